@@ -1,0 +1,74 @@
+# Build conventions shared by every folder.
+#
+# zm_folder_library(<name> [QT] [DEPS <targets>...] [TEST_DEPS <targets>...])
+#   One static library from the folder's *.cpp (tests, benchmarks and main.cpp excluded),
+#   one test binary <name>_tests from *_test.cpp registered with CTest, and one benchmark
+#   binary <name>_bench from *_bench.cpp (built, never run by the tests).
+#   QT: the library uses Qt Widgets (precompiled Qt headers; tests run offscreen).
+
+set(ZM_WARNINGS -Wall -Wextra -Wpedantic -Werror -Wno-missing-field-initializers)
+
+function(zm_target_defaults target)
+  target_compile_options(${target} PRIVATE ${ZM_WARNINGS})
+  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
+endfunction()
+
+function(zm_qt_pch target)
+  target_precompile_headers(${target} PRIVATE
+    <QtCore/QtCore> <QtGui/QtGui> <QtWidgets/QtWidgets>)
+endfunction()
+
+function(zm_folder_library name)
+  cmake_parse_arguments(ARG "QT" "" "DEPS;TEST_DEPS" ${ARGN})
+  file(GLOB all_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  set(lib_sources "")
+  set(test_sources "")
+  set(bench_sources "")
+  foreach(src IN LISTS all_sources)
+    get_filename_component(base ${src} NAME)
+    if(base MATCHES "_test\\.cpp$")
+      list(APPEND test_sources ${src})
+    elseif(base MATCHES "_bench\\.cpp$")
+      list(APPEND bench_sources ${src})
+    elseif(NOT base STREQUAL "main.cpp")
+      list(APPEND lib_sources ${src})
+    endif()
+  endforeach()
+  file(GLOB headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+
+  add_library(${name} STATIC ${lib_sources} ${headers})
+  zm_target_defaults(${name})
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+  if(ARG_QT)
+    target_link_libraries(${name} PUBLIC Qt6::Widgets)
+    zm_qt_pch(${name})
+  endif()
+
+  if(test_sources)
+    add_executable(${name}_tests ${test_sources})
+    zm_target_defaults(${name}_tests)
+    target_link_libraries(${name}_tests PRIVATE ${name} ${ARG_TEST_DEPS} zm_testing)
+    if(ARG_QT)
+      zm_qt_pch(${name}_tests)
+    endif()
+    add_test(NAME ${name} COMMAND ${name}_tests)
+    set_tests_properties(${name} PROPERTIES
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+      TIMEOUT 1200)
+  endif()
+
+  if(bench_sources)
+    add_executable(${name}_bench ${bench_sources})
+    zm_target_defaults(${name}_bench)
+    target_link_libraries(${name}_bench PRIVATE ${name} ${ARG_TEST_DEPS} benchmark::benchmark_main)
+  endif()
+endfunction()
+
+# zm_program(<name> <sources>... DEPS <targets>...): one of the three programs.
+function(zm_program name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  zm_target_defaults(${name})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} Qt6::Widgets)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bin)
+endfunction()

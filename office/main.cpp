@@ -1,0 +1,13 @@
+#include <QApplication>
+#include <QMainWindow>
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QMainWindow window;
+    window.setObjectName("ZMOffice");
+    window.setWindowTitle("ZMOffice");
+    window.resize(800, 600);
+    window.show();
+    return app.exec();
+}
