@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+
+namespace paradox {
+
+// Every change the engine makes to files goes through this layer, so a test can stop the
+// changes after any one of them (as if the process died there) and check what is left.
+// Reads and locks go to the system directly. Failures throw EInOutError.
+class FileLayer {
+public:
+    virtual ~FileLayer() = default;
+    // Writes all `size` bytes at `offset`.
+    virtual void Write(int fd, const void* data, size_t size, uint64_t offset) = 0;
+    virtual void Sync(int fd) = 0;
+    virtual void Truncate(int fd, uint64_t size) = 0;
+    virtual void Remove(const std::filesystem::path& file) = 0;
+    // Syncs a folder so that files created or removed in it stay so after a crash.
+    virtual void SyncFolder(const std::filesystem::path& folder) = 0;
+};
+
+// The real file system.
+FileLayer& SystemFiles();
+
+}  // namespace paradox

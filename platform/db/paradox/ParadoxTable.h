@@ -1,0 +1,269 @@
+#pragma once
+
+// Our own engine for Paradox table files (.DB).
+//
+// Contract:
+// - A table is one `NAME.DB` file. We create, read and write unkeyed tables (file type 2);
+//   keyed tables (type 0, .PX beside them) and tables with memo/BLOB fields are read only:
+//   a write statement on them throws EParadoxError. Encrypted tables are refused at open.
+// - Values cross the API in the value model below; text is UTF-8 in the API and the table's
+//   code page (1251 for ours) on disk.
+// - Reading works on snapshots: `Snapshot()` gives an immutable picture of every record, in
+//   the table's own order (the block chain). Record ids are positions 0..RecordCount()-1 in
+//   that snapshot; a snapshot a caller holds stays valid and unchanged even when the table
+//   is refreshed or written.
+// - `RefreshIfChanged()` notices another process's (or another object's) change through the
+//   file's size, time stamp and header counters, and reads the table again. Readers take a
+//   shared lock while reading, so they never see half a statement.
+// - Writing goes through a `WriteStatement`: it takes the table's writer lock (fcntl, open
+//   file description locks, so it also excludes other objects in the same process), brings the
+//   snapshot up to date, collects appends, updates and deletes by record id of that snapshot
+//   (ids stay valid for the whole statement; appended records get ids from RecordCount() on),
+//   and `Commit()` writes them atomically: the old blocks and header go to a journal beside the
+//   table (`NAME.DB-journal`), the journal is synced, the table written and synced, the journal
+//   deleted. A leftover journal (a process died mid-write) is rolled back by the next reader or
+//   writer. A statement destroyed without `Commit()` changes nothing.
+// - After a commit the table's snapshot shows the new state: surviving records keep their
+//   order, appended ones follow at the end.
+// - Every header count is exact after each commit; blocks are written in physical chain order,
+//   full except the last, with no free blocks (a table written by another program in another
+//   layout is compacted this way by its first write).
+// - A damaged file opens with EParadoxError when its header is unusable, else reads what is
+//   sound and reports the damage in `Damage()`; writes to a damaged table are refused.
+// - Errors throw EParadoxError naming the table file and what failed.
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/rtl/Exceptions.h"
+
+namespace paradox {
+
+class FileLayer;
+struct TableState;
+
+class EParadoxError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// Field type codes as stored in the header.
+enum class FieldType : uint8_t {
+    Alpha = 0x01,
+    Date = 0x02,
+    Short = 0x03,
+    Long = 0x04,
+    Money = 0x05,
+    Number = 0x06,
+    Logical = 0x09,
+    Memo = 0x0C,
+    Blob = 0x0D,
+    FormattedMemo = 0x0E,
+    Ole = 0x0F,
+    Graphic = 0x10,
+    Time = 0x14,
+    Timestamp = 0x15,
+    AutoInc = 0x16,
+    Bcd = 0x17,
+    Bytes = 0x18,
+};
+
+// A field as stored: `size` is the header's size byte: the length of Alpha and Bytes, the
+// number of decimals of BCD, leader + 10 of memo/BLOB fields, the byte width of the others
+// (Date/Long/Time/AutoInc 4, Short 2, Number/Money/Timestamp 8, Logical 1).
+struct FieldDef {
+    std::string name;  // UTF-8
+    FieldType type = FieldType::Alpha;
+    int size = 0;
+};
+
+// Bytes the field takes in a record (BCD: 17).
+int FieldByteWidth(const FieldDef& field);
+// The size byte of a fixed-width type (2 for Short ...); 0 for Alpha, Bytes, BCD, memo types.
+int DefaultFieldSize(FieldType type);
+// "Alpha", "Short" ... for messages.
+const char* FieldTypeName(FieldType type);
+
+// One value. Blank (all-zero bytes on disk) is Null.
+//   Alpha, Memo kinds  -> Text (UTF-8); Bytes -> Text holding the raw bytes
+//   Short, Long, AutoInc -> Integer
+//   Date               -> Integer: whole TDateTime days (30.12.1899 = 0)
+//   Time               -> Integer: milliseconds of the day
+//   Number, Money, BCD -> Float
+//   Timestamp          -> Float: TDateTime
+//   Logical            -> Bool
+// Writing converts between Integer, Float and Bool where the field needs it (a Float into an
+// integer field must be whole), a Text holding a number into a number field, and an empty
+// Text into a non-text field as Null. Alpha text is cut to the field's length in characters.
+// Anything else, or a number out of the field's range, throws EParadoxError.
+class Value {
+public:
+    enum class Kind : uint8_t { Null, Integer, Float, Text, Bool };
+
+    Value() = default;
+    static Value Integer(int64_t v);
+    static Value Float(double v);
+    static Value Text(std::string v);
+    static Value Bool(bool v);
+
+    Kind kind() const { return kind_; }
+    bool isNull() const { return kind_ == Kind::Null; }
+    // Integer, Bool (0/1) and Float (truncated) as integer; Null is 0.
+    int64_t asInteger() const;
+    // Any number kind as double; Null is 0.
+    double asFloat() const;
+    // Text as is; Null is empty; numbers are not converted (empty).
+    const std::string& asText() const { return text_; }
+    bool asBool() const { return asInteger() != 0; }
+
+    bool operator==(const Value& other) const;
+
+private:
+    Kind kind_ = Kind::Null;
+    int64_t integer_ = 0;
+    double float_ = 0;
+    std::string text_;
+};
+
+using Record = std::vector<Value>;
+
+// Settings of a new table. Defaults make the tables this system writes: Paradox 7 file,
+// 2 KB blocks, "Pdox ANSI Cyrillic" (code page 1251, sort order "ancyrr").
+// `TableOptions()` of an open table gives its own, so a rebuild keeps them.
+struct CreateOptions {
+    uint8_t version = 0x0C;         // file version byte (0x0C = 7.x; 0x09 4.x; 0x0B 5.x)
+    uint8_t blockSizeKb = 2;        // grows by itself when a record does not fit
+    uint8_t sortOrder = 0x8F;       // language driver id
+    uint16_t codePage = 1251;
+    std::string sortOrderName = "ancyrr";
+};
+
+enum class OpenMode {
+    ReadOnly,   // never writes; WriteStatement throws
+    ReadWrite,  // writes through WriteStatement
+    Exclusive,  // ReadWrite holding the writer lock for the object's life: other objects and
+                // processes wait (and time out) for their writes
+};
+
+struct OpenOptions {
+    OpenMode mode = OpenMode::ReadWrite;
+    // How long to wait for another writer's or reader's lock before EParadoxError.
+    int lockTimeoutMs = 10000;
+    // Where file changes go; nullptr = the real file system. Tests pass a failing layer.
+    FileLayer* files = nullptr;
+};
+
+// An immutable picture of a table's records.
+class TableSnapshot {
+public:
+    TableSnapshot(std::shared_ptr<const TableState> state, std::shared_ptr<const std::vector<FieldDef>> fields);
+
+    const std::vector<FieldDef>& Fields() const { return *fields_; }
+    size_t RecordCount() const;
+    Value Get(size_t record, size_t field) const;
+    Record GetRecord(size_t record) const;
+
+private:
+    friend class ParadoxTable;
+    friend class WriteStatement;
+    std::shared_ptr<const TableState> state_;
+    std::shared_ptr<const std::vector<FieldDef>> fields_;
+};
+
+class WriteStatement;
+
+class ParadoxTable {
+public:
+    // Makes a new empty unkeyed table file; fails if `file` exists. Written beside the target
+    // and linked into place, so no half-made table is ever seen.
+    static void Create(const std::filesystem::path& file, const std::vector<FieldDef>& fields,
+                       const CreateOptions& options = {}, FileLayer* files = nullptr);
+
+    static std::unique_ptr<ParadoxTable> Open(const std::filesystem::path& file,
+                                              const OpenOptions& options = {});
+    ~ParadoxTable();
+    ParadoxTable(const ParadoxTable&) = delete;
+    ParadoxTable& operator=(const ParadoxTable&) = delete;
+
+    const std::filesystem::path& FilePath() const { return path_; }
+    const std::vector<FieldDef>& Fields() const { return *fields_; }
+    // Index of the field named so, letters of any case (Cyrillic included).
+    std::optional<size_t> FindField(std::string_view name) const;
+    bool IsKeyed() const;
+    // Whether WriteStatement may be used: opened for writing, unkeyed, no memo fields, sound.
+    bool IsWritable() const;
+    // Empty when the table read cleanly, else what was wrong (the sound part was read).
+    const std::string& Damage() const;
+    CreateOptions TableOptions() const;
+
+    // The current snapshot (no file access).
+    std::shared_ptr<const TableSnapshot> Snapshot() const { return snapshot_; }
+    size_t RecordCount() const { return snapshot_->RecordCount(); }
+    Value Get(size_t record, size_t field) const { return snapshot_->Get(record, field); }
+    Record GetRecord(size_t record) const { return snapshot_->GetRecord(record); }
+
+    // Reads the table again when the file changed since it was last read; true if it did.
+    bool RefreshIfChanged();
+
+private:
+    friend class WriteStatement;
+    struct Impl;
+    ParadoxTable(std::filesystem::path path, std::unique_ptr<Impl> impl);
+
+    std::filesystem::path path_;
+    std::unique_ptr<Impl> impl_;
+    std::shared_ptr<const std::vector<FieldDef>> fields_;
+    std::shared_ptr<const TableSnapshot> snapshot_;
+};
+
+// One atomic change of a table (RAII). Holds the writer lock from construction to
+// Commit() or destruction; without Commit() nothing is written.
+class WriteStatement {
+public:
+    explicit WriteStatement(ParadoxTable& table);
+    ~WriteStatement();
+    WriteStatement(const WriteStatement&) = delete;
+    WriteStatement& operator=(const WriteStatement&) = delete;
+
+    // The snapshot the record ids refer to (the table as it stood when the statement began).
+    const TableSnapshot& Base() const { return *base_; }
+    // Records of the statement's own view: base records not deleted plus appended ones.
+    Record Read(size_t id) const;
+    bool IsDeleted(size_t id) const;
+
+    // Appends a record (fields in table order; a short record is filled with blanks). A
+    // blank AutoInc field gets the next number. Returns the new record's id.
+    size_t Append(const Record& values);
+    // Replaces a record (fields in table order).
+    void Update(size_t id, const Record& values);
+    void Delete(size_t id);
+
+    // Writes everything atomically and releases the lock. Afterwards the statement is spent.
+    void Commit();
+
+private:
+    struct Changes;
+    ParadoxTable& table_;
+    std::shared_ptr<const TableSnapshot> base_;
+    std::unique_ptr<Changes> changes_;
+    bool done_ = false;
+};
+
+// The table file's journal: beside it, named `<file name>-journal`.
+std::filesystem::path JournalPath(const std::filesystem::path& tableFile);
+
+// Renames `from` to `to`, failing (EParadoxError) if `to` exists: never replaces a file.
+void RenameFileNoReplace(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// Deletes a table file and its family files (same name with .PX, .MB, .VAL, .TV, .FAM,
+// .Xnn, .Ynn, .XGn, .YGn, any letter case) and its journal. Waits for the writer lock so
+// no statement is cut off. A missing table file is not an error.
+void DeleteTable(const std::filesystem::path& tableFile);
+
+}  // namespace paradox
