@@ -13,7 +13,9 @@ function(zm_target_defaults target)
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
 endfunction()
 
+# Qt targets get moc and the precompiled Qt headers; plain C++ targets get neither.
 function(zm_qt_pch target)
+  set_target_properties(${target} PROPERTIES AUTOMOC ON)
   target_precompile_headers(${target} PRIVATE
     <QtCore/QtCore> <QtGui/QtGui> <QtWidgets/QtWidgets>)
 endfunction()
@@ -70,5 +72,6 @@ function(zm_program name)
   add_executable(${name} ${ARG_SOURCES})
   zm_target_defaults(${name})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} Qt6::Widgets)
+  zm_qt_pch(${name})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bin)
 endfunction()
