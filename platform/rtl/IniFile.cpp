@@ -1,0 +1,400 @@
+#include "platform/rtl/IniFile.h"
+
+#include "platform/rtl/DateTime.h"
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/Format.h"
+#include "platform/rtl/Text.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <optional>
+#include <sstream>
+
+namespace {
+
+// The original read values through a buffer of 2048 characters.
+constexpr size_t kMaxValueChars = 2047;
+
+struct Line {
+    enum class Kind { Other, Section, Key };
+    Kind kind = Kind::Other;
+    std::string text;   // the line as it is written to the file
+    std::string name;   // section or key name, trimmed
+    std::string value;  // raw value, trimmed (quotes still on)
+    bool hasValue = false;
+};
+
+Line ParseLine(std::string text)
+{
+    Line line;
+    const std::string trimmed = Trim(text);
+    line.text = std::move(text);
+    if (trimmed.empty() || trimmed[0] == ';')
+        return line;
+    if (trimmed[0] == '[') {
+        line.kind = Line::Kind::Section;
+        const size_t close = trimmed.rfind(']');
+        line.name = Trim(trimmed.substr(1, close == std::string::npos || close == 0 ? std::string::npos : close - 1));
+        return line;
+    }
+    line.kind = Line::Kind::Key;
+    const size_t eq = trimmed.find('=');
+    if (eq == std::string::npos) {
+        line.name = trimmed;
+    } else {
+        line.name = Trim(trimmed.substr(0, eq));
+        line.value = Trim(trimmed.substr(eq + 1));
+        line.hasValue = true;
+    }
+    return line;
+}
+
+std::string Unquote(const std::string& value)
+{
+    std::string out = value;
+    if (out.size() >= 2 && (out.front() == '"' || out.front() == '\'') && out.back() == out.front())
+        out = out.substr(1, out.size() - 2);
+    if (out.size() > kMaxValueChars)
+        out = CharLeft(out, kMaxValueChars);
+    return out;
+}
+
+// Names and values go on one line: a line break inside one would split the entry and let
+// typed text add keys or sections of its own.
+std::string OneLine(std::string_view text)
+{
+    std::string out(text);
+    for (char& c : out)
+        if (c == '\r' || c == '\n' || c == '\0')
+            c = ' ';
+    return out;
+}
+
+struct FileIdentity {
+    bool exists = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    int64_t mtimeNs = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+
+FileIdentity Identify(const std::filesystem::path& file)
+{
+    struct stat st {};
+    if (::stat(file.c_str(), &st) != 0)
+        return {};
+    return {true, st.st_dev, st.st_ino, st.st_size,
+            static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+}
+
+} // namespace
+
+struct TIniFile::Content {
+    std::vector<Line> lines;
+    bool crlf = false;
+    std::optional<FileIdentity> identity;   // of the file the lines were read from
+
+    // [first, end) of the lines inside the first section of that name; nullopt when absent.
+    std::optional<std::pair<size_t, size_t>> FindSection(std::string_view section) const
+    {
+        for (size_t i = 0; i < lines.size(); ++i) {
+            if (lines[i].kind != Line::Kind::Section || !SameText(lines[i].name, section))
+                continue;
+            size_t end = i + 1;
+            while (end < lines.size() && lines[end].kind != Line::Kind::Section)
+                ++end;
+            return std::make_pair(i + 1, end);
+        }
+        return std::nullopt;
+    }
+
+    const Line* FindKey(std::string_view section, std::string_view key) const
+    {
+        const auto range = FindSection(section);
+        if (!range)
+            return nullptr;
+        for (size_t i = range->first; i < range->second; ++i)
+            if (lines[i].kind == Line::Kind::Key && SameText(lines[i].name, key))
+                return &lines[i];
+        return nullptr;
+    }
+};
+
+TIniFile::TIniFile(std::filesystem::path fileName)
+    : fileName_(std::move(fileName)), content_(std::make_unique<Content>())
+{
+}
+
+TIniFile::~TIniFile() = default;
+
+void TIniFile::Refresh()
+{
+    const FileIdentity now = Identify(fileName_);
+    if (content_->identity && *content_->identity == now)
+        return;
+    content_->lines.clear();
+    content_->crlf = false;
+    content_->identity = now;
+    if (!now.exists)
+        return;
+    std::ifstream in(fileName_, std::ios::binary);
+    if (!in)
+        return;
+    std::ostringstream raw;
+    raw << in.rdbuf();
+    std::string bytes = raw.str();
+    // NUL bytes have no meaning in a text file; they are dropped so that what surrounds them
+    // still reads.
+    std::erase(bytes, '\0');
+    const std::string text = Utf8OrCp1251ToUtf8(bytes);
+    size_t pos = 0;
+    bool first = true;
+    while (pos < text.size()) {
+        size_t end = text.find('\n', pos);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string line = text.substr(pos, end - pos);
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+            if (first)
+                content_->crlf = true;
+        }
+        first = false;
+        content_->lines.push_back(ParseLine(std::move(line)));
+        pos = end + 1;
+    }
+}
+
+void TIniFile::Save()
+{
+    std::string text;
+    const char* eol = content_->crlf ? "\r\n" : "\n";
+    for (const Line& line : content_->lines) {
+        text += line.text;
+        text += eol;
+    }
+
+    std::filesystem::path target = fileName_;
+    std::error_code ec;
+    if (std::filesystem::is_symlink(target, ec)) {
+        const auto resolved = std::filesystem::canonical(target, ec);
+        if (!ec)
+            target = resolved;
+    }
+    std::string pattern = target.string() + ".tmpXXXXXX";
+    const int fd = ::mkstemp(pattern.data());
+    auto fail = [&](const std::string& why) {
+        throw EInOutError("Unable to write to " + fileName_.string() + ": " + why);
+    };
+    if (fd < 0)
+        fail(std::strerror(errno));
+    struct stat st {};
+    ::fchmod(fd, ::stat(target.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644);
+    size_t written = 0;
+    while (written < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            const std::string why = std::strerror(errno);
+            ::close(fd);
+            ::unlink(pattern.c_str());
+            fail(why);
+        }
+        written += static_cast<size_t>(n);
+    }
+    if (::fsync(fd) != 0 || ::close(fd) != 0) {
+        const std::string why = std::strerror(errno);
+        ::unlink(pattern.c_str());
+        fail(why);
+    }
+    if (::rename(pattern.c_str(), target.c_str()) != 0) {
+        const std::string why = std::strerror(errno);
+        ::unlink(pattern.c_str());
+        fail(why);
+    }
+    // The rename itself reaches the disk with the folder.
+    const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
+    const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+    if (dirFd >= 0) {
+        ::fsync(dirFd);
+        ::close(dirFd);
+    }
+    content_->identity = Identify(fileName_);
+}
+
+std::string TIniFile::ReadString(std::string_view section, std::string_view key, std::string_view fallback)
+{
+    Refresh();
+    const Line* line = content_->FindKey(section, key);
+    if (!line || !line->hasValue)
+        return std::string(fallback);
+    return Unquote(line->value);
+}
+
+void TIniFile::WriteString(std::string_view section, std::string_view key, std::string_view value)
+{
+    Refresh();
+    const std::string sectionName = Trim(OneLine(section));
+    const std::string keyName = Trim(OneLine(key));
+    Line entry = ParseLine(keyName + "=" + OneLine(value));
+    auto& lines = content_->lines;
+    const auto range = content_->FindSection(sectionName);
+    if (!range) {
+        if (!lines.empty() && !Trim(lines.back().text).empty())
+            lines.push_back(ParseLine(""));
+        lines.push_back(ParseLine("[" + sectionName + "]"));
+        lines.push_back(std::move(entry));
+        Save();
+        return;
+    }
+    size_t insertAt = range->first;
+    for (size_t i = range->first; i < range->second; ++i) {
+        if (lines[i].kind == Line::Kind::Key && SameText(lines[i].name, keyName)) {
+            // The key keeps the letter case it already has in the file.
+            lines[i] = ParseLine(lines[i].name + "=" + OneLine(value));
+            Save();
+            return;
+        }
+        if (!Trim(lines[i].text).empty())
+            insertAt = i + 1;
+    }
+    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(insertAt), std::move(entry));
+    Save();
+}
+
+int TIniFile::ReadInteger(std::string_view section, std::string_view key, int fallback)
+{
+    return StrToIntDef(ReadString(section, key, ""), fallback);
+}
+
+void TIniFile::WriteInteger(std::string_view section, std::string_view key, int value)
+{
+    WriteString(section, key, IntToStr(value));
+}
+
+bool TIniFile::ReadBool(std::string_view section, std::string_view key, bool fallback)
+{
+    return ReadInteger(section, key, fallback ? 1 : 0) != 0;
+}
+
+void TIniFile::WriteBool(std::string_view section, std::string_view key, bool value)
+{
+    WriteString(section, key, value ? "1" : "0");
+}
+
+double TIniFile::ReadFloat(std::string_view section, std::string_view key, double fallback)
+{
+    return StrToFloatDef(ReadString(section, key, ""), fallback);
+}
+
+void TIniFile::WriteFloat(std::string_view section, std::string_view key, double value)
+{
+    WriteString(section, key, FloatToStr(value));
+}
+
+double TIniFile::ReadDate(std::string_view section, std::string_view key, double fallback)
+{
+    TDateTime result = 0;
+    return TryStrToDate(ReadString(section, key, ""), result) ? result : fallback;
+}
+
+void TIniFile::WriteDate(std::string_view section, std::string_view key, double value)
+{
+    WriteString(section, key, DateToStr(value));
+}
+
+std::vector<std::string> TIniFile::ReadSection(std::string_view section)
+{
+    Refresh();
+    std::vector<std::string> keys;
+    const auto range = content_->FindSection(section);
+    if (!range)
+        return keys;
+    for (size_t i = range->first; i < range->second; ++i) {
+        const Line& line = content_->lines[i];
+        if (line.kind != Line::Kind::Key || line.name.empty())
+            continue;
+        bool seen = false;
+        for (const std::string& key : keys)
+            seen = seen || SameText(key, line.name);
+        if (!seen)
+            keys.push_back(line.name);
+    }
+    return keys;
+}
+
+std::vector<std::string> TIniFile::ReadSections()
+{
+    Refresh();
+    std::vector<std::string> sections;
+    for (const Line& line : content_->lines) {
+        if (line.kind != Line::Kind::Section)
+            continue;
+        bool seen = false;
+        for (const std::string& name : sections)
+            seen = seen || SameText(name, line.name);
+        if (!seen)
+            sections.push_back(line.name);
+    }
+    return sections;
+}
+
+std::vector<std::string> TIniFile::ReadSectionValues(std::string_view section)
+{
+    std::vector<std::string> values;
+    for (const std::string& key : ReadSection(section))
+        values.push_back(key + "=" + ReadString(section, key, ""));
+    return values;
+}
+
+bool TIniFile::SectionExists(std::string_view section)
+{
+    Refresh();
+    return content_->FindSection(section).has_value();
+}
+
+bool TIniFile::ValueExists(std::string_view section, std::string_view key)
+{
+    Refresh();
+    return content_->FindKey(section, key) != nullptr;
+}
+
+void TIniFile::EraseSection(std::string_view section)
+{
+    Refresh();
+    auto& lines = content_->lines;
+    bool changed = false;
+    while (const auto range = content_->FindSection(section)) {
+        lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(range->first - 1),
+                    lines.begin() + static_cast<std::ptrdiff_t>(range->second));
+        changed = true;
+    }
+    if (changed)
+        Save();
+}
+
+void TIniFile::DeleteKey(std::string_view section, std::string_view key)
+{
+    Refresh();
+    const auto range = content_->FindSection(section);
+    if (!range)
+        return;
+    auto& lines = content_->lines;
+    bool changed = false;
+    // Every copy of the key goes, so that a duplicate does not surface in its place.
+    for (size_t i = range->second; i-- > range->first;) {
+        if (lines[i].kind == Line::Kind::Key && SameText(lines[i].name, key)) {
+            lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(i));
+            changed = true;
+        }
+    }
+    if (changed)
+        Save();
+}

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// An ini file with the semantics of the Windows profile functions the original relied on:
+// - section and key names match without regard to letter case (Cyrillic included);
+// - of duplicate sections and of duplicate keys in a section the first one wins;
+// - names and values are trimmed and one pair of enclosing quotes ("" or '') is dropped;
+//   a value is read up to 2047 characters;
+// - a line without "=" is a key without a value: it is listed, and reading it gives the
+//   default; lines starting with ";" are comments and are kept;
+// - the file is read as UTF-8, or as code page 1251 when it is not valid UTF-8, and is
+//   re-read whenever it changed on disk (other programs write the same files);
+// - every write goes to disk at once as UTF-8 through a temporary file renamed over the old
+//   one, so a crash never leaves a half-written file. A write that fails throws EInOutError.
+// A missing or unreadable file reads as empty. Damaged content loads what can be read.
+class TIniFile {
+public:
+    explicit TIniFile(std::filesystem::path fileName);
+    ~TIniFile();
+    TIniFile(const TIniFile&) = delete;
+    TIniFile& operator=(const TIniFile&) = delete;
+
+    const std::filesystem::path& FileName() const { return fileName_; }
+
+    std::string ReadString(std::string_view section, std::string_view key, std::string_view fallback);
+    void WriteString(std::string_view section, std::string_view key, std::string_view value);
+    // Decimal, "$"/"0x" hexadecimal, read the Val way; a value that is not wholly a 32-bit
+    // number gives the default.
+    int ReadInteger(std::string_view section, std::string_view key, int fallback);
+    void WriteInteger(std::string_view section, std::string_view key, int value);
+    // Any non-zero number is true, "0" false, anything else the default. Written as "1"/"0".
+    bool ReadBool(std::string_view section, std::string_view key, bool fallback);
+    void WriteBool(std::string_view section, std::string_view key, bool value);
+    // "." or "," as the decimal separator. Written with ".".
+    double ReadFloat(std::string_view section, std::string_view key, double fallback);
+    void WriteFloat(std::string_view section, std::string_view key, double value);
+    // dd.mm.yyyy (as DateToStr writes it).
+    double ReadDate(std::string_view section, std::string_view key, double fallback);
+    void WriteDate(std::string_view section, std::string_view key, double value);
+
+    // Key names of the section in file order.
+    std::vector<std::string> ReadSection(std::string_view section);
+    // Section names in file order.
+    std::vector<std::string> ReadSections();
+    // "Key=Value" for every key of the section, in file order.
+    std::vector<std::string> ReadSectionValues(std::string_view section);
+    bool SectionExists(std::string_view section);
+    bool ValueExists(std::string_view section, std::string_view key);
+    // Removes the section (every section of that name) with its keys.
+    void EraseSection(std::string_view section);
+    // Removes the key from the section.
+    void DeleteKey(std::string_view section, std::string_view key);
+
+private:
+    struct Content;
+    void Refresh();
+    void Save();
+
+    std::filesystem::path fileName_;
+    std::unique_ptr<Content> content_;
+};

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+// The folder the original kept its product ini, language files and side files in:
+// the folder named by the environment variable ZM_HOME, else the folder of the running
+// executable. The result always ends with a separator ("/srv/station/"), like the
+// original's ExtractFilePath, so callers may append a file name as text.
+std::filesystem::path ProgramFolder();
+// The executable's file name without folder ("ZMOffice", "ZMStudio", "Tablefix").
+std::string ProgramName();

@@ -1,0 +1,397 @@
+#include "platform/rtl/Text.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <unordered_map>
+
+namespace {
+
+// Code page 1251, bytes 0x80..0xFF. 0x98 has no character; U+0098 keeps it through a round trip.
+constexpr std::array<char32_t, 128> kCp1251High = {
+    0x0402, 0x0403, 0x201A, 0x0453, 0x201E, 0x2026, 0x2020, 0x2021, 0x20AC, 0x2030, 0x0409, 0x2039,
+    0x040A, 0x040C, 0x040B, 0x040F, 0x0452, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+    0x0098, 0x2122, 0x0459, 0x203A, 0x045A, 0x045C, 0x045B, 0x045F, 0x00A0, 0x040E, 0x045E, 0x0408,
+    0x00A4, 0x0490, 0x00A6, 0x00A7, 0x0401, 0x00A9, 0x0404, 0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x0407,
+    0x00B0, 0x00B1, 0x0406, 0x0456, 0x0491, 0x00B5, 0x00B6, 0x00B7, 0x0451, 0x2116, 0x0454, 0x00BB,
+    0x0458, 0x0405, 0x0455, 0x0457, 0x0410, 0x0411, 0x0412, 0x0413, 0x0414, 0x0415, 0x0416, 0x0417,
+    0x0418, 0x0419, 0x041A, 0x041B, 0x041C, 0x041D, 0x041E, 0x041F, 0x0420, 0x0421, 0x0422, 0x0423,
+    0x0424, 0x0425, 0x0426, 0x0427, 0x0428, 0x0429, 0x042A, 0x042B, 0x042C, 0x042D, 0x042E, 0x042F,
+    0x0430, 0x0431, 0x0432, 0x0433, 0x0434, 0x0435, 0x0436, 0x0437, 0x0438, 0x0439, 0x043A, 0x043B,
+    0x043C, 0x043D, 0x043E, 0x043F, 0x0440, 0x0441, 0x0442, 0x0443, 0x0444, 0x0445, 0x0446, 0x0447,
+    0x0448, 0x0449, 0x044A, 0x044B, 0x044C, 0x044D, 0x044E, 0x044F,
+};
+
+const std::unordered_map<char32_t, unsigned char>& ReverseCp1251()
+{
+    static const auto table = [] {
+        std::unordered_map<char32_t, unsigned char> map;
+        for (size_t i = 0; i < kCp1251High.size(); ++i)
+            map.emplace(kCp1251High[i], static_cast<unsigned char>(0x80 + i));
+        return map;
+    }();
+    return table;
+}
+
+constexpr char32_t kInvalid = 0xFFFFFFFF;
+
+// Decodes one code point at `pos` and moves past it. A byte that does not start a valid,
+// shortest-form sequence gives kInvalid and moves one byte.
+char32_t NextCodePoint(std::string_view s, size_t& pos)
+{
+    const auto lead = static_cast<unsigned char>(s[pos]);
+    if (lead < 0x80) {
+        ++pos;
+        return lead;
+    }
+    size_t length = 0;
+    char32_t cp = 0;
+    char32_t minimum = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2; cp = lead & 0x1F; minimum = 0x80;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3; cp = lead & 0x0F; minimum = 0x800;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4; cp = lead & 0x07; minimum = 0x10000;
+    } else {
+        ++pos;
+        return kInvalid;
+    }
+    if (pos + length > s.size()) {
+        ++pos;
+        return kInvalid;
+    }
+    for (size_t i = 1; i < length; ++i) {
+        const auto c = static_cast<unsigned char>(s[pos + i]);
+        if ((c & 0xC0) != 0x80) {
+            ++pos;
+            return kInvalid;
+        }
+        cp = (cp << 6) | (c & 0x3F);
+    }
+    if (cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+        ++pos;
+        return kInvalid;
+    }
+    pos += length;
+    return cp;
+}
+
+void AppendUtf8(std::string& out, char32_t cp)
+{
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+// Blocks where upper and lower case alternate: even code point upper, odd lower.
+bool InAlternatingBlock(char32_t cp)
+{
+    return (cp >= 0x0100 && cp <= 0x012F) || (cp >= 0x0132 && cp <= 0x0137)
+        || (cp >= 0x014A && cp <= 0x0177) || (cp >= 0x0460 && cp <= 0x0481)
+        || (cp >= 0x048A && cp <= 0x04BF) || (cp >= 0x04D0 && cp <= 0x052F);
+}
+
+// Blocks where the upper case letter is odd and the lower one even.
+bool InOddUpperBlock(char32_t cp)
+{
+    return (cp >= 0x0139 && cp <= 0x0148) || (cp >= 0x0179 && cp <= 0x017E)
+        || (cp >= 0x04C1 && cp <= 0x04CE);
+}
+
+char32_t ToUpper(char32_t cp)
+{
+    if (cp >= 'a' && cp <= 'z')
+        return cp - 0x20;
+    if (cp < 0x80)
+        return cp;
+    if ((cp >= 0x00E0 && cp <= 0x00FE && cp != 0x00F7) || (cp >= 0x0430 && cp <= 0x044F)
+        || (cp >= 0x03B1 && cp <= 0x03C9 && cp != 0x03C2))
+        return cp - 0x20;
+    if (cp == 0x00FF)
+        return 0x0178;
+    if (cp >= 0x0450 && cp <= 0x045F)
+        return cp - 0x50;
+    if (cp == 0x04CF)
+        return 0x04C0;
+    if (InAlternatingBlock(cp))
+        return (cp & 1) ? cp - 1 : cp;
+    if (InOddUpperBlock(cp))
+        return (cp & 1) ? cp : cp - 1;
+    return cp;
+}
+
+char32_t ToLower(char32_t cp)
+{
+    if (cp >= 'A' && cp <= 'Z')
+        return cp + 0x20;
+    if (cp < 0x80)
+        return cp;
+    if ((cp >= 0x00C0 && cp <= 0x00DE && cp != 0x00D7) || (cp >= 0x0410 && cp <= 0x042F)
+        || (cp >= 0x0391 && cp <= 0x03A9 && cp != 0x03A2))
+        return cp + 0x20;
+    if (cp == 0x0178)
+        return 0x00FF;
+    if (cp >= 0x0400 && cp <= 0x040F)
+        return cp + 0x50;
+    if (cp == 0x04C0)
+        return 0x04CF;
+    if (InAlternatingBlock(cp))
+        return (cp & 1) ? cp : cp + 1;
+    if (InOddUpperBlock(cp))
+        return (cp & 1) ? cp + 1 : cp;
+    return cp;
+}
+
+template <typename Map>
+std::string MapCase(std::string_view text, Map map)
+{
+    std::string out;
+    out.reserve(text.size());
+    size_t pos = 0;
+    while (pos < text.size()) {
+        const size_t start = pos;
+        const char32_t cp = NextCodePoint(text, pos);
+        if (cp == kInvalid)
+            out += text[start];
+        else
+            AppendUtf8(out, map(cp));
+    }
+    return out;
+}
+
+int Sign(int64_t v)
+{
+    return v < 0 ? -1 : (v > 0 ? 1 : 0);
+}
+
+// Invalid bytes sort after every valid character, each by its byte value, so texts that
+// differ never compare equal.
+char32_t ComparableCodePoint(std::string_view s, size_t& pos)
+{
+    const size_t start = pos;
+    const char32_t cp = NextCodePoint(s, pos);
+    return cp == kInvalid ? 0x110000 + static_cast<unsigned char>(s[start]) : cp;
+}
+
+template <typename Fold>
+int CompareFolded(std::string_view a, std::string_view b, Fold fold)
+{
+    size_t i = 0;
+    size_t j = 0;
+    while (i < a.size() && j < b.size()) {
+        const char32_t x = fold(ComparableCodePoint(a, i));
+        const char32_t y = fold(ComparableCodePoint(b, j));
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    return Sign(static_cast<int64_t>(a.size() - i) - static_cast<int64_t>(b.size() - j));
+}
+
+bool IsBlank(char c)
+{
+    return static_cast<unsigned char>(c) <= 0x20;
+}
+
+} // namespace
+
+std::string Cp1251ToUtf8(std::string_view cp1251)
+{
+    std::string out;
+    out.reserve(cp1251.size() * 2);
+    for (const char c : cp1251) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x80)
+            out += c;
+        else
+            AppendUtf8(out, kCp1251High[byte - 0x80]);
+    }
+    return out;
+}
+
+std::string Utf8ToCp1251(std::string_view utf8)
+{
+    const auto& reverse = ReverseCp1251();
+    std::string out;
+    out.reserve(utf8.size());
+    size_t pos = 0;
+    while (pos < utf8.size()) {
+        const char32_t cp = NextCodePoint(utf8, pos);
+        if (cp < 0x80) {
+            out += static_cast<char>(cp);
+            continue;
+        }
+        const auto found = reverse.find(cp);
+        out += found == reverse.end() ? '?' : static_cast<char>(found->second);
+    }
+    return out;
+}
+
+bool IsValidUtf8(std::string_view text)
+{
+    size_t pos = 0;
+    while (pos < text.size()) {
+        if (static_cast<unsigned char>(text[pos]) < 0x80) {
+            ++pos;
+            continue;
+        }
+        if (NextCodePoint(text, pos) == kInvalid)
+            return false;
+    }
+    return true;
+}
+
+std::string Utf8OrCp1251ToUtf8(std::string_view bytes)
+{
+    if (bytes.starts_with("\xEF\xBB\xBF"))
+        bytes.remove_prefix(3);
+    if (IsValidUtf8(bytes))
+        return std::string(bytes);
+    return Cp1251ToUtf8(bytes);
+}
+
+std::string AnsiUpperCase(std::string_view text)
+{
+    return MapCase(text, ToUpper);
+}
+
+std::string AnsiLowerCase(std::string_view text)
+{
+    return MapCase(text, ToLower);
+}
+
+std::string UpperCaseAscii(std::string_view text)
+{
+    std::string out(text);
+    for (char& c : out)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 0x20);
+    return out;
+}
+
+std::string LowerCaseAscii(std::string_view text)
+{
+    std::string out(text);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c + 0x20);
+    return out;
+}
+
+int AnsiCompareText(std::string_view a, std::string_view b)
+{
+    // Folding to upper case, as the original's case-insensitive comparisons did.
+    return CompareFolded(a, b, [](char32_t cp) { return cp < 0x110000 ? ToUpper(cp) : cp; });
+}
+
+bool SameText(std::string_view a, std::string_view b)
+{
+    return AnsiCompareText(a, b) == 0;
+}
+
+int AnsiCompareStr(std::string_view a, std::string_view b)
+{
+    return CompareFolded(a, b, [](char32_t cp) { return cp; });
+}
+
+int CompareTextAscii(std::string_view a, std::string_view b)
+{
+    const size_t n = std::min(a.size(), b.size());
+    for (size_t i = 0; i < n; ++i) {
+        unsigned char x = static_cast<unsigned char>(a[i]);
+        unsigned char y = static_cast<unsigned char>(b[i]);
+        if (x >= 'a' && x <= 'z')
+            x = static_cast<unsigned char>(x - 0x20);
+        if (y >= 'a' && y <= 'z')
+            y = static_cast<unsigned char>(y - 0x20);
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    return Sign(static_cast<int64_t>(a.size()) - static_cast<int64_t>(b.size()));
+}
+
+int CompareCp1251(std::string_view a, std::string_view b)
+{
+    const std::string x = Utf8ToCp1251(a);
+    const std::string y = Utf8ToCp1251(b);
+    const int c = std::string_view(x).compare(y);
+    return Sign(c);
+}
+
+size_t CharCount(std::string_view utf8)
+{
+    size_t count = 0;
+    size_t pos = 0;
+    while (pos < utf8.size()) {
+        NextCodePoint(utf8, pos);
+        ++count;
+    }
+    return count;
+}
+
+std::string CharLeft(std::string_view utf8, size_t n)
+{
+    size_t pos = 0;
+    for (size_t i = 0; i < n && pos < utf8.size(); ++i)
+        NextCodePoint(utf8, pos);
+    return std::string(utf8.substr(0, pos));
+}
+
+std::string CharCopy(std::string_view utf8, size_t start, size_t count)
+{
+    size_t pos = 0;
+    for (size_t i = 1; i < start && pos < utf8.size(); ++i)
+        NextCodePoint(utf8, pos);
+    return CharLeft(utf8.substr(pos), count);
+}
+
+std::string Trim(std::string_view text)
+{
+    return TrimRight(TrimLeft(text));
+}
+
+std::string TrimLeft(std::string_view text)
+{
+    size_t start = 0;
+    while (start < text.size() && IsBlank(text[start]))
+        ++start;
+    return std::string(text.substr(start));
+}
+
+std::string TrimRight(std::string_view text)
+{
+    size_t end = text.size();
+    while (end > 0 && IsBlank(text[end - 1]))
+        --end;
+    return std::string(text.substr(0, end));
+}
+
+std::string StringReplaceAll(std::string_view text, std::string_view from, std::string_view to)
+{
+    if (from.empty())
+        return std::string(text);
+    std::string out;
+    size_t pos = 0;
+    while (true) {
+        const size_t found = text.find(from, pos);
+        if (found == std::string_view::npos)
+            break;
+        out.append(text.substr(pos, found - pos));
+        out.append(to);
+        pos = found + from.size();
+    }
+    out.append(text.substr(pos));
+    return out;
+}
