@@ -1,0 +1,602 @@
+#include "shared/audio/WPChannel.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include "platform/rtl/StoredPath.h"
+#include "platform/rtl/Text.h"
+#include "shared/audio/Bass_Library.h"
+#include "shared/audio/WaveConverter.h"
+#include "shared/audio/cbAudioBassReader.h"
+#include "shared/audio/cbAudioFileReader.h"
+
+namespace {
+
+int nextChannelId = 1;
+
+constexpr int64_t kUnitsPerSecond = 10000;
+
+int64_t SecondsToUnitsRounded(double seconds)
+{
+    const int64_t units = static_cast<int64_t>(std::nearbyint(seconds * kUnitsPerSecond));
+    return units < 0 ? 0 : units;
+}
+
+// Level of one sample for the meters: a negative sample counts as its one's complement.
+inline int16_t Magnitude(int16_t sample)
+{
+    return sample < 0 ? static_cast<int16_t>(-1 - sample) : sample;
+}
+
+double PeakToDb(int16_t peak)
+{
+    const double value = peak == 0 ? 0.001 : peak;
+    return 20.0 * std::log10(value / 32768.0);
+}
+
+}  // namespace
+
+int DrawChannelId()
+{
+    const int id = nextChannelId;
+    // Wraps through the negative numbers; after -2 it goes on at 1.
+    if (nextChannelId == INT_MAX)
+        nextChannelId = INT_MIN;
+    else if (nextChannelId == -2)
+        nextChannelId = 1;
+    else
+        ++nextChannelId;
+    return id;
+}
+
+void ReturnChannelId(int id)
+{
+    nextChannelId = id;
+}
+
+TWPChannel::TWPChannel()
+{
+    element_.ChannelId = DrawChannelId();
+    SetPieceBytes(100);
+}
+
+TWPChannel::~TWPChannel()
+{
+    Close();
+}
+
+void TWPChannel::SetPieceBytes(int bytes)
+{
+    if (bytes < 4)
+        bytes = 4;
+    bytes -= bytes % 4;  // whole stereo frames
+    if (bytes != pieceBytes_)
+        spareSamples_.clear();
+    pieceBytes_ = bytes;
+    const int rate = sampleRate_ > 0 ? sampleRate_ : (sourceRate_ > 0 ? sourceRate_ : 44100);
+    pieceTime_ = pieceBytes_ * 10000.0 / (rate * 4.0);
+}
+
+void TWPChannel::FreeReaders()
+{
+    bassReader_.reset();
+    fileReader_.reset();
+    converter_.reset();
+    readBuffer_.clear();
+    readBuffer_.shrink_to_fit();
+    carry_.clear();
+    endOfData_ = false;
+}
+
+void TWPChannel::Close()
+{
+    if (state_ == csStarted || state_ == csSounding)
+        Stop(0);
+    element_.Path.clear();
+    pieces_.clear();
+    readIndex_ = 0;
+    FreeReaders();
+    state_ = csClosed;
+}
+
+void TWPChannel::Open(const std::string& path)
+{
+    if (!element_.Path.empty() && element_.Path.view() != path)
+        Close();
+    if (path.empty()) {
+        element_.Path.clear();
+        state_ = csClosed;
+        FreeReaders();
+        return;
+    }
+    if (element_.Path.view() == path && state_ != csClosed && !openFailed_)
+        return;
+
+    FreeReaders();
+    pieces_.clear();
+    readIndex_ = 0;
+    openFailed_ = true;
+    length_ = 0;
+    element_.Path = path;
+    const std::filesystem::path file = ResolveStoredPath(path);
+    std::error_code error;
+    if (std::filesystem::is_regular_file(file, error)) {
+        // The fast reader takes the extensions it knows; a file of its list that it cannot
+        // open counts as failed, the other reader is not tried.
+        try {
+            if (IsBassExtension(path))
+                bassReader_ = std::make_unique<TcbAudioBassReader>(file, prescan_);
+            else
+                fileReader_ = std::make_unique<TcbAudioFileReader>(file);
+            const int64_t units = (bassReader_ ? bassReader_->Length() : fileReader_->Length()) / 1000;
+            if (units > 0) {
+                length_ = units;
+                element_.Mix.Length = static_cast<float>(double(length_) / kUnitsPerSecond);
+                openFailed_ = false;
+            }
+        } catch (const std::exception&) {
+            // A reader that cannot be made leaves the file failed.
+        }
+    }
+    state_ = csScheduled;
+    if (openFailed_) {
+        FreeReaders();
+        return;
+    }
+    SetUpFormat();
+}
+
+void TWPChannel::SetUpFormat()
+{
+    const PcmFormat format = bassReader_ ? bassReader_->Format() : fileReader_->Format();
+    sourceRate_ = format.rate;
+    sourceChannels_ = format.channels;
+    sourceBits_ = format.bits;
+    decodePosition_ = 0;
+    if (sampleRate_ > 0) {
+        pieceTime_ = pieceBytes_ * 10000.0 / (sampleRate_ * 4.0);
+        const PcmFormat output{sampleRate_, 2, 16};
+        if (!(format == output)) {
+            converter_ = std::make_unique<tWaveConverter>();
+            converter_->SetSourceFormat(format.rate, format.channels, format.bits);
+            converter_->SetDestFormat(output.rate, output.channels, output.bits);
+            converter_->OnData = [this](tWaveConverter&, const uint8_t* data, int bytes) {
+                converted_.insert(converted_.end(), data, data + bytes);
+            };
+            // Audio that cannot be brought to the output format is not played as it is (it
+            // would sound at the wrong speed or as noise): the file counts as failed.
+            if (!converter_->Open()) {
+                openFailed_ = true;
+                length_ = 0;
+                FreeReaders();
+                return;
+            }
+        }
+    } else {
+        // Length probes: the file's own format, nothing converted.
+        pieceTime_ = pieceBytes_ * 10000.0 / (double(format.rate) * format.channels * format.bits / 8);
+    }
+    readBuffer_.assign(static_cast<size_t>(format.BytesPerSecond()), 0);
+}
+
+void TWPChannel::SetItem(const TMediaFileRec& item)
+{
+    const int id = element_.ChannelId;
+    element_ = item;
+    element_.ChannelId = id;
+    Open(item.Path.str());
+    element_.Mix.Length = static_cast<float>(double(length_) / kUnitsPerSecond);
+    if (element_.Kind != etMusic && element_.Kind != etJingle)
+        element_.Mix.NoAutoMix = true;
+    SetMix(element_.Mix);
+}
+
+void TWPChannel::SetMix(TMixParams& mix)
+{
+    if (mix.FadeOut > mix.MixOut)
+        mix.FadeOut = mix.MixOut;
+    if (&mix != &element_.Mix)
+        element_.Mix = mix;
+    SetStart(SecondsToUnitsRounded(mix.Start));
+    SetFadeIn(SecondsToUnitsRounded(mix.FadeIn));
+    SetMixIn(SecondsToUnitsRounded(mix.MixIn));
+    SetEndDistance(SecondsToUnitsRounded(mix.MixOut));
+    SetFadeOut(SecondsToUnitsRounded(mix.FadeOut));
+    SetStartVolume(mix.StartVolume);
+    SetEndVolume(mix.EndVolume);
+    SetGainDb(mix.Amplification);
+}
+
+void TWPChannel::SetStart(int64_t start)
+{
+    start_ = start < 0 ? 0 : start;
+    if (state_ == csScheduled && GetDecodePosition() < start_)
+        Seek(start_);
+}
+
+void TWPChannel::RecomputeVolume()
+{
+    const int64_t product = int64_t(muteVolume_) * ownVolume_ * groupVolume_;
+    effectiveVolume_ = static_cast<uint16_t>(std::nearbyint(product / 10000.0));
+}
+
+void TWPChannel::SetMuteVolume(int percent)
+{
+    muteVolume_ = static_cast<uint16_t>(percent);
+    RecomputeVolume();
+}
+
+void TWPChannel::SetOwnVolume(int percent)
+{
+    ownVolume_ = static_cast<uint16_t>(percent);
+    RecomputeVolume();
+}
+
+void TWPChannel::SetGroupVolume(int percent)
+{
+    groupVolume_ = static_cast<uint16_t>(percent);
+    RecomputeVolume();
+}
+
+void TWPChannel::SetGainDb(double db)
+{
+    db = std::clamp(db, -96.0, 36.0);
+    gainFactor_ = std::pow(10.0, db / 20.0);
+}
+
+void TWPChannel::SetLengthSeconds(double seconds)
+{
+    length_ = static_cast<int64_t>(seconds * kUnitsPerSecond);
+}
+
+int64_t TWPChannel::ReaderPosition() const
+{
+    if (bassReader_)
+        return bassReader_->Position() / 1000;
+    if (fileReader_)
+        return fileReader_->Position() / 1000;
+    return 0;
+}
+
+int64_t TWPChannel::GetDecodePosition() const
+{
+    if (!pieces_.empty())
+        return pieces_.front().position;
+    return ReaderPosition();
+}
+
+int64_t TWPChannel::EndPoint() const
+{
+    if (openFailed_)
+        return 0;
+    const int64_t end = length_ - endDistance_;
+    return end < 0 ? 0 : end;
+}
+
+size_t TWPChannel::ReadSource(uint8_t* buffer, size_t bytes)
+{
+    if (bassReader_)
+        return static_cast<size_t>(std::max(0, bassReader_->Read(buffer, static_cast<int>(bytes))));
+    return static_cast<size_t>(std::max(0, fileReader_->Read(buffer, static_cast<int>(bytes))));
+}
+
+void TWPChannel::SeekReader(int64_t position)
+{
+    if (bassReader_)
+        bassReader_->Seek(position * 1000);
+    else if (fileReader_)
+        fileReader_->Seek(position * 1000);
+    // Audio held from before the seek belongs to the old place.
+    carry_.clear();
+    endOfData_ = false;
+    if (converter_) {
+        converter_->Close();
+        converted_.clear();
+        converter_->Open();
+    }
+}
+
+void TWPChannel::Seek(int64_t position)
+{
+    state_ = csScheduled;
+    if (openFailed_)
+        return;
+    if (!pieces_.empty() && pieces_.front().position <= position && position <= pieces_.back().position) {
+        size_t index = 0;
+        while (pieces_[index].position < position)
+            ++index;
+        // Pieces before the target will not be heard: dropping them keeps the reported
+        // position (and the schedule counted from it) at the target.
+        DropPieces(index);
+        readIndex_ = 0;
+        for (Piece& piece : pieces_)
+            piece.blockId = 0;
+        return;
+    }
+    pieces_.clear();
+    readIndex_ = 0;
+    SeekReader(position);
+}
+
+void TWPChannel::Start()
+{
+    if (state_ != csScheduled)
+        return;
+    startBlockId_ = 0;
+    stopBlockId_ = 0;
+    state_ = csStarted;
+}
+
+void TWPChannel::Stop(int blockId)
+{
+    if (state_ != csScheduled && state_ != csStarted && state_ != csSounding)
+        return;
+    state_ = csStopped;
+    if (!mixReached_) {
+        mixReached_ = true;
+        if (OnMixPoint)
+            OnMixPoint(element_);
+    }
+    stopBlockId_ = blockId;
+    startReported_ = false;
+    peakLeft_ = peakRight_ = 0;
+    if (OnStop)
+        OnStop(element_);
+}
+
+void TWPChannel::DecodeNextChunk()
+{
+    if (openFailed_ || readBuffer_.empty() || endOfData_)
+        return;
+    decodePosition_ = ReaderPosition();
+    if (decodePosition_ > AudibleEnd())
+        return;
+    const size_t got = ReadSource(readBuffer_.data(), readBuffer_.size());
+    if (got == 0) {
+        // Told once: reading on at the end would only repeat it for every piece asked for.
+        endOfData_ = true;
+        // The end of the data: what the converter and the cutter still hold goes out.
+        if (converter_) {
+            // Closing hands out what the resampler still holds; reopened for a later seek.
+            converter_->Close();
+            StorePieces(converted_.data(), converted_.size(), true);
+            converted_.clear();
+            converter_->Open();
+        } else {
+            StorePieces(nullptr, 0, true);
+        }
+        if (OnLengthFound)
+            OnLengthFound(element_, double(decodePosition_) / kUnitsPerSecond);
+        return;
+    }
+    if (converter_) {
+        converter_->Convert(readBuffer_.data(), static_cast<int>(got));
+        StorePieces(converted_.data(), converted_.size(), false);
+        converted_.clear();
+    } else {
+        StorePieces(readBuffer_.data(), got, false);
+    }
+}
+
+std::unique_ptr<int16_t[]> TWPChannel::TakeSampleBuffer()
+{
+    if (!spareSamples_.empty()) {
+        std::unique_ptr<int16_t[]> buffer = std::move(spareSamples_.back());
+        spareSamples_.pop_back();
+        return buffer;
+    }
+    return std::make_unique<int16_t[]>(static_cast<size_t>(pieceBytes_ / 2));
+}
+
+void TWPChannel::StorePieces(const uint8_t* data, size_t bytes, bool lastData)
+{
+    const size_t pieceBytes = static_cast<size_t>(pieceBytes_);
+    const double bytesToUnits = pieceTime_ / pieceBytes_;
+    // Converted output does not come in whole pieces: the part piece left over is held for
+    // the next chunk instead of being padded with silence (a gap on air at every chunk).
+    const double firstPosition = double(decodePosition_) - double(carry_.size()) * bytesToUnits;
+    size_t k = 0;
+    auto addPiece = [&](const uint8_t* a, size_t aBytes, const uint8_t* b, size_t bBytes) {
+        Piece piece;
+        piece.position = static_cast<int64_t>(firstPosition + k * pieceTime_);
+        piece.samples = TakeSampleBuffer();
+        auto* out = reinterpret_cast<uint8_t*>(piece.samples.get());
+        if (aBytes)
+            std::memcpy(out, a, aBytes);
+        if (bBytes)
+            std::memcpy(out + aBytes, b, bBytes);
+        if (aBytes + bBytes < pieceBytes)
+            std::memset(out + aBytes + bBytes, 0, pieceBytes - aBytes - bBytes);
+        pieces_.push_back(std::move(piece));
+        ++k;
+    };
+    size_t used = 0;
+    if (!carry_.empty()) {
+        const size_t need = std::min(pieceBytes - carry_.size(), bytes);
+        if (carry_.size() + need == pieceBytes || lastData) {
+            addPiece(carry_.data(), carry_.size(), data, need);
+            carry_.clear();
+            used = need;
+        } else {
+            carry_.insert(carry_.end(), data, data + need);
+            return;
+        }
+    }
+    while (bytes - used >= pieceBytes) {
+        addPiece(data + used, pieceBytes, nullptr, 0);
+        used += pieceBytes;
+    }
+    if (used < bytes) {
+        if (lastData)
+            addPiece(data + used, bytes - used, nullptr, 0);
+        else
+            carry_.assign(data + used, data + bytes);
+    }
+}
+
+int TWPChannel::EnvelopeLevel(int64_t p) const
+{
+    const int64_t end = EndPoint();
+    if (p < start_ || p > end + fadeOut_)
+        return 0;
+    if (p < start_ + fadeIn_)
+        return static_cast<int>(startVolume_ + (100 - int64_t(startVolume_)) * (p - start_) / fadeIn_);
+    if (p > end) {
+        if (fadeOut_ == 0)
+            return endVolume_;
+        return static_cast<int>(100 - (100 - int64_t(endVolume_)) * (p - end) / fadeOut_);
+    }
+    return 100;
+}
+
+void TWPChannel::Deliver(Piece& piece, int16_t* destination)
+{
+    const int count = pieceBytes_ / 2;
+    const int64_t level = std::clamp<int64_t>(int64_t(EnvelopeLevel(piece.position)) * effectiveVolume_ / 100, 0, 65535);
+    const double factor = level * gainFactor_ / 100.0;
+    const int16_t* in = piece.samples.get();
+    int16_t peakLeft = 0;
+    int16_t peakRight = 0;
+    if (factor == 1.0) {
+        std::memcpy(destination, in, static_cast<size_t>(pieceBytes_));
+    } else {
+        for (int i = 0; i < count; ++i) {
+            const long value = std::lrint(factor * in[i]);
+            destination[i] = static_cast<int16_t>(std::clamp<long>(value, -32768, 32767));
+        }
+    }
+    for (int i = 0; i + 1 < count; i += 2) {
+        peakLeft = std::max(peakLeft, Magnitude(destination[i]));
+        peakRight = std::max(peakRight, Magnitude(destination[i + 1]));
+    }
+    piece.peakLeft = peakLeft;
+    piece.peakRight = peakRight;
+}
+
+int TWPChannel::NextPiece(int blockId, int16_t* destination)
+{
+    if (state_ == csStopped) {
+        if (stopBlockId_ == 0)
+            stopBlockId_ = blockId;
+        return 0;
+    }
+    if (readIndex_ >= pieces_.size())
+        DecodeNextChunk();
+    if ((state_ == csStarted || state_ == csSounding) && startBlockId_ == 0)
+        startBlockId_ = blockId;
+    if (readIndex_ >= pieces_.size())
+        return 0;
+    if (destination) {
+        Piece& piece = pieces_[readIndex_];
+        piece.blockId = blockId;
+        if (OnPiece)
+            OnPiece(element_, double(piece.position) / kUnitsPerSecond);
+        Deliver(piece, destination);
+        ++readIndex_;
+    }
+    return pieceBytes_;
+}
+
+void TWPChannel::DropPieces(size_t count)
+{
+    for (size_t i = 0; i < count && !pieces_.empty(); ++i) {
+        spareSamples_.push_back(std::move(pieces_.front().samples));
+        pieces_.pop_front();
+    }
+}
+
+void TWPChannel::BlockPlayed(int blockId)
+{
+    if (blockId == startBlockId_ && state_ == csStarted) {
+        state_ = csSounding;
+        if (!startReported_) {
+            startReported_ = true;
+            const ElementEvent& event = openFailed_ ? OnStartFailed : OnStart;
+            if (event)
+                event(element_);
+        }
+    }
+    if (state_ == csStopped && pieces_.empty())
+        return;
+    if (stopBlockId_ != 0 && blockId == stopBlockId_) {
+        Stop(blockId);
+        stopBlockId_ = 0;
+        if (OnStop)
+            OnStop(element_);
+        return;
+    }
+    if (pieces_.empty())
+        return;
+    size_t found = pieces_.size();
+    for (size_t i = pieces_.size(); i-- > 0;) {
+        if (pieces_[i].blockId == blockId) {
+            found = i;
+            break;
+        }
+    }
+    if (found == pieces_.size())
+        return;  // this block holds nothing of the channel
+    peakLeft_ = peakRight_ = 0;
+    const int64_t foundPosition = pieces_[found].position;
+    readIndex_ = readIndex_ > found + 1 ? readIndex_ - (found + 1) : 0;
+    for (size_t i = 0; i <= found; ++i) {
+        peakLeft_ = std::max(peakLeft_, pieces_[i].peakLeft);
+        peakRight_ = std::max(peakRight_, pieces_[i].peakRight);
+    }
+    DropPieces(found + 1);
+    if (!pieces_.empty() && foundPosition <= AudibleEnd())
+        return;
+    if (state_ == csSounding) {
+        Stop(blockId);
+        if (OnStop)
+            OnStop(element_);
+    }
+}
+
+void TWPChannel::RewindToBlock(int blockId)
+{
+    readIndex_ = 0;
+    size_t index = 0;
+    while (index < pieces_.size() && pieces_[index].blockId != blockId)
+        ++index;
+    if (index < pieces_.size()) {
+        readIndex_ = index;
+        // What follows goes into the rebuilt blocks again and is stamped anew there.
+        for (size_t i = index; i < pieces_.size(); ++i)
+            pieces_[i].blockId = 0;
+        return;
+    }
+    if (state_ == csStarted) {
+        state_ = csScheduled;
+        startDelay_ = readAheadMs_ * 10.0;
+        startBlockId_ = 0;
+    }
+}
+
+void TWPChannel::ReadAhead()
+{
+    DropPieces(pieces_.size());
+    readIndex_ = 0;
+    DecodeNextChunk();
+}
+
+void TWPChannel::ClearBuffers()
+{
+    DropPieces(pieces_.size());
+    readIndex_ = 0;
+    peakLeft_ = peakRight_ = 0;
+}
+
+double TWPChannel::PeakLeftDb() const
+{
+    return PeakToDb(peakLeft_);
+}
+
+double TWPChannel::PeakRightDb() const
+{
+    return PeakToDb(peakRight_);
+}

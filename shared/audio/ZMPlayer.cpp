@@ -1,0 +1,814 @@
+#include "shared/audio/ZMPlayer.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+#include "platform/rtl/Text.h"
+
+namespace {
+
+constexpr double kNeverScheduled = 16777215.0;
+constexpr int64_t kUnitsPerSecond = 10000;
+
+bool StartedOrSounding(const TWPChannel& channel)
+{
+    return channel.State() == csStarted || channel.State() == csSounding;
+}
+
+double LevelOfPeak(int16_t peak)
+{
+    const double value = peak == 0 ? 0.001 : peak;
+    return 20.0 * std::log10(value / 32768.0);
+}
+
+}  // namespace
+
+TZMPlayer::TZMPlayer() : output_(std::make_unique<TWavePlayer>())
+{
+    output_->RefreshDevices();
+    output_->OnBlockDone = [this](TWavePlayer&, const uint8_t* data, int id, int bytes) { BlockPlayed(data, id, bytes); };
+    output_->OnError = [this](TWavePlayer&, int code) { OutputError(code); };
+    SetPieceBytes(100);
+}
+
+TZMPlayer::~TZMPlayer()
+{
+    OnStopChannel = nullptr;
+    OnCanCloseChannel = nullptr;
+    OnMixChannel = nullptr;
+    StopAllAndFlush();
+    for (auto& channel : channels_)
+        channel->Close();
+    channels_.clear();
+    retired_.clear();
+    output_->Close();
+}
+
+void TZMPlayer::TimerTick()
+{
+    if (busy_)
+        return;
+    busy_ = true;
+    try {
+        Pump();
+        if (OnIdle)
+            OnIdle(*this);
+    } catch (...) {
+        // A failing tick must not stop the timer that keeps the air going.
+    }
+    busy_ = false;
+}
+
+int TZMPlayer::DeviceCount() const
+{
+    return output_->DeviceCount();
+}
+
+std::string TZMPlayer::DeviceName(int index) const
+{
+    return output_->DeviceName(index);
+}
+
+void TZMPlayer::RefreshDevices()
+{
+    output_->RefreshDevices();
+}
+
+bool TZMPlayer::SelectDevice(std::string_view name)
+{
+    return output_->SelectByName(Trim(name));
+}
+
+void TZMPlayer::RecomputePieceTime()
+{
+    pieceTime_ = pieceBytes_ * 10000.0 / (output_->Rate() * 4.0);
+}
+
+void TZMPlayer::SetSampleRate(int rate)
+{
+    output_->SetRate(rate);
+    RecomputePieceTime();
+}
+
+void TZMPlayer::SetPieceBytes(int bytes)
+{
+    pieceBytes_ = std::max(4, bytes - bytes % 4);
+    piece_.assign(static_cast<size_t>(pieceBytes_ / 2), 0);
+    RecomputePieceTime();
+}
+
+void TZMPlayer::SetBlockBytes(int bytes)
+{
+    bytes = std::max(1024, bytes);
+    blockBytes_ = bytes - bytes % 4;
+}
+
+int TZMPlayer::OpenOutput()
+{
+    return output_->Open();
+}
+
+void TZMPlayer::CloseOutput()
+{
+    if (output_->IsOpen())
+        output_->Close();
+}
+
+void TZMPlayer::Pause()
+{
+    if (!output_->IsOpen())
+        return;
+    if (!output_->IsPaused())
+        output_->Pause(SilentWhenPaused);
+    paused_ = true;
+    if (OnBufferDone)
+        OnBufferDone(*this, nullptr, 0);
+}
+
+void TZMPlayer::Resume()
+{
+    if (!output_->IsOpen())
+        return;
+    if (output_->IsPaused())
+        output_->Restart();
+    paused_ = false;
+    resync_ = 1;
+}
+
+void TZMPlayer::Stop()
+{
+    if (!output_->IsOpen())
+        return;
+    output_->Reset();
+    resync_ = 1;
+}
+
+double TZMPlayer::LevelLeft() const
+{
+    if (paused_ && SilentWhenPaused)
+        return -96;
+    return output_->LevelLeft();
+}
+
+double TZMPlayer::LevelRight() const
+{
+    if (paused_ && SilentWhenPaused)
+        return -96;
+    return output_->LevelRight();
+}
+
+int TZMPlayer::PlayState() const
+{
+    if (paused_)
+        return 2;
+    for (const auto& channel : channels_)
+        if (StartedOrSounding(*channel))
+            return 1;
+    return 0;
+}
+
+TWPChannel* TZMPlayer::FindChannel(int id) const
+{
+    for (const auto& channel : channels_)
+        if (channel->Id() == id)
+            return channel.get();
+    return nullptr;
+}
+
+int TZMPlayer::IndexOf(const TWPChannel* channel) const
+{
+    for (size_t i = 0; i < channels_.size(); ++i)
+        if (channels_[i].get() == channel)
+            return static_cast<int>(i);
+    return -1;
+}
+
+void TZMPlayer::Retire(std::unique_ptr<TWPChannel> channel)
+{
+    retired_.push_back(std::move(channel));
+}
+
+void TZMPlayer::HookChannel(TWPChannel& channel)
+{
+    TWPChannel* self = &channel;
+    channel.OnStart = [this, self](TMediaFileRec&) { ChannelStarted(*self); };
+    // A channel whose file failed reports its start the same way; the handler tells them apart.
+    channel.OnStartFailed = [this, self](TMediaFileRec&) { ChannelStarted(*self); };
+    channel.OnStop = [this, self](TMediaFileRec&) { ChannelStopped(*self); };
+    channel.OnMixPoint = [this, self](TMediaFileRec&) { ChannelMixed(*self); };
+    channel.OnLengthFound = [this, self](TMediaFileRec& element, double seconds) {
+        ChannelLengthFound(*self, element, seconds);
+    };
+}
+
+void TZMPlayer::ChannelStarted(TWPChannel& channel)
+{
+    TMediaFileRec& element = const_cast<TMediaFileRec&>(channel.Item());
+    if (channel.OpenFailed() && OnErrorFile) {
+        OnErrorFile(element);
+        channel.Stop(0);
+        RequestCheck();
+        return;
+    }
+    if (channel.Held())
+        return;
+    if (OnStartChannel)
+        OnStartChannel(element);
+}
+
+void TZMPlayer::ChannelStopped(TWPChannel& channel)
+{
+    if (channel.Item().Path.empty())
+        return;  // closed at its first stop report: the second one reaches nobody
+    TMediaFileRec& element = const_cast<TMediaFileRec&>(channel.Item());
+    if (OnStopChannel)
+        OnStopChannel(element);
+    if (channel.Item().Path.empty())
+        return;
+    if (!OnCanCloseChannel || OnCanCloseChannel(element))
+        channel.Close();
+}
+
+void TZMPlayer::ChannelMixed(TWPChannel& channel)
+{
+    if (OnMixChannel)
+        OnMixChannel(const_cast<TMediaFileRec&>(channel.Item()));
+}
+
+void TZMPlayer::ChannelLengthFound(TWPChannel& channel, TMediaFileRec& element, double seconds)
+{
+    // A file that ends earlier than its header said.
+    if (seconds < element.Mix.Length) {
+        element.Mix.Length = static_cast<float>(seconds);
+        channel.SetLengthSeconds(seconds);
+        RequestCheck();
+    }
+}
+
+bool TZMPlayer::AddChannel(TMediaFileRec& item)
+{
+    if (item.Path.empty())
+        return false;
+    auto channel = std::make_unique<TWPChannel>();
+    channel->SetSampleRate(output_->Rate());
+    channel->SetPrescan(Prescan);
+    channel->SetBufferAhead(targetMs_);
+    channel->SetPieceBytes(pieceBytes_);
+    channel->SetStartDelay(kNeverScheduled);
+    HookChannel(*channel);
+    channel->SetItem(item);
+    item.ChannelId = channel->Id();
+    const int id = channel->Id();
+    channels_.push_back(std::move(channel));
+    RequestResync(false);
+    return id > 0;
+}
+
+bool TZMPlayer::AddAndPlay(TMediaFileRec& item)
+{
+    if (!AddChannel(item))
+        return false;
+    TWPChannel* channel = channels_.back().get();
+    channel->Start();
+    if (channels_.size() > 1) {
+        std::rotate(channels_.begin(), channels_.end() - 1, channels_.end());
+    }
+    resync_ = 1;
+    return true;
+}
+
+void TZMPlayer::RemoveChannel(int id)
+{
+    for (size_t i = channels_.size(); i-- > 0;) {
+        if (i >= channels_.size() || channels_[i]->Id() != id)
+            continue;
+        if (channels_[i]->State() == csSounding) {
+            channels_[i]->Stop(0);
+            resync_ = 1;
+        }
+        if (i < channels_.size() && channels_[i]->Id() == id) {
+            std::unique_ptr<TWPChannel> channel = std::move(channels_[i]);
+            channels_.erase(channels_.begin() + static_cast<long>(i));
+            Retire(std::move(channel));
+        }
+    }
+}
+
+void TZMPlayer::StopChannel(int id)
+{
+    TWPChannel* channel = FindChannel(id);
+    if (!channel || channel->State() == csClosed)
+        return;
+    const bool onlyScheduled = channel->State() == csScheduled;
+    if (channel->State() != csStopped)
+        channel->Stop(0);
+    if (!onlyScheduled)
+        resync_ = 1;
+}
+
+void TZMPlayer::StopAll()
+{
+    for (size_t i = 0; i < channels_.size(); ++i)
+        channels_[i]->Stop(0);
+    resync_ = 1;
+}
+
+void TZMPlayer::StopAllAndFlush()
+{
+    for (size_t i = 0; i < channels_.size(); ++i) {
+        if (StartedOrSounding(*channels_[i]))
+            resync_ = 1;
+        channels_[i]->Stop(0);
+    }
+    if (output_->IsOpen())
+        output_->Reset();
+}
+
+void TZMPlayer::FadeOutChannel(int id, double seconds)
+{
+    TWPChannel* channel = FindChannel(id);
+    if (!channel || !StartedOrSounding(*channel))
+        return;
+    TMediaFileRec item = channel->CopyItem();
+    const double position = double(channel->GetDecodePosition()) / kUnitsPerSecond;
+    item.Mix.MixOut = static_cast<float>(item.Mix.Length - (position + 0.01));
+    item.Mix.FadeOut = static_cast<float>(std::max(seconds, 0.1));
+    item.Mix.EndVolume = 0;
+    item.Mix.NoAutoMix = true;
+    channel->SetItem(item);
+    resync_ = 1;
+}
+
+void TZMPlayer::FadeOutAll()
+{
+    for (size_t i = channels_.size(); i-- > 0;) {
+        if (i >= channels_.size())
+            continue;
+        TWPChannel& channel = *channels_[i];
+        if (channel.State() == csSounding && !(channel.Held() && channel.Item().Kind == etEffect))
+            FadeOutChannel(channel.Id(), channel.Item().Mix.Abort);
+    }
+}
+
+void TZMPlayer::MoveChannel(int id, int index)
+{
+    const int from = IndexOf(FindChannel(id));
+    if (from < 0 || channels_.empty())
+        return;
+    index = std::clamp(index, 0, static_cast<int>(channels_.size()) - 1);
+    std::unique_ptr<TWPChannel> channel = std::move(channels_[static_cast<size_t>(from)]);
+    channels_.erase(channels_.begin() + from);
+    channels_.insert(channels_.begin() + index, std::move(channel));
+    RequestCheck();
+}
+
+bool TZMPlayer::HasChannel(int id) const
+{
+    return FindChannel(id) != nullptr;
+}
+
+void TZMPlayer::GetChannelState(int id, uint8_t& state, double& length, double& position) const
+{
+    state = 0;
+    length = position = 0;
+    if (const TWPChannel* channel = FindChannel(id)) {
+        state = channel->State();
+        length = double(channel->Length()) / kUnitsPerSecond;
+        position = double(channel->GetDecodePosition()) / kUnitsPerSecond;
+    }
+}
+
+bool TZMPlayer::GetChannelItem(TMediaFileRec& item) const
+{
+    if (const TWPChannel* channel = FindChannel(item.ChannelId)) {
+        item = channel->Item();
+        return true;
+    }
+    item = TMediaFileRec{};
+    return false;
+}
+
+bool TZMPlayer::UpdateChannelItem(TMediaFileRec& item)
+{
+    TWPChannel* channel = FindChannel(item.ChannelId);
+    if (!channel)
+        return false;
+    channel->SetItem(item);
+    if (channel->State() == csSounding)
+        resync_ = 1;
+    return true;
+}
+
+void TZMPlayer::ApplyChannelMix(TMediaFileRec& item)
+{
+    TWPChannel* channel = FindChannel(item.ChannelId);
+    if (!channel)
+        return;
+    const int64_t position = channel->GetDecodePosition();
+    channel->SetMix(item.Mix);
+    if (position < channel->StartPos())
+        channel->Seek(channel->StartPos());
+    const bool playing = StartedOrSounding(*channel);
+    if (playing && (channel->EndPoint() < position || position < channel->StartPos() + channel->FadeIn()))
+        resync_ = 1;
+    else
+        RequestCheck();
+}
+
+int TZMPlayer::PlayingChannelId() const
+{
+    for (size_t i = channels_.size(); i-- > 0;)
+        if (channels_[i]->State() == csSounding && !channels_[i]->Held())
+            return channels_[i]->Id();
+    return 0;
+}
+
+int TZMPlayer::ActiveCount(bool leaveOutScheduled) const
+{
+    int count = 0;
+    for (const auto& channel : channels_) {
+        if (channel->Held())
+            continue;
+        if (channel->State() == csScheduled ? !leaveOutScheduled
+                                            : StartedOrSounding(*channel) &&
+                                                  channel->GetDecodePosition() < channel->EndPoint())
+            ++count;
+    }
+    return count;
+}
+
+double TZMPlayer::ChannelLength(int id) const
+{
+    const TWPChannel* channel = FindChannel(id);
+    return channel ? double(channel->Length()) / kUnitsPerSecond : 0;
+}
+
+double TZMPlayer::GetPosition(int id) const
+{
+    const TWPChannel* channel = FindChannel(id);
+    return channel ? double(channel->GetDecodePosition()) / kUnitsPerSecond : 0;
+}
+
+void TZMPlayer::SeekSeconds(int id, double seconds)
+{
+    SeekMs(id, static_cast<int64_t>(seconds * 1000));
+}
+
+void TZMPlayer::SeekMs(int id, int64_t ms)
+{
+    TWPChannel* channel = FindChannel(id);
+    if (!channel)
+        return;
+    const int64_t target = std::min(std::max(ms * 10, channel->StartPos()), channel->Length());
+    if (target >= channel->Length()) {
+        StopChannel(id);
+        return;
+    }
+    const bool wasSounding = channel->State() == csSounding;
+    channel->Seek(target);
+    if (wasSounding)
+        resync_ = 1;
+}
+
+double TZMPlayer::FirstLength() const
+{
+    return channels_.empty() ? 0 : double(channels_.front()->Length()) / kUnitsPerSecond;
+}
+
+double TZMPlayer::FirstPosition() const
+{
+    return channels_.empty() ? 0 : double(channels_.front()->GetDecodePosition()) / kUnitsPerSecond;
+}
+
+void TZMPlayer::SeekFirst(double seconds)
+{
+    if (channels_.empty() || channels_.front()->State() == csClosed)
+        return;
+    TWPChannel& channel = *channels_.front();
+    int64_t target = static_cast<int64_t>(std::nearbyint(seconds * kUnitsPerSecond));
+    target = std::min(std::max(target, channel.StartPos()), channel.Length());
+    if (channel.State() == csSounding)
+        resync_ = 1;
+    channel.Seek(target);
+}
+
+void TZMPlayer::GetChannelLevels(int id, double& left, double& right) const
+{
+    left = right = -90.3;
+    if (const TWPChannel* channel = FindChannel(id)) {
+        left = LevelOfPeak(channel->PeakLeft());
+        right = LevelOfPeak(channel->PeakRight());
+    }
+}
+
+void TZMPlayer::SetChannelVolume(int id, int percent)
+{
+    TWPChannel* channel = FindChannel(id);
+    if (!channel)
+        return;
+    channel->SetMuteVolume(100);
+    channel->SetOwnVolume(percent);
+    if (channel->Held())
+        channel->SetGroupVolume(100);
+}
+
+void TZMPlayer::MuteChannel(int id, bool mute)
+{
+    if (TWPChannel* channel = FindChannel(id)) {
+        channel->SetMuteVolume(mute ? 0 : 100);
+        resync_ = 1;
+    }
+}
+
+void TZMPlayer::SetChannelGainDb(int id, float db)
+{
+    if (TWPChannel* channel = FindChannel(id)) {
+        channel->SetGainDb(db);
+        if (channel->State() != csStopped)
+            resync_ = 1;
+    }
+}
+
+int64_t TZMPlayer::FileLengthUnits(const std::string& path)
+{
+    if (path.empty())
+        return 0;
+    const int nextId = DrawChannelId();
+    ReturnChannelId(nextId);
+    int64_t length = 0;
+    {
+        TWPChannel probe;
+        probe.SetSampleRate(0);
+        probe.Open(path);
+        length = probe.OpenFailed() ? 0 : probe.Length();
+    }
+    ReturnChannelId(nextId);
+    return length;
+}
+
+double TZMPlayer::FileDuration(const std::string& path)
+{
+    return double(FileLengthUnits(path)) / kUnitsPerSecond;
+}
+
+void TZMPlayer::AppendChannels(TChannelList& list)
+{
+    for (auto& channel : list)
+        channels_.push_back(std::move(channel));
+    list.clear();
+}
+
+void TZMPlayer::TakeChannels(TChannelList& list)
+{
+    for (auto& channel : channels_)
+        list.push_back(std::move(channel));
+    channels_.clear();
+}
+
+// ---- The working cycle: pump, schedule, rebuild and block mixing ----
+
+void TZMPlayer::RequestResync(bool force)
+{
+    if (force) {
+        resync_ = 1;
+        return;
+    }
+    size_t notSounding = 0;
+    for (const auto& channel : channels_) {
+        if (channel->State() != csSounding)
+            ++notSounding;
+        if (channel->State() == csStarted) {
+            // A channel already mixed but not heard yet: the queued audio must be rebuilt,
+            // unless it is the last one and nothing sounds.
+            if (notSounding == channels_.size())
+                RequestCheck();
+            else
+                resync_ = 1;
+            return;
+        }
+    }
+    RequestCheck();
+}
+
+void TZMPlayer::DropClosedChannels()
+{
+    retired_.clear();
+    for (size_t i = channels_.size(); i-- > 0;) {
+        if (channels_[i]->State() == csClosed) {
+            std::unique_ptr<TWPChannel> channel = std::move(channels_[i]);
+            channels_.erase(channels_.begin() + static_cast<long>(i));
+        }
+    }
+}
+
+void TZMPlayer::Pump()
+{
+    DropClosedChannels();
+    if (!output_->IsOpen())
+        return;
+    output_->Poll();
+    if (resync_ == 2)
+        resync_ = Reschedule() ? 1 : 0;
+    if (resync_ == 1) {
+        RebuildQueue();
+        resync_ = 0;
+    }
+    if (channels_.empty())
+        return;
+    while (output_->IsOpen() && output_->QueuedMs() < targetMs_) {
+        if (!MixAndQueueBlock())
+            break;
+    }
+}
+
+bool TZMPlayer::MixAndQueueBlock()
+{
+    std::vector<uint8_t> block(static_cast<size_t>(blockBytes_), 0);
+    const int id = output_->NextId();
+    if (!MixBlock(block.data(), blockBytes_, id)) {
+        RequestCheck();
+        return false;
+    }
+    output_->Write(std::move(block));
+    return true;
+}
+
+bool TZMPlayer::MixBlock(uint8_t* destination, int bytes, int blockId)
+{
+    std::fill(destination, destination + bytes, uint8_t(0));
+    bool asked = false;
+    const double halfPiece = pieceTime_ / 2;
+    for (int offset = 0; offset + pieceBytes_ <= bytes; offset += pieceBytes_) {
+        auto* out = reinterpret_cast<int16_t*>(destination + offset);
+        for (size_t i = 0; i < channels_.size(); ++i) {
+            TWPChannel* channel = channels_[i].get();
+            if (channel->State() == csScheduled) {
+                if (channel->StartDelay() > 0)
+                    channel->SetStartDelay(channel->StartDelay() - pieceTime_);
+                if (channel->StartDelay() < halfPiece)
+                    TryStartChannel(i);
+                if (i >= channels_.size() || channels_[i].get() != channel)
+                    continue;
+            }
+            const TChannelState state = channel->State();
+            if (state == csStarted || state == csSounding || state == csStopped) {
+                asked = true;
+                if (channel->NextPiece(blockId, piece_.data()) == pieceBytes_) {
+                    const int count = pieceBytes_ / 2;
+                    for (int s = 0; s < count; ++s) {
+                        const int sum = int(out[s]) + piece_[static_cast<size_t>(s)];
+                        out[s] = static_cast<int16_t>(std::clamp(sum, -32768, 32767));
+                    }
+                }
+            }
+        }
+    }
+    return asked;
+}
+
+void TZMPlayer::TryStartChannel(size_t index)
+{
+    TWPChannel* channel = channels_[index].get();
+    if (channel->State() != csScheduled)
+        return;
+    TMediaFileRec& element = const_cast<TMediaFileRec&>(channel->Item());
+    if (OnCanStartChannel && !OnCanStartChannel(element))
+        return;
+    if (channel->OpenFailed() && OnAccurateFile) {
+        TMediaFileRec item = channel->CopyItem();
+        if (OnAccurateFile(item))
+            channel->SetItem(item);
+        if (channel->OpenFailed()) {
+            // The air goes on: the item becomes an error element that reports itself.
+            item = channel->CopyItem();
+            item.Mix = TMixParams{};
+            if (item.Kind == etCommand)
+                item.Mix.Length = 0.1f;
+            else
+                item.Kind = etError;
+            channel->SetItem(item);
+            ChannelStarted(*channel);
+        }
+        Reschedule();
+    }
+    if (IndexOf(channel) < 0)
+        return;
+    channel->Start();
+}
+
+bool TZMPlayer::Reschedule()
+{
+    double queued = 0;
+    if (resync_ != 1 && output_->IsOpen())
+        queued = output_->QueuedMs() * 10.0;
+    const double tolerance = std::trunc(pieceTime_ * 10);
+    double acc = 0;
+    double floor = 0;
+    bool first = true;
+    for (size_t i = 0; i < channels_.size(); ++i) {
+        TWPChannel& channel = *channels_[i];
+        const TChannelState state = channel.State();
+        if (state == csClosed || state == csStopped)
+            continue;
+        const double end = double(channel.EndPoint());
+        const double position = double(channel.GetDecodePosition());
+        // Its end point will have passed by the time the queued audio has played.
+        if ((state == csStarted || state == csSounding) && !(end > position + queued))
+            continue;
+        if (channel.Held()) {
+            channel.SetStartDelay(acc - double(channel.MixIn()) - queued);
+            continue;
+        }
+        if (!first)
+            acc -= double(channel.MixIn());
+        first = false;
+        if (state == csSounding && acc > tolerance)
+            return true;
+        if (state == csScheduled || state == csStarted) {
+            acc = std::max(acc, floor);
+            if (acc < -tolerance)
+                ShiftSchedule(i, acc);
+            channel.SetStartDelay(acc - queued);
+            if (channel.StartDelay() < -4 * tolerance)
+                return true;
+        }
+        acc += end - position;
+        if (acc < 0) {
+            acc = 0;
+            first = true;
+        }
+        if (channel.OpenFailed())
+            floor = acc;
+    }
+    return false;
+}
+
+void TZMPlayer::ShiftSchedule(size_t index, double& acc)
+{
+    bool allScheduled = true;
+    for (size_t i = 0; i < index; ++i)
+        if (channels_[i]->State() != csScheduled)
+            allScheduled = false;
+    if (allScheduled)
+        for (size_t i = 0; i < index; ++i)
+            channels_[i]->SetStartDelay(channels_[i]->StartDelay() - acc);
+    acc = 0;
+}
+
+void TZMPlayer::RebuildQueue()
+{
+    const std::vector<int> queued = output_->QueuedBlockIds();
+    // The first unplayed block is playing now and stays as it is.
+    size_t rebuildFrom = queued.size();
+    int rewindId = 0;
+    if (queued.size() >= 2) {
+        rewindId = queued[1];
+        rebuildFrom = 1;
+    } else if (!queued.empty()) {
+        rewindId = queued.back();
+    }
+    for (auto& channel : channels_)
+        if (StartedOrSounding(*channel))
+            channel->RewindToBlock(rewindId);
+    Reschedule();
+    std::vector<uint8_t> block(static_cast<size_t>(blockBytes_));
+    for (size_t i = rebuildFrom; i < queued.size(); ++i) {
+        MixBlock(block.data(), blockBytes_, queued[i]);
+        output_->RewriteBlock(queued[i], block.data(), blockBytes_);
+    }
+}
+
+void TZMPlayer::BlockPlayed(const uint8_t* data, int id, int bytes)
+{
+    const int nextId = id == INT_MAX ? 1 : id + 1;
+    for (size_t i = 0; i < channels_.size(); ++i) {
+        TWPChannel* channel = channels_[i].get();
+        channel->BlockPlayed(id);
+        if (i >= channels_.size() || channels_[i].get() != channel)
+            continue;
+        if (!StartedOrSounding(*channel))
+            continue;
+        const int64_t position = channel->GetDecodePosition();
+        const int64_t end = channel->EndPoint();
+        if (position < end) {
+            channel->SetMixReached(false);
+        } else if (!channel->MixReached()) {
+            channel->SetMixReached(true);
+            ChannelMixed(*channel);
+        }
+        if (i >= channels_.size() || channels_[i].get() != channel)
+            continue;
+        if (position >= end + channel->FadeOut() && !channel->OpenFailed() && channel->State() == csSounding)
+            channel->Stop(nextId);
+    }
+    if (OnBufferDone)
+        OnBufferDone(*this, data, bytes);
+}
+
+void TZMPlayer::OutputError(int code)
+{
+    output_->Close();
+    if (OnDeviceError)
+        OnDeviceError(*output_, code);
+}

@@ -1,0 +1,161 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "shared/audio/WPChannel.h"
+#include "shared/audio/WavePlayer.h"
+#include "shared/media/MediaFileRec.h"
+
+class TZMPlayer;
+
+using TChannelList = std::vector<std::unique_ptr<TWPChannel>>;
+
+// The mixing player: one output device, an ordered list of playback channels (list order is
+// play order), the schedule that starts every waiting channel at the previous one's mix point,
+// and the pump that mixes blocks of 16-bit stereo and keeps the device's queue filled. It has
+// no thread: the owner's timer calls Pump. Times at this interface are seconds unless said;
+// inside everything is 0.1 ms units.
+class TZMPlayer {
+public:
+    using ElementEvent = std::function<void(TMediaFileRec& element)>;
+    using ElementQuestion = std::function<bool(TMediaFileRec& element)>;
+    using BufferDoneEvent = std::function<void(TZMPlayer& player, const uint8_t* data, int bytes)>;
+    using PlayerEvent = std::function<void(TZMPlayer& player)>;
+    using DeviceErrorEvent = std::function<void(TWavePlayer& output, int code)>;
+
+    TZMPlayer();
+    ~TZMPlayer();
+    TZMPlayer(const TZMPlayer&) = delete;
+    TZMPlayer& operator=(const TZMPlayer&) = delete;
+
+    // Pump, then OnIdle; guarded against re-entry, failures swallowed (for a timer's tick).
+    void TimerTick();
+
+    // Output.
+    int DeviceCount() const;
+    std::string DeviceName(int index) const;
+    void RefreshDevices();
+    bool SelectDevice(std::string_view name);
+    int SampleRate() const { return output_->Rate(); }
+    void SetSampleRate(int rate);
+    void SetBufferMs(int ms) { targetMs_ = ms; }
+    int BufferMs() const { return targetMs_; }
+    void SetPieceBytes(int bytes);
+    int PieceBytes() const { return pieceBytes_; }
+    // At least 1024 bytes, whole stereo frames.
+    void SetBlockBytes(int bytes);
+    int BlockBytes() const { return blockBytes_; }
+    double PieceTime() const { return pieceTime_; }
+    int OpenOutput();
+    bool IsOutputOpen() const { return output_->IsOpen(); }
+    void CloseOutput();
+    void Pause();
+    void Resume();
+    void Stop();
+    double LevelLeft() const;
+    double LevelRight() const;
+    int PlayState() const;
+    TWavePlayer& Output() { return *output_; }
+
+    // Channels.
+    bool AddChannel(TMediaFileRec& item);
+    bool AddAndPlay(TMediaFileRec& item);
+    void RemoveChannel(int id);
+    void StopChannel(int id);
+    void StopAll();
+    void StopAllAndFlush();
+    void FadeOutChannel(int id, double seconds);
+    void FadeOutAll();
+    void MoveChannel(int id, int index);
+    bool HasChannel(int id) const;
+    void GetChannelState(int id, uint8_t& state, double& length, double& position) const;
+    bool GetChannelItem(TMediaFileRec& item) const;
+    bool UpdateChannelItem(TMediaFileRec& item);
+    void ApplyChannelMix(TMediaFileRec& item);
+    int PlayingChannelId() const;
+    int ActiveCount(bool leaveOutScheduled) const;
+    double ChannelLength(int id) const;
+    double GetPosition(int id) const;
+    void SeekSeconds(int id, double seconds);
+    void SeekMs(int id, int64_t ms);
+    double FirstLength() const;
+    double FirstPosition() const;
+    void SeekFirst(double seconds);
+    void GetChannelLevels(int id, double& left, double& right) const;
+    void SetChannelVolume(int id, int percent);
+    void MuteChannel(int id, bool mute);
+    void SetChannelGainDb(int id, float db);
+    int64_t FileLengthUnits(const std::string& path);
+    double FileDuration(const std::string& path);
+    void AppendChannels(TChannelList& list);
+    void TakeChannels(TChannelList& list);
+    size_t ChannelCount() const { return channels_.size(); }
+    // The channel at a list position (for the owner's views and for tests).
+    const TWPChannel& ChannelAt(size_t index) const { return *channels_[index]; }
+
+    void RequestResync(bool force);
+    void Pump();
+    int ResyncLevel() const { return resync_; }
+
+    int Index = 0;
+    bool Prescan = false;
+    bool SilentWhenPaused = false;
+
+    BufferDoneEvent OnBufferDone;
+    ElementQuestion OnCanStartChannel;
+    ElementQuestion OnCanCloseChannel;
+    ElementQuestion OnAccurateFile;
+    ElementEvent OnStopChannel;
+    ElementEvent OnStartChannel;
+    ElementEvent OnMixChannel;
+    ElementEvent OnErrorFile;
+    PlayerEvent OnIdle;
+    DeviceErrorEvent OnDeviceError;
+
+private:
+    TWPChannel* FindChannel(int id) const;
+    int IndexOf(const TWPChannel* channel) const;
+    void HookChannel(TWPChannel& channel);
+    void ChannelStarted(TWPChannel& channel);
+    void ChannelStopped(TWPChannel& channel);
+    void ChannelMixed(TWPChannel& channel);
+    void ChannelLengthFound(TWPChannel& channel, TMediaFileRec& element, double seconds);
+    void RecomputePieceTime();
+    void Retire(std::unique_ptr<TWPChannel> channel);
+    // Asks for a schedule check without cancelling a rebuild already asked for.
+    void RequestCheck()
+    {
+        if (resync_ != 1)
+            resync_ = 2;
+    }
+
+    // The working cycle.
+    bool Reschedule();
+    void ShiftSchedule(size_t index, double& acc);
+    void RebuildQueue();
+    bool MixAndQueueBlock();
+    bool MixBlock(uint8_t* destination, int bytes, int blockId);
+    void TryStartChannel(size_t index);
+    void DropClosedChannels();
+    void BlockPlayed(const uint8_t* data, int id, int bytes);
+    void OutputError(int code);
+
+    std::unique_ptr<TWavePlayer> output_;
+    int targetMs_ = 3000;
+    int pieceBytes_ = 100;
+    int blockBytes_ = 4000;
+    int resync_ = 0;
+    bool paused_ = false;
+    TChannelList channels_;
+    // Channels taken out of the list while one of their own calls may still be running;
+    // freed at the next pump.
+    TChannelList retired_;
+    double pieceTime_ = 0;
+    bool busy_ = false;
+    std::vector<int16_t> piece_;
+};
