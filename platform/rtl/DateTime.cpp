@@ -112,6 +112,10 @@ public:
         if (depth > 2)
             return;
         bool lastWasHour = false;
+        // As in the original, an am/pm marker anywhere makes the hours count to 12.
+        bool twelveHours = false;
+        for (size_t i = 0; i < pattern.size(); ++i)
+            twelveHours = twelveHours || StartsWithNoCase(pattern, i, "am/pm") || StartsWithNoCase(pattern, i, "a/p");
         size_t pos = 0;
         while (pos < pattern.size()) {
             const char c = pattern[pos];
@@ -178,7 +182,7 @@ public:
                     Append("d mmmm yyyy", out, depth + 1);
                 break;
             case 'h':
-                out += Pad(hour_, n == 1 ? 1 : 2);
+                out += Pad(twelveHours ? (hour_ % 12 == 0 ? 12 : hour_ % 12) : hour_, n == 1 ? 1 : 2);
                 break;
             case 'n':
                 out += Pad(min_, n == 1 ? 1 : 2);

@@ -9,11 +9,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <optional>
 #include <sstream>
+#include <unordered_set>
 
 namespace {
 
@@ -112,6 +114,22 @@ struct TIniFile::Content {
             return std::make_pair(i + 1, end);
         }
         return std::nullopt;
+    }
+
+    // The keys of the section in file order, each name once (the first wins).
+    std::vector<const Line*> KeysOf(std::string_view section) const
+    {
+        std::vector<const Line*> keys;
+        const auto range = FindSection(section);
+        if (!range)
+            return keys;
+        std::unordered_set<std::string> seen;
+        for (size_t i = range->first; i < range->second; ++i) {
+            const Line& line = lines[i];
+            if (line.kind == Line::Kind::Key && !line.name.empty() && seen.insert(AnsiUpperCase(line.name)).second)
+                keys.push_back(&line);
+        }
+        return keys;
     }
 
     const Line* FindKey(std::string_view section, std::string_view key) const
@@ -314,19 +332,8 @@ std::vector<std::string> TIniFile::ReadSection(std::string_view section)
 {
     Refresh();
     std::vector<std::string> keys;
-    const auto range = content_->FindSection(section);
-    if (!range)
-        return keys;
-    for (size_t i = range->first; i < range->second; ++i) {
-        const Line& line = content_->lines[i];
-        if (line.kind != Line::Kind::Key || line.name.empty())
-            continue;
-        bool seen = false;
-        for (const std::string& key : keys)
-            seen = seen || SameText(key, line.name);
-        if (!seen)
-            keys.push_back(line.name);
-    }
+    for (const Line* line : content_->KeysOf(section))
+        keys.push_back(line->name);
     return keys;
 }
 
@@ -334,23 +341,19 @@ std::vector<std::string> TIniFile::ReadSections()
 {
     Refresh();
     std::vector<std::string> sections;
-    for (const Line& line : content_->lines) {
-        if (line.kind != Line::Kind::Section)
-            continue;
-        bool seen = false;
-        for (const std::string& name : sections)
-            seen = seen || SameText(name, line.name);
-        if (!seen)
+    std::unordered_set<std::string> seen;
+    for (const Line& line : content_->lines)
+        if (line.kind == Line::Kind::Section && seen.insert(AnsiUpperCase(line.name)).second)
             sections.push_back(line.name);
-    }
     return sections;
 }
 
 std::vector<std::string> TIniFile::ReadSectionValues(std::string_view section)
 {
+    Refresh();
     std::vector<std::string> values;
-    for (const std::string& key : ReadSection(section))
-        values.push_back(key + "=" + ReadString(section, key, ""));
+    for (const Line* line : content_->KeysOf(section))
+        values.push_back(line->name + "=" + (line->hasValue ? Unquote(line->value) : std::string()));
     return values;
 }
 
@@ -370,13 +373,14 @@ void TIniFile::EraseSection(std::string_view section)
 {
     Refresh();
     auto& lines = content_->lines;
-    bool changed = false;
-    while (const auto range = content_->FindSection(section)) {
-        lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(range->first - 1),
-                    lines.begin() + static_cast<std::ptrdiff_t>(range->second));
-        changed = true;
-    }
-    if (changed)
+    bool inside = false;
+    const size_t before = lines.size();
+    std::erase_if(lines, [&](const Line& line) {
+        if (line.kind == Line::Kind::Section)
+            inside = SameText(line.name, section);
+        return inside;
+    });
+    if (lines.size() != before)
         Save();
 }
 
@@ -387,14 +391,14 @@ void TIniFile::DeleteKey(std::string_view section, std::string_view key)
     if (!range)
         return;
     auto& lines = content_->lines;
-    bool changed = false;
     // Every copy of the key goes, so that a duplicate does not surface in its place.
-    for (size_t i = range->second; i-- > range->first;) {
-        if (lines[i].kind == Line::Kind::Key && SameText(lines[i].name, key)) {
-            lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(i));
-            changed = true;
-        }
-    }
-    if (changed)
-        Save();
+    const auto first = lines.begin() + static_cast<std::ptrdiff_t>(range->first);
+    const auto last = lines.begin() + static_cast<std::ptrdiff_t>(range->second);
+    const auto kept = std::remove_if(first, last, [&](const Line& line) {
+        return line.kind == Line::Kind::Key && SameText(line.name, key);
+    });
+    if (kept == last)
+        return;
+    lines.erase(kept, last);
+    Save();
 }

@@ -1,0 +1,290 @@
+#include "platform/rtl/IniFile.h"
+
+#include "platform/rtl/DateTime.h"
+#include "platform/rtl/Exceptions.h"
+#include "platform/testing/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+using Strings = std::vector<std::string>;
+
+namespace {
+
+const char* const kSample =
+    "; product settings\n"
+    "[RadioNames]\n"
+    "Radio1=Station1.ini\n"
+    "Radio2\n"
+    "  Радио 3  =  Третья.ini  \n"
+    "radio1=Duplicate.ini\n"
+    "\n"
+    "[Settings]\n"
+    "Quoted=\"  spaced  \"\n"
+    "Single='x'\n"
+    "Half=\"open\n"
+    "Empty=\n"
+    "Number= 42 \n"
+    "Hex=$1F\n"
+    "Partly=12abc\n"
+    "Big=99999999999\n"
+    "On=1\n"
+    "Off=0\n"
+    "Two=2\n"
+    "Word=yes\n"
+    "Dot=1.5\n"
+    "Comma=2,25\n"
+    "Day=31.12.2099\n"
+    "Eq=a=b\n"
+    ";Commented=1\n"
+    "[settings]\n"
+    "Number=7\n"
+    "Late=1\n";
+
+} // namespace
+
+TEST(IniFile, ReadingFollowsTheProfileRules)
+{
+    TempFolder folder;
+    TIniFile ini(folder.write("a.ini", kSample));
+    const struct {
+        const char* section;
+        const char* key;
+        const char* expected;
+    } strings[] = {
+        {"RadioNames", "Radio1", "Station1.ini"},     // first duplicate wins
+        {"RADIONAMES", "RADIO1", "Station1.ini"},     // names ignore letter case
+        {"radionames", "радио 3", "Третья.ini"},      // Cyrillic too; trimmed
+        {"RadioNames", "Radio2", "<default>"},        // a key without a value
+        {"Settings", "Quoted", "  spaced  "},         // one pair of quotes dropped
+        {"Settings", "Single", "x"},
+        {"Settings", "Half", "\"open"},
+        {"Settings", "Empty", ""},                    // present but empty: not the default
+        {"Settings", "Eq", "a=b"},
+        {"Settings", "Late", "<default>"},            // only the first section counts
+        {"Settings", "Commented", "<default>"},
+        {"Settings", "Missing", "<default>"},
+        {"Nowhere", "Radio1", "<default>"},
+    };
+    for (const auto& c : strings)
+        EXPECT_EQ(ini.ReadString(c.section, c.key, "<default>"), c.expected) << c.section << "/" << c.key;
+
+    const std::pair<const char*, int> integers[] = {
+        {"Number", 42}, {"Hex", 31}, {"Partly", -1}, {"Big", -1}, {"Word", -1}, {"Empty", -1}, {"Missing", -1},
+    };
+    for (const auto& [key, value] : integers)
+        EXPECT_EQ(ini.ReadInteger("Settings", key, -1), value) << key;
+
+    const struct {
+        const char* key;
+        bool fallback;
+        bool expected;
+    } bools[] = {
+        {"On", false, true}, {"Off", true, false}, {"Two", false, true},
+        {"Word", true, true}, {"Word", false, false}, {"Missing", true, true},
+    };
+    for (const auto& c : bools)
+        EXPECT_EQ(ini.ReadBool("Settings", c.key, c.fallback), c.expected) << c.key;
+
+    EXPECT_EQ(ini.ReadFloat("Settings", "Dot", 0), 1.5);
+    EXPECT_EQ(ini.ReadFloat("Settings", "Comma", 0), 2.25);
+    EXPECT_EQ(ini.ReadFloat("Settings", "Word", -3), -3);
+    EXPECT_EQ(ini.ReadDate("Settings", "Day", 0), 73050);
+    EXPECT_EQ(ini.ReadDate("Settings", "Word", 5), 5);
+}
+
+TEST(IniFile, ListingsKeepFileOrder)
+{
+    TempFolder folder;
+    TIniFile ini(folder.write("a.ini", kSample));
+    EXPECT_EQ(ini.ReadSection("radionames"), (Strings{"Radio1", "Radio2", "Радио 3"}));
+    EXPECT_EQ(ini.ReadSections(), (Strings{"RadioNames", "Settings"}));
+    EXPECT_EQ(ini.ReadSectionValues("RadioNames"),
+              (Strings{"Radio1=Station1.ini", "Radio2=", "Радио 3=Третья.ini"}));
+    EXPECT_TRUE(ini.SectionExists("SETTINGS"));
+    EXPECT_FALSE(ini.SectionExists("Other"));
+    EXPECT_TRUE(ini.ValueExists("RadioNames", "radio2"));
+    EXPECT_FALSE(ini.ValueExists("Settings", "Commented"));
+    EXPECT_TRUE(ini.ReadSection("Other").empty());
+}
+
+TEST(IniFile, MissingFileReadsAsEmpty)
+{
+    TempFolder folder;
+    TIniFile ini(folder.file("none.ini"));
+    EXPECT_EQ(ini.ReadString("A", "B", "d"), "d");
+    EXPECT_TRUE(ini.ReadSections().empty());
+    EXPECT_FALSE(std::filesystem::exists(folder.file("none.ini")));
+    EXPECT_EQ(ini.FileName(), folder.file("none.ini"));
+}
+
+TEST(IniFile, WritesKeepTheRestOfTheFile)
+{
+    TempFolder folder;
+    const auto path = folder.write("a.ini",
+                                   "; comment\n"
+                                   "[Main]\n"
+                                   "A=1\n"
+                                   "\n"
+                                   "[Other]\n"
+                                   "x = keep  me \n");
+    TIniFile ini(path);
+    ini.WriteString("main", "a", "2");           // the key keeps its spelling
+    ini.WriteString("Main", "B", "новое");       // appended after the last key of the section
+    ini.WriteInteger("New", "N", -5);            // a new section goes to the end
+    ini.WriteBool("New", "Flag", true);
+    ini.WriteFloat("New", "F", 0.5);
+    ini.WriteDate("New", "D", 73050);
+    EXPECT_EQ(ReadWholeFile(path),
+              "; comment\n"
+              "[Main]\n"
+              "A=2\n"
+              "B=новое\n"
+              "\n"
+              "[Other]\n"
+              "x = keep  me \n"
+              "\n"
+              "[New]\n"
+              "N=-5\n"
+              "Flag=1\n"
+              "F=0.5\n"
+              "D=31.12.2099\n");
+    // A second object sees everything at once: writes are on disk.
+    TIniFile other(path);
+    EXPECT_EQ(other.ReadString("MAIN", "b", ""), "новое");
+    EXPECT_EQ(other.ReadInteger("New", "N", 0), -5);
+    EXPECT_TRUE(other.ReadBool("New", "Flag", false));
+}
+
+TEST(IniFile, EraseSectionAndDeleteKey)
+{
+    TempFolder folder;
+    const auto path = folder.write("a.ini",
+                                   "[A]\nk=1\nK=2\nj=3\n[B]\nk=4\n[a]\nk=5\n");
+    TIniFile ini(path);
+    ini.DeleteKey("a", "K");
+    EXPECT_EQ(ini.ReadSection("A"), (Strings{"j"}));
+    ini.DeleteKey("A", "missing");
+    ini.DeleteKey("Missing", "k");
+    ini.EraseSection("A");
+    EXPECT_FALSE(ini.SectionExists("A"));      // the duplicate section went too
+    EXPECT_EQ(ini.ReadSections(), (Strings{"B"}));
+    EXPECT_EQ(ReadWholeFile(path), "[B]\nk=4\n");
+    ini.EraseSection("Missing");
+    EXPECT_EQ(ReadWholeFile(path), "[B]\nk=4\n");
+}
+
+TEST(IniFile, Cp1251FileIsReadAndRewrittenAsUtf8)
+{
+    TempFolder folder;
+    // "[Станции]\r\nИмя=Радио\r\n" in code page 1251, with Windows line ends.
+    const auto path = folder.write("a.ini", "[\xD1\xF2\xE0\xED\xF6\xE8\xE8]\r\n\xC8\xEC\xFF=\xD0\xE0\xE4\xE8\xEE\r\n");
+    TIniFile ini(path);
+    EXPECT_EQ(ini.ReadString("станции", "имя", ""), "Радио");
+    ini.WriteString("Станции", "Ещё", "да");
+    EXPECT_EQ(ReadWholeFile(path), "[Станции]\r\nИмя=Радио\r\nЕщё=да\r\n");
+}
+
+TEST(IniFile, ValuesCannotBreakTheFileStructure)
+{
+    TempFolder folder;
+    const auto path = folder.file("a.ini");
+    TIniFile ini(path);
+    ini.WriteString("S", "Key", "line1\n[Injected]\nx=1");
+    EXPECT_EQ(ini.ReadSections(), (Strings{"S"}));
+    EXPECT_EQ(ini.ReadString("S", "Key", ""), "line1 [Injected] x=1");
+}
+
+TEST(IniFile, ChangesByOthersAreSeen)
+{
+    TempFolder folder;
+    const auto path = folder.write("a.ini", "[S]\nk=1\n");
+    TIniFile ini(path);
+    EXPECT_EQ(ini.ReadString("S", "k", ""), "1");
+    TIniFile other(path);
+    other.WriteString("S", "k", "2");
+    EXPECT_EQ(ini.ReadString("S", "k", ""), "2");
+    ini.WriteString("S", "j", "3");
+    EXPECT_EQ(ReadWholeFile(path), "[S]\nk=2\nj=3\n");
+}
+
+TEST(IniFile, WritesLeaveNoTemporaryFilesAndKeepPermissions)
+{
+    TempFolder folder;
+    const auto path = folder.write("a.ini", "[S]\n");
+    ::chmod(path.c_str(), 0640);
+    TIniFile ini(path);
+    for (int i = 0; i < 5; ++i)
+        ini.WriteInteger("S", "k", i);
+    size_t files = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder.path()))
+        ++files;
+    EXPECT_EQ(files, 1u);
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
+TEST(IniFile, AFailedWriteIsReportedAndChangesNothing)
+{
+    TempFolder folder;
+    TIniFile ini(folder.file("missing-folder/a.ini"));
+    EXPECT_THROW(ini.WriteString("S", "k", "v"), EInOutError);
+    EXPECT_FALSE(std::filesystem::exists(folder.file("missing-folder")));
+}
+
+TEST(IniFile, DamagedFilesLoadWhatCanBeRead)
+{
+    TempFolder folder;
+    const std::string huge(3'000'000, 'x');
+    const struct {
+        std::string content;
+        const char* section;
+        const char* key;
+        std::string expected;
+    } cases[] = {
+        {"[S]\nk=v", "S", "k", "v"},                                    // no newline at the end
+        {std::string("[S]\nk=a\0b\n", 10), "S", "k", "ab"},            // NUL bytes
+        {"[S]\nbad=\xFF\xFE\nk=\xC4\xE0\n", "S", "k", "Да"},           // invalid UTF-8: read as 1251
+        {"[S]\nlong=" + huge + "\nk=after\n", "S", "k", "after"},       // a huge line
+        {"[S]\nlong=" + huge + "\n", "S", "long", std::string(2047, 'x')},
+        {"[S\nk=1\n", "S", "k", "1"},                                   // no closing bracket
+        {"[]\nk=1\n[S]\nk=2\n", "S", "k", "2"},
+        {"k=0\n[S]\nk=2\n", "S", "k", "2"},                             // keys before any section
+        {"\r\r\n[S]\r\n\tk\t=\t3\t\r\n", "S", "k", "3"},
+        {"[S]\n=nameless\nk=4\n", "S", "k", "4"},
+        {"\xEF\xBB\xBF[S]\nk=5\n", "S", "k", "5"},                      // byte order mark
+    };
+    for (const auto& c : cases) {
+        TIniFile ini(folder.write("bad.ini", c.content));
+        EXPECT_EQ(ini.ReadString(c.section, c.key, "<default>"), c.expected) << c.content.substr(0, 40);
+    }
+}
+
+TEST(IniFile, HostileSizesStayLinear)
+{
+    // 50000 keys in one section, and as many duplicate sections: every operation must still
+    // finish at once (a quadratic walk would take hours).
+    std::string keys = "[S]\n";
+    std::string sections;
+    for (int i = 0; i < 50000; ++i) {
+        keys += "k" + std::to_string(i) + "=" + std::to_string(i) + "\n";
+        sections += "[D]\nk=" + std::to_string(i) + "\n";
+    }
+    TempFolder folder;
+    TIniFile many(folder.write("keys.ini", keys));
+    EXPECT_EQ(many.ReadSection("s").size(), 50000u);
+    EXPECT_EQ(many.ReadSectionValues("s").back(), "k49999=49999");
+    many.DeleteKey("S", "k5");
+    EXPECT_EQ(many.ReadSection("S").size(), 49999u);
+
+    TIniFile duplicates(folder.write("sections.ini", sections));
+    EXPECT_EQ(duplicates.ReadSections(), (Strings{"D"}));
+    EXPECT_EQ(duplicates.ReadString("D", "k", ""), "0");
+    duplicates.EraseSection("d");
+    EXPECT_TRUE(duplicates.ReadSections().empty());
+}

@@ -1,0 +1,134 @@
+#include "platform/rtl/Text.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+TEST(Text, Cp1251RoundTripOfEveryByte)
+{
+    std::string all;
+    for (int b = 1; b < 256; ++b)
+        all += static_cast<char>(b);
+    const std::string utf8 = Cp1251ToUtf8(all);
+    EXPECT_TRUE(IsValidUtf8(utf8));
+    EXPECT_EQ(CharCount(utf8), 255u);
+    EXPECT_EQ(Utf8ToCp1251(utf8), all);
+}
+
+TEST(Text, Cp1251Characters)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"\xC0\xE1\xE2", "Абв"},
+        {"\xA8\xB8", "Ёё"},
+        {"\xB9", "№"},
+        {"\x88", "€"},
+        {"\xA5\xB4", "Ґґ"},
+        {"\xAB\xBB\x96\x97", "«»–—"},
+        {"Radio 1", "Radio 1"},
+    };
+    for (const auto& [cp1251, utf8] : cases) {
+        EXPECT_EQ(Cp1251ToUtf8(cp1251), utf8);
+        EXPECT_EQ(Utf8ToCp1251(utf8), cp1251);
+    }
+    // Characters outside the code page, and broken UTF-8, become '?'.
+    EXPECT_EQ(Utf8ToCp1251("a日b"), "a?b");
+    EXPECT_EQ(Utf8ToCp1251("a\xFF" "b"), "a?b");
+    EXPECT_EQ(Utf8ToCp1251("\xD0"), "?");
+}
+
+TEST(Text, Utf8Validity)
+{
+    const std::pair<std::string, bool> cases[] = {
+        {"", true},
+        {"plain", true},
+        {"Привет", true},
+        {"\xF0\x9F\x8E\xB5", true},          // a 4-byte character
+        {"\xC0\xAF", false},                 // over-long form
+        {"\xED\xA0\x80", false},             // surrogate
+        {"\xF4\x90\x80\x80", false},         // beyond U+10FFFF
+        {"\xD0", false},                     // cut short
+        {"\xCF\xF0\xE8\xE2\xE5\xF2", false}, // code page 1251 text
+        {std::string("a\0b", 3), true},
+    };
+    for (const auto& [text, valid] : cases)
+        EXPECT_EQ(IsValidUtf8(text), valid) << text;
+    EXPECT_EQ(Utf8OrCp1251ToUtf8("\xCF\xF0\xE8\xE2\xE5\xF2"), "Привет");
+    EXPECT_EQ(Utf8OrCp1251ToUtf8("\xEF\xBB\xBFПривет"), "Привет");
+    EXPECT_EQ(Utf8OrCp1251ToUtf8("Привет"), "Привет");
+}
+
+TEST(Text, LetterCase)
+{
+    const std::pair<std::string, std::string> lowerUpper[] = {
+        {"abc xyz", "ABC XYZ"},
+        {"абвгдеёжзийклмнопрстуфхцчшщъыьэюя", "АБВГДЕЁЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯ"},
+        {"ґєіїў", "ҐЄІЇЎ"},
+        {"àéöß", "ÀÉÖß"},
+        {"αβγ", "ΑΒΓ"},
+        {"čšž", "ČŠŽ"},
+        {"1-2 #", "1-2 #"},
+    };
+    for (const auto& [lower, upper] : lowerUpper) {
+        EXPECT_EQ(AnsiUpperCase(lower), upper);
+        EXPECT_EQ(AnsiLowerCase(upper), lower);
+    }
+    EXPECT_EQ(AnsiUpperCase("a\xFFб"), "A\xFFБ");   // invalid bytes are kept
+    EXPECT_EQ(UpperCaseAscii("abcЯя"), "ABCЯя");
+    EXPECT_EQ(LowerCaseAscii("ABCЯя"), "abcЯя");
+}
+
+TEST(Text, Comparisons)
+{
+    EXPECT_TRUE(SameText("Станция", "СТАНЦИЯ"));
+    EXPECT_TRUE(SameText("ёлка", "ЁЛКА"));
+    EXPECT_FALSE(SameText("ёлка", "елка"));
+    EXPECT_LT(AnsiCompareText("абв", "АБГ"), 0);
+    EXPECT_GT(AnsiCompareText("abcd", "ABC"), 0);
+    EXPECT_EQ(AnsiCompareText("", ""), 0);
+    EXPECT_NE(AnsiCompareText("a\xFF", "a\xFE"), 0);
+    EXPECT_LT(AnsiCompareStr("A", "a"), 0);
+    EXPECT_EQ(CompareTextAscii("Radio", "RADIO"), 0);
+    EXPECT_NE(CompareTextAscii("Я", "я"), 0);
+    EXPECT_LT(CompareTextAscii("ab", "abc"), 0);
+}
+
+TEST(Text, Cp1251ByteOrder)
+{
+    // In code page 1251 "Ё" (0xA8) sorts before "А" (0xC0), "ё" (0xB8) before "а" (0xE0),
+    // capitals before small letters, Latin before Cyrillic.
+    std::vector<std::string> words = {"я", "а", "Я", "А", "Ё", "ё", "z", "Z", "1"};
+    std::sort(words.begin(), words.end(), [](const std::string& a, const std::string& b) {
+        return CompareCp1251(a, b) < 0;
+    });
+    EXPECT_EQ(words, (std::vector<std::string>{"1", "Z", "z", "Ё", "ё", "А", "Я", "а", "я"}));
+    EXPECT_EQ(CompareCp1251("Аб", "Аб"), 0);
+    EXPECT_LT(CompareCp1251("Аб", "Абв"), 0);
+}
+
+TEST(Text, CharacterCounts)
+{
+    EXPECT_EQ(CharCount(""), 0u);
+    EXPECT_EQ(CharCount("Радио 1"), 7u);
+    EXPECT_EQ(CharCount("a\xFF" "b"), 3u);
+    EXPECT_EQ(CharLeft("Радио", 3), "Рад");
+    EXPECT_EQ(CharLeft("Радио", 10), "Радио");
+    EXPECT_EQ(CharLeft("Радио", 0), "");
+    EXPECT_EQ(CharCopy("Радио", 2, 3), "ади");
+    EXPECT_EQ(CharCopy("Радио", 0, 2), "Ра");
+    EXPECT_EQ(CharCopy("Радио", 9, 2), "");
+    EXPECT_EQ(CharCopy("Радио", 4, 100), "ио");
+}
+
+TEST(Text, TrimAndReplace)
+{
+    EXPECT_EQ(Trim(" \t abc \r\n"), "abc");
+    EXPECT_EQ(TrimLeft("  a b "), "a b ");
+    EXPECT_EQ(TrimRight("  a b "), "  a b");
+    EXPECT_EQ(Trim("   "), "");
+    EXPECT_EQ(Trim(" Привет "), "Привет");
+    EXPECT_EQ(StringReplaceAll("a\"b\"", "\"", "\"\""), "a\"\"b\"\"");
+    EXPECT_EQ(StringReplaceAll("aaa", "aa", "a"), "aa");
+    EXPECT_EQ(StringReplaceAll("abc", "", "x"), "abc");
+}
