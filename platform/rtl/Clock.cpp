@@ -91,11 +91,6 @@ uint32_t GetTickCount()
     return static_cast<uint32_t>(CurrentClock().TickMs());
 }
 
-uint64_t TickCount64()
-{
-    return CurrentClock().TickMs();
-}
-
 void Sleep(uint32_t ms)
 {
     CurrentClock().SleepMs(ms);

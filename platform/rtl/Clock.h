@@ -63,6 +63,4 @@ private:
 // The 32-bit millisecond tick of the current clock; wraps after about 49.7 days as the
 // original's did, so callers compare differences, not values.
 uint32_t GetTickCount();
-// The full 64-bit tick of the current clock.
-uint64_t TickCount64();
 void Sleep(uint32_t ms);

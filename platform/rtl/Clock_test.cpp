@@ -11,7 +11,7 @@ TEST(Clock, ManualClockDrivesTickNowAndSleep)
     EXPECT_EQ(GetTickCount(), 0u);
     Sleep(1500);
     EXPECT_EQ(GetTickCount(), 1500u);
-    EXPECT_EQ(TickCount64(), 1500u);
+    EXPECT_EQ(CurrentClock().TickMs(), 1500u);
     EXPECT_EQ(FormatDateTime("dd.mm.yyyy hh:nn:ss.zzz", Now()), "01.03.2024 10:00:01.500");
     manual.Advance(24ull * 3600 * 1000);
     EXPECT_EQ(DateToStr(Date()), "02.03.2024");
@@ -24,10 +24,10 @@ TEST(Clock, SetNowKeepsTheTickGoingForward)
     ScopedClock scope(manual);
     manual.Advance(100);
     manual.SetNow(EncodeDate(2030, 1, 1));
-    EXPECT_EQ(TickCount64(), 100u);
+    EXPECT_EQ(CurrentClock().TickMs(), 100u);
     EXPECT_EQ(Now(), EncodeDate(2030, 1, 1));
     manual.Advance(500);
-    EXPECT_EQ(TickCount64(), 600u);
+    EXPECT_EQ(CurrentClock().TickMs(), 600u);
     EXPECT_EQ(TimeToStr(Now()), "00:00:00");
     EXPECT_EQ(FormatDateTime("zzz", Now()), "500");
 }
@@ -40,7 +40,7 @@ TEST(Clock, The32BitTickWrapsWhileTheLongOneKeepsGrowing)
     EXPECT_EQ(GetTickCount(), 0xFFFFFFFFu);
     manual.Advance(2);
     EXPECT_EQ(GetTickCount(), 1u);
-    EXPECT_EQ(TickCount64(), 0x100000001ull);
+    EXPECT_EQ(CurrentClock().TickMs(), 0x100000001ull);
 }
 
 TEST(Clock, ScopedClocksNestAndRestore)
