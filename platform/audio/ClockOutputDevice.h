@@ -39,9 +39,10 @@ public:
 
 protected:
     explicit ClockOutputDevice(std::string name);
-    // What the device does with played bytes and with the silence of a gap (data nullptr).
+    // What the device does with played bytes (silence included) and after each poll.
     virtual bool Begin(const PcmFormat& format) = 0;
     virtual void Consume(const uint8_t* data, uint32_t bytes) = 0;
+    virtual void AfterPoll() {}
     virtual void End() = 0;
 
 private:
@@ -101,6 +102,7 @@ public:
 protected:
     bool Begin(const PcmFormat& format) override;
     void Consume(const uint8_t* data, uint32_t bytes) override;
+    void AfterPoll() override;
     void End() override;
 
 private:

@@ -19,7 +19,7 @@ public:
     PcmConverter& operator=(const PcmConverter&) = delete;
 
     // Whether a conversion between the two formats exists: positive rates up to 768 kHz,
-    // 1 to 8 channels, 8/16/24/32 bits in, 8/16 bits out.
+    // 1 to 8 channels, 8/16/32 bits in, 8/16 bits out.
     static bool CanConvert(const PcmFormat& from, const PcmFormat& to);
 
     // false (with the reason in error) when the formats cannot be converted.

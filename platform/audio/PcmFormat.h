@@ -4,7 +4,7 @@
 struct PcmFormat {
     int rate = 44100;    // frames per second
     int channels = 2;
-    int bits = 16;       // 8 (unsigned) or 16 (signed); 24 and 32 (signed) only as converter input
+    int bits = 16;       // 8 (unsigned) or 16 (signed); 32 (signed) only as converter input
 
     int BlockAlign() const { return channels * bits / 8; }
     int BytesPerSecond() const { return rate * BlockAlign(); }

@@ -1,0 +1,161 @@
+#include "platform/audio/AudioDecoder.h"
+
+#include "platform/audio/ToneFiles.h"
+#include "platform/testing/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+
+namespace {
+
+int16_t PeakOf(const std::vector<int16_t>& samples)
+{
+    int peak = 0;
+    for (int16_t s : samples)
+        peak = std::max(peak, std::abs(static_cast<int>(s)));
+    return static_cast<int16_t>(peak);
+}
+
+std::vector<int16_t> ReadAll(AudioDecoder& decoder)
+{
+    std::vector<int16_t> all;
+    std::vector<int16_t> buffer(4096 * static_cast<size_t>(decoder.Format().channels));
+    while (size_t got = decoder.Read(buffer.data(), buffer.size() * 2))
+        all.insert(all.end(), buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(got / 2));
+    return all;
+}
+
+using Opener = DecoderOpening (*)(const std::filesystem::path&);
+
+struct FormatCase {
+    const char* extension;
+    bool lossless;
+    bool sndfileReads;   // libsndfile decodes it (else it answers "not mine")
+};
+
+class DecoderFormats : public ::testing::TestWithParam<FormatCase> {};
+
+// A 2 s tone at half scale (-6 dB) decodes through every decoder that takes the format,
+// with its format, its length, its level and exact seeking.
+TEST_P(DecoderFormats, ToneDecodesWithFormatLengthLevelAndSeek)
+{
+    const FormatCase& c = GetParam();
+    TempFolder folder;
+    auto file = folder.file(std::string("tone") + c.extension);
+    ToneSpec spec;
+    spec.seconds = 2.0;
+    std::string error = WriteToneFile(file, spec);
+    if (!error.empty())
+        GTEST_SKIP() << "cannot write " << c.extension << " files here: " << error;
+
+    std::vector<std::pair<const char*, Opener>> openers = {{"FFmpeg", &OpenFfmpegDecoder}};
+    if (c.sndfileReads)
+        openers.push_back({"libsndfile", &OpenSndfileDecoder});
+    else
+        EXPECT_EQ(OpenSndfileDecoder(file).result, DecoderOpenResult::NotMine);
+
+    for (auto& [name, open] : openers) {
+        SCOPED_TRACE(name);
+        DecoderOpening opening = open(file);
+        ASSERT_EQ(opening.result, DecoderOpenResult::Opened) << opening.error;
+        AudioDecoder& d = *opening.decoder;
+        EXPECT_EQ(d.Format(), (PcmFormat{44100, 2, 16}));
+        // Lossy coders may add up to a frame of padding; the length stays within 60 ms.
+        int64_t slack = c.lossless ? 0 : 600000;
+        EXPECT_NEAR(static_cast<double>(d.Length()), 20000000.0, static_cast<double>(slack));
+        std::vector<int16_t> all = ReadAll(d);
+        auto frames = static_cast<int64_t>(all.size() / 2);
+        // The length of a lossy file is the container's word; its data may end a little earlier.
+        EXPECT_LE(frames, d.LengthFrames()) << "reads stop at the length";
+        EXPECT_NEAR(static_cast<double>(frames), 88200.0, c.lossless ? 0.0 : 2646.0);
+        EXPECT_EQ(d.PositionFrames(), frames);
+        EXPECT_EQ(d.Read(all.data(), 400), 0u) << "a read at the end delivers nothing";
+        EXPECT_NEAR(PeakOf(all), 16383, c.lossless ? 1 : 1600);
+
+        d.Seek(10000000);   // 1 s
+        EXPECT_EQ(d.PositionFrames(), 44100);
+        std::vector<int16_t> rest = ReadAll(d);
+        // Lossy coders seek to within a coded frame (WMA's decoder restarts about one early).
+        EXPECT_NEAR(static_cast<double>(rest.size() / 2), static_cast<double>(frames - 44100),
+                    c.lossless ? 0.0 : 2646.0);
+        d.Seek(-5);
+        EXPECT_EQ(d.Position(), 0);
+        d.Seek(d.Length() + 10000000);
+        EXPECT_EQ(d.Position(), d.Length()) << "a seek is kept within the file";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, DecoderFormats,
+                         ::testing::Values(FormatCase{".wav", true, true}, FormatCase{".flac", true, true},
+                                           FormatCase{".aiff", true, true}, FormatCase{".au", true, true},
+                                           FormatCase{".w64", true, true}, FormatCase{".ogg", false, true},
+                                           FormatCase{".mp3", false, true}, FormatCase{".mp2", false, true},
+                                           FormatCase{".m4a", false, false}, FormatCase{".wma", false, false}),
+                         [](const auto& info) { return std::string(info.param.extension + 1); });
+
+// Seeking lands on the exact frame: a counting signal tells which frame comes next.
+TEST(AudioDecoder, SeekIsExactToTheFrame)
+{
+    TempFolder folder;
+    std::vector<int16_t> counter(30000);
+    for (size_t i = 0; i < counter.size(); ++i)
+        counter[i] = static_cast<int16_t>(i);
+    for (const char* ext : {".wav", ".flac"}) {
+        auto file = folder.file(std::string("count") + ext);
+        ASSERT_EQ(WriteSndfile(file, 8000, 1, counter), "");
+        for (Opener open : {&OpenSndfileDecoder, &OpenFfmpegDecoder}) {
+            DecoderOpening opening = open(file);
+            ASSERT_EQ(opening.result, DecoderOpenResult::Opened) << opening.error;
+            AudioDecoder& d = *opening.decoder;
+            EXPECT_EQ(d.Format(), (PcmFormat{8000, 1, 16}));
+            for (int64_t frame : {12345, 7, 29999, 0}) {
+                d.Seek(frame * kDecoderUnitsPerSecond / 8000);
+                int16_t sample = -1;
+                ASSERT_EQ(d.Read(&sample, 2), 2u);
+                EXPECT_EQ(sample, frame) << ext;
+            }
+        }
+    }
+}
+
+// Both decoders tell a file that is not theirs from one that cannot be played.
+TEST(AudioDecoder, OpenTellsNotMineFromBroken)
+{
+    TempFolder folder;
+    auto missing = folder.file("missing.wav");
+    auto text = folder.write("notes.wav", std::string(5000, 'x'));
+    // A RIFF header that promises a WAVE file and then breaks off.
+    auto damaged = folder.write("damaged.wav", std::string("RIFF\x24\x00\x00\x00WAVEfmt \x10\x00\x00\x00\x01", 21));
+
+    EXPECT_EQ(OpenSndfileDecoder(missing).result, DecoderOpenResult::Broken);
+    EXPECT_EQ(OpenFfmpegDecoder(missing).result, DecoderOpenResult::Broken);
+    EXPECT_FALSE(OpenSndfileDecoder(missing).error.empty());
+    EXPECT_EQ(OpenSndfileDecoder(text).result, DecoderOpenResult::NotMine);
+    EXPECT_NE(OpenFfmpegDecoder(text).result, DecoderOpenResult::Opened);
+    EXPECT_EQ(OpenSndfileDecoder(damaged).result, DecoderOpenResult::Broken);
+    EXPECT_NE(OpenFfmpegDecoder(damaged).result, DecoderOpenResult::Opened);
+}
+
+// A mono file at its own rate keeps its format; conversion is not the decoder's job.
+TEST(AudioDecoder, KeepsTheFilesOwnRateAndChannels)
+{
+    TempFolder folder;
+    ToneSpec spec;
+    spec.rate = 22050;
+    spec.channels = 1;
+    spec.seconds = 0.5;
+    auto file = folder.file("mono.flac");
+    ASSERT_EQ(WriteToneFile(file, spec), "");
+    for (Opener open : {&OpenSndfileDecoder, &OpenFfmpegDecoder}) {
+        DecoderOpening opening = open(file);
+        ASSERT_EQ(opening.result, DecoderOpenResult::Opened);
+        EXPECT_EQ(opening.decoder->Format(), (PcmFormat{22050, 1, 16}));
+        EXPECT_EQ(opening.decoder->LengthFrames(), 11025);
+        EXPECT_EQ(opening.decoder->Length(), 5000000);
+    }
+}
+
+}  // namespace

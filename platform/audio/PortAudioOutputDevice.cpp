@@ -1,0 +1,195 @@
+#include "platform/audio/PortAudioOutputDevice.h"
+
+#include <portaudio.h>
+
+#include <cstring>
+#include <mutex>
+
+namespace {
+
+std::mutex paMutex;
+bool paStarted = false;
+int openStreams = 0;
+
+PaSampleFormat SampleFormat(int bits)
+{
+    return bits == 8 ? paUInt8 : paInt16;
+}
+
+PaStreamParameters Parameters(int deviceIndex, const PcmFormat& format)
+{
+    PaStreamParameters p{};
+    p.device = deviceIndex;
+    p.channelCount = format.channels;
+    p.sampleFormat = SampleFormat(format.bits);
+    const PaDeviceInfo* info = Pa_GetDeviceInfo(deviceIndex);
+    p.suggestedLatency = info ? info->defaultHighOutputLatency : 0.1;
+    return p;
+}
+
+}  // namespace
+
+bool EnsurePortAudio(bool rescan)
+{
+    std::lock_guard lock(paMutex);
+    if (paStarted && rescan && openStreams == 0) {
+        Pa_Terminate();
+        paStarted = false;
+    }
+    if (!paStarted)
+        paStarted = Pa_Initialize() == paNoError;
+    return paStarted;
+}
+
+PortAudioOutputDevice::PortAudioOutputDevice(std::string name, int deviceIndex)
+    : OutputDevice(std::move(name)), deviceIndex_(deviceIndex)
+{
+}
+
+PortAudioOutputDevice::~PortAudioOutputDevice()
+{
+    Close();
+}
+
+int PortAudioOutputDevice::QueryFormat(const PcmFormat& format)
+{
+    if (!EnsurePortAudio(false) || deviceIndex_ < 0 || deviceIndex_ >= Pa_GetDeviceCount())
+        return kOutputBadDevice;
+    if (format.bits != 8 && format.bits != 16)
+        return kOutputBadFormat;
+    PaStreamParameters p = Parameters(deviceIndex_, format);
+    return Pa_IsFormatSupported(nullptr, &p, format.rate) == paFormatIsSupported ? kOutputOk
+                                                                                  : kOutputBadFormat;
+}
+
+int PortAudioOutputDevice::Open(const PcmFormat& format)
+{
+    if (stream_)
+        return kOutputBusy;
+    if (int code = QueryFormat(format))
+        return code;
+    format_ = format;
+    queue_.Clear();
+    playedBytes_ = 0;
+    dry_ = 0;
+    flowing_ = false;
+    paused_ = false;
+    PaStreamParameters p = Parameters(deviceIndex_, format);
+    PaStream* stream = nullptr;
+    PaError err = Pa_OpenStream(&stream, nullptr, &p, format.rate, paFramesPerBufferUnspecified,
+                                paNoFlag, &PortAudioOutputDevice::Callback, this);
+    if (err != paNoError)
+        return err == paDeviceUnavailable ? kOutputBusy : kOutputFailed;
+    if (Pa_StartStream(stream) != paNoError) {
+        Pa_CloseStream(stream);
+        return kOutputFailed;
+    }
+    stream_ = stream;
+    std::lock_guard lock(paMutex);
+    ++openStreams;
+    return kOutputOk;
+}
+
+void PortAudioOutputDevice::Close()
+{
+    if (!stream_)
+        return;
+    Pa_AbortStream(static_cast<PaStream*>(stream_));
+    Pa_CloseStream(static_cast<PaStream*>(stream_));
+    stream_ = nullptr;
+    queue_.Clear();
+    std::lock_guard lock(paMutex);
+    --openStreams;
+}
+
+int PortAudioOutputDevice::Callback(const void*, void* output, unsigned long frames,
+                                    const PaStreamCallbackTimeInfo*, unsigned long, void* self)
+{
+    auto* device = static_cast<PortAudioOutputDevice*>(self);
+    uint32_t bytes = static_cast<uint32_t>(frames) * static_cast<uint32_t>(device->format_.BlockAlign());
+    auto* dest = static_cast<uint8_t*>(output);
+    uint32_t got = device->queue_.Play(dest, bytes);
+    device->playedBytes_.fetch_add(got, std::memory_order_relaxed);
+    if (got < bytes) {
+        std::memset(dest + got, device->format_.bits == 8 ? 128 : 0, bytes - got);
+        // Only a queue that ran dry while audio was flowing is a gap; an idle device is not.
+        if (got > 0 || device->flowing_)
+            device->dry_.fetch_add(1, std::memory_order_relaxed);
+    }
+    device->flowing_ = got == bytes;
+    return paContinue;
+}
+
+int PortAudioOutputDevice::Write(int id, uint8_t* data, uint32_t bytes)
+{
+    if (!stream_)
+        return kOutputNotOpen;
+    if (!data || bytes == 0 || bytes % format_.BlockAlign() != 0 || queue_.Contains(id))
+        return kOutputBadBlock;
+    return queue_.Write(id, data, bytes) ? kOutputOk : kOutputNoMemory;
+}
+
+std::vector<PlayedBlock> PortAudioOutputDevice::Poll()
+{
+    std::vector<PlayedBlock> played;
+    queue_.TakePlayed([&](int id, const uint8_t* data, uint32_t bytes) {
+        PlayedBlock block;
+        block.id = id;
+        block.bytes = bytes;
+        MeasurePeaks(format_, data, bytes, block.peakLeft, block.peakRight);
+        played.push_back(block);
+    });
+    return played;
+}
+
+int PortAudioOutputDevice::PlayingBlockId()
+{
+    return queue_.PlayingId();
+}
+
+bool PortAudioOutputDevice::Rewrite(int id, const uint8_t* data, uint32_t bytes)
+{
+    return stream_ && queue_.Rewrite(id, data, bytes);
+}
+
+void PortAudioOutputDevice::Pause()
+{
+    if (!stream_ || paused_)
+        return;
+    // Abort, not stop: stop would play out what the host has buffered.
+    Pa_AbortStream(static_cast<PaStream*>(stream_));
+    paused_ = true;
+}
+
+void PortAudioOutputDevice::Restart()
+{
+    if (!stream_ || !paused_)
+        return;
+    Pa_StartStream(static_cast<PaStream*>(stream_));
+    paused_ = false;
+}
+
+void PortAudioOutputDevice::Reset()
+{
+    if (!stream_)
+        return;
+    auto* stream = static_cast<PaStream*>(stream_);
+    // The callback must be off the queue while it is emptied; aborting waits for it to return.
+    if (!paused_)
+        Pa_AbortStream(stream);
+    queue_.Clear();
+    playedBytes_ = 0;
+    flowing_ = false;
+    if (!paused_)
+        Pa_StartStream(stream);
+}
+
+uint64_t PortAudioOutputDevice::PositionFrames()
+{
+    return playedBytes_.load(std::memory_order_relaxed) / static_cast<uint64_t>(format_.BlockAlign());
+}
+
+uint64_t PortAudioOutputDevice::Underruns() const
+{
+    return dry_.load(std::memory_order_relaxed) + queue_.Misses();
+}

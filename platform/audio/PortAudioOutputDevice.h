@@ -1,0 +1,52 @@
+#pragma once
+
+#include "platform/audio/BlockQueue.h"
+#include "platform/audio/OutputDevice.h"
+
+#include <atomic>
+
+struct PaStreamCallbackTimeInfo;
+
+// A sound card through PortAudio (ALSA, JACK, PipeWire, PulseAudio). PortAudio's callback
+// thread plays the queued blocks straight from the caller's memory; it never blocks, never
+// allocates and takes no lock: what is not ready it plays as silence and counts.
+class PortAudioOutputDevice : public OutputDevice {
+public:
+    PortAudioOutputDevice(std::string name, int deviceIndex);
+    ~PortAudioOutputDevice() override;
+
+    int QueryFormat(const PcmFormat& format) override;
+    int Open(const PcmFormat& format) override;
+    void Close() override;
+    bool IsOpen() const override { return stream_ != nullptr; }
+    const PcmFormat& Format() const override { return format_; }
+
+    int Write(int id, uint8_t* data, uint32_t bytes) override;
+    std::vector<PlayedBlock> Poll() override;
+    int PlayingBlockId() override;
+    bool Rewrite(int id, const uint8_t* data, uint32_t bytes) override;
+
+    void Pause() override;
+    void Restart() override;
+    bool IsPaused() const override { return paused_; }
+    void Reset() override;
+
+    uint64_t PositionFrames() override;
+    uint64_t Underruns() const override;
+
+private:
+    static int Callback(const void* input, void* output, unsigned long frames,
+                        const PaStreamCallbackTimeInfo* timeInfo, unsigned long flags, void* self);
+
+    int deviceIndex_;
+    void* stream_ = nullptr;
+    PcmFormat format_;
+    bool paused_ = false;
+    BlockQueue queue_;
+    std::atomic<uint64_t> playedBytes_{0};
+    std::atomic<uint64_t> dry_{0};
+    bool flowing_ = false;   // callback thread only: the last callback played audio
+};
+
+// PortAudio started once for the process (and its device list read again on request).
+bool EnsurePortAudio(bool rescan);
