@@ -81,6 +81,8 @@ struct FieldDef {
     std::string name;  // UTF-8
     FieldType type = FieldType::Alpha;
     int size = 0;
+
+    bool operator==(const FieldDef&) const = default;
 };
 
 // Bytes the field takes in a record (BCD: 17).
@@ -192,6 +194,8 @@ public:
     ParadoxTable& operator=(const ParadoxTable&) = delete;
 
     const std::filesystem::path& FilePath() const { return path_; }
+    // The fields as stored. A refresh that finds the table rebuilt by another process (other
+    // fields) replaces the list; references to the old one stay valid through snapshots.
     const std::vector<FieldDef>& Fields() const { return *fields_; }
     // Index of the field named so, letters of any case (Cyrillic included).
     std::optional<size_t> FindField(std::string_view name) const;

@@ -1,0 +1,938 @@
+#include "platform/db/paradox/ParadoxTable.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+#include "platform/db/paradox/FileLayer.h"
+#include "platform/db/paradox/ParadoxFormat.h"
+#include "platform/rtl/Text.h"
+
+namespace fs = std::filesystem;
+
+namespace paradox {
+
+using namespace detail;
+
+// What a reader compares to notice a change: the file itself (a rebuilt table is a new
+// inode), its size and times, and the header's counters.
+struct FileSignature {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = -1;
+    timespec modified{};
+    timespec changed{};
+    std::array<uint8_t, 0x78> head{};
+
+    bool operator==(const FileSignature& o) const {
+        return device == o.device && inode == o.inode && size == o.size &&
+               modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec &&
+               changed.tv_sec == o.changed.tv_sec && changed.tv_nsec == o.changed.tv_nsec && head == o.head;
+    }
+};
+
+struct TableState {
+    HeaderInfo info;
+    std::string header;                // the whole header as read
+    std::string records;               // every record on the chain, in chain order
+    size_t count = 0;
+    std::vector<uint32_t> blockCounts;  // records per chain block, in chain order
+    // Blocks 1..n in physical chain order, no free blocks, file exactly n blocks long:
+    // the layout our commits keep and build on.
+    bool canonical = false;
+    std::string damage;
+    std::string memo;  // the .MB file, for memo values beyond their leader
+    FileSignature signature;
+};
+
+namespace {
+
+// Lock bytes far past any table's data: one for "a statement is open", one for "the file
+// is being read or written".
+constexpr off_t kWriterLockByte = 0x7FFFFF00;
+constexpr off_t kDataLockByte = 0x7FFFFF01;
+
+std::string NameOf(const fs::path& file) { return file.filename().string(); }
+
+[[noreturn]] void FailErrno(const fs::path& file, const std::string& what) {
+    throw EParadoxError(NameOf(file) + ": " + what + ": " + std::strerror(errno));
+}
+
+bool TryLock(int fd, short type, off_t byte, const fs::path& file) {
+    struct flock lock{};
+    lock.l_type = type;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = byte;
+    lock.l_len = 1;
+    if (::fcntl(fd, F_OFD_SETLK, &lock) == 0) return true;
+    if (errno == EAGAIN || errno == EACCES || errno == EINTR) return false;
+    FailErrno(file, "cannot lock");
+}
+
+// Waits for the lock with a real-time deadline: the other holder is another process (or
+// object), not something the program's clock drives.
+void Lock(int fd, short type, off_t byte, int timeoutMs, const fs::path& file) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    auto pause = std::chrono::microseconds(200);
+    while (!TryLock(fd, type, byte, file)) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            throw EParadoxError(NameOf(file) + ": the table is locked by another user");
+        std::this_thread::sleep_for(pause);
+        pause = std::min(pause * 2, std::chrono::microseconds(5000));
+    }
+}
+
+void Unlock(int fd, off_t byte) {
+    struct flock lock{};
+    lock.l_type = F_UNLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = byte;
+    lock.l_len = 1;
+    ::fcntl(fd, F_OFD_SETLK, &lock);
+}
+
+std::string ReadAt(int fd, size_t size, uint64_t offset, const fs::path& file) {
+    std::string data(size, '\0');
+    size_t done = 0;
+    while (done < size) {
+        ssize_t n = ::pread(fd, data.data() + done, size - done, static_cast<off_t>(offset + done));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            FailErrno(file, "cannot read");
+        }
+        if (n == 0) break;
+        done += static_cast<size_t>(n);
+    }
+    data.resize(done);
+    return data;
+}
+
+bool Exists(const fs::path& file) {
+    struct stat st{};
+    return ::stat(file.c_str(), &st) == 0;
+}
+
+// The journal: magic, original file length, entries (offset, length, bytes), checksum.
+// A journal that does not check out was cut off while being written, before the table was
+// touched, and is simply dropped.
+constexpr char kJournalMagic[8] = {'Z', 'M', 'P', 'X', 'J', 'R', 'N', '1'};
+
+struct JournalEntry {
+    uint64_t offset = 0;
+    std::string bytes;
+};
+
+uint64_t Checksum(std::string_view data) {
+    uint64_t h = 1469598103934665603ull;
+    for (unsigned char c : data) h = (h ^ c) * 1099511628211ull;
+    return h;
+}
+
+void Append64(std::string& out, uint64_t v) {
+    for (int i = 0; i < 8; ++i) out += static_cast<char>(v >> (8 * i));
+}
+
+uint64_t Get64(const char* p) {
+    uint64_t v = 0;
+    for (int i = 7; i >= 0; --i) v = (v << 8) | static_cast<uint8_t>(p[i]);
+    return v;
+}
+
+std::string EncodeJournal(uint64_t originalLength, const std::vector<JournalEntry>& entries) {
+    std::string out(kJournalMagic, sizeof kJournalMagic);
+    Append64(out, originalLength);
+    Append64(out, entries.size());
+    for (const JournalEntry& e : entries) {
+        Append64(out, e.offset);
+        Append64(out, e.bytes.size());
+        out += e.bytes;
+    }
+    Append64(out, Checksum(out));
+    return out;
+}
+
+bool DecodeJournal(const std::string& data, uint64_t& originalLength, std::vector<JournalEntry>& entries) {
+    if (data.size() < 32 || std::memcmp(data.data(), kJournalMagic, 8) != 0) return false;
+    size_t body = data.size() - 8;
+    if (Get64(data.data() + body) != Checksum(std::string_view(data.data(), body))) return false;
+    originalLength = Get64(data.data() + 8);
+    uint64_t count = Get64(data.data() + 16);
+    size_t pos = 24;
+    for (uint64_t i = 0; i < count; ++i) {
+        if (body - pos < 16) return false;
+        JournalEntry e;
+        e.offset = Get64(data.data() + pos);
+        uint64_t length = Get64(data.data() + pos + 8);
+        pos += 16;
+        if (length > body - pos) return false;
+        e.bytes = data.substr(pos, length);
+        pos += length;
+        entries.push_back(std::move(e));
+    }
+    return pos == body;
+}
+
+// The .MB file beside the table, whatever the letter case of its name (the other program's
+// file system ignored case).
+std::string ReadMemoFile(const fs::path& table) {
+    const fs::path folder = table.parent_path().empty() ? fs::path(".") : table.parent_path();
+    const std::string wanted = AnsiUpperCase(table.stem().string()) + ".MB";
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(folder, ec)) {
+        if (AnsiUpperCase(entry.path().filename().string()) != wanted) continue;
+        int fd = ::open(entry.path().c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat st{};
+        std::string data;
+        if (::fstat(fd, &st) == 0) {
+            try {
+                data = ReadAt(fd, static_cast<size_t>(st.st_size), 0, entry.path());
+            } catch (const EParadoxError&) {
+                data.clear();  // the leaders stay readable
+            }
+        }
+        ::close(fd);
+        return data;
+    }
+    return {};
+}
+
+}  // namespace
+
+// TableSnapshot --------------------------------------------------------------------------
+
+TableSnapshot::TableSnapshot(std::shared_ptr<const TableState> state,
+                             std::shared_ptr<const std::vector<FieldDef>> fields)
+    : state_(std::move(state)), fields_(std::move(fields)) {}
+
+size_t TableSnapshot::RecordCount() const { return state_->count; }
+
+Value TableSnapshot::Get(size_t record, size_t field) const {
+    if (record >= state_->count || field >= fields_->size())
+        throw EParadoxError("record " + std::to_string(record) + ", field " + std::to_string(field) +
+                            " does not exist");
+    const auto* data = reinterpret_cast<const uint8_t*>(state_->records.data()) + record * state_->info.recordSize;
+    return DecodeField(state_->info, field, data, state_->memo);
+}
+
+Record TableSnapshot::GetRecord(size_t record) const {
+    Record values;
+    values.reserve(fields_->size());
+    for (size_t f = 0; f < fields_->size(); ++f) values.push_back(Get(record, f));
+    return values;
+}
+
+// ParadoxTable ---------------------------------------------------------------------------
+
+struct ParadoxTable::Impl {
+    fs::path path;
+    fs::path journal;
+    OpenOptions options;
+    FileLayer* files = nullptr;
+    int fd = -1;
+    bool exclusive = false;
+    FileSignature signature;
+    bool signatureValid = false;
+    bool writerHeld = false;
+    short dataHeld = F_UNLCK;
+
+    ~Impl() {
+        if (fd >= 0) ::close(fd);
+    }
+
+    std::string Name() const { return NameOf(path); }
+    bool OpenForWriting() const { return options.mode != OpenMode::ReadOnly; }
+
+    void OpenFile() {
+        int flags = (OpenForWriting() ? O_RDWR : O_RDONLY) | O_CLOEXEC;
+        int newFd = ::open(path.c_str(), flags);
+        if (newFd < 0) FailErrno(path, "cannot open the table");
+        if (fd >= 0) ::close(fd);
+        fd = newFd;
+        writerHeld = false;
+        dataHeld = F_UNLCK;
+        if (exclusive) {
+            Lock(fd, F_WRLCK, kWriterLockByte, options.lockTimeoutMs, path);
+            Lock(fd, F_WRLCK, kDataLockByte, options.lockTimeoutMs, path);
+        }
+    }
+
+    void AcquireWriter() {
+        if (exclusive || writerHeld) return;
+        Lock(fd, F_WRLCK, kWriterLockByte, options.lockTimeoutMs, path);
+        writerHeld = true;
+    }
+    void ReleaseWriter() {
+        if (exclusive || !writerHeld) return;
+        Unlock(fd, kWriterLockByte);
+        writerHeld = false;
+    }
+    void AcquireData(short type) {
+        if (exclusive) return;
+        Lock(fd, type, kDataLockByte, options.lockTimeoutMs, path);
+        dataHeld = type;
+    }
+    void ReleaseData() {
+        if (exclusive || dataHeld == F_UNLCK) return;
+        Unlock(fd, kDataLockByte);
+        dataHeld = F_UNLCK;
+    }
+
+    FileSignature ReadSignature() const {
+        FileSignature sig;
+        struct stat st{};
+        if (::fstat(fd, &st) != 0) FailErrno(path, "cannot examine the table");
+        sig.device = st.st_dev;
+        sig.inode = st.st_ino;
+        sig.size = st.st_size;
+        sig.modified = st.st_mtim;
+        sig.changed = st.st_ctim;
+        std::string head = ReadAt(fd, sig.head.size(), 0, path);
+        std::memcpy(sig.head.data(), head.data(), head.size());
+        return sig;
+    }
+
+    // The path may name another file now: the table was rebuilt or replaced.
+    bool PathMovedOn() const {
+        struct stat byPath{}, byFd{};
+        if (::stat(path.c_str(), &byPath) != 0) FailErrno(path, "the table is gone");
+        if (::fstat(fd, &byFd) != 0) FailErrno(path, "cannot examine the table");
+        return byPath.st_dev != byFd.st_dev || byPath.st_ino != byFd.st_ino;
+    }
+
+    std::shared_ptr<TableState> Load() const;
+    void RollBack(int rwFd);
+    void Recover();
+};
+
+std::shared_ptr<TableState> ParadoxTable::Impl::Load() const {
+    auto state = std::make_shared<TableState>();
+    state->signature = ReadSignature();
+    const std::string data = ReadAt(fd, static_cast<size_t>(state->signature.size), 0, path);
+    HeaderInfo info = ParseHeader(data, Name());
+    state->header = data.substr(0, info.headerSize);
+    const auto* bytes = reinterpret_cast<const uint8_t*>(data.data());
+    const size_t blockBytes = info.BlockBytes();
+    const size_t recordSize = info.recordSize;
+    const size_t capacity = info.BlockCapacity();
+    const size_t available = std::min<size_t>((data.size() - info.headerSize) / blockBytes, kMaxFileBlocks);
+
+    // Walk the chain with a step limit and a visited set: a damaged chain ends the walk, and
+    // what was read so far stays readable.
+    std::string damage;
+    auto note = [&damage](const std::string& what) {
+        if (damage.empty()) damage = what;
+    };
+    std::vector<bool> visited(available + 1, false);
+    std::vector<uint16_t> chain;
+    state->records.reserve(static_cast<size_t>(std::min<int64_t>(info.recordCount, 1 << 20)) * recordSize);
+    uint16_t block = info.firstBlock;
+    uint16_t previous = 0;
+    while (block != 0) {
+        if (block > available) {
+            note("the block chain points past the end of the file (block " + std::to_string(block) + ")");
+            break;
+        }
+        if (visited[block]) {
+            note("the block chain loops (block " + std::to_string(block) + ")");
+            break;
+        }
+        visited[block] = true;
+        const uint8_t* b = bytes + info.headerSize + (block - 1) * blockBytes;
+        uint16_t next = GetU16(b);
+        if (GetU16(b + 2) != previous) note("block " + std::to_string(block) + " links back to the wrong block");
+        int offset = static_cast<int16_t>(GetU16(b + 4));
+        size_t count = 0;
+        if (offset >= 0 && static_cast<size_t>(offset) % recordSize == 0 &&
+            static_cast<size_t>(offset) / recordSize < capacity) {
+            count = static_cast<size_t>(offset) / recordSize + 1;
+        } else if (offset != -static_cast<int>(recordSize)) {
+            note("block " + std::to_string(block) + " has an impossible record count");
+        }
+        state->records.append(reinterpret_cast<const char*>(b + kBlockHeader), count * recordSize);
+        state->blockCounts.push_back(static_cast<uint32_t>(count));
+        chain.push_back(block);
+        previous = block;
+        block = next;
+    }
+    state->count = state->records.size() / recordSize;
+    if (state->count != static_cast<size_t>(info.recordCount))
+        note("the header counts " + std::to_string(info.recordCount) + " records, the blocks hold " +
+             std::to_string(state->count));
+    if (chain.size() != info.usedBlocks) note("the header's count of blocks in use is wrong");
+    if ((chain.empty() ? 0 : chain.back()) != info.lastBlock) note("the header's last block is wrong");
+    if (info.fileBlocks > available) note("the file is shorter than its blocks");
+
+    bool inOrder = true;
+    for (size_t i = 0; i < chain.size(); ++i) inOrder = inOrder && chain[i] == i + 1;
+    state->canonical = damage.empty() && inOrder && chain.size() == info.fileBlocks && info.firstFreeBlock == 0 &&
+                       data.size() == info.headerSize + chain.size() * blockBytes;
+    state->damage = damage;
+    if (info.hasMemo) state->memo = ReadMemoFile(path);
+    state->info = std::move(info);
+    return state;
+}
+
+// Puts back what the journal saved; the caller holds both locks exclusively.
+void ParadoxTable::Impl::RollBack(int rwFd) {
+    int jfd = ::open(journal.c_str(), O_RDONLY | O_CLOEXEC);
+    if (jfd < 0) {
+        if (errno == ENOENT) return;
+        FailErrno(journal, "cannot open the journal");
+    }
+    struct stat st{};
+    std::string data;
+    if (::fstat(jfd, &st) == 0) data = ReadAt(jfd, static_cast<size_t>(st.st_size), 0, journal);
+    ::close(jfd);
+    uint64_t originalLength = 0;
+    std::vector<JournalEntry> entries;
+    try {
+        if (DecodeJournal(data, originalLength, entries)) {
+            for (const JournalEntry& e : entries) files->Write(rwFd, e.bytes.data(), e.bytes.size(), e.offset);
+            files->Truncate(rwFd, originalLength);
+            files->Sync(rwFd);
+        }
+        files->Remove(journal);
+    } catch (const EInOutError& e) {
+        throw EParadoxError(Name() + ": cannot roll back an unfinished change: " + e.message());
+    }
+}
+
+// A journal left by a process that died while writing: roll it back under both locks.
+void ParadoxTable::Impl::Recover() {
+    int rwFd = fd;
+    bool ownFd = false;
+    if (!OpenForWriting()) {
+        rwFd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+        if (rwFd < 0) FailErrno(path, "an unfinished change needs rolling back, but the table cannot be written");
+        ownFd = true;
+    }
+    bool hadWriter = writerHeld || exclusive;
+    try {
+        if (!hadWriter) Lock(rwFd, F_WRLCK, kWriterLockByte, options.lockTimeoutMs, path);
+        if (!exclusive) Lock(rwFd, F_WRLCK, kDataLockByte, options.lockTimeoutMs, path);
+        if (Exists(journal)) RollBack(rwFd);
+    } catch (...) {
+        if (!exclusive) Unlock(rwFd, kDataLockByte);
+        if (!hadWriter) Unlock(rwFd, kWriterLockByte);
+        if (ownFd) ::close(rwFd);
+        throw;
+    }
+    if (!exclusive) Unlock(rwFd, kDataLockByte);
+    if (!hadWriter) Unlock(rwFd, kWriterLockByte);
+    if (ownFd) ::close(rwFd);
+}
+
+ParadoxTable::ParadoxTable(fs::path path, std::unique_ptr<Impl> impl) : path_(std::move(path)), impl_(std::move(impl)) {}
+
+ParadoxTable::~ParadoxTable() = default;
+
+std::unique_ptr<ParadoxTable> ParadoxTable::Open(const fs::path& file, const OpenOptions& options) {
+    auto impl = std::make_unique<Impl>();
+    impl->path = file;
+    impl->journal = JournalPath(file);
+    impl->options = options;
+    impl->files = options.files ? options.files : &SystemFiles();
+    impl->exclusive = options.mode == OpenMode::Exclusive;
+    impl->OpenFile();
+    std::unique_ptr<ParadoxTable> table(new ParadoxTable(file, std::move(impl)));
+    table->RefreshIfChanged();
+    return table;
+}
+
+bool ParadoxTable::RefreshIfChanged() {
+    Impl& impl = *impl_;
+    // The lock is released on every way out, exceptions included.
+    struct DataLock {
+        Impl& impl;
+        explicit DataLock(Impl& i) : impl(i) { impl.AcquireData(F_RDLCK); }
+        ~DataLock() { impl.ReleaseData(); }
+    };
+    for (int attempt = 0;; ++attempt) {
+        if (impl.PathMovedOn()) {
+            impl.OpenFile();
+            impl.signatureValid = false;
+        }
+        std::shared_ptr<TableState> state;
+        {
+            DataLock lock(impl);
+            if (!Exists(impl.journal)) {
+                FileSignature sig = impl.ReadSignature();
+                if (impl.signatureValid && sig == impl.signature) return false;
+                state = impl.Load();
+            }
+        }
+        if (!state) {
+            if (attempt >= 3) throw EParadoxError(impl.Name() + ": an unfinished change keeps coming back");
+            impl.Recover();
+            continue;
+        }
+        impl.signature = state->signature;
+        impl.signatureValid = true;
+        // Unchanged fields keep the old list, so references to it stay good.
+        if (!fields_ || *fields_ != state->info.fields)
+            fields_ = std::make_shared<const std::vector<FieldDef>>(state->info.fields);
+        snapshot_ = std::make_shared<const TableSnapshot>(std::move(state), fields_);
+        return true;
+    }
+}
+
+std::optional<size_t> ParadoxTable::FindField(std::string_view name) const {
+    for (size_t i = 0; i < fields_->size(); ++i)
+        if (SameText((*fields_)[i].name, name)) return i;
+    return std::nullopt;
+}
+
+bool ParadoxTable::IsKeyed() const { return snapshot_->state_->info.fileType == kFileTypeKeyed; }
+
+bool ParadoxTable::IsWritable() const {
+    const TableState& s = *snapshot_->state_;
+    return impl_->OpenForWriting() && s.info.fileType == kFileTypeUnkeyed && !s.info.hasMemo && s.damage.empty();
+}
+
+const std::string& ParadoxTable::Damage() const { return snapshot_->state_->damage; }
+
+CreateOptions ParadoxTable::TableOptions() const {
+    const HeaderInfo& info = snapshot_->state_->info;
+    CreateOptions options;
+    options.version = std::max<uint8_t>(info.version, 5);
+    options.blockSizeKb = info.blockSizeKb;
+    options.sortOrder = info.sortOrder;
+    options.codePage = info.codePage;
+    options.sortOrderName = info.sortOrderName;
+    return options;
+}
+
+void ParadoxTable::Create(const fs::path& file, const std::vector<FieldDef>& fields, const CreateOptions& options,
+                          FileLayer* files) {
+    FileLayer& layer = files ? *files : SystemFiles();
+    const std::string header = BuildHeader(fields, options, NameOf(file));
+    if (Exists(file)) throw EParadoxError(NameOf(file) + ": the table already exists");
+    // Made under a temporary name and moved into place without replacing anything, so
+    // nobody ever sees half a header and an existing table is never overwritten.
+    fs::path temporary = file;
+    temporary += ".creating";
+    layer.Remove(temporary);
+    int fd = ::open(temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) FailErrno(file, "cannot create the table");
+    try {
+        layer.Write(fd, header.data(), header.size(), 0);
+        layer.Sync(fd);
+    } catch (const EInOutError& e) {
+        ::close(fd);
+        ::unlink(temporary.c_str());
+        throw EParadoxError(NameOf(file) + ": " + e.message());
+    }
+    ::close(fd);
+    try {
+        RenameFileNoReplace(temporary, file);
+    } catch (...) {
+        ::unlink(temporary.c_str());
+        throw;
+    }
+    try {
+        layer.SyncFolder(file.parent_path());
+    } catch (const EInOutError& e) {
+        throw EParadoxError(NameOf(file) + ": " + e.message());
+    }
+}
+
+// WriteStatement -------------------------------------------------------------------------
+
+struct WriteStatement::Changes {
+    std::vector<std::string> updated;  // per base record: new bytes, or empty
+    std::vector<bool> deleted;         // base records, then appended ones
+    std::vector<std::string> appended;
+    size_t updatedCount = 0;
+    uint32_t autoInc = 0;
+};
+
+WriteStatement::WriteStatement(ParadoxTable& table) : table_(table) {
+    ParadoxTable::Impl& impl = *table.impl_;
+    if (!impl.OpenForWriting()) throw EParadoxError(impl.Name() + ": the table is open for reading only");
+    impl.AcquireWriter();
+    try {
+        table.RefreshIfChanged();
+        const TableState& state = *table.snapshot_->state_;
+        if (state.info.fileType != kFileTypeUnkeyed)
+            throw EParadoxError(impl.Name() + ": keyed tables are read only here");
+        if (state.info.hasMemo) throw EParadoxError(impl.Name() + ": tables with memo fields are read only here");
+        if (!state.damage.empty())
+            throw EParadoxError(impl.Name() + ": the table is damaged (" + state.damage + "); repair it first");
+    } catch (...) {
+        impl.ReleaseWriter();
+        throw;
+    }
+    base_ = table.snapshot_;
+    changes_ = std::make_unique<Changes>();
+    changes_->updated.resize(base_->RecordCount());
+    changes_->deleted.resize(base_->RecordCount(), false);
+    changes_->autoInc = base_->state_->info.autoIncValue;
+}
+
+WriteStatement::~WriteStatement() {
+    if (!done_) table_.impl_->ReleaseWriter();
+}
+
+namespace {
+
+void CheckLive(bool done, const std::string& name) {
+    if (done) throw EParadoxError(name + ": the statement is already finished");
+}
+
+}  // namespace
+
+bool WriteStatement::IsDeleted(size_t id) const {
+    return id >= changes_->deleted.size() || changes_->deleted[id];
+}
+
+Record WriteStatement::Read(size_t id) const {
+    const TableState& state = *base_->state_;
+    if (IsDeleted(id)) throw EParadoxError(table_.impl_->Name() + ": record " + std::to_string(id) + " does not exist");
+    const std::string* bytes = nullptr;
+    size_t baseCount = state.count;
+    if (id >= baseCount) bytes = &changes_->appended[id - baseCount];
+    else if (!changes_->updated[id].empty()) bytes = &changes_->updated[id];
+    const auto* data = bytes ? reinterpret_cast<const uint8_t*>(bytes->data())
+                             : reinterpret_cast<const uint8_t*>(state.records.data()) + id * state.info.recordSize;
+    Record values;
+    for (size_t f = 0; f < state.info.fields.size(); ++f) values.push_back(DecodeField(state.info, f, data, state.memo));
+    return values;
+}
+
+namespace {
+
+// Encodes a whole record; AutoInc fields left blank get the next number (or keep `old`'s).
+std::string EncodeRecord(const HeaderInfo& info, const Record& values, uint32_t& autoInc, const std::string& name,
+                         const std::string* old) {
+    if (values.size() > info.fields.size())
+        throw EParadoxError(name + ": more values than fields (" + std::to_string(values.size()) + ")");
+    std::string record(info.recordSize, '\0');
+    auto* p = reinterpret_cast<uint8_t*>(record.data());
+    for (size_t f = 0; f < info.fields.size(); ++f) {
+        const Value blank;
+        const Value& value = f < values.size() ? values[f] : blank;
+        try {
+            if (info.fields[f].type == FieldType::AutoInc && value.isNull()) {
+                if (old) {
+                    std::memcpy(p + info.fieldOffsets[f], old->data() + info.fieldOffsets[f], 4);
+                    continue;
+                }
+                if (autoInc >= 2147483647u) throw EParadoxError("no more AutoInc numbers");
+                EncodeField(info, f, Value::Integer(++autoInc), p);
+                continue;
+            }
+            EncodeField(info, f, value, p);
+            if (info.fields[f].type == FieldType::AutoInc && value.asInteger() > static_cast<int64_t>(autoInc))
+                autoInc = static_cast<uint32_t>(value.asInteger());
+        } catch (const EParadoxError& e) {
+            throw EParadoxError(name + ": " + e.message());
+        }
+    }
+    return record;
+}
+
+}  // namespace
+
+size_t WriteStatement::Append(const Record& values) {
+    CheckLive(done_, table_.impl_->Name());
+    changes_->appended.push_back(EncodeRecord(base_->state_->info, values, changes_->autoInc, table_.impl_->Name(), nullptr));
+    changes_->deleted.push_back(false);
+    return changes_->deleted.size() - 1;
+}
+
+void WriteStatement::Update(size_t id, const Record& values) {
+    CheckLive(done_, table_.impl_->Name());
+    const TableState& state = *base_->state_;
+    if (IsDeleted(id)) throw EParadoxError(table_.impl_->Name() + ": record " + std::to_string(id) + " does not exist");
+    std::string* target = nullptr;
+    std::string old;
+    if (id >= state.count) {
+        target = &changes_->appended[id - state.count];
+        old = *target;
+    } else {
+        target = &changes_->updated[id];
+        old = target->empty() ? state.records.substr(id * state.info.recordSize, state.info.recordSize) : *target;
+        if (target->empty()) ++changes_->updatedCount;
+    }
+    *target = EncodeRecord(state.info, values, changes_->autoInc, table_.impl_->Name(), &old);
+}
+
+void WriteStatement::Delete(size_t id) {
+    CheckLive(done_, table_.impl_->Name());
+    if (IsDeleted(id)) throw EParadoxError(table_.impl_->Name() + ": record " + std::to_string(id) + " does not exist");
+    changes_->deleted[id] = true;
+}
+
+void WriteStatement::Commit() {
+    ParadoxTable::Impl& impl = *table_.impl_;
+    CheckLive(done_, impl.Name());
+    done_ = true;
+    struct Release {
+        ParadoxTable::Impl& impl;
+        ~Release() {
+            impl.ReleaseData();
+            impl.ReleaseWriter();
+        }
+    } release{impl};
+
+    std::shared_ptr<const TableState> base = base_->state_;
+    const HeaderInfo& info = base->info;
+    const Changes& ch = *changes_;
+    const size_t recordSize = info.recordSize;
+    const size_t capacity = info.BlockCapacity();
+    const size_t blockBytes = info.BlockBytes();
+    const size_t baseCount = base->count;
+    const size_t oldBlocks = base->blockCounts.size();
+
+    size_t firstDeleted = baseCount;
+    for (size_t i = 0; i < baseCount; ++i)
+        if (ch.deleted[i]) {
+            firstDeleted = i;
+            break;
+        }
+    size_t liveAppended = 0;
+    for (size_t i = 0; i < ch.appended.size(); ++i) liveAppended += ch.deleted[baseCount + i] ? 0 : 1;
+    size_t deletedCount = 0;
+    for (size_t i = 0; i < baseCount; ++i) deletedCount += ch.deleted[i] ? 1 : 0;
+    if (deletedCount == 0 && liveAppended == 0 && ch.updatedCount == 0 && ch.autoInc == info.autoIncValue) return;
+
+    // Blocks before `keep` stay where they are (rewritten in place when a record in them
+    // changed); from `keep` on the records are packed anew, block after block.
+    std::vector<size_t> blockStart(oldBlocks + 1, 0);
+    for (size_t j = 0; j < oldBlocks; ++j) blockStart[j + 1] = blockStart[j] + base->blockCounts[j];
+    size_t keep = oldBlocks;
+    if (!base->canonical) keep = 0;
+    else if (firstDeleted < baseCount)
+        keep = static_cast<size_t>(std::upper_bound(blockStart.begin(), blockStart.end(), firstDeleted) - blockStart.begin()) - 1;
+    else if (liveAppended > 0) keep = oldBlocks == 0 ? 0 : oldBlocks - 1;
+
+    auto recordBytes = [&](size_t id) -> std::string_view {
+        if (!ch.updated[id].empty()) return ch.updated[id];
+        return std::string_view(base->records).substr(id * recordSize, recordSize);
+    };
+    std::string tail;
+    tail.reserve((baseCount - blockStart[keep] + liveAppended) * recordSize);
+    for (size_t id = blockStart[keep]; id < baseCount; ++id)
+        if (!ch.deleted[id]) tail += recordBytes(id);
+    for (size_t i = 0; i < ch.appended.size(); ++i)
+        if (!ch.deleted[baseCount + i]) tail += ch.appended[i];
+    const size_t tailCount = tail.size() / recordSize;
+    const size_t newBlocks = keep + (tailCount + capacity - 1) / capacity;
+    if (newBlocks > static_cast<size_t>(kMaxFileBlocks)) throw EParadoxError(impl.Name() + ": the table is full");
+    const size_t newCount = baseCount - deletedCount + liveAppended;
+
+    auto blockOffset = [&](size_t index) { return info.headerSize + index * blockBytes; };
+    auto fillBlock = [&](std::string& out, size_t index, std::string_view records) {
+        size_t at = out.size();
+        out.resize(at + blockBytes, '\0');
+        auto* b = reinterpret_cast<uint8_t*>(out.data() + at);
+        PutU16(b, index + 1 < newBlocks ? static_cast<uint32_t>(index + 2) : 0);
+        PutU16(b + 2, static_cast<uint32_t>(index));
+        int offset = (static_cast<int>(records.size() / recordSize) - 1) * static_cast<int>(recordSize);
+        PutU16(b + 4, static_cast<uint32_t>(static_cast<uint16_t>(offset)));
+        std::memcpy(b + kBlockHeader, records.data(), records.size());
+    };
+
+    // What to write: kept blocks holding an updated record (and the last kept block when
+    // its successor changes), then every packed block in one run.
+    struct Write {
+        uint64_t offset;
+        std::string bytes;
+    };
+    std::vector<Write> writes;
+    for (size_t j = 0; j < keep; ++j) {
+        bool dirty = j + 1 == keep && newBlocks != oldBlocks;
+        for (size_t id = blockStart[j]; !dirty && id < blockStart[j + 1]; ++id) dirty = !ch.updated[id].empty();
+        if (!dirty) continue;
+        std::string records;
+        for (size_t id = blockStart[j]; id < blockStart[j + 1]; ++id) records += recordBytes(id);
+        Write w{blockOffset(j), {}};
+        fillBlock(w.bytes, j, records);
+        writes.push_back(std::move(w));
+    }
+    if (newBlocks > keep) {
+        Write w{blockOffset(keep), {}};
+        w.bytes.reserve((newBlocks - keep) * blockBytes);
+        for (size_t j = keep; j < newBlocks; ++j) {
+            size_t first = (j - keep) * capacity * recordSize;
+            fillBlock(w.bytes, j, std::string_view(tail).substr(first, std::min(capacity * recordSize, tail.size() - first)));
+        }
+        writes.push_back(std::move(w));
+    }
+
+    // The new fixed header: exact counts, bumped change counters.
+    const size_t fixed = info.FixedHeaderBytes();
+    std::string header = base->header.substr(0, fixed);
+    auto* h = reinterpret_cast<uint8_t*>(header.data());
+    PutU32(h + kRecordCount, static_cast<uint32_t>(newCount));
+    PutU16(h + kUsedBlocks, static_cast<uint32_t>(newBlocks));
+    PutU16(h + kFileBlocks, static_cast<uint32_t>(newBlocks));
+    PutU16(h + kFirstBlock, newBlocks > 0 ? 1 : 0);
+    PutU16(h + kLastBlock, static_cast<uint32_t>(newBlocks));
+    PutU16(h + kMaxBlocks, static_cast<uint32_t>(newBlocks));
+    PutU16(h + kFirstFreeBlock, 0);
+    PutU32(h + kAutoInc, ch.autoInc);
+    PutU32(h + kStatementCounter, GetU32(h + kStatementCounter) + 1);
+    h[kChangeCount] = static_cast<uint8_t>(h[kChangeCount] == 0xFF ? 1 : h[kChangeCount] + 1);
+    if (info.version >= 5) PutU32(h + kUpdateTime, static_cast<uint32_t>(std::time(nullptr)));
+    writes.insert(writes.begin(), Write{0, header});
+    const uint64_t newLength = blockOffset(newBlocks);
+
+    impl.AcquireData(F_WRLCK);
+    const uint64_t oldLength = static_cast<uint64_t>(impl.ReadSignature().size);
+
+    // Save every old byte the writes or the cut will replace.
+    std::vector<std::pair<uint64_t, uint64_t>> ranges;
+    for (const Write& w : writes) ranges.emplace_back(w.offset, w.offset + w.bytes.size());
+    if (newLength < oldLength) ranges.emplace_back(newLength, oldLength);
+    std::sort(ranges.begin(), ranges.end());
+    std::vector<JournalEntry> entries;
+    uint64_t coveredTo = 0;
+    for (auto [from, to] : ranges) {
+        from = std::max(from, coveredTo);
+        to = std::min(to, oldLength);
+        if (from >= to) continue;
+        if (!entries.empty() && entries.back().offset + entries.back().bytes.size() == from)
+            entries.back().bytes += ReadAt(impl.fd, to - from, from, impl.path);
+        else entries.push_back({from, ReadAt(impl.fd, to - from, from, impl.path)});
+        coveredTo = to;
+    }
+    const std::string journal = EncodeJournal(oldLength, entries);
+
+    FileLayer& files = *impl.files;
+    bool journalReady = false;
+    try {
+        struct stat st{};
+        mode_t mode = ::fstat(impl.fd, &st) == 0 ? (st.st_mode & 0666) : 0644;
+        int jfd = ::open(impl.journal.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+        if (jfd < 0) FailErrno(impl.journal, "cannot create the journal");
+        try {
+            files.Write(jfd, journal.data(), journal.size(), 0);
+            files.Sync(jfd);
+        } catch (...) {
+            ::close(jfd);
+            throw;
+        }
+        ::close(jfd);
+        files.SyncFolder(impl.journal.parent_path());
+        journalReady = true;
+        for (const Write& w : writes) files.Write(impl.fd, w.bytes.data(), w.bytes.size(), w.offset);
+        if (newLength < oldLength) files.Truncate(impl.fd, newLength);
+        files.Sync(impl.fd);
+        files.Remove(impl.journal);
+    } catch (const Exception& e) {
+        impl.signatureValid = false;  // whatever happened, read the file again next time
+        try {
+            if (journalReady) impl.RollBack(impl.fd);
+            else files.Remove(impl.journal);
+        } catch (const Exception&) {
+            // The journal stays; the next reader or writer rolls it back.
+        }
+        throw EParadoxError(impl.Name() + ": the change was not saved: " + e.message());
+    }
+
+    // The new state in memory, built in place when no one else holds the old one.
+    const size_t keptRecords = blockStart[keep];
+    std::vector<uint32_t> counts(base->blockCounts.begin(), base->blockCounts.begin() + static_cast<std::ptrdiff_t>(keep));
+    for (size_t j = keep; j < newBlocks; ++j)
+        counts.push_back(static_cast<uint32_t>(std::min(capacity, tailCount - (j - keep) * capacity)));
+    std::vector<std::pair<size_t, std::string>> keptUpdates;
+    for (size_t id = 0; id < keptRecords; ++id)
+        if (!ch.updated[id].empty()) keptUpdates.emplace_back(id, ch.updated[id]);
+    std::shared_ptr<TableState> state;
+    base_.reset();
+    table_.snapshot_.reset();
+    if (base.use_count() == 1) state = std::const_pointer_cast<TableState>(base);
+    else state = std::make_shared<TableState>(*base);
+    base.reset();
+    state->records.resize(keptRecords * recordSize);
+    for (const auto& [id, bytes] : keptUpdates) state->records.replace(id * recordSize, recordSize, bytes);
+    state->records += tail;
+    state->count = newCount;
+    state->blockCounts = std::move(counts);
+    state->header.replace(0, fixed, header);
+    state->info.recordCount = static_cast<int32_t>(newCount);
+    state->info.usedBlocks = state->info.fileBlocks = state->info.lastBlock = static_cast<uint16_t>(newBlocks);
+    state->info.firstBlock = newBlocks > 0 ? 1 : 0;
+    state->info.firstFreeBlock = 0;
+    state->info.autoIncValue = ch.autoInc;
+    state->canonical = true;
+    state->signature = impl.ReadSignature();
+    impl.signature = state->signature;
+    impl.signatureValid = true;
+    table_.snapshot_ = std::make_shared<const TableSnapshot>(std::move(state), table_.fields_);
+}
+
+// File helpers ---------------------------------------------------------------------------
+
+fs::path JournalPath(const fs::path& tableFile) {
+    fs::path journal = tableFile;
+    journal += "-journal";
+    return journal;
+}
+
+void RenameFileNoReplace(const fs::path& from, const fs::path& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return;
+    if (errno == EEXIST) throw EParadoxError(NameOf(to) + ": the file already exists");
+    if (errno != EINVAL && errno != ENOSYS) FailErrno(from, "cannot rename to " + to.string());
+    // A file system without the no-replace rename: a hard link fails on an existing name too.
+    if (::link(from.c_str(), to.c_str()) != 0) {
+        if (errno == EEXIST) throw EParadoxError(NameOf(to) + ": the file already exists");
+        FailErrno(from, "cannot rename to " + to.string());
+    }
+    ::unlink(from.c_str());
+}
+
+namespace {
+
+// NAME.PX, NAME.MB, NAME.VAL, NAME.TV, NAME.FAM, NAME.Xnn, NAME.Ynn, NAME.XGn, NAME.YGn.
+bool IsFamilyExtension(const std::string& upper) {
+    if (upper == ".PX" || upper == ".MB" || upper == ".VAL" || upper == ".TV" || upper == ".FAM") return true;
+    if (upper.size() != 4 || (upper[1] != 'X' && upper[1] != 'Y')) return false;
+    auto isHex = [](char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); };
+    if (upper[2] == 'G') return isHex(upper[3]);
+    return isHex(upper[2]) && isHex(upper[3]);
+}
+
+}  // namespace
+
+void DeleteTable(const fs::path& tableFile) {
+    const std::string name = NameOf(tableFile);
+    int fd = ::open(tableFile.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0 && errno == ENOENT) return;
+    if (fd < 0) FailErrno(tableFile, "cannot delete the table");
+    try {
+        Lock(fd, F_WRLCK, kWriterLockByte, 10000, tableFile);
+        Lock(fd, F_WRLCK, kDataLockByte, 10000, tableFile);
+    } catch (...) {
+        ::close(fd);
+        throw;
+    }
+    std::vector<fs::path> doomed{tableFile, JournalPath(tableFile)};
+    const fs::path folder = tableFile.parent_path().empty() ? fs::path(".") : tableFile.parent_path();
+    const std::string stem = AnsiUpperCase(tableFile.stem().string());
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(folder, ec)) {
+        const fs::path& p = entry.path();
+        if (AnsiUpperCase(p.stem().string()) == stem && IsFamilyExtension(UpperCaseAscii(p.extension().string())))
+            doomed.push_back(p);
+    }
+    int failed = 0;
+    for (const fs::path& p : doomed)
+        if (::unlink(p.c_str()) != 0 && errno != ENOENT) failed = errno;
+    ::close(fd);
+    if (failed != 0) {
+        errno = failed;
+        FailErrno(tableFile, "cannot delete the table");
+    }
+}
+
+}  // namespace paradox
