@@ -106,3 +106,288 @@ TEST_F(PlayerTest, OneFilePlaysWholeWithItsEvents)
     EXPECT_EQ(events, (std::vector<std::string>{"start:A", "mix:A", "stop:A"}));
     EXPECT_EQ(player.ChannelCount(), 0u);
 }
+
+TEST_F(PlayerTest, NextFileStartsAtTheMixPointAndTheFadesFollowTheMixBlock)
+{
+    // A on the left, B on the right: the recording shows each one's envelope on its own side.
+    TMediaFileRec a = Item(Tone("a.wav", 5.0, LeftLevel(10000)), "A");
+    a.Mix.FadeIn = 0.5f;
+    a.Mix.StartVolume = 0;
+    a.Mix.MixOut = 1.0f;
+    a.Mix.FadeOut = 1.0f;
+    a.Mix.EndVolume = 0;
+    TMediaFileRec b = Item(Tone("b.wav", 3.0, RightLevel(10000)), "B");
+    b.Mix.Start = 0.25f;
+    ASSERT_TRUE(player.AddChannel(a));
+    ASSERT_TRUE(player.AddChannel(b));
+    Run(9);
+    const std::vector<int16_t> rec = Recording();
+
+    // B starts where A reaches its end point (5 − 1 s), to within a piece.
+    EXPECT_NEAR(double(FirstFrameAbove(rec, 1, 1)), 4.0 * kRate, kPieceFrames);
+    // B plays from its cue-in to its end: 2.75 s.
+    EXPECT_NEAR(double(LastFrameAbove(rec, 1, 10000) - FirstFrameAbove(rec, 1, 1)), 2.75 * kRate, 2 * kPieceFrames);
+    // A's fade-in: 0 at the start, half way at 0.25 s, full at 0.5 s.
+    EXPECT_LT(std::abs(At(rec, 0.0, 0)), 300);
+    EXPECT_NEAR(At(rec, 0.25, 0), 5000, 300);
+    EXPECT_EQ(At(rec, 0.6, 0), 10000);
+    // A's fade-out from its end point to its end, linear in amplitude down to 0.
+    EXPECT_EQ(At(rec, 3.9, 0), 10000);
+    EXPECT_NEAR(At(rec, 4.5, 0), 5000, 300);
+    EXPECT_LE(std::abs(At(rec, 4.98, 0)), 300);
+    EXPECT_EQ(FirstFrameAbove(rec, 0, 1, int64_t(5.01 * kRate)), -1);
+    EXPECT_EQ(events, (std::vector<std::string>{"start:A", "mix:A", "start:B", "stop:A", "mix:B", "stop:B"}));
+}
+
+TEST_F(PlayerTest, MixInLaysTheNextFileOverThePreviousEnd)
+{
+    // Mix-out 5 s on the first and mix-in 1 s on the second: the second starts 6 s before the
+    // first one's end.
+    TMediaFileRec a = Item(Tone("a.wav", 10.0, LeftLevel(8000)), "A");
+    a.Mix.MixOut = 5.0f;
+    TMediaFileRec b = Item(Tone("b.wav", 2.0, RightLevel(8000)), "B");
+    b.Mix.MixIn = 1.0f;
+    ASSERT_TRUE(player.AddChannel(a));
+    ASSERT_TRUE(player.AddChannel(b));
+    Run(8);
+    const std::vector<int16_t> rec = Recording();
+    EXPECT_NEAR(double(FirstFrameAbove(rec, 1, 1)), 4.0 * kRate, kPieceFrames);
+    // Without a fade-out A is heard up to its end point only.
+    EXPECT_NEAR(double(LastFrameAbove(rec, 0, 8000)), 5.0 * kRate, kPieceFrames);
+}
+
+TEST_F(PlayerTest, EnvelopeEdgeCases)
+{
+    // A fade-out longer than the mix-out is cut to it: the audio still ends at the file's end.
+    TMediaFileRec a = Item(Tone("a.wav", 3.0, LeftLevel(10000)), "A");
+    a.Mix.MixOut = 1.0f;
+    a.Mix.FadeOut = 2.5f;
+    a.Mix.EndVolume = 0;
+    // Start volume 0 without a fade-in: full level from the start.
+    a.Mix.StartVolume = 0;
+    ASSERT_TRUE(player.AddChannel(a));
+    TMediaFileRec copy;
+    copy.ChannelId = a.ChannelId;
+    ASSERT_TRUE(player.GetChannelItem(copy));
+    EXPECT_FLOAT_EQ(copy.Mix.FadeOut, 1.0f);
+    Run(4);
+    const std::vector<int16_t> rec = Recording();
+    EXPECT_EQ(rec[0], 10000);
+    EXPECT_EQ(At(rec, 1.99, 0), 10000);  // up to the end point at full level
+    EXPECT_NEAR(At(rec, 2.5, 0), 5000, 300);
+    EXPECT_LT(std::abs(At(rec, 2.995, 0)), 300);
+}
+
+TEST_F(PlayerTest, VolumesAndGainScaleTheChannel)
+{
+    TMediaFileRec a = Item(Tone("a.wav", 1.0, LeftLevel(10000)), "A");
+    a.Mix.Amplification = -6.0206f;  // half the amplitude
+    TMediaFileRec b = Item(Tone("b.wav", 1.0, RightLevel(10000)), "B");
+    ASSERT_TRUE(player.AddChannel(a));
+    ASSERT_TRUE(player.AddChannel(b));
+    player.SetChannelVolume(b.ChannelId, 25);
+    Run(3);
+    const std::vector<int16_t> rec = Recording();
+    EXPECT_NEAR(At(rec, 0.5, 0), 5000, 2);
+    EXPECT_NEAR(At(rec, 1.5, 1), 2500, 2);
+}
+
+TEST_F(PlayerTest, MissingOrBrokenFileBecomesAnErrorAndTheAirGoesOn)
+{
+    folder.write("broken.wav", std::string(5000, 'x'));
+    folder.write("broken.mp3", "ID3 but nothing else");
+    folder.write("broken.flac", std::string(100, '\0'));
+    const std::string cases[] = {folder.file("missing.wav").string(), folder.file("broken.wav").string(),
+                                 folder.file("broken.mp3").string(), folder.file("broken.flac").string()};
+    for (const std::string& bad : cases) {
+        for (bool askAccurate : {true, false}) {
+            SCOPED_TRACE(bad + (askAccurate ? " asked" : " not asked"));
+            TZMPlayer local;
+            ASSERT_TRUE(local.SelectDevice("memory"));
+            ASSERT_EQ(local.OpenOutput(), 0);
+            std::vector<std::string> log;
+            uint16_t errorKind = 0;
+            local.OnStartChannel = [&](TMediaFileRec& e) { log.push_back("start:" + e.Title.str()); };
+            local.OnErrorFile = [&](TMediaFileRec& e) {
+                log.push_back("error:" + e.Title.str());
+                errorKind = e.Kind;
+            };
+            if (askAccurate)
+                local.OnAccurateFile = [&](TMediaFileRec& e) {
+                    log.push_back("accurate:" + e.Title.str());
+                    return false;
+                };
+            TMediaFileRec a = Item(Tone("a.wav", 2.0, LeftLevel(10000)), "A");
+            TMediaFileRec m = Item(bad, "M");
+            TMediaFileRec c = Item(Tone("c.wav", 1.0, RightLevel(10000)), "C");
+            ASSERT_TRUE(local.AddChannel(a));
+            ASSERT_TRUE(local.AddChannel(m));
+            ASSERT_TRUE(local.AddChannel(c));
+            for (int i = 0; i < 500; ++i) {
+                clock.Advance(10);
+                local.Pump();
+            }
+            const std::vector<int16_t> rec = dynamic_cast<MemoryOutputDevice*>(local.Output().Device())->PlayedSamples();
+            // C takes the failed item's place at A's end point, without a gap.
+            EXPECT_NEAR(double(FirstFrameAbove(rec, 1, 10000)), 2.0 * kRate, kPieceFrames);
+            EXPECT_NEAR(double(LastFrameAbove(rec, 1, 10000)), 3.0 * kRate, 2 * kPieceFrames);
+            // Asked, the item turns into an error element when it is due at the mixing head,
+            // which runs the queue's length ahead of what is heard; otherwise it reports itself
+            // when its slot is heard.
+            const std::vector<std::string> expected =
+                askAccurate ? std::vector<std::string>{"accurate:M", "error:M", "start:A", "start:C"}
+                            : std::vector<std::string>{"start:A", "error:M", "start:C"};
+            EXPECT_EQ(log, expected);
+            EXPECT_EQ(errorKind, askAccurate ? etError : etMusic);
+            EXPECT_EQ(local.ChannelCount(), 0u);
+        }
+    }
+}
+
+TEST_F(PlayerTest, AddChannelRefusesAnEmptyPathAndProbesKeepTheIdCounter)
+{
+    TMediaFileRec empty;
+    EXPECT_FALSE(player.AddChannel(empty));
+    EXPECT_EQ(player.ChannelCount(), 0u);
+    const std::string path = Tone("a.wav", 1.5, LeftLevel(1000));
+    const int before = DrawChannelId();
+    ReturnChannelId(before);
+    EXPECT_NEAR(player.FileDuration(path), 1.5, 1e-4);
+    EXPECT_EQ(player.FileDuration(folder.file("none.wav").string()), 0);
+    EXPECT_EQ(player.FileDuration(""), 0);
+    const int after = DrawChannelId();
+    EXPECT_EQ(after, before);
+}
+
+TEST_F(PlayerTest, PauseAndResumeKeepTheAudioWhole)
+{
+    TMediaFileRec a = Item(Tone("a.wav", 3.0, FrameCode()), "A");
+    ASSERT_TRUE(player.AddChannel(a));
+    Run(1);
+    player.Pause();
+    EXPECT_EQ(player.PlayState(), 2);
+    const size_t before = Recording().size();
+    Run(2);
+    EXPECT_EQ(Recording().size(), before);  // nothing plays while paused
+    player.Resume();
+    Run(3);
+    const std::vector<int16_t> rec = Recording();
+    // Every frame of the file was heard once, in order.
+    ASSERT_GE(rec.size(), size_t(3 * kRate * 2));
+    for (int64_t f = 0; f < 3 * kRate; ++f) {
+        const int64_t code = int64_t(rec[size_t(f * 2)]) * 100 + rec[size_t(f * 2 + 1)];
+        if (code != f)
+            FAIL() << "frame " << f << " holds " << code;
+    }
+    EXPECT_EQ(events, (std::vector<std::string>{"start:A", "mix:A", "stop:A"}));
+}
+
+TEST_F(PlayerTest, SeekOfASoundingChannelIsHeardWithinTwoBlocks)
+{
+    TMediaFileRec a = Item(Tone("a.wav", 20.0, FrameCode()), "A");
+    ASSERT_TRUE(player.AddChannel(a));
+    Run(1);
+    const size_t heardBefore = Recording().size() / 2;
+    player.SeekSeconds(a.ChannelId, 10.0);
+    Run(1);
+    const std::vector<int16_t> rec = Recording();
+    // Find where the file position jumps to 10 s.
+    int64_t jump = -1;
+    for (size_t f = heardBefore; f < rec.size() / 2; ++f) {
+        const int64_t code = int64_t(rec[f * 2]) * 100 + rec[f * 2 + 1];
+        if (code >= 10 * kRate) {
+            jump = int64_t(f);
+            EXPECT_EQ(code, 10 * kRate);
+            break;
+        }
+    }
+    ASSERT_GE(jump, 0);
+    EXPECT_LE(jump - int64_t(heardBefore), 2 * 1000 + 441);  // two blocks plus one tick
+    EXPECT_NEAR(player.GetPosition(a.ChannelId), 10.0 + double(rec.size() / 2 - size_t(jump)) / kRate, 0.05);
+}
+
+TEST_F(PlayerTest, SeekPastTheLengthStopsAndBeforeTheStartGoesToTheStart)
+{
+    TMediaFileRec a = Item(Tone("a.wav", 5.0, FrameCode()), "A");
+    a.Mix.Start = 1.0f;
+    ASSERT_TRUE(player.AddChannel(a));
+    player.SeekMs(a.ChannelId, 200);
+    EXPECT_NEAR(player.GetPosition(a.ChannelId), 1.0, 0.001);
+    Run(0.5);
+    player.SeekMs(a.ChannelId, 5000);
+    uint8_t state = 0;
+    double length = 0, position = 0;
+    player.GetChannelState(a.ChannelId, state, length, position);
+    EXPECT_TRUE(state == csStopped || state == csClosed);
+    EXPECT_EQ(events, (std::vector<std::string>{"start:A", "mix:A", "stop:A"}));
+}
+
+TEST_F(PlayerTest, StopAllAndFlushSilencesAtOnce)
+{
+    TMediaFileRec a = Item(Tone("a.wav", 10.0, LeftLevel(10000)), "A");
+    ASSERT_TRUE(player.AddChannel(a));
+    Run(1);
+    player.StopAllAndFlush();
+    const size_t heard = Recording().size();
+    Run(1);
+    const std::vector<int16_t> rec = Recording();
+    EXPECT_EQ(FirstFrameAbove(rec, 0, 1, int64_t(heard / 2)), -1);
+    EXPECT_EQ(events, (std::vector<std::string>{"start:A", "mix:A", "stop:A"}));
+    EXPECT_EQ(player.PlayState(), 0);
+}
+
+TEST_F(PlayerTest, CrossfadeOfConvertedFilesHasNoGapAndNoClick)
+{
+    // Files at other rates and channel counts are converted; the sum of the two crossfading
+    // sines must stay smooth (no click) and never drop out (no gap), chunk boundaries included.
+    struct Case {
+        const char* name;
+        int rate;
+        int channels;
+        ToneFileKind kind;
+    } cases[] = {{"a.wav", 44100, 2, ToneFileKind::Wav},
+                 {"b.wav", 48000, 2, ToneFileKind::Wav},
+                 {"c.flac", 22050, 1, ToneFileKind::Flac},
+                 {"d.ogg", 44100, 2, ToneFileKind::Ogg},
+                 {"e.flac", 96000, 2, ToneFileKind::Flac}};
+    for (const Case& c : cases) {
+        TMediaFileRec item = Item(Tone(c.name, 3.0, Sine(400, c.rate, 12000), c.rate, c.kind, c.channels), c.name);
+        item.Mix.FadeIn = 0.5f;
+        item.Mix.StartVolume = 0;
+        item.Mix.MixOut = 0.5f;
+        item.Mix.FadeOut = 0.5f;
+        item.Mix.EndVolume = 0;
+        ASSERT_TRUE(player.AddChannel(item)) << c.name;
+    }
+    Run(15);
+    const std::vector<int16_t> rec = Recording();
+    ASSERT_GE(rec.size(), size_t(2 * 13 * kRate));
+    // Each item is 2.5 s long up to its mix point: 5 items end at 12.5 s + 0.5 s of fade.
+    const int64_t from = kRate / 2;
+    const int64_t to = int64_t(12.5 * kRate);
+    int largestStep = 0;
+    int64_t longestQuiet = 0;
+    int64_t quiet = 0;
+    double lowestWindowPeak = 1e9;
+    for (int64_t f = from; f < to; ++f) {
+        const int16_t s = rec[size_t(f * 2)];
+        largestStep = std::max(largestStep, std::abs(s - rec[size_t(f * 2 - 2)]));
+        quiet = std::abs(s) < 50 ? quiet + 1 : 0;
+        longestQuiet = std::max(longestQuiet, quiet);
+    }
+    for (int64_t w = from; w + 441 < to; w += 441) {
+        int peak = 0;
+        for (int64_t f = w; f < w + 441; ++f)
+            peak = std::max(peak, std::abs(int(rec[size_t(f * 2)])));
+        lowestWindowPeak = std::min<double>(lowestWindowPeak, peak);
+    }
+    // A 441 Hz sine of 12000 moves at most 754 a sample; the crossfade of two such sines in
+    // phase stays below twice that.
+    EXPECT_LT(largestStep, 1600);
+    // Zero crossings only: a few samples near 0, never a stretch of silence.
+    EXPECT_LT(longestQuiet, 4);
+    // Through every crossfade the level stays up (the two ramps sum to one amplitude). The
+    // converter spreads a mono file over both sides 3 dB lower (12000 → 8485).
+    EXPECT_GT(lowestWindowPeak, 8000);
+    EXPECT_EQ(std::count_if(events.begin(), events.end(), [](const std::string& e) { return e.rfind("start:", 0) == 0; }), 5);
+}
