@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <limits>
 
 #include "platform/rtl/Text.h"
 
@@ -699,12 +700,17 @@ void TZMPlayer::TryStartChannel(size_t index)
 
 bool TZMPlayer::Reschedule()
 {
-    double queued = 0;
-    if (resync_ != 1 && output_->IsOpen())
-        queued = output_->QueuedMs() * 10.0;
+    // Q: the audio between the play position and the mixing head. Counted from the queued
+    // bytes, not whole milliseconds, so that a start lands on its piece. While the queue is
+    // rebuilt the head is at the rebuild position, behind the blocks left as they were.
+    double queued = rebuildKept_;
+    if (resync_ != 1 && output_->IsOpen() && output_->Rate() > 0)
+        queued = double(output_->QueuedBytes()) * 10000.0 / (output_->Rate() * 4.0);
     const double tolerance = std::trunc(pieceTime_ * 10);
     double acc = 0;
-    double floor = 0;
+    // No floor until a failed item sets one: with a floor of 0 from the start no waiting
+    // group could ever be moved later, and a long mix-in would overlap a whole item.
+    double floor = -std::numeric_limits<double>::infinity();
     bool first = true;
     for (size_t i = 0; i < channels_.size(); ++i) {
         TWPChannel& channel = *channels_[i];
@@ -771,7 +777,9 @@ void TZMPlayer::RebuildQueue()
     for (auto& channel : channels_)
         if (StartedOrSounding(*channel))
             channel->RewindToBlock(rewindId);
+    rebuildKept_ = rebuildFrom < queued.size() ? double(rebuildFrom) * blockBytes_ * 10000.0 / (output_->Rate() * 4.0) : 0;
     Reschedule();
+    rebuildKept_ = 0;
     std::vector<uint8_t> block(static_cast<size_t>(blockBytes_));
     for (size_t i = rebuildFrom; i < queued.size(); ++i) {
         MixBlock(block.data(), blockBytes_, queued[i]);

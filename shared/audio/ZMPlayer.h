@@ -157,5 +157,6 @@ private:
     TChannelList retired_;
     double pieceTime_ = 0;
     bool busy_ = false;
+    double rebuildKept_ = 0;  // units of audio before the rebuild position, while rebuilding
     std::vector<int16_t> piece_;
 };

@@ -391,3 +391,146 @@ TEST_F(PlayerTest, CrossfadeOfConvertedFilesHasNoGapAndNoClick)
     EXPECT_GT(lowestWindowPeak, 8000);
     EXPECT_EQ(std::count_if(events.begin(), events.end(), [](const std::string& e) { return e.rfind("start:", 0) == 0; }), 5);
 }
+
+TEST_F(PlayerTest, SequenceRenderedToAWavFileShowsTheCrossfadesWhereTheMixBlocksPutThem)
+{
+    const std::filesystem::path out = folder.file("air.wav");
+    TZMPlayer render;
+    ASSERT_TRUE(render.SelectDevice("wav:" + out.string()));
+    ASSERT_EQ(render.OpenOutput(), 0);
+    // Three items alternating sides; each crossfade is 1 s: the next one fades in over 1 s
+    // from its mix-in while the previous one fades out from its end point.
+    const double lengths[] = {4.0, 3.0, 5.0};
+    std::vector<double> expectedStarts;
+    double start = 0;
+    for (int i = 0; i < 3; ++i) {
+        const std::string name = "t" + std::to_string(i) + ".flac";
+        TMediaFileRec item = Item(Tone(name, lengths[i], i % 2 ? RightLevel(16000) : LeftLevel(16000), kRate,
+                                       ToneFileKind::Flac),
+                                  name);
+        item.Mix.MixOut = 1.0f;
+        item.Mix.FadeOut = 1.0f;
+        item.Mix.EndVolume = 0;
+        item.Mix.FadeIn = 1.0f;
+        item.Mix.StartVolume = 0;
+        ASSERT_TRUE(render.AddChannel(item));
+        expectedStarts.push_back(start);
+        start += lengths[i] - 1.0;
+    }
+    for (int i = 0; i < 1500; ++i) {
+        clock.Advance(10);
+        render.Pump();
+    }
+    render.CloseOutput();
+    int rate = 0;
+    const std::vector<int16_t> rec = ReadWavSamples(out, &rate);
+    EXPECT_EQ(rate, kRate);
+    ASSERT_GE(rec.size(), size_t(2 * 10 * kRate));
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const int side = i % 2;
+        const double s = expectedStarts[size_t(i)];
+        const double e = s + lengths[i];
+        // Fade-in: quiet at the start, half way after 0.5 s, full after 1 s.
+        EXPECT_NEAR(At(rec, s + 0.5, side), 8000, 300);
+        EXPECT_EQ(At(rec, s + 1.2, side), 16000);
+        // Fade-out from the end point (1 s before the end) to the end.
+        EXPECT_EQ(At(rec, e - 1.05, side), 16000);
+        EXPECT_NEAR(At(rec, e - 0.5, side), 8000, 300);
+        EXPECT_LE(std::abs(At(rec, e - 0.01, side)), 400);
+    }
+    // The first fade-in begins at the very start of the file; the last item ends the air.
+    EXPECT_NEAR(double(LastFrameAbove(rec, 0, 100)), 10.0 * kRate, 2 * kPieceFrames);
+}
+
+TEST_F(PlayerTest, ItemAddedWhilePlayingStartsAtTheMixPoint)
+{
+    TMediaFileRec a = Item(Tone("a.wav", 6.0, LeftLevel(10000)), "A");
+    a.Mix.MixOut = 2.0f;
+    ASSERT_TRUE(player.AddChannel(a));
+    Run(2.5);  // the next item arrives while A is on air and its end point is only 1.5 s away
+    TMediaFileRec b = Item(Tone("b.wav", 2.0, RightLevel(10000)), "B");
+    ASSERT_TRUE(player.AddChannel(b));
+    Run(4);
+    EXPECT_NEAR(double(FirstFrameAbove(Recording(), 1, 1)), 4.0 * kRate, kPieceFrames);
+}
+
+TEST_F(PlayerTest, ShorteningASoundingItemMovesTheNextStart)
+{
+    // New end point behind the play position: the rebuild cuts the item within about two
+    // blocks and the next one starts there. Ahead of it, but already queued: the next one
+    // starts right at it.
+    for (const double newEnd : {1.0, 2.5}) {
+        SCOPED_TRACE(newEnd);
+        TZMPlayer local;
+        ASSERT_TRUE(local.SelectDevice("memory"));
+        ASSERT_EQ(local.OpenOutput(), 0);
+        TMediaFileRec a = Item(Tone("a.wav", 10.0, LeftLevel(10000)), "A");
+        TMediaFileRec b = Item(Tone("b.wav", 1.0, RightLevel(10000)), "B");
+        ASSERT_TRUE(local.AddChannel(a));
+        ASSERT_TRUE(local.AddChannel(b));
+        for (int i = 0; i < 200; ++i) {
+            clock.Advance(10);
+            local.Pump();
+        }
+        auto* memory = dynamic_cast<MemoryOutputDevice*>(local.Output().Device());
+        const int64_t heard = int64_t(memory->PlayedSamples().size() / 2);
+        a.Mix.MixOut = static_cast<float>(10.0 - newEnd);
+        local.ApplyChannelMix(a);
+        for (int i = 0; i < 200; ++i) {
+            clock.Advance(10);
+            local.Pump();
+        }
+        const std::vector<int16_t> rec = memory->PlayedSamples();
+        const int64_t bStart = FirstFrameAbove(rec, 1, 1);
+        if (newEnd < 2.0) {
+            EXPECT_GE(bStart, heard);
+            EXPECT_LE(bStart - heard, 2 * 1000 + 441);
+        } else {
+            EXPECT_NEAR(double(bStart), newEnd * kRate, kPieceFrames);
+        }
+        EXPECT_NEAR(double(LastFrameAbove(rec, 0, 1)), double(bStart), 2 * kPieceFrames);
+    }
+}
+
+TEST_F(PlayerTest, LongMixInMovesTheWaitingGroupLaterInsteadOfStartingInThePast)
+{
+    player.CloseOutput();
+    TMediaFileRec a = Item(Tone("a.wav", 1.0, LeftLevel(10000)), "A");
+    TMediaFileRec b = Item(Tone("b.wav", 4.0, RightLevel(10000)), "B");
+    b.Mix.MixIn = 3.0f;  // more than all of A
+    ASSERT_TRUE(player.AddChannel(a));
+    ASSERT_TRUE(player.AddChannel(b));
+    ASSERT_EQ(player.OpenOutput(), 0);
+    player.RequestResync(false);
+    Run(6);
+    const std::vector<int16_t> rec = Recording();
+    // B starts at once; A waits until 3 s − 1 s into B so that A's end meets B's mix-in.
+    EXPECT_EQ(FirstFrameAbove(rec, 1, 1), 0);
+    EXPECT_NEAR(double(FirstFrameAbove(rec, 0, 1)), 2.0 * kRate, kPieceFrames);
+}
+
+TEST_F(PlayerTest, NothingIsWrittenWhileNoChannelMayStart)
+{
+    bool mayStart = false;
+    int asked = 0;
+    player.OnCanStartChannel = [&](TMediaFileRec&) {
+        ++asked;
+        return mayStart;
+    };
+    TMediaFileRec a = Item(Tone("a.wav", 1.0, LeftLevel(10000)), "A");
+    ASSERT_TRUE(player.AddChannel(a));
+    Run(1);
+    EXPECT_GT(asked, 0);
+    EXPECT_EQ(player.Output().QueuedBytes(), 0);
+    EXPECT_TRUE(Recording().empty());
+    uint8_t state = 0;
+    double length = 0, position = 0;
+    player.GetChannelState(a.ChannelId, state, length, position);
+    EXPECT_EQ(state, csScheduled);
+    mayStart = true;
+    Run(2);
+    const std::vector<int16_t> rec = Recording();
+    EXPECT_EQ(FirstFrameAbove(rec, 0, 10000), 0);
+    EXPECT_NEAR(double(LastFrameAbove(rec, 0, 10000)), double(kRate), kPieceFrames);
+}
