@@ -81,7 +81,8 @@ private:
 
 // Names of the sound cards that play 44.1 kHz stereo 16-bit, as PortAudio reports them
 // (a name met under two host interfaces gets the interface's name in brackets). The test
-// devices are not listed. rescan re-reads the system's list when no sound-card stream is open.
+// devices are not listed. rescan re-reads the system's list when no sound-card stream is open
+// (at most every 2 s: it restarts PortAudio).
 std::vector<std::string> ListSoundCards(bool rescan = false);
 
 // "null", "memory" and "wav:<file>" name the devices that consume audio by the clock.

@@ -2,6 +2,7 @@
 
 #include <portaudio.h>
 
+#include <chrono>
 #include <cstring>
 #include <mutex>
 
@@ -10,6 +11,7 @@ namespace {
 std::mutex paMutex;
 bool paStarted = false;
 int openStreams = 0;
+uint64_t startedAt = 0;
 
 PaSampleFormat SampleFormat(int bits)
 {
@@ -32,12 +34,20 @@ PaStreamParameters Parameters(int deviceIndex, const PcmFormat& format)
 bool EnsurePortAudio(bool rescan)
 {
     std::lock_guard lock(paMutex);
-    if (paStarted && rescan && openStreams == 0) {
+    // Reading the sound cards again means restarting PortAudio, which probes every host
+    // interface and takes long; a request within 2 s of the last reading reuses it. Real time,
+    // not the program's clock: the cost being saved is real (tests run hours in a second).
+    uint64_t now = static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                             std::chrono::steady_clock::now().time_since_epoch())
+                                             .count());
+    if (paStarted && rescan && openStreams == 0 && now - startedAt >= 2000) {
         Pa_Terminate();
         paStarted = false;
     }
-    if (!paStarted)
+    if (!paStarted) {
         paStarted = Pa_Initialize() == paNoError;
+        startedAt = now;
+    }
     return paStarted;
 }
 
