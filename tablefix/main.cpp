@@ -1,13 +1,12 @@
 #include <QApplication>
-#include <QMainWindow>
+
+#include "tablefix/Unit1.h"
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    QMainWindow window;
-    window.setObjectName("Tablefix");
-    window.setWindowTitle("Tablefix");
-    window.resize(800, 600);
-    window.show();
+    QApplication::setApplicationName("Restore Database");
+    TForm1 form;
+    form.show();
     return app.exec();
 }

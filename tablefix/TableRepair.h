@@ -1,0 +1,143 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The first 18 bytes of a Paradox table file: the sizes and counts the repair recomputes
+// from the data blocks.
+struct TTableHeader {
+    uint16_t RecordSize = 0;
+    uint16_t HeaderSize = 0;   // the first data block starts here
+    uint8_t FileType = 0;
+    uint8_t MaxTableSize = 0;  // block size in KB
+    int32_t RecordCount = 0;
+    uint16_t DataBlocks = 0;
+    uint16_t FileBlocks = 0;
+    uint16_t FirstBlock = 0;
+    uint16_t LastBlock = 0;
+
+    bool operator==(const TTableHeader&) const = default;
+};
+
+constexpr size_t TableHeaderBytes = 18;
+using TTableHeaderBytes = std::array<uint8_t, TableHeaderBytes>;
+
+TTableHeader DecodeTableHeader(const TTableHeaderBytes& bytes);
+TTableHeaderBytes EncodeTableHeader(const TTableHeader& header);
+
+// The nine rows of the header grid, numbered from 1 as the window shows them.
+constexpr int HeaderRowCount = 9;
+std::string HeaderRowCaption(int row);
+std::string HeaderRowValue(const TTableHeader& header, int row);
+// Rows 5..9 (record count, blocks holding data, blocks in the file, first and last block)
+// may be edited in the analysed copy; the sizes and the file type may not.
+bool HeaderRowEditable(int row);
+
+// The first 6 bytes of a data block.
+struct TBlockHeader {
+    uint16_t Next = 0;
+    uint16_t Prev = 0;
+    int16_t LastOffset = 0;  // (records - 1) * record size; -record size when empty
+
+    bool operator==(const TBlockHeader&) const = default;
+};
+
+struct TBlockRow {
+    uint16_t Number = 0;
+    TBlockHeader Header;
+};
+
+// Which repair buttons the last analysis allows.
+struct TRepairButtons {
+    bool Write = false;
+    bool Correct = false;
+    bool Import = false;
+    bool ClearData = false;
+    bool ClearStruct = false;
+
+    bool operator==(const TRepairButtons&) const = default;
+};
+
+// Where the analysis and the repairs report, line by line.
+class TRepairLog {
+public:
+    virtual ~TRepairLog() = default;
+    virtual void Out(const std::string& line) = 0;
+    virtual void Clear() = 0;
+};
+
+// Analyses the header and the block chain of one Paradox table file on its raw bytes and
+// repairs them. The file is read through a read-only handle; a repair opens it for writing
+// and holds the table engine's exclusive lock only while it writes, so it never runs while
+// another program writes the table.
+class TTableRepair {
+public:
+    // lockWaitMs: how long a repair waits for other programs to let go of the table.
+    explicit TTableRepair(TRepairLog& log, int lockWaitMs = 2000);
+    ~TTableRepair();
+    TTableRepair(const TTableRepair&) = delete;
+    TTableRepair& operator=(const TTableRepair&) = delete;
+
+    void SetFileName(const std::filesystem::path& file) { fileName_ = file; }
+    const std::filesystem::path& FileName() const { return fileName_; }
+    bool IsOpen() const { return readFd_ >= 0; }
+
+    // Opens the named file (closing the one before) and analyses it; verbose clears the log
+    // and adds the progress and the verdict.
+    void ReadData(bool verbose);
+
+    // The repairs; each one ends with a fresh analysis of what it wrote.
+    void WriteHeader();
+    void Correct();
+    void ClearData();
+    void ClearStruct();
+    void ImportHeader(const std::filesystem::path& source);
+
+    // An edit of the analysed copy: the leading digits of the text go into the field of the
+    // row. False (and nothing changes) for a row that cannot be edited or a value the field
+    // cannot hold.
+    bool SetAnalysedValue(int row, std::string_view text);
+
+    const TTableHeader& AsRead() const { return asRead_; }
+    const TTableHeader& Analysed() const { return analysed_; }
+    const std::vector<TBlockRow>& Blocks() const { return blocks_; }
+    const TRepairButtons& Buttons() const { return buttons_; }
+
+private:
+    class TWriteSession;
+
+    int IoFd() const { return writeFd_ >= 0 ? writeFd_ : readFd_; }
+    void CloseFile();
+    bool Analyse(bool verbose);
+    bool ReadBlockHDR(unsigned n, TBlockHeader& header);
+    bool WriteBlockHDR(unsigned n, const TBlockHeader& header);
+    bool RecordHeader(bool message);
+    bool ClearFreeList();
+    // Extends a file that ends part-way into its last block to the whole block.
+    bool CompleteLastBlock();
+    bool IsKeyed() const;
+    // The offset of the last record of block n when it is full, from the analysed sizes;
+    // a last block cut short by the end of the file holds only the records present.
+    int LastRecordOffsetWhenFull(unsigned n) const;
+    long long BlockPosition(unsigned n) const;
+
+    TRepairLog& log_;
+    int lockWaitMs_;
+    std::filesystem::path fileName_;
+    int readFd_ = -1;
+    int writeFd_ = -1;
+    bool headerSound_ = false;
+    bool headerRead_ = false;
+    TTableHeaderBytes asReadBytes_{};
+    long long fileSize_ = 0;
+    unsigned fileBlocks_ = 0;
+    unsigned blockBytes_ = 0;
+    TTableHeader asRead_;
+    TTableHeader analysed_;
+    std::vector<TBlockRow> blocks_;
+    TRepairButtons buttons_;
+};

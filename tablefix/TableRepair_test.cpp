@@ -1,0 +1,505 @@
+#include "tablefix/TableRepair.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <fstream>
+
+#include "platform/db/paradox/ParadoxTable.h"
+#include "platform/testing/TempFolder.h"
+#include "tablefix/TableFixtures.h"
+
+using testing::Contains;
+using testing::HasSubstr;
+using testing::Not;
+
+namespace {
+
+class TLines : public TRepairLog {
+public:
+    void Out(const std::string& line) override { lines.push_back(line); }
+    void Clear() override { lines.clear(); }
+    bool Has(const std::string& text) const
+    {
+        for (const auto& line : lines)
+            if (line.find(text) != std::string::npos)
+                return true;
+        return false;
+    }
+    std::vector<std::string> lines;
+};
+
+// 1 KB blocks of 12-byte records hold 84 records; 300 records fill blocks 1..3 and put
+// 48 into block 4.
+constexpr int PerBlock = 84;
+constexpr int Records = 300;
+constexpr int BlockBytes = 1024;
+constexpr int HeaderBytes = 0x800;
+
+class TableRepairTest : public testing::Test {
+protected:
+    std::filesystem::path Make(const TFixtureTable& table = {12, 1, Records}, const std::string& name = "SONGS.DB")
+    {
+        return folder.write(name, MakeFixtureTable(table));
+    }
+
+    void Analyse(const std::filesystem::path& file)
+    {
+        repair.SetFileName(file);
+        repair.ReadData(true);
+    }
+
+    // Every record that was sound before the damage reads back, in pxlib and in our engine.
+    void ExpectReadable(const std::filesystem::path& file, const std::vector<int>& expected)
+    {
+        EXPECT_EQ(PxlibQuantities(file), expected);
+        EXPECT_EQ(EngineQuantities(file), expected);
+    }
+
+    TempFolder folder;
+    TLines log;
+    TTableRepair repair{log, 0};
+};
+
+TEST_F(TableRepairTest, SoundTableAgreesWithItsHeader)
+{
+    const auto file = Make();
+    Analyse(file);
+    EXPECT_EQ(repair.Analysed(), repair.AsRead());
+    EXPECT_EQ(repair.AsRead().RecordCount, Records);
+    EXPECT_EQ(repair.Blocks().size(), 4u);
+    EXPECT_EQ(repair.Blocks()[3].Header, (TBlockHeader{0, 3, 47 * 12}));
+    EXPECT_THAT(log.lines, Contains("Анализ закончен."));
+    EXPECT_THAT(log.lines, Contains("целый. Иначе- импортируйте заголовок из backup-а"));
+    EXPECT_EQ(repair.Buttons(), (TRepairButtons{true, true, true, false, false}));
+    ExpectReadable(file, Quantities(Records));
+}
+
+TEST_F(TableRepairTest, AnalysisNeverWritesTheFile)
+{
+    const auto file = Make();
+    PatchS32(file, 6, 5);
+    const std::string before = ReadWholeFile(file);
+    Analyse(file);
+    EXPECT_EQ(ReadWholeFile(file), before);
+}
+
+struct THeaderDamage {
+    const char* name;
+    long long offset;
+    int width;
+    int32_t value;
+    const char* verdict;
+};
+
+class HeaderDamageTest : public TableRepairTest, public testing::WithParamInterface<THeaderDamage> {};
+
+TEST_P(HeaderDamageTest, WritingTheAnalysedHeaderMendsIt)
+{
+    const auto& damage = GetParam();
+    const auto file = Make();
+    const TTableHeader sound = ReadHeader(file);
+    if (damage.width == 4)
+        PatchS32(file, damage.offset, damage.value);
+    else
+        PatchU16(file, damage.offset, static_cast<uint16_t>(damage.value));
+
+    Analyse(file);
+    EXPECT_TRUE(log.Has(damage.verdict));
+    EXPECT_TRUE(log.Has("Выполните запись новых данных или корректировку"));
+    EXPECT_EQ(repair.Analysed(), sound);
+
+    repair.WriteHeader();
+    EXPECT_TRUE(log.Has("Заголовок таблицы записан"));
+    EXPECT_EQ(ReadHeader(file), sound);
+    ExpectReadable(file, Quantities(Records));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, HeaderDamageTest,
+    testing::Values(THeaderDamage{"RecordCount", 6, 4, 7, "Неверное количество записей"},
+                    THeaderDamage{"RecordCountHigh", 6, 4, 100000, "Неверное количество записей"},
+                    THeaderDamage{"DataBlocks", 10, 2, 9, "Неверное количество блоков с данными"},
+                    THeaderDamage{"FileBlocks", 12, 2, 2, "Неверное количество блоков в файле"},
+                    THeaderDamage{"FirstBlock", 14, 2, 0, "Неверный указатель на первый блок"},
+                    THeaderDamage{"LastBlock", 16, 2, 2, "Неверный указатель на последний блок"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(TableRepairTest, WritingBumpsTheChangeCount)
+{
+    const auto file = Make();
+    PatchS32(file, 6, 1);
+    Analyse(file);
+    repair.WriteHeader();
+    EXPECT_EQ(static_cast<unsigned char>(ReadWholeFile(file)[0x2D]), 3);
+}
+
+TEST_F(TableRepairTest, BrokenNextLinkLeavesBlocksOffTheChainUntilRelinked)
+{
+    const auto file = Make();
+    PatchBlock(file, 2, {0, 1, 83 * 12});
+    Analyse(file);
+    EXPECT_EQ(repair.Analysed().RecordCount, 2 * PerBlock);
+    EXPECT_EQ(repair.Analysed().LastBlock, 2);
+    EXPECT_TRUE(log.Has("Блок 3 с данными не входит в цепочку блоков"));
+    EXPECT_TRUE(log.Has("Блок 4 с данными не входит в цепочку блоков"));
+    EXPECT_TRUE(repair.Buttons().ClearStruct);
+
+    repair.ClearStruct();
+    EXPECT_TRUE(log.Has("Сброс структуры выполнен!"));
+    EXPECT_EQ(ReadBlock(file, 2), (TBlockHeader{3, 1, 83 * 12}));
+    EXPECT_EQ(ReadHeader(file), ReadHeader(folder.write("SOUND.DB", MakeFixtureTable({12, 1, Records}))));
+    ExpectReadable(file, Quantities(Records));
+}
+
+TEST_F(TableRepairTest, WrongPreviousLinkIsReported)
+{
+    const auto file = Make();
+    PatchBlock(file, 3, {4, 7, 83 * 12});
+    Analyse(file);
+    EXPECT_TRUE(log.Has("Неверная ссылка на предыдущий блок в блоке 3"));
+    EXPECT_TRUE(repair.Buttons().ClearStruct);
+    repair.ClearStruct();
+    EXPECT_EQ(ReadBlock(file, 3), (TBlockHeader{4, 2, 83 * 12}));
+    ExpectReadable(file, Quantities(Records));
+}
+
+TEST_F(TableRepairTest, LinkPastTheEndOfTheFileIsReported)
+{
+    const auto file = Make();
+    PatchBlock(file, 2, {9, 1, 83 * 12});
+    Analyse(file);
+    EXPECT_TRUE(log.Has("Ссылка на блок 9 за пределами файла в блоке 2"));
+    EXPECT_EQ(repair.Analysed().LastBlock, 2);
+    repair.ClearStruct();
+    ExpectReadable(file, Quantities(Records));
+}
+
+TEST_F(TableRepairTest, LoopKeepsTheStoredDataBlocksAndAsksForRelinking)
+{
+    const auto file = Make();
+    PatchBlock(file, 3, {1, 2, 83 * 12});
+    PatchU16(file, 10, 3);
+    Analyse(file);
+    EXPECT_TRUE(log.Has("Обнаружено зацикливание блоков. Выполните инициализацию блоков"));
+    EXPECT_EQ(repair.Analysed().DataBlocks, 3);
+    EXPECT_EQ(repair.Analysed().RecordCount, Records);
+    EXPECT_TRUE(repair.Buttons().ClearStruct);
+
+    repair.ClearStruct();
+    EXPECT_EQ(ReadHeader(file).DataBlocks, 4);
+    ExpectReadable(file, Quantities(Records));
+}
+
+TEST_F(TableRepairTest, LoopOfTwoBlocksInThreeIsFoundAfterFourSteps)
+{
+    const auto file = Make({12, 1, 3 * PerBlock});
+    PatchBlock(file, 2, {1, 1, 83 * 12});
+    Analyse(file);
+    EXPECT_TRUE(log.Has("Обнаружено зацикливание блоков"));
+    // Block 2 was the last one visited: 1, 2, 1, 2.
+    EXPECT_EQ(repair.Analysed().LastBlock, 2);
+    EXPECT_EQ(repair.Analysed().DataBlocks, 3);
+}
+
+struct TOffsetDamage {
+    const char* name;
+    unsigned block;
+    int16_t offset;
+    const char* finding;  // empty: the block only looks empty
+    int16_t corrected;
+    int lostFrom, lostTo;  // records no longer on the table after the repair
+};
+
+class OffsetDamageTest : public TableRepairTest, public testing::WithParamInterface<TOffsetDamage> {};
+
+TEST_P(OffsetDamageTest, CorrectionPutsTheOffsetBackInRange)
+{
+    const auto& d = GetParam();
+    const auto file = Make();
+    TBlockHeader block = ReadBlock(file, d.block);
+    block.LastOffset = d.offset;
+    PatchBlock(file, d.block, block);
+
+    Analyse(file);
+    if (*d.finding) {
+        EXPECT_TRUE(log.Has(std::string(d.finding) + std::to_string(d.block) + ". "));
+    }
+    repair.Correct();
+    EXPECT_TRUE(log.Has("Корректировка выполнена"));
+    EXPECT_EQ(ReadBlock(file, d.block).LastOffset, d.corrected);
+    EXPECT_EQ(ReadHeader(file).RecordCount, Records - (d.lostTo - d.lostFrom));
+    ExpectReadable(file, Quantities(Records, d.lostFrom, d.lostTo));
+
+    Analyse(file);
+    EXPECT_TRUE(log.Has("целый."));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Offsets, OffsetDamageTest,
+    testing::Values(
+        // Block 2 claims one record more than fits (format capacity: 84 records).
+        TOffsetDamage{"OverFull", 2, 84 * 12, "Неверный размер данных в блоке ", 83 * 12, 0, 0},
+        TOffsetDamage{"FarOverFull", 2, 30000, "Неверный размер данных в блоке ", 83 * 12, 0, 0},
+        // Not a multiple of the record size: lowered to the record below.
+        TOffsetDamage{"NotMultiple", 4, 47 * 12 - 5, "Неверный размер данных в блоке! ", 46 * 12, 299, 300},
+        // A negative offset other than the empty mark: the block is empty.
+        TOffsetDamage{"Negative", 4, -5, "", -12, 252, 300},
+        TOffsetDamage{"VeryNegative", 4, -30000, "", -12, 252, 300}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(TableRepairTest, ShortLastBlockCountsOnlyTheRecordsPresent)
+{
+    const auto file = Make();
+    // Block 4 holds 48 records; cut the file after 20 of them and part of the 21st.
+    TruncateFile(file, HeaderBytes + 3 * BlockBytes + 6 + 20 * 12 + 5);
+    Analyse(file);
+    EXPECT_TRUE(log.Has("Файл кончается внутри блока 4: в нём 251 байт из 1024"));
+    EXPECT_TRUE(log.Has("Неверный размер данных в блоке 4. Выполните корректировку данных"));
+    EXPECT_EQ(repair.Analysed().FileBlocks, 4);
+    EXPECT_EQ(repair.Analysed().RecordCount, 3 * PerBlock + 20);
+    // Not taken for a loop: the chain's four blocks are all in the file.
+    EXPECT_FALSE(log.Has("зацикливание"));
+
+    repair.Correct();
+    EXPECT_EQ(ReadBlock(file, 4).LastOffset, 19 * 12);
+    ExpectReadable(file, Quantities(3 * PerBlock + 20));
+}
+
+TEST_F(TableRepairTest, FileCutAtABlockBoundaryLosesOnlyTheMissingBlock)
+{
+    const auto file = Make();
+    TruncateFile(file, HeaderBytes + 3 * BlockBytes);
+    Analyse(file);
+    EXPECT_TRUE(log.Has("Ссылка на блок 4 за пределами файла в блоке 3"));
+    EXPECT_EQ(repair.Analysed().FileBlocks, 3);
+    repair.ClearStruct();
+    ExpectReadable(file, Quantities(3 * PerBlock));
+}
+
+TEST_F(TableRepairTest, TailTooShortForABlockHeaderIsNotABlock)
+{
+    const auto file = Make();
+    TruncateFile(file, HeaderBytes + 3 * BlockBytes + 4);
+    Analyse(file);
+    EXPECT_TRUE(log.Has("Файл кончается внутри блока 4: в нём 4 байт из 1024"));
+    EXPECT_EQ(repair.Analysed().FileBlocks, 3);
+}
+
+struct TUnusableHeader {
+    const char* name;
+    long long offset;
+    int width;
+    int value;
+    const char* message;
+};
+
+class UnusableHeaderTest : public TableRepairTest, public testing::WithParamInterface<TUnusableHeader> {};
+
+TEST_P(UnusableHeaderTest, IsRefusedAndCanBeImported)
+{
+    const auto& d = GetParam();
+    const auto file = Make();
+    const auto backup = folder.write("BACKUP.DB", MakeFixtureTable({12, 1, 0}));
+    if (d.width == 1)
+        PatchBytes(file, d.offset, std::string(1, static_cast<char>(d.value)));
+    else
+        PatchU16(file, d.offset, static_cast<uint16_t>(d.value));
+    const std::string damaged = ReadWholeFile(file);
+
+    Analyse(file);
+    EXPECT_TRUE(log.Has(d.message));
+    EXPECT_TRUE(log.Has("Импортируйте заголовок из backup-а"));
+    EXPECT_EQ(repair.Buttons(), (TRepairButtons{false, false, true, false, false}));
+    repair.WriteHeader();
+    repair.Correct();
+    repair.ClearData();
+    repair.ClearStruct();
+    EXPECT_EQ(ReadWholeFile(file), damaged);
+
+    // The backup of an empty table of the same structure brings the sizes back; the counts
+    // come from the blocks.
+    repair.ImportHeader(backup);
+    EXPECT_TRUE(log.Has("Неверное количество записей"));
+    repair.WriteHeader();
+    ExpectReadable(file, Quantities(Records));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, UnusableHeaderTest,
+                         testing::Values(TUnusableHeader{"RecordSize0", 0, 2, 0, "Размер записи в заголовке равен 0"},
+                                         TUnusableHeader{"BlockSize0", 5, 1, 0, "Неверный размер блока в заголовке: 0 КБ"},
+                                         TUnusableHeader{"BlockSize200", 5, 1, 200, "Неверный размер блока в заголовке: 200 КБ"},
+                                         TUnusableHeader{"HeaderSize0", 2, 2, 0, "Неверный размер заголовка: 0"},
+                                         TUnusableHeader{"RecordBiggerThanBlock", 0, 2, 1020, "Размер записи 1020 больше блока"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(TableRepairTest, ImportOfAnUnusableHeaderIsRefused)
+{
+    const auto file = Make();
+    const auto other = Make({12, 1, 0}, "OTHER.DB");
+    PatchU16(other, 0, 0);
+    Analyse(file);
+    const std::string before = ReadWholeFile(file);
+    repair.ImportHeader(other);
+    EXPECT_TRUE(log.Has("Размер записи в заголовке равен 0. Заголовок не импортирован"));
+    EXPECT_EQ(ReadWholeFile(file), before);
+    repair.ImportHeader(folder.file("MISSING.DB"));
+    EXPECT_TRUE(log.Has("Файл не существует " + folder.file("MISSING.DB").string()));
+}
+
+TEST_F(TableRepairTest, ShortFileHeaderIsReported)
+{
+    const auto file = folder.write("TINY.DB", "abc");
+    Analyse(file);
+    EXPECT_TRUE(log.Has("Ошибка чтения файла " + file.string()));
+    EXPECT_FALSE(repair.Buttons().Write);
+}
+
+TEST_F(TableRepairTest, MissingFileIsReported)
+{
+    Analyse(folder.file("NONE.DB"));
+    EXPECT_THAT(log.lines, Contains(folder.file("NONE.DB").string() + " not found!"));
+    EXPECT_FALSE(repair.IsOpen());
+}
+
+TEST_F(TableRepairTest, PartExampleOffsetsOfHundredByteRecords)
+{
+    // 2 KB blocks of 100-byte records: 20 records a block, the full offset 1900.
+    const auto file = Make({100, 2, 60});
+    PatchBlock(file, 2, {3, 1, 1950});
+    PatchBlock(file, 3, {0, 2, 150});
+    Analyse(file);
+    EXPECT_TRUE(log.Has("Неверный размер данных в блоке 2. Выполните корректировку данных"));
+    EXPECT_TRUE(log.Has("Неверный размер данных в блоке! 3. Выполните сброс данных блоков"));
+    EXPECT_TRUE(repair.Buttons().ClearData);
+    // 20 + 20 (block 2 counted full) + 2 (150 div 100 + 1).
+    EXPECT_EQ(repair.Analysed().RecordCount, 42);
+}
+
+TEST_F(TableRepairTest, ResettingDataFillsEveryBlockWithTheFormatsCapacity)
+{
+    // 1 KB blocks of 170-byte records: 1024 div 170 would say 6 records, but after the
+    // 6-byte block header only 5 fit.
+    const auto file = Make({170, 1, 13});
+    PatchBlock(file, 3, {0, 2, 170 + 3});
+    Analyse(file);
+    ASSERT_TRUE(repair.Buttons().ClearData);
+    repair.ClearData();
+    EXPECT_TRUE(log.Has("Сброшены данные в блоке 3"));
+    EXPECT_TRUE(log.Has("Сброс данных блоков выполнен!"));
+    for (unsigned n = 1; n <= 3; ++n)
+        EXPECT_EQ(ReadBlock(file, n).LastOffset, 4 * 170);
+    EXPECT_EQ(ReadHeader(file).RecordCount, 15);
+    // Blocks 1 and 2 were full; block 3's records come back with two blank ones after them.
+    const auto read = PxlibQuantities(file);
+    ASSERT_TRUE(read.has_value());
+    ASSERT_EQ(read->size(), 15u);
+    EXPECT_EQ(std::vector<int>(read->begin(), read->begin() + 13), Quantities(13));
+}
+
+TEST_F(TableRepairTest, RelinkingClearsTheFreeList)
+{
+    const auto file = Make();
+    PatchU16(file, 0x4D, 3);
+    PatchBlock(file, 1, {3, 0, 83 * 12});
+    Analyse(file);
+    repair.ClearStruct();
+    EXPECT_EQ(ReadWholeFile(file).substr(0x4D, 2), std::string(2, '\0'));
+    ExpectReadable(file, Quantities(Records));
+}
+
+TEST_F(TableRepairTest, KeyedTableIsNeverRelinkedInFileOrder)
+{
+    const auto file = Make();
+    folder.write("SONGS.px", "index");
+    PatchBlock(file, 2, {0, 1, 83 * 12});
+    Analyse(file);
+    const std::string before = ReadWholeFile(file);
+    repair.ClearStruct();
+    EXPECT_TRUE(log.Has("Таблица с ключом"));
+    EXPECT_EQ(ReadWholeFile(file), before);
+}
+
+TEST_F(TableRepairTest, FirstBlockComesFromTheBlockNothingPrecedes)
+{
+    const auto file = Make();
+    PatchU16(file, 14, 3);  // block 3 has a predecessor: not a chain's start
+    Analyse(file);
+    EXPECT_EQ(repair.Analysed().FirstBlock, 1);
+    EXPECT_EQ(repair.Analysed().RecordCount, Records);
+}
+
+TEST_F(TableRepairTest, RepairWaitsForNoWriter)
+{
+    const auto file = Make();
+    PatchS32(file, 6, 1);
+    Analyse(file);
+    {
+        // Another program's statement holds the table's writer lock.
+        auto table = paradox::ParadoxTable::Open(file, {paradox::OpenMode::Exclusive, 0, nullptr});
+        const std::string before = ReadWholeFile(file);
+        repair.WriteHeader();
+        EXPECT_TRUE(log.Has("Таблица занята другой программой"));
+        EXPECT_EQ(ReadWholeFile(file), before);
+    }
+}
+
+TEST_F(TableRepairTest, TableChangedSinceTheAnalysisIsNotOverwritten)
+{
+    const auto file = Make();
+    Analyse(file);
+    PatchS32(file, 6, 1);
+    repair.WriteHeader();
+    EXPECT_TRUE(log.Has("Таблица изменилась после анализа"));
+    EXPECT_EQ(ReadHeader(file).RecordCount, 1);
+}
+
+TEST_F(TableRepairTest, LeftoverJournalStopsTheRepair)
+{
+    const auto file = Make();
+    PatchS32(file, 6, 1);
+    Analyse(file);
+    std::ofstream(paradox::JournalPath(file)) << "journal";
+    repair.WriteHeader();
+    EXPECT_TRUE(log.Has("журнал незаконченной записи"));
+    EXPECT_EQ(ReadHeader(file).RecordCount, 1);
+}
+
+TEST_F(TableRepairTest, EditedRowsGoIntoTheAnalysedCopy)
+{
+    const auto file = Make();
+    Analyse(file);
+    EXPECT_TRUE(repair.SetAnalysedValue(5, "123abc"));
+    EXPECT_EQ(repair.Analysed().RecordCount, 123);
+    EXPECT_TRUE(repair.SetAnalysedValue(9, "3"));
+    EXPECT_EQ(repair.Analysed().LastBlock, 3);
+    EXPECT_TRUE(repair.SetAnalysedValue(6, ""));
+    EXPECT_EQ(repair.Analysed().DataBlocks, 0);
+    EXPECT_FALSE(repair.SetAnalysedValue(3, "1"));
+    EXPECT_FALSE(repair.SetAnalysedValue(7, "70000"));
+    EXPECT_EQ(repair.Analysed().FileBlocks, 4);
+    repair.WriteHeader();
+    EXPECT_EQ(ReadHeader(file).RecordCount, 123);
+}
+
+TEST(TableHeaderRows, ShowTheBlockSizeAsTheLargestTable)
+{
+    TTableHeader header;
+    header.MaxTableSize = 4;
+    EXPECT_EQ(HeaderRowValue(header, 4), "256 Мб");
+    EXPECT_EQ(HeaderRowCaption(1), "Размер 1 записи");
+    EXPECT_EQ(HeaderRowCaption(9), "Последний блок");
+    EXPECT_FALSE(HeaderRowEditable(3));
+    EXPECT_TRUE(HeaderRowEditable(5));
+}
+
+TEST(TableHeaderBytes, RoundTrip)
+{
+    TTableHeader header{12, 0x800, 2, 2, -5, 3, 4, 1, 3};
+    EXPECT_EQ(DecodeTableHeader(EncodeTableHeader(header)), header);
+}
+
+}  // namespace
