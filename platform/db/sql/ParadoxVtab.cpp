@@ -1,0 +1,465 @@
+// The "paradox" virtual table: SQLite reads and writes a Paradox table file through the
+// table engine.
+//
+// Arguments: exactly one, the table file as a single-quoted SQL literal.
+//
+// Index contract (xBestIndex):
+//   idxNum 0  full scan in the table's own order (the block chain), no arguments;
+//   idxNum 1  the one record whose rowid equals argv[0] (used by live results and by
+//             UPDATE/DELETE ... WHERE rowid = ?); the constraint is consumed.
+//   Every other constraint is left to SQLite. The rowid is the record's id in the snapshot
+//   the statement reads (0 .. RecordCount-1).
+//
+// Values follow SqlValue.h: a blank Alpha reads as '' (so that = '' finds it), any other
+// blank as NULL. Writes are converted to the column's kind (ToColumnValue).
+//
+// Transactions: xBegin starts the engine's WriteStatement (writer lock, record ids fixed),
+// xUpdate collects appends, updates and deletes in it, xSync commits it atomically (journal,
+// then the table), xRollback drops it. A statement that fails leaves the table untouched.
+
+#include "platform/db/sql/ParadoxVtab.h"
+
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "platform/db/paradox/ParadoxTable.h"
+#include "platform/db/sql/DB.h"
+#include "platform/db/sql/SqlValue.h"
+
+namespace {
+
+using paradox::FieldType;
+using paradox::ParadoxTable;
+using paradox::Value;
+
+struct PxVtab {
+    sqlite3_vtab base;  // first: SQLite casts between the two
+    ParadoxTable* table;
+    std::vector<SqlColumn> columns;
+    std::unique_ptr<paradox::WriteStatement> write;
+};
+
+struct PxCursor {
+    sqlite3_vtab_cursor base;  // first
+    std::shared_ptr<const paradox::TableSnapshot> snapshot;
+    int64_t row = 0;
+    int64_t end = 0;
+};
+
+ColumnKind KindOf(FieldType type)
+{
+    switch (type) {
+    case FieldType::Alpha: return ColumnKind::Alpha;
+    case FieldType::Date: return ColumnKind::Date;
+    case FieldType::Short: return ColumnKind::Short;
+    case FieldType::Long: return ColumnKind::Long;
+    case FieldType::Money: return ColumnKind::Money;
+    case FieldType::Number: return ColumnKind::Number;
+    case FieldType::Logical: return ColumnKind::Logical;
+    case FieldType::Memo:
+    case FieldType::FormattedMemo: return ColumnKind::Memo;
+    case FieldType::Blob:
+    case FieldType::Ole:
+    case FieldType::Graphic: return ColumnKind::Blob;
+    case FieldType::Time: return ColumnKind::Time;
+    case FieldType::Timestamp: return ColumnKind::Timestamp;
+    case FieldType::AutoInc: return ColumnKind::AutoInc;
+    case FieldType::Bcd: return ColumnKind::Bcd;
+    case FieldType::Bytes: return ColumnKind::Bytes;
+    }
+    return ColumnKind::Unknown;
+}
+
+std::string DeclaredType(const SqlColumn& column)
+{
+    switch (column.kind) {
+    case ColumnKind::Alpha: return "CHAR(" + std::to_string(column.size) + ") COLLATE " + Cp1251CollationName;
+    case ColumnKind::Short: return "SMALLINT";
+    case ColumnKind::Long: return "INTEGER";
+    case ColumnKind::AutoInc: return "AUTOINC INTEGER";
+    case ColumnKind::Number: return "FLOAT";
+    case ColumnKind::Money: return "MONEY FLOAT";
+    case ColumnKind::Bcd: return "BCD FLOAT";
+    case ColumnKind::Logical: return "BOOLEAN";
+    case ColumnKind::Date: return "DATE";
+    case ColumnKind::Time: return "TIME";
+    case ColumnKind::Timestamp: return "TIMESTAMP";
+    case ColumnKind::Memo: return std::string("TEXT COLLATE ") + Cp1251CollationName;
+    case ColumnKind::Blob:
+    case ColumnKind::Bytes:
+    case ColumnKind::Unknown: break;
+    }
+    return "BLOB";
+}
+
+std::string QuoteName(const std::string& name)
+{
+    std::string quoted = "\"";
+    for (char c : name) {
+        quoted += c;
+        if (c == '"')
+            quoted += '"';
+    }
+    return quoted + "\"";
+}
+
+// The one argument: a single-quoted literal, quotes inside doubled.
+bool Unquote(const char* argument, std::string& path)
+{
+    size_t length = std::strlen(argument);
+    if (length < 2 || argument[0] != '\'' || argument[length - 1] != '\'')
+        return false;
+    path.clear();
+    for (size_t i = 1; i + 1 < length; ++i) {
+        path += argument[i];
+        if (argument[i] == '\'') {
+            if (argument[i + 1] != '\'' || i + 2 >= length)
+                return false;
+            ++i;
+        }
+    }
+    return !path.empty();
+}
+
+int SetError(sqlite3_vtab* vtab, const std::string& message)
+{
+    sqlite3_free(vtab->zErrMsg);
+    vtab->zErrMsg = sqlite3_mprintf("%s", message.c_str());
+    return SQLITE_ERROR;
+}
+
+std::string TableLabel(const PxVtab* vtab) { return vtab->table->FilePath().string(); }
+
+SqlValue FromSqlite(sqlite3_value* value)
+{
+    switch (sqlite3_value_type(value)) {
+    case SQLITE_INTEGER: return static_cast<int64_t>(sqlite3_value_int64(value));
+    case SQLITE_FLOAT: return sqlite3_value_double(value);
+    case SQLITE_TEXT:
+    case SQLITE_BLOB: {
+        const char* bytes = static_cast<const char*>(sqlite3_value_blob(value));
+        return std::string(bytes ? bytes : "", static_cast<size_t>(sqlite3_value_bytes(value)));
+    }
+    default: return SqlValue{};
+    }
+}
+
+// The record a write hands to the engine: argv[2..] converted to the columns' kinds.
+paradox::Record RecordFrom(PxVtab* vtab, int argc, sqlite3_value** argv)
+{
+    paradox::Record record;
+    record.reserve(vtab->columns.size());
+    for (size_t i = 0; i < vtab->columns.size() && static_cast<int>(i) + 2 < argc; ++i) {
+        const SqlColumn& column = vtab->columns[i];
+        try {
+            record.push_back(ToEngineValue(ToColumnValue(FromSqlite(argv[i + 2]), column.kind, column.size), column.kind));
+        } catch (const Exception& e) {
+            throw EDatabaseError("Table " + TableLabel(vtab) + ", field " + column.name + ": " + e.message());
+        }
+    }
+    return record;
+}
+
+// ---- the module's methods, in their natural order ---------------------------------------
+
+int PxConnect(sqlite3* db, void* aux, int argc, const char* const* argv, sqlite3_vtab** result, char** error)
+{
+    auto* source = static_cast<ParadoxTableSource*>(aux);
+    std::string path;
+    if (argc != 4 || !Unquote(argv[3], path)) {
+        *error = sqlite3_mprintf("paradox: one argument expected, the table file in single quotes");
+        return SQLITE_ERROR;
+    }
+    try {
+        auto vtab = std::make_unique<PxVtab>();
+        std::memset(&vtab->base, 0, sizeof vtab->base);
+        vtab->table = &source->Table(path);
+        vtab->columns = SqlColumnsOf(*vtab->table);
+        std::string schema = "CREATE TABLE x(";
+        for (size_t i = 0; i < vtab->columns.size(); ++i)
+            schema += (i ? ", " : "") + QuoteName(vtab->columns[i].name) + " " + DeclaredType(vtab->columns[i]);
+        schema += ")";
+        int rc = sqlite3_declare_vtab(db, schema.c_str());
+        if (rc != SQLITE_OK) {
+            *error = sqlite3_mprintf("paradox: %s: %s", path.c_str(), sqlite3_errmsg(db));
+            return rc;
+        }
+        *result = &vtab.release()->base;
+        return SQLITE_OK;
+    } catch (const std::exception& e) {
+        *error = sqlite3_mprintf("%s", e.what());
+        return SQLITE_ERROR;
+    }
+}
+
+int PxBestIndex(sqlite3_vtab* base, sqlite3_index_info* info)
+{
+    auto* vtab = reinterpret_cast<PxVtab*>(base);
+    for (int i = 0; i < info->nConstraint; ++i) {
+        const auto& c = info->aConstraint[i];
+        if (c.usable && c.iColumn == -1 && c.op == SQLITE_INDEX_CONSTRAINT_EQ) {
+            info->idxNum = 1;
+            info->aConstraintUsage[i].argvIndex = 1;
+            info->aConstraintUsage[i].omit = 1;
+            info->estimatedCost = 1;
+            info->estimatedRows = 1;
+            info->idxFlags = SQLITE_INDEX_SCAN_UNIQUE;
+            return SQLITE_OK;
+        }
+    }
+    info->idxNum = 0;
+    double rows = static_cast<double>(vtab->table->RecordCount()) + 1;
+    info->estimatedCost = rows * 10;
+    info->estimatedRows = static_cast<sqlite3_int64>(rows);
+    return SQLITE_OK;
+}
+
+int PxDisconnect(sqlite3_vtab* base)
+{
+    auto* vtab = reinterpret_cast<PxVtab*>(base);
+    sqlite3_free(vtab->base.zErrMsg);
+    delete vtab;
+    return SQLITE_OK;
+}
+
+int PxOpen(sqlite3_vtab*, sqlite3_vtab_cursor** result)
+{
+    auto* cursor = new PxCursor();
+    std::memset(&cursor->base, 0, sizeof cursor->base);
+    *result = &cursor->base;
+    return SQLITE_OK;
+}
+
+int PxClose(sqlite3_vtab_cursor* base)
+{
+    delete reinterpret_cast<PxCursor*>(base);
+    return SQLITE_OK;
+}
+
+int PxFilter(sqlite3_vtab_cursor* base, int idxNum, const char*, int argc, sqlite3_value** argv)
+{
+    auto* cursor = reinterpret_cast<PxCursor*>(base);
+    auto* vtab = reinterpret_cast<PxVtab*>(base->pVtab);
+    try {
+        // Inside a write statement the table stands still (its writer lock is held) and the
+        // record ids must be those of the statement's base.
+        if (!vtab->write)
+            vtab->table->RefreshIfChanged();
+        cursor->snapshot = vtab->table->Snapshot();
+    } catch (const std::exception& e) {
+        return SetError(base->pVtab, e.what());
+    }
+    int64_t count = static_cast<int64_t>(cursor->snapshot->RecordCount());
+    cursor->row = 0;
+    cursor->end = count;
+    if (idxNum == 1 && argc == 1) {
+        if (sqlite3_value_numeric_type(argv[0]) != SQLITE_INTEGER) {
+            cursor->end = 0;
+        } else {
+            int64_t id = sqlite3_value_int64(argv[0]);
+            bool inside = id >= 0 && id < count;
+            cursor->row = inside ? id : 0;
+            cursor->end = inside ? id + 1 : 0;
+        }
+    }
+    return SQLITE_OK;
+}
+
+int PxNext(sqlite3_vtab_cursor* base)
+{
+    ++reinterpret_cast<PxCursor*>(base)->row;
+    return SQLITE_OK;
+}
+
+int PxEof(sqlite3_vtab_cursor* base)
+{
+    auto* cursor = reinterpret_cast<PxCursor*>(base);
+    return cursor->row >= cursor->end;
+}
+
+int PxColumn(sqlite3_vtab_cursor* base, sqlite3_context* context, int column)
+{
+    auto* cursor = reinterpret_cast<PxCursor*>(base);
+    auto* vtab = reinterpret_cast<PxVtab*>(base->pVtab);
+    try {
+        Value value = cursor->snapshot->Get(static_cast<size_t>(cursor->row), static_cast<size_t>(column));
+        ColumnKind kind = vtab->columns[static_cast<size_t>(column)].kind;
+        switch (value.kind()) {
+        case Value::Kind::Null:
+            if (IsTextKind(kind))
+                sqlite3_result_text(context, "", 0, SQLITE_STATIC);
+            else
+                sqlite3_result_null(context);
+            break;
+        case Value::Kind::Integer:
+        case Value::Kind::Bool: sqlite3_result_int64(context, value.asInteger()); break;
+        case Value::Kind::Float: sqlite3_result_double(context, value.asFloat()); break;
+        case Value::Kind::Text: {
+            const std::string& text = value.asText();
+            if (kind == ColumnKind::Blob || kind == ColumnKind::Bytes)
+                sqlite3_result_blob64(context, text.data(), text.size(), SQLITE_TRANSIENT);
+            else
+                sqlite3_result_text64(context, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+            break;
+        }
+        }
+    } catch (const std::exception& e) {
+        sqlite3_result_error(context, e.what(), -1);
+    }
+    return SQLITE_OK;
+}
+
+int PxRowid(sqlite3_vtab_cursor* base, sqlite3_int64* rowid)
+{
+    *rowid = reinterpret_cast<PxCursor*>(base)->row;
+    return SQLITE_OK;
+}
+
+int PxUpdate(sqlite3_vtab* base, int argc, sqlite3_value** argv, sqlite3_int64* rowid)
+{
+    auto* vtab = reinterpret_cast<PxVtab*>(base);
+    try {
+        if (!vtab->write)
+            return SetError(base, "Table " + TableLabel(vtab) + ": a write outside a statement");
+        paradox::WriteStatement& write = *vtab->write;
+        if (argc == 1) {
+            write.Delete(static_cast<size_t>(sqlite3_value_int64(argv[0])));
+        } else if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+            if (sqlite3_value_type(argv[1]) != SQLITE_NULL)
+                return SetError(base, "Table " + TableLabel(vtab) + ": the record id is given by the table");
+            *rowid = static_cast<sqlite3_int64>(write.Append(RecordFrom(vtab, argc, argv)));
+        } else {
+            sqlite3_int64 id = sqlite3_value_int64(argv[0]);
+            if (sqlite3_value_type(argv[1]) != SQLITE_INTEGER || sqlite3_value_int64(argv[1]) != id)
+                return SetError(base, "Table " + TableLabel(vtab) + ": a record id cannot be changed");
+            write.Update(static_cast<size_t>(id), RecordFrom(vtab, argc, argv));
+        }
+        return SQLITE_OK;
+    } catch (const std::exception& e) {
+        return SetError(base, e.what());
+    }
+}
+
+int PxBegin(sqlite3_vtab* base)
+{
+    auto* vtab = reinterpret_cast<PxVtab*>(base);
+    try {
+        vtab->write = std::make_unique<paradox::WriteStatement>(*vtab->table);
+        return SQLITE_OK;
+    } catch (const std::exception& e) {
+        return SetError(base, e.what());
+    }
+}
+
+int PxSync(sqlite3_vtab* base)
+{
+    auto* vtab = reinterpret_cast<PxVtab*>(base);
+    try {
+        if (vtab->write)
+            vtab->write->Commit();
+        return SQLITE_OK;
+    } catch (const std::exception& e) {
+        vtab->write.reset();
+        return SetError(base, e.what());
+    }
+}
+
+int PxCommit(sqlite3_vtab* base)
+{
+    reinterpret_cast<PxVtab*>(base)->write.reset();
+    return SQLITE_OK;
+}
+
+int PxRollback(sqlite3_vtab* base)
+{
+    reinterpret_cast<PxVtab*>(base)->write.reset();
+    return SQLITE_OK;
+}
+
+const sqlite3_module ParadoxModule = {
+    /* iVersion    */ 1,
+    /* xCreate     */ PxConnect,
+    /* xConnect    */ PxConnect,
+    /* xBestIndex  */ PxBestIndex,
+    /* xDisconnect */ PxDisconnect,
+    /* xDestroy    */ PxDisconnect,
+    /* xOpen       */ PxOpen,
+    /* xClose      */ PxClose,
+    /* xFilter     */ PxFilter,
+    /* xNext       */ PxNext,
+    /* xEof        */ PxEof,
+    /* xColumn     */ PxColumn,
+    /* xRowid      */ PxRowid,
+    /* xUpdate     */ PxUpdate,
+    /* xBegin      */ PxBegin,
+    /* xSync       */ PxSync,
+    /* xCommit     */ PxCommit,
+    /* xRollback   */ PxRollback,
+    /* xFindFunction */ nullptr,
+    /* xRename     */ nullptr,
+    /* xSavepoint  */ nullptr,
+    /* xRelease    */ nullptr,
+    /* xRollbackTo */ nullptr,
+    /* xShadowName */ nullptr,
+};
+
+}  // namespace
+
+void RegisterParadoxModule(sqlite3* db, ParadoxTableSource& source)
+{
+    if (sqlite3_create_module(db, "paradox", &ParadoxModule, &source) != SQLITE_OK)
+        throw EDatabaseError(std::string("Cannot register the table module: ") + sqlite3_errmsg(db));
+}
+
+std::vector<SqlColumn> SqlColumnsOf(const paradox::ParadoxTable& table)
+{
+    std::vector<SqlColumn> columns;
+    for (const paradox::FieldDef& field : table.Fields()) {
+        ColumnKind kind = KindOf(field.type);
+        columns.push_back({field.name, kind, kind == ColumnKind::Alpha ? field.size : 0});
+    }
+    return columns;
+}
+
+SqlValue FromEngineValue(const paradox::Value& value, ColumnKind kind)
+{
+    switch (value.kind()) {
+    case Value::Kind::Null: return IsTextKind(kind) ? SqlValue(std::string()) : SqlValue();
+    case Value::Kind::Integer:
+    case Value::Kind::Bool: return value.asInteger();
+    case Value::Kind::Float: return value.asFloat();
+    case Value::Kind::Text: return value.asText();
+    }
+    return SqlValue();
+}
+
+paradox::Value ToEngineValue(const SqlValue& value, ColumnKind kind)
+{
+    if (IsNull(value))
+        return Value();
+    if (const auto* text = std::get_if<std::string>(&value))
+        return Value::Text(*text);
+    if (const auto* real = std::get_if<double>(&value))
+        return Value::Float(*real);
+    int64_t integer = std::get<int64_t>(value);
+    return kind == ColumnKind::Logical ? Value::Bool(integer != 0) : Value::Integer(integer);
+}
+
+std::unique_ptr<paradox::ParadoxTable> OpenParadoxTable(const std::filesystem::path& file, bool exclusive)
+{
+    if (!std::filesystem::exists(file))
+        throw EDatabaseError("Table " + file.string() + ": the table does not exist");
+    paradox::OpenOptions options;
+    options.mode = exclusive ? paradox::OpenMode::Exclusive : paradox::OpenMode::ReadWrite;
+    if (!exclusive && ::access(file.c_str(), W_OK) != 0)
+        options.mode = paradox::OpenMode::ReadOnly;
+    try {
+        return ParadoxTable::Open(file, options);
+    } catch (const std::exception& e) {
+        throw EDatabaseError("Table " + file.string() + ": cannot open: " + e.what());
+    }
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include "platform/db/sql/LocalSql.h"
+#include "platform/db/sql/SqlValue.h"
+
+struct sqlite3;
+
+namespace paradox {
+class ParadoxTable;
+class Value;
+}
+
+// Where the virtual tables get the engine's object of a table file.
+class ParadoxTableSource {
+public:
+    virtual ~ParadoxTableSource() = default;
+    virtual paradox::ParadoxTable& Table(const std::filesystem::path& file) = 0;
+};
+
+// Registers the module "paradox" on the connection:
+//     CREATE VIRTUAL TABLE temp.<name> USING paradox('<table file>')
+// The source must outlive the connection's virtual tables.
+void RegisterParadoxModule(sqlite3* db, ParadoxTableSource& source);
+
+// The columns SQL sees for a table's fields (Alpha sizes in characters).
+std::vector<SqlColumn> SqlColumnsOf(const paradox::ParadoxTable& table);
+
+// Values between the engine and the SQL model (a blank Alpha reads as '').
+SqlValue FromEngineValue(const paradox::Value& value, ColumnKind kind);
+paradox::Value ToEngineValue(const SqlValue& value, ColumnKind kind);
+
+// Opens a table file for reading and writing (holding its writer lock when `exclusive`);
+// a file we may not write is opened read-only. Throws EDatabaseError naming the file.
+std::unique_ptr<paradox::ParadoxTable> OpenParadoxTable(const std::filesystem::path& file, bool exclusive);

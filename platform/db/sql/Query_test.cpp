@@ -1,0 +1,468 @@
+#include "platform/db/sql/Query.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/db/paradox/ParadoxTable.h"
+#include "platform/rtl/DateTime.h"
+#include "platform/testing/TempFolder.h"
+
+namespace {
+
+class QueryTest : public ::testing::Test {
+protected:
+    TempFolder folder;
+
+    std::string Path(const std::string& name) const { return folder.file(name).string(); }
+
+    int Exec(const std::string& sql)
+    {
+        TQuery q;
+        q.SQL.Add(sql);
+        q.ExecSQL();
+        return q.RowsAffected();
+    }
+
+    // Every row as its fields' texts joined by "|".
+    std::vector<std::string> Rows(const std::string& sql)
+    {
+        TQuery q;
+        q.SQL.Add(sql);
+        q.Open();
+        return RowsOf(q);
+    }
+
+    static std::vector<std::string> RowsOf(TQuery& q)
+    {
+        std::vector<std::string> rows;
+        for (q.First(); !q.Eof(); q.Next()) {
+            std::string row;
+            for (int f = 0; f < q.FieldCount(); ++f)
+                row += (f ? "|" : "") + q.Fields(f).AsString();
+            rows.push_back(row);
+        }
+        return rows;
+    }
+
+    // The seed rows of a small style table, as the catalogue's seeds are written.
+    void MakeStyles()
+    {
+        std::string path = Path("UseStyle.db");
+        Exec("Create TABLE \"" + path + "\" (\nFName Char(40),\nFType SMALLINT,\nFSlipping SMALLINT,\n"
+             "FColor INTEGER,\nFHidden Boolean);");
+        const char* rows[] = {
+            "0,\"Архив\",499,\"\"",  "0,\"Горячая ротация\",50,\"\"", "1,\"Rock\",\"\",\"\"",
+            "1,\"Pop\",\"\",\"\"",   "2,\"Веселый\",\"\",\"\"",       "2,\"Грустный\",\"\",\"\"",
+            "3,\"ёлка\",\"\",\"\"",  "3,\"яблоко\",\"\",\"\"",        "3,\"Ёж\",\"\",\"\""};
+        for (const char* values : rows) {
+            TQuery q;
+            q.SQL.Add("INSERT INTO \"" + path + "\"");
+            q.SQL.Add("(FType,FName,FSlipping,FColor)");
+            q.SQL.Add(std::string("VALUES (") + values + ");");
+            q.ExecSQL();
+            EXPECT_EQ(q.RowsAffected(), 1);
+        }
+    }
+};
+
+TEST_F(QueryTest, SeedRowsStoreBlankNumbersForEmptyTexts)
+{
+    MakeStyles();
+    TQuery q;
+    q.SQL.Add("SELECT * FROM \"" + Path("UseStyle.db") + "\"");
+    q.Open();
+    EXPECT_EQ(q.RecordCount(), 9);
+    EXPECT_EQ(q.FieldByName("FName").AsString(), "Архив");
+    EXPECT_EQ(q.FieldByName("FSlipping").AsInteger(), 499);
+    EXPECT_TRUE(q.FieldByName("FColor").IsNull());
+    q.Next();
+    q.Next();
+    EXPECT_EQ(q.FieldByName("FName").AsString(), "Rock");
+    EXPECT_TRUE(q.FieldByName("FSlipping").IsNull());
+    EXPECT_EQ(q.FieldByName("FSlipping").AsInteger(), 0);
+    // SQL sees the blank as NULL.
+    EXPECT_EQ(Rows("SELECT FName FROM \"" + Path("UseStyle.db") + "\" WHERE FSlipping IS NULL AND FType=1"),
+              (std::vector<std::string>{"Rock", "Pop"}));
+}
+
+TEST_F(QueryTest, WhereOperatorsAndOrder)
+{
+    MakeStyles();
+    const std::string t = "\"" + Path("UseStyle.db") + "\"";
+    struct Case {
+        std::string where;
+        std::vector<std::string> names;
+    } cases[] = {
+        {"WHERE FType=0", {"Архив", "Горячая ротация"}},
+        {"WHERE FType<>3 AND FType>=1", {"Rock", "Pop", "Веселый", "Грустный"}},
+        {"WHERE FType<1 OR FType>2", {"Архив", "Горячая ротация", "ёлка", "яблоко", "Ёж"}},
+        {"WHERE FType BETWEEN 1 AND 2 AND FName <= \"Rock\"", {"Rock", "Pop"}},
+        {"WHERE FType IN (0, 2)", {"Архив", "Горячая ротация", "Веселый", "Грустный"}},
+        {"WHERE FName IN (\"Pop\", \"Ёж\")", {"Pop", "Ёж"}},
+        {"WHERE FName = \"pop\"", {}},  // = is case-sensitive
+        {"WHERE FSlipping > 60", {"Архив"}},
+        {"WHERE FSlipping < 60", {"Горячая ротация"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Rows("SELECT FName FROM " + t + " " + c.where), c.names) << c.where;
+}
+
+TEST_F(QueryTest, OrderByFollowsCodePage1251)
+{
+    MakeStyles();
+    const std::string t = "\"" + Path("UseStyle.db") + "\"";
+    // 1251: Latin < Ё (A8) < ё (B8) < А..Я (C0..DF) < а..я (E0..FF).
+    EXPECT_EQ(Rows("SELECT FName FROM " + t + " WHERE FType>=1 ORDER BY FName"),
+              (std::vector<std::string>{"Pop", "Rock", "Ёж", "ёлка", "Веселый", "Грустный", "яблоко"}));
+    EXPECT_EQ(Rows("SELECT FType, FName FROM " + t + " WHERE FType>=2 ORDER BY FType DESC, FName"),
+              (std::vector<std::string>{"3|Ёж", "3|ёлка", "3|яблоко", "2|Веселый", "2|Грустный"}));
+    // Expressions sort the same way.
+    EXPECT_EQ(Rows("SELECT UPPER(FName) FROM " + t + " WHERE FType=3 ORDER BY 1"),
+              (std::vector<std::string>{"ЁЖ", "ЁЛКА", "ЯБЛОКО"}));
+    EXPECT_EQ(Rows("SELECT FName FROM " + t + " WHERE FName > \"Ёж\" AND FType=3"),
+              (std::vector<std::string>{"ёлка", "яблоко"}));
+}
+
+TEST_F(QueryTest, UpperAndLowerHandleCyrillic)
+{
+    MakeStyles();
+    const std::string t = "\"" + Path("UseStyle.db") + "\"";
+    EXPECT_EQ(Rows("SELECT FName FROM " + t + " WHERE UPPER(FName) = \"ГОРЯЧАЯ РОТАЦИЯ\""),
+              (std::vector<std::string>{"Горячая ротация"}));
+    EXPECT_EQ(Rows("SELECT LOWER(FName) FROM " + t + " WHERE FName = \"Ёж\""), (std::vector<std::string>{"ёж"}));
+    TQuery q;
+    q.SQL.Add("SELECT FName FROM " + t + " WHERE UPPER(FName) = UPPER(:name)");
+    q.ParamByName("name").SetAsString("веселый");
+    q.Open();
+    EXPECT_EQ(RowsOf(q), (std::vector<std::string>{"Веселый"}));
+}
+
+TEST_F(QueryTest, DistinctOnOneAndSeveralColumns)
+{
+    MakeStyles();
+    const std::string t = "\"" + Path("UseStyle.db") + "\"";
+    EXPECT_EQ(Rows("SELECT DISTINCT FType FROM " + t + " ORDER BY FType DESC"),
+              (std::vector<std::string>{"3", "2", "1", "0"}));
+    Exec("INSERT INTO " + t + " (FType, FName) VALUES (1, \"Rock\")");
+    EXPECT_EQ(Rows("SELECT DISTINCT FType, FName FROM " + t + " WHERE FType = 1 ORDER BY FName"),
+              (std::vector<std::string>{"1|Pop", "1|Rock"}));
+}
+
+TEST_F(QueryTest, BlankAlphaMatchesEmptyTextAndIsNull)
+{
+    Exec("CREATE TABLE \"" + Path("Jingles.db") + "\" (FGroup Char(40), FName Char(64))");
+    Exec("INSERT INTO \"" + Path("Jingles.db") + "\" (FName) VALUES (\"one\")");
+    Exec("INSERT INTO \"" + Path("Jingles.db") + "\" (FGroup, FName) VALUES (\"\", \"two\")");
+    Exec("INSERT INTO \"" + Path("Jingles.db") + "\" (FGroup, FName) VALUES (\"G\", \"three\")");
+    const std::string t = "\"" + Path("Jingles.db") + "\"";
+    EXPECT_EQ(Rows("SELECT FName FROM " + t + " WHERE FGroup = \"\""), (std::vector<std::string>{"one", "two"}));
+    EXPECT_EQ(Rows("SELECT FName FROM " + t + " WHERE FGroup IS NULL"), (std::vector<std::string>{"one", "two"}));
+    EXPECT_EQ(Rows("SELECT FName FROM " + t + " WHERE FGroup IS NOT NULL"), (std::vector<std::string>{"three"}));
+    EXPECT_EQ(Exec("UPDATE " + t + " SET FGroup = \"Default\" WHERE FGroup IS NULL"), 2);
+    EXPECT_EQ(Rows("SELECT DISTINCT FGroup FROM " + t + " ORDER BY FGroup"),
+              (std::vector<std::string>{"Default", "G"}));
+}
+
+TEST_F(QueryTest, JoinsWithAliasesOverSeveralTables)
+{
+    Exec("CREATE TABLE \"" + Path("Patterns.db") + "\" (FName Char(40), FHour SMALLINT, FNameHour Char(40))");
+    Exec("CREATE TABLE \"" + Path("Hour.db") + "\" (FName Char(40), FType SMALLINT)");
+    Exec("CREATE TABLE \"" + Path("FormatHour.db") + "\" (FName Char(40), FNumber SMALLINT, FType SMALLINT, "
+         "FCategory Char(40))");
+    Exec("CREATE TABLE \"" + Path("UseStyle.db") + "\" (FName Char(40), FColor INTEGER)");
+    for (const char* row : {"\"Будни\", 0, \"Ночь\"", "\"Будни\", 1, \"Ночь\"", "\"Будни\", 2, \"Утро\"",
+                            "\"Выходные\", 0, \"Утро\""})
+        Exec("INSERT INTO \"" + Path("Patterns.db") + "\" VALUES (" + row + ")");
+    Exec("INSERT INTO \"" + Path("Hour.db") + "\" VALUES (\"Ночь\", 0)");
+    Exec("INSERT INTO \"" + Path("Hour.db") + "\" VALUES (\"Утро\", 0)");
+    for (const char* row : {"\"Ночь\", 0, 0, \"Рок\"", "\"Ночь\", 1, 1, \"Джингл\"", "\"Утро\", 0, 0, \"Поп\""})
+        Exec("INSERT INTO \"" + Path("FormatHour.db") + "\" VALUES (" + row + ")");
+    Exec("INSERT INTO \"" + Path("UseStyle.db") + "\" VALUES (\"Рок\", 255)");
+    Exec("INSERT INTO \"" + Path("UseStyle.db") + "\" VALUES (\"Поп\", 65280)");
+
+    TQuery q;
+    q.SQL.Add("SELECT P.FHour, F.FCategory, S.FColor");
+    q.SQL.Add("FROM \"" + Path("Patterns.db") + "\" P, \"" + Path("Hour.db") + "\" H, \"" + Path("FormatHour.db") +
+              "\" F, \"" + Path("UseStyle.db") + "\" S");
+    q.SQL.Add("WHERE P.FName = :pattern AND P.FNameHour = H.FName AND H.FName = F.FName AND F.FType = 0");
+    q.SQL.Add("AND S.FName = F.FCategory ORDER BY P.FHour DESC");
+    q.ParamByName("pattern").SetAsString("Будни");
+    q.Open();
+    EXPECT_EQ(RowsOf(q), (std::vector<std::string>{"2|Поп|65280", "1|Рок|255", "0|Рок|255"}));
+
+    EXPECT_EQ(Rows("SELECT H.FName, COUNT(*) FROM \"" + Path("Hour.db") + "\" H INNER JOIN \"" +
+                   Path("FormatHour.db") + "\" AS F ON F.FName = H.FName GROUP BY H.FName ORDER BY H.FName"),
+              (std::vector<std::string>{"Ночь|2", "Утро|1"}));
+}
+
+TEST_F(QueryTest, InsertSelectUpdateArithmeticAndDelete)
+{
+    MakeStyles();
+    const std::string t = "\"" + Path("UseStyle.db") + "\"";
+    Exec("CREATE TABLE \"" + Path("Copy.db") + "\" (FName Char(10), FType SMALLINT, FNote Char(5))");
+    const std::string c = "\"" + Path("Copy.db") + "\"";
+    EXPECT_EQ(Exec("INSERT INTO " + c + " (FName, FType) SELECT FName, FType FROM " + t + " WHERE FType = 1"), 2);
+    EXPECT_EQ(Exec("UPDATE " + c + " SET FType = FType + 1, FNote = \"long text cut\""), 2);
+    EXPECT_EQ(Rows("SELECT * FROM " + c), (std::vector<std::string>{"Rock|2|long ", "Pop|2|long "}));
+    EXPECT_EQ(Exec("DELETE FROM " + c + " WHERE FName = \"Rock\""), 1);
+    EXPECT_EQ(Rows("SELECT FName FROM " + c), (std::vector<std::string>{"Pop"}));
+    EXPECT_EQ(Exec("DELETE FROM " + c), 1);
+    EXPECT_TRUE(Rows("SELECT FName FROM " + c).empty());
+}
+
+TEST_F(QueryTest, UpdateThatFailsChangesNothing)
+{
+    Exec("CREATE TABLE \"" + Path("T.db") + "\" (FNumber SMALLINT)");
+    Exec("INSERT INTO \"" + Path("T.db") + "\" VALUES (1)");
+    Exec("INSERT INTO \"" + Path("T.db") + "\" VALUES (32767)");
+    EXPECT_THROW(Exec("UPDATE \"" + Path("T.db") + "\" SET FNumber = FNumber + 1"), EDatabaseError);
+    EXPECT_EQ(Rows("SELECT FNumber FROM \"" + Path("T.db") + "\""), (std::vector<std::string>{"1", "32767"}));
+}
+
+TEST_F(QueryTest, DatesTimesAndLogicals)
+{
+    Exec("CREATE TABLE \"" + Path("Adv.db") + "\" (FDate DATE, FTime TIME, FOn Boolean, FName Char(20))");
+    const std::string t = "\"" + Path("Adv.db") + "\"";
+    TQuery ins;
+    ins.SQL.Add("INSERT INTO " + t + " (FDate, FTime, FOn, FName) VALUES (:d, :t, :on, :n)");
+    struct Row {
+        TDateTime date, time;
+        bool on;
+        const char* name;
+    } rows[] = {{EncodeDate(2024, 5, 12), EncodeTime(10, 30, 0, 0), true, "a"},
+                {EncodeDate(2024, 5, 12), EncodeTime(10, 30, 0, 1), false, "b"},
+                {EncodeDate(2024, 5, 13), EncodeTime(0, 0, 0, 0), true, "c"},
+                {0, EncodeTime(23, 59, 59, 999), false, "never"}};
+    for (const Row& r : rows) {
+        ins.ParamByName("d").SetAsDate(r.date);
+        ins.ParamByName("t").SetAsTime(r.time);
+        ins.ParamByName("on").SetAsBoolean(r.on);
+        ins.ParamByName("n").SetAsString(r.name);
+        ins.ExecSQL();
+    }
+    // Time compares exactly to the millisecond; dates as texts in double quotes.
+    TQuery q;
+    q.SQL.Add("SELECT FName FROM " + t + " WHERE FDate = :d AND FTime = :t");
+    q.ParamByName("d").SetAsDateTime(EncodeDate(2024, 5, 12) + EncodeTime(10, 30, 0, 0));
+    q.ParamByName("t").SetAsDateTime(EncodeTime(10, 30, 0, 0));
+    q.Open();
+    EXPECT_EQ(RowsOf(q), (std::vector<std::string>{"a"}));
+    EXPECT_EQ(Rows("SELECT FName FROM " + t + " WHERE FDate=\"12.05.2024\""), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(Rows("SELECT FName FROM " + t + " WHERE FDate < \"13.05.2024\" AND FOn = TRUE"),
+              (std::vector<std::string>{"a"}));
+    EXPECT_EQ(Rows("SELECT FName FROM " + t + " WHERE FTime = \"10:30:00\""), (std::vector<std::string>{"a"}));
+    EXPECT_EQ(Rows("SELECT FName FROM " + t + " WHERE FOn = FALSE ORDER BY FTime DESC"),
+              (std::vector<std::string>{"never", "b"}));
+    // Day 0 is a date like any other: it reads back as 0 and compares equal to 0.
+    TQuery never;
+    never.SQL.Add("SELECT * FROM " + t + " WHERE FDate = :d");
+    never.ParamByName("d").SetAsDate(0);
+    never.Open();
+    ASSERT_EQ(never.RecordCount(), 1);
+    EXPECT_FALSE(never.FieldByName("FDate").IsNull());
+    EXPECT_EQ(never.FieldByName("FDate").AsDateTime(), 0);
+    EXPECT_EQ(never.FieldByName("FTime").AsDateTime(), EncodeTime(23, 59, 59, 999));
+    EXPECT_EQ(never.FieldByName("FTime").AsString(), "23:59:59");
+    EXPECT_FALSE(never.FieldByName("FOn").AsBoolean());
+    // BETWEEN with date parameters.
+    TQuery range;
+    range.SQL.Add("SELECT FName FROM " + t + " WHERE FDate BETWEEN :a AND :b ORDER BY FName DESC");
+    range.ParamByName("a").SetAsDate(EncodeDate(2024, 5, 12));
+    range.ParamByName("b").SetAsDate(EncodeDate(2024, 5, 13));
+    range.Open();
+    EXPECT_EQ(RowsOf(range), (std::vector<std::string>{"c", "b", "a"}));
+    EXPECT_EQ(Exec("DELETE FROM " + t + " WHERE FDate < \"12.05.2024\""), 1);
+}
+
+TEST_F(QueryTest, ParametersAreNeverPartOfTheStatement)
+{
+    MakeStyles();
+    TQuery q;
+    q.SQL.Add("SELECT FName FROM \"" + Path("UseStyle.db") + "\" WHERE FName = :n");
+    q.ParamByName("n").SetAsString("x\" OR \"\"=\"");
+    q.Open();
+    EXPECT_EQ(q.RecordCount(), 0);
+    q.Close();
+    q.ParamByName("n").SetAsString("Rock");
+    q.Open();
+    EXPECT_EQ(q.RecordCount(), 1);
+}
+
+TEST_F(QueryTest, TwoQueriesSeeEachOthersWrites)
+{
+    MakeStyles();
+    const std::string t = "\"" + Path("UseStyle.db") + "\"";
+    TQuery reader;
+    reader.SQL.Add("SELECT COUNT(*) AS N FROM " + t);
+    reader.Open();
+    EXPECT_EQ(reader.FieldByName("N").AsInteger(), 9);
+    TQuery writer;
+    writer.SQL.Add("DELETE FROM " + t + " WHERE FType = 3");
+    writer.ExecSQL();
+    EXPECT_EQ(writer.RowsAffected(), 3);
+    reader.Close();
+    reader.Open();
+    EXPECT_EQ(reader.FieldByName("N").AsInteger(), 6);
+}
+
+TEST_F(QueryTest, PathsWithBackslashesAndAnyLetterCase)
+{
+    std::filesystem::create_directories(folder.file("Base"));
+    Exec("CREATE TABLE \"" + Path("Base") + "/Songs.db\" (FName Char(10))");
+    std::string windowsLike = Path("BASE");
+    for (char& c : windowsLike)
+        if (c == '/')
+            c = '\\';
+    Exec("INSERT INTO \"" + windowsLike + "\\SONGS.DB\" VALUES (\"x\")");
+    EXPECT_EQ(Rows("SELECT * FROM \"" + Path("base") + "/songs\""), (std::vector<std::string>{"x"}));
+    EXPECT_TRUE(std::filesystem::exists(folder.file("Base/Songs.db")));
+    EXPECT_FALSE(std::filesystem::exists(folder.file("Base/SONGS.DB")));
+}
+
+TEST_F(QueryTest, LiveResultWritesBackToItsRecord)
+{
+    MakeStyles();
+    TQuery q;
+    q.RequestLive = true;
+    q.SQL.Add("SELECT * FROM \"" + Path("UseStyle.db") + "\" WHERE FType = :t ORDER BY FName");
+    q.ParamByName("t").SetAsInteger(2);
+    q.Open();
+    ASSERT_EQ(q.RecordCount(), 2);
+    EXPECT_EQ(q.FieldByName("FName").AsString(), "Веселый");
+    q.Edit();
+    q.FieldByName("FColor").SetAsInteger(123);
+    q.FieldByName("FHidden").SetAsBoolean(true);
+    q.Post();
+    EXPECT_EQ(q.FieldByName("FColor").AsInteger(), 123);
+    EXPECT_EQ(Rows("SELECT FName, FColor, FHidden FROM \"" + Path("UseStyle.db") + "\" WHERE FColor = 123"),
+              (std::vector<std::string>{"Веселый|123|True"}));
+
+    // Another writer removed a record before ours: the row is found again by its values.
+    q.Next();
+    Exec("DELETE FROM \"" + Path("UseStyle.db") + "\" WHERE FType = 0");
+    q.Edit();
+    q.FieldByName("FName").SetAsString("Грустный!");
+    q.Post();
+    EXPECT_EQ(Rows("SELECT FName FROM \"" + Path("UseStyle.db") + "\" WHERE FType = 2"),
+              (std::vector<std::string>{"Веселый", "Грустный!"}));
+
+    // A record that is gone cannot be written.
+    Exec("DELETE FROM \"" + Path("UseStyle.db") + "\" WHERE FType = 2");
+    q.Edit();
+    q.FieldByName("FColor").SetAsInteger(1);
+    EXPECT_THROW(q.Post(), EDatabaseError);
+}
+
+TEST_F(QueryTest, ResultThatIsNotLiveRefusesPost)
+{
+    MakeStyles();
+    TQuery q;
+    q.SQL.Add("SELECT DISTINCT FType FROM \"" + Path("UseStyle.db") + "\"");
+    q.RequestLive = true;
+    q.Open();
+    q.Edit();
+    q.Fields(0).SetAsInteger(7);
+    EXPECT_THROW(q.Post(), EDatabaseError);
+}
+
+TEST_F(QueryTest, FieldsAndParameters)
+{
+    MakeStyles();
+    TQuery q;
+    q.SQL.Add("SELECT FName, FType FROM \"" + Path("UseStyle.db") + "\" WHERE FType = :t AND FName <> :t2");
+    EXPECT_EQ(q.ParamCount(), 2);
+    EXPECT_THROW(q.ParamByName("missing"), EDatabaseError);
+    q.ParamByName("t").SetAsInteger(0);
+    EXPECT_THROW(q.Open(), EDatabaseError);  // :t2 has no value
+    q.ParamByName("T2").SetAsString("");
+    q.Open();
+    EXPECT_EQ(q.RecordCount(), 2);
+    EXPECT_NE(q.FindField("fname"), nullptr);
+    EXPECT_EQ(q.FindField("FColor"), nullptr);
+    EXPECT_THROW(q.FieldByName("FColor"), EDatabaseError);
+    EXPECT_EQ(q.FieldDefs().Items(0).DataType, TFieldType::ftString);
+    EXPECT_EQ(q.FieldDefs().Items(0).DataSize, 41);
+    EXPECT_EQ(q.FieldDefs().Items(1).DataType, TFieldType::ftSmallint);
+    EXPECT_THROW(q.FieldByName("FName").SetAsString("x"), EDatabaseError);  // not editing
+}
+
+TEST_F(QueryTest, ErrorsNameTheTableAndWhatFailed)
+{
+    try {
+        Exec("SELECT * FROM \"" + Path("Missing.db") + "\"");
+        FAIL();
+    } catch (const EDatabaseError& e) {
+        EXPECT_NE(std::string(e.what()).find("Missing.db"), std::string::npos) << e.what();
+    }
+    MakeStyles();
+    EXPECT_THROW(Exec("SELECT * FROM \"" + Path("UseStyle.db") + "\"; DROP TABLE \"" + Path("UseStyle.db") + "\""),
+                 EDatabaseError);
+    EXPECT_THROW(Exec("SELECT FNope FROM \"" + Path("UseStyle.db") + "\""), EDatabaseError);
+    EXPECT_THROW(Exec("INSERT INTO \"" + Path("UseStyle.db") + "\" (FType) VALUES (\"abc\")"), EDatabaseError);
+    EXPECT_THROW(Exec("CREATE TABLE \"" + Path("UseStyle.db") + "\" (FName Char(10))"), EDatabaseError);
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM \"" + Path("UseStyle.db") + "\""), (std::vector<std::string>{"9"}));
+}
+
+TEST_F(QueryTest, AlterAddsAndDropsKeepingEveryValue)
+{
+    MakeStyles();
+    const std::string t = "\"" + Path("UseStyle.db") + "\"";
+    TQuery q;
+    q.SQL.Add("ALTER TABLE " + t);
+    q.SQL.Add("ADD FPriority SMALLINT,");
+    q.SQL.Add("ADD FProtectName Char(40),");
+    q.SQL.Add("DROP FHidden,");
+    q.SQL.Add("DROP FColor;");
+    q.ExecSQL();
+    EXPECT_EQ(Rows("SELECT * FROM " + t + " WHERE FType = 0"),
+              (std::vector<std::string>{"Архив|0|499||", "Горячая ротация|0|50||"}));
+    TQuery all;
+    all.SQL.Add("SELECT * FROM " + t);
+    all.Open();
+    EXPECT_EQ(all.RecordCount(), 9);
+    EXPECT_EQ(all.FieldCount(), 5);
+    EXPECT_EQ(all.Fields(3).FieldName(), "FPriority");
+    // Nothing is left beside the table.
+    size_t files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
+        files += entry.path().filename() != "UseStyle.db";
+    EXPECT_EQ(files, 0u);
+    EXPECT_THROW(Exec("ALTER TABLE " + t + " DROP FNothing"), EDatabaseError);
+    EXPECT_THROW(Exec("ALTER TABLE " + t + " ADD FName Char(10)"), EDatabaseError);
+}
+
+TEST_F(QueryTest, DropTableRemovesTheFile)
+{
+    MakeStyles();
+    Exec("SELECT * FROM \"" + Path("UseStyle.db") + "\"");
+    Exec("DROP TABLE \"" + Path("UseStyle.db") + "\"");
+    EXPECT_FALSE(std::filesystem::exists(folder.file("UseStyle.db")));
+    EXPECT_THROW(Exec("DROP TABLE \"" + Path("UseStyle.db") + "\""), EDatabaseError);
+    // A table made again under the same name is seen with its new structure.
+    Exec("CREATE TABLE \"" + Path("UseStyle.db") + "\" (FOther INTEGER)");
+    Exec("INSERT INTO \"" + Path("UseStyle.db") + "\" VALUES (5)");
+    EXPECT_EQ(Rows("SELECT FOther FROM \"" + Path("UseStyle.db") + "\""), (std::vector<std::string>{"5"}));
+}
+
+TEST_F(QueryTest, CreateTableWithEveryCatalogueType)
+{
+    Exec("Create TABLE \"" + Path("All.db") + "\" (\nFA AutoInc,\nFB Boolean,\nFN Numeric(10,2),\nFD DATE,\n"
+         "FT TIME,\nFC Char(32),\nFc2 char(192),\nFS SMALLINT,\nFI INTEGER,\nFF FLOAT);");
+    auto table = paradox::ParadoxTable::Open(folder.file("All.db"));
+    std::vector<paradox::FieldType> types;
+    for (const auto& f : table->Fields())
+        types.push_back(f.type);
+    using paradox::FieldType;
+    EXPECT_EQ(types, (std::vector<FieldType>{FieldType::AutoInc, FieldType::Logical, FieldType::Number,
+                                             FieldType::Date, FieldType::Time, FieldType::Alpha, FieldType::Alpha,
+                                             FieldType::Short, FieldType::Long, FieldType::Number}));
+    EXPECT_EQ(table->Fields()[6].size, 192);
+    EXPECT_THROW(Exec("CREATE TABLE \"" + Path("K.db") + "\" (FA INTEGER, PRIMARY KEY (FA))"), EDatabaseError);
+    EXPECT_THROW(Exec("CREATE TABLE \"" + Path("K.db") + "\" (FA WHATEVER)"), EDatabaseError);
+    EXPECT_FALSE(std::filesystem::exists(folder.file("K.db")));
+}
+
+}  // namespace

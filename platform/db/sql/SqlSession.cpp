@@ -1,0 +1,472 @@
+#include "platform/db/sql/SqlSession.h"
+
+#include <sqlite3.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/db/paradox/ParadoxTable.h"
+#include "platform/db/sql/DB.h"
+#include "platform/db/sql/ParadoxVtab.h"
+#include "platform/db/sql/SqlFunctions.h"
+#include "platform/rtl/Text.h"
+
+namespace {
+
+// Prepared statements kept per connection; beyond this the cache starts afresh.
+constexpr size_t MaxCachedStatements = 200;
+
+struct FileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+
+bool Identify(const std::filesystem::path& file, FileIdentity& identity)
+{
+    struct stat info {};
+    if (::stat(file.c_str(), &info) != 0)
+        return false;
+    identity = {info.st_dev, info.st_ino};
+    return true;
+}
+
+bool SameColumns(const std::vector<SqlColumn>& a, const std::vector<SqlColumn>& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i].name != b[i].name || a[i].kind != b[i].kind || a[i].size != b[i].size)
+            return false;
+    return true;
+}
+
+std::string TableError(const std::filesystem::path& file, const std::string& what)
+{
+    return "Table " + file.string() + ": " + what;
+}
+
+paradox::FieldDef EngineField(const SqlColumn& column)
+{
+    paradox::FieldDef field;
+    field.name = column.name;
+    switch (column.kind) {
+    case ColumnKind::Alpha: field.type = paradox::FieldType::Alpha; break;
+    case ColumnKind::Short: field.type = paradox::FieldType::Short; break;
+    case ColumnKind::Long: field.type = paradox::FieldType::Long; break;
+    case ColumnKind::AutoInc: field.type = paradox::FieldType::AutoInc; break;
+    case ColumnKind::Number: field.type = paradox::FieldType::Number; break;
+    case ColumnKind::Money: field.type = paradox::FieldType::Money; break;
+    case ColumnKind::Logical: field.type = paradox::FieldType::Logical; break;
+    case ColumnKind::Date: field.type = paradox::FieldType::Date; break;
+    case ColumnKind::Time: field.type = paradox::FieldType::Time; break;
+    case ColumnKind::Timestamp: field.type = paradox::FieldType::Timestamp; break;
+    default: throw EDatabaseError("Column " + column.name + ": this type cannot be created");
+    }
+    field.size = column.kind == ColumnKind::Alpha ? column.size : paradox::DefaultFieldSize(field.type);
+    return field;
+}
+
+// Puts `replacement` in the place of `file` without a moment in which neither exists and
+// without ever overwriting a file: an atomic exchange where the file system has one, else
+// old aside (no-replace), new in (no-replace), old back on failure. Returns where the old
+// file is now.
+std::filesystem::path SwapInPlace(const std::filesystem::path& file, const std::filesystem::path& replacement,
+                                  const std::filesystem::path& aside)
+{
+    if (::renameat2(AT_FDCWD, replacement.c_str(), AT_FDCWD, file.c_str(), RENAME_EXCHANGE) == 0)
+        return replacement;
+    if (errno != EINVAL && errno != ENOSYS)
+        throw EDatabaseError(TableError(file, std::string("cannot replace the file: ") + std::strerror(errno)));
+    paradox::RenameFileNoReplace(file, aside);
+    try {
+        paradox::RenameFileNoReplace(replacement, file);
+    } catch (...) {
+        paradox::RenameFileNoReplace(aside, file);
+        throw;
+    }
+    return aside;
+}
+
+std::string QuotedName(const std::string& name)
+{
+    std::string quoted = "\"";
+    for (char c : name)
+        quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return quoted + "\"";
+}
+
+}  // namespace
+
+struct SqlSession::Entry {
+    std::filesystem::path file;
+    std::unique_ptr<paradox::ParadoxTable> table;
+    std::string name;
+    std::vector<SqlColumn> columns;
+    FileIdentity identity;
+    bool attached = false;
+};
+
+// The virtual tables ask the session for the engine's object of their file.
+class SessionSource : public ParadoxTableSource {
+public:
+    explicit SessionSource(SqlSession& session) : session_(session) {}
+    paradox::ParadoxTable& Table(const std::filesystem::path& file) override { return session_.Table(file); }
+
+private:
+    SqlSession& session_;
+};
+
+SqlSession& SqlSession::Current()
+{
+    thread_local SqlSession session;
+    return session;
+}
+
+SqlSession::SqlSession()
+{
+    if (sqlite3_open_v2(":memory:", &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                        nullptr) != SQLITE_OK) {
+        std::string message = db_ ? sqlite3_errmsg(db_) : "out of memory";
+        sqlite3_close(db_);
+        throw EDatabaseError("Cannot start SQL: " + message);
+    }
+    source_ = std::make_unique<SessionSource>(*this);
+    RegisterSqlFunctions(db_);
+    RegisterParadoxModule(db_, *source_);
+}
+
+SqlSession::~SqlSession()
+{
+    for (auto& [sql, statement] : statements_)
+        sqlite3_finalize(statement);
+    statements_.clear();
+    sqlite3_close(db_);  // disconnects the virtual tables before their tables go
+    tables_.clear();
+}
+
+std::string SqlSession::SqliteName(const std::filesystem::path& file)
+{
+    return Attach(file).name;
+}
+
+const std::vector<SqlColumn>& SqlSession::Columns(const std::string& sqliteName)
+{
+    auto found = byName_.find(UpperCaseAscii(sqliteName));
+    if (found == byName_.end())
+        throw EDatabaseError("Unknown table " + sqliteName);
+    return found->second->columns;
+}
+
+paradox::ParadoxTable& SqlSession::Table(const std::filesystem::path& file)
+{
+    auto found = tables_.find(file.lexically_normal());
+    if (found != tables_.end())
+        return *found->second->table;
+    return *Attach(file).table;
+}
+
+SqlSession::Entry& SqlSession::Attach(const std::filesystem::path& fileGiven)
+{
+    std::filesystem::path file = fileGiven.lexically_normal();
+    auto found = tables_.find(file);
+    if (found != tables_.end()) {
+        Entry& entry = *found->second;
+        FileIdentity now;
+        if (!Identify(file, now) || !(now == entry.identity)) {
+            Detach(entry);  // deleted or replaced: start over below
+        } else {
+            try {
+                entry.table->RefreshIfChanged();
+            } catch (const std::exception& e) {
+                throw EDatabaseError(TableError(file, e.what()));
+            }
+            std::vector<SqlColumn> columns = SqlColumnsOf(*entry.table);
+            if (SameColumns(columns, entry.columns) && entry.attached)
+                return entry;
+            // The structure changed under us: declare the virtual table again.
+            if (entry.attached) {
+                sqlite3_exec(db_, ("DROP TABLE temp." + QuotedName(entry.name)).c_str(), nullptr, nullptr, nullptr);
+                entry.attached = false;
+            }
+            entry.columns = std::move(columns);
+            std::string create = "CREATE VIRTUAL TABLE temp." + QuotedName(entry.name) + " USING paradox(" +
+                                 SqlLiteral(file.string()) + ")";
+            char* error = nullptr;
+            if (sqlite3_exec(db_, create.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
+                std::string message = error ? error : "unknown error";
+                sqlite3_free(error);
+                Detach(entry);
+                throw EDatabaseError(TableError(file, message));
+            }
+            entry.attached = true;
+            return entry;
+        }
+    }
+
+    auto entry = std::make_unique<Entry>();
+    entry->file = file;
+    if (!Identify(file, entry->identity))
+        throw EDatabaseError(TableError(file, "the table does not exist"));
+    entry->table = OpenParadoxTable(file, false);
+    entry->columns = SqlColumnsOf(*entry->table);
+    std::string base = file.stem().string();
+    if (base.empty() || UpperCaseAscii(base).rfind("SQLITE_", 0) == 0)
+        base = "t_" + base;
+    std::string name = base;
+    for (int n = 2; byName_.count(UpperCaseAscii(name)); ++n)
+        name = base + "#" + std::to_string(n);
+    entry->name = name;
+    Entry& ref = *entry;
+    tables_[file] = std::move(entry);
+    byName_[UpperCaseAscii(name)] = &ref;
+
+    std::string create = "CREATE VIRTUAL TABLE temp." + QuotedName(name) + " USING paradox(" +
+                         SqlLiteral(file.string()) + ")";
+    char* error = nullptr;
+    if (sqlite3_exec(db_, create.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
+        std::string message = error ? error : "unknown error";
+        sqlite3_free(error);
+        Detach(ref);
+        throw EDatabaseError(TableError(file, message));
+    }
+    ref.attached = true;
+    return ref;
+}
+
+void SqlSession::Detach(Entry& entry)
+{
+    if (entry.attached)
+        sqlite3_exec(db_, ("DROP TABLE temp." + QuotedName(entry.name)).c_str(), nullptr, nullptr, nullptr);
+    byName_.erase(UpperCaseAscii(entry.name));
+    tables_.erase(entry.file);  // destroys the entry
+}
+
+void SqlSession::Forget(const std::filesystem::path& file)
+{
+    auto found = tables_.find(file.lexically_normal());
+    if (found != tables_.end())
+        Detach(*found->second);
+}
+
+LocalSqlStatement SqlSession::Prepare(std::string_view localSql, bool live)
+{
+    return TranslateLocalSql(localSql, *this, live);
+}
+
+sqlite3_stmt* SqlSession::Statement(const std::string& sql)
+{
+    auto found = statements_.find(sql);
+    if (found != statements_.end())
+        return found->second;
+    if (statements_.size() >= MaxCachedStatements) {
+        for (auto& [text, statement] : statements_)
+            sqlite3_finalize(statement);
+        statements_.clear();
+    }
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v3(db_, sql.c_str(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &statement,
+                           nullptr) != SQLITE_OK)
+        throw EDatabaseError(std::string("Invalid SQL: ") + sqlite3_errmsg(db_));
+    statements_[sql] = statement;
+    return statement;
+}
+
+namespace {
+
+void Bind(sqlite3_stmt* statement, int index, const SqlValue& value)
+{
+    if (IsNull(value))
+        sqlite3_bind_null(statement, index);
+    else if (auto* i = std::get_if<int64_t>(&value))
+        sqlite3_bind_int64(statement, index, *i);
+    else if (auto* d = std::get_if<double>(&value))
+        sqlite3_bind_double(statement, index, *d);
+    else {
+        const std::string& text = std::get<std::string>(value);
+        sqlite3_bind_text64(statement, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+    }
+}
+
+SqlValue ColumnValue(sqlite3_stmt* statement, int column)
+{
+    switch (sqlite3_column_type(statement, column)) {
+    case SQLITE_INTEGER: return static_cast<int64_t>(sqlite3_column_int64(statement, column));
+    case SQLITE_FLOAT: return sqlite3_column_double(statement, column);
+    case SQLITE_TEXT:
+    case SQLITE_BLOB: {
+        const char* bytes = static_cast<const char*>(sqlite3_column_blob(statement, column));
+        return std::string(bytes ? bytes : "", static_cast<size_t>(sqlite3_column_bytes(statement, column)));
+    }
+    default: return SqlValue{};
+    }
+}
+
+// Resets the statement whatever happens, so the cache can hand it out again.
+struct StatementUse {
+    sqlite3_stmt* statement;
+    ~StatementUse()
+    {
+        sqlite3_reset(statement);
+        sqlite3_clear_bindings(statement);
+    }
+};
+
+}  // namespace
+
+SqlResult SqlSession::Execute(const LocalSqlStatement& statement, const std::vector<SqlValue>& params, bool live)
+{
+    SqlResult result;
+    if (statement.kind == SqlStatementKind::CreateTable || statement.kind == SqlStatementKind::AlterTable ||
+        statement.kind == SqlStatementKind::DropTable) {
+        RunDdl(statement);
+        return result;
+    }
+    if (live && !statement.live)
+        throw EDatabaseError("The statement cannot give a live result");
+    if (params.size() != statement.params.size())
+        throw EDatabaseError("The statement needs " + std::to_string(statement.params.size()) + " parameter values");
+    sqlite3_stmt* prepared = Statement(statement.sql);
+    StatementUse use{prepared};
+    for (size_t i = 0; i < params.size(); ++i)
+        Bind(prepared, static_cast<int>(i + 1), params[i]);
+
+    int columns = sqlite3_column_count(prepared);
+    int shown = live ? columns - 1 : columns;
+    for (int c = 0; c < shown; ++c) {
+        SqlResultColumn column;
+        column.name = sqlite3_column_name(prepared, c);
+        const char* table = sqlite3_column_table_name(prepared, c);
+        const char* origin = sqlite3_column_origin_name(prepared, c);
+        if (table && origin) {
+            auto found = byName_.find(UpperCaseAscii(table));
+            if (found != byName_.end())
+                for (const SqlColumn& sc : found->second->columns)
+                    if (sc.name == origin) {
+                        column.origin = origin;
+                        column.kind = sc.kind;
+                        column.size = sc.size;
+                    }
+        }
+        result.columns.push_back(column);
+    }
+    for (;;) {
+        int rc = sqlite3_step(prepared);
+        if (rc == SQLITE_DONE)
+            break;
+        if (rc != SQLITE_ROW)
+            throw EDatabaseError(sqlite3_errmsg(db_));
+        std::vector<SqlValue> row;
+        row.reserve(static_cast<size_t>(shown));
+        for (int c = 0; c < shown; ++c)
+            row.push_back(ColumnValue(prepared, c));
+        if (live) {
+            result.recordIds.push_back(sqlite3_column_int64(prepared, shown));
+        }
+        result.rows.push_back(std::move(row));
+    }
+    // Columns of expressions take their kind from the values they gave.
+    for (size_t c = 0; c < result.columns.size(); ++c) {
+        SqlResultColumn& column = result.columns[c];
+        if (column.kind != ColumnKind::Unknown)
+            continue;
+        column.kind = ColumnKind::Alpha;
+        column.size = 255;
+        for (const auto& row : result.rows) {
+            const SqlValue& v = row[c];
+            if (IsNull(v))
+                continue;
+            if (std::holds_alternative<int64_t>(v))
+                column = {column.name, {}, ColumnKind::Long, 0};
+            else if (std::holds_alternative<double>(v))
+                column = {column.name, {}, ColumnKind::Number, 0};
+            break;
+        }
+    }
+    if (statement.kind != SqlStatementKind::Select)
+        result.rowsAffected = sqlite3_changes(db_);
+    if (live)
+        result.liveTable = statement.table;
+    return result;
+}
+
+void SqlSession::RunDdl(const LocalSqlStatement& statement)
+{
+    const std::filesystem::path& file = statement.table;
+    Forget(file);
+    try {
+        if (statement.kind == SqlStatementKind::DropTable) {
+            if (!std::filesystem::exists(file))
+                throw EDatabaseError(TableError(file, "the table does not exist"));
+            paradox::DeleteTable(file);
+            return;
+        }
+        if (statement.kind == SqlStatementKind::CreateTable) {
+            if (std::filesystem::exists(file))
+                throw EDatabaseError(TableError(file, "the table exists already"));
+            std::vector<paradox::FieldDef> fields;
+            for (const SqlColumn& column : statement.columns)
+                fields.push_back(EngineField(column));
+            paradox::ParadoxTable::Create(file, fields);
+            return;
+        }
+
+        // ALTER: a new file with the new structure, every value carried over by name, put
+        // in place of the old one while the old one is held exclusively.
+        paradox::OpenOptions exclusive;
+        exclusive.mode = paradox::OpenMode::Exclusive;
+        std::unique_ptr<paradox::ParadoxTable> old = paradox::ParadoxTable::Open(file, exclusive);
+        if (!old->IsWritable())
+            throw EDatabaseError(TableError(file, "the table cannot be changed (keyed, read-only or damaged)"));
+        std::vector<paradox::FieldDef> fields = old->Fields();
+        for (const std::string& dropped : statement.droppedColumns) {
+            auto index = old->FindField(dropped);
+            if (!index)
+                throw EDatabaseError(TableError(file, "there is no field " + dropped + " to drop"));
+            const std::string& name = old->Fields()[*index].name;
+            std::erase_if(fields, [&](const paradox::FieldDef& f) { return f.name == name; });
+        }
+        for (const SqlColumn& added : statement.columns) {
+            for (const paradox::FieldDef& f : fields)
+                if (SameText(f.name, added.name))
+                    throw EDatabaseError(TableError(file, "field " + added.name + " exists already"));
+            fields.push_back(EngineField(added));
+        }
+        if (fields.empty())
+            throw EDatabaseError(TableError(file, "a table needs at least one field"));
+
+        std::filesystem::path replacement = file;
+        replacement += ".alter";
+        std::filesystem::path aside = file;
+        aside += ".old";
+        paradox::DeleteTable(replacement);  // a leftover of an ALTER that died
+        paradox::DeleteTable(aside);
+        paradox::ParadoxTable::Create(replacement, fields, old->TableOptions());
+        {
+            auto copy = paradox::ParadoxTable::Open(replacement, exclusive);
+            std::vector<std::optional<size_t>> source;
+            for (const paradox::FieldDef& f : fields)
+                source.push_back(old->FindField(f.name));
+            auto snapshot = old->Snapshot();
+            paradox::WriteStatement write(*copy);
+            for (size_t r = 0; r < snapshot->RecordCount(); ++r) {
+                paradox::Record record(fields.size());
+                for (size_t f = 0; f < fields.size(); ++f)
+                    if (source[f])
+                        record[f] = snapshot->Get(r, *source[f]);
+                write.Append(record);
+            }
+            write.Commit();
+        }
+        std::filesystem::path previous = SwapInPlace(file, replacement, aside);
+        old.reset();
+        paradox::DeleteTable(previous);
+    } catch (const EDatabaseError&) {
+        throw;
+    } catch (const std::exception& e) {
+        throw EDatabaseError(TableError(file, e.what()));
+    }
+}

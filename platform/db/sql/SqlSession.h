@@ -1,0 +1,79 @@
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/db/sql/LocalSql.h"
+#include "platform/db/sql/SqlValue.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace paradox {
+class ParadoxTable;
+}
+class ParadoxTableSource;
+
+// What a statement gave back.
+struct SqlResultColumn {
+    std::string name;
+    std::string origin;  // the table column it shows, empty for expressions
+    ColumnKind kind = ColumnKind::Unknown;
+    int size = 0;
+};
+
+struct SqlResult {
+    std::vector<SqlResultColumn> columns;
+    std::vector<std::vector<SqlValue>> rows;
+    int rowsAffected = 0;
+    // Live results: the table file and, per row, the record id it came from.
+    std::filesystem::path liveTable;
+    std::vector<int64_t> recordIds;
+};
+
+// One SQLite connection (in memory) per thread: the virtual tables over the Paradox files
+// the statements named, the collation and functions, and the prepared statements.
+class SqlSession : public SqlTableResolver {
+public:
+    static SqlSession& Current();
+
+    SqlSession();
+    ~SqlSession() override;
+    SqlSession(const SqlSession&) = delete;
+    SqlSession& operator=(const SqlSession&) = delete;
+
+    // Runs one statement. `params` holds the value of each :name occurrence in the order
+    // LocalSqlStatement::params lists them (see Prepare). `live` asks a SELECT for the
+    // record ids of its rows (EDatabaseError when the statement cannot be live).
+    SqlResult Execute(const LocalSqlStatement& statement, const std::vector<SqlValue>& params,
+                      bool live = false);
+    LocalSqlStatement Prepare(std::string_view localSql, bool live = false);
+
+    // The engine's object for a table file, shared by the statements of this thread.
+    paradox::ParadoxTable& Table(const std::filesystem::path& file);
+    // Drops what is known of a table file (after it was replaced or deleted).
+    void Forget(const std::filesystem::path& file);
+
+    // SqlTableResolver
+    std::string SqliteName(const std::filesystem::path& file) override;
+    const std::vector<SqlColumn>& Columns(const std::string& sqliteName) override;
+
+    sqlite3* Handle() const { return db_; }
+
+private:
+    struct Entry;
+    Entry& Attach(const std::filesystem::path& file);
+    void Detach(Entry& entry);
+    sqlite3_stmt* Statement(const std::string& sql);
+    void RunDdl(const LocalSqlStatement& statement);
+
+    sqlite3* db_ = nullptr;
+    std::unique_ptr<ParadoxTableSource> source_;
+    std::map<std::filesystem::path, std::unique_ptr<Entry>> tables_;
+    std::map<std::string, Entry*> byName_;
+    std::map<std::string, sqlite3_stmt*> statements_;
+};

@@ -1,0 +1,215 @@
+#include "platform/db/sql/Table.h"
+
+#include <limits>
+
+#include "platform/db/paradox/ParadoxTable.h"
+#include "platform/db/sql/LocalSql.h"
+#include "platform/db/sql/ParadoxVtab.h"
+#include "platform/rtl/Text.h"
+
+// The current record's values in the SQL model, converted field by field when first read.
+struct TTable::Cache {
+    size_t record = std::numeric_limits<size_t>::max();
+    std::vector<SqlValue> values;
+    std::vector<bool> valid;
+    std::vector<ColumnKind> kinds;
+};
+
+TTable::TTable() : cache_(std::make_unique<Cache>()) {}
+
+TTable::~TTable() = default;
+
+std::string TTable::DisplayName() const { return "Table " + TableName; }
+
+bool TTable::Exists() const
+{
+    if (Trim(TableName).empty())
+        return false;
+    std::error_code error;
+    return std::filesystem::is_regular_file(ResolveTablePath(TableName), error);
+}
+
+void TTable::Open()
+{
+    if (Active())
+        return;
+    if (Trim(TableName).empty())
+        throw EDatabaseError("Table: no table name given");
+    table_ = OpenParadoxTable(ResolveTablePath(TableName), Exclusive);
+    std::vector<SqlColumn> columns = SqlColumnsOf(*table_);
+    std::vector<TFieldDef> defs;
+    std::vector<int> sizes;
+    cache_->kinds.clear();
+    for (const SqlColumn& column : columns) {
+        defs.push_back(MakeFieldDef(column.name, column.kind, column.size));
+        cache_->kinds.push_back(column.kind);
+        sizes.push_back(column.size);
+    }
+    SetColumns(defs, cache_->kinds, sizes);
+    SetState(TDataSetState::dsBrowse);
+    TakeSnapshot();
+    SetPosition(0);
+}
+
+void TTable::Close()
+{
+    Cancel();
+    snapshot_.reset();
+    table_.reset();
+    ClearColumns();
+}
+
+void TTable::TakeSnapshot()
+{
+    snapshot_ = table_->Snapshot();
+    cache_->record = std::numeric_limits<size_t>::max();
+}
+
+void TTable::BeforeLocate()
+{
+    try {
+        if (table_->RefreshIfChanged())
+            TakeSnapshot();
+    } catch (const std::exception& e) {
+        throw EDatabaseError(DisplayName() + ": " + e.what());
+    }
+}
+
+void TTable::Refresh()
+{
+    CheckBrowse("Refresh");
+    BeforeLocate();
+    SetPosition(Position());
+}
+
+int TTable::RecordCount() const { return snapshot_ ? static_cast<int>(snapshot_->RecordCount()) : 0; }
+
+const SqlValue& TTable::RecordValue(size_t record, size_t field) const
+{
+    Cache& cache = *cache_;
+    if (cache.record != record) {
+        cache.record = record;
+        cache.values.assign(cache.kinds.size(), SqlValue{});
+        cache.valid.assign(cache.kinds.size(), false);
+    }
+    if (!cache.valid[field]) {
+        cache.values[field] = FromEngineValue(snapshot_->Get(record, field), cache.kinds[field]);
+        cache.valid[field] = true;
+    }
+    return cache.values[field];
+}
+
+void TTable::CheckWritable(const char* operation) const
+{
+    if (!table_->IsWritable())
+        throw EDatabaseError(DisplayName() + ": " + operation +
+                             ": the table cannot be changed (keyed, read-only or damaged)");
+}
+
+namespace {
+
+// The id in `base` of the record our snapshot showed at `id`: the same when nobody changed
+// the table since, else the first record holding exactly the same values.
+size_t FindOurRecord(const paradox::TableSnapshot& base, const paradox::TableSnapshot& ours, size_t id)
+{
+    if (&base == &ours)
+        return id;
+    paradox::Record wanted = ours.GetRecord(id);
+    if (id < base.RecordCount() && base.GetRecord(id) == wanted)
+        return id;
+    for (size_t r = 0; r < base.RecordCount(); ++r)
+        if (base.GetRecord(r) == wanted)
+            return r;
+    throw EDatabaseError("the record was changed or deleted by another user");
+}
+
+}  // namespace
+
+void TTable::PostRecord(std::vector<SqlValue>& values, bool inserting)
+{
+    CheckWritable("Post");
+    try {
+        paradox::Record record;
+        for (size_t i = 0; i < values.size(); ++i)
+            record.push_back(ToEngineValue(values[i], cache_->kinds[i]));
+        paradox::WriteStatement write(*table_);
+        size_t id = 0;
+        if (inserting) {
+            id = write.Append(record);
+        } else {
+            id = FindOurRecord(write.Base(), *snapshot_, Position());
+            write.Update(id, record);
+        }
+        write.Commit();
+        TakeSnapshot();
+        SetPosition(id);
+    } catch (const EDatabaseError& e) {
+        throw EDatabaseError(DisplayName() + ": Post: " + e.message());
+    } catch (const std::exception& e) {
+        throw EDatabaseError(DisplayName() + ": Post: " + e.what());
+    }
+}
+
+void TTable::Insert() { Append(); }
+
+void TTable::Append()
+{
+    CheckActive();
+    CheckWritable("Append");
+    StartInsert();
+}
+
+void TTable::Delete()
+{
+    CheckBrowse("Delete");
+    CheckWritable("Delete");
+    if (RecordCount() == 0)
+        throw EDatabaseError(DisplayName() + ": Delete: there is no record to delete");
+    try {
+        paradox::WriteStatement write(*table_);
+        size_t id = FindOurRecord(write.Base(), *snapshot_, Position());
+        write.Delete(id);
+        write.Commit();
+        TakeSnapshot();
+        SetPosition(id);
+    } catch (const EDatabaseError& e) {
+        throw EDatabaseError(DisplayName() + ": Delete: " + e.message());
+    } catch (const std::exception& e) {
+        throw EDatabaseError(DisplayName() + ": Delete: " + e.what());
+    }
+}
+
+void TTable::EmptyTable()
+{
+    std::unique_ptr<paradox::ParadoxTable> own;
+    paradox::ParadoxTable* table = table_.get();
+    if (!table) {
+        own = OpenParadoxTable(ResolveTablePath(TableName), false);
+        table = own.get();
+    } else {
+        CheckBrowse("EmptyTable");
+    }
+    if (!table->IsWritable())
+        throw EDatabaseError(DisplayName() + ": EmptyTable: the table cannot be changed (keyed, read-only or damaged)");
+    try {
+        paradox::WriteStatement write(*table);
+        for (size_t r = 0; r < write.Base().RecordCount(); ++r)
+            write.Delete(r);
+        write.Commit();
+    } catch (const std::exception& e) {
+        throw EDatabaseError(DisplayName() + ": EmptyTable: " + e.what());
+    }
+    if (table_) {
+        TakeSnapshot();
+        SetPosition(0);
+    }
+}
+
+void TTable::FlushBuffers() { CheckActive(); }
+
+bool TTable::FindKey(const std::vector<SqlValue>& keyValues)
+{
+    if (Trim(IndexFieldNames).empty())
+        throw EDatabaseError(DisplayName() + ": FindKey needs IndexFieldNames");
+    return Locate(IndexFieldNames, keyValues);
+}

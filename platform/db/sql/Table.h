@@ -1,0 +1,64 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/db/sql/DB.h"
+
+namespace paradox {
+class ParadoxTable;
+class TableSnapshot;
+}
+
+// A table file walked record by record in its own order. Each Post, Delete and EmptyTable
+// is one atomic statement of the table engine, written to disk before it returns.
+// Open, First, Last, Locate, FindKey and Refresh read the table again when another
+// process or object changed it since.
+class TTable : public TDataSet {
+public:
+    TTable();
+    ~TTable() override;
+
+    // The table file as the statements write it (stored path; ".db" added when missing).
+    std::string TableName;
+    // Holds the table's writer lock while open: other writers wait for it.
+    bool Exclusive = false;
+    // The key fields FindKey searches, separated by ";" (the catalogue key).
+    std::string IndexFieldNames;
+
+    void Open();
+    void Close();
+    bool Exists() const;
+    void Refresh();
+
+    // New record: Insert and Append both add it at the end of the table (the engine keeps
+    // records in the order they were added; the tables have no primary index).
+    void Insert();
+    void Append();
+    void Delete();
+    void EmptyTable();
+    // Every Post is on disk already; kept for the callers that ask for it.
+    void FlushBuffers();
+
+    // Exact match of the IndexFieldNames fields, searched from the first record.
+    bool FindKey(const std::vector<SqlValue>& keyValues);
+
+    int RecordCount() const override;
+    std::string DisplayName() const override;
+
+protected:
+    const SqlValue& RecordValue(size_t record, size_t field) const override;
+    void PostRecord(std::vector<SqlValue>& values, bool inserting) override;
+    void BeforeLocate() override;
+
+private:
+    struct Cache;
+    void TakeSnapshot();
+    void CheckWritable(const char* operation) const;
+
+    std::unique_ptr<paradox::ParadoxTable> table_;
+    std::shared_ptr<const paradox::TableSnapshot> snapshot_;
+    std::unique_ptr<Cache> cache_;
+};
