@@ -48,7 +48,7 @@ void TTable::Open()
     SetColumns(defs, cache_->kinds, sizes);
     SetState(TDataSetState::dsBrowse);
     TakeSnapshot();
-    SetPosition(0);
+    First();
 }
 
 void TTable::Close()
