@@ -8,16 +8,16 @@
 
 #include "tablefix/TableRepair.h"
 
-// Test tables for the repair: sound unkeyed tables of two fields, NAME Char(recordSize - 2)
-// holding "R<i>" and QTY Short holding i, blocks in chain order, full except the last.
+// Test tables for the repair, written by our table engine: unkeyed tables of two fields,
+// NAME Char(recordSize - 2) holding "R<i>" and QTY Short holding i, blocks in chain order,
+// full except the last.
 struct TFixtureTable {
     int recordSize = 12;
     int blockKb = 1;
     int records = 0;
 };
 
-// The bytes of such a table, written the way the format describes (version 7.x header).
-std::string MakeFixtureTable(const TFixtureTable& table);
+std::filesystem::path WriteFixtureTable(const std::filesystem::path& file, const TFixtureTable& table);
 
 // Damage and inspection of raw bytes.
 void PatchBytes(const std::filesystem::path& file, long long offset, const std::string& bytes);

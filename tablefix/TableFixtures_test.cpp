@@ -4,7 +4,6 @@ extern "C" {
 #include <paradox.h>
 }
 
-#include <cstring>
 #include <fstream>
 #include <stdexcept>
 
@@ -18,18 +17,6 @@ void Put16(std::string& s, size_t at, unsigned v)
     s[at + 1] = static_cast<char>((v >> 8) & 0xFF);
 }
 
-void Put32(std::string& s, size_t at, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        s[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
-}
-
-void PutBytes(std::string& s, size_t at, std::initializer_list<int> bytes)
-{
-    for (int b : bytes)
-        s[at++] = static_cast<char>(b);
-}
-
 long long BlockPosition(const TTableHeader& h, unsigned n)
 {
     return h.HeaderSize + static_cast<long long>(n - 1) * h.MaxTableSize * 1024;
@@ -40,57 +27,17 @@ void QuietPxlib(pxdoc_t*, int, const char*, void*) {}
 
 }  // namespace
 
-std::string MakeFixtureTable(const TFixtureTable& t)
+std::filesystem::path WriteFixtureTable(const std::filesystem::path& file, const TFixtureTable& t)
 {
-    const int blockBytes = t.blockKb * 1024;
-    const int perBlock = (blockBytes - 6) / t.recordSize;
-    const int blocks = (t.records + perBlock - 1) / perBlock;
-    std::string h(0x800, '\0');
-    Put16(h, 0x00, t.recordSize);
-    Put16(h, 0x02, 0x800);
-    h[0x04] = 2;
-    h[0x05] = static_cast<char>(t.blockKb);
-    Put32(h, 0x06, t.records);
-    Put16(h, 0x0A, blocks);
-    Put16(h, 0x0C, blocks);
-    Put16(h, 0x0E, blocks ? 1 : 0);
-    Put16(h, 0x10, blocks);
-    PutBytes(h, 0x21, {2, 0, 0, 0, 0, 0xFF, 0, 0xFF, 0x8F});
-    PutBytes(h, 0x2D, {2, 1});
-    h[0x39] = 0x0C;
-    Put16(h, 0x3A, blocks);
-    PutBytes(h, 0x3E, {0x1F, 0x0F});
-    Put16(h, 0x51, 0x1A1);
-    h[0x56] = 0x20;
-    Put16(h, 0x58, 0x10C);
-    Put16(h, 0x5A, 0x10C);
-    PutBytes(h, 0x64, {3, 0, 0x3E, 1, 0, 0, 0xE3, 4, 1, 1, 0x42, 1, 1, 0});
-    PutBytes(h, 0x78, {1, t.recordSize - 2, 3, 2});
-    std::memcpy(&h[0x88], "TEST.DB", 7);
-    std::memcpy(&h[0x18D], "NAME\0QTY\0", 9);
-    PutBytes(h, 0x196, {1, 0, 2, 0});
-    std::memcpy(&h[0x19A], "ancyrr", 6);
-
-    std::string file = h;
-    int written = 0;
-    for (int b = 1; b <= blocks; ++b) {
-        const int inBlock = std::min(perBlock, t.records - written);
-        std::string block(blockBytes, '\0');
-        Put16(block, 0, b < blocks ? b + 1 : 0);
-        Put16(block, 2, b - 1);
-        Put16(block, 4, static_cast<uint16_t>((inBlock - 1) * t.recordSize));
-        for (int i = 0; i < inBlock; ++i) {
-            const int number = written + i;
-            const std::string name = "R" + std::to_string(number);
-            const size_t at = 6 + static_cast<size_t>(i) * t.recordSize;
-            std::memcpy(&block[at], name.data(), name.size());
-            const unsigned stored = static_cast<unsigned>(number) ^ 0x8000u;
-            block[at + t.recordSize - 2] = static_cast<char>(stored >> 8);
-            block[at + t.recordSize - 1] = static_cast<char>(stored & 0xFF);
-        }
-        written += inBlock;
-        file += block;
-    }
+    using namespace paradox;
+    CreateOptions options;
+    options.blockSizeKb = static_cast<uint8_t>(t.blockKb);
+    ParadoxTable::Create(file, {{"NAME", FieldType::Alpha, t.recordSize - 2}, {"QTY", FieldType::Short, 2}}, options);
+    auto table = ParadoxTable::Open(file);
+    WriteStatement statement(*table);
+    for (int i = 0; i < t.records; ++i)
+        statement.Append({Value::Text("R" + std::to_string(i)), Value::Integer(i)});
+    statement.Commit();
     return file;
 }
 
@@ -113,7 +60,8 @@ void PatchU16(const std::filesystem::path& file, long long offset, uint16_t valu
 void PatchS32(const std::filesystem::path& file, long long offset, int32_t value)
 {
     std::string bytes(4, '\0');
-    Put32(bytes, 0, static_cast<uint32_t>(value));
+    for (int i = 0; i < 4; ++i)
+        bytes[static_cast<size_t>(i)] = static_cast<char>((static_cast<uint32_t>(value) >> (8 * i)) & 0xFF);
     PatchBytes(file, offset, bytes);
 }
 

@@ -43,7 +43,7 @@ class TableRepairTest : public testing::Test {
 protected:
     std::filesystem::path Make(const TFixtureTable& table = {12, 1, Records}, const std::string& name = "SONGS.DB")
     {
-        return folder.write(name, MakeFixtureTable(table));
+        return WriteFixtureTable(folder.file(name), table);
     }
 
     void Analyse(const std::filesystem::path& file)
@@ -140,6 +140,7 @@ TEST_F(TableRepairTest, WritingBumpsTheChangeCount)
 TEST_F(TableRepairTest, BrokenNextLinkLeavesBlocksOffTheChainUntilRelinked)
 {
     const auto file = Make();
+    const TTableHeader sound = ReadHeader(file);
     PatchBlock(file, 2, {0, 1, 83 * 12});
     Analyse(file);
     EXPECT_EQ(repair.Analysed().RecordCount, 2 * PerBlock);
@@ -151,7 +152,7 @@ TEST_F(TableRepairTest, BrokenNextLinkLeavesBlocksOffTheChainUntilRelinked)
     repair.ClearStruct();
     EXPECT_TRUE(log.Has("Сброс структуры выполнен!"));
     EXPECT_EQ(ReadBlock(file, 2), (TBlockHeader{3, 1, 83 * 12}));
-    EXPECT_EQ(ReadHeader(file), ReadHeader(folder.write("SOUND.DB", MakeFixtureTable({12, 1, Records}))));
+    EXPECT_EQ(ReadHeader(file), sound);
     ExpectReadable(file, Quantities(Records));
 }
 
@@ -303,7 +304,7 @@ TEST_P(UnusableHeaderTest, IsRefusedAndCanBeImported)
 {
     const auto& d = GetParam();
     const auto file = Make();
-    const auto backup = folder.write("BACKUP.DB", MakeFixtureTable({12, 1, 0}));
+    const auto backup = WriteFixtureTable(folder.file("BACKUP.DB"), {12, 1, 0});
     if (d.width == 1)
         PatchBytes(file, d.offset, std::string(1, static_cast<char>(d.value)));
     else

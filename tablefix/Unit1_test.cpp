@@ -45,7 +45,7 @@ TEST_F(Form1Test, StartsWithNothingOpen)
 
 TEST_F(Form1Test, ChoosingAFileShowsItsAnalysis)
 {
-    const auto file = folder.write("SONGS.DB", MakeFixtureTable({12, 1, 300}));
+    const auto file = WriteFixtureTable(folder.file("SONGS.DB"), {12, 1, 300});
     PatchS32(file, 6, 7);
     form.FE->setText(QString::fromStdString(file.string()));
 
@@ -74,7 +74,7 @@ TEST_F(Form1Test, ChoosingAFileShowsItsAnalysis)
 
 TEST_F(Form1Test, EditedCountIsWritten)
 {
-    const auto file = folder.write("SONGS.DB", MakeFixtureTable({12, 1, 300}));
+    const auto file = WriteFixtureTable(folder.file("SONGS.DB"), {12, 1, 300});
     form.FE->setText(QString::fromStdString(file.string()));
     form.SGHdr->item(4, 2)->setText("250x");
     EXPECT_EQ(Cell(form.SGHdr, 4, 2), "250");
@@ -84,7 +84,7 @@ TEST_F(Form1Test, EditedCountIsWritten)
 
 TEST_F(Form1Test, RelinkingFromTheWindow)
 {
-    const auto file = folder.write("SONGS.DB", MakeFixtureTable({12, 1, 300}));
+    const auto file = WriteFixtureTable(folder.file("SONGS.DB"), {12, 1, 300});
     PatchBlock(file, 3, {1, 2, 83 * 12});
     form.FE->setText(QString::fromStdString(file.string()));
     ASSERT_TRUE(form.ButClearStruct->isEnabled());
@@ -96,8 +96,8 @@ TEST_F(Form1Test, RelinkingFromTheWindow)
 
 TEST_F(Form1Test, ImportAsksFirstAndTakesTheChosenHeader)
 {
-    const auto file = folder.write("SONGS.DB", MakeFixtureTable({12, 1, 300}));
-    const auto backup = folder.write("EMPTY.DB", MakeFixtureTable({12, 1, 0}));
+    const auto file = WriteFixtureTable(folder.file("SONGS.DB"), {12, 1, 300});
+    const auto backup = WriteFixtureTable(folder.file("EMPTY.DB"), {12, 1, 0});
     PatchU16(file, 0, 0);
     form.FE->setText(QString::fromStdString(file.string()));
     EXPECT_FALSE(form.ButWrite->isEnabled());
@@ -126,7 +126,7 @@ TEST_F(Form1Test, ImportAsksFirstAndTakesTheChosenHeader)
 
 TEST_F(Form1Test, ShowsTheRowsThroughTheEngine)
 {
-    const auto file = folder.write("SONGS.DB", MakeFixtureTable({12, 1, 3}));
+    const auto file = WriteFixtureTable(folder.file("SONGS.DB"), {12, 1, 3});
     form.FE->setText(QString::fromStdString(file.string()));
     form.ButShow->click();
     EXPECT_EQ(form.SGData->rowCount(), 4);
