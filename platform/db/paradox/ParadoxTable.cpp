@@ -55,9 +55,11 @@ struct TableState {
 namespace {
 
 // Lock bytes far past any table's data: one for "a statement is open", one for "the file
-// is being read or written".
+// is being read or written", and one for "a writer waits for the readers to finish", which
+// keeps new readers back so that a steady stream of them cannot starve a writer.
 constexpr off_t kWriterLockByte = 0x7FFFFF00;
 constexpr off_t kDataLockByte = 0x7FFFFF01;
+constexpr off_t kPendingLockByte = 0x7FFFFF02;
 
 std::string NameOf(const fs::path& file) { return file.filename().string(); }
 
@@ -276,12 +278,20 @@ struct ParadoxTable::Impl {
     }
     void AcquireData(short type) {
         if (exclusive) return;
-        Lock(fd, type, kDataLockByte, options.lockTimeoutMs, path);
+        Lock(fd, type, kPendingLockByte, options.lockTimeoutMs, path);
+        try {
+            Lock(fd, type, kDataLockByte, options.lockTimeoutMs, path);
+        } catch (...) {
+            Unlock(fd, kPendingLockByte);
+            throw;
+        }
+        if (type == F_RDLCK) Unlock(fd, kPendingLockByte);
         dataHeld = type;
     }
     void ReleaseData() {
         if (exclusive || dataHeld == F_UNLCK) return;
         Unlock(fd, kDataLockByte);
+        if (dataHeld == F_WRLCK) Unlock(fd, kPendingLockByte);
         dataHeld = F_UNLCK;
     }
 
