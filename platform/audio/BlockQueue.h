@@ -9,7 +9,8 @@
 // player of the blocks (a sound card's callback thread, or the caller itself for the clock
 // devices). The player side never blocks, allocates or locks: a block moves queued ->
 // playing -> played by atomic steps, and a rewrite holds a block only while it copies it;
-// the player never waits for that: it plays silence for that moment and counts a miss.
+// the player spins a bounded moment for that copy, and when it is not done by then plays
+// silence for that callback and counts a miss.
 class BlockQueue {
 public:
     explicit BlockQueue(uint32_t capacity = 1024);
@@ -44,6 +45,19 @@ private:
     };
 
     Slot* FindQueued(int id) const;
+    // Marks the slot playing. A rewrite holds a block only for one copy of a few kilobytes,
+    // so the player may wait that long (a bounded spin, no lock, no sleep) before it gives up.
+    static bool Begin(Slot& slot)
+    {
+        for (int spin = 0; spin < 20000; ++spin) {
+            int expected = kQueued;
+            if (slot.state.compare_exchange_weak(expected, kPlaying, std::memory_order_acq_rel))
+                return true;
+            if (expected != kQueued && expected != kRewriting)
+                return false;
+        }
+        return false;
+    }
 
     std::unique_ptr<Slot[]> slots_;
     uint32_t capacity_;
@@ -74,12 +88,9 @@ uint32_t BlockQueue::PlayInto(uint32_t bytes, F&& sink)
         if (index == written_.load(std::memory_order_acquire))
             break;
         Slot& slot = slots_[index % capacity_];
-        if (offset_ == 0) {
-            int expected = kQueued;
-            if (!slot.state.compare_exchange_strong(expected, kPlaying, std::memory_order_acq_rel)) {
-                misses_.fetch_add(1, std::memory_order_relaxed);
-                break;
-            }
+        if (offset_ == 0 && !Begin(slot)) {
+            misses_.fetch_add(1, std::memory_order_relaxed);
+            break;
         }
         uint32_t n = slot.bytes - offset_;
         if (n > bytes - done)
