@@ -10,7 +10,7 @@
 // The sample of a frame and channel: a function of the frame index.
 using ToneFunction = std::function<int16_t(int64_t frame, int channel)>;
 
-enum class ToneFileKind { Wav, Flac, Ogg };
+enum class ToneFileKind { Wav, Flac, Ogg, Mp3 };
 
 // Writes `seconds` of audio through libsndfile; false when it could not be written.
 bool WriteToneFile(const std::filesystem::path& file, double seconds, int rate, int channels,

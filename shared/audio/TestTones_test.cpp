@@ -14,6 +14,7 @@ bool WriteToneFile(const std::filesystem::path& file, double seconds, int rate, 
     case ToneFileKind::Wav: info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16; break;
     case ToneFileKind::Flac: info.format = SF_FORMAT_FLAC | SF_FORMAT_PCM_16; break;
     case ToneFileKind::Ogg: info.format = SF_FORMAT_OGG | SF_FORMAT_VORBIS; break;
+    case ToneFileKind::Mp3: info.format = SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III; break;
     }
     SNDFILE* sf = sf_open(file.c_str(), SFM_WRITE, &info);
     if (!sf)

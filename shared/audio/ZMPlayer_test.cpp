@@ -534,3 +534,37 @@ TEST_F(PlayerTest, NothingIsWrittenWhileNoChannelMayStart)
     EXPECT_EQ(FirstFrameAbove(rec, 0, 10000), 0);
     EXPECT_NEAR(double(LastFrameAbove(rec, 0, 10000)), double(kRate), kPieceFrames);
 }
+
+TEST_F(PlayerTest, EveryFormatPlaysItsLength)
+{
+    struct Case {
+        const char* name;
+        int rate;
+        ToneFileKind kind;
+        double tolerance;  // lossy formats carry a little encoder padding
+    } cases[] = {{"a.wav", 48000, ToneFileKind::Wav, 0.002},
+                 {"b.flac", 44100, ToneFileKind::Flac, 0.002},
+                 {"c.ogg", 44100, ToneFileKind::Ogg, 0.06},
+                 {"d.mp3", 44100, ToneFileKind::Mp3, 0.06}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TZMPlayer local;
+        ASSERT_TRUE(local.SelectDevice("memory"));
+        ASSERT_EQ(local.OpenOutput(), 0);
+        const std::string path = Tone(c.name, 2.0, Sine(400, c.rate, 12000), c.rate, c.kind);
+        EXPECT_NEAR(local.FileDuration(path), 2.0, c.tolerance);
+        TMediaFileRec item = Item(path, c.name);
+        ASSERT_TRUE(local.AddChannel(item));
+        ASSERT_TRUE(local.GetChannelItem(item));
+        EXPECT_NEAR(item.Mix.Length, 2.0, c.tolerance);
+        for (int i = 0; i < 300; ++i) {
+            clock.Advance(10);
+            local.Pump();
+        }
+        const std::vector<int16_t> rec = dynamic_cast<MemoryOutputDevice*>(local.Output().Device())->PlayedSamples();
+        const int64_t first = FirstFrameAbove(rec, 0, 3000);
+        const int64_t last = LastFrameAbove(rec, 0, 3000);
+        EXPECT_NEAR(double(last - first) / kRate, 2.0, c.tolerance);
+        EXPECT_EQ(local.ChannelCount(), 0u);
+    }
+}
