@@ -21,8 +21,11 @@ std::filesystem::path ProgramFolder()
         folder = home;
     else
         folder = Executable().parent_path();
+    std::error_code ec;
     if (folder.empty())
-        folder = std::filesystem::current_path();
+        folder = std::filesystem::current_path(ec);
+    else if (folder.is_relative())
+        folder = std::filesystem::absolute(folder, ec);
     // An empty last component makes the path end with a separator.
     if (folder.has_filename())
         folder /= "";

@@ -43,6 +43,12 @@ TEST(ProgramFolder, TheEnvironmentVariableWinsAndEndsWithASeparator)
     }
 }
 
+TEST(ProgramFolder, ARelativeVariableIsTakenFromTheCurrentFolder)
+{
+    HomeVariable home("station");
+    EXPECT_EQ(ProgramFolder(), std::filesystem::current_path() / "station" / "");
+}
+
 TEST(ProgramFolder, WithoutTheVariableItIsTheExecutablesFolder)
 {
     HomeVariable home(nullptr);

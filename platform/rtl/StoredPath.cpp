@@ -5,6 +5,8 @@
 
 #include <sys/stat.h>
 
+#include <ctime>
+
 #include <map>
 #include <mutex>
 #include <unordered_map>
@@ -17,6 +19,9 @@ namespace {
 // modification time when they were listed, so that a change on disk lists it again.
 struct Listing {
     int64_t mtimeNs = 0;
+    // A folder changed within the file system's timestamp granularity may change again
+    // without its time moving; such a listing is taken again at the next look-up.
+    bool settled = false;
     std::unordered_map<std::string, std::string> byUpperName;
 };
 
@@ -61,11 +66,15 @@ std::string FindEntry(State& state, const fs::path& folder, const std::string& n
         return {};
     const std::string key = folder.string();
     auto it = state.listings.find(key);
-    if (it == state.listings.end() || it->second.mtimeNs != MtimeNs(st)) {
+    if (it == state.listings.end() || !it->second.settled || it->second.mtimeNs != MtimeNs(st)) {
         if (state.listings.size() >= kMaxCachedFolders)
             state.listings.clear();
         Listing listing;
         listing.mtimeNs = MtimeNs(st);
+        timespec now {};
+        ::clock_gettime(CLOCK_REALTIME, &now);
+        const int64_t nowNs = static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+        listing.settled = nowNs - listing.mtimeNs > 2'000'000'000;
         std::error_code ec;
         for (fs::directory_iterator entry(folder, ec), end; !ec && entry != end; entry.increment(ec)) {
             const std::string entryName = entry->path().filename().string();

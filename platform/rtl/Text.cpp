@@ -292,8 +292,14 @@ std::string LowerCaseAscii(std::string_view text)
 
 int AnsiCompareText(std::string_view a, std::string_view b)
 {
-    // Folding to upper case, as the original's case-insensitive comparisons did.
-    return CompareFolded(a, b, [](char32_t cp) { return cp < 0x110000 ? ToUpper(cp) : cp; });
+    // Folded to upper case, as the original's case-insensitive comparisons did; Ё sorts
+    // right after Е as in the Russian alphabet, not before А as its code point would.
+    return CompareFolded(a, b, [](char32_t cp) -> char32_t {
+        if (cp >= 0x110000)
+            return 2 * cp;
+        const char32_t upper = ToUpper(cp);
+        return upper == 0x0401 ? 2 * 0x0415 + 1 : 2 * upper;
+    });
 }
 
 bool SameText(std::string_view a, std::string_view b)

@@ -25,7 +25,7 @@ std::string AnsiLowerCase(std::string_view text);
 std::string UpperCaseAscii(std::string_view text);
 std::string LowerCaseAscii(std::string_view text);
 
-// Case-insensitive comparison by code points (Cyrillic included); <0, 0, >0.
+// Case-insensitive comparison by code points (Cyrillic included, Ё right after Е); <0, 0, >0.
 int AnsiCompareText(std::string_view a, std::string_view b);
 bool SameText(std::string_view a, std::string_view b);
 // Case-sensitive comparison by code points (same as byte order for valid UTF-8).

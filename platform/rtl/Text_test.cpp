@@ -85,6 +85,8 @@ TEST(Text, Comparisons)
     EXPECT_TRUE(SameText("ёлка", "ЁЛКА"));
     EXPECT_FALSE(SameText("ёлка", "елка"));
     EXPECT_LT(AnsiCompareText("абв", "АБГ"), 0);
+    EXPECT_LT(AnsiCompareText("Елена", "ёж"), 0);
+    EXPECT_LT(AnsiCompareText("ёж", "Жанна"), 0);
     EXPECT_GT(AnsiCompareText("abcd", "ABC"), 0);
     EXPECT_EQ(AnsiCompareText("", ""), 0);
     EXPECT_NE(AnsiCompareText("a\xFF", "a\xFE"), 0);
