@@ -12,11 +12,14 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "platform/db/paradox/ParadoxTable.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Format.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Forms.h"
+#include "platform/ui/Grids.h"
 
 namespace {
 
@@ -102,6 +105,9 @@ TForm1::TForm1(QWidget* parent)
     SGHdr->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                            QAbstractItemView::AnyKeyPressed);
     SGHdr->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    SGHdr->verticalHeader()->setDefaultSectionSize(22);
+    SGHdr->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    SGHdr->setMinimumHeight(SGHdr->horizontalHeader()->sizeHint().height() + HeaderRowCount * 22 + 4);
     headerLayout->addWidget(SGHdr);
     top->addWidget(headerGroup, 2);
 
@@ -135,11 +141,17 @@ TForm1::TForm1(QWidget* parent)
 
     auto* blocksGroup = new QGroupBox("Блоки данных", central);
     auto* blocksLayout = new QVBoxLayout(blocksGroup);
-    SGBlocks = new QTableWidget(0, 4, blocksGroup);
+    SGBlocks = new TStringGrid(blocksGroup);
     SGBlocks->setObjectName("SGBlocks");
-    SGBlocks->setHorizontalHeaderLabels({"№", "След.", "Пред", "Данные"});
-    SGBlocks->verticalHeader()->hide();
-    SGBlocks->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    SGBlocks->SetColCount(4);
+    SGBlocks->SetRowCount(2);
+    SGBlocks->SetFixedRows(1);
+    SGBlocks->SetFixedCols(1);
+    SGBlocks->SetOptions(SGBlocks->Options() | goRowSelect);
+    SGBlocks->SetCells(0, 0, "№");
+    SGBlocks->SetCells(1, 0, "След.");
+    SGBlocks->SetCells(2, 0, "Пред");
+    SGBlocks->SetCells(3, 0, "Данные");
     blocksLayout->addWidget(SGBlocks);
     top->addWidget(blocksGroup, 2);
     mainLayout->addLayout(top, 2);
@@ -149,9 +161,10 @@ TForm1::TForm1(QWidget* parent)
     Memo->setReadOnly(true);
     mainLayout->addWidget(Memo, 1);
 
-    SGData = new QTableWidget(1, 1, central);
+    SGData = new TStringGrid(central);
     SGData->setObjectName("SGData");
-    SGData->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    SGData->SetColCount(2);
+    SGData->SetRowCount(2);
     mainLayout->addWidget(SGData, 2);
 
     // Form creation: the row names, no file open, the analysed column's first row current.
@@ -299,14 +312,17 @@ void TForm1::ShowAnalysis()
 {
     ShowHeader(repair_->AsRead(), 1);
     ShowHeader(repair_->Analysed(), AnalysedColumn);
+    // One row a block under the caption row; a grid keeps one empty row when there is none.
     const auto& blocks = repair_->Blocks();
-    SGBlocks->setRowCount(static_cast<int>(blocks.size()));
-    for (int i = 0; i < static_cast<int>(blocks.size()); ++i) {
-        const auto& block = blocks[static_cast<size_t>(i)];
-        SGBlocks->setItem(i, 0, TextItem(std::to_string(block.Number)));
-        SGBlocks->setItem(i, 1, TextItem(std::to_string(block.Header.Next)));
-        SGBlocks->setItem(i, 2, TextItem(std::to_string(block.Header.Prev)));
-        SGBlocks->setItem(i, 3, TextItem(std::to_string(block.Header.LastOffset)));
+    SGBlocks->SetRowCount(std::max(2, static_cast<int>(blocks.size()) + 1));
+    for (int col = 0; col < 4; ++col)
+        SGBlocks->SetCells(col, 1, "");
+    for (size_t i = 0; i < blocks.size(); ++i) {
+        const int row = static_cast<int>(i) + 1;
+        SGBlocks->SetCells(0, row, std::to_string(blocks[i].Number));
+        SGBlocks->SetCells(1, row, std::to_string(blocks[i].Header.Next));
+        SGBlocks->SetCells(2, row, std::to_string(blocks[i].Header.Prev));
+        SGBlocks->SetCells(3, row, std::to_string(blocks[i].Header.LastOffset));
     }
     const TRepairButtons& allowed = repair_->Buttons();
     ButWrite->setEnabled(allowed.Write);
@@ -318,9 +334,11 @@ void TForm1::ShowAnalysis()
 
 void TForm1::TryShowBase()
 {
-    SGData->clear();
-    SGData->setRowCount(2);
-    SGData->setColumnCount(2);
+    SGData->SetRowCount(2);
+    SGData->SetColCount(2);
+    for (int col = 0; col < 2; ++col)
+        for (int row = 0; row < 2; ++row)
+            SGData->SetCells(col, row, "");
     const std::string name = repair_->FileName().string();
     std::unique_ptr<paradox::ParadoxTable> table;
     try {
@@ -333,16 +351,16 @@ void TForm1::TryShowBase()
     }
     const auto snapshot = table->Snapshot();
     const auto& fields = snapshot->Fields();
-    SGData->setColumnCount(static_cast<int>(fields.size()) + 1);
-    SGData->setRowCount(static_cast<int>(snapshot->RecordCount()) + 1);
+    SGData->SetColCount(static_cast<int>(fields.size()) + 1);
+    SGData->SetRowCount(std::max<int>(2, static_cast<int>(snapshot->RecordCount()) + 1));
     for (size_t f = 0; f < fields.size(); ++f)
-        SGData->setItem(0, static_cast<int>(f) + 1, TextItem(fields[f].name));
+        SGData->SetCells(static_cast<int>(f) + 1, 0, fields[f].name);
     try {
         for (size_t r = 0; r < snapshot->RecordCount(); ++r) {
             const int row = static_cast<int>(r) + 1;
-            SGData->setItem(row, 0, TextItem(std::to_string(row)));
+            SGData->SetCells(0, row, std::to_string(row));
             for (size_t f = 0; f < fields.size(); ++f)
-                SGData->setItem(row, static_cast<int>(f) + 1, TextItem(FieldText(fields[f], snapshot->Get(r, f))));
+                SGData->SetCells(static_cast<int>(f) + 1, row, FieldText(fields[f], snapshot->Get(r, f)));
         }
     } catch (const std::exception&) {
         // A row that cannot be read ends the listing; what was read stays shown.

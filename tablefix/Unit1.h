@@ -10,6 +10,7 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QTableWidget;
+class TStringGrid;
 
 // The repair tool's one window: the table file, its header as stored and as analysed, the
 // block headers, the log and the repair buttons. The analysis and the repairs are done by
@@ -32,8 +33,8 @@ public:
     QPushButton* ButClearData;
     QPushButton* ButClearStruct;
     QPushButton* ButShow;
-    QTableWidget* SGBlocks;
-    QTableWidget* SGData;
+    TStringGrid* SGBlocks;
+    TStringGrid* SGData;
 
     const TTableRepair& Repair() const { return *repair_; }
 

@@ -10,6 +10,7 @@
 
 #include "platform/testing/TempFolder.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/Grids.h"
 #include "tablefix/TableFixtures.h"
 
 namespace {
@@ -21,6 +22,8 @@ protected:
         const auto* item = grid->item(row, column);
         return item ? item->text().toStdString() : std::string();
     }
+    // Grid rows under the caption row, counted from 0 like the header grid's.
+    std::string Cell(TStringGrid* grid, int row, int column) const { return grid->Cells(column, row + 1); }
     bool LogHas(const std::string& text) const
     {
         return form.Memo->toPlainText().toStdString().find(text) != std::string::npos;
@@ -52,7 +55,7 @@ TEST_F(Form1Test, ChoosingAFileShowsItsAnalysis)
     EXPECT_EQ(Cell(form.SGHdr, 4, 1), "7");
     EXPECT_EQ(Cell(form.SGHdr, 4, 2), "300");
     EXPECT_EQ(Cell(form.SGHdr, 3, 1), "64 Мб");
-    EXPECT_EQ(form.SGBlocks->rowCount(), 4);
+    EXPECT_EQ(form.SGBlocks->RowCount(), 5);
     EXPECT_EQ(Cell(form.SGBlocks, 1, 0), "2");
     EXPECT_EQ(Cell(form.SGBlocks, 1, 1), "3");
     EXPECT_EQ(Cell(form.SGBlocks, 1, 2), "1");
@@ -129,12 +132,12 @@ TEST_F(Form1Test, ShowsTheRowsThroughTheEngine)
     const auto file = WriteFixtureTable(folder.file("SONGS.DB"), {12, 1, 3});
     form.FE->setText(QString::fromStdString(file.string()));
     form.ButShow->click();
-    EXPECT_EQ(form.SGData->rowCount(), 4);
-    EXPECT_EQ(Cell(form.SGData, 0, 1), "NAME");
-    EXPECT_EQ(Cell(form.SGData, 0, 2), "QTY");
-    EXPECT_EQ(Cell(form.SGData, 3, 0), "3");
-    EXPECT_EQ(Cell(form.SGData, 3, 1), "R2");
-    EXPECT_EQ(Cell(form.SGData, 3, 2), "2");
+    EXPECT_EQ(form.SGData->RowCount(), 4);
+    EXPECT_EQ(form.SGData->Cells(1, 0), "NAME");
+    EXPECT_EQ(form.SGData->Cells(2, 0), "QTY");
+    EXPECT_EQ(form.SGData->Cells(0, 3), "3");
+    EXPECT_EQ(form.SGData->Cells(1, 3), "R2");
+    EXPECT_EQ(form.SGData->Cells(2, 3), "2");
 }
 
 }  // namespace
