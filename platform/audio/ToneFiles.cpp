@@ -75,7 +75,16 @@ std::string WriteSndfile(const std::filesystem::path& file, int rate, int channe
     if (!out)
         return sf_strerror(nullptr);
     sf_count_t frames = static_cast<sf_count_t>(samples.size()) / channels;
-    sf_count_t written = sf_writef_short(out, samples.data(), frames);
+    sf_count_t written = 0;
+    // In slices: the Vorbis encoder takes its working buffer from the stack, and a whole file
+    // in one call overflows it.
+    while (written < frames) {
+        sf_count_t n = std::min<sf_count_t>(4096, frames - written);
+        sf_count_t got = sf_writef_short(out, samples.data() + written * channels, n);
+        if (got <= 0)
+            break;
+        written += got;
+    }
     sf_close(out);
     return written == frames ? std::string() : std::string("short write");
 }
