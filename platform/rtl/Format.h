@@ -18,6 +18,8 @@ public:
     template <typename T>
         requires(std::is_integral_v<T> && std::is_unsigned_v<T> && !std::is_same_v<T, bool>)
     FormatArg(T value) : kind_(Kind::Unsigned), unsigned_(value) {}
+    // A Boolean has no directive of its own; it would otherwise slip in as a number.
+    FormatArg(bool) = delete;
     FormatArg(double value) : kind_(Kind::Float), float_(value) {}
     FormatArg(float value) : kind_(Kind::Float), float_(value) {}
     FormatArg(const char* value) : kind_(Kind::Text), text_(value ? value : "") {}

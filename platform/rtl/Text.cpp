@@ -200,6 +200,40 @@ int CompareFolded(std::string_view a, std::string_view b, Fold fold)
     return Sign(static_cast<int64_t>(a.size() - i) - static_cast<int64_t>(b.size() - j));
 }
 
+// The code page 1251 code of the character at `pos` ('?' when it has none), moving past it.
+int NextCp1251Code(std::string_view s, size_t& pos)
+{
+    const char32_t cp = NextCodePoint(s, pos);
+    if (cp < 0x80)
+        return static_cast<int>(cp);
+    const auto& reverse = ReverseCp1251();
+    const auto found = reverse.find(cp);
+    return found == reverse.end() ? '?' : found->second;
+}
+
+// The original runtime's comparison of ANSI texts: code page 1251 codes, optionally with
+// a-z folded to A-Z; the difference of the first differing codes, else of the lengths.
+int CompareCp1251Codes(std::string_view a, std::string_view b, bool foldAscii)
+{
+    size_t i = 0;
+    size_t j = 0;
+    size_t count = 0;
+    while (i < a.size() && j < b.size()) {
+        int x = NextCp1251Code(a, i);
+        int y = NextCp1251Code(b, j);
+        ++count;
+        if (foldAscii) {
+            if (x >= 'a' && x <= 'z')
+                x -= 0x20;
+            if (y >= 'a' && y <= 'z')
+                y -= 0x20;
+        }
+        if (x != y)
+            return x - y;
+    }
+    return static_cast<int>(CharCount(a.substr(i))) - static_cast<int>(CharCount(b.substr(j)));
+}
+
 bool IsBlank(char c)
 {
     return static_cast<unsigned char>(c) <= 0x20;
@@ -314,26 +348,22 @@ int AnsiCompareStr(std::string_view a, std::string_view b)
 
 int CompareTextAscii(std::string_view a, std::string_view b)
 {
-    const size_t n = std::min(a.size(), b.size());
-    for (size_t i = 0; i < n; ++i) {
-        unsigned char x = static_cast<unsigned char>(a[i]);
-        unsigned char y = static_cast<unsigned char>(b[i]);
-        if (x >= 'a' && x <= 'z')
-            x = static_cast<unsigned char>(x - 0x20);
-        if (y >= 'a' && y <= 'z')
-            y = static_cast<unsigned char>(y - 0x20);
-        if (x != y)
-            return x < y ? -1 : 1;
-    }
-    return Sign(static_cast<int64_t>(a.size()) - static_cast<int64_t>(b.size()));
+    return CompareCp1251Codes(a, b, true);
+}
+
+int CompareText(std::string_view a, std::string_view b)
+{
+    return CompareCp1251Codes(a, b, true);
+}
+
+int CompareStr(std::string_view a, std::string_view b)
+{
+    return CompareCp1251Codes(a, b, false);
 }
 
 int CompareCp1251(std::string_view a, std::string_view b)
 {
-    const std::string x = Utf8ToCp1251(a);
-    const std::string y = Utf8ToCp1251(b);
-    const int c = std::string_view(x).compare(y);
-    return Sign(c);
+    return Sign(CompareCp1251Codes(a, b, false));
 }
 
 size_t CharCount(std::string_view utf8)

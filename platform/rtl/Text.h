@@ -30,10 +30,15 @@ int AnsiCompareText(std::string_view a, std::string_view b);
 bool SameText(std::string_view a, std::string_view b);
 // Case-sensitive comparison by code points (same as byte order for valid UTF-8).
 int AnsiCompareStr(std::string_view a, std::string_view b);
-// Only ASCII letters fold; other bytes compare as unsigned bytes.
+// The original runtime's CompareText: only a-z fold to A-Z, every other character (Cyrillic
+// included) compares by its code page 1251 code; the result is the difference of the first
+// differing codes, else of the lengths in characters. CompareTextAscii is the same.
+int CompareText(std::string_view a, std::string_view b);
 int CompareTextAscii(std::string_view a, std::string_view b);
-// Byte order of the texts converted to code page 1251: the collation the tables and SQL
-// sort by, so that binary searches over sorted query results agree with it.
+// The original runtime's CompareStr: code page 1251 codes, case-sensitive, as a difference.
+int CompareStr(std::string_view a, std::string_view b);
+// Byte order of the texts converted to code page 1251 (-1, 0, 1): the collation the tables
+// and SQL sort by, so that binary searches over sorted query results agree with it.
 int CompareCp1251(std::string_view a, std::string_view b);
 
 // Characters (code points), not bytes; an invalid byte counts as one character.

@@ -91,9 +91,29 @@ TEST(Text, Comparisons)
     EXPECT_EQ(AnsiCompareText("", ""), 0);
     EXPECT_NE(AnsiCompareText("a\xFF", "a\xFE"), 0);
     EXPECT_LT(AnsiCompareStr("A", "a"), 0);
-    EXPECT_EQ(CompareTextAscii("Radio", "RADIO"), 0);
-    EXPECT_NE(CompareTextAscii("Я", "я"), 0);
-    EXPECT_LT(CompareTextAscii("ab", "abc"), 0);
+}
+
+TEST(Text, TheRuntimesCompareTextAndCompareStr)
+{
+    const struct {
+        const char* a;
+        const char* b;
+        int text;   // CompareText
+        int str;    // CompareStr
+    } cases[] = {
+        {"Radio", "RADIO", 0, 'a' - 'A'},
+        {"ab", "abc", -1, -1},                  // lengths in characters
+        {"Я", "я", 0xDF - 0xFF, 0xDF - 0xFF},   // Cyrillic does not fold
+        {"ё", "а", 0xB8 - 0xE0, 0xB8 - 0xE0},   // 1251 codes, not UTF-8 bytes
+        {"№", "Я", 0xB9 - 0xDF, 0xB9 - 0xDF},
+        {"a", "_", 'A' - '_', 'a' - '_'},       // letters fold before comparing
+        {"", "", 0, 0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(CompareText(c.a, c.b), c.text) << c.a << " " << c.b;
+        EXPECT_EQ(CompareTextAscii(c.a, c.b), c.text) << c.a << " " << c.b;
+        EXPECT_EQ(CompareStr(c.a, c.b), c.str) << c.a << " " << c.b;
+    }
 }
 
 TEST(Text, Cp1251ByteOrder)
