@@ -382,7 +382,7 @@ std::string BuildHeader(const std::vector<FieldDef>& fields, const CreateOptions
 
     // The smallest block of at least the asked size that holds a record.
     int blockKb = options.blockSizeKb < 1 ? 1 : options.blockSizeKb;
-    while (static_cast<size_t>(blockKb) * 1024 - kBlockHeader < recordSize) blockKb *= 2;
+    while (static_cast<size_t>(blockKb) * 1024 - kBlockHeader < recordSize) blockKb = std::bit_floor(static_cast<unsigned>(blockKb)) * 2;
     if (blockKb > 32) throw EParadoxError(tableName + ": the record is too long");
 
     const size_t slot = options.version >= 0x0C ? kNameSlotNew : kNameSlotOld;

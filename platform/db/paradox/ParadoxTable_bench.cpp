@@ -1,0 +1,90 @@
+// The engine alone, without SQL: opening and walking a 50,000-row table shaped like the song
+// library, and single-row append statements (each one journaled and synced).
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+
+#include "platform/db/paradox/ParadoxTable.h"
+
+namespace paradox {
+namespace {
+
+// A fresh folder for one benchmark, removed afterwards.
+class TempFolder {
+public:
+    TempFolder() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "zm-bench-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot create a temporary folder");
+        path_ = pattern;
+    }
+    ~TempFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    std::filesystem::path file(const std::string& name) const { return path_ / name; }
+
+private:
+    std::filesystem::path path_;
+};
+
+std::vector<FieldDef> SongLike() {
+    return {{"FNumber", FieldType::Long, 4},     {"FPath", FieldType::Alpha, 120}, {"FArtist", FieldType::Alpha, 60},
+            {"FTitle", FieldType::Alpha, 60},    {"FLength", FieldType::Long, 4},  {"FCategory", FieldType::Short, 2},
+            {"FDate", FieldType::Date, 4},       {"FStart", FieldType::Time, 4},   {"FTempo", FieldType::Number, 8},
+            {"FEnabled", FieldType::Logical, 1}, {"FPlayed", FieldType::Long, 4}};
+}
+
+Record SongRow(int i) {
+    return {Value::Integer(i),
+            Value::Text("\\MUSIC\\POP\\ИСПОЛНИТЕЛЬ " + std::to_string(i % 900) + "\\ПЕСНЯ " + std::to_string(i) + ".MP3"),
+            Value::Text("Исполнитель " + std::to_string(i % 900)),
+            Value::Text("Песня номер " + std::to_string(i)),
+            Value::Integer(180000 + i % 60000),
+            Value::Integer(i % 20),
+            Value::Integer(44000 + i % 1000),
+            Value::Integer(i % 86400000),
+            Value::Float(i * 0.5),
+            Value::Bool(i % 3 != 0),
+            Value::Integer(i % 50)};
+}
+
+void OpenAndWalk50000(benchmark::State& state) {
+    TempFolder dir;
+    auto file = dir.file("BaseSong.DB");
+    ParadoxTable::Create(file, SongLike());
+    {
+        auto table = ParadoxTable::Open(file);
+        WriteStatement st(*table);
+        for (int i = 0; i < 50000; ++i) st.Append(SongRow(i));
+        st.Commit();
+    }
+    for (auto _ : state) {
+        auto table = ParadoxTable::Open(file, {OpenMode::ReadOnly});
+        int64_t sum = 0;
+        size_t text = 0;
+        for (size_t r = 0; r < table->RecordCount(); ++r) {
+            sum += table->Get(r, 0).asInteger() + table->Get(r, 4).asInteger();
+            text += table->Get(r, 3).asText().size();
+        }
+        benchmark::DoNotOptimize(sum);
+        benchmark::DoNotOptimize(text);
+    }
+}
+BENCHMARK(OpenAndWalk50000)->Unit(benchmark::kMillisecond);
+
+void SingleRowAppendStatements(benchmark::State& state) {
+    TempFolder dir;
+    auto file = dir.file("Report.DB");
+    ParadoxTable::Create(file, SongLike());
+    auto table = ParadoxTable::Open(file);
+    int i = 0;
+    for (auto _ : state) {
+        WriteStatement st(*table);
+        st.Append(SongRow(i++));
+        st.Commit();
+    }
+}
+BENCHMARK(SingleRowAppendStatements)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace paradox
