@@ -61,6 +61,14 @@ DecoderOpening OpenSndfileDecoder(const std::filesystem::path& file)
         opening.error = "Invalid audio format in " + file.string();
         return opening;
     }
+    // A stream whose length libsndfile cannot tell (it reports the largest count) is left to
+    // a decoder that estimates it; no station file runs for days.
+    if (info.frames / info.samplerate > 7 * 24 * 3600) {
+        sf_close(handle);
+        opening.error = "Unknown length of " + file.string();
+        opening.result = DecoderOpenResult::NotMine;
+        return opening;
+    }
     opening.decoder = std::make_unique<SndfileDecoder>(handle, info);
     opening.result = DecoderOpenResult::Opened;
     return opening;
