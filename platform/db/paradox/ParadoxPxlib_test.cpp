@@ -221,5 +221,48 @@ TEST(ParadoxPxlib, WeReadWhatPxlibWrites) {
     EXPECT_EQ(PX_get_num_records(px.doc), rows);
 }
 
+// Memo and BLOB values pxlib writes into the leader or the .MB file read back whole here.
+TEST(ParadoxPxlib, WeReadMemosAndBlobsPxlibWrites) {
+    TempFolder dir;
+    auto file = dir.file("memo.db");
+    auto memoText = [](int r) {
+        std::string text;
+        for (int i = 0; i < r * r * 13 % 4500; ++i) text += static_cast<char>('a' + (i + r) % 26);
+        return text;
+    };
+    const int rows = 25;
+    {
+        PxDoc px;
+        auto* fields = static_cast<pxfield_t*>(std::malloc(sizeof(pxfield_t) * 3));
+        fields[0] = {strdup("Id"), pxfLong, 4, 0};
+        fields[1] = {strdup("Note"), pxfMemoBLOb, 20, 0};
+        fields[2] = {strdup("Data"), pxfBLOb, 15, 0};
+        ASSERT_EQ(PX_create_file(px.doc, fields, 3, file.c_str(), pxfFileTypNonIndexDB), 0);
+        PX_set_value(px.doc, "codepage", 1251);
+        ASSERT_EQ(PX_set_blob_file(px.doc, dir.file("memo.mb").c_str()), 0) << px.errors.messages;
+        std::vector<char> record(39);
+        for (int r = 0; r < rows; ++r) {
+            std::fill(record.begin(), record.end(), 0);
+            std::string text = memoText(r);
+            PX_put_data_long(px.doc, record.data(), 4, r);
+            if (!text.empty()) PX_put_data_blob(px.doc, record.data() + 4, 20, text.data(), static_cast<int>(text.size()));
+            if (r % 3 != 0 && text.size() >= 2)
+                PX_put_data_blob(px.doc, record.data() + 24, 15, text.data(), static_cast<int>(text.size() / 2));
+            ASSERT_GE(PX_put_record(px.doc, record.data()), 0) << px.errors.messages;
+        }
+    }
+    auto table = ParadoxTable::Open(file);
+    EXPECT_EQ(table->Damage(), "");
+    ASSERT_EQ(table->RecordCount(), static_cast<size_t>(rows));
+    EXPECT_FALSE(table->IsWritable());
+    for (int r = 0; r < rows; ++r) {
+        std::string text = memoText(r);
+        EXPECT_EQ(table->Get(static_cast<size_t>(r), 0).asInteger(), r);
+        EXPECT_EQ(table->Get(static_cast<size_t>(r), 1).asText(), text) << "memo of record " << r;
+        std::string half = r % 3 != 0 && text.size() >= 2 ? text.substr(0, text.size() / 2) : "";
+        EXPECT_EQ(table->Get(static_cast<size_t>(r), 2).asText(), half) << "BLOB of record " << r;
+    }
+}
+
 }  // namespace
 }  // namespace paradox
