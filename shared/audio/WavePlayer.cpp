@@ -99,12 +99,10 @@ int TWavePlayer::Open()
         throw ERangeError("No output device is selected");
     if (open_)
         Close();
-    const std::string& name = devices_[static_cast<size_t>(selected_)].name;
-    if (!device_ || device_->Name() != name) {
-        device_ = CreateOutputDevice(name);
-        if (!device_)
-            return kOutputBadDevice;
-    }
+    // Made anew at every opening: a re-read sound-card list may have renumbered the cards.
+    device_ = CreateOutputDevice(devices_[static_cast<size_t>(selected_)].name);
+    if (!device_)
+        return kOutputBadDevice;
     PcmFormat format{rate_, channels_, bits_};
     if (int code = device_->QueryFormat(format))
         return code;

@@ -91,7 +91,8 @@ public:
     // Scales 16-bit or 8-bit samples by factor (0 = the current gain factor).
     void ApplyGain(uint8_t* data, int bytes, double factor = 0) const;
 
-    // The opened (or last opened) device; tests reach the memory device's recording through it.
+    // The device of the last Open (kept after Close, so tests can measure the memory device's
+    // recording; a new Open makes a new device).
     OutputDevice* Device() const { return device_.get(); }
 
     TBlockDoneEvent OnBlockDone;
