@@ -62,6 +62,15 @@ TModalResult SafeAnswer(TMsgDlgButtons buttons)
 
 } // namespace
 
+QString MessageDisplayText(std::string_view text)
+{
+    QString display = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    display.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    display.replace(QLatin1String("\n\r"), QLatin1String("\n"));
+    display.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return display;
+}
+
 TModalResult ButtonModalResult(TMsgDlgBtn button)
 {
     switch (button) {
@@ -121,7 +130,7 @@ ScopedDialogService::~ScopedDialogService()
 TModalResult QtDialogService::MessageDialog(const MessageDialogRequest& request)
 {
     QWidget* parent = request.placement == DialogPlacement::MainForm ? QApplication::activeWindow() : nullptr;
-    QMessageBox box(QtIcon(request.type), FromUtf8(request.title), FromUtf8(request.text),
+    QMessageBox box(QtIcon(request.type), FromUtf8(request.title), MessageDisplayText(request.text),
                     QMessageBox::NoButton, parent);
     std::array<QAbstractButton*, MsgDlgBtnCount> shown{};
     for (int b = 0; b < MsgDlgBtnCount; ++b) {

@@ -5,9 +5,11 @@
 #include <deque>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class QDialog;
+class QString;
 
 // Modal results as the original numbered them; forms close with these codes
 // (QDialog::done(mrOk)), so a form's QDialog result is its modal result.
@@ -49,6 +51,10 @@ inline constexpr TMsgDlgButtons mbAbortRetryIgnore =
 TModalResult ButtonModalResult(TMsgDlgBtn button);
 // The platform's own caption of a button ("OK", "Yes", "No to All"...).
 const char* StandardButtonCaption(TMsgDlgBtn button);
+
+// A message text for display: the original broke lines with a carriage return alone, Qt
+// breaks them with a line feed.
+QString MessageDisplayText(std::string_view text);
 
 // Where a message dialog appears.
 enum class DialogPlacement : uint8_t { MainForm, Screen };
