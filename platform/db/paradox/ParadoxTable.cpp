@@ -342,7 +342,7 @@ std::shared_ptr<TableState> ParadoxTable::Impl::Load() const {
     };
     std::vector<bool> visited(available + 1, false);
     std::vector<uint16_t> chain;
-    state->records.reserve(static_cast<size_t>(std::min<int64_t>(info.recordCount, 1 << 20)) * recordSize);
+    state->records.reserve(std::min(static_cast<size_t>(info.recordCount) * recordSize, data.size()));
     uint16_t block = info.firstBlock;
     uint16_t previous = 0;
     while (block != 0) {

@@ -31,6 +31,8 @@
 // - A damaged file opens with EParadoxError when its header is unusable, else reads what is
 //   sound and reports the damage in `Damage()`; writes to a damaged table are refused.
 // - Errors throw EParadoxError naming the table file and what failed.
+// - A ParadoxTable and its WriteStatement are used by one thread at a time; a snapshot may
+//   be read by any number of threads.
 
 #include <cstddef>
 #include <cstdint>

@@ -330,6 +330,19 @@ TEST(ParadoxTable, ExclusiveOpenKeepsOtherWritersOut) {
     owner.reset();
     auto other = ParadoxTable::Open(file, impatient);
     EXPECT_EQ(other->RecordCount(), 1u);
+
+    // An open statement keeps other writers out but lets readers read the state before it.
+    auto first = ParadoxTable::Open(file, impatient);
+    auto reader = ParadoxTable::Open(file, {OpenMode::ReadOnly, 20});
+    WriteStatement st(*first);
+    st.Append(Row("b", 2));
+    EXPECT_THROW(WriteStatement{*other}, EParadoxError);
+    EXPECT_FALSE(reader->RefreshIfChanged());
+    st.Commit();
+    EXPECT_TRUE(reader->RefreshIfChanged());
+    EXPECT_EQ(reader->RecordCount(), 2u);
+    WriteStatement next(*other);
+    EXPECT_EQ(next.Base().RecordCount(), 2u);
 }
 
 // A keyed table and memo values of another program: readable, never written.
@@ -414,6 +427,7 @@ TEST(ParadoxTable, DamagedFilesOpenWithAnErrorOrReadWhatIsSound) {
         {"names past header", [](std::string& b) { std::fill(b.begin() + 0x18D, b.begin() + 0x800, 'x'); }, -1},
         {"encrypted", [](std::string& b) { b[0x5C] = 1; }, -1},
         {"count too high", [](std::string& b) { SetU16(b, 6, 999); }, 500},
+        {"count absurd", [](std::string& b) { SetU16(b, 6, 0xFFFF), SetU16(b, 8, 0x7FFF); }, 500},
         {"chain past end", [block2](std::string& b) { SetU16(b, block2, 0x7000); }, 340},
         {"chain loops", [block2](std::string& b) { SetU16(b, block2, 1); }, 340},
         {"bad back link", [block2](std::string& b) { SetU16(b, block2 + 2, 5); }, 500},
