@@ -23,6 +23,8 @@ public:
     void TakePlayed(F&& onBlock);
     int PlayingId() const;
     bool Contains(int id) const;
+    // No block is queued or playing (played ones may still wait to be taken).
+    bool IsEmpty() const { return playing_.load(std::memory_order_acquire) == written_.load(std::memory_order_relaxed); }
     // Only while the player side is not running (stream stopped, or the caller is the player).
     void Clear();
 

@@ -33,6 +33,7 @@ int ClockOutputDevice::Open(const PcmFormat& format)
     accountedBytes_ = 0;
     positionBytes_ = 0;
     underruns_ = 0;
+    gapBytes_ = 0;
     queue_.Clear();
     return kOutputOk;
 }
@@ -52,6 +53,10 @@ int ClockOutputDevice::Write(int id, uint8_t* data, uint32_t bytes)
         return kOutputNotOpen;
     if (!data || bytes == 0 || bytes % format_.BlockAlign() != 0 || queue_.Contains(id))
         return kOutputBadBlock;
+    // An empty queue is brought up to now first, so the block starts now: the time the device
+    // stood idle before it is not played out of it at the next poll.
+    if (queue_.IsEmpty())
+        CatchUp();
     return queue_.Write(id, data, bytes) ? kOutputOk : kOutputNoMemory;
 }
 
@@ -75,8 +80,10 @@ void ClockOutputDevice::CatchUp()
         uint32_t got = queue_.PlayInto(ask, [this](const uint8_t* data, uint32_t n) {
             Consume(data, n);
         });
-        if (got > 0)
+        if (got > 0) {
             played_ = true;
+            gapBytes_ = 0;
+        }
         positionBytes_ += got;
         budget -= got;
         if (got < ask)
@@ -84,12 +91,16 @@ void ClockOutputDevice::CatchUp()
     }
     if (budget > 0 && played_) {
         // The queue ran dry while audio was on: the listener hears silence for that time.
-        ++underruns_;
+        if (gapBytes_ == 0)
+            ++underruns_;
+        uint64_t cap = 60 * static_cast<uint64_t>(format_.BytesPerSecond());
+        uint64_t silence = gapBytes_ < cap ? std::min(budget, cap - gapBytes_) : 0;
+        gapBytes_ += budget;
         scratch_.assign(65536, format_.bits == 8 ? 128 : 0);
-        while (budget > 0) {
-            uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(budget, scratch_.size()));
+        while (silence > 0) {
+            uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(silence, scratch_.size()));
             Consume(scratch_.data(), n);
-            budget -= n;
+            silence -= n;
         }
     }
 }

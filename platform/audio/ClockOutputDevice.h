@@ -12,7 +12,8 @@
 // test with the manual clock plays an hour in seconds, and a program on the system clock
 // keeps real time. When the queue runs dry after audio has been played, the missing time is
 // counted as an underrun and, for the recording devices, kept as silence: a gap on air
-// stays a gap in the recording. Time before the first block after opening or a reset is
+// stays a gap in the recording (up to its first minute: a player left idle without a reset
+// must not fill the memory). Time before the first block after opening or a reset is
 // not recorded (nothing was on air).
 class ClockOutputDevice : public OutputDevice {
 public:
@@ -58,6 +59,7 @@ private:
     uint64_t accountedBytes_ = 0;   // bytes of that time already consumed or lost
     uint64_t positionBytes_ = 0;
     uint64_t underruns_ = 0;
+    uint64_t gapBytes_ = 0;         // length of the gap going on now
     std::vector<uint8_t> scratch_;
 };
 

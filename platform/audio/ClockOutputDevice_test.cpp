@@ -115,6 +115,38 @@ TEST_F(ClockDeviceTest, GapIsRecordedAsSilenceButIdleTimeIsNot)
     EXPECT_EQ(device.PositionFrames(), 2000u) << "the position counts queued audio only";
 }
 
+TEST_F(ClockDeviceTest, IdleTimeBeforeAWriteIsNotPlayedOutOfTheQueue)
+{
+    ASSERT_EQ(device.Open(format), kOutputOk);
+    clock.Advance(10000);   // the player stood idle for 10 s
+    auto a = Block(1), b = Block(2);
+    device.Write(1, a.data(), kBlock);
+    device.Write(2, b.data(), kBlock);
+    clock.Advance(10);
+    EXPECT_TRUE(device.Poll().empty()) << "the first block started at its write";
+    EXPECT_EQ(device.PositionFrames(), 441u);
+    EXPECT_EQ(device.Underruns(), 0u);
+}
+
+TEST_F(ClockDeviceTest, ALongGapIsCountedOnceAndRecordedUpToAMinute)
+{
+    ASSERT_EQ(device.Open(format), kOutputOk);
+    auto a = Block(7), b = Block(8);
+    device.Write(1, a.data(), kBlock);
+    for (int i = 0; i < 300; ++i) {   // five minutes of polls without audio
+        clock.Advance(1000);
+        device.Poll();
+    }
+    EXPECT_EQ(device.Underruns(), 1u);
+    EXPECT_EQ(device.Played().size(), 4u * 1000 + 60u * 176400);
+    device.Write(2, b.data(), kBlock);
+    clock.Advance(1000);
+    device.Poll();
+    auto samples = device.PlayedSamples();
+    EXPECT_EQ(samples[2000 + 60 * 88200], 8) << "the next block follows the recorded minute";
+    EXPECT_EQ(device.Underruns(), 2u) << "the silence after it is a new gap";
+}
+
 TEST_F(ClockDeviceTest, PauseStopsTheClockAndResetDropsTheQueue)
 {
     ASSERT_EQ(device.Open(format), kOutputOk);
