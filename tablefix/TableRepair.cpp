@@ -161,9 +161,9 @@ std::string HeaderRowValue(const TTableHeader& h, int row)
 
 bool HeaderRowEditable(int row) { return row >= 5 && row <= HeaderRowCount; }
 
-// A repair's hold on the file: a writable handle and the table engine's writer lock, both
-// released when the repair ends. Taking the lock does not wait: a table another program is
-// writing is left alone and the user is told.
+// A repair's hold on the file: a writable handle and the lock that keeps the table engine
+// out, both released when the repair ends. A table another program keeps busy is left
+// alone and the user is told.
 class TTableRepair::TWriteSession {
 public:
     explicit TWriteSession(TTableRepair& owner) : owner_(owner)
@@ -339,8 +339,13 @@ bool TTableRepair::Analyse(bool verbose)
         readable[n] = true;
         prevOf[n] = block.Prev;
         blocks_.push_back({static_cast<uint16_t>(n), block});
-        if (block.LastOffset < 0)
+        if (block.LastOffset < 0) {
+            // An empty block is marked by minus one record; any other negative offset is
+            // damage that the correction mends.
+            if (block.LastOffset != -recordSize)
+                log_.Out("Неверный размер данных в блоке " + Num(n) + ". Выполните корректировку данных");
             continue;
+        }
         int offset = block.LastOffset;
         const int full = LastRecordOffsetWhenFull(n);
         if (offset > full) {
@@ -373,7 +378,7 @@ bool TTableRepair::Analyse(bool verbose)
         log_.Out("Анализ цепочки блоков");
     std::vector<bool> onChain(fileBlocks + 1, false);
     long long chainRecords = 0;
-    unsigned chainDataBlocks = 0;
+    unsigned chainBlocks = 0;
     unsigned steps = 0;
     unsigned previous = 0;
     bool loop = false;
@@ -395,11 +400,15 @@ bool TTableRepair::Analyse(bool verbose)
                          ". Выполните сброс структуры таблицы");
                 buttons_.ClearStruct = true;
             }
+            if (!holdsData[current]) {
+                log_.Out("Пустой блок " + Num(current) + " в цепочке блоков. Выполните сброс структуры таблицы");
+                buttons_.ClearStruct = true;
+            }
             onChain[current] = true;
         }
         // Every block on the chain counts, an empty one too: readers take this count for
         // the length of the chain.
-        ++chainDataBlocks;
+        ++chainBlocks;
         chainRecords += recordsIn[current];
         if (++steps > fileBlocks) {
             log_.Out("Обнаружено зацикливание блоков. Выполните инициализацию блоков");
@@ -418,7 +427,7 @@ bool TTableRepair::Analyse(bool verbose)
         analysed_.RecordCount = static_cast<int32_t>(fileOrderRecords);
     } else {
         // Readers see only the records on the chain, so that is what the header must count.
-        analysed_.DataBlocks = static_cast<uint16_t>(chainDataBlocks);
+        analysed_.DataBlocks = static_cast<uint16_t>(chainBlocks);
         analysed_.RecordCount = static_cast<int32_t>(chainRecords);
         for (unsigned n = 1; n <= fileBlocks; ++n) {
             if (holdsData[n] && !onChain[n]) {
@@ -503,10 +512,11 @@ bool TTableRepair::RecordHeader(bool message)
     return true;
 }
 
-bool TTableRepair::ClearFreeList()
+bool TTableRepair::WriteFreeList(unsigned head)
 {
-    const uint8_t none[2] = {0, 0};
-    if (!WriteAll(writeFd_, none, sizeof none, FreeListOffset)) {
+    uint8_t bytes[2];
+    PutU16(bytes, static_cast<uint16_t>(head));
+    if (!WriteAll(writeFd_, bytes, sizeof bytes, FreeListOffset)) {
         log_.Out("Ошибка записи заголовка в файл");
         return false;
     }
@@ -624,20 +634,33 @@ void TTableRepair::ClearStruct()
     TWriteSession session(*this);
     if (!session.Ready())
         return;
-    const unsigned fileBlocks = fileBlocks_;
-    for (unsigned n = 1; n <= fileBlocks; ++n) {
+    // The blocks holding records are chained in file order. Empty blocks go on the free
+    // list instead: readers take an empty block on the chain for a full one.
+    std::vector<std::pair<unsigned, TBlockHeader>> chained;
+    std::vector<std::pair<unsigned, TBlockHeader>> free;
+    for (unsigned n = 1; n <= fileBlocks_; ++n) {
         TBlockHeader block;
-        if (!ReadBlockHDR(n, block))
-            continue;
-        block.Next = static_cast<uint16_t>(n < fileBlocks ? n + 1 : 0);
-        block.Prev = static_cast<uint16_t>(n - 1);
+        if (ReadBlockHDR(n, block))
+            (block.LastOffset >= 0 ? chained : free).push_back({n, block});
+    }
+    for (size_t i = 0; i < chained.size(); ++i) {
+        auto& [n, block] = chained[i];
+        block.Next = static_cast<uint16_t>(i + 1 < chained.size() ? chained[i + 1].first : 0);
+        block.Prev = static_cast<uint16_t>(i > 0 ? chained[i - 1].first : 0);
+        WriteBlockHDR(n, block);
+    }
+    for (size_t i = 0; i < free.size(); ++i) {
+        auto& [n, block] = free[i];
+        block.Next = static_cast<uint16_t>(i + 1 < free.size() ? free[i + 1].first : 0);
+        block.Prev = 0;
+        block.LastOffset = static_cast<int16_t>(-analysed_.RecordSize);
         WriteBlockHDR(n, block);
     }
     // The header first names the new chain's ends, so that the analysis follows it; then
-    // it gets the counts found on it. Every block is on the chain: none is free any more.
-    analysed_.FirstBlock = static_cast<uint16_t>(fileBlocks ? 1 : 0);
-    analysed_.LastBlock = static_cast<uint16_t>(fileBlocks);
-    if (RecordHeader(false) && ClearFreeList() && Analyse(false))
+    // it gets the counts found on it.
+    analysed_.FirstBlock = static_cast<uint16_t>(chained.empty() ? 0 : chained.front().first);
+    analysed_.LastBlock = static_cast<uint16_t>(chained.empty() ? 0 : chained.back().first);
+    if (RecordHeader(false) && WriteFreeList(free.empty() ? 0 : free.front().first) && Analyse(false))
         RecordHeader(false);
     log_.Out("Сброс структуры выполнен!");
 }

@@ -116,7 +116,8 @@ private:
     bool ReadBlockHDR(unsigned n, TBlockHeader& header);
     bool WriteBlockHDR(unsigned n, const TBlockHeader& header);
     bool RecordHeader(bool message);
-    bool ClearFreeList();
+    // Sets the head of the free-block list in the file header.
+    bool WriteFreeList(unsigned head);
     // Extends a file that ends part-way into its last block to the whole block.
     bool CompleteLastBlock();
     bool IsKeyed() const;

@@ -210,7 +210,7 @@ struct TOffsetDamage {
     const char* name;
     unsigned block;
     int16_t offset;
-    const char* finding;  // empty: the block only looks empty
+    const char* finding;
     int16_t corrected;
     int lostFrom, lostTo;  // records no longer on the table after the repair
 };
@@ -226,9 +226,7 @@ TEST_P(OffsetDamageTest, CorrectionPutsTheOffsetBackInRange)
     PatchBlock(file, d.block, block);
 
     Analyse(file);
-    if (*d.finding) {
-        EXPECT_TRUE(log.Has(std::string(d.finding) + std::to_string(d.block) + ". "));
-    }
+    EXPECT_TRUE(log.Has(std::string(d.finding) + std::to_string(d.block) + ". "));
     repair.Correct();
     EXPECT_TRUE(log.Has("Корректировка выполнена"));
     EXPECT_EQ(ReadBlock(file, d.block).LastOffset, d.corrected);
@@ -248,8 +246,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Not a multiple of the record size: lowered to the record below.
         TOffsetDamage{"NotMultiple", 4, 47 * 12 - 5, "Неверный размер данных в блоке! ", 46 * 12, 299, 300},
         // A negative offset other than the empty mark: the block is empty.
-        TOffsetDamage{"Negative", 4, -5, "", -12, 252, 300},
-        TOffsetDamage{"VeryNegative", 4, -30000, "", -12, 252, 300}),
+        TOffsetDamage{"Negative", 4, -5, "Неверный размер данных в блоке ", -12, 252, 300},
+        TOffsetDamage{"VeryNegative", 4, -30000, "Неверный размер данных в блоке ", -12, 252, 300}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TableRepairTest, ShortLastBlockCountsOnlyTheRecordsPresent)
@@ -399,17 +397,29 @@ TEST_F(TableRepairTest, ResettingDataFillsEveryBlockWithTheFormatsCapacity)
     ASSERT_TRUE(read.has_value());
     ASSERT_EQ(read->size(), 15u);
     EXPECT_EQ(std::vector<int>(read->begin(), read->begin() + 13), Quantities(13));
+    ASSERT_TRUE(EngineQuantities(file).has_value());
+    EXPECT_EQ(EngineQuantities(file)->size(), 15u);
 }
 
-TEST_F(TableRepairTest, RelinkingClearsTheFreeList)
+TEST_F(TableRepairTest, RelinkingPutsEmptyBlocksOnTheFreeList)
 {
     const auto file = Make();
-    PatchU16(file, 0x4D, 3);
-    PatchBlock(file, 1, {3, 0, 83 * 12});
+    PatchU16(file, 0x4D, 3);  // a stale free list pointing into the chain
+    PatchBlock(file, 2, {3, 1, -12});
     Analyse(file);
+    EXPECT_TRUE(log.Has("Пустой блок 2 в цепочке блоков. Выполните сброс структуры таблицы"));
+    ASSERT_TRUE(repair.Buttons().ClearStruct);
+
     repair.ClearStruct();
-    EXPECT_EQ(ReadWholeFile(file).substr(0x4D, 2), std::string(2, '\0'));
-    ExpectReadable(file, Quantities(Records));
+    EXPECT_EQ(ReadBlock(file, 1), (TBlockHeader{3, 0, 83 * 12}));
+    EXPECT_EQ(ReadBlock(file, 3), (TBlockHeader{4, 1, 83 * 12}));
+    EXPECT_EQ(ReadBlock(file, 2), (TBlockHeader{0, 0, -12}));
+    EXPECT_EQ(ReadWholeFile(file).substr(0x4D, 2), std::string("\x02\x00", 2));
+    EXPECT_EQ(ReadHeader(file).DataBlocks, 3);
+    EXPECT_EQ(ReadHeader(file).FileBlocks, 4);
+    ExpectReadable(file, Quantities(Records, PerBlock, 2 * PerBlock));
+    Analyse(file);
+    EXPECT_TRUE(log.Has("целый."));
 }
 
 TEST_F(TableRepairTest, KeyedTableIsNeverRelinkedInFileOrder)
@@ -431,6 +441,21 @@ TEST_F(TableRepairTest, FirstBlockComesFromTheBlockNothingPrecedes)
     Analyse(file);
     EXPECT_EQ(repair.Analysed().FirstBlock, 1);
     EXPECT_EQ(repair.Analysed().RecordCount, Records);
+}
+
+TEST_F(TableRepairTest, NoFirstBlockWhenTheOnlyUnprecededBlockIsEmpty)
+{
+    const auto file = Make();
+    PatchU16(file, 14, 0);
+    PatchBlock(file, 1, {2, 0, -12});
+    Analyse(file);
+    EXPECT_EQ(repair.Analysed().FirstBlock, 0);
+    EXPECT_EQ(repair.Analysed().LastBlock, 0);
+    EXPECT_EQ(repair.Analysed().RecordCount, 0);
+    EXPECT_TRUE(log.Has("Блок 2 с данными не входит в цепочку блоков"));
+
+    repair.ClearStruct();
+    ExpectReadable(file, Quantities(Records, 0, PerBlock));
 }
 
 TEST_F(TableRepairTest, RepairWaitsForNoWriter)
