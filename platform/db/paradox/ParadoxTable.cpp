@@ -599,11 +599,18 @@ void CheckLive(bool done, const std::string& name) {
 
 }  // namespace
 
+const TableSnapshot& WriteStatement::Base() const {
+    CheckLive(done_, table_.impl_->Name());
+    return *base_;
+}
+
 bool WriteStatement::IsDeleted(size_t id) const {
+    CheckLive(done_, table_.impl_->Name());
     return id >= changes_->deleted.size() || changes_->deleted[id];
 }
 
 Record WriteStatement::Read(size_t id) const {
+    CheckLive(done_, table_.impl_->Name());
     const TableState& state = *base_->state_;
     if (IsDeleted(id)) throw EParadoxError(table_.impl_->Name() + ": record " + std::to_string(id) + " does not exist");
     const std::string* bytes = nullptr;

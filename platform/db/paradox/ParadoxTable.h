@@ -238,7 +238,8 @@ public:
     WriteStatement& operator=(const WriteStatement&) = delete;
 
     // The snapshot the record ids refer to (the table as it stood when the statement began).
-    const TableSnapshot& Base() const { return *base_; }
+    // Like every member below, only while the statement is live (before Commit()).
+    const TableSnapshot& Base() const;
     // Records of the statement's own view: base records not deleted plus appended ones.
     Record Read(size_t id) const;
     bool IsDeleted(size_t id) const;

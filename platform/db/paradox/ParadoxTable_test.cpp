@@ -230,6 +230,9 @@ TEST(ParadoxTable, IdsStayValidWithinAStatementAndNothingIsWrittenWithoutCommit)
         st.Delete(d);
         st.Commit();
         EXPECT_THROW(st.Commit(), EParadoxError);
+        EXPECT_THROW(st.Base(), EParadoxError);
+        EXPECT_THROW(st.Read(1), EParadoxError);
+        EXPECT_THROW(st.Append(Row("late", 9)), EParadoxError);
     }
     EXPECT_EQ(AllRecords(*table), (std::vector<Record>{Row("b", 2), Row("C", 30)}));
 }
