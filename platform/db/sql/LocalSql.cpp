@@ -649,8 +649,9 @@ private:
                     auto [opIndex, op] = nullComparison_.at(i);
                     if (op == "=" || op == "<>" || op == "!=") {
                         // The operator was emitted already: replace it in place.
-                        size_t cut = sql.rfind(op);
-                        sql.erase(cut);
+                        sql.erase(sql.rfind(op));
+                        while (!sql.empty() && sql.back() == ' ')
+                            sql.pop_back();
                         text = op == "=" ? "IS NULL" : "IS NOT NULL";
                     }
                 }

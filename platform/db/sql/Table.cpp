@@ -10,8 +10,9 @@
 // The current record's values in the SQL model, converted field by field when first read.
 struct TTable::Cache {
     size_t record = std::numeric_limits<size_t>::max();
+    uint64_t generation = 1;  // a field's value is current when its stamp equals this
     std::vector<SqlValue> values;
-    std::vector<bool> valid;
+    std::vector<uint64_t> stamps;
     std::vector<ColumnKind> kinds;
 };
 
@@ -87,14 +88,17 @@ int TTable::RecordCount() const { return snapshot_ ? static_cast<int>(snapshot_-
 const SqlValue& TTable::RecordValue(size_t record, size_t field) const
 {
     Cache& cache = *cache_;
+    if (cache.values.size() != cache.kinds.size()) {
+        cache.values.assign(cache.kinds.size(), SqlValue{});
+        cache.stamps.assign(cache.kinds.size(), 0);
+    }
     if (cache.record != record) {
         cache.record = record;
-        cache.values.assign(cache.kinds.size(), SqlValue{});
-        cache.valid.assign(cache.kinds.size(), false);
+        ++cache.generation;
     }
-    if (!cache.valid[field]) {
+    if (cache.stamps[field] != cache.generation) {
         cache.values[field] = FromEngineValue(snapshot_->Get(record, field), cache.kinds[field]);
-        cache.valid[field] = true;
+        cache.stamps[field] = cache.generation;
     }
     return cache.values[field];
 }

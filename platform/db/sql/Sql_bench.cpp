@@ -1,0 +1,368 @@
+// Each benchmark runs the same work on a Paradox table through our SQL front and on an
+// on-disk SQLite table holding the same rows, in the same run, so their ratio can be read
+// off directly:
+//   (a) SELECT with WHERE on two columns and ORDER BY over 50,000 rows shaped like BaseSong;
+//   (b) 10,000 single-row INSERT statements into a report table (SQLite: rollback journal);
+//   (c) opening a 50,000-row table and walking it (TTable against stepping SELECT *).
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/db/paradox/ParadoxTable.h"
+#include "platform/db/sql/Query.h"
+#include "platform/db/sql/Table.h"
+
+namespace {
+
+constexpr int SongRows = 50000;
+constexpr int ReportInserts = 10000;
+
+struct Column {
+    const char* name;
+    const char* type;  // as CREATE TABLE writes it
+};
+
+// BaseSong's 37 columns.
+const std::vector<Column>& SongColumns()
+{
+    static const std::vector<Column> columns = {
+        {"FName", "Char(64)"},     {"FArtist", "Char(64)"},  {"FStyle", "Char(32)"},    {"FMood", "Char(32)"},
+        {"FTemp", "Char(32)"},     {"FPath", "char(192)"},   {"FTime", "TIME"},         {"FStartVol", "SMALLINT"},
+        {"FEndVol", "SMALLINT"},   {"FIntro", "TIME"},       {"FOutro", "TIME"},        {"FProtect", "TIME"},
+        {"FStartTime", "TIME"},    {"FChkSize", "INTEGER"},  {"FAbort", "TIME"},        {"FFadeInLen", "TIME"},
+        {"FFadeOutLen", "TIME"},   {"FMixOut", "TIME"},      {"FDateAdd", "DATE"},      {"FRotate", "INTEGER"},
+        {"FLanguage", "Char(32)"}, {"FCategory", "Char(40)"}, {"FSlipping", "INTEGER"}, {"FSex", "Char(32)"},
+        {"FNoAutoMix", "Boolean"}, {"FDateUsed", "DATE"},    {"FHourUsed", "SMALLINT"}, {"FDayPart", "Char(32)"},
+        {"FMixIn", "TIME"},        {"FSlipDate", "DATE"},    {"FAuthorM", "Char(64)"},  {"FAuthorT", "Char(64)"},
+        {"FSource", "Char(40)"},   {"FIDGrpArt", "INTEGER"}, {"FHAmplif", "SMALLINT"},  {"FDateMark", "DATE"},
+        {"FYoRelease", "SMALLINT"}};
+    return columns;
+}
+
+const std::vector<Column>& ReportColumns()
+{
+    static const std::vector<Column> columns = {
+        {"FDate", "DATE"},         {"FTime", "TIME"},         {"FType", "SMALLINT"},    {"FSize", "FLOAT"},
+        {"FName", "Char(64)"},     {"FArtist", "Char(64)"},   {"FAlbum", "Char(40)"},   {"FCategory", "Char(40)"},
+        {"FStyle", "Char(40)"},    {"FMood", "Char(40)"},     {"FSex", "Char(40)"},     {"FLanguage", "Char(40)"}};
+    return columns;
+}
+
+std::string CreateStatement(const std::string& table, const std::vector<Column>& columns)
+{
+    std::string sql = "CREATE TABLE " + table + " (";
+    for (size_t i = 0; i < columns.size(); ++i)
+        sql += std::string(i ? ", " : "") + columns[i].name + " " + columns[i].type;
+    return sql + ")";
+}
+
+// One song row with texts of realistic length, Cyrillic included.
+std::vector<SqlValue> SongRow(int i)
+{
+    std::vector<SqlValue> row;
+    for (const Column& c : SongColumns()) {
+        std::string type = c.type;
+        std::string name = c.name;
+        if (name == "FName")
+            row.emplace_back("Песня номер " + std::to_string(i * 7919 % SongRows));
+        else if (name == "FArtist")
+            row.emplace_back("Исполнитель " + std::to_string(i % 997));
+        else if (name == "FCategory")
+            row.emplace_back("Категория " + std::to_string(i % 20));
+        else if (name == "FPath")
+            row.emplace_back("\\MUSIC\\ROCK\\ARTIST" + std::to_string(i % 997) + "\\SONG" + std::to_string(i) + ".MP3");
+        else if (type.find("har") != std::string::npos)
+            row.emplace_back(i % 3 ? std::string("Pop") : std::string());
+        else if (type == "TIME")
+            row.emplace_back(int64_t{180000 + i % 60000});
+        else if (type == "DATE")
+            row.emplace_back(int64_t{44000 + i % 1000});
+        else if (type == "Boolean")
+            row.emplace_back(int64_t{i % 2});
+        else
+            row.emplace_back(int64_t{i % 100});
+    }
+    return row;
+}
+
+std::string MakeTempFolder()
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "zm_sql_bench_XXXXXX").string();
+    if (!mkdtemp(pattern.data()))
+        throw std::runtime_error("cannot make a temporary folder");
+    return pattern;
+}
+
+struct Folder {
+    std::filesystem::path path = MakeTempFolder();
+    ~Folder() { std::filesystem::remove_all(path); }
+};
+
+void Check(sqlite3* db, int rc)
+{
+    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW)
+        throw std::runtime_error(sqlite3_errmsg(db));
+}
+
+void Bind(sqlite3_stmt* s, int index, const SqlValue& v)
+{
+    if (const auto* i = std::get_if<int64_t>(&v))
+        sqlite3_bind_int64(s, index, *i);
+    else if (const auto* d = std::get_if<double>(&v))
+        sqlite3_bind_double(s, index, *d);
+    else if (const auto* t = std::get_if<std::string>(&v))
+        sqlite3_bind_text(s, index, t->c_str(), static_cast<int>(t->size()), SQLITE_TRANSIENT);
+    else
+        sqlite3_bind_null(s, index);
+}
+
+// The same 50,000 songs as a Paradox table and as a SQLite table.
+struct SongTables {
+    Folder folder;
+    std::filesystem::path paradoxFile = folder.path / "BaseSong.db";
+    std::filesystem::path sqliteFile = folder.path / "songs.sqlite";
+    sqlite3* db = nullptr;
+
+    SongTables()
+    {
+        {
+            TQuery create;
+            create.SQL.Add(CreateStatement("\"" + paradoxFile.string() + "\"", SongColumns()));
+            create.ExecSQL();
+        }
+        auto table = paradox::ParadoxTable::Open(paradoxFile);
+        {
+            paradox::WriteStatement write(*table);
+            for (int i = 0; i < SongRows; ++i) {
+                paradox::Record record;
+                for (const SqlValue& v : SongRow(i)) {
+                    if (const auto* n = std::get_if<int64_t>(&v))
+                        record.push_back(paradox::Value::Integer(*n));
+                    else
+                        record.push_back(paradox::Value::Text(std::get<std::string>(v)));
+                }
+                write.Append(record);
+            }
+            write.Commit();
+        }
+        Check(db, sqlite3_open(sqliteFile.c_str(), &db));
+        Check(db, sqlite3_exec(db, CreateStatement("BaseSong", SongColumns()).c_str(), nullptr, nullptr, nullptr));
+        Check(db, sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr));
+        std::string insert = "INSERT INTO BaseSong VALUES (";
+        for (size_t i = 0; i < SongColumns().size(); ++i)
+            insert += i ? ",?" : "?";
+        insert += ")";
+        sqlite3_stmt* s = nullptr;
+        Check(db, sqlite3_prepare_v2(db, insert.c_str(), -1, &s, nullptr));
+        for (int i = 0; i < SongRows; ++i) {
+            std::vector<SqlValue> row = SongRow(i);
+            for (size_t c = 0; c < row.size(); ++c)
+                Bind(s, static_cast<int>(c + 1), row[c]);
+            Check(db, sqlite3_step(s));
+            sqlite3_reset(s);
+        }
+        sqlite3_finalize(s);
+        Check(db, sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr));
+    }
+    ~SongTables() { sqlite3_close(db); }
+};
+
+SongTables& Songs()
+{
+    static SongTables tables;
+    return tables;
+}
+
+// Both sides read every column of every row of the result into values.
+std::vector<std::vector<SqlValue>> StepAll(sqlite3* db, sqlite3_stmt* s)
+{
+    std::vector<std::vector<SqlValue>> rows;
+    int columns = sqlite3_column_count(s);
+    int rc;
+    while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+        std::vector<SqlValue> row;
+        for (int c = 0; c < columns; ++c) {
+            switch (sqlite3_column_type(s, c)) {
+            case SQLITE_INTEGER: row.emplace_back(static_cast<int64_t>(sqlite3_column_int64(s, c))); break;
+            case SQLITE_FLOAT: row.emplace_back(sqlite3_column_double(s, c)); break;
+            case SQLITE_TEXT:
+                row.emplace_back(std::string(reinterpret_cast<const char*>(sqlite3_column_text(s, c)),
+                                             static_cast<size_t>(sqlite3_column_bytes(s, c))));
+                break;
+            default: row.emplace_back(); break;
+            }
+        }
+        rows.push_back(std::move(row));
+    }
+    Check(db, rc);
+    return rows;
+}
+
+const char* const SelectWhere = " WHERE FCategory = :cat AND FDateUsed < :used ORDER BY FArtist, FName DESC";
+
+void BM_A_Select_Paradox(benchmark::State& state)
+{
+    SongTables& songs = Songs();
+    size_t rows = 0;
+    // The session keeps the table open between statements, as in the programs; its first
+    // reading of the file is (c)'s subject, not this one's.
+    {
+        TQuery warm;
+        warm.SQL.Add("SELECT COUNT(*) FROM \"" + songs.paradoxFile.string() + "\"");
+        warm.Open();
+    }
+    for (auto _ : state) {
+        TQuery q;
+        q.SQL.Add("SELECT * FROM \"" + songs.paradoxFile.string() + "\"");
+        q.SQL.Add(SelectWhere);
+        q.ParamByName("cat").SetAsString("Категория 7");
+        q.ParamByName("used").SetAsDate(44500);
+        q.Open();
+        rows = static_cast<size_t>(q.RecordCount());
+    }
+    state.counters["rows"] = static_cast<double>(rows);
+}
+
+void BM_A_Select_SQLite(benchmark::State& state)
+{
+    SongTables& songs = Songs();
+    size_t rows = 0;
+    for (auto _ : state) {
+        sqlite3_stmt* s = nullptr;
+        std::string sql = std::string("SELECT * FROM BaseSong") + SelectWhere;
+        Check(songs.db, sqlite3_prepare_v2(songs.db, sql.c_str(), -1, &s, nullptr));
+        sqlite3_bind_text(s, 1, "Категория 7", -1, SQLITE_STATIC);
+        sqlite3_bind_int64(s, 2, 44500);
+        rows = StepAll(songs.db, s).size();
+        sqlite3_finalize(s);
+    }
+    state.counters["rows"] = static_cast<double>(rows);
+}
+
+std::vector<SqlValue> ReportRow(int i)
+{
+    return {int64_t{45000 + i / 1000}, int64_t{i * 1000 % 86400000}, int64_t{i % 35}, 180.5,
+            std::string("Песня ") + std::to_string(i), std::string("Исполнитель ") + std::to_string(i % 300),
+            std::string("Альбом"), std::string("Категория"), std::string("Pop"), std::string("Веселый"),
+            std::string("Группа"), std::string("Русский")};
+}
+
+void BM_B_Insert_Paradox(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        Folder folder;
+        std::string table = "\"" + (folder.path / "Rep_2412.db").string() + "\"";
+        {
+            TQuery create;
+            create.SQL.Add(CreateStatement(table, ReportColumns()));
+            create.ExecSQL();
+        }
+        TQuery q;
+        q.SQL.Add("INSERT INTO " + table);
+        q.SQL.Add("(FDate,FTime,FType,FSize,FName,FArtist,FAlbum,FCategory,FStyle,FMood,FSex,FLanguage)");
+        q.SQL.Add("VALUES (:d,:t,:ty,:sz,:n,:a,:al,:c,:st,:m,:sx,:l)");
+        const char* names[] = {"d", "t", "ty", "sz", "n", "a", "al", "c", "st", "m", "sx", "l"};
+        state.ResumeTiming();
+        for (int i = 0; i < ReportInserts; ++i) {
+            std::vector<SqlValue> row = ReportRow(i);
+            q.ParamByName(names[0]).SetAsInteger(std::get<int64_t>(row[0]));
+            q.ParamByName(names[1]).SetAsInteger(std::get<int64_t>(row[1]));
+            q.ParamByName(names[2]).SetAsInteger(std::get<int64_t>(row[2]));
+            q.ParamByName(names[3]).SetAsFloat(std::get<double>(row[3]));
+            for (int c = 4; c < 12; ++c)
+                q.ParamByName(names[c]).SetAsString(std::get<std::string>(row[static_cast<size_t>(c)]));
+            q.ExecSQL();
+        }
+        state.PauseTiming();
+    }
+}
+
+void BM_B_Insert_SQLite(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        Folder folder;
+        sqlite3* db = nullptr;
+        Check(db, sqlite3_open((folder.path / "rep.sqlite").c_str(), &db));
+        Check(db, sqlite3_exec(db, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr));
+        Check(db, sqlite3_exec(db, CreateStatement("Rep_2412", ReportColumns()).c_str(), nullptr, nullptr, nullptr));
+        sqlite3_stmt* s = nullptr;
+        Check(db, sqlite3_prepare_v2(db, "INSERT INTO Rep_2412 VALUES (?,?,?,?,?,?,?,?,?,?,?,?)", -1, &s, nullptr));
+        state.ResumeTiming();
+        for (int i = 0; i < ReportInserts; ++i) {
+            std::vector<SqlValue> row = ReportRow(i);
+            for (size_t c = 0; c < row.size(); ++c)
+                Bind(s, static_cast<int>(c + 1), row[c]);
+            Check(db, sqlite3_step(s));
+            sqlite3_reset(s);
+        }
+        state.PauseTiming();
+        sqlite3_finalize(s);
+        sqlite3_close(db);
+    }
+}
+
+void BM_C_Walk_Paradox(benchmark::State& state)
+{
+    SongTables& songs = Songs();
+    for (auto _ : state) {
+        TTable t;
+        t.TableName = songs.paradoxFile.string();
+        t.Open();
+        TField& name = t.FieldByName("FName");
+        TField& path = t.FieldByName("FPath");
+        TField& time = t.FieldByName("FTime");
+        size_t bytes = 0;
+        for (t.First(); !t.Eof(); t.Next())
+            bytes += name.AsString().size() + path.AsString().size() + static_cast<size_t>(time.AsDateTime() > 0);
+        benchmark::DoNotOptimize(bytes);
+    }
+}
+
+// The share of (c) that is the engine reading the table file when it opens.
+void BM_C_OpenOnly_Paradox(benchmark::State& state)
+{
+    SongTables& songs = Songs();
+    for (auto _ : state) {
+        TTable t;
+        t.TableName = songs.paradoxFile.string();
+        t.Open();
+        benchmark::DoNotOptimize(t.RecordCount());
+    }
+}
+
+void BM_C_Walk_SQLite(benchmark::State& state)
+{
+    SongTables& songs = Songs();
+    for (auto _ : state) {
+        sqlite3_stmt* s = nullptr;
+        Check(songs.db, sqlite3_prepare_v2(songs.db, "SELECT * FROM BaseSong", -1, &s, nullptr));
+        size_t bytes = 0;
+        auto text = [&](int c) {
+            return std::string(reinterpret_cast<const char*>(sqlite3_column_text(s, c)),
+                               static_cast<size_t>(sqlite3_column_bytes(s, c)));
+        };
+        while (sqlite3_step(s) == SQLITE_ROW)
+            bytes += text(0).size() + text(5).size() + static_cast<size_t>(sqlite3_column_int64(s, 6) > 0);
+        sqlite3_finalize(s);
+        benchmark::DoNotOptimize(bytes);
+    }
+}
+
+}  // namespace
+
+BENCHMARK(BM_A_Select_Paradox)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_A_Select_SQLite)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_B_Insert_Paradox)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_B_Insert_SQLite)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_C_Walk_Paradox)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_C_OpenOnly_Paradox)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_C_Walk_SQLite)->Unit(benchmark::kMillisecond);
