@@ -15,6 +15,7 @@
 #include <algorithm>
 
 #include "platform/db/paradox/ParadoxTable.h"
+#include "platform/rtl/Clock.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Format.h"
 #include "platform/ui/Dialogs.h"
@@ -196,6 +197,8 @@ void TForm1::_Out(const std::string& line)
     Memo->appendPlainText(Q(line));
     Memo->repaint();
     ProcessMessages();
+    // A short pause per line lets the user follow a long pass as it goes.
+    Sleep(10);
 }
 
 void TForm1::ReadData()

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 
+#include "platform/rtl/Clock.h"
 #include "platform/testing/TempFolder.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Grids.h"
@@ -30,6 +31,9 @@ protected:
     }
 
     TempFolder folder;
+    // The log's pause per line passes on this clock, not in real time.
+    ManualClock clock;
+    ScopedClock scopedClock{clock};
     ScriptedDialogService dialogs;
     ScopedDialogService scoped{dialogs};
     TForm1 form;
@@ -44,6 +48,18 @@ TEST_F(Form1Test, StartsWithNothingOpen)
     EXPECT_FALSE(form.SGHdr->item(4, 2)->flags() & Qt::ItemIsSelectable);
     for (QPushButton* button : {form.ButWrite, form.ButCorrect, form.ButImport, form.ButClearData, form.ButClearStruct})
         EXPECT_FALSE(button->isEnabled());
+}
+
+TEST_F(Form1Test, MissingFileIsOnlyReported)
+{
+    const std::string missing = folder.file("NONE.DB").string();
+    form.FE->setText(QString::fromStdString(missing));
+    EXPECT_TRUE(form.Memo->toPlainText().isEmpty());
+    form.ButAnalyse->click();
+    EXPECT_TRUE(LogHas(missing + " not found!"));
+    form.ButShow->click();
+    EXPECT_EQ(form.SGData->Cells(1, 0), "");
+    EXPECT_FALSE(form.ButWrite->isEnabled());
 }
 
 TEST_F(Form1Test, ChoosingAFileShowsItsAnalysis)
