@@ -1,0 +1,119 @@
+#include "office/shell/CreateDB.h"
+
+#include <filesystem>
+
+#include <QListWidget>
+#include <QVBoxLayout>
+
+#include "office/shell/DataBase.h"
+#include "office/shell/RepTables.h"
+#include "platform/db/sql/Query.h"
+#include "platform/db/sql/SqlSession.h"
+#include "platform/db/sql/LocalSql.h"
+#include "platform/rtl/DateTime.h"
+#include "platform/rtl/ProgramFolder.h"
+#include "platform/rtl/StoredPath.h"
+#include "platform/rtl/Text.h"
+#include "platform/ui/Dialogs.h"
+
+namespace {
+
+TModalResult Ask(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons)
+{
+    MessageDialogRequest request;
+    request.text = text;
+    request.type = type;
+    request.buttons = buttons;
+    for (int button = 0; button < MsgDlgBtnCount; ++button)
+        request.captions[size_t(button)] = StandardButtonCaption(TMsgDlgBtn(button));
+    return Dialogs().MessageDialog(request);
+}
+
+bool ForceFolder(const std::string& folder)
+{
+    std::error_code error;
+    const std::filesystem::path onDisk = ResolveStoredPath(folder);
+    std::filesystem::create_directories(onDisk, error);
+    return std::filesystem::is_directory(onDisk, error);
+}
+
+void IdleStepOnce()
+{
+    if (DataBaseUi().idleStep)
+        DataBaseUi().idleStep(false);
+}
+
+}  // namespace
+
+TCreateDB::TCreateDB(QWidget* parent) : QDialog(parent)
+{
+    setObjectName("CreateDB");
+    setWindowTitle(QString::fromUtf8("Создание баз Zelmora"));
+    setWindowFlag(Qt::Tool);
+    setAttribute(Qt::WA_DeleteOnClose);
+    resize(275, 409);
+    ListBase = new QListWidget(this);
+    ListBase->setObjectName("ListBase");
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(ListBase);
+    FormCreate();
+}
+
+void TCreateDB::FormCreate()
+{
+    for (int number = 0; number < kTableCount; ++number) {
+        auto* line = new QListWidgetItem(
+            QString::fromStdString(GetTableDescriptor(number)->description), ListBase);
+        line->setFlags(line->flags() | Qt::ItemIsUserCheckable);
+        line->setCheckState(Qt::Unchecked);
+    }
+}
+
+bool TCreateDB::CreateBases(const std::string& folder)
+{
+    for (const std::string& needed : {folder, GetTableFolders().report}) {
+        if (!ForceFolder(needed)) {
+            Ask("Не удалось создать каталог " + needed, mtError, mbOKOnly);
+            return false;
+        }
+    }
+    for (int number = 0; number < kTableCount; ++number) {
+        IdleStepOnce();
+        std::string path;
+        if (number == kEditListTable)
+            path = JoinTableFolder(ProgramFolder().string(), "EditList.db");
+        else if (number == kReportTable)
+            path = GetRepTableName(kReportTable, Date());
+        else
+            path = JoinTableFolder(GetTableFolders().bases,
+                                   GetTableDescriptor(number)->name + ".db");
+        if (!CheckBd(path, number)) {
+            CreateTable(path, number);
+            ListBase->item(number)->setCheckState(Qt::Checked);
+            ListBase->repaint();
+            show();
+        }
+    }
+    return true;
+}
+
+bool TCreateDB::CheckBd(const std::string& path, int number)
+{
+    std::error_code error;
+    if (!std::filesystem::exists(ResolveTablePath(path), error))
+        return false;
+    const std::string caption = ListBase->item(number)->text().toStdString();
+    if (Ask(caption + " уже существует. Пересоздать ?" + "\r" +
+                "Внимание! Все данные в этой базе будут удалены!",
+            mtWarning, mbYesNo) != mrYes)
+        return true;
+    try {
+        TQuery query;
+        query.SQL.Add("DROP TABLE \"" + StringReplaceAll(path, "\"", "\"\"") + "\"");
+        query.ExecSQL();
+    } catch (const std::exception&) {
+        // A table that cannot be dropped makes the CREATE fail with its own error box.
+    }
+    return false;
+}
