@@ -244,6 +244,7 @@ struct ParadoxTable::Impl {
     bool signatureValid = false;
     bool writerHeld = false;
     short dataHeld = F_UNLCK;
+    bool statementOpen = false;  // one write statement at a time per object
 
     ~Impl() {
         if (fd >= 0) ::close(fd);
@@ -252,18 +253,20 @@ struct ParadoxTable::Impl {
     std::string Name() const { return NameOf(path); }
     bool OpenForWriting() const { return options.mode != OpenMode::ReadOnly; }
 
+    // Opens (or, when the table was replaced, opens again) the file; locks held on the old
+    // file are taken on the new one.
     void OpenFile() {
         int flags = (OpenForWriting() ? O_RDWR : O_RDONLY) | O_CLOEXEC;
         int newFd = ::open(path.c_str(), flags);
         if (newFd < 0) FailErrno(path, "cannot open the table");
         if (fd >= 0) ::close(fd);
         fd = newFd;
+        const bool hadWriter = writerHeld;
         writerHeld = false;
         dataHeld = F_UNLCK;
-        if (exclusive) {
-            Lock(fd, F_WRLCK, kWriterLockByte, options.lockTimeoutMs, path);
-            Lock(fd, F_WRLCK, kDataLockByte, options.lockTimeoutMs, path);
-        }
+        if (exclusive || hadWriter) Lock(fd, F_WRLCK, kWriterLockByte, options.lockTimeoutMs, path);
+        writerHeld = hadWriter;
+        if (exclusive) Lock(fd, F_WRLCK, kDataLockByte, options.lockTimeoutMs, path);
     }
 
     void AcquireWriter() {
@@ -515,7 +518,7 @@ CreateOptions ParadoxTable::TableOptions() const {
     options.version = std::max<uint8_t>(info.version, 5);
     options.blockSizeKb = info.blockSizeKb;
     options.sortOrder = info.sortOrder;
-    options.codePage = info.codePage;
+    options.codePage = info.codePage != 0 ? info.codePage : 1251;  // 3.x files name none
     options.sortOrderName = info.sortOrderName;
     return options;
 }
@@ -567,6 +570,7 @@ struct WriteStatement::Changes {
 WriteStatement::WriteStatement(ParadoxTable& table) : table_(table) {
     ParadoxTable::Impl& impl = *table.impl_;
     if (!impl.OpenForWriting()) throw EParadoxError(impl.Name() + ": the table is open for reading only");
+    if (impl.statementOpen) throw EParadoxError(impl.Name() + ": another change of the table is still open");
     impl.AcquireWriter();
     try {
         table.RefreshIfChanged();
@@ -580,6 +584,7 @@ WriteStatement::WriteStatement(ParadoxTable& table) : table_(table) {
         impl.ReleaseWriter();
         throw;
     }
+    impl.statementOpen = true;
     base_ = table.snapshot_;
     changes_ = std::make_unique<Changes>();
     changes_->updated.resize(base_->RecordCount());
@@ -588,7 +593,9 @@ WriteStatement::WriteStatement(ParadoxTable& table) : table_(table) {
 }
 
 WriteStatement::~WriteStatement() {
-    if (!done_) table_.impl_->ReleaseWriter();
+    if (done_) return;
+    table_.impl_->statementOpen = false;
+    table_.impl_->ReleaseWriter();
 }
 
 namespace {
@@ -695,6 +702,7 @@ void WriteStatement::Commit() {
     struct Release {
         ParadoxTable::Impl& impl;
         ~Release() {
+            impl.statementOpen = false;
             impl.ReleaseData();
             impl.ReleaseWriter();
         }
@@ -856,6 +864,14 @@ void WriteStatement::Commit() {
         throw EParadoxError(impl.Name() + ": the change was not saved: " + e.message());
     }
 
+    FileSignature signature;
+    bool signatureKnown = true;
+    try {
+        signature = impl.ReadSignature();
+    } catch (const Exception&) {
+        signatureKnown = false;  // read the file again next time
+    }
+
     // The new state in memory, built in place when no one else holds the old one.
     const size_t keptRecords = blockStart[keep];
     std::vector<uint32_t> counts(base->blockCounts.begin(), base->blockCounts.begin() + static_cast<std::ptrdiff_t>(keep));
@@ -882,9 +898,9 @@ void WriteStatement::Commit() {
     state->info.firstFreeBlock = 0;
     state->info.autoIncValue = ch.autoInc;
     state->canonical = true;
-    state->signature = impl.ReadSignature();
-    impl.signature = state->signature;
-    impl.signatureValid = true;
+    state->signature = signature;
+    impl.signature = signature;
+    impl.signatureValid = signatureKnown;
     table_.snapshot_ = std::make_shared<const TableSnapshot>(std::move(state), table_.fields_);
 }
 

@@ -218,6 +218,7 @@ TEST(ParadoxTable, IdsStayValidWithinAStatementAndNothingIsWrittenWithoutCommit)
         EXPECT_TRUE(st.IsDeleted(0));
         EXPECT_EQ(st.Read(2), Row("C", 30));
         EXPECT_THROW(st.Update(0, Row("x", 0)), EParadoxError);
+        EXPECT_THROW(WriteStatement{*table}, EParadoxError);  // one at a time
         EXPECT_THROW(st.Delete(9), EParadoxError);
     }
     EXPECT_EQ(ReadWholeFile(file), before);
@@ -310,10 +311,18 @@ TEST(ParadoxTable, AnotherObjectSeesChangesAndRebuilds) {
     EXPECT_FALSE(reader->RefreshIfChanged());
     EXPECT_THROW(WriteStatement{*reader}, EParadoxError);
 
-    // Rebuilt under the same name with other fields: the reader follows.
+    // Rebuilt under the same name with other fields: the reader follows, and a statement
+    // begun on an object still holding the old file locks the new one.
     writer.reset();
+    auto late = ParadoxTable::Open(file, {OpenMode::ReadWrite, 20});
     DeleteTable(file);
     ParadoxTable::Create(file, {{"Other", FieldType::Long, 4}});
+    {
+        WriteStatement st(*late);
+        EXPECT_EQ(late->Fields().size(), 1u);
+        auto rival = ParadoxTable::Open(file, {OpenMode::ReadWrite, 20});
+        EXPECT_THROW(WriteStatement{*rival}, EParadoxError);
+    }
     EXPECT_TRUE(reader->RefreshIfChanged());
     ASSERT_EQ(reader->Fields().size(), 1u);
     EXPECT_EQ(reader->Fields()[0].name, "Other");
