@@ -424,9 +424,9 @@ int WordPos(std::string_view text, int n, char separator)
 TColor ContrastTextColor(TColor color)
 {
     const TColor rgb = ColorToRGB(color);
-    const double brightness =
-        std::min(255.0, 0.3 * GetRValue(rgb) + 0.59 * GetGValue(rgb) + 0.11 * GetBValue(rgb));
-    return brightness >= 160 ? clBlack : clWhite;
+    // In hundredths, so that a grey of exactly 160 is not lost to rounding.
+    const int brightness = std::min(25500, 30 * GetRValue(rgb) + 59 * GetGValue(rgb) + 11 * GetBValue(rgb));
+    return brightness >= 16000 ? clBlack : clWhite;
 }
 
 TColor ScaleColor(TColor color, double factor)

@@ -86,29 +86,31 @@ void TF_ZMMessageDLG::Init()
     PanC->setGeometry(0, 0, width, height - ButtonPanelHeight - BarHeight);
     PanL->setGeometry(0, 0, 40, PanC->height());
 
+    // Each button's place in the fixed order; the default button is made first so that it
+    // comes first in the tab order (and has the focus), the others follow.
+    struct Placed {
+        const ButtonSpec* spec;
+        int x;
+    };
+    std::vector<Placed> placed;
     int x = (width - n * ButtonPitch) / 2;
-    QPushButton* first = nullptr;
-    std::vector<QPushButton*> created;
     for (const ButtonSpec& spec : ButtonOrder) {
         if (!(Buttons & ButtonBit(spec.bit)))
             continue;
-        const std::string caption = Lang ? Lang->GetSectionText("Button", spec.key, StandardButtonCaption(spec.bit))
-                                         : std::string(StandardButtonCaption(spec.bit));
-        QPushButton* button = CreateButton(QString::fromStdString(caption), spec.result, x);
-        if (spec.result == DefaultResult)
-            first = button;
-        created.push_back(button);
+        placed.push_back({&spec, x});
+        x += ButtonWidth + ButtonGap;
     }
-    // The default button comes first in the tab order and has the focus; the others follow.
-    if (first) {
-        QWidget* previous = first;
-        for (QPushButton* button : created)
-            if (button != first) {
-                setTabOrder(previous, button);
-                previous = button;
-            }
-        first->setDefault(true);
-        first->setFocus();
+    std::stable_partition(placed.begin(), placed.end(),
+                          [this](const Placed& p) { return p.spec->result == DefaultResult; });
+    for (const Placed& p : placed) {
+        const std::string caption = Lang ? Lang->GetSectionText("Button", p.spec->key, StandardButtonCaption(p.spec->bit))
+                                         : std::string(StandardButtonCaption(p.spec->bit));
+        int at = p.x;
+        QPushButton* button = CreateButton(QString::fromStdString(caption), p.spec->result, at);
+        if (p.spec->result == DefaultResult) {
+            button->setDefault(true);
+            button->setFocus();
+        }
     }
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());

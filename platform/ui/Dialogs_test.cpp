@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QDialog>
+#include <QString>
 
 namespace {
 
@@ -91,4 +92,11 @@ TEST(Dialogs, ScopedServiceIsRemovedAgain)
         EXPECT_EQ(&Dialogs(), &script);
     }
     EXPECT_EQ(&Dialogs(), before);
+}
+
+TEST(Dialogs, CarriageReturnsBreakLinesForDisplay)
+{
+    EXPECT_EQ(MessageDisplayText("a\rb"), QString("a\nb"));
+    EXPECT_EQ(MessageDisplayText("a\r\nb"), QString("a\nb"));
+    EXPECT_EQ(MessageDisplayText("Ошибка"), QString::fromUtf8("Ошибка"));
 }
