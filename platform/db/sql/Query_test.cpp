@@ -1,6 +1,8 @@
 #include "platform/db/sql/Query.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -306,6 +308,43 @@ TEST_F(QueryTest, TwoQueriesSeeEachOthersWrites)
     reader.Close();
     reader.Open();
     EXPECT_EQ(reader.FieldByName("N").AsInteger(), 6);
+}
+
+TEST_F(QueryTest, TwoProcessesWriteAndReadOneTableAtOnce)
+{
+    const std::string t = "\"" + Path("Rep_2412.db") + "\"";
+    Exec("CREATE TABLE " + t + " (FName Char(20), FType SMALLINT)");
+    constexpr int RowCount = 40;
+    auto insertRows = [&](const char* who) {
+        TQuery q;
+        q.SQL.Add("INSERT INTO " + t + " (FName, FType) VALUES (:n, :i)");
+        for (int i = 0; i < RowCount; ++i) {
+            q.ParamByName("n").SetAsString(who);
+            q.ParamByName("i").SetAsInteger(i);
+            q.ExecSQL();
+        }
+    };
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        int status = 0;
+        try {
+            insertRows("child");
+        } catch (...) {
+            status = 1;
+        }
+        _exit(status);
+    }
+    insertRows("parent");
+    // Reading meanwhile sees whole statements only: every row it sees is complete.
+    for (const std::string& row : Rows("SELECT FName FROM " + t))
+        EXPECT_TRUE(row == "child" || row == "parent") << row;
+    int status = -1;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(Rows("SELECT FName, COUNT(*), SUM(FType) FROM " + t + " GROUP BY FName ORDER BY FName"),
+              (std::vector<std::string>{"child|40|780", "parent|40|780"}));
 }
 
 TEST_F(QueryTest, PathsWithBackslashesAndAnyLetterCase)

@@ -254,12 +254,15 @@ std::vector<SqlValue> ReportRow(int i)
             std::string("Группа"), std::string("Русский")};
 }
 
+// Setup is paused; each round writes a new table, so rounds do not grow one file.
 void BM_B_Insert_Paradox(benchmark::State& state)
 {
+    Folder folder;
+    int round = 0;
+    const char* names[] = {"d", "t", "ty", "sz", "n", "a", "al", "c", "st", "m", "sx", "l"};
     for (auto _ : state) {
         state.PauseTiming();
-        Folder folder;
-        std::string table = "\"" + (folder.path / "Rep_2412.db").string() + "\"";
+        std::string table = "\"" + (folder.path / ("Rep_" + std::to_string(++round) + ".db")).string() + "\"";
         {
             TQuery create;
             create.SQL.Add(CreateStatement(table, ReportColumns()));
@@ -269,7 +272,6 @@ void BM_B_Insert_Paradox(benchmark::State& state)
         q.SQL.Add("INSERT INTO " + table);
         q.SQL.Add("(FDate,FTime,FType,FSize,FName,FArtist,FAlbum,FCategory,FStyle,FMood,FSex,FLanguage)");
         q.SQL.Add("VALUES (:d,:t,:ty,:sz,:n,:a,:al,:c,:st,:m,:sx,:l)");
-        const char* names[] = {"d", "t", "ty", "sz", "n", "a", "al", "c", "st", "m", "sx", "l"};
         state.ResumeTiming();
         for (int i = 0; i < ReportInserts; ++i) {
             std::vector<SqlValue> row = ReportRow(i);
@@ -277,21 +279,21 @@ void BM_B_Insert_Paradox(benchmark::State& state)
             q.ParamByName(names[1]).SetAsInteger(std::get<int64_t>(row[1]));
             q.ParamByName(names[2]).SetAsInteger(std::get<int64_t>(row[2]));
             q.ParamByName(names[3]).SetAsFloat(std::get<double>(row[3]));
-            for (int c = 4; c < 12; ++c)
-                q.ParamByName(names[c]).SetAsString(std::get<std::string>(row[static_cast<size_t>(c)]));
+            for (size_t c = 4; c < 12; ++c)
+                q.ParamByName(names[c]).SetAsString(std::get<std::string>(row[c]));
             q.ExecSQL();
         }
-        state.PauseTiming();
     }
 }
 
 void BM_B_Insert_SQLite(benchmark::State& state)
 {
+    Folder folder;
+    int round = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        Folder folder;
         sqlite3* db = nullptr;
-        Check(db, sqlite3_open((folder.path / "rep.sqlite").c_str(), &db));
+        Check(db, sqlite3_open((folder.path / ("rep" + std::to_string(++round) + ".sqlite")).c_str(), &db));
         Check(db, sqlite3_exec(db, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr));
         Check(db, sqlite3_exec(db, CreateStatement("Rep_2412", ReportColumns()).c_str(), nullptr, nullptr, nullptr));
         sqlite3_stmt* s = nullptr;
@@ -304,7 +306,6 @@ void BM_B_Insert_SQLite(benchmark::State& state)
             Check(db, sqlite3_step(s));
             sqlite3_reset(s);
         }
-        state.PauseTiming();
         sqlite3_finalize(s);
         sqlite3_close(db);
     }
