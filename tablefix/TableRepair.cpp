@@ -4,10 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <chrono>
-#include <thread>
 #include <limits>
+#include <thread>
 
 #include "platform/db/paradox/ParadoxTable.h"
 

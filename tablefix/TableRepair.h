@@ -72,8 +72,8 @@ public:
 
 // Analyses the header and the block chain of one Paradox table file on its raw bytes and
 // repairs them. The file is read through a read-only handle; a repair opens it for writing
-// and holds the table engine's exclusive lock only while it writes, so it never runs while
-// another program writes the table.
+// and holds a lock that excludes the table engine's readers and writers only while it
+// writes, so it never runs while another program reads or writes the table.
 class TTableRepair {
 public:
     // lockWaitMs: how long a repair waits for other programs to let go of the table.
