@@ -217,8 +217,10 @@ bool TLanguage::Init(const std::string& iniFile, std::string_view section, std::
         request.captions[mbOK] = StandardButtonCaption(mbOK);
         request.placement = DialogPlacement::Screen;
         Dialogs().MessageDialog(request);
-        if (QCoreApplication::instance())
-            QCoreApplication::quit();
+        // Start-up runs before the event loop: the request to end is queued so that the loop
+        // ends as soon as it starts, as the original's terminate flag did.
+        if (QCoreApplication* app = QCoreApplication::instance())
+            QMetaObject::invokeMethod(app, &QCoreApplication::quit, Qt::QueuedConnection);
         return false;
     }
     if (files_.size() == 1)
