@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QDialog>
+#include <QAbstractButton>
+#include <QApplication>
 #include <QString>
+#include <QTimer>
 
 namespace {
 
@@ -99,4 +102,45 @@ TEST(Dialogs, CarriageReturnsBreakLinesForDisplay)
     EXPECT_EQ(MessageDisplayText("a\rb"), QString("a\nb"));
     EXPECT_EQ(MessageDisplayText("a\r\nb"), QString("a\nb"));
     EXPECT_EQ(MessageDisplayText("Ошибка"), QString::fromUtf8("Ошибка"));
+}
+
+namespace {
+
+// Clicks the button with that caption in the modal dialog once the dialog's loop runs.
+void ClickWhenShown(const QString& caption)
+{
+    QTimer::singleShot(0, [caption] {
+        QWidget* modal = QApplication::activeModalWidget();
+        ASSERT_NE(modal, nullptr);
+        for (QAbstractButton* button : modal->findChildren<QAbstractButton*>())
+            if (button->text() == caption) {
+                button->click();
+                return;
+            }
+        ADD_FAILURE() << "no button " << caption.toStdString();
+    });
+}
+
+} // namespace
+
+TEST(Dialogs, QtMessageDialogAnswersThePressedButton)
+{
+    QtDialogService service;
+    MessageDialogRequest request = Question("Удалить?", mbYesNoCancel);
+    request.captions[mbYes] = "Да";
+    request.captions[mbNo] = "Нет";
+    request.captions[mbCancel] = "Отмена";
+    ClickWhenShown("Нет");
+    EXPECT_EQ(service.MessageDialog(request), mrNo);
+    request.placement = DialogPlacement::Screen;
+    ClickWhenShown("Отмена");
+    EXPECT_EQ(service.MessageDialog(request), mrCancel);
+}
+
+TEST(Dialogs, QtFormsRunModally)
+{
+    QtDialogService service;
+    QDialog form;
+    QTimer::singleShot(0, &form, [&form] { form.done(mrYesToAll); });
+    EXPECT_EQ(service.RunModal(form), mrYesToAll);
 }
