@@ -65,7 +65,7 @@ struct DecoderOpening {
 
 // libsndfile: WAV, AIFF, FLAC, Ogg Vorbis/Opus, MPEG audio and the other formats it knows.
 DecoderOpening OpenSndfileDecoder(const std::filesystem::path& file);
-// FFmpeg: any file with an audio stream FFmpeg can decode (its first audio stream).
+// FFmpeg: any file with an audio stream FFmpeg can decode (the stream FFmpeg finds best).
 DecoderOpening OpenFfmpegDecoder(const std::filesystem::path& file);
 
 // FFmpeg's text for one of its error numbers; empty when it has none.

@@ -28,9 +28,9 @@ std::filesystem::path MinuteFile(const char* extension)
                 ("zm-bench-minute-" + std::to_string(getpid()) + extension);
     if (!std::filesystem::exists(file)) {
         made.files.push_back(file);
-        ToneSpec spec;
-        spec.seconds = 60;
-        WriteToneFile(file, spec);
+        ToneParams params;
+        params.seconds = 60;
+        WriteToneFile(file, params);
     }
     return file;
 }
@@ -55,10 +55,10 @@ void Decode(benchmark::State& state, const char* extension, DecoderOpening (*ope
 
 void Convert48To441(benchmark::State& state)
 {
-    ToneSpec spec;
-    spec.rate = 48000;
-    spec.seconds = 10;
-    std::vector<int16_t> tone = MakeTone(spec);
+    ToneParams params;
+    params.rate = 48000;
+    params.seconds = 10;
+    std::vector<int16_t> tone = MakeTone(params);
     std::vector<uint8_t> out;
     for (auto _ : state) {
         PcmConverter c;

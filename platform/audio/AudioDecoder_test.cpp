@@ -45,9 +45,9 @@ TEST_P(DecoderFormats, ToneDecodesWithFormatLengthLevelAndSeek)
     const FormatCase& c = GetParam();
     TempFolder folder;
     auto file = folder.file(std::string("tone") + c.extension);
-    ToneSpec spec;
-    spec.seconds = 2.0;
-    std::string error = WriteToneFile(file, spec);
+    ToneParams tone;
+    tone.seconds = 2.0;
+    std::string error = WriteToneFile(file, tone);
     if (!error.empty())
         GTEST_SKIP() << "cannot write " << c.extension << " files here: " << error;
 
@@ -143,12 +143,12 @@ TEST(AudioDecoder, OpenTellsNotMineFromBroken)
 TEST(AudioDecoder, KeepsTheFilesOwnRateAndChannels)
 {
     TempFolder folder;
-    ToneSpec spec;
-    spec.rate = 22050;
-    spec.channels = 1;
-    spec.seconds = 0.5;
+    ToneParams tone;
+    tone.rate = 22050;
+    tone.channels = 1;
+    tone.seconds = 0.5;
     auto file = folder.file("mono.flac");
-    ASSERT_EQ(WriteToneFile(file, spec), "");
+    ASSERT_EQ(WriteToneFile(file, tone), "");
     for (Opener open : {&OpenSndfileDecoder, &OpenFfmpegDecoder}) {
         DecoderOpening opening = open(file);
         ASSERT_EQ(opening.result, DecoderOpenResult::Opened);

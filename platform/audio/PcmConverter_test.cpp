@@ -30,12 +30,12 @@ TEST(PcmConverter, TellsWhatItCanConvert)
 // 22.05 kHz mono becomes 44.1 kHz stereo of the same length and level.
 TEST(PcmConverter, ResamplesAndSpreadsMonoToBothSides)
 {
-    ToneSpec spec;
-    spec.rate = 22050;
-    spec.channels = 1;
-    spec.seconds = 1;
-    spec.frequency = 440;
-    std::vector<int16_t> tone = MakeTone(spec);
+    ToneParams params;
+    params.rate = 22050;
+    params.channels = 1;
+    params.seconds = 1;
+    params.frequency = 440;
+    std::vector<int16_t> tone = MakeTone(params);
     PcmConverter c;
     ASSERT_TRUE(c.Open({22050, 1, 16}, {44100, 2, 16}));
     std::vector<uint8_t> out;

@@ -49,15 +49,15 @@ std::string AvError(int code)
 
 }  // namespace
 
-std::vector<int16_t> MakeTone(const ToneSpec& spec)
+std::vector<int16_t> MakeTone(const ToneParams& tone)
 {
-    auto frames = static_cast<size_t>(std::llround(spec.seconds * spec.rate));
-    std::vector<int16_t> samples(frames * static_cast<size_t>(spec.channels));
-    double step = 2 * std::numbers::pi * spec.frequency / spec.rate;
+    auto frames = static_cast<size_t>(std::llround(tone.seconds * tone.rate));
+    std::vector<int16_t> samples(frames * static_cast<size_t>(tone.channels));
+    double step = 2 * std::numbers::pi * tone.frequency / tone.rate;
     for (size_t f = 0; f < frames; ++f) {
-        auto v = static_cast<int16_t>(std::lround(std::sin(step * static_cast<double>(f)) * spec.amplitude * 32767));
-        for (int c = 0; c < spec.channels; ++c)
-            samples[f * static_cast<size_t>(spec.channels) + static_cast<size_t>(c)] = v;
+        auto v = static_cast<int16_t>(std::lround(std::sin(step * static_cast<double>(f)) * tone.amplitude * 32767));
+        for (int c = 0; c < tone.channels; ++c)
+            samples[f * static_cast<size_t>(tone.channels) + static_cast<size_t>(c)] = v;
     }
     return samples;
 }
@@ -172,10 +172,10 @@ std::string WriteFfmpegFile(const std::filesystem::path& file, int rate, int cha
     return finish({});
 }
 
-std::string WriteToneFile(const std::filesystem::path& file, const ToneSpec& spec)
+std::string WriteToneFile(const std::filesystem::path& file, const ToneParams& tone)
 {
-    std::vector<int16_t> samples = MakeTone(spec);
+    std::vector<int16_t> samples = MakeTone(tone);
     if (SndfileFormat(LowerExtension(file)) != 0)
-        return WriteSndfile(file, spec.rate, spec.channels, samples);
-    return WriteFfmpegFile(file, spec.rate, spec.channels, samples);
+        return WriteSndfile(file, tone.rate, tone.channels, samples);
+    return WriteFfmpegFile(file, tone.rate, tone.channels, samples);
 }

@@ -7,7 +7,7 @@
 
 // Audio files of known content for tests, benchmarks and demo data.
 
-struct ToneSpec {
+struct ToneParams {
     int rate = 44100;
     int channels = 2;
     double seconds = 1.0;
@@ -16,7 +16,7 @@ struct ToneSpec {
 };
 
 // The tone as interleaved 16-bit samples.
-std::vector<int16_t> MakeTone(const ToneSpec& spec);
+std::vector<int16_t> MakeTone(const ToneParams& tone);
 
 // Writes interleaved 16-bit samples through libsndfile; the format follows the extension
 // (.wav, .aif/.aiff, .au/.snd, .w64, .flac, .ogg as Vorbis). Empty on success, else why not.
@@ -31,4 +31,4 @@ std::string WriteFfmpegFile(const std::filesystem::path& file, int rate, int cha
 
 // A tone file in the format of the extension: libsndfile where it writes that format, FFmpeg
 // otherwise. Empty on success, else why not.
-std::string WriteToneFile(const std::filesystem::path& file, const ToneSpec& spec);
+std::string WriteToneFile(const std::filesystem::path& file, const ToneParams& tone);

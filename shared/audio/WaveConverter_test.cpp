@@ -58,12 +58,12 @@ TEST(WaveConverter, ConvertibleFormats)
 // as one second of 44.1 kHz stereo at the same level.
 TEST(WaveConverter, SmallPushesConvertAtOnceAndCloseFlushes)
 {
-    ToneSpec spec;
-    spec.rate = 22050;
-    spec.channels = 1;
-    spec.seconds = 1;
-    spec.frequency = 441;
-    std::vector<int16_t> tone = MakeTone(spec);
+    ToneParams params;
+    params.rate = 22050;
+    params.channels = 1;
+    params.seconds = 1;
+    params.frequency = 441;
+    std::vector<int16_t> tone = MakeTone(params);
     tWaveConverter c;
     Recorder r;
     r.Hook(c);

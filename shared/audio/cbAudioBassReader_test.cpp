@@ -46,9 +46,9 @@ TEST(TcbAudioBassReader, ReadsTheFormatsOfItsList)
     for (const char* ext : {".wav", ".ogg", ".aiff", ".mp3", ".mp2", ".mp4", ".avi"}) {
         SCOPED_TRACE(ext);
         auto file = folder.file(std::string("tone") + ext);
-        ToneSpec spec;
-        spec.seconds = 1.5;
-        std::string error = WriteToneFile(file, spec);
+        ToneParams params;
+        params.seconds = 1.5;
+        std::string error = WriteToneFile(file, params);
         if (!error.empty()) {
             std::cout << "[ SKIPPED  ] " << ext << ": " << error << "\n";
             continue;
@@ -97,9 +97,9 @@ TEST(DecodingReaders, EveryPlayableExtensionDecodesOrFailsCleanly)
                               "MP4", "M1A", "AU",  "OGG", "MOV", "WAV", "SFA", "PCA", "W64", "DIG", "SD",
                               "AVI", "WM",  "WMA", "WMV", "SPC", "QT",  "AAC", "FLAC", "APE"};
     TempFolder folder;
-    ToneSpec spec;
-    spec.seconds = 0.5;
-    std::vector<int16_t> tone = MakeTone(spec);
+    ToneParams params;
+    params.seconds = 0.5;
+    std::vector<int16_t> tone = MakeTone(params);
     auto lengthOf = [](const std::filesystem::path& file) -> int64_t {
         if (IsBassExtension(file.string()))
             return TcbAudioBassReader(file, false).Length();

@@ -10,12 +10,12 @@ namespace {
 TEST(TcbAudioFileReader, ReadsAnyFormatAtItsOwnRate)
 {
     TempFolder folder;
-    ToneSpec spec;
-    spec.rate = 48000;
-    spec.channels = 1;
-    spec.seconds = 1.25;
+    ToneParams tone;
+    tone.rate = 48000;
+    tone.channels = 1;
+    tone.seconds = 1.25;
     auto file = folder.file("tone.flac");
-    ASSERT_EQ(WriteToneFile(file, spec), "");
+    ASSERT_EQ(WriteToneFile(file, tone), "");
     TcbAudioFileReader reader(file);
     EXPECT_EQ(reader.Error(), "");
     EXPECT_EQ(reader.Format(), (PcmFormat{48000, 1, 16}));
@@ -41,7 +41,7 @@ TEST(TcbAudioFileReader, ZeroByteReadRaisesInvalidBufferSize)
 {
     TempFolder folder;
     auto file = folder.file("tone.wav");
-    ASSERT_EQ(WriteToneFile(file, ToneSpec{}), "");
+    ASSERT_EQ(WriteToneFile(file, ToneParams{}), "");
     TcbAudioFileReader reader(file);
     char buffer[4];
     try {
