@@ -157,7 +157,8 @@ enum class OpenMode {
 
 struct OpenOptions {
     OpenMode mode = OpenMode::ReadWrite;
-    // How long to wait for another writer's or reader's lock before EParadoxError.
+    // How long to wait for another writer's or reader's lock before EParadoxError (0: fail
+    // at once when the lock is taken).
     int lockTimeoutMs = 10000;
     // Where file changes go; nullptr = the real file system. Tests pass a failing layer.
     FileLayer* files = nullptr;

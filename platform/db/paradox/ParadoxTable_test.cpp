@@ -314,13 +314,13 @@ TEST(ParadoxTable, AnotherObjectSeesChangesAndRebuilds) {
     // Rebuilt under the same name with other fields: the reader follows, and a statement
     // begun on an object still holding the old file locks the new one.
     writer.reset();
-    auto late = ParadoxTable::Open(file, {OpenMode::ReadWrite, 20});
+    auto late = ParadoxTable::Open(file, {OpenMode::ReadWrite, 0});
     DeleteTable(file);
     ParadoxTable::Create(file, {{"Other", FieldType::Long, 4}});
     {
         WriteStatement st(*late);
         EXPECT_EQ(late->Fields().size(), 1u);
-        auto rival = ParadoxTable::Open(file, {OpenMode::ReadWrite, 20});
+        auto rival = ParadoxTable::Open(file, {OpenMode::ReadWrite, 0});
         EXPECT_THROW(WriteStatement{*rival}, EParadoxError);
     }
     EXPECT_TRUE(reader->RefreshIfChanged());
@@ -337,7 +337,7 @@ TEST(ParadoxTable, ExclusiveOpenKeepsOtherWritersOut) {
     ParadoxTable::Create(file, Simple());
     auto owner = ParadoxTable::Open(file, {OpenMode::Exclusive});
     AppendRows(*owner, {Row("a", 1)});
-    OpenOptions impatient{OpenMode::ReadWrite, 20};
+    OpenOptions impatient{OpenMode::ReadWrite, 0};
     EXPECT_THROW(ParadoxTable::Open(file, impatient), EParadoxError);
     owner.reset();
     auto other = ParadoxTable::Open(file, impatient);
@@ -345,7 +345,7 @@ TEST(ParadoxTable, ExclusiveOpenKeepsOtherWritersOut) {
 
     // An open statement keeps other writers out but lets readers read the state before it.
     auto first = ParadoxTable::Open(file, impatient);
-    auto reader = ParadoxTable::Open(file, {OpenMode::ReadOnly, 20});
+    auto reader = ParadoxTable::Open(file, {OpenMode::ReadOnly, 0});
     WriteStatement st(*first);
     st.Append(Row("b", 2));
     EXPECT_THROW(WriteStatement{*other}, EParadoxError);
