@@ -14,20 +14,8 @@
 #include "platform/rtl/ProgramFolder.h"
 #include "platform/rtl/StoredPath.h"
 #include "platform/rtl/Text.h"
-#include "platform/ui/Dialogs.h"
 
 namespace {
-
-TModalResult Ask(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons)
-{
-    MessageDialogRequest request;
-    request.text = text;
-    request.type = type;
-    request.buttons = buttons;
-    for (int button = 0; button < MsgDlgBtnCount; ++button)
-        request.captions[size_t(button)] = StandardButtonCaption(TMsgDlgBtn(button));
-    return Dialogs().MessageDialog(request);
-}
 
 bool ForceFolder(const std::string& folder)
 {
@@ -35,12 +23,6 @@ bool ForceFolder(const std::string& folder)
     const std::filesystem::path onDisk = ResolveStoredPath(folder);
     std::filesystem::create_directories(onDisk, error);
     return std::filesystem::is_directory(onDisk, error);
-}
-
-void IdleStepOnce()
-{
-    if (DataBaseUi().idleStep)
-        DataBaseUi().idleStep(false);
 }
 
 }  // namespace
@@ -74,12 +56,12 @@ bool TCreateDB::CreateBases(const std::string& folder)
 {
     for (const std::string& needed : {folder, GetTableFolders().report}) {
         if (!ForceFolder(needed)) {
-            Ask("Не удалось создать каталог " + needed, mtError, mbOKOnly);
+            DataBaseMessage("Не удалось создать каталог " + needed, mtError, mbOKOnly);
             return false;
         }
     }
     for (int number = 0; number < kTableCount; ++number) {
-        IdleStepOnce();
+        DataBaseIdleStep();
         std::string path;
         if (number == kEditListTable)
             path = JoinTableFolder(ProgramFolder().string(), "EditList.db");
@@ -104,7 +86,7 @@ bool TCreateDB::CheckBd(const std::string& path, int number)
     if (!std::filesystem::exists(ResolveTablePath(path), error))
         return false;
     const std::string caption = ListBase->item(number)->text().toStdString();
-    if (Ask(caption + " уже существует. Пересоздать ?" + "\r" +
+    if (DataBaseMessage(caption + " уже существует. Пересоздать ?" + "\r" +
                 "Внимание! Все данные в этой базе будут удалены!",
             mtWarning, mbYesNo) != mrYes)
         return true;

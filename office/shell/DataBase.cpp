@@ -19,6 +19,8 @@
 #include "platform/rtl/StoredPath.h"
 #include "platform/rtl/Text.h"
 #include "platform/ui/Dialogs.h"
+#include "shared/Engine.h"
+#include "shared/ZMLanguage.h"
 
 namespace {
 
@@ -781,12 +783,32 @@ TDataBaseUi& DataBaseUi()
     return ui;
 }
 
+TModalResult DataBaseMessage(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons)
+{
+    if (Lang)
+        return Lang->ShowTextDlg(text, type, buttons);
+    MessageDialogRequest request;
+    request.text = text;
+    request.type = type;
+    request.buttons = buttons;
+    for (int button = 0; button < MsgDlgBtnCount; ++button)
+        request.captions[size_t(button)] = StandardButtonCaption(TMsgDlgBtn(button));
+    return Dialogs().MessageDialog(request);
+}
+
+void DataBaseIdleStep()
+{
+    if (DataBaseUi().idleStep)
+        DataBaseUi().idleStep(false);
+    else
+        IdleStep(false);
+}
+
 namespace {
 
 void IdleStepOnce()
 {
-    if (DataBaseUi().idleStep)
-        DataBaseUi().idleStep(false);
+    DataBaseIdleStep();
 }
 
 void DelayMs(int ms)
@@ -794,7 +816,7 @@ void DelayMs(int ms)
     if (DataBaseUi().delay)
         DataBaseUi().delay(ms);
     else
-        Sleep(uint32_t(ms));
+        Delay(ms);
 }
 
 void CloseSplash()
@@ -815,25 +837,14 @@ void ShowProgress(const std::string& text, int percent)
         DataBaseUi().showProgress(text, percent);
 }
 
-TModalResult AskMessage(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons)
-{
-    MessageDialogRequest request;
-    request.text = text;
-    request.type = type;
-    request.buttons = buttons;
-    for (int button = 0; button < MsgDlgBtnCount; ++button)
-        request.captions[size_t(button)] = StandardButtonCaption(TMsgDlgBtn(button));
-    return Dialogs().MessageDialog(request);
-}
-
 void ShowErrorBox(const std::string& text)
 {
-    AskMessage(text, mtError, mbOKOnly);
+    DataBaseMessage(text, mtError, mbOKOnly);
 }
 
 bool AskWarningYesNo(const std::string& text)
 {
-    return AskMessage(text, mtWarning, mbYesNo) == mrYes;
+    return DataBaseMessage(text, mtWarning, mbYesNo) == mrYes;
 }
 
 // A table path inside the double quotes of a statement: a quote in a folder name is doubled

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/Dialogs.h"
+
 // Column type codes of the catalogue. The order is fixed: stored code numbers and the
 // structure check rely on it. A code of TypeCodeCount or more matches any column.
 enum TTableFieldTypeCode : uint8_t {
@@ -132,8 +134,8 @@ void ShowConvertProgress(const std::string& text, int percent);
 // ---------------------------------------------------------------------------------------
 // What the table operations show on the way
 
-// The program points these at its splash window, progress window and idle step. Unset
-// members show nothing; an unset delay sleeps on the program's clock.
+// The program points these at its splash window and progress window; unset, they show
+// nothing. The idle step and the delay are the shared utilities' unless set (tests set them).
 struct TDataBaseUi {
     std::function<void()> closeSplash;
     std::function<void(const std::string& text)> setSplashStatus;
@@ -142,3 +144,9 @@ struct TDataBaseUi {
     std::function<void(int ms)> delay;
 };
 TDataBaseUi& DataBaseUi();
+
+// A message box of the table operations, through the language service when the program has
+// one (translated title and buttons); the modal result of the pressed button.
+TModalResult DataBaseMessage(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons);
+// One idle step, not forced.
+void DataBaseIdleStep();

@@ -210,6 +210,37 @@ TEST_F(CreateTableTest, NumbersOutsideTheCatalogueCreateNothing)
 }
 
 // ---------------------------------------------------------------------------------------
+// Fill ratio of a table the engine wrote
+
+class FillRatioOfRealTables : public TableFixture {};
+
+TEST_F(FillRatioOfRealTables, ACompactTableHasNoRoomAndSpareBlocksCount)
+{
+    const std::string path = PathOf("Rep_0703.db");
+    ASSERT_TRUE(CreateTable(path, 27));
+    EXPECT_EQ(GetParadoxFillRatio(path), 0.0);  // an empty table
+    {
+        auto table = paradox::ParadoxTable::Open(path);
+        paradox::WriteStatement statement(*table);
+        for (int i = 0; i < 23; ++i)
+            statement.Append({Value::Integer(39150), Value::Integer(i * 1000), Value::Integer(5)});
+        statement.Commit();
+    }
+    // 386-byte records, five to a 2 KB block: 23 records fill five blocks.
+    std::string bytes = ReadWholeFile(path);
+    ASSERT_EQ(uint8_t(bytes[0]) | uint8_t(bytes[1]) << 8, 386);
+    ASSERT_EQ(bytes[5], 2);
+    ASSERT_EQ(uint8_t(bytes[12]), 5);
+    EXPECT_EQ(GetParadoxFillRatio(path), 0.0);
+
+    // The same records spread over ten blocks, as deletions leave a table of other programs.
+    bytes[12] = 10;
+    bytes.resize(bytes.size() + 5 * 2048, '\0');
+    const std::string spread = folder_.write("Spread.db", bytes).string();
+    EXPECT_DOUBLE_EQ(GetParadoxFillRatio(spread), 0.5);
+}
+
+// ---------------------------------------------------------------------------------------
 // Structure check
 
 TEST(FieldTypeCompatibility, ByClassAndSize)
