@@ -3,56 +3,10 @@
 #include "platform/audio/ClockOutputDevice.h"
 #include "platform/audio/PortAudioOutputDevice.h"
 
-#include <portaudio.h>
-
-#include <map>
-
-namespace {
-
-struct SoundCard {
-    std::string name;
-    int index;
-};
-
-std::vector<SoundCard> ReadSoundCards(bool rescan)
-{
-    std::vector<SoundCard> cards;
-    if (!EnsurePortAudio(rescan))
-        return cards;
-    int count = Pa_GetDeviceCount();
-    std::map<std::string, int> seen;
-    std::vector<std::pair<const PaDeviceInfo*, int>> usable;
-    for (int i = 0; i < count; ++i) {
-        const PaDeviceInfo* info = Pa_GetDeviceInfo(i);
-        if (!info || info->maxOutputChannels < 2)
-            continue;
-        PaStreamParameters p{};
-        p.device = i;
-        p.channelCount = 2;
-        p.sampleFormat = paInt16;
-        p.suggestedLatency = info->defaultHighOutputLatency;
-        if (Pa_IsFormatSupported(nullptr, &p, 44100) != paFormatIsSupported)
-            continue;
-        usable.emplace_back(info, i);
-        ++seen[info->name];
-    }
-    for (auto& [info, index] : usable) {
-        std::string name = info->name;
-        if (seen[name] > 1) {
-            const PaHostApiInfo* api = Pa_GetHostApiInfo(info->hostApi);
-            name += std::string(" (") + (api ? api->name : "?") + ")";
-        }
-        cards.push_back({name, index});
-    }
-    return cards;
-}
-
-}  // namespace
-
 std::vector<std::string> ListSoundCards(bool rescan)
 {
     std::vector<std::string> names;
-    for (auto& card : ReadSoundCards(rescan))
+    for (auto& card : PortAudioCards(rescan))
         names.push_back(card.name);
     return names;
 }
@@ -70,7 +24,7 @@ std::unique_ptr<OutputDevice> CreateOutputDevice(std::string_view name)
         return std::make_unique<MemoryOutputDevice>();
     if (name.size() > 4 && name.substr(0, 4) == "wav:")
         return std::make_unique<WavFileOutputDevice>(std::filesystem::path(name.substr(4)));
-    for (auto& card : ReadSoundCards(false))
+    for (auto& card : PortAudioCards(false))
         if (card.name == name)
             return std::make_unique<PortAudioOutputDevice>(card.name, card.index);
     return nullptr;

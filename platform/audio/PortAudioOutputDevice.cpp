@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <map>
 #include <mutex>
 
 namespace {
@@ -31,6 +32,42 @@ PaStreamParameters Parameters(int deviceIndex, const PcmFormat& format)
 
 }  // namespace
 
+namespace {
+
+// The usable cards as read right after PortAudio started. Probing a card that is playing
+// may fail (the card is busy), so the list is read only when PortAudio (re)starts, which
+// happens only while no stream is open.
+std::vector<PortAudioCard> ReadCards()
+{
+    std::vector<PortAudioCard> cards;
+    int count = Pa_GetDeviceCount();
+    std::map<std::string, int> seen;
+    std::vector<std::pair<const PaDeviceInfo*, int>> usable;
+    for (int i = 0; i < count; ++i) {
+        const PaDeviceInfo* info = Pa_GetDeviceInfo(i);
+        if (!info || info->maxOutputChannels < 2)
+            continue;
+        PaStreamParameters p = Parameters(i, PcmFormat{44100, 2, 16});
+        if (Pa_IsFormatSupported(nullptr, &p, 44100) != paFormatIsSupported)
+            continue;
+        usable.emplace_back(info, i);
+        ++seen[info->name];
+    }
+    for (auto& [info, index] : usable) {
+        std::string name = info->name;
+        if (seen[name] > 1) {
+            const PaHostApiInfo* api = Pa_GetHostApiInfo(info->hostApi);
+            name += std::string(" (") + (api ? api->name : "?") + ")";
+        }
+        cards.push_back({name, index});
+    }
+    return cards;
+}
+
+std::vector<PortAudioCard> cards;
+
+}  // namespace
+
 bool EnsurePortAudio(bool rescan)
 {
     std::lock_guard lock(paMutex);
@@ -47,8 +84,16 @@ bool EnsurePortAudio(bool rescan)
     if (!paStarted) {
         paStarted = Pa_Initialize() == paNoError;
         startedAt = now;
+        cards = paStarted ? ReadCards() : std::vector<PortAudioCard>();
     }
     return paStarted;
+}
+
+std::vector<PortAudioCard> PortAudioCards(bool rescan)
+{
+    EnsurePortAudio(rescan);
+    std::lock_guard lock(paMutex);
+    return cards;
 }
 
 PortAudioOutputDevice::PortAudioOutputDevice(std::string name, int deviceIndex)

@@ -50,3 +50,10 @@ private:
 
 // PortAudio started once for the process (and its device list read again on request).
 bool EnsurePortAudio(bool rescan);
+
+struct PortAudioCard {
+    std::string name;
+    int index;
+};
+// The sound cards that play 44.1 kHz stereo 16-bit, read when PortAudio last started.
+std::vector<PortAudioCard> PortAudioCards(bool rescan);
