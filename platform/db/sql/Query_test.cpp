@@ -215,6 +215,19 @@ TEST_F(QueryTest, InsertSelectUpdateArithmeticAndDelete)
     EXPECT_TRUE(Rows("SELECT FName FROM " + c).empty());
 }
 
+TEST_F(QueryTest, InsertSelectIntoTheSameTableCopiesTheRowsOnce)
+{
+    MakeStyles();
+    const std::string t = "\"" + Path("UseStyle.db") + "\"";
+    EXPECT_EQ(Exec("INSERT INTO " + t + " (FName, FType) SELECT FName, FType + 10 FROM " + t + " WHERE FType = 1"), 2);
+    EXPECT_EQ(Rows("SELECT FName, FType FROM " + t + " WHERE FType >= 1 AND FType <> 2 AND FType <> 3"),
+              (std::vector<std::string>{"Rock|1", "Pop|1", "Rock|11", "Pop|11"}));
+    EXPECT_EQ(Rows("SELECT FName FROM " + t + " WHERE FName LIKE \"Ро%\" OR FName LIKE \"r%\""),
+              (std::vector<std::string>{}));
+    EXPECT_EQ(Rows("SELECT FName FROM " + t + " WHERE FName LIKE \"Гор%\""),
+              (std::vector<std::string>{"Горячая ротация"}));
+}
+
 TEST_F(QueryTest, UpdateThatFailsChangesNothing)
 {
     Exec("CREATE TABLE \"" + Path("T.db") + "\" (FNumber SMALLINT)");

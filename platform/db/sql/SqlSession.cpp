@@ -135,6 +135,8 @@ SqlSession::SqlSession()
         throw EDatabaseError("Cannot start SQL: " + message);
     }
     source_ = std::make_unique<SessionSource>(*this);
+    // LIKE compares letter case as the original engine did, like "=".
+    sqlite3_exec(db_, "PRAGMA case_sensitive_like = ON", nullptr, nullptr, nullptr);
     RegisterSqlFunctions(db_);
     RegisterParadoxModule(db_, *source_);
 }
