@@ -464,9 +464,12 @@ void TWPChannel::Deliver(Piece& piece, int16_t* destination)
     if (factor == 1.0) {
         std::memcpy(destination, in, static_cast<size_t>(pieceBytes_));
     } else {
+        // Adding and taking away 1.5 × 2^52 rounds to the nearest integer, halves to even,
+        // as the default rounding mode does, without a library call per sample.
+        constexpr double kRound = 6755399441055744.0;
         for (int i = 0; i < count; ++i) {
-            const long value = std::lrint(factor * in[i]);
-            destination[i] = static_cast<int16_t>(std::clamp<long>(value, -32768, 32767));
+            const double value = (factor * in[i] + kRound) - kRound;
+            destination[i] = static_cast<int16_t>(std::clamp(value, -32768.0, 32767.0));
         }
     }
     for (int i = 0; i + 1 < count; i += 2) {
@@ -531,12 +534,16 @@ void TWPChannel::BlockPlayed(int blockId)
     }
     if (pieces_.empty())
         return;
+    // The newest piece stamped with the id. Only delivered pieces (before the read index)
+    // carry stamps, in delivery order, so the run of this block is found from the front,
+    // where the oldest blocks are, instead of walking back through seconds of read-ahead.
+    const size_t delivered = std::min(readIndex_, pieces_.size());
     size_t found = pieces_.size();
-    for (size_t i = pieces_.size(); i-- > 0;) {
-        if (pieces_[i].blockId == blockId) {
+    for (size_t i = 0; i < delivered; ++i) {
+        if (pieces_[i].blockId == blockId)
             found = i;
+        else if (found != pieces_.size())
             break;
-        }
     }
     if (found == pieces_.size())
         return;  // this block holds nothing of the channel
@@ -559,17 +566,16 @@ void TWPChannel::BlockPlayed(int blockId)
 
 void TWPChannel::RewindToBlock(int blockId)
 {
-    readIndex_ = 0;
     size_t index = 0;
     while (index < pieces_.size() && pieces_[index].blockId != blockId)
         ++index;
-    if (index < pieces_.size()) {
-        readIndex_ = index;
-        // What follows goes into the rebuilt blocks again and is stamped anew there.
-        for (size_t i = index; i < pieces_.size(); ++i)
-            pieces_[i].blockId = 0;
+    readIndex_ = index < pieces_.size() ? index : 0;
+    // What follows goes out again and is stamped anew when it is delivered: only delivered
+    // pieces carry a block id.
+    for (size_t i = readIndex_; i < pieces_.size(); ++i)
+        pieces_[i].blockId = 0;
+    if (index < pieces_.size())
         return;
-    }
     if (state_ == csStarted) {
         state_ = csScheduled;
         startDelay_ = readAheadMs_ * 10.0;

@@ -9,6 +9,8 @@
 #include "platform/rtl/Format.h"
 #include "platform/rtl/IniFile.h"
 #include "platform/rtl/Text.h"
+#include "platform/db/sql/DB.h"
+#include "shared/media/MediaConversions.h"
 
 size_t Utf8PrefixBytes(std::string_view text, size_t maxChars, size_t maxBytes)
 {
@@ -166,4 +168,49 @@ bool ImportDigMarkers(const std::string& mediaFile, TMediaFileRec& element)
     } catch (const std::exception&) {
         return false;
     }
+}
+
+namespace {
+
+void ReadMix(TDataSet& data, TMixParams& mix)
+{
+    using MediaConversions::DaysToSeconds;
+    auto seconds = [&](TField& field) { return static_cast<float>(DaysToSeconds(field.AsDateTime())); };
+    TField* size = data.FindField("FSize");
+    mix.Length = seconds(size ? *size : data.FieldByName("FTime"));
+    mix.Start = seconds(data.FieldByName("FStartTime"));
+    mix.FadeIn = seconds(data.FieldByName("FFadeInLen"));
+    mix.FadeOut = seconds(data.FieldByName("FFadeOutLen"));
+    mix.MixIn = seconds(data.FieldByName("FMixIn"));
+    mix.MixOut = seconds(data.FieldByName("FMixOut"));
+    mix.StartVolume = data.FieldByName("FStartVol").AsInteger();
+    mix.EndVolume = data.FieldByName("FEndVol").AsInteger();
+    TField* noAutoMix = data.FindField("FNoAutoMix");
+    mix.NoAutoMix = noAutoMix ? noAutoMix->AsBoolean() : true;
+    TField* abort = data.FindField("FAbort");
+    mix.Abort = abort ? seconds(*abort) : 0.0f;
+    TField* amplification = data.FindField("FHAmplif");
+    mix.Amplification = amplification ? static_cast<float>(amplification->AsInteger() / 100.0) : 0.0f;
+    if (TField* intro = data.FindField("FIntro"))
+        mix.Intro = seconds(*intro);
+    if (TField* outro = data.FindField("FOutro"))
+        mix.Outro = seconds(*outro);
+    if (TField* linerTime = data.FindField("FProtect"))
+        mix.LinerTime = seconds(*linerTime);
+    if (TField* liner = data.FindField("FNameLiner"))
+        mix.Liner = liner->AsString();
+    if (TField* linerMute = data.FindField("FMuteLiner"))
+        mix.LinerMute = linerMute->AsInteger();
+}
+
+}  // namespace
+
+void ReadMixFromTable(TDataSet& table, TMixParams& mix)
+{
+    ReadMix(table, mix);
+}
+
+void ReadMixFromQuery(TDataSet& query, TMixParams& mix)
+{
+    ReadMix(query, mix);
 }

@@ -93,3 +93,11 @@ int16_t FloatToHundredths(double value);
 // Reads the marker side-car "<file>_dig" into the element; false when it is missing or
 // unreadable (fields already set keep their new values).
 bool ImportDigMarkers(const std::string& mediaFile, TMediaFileRec& element);
+
+class TDataSet;
+
+// The mix block of the current row of an element table (times from TIME columns). The
+// columns FStartTime, FFadeInLen, FFadeOutLen, FMixIn, FMixOut, FStartVol and FEndVol must
+// exist; the others are read when the table has them.
+void ReadMixFromTable(TDataSet& table, TMixParams& mix);
+void ReadMixFromQuery(TDataSet& query, TMixParams& mix);

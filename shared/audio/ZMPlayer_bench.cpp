@@ -1,0 +1,167 @@
+// The pump playing a one-hour sequence of crossfaded files to the null device on the manual
+// clock, and decoding the same sequence alone. scripts/bench compares both with the ffmpeg
+// program decoding the same files to a null output.
+//
+// The files (MP3, 44.1 kHz stereo, a few minutes each) are made once into the folder named by
+// ZM_BENCH_AUDIO (default /tmp/zm-bench-audio); the sequence plays them in turn until an hour
+// is filled. The folder also gets "sequence.txt", the sequence as one path a line.
+
+#include <benchmark/benchmark.h>
+
+#include <sndfile.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/rtl/Clock.h"
+#include "shared/audio/ZMPlayer.h"
+#include "shared/audio/cbAudioBassReader.h"
+
+namespace {
+
+constexpr int kRate = 44100;
+constexpr int kFiles = 4;
+constexpr double kFileSeconds = 300;
+constexpr double kSequenceSeconds = 3600;
+constexpr double kCrossfade = 5;
+
+std::filesystem::path BenchFolder()
+{
+    const char* folder = std::getenv("ZM_BENCH_AUDIO");
+    return folder && *folder ? std::filesystem::path(folder) : std::filesystem::path("/tmp/zm-bench-audio");
+}
+
+// Music-like content: a few drifting partials and some noise, so the encoder and the decoder
+// do real work.
+bool MakeFile(const std::filesystem::path& file, int seed)
+{
+    SF_INFO info{};
+    info.samplerate = kRate;
+    info.channels = 2;
+    info.format = SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III;
+    const std::filesystem::path part = file.string() + ".part";
+    SNDFILE* sf = sf_open(part.c_str(), SFM_WRITE, &info);
+    if (!sf)
+        return false;
+    std::mt19937 random(static_cast<unsigned>(seed));
+    std::uniform_int_distribution<int> noise(-800, 800);
+    const double base = 110.0 * (1 + seed);
+    std::vector<int16_t> buffer(static_cast<size_t>(kRate) * 2);
+    const int64_t frames = static_cast<int64_t>(kFileSeconds * kRate);
+    for (int64_t f = 0; f < frames; f += kRate) {
+        for (int i = 0; i < kRate; ++i) {
+            const double t = double(f + i) / kRate;
+            const double v = 6000 * std::sin(2 * M_PI * base * t) + 3000 * std::sin(2 * M_PI * base * 1.5 * t + std::sin(t)) +
+                             2000 * std::sin(2 * M_PI * base * 2.01 * t);
+            buffer[size_t(i) * 2] = static_cast<int16_t>(v + noise(random));
+            buffer[size_t(i) * 2 + 1] = static_cast<int16_t>(v * 0.8 + noise(random));
+        }
+        sf_writef_short(sf, buffer.data(), kRate);
+    }
+    if (sf_close(sf) != 0)
+        return false;
+    std::filesystem::rename(part, file);
+    return true;
+}
+
+// The files of the sequence, made when missing.
+const std::vector<std::string>& Sequence()
+{
+    static std::vector<std::string> sequence;
+    if (!sequence.empty())
+        return sequence;
+    const std::filesystem::path folder = BenchFolder();
+    std::filesystem::create_directories(folder);
+    std::vector<std::string> files;
+    for (int i = 0; i < kFiles; ++i) {
+        const std::filesystem::path file = folder / ("bench_" + std::to_string(i) + ".mp3");
+        if (!std::filesystem::exists(file) && !MakeFile(file, i))
+            return sequence;
+        files.push_back(file.string());
+    }
+    const double step = kFileSeconds - kCrossfade;
+    for (double covered = 0; covered < kSequenceSeconds; covered += step)
+        sequence.push_back(files[sequence.size() % files.size()]);
+    std::ofstream list(folder / "sequence.txt");
+    for (const std::string& path : sequence)
+        list << path << '\n';
+    return sequence;
+}
+
+void BM_PumpOneHourOfCrossfadedFilesToNull(benchmark::State& state)
+{
+    const std::vector<std::string>& sequence = Sequence();
+    if (sequence.empty()) {
+        state.SkipWithError("the bench files could not be made");
+        return;
+    }
+    double seconds = 0;
+    for (auto _ : state) {
+        ManualClock clock;
+        ScopedClock scoped(clock);
+        TZMPlayer player;
+        if (!player.SelectDevice("null") || player.OpenOutput() != 0) {
+            state.SkipWithError("the null device did not open");
+            return;
+        }
+        int started = 0;
+        player.OnStartChannel = [&](TMediaFileRec&) { ++started; };
+        for (const std::string& path : sequence) {
+            TMediaFileRec item;
+            item.Path = path;
+            item.Mix.FadeIn = 2;
+            item.Mix.StartVolume = 0;
+            item.Mix.MixOut = static_cast<float>(kCrossfade);
+            item.Mix.FadeOut = static_cast<float>(kCrossfade);
+            item.Mix.EndVolume = 0;
+            item.Mix.Amplification = -1;
+            player.AddChannel(item);
+        }
+        // The owner's timer, with the clock moved as far as the device may play between
+        // two ticks.
+        uint64_t ms = 0;
+        while (player.ChannelCount() > 0 || player.Output().QueuedBytes() > 0) {
+            clock.Advance(500);
+            ms += 500;
+            player.Pump();
+        }
+        seconds = double(ms) / 1000;
+        if (started != static_cast<int>(sequence.size()))
+            state.SkipWithError("not every item started");
+    }
+    state.counters["audio_s"] = seconds;
+    state.counters["x_realtime"] = benchmark::Counter(seconds * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+void BM_DecodeTheSameSequenceOnly(benchmark::State& state)
+{
+    const std::vector<std::string>& sequence = Sequence();
+    if (sequence.empty()) {
+        state.SkipWithError("the bench files could not be made");
+        return;
+    }
+    std::vector<uint8_t> buffer(static_cast<size_t>(kRate) * 4);
+    double seconds = 0;
+    for (auto _ : state) {
+        seconds = 0;
+        for (const std::string& path : sequence) {
+            TcbAudioBassReader reader(path, false);
+            int got = 0;
+            while ((got = reader.Read(buffer.data(), static_cast<int>(buffer.size()))) > 0)
+                seconds += double(got) / (kRate * 4);
+            benchmark::DoNotOptimize(buffer.data());
+        }
+    }
+    state.counters["audio_s"] = seconds;
+    state.counters["x_realtime"] = benchmark::Counter(seconds * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+}  // namespace
+
+BENCHMARK(BM_PumpOneHourOfCrossfadedFilesToNull)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_DecodeTheSameSequenceOnly)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
