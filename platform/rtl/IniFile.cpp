@@ -208,6 +208,8 @@ void TIniFile::Save()
     std::string pattern = target.string() + ".tmpXXXXXX";
     const int fd = ::mkstemp(pattern.data());
     auto fail = [&](const std::string& why) {
+        // The change stays unwritten: the next access reads the file as it is on disk.
+        content_->identity.reset();
         throw EInOutError("Unable to write to " + fileName_.string() + ": " + why);
     };
     if (fd < 0)

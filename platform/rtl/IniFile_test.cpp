@@ -235,6 +235,7 @@ TEST(IniFile, AFailedWriteIsReportedAndChangesNothing)
     TIniFile ini(folder.file("missing-folder/a.ini"));
     EXPECT_THROW(ini.WriteString("S", "k", "v"), EInOutError);
     EXPECT_FALSE(std::filesystem::exists(folder.file("missing-folder")));
+    EXPECT_EQ(ini.ReadString("S", "k", "none"), "none");
 }
 
 TEST(IniFile, DamagedFilesLoadWhatCanBeRead)
