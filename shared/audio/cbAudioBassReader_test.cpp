@@ -25,6 +25,9 @@ TEST(Bass_Library, FastReaderTakesItsListInAnyLetterCase)
     ASSERT_TRUE(IsBassLoaded());
     for (auto& c : cases)
         EXPECT_EQ(IsBassExtension(c.path), c.fast) << c.path;
+    struct Reload {
+        ~Reload() { LoadBass(); }   // the other tests of this program expect it loaded
+    } reload;
     FreeBass();
     EXPECT_FALSE(IsBassExtension("a.mp3")) << "without the fast decoder every file goes to the other reader";
     EXPECT_TRUE(LoadBass());
