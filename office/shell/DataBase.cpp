@@ -1527,7 +1527,15 @@ bool RebuildTable(const std::string& path, int number, bool withProgressWindow)
     try {
         paradox::RenameFileNoReplace(copyFile, file);
     } catch (const std::exception&) {
-        // The old rows stay in the .bak file and the copy in the Temp folder.
+        // The old table goes back in place rather than leave the table missing (the next
+        // start would offer to create it empty); the copy stays in the Temp folder.
+        if (!std::filesystem::exists(file, error)) {
+            try {
+                paradox::RenameFileNoReplace(bak, file);
+            } catch (const std::exception&) {
+                // the old rows stay in the .bak file
+            }
+        }
         return false;
     }
     std::filesystem::remove(bak, error);

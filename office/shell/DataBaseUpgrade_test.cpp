@@ -449,6 +449,26 @@ TEST_F(StructureCheckTest, AFailedRebuildIsAFailureAndKeepsTheTable)
     EXPECT_TRUE(fs::is_directory(folder_.file("Patterns.bak/inside")));
 }
 
+TEST_F(StructureCheckTest, ATempFolderOrAnOldCopyInTheWayStopsTheRebuild)
+{
+    std::vector<FieldDef> fields = {Alpha("FName", 20), Of("FHour", FieldType::Short),
+                                    Alpha("FNameHour", 40)};
+    const std::string path = MakeTable("Patterns.db", fields,
+                                       {{Value::Text("Будни"), Value::Integer(7), Value()}});
+    folder_.write("Temp", "not a folder");
+    EXPECT_EQ(CheckTableStructure(path, 1), 2);
+    ASSERT_EQ(script_.asked().size(), 1u);
+    EXPECT_EQ(script_.asked()[0].message.text, "Не могу создать папку " + PathOf("Temp"));
+
+    fs::remove(folder_.file("Temp"));
+    fs::create_directories(folder_.file("Temp/Patterns.db/inside"));
+    EXPECT_EQ(CheckTableStructure(path, 1), 2);
+    ASSERT_EQ(script_.asked().size(), 2u);
+    EXPECT_EQ(script_.asked()[1].message.text,
+              "Не могу удалить файл предыдущего архивирования: " + PathOf("Temp/Patterns.db"));
+    EXPECT_EQ(Cell(*Read(path), 0, "FName").asText(), "Будни");
+}
+
 TEST_F(StructureCheckTest, RebuildWithTheProgressWindowCopiesInKeyOrder)
 {
     std::vector<FieldDef> fields = {Alpha("FName", 20), Of("FHour", FieldType::Short),
