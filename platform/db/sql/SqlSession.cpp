@@ -103,7 +103,7 @@ std::string QuotedName(const std::string& name)
 
 struct SqlSession::Entry {
     std::filesystem::path file;
-    std::unique_ptr<paradox::ParadoxTable> table;
+    std::shared_ptr<paradox::ParadoxTable> table;  // shared with the TTable objects of this thread
     std::string name;
     std::vector<SqlColumn> columns;
     FileIdentity identity;
@@ -161,6 +161,11 @@ const std::vector<SqlColumn>& SqlSession::Columns(const std::string& sqliteName)
     if (found == byName_.end())
         throw EDatabaseError("Unknown table " + sqliteName);
     return found->second->columns;
+}
+
+std::shared_ptr<paradox::ParadoxTable> SqlSession::SharedTable(const std::filesystem::path& file)
+{
+    return Attach(file).table;
 }
 
 paradox::ParadoxTable& SqlSession::Table(const std::filesystem::path& file)

@@ -55,6 +55,9 @@ public:
 
     // The engine's object for a table file, shared by the statements of this thread.
     paradox::ParadoxTable& Table(const std::filesystem::path& file);
+    // The same, up to date, for a table object to share: a table the thread has read once
+    // is not read from disk again until it changes.
+    std::shared_ptr<paradox::ParadoxTable> SharedTable(const std::filesystem::path& file);
     // Drops what is known of a table file (after it was replaced or deleted).
     void Forget(const std::filesystem::path& file);
 

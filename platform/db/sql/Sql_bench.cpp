@@ -3,7 +3,8 @@
 // off directly:
 //   (a) SELECT with WHERE on two columns and ORDER BY over 50,000 rows shaped like BaseSong;
 //   (b) 10,000 single-row INSERT statements into a report table (SQLite: rollback journal);
-//   (c) opening a 50,000-row table and walking it (TTable against stepping SELECT *).
+//   (c) opening a 50,000-row table and walking it (TTable against stepping SELECT *), once
+//       with the table already read by the thread and once reading the file afresh.
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -311,9 +312,16 @@ void BM_B_Insert_SQLite(benchmark::State& state)
     }
 }
 
+// The thread's first opening of the table reads the file (BM_C_FirstOpen_Paradox); later
+// openings share what was read until the file changes.
 void BM_C_Walk_Paradox(benchmark::State& state)
 {
     SongTables& songs = Songs();
+    {
+        TTable warm;
+        warm.TableName = songs.paradoxFile.string();
+        warm.Open();
+    }
     for (auto _ : state) {
         TTable t;
         t.TableName = songs.paradoxFile.string();
@@ -328,13 +336,14 @@ void BM_C_Walk_Paradox(benchmark::State& state)
     }
 }
 
-// The share of (c) that is the engine reading the table file when it opens.
-void BM_C_OpenOnly_Paradox(benchmark::State& state)
+// Opening with the file read from disk every time (an exclusive open has its own reading).
+void BM_C_FirstOpen_Paradox(benchmark::State& state)
 {
     SongTables& songs = Songs();
     for (auto _ : state) {
         TTable t;
         t.TableName = songs.paradoxFile.string();
+        t.Exclusive = true;
         t.Open();
         benchmark::DoNotOptimize(t.RecordCount());
     }
@@ -365,5 +374,5 @@ BENCHMARK(BM_A_Select_SQLite)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_B_Insert_Paradox)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_B_Insert_SQLite)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_C_Walk_Paradox)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_C_OpenOnly_Paradox)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_C_FirstOpen_Paradox)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_C_Walk_SQLite)->Unit(benchmark::kMillisecond);

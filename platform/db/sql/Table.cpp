@@ -5,6 +5,7 @@
 #include "platform/db/paradox/ParadoxTable.h"
 #include "platform/db/sql/LocalSql.h"
 #include "platform/db/sql/ParadoxVtab.h"
+#include "platform/db/sql/SqlSession.h"
 #include "platform/rtl/Text.h"
 
 // The current record's values in the SQL model, converted field by field when first read.
@@ -36,7 +37,11 @@ void TTable::Open()
         return;
     if (Trim(TableName).empty())
         throw EDatabaseError("Table: no table name given");
-    table_ = OpenParadoxTable(ResolveTablePath(TableName), Exclusive);
+    std::filesystem::path file = ResolveTablePath(TableName);
+    if (Exclusive)
+        table_ = OpenParadoxTable(file, true);
+    else
+        table_ = SqlSession::Current().SharedTable(file);
     std::vector<SqlColumn> columns = SqlColumnsOf(*table_);
     std::vector<TFieldDef> defs;
     std::vector<int> sizes;
@@ -69,7 +74,9 @@ void TTable::TakeSnapshot()
 void TTable::BeforeLocate()
 {
     try {
-        if (table_->RefreshIfChanged())
+        // The engine's object may have been brought up to date by another user of it.
+        table_->RefreshIfChanged();
+        if (table_->Snapshot() != snapshot_)
             TakeSnapshot();
     } catch (const std::exception& e) {
         throw EDatabaseError(DisplayName() + ": " + e.what());
@@ -185,11 +192,9 @@ void TTable::Delete()
 
 void TTable::EmptyTable()
 {
-    std::unique_ptr<paradox::ParadoxTable> own;
-    paradox::ParadoxTable* table = table_.get();
+    std::shared_ptr<paradox::ParadoxTable> table = table_;
     if (!table) {
-        own = OpenParadoxTable(ResolveTablePath(TableName), false);
-        table = own.get();
+        table = SqlSession::Current().SharedTable(ResolveTablePath(TableName));
     } else {
         CheckBrowse("EmptyTable");
     }

@@ -15,7 +15,8 @@ class TableSnapshot;
 // A table file walked record by record in its own order. Each Post, Delete and EmptyTable
 // is one atomic statement of the table engine, written to disk before it returns.
 // Open, First, Last, Locate, FindKey and Refresh read the table again when another
-// process or object changed it since.
+// process or object changed it since. A table opened without Exclusive shares the engine's
+// object of its file with the thread's statements, so opening it again costs no reading.
 class TTable : public TDataSet {
 public:
     TTable();
@@ -58,7 +59,7 @@ private:
     void TakeSnapshot();
     void CheckWritable(const char* operation) const;
 
-    std::unique_ptr<paradox::ParadoxTable> table_;
+    std::shared_ptr<paradox::ParadoxTable> table_;
     std::shared_ptr<const paradox::TableSnapshot> snapshot_;
     std::unique_ptr<Cache> cache_;
 };
