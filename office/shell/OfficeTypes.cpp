@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <optional>
 #include <random>
 #include <system_error>
 #include <unordered_map>
@@ -17,6 +18,7 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/IniFile.h"
+#include "platform/rtl/ProgramFolder.h"
 #include "platform/rtl/StoredPath.h"
 #include "platform/rtl/Text.h"
 #include "shared/APHeadLabel.h"
@@ -116,6 +118,12 @@ bool InList(std::string_view extension, std::initializer_list<std::string_view> 
 {
     const std::string ext = WithoutDot(extension);
     return !ext.empty() && std::find(list.begin(), list.end(), ext) != list.end();
+}
+
+// The product ini: the one found at start-up, else the one of the program folder.
+std::filesystem::path ProductIni()
+{
+    return ProductIniPath.empty() ? ProgramFolder() / "Zelmora.ini" : std::filesystem::path(ProductIniPath);
 }
 
 } // namespace
@@ -388,13 +396,13 @@ TScreenArea CurrentScreenArea()
 
 void ReadWindowPos(int index, std::span<int> values)
 {
-    TIniFile ini(ProductIniPath);
+    TIniFile ini(ProductIni());
     ReadWindowPosFrom(ini, CurrentScreenArea(), index, values);
 }
 
 void WriteWindowPos(int index, std::span<const int> values)
 {
-    TIniFile ini(ProductIniPath);
+    TIniFile ini(ProductIni());
     WriteWindowPosTo(ini, index, values);
 }
 
