@@ -1,3 +1,0 @@
-#include "office/shell/OfficeSettings.h"
-
-TOfficeSettings OfficeSettings;
