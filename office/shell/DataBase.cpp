@@ -1484,6 +1484,10 @@ bool RebuildTable(const std::string& path, int number, bool withProgressWindow)
         paradox::OpenOptions exclusive;
         exclusive.mode = paradox::OpenMode::Exclusive;
         oldTable = paradox::ParadoxTable::Open(file, exclusive);
+        // A damaged table is left for the repair tool: a copy would keep only what still
+        // reads and the swap would delete the rest.
+        if (!oldTable->Damage().empty())
+            throw paradox::EParadoxError(oldTable->Damage());
         CopyRecords(*oldTable, copyFile, *descriptor, withProgressWindow);
     } catch (const std::exception&) {
         // Nothing was swapped: the old table stays as it was.

@@ -469,6 +469,24 @@ TEST_F(StructureCheckTest, ATempFolderOrAnOldCopyInTheWayStopsTheRebuild)
     EXPECT_EQ(Cell(*Read(path), 0, "FName").asText(), "Будни");
 }
 
+TEST_F(StructureCheckTest, ADamagedTableIsNotRebuilt)
+{
+    std::vector<FieldDef> fields = {Alpha("FName", 20), Of("FHour", FieldType::Short),
+                                    Alpha("FNameHour", 40)};
+    const std::string path = MakeTable(
+        "Patterns.db", fields,
+        {{Value::Text("Будни"), Value::Integer(7), Value()}, {Value::Text("Выходные"), Value(), Value()}});
+    // The header claims more records than the blocks hold.
+    std::string bytes = ReadWholeFile(path);
+    bytes[6] = 5;
+    folder_.write("Patterns.db", bytes);
+    ASSERT_FALSE(Read(path)->Damage().empty());
+
+    EXPECT_EQ(CheckTableStructure(path, 1), 2);
+    EXPECT_EQ(ReadWholeFile(path), bytes);
+    EXPECT_FALSE(fs::exists(folder_.file("Temp/Patterns.db")));
+}
+
 TEST_F(StructureCheckTest, RebuildWithTheProgressWindowCopiesInKeyOrder)
 {
     std::vector<FieldDef> fields = {Alpha("FName", 20), Of("FHour", FieldType::Short),
