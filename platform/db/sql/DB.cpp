@@ -436,8 +436,11 @@ void TDataSet::Edit()
     CheckActive();
     if (state_ != TDataSetState::dsBrowse)
         return;
-    if (RecordCount() == 0)
-        throw EDatabaseError(DisplayName() + ": there is no record to edit");
+    // As in the original: editing an empty data set starts a new record.
+    if (RecordCount() == 0) {
+        StartInsert();
+        return;
+    }
     buffer_.clear();
     for (size_t i = 0; i < fields_.size(); ++i)
         buffer_.push_back(RecordValue(position_, i));

@@ -147,6 +147,7 @@ public:
     bool Locate(std::string_view keyFields, const std::vector<SqlValue>& keyValues,
                 TLocateOptions options = {});
 
+    // Editing an empty data set starts a new record, as in the original.
     void Edit();
     void Post();
     void Cancel();

@@ -150,8 +150,10 @@ std::vector<SqlValue> BindValues(const LocalSqlStatement& statement, const std::
 
 void TQuery::Open()
 {
-    if (Active())
+    // Changing the SQL closes the query, as in the original.
+    if (Active() && openedVersion_ == SQL.Version())
         return;
+    Close();
     ReadParams();
     SqlSession& session = SqlSession::Current();
     try {
@@ -174,6 +176,7 @@ void TQuery::Open()
     }
     SetColumns(defs, kinds, sizes);
     SetState(TDataSetState::dsBrowse);
+    openedVersion_ = SQL.Version();
     First();
 }
 

@@ -25,8 +25,8 @@ private:
     uint64_t version_ = 0;
 };
 
-// A query in the original's local SQL (see LocalSql.h). Open runs a SELECT and reads its
-// whole result, so RecordCount is known and other statements may run while it is walked;
+// A query in the original's local SQL (see LocalSql.h). Open runs a SELECT (again when SQL
+// changed since, as the original closed a query whose SQL changed) and reads its whole result, so RecordCount is known and other statements may run while it is walked;
 // ExecSQL runs the other statements. With RequestLive set before Open, a SELECT over one
 // table without DISTINCT, grouping or joins gives an editable result: Edit and Post write
 // the row back to its table record.
@@ -64,6 +64,7 @@ private:
 
     std::vector<std::unique_ptr<TParam>> params_;
     uint64_t paramsVersion_ = ~uint64_t{0};
+    uint64_t openedVersion_ = 0;
     std::unique_ptr<Result> result_;
     int rowsAffected_ = 0;
 };

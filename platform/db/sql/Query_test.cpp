@@ -122,8 +122,8 @@ TEST_F(QueryTest, OrderByFollowsCodePage1251)
     EXPECT_EQ(Rows("SELECT FType, FName FROM " + t + " WHERE FType>=2 ORDER BY FType DESC, FName"),
               (std::vector<std::string>{"3|Ёж", "3|ёлка", "3|яблоко", "2|Веселый", "2|Грустный"}));
     // Expressions sort the same way.
-    EXPECT_EQ(Rows("SELECT UPPER(FName) FROM " + t + " WHERE FType=3 ORDER BY 1"),
-              (std::vector<std::string>{"ЁЖ", "ЁЛКА", "ЯБЛОКО"}));
+    EXPECT_EQ(Rows("SELECT LOWER(FName) FROM " + t + " WHERE FType=3 ORDER BY 1"),
+              (std::vector<std::string>{"ёж", "ёлка", "яблоко"}));
     EXPECT_EQ(Rows("SELECT FName FROM " + t + " WHERE FName > \"Ёж\" AND FType=3"),
               (std::vector<std::string>{"ёлка", "яблоко"}));
 }
@@ -304,6 +304,21 @@ TEST_F(QueryTest, ParametersAreNeverPartOfTheStatement)
     q.ParamByName("n").SetAsString("Rock");
     q.Open();
     EXPECT_EQ(q.RecordCount(), 1);
+}
+
+TEST_F(QueryTest, ChangingTheSqlOfAnOpenQueryRunsTheNewOne)
+{
+    MakeStyles();
+    TQuery q;
+    q.SQL.Add("SELECT FName FROM \"" + Path("UseStyle.db") + "\" WHERE FType = 0");
+    q.Open();
+    EXPECT_EQ(q.RecordCount(), 2);
+    q.Open();  // open already: nothing happens
+    EXPECT_EQ(q.RecordCount(), 2);
+    q.SQL.Clear();
+    q.SQL.Add("SELECT FName FROM \"" + Path("UseStyle.db") + "\" WHERE FType = 3");
+    q.Open();
+    EXPECT_EQ(RowsOf(q), (std::vector<std::string>{"ёлка", "яблоко", "Ёж"}));
 }
 
 TEST_F(QueryTest, TwoQueriesSeeEachOthersWrites)

@@ -219,6 +219,11 @@ TEST_F(TableTest, EmptyTableOpenOrClosed)
     t.EmptyTable();
     EXPECT_EQ(t.RecordCount(), 0);
     EXPECT_TRUE(t.Eof());
+    t.Edit();  // on an empty table: a new record
+    EXPECT_EQ(t.State(), TDataSetState::dsInsert);
+    t.FieldByName("FName").SetAsString("y");
+    t.Post();
+    EXPECT_EQ(t.RecordCount(), 1);
     t.FlushBuffers();
 }
 
