@@ -9,6 +9,7 @@
 
 #include "platform/rtl/StoredPath.h"
 #include "platform/rtl/Text.h"
+#include "shared/Engine.h"
 #include "shared/audio/Bass_Library.h"
 #include "shared/audio/WaveConverter.h"
 #include "shared/audio/cbAudioBassReader.h"
@@ -30,12 +31,6 @@ int64_t SecondsToUnitsRounded(double seconds)
 inline int16_t Magnitude(int16_t sample)
 {
     return sample < 0 ? static_cast<int16_t>(-1 - sample) : sample;
-}
-
-double PeakToDb(int16_t peak)
-{
-    const double value = peak == 0 ? 0.001 : peak;
-    return 20.0 * std::log10(value / 32768.0);
 }
 
 }  // namespace
@@ -599,10 +594,10 @@ void TWPChannel::ClearBuffers()
 
 double TWPChannel::PeakLeftDb() const
 {
-    return PeakToDb(peakLeft_);
+    return LevelToDb(peakLeft_, false);
 }
 
 double TWPChannel::PeakRightDb() const
 {
-    return PeakToDb(peakRight_);
+    return LevelToDb(peakRight_, false);
 }

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 
+#include <QTimer>
+
 #include "platform/rtl/Text.h"
 
 namespace {
@@ -17,24 +19,24 @@ bool StartedOrSounding(const TWPChannel& channel)
     return channel.State() == csStarted || channel.State() == csSounding;
 }
 
-double LevelOfPeak(int16_t peak)
-{
-    const double value = peak == 0 ? 0.001 : peak;
-    return 20.0 * std::log10(value / 32768.0);
-}
-
 }  // namespace
 
-TZMPlayer::TZMPlayer() : output_(std::make_unique<TWavePlayer>())
+TZMPlayer::TZMPlayer(bool ownTimer) : output_(std::make_unique<TWavePlayer>())
 {
     output_->RefreshDevices();
     output_->OnBlockDone = [this](TWavePlayer&, const uint8_t* data, int id, int bytes) { BlockPlayed(data, id, bytes); };
     output_->OnError = [this](TWavePlayer&, int code) { OutputError(code); };
     SetPieceBytes(100);
+    if (ownTimer) {
+        timer_ = std::make_unique<QTimer>();
+        QObject::connect(timer_.get(), &QTimer::timeout, [this] { TimerTick(); });
+        timer_->start(timerInterval_);
+    }
 }
 
 TZMPlayer::~TZMPlayer()
 {
+    timer_.reset();
     OnStopChannel = nullptr;
     OnCanCloseChannel = nullptr;
     OnMixChannel = nullptr;
@@ -59,6 +61,13 @@ void TZMPlayer::TimerTick()
         // A failing tick must not stop the timer that keeps the air going.
     }
     busy_ = false;
+}
+
+void TZMPlayer::SetTimerInterval(int ms)
+{
+    timerInterval_ = ms;
+    if (timer_)
+        timer_->setInterval(ms);
 }
 
 int TZMPlayer::DeviceCount() const
@@ -498,8 +507,8 @@ void TZMPlayer::GetChannelLevels(int id, double& left, double& right) const
 {
     left = right = -90.3;
     if (const TWPChannel* channel = FindChannel(id)) {
-        left = LevelOfPeak(channel->PeakLeft());
-        right = LevelOfPeak(channel->PeakRight());
+        left = channel->PeakLeftDb();
+        right = channel->PeakRightDb();
     }
 }
 

@@ -11,6 +11,7 @@
 #include "shared/audio/WavePlayer.h"
 #include "shared/media/MediaFileRec.h"
 
+class QTimer;
 class TZMPlayer;
 
 using TChannelList = std::vector<std::unique_ptr<TWPChannel>>;
@@ -28,13 +29,16 @@ public:
     using PlayerEvent = std::function<void(TZMPlayer& player)>;
     using DeviceErrorEvent = std::function<void(TWavePlayer& output, int code)>;
 
-    TZMPlayer();
+    // With its own timer the player pumps itself (the office's shared player); the studio's
+    // players are pumped by their owners' timers.
+    explicit TZMPlayer(bool ownTimer = false);
     ~TZMPlayer();
     TZMPlayer(const TZMPlayer&) = delete;
     TZMPlayer& operator=(const TZMPlayer&) = delete;
 
     // Pump, then OnIdle; guarded against re-entry, failures swallowed (for a timer's tick).
     void TimerTick();
+    void SetTimerInterval(int ms);
 
     // Output.
     int DeviceCount() const;
@@ -145,6 +149,8 @@ private:
     void BlockPlayed(const uint8_t* data, int id, int bytes);
     void OutputError(int code);
 
+    std::unique_ptr<QTimer> timer_;
+    int timerInterval_ = 10;
     std::unique_ptr<TWavePlayer> output_;
     int targetMs_ = 3000;
     int pieceBytes_ = 100;

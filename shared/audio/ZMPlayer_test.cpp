@@ -568,3 +568,38 @@ TEST_F(PlayerTest, EveryFormatPlaysItsLength)
         EXPECT_EQ(local.ChannelCount(), 0u);
     }
 }
+
+TEST_F(PlayerTest, LevelsBlockReportsAndTheTimerTick)
+{
+    TMediaFileRec a = Item(Tone("a.wav", 2.0, LeftLevel(16384)), "A");
+    ASSERT_TRUE(player.AddChannel(a));
+    int blocks = 0;
+    int bytes = 0;
+    int idles = 0;
+    player.OnBufferDone = [&](TZMPlayer&, const uint8_t* data, int length) {
+        if (data) {
+            ++blocks;
+            bytes += length;
+        }
+    };
+    player.OnIdle = [&](TZMPlayer&) { ++idles; };
+    for (int i = 0; i < 50; ++i) {
+        clock.Advance(10);
+        player.TimerTick();
+    }
+    EXPECT_EQ(idles, 50);
+    EXPECT_EQ(blocks, 21);  // 490 ms played (from the first tick on) in 22.7 ms blocks
+    EXPECT_EQ(bytes, 21 * 4000);
+    double left = 0, right = 0;
+    player.GetChannelLevels(a.ChannelId, left, right);
+    EXPECT_NEAR(left, -6.02, 0.01);
+    EXPECT_NEAR(right, -150.3, 0.01);  // a silent side: a zero peak counts as 0.001
+    EXPECT_NEAR(player.LevelLeft(), -6.02, 0.01);
+    player.GetChannelLevels(9999, left, right);
+    EXPECT_NEAR(left, -90.3, 0.01);
+    EXPECT_EQ(player.PlayingChannelId(), a.ChannelId);
+    EXPECT_EQ(player.ActiveCount(false), 1);
+    // A failing handler does not stop the tick.
+    player.OnIdle = [&](TZMPlayer&) { throw std::runtime_error("handler failed"); };
+    EXPECT_NO_THROW(player.TimerTick());
+}
