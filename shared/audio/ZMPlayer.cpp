@@ -229,6 +229,9 @@ void TZMPlayer::ChannelStarted(TWPChannel& channel)
 
 void TZMPlayer::ChannelStopped(TWPChannel& channel)
 {
+    // Channels taken out of the list (removed, or parked by their owner) report to nobody.
+    if (IndexOf(&channel) < 0)
+        return;
     if (channel.Item().Path.empty())
         return;  // closed at its first stop report: the second one reaches nobody
     TMediaFileRec& element = const_cast<TMediaFileRec&>(channel.Item());

@@ -603,3 +603,36 @@ TEST_F(PlayerTest, LevelsBlockReportsAndTheTimerTick)
     player.OnIdle = [&](TZMPlayer&) { throw std::runtime_error("handler failed"); };
     EXPECT_NO_THROW(player.TimerTick());
 }
+
+TEST_F(PlayerTest, AddAndPlayStartsAtOnceOverWhatPlays)
+{
+    TMediaFileRec a = Item(Tone("a.wav", 5.0, LeftLevel(10000)), "A");
+    ASSERT_TRUE(player.AddChannel(a));
+    Run(1);
+    const int64_t heard = int64_t(Recording().size() / 2);
+    TMediaFileRec b = Item(Tone("b.wav", 1.0, RightLevel(10000)), "B");
+    ASSERT_TRUE(player.AddAndPlay(b));
+    EXPECT_EQ(player.ChannelAt(0).Id(), b.ChannelId);
+    Run(2);
+    const std::vector<int16_t> rec = Recording();
+    const int64_t bStart = FirstFrameAbove(rec, 1, 1);
+    EXPECT_GE(bStart, heard);
+    EXPECT_LE(bStart - heard, 2 * 1000 + 441);
+    EXPECT_EQ(At(rec, 2.5, 0), 10000);  // A goes on under it
+}
+
+TEST_F(PlayerTest, StopDropsTheQueueAndTheChannelGoesOnFromItsNextUndeliveredPiece)
+{
+    TMediaFileRec a = Item(Tone("a.wav", 10.0, FrameCode()), "A");
+    ASSERT_TRUE(player.AddChannel(a));
+    Run(1);
+    const size_t heard = Recording().size() / 2;
+    player.Stop();
+    Run(1);
+    const std::vector<int16_t> rec = Recording();
+    ASSERT_GT(rec.size() / 2, heard);
+    // The queued three seconds are skipped: the air goes on from where the mixing was.
+    const int64_t code = int64_t(rec[heard * 2]) * 100 + rec[heard * 2 + 1];
+    EXPECT_NEAR(double(code) / kRate, 1.0 + 3.0, 0.05);
+    EXPECT_EQ(events, (std::vector<std::string>{"start:A"}));
+}
