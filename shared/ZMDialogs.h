@@ -42,14 +42,13 @@ public:
     void ButtonClick();
     // One timer tick of the count-down.
     void Timer1Timer();
+    // Stops the count-down when the dialog closes, however it closes.
+    void FormClose();
 
     // Closing through the window frame or Escape answers the default result: the callers
     // expect one of the button results.
     void reject() override;
     void done(int result) override;
-
-private:
-    void FormClose();
 };
 
 // Shows the text with the type's icon and caption and the buttons of the set; the result
