@@ -106,12 +106,15 @@ void TZMPlayer::SetPieceBytes(int bytes)
     pieceBytes_ = std::max(4, bytes - bytes % 4);
     piece_.assign(static_cast<size_t>(pieceBytes_ / 2), 0);
     RecomputePieceTime();
+    SetBlockBytes(blockBytes_);
 }
 
 void TZMPlayer::SetBlockBytes(int bytes)
 {
+    // Whole pieces: the mixing fills a block piece by piece, and a rest shorter than a piece
+    // would stay silent in every block (a click every few milliseconds).
     bytes = std::max(1024, bytes);
-    blockBytes_ = bytes - bytes % 4;
+    blockBytes_ = (bytes + pieceBytes_ - 1) / pieceBytes_ * pieceBytes_;
 }
 
 int TZMPlayer::OpenOutput()
@@ -627,7 +630,7 @@ void TZMPlayer::Pump()
         RebuildQueue();
         resync_ = 0;
     }
-    if (channels_.empty())
+    if (channels_.empty() && !KeepQueueFilled)
         return;
     while (output_->IsOpen() && output_->QueuedMs() < targetMs_) {
         if (!MixAndQueueBlock())
@@ -641,7 +644,8 @@ bool TZMPlayer::MixAndQueueBlock()
     const int id = output_->NextId();
     if (!MixBlock(block.data(), blockBytes_, id)) {
         RequestCheck();
-        return false;
+        if (!KeepQueueFilled)
+            return false;
     }
     output_->Write(std::move(block));
     return true;

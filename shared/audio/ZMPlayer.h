@@ -108,6 +108,10 @@ public:
 
     int Index = 0;
     bool Prescan = false;
+    // The office's variant of the player: it mixes and writes a block on every pump step
+    // while the queue is below the target, silence included, so its output always holds the
+    // target queue.
+    bool KeepQueueFilled = false;
     bool SilentWhenPaused = false;
 
     BufferDoneEvent OnBufferDone;

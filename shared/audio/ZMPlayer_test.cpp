@@ -636,3 +636,22 @@ TEST_F(PlayerTest, StopDropsTheQueueAndTheChannelGoesOnFromItsNextUndeliveredPie
     EXPECT_NEAR(double(code) / kRate, 1.0 + 3.0, 0.05);
     EXPECT_EQ(events, (std::vector<std::string>{"start:A"}));
 }
+
+TEST_F(PlayerTest, TheOfficeVariantKeepsItsQueueFilledWithSilence)
+{
+    player.KeepQueueFilled = true;
+    player.SetBlockBytes(1000);  // at least 1024, in whole pieces
+    EXPECT_EQ(player.BlockBytes(), 1100);
+    Run(1);
+    EXPECT_GE(player.Output().QueuedMs(), player.BufferMs());
+    const std::vector<int16_t> silence = Recording();
+    EXPECT_GT(silence.size(), size_t(kRate));
+    EXPECT_EQ(FirstFrameAbove(silence, 0, 1), -1);
+    TMediaFileRec a = Item(Tone("a.wav", 1.0, LeftLevel(10000)), "A");
+    ASSERT_TRUE(player.AddAndPlay(a));
+    Run(2);
+    const std::vector<int16_t> rec = Recording();
+    const int64_t start = FirstFrameAbove(rec, 0, 10000);
+    EXPECT_GE(start, int64_t(silence.size() / 2));
+    EXPECT_NEAR(double(LastFrameAbove(rec, 0, 10000) - start), double(kRate), kPieceFrames);
+}
