@@ -281,13 +281,17 @@ size_t TWPChannel::ReadSource(uint8_t* buffer, size_t bytes)
 
 void TWPChannel::SeekReader(int64_t position)
 {
-    if (bassReader_)
-        bassReader_->Seek(position * 1000);
-    else if (fileReader_)
-        fileReader_->Seek(position * 1000);
+    endOfData_ = false;
+    try {
+        if (bassReader_)
+            bassReader_->Seek(position * 1000);
+        else if (fileReader_)
+            fileReader_->Seek(position * 1000);
+    } catch (const std::exception&) {
+        endOfData_ = true;  // nothing more can be read from a file that cannot seek
+    }
     // Audio held from before the seek belongs to the old place.
     carry_.clear();
-    endOfData_ = false;
     if (converter_) {
         converter_->Close();
         converted_.clear();
@@ -350,7 +354,14 @@ void TWPChannel::DecodeNextChunk()
     decodePosition_ = ReaderPosition();
     if (decodePosition_ > AudibleEnd())
         return;
-    const size_t got = ReadSource(readBuffer_.data(), readBuffer_.size());
+    size_t got = 0;
+    try {
+        got = ReadSource(readBuffer_.data(), readBuffer_.size());
+    } catch (const std::exception&) {
+        // A file damaged part-way ends there: raised to the pump, the same failure would
+        // come back at every tick and the air would stop.
+        got = 0;
+    }
     if (got == 0) {
         // Told once: reading on at the end would only repeat it for every piece asked for.
         endOfData_ = true;

@@ -4,11 +4,13 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "platform/audio/ClockOutputDevice.h"
 #include "platform/rtl/Clock.h"
+#include "platform/rtl/StoredPath.h"
 #include "platform/testing/TempFolder.h"
 #include "shared/audio/TestTones.h"
 
@@ -654,4 +656,49 @@ TEST_F(PlayerTest, TheOfficeVariantKeepsItsQueueFilledWithSilence)
     const int64_t start = FirstFrameAbove(rec, 0, 10000);
     EXPECT_GE(start, int64_t(silence.size() / 2));
     EXPECT_NEAR(double(LastFrameAbove(rec, 0, 10000) - start), double(kRate), kPieceFrames);
+}
+
+TEST_F(PlayerTest, AFileDamagedPartWayEndsThereAndTheAirGoesOn)
+{
+    for (const char* name : {"a.flac", "a.mp3", "a.ogg", "a.m4a"}) {
+        SCOPED_TRACE(name);
+        TZMPlayer local;
+        ASSERT_TRUE(local.SelectDevice("memory"));
+        ASSERT_EQ(local.OpenOutput(), 0);
+        const ToneFileKind kind = std::string(name).find("flac") != std::string::npos ? ToneFileKind::Flac
+                                  : std::string(name).find("ogg") != std::string::npos  ? ToneFileKind::Ogg
+                                                                                        : ToneFileKind::Mp3;
+        const std::string path = Tone(name, 4.0, Sine(400, kRate, 12000), kRate, kind);
+        {
+            // Garbage over the middle of the file.
+            std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+            file.seekp(0, std::ios::end);
+            const auto size = static_cast<long>(file.tellp());
+            file.seekp(size / 3);
+            const std::string garbage(static_cast<size_t>(size / 3), '\x5a');
+            file.write(garbage.data(), static_cast<long>(garbage.size()));
+        }
+        TMediaFileRec a = Item(path, "A");
+        TMediaFileRec b = Item(Tone("b.wav", 1.0, RightLevel(10000)), "B");
+        local.AddChannel(a);
+        ASSERT_TRUE(local.AddChannel(b));
+        for (int i = 0; i < 700; ++i) {
+            clock.Advance(10);
+            ASSERT_NO_THROW(local.Pump());
+        }
+        const std::vector<int16_t> rec = dynamic_cast<MemoryOutputDevice*>(local.Output().Device())->PlayedSamples();
+        EXPECT_GE(FirstFrameAbove(rec, 1, 10000), 0);
+        EXPECT_EQ(local.ChannelCount(), 0u);
+    }
+}
+
+TEST_F(PlayerTest, StoredPathsAreFoundWithoutRegardToLetterCase)
+{
+    SetDriveTable({{'D', folder.path()}});
+    Tone("song.wav", 1.0, LeftLevel(10000));
+    TMediaFileRec a = Item("D:\\SONG.WAV", "A");
+    ASSERT_TRUE(player.AddChannel(a));
+    Run(2);
+    SetDriveTable({});
+    EXPECT_NEAR(double(LastFrameAbove(Recording(), 0, 10000)), double(kRate), kPieceFrames);
 }
