@@ -93,7 +93,8 @@ const std::vector<std::string>& Sequence()
     return sequence;
 }
 
-void BM_PumpOneHourOfCrossfadedFilesToNull(benchmark::State& state)
+// Plays the sequence through a device: "null", or a WAV file (as the peer renders it).
+void PumpSequence(benchmark::State& state, const std::string& device)
 {
     const std::vector<std::string>& sequence = Sequence();
     if (sequence.empty()) {
@@ -105,8 +106,8 @@ void BM_PumpOneHourOfCrossfadedFilesToNull(benchmark::State& state)
         ManualClock clock;
         ScopedClock scoped(clock);
         TZMPlayer player;
-        if (!player.SelectDevice("null") || player.OpenOutput() != 0) {
-            state.SkipWithError("the null device did not open");
+        if (!player.SelectDevice(device) || player.OpenOutput() != 0) {
+            state.SkipWithError("the device did not open");
             return;
         }
         int started = 0;
@@ -131,11 +132,24 @@ void BM_PumpOneHourOfCrossfadedFilesToNull(benchmark::State& state)
             player.Pump();
         }
         seconds = double(ms) / 1000;
+        player.CloseOutput();
         if (started != static_cast<int>(sequence.size()))
             state.SkipWithError("not every item started");
     }
     state.counters["audio_s"] = seconds;
     state.counters["x_realtime"] = benchmark::Counter(seconds * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+void BM_PumpOneHourOfCrossfadedFilesToNull(benchmark::State& state)
+{
+    PumpSequence(state, "null");
+}
+
+void BM_PumpOneHourOfCrossfadedFilesToAWavFile(benchmark::State& state)
+{
+    const std::filesystem::path out = BenchFolder() / "engine-render.wav";
+    PumpSequence(state, "wav:" + out.string());
+    std::filesystem::remove(out);
 }
 
 void BM_DecodeTheSameSequenceOnly(benchmark::State& state)
@@ -164,4 +178,5 @@ void BM_DecodeTheSameSequenceOnly(benchmark::State& state)
 }  // namespace
 
 BENCHMARK(BM_PumpOneHourOfCrossfadedFilesToNull)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_PumpOneHourOfCrossfadedFilesToAWavFile)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_DecodeTheSameSequenceOnly)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
