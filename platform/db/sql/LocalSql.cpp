@@ -201,6 +201,8 @@ public:
         if (result_.kind == SqlStatementKind::Update)
             MarkUpdateValues();
         MarkOrderBy();
+        if (result_.kind == SqlStatementKind::Select)
+            MarkDerivedColumns();
         if (wantLive_ && result_.kind == SqlStatementKind::Select)
             MarkLive();
         Emit();
@@ -569,6 +571,42 @@ private:
             if (j > i + 2)
                 endTerm(j - 1);
             i = j;
+        }
+    }
+
+    // MIN(column) and MAX(column) in the select list keep the column's kind. Only where no
+    // "*" makes the positions uncertain.
+    void MarkDerivedColumns()
+    {
+        size_t i = 1;
+        if (i < tokens_.size() && (IsWord(tokens_[i], "DISTINCT") || IsWord(tokens_[i], "ALL")))
+            ++i;
+        size_t item = 0;
+        size_t itemStart = i;
+        int depth = 0;
+        for (; i < tokens_.size(); ++i) {
+            const Token& t = tokens_[i];
+            if (IsSymbol(t, "*") && depth == 0 && (i == itemStart || IsSymbol(tokens_[i - 1], ".")))
+                return;
+            if (IsSymbol(t, "("))
+                ++depth;
+            else if (IsSymbol(t, ")"))
+                --depth;
+            bool endOfItem = depth == 0 && (IsSymbol(t, ",") || IsWord(t, "FROM"));
+            if (!endOfItem)
+                continue;
+            const Token& first = tokens_[itemStart];
+            std::string function = Upper(first.text);
+            if (first.type == TokenType::Word && (function == "MIN" || function == "MAX") &&
+                itemStart + 1 < i && IsSymbol(tokens_[itemStart + 1], "(")) {
+                std::optional<ColumnRef> ref = ColumnAt(itemStart + 2);
+                if (ref && ref->end < i && IsSymbol(tokens_[ref->end], ")"))
+                    result_.derivedColumns.push_back({item, *ref->column});
+            }
+            if (IsWord(t, "FROM"))
+                return;
+            ++item;
+            itemStart = i + 1;
         }
     }
 

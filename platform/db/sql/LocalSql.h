@@ -48,6 +48,9 @@ struct LocalSqlStatement {
     std::filesystem::path table;              // DDL: the table; INSERT/UPDATE/DELETE: the one written
     std::vector<SqlColumn> columns;           // CREATE: all columns; ALTER: those added
     std::vector<std::string> droppedColumns;  // ALTER
+    // SELECT: result columns that are MIN or MAX of one table column have its kind (by
+    // position in the result; SQLite does not tell a Time from an Integer there).
+    std::vector<std::pair<size_t, SqlColumn>> derivedColumns;
     // SELECT asked to be live and able to: its last column is the record id of each row
     // in `table`, the one table it reads.
     bool live = false;

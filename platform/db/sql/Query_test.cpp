@@ -271,6 +271,14 @@ TEST_F(QueryTest, DatesTimesAndLogicals)
     EXPECT_EQ(Rows("SELECT FName FROM " + t + " WHERE FTime = \"10:30:00\""), (std::vector<std::string>{"a"}));
     EXPECT_EQ(Rows("SELECT FName FROM " + t + " WHERE FOn = FALSE ORDER BY FTime DESC"),
               (std::vector<std::string>{"never", "b"}));
+    // MAX of a Time column is a time, COUNT a number.
+    TQuery last;
+    last.SQL.Add("SELECT COUNT(*), MAX(FTime) AS Latest, MIN(FDate) FROM " + t);
+    last.Open();
+    EXPECT_EQ(last.Fields(0).AsInteger(), 4);
+    EXPECT_EQ(last.FieldByName("Latest").DataType(), TFieldType::ftTime);
+    EXPECT_EQ(last.FieldByName("Latest").AsDateTime(), EncodeTime(23, 59, 59, 999));
+    EXPECT_EQ(last.Fields(2).DataType(), TFieldType::ftDate);
     // Day 0 is a date like any other: it reads back as 0 and compares equal to 0.
     TQuery never;
     never.SQL.Add("SELECT * FROM " + t + " WHERE FDate = :d");

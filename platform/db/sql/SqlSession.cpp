@@ -375,7 +375,12 @@ SqlResult SqlSession::Execute(const LocalSqlStatement& statement, const std::vec
         }
         result.rows.push_back(std::move(row));
     }
-    // Columns of expressions take their kind from the values they gave.
+    for (const auto& [index, column] : statement.derivedColumns)
+        if (index < result.columns.size() && result.columns[index].kind == ColumnKind::Unknown) {
+            result.columns[index].kind = column.kind;
+            result.columns[index].size = column.size;
+        }
+    // Other expressions take their kind from the values they gave.
     for (size_t c = 0; c < result.columns.size(); ++c) {
         SqlResultColumn& column = result.columns[c];
         if (column.kind != ColumnKind::Unknown)
