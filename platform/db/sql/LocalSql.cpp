@@ -169,7 +169,7 @@ struct TableRef {
 class Translator {
 public:
     Translator(std::vector<Token> tokens, SqlTableResolver& tables, bool live)
-        : tokens_(std::move(tokens)), tables_(tables), wantLive_(live), out_(tokens_.size()), before_(tokens_.size()),
+        : tokens_(std::move(tokens)), tables_(tables), wantLive_(live), before_(tokens_.size()),
           after_(tokens_.size()), coerce_(tokens_.size())
     {
     }
@@ -193,8 +193,6 @@ public:
             Fail("statement " + tokens_[0].text + " is not supported");
 
         FindTables();
-        for (size_t i = 0; i < tokens_.size(); ++i)
-            out_[i] = PlainText(tokens_[i]);
         MarkComparisons();
         if (result_.kind == SqlStatementKind::Insert)
             MarkInsertValues();
@@ -392,7 +390,7 @@ private:
             if (IsComparison(op)) {
                 if (StandaloneOperandAt(j + 1)) {
                     coerce_[j + 1] = kind;
-                    nullComparison_[j + 1] = {j, op.text};
+                    nullComparison_[j + 1] = op.text;
                 }
             } else {
                 size_t k = j;
@@ -429,7 +427,7 @@ private:
                     if (n < tokens_.size() && IsWord(tokens_[n], "NULL")) {
                         std::string column;
                         for (size_t m = i; m < j; ++m)
-                            column += PlainText(tokens_[m]);
+                            column += TokenText(m);
                         before_[i] += "(";
                         after_[n] += isNot ? " AND " + column + " <> '')" : " OR " + column + " = '')";
                     }
@@ -666,17 +664,24 @@ private:
         return t.text;
     }
 
+    // A token as SQLite reads it, parameters and coerced literals aside.
+    std::string TokenText(size_t i) const
+    {
+        const Token& t = tokens_[i];
+        if (isTable_.count(i))
+            return QuoteIdentifier(tableName_.at(i));
+        if (i > 0 && IsSymbol(tokens_[i - 1], ".") && t.type == TokenType::DqString)
+            return QuoteIdentifier(t.text);
+        return PlainText(t);
+    }
+
     void Emit()
     {
         std::string sql;
         for (size_t i = 0; i < tokens_.size(); ++i) {
             const Token& t = tokens_[i];
             std::string text;
-            if (isTable_.count(i)) {
-                text = QuoteIdentifier(tableName_.at(i));
-            } else if (i > 0 && IsSymbol(tokens_[i - 1], ".") && t.type == TokenType::DqString) {
-                text = QuoteIdentifier(t.text);
-            } else if (t.type == TokenType::Param) {
+            if (t.type == TokenType::Param) {
                 result_.params.push_back({t.text, coerce_[i].value_or(ColumnKind::Unknown)});
                 text = "?" + std::to_string(result_.params.size());
             } else if (coerce_[i] && (t.type == TokenType::DqString || t.type == TokenType::SqString)) {
@@ -684,7 +689,7 @@ private:
                 text = SqlLiteral(value);
                 // "FNumber = """ asks for a blank number.
                 if (IsNull(value) && nullComparison_.count(i)) {
-                    auto [opIndex, op] = nullComparison_.at(i);
+                    const std::string& op = nullComparison_.at(i);
                     if (op == "=" || op == "<>" || op == "!=") {
                         // The operator was emitted already: replace it in place.
                         sql.erase(sql.rfind(op));
@@ -694,7 +699,7 @@ private:
                     }
                 }
             } else {
-                text = out_[i];
+                text = TokenText(i);
             }
             if (!sql.empty() && !(IsSymbol(t, ".") || (i > 0 && IsSymbol(tokens_[i - 1], "."))))
                 sql += ' ';
@@ -846,11 +851,10 @@ private:
     std::vector<Token> tokens_;
     SqlTableResolver& tables_;
     bool wantLive_;
-    std::vector<std::string> out_;
     std::vector<std::string> before_;
     std::vector<std::string> after_;
     std::vector<std::optional<ColumnKind>> coerce_;
-    std::map<size_t, std::pair<size_t, std::string>> nullComparison_;
+    std::map<size_t, std::string> nullComparison_;  // operand index -> the operator before it
     std::set<size_t> isTable_;
     std::map<size_t, std::string> tableName_;
     std::vector<TableRef> refs_;

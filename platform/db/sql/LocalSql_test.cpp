@@ -62,6 +62,8 @@ TEST(LocalSql, TranslatesTheOriginalsForms)
          R"(SELECT * FROM "AdvBlock" WHERE (FName IS NULL OR FName = ''))"},
         {R"(SELECT * FROM "/db/AdvBlock.db" A WHERE A.FName IS NOT NULL)",
          R"(SELECT * FROM "AdvBlock" A WHERE (A.FName IS NOT NULL AND A.FName <> ''))"},
+        {R"(SELECT * FROM "/db/AdvBlock.db" WHERE "/db/AdvBlock.db".FName IS NULL)",
+         R"(SELECT * FROM "AdvBlock" WHERE ("AdvBlock".FName IS NULL OR "AdvBlock".FName = ''))"},
         {R"(SELECT * FROM "/db/AdvBlock.db" ORDER BY FName DESC, FNumber)",
          R"(SELECT * FROM "AdvBlock" ORDER BY FName COLLATE CP1251 DESC , FNumber COLLATE CP1251)"},
         {R"(SELECT A.FName, R.FSize FROM "/db/AdvBlock.db" A, "/db/AdvRoll.db" R WHERE A.FName = R.FName)",
