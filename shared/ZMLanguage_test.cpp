@@ -144,6 +144,7 @@ TEST_F(LanguageTest, SectionsReadAsTheLanguageFileSays)
     lang->LoadSection("Form", list);
     ASSERT_TRUE(list);
     EXPECT_EQ(lang->GetValue("Blank", list.get(), "designed"), "");
+    EXPECT_EQ(lang->GetValue("Bare", list.get(), "designed"), "designed");   // no "=": not a key
     EXPECT_EQ(lang->GetValue("tWiCe", list.get(), ""), "first");
     EXPECT_EQ(lang->GetValue("Quoted", list.get(), ""), "  spaced  ");
     EXPECT_EQ(lang->GetValue("Esc1", list.get(), ""), "a\r\nb");

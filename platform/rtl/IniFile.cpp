@@ -355,7 +355,7 @@ std::vector<std::string> TIniFile::ReadSectionValues(std::string_view section)
     Refresh();
     std::vector<std::string> values;
     for (const Line* line : content_->KeysOf(section))
-        values.push_back(line->name + "=" + (line->hasValue ? Unquote(line->value) : std::string()));
+        values.push_back(line->hasValue ? line->name + "=" + Unquote(line->value) : line->name);
     return values;
 }
 

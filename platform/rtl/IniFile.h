@@ -48,7 +48,8 @@ public:
     std::vector<std::string> ReadSection(std::string_view section);
     // Section names in file order.
     std::vector<std::string> ReadSections();
-    // "Key=Value" for every key of the section, in file order.
+    // "Key=Value" for every key of the section, in file order; a line without "=" comes back
+    // as it stands ("Key"), so readers can tell a bare key from one with an empty value.
     std::vector<std::string> ReadSectionValues(std::string_view section);
     bool SectionExists(std::string_view section);
     bool ValueExists(std::string_view section, std::string_view key);

@@ -104,7 +104,7 @@ TEST(IniFile, ListingsKeepFileOrder)
     EXPECT_EQ(ini.ReadSection("radionames"), (Strings{"Radio1", "Radio2", "Радио 3"}));
     EXPECT_EQ(ini.ReadSections(), (Strings{"RadioNames", "Settings"}));
     EXPECT_EQ(ini.ReadSectionValues("RadioNames"),
-              (Strings{"Radio1=Station1.ini", "Radio2=", "Радио 3=Третья.ini"}));
+              (Strings{"Radio1=Station1.ini", "Radio2", "Радио 3=Третья.ini"}));
     EXPECT_TRUE(ini.SectionExists("SETTINGS"));
     EXPECT_FALSE(ini.SectionExists("Other"));
     EXPECT_TRUE(ini.ValueExists("RadioNames", "radio2"));
