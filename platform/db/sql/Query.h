@@ -26,10 +26,11 @@ private:
 };
 
 // A query in the original's local SQL (see LocalSql.h). Open runs a SELECT (again when SQL
-// changed since, as the original closed a query whose SQL changed) and reads its whole result, so RecordCount is known and other statements may run while it is walked;
-// ExecSQL runs the other statements. With RequestLive set before Open, a SELECT over one
-// table without DISTINCT, grouping or joins gives an editable result: Edit and Post write
-// the row back to its table record.
+// changed since, as the original closed a query whose SQL changed) and reads its whole
+// result, so RecordCount is known and other statements may run while it is walked; ExecSQL
+// runs the other statements. With RequestLive set before Open, a SELECT over one table
+// without DISTINCT, grouping or aggregates gives an editable result: Edit and Post write the
+// row back to its table record, which must still hold what was read (else EDatabaseError).
 class TQuery : public TDataSet {
 public:
     TQuery();
@@ -38,7 +39,8 @@ public:
     TSqlLines SQL;
     bool RequestLive = false;
 
-    // The parameters named in SQL (":name"); a name used twice is one parameter.
+    // The parameters named in SQL (":name"); a name used twice is one parameter, and its
+    // value goes to every place it is used.
     int ParamCount();
     TParam& Params(int index);
     // Throws EDatabaseError when SQL names no such parameter.
