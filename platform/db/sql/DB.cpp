@@ -479,7 +479,9 @@ void TDataSet::Cancel()
 
 bool TDataSet::Locate(std::string_view keyFields, const std::vector<SqlValue>& keyValues, TLocateOptions options)
 {
-    CheckBrowse("Locate");
+    CheckActive();
+    if (state_ != TDataSetState::dsBrowse)
+        Post();
     std::vector<std::string> names = SplitFieldNames(keyFields);
     if (names.empty() || names.size() != keyValues.size())
         throw EDatabaseError(DisplayName() + ": Locate needs one value for each of the fields '" +

@@ -142,7 +142,7 @@ public:
     TField* FindField(std::string_view name);
     const TFieldDefs& FieldDefs() const { return fieldDefs_; }
 
-    // Moves to the first record whose fields (names separated by
+    // Posts a record being edited, then moves to the first record whose fields (names separated by
     // ";") hold the values; false (and the position unchanged) when there is none.
     bool Locate(std::string_view keyFields, const std::vector<SqlValue>& keyValues,
                 TLocateOptions options = {});

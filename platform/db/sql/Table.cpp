@@ -172,7 +172,14 @@ void TTable::Append()
 
 void TTable::Delete()
 {
-    CheckBrowse("Delete");
+    // As in the original: deleting a new record drops it, deleting an edited one drops the
+    // edits with the record.
+    CheckActive();
+    if (State() == TDataSetState::dsInsert) {
+        Cancel();
+        return;
+    }
+    Cancel();
     CheckWritable("Delete");
     if (RecordCount() == 0)
         throw EDatabaseError(DisplayName() + ": Delete: there is no record to delete");

@@ -157,6 +157,10 @@ TEST_F(TableTest, EditAppendDeleteWhileWalking)
     t.FieldByName("FName").SetAsString("Отменённый");
     t.Cancel();
     EXPECT_EQ(t.RecordCount(), 3);
+    t.Append();
+    t.FieldByName("FName").SetAsString("Тоже нет");
+    t.Delete();  // drops the new record only
+    EXPECT_EQ(t.RecordCount(), 3);
 
     TQuery q;
     q.SQL.Add("SELECT FName, FRotate, FSize, FOn FROM \"" + path + "\"");
