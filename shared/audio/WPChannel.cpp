@@ -27,12 +27,6 @@ int64_t SecondsToUnitsRounded(double seconds)
     return units < 0 ? 0 : units;
 }
 
-// Level of one sample for the meters: a negative sample counts as its one's complement.
-inline int16_t Magnitude(int16_t sample)
-{
-    return sample < 0 ? static_cast<int16_t>(-1 - sample) : sample;
-}
-
 }  // namespace
 
 int DrawChannelId()
@@ -465,8 +459,11 @@ void TWPChannel::Deliver(Piece& piece, int16_t* destination)
     const int64_t level = std::clamp<int64_t>(int64_t(EnvelopeLevel(piece.position)) * effectiveVolume_ / 100, 0, 65535);
     const double factor = level * gainFactor_ / 100.0;
     const int16_t* in = piece.samples.get();
-    int16_t peakLeft = 0;
-    int16_t peakRight = 0;
+    if (factor == 0.0) {
+        std::memset(destination, 0, static_cast<size_t>(pieceBytes_));
+        piece.peakLeft = piece.peakRight = 0;
+        return;
+    }
     if (factor == 1.0) {
         std::memcpy(destination, in, static_cast<size_t>(pieceBytes_));
     } else {
@@ -478,12 +475,15 @@ void TWPChannel::Deliver(Piece& piece, int16_t* destination)
             destination[i] = static_cast<int16_t>(std::clamp(value, -32768.0, 32767.0));
         }
     }
+    // s ^ (s >> 15) is the magnitude with a negative sample counted as its one's complement.
+    int peakLeft = 0;
+    int peakRight = 0;
     for (int i = 0; i + 1 < count; i += 2) {
-        peakLeft = std::max(peakLeft, Magnitude(destination[i]));
-        peakRight = std::max(peakRight, Magnitude(destination[i + 1]));
+        peakLeft = std::max(peakLeft, destination[i] ^ (destination[i] >> 15));
+        peakRight = std::max(peakRight, destination[i + 1] ^ (destination[i + 1] >> 15));
     }
-    piece.peakLeft = peakLeft;
-    piece.peakRight = peakRight;
+    piece.peakLeft = static_cast<int16_t>(peakLeft);
+    piece.peakRight = static_cast<int16_t>(peakRight);
 }
 
 int TWPChannel::NextPiece(int blockId, int16_t* destination)
