@@ -422,10 +422,10 @@ void TZMPlayer::ApplyChannelMix(TMediaFileRec& item)
     if (!channel)
         return;
     const int64_t position = channel->GetDecodePosition();
+    const bool playing = StartedOrSounding(*channel);
     channel->SetMix(item.Mix);
     if (position < channel->StartPos())
         channel->Seek(channel->StartPos());
-    const bool playing = StartedOrSounding(*channel);
     if (playing && (channel->EndPoint() < position || position < channel->StartPos() + channel->FadeIn()))
         resync_ = 1;
     else
