@@ -126,6 +126,9 @@ TEST_F(QueryTest, OrderByFollowsCodePage1251)
               (std::vector<std::string>{"ёж", "ёлка", "яблоко"}));
     EXPECT_EQ(Rows("SELECT FName FROM " + t + " WHERE FName > \"Ёж\" AND FType=3"),
               (std::vector<std::string>{"ёлка", "яблоко"}));
+    // Comparisons with a column use the same order (ё is below В in 1251, above in UTF-8).
+    EXPECT_EQ(Rows("SELECT FName FROM " + t + " WHERE FName < \"Веселый\" AND FType>=1"),
+              (std::vector<std::string>{"Rock", "Pop", "ёлка", "Ёж"}));
 }
 
 TEST_F(QueryTest, UpperAndLowerHandleCyrillic)
