@@ -386,6 +386,20 @@ TEST_F(QueryTest, TwoProcessesWriteAndReadOneTableAtOnce)
               (std::vector<std::string>{"child|40|780", "parent|40|780"}));
 }
 
+TEST_F(QueryTest, ReadOnlyFileIsReadAndWrittenOnceMadeWritable)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root may write any file";
+    MakeStyles();
+    const std::string t = "\"" + Path("UseStyle.db") + "\"";
+    std::filesystem::permissions(folder.file("UseStyle.db"), std::filesystem::perms::owner_read);
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM " + t), (std::vector<std::string>{"9"}));
+    EXPECT_THROW(Exec("DELETE FROM " + t), EDatabaseError);
+    std::filesystem::permissions(folder.file("UseStyle.db"), std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::add);
+    EXPECT_EQ(Exec("DELETE FROM " + t + " WHERE FType = 0"), 2);
+}
+
 TEST_F(QueryTest, PathsWithBackslashesAndAnyLetterCase)
 {
     std::filesystem::create_directories(folder.file("Base"));

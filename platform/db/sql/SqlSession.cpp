@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -107,6 +108,7 @@ struct SqlSession::Entry {
     std::string name;
     std::vector<SqlColumn> columns;
     FileIdentity identity;
+    bool readOnly = false;  // the file could not be written when it was opened
     bool attached = false;
 };
 
@@ -183,8 +185,9 @@ SqlSession::Entry& SqlSession::Attach(const std::filesystem::path& fileGiven)
     if (found != tables_.end()) {
         Entry& entry = *found->second;
         FileIdentity now;
-        if (!Identify(file, now) || !(now == entry.identity)) {
-            Detach(entry);  // deleted or replaced: start over below
+        bool nowWritable = entry.readOnly && ::access(file.c_str(), W_OK) == 0;
+        if (!Identify(file, now) || !(now == entry.identity) || nowWritable) {
+            Detach(entry);  // deleted, replaced or made writable: start over below
         } else {
             try {
                 entry.table->RefreshIfChanged();
@@ -218,6 +221,7 @@ SqlSession::Entry& SqlSession::Attach(const std::filesystem::path& fileGiven)
     entry->file = file;
     if (!Identify(file, entry->identity))
         throw EDatabaseError(TableError(file, "the table does not exist"));
+    entry->readOnly = ::access(file.c_str(), W_OK) != 0;
     entry->table = OpenParadoxTable(file, false);
     entry->columns = SqlColumnsOf(*entry->table);
     std::string base = file.stem().string();
