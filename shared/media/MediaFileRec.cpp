@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+
+#include <QImage>
 #include <system_error>
 
 #include "platform/rtl/Exceptions.h"
@@ -11,6 +13,11 @@
 #include "platform/rtl/Text.h"
 #include "platform/db/sql/DB.h"
 #include "shared/media/MediaConversions.h"
+#include <QAbstractButton>  // ExtCtrls.h leans on it
+
+#include "platform/ui/ExtCtrls.h"
+#include "platform/ui/Graphics.h"
+#include "shared/Engine.h"
 
 size_t Utf8PrefixBytes(std::string_view text, size_t maxChars, size_t maxBytes)
 {
@@ -213,4 +220,37 @@ void ReadMixFromTable(TDataSet& table, TMixParams& mix)
 void ReadMixFromQuery(TDataSet& query, TMixParams& mix)
 {
     ReadMix(query, mix);
+}
+
+void DrawProgressBar(TImage& image, int32_t restColor, int32_t playedColor, double length, double position,
+                     double mark)
+{
+    const int width = image.width();
+    const int height = image.height();
+    if (width <= 0 || height <= 0)
+        return;
+    if (!image.HasPicture() || image.Bitmap().width() != width || image.Bitmap().height() != height)
+        image.SetBitmap(QImage(width, height, QImage::Format_RGB32));
+    int p = 0;
+    int m = 0;
+    if (length >= 0.01) {
+        p = static_cast<int>(std::trunc(width * position / length));
+        m = static_cast<int>(std::trunc(width * (mark >= 0 ? mark : position) / length));
+    }
+    {
+        TCanvas canvas(image.Bitmap());
+        canvas.Pen.Style = psClear;
+        canvas.Brush.Style = bsSolid;
+        canvas.Brush.Color = restColor;
+        canvas.FillRect(Rect(std::max(p, 0), 0, width, height));
+        // The shared gradient draws its rows with the pen.
+        canvas.Pen.Style = psSolid;
+        FillGradient(canvas, Rect(0, 0, std::min(p, width), height), playedColor, ScaleColor(playedColor, 0.5));
+        if (m != p) {
+            const TColor markColor = m < p ? RGB(0xFF, 0x80, 0x80) : RGB(0x80, 0xFF, 0x80);
+            FillGradient(canvas, Rect(std::min(m, p), 0, std::min(std::max(m, p), width), height), markColor,
+                         ScaleColor(markColor, 0.5));
+        }
+    }
+    image.update();
 }

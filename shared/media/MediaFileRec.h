@@ -101,3 +101,11 @@ class TDataSet;
 // exist; the others are read when the table has them.
 void ReadMixFromTable(TDataSet& table, TMixParams& mix);
 void ReadMixFromQuery(TDataSet& query, TMixParams& mix);
+
+class TImage;
+
+// Paints a horizontal position bar over the image's whole width and height: the played part
+// as a gradient of the played colour, the rest flat; a mark before the position shows light
+// red between them, a mark after it light green. A negative mark means none.
+void DrawProgressBar(TImage& image, int32_t restColor, int32_t playedColor, double length, double position,
+                     double mark);

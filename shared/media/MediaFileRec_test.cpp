@@ -5,6 +5,10 @@
 #include <type_traits>
 
 #include "platform/rtl/Exceptions.h"
+#include <QAbstractButton>  // ExtCtrls.h leans on it
+
+#include "platform/ui/ExtCtrls.h"
+#include "platform/ui/Graphics.h"
 #include "platform/testing/TempFolder.h"
 
 TEST(FixedString, CutsToCharactersNotBytes)
@@ -123,4 +127,27 @@ TEST(MediaFileRec, ImportDigMarkers)
 
     ImportWith(folder, "msDuration=abc\n", &ok);
     EXPECT_FALSE(ok);
+}
+
+TEST(MediaFileRec, ProgressBar)
+{
+    TImage image;
+    image.resize(100, 8);
+    auto colorAt = [&](int x) { return image.Bitmap().pixelColor(x, 0); };
+    DrawProgressBar(image, RGB(0, 0, 255), RGB(200, 0, 0), 10, 5, -1);
+    EXPECT_EQ(colorAt(10).red(), 200);  // played: the gradient starts at the played colour
+    EXPECT_EQ(colorAt(10).blue(), 0);
+    EXPECT_EQ(colorAt(75).blue(), 255);  // the rest
+    // A mark after the position: light green between them.
+    DrawProgressBar(image, RGB(0, 0, 255), RGB(200, 0, 0), 10, 5, 8);
+    EXPECT_EQ(colorAt(60).green(), 0xFF);
+    EXPECT_EQ(colorAt(90).blue(), 255);
+    // Before it: light red.
+    DrawProgressBar(image, RGB(0, 0, 255), RGB(200, 0, 0), 10, 5, 2);
+    EXPECT_EQ(colorAt(30).red(), 0xFF);
+    EXPECT_EQ(colorAt(30).green(), 0x80);
+    // Length 0: all of it in the rest colour.
+    DrawProgressBar(image, RGB(0, 0, 255), RGB(200, 0, 0), 0, 5, 2);
+    for (int x : {0, 50, 99})
+        EXPECT_EQ(colorAt(x).blue(), 255) << x;
 }
