@@ -702,3 +702,22 @@ TEST_F(PlayerTest, StoredPathsAreFoundWithoutRegardToLetterCase)
     SetDriveTable({});
     EXPECT_NEAR(double(LastFrameAbove(Recording(), 0, 10000)), double(kRate), kPieceFrames);
 }
+
+TEST_F(PlayerTest, AFailedWriteClosesTheOutputAndIsReported)
+{
+    int code = 0;
+    player.OnDeviceError = [&](TWavePlayer&, int c) { code = c; };
+    player.SetBufferMs(60000);  // more than the device can hold: a write is refused
+    TMediaFileRec a = Item(Tone("a.wav", 40.0, LeftLevel(1000)), "A");
+    ASSERT_TRUE(player.AddChannel(a));
+    player.Pump();
+    EXPECT_NE(code, 0);
+    EXPECT_FALSE(player.IsOutputOpen());
+    player.Pump();  // nothing happens while the output is closed
+    EXPECT_FALSE(player.IsOutputOpen());
+    // The owner opens it again and the air goes on.
+    player.SetBufferMs(3000);
+    ASSERT_EQ(player.OpenOutput(), 0);
+    Run(1);
+    EXPECT_GE(FirstFrameAbove(Recording(), 0, 1000), 0);
+}
