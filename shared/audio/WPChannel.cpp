@@ -175,8 +175,11 @@ void TWPChannel::SetUpFormat()
 void TWPChannel::SetItem(const TMediaFileRec& item)
 {
     const int id = element_.ChannelId;
+    // Open compares the new path with the one open now.
+    const FixedString<255> openPath = element_.Path;
     element_ = item;
     element_.ChannelId = id;
+    element_.Path = openPath;
     Open(item.Path.str());
     element_.Mix.Length = static_cast<float>(double(length_) / kUnitsPerSecond);
     if (element_.Kind != etMusic && element_.Kind != etJingle)

@@ -184,3 +184,21 @@ TEST_F(ChannelTest, VolumesAndGain)
     channel.SetGainDb(-200);
     EXPECT_NEAR(channel.GainFactor(), std::pow(10.0, -96.0 / 20), 1e-12);
 }
+
+TEST_F(ChannelTest, ANewItemWithAnotherFileOpensThatFile)
+{
+    TWPChannel channel;
+    TMediaFileRec item;
+    item.Path = Tone("a.wav", 1.0, LeftLevel(1000));
+    channel.SetItem(item);
+    EXPECT_NEAR(double(channel.Length()), 10000, 1);
+    item.Path = Tone("b.wav", 2.0, LeftLevel(2000));
+    channel.SetItem(item);
+    EXPECT_NEAR(double(channel.Length()), 20000, 1);
+    channel.Start();
+    EXPECT_EQ(NextLeft(channel), 2000);
+    const int id = channel.Id();
+    item.ChannelId = 12345;
+    channel.SetItem(item);
+    EXPECT_EQ(channel.Id(), id);  // the channel keeps its id
+}
