@@ -20,6 +20,7 @@
 #include "platform/rtl/Text.h"
 #include "platform/ui/Dialogs.h"
 #include "shared/Engine.h"
+#include "shared/ProgramKind.h"
 #include "shared/ZMLanguage.h"
 
 namespace {
@@ -665,6 +666,17 @@ std::unique_ptr<TTableDescriptor> GetTableDescriptor(int number)
         const TColumn& column = entry.columns[i];
         AddTableField(descriptor->fields, column.name, column.typeCode, column.defaultValue);
     }
+    // The studio's copy of AdvShape orders its third to sixth columns FPreload, FFollow,
+    // FAddReserv, FWaitTime; the structure check compares by name, so either program
+    // accepts the other's table.
+    if (number == kAdvShapeTable && !IsOfficeProgram()) {
+        std::vector<TTableFieldDef>& f = descriptor->fields;
+        std::vector<TTableFieldDef> office(f.begin() + 2, f.begin() + 6);  // Follow Preload Wait Reserv
+        f[2] = office[1];
+        f[3] = office[0];
+        f[4] = office[3];
+        f[5] = office[2];
+    }
     return descriptor;
 }
 
@@ -948,7 +960,8 @@ bool CreateTable(const std::string& path, int number)
     try {
         query.ExecSQL();
     } catch (const std::exception& error) {
-        CloseSplash();
+        if (IsOfficeProgram())  // the studio keeps its start-up window up
+            CloseSplash();
         ShowErrorBox(std::string("Ошибка работы с Базой данных!\r") + error.what() + "\r" +
                      "\r" + "Возможные решения проблемы:" + "\r" +
                      "1. Перезагрузите компьютер" + "\r" +
@@ -1024,8 +1037,9 @@ bool IsFieldTypeCompatible(TFieldType fieldClass, int dataSize, uint8_t typeCode
 
 void ShowConvertProgress(const std::string& text, int percent)
 {
-    SetSplashStatus(
-        CharLeft(Format("Convert %s %3d%%... Wait", {FileNamePart(text), percent}), 64));
+    const std::string status = Format("Convert %s %3d%%... Wait", {FileNamePart(text), percent});
+    // The office splash line holds 64 characters; the studio's start-up line takes it whole.
+    SetSplashStatus(IsOfficeProgram() ? CharLeft(status, 64) : status);
     IdleStepOnce();
 }
 

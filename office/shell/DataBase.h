@@ -60,6 +60,7 @@ constexpr int kTableCount = 47;
 // Catalogue numbers other units name tables by.
 constexpr int kEditListTable = 13;
 constexpr int kReportTable = 27;
+constexpr int kAdvShapeTable = 29;
 
 // A new entry for a number in 0..46, nullptr for any other.
 std::unique_ptr<TTableDescriptor> GetTableDescriptor(int number);

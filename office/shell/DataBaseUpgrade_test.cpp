@@ -14,6 +14,7 @@
 #include "platform/rtl/Text.h"
 #include "platform/testing/TempFolder.h"
 #include "platform/ui/Dialogs.h"
+#include "shared/ProgramKind.h"
 
 namespace {
 
@@ -88,6 +89,7 @@ protected:
         }
     }
 
+    ScopedProgramKind office_{TProgramKind::Office};
     TempFolder folder_;
     ScriptedDialogService script_;
     ScopedDialogService dialogs_;
@@ -185,6 +187,14 @@ TEST_F(CreateTableTest, AnEngineErrorShowsTheErrorBoxAndClosesTheSplash)
               std::string::npos);
     EXPECT_NE(box.text.find("4. Свяжитесь с автором программы для разрешения проблемы"),
               std::string::npos);
+}
+
+TEST_F(CreateTableTest, TheStudioKeepsItsStartUpWindowOnAnError)
+{
+    ScopedProgramKind studio(TProgramKind::Studio);
+    EXPECT_FALSE(CreateTable(folder_.file("NoSuchFolder/Hour.db").string(), 2));
+    EXPECT_EQ(splashClosed_, 0);
+    EXPECT_EQ(script_.asked().size(), 1u);
 }
 
 TEST_F(CreateTableTest, AnExistingTableIsNotReplaced)
@@ -554,6 +564,23 @@ TEST_F(StructureCheckTest, ConvertProgressLine)
     EXPECT_EQ(splash_[0], "Convert База песен   7%... Wait");
     EXPECT_EQ(splash_[1], "Convert BaseSong.db 100%... Wait");
     EXPECT_EQ(splash_[2], "Convert " + std::string(56, 'x'));
+
+    ScopedProgramKind studio(TProgramKind::Studio);
+    ShowConvertProgress(std::string(80, 'x'), 50);
+    EXPECT_EQ(splash_[3], "Convert " + std::string(80, 'x') + "  50%... Wait");
+}
+
+TEST_F(StructureCheckTest, EitherProgramAcceptsTheOthersAdvShape)
+{
+    const std::string path = PathOf("AdvShape.db");
+    {
+        ScopedProgramKind studio(TProgramKind::Studio);
+        ASSERT_TRUE(CreateTable(path, 29));
+    }
+    EXPECT_EQ(CheckTableStructure(path, 29), 0);
+    EXPECT_TRUE(splash_.empty());
+    auto table = Read(path);
+    EXPECT_EQ(table->Fields()[2].name, "FPreload");
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "platform/rtl/ProgramFolder.h"
 #include "platform/rtl/Text.h"
 #include "platform/testing/TempFolder.h"
+#include "shared/ProgramKind.h"
 
 namespace {
 
@@ -130,6 +131,7 @@ TEST(TableCatalogue, SharedColumnListsDifferOnlyInNameCaptionAndGroup)
 
 TEST(TableCatalogue, ColumnsCarryTheirTypesAndDefaults)
 {
+    ScopedProgramKind office(TProgramKind::Office);
     struct Column {
         int table;
         size_t index;
@@ -169,6 +171,37 @@ TEST(TableCatalogue, ColumnsCarryTheirTypesAndDefaults)
         EXPECT_EQ(d->fields[c.index].typeCode, c.typeCode);
         EXPECT_EQ(d->fields[c.index].defaultValue, c.defaultValue);
     }
+}
+
+TEST(TableCatalogue, TheStudioOrdersAdvShapeItsOwnWay)
+{
+    auto names = [] {
+        std::vector<std::string> result;
+        auto descriptor = GetTableDescriptor(29);
+        for (const TTableFieldDef& field : descriptor->fields)
+            result.push_back(field.name);
+        return result;
+    };
+    std::vector<std::string> office, studio;
+    {
+        ScopedProgramKind kind(TProgramKind::Office);
+        office = names();
+    }
+    {
+        ScopedProgramKind kind(TProgramKind::Studio);
+        studio = names();
+    }
+    ASSERT_EQ(office.size(), 32u);
+    ASSERT_EQ(studio.size(), 32u);
+    EXPECT_EQ(std::vector<std::string>(office.begin(), office.begin() + 6),
+              (std::vector<std::string>{"FName", "FSize", "FFollow", "FPreload", "FWaitTime",
+                                        "FAddReserv"}));
+    EXPECT_EQ(std::vector<std::string>(studio.begin(), studio.begin() + 6),
+              (std::vector<std::string>{"FName", "FSize", "FPreload", "FFollow", "FAddReserv",
+                                        "FWaitTime"}));
+    EXPECT_EQ(std::vector<std::string>(office.begin() + 6, office.end()),
+              std::vector<std::string>(studio.begin() + 6, studio.end()));
+    EXPECT_EQ(GetTableDescriptor(29)->fields[2].typeCode, tcTime);  // FPreload in the studio
 }
 
 TEST(TableCatalogue, SqlTypeTexts)
