@@ -639,7 +639,6 @@ const TCatalogueEntry kCatalogue[kTableCount] = {
     {"Effects", "База эффектов", "FGroup,FName", 1, kInfoRollsColumns, std::size(kInfoRollsColumns)},
 };
 
-
 }  // namespace
 
 std::string TableFieldSqlType(uint8_t typeCode)
@@ -670,12 +669,10 @@ std::unique_ptr<TTableDescriptor> GetTableDescriptor(int number)
     // FAddReserv, FWaitTime; the structure check compares by name, so either program
     // accepts the other's table.
     if (number == kAdvShapeTable && !IsOfficeProgram()) {
-        std::vector<TTableFieldDef>& f = descriptor->fields;
-        std::vector<TTableFieldDef> office(f.begin() + 2, f.begin() + 6);  // Follow Preload Wait Reserv
-        f[2] = office[1];
-        f[3] = office[0];
-        f[4] = office[3];
-        f[5] = office[2];
+        // Office order from the third column: FFollow, FPreload, FWaitTime, FAddReserv.
+        std::vector<TTableFieldDef>& fields = descriptor->fields;
+        std::swap(fields[2], fields[3]);
+        std::swap(fields[4], fields[5]);
     }
     return descriptor;
 }
@@ -767,7 +764,7 @@ double GetParadoxFillRatio(const std::string& path)
     const int64_t perBlock = (int64_t(blockKb) * 1024 - 6) / recordSize;
     if (perBlock < 1)
         return 0;
-    int64_t needed = records / perBlock + (records % perBlock != 0 ? 1 : 0);
+    const int64_t needed = records / perBlock + (records % perBlock != 0 ? 1 : 0);
     if ((records >= 1 || needed >= 2) && fileBlocks > 0)
         return 1.0 - double(needed) / double(fileBlocks);
     return 0;
