@@ -302,6 +302,10 @@ void TZMPlayer::RemoveChannel(int id)
         if (channels_[i]->State() == csSounding) {
             channels_[i]->Stop(0);
             resync_ = 1;
+        } else if (channels_[i]->State() == csStarted) {
+            // Already mixed into the queue but not heard yet: the queue is rebuilt without
+            // it, or it would still go on air and break off when the old queue runs out.
+            resync_ = 1;
         }
         if (i < channels_.size() && channels_[i]->Id() == id) {
             std::unique_ptr<TWPChannel> channel = std::move(channels_[i]);

@@ -721,3 +721,51 @@ TEST_F(PlayerTest, AFailedWriteClosesTheOutputAndIsReported)
     Run(1);
     EXPECT_GE(FirstFrameAbove(Recording(), 0, 1000), 0);
 }
+
+TEST_F(PlayerTest, FadeOutChannelEndsItFromNowAndTheNextOneFollows)
+{
+    TMediaFileRec a = Item(Tone("a.wav", 20.0, LeftLevel(10000)), "A");
+    TMediaFileRec b = Item(Tone("b.wav", 1.0, RightLevel(10000)), "B");
+    ASSERT_TRUE(player.AddChannel(a));
+    ASSERT_TRUE(player.AddChannel(b));
+    Run(2);
+    const int64_t heard = int64_t(Recording().size() / 2);
+    player.FadeOutChannel(a.ChannelId, 1.0);
+    Run(3);
+    const std::vector<int16_t> rec = Recording();
+    // Heard within about two blocks: the level falls from then on over one second.
+    const int64_t bStart = FirstFrameAbove(rec, 1, 1);
+    EXPECT_GE(bStart, heard);
+    EXPECT_LE(bStart - heard, 2 * 1000 + 441);
+    // The fade begins 10 ms after the play position of the order; the next item starts where
+    // the rebuilt audio begins, up to two blocks later.
+    EXPECT_LT(std::abs(rec[size_t(bStart + kRate / 2) * 2] - 5000), 600);
+    EXPECT_NEAR(double(LastFrameAbove(rec, 0, 1)), double(bStart + kRate), 2 * 1000 + 441);
+}
+
+TEST_F(PlayerTest, RemoveMuteAndMoveChannels)
+{
+    TMediaFileRec a = Item(Tone("a.wav", 3.0, LeftLevel(10000)), "A");
+    TMediaFileRec b = Item(Tone("b.wav", 1.0, RightLevel(10000)), "B");
+    TMediaFileRec c = Item(Tone("c.wav", 1.0, RightLevel(20000)), "C");
+    ASSERT_TRUE(player.AddChannel(a));
+    ASSERT_TRUE(player.AddChannel(b));
+    ASSERT_TRUE(player.AddChannel(c));
+    // C goes before B: it is played first after A.
+    player.MoveChannel(c.ChannelId, 1);
+    EXPECT_EQ(player.ChannelAt(1).Id(), c.ChannelId);
+    Run(1);
+    player.MuteChannel(a.ChannelId, true);
+    Run(1);
+    const size_t mutedFrom = Recording().size() / 2;
+    player.RemoveChannel(b.ChannelId);
+    EXPECT_FALSE(player.HasChannel(b.ChannelId));
+    Run(4);
+    const std::vector<int16_t> rec = Recording();
+    // Muted within about two blocks of the order.
+    EXPECT_EQ(FirstFrameAbove(rec, 0, 1, int64_t(mutedFrom) + 2 * 1000 + 441), -1);
+    // C follows A; B was removed and never sounds.
+    EXPECT_NEAR(double(FirstFrameAbove(rec, 1, 20000)), 3.0 * kRate, kPieceFrames);
+    EXPECT_EQ(FirstFrameAbove(rec, 1, 1), FirstFrameAbove(rec, 1, 20000));
+    EXPECT_NEAR(double(LastFrameAbove(rec, 1, 1)), 4.0 * kRate, 2 * kPieceFrames);
+}
