@@ -769,3 +769,24 @@ TEST_F(PlayerTest, RemoveMuteAndMoveChannels)
     EXPECT_EQ(FirstFrameAbove(rec, 1, 1), FirstFrameAbove(rec, 1, 20000));
     EXPECT_NEAR(double(LastFrameAbove(rec, 1, 1)), 4.0 * kRate, 2 * kPieceFrames);
 }
+
+TEST_F(PlayerTest, ParkedChannelsComeBackAndTheFirstOneSeeks)
+{
+    TMediaFileRec a = Item(Tone("a.wav", 4.0, FrameCode()), "A");
+    ASSERT_TRUE(player.AddChannel(a));
+    EXPECT_NEAR(player.FirstLength(), 4.0, 1e-4);
+    TChannelList parked;
+    player.TakeChannels(parked);
+    EXPECT_EQ(player.ChannelCount(), 0u);
+    EXPECT_EQ(player.FirstLength(), 0);
+    player.AppendChannels(parked);
+    EXPECT_TRUE(parked.empty());
+    ASSERT_TRUE(player.HasChannel(a.ChannelId));
+    player.SeekFirst(2.5);
+    EXPECT_NEAR(player.FirstPosition(), 2.5, 1e-3);
+    Run(1);
+    const std::vector<int16_t> rec = Recording();
+    ASSERT_FALSE(rec.empty());
+    EXPECT_EQ(int64_t(rec[0]) * 100 + rec[1], int64_t(2.5 * kRate));
+    EXPECT_EQ(player.ActiveCount(false), 1);
+}
