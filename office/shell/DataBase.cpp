@@ -1,6 +1,7 @@
 #include "office/shell/DataBase.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -863,6 +864,16 @@ std::string QuotedPath(const std::string& path)
     return "\"" + StringReplaceAll(path, "\"", "\"\"") + "\"";
 }
 
+// A column name of a table file in a statement. The file may come from anywhere, so a name
+// that is not a plain word is quoted, and cannot reach beyond its own DROP line.
+std::string ColumnNameForSql(const std::string& name)
+{
+    const bool plain = !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+    });
+    return plain ? name : "\"" + StringReplaceAll(name, "\"", "\"\"") + "\"";
+}
+
 // The file-name part of a path written either way.
 std::string FileNamePart(const std::string& path)
 {
@@ -1086,7 +1097,7 @@ int CheckTableStructure(const std::string& path, int number)
     }
     for (size_t i = 0; i < existing.size(); ++i)
         if (!matched[i])
-            lines.push_back("DROP " + existing[i].Name + ",");
+            lines.push_back("DROP " + ColumnNameForSql(existing[i].Name) + ",");
 
     if (!lines.empty()) {
         SetSplashStatus("Convert base " + FileNamePart(path) + "... Wait");

@@ -349,6 +349,22 @@ TEST_F(StructureCheckTest, AddsMissingAndDropsExtraColumnsWithoutRebuilding)
     EXPECT_FALSE(fs::exists(folder_.file("Temp")));
 }
 
+TEST_F(StructureCheckTest, AnOddColumnNameIsDroppedAloneAndChangesNothingElse)
+{
+    std::vector<FieldDef> fields = {Alpha("FName", 40), Of("FHour", FieldType::Short),
+                                    Alpha("FNameHour", 40), Alpha("X, DROP FName", 5),
+                                    Alpha("Old \"note\"", 5)};
+    const std::string path = MakeTable(
+        "Patterns.db", fields,
+        {{Value::Text("Будни"), Value::Integer(7), Value::Text("Утро"), Value::Text("a"),
+          Value::Text("b")}});
+    EXPECT_EQ(CheckTableStructure(path, 1), 0);
+    ExpectCatalogueStructure(path, 1);
+    auto table = Read(path);
+    EXPECT_EQ(Cell(*table, 0, "FName").asText(), "Будни");
+    EXPECT_EQ(Cell(*table, 0, "FNameHour").asText(), "Утро");
+}
+
 TEST_F(StructureCheckTest, AnOlderTableIsRebuiltWithEveryValueKept)
 {
     // Jingles as an older program made it: FName 40 characters long, the start time in
