@@ -1,0 +1,3 @@
+#include "office/shell/OfficeSettings.h"
+
+TOfficeSettings OfficeSettings;

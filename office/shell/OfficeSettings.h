@@ -1,0 +1,100 @@
+#pragma once
+
+// The office program's working settings, one record for the whole run, loaded from the
+// chosen station's ini at start-up and after every change of station or settings; the
+// settings window that edits and stores them.
+
+#include <array>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include <QDialog>
+
+#include "office/shell/DataBase.h"
+#include "platform/rtl/DateTime.h"
+
+struct TOfficeSettings {
+    // Data folders, stored paths without a trailing backslash.
+    std::string Bases;        // database folder
+    std::string EditDays;     // editing days (day files); may be empty
+    std::string Music;
+    std::string Jingles;
+    std::string Advertisting; // advertising spots
+    std::string Effect;       // DJ effects
+    std::string Samples;      // relay detector samples
+    std::string Beats;        // start and end stings
+    std::string Liner;
+    std::string Blocks;       // information rolls and programmes
+    std::string PlayBack;     // beds
+    std::string AdvEmpty;     // fillers and empty-block fillers
+    std::string Report;       // air report tables
+    std::string TextMsg;      // presenter texts
+    std::string VoiceTracks;
+    std::string Shape;        // report templates
+
+    // The full path of every catalogue table, filled by BuildTablePaths (the monthly report
+    // table, number 27, has no single path and stays empty).
+    std::array<std::string, kTableCount> TablePaths;
+
+    // Section "Settings": which side minilists and presenter texts belong to.
+    bool ModeAdsMiniList = false;
+    bool ModeAdsText = false;
+    // Money and requisites of the accounts.
+    std::string Currency = "руб.";   // up to 16 characters
+    double Rate = 0;                  // currency rate
+    double TAC = 0;                   // VAT percent (0: none)
+    double TAA = 0;                   // advertising tax percent
+    bool UseRate = false;
+    std::string Name;                 // company name, up to 64 characters
+    std::string Address;              // 80
+    std::string Accnt;                // bank account, 32
+    std::string Bank;                 // 80
+    std::string MFO;                  // bank code, 32
+    std::string OKPO;                 // registration code, 32
+    std::string Phone;                // 24
+    std::string FAX;                  // 24
+    std::string Add;                  // additional requisites, 128
+    bool WithNDS = false;             // prices include VAT
+
+    // Section "Office". The two passwords hold their stored form (a salted hash, or the
+    // older scrambled form until it is next typed); empty means no password.
+    std::string AccRun;               // start password
+    int AccMode = 0;                  // 0 full, 1 advertising only, 2 everything but advertising
+    std::string Password;             // settings password
+    std::string Device;               // pre-listen output device, up to 64 characters
+    int OutputMode = 0;               // reports: 0 HTML pages, 1 Excel templates
+    int ReadTag_Lirycist = 0;         // 0 none, 1 TOPE, 2 TEXT, 3 TOLY, 4 USLT
+    int ReadTag_Source1 = 0;          // 0 none, 1 TPOS, 2 TCOP
+    int ReadTag_Source2 = 0;
+    bool Write_Tag = false;
+    bool QuickOpen = false;
+    int MuffleLiner = 20;             // per cent
+    int MuffleVoice = 20;
+    bool NoUpdate = false;
+    TDateTime DateUpdate = 0;         // last version check
+    int Bitrate = 44100;              // office player and waveform renderer sample rate
+    bool ExportBTN = false;
+};
+
+extern TOfficeSettings OfficeSettings;
+
+// The sample rates the office player takes; any other stored value counts as 44100.
+inline constexpr std::array<int, 6> OfficeBitrates = {32000, 44100, 48000, 64000, 88200, 96000};
+int ValidBitrate(int rate);
+
+// Loads the record from the current settings ini (the station's). False when the database
+// or reports folder does not exist (after a warning), or on a first run (no section
+// "Settings" yet).
+bool LoadSettings();
+// Stores the record into the current settings ini, when the database folder exists;
+// otherwise an error and nothing written. False when nothing was written.
+bool SaveSettings();
+// The language file name of section "Language" of the current settings ini.
+std::string ReadLanguageSetting();
+void WriteLanguageSetting(const std::string& fileName);
+// Today's day number as "LastBackupBases" of section "Setting" of ZM.ini in the database folder.
+void WriteLastArchiveDate();
+// After an older scrambled password was typed right: its hash replaces it in the record and
+// in the ini. `startPassword` picks AccRun, otherwise Password.
+void ReplaceStoredPassword(bool startPassword, const std::string& hash);

@@ -1,0 +1,41 @@
+#include "office/shell/OfficeTDate.h"
+
+#include "office/shell/OfficeEngine.h"
+#include "platform/rtl/Format.h"
+#include "shared/ZMLanguage.h"
+
+const std::array<std::string_view, 12> MonthNames = {"января", "февраля", "марта",    "апреля",
+                                                     "мая",    "июня",    "июля",     "августа",
+                                                     "сентября", "октября", "ноября", "декабря"};
+
+namespace {
+
+std::string WeekdayName(int day, std::string_view keyPrefix, bool shortName)
+{
+    if (day < 0 || day > 6)
+        return {};
+    // 1 January 2024 was a Monday.
+    const std::string systemName = WeekdayText(EncodeDate(2024, 1, 1 + day), shortName);
+    if (!Lang)
+        return systemName;
+    return Lang->GetConst(std::string(keyPrefix) + "." + std::to_string(day + 1), systemName);
+}
+
+} // namespace
+
+std::string DateToLongText(TDateTime date)
+{
+    uint16_t year, month, day;
+    DecodeDate(date, year, month, day);
+    return Format("%2.2d %s %4.4d", {day, MonthNames[static_cast<size_t>(month - 1)], year});
+}
+
+std::string DayName(int day)
+{
+    return WeekdayName(day, "Day", false);
+}
+
+std::string DayShortName(int day)
+{
+    return WeekdayName(day, "DaySh", true);
+}

@@ -1,0 +1,510 @@
+#include "office/shell/OfficeTypes.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <optional>
+#include <random>
+#include <system_error>
+#include <unordered_map>
+#include <vector>
+
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QScreen>
+
+#include "office/shell/DataBase.h"
+#include "office/shell/OfficeSettings.h"
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/Format.h"
+#include "platform/rtl/IniFile.h"
+#include "platform/rtl/ProgramFolder.h"
+#include "platform/rtl/StoredPath.h"
+#include "platform/rtl/Text.h"
+#include "shared/APHeadLabel.h"
+#include "shared/ZMSetIni.h"
+
+const std::array<std::string_view, 6> SpecialModeNames = {
+    "Дежурный", "Траурный", "День памяти", "Региональный", "Праздничный", "Религиозный"};
+const std::string_view LowerLetters =
+    "abcdefghijklmnopqrstuvwxyzабвгдеёжзийклмнопрстуфхцчшщъыьэюяієїґ0";
+const std::string_view UpperLetters =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZАБВГДЕЁЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯІЄЇҐ0";
+const std::array<std::string_view, 9> WindowSectionNames = {
+    "MainForm", "BaseSong", "Clocks", "MediaPlan", "Jingles", "Minilist", "Adv", "Texts", "Detector"};
+
+TMainVersion MainVersion;
+
+namespace {
+
+const std::string kFormatError = "!FORMAT!";
+
+// The length of the UTF-8 character starting at the byte (1 for a stray byte).
+size_t CharLength(std::string_view text, size_t at)
+{
+    const auto lead = static_cast<uint8_t>(text[at]);
+    size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 1;
+    if (at + length > text.size())
+        length = 1;
+    return length;
+}
+
+std::vector<std::string_view> SplitChars(std::string_view text)
+{
+    std::vector<std::string_view> chars;
+    for (size_t at = 0; at < text.size();) {
+        const size_t length = CharLength(text, at);
+        chars.push_back(text.substr(at, length));
+        at += length;
+    }
+    return chars;
+}
+
+struct CaseTables {
+    std::unordered_map<std::string_view, std::string_view> toUpper;
+    std::unordered_map<std::string_view, std::string_view> toLower;
+};
+
+const CaseTables& Tables()
+{
+    static const CaseTables tables = [] {
+        CaseTables t;
+        const auto lower = SplitChars(LowerLetters);
+        const auto upper = SplitChars(UpperLetters);
+        for (size_t i = 0; i < lower.size() && i < upper.size(); ++i) {
+            t.toUpper.emplace(lower[i], upper[i]);
+            t.toLower.emplace(upper[i], lower[i]);
+        }
+        return t;
+    }();
+    return tables;
+}
+
+std::string_view Partner(const std::unordered_map<std::string_view, std::string_view>& table,
+                         std::string_view c)
+{
+    const auto found = table.find(c);
+    return found == table.end() ? c : found->second;
+}
+
+bool IsWordSeparator(std::string_view c)
+{
+    if (c.size() != 1)
+        return false;
+    const char ch = c[0];
+    return ch == ' ' || (ch >= '0' && ch <= '9') ||
+           std::string_view("$&(),-./?[]\\_`~").find(ch) != std::string_view::npos;
+}
+
+void CheckDays(int64_t days)
+{
+    if (days > 65535)
+        throw ERangeError("Range check error: more than 65535 days");
+}
+
+std::filesystem::path OnDisk(std::string_view folder)
+{
+    return ResolveStoredPath(ExcludeBackslash(folder));
+}
+
+std::string WithoutDot(std::string_view extension)
+{
+    if (!extension.empty() && extension.front() == '.')
+        extension.remove_prefix(1);
+    return UpperCaseAscii(extension);
+}
+
+bool InList(std::string_view extension, std::initializer_list<std::string_view> list)
+{
+    const std::string ext = WithoutDot(extension);
+    return !ext.empty() && std::find(list.begin(), list.end(), ext) != list.end();
+}
+
+// The product ini: the one found at start-up, else the one of the program folder.
+std::filesystem::path ProductIni()
+{
+    return ProductIniPath.empty() ? ProgramFolder() / "Zelmora.ini" : std::filesystem::path(ProductIniPath);
+}
+
+} // namespace
+
+// --- Numbers ----------------------------------------------------------------------------
+
+double MaxFloat(double a, double b)
+{
+    return a > b ? a : b;
+}
+
+double MinFloat(double a, double b)
+{
+    return a < b ? a : b;
+}
+
+int CompareFloat(double a, double b)
+{
+    return a > b ? 1 : a < b ? -1 : 0;
+}
+
+double DaysToSeconds(TDateTime value)
+{
+    return value < 0 ? 0 : value * 86400;
+}
+
+TDateTime SecondsToTime(double seconds)
+{
+    if (seconds < 0)
+        seconds = 0;
+    // nearbyint rounds halves to even in the default rounding mode.
+    const double value = std::nearbyint(seconds * 10000) / 10000;
+    const double days = std::trunc(value / 86400);
+    CheckDays(static_cast<int64_t>(days));
+    const double rest = value - days * 86400;
+    const auto whole = static_cast<int64_t>(std::trunc(rest));
+    const int hours = static_cast<int>(whole / 3600);
+    const int minutes = static_cast<int>(whole % 3600 / 60);
+    const int secs = static_cast<int>(whole % 60);
+    const int ms = static_cast<int>(std::trunc((rest - std::trunc(rest)) * 1000));
+    return days + EncodeTime(hours, minutes, secs, ms);
+}
+
+TDateTime TruncTime(int mode, TDateTime value)
+{
+    uint16_t h, m, s, ms;
+    DecodeTime(value, h, m, s, ms);
+    switch (mode) {
+    case 0:
+    case 4:
+        return EncodeTime(h, m, s, ms);
+    case 1:
+        return EncodeTime(h, m, s, 0);
+    case 2:
+        return EncodeTime(h, m, 0, 0);
+    case 3:
+        return EncodeTime(0, m, s, 0);
+    case 6:
+        return EncodeTime(0, m, s, ms);
+    default:
+        return 0;
+    }
+}
+
+namespace {
+
+struct TimeParts {
+    int64_t d = 0, h = 0, m = 0, s = 0, t = 0, ms = 0;
+};
+
+// The common mode table; mode 7 is handled by the callers (TimeToText only).
+std::string PartsToText(int mode, const TimeParts& p)
+{
+    const int64_t H = p.d * 24 + p.h;
+    const int64_t M = H * 60 + p.m;
+    switch (mode) {
+    case 0:
+        if (p.d > 0)
+            return Format("%d %2.2d:%2.2d:%2.2d", {p.d, p.h, p.m, p.s});
+        return Format("%2.2d:%2.2d:%2.2d", {p.h, p.m, p.s});
+    case 1:
+        return Format("%2.2d:%2.2d:%2.2d", {H, p.m, p.s});
+    case 2:
+        return Format("%2.2d:%2.2d", {H, p.m});
+    case 3:
+        return Format("%2.2d:%2.2d", {M, p.s});
+    case 4:
+        return Format("%2.2d:%2.2d:%2.2d.%1.1d", {H, p.m, p.s, p.t});
+    case 5:
+        return Format("%d %2.2d:%2.2d:%2.2d", {p.d, p.h, p.m, p.s});
+    case 6:
+        return Format("%2.2d:%2.2d.%1.1d", {M, p.s, p.t});
+    case 8:
+        return Format("%2.2d:%2.2d:%2.2d.%3.3d", {H, p.m, p.s, p.ms});
+    case 9:
+        return Format("%2.2d:%2.2d.%3.3d", {M, p.s, p.ms});
+    case 10:
+        return Format("%d.%1.1d", {(p.h * 60 + p.m) * 60 + p.s, p.t});
+    default:
+        return kFormatError;
+    }
+}
+
+} // namespace
+
+std::string TimeToText(int mode, TDateTime value)
+{
+    if (value < 0)
+        value = 0;
+    TimeParts p;
+    p.d = value >= 1 ? static_cast<int64_t>(std::trunc(value)) : 0;
+    CheckDays(p.d);
+    uint16_t h, m, s, ms;
+    DecodeTime(value, h, m, s, ms);
+    p.h = h;
+    p.m = m;
+    p.s = s;
+    p.ms = ms;
+    p.t = ms / 100;
+    if (mode == 7)
+        return Format("%d", {(p.h * 60 + p.m) * 60 + p.s});
+    return PartsToText(mode, p);
+}
+
+std::string SecondsToText(int mode, double seconds)
+{
+    const std::string sign = seconds < 0 ? "-" : "";
+    const double value = std::fabs(seconds) + 0.04;
+    const auto whole = static_cast<int64_t>(std::trunc(value));
+    TimeParts p;
+    p.d = whole < 86400 ? 0 : whole / 86400;
+    CheckDays(p.d);
+    const double rest = value - double(p.d) * 86400;
+    const auto restWhole = static_cast<int64_t>(std::trunc(rest));
+    const double fraction = rest - std::trunc(rest);
+    p.h = restWhole / 3600;
+    p.m = (restWhole - p.h * 3600) / 60;
+    p.s = restWhole % 60;
+    p.t = static_cast<int64_t>(std::trunc(fraction * 10));
+    p.ms = static_cast<int64_t>(std::trunc(fraction * 1000));
+    return sign + (mode == 7 ? kFormatError : PartsToText(mode, p));
+}
+
+TColor RandomColor()
+{
+    static const uint8_t kLevels[9] = {0, 32, 64, 96, 128, 160, 192, 224, 255};
+    static std::mt19937 generator{std::random_device{}()};
+    std::uniform_int_distribution<int> pick(0, 8);
+    const uint8_t r = kLevels[pick(generator)];
+    const uint8_t g = kLevels[pick(generator)];
+    const uint8_t b = kLevels[pick(generator)];
+    return RGB(r, g, b);
+}
+
+std::string ColorToHex(TColor color)
+{
+    const TColor rgb = ColorToRGB(color);
+    return Format("%2.2x%2.2x%2.2x", {GetRValue(rgb), GetGValue(rgb), GetBValue(rgb)});
+}
+
+int DayOfWeekMon0(TDateTime date)
+{
+    // The runtime's week starts with Sunday as 1.
+    return (DayOfWeek(date) + 5) % 7;
+}
+
+// --- Texts ------------------------------------------------------------------------------
+
+std::string UpperCaseText(std::string_view text)
+{
+    std::string result;
+    result.reserve(text.size());
+    for (const std::string_view c : SplitChars(text))
+        result += Partner(Tables().toUpper, c);
+    return result;
+}
+
+std::string CapitalizeWords(std::string_view text)
+{
+    std::string result;
+    result.reserve(text.size());
+    bool inWord = false;
+    for (const std::string_view c : SplitChars(text)) {
+        if (IsWordSeparator(c)) {
+            inWord = false;
+            result += c;
+            continue;
+        }
+        result += inWord ? Partner(Tables().toLower, c) : Partner(Tables().toUpper, c);
+        inWord = true;
+    }
+    return result;
+}
+
+std::string QuoteForSql(std::string_view text)
+{
+    return StringReplaceAll(text, "\"", "\"\"");
+}
+
+void MatchComboText(QComboBox& box)
+{
+    if (box.count() == 0)
+        return;
+    if (Trim(box.currentText().toStdString()).empty())
+        box.setCurrentText(box.itemText(0));
+    const std::string wanted = UpperCaseText(Trim(box.currentText().toStdString()));
+    for (int i = 0; i < box.count(); ++i) {
+        if (UpperCaseText(Trim(box.itemText(i).toStdString())) == wanted) {
+            box.setCurrentIndex(i);
+            return;
+        }
+    }
+    box.setCurrentIndex(0);
+}
+
+// --- Files and folders ------------------------------------------------------------------
+
+bool ForceFolder(std::string_view path)
+{
+    if (path.size() <= 2)
+        return true;
+    const std::filesystem::path folder = OnDisk(path);
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    return std::filesystem::is_directory(folder, error);
+}
+
+bool CheckCreateFolder(std::string_view description, std::string_view folder)
+{
+    if (folder.empty())
+        return true;
+    std::error_code error;
+    if (std::filesystem::is_directory(OnDisk(folder), error))
+        return true;
+    const std::string name = ExcludeBackslash(folder);
+    if (DataBaseMessage("Каталог " + std::string(description) + " не существует. Создать " + name + " ?",
+                        mtConfirmation, mbYesNo) != mrYes)
+        return false;
+    if (ForceFolder(folder))
+        return true;
+    DataBaseMessage("Не удалось создать каталог " + name, mtError, mbOKOnly);
+    return false;
+}
+
+bool IsVideoFileExt(std::string_view extension)
+{
+    return InList(extension, {"MPEG", "MPG", "AVI", "MP4", "WMV"});
+}
+
+bool IsMediaFileExt(std::string_view extension)
+{
+    return InList(extension, {"AIF", "AIFF", "M4A", "VOX", "IVC", "SND", "MPEG", "MPG", "MP1", "MP2", "MP3",
+                              "MP4", "M1A", "AU", "OGG", "MOV", "WAV", "SFA", "PCA", "W64", "DIG", "SD",
+                              "AVI", "WM", "WMA", "WMV", "SPC", "QT", "AAC", "FLAC", "APE"});
+}
+
+// --- Windows ----------------------------------------------------------------------------
+
+TScreenArea CurrentScreenArea()
+{
+    TScreenArea area;
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        area.ScreenWidth = screen->geometry().width();
+        area.ScreenHeight = screen->geometry().height();
+        area.DesktopWidth = screen->virtualGeometry().width();
+        area.DesktopHeight = screen->virtualGeometry().height();
+    }
+    return area;
+}
+
+void ReadWindowPos(int index, std::span<int> values)
+{
+    TIniFile ini(ProductIni());
+    ReadWindowPosFrom(ini, CurrentScreenArea(), index, values);
+}
+
+void WriteWindowPos(int index, std::span<const int> values)
+{
+    TIniFile ini(ProductIni());
+    WriteWindowPosTo(ini, index, values);
+}
+
+void ReadWindowPosFrom(TIniFile& ini, const TScreenArea& area, int index, std::span<int> values)
+{
+    if (index < 0 || index > 8 || values.size() < 4)
+        return;
+    const std::string_view section = WindowSectionNames[static_cast<size_t>(index)];
+    int left = ini.ReadInteger(section, "Left", 0);
+    int top = ini.ReadInteger(section, "Top", 0);
+    int width = ini.ReadInteger(section, "Width", area.ScreenWidth - 24);
+    int height = ini.ReadInteger(section, "Height", area.ScreenHeight - 48);
+    if (left < 0 || left > area.DesktopWidth - 24)
+        left = 0;
+    if (top < 0 || top > area.DesktopHeight - 48)
+        top = 0;
+    if (width < 0 || width > area.DesktopWidth)
+        width = area.DesktopWidth;
+    if (height < 0 || height > area.DesktopHeight)
+        height = area.DesktopHeight;
+    values[0] = left;
+    values[1] = top;
+    values[2] = width;
+    values[3] = height;
+    if (values.size() >= 5)
+        values[4] = ini.ReadInteger(section, "Splitter", 0);
+    if (values.size() >= 6)
+        values[5] = ini.ReadInteger(section, "Splitter2", 0);
+}
+
+void WriteWindowPosTo(TIniFile& ini, int index, std::span<const int> values)
+{
+    if (index < 0 || index > 8 || values.size() < 4)
+        return;
+    const std::string_view section = WindowSectionNames[static_cast<size_t>(index)];
+    static const char* const kKeys[6] = {"Left", "Top", "Width", "Height", "Splitter", "Splitter2"};
+    for (size_t i = 0; i < values.size() && i < 6; ++i)
+        ini.WriteInteger(section, kKeys[i], values[i]);
+}
+
+void SetHeadLabelStyle(TAPHeadLabel& label, int state)
+{
+    struct Style {
+        TColor start;
+        TColor end;
+        std::optional<TColor> font;
+    };
+    auto pick = [](int s) -> Style {
+        switch (s) {
+        case 1: return {RGB(0x40, 0xFF, 0x40), clWhite, clBlack};
+        case 2: return {clYellow, clWhite, std::nullopt};
+        case 3: return {clRed, clWhite, clBlack};
+        case 4:
+        case 6: return {clOlive, clYellow, clBlack};
+        case 5: return {RGB(0x00, 0xA0, 0x00), clLime, clBlack};
+        case 7: return {clMaroon, clRed, clWhite};
+        case 100: return {RGB(0x40, 0x40, 0x40), clSilver, clWhite};
+        case 200: return {clBtnFace, clGray, std::nullopt};
+        case 201: return {clGreen, clLime, std::nullopt};
+        case 1024: return {RGB(0x40, 0x40, 0x40), RGB(0xE0, 0xE0, 0xE0), std::nullopt};
+        case 2048: return {clSilver, clWhite, std::nullopt};
+        default: return {RGB(0x40, 0x40, 0x40), clWhite, std::nullopt};
+        }
+    };
+    const Style style = pick(state);
+    label.Gradient().SetStartColor(style.start);
+    label.Gradient().SetEndColor(style.end);
+    if (style.font)
+        label.SetFontColor(*style.font);
+}
+
+// --- Paths ------------------------------------------------------------------------------
+
+bool BuildTablePaths()
+{
+    TOfficeSettings& s = OfficeSettings;
+    SetTableFolders({s.Bases, s.Report});
+    for (int number = 0; number < kTableCount; ++number)
+        s.TablePaths[static_cast<size_t>(number)] = number == kReportTable ? std::string() : GetTablePath(number);
+
+    const std::pair<const char*, const std::string*> folders[] = {
+        {"баз данных", &s.Bases},
+        {"музыкальных файлов", &s.Music},
+        {"джинглов", &s.Jingles},
+        {"рекламных роликов", &s.Advertisting},
+        {"эффектов DJ", &s.Effect},
+        {"отчетов о работе эфира", &s.Report},
+        {"ретрансляционных образцов", &s.Samples},
+        {"лайнеров", &s.Liner},
+        {"отбивок на начало и конец рекламы", &s.Beats},
+        {"информационных блоков", &s.Blocks},
+        {"пустышек рекламных блоков", &s.AdvEmpty},
+        {"подложек", &s.PlayBack},
+        {"текстовых объявлений", &s.TextMsg},
+        {"VoiceTrack-ов", &s.VoiceTracks},
+        {"шаблонов отчетов", &s.Shape},
+    };
+    bool ok = true;
+    // Every folder is offered even after a refusal, so one pass shows every missing one.
+    for (const auto& [description, folder] : folders)
+        ok = CheckCreateFolder(description, *folder) && ok;
+    if (!s.EditDays.empty())
+        ok = CheckCreateFolder("монтажных суток", s.EditDays) && ok;
+    return ok;
+}
