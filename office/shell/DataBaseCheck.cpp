@@ -1,0 +1,226 @@
+#include "office/shell/DataBaseCheck.h"
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include "office/shell/DataBase.h"
+#include "office/shell/FPathBDE.h"
+#include "office/shell/OfficeTypes.h"
+#include "office/shell/RepTables.h"
+#include "platform/db/sql/Query.h"
+#include "platform/db/sql/Table.h"
+#include "platform/os/FileLocks.h"
+#include "platform/rtl/IniFile.h"
+#include "platform/rtl/StoredPath.h"
+#include "platform/rtl/Text.h"
+#include "shared/Engine.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kLockDeleteAttempts = 11;
+
+fs::path OnDisk(const std::string& path)
+{
+    return ResolveStoredPath(path);
+}
+
+void MakeWritable(const fs::path& file)
+{
+    std::error_code ignored;
+    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::add, ignored);
+}
+
+void CloseSplash()
+{
+    if (DataBaseUi().closeSplash)
+        DataBaseUi().closeSplash();
+}
+
+void PauseBeforeRetry()
+{
+    if (DataBaseUi().delay)
+        DataBaseUi().delay(100);
+    else
+        Delay(100);
+}
+
+// The text of the last system error, as the table operations leave it.
+std::string LastErrorText(int error)
+{
+    return error != 0 ? std::string(std::strerror(error)) : std::string();
+}
+
+// Why a table cannot be opened: the engine's own message, which names the table and what
+// failed, rather than whatever system error happens to be left over.
+std::string OpenFailureText(const std::string& path, int error)
+{
+    try {
+        TTable table;
+        table.TableName = path;
+        table.Open();
+    } catch (const std::exception& failure) {
+        return failure.what();
+    }
+    return LastErrorText(error);
+}
+
+// "3.1.2.137" compares as "3.1.2", "3.1" as "3.1." (the first three words, joined by points).
+std::string FirstThreeWords(const std::string& stored)
+{
+    std::string built;
+    for (int word = 1; word <= 3; ++word) {
+        if (!built.empty())
+            built += ".";
+        built += ExtractWord(stored, word, '.');
+    }
+    return built;
+}
+
+} // namespace
+
+TDataBaseCheck::TDataBaseCheck() : VersionText(MainVersion.Text) {}
+
+TModalResult TDataBaseCheck::Ask(std::string_view name, TMsgDlgType type, TMsgDlgButtons buttons,
+                                 TFormatArgs args) const
+{
+    if (Lang)
+        return Lang->MessageDlgFmt(name, type, buttons, Texts, args);
+    // Without a language service the key and its arguments are all there is to show.
+    std::string text = "Dialog." + std::string(name);
+    for (const FormatArg& arg : args)
+        if (arg.kind() == FormatArg::Kind::Text)
+            text += "\r" + std::string(arg.text());
+    return DataBaseMessage(text, type, buttons);
+}
+
+void TDataBaseCheck::EndProgram(bool closeLauncher) const
+{
+    if (closeLauncher && CloseLauncher)
+        CloseLauncher();
+    if (Terminate)
+        Terminate();
+}
+
+void TDataBaseCheck::FreeBDE()
+{
+    const fs::path folder = OnDisk(GetTableFolders().bases);
+    std::error_code error;
+    std::vector<fs::path> lockFiles;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        if (it->is_regular_file(error) && UpperCaseAscii(it->path().extension().string()) == ".LCK")
+            lockFiles.push_back(it->path());
+    }
+    for (const fs::path& file : lockFiles)
+        DeleteLockFile(file.string());
+}
+
+bool TDataBaseCheck::DeleteLockFile(const std::string& path)
+{
+    const fs::path file = OnDisk(path);
+    for (int attempt = 1; attempt <= kLockDeleteAttempts; ++attempt) {
+        try {
+            fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::add);
+            // A file a running program holds stays; the engine reports it if it matters.
+            return DeleteFileIfUnlocked(file) == TLockedDelete::Deleted;
+        } catch (const fs::filesystem_error&) {
+            if (attempt < kLockDeleteAttempts)
+                PauseBeforeRetry();
+        }
+    }
+    return false;
+}
+
+bool TDataBaseCheck::CheckBDE()
+{
+    const std::string folder = GetTableFolders().bases;
+    std::error_code error;
+    if (!fs::is_directory(OnDisk(folder), error)) {
+        Ask("FldrDntEx", mtError, mbOKOnly, {folder});
+        return false;
+    }
+    const std::string probe = JoinTableFolder(folder, "$Temp$.db");
+    const fs::path probeFile = OnDisk(probe);
+    if (fs::exists(probeFile, error)) {
+        MakeWritable(probeFile);
+        fs::remove(probeFile, error);
+    }
+    try {
+        TQuery query;
+        query.SQL.Add("Create TABLE \"" + QuoteForSql(probe) + "\" (");
+        query.SQL.Add("FTemp Char(1));");
+        query.ExecSQL();
+    } catch (const std::exception& failure) {
+        Ask("ErrorBDE", mtError, mbOKOnly, {std::string(failure.what())});
+        EndProgram(false);
+        return false;
+    }
+    MakeWritable(probeFile);
+    fs::remove(probeFile, error);
+    return true;
+}
+
+bool TDataBaseCheck::VerifyDataBases()
+{
+    DataBaseIdleStep();
+    const std::string folder = GetTableFolders().bases;
+    TIniFile zmIni(OnDisk(JoinTableFolder(folder, "ZM.ini")));
+    const std::string stored = FirstThreeWords(zmIni.ReadString("Setting", "VesionInfo", ""));
+    if (!stored.empty() && stored != VersionText &&
+        Ask("DifVersion", mtConfirmation, mbYesNo, {stored, VersionText}) != mrYes)
+        return false;
+
+    // "Yes to all" holds for this check only.
+    bool yesToAll = false;
+    for (int number = 0; number < kTableCount; ++number) {
+        DataBaseIdleStep();
+        auto descriptor = GetTableDescriptor(number);
+        const std::string path = number == kReportTable ? GetRepTableName(kReportTable, Date())
+                                                        : GetTablePath(number);
+        std::error_code error;
+        if (!fs::exists(OnDisk(path), error)) {
+            if (!yesToAll) {
+                const TModalResult answer =
+                    Ask("BaseDntEx", mtWarning, mbOKCancel | ButtonBit(mbYesToAll), {descriptor->description});
+                if (answer == mrYesToAll)
+                    yesToAll = true;
+                else if (answer != mrOk) {
+                    EndProgram(false);
+                    return false;
+                }
+            }
+            CreateTable(path, number);
+        }
+        errno = 0;
+        const int result = CheckTableStructure(path, number);
+        const int lastError = errno;
+        if (result == 1) {
+            CloseSplash();
+            if (Ask("ErrorBase", mtError, mbOKCancel,
+                    {descriptor->description, path, OpenFailureText(path, lastError)}) == mrCancel &&
+                ShowSettingsWindow)
+                ShowSettingsWindow();
+            EndProgram(true);
+            return false;
+        }
+        if (result == 2) {
+            CloseSplash();
+            Ask("ErrorUpdate", mtError, mbOKOnly, {LastErrorText(lastError)});
+            EndProgram(true);
+            return false;
+        }
+        FreeTableDescriptor(descriptor);
+    }
+    return true;
+}
+
+bool TDataBaseCheck::StartBDE()
+{
+    FreeBDE();
+    RegisterBuiltInEngine();
+    CheckBDEInstall();
+    return CheckBDE();
+}

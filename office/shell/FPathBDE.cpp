@@ -1,0 +1,98 @@
+#include "office/shell/FPathBDE.h"
+
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+#include "office/shell/DataBase.h"
+#include "platform/os/Registry.h"
+#include "platform/rtl/StoredPath.h"
+#include "platform/rtl/Text.h"
+
+namespace {
+
+constexpr std::string_view kPathValue = "DLLPath";
+constexpr std::streamoff kProbeOffsets[] = {513812, 517908};
+
+bool SameFolder(const std::filesystem::path& a, const std::filesystem::path& b)
+{
+    std::error_code error;
+    return std::filesystem::equivalent(a, b, error);
+}
+
+void Warn(const std::string& text)
+{
+    DataBaseMessage(text, mtWarning, mbOKOnly);
+}
+
+// The two six-byte probes of the library file; a box for each that names neither kernel.
+// A probe that cannot be read ends the test silently.
+void ProbeLibrary(const std::filesystem::path& library)
+{
+    std::ifstream file(library, std::ios::binary);
+    for (const std::streamoff offset : kProbeOffsets) {
+        char bytes[6];
+        if (!file.seekg(offset) || !file.read(bytes, sizeof bytes))
+            return;
+        const std::string probe = UpperCaseAscii(std::string_view(bytes, sizeof bytes));
+        if (probe != "BDEKER" && probe != "KERNEL")
+            DataBaseMessage("Обнаружена устаревшая библиотека в BDE. Завершите работу модулей Zelmora и "
+                            "выполните Enginefix.",
+                            mtInformation, mbOKOnly);
+    }
+}
+
+} // namespace
+
+std::string BuiltInEngineFolder()
+{
+    std::error_code error;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::string() : program.parent_path().string();
+}
+
+bool RegisterBuiltInEngine()
+{
+    TRegistry registry(RegistryRoot::LocalMachine);
+    if (registry.KeyExists(BDEKey))
+        return true;
+    const std::string folder = BuiltInEngineFolder();
+    if (folder.empty() || !registry.OpenKey(BDEKey, true))
+        return false;
+    try {
+        registry.WriteString(kPathValue, folder);
+    } catch (const std::exception&) {
+        return false;
+    }
+    return registry.KeyExists(BDEKey);
+}
+
+bool CheckBDEInstall()
+{
+    TRegistry registry(RegistryRoot::LocalMachine);
+    if (!registry.OpenKeyReadOnly(BDEKey)) {
+        Warn("BDE не установлен или установлен неправильно. Установите BDE.");
+        return false;
+    }
+    const std::string folder = registry.ReadString(kPathValue);
+    if (folder.empty()) {
+        Warn("В реестре указаны неверные данные для пути к BDE. Переустановите BDE.");
+        return false;
+    }
+    const std::filesystem::path onDisk = ResolveStoredPath(folder);
+    std::error_code error;
+    if (!std::filesystem::is_directory(onDisk, error)) {
+        Warn("Папка с файлами BDE отсутствует:" + folder + "\r" + "Переустановите BDE");
+        return false;
+    }
+    // The built-in engine is the running program itself: present and current.
+    if (SameFolder(onDisk, BuiltInEngineFolder()))
+        return false;
+    const std::filesystem::path library = ResolveStoredPath(JoinTableFolder(folder, std::string(BDELibrary)));
+    if (!std::filesystem::is_regular_file(library, error)) {
+        Warn("В папке с BDE (" + folder + ") нет необходимого файла " + std::string(BDELibrary));
+        return false;
+    }
+    ProbeLibrary(library);
+    return false;
+}
