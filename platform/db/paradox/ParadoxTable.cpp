@@ -6,10 +6,13 @@
 #include <chrono>
 #include <cstring>
 #include <ctime>
+#include <new>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 
 #include "platform/db/paradox/FileLayer.h"
 #include "platform/db/paradox/ParadoxFormat.h"
@@ -38,10 +41,77 @@ struct FileSignature {
     }
 };
 
+// Bytes of records. Unlike std::string it is never zero-filled before being read into: a
+// table's records fill it straight from the file, so each load touches its memory once.
+// Large buffers come straight from the kernel, asking for huge pages: a snapshot of a big
+// table then costs a few dozen page faults instead of one per 4 KB, which on a virtual
+// machine makes reading it several times faster.
+constexpr size_t kMappedBytes = size_t{2} << 20;
+
+struct ReleaseRecordBytes {
+    size_t length = 0;
+    void operator()(char* bytes) const {
+        if (length >= kMappedBytes) ::munmap(bytes, length);
+        else delete[] bytes;
+    }
+};
+
+class RecordBuffer {
+public:
+    RecordBuffer() = default;
+    RecordBuffer(const RecordBuffer& other) { Append(other.View()); }
+    RecordBuffer& operator=(const RecordBuffer&) = delete;
+    RecordBuffer(RecordBuffer&& other) noexcept { *this = std::move(other); }
+    RecordBuffer& operator=(RecordBuffer&& other) noexcept {
+        bytes_ = std::move(other.bytes_);
+        size_ = std::exchange(other.size_, 0);
+        capacity_ = std::exchange(other.capacity_, 0);
+        return *this;
+    }
+
+    char* Data() { return bytes_.get(); }
+    const char* Data() const { return bytes_.get(); }
+    size_t Size() const { return size_; }
+    std::string_view View() const { return {bytes_.get(), size_}; }
+
+    // `size` bytes of unspecified content, for the caller to fill.
+    void Allocate(size_t size) {
+        bytes_ = NewBytes(size);
+        size_ = capacity_ = size;
+    }
+    void Shrink(size_t size) { size_ = std::min(size, size_); }
+    void Append(std::string_view more) {
+        if (more.size() > capacity_ - size_) {
+            size_t capacity = std::max(size_ + more.size(), capacity_ + capacity_ / 2);
+            Bytes grown = NewBytes(capacity);
+            if (size_ > 0) std::memcpy(grown.get(), bytes_.get(), size_);
+            bytes_ = std::move(grown);
+            capacity_ = capacity;
+        }
+        if (!more.empty()) std::memcpy(bytes_.get() + size_, more.data(), more.size());
+        size_ += more.size();
+    }
+
+private:
+    using Bytes = std::unique_ptr<char[], ReleaseRecordBytes>;
+
+    static Bytes NewBytes(size_t size) {
+        if (size < kMappedBytes) return Bytes(new char[size], ReleaseRecordBytes{size});
+        void* bytes = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (bytes == MAP_FAILED) throw std::bad_alloc();
+        ::madvise(bytes, size, MADV_HUGEPAGE);  // only a hint: without huge pages it works all the same
+        return Bytes(static_cast<char*>(bytes), ReleaseRecordBytes{size});
+    }
+
+    Bytes bytes_;
+    size_t size_ = 0;
+    size_t capacity_ = 0;
+};
+
 struct TableState {
     HeaderInfo info;
     std::string header;                // the whole header as read
-    std::string records;               // every record on the chain, in chain order
+    RecordBuffer records;              // every record on the chain, in chain order
     size_t count = 0;
     std::vector<uint32_t> blockCounts;  // records per chain block, in chain order
     // Blocks 1..n in physical chain order, no free blocks, file exactly n blocks long:
@@ -100,11 +170,11 @@ void Unlock(int fd, off_t byte) {
     ::fcntl(fd, F_OFD_SETLK, &lock);
 }
 
-std::string ReadAt(int fd, size_t size, uint64_t offset, const fs::path& file) {
-    std::string data(size, '\0');
+// Reads up to `size` bytes at `offset` into `into`; returns how many the file had.
+size_t ReadInto(int fd, char* into, size_t size, uint64_t offset, const fs::path& file) {
     size_t done = 0;
     while (done < size) {
-        ssize_t n = ::pread(fd, data.data() + done, size - done, static_cast<off_t>(offset + done));
+        ssize_t n = ::pread(fd, into + done, size - done, static_cast<off_t>(offset + done));
         if (n < 0) {
             if (errno == EINTR) continue;
             FailErrno(file, "cannot read");
@@ -112,7 +182,12 @@ std::string ReadAt(int fd, size_t size, uint64_t offset, const fs::path& file) {
         if (n == 0) break;
         done += static_cast<size_t>(n);
     }
-    data.resize(done);
+    return done;
+}
+
+std::string ReadAt(int fd, size_t size, uint64_t offset, const fs::path& file) {
+    std::string data(size, '\0');
+    data.resize(ReadInto(fd, data.data(), size, offset, file));
     return data;
 }
 
@@ -220,7 +295,7 @@ Value TableSnapshot::Get(size_t record, size_t field) const {
     if (record >= state_->count || field >= fields_->size())
         throw EParadoxError("record " + std::to_string(record) + ", field " + std::to_string(field) +
                             " does not exist");
-    const auto* data = reinterpret_cast<const uint8_t*>(state_->records.data()) + record * state_->info.recordSize;
+    const auto* data = reinterpret_cast<const uint8_t*>(state_->records.Data()) + record * state_->info.recordSize;
     return DecodeField(state_->info, field, data, state_->memo);
 }
 
@@ -328,14 +403,23 @@ struct ParadoxTable::Impl {
 std::shared_ptr<TableState> ParadoxTable::Impl::Load() const {
     auto state = std::make_shared<TableState>();
     state->signature = ReadSignature();
-    const std::string data = ReadAt(fd, static_cast<size_t>(state->signature.size), 0, path);
-    HeaderInfo info = ParseHeader(data, Name());
-    state->header = data.substr(0, info.headerSize);
-    const auto* bytes = reinterpret_cast<const uint8_t*>(data.data());
+    const size_t fileSize = static_cast<size_t>(state->signature.size);
+    // The header is at most 64 KB (its size is a 16-bit number). The blocks are read apart,
+    // straight into the buffer their records stay in: a large table is read without a
+    // zero-filled temporary and copied no more than once.
+    std::string head = ReadAt(fd, std::min<size_t>(fileSize, 0x10000), 0, path);
+    HeaderInfo info = ParseHeader(head, Name());
+    head.resize(info.headerSize);
+    state->header = std::move(head);
     const size_t blockBytes = info.BlockBytes();
     const size_t recordSize = info.recordSize;
     const size_t capacity = info.BlockCapacity();
-    const size_t available = std::min<size_t>((data.size() - info.headerSize) / blockBytes, kMaxFileBlocks);
+    const size_t wanted = std::min<size_t>((fileSize - info.headerSize) / blockBytes, kMaxFileBlocks) * blockBytes;
+    RecordBuffer blocks;
+    blocks.Allocate(wanted);
+    // A program that ignores our locks may have cut the file meanwhile: only what was read counts.
+    const size_t got = ReadInto(fd, blocks.Data(), wanted, info.headerSize, path);
+    const size_t available = got / blockBytes;
 
     // Walk the chain with a step limit and a visited set: a damaged chain ends the walk, and
     // what was read so far stays readable.
@@ -345,9 +429,9 @@ std::shared_ptr<TableState> ParadoxTable::Impl::Load() const {
     };
     std::vector<bool> visited(available + 1, false);
     std::vector<uint16_t> chain;
-    state->records.reserve(std::min(static_cast<size_t>(info.recordCount) * recordSize, data.size()));
     uint16_t block = info.firstBlock;
     uint16_t previous = 0;
+    size_t total = 0;
     while (block != 0) {
         if (block > available) {
             note("the block chain points past the end of the file (block " + std::to_string(block) + ")");
@@ -358,7 +442,7 @@ std::shared_ptr<TableState> ParadoxTable::Impl::Load() const {
             break;
         }
         visited[block] = true;
-        const uint8_t* b = bytes + info.headerSize + (block - 1) * blockBytes;
+        const auto* b = reinterpret_cast<const uint8_t*>(blocks.Data()) + (block - 1) * blockBytes;
         uint16_t next = GetU16(b);
         if (GetU16(b + 2) != previous) note("block " + std::to_string(block) + " links back to the wrong block");
         int offset = static_cast<int16_t>(GetU16(b + 4));
@@ -369,13 +453,41 @@ std::shared_ptr<TableState> ParadoxTable::Impl::Load() const {
         } else if (offset != -static_cast<int>(recordSize)) {
             note("block " + std::to_string(block) + " has an impossible record count");
         }
-        state->records.append(reinterpret_cast<const char*>(b + kBlockHeader), count * recordSize);
         state->blockCounts.push_back(static_cast<uint32_t>(count));
+        total += count;
         chain.push_back(block);
         previous = block;
         block = next;
     }
-    state->count = state->records.size() / recordSize;
+
+    // Records move together towards the buffer's start. In a chain that runs forward through
+    // the file (ours always does) each block's records land at or before where they are, so
+    // they move in place; any other chain is copied into a buffer of its own.
+    const bool forward = std::is_sorted(chain.begin(), chain.end());
+    auto recordsOf = [&](size_t i) {
+        return std::string_view(blocks.Data() + (chain[i] - 1) * blockBytes + kBlockHeader,
+                                state->blockCounts[i] * recordSize);
+    };
+    if (forward && total * recordSize * 2 >= blocks.Size()) {
+        size_t at = 0;
+        for (size_t i = 0; i < chain.size(); ++i) {
+            std::string_view records = recordsOf(i);
+            std::memmove(blocks.Data() + at, records.data(), records.size());
+            at += records.size();
+        }
+        blocks.Shrink(at);
+        state->records = std::move(blocks);
+    } else {
+        // Also when most of the file is free blocks: the snapshot keeps no more than its records.
+        state->records.Allocate(total * recordSize);
+        size_t at = 0;
+        for (size_t i = 0; i < chain.size(); ++i) {
+            std::string_view records = recordsOf(i);
+            std::memcpy(state->records.Data() + at, records.data(), records.size());
+            at += records.size();
+        }
+    }
+    state->count = total;
     if (state->count != static_cast<size_t>(info.recordCount))
         note("the header counts " + std::to_string(info.recordCount) + " records, the blocks hold " +
              std::to_string(state->count));
@@ -386,7 +498,7 @@ std::shared_ptr<TableState> ParadoxTable::Impl::Load() const {
     bool inOrder = true;
     for (size_t i = 0; i < chain.size(); ++i) inOrder = inOrder && chain[i] == i + 1;
     state->canonical = damage.empty() && inOrder && chain.size() == info.fileBlocks && info.firstFreeBlock == 0 &&
-                       data.size() == info.headerSize + chain.size() * blockBytes;
+                       got == wanted && fileSize == info.headerSize + chain.size() * blockBytes;
     state->damage = damage;
     if (info.hasMemo) state->memo = ReadMemoFile(path);
     state->info = std::move(info);
@@ -469,7 +581,10 @@ bool ParadoxTable::RefreshIfChanged() {
         ~DataLock() { impl.ReleaseData(); }
     };
     for (int attempt = 0;; ++attempt) {
-        if (impl.PathMovedOn()) {
+        // Asked again after each reopening: the file may have been exchanged once more while
+        // the reopening waited for its lock, and a writer must end up holding the lock of the
+        // file the path names, or its statement would go to a file that is then deleted.
+        while (impl.PathMovedOn()) {
             impl.OpenFile();
             impl.signatureValid = false;
         }
@@ -625,7 +740,7 @@ Record WriteStatement::Read(size_t id) const {
     if (id >= baseCount) bytes = &changes_->appended[id - baseCount];
     else if (!changes_->updated[id].empty()) bytes = &changes_->updated[id];
     const auto* data = bytes ? reinterpret_cast<const uint8_t*>(bytes->data())
-                             : reinterpret_cast<const uint8_t*>(state.records.data()) + id * state.info.recordSize;
+                             : reinterpret_cast<const uint8_t*>(state.records.Data()) + id * state.info.recordSize;
     Record values;
     for (size_t f = 0; f < state.info.fields.size(); ++f) values.push_back(DecodeField(state.info, f, data, state.memo));
     return values;
@@ -683,7 +798,8 @@ void WriteStatement::Update(size_t id, const Record& values) {
         old = *target;
     } else {
         target = &changes_->updated[id];
-        old = target->empty() ? state.records.substr(id * state.info.recordSize, state.info.recordSize) : *target;
+        old = target->empty() ? std::string(state.records.View().substr(id * state.info.recordSize, state.info.recordSize))
+                              : *target;
         if (target->empty()) ++changes_->updatedCount;
     }
     *target = EncodeRecord(state.info, values, changes_->autoInc, table_.impl_->Name(), &old);
@@ -741,7 +857,7 @@ void WriteStatement::Commit() {
 
     auto recordBytes = [&](size_t id) -> std::string_view {
         if (!ch.updated[id].empty()) return ch.updated[id];
-        return std::string_view(base->records).substr(id * recordSize, recordSize);
+        return base->records.View().substr(id * recordSize, recordSize);
     };
     std::string tail;
     tail.reserve((baseCount - blockStart[keep] + liveAppended) * recordSize);
@@ -886,9 +1002,9 @@ void WriteStatement::Commit() {
     if (base.use_count() == 1) state = std::const_pointer_cast<TableState>(base);
     else state = std::make_shared<TableState>(*base);
     base.reset();
-    state->records.resize(keptRecords * recordSize);
-    for (const auto& [id, bytes] : keptUpdates) state->records.replace(id * recordSize, recordSize, bytes);
-    state->records += tail;
+    state->records.Shrink(keptRecords * recordSize);
+    for (const auto& [id, bytes] : keptUpdates) std::memcpy(state->records.Data() + id * recordSize, bytes.data(), recordSize);
+    state->records.Append(tail);
     state->count = newCount;
     state->blockCounts = std::move(counts);
     state->header.replace(0, fixed, header);
