@@ -2,8 +2,13 @@
 // reader ever sees half a statement.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
+#include <fcntl.h>
 #include <set>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 #include "platform/db/paradox/ParadoxTable.h"
@@ -91,6 +96,108 @@ TEST(ParadoxSharing, TwoProcessesWriteAndOneReadsWithNothingLost) {
     std::set<std::string> names;
     for (size_t i = 0; i < table->RecordCount(); ++i) names.insert(table->Get(i, 0).asText());
     EXPECT_EQ(names.size(), table->RecordCount());
+    EXPECT_EQ(testing::LayoutProblem(file), "");
+}
+
+// What a structure change does: a copy of `held` (opened exclusively) with one more field,
+// put in place of `file` by an atomic exchange. Returns where the old file is now.
+std::filesystem::path ExchangeForWiderCopy(const std::filesystem::path& file, const ParadoxTable& held,
+                                           const std::string& newField) {
+    std::vector<FieldDef> fields = held.Fields();
+    fields.push_back({newField, FieldType::Long, 4});
+    std::filesystem::path replacement = file;
+    replacement += "." + newField;
+    ParadoxTable::Create(replacement, fields);
+    {
+        auto copy = ParadoxTable::Open(replacement);
+        WriteStatement st(*copy);
+        for (size_t r = 0; r < held.RecordCount(); ++r) {
+            Record record = held.GetRecord(r);
+            record.emplace_back();
+            st.Append(record);
+        }
+        st.Commit();
+    }
+    if (::renameat2(AT_FDCWD, replacement.c_str(), AT_FDCWD, file.c_str(), RENAME_EXCHANGE) != 0)
+        throw std::runtime_error("cannot exchange the table files");
+    return replacement;
+}
+
+// Whether the process has the file open (the file, not the name: it may have been renamed).
+bool HasOpen(pid_t pid, const std::filesystem::path& file) {
+    struct stat wanted{};
+    if (::stat(file.c_str(), &wanted) != 0) return false;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
+        struct stat st{};
+        if (::stat(entry.path().c_str(), &st) == 0 && st.st_dev == wanted.st_dev && st.st_ino == wanted.st_ino)
+            return true;
+    }
+    return false;
+}
+
+// A writer of another process opened the table and waits for its lock while the table is
+// rebuilt and exchanged twice: the second time while it already waits on the first new
+// file. Its statement must land in the file the path names at last, nothing lost.
+TEST(ParadoxSharing, AWriterWaitingOnAnExchangedFileWritesIntoTheNewOne) {
+    TempFolder dir;
+    auto file = dir.file("songs.db");
+    ParadoxTable::Create(file, {{"Name", FieldType::Alpha, 20}, {"Statement", FieldType::Short, 2}});
+    {
+        auto table = ParadoxTable::Open(file);
+        WriteStatement st(*table);
+        for (int i = 0; i < 50; ++i) st.Append({Value::Text("old " + std::to_string(i)), Value::Integer(i)});
+        st.Commit();
+    }
+
+    int opened[2], go[2];
+    ASSERT_EQ(::pipe(opened), 0);
+    ASSERT_EQ(::pipe(go), 0);
+    pid_t child = Spawn([&]() -> std::string {
+        try {
+            auto table = ParadoxTable::Open(file, {OpenMode::ReadWrite, 20000});
+            char c = 'o';
+            if (::write(opened[1], &c, 1) != 1 || ::read(go[0], &c, 1) != 1) return "child: no signal";
+            WriteStatement st(*table);
+            st.Append({Value::Text("child"), Value::Integer(7), Value::Integer(1), Value::Integer(2)});
+            st.Commit();
+            if (table->Fields().size() != 4 || table->RecordCount() != 51) return "child: wrote into an old file";
+            return "";
+        } catch (const std::exception& e) {
+            return std::string("child: ") + e.what();
+        }
+    });
+    ASSERT_GT(child, 0);
+    char c = 0;
+    ASSERT_EQ(::read(opened[0], &c, 1), 1);
+
+    auto first = ParadoxTable::Open(file, {OpenMode::Exclusive});
+    ASSERT_EQ(::write(go[1], &c, 1), 1);
+    const auto original = ExchangeForWiderCopy(file, *first, "Added1");
+    auto second = ParadoxTable::Open(file, {OpenMode::Exclusive});
+    first.reset();
+    DeleteTable(original);
+    // The child now holds the first new file and waits for its lock.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    while (!HasOpen(child, file) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(HasOpen(child, file)) << "the child never reopened the exchanged table";
+    const auto firstRebuild = ExchangeForWiderCopy(file, *second, "Added2");
+    second.reset();
+    DeleteTable(firstRebuild);
+
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child writer failed";
+    for (int fd : {opened[0], opened[1], go[0], go[1]}) ::close(fd);
+
+    auto table = ParadoxTable::Open(file, {OpenMode::ReadOnly});
+    ASSERT_EQ(table->Fields().size(), 4u);
+    ASSERT_EQ(table->RecordCount(), 51u);
+    for (int i = 0; i < 50; ++i) EXPECT_EQ(table->Get(i, 0).asText(), "old " + std::to_string(i));
+    EXPECT_EQ(table->GetRecord(50), (Record{Value::Text("child"), Value::Integer(7), Value::Integer(1), Value::Integer(2)}));
+    EXPECT_FALSE(std::filesystem::exists(original));
+    EXPECT_FALSE(std::filesystem::exists(firstRebuild));
     EXPECT_EQ(testing::LayoutProblem(file), "");
 }
 
