@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QWidget>
 
+class QAbstractButton;
 class QButtonGroup;
 class QLabel;
 class QLineEdit;
