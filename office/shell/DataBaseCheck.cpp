@@ -192,7 +192,14 @@ bool TDataBaseCheck::VerifyDataBases()
                     return false;
                 }
             }
-            CreateTable(path, number);
+            // A table the engine refused was reported by CreateTable; one whose starting rows
+            // failed is reported here. Either way the structure check below tells whether the
+            // table is usable.
+            try {
+                CreateTable(path, number);
+            } catch (const std::exception& failure) {
+                DataBaseMessage(failure.what(), mtError, mbOKOnly);
+            }
         }
         errno = 0;
         const int result = CheckTableStructure(path, number);

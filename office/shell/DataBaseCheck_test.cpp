@@ -342,3 +342,17 @@ TEST_F(DataBaseCheckTest, StartBDEOnANormalInstallation)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(DataBaseCheckTest, WithoutALanguageServiceTheKeyAndArgumentsAreShown)
+{
+    Lang.reset();
+    dialogs.Answer(mrCancel);
+    EXPECT_FALSE(check.VerifyDataBases());
+    auto first = GetTableDescriptor(0);
+    EXPECT_EQ(Texts(), std::vector<std::string>{"Dialog.BaseDntEx\r" + first->description});
+    EXPECT_EQ(terminated, 1);
+}
+
+} // namespace
