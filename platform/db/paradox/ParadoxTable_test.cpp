@@ -466,6 +466,61 @@ TEST(ParadoxTable, DamagedFilesOpenWithAnErrorOrReadWhatIsSound) {
     }
 }
 
+// Sound files another program laid out otherwise: a chain running backwards through the
+// file, free blocks left behind. Read in chain order without damage; the first write
+// compacts them into our layout.
+TEST(ParadoxTable, OtherBlockLayoutsReadInChainOrder) {
+    TempFolder dir;
+    auto good = dir.file("good.db");
+    ParadoxTable::Create(good, Simple());
+    std::vector<Record> rows;
+    for (int i = 0; i < 500; ++i) rows.push_back(Row("r" + std::to_string(i), i));
+    {
+        auto table = ParadoxTable::Open(good);
+        AppendRows(*table, rows);
+    }
+    const std::string original = ReadWholeFile(good);
+    const size_t header = U16(original, 2), blockBytes = 2048;
+    ASSERT_EQ(U16(original, 0x0C), 3u);
+    auto block = [&](std::string& b, size_t n) -> char* { return b.data() + header + (n - 1) * blockBytes; };
+    auto reverse = [&](std::string& b) {  // chain 3 -> 2 -> 1
+        std::string first(block(b, 1), blockBytes), third(block(b, 3), blockBytes);
+        std::copy(third.begin(), third.end(), block(b, 1));
+        std::copy(first.begin(), first.end(), block(b, 3));
+        for (size_t n = 1; n <= 3; ++n) {
+            size_t at = header + (n - 1) * blockBytes;
+            SetU16(b, at, n - 1);
+            SetU16(b, at + 2, n < 3 ? n + 1 : 0);
+        }
+        SetU16(b, 0x0E, 3);
+        SetU16(b, 0x10, 1);
+    };
+    auto freeBlocks = [&](std::string& b) {  // twenty empty blocks after the chain
+        b.append(20 * blockBytes, '\0');
+        SetU16(b, 0x0C, 23);
+    };
+    const std::vector<std::pair<const char*, std::function<void(std::string&)>>> cases = {
+        {"backward chain", reverse},
+        {"free blocks", freeBlocks},
+        {"both", [&](std::string& b) { reverse(b), freeBlocks(b); }},
+    };
+    for (const auto& [what, change] : cases) {
+        std::string bytes = original;
+        change(bytes);
+        auto file = dir.write("other.db", bytes);
+        auto table = ParadoxTable::Open(file);
+        EXPECT_EQ(table->Damage(), "") << what;
+        EXPECT_EQ(AllRecords(*table), rows) << what;
+        AppendRows(*table, {Row("new", 1)});
+        EXPECT_EQ(LayoutProblem(file), "") << what;
+        auto again = ParadoxTable::Open(file, {OpenMode::ReadOnly});
+        ASSERT_EQ(again->RecordCount(), 501u) << what;
+        EXPECT_EQ(again->GetRecord(0), rows[0]) << what;
+        EXPECT_EQ(again->GetRecord(499), rows[499]) << what;
+        EXPECT_EQ(again->GetRecord(500), Row("new", 1)) << what;
+    }
+}
+
 // Random damage anywhere: never a crash, only a clear error or a readable table.
 TEST(ParadoxTable, RandomlyDamagedFilesNeverCrash) {
     TempFolder dir;
