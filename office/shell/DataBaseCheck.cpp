@@ -122,6 +122,9 @@ bool TDataBaseCheck::DeleteLockFile(const std::string& path)
 {
     const fs::path file = OnDisk(path);
     for (int attempt = 1; attempt <= kLockDeleteAttempts; ++attempt) {
+        std::error_code error;
+        if (!fs::exists(file, error) && !error)
+            return true;  // another program removed it meanwhile
         try {
             fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::add);
             // A file a running program holds stays; the engine reports it if it matters.

@@ -356,3 +356,15 @@ TEST_F(DataBaseCheckTest, WithoutALanguageServiceTheKeyAndArgumentsAreShown)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(DataBaseCheckTest, ALockFileAlreadyGoneCountsAsDeleted)
+{
+    int delays = 0;
+    DataBaseUi().delay = [&](int) { ++delays; };
+    EXPECT_TRUE(check.DeleteLockFile((Bases() / "GONE.LCK").string()));
+    EXPECT_EQ(delays, 0);
+}
+
+} // namespace
