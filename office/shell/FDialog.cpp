@@ -14,6 +14,7 @@
 #include "platform/ui/Dialogs.h"
 #include "shared/APHeadLabel.h"
 #include "shared/Engine.h"
+#include "shared/ZMLanguage.h"
 
 namespace {
 
@@ -74,6 +75,9 @@ TFDialog::TFDialog(QWidget* parent) : QDialog(parent)
     connect(BtnSave, &QPushButton::clicked, this, [this] { BtnSaveClick(); });
     connect(BtnCancel, &QPushButton::clicked, this, [this] { BtnCancelClick(); });
 
+    // Translated before the texts go in, so that the prompt is not replaced by a designed one.
+    if (Lang)
+        Lang->Translate(*this);
     MyLabel->setText(QString::fromStdString(promptText));
     MyEdit->setText(QString::fromStdString(editedText));
     MyEditChange();

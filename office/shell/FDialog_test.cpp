@@ -2,6 +2,8 @@
 
 #include "office/shell/FDialog.h"
 
+#include <cstdlib>
+
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -11,7 +13,9 @@
 #include <gtest/gtest.h>
 
 #include "office/shell/OfficeTypes.h"
+#include "platform/testing/TempFolder.h"
 #include "platform/ui/Dialogs.h"
+#include "shared/ZMLanguage.h"
 
 namespace {
 
@@ -106,6 +110,29 @@ TEST_F(InputDialogTest, EscapeGivesZeroDuration)
         return d.result();
     });
     EXPECT_EQ(InputTimeDialog("Длительность", SecondsToTime(30)), 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(InputDialogTest, ButtonsAreTranslatedThePromptIsNot)
+{
+    TempFolder home;
+    setenv("ZM_HOME", home.path().c_str(), 1);
+    home.write("ZMOffice.English.lng", "[FDialog]\nBtnCancel=Cancel\nBtnSave=Accept\nMyLabel=Label\n");
+    Lang = std::make_unique<TLanguage>("ZMOffice.");
+    Lang->LoadFile("English");
+    dialogs.AnswerForm([](QDialog& form) {
+        TFDialog& d = AsDialog(form);
+        EXPECT_EQ(d.BtnSave->text(), "Accept");
+        EXPECT_EQ(d.BtnCancel->text(), "Cancel");
+        EXPECT_EQ(d.MyLabel->text(), "Name");
+        return d.result();
+    });
+    InputTextDialog("", "Name", 0);
+    Lang.reset();
+    unsetenv("ZM_HOME");
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "shared/Engine.h"
+#include "shared/ZMLanguage.h"
 
 TF_Message* F_Message = nullptr;
 
@@ -74,6 +75,8 @@ TF_Message::TF_Message(QWidget* parent) : QDialog(parent)
     layout->addWidget(MsgProcent);
     layout->addWidget(SubPercent);
 
+    if (Lang)
+        Lang->Translate(*this);
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->geometry().center() - rect().center());
     FormCreate();
