@@ -3,6 +3,10 @@
 #include "platform/audio/ClockOutputDevice.h"
 #include "platform/audio/PortAudioOutputDevice.h"
 
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
 std::vector<std::string> ListSoundCards(bool rescan)
 {
     std::vector<std::string> names;
@@ -30,8 +34,47 @@ std::unique_ptr<OutputDevice> CreateOutputDevice(std::string_view name)
     return nullptr;
 }
 
+namespace {
+
+// The engine's own format, measured for every played block: frame by frame, without the
+// division by the channel count per sample of the general path, so the compiler can keep
+// both sides in registers (and vectorise). s ^ (s >> 15) is the magnitude with a negative
+// sample counted as its one's complement, as the general path counts it.
+void MeasureStereo16(const uint8_t* data, uint32_t bytes, int16_t& peakLeft, int16_t& peakRight)
+{
+    const uint32_t frames = bytes / 4;
+    int left = 0;
+    int right = 0;
+    for (uint32_t f = 0; f < frames; ++f) {
+        int16_t s[2];
+        std::memcpy(s, data + 4 * static_cast<size_t>(f), sizeof s);
+        left = std::max(left, s[0] ^ (s[0] >> 15));
+        right = std::max(right, s[1] ^ (s[1] >> 15));
+    }
+    if (bytes % 4 >= 2) {
+        // A half frame at the end counts on the left, as in the general path.
+        int16_t s;
+        std::memcpy(&s, data + 4 * static_cast<size_t>(frames), sizeof s);
+        left = std::max(left, s ^ (s >> 15));
+    }
+    peakLeft = static_cast<int16_t>(left);
+    peakRight = static_cast<int16_t>(right);
+}
+
+}  // namespace
+
 void MeasurePeaks(const PcmFormat& format, const uint8_t* data, uint32_t bytes, int16_t& left,
                   int16_t& right)
+{
+    if (format.bits == 16 && format.channels == 2 && std::endian::native == std::endian::little) {
+        MeasureStereo16(data, bytes, left, right);
+        return;
+    }
+    MeasurePeaksBySample(format, data, bytes, left, right);
+}
+
+void MeasurePeaksBySample(const PcmFormat& format, const uint8_t* data, uint32_t bytes,
+                          int16_t& left, int16_t& right)
 {
     int peak[2] = {0, 0};
     int channels = format.channels < 1 ? 1 : format.channels;

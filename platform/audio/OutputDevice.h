@@ -96,3 +96,7 @@ std::unique_ptr<OutputDevice> CreateOutputDevice(std::string_view name);
 // distance from 128 (127 - b below it). With one channel both sides get the larger peak.
 void MeasurePeaks(const PcmFormat& format, const uint8_t* data, uint32_t bytes, int16_t& left,
                   int16_t& right);
+// The same measure sample by sample for any layout; MeasurePeaks takes a faster way for
+// 16-bit stereo, the engine's own format.
+void MeasurePeaksBySample(const PcmFormat& format, const uint8_t* data, uint32_t bytes,
+                          int16_t& left, int16_t& right);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 namespace {
 
 TEST(OutputDevice, TestDevicesAreChosenByName)
@@ -41,6 +43,42 @@ TEST(OutputDevice, PeaksCountNegativeSamplesAsOnesComplement)
         MeasurePeaks(c.format, c.data.data(), static_cast<uint32_t>(c.data.size()), l, r);
         EXPECT_EQ(l, c.left);
         EXPECT_EQ(r, c.right);
+    }
+}
+
+TEST(OutputDevice, StereoPeaksOfTheFastWayEqualThoseSampleBySample)
+{
+    // Random blocks with the extremes mixed in, of every length up to a few frames and of
+    // engine-sized blocks, a half frame at the end included.
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> byte(0, 255);
+    std::uniform_int_distribution<int> extreme(0, 9);
+    const PcmFormat stereo{44100, 2, 16};
+    std::vector<uint32_t> sizes;
+    for (uint32_t n = 0; n <= 18; ++n)
+        sizes.push_back(n);
+    for (uint32_t n : {3998u, 4000u, 4002u, 65536u})
+        sizes.push_back(n);
+    for (uint32_t bytes : sizes) {
+        for (int round = 0; round < 20; ++round) {
+            std::vector<uint8_t> data(bytes);
+            for (uint32_t i = 0; i + 1 < bytes; i += 2) {
+                const int pick = extreme(random);
+                const uint16_t value = pick == 0   ? 0x8000   // -32768
+                                       : pick == 1 ? 0x7FFF   // 32767
+                                       : pick == 2 ? 0xFFFF   // -1
+                                                   : static_cast<uint16_t>(byte(random) | (byte(random) << 8));
+                data[i] = static_cast<uint8_t>(value);
+                data[i + 1] = static_cast<uint8_t>(value >> 8);
+            }
+            if (bytes % 2)
+                data[bytes - 1] = static_cast<uint8_t>(byte(random));
+            int16_t fastLeft = -1, fastRight = -1, left = -1, right = -1;
+            MeasurePeaks(stereo, data.data(), bytes, fastLeft, fastRight);
+            MeasurePeaksBySample(stereo, data.data(), bytes, left, right);
+            ASSERT_EQ(fastLeft, left) << bytes << " bytes, round " << round;
+            ASSERT_EQ(fastRight, right) << bytes << " bytes, round " << round;
+        }
     }
 }
 
