@@ -4,6 +4,7 @@
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 #include "office/shell/DataBase.h"
 #include "office/shell/FPathBDE.h"
@@ -111,7 +112,8 @@ void TDataBaseCheck::FreeBDE()
     std::error_code error;
     std::vector<fs::path> lockFiles;
     for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-        if (it->is_regular_file(error) && UpperCaseAscii(it->path().extension().string()) == ".LCK")
+        std::error_code statError;  // one unreadable entry does not end the listing
+        if (it->is_regular_file(statError) && UpperCaseAscii(it->path().extension().string()) == ".LCK")
             lockFiles.push_back(it->path());
     }
     for (const fs::path& file : lockFiles)
