@@ -122,14 +122,22 @@ std::vector<PlayedBlock> ClockOutputDevice::Poll()
     return played;
 }
 
+// Both play on up to the clock first, as a sound card plays on by itself while the caller
+// works between its polls: a caller that takes long meets the device further on.
 int ClockOutputDevice::PlayingBlockId()
 {
-    return open_ ? queue_.PlayingId() : 0;
+    if (!open_)
+        return 0;
+    CatchUp();
+    return queue_.PlayingId();
 }
 
 bool ClockOutputDevice::Rewrite(int id, const uint8_t* data, uint32_t bytes)
 {
-    return open_ && queue_.Rewrite(id, data, bytes);
+    if (!open_)
+        return false;
+    CatchUp();
+    return queue_.Rewrite(id, data, bytes);
 }
 
 void ClockOutputDevice::Pause()

@@ -92,6 +92,27 @@ TEST_F(ClockDeviceTest, RewriteNeverTouchesThePlayingOrAPlayedBlock)
     EXPECT_EQ(samples[4000], 777) << "the queued block plays its new audio";
 }
 
+TEST_F(ClockDeviceTest, PlaysOnBetweenPollsAsACardDoes)
+{
+    // A caller that works long between two polls meets the device further on: the block it
+    // began meanwhile is reported playing and refuses a rewrite, the next one still takes it.
+    ASSERT_EQ(device.Open(format), kOutputOk);
+    auto a = Block(100), b = Block(200), c = Block(300);
+    device.Write(1, a.data(), kBlock);
+    device.Write(2, b.data(), kBlock);
+    device.Write(3, c.data(), kBlock);
+    clock.Advance(10);
+    device.Poll();
+    ASSERT_EQ(device.PlayingBlockId(), 1);
+    clock.Advance(20);   // 1323 frames in all: block 2 has begun, no poll since
+    EXPECT_EQ(device.PlayingBlockId(), 2);
+    auto fresh = Block(777);
+    EXPECT_FALSE(device.Rewrite(2, fresh.data(), kBlock));
+    clock.Advance(1);
+    EXPECT_TRUE(device.Rewrite(3, fresh.data(), kBlock));
+    EXPECT_EQ(Ids(device.Poll()), (std::vector<int>{1}));
+}
+
 TEST_F(ClockDeviceTest, GapIsRecordedAsSilenceButIdleTimeIsNot)
 {
     ASSERT_EQ(device.Open(format), kOutputOk);

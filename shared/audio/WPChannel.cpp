@@ -592,6 +592,37 @@ void TWPChannel::RewindToBlock(int blockId)
     }
 }
 
+TWPChannel::DeliveryMark TWPChannel::MarkDelivery() const
+{
+    DeliveryMark mark;
+    mark.state = state_;
+    mark.readIndex = readIndex_;
+    mark.startBlockId = startBlockId_;
+    mark.stopBlockId = stopBlockId_;
+    mark.startDelay = startDelay_;
+    mark.stamps.reserve(std::min(readIndex_, pieces_.size()));
+    // Only delivered pieces carry stamps.
+    for (size_t i = 0; i < readIndex_ && i < pieces_.size(); ++i)
+        mark.stamps.push_back(pieces_[i].blockId);
+    return mark;
+}
+
+void TWPChannel::RestoreDelivery(const DeliveryMark& mark)
+{
+    // A channel closed, or stopped meanwhile (its file failed when it came due: its events
+    // have gone out), stays as it is.
+    if (state_ == csClosed || mark.state == csClosed || (state_ == csStopped && mark.state != csStopped))
+        return;
+    state_ = mark.state;
+    readIndex_ = std::min(mark.readIndex, pieces_.size());
+    startBlockId_ = mark.startBlockId;
+    stopBlockId_ = mark.stopBlockId;
+    startDelay_ = mark.startDelay;
+    // Pieces decoded since the mark are new at the end and were not delivered before it.
+    for (size_t i = 0; i < pieces_.size(); ++i)
+        pieces_[i].blockId = i < mark.stamps.size() ? mark.stamps[i] : 0;
+}
+
 void TWPChannel::ReadAhead()
 {
     DropPieces(pieces_.size());

@@ -99,6 +99,19 @@ public:
     // Called for every output block that finished playing, oldest first.
     void BlockPlayed(int blockId);
     void RewindToBlock(int blockId);
+
+    // What the channel has handed to the queued blocks: saved before a rebuild, put back when
+    // the device had already begun a block the rebuild mixed anew (it plays as it was).
+    struct DeliveryMark {
+        TChannelState state = csClosed;
+        size_t readIndex = 0;
+        int startBlockId = 0;
+        int stopBlockId = 0;
+        double startDelay = 0;
+        std::vector<int> stamps;  // block ids of the pieces, oldest first
+    };
+    DeliveryMark MarkDelivery() const;
+    void RestoreDelivery(const DeliveryMark& mark);
     void ReadAhead();
     void ClearBuffers();
 

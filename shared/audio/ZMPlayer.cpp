@@ -785,25 +785,62 @@ void TZMPlayer::ShiftSchedule(size_t index, double& acc)
 void TZMPlayer::RebuildQueue()
 {
     const std::vector<int> queued = output_->QueuedBlockIds();
-    // The first unplayed block is playing now and stays as it is.
-    size_t rebuildFrom = queued.size();
-    int rewindId = 0;
-    if (queued.size() >= 2) {
-        rewindId = queued[1];
-        rebuildFrom = 1;
-    } else if (!queued.empty()) {
-        rewindId = queued.back();
+    const double blockTime = blockBytes_ * 10000.0 / (output_->Rate() * 4.0);
+    if (queued.empty()) {
+        // Nothing queued (after a reset): there is no block to rewind to; a channel goes on
+        // from the first piece it has not delivered (its oldest when it delivered them all).
+        for (auto& channel : channels_)
+            if (StartedOrSounding(*channel))
+                channel->RewindToBlock(0);
+        rebuildKept_ = 0;
+        Reschedule();
+        return;
     }
+    // Asked now rather than taken from the last poll: a sound card plays on by itself, and
+    // the block it reads and those before it can no longer change. When it reads none, the
+    // first queued block may not have begun yet and is tried too.
+    size_t from = 0;
+    if (const int playing = output_->PlayingBlockId()) {
+        const auto it = std::find(queued.begin(), queued.end(), playing);
+        if (it != queued.end())
+            from = static_cast<size_t>(it - queued.begin()) + 1;
+    }
+    std::vector<std::pair<TWPChannel*, TWPChannel::DeliveryMark>> marks;
+    marks.reserve(channels_.size());
     for (auto& channel : channels_)
-        if (StartedOrSounding(*channel))
-            channel->RewindToBlock(rewindId);
-    rebuildKept_ = rebuildFrom < queued.size() ? double(rebuildFrom) * blockBytes_ * 10000.0 / (output_->Rate() * 4.0) : 0;
-    Reschedule();
-    rebuildKept_ = 0;
-    std::vector<uint8_t> block(static_cast<size_t>(blockBytes_));
-    for (size_t i = rebuildFrom; i < queued.size(); ++i) {
-        MixBlock(block.data(), blockBytes_, queued[i]);
-        output_->RewriteBlock(queued[i], block.data(), blockBytes_);
+        marks.emplace_back(channel.get(), channel->MarkDelivery());
+    const size_t blockBytes = static_cast<size_t>(blockBytes_);
+    for (;;) {
+        // With no block left to rewrite the channels go on after the queued audio as they
+        // are: rewound to a block that plays anyway, they would deliver it a second time.
+        const bool rewriting = from < queued.size();
+        if (rewriting)
+            for (auto& channel : channels_)
+                if (StartedOrSounding(*channel))
+                    channel->RewindToBlock(queued[from]);
+        rebuildKept_ = double(from) * blockTime;
+        Reschedule();
+        rebuildKept_ = 0;
+        if (!rewriting || !output_->IsOpen())
+            return;
+        // All blocks are mixed first and then rewritten in one quick pass, so the card can
+        // hardly move on between the rewrites.
+        rebuilt_.resize((queued.size() - from) * blockBytes);
+        for (size_t i = from; i < queued.size(); ++i)
+            MixBlock(rebuilt_.data() + (i - from) * blockBytes, blockBytes_, queued[i]);
+        size_t refused = queued.size();
+        for (size_t i = from; i < queued.size() && refused == queued.size(); ++i)
+            if (!output_->RewriteBlock(queued[i], rebuilt_.data() + (i - from) * blockBytes, blockBytes_))
+                refused = i;
+        if (refused == queued.size())
+            return;
+        // The device had begun that block: it plays as it was mixed before. The channels are
+        // put back to what they had delivered then, and the rebuild goes on after it, so its
+        // audio is heard neither twice nor left out.
+        for (auto& [channel, mark] : marks)
+            if (IndexOf(channel) >= 0)
+                channel->RestoreDelivery(mark);
+        from = refused + 1;
     }
 }
 

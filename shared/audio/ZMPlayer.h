@@ -169,4 +169,5 @@ private:
     bool busy_ = false;
     double rebuildKept_ = 0;  // units of audio before the rebuild position, while rebuilding
     std::vector<int16_t> piece_;
+    std::vector<uint8_t> rebuilt_;  // the blocks a rebuild mixes anew, before they are rewritten
 };

@@ -86,6 +86,21 @@ protected:
         return index < samples.size() ? samples[index] : int16_t(0);
     }
 
+    // The runs of the recording whose frames, made by FrameCode, follow each other: each run
+    // as (first frame of the recording, the file frame it holds).
+    static std::vector<std::pair<int64_t, int64_t>> FrameRuns(const std::vector<int16_t>& samples)
+    {
+        std::vector<std::pair<int64_t, int64_t>> runs;
+        int64_t expected = -1;
+        for (int64_t f = 0; f < int64_t(samples.size()) / 2; ++f) {
+            const int64_t code = int64_t(samples[size_t(f * 2)]) * 100 + samples[size_t(f * 2 + 1)];
+            if (code != expected)
+                runs.emplace_back(f, code);
+            expected = code + 1;
+        }
+        return runs;
+    }
+
     ManualClock clock;
     ScopedClock scopedClock{clock};
     TempFolder folder;
@@ -789,4 +804,82 @@ TEST_F(PlayerTest, ParkedChannelsComeBackAndTheFirstOneSeeks)
     ASSERT_FALSE(rec.empty());
     EXPECT_EQ(int64_t(rec[0]) * 100 + rec[1], int64_t(2.5 * kRate));
     EXPECT_EQ(player.ActiveCount(false), 1);
+}
+
+TEST_F(PlayerTest, ACardThatBeginsABlockDuringARebuildHearsEveryFrameOnceInOrder)
+{
+    // A seek rebuilds the queue. In the middle of the rebuild the device plays on (as a sound
+    // card does on its own thread) into blocks the rebuild has mixed anew: those play as they
+    // were, and the new audio must still begin exactly at the seek target, with nothing of
+    // the old audio heard twice.
+    for (const int advanceMs : {0, 30, 50, 120}) {
+        SCOPED_TRACE(advanceMs);
+        TZMPlayer local;
+        ASSERT_TRUE(local.SelectDevice("memory"));
+        ASSERT_EQ(local.OpenOutput(), 0);
+        TMediaFileRec a = Item(Tone("a.wav", 20.0, FrameCode()), "A");
+        ASSERT_TRUE(local.AddChannel(a));
+        for (int i = 0; i < 100; ++i) {
+            clock.Advance(10);
+            local.Pump();
+        }
+        int pending = advanceMs;
+        int asked = 0;
+        // Asked while the rebuild mixes the seeked channel's first block: the clock moves on
+        // there, between the question which block plays and the rewrites.
+        local.OnCanStartChannel = [&](TMediaFileRec&) {
+            ++asked;
+            clock.Advance(static_cast<uint64_t>(pending));
+            pending = 0;
+            return true;
+        };
+        local.SeekSeconds(a.ChannelId, 10.0);
+        for (int i = 0; i < 100; ++i) {
+            clock.Advance(10);
+            local.Pump();
+        }
+        EXPECT_GE(asked, 1);
+        auto* memory = dynamic_cast<MemoryOutputDevice*>(local.Output().Device());
+        ASSERT_NE(memory, nullptr);
+        const auto runs = FrameRuns(memory->PlayedSamples());
+        // The file from its start, then from 10 s on: one jump, no gap, nothing twice.
+        ASSERT_EQ(runs.size(), 2u);
+        EXPECT_EQ(runs[0], std::make_pair(int64_t(0), int64_t(0)));
+        EXPECT_EQ(runs[1].second, 10 * kRate);
+        // The old audio went on at least as far as the device had played by itself.
+        EXPECT_GE(runs[1].first, int64_t(kRate) + advanceMs * kRate / 1000);
+        EXPECT_EQ(memory->Underruns(), 0u);
+    }
+}
+
+TEST_F(PlayerTest, ARebuildWithOnlyThePlayingBlockLeftDoesNotPlayItAgain)
+{
+    // A short target queue: at a poll the block being played may be all that is queued. A
+    // rebuild then has nothing to rewrite and must not give that block's audio again.
+    player.SetBufferMs(50);
+    TMediaFileRec a = Item(Tone("a.wav", 5.0, FrameCode()), "A");
+    ASSERT_TRUE(player.AddChannel(a));
+    Run(0.5);
+    int rebuilds = 0;
+    for (int i = 0; i < 100; ++i) {
+        // Move the clock to 10 ms before the end of the queued audio: into its last block.
+        const int64_t written = int64_t(player.Output().NextId() - 1) * 1000;
+        const int64_t left = written - int64_t(player.Output().Device()->PositionFrames());
+        clock.Advance(static_cast<uint64_t>(std::max<int64_t>(1, left * 1000 / kRate - 10)));
+        if (i % 3 == 0) {
+            player.RequestResync(true);
+            ++rebuilds;
+        }
+        player.Pump();
+    }
+    ASSERT_GT(rebuilds, 0);
+    Run(1);
+    // The whole file, every frame once, in order (silence follows its end).
+    std::vector<int16_t> rec = Recording();
+    ASSERT_GE(rec.size(), size_t(5 * kRate * 2));
+    rec.resize(size_t(5 * kRate * 2));
+    const auto runs = FrameRuns(rec);
+    ASSERT_FALSE(runs.empty());
+    EXPECT_EQ(runs[0], std::make_pair(int64_t(0), int64_t(0)));
+    EXPECT_EQ(runs.size(), 1u) << "frame " << runs[1].first << " holds file frame " << runs[1].second;
 }
