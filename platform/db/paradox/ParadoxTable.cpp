@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstring>
 #include <ctime>
+#include <mutex>
 #include <new>
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -41,20 +42,49 @@ struct FileSignature {
     }
 };
 
+namespace {
+
 // Bytes of records. Unlike std::string it is never zero-filled before being read into: a
 // table's records fill it straight from the file, so each load touches its memory once.
 // Buffers of 32 MB and more (where the C library would hand out fresh 4 KB pages every
 // time) come straight from the kernel, asking for huge pages: a few dozen page faults
 // instead of one per 4 KB, which made opening a 50 MB table over fifty times faster on a
-// virtual machine. Smaller ones come from the heap, which recycles a freed snapshot's
-// memory for the next read of the table.
+// virtual machine; the last one freed is kept for the next (see SpareMapping). Smaller
+// ones come from the heap, which recycles a freed snapshot's memory by itself.
 constexpr size_t kMappedBytes = size_t{32} << 20;
+
+// The last large buffer freed, kept for the next large read: a big table read again after
+// each change of another process reuses its memory instead of faulting in fresh pages.
+// Snapshots are freed on any thread, hence the lock.
+struct SpareMapping {
+    std::mutex lock;
+    char* bytes = nullptr;
+    size_t length = 0;
+};
+
+SpareMapping& Spare() {
+    static SpareMapping spare;
+    return spare;
+}
 
 struct ReleaseRecordBytes {
     size_t length = 0;
     void operator()(char* bytes) const {
-        if (length >= kMappedBytes) ::munmap(bytes, length);
-        else delete[] bytes;
+        if (length < kMappedBytes) {
+            delete[] bytes;
+            return;
+        }
+        char* unmap = bytes;
+        size_t unmapLength = length;
+        {
+            SpareMapping& spare = Spare();
+            std::lock_guard guard(spare.lock);
+            if (spare.length < length) {  // the larger one is kept
+                unmap = std::exchange(spare.bytes, bytes);
+                unmapLength = std::exchange(spare.length, length);
+            }
+        }
+        if (unmap != nullptr) ::munmap(unmap, unmapLength);
     }
 };
 
@@ -99,6 +129,16 @@ private:
 
     static Bytes NewBytes(size_t size) {
         if (size < kMappedBytes) return Bytes(new char[size], ReleaseRecordBytes{size});
+        {
+            SpareMapping& spare = Spare();
+            std::lock_guard guard(spare.lock);
+            // Not one far larger than needed: that would hold memory the snapshot never uses.
+            if (spare.length >= size && spare.length / 2 <= size) {
+                Bytes reused(std::exchange(spare.bytes, nullptr), ReleaseRecordBytes{spare.length});
+                spare.length = 0;
+                return reused;
+            }
+        }
         void* bytes = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (bytes == MAP_FAILED) throw std::bad_alloc();
         ::madvise(bytes, size, MADV_HUGEPAGE);  // only a hint: without huge pages it works all the same
@@ -109,6 +149,8 @@ private:
     size_t size_ = 0;
     size_t capacity_ = 0;
 };
+
+}  // namespace
 
 struct TableState {
     HeaderInfo info;

@@ -521,6 +521,40 @@ TEST(ParadoxTable, OtherBlockLayoutsReadInChainOrder) {
     }
 }
 
+// Tables of 32 MB and more are read into memory of their own, and a reread reuses what an
+// earlier snapshot freed: held snapshots stay untouched, every reread is whole.
+TEST(ParadoxTable, LargeTablesReadAgainStayWhole) {
+    TempFolder dir;
+    auto file = dir.file("large.db");
+    ParadoxTable::Create(file, {{"Text", FieldType::Alpha, 255}, {"N", FieldType::Long, 4}});
+    const int rows = 120000;  // 17,143 blocks of 2 KB: 35 MB
+    auto writer = ParadoxTable::Open(file);
+    {
+        WriteStatement st(*writer);
+        for (int i = 0; i < rows; ++i) st.Append({T("row " + std::to_string(i)), I(i)});
+        st.Commit();
+    }
+    auto reader = ParadoxTable::Open(file, {OpenMode::ReadOnly});
+    auto expectRows = [](const TableSnapshot& snapshot, int first, int count, const char* when) {
+        ASSERT_EQ(snapshot.RecordCount(), static_cast<size_t>(count)) << when;
+        for (int i : {0, count / 2, count - 1})
+            EXPECT_EQ(snapshot.GetRecord(i), (Record{T("row " + std::to_string(first + i)), I(first + i)})) << when;
+    };
+    expectRows(*reader->Snapshot(), 0, rows, "first read");
+    auto held = reader->Snapshot();
+    for (int round = 1; round <= 4; ++round) {
+        {
+            WriteStatement st(*writer);
+            st.Append({T("row " + std::to_string(rows + round - 1)), I(rows + round - 1)});
+            st.Commit();
+        }
+        ASSERT_TRUE(reader->RefreshIfChanged());
+        expectRows(*reader->Snapshot(), 0, rows + round, "reread");
+        expectRows(*writer->Snapshot(), 0, rows + round, "writer");
+    }
+    expectRows(*held, 0, rows, "held snapshot");
+}
+
 // Random damage anywhere: never a crash, only a clear error or a readable table.
 TEST(ParadoxTable, RandomlyDamagedFilesNeverCrash) {
     TempFolder dir;
