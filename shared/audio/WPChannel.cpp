@@ -578,6 +578,12 @@ void TWPChannel::RewindToBlock(int blockId)
     size_t index = 0;
     while (index < pieces_.size() && pieces_[index].blockId != blockId)
         ++index;
+    if (index == pieces_.size() && blockId != 0 && state_ == csSounding) {
+        // It gave nothing to that block (its audio ended before it): what it delivered lies
+        // in the blocks that stay and is heard from there. Delivered again from its oldest
+        // piece, its end would be heard twice.
+        return;
+    }
     readIndex_ = index < pieces_.size() ? index : 0;
     // What follows goes out again and is stamped anew when it is delivered: only delivered
     // pieces carry a block id.

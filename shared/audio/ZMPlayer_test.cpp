@@ -883,3 +883,22 @@ TEST_F(PlayerTest, ARebuildWithOnlyThePlayingBlockLeftDoesNotPlayItAgain)
     EXPECT_EQ(runs[0], std::make_pair(int64_t(0), int64_t(0)));
     EXPECT_EQ(runs.size(), 1u) << "frame " << runs[1].first << " holds file frame " << runs[1].second;
 }
+
+TEST_F(PlayerTest, ARebuildAfterTheLastQueuedAudioOfAChannelDoesNotPlayItsEndAgain)
+{
+    // All of A lies in the blocks up to the one playing when the queue is rebuilt: A is still
+    // sounding but gives nothing to the blocks rebuilt, and its end must not come again.
+    TMediaFileRec a = Item(Tone("a.wav", 1.0, FrameCode()), "A");
+    ASSERT_TRUE(player.AddChannel(a));
+    Run(0.99);
+    clock.Advance(8);  // 44011 frames played: the block holding A's last 100 frames plays
+    player.RequestResync(true);
+    Run(1);
+    const std::vector<int16_t> rec = Recording();
+    ASSERT_GE(rec.size(), size_t((kRate + 2000) * 2));
+    const auto runs = FrameRuns(std::vector<int16_t>(rec.begin(), rec.begin() + kRate * 2));
+    EXPECT_EQ(runs.size(), 1u) << "frame " << runs[1].first << " holds file frame " << runs[1].second;
+    EXPECT_EQ(FirstFrameAbove(rec, 0, 1, kRate), -1) << "silence after the end";
+    EXPECT_EQ(FirstFrameAbove(rec, 1, 1, kRate), -1);
+    EXPECT_EQ(events, (std::vector<std::string>{"start:A", "mix:A", "stop:A"}));
+}
