@@ -16,8 +16,11 @@
 //   file's size, time stamp and header counters, and reads the table again. Readers take a
 //   shared lock while reading, so they never see half a statement.
 // - Writing goes through a `WriteStatement`: it takes the table's writer lock (fcntl, open
-//   file description locks, so it also excludes other objects in the same process), brings the
-//   snapshot up to date, collects appends, updates and deletes by record id of that snapshot
+//   file description locks, so it also excludes other objects in the same process); when the
+//   path names another file by then (the table was rebuilt and exchanged), it opens the path
+//   again, takes the lock there and checks again, so a statement always goes to the file the
+//   path names (its Base().Fields() are that file's, which may differ from the old). It brings
+//   the snapshot up to date, collects appends, updates and deletes by record id of that snapshot
 //   (ids stay valid for the whole statement; appended records get ids from RecordCount() on),
 //   and `Commit()` writes them atomically: the old blocks and header go to a journal beside the
 //   table (`NAME.DB-journal`), the journal is synced, the table written and synced, the journal
