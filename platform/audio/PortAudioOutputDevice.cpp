@@ -129,6 +129,7 @@ int PortAudioOutputDevice::Open(const PcmFormat& format)
     dry_ = 0;
     flowing_ = false;
     paused_ = false;
+    held_ = false;
     PaStreamParameters p = Parameters(deviceIndex_, format);
     PaStream* stream = nullptr;
     PaError err = Pa_OpenStream(&stream, nullptr, &p, format.rate, paFramesPerBufferUnspecified,
@@ -157,20 +158,28 @@ void PortAudioOutputDevice::Close()
     --openStreams;
 }
 
+uint32_t FillCardBuffer(BlockQueue& queue, bool held, uint8_t* dest, uint32_t bytes, uint8_t silence)
+{
+    uint32_t got = held ? 0 : queue.Play(dest, bytes);
+    if (got < bytes)
+        std::memset(dest + got, silence, bytes - got);
+    return got;
+}
+
 int PortAudioOutputDevice::Callback(const void*, void* output, unsigned long frames,
                                     const PaStreamCallbackTimeInfo*, unsigned long, void* self)
 {
     auto* device = static_cast<PortAudioOutputDevice*>(self);
     uint32_t bytes = static_cast<uint32_t>(frames) * static_cast<uint32_t>(device->format_.BlockAlign());
-    auto* dest = static_cast<uint8_t*>(output);
-    uint32_t got = device->queue_.Play(dest, bytes);
+    const bool held = device->held_.load(std::memory_order_acquire);
+    uint32_t got = FillCardBuffer(device->queue_, held, static_cast<uint8_t*>(output), bytes,
+                                  device->format_.bits == 8 ? 128 : 0);
     device->playedBytes_.fetch_add(got, std::memory_order_relaxed);
-    if (got < bytes) {
-        std::memset(dest + got, device->format_.bits == 8 ? 128 : 0, bytes - got);
-        // Only a queue that ran dry while audio was flowing is a gap; an idle device is not.
-        if (got > 0 || device->flowing_)
-            device->dry_.fetch_add(1, std::memory_order_relaxed);
-    }
+    if (held)
+        return paContinue;
+    // Only a queue that ran dry while audio was flowing is a gap; an idle device is not.
+    if (got < bytes && (got > 0 || device->flowing_))
+        device->dry_.fetch_add(1, std::memory_order_relaxed);
     device->flowing_ = got == bytes;
     return paContinue;
 }
@@ -207,12 +216,15 @@ bool PortAudioOutputDevice::Rewrite(int id, const uint8_t* data, uint32_t bytes)
     return stream_ && queue_.Rewrite(id, data, bytes);
 }
 
+// The stream is not stopped for a pause: aborting it would drop the audio the host has
+// buffered, which the queue already counts as played, so that much would be missing after
+// the restart. Held, the callback plays silence after that buffer and takes nothing; the
+// pause is heard once the host's buffer has played out (its latency).
 void PortAudioOutputDevice::Pause()
 {
     if (!stream_ || paused_)
         return;
-    // Abort, not stop: stop would play out what the host has buffered.
-    Pa_AbortStream(static_cast<PaStream*>(stream_));
+    held_.store(true, std::memory_order_release);
     paused_ = true;
 }
 
@@ -220,7 +232,7 @@ void PortAudioOutputDevice::Restart()
 {
     if (!stream_ || !paused_)
         return;
-    Pa_StartStream(static_cast<PaStream*>(stream_));
+    held_.store(false, std::memory_order_release);
     paused_ = false;
 }
 
@@ -230,13 +242,11 @@ void PortAudioOutputDevice::Reset()
         return;
     auto* stream = static_cast<PaStream*>(stream_);
     // The callback must be off the queue while it is emptied; aborting waits for it to return.
-    if (!paused_)
-        Pa_AbortStream(stream);
+    Pa_AbortStream(stream);
     queue_.Clear();
     playedBytes_ = 0;
     flowing_ = false;
-    if (!paused_)
-        Pa_StartStream(stream);
+    Pa_StartStream(stream);
 }
 
 uint64_t PortAudioOutputDevice::PositionFrames()

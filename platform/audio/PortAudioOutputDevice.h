@@ -42,11 +42,18 @@ private:
     void* stream_ = nullptr;
     PcmFormat format_;
     bool paused_ = false;
+    // Set while paused: the stream keeps running and the callback plays silence without
+    // taking from the queue.
+    std::atomic<bool> held_{false};
     BlockQueue queue_;
     std::atomic<uint64_t> playedBytes_{0};
     std::atomic<uint64_t> dry_{0};
     bool flowing_ = false;   // callback thread only: the last callback played audio
 };
+
+// One buffer of the card's callback: filled from the queue, or with silence while the device
+// is held (paused) or where the queue runs dry. Returns the bytes taken from the queue.
+uint32_t FillCardBuffer(BlockQueue& queue, bool held, uint8_t* dest, uint32_t bytes, uint8_t silence);
 
 // PortAudio started once for the process (and its device list read again on request).
 bool EnsurePortAudio(bool rescan);
