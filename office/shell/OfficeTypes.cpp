@@ -26,10 +26,6 @@
 
 const std::array<std::string_view, 6> SpecialModeNames = {
     "Дежурный", "Траурный", "День памяти", "Региональный", "Праздничный", "Религиозный"};
-const std::string_view LowerLetters =
-    "abcdefghijklmnopqrstuvwxyzабвгдеёжзийклмнопрстуфхцчшщъыьэюяієїґ0";
-const std::string_view UpperLetters =
-    "ABCDEFGHIJKLMNOPQRSTUVWXYZАБВГДЕЁЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯІЄЇҐ0";
 const std::array<std::string_view, 9> WindowSectionNames = {
     "MainForm", "BaseSong", "Clocks", "MediaPlan", "Jingles", "Minilist", "Adv", "Texts", "Detector"};
 
@@ -38,63 +34,6 @@ TMainVersion MainVersion;
 namespace {
 
 const std::string kFormatError = "!FORMAT!";
-
-// The length of the UTF-8 character starting at the byte (1 for a stray byte).
-size_t CharLength(std::string_view text, size_t at)
-{
-    const auto lead = static_cast<uint8_t>(text[at]);
-    size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 1;
-    if (at + length > text.size())
-        length = 1;
-    return length;
-}
-
-std::vector<std::string_view> SplitChars(std::string_view text)
-{
-    std::vector<std::string_view> chars;
-    for (size_t at = 0; at < text.size();) {
-        const size_t length = CharLength(text, at);
-        chars.push_back(text.substr(at, length));
-        at += length;
-    }
-    return chars;
-}
-
-struct CaseTables {
-    std::unordered_map<std::string_view, std::string_view> toUpper;
-    std::unordered_map<std::string_view, std::string_view> toLower;
-};
-
-const CaseTables& Tables()
-{
-    static const CaseTables tables = [] {
-        CaseTables t;
-        const auto lower = SplitChars(LowerLetters);
-        const auto upper = SplitChars(UpperLetters);
-        for (size_t i = 0; i < lower.size() && i < upper.size(); ++i) {
-            t.toUpper.emplace(lower[i], upper[i]);
-            t.toLower.emplace(upper[i], lower[i]);
-        }
-        return t;
-    }();
-    return tables;
-}
-
-std::string_view Partner(const std::unordered_map<std::string_view, std::string_view>& table,
-                         std::string_view c)
-{
-    const auto found = table.find(c);
-    return found == table.end() ? c : found->second;
-}
-
-bool IsWordSeparator(std::string_view c)
-{
-    if (c.size() != 1)
-        return false;
-    const char ch = c[0];
-    return ch == ' ' || (ch >= '0' && ch <= '9') ||
-           std::string_view("$&(),-./?[]\\_`~").find(ch) != std::string_view::npos;
-}
 
 void CheckDays(int64_t days)
 {
@@ -143,28 +82,6 @@ double MinFloat(double a, double b)
 int CompareFloat(double a, double b)
 {
     return a > b ? 1 : a < b ? -1 : 0;
-}
-
-double DaysToSeconds(TDateTime value)
-{
-    return value < 0 ? 0 : value * 86400;
-}
-
-TDateTime SecondsToTime(double seconds)
-{
-    if (seconds < 0)
-        seconds = 0;
-    // nearbyint rounds halves to even in the default rounding mode.
-    const double value = std::nearbyint(seconds * 10000) / 10000;
-    const double days = std::trunc(value / 86400);
-    CheckDays(static_cast<int64_t>(days));
-    const double rest = value - days * 86400;
-    const auto whole = static_cast<int64_t>(std::trunc(rest));
-    const int hours = static_cast<int>(whole / 3600);
-    const int minutes = static_cast<int>(whole % 3600 / 60);
-    const int secs = static_cast<int>(whole % 60);
-    const int ms = static_cast<int>(std::trunc((rest - std::trunc(rest)) * 1000));
-    return days + EncodeTime(hours, minutes, secs, ms);
 }
 
 TDateTime TruncTime(int mode, TDateTime value)
@@ -291,32 +208,6 @@ int DayOfWeekMon0(TDateTime date)
 }
 
 // --- Texts ------------------------------------------------------------------------------
-
-std::string UpperCaseText(std::string_view text)
-{
-    std::string result;
-    result.reserve(text.size());
-    for (const std::string_view c : SplitChars(text))
-        result += Partner(Tables().toUpper, c);
-    return result;
-}
-
-std::string CapitalizeWords(std::string_view text)
-{
-    std::string result;
-    result.reserve(text.size());
-    bool inWord = false;
-    for (const std::string_view c : SplitChars(text)) {
-        if (IsWordSeparator(c)) {
-            inWord = false;
-            result += c;
-            continue;
-        }
-        result += inWord ? Partner(Tables().toLower, c) : Partner(Tables().toUpper, c);
-        inWord = true;
-    }
-    return result;
-}
 
 std::string QuoteForSql(std::string_view text)
 {

@@ -15,6 +15,7 @@
 #include "platform/rtl/DateTime.h"
 #include "platform/ui/Graphics.h"
 #include "shared/Engine.h"
+#include "shared/media/MediaConversions.h"
 
 class QComboBox;
 class TAPHeadLabel;
@@ -25,9 +26,6 @@ inline constexpr std::string_view UnknownText = "-?UNKNOWN?-";
 inline constexpr std::string_view ExplorerText = "-?Проводник?-";
 // The standby list (0) and the special modes 1..5, for the reserved days 73050 - k.
 extern const std::array<std::string_view, 6> SpecialModeNames;
-// Parallel case tables, 64 characters each: Latin, Russian with Ё, Ukrainian, and "0".
-extern const std::string_view LowerLetters;
-extern const std::string_view UpperLetters;
 extern const std::array<std::string_view, 9> WindowSectionNames;
 
 // The program's version, filled once at start-up from the version information.
@@ -46,11 +44,6 @@ double MaxFloat(double a, double b);
 double MinFloat(double a, double b);
 // 1 when a > b, -1 when a < b, 0 when equal.
 int CompareFloat(double a, double b);
-// value × 86400; a negative value gives 0.
-double DaysToSeconds(TDateTime value);
-// Seconds (rounded to four decimals, cut to milliseconds) as a date-time; ERangeError when
-// the days exceed 16 bits.
-TDateTime SecondsToTime(double seconds);
 // The time of day rebuilt from some of its parts: 0 and 4 all, 1 without milliseconds,
 // 2 hours and minutes, 3 minutes and seconds, 6 minutes, seconds and milliseconds; any other
 // mode gives 0.
@@ -67,11 +60,6 @@ std::string ColorToHex(TColor color);
 int DayOfWeekMon0(TDateTime date);
 
 // --- Texts ------------------------------------------------------------------------------
-// Letters of LowerLetters become their partners in UpperLetters; everything else stays.
-std::string UpperCaseText(std::string_view text);
-// First letter of each word upper, the rest lower, by the same tables; blanks, digits and
-// $&(),-./?[]\_`~ separate words.
-std::string CapitalizeWords(std::string_view text);
 // Double quotes doubled, for a text inside a double-quoted SQL literal.
 std::string QuoteForSql(std::string_view text);
 // An empty box text becomes the first item; then the first item equal to the text (trimmed,

@@ -1,11 +1,78 @@
 #include "shared/media/MediaConversions.h"
 
-#include <cmath>
-
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Exceptions.h"
 
-namespace MediaConversions {
+#include <cmath>
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+const std::string_view LowerLetters =
+    "abcdefghijklmnopqrstuvwxyzабвгдеёжзийклмнопрстуфхцчшщъыьэюяієїґ0";
+const std::string_view UpperLetters =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZАБВГДЕЁЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯІЄЇҐ0";
+
+namespace {
+
+// The length of the UTF-8 character starting at the byte (1 for a stray byte).
+size_t CharLength(std::string_view text, size_t at)
+{
+    const auto lead = static_cast<uint8_t>(text[at]);
+    size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 1;
+    if (at + length > text.size())
+        length = 1;
+    return length;
+}
+
+std::vector<std::string_view> SplitChars(std::string_view text)
+{
+    std::vector<std::string_view> chars;
+    for (size_t at = 0; at < text.size();) {
+        const size_t length = CharLength(text, at);
+        chars.push_back(text.substr(at, length));
+        at += length;
+    }
+    return chars;
+}
+
+struct CaseTables {
+    std::unordered_map<std::string_view, std::string_view> toUpper;
+    std::unordered_map<std::string_view, std::string_view> toLower;
+};
+
+const CaseTables& Tables()
+{
+    static const CaseTables tables = [] {
+        CaseTables t;
+        const auto lower = SplitChars(LowerLetters);
+        const auto upper = SplitChars(UpperLetters);
+        for (size_t i = 0; i < lower.size() && i < upper.size(); ++i) {
+            t.toUpper.emplace(lower[i], upper[i]);
+            t.toLower.emplace(upper[i], lower[i]);
+        }
+        return t;
+    }();
+    return tables;
+}
+
+std::string_view Partner(const std::unordered_map<std::string_view, std::string_view>& table,
+                         std::string_view c)
+{
+    const auto found = table.find(c);
+    return found == table.end() ? c : found->second;
+}
+
+bool IsWordSeparator(std::string_view c)
+{
+    if (c.size() != 1)
+        return false;
+    const char ch = c[0];
+    return ch == ' ' || (ch >= '0' && ch <= '9') ||
+           std::string_view("$&(),-./?[]\\_`~").find(ch) != std::string_view::npos;
+}
+
+} // namespace
 
 double DaysToSeconds(double days)
 {
@@ -16,76 +83,40 @@ double SecondsToTime(double seconds)
 {
     if (seconds < 0)
         seconds = 0;
-    seconds = std::nearbyint(seconds * 10000.0) / 10000.0;
-    const double days = std::trunc(seconds / 86400.0);
+    // nearbyint rounds halves to even in the default rounding mode.
+    const double value = std::nearbyint(seconds * 10000.0) / 10000.0;
+    const double days = std::trunc(value / 86400.0);
     if (days > 65535)
-        throw ERangeError("Time value out of range");
-    const double rest = seconds - days * 86400.0;
-    const auto whole = static_cast<int>(std::trunc(rest));
-    const int ms = static_cast<int>(std::trunc((rest - whole) * 1000.0));
-    return days + EncodeTime(whole / 3600, (whole % 3600) / 60, whole % 60, ms);
+        throw ERangeError("Range check error: more than 65535 days");
+    const double rest = value - days * 86400.0;
+    const auto whole = static_cast<int64_t>(std::trunc(rest));
+    const int ms = static_cast<int>(std::trunc((rest - std::trunc(rest)) * 1000.0));
+    return days + EncodeTime(static_cast<int>(whole / 3600), static_cast<int>(whole % 3600 / 60),
+                             static_cast<int>(whole % 60), ms);
 }
-
-namespace {
-
-// The upper-case partner of a lower-case letter of the office's tables; 0 when none.
-char32_t UpperPartner(char32_t c)
-{
-    if (c >= U'a' && c <= U'z')
-        return c - 32;
-    if (c >= U'а' && c <= U'я')
-        return c - 32;
-    switch (c) {
-    case U'ё': return U'Ё';
-    case U'і': return U'І';
-    case U'є': return U'Є';
-    case U'ї': return U'Ї';
-    case U'ґ': return U'Ґ';
-    default: return 0;
-    }
-}
-
-void AppendUtf8(std::string& out, char32_t c)
-{
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
-}  // namespace
 
 std::string UpperCaseText(std::string_view text)
 {
-    std::string out;
-    out.reserve(text.size());
-    for (size_t i = 0; i < text.size();) {
-        const auto b = static_cast<unsigned char>(text[i]);
-        // Every letter of the tables is one or two bytes long in UTF-8.
-        if (b >= 0xC0 && b < 0xE0 && i + 1 < text.size()) {
-            const char32_t c = char32_t((b & 0x1F) << 6) | (static_cast<unsigned char>(text[i + 1]) & 0x3F);
-            if (const char32_t upper = UpperPartner(c)) {
-                AppendUtf8(out, upper);
-                i += 2;
-                continue;
-            }
-            out.append(text.substr(i, 2));
-            i += 2;
-            continue;
-        }
-        if (const char32_t upper = b < 0x80 ? UpperPartner(b) : 0)
-            out += static_cast<char>(upper);
-        else
-            out += static_cast<char>(b);
-        ++i;
-    }
-    return out;
+    std::string result;
+    result.reserve(text.size());
+    for (const std::string_view c : SplitChars(text))
+        result += Partner(Tables().toUpper, c);
+    return result;
 }
 
-}  // namespace MediaConversions
+std::string CapitalizeWords(std::string_view text)
+{
+    std::string result;
+    result.reserve(text.size());
+    bool inWord = false;
+    for (const std::string_view c : SplitChars(text)) {
+        if (IsWordSeparator(c)) {
+            inWord = false;
+            result += c;
+            continue;
+        }
+        result += inWord ? Partner(Tables().toLower, c) : Partner(Tables().toUpper, c);
+        inWord = true;
+    }
+    return result;
+}

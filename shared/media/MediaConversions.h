@@ -3,18 +3,22 @@
 #include <string>
 #include <string_view>
 
-// The few office conversions the records need for their table mapping. The office keeps its
-// own module of them above this layer; these follow the same rules and stay private to the
-// records (own namespace, so the two never meet at link time).
-namespace MediaConversions {
+// The office's own conversions that the records need for their table mapping, kept at this
+// level so that the records and the office module share one implementation.
+
+// Parallel case tables, 64 characters each: Latin, Russian with Ё, Ukrainian (І, Є, Ї, Ґ),
+// and a final "0" that maps to itself.
+extern const std::string_view LowerLetters;
+extern const std::string_view UpperLetters;
 
 // days × 86400; a negative value gives 0.
 double DaysToSeconds(double days);
-// Seconds as a time of day (days added for more than a day): rounded to four decimals
+// Seconds as a date-time (days added for more than a day): rounded to four decimals
 // (halves to even) and cut to whole milliseconds. ERangeError when the days exceed 16 bits.
 double SecondsToTime(double seconds);
-// The office's upper-casing of stored paths: Latin, Russian (with Ё) and Ukrainian (І, Є, Ї,
-// Ґ) letters only; every other character stays.
+// Letters of LowerLetters become their partners in UpperLetters; everything else stays.
+// Used for every stored song path.
 std::string UpperCaseText(std::string_view text);
-
-}  // namespace MediaConversions
+// First letter of each word upper, the rest lower, by the same tables; blanks, digits and
+// $&(),-./?[]\_`~ separate words.
+std::string CapitalizeWords(std::string_view text);

@@ -181,7 +181,6 @@ namespace {
 
 void ReadMix(TDataSet& data, TMixParams& mix)
 {
-    using MediaConversions::DaysToSeconds;
     auto seconds = [&](TField& field) { return static_cast<float>(DaysToSeconds(field.AsDateTime())); };
     TField* size = data.FindField("FSize");
     mix.Length = seconds(size ? *size : data.FieldByName("FTime"));

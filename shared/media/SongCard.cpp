@@ -6,8 +6,6 @@
 #include "platform/rtl/Format.h"
 #include "shared/media/MediaConversions.h"
 
-using MediaConversions::DaysToSeconds;
-using MediaConversions::SecondsToTime;
 
 namespace {
 
@@ -123,7 +121,7 @@ bool WriteSongRecord(const TSongCard& card, bool resetLastUse, const std::string
     else
         table.Insert();
     table.FieldByName("FCategory").SetAsString(e.Category.view());
-    table.FieldByName("FPath").SetAsString(MediaConversions::UpperCaseText(e.Path.view()));
+    table.FieldByName("FPath").SetAsString(UpperCaseText(e.Path.view()));
     table.FieldByName("FArtist").SetAsString(e.Artist.view());
     table.FieldByName("FName").SetAsString(e.Title.view());
     table.FieldByName("FStyle").SetAsString(e.Style.view());

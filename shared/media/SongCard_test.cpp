@@ -238,7 +238,6 @@ TEST(SongFields, NamesAndTexts)
 
 TEST(MediaConversions, OfficeRules)
 {
-    using namespace MediaConversions;
     EXPECT_EQ(UpperCaseText("ёїé abc"), "ЁЇé ABC");
     EXPECT_EQ(UpperCaseText("ґєі яа"), "ҐЄІ ЯА");
     EXPECT_EQ(DaysToSeconds(-1), 0);
