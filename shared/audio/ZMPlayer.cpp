@@ -799,12 +799,15 @@ void TZMPlayer::RebuildQueue()
     // Asked now rather than taken from the last poll: a sound card plays on by itself, and
     // the block it reads and those before it can no longer change. When it reads none, the
     // first queued block may not have begun yet and is tried too.
-    size_t from = 0;
-    if (const int playing = output_->PlayingBlockId()) {
-        const auto it = std::find(queued.begin(), queued.end(), playing);
-        if (it != queued.end())
-            from = static_cast<size_t>(it - queued.begin()) + 1;
-    }
+    auto afterPlaying = [&]() -> size_t {
+        if (const int playing = output_->PlayingBlockId()) {
+            const auto it = std::find(queued.begin(), queued.end(), playing);
+            if (it != queued.end())
+                return static_cast<size_t>(it - queued.begin()) + 1;
+        }
+        return 0;
+    };
+    size_t from = afterPlaying();
     std::vector<std::pair<TWPChannel*, TWPChannel::DeliveryMark>> marks;
     marks.reserve(channels_.size());
     for (auto& channel : channels_)
@@ -836,11 +839,12 @@ void TZMPlayer::RebuildQueue()
             return;
         // The device had begun that block: it plays as it was mixed before. The channels are
         // put back to what they had delivered then, and the rebuild goes on after it, so its
-        // audio is heard neither twice nor left out.
+        // audio is heard neither twice nor left out. (Had blocks before it taken their new
+        // audio, the card has played them by now: that one seam cannot be mended.)
         for (auto& [channel, mark] : marks)
             if (IndexOf(channel) >= 0)
                 channel->RestoreDelivery(mark);
-        from = refused + 1;
+        from = std::max(refused + 1, afterPlaying());
     }
 }
 
