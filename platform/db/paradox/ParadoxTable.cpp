@@ -46,12 +46,11 @@ namespace {
 
 // Bytes of records. Unlike std::string it is never zero-filled before being read into: a
 // table's records fill it straight from the file, so each load touches its memory once.
-// Buffers of 32 MB and more (where the C library would hand out fresh 4 KB pages every
-// time) come straight from the kernel, asking for huge pages: a few dozen page faults
-// instead of one per 4 KB, which made opening a 50 MB table over fifty times faster on a
-// virtual machine; the last one freed is kept for the next (see SpareMapping). Smaller
-// ones come from the heap, which recycles a freed snapshot's memory by itself.
-constexpr size_t kMappedBytes = size_t{32} << 20;
+// Buffers of 2 MB and more come straight from the kernel, asking for huge pages: a few
+// dozen page faults instead of one per 4 KB, which made opening a 50 MB table over fifty
+// times faster on a virtual machine; and the last one freed is kept for the next read
+// (SpareMapping), where the C library's heap would give fresh pages or not as it sees fit.
+constexpr size_t kMappedBytes = size_t{2} << 20;
 
 // The last large buffer freed, kept for the next large read: a big table read again after
 // each change of another process reuses its memory instead of faulting in fresh pages.

@@ -521,13 +521,13 @@ TEST(ParadoxTable, OtherBlockLayoutsReadInChainOrder) {
     }
 }
 
-// Tables of 32 MB and more are read into memory of their own, and a reread reuses what an
+// Tables of 2 MB and more are read into memory of their own, and a reread reuses what an
 // earlier snapshot freed: held snapshots stay untouched, every reread is whole.
 TEST(ParadoxTable, LargeTablesReadAgainStayWhole) {
     TempFolder dir;
     auto file = dir.file("large.db");
     ParadoxTable::Create(file, {{"Text", FieldType::Alpha, 255}, {"N", FieldType::Long, 4}});
-    const int rows = 120000;  // 17,143 blocks of 2 KB: 35 MB
+    const int rows = 15000;  // 2,143 blocks of 2 KB, the last one not full: 4.4 MB
     auto writer = ParadoxTable::Open(file);
     {
         WriteStatement st(*writer);
