@@ -1,13 +1,26 @@
+#include <string>
+#include <vector>
+
 #include <QApplication>
-#include <QMainWindow>
+
+#include "office/shell/FPresent.h"
+#include "office/shell/Zelmora.h"
+#include "shared/ProgramKind.h"
 
 int main(int argc, char** argv)
 {
+    SetProgramKind(TProgramKind::Office);
     QApplication app(argc, argv);
-    QMainWindow window;
-    window.setObjectName("ZMOffice");
-    window.setWindowTitle("ZMOffice");
-    window.resize(800, 600);
-    window.show();
+    SetVersionInfo({ZM_VERSION_MAJOR, ZM_VERSION_MINOR, ZM_VERSION_RELEASE, ZM_VERSION_BUILD});
+    ApplicationTitle = "Zelmora Office";
+
+    std::vector<std::string> arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.emplace_back(argv[i]);
+    // The launcher is the main window and frees itself when it closes; closing it ends the
+    // program. It stays hidden while its start sequence has not begun.
+    auto* launcher = new TZMOffice_Main(arguments);
+    QObject::connect(launcher, &QObject::destroyed, &app, &QCoreApplication::quit);
+    app.setQuitOnLastWindowClosed(false);
     return app.exec();
 }

@@ -1,3 +1,667 @@
 #include "office/shell/OfficeSettings.h"
 
 TOfficeSettings OfficeSettings;
+
+#include <algorithm>
+#include <filesystem>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "office/shell/CreateDB.h"
+#include "office/shell/DataBaseCheck.h"
+#include "office/shell/OfficeTypes.h"
+#include "office/shell/Selradio.h"
+#include "office/shell/ZelmoraStart.h"
+#include "platform/rtl/IniFile.h"
+#include "platform/rtl/ProgramFolder.h"
+#include "platform/rtl/StoredPath.h"
+#include "platform/rtl/Text.h"
+#include "platform/ui/ExtCtrls.h"
+#include "shared/Engine.h"
+#include "shared/ZMLanguage.h"
+#include "shared/ZMPassword.h"
+#include "shared/ZMSetIni.h"
+#include "shared/audio/ZMPlayer.h"
+
+namespace {
+
+constexpr const char* Root = "C:\\Zelmora\\";
+constexpr const char* DefaultLanguage = "Russian.lng";
+constexpr size_t LanguageChars = 32;
+
+// Each folder key with its member, in the order of the section.
+struct FolderKey {
+    const char* key;
+    std::string TOfficeSettings::*member;
+};
+const FolderKey FolderKeys[] = {
+    {"Bases", &TOfficeSettings::Bases},         {"EditDays", &TOfficeSettings::EditDays},
+    {"Music", &TOfficeSettings::Music},         {"Jingles", &TOfficeSettings::Jingles},
+    {"Advertisting", &TOfficeSettings::Advertisting}, {"Effect", &TOfficeSettings::Effect},
+    {"Samples", &TOfficeSettings::Samples},     {"Beats", &TOfficeSettings::Beats},
+    {"Liner", &TOfficeSettings::Liner},         {"Blocks", &TOfficeSettings::Blocks},
+    {"PlayBack", &TOfficeSettings::PlayBack},   {"AdvEmpty", &TOfficeSettings::AdvEmpty},
+    {"Report", &TOfficeSettings::Report},       {"TextMsg", &TOfficeSettings::TextMsg},
+    {"VoiceTracks", &TOfficeSettings::VoiceTracks}, {"Shape", &TOfficeSettings::Shape},
+};
+
+struct TextKey {
+    const char* key;
+    std::string TOfficeSettings::*member;
+    size_t chars;
+};
+const TextKey RequisiteKeys[] = {
+    {"Name", &TOfficeSettings::Name, 64},   {"Address", &TOfficeSettings::Address, 80},
+    {"Accnt", &TOfficeSettings::Accnt, 32}, {"Bank", &TOfficeSettings::Bank, 80},
+    {"MFO", &TOfficeSettings::MFO, 32},     {"OKPO", &TOfficeSettings::OKPO, 32},
+    {"Phone", &TOfficeSettings::Phone, 24}, {"FAX", &TOfficeSettings::FAX, 24},
+    {"Add", &TOfficeSettings::Add, 128},
+};
+
+bool FolderExists(const std::string& folder)
+{
+    if (folder.empty())
+        return false;
+    std::error_code error;
+    return std::filesystem::is_directory(ResolveStoredPath(ExcludeBackslash(folder)), error);
+}
+
+void SetDefaultFolders(TOfficeSettings& s)
+{
+    const std::string root = Root;
+    s.Bases = "C:\\Zelmora";
+    s.Music = root + "Music";
+    s.Jingles = root + "Jingles";
+    s.Advertisting = root + "Advertising";
+    s.Effect = root + "Effects";
+    s.Samples = root + "Samples";
+    s.Beats = root + "Beats";
+    s.Liner = root + "Liners";
+    s.Blocks = root + "Blocks";
+    s.PlayBack = root + "PlayBack";
+    s.AdvEmpty = root + "AdvEmpty";
+    s.Report = root + "Report";
+    s.TextMsg = root + "Texts";
+    s.VoiceTracks = root + "VoiceTrack";
+    s.Shape = ExcludeBackslash(ToStoredPath(ProgramFolder()));
+}
+
+// The stored password form read from the ini: "pbkdf2-..." hashes and the older
+// scrambled hexadecimal texts are both kept as they are.
+std::string StoredPassword(TIniFile& ini, const char* key)
+{
+    return Trim(ini.ReadString("Office", key, ""));
+}
+
+std::filesystem::path ZmIniPath()
+{
+    return ResolveStoredPath(IncludeBackslash(OfficeSettings.Bases) + "ZM.ini");
+}
+
+} // namespace
+
+int ValidBitrate(int rate)
+{
+    return std::find(OfficeBitrates.begin(), OfficeBitrates.end(), rate) != OfficeBitrates.end() ? rate : 44100;
+}
+
+bool LoadSettings()
+{
+    TOfficeSettings& s = OfficeSettings;
+    s = TOfficeSettings{};
+    SetDefaultFolders(s);
+
+    OpenStationIni();
+    TIniFile& ini = *ZMIni.StationIni;
+    const bool existed = ini.SectionExists("Settings");
+    for (const FolderKey& folder : FolderKeys)
+        s.*folder.member = ExcludeBackslash(ini.ReadString("Settings", folder.key, s.*folder.member));
+    s.ModeAdsMiniList = ini.ReadBool("Settings", "ModeAdsMiniList", false);
+    s.ModeAdsText = ini.ReadBool("Settings", "ModeAdsText", false);
+    s.Currency = CharLeft(ini.ReadString("Settings", "Currency", "руб."), 16);
+    s.Rate = ini.ReadFloat("Settings", "Rate", 0);
+    s.TAC = ini.ReadFloat("Settings", "TAC", 0);
+    s.TAA = ini.ReadFloat("Settings", "TAA", 0);
+    s.UseRate = ini.ReadBool("Settings", "UseRate", false);
+    for (const TextKey& text : RequisiteKeys)
+        s.*text.member = CharLeft(ini.ReadString("Settings", text.key, ""), text.chars);
+    s.WithNDS = ini.ReadBool("Settings", "WithNDS", false);
+
+    s.AccRun = StoredPassword(ini, "AccRun");
+    s.AccMode = ini.ReadInteger("Office", "AccMode", 0);
+    s.Password = StoredPassword(ini, "Password");
+    s.Device = CharLeft(ini.ReadString("Office", "Device", ""), 64);
+    s.OutputMode = std::clamp(ini.ReadInteger("Office", "OutputMode", 0), 0, 1);
+    s.ReadTag_Lirycist = ini.ReadInteger("Office", "ReadTag_Lirycist", 0);
+    s.ReadTag_Source1 = ini.ReadInteger("Office", "ReadTag_Source1", 0);
+    s.ReadTag_Source2 = ini.ReadInteger("Office", "ReadTag_Source2", 0);
+    s.Write_Tag = ini.ReadBool("Office", "Write_Tag", false);
+    s.QuickOpen = ini.ReadBool("Office", "QuickOpen", false);
+    s.MuffleLiner = ini.ReadInteger("Office", "MuffleLiner", 20);
+    s.MuffleVoice = ini.ReadInteger("Office", "MuffleVoice", 20);
+    s.NoUpdate = ini.ReadBool("Office", "NoUpdate", false);
+    s.DateUpdate = ini.ReadInteger("Office", "DateUpdate", 0);
+    s.Bitrate = ValidBitrate(ini.ReadInteger("Office", "Bitrate", 44100));
+    s.ExportBTN = ini.ReadBool("Office", "ExportBTN", false);
+    CloseStationIni();
+
+    const bool basesMissing = !FolderExists(s.Bases);
+    const bool reportMissing = !FolderExists(s.Report);
+    if (basesMissing || reportMissing) {
+        const std::string which = reportMissing ? "базами отчетов " + s.Report : "базами данных " + s.Bases;
+        DataBaseMessage("Каталог с " + which + " не найден!\rБудет выполнен переход к настройкам", mtWarning, mbOKOnly);
+        return false;
+    }
+    return existed;
+}
+
+bool SaveSettings()
+{
+    const TOfficeSettings& s = OfficeSettings;
+    if (!FolderExists(IncludeBackslash(s.Bases))) {
+        DataBaseMessage("Каталог с базами " + s.Bases + " не существует", mtError, mbOKOnly);
+        return false;
+    }
+    OpenStationIni();
+    TIniFile& ini = *ZMIni.StationIni;
+    for (const FolderKey& folder : FolderKeys)
+        ini.WriteString("Settings", folder.key, ExcludeBackslash(s.*folder.member));
+    ini.WriteBool("Settings", "ModeAdsMiniList", s.ModeAdsMiniList);
+    ini.WriteBool("Settings", "ModeAdsText", s.ModeAdsText);
+    ini.WriteString("Settings", "Currency", s.Currency);
+    ini.WriteFloat("Settings", "Rate", s.Rate);
+    ini.WriteFloat("Settings", "TAC", s.TAC);
+    ini.WriteFloat("Settings", "TAA", s.TAA);
+    ini.WriteBool("Settings", "UseRate", s.UseRate);
+    for (const TextKey& text : RequisiteKeys)
+        ini.WriteString("Settings", text.key, s.*text.member);
+    ini.WriteBool("Settings", "WithNDS", s.WithNDS);
+
+    ini.WriteString("Office", "AccRun", s.AccRun);
+    ini.WriteInteger("Office", "AccMode", s.AccMode);
+    ini.WriteString("Office", "Password", s.Password);
+    ini.WriteString("Office", "Device", s.Device);
+    ini.WriteInteger("Office", "OutputMode", s.OutputMode);
+    ini.WriteInteger("Office", "ReadTag_Lirycist", s.ReadTag_Lirycist);
+    ini.WriteInteger("Office", "ReadTag_Source1", s.ReadTag_Source1);
+    ini.WriteInteger("Office", "ReadTag_Source2", s.ReadTag_Source2);
+    ini.WriteBool("Office", "QuickOpen", s.QuickOpen);
+    ini.WriteBool("Office", "NoUpdate", s.NoUpdate);
+    ini.WriteInteger("Office", "Bitrate", ValidBitrate(s.Bitrate));
+    ini.WriteBool("Office", "ExportBTN", s.ExportBTN);
+    CloseStationIni();
+    return true;
+}
+
+std::string ReadLanguageSetting()
+{
+    OpenStationIni();
+    std::string name = CharLeft(ZMIni.StationIni->ReadString("Language", "Language", DefaultLanguage), LanguageChars);
+    CloseStationIni();
+    return name;
+}
+
+void WriteLanguageSetting(const std::string& fileName)
+{
+    OpenStationIni();
+    ZMIni.StationIni->WriteString("Language", "Language", CharLeft(fileName, LanguageChars));
+    CloseStationIni();
+}
+
+void WriteLastArchiveDate()
+{
+    TIniFile ini(ZmIniPath());
+    ini.WriteInteger("Setting", "LastBackupBases", static_cast<int>(Date()));
+}
+
+void ReplaceStoredPassword(bool startPassword, const std::string& hash)
+{
+    std::string& field = startPassword ? OfficeSettings.AccRun : OfficeSettings.Password;
+    field = hash;
+    OpenStationIni();
+    ZMIni.StationIni->WriteString("Office", startPassword ? "AccRun" : "Password", hash);
+    CloseStationIni();
+}
+
+// ---------------------------------------------------------------------------------------
+// The settings window
+
+namespace {
+
+const char* const AuthorItems[] = {"-Нет-", "Ориг. автор (TOPE)", "Поэт (TEXT)", "Ориг. поэт (TOLY)", "Слова (USLT)"};
+const char* const SourceItems[] = {"-Нет-", "Диск (TPOS) ", "Права (TCOP)"};
+constexpr int PasswordChars = 16;
+
+QLineEdit* MakeEdit(QWidget* parent, const char* name)
+{
+    auto* edit = new QLineEdit(parent);
+    edit->setObjectName(name);
+    return edit;
+}
+
+QLineEdit* MakePasswordEdit(QWidget* parent, const char* name)
+{
+    QLineEdit* edit = MakeEdit(parent, name);
+    edit->setEchoMode(QLineEdit::Password);
+    edit->setMaxLength(PasswordChars);
+    return edit;
+}
+
+QCheckBox* MakeCheck(QWidget* parent, const char* name, const char* caption)
+{
+    auto* box = new QCheckBox(QString::fromUtf8(caption), parent);
+    box->setObjectName(name);
+    return box;
+}
+
+QComboBox* MakeCombo(QWidget* parent, const char* name)
+{
+    auto* box = new QComboBox(parent);
+    box->setObjectName(name);
+    return box;
+}
+
+void SetLabelColor(QLabel& label, const QColor& color)
+{
+    QPalette palette = label.palette();
+    palette.setColor(QPalette::WindowText, color);
+    label.setPalette(palette);
+}
+
+// An index that the box does not have becomes 0.
+int ValidItemIndex(int index, const QComboBox& box)
+{
+    return index < 0 || index >= box.count() ? 0 : index;
+}
+
+} // namespace
+
+TSetForm::TSetForm(QWidget* parent) : QDialog(parent)
+{
+    setObjectName("SetForm");
+    setWindowTitle(QString::fromUtf8("Установки"));
+
+    struct FolderEdit {
+        QLineEdit** edit;
+        const char* name;
+        const char* caption;
+    };
+    const FolderEdit folders[] = {
+        {&EBase, "EBase", "Базы данных"},          {&EEditDays, "EEditDays", "Монтажные сутки"},
+        {&EMusic, "EMusic", "Музыка"},              {&EJingle, "EJingle", "Джинглы"},
+        {&EAds, "EAds", "Рекламные ролики"},        {&EDJEffect, "EDJEffect", "Эффекты DJ"},
+        {&ESample, "ESample", "Образцы ретрансляции"}, {&EBeats, "EBeats", "Отбивки"},
+        {&ELiner, "ELiner", "Лайнеры"},             {&EBlocks, "EBlocks", "Информационные блоки"},
+        {&EBackGround, "EBackGround", "Подложки"},  {&EFree, "EFree", "Пустышки"},
+        {&EReport, "EReport", "Отчеты"},            {&ETextMsg, "ETextMsg", "Текстовые объявления"},
+        {&EVoiceTrack, "EVoiceTrack", "VoiceTrack"}, {&EShape, "EShape", "Шаблоны отчетов"},
+    };
+    auto* folderBox = new QGroupBox(this);
+    auto* folderForm = new QFormLayout(folderBox);
+    int labelNumber = 0;
+    for (const FolderEdit& f : folders) {
+        *f.edit = MakeEdit(folderBox, f.name);
+        auto* label = new QLabel(QString::fromUtf8(f.caption), folderBox);
+        label->setObjectName(QString("LabFolder%1").arg(++labelNumber));
+        folderForm->addRow(label, *f.edit);
+    }
+
+    auto* options = new QWidget(this);
+    auto* grid = new QGridLayout(options);
+    int row = 0;
+    EditPass = MakePasswordEdit(options, "EditPass");
+    EditPass2 = MakePasswordEdit(options, "EditPass2");
+    LRetSett = new QLabel(QString::fromUtf8("Повтор"), options);
+    LRetSett->setObjectName("LRetSett");
+    auto* labPass = new QLabel(QString::fromUtf8("Пароль настроек"), options);
+    labPass->setObjectName("LabPass");
+    grid->addWidget(labPass, row, 0);
+    grid->addWidget(EditPass, row, 1);
+    grid->addWidget(LRetSett, row, 2);
+    grid->addWidget(EditPass2, row++, 3);
+    EditPassRun = MakePasswordEdit(options, "EditPassRun");
+    EditPassRun2 = MakePasswordEdit(options, "EditPassRun2");
+    LRetRun = new QLabel(QString::fromUtf8("Повтор"), options);
+    LRetRun->setObjectName("LRetRun");
+    auto* labRun = new QLabel(QString::fromUtf8("Пароль запуска"), options);
+    labRun->setObjectName("LabPassRun");
+    grid->addWidget(labRun, row, 0);
+    grid->addWidget(EditPassRun, row, 1);
+    grid->addWidget(LRetRun, row, 2);
+    grid->addWidget(EditPassRun2, row++, 3);
+
+    CBAccAdv = new TRadioGroup(options);
+    CBAccAdv->setObjectName("CBAccAdv");
+    CBAccAdv->SetItems({"Полный доступ", "Доступ только к рекламе", "Доступ без рекламы"});
+    RGOut = new TRadioGroup(options);
+    RGOut->setObjectName("RGOut");
+    RGOut->SetItems({"В файлы HTML", "В шаблоны Excel"});
+    grid->addWidget(CBAccAdv, row, 0, 1, 2);
+    grid->addWidget(RGOut, row++, 2, 1, 2);
+
+    auto* tagGroup = new QGroupBox(QString::fromUtf8("Чтение из TAG-a данных "), options);
+    tagGroup->setObjectName("RGReagTag");
+    auto* tagLayout = new QHBoxLayout(tagGroup);
+    CBAuthorT = MakeCombo(tagGroup, "CBAuthorT");
+    CBSource1 = MakeCombo(tagGroup, "CBSource1");
+    CBSource2 = MakeCombo(tagGroup, "CBSource2");
+    for (const char* item : AuthorItems)
+        CBAuthorT->addItem(QString::fromUtf8(item));
+    for (const char* item : SourceItems) {
+        CBSource1->addItem(QString::fromUtf8(item));
+        CBSource2->addItem(QString::fromUtf8(item));
+    }
+    tagLayout->addWidget(CBAuthorT);
+    tagLayout->addWidget(CBSource1);
+    tagLayout->addWidget(CBSource2);
+    grid->addWidget(tagGroup, row++, 0, 1, 4);
+
+    ECardOut = MakeCombo(options, "ECardOut");
+    CBBitrate = MakeCombo(options, "CBBitrate");
+    CBLanguage = MakeCombo(options, "CBLanguage");
+    grid->addWidget(ECardOut, row, 0, 1, 2);
+    grid->addWidget(CBBitrate, row, 2);
+    grid->addWidget(CBLanguage, row++, 3);
+
+    CBAdsMini = MakeCheck(options, "CBAdsMini", "Миниплейлисты относятся к рекламе");
+    CBAdsText = MakeCheck(options, "CBAdsText", "Текстовые объявления относятся к рекламе");
+    CBQuickOpen = MakeCheck(options, "CBQuickOpen", "Быстрое открытие файлов");
+    CBNewVersion = MakeCheck(options, "CBNewVersion", "Не проверять новые версии");
+    CBExport = MakeCheck(options, "CBExport", "Кнопка экспорта разметки файлов");
+    grid->addWidget(CBAdsMini, row, 0, 1, 2);
+    grid->addWidget(CBAdsText, row++, 2, 1, 2);
+    grid->addWidget(CBQuickOpen, row, 0, 1, 2);
+    grid->addWidget(CBNewVersion, row++, 2, 1, 2);
+    grid->addWidget(CBExport, row++, 0, 1, 2);
+
+    SBSel = new QToolButton(this);
+    SBSel->setObjectName("SBSel");
+    SBSel->setText(QString::fromUtf8("Выбор радиостанции"));
+    SBSetDefFader = new QToolButton(this);
+    SBSetDefFader->setObjectName("SBSetDefFader");
+    SBSetDefFader->setText(QString::fromUtf8("Настроить фейды по умолчанию"));
+    // The default-fades window belongs to the mix editing windows, not built yet.
+    SBSetDefFader->setEnabled(false);
+    BtnCancel = new QPushButton(QString::fromUtf8("Отмена"), this);
+    BtnCancel->setObjectName("BtnCancel");
+    BtnSave = new QPushButton(QString::fromUtf8("Сохранить настройки"), this);
+    BtnSave->setObjectName("BtnSave");
+
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(SBSel);
+    bottom->addWidget(SBSetDefFader);
+    bottom->addStretch();
+    bottom->addWidget(BtnCancel);
+    bottom->addWidget(BtnSave);
+    auto* columns = new QHBoxLayout;
+    columns->addWidget(folderBox);
+    columns->addWidget(options);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(columns);
+    layout->addLayout(bottom);
+
+    FormCreate();
+
+    connect(EditPass, &QLineEdit::textChanged, this, &TSetForm::EditPassChange);
+    connect(EditPass2, &QLineEdit::textChanged, this, &TSetForm::EditPassChange);
+    connect(EditPassRun, &QLineEdit::textChanged, this, &TSetForm::EditPassRunChange);
+    connect(EditPassRun2, &QLineEdit::textChanged, this, &TSetForm::EditPassRunChange);
+    connect(ECardOut, &QComboBox::currentIndexChanged, this, &TSetForm::ECardOutChange);
+    connect(CBAccAdv, &TRadioGroup::ItemIndexChanged, this, [](int index) { OfficeSettings.AccMode = index; });
+    connect(RGOut, &TRadioGroup::ItemIndexChanged, this, [](int index) { OfficeSettings.OutputMode = index; });
+    connect(CBAuthorT, &QComboBox::currentIndexChanged, this, [](int index) { OfficeSettings.ReadTag_Lirycist = index; });
+    connect(CBSource1, &QComboBox::currentIndexChanged, this, &TSetForm::CBSource1Change);
+    connect(CBSource2, &QComboBox::currentIndexChanged, this, [](int index) { OfficeSettings.ReadTag_Source2 = index; });
+    connect(CBAdsMini, &QCheckBox::toggled, this, [](bool on) { OfficeSettings.ModeAdsMiniList = on; });
+    connect(CBAdsText, &QCheckBox::toggled, this, [](bool on) { OfficeSettings.ModeAdsText = on; });
+    connect(CBNewVersion, &QCheckBox::toggled, this, [](bool on) { OfficeSettings.NoUpdate = on; });
+    connect(CBExport, &QCheckBox::toggled, this, [](bool on) { OfficeSettings.ExportBTN = on; });
+    connect(CBLanguage, &QComboBox::currentIndexChanged, this, &TSetForm::CBLanguageChange);
+    connect(SBSel, &QToolButton::clicked, this, &TSetForm::SBSelClick);
+    connect(BtnCancel, &QPushButton::clicked, this, &TSetForm::BtnCancelClick);
+    connect(BtnSave, &QPushButton::clicked, this, &TSetForm::BtnSaveClick);
+}
+
+TSetForm::~TSetForm() = default;
+
+void TSetForm::FormCreate()
+{
+    opened_ = OfficeSettings;
+    {
+        const QSignalBlocker blocker(CBLanguage);
+        CBLanguage->clear();
+        if (Lang) {
+            std::vector<std::string> names;
+            Lang->GetLanguageNames(names);
+            for (const std::string& name : names)
+                CBLanguage->addItem(QString::fromStdString(name));
+            const std::string current = std::filesystem::path(Lang->CurrentFile()).filename().string();
+            const int index = current.empty() ? -1 : Lang->IndexOfLanguage(current.substr(Lang->Prefix().size()));
+            CBLanguage->setCurrentIndex(index);
+        }
+        if (CBLanguage->currentIndex() < 0 && CBLanguage->count() > 0)
+            CBLanguage->setCurrentIndex(0);
+    }
+    if (Lang)
+        Lang->Translate(*this);
+    baseCaption_ = windowTitle().toStdString();
+    ShowCaption();
+    FillControls();
+}
+
+void TSetForm::ShowCaption()
+{
+    std::string caption = baseCaption_;
+    if (!ZMIni.StationName.empty())
+        caption += " " + ZMIni.StationName;
+    setWindowTitle(QString::fromStdString(caption));
+}
+
+void TSetForm::FillControls()
+{
+    const TOfficeSettings& s = OfficeSettings;
+    const std::pair<QLineEdit*, const std::string*> folders[] = {
+        {EBase, &s.Bases},        {EEditDays, &s.EditDays}, {EMusic, &s.Music},     {EJingle, &s.Jingles},
+        {EAds, &s.Advertisting},  {EDJEffect, &s.Effect},   {ESample, &s.Samples},  {EBeats, &s.Beats},
+        {ELiner, &s.Liner},       {EBlocks, &s.Blocks},     {EBackGround, &s.PlayBack}, {EFree, &s.AdvEmpty},
+        {EReport, &s.Report},     {ETextMsg, &s.TextMsg},   {EVoiceTrack, &s.VoiceTracks}, {EShape, &s.Shape},
+    };
+    for (const auto& [edit, value] : folders)
+        edit->setText(QString::fromStdString(ExcludeBackslash(*value)));
+
+    // Filling the controls is not an edit: the handlers stay quiet meanwhile.
+    const QSignalBlocker b1(CBQuickOpen), b2(CBNewVersion), b3(CBAdsMini), b4(CBAdsText), b5(CBExport),
+        b6(CBAccAdv), b7(RGOut), b8(EditPass), b9(EditPass2), b10(EditPassRun), b11(EditPassRun2), b12(ECardOut),
+        b13(CBAuthorT), b14(CBSource1), b15(CBSource2), b16(CBBitrate);
+    CBQuickOpen->setChecked(s.QuickOpen);
+    CBNewVersion->setChecked(s.NoUpdate);
+    CBAdsMini->setChecked(s.ModeAdsMiniList);
+    CBAdsText->setChecked(s.ModeAdsText);
+    CBExport->setChecked(s.ExportBTN);
+    CBAccAdv->SetItemIndex(s.AccMode);
+    RGOut->SetItemIndex(s.OutputMode);
+
+    // The stored passwords are hashes and cannot be shown: the edits start empty and a
+    // password changes only when both edits of a pair are typed alike.
+    EditPass->clear();
+    EditPass2->clear();
+    EditPassRun->clear();
+    EditPassRun2->clear();
+    newPassword_.reset();
+    newAccRun_.reset();
+    SetLabelColor(*LRetSett, Qt::black);
+    SetLabelColor(*LRetRun, Qt::black);
+
+    TZMPlayer& player = CreateSharedPlayer();
+    ECardOut->clear();
+    ECardOut->setCurrentIndex(-1);
+    for (int i = 0; i < player.DeviceCount(); ++i) {
+        const std::string name = Trim(player.DeviceName(i));
+        ECardOut->addItem(QString::fromStdString(name));
+        if (name == Trim(s.Device))
+            ECardOut->setCurrentIndex(i);
+    }
+
+    OfficeSettings.ReadTag_Lirycist = ValidItemIndex(s.ReadTag_Lirycist, *CBAuthorT);
+    OfficeSettings.ReadTag_Source1 = ValidItemIndex(s.ReadTag_Source1, *CBSource1);
+    OfficeSettings.ReadTag_Source2 = ValidItemIndex(s.ReadTag_Source2, *CBSource2);
+    CBAuthorT->setCurrentIndex(s.ReadTag_Lirycist);
+    CBSource1->setCurrentIndex(s.ReadTag_Source1);
+    CBSource2->setCurrentIndex(s.ReadTag_Source2);
+    CBSource1Change();
+
+    CBBitrate->clear();
+    for (int rate : OfficeBitrates) {
+        CBBitrate->addItem(QString::number(rate));
+        if (rate == s.Bitrate)
+            CBBitrate->setCurrentIndex(CBBitrate->count() - 1);
+    }
+}
+
+void TSetForm::EditPassChange()
+{
+    if (EditPass->text() != EditPass2->text()) {
+        SetLabelColor(*LRetSett, Qt::red);
+        return;
+    }
+    SetLabelColor(*LRetSett, Qt::black);
+    newPassword_ = EditPass->text().left(PasswordChars).toStdString();
+}
+
+void TSetForm::EditPassRunChange()
+{
+    if (EditPassRun->text() != EditPassRun2->text()) {
+        SetLabelColor(*LRetRun, Qt::red);
+        return;
+    }
+    SetLabelColor(*LRetRun, Qt::black);
+    newAccRun_ = EditPassRun->text().left(PasswordChars).toStdString();
+}
+
+void TSetForm::ECardOutChange()
+{
+    OfficeSettings.Device = ECardOut->currentIndex() < 0 ? std::string() : CharLeft(ECardOut->currentText().toStdString(), 64);
+}
+
+void TSetForm::CBSource1Change()
+{
+    OfficeSettings.ReadTag_Source1 = std::max(CBSource1->currentIndex(), 0);
+    const bool frame = CBSource1->currentIndex() > 0;
+    CBSource2->setEnabled(frame);
+    if (!frame) {
+        const QSignalBlocker blocker(CBSource2);
+        CBSource2->setCurrentIndex(0);
+        OfficeSettings.ReadTag_Source2 = 0;
+    }
+}
+
+void TSetForm::CBLanguageChange()
+{
+    if (!Lang || CBLanguage->currentIndex() < 0)
+        return;
+    Lang->LoadByIndex(CBLanguage->currentIndex());
+    Lang->Translate(*this);
+    baseCaption_ = windowTitle().toStdString();
+    ShowCaption();
+}
+
+void TSetForm::SBSelClick()
+{
+    ChooseStation(true, parentWidget());
+    LoadSettings();
+    // The new station's settings are what a cancel goes back to now.
+    opened_ = OfficeSettings;
+    ShowCaption();
+    FillControls();
+}
+
+void TSetForm::BtnCancelClick()
+{
+    done(mrCancel);
+}
+
+void TSetForm::BtnSaveClick()
+{
+    if (StoreSettings())
+        done(mrOk);
+}
+
+void TSetForm::done(int result)
+{
+    if (!stored_)
+        OfficeSettings = opened_;
+    QDialog::done(result);
+}
+
+bool TSetForm::StoreSettings()
+{
+    TOfficeSettings& s = OfficeSettings;
+    const std::pair<QLineEdit*, std::string*> folders[] = {
+        {EBase, &s.Bases},        {EMusic, &s.Music},       {EJingle, &s.Jingles},   {EAds, &s.Advertisting},
+        {EDJEffect, &s.Effect},   {ESample, &s.Samples},    {EBeats, &s.Beats},      {ELiner, &s.Liner},
+        {EBlocks, &s.Blocks},     {EBackGround, &s.PlayBack}, {EFree, &s.AdvEmpty}, {EReport, &s.Report},
+        {ETextMsg, &s.TextMsg},   {EVoiceTrack, &s.VoiceTracks}, {EShape, &s.Shape},
+    };
+    for (const auto& [edit, value] : folders)
+        *value = ExcludeBackslash(edit->text().toStdString());
+    s.EditDays = ExcludeBackslash(Trim(EEditDays->text().toStdString()));
+    const bool basesExisted = FolderExists(s.Bases);
+
+    s.QuickOpen = CBQuickOpen->isChecked();
+    s.ExportBTN = CBExport->isChecked();
+    s.Bitrate = CBBitrate->currentIndex() < 0 ? 44100 : ValidBitrate(CBBitrate->currentText().toInt());
+
+    if (!BuildTablePaths())
+        return false;
+    if (!s.EditDays.empty() && !FolderExists(s.EditDays))
+        return false;
+
+    if (CBLanguage->currentIndex() >= 0 && Lang)
+        WriteLanguageSetting(Lang->FileNameByIndex(CBLanguage->currentIndex()));
+    else
+        WriteLanguageSetting(ReadLanguageSetting());
+
+    if (!basesExisted) {
+        if (!FolderExists(s.Bases)) {
+            DataBaseMessage("Базы данных не созданы!", mtError, mbOKOnly);
+            return false;
+        }
+        TCreateDB creator;
+        creator.setAttribute(Qt::WA_DeleteOnClose, false);
+        SetTableFolders({s.Bases, s.Report});
+        if (!creator.CreateBases(s.Bases))
+            return false;
+        creator.hide();
+        hide();
+        DataBaseMessage("Базы Zelmora созданы!\rСовет: НАЧНИТЕ РАБОТУ С СОСТАВЛЕНИЯ МУЗЫКАЛЬНЫХ ЧАСОВ!", mtInformation,
+                        mbOKOnly);
+    }
+
+    if (!FolderExists(s.Report)) {
+        DataBaseMessage("Папка отчетов не существует!", mtError, mbOKOnly);
+        return false;
+    }
+    if (newPassword_)
+        s.Password = HashPassword(*newPassword_);
+    if (newAccRun_)
+        s.AccRun = HashPassword(*newAccRun_);
+    if (!SaveSettings())
+        return false;
+    stored_ = true;
+    LoadSettings();
+    BuildTablePaths();
+    TDataBaseCheck check;
+    check.Terminate = TerminateProgram;
+    check.VerifyDataBases();
+    return true;
+}

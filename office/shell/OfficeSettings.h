@@ -5,7 +5,6 @@
 // settings window that edits and stores them.
 
 #include <array>
-#include <functional>
 #include <optional>
 #include <string>
 
@@ -98,3 +97,91 @@ void WriteLastArchiveDate();
 // After an older scrambled password was typed right: its hash replaces it in the record and
 // in the ini. `startPassword` picks AccRun, otherwise Password.
 void ReplaceStoredPassword(bool startPassword, const std::string& hash);
+
+// ---------------------------------------------------------------------------------------
+// The settings window
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QToolButton;
+class TRadioGroup;
+
+class TSetForm : public QDialog {
+    Q_OBJECT
+public:
+    explicit TSetForm(QWidget* parent = nullptr);
+    ~TSetForm() override;
+
+    // Folder edits, in the order of the record.
+    QLineEdit* EBase;
+    QLineEdit* EEditDays;
+    QLineEdit* EMusic;
+    QLineEdit* EJingle;
+    QLineEdit* EAds;
+    QLineEdit* EDJEffect;
+    QLineEdit* ESample;
+    QLineEdit* EBeats;
+    QLineEdit* ELiner;
+    QLineEdit* EBlocks;
+    QLineEdit* EBackGround;
+    QLineEdit* EFree;
+    QLineEdit* EReport;
+    QLineEdit* ETextMsg;
+    QLineEdit* EVoiceTrack;
+    QLineEdit* EShape;
+
+    QCheckBox* CBAdsMini;
+    QCheckBox* CBAdsText;
+    QCheckBox* CBQuickOpen;
+    QCheckBox* CBNewVersion;
+    QCheckBox* CBExport;
+    TRadioGroup* CBAccAdv;
+    TRadioGroup* RGOut;
+    QLineEdit* EditPass;
+    QLineEdit* EditPass2;
+    QLineEdit* EditPassRun;
+    QLineEdit* EditPassRun2;
+    QLabel* LRetSett;
+    QLabel* LRetRun;
+    QComboBox* ECardOut;
+    QComboBox* CBAuthorT;
+    QComboBox* CBSource1;
+    QComboBox* CBSource2;
+    QComboBox* CBBitrate;
+    QComboBox* CBLanguage;
+    QToolButton* SBSel;
+    QToolButton* SBSetDefFader;
+    QPushButton* BtnCancel;
+    QPushButton* BtnSave;
+
+    void EditPassChange();
+    void EditPassRunChange();
+    void ECardOutChange();
+    void CBSource1Change();
+    void CBLanguageChange();
+    void SBSelClick();
+    void BtnCancelClick();
+    void BtnSaveClick();
+    // Storing; true when the settings were stored (the window may close).
+    bool StoreSettings();
+
+    // Closing without storing puts back the record as it was when the window opened.
+    void done(int result) override;
+
+private:
+    void FormCreate();
+    void FillControls();
+    void ShowCaption();
+
+    std::string baseCaption_;
+    // The record as it was when the window opened: closing without storing puts it back,
+    // so what was changed and cancelled does not go on working.
+    TOfficeSettings opened_;
+    bool stored_ = false;
+    // New passwords, hashed when stored (not at every keystroke).
+    std::optional<std::string> newPassword_;
+    std::optional<std::string> newAccRun_;
+};

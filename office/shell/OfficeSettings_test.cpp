@@ -1,0 +1,247 @@
+#include "office/shell/OfficeSettings.h"
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "office/shell/ShellTestStation.h"
+#include "platform/rtl/IniFile.h"
+#include "shared/Engine.h"
+#include "shared/ZMPassword.h"
+
+namespace {
+
+class SettingsTest : public testing::Test {
+protected:
+    SettingsTest()
+    {
+        station.WriteProductIni("Demo=Demo.ini\n");
+        LoadStationList();
+        SelectStation("Demo");
+    }
+    std::string IniValue(const char* section, const char* key)
+    {
+        TIniFile ini(station.Path("Demo.ini"));
+        return ini.ReadString(section, key, "<none>");
+    }
+
+    ShellTestStation station;
+};
+
+} // namespace
+
+TEST_F(SettingsTest, StoredSettingsLoadBackAlike)
+{
+    station.WriteStationIni("Demo.ini", true);
+    ASSERT_TRUE(LoadSettings());
+    TOfficeSettings& s = OfficeSettings;
+    s.Music = s.Music + "\\";  // stored without the trailing backslash
+    s.ModeAdsMiniList = true;
+    s.Currency = "грн.";
+    s.Rate = 27.5;
+    s.TAC = 20;
+    s.UseRate = true;
+    s.Name = "ООО \"Радио\"";
+    s.Add = "Доп.";
+    s.WithNDS = true;
+    s.AccMode = 2;
+    s.AccRun = HashPassword("start", 10);
+    s.Password = HashPassword("set", 10);
+    s.Device = "memory";
+    s.OutputMode = 1;
+    s.ReadTag_Lirycist = 3;
+    s.ReadTag_Source1 = 1;
+    s.ReadTag_Source2 = 2;
+    s.QuickOpen = true;
+    s.NoUpdate = true;
+    s.Bitrate = 48000;
+    s.ExportBTN = true;
+    const TOfficeSettings saved = s;
+    ASSERT_TRUE(SaveSettings());
+
+    OfficeSettings = TOfficeSettings{};
+    ASSERT_TRUE(LoadSettings());
+    const TOfficeSettings& l = OfficeSettings;
+    EXPECT_EQ(l.Music, ExcludeBackslash(saved.Music));
+    EXPECT_EQ(l.Bases, saved.Bases);
+    EXPECT_EQ(l.Report, saved.Report);
+    EXPECT_TRUE(l.ModeAdsMiniList);
+    EXPECT_FALSE(l.ModeAdsText);
+    EXPECT_EQ(l.Currency, "грн.");
+    EXPECT_DOUBLE_EQ(l.Rate, 27.5);
+    EXPECT_DOUBLE_EQ(l.TAC, 20);
+    EXPECT_TRUE(l.UseRate);
+    EXPECT_EQ(l.Name, saved.Name);
+    EXPECT_EQ(l.Add, "Доп.");
+    EXPECT_TRUE(l.WithNDS);
+    EXPECT_EQ(l.AccMode, 2);
+    EXPECT_TRUE(CheckPassword("start", l.AccRun).matches);
+    EXPECT_TRUE(CheckPassword("set", l.Password).matches);
+    EXPECT_EQ(l.Device, "memory");
+    EXPECT_EQ(l.OutputMode, 1);
+    EXPECT_EQ(l.ReadTag_Lirycist, 3);
+    EXPECT_EQ(l.ReadTag_Source1, 1);
+    EXPECT_EQ(l.ReadTag_Source2, 2);
+    EXPECT_TRUE(l.QuickOpen);
+    EXPECT_TRUE(l.NoUpdate);
+    EXPECT_EQ(l.Bitrate, 48000);
+    EXPECT_TRUE(l.ExportBTN);
+    EXPECT_EQ(IniValue("Office", "Write_Tag"), "<none>") << "written by its owner only";
+    EXPECT_EQ(IniValue("Office", "AccRun").find("start"), std::string::npos);
+}
+
+TEST_F(SettingsTest, OutOfRangeValuesLoadValid)
+{
+    station.WriteStationIni("Demo.ini", true, "[Office]\nBitrate=22050\nOutputMode=5\nMuffleLiner=35\n");
+    ASSERT_TRUE(LoadSettings());
+    EXPECT_EQ(OfficeSettings.Bitrate, 44100);
+    EXPECT_EQ(OfficeSettings.OutputMode, 1);
+    EXPECT_EQ(OfficeSettings.MuffleLiner, 35);
+    EXPECT_EQ(OfficeSettings.MuffleVoice, 20);
+}
+
+TEST_F(SettingsTest, AFirstRunLoadsDefaultsAndReportsFalse)
+{
+    station.home.write("Demo.ini", "[Office]\nAccMode=1\n");
+    EXPECT_FALSE(LoadSettings());
+    EXPECT_EQ(OfficeSettings.Bases, "C:\\Zelmora");
+    EXPECT_EQ(OfficeSettings.Music, "C:\\Zelmora\\Music");
+    EXPECT_EQ(OfficeSettings.Currency, "руб.");
+    EXPECT_EQ(OfficeSettings.AccMode, 1);
+}
+
+TEST_F(SettingsTest, MissingFoldersWarnAndReportFalse)
+{
+    station.WriteStationIni("Demo.ini", false);
+    EXPECT_FALSE(LoadSettings());
+    ASSERT_EQ(station.dialogs.asked().size(), 1u);
+    const std::string& text = station.dialogs.asked()[0].message.text;
+    EXPECT_EQ(text, "Каталог с базами отчетов " + OfficeSettings.Report + " не найден!\rБудет выполнен переход к настройкам");
+}
+
+TEST_F(SettingsTest, SavingWithoutADatabaseFolderWritesNothing)
+{
+    station.WriteStationIni("Demo.ini", false);
+    LoadSettings();
+    station.dialogs.clear();
+    OfficeSettings.AccMode = 2;
+    EXPECT_FALSE(SaveSettings());
+    ASSERT_EQ(station.dialogs.asked().size(), 1u);
+    EXPECT_EQ(station.dialogs.asked()[0].message.text, "Каталог с базами " + OfficeSettings.Bases + " не существует");
+    EXPECT_EQ(IniValue("Office", "AccMode"), "<none>");
+}
+
+TEST_F(SettingsTest, AnOlderScrambledPasswordIsReplacedByItsHash)
+{
+    station.WriteStationIni("Demo.ini", true, "[Office]\nAccRun=" + ScrambleText("old") + "\n");
+    ASSERT_TRUE(LoadSettings());
+    EXPECT_TRUE(CheckPassword("old", OfficeSettings.AccRun).needsRehash);
+    ReplaceStoredPassword(true, HashPassword("old", 10));
+    EXPECT_TRUE(IsPasswordHash(IniValue("Office", "AccRun")));
+    EXPECT_TRUE(CheckPassword("old", OfficeSettings.AccRun).matches);
+}
+
+TEST_F(SettingsTest, LanguageAndArchiveDateKeys)
+{
+    station.WriteStationIni("Demo.ini", true);
+    LoadSettings();
+    EXPECT_EQ(ReadLanguageSetting(), "Russian.lng");
+    WriteLanguageSetting("English.lng");
+    EXPECT_EQ(IniValue("Language", "Language"), "English.lng");
+    WriteLastArchiveDate();
+    TIniFile zm(std::filesystem::path(OfficeSettings.Bases) / "ZM.ini");
+    EXPECT_EQ(zm.ReadInteger("Setting", "LastBackupBases", 0), static_cast<int>(Date()));
+}
+
+// --- The window --------------------------------------------------------------------------
+
+TEST_F(SettingsTest, WindowResetsASecondSourceWithoutAFirst)
+{
+    station.WriteStationIni("Demo.ini", true, "[Office]\nReadTag_Source1=0\nReadTag_Source2=2\nReadTag_Lirycist=9\n");
+    LoadSettings();
+    TSetForm form;
+    EXPECT_FALSE(form.CBSource2->isEnabled());
+    EXPECT_EQ(form.CBSource2->currentIndex(), 0);
+    EXPECT_EQ(OfficeSettings.ReadTag_Source2, 0);
+    EXPECT_EQ(form.CBAuthorT->currentIndex(), 0) << "an index the box does not have becomes 0";
+    form.CBSource1->setCurrentIndex(2);
+    EXPECT_TRUE(form.CBSource2->isEnabled());
+    EXPECT_EQ(OfficeSettings.ReadTag_Source1, 2);
+}
+
+TEST_F(SettingsTest, DifferentPasswordTextsChangeNothing)
+{
+    station.WriteStationIni("Demo.ini", true);
+    LoadSettings();
+    const std::string before = OfficeSettings.Password;
+    TSetForm form;
+    form.EditPass->setText("abc");
+    form.EditPass2->setText("abd");
+    EXPECT_EQ(form.LRetSett->palette().color(QPalette::WindowText), QColor(Qt::red));
+    ASSERT_TRUE(form.StoreSettings());
+    EXPECT_EQ(OfficeSettings.Password, before);
+    EXPECT_EQ(IniValue("Office", "Password"), "");
+}
+
+TEST_F(SettingsTest, WindowStoresTypedPasswordsHashedAndTheDevice)
+{
+    station.WriteStationIni("Demo.ini", true);
+    LoadSettings();
+    TSetForm form;
+    form.EditPassRun->setText("Start1");
+    form.EditPassRun2->setText("Start1");
+    EXPECT_EQ(form.LRetRun->palette().color(QPalette::WindowText), QColor(Qt::black));
+    form.CBBitrate->setCurrentText("96000");
+    ASSERT_TRUE(form.StoreSettings());
+    const std::string stored = IniValue("Office", "AccRun");
+    EXPECT_TRUE(IsPasswordHash(stored));
+    EXPECT_TRUE(CheckPassword("Start1", stored).matches);
+    EXPECT_EQ(IniValue("Office", "Bitrate"), "96000");
+    EXPECT_EQ(IniValue("Language", "Language"), "Russian.lng");
+}
+
+TEST_F(SettingsTest, CancelPutsBackWhatTheWindowChanged)
+{
+    station.WriteStationIni("Demo.ini", true);
+    LoadSettings();
+    {
+        TSetForm form;
+        form.CBAdsMini->setChecked(true);
+        EXPECT_TRUE(OfficeSettings.ModeAdsMiniList);
+        form.BtnCancel->click();
+    }
+    EXPECT_FALSE(OfficeSettings.ModeAdsMiniList);
+}
+
+TEST_F(SettingsTest, SavingANewDatabaseFolderCreatesTheTables)
+{
+    station.WriteStationIni("Demo.ini", true);
+    LoadSettings();
+    TSetForm form;
+    const std::filesystem::path bases = station.Path("NewBases");
+    form.EBase->setText(QString::fromStdString(bases.string()));
+    station.dialogs.Answer(mrYes);    // create the missing database folder
+    station.dialogs.Answer(mrOk);     // "Базы Zelmora созданы!"
+    ASSERT_TRUE(form.StoreSettings());
+    EXPECT_TRUE(std::filesystem::exists(bases / "BaseSong.db"));
+    EXPECT_TRUE(std::filesystem::exists(bases / "AdvRoll.db"));
+    EXPECT_EQ(IniValue("Settings", "Bases"), bases.string());
+    bool told = false;
+    for (const auto& asked : station.dialogs.asked())
+        told = told || asked.message.text.find("Базы Zelmora созданы!") == 0;
+    EXPECT_TRUE(told);
+}
+
+TEST_F(SettingsTest, ARefusedFolderKeepsTheWindowOpenWithoutStoring)
+{
+    station.WriteStationIni("Demo.ini", true);
+    LoadSettings();
+    TSetForm form;
+    form.EMusic->setText(QString::fromStdString(station.Path("NoMusic").string()));
+    station.dialogs.Answer(mrNo);
+    EXPECT_FALSE(form.StoreSettings());
+    EXPECT_NE(IniValue("Settings", "Music"), station.Path("NoMusic").string());
+}

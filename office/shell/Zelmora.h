@@ -1,0 +1,100 @@
+#pragma once
+
+// The office program's launcher: a bar of buttons that open the work windows, with a help
+// line under it. It owns the start sequence (splash, language check, station choice,
+// settings, table paths, start password, database checks, shared player, command list), the
+// 50 ms device-and-backup check, the 10 ms main timer, the open flag of every child window
+// and the shut-down.
+
+#include <array>
+#include <functional>
+#include <string>
+
+#include <QWidget>
+
+#include "office/shell/ZelmoraStart.h"
+#include "platform/rtl/DateTime.h"
+#include "shared/ZMLanguage.h"
+
+class QLabel;
+class QTimer;
+class QToolButton;
+class TSetForm;
+
+// The launcher's language section "Main", loaded at creation and after the settings close.
+extern TLanguageListVar MainList;
+// One second as a date-time, read by the advertising and minilist windows.
+extern TDateTime OneSecondTime;
+
+// Open flags of the child windows, by index (0 music clocks ... 10 special modes).
+inline constexpr int OpenFlagCount = 11;
+inline constexpr int SettingsFlag = 2;
+extern std::array<bool, OpenFlagCount> OpenFlags;
+
+class TZMOffice_Main : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int StartInterval = 10;        // ms, the first tick runs the start
+    static constexpr int DeviceCheckInterval = 50;  // ms
+    static constexpr int MainInterval = 10;         // ms
+    static constexpr int CloseWaitMs = 5000;
+
+    explicit TZMOffice_Main(const std::vector<std::string>& arguments, QWidget* parent = nullptr);
+    ~TZMOffice_Main() override;
+
+    QWidget* PanUsed;
+    std::array<QToolButton*, lbButtonCount> Buttons{};
+    QLabel* EHelp;
+    QWidget* HDShow;
+    QTimer* TimerStart;
+    QTimer* MainTimer;
+
+    bool Started = false;
+    bool ArchiveCheckPending = false;
+    TDateTime NextBackupTime = 0;
+
+    // Hooks of the table backups and the archive check, which come with the archive window:
+    // the nightly backup at 23:59 and at every orderly shut-down, and the archive check once
+    // shortly after start. Unset, nothing is done.
+    std::function<void()> BackupBases;
+    std::function<void()> ReadDateArhived;
+    bool Terminated() const { return terminated_; }
+
+    // The start sequence, run once from the first tick of TimerStart.
+    void TimerStartTimer();
+    // Every 50 ms after start: the output device, and the nightly backup.
+    void CheckBackupBase();
+    void CheckStartDevice();
+    void Player_Init();
+    void MainTimerTick();
+    void EchoActiveBroad();
+    void DisableAllBroad();
+    void FinishWindows();
+    void SBCommonClick();
+    void SBAboutClick();
+    // The texts of the shared player's file errors.
+    void MsgErrorFile(const std::string& path);
+
+    void ShowCaption(const std::string& text, QToolButton* button);
+    void LeaveMouse();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    void FormCreate(const std::vector<std::string>& arguments);
+    void FormClose();
+    void EndProgram();
+    std::string MsgText(const char* key, const char* fallback) const;
+    void SetStatus(const char* key, const char* fallback);
+    void ApplyButtonStates(const TButtonStates& states);
+
+    int fullWidth_ = 0;
+    bool mainBusy_ = false;
+    bool backupBusy_ = false;
+    int mainCounter_ = 0;
+    bool terminated_ = false;
+    bool closed_ = false;
+};

@@ -1,0 +1,346 @@
+#include "office/shell/Zelmora.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
+
+#include "office/shell/FAccess.h"
+#include "office/shell/FPresent.h"
+#include "office/shell/FWaitDevice.h"
+#include "office/shell/ShellTestStation.h"
+#include "platform/rtl/IniFile.h"
+#include "shared/Engine.h"
+#include "shared/ZMPassword.h"
+#include "shared/ZMTDate.h"
+#include "shared/audio/ZMPlayer.h"
+
+namespace {
+
+class StartTest : public testing::Test {
+protected:
+    ~StartTest() override
+    {
+        if (launcher) {
+            // The hooks of a test may refer to its locals, gone by now.
+            launcher->BackupBases = nullptr;
+            launcher->ReadDateArhived = nullptr;
+            delete launcher.data();
+        }
+        TerminateProgram = savedTerminate;
+        FreeSharedPlayer();
+        WaitOutputDevice(0);
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (qobject_cast<TPresent*>(widget))
+                delete widget;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        OpenFlags = {};
+    }
+
+    // A launcher on the arguments; its start runs when Start is called, not by its timer.
+    void Create(const std::vector<std::string>& arguments = {})
+    {
+        TerminateProgram = [this] { terminated = true; };
+        launcher = new TZMOffice_Main(arguments);
+    }
+    void Start()
+    {
+        launcher->TimerStartTimer();
+        // The test drives the timers itself.
+        launcher->MainTimer->stop();
+        launcher->TimerStart->stop();
+    }
+    void NormalStation(const std::string& extra = "")
+    {
+        station.WriteProductIni("Demo=Demo.ini\n");
+        station.WriteStationIni("Demo.ini", true, "[Office]\nDevice=memory\n" + extra);
+    }
+    std::string BasesFolder() const { return station.Path("st_Demo.ini_Bases").string(); }
+    bool ButtonEnabled(TLauncherButton button) const { return launcher->Buttons[button]->isEnabled(); }
+
+    ShellTestStation station;
+    QPointer<TZMOffice_Main> launcher;
+    bool terminated = false;
+    std::function<void()> savedTerminate = TerminateProgram;
+};
+
+} // namespace
+
+TEST_F(StartTest, NormalStartCreatesTheMissingTablesAfterAsking)
+{
+    NormalStation();
+    Create();
+    station.dialogs.Answer(mrYesToAll);   // the first missing table, and all others
+    Start();
+    ASSERT_TRUE(launcher->Started);
+    EXPECT_FALSE(terminated);
+    EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(BasesFolder()) / "BaseSong.db"));
+    EXPECT_TRUE(std::filesystem::exists(station.Path("EditList.db")));
+    EXPECT_EQ(StatusText, "");
+    EXPECT_EQ(station.dialogs.unansweredCount(), 0u);
+    EXPECT_EQ(launcher->windowTitle().toStdString(), ApplicationTitle);
+    EXPECT_TRUE(launcher->isVisible());
+    EXPECT_EQ(launcher->width(), 523);
+    ASSERT_NE(SharedPlayer(), nullptr);
+    EXPECT_EQ(SharedPlayer()->SampleRate(), 44100);
+    EXPECT_TRUE(SharedPlayer()->Prescan);
+    EXPECT_DOUBLE_EQ(launcher->NextBackupTime, Date() + 1.0 - 1.0 / 1440.0);
+
+    // The first device check opens the output and enables the buttons of the built windows.
+    EXPECT_FALSE(ButtonEnabled(lbCommon));
+    launcher->CheckBackupBase();
+    EXPECT_TRUE(SharedPlayer()->IsOutputOpen());
+    EXPECT_TRUE(ButtonEnabled(lbCommon));
+    EXPECT_TRUE(ButtonEnabled(lbAbout));
+    EXPECT_FALSE(ButtonEnabled(lbOrg)) << "its window is not built yet";
+    EXPECT_EQ(WaitDeviceWindow(), nullptr);
+}
+
+TEST_F(StartTest, AnOlderLanguageFileAsksWhetherToGoOn)
+{
+    NormalStation();
+    SetVersionInfo({1, 0, 0, 140});
+    Create();
+    station.dialogs.Answer(mrNo);
+    Start();
+    EXPECT_TRUE(terminated);
+    ASSERT_EQ(station.dialogs.asked().size(), 1u);
+    EXPECT_EQ(station.dialogs.asked()[0].message.text.rfind("A version of the language file build: 134\r", 0), 0u);
+}
+
+TEST_F(StartTest, AStartWithTablesAsksNothing)
+{
+    NormalStation();
+    Create();
+    station.dialogs.Answer(mrYesToAll);
+    Start();
+    ASSERT_TRUE(launcher->Started);
+    delete launcher.data();
+    FreeSharedPlayer();
+    station.dialogs.clear();
+    Create();
+    Start();
+    EXPECT_TRUE(launcher->Started);
+    EXPECT_TRUE(station.dialogs.asked().empty());
+}
+
+TEST_F(StartTest, FirstStartOnAnEmptyFolderGoesThroughTheSettings)
+{
+    // No product ini, no station: the default station, the settings window on its defaults.
+    Create();
+    const std::filesystem::path bases = station.Path("Bases");
+    station.dialogs.Answer(mrOk);   // the default folders do not exist
+    station.dialogs.AnswerForm([&](QDialog& dialog) {
+        auto& form = static_cast<TSetForm&>(dialog);
+        for (QLineEdit* edit : form.findChildren<QLineEdit*>()) {
+            const std::string name = edit->objectName().toStdString();
+            if (name.rfind("E", 0) != 0 || name.rfind("Edit", 0) == 0 || name == "EEditDays")
+                continue;
+            const std::filesystem::path folder = station.Path("f_" + name);
+            if (name != "EBase")
+                std::filesystem::create_directories(folder);
+            edit->setText(QString::fromStdString(name == "EBase" ? bases.string() : folder.string()));
+        }
+        station.dialogs.Answer(mrYes);   // create the database folder
+        station.dialogs.Answer(mrOk);    // "Базы Zelmora созданы!"
+        form.BtnSave->click();
+        return dialog.result();
+    });
+    Start();
+    ASSERT_TRUE(launcher->Started) << (station.dialogs.asked().empty() ? "" : station.dialogs.asked().back().message.text);
+    EXPECT_EQ(ZMIni.StationName, "Zelmora");
+    EXPECT_TRUE(std::filesystem::exists(bases / "BaseSong.db"));
+    TIniFile stationIni(station.Path("Zelmora.ini"));
+    EXPECT_EQ(stationIni.ReadString("Settings", "Bases", ""), bases.string());
+    EXPECT_EQ(station.dialogs.unansweredCount(), 0u);
+}
+
+TEST_F(StartTest, SettingsThatCannotBeLoadedTwiceEndTheProgram)
+{
+    station.WriteProductIni("Demo=Demo.ini\n");
+    station.WriteStationIni("Demo.ini", false);
+    Create();
+    station.dialogs.Answer(mrOk);       // folders missing
+    station.dialogs.Answer(mrCancel);   // the settings window
+    station.dialogs.Answer(mrOk);       // folders still missing
+    Start();
+    EXPECT_TRUE(terminated);
+    EXPECT_FALSE(launcher && launcher->Started);
+    const auto& asked = station.dialogs.asked();
+    ASSERT_EQ(asked.size(), 3u);
+    EXPECT_EQ(asked[1].formName, "SetForm");
+}
+
+TEST_F(StartTest, AWrongStartPasswordEndsTheProgram)
+{
+    NormalStation("AccRun=" + HashPassword("right", 10) + "\n");
+    Create();
+    station.dialogs.AnswerForm([&](QDialog& dialog) {
+        auto& form = static_cast<TFormAccess&>(dialog);
+        form.EPass->setText("wrong");
+        station.dialogs.Answer(mrOk);   // "Invalid"
+        form.BunOk->click();
+        form.ButCancel->click();
+        return dialog.result();
+    });
+    Start();
+    EXPECT_TRUE(terminated);
+    EXPECT_FALSE(launcher->Started);
+    EXPECT_EQ(SharedPlayer(), nullptr);
+}
+
+TEST_F(StartTest, TheRightStartPasswordGoesOn)
+{
+    NormalStation("AccRun=" + ScrambleText("right") + "\n");
+    Create();
+    station.dialogs.AnswerForm([](QDialog& dialog) {
+        static_cast<TFormAccess&>(dialog).EPass->setText("right");
+        static_cast<TFormAccess&>(dialog).BunOk->click();
+        return dialog.result();
+    });
+    station.dialogs.Answer(mrYesToAll);
+    Start();
+    EXPECT_TRUE(launcher->Started);
+    TIniFile ini(station.Path("Demo.ini"));
+    EXPECT_TRUE(IsPasswordHash(ini.ReadString("Office", "AccRun", ""))) << "the older form is replaced";
+}
+
+TEST_F(StartTest, StationSwitchSelectsWithoutTheWindow)
+{
+    station.WriteProductIni("Demo=Demo.ini\nSecond=Second.ini\n");
+    station.WriteStationIni("Demo.ini", true, "[Office]\nDevice=memory\n");
+    station.WriteStationIni("Second.ini", true, "[Office]\nDevice=memory\n");
+    Create({"/n:1"});
+    station.dialogs.Answer(mrYesToAll);
+    Start();
+    ASSERT_TRUE(launcher->Started);
+    EXPECT_EQ(ZMIni.StationName, "Second");
+    EXPECT_EQ(launcher->windowTitle().toStdString().rfind("ZMOffice Second (", 0), 0u);
+    for (const auto& asked : station.dialogs.asked())
+        EXPECT_NE(asked.formName, "FrmSelrad");
+}
+
+TEST_F(StartTest, ArchiveSwitchesReachTheArchiveCheckOnceAfterStart)
+{
+    struct Case {
+        const char* argument;
+        bool close;
+        uint16_t days;
+    };
+    for (const Case& c : {Case{"/A:7", true, 7}, Case{"/f:10", false, 10}}) {
+        NormalStation();
+        Create({c.argument});
+        station.dialogs.Answer(mrYesToAll);
+        Start();
+        ASSERT_TRUE(launcher->Started);
+        EXPECT_TRUE(CommandLineSwitches.AnySwitch);
+        EXPECT_TRUE(CommandLineSwitches.Archive);
+        EXPECT_EQ(CommandLineSwitches.CloseAfterArchive, c.close);
+        EXPECT_EQ(CommandLineSwitches.ArchiveDays, c.days);
+        int checks = 0;
+        launcher->ReadDateArhived = [&] { ++checks; };
+        for (int second = 0; second < 3; ++second) {
+            station.clock().Advance(1000);
+            for (int tick = 0; tick < 6; ++tick)
+                launcher->MainTimerTick();
+        }
+        EXPECT_EQ(checks, 1) << c.argument;
+        EXPECT_FALSE(launcher->ArchiveCheckPending);
+        delete launcher.data();
+        FreeSharedPlayer();
+    }
+}
+
+TEST_F(StartTest, TheNightlyBackupRunsOnceAt2359)
+{
+    NormalStation();
+    Create();
+    station.dialogs.Answer(mrYesToAll);
+    Start();
+    int backups = 0;
+    launcher->BackupBases = [&] { ++backups; };
+    station.clock().SetNow(Date() + 23.0 / 24 + 58.0 / 1440);
+    launcher->CheckBackupBase();
+    EXPECT_EQ(backups, 0);
+    station.clock().Advance(2 * 60 * 1000);
+    launcher->CheckBackupBase();
+    launcher->CheckBackupBase();
+    EXPECT_EQ(backups, 1);
+}
+
+TEST_F(StartTest, AMissingDeviceDisablesTheButtonsAndOffersTheWayOut)
+{
+    station.WriteProductIni("Demo=Demo.ini\n");
+    station.WriteStationIni("Demo.ini", true, "[Office]\nDevice=No such card\n");
+    Create();
+    station.dialogs.Answer(mrYesToAll);
+    Start();
+    launcher->CheckBackupBase();
+    EXPECT_FALSE(ButtonEnabled(lbOrg));
+    EXPECT_TRUE(ButtonEnabled(lbCommon));
+    ASSERT_NE(WaitDeviceWindow(), nullptr);
+    EXPECT_EQ(WaitDeviceWindow()->EDevice->text().toStdString(), "No such card");
+
+    // "Настройки": the settings (no password set) while the wait window stays away.
+    WaitDeviceWindow()->BtnParms->click();
+    station.dialogs.AnswerForm([](QDialog& dialog) {
+        EXPECT_EQ(WaitDeviceWindow(), nullptr);
+        static_cast<TSetForm&>(dialog).BtnCancel->click();
+        return dialog.result();
+    });
+    launcher->CheckBackupBase();
+    ASSERT_EQ(station.dialogs.asked().back().formName, "SetForm");
+    launcher->CheckBackupBase();
+    ASSERT_NE(WaitDeviceWindow(), nullptr) << "the device still fails";
+
+    WaitDeviceWindow()->SBCancel->click();
+    int backups = 0;
+    launcher->BackupBases = [&] { ++backups; };
+    launcher->CheckBackupBase();
+    EXPECT_EQ(backups, 0) << "not from inside the check";
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(launcher.isNull()) << "\"Закрыть программу\" closes the launcher";
+    EXPECT_EQ(backups, 1);
+}
+
+TEST_F(StartTest, ShutDownReleasesInOrder)
+{
+    NormalStation();
+    Create();
+    station.dialogs.Answer(mrYesToAll);
+    Start();
+    launcher->CheckBackupBase();
+    std::vector<std::string> order;
+    launcher->BackupBases = [&] {
+        order.push_back(SharedPlayer() ? "backup with player" : "backup");
+        TIniFile product(station.Path("Zelmora.ini"));
+        if (product.SectionExists("MainForm"))
+            order.push_back("place written before the backup");
+        EXPECT_NE(Lang, nullptr);
+    };
+    launcher->close();
+    order.push_back(Lang ? "language kept" : "language freed");
+    EXPECT_EQ(order, (std::vector<std::string>{"backup", "language freed"}));
+    TIniFile product(station.Path("Zelmora.ini"));
+    EXPECT_TRUE(product.SectionExists("MainForm"));
+    EXPECT_EQ(SharedPlayer(), nullptr);
+}
+
+TEST_F(StartTest, ClosingBeforeTheStartOnlyFreesTheLanguage)
+{
+    NormalStation();
+    Create();
+    int backups = 0;
+    launcher->BackupBases = [&] { ++backups; };
+    ASSERT_NE(Lang, nullptr);
+    launcher->close();
+    EXPECT_EQ(backups, 0);
+    EXPECT_EQ(Lang, nullptr);
+    TIniFile product(station.Path("Zelmora.ini"));
+    EXPECT_FALSE(product.SectionExists("MainForm"));
+}
