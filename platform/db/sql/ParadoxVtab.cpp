@@ -148,6 +148,23 @@ SqlValue FromSqlite(sqlite3_value* value)
     }
 }
 
+// The file under the path may have been rebuilt with other columns (ALTER by another
+// program) after this virtual table declared its columns; reading or writing by position
+// would then put values into the wrong columns.
+void CheckStructureUnchanged(const PxVtab* vtab, const std::vector<paradox::FieldDef>& fields)
+{
+    bool same = fields.size() == vtab->columns.size();
+    for (size_t i = 0; same && i < fields.size(); ++i) {
+        const SqlColumn& column = vtab->columns[i];
+        const ColumnKind kind = KindOf(fields[i].type);
+        same = column.name == fields[i].name && column.kind == kind &&
+               column.size == (kind == ColumnKind::Alpha ? fields[i].size : 0);
+    }
+    if (!same)
+        throw EDatabaseError("Table " + TableLabel(vtab) +
+                             ": its structure was changed by another program; run the statement again");
+}
+
 // The record a write hands to the engine: argv[2..] converted to the columns' kinds.
 paradox::Record RecordFrom(PxVtab* vtab, int argc, sqlite3_value** argv)
 {
@@ -250,6 +267,7 @@ int PxFilter(sqlite3_vtab_cursor* base, int idxNum, const char*, int argc, sqlit
         if (!vtab->write)
             vtab->table->RefreshIfChanged();
         cursor->snapshot = vtab->table->Snapshot();
+        CheckStructureUnchanged(vtab, cursor->snapshot->Fields());
     } catch (const std::exception& e) {
         return SetError(base->pVtab, e.what());
     }
@@ -348,7 +366,9 @@ int PxBegin(sqlite3_vtab* base)
 {
     auto* vtab = reinterpret_cast<PxVtab*>(base);
     try {
-        vtab->write = std::make_unique<paradox::WriteStatement>(*vtab->table);
+        auto write = std::make_unique<paradox::WriteStatement>(*vtab->table);
+        CheckStructureUnchanged(vtab, write->Base().Fields());
+        vtab->write = std::move(write);
         return SQLITE_OK;
     } catch (const std::exception& e) {
         return SetError(base, e.what());
