@@ -58,7 +58,6 @@ public:
     // shortly after start. Unset, nothing is done.
     std::function<void()> BackupBases;
     std::function<void()> ReadDateArhived;
-    bool Terminated() const { return terminated_; }
 
     // The start sequence, run once from the first tick of TimerStart.
     void TimerStartTimer();

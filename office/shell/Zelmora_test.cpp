@@ -9,6 +9,8 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include "office/shell/OfficeSettings.h"
+
 #include "office/shell/FAccess.h"
 #include "office/shell/FPresent.h"
 #include "office/shell/FWaitDevice.h"
@@ -343,4 +345,53 @@ TEST_F(StartTest, ClosingBeforeTheStartOnlyFreesTheLanguage)
     EXPECT_EQ(Lang, nullptr);
     TIniFile product(station.Path("Zelmora.ini"));
     EXPECT_FALSE(product.SectionExists("MainForm"));
+}
+
+TEST_F(StartTest, TheSettingsButtonAsksTheSettingsPasswordFirst)
+{
+    NormalStation("Password=" + HashPassword("admin", 10) + "\n");
+    Create();
+    station.dialogs.Answer(mrYesToAll);
+    Start();
+    ASSERT_TRUE(launcher->Started);
+    station.dialogs.clear();
+    station.dialogs.AnswerForm([](QDialog& dialog) {
+        static_cast<TFormAccess&>(dialog).ButCancel->click();
+        return dialog.result();
+    });
+    launcher->SBCommonClick();
+    ASSERT_EQ(station.dialogs.asked().size(), 1u) << "a cancelled password opens no settings";
+    EXPECT_EQ(station.dialogs.asked()[0].formName, "FormAccess");
+
+    station.dialogs.clear();
+    station.dialogs.AnswerForm([](QDialog& dialog) {
+        static_cast<TFormAccess&>(dialog).EPass->setText("admin");
+        static_cast<TFormAccess&>(dialog).BunOk->click();
+        return dialog.result();
+    });
+    station.dialogs.AnswerForm([](QDialog&) {
+        EXPECT_TRUE(OpenFlags[SettingsFlag]);
+        return mrCancel;
+    });
+    launcher->SBCommonClick();
+    ASSERT_EQ(station.dialogs.asked().size(), 2u);
+    EXPECT_EQ(station.dialogs.asked()[1].formName, "SetForm");
+    EXPECT_FALSE(OpenFlags[SettingsFlag]);
+}
+
+TEST_F(StartTest, StationChoiceInTheSettingsFollowsTheCommandLineAgain)
+{
+    station.WriteProductIni("Demo=Demo.ini\nSecond=Second.ini\n");
+    station.WriteStationIni("Demo.ini", true, "[Office]\nDevice=memory\n");
+    station.WriteStationIni("Second.ini", true, "[Office]\nDevice=memory\nAccMode=2\n");
+    Create({"/N:1"});
+    station.dialogs.Answer(mrYesToAll);
+    Start();
+    ASSERT_TRUE(launcher->Started);
+    SelectStation("Demo");
+    TSetForm form(launcher);
+    form.SBSel->click();
+    EXPECT_EQ(ZMIni.StationName, "Second");
+    EXPECT_EQ(OfficeSettings.AccMode, 2) << "the settings of the station chosen";
+    EXPECT_NE(form.windowTitle().toStdString().find("Second"), std::string::npos);
 }
