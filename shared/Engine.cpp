@@ -236,18 +236,7 @@ int64_t DateTimeToMs(TDateTime value)
 //   "%2.2d" of the whole duration)   8 HH:mm:ss.zzz   9 mm:ss.zzz (hours dropped)
 //   office only: 10 seconds ("%5d" of the time of day / "%d.%1.1d" seconds and tenths),
 //   11 mm:ss.hh (hundredths); the office has no mode 7 for times of day.
-namespace {
-
-struct TimeParts {
-    int64_t d = 0;
-    int64_t h = 0;
-    int64_t m = 0;
-    int64_t s = 0;
-    int64_t t = 0;
-    int64_t ms = 0;
-};
-
-std::string CommonModes(int mode, const TimeParts& p)
+std::string FormatTimeParts(int mode, const TTimeParts& p)
 {
     const int64_t H = p.d * 24 + p.h;
     const int64_t M = H * 60 + p.m;
@@ -263,13 +252,20 @@ std::string CommonModes(int mode, const TimeParts& p)
     case 5: return Format("%d %2.2d:%2.2d:%2.2d", {p.d, p.h, p.m, p.s});
     case 6: return Format("%2.2d:%2.2d.%1.1d", {M, p.s, p.t});
     case 8: return Format("%2.2d:%2.2d:%2.2d.%3.3d", {H, p.m, p.s, p.ms});
-    case 9: return Format("%2.2d:%2.2d.%3.3d", {p.m, p.s, p.ms});
-    case 11:
-        if (IsOfficeProgram())
-            return Format("%2.2d:%2.2d.%2.2d", {p.m, p.s, p.ms / 10});
-        return FormatError;
     default: return FormatError;
     }
+}
+
+namespace {
+
+// Modes 9 and 11 of the utilities' time texts; the rest as FormatTimeParts.
+std::string CommonModes(int mode, const TTimeParts& p)
+{
+    if (mode == 9)
+        return Format("%2.2d:%2.2d.%3.3d", {p.m, p.s, p.ms});
+    if (mode == 11)
+        return IsOfficeProgram() ? Format("%2.2d:%2.2d.%2.2d", {p.m, p.s, p.ms / 10}) : FormatError;
+    return FormatTimeParts(mode, p);
 }
 
 } // namespace
@@ -280,7 +276,7 @@ std::string DayTimeToText(int mode, TDateTime value)
         value = 0;
     if (!(value < 65536))
         throw ERangeError("DayTimeToText: " + FloatToStr(value) + " is out of range");
-    TimeParts p;
+    TTimeParts p;
     p.d = value >= 1 ? static_cast<int64_t>(value) : 0;
     uint16_t h = 0, m = 0, s = 0, ms = 0;
     DecodeTime(value - std::trunc(value), h, m, s, ms);
@@ -303,7 +299,7 @@ std::string DurationToText(int mode, double seconds)
     const double value = std::fabs(seconds) + 0.0004;
     if (!(value < 2147483648.0))
         throw ERangeError("DurationToText: " + FloatToStr(seconds) + " s is out of range");
-    TimeParts p;
+    TTimeParts p;
     const auto whole = static_cast<int64_t>(value);
     p.d = whole >= 86400 ? whole / 86400 : 0;
     const double rest = value - static_cast<double>(p.d) * 86400.0;

@@ -91,6 +91,18 @@ int64_t DateTimeToMs(TDateTime value);
 // The time texts of every grid and label; see the mode table in Engine.cpp. Values beyond
 // 65535 days (DayTimeToText) or 2^31 seconds (DurationToText) raise ERangeError; an
 // unknown mode gives "!FORMAT!".
+// A time split into days, hours, minutes, seconds, tenths and milliseconds.
+struct TTimeParts {
+    int64_t d = 0;
+    int64_t h = 0;
+    int64_t m = 0;
+    int64_t s = 0;
+    int64_t t = 0;
+    int64_t ms = 0;
+};
+// The time-text modes both families of time texts share (0 to 6 and 8, hours counting the
+// days where the mode says so); "!FORMAT!" for any other mode.
+std::string FormatTimeParts(int mode, const TTimeParts& parts);
 std::string DayTimeToText(int mode, TDateTime value);
 std::string DurationToText(int mode, double seconds);
 

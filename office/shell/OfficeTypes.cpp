@@ -107,41 +107,14 @@ TDateTime TruncTime(int mode, TDateTime value)
 
 namespace {
 
-struct TimeParts {
-    int64_t d = 0, h = 0, m = 0, s = 0, t = 0, ms = 0;
-};
-
-// The common mode table; mode 7 is handled by the callers (TimeToText only).
-std::string PartsToText(int mode, const TimeParts& p)
+// The office's own modes 9 and 10; the shared modes otherwise.
+std::string PartsToText(int mode, const TTimeParts& p)
 {
-    const int64_t H = p.d * 24 + p.h;
-    const int64_t M = H * 60 + p.m;
-    switch (mode) {
-    case 0:
-        if (p.d > 0)
-            return Format("%d %2.2d:%2.2d:%2.2d", {p.d, p.h, p.m, p.s});
-        return Format("%2.2d:%2.2d:%2.2d", {p.h, p.m, p.s});
-    case 1:
-        return Format("%2.2d:%2.2d:%2.2d", {H, p.m, p.s});
-    case 2:
-        return Format("%2.2d:%2.2d", {H, p.m});
-    case 3:
-        return Format("%2.2d:%2.2d", {M, p.s});
-    case 4:
-        return Format("%2.2d:%2.2d:%2.2d.%1.1d", {H, p.m, p.s, p.t});
-    case 5:
-        return Format("%d %2.2d:%2.2d:%2.2d", {p.d, p.h, p.m, p.s});
-    case 6:
-        return Format("%2.2d:%2.2d.%1.1d", {M, p.s, p.t});
-    case 8:
-        return Format("%2.2d:%2.2d:%2.2d.%3.3d", {H, p.m, p.s, p.ms});
-    case 9:
-        return Format("%2.2d:%2.2d.%3.3d", {M, p.s, p.ms});
-    case 10:
+    if (mode == 9)
+        return Format("%2.2d:%2.2d.%3.3d", {(p.d * 24 + p.h) * 60 + p.m, p.s, p.ms});
+    if (mode == 10)
         return Format("%d.%1.1d", {(p.h * 60 + p.m) * 60 + p.s, p.t});
-    default:
-        return kFormatError;
-    }
+    return FormatTimeParts(mode, p);
 }
 
 } // namespace
@@ -150,7 +123,7 @@ std::string TimeToText(int mode, TDateTime value)
 {
     if (value < 0)
         value = 0;
-    TimeParts p;
+    TTimeParts p;
     p.d = value >= 1 ? static_cast<int64_t>(std::trunc(value)) : 0;
     CheckDays(p.d);
     uint16_t h, m, s, ms;
@@ -170,7 +143,7 @@ std::string SecondsToText(int mode, double seconds)
     const std::string sign = seconds < 0 ? "-" : "";
     const double value = std::fabs(seconds) + 0.04;
     const auto whole = static_cast<int64_t>(std::trunc(value));
-    TimeParts p;
+    TTimeParts p;
     p.d = whole < 86400 ? 0 : whole / 86400;
     CheckDays(p.d);
     const double rest = value - double(p.d) * 86400;
