@@ -608,9 +608,11 @@ std::string TLanguage::GetDialogText(std::string_view name, const TLanguageList*
     return GetValue("Dialog." + std::string(name), list, "");
 }
 
-std::string TLanguage::GetDialogTextFmt(std::string_view name, const TLanguageList* list, TFormatArgs args) const
+namespace {
+
+// Texts from a translator may not fit their arguments: such a text is shown as it stands.
+std::string FormatOrKeep(const std::string& text, TFormatArgs args)
 {
-    const std::string text = GetDialogText(name, list);
     if (args.size() == 0)
         return text;
     try {
@@ -620,16 +622,22 @@ std::string TLanguage::GetDialogTextFmt(std::string_view name, const TLanguageLi
     }
 }
 
+} // namespace
+
+std::string TLanguage::GetDialogTextFmt(std::string_view name, const TLanguageList* list, TFormatArgs args) const
+{
+    return FormatOrKeep(GetDialogText(name, list), args);
+}
+
+std::string TLanguage::GetTextFmt(std::string_view section, std::string_view key, const TLanguageList* list,
+                                  std::string_view fallback, TFormatArgs args) const
+{
+    return FormatOrKeep(GetText(section, key, list, fallback), args);
+}
+
 std::string TLanguage::GetMsg(std::string_view name, const TLanguageList* list, TFormatArgs args) const
 {
-    const std::string text = GetValue("MSG." + std::string(name), list ? list : &constants_, "");
-    if (args.size() == 0)
-        return text;
-    try {
-        return Format(text, args);
-    } catch (const Exception&) {
-        return text;
-    }
+    return FormatOrKeep(GetValue("MSG." + std::string(name), list ? list : &constants_, ""), args);
 }
 
 std::string TLanguage::GetMsgText(std::string_view name, const TLanguageList* list) const

@@ -100,6 +100,10 @@ public:
     // --- Message texts and dialogs ---
     std::string GetDialogText(std::string_view name, const TLanguageList* list) const;
     std::string GetDialogTextFmt(std::string_view name, const TLanguageList* list, TFormatArgs args) const;
+    // The office's text of "section.key" in the list (or the default), formatted with the
+    // arguments when there are any; a text that does not format is returned as it stands.
+    std::string GetTextFmt(std::string_view section, std::string_view key, const TLanguageList* list,
+                           std::string_view fallback, TFormatArgs args) const;
     std::string GetMsg(std::string_view name, const TLanguageList* list, TFormatArgs args = {}) const;
     std::string GetMsgText(std::string_view name, const TLanguageList* list) const;
     // Shows the dialog text "Dialog.<name>" of the list (or [Constants]) formatted with the
