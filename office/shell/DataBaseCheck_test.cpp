@@ -15,6 +15,7 @@
 #include "platform/db/sql/Table.h"
 #include "platform/rtl/Clock.h"
 #include "platform/rtl/IniFile.h"
+#include "platform/testing/LockingChild.h"
 #include "platform/testing/TempFolder.h"
 #include "platform/ui/Dialogs.h"
 
@@ -239,52 +240,8 @@ TEST_F(DataBaseCheckTest, VersionNoTouchesNoTable)
     EXPECT_FALSE(fs::exists(TableFile(0)));
 }
 
-// A child process that holds a record lock on the file until the object goes.
-class LockHolder {
-public:
-    explicit LockHolder(const fs::path& file)
-    {
-        int ready[2];
-        if (::pipe(ready) != 0 || ::pipe(release_) != 0)
-            return;
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            const int fd = ::open(file.c_str(), O_RDWR);
-            struct flock lock{};
-            lock.l_type = F_WRLCK;
-            lock.l_whence = SEEK_SET;
-            const char ok = fd >= 0 && ::fcntl(fd, F_SETLK, &lock) == 0 ? 'y' : 'n';
-            (void)!::write(ready[1], &ok, 1);
-            char any;
-            (void)!::read(release_[0], &any, 1);
-            ::_exit(0);
-        }
-        ::close(ready[1]);
-        char ok = 'n';
-        locked_ = ::read(ready[0], &ok, 1) == 1 && ok == 'y';
-        ::close(ready[0]);
-    }
-    ~LockHolder()
-    {
-        if (pid_ > 0) {
-            (void)!::write(release_[1], "x", 1);
-            ::waitpid(pid_, nullptr, 0);
-        }
-        ::close(release_[0]);
-        ::close(release_[1]);
-    }
-    bool locked() const { return locked_; }
-
-private:
-    pid_t pid_ = -1;
-    int release_[2] = {-1, -1};
-    bool locked_ = false;
-};
-
 TEST_F(DataBaseCheckTest, StaleLockFilesGoHeldOnesStay)
 {
-    TempFolder& folder = data;
-    (void)folder;
     const fs::path stale = Bases() / "PDOXUSRS.LCK";
     const fs::path lower = Bases() / "paradox.lck";
     const fs::path held = Bases() / "PDOXUSRS.NET.lck";
@@ -292,7 +249,7 @@ TEST_F(DataBaseCheckTest, StaleLockFilesGoHeldOnesStay)
     for (const fs::path& file : {stale, lower, held, other})
         std::ofstream(file) << "x";
     fs::permissions(lower, fs::perms::owner_read);  // read-only: made writable first
-    LockHolder holder(held);
+    LockingChild holder(held, F_WRLCK);
     ASSERT_TRUE(holder.locked());
     check.FreeBDE();
     EXPECT_FALSE(fs::exists(stale));
