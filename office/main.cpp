@@ -3,7 +3,9 @@
 
 #include <QApplication>
 
+#include "office/mixing/DefaultMix.h"
 #include "office/shell/FPresent.h"
+#include "office/shell/OfficeSettings.h"
 #include "office/shell/Zelmora.h"
 #include "shared/ProgramKind.h"
 
@@ -13,6 +15,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     SetVersionInfo({ZM_VERSION_MAJOR, ZM_VERSION_MINOR, ZM_VERSION_RELEASE, ZM_VERSION_BUILD});
     ApplicationTitle = "Zelmora Office";
+    SetDefaultMixEditor(ShowDefaultMixSettings);
 
     std::vector<std::string> arguments;
     for (int i = 1; i < argc; ++i)

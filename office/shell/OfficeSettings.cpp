@@ -278,6 +278,12 @@ void SetLabelColor(QLabel& label, const QColor& color)
     label.setPalette(palette);
 }
 
+std::function<void()>& DefaultMixEditor()
+{
+    static std::function<void()> editor;
+    return editor;
+}
+
 // An index that the box does not have becomes 0.
 int ValidItemIndex(int index, const QComboBox& box)
 {
@@ -285,6 +291,11 @@ int ValidItemIndex(int index, const QComboBox& box)
 }
 
 } // namespace
+
+void SetDefaultMixEditor(std::function<void()> editor)
+{
+    DefaultMixEditor() = std::move(editor);
+}
 
 TSetForm::TSetForm(QWidget* parent) : QDialog(parent)
 {
@@ -390,8 +401,7 @@ TSetForm::TSetForm(QWidget* parent) : QDialog(parent)
     SBSetDefFader = new QToolButton(this);
     SBSetDefFader->setObjectName("SBSetDefFader");
     SBSetDefFader->setText(QString::fromUtf8("Настроить фейды по умолчанию"));
-    // The default-fades window belongs to the mix editing windows, not built yet.
-    SBSetDefFader->setEnabled(false);
+    SBSetDefFader->setEnabled(static_cast<bool>(DefaultMixEditor()));
     BtnCancel = new QPushButton(QString::fromUtf8("Отмена"), this);
     BtnCancel->setObjectName("BtnCancel");
     BtnSave = new QPushButton(QString::fromUtf8("Сохранить настройки"), this);
@@ -428,6 +438,7 @@ TSetForm::TSetForm(QWidget* parent) : QDialog(parent)
     connect(CBExport, &QCheckBox::toggled, this, [](bool on) { OfficeSettings.ExportBTN = on; });
     connect(CBLanguage, &QComboBox::currentIndexChanged, this, &TSetForm::CBLanguageChange);
     connect(SBSel, &QToolButton::clicked, this, &TSetForm::SBSelClick);
+    connect(SBSetDefFader, &QToolButton::clicked, this, &TSetForm::SBSetDefFaderClick);
     connect(BtnCancel, &QPushButton::clicked, this, &TSetForm::BtnCancelClick);
     connect(BtnSave, &QPushButton::clicked, this, &TSetForm::BtnSaveClick);
 }
@@ -583,6 +594,20 @@ void TSetForm::SBSelClick()
     opened_ = OfficeSettings;
     ShowCaption();
     FillControls();
+}
+
+void TSetForm::SBSetDefFaderClick()
+{
+    // Catalogue number of DefaultFader in the table paths.
+    constexpr size_t defaultFader = 7;
+    const std::string& path = OfficeSettings.TablePaths[defaultFader];
+    std::error_code error;
+    if (path.empty() || !std::filesystem::is_regular_file(ResolveStoredPath(path), error)) {
+        DataBaseMessage("Базы еще не созданы или настройки еще не сохранены", mtError, mbOKOnly);
+        return;
+    }
+    if (DefaultMixEditor())
+        DefaultMixEditor()();
 }
 
 void TSetForm::BtnCancelClick()

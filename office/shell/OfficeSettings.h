@@ -5,6 +5,7 @@
 // settings window that edits and stores them.
 
 #include <array>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -101,6 +102,10 @@ void ReplaceStoredPassword(bool startPassword, const std::string& hash);
 // ---------------------------------------------------------------------------------------
 // The settings window
 
+// The default-fades editor belongs to the mix editing windows, which sit above the shell:
+// the program hands it in here. Without it the settings window's button stays disabled.
+void SetDefaultMixEditor(std::function<void()> editor);
+
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -163,6 +168,7 @@ public:
     void CBSource1Change();
     void CBLanguageChange();
     void SBSelClick();
+    void SBSetDefFaderClick();
     void BtnCancelClick();
     void BtnSaveClick();
     // Storing; true when the settings were stored (the window may close).

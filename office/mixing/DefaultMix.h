@@ -1,0 +1,132 @@
+#pragma once
+
+// Default fades: the fades, volumes and mix-out a newly added element receives, one row
+// named "Default" per element type in the table DefaultFader, kept in a cache for the run;
+// and their editor, opened from the settings window.
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <QDialog>
+#include <QPoint>
+
+#include "platform/ui/Graphics.h"
+#include "shared/media/MediaFileRec.h"
+
+// The element types that have default fades, in the order of the editor's tabs.
+struct TDefaultFadeType {
+    uint16_t Type;
+    const char* Caption;
+    TColor Color;
+};
+inline constexpr int DefaultFadeTypeCount = 8;
+extern const std::array<TDefaultFadeType, DefaultFadeTypeCount> DefaultFadeTypes;
+
+// The tab index of an element type; -1 for a type without default fades.
+int DefaultFadeIndex(int type);
+// Only music and fill-ups have a stored abort fade; the other tabs show and keep 0.
+bool DefaultFadeHasAbort(int index);
+
+// The cache: one mix block per tab, of which only start and end volume, start, fade-in,
+// fade-out, mix-out, abort and the no-automix flag are used.
+struct TDefaultFaders {
+    std::array<TMixParams, DefaultFadeTypeCount> Entries{};
+    bool Loaded = false;
+};
+extern TDefaultFaders DefaultFaders;
+
+// The path of DefaultFader from the office's table paths (empty before they are built).
+std::string DefaultFaderTablePath();
+
+// Reads the "Default" rows into the cache and sets the loaded flag; a row without a name is
+// named "Default" in the table on the way. On a table that cannot be read the error reaches
+// the caller and the cache stays unloaded (its entries zero).
+void LoadDefaultFaders();
+// Stores the cache as one "Default" row per type and clears the loaded flag, so the next
+// reader reads the table again. The level columns of a type's first "Default" row are kept.
+void WriteDefaultFaders();
+
+// The fade-out starts at the mix-out point, so it can be no longer than the mix-out.
+void LimitFadeOut(TMixParams& mix);
+// The block a tab shows for a cache entry: the used fields only, abort 0 where the tab
+// has no abort fade.
+TMixParams DefaultFadeTabBlock(const TMixParams& entry, int index);
+// Keeps the edited block of a tab in its cache entry, its fade-out limited to its mix-out.
+void StoreDefaultFadeTab(TDefaultFaders& faders, int index, TMixParams edited);
+
+// The small diagrams of the editor's two fade groups: the sound's outline as a polygon,
+// the corners the values move (drawn as handles) and a tick at every whole second.
+struct TFadeDiagram {
+    std::vector<QPoint> Polygon;
+    std::vector<QPoint> Handles;
+    std::vector<int> Ticks;  // x of each second
+};
+// The fade-in: silence up to the start, then from the start volume up to full volume at the
+// end of the fade-in, then full volume.
+TFadeDiagram FadeInDiagram(const TMixParams& mix, int width, int height);
+// The end of the element, its right edge being the file's end: full volume up to the mix-out
+// point, then down to the end volume over the fade-out.
+TFadeDiagram FadeOutDiagram(const TMixParams& mix, int width, int height);
+
+// Opens the default-fades editor modally; an unreadable table is reported and the editor
+// stays closed.
+void ShowDefaultMixSettings();
+
+// ---------------------------------------------------------------------------------------
+// The editor window
+
+class QDoubleSpinBox;
+class QGroupBox;
+class QLabel;
+class QPushButton;
+class QSpinBox;
+class QTabBar;
+class QWidget;
+
+class TFr_DefaultMix : public QDialog {
+    Q_OBJECT
+public:
+    explicit TFr_DefaultMix(QWidget* parent = nullptr);
+    ~TFr_DefaultMix() override;
+
+    QTabBar* TC;
+    QLabel* PType;
+    QGroupBox* GBFadeIn;
+    QSpinBox* SEStartVol;
+    QDoubleSpinBox* SEStart;
+    QDoubleSpinBox* SEFadeIn;
+    QGroupBox* GBFadeOut;
+    QSpinBox* SEEndVol;
+    QDoubleSpinBox* SEFadeOut;
+    QDoubleSpinBox* SEMixOut;
+    QGroupBox* GBAbort;
+    QDoubleSpinBox* SEAbort;
+    QPushButton* SBAutoMix;
+    QPushButton* BtnSave;
+    QPushButton* BtnCancel;
+
+    // Tab change: the block of the tab being left goes back to the cache, the new tab's
+    // entry is shown.
+    void TCChange(int index);
+    void SBAutoMixClick();
+    void BtnSaveClick();
+    void BtnCancelClick();
+    void WriteKeys();
+
+    int CurrentIndex() const { return current_; }
+
+private:
+    void ShowEntry(int index);
+    TMixParams EditedBlock() const;
+    void EditChanged();
+    void SEFadeOutChange();
+    void ShowAutoMix();
+
+    int current_ = 0;
+    bool noAutoMix_ = false;
+    bool filling_ = false;
+    QWidget* fadeInView_ = nullptr;
+    QWidget* fadeOutView_ = nullptr;
+};
