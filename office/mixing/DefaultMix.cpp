@@ -368,6 +368,7 @@ TFr_DefaultMix::TFr_DefaultMix(QWidget* parent) : QDialog(parent)
 {
     if (!DefaultFaders.Loaded)
         LoadDefaultFaders();
+    opened_ = DefaultFaders;
 
     setObjectName("Fr_DefaultMix");
     setWindowTitle(QString::fromUtf8("Настройки фейдов по умолчанию"));
@@ -549,7 +550,15 @@ void TFr_DefaultMix::BtnSaveClick()
         DataBaseMessage(std::string("Настройки фейдов по умолчанию не сохранены:\r") + e.what(), mtError, mbOKOnly);
         return;
     }
+    saved_ = true;
     done(mrOk);
+}
+
+void TFr_DefaultMix::done(int result)
+{
+    if (!saved_)
+        DefaultFaders = opened_;
+    QDialog::done(result);
 }
 
 void TFr_DefaultMix::BtnCancelClick()

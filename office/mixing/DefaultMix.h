@@ -115,6 +115,9 @@ public:
     void BtnCancelClick();
     void WriteKeys();
 
+    // Closing without saving puts back the cache as it was when the window opened.
+    void done(int result) override;
+
     int CurrentIndex() const { return current_; }
 
 private:
@@ -124,6 +127,9 @@ private:
     void SEFadeOutChange();
     void ShowAutoMix();
 
+    // The cache as the window found it: cancelled edits must not reach the next added files.
+    TDefaultFaders opened_;
+    bool saved_ = false;
     int current_ = 0;
     bool noAutoMix_ = false;
     bool filling_ = false;

@@ -13,6 +13,7 @@
 #include "office/shell/OfficeTypes.h"
 #include "office/shell/ShellTestStation.h"
 #include "platform/db/sql/Table.h"
+#include "platform/rtl/StoredPath.h"
 
 namespace {
 
@@ -316,6 +317,7 @@ TEST_F(DefaultMixTest, TheSettingsWindowOpensTheEditorWhichSavesTheEdits)
         EXPECT_EQ(form.SBAutoMix->text().toStdString(), "Автомикс включен");
         form.SBAutoMix->click();
         EXPECT_EQ(form.SBAutoMix->text().toStdString(), "Автомикс выключен");
+        EXPECT_FALSE(form.grab().isNull());  // the owner-drawn tabs and the diagrams paint
         form.BtnSave->click();
         return static_cast<TModalResult>(form.result());
     });
@@ -342,10 +344,36 @@ TEST_F(DefaultMixTest, CancelWritesNothing)
     station.dialogs.AnswerForm([](QDialog& dialog) {
         auto& form = dynamic_cast<TFr_DefaultMix&>(dialog);
         form.SEStartVol->setValue(35);
+        form.TC->setCurrentIndex(1);  // the edit reaches the cache
+        EXPECT_EQ(DefaultFaders.Entries[0].StartVolume, 35);
         form.BtnCancel->click();
         return static_cast<TModalResult>(form.result());
     });
     ShowDefaultMixSettings();
     EXPECT_EQ(ReadRows().size(), 1u);
     EXPECT_EQ(DefaultRows(etMusic).at(0).startVol, 20);
+    EXPECT_TRUE(DefaultFaders.Loaded);
+    EXPECT_EQ(DefaultFaders.Entries[0].StartVolume, 20);  // cancelled edits do not go on working
+}
+
+TEST_F(DefaultMixTest, ASaveThatFailsIsReportedAndKeepsTheWindowOpen)
+{
+    CreateFaderTable({{0, "Default", 20, 30, 0.5, 1.5, 2.5, 2, 1.2, false}});
+    const std::filesystem::path file = ResolveStoredPath(DefaultFaderTablePath());
+    bool stayedOpen = false;
+    station.dialogs.AnswerForm([&](QDialog& dialog) {
+        auto& form = dynamic_cast<TFr_DefaultMix&>(dialog);
+        std::filesystem::remove(file);
+        station.dialogs.Answer(mrOk);  // the error box
+        form.BtnSave->click();
+        stayedOpen = form.result() == mrNone;
+        form.BtnCancel->click();
+        return static_cast<TModalResult>(form.result());
+    });
+    ShowDefaultMixSettings();
+    EXPECT_TRUE(stayedOpen);
+    const auto& asked = station.dialogs.asked();
+    ASSERT_EQ(asked.size(), 2u);  // the error box, recorded before the form that asked it
+    EXPECT_EQ(asked[0].message.type, mtError);
+    EXPECT_NE(asked[0].message.text.find("не сохранены"), std::string::npos);
 }
