@@ -118,8 +118,6 @@ public:
     // Closing without saving puts back the cache as it was when the window opened.
     void done(int result) override;
 
-    int CurrentIndex() const { return current_; }
-
 private:
     void ShowEntry(int index);
     TMixParams EditedBlock() const;
