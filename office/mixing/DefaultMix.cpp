@@ -40,8 +40,6 @@ TDefaultFaders DefaultFaders;
 
 namespace {
 
-// Catalogue number of DefaultFader in the office's table paths.
-constexpr size_t DefaultFaderTable = 7;
 constexpr const char* DefaultName = "Default";
 // The catalogue's default of the RMS target level, given to a type's row written anew.
 constexpr int DefaultHRMSLevel = -800;
@@ -213,7 +211,7 @@ bool DefaultFadeHasAbort(int index)
 
 std::string DefaultFaderTablePath()
 {
-    return OfficeSettings.TablePaths[DefaultFaderTable];
+    return OfficeSettings.TablePaths[kDefaultFaderTable];
 }
 
 void LoadDefaultFaders()

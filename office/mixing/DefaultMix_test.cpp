@@ -54,7 +54,7 @@ protected:
 
     void CreateFaderTable(const std::vector<FaderRow>& rows)
     {
-        ASSERT_TRUE(CreateTable(DefaultFaderTablePath(), 7));
+        ASSERT_TRUE(CreateTable(DefaultFaderTablePath(), kDefaultFaderTable));
         TTable table;
         table.TableName = DefaultFaderTablePath();
         table.Open();

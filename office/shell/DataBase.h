@@ -58,6 +58,7 @@ struct TTableDescriptor {
 constexpr int kTableCount = 47;
 
 // Catalogue numbers other units name tables by.
+constexpr int kDefaultFaderTable = 7;
 constexpr int kEditListTable = 13;
 constexpr int kReportTable = 27;
 constexpr int kAdvShapeTable = 29;

@@ -598,9 +598,7 @@ void TSetForm::SBSelClick()
 
 void TSetForm::SBSetDefFaderClick()
 {
-    // Catalogue number of DefaultFader in the table paths.
-    constexpr size_t defaultFader = 7;
-    const std::string& path = OfficeSettings.TablePaths[defaultFader];
+    const std::string& path = OfficeSettings.TablePaths[kDefaultFaderTable];
     std::error_code error;
     if (path.empty() || !std::filesystem::is_regular_file(ResolveStoredPath(path), error)) {
         DataBaseMessage("Базы еще не созданы или настройки еще не сохранены", mtError, mbOKOnly);
