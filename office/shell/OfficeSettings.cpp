@@ -3,6 +3,7 @@
 TOfficeSettings OfficeSettings;
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
 
 #include <QCheckBox>
@@ -284,6 +285,14 @@ std::function<void()>& DefaultMixEditor()
     return editor;
 }
 
+// The window's folder edits, in the order of FolderKeys.
+std::array<QLineEdit*, std::size(FolderKeys)> FolderEdits(const TSetForm& form)
+{
+    return {form.EBase,   form.EEditDays, form.EMusic,      form.EJingle, form.EAds,    form.EDJEffect,
+            form.ESample, form.EBeats,    form.ELiner,      form.EBlocks, form.EBackGround, form.EFree,
+            form.EReport, form.ETextMsg,  form.EVoiceTrack, form.EShape};
+}
+
 // An index that the box does not have becomes 0.
 int ValidItemIndex(int index, const QComboBox& box)
 {
@@ -481,14 +490,9 @@ void TSetForm::ShowCaption()
 void TSetForm::FillControls()
 {
     const TOfficeSettings& s = OfficeSettings;
-    const std::pair<QLineEdit*, const std::string*> folders[] = {
-        {EBase, &s.Bases},        {EEditDays, &s.EditDays}, {EMusic, &s.Music},     {EJingle, &s.Jingles},
-        {EAds, &s.Advertisting},  {EDJEffect, &s.Effect},   {ESample, &s.Samples},  {EBeats, &s.Beats},
-        {ELiner, &s.Liner},       {EBlocks, &s.Blocks},     {EBackGround, &s.PlayBack}, {EFree, &s.AdvEmpty},
-        {EReport, &s.Report},     {ETextMsg, &s.TextMsg},   {EVoiceTrack, &s.VoiceTracks}, {EShape, &s.Shape},
-    };
-    for (const auto& [edit, value] : folders)
-        edit->setText(QString::fromStdString(ExcludeBackslash(*value)));
+    const auto folders = FolderEdits(*this);
+    for (size_t i = 0; i < folders.size(); ++i)
+        folders[i]->setText(QString::fromStdString(ExcludeBackslash(s.*FolderKeys[i].member)));
 
     // Filling the controls is not an edit: the handlers stay quiet meanwhile.
     const QSignalBlocker b1(CBQuickOpen), b2(CBNewVersion), b3(CBAdsMini), b4(CBAdsText), b5(CBExport),
@@ -629,14 +633,10 @@ void TSetForm::done(int result)
 bool TSetForm::StoreSettings()
 {
     TOfficeSettings& s = OfficeSettings;
-    const std::pair<QLineEdit*, std::string*> folders[] = {
-        {EBase, &s.Bases},        {EMusic, &s.Music},       {EJingle, &s.Jingles},   {EAds, &s.Advertisting},
-        {EDJEffect, &s.Effect},   {ESample, &s.Samples},    {EBeats, &s.Beats},      {ELiner, &s.Liner},
-        {EBlocks, &s.Blocks},     {EBackGround, &s.PlayBack}, {EFree, &s.AdvEmpty}, {EReport, &s.Report},
-        {ETextMsg, &s.TextMsg},   {EVoiceTrack, &s.VoiceTracks}, {EShape, &s.Shape},
-    };
-    for (const auto& [edit, value] : folders)
-        *value = ExcludeBackslash(edit->text().toStdString());
+    const auto folders = FolderEdits(*this);
+    for (size_t i = 0; i < folders.size(); ++i)
+        s.*FolderKeys[i].member = ExcludeBackslash(folders[i]->text().toStdString());
+    // The editing-days folder may be left blank (none): blanks alone count as empty.
     s.EditDays = ExcludeBackslash(Trim(EEditDays->text().toStdString()));
     const bool basesExisted = FolderExists(s.Bases);
 
