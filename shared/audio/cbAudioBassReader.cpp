@@ -27,7 +27,6 @@ int TcbAudioBassReader::Read(void* buffer, int bytes)
 {
     if (!buffer || bytes <= 0)
         return 0;
-    positionBefore_ = position_;
     std::memset(buffer, 0, static_cast<size_t>(bytes));
     int got = 0;
     if (decoder_) {

@@ -42,6 +42,5 @@ private:
     PcmFormat format_;
     int64_t length_ = 0;
     int64_t position_ = 0;
-    int64_t positionBefore_ = 0;
     std::string error_;
 };
