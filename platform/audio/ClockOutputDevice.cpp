@@ -51,8 +51,8 @@ int ClockOutputDevice::Write(int id, uint8_t* data, uint32_t bytes)
 {
     if (!open_)
         return kOutputNotOpen;
-    if (!data || bytes == 0 || bytes % format_.BlockAlign() != 0 || queue_.Contains(id))
-        return kOutputBadBlock;
+    if (int code = CheckQueuedBlock(queue_, format_, id, data, bytes))
+        return code;
     // An empty queue is brought up to now first, so the block starts now: the time the device
     // stood idle before it is not played out of it at the next poll.
     if (queue_.IsEmpty())
@@ -107,17 +107,10 @@ void ClockOutputDevice::CatchUp()
 
 std::vector<PlayedBlock> ClockOutputDevice::Poll()
 {
-    std::vector<PlayedBlock> played;
     if (!open_)
-        return played;
+        return {};
     CatchUp();
-    queue_.TakePlayed([&](int id, const uint8_t* data, uint32_t bytes) {
-        PlayedBlock block;
-        block.id = id;
-        block.bytes = bytes;
-        MeasurePeaks(format_, data, bytes, block.peakLeft, block.peakRight);
-        played.push_back(block);
-    });
+    std::vector<PlayedBlock> played = TakePlayedBlocks(queue_, format_);
     AfterPoll();
     return played;
 }

@@ -1,11 +1,32 @@
 #include "platform/audio/OutputDevice.h"
 
+#include "platform/audio/BlockQueue.h"
 #include "platform/audio/ClockOutputDevice.h"
 #include "platform/audio/PortAudioOutputDevice.h"
 
 #include <algorithm>
 #include <bit>
 #include <cstring>
+
+int CheckQueuedBlock(const BlockQueue& queue, const PcmFormat& format, int id, const uint8_t* data,
+                     uint32_t bytes)
+{
+    bool usable = data && bytes > 0 && bytes % format.BlockAlign() == 0 && !queue.Contains(id);
+    return usable ? kOutputOk : kOutputBadBlock;
+}
+
+std::vector<PlayedBlock> TakePlayedBlocks(BlockQueue& queue, const PcmFormat& format)
+{
+    std::vector<PlayedBlock> played;
+    queue.TakePlayed([&](int id, const uint8_t* data, uint32_t bytes) {
+        PlayedBlock block;
+        block.id = id;
+        block.bytes = bytes;
+        MeasurePeaks(format, data, bytes, block.peakLeft, block.peakRight);
+        played.push_back(block);
+    });
+    return played;
+}
 
 std::vector<std::string> ListSoundCards(bool rescan)
 {

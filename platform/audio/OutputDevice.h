@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+class BlockQueue;
+
 // Result codes of the output devices (0 = success), numbered like the sound-card layer the
 // system was written for, so that codes shown to staff keep their meaning.
 enum OutputResult : int {
@@ -90,6 +92,12 @@ bool IsTestDeviceName(std::string_view name);
 
 // The device of that name: a test device or a listed sound card; nullptr for an unknown name.
 std::unique_ptr<OutputDevice> CreateOutputDevice(std::string_view name);
+
+// The two halves every queue-backed device shares: Write's check of a block (kOutputOk or
+// kOutputBadBlock) and Poll's report of the blocks the queue finished, with their peaks.
+int CheckQueuedBlock(const BlockQueue& queue, const PcmFormat& format, int id, const uint8_t* data,
+                     uint32_t bytes);
+std::vector<PlayedBlock> TakePlayedBlocks(BlockQueue& queue, const PcmFormat& format);
 
 // Peaks of a block as the level meters read them: per side the largest magnitude, a negative
 // sample counted as its one's complement (so -32768 reads 32767); 8-bit samples by their

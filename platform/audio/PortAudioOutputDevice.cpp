@@ -30,10 +30,6 @@ PaStreamParameters Parameters(int deviceIndex, const PcmFormat& format)
     return p;
 }
 
-}  // namespace
-
-namespace {
-
 // The usable cards as read right after PortAudio started. Probing a card that is playing
 // may fail (the card is busy), so the list is read only when PortAudio (re)starts, which
 // happens only while no stream is open.
@@ -188,22 +184,14 @@ int PortAudioOutputDevice::Write(int id, uint8_t* data, uint32_t bytes)
 {
     if (!stream_)
         return kOutputNotOpen;
-    if (!data || bytes == 0 || bytes % format_.BlockAlign() != 0 || queue_.Contains(id))
-        return kOutputBadBlock;
+    if (int code = CheckQueuedBlock(queue_, format_, id, data, bytes))
+        return code;
     return queue_.Write(id, data, bytes) ? kOutputOk : kOutputNoMemory;
 }
 
 std::vector<PlayedBlock> PortAudioOutputDevice::Poll()
 {
-    std::vector<PlayedBlock> played;
-    queue_.TakePlayed([&](int id, const uint8_t* data, uint32_t bytes) {
-        PlayedBlock block;
-        block.id = id;
-        block.bytes = bytes;
-        MeasurePeaks(format_, data, bytes, block.peakLeft, block.peakRight);
-        played.push_back(block);
-    });
-    return played;
+    return TakePlayedBlocks(queue_, format_);
 }
 
 int PortAudioOutputDevice::PlayingBlockId()
