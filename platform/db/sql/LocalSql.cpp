@@ -149,17 +149,6 @@ bool IsComparison(const Token& t)
             t.text == ">" || t.text == ">=");
 }
 
-std::string QuoteIdentifier(std::string_view name)
-{
-    std::string quoted = "\"";
-    for (char c : name) {
-        quoted += c;
-        if (c == '"')
-            quoted += '"';
-    }
-    return quoted + "\"";
-}
-
 struct TableRef {
     std::string sqliteName;
     std::string alias;  // empty when none
@@ -863,6 +852,17 @@ private:
 };
 
 }  // namespace
+
+std::string QuoteIdentifier(std::string_view name)
+{
+    std::string quoted = "\"";
+    for (char c : name) {
+        quoted += c;
+        if (c == '"')
+            quoted += '"';
+    }
+    return quoted + "\"";
+}
 
 std::filesystem::path ResolveTablePath(std::string_view stored)
 {

@@ -65,5 +65,8 @@ LocalSqlStatement TranslateLocalSql(std::string_view text, SqlTableResolver& tab
 // backslashes, any letter case) with ".db" added when it has no extension.
 std::filesystem::path ResolveTablePath(std::string_view stored);
 
+// The name in double quotes, quotes inside doubled, for SQLite.
+std::string QuoteIdentifier(std::string_view name);
+
 // The name of the collation registered for code page 1251 byte order.
 inline constexpr const char* Cp1251CollationName = "CP1251";

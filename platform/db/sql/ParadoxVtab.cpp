@@ -96,17 +96,6 @@ std::string DeclaredType(const SqlColumn& column)
     return "BLOB";
 }
 
-std::string QuoteName(const std::string& name)
-{
-    std::string quoted = "\"";
-    for (char c : name) {
-        quoted += c;
-        if (c == '"')
-            quoted += '"';
-    }
-    return quoted + "\"";
-}
-
 // The one argument: a single-quoted literal, quotes inside doubled.
 bool Unquote(const char* argument, std::string& path)
 {
@@ -198,7 +187,7 @@ int PxConnect(sqlite3* db, void* aux, int argc, const char* const* argv, sqlite3
         vtab->columns = SqlColumnsOf(*vtab->table);
         std::string schema = "CREATE TABLE x(";
         for (size_t i = 0; i < vtab->columns.size(); ++i)
-            schema += (i ? ", " : "") + QuoteName(vtab->columns[i].name) + " " + DeclaredType(vtab->columns[i]);
+            schema += (i ? ", " : "") + QuoteIdentifier(vtab->columns[i].name) + " " + DeclaredType(vtab->columns[i]);
         schema += ")";
         int rc = sqlite3_declare_vtab(db, schema.c_str());
         if (rc != SQLITE_OK) {

@@ -11,6 +11,7 @@
 
 #include "platform/db/paradox/ParadoxTable.h"
 #include "platform/db/sql/DB.h"
+#include "platform/db/sql/LocalSql.h"
 #include "platform/db/sql/ParadoxVtab.h"
 #include "platform/db/sql/SqlFunctions.h"
 #include "platform/rtl/Text.h"
@@ -90,14 +91,6 @@ std::filesystem::path SwapInPlace(const std::filesystem::path& file, const std::
         throw;
     }
     return aside;
-}
-
-std::string QuotedName(const std::string& name)
-{
-    std::string quoted = "\"";
-    for (char c : name)
-        quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
-    return quoted + "\"";
 }
 
 }  // namespace
@@ -199,11 +192,11 @@ SqlSession::Entry& SqlSession::Attach(const std::filesystem::path& fileGiven)
                 return entry;
             // The structure changed under us: declare the virtual table again.
             if (entry.attached) {
-                sqlite3_exec(db_, ("DROP TABLE temp." + QuotedName(entry.name)).c_str(), nullptr, nullptr, nullptr);
+                sqlite3_exec(db_, ("DROP TABLE temp." + QuoteIdentifier(entry.name)).c_str(), nullptr, nullptr, nullptr);
                 entry.attached = false;
             }
             entry.columns = std::move(columns);
-            std::string create = "CREATE VIRTUAL TABLE temp." + QuotedName(entry.name) + " USING paradox(" +
+            std::string create = "CREATE VIRTUAL TABLE temp." + QuoteIdentifier(entry.name) + " USING paradox(" +
                                  SqlLiteral(file.string()) + ")";
             char* error = nullptr;
             if (sqlite3_exec(db_, create.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
@@ -235,7 +228,7 @@ SqlSession::Entry& SqlSession::Attach(const std::filesystem::path& fileGiven)
     tables_[file] = std::move(entry);
     byName_[UpperCaseAscii(name)] = &ref;
 
-    std::string create = "CREATE VIRTUAL TABLE temp." + QuotedName(name) + " USING paradox(" +
+    std::string create = "CREATE VIRTUAL TABLE temp." + QuoteIdentifier(name) + " USING paradox(" +
                          SqlLiteral(file.string()) + ")";
     char* error = nullptr;
     if (sqlite3_exec(db_, create.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
@@ -251,7 +244,7 @@ SqlSession::Entry& SqlSession::Attach(const std::filesystem::path& fileGiven)
 void SqlSession::Detach(Entry& entry)
 {
     if (entry.attached)
-        sqlite3_exec(db_, ("DROP TABLE temp." + QuotedName(entry.name)).c_str(), nullptr, nullptr, nullptr);
+        sqlite3_exec(db_, ("DROP TABLE temp." + QuoteIdentifier(entry.name)).c_str(), nullptr, nullptr, nullptr);
     byName_.erase(UpperCaseAscii(entry.name));
     tables_.erase(entry.file);  // destroys the entry
 }
