@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr double MsPerDay = 86400000.0;
-
 std::vector<std::string> SplitFieldNames(std::string_view names)
 {
     std::vector<std::string> result;
@@ -35,10 +33,9 @@ bool IsDateKind(ColumnKind kind)
 SqlValue FromDateTime(TDateTime value, ColumnKind kind)
 {
     switch (kind) {
-    case ColumnKind::Date: return static_cast<int64_t>(std::trunc(value));
-    case ColumnKind::Time:
-        return static_cast<int64_t>(std::llround(std::fabs(value - std::trunc(value)) * MsPerDay)) %
-               static_cast<int64_t>(MsPerDay);
+    // The day, or the milliseconds of the day, as a value written into such a column.
+    case ColumnKind::Date:
+    case ColumnKind::Time: return ToComparableValue(value, kind);
     case ColumnKind::Alpha:
         return value == std::trunc(value) ? DateToStr(value) : std::fabs(value) < 1 ? TimeToStr(value)
                                                                                       : DateTimeToStr(value);
@@ -207,7 +204,7 @@ TDateTime TField::AsDateTime() const
     if (::IsNull(v))
         return 0;
     if (const auto* i = std::get_if<int64_t>(&v))
-        return kind_ == ColumnKind::Time ? static_cast<double>(*i) / MsPerDay : static_cast<double>(*i);
+        return kind_ == ColumnKind::Time ? static_cast<double>(*i) / MSecsPerDay : static_cast<double>(*i);
     if (const auto* d = std::get_if<double>(&v))
         return *d;
     const std::string& text = std::get<std::string>(v);
@@ -218,7 +215,7 @@ TDateTime TField::AsDateTime() const
     if (ParseSqlTimestamp(text, stamp))
         return stamp;
     if (ParseSqlTime(text, ms))
-        return static_cast<double>(ms) / MsPerDay;
+        return static_cast<double>(ms) / MSecsPerDay;
     throw EDatabaseError("Field " + name_ + " of " + owner_.DisplayName() + ": '" + text +
                          "' is not a valid date and time");
 }
@@ -320,9 +317,7 @@ void TDataSet::SetPosition(size_t record)
 
 void TDataSet::First()
 {
-    CheckActive();
-    if (state_ != TDataSetState::dsBrowse)
-        Post();
+    Post();
     BeforeLocate();
     SetPosition(0);
     bof_ = true;
@@ -331,9 +326,7 @@ void TDataSet::First()
 
 void TDataSet::Last()
 {
-    CheckActive();
-    if (state_ != TDataSetState::dsBrowse)
-        Post();
+    Post();
     BeforeLocate();
     int count = RecordCount();
     SetPosition(count == 0 ? 0 : static_cast<size_t>(count - 1));
@@ -342,9 +335,7 @@ void TDataSet::Last()
 
 void TDataSet::Next()
 {
-    CheckActive();
-    if (state_ != TDataSetState::dsBrowse)
-        Post();
+    Post();
     bof_ = false;
     if (static_cast<int>(position_) + 1 < RecordCount())
         ++position_;
@@ -355,9 +346,7 @@ void TDataSet::Next()
 
 void TDataSet::Prior()
 {
-    CheckActive();
-    if (state_ != TDataSetState::dsBrowse)
-        Post();
+    Post();
     eof_ = false;
     if (position_ > 0 && RecordCount() > 0)
         --position_;
@@ -449,9 +438,7 @@ void TDataSet::Edit()
 
 void TDataSet::StartInsert()
 {
-    CheckActive();
-    if (state_ != TDataSetState::dsBrowse)
-        Post();
+    Post();
     buffer_.assign(fields_.size(), SqlValue{});
     for (size_t i = 0; i < fields_.size(); ++i)
         if (IsTextKind(kinds_[i]))
@@ -479,9 +466,7 @@ void TDataSet::Cancel()
 
 bool TDataSet::Locate(std::string_view keyFields, const std::vector<SqlValue>& keyValues, TLocateOptions options)
 {
-    CheckActive();
-    if (state_ != TDataSetState::dsBrowse)
-        Post();
+    Post();
     std::vector<std::string> names = SplitFieldNames(keyFields);
     if (names.empty() || names.size() != keyValues.size())
         throw EDatabaseError(DisplayName() + ": Locate needs one value for each of the fields '" +
