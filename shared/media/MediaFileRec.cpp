@@ -13,7 +13,6 @@
 #include "platform/rtl/Text.h"
 #include "platform/db/sql/DB.h"
 #include "shared/media/MediaConversions.h"
-#include <QAbstractButton>  // ExtCtrls.h leans on it
 
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/Graphics.h"
