@@ -277,4 +277,20 @@ void RenameFileNoReplace(const std::filesystem::path& from, const std::filesyste
 // no statement is cut off. A missing table file is not an error.
 void DeleteTable(const std::filesystem::path& tableFile);
 
+// One change of a table file's raw bytes.
+struct FileChange {
+    uint64_t offset = 0;
+    std::string bytes;
+};
+
+// Writes raw changes to a table file as one atomic step, through the same journal as a
+// statement's commit: the bytes about to be replaced go to the journal first, then the
+// changes, and the file is cut or grown to `newLength`. A process killed at any moment
+// leaves the file as before (the next open rolls the journal back) or as after; a failed
+// write is rolled back at once when it can be. For tools that mend a file the engine itself
+// cannot read (the repair tool): `fd` is open for reading and writing, and the caller keeps
+// every other reader and writer out while it runs. Throws EParadoxError.
+void WriteFileChanges(int fd, const std::filesystem::path& tableFile, const std::vector<FileChange>& changes,
+                      uint64_t newLength, FileLayer* files = nullptr);
+
 }  // namespace paradox
