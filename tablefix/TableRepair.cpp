@@ -298,7 +298,46 @@ int TTableRepair::LastRecordOffsetWhenFull(unsigned n) const
     return static_cast<int>((records - 1) * analysed_.RecordSize);
 }
 
+// What the block pass found, per block numbered from 1.
+struct TTableRepair::TBlockCensus {
+    explicit TBlockCensus(unsigned blocks)
+        : recordsIn(blocks + 1, 0), holdsData(blocks + 1, false), readable(blocks + 1, false), prevOf(blocks + 1, 0)
+    {
+    }
+    std::vector<long long> recordsIn;
+    std::vector<bool> holdsData;
+    std::vector<bool> readable;
+    std::vector<uint16_t> prevOf;
+    long long fileOrderRecords = 0;
+    unsigned firstByPrev = 0;  // the last block in file order that nothing precedes
+};
+
+// What the walk along the chain found.
+struct TTableRepair::TChainWalk {
+    std::vector<bool> onChain;
+    long long records = 0;
+    unsigned blocks = 0;
+    bool loop = false;
+};
+
 bool TTableRepair::Analyse(bool verbose)
+{
+    StartAnalysis(verbose);
+    if (!ReadHeader())
+        return false;
+    CountFileBlocks(verbose);
+    const TBlockCensus census = BlockPass();
+    ChooseFirstBlock(census);
+    if (verbose)
+        log_.Out("Анализ цепочки блоков");
+    const TChainWalk chain = ChainPass(census);
+    SetCounts(census, chain);
+    if (verbose)
+        LogVerdict();
+    return true;
+}
+
+void TTableRepair::StartAnalysis(bool verbose)
 {
     buttons_ = {};
     headerSound_ = false;
@@ -306,8 +345,10 @@ bool TTableRepair::Analyse(bool verbose)
     buttons_.Write = buttons_.Correct = buttons_.Import = true;
     if (verbose)
         log_.Out("Файл открыт. Чтение заголовка файла");
+}
 
-    const auto fileSize = static_cast<long long>(image_.size());
+bool TTableRepair::ReadHeader()
+{
     if (image_.size() < TableHeaderBytes) {
         log_.Out("Ошибка чтения файла " + fileName_.string());
         asRead_ = analysed_ = {};
@@ -324,10 +365,15 @@ bool TTableRepair::Analyse(bool verbose)
         return false;
     }
     blockBytes_ = asRead_.MaxTableSize * 1024u;
-    const int recordSize = asRead_.RecordSize;
+    headerSound_ = true;
+    return true;
+}
 
-    // Blocks in the file: whole blocks, and a last block the file ends part-way into, as
-    // long as it holds its 6-byte header (older Paradox versions leave files so).
+void TTableRepair::CountFileBlocks(bool verbose)
+{
+    // Whole blocks, and a last block the file ends part-way into, as long as it holds its
+    // 6-byte header (older Paradox versions leave files so).
+    const auto fileSize = static_cast<long long>(image_.size());
     long long blocksInFile = 0;
     long long tail = 0;
     if (fileSize > asRead_.HeaderSize) {
@@ -341,30 +387,25 @@ bool TTableRepair::Analyse(bool verbose)
         blocksInFile = std::numeric_limits<uint16_t>::max();
     }
     fileBlocks_ = static_cast<unsigned>(blocksInFile);
-    const unsigned fileBlocks = fileBlocks_;
     if (verbose)
         log_.Out("Анализ структуры блоков");
     if (tail > 0)
         log_.Out("Файл кончается внутри блока " + Num((fileSize - asRead_.HeaderSize) / blockBytes_ + 1) + ": в нём " +
                  Num(tail) + " байт из " + Num(blockBytes_));
-
-    analysed_.FileBlocks = static_cast<uint16_t>(fileBlocks);
+    analysed_.FileBlocks = static_cast<uint16_t>(fileBlocks_);
     analysed_.RecordCount = 0;
-    headerSound_ = true;
+}
 
-    // Block pass in file order.
-    std::vector<long long> recordsIn(fileBlocks + 1, 0);
-    std::vector<bool> holdsData(fileBlocks + 1, false);
-    std::vector<bool> readable(fileBlocks + 1, false);
-    std::vector<uint16_t> prevOf(fileBlocks + 1, 0);
-    long long fileOrderRecords = 0;
-    unsigned firstByPrev = 0;
-    for (unsigned n = 1; n <= fileBlocks; ++n) {
+TTableRepair::TBlockCensus TTableRepair::BlockPass()
+{
+    const int recordSize = asRead_.RecordSize;
+    TBlockCensus census(fileBlocks_);
+    for (unsigned n = 1; n <= fileBlocks_; ++n) {
         TBlockHeader block;
         if (!ReadBlockHDR(n, block))
             continue;
-        readable[n] = true;
-        prevOf[n] = block.Prev;
+        census.readable[n] = true;
+        census.prevOf[n] = block.Prev;
         blocks_.push_back({static_cast<uint16_t>(n), block});
         if (block.LastOffset < 0) {
             // An empty block is marked by minus one record; any other negative offset is
@@ -385,33 +426,35 @@ bool TTableRepair::Analyse(bool verbose)
             log_.Out("Неверный размер данных в блоке! " + Num(n) + ". Выполните сброс данных блоков");
             buttons_.ClearData = true;
         }
-        holdsData[n] = true;
-        recordsIn[n] = offset / recordSize + 1;
-        fileOrderRecords += recordsIn[n];
+        census.holdsData[n] = true;
+        census.recordsIn[n] = offset / recordSize + 1;
+        census.fileOrderRecords += census.recordsIn[n];
         if (block.Prev == 0)
-            firstByPrev = n;
+            census.firstByPrev = n;
     }
+    return census;
+}
 
+void TTableRepair::ChooseFirstBlock(const TBlockCensus& census)
+{
     // The header names the first block; it is kept while it names a block that starts a
     // chain. Otherwise the first block is the one no block precedes.
-    const unsigned storedFirst = asRead_.FirstBlock;
-    if (storedFirst >= 1 && storedFirst <= fileBlocks && readable[storedFirst] && prevOf[storedFirst] == 0)
-        analysed_.FirstBlock = static_cast<uint16_t>(storedFirst);
-    else if (firstByPrev != 0)
-        analysed_.FirstBlock = static_cast<uint16_t>(firstByPrev);
+    const unsigned stored = asRead_.FirstBlock;
+    if (stored >= 1 && stored <= fileBlocks_ && census.readable[stored] && census.prevOf[stored] == 0)
+        analysed_.FirstBlock = static_cast<uint16_t>(stored);
+    else if (census.firstByPrev != 0)
+        analysed_.FirstBlock = static_cast<uint16_t>(census.firstByPrev);
+}
 
-    // Chain pass.
-    if (verbose)
-        log_.Out("Анализ цепочки блоков");
-    std::vector<bool> onChain(fileBlocks + 1, false);
-    long long chainRecords = 0;
-    unsigned chainBlocks = 0;
+TTableRepair::TChainWalk TTableRepair::ChainPass(const TBlockCensus& census)
+{
+    TChainWalk walk;
+    walk.onChain.assign(fileBlocks_ + 1, false);
     unsigned steps = 0;
     unsigned previous = 0;
-    bool loop = false;
     analysed_.LastBlock = 0;
     for (unsigned current = analysed_.FirstBlock; current != 0;) {
-        if (current > fileBlocks) {
+        if (current > fileBlocks_) {
             log_.Out("Ссылка на блок " + Num(current) + " за пределами файла" +
                      (previous ? " в блоке " + Num(previous) : std::string()) + ". Выполните сброс структуры таблицы");
             buttons_.ClearStruct = true;
@@ -421,72 +464,76 @@ bool TTableRepair::Analyse(bool verbose)
         if (!ReadBlockHDR(current, block))
             break;
         analysed_.LastBlock = static_cast<uint16_t>(current);
-        if (!onChain[current]) {
+        if (!walk.onChain[current]) {
             if (block.Prev != previous) {
                 log_.Out("Неверная ссылка на предыдущий блок в блоке " + Num(current) +
                          ". Выполните сброс структуры таблицы");
                 buttons_.ClearStruct = true;
             }
-            if (!holdsData[current]) {
+            if (!census.holdsData[current]) {
                 log_.Out("Пустой блок " + Num(current) + " в цепочке блоков. Выполните сброс структуры таблицы");
                 buttons_.ClearStruct = true;
             }
-            onChain[current] = true;
+            walk.onChain[current] = true;
         }
         // Every block on the chain counts, an empty one too: readers take this count for
         // the length of the chain.
-        ++chainBlocks;
-        chainRecords += recordsIn[current];
-        if (++steps > fileBlocks) {
+        ++walk.blocks;
+        walk.records += census.recordsIn[current];
+        if (++steps > fileBlocks_) {
             log_.Out("Обнаружено зацикливание блоков. Выполните инициализацию блоков");
             buttons_.ClearStruct = true;
-            loop = true;
+            walk.loop = true;
             break;
         }
         previous = current;
         current = block.Next;
     }
+    return walk;
+}
 
-    if (loop) {
+void TTableRepair::SetCounts(const TBlockCensus& census, const TChainWalk& chain)
+{
+    if (chain.loop) {
         // The chain cannot be walked: the records are counted in file order, and the count
         // of blocks holding data stays as read until the blocks are relinked.
         analysed_.DataBlocks = asRead_.DataBlocks;
-        analysed_.RecordCount = static_cast<int32_t>(fileOrderRecords);
-    } else {
-        // Readers see only the records on the chain, so that is what the header must count.
-        analysed_.DataBlocks = static_cast<uint16_t>(chainBlocks);
-        analysed_.RecordCount = static_cast<int32_t>(chainRecords);
-        for (unsigned n = 1; n <= fileBlocks; ++n) {
-            if (holdsData[n] && !onChain[n]) {
-                log_.Out("Блок " + Num(n) + " с данными не входит в цепочку блоков. Выполните сброс структуры таблицы");
-                buttons_.ClearStruct = true;
-            }
+        analysed_.RecordCount = static_cast<int32_t>(census.fileOrderRecords);
+        return;
+    }
+    // Readers see only the records on the chain, so that is what the header must count.
+    analysed_.DataBlocks = static_cast<uint16_t>(chain.blocks);
+    analysed_.RecordCount = static_cast<int32_t>(chain.records);
+    for (unsigned n = 1; n <= fileBlocks_; ++n) {
+        if (census.holdsData[n] && !chain.onChain[n]) {
+            log_.Out("Блок " + Num(n) + " с данными не входит в цепочку блоков. Выполните сброс структуры таблицы");
+            buttons_.ClearStruct = true;
         }
     }
+}
 
-    if (verbose) {
-        log_.Out("Анализ закончен.");
-        bool differs = false;
-        auto compare = [&](bool same, const char* text) {
-            if (!same) {
-                log_.Out(text);
-                differs = true;
-            }
-        };
-        compare(asRead_.RecordCount == analysed_.RecordCount, "Неверное количество записей");
-        compare(asRead_.DataBlocks == analysed_.DataBlocks, "Неверное количество блоков с данными");
-        compare(asRead_.FileBlocks == analysed_.FileBlocks, "Неверное количество блоков в файле");
-        compare(asRead_.FirstBlock == analysed_.FirstBlock, "Неверный указатель на первый блок");
-        compare(asRead_.LastBlock == analysed_.LastBlock, "Неверный указатель на последний блок");
-        if (differs) {
-            log_.Out("Выполните запись новых данных или корректировку");
-        } else {
-            log_.Out("Если данные значения и анализа совпадают, то файл");
-            log_.Out("целый. Иначе- импортируйте заголовок из backup-а");
-            log_.Out("или пустого файла такой же структуры");
+void TTableRepair::LogVerdict()
+{
+    log_.Out("Анализ закончен.");
+    bool differs = false;
+    auto compare = [&](bool same, const char* text) {
+        if (!same) {
+            log_.Out(text);
+            differs = true;
         }
+    };
+    compare(asRead_.RecordCount == analysed_.RecordCount, "Неверное количество записей");
+    compare(asRead_.DataBlocks == analysed_.DataBlocks, "Неверное количество блоков с данными");
+    compare(asRead_.FileBlocks == analysed_.FileBlocks, "Неверное количество блоков в файле");
+    compare(asRead_.FirstBlock == analysed_.FirstBlock, "Неверный указатель на первый блок");
+    compare(asRead_.LastBlock == analysed_.LastBlock, "Неверный указатель на последний блок");
+    if (differs) {
+        log_.Out("Выполните запись новых данных или корректировку");
+    } else {
+        log_.Out("Если данные значения и анализа совпадают, то файл");
+        log_.Out("целый. Иначе- импортируйте заголовок из backup-а");
+        log_.Out("или пустого файла такой же структуры");
     }
-    return true;
 }
 
 bool TTableRepair::ReadBlockHDR(unsigned n, TBlockHeader& header)

@@ -124,7 +124,20 @@ private:
     bool RollBackLeftoverJournal();
     // Reads the whole file into the working copy.
     bool LoadImage();
+    struct TBlockCensus;
+    struct TChainWalk;
+
+    // The analysis, step by step: the header, the blocks in file order, the chain from the
+    // first block, the counts the header should hold and the verdict.
     bool Analyse(bool verbose);
+    void StartAnalysis(bool verbose);
+    bool ReadHeader();
+    void CountFileBlocks(bool verbose);
+    TBlockCensus BlockPass();
+    void ChooseFirstBlock(const TBlockCensus& census);
+    TChainWalk ChainPass(const TBlockCensus& census);
+    void SetCounts(const TBlockCensus& census, const TChainWalk& chain);
+    void LogVerdict();
     bool ReadBlockHDR(unsigned n, TBlockHeader& header);
     void WriteBlockHDR(unsigned n, const TBlockHeader& header);
     // Puts the analysed copy into the header and bumps the change count.

@@ -366,7 +366,7 @@ TEST_F(TableRepairTest, MissingFileIsReported)
     EXPECT_FALSE(repair.IsOpen());
 }
 
-TEST_F(TableRepairTest, PartExampleOffsetsOfHundredByteRecords)
+TEST_F(TableRepairTest, OverFullAndUnevenOffsetsOfHundredByteRecordsAreReportedAndCounted)
 {
     // 2 KB blocks of 100-byte records: 20 records a block, the full offset 1900.
     const auto file = Make({100, 2, 60});
