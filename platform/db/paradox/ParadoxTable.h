@@ -144,9 +144,9 @@ using Record = std::vector<Value>;
 // 2 KB blocks, "Pdox ANSI Cyrillic" (code page 1251, sort order "ancyrr").
 // `TableOptions()` of an open table gives its own, so a rebuild keeps them.
 struct CreateOptions {
-    uint8_t version = 0x0C;         // file version byte (0x0C = 7.x; 0x09 4.x; 0x0B 5.x)
-    uint8_t blockSizeKb = 2;        // grows by itself when a record does not fit
-    uint8_t sortOrder = 0x8F;       // language driver id
+    uint8_t version = 0x0C;    // file version byte (0x0C = 7.x; 0x09 4.x; 0x0B 5.x)
+    uint8_t blockSizeKb = 2;   // grows by itself when a record does not fit
+    uint8_t sortOrder = 0x8F;  // language driver id
     uint16_t codePage = 1251;
     std::string sortOrderName = "ancyrr";
 };
@@ -170,7 +170,8 @@ struct OpenOptions {
 // An immutable picture of a table's records.
 class TableSnapshot {
 public:
-    TableSnapshot(std::shared_ptr<const TableState> state, std::shared_ptr<const std::vector<FieldDef>> fields);
+    TableSnapshot(std::shared_ptr<const TableState> state,
+                  std::shared_ptr<const std::vector<FieldDef>> fields);
 
     const std::vector<FieldDef>& Fields() const { return *fields_; }
     size_t RecordCount() const;
