@@ -268,6 +268,23 @@ TEST(ParadoxCrash, AnIncompleteJournalIsDropped)
     EXPECT_EQ(ReadWholeFile(file), before);
 }
 
+// A journal that cannot be read (here a folder in its place) fails the open with an error,
+// and the descriptor opened to read it is closed all the same.
+TEST(ParadoxCrash, AnUnreadableJournalFailsTheOpenWithoutLeakingItsDescriptor)
+{
+    TempFolder dir;
+    auto file = dir.write("t.db", BeforeImage(dir, 5, false));
+    std::filesystem::create_directory(JournalPath(file));
+    auto openDescriptors = [] {
+        return std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                             std::filesystem::directory_iterator());
+    };
+    const auto before = openDescriptors();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_THROW(ParadoxTable::Open(file, {OpenMode::ReadWrite, 1000}), EParadoxError);
+    EXPECT_EQ(openDescriptors(), before);
+}
+
 // A reader that may not write cannot roll back; it says so instead of reading half a change.
 TEST(ParadoxCrash, AReadOnlyReaderRollsBackWhenItMayWriteTheFile)
 {

@@ -18,6 +18,7 @@
 #include "platform/db/paradox/FileLayer.h"
 #include "platform/db/paradox/ParadoxFormat.h"
 #include "platform/rtl/Text.h"
+#include "platform/rtl/UniqueFd.h"
 
 namespace fs = std::filesystem;
 
@@ -351,19 +352,18 @@ std::string ReadMemoFile(const fs::path& table)
     for (const auto& entry : fs::directory_iterator(folder, ec)) {
         if (AnsiUpperCase(entry.path().filename().string()) != wanted)
             continue;
-        int fd = ::open(entry.path().c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0)
+        UniqueFd fd(::open(entry.path().c_str(), O_RDONLY | O_CLOEXEC));
+        if (!fd)
             continue;
         struct stat st {};
         std::string data;
-        if (::fstat(fd, &st) == 0) {
+        if (::fstat(fd.get(), &st) == 0) {
             try {
-                data = ReadAt(fd, static_cast<size_t>(st.st_size), 0, entry.path());
+                data = ReadAt(fd.get(), static_cast<size_t>(st.st_size), 0, entry.path());
             } catch (const EParadoxError&) {
                 data.clear();  // the leaders stay readable
             }
         }
-        ::close(fd);
         return data;
     }
     return {};
@@ -409,19 +409,13 @@ struct ParadoxTable::Impl {
     fs::path journal;
     OpenOptions options;
     FileLayer* files = nullptr;
-    int fd = -1;
+    UniqueFd fd;
     bool exclusive = false;
     FileSignature signature;
     bool signatureValid = false;
     bool writerHeld = false;
     short dataHeld = F_UNLCK;
     bool statementOpen = false;  // one write statement at a time per object
-
-    ~Impl()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
 
     std::string Name() const { return NameOf(path); }
     bool OpenForWriting() const { return options.mode != OpenMode::ReadOnly; }
@@ -431,58 +425,56 @@ struct ParadoxTable::Impl {
     void OpenFile()
     {
         int flags = (OpenForWriting() ? O_RDWR : O_RDONLY) | O_CLOEXEC;
-        int newFd = ::open(path.c_str(), flags);
-        if (newFd < 0)
+        UniqueFd opened(::open(path.c_str(), flags));
+        if (!opened)
             FailErrno(path, "cannot open the table");
-        if (fd >= 0)
-            ::close(fd);
-        fd = newFd;
+        fd = std::move(opened);
         const bool hadWriter = writerHeld;
         writerHeld = false;
         dataHeld = F_UNLCK;
         if (exclusive || hadWriter)
-            Lock(fd, F_WRLCK, kWriterLockByte, options.lockTimeoutMs, path);
+            Lock(fd.get(), F_WRLCK, kWriterLockByte, options.lockTimeoutMs, path);
         writerHeld = hadWriter;
         if (exclusive)
-            Lock(fd, F_WRLCK, kDataLockByte, options.lockTimeoutMs, path);
+            Lock(fd.get(), F_WRLCK, kDataLockByte, options.lockTimeoutMs, path);
     }
 
     void AcquireWriter()
     {
         if (exclusive || writerHeld)
             return;
-        Lock(fd, F_WRLCK, kWriterLockByte, options.lockTimeoutMs, path);
+        Lock(fd.get(), F_WRLCK, kWriterLockByte, options.lockTimeoutMs, path);
         writerHeld = true;
     }
     void ReleaseWriter()
     {
         if (exclusive || !writerHeld)
             return;
-        Unlock(fd, kWriterLockByte);
+        Unlock(fd.get(), kWriterLockByte);
         writerHeld = false;
     }
     void AcquireData(short type)
     {
         if (exclusive)
             return;
-        Lock(fd, type, kPendingLockByte, options.lockTimeoutMs, path);
+        Lock(fd.get(), type, kPendingLockByte, options.lockTimeoutMs, path);
         try {
-            Lock(fd, type, kDataLockByte, options.lockTimeoutMs, path);
+            Lock(fd.get(), type, kDataLockByte, options.lockTimeoutMs, path);
         } catch (...) {
-            Unlock(fd, kPendingLockByte);
+            Unlock(fd.get(), kPendingLockByte);
             throw;
         }
         if (type == F_RDLCK)
-            Unlock(fd, kPendingLockByte);
+            Unlock(fd.get(), kPendingLockByte);
         dataHeld = type;
     }
     void ReleaseData()
     {
         if (exclusive || dataHeld == F_UNLCK)
             return;
-        Unlock(fd, kDataLockByte);
+        Unlock(fd.get(), kDataLockByte);
         if (dataHeld == F_WRLCK)
-            Unlock(fd, kPendingLockByte);
+            Unlock(fd.get(), kPendingLockByte);
         dataHeld = F_UNLCK;
     }
 
@@ -490,14 +482,14 @@ struct ParadoxTable::Impl {
     {
         FileSignature sig;
         struct stat st {};
-        if (::fstat(fd, &st) != 0)
+        if (::fstat(fd.get(), &st) != 0)
             FailErrno(path, "cannot examine the table");
         sig.device = st.st_dev;
         sig.inode = st.st_ino;
         sig.size = st.st_size;
         sig.modified = st.st_mtim;
         sig.changed = st.st_ctim;
-        std::string head = ReadAt(fd, sig.head.size(), 0, path);
+        std::string head = ReadAt(fd.get(), sig.head.size(), 0, path);
         std::memcpy(sig.head.data(), head.data(), head.size());
         return sig;
     }
@@ -509,7 +501,7 @@ struct ParadoxTable::Impl {
         }, byFd{};
         if (::stat(path.c_str(), &byPath) != 0)
             FailErrno(path, "the table is gone");
-        if (::fstat(fd, &byFd) != 0)
+        if (::fstat(fd.get(), &byFd) != 0)
             FailErrno(path, "cannot examine the table");
         return byPath.st_dev != byFd.st_dev || byPath.st_ino != byFd.st_ino;
     }
@@ -527,7 +519,7 @@ std::shared_ptr<TableState> ParadoxTable::Impl::Load() const
     // The header is at most 64 KB (its size is a 16-bit number). The blocks are read apart,
     // straight into the buffer their records stay in: a large table is read without a
     // zero-filled temporary and copied no more than once.
-    std::string head = ReadAt(fd, std::min<size_t>(fileSize, 0x10000), 0, path);
+    std::string head = ReadAt(fd.get(), std::min<size_t>(fileSize, 0x10000), 0, path);
     HeaderInfo info = ParseHeader(head, Name());
     head.resize(info.headerSize);
     state->header = std::move(head);
@@ -539,7 +531,7 @@ std::shared_ptr<TableState> ParadoxTable::Impl::Load() const
     RecordBuffer blocks;
     blocks.Allocate(wanted);
     // A program that ignores our locks may have cut the file meanwhile: only what was read counts.
-    const size_t got = ReadInto(fd, blocks.Data(), wanted, info.headerSize, path);
+    const size_t got = ReadInto(fd.get(), blocks.Data(), wanted, info.headerSize, path);
     const size_t available = got / blockBytes;
 
     // Walk the chain with a step limit and a visited set: a damaged chain ends the walk, and
@@ -638,17 +630,18 @@ std::shared_ptr<TableState> ParadoxTable::Impl::Load() const
 // Puts back what the journal saved; the caller holds both locks exclusively.
 void ParadoxTable::Impl::RollBack(int rwFd)
 {
-    int jfd = ::open(journal.c_str(), O_RDONLY | O_CLOEXEC);
-    if (jfd < 0) {
-        if (errno == ENOENT)
-            return;
-        FailErrno(journal, "cannot open the journal");
-    }
-    struct stat st {};
     std::string data;
-    if (::fstat(jfd, &st) == 0)
-        data = ReadAt(jfd, static_cast<size_t>(st.st_size), 0, journal);
-    ::close(jfd);
+    {
+        UniqueFd jfd(::open(journal.c_str(), O_RDONLY | O_CLOEXEC));
+        if (!jfd) {
+            if (errno == ENOENT)
+                return;
+            FailErrno(journal, "cannot open the journal");
+        }
+        struct stat st {};
+        if (::fstat(jfd.get(), &st) == 0)
+            data = ReadAt(jfd.get(), static_cast<size_t>(st.st_size), 0, journal);
+    }
     uint64_t originalLength = 0;
     std::vector<JournalEntry> entries;
     try {
@@ -667,38 +660,35 @@ void ParadoxTable::Impl::RollBack(int rwFd)
 // A journal left by a process that died while writing: roll it back under both locks.
 void ParadoxTable::Impl::Recover()
 {
-    int rwFd = fd;
-    bool ownFd = false;
+    // A reader rolls back through a descriptor of its own, opened for writing.
+    UniqueFd ownFd;
     if (!OpenForWriting()) {
-        rwFd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-        if (rwFd < 0)
+        ownFd.reset(::open(path.c_str(), O_RDWR | O_CLOEXEC));
+        if (!ownFd)
             FailErrno(path,
                       "an unfinished change needs rolling back, but the table cannot be written");
-        ownFd = true;
     }
-    bool hadWriter = writerHeld || exclusive;
-    try {
-        if (!hadWriter)
-            Lock(rwFd, F_WRLCK, kWriterLockByte, options.lockTimeoutMs, path);
-        if (!exclusive)
-            Lock(rwFd, F_WRLCK, kDataLockByte, options.lockTimeoutMs, path);
-        if (Exists(journal))
-            RollBack(rwFd);
-    } catch (...) {
-        if (!exclusive)
-            Unlock(rwFd, kDataLockByte);
-        if (!hadWriter)
-            Unlock(rwFd, kWriterLockByte);
-        if (ownFd)
-            ::close(rwFd);
-        throw;
-    }
-    if (!exclusive)
-        Unlock(rwFd, kDataLockByte);
+    const int rwFd = ownFd ? ownFd.get() : fd.get();
+    const bool hadWriter = writerHeld || exclusive;
+    // The locks taken here are given back on every way out, exceptions included.
+    struct Unlocker {
+        int fd;
+        bool data;
+        bool writer;
+        ~Unlocker()
+        {
+            if (data)
+                Unlock(fd, kDataLockByte);
+            if (writer)
+                Unlock(fd, kWriterLockByte);
+        }
+    } unlocker{rwFd, !exclusive, !hadWriter};
     if (!hadWriter)
-        Unlock(rwFd, kWriterLockByte);
-    if (ownFd)
-        ::close(rwFd);
+        Lock(rwFd, F_WRLCK, kWriterLockByte, options.lockTimeoutMs, path);
+    if (!exclusive)
+        Lock(rwFd, F_WRLCK, kDataLockByte, options.lockTimeoutMs, path);
+    if (Exists(journal))
+        RollBack(rwFd);
 }
 
 ParadoxTable::ParadoxTable(fs::path path, std::unique_ptr<Impl> impl)
@@ -813,18 +803,19 @@ void ParadoxTable::Create(const fs::path& file, const std::vector<FieldDef>& fie
     fs::path temporary = file;
     temporary += ".creating";
     layer.Remove(temporary);
-    int fd = ::open(temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0)
-        FailErrno(file, "cannot create the table");
-    try {
-        layer.Write(fd, header.data(), header.size(), 0);
-        layer.Sync(fd);
-    } catch (const EInOutError& e) {
-        ::close(fd);
-        ::unlink(temporary.c_str());
-        throw EParadoxError(NameOf(file) + ": " + e.message());
+    {
+        UniqueFd fd(::open(temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+        if (!fd)
+            FailErrno(file, "cannot create the table");
+        try {
+            layer.Write(fd.get(), header.data(), header.size(), 0);
+            layer.Sync(fd.get());
+        } catch (const EInOutError& e) {
+            fd.close();
+            ::unlink(temporary.c_str());
+            throw EParadoxError(NameOf(file) + ": " + e.message());
+        }
     }
-    ::close(fd);
     try {
         RenameFileNoReplace(temporary, file);
     } catch (...) {
@@ -1166,9 +1157,9 @@ void WriteStatement::Commit()
         if (from >= to)
             continue;
         if (!entries.empty() && entries.back().offset + entries.back().bytes.size() == from)
-            entries.back().bytes += ReadAt(impl.fd, to - from, from, impl.path);
+            entries.back().bytes += ReadAt(impl.fd.get(), to - from, from, impl.path);
         else
-            entries.push_back({from, ReadAt(impl.fd, to - from, from, impl.path)});
+            entries.push_back({from, ReadAt(impl.fd.get(), to - from, from, impl.path)});
         coveredTo = to;
     }
     const std::string journal = EncodeJournal(oldLength, entries);
@@ -1177,31 +1168,28 @@ void WriteStatement::Commit()
     bool journalReady = false;
     try {
         struct stat st {};
-        mode_t mode = ::fstat(impl.fd, &st) == 0 ? (st.st_mode & 0666) : 0644;
-        int jfd = ::open(impl.journal.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
-        if (jfd < 0)
-            FailErrno(impl.journal, "cannot create the journal");
-        try {
-            files.Write(jfd, journal.data(), journal.size(), 0);
-            files.Sync(jfd);
-        } catch (...) {
-            ::close(jfd);
-            throw;
+        mode_t mode = ::fstat(impl.fd.get(), &st) == 0 ? (st.st_mode & 0666) : 0644;
+        {
+            UniqueFd jfd(
+                ::open(impl.journal.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode));
+            if (!jfd)
+                FailErrno(impl.journal, "cannot create the journal");
+            files.Write(jfd.get(), journal.data(), journal.size(), 0);
+            files.Sync(jfd.get());
         }
-        ::close(jfd);
         files.SyncFolder(impl.journal.parent_path());
         journalReady = true;
         for (const Write& w : writes)
-            files.Write(impl.fd, w.bytes.data(), w.bytes.size(), w.offset);
+            files.Write(impl.fd.get(), w.bytes.data(), w.bytes.size(), w.offset);
         if (newLength < oldLength)
-            files.Truncate(impl.fd, newLength);
-        files.Sync(impl.fd);
+            files.Truncate(impl.fd.get(), newLength);
+        files.Sync(impl.fd.get());
         files.Remove(impl.journal);
     } catch (const Exception& e) {
         impl.signatureValid = false;  // whatever happened, read the file again next time
         try {
             if (journalReady)
-                impl.RollBack(impl.fd);
+                impl.RollBack(impl.fd.get());
             else
                 files.Remove(impl.journal);
         } catch (const Exception&) {
@@ -1303,18 +1291,13 @@ bool IsFamilyExtension(const std::string& upper)
 void DeleteTable(const fs::path& tableFile)
 {
     const std::string name = NameOf(tableFile);
-    int fd = ::open(tableFile.c_str(), O_RDWR | O_CLOEXEC);
-    if (fd < 0 && errno == ENOENT)
+    UniqueFd fd(::open(tableFile.c_str(), O_RDWR | O_CLOEXEC));
+    if (!fd && errno == ENOENT)
         return;
-    if (fd < 0)
+    if (!fd)
         FailErrno(tableFile, "cannot delete the table");
-    try {
-        Lock(fd, F_WRLCK, kWriterLockByte, 10000, tableFile);
-        Lock(fd, F_WRLCK, kDataLockByte, 10000, tableFile);
-    } catch (...) {
-        ::close(fd);
-        throw;
-    }
+    Lock(fd.get(), F_WRLCK, kWriterLockByte, 10000, tableFile);
+    Lock(fd.get(), F_WRLCK, kDataLockByte, 10000, tableFile);
     std::vector<fs::path> doomed{tableFile, JournalPath(tableFile)};
     const fs::path folder =
         tableFile.parent_path().empty() ? fs::path(".") : tableFile.parent_path();
@@ -1330,7 +1313,6 @@ void DeleteTable(const fs::path& tableFile)
     for (const fs::path& p : doomed)
         if (::unlink(p.c_str()) != 0 && errno != ENOENT)
             failed = errno;
-    ::close(fd);
     if (failed != 0) {
         errno = failed;
         FailErrno(tableFile, "cannot delete the table");
