@@ -434,6 +434,27 @@ std::vector<SqlColumn> SqlColumnsOf(const paradox::ParadoxTable& table)
     return columns;
 }
 
+paradox::FieldDef EngineFieldOf(const SqlColumn& column)
+{
+    paradox::FieldDef field;
+    field.name = column.name;
+    switch (column.kind) {
+    case ColumnKind::Alpha: field.type = paradox::FieldType::Alpha; break;
+    case ColumnKind::Short: field.type = paradox::FieldType::Short; break;
+    case ColumnKind::Long: field.type = paradox::FieldType::Long; break;
+    case ColumnKind::AutoInc: field.type = paradox::FieldType::AutoInc; break;
+    case ColumnKind::Number: field.type = paradox::FieldType::Number; break;
+    case ColumnKind::Money: field.type = paradox::FieldType::Money; break;
+    case ColumnKind::Logical: field.type = paradox::FieldType::Logical; break;
+    case ColumnKind::Date: field.type = paradox::FieldType::Date; break;
+    case ColumnKind::Time: field.type = paradox::FieldType::Time; break;
+    case ColumnKind::Timestamp: field.type = paradox::FieldType::Timestamp; break;
+    default: throw EDatabaseError("Column " + column.name + ": this type cannot be created");
+    }
+    field.size = column.kind == ColumnKind::Alpha ? column.size : paradox::DefaultFieldSize(field.type);
+    return field;
+}
+
 SqlValue FromEngineValue(const paradox::Value& value, ColumnKind kind)
 {
     switch (value.kind()) {

@@ -12,6 +12,7 @@ struct sqlite3;
 namespace paradox {
 class ParadoxTable;
 class Value;
+struct FieldDef;
 }
 
 // Where the virtual tables get the engine's object of a table file.
@@ -28,6 +29,8 @@ void RegisterParadoxModule(sqlite3* db, ParadoxTableSource& source);
 
 // The columns SQL sees for a table's fields (Alpha sizes in characters).
 std::vector<SqlColumn> SqlColumnsOf(const paradox::ParadoxTable& table);
+// The field a CREATE or ALTER column makes; EDatabaseError for a type that cannot be made.
+paradox::FieldDef EngineFieldOf(const SqlColumn& column);
 
 // Values between the engine and the SQL model (a blank Alpha reads as '').
 SqlValue FromEngineValue(const paradox::Value& value, ColumnKind kind);
