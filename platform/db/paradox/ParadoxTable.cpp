@@ -509,6 +509,7 @@ struct ParadoxTable::Impl {
     std::shared_ptr<TableState> Load() const;
     void RollBack(int rwFd);
     void Recover();
+    void RemoveRebuildLeftovers();
 };
 
 std::shared_ptr<TableState> ParadoxTable::Impl::Load() const
@@ -691,6 +692,44 @@ void ParadoxTable::Impl::Recover()
         RollBack(rwFd);
 }
 
+namespace {
+
+// Deletes a leftover file (and its journal) unless someone holds a lock on it: a statement
+// of another process that still uses it.
+void DeleteUnlessInUse(const fs::path& leftover)
+{
+    UniqueFd fd(::open(leftover.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW));
+    if (!fd)
+        return;
+    if (!TryLock(fd.get(), F_WRLCK, kWriterLockByte, leftover) ||
+        !TryLock(fd.get(), F_WRLCK, kDataLockByte, leftover))
+        return;
+    ::unlink(JournalPath(leftover).c_str());
+    ::unlink(leftover.c_str());
+}
+
+}  // namespace
+
+// While a rebuild runs it holds the table's writer lock; holding it here (or already holding
+// it) shows that the copy and step-aside names hold nothing a rebuild still needs.
+void ParadoxTable::Impl::RemoveRebuildLeftovers()
+{
+    const fs::path leftovers[] = {RebuildCopyPath(path), RebuildAsidePath(path)};
+    if (!Exists(leftovers[0]) && !Exists(leftovers[1]))
+        return;
+    const bool held = exclusive || writerHeld;
+    try {
+        if (!held && !TryLock(fd.get(), F_WRLCK, kWriterLockByte, path))
+            return;
+        for (const fs::path& leftover : leftovers)
+            DeleteUnlessInUse(leftover);
+    } catch (const EParadoxError&) {
+        // left for the next open
+    }
+    if (!held)
+        Unlock(fd.get(), kWriterLockByte);
+}
+
 ParadoxTable::ParadoxTable(fs::path path, std::unique_ptr<Impl> impl)
     : path_(std::move(path)), impl_(std::move(impl))
 {}
@@ -708,6 +747,8 @@ std::unique_ptr<ParadoxTable> ParadoxTable::Open(const fs::path& file, const Ope
     impl->OpenFile();
     std::unique_ptr<ParadoxTable> table(new ParadoxTable(file, std::move(impl)));
     table->RefreshIfChanged();
+    if (table->impl_->OpenForWriting())
+        table->impl_->RemoveRebuildLeftovers();
     return table;
 }
 
@@ -1252,6 +1293,20 @@ fs::path JournalPath(const fs::path& tableFile)
     fs::path journal = tableFile;
     journal += "-journal";
     return journal;
+}
+
+fs::path RebuildCopyPath(const fs::path& tableFile)
+{
+    fs::path copy = tableFile;
+    copy += ".alter";
+    return copy;
+}
+
+fs::path RebuildAsidePath(const fs::path& tableFile)
+{
+    fs::path aside = tableFile;
+    aside += ".old";
+    return aside;
 }
 
 void RenameFileNoReplace(const fs::path& from, const fs::path& to)

@@ -270,6 +270,13 @@ private:
 // The table file's journal: beside it, named `<file name>-journal`.
 std::filesystem::path JournalPath(const std::filesystem::path& tableFile);
 
+// A rebuild's copy beside the table: `<file name>.alter`; and where the old file steps aside
+// on a file system that cannot exchange two names: `<file name>.old`. Such files left by a
+// rebuild that was cut off are removed by the next open of the table for writing, once no
+// rebuild runs and no statement uses them.
+std::filesystem::path RebuildCopyPath(const std::filesystem::path& tableFile);
+std::filesystem::path RebuildAsidePath(const std::filesystem::path& tableFile);
+
 // Renames `from` to `to`, failing (EParadoxError) if `to` exists: never replaces a file.
 void RenameFileNoReplace(const std::filesystem::path& from, const std::filesystem::path& to);
 

@@ -78,20 +78,6 @@ void FillCopy(const ParadoxTable& old, const fs::path& copyFile,
 
 }  // namespace
 
-fs::path RebuildCopyPath(const fs::path& tableFile)
-{
-    fs::path copy = tableFile;
-    copy += ".alter";
-    return copy;
-}
-
-fs::path RebuildAsidePath(const fs::path& tableFile)
-{
-    fs::path aside = tableFile;
-    aside += ".old";
-    return aside;
-}
-
 void RebuildTable(const fs::path& tableFile, const std::vector<FieldDef>& fields,
                   const RebuildOptions& options)
 {

@@ -33,11 +33,6 @@ struct RebuildOptions {
     std::function<void(size_t copied, size_t total)> progress;
 };
 
-// The copy's default place beside the table: `NAME.DB.alter`.
-std::filesystem::path RebuildCopyPath(const std::filesystem::path& tableFile);
-// The old file's default place beside the table while it steps aside: `NAME.DB.old`.
-std::filesystem::path RebuildAsidePath(const std::filesystem::path& tableFile);
-
 // Rebuilds `tableFile` with `fields` (the table's own settings kept). A damaged table is
 // refused (the copy would keep only what still reads). Throws EParadoxError naming the
 // table and what failed.

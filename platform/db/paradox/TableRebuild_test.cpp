@@ -1,8 +1,10 @@
 #include "platform/db/paradox/TableRebuild.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 
 #include "platform/db/paradox/ParadoxTestSupport.h"
+#include "platform/testing/LockingChild.h"
 #include "platform/testing/TempFolder.h"
 
 namespace paradox {
@@ -85,6 +87,43 @@ TEST(TableRebuild, AFailureOrADamagedTableLeavesTheTableAsItWas)
     EXPECT_THROW(RebuildTable(file, {{"Other", FieldType::Short, 2}}), EParadoxError);
     EXPECT_EQ(ReadWholeFile(file), damaged);
     EXPECT_FALSE(std::filesystem::exists(RebuildCopyPath(file)));
+}
+
+// A rebuild cut off between the exchange and the removal leaves the old table under the
+// copy's name; one on a file system without exchange may leave it under the step-aside name.
+TEST(TableRebuild, LeftoversGoAtTheNextOpenForWritingUnlessStillInUse)
+{
+    TempFolder dir;
+    const auto file = MakeNames(dir, 4);
+    const std::string old = ReadWholeFile(file);
+    auto leaveLeftovers = [&] {
+        dir.write(RebuildCopyPath(file).filename().string(), old);
+        dir.write(RebuildAsidePath(file).filename().string(), old);
+    };
+
+    leaveLeftovers();
+    ParadoxTable::Open(file, {OpenMode::ReadOnly});
+    EXPECT_TRUE(std::filesystem::exists(RebuildCopyPath(file)));
+    {
+        // Another program holds the table: a rebuild may be under way.
+        LockingChild rebuilding(file, F_RDLCK);
+        ASSERT_TRUE(rebuilding.locked());
+        ParadoxTable::Open(file);
+        EXPECT_TRUE(std::filesystem::exists(RebuildCopyPath(file)));
+    }
+    {
+        // A statement of another program still reads the old file.
+        LockingChild reading(RebuildCopyPath(file), F_RDLCK);
+        ASSERT_TRUE(reading.locked());
+        ParadoxTable::Open(file);
+        EXPECT_TRUE(std::filesystem::exists(RebuildCopyPath(file)));
+        EXPECT_FALSE(std::filesystem::exists(RebuildAsidePath(file)));
+    }
+    leaveLeftovers();
+    auto table = ParadoxTable::Open(file);
+    EXPECT_FALSE(std::filesystem::exists(RebuildCopyPath(file)));
+    EXPECT_FALSE(std::filesystem::exists(RebuildAsidePath(file)));
+    EXPECT_EQ(table->RecordCount(), 4u);
 }
 
 }  // namespace
