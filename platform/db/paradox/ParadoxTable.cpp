@@ -1343,6 +1343,50 @@ bool IsFamilyExtension(const std::string& upper)
 
 }  // namespace
 
+namespace {
+
+// The table file and its family files, found without regard to letter case.
+std::vector<fs::path> TableFamily(const fs::path& tableFile)
+{
+    std::vector<fs::path> family{tableFile};
+    const fs::path folder =
+        tableFile.parent_path().empty() ? fs::path(".") : tableFile.parent_path();
+    const std::string stem = AnsiUpperCase(tableFile.stem().string());
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(folder, ec)) {
+        const fs::path& p = entry.path();
+        if (AnsiUpperCase(p.stem().string()) == stem &&
+            IsFamilyExtension(UpperCaseAscii(p.extension().string())))
+            family.push_back(p);
+    }
+    return family;
+}
+
+}  // namespace
+
+void CopyTableFiles(const fs::path& tableFile, const fs::path& targetFolder)
+{
+    auto table = ParadoxTable::Open(tableFile, {OpenMode::ReadOnly});
+    ParadoxTable::Impl& impl = *table->impl_;
+    struct ReadLock {
+        ParadoxTable::Impl& impl;
+        explicit ReadLock(ParadoxTable::Impl& i) : impl(i) { impl.AcquireData(F_RDLCK); }
+        ~ReadLock() { impl.ReleaseData(); }
+    } lock(impl);
+    // A writer that died after the open: its journal needs the engine first.
+    if (Exists(impl.journal))
+        throw EParadoxError(impl.Name() +
+                            ": an unfinished change lies beside the table; open it first");
+    for (const fs::path& file : TableFamily(tableFile)) {
+        std::error_code ec;
+        fs::copy_file(file, targetFolder / file.filename(), fs::copy_options::overwrite_existing,
+                      ec);
+        if (ec)
+            throw EParadoxError(NameOf(file) + ": cannot copy to " + targetFolder.string() +
+                                ": " + ec.message());
+    }
+}
+
 void DeleteTable(const fs::path& tableFile)
 {
     const std::string name = NameOf(tableFile);
@@ -1353,17 +1397,8 @@ void DeleteTable(const fs::path& tableFile)
         FailErrno(tableFile, "cannot delete the table");
     Lock(fd.get(), F_WRLCK, kWriterLockByte, 10000, tableFile);
     Lock(fd.get(), F_WRLCK, kDataLockByte, 10000, tableFile);
-    std::vector<fs::path> doomed{tableFile, JournalPath(tableFile)};
-    const fs::path folder =
-        tableFile.parent_path().empty() ? fs::path(".") : tableFile.parent_path();
-    const std::string stem = AnsiUpperCase(tableFile.stem().string());
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(folder, ec)) {
-        const fs::path& p = entry.path();
-        if (AnsiUpperCase(p.stem().string()) == stem &&
-            IsFamilyExtension(UpperCaseAscii(p.extension().string())))
-            doomed.push_back(p);
-    }
+    std::vector<fs::path> doomed = TableFamily(tableFile);
+    doomed.push_back(JournalPath(tableFile));
     int failed = 0;
     for (const fs::path& p : doomed)
         if (::unlink(p.c_str()) != 0 && errno != ENOENT)

@@ -186,6 +186,17 @@ private:
 };
 
 class WriteStatement;
+class ParadoxTable;
+
+// The one way to copy a table's files without the engine reading them (backups, archives,
+// exchange): the table is opened through the engine first, which rolls back what a writer
+// that died left behind, and its file and family files (same name with .PX, .MB, .VAL ...,
+// any letter case) are copied into `targetFolder` while a read lock keeps every writer out,
+// so the copy holds whole statements only. Files of the same names in the target are
+// replaced. Throws EParadoxError when the table cannot be opened, when an unfinished change
+// cannot be rolled back (a journal stays beside it), or when a file cannot be copied.
+void CopyTableFiles(const std::filesystem::path& tableFile,
+                    const std::filesystem::path& targetFolder);
 
 class ParadoxTable {
 public:
@@ -224,6 +235,7 @@ public:
 
 private:
     friend class WriteStatement;
+    friend void CopyTableFiles(const std::filesystem::path&, const std::filesystem::path&);
     struct Impl;
     ParadoxTable(std::filesystem::path path, std::unique_ptr<Impl> impl);
 
