@@ -383,6 +383,11 @@ size_t TableSnapshot::RecordCount() const
     return state_->count;
 }
 
+const std::string& TableSnapshot::Damage() const
+{
+    return state_->damage;
+}
+
 Value TableSnapshot::Get(size_t record, size_t field) const
 {
     if (record >= state_->count || field >= fields_->size())
@@ -817,7 +822,7 @@ bool ParadoxTable::IsWritable() const
 
 const std::string& ParadoxTable::Damage() const
 {
-    return snapshot_->state_->damage;
+    return snapshot_->Damage();
 }
 
 CreateOptions ParadoxTable::TableOptions() const

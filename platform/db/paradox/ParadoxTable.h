@@ -175,6 +175,8 @@ public:
 
     const std::vector<FieldDef>& Fields() const { return *fields_; }
     size_t RecordCount() const;
+    // Empty when the table read cleanly, else what was wrong (only the sound part was read).
+    const std::string& Damage() const;
     Value Get(size_t record, size_t field) const;
     Record GetRecord(size_t record) const;
 

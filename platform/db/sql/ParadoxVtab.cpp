@@ -154,6 +154,14 @@ void CheckStructureUnchanged(const PxVtab* vtab, const std::vector<paradox::Fiel
                              ": its structure was changed by another program; run the statement again");
 }
 
+// A damaged table reads only in part: a statement would give some of its rows as if they
+// were all. The table objects give what is left with their Damage() flag instead.
+void CheckSound(const PxVtab* vtab, const paradox::TableSnapshot& rows)
+{
+    if (!rows.Damage().empty())
+        throw EDatabaseError(DamagedTableMessage(TableLabel(vtab), rows.Damage()));
+}
+
 // The record a write hands to the engine: argv[2..] converted to the columns' kinds.
 paradox::Record RecordFrom(PxVtab* vtab, int argc, sqlite3_value** argv)
 {
@@ -257,6 +265,7 @@ int PxFilter(sqlite3_vtab_cursor* base, int idxNum, const char*, int argc, sqlit
             vtab->table->RefreshIfChanged();
         cursor->snapshot = vtab->table->Snapshot();
         CheckStructureUnchanged(vtab, cursor->snapshot->Fields());
+        CheckSound(vtab, *cursor->snapshot);
     } catch (const std::exception& e) {
         return SetError(base->pVtab, e.what());
     }
@@ -453,6 +462,12 @@ paradox::FieldDef EngineFieldOf(const SqlColumn& column)
     }
     field.size = column.kind == ColumnKind::Alpha ? column.size : paradox::DefaultFieldSize(field.type);
     return field;
+}
+
+std::string DamagedTableMessage(const std::string& table, const std::string& damage)
+{
+    return "Table " + table + " is damaged (" + damage +
+           "); only part of its rows can be read. Repair it with Tablefix.";
 }
 
 SqlValue FromEngineValue(const paradox::Value& value, ColumnKind kind)
