@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/UniqueFd.h"
 
 namespace paradox {
 
@@ -51,12 +52,11 @@ public:
     }
     void SyncFolder(const std::filesystem::path& folder) override
     {
-        int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd < 0)
+        UniqueFd fd(::open(folder.empty() ? "." : folder.c_str(),
+                           O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (!fd)
             Fail("cannot open folder " + folder.string());
-        int rc = ::fsync(fd);
-        ::close(fd);
-        if (rc != 0)
+        if (::fsync(fd.get()) != 0)
             Fail("cannot flush folder " + folder.string());
     }
 };

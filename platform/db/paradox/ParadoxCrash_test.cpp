@@ -268,6 +268,53 @@ TEST(ParadoxCrash, AnIncompleteJournalIsDropped)
     EXPECT_EQ(ReadWholeFile(file), before);
 }
 
+// A journal that cannot be read (here a folder in its place) fails the open with an error,
+// and the descriptor opened to read it is closed all the same.
+TEST(ParadoxCrash, AnUnreadableJournalFailsTheOpenWithoutLeakingItsDescriptor)
+{
+    TempFolder dir;
+    auto file = dir.write("t.db", BeforeImage(dir, 5, false));
+    std::filesystem::create_directory(JournalPath(file));
+    auto openDescriptors = [] {
+        return std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                             std::filesystem::directory_iterator());
+    };
+    const auto before = openDescriptors();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_THROW(ParadoxTable::Open(file, {OpenMode::ReadWrite, 1000}), EParadoxError);
+    EXPECT_EQ(openDescriptors(), before);
+}
+
+// Copying a table's files after a crash copies the table as it was before the cut-off
+// statement, never the torn file, and takes its family files along.
+TEST(ParadoxCrash, CopyingTheFilesRollsBackFirst)
+{
+    TempFolder dir;
+    TempFolder target;
+    const std::string before = BeforeImage(dir, 50, false);
+    auto file = dir.write("t.db", before);
+    dir.write("T.PX", "index");
+    target.write("t.db", "an older copy");
+    CrashingFiles files(4, true);  // after the journal, inside the table writes
+    try {
+        auto table = ParadoxTable::Open(file, {OpenMode::ReadWrite, 1000, &files});
+        WriteStatement st(*table);
+        for (size_t id = 0; id < 50; id += 2)
+            st.Delete(id);
+        st.Commit();
+    } catch (const EParadoxError&) {}
+    ASSERT_TRUE(files.crashed());
+    ASSERT_TRUE(std::filesystem::exists(JournalPath(file)));
+    ASSERT_NE(ReadWholeFile(file), before);
+
+    CopyTableFiles(file, target.path());
+    EXPECT_EQ(ReadWholeFile(target.file("t.db")), before);
+    EXPECT_EQ(ReadWholeFile(target.file("T.PX")), "index");
+    EXPECT_FALSE(std::filesystem::exists(JournalPath(file)));
+    EXPECT_FALSE(std::filesystem::exists(target.file("t.db-journal")));
+    EXPECT_THROW(CopyTableFiles(dir.file("missing.db"), target.path()), EParadoxError);
+}
+
 // A reader that may not write cannot roll back; it says so instead of reading half a change.
 TEST(ParadoxCrash, AReadOnlyReaderRollsBackWhenItMayWriteTheFile)
 {

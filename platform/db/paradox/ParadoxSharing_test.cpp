@@ -13,6 +13,7 @@
 
 #include "platform/db/paradox/ParadoxTable.h"
 #include "platform/db/paradox/ParadoxTestSupport.h"
+#include "platform/rtl/UniqueFd.h"
 #include "platform/testing/TempFolder.h"
 
 namespace paradox {
@@ -175,7 +176,9 @@ TEST(ParadoxSharing, AWriterWaitingOnAnExchangedFileWritesIntoTheNewOne)
 
     int opened[2], go[2];
     ASSERT_EQ(::pipe(opened), 0);
+    const UniqueFd openedRead(opened[0]), openedWrite(opened[1]);
     ASSERT_EQ(::pipe(go), 0);
+    const UniqueFd goRead(go[0]), goWrite(go[1]);
     pid_t child = Spawn([&]() -> std::string {
         try {
             auto table = ParadoxTable::Open(file, {OpenMode::ReadWrite, 20000});
@@ -215,8 +218,6 @@ TEST(ParadoxSharing, AWriterWaitingOnAnExchangedFileWritesIntoTheNewOne)
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child writer failed";
-    for (int fd : {opened[0], opened[1], go[0], go[1]})
-        ::close(fd);
 
     auto table = ParadoxTable::Open(file, {OpenMode::ReadOnly});
     ASSERT_EQ(table->Fields().size(), 4u);

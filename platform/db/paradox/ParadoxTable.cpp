@@ -19,6 +19,7 @@
 #include "platform/db/paradox/ParadoxFormat.h"
 #include "platform/os/UniqueFd.h"
 #include "platform/rtl/Text.h"
+#include "platform/rtl/UniqueFd.h"
 
 namespace fs = std::filesystem;
 
@@ -352,19 +353,18 @@ std::string ReadMemoFile(const fs::path& table)
     for (const auto& entry : fs::directory_iterator(folder, ec)) {
         if (AnsiUpperCase(entry.path().filename().string()) != wanted)
             continue;
-        int fd = ::open(entry.path().c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0)
+        UniqueFd fd(::open(entry.path().c_str(), O_RDONLY | O_CLOEXEC));
+        if (!fd)
             continue;
         struct stat st {};
         std::string data;
-        if (::fstat(fd, &st) == 0) {
+        if (::fstat(fd.get(), &st) == 0) {
             try {
-                data = ReadAt(fd, static_cast<size_t>(st.st_size), 0, entry.path());
+                data = ReadAt(fd.get(), static_cast<size_t>(st.st_size), 0, entry.path());
             } catch (const EParadoxError&) {
                 data.clear();  // the leaders stay readable
             }
         }
-        ::close(fd);
         return data;
     }
     return {};
@@ -382,6 +382,11 @@ TableSnapshot::TableSnapshot(std::shared_ptr<const TableState> state,
 size_t TableSnapshot::RecordCount() const
 {
     return state_->count;
+}
+
+const std::string& TableSnapshot::Damage() const
+{
+    return state_->damage;
 }
 
 Value TableSnapshot::Get(size_t record, size_t field) const
@@ -410,19 +415,13 @@ struct ParadoxTable::Impl {
     fs::path journal;
     OpenOptions options;
     FileLayer* files = nullptr;
-    int fd = -1;
+    UniqueFd fd;
     bool exclusive = false;
     FileSignature signature;
     bool signatureValid = false;
     bool writerHeld = false;
     short dataHeld = F_UNLCK;
     bool statementOpen = false;  // one write statement at a time per object
-
-    ~Impl()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
 
     std::string Name() const { return NameOf(path); }
     bool OpenForWriting() const { return options.mode != OpenMode::ReadOnly; }
@@ -432,58 +431,56 @@ struct ParadoxTable::Impl {
     void OpenFile()
     {
         int flags = (OpenForWriting() ? O_RDWR : O_RDONLY) | O_CLOEXEC;
-        int newFd = ::open(path.c_str(), flags);
-        if (newFd < 0)
+        UniqueFd opened(::open(path.c_str(), flags));
+        if (!opened)
             FailErrno(path, "cannot open the table");
-        if (fd >= 0)
-            ::close(fd);
-        fd = newFd;
+        fd = std::move(opened);
         const bool hadWriter = writerHeld;
         writerHeld = false;
         dataHeld = F_UNLCK;
         if (exclusive || hadWriter)
-            Lock(fd, F_WRLCK, kWriterLockByte, options.lockTimeoutMs, path);
+            Lock(fd.get(), F_WRLCK, kWriterLockByte, options.lockTimeoutMs, path);
         writerHeld = hadWriter;
         if (exclusive)
-            Lock(fd, F_WRLCK, kDataLockByte, options.lockTimeoutMs, path);
+            Lock(fd.get(), F_WRLCK, kDataLockByte, options.lockTimeoutMs, path);
     }
 
     void AcquireWriter()
     {
         if (exclusive || writerHeld)
             return;
-        Lock(fd, F_WRLCK, kWriterLockByte, options.lockTimeoutMs, path);
+        Lock(fd.get(), F_WRLCK, kWriterLockByte, options.lockTimeoutMs, path);
         writerHeld = true;
     }
     void ReleaseWriter()
     {
         if (exclusive || !writerHeld)
             return;
-        Unlock(fd, kWriterLockByte);
+        Unlock(fd.get(), kWriterLockByte);
         writerHeld = false;
     }
     void AcquireData(short type)
     {
         if (exclusive)
             return;
-        Lock(fd, type, kPendingLockByte, options.lockTimeoutMs, path);
+        Lock(fd.get(), type, kPendingLockByte, options.lockTimeoutMs, path);
         try {
-            Lock(fd, type, kDataLockByte, options.lockTimeoutMs, path);
+            Lock(fd.get(), type, kDataLockByte, options.lockTimeoutMs, path);
         } catch (...) {
-            Unlock(fd, kPendingLockByte);
+            Unlock(fd.get(), kPendingLockByte);
             throw;
         }
         if (type == F_RDLCK)
-            Unlock(fd, kPendingLockByte);
+            Unlock(fd.get(), kPendingLockByte);
         dataHeld = type;
     }
     void ReleaseData()
     {
         if (exclusive || dataHeld == F_UNLCK)
             return;
-        Unlock(fd, kDataLockByte);
+        Unlock(fd.get(), kDataLockByte);
         if (dataHeld == F_WRLCK)
-            Unlock(fd, kPendingLockByte);
+            Unlock(fd.get(), kPendingLockByte);
         dataHeld = F_UNLCK;
     }
 
@@ -491,14 +488,14 @@ struct ParadoxTable::Impl {
     {
         FileSignature sig;
         struct stat st {};
-        if (::fstat(fd, &st) != 0)
+        if (::fstat(fd.get(), &st) != 0)
             FailErrno(path, "cannot examine the table");
         sig.device = st.st_dev;
         sig.inode = st.st_ino;
         sig.size = st.st_size;
         sig.modified = st.st_mtim;
         sig.changed = st.st_ctim;
-        std::string head = ReadAt(fd, sig.head.size(), 0, path);
+        std::string head = ReadAt(fd.get(), sig.head.size(), 0, path);
         std::memcpy(sig.head.data(), head.data(), head.size());
         return sig;
     }
@@ -510,7 +507,7 @@ struct ParadoxTable::Impl {
         }, byFd{};
         if (::stat(path.c_str(), &byPath) != 0)
             FailErrno(path, "the table is gone");
-        if (::fstat(fd, &byFd) != 0)
+        if (::fstat(fd.get(), &byFd) != 0)
             FailErrno(path, "cannot examine the table");
         return byPath.st_dev != byFd.st_dev || byPath.st_ino != byFd.st_ino;
     }
@@ -518,6 +515,7 @@ struct ParadoxTable::Impl {
     std::shared_ptr<TableState> Load() const;
     void RollBack(int rwFd);
     void Recover();
+    void RemoveRebuildLeftovers();
 };
 
 std::shared_ptr<TableState> ParadoxTable::Impl::Load() const
@@ -528,7 +526,7 @@ std::shared_ptr<TableState> ParadoxTable::Impl::Load() const
     // The header is at most 64 KB (its size is a 16-bit number). The blocks are read apart,
     // straight into the buffer their records stay in: a large table is read without a
     // zero-filled temporary and copied no more than once.
-    std::string head = ReadAt(fd, std::min<size_t>(fileSize, 0x10000), 0, path);
+    std::string head = ReadAt(fd.get(), std::min<size_t>(fileSize, 0x10000), 0, path);
     HeaderInfo info = ParseHeader(head, Name());
     head.resize(info.headerSize);
     state->header = std::move(head);
@@ -540,7 +538,7 @@ std::shared_ptr<TableState> ParadoxTable::Impl::Load() const
     RecordBuffer blocks;
     blocks.Allocate(wanted);
     // A program that ignores our locks may have cut the file meanwhile: only what was read counts.
-    const size_t got = ReadInto(fd, blocks.Data(), wanted, info.headerSize, path);
+    const size_t got = ReadInto(fd.get(), blocks.Data(), wanted, info.headerSize, path);
     const size_t available = got / blockBytes;
 
     // Walk the chain with a step limit and a visited set: a damaged chain ends the walk, and
@@ -639,17 +637,18 @@ std::shared_ptr<TableState> ParadoxTable::Impl::Load() const
 // Puts back what the journal saved; the caller holds both locks exclusively.
 void ParadoxTable::Impl::RollBack(int rwFd)
 {
-    int jfd = ::open(journal.c_str(), O_RDONLY | O_CLOEXEC);
-    if (jfd < 0) {
-        if (errno == ENOENT)
-            return;
-        FailErrno(journal, "cannot open the journal");
-    }
-    struct stat st {};
     std::string data;
-    if (::fstat(jfd, &st) == 0)
-        data = ReadAt(jfd, static_cast<size_t>(st.st_size), 0, journal);
-    ::close(jfd);
+    {
+        UniqueFd jfd(::open(journal.c_str(), O_RDONLY | O_CLOEXEC));
+        if (!jfd) {
+            if (errno == ENOENT)
+                return;
+            FailErrno(journal, "cannot open the journal");
+        }
+        struct stat st {};
+        if (::fstat(jfd.get(), &st) == 0)
+            data = ReadAt(jfd.get(), static_cast<size_t>(st.st_size), 0, journal);
+    }
     uint64_t originalLength = 0;
     std::vector<JournalEntry> entries;
     try {
@@ -668,38 +667,73 @@ void ParadoxTable::Impl::RollBack(int rwFd)
 // A journal left by a process that died while writing: roll it back under both locks.
 void ParadoxTable::Impl::Recover()
 {
-    int rwFd = fd;
-    bool ownFd = false;
+    // A reader rolls back through a descriptor of its own, opened for writing.
+    UniqueFd ownFd;
     if (!OpenForWriting()) {
-        rwFd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-        if (rwFd < 0)
+        ownFd.reset(::open(path.c_str(), O_RDWR | O_CLOEXEC));
+        if (!ownFd)
             FailErrno(path,
                       "an unfinished change needs rolling back, but the table cannot be written");
-        ownFd = true;
     }
-    bool hadWriter = writerHeld || exclusive;
-    try {
-        if (!hadWriter)
-            Lock(rwFd, F_WRLCK, kWriterLockByte, options.lockTimeoutMs, path);
-        if (!exclusive)
-            Lock(rwFd, F_WRLCK, kDataLockByte, options.lockTimeoutMs, path);
-        if (Exists(journal))
-            RollBack(rwFd);
-    } catch (...) {
-        if (!exclusive)
-            Unlock(rwFd, kDataLockByte);
-        if (!hadWriter)
-            Unlock(rwFd, kWriterLockByte);
-        if (ownFd)
-            ::close(rwFd);
-        throw;
-    }
-    if (!exclusive)
-        Unlock(rwFd, kDataLockByte);
+    const int rwFd = ownFd ? ownFd.get() : fd.get();
+    const bool hadWriter = writerHeld || exclusive;
+    // The locks taken here are given back on every way out, exceptions included.
+    struct Unlocker {
+        int fd;
+        bool data;
+        bool writer;
+        ~Unlocker()
+        {
+            if (data)
+                Unlock(fd, kDataLockByte);
+            if (writer)
+                Unlock(fd, kWriterLockByte);
+        }
+    } unlocker{rwFd, !exclusive, !hadWriter};
     if (!hadWriter)
-        Unlock(rwFd, kWriterLockByte);
-    if (ownFd)
-        ::close(rwFd);
+        Lock(rwFd, F_WRLCK, kWriterLockByte, options.lockTimeoutMs, path);
+    if (!exclusive)
+        Lock(rwFd, F_WRLCK, kDataLockByte, options.lockTimeoutMs, path);
+    if (Exists(journal))
+        RollBack(rwFd);
+}
+
+namespace {
+
+// Deletes a leftover file (and its journal) unless someone holds a lock on it: a statement
+// of another process that still uses it.
+void DeleteUnlessInUse(const fs::path& leftover)
+{
+    UniqueFd fd(::open(leftover.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW));
+    if (!fd)
+        return;
+    if (!TryLock(fd.get(), F_WRLCK, kWriterLockByte, leftover) ||
+        !TryLock(fd.get(), F_WRLCK, kDataLockByte, leftover))
+        return;
+    ::unlink(JournalPath(leftover).c_str());
+    ::unlink(leftover.c_str());
+}
+
+}  // namespace
+
+// While a rebuild runs it holds the table's writer lock; holding it here (or already holding
+// it) shows that the copy and step-aside names hold nothing a rebuild still needs.
+void ParadoxTable::Impl::RemoveRebuildLeftovers()
+{
+    const fs::path leftovers[] = {RebuildCopyPath(path), RebuildAsidePath(path)};
+    if (!Exists(leftovers[0]) && !Exists(leftovers[1]))
+        return;
+    const bool held = exclusive || writerHeld;
+    try {
+        if (!held && !TryLock(fd.get(), F_WRLCK, kWriterLockByte, path))
+            return;
+        for (const fs::path& leftover : leftovers)
+            DeleteUnlessInUse(leftover);
+    } catch (const EParadoxError&) {
+        // left for the next open
+    }
+    if (!held)
+        Unlock(fd.get(), kWriterLockByte);
 }
 
 ParadoxTable::ParadoxTable(fs::path path, std::unique_ptr<Impl> impl)
@@ -719,6 +753,8 @@ std::unique_ptr<ParadoxTable> ParadoxTable::Open(const fs::path& file, const Ope
     impl->OpenFile();
     std::unique_ptr<ParadoxTable> table(new ParadoxTable(file, std::move(impl)));
     table->RefreshIfChanged();
+    if (table->impl_->OpenForWriting())
+        table->impl_->RemoveRebuildLeftovers();
     return table;
 }
 
@@ -787,7 +823,7 @@ bool ParadoxTable::IsWritable() const
 
 const std::string& ParadoxTable::Damage() const
 {
-    return snapshot_->state_->damage;
+    return snapshot_->Damage();
 }
 
 CreateOptions ParadoxTable::TableOptions() const
@@ -814,18 +850,19 @@ void ParadoxTable::Create(const fs::path& file, const std::vector<FieldDef>& fie
     fs::path temporary = file;
     temporary += ".creating";
     layer.Remove(temporary);
-    int fd = ::open(temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0)
-        FailErrno(file, "cannot create the table");
-    try {
-        layer.Write(fd, header.data(), header.size(), 0);
-        layer.Sync(fd);
-    } catch (const EInOutError& e) {
-        ::close(fd);
-        ::unlink(temporary.c_str());
-        throw EParadoxError(NameOf(file) + ": " + e.message());
+    {
+        UniqueFd fd(::open(temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+        if (!fd)
+            FailErrno(file, "cannot create the table");
+        try {
+            layer.Write(fd.get(), header.data(), header.size(), 0);
+            layer.Sync(fd.get());
+        } catch (const EInOutError& e) {
+            fd.close();
+            ::unlink(temporary.c_str());
+            throw EParadoxError(NameOf(file) + ": " + e.message());
+        }
     }
-    ::close(fd);
     try {
         RenameFileNoReplace(temporary, file);
     } catch (...) {
@@ -1167,9 +1204,9 @@ void WriteStatement::Commit()
         if (from >= to)
             continue;
         if (!entries.empty() && entries.back().offset + entries.back().bytes.size() == from)
-            entries.back().bytes += ReadAt(impl.fd, to - from, from, impl.path);
+            entries.back().bytes += ReadAt(impl.fd.get(), to - from, from, impl.path);
         else
-            entries.push_back({from, ReadAt(impl.fd, to - from, from, impl.path)});
+            entries.push_back({from, ReadAt(impl.fd.get(), to - from, from, impl.path)});
         coveredTo = to;
     }
     const std::string journal = EncodeJournal(oldLength, entries);
@@ -1178,31 +1215,28 @@ void WriteStatement::Commit()
     bool journalReady = false;
     try {
         struct stat st {};
-        mode_t mode = ::fstat(impl.fd, &st) == 0 ? (st.st_mode & 0666) : 0644;
-        int jfd = ::open(impl.journal.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
-        if (jfd < 0)
-            FailErrno(impl.journal, "cannot create the journal");
-        try {
-            files.Write(jfd, journal.data(), journal.size(), 0);
-            files.Sync(jfd);
-        } catch (...) {
-            ::close(jfd);
-            throw;
+        mode_t mode = ::fstat(impl.fd.get(), &st) == 0 ? (st.st_mode & 0666) : 0644;
+        {
+            UniqueFd jfd(
+                ::open(impl.journal.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode));
+            if (!jfd)
+                FailErrno(impl.journal, "cannot create the journal");
+            files.Write(jfd.get(), journal.data(), journal.size(), 0);
+            files.Sync(jfd.get());
         }
-        ::close(jfd);
         files.SyncFolder(impl.journal.parent_path());
         journalReady = true;
         for (const Write& w : writes)
-            files.Write(impl.fd, w.bytes.data(), w.bytes.size(), w.offset);
+            files.Write(impl.fd.get(), w.bytes.data(), w.bytes.size(), w.offset);
         if (newLength < oldLength)
-            files.Truncate(impl.fd, newLength);
-        files.Sync(impl.fd);
+            files.Truncate(impl.fd.get(), newLength);
+        files.Sync(impl.fd.get());
         files.Remove(impl.journal);
     } catch (const Exception& e) {
         impl.signatureValid = false;  // whatever happened, read the file again next time
         try {
             if (journalReady)
-                impl.RollBack(impl.fd);
+                impl.RollBack(impl.fd.get());
             else
                 files.Remove(impl.journal);
         } catch (const Exception&) {
@@ -1267,6 +1301,20 @@ fs::path JournalPath(const fs::path& tableFile)
     return journal;
 }
 
+fs::path RebuildCopyPath(const fs::path& tableFile)
+{
+    fs::path copy = tableFile;
+    copy += ".alter";
+    return copy;
+}
+
+fs::path RebuildAsidePath(const fs::path& tableFile)
+{
+    fs::path aside = tableFile;
+    aside += ".old";
+    return aside;
+}
+
 void RenameFileNoReplace(const fs::path& from, const fs::path& to)
 {
     if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
@@ -1301,22 +1349,12 @@ bool IsFamilyExtension(const std::string& upper)
 
 }  // namespace
 
-void DeleteTable(const fs::path& tableFile)
+namespace {
+
+// The table file and its family files, found without regard to letter case.
+std::vector<fs::path> TableFamily(const fs::path& tableFile)
 {
-    const std::string name = NameOf(tableFile);
-    int fd = ::open(tableFile.c_str(), O_RDWR | O_CLOEXEC);
-    if (fd < 0 && errno == ENOENT)
-        return;
-    if (fd < 0)
-        FailErrno(tableFile, "cannot delete the table");
-    try {
-        Lock(fd, F_WRLCK, kWriterLockByte, 10000, tableFile);
-        Lock(fd, F_WRLCK, kDataLockByte, 10000, tableFile);
-    } catch (...) {
-        ::close(fd);
-        throw;
-    }
-    std::vector<fs::path> doomed{tableFile, JournalPath(tableFile)};
+    std::vector<fs::path> family{tableFile};
     const fs::path folder =
         tableFile.parent_path().empty() ? fs::path(".") : tableFile.parent_path();
     const std::string stem = AnsiUpperCase(tableFile.stem().string());
@@ -1325,13 +1363,52 @@ void DeleteTable(const fs::path& tableFile)
         const fs::path& p = entry.path();
         if (AnsiUpperCase(p.stem().string()) == stem &&
             IsFamilyExtension(UpperCaseAscii(p.extension().string())))
-            doomed.push_back(p);
+            family.push_back(p);
     }
+    return family;
+}
+
+}  // namespace
+
+void CopyTableFiles(const fs::path& tableFile, const fs::path& targetFolder)
+{
+    auto table = ParadoxTable::Open(tableFile, {OpenMode::ReadOnly});
+    ParadoxTable::Impl& impl = *table->impl_;
+    struct ReadLock {
+        ParadoxTable::Impl& impl;
+        explicit ReadLock(ParadoxTable::Impl& i) : impl(i) { impl.AcquireData(F_RDLCK); }
+        ~ReadLock() { impl.ReleaseData(); }
+    } lock(impl);
+    // A writer that died after the open: its journal needs the engine first.
+    if (Exists(impl.journal))
+        throw EParadoxError(impl.Name() +
+                            ": an unfinished change lies beside the table; open it first");
+    for (const fs::path& file : TableFamily(tableFile)) {
+        std::error_code ec;
+        fs::copy_file(file, targetFolder / file.filename(), fs::copy_options::overwrite_existing,
+                      ec);
+        if (ec)
+            throw EParadoxError(NameOf(file) + ": cannot copy to " + targetFolder.string() +
+                                ": " + ec.message());
+    }
+}
+
+void DeleteTable(const fs::path& tableFile)
+{
+    const std::string name = NameOf(tableFile);
+    UniqueFd fd(::open(tableFile.c_str(), O_RDWR | O_CLOEXEC));
+    if (!fd && errno == ENOENT)
+        return;
+    if (!fd)
+        FailErrno(tableFile, "cannot delete the table");
+    Lock(fd.get(), F_WRLCK, kWriterLockByte, 10000, tableFile);
+    Lock(fd.get(), F_WRLCK, kDataLockByte, 10000, tableFile);
+    std::vector<fs::path> doomed = TableFamily(tableFile);
+    doomed.push_back(JournalPath(tableFile));
     int failed = 0;
     for (const fs::path& p : doomed)
         if (::unlink(p.c_str()) != 0 && errno != ENOENT)
             failed = errno;
-    ::close(fd);
     if (failed != 0) {
         errno = failed;
         FailErrno(tableFile, "cannot delete the table");

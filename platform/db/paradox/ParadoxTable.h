@@ -175,6 +175,8 @@ public:
 
     const std::vector<FieldDef>& Fields() const { return *fields_; }
     size_t RecordCount() const;
+    // Empty when the table read cleanly, else what was wrong (only the sound part was read).
+    const std::string& Damage() const;
     Value Get(size_t record, size_t field) const;
     Record GetRecord(size_t record) const;
 
@@ -186,6 +188,17 @@ private:
 };
 
 class WriteStatement;
+class ParadoxTable;
+
+// The one way to copy a table's files without the engine reading them (backups, archives,
+// exchange): the table is opened through the engine first, which rolls back what a writer
+// that died left behind, and its file and family files (same name with .PX, .MB, .VAL ...,
+// any letter case) are copied into `targetFolder` while a read lock keeps every writer out,
+// so the copy holds whole statements only. Files of the same names in the target are
+// replaced. Throws EParadoxError when the table cannot be opened, when an unfinished change
+// cannot be rolled back (a journal stays beside it), or when a file cannot be copied.
+void CopyTableFiles(const std::filesystem::path& tableFile,
+                    const std::filesystem::path& targetFolder);
 
 class ParadoxTable {
 public:
@@ -224,6 +237,7 @@ public:
 
 private:
     friend class WriteStatement;
+    friend void CopyTableFiles(const std::filesystem::path&, const std::filesystem::path&);
     struct Impl;
     ParadoxTable(std::filesystem::path path, std::unique_ptr<Impl> impl);
 
@@ -269,6 +283,13 @@ private:
 
 // The table file's journal: beside it, named `<file name>-journal`.
 std::filesystem::path JournalPath(const std::filesystem::path& tableFile);
+
+// A rebuild's copy beside the table: `<file name>.alter`; and where the old file steps aside
+// on a file system that cannot exchange two names: `<file name>.old`. Such files left by a
+// rebuild that was cut off are removed by the next open of the table for writing, once no
+// rebuild runs and no statement uses them.
+std::filesystem::path RebuildCopyPath(const std::filesystem::path& tableFile);
+std::filesystem::path RebuildAsidePath(const std::filesystem::path& tableFile);
 
 // Renames `from` to `to`, failing (EParadoxError) if `to` exists: never replaces a file.
 void RenameFileNoReplace(const std::filesystem::path& from, const std::filesystem::path& to);
