@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
@@ -407,6 +408,8 @@ TTableRepair::TBlockCensus TTableRepair::BlockPass()
         census.readable[n] = true;
         census.prevOf[n] = block.Prev;
         blocks_.push_back({static_cast<uint16_t>(n), block});
+        if (IsBlankBlock(n))
+            continue;
         if (block.LastOffset < 0) {
             // An empty block is marked by minus one record; any other negative offset is
             // damage that the correction mends.
@@ -550,6 +553,16 @@ bool TTableRepair::ReadBlockHDR(unsigned n, TBlockHeader& header)
     return true;
 }
 
+bool TTableRepair::IsBlankBlock(unsigned n) const
+{
+    // Zeros throughout read as a block holding one record (offset 0), but no writer leaves a
+    // block so: it is space the file grew by and nobody wrote.
+    const auto from = static_cast<size_t>(BlockPosition(n));
+    const size_t to = std::min(image_.size(), from + blockBytes_);
+    return from < to && std::all_of(image_.begin() + static_cast<std::ptrdiff_t>(from),
+                                    image_.begin() + static_cast<std::ptrdiff_t>(to), [](char c) { return c == 0; });
+}
+
 void TTableRepair::WriteBlockHDR(unsigned n, const TBlockHeader& header)
 {
     std::string bytes(kBlockHeader, '\0');
@@ -670,7 +683,8 @@ void TTableRepair::ClearData()
             return;
         for (unsigned n = 1; n <= fileBlocks_; ++n) {
             TBlockHeader block;
-            if (!ReadBlockHDR(n, block))
+            // A block of zeros holds nothing: made full it would hold only blank rows.
+            if (!ReadBlockHDR(n, block) || IsBlankBlock(n))
                 continue;
             const int full = LastRecordOffsetWhenFull(n);
             if (block.LastOffset != full) {
@@ -709,7 +723,7 @@ void TTableRepair::ClearStruct()
         for (unsigned n = 1; n <= fileBlocks_; ++n) {
             TBlockHeader block;
             if (ReadBlockHDR(n, block))
-                (block.LastOffset >= 0 ? chained : free).push_back({n, block});
+                (block.LastOffset >= 0 && !IsBlankBlock(n) ? chained : free).push_back({n, block});
         }
         for (size_t i = 0; i < chained.size(); ++i) {
             auto& [n, block] = chained[i];

@@ -139,6 +139,8 @@ private:
     void SetCounts(const TBlockCensus& census, const TChainWalk& chain);
     void LogVerdict();
     bool ReadBlockHDR(unsigned n, TBlockHeader& header);
+    // A block whose header and records are all zeros: it holds no records.
+    bool IsBlankBlock(unsigned n) const;
     void WriteBlockHDR(unsigned n, const TBlockHeader& header);
     // Puts the analysed copy into the header and bumps the change count.
     void RecordHeader();

@@ -424,6 +424,25 @@ TEST_F(TableRepairTest, RelinkingPutsEmptyBlocksOnTheFreeList)
     EXPECT_TRUE(log.Has("целый."));
 }
 
+// A block of nothing but zeros (a file grown without being written) holds no records: it
+// is neither counted nor relinked into the table as a blank row.
+TEST_F(TableRepairTest, AllZeroBlocksHoldNoRecords)
+{
+    const auto file = Make();
+    TruncateFile(file, HeaderBytes + 6 * BlockBytes);
+    PatchBlock(file, 2, {0, 1, 83 * 12});
+    Analyse(file);
+    EXPECT_FALSE(log.Has("Блок 5 с данными"));
+    EXPECT_FALSE(log.Has("Блок 6 с данными"));
+    ASSERT_TRUE(repair.Buttons().ClearStruct);
+
+    repair.ClearStruct();
+    EXPECT_EQ(ReadHeader(file).RecordCount, Records);
+    EXPECT_EQ(ReadHeader(file).DataBlocks, 4);
+    EXPECT_EQ(ReadBlock(file, 5).LastOffset, -12);
+    ExpectReadable(file, Quantities(Records));
+}
+
 TEST_F(TableRepairTest, KeyedTableIsNeverRelinkedInFileOrder)
 {
     const auto file = Make();
