@@ -239,7 +239,7 @@ void TTableRepair::ReadData(bool verbose)
         return;
     }
     if (LoadImage())
-        Analyse(verbose);
+        Analyse(verbose ? TReport::Verbose : TReport::Silent);
 }
 
 bool TTableRepair::RollBackLeftoverJournal()
@@ -321,9 +321,10 @@ struct TTableRepair::TChainWalk {
     bool loop = false;
 };
 
-bool TTableRepair::Analyse(bool verbose)
+bool TTableRepair::Analyse(TReport report)
 {
-    StartAnalysis(verbose);
+    const bool verbose = report != TReport::Silent;
+    StartAnalysis(report);
     if (!ReadHeader())
         return false;
     CountFileBlocks(verbose);
@@ -338,14 +339,16 @@ bool TTableRepair::Analyse(bool verbose)
     return true;
 }
 
-void TTableRepair::StartAnalysis(bool verbose)
+void TTableRepair::StartAnalysis(TReport report)
 {
     buttons_ = {};
     headerSound_ = false;
     blocks_.clear();
     buttons_.Write = buttons_.Correct = buttons_.Import = true;
-    if (verbose)
+    if (report == TReport::Verbose)
         log_.Out("Файл открыт. Чтение заголовка файла");
+    else if (report == TReport::AfterRepair)
+        log_.Out("Анализ таблицы после исправления");
 }
 
 bool TTableRepair::ReadHeader()
@@ -634,7 +637,7 @@ void TTableRepair::WriteHeader()
         if (session.Commit())
             log_.Out("Заголовок таблицы записан");
     }
-    Analyse(false);
+    Analyse(TReport::AfterRepair);
 }
 
 void TTableRepair::Correct()
@@ -665,12 +668,12 @@ void TTableRepair::Correct()
             }
         }
         CompleteLastBlock();
-        if (Analyse(false))
+        if (Analyse(TReport::Silent))
             RecordHeader();
         if (session.Commit())
             log_.Out("Корректировка выполнена");
     }
-    Analyse(false);
+    Analyse(TReport::AfterRepair);
 }
 
 void TTableRepair::ClearData()
@@ -695,12 +698,12 @@ void TTableRepair::ClearData()
         }
         CompleteLastBlock();
         // The header gets the counts of the blocks as they now stand.
-        if (Analyse(false))
+        if (Analyse(TReport::Silent))
             RecordHeader();
         if (session.Commit())
             log_.Out("Сброс данных блоков выполнен!");
     }
-    Analyse(false);
+    Analyse(TReport::AfterRepair);
 }
 
 void TTableRepair::ClearStruct()
@@ -744,12 +747,12 @@ void TTableRepair::ClearStruct()
         analysed_.LastBlock = static_cast<uint16_t>(chained.empty() ? 0 : chained.back().first);
         RecordHeader();
         WriteFreeList(free.empty() ? 0 : free.front().first);
-        if (Analyse(false))
+        if (Analyse(TReport::Silent))
             RecordHeader();
         if (session.Commit())
             log_.Out("Сброс структуры выполнен!");
     }
-    Analyse(false);
+    Analyse(TReport::AfterRepair);
 }
 
 void TTableRepair::ImportHeader(const std::filesystem::path& source)
@@ -790,7 +793,7 @@ void TTableRepair::ImportHeader(const std::filesystem::path& source)
         if (session.Commit())
             log_.Out("Заголовок таблицы записан");
     }
-    Analyse(true);
+    Analyse(TReport::AfterRepair);
 }
 
 bool TTableRepair::SetAnalysedValue(int row, std::string_view text)

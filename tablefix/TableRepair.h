@@ -127,10 +127,14 @@ private:
     struct TBlockCensus;
     struct TChainWalk;
 
+    // Silent logs only the findings; the others also the progress and the verdict, after a
+    // repair under a line of its own.
+    enum class TReport { Silent, Verbose, AfterRepair };
+
     // The analysis, step by step: the header, the blocks in file order, the chain from the
     // first block, the counts the header should hold and the verdict.
-    bool Analyse(bool verbose);
-    void StartAnalysis(bool verbose);
+    bool Analyse(TReport report);
+    void StartAnalysis(TReport report);
     bool ReadHeader();
     void CountFileBlocks(bool verbose);
     TBlockCensus BlockPass();

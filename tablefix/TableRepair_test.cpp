@@ -443,6 +443,42 @@ TEST_F(TableRepairTest, AllZeroBlocksHoldNoRecords)
     ExpectReadable(file, Quantities(Records));
 }
 
+struct TRepairVerdict {
+    const char* name;
+    std::function<void(const std::filesystem::path&)> damage;
+    std::function<void(TTableRepair&)> repair;
+    const char* done;
+    int kept;  // records on the repaired table, the first ones
+};
+
+// The log ends with what the table is now, not with the findings from before the repair.
+TEST_F(TableRepairTest, EveryRepairEndsWithTheVerdictOnTheRepairedTable)
+{
+    const std::vector<TRepairVerdict> cases = {
+        {"write header", [](const auto& file) { PatchS32(file, 6, 7); }, [](TTableRepair& r) { r.WriteHeader(); },
+         "Заголовок таблицы записан", Records},
+        {"correct", [](const auto& file) { PatchBlock(file, 4, {0, 3, 47 * 12 - 5}); },
+         [](TTableRepair& r) { r.Correct(); }, "Корректировка выполнена", Records - 1},
+        {"relink", [](const auto& file) { PatchBlock(file, 2, {0, 1, 83 * 12}); },
+         [](TTableRepair& r) { r.ClearStruct(); }, "Сброс структуры выполнен!", Records},
+    };
+    for (const TRepairVerdict& c : cases) {
+        std::filesystem::remove(folder.file("SONGS.DB"));
+        const auto file = Make();
+        c.damage(file);
+        Analyse(file);
+        ASSERT_FALSE(log.Has("целый.")) << c.name;
+        c.repair(repair);
+        const auto done = std::find(log.lines.begin(), log.lines.end(), c.done);
+        ASSERT_NE(done, log.lines.end()) << c.name;
+        const std::vector<std::string> after(done + 1, log.lines.end());
+        EXPECT_THAT(after, Contains("Анализ закончен.")) << c.name;
+        EXPECT_THAT(after, Contains("целый. Иначе- импортируйте заголовок из backup-а")) << c.name;
+        EXPECT_THAT(after, Not(Contains("Выполните запись новых данных или корректировку"))) << c.name;
+        ExpectReadable(file, Quantities(c.kept));
+    }
+}
+
 TEST_F(TableRepairTest, KeyedTableIsNeverRelinkedInFileOrder)
 {
     const auto file = Make();
