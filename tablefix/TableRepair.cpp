@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <limits>
 #include <thread>
 
@@ -182,6 +183,10 @@ public:
     {
         if (owner_.changes_.empty())
             return true;
+        if (!owner_.KeepOriginal(fd_.get())) {
+            owner_.LoadImage();
+            return false;
+        }
         try {
             paradox::WriteFileChanges(fd_.get(), owner_.fileName_, owner_.changes_, owner_.image_.size(),
                                       owner_.files_);
@@ -259,6 +264,49 @@ bool TTableRepair::RollBackLeftoverJournal()
     if (std::filesystem::exists(journal))
         return false;
     log_.Out("Незаконченная запись в таблицу отменена по журналу " + journal.string());
+    return true;
+}
+
+bool TTableRepair::KeepOriginal(int fd)
+{
+    if (originalKept_ == fileName_)
+        return true;
+    // The first free name: an older copy is the original of an earlier repair and stays.
+    std::filesystem::path copy = fileName_;
+    copy += ".bak";
+    for (int n = 2; std::filesystem::exists(std::filesystem::symlink_status(copy)); ++n) {
+        copy = fileName_;
+        copy += "." + std::to_string(n) + ".bak";
+    }
+    // Written under a temporary name and moved into place only when whole, so a copy that
+    // carries the name is always a complete one.
+    std::filesystem::path temporary = copy;
+    temporary += ".creating";
+    paradox::FileLayer& files = files_ ? *files_ : paradox::SystemFiles();
+    try {
+        std::string bytes;
+        if (!ReadWholeFile(fd, bytes))
+            throw EInOutError("cannot read the table");
+        struct stat info {};
+        const mode_t mode = fstat(fd, &info) == 0 ? (info.st_mode & 0666) : 0644;
+        files.Remove(temporary);
+        UniqueFd out(open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
+        if (!out)
+            throw EInOutError(std::string("cannot create ") + temporary.string() + ": " + std::strerror(errno));
+        files.Write(out.get(), bytes.data(), bytes.size(), 0);
+        files.Sync(out.get());
+        out.reset();
+        paradox::RenameFileNoReplace(temporary, copy);
+        files.SyncFolder(copy.parent_path());
+    } catch (const Exception& e) {
+        std::error_code ignored;
+        std::filesystem::remove(temporary, ignored);
+        log_.Out("Не удалось сохранить копию таблицы " + copy.string() + ": " + e.message() +
+                 ". Исправление не выполнено");
+        return false;
+    }
+    originalKept_ = fileName_;
+    log_.Out("Копия таблицы до исправления: " + copy.string());
     return true;
 }
 

@@ -124,6 +124,9 @@ private:
     bool RollBackLeftoverJournal();
     // Reads the whole file into the working copy.
     bool LoadImage();
+    // Before the first change of a table, copies the file as it stands (`NAME.DB.bak`, or
+    // `NAME.DB.2.bak` ... when older copies exist) so that the repair can be undone.
+    bool KeepOriginal(int fd);
     struct TBlockCensus;
     struct TChainWalk;
 
@@ -165,6 +168,8 @@ private:
     paradox::FileLayer* files_;
     std::filesystem::path fileName_;
     UniqueFd readFd_;
+    // The table whose original the tool has kept since it started.
+    std::filesystem::path originalKept_;
     bool headerSound_ = false;
     // The file's bytes as the analysis read them, with the changes of a repair under way.
     std::string image_;

@@ -443,6 +443,38 @@ TEST_F(TableRepairTest, AllZeroBlocksHoldNoRecords)
     ExpectReadable(file, Quantities(Records));
 }
 
+// Before its first write the tool keeps the table as it was beside it, and never over an
+// older copy, so that a repair can be undone.
+TEST_F(TableRepairTest, FirstRepairKeepsTheOriginalBesideTheTable)
+{
+    const auto file = Make();
+    PatchS32(file, 6, 7);
+    const std::string original = ReadWholeFile(file);
+    const auto copy = folder.file("SONGS.DB.bak");
+    Analyse(file);
+    EXPECT_FALSE(std::filesystem::exists(copy));  // the analysis writes nothing
+    repair.WriteHeader();
+    EXPECT_TRUE(ReadWholeFile(copy) == original);
+    EXPECT_TRUE(log.Has("Копия таблицы до исправления: " + copy.string()));
+
+    // Later repairs of the same table keep that copy of the original.
+    ASSERT_TRUE(repair.SetAnalysedValue(5, "1"));
+    repair.WriteHeader();
+    EXPECT_EQ(ReadHeader(file).RecordCount, 1);
+    EXPECT_TRUE(ReadWholeFile(copy) == original);
+
+    // Another run of the tool keeps its own original under the next free name.
+    const std::string second = ReadWholeFile(file);
+    TLines otherLog;
+    TTableRepair other(otherLog, 0);
+    other.SetFileName(file);
+    other.ReadData(true);
+    other.WriteHeader();
+    EXPECT_TRUE(ReadWholeFile(copy) == original);
+    EXPECT_TRUE(ReadWholeFile(folder.file("SONGS.DB.2.bak")) == second);
+    EXPECT_EQ(ReadHeader(file).RecordCount, Records);
+}
+
 struct TRepairVerdict {
     const char* name;
     std::function<void(const std::filesystem::path&)> damage;
@@ -629,11 +661,14 @@ TEST_F(TableRepairTest, RepairCutOffAtAnyWriteLeavesTheTableBeforeOrRepaired)
                 const std::string where = std::string(s.name) + " n=" + std::to_string(n) + (torn ? " torn" : "");
                 EXPECT_FALSE(std::filesystem::exists(paradox::JournalPath(file))) << where;
                 const std::string now = ReadWholeFile(file);
+                if (std::filesystem::exists(folder.file("SONGS.DB.bak"))) {
+                    EXPECT_TRUE(ReadWholeFile(folder.file("SONGS.DB.bak")) == before) << where;
+                }
                 if (now == before) {
                     ++sawBefore;
                 } else {
                     ++sawAfter;
-                    EXPECT_EQ(now, after) << where;
+                    EXPECT_TRUE(now == after) << where;
                 }
             }
             EXPECT_GE(sawBefore, 3) << s.name;
