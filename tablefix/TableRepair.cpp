@@ -377,6 +377,8 @@ bool TTableRepair::Analyse(TReport report)
         return false;
     CountFileBlocks(verbose);
     const TBlockCensus census = BlockPass();
+    if (!HeaderFitsTheBlocks())
+        return false;
     ChooseFirstBlock(census);
     if (verbose)
         log_.Out("Анализ цепочки блоков");
@@ -416,9 +418,75 @@ bool TTableRepair::ReadHeader()
         buttons_.Write = buttons_.Correct = false;
         return false;
     }
+    if (const std::string fault = FieldListFault(); !fault.empty()) {
+        RefuseBlockRepairs("Заголовок не сходится со своим списком полей (" + fault + ")");
+        return false;
+    }
     blockBytes_ = asRead_.MaxTableSize * 1024u;
     headerSound_ = true;
     return true;
+}
+
+std::string TTableRepair::FieldListFault() const
+{
+    // The engine's own check of the whole header: the field types and sizes give the record
+    // size, and the file type, version and field list must be ones readers accept. The
+    // counts are what the repair recomputes, so they take no part.
+    std::string header = image_.substr(0, 0x10000);
+    std::fill(header.begin() + kRecordCount, header.begin() + kLastBlock + 2, '\0');
+    try {
+        paradox::detail::ParseHeader(header, fileName_.filename().string());
+    } catch (const paradox::EParadoxError& e) {
+        return e.message();
+    }
+    return {};
+}
+
+void TTableRepair::RefuseBlockRepairs(const std::string& why)
+{
+    log_.Out(why + ". Исправления по такому заголовку губят записи, они отключены. "
+                   "Импортируйте заголовок из backup-а или пустого файла такой же структуры");
+    headerSound_ = false;
+    buttons_ = {};
+    buttons_.Import = true;
+}
+
+bool TTableRepair::HeaderFitsTheBlocks()
+{
+    // With a wrong record, header or block size the blocks are read at the wrong places:
+    // nearly none of them has a possible record count and links that its neighbours return.
+    // A damaged table has a few such blocks among many sound ones. Blocks of zeros say
+    // nothing either way, and a handful of blocks too little to tell.
+    constexpr unsigned MinBlocksToJudge = 4;
+    const int recordSize = asRead_.RecordSize;
+    std::vector<const TBlockHeader*> byNumber(fileBlocks_ + 1, nullptr);
+    for (const TBlockRow& row : blocks_)
+        byNumber[row.Number] = &row.Header;
+    auto linksBack = [&](unsigned to, unsigned from, bool viaPrev) {
+        if (to == 0)
+            return true;
+        if (to > fileBlocks_ || to == from || byNumber[to] == nullptr)
+            return false;
+        return (viaPrev ? byNumber[to]->Next : byNumber[to]->Prev) == from;
+    };
+    unsigned judged = 0;
+    unsigned sound = 0;
+    for (const TBlockRow& row : blocks_) {
+        if (IsBlankBlock(row.Number))
+            continue;
+        ++judged;
+        const int offset = row.Header.LastOffset;
+        const bool possibleCount =
+            offset == -recordSize ||
+            (offset >= 0 && offset % recordSize == 0 && offset <= LastRecordOffsetWhenFull(row.Number));
+        if (possibleCount && linksBack(row.Header.Next, row.Number, false) && linksBack(row.Header.Prev, row.Number, true))
+            ++sound;
+    }
+    if (judged < MinBlocksToJudge || sound * 8 > judged)
+        return true;
+    RefuseBlockRepairs("Размеры в заголовке не подходят к блокам: из " + Num(judged) + " блоков " + Num(judged - sound) +
+                       " выглядят испорченными. Неверен размер записи, заголовка или блока");
+    return false;
 }
 
 void TTableRepair::CountFileBlocks(bool verbose)

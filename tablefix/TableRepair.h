@@ -139,6 +139,12 @@ private:
     bool Analyse(TReport report);
     void StartAnalysis(TReport report);
     bool ReadHeader();
+    // Why the header disagrees with its own field list or cannot be read; empty when sound.
+    std::string FieldListFault() const;
+    // False (and block repairs refused) when nearly every block looks wrong: the sizes in
+    // the header are wrong, not the blocks.
+    bool HeaderFitsTheBlocks();
+    void RefuseBlockRepairs(const std::string& why);
     void CountFileBlocks(bool verbose);
     TBlockCensus BlockPass();
     void ChooseFirstBlock(const TBlockCensus& census);

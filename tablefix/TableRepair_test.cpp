@@ -337,6 +337,54 @@ INSTANTIATE_TEST_SUITE_P(Sizes, UnusableHeaderTest,
                                          TUnusableHeader{"RecordBiggerThanBlock", 0, 2, 1020, "Размер записи 1020 больше блока"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+struct TWrongGeometry {
+    const char* name;
+    long long offset;
+    int width;
+    int value;
+    const char* message;
+};
+
+class WrongGeometryTest : public TableRepairTest, public testing::WithParamInterface<TWrongGeometry> {};
+
+// One flipped bit makes a size plausible but wrong: repairs on it would write block headers
+// into records or hide them. The header is checked against its field list and the blocks;
+// block repairs are refused, and importing the header mends the table.
+TEST_P(WrongGeometryTest, RefusesBlockRepairsAndPointsToTheImport)
+{
+    const auto& d = GetParam();
+    const auto file = Make({12, 1, 2000});
+    const auto backup = WriteFixtureTable(folder.file("BACKUP.DB"), {12, 1, 0});
+    if (d.width == 1)
+        PatchBytes(file, d.offset, std::string(1, static_cast<char>(d.value)));
+    else
+        PatchU16(file, d.offset, static_cast<uint16_t>(d.value));
+    const std::string damaged = ReadWholeFile(file);
+
+    Analyse(file);
+    EXPECT_TRUE(log.Has(d.message)) << testing::PrintToString(log.lines);
+    EXPECT_TRUE(log.Has("Импортируйте заголовок из backup-а или пустого файла такой же структуры"));
+    EXPECT_FALSE(log.Has("целый."));
+    EXPECT_EQ(repair.Buttons(), (TRepairButtons{false, false, true, false, false}));
+    repair.WriteHeader();
+    repair.Correct();
+    repair.ClearData();
+    repair.ClearStruct();
+    EXPECT_TRUE(ReadWholeFile(file) == damaged);
+
+    repair.ImportHeader(backup);
+    repair.WriteHeader();
+    ExpectReadable(file, Quantities(2000));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FlippedBits, WrongGeometryTest,
+    testing::Values(TWrongGeometry{"RecordSize", 0, 2, 13, "the record size does not match the fields"},
+                    TWrongGeometry{"HeaderSize", 2, 2, 0xC00, "Размеры в заголовке не подходят к блокам"},
+                    TWrongGeometry{"BlockSizeDoubled", 5, 1, 2, "Размеры в заголовке не подходят к блокам"},
+                    TWrongGeometry{"BlockSizeQuadrupled", 5, 1, 4, "Размеры в заголовке не подходят к блокам"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(TableRepairTest, ImportOfAnUnusableHeaderIsRefused)
 {
     const auto file = Make();
