@@ -3,9 +3,11 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <limits>
 #include <thread>
 
@@ -181,6 +183,10 @@ public:
     {
         if (owner_.changes_.empty())
             return true;
+        if (!owner_.KeepOriginal(fd_.get())) {
+            owner_.LoadImage();
+            return false;
+        }
         try {
             paradox::WriteFileChanges(fd_.get(), owner_.fileName_, owner_.changes_, owner_.image_.size(),
                                       owner_.files_);
@@ -238,7 +244,7 @@ void TTableRepair::ReadData(bool verbose)
         return;
     }
     if (LoadImage())
-        Analyse(verbose);
+        Analyse(verbose ? TReport::Verbose : TReport::Silent);
 }
 
 bool TTableRepair::RollBackLeftoverJournal()
@@ -258,6 +264,49 @@ bool TTableRepair::RollBackLeftoverJournal()
     if (std::filesystem::exists(journal))
         return false;
     log_.Out("Незаконченная запись в таблицу отменена по журналу " + journal.string());
+    return true;
+}
+
+bool TTableRepair::KeepOriginal(int fd)
+{
+    if (originalKept_ == fileName_)
+        return true;
+    // The first free name: an older copy is the original of an earlier repair and stays.
+    std::filesystem::path copy = fileName_;
+    copy += ".bak";
+    for (int n = 2; std::filesystem::exists(std::filesystem::symlink_status(copy)); ++n) {
+        copy = fileName_;
+        copy += "." + std::to_string(n) + ".bak";
+    }
+    // Written under a temporary name and moved into place only when whole, so a copy that
+    // carries the name is always a complete one.
+    std::filesystem::path temporary = copy;
+    temporary += ".creating";
+    paradox::FileLayer& files = files_ ? *files_ : paradox::SystemFiles();
+    try {
+        std::string bytes;
+        if (!ReadWholeFile(fd, bytes))
+            throw EInOutError("cannot read the table");
+        struct stat info {};
+        const mode_t mode = fstat(fd, &info) == 0 ? (info.st_mode & 0666) : 0644;
+        files.Remove(temporary);
+        UniqueFd out(open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
+        if (!out)
+            throw EInOutError(std::string("cannot create ") + temporary.string() + ": " + std::strerror(errno));
+        files.Write(out.get(), bytes.data(), bytes.size(), 0);
+        files.Sync(out.get());
+        out.reset();
+        paradox::RenameFileNoReplace(temporary, copy);
+        files.SyncFolder(copy.parent_path());
+    } catch (const Exception& e) {
+        std::error_code ignored;
+        std::filesystem::remove(temporary, ignored);
+        log_.Out("Не удалось сохранить копию таблицы " + copy.string() + ": " + e.message() +
+                 ". Исправление не выполнено");
+        return false;
+    }
+    originalKept_ = fileName_;
+    log_.Out("Копия таблицы до исправления: " + copy.string());
     return true;
 }
 
@@ -320,13 +369,16 @@ struct TTableRepair::TChainWalk {
     bool loop = false;
 };
 
-bool TTableRepair::Analyse(bool verbose)
+bool TTableRepair::Analyse(TReport report)
 {
-    StartAnalysis(verbose);
+    const bool verbose = report != TReport::Silent;
+    StartAnalysis(report);
     if (!ReadHeader())
         return false;
     CountFileBlocks(verbose);
     const TBlockCensus census = BlockPass();
+    if (!HeaderFitsTheBlocks())
+        return false;
     ChooseFirstBlock(census);
     if (verbose)
         log_.Out("Анализ цепочки блоков");
@@ -337,14 +389,16 @@ bool TTableRepair::Analyse(bool verbose)
     return true;
 }
 
-void TTableRepair::StartAnalysis(bool verbose)
+void TTableRepair::StartAnalysis(TReport report)
 {
     buttons_ = {};
     headerSound_ = false;
     blocks_.clear();
     buttons_.Write = buttons_.Correct = buttons_.Import = true;
-    if (verbose)
+    if (report == TReport::Verbose)
         log_.Out("Файл открыт. Чтение заголовка файла");
+    else if (report == TReport::AfterRepair)
+        log_.Out("Анализ таблицы после исправления");
 }
 
 bool TTableRepair::ReadHeader()
@@ -364,9 +418,75 @@ bool TTableRepair::ReadHeader()
         buttons_.Write = buttons_.Correct = false;
         return false;
     }
+    if (const std::string fault = FieldListFault(); !fault.empty()) {
+        RefuseBlockRepairs("Заголовок не сходится со своим списком полей (" + fault + ")");
+        return false;
+    }
     blockBytes_ = asRead_.MaxTableSize * 1024u;
     headerSound_ = true;
     return true;
+}
+
+std::string TTableRepair::FieldListFault() const
+{
+    // The engine's own check of the whole header: the field types and sizes give the record
+    // size, and the file type, version and field list must be ones readers accept. The
+    // counts are what the repair recomputes, so they take no part.
+    std::string header = image_.substr(0, 0x10000);
+    std::fill(header.begin() + kRecordCount, header.begin() + kLastBlock + 2, '\0');
+    try {
+        paradox::detail::ParseHeader(header, fileName_.filename().string());
+    } catch (const paradox::EParadoxError& e) {
+        return e.message();
+    }
+    return {};
+}
+
+void TTableRepair::RefuseBlockRepairs(const std::string& why)
+{
+    log_.Out(why + ". Исправления по такому заголовку губят записи, они отключены. "
+                   "Импортируйте заголовок из backup-а или пустого файла такой же структуры");
+    headerSound_ = false;
+    buttons_ = {};
+    buttons_.Import = true;
+}
+
+bool TTableRepair::HeaderFitsTheBlocks()
+{
+    // With a wrong record, header or block size the blocks are read at the wrong places:
+    // nearly none of them has a possible record count and links that its neighbours return.
+    // A damaged table has a few such blocks among many sound ones. Blocks of zeros say
+    // nothing either way, and a handful of blocks too little to tell.
+    constexpr unsigned MinBlocksToJudge = 4;
+    const int recordSize = asRead_.RecordSize;
+    std::vector<const TBlockHeader*> byNumber(fileBlocks_ + 1, nullptr);
+    for (const TBlockRow& row : blocks_)
+        byNumber[row.Number] = &row.Header;
+    auto linksBack = [&](unsigned to, unsigned from, bool viaPrev) {
+        if (to == 0)
+            return true;
+        if (to > fileBlocks_ || to == from || byNumber[to] == nullptr)
+            return false;
+        return (viaPrev ? byNumber[to]->Next : byNumber[to]->Prev) == from;
+    };
+    unsigned judged = 0;
+    unsigned sound = 0;
+    for (const TBlockRow& row : blocks_) {
+        if (IsBlankBlock(row.Number))
+            continue;
+        ++judged;
+        const int offset = row.Header.LastOffset;
+        const bool possibleCount =
+            offset == -recordSize ||
+            (offset >= 0 && offset % recordSize == 0 && offset <= LastRecordOffsetWhenFull(row.Number));
+        if (possibleCount && linksBack(row.Header.Next, row.Number, false) && linksBack(row.Header.Prev, row.Number, true))
+            ++sound;
+    }
+    if (judged < MinBlocksToJudge || sound * 8 > judged)
+        return true;
+    RefuseBlockRepairs("Размеры в заголовке не подходят к блокам: из " + Num(judged) + " блоков " + Num(judged - sound) +
+                       " выглядят испорченными. Неверен размер записи, заголовка или блока");
+    return false;
 }
 
 void TTableRepair::CountFileBlocks(bool verbose)
@@ -407,6 +527,8 @@ TTableRepair::TBlockCensus TTableRepair::BlockPass()
         census.readable[n] = true;
         census.prevOf[n] = block.Prev;
         blocks_.push_back({static_cast<uint16_t>(n), block});
+        if (IsBlankBlock(n))
+            continue;
         if (block.LastOffset < 0) {
             // An empty block is marked by minus one record; any other negative offset is
             // damage that the correction mends.
@@ -550,6 +672,16 @@ bool TTableRepair::ReadBlockHDR(unsigned n, TBlockHeader& header)
     return true;
 }
 
+bool TTableRepair::IsBlankBlock(unsigned n) const
+{
+    // Zeros throughout read as a block holding one record (offset 0), but no writer leaves a
+    // block so: it is space the file grew by and nobody wrote.
+    const auto from = static_cast<size_t>(BlockPosition(n));
+    const size_t to = std::min(image_.size(), from + blockBytes_);
+    return from < to && std::all_of(image_.begin() + static_cast<std::ptrdiff_t>(from),
+                                    image_.begin() + static_cast<std::ptrdiff_t>(to), [](char c) { return c == 0; });
+}
+
 void TTableRepair::WriteBlockHDR(unsigned n, const TBlockHeader& header)
 {
     std::string bytes(kBlockHeader, '\0');
@@ -621,7 +753,7 @@ void TTableRepair::WriteHeader()
         if (session.Commit())
             log_.Out("Заголовок таблицы записан");
     }
-    Analyse(false);
+    Analyse(TReport::AfterRepair);
 }
 
 void TTableRepair::Correct()
@@ -652,12 +784,12 @@ void TTableRepair::Correct()
             }
         }
         CompleteLastBlock();
-        if (Analyse(false))
+        if (Analyse(TReport::Silent))
             RecordHeader();
         if (session.Commit())
             log_.Out("Корректировка выполнена");
     }
-    Analyse(false);
+    Analyse(TReport::AfterRepair);
 }
 
 void TTableRepair::ClearData()
@@ -670,7 +802,8 @@ void TTableRepair::ClearData()
             return;
         for (unsigned n = 1; n <= fileBlocks_; ++n) {
             TBlockHeader block;
-            if (!ReadBlockHDR(n, block))
+            // A block of zeros holds nothing: made full it would hold only blank rows.
+            if (!ReadBlockHDR(n, block) || IsBlankBlock(n))
                 continue;
             const int full = LastRecordOffsetWhenFull(n);
             if (block.LastOffset != full) {
@@ -681,12 +814,12 @@ void TTableRepair::ClearData()
         }
         CompleteLastBlock();
         // The header gets the counts of the blocks as they now stand.
-        if (Analyse(false))
+        if (Analyse(TReport::Silent))
             RecordHeader();
         if (session.Commit())
             log_.Out("Сброс данных блоков выполнен!");
     }
-    Analyse(false);
+    Analyse(TReport::AfterRepair);
 }
 
 void TTableRepair::ClearStruct()
@@ -709,7 +842,7 @@ void TTableRepair::ClearStruct()
         for (unsigned n = 1; n <= fileBlocks_; ++n) {
             TBlockHeader block;
             if (ReadBlockHDR(n, block))
-                (block.LastOffset >= 0 ? chained : free).push_back({n, block});
+                (block.LastOffset >= 0 && !IsBlankBlock(n) ? chained : free).push_back({n, block});
         }
         for (size_t i = 0; i < chained.size(); ++i) {
             auto& [n, block] = chained[i];
@@ -730,12 +863,12 @@ void TTableRepair::ClearStruct()
         analysed_.LastBlock = static_cast<uint16_t>(chained.empty() ? 0 : chained.back().first);
         RecordHeader();
         WriteFreeList(free.empty() ? 0 : free.front().first);
-        if (Analyse(false))
+        if (Analyse(TReport::Silent))
             RecordHeader();
         if (session.Commit())
             log_.Out("Сброс структуры выполнен!");
     }
-    Analyse(false);
+    Analyse(TReport::AfterRepair);
 }
 
 void TTableRepair::ImportHeader(const std::filesystem::path& source)
@@ -776,7 +909,7 @@ void TTableRepair::ImportHeader(const std::filesystem::path& source)
         if (session.Commit())
             log_.Out("Заголовок таблицы записан");
     }
-    Analyse(true);
+    Analyse(TReport::AfterRepair);
 }
 
 bool TTableRepair::SetAnalysedValue(int row, std::string_view text)

@@ -124,14 +124,27 @@ private:
     bool RollBackLeftoverJournal();
     // Reads the whole file into the working copy.
     bool LoadImage();
+    // Before the first change of a table, copies the file as it stands (`NAME.DB.bak`, or
+    // `NAME.DB.2.bak` ... when older copies exist) so that the repair can be undone.
+    bool KeepOriginal(int fd);
     struct TBlockCensus;
     struct TChainWalk;
 
+    // Silent logs only the findings; the others also the progress and the verdict, after a
+    // repair under a line of its own.
+    enum class TReport { Silent, Verbose, AfterRepair };
+
     // The analysis, step by step: the header, the blocks in file order, the chain from the
     // first block, the counts the header should hold and the verdict.
-    bool Analyse(bool verbose);
-    void StartAnalysis(bool verbose);
+    bool Analyse(TReport report);
+    void StartAnalysis(TReport report);
     bool ReadHeader();
+    // Why the header disagrees with its own field list or cannot be read; empty when sound.
+    std::string FieldListFault() const;
+    // False (and block repairs refused) when nearly every block looks wrong: the sizes in
+    // the header are wrong, not the blocks.
+    bool HeaderFitsTheBlocks();
+    void RefuseBlockRepairs(const std::string& why);
     void CountFileBlocks(bool verbose);
     TBlockCensus BlockPass();
     void ChooseFirstBlock(const TBlockCensus& census);
@@ -139,6 +152,8 @@ private:
     void SetCounts(const TBlockCensus& census, const TChainWalk& chain);
     void LogVerdict();
     bool ReadBlockHDR(unsigned n, TBlockHeader& header);
+    // A block whose header and records are all zeros: it holds no records.
+    bool IsBlankBlock(unsigned n) const;
     void WriteBlockHDR(unsigned n, const TBlockHeader& header);
     // Puts the analysed copy into the header and bumps the change count.
     void RecordHeader();
@@ -159,6 +174,8 @@ private:
     paradox::FileLayer* files_;
     std::filesystem::path fileName_;
     UniqueFd readFd_;
+    // The table whose original the tool has kept since it started.
+    std::filesystem::path originalKept_;
     bool headerSound_ = false;
     // The file's bytes as the analysis read them, with the changes of a repair under way.
     std::string image_;

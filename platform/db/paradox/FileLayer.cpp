@@ -69,16 +69,19 @@ FileLayer& SystemFiles()
     return files;
 }
 
-size_t ReadFileAt(int fd, void* into, size_t size, uint64_t offset) {
+size_t ReadFileAt(int fd, void* into, size_t size, uint64_t offset)
+{
     auto* bytes = static_cast<char*>(into);
     size_t done = 0;
     while (done < size) {
         ssize_t n = ::pread(fd, bytes + done, size - done, static_cast<off_t>(offset + done));
         if (n < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR)
+                continue;
             Fail("cannot read");
         }
-        if (n == 0) break;
+        if (n == 0)
+            break;
         done += static_cast<size_t>(n);
     }
     return done;

@@ -1415,42 +1415,51 @@ void DeleteTable(const fs::path& tableFile)
     }
 }
 
-
-void WriteFileChanges(int fd, const fs::path& tableFile, const std::vector<FileChange>& changes, uint64_t newLength,
-                      FileLayer* layer) {
+void WriteFileChanges(int fd, const fs::path& tableFile, const std::vector<FileChange>& changes,
+                      uint64_t newLength, FileLayer* layer)
+{
     FileLayer& files = layer ? *layer : SystemFiles();
-    struct stat st{};
-    if (::fstat(fd, &st) != 0) FailErrno(tableFile, "cannot examine the table");
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        FailErrno(tableFile, "cannot examine the table");
     const uint64_t oldLength = static_cast<uint64_t>(st.st_size);
     // The old bytes are all read before anything is written, so overlapping changes save
     // the same original bytes and the roll-back order does not matter.
     std::vector<JournalEntry> entries;
     for (const FileChange& change : changes) {
-        if (change.offset >= oldLength) continue;
+        if (change.offset >= oldLength)
+            continue;
         const uint64_t to = std::min<uint64_t>(change.offset + change.bytes.size(), oldLength);
-        entries.push_back({change.offset, ReadAt(fd, to - change.offset, change.offset, tableFile)});
+        entries.push_back(
+            {change.offset, ReadAt(fd, to - change.offset, change.offset, tableFile)});
     }
-    if (newLength < oldLength) entries.push_back({newLength, ReadAt(fd, oldLength - newLength, newLength, tableFile)});
+    if (newLength < oldLength)
+        entries.push_back({newLength, ReadAt(fd, oldLength - newLength, newLength, tableFile)});
     const std::string journalBytes = EncodeJournal(oldLength, entries);
     const fs::path journal = JournalPath(tableFile);
 
     bool journalReady = false;
     try {
-        UniqueFd jfd(::open(journal.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, st.st_mode & 0666));
-        if (!jfd) FailErrno(journal, "cannot create the journal");
+        UniqueFd jfd(
+            ::open(journal.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, st.st_mode & 0666));
+        if (!jfd)
+            FailErrno(journal, "cannot create the journal");
         files.Write(jfd.get(), journalBytes.data(), journalBytes.size(), 0);
         files.Sync(jfd.get());
         jfd.reset();
         files.SyncFolder(journal.parent_path());
         journalReady = true;
-        for (const FileChange& change : changes) files.Write(fd, change.bytes.data(), change.bytes.size(), change.offset);
-        if (newLength != oldLength) files.Truncate(fd, newLength);
+        for (const FileChange& change : changes)
+            files.Write(fd, change.bytes.data(), change.bytes.size(), change.offset);
+        if (newLength != oldLength)
+            files.Truncate(fd, newLength);
         files.Sync(fd);
         files.Remove(journal);
     } catch (const Exception& e) {
         try {
             if (journalReady) {
-                for (const JournalEntry& entry : entries) files.Write(fd, entry.bytes.data(), entry.bytes.size(), entry.offset);
+                for (const JournalEntry& entry : entries)
+                    files.Write(fd, entry.bytes.data(), entry.bytes.size(), entry.offset);
                 files.Truncate(fd, oldLength);
                 files.Sync(fd);
             }

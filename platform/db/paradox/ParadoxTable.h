@@ -312,7 +312,8 @@ struct FileChange {
 // write is rolled back at once when it can be. For tools that mend a file the engine itself
 // cannot read (the repair tool): `fd` is open for reading and writing, and the caller keeps
 // every other reader and writer out while it runs. Throws EParadoxError.
-void WriteFileChanges(int fd, const std::filesystem::path& tableFile, const std::vector<FileChange>& changes,
-                      uint64_t newLength, FileLayer* files = nullptr);
+void WriteFileChanges(int fd, const std::filesystem::path& tableFile,
+                      const std::vector<FileChange>& changes, uint64_t newLength,
+                      FileLayer* files = nullptr);
 
 }  // namespace paradox
