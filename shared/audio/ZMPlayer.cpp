@@ -718,7 +718,7 @@ void TZMPlayer::TryStartChannel(size_t index)
     channel->Start();
 }
 
-bool TZMPlayer::Reschedule()
+bool TZMPlayer::Reschedule(bool rebuilding)
 {
     // Q: the audio between the play position and the mixing head. Counted from the queued
     // bytes, not whole milliseconds, so that a start lands on its piece. While the queue is
@@ -732,6 +732,11 @@ bool TZMPlayer::Reschedule()
     // group could ever be moved later, and a long mix-in would overlap a whole item.
     double floor = -std::numeric_limits<double>::infinity();
     bool first = true;
+    // A start that can no longer be kept asks for a rebuild, which schedules everything
+    // again. In the rebuild itself no other follows: every later channel is then scheduled
+    // from where that one really starts. Left with delays from before (from a length in the
+    // header that turned out longer than the file) they would start seconds late.
+    bool rebuild = false;
     for (size_t i = 0; i < channels_.size(); ++i) {
         TWPChannel& channel = *channels_[i];
         const TChannelState state = channel.State();
@@ -749,15 +754,26 @@ bool TZMPlayer::Reschedule()
         if (!first)
             acc -= double(channel.MixIn());
         first = false;
-        if (state == csSounding && acc > tolerance)
-            return true;
+        if (state == csSounding && acc > tolerance) {
+            if (!rebuilding)
+                return true;
+            // It sounds already: it goes on from now, not from its predecessor's end.
+            rebuild = true;
+            acc = 0;
+        }
         if (state == csScheduled || state == csStarted) {
             acc = std::max(acc, floor);
             if (acc < -tolerance)
                 ShiftSchedule(i, acc);
             channel.SetStartDelay(acc - queued);
-            if (channel.StartDelay() < -4 * tolerance)
-                return true;
+            if (channel.StartDelay() < -4 * tolerance) {
+                if (!rebuilding)
+                    return true;
+                rebuild = true;
+                // A waiting one whose start lies behind the rebuild starts there.
+                if (state == csScheduled)
+                    acc = queued;
+            }
         }
         acc += end - position;
         if (acc < 0) {
@@ -767,7 +783,7 @@ bool TZMPlayer::Reschedule()
         if (channel.OpenFailed())
             floor = acc;
     }
-    return false;
+    return rebuild;
 }
 
 void TZMPlayer::ShiftSchedule(size_t index, double& acc)
@@ -793,7 +809,7 @@ void TZMPlayer::RebuildQueue()
             if (StartedOrSounding(*channel))
                 channel->RewindToBlock(0);
         rebuildKept_ = 0;
-        Reschedule();
+        Reschedule(true);
         return;
     }
     // Asked now rather than taken from the last poll: a sound card plays on by itself, and
@@ -822,7 +838,7 @@ void TZMPlayer::RebuildQueue()
                 if (StartedOrSounding(*channel))
                     channel->RewindToBlock(queued[from]);
         rebuildKept_ = double(from) * blockTime;
-        Reschedule();
+        Reschedule(true);
         rebuildKept_ = 0;
         if (!rewriting || !output_->IsOpen())
             return;

@@ -143,7 +143,9 @@ private:
     }
 
     // The working cycle.
-    bool Reschedule();
+    // True when a start can no longer be kept without rebuilding the queue. Outside a
+    // rebuild it stops there (the rebuild schedules every channel again); in one it goes on.
+    bool Reschedule(bool rebuilding = false);
     void ShiftSchedule(size_t index, double& acc);
     void RebuildQueue();
     bool MixAndQueueBlock();

@@ -13,6 +13,7 @@
 #include "platform/rtl/StoredPath.h"
 #include "platform/testing/TempFolder.h"
 #include "shared/audio/TestTones.h"
+#include "shared/audio/cbAudioFileReader.h"
 
 namespace {
 
@@ -930,4 +931,114 @@ TEST_F(PlayerTest, ARebuildAfterTheLastQueuedAudioOfAChannelDoesNotPlayItsEndAga
     EXPECT_EQ(FirstFrameAbove(rec, 0, 1, kRate), -1) << "silence after the end";
     EXPECT_EQ(FirstFrameAbove(rec, 1, 1, kRate), -1);
     EXPECT_EQ(events, (std::vector<std::string>{"start:A", "mix:A", "stop:A"}));
+}
+
+TEST_F(PlayerTest, AFileEndingBeforeItsHeaderLengthKeepsEveryLaterStartAtItsMixPoint)
+{
+    // A FLAC file cut in half still gives its whole length in its header; its real end is
+    // found only when the mixing head, the queue's length ahead of the air, reaches it. With
+    // a mix-out longer than the queue its mix point has then passed: the next item starts as
+    // soon as it can, and every item after that at its own predecessor's mix point, with no
+    // silence anywhere, a failed item among them included.
+    auto sineOn = [](int side) {
+        return [side](int64_t frame, int channel) -> int16_t {
+            return channel == side ? static_cast<int16_t>(12000 * std::sin(2 * M_PI * 441.0 * double(frame) / kRate))
+                                   : int16_t(0);
+        };
+    };
+    const std::string cut = Tone("cut.flac", 16.0, sineOn(1), kRate, ToneFileKind::Flac);
+    std::filesystem::resize_file(cut, std::filesystem::file_size(cut) / 2);
+    double cutSeconds = 0;
+    {
+        TcbAudioFileReader reader(cut);
+        ASSERT_GT(double(reader.Length()) / 1e7, 15.9) << "the header still gives the whole length";
+        std::vector<uint8_t> buffer(1 << 16);
+        int64_t bytes = 0;
+        while (const int got = reader.Read(buffer.data(), int(buffer.size())))
+            bytes += got;
+        cutSeconds = double(bytes) / (4.0 * kRate);
+        ASSERT_GT(cutSeconds, 6.0);
+        ASSERT_LT(cutSeconds, 10.0);
+    }
+    folder.write("unreadable.wav", std::string(5000, 'x'));
+
+    struct Entry {
+        std::string path;
+        double seconds;  // as heard; 0 for a failed file
+        int side;        // neighbours play on opposite sides
+    };
+    auto song = [&](int index) {
+        return Entry{Tone("s" + std::to_string(index) + ".wav", 8.0, sineOn(index % 2)), 8.0, index % 2};
+    };
+    const Entry truncated{cut, cutSeconds, 1};
+    const Entry failed{folder.file("unreadable.wav").string(), 0, 0};
+    const std::vector<std::vector<Entry>> lists = {
+        {song(0), truncated, song(2), song(3), song(4)},
+        {song(0), truncated, failed, song(2), song(3), song(4), song(5)},
+        {song(0), truncated, song(2), truncated, song(4), song(5), song(6)},
+    };
+    constexpr double kMixOut = 4.0;
+    for (size_t l = 0; l < lists.size(); ++l) {
+        SCOPED_TRACE("list " + std::to_string(l));
+        const std::vector<Entry>& list = lists[l];
+        TZMPlayer local;
+        ASSERT_TRUE(local.SelectDevice("memory"));
+        ASSERT_EQ(local.OpenOutput(), 0);
+        local.OnErrorFile = [](TMediaFileRec&) {};
+        double total = 0;
+        for (size_t i = 0; i < list.size(); ++i) {
+            TMediaFileRec item = Item(list[i].path, "I" + std::to_string(i));
+            item.Mix.MixOut = static_cast<float>(kMixOut);
+            item.Mix.FadeOut = static_cast<float>(kMixOut);
+            item.Mix.EndVolume = 0;
+            ASSERT_TRUE(local.AddChannel(item));
+            total += list[i].seconds;
+        }
+        for (int i = 0; i < int(total * 100); ++i) {
+            clock.Advance(10);
+            local.Pump();
+        }
+        const std::vector<int16_t> rec = dynamic_cast<MemoryOutputDevice*>(local.Output().Device())->PlayedSamples();
+        // Each start as heard: the first crest of its sine on its side after the item before
+        // it on that side has faded out (a crest of 11000 comes 18 frames into the sine).
+        int64_t sideFree[2] = {0, 0};
+        double previousStart = -1;
+        double previousSeconds = 0;
+        bool afterTruncated = false;
+        for (size_t i = 0; i < list.size(); ++i) {
+            if (list[i].seconds == 0)
+                continue;
+            SCOPED_TRACE("item " + std::to_string(i));
+            const int side = list[i].side;
+            const int64_t crest = FirstFrameAbove(rec, side, 11000, sideFree[side]);
+            ASSERT_GE(crest, 0);
+            const double start = double(crest - 18) / kRate;
+            const double mixPoint = previousStart < 0 ? 0 : previousStart + previousSeconds - kMixOut;
+            if (afterTruncated) {
+                // Its mix point had passed when the real end became known: at once then, well
+                // before the 8 s that the header's length would have made it late.
+                EXPECT_GE(start, mixPoint - 0.001);
+                EXPECT_LT(start, mixPoint + kMixOut - 2.5);
+            } else {
+                EXPECT_NEAR(start, mixPoint, 0.002);
+            }
+            afterTruncated = list[i].path == cut;
+            previousStart = start;
+            previousSeconds = list[i].seconds;
+            sideFree[side] = crest + int64_t(list[i].seconds * kRate);
+        }
+        const double end = previousStart + previousSeconds;
+        ASSERT_GE(rec.size(), size_t(2 * (end - 0.1) * kRate));
+        // No silence from the first frame to the last item's fade: every 10 ms hold audio.
+        int64_t quietWindows = 0;
+        for (int64_t w = 0; w + 441 < int64_t((end - 0.5) * kRate); w += 441) {
+            int peak = 0;
+            for (int64_t f = w; f < w + 441; ++f)
+                peak = std::max({peak, std::abs(int(rec[size_t(f * 2)])), std::abs(int(rec[size_t(f * 2 + 1)]))});
+            if (peak < 1000)
+                ++quietWindows;
+        }
+        EXPECT_EQ(quietWindows, 0);
+        EXPECT_EQ(local.ChannelCount(), 0u);
+    }
 }
