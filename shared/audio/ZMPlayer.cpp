@@ -872,7 +872,9 @@ void TZMPlayer::BlockPlayed(const uint8_t* data, int id, int bytes)
         channel->BlockPlayed(id);
         if (i >= channels_.size() || channels_[i].get() != channel)
             continue;
-        if (!StartedOrSounding(*channel))
+        // Only what is heard reaches its mix point: a channel mixed ahead but not yet heard
+        // (a failed file at position 0 is at its end point at once) waits for its first block.
+        if (channel->State() != csSounding)
             continue;
         const int64_t position = channel->GetDecodePosition();
         const int64_t end = channel->EndPoint();

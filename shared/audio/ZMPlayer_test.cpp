@@ -262,6 +262,34 @@ TEST_F(PlayerTest, MissingOrBrokenFileBecomesAnErrorAndTheAirGoesOn)
     }
 }
 
+TEST_F(PlayerTest, AFailedItemReportsErrorMixAndStopInThatOrderWhenItsSlotIsHeard)
+{
+    std::vector<std::pair<std::string, double>> timed;
+    auto heard = [this] {
+        auto* memory = dynamic_cast<MemoryOutputDevice*>(player.Output().Device());
+        return double(memory->Played().size()) / 4 / kRate;
+    };
+    player.OnStartChannel = [&](TMediaFileRec& e) { timed.emplace_back("start:" + e.Title.str(), heard()); };
+    player.OnMixChannel = [&](TMediaFileRec& e) { timed.emplace_back("mix:" + e.Title.str(), heard()); };
+    player.OnStopChannel = [&](TMediaFileRec& e) { timed.emplace_back("stop:" + e.Title.str(), heard()); };
+    player.OnErrorFile = [&](TMediaFileRec& e) { timed.emplace_back("error:" + e.Title.str(), heard()); };
+    TMediaFileRec a = Item(Tone("a.wav", 4.0, LeftLevel(10000)), "A");
+    TMediaFileRec m = Item(folder.file("missing.wav").string(), "M");
+    TMediaFileRec c = Item(Tone("c.wav", 1.0, RightLevel(10000)), "C");
+    ASSERT_TRUE(player.AddChannel(a));
+    ASSERT_TRUE(player.AddChannel(m));
+    ASSERT_TRUE(player.AddChannel(c));
+    Run(7);
+    std::vector<std::string> ofM;
+    for (const auto& [event, seconds] : timed)
+        if (event.back() == 'M') {
+            ofM.push_back(event);
+            // All of them when its slot, A's end at 4 s, is heard.
+            EXPECT_NEAR(seconds, 4.0, 0.1) << event;
+        }
+    EXPECT_EQ(ofM, (std::vector<std::string>{"error:M", "mix:M", "stop:M"}));
+}
+
 TEST_F(PlayerTest, AddChannelRefusesAnEmptyPathAndProbesKeepTheIdCounter)
 {
     TMediaFileRec empty;
