@@ -1,11 +1,16 @@
 #include "platform/audio/PortAudioOutputDevice.h"
 
+#include <alsa/asoundlib.h>
+#include <jack/jack.h>
 #include <portaudio.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <string>
 
 namespace {
 
@@ -62,7 +67,53 @@ std::vector<PortAudioCard> ReadCards()
 
 std::vector<PortAudioCard> cards;
 
+// ALSA and JACK print every failed probe (some sixty lines when no card or server is there)
+// on their own; the listing says once what it found instead.
+extern "C" void QuietAlsa(const char*, int, const char*, int, const char*, ...) {}
+extern "C" void QuietJack(const char*) {}
+
+void QuietenSoundLibraries()
+{
+    snd_lib_error_set_handler(QuietAlsa);
+    jack_set_error_function(QuietJack);
+    jack_set_info_function(QuietJack);
+    // Listing must not start a JACK server of its own; a station's server is started by the
+    // station, and a test's by the test.
+    setenv("JACK_NO_START_SERVER", "1", 0);
+}
+
+// One line when the listing's result is new: at the first listing and when a rescan finds
+// something else.
+void LogCards(bool started, const std::vector<PortAudioCard>& found)
+{
+    static std::string lastLine;
+    std::string line;
+    if (!started) {
+        line = "Sound cards: the sound system could not be started";
+    } else {
+        std::string interfaces;
+        for (int i = 0; i < Pa_GetHostApiCount(); ++i)
+            if (const PaHostApiInfo* api = Pa_GetHostApiInfo(i))
+                interfaces += (interfaces.empty() ? "" : ", ") + std::string(api->name) + " " +
+                              std::to_string(api->deviceCount);
+        line = "Sound cards: " + std::to_string(found.size()) +
+               " usable (devices per interface: " + (interfaces.empty() ? "none" : interfaces) + ")";
+        for (const PortAudioCard& card : found)
+            line += "; " + card.name;
+    }
+    if (line == lastLine)
+        return;
+    lastLine = line;
+    std::fprintf(stderr, "%s\n", line.c_str());
+}
+
 }  // namespace
+
+bool SoundCardsHidden()
+{
+    const char* value = std::getenv("ZM_SOUND_CARDS");
+    return value && std::strcmp(value, "none") == 0;
+}
 
 bool EnsurePortAudio(bool rescan)
 {
@@ -78,15 +129,19 @@ bool EnsurePortAudio(bool rescan)
         paStarted = false;
     }
     if (!paStarted) {
+        QuietenSoundLibraries();
         paStarted = Pa_Initialize() == paNoError;
         startedAt = now;
         cards = paStarted ? ReadCards() : std::vector<PortAudioCard>();
+        LogCards(paStarted, cards);
     }
     return paStarted;
 }
 
 std::vector<PortAudioCard> PortAudioCards(bool rescan)
 {
+    if (SoundCardsHidden())
+        return {};
     EnsurePortAudio(rescan);
     std::lock_guard lock(paMutex);
     return cards;

@@ -62,5 +62,9 @@ struct PortAudioCard {
     std::string name;
     int index;
 };
-// The sound cards that play 44.1 kHz stereo 16-bit, read when PortAudio last started.
+// The sound cards that play 44.1 kHz stereo 16-bit, read when PortAudio last started; none
+// (and PortAudio never started) while the sound cards are hidden.
 std::vector<PortAudioCard> PortAudioCards(bool rescan);
+// The environment variable ZM_SOUND_CARDS=none hides every sound card: unit tests set it, so
+// they run the same way on a machine with a card as on one without.
+bool SoundCardsHidden();
