@@ -53,12 +53,25 @@ void TZMPlayer::TimerTick()
     if (busy_)
         return;
     busy_ = true;
+    // A failing tick must not stop the timer that keeps the air going, but it is counted and
+    // logged: the first failure, and then each one whose reason differs from the last logged.
+    std::string failure;
     try {
         Pump();
         if (OnIdle)
             OnIdle(*this);
+    } catch (const std::exception& e) {
+        failure = e.what();
     } catch (...) {
-        // A failing tick must not stop the timer that keeps the air going.
+        failure = "unknown failure";
+    }
+    if (!failure.empty()) {
+        ++pumpFailures_;
+        if (failure != lastPumpFailure_) {
+            qWarning("Player %d: the pump failed (%llu so far): %s", Index,
+                     static_cast<unsigned long long>(pumpFailures_), failure.c_str());
+            lastPumpFailure_ = failure;
+        }
     }
     busy_ = false;
 }
@@ -146,7 +159,7 @@ void TZMPlayer::Resume()
     if (output_->IsPaused())
         output_->Restart();
     paused_ = false;
-    resync_ = 1;
+    resync_ = rsRebuild;
 }
 
 void TZMPlayer::Stop()
@@ -154,7 +167,7 @@ void TZMPlayer::Stop()
     if (!output_->IsOpen())
         return;
     output_->Reset();
-    resync_ = 1;
+    resync_ = rsRebuild;
 }
 
 double TZMPlayer::LevelLeft() const
@@ -171,14 +184,14 @@ double TZMPlayer::LevelRight() const
     return output_->LevelRight();
 }
 
-int TZMPlayer::PlayState() const
+TPlayState TZMPlayer::PlayState() const
 {
     if (paused_)
-        return 2;
+        return psPaused;
     for (const auto& channel : channels_)
         if (StartedOrSounding(*channel))
-            return 1;
-    return 0;
+            return psPlaying;
+    return psStopped;
 }
 
 TWPChannel* TZMPlayer::FindChannel(int id) const
@@ -290,7 +303,7 @@ bool TZMPlayer::AddAndPlay(TMediaFileRec& item)
     if (channels_.size() > 1) {
         std::rotate(channels_.begin(), channels_.end() - 1, channels_.end());
     }
-    resync_ = 1;
+    resync_ = rsRebuild;
     return true;
 }
 
@@ -301,11 +314,11 @@ void TZMPlayer::RemoveChannel(int id)
             continue;
         if (channels_[i]->State() == csSounding) {
             channels_[i]->Stop(0);
-            resync_ = 1;
+            resync_ = rsRebuild;
         } else if (channels_[i]->State() == csStarted) {
             // Already mixed into the queue but not heard yet: the queue is rebuilt without
             // it, or it would still go on air and break off when the old queue runs out.
-            resync_ = 1;
+            resync_ = rsRebuild;
         }
         if (i < channels_.size() && channels_[i]->Id() == id) {
             std::unique_ptr<TWPChannel> channel = std::move(channels_[i]);
@@ -324,21 +337,21 @@ void TZMPlayer::StopChannel(int id)
     if (channel->State() != csStopped)
         channel->Stop(0);
     if (!onlyScheduled)
-        resync_ = 1;
+        resync_ = rsRebuild;
 }
 
 void TZMPlayer::StopAll()
 {
     for (size_t i = 0; i < channels_.size(); ++i)
         channels_[i]->Stop(0);
-    resync_ = 1;
+    resync_ = rsRebuild;
 }
 
 void TZMPlayer::StopAllAndFlush()
 {
     for (size_t i = 0; i < channels_.size(); ++i) {
         if (StartedOrSounding(*channels_[i]))
-            resync_ = 1;
+            resync_ = rsRebuild;
         channels_[i]->Stop(0);
     }
     if (output_->IsOpen())
@@ -357,7 +370,7 @@ void TZMPlayer::FadeOutChannel(int id, double seconds)
     item.Mix.EndVolume = 0;
     item.Mix.NoAutoMix = true;
     channel->SetItem(item);
-    resync_ = 1;
+    resync_ = rsRebuild;
 }
 
 void TZMPlayer::FadeOutAll()
@@ -416,7 +429,7 @@ bool TZMPlayer::UpdateChannelItem(TMediaFileRec& item)
         return false;
     channel->SetItem(item);
     if (channel->State() == csSounding)
-        resync_ = 1;
+        resync_ = rsRebuild;
     return true;
 }
 
@@ -431,7 +444,7 @@ void TZMPlayer::ApplyChannelMix(TMediaFileRec& item)
     if (position < channel->StartPos())
         channel->Seek(channel->StartPos());
     if (playing && (channel->EndPoint() < position || position < channel->StartPos() + channel->FadeIn()))
-        resync_ = 1;
+        resync_ = rsRebuild;
     else
         RequestCheck();
 }
@@ -488,7 +501,7 @@ void TZMPlayer::SeekMs(int id, int64_t ms)
     const bool wasSounding = channel->State() == csSounding;
     channel->Seek(target);
     if (wasSounding)
-        resync_ = 1;
+        resync_ = rsRebuild;
 }
 
 double TZMPlayer::FirstLength() const
@@ -509,7 +522,7 @@ void TZMPlayer::SeekFirst(double seconds)
     int64_t target = static_cast<int64_t>(std::nearbyint(seconds * kUnitsPerSecond));
     target = std::min(std::max(target, channel.StartPos()), channel.Length());
     if (channel.State() == csSounding)
-        resync_ = 1;
+        resync_ = rsRebuild;
     channel.Seek(target);
 }
 
@@ -537,7 +550,7 @@ void TZMPlayer::MuteChannel(int id, bool mute)
 {
     if (TWPChannel* channel = FindChannel(id)) {
         channel->SetMuteVolume(mute ? 0 : 100);
-        resync_ = 1;
+        resync_ = rsRebuild;
     }
 }
 
@@ -546,7 +559,7 @@ void TZMPlayer::SetChannelGainDb(int id, float db)
     if (TWPChannel* channel = FindChannel(id)) {
         channel->SetGainDb(db);
         if (channel->State() != csStopped)
-            resync_ = 1;
+            resync_ = rsRebuild;
     }
 }
 
@@ -591,7 +604,7 @@ void TZMPlayer::TakeChannels(TChannelList& list)
 void TZMPlayer::RequestResync(bool force)
 {
     if (force) {
-        resync_ = 1;
+        resync_ = rsRebuild;
         return;
     }
     size_t notSounding = 0;
@@ -604,7 +617,7 @@ void TZMPlayer::RequestResync(bool force)
             if (notSounding == channels_.size())
                 RequestCheck();
             else
-                resync_ = 1;
+                resync_ = rsRebuild;
             return;
         }
     }
@@ -628,11 +641,11 @@ void TZMPlayer::Pump()
     if (!output_->IsOpen())
         return;
     output_->Poll();
-    if (resync_ == 2)
-        resync_ = Reschedule() ? 1 : 0;
-    if (resync_ == 1) {
+    if (resync_ == rsCheck)
+        resync_ = Reschedule() ? rsRebuild : rsNone;
+    if (resync_ == rsRebuild) {
         RebuildQueue();
-        resync_ = 0;
+        resync_ = rsNone;
     }
     if (channels_.empty() && !KeepQueueFilled)
         return;
@@ -724,7 +737,7 @@ bool TZMPlayer::Reschedule(bool rebuilding)
     // bytes, not whole milliseconds, so that a start lands on its piece. While the queue is
     // rebuilt the head is at the rebuild position, behind the blocks left as they were.
     double queued = rebuildKept_;
-    if (resync_ != 1 && output_->IsOpen() && output_->Rate() > 0)
+    if (resync_ != rsRebuild && output_->IsOpen() && output_->Rate() > 0)
         queued = double(output_->QueuedBytes()) * 10000.0 / (output_->Rate() * 4.0);
     const double tolerance = std::trunc(pieceTime_ * 10);
     double acc = 0;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QString>
+
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -311,7 +313,7 @@ TEST_F(PlayerTest, PauseAndResumeKeepTheAudioWhole)
     ASSERT_TRUE(player.AddChannel(a));
     Run(1);
     player.Pause();
-    EXPECT_EQ(player.PlayState(), 2);
+    EXPECT_EQ(player.PlayState(), psPaused);
     const size_t before = Recording().size();
     Run(2);
     EXPECT_EQ(Recording().size(), before);  // nothing plays while paused
@@ -379,7 +381,7 @@ TEST_F(PlayerTest, StopAllAndFlushSilencesAtOnce)
     const std::vector<int16_t> rec = Recording();
     EXPECT_EQ(FirstFrameAbove(rec, 0, 1, int64_t(heard / 2)), -1);
     EXPECT_EQ(events, (std::vector<std::string>{"start:A", "mix:A", "stop:A"}));
-    EXPECT_EQ(player.PlayState(), 0);
+    EXPECT_EQ(player.PlayState(), psStopped);
 }
 
 TEST_F(PlayerTest, CrossfadeOfConvertedFilesHasNoGapAndNoClick)
@@ -674,9 +676,28 @@ TEST_F(PlayerTest, LevelsBlockReportsAndTheTimerTick)
     EXPECT_NEAR(left, -90.3, 0.01);
     EXPECT_EQ(player.PlayingChannelId(), a.ChannelId);
     EXPECT_EQ(player.ActiveCount(false), 1);
-    // A failing handler does not stop the tick.
+    // A failing handler does not stop the tick: every failure is counted, and logged once
+    // while its reason stays the same.
+    static std::vector<std::string> warnings;
+    warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType type, const QMessageLogContext&, const QString& text) {
+            if (type == QtWarningMsg)
+                warnings.push_back(text.toStdString());
+        });
     player.OnIdle = [&](TZMPlayer&) { throw std::runtime_error("handler failed"); };
+    for (int i = 0; i < 3; ++i) {
+        clock.Advance(10);
+        EXPECT_NO_THROW(player.TimerTick());
+    }
+    player.OnIdle = [&](TZMPlayer&) { throw std::runtime_error("another failure"); };
     EXPECT_NO_THROW(player.TimerTick());
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(player.PumpFailures(), 4u);
+    ASSERT_EQ(warnings.size(), 2u);
+    EXPECT_NE(warnings[0].find("handler failed"), std::string::npos) << warnings[0];
+    EXPECT_NE(warnings[1].find("another failure"), std::string::npos) << warnings[1];
+    EXPECT_EQ(blocks, 22) << "the pump went on";
 }
 
 TEST_F(PlayerTest, AddAndPlayStartsAtOnceOverWhatPlays)
