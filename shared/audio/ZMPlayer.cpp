@@ -132,7 +132,12 @@ void TZMPlayer::SetBlockBytes(int bytes)
 
 int TZMPlayer::OpenOutput()
 {
-    return output_->Open();
+    const int code = output_->Open();
+    // Opened again after the device failed: what its queue held was never heard, so the
+    // channels go on from their first piece not heard.
+    if (code == 0 && !channels_.empty())
+        resync_ = rsRebuild;
+    return code;
 }
 
 void TZMPlayer::CloseOutput()
