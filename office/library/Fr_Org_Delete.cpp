@@ -51,7 +51,6 @@ TF_Org_Delete::TF_Org_Delete(QWidget* parent) : QDialog(parent)
         rgLayout->addWidget(Modes[i]);
         connect(Modes[i], &QRadioButton::toggled, this, &TF_Org_Delete::RGClick);
     }
-    Modes[0]->setChecked(true);
 
     GB = new QGroupBox(Q("Папка назначения"), this);
     GB->setObjectName("GB");
@@ -89,6 +88,7 @@ TF_Org_Delete::TF_Org_Delete(QWidget* parent) : QDialog(parent)
     layout->addWidget(rg);
     layout->addWidget(GB);
     layout->addLayout(buttons);
+    Modes[0]->setChecked(true);
     RGClick();
     if (Lang)
         Lang->Translate(*this);
