@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "office/rotation/PlayLister_Types.h"
@@ -198,6 +199,12 @@ private:
     TSlotAnalysis& AnalysisRecord(int hour, int position);
     void Progress(const std::string& text, int percent);
     void Idle();
+
+    // Where each path and each artist text stands in the history (day × 24 + hour, once for
+    // every row), so that a history rule counts its matches without walking the rows.
+    void IndexHistory();
+    std::unordered_map<std::string_view, std::vector<uint16_t>> historyPaths_;
+    std::unordered_map<std::string_view, std::vector<uint16_t>> historyArtists_;
 
     TRandomSource random_;
     std::vector<TUnfilledSlot> unfilled_;
