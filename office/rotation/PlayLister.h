@@ -213,7 +213,8 @@ private:
     TSlotAnalysis* current_ = nullptr;
 };
 
-// Generates the date from the template into EditList (which the workbench emptied); the
-// unfilled slots, if any, are given back for the error list. True when all were filled.
+// Generates the date from the template into EditList (which the workbench emptied), with the
+// progress window; the unfilled slots are given back for the error list. True when all were
+// filled.
 bool MakeDayPlayList(const std::string& patternName, bool quickSelection, bool incompleteAnalysis, TDateTime date,
-                     std::vector<TUnfilledSlot>* unfilled = nullptr);
+                     std::vector<TUnfilledSlot>* unfilled);
