@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
+#include <QListWidget>
+#include <QLabel>
 #include <QPushButton>
+#include <QRadioButton>
 
 #include "office/rotation/FCalcPatternWindow.h"
+#include "office/rotation/F_EditRotateWindow.h"
 #include "office/rotation/FrAnalyzeWindow.h"
 #include "office/rotation/PlayListerWindow.h"
 #include "office/rotation/RotationTestSupport.h"
@@ -113,6 +117,42 @@ TEST_F(RotationWindows, EstimateWindowWarnsWithoutCategories)
         return mrOk;
     });
     ShowRotationEstimate("Day");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RotationWindows, RotationPageReordersShufflesAndAsksFirst)
+{
+    for (int r : {3, 2, 1})
+        RotationStation::AddRow(rtBaseSong, {{"FName", "s" + std::to_string(r)}, {"FArtist", std::string("A")},
+                                             {"FCategory", std::string("Pop")}, {"FPath", "\\s" + std::to_string(r)},
+                                             {"FRotate", int64_t{r}}});
+    TFr_EditRotate page;
+    page.Random = [](int) { return 0; };
+    page.Init();
+    page.ListRoot->setCurrentRow(0);
+    EXPECT_EQ(page.LabSlip->text().toStdString(), "КОРНЕВАЯ");
+    EXPECT_EQ(page.ListSong->Cells(0, 1), "s3 - A");
+    page.DropSong(1, 3);
+    EXPECT_EQ(page.ListSong->Cells(0, 3), "s3 - A");
+    EXPECT_EQ(RotationStation::Rows(rtBaseSong, "FName, FRotate", "FRotate"),
+              (std::vector<std::vector<SqlValue>>{{"s3", int64_t{1}}, {"s1", int64_t{2}}, {"s2", int64_t{3}}}));
+    station.dialogs.Answer(mrNo);
+    page.SBRebuild->click();
+    EXPECT_EQ(page.ListSong->Cells(0, 1), "s2 - A");
+    station.dialogs.Answer(mrYes);
+    page.SBClearMemory->click();
+    EXPECT_EQ(page.ListSong->Cells(1, 1), "-");
+    station.dialogs.AnswerForm([](QDialog& form) {
+        auto& dialog = static_cast<TF_SetMemorySong&>(form);
+        dialog.RGCategory[1]->setChecked(true);
+        EXPECT_EQ(dialog.Options().Category, "Pop");
+        return mrCancel;
+    });
+    page.SBSetMemory->click();
+    EXPECT_EQ(station.dialogs.unansweredCount(), 0u);
 }
 
 }  // namespace
