@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "office/rotation/FCalcPattern.h"
+#include "office/rotation/RotationGrid.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Grids.h"
 #include "shared/Engine.h"
@@ -16,15 +17,7 @@ TFCalcPatternForm::TFCalcPatternForm(QWidget* parent) : QDialog(parent)
     setWindowTitle("Расчет ротации песен без учета защит");
     resize(600, 420);
     auto* layout = new QVBoxLayout(this);
-    SGRes = new TStringGrid(this);
-    SGRes->setObjectName("SGRes");
-    SGRes->SetColCount(5);
-    SGRes->SetRowCount(2);
-    SGRes->SetFixedRows(1);
-    SGRes->SetFixedCols(0);
-    const char* header[] = {"№№", "Категория", "Обращений", "Песен", "К-Ротации (в сутках)"};
-    for (int c = 0; c < 5; ++c)
-        SGRes->SetCells(c, 0, header[c]);
+    SGRes = MakeListGrid(this, "SGRes", {"№№", "Категория", "Обращений", "Песен", "К-Ротации (в сутках)"});
     layout->addWidget(SGRes, 1);
     SBClose = new QPushButton("Закрыть", this);
     SBClose->setObjectName("SBClose");

@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "office/rotation/PlayLister.h"
+#include "office/rotation/RotationGrid.h"
 #include "office/shell/DataBase.h"
 #include "office/shell/FRMessage.h"
 #include "platform/ui/Dialogs.h"
@@ -28,16 +29,7 @@ TFr_EditRotate::TFr_EditRotate(QWidget* parent) : QWidget(parent), Random(System
     SrSong = new QLineEdit(this);
     SrSong->setObjectName("SrSong");
     centre->addWidget(SrSong);
-    ListSong = new TStringGrid(this);
-    ListSong->setObjectName("ListSong");
-    ListSong->SetColCount(4);
-    ListSong->SetRowCount(2);
-    ListSong->SetFixedRows(1);
-    ListSong->SetFixedCols(0);
-    ListSong->SetOptions(goFixedVertLine | goFixedHorzLine | goVertLine | goHorzLine | goRowSelect);
-    const char* header[] = {"Наименование-Исполнитель", "В плейлисте", "Остаток", "Дата"};
-    for (int c = 0; c < 4; ++c)
-        ListSong->SetCells(c, 0, header[c]);
+    ListSong = MakeListGrid(this, "ListSong", {"Наименование-Исполнитель", "В плейлисте", "Остаток", "Дата"});
     ListSong->viewport()->installEventFilter(this);
     centre->addWidget(ListSong, 1);
     layout->addLayout(centre, 1);

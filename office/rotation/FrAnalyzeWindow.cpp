@@ -6,6 +6,7 @@
 #include <QSplitter>
 #include <QVBoxLayout>
 
+#include "office/rotation/RotationGrid.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Grids.h"
 #include "shared/Engine.h"
@@ -21,16 +22,7 @@ TFrAnalyze::TFrAnalyze(const TPlayListerData& data, QWidget* parent) : QDialog(p
     auto* top = new QWidget(splitter);
     auto* topLayout = new QVBoxLayout(top);
     topLayout->setContentsMargins(0, 0, 0, 0);
-    SG = new TStringGrid(top);
-    SG->setObjectName("SG");
-    SG->SetColCount(4);
-    SG->SetRowCount(2);
-    SG->SetFixedRows(1);
-    SG->SetFixedCols(0);
-    SG->SetOptions(goFixedVertLine | goFixedHorzLine | goVertLine | goHorzLine | goRowSelect);
-    const char* header[] = {"№№", "Наименование", "Исполнитель", "Штраф"};
-    for (int c = 0; c < 4; ++c)
-        SG->SetCells(c, 0, header[c]);
+    SG = MakeListGrid(top, "SG", {"№№", "Наименование", "Исполнитель", "Штраф"});
     topLayout->addWidget(SG, 1);
     auto* search = new QHBoxLayout;
     SBTop = new QPushButton(top);
@@ -46,14 +38,7 @@ TFrAnalyze::TFrAnalyze(const TPlayListerData& data, QWidget* parent) : QDialog(p
     search->addWidget(EFndArt, 1);
     search->addWidget(SBNext);
     topLayout->addLayout(search);
-    SGDetails = new TStringGrid(splitter);
-    SGDetails->setObjectName("SGDetails");
-    SGDetails->SetColCount(2);
-    SGDetails->SetRowCount(2);
-    SGDetails->SetFixedRows(1);
-    SGDetails->SetFixedCols(0);
-    SGDetails->SetCells(0, 0, "Детали нарушения");
-    SGDetails->SetCells(1, 0, "Штраф");
+    SGDetails = MakeListGrid(splitter, "SGDetails", {"Детали нарушения", "Штраф"});
     connect(SG, &TStringGrid::SelectionChanged, this, [this] { SGClick(); });
     connect(EFndName, &QLineEdit::textChanged, this, [this] { FindInSG(SG->Row()); });
     connect(EFndArt, &QLineEdit::textChanged, this, [this] { FindInSG(SG->Row()); });

@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "office/rotation/PlayLister_Types.h"
+#include "office/rotation/RotationGrid.h"
 #include "office/shell/DataBase.h"
 #include "office/shell/FRMessage.h"
 #include "platform/db/sql/Query.h"
@@ -15,23 +16,6 @@
 
 std::function<bool(TSongCard&)> SlippingEditSongCard;
 
-namespace {
-
-TStringGrid* MakeGrid(QWidget* owner, const std::vector<const char*>& header)
-{
-    auto* grid = new TStringGrid(owner);
-    grid->SetColCount(static_cast<int>(header.size()));
-    grid->SetRowCount(2);
-    grid->SetFixedRows(1);
-    grid->SetFixedCols(0);
-    grid->SetOptions(goFixedVertLine | goFixedHorzLine | goVertLine | goHorzLine | goRowSelect);
-    for (size_t c = 0; c < header.size(); ++c)
-        grid->SetCells(static_cast<int>(c), 0, header[c]);
-    return grid;
-}
-
-}  // namespace
-
 TFPlayListerWindow::TFPlayListerWindow(const std::vector<TUnfilledSlot>& unfilled, QWidget* parent) : QDialog(parent)
 {
     setObjectName("FPlayLister");
@@ -39,8 +23,7 @@ TFPlayListerWindow::TFPlayListerWindow(const std::vector<TUnfilledSlot>& unfille
     setMinimumSize(400, 300);
     resize(560, 400);
     auto* layout = new QVBoxLayout(this);
-    SGPList = MakeGrid(this, {"№№", "Час", "Позиция", "Причина отказа"});
-    SGPList->setObjectName("SGPList");
+    SGPList = MakeListGrid(this, "SGPList", {"№№", "Час", "Позиция", "Причина отказа"});
     layout->addWidget(SGPList, 1);
     BtnCancel = new QPushButton("Закрыть", this);
     BtnCancel->setObjectName("BtnCancel");
@@ -83,8 +66,8 @@ TFPlayLister_Slipping::TFPlayLister_Slipping(std::vector<TSlipInfoRec> moved, QW
     setMinimumSize(650, 300);
     resize(760, 420);
     auto* layout = new QVBoxLayout(this);
-    SGPList = MakeGrid(this, {"№№", "Наименование", "Исполнитель", "Из категории", "В категорию", "Схождение"});
-    SGPList->setObjectName("SGPList");
+    SGPList = MakeListGrid(this, "SGPList",
+                           {"№№", "Наименование", "Исполнитель", "Из категории", "В категорию", "Схождение"});
     layout->addWidget(SGPList, 1);
     auto* buttons = new QHBoxLayout;
     BtnEdit = new QPushButton("Редактировать карточку файла", this);
