@@ -519,6 +519,8 @@ void TFPlayLister::FreeMemoryADJ()
     for (auto& day : History)
         for (auto& hour : day)
             hour.clear();
+    historyPaths_.clear();
+    historyArtists_.clear();
 }
 
 int TFPlayLister::GetIndexProtect(std::string_view name) const
@@ -598,8 +600,22 @@ void TFPlayLister::OrderFlowAndSave()
         }
 }
 
+void TFPlayLister::IndexHistory()
+{
+    historyPaths_.clear();
+    historyArtists_.clear();
+    for (size_t d = 0; d < History.size(); ++d)
+        for (size_t h = 0; h < 24; ++h)
+            for (const TOldListItem& item : History[d][h]) {
+                const auto place = static_cast<uint16_t>(d * 24 + h);
+                historyPaths_[item.Path].push_back(place);
+                historyArtists_[item.Artist.view()].push_back(place);
+            }
+}
+
 void TFPlayLister::Construct_Automatic_List()
 {
+    IndexHistory();
     TPattern& pattern = Data.Pattern;
     for (TFormatHour& hour : pattern.Hours)
         for (TPatternSlot& slot : hour.Slots)
@@ -862,6 +878,10 @@ TFPlayLister::Neighbour TFPlayLister::Get_Delta_OldList(int offset) const
 void TFPlayLister::CheckInOldList(const TSongCard& song, int hour, int offset, int code, int32_t weight,
                                   Judgement& j) const
 {
+    const auto& index = code == 8 ? historyArtists_ : historyPaths_;
+    const auto found = index.find(code == 8 ? song.Element.Artist.view() : song.Element.Path.view());
+    if (found == index.end())
+        return;
     const int back = std::abs(offset);
     const int D = back - 1;
     std::vector<std::pair<int, int>> places;
@@ -894,18 +914,28 @@ void TFPlayLister::CheckInOldList(const TSongCard& song, int hour, int offset, i
         break;
     default: return;
     }
-    for (const auto& [day, h] : places)
-        for (const TOldListItem& item : History[static_cast<size_t>(day)][static_cast<size_t>(h)]) {
-            const bool match = code == 8 ? item.Artist == song.Element.Artist.view() : item.Path == song.Element.Path.view();
-            if (match)
+    for (const auto& [day, h] : places) {
+        const uint16_t place = static_cast<uint16_t>(day * 24 + h);
+        for (uint16_t at : found->second)
+            if (at == place)
                 j.Add(static_cast<uint8_t>(code), weight);
-        }
+    }
 }
 
 bool TFPlayLister::CheckArts(const Neighbour& song, const Neighbour& other) const
 {
     if (!HasValue(song.artist) || !HasValue(other.artist))
         return false;
+    auto related = [this](std::string_view x, std::string_view y) {
+        if (x == y)
+            return true;
+        for (const TRelatedPair& pair : RelatedPairs)
+            if ((pair.First == x && pair.Second == y) || (pair.Second == x && pair.First == y))
+                return true;
+        return false;
+    };
+    if (song.groupId <= 0 && other.groupId <= 0)
+        return related(song.artist, other.artist);
     std::vector<std::string_view> a{song.artist};
     if (song.groupId > 0)
         FillDuet(a, song.groupId);
@@ -913,13 +943,9 @@ bool TFPlayLister::CheckArts(const Neighbour& song, const Neighbour& other) cons
     if (other.groupId > 0)
         FillDuet(b, other.groupId);
     for (std::string_view x : a)
-        for (std::string_view y : b) {
-            if (x == y)
+        for (std::string_view y : b)
+            if (related(x, y))
                 return true;
-            for (const TRelatedPair& pair : RelatedPairs)
-                if ((pair.First == x && pair.Second == y) || (pair.Second == x && pair.First == y))
-                    return true;
-        }
     return false;
 }
 

@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "office/rotation/PlayLister_Types.h"
@@ -199,6 +200,12 @@ private:
     void Progress(const std::string& text, int percent);
     void Idle();
 
+    // Where each path and each artist text stands in the history (day × 24 + hour, once for
+    // every row), so that a history rule counts its matches without walking the rows.
+    void IndexHistory();
+    std::unordered_map<std::string_view, std::vector<uint16_t>> historyPaths_;
+    std::unordered_map<std::string_view, std::vector<uint16_t>> historyArtists_;
+
     TRandomSource random_;
     std::vector<TUnfilledSlot> unfilled_;
     // Floating categories whose member order changed, written with the day.
@@ -206,7 +213,8 @@ private:
     TSlotAnalysis* current_ = nullptr;
 };
 
-// Generates the date from the template into EditList (which the workbench emptied); the
-// unfilled slots, if any, are given back for the error list. True when all were filled.
+// Generates the date from the template into EditList (which the workbench emptied), with the
+// progress window; the unfilled slots are given back for the error list. True when all were
+// filled.
 bool MakeDayPlayList(const std::string& patternName, bool quickSelection, bool incompleteAnalysis, TDateTime date,
-                     std::vector<TUnfilledSlot>* unfilled = nullptr);
+                     std::vector<TUnfilledSlot>* unfilled);
