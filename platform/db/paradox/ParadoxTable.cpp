@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -22,6 +23,13 @@
 namespace fs = std::filesystem;
 
 namespace paradox {
+
+namespace {
+std::atomic<int> defaultLockTimeoutMs{10000};
+}
+
+int DefaultLockTimeoutMs() { return defaultLockTimeoutMs.load(); }
+void SetDefaultLockTimeoutMs(int ms) { defaultLockTimeoutMs.store(ms < 0 ? 0 : ms); }
 
 using namespace detail;
 
