@@ -11,6 +11,7 @@
 #include "platform/rtl/ProgramFolder.h"
 #include "platform/rtl/Text.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/Forms.h"
 #include "platform/ui/Graphics.h"
 #include "shared/APHeadLabel.h"
 #include "shared/Engine.h"
@@ -165,9 +166,9 @@ void ApplyColorTheme(QWidget& window)
     uint32_t back = ThemeColors[tcBack];
     uint32_t high = ThemeColors[tcPanHigh];
     for (QWidget* widget : window.findChildren<QWidget*>()) {
-        const std::string className = widget->metaObject()->className();
+        const std::string className = ComponentClassName(*widget);
         const int tag = widget->property("tag").toInt();
-        if (className == "QFrame") {
+        if (className == "TPanel") {
             uint32_t* colour = tag == 1 ? &high : &back;
             SetColors(*widget, colour, Contrast(*colour));
         } else if (className == "TAPHeadLabel") {
@@ -176,12 +177,13 @@ void ApplyColorTheme(QWidget& window)
                 label->Gradient().SetEndColor(static_cast<TColor>(ThemeColors[tcBtnTop]));
                 label->Gradient().SetStartColor(static_cast<TColor>(ThemeColors[tcBtnBot]));
             }
-        } else if (className == "QToolButton") {
+        } else if (className == "TSpeedButton") {
             if (tag == 0)
                 SetColors(*widget, nullptr, Contrast(ThemeColors[tcBtnBot]));
-        } else if (className == "QLabel" || className == "QTabWidget" || className == "QTabBar") {
+        } else if (className == "TLabel" || className == "TTabSheet" || className == "TPageControl" ||
+                   className == "TTabControl") {
             SetColors(*widget, nullptr, Contrast(back));
-        } else if (className == "QTreeView" || className == "QTreeWidget") {
+        } else if (className == "TTreeView") {
             if (tag == 1)
                 SetColors(*widget, &back, Contrast(back));
         } else if (className == "TStringGrid") {

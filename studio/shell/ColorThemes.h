@@ -30,11 +30,8 @@ std::string LoadColorTheme(const std::string& name, std::array<uint32_t, ThemeCo
 bool SaveColorTheme(const std::string& name, const std::array<uint32_t, ThemeColorCount>& colors);
 uint32_t ParseThemeColor(const std::string& text, int index);
 std::string ThemeColorText(uint32_t color);
-// Applies ThemeColors to every child of the window whose class is one of the themed ones,
-// matched by exact class name, not by inheritance. The Qt classes stand for the original
-// ones: QFrame for the panel, QToolButton for the speed button, QLabel for the label,
-// QTabWidget and QTabBar for the page and tab controls, QTreeView and QTreeWidget for the
-// tree; the "tag" property is the original's Tag.
+// Applies ThemeColors to every child of the window whose class (ComponentClassName) is one
+// of the themed ones, matched exactly, not by inheritance; the "tag" property is the Tag.
 void ApplyColorTheme(QWidget& window);
 // "Auto colors" of the editor: the button gradient from the background colour.
 void AutoButtonColors(std::array<uint32_t, ThemeColorCount>& colors);

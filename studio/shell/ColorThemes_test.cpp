@@ -6,6 +6,7 @@
 #include <QLabel>
 
 #include "platform/rtl/IniFile.h"
+#include "platform/ui/Forms.h"
 #include "platform/testing/TempFolder.h"
 
 namespace {
@@ -72,7 +73,9 @@ TEST(ColorThemes, ApplyingSetsPanelsByTagAndLeavesSubclassesAlone)
     ThemeColors[tcPanHigh] = 0xFFFFFF;
     QWidget window;
     auto* plain = new QFrame(&window);
+    SetComponentClass(*plain, "TPanel");
     auto* high = new QFrame(&window);
+    SetComponentClass(*high, "TPanel");
     high->setProperty("tag", 1);
     auto* label = new QLabel(&window);
     ApplyColorTheme(window);

@@ -49,3 +49,7 @@ std::string HotKeyText(int index, bool preferUser);
 const THotKey& ActiveHotKey(int index);
 // The caption, and unless the hot keys are off, " (" + the combination + ")".
 std::string HotKeyHint(int index);
+
+// The Qt key sequence of a combination (Qt's key and modifier bits combined); 0 for a key
+// code that has no Qt key.
+int HotKeyToQtKey(const THotKey& key);
