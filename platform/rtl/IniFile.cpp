@@ -190,8 +190,25 @@ void TIniFile::Refresh()
     }
 }
 
+void TIniFile::BeginUpdate()
+{
+    ++updateDepth_;
+}
+
+void TIniFile::EndUpdate()
+{
+    if (updateDepth_ > 0 && --updateDepth_ == 0 && savePending_) {
+        savePending_ = false;
+        Save();
+    }
+}
+
 void TIniFile::Save()
 {
+    if (updateDepth_ > 0) {
+        savePending_ = true;
+        return;
+    }
     std::string text;
     const char* eol = content_->crlf ? "\r\n" : "\n";
     for (const Line& line : content_->lines) {

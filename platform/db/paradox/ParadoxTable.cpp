@@ -6,6 +6,7 @@
 #include <unistd.h>
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -24,6 +25,13 @@
 namespace fs = std::filesystem;
 
 namespace paradox {
+
+namespace {
+std::atomic<int> defaultLockTimeoutMs{10000};
+}
+
+int DefaultLockTimeoutMs() { return defaultLockTimeoutMs.load(); }
+void SetDefaultLockTimeoutMs(int ms) { defaultLockTimeoutMs.store(ms < 0 ? 0 : ms); }
 
 using namespace detail;
 

@@ -158,11 +158,16 @@ enum class OpenMode {
                 // processes wait (and time out) for their writes
 };
 
+// The lock wait of tables opened without a wait of their own (the SQL layer's). A program
+// whose interface thread must not stall longer than its audio queue sets it shorter.
+int DefaultLockTimeoutMs();
+void SetDefaultLockTimeoutMs(int ms);
+
 struct OpenOptions {
     OpenMode mode = OpenMode::ReadWrite;
     // How long to wait for another writer's or reader's lock before EParadoxError (0: fail
     // at once when the lock is taken).
-    int lockTimeoutMs = 10000;
+    int lockTimeoutMs = DefaultLockTimeoutMs();
     // Where file changes go; nullptr = the real file system. Tests pass a failing layer.
     FileLayer* files = nullptr;
 };
