@@ -12,7 +12,7 @@
 
 namespace {
 
-const std::filesystem::path DemoFolder = std::filesystem::path(__FILE__).parent_path().parent_path() / "scripts" / "demo";
+const std::filesystem::path DemoFolder = std::filesystem::path(ZM_SOURCE_DIR) / "scripts" / "demo";
 
 } // namespace
 
