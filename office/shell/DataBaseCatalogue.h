@@ -40,12 +40,21 @@ struct TTableFieldDef {
     std::string defaultValue;  // up to 32 characters; written into empty cells at every check
 };
 
+// The area of the programs a table belongs to.
+enum class TTableGroup : uint8_t {
+    None = 0,
+    MusicAndSchedule = 1,
+    Minilists = 2,
+    Texts = 3,
+    Advertising = 4,
+};
+
 // One catalogue entry.
 struct TTableDescriptor {
     std::string name;         // table name, also the file name without ".db"
     std::string description;  // Russian caption shown to users
     std::string key;          // primary key columns joined by "," without blanks
-    uint8_t group = 0;        // 0 none, 1 music and schedule, 2 minilists, 3 texts, 4 advertising
+    TTableGroup group = TTableGroup::None;
     std::vector<TTableFieldDef> fields;  // in creation order
 };
 

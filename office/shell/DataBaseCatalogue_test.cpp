@@ -26,7 +26,7 @@ TEST(TableCatalogue, AdvEndsSharesTheColumnsOfAdvStarts)
     EXPECT_EQ(ends->name, "AdvEnds");
     EXPECT_EQ(ends->description, "База вылетов");
     EXPECT_EQ(ends->key, "FGroup,FName");
-    EXPECT_EQ(ends->group, 4);
+    EXPECT_EQ(ends->group, TTableGroup::Advertising);
     ASSERT_EQ(ends->fields.size(), 15u);
     for (size_t i = 0; i < ends->fields.size(); ++i) {
         EXPECT_EQ(ends->fields[i].name, starts->fields[i].name);
@@ -77,7 +77,7 @@ TEST(TableCatalogue, EveryTableHasItsNameCaptionKeyGroupAndColumnCount)
         ASSERT_NE(d, nullptr);
         EXPECT_EQ(d->name, expected[number].name);
         EXPECT_EQ(d->key, expected[number].key);
-        EXPECT_EQ(d->group, expected[number].group);
+        EXPECT_EQ(static_cast<int>(d->group), expected[number].group);
         EXPECT_EQ(d->fields.size(), expected[number].columns);
         EXPECT_FALSE(d->description.empty());
         std::set<std::string> names;
@@ -114,8 +114,8 @@ TEST(TableCatalogue, SharedColumnListsDifferOnlyInNameCaptionAndGroup)
 {
     auto editList = GetTableDescriptor(13);
     auto playList = GetTableDescriptor(14);
-    EXPECT_EQ(editList->group, 0);
-    EXPECT_EQ(playList->group, 1);
+    EXPECT_EQ(editList->group, TTableGroup::None);
+    EXPECT_EQ(playList->group, TTableGroup::MusicAndSchedule);
     ASSERT_EQ(editList->fields.size(), playList->fields.size());
     for (size_t i = 0; i < editList->fields.size(); ++i)
         EXPECT_EQ(editList->fields[i].name, playList->fields[i].name);

@@ -2,7 +2,8 @@
 // on-disk SQLite table holding the same rows, in the same run, so their ratio can be read
 // off directly:
 //   (a) SELECT with WHERE on two columns and ORDER BY over 50,000 rows shaped like BaseSong;
-//   (b) 10,000 single-row INSERT statements into a report table (SQLite: rollback journal);
+//   (b) 10,000 single-row INSERT statements into a report table (SQLite: rollback journal),
+//       and the same rows through a table object's Append and Post;
 //   (c) opening a 50,000-row table and walking it (TTable against stepping SELECT *), once
 //       with the table already read by the thread and once reading the file afresh.
 
@@ -287,6 +288,37 @@ void BM_B_Insert_Paradox(benchmark::State& state)
     }
 }
 
+// The same rows through a table object: Append, set the fields, Post, one statement each.
+void BM_B_AppendPost_Paradox(benchmark::State& state)
+{
+    Folder folder;
+    int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const std::string path = (folder.path / ("Post_" + std::to_string(++round) + ".db")).string();
+        {
+            TQuery create;
+            create.SQL.Add(CreateStatement("\"" + path + "\"", ReportColumns()));
+            create.ExecSQL();
+        }
+        TTable table;
+        table.TableName = path;
+        table.Open();
+        state.ResumeTiming();
+        for (int i = 0; i < ReportInserts; ++i) {
+            std::vector<SqlValue> row = ReportRow(i);
+            table.Append();
+            table.Fields(0).SetAsInteger(std::get<int64_t>(row[0]));
+            table.Fields(1).SetAsInteger(std::get<int64_t>(row[1]));
+            table.Fields(2).SetAsInteger(std::get<int64_t>(row[2]));
+            table.Fields(3).SetAsFloat(std::get<double>(row[3]));
+            for (int c = 4; c < 12; ++c)
+                table.Fields(c).SetAsString(std::get<std::string>(row[size_t(c)]));
+            table.Post();
+        }
+    }
+}
+
 void BM_B_Insert_SQLite(benchmark::State& state)
 {
     Folder folder;
@@ -372,6 +404,7 @@ void BM_C_Walk_SQLite(benchmark::State& state)
 BENCHMARK(BM_A_Select_Paradox)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_A_Select_SQLite)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_B_Insert_Paradox)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_B_AppendPost_Paradox)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_B_Insert_SQLite)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_C_Walk_Paradox)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_C_FirstOpen_Paradox)->Unit(benchmark::kMillisecond);

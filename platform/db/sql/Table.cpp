@@ -141,6 +141,21 @@ size_t FindOurRecord(const paradox::TableSnapshot& base, const paradox::TableSna
 
 }  // namespace
 
+void TTable::CommitAndFollow(paradox::WriteStatement& write)
+{
+    // Our snapshot is let go first: with no one else holding the table's records the engine
+    // brings them up to date in place, where a held snapshot would make it copy them all,
+    // which made each Post cost the whole table.
+    snapshot_.reset();
+    try {
+        write.Commit();
+    } catch (...) {
+        TakeSnapshot();
+        throw;
+    }
+    TakeSnapshot();
+}
+
 void TTable::PostRecord(std::vector<SqlValue>& values, bool inserting)
 {
     CheckWritable("Post");
@@ -156,8 +171,7 @@ void TTable::PostRecord(std::vector<SqlValue>& values, bool inserting)
             id = FindOurRecord(write.Base(), *snapshot_, Position());
             write.Update(id, record);
         }
-        write.Commit();
-        TakeSnapshot();
+        CommitAndFollow(write);
         SetPosition(id);
     } catch (const EDatabaseError& e) {
         throw EDatabaseError(DisplayName() + ": Post: " + e.message());
@@ -192,8 +206,7 @@ void TTable::Delete()
         paradox::WriteStatement write(*table_);
         size_t id = FindOurRecord(write.Base(), *snapshot_, Position());
         write.Delete(id);
-        write.Commit();
-        TakeSnapshot();
+        CommitAndFollow(write);
         SetPosition(id);
     } catch (const EDatabaseError& e) {
         throw EDatabaseError(DisplayName() + ": Delete: " + e.message());

@@ -10,6 +10,7 @@
 namespace paradox {
 class ParadoxTable;
 class TableSnapshot;
+class WriteStatement;
 }
 
 // A table file walked record by record in its own order. Each Post, Delete and EmptyTable
@@ -60,6 +61,7 @@ protected:
 private:
     struct Cache;
     void TakeSnapshot();
+    void CommitAndFollow(paradox::WriteStatement& write);
     void CheckWritable(const char* operation) const;
 
     std::shared_ptr<paradox::ParadoxTable> table_;
