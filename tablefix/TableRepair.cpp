@@ -393,6 +393,8 @@ void TTableRepair::StartAnalysis(TReport report)
 {
     buttons_ = {};
     headerSound_ = false;
+    hasMemo_ = false;
+    findings_ = 0;
     blocks_.clear();
     buttons_.Write = buttons_.Correct = buttons_.Import = true;
     if (report == TReport::Verbose)
@@ -427,7 +429,7 @@ bool TTableRepair::ReadHeader()
     return true;
 }
 
-std::string TTableRepair::FieldListFault() const
+std::string TTableRepair::FieldListFault()
 {
     // The engine's own check of the whole header: the field types and sizes give the record
     // size, and the file type, version and field list must be ones readers accept. The
@@ -435,7 +437,7 @@ std::string TTableRepair::FieldListFault() const
     std::string header = image_.substr(0, 0x10000);
     std::fill(header.begin() + kRecordCount, header.begin() + kLastBlock + 2, '\0');
     try {
-        paradox::detail::ParseHeader(header, fileName_.filename().string());
+        hasMemo_ = paradox::detail::ParseHeader(header, fileName_.filename().string()).hasMemo;
     } catch (const paradox::EParadoxError& e) {
         return e.message();
     }
@@ -510,7 +512,7 @@ void TTableRepair::CountFileBlocks(bool verbose)
     if (verbose)
         log_.Out("Анализ структуры блоков");
     if (tail > 0)
-        log_.Out("Файл кончается внутри блока " + Num((fileSize - asRead_.HeaderSize) / blockBytes_ + 1) + ": в нём " +
+        Finding("Файл кончается внутри блока " + Num((fileSize - asRead_.HeaderSize) / blockBytes_ + 1) + ": в нём " +
                  Num(tail) + " байт из " + Num(blockBytes_));
     analysed_.FileBlocks = static_cast<uint16_t>(fileBlocks_);
     analysed_.RecordCount = 0;
@@ -533,19 +535,19 @@ TTableRepair::TBlockCensus TTableRepair::BlockPass()
             // An empty block is marked by minus one record; any other negative offset is
             // damage that the correction mends.
             if (block.LastOffset != -recordSize)
-                log_.Out("Неверный размер данных в блоке " + Num(n) + ". Выполните корректировку данных");
+                Finding("Неверный размер данных в блоке " + Num(n) + ". Выполните корректировку данных");
             continue;
         }
         int offset = block.LastOffset;
         const int full = LastRecordOffsetWhenFull(n);
         if (offset > full) {
-            log_.Out("Неверный размер данных в блоке " + Num(n) + ". Выполните корректировку данных");
+            Finding("Неверный размер данных в блоке " + Num(n) + ". Выполните корректировку данных");
             offset = full;
         }
         if (offset < 0)
             continue;  // a last block cut so short that no record fits
         if (offset % recordSize != 0) {
-            log_.Out("Неверный размер данных в блоке! " + Num(n) + ". Выполните сброс данных блоков");
+            Finding("Неверный размер данных в блоке! " + Num(n) + ". Выполните сброс данных блоков");
             buttons_.ClearData = true;
         }
         census.holdsData[n] = true;
@@ -577,7 +579,7 @@ TTableRepair::TChainWalk TTableRepair::ChainPass(const TBlockCensus& census)
     analysed_.LastBlock = 0;
     for (unsigned current = analysed_.FirstBlock; current != 0;) {
         if (current > fileBlocks_) {
-            log_.Out("Ссылка на блок " + Num(current) + " за пределами файла" +
+            Finding("Ссылка на блок " + Num(current) + " за пределами файла" +
                      (previous ? " в блоке " + Num(previous) : std::string()) + ". Выполните сброс структуры таблицы");
             buttons_.ClearStruct = true;
             break;
@@ -588,12 +590,12 @@ TTableRepair::TChainWalk TTableRepair::ChainPass(const TBlockCensus& census)
         analysed_.LastBlock = static_cast<uint16_t>(current);
         if (!walk.onChain[current]) {
             if (block.Prev != previous) {
-                log_.Out("Неверная ссылка на предыдущий блок в блоке " + Num(current) +
+                Finding("Неверная ссылка на предыдущий блок в блоке " + Num(current) +
                          ". Выполните сброс структуры таблицы");
                 buttons_.ClearStruct = true;
             }
             if (!census.holdsData[current]) {
-                log_.Out("Пустой блок " + Num(current) + " в цепочке блоков. Выполните сброс структуры таблицы");
+                Finding("Пустой блок " + Num(current) + " в цепочке блоков. Выполните сброс структуры таблицы");
                 buttons_.ClearStruct = true;
             }
             walk.onChain[current] = true;
@@ -603,7 +605,7 @@ TTableRepair::TChainWalk TTableRepair::ChainPass(const TBlockCensus& census)
         ++walk.blocks;
         walk.records += census.recordsIn[current];
         if (++steps > fileBlocks_) {
-            log_.Out("Обнаружено зацикливание блоков. Выполните инициализацию блоков");
+            Finding("Обнаружено зацикливание блоков. Выполните инициализацию блоков");
             buttons_.ClearStruct = true;
             walk.loop = true;
             break;
@@ -628,10 +630,16 @@ void TTableRepair::SetCounts(const TBlockCensus& census, const TChainWalk& chain
     analysed_.RecordCount = static_cast<int32_t>(chain.records);
     for (unsigned n = 1; n <= fileBlocks_; ++n) {
         if (census.holdsData[n] && !chain.onChain[n]) {
-            log_.Out("Блок " + Num(n) + " с данными не входит в цепочку блоков. Выполните сброс структуры таблицы");
+            Finding("Блок " + Num(n) + " с данными не входит в цепочку блоков. Выполните сброс структуры таблицы");
             buttons_.ClearStruct = true;
         }
     }
+}
+
+void TTableRepair::Finding(const std::string& line)
+{
+    ++findings_;
+    log_.Out(line);
 }
 
 void TTableRepair::LogVerdict()
@@ -651,11 +659,19 @@ void TTableRepair::LogVerdict()
     compare(asRead_.LastBlock == analysed_.LastBlock, "Неверный указатель на последний блок");
     if (differs) {
         log_.Out("Выполните запись новых данных или корректировку");
+    } else if (findings_ > 0) {
+        // The counts agree, but readers would stumble over what the block passes found.
+        log_.Out("Заголовок сходится с блоками, но файл повреждён: выполните исправления, указанные выше");
     } else {
         log_.Out("Если данные значения и анализа совпадают, то файл");
         log_.Out("целый. Иначе- импортируйте заголовок из backup-а");
         log_.Out("или пустого файла такой же структуры");
     }
+    // Only the table file is examined: what lies in the files beside it is not known.
+    if (asRead_.FileType == kFileTypeKeyed)
+        log_.Out("Индекс таблицы (.PX) не проверяется: цел ли он, анализ сказать не может");
+    if (hasMemo_)
+        log_.Out("Файл мемо-полей (.MB) не проверяется: целы ли тексты мемо-полей, анализ сказать не может");
 }
 
 bool TTableRepair::ReadBlockHDR(unsigned n, TBlockHeader& header)

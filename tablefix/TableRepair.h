@@ -140,7 +140,7 @@ private:
     void StartAnalysis(TReport report);
     bool ReadHeader();
     // Why the header disagrees with its own field list or cannot be read; empty when sound.
-    std::string FieldListFault() const;
+    std::string FieldListFault();
     // False (and block repairs refused) when nearly every block looks wrong: the sizes in
     // the header are wrong, not the blocks.
     bool HeaderFitsTheBlocks();
@@ -151,6 +151,8 @@ private:
     TChainWalk ChainPass(const TBlockCensus& census);
     void SetCounts(const TBlockCensus& census, const TChainWalk& chain);
     void LogVerdict();
+    // Logs something the analysis found wrong; the verdict counts them.
+    void Finding(const std::string& line);
     bool ReadBlockHDR(unsigned n, TBlockHeader& header);
     // A block whose header and records are all zeros: it holds no records.
     bool IsBlankBlock(unsigned n) const;
@@ -177,6 +179,8 @@ private:
     // The table whose original the tool has kept since it started.
     std::filesystem::path originalKept_;
     bool headerSound_ = false;
+    bool hasMemo_ = false;
+    unsigned findings_ = 0;
     // The file's bytes as the analysis read them, with the changes of a repair under way.
     std::string image_;
     std::vector<paradox::FileChange> changes_;

@@ -80,6 +80,41 @@ TEST_F(TableRepairTest, SoundTableAgreesWithItsHeader)
     ExpectReadable(file, Quantities(Records));
 }
 
+struct TVerdictCase {
+    const char* name;
+    std::function<void(const std::filesystem::path&)> damage;
+    const char* says;
+};
+
+// "Sound" means what readers need is there: a header they accept, counts that agree and
+// blocks without findings. What the analysis cannot check it says it cannot.
+TEST_F(TableRepairTest, SoundVerdictOnlyWhereReadersFindWhatTheyNeed)
+{
+    const std::vector<TVerdictCase> cases = {
+        {"file type byte", [](const auto& file) { PatchBytes(file, 4, std::string(1, '\x07')); },
+         "not a Paradox data table"},
+        {"field type in the list", [](const auto& file) { PatchBytes(file, 0x78, std::string(1, '\x07')); },
+         "unknown type of field 1"},
+        {"over-full block counted as full", [](const auto& file) { PatchBlock(file, 2, {3, 1, 84 * 12}); },
+         "Неверный размер данных в блоке 2"},
+        {"keyed table: its index is not checked",
+         [](const auto& file) {
+             PatchBytes(file, 4, std::string(1, '\0'));
+             PatchU16(file, 0x23, 1);
+         },
+         "Индекс таблицы (.PX) не проверяется"},
+    };
+    for (const TVerdictCase& c : cases) {
+        std::filesystem::remove(folder.file("SONGS.DB"));
+        const auto file = Make();
+        c.damage(file);
+        Analyse(file);
+        EXPECT_TRUE(log.Has(c.says)) << c.name << testing::PrintToString(log.lines);
+        const bool readersNeedMore = std::string(c.name).find("keyed") == std::string::npos;
+        EXPECT_EQ(log.Has("целый."), !readersNeedMore) << c.name;
+    }
+}
+
 TEST_F(TableRepairTest, AnalysisNeverWritesTheFile)
 {
     const auto file = Make();
@@ -215,6 +250,7 @@ struct TOffsetDamage {
     const char* finding;
     int16_t corrected;
     int lostFrom, lostTo;  // records no longer on the table after the repair
+    bool leftEmptyOnTheChain;  // the block is then empty and must be relinked off the chain
 };
 
 class OffsetDamageTest : public TableRepairTest, public testing::WithParamInterface<TOffsetDamage> {};
@@ -236,6 +272,13 @@ TEST_P(OffsetDamageTest, CorrectionPutsTheOffsetBackInRange)
     ExpectReadable(file, Quantities(Records, d.lostFrom, d.lostTo));
 
     Analyse(file);
+    EXPECT_EQ(log.Has("Пустой блок " + std::to_string(d.block) + " в цепочке блоков"), d.leftEmptyOnTheChain);
+    if (d.leftEmptyOnTheChain) {
+        EXPECT_FALSE(log.Has("целый."));
+        repair.ClearStruct();
+        ExpectReadable(file, Quantities(Records, d.lostFrom, d.lostTo));
+        Analyse(file);
+    }
     EXPECT_TRUE(log.Has("целый."));
 }
 
@@ -243,13 +286,13 @@ INSTANTIATE_TEST_SUITE_P(
     Offsets, OffsetDamageTest,
     testing::Values(
         // Block 2 claims one record more than fits (format capacity: 84 records).
-        TOffsetDamage{"OverFull", 2, 84 * 12, "Неверный размер данных в блоке ", 83 * 12, 0, 0},
-        TOffsetDamage{"FarOverFull", 2, 30000, "Неверный размер данных в блоке ", 83 * 12, 0, 0},
+        TOffsetDamage{"OverFull", 2, 84 * 12, "Неверный размер данных в блоке ", 83 * 12, 0, 0, false},
+        TOffsetDamage{"FarOverFull", 2, 30000, "Неверный размер данных в блоке ", 83 * 12, 0, 0, false},
         // Not a multiple of the record size: lowered to the record below.
-        TOffsetDamage{"NotMultiple", 4, 47 * 12 - 5, "Неверный размер данных в блоке! ", 46 * 12, 299, 300},
+        TOffsetDamage{"NotMultiple", 4, 47 * 12 - 5, "Неверный размер данных в блоке! ", 46 * 12, 299, 300, false},
         // A negative offset other than the empty mark: the block is empty.
-        TOffsetDamage{"Negative", 4, -5, "Неверный размер данных в блоке ", -12, 252, 300},
-        TOffsetDamage{"VeryNegative", 4, -30000, "Неверный размер данных в блоке ", -12, 252, 300}),
+        TOffsetDamage{"Negative", 4, -5, "Неверный размер данных в блоке ", -12, 252, 300, true},
+        TOffsetDamage{"VeryNegative", 4, -30000, "Неверный размер данных в блоке ", -12, 252, 300, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TableRepairTest, ShortLastBlockCountsOnlyTheRecordsPresent)
