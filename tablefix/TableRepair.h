@@ -18,7 +18,7 @@ class FileLayer;
 // from the data blocks.
 struct TTableHeader {
     uint16_t RecordSize = 0;
-    uint16_t HeaderSize = 0;   // the first data block starts here
+    uint16_t HeaderSize = 0;  // the first data block starts here
     uint8_t FileType = 0;
     uint8_t MaxTableSize = 0;  // block size in KB
     int32_t RecordCount = 0;
@@ -86,7 +86,8 @@ class TTableRepair {
 public:
     // lockWaitMs: how long a repair waits for other programs to let go of the table.
     // files: where the repair's writes go (nullptr: the real file system).
-    explicit TTableRepair(TRepairLog& log, int lockWaitMs = 2000, paradox::FileLayer* files = nullptr);
+    explicit TTableRepair(TRepairLog& log, int lockWaitMs = 2000,
+                          paradox::FileLayer* files = nullptr);
     ~TTableRepair();
     TTableRepair(const TTableRepair&) = delete;
     TTableRepair& operator=(const TTableRepair&) = delete;
