@@ -113,6 +113,10 @@ TEST_F(Form1Test, RelinkingFromTheWindow)
     ASSERT_TRUE(form.ButClearStruct->isEnabled());
     form.ButClearStruct->click();
     EXPECT_TRUE(LogHas("Сброс структуры выполнен!"));
+    // The log says where the original was kept and ends with the repaired table's verdict.
+    EXPECT_TRUE(LogHas("Копия таблицы до исправления: " + file.string() + ".bak"));
+    EXPECT_TRUE(form.Memo->toPlainText().endsWith("или пустого файла такой же структуры"));
+    EXPECT_FALSE(form.ButClearStruct->isEnabled());
     EXPECT_EQ(Cell(form.SGBlocks, 2, 1), "4");
     EXPECT_EQ(PxlibQuantities(file), Quantities(300));
 }
