@@ -17,7 +17,8 @@ struct TFixtureTable {
     int records = 0;
 };
 
-std::filesystem::path WriteFixtureTable(const std::filesystem::path& file, const TFixtureTable& table);
+std::filesystem::path WriteFixtureTable(const std::filesystem::path& file,
+                                        const TFixtureTable& table);
 
 // Damage and inspection of raw bytes.
 void PatchBytes(const std::filesystem::path& file, long long offset, const std::string& bytes);

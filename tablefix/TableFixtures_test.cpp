@@ -32,7 +32,9 @@ std::filesystem::path WriteFixtureTable(const std::filesystem::path& file, const
     using namespace paradox;
     CreateOptions options;
     options.blockSizeKb = static_cast<uint8_t>(t.blockKb);
-    ParadoxTable::Create(file, {{"NAME", FieldType::Alpha, t.recordSize - 2}, {"QTY", FieldType::Short, 2}}, options);
+    ParadoxTable::Create(
+        file, {{"NAME", FieldType::Alpha, t.recordSize - 2}, {"QTY", FieldType::Short, 2}},
+        options);
     auto table = ParadoxTable::Open(file);
     WriteStatement statement(*table);
     for (int i = 0; i < t.records; ++i)
@@ -61,7 +63,8 @@ void PatchS32(const std::filesystem::path& file, long long offset, int32_t value
 {
     std::string bytes(4, '\0');
     for (int i = 0; i < 4; ++i)
-        bytes[static_cast<size_t>(i)] = static_cast<char>((static_cast<uint32_t>(value) >> (8 * i)) & 0xFF);
+        bytes[static_cast<size_t>(i)] =
+            static_cast<char>((static_cast<uint32_t>(value) >> (8 * i)) & 0xFF);
     PatchBytes(file, offset, bytes);
 }
 

@@ -35,7 +35,8 @@ bool LockWholeFile(int fd, int waitMs)
     lock.l_len = 0;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
     while (fcntl(fd, F_OFD_SETLK, &lock) != 0) {
-        if ((errno != EAGAIN && errno != EACCES && errno != EINTR) || std::chrono::steady_clock::now() >= deadline)
+        if ((errno != EAGAIN && errno != EACCES && errno != EINTR) ||
+            std::chrono::steady_clock::now() >= deadline)
             return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
@@ -57,7 +58,10 @@ bool ReadWholeFile(int fd, std::string& bytes)
     return true;
 }
 
-std::string Num(long long value) { return std::to_string(value); }
+std::string Num(long long value)
+{
+    return std::to_string(value);
+}
 
 // Why a header cannot be analysed or written; empty when its sizes are usable.
 std::string HeaderFault(const TTableHeader& header)
@@ -108,29 +112,43 @@ TTableHeaderBytes EncodeTableHeader(const TTableHeader& h)
 std::string HeaderRowCaption(int row)
 {
     static const char* const captions[HeaderRowCount] = {
-        "Размер 1 записи", "Размер заголовка",   "Тип файла",     "Максимальный размер", "Количество записей",
-        "Блоков с данными", "Блоков записи", "Первый блок", "Последний блок"};
+        "Размер 1 записи",     "Размер заголовка",   "Тип файла",
+        "Максимальный размер", "Количество записей", "Блоков с данными",
+        "Блоков записи",       "Первый блок",        "Последний блок"};
     return row >= 1 && row <= HeaderRowCount ? captions[row - 1] : std::string();
 }
 
 std::string HeaderRowValue(const TTableHeader& h, int row)
 {
     switch (row) {
-    case 1: return Num(h.RecordSize);
-    case 2: return Num(h.HeaderSize);
-    case 3: return Num(h.FileType);
-    // A table holds at most 65536 blocks, so each KB of block is 64 MB of table.
-    case 4: return Num(h.MaxTableSize * 64) + " Мб";
-    case 5: return Num(h.RecordCount);
-    case 6: return Num(h.DataBlocks);
-    case 7: return Num(h.FileBlocks);
-    case 8: return Num(h.FirstBlock);
-    case 9: return Num(h.LastBlock);
-    default: return {};
+        case 1:
+            return Num(h.RecordSize);
+        case 2:
+            return Num(h.HeaderSize);
+        case 3:
+            return Num(h.FileType);
+        // A table holds at most 65536 blocks, so each KB of block is 64 MB of table.
+        case 4:
+            return Num(h.MaxTableSize * 64) + " Мб";
+        case 5:
+            return Num(h.RecordCount);
+        case 6:
+            return Num(h.DataBlocks);
+        case 7:
+            return Num(h.FileBlocks);
+        case 8:
+            return Num(h.FirstBlock);
+        case 9:
+            return Num(h.LastBlock);
+        default:
+            return {};
     }
 }
 
-bool HeaderRowEditable(int row) { return row >= 5 && row <= HeaderRowCount; }
+bool HeaderRowEditable(int row)
+{
+    return row >= 5 && row <= HeaderRowCount;
+}
 
 // A repair's hold on the file: a writable handle and the lock that keeps the table engine
 // out, both released when the repair ends. A table another program keeps busy, or one
@@ -141,9 +159,10 @@ public:
     {
         owner.changes_.clear();
         if (std::filesystem::exists(paradox::JournalPath(owner.fileName_))) {
-            owner.log_.Out("Рядом с таблицей лежит журнал незаконченной записи " +
-                           paradox::JournalPath(owner.fileName_).string() +
-                           ". Откройте таблицу в программе, чтобы завершить запись, и повторите анализ");
+            owner.log_.Out(
+                "Рядом с таблицей лежит журнал незаконченной записи " +
+                paradox::JournalPath(owner.fileName_).string() +
+                ". Откройте таблицу в программе, чтобы завершить запись, и повторите анализ");
             return;
         }
         UniqueFd fd(open(owner.fileName_.c_str(), O_RDWR | O_CLOEXEC));
@@ -152,7 +171,8 @@ public:
             return;
         }
         if (!LockWholeFile(fd.get(), owner.lockWaitMs_)) {
-            owner.log_.Out("Таблица занята другой программой. Закройте ZMOffice и ZMStudio и повторите");
+            owner.log_.Out(
+                "Таблица занята другой программой. Закройте ZMOffice и ZMStudio и повторите");
             return;
         }
         // The analysis was made without the lock: a table changed since then (another
@@ -160,7 +180,8 @@ public:
         struct stat now {};
         struct stat analysed {};
         std::string bytes;
-        const bool same = fstat(fd.get(), &now) == 0 && fstat(owner.readFd_.get(), &analysed) == 0 &&
+        const bool same = fstat(fd.get(), &now) == 0 &&
+                          fstat(owner.readFd_.get(), &analysed) == 0 &&
                           now.st_dev == analysed.st_dev && now.st_ino == analysed.st_ino &&
                           ReadWholeFile(fd.get(), bytes) && bytes == owner.image_;
         if (!same) {
@@ -188,10 +209,11 @@ public:
             return false;
         }
         try {
-            paradox::WriteFileChanges(fd_.get(), owner_.fileName_, owner_.changes_, owner_.image_.size(),
-                                      owner_.files_);
+            paradox::WriteFileChanges(fd_.get(), owner_.fileName_, owner_.changes_,
+                                      owner_.image_.size(), owner_.files_);
         } catch (const paradox::EParadoxError& e) {
-            owner_.log_.Out("Ошибка записи в файл, таблица оставлена без изменений: " + e.message());
+            owner_.log_.Out("Ошибка записи в файл, таблица оставлена без изменений: " +
+                            e.message());
             owner_.changes_.clear();
             fd_.reset();
             owner_.RollBackLeftoverJournal();
@@ -209,8 +231,7 @@ private:
 
 TTableRepair::TTableRepair(TRepairLog& log, int lockWaitMs, paradox::FileLayer* files)
     : log_(log), lockWaitMs_(lockWaitMs), files_(files)
-{
-}
+{}
 
 TTableRepair::~TTableRepair() = default;
 
@@ -259,8 +280,7 @@ bool TTableRepair::RollBackLeftoverJournal()
         options.mode = paradox::OpenMode::ReadOnly;
         options.lockTimeoutMs = lockWaitMs_;
         paradox::ParadoxTable::Open(fileName_, options);
-    } catch (const paradox::EParadoxError&) {
-    }
+    } catch (const paradox::EParadoxError&) {}
     if (std::filesystem::exists(journal))
         return false;
     log_.Out("Незаконченная запись в таблицу отменена по журналу " + journal.string());
@@ -292,7 +312,8 @@ bool TTableRepair::KeepOriginal(int fd)
         files.Remove(temporary);
         UniqueFd out(open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
         if (!out)
-            throw EInOutError(std::string("cannot create ") + temporary.string() + ": " + std::strerror(errno));
+            throw EInOutError(std::string("cannot create ") + temporary.string() + ": " +
+                              std::strerror(errno));
         files.Write(out.get(), bytes.data(), bytes.size(), 0);
         files.Sync(out.get());
         out.reset();
@@ -332,7 +353,8 @@ void TTableRepair::Put(long long offset, const std::string& bytes)
 
 long long TTableRepair::BlockPosition(unsigned n) const
 {
-    return static_cast<long long>(analysed_.HeaderSize) + static_cast<long long>(n - 1) * blockBytes_;
+    return static_cast<long long>(analysed_.HeaderSize) +
+           static_cast<long long>(n - 1) * blockBytes_;
 }
 
 int TTableRepair::LastRecordOffsetWhenFull(unsigned n) const
@@ -350,9 +372,11 @@ int TTableRepair::LastRecordOffsetWhenFull(unsigned n) const
 // What the block pass found, per block numbered from 1.
 struct TTableRepair::TBlockCensus {
     explicit TBlockCensus(unsigned blocks)
-        : recordsIn(blocks + 1, 0), holdsData(blocks + 1, false), readable(blocks + 1, false), prevOf(blocks + 1, 0)
-    {
-    }
+        : recordsIn(blocks + 1, 0),
+          holdsData(blocks + 1, false),
+          readable(blocks + 1, false),
+          prevOf(blocks + 1, 0)
+    {}
     std::vector<long long> recordsIn;
     std::vector<bool> holdsData;
     std::vector<bool> readable;
@@ -393,6 +417,8 @@ void TTableRepair::StartAnalysis(TReport report)
 {
     buttons_ = {};
     headerSound_ = false;
+    hasMemo_ = false;
+    findings_ = 0;
     blocks_.clear();
     buttons_.Write = buttons_.Correct = buttons_.Import = true;
     if (report == TReport::Verbose)
@@ -414,7 +440,8 @@ bool TTableRepair::ReadHeader()
     asRead_ = DecodeTableHeader(headerBytes);
     analysed_ = asRead_;
     if (const std::string fault = HeaderFault(asRead_); !fault.empty()) {
-        log_.Out(fault + ". Импортируйте заголовок из backup-а или пустого файла такой же структуры");
+        log_.Out(fault +
+                 ". Импортируйте заголовок из backup-а или пустого файла такой же структуры");
         buttons_.Write = buttons_.Correct = false;
         return false;
     }
@@ -427,7 +454,7 @@ bool TTableRepair::ReadHeader()
     return true;
 }
 
-std::string TTableRepair::FieldListFault() const
+std::string TTableRepair::FieldListFault()
 {
     // The engine's own check of the whole header: the field types and sizes give the record
     // size, and the file type, version and field list must be ones readers accept. The
@@ -435,7 +462,7 @@ std::string TTableRepair::FieldListFault() const
     std::string header = image_.substr(0, 0x10000);
     std::fill(header.begin() + kRecordCount, header.begin() + kLastBlock + 2, '\0');
     try {
-        paradox::detail::ParseHeader(header, fileName_.filename().string());
+        hasMemo_ = paradox::detail::ParseHeader(header, fileName_.filename().string()).hasMemo;
     } catch (const paradox::EParadoxError& e) {
         return e.message();
     }
@@ -444,8 +471,9 @@ std::string TTableRepair::FieldListFault() const
 
 void TTableRepair::RefuseBlockRepairs(const std::string& why)
 {
-    log_.Out(why + ". Исправления по такому заголовку губят записи, они отключены. "
-                   "Импортируйте заголовок из backup-а или пустого файла такой же структуры");
+    log_.Out(why +
+             ". Исправления по такому заголовку губят записи, они отключены. "
+             "Импортируйте заголовок из backup-а или пустого файла такой же структуры");
     headerSound_ = false;
     buttons_ = {};
     buttons_.Import = true;
@@ -477,14 +505,16 @@ bool TTableRepair::HeaderFitsTheBlocks()
         ++judged;
         const int offset = row.Header.LastOffset;
         const bool possibleCount =
-            offset == -recordSize ||
-            (offset >= 0 && offset % recordSize == 0 && offset <= LastRecordOffsetWhenFull(row.Number));
-        if (possibleCount && linksBack(row.Header.Next, row.Number, false) && linksBack(row.Header.Prev, row.Number, true))
+            offset == -recordSize || (offset >= 0 && offset % recordSize == 0 &&
+                                      offset <= LastRecordOffsetWhenFull(row.Number));
+        if (possibleCount && linksBack(row.Header.Next, row.Number, false) &&
+            linksBack(row.Header.Prev, row.Number, true))
             ++sound;
     }
     if (judged < MinBlocksToJudge || sound * 8 > judged)
         return true;
-    RefuseBlockRepairs("Размеры в заголовке не подходят к блокам: из " + Num(judged) + " блоков " + Num(judged - sound) +
+    RefuseBlockRepairs("Размеры в заголовке не подходят к блокам: из " + Num(judged) + " блоков " +
+                       Num(judged - sound) +
                        " выглядят испорченными. Неверен размер записи, заголовка или блока");
     return false;
 }
@@ -503,15 +533,17 @@ void TTableRepair::CountFileBlocks(bool verbose)
     if (tail >= static_cast<long long>(kBlockHeader))
         ++blocksInFile;
     if (blocksInFile > std::numeric_limits<uint16_t>::max()) {
-        log_.Out("Файл длиннее " + Num(std::numeric_limits<uint16_t>::max()) + " блоков; лишние блоки не анализируются");
+        log_.Out("Файл длиннее " + Num(std::numeric_limits<uint16_t>::max()) +
+                 " блоков; лишние блоки не анализируются");
         blocksInFile = std::numeric_limits<uint16_t>::max();
     }
     fileBlocks_ = static_cast<unsigned>(blocksInFile);
     if (verbose)
         log_.Out("Анализ структуры блоков");
     if (tail > 0)
-        log_.Out("Файл кончается внутри блока " + Num((fileSize - asRead_.HeaderSize) / blockBytes_ + 1) + ": в нём " +
-                 Num(tail) + " байт из " + Num(blockBytes_));
+        Finding("Файл кончается внутри блока " +
+                Num((fileSize - asRead_.HeaderSize) / blockBytes_ + 1) + ": в нём " + Num(tail) +
+                " байт из " + Num(blockBytes_));
     analysed_.FileBlocks = static_cast<uint16_t>(fileBlocks_);
     analysed_.RecordCount = 0;
 }
@@ -533,19 +565,22 @@ TTableRepair::TBlockCensus TTableRepair::BlockPass()
             // An empty block is marked by minus one record; any other negative offset is
             // damage that the correction mends.
             if (block.LastOffset != -recordSize)
-                log_.Out("Неверный размер данных в блоке " + Num(n) + ". Выполните корректировку данных");
+                Finding("Неверный размер данных в блоке " + Num(n) +
+                        ". Выполните корректировку данных");
             continue;
         }
         int offset = block.LastOffset;
         const int full = LastRecordOffsetWhenFull(n);
         if (offset > full) {
-            log_.Out("Неверный размер данных в блоке " + Num(n) + ". Выполните корректировку данных");
+            Finding("Неверный размер данных в блоке " + Num(n) +
+                    ". Выполните корректировку данных");
             offset = full;
         }
         if (offset < 0)
             continue;  // a last block cut so short that no record fits
         if (offset % recordSize != 0) {
-            log_.Out("Неверный размер данных в блоке! " + Num(n) + ". Выполните сброс данных блоков");
+            Finding("Неверный размер данных в блоке! " + Num(n) +
+                    ". Выполните сброс данных блоков");
             buttons_.ClearData = true;
         }
         census.holdsData[n] = true;
@@ -562,7 +597,8 @@ void TTableRepair::ChooseFirstBlock(const TBlockCensus& census)
     // The header names the first block; it is kept while it names a block that starts a
     // chain. Otherwise the first block is the one no block precedes.
     const unsigned stored = asRead_.FirstBlock;
-    if (stored >= 1 && stored <= fileBlocks_ && census.readable[stored] && census.prevOf[stored] == 0)
+    if (stored >= 1 && stored <= fileBlocks_ && census.readable[stored] &&
+        census.prevOf[stored] == 0)
         analysed_.FirstBlock = static_cast<uint16_t>(stored);
     else if (census.firstByPrev != 0)
         analysed_.FirstBlock = static_cast<uint16_t>(census.firstByPrev);
@@ -577,8 +613,9 @@ TTableRepair::TChainWalk TTableRepair::ChainPass(const TBlockCensus& census)
     analysed_.LastBlock = 0;
     for (unsigned current = analysed_.FirstBlock; current != 0;) {
         if (current > fileBlocks_) {
-            log_.Out("Ссылка на блок " + Num(current) + " за пределами файла" +
-                     (previous ? " в блоке " + Num(previous) : std::string()) + ". Выполните сброс структуры таблицы");
+            Finding("Ссылка на блок " + Num(current) + " за пределами файла" +
+                    (previous ? " в блоке " + Num(previous) : std::string()) +
+                    ". Выполните сброс структуры таблицы");
             buttons_.ClearStruct = true;
             break;
         }
@@ -588,12 +625,13 @@ TTableRepair::TChainWalk TTableRepair::ChainPass(const TBlockCensus& census)
         analysed_.LastBlock = static_cast<uint16_t>(current);
         if (!walk.onChain[current]) {
             if (block.Prev != previous) {
-                log_.Out("Неверная ссылка на предыдущий блок в блоке " + Num(current) +
-                         ". Выполните сброс структуры таблицы");
+                Finding("Неверная ссылка на предыдущий блок в блоке " + Num(current) +
+                        ". Выполните сброс структуры таблицы");
                 buttons_.ClearStruct = true;
             }
             if (!census.holdsData[current]) {
-                log_.Out("Пустой блок " + Num(current) + " в цепочке блоков. Выполните сброс структуры таблицы");
+                Finding("Пустой блок " + Num(current) +
+                        " в цепочке блоков. Выполните сброс структуры таблицы");
                 buttons_.ClearStruct = true;
             }
             walk.onChain[current] = true;
@@ -603,7 +641,7 @@ TTableRepair::TChainWalk TTableRepair::ChainPass(const TBlockCensus& census)
         ++walk.blocks;
         walk.records += census.recordsIn[current];
         if (++steps > fileBlocks_) {
-            log_.Out("Обнаружено зацикливание блоков. Выполните инициализацию блоков");
+            Finding("Обнаружено зацикливание блоков. Выполните инициализацию блоков");
             buttons_.ClearStruct = true;
             walk.loop = true;
             break;
@@ -628,10 +666,17 @@ void TTableRepair::SetCounts(const TBlockCensus& census, const TChainWalk& chain
     analysed_.RecordCount = static_cast<int32_t>(chain.records);
     for (unsigned n = 1; n <= fileBlocks_; ++n) {
         if (census.holdsData[n] && !chain.onChain[n]) {
-            log_.Out("Блок " + Num(n) + " с данными не входит в цепочку блоков. Выполните сброс структуры таблицы");
+            Finding("Блок " + Num(n) +
+                    " с данными не входит в цепочку блоков. Выполните сброс структуры таблицы");
             buttons_.ClearStruct = true;
         }
     }
+}
+
+void TTableRepair::Finding(const std::string& line)
+{
+    ++findings_;
+    log_.Out(line);
 }
 
 void TTableRepair::LogVerdict()
@@ -651,11 +696,23 @@ void TTableRepair::LogVerdict()
     compare(asRead_.LastBlock == analysed_.LastBlock, "Неверный указатель на последний блок");
     if (differs) {
         log_.Out("Выполните запись новых данных или корректировку");
+    } else if (findings_ > 0) {
+        // The counts agree, but readers would stumble over what the block passes found.
+        log_.Out(
+            "Заголовок сходится с блоками, но файл повреждён: выполните исправления, указанные "
+            "выше");
     } else {
         log_.Out("Если данные значения и анализа совпадают, то файл");
         log_.Out("целый. Иначе- импортируйте заголовок из backup-а");
         log_.Out("или пустого файла такой же структуры");
     }
+    // Only the table file is examined: what lies in the files beside it is not known.
+    if (asRead_.FileType == kFileTypeKeyed)
+        log_.Out("Индекс таблицы (.PX) не проверяется: цел ли он, анализ сказать не может");
+    if (hasMemo_)
+        log_.Out(
+            "Файл мемо-полей (.MB) не проверяется: целы ли тексты мемо-полей, анализ сказать не "
+            "может");
 }
 
 bool TTableRepair::ReadBlockHDR(unsigned n, TBlockHeader& header)
@@ -679,7 +736,8 @@ bool TTableRepair::IsBlankBlock(unsigned n) const
     const auto from = static_cast<size_t>(BlockPosition(n));
     const size_t to = std::min(image_.size(), from + blockBytes_);
     return from < to && std::all_of(image_.begin() + static_cast<std::ptrdiff_t>(from),
-                                    image_.begin() + static_cast<std::ptrdiff_t>(to), [](char c) { return c == 0; });
+                                    image_.begin() + static_cast<std::ptrdiff_t>(to),
+                                    [](char c) { return c == 0; });
 }
 
 void TTableRepair::WriteBlockHDR(unsigned n, const TBlockHeader& header)
@@ -716,7 +774,8 @@ bool TTableRepair::IsKeyed() const
         return true;
     // A primary index beside the table, in any letter case.
     std::error_code error;
-    const auto folder = fileName_.has_parent_path() ? fileName_.parent_path() : std::filesystem::path(".");
+    const auto folder =
+        fileName_.has_parent_path() ? fileName_.parent_path() : std::filesystem::path(".");
     std::string stem = fileName_.stem().string();
     for (auto& c : stem)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -776,7 +835,8 @@ void TTableRepair::Correct()
             } else {
                 if (block.LastOffset > full)
                     block.LastOffset = static_cast<int16_t>(full);
-                block.LastOffset = static_cast<int16_t>(block.LastOffset - block.LastOffset % recordSize);
+                block.LastOffset =
+                    static_cast<int16_t>(block.LastOffset - block.LastOffset % recordSize);
             }
             if (block != before) {
                 WriteBlockHDR(n, block);
@@ -827,8 +887,9 @@ void TTableRepair::ClearStruct()
     if (!IsOpen() || !headerSound_)
         return;
     if (IsKeyed()) {
-        log_.Out("Таблица с ключом: её блоки связаны в порядке ключа, а не в порядке файла. "
-                 "Сброс структуры невозможен. Восстановите таблицу из backup-а");
+        log_.Out(
+            "Таблица с ключом: её блоки связаны в порядке ключа, а не в порядке файла. "
+            "Сброс структуры невозможен. Восстановите таблицу из backup-а");
         return;
     }
     {
@@ -889,8 +950,7 @@ void TTableRepair::ImportHeader(const std::filesystem::path& source)
     bool read = false;
     try {
         read = paradox::ReadFileAt(fd.get(), bytes.data(), bytes.size(), 0) == bytes.size();
-    } catch (const EInOutError&) {
-    }
+    } catch (const EInOutError&) {}
     if (!read) {
         log_.Out("Ошибка чтения файла " + source.string());
         return;
@@ -932,10 +992,18 @@ bool TTableRepair::SetAnalysedValue(int row, std::string_view text)
         return false;
     const auto field = static_cast<uint16_t>(value);
     switch (row) {
-    case 6: analysed_.DataBlocks = field; break;
-    case 7: analysed_.FileBlocks = field; break;
-    case 8: analysed_.FirstBlock = field; break;
-    default: analysed_.LastBlock = field; break;
+        case 6:
+            analysed_.DataBlocks = field;
+            break;
+        case 7:
+            analysed_.FileBlocks = field;
+            break;
+        case 8:
+            analysed_.FirstBlock = field;
+            break;
+        default:
+            analysed_.LastBlock = field;
+            break;
     }
     return true;
 }

@@ -18,7 +18,7 @@ class FileLayer;
 // from the data blocks.
 struct TTableHeader {
     uint16_t RecordSize = 0;
-    uint16_t HeaderSize = 0;   // the first data block starts here
+    uint16_t HeaderSize = 0;  // the first data block starts here
     uint8_t FileType = 0;
     uint8_t MaxTableSize = 0;  // block size in KB
     int32_t RecordCount = 0;
@@ -86,7 +86,8 @@ class TTableRepair {
 public:
     // lockWaitMs: how long a repair waits for other programs to let go of the table.
     // files: where the repair's writes go (nullptr: the real file system).
-    explicit TTableRepair(TRepairLog& log, int lockWaitMs = 2000, paradox::FileLayer* files = nullptr);
+    explicit TTableRepair(TRepairLog& log, int lockWaitMs = 2000,
+                          paradox::FileLayer* files = nullptr);
     ~TTableRepair();
     TTableRepair(const TTableRepair&) = delete;
     TTableRepair& operator=(const TTableRepair&) = delete;
@@ -140,7 +141,7 @@ private:
     void StartAnalysis(TReport report);
     bool ReadHeader();
     // Why the header disagrees with its own field list or cannot be read; empty when sound.
-    std::string FieldListFault() const;
+    std::string FieldListFault();
     // False (and block repairs refused) when nearly every block looks wrong: the sizes in
     // the header are wrong, not the blocks.
     bool HeaderFitsTheBlocks();
@@ -151,6 +152,8 @@ private:
     TChainWalk ChainPass(const TBlockCensus& census);
     void SetCounts(const TBlockCensus& census, const TChainWalk& chain);
     void LogVerdict();
+    // Logs something the analysis found wrong; the verdict counts them.
+    void Finding(const std::string& line);
     bool ReadBlockHDR(unsigned n, TBlockHeader& header);
     // A block whose header and records are all zeros: it holds no records.
     bool IsBlankBlock(unsigned n) const;
@@ -177,6 +180,8 @@ private:
     // The table whose original the tool has kept since it started.
     std::filesystem::path originalKept_;
     bool headerSound_ = false;
+    bool hasMemo_ = false;
+    unsigned findings_ = 0;
     // The file's bytes as the analysis read them, with the changes of a repair under way.
     std::string image_;
     std::vector<paradox::FileChange> changes_;

@@ -43,7 +43,8 @@ constexpr int HeaderBytes = 0x800;
 
 class TableRepairTest : public testing::Test {
 protected:
-    std::filesystem::path Make(const TFixtureTable& table = {12, 1, Records}, const std::string& name = "SONGS.DB")
+    std::filesystem::path Make(const TFixtureTable& table = {12, 1, Records},
+                               const std::string& name = "SONGS.DB")
     {
         return WriteFixtureTable(folder.file(name), table);
     }
@@ -80,6 +81,45 @@ TEST_F(TableRepairTest, SoundTableAgreesWithItsHeader)
     ExpectReadable(file, Quantities(Records));
 }
 
+struct TVerdictCase {
+    const char* name;
+    std::function<void(const std::filesystem::path&)> damage;
+    const char* says;
+};
+
+// "Sound" means what readers need is there: a header they accept, counts that agree and
+// blocks without findings. What the analysis cannot check it says it cannot.
+TEST_F(TableRepairTest, SoundVerdictOnlyWhereReadersFindWhatTheyNeed)
+{
+    const std::vector<TVerdictCase> cases = {
+        {"file type byte", [](const auto& file) { PatchBytes(file, 4, std::string(1, '\x07')); },
+         "not a Paradox data table"},
+        {"field type in the list",
+         [](const auto& file) { PatchBytes(file, 0x78, std::string(1, '\x07')); },
+         "unknown type of field 1"},
+        {"over-full block counted as full",
+         [](const auto& file) {
+             PatchBlock(file, 2, {3, 1, 84 * 12});
+         },
+         "Неверный размер данных в блоке 2"},
+        {"keyed table: its index is not checked",
+         [](const auto& file) {
+             PatchBytes(file, 4, std::string(1, '\0'));
+             PatchU16(file, 0x23, 1);
+         },
+         "Индекс таблицы (.PX) не проверяется"},
+    };
+    for (const TVerdictCase& c : cases) {
+        std::filesystem::remove(folder.file("SONGS.DB"));
+        const auto file = Make();
+        c.damage(file);
+        Analyse(file);
+        EXPECT_TRUE(log.Has(c.says)) << c.name << testing::PrintToString(log.lines);
+        const bool readersNeedMore = std::string(c.name).find("keyed") == std::string::npos;
+        EXPECT_EQ(log.Has("целый."), !readersNeedMore) << c.name;
+    }
+}
+
 TEST_F(TableRepairTest, AnalysisNeverWritesTheFile)
 {
     const auto file = Make();
@@ -97,7 +137,8 @@ struct THeaderDamage {
     const char* verdict;
 };
 
-class HeaderDamageTest : public TableRepairTest, public testing::WithParamInterface<THeaderDamage> {};
+class HeaderDamageTest : public TableRepairTest,
+                         public testing::WithParamInterface<THeaderDamage> {};
 
 TEST_P(HeaderDamageTest, WritingTheAnalysedHeaderMendsIt)
 {
@@ -214,10 +255,12 @@ struct TOffsetDamage {
     int16_t offset;
     const char* finding;
     int16_t corrected;
-    int lostFrom, lostTo;  // records no longer on the table after the repair
+    int lostFrom, lostTo;      // records no longer on the table after the repair
+    bool leftEmptyOnTheChain;  // the block is then empty and must be relinked off the chain
 };
 
-class OffsetDamageTest : public TableRepairTest, public testing::WithParamInterface<TOffsetDamage> {};
+class OffsetDamageTest : public TableRepairTest,
+                         public testing::WithParamInterface<TOffsetDamage> {};
 
 TEST_P(OffsetDamageTest, CorrectionPutsTheOffsetBackInRange)
 {
@@ -236,6 +279,14 @@ TEST_P(OffsetDamageTest, CorrectionPutsTheOffsetBackInRange)
     ExpectReadable(file, Quantities(Records, d.lostFrom, d.lostTo));
 
     Analyse(file);
+    EXPECT_EQ(log.Has("Пустой блок " + std::to_string(d.block) + " в цепочке блоков"),
+              d.leftEmptyOnTheChain);
+    if (d.leftEmptyOnTheChain) {
+        EXPECT_FALSE(log.Has("целый."));
+        repair.ClearStruct();
+        ExpectReadable(file, Quantities(Records, d.lostFrom, d.lostTo));
+        Analyse(file);
+    }
     EXPECT_TRUE(log.Has("целый."));
 }
 
@@ -243,13 +294,17 @@ INSTANTIATE_TEST_SUITE_P(
     Offsets, OffsetDamageTest,
     testing::Values(
         // Block 2 claims one record more than fits (format capacity: 84 records).
-        TOffsetDamage{"OverFull", 2, 84 * 12, "Неверный размер данных в блоке ", 83 * 12, 0, 0},
-        TOffsetDamage{"FarOverFull", 2, 30000, "Неверный размер данных в блоке ", 83 * 12, 0, 0},
+        TOffsetDamage{"OverFull", 2, 84 * 12, "Неверный размер данных в блоке ", 83 * 12, 0, 0,
+                      false},
+        TOffsetDamage{"FarOverFull", 2, 30000, "Неверный размер данных в блоке ", 83 * 12, 0, 0,
+                      false},
         // Not a multiple of the record size: lowered to the record below.
-        TOffsetDamage{"NotMultiple", 4, 47 * 12 - 5, "Неверный размер данных в блоке! ", 46 * 12, 299, 300},
+        TOffsetDamage{"NotMultiple", 4, 47 * 12 - 5, "Неверный размер данных в блоке! ", 46 * 12,
+                      299, 300, false},
         // A negative offset other than the empty mark: the block is empty.
-        TOffsetDamage{"Negative", 4, -5, "Неверный размер данных в блоке ", -12, 252, 300},
-        TOffsetDamage{"VeryNegative", 4, -30000, "Неверный размер данных в блоке ", -12, 252, 300}),
+        TOffsetDamage{"Negative", 4, -5, "Неверный размер данных в блоке ", -12, 252, 300, true},
+        TOffsetDamage{"VeryNegative", 4, -30000, "Неверный размер данных в блоке ", -12, 252, 300,
+                      true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TableRepairTest, ShortLastBlockCountsOnlyTheRecordsPresent)
@@ -298,7 +353,8 @@ struct TUnusableHeader {
     const char* message;
 };
 
-class UnusableHeaderTest : public TableRepairTest, public testing::WithParamInterface<TUnusableHeader> {};
+class UnusableHeaderTest : public TableRepairTest,
+                           public testing::WithParamInterface<TUnusableHeader> {};
 
 TEST_P(UnusableHeaderTest, IsRefusedAndCanBeImported)
 {
@@ -329,13 +385,15 @@ TEST_P(UnusableHeaderTest, IsRefusedAndCanBeImported)
     ExpectReadable(file, Quantities(Records));
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, UnusableHeaderTest,
-                         testing::Values(TUnusableHeader{"RecordSize0", 0, 2, 0, "Размер записи в заголовке равен 0"},
-                                         TUnusableHeader{"BlockSize0", 5, 1, 0, "Неверный размер блока в заголовке: 0 КБ"},
-                                         TUnusableHeader{"BlockSize200", 5, 1, 200, "Неверный размер блока в заголовке: 200 КБ"},
-                                         TUnusableHeader{"HeaderSize0", 2, 2, 0, "Неверный размер заголовка: 0"},
-                                         TUnusableHeader{"RecordBiggerThanBlock", 0, 2, 1020, "Размер записи 1020 больше блока"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, UnusableHeaderTest,
+    testing::Values(
+        TUnusableHeader{"RecordSize0", 0, 2, 0, "Размер записи в заголовке равен 0"},
+        TUnusableHeader{"BlockSize0", 5, 1, 0, "Неверный размер блока в заголовке: 0 КБ"},
+        TUnusableHeader{"BlockSize200", 5, 1, 200, "Неверный размер блока в заголовке: 200 КБ"},
+        TUnusableHeader{"HeaderSize0", 2, 2, 0, "Неверный размер заголовка: 0"},
+        TUnusableHeader{"RecordBiggerThanBlock", 0, 2, 1020, "Размер записи 1020 больше блока"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct TWrongGeometry {
     const char* name;
@@ -345,7 +403,8 @@ struct TWrongGeometry {
     const char* message;
 };
 
-class WrongGeometryTest : public TableRepairTest, public testing::WithParamInterface<TWrongGeometry> {};
+class WrongGeometryTest : public TableRepairTest,
+                          public testing::WithParamInterface<TWrongGeometry> {};
 
 // One flipped bit makes a size plausible but wrong: repairs on it would write block headers
 // into records or hide them. The header is checked against its field list and the blocks;
@@ -379,10 +438,11 @@ TEST_P(WrongGeometryTest, RefusesBlockRepairsAndPointsToTheImport)
 
 INSTANTIATE_TEST_SUITE_P(
     FlippedBits, WrongGeometryTest,
-    testing::Values(TWrongGeometry{"RecordSize", 0, 2, 13, "the record size does not match the fields"},
-                    TWrongGeometry{"HeaderSize", 2, 2, 0xC00, "Размеры в заголовке не подходят к блокам"},
-                    TWrongGeometry{"BlockSizeDoubled", 5, 1, 2, "Размеры в заголовке не подходят к блокам"},
-                    TWrongGeometry{"BlockSizeQuadrupled", 5, 1, 4, "Размеры в заголовке не подходят к блокам"}),
+    testing::Values(
+        TWrongGeometry{"RecordSize", 0, 2, 13, "the record size does not match the fields"},
+        TWrongGeometry{"HeaderSize", 2, 2, 0xC00, "Размеры в заголовке не подходят к блокам"},
+        TWrongGeometry{"BlockSizeDoubled", 5, 1, 2, "Размеры в заголовке не подходят к блокам"},
+        TWrongGeometry{"BlockSizeQuadrupled", 5, 1, 4, "Размеры в заголовке не подходят к блокам"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TableRepairTest, ImportOfAnUnusableHeaderIsRefused)
@@ -535,11 +595,17 @@ struct TRepairVerdict {
 TEST_F(TableRepairTest, EveryRepairEndsWithTheVerdictOnTheRepairedTable)
 {
     const std::vector<TRepairVerdict> cases = {
-        {"write header", [](const auto& file) { PatchS32(file, 6, 7); }, [](TTableRepair& r) { r.WriteHeader(); },
-         "Заголовок таблицы записан", Records},
-        {"correct", [](const auto& file) { PatchBlock(file, 4, {0, 3, 47 * 12 - 5}); },
+        {"write header", [](const auto& file) { PatchS32(file, 6, 7); },
+         [](TTableRepair& r) { r.WriteHeader(); }, "Заголовок таблицы записан", Records},
+        {"correct",
+         [](const auto& file) {
+             PatchBlock(file, 4, {0, 3, 47 * 12 - 5});
+         },
          [](TTableRepair& r) { r.Correct(); }, "Корректировка выполнена", Records - 1},
-        {"relink", [](const auto& file) { PatchBlock(file, 2, {0, 1, 83 * 12}); },
+        {"relink",
+         [](const auto& file) {
+             PatchBlock(file, 2, {0, 1, 83 * 12});
+         },
          [](TTableRepair& r) { r.ClearStruct(); }, "Сброс структуры выполнен!", Records},
     };
     for (const TRepairVerdict& c : cases) {
@@ -554,7 +620,8 @@ TEST_F(TableRepairTest, EveryRepairEndsWithTheVerdictOnTheRepairedTable)
         const std::vector<std::string> after(done + 1, log.lines.end());
         EXPECT_THAT(after, Contains("Анализ закончен.")) << c.name;
         EXPECT_THAT(after, Contains("целый. Иначе- импортируйте заголовок из backup-а")) << c.name;
-        EXPECT_THAT(after, Not(Contains("Выполните запись новых данных или корректировку"))) << c.name;
+        EXPECT_THAT(after, Not(Contains("Выполните запись новых данных или корректировку")))
+            << c.name;
         ExpectReadable(file, Quantities(c.kept));
     }
 }
@@ -661,16 +728,23 @@ TEST_F(TableRepairTest, RepairCutOffAtAnyWriteLeavesTheTableBeforeOrRepaired)
 {
     const auto backup = WriteFixtureTable(folder.file("BACKUP.DB"), {12, 1, 0});
     const std::vector<TCrashScenario> scenarios = {
-        {"write header", [](const auto& file) { PatchS32(file, 6, 7); }, [](TTableRepair& r) { r.WriteHeader(); }},
+        {"write header", [](const auto& file) { PatchS32(file, 6, 7); },
+         [](TTableRepair& r) { r.WriteHeader(); }},
         {"correct and complete the last block",
          [](const auto& file) {
              PatchBlock(file, 2, {3, 1, 84 * 12});
              TruncateFile(file, HeaderBytes + 3 * BlockBytes + 6 + 20 * 12 + 5);
          },
          [](TTableRepair& r) { r.Correct(); }},
-        {"reset block data", [](const auto& file) { PatchBlock(file, 3, {4, 2, 83 * 12 - 5}); },
+        {"reset block data",
+         [](const auto& file) {
+             PatchBlock(file, 3, {4, 2, 83 * 12 - 5});
+         },
          [](TTableRepair& r) { r.ClearData(); }},
-        {"relink", [](const auto& file) { PatchBlock(file, 2, {0, 1, 83 * 12}); },
+        {"relink",
+         [](const auto& file) {
+             PatchBlock(file, 2, {0, 1, 83 * 12});
+         },
          [](TTableRepair& r) { r.ClearStruct(); }},
         {"import a header", [](const auto& file) { PatchU16(file, 0, 0); },
          [&backup](TTableRepair& r) { r.ImportHeader(backup); }},
@@ -700,13 +774,15 @@ TEST_F(TableRepairTest, RepairCutOffAtAnyWriteLeavesTheTableBeforeOrRepaired)
                 ASSERT_LT(n, 100) << s.name;
                 folder.write("SONGS.DB", before);
                 for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
-                    if (entry.path().filename().string().rfind("SONGS.DB", 0) == 0 && entry.path() != file)
+                    if (entry.path().filename().string().rfind("SONGS.DB", 0) == 0 &&
+                        entry.path() != file)
                         std::filesystem::remove(entry.path());
                 paradox::testing::CrashingFiles files(n, torn);
                 run(s.repair, &files);
                 finished = !files.crashed();
                 run(nullptr, nullptr);  // the tool started again finds what is left
-                const std::string where = std::string(s.name) + " n=" + std::to_string(n) + (torn ? " torn" : "");
+                const std::string where =
+                    std::string(s.name) + " n=" + std::to_string(n) + (torn ? " torn" : "");
                 EXPECT_FALSE(std::filesystem::exists(paradox::JournalPath(file))) << where;
                 const std::string now = ReadWholeFile(file);
                 if (std::filesystem::exists(folder.file("SONGS.DB.bak"))) {

@@ -26,7 +26,10 @@ namespace {
 
 constexpr int AnalysedColumn = 2;
 
-QString Q(const std::string& text) { return QString::fromStdString(text); }
+QString Q(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
 
 // The hourglass for the length of a long operation, restored on every way out.
 class THourglass {
@@ -50,17 +53,25 @@ std::string FieldText(const paradox::FieldDef& field, const paradox::Value& valu
     if (value.isNull())
         return {};
     switch (field.type) {
-    case FieldType::Alpha: return value.asText();
-    case FieldType::Short:
-    case FieldType::Long:
-    case FieldType::AutoInc: return std::to_string(value.asInteger());
-    case FieldType::Logical: return value.asBool() ? "True" : "False";
-    case FieldType::Number:
-    case FieldType::Money: return FloatToStr(value.asFloat());
-    case FieldType::Date: return DateToStr(static_cast<TDateTime>(value.asInteger()));
-    case FieldType::Time: return TimeToStr(static_cast<TDateTime>(value.asInteger()) / 86400000.0);
-    case FieldType::Timestamp: return DateTimeToStr(value.asFloat());
-    default: return "Unknown type";
+        case FieldType::Alpha:
+            return value.asText();
+        case FieldType::Short:
+        case FieldType::Long:
+        case FieldType::AutoInc:
+            return std::to_string(value.asInteger());
+        case FieldType::Logical:
+            return value.asBool() ? "True" : "False";
+        case FieldType::Number:
+        case FieldType::Money:
+            return FloatToStr(value.asFloat());
+        case FieldType::Date:
+            return DateToStr(static_cast<TDateTime>(value.asInteger()));
+        case FieldType::Time:
+            return TimeToStr(static_cast<TDateTime>(value.asInteger()) / 86400000.0);
+        case FieldType::Timestamp:
+            return DateTimeToStr(value.asFloat());
+        default:
+            return "Unknown type";
     }
 }
 
@@ -77,7 +88,9 @@ private:
 };
 
 TForm1::TForm1(QWidget* parent)
-    : QMainWindow(parent), log_(std::make_unique<TMemoLog>(*this)), repair_(std::make_unique<TTableRepair>(*log_))
+    : QMainWindow(parent),
+      log_(std::make_unique<TMemoLog>(*this)),
+      repair_(std::make_unique<TTableRepair>(*log_))
 {
     setObjectName("Form1");
     setWindowTitle("Tablefix — анализ и восстановление таблиц Paradox");
@@ -108,7 +121,8 @@ TForm1::TForm1(QWidget* parent)
     SGHdr->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     SGHdr->verticalHeader()->setDefaultSectionSize(22);
     SGHdr->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    SGHdr->setMinimumHeight(SGHdr->horizontalHeader()->sizeHint().height() + HeaderRowCount * 22 + 4);
+    SGHdr->setMinimumHeight(SGHdr->horizontalHeader()->sizeHint().height() + HeaderRowCount * 22 +
+                            4);
     headerLayout->addWidget(SGHdr);
     top->addWidget(headerGroup, 2);
 
@@ -227,7 +241,10 @@ void TForm1::ButOpenClick()
         FE->setText(dialog.selectedFiles().first());
 }
 
-void TForm1::ButAnalyseClick() { ReadData(); }
+void TForm1::ButAnalyseClick()
+{
+    ReadData();
+}
 
 void TForm1::ButWriteClick()
 {
@@ -260,8 +277,9 @@ void TForm1::ButImportClick()
 {
     MessageDialogRequest warning;
     warning.title = "Tablefix";
-    warning.text = "Необходимо выбрать базу точно такой же структуры, как и восстанавливаемая!\r"
-                   "При малейшем несоответствии данные таблицы будут безвозвратно утеряны. Продолжить? ";
+    warning.text =
+        "Необходимо выбрать базу точно такой же структуры, как и восстанавливаемая!\r"
+        "При малейшем несоответствии данные таблицы будут безвозвратно утеряны. Продолжить? ";
     warning.type = mtWarning;
     warning.buttons = mbYesNo;
     if (Dialogs().MessageDialog(warning) != mrYes)
@@ -306,7 +324,8 @@ void TForm1::ShowHeader(const TTableHeader& header, int column)
             if (HeaderRowEditable(row))
                 flags |= Qt::ItemIsEditable;
         }
-        SGHdr->setItem(row - 1, column, TextItem(open ? HeaderRowValue(header, row) : std::string(), flags));
+        SGHdr->setItem(row - 1, column,
+                       TextItem(open ? HeaderRowValue(header, row) : std::string(), flags));
     }
     showing_ = wasShowing;
 }
@@ -363,7 +382,8 @@ void TForm1::TryShowBase()
             const int row = static_cast<int>(r) + 1;
             SGData->SetCells(0, row, std::to_string(row));
             for (size_t f = 0; f < fields.size(); ++f)
-                SGData->SetCells(static_cast<int>(f) + 1, row, FieldText(fields[f], snapshot->Get(r, f)));
+                SGData->SetCells(static_cast<int>(f) + 1, row,
+                                 FieldText(fields[f], snapshot->Get(r, f)));
         }
     } catch (const std::exception&) {
         // A row that cannot be read ends the listing; what was read stays shown.

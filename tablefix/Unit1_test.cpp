@@ -24,7 +24,10 @@ protected:
         return item ? item->text().toStdString() : std::string();
     }
     // Grid rows under the caption row, counted from 0 like the header grid's.
-    std::string Cell(TStringGrid* grid, int row, int column) const { return grid->Cells(column, row + 1); }
+    std::string Cell(TStringGrid* grid, int row, int column) const
+    {
+        return grid->Cells(column, row + 1);
+    }
     bool LogHas(const std::string& text) const
     {
         return form.Memo->toPlainText().toStdString().find(text) != std::string::npos;
@@ -46,7 +49,8 @@ TEST_F(Form1Test, StartsWithNothingOpen)
     EXPECT_EQ(form.SGHdr->horizontalHeaderItem(2)->text().toStdString(), "Анализ");
     EXPECT_EQ(form.SGHdr->currentColumn(), 2);
     EXPECT_FALSE(form.SGHdr->item(4, 2)->flags() & Qt::ItemIsSelectable);
-    for (QPushButton* button : {form.ButWrite, form.ButCorrect, form.ButImport, form.ButClearData, form.ButClearStruct})
+    for (QPushButton* button :
+         {form.ButWrite, form.ButCorrect, form.ButImport, form.ButClearData, form.ButClearStruct})
         EXPECT_FALSE(button->isEnabled());
 }
 
@@ -109,6 +113,10 @@ TEST_F(Form1Test, RelinkingFromTheWindow)
     ASSERT_TRUE(form.ButClearStruct->isEnabled());
     form.ButClearStruct->click();
     EXPECT_TRUE(LogHas("Сброс структуры выполнен!"));
+    // The log says where the original was kept and ends with the repaired table's verdict.
+    EXPECT_TRUE(LogHas("Копия таблицы до исправления: " + file.string() + ".bak"));
+    EXPECT_TRUE(form.Memo->toPlainText().endsWith("или пустого файла такой же структуры"));
+    EXPECT_FALSE(form.ButClearStruct->isEnabled());
     EXPECT_EQ(Cell(form.SGBlocks, 2, 1), "4");
     EXPECT_EQ(PxlibQuantities(file), Quantities(300));
 }
@@ -126,7 +134,9 @@ TEST_F(Form1Test, ImportAsksFirstAndTakesTheChosenHeader)
     form.ButImport->click();
     ASSERT_EQ(dialogs.asked().size(), 1u);
     EXPECT_EQ(dialogs.asked()[0].message.type, mtWarning);
-    EXPECT_EQ(dialogs.asked()[0].message.text.rfind("Необходимо выбрать базу точно такой же структуры", 0), 0u);
+    EXPECT_EQ(dialogs.asked()[0].message.text.rfind(
+                  "Необходимо выбрать базу точно такой же структуры", 0),
+              0u);
     EXPECT_EQ(ReadHeader(file).RecordSize, 0);
 
     dialogs.Answer(mrYes);
