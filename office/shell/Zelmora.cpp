@@ -18,6 +18,7 @@
 #include "office/shell/DataBase.h"
 #include "office/shell/FAccess.h"
 #include "office/shell/FPresent.h"
+#include "office/shell/FRMessage.h"
 #include "office/shell/FWaitDevice.h"
 #include "office/shell/OfficeCommandLine.h"
 #include "office/shell/OfficeSettings.h"
@@ -30,6 +31,7 @@
 #include "platform/rtl/ProgramFolder.h"
 #include "platform/rtl/Text.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/WindowPlace.h"
 #include "shared/Engine.h"
 #include "shared/ZMPassword.h"
 #include "shared/ZMSetIni.h"
@@ -118,6 +120,7 @@ public:
         setWindowTitle(QString::fromStdString(Format("Version %d.%d.%d Build %d", {MainVersion.Major, MainVersion.Minor,
                                                                                    MainVersion.Release, MainVersion.Build}) +
                                               MainVersion.Suffix));
+        CentreOnScreen(*this);
     }
 };
 
@@ -147,7 +150,9 @@ TZMOffice_Main::TZMOffice_Main(const std::vector<std::string>& arguments, QWidge
         button->setText(QString::fromUtf8(ButtonInfos[i].glyph));
         button->setAutoRaise(true);
         button->setCursor(Qt::PointingHandCursor);
-        button->setStyleSheet("color: white; background: transparent;");
+        // A disabled button's glyph is dimmed, so the buttons that cannot be used stand out.
+        button->setStyleSheet("QToolButton { color: white; background: transparent; }"
+                              "QToolButton:disabled { color: rgb(88, 88, 88); }");
         button->setGeometry(2 + i * (ButtonWidth + 1), 0, ButtonWidth, ButtonHeight);
         button->setMouseTracking(true);
         button->installEventFilter(this);
@@ -205,13 +210,17 @@ void TZMOffice_Main::FormCreate(const std::vector<std::string>& arguments)
     Lang = std::make_unique<TLanguage>(prefix);
     if (!Lang->Init(ProductIniPath, "Language", languageFile)) {
         Lang.reset();
-        return;
+        // The start timer stays off; without a language the program cannot go on, and a
+        // hidden window must not keep it running.
+        return EndProgram();
     }
     // The thread locale of the language ("Locale" constant) has no counterpart here: texts are
     // UTF-8 and dates are formatted by the runtime's own rules.
     Lang->LoadSection("Main", MainList);
     AnalyzeParms(arguments);
 
+    // The place is the frame's: stored from the frame, put back as the frame, so that the
+    // window does not creep by its title bar from one run to the next.
     int place[4] = {0, 0, 0, 0};
     ReadWindowPos(0, place);
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -219,7 +228,7 @@ void TZMOffice_Main::FormCreate(const std::vector<std::string>& arguments)
         place[0] = std::min(place[0], area.right() - ClientWidth);
         place[1] = std::min(place[1], area.bottom() - ClientHeight);
     }
-    move(std::max(place[0], 0), std::max(place[1], 0));
+    PlaceWindowFrame(*this, QPoint(std::max(place[0], 0), std::max(place[1], 0)));
 
     hide();
     fullWidth_ = ClientWidth;
@@ -257,6 +266,9 @@ void TZMOffice_Main::TimerStartTimer()
     auto* splash = new TPresent;
     DataBaseUi().setSplashStatus = [](const std::string& text) { SetStatusText(text); };
     DataBaseUi().closeSplash = [] { RefreshCounter = SplashCloseCount; };
+    DataBaseUi().showProgress = [](const std::string& text, int percent) {
+        ShowProgress(text, static_cast<float>(percent));
+    };
     SetStatus("Init", "Инициализация");
     splash->show();
     Delay(100);
@@ -554,7 +566,8 @@ void TZMOffice_Main::FormClose()
         FreeCommands();
         if (BackupBases)
             BackupBases();
-        const int place[4] = {x(), y(), fullWidth_, ClientHeight};
+        const QPoint frame = WindowFramePosition(*this);
+        const int place[4] = {frame.x(), frame.y(), fullWidth_, ClientHeight};
         WriteWindowPos(0, place);
         const int step = width() / 16;
         for (int i = 0; i < 11; ++i) {
