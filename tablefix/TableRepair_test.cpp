@@ -7,7 +7,9 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <functional>
 
+#include "platform/db/paradox/CrashingFiles.h"
 #include "platform/db/paradox/ParadoxTable.h"
 #include "platform/testing/TempFolder.h"
 #include "tablefix/TableFixtures.h"
@@ -364,7 +366,7 @@ TEST_F(TableRepairTest, MissingFileIsReported)
     EXPECT_FALSE(repair.IsOpen());
 }
 
-TEST_F(TableRepairTest, PartExampleOffsetsOfHundredByteRecords)
+TEST_F(TableRepairTest, OverFullAndUnevenOffsetsOfHundredByteRecordsAreReportedAndCounted)
 {
     // 2 KB blocks of 100-byte records: 20 records a block, the full offset 1900.
     const auto file = Make({100, 2, 60});
@@ -509,6 +511,80 @@ TEST_F(TableRepairTest, EditedRowsGoIntoTheAnalysedCopy)
     EXPECT_EQ(repair.Analysed().FileBlocks, 4);
     repair.WriteHeader();
     EXPECT_EQ(ReadHeader(file).RecordCount, 123);
+}
+
+struct TCrashScenario {
+    const char* name;
+    std::function<void(const std::filesystem::path&)> damage;
+    std::function<void(TTableRepair&)> repair;
+};
+
+// A repair stopped after any one of its changes (as if the process died there, also
+// half-way into a write) leaves the table as it was or as repaired, once the tool or the
+// engine has opened it again.
+TEST_F(TableRepairTest, RepairCutOffAtAnyWriteLeavesTheTableBeforeOrRepaired)
+{
+    const auto backup = WriteFixtureTable(folder.file("BACKUP.DB"), {12, 1, 0});
+    const std::vector<TCrashScenario> scenarios = {
+        {"write header", [](const auto& file) { PatchS32(file, 6, 7); }, [](TTableRepair& r) { r.WriteHeader(); }},
+        {"correct and complete the last block",
+         [](const auto& file) {
+             PatchBlock(file, 2, {3, 1, 84 * 12});
+             TruncateFile(file, HeaderBytes + 3 * BlockBytes + 6 + 20 * 12 + 5);
+         },
+         [](TTableRepair& r) { r.Correct(); }},
+        {"reset block data", [](const auto& file) { PatchBlock(file, 3, {4, 2, 83 * 12 - 5}); },
+         [](TTableRepair& r) { r.ClearData(); }},
+        {"relink", [](const auto& file) { PatchBlock(file, 2, {0, 1, 83 * 12}); },
+         [](TTableRepair& r) { r.ClearStruct(); }},
+        {"import a header", [](const auto& file) { PatchU16(file, 0, 0); },
+         [&backup](TTableRepair& r) { r.ImportHeader(backup); }},
+    };
+    auto run = [this](const std::function<void(TTableRepair&)>& repair, paradox::FileLayer* files) {
+        TLines lines;
+        TTableRepair tool(lines, 0, files);
+        tool.SetFileName(folder.file("SONGS.DB"));
+        tool.ReadData(true);
+        if (repair)
+            repair(tool);
+    };
+    for (const TCrashScenario& s : scenarios) {
+        std::filesystem::remove(folder.file("SONGS.DB"));
+        const auto file = Make();
+        s.damage(file);
+        const std::string before = ReadWholeFile(file);
+        run(s.repair, nullptr);
+        const std::string after = ReadWholeFile(file);
+        ASSERT_NE(before, after) << s.name;
+
+        for (bool torn : {false, true}) {
+            int sawBefore = 0;
+            int sawAfter = 0;
+            bool finished = false;
+            for (int n = 0; !finished; ++n) {
+                ASSERT_LT(n, 100) << s.name;
+                folder.write("SONGS.DB", before);
+                for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
+                    if (entry.path().filename().string().rfind("SONGS.DB", 0) == 0 && entry.path() != file)
+                        std::filesystem::remove(entry.path());
+                paradox::testing::CrashingFiles files(n, torn);
+                run(s.repair, &files);
+                finished = !files.crashed();
+                run(nullptr, nullptr);  // the tool started again finds what is left
+                const std::string where = std::string(s.name) + " n=" + std::to_string(n) + (torn ? " torn" : "");
+                EXPECT_FALSE(std::filesystem::exists(paradox::JournalPath(file))) << where;
+                const std::string now = ReadWholeFile(file);
+                if (now == before) {
+                    ++sawBefore;
+                } else {
+                    ++sawAfter;
+                    EXPECT_EQ(now, after) << where;
+                }
+            }
+            EXPECT_GE(sawBefore, 3) << s.name;
+            EXPECT_GE(sawAfter, 1) << s.name;
+        }
+    }
 }
 
 TEST(TableHeaderRows, ShowTheBlockSizeAsTheLargestTable)

@@ -403,10 +403,39 @@ TEST_F(PlayerTest, CrossfadeOfConvertedFilesHasNoGapAndNoClick)
     EXPECT_LT(largestStep, 1600);
     // Zero crossings only: a few samples near 0, never a stretch of silence.
     EXPECT_LT(longestQuiet, 4);
-    // Through every crossfade the level stays up (the two ramps sum to one amplitude). The
-    // converter spreads a mono file over both sides 3 dB lower (12000 → 8485).
+    // Through every crossfade the level stays up: the two ramps sum to one amplitude, less
+    // where the resamplers' delays put the two sines a little out of phase.
     EXPECT_GT(lowestWindowPeak, 8000);
     EXPECT_EQ(std::count_if(events.begin(), events.end(), [](const std::string& e) { return e.rfind("start:", 0) == 0; }), 5);
+}
+
+TEST_F(PlayerTest, MonoPlaysAtTheLevelOfTheSameMaterialInStereo)
+{
+    // The same sine as stereo, then as mono at the output rate and at another one: each side
+    // of the mono items peaks where the stereo one does.
+    TMediaFileRec stereo = Item(Tone("stereo.wav", 1.0, Sine(441, kRate, 12000)), "S");
+    TMediaFileRec mono = Item(Tone("mono.wav", 1.0, Sine(441, kRate, 12000), kRate, ToneFileKind::Wav, 1), "M");
+    TMediaFileRec monoOther =
+        Item(Tone("mono22.flac", 1.0, Sine(441, 22050, 12000), 22050, ToneFileKind::Flac, 1), "M22");
+    ASSERT_TRUE(player.AddChannel(stereo));
+    ASSERT_TRUE(player.AddChannel(mono));
+    ASSERT_TRUE(player.AddChannel(monoOther));
+    Run(4);
+    const std::vector<int16_t> rec = Recording();
+    ASSERT_GE(rec.size(), size_t(2 * 3 * kRate));
+    auto peak = [&](double from, int side) {
+        int result = 0;
+        for (int64_t f = int64_t((from + 0.2) * kRate); f < int64_t((from + 0.8) * kRate); ++f)
+            result = std::max(result, std::abs(int(rec[size_t(f * 2 + side)])));
+        return result;
+    };
+    const int reference = peak(0, 0);
+    EXPECT_NEAR(reference, 12000, 20);
+    for (double start : {1.0, 2.0})
+        for (int side : {0, 1}) {
+            SCOPED_TRACE(std::to_string(start) + " side " + std::to_string(side));
+            EXPECT_NEAR(peak(start, side), reference, 120);
+        }
 }
 
 TEST_F(PlayerTest, SequenceRenderedToAWavFileShowsTheCrossfadesWhereTheMixBlocksPutThem)

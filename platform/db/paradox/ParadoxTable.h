@@ -144,9 +144,9 @@ using Record = std::vector<Value>;
 // 2 KB blocks, "Pdox ANSI Cyrillic" (code page 1251, sort order "ancyrr").
 // `TableOptions()` of an open table gives its own, so a rebuild keeps them.
 struct CreateOptions {
-    uint8_t version = 0x0C;         // file version byte (0x0C = 7.x; 0x09 4.x; 0x0B 5.x)
-    uint8_t blockSizeKb = 2;        // grows by itself when a record does not fit
-    uint8_t sortOrder = 0x8F;       // language driver id
+    uint8_t version = 0x0C;    // file version byte (0x0C = 7.x; 0x09 4.x; 0x0B 5.x)
+    uint8_t blockSizeKb = 2;   // grows by itself when a record does not fit
+    uint8_t sortOrder = 0x8F;  // language driver id
     uint16_t codePage = 1251;
     std::string sortOrderName = "ancyrr";
 };
@@ -170,7 +170,8 @@ struct OpenOptions {
 // An immutable picture of a table's records.
 class TableSnapshot {
 public:
-    TableSnapshot(std::shared_ptr<const TableState> state, std::shared_ptr<const std::vector<FieldDef>> fields);
+    TableSnapshot(std::shared_ptr<const TableState> state,
+                  std::shared_ptr<const std::vector<FieldDef>> fields);
 
     const std::vector<FieldDef>& Fields() const { return *fields_; }
     size_t RecordCount() const;
@@ -276,5 +277,21 @@ void RenameFileNoReplace(const std::filesystem::path& from, const std::filesyste
 // .Xnn, .Ynn, .XGn, .YGn, any letter case) and its journal. Waits for the writer lock so
 // no statement is cut off. A missing table file is not an error.
 void DeleteTable(const std::filesystem::path& tableFile);
+
+// One change of a table file's raw bytes.
+struct FileChange {
+    uint64_t offset = 0;
+    std::string bytes;
+};
+
+// Writes raw changes to a table file as one atomic step, through the same journal as a
+// statement's commit: the bytes about to be replaced go to the journal first, then the
+// changes, and the file is cut or grown to `newLength`. A process killed at any moment
+// leaves the file as before (the next open rolls the journal back) or as after; a failed
+// write is rolled back at once when it can be. For tools that mend a file the engine itself
+// cannot read (the repair tool): `fd` is open for reading and writing, and the caller keeps
+// every other reader and writer out while it runs. Throws EParadoxError.
+void WriteFileChanges(int fd, const std::filesystem::path& tableFile, const std::vector<FileChange>& changes,
+                      uint64_t newLength, FileLayer* files = nullptr);
 
 }  // namespace paradox
