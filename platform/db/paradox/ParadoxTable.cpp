@@ -1385,4 +1385,83 @@ void WriteFileChanges(int fd, const fs::path& tableFile, const std::vector<FileC
     }
 }
 
+void CopyTableFile(const fs::path& tableFile, const fs::path& target)
+{
+    // Opening reads the table and rolls back a journal left by a process that died while
+    // writing, so the bytes copied below are a state the table really had.
+    std::unique_ptr<ParadoxTable> table = ParadoxTable::Open(tableFile, {OpenMode::ReadOnly});
+    ParadoxTable::Impl& impl = *table->impl_;
+    const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+    std::string pattern = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+    UniqueFd out(::mkstemp(pattern.data()));
+    if (!out)
+        FailErrno(target, "cannot create the copy");
+    const fs::path temporary = pattern;
+    // The temporary file goes on every way out but the last one.
+    struct Discard {
+        const fs::path& file;
+        bool keep = false;
+        ~Discard()
+        {
+            if (!keep)
+                ::unlink(file.c_str());
+        }
+    } discard{temporary};
+
+    for (int attempt = 0;; ++attempt) {
+        while (impl.PathMovedOn())
+            impl.OpenFile();
+        bool leftover = false;
+        impl.AcquireData(F_RDLCK);
+        try {
+            // Under the shared lock no statement can write, so the file read is whole.
+            leftover = Exists(impl.journal);
+            if (!leftover) {
+                struct stat st {};
+                if (::fstat(impl.fd, &st) != 0)
+                    FailErrno(tableFile, "cannot examine the table");
+                if (::ftruncate(out.get(), 0) != 0)
+                    FailErrno(target, "cannot write the copy");
+                std::string buffer(256 * 1024, '\0');
+                uint64_t offset = 0;
+                for (;;) {
+                    const size_t got = ReadInto(impl.fd, buffer.data(), buffer.size(), offset, tableFile);
+                    for (size_t done = 0; done < got;) {
+                        const ssize_t n = ::pwrite(out.get(), buffer.data() + done, got - done,
+                                                   static_cast<off_t>(offset + done));
+                        if (n < 0 && errno == EINTR)
+                            continue;
+                        if (n <= 0)
+                            FailErrno(target, "cannot write the copy");
+                        done += static_cast<size_t>(n);
+                    }
+                    offset += got;
+                    if (got < buffer.size())
+                        break;
+                }
+                ::fchmod(out.get(), st.st_mode & 0666);
+            }
+        } catch (...) {
+            impl.ReleaseData();
+            throw;
+        }
+        impl.ReleaseData();
+        if (!leftover)
+            break;
+        if (attempt >= 3)
+            throw EParadoxError(impl.Name() + ": an unfinished change keeps coming back");
+        impl.Recover();
+    }
+    if (::fsync(out.get()) != 0)
+        FailErrno(target, "cannot write the copy to disk");
+    if (out.close() != 0)
+        FailErrno(target, "cannot write the copy to disk");
+    if (::rename(temporary.c_str(), target.c_str()) != 0)
+        FailErrno(target, "cannot put the copy in place");
+    discard.keep = true;
+    UniqueFd directory(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (directory)
+        ::fsync(directory.get());
+}
+
 }  // namespace paradox
