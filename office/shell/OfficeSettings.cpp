@@ -359,6 +359,9 @@ TSetForm::TSetForm(QWidget* parent) : QDialog(parent)
     grid->addWidget(EditPass2, row++, 3);
     EditPassRun = MakePasswordEdit(options, "EditPassRun");
     EditPassRun2 = MakePasswordEdit(options, "EditPassRun2");
+    // The two edits of a pair are alike in size.
+    for (QLineEdit* edit : {EditPass, EditPass2, EditPassRun, EditPassRun2})
+        edit->setMinimumWidth(fontMetrics().averageCharWidth() * PasswordChars);
     LRetRun = new QLabel(QString::fromUtf8("Повтор"), options);
     LRetRun->setObjectName("LRetRun");
     auto* labRun = new QLabel(QString::fromUtf8("Пароль запуска"), options);
@@ -379,7 +382,7 @@ TSetForm::TSetForm(QWidget* parent) : QDialog(parent)
 
     auto* tagGroup = new QGroupBox(QString::fromUtf8("Чтение из TAG-a данных "), options);
     tagGroup->setObjectName("RGReagTag");
-    auto* tagLayout = new QHBoxLayout(tagGroup);
+    auto* tagLayout = new QVBoxLayout(tagGroup);
     CBAuthorT = MakeCombo(tagGroup, "CBAuthorT");
     CBSource1 = MakeCombo(tagGroup, "CBSource1");
     CBSource2 = MakeCombo(tagGroup, "CBSource2");
@@ -421,11 +424,8 @@ TSetForm::TSetForm(QWidget* parent) : QDialog(parent)
     CBQuickOpen = MakeCheck(options, "CBQuickOpen", "Быстрое открытие файлов");
     CBNewVersion = MakeCheck(options, "CBNewVersion", "Не проверять новые версии");
     CBExport = MakeCheck(options, "CBExport", "Кнопка экспорта разметки файлов");
-    grid->addWidget(CBAdsMini, row, 0, 1, 2);
-    grid->addWidget(CBAdsText, row++, 2, 1, 2);
-    grid->addWidget(CBQuickOpen, row, 0, 1, 2);
-    grid->addWidget(CBNewVersion, row++, 2, 1, 2);
-    grid->addWidget(CBExport, row++, 0, 1, 2);
+    for (QCheckBox* box : {CBAdsMini, CBAdsText, CBQuickOpen, CBNewVersion, CBExport})
+        grid->addWidget(box, row++, 0, 1, 4);
     grid->setRowStretch(row, 1);
     grid->setColumnStretch(1, 1);
     grid->setColumnStretch(3, 1);
