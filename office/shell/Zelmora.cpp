@@ -26,6 +26,8 @@
 #include "office/shell/DataBaseCheck.h"
 #include "office/shell/ZMCommands.h"
 #include "office/shell/Selradio.h"
+#include "office/shell/ZelmoraBackup.h"
+#include "office/shell/ZelmoraUpdate.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/IniFile.h"
 #include "platform/rtl/ProgramFolder.h"
@@ -175,6 +177,8 @@ TZMOffice_Main::TZMOffice_Main(const std::vector<std::string>& arguments, QWidge
     MainTimer->setObjectName("MainTimer");
     MainTimer->setInterval(MainInterval);
     connect(MainTimer, &QTimer::timeout, this, &TZMOffice_Main::MainTimerTick);
+    BackupBases = [this] { MakeBackup(); };
+    ReadDateArhived = [this] { CheckArchiveDate(); };
     FormCreate(arguments);
 }
 
@@ -464,6 +468,80 @@ void TZMOffice_Main::MainTimerTick()
         throw;
     }
     mainBusy_ = false;
+}
+
+void TZMOffice_Main::MakeBackup()
+{
+    std::string line = "Backup Database Files.";
+    EHelp->setText(QString::fromStdString(line));
+    EHelp->repaint();
+    const TBackupResult result = BackupTables([&] {
+        line += ".";
+        EHelp->setText(QString::fromStdString(line));
+        EHelp->repaint();
+        Delay(10);
+    });
+    // The tables that were not copied stay named in the help line until the mouse moves
+    // over the buttons; the log names them with the reason.
+    std::string failed;
+    for (const std::string& entry : result.Failed)
+        failed += (failed.empty() ? "" : ", ") + entry.substr(0, entry.find(':'));
+    EHelp->setText(failed.empty() ? QString() : QString::fromStdString("Резервная копия не сохранена: " + failed));
+}
+
+void TZMOffice_Main::CheckArchiveDate()
+{
+    const TArchiveState state = ArchiveStateOf(Date(), ReadLastArchive(), [](const char* key, const char* fallback) {
+        return Lang ? Lang->GetText("Dialog", key, MainList.get(), fallback) : std::string(fallback);
+    });
+    std::string reminder = state.Reminder;
+    if (CommandLineSwitches.Archive) {
+        reminder.clear();
+        CallArhived(ArchiveDayCount(state.Days));
+        if (CommandLineSwitches.CloseAfterArchive) {
+            close();
+            return;
+        }
+    }
+    if (!reminder.empty() && ArchiveBases && Lang) {
+        if (state.Compulsory) {
+            Lang->MessageDlgFmt("Forced", mtInformation, mbOKOnly, MainList.get(), {reminder});
+            ArchiveBases();
+        } else if (Lang->MessageDlgFmt("ExecuteArh", mtWarning, mbYesNo, MainList.get(), {reminder}) == mrYes) {
+            ArchiveBases();
+        }
+    }
+    // The media table check of the station setting "UpdateAutoRun" comes with that window.
+    if (!OfficeSettings.NoUpdate && Date() - 7 > OfficeSettings.DateUpdate)
+        Call_UpdateProgram();
+}
+
+void TZMOffice_Main::Call_UpdateProgram()
+{
+    const TUpdateSettings settings = ReadUpdateSettings();
+    if (settings.Server.empty())
+        return;
+    if (!updateCheck_)
+        updateCheck_ = new TUpdateCheck(this);
+    updateCheck_->Start(settings.Server, UpdateTimeoutMs, [this, site = settings.Site](std::optional<std::string> line) {
+        // No answer records nothing, so the check is tried again at the next start.
+        if (!line)
+            return;
+        OfficeSettings.DateUpdate = Date();
+        RecordUpdateDate(OfficeSettings.DateUpdate);
+        if (CheckUpdateVersion(*line, MainVersion) && Lang)
+            Lang->MessageDlgFmt("NewVersion", mtInformation, mbOKOnly, MainList.get(), {CharLeft(*line, 64), site});
+    });
+}
+
+void TZMOffice_Main::CallArhived(uint16_t days)
+{
+    if (days < CommandLineSwitches.ArchiveDays)
+        return;
+    if (ArchiveBases)
+        ArchiveBases();
+    if (CommandLineSwitches.CloseAfterArchive && BackupBases)
+        BackupBases();
 }
 
 void TZMOffice_Main::SBCommonClick()
