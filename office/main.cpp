@@ -28,5 +28,6 @@ int main(int argc, char** argv)
     auto* launcher = new TZMOffice_Main(arguments);
     QObject::connect(launcher, &QObject::destroyed, &app, &QCoreApplication::quit);
     app.setQuitOnLastWindowClosed(false);
-    return app.exec();
+    const int status = app.exec();
+    return ProgramFailed() ? ExitFailure : status;
 }

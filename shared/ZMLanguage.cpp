@@ -211,7 +211,11 @@ bool TLanguage::Init(const std::string& iniFile, std::string_view section, std::
 {
     if (files_.empty()) {
         MessageDialogRequest request;
-        request.text = "The language files don't exits!\r" + (ProgramFolder() / (prefix_ + "*.lng")).string();
+        // A folder that cannot be listed is told as such: its language files may well be there.
+        std::error_code unreadable;
+        std::filesystem::directory_iterator(ProgramFolder(), unreadable);
+        request.text = unreadable ? "The program folder can't be read!\r" + ProgramFolder().string() + "\r" + unreadable.message()
+                                  : "The language files don't exits!\r" + (ProgramFolder() / (prefix_ + "*.lng")).string();
         request.type = mtError;
         request.buttons = mbOKOnly;
         request.captions[mbOK] = StandardButtonCaption(mbOK);

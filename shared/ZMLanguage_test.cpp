@@ -1,5 +1,6 @@
 #include "shared/ZMLanguage.h"
 
+#include "platform/rtl/ProgramFolder.h"
 #include "platform/rtl/Text.h"
 #include "platform/testing/TempFolder.h"
 #include "platform/ui/ExtCtrls.h"
@@ -93,6 +94,21 @@ TEST_F(LanguageTest, InitWithoutLanguageFilesTellsAndFails)
     EXPECT_EQ(asked.type, mtError);
     EXPECT_EQ(asked.buttons, mbOKOnly);
     EXPECT_EQ(asked.text, "The language files don't exits!\r" + (folder.path() / "ZMStudio.*.lng").string());
+}
+
+TEST_F(LanguageTest, AnUnreadableProgramFolderIsToldAsSuch)
+{
+    // A program folder that cannot be listed (here a file in its place) holds language files
+    // for all the program can tell: the message names the folder and why, not missing files.
+    WriteLanguage("ZMStudio.Russian.lng", "[Constants]\n");
+    const std::filesystem::path notAFolder = folder.path() / "ZMStudio.Russian.lng";
+    setenv("ZM_HOME", notAFolder.c_str(), 1);
+    TLanguage lang("ZMStudio.");
+    EXPECT_FALSE(lang.Init("", "Language", "Russian.lng"));
+    ASSERT_EQ(dialogs.asked().size(), 1u);
+    const std::string& text = dialogs.asked()[0].message.text;
+    EXPECT_EQ(text.rfind("The program folder can't be read!\r" + ProgramFolder().string() + "\r", 0), 0u) << text;
+    EXPECT_EQ(text.find("language files"), std::string::npos);
 }
 
 TEST_F(LanguageTest, InitTakesTheOnlyFile)

@@ -31,6 +31,10 @@ void InitProductIniPath()
 {
     ProductIniPath = (ProgramFolder() / ProductIniName).string();
     ZMIni.IniFileName = ProductIniPath;
+    // Stored paths with a drive letter resolve through the product ini's drive table. "C:",
+    // where a new station's default folders lie, is the user's own data folder unless the
+    // table says otherwise: never a folder at the root of the file system.
+    LoadDriveTable(ProductIniPath, {{'C', UserDataFolder()}});
 }
 
 void ReadStationNames(std::unique_ptr<std::vector<std::string>>& names)

@@ -23,7 +23,7 @@ struct TZMIni {
 extern TZMIni ZMIni;
 extern std::string ProductIniPath;
 
-// The product ini in the program folder becomes the current ini.
+// The product ini in the program folder becomes the current ini; its drive table is loaded.
 void InitProductIniPath();
 // The station names of [RadioNames] of the product ini, in file order.
 void ReadStationNames(std::unique_ptr<std::vector<std::string>>& names);

@@ -14,10 +14,18 @@ namespace {
 constexpr std::string_view kPathValue = "DLLPath";
 constexpr std::streamoff kProbeOffsets[] = {513812, 517908};
 
-bool SameFolder(const std::filesystem::path& a, const std::filesystem::path& b)
+// A registration written before the built-in engine marked its own: it names a folder that
+// holds one of the system's programs.
+bool HoldsSystemProgram(const std::string& folder)
 {
+    if (folder.empty())
+        return false;
+    const std::filesystem::path onDisk = ResolveStoredPath(folder);
     std::error_code error;
-    return std::filesystem::equivalent(a, b, error);
+    for (const char* program : {"ZMOffice", "ZMStudio", "Tablefix"})
+        if (std::filesystem::is_regular_file(onDisk / program, error))
+            return true;
+    return false;
 }
 
 void Warn(const std::string& text)
@@ -54,13 +62,23 @@ std::string BuiltInEngineFolder()
 bool RegisterBuiltInEngine()
 {
     TRegistry registry(RegistryRoot::LocalMachine);
-    if (registry.KeyExists(BDEKey))
+    if (registry.KeyExists(BDEKey)) {
+        if (registry.OpenKey(BDEKey, false) && !registry.ValueExists(BuiltInEngineValue) &&
+            HoldsSystemProgram(registry.ReadString(kPathValue))) {
+            try {
+                registry.WriteString(BuiltInEngineValue, "1");
+            } catch (const std::exception&) {
+                // Unmarked, the registration is still recognised by its folder next time.
+            }
+        }
         return true;
+    }
     const std::string folder = BuiltInEngineFolder();
     if (folder.empty() || !registry.OpenKey(BDEKey, true))
         return false;
     try {
         registry.WriteString(kPathValue, folder);
+        registry.WriteString(BuiltInEngineValue, "1");
     } catch (const std::exception&) {
         return false;
     }
@@ -74,6 +92,10 @@ bool CheckBDEInstall()
         Warn("BDE не установлен или установлен неправильно. Установите BDE.");
         return false;
     }
+    // The built-in engine is the running program itself, present and current, whichever
+    // build registered it: another clone, a moved folder or an installed copy.
+    if (registry.ValueExists(BuiltInEngineValue))
+        return false;
     const std::string folder = registry.ReadString(kPathValue);
     if (folder.empty()) {
         Warn("В реестре указаны неверные данные для пути к BDE. Переустановите BDE.");
@@ -85,8 +107,7 @@ bool CheckBDEInstall()
         Warn("Папка с файлами BDE отсутствует:" + folder + "\r" + "Переустановите BDE");
         return false;
     }
-    // The built-in engine is the running program itself: present and current.
-    if (SameFolder(onDisk, BuiltInEngineFolder()))
+    if (HoldsSystemProgram(folder))
         return false;
     const std::filesystem::path library = ResolveStoredPath(JoinTableFolder(folder, std::string(BDELibrary)));
     if (!std::filesystem::is_regular_file(library, error)) {

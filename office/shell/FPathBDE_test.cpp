@@ -60,6 +60,34 @@ TEST_F(InstallCheckTest, TheBuiltInEngineRegisteredAtFirstStartPassesSilently)
     EXPECT_EQ(registry.ReadString("DLLPath"), BuiltInEngineFolder());
 }
 
+TEST_F(InstallCheckTest, ARegistrationOfAnyBuildPassesSilently)
+{
+    // Another clone or a moved installation registered the engine first: its folder is not
+    // ours and may be gone, and none holds the Windows library.
+    {
+        TRegistry registry(RegistryRoot::LocalMachine);
+        ASSERT_TRUE(registry.OpenKey(BDEKey, true));
+        registry.WriteString("DLLPath", engineFolder.path().string() + "/moved-away");
+        registry.WriteString(BuiltInEngineValue, "1");
+    }
+    EXPECT_TRUE(RegisterBuiltInEngine());
+    CheckBDEInstall();
+    EXPECT_TRUE(dialogs.asked().empty());
+}
+
+TEST_F(InstallCheckTest, AnUnmarkedRegistrationOfAnEarlierBuildIsRecognisedAndMarked)
+{
+    engineFolder.write("ZMOffice", "program");
+    Register(engineFolder.path().string());
+    CheckBDEInstall();
+    EXPECT_TRUE(dialogs.asked().empty()) << "no question about a Windows library";
+    EXPECT_TRUE(RegisterBuiltInEngine());
+    TRegistry registry(RegistryRoot::LocalMachine);
+    ASSERT_TRUE(registry.OpenKeyReadOnly(BDEKey));
+    EXPECT_TRUE(registry.ValueExists(BuiltInEngineValue));
+    EXPECT_EQ(registry.ReadString("DLLPath"), engineFolder.path().string()) << "the folder is kept";
+}
+
 TEST_F(InstallCheckTest, ARegistrationIsNeverOverwritten)
 {
     Register("");

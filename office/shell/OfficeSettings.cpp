@@ -242,6 +242,8 @@ namespace {
 const char* const AuthorItems[] = {"-Нет-", "Ориг. автор (TOPE)", "Поэт (TEXT)", "Ориг. поэт (TOLY)", "Слова (USLT)"};
 const char* const SourceItems[] = {"-Нет-", "Диск (TPOS) ", "Права (TCOP)"};
 constexpr int PasswordChars = 16;
+// Characters of a folder edit at the window's default size.
+constexpr int FolderEditChars = 60;
 
 QLineEdit* MakeEdit(QWidget* parent, const char* name)
 {
@@ -328,11 +330,17 @@ TSetForm::TSetForm(QWidget* parent) : QDialog(parent)
     };
     auto* folderBox = new QGroupBox(this);
     auto* folderForm = new QFormLayout(folderBox);
+    // The folder edits grow with the window and are wide enough at the default size for a
+    // station's paths to be read whole.
+    folderForm->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+    const int pathWidth = fontMetrics().averageCharWidth() * FolderEditChars;
     int labelNumber = 0;
     for (const FolderEdit& f : folders) {
         *f.edit = MakeEdit(folderBox, f.name);
+        (*f.edit)->setMinimumWidth(pathWidth);
         auto* label = new QLabel(QString::fromUtf8(f.caption), folderBox);
         label->setObjectName(QString("LabFolder%1").arg(++labelNumber));
+        label->setBuddy(*f.edit);
         folderForm->addRow(label, *f.edit);
     }
 
@@ -351,6 +359,9 @@ TSetForm::TSetForm(QWidget* parent) : QDialog(parent)
     grid->addWidget(EditPass2, row++, 3);
     EditPassRun = MakePasswordEdit(options, "EditPassRun");
     EditPassRun2 = MakePasswordEdit(options, "EditPassRun2");
+    // The two edits of a pair are alike in size.
+    for (QLineEdit* edit : {EditPass, EditPass2, EditPassRun, EditPassRun2})
+        edit->setMinimumWidth(fontMetrics().averageCharWidth() * PasswordChars);
     LRetRun = new QLabel(QString::fromUtf8("Повтор"), options);
     LRetRun->setObjectName("LRetRun");
     auto* labRun = new QLabel(QString::fromUtf8("Пароль запуска"), options);
@@ -371,7 +382,7 @@ TSetForm::TSetForm(QWidget* parent) : QDialog(parent)
 
     auto* tagGroup = new QGroupBox(QString::fromUtf8("Чтение из TAG-a данных "), options);
     tagGroup->setObjectName("RGReagTag");
-    auto* tagLayout = new QHBoxLayout(tagGroup);
+    auto* tagLayout = new QVBoxLayout(tagGroup);
     CBAuthorT = MakeCombo(tagGroup, "CBAuthorT");
     CBSource1 = MakeCombo(tagGroup, "CBSource1");
     CBSource2 = MakeCombo(tagGroup, "CBSource2");
@@ -389,20 +400,35 @@ TSetForm::TSetForm(QWidget* parent) : QDialog(parent)
     ECardOut = MakeCombo(options, "ECardOut");
     CBBitrate = MakeCombo(options, "CBBitrate");
     CBLanguage = MakeCombo(options, "CBLanguage");
-    grid->addWidget(ECardOut, row, 0, 1, 2);
-    grid->addWidget(CBBitrate, row, 2);
-    grid->addWidget(CBLanguage, row++, 3);
+    ECardOut->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    ECardOut->setMinimumContentsLength(24);
+    const struct {
+        QComboBox* box;
+        const char* name;
+        const char* caption;
+    } labelled[] = {
+        {ECardOut, "LabCardOut", "Устройство предпрослушивания"},
+        {CBBitrate, "LabBitrate", "Частота дискретизации, Гц"},
+        {CBLanguage, "LabLanguage", "Язык"},
+    };
+    for (const auto& l : labelled) {
+        auto* label = new QLabel(QString::fromUtf8(l.caption), options);
+        label->setObjectName(l.name);
+        label->setBuddy(l.box);
+        grid->addWidget(label, row, 0);
+        grid->addWidget(l.box, row++, 1, 1, 3);
+    }
 
     CBAdsMini = MakeCheck(options, "CBAdsMini", "Миниплейлисты относятся к рекламе");
     CBAdsText = MakeCheck(options, "CBAdsText", "Текстовые объявления относятся к рекламе");
     CBQuickOpen = MakeCheck(options, "CBQuickOpen", "Быстрое открытие файлов");
     CBNewVersion = MakeCheck(options, "CBNewVersion", "Не проверять новые версии");
     CBExport = MakeCheck(options, "CBExport", "Кнопка экспорта разметки файлов");
-    grid->addWidget(CBAdsMini, row, 0, 1, 2);
-    grid->addWidget(CBAdsText, row++, 2, 1, 2);
-    grid->addWidget(CBQuickOpen, row, 0, 1, 2);
-    grid->addWidget(CBNewVersion, row++, 2, 1, 2);
-    grid->addWidget(CBExport, row++, 0, 1, 2);
+    for (QCheckBox* box : {CBAdsMini, CBAdsText, CBQuickOpen, CBNewVersion, CBExport})
+        grid->addWidget(box, row++, 0, 1, 4);
+    grid->setRowStretch(row, 1);
+    grid->setColumnStretch(1, 1);
+    grid->setColumnStretch(3, 1);
 
     SBSel = new QToolButton(this);
     SBSel->setObjectName("SBSel");
@@ -423,8 +449,9 @@ TSetForm::TSetForm(QWidget* parent) : QDialog(parent)
     bottom->addWidget(BtnCancel);
     bottom->addWidget(BtnSave);
     auto* columns = new QHBoxLayout;
-    columns->addWidget(folderBox);
-    columns->addWidget(options);
+    columns->addWidget(folderBox, 3);
+    columns->addWidget(options, 2);
+    setSizeGripEnabled(true);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(columns);
     layout->addLayout(bottom);

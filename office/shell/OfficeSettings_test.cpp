@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -9,6 +10,7 @@
 
 #include "office/shell/ShellTestStation.h"
 #include "platform/rtl/IniFile.h"
+#include "platform/rtl/StoredPath.h"
 #include "shared/Engine.h"
 #include "shared/ZMPassword.h"
 
@@ -109,6 +111,8 @@ TEST_F(SettingsTest, AFirstRunLoadsDefaultsAndReportsFalse)
     EXPECT_FALSE(LoadSettings());
     EXPECT_EQ(OfficeSettings.Bases, "C:\\Zelmora");
     EXPECT_EQ(OfficeSettings.Music, "C:\\Zelmora\\Music");
+    // The drive of the default folders is the user's own data folder.
+    EXPECT_EQ(ResolveStoredPath(OfficeSettings.Music), station.Path("data/zelmora/Zelmora/Music"));
     EXPECT_EQ(OfficeSettings.Currency, "руб.");
     EXPECT_EQ(OfficeSettings.AccMode, 1);
 }
@@ -244,4 +248,29 @@ TEST_F(SettingsTest, ARefusedFolderKeepsTheWindowOpenWithoutStoring)
     station.dialogs.Answer(mrNo);
     EXPECT_FALSE(form.StoreSettings());
     EXPECT_NE(IniValue("Settings", "Music"), station.Path("NoMusic").string());
+}
+
+TEST_F(SettingsTest, EveryPathIsReadableAtTheDefaultSizeAndTheEditsGrowWithTheWindow)
+{
+    station.WriteStationIni("Demo.ini", true);
+    LoadSettings();
+    TSetForm form;
+    const QString longPath = QString::fromStdString(station.Path("st_Demo.ini_Advertisting").string());
+    form.EAds->setText(longPath);
+    form.show();
+    QApplication::processEvents();
+    for (QLineEdit* edit : {form.EBase, form.EMusic, form.EAds, form.EShape}) {
+        const int textWidth = edit->fontMetrics().horizontalAdvance(edit->text());
+        EXPECT_GE(edit->width(), textWidth + 8) << edit->objectName().toStdString() << " " << edit->text().toStdString();
+    }
+    for (const char* box : {"ECardOut", "CBBitrate", "CBLanguage"}) {
+        bool labelled = false;
+        for (QLabel* label : form.findChildren<QLabel*>())
+            labelled = labelled || (label->buddy() && label->buddy()->objectName() == box && !label->text().isEmpty());
+        EXPECT_TRUE(labelled) << box;
+    }
+    const int before = form.EAds->width();
+    form.resize(form.width() + 300, form.height() + 100);
+    QApplication::processEvents();
+    EXPECT_GT(form.EAds->width(), before + 100);
 }

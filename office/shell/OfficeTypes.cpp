@@ -205,14 +205,29 @@ void MatchComboText(QComboBox& box)
 
 // --- Files and folders ------------------------------------------------------------------
 
+namespace {
+
+// Creates the folder on disk with its missing parents; the error says why it failed.
+bool CreateFolder(const std::filesystem::path& folder, std::error_code& error)
+{
+    std::filesystem::create_directories(folder, error);
+    if (error)
+        return false;
+    if (std::filesystem::is_directory(folder, error))
+        return true;
+    if (!error)
+        error = std::make_error_code(std::errc::not_a_directory);
+    return false;
+}
+
+} // namespace
+
 bool ForceFolder(std::string_view path)
 {
     if (path.size() <= 2)
         return true;
-    const std::filesystem::path folder = OnDisk(path);
     std::error_code error;
-    std::filesystem::create_directories(folder, error);
-    return std::filesystem::is_directory(folder, error);
+    return CreateFolder(OnDisk(path), error);
 }
 
 bool CheckCreateFolder(std::string_view description, std::string_view folder)
@@ -226,9 +241,16 @@ bool CheckCreateFolder(std::string_view description, std::string_view folder)
     if (DataBaseMessage("Каталог " + std::string(description) + " не существует. Создать " + name + " ?",
                         mtConfirmation, mbYesNo) != mrYes)
         return false;
-    if (ForceFolder(folder))
+    const std::filesystem::path onDisk = OnDisk(folder);
+    std::error_code failure;
+    if (folder.size() <= 2 || CreateFolder(onDisk, failure))
         return true;
-    DataBaseMessage("Не удалось создать каталог " + name, mtError, mbOKOnly);
+    // The folder on disk is named too: a stored path with a drive letter does not say where
+    // the attempt was made.
+    const std::string real = onDisk.string();
+    DataBaseMessage("Не удалось создать каталог " + name + (real == name ? std::string() : " (" + real + ")") + ": " +
+                        failure.message(),
+                    mtError, mbOKOnly);
     return false;
 }
 

@@ -11,6 +11,7 @@
 #include "office/shell/OfficeSettings.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/IniFile.h"
+#include "platform/rtl/StoredPath.h"
 #include "platform/testing/TempFolder.h"
 #include "platform/ui/Dialogs.h"
 #include "shared/APHeadLabel.h"
@@ -315,9 +316,19 @@ TEST_F(FolderTest, CheckCreateFolderReportsAFailedCreation)
     dialogs.Answer(mrYes);
     EXPECT_FALSE(CheckCreateFolder("подложек", blocked));
     ASSERT_EQ(dialogs.asked().size(), 2u);
-    EXPECT_EQ(dialogs.asked()[1].message.text, "Не удалось создать каталог " + blocked);
+    EXPECT_EQ(dialogs.asked()[1].message.text, "Не удалось создать каталог " + blocked + ": Not a directory");
     EXPECT_EQ(dialogs.asked()[1].message.type, mtError);
     EXPECT_TRUE(ForceFolder("C:"));
+
+    // A stored path with a drive letter is told with the folder on disk it stands for.
+    SetDriveTable({{'C', temp.path() / "file"}});
+    dialogs.clear();
+    dialogs.Answer(mrYes);
+    EXPECT_FALSE(CheckCreateFolder("подложек", "C:\\Zelmora\\PlayBack"));
+    ASSERT_EQ(dialogs.asked().size(), 2u);
+    EXPECT_EQ(dialogs.asked()[1].message.text, "Не удалось создать каталог C:\\Zelmora\\PlayBack (" +
+                                                    (temp.path() / "file/Zelmora/PlayBack").string() + "): Not a directory");
+    SetDriveTable({});
 }
 
 TEST_F(FolderTest, BuildTablePathsFillsPathsAndTriesEveryFolder)

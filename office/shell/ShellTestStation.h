@@ -26,6 +26,8 @@ public:
     {
         setenv("ZM_HOME", home.path().c_str(), 1);
         setenv("ZM_REGISTRY_DIR", registry.path().c_str(), 1);
+        // The user's data folder, where the drive "C:" of default folders lies.
+        setenv("XDG_DATA_HOME", (home.path() / "data").c_str(), 1);
         Reset();
         home.write(ProgramName() + ".Russian.lng",
                    "[Constants]\nLanguage=Русский\nVersion=134\n"
@@ -37,6 +39,7 @@ public:
         Reset();
         unsetenv("ZM_HOME");
         unsetenv("ZM_REGISTRY_DIR");
+        unsetenv("XDG_DATA_HOME");
     }
     ShellTestStation(const ShellTestStation&) = delete;
     ShellTestStation& operator=(const ShellTestStation&) = delete;

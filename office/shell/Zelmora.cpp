@@ -18,6 +18,7 @@
 #include "office/shell/DataBase.h"
 #include "office/shell/FAccess.h"
 #include "office/shell/FPresent.h"
+#include "office/shell/FRMessage.h"
 #include "office/shell/FWaitDevice.h"
 #include "office/shell/OfficeCommandLine.h"
 #include "office/shell/OfficeSettings.h"
@@ -25,11 +26,14 @@
 #include "office/shell/DataBaseCheck.h"
 #include "office/shell/ZMCommands.h"
 #include "office/shell/Selradio.h"
+#include "office/shell/ZelmoraBackup.h"
+#include "office/shell/ZelmoraUpdate.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/IniFile.h"
 #include "platform/rtl/ProgramFolder.h"
 #include "platform/rtl/Text.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/WindowPlace.h"
 #include "shared/Engine.h"
 #include "shared/ZMPassword.h"
 #include "shared/ZMSetIni.h"
@@ -126,6 +130,7 @@ public:
         setWindowTitle(QString::fromStdString(Format("Version %d.%d.%d Build %d", {MainVersion.Major, MainVersion.Minor,
                                                                                    MainVersion.Release, MainVersion.Build}) +
                                               MainVersion.Suffix));
+        CentreOnScreen(*this);
     }
 };
 
@@ -155,7 +160,9 @@ TZMOffice_Main::TZMOffice_Main(const std::vector<std::string>& arguments, QWidge
         button->setText(QString::fromUtf8(ButtonInfos[i].glyph));
         button->setAutoRaise(true);
         button->setCursor(Qt::PointingHandCursor);
-        button->setStyleSheet("color: white; background: transparent;");
+        // A disabled button's glyph is dimmed, so the buttons that cannot be used stand out.
+        button->setStyleSheet("QToolButton { color: white; background: transparent; }"
+                              "QToolButton:disabled { color: rgb(88, 88, 88); }");
         button->setGeometry(2 + i * (ButtonWidth + 1), 0, ButtonWidth, ButtonHeight);
         button->setMouseTracking(true);
         button->installEventFilter(this);
@@ -184,6 +191,8 @@ TZMOffice_Main::TZMOffice_Main(const std::vector<std::string>& arguments, QWidge
     MainTimer->setObjectName("MainTimer");
     MainTimer->setInterval(MainInterval);
     connect(MainTimer, &QTimer::timeout, this, &TZMOffice_Main::MainTimerTick);
+    BackupBases = [this] { MakeBackup(); };
+    ReadDateArhived = [this] { CheckArchiveDate(); };
     FormCreate(arguments);
 }
 
@@ -219,13 +228,17 @@ void TZMOffice_Main::FormCreate(const std::vector<std::string>& arguments)
     Lang = std::make_unique<TLanguage>(prefix);
     if (!Lang->Init(ProductIniPath, "Language", languageFile)) {
         Lang.reset();
-        return;
+        // The start timer stays off; without a language the program cannot go on, and a
+        // hidden window must not keep it running.
+        return EndProgram();
     }
     // The thread locale of the language ("Locale" constant) has no counterpart here: texts are
     // UTF-8 and dates are formatted by the runtime's own rules.
     Lang->LoadSection("Main", MainList);
     AnalyzeParms(arguments);
 
+    // The place is the frame's: stored from the frame, put back as the frame, so that the
+    // window does not creep by its title bar from one run to the next.
     int place[4] = {0, 0, 0, 0};
     ReadWindowPos(0, place);
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -233,7 +246,7 @@ void TZMOffice_Main::FormCreate(const std::vector<std::string>& arguments)
         place[0] = std::min(place[0], area.right() - ClientWidth);
         place[1] = std::min(place[1], area.bottom() - ClientHeight);
     }
-    move(std::max(place[0], 0), std::max(place[1], 0));
+    PlaceWindowFrame(*this, QPoint(std::max(place[0], 0), std::max(place[1], 0)));
 
     hide();
     fullWidth_ = ClientWidth;
@@ -271,6 +284,9 @@ void TZMOffice_Main::TimerStartTimer()
     auto* splash = new TPresent;
     DataBaseUi().setSplashStatus = [](const std::string& text) { SetStatusText(text); };
     DataBaseUi().closeSplash = [] { RefreshCounter = SplashCloseCount; };
+    DataBaseUi().showProgress = [](const std::string& text, int percent) {
+        ShowProgress(text, static_cast<float>(percent));
+    };
     SetStatus("Init", "Инициализация");
     splash->show();
     Delay(100);
@@ -468,6 +484,80 @@ void TZMOffice_Main::MainTimerTick()
     mainBusy_ = false;
 }
 
+void TZMOffice_Main::MakeBackup()
+{
+    std::string line = "Backup Database Files.";
+    EHelp->setText(QString::fromStdString(line));
+    EHelp->repaint();
+    const TBackupResult result = BackupTables([&] {
+        line += ".";
+        EHelp->setText(QString::fromStdString(line));
+        EHelp->repaint();
+        Delay(10);
+    });
+    // The tables that were not copied stay named in the help line until the mouse moves
+    // over the buttons; the log names them with the reason.
+    std::string failed;
+    for (const std::string& entry : result.Failed)
+        failed += (failed.empty() ? "" : ", ") + entry.substr(0, entry.find(':'));
+    EHelp->setText(failed.empty() ? QString() : QString::fromStdString("Резервная копия не сохранена: " + failed));
+}
+
+void TZMOffice_Main::CheckArchiveDate()
+{
+    const TArchiveState state = ArchiveStateOf(Date(), ReadLastArchive(), [](const char* key, const char* fallback) {
+        return Lang ? Lang->GetText("Dialog", key, MainList.get(), fallback) : std::string(fallback);
+    });
+    std::string reminder = state.Reminder;
+    if (CommandLineSwitches.Archive) {
+        reminder.clear();
+        CallArhived(ArchiveDayCount(state.Days));
+        if (CommandLineSwitches.CloseAfterArchive) {
+            close();
+            return;
+        }
+    }
+    if (!reminder.empty() && ArchiveBases && Lang) {
+        if (state.Compulsory) {
+            Lang->MessageDlgFmt("Forced", mtInformation, mbOKOnly, MainList.get(), {reminder});
+            ArchiveBases();
+        } else if (Lang->MessageDlgFmt("ExecuteArh", mtWarning, mbYesNo, MainList.get(), {reminder}) == mrYes) {
+            ArchiveBases();
+        }
+    }
+    // The media table check of the station setting "UpdateAutoRun" comes with that window.
+    if (!OfficeSettings.NoUpdate && Date() - 7 > OfficeSettings.DateUpdate)
+        Call_UpdateProgram();
+}
+
+void TZMOffice_Main::Call_UpdateProgram()
+{
+    const TUpdateSettings settings = ReadUpdateSettings();
+    if (settings.Server.empty())
+        return;
+    if (!updateCheck_)
+        updateCheck_ = new TUpdateCheck(this);
+    updateCheck_->Start(settings.Server, UpdateTimeoutMs, [this, site = settings.Site](std::optional<std::string> line) {
+        // No answer records nothing, so the check is tried again at the next start.
+        if (!line)
+            return;
+        OfficeSettings.DateUpdate = Date();
+        RecordUpdateDate(OfficeSettings.DateUpdate);
+        if (CheckUpdateVersion(*line, MainVersion) && Lang)
+            Lang->MessageDlgFmt("NewVersion", mtInformation, mbOKOnly, MainList.get(), {CharLeft(*line, 64), site});
+    });
+}
+
+void TZMOffice_Main::CallArhived(uint16_t days)
+{
+    if (days < CommandLineSwitches.ArchiveDays)
+        return;
+    if (ArchiveBases)
+        ArchiveBases();
+    if (CommandLineSwitches.CloseAfterArchive && BackupBases)
+        BackupBases();
+}
+
 void TZMOffice_Main::SBCommonClick()
 {
     if (OpenFlags[SettingsFlag])
@@ -568,7 +658,8 @@ void TZMOffice_Main::FormClose()
         FreeCommands();
         if (BackupBases)
             BackupBases();
-        const int place[4] = {x(), y(), fullWidth_, ClientHeight};
+        const QPoint frame = WindowFramePosition(*this);
+        const int place[4] = {frame.x(), frame.y(), fullWidth_, ClientHeight};
         WriteWindowPos(0, place);
         const int step = width() / 16;
         for (int i = 0; i < 11; ++i) {

@@ -7,6 +7,7 @@
 // and the shut-down.
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -20,6 +21,7 @@ class QLabel;
 class QTimer;
 class QToolButton;
 class TSetForm;
+class TUpdateCheck;
 
 // The launcher's language section "Main", loaded at creation and after the settings close.
 extern TLanguageListVar MainList;
@@ -57,11 +59,26 @@ public:
     bool ArchiveCheckPending = false;
     TDateTime NextBackupTime = 0;
 
-    // Hooks of the table backups and the archive check, which come with the archive window:
-    // the nightly backup at 23:59 and at every orderly shut-down, and the archive check once
-    // shortly after start. Unset, nothing is done.
+    // The nightly backup at 23:59 and at every orderly shut-down, and the archive check once
+    // shortly after start: the launcher's own MakeBackup and CheckArchiveDate unless a test
+    // sets others. Unset, nothing is done.
     std::function<void()> BackupBases;
     std::function<void()> ReadDateArhived;
+    // The archive itself: open the archive window, export the database, close the window. It
+    // comes with the archive window; unset, no archive can be made and none is asked for.
+    std::function<void()> ArchiveBases;
+
+    // Copies the tables into today's weekday folder; tables that could not be copied are
+    // named in the help line.
+    void MakeBackup();
+    // Reads the date of the last archive, serves the command line's archive switches and
+    // reminds of, or forces, the archive.
+    void CheckArchiveDate();
+    // The command line's archive when at least the switch's number of days has passed.
+    void CallArhived(uint16_t days);
+    // Asks the update server in the background; a newer version is announced when the
+    // answer comes.
+    void Call_UpdateProgram();
 
     // The start sequence, run once from the first tick of TimerStart.
     void TimerStartTimer();
@@ -94,6 +111,8 @@ private:
     void SetStatus(const char* key, const char* fallback);
     void ApplyButtonStates(const TButtonStates& states);
 
+    static constexpr int UpdateTimeoutMs = 1000;
+    TUpdateCheck* updateCheck_ = nullptr;   // a child of the launcher, made at the first check
     int fullWidth_ = 0;
     bool mainBusy_ = false;
     bool backupBusy_ = false;

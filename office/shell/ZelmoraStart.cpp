@@ -11,9 +11,9 @@
 #include "shared/audio/ZMPlayer.h"
 
 std::string ApplicationTitle = "Zelmora Office";
-std::function<void()> TerminateProgram = [] { QCoreApplication::exit(0); };
-
 namespace {
+
+bool Failed = false;
 
 constexpr int MinimumLanguageBuild = 134;
 constexpr int PlayerPumpInterval = 30;   // ms
@@ -22,6 +22,18 @@ std::unique_ptr<TZMPlayer> Player;
 std::unique_ptr<QTimer> PlayerTimer;
 
 } // namespace
+
+// Queued, so that a failure before the event loop runs still ends it as soon as it starts.
+std::function<void()> TerminateProgram = [] {
+    Failed = true;
+    if (QCoreApplication* app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(app, [] { QCoreApplication::exit(ExitFailure); }, Qt::QueuedConnection);
+};
+
+bool ProgramFailed()
+{
+    return Failed;
+}
 
 int LanguageFileBuild(std::string_view versionList)
 {

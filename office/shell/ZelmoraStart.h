@@ -12,8 +12,15 @@
 // has named the version and station.
 extern std::string ApplicationTitle;
 
-// Ends the program (the application's terminate); tests record it instead.
+// The exit status of a program that ends after a failure (wrong or cancelled password, no
+// language file, refused probe table, settings that cannot be loaded...); a normal close
+// exits with 0, so that scripts can tell the two apart.
+inline constexpr int ExitFailure = 1;
+// Ends the program after a failure (the application's terminate), also before the event
+// loop has started; tests record it instead.
 extern std::function<void()> TerminateProgram;
+// True once the default TerminateProgram has run: the program's exit status is ExitFailure.
+bool ProgramFailed();
 
 // The language file's build: the highest number of the [Constants] "Version" list (numbers
 // separated by ","), but at least 134.

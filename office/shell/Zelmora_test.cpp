@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -13,9 +15,11 @@
 
 #include "office/shell/FAccess.h"
 #include "office/shell/FPresent.h"
+#include "office/shell/FRMessage.h"
 #include "office/shell/FWaitDevice.h"
 #include "office/shell/ShellTestStation.h"
 #include "platform/rtl/IniFile.h"
+#include "platform/ui/WindowPlace.h"
 #include "shared/Engine.h"
 #include "shared/ZMPassword.h"
 #include "shared/ZMTDate.h"
@@ -112,6 +116,17 @@ TEST_F(StartTest, AnOlderLanguageFileAsksWhetherToGoOn)
     EXPECT_TRUE(terminated);
     ASSERT_EQ(station.dialogs.asked().size(), 1u);
     EXPECT_EQ(station.dialogs.asked()[0].message.text.rfind("A version of the language file build: 134\r", 0), 0u);
+}
+
+TEST_F(StartTest, NoLanguageFileEndsTheProgramAtOnce)
+{
+    NormalStation();
+    std::filesystem::remove(station.Path(ProgramName() + ".Russian.lng"));
+    Create();
+    station.dialogs.Answer(mrOk);   // "The language files don't exits!"
+    EXPECT_TRUE(terminated) << "a hidden launcher must not keep the program running";
+    EXPECT_FALSE(launcher->TimerStart->isActive());
+    EXPECT_EQ(Lang, nullptr);
 }
 
 TEST_F(StartTest, AStartWithTablesAsksNothing)
@@ -394,4 +409,69 @@ TEST_F(StartTest, StationChoiceInTheSettingsFollowsTheCommandLineAgain)
     EXPECT_EQ(ZMIni.StationName, "Second");
     EXPECT_EQ(OfficeSettings.AccMode, 2) << "the settings of the station chosen";
     EXPECT_NE(form.windowTitle().toStdString().find("Second"), std::string::npos);
+}
+
+TEST_F(StartTest, DisabledButtonsLookDifferent)
+{
+    NormalStation();
+    Create();
+    QToolButton* button = launcher->Buttons[lbCommon];
+    button->setEnabled(true);
+    const QImage enabled = button->grab().toImage();
+    button->setEnabled(false);
+    const QImage disabled = button->grab().toImage();
+    EXPECT_NE(enabled, disabled);
+}
+
+TEST_F(StartTest, TheAboutBoxIsCentredOnTheScreen)
+{
+    NormalStation();
+    Create();
+    station.dialogs.AnswerForm([](QDialog& dialog) {
+        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        const QPoint centre = QRect(dialog.pos(), dialog.size()).center();
+        EXPECT_LE(std::abs(centre.x() - area.center().x()), 1);
+        EXPECT_LE(std::abs(centre.y() - area.center().y()), 40) << "within a title bar";
+        return mrOk;
+    });
+    launcher->SBAboutClick();
+    ASSERT_EQ(station.dialogs.asked().size(), 1u);
+}
+
+TEST_F(StartTest, ThePlaceIsStoredAndPutBackAsTheFramePosition)
+{
+    NormalStation();
+    station.home.write("Zelmora.ini", "[RadioNames]\nDemo=Demo.ini\n[MainForm]\nLeft=120\nTop=140\n");
+    Create();
+    EXPECT_EQ(WindowFramePosition(*launcher), QPoint(120, 140));
+    station.dialogs.Answer(mrYesToAll);
+    Start();
+    launcher->move(200, 210);
+    launcher->close();
+    TIniFile product(station.Path("Zelmora.ini"));
+    EXPECT_EQ(product.ReadInteger("MainForm", "Left", 0), 200);
+    EXPECT_EQ(product.ReadInteger("MainForm", "Top", 0), 210);
+}
+
+TEST_F(StartTest, TheProgressWindowShowsTheTableOperationsAfterStart)
+{
+    NormalStation();
+    Create();
+    station.dialogs.Answer(mrYesToAll);
+    Start();
+    ASSERT_TRUE(launcher->Started);
+    struct ShowWatcher : QObject {
+        int shown = 0;
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if (event->type() == QEvent::Show && qobject_cast<TF_Message*>(watched))
+                ++shown;
+            return false;
+        }
+    } watcher;
+    qApp->installEventFilter(&watcher);
+    EXPECT_TRUE(RebuildTable(BasesFolder() + "/DefaultFader.db", kDefaultFaderTable, true));
+    qApp->removeEventFilter(&watcher);
+    EXPECT_GT(watcher.shown, 0);
+    EXPECT_EQ(F_Message, nullptr) << "closed when done";
 }

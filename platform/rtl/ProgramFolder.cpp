@@ -36,3 +36,12 @@ std::string ProgramName()
 {
     return Executable().filename().string();
 }
+
+std::filesystem::path UserDataFolder()
+{
+    if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data == '/')
+        return std::filesystem::path(data) / "zelmora";
+    const char* home = std::getenv("HOME");
+    const std::filesystem::path base = home && *home ? std::filesystem::path(home) : std::filesystem::temp_directory_path();
+    return base / ".local" / "share" / "zelmora";
+}

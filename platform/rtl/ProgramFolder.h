@@ -10,3 +10,6 @@
 std::filesystem::path ProgramFolder();
 // The executable's file name without folder ("ZMOffice", "ZMStudio", "Tablefix").
 std::string ProgramName();
+// The folder of the user's own station data: $XDG_DATA_HOME/zelmora, else
+// ~/.local/share/zelmora. Default folders of a new station live below it.
+std::filesystem::path UserDataFolder();

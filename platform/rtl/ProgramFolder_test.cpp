@@ -8,27 +8,28 @@
 
 namespace {
 
-// Sets ZM_HOME for one test and puts the old value back.
+// Sets an environment variable (ZM_HOME unless named) for one test and puts the old value back.
 class HomeVariable {
 public:
-    explicit HomeVariable(const char* value)
+    explicit HomeVariable(const char* value, const char* name = "ZM_HOME") : name_(name)
     {
-        if (const char* old = std::getenv("ZM_HOME"))
+        if (const char* old = std::getenv(name))
             old_ = old;
         if (value)
-            setenv("ZM_HOME", value, 1);
+            setenv(name, value, 1);
         else
-            unsetenv("ZM_HOME");
+            unsetenv(name);
     }
     ~HomeVariable()
     {
         if (old_)
-            setenv("ZM_HOME", old_->c_str(), 1);
+            setenv(name_, old_->c_str(), 1);
         else
-            unsetenv("ZM_HOME");
+            unsetenv(name_);
     }
 
 private:
+    const char* name_;
     std::optional<std::string> old_;
 };
 
@@ -56,4 +57,17 @@ TEST(ProgramFolder, WithoutTheVariableItIsTheExecutablesFolder)
     EXPECT_EQ(folder.back(), '/');
     EXPECT_EQ(ProgramName(), "zm_rtl_tests");
     EXPECT_TRUE(std::filesystem::exists(folder + ProgramName()));
+}
+
+TEST(ProgramFolder, TheUsersDataFolderFollowsXdg)
+{
+    const HomeVariable home("/home/staff", "HOME");
+    {
+        const HomeVariable data("/data/staff", "XDG_DATA_HOME");
+        EXPECT_EQ(UserDataFolder(), std::filesystem::path("/data/staff/zelmora"));
+    }
+    for (const char* ignored : {"", "relative/data"}) {
+        const HomeVariable data(ignored, "XDG_DATA_HOME");
+        EXPECT_EQ(UserDataFolder(), std::filesystem::path("/home/staff/.local/share/zelmora")) << ignored;
+    }
 }

@@ -99,10 +99,11 @@ void SetDriveTable(const std::vector<std::pair<char, fs::path>>& drives)
             state.drives[UpperLetter(letter)] = folder;
 }
 
-void LoadDriveTable(const fs::path& productIni)
+void LoadDriveTable(const fs::path& productIni, const std::vector<std::pair<char, fs::path>>& defaults)
 {
     TIniFile ini(productIni);
-    std::vector<std::pair<char, fs::path>> drives;
+    // SetDriveTable keeps the last entry of a letter: the ini's come after the defaults.
+    std::vector<std::pair<char, fs::path>> drives = defaults;
     for (const std::string& key : ini.ReadSection("Drives")) {
         // "D" or "D:" name a drive; anything else is not a drive letter.
         const std::string letter = key.size() == 2 && key[1] == ':' ? key.substr(0, 1) : key;

@@ -19,8 +19,10 @@
 
 // Replaces the whole table; keys are drive letters (case does not matter).
 void SetDriveTable(const std::vector<std::pair<char, std::filesystem::path>>& drives);
-// Reads section [Drives] of the given ini file into the table.
-void LoadDriveTable(const std::filesystem::path& productIni);
+// Reads section [Drives] of the given ini file into the table; a letter the section does
+// not name takes its folder from `defaults`.
+void LoadDriveTable(const std::filesystem::path& productIni,
+                    const std::vector<std::pair<char, std::filesystem::path>>& defaults = {});
 void ClearStoredPathCache();
 
 // The file on disk for a stored path. Each component is matched without regard to letter

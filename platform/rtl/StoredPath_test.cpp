@@ -109,3 +109,12 @@ TEST_F(StoredPathTest, TheDriveTableComesFromTheProductSettings)
     EXPECT_EQ(ResolveStoredPath("D:\\X"), fs::path("/D/X"));   // the old table is replaced
     EXPECT_EQ(ResolveStoredPath("F:\\X"), fs::path("/F/X"));
 }
+
+TEST_F(StoredPathTest, DefaultDrivesApplyWhereTheSettingsNameNone)
+{
+    const fs::path ini = folder_.write("Zelmora.ini", "[Drives]\nM=" + Disk("Music").string() + "\n");
+    LoadDriveTable(ini, {{'C', Disk("data")}, {'M', Disk("elsewhere")}});
+    EXPECT_EQ(ResolveStoredPath("C:\\Zelmora\\Bases"), Disk("data/Zelmora/Bases"));
+    EXPECT_EQ(ResolveStoredPath("M:\\X"), Disk("Music/X")) << "the settings win over a default";
+    EXPECT_EQ(ToStoredPath(Disk("data/Zelmora")), "C:\\Zelmora");
+}

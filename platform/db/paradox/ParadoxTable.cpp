@@ -1378,29 +1378,6 @@ std::vector<fs::path> TableFamily(const fs::path& tableFile)
 
 }  // namespace
 
-void CopyTableFiles(const fs::path& tableFile, const fs::path& targetFolder)
-{
-    auto table = ParadoxTable::Open(tableFile, {OpenMode::ReadOnly});
-    ParadoxTable::Impl& impl = *table->impl_;
-    struct ReadLock {
-        ParadoxTable::Impl& impl;
-        explicit ReadLock(ParadoxTable::Impl& i) : impl(i) { impl.AcquireData(F_RDLCK); }
-        ~ReadLock() { impl.ReleaseData(); }
-    } lock(impl);
-    // A writer that died after the open: its journal needs the engine first.
-    if (Exists(impl.journal))
-        throw EParadoxError(impl.Name() +
-                            ": an unfinished change lies beside the table; open it first");
-    for (const fs::path& file : TableFamily(tableFile)) {
-        std::error_code ec;
-        fs::copy_file(file, targetFolder / file.filename(), fs::copy_options::overwrite_existing,
-                      ec);
-        if (ec)
-            throw EParadoxError(NameOf(file) + ": cannot copy to " + targetFolder.string() +
-                                ": " + ec.message());
-    }
-}
-
 void DeleteTable(const fs::path& tableFile)
 {
     const std::string name = NameOf(tableFile);
@@ -1477,6 +1454,139 @@ void WriteFileChanges(int fd, const fs::path& tableFile, const std::vector<FileC
         }
         throw EParadoxError(NameOf(tableFile) + ": the change was not saved: " + e.message());
     }
+}
+
+namespace {
+
+// One copy being written: a temporary file beside the target, renamed over it only once it
+// is whole and on disk, so a copy cut off part-way leaves the old target as it was.
+class PendingCopy {
+public:
+    explicit PendingCopy(fs::path target) : target_(std::move(target))
+    {
+        folder_ = target_.parent_path().empty() ? fs::path(".") : target_.parent_path();
+        std::string pattern = (folder_ / ("." + target_.filename().string() + ".XXXXXX")).string();
+        out_.reset(::mkstemp(pattern.data()));
+        if (!out_)
+            FailErrno(target_, "cannot create the copy");
+        temporary_ = pattern;
+    }
+    ~PendingCopy()
+    {
+        if (!placed_)
+            ::unlink(temporary_.c_str());
+    }
+    PendingCopy(const PendingCopy&) = delete;
+    PendingCopy& operator=(const PendingCopy&) = delete;
+
+    // Copies all of `fd` (read from its start), replacing what an earlier try wrote.
+    void Fill(int fd, const fs::path& source)
+    {
+        struct stat st {};
+        if (::fstat(fd, &st) != 0)
+            FailErrno(source, "cannot examine the table");
+        if (::ftruncate(out_.get(), 0) != 0)
+            FailErrno(target_, "cannot write the copy");
+        std::string buffer(256 * 1024, '\0');
+        uint64_t offset = 0;
+        for (;;) {
+            const size_t got = ReadInto(fd, buffer.data(), buffer.size(), offset, source);
+            for (size_t done = 0; done < got;) {
+                const ssize_t n = ::pwrite(out_.get(), buffer.data() + done, got - done,
+                                           static_cast<off_t>(offset + done));
+                if (n < 0 && errno == EINTR)
+                    continue;
+                if (n <= 0)
+                    FailErrno(target_, "cannot write the copy");
+                done += static_cast<size_t>(n);
+            }
+            offset += got;
+            if (got < buffer.size())
+                break;
+        }
+        ::fchmod(out_.get(), st.st_mode & 0666);
+    }
+
+    void Place()
+    {
+        if (::fsync(out_.get()) != 0 || out_.close() != 0)
+            FailErrno(target_, "cannot write the copy to disk");
+        if (::rename(temporary_.c_str(), target_.c_str()) != 0)
+            FailErrno(target_, "cannot put the copy in place");
+        placed_ = true;
+        UniqueFd directory(::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (directory)
+            ::fsync(directory.get());
+    }
+
+private:
+    fs::path target_;
+    fs::path folder_;
+    fs::path temporary_;
+    UniqueFd out_;
+    bool placed_ = false;
+};
+
+}  // namespace
+
+// Both copies go through here, so every copy of a table's files is taken the same way.
+void CopyTableWithFamily(const fs::path& tableFile, const fs::path& target,
+                         const std::vector<std::pair<fs::path, fs::path>>& family)
+{
+    // Opening reads the table and rolls back a journal left by a process that died while
+    // writing, so the bytes copied below are a state the table really had.
+    std::unique_ptr<ParadoxTable> table = ParadoxTable::Open(tableFile, {OpenMode::ReadOnly});
+    ParadoxTable::Impl& impl = *table->impl_;
+    PendingCopy main(target);
+    std::vector<std::unique_ptr<PendingCopy>> others;
+    for (const auto& [source, copy] : family)
+        others.push_back(std::make_unique<PendingCopy>(copy));
+
+    for (int attempt = 0;; ++attempt) {
+        while (impl.PathMovedOn())
+            impl.OpenFile();
+        bool leftover = false;
+        impl.AcquireData(F_RDLCK);
+        try {
+            // Under the shared lock no statement can write, so the files read are whole.
+            leftover = Exists(impl.journal);
+            if (!leftover) {
+                main.Fill(impl.fd, tableFile);
+                for (size_t i = 0; i < family.size(); ++i) {
+                    UniqueFd in(::open(family[i].first.c_str(), O_RDONLY | O_CLOEXEC));
+                    if (!in)
+                        FailErrno(family[i].first, "cannot open the file to copy");
+                    others[i]->Fill(in.get(), family[i].first);
+                }
+            }
+        } catch (...) {
+            impl.ReleaseData();
+            throw;
+        }
+        impl.ReleaseData();
+        if (!leftover)
+            break;
+        if (attempt >= 3)
+            throw EParadoxError(impl.Name() + ": an unfinished change keeps coming back");
+        impl.Recover();
+    }
+    main.Place();
+    for (auto& copy : others)
+        copy->Place();
+}
+
+void CopyTableFile(const fs::path& tableFile, const fs::path& target)
+{
+    CopyTableWithFamily(tableFile, target, {});
+}
+
+void CopyTableFiles(const fs::path& tableFile, const fs::path& targetFolder)
+{
+    std::vector<std::pair<fs::path, fs::path>> family;
+    for (const fs::path& file : TableFamily(tableFile))
+        if (file != tableFile)
+            family.emplace_back(file, targetFolder / file.filename());
+    CopyTableWithFamily(tableFile, targetFolder / tableFile.filename(), family);
 }
 
 }  // namespace paradox

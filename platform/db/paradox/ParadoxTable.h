@@ -242,7 +242,9 @@ public:
 
 private:
     friend class WriteStatement;
-    friend void CopyTableFiles(const std::filesystem::path&, const std::filesystem::path&);
+    friend void CopyTableWithFamily(
+        const std::filesystem::path&, const std::filesystem::path&,
+        const std::vector<std::pair<std::filesystem::path, std::filesystem::path>>&);
     struct Impl;
     ParadoxTable(std::filesystem::path path, std::unique_ptr<Impl> impl);
 
@@ -285,6 +287,13 @@ private:
     std::unique_ptr<Changes> changes_;
     bool done_ = false;
 };
+
+// Copies a table file whole to `target`, even while another process writes to it: a journal
+// left beside the table is rolled back first, the file is read under the engine's shared
+// lock (no statement writes meanwhile), written to a temporary file beside the target,
+// synced, and renamed over the target. Cut off part-way, it leaves the old target as it was.
+// Throws EParadoxError naming the table or the target and what failed.
+void CopyTableFile(const std::filesystem::path& tableFile, const std::filesystem::path& target);
 
 // The table file's journal: beside it, named `<file name>-journal`.
 std::filesystem::path JournalPath(const std::filesystem::path& tableFile);

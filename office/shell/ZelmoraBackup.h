@@ -1,0 +1,50 @@
+#pragma once
+
+// The launcher's table backups and its archive reminders. A backup keeps a rolling week of
+// copies of the tables: one folder a weekday inside the database folder's "Backup" folder,
+// each copy a whole table even while the studio writes to it. The archive check reads the
+// date of the last archive once after start, reminds of the archive or makes it compulsory,
+// and serves the archive switches of the command line. The archive itself belongs to the
+// archive window, reached through a hook.
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/rtl/DateTime.h"
+
+struct TBackupResult {
+    // False when nothing was copied: no database folder, or a backup folder that could not
+    // be made (already told).
+    bool Done = false;
+    std::string Folder;                // the weekday folder, stored form
+    std::vector<std::string> Failed;   // "<table>: <why>" for every table not copied
+};
+
+// Copies every table file of the database folder into today's weekday folder and records
+// the backup in "Backup.ini" there and in "ZM.ini" of the database folder. `step` runs
+// before each table is copied (the launcher's help line grows a dot). A table that cannot be
+// copied keeps its previous copy and the others are still copied.
+TBackupResult BackupTables(const std::function<void()>& step);
+
+// "Backup.ini" of a weekday folder.
+inline constexpr const char* BackupIniName = "Backup.ini";
+
+// Where the archive check stands after reading "LastBackupBases" of ZM.ini.
+struct TArchiveState {
+    int Days = 0;             // days since the last archive; 0 when there is none
+    bool Compulsory = false;  // more than 62 days, or never
+    std::string Reminder;     // the text of the reminder; empty: none due
+};
+
+// What the archive check finds on `today` in ZM.ini of the database folder. `lastArchive`
+// is the stored day (nullopt: no key); a value that is not a number counts as today - 32.
+// A date in the future counts as an archive made today: it is not a reason to force one.
+TArchiveState ArchiveStateOf(TDateTime today, const std::optional<std::string>& lastArchive,
+                             const std::function<std::string(const char* key, const char* fallback)>& text);
+// The stored "LastBackupBases" of ZM.ini in the database folder, nullopt without the key.
+std::optional<std::string> ReadLastArchive();
+
+// The day count passed to the command-line archive: beyond 65535 it stays 65535.
+uint16_t ArchiveDayCount(int days);

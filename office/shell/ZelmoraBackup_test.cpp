@@ -1,0 +1,196 @@
+#include "office/shell/ZelmoraBackup.h"
+
+#include <gtest/gtest.h>
+
+#include <QPointer>
+
+#include "office/shell/DataBase.h"
+#include "office/shell/OfficeTDate.h"
+#include "office/shell/OfficeTypes.h"
+#include "office/shell/ShellTestStation.h"
+#include "office/shell/Zelmora.h"
+#include "platform/db/paradox/ParadoxTable.h"
+#include "platform/rtl/IniFile.h"
+#include "shared/Engine.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class BackupTest : public testing::Test {
+protected:
+    BackupTest()
+    {
+        station.WriteProductIni("Demo=Demo.ini\n");
+        station.WriteStationIni("Demo.ini", true);
+        LoadStationList();
+        SelectStation("Demo");
+        LoadSettings();
+        SetTableFolders({OfficeSettings.Bases, OfficeSettings.Report});
+        MainVersion.Text = "3.1.2";
+        for (int number : {0, 1, 2})
+            CreateTable(GetTablePath(number), number);
+    }
+    fs::path Bases() const { return fs::path(OfficeSettings.Bases); }
+    fs::path DayFolder() const { return Bases() / "Backup" / DayName(DayOfWeekMon0(Date())); }
+    static std::string Name(int number) { return GetTableDescriptor(number)->name + ".db"; }
+
+    ShellTestStation station;
+};
+
+TEST_F(BackupTest, TablesGoToTheWeekdayFolderWithTheirRecord)
+{
+    int steps = 0;
+    const TBackupResult result = BackupTables([&] { ++steps; });
+    ASSERT_TRUE(result.Done);
+    EXPECT_TRUE(result.Failed.empty());
+    EXPECT_EQ(steps, 3);
+    for (int number : {0, 1, 2}) {
+        const fs::path copy = DayFolder() / Name(number);
+        ASSERT_TRUE(fs::exists(copy)) << copy;
+        EXPECT_EQ(ReadWholeFile(copy), ReadWholeFile(Bases() / Name(number)));
+        EXPECT_TRUE(paradox::ParadoxTable::Open(copy, {paradox::OpenMode::ReadOnly})->Damage().empty());
+    }
+    TIniFile record(DayFolder() / BackupIniName);
+    EXPECT_DOUBLE_EQ(record.ReadDate("Backup", "Date", 0), Date());
+    EXPECT_EQ(record.ReadString("Backup", "Time", ""), TimeToStr(Now()));
+    TIniFile zm(Bases() / "ZM.ini");
+    EXPECT_EQ(zm.ReadString("Setting", "VesionInfo", ""), "3.1.2");
+    EXPECT_EQ(zm.ReadString("Backup", DayName(DayOfWeekMon0(Date())), ""), DateTimeToStr(Now()));
+}
+
+TEST_F(BackupTest, ATableThatCannotBeCopiedIsNamedAndTheOthersAreCopied)
+{
+    ASSERT_TRUE(BackupTables({}).Done);
+    const std::string yesterday = ReadWholeFile(DayFolder() / Name(1));
+    station.home.write(fs::relative(Bases() / Name(1), station.home.path()).string(), "not a table");
+    const TBackupResult result = BackupTables({});
+    ASSERT_EQ(result.Failed.size(), 1u);
+    EXPECT_EQ(result.Failed[0].rfind(GetTableDescriptor(1)->name + ": ", 0), 0u) << result.Failed[0];
+    EXPECT_EQ(ReadWholeFile(DayFolder() / Name(1)), yesterday) << "the previous copy is kept";
+    EXPECT_TRUE(fs::exists(DayFolder() / Name(2)));
+}
+
+TEST_F(BackupTest, AWeekdayFolderThatIsAFileIsToldAndNothingIsLost)
+{
+    fs::create_directories(Bases() / "Backup");
+    station.home.write(fs::relative(DayFolder(), station.home.path()).string(), "in the way");
+    station.dialogs.Answer(mrOk);
+    const TBackupResult result = BackupTables({});
+    EXPECT_FALSE(result.Done);
+    ASSERT_EQ(station.dialogs.asked().size(), 1u);
+    EXPECT_NE(station.dialogs.asked()[0].message.text.find(DayFolder().string()), std::string::npos);
+    EXPECT_EQ(ReadWholeFile(DayFolder()), "in the way");
+    EXPECT_TRUE(fs::exists(Bases() / Name(0)));
+}
+
+TEST(ArchiveState, DaysSinceTheLastArchive)
+{
+    const TDateTime today = 45000;
+    auto text = [](const char*, const char* fallback) { return std::string(fallback); };
+    const struct {
+        std::optional<std::string> stored;
+        int days;
+        bool compulsory;
+        bool reminder;
+    } cases[] = {
+        {"44969", 31, false, false},
+        {"44968", 32, false, true},
+        {"44938", 62, false, true},
+        {"44937", 63, true, true},
+        {std::nullopt, 0, true, true},   // never archived
+        {"garbage", 32, false, true},    // not a number: as 32 days ago
+        {"45010", 0, false, false},      // in the future: as today
+        {"", 32, false, true},
+    };
+    for (const auto& c : cases) {
+        const TArchiveState state = ArchiveStateOf(today, c.stored, text);
+        const std::string what = c.stored.value_or("<none>");
+        EXPECT_EQ(state.Days, c.days) << what;
+        EXPECT_EQ(state.Compulsory, c.compulsory) << what;
+        EXPECT_EQ(!state.Reminder.empty(), c.reminder) << what;
+    }
+    EXPECT_EQ(ArchiveStateOf(today, std::nullopt, text).Reminder, "Архивирование не производилось");
+    EXPECT_EQ(ArchiveStateOf(today, "44968", text).Reminder.rfind("Последний раз архивирование производилось " + DateToStr(44968), 0), 0u);
+    EXPECT_EQ(ArchiveDayCount(70000), 65535);
+    EXPECT_EQ(ArchiveDayCount(-3), 0);
+}
+
+class ArchiveCheckTest : public BackupTest {
+protected:
+    ArchiveCheckTest()
+    {
+        station.home.write(ProgramName() + ".Russian.lng", "[Constants]\nLanguage=Русский\nVersion=134\n"
+                                                           "[Main]\nDialog.ExecuteArh=%s\nDialog.Forced=%s\n");
+    }
+    ~ArchiveCheckTest() override
+    {
+        if (launcher) {
+            launcher->BackupBases = nullptr;
+            delete launcher.data();
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    void Check(const std::vector<std::string>& arguments, std::optional<int> daysAgo, TModalResult answer = mrNone)
+    {
+        if (daysAgo) {
+            TIniFile zm(Bases() / "ZM.ini");
+            zm.WriteInteger("Setting", "LastBackupBases", static_cast<int>(Date()) - *daysAgo);
+        }
+        launcher = new TZMOffice_Main(arguments);
+        launcher->ArchiveBases = [this] { ++archives; };
+        launcher->BackupBases = [this] { ++backups; };
+        station.dialogs.clear();
+        if (answer != mrNone)
+            station.dialogs.Answer(answer);
+        launcher->CheckArchiveDate();
+    }
+    QPointer<TZMOffice_Main> launcher;
+    int archives = 0;
+    int backups = 0;
+};
+
+TEST_F(ArchiveCheckTest, TheSwitchFArchivesWhenDueWithoutAQuestion)
+{
+    Check({"/F:10"}, 12);
+    EXPECT_EQ(archives, 1);
+    EXPECT_TRUE(station.dialogs.asked().empty());
+    EXPECT_FALSE(launcher.isNull()) << "the program goes on";
+}
+
+TEST_F(ArchiveCheckTest, TheSwitchFBeforeItsDaysDoesNothingAndRemindsOfNothing)
+{
+    Check({"/F:50"}, 40);
+    EXPECT_EQ(archives, 0);
+    EXPECT_TRUE(station.dialogs.asked().empty()) << "the reminder was cleared by the switch";
+}
+
+TEST_F(ArchiveCheckTest, TheSwitchAArchivesBacksUpAndCloses)
+{
+    Check({"/A:7"}, 8);
+    EXPECT_EQ(archives, 1);
+    EXPECT_GE(backups, 1);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(launcher.isNull());
+}
+
+TEST_F(ArchiveCheckTest, RemindersAskOrForce)
+{
+    Check({}, 40, mrNo);
+    ASSERT_EQ(station.dialogs.asked().size(), 1u);
+    EXPECT_EQ(station.dialogs.asked()[0].message.type, mtWarning);
+    EXPECT_EQ(archives, 0);
+    delete launcher.data();
+
+    Check({}, 70, mrOk);
+    ASSERT_EQ(station.dialogs.asked().size(), 1u);
+    EXPECT_EQ(station.dialogs.asked()[0].message.type, mtInformation);
+    EXPECT_EQ(archives, 1);
+    delete launcher.data();
+
+    Check({}, 20);
+    EXPECT_TRUE(station.dialogs.asked().empty());
+    EXPECT_EQ(archives, 1);
+}
+
+}  // namespace
