@@ -1551,7 +1551,7 @@ void CopyTableWithFamily(const fs::path& tableFile, const fs::path& target,
             // Under the shared lock no statement can write, so the files read are whole.
             leftover = Exists(impl.journal);
             if (!leftover) {
-                main.Fill(impl.fd, tableFile);
+                main.Fill(impl.fd.get(), tableFile);
                 for (size_t i = 0; i < family.size(); ++i) {
                     UniqueFd in(::open(family[i].first.c_str(), O_RDONLY | O_CLOEXEC));
                     if (!in)
