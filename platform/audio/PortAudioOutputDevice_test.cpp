@@ -100,6 +100,19 @@ protected:
         }
     }
 
+    // The JACK card opened for the engine's format and playing for 300 ms.
+    std::unique_ptr<OutputDevice> OpenAndPlay()
+    {
+        std::unique_ptr<OutputDevice> device = CreateOutputDevice(card);
+        EXPECT_TRUE(device);
+        if (!device || device->Open(PcmFormat{44100, 2, 16}) != kOutputOk) {
+            ADD_FAILURE() << "the JACK card does not open";
+            return nullptr;
+        }
+        Play(*device, 300);
+        return device;
+    }
+
     void ExpectEveryBlockOnceInOrder() const
     {
         ASSERT_FALSE(played.empty());
@@ -116,10 +129,8 @@ protected:
 
 TEST_F(JackDeviceTest, PlaysEveryBlockOnceInOrderWithoutUnderrunByTheServersClock)
 {
-    std::unique_ptr<OutputDevice> device = CreateOutputDevice(card);
+    std::unique_ptr<OutputDevice> device = OpenAndPlay();
     ASSERT_TRUE(device);
-    ASSERT_EQ(device->Open(PcmFormat{44100, 2, 16}), kOutputOk);
-    Play(*device, 300);
     // The played position against the server's own frame clock, over a second.
     jack_status_t status{};
     jack_client_t* probe = jack_client_open("zm-probe", JackNoStartServer, &status);
@@ -142,9 +153,8 @@ TEST_F(JackDeviceTest, PlaysEveryBlockOnceInOrderWithoutUnderrunByTheServersCloc
 
 TEST_F(JackDeviceTest, PauseHoldsThePositionAndResumeGoesOnFromThere)
 {
-    std::unique_ptr<OutputDevice> device = CreateOutputDevice(card);
-    ASSERT_EQ(device->Open(PcmFormat{44100, 2, 16}), kOutputOk);
-    Play(*device, 300);
+    std::unique_ptr<OutputDevice> device = OpenAndPlay();
+    ASSERT_TRUE(device);
     device->Pause();
     Play(*device, 200);  // the host's buffer plays out
     const uint64_t held = device->PositionFrames();
@@ -161,9 +171,8 @@ TEST_F(JackDeviceTest, PauseHoldsThePositionAndResumeGoesOnFromThere)
 // Last of the JACK tests: after a lost server the process does not restart PortAudio.
 TEST_F(JackDeviceTest, AKilledServerIsReportedAndTheDeviceClosesAtOnce)
 {
-    std::unique_ptr<OutputDevice> device = CreateOutputDevice(card);
-    ASSERT_EQ(device->Open(PcmFormat{44100, 2, 16}), kOutputOk);
-    Play(*device, 300);
+    std::unique_ptr<OutputDevice> device = OpenAndPlay();
+    ASSERT_TRUE(device);
     server.Kill();
     int failure = kOutputOk;
     for (int i = 0; i < 300 && failure == kOutputOk; ++i) {
