@@ -1,13 +1,39 @@
+#include <memory>
+#include <string>
+#include <vector>
+
 #include <QApplication>
-#include <QMainWindow>
+
+#include "platform/ui/Dialogs.h"
+#include "shared/ProgramKind.h"
+#include "studio/shell/StudioInstance.h"
+#include "studio/shell/StudioPresent.h"
+#include "studio/shell/ZMStudio_Main.h"
 
 int main(int argc, char** argv)
 {
+    SetProgramKind(TProgramKind::Studio);
     QApplication app(argc, argv);
-    QMainWindow window;
-    window.setObjectName("ZMStudio");
-    window.setWindowTitle("ZMStudio");
-    window.resize(800, 600);
-    window.show();
+    QApplication::setApplicationName("Zelmora");
+    StudioVersion = {ZM_VERSION_MAJOR, ZM_VERSION_MINOR, ZM_VERSION_RELEASE, ZM_VERSION_BUILD, ""};
+
+    // One studio per user: the running one holds the lock for its whole life.
+    TStudioInstance instance("ZMStudio");
+    if (!instance.Acquired()) {
+        MessageDialogRequest request;
+        request.title = "ZMStudio";
+        request.type = mtError;
+        request.text = instance.Failure().empty()
+                           ? "ZMStudio уже запущена: вторая копия программы не запускается."
+                           : "ZMStudio не может проверить, запущена ли она уже:\r" + instance.Failure();
+        Dialogs().MessageDialog(request);
+        return 1;
+    }
+
+    std::vector<std::string> arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.emplace_back(argv[i]);
+    app.setQuitOnLastWindowClosed(false);
+    auto window = std::make_unique<TZMStudio_Main>(arguments);
     return app.exec();
 }

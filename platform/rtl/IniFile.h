@@ -58,6 +58,11 @@ public:
     // Removes the key from the section.
     void DeleteKey(std::string_view section, std::string_view key);
 
+    // Writes made between BeginUpdate and EndUpdate reach the disk together at the last
+    // EndUpdate: one file replacement for a whole record of settings instead of one a key.
+    void BeginUpdate();
+    void EndUpdate();
+
 private:
     struct Content;
     void Refresh();
@@ -65,4 +70,6 @@ private:
 
     std::filesystem::path fileName_;
     std::unique_ptr<Content> content_;
+    int updateDepth_ = 0;
+    bool savePending_ = false;
 };

@@ -289,3 +289,19 @@ TEST(IniFile, HostileSizesStayLinear)
     duplicates.EraseSection("d");
     EXPECT_TRUE(duplicates.ReadSections().empty());
 }
+
+TEST(IniFile, BatchedWritesReachTheDiskTogether)
+{
+    TempFolder folder;
+    const auto path = folder.file("batch.ini");
+    TIniFile ini(path);
+    ini.BeginUpdate();
+    ini.WriteString("S", "A", "1");
+    ini.WriteInteger("S", "B", 2);
+    EXPECT_EQ(ini.ReadString("S", "A", ""), "1") << "the file object sees its own writes";
+    EXPECT_FALSE(std::filesystem::exists(path));
+    ini.EndUpdate();
+    TIniFile reread(path);
+    EXPECT_EQ(reread.ReadString("S", "A", ""), "1");
+    EXPECT_EQ(reread.ReadInteger("S", "B", 0), 2);
+}

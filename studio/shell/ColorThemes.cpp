@@ -1,0 +1,207 @@
+#include "studio/shell/ColorThemes.h"
+
+#include <algorithm>
+
+#include <QLabel>
+#include <QPalette>
+#include <QWidget>
+
+#include "platform/rtl/IniFile.h"
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/ProgramFolder.h"
+#include "platform/rtl/Text.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/Forms.h"
+#include "platform/ui/Graphics.h"
+#include "shared/APHeadLabel.h"
+#include "shared/Engine.h"
+
+namespace {
+
+struct ThemeEntry {
+    const char* key;
+    uint32_t color;
+    const char* caption;
+};
+
+constexpr std::array<ThemeEntry, ThemeColorCount> Entries = {{
+    {"Back", 0x000000, "Общий фон"},          {"BtnTop", 0x808080, "Верх кнопки"},
+    {"BtnBot", 0x000000, "Низ кнопки"},       {"PanHigh", 0x808080, "Панель информации"},
+    {"Wng_1On", 0x00FF00, "Предупреждение 1 вкл"}, {"Wng_1Off", 0x008000, "Предупреждение 1 выкл"},
+    {"Wng_2On", 0x00FFFF, "Предупреждение 2 вкл"}, {"Wng_2Off", 0x008080, "Предупреждение 2 выкл"},
+    {"Wng_3On", 0x0000FF, "Предупреждение 3 вкл"}, {"Wng_3Off", 0x000080, "Предупреждение 3 выкл"},
+    {"FindIn", 0x008000, "Поиск влёта"},      {"FindOut", 0x0000FF, "Поиск вылета"},
+    {"Emulation", 0x00FFFF, "Эмуляция"},      {"Reduction", 0xC0C0C0, "Cведение"},
+    {"Music", 0xE0E0E0, "Песни"},             {"Jingle", 0xC0A080, "Джинглы"},
+    {"Guide", 0xFF0000, "Проводник"},         {"MList", 0x00A000, "Минилисты"},
+    {"Under", 0x40C0C0, "Подложки"},          {"Effect", 0xFF0080, "Эффекты"},
+    {"Voice", 0x808000, "VoiceTrack-и"},      {"Adv", 0x0000FF, "Инфо и реклама"},
+    {"Texts", 0xC04040, "Тексты"},            {"Video", 0x006400, "Видео"},
+    {"BlockAdd", 0x000080, "Добивки"},        {"HourAdd", 0x8040FF, "Добивка часа"},
+    {"Hook", 0x0080FF, "Хуки"},               {"InOutro", 0xFF8000, "Intro-Outro"},
+}};
+
+constexpr const char* DefaultTheme = "Default";
+
+std::array<uint32_t, ThemeColorCount> Defaults()
+{
+    std::array<uint32_t, ThemeColorCount> colors{};
+    for (size_t i = 0; i < colors.size(); ++i)
+        colors[i] = Entries[i].color;
+    return colors;
+}
+
+QColor ToQColor(uint32_t bgr)
+{
+    return QColor(static_cast<int>(bgr & 0xFF), static_cast<int>((bgr >> 8) & 0xFF),
+                  static_cast<int>((bgr >> 16) & 0xFF));
+}
+
+void SetColors(QWidget& widget, uint32_t* background, uint32_t text)
+{
+    QPalette palette = widget.palette();
+    if (background) {
+        palette.setColor(QPalette::Window, ToQColor(*background));
+        palette.setColor(QPalette::Button, ToQColor(*background));
+        widget.setAutoFillBackground(true);
+    }
+    palette.setColor(QPalette::WindowText, ToQColor(text));
+    palette.setColor(QPalette::ButtonText, ToQColor(text));
+    widget.setPalette(palette);
+}
+
+uint32_t Contrast(uint32_t color)
+{
+    return static_cast<uint32_t>(ContrastTextColor(static_cast<TColor>(color)));
+}
+
+} // namespace
+
+std::array<uint32_t, ThemeColorCount> ThemeColors = Defaults();
+
+const char* ThemeColorKey(int index) { return Entries.at(static_cast<size_t>(index)).key; }
+uint32_t ThemeColorDefault(int index) { return Entries.at(static_cast<size_t>(index)).color; }
+const char* ThemeColorCaption(int index) { return Entries.at(static_cast<size_t>(index)).caption; }
+
+std::string ColorThemeFile()
+{
+    return (ProgramFolder() / (ProgramName() + ".colors")).string();
+}
+
+std::vector<std::string> ListColorThemes()
+{
+    TIniFile file(ColorThemeFile());
+    std::vector<std::string> names = file.ReadSections();
+    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+        return AnsiCompareText(a, b) < 0;
+    });
+    if (names.empty())
+        names.push_back(DefaultTheme);
+    return names;
+}
+
+uint32_t ParseThemeColor(const std::string& text, int index)
+{
+    std::string value = Trim(text);
+    if (!value.empty() && (value[0] == '$' || value[0] == '#'))
+        value.erase(0, 1);
+    if (value.size() != 6 && value.size() != 8)
+        return ThemeColorDefault(index);
+    uint32_t color = 0;
+    for (char c : value)
+        color = color * 16 + static_cast<uint32_t>(HexDigitValue(c));
+    // A system colour number (high byte set) stands for a plain colour of its own here.
+    if (color & 0xFF000000u)
+        color = static_cast<uint32_t>(ColorToRGB(static_cast<TColor>(color)));
+    return color & 0xFFFFFF;
+}
+
+std::string ThemeColorText(uint32_t color)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    std::string text = "#00";
+    for (int shift : {16, 8, 0}) {
+        const uint32_t part = (color >> shift) & 0xFF;
+        text += digits[part >> 4];
+        text += digits[part & 15];
+    }
+    return text;
+}
+
+std::string LoadColorTheme(const std::string& requested, std::array<uint32_t, ThemeColorCount>* into)
+{
+    TIniFile file(ColorThemeFile());
+    std::string name = requested;
+    if (name.empty() || !file.SectionExists(name))
+        name = DefaultTheme;
+    const bool existed = file.SectionExists(name);
+    std::array<uint32_t, ThemeColorCount>& colors = into ? *into : ThemeColors;
+    for (int i = 0; i < ThemeColorCount; ++i)
+        colors[static_cast<size_t>(i)] = ParseThemeColor(file.ReadString(name, ThemeColorKey(i), ""), i);
+    if (!existed)
+        SaveColorTheme(name, colors);
+    return name;
+}
+
+bool SaveColorTheme(const std::string& name, const std::array<uint32_t, ThemeColorCount>& colors)
+{
+    try {
+        TIniFile file(ColorThemeFile());
+        file.BeginUpdate();
+        for (int i = 0; i < ThemeColorCount; ++i)
+            file.WriteString(name, ThemeColorKey(i), ThemeColorText(colors[static_cast<size_t>(i)]));
+        file.EndUpdate();
+        return true;
+    } catch (const std::exception&) {
+        MessageDialogRequest request;
+        request.text = "Error write color theme!";
+        request.type = mtError;
+        Dialogs().MessageDialog(request);
+        return false;
+    }
+}
+
+void ApplyColorTheme(QWidget& window)
+{
+    uint32_t back = ThemeColors[tcBack];
+    uint32_t high = ThemeColors[tcPanHigh];
+    for (QWidget* widget : window.findChildren<QWidget*>()) {
+        const std::string className = ComponentClassName(*widget);
+        const int tag = widget->property("tag").toInt();
+        if (className == "TPanel") {
+            uint32_t* colour = tag == 1 ? &high : &back;
+            SetColors(*widget, colour, Contrast(*colour));
+        } else if (className == "TAPHeadLabel") {
+            if (tag == 0) {
+                auto* label = static_cast<TAPHeadLabel*>(widget);
+                label->Gradient().SetEndColor(static_cast<TColor>(ThemeColors[tcBtnTop]));
+                label->Gradient().SetStartColor(static_cast<TColor>(ThemeColors[tcBtnBot]));
+            }
+        } else if (className == "TSpeedButton") {
+            if (tag == 0)
+                SetColors(*widget, nullptr, Contrast(ThemeColors[tcBtnBot]));
+        } else if (className == "TLabel" || className == "TTabSheet" || className == "TPageControl" ||
+                   className == "TTabControl") {
+            SetColors(*widget, nullptr, Contrast(back));
+        } else if (className == "TTreeView") {
+            if (tag == 1)
+                SetColors(*widget, &back, Contrast(back));
+        } else if (className == "TStringGrid") {
+            QPalette palette = widget->palette();
+            palette.setColor(QPalette::Button, ToQColor(back));
+            widget->setPalette(palette);
+        }
+    }
+}
+
+void AutoButtonColors(std::array<uint32_t, ThemeColorCount>& colors)
+{
+    const uint32_t back = colors[tcBack];
+    colors[tcBtnBot] = back;
+    uint32_t top = 0;
+    for (int shift : {0, 8, 16}) {
+        const uint32_t c = (back >> shift) & 0xFF;
+        top |= std::min<uint32_t>(255, c + (256 - c) / 3) << shift;
+    }
+    colors[tcBtnTop] = top;
+}

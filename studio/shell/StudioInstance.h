@@ -1,0 +1,29 @@
+#pragma once
+
+// The studio runs once per user: the running instance holds an exclusive lock on a file in
+// the user's own runtime folder for its whole life; a second start finds it taken. The lock
+// goes with the process, however it ends, so a crash never leaves the studio unstartable.
+
+#include <filesystem>
+#include <string>
+
+#include "platform/os/UniqueFd.h"
+
+// The user's private runtime folder: $XDG_RUNTIME_DIR, else the temporary folder with the
+// user id in its name; created with mode 0700 and refused when another user owns it or
+// others may enter it.
+std::filesystem::path UserRuntimeFolder();
+
+class TStudioInstance {
+public:
+    // Takes the lock named by the program ("ZMStudio"); Acquired() tells whether it was free.
+    explicit TStudioInstance(const std::string& name);
+
+    bool Acquired() const { return fd_.valid(); }
+    // Why the lock could not be had, for the message shown (empty when acquired or held).
+    const std::string& Failure() const { return failure_; }
+
+private:
+    UniqueFd fd_;
+    std::string failure_;
+};

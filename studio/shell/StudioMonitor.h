@@ -1,0 +1,44 @@
+#pragma once
+
+// The work monitor's two journals: the control points the main loops pass (where the studio
+// is, or where it failed) and the system messages (starts, exits, peers, alarms, errors).
+// While the log-files option is on every system message is also appended to the month's
+// monitor log in the reports folder.
+
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <string>
+
+#include "platform/rtl/DateTime.h"
+
+struct TMonitorEntry {
+    TDateTime Time = 0;
+    std::string Text;
+};
+
+inline constexpr size_t MonitorJournalSize = 128;
+inline constexpr size_t MonitorEntryChars = 160;
+
+struct TStudioMonitor {
+    std::deque<TMonitorEntry> ControlPoints;   // newest first
+    std::deque<TMonitorEntry> SystemMessages;  // newest first
+    std::string CurrentControlPoint;
+    bool RedrawMark = false;
+    bool Paused = false;
+    bool Open = false;
+    // Called to refresh an open, unpaused monitor window.
+    std::function<void()> Refresh;
+};
+
+extern TStudioMonitor StudioMonitor;
+
+void MonitorControlPoint(const std::string& text);
+void MonitorSystemMessage(const std::string& text, bool redraw);
+// "dd.mm.yy hh:nn:ss.zzz : text" of the newest system message; empty when there is none.
+std::string NewestSystemMessage();
+// The month's log file of a moment: <reports>/Log_yymm.log.
+std::string MonitorLogName(TDateTime time);
+void WriteMonitorLog(const TMonitorEntry& entry);
+// Forgets both journals (a new run, or a test).
+void ClearStudioMonitor();

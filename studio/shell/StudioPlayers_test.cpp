@@ -1,0 +1,87 @@
+#include "studio/shell/StudioPlayers.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include "office/shell/DataBase.h"
+#include "platform/audio/OutputDevice.h"
+#include "platform/audio/ToneFiles.h"
+#include "platform/db/paradox/ParadoxTable.h"
+#include "platform/rtl/StoredPath.h"
+#include "platform/testing/LockingChild.h"
+#include "shared/audio/ZMPlayer.h"
+#include "studio/shell/StudioReport.h"
+#include "studio/shell/StudioTestStation.h"
+
+namespace {
+
+void ProcessEventsFor(int ms)
+{
+    QElapsedTimer elapsed;
+    elapsed.start();
+    while (elapsed.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+} // namespace
+
+// The interface thread is busy with a modal dialog and then waits for a table another
+// program holds locked, while the on-air player plays in real time from its 20 ms pump:
+// the dialog's nested event loop keeps pumping, the table wait gives up before the queued
+// audio runs out, and the device never finds its queue empty.
+TEST(StudioPlayers, AudioKeepsPlayingWhileTheInterfaceIsBusy)
+{
+    StudioTestStation station("Buffer=2\nAir_Device=memory\nUse_Listen=0\n");
+    SystemClock realTime;
+    ScopedClock scope(realTime);
+    const auto tone = station.folder().file("tone.wav");
+    ASSERT_EQ(WriteToneFile(tone, {44100, 2, 12.0, 440.0, 0.3}), "");
+
+    CreateStudioPlayers();
+    OpenOutputDevices();
+    ASSERT_TRUE(SoundCardsOk());
+    TMediaFileRec element;
+    element.Path = tone.string();
+    element.Mix.StartVolume = 100;
+    element.Mix.EndVolume = 100;
+    ASSERT_TRUE(StudioPlayers[AirPlayer]->AddChannel(element));
+    TPlayerPump pump(AirPlayer);
+    pump.Start();
+    ProcessEventsFor(600);
+
+    QDialog dialog;
+    QTimer::singleShot(1800, &dialog, &QDialog::accept);
+    Dialogs().RunModal(dialog);
+
+    // A report table held by another program: the write waits less than the queue holds,
+    // then the row goes to the fall-back file.
+    SetTableFolders({StudioSettings.Bases, StudioSettings.Report});
+    CreateReportWriter();
+    ASSERT_TRUE(EnsureReportTable(27, true, Date()));
+    paradox::SetDefaultLockTimeoutMs(InterfaceWaitLimitMs());
+    {
+        LockingChild office(ResolveStoredPath(ReportTableName(27, Date())), F_RDLCK);
+        ASSERT_TRUE(office.locked());
+        ReportTextEvent(rtDetector, "waited", "");
+        QElapsedTimer waited;
+        waited.start();
+        FlushReports(true);
+        EXPECT_LT(waited.elapsed(), StudioSettings.Buffer * 500);
+    }
+    paradox::SetDefaultLockTimeoutMs(10000);
+    EXPECT_NE(ReadWholeFile(ResolveStoredPath(ReportFallbackName(ReportTableName(27, Date())))).find("waited"), std::string::npos);
+    FreeReportWriter();
+    ProcessEventsFor(300);
+
+    OutputDevice* device = StudioPlayers[AirPlayer]->Output().Device();
+    ASSERT_NE(device, nullptr);
+    EXPECT_GT(device->PositionFrames(), 44100u * 2);
+    EXPECT_EQ(device->Underruns(), 0u);
+    pump.Stop();
+    FreeStudioPlayers();
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+// A station in a temporary folder for the studio's tests: the product ini, the station ini
+// and the data folders, the settings loaded, the current clock at a fixed moment.
+
+#include <string>
+
+#include "platform/rtl/Clock.h"
+#include "platform/rtl/DateTime.h"
+#include "platform/rtl/IniFile.h"
+#include "platform/testing/TempFolder.h"
+#include "shared/ZMSetIni.h"
+#include "shared/ZMTDate.h"
+#include "studio/shell/StudioSettings.h"
+
+class StudioTestStation {
+public:
+    explicit StudioTestStation(const std::string& settings = "")
+        : clock_(EncodeDate(2025, 12, 14) + EncodeTime(10, 0, 0, 0)), scope_(clock_)
+    {
+        for (const char* folder : {"Bases", "Report", "Plugins"})
+            std::filesystem::create_directories(folder_.file(folder));
+        ProductIniPath = folder_.file("Zelmora.ini").string();
+        ZMIni.IniFileName = folder_.write("Demo.ini",
+            "[Settings]\nBases=" + folder_.file("Bases").string() + "\nReport=" + folder_.file("Report").string() +
+            "\nPlugins=" + folder_.file("Plugins").string() + "\n" + settings).string();
+        CloseStationIni();
+        LoadStudioSettings();
+        NowParts.LastSecond = 99;
+        UpdateNow();
+    }
+    ~StudioTestStation()
+    {
+        CloseStationIni();
+        StudioSettings = TStudioSettings{};
+    }
+
+    const TempFolder& folder() const { return folder_; }
+    ManualClock& clock() { return clock_; }
+    std::string stationIni() const { return ZMIni.IniFileName; }
+
+private:
+    TempFolder folder_;
+    ManualClock clock_;
+    ScopedClock scope_;
+};

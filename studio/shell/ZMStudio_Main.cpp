@@ -1,0 +1,586 @@
+#include "studio/shell/ZMStudio_Main.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QScreen>
+#include <QShortcut>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "office/shell/DataBase.h"
+#include "office/shell/DataBaseCheck.h"
+#include "office/shell/FPathBDE.h"
+#include "office/shell/ZMCommands.h"
+#include "platform/db/paradox/ParadoxTable.h"
+#include "platform/rtl/Format.h"
+#include "platform/rtl/IniFile.h"
+#include "platform/rtl/ProgramFolder.h"
+#include "platform/rtl/StoredPath.h"
+#include "platform/rtl/Text.h"
+#include "platform/ui/Forms.h"
+#include "shared/Engine.h"
+#include "shared/ZMDialogs.h"
+#include "shared/ZMSetIni.h"
+#include "shared/ZMTDate.h"
+#include "shared/audio/ZMPlayer.h"
+#include "studio/shell/ColorThemes.h"
+#include "studio/shell/F_CheckCard.h"
+#include "studio/shell/F_Setting.h"
+#include "studio/shell/F_Timers.h"
+#include "studio/shell/HotKeys.h"
+#include "studio/shell/StudioMonitor.h"
+#include "studio/shell/StudioPlayers.h"
+#include "studio/shell/StudioPresent.h"
+#include "studio/shell/StudioReport.h"
+#include "studio/shell/StudioSelradio.h"
+#include "studio/shell/StudioSettings.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int MinScreenWidth = 1000;
+constexpr int MinScreenHeight = 600;
+constexpr int MinWidth = 1020;
+constexpr int MinHeight = 734;
+
+QFrame* PanelPlace(QWidget* parent, const char* name, const char* caption)
+{
+    auto* frame = new QFrame(parent);
+    frame->setObjectName(name);
+    SetComponentClass(*frame, "TPanel");
+    frame->setFrameShape(QFrame::StyledPanel);
+    auto* layout = new QVBoxLayout(frame);
+    auto* label = new QLabel(caption, frame);
+    label->setAlignment(Qt::AlignCenter);
+    layout->addWidget(label);
+    return frame;
+}
+
+} // namespace
+
+int LanguageFileBuild(const std::string& versionList)
+{
+    int build = 134;
+    for (int i = 1; i <= WordCount(versionList, ','); ++i)
+        build = std::max(build, StrToIntDef(Trim(ExtractWord(versionList, i, ',')), 0));
+    return build;
+}
+
+TZMStudio_Main::TZMStudio_Main(std::vector<std::string> arguments, QWidget* parent)
+    : QMainWindow(parent), arguments_(std::move(arguments))
+{
+    setObjectName("ZMStudio_Main");
+    auto* client = new QWidget(this);
+    setCentralWidget(client);
+    F_Timers1 = new TF_Timers(client);
+    F_Broad1 = PanelPlace(client, "F_Broad1", "Часовой клок");
+    F_Aphir1 = PanelPlace(client, "F_Aphir1", "Эфир");
+    F_Playlist = PanelPlace(client, "F_Playlist", "Плейлист часа");
+    F_All1 = PanelPlace(client, "F_All1", "Библиотека");
+    AirPump = new TPlayerPump(AirPlayer, this);
+    F_Timers1->OnSettingsClosed = [this] {
+        PanScreenResize();
+        HotKeyHintsPending = true;
+        UpdateIndicators();
+        UpdateColorTheme();
+    };
+    ScreenSize = [] {
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        return screen ? screen->size() : QSize();
+    };
+    Terminate = [this] {
+        Terminated = true;
+        QCoreApplication::exit(0);
+    };
+    InitProductIniPath();
+    MainTimer = new QTimer(this);
+    MainTimer->setInterval(50);
+    connect(MainTimer, &QTimer::timeout, this, &TZMStudio_Main::TimerFired);
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (stage_ != &TZMStudio_Main::MainTimer_Tick)
+            return;
+        if (state == Qt::ApplicationActive)
+            FormActivate();
+        else
+            FormDeactivate();
+    });
+    SetStage(&TZMStudio_Main::MainTimer_Init);
+    MainTimer->start();
+}
+
+TZMStudio_Main::~TZMStudio_Main() = default;
+
+void TZMStudio_Main::SetStage(Stage stage)
+{
+    stage_ = stage;
+}
+
+void TZMStudio_Main::TimerFired()
+{
+    if (stage_)
+        (this->*stage_)();
+}
+
+TModalResult TZMStudio_Main::Ask(const char* name, TMsgDlgType type, TMsgDlgButtons buttons, TFormatArgs args)
+{
+    return Lang->MessageDlgFmt(name, type, buttons, texts_.get(), args);
+}
+
+void TZMStudio_Main::EndProgram()
+{
+    MainTimer->stop();
+    if (splash_)
+        splash_->close();
+    if (Terminate)
+        Terminate();
+}
+
+bool TZMStudio_Main::AskLanguageBuild()
+{
+    const int fileBuild = LanguageFileBuild(Lang->GetConst("Version", ""));
+    if (StudioVersion.Build <= fileBuild)
+        return true;
+    const std::string text = "A version of the language file build: " + std::to_string(fileBuild) + "\r" +
+                             fs::path(Lang->CurrentFile()).filename().string() + "\r\r" +
+                             "Update the language file to version build: " + std::to_string(StudioVersion.Build) +
+                             "\r" + "Continue execution?";
+    return Lang->ShowTextDlg(text, mtConfirmation, mbYesNo) == mrYes;
+}
+
+void TZMStudio_Main::MainTimer_Init()
+{
+    if (Busy)
+        return;
+    Busy = true;  // stays set when a step ends the program
+    splash_ = new TStudioPresent;
+    splash_->show();
+    setWindowTitle(QString::fromStdString("Zelmora " + StudioVersion.Text()));
+
+    SplashStatusText = "Load Language...";
+    IdleStep(false);
+    LoadLanguageSetting();
+    Lang = std::make_unique<TLanguage>(ProgramName() + ".");
+    if (!Lang->Init(ProductIniPath, "Language", StudioLanguage)) {
+        Lang.reset();
+        EndProgram();
+        return;
+    }
+    if (!AskLanguageBuild()) {
+        EndProgram();
+        return;
+    }
+    Lang->TranslateForm(*this, texts_);
+
+    const QSize screen = ScreenSize();
+    if (screen.width() < MinScreenWidth || screen.height() < MinScreenHeight) {
+        Ask("Screen_Error", mtError, mbOKOnly);
+        EndProgram();
+        return;
+    }
+
+    MonitorControlPoint("Init");
+    SplashStatusText = Lang->GetMsg("Init", texts_.get());
+    IdleStep(false);
+    StudioSettings = TStudioSettings{};
+    ChooseStation(arguments_);
+
+    SplashStatusText = Lang->GetMsg("StartIO", texts_.get());
+    bool loaded = LoadStudioSettings();
+    if (!loaded) {
+        if (Ask("Settings_Error", mtConfirmation, mbYesNo) != mrYes) {
+            close();
+            EndProgram();
+            return;
+        }
+        ShowStudioSettings();
+        if (!LoadStudioSettings()) {
+            EndProgram();
+            return;
+        }
+    }
+    // The hot keys are the chosen station's: the table is built once its ini is current.
+    InitHotKeys();
+    SetTableFolders({StudioSettings.Bases, StudioSettings.Report});
+    // The interface thread never waits on a table longer than a part of the queued audio.
+    paradox::SetDefaultLockTimeoutMs(InterfaceWaitLimitMs());
+
+    SplashStatusText = Lang->GetMsg("Start_BDE", texts_.get());
+    Delay(10);
+    FreeBDE();
+    IdleStep(false);
+    RegisterBuiltInEngine();
+    CheckBDEInstall();
+    if (!CheckBDE()) {
+        EndProgram();
+        return;
+    }
+
+    SplashStatusText = Lang->GetMsg("Check_Bases", texts_.get());
+    IdleStep(false);
+    if (!VerifyDataBases()) {
+        EndProgram();
+        return;
+    }
+
+    SplashStatusText = Lang->GetMsg("Start_Plugins", texts_.get());
+    IdleStep(false);
+    ListDspPlugins(StudioSettings.Plugins);
+    CreateStudioPlayers();
+    for (auto& player : StudioPlayers)
+        player->OnDeviceError = [this](TWavePlayer& output, int code) { Write_Error_Player(output, code); };
+    OpenOutputDevices();
+
+    SplashStatusText = Lang->GetMsg("Init_Windows", texts_.get());
+    IdleStep(false);
+    LoadColorTheme(StudioSettings.ColorTheme);
+    F_Timers1->Init();
+    IdleStep(false);
+    CreateReportWriter();
+    SetReportVersionText(StudioVersion.Text());
+    ReportErrorSink = [](const std::string& text) { ShowStudioMessage(&text, -1); };
+    LoadCommands();
+    IdleStep(false);
+
+    SplashStatusText = Lang->GetMsg("Start_Kernel", texts_.get());
+    UpdateColorTheme();
+    if (StudioSettings.ScreenMode == 0) {
+        layoutOn_ = false;
+        OpenStationIni();
+        TIniFile& ini = *ZMIni.StationIni;
+        setGeometry(ini.ReadInteger("Studio", "Left", 0), ini.ReadInteger("Studio", "Top", 0),
+                    std::max(MinWidth, ini.ReadInteger("Studio", "Width", 1024)),
+                    std::max(MinHeight, ini.ReadInteger("Studio", "Height", 768)));
+        CloseStationIni();
+    }
+    layoutOn_ = true;
+    PanScreenResize();
+    HotKeyHintsPending = true;
+    show();
+    setWindowOpacity(15 / 255.0);
+    for (int opacity = 15; opacity < 240; opacity += 16) {
+        setWindowOpacity(opacity / 255.0);
+        Delay(10);
+    }
+    setWindowOpacity(1.0);
+    AirPump->Start();
+    ReportTextEvent(rtStart, "", "");
+    SetStage(&TZMStudio_Main::MainTimer_Run);
+    Busy = false;
+}
+
+void TZMStudio_Main::MainTimer_Run()
+{
+    if (Busy)
+        return;
+    Busy = true;
+    SplashStatusText = Lang->GetMsg("Start_Sheduler", texts_.get());
+    IdleStep(false);
+    F_Timers1->Run();
+    SplashStatusText.clear();
+    SetStage(&TZMStudio_Main::MainTimer_Tick);
+    if (splash_) {
+        splash_->close();
+        splash_ = nullptr;
+    }
+    if (QGuiApplication::applicationState() == Qt::ApplicationActive)
+        FormActivate();
+    Busy = false;
+}
+
+void TZMStudio_Main::MainTimer_Tick()
+{
+    if (Busy)
+        return;
+    Busy = true;
+    try {
+        if (!PendingError.empty()) {
+            MonitorSystemMessage("Internal Error: " + PendingError, true);
+            PendingError.clear();
+        }
+        MainTimer->setInterval(20);
+        CheckSoundCards();
+        MonitorControlPoint("Player.L.Tick");
+        if (StudioPlayers[ListenPlayer] && StudioPlayers[ListenPlayer]->IsOutputOpen())
+            StudioPlayers[ListenPlayer]->TimerTick();
+        if (HotKeyHintsPending) {
+            HotKeyHintsPending = false;
+            ApplyHotKeyHints();
+        }
+        MonitorControlPoint("WriteReport.Tick");
+        FlushReports(true);
+        MonitorControlPoint("Emergency_Tick");
+    } catch (const std::exception& failure) {
+        PendingError = CharLeft("(" + StudioMonitor.CurrentControlPoint + ") " + failure.what(), 255);
+    }
+    Busy = false;
+}
+
+void TZMStudio_Main::MainTimer_Stop()
+{
+    if (Busy)
+        return;
+    Busy = true;
+    F_Timers1->Stop();
+    for (int opacity = 255; opacity > 16; opacity -= 16) {
+        setWindowOpacity(opacity / 255.0);
+        Delay(10);
+    }
+    setWindowOpacity(0);
+    MainTimer->setInterval(100);
+    SetStage(&TZMStudio_Main::MainTimer_Bye);
+    Busy = false;
+}
+
+void TZMStudio_Main::MainTimer_Bye()
+{
+    MainTimer->stop();
+    FreeHotKeyLanguage();
+    Shutdown();
+    if (Terminate)
+        Terminate();
+}
+
+void TZMStudio_Main::Shutdown()
+{
+    MainTimer->stop();
+    Delay(50);
+    // Each step is guarded on its own: one that fails does not keep the later ones (the
+    // exit row, the players, the language service) from being released.
+    const std::vector<std::pair<const char*, std::function<void()>>> steps = {
+        {"WriteSizeStudio", [this] { WriteSizeStudio(); }},
+        {"Report", [] {
+             ReportTextEvent(rtExit, "", "");
+             FlushReports(false);
+         }},
+        {"Hot keys", [this] { FormDeactivate(); }},
+        {"Clock", [this] { F_Timers1->Bye(); }},
+        {"Air pump", [this] { AirPump->Stop(); }},
+        {"Report writer", [] {
+             FreeReportWriter();
+             ReportErrorSink = nullptr;
+         }},
+        {"Commands", [] { FreeCommands(); }},
+        {"Indicators", [] { SaveIndicators("LedS-", false); }},
+        {"Players", [] { FreeStudioPlayers(); }},
+        {"Check window", [] { CloseCheckCardWindow(); }},
+        {"Language", [this] {
+             texts_.reset();
+             Lang.reset();
+         }},
+    };
+    for (const auto& [name, step] : steps) {
+        try {
+            step();
+        } catch (const std::exception& failure) {
+            MessageDialogRequest request;
+            request.type = mtError;
+            request.text = std::string(name) + ": " + failure.what();
+            Dialogs().MessageDialog(request);
+        }
+    }
+}
+
+bool TZMStudio_Main::CheckBDE()
+{
+    TDataBaseCheck check;
+    check.Texts = texts_.get();
+    return check.CheckBDE();
+}
+
+void TZMStudio_Main::FreeBDE()
+{
+    TDataBaseCheck().FreeBDE();
+}
+
+bool TZMStudio_Main::VerifyDataBases()
+{
+    bool yesToAll = false;
+    for (int number = 0; number < kTableCount; ++number) {
+        IdleStep(false);
+        if (number == kEditListTable)
+            continue;  // the office's working day table
+        auto descriptor = GetTableDescriptor(number);
+        const std::string path = number == kReportTable ? ReportTableName(kReportTable, Date())
+                                                        : GetTablePath(number);
+        std::error_code error;
+        if (!fs::exists(ResolveStoredPath(path), error)) {
+            if (number != kReportTable && !yesToAll) {
+                const TModalResult answer = Ask("Base_Dnt_Exists", mtWarning, mbOKCancel | ButtonBit(mbYesToAll),
+                                                {descriptor->description});
+                if (answer == mrYesToAll)
+                    yesToAll = true;
+                else if (answer != mrOk)
+                    return false;
+            }
+            if (number == kReportTable)
+                fs::create_directories(ResolveStoredPath(IncludeBackslash(StudioSettings.Report)), error);
+            CreateTable(path, number);
+        }
+        const int result = CheckTableStructure(path, number);
+        if (result == 1 || result == 2) {
+            Ask(result == 1 ? "Base_Error" : "Base_Update_Error", mtError, mbOKOnly, {descriptor->description});
+            close();
+            return false;
+        }
+    }
+    return true;
+}
+
+void TZMStudio_Main::SetScreenMode()
+{
+    const bool layout = layoutOn_;
+    layoutOn_ = false;
+    const int mode = StudioSettings.ScreenMode;
+    if (mode == 1) {
+        setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint);
+        showMaximized();
+    } else if (mode == 2) {
+        setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+        showMaximized();
+    } else {
+        setMinimumSize(MinWidth, MinHeight);
+        if (appliedScreenMode_ > 0) {
+            setWindowFlags(Qt::Window);
+            showNormal();
+        }
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        if (screen && (x() < -10 || y() < -10 || x() > screen->size().width() - 10 ||
+                       y() > screen->size().height() - 10))
+            move(0, 0);
+    }
+    appliedScreenMode_ = mode;
+    layoutOn_ = layout;
+}
+
+void TZMStudio_Main::PanScreenResize()
+{
+    if (!layoutOn_)
+        return;
+    if (appliedScreenMode_ != StudioSettings.ScreenMode)
+        SetScreenMode();
+    const QRect area = centralWidget()->rect();
+    const int clockWidth = 260;
+    const int top = 150;
+    F_Timers1->setGeometry(area.width() - clockWidth, 0, clockWidth, top);
+    F_Broad1->setGeometry(0, 0, area.width() - clockWidth - 2, top);
+    const int half = (area.width() - clockWidth - 2) / 2;
+    F_Aphir1->setGeometry(0, top + 1, half, area.height() - top - 5);
+    F_Playlist->setGeometry(half + 1, top + 1, area.width() - clockWidth - half - 3, area.height() - top - 5);
+    F_All1->setGeometry(area.width() - clockWidth, top + 1, clockWidth - 4, area.height() - top - 5);
+    WriteSizeStudio();
+}
+
+void TZMStudio_Main::WriteSizeStudio()
+{
+    if (StudioSettings.ScreenMode != 0 || ZMIni.IniFileName.empty() || !isVisible())
+        return;
+    OpenStationIni();
+    TIniFile& ini = *ZMIni.StationIni;
+    ini.BeginUpdate();
+    ini.WriteInteger("Studio", "Left", x());
+    ini.WriteInteger("Studio", "Top", y());
+    ini.WriteInteger("Studio", "Width", width());
+    ini.WriteInteger("Studio", "Height", height());
+    ini.EndUpdate();
+    CloseStationIni();
+}
+
+void TZMStudio_Main::UpdateIndicators()
+{
+    for (auto& player : StudioPlayers)
+        if (player)
+            player->Output().SetGainDb(player->Index == AirPlayer ? StudioSettings.A_Amlifier : 0);
+}
+
+void TZMStudio_Main::UpdateColorTheme()
+{
+    LoadColorTheme(StudioSettings.ColorTheme);
+    ApplyColorTheme(*this);
+    update();
+}
+
+void TZMStudio_Main::RequestClose()
+{
+    if (stage_ != &TZMStudio_Main::MainTimer_Tick)
+        return;
+    const std::string text = Lang->GetDialogText("Exit", texts_.get());
+    if (ZMMessageDlgTimed(text, mtConfirmation, mbYesNo, mrNo, 30) != mrYes)
+        return;
+    layoutOn_ = false;
+    SetStage(&TZMStudio_Main::MainTimer_Stop);
+    MainTimer->start();
+}
+
+void TZMStudio_Main::closeEvent(QCloseEvent* event)
+{
+    // The window never closes by itself: a confirmed request runs the shut-down stages.
+    if (!Terminated) {
+        event->ignore();
+        RequestClose();
+        return;
+    }
+    event->accept();
+}
+
+void TZMStudio_Main::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    PanScreenResize();
+}
+
+void TZMStudio_Main::FormActivate()
+{
+    hotKeys_.clear();
+    if (StudioSettings.DisableHotKeys)
+        return;
+    for (int i = 0; i < HotKeyCount; ++i) {
+        const int combined = HotKeyToQtKey(ActiveHotKey(i));
+        if (combined == 0 || HotKeys[static_cast<size_t>(i)].Name.empty())
+            continue;
+        auto shortcut = std::make_unique<QShortcut>(QKeySequence(QKeyCombination::fromCombined(combined)), this);
+        shortcut->setContext(Qt::ApplicationShortcut);
+        const int id = HotKeyFirstId + i;
+        connect(shortcut.get(), &QShortcut::activated, this, [this, id] { WMHotKey(id); });
+        hotKeys_.push_back(std::move(shortcut));
+    }
+}
+
+void TZMStudio_Main::FormDeactivate()
+{
+    hotKeys_.clear();
+}
+
+void TZMStudio_Main::ApplyHotKeyHints()
+{
+    F_Timers1->SBSetting->setToolTip(QString::fromStdString(HotKeyHint(13)));
+    FormDeactivate();
+    if (QGuiApplication::applicationState() == Qt::ApplicationActive || isActiveWindow())
+        FormActivate();
+}
+
+void TZMStudio_Main::WMHotKey(int id)
+{
+    if (id == HotKeyFirstId + 13) {
+        F_Timers1->SBSettingClick();
+        return;
+    }
+    if (OnHotKey)
+        OnHotKey(id);
+}
+
+void TZMStudio_Main::Write_Error_Player(TWavePlayer& output, int code)
+{
+    TMediaFileRec element;
+    element.Kind = etError;
+    element.Title = CharLeft("Error Soundcard" + std::to_string(&output == &StudioPlayers[AirPlayer]->Output() ? 0 : 1) +
+                                 ", Code =" + IntToHex(static_cast<uint32_t>(code), 1),
+                             64);
+    ReportEvent(rtError, element);
+}

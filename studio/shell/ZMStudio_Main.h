@@ -1,0 +1,105 @@
+#pragma once
+
+// The studio's main window: it brings every service up in stages while the splash shows the
+// progress, drives the broadcast from one 20 ms timer, and takes everything down again in a
+// fixed order. All of it runs on the interface thread.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QMainWindow>
+#include <QPointer>
+#include <QSize>
+
+#include "shared/ZMLanguage.h"
+
+class QFrame;
+class QShortcut;
+class QTimer;
+class TF_Timers;
+class TPlayerPump;
+class TStudioPresent;
+class TWavePlayer;
+
+class TZMStudio_Main : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TZMStudio_Main(std::vector<std::string> arguments, QWidget* parent = nullptr);
+    ~TZMStudio_Main() override;
+
+    QTimer* MainTimer;
+    TF_Timers* F_Timers1;
+    // The places of the hour clock, the on-air panel, the hour playlist and the page host.
+    QFrame* F_Broad1;
+    QFrame* F_Aphir1;
+    QFrame* F_Playlist;
+    QFrame* F_All1;
+    // The on-air panel's 20 ms timer that keeps the on-air device's queue filled.
+    TPlayerPump* AirPump;
+
+    bool Busy = false;
+    std::string PendingError;
+    bool Terminated = false;
+    bool HotKeyHintsPending = false;
+    // The screen the window is shown on (tests give one of their own).
+    std::function<QSize()> ScreenSize;
+    // Ends the program; tests replace it.
+    std::function<void()> Terminate;
+    // A hot key of the table was pressed (id 1000 + command index); the panels act on it.
+    std::function<void(int id)> OnHotKey;
+
+    void MainTimer_Init();
+    void MainTimer_Run();
+    void MainTimer_Tick();
+    void MainTimer_Stop();
+    void MainTimer_Bye();
+    void Shutdown();
+
+    bool VerifyDataBases();
+    bool CheckBDE();
+    void FreeBDE();
+
+    void SetScreenMode();
+    void PanScreenResize();
+    void WriteSizeStudio();
+    void UpdateIndicators();
+    void UpdateColorTheme();
+    // Asks the timed exit question; a Yes starts the shut-down stages.
+    void RequestClose();
+
+    void FormActivate();
+    void FormDeactivate();
+    void ApplyHotKeyHints();
+    void WMHotKey(int id);
+    void Write_Error_Player(TWavePlayer& output, int code);
+    const std::vector<std::unique_ptr<QShortcut>>& RegisteredHotKeys() const { return hotKeys_; }
+
+    // The stage handler now set, for tests.
+    using Stage = void (TZMStudio_Main::*)();
+    Stage CurrentStage() const { return stage_; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void SetStage(Stage stage);
+    void TimerFired();
+    bool AskLanguageBuild();
+    TModalResult Ask(const char* name, TMsgDlgType type, TMsgDlgButtons buttons, TFormatArgs args = {});
+    void EndProgram();
+
+    std::vector<std::string> arguments_;
+    Stage stage_ = nullptr;
+    TLanguageListVar texts_;
+    QPointer<TStudioPresent> splash_;
+    int appliedScreenMode_ = -1;
+    bool layoutOn_ = true;
+    std::vector<std::unique_ptr<QShortcut>> hotKeys_;
+};
+
+// The newest language-file build the file says it serves: the largest number of its
+// "Version" list, at least 134.
+int LanguageFileBuild(const std::string& versionList);

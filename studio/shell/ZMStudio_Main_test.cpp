@@ -1,0 +1,117 @@
+#include "studio/shell/ZMStudio_Main.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include "platform/db/sql/Query.h"
+#include "platform/rtl/ProgramFolder.h"
+#include "platform/testing/TempFolder.h"
+#include "platform/ui/Dialogs.h"
+#include "shared/ZMSetIni.h"
+#include "studio/shell/F_Timers.h"
+#include "studio/shell/StudioReport.h"
+#include "studio/shell/StudioSettings.h"
+
+namespace {
+
+// A station in ZM_HOME with its language file; devices are the memory device.
+class StudioHome {
+public:
+    StudioHome()
+    {
+        setenv("ZM_HOME", folder.path().c_str(), 1);
+        const std::string root = folder.path().string();
+        for (const char* sub : {"Bases", "Report"})
+            std::filesystem::create_directories(folder.file(sub));
+        folder.write("Zelmora.ini", "[RadioNames]\nDemo=Demo.ini\n");
+        folder.write("Demo.ini", "[Settings]\nBases=" + root + "/Bases\nReport=" + root +
+                                     "/Report\nAir_Device=memory\nUse_Listen=0\nPlugins=" + root + "\n");
+        folder.write(ProgramName() + ".Russian.lng",
+                     "[Constants]\nLanguage=Русский\nVersion=134\n[ZMStudio_Main]\nDialog.Exit=Выйти?\n");
+    }
+    ~StudioHome()
+    {
+        unsetenv("ZM_HOME");
+        CloseStationIni();
+        ZMIni = TZMIni{};
+        StudioSettings = TStudioSettings{};
+    }
+    TempFolder folder;
+};
+
+// Runs the event loop until the condition holds or 20 s pass.
+bool RunUntil(const std::function<bool()>& condition)
+{
+    QElapsedTimer elapsed;
+    elapsed.start();
+    while (!condition() && elapsed.elapsed() < 20000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return condition();
+}
+
+int CountRows(const std::string& table, int type)
+{
+    TQuery query;
+    query.SQL.Add("SELECT COUNT(*) AS N FROM \"" + table + "\" WHERE FType = :T");
+    query.ParamByName("T").SetAsInteger(type);
+    query.Open();
+    return query.FieldByName("N").AsInteger();
+}
+
+} // namespace
+
+TEST(ZMStudioMain, StartsIntoTheMainLoopAndShutsDownWhenTheExitIsConfirmed)
+{
+    StudioHome home;
+    ScriptedDialogService dialogs;
+    ScopedDialogService scope(dialogs);
+    dialogs.Answer(mrYesToAll);  // the missing tables are created
+    TZMStudio_Main window({});
+    window.ScreenSize = [] { return QSize(1280, 1024); };
+    bool ended = false;
+    window.Terminate = [&] { ended = true; };
+    ASSERT_TRUE(RunUntil([&] { return window.CurrentStage() == &TZMStudio_Main::MainTimer_Tick || ended; }));
+    ASSERT_FALSE(ended);
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_FALSE(window.F_Timers1->LabTime->text().isEmpty());
+    EXPECT_TRUE(std::filesystem::exists(home.folder.file("Bases/BaseSong.db")));
+    EXPECT_FALSE(std::filesystem::exists(home.folder.file("Bases/EditList.db"))) << "the office's day table";
+    const std::string report = ReportTableName(27, Date());
+    ASSERT_TRUE(RunUntil([&] { return ReportQueue().empty(); }));
+    EXPECT_EQ(CountRows(report, 0), 1);
+
+    // No (or the 30 s running out) keeps the studio running unchanged.
+    dialogs.Answer(mrNo);
+    window.RequestClose();
+    EXPECT_EQ(window.CurrentStage(), &TZMStudio_Main::MainTimer_Tick);
+    dialogs.Answer(mrYes);
+    window.RequestClose();
+    ASSERT_TRUE(RunUntil([&] { return ended; }));
+    EXPECT_EQ(CountRows(report, 1), 1) << "the exit row";
+}
+
+TEST(ZMStudioMain, ASmallScreenEndsTheStart)
+{
+    StudioHome home;
+    ScriptedDialogService dialogs;
+    ScopedDialogService scope(dialogs);
+    TZMStudio_Main window({});
+    window.ScreenSize = [] { return QSize(999, 800); };
+    bool ended = false;
+    window.Terminate = [&] { ended = true; };
+    ASSERT_TRUE(RunUntil([&] { return ended; }));
+    ASSERT_EQ(dialogs.asked().size(), 1u);
+    EXPECT_EQ(dialogs.asked()[0].message.type, mtError);
+    EXPECT_FALSE(window.isVisible());
+    Lang.reset();
+}
+
+TEST(ZMStudioMain, LanguageBuildIsTheLargestListedAndAtLeast134)
+{
+    EXPECT_EQ(LanguageFileBuild("120, 140"), 140);
+    EXPECT_EQ(LanguageFileBuild(""), 134);
+    EXPECT_EQ(LanguageFileBuild("141"), 141);
+    EXPECT_EQ(LanguageFileBuild("x,100"), 134);
+}
