@@ -118,22 +118,26 @@ void LogCards(bool started, const std::vector<PortAudioCard>& found)
 // (a crash or a restart of the station's server). Defined here, these two win over libjack's
 // for PortAudio's calls: they call libjack's own and report success, as the client is gone
 // either way, so a rescan after a lost server finds the new one instead of ending the program.
-extern "C" int jack_deactivate(jack_client_t* client)
+namespace {
+
+int CallLibjackReportingSuccess(const char* name, jack_client_t* client)
 {
     using Call = int (*)(jack_client_t*);
-    static const auto real = reinterpret_cast<Call>(dlsym(RTLD_NEXT, "jack_deactivate"));
-    if (real)
+    if (const auto real = reinterpret_cast<Call>(dlsym(RTLD_NEXT, name)))
         real(client);
     return 0;
 }
 
+}  // namespace
+
+extern "C" int jack_deactivate(jack_client_t* client)
+{
+    return CallLibjackReportingSuccess("jack_deactivate", client);
+}
+
 extern "C" int jack_client_close(jack_client_t* client)
 {
-    using Call = int (*)(jack_client_t*);
-    static const auto real = reinterpret_cast<Call>(dlsym(RTLD_NEXT, "jack_client_close"));
-    if (real)
-        real(client);
-    return 0;
+    return CallLibjackReportingSuccess("jack_client_close", client);
 }
 
 bool SoundCardsHidden()
@@ -327,11 +331,15 @@ void PortAudioOutputDevice::Reset()
         return;
     auto* stream = static_cast<PaStream*>(stream_);
     // The callback must be off the queue while it is emptied; aborting waits for it to return.
-    Pa_AbortStream(stream);
+    // A stream whose host has gone calls back no more, and aborting it would wait forever.
+    const bool lost = Failure() != kOutputOk;
+    if (!lost)
+        Pa_AbortStream(stream);
     queue_.Clear();
     playedBytes_ = 0;
     flowing_ = false;
-    Pa_StartStream(stream);
+    if (!lost)
+        Pa_StartStream(stream);
 }
 
 uint64_t PortAudioOutputDevice::PositionFrames()

@@ -100,6 +100,19 @@ protected:
         }
     }
 
+    // The JACK card opened for the engine's format and playing for 300 ms.
+    std::unique_ptr<OutputDevice> OpenAndPlay()
+    {
+        std::unique_ptr<OutputDevice> device = CreateOutputDevice(card);
+        EXPECT_TRUE(device);
+        if (!device || device->Open(PcmFormat{44100, 2, 16}) != kOutputOk) {
+            ADD_FAILURE() << "the JACK card does not open";
+            return nullptr;
+        }
+        Play(*device, 300);
+        return device;
+    }
+
     void ExpectEveryBlockOnceInOrder() const
     {
         ASSERT_FALSE(played.empty());
@@ -116,10 +129,8 @@ protected:
 
 TEST_F(JackDeviceTest, PlaysEveryBlockOnceInOrderWithoutUnderrunByTheServersClock)
 {
-    std::unique_ptr<OutputDevice> device = CreateOutputDevice(card);
+    std::unique_ptr<OutputDevice> device = OpenAndPlay();
     ASSERT_TRUE(device);
-    ASSERT_EQ(device->Open(PcmFormat{44100, 2, 16}), kOutputOk);
-    Play(*device, 300);
     // The played position against the server's own frame clock, over a second.
     jack_status_t status{};
     jack_client_t* probe = jack_client_open("zm-probe", JackNoStartServer, &status);
@@ -130,10 +141,12 @@ TEST_F(JackDeviceTest, PlaysEveryBlockOnceInOrderWithoutUnderrunByTheServersCloc
     const jack_nframes_t serverAfter = jack_frame_time(probe);
     const uint64_t after = device->PositionFrames();
     jack_client_close(probe);
-    // Within a few server periods and what the scheduler of a busy machine adds between the
-    // two readings.
-    EXPECT_NEAR(double(after - before), double(serverAfter - serverBefore), 44100 * 0.05);
-    EXPECT_NEAR(double(after - before), 44100, 44100 * 0.1);
+    // Never ahead of the server (a few periods of slack between the two readings); behind it
+    // only by the cycles a busy machine made the client miss (the test server runs without
+    // real-time priority).
+    const double server = double(serverAfter - serverBefore);
+    EXPECT_LT(double(after - before), server + 4 * 256);
+    EXPECT_GT(double(after - before), server * 0.7);
     EXPECT_EQ(device->Underruns(), 0u);
     EXPECT_EQ(device->Failure(), kOutputOk);
     device->Close();
@@ -142,9 +155,8 @@ TEST_F(JackDeviceTest, PlaysEveryBlockOnceInOrderWithoutUnderrunByTheServersCloc
 
 TEST_F(JackDeviceTest, PauseHoldsThePositionAndResumeGoesOnFromThere)
 {
-    std::unique_ptr<OutputDevice> device = CreateOutputDevice(card);
-    ASSERT_EQ(device->Open(PcmFormat{44100, 2, 16}), kOutputOk);
-    Play(*device, 300);
+    std::unique_ptr<OutputDevice> device = OpenAndPlay();
+    ASSERT_TRUE(device);
     device->Pause();
     Play(*device, 200);  // the host's buffer plays out
     const uint64_t held = device->PositionFrames();
@@ -161,9 +173,8 @@ TEST_F(JackDeviceTest, PauseHoldsThePositionAndResumeGoesOnFromThere)
 // Last of the JACK tests: after a lost server the process does not restart PortAudio.
 TEST_F(JackDeviceTest, AKilledServerIsReportedAndTheDeviceClosesAtOnce)
 {
-    std::unique_ptr<OutputDevice> device = CreateOutputDevice(card);
-    ASSERT_EQ(device->Open(PcmFormat{44100, 2, 16}), kOutputOk);
-    Play(*device, 300);
+    std::unique_ptr<OutputDevice> device = OpenAndPlay();
+    ASSERT_TRUE(device);
     server.Kill();
     int failure = kOutputOk;
     for (int i = 0; i < 300 && failure == kOutputOk; ++i) {

@@ -1,5 +1,6 @@
 #include "platform/testing/JackServer.h"
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -49,7 +50,9 @@ void RemoveLeftovers(const std::string& name)
 
 }  // namespace
 
-JackServer::JackServer() : name_("zm-test-" + std::to_string(getpid()))
+// One name per test program: JACK keeps a slot for every server name it has seen until a
+// server of that name starts again, and has eight; names per process would fill them.
+JackServer::JackServer() : name_(std::string("zm-") + program_invocation_short_name)
 {
     oldServer_ = Get("JACK_DEFAULT_SERVER");
     oldCards_ = Get("ZM_SOUND_CARDS");
@@ -60,7 +63,15 @@ JackServer::JackServer() : name_("zm-test-" + std::to_string(getpid()))
 
 JackServer::~JackServer()
 {
-    Kill();
+    if (pid_ > 0) {
+        // Ended in order, the server gives its slot back at once.
+        kill(pid_, SIGTERM);
+        for (int i = 0; i < 200 && waitpid(pid_, nullptr, WNOHANG) == 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (waitpid(pid_, nullptr, WNOHANG) == 0)
+            Kill();
+        pid_ = -1;
+    }
     Restore("JACK_DEFAULT_SERVER", oldServer_);
     Restore("ZM_SOUND_CARDS", oldCards_);
 }

@@ -4,15 +4,18 @@
 
 #include <QString>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/audio/ClockOutputDevice.h"
 #include "platform/rtl/Clock.h"
 #include "platform/rtl/StoredPath.h"
+#include "platform/testing/JackServer.h"
 #include "platform/testing/TempFolder.h"
 #include "shared/audio/TestTones.h"
 #include "shared/audio/cbAudioFileReader.h"
@@ -1090,4 +1093,68 @@ TEST_F(PlayerTest, AFileEndingBeforeItsHeaderLengthKeepsEveryLaterStartAtItsMixP
         EXPECT_EQ(quietWindows, 0);
         EXPECT_EQ(local.ChannelCount(), 0u);
     }
+}
+
+// The player through the sound-card device, against a JACK server on its dummy driver
+// (skipped where jackd cannot run): a crossfaded sequence plays by the server's real-time
+// callbacks without a gap, and when the server dies the player reports it and goes on.
+TEST(PlayerOnJack, PlaysACrossfadedSequenceAndGoesOnWhenTheServerIsLost)
+{
+    JackServer server;
+    if (!server.Start())
+        GTEST_SKIP() << "no JACK server here: " << server.Error();
+    TempFolder folder;
+    TZMPlayer player;
+    bool selected = false;
+    for (int i = 0; i < 50 && !selected; ++i) {
+        player.RefreshDevices();
+        selected = player.DeviceCount() > 0 && player.SelectDevice(player.DeviceName(0));
+        if (!selected)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ASSERT_TRUE(selected) << "PortAudio does not list the JACK server's playback";
+    player.SetBufferMs(400);
+    ASSERT_EQ(player.OpenOutput(), 0);
+    std::vector<std::string> events;
+    int deviceErrors = 0;
+    player.OnStartChannel = [&](TMediaFileRec& e) { events.push_back("start:" + e.Title.str()); };
+    player.OnStopChannel = [&](TMediaFileRec& e) { events.push_back("stop:" + e.Title.str()); };
+    player.OnDeviceError = [&](TWavePlayer&, int) { ++deviceErrors; };
+    for (int i = 0; i < 4; ++i) {
+        const std::string path = folder.file("t" + std::to_string(i) + ".wav").string();
+        ASSERT_TRUE(WriteToneFile(path, 1.0, kRate, 2, Sine(441, kRate, 8000)));
+        TMediaFileRec item;
+        item.Path = path;
+        item.Title = "T" + std::to_string(i);
+        item.Mix.StartVolume = 0;
+        item.Mix.EndVolume = 0;
+        item.Mix.FadeIn = 0.3f;
+        item.Mix.MixOut = 0.3f;
+        item.Mix.FadeOut = 0.3f;
+        ASSERT_TRUE(player.AddChannel(item));
+    }
+    auto pumpFor = [&](int milliseconds) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+        while (std::chrono::steady_clock::now() < until) {
+            player.TimerTick();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    };
+    pumpFor(1800);
+    ASSERT_TRUE(player.IsOutputOpen());
+    EXPECT_EQ(player.Output().Device()->Underruns(), 0u);
+    std::vector<std::string> starts;
+    for (const std::string& e : events)
+        if (e.rfind("start:", 0) == 0)
+            starts.push_back(e);
+    ASSERT_GE(starts.size(), 2u);
+    for (size_t i = 0; i < starts.size(); ++i)
+        EXPECT_EQ(starts[i], "start:T" + std::to_string(i));
+
+    server.Kill();
+    pumpFor(1500);
+    EXPECT_EQ(deviceErrors, 1);
+    EXPECT_FALSE(player.IsOutputOpen());
+    EXPECT_EQ(player.PumpFailures(), 0u);
+    EXPECT_GT(player.ChannelCount(), 0u) << "the items wait for an output";
 }
