@@ -1078,6 +1078,11 @@ void TFPlayLister::SaveWork()
                  fMixOut = field("FMixOut"), fMixIn = field("FMixIn"), fStartVol = field("FStartVol"),
                  fEndVol = field("FEndVol"), fNoAutoMix = field("FNoAutoMix"), fType = field("FType");
     const int fAmplif = editList.OptionalField("FHAmplif");
+    // The rows of a day are keyed by date, hour and number: a day already there (the table was
+    // not emptied) is refused rather than doubled.
+    for (size_t id = 0; id < editList.Snapshot().RecordCount(); ++id)
+        if (editList.Snapshot().Get(id, fDate).asInteger() == static_cast<int64_t>(Date))
+            throw EDatabaseError(GetTablePath(rtEditList) + ": the day " + DateToStr(Date) + " has rows already");
     using paradox::Value;
     for (int h = 0; h < 24; ++h) {
         const std::vector<TPatternSlot>& hourSlots = Data.Pattern.Hours[static_cast<size_t>(h)].Slots;

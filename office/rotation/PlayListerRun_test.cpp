@@ -129,6 +129,15 @@ TEST_F(GeneratorRun, AFailedSaveLeavesTheDayAndTheFloatingOrderAsTheyWere)
     }
 }
 
+TEST_F(GeneratorRun, ADayAlreadyInTheWorkingTableIsRefusedNotDoubled)
+{
+    MakeStation();
+    lister.CreateList("Day", kDay);
+    const auto before = RotationStation::Rows(rtEditList, "*");
+    EXPECT_THROW(lister.CreateList("Day", kDay), EDatabaseError);
+    EXPECT_EQ(RotationStation::Rows(rtEditList, "*"), before);
+}
+
 TEST_F(GeneratorRun, CommonProtectionRulesAreDefaultsThatTemplatesOverride)
 {
     Protect("--[COMMON]--", 0, 255, 50, 0);
