@@ -3,6 +3,7 @@
 
 #include <QApplication>
 
+#include "office/library/AddGroups.h"
 #include "office/mixing/DefaultMix.h"
 #include "office/shell/FPresent.h"
 #include "office/shell/OfficeSettings.h"
@@ -16,6 +17,8 @@ int main(int argc, char** argv)
     SetVersionInfo({ZM_VERSION_MAJOR, ZM_VERSION_MINOR, ZM_VERSION_RELEASE, ZM_VERSION_BUILD});
     ApplicationTitle = "Zelmora Office";
     SetDefaultMixEditor(ShowDefaultMixSettings);
+    // Until the library window exists, the library button opens the song card of a chosen file.
+    SetLauncherWindow(lbOrg, [] { ChooseFileAndEditSongCard(nullptr); });
 
     std::vector<std::string> arguments;
     for (int i = 1; i < argc; ++i)

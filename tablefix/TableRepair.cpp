@@ -2,66 +2,24 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <limits>
 #include <thread>
 
-#include "platform/db/paradox/ParadoxTable.h"
+#include "platform/db/paradox/FileLayer.h"
+#include "platform/db/paradox/ParadoxFormat.h"
 
 namespace {
 
-constexpr int BlockHeaderBytes = 6;
-// Every file type has the fixed 0x58 bytes of header; a smaller header size would put
-// block 1 over the header, and a repair would overwrite it.
-constexpr unsigned FixedHeaderBytes = 0x58;
+using namespace paradox::detail;
+
 // Block sizes the format knows (1..32 KB); larger blocks overflow the 16-bit offsets.
 constexpr unsigned MaxBlockKb = 32;
-constexpr off_t ChangeCountOffset = 0x2D;
-constexpr off_t FreeListOffset = 0x4D;
-
-uint16_t GetU16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-
-void PutU16(uint8_t* p, uint16_t v)
-{
-    p[0] = static_cast<uint8_t>(v & 0xFF);
-    p[1] = static_cast<uint8_t>(v >> 8);
-}
-
-bool ReadAll(int fd, void* data, size_t size, off_t offset)
-{
-    auto* bytes = static_cast<uint8_t*>(data);
-    while (size > 0) {
-        const ssize_t got = pread(fd, bytes, size, offset);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return false;
-        bytes += got;
-        size -= static_cast<size_t>(got);
-        offset += got;
-    }
-    return true;
-}
-
-bool WriteAll(int fd, const void* data, size_t size, off_t offset)
-{
-    const auto* bytes = static_cast<const uint8_t*>(data);
-    while (size > 0) {
-        const ssize_t put = pwrite(fd, bytes, size, offset);
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0)
-            return false;
-        bytes += put;
-        size -= static_cast<size_t>(put);
-        offset += put;
-    }
-    return true;
-}
 
 // The table engine locks tables with open-file-description fcntl locks on bytes past the
 // data (one for a statement, one for reading or writing). A write lock on the whole file
@@ -84,6 +42,21 @@ bool LockWholeFile(int fd, int waitMs)
     return true;
 }
 
+// The whole file; false when it cannot be read.
+bool ReadWholeFile(int fd, std::string& bytes)
+{
+    struct stat info {};
+    if (fstat(fd, &info) != 0)
+        return false;
+    bytes.resize(static_cast<size_t>(info.st_size));
+    try {
+        bytes.resize(paradox::ReadFileAt(fd, bytes.data(), bytes.size(), 0));
+    } catch (const EInOutError&) {
+        return false;
+    }
+    return true;
+}
+
 std::string Num(long long value) { return std::to_string(value); }
 
 // Why a header cannot be analysed or written; empty when its sizes are usable.
@@ -93,9 +66,9 @@ std::string HeaderFault(const TTableHeader& header)
         return "Размер записи в заголовке равен 0";
     if (header.MaxTableSize == 0 || header.MaxTableSize > MaxBlockKb)
         return "Неверный размер блока в заголовке: " + Num(header.MaxTableSize) + " КБ";
-    if (header.HeaderSize < FixedHeaderBytes)
+    if (header.HeaderSize < kFixedHeaderOld)
         return "Неверный размер заголовка: " + Num(header.HeaderSize);
-    if (header.RecordSize > header.MaxTableSize * 1024u - BlockHeaderBytes)
+    if (header.RecordSize > header.MaxTableSize * 1024u - kBlockHeader)
         return "Размер записи " + Num(header.RecordSize) + " больше блока";
     return {};
 }
@@ -105,33 +78,30 @@ std::string HeaderFault(const TTableHeader& header)
 TTableHeader DecodeTableHeader(const TTableHeaderBytes& b)
 {
     TTableHeader h;
-    h.RecordSize = GetU16(&b[0]);
-    h.HeaderSize = GetU16(&b[2]);
-    h.FileType = b[4];
-    h.MaxTableSize = b[5];
-    h.RecordCount = static_cast<int32_t>(static_cast<uint32_t>(b[6]) | (static_cast<uint32_t>(b[7]) << 8) |
-                                         (static_cast<uint32_t>(b[8]) << 16) | (static_cast<uint32_t>(b[9]) << 24));
-    h.DataBlocks = GetU16(&b[10]);
-    h.FileBlocks = GetU16(&b[12]);
-    h.FirstBlock = GetU16(&b[14]);
-    h.LastBlock = GetU16(&b[16]);
+    h.RecordSize = GetU16(&b[kRecordSize]);
+    h.HeaderSize = GetU16(&b[kHeaderSize]);
+    h.FileType = b[kFileType];
+    h.MaxTableSize = b[kBlockSize];
+    h.RecordCount = static_cast<int32_t>(GetU32(&b[kRecordCount]));
+    h.DataBlocks = GetU16(&b[kUsedBlocks]);
+    h.FileBlocks = GetU16(&b[kFileBlocks]);
+    h.FirstBlock = GetU16(&b[kFirstBlock]);
+    h.LastBlock = GetU16(&b[kLastBlock]);
     return h;
 }
 
 TTableHeaderBytes EncodeTableHeader(const TTableHeader& h)
 {
     TTableHeaderBytes b{};
-    PutU16(&b[0], h.RecordSize);
-    PutU16(&b[2], h.HeaderSize);
-    b[4] = h.FileType;
-    b[5] = h.MaxTableSize;
-    const auto count = static_cast<uint32_t>(h.RecordCount);
-    for (int i = 0; i < 4; ++i)
-        b[6 + i] = static_cast<uint8_t>(count >> (8 * i));
-    PutU16(&b[10], h.DataBlocks);
-    PutU16(&b[12], h.FileBlocks);
-    PutU16(&b[14], h.FirstBlock);
-    PutU16(&b[16], h.LastBlock);
+    PutU16(&b[kRecordSize], h.RecordSize);
+    PutU16(&b[kHeaderSize], h.HeaderSize);
+    b[kFileType] = h.FileType;
+    b[kBlockSize] = h.MaxTableSize;
+    PutU32(&b[kRecordCount], static_cast<uint32_t>(h.RecordCount));
+    PutU16(&b[kUsedBlocks], h.DataBlocks);
+    PutU16(&b[kFileBlocks], h.FileBlocks);
+    PutU16(&b[kFirstBlock], h.FirstBlock);
+    PutU16(&b[kLastBlock], h.LastBlock);
     return b;
 }
 
@@ -163,72 +133,91 @@ std::string HeaderRowValue(const TTableHeader& h, int row)
 bool HeaderRowEditable(int row) { return row >= 5 && row <= HeaderRowCount; }
 
 // A repair's hold on the file: a writable handle and the lock that keeps the table engine
-// out, both released when the repair ends. A table another program keeps busy is left
-// alone and the user is told.
+// out, both released when the repair ends. A table another program keeps busy, or one
+// that changed since the analysis, is left alone and the user is told.
 class TTableRepair::TWriteSession {
 public:
     explicit TWriteSession(TTableRepair& owner) : owner_(owner)
     {
+        owner.changes_.clear();
         if (std::filesystem::exists(paradox::JournalPath(owner.fileName_))) {
             owner.log_.Out("Рядом с таблицей лежит журнал незаконченной записи " +
                            paradox::JournalPath(owner.fileName_).string() +
                            ". Откройте таблицу в программе, чтобы завершить запись, и повторите анализ");
             return;
         }
-        const int fd = open(owner.fileName_.c_str(), O_RDWR | O_CLOEXEC);
-        if (fd < 0) {
+        UniqueFd fd(open(owner.fileName_.c_str(), O_RDWR | O_CLOEXEC));
+        if (!fd) {
             owner.log_.Out("Error open " + owner.fileName_.string());
             return;
         }
-        if (!LockWholeFile(fd, owner.lockWaitMs_)) {
+        if (!LockWholeFile(fd.get(), owner.lockWaitMs_)) {
             owner.log_.Out("Таблица занята другой программой. Закройте ZMOffice и ZMStudio и повторите");
-            close(fd);
             return;
         }
         // The analysis was made without the lock: a table changed since then (another
         // program wrote it, or the file was replaced) must be analysed again first.
         struct stat now {};
         struct stat analysed {};
-        TTableHeaderBytes header{};
-        const bool same = fstat(fd, &now) == 0 && fstat(owner.readFd_, &analysed) == 0 && now.st_dev == analysed.st_dev &&
-                          now.st_ino == analysed.st_ino && now.st_size == owner.fileSize_ &&
-                          ReadAll(fd, header.data(), header.size(), 0) == owner.headerRead_ &&
-                          (!owner.headerRead_ || header == owner.asReadBytes_);
+        std::string bytes;
+        const bool same = fstat(fd.get(), &now) == 0 && fstat(owner.readFd_.get(), &analysed) == 0 &&
+                          now.st_dev == analysed.st_dev && now.st_ino == analysed.st_ino &&
+                          ReadWholeFile(fd.get(), bytes) && bytes == owner.image_;
         if (!same) {
             owner.log_.Out("Таблица изменилась после анализа. Выполните анализ таблицы ещё раз");
-            close(fd);
             return;
         }
-        owner.writeFd_ = fd;
+        fd_ = std::move(fd);
     }
 
-    ~TWriteSession()
-    {
-        if (owner_.writeFd_ < 0)
-            return;
-        fsync(owner_.writeFd_);
-        close(owner_.writeFd_);  // also releases the lock
-        owner_.writeFd_ = -1;
-    }
+    ~TWriteSession() { owner_.changes_.clear(); }  // closing the handle releases the lock
 
     TWriteSession(const TWriteSession&) = delete;
     TWriteSession& operator=(const TWriteSession&) = delete;
 
-    bool Ready() const { return owner_.writeFd_ >= 0; }
+    bool Ready() const { return fd_.valid(); }
+
+    // Writes the changes made to the working copy as one atomic step. On failure the file
+    // stays as it was and the working copy is read from it again.
+    bool Commit()
+    {
+        if (owner_.changes_.empty())
+            return true;
+        if (!owner_.KeepOriginal(fd_.get())) {
+            owner_.LoadImage();
+            return false;
+        }
+        try {
+            paradox::WriteFileChanges(fd_.get(), owner_.fileName_, owner_.changes_, owner_.image_.size(),
+                                      owner_.files_);
+        } catch (const paradox::EParadoxError& e) {
+            owner_.log_.Out("Ошибка записи в файл, таблица оставлена без изменений: " + e.message());
+            owner_.changes_.clear();
+            fd_.reset();
+            owner_.RollBackLeftoverJournal();
+            owner_.LoadImage();
+            return false;
+        }
+        owner_.changes_.clear();
+        return true;
+    }
 
 private:
     TTableRepair& owner_;
+    UniqueFd fd_;
 };
 
-TTableRepair::TTableRepair(TRepairLog& log, int lockWaitMs) : log_(log), lockWaitMs_(lockWaitMs) {}
+TTableRepair::TTableRepair(TRepairLog& log, int lockWaitMs, paradox::FileLayer* files)
+    : log_(log), lockWaitMs_(lockWaitMs), files_(files)
+{
+}
 
-TTableRepair::~TTableRepair() { CloseFile(); }
+TTableRepair::~TTableRepair() = default;
 
 void TTableRepair::CloseFile()
 {
-    if (readFd_ >= 0)
-        close(readFd_);
-    readFd_ = -1;
+    readFd_.reset();
+    image_.clear();
     headerSound_ = false;
 }
 
@@ -247,13 +236,98 @@ void TTableRepair::ReadData(bool verbose)
         log_.Out(fileName_.string() + " not found!");
         return;
     }
+    RollBackLeftoverJournal();
     // Analysis only reads; the file is opened for writing by a repair alone.
-    readFd_ = open(fileName_.c_str(), O_RDONLY | O_CLOEXEC);
-    if (readFd_ < 0) {
+    readFd_.reset(open(fileName_.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!readFd_) {
         log_.Out("Error open " + fileName_.string());
         return;
     }
-    Analyse(verbose);
+    if (LoadImage())
+        Analyse(verbose ? TReport::Verbose : TReport::Silent);
+}
+
+bool TTableRepair::RollBackLeftoverJournal()
+{
+    const auto journal = paradox::JournalPath(fileName_);
+    if (!std::filesystem::exists(journal))
+        return true;
+    // The engine rolls a leftover journal back when it opens the table; a header it cannot
+    // read after that is what the analysis is for.
+    try {
+        paradox::OpenOptions options;
+        options.mode = paradox::OpenMode::ReadOnly;
+        options.lockTimeoutMs = lockWaitMs_;
+        paradox::ParadoxTable::Open(fileName_, options);
+    } catch (const paradox::EParadoxError&) {
+    }
+    if (std::filesystem::exists(journal))
+        return false;
+    log_.Out("Незаконченная запись в таблицу отменена по журналу " + journal.string());
+    return true;
+}
+
+bool TTableRepair::KeepOriginal(int fd)
+{
+    if (originalKept_ == fileName_)
+        return true;
+    // The first free name: an older copy is the original of an earlier repair and stays.
+    std::filesystem::path copy = fileName_;
+    copy += ".bak";
+    for (int n = 2; std::filesystem::exists(std::filesystem::symlink_status(copy)); ++n) {
+        copy = fileName_;
+        copy += "." + std::to_string(n) + ".bak";
+    }
+    // Written under a temporary name and moved into place only when whole, so a copy that
+    // carries the name is always a complete one.
+    std::filesystem::path temporary = copy;
+    temporary += ".creating";
+    paradox::FileLayer& files = files_ ? *files_ : paradox::SystemFiles();
+    try {
+        std::string bytes;
+        if (!ReadWholeFile(fd, bytes))
+            throw EInOutError("cannot read the table");
+        struct stat info {};
+        const mode_t mode = fstat(fd, &info) == 0 ? (info.st_mode & 0666) : 0644;
+        files.Remove(temporary);
+        UniqueFd out(open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
+        if (!out)
+            throw EInOutError(std::string("cannot create ") + temporary.string() + ": " + std::strerror(errno));
+        files.Write(out.get(), bytes.data(), bytes.size(), 0);
+        files.Sync(out.get());
+        out.reset();
+        paradox::RenameFileNoReplace(temporary, copy);
+        files.SyncFolder(copy.parent_path());
+    } catch (const Exception& e) {
+        std::error_code ignored;
+        std::filesystem::remove(temporary, ignored);
+        log_.Out("Не удалось сохранить копию таблицы " + copy.string() + ": " + e.message() +
+                 ". Исправление не выполнено");
+        return false;
+    }
+    originalKept_ = fileName_;
+    log_.Out("Копия таблицы до исправления: " + copy.string());
+    return true;
+}
+
+bool TTableRepair::LoadImage()
+{
+    changes_.clear();
+    if (!ReadWholeFile(readFd_.get(), image_)) {
+        image_.clear();
+        log_.Out("Ошибка чтения файла " + fileName_.string());
+        return false;
+    }
+    return true;
+}
+
+void TTableRepair::Put(long long offset, const std::string& bytes)
+{
+    const auto at = static_cast<size_t>(offset);
+    if (image_.size() < at + bytes.size())
+        image_.resize(at + bytes.size(), '\0');
+    image_.replace(at, bytes.size(), bytes);
+    changes_.push_back({static_cast<uint64_t>(offset), bytes});
 }
 
 long long TTableRepair::BlockPosition(unsigned n) const
@@ -264,82 +338,197 @@ long long TTableRepair::BlockPosition(unsigned n) const
 int TTableRepair::LastRecordOffsetWhenFull(unsigned n) const
 {
     // The format's capacity: the 6-byte block header comes off the block before records fit.
-    long long room = static_cast<long long>(blockBytes_) - BlockHeaderBytes;
-    const long long inFile = fileSize_ - BlockPosition(n) - BlockHeaderBytes;
+    const auto blockHeader = static_cast<long long>(kBlockHeader);
+    long long room = static_cast<long long>(blockBytes_) - blockHeader;
+    const long long inFile = static_cast<long long>(image_.size()) - BlockPosition(n) - blockHeader;
     if (inFile < room)
         room = inFile;
     const long long records = room / analysed_.RecordSize;
     return static_cast<int>((records - 1) * analysed_.RecordSize);
 }
 
-bool TTableRepair::Analyse(bool verbose)
+// What the block pass found, per block numbered from 1.
+struct TTableRepair::TBlockCensus {
+    explicit TBlockCensus(unsigned blocks)
+        : recordsIn(blocks + 1, 0), holdsData(blocks + 1, false), readable(blocks + 1, false), prevOf(blocks + 1, 0)
+    {
+    }
+    std::vector<long long> recordsIn;
+    std::vector<bool> holdsData;
+    std::vector<bool> readable;
+    std::vector<uint16_t> prevOf;
+    long long fileOrderRecords = 0;
+    unsigned firstByPrev = 0;  // the last block in file order that nothing precedes
+};
+
+// What the walk along the chain found.
+struct TTableRepair::TChainWalk {
+    std::vector<bool> onChain;
+    long long records = 0;
+    unsigned blocks = 0;
+    bool loop = false;
+};
+
+bool TTableRepair::Analyse(TReport report)
+{
+    const bool verbose = report != TReport::Silent;
+    StartAnalysis(report);
+    if (!ReadHeader())
+        return false;
+    CountFileBlocks(verbose);
+    const TBlockCensus census = BlockPass();
+    if (!HeaderFitsTheBlocks())
+        return false;
+    ChooseFirstBlock(census);
+    if (verbose)
+        log_.Out("Анализ цепочки блоков");
+    const TChainWalk chain = ChainPass(census);
+    SetCounts(census, chain);
+    if (verbose)
+        LogVerdict();
+    return true;
+}
+
+void TTableRepair::StartAnalysis(TReport report)
 {
     buttons_ = {};
     headerSound_ = false;
     blocks_.clear();
     buttons_.Write = buttons_.Correct = buttons_.Import = true;
-    if (verbose)
+    if (report == TReport::Verbose)
         log_.Out("Файл открыт. Чтение заголовка файла");
+    else if (report == TReport::AfterRepair)
+        log_.Out("Анализ таблицы после исправления");
+}
 
-    struct stat info {};
-    fileSize_ = fstat(IoFd(), &info) == 0 ? info.st_size : 0;
-    headerRead_ = ReadAll(IoFd(), asReadBytes_.data(), asReadBytes_.size(), 0);
-    if (!headerRead_) {
+bool TTableRepair::ReadHeader()
+{
+    if (image_.size() < TableHeaderBytes) {
         log_.Out("Ошибка чтения файла " + fileName_.string());
         asRead_ = analysed_ = {};
         buttons_.Write = buttons_.Correct = false;
         return false;
     }
-    asRead_ = DecodeTableHeader(asReadBytes_);
+    TTableHeaderBytes headerBytes{};
+    std::copy_n(image_.begin(), TableHeaderBytes, headerBytes.begin());
+    asRead_ = DecodeTableHeader(headerBytes);
     analysed_ = asRead_;
     if (const std::string fault = HeaderFault(asRead_); !fault.empty()) {
         log_.Out(fault + ". Импортируйте заголовок из backup-а или пустого файла такой же структуры");
         buttons_.Write = buttons_.Correct = false;
         return false;
     }
+    if (const std::string fault = FieldListFault(); !fault.empty()) {
+        RefuseBlockRepairs("Заголовок не сходится со своим списком полей (" + fault + ")");
+        return false;
+    }
     blockBytes_ = asRead_.MaxTableSize * 1024u;
-    const int recordSize = asRead_.RecordSize;
+    headerSound_ = true;
+    return true;
+}
 
-    // Blocks in the file: whole blocks, and a last block the file ends part-way into, as
-    // long as it holds its 6-byte header (older Paradox versions leave files so).
+std::string TTableRepair::FieldListFault() const
+{
+    // The engine's own check of the whole header: the field types and sizes give the record
+    // size, and the file type, version and field list must be ones readers accept. The
+    // counts are what the repair recomputes, so they take no part.
+    std::string header = image_.substr(0, 0x10000);
+    std::fill(header.begin() + kRecordCount, header.begin() + kLastBlock + 2, '\0');
+    try {
+        paradox::detail::ParseHeader(header, fileName_.filename().string());
+    } catch (const paradox::EParadoxError& e) {
+        return e.message();
+    }
+    return {};
+}
+
+void TTableRepair::RefuseBlockRepairs(const std::string& why)
+{
+    log_.Out(why + ". Исправления по такому заголовку губят записи, они отключены. "
+                   "Импортируйте заголовок из backup-а или пустого файла такой же структуры");
+    headerSound_ = false;
+    buttons_ = {};
+    buttons_.Import = true;
+}
+
+bool TTableRepair::HeaderFitsTheBlocks()
+{
+    // With a wrong record, header or block size the blocks are read at the wrong places:
+    // nearly none of them has a possible record count and links that its neighbours return.
+    // A damaged table has a few such blocks among many sound ones. Blocks of zeros say
+    // nothing either way, and a handful of blocks too little to tell.
+    constexpr unsigned MinBlocksToJudge = 4;
+    const int recordSize = asRead_.RecordSize;
+    std::vector<const TBlockHeader*> byNumber(fileBlocks_ + 1, nullptr);
+    for (const TBlockRow& row : blocks_)
+        byNumber[row.Number] = &row.Header;
+    auto linksBack = [&](unsigned to, unsigned from, bool viaPrev) {
+        if (to == 0)
+            return true;
+        if (to > fileBlocks_ || to == from || byNumber[to] == nullptr)
+            return false;
+        return (viaPrev ? byNumber[to]->Next : byNumber[to]->Prev) == from;
+    };
+    unsigned judged = 0;
+    unsigned sound = 0;
+    for (const TBlockRow& row : blocks_) {
+        if (IsBlankBlock(row.Number))
+            continue;
+        ++judged;
+        const int offset = row.Header.LastOffset;
+        const bool possibleCount =
+            offset == -recordSize ||
+            (offset >= 0 && offset % recordSize == 0 && offset <= LastRecordOffsetWhenFull(row.Number));
+        if (possibleCount && linksBack(row.Header.Next, row.Number, false) && linksBack(row.Header.Prev, row.Number, true))
+            ++sound;
+    }
+    if (judged < MinBlocksToJudge || sound * 8 > judged)
+        return true;
+    RefuseBlockRepairs("Размеры в заголовке не подходят к блокам: из " + Num(judged) + " блоков " + Num(judged - sound) +
+                       " выглядят испорченными. Неверен размер записи, заголовка или блока");
+    return false;
+}
+
+void TTableRepair::CountFileBlocks(bool verbose)
+{
+    // Whole blocks, and a last block the file ends part-way into, as long as it holds its
+    // 6-byte header (older Paradox versions leave files so).
+    const auto fileSize = static_cast<long long>(image_.size());
     long long blocksInFile = 0;
     long long tail = 0;
-    if (fileSize_ > asRead_.HeaderSize) {
-        blocksInFile = (fileSize_ - asRead_.HeaderSize) / blockBytes_;
-        tail = (fileSize_ - asRead_.HeaderSize) % blockBytes_;
+    if (fileSize > asRead_.HeaderSize) {
+        blocksInFile = (fileSize - asRead_.HeaderSize) / blockBytes_;
+        tail = (fileSize - asRead_.HeaderSize) % blockBytes_;
     }
-    if (tail >= BlockHeaderBytes)
+    if (tail >= static_cast<long long>(kBlockHeader))
         ++blocksInFile;
     if (blocksInFile > std::numeric_limits<uint16_t>::max()) {
         log_.Out("Файл длиннее " + Num(std::numeric_limits<uint16_t>::max()) + " блоков; лишние блоки не анализируются");
         blocksInFile = std::numeric_limits<uint16_t>::max();
     }
     fileBlocks_ = static_cast<unsigned>(blocksInFile);
-    const unsigned fileBlocks = fileBlocks_;
     if (verbose)
         log_.Out("Анализ структуры блоков");
     if (tail > 0)
-        log_.Out("Файл кончается внутри блока " + Num((fileSize_ - asRead_.HeaderSize) / blockBytes_ + 1) + ": в нём " +
+        log_.Out("Файл кончается внутри блока " + Num((fileSize - asRead_.HeaderSize) / blockBytes_ + 1) + ": в нём " +
                  Num(tail) + " байт из " + Num(blockBytes_));
-
-    analysed_.FileBlocks = static_cast<uint16_t>(fileBlocks);
+    analysed_.FileBlocks = static_cast<uint16_t>(fileBlocks_);
     analysed_.RecordCount = 0;
-    headerSound_ = true;
+}
 
-    // Block pass in file order.
-    std::vector<long long> recordsIn(fileBlocks + 1, 0);
-    std::vector<bool> holdsData(fileBlocks + 1, false);
-    std::vector<bool> readable(fileBlocks + 1, false);
-    std::vector<uint16_t> prevOf(fileBlocks + 1, 0);
-    long long fileOrderRecords = 0;
-    unsigned firstByPrev = 0;
-    for (unsigned n = 1; n <= fileBlocks; ++n) {
+TTableRepair::TBlockCensus TTableRepair::BlockPass()
+{
+    const int recordSize = asRead_.RecordSize;
+    TBlockCensus census(fileBlocks_);
+    for (unsigned n = 1; n <= fileBlocks_; ++n) {
         TBlockHeader block;
         if (!ReadBlockHDR(n, block))
             continue;
-        readable[n] = true;
-        prevOf[n] = block.Prev;
+        census.readable[n] = true;
+        census.prevOf[n] = block.Prev;
         blocks_.push_back({static_cast<uint16_t>(n), block});
+        if (IsBlankBlock(n))
+            continue;
         if (block.LastOffset < 0) {
             // An empty block is marked by minus one record; any other negative offset is
             // damage that the correction mends.
@@ -359,33 +548,35 @@ bool TTableRepair::Analyse(bool verbose)
             log_.Out("Неверный размер данных в блоке! " + Num(n) + ". Выполните сброс данных блоков");
             buttons_.ClearData = true;
         }
-        holdsData[n] = true;
-        recordsIn[n] = offset / recordSize + 1;
-        fileOrderRecords += recordsIn[n];
+        census.holdsData[n] = true;
+        census.recordsIn[n] = offset / recordSize + 1;
+        census.fileOrderRecords += census.recordsIn[n];
         if (block.Prev == 0)
-            firstByPrev = n;
+            census.firstByPrev = n;
     }
+    return census;
+}
 
+void TTableRepair::ChooseFirstBlock(const TBlockCensus& census)
+{
     // The header names the first block; it is kept while it names a block that starts a
     // chain. Otherwise the first block is the one no block precedes.
-    const unsigned storedFirst = asRead_.FirstBlock;
-    if (storedFirst >= 1 && storedFirst <= fileBlocks && readable[storedFirst] && prevOf[storedFirst] == 0)
-        analysed_.FirstBlock = static_cast<uint16_t>(storedFirst);
-    else if (firstByPrev != 0)
-        analysed_.FirstBlock = static_cast<uint16_t>(firstByPrev);
+    const unsigned stored = asRead_.FirstBlock;
+    if (stored >= 1 && stored <= fileBlocks_ && census.readable[stored] && census.prevOf[stored] == 0)
+        analysed_.FirstBlock = static_cast<uint16_t>(stored);
+    else if (census.firstByPrev != 0)
+        analysed_.FirstBlock = static_cast<uint16_t>(census.firstByPrev);
+}
 
-    // Chain pass.
-    if (verbose)
-        log_.Out("Анализ цепочки блоков");
-    std::vector<bool> onChain(fileBlocks + 1, false);
-    long long chainRecords = 0;
-    unsigned chainBlocks = 0;
+TTableRepair::TChainWalk TTableRepair::ChainPass(const TBlockCensus& census)
+{
+    TChainWalk walk;
+    walk.onChain.assign(fileBlocks_ + 1, false);
     unsigned steps = 0;
     unsigned previous = 0;
-    bool loop = false;
     analysed_.LastBlock = 0;
     for (unsigned current = analysed_.FirstBlock; current != 0;) {
-        if (current > fileBlocks) {
+        if (current > fileBlocks_) {
             log_.Out("Ссылка на блок " + Num(current) + " за пределами файла" +
                      (previous ? " в блоке " + Num(previous) : std::string()) + ". Выполните сброс структуры таблицы");
             buttons_.ClearStruct = true;
@@ -395,138 +586,133 @@ bool TTableRepair::Analyse(bool verbose)
         if (!ReadBlockHDR(current, block))
             break;
         analysed_.LastBlock = static_cast<uint16_t>(current);
-        if (!onChain[current]) {
+        if (!walk.onChain[current]) {
             if (block.Prev != previous) {
                 log_.Out("Неверная ссылка на предыдущий блок в блоке " + Num(current) +
                          ". Выполните сброс структуры таблицы");
                 buttons_.ClearStruct = true;
             }
-            if (!holdsData[current]) {
+            if (!census.holdsData[current]) {
                 log_.Out("Пустой блок " + Num(current) + " в цепочке блоков. Выполните сброс структуры таблицы");
                 buttons_.ClearStruct = true;
             }
-            onChain[current] = true;
+            walk.onChain[current] = true;
         }
         // Every block on the chain counts, an empty one too: readers take this count for
         // the length of the chain.
-        ++chainBlocks;
-        chainRecords += recordsIn[current];
-        if (++steps > fileBlocks) {
+        ++walk.blocks;
+        walk.records += census.recordsIn[current];
+        if (++steps > fileBlocks_) {
             log_.Out("Обнаружено зацикливание блоков. Выполните инициализацию блоков");
             buttons_.ClearStruct = true;
-            loop = true;
+            walk.loop = true;
             break;
         }
         previous = current;
         current = block.Next;
     }
+    return walk;
+}
 
-    if (loop) {
+void TTableRepair::SetCounts(const TBlockCensus& census, const TChainWalk& chain)
+{
+    if (chain.loop) {
         // The chain cannot be walked: the records are counted in file order, and the count
         // of blocks holding data stays as read until the blocks are relinked.
         analysed_.DataBlocks = asRead_.DataBlocks;
-        analysed_.RecordCount = static_cast<int32_t>(fileOrderRecords);
-    } else {
-        // Readers see only the records on the chain, so that is what the header must count.
-        analysed_.DataBlocks = static_cast<uint16_t>(chainBlocks);
-        analysed_.RecordCount = static_cast<int32_t>(chainRecords);
-        for (unsigned n = 1; n <= fileBlocks; ++n) {
-            if (holdsData[n] && !onChain[n]) {
-                log_.Out("Блок " + Num(n) + " с данными не входит в цепочку блоков. Выполните сброс структуры таблицы");
-                buttons_.ClearStruct = true;
-            }
+        analysed_.RecordCount = static_cast<int32_t>(census.fileOrderRecords);
+        return;
+    }
+    // Readers see only the records on the chain, so that is what the header must count.
+    analysed_.DataBlocks = static_cast<uint16_t>(chain.blocks);
+    analysed_.RecordCount = static_cast<int32_t>(chain.records);
+    for (unsigned n = 1; n <= fileBlocks_; ++n) {
+        if (census.holdsData[n] && !chain.onChain[n]) {
+            log_.Out("Блок " + Num(n) + " с данными не входит в цепочку блоков. Выполните сброс структуры таблицы");
+            buttons_.ClearStruct = true;
         }
     }
+}
 
-    if (verbose) {
-        log_.Out("Анализ закончен.");
-        bool differs = false;
-        auto compare = [&](bool same, const char* text) {
-            if (!same) {
-                log_.Out(text);
-                differs = true;
-            }
-        };
-        compare(asRead_.RecordCount == analysed_.RecordCount, "Неверное количество записей");
-        compare(asRead_.DataBlocks == analysed_.DataBlocks, "Неверное количество блоков с данными");
-        compare(asRead_.FileBlocks == analysed_.FileBlocks, "Неверное количество блоков в файле");
-        compare(asRead_.FirstBlock == analysed_.FirstBlock, "Неверный указатель на первый блок");
-        compare(asRead_.LastBlock == analysed_.LastBlock, "Неверный указатель на последний блок");
-        if (differs) {
-            log_.Out("Выполните запись новых данных или корректировку");
-        } else {
-            log_.Out("Если данные значения и анализа совпадают, то файл");
-            log_.Out("целый. Иначе- импортируйте заголовок из backup-а");
-            log_.Out("или пустого файла такой же структуры");
+void TTableRepair::LogVerdict()
+{
+    log_.Out("Анализ закончен.");
+    bool differs = false;
+    auto compare = [&](bool same, const char* text) {
+        if (!same) {
+            log_.Out(text);
+            differs = true;
         }
+    };
+    compare(asRead_.RecordCount == analysed_.RecordCount, "Неверное количество записей");
+    compare(asRead_.DataBlocks == analysed_.DataBlocks, "Неверное количество блоков с данными");
+    compare(asRead_.FileBlocks == analysed_.FileBlocks, "Неверное количество блоков в файле");
+    compare(asRead_.FirstBlock == analysed_.FirstBlock, "Неверный указатель на первый блок");
+    compare(asRead_.LastBlock == analysed_.LastBlock, "Неверный указатель на последний блок");
+    if (differs) {
+        log_.Out("Выполните запись новых данных или корректировку");
+    } else {
+        log_.Out("Если данные значения и анализа совпадают, то файл");
+        log_.Out("целый. Иначе- импортируйте заголовок из backup-а");
+        log_.Out("или пустого файла такой же структуры");
     }
-    return true;
 }
 
 bool TTableRepair::ReadBlockHDR(unsigned n, TBlockHeader& header)
 {
-    uint8_t bytes[BlockHeaderBytes];
-    if (!ReadAll(IoFd(), bytes, sizeof bytes, BlockPosition(n))) {
+    const auto at = static_cast<size_t>(BlockPosition(n));
+    if (at + kBlockHeader > image_.size()) {
         log_.Out("Ошибка чтения заголовка блока " + Num(n));
         return false;
     }
+    const auto* bytes = reinterpret_cast<const uint8_t*>(image_.data() + at);
     header.Next = GetU16(bytes);
     header.Prev = GetU16(bytes + 2);
     header.LastOffset = static_cast<int16_t>(GetU16(bytes + 4));
     return true;
 }
 
-bool TTableRepair::WriteBlockHDR(unsigned n, const TBlockHeader& header)
+bool TTableRepair::IsBlankBlock(unsigned n) const
 {
-    uint8_t bytes[BlockHeaderBytes];
-    PutU16(bytes, header.Next);
-    PutU16(bytes + 2, header.Prev);
-    PutU16(bytes + 4, static_cast<uint16_t>(header.LastOffset));
-    if (!WriteAll(writeFd_, bytes, sizeof bytes, BlockPosition(n))) {
-        log_.Out("Ошибка записи заголовка блока " + Num(n));
-        return false;
-    }
-    return true;
+    // Zeros throughout read as a block holding one record (offset 0), but no writer leaves a
+    // block so: it is space the file grew by and nobody wrote.
+    const auto from = static_cast<size_t>(BlockPosition(n));
+    const size_t to = std::min(image_.size(), from + blockBytes_);
+    return from < to && std::all_of(image_.begin() + static_cast<std::ptrdiff_t>(from),
+                                    image_.begin() + static_cast<std::ptrdiff_t>(to), [](char c) { return c == 0; });
 }
 
-bool TTableRepair::RecordHeader(bool message)
+void TTableRepair::WriteBlockHDR(unsigned n, const TBlockHeader& header)
+{
+    std::string bytes(kBlockHeader, '\0');
+    auto* b = reinterpret_cast<uint8_t*>(bytes.data());
+    PutU16(b, header.Next);
+    PutU16(b + 2, header.Prev);
+    PutU16(b + 4, static_cast<uint16_t>(header.LastOffset));
+    Put(BlockPosition(n), bytes);
+}
+
+void TTableRepair::RecordHeader()
 {
     const TTableHeaderBytes bytes = EncodeTableHeader(analysed_);
-    if (!WriteAll(writeFd_, bytes.data(), bytes.size(), 0)) {
-        log_.Out("Ошибка записи заголовка в файл");
-        return false;
-    }
+    Put(0, std::string(bytes.begin(), bytes.end()));
     // The change count tells other programs the header was rewritten; it is never 0.
-    uint8_t changes = 0;
-    if (ReadAll(writeFd_, &changes, 1, ChangeCountOffset)) {
-        changes = static_cast<uint8_t>(changes == 0xFF ? 1 : changes + 1);
-        if (!WriteAll(writeFd_, &changes, 1, ChangeCountOffset)) {
-            log_.Out("Ошибка записи заголовка в файл");
-            return false;
-        }
+    if (image_.size() > kChangeCount) {
+        const auto changes = static_cast<uint8_t>(image_[kChangeCount]);
+        Put(kChangeCount, std::string(1, static_cast<char>(changes == 0xFF ? 1 : changes + 1)));
     }
-    // The file now holds this header: later repairs compare with it.
-    asReadBytes_ = bytes;
-    asRead_ = analysed_;
-    if (message)
-        log_.Out("Заголовок таблицы записан");
-    return true;
 }
 
-bool TTableRepair::WriteFreeList(unsigned head)
+void TTableRepair::WriteFreeList(unsigned head)
 {
-    uint8_t bytes[2];
-    PutU16(bytes, static_cast<uint16_t>(head));
-    if (!WriteAll(writeFd_, bytes, sizeof bytes, FreeListOffset)) {
-        log_.Out("Ошибка записи заголовка в файл");
-        return false;
-    }
-    return true;
+    std::string bytes(2, '\0');
+    PutU16(reinterpret_cast<uint8_t*>(bytes.data()), head);
+    Put(kFirstFreeBlock, bytes);
 }
 
 bool TTableRepair::IsKeyed() const
 {
-    if (asRead_.FileType == 0)
+    if (asRead_.FileType == kFileTypeKeyed)
         return true;
     // A primary index beside the table, in any letter case.
     std::error_code error;
@@ -544,83 +730,96 @@ bool TTableRepair::IsKeyed() const
     return false;
 }
 
-bool TTableRepair::CompleteLastBlock()
+void TTableRepair::CompleteLastBlock()
 {
-    const long long data = fileSize_ - analysed_.HeaderSize;
+    const long long data = static_cast<long long>(image_.size()) - analysed_.HeaderSize;
     if (data <= 0 || data % blockBytes_ == 0)
-        return true;
+        return;
     // Readers expect whole blocks; the bytes added lie past the last record of the block.
     const long long whole = analysed_.HeaderSize + (data / blockBytes_ + 1) * blockBytes_;
-    if (ftruncate(writeFd_, whole) != 0) {
-        log_.Out("Ошибка записи в файл: последний блок не дополнен");
-        return false;
-    }
+    image_.resize(static_cast<size_t>(whole), '\0');
     log_.Out("Последний блок " + Num(data / blockBytes_ + 1) + " дополнен до полного размера");
-    return true;
 }
 
 void TTableRepair::WriteHeader()
 {
     if (!IsOpen() || !headerSound_)
         return;
-    TWriteSession session(*this);
-    if (session.Ready())
-        RecordHeader(true);
+    {
+        TWriteSession session(*this);
+        if (!session.Ready())
+            return;
+        RecordHeader();
+        if (session.Commit())
+            log_.Out("Заголовок таблицы записан");
+    }
+    Analyse(TReport::AfterRepair);
 }
 
 void TTableRepair::Correct()
 {
     if (!IsOpen() || !headerSound_)
         return;
-    TWriteSession session(*this);
-    if (!session.Ready())
-        return;
-    const int recordSize = analysed_.RecordSize;
-    for (unsigned n = 1; n <= fileBlocks_; ++n) {
-        TBlockHeader block;
-        if (!ReadBlockHDR(n, block))
-            continue;
-        const TBlockHeader before = block;
-        const int full = LastRecordOffsetWhenFull(n);
-        if (block.LastOffset < 0) {
-            block.LastOffset = static_cast<int16_t>(-recordSize);
-        } else {
-            if (block.LastOffset > full)
-                block.LastOffset = static_cast<int16_t>(full);
-            block.LastOffset = static_cast<int16_t>(block.LastOffset - block.LastOffset % recordSize);
+    {
+        TWriteSession session(*this);
+        if (!session.Ready())
+            return;
+        const int recordSize = analysed_.RecordSize;
+        for (unsigned n = 1; n <= fileBlocks_; ++n) {
+            TBlockHeader block;
+            if (!ReadBlockHDR(n, block))
+                continue;
+            const TBlockHeader before = block;
+            const int full = LastRecordOffsetWhenFull(n);
+            if (block.LastOffset < 0) {
+                block.LastOffset = static_cast<int16_t>(-recordSize);
+            } else {
+                if (block.LastOffset > full)
+                    block.LastOffset = static_cast<int16_t>(full);
+                block.LastOffset = static_cast<int16_t>(block.LastOffset - block.LastOffset % recordSize);
+            }
+            if (block != before) {
+                WriteBlockHDR(n, block);
+                log_.Out("Исправлены данные в блоке " + Num(n));
+            }
         }
-        if (block != before && WriteBlockHDR(n, block))
-            log_.Out("Исправлены данные в блоке " + Num(n));
+        CompleteLastBlock();
+        if (Analyse(TReport::Silent))
+            RecordHeader();
+        if (session.Commit())
+            log_.Out("Корректировка выполнена");
     }
-    CompleteLastBlock();
-    if (Analyse(false))
-        RecordHeader(false);
-    log_.Out("Корректировка выполнена");
+    Analyse(TReport::AfterRepair);
 }
 
 void TTableRepair::ClearData()
 {
     if (!IsOpen() || !headerSound_)
         return;
-    TWriteSession session(*this);
-    if (!session.Ready())
-        return;
-    for (unsigned n = 1; n <= fileBlocks_; ++n) {
-        TBlockHeader block;
-        if (!ReadBlockHDR(n, block))
-            continue;
-        const int full = LastRecordOffsetWhenFull(n);
-        if (block.LastOffset != full) {
-            block.LastOffset = static_cast<int16_t>(full);
-            if (WriteBlockHDR(n, block))
+    {
+        TWriteSession session(*this);
+        if (!session.Ready())
+            return;
+        for (unsigned n = 1; n <= fileBlocks_; ++n) {
+            TBlockHeader block;
+            // A block of zeros holds nothing: made full it would hold only blank rows.
+            if (!ReadBlockHDR(n, block) || IsBlankBlock(n))
+                continue;
+            const int full = LastRecordOffsetWhenFull(n);
+            if (block.LastOffset != full) {
+                block.LastOffset = static_cast<int16_t>(full);
+                WriteBlockHDR(n, block);
                 log_.Out("Сброшены данные в блоке " + Num(n));
+            }
         }
+        CompleteLastBlock();
+        // The header gets the counts of the blocks as they now stand.
+        if (Analyse(TReport::Silent))
+            RecordHeader();
+        if (session.Commit())
+            log_.Out("Сброс данных блоков выполнен!");
     }
-    CompleteLastBlock();
-    // The header gets the counts of the blocks as they now stand.
-    if (Analyse(false))
-        RecordHeader(false);
-    log_.Out("Сброс данных блоков выполнен!");
+    Analyse(TReport::AfterRepair);
 }
 
 void TTableRepair::ClearStruct()
@@ -632,38 +831,44 @@ void TTableRepair::ClearStruct()
                  "Сброс структуры невозможен. Восстановите таблицу из backup-а");
         return;
     }
-    TWriteSession session(*this);
-    if (!session.Ready())
-        return;
-    // The blocks holding records are chained in file order. Empty blocks go on the free
-    // list instead: readers take an empty block on the chain for a full one.
-    std::vector<std::pair<unsigned, TBlockHeader>> chained;
-    std::vector<std::pair<unsigned, TBlockHeader>> free;
-    for (unsigned n = 1; n <= fileBlocks_; ++n) {
-        TBlockHeader block;
-        if (ReadBlockHDR(n, block))
-            (block.LastOffset >= 0 ? chained : free).push_back({n, block});
+    {
+        TWriteSession session(*this);
+        if (!session.Ready())
+            return;
+        // The blocks holding records are chained in file order. Empty blocks go on the free
+        // list instead: readers take an empty block on the chain for a full one.
+        std::vector<std::pair<unsigned, TBlockHeader>> chained;
+        std::vector<std::pair<unsigned, TBlockHeader>> free;
+        for (unsigned n = 1; n <= fileBlocks_; ++n) {
+            TBlockHeader block;
+            if (ReadBlockHDR(n, block))
+                (block.LastOffset >= 0 && !IsBlankBlock(n) ? chained : free).push_back({n, block});
+        }
+        for (size_t i = 0; i < chained.size(); ++i) {
+            auto& [n, block] = chained[i];
+            block.Next = static_cast<uint16_t>(i + 1 < chained.size() ? chained[i + 1].first : 0);
+            block.Prev = static_cast<uint16_t>(i > 0 ? chained[i - 1].first : 0);
+            WriteBlockHDR(n, block);
+        }
+        for (size_t i = 0; i < free.size(); ++i) {
+            auto& [n, block] = free[i];
+            block.Next = static_cast<uint16_t>(i + 1 < free.size() ? free[i + 1].first : 0);
+            block.Prev = 0;
+            block.LastOffset = static_cast<int16_t>(-analysed_.RecordSize);
+            WriteBlockHDR(n, block);
+        }
+        // The header first names the new chain's ends, so that the analysis follows it; then
+        // it gets the counts found on it.
+        analysed_.FirstBlock = static_cast<uint16_t>(chained.empty() ? 0 : chained.front().first);
+        analysed_.LastBlock = static_cast<uint16_t>(chained.empty() ? 0 : chained.back().first);
+        RecordHeader();
+        WriteFreeList(free.empty() ? 0 : free.front().first);
+        if (Analyse(TReport::Silent))
+            RecordHeader();
+        if (session.Commit())
+            log_.Out("Сброс структуры выполнен!");
     }
-    for (size_t i = 0; i < chained.size(); ++i) {
-        auto& [n, block] = chained[i];
-        block.Next = static_cast<uint16_t>(i + 1 < chained.size() ? chained[i + 1].first : 0);
-        block.Prev = static_cast<uint16_t>(i > 0 ? chained[i - 1].first : 0);
-        WriteBlockHDR(n, block);
-    }
-    for (size_t i = 0; i < free.size(); ++i) {
-        auto& [n, block] = free[i];
-        block.Next = static_cast<uint16_t>(i + 1 < free.size() ? free[i + 1].first : 0);
-        block.Prev = 0;
-        block.LastOffset = static_cast<int16_t>(-analysed_.RecordSize);
-        WriteBlockHDR(n, block);
-    }
-    // The header first names the new chain's ends, so that the analysis follows it; then
-    // it gets the counts found on it.
-    analysed_.FirstBlock = static_cast<uint16_t>(chained.empty() ? 0 : chained.front().first);
-    analysed_.LastBlock = static_cast<uint16_t>(chained.empty() ? 0 : chained.back().first);
-    if (RecordHeader(false) && WriteFreeList(free.empty() ? 0 : free.front().first) && Analyse(false))
-        RecordHeader(false);
-    log_.Out("Сброс структуры выполнен!");
+    Analyse(TReport::AfterRepair);
 }
 
 void TTableRepair::ImportHeader(const std::filesystem::path& source)
@@ -675,14 +880,17 @@ void TTableRepair::ImportHeader(const std::filesystem::path& source)
         log_.Out("Файл не существует " + source.string());
         return;
     }
-    const int fd = open(source.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
+    const UniqueFd fd(open(source.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd) {
         log_.Out("Невозможно открыть файл " + source.string());
         return;
     }
     TTableHeaderBytes bytes{};
-    const bool read = ReadAll(fd, bytes.data(), bytes.size(), 0);
-    close(fd);
+    bool read = false;
+    try {
+        read = paradox::ReadFileAt(fd.get(), bytes.data(), bytes.size(), 0) == bytes.size();
+    } catch (const EInOutError&) {
+    }
     if (!read) {
         log_.Out("Ошибка чтения файла " + source.string());
         return;
@@ -697,10 +905,11 @@ void TTableRepair::ImportHeader(const std::filesystem::path& source)
         if (!session.Ready())
             return;
         analysed_ = imported;
-        if (!RecordHeader(true))
-            return;
+        RecordHeader();
+        if (session.Commit())
+            log_.Out("Заголовок таблицы записан");
     }
-    Analyse(true);
+    Analyse(TReport::AfterRepair);
 }
 
 bool TTableRepair::SetAnalysedValue(int row, std::string_view text)

@@ -7,6 +7,13 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/db/paradox/ParadoxTable.h"
+#include "platform/os/UniqueFd.h"
+
+namespace paradox {
+class FileLayer;
+}
+
 // The first 18 bytes of a Paradox table file: the sizes and counts the repair recomputes
 // from the data blocks.
 struct TTableHeader {
@@ -71,20 +78,22 @@ public:
 };
 
 // Analyses the header and the block chain of one Paradox table file on its raw bytes and
-// repairs them. The file is read through a read-only handle; a repair opens it for writing
-// and holds a lock that excludes the table engine's readers and writers only while it
-// writes, so it never runs while another program reads or writes the table.
+// repairs them. The analysis reads the file through a read-only handle into memory; a
+// repair changes that copy, then opens the file for writing, holds a lock that excludes the
+// table engine's readers and writers, and writes the changes as one atomic step through the
+// engine's journal: a repair cut off at any point leaves the table as before or as repaired.
 class TTableRepair {
 public:
     // lockWaitMs: how long a repair waits for other programs to let go of the table.
-    explicit TTableRepair(TRepairLog& log, int lockWaitMs = 2000);
+    // files: where the repair's writes go (nullptr: the real file system).
+    explicit TTableRepair(TRepairLog& log, int lockWaitMs = 2000, paradox::FileLayer* files = nullptr);
     ~TTableRepair();
     TTableRepair(const TTableRepair&) = delete;
     TTableRepair& operator=(const TTableRepair&) = delete;
 
     void SetFileName(const std::filesystem::path& file) { fileName_ = file; }
     const std::filesystem::path& FileName() const { return fileName_; }
-    bool IsOpen() const { return readFd_ >= 0; }
+    bool IsOpen() const { return readFd_.valid(); }
 
     // Opens the named file (closing the one before) and analyses it; verbose clears the log
     // and adds the progress and the verdict.
@@ -110,16 +119,50 @@ public:
 private:
     class TWriteSession;
 
-    int IoFd() const { return writeFd_ >= 0 ? writeFd_ : readFd_; }
     void CloseFile();
-    bool Analyse(bool verbose);
+    // Rolls back a journal an interrupted write left beside the table; false when one stays.
+    bool RollBackLeftoverJournal();
+    // Reads the whole file into the working copy.
+    bool LoadImage();
+    // Before the first change of a table, copies the file as it stands (`NAME.DB.bak`, or
+    // `NAME.DB.2.bak` ... when older copies exist) so that the repair can be undone.
+    bool KeepOriginal(int fd);
+    struct TBlockCensus;
+    struct TChainWalk;
+
+    // Silent logs only the findings; the others also the progress and the verdict, after a
+    // repair under a line of its own.
+    enum class TReport { Silent, Verbose, AfterRepair };
+
+    // The analysis, step by step: the header, the blocks in file order, the chain from the
+    // first block, the counts the header should hold and the verdict.
+    bool Analyse(TReport report);
+    void StartAnalysis(TReport report);
+    bool ReadHeader();
+    // Why the header disagrees with its own field list or cannot be read; empty when sound.
+    std::string FieldListFault() const;
+    // False (and block repairs refused) when nearly every block looks wrong: the sizes in
+    // the header are wrong, not the blocks.
+    bool HeaderFitsTheBlocks();
+    void RefuseBlockRepairs(const std::string& why);
+    void CountFileBlocks(bool verbose);
+    TBlockCensus BlockPass();
+    void ChooseFirstBlock(const TBlockCensus& census);
+    TChainWalk ChainPass(const TBlockCensus& census);
+    void SetCounts(const TBlockCensus& census, const TChainWalk& chain);
+    void LogVerdict();
     bool ReadBlockHDR(unsigned n, TBlockHeader& header);
-    bool WriteBlockHDR(unsigned n, const TBlockHeader& header);
-    bool RecordHeader(bool message);
+    // A block whose header and records are all zeros: it holds no records.
+    bool IsBlankBlock(unsigned n) const;
+    void WriteBlockHDR(unsigned n, const TBlockHeader& header);
+    // Puts the analysed copy into the header and bumps the change count.
+    void RecordHeader();
     // Sets the head of the free-block list in the file header.
-    bool WriteFreeList(unsigned head);
+    void WriteFreeList(unsigned head);
     // Extends a file that ends part-way into its last block to the whole block.
-    bool CompleteLastBlock();
+    void CompleteLastBlock();
+    // A change of the working copy, written by the repair's commit.
+    void Put(long long offset, const std::string& bytes);
     bool IsKeyed() const;
     // The offset of the last record of block n when it is full, from the analysed sizes;
     // a last block cut short by the end of the file holds only the records present.
@@ -128,13 +171,15 @@ private:
 
     TRepairLog& log_;
     int lockWaitMs_;
+    paradox::FileLayer* files_;
     std::filesystem::path fileName_;
-    int readFd_ = -1;
-    int writeFd_ = -1;
+    UniqueFd readFd_;
+    // The table whose original the tool has kept since it started.
+    std::filesystem::path originalKept_;
     bool headerSound_ = false;
-    bool headerRead_ = false;
-    TTableHeaderBytes asReadBytes_{};
-    long long fileSize_ = 0;
+    // The file's bytes as the analysis read them, with the changes of a repair under way.
+    std::string image_;
+    std::vector<paradox::FileChange> changes_;
     unsigned fileBlocks_ = 0;
     unsigned blockBytes_ = 0;
     TTableHeader asRead_;

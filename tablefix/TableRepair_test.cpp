@@ -7,7 +7,9 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <functional>
 
+#include "platform/db/paradox/CrashingFiles.h"
 #include "platform/db/paradox/ParadoxTable.h"
 #include "platform/testing/TempFolder.h"
 #include "tablefix/TableFixtures.h"
@@ -335,6 +337,54 @@ INSTANTIATE_TEST_SUITE_P(Sizes, UnusableHeaderTest,
                                          TUnusableHeader{"RecordBiggerThanBlock", 0, 2, 1020, "Размер записи 1020 больше блока"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+struct TWrongGeometry {
+    const char* name;
+    long long offset;
+    int width;
+    int value;
+    const char* message;
+};
+
+class WrongGeometryTest : public TableRepairTest, public testing::WithParamInterface<TWrongGeometry> {};
+
+// One flipped bit makes a size plausible but wrong: repairs on it would write block headers
+// into records or hide them. The header is checked against its field list and the blocks;
+// block repairs are refused, and importing the header mends the table.
+TEST_P(WrongGeometryTest, RefusesBlockRepairsAndPointsToTheImport)
+{
+    const auto& d = GetParam();
+    const auto file = Make({12, 1, 2000});
+    const auto backup = WriteFixtureTable(folder.file("BACKUP.DB"), {12, 1, 0});
+    if (d.width == 1)
+        PatchBytes(file, d.offset, std::string(1, static_cast<char>(d.value)));
+    else
+        PatchU16(file, d.offset, static_cast<uint16_t>(d.value));
+    const std::string damaged = ReadWholeFile(file);
+
+    Analyse(file);
+    EXPECT_TRUE(log.Has(d.message)) << testing::PrintToString(log.lines);
+    EXPECT_TRUE(log.Has("Импортируйте заголовок из backup-а или пустого файла такой же структуры"));
+    EXPECT_FALSE(log.Has("целый."));
+    EXPECT_EQ(repair.Buttons(), (TRepairButtons{false, false, true, false, false}));
+    repair.WriteHeader();
+    repair.Correct();
+    repair.ClearData();
+    repair.ClearStruct();
+    EXPECT_TRUE(ReadWholeFile(file) == damaged);
+
+    repair.ImportHeader(backup);
+    repair.WriteHeader();
+    ExpectReadable(file, Quantities(2000));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FlippedBits, WrongGeometryTest,
+    testing::Values(TWrongGeometry{"RecordSize", 0, 2, 13, "the record size does not match the fields"},
+                    TWrongGeometry{"HeaderSize", 2, 2, 0xC00, "Размеры в заголовке не подходят к блокам"},
+                    TWrongGeometry{"BlockSizeDoubled", 5, 1, 2, "Размеры в заголовке не подходят к блокам"},
+                    TWrongGeometry{"BlockSizeQuadrupled", 5, 1, 4, "Размеры в заголовке не подходят к блокам"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(TableRepairTest, ImportOfAnUnusableHeaderIsRefused)
 {
     const auto file = Make();
@@ -364,7 +414,7 @@ TEST_F(TableRepairTest, MissingFileIsReported)
     EXPECT_FALSE(repair.IsOpen());
 }
 
-TEST_F(TableRepairTest, PartExampleOffsetsOfHundredByteRecords)
+TEST_F(TableRepairTest, OverFullAndUnevenOffsetsOfHundredByteRecordsAreReportedAndCounted)
 {
     // 2 KB blocks of 100-byte records: 20 records a block, the full offset 1900.
     const auto file = Make({100, 2, 60});
@@ -420,6 +470,93 @@ TEST_F(TableRepairTest, RelinkingPutsEmptyBlocksOnTheFreeList)
     ExpectReadable(file, Quantities(Records, PerBlock, 2 * PerBlock));
     Analyse(file);
     EXPECT_TRUE(log.Has("целый."));
+}
+
+// A block of nothing but zeros (a file grown without being written) holds no records: it
+// is neither counted nor relinked into the table as a blank row.
+TEST_F(TableRepairTest, AllZeroBlocksHoldNoRecords)
+{
+    const auto file = Make();
+    TruncateFile(file, HeaderBytes + 6 * BlockBytes);
+    PatchBlock(file, 2, {0, 1, 83 * 12});
+    Analyse(file);
+    EXPECT_FALSE(log.Has("Блок 5 с данными"));
+    EXPECT_FALSE(log.Has("Блок 6 с данными"));
+    ASSERT_TRUE(repair.Buttons().ClearStruct);
+
+    repair.ClearStruct();
+    EXPECT_EQ(ReadHeader(file).RecordCount, Records);
+    EXPECT_EQ(ReadHeader(file).DataBlocks, 4);
+    EXPECT_EQ(ReadBlock(file, 5).LastOffset, -12);
+    ExpectReadable(file, Quantities(Records));
+}
+
+// Before its first write the tool keeps the table as it was beside it, and never over an
+// older copy, so that a repair can be undone.
+TEST_F(TableRepairTest, FirstRepairKeepsTheOriginalBesideTheTable)
+{
+    const auto file = Make();
+    PatchS32(file, 6, 7);
+    const std::string original = ReadWholeFile(file);
+    const auto copy = folder.file("SONGS.DB.bak");
+    Analyse(file);
+    EXPECT_FALSE(std::filesystem::exists(copy));  // the analysis writes nothing
+    repair.WriteHeader();
+    EXPECT_TRUE(ReadWholeFile(copy) == original);
+    EXPECT_TRUE(log.Has("Копия таблицы до исправления: " + copy.string()));
+
+    // Later repairs of the same table keep that copy of the original.
+    ASSERT_TRUE(repair.SetAnalysedValue(5, "1"));
+    repair.WriteHeader();
+    EXPECT_EQ(ReadHeader(file).RecordCount, 1);
+    EXPECT_TRUE(ReadWholeFile(copy) == original);
+
+    // Another run of the tool keeps its own original under the next free name.
+    const std::string second = ReadWholeFile(file);
+    TLines otherLog;
+    TTableRepair other(otherLog, 0);
+    other.SetFileName(file);
+    other.ReadData(true);
+    other.WriteHeader();
+    EXPECT_TRUE(ReadWholeFile(copy) == original);
+    EXPECT_TRUE(ReadWholeFile(folder.file("SONGS.DB.2.bak")) == second);
+    EXPECT_EQ(ReadHeader(file).RecordCount, Records);
+}
+
+struct TRepairVerdict {
+    const char* name;
+    std::function<void(const std::filesystem::path&)> damage;
+    std::function<void(TTableRepair&)> repair;
+    const char* done;
+    int kept;  // records on the repaired table, the first ones
+};
+
+// The log ends with what the table is now, not with the findings from before the repair.
+TEST_F(TableRepairTest, EveryRepairEndsWithTheVerdictOnTheRepairedTable)
+{
+    const std::vector<TRepairVerdict> cases = {
+        {"write header", [](const auto& file) { PatchS32(file, 6, 7); }, [](TTableRepair& r) { r.WriteHeader(); },
+         "Заголовок таблицы записан", Records},
+        {"correct", [](const auto& file) { PatchBlock(file, 4, {0, 3, 47 * 12 - 5}); },
+         [](TTableRepair& r) { r.Correct(); }, "Корректировка выполнена", Records - 1},
+        {"relink", [](const auto& file) { PatchBlock(file, 2, {0, 1, 83 * 12}); },
+         [](TTableRepair& r) { r.ClearStruct(); }, "Сброс структуры выполнен!", Records},
+    };
+    for (const TRepairVerdict& c : cases) {
+        std::filesystem::remove(folder.file("SONGS.DB"));
+        const auto file = Make();
+        c.damage(file);
+        Analyse(file);
+        ASSERT_FALSE(log.Has("целый.")) << c.name;
+        c.repair(repair);
+        const auto done = std::find(log.lines.begin(), log.lines.end(), c.done);
+        ASSERT_NE(done, log.lines.end()) << c.name;
+        const std::vector<std::string> after(done + 1, log.lines.end());
+        EXPECT_THAT(after, Contains("Анализ закончен.")) << c.name;
+        EXPECT_THAT(after, Contains("целый. Иначе- импортируйте заголовок из backup-а")) << c.name;
+        EXPECT_THAT(after, Not(Contains("Выполните запись новых данных или корректировку"))) << c.name;
+        ExpectReadable(file, Quantities(c.kept));
+    }
 }
 
 TEST_F(TableRepairTest, KeyedTableIsNeverRelinkedInFileOrder)
@@ -509,6 +646,83 @@ TEST_F(TableRepairTest, EditedRowsGoIntoTheAnalysedCopy)
     EXPECT_EQ(repair.Analysed().FileBlocks, 4);
     repair.WriteHeader();
     EXPECT_EQ(ReadHeader(file).RecordCount, 123);
+}
+
+struct TCrashScenario {
+    const char* name;
+    std::function<void(const std::filesystem::path&)> damage;
+    std::function<void(TTableRepair&)> repair;
+};
+
+// A repair stopped after any one of its changes (as if the process died there, also
+// half-way into a write) leaves the table as it was or as repaired, once the tool or the
+// engine has opened it again.
+TEST_F(TableRepairTest, RepairCutOffAtAnyWriteLeavesTheTableBeforeOrRepaired)
+{
+    const auto backup = WriteFixtureTable(folder.file("BACKUP.DB"), {12, 1, 0});
+    const std::vector<TCrashScenario> scenarios = {
+        {"write header", [](const auto& file) { PatchS32(file, 6, 7); }, [](TTableRepair& r) { r.WriteHeader(); }},
+        {"correct and complete the last block",
+         [](const auto& file) {
+             PatchBlock(file, 2, {3, 1, 84 * 12});
+             TruncateFile(file, HeaderBytes + 3 * BlockBytes + 6 + 20 * 12 + 5);
+         },
+         [](TTableRepair& r) { r.Correct(); }},
+        {"reset block data", [](const auto& file) { PatchBlock(file, 3, {4, 2, 83 * 12 - 5}); },
+         [](TTableRepair& r) { r.ClearData(); }},
+        {"relink", [](const auto& file) { PatchBlock(file, 2, {0, 1, 83 * 12}); },
+         [](TTableRepair& r) { r.ClearStruct(); }},
+        {"import a header", [](const auto& file) { PatchU16(file, 0, 0); },
+         [&backup](TTableRepair& r) { r.ImportHeader(backup); }},
+    };
+    auto run = [this](const std::function<void(TTableRepair&)>& repair, paradox::FileLayer* files) {
+        TLines lines;
+        TTableRepair tool(lines, 0, files);
+        tool.SetFileName(folder.file("SONGS.DB"));
+        tool.ReadData(true);
+        if (repair)
+            repair(tool);
+    };
+    for (const TCrashScenario& s : scenarios) {
+        std::filesystem::remove(folder.file("SONGS.DB"));
+        const auto file = Make();
+        s.damage(file);
+        const std::string before = ReadWholeFile(file);
+        run(s.repair, nullptr);
+        const std::string after = ReadWholeFile(file);
+        ASSERT_NE(before, after) << s.name;
+
+        for (bool torn : {false, true}) {
+            int sawBefore = 0;
+            int sawAfter = 0;
+            bool finished = false;
+            for (int n = 0; !finished; ++n) {
+                ASSERT_LT(n, 100) << s.name;
+                folder.write("SONGS.DB", before);
+                for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
+                    if (entry.path().filename().string().rfind("SONGS.DB", 0) == 0 && entry.path() != file)
+                        std::filesystem::remove(entry.path());
+                paradox::testing::CrashingFiles files(n, torn);
+                run(s.repair, &files);
+                finished = !files.crashed();
+                run(nullptr, nullptr);  // the tool started again finds what is left
+                const std::string where = std::string(s.name) + " n=" + std::to_string(n) + (torn ? " torn" : "");
+                EXPECT_FALSE(std::filesystem::exists(paradox::JournalPath(file))) << where;
+                const std::string now = ReadWholeFile(file);
+                if (std::filesystem::exists(folder.file("SONGS.DB.bak"))) {
+                    EXPECT_TRUE(ReadWholeFile(folder.file("SONGS.DB.bak")) == before) << where;
+                }
+                if (now == before) {
+                    ++sawBefore;
+                } else {
+                    ++sawAfter;
+                    EXPECT_TRUE(now == after) << where;
+                }
+            }
+            EXPECT_GE(sawBefore, 3) << s.name;
+            EXPECT_GE(sawAfter, 1) << s.name;
+        }
+    }
 }
 
 TEST(TableHeaderRows, ShowTheBlockSizeAsTheLargestTable)

@@ -9,7 +9,9 @@
 
 #include "office/shell/RepTables.h"
 #include "platform/db/paradox/ParadoxTable.h"
+#include "platform/db/paradox/TableRebuild.h"
 #include "platform/db/sql/LocalSql.h"
+#include "platform/db/sql/ParadoxVtab.h"
 #include "platform/db/sql/Query.h"
 #include "platform/db/sql/SqlSession.h"
 #include "platform/db/sql/Table.h"
@@ -24,715 +26,8 @@
 #include "shared/ProgramKind.h"
 #include "shared/ZMLanguage.h"
 
-namespace {
-
-struct TColumn {
-    const char* name;
-    uint8_t typeCode;
-    const char* defaultValue = "";
-};
-
-struct TCatalogueEntry {
-    const char* name;
-    const char* description;
-    const char* key;
-    uint8_t group;
-    const TColumn* columns;
-    size_t columnCount;
-};
-
-// The columns of each table in creation order. Tables that share a column list (EditList
-// and PlayList, AdvBlock and AdvStore, the four advertising element tables, the three
-// element tables of InfoRolls) share one definition.
-const TColumn kWeekAirColumns[] = {
-    {"FDayOfWeek", tcSmallInt},
-    {"FDate", tcDate},
-    {"FPattern", tcChar40},
-};
-
-const TColumn kPatternsColumns[] = {
-    {"FName", tcChar40},
-    {"FHour", tcSmallInt},
-    {"FNameHour", tcChar40},
-};
-
-const TColumn kHourColumns[] = {
-    {"FName", tcChar40},
-    {"FType", tcSmallInt},
-    {"FDropIn", tcBoolean},
-    {"FRunInfo", tcChar64},
-    {"FColor", tcInteger},
-    {"FSRegion", tcBoolean},
-    {"FGetDuty", tcBoolean},
-    {"FNoClear", tcBoolean},
-    {"FMeetBefore", tcSmallInt},
-    {"FMeetWait", tcSmallInt},
-    {"FAddShape", tcChar40},
-    {"FAutoSNH", tcBoolean},
-};
-
-const TColumn kFormatHourColumns[] = {
-    {"FName", tcChar40},
-    {"FNumber", tcSmallInt},
-    {"FType", tcSmallInt},
-    {"FCategory", tcChar40},
-    {"FTypeParm", tcSmallInt},
-    {"FPrefMain", tcChar64},
-    {"FPrefAlt", tcChar64},
-    {"FProtect", tcChar40},
-};
-
-const TColumn kUseStyleColumns[] = {
-    {"FName", tcChar40},
-    {"FType", tcSmallInt},
-    {"FSlipping", tcSmallInt},
-    {"FCategorySlip", tcChar40},
-    {"FProtectName", tcChar40},
-    {"FKRotate", tcSmallInt},
-    {"FSlipDate", tcSmallInt},
-    {"FHidden", tcBoolean},
-    {"FPriority", tcSmallInt},
-    {"FColor", tcInteger},
-};
-
-const TColumn kCatCombyColumns[] = {
-    {"FName", tcChar40},
-    {"FType", tcSmallInt},
-    {"FCategory", tcChar40},
-    {"FNumber", tcSmallInt},
-};
-
-const TColumn kProtectColumns[] = {
-    {"FName", tcChar40},
-    {"FNumber", tcSmallInt},
-    {"FType", tcSmallInt},
-    {"FValue", tcSmallInt},
-    {"FPenalty", tcSmallInt},
-    {"FParm1", tcChar64},
-    {"FParm2", tcChar64},
-};
-
-const TColumn kDefaultFaderColumns[] = {
-    {"FType", tcSmallInt},
-    {"FName", tcChar64},
-    {"FStartVol", tcSmallInt},
-    {"FEndVol", tcSmallInt},
-    {"FStartTime", tcFloat},
-    {"FFadeInLen", tcFloat},
-    {"FMixOut", tcFloat},
-    {"FFadeOutLen", tcFloat},
-    {"FAbort", tcFloat},
-    {"FNoAutoMix", tcBoolean},
-    {"FRMS", tcBoolean},
-    {"FHRMSLevel", tcSmallInt, "-800"},
-    {"FHPeakLevel", tcSmallInt},
-};
-
-const TColumn kPreferencesColumns[] = {
-    {"FName", tcChar64},
-    {"FGroup", tcChar64},
-    {"FNumber", tcSmallInt},
-    {"FType", tcSmallInt},
-    {"FEqual", tcBoolean},
-    {"FParm", tcChar64},
-};
-
-const TColumn kDayPartColumns[] = {
-    {"FName", tcChar32},
-    {"FDOW0", tcInteger},
-    {"FDOW1", tcInteger},
-    {"FDOW2", tcInteger},
-    {"FDOW3", tcInteger},
-    {"FDOW4", tcInteger},
-    {"FDOW5", tcInteger},
-    {"FDOW6", tcInteger},
-};
-
-const TColumn kDJEffectColumns[] = {
-    {"FNumber", tcSmallInt},
-    {"FName", tcChar40},
-};
-
-const TColumn kBaseSongColumns[] = {
-    {"FName", tcChar64},
-    {"FArtist", tcChar64},
-    {"FStyle", tcChar32},
-    {"FMood", tcChar32},
-    {"FTemp", tcChar32},
-    {"FPath", tcChar192},
-    {"FTime", tcTime},
-    {"FStartVol", tcSmallInt},
-    {"FEndVol", tcSmallInt},
-    {"FIntro", tcTime},
-    {"FOutro", tcTime},
-    {"FProtect", tcTime},
-    {"FStartTime", tcTime},
-    {"FChkSize", tcInteger},
-    {"FAbort", tcTime},
-    {"FFadeInLen", tcTime},
-    {"FFadeOutLen", tcTime},
-    {"FMixOut", tcTime},
-    {"FDateAdd", tcDate},
-    {"FRotate", tcInteger},
-    {"FLanguage", tcChar32},
-    {"FCategory", tcChar40},
-    {"FSlipping", tcInteger},
-    {"FSex", tcChar32},
-    {"FNoAutoMix", tcBoolean},
-    {"FDateUsed", tcDate},
-    {"FHourUsed", tcSmallInt},
-    {"FDayPart", tcChar32},
-    {"FMixIn", tcTime},
-    {"FSlipDate", tcDate},
-    {"FAuthorM", tcChar64},
-    {"FAuthorT", tcChar64},
-    {"FSource", tcChar40},
-    {"FIDGrpArt", tcInteger},
-    {"FHAmplif", tcSmallInt},
-    {"FDateMark", tcDate},
-    {"FYoRelease", tcSmallInt},
-};
-
-const TColumn kSongGrpArtColumns[] = {
-    {"FID", tcInteger},
-    {"FNumber", tcSmallInt},
-    {"FArtist", tcChar40},
-};
-
-const TColumn kEditListColumns[] = {
-    {"FDate", tcDate},
-    {"FHour", tcSmallInt},
-    {"FNumber", tcSmallInt},
-    {"FName", tcChar64},
-    {"FArtist", tcChar64},
-    {"FPath", tcChar192},
-    {"FTime", tcTime},
-    {"FStartVol", tcSmallInt},
-    {"FEndVol", tcSmallInt},
-    {"FIntro", tcTime},
-    {"FOutro", tcTime},
-    {"FProtect", tcTime},
-    {"FStartTime", tcTime},
-    {"FMixIn", tcTime},
-    {"FAbort", tcTime},
-    {"FFadeInLen", tcTime},
-    {"FFadeOutLen", tcTime},
-    {"FMixOut", tcTime},
-    {"FNoAutoMix", tcBoolean},
-    {"FType", tcSmallInt},
-    {"FNameLiner", tcChar64},
-    {"FMuteLiner", tcSmallInt},
-    {"FCategory", tcChar40},
-    {"FStyle", tcChar32},
-    {"FMood", tcChar32},
-    {"FSex", tcChar32},
-    {"FLanguage", tcChar32},
-    {"FTemp", tcChar32},
-    {"FHAmplif", tcSmallInt},
-};
-
-const TColumn kHistoryColumns[] = {
-    {"FDate", tcDate},
-    {"FHour", tcSmallInt},
-    {"FNumber", tcSmallInt},
-    {"FName", tcChar64},
-    {"FArtist", tcChar64},
-    {"FPath", tcChar192},
-    {"FTime", tcTime},
-    {"FType", tcSmallInt},
-    {"FCategory", tcChar40},
-    {"FStyle", tcChar32},
-    {"FMood", tcChar32},
-    {"FSex", tcChar32},
-    {"FLanguage", tcChar32},
-    {"FTemp", tcChar32},
-    {"FAmp", tcFloat},
-};
-
-const TColumn kChartsColumns[] = {
-    {"FGroup", tcChar64},
-    {"FGroupType", tcSmallInt, "0"},
-    {"FNumber", tcSmallInt},
-    {"FType", tcSmallInt},
-    {"FName", tcChar64},
-    {"FArtist", tcChar64},
-    {"FPath", tcChar192},
-    {"FTime", tcTime},
-};
-
-const TColumn kJinglesColumns[] = {
-    {"FGroup", tcChar40, "Default"},
-    {"FName", tcChar64},
-    {"FPath", tcChar192},
-    {"FStartVol", tcSmallInt},
-    {"FEndVol", tcSmallInt},
-    {"FStartTime", tcTime},
-    {"FChkSize", tcInteger},
-    {"FFadeInLen", tcTime},
-    {"FFadeOutLen", tcTime},
-    {"FMixOut", tcTime},
-    {"FTime", tcTime},
-    {"FNoAutoMix", tcBoolean},
-    {"FMixIn", tcTime},
-    {"FReserved", tcInteger},
-    {"FHAmplif", tcSmallInt},
-};
-
-const TColumn kBlocksTimeColumns[] = {
-    {"FTime", tcTime},
-    {"FWaitTime", tcTime},
-    {"FColor", tcInteger},
-};
-
-const TColumn kBlockParmColumns[] = {
-    {"FName", tcChar64},
-    {"FTypeBlock", tcSmallInt},
-    {"FCategory", tcChar40, "Default"},
-    {"FSRegion", tcBoolean},
-    {"FShape", tcChar40},
-    {"FSize", tcTime},
-    {"FAddShape", tcChar40},
-    {"FStartDate", tcDate},
-    {"FEndDate", tcDate},
-    {"FDenied", tcSmallInt},
-    {"FControlTime", tcBoolean},
-    {"FStopAir", tcBoolean},
-    {"FSkipNotRec", tcBoolean},
-    {"FSkipAll", tcBoolean},
-    {"FEnd2", tcChar40},
-};
-
-const TColumn kBlocksColumns[] = {
-    {"FDayOfWeek", tcSmallInt},
-    {"FTime", tcTime},
-    {"FDate", tcDate},
-    {"FName", tcChar64},
-};
-
-const TColumn kSetBlockColumns[] = {
-    {"FName", tcChar64},
-    {"FNumber", tcSmallInt},
-    {"FRoll", tcChar64},
-    {"FKey", tcSmallInt},
-    {"FDenied", tcSmallInt},
-};
-
-const TColumn kBlockShedColumns[] = {
-    {"FDate", tcDate},
-    {"FTime", tcTime},
-    {"FName", tcChar64},
-    {"FRoll", tcChar64},
-    {"FKey", tcSmallInt},
-};
-
-const TColumn kTextNetColumns[] = {
-    {"FTime", tcTime},
-    {"FColor", tcInteger},
-};
-
-const TColumn kTextSetColumns[] = {
-    {"FDate", tcDate},
-    {"FTime", tcTime},
-    {"FNumber", tcSmallInt},
-    {"FName", tcChar64},
-};
-
-const TColumn kSamplesColumns[] = {
-    {"FName", tcChar40},
-    {"FPath", tcChar192},
-    {"FType", tcSmallInt},
-    {"FFide", tcSmallInt},
-    {"FMethod", tcSmallInt},
-    {"FEnableAdv", tcBoolean},
-    {"FDelay", tcFloat},
-};
-
-const TColumn kSetSamplColumns[] = {
-    {"FNameBrd", tcChar40},
-    {"FName", tcChar40},
-    {"FType", tcSmallInt},
-    {"FSKey", tcSmallInt},
-};
-
-const TColumn kReportColumns[] = {
-    {"FDate", tcDate},
-    {"FTime", tcTime},
-    {"FType", tcSmallInt},
-    {"FSize", tcFloat},
-    {"FName", tcChar64},
-    {"FArtist", tcChar64},
-    {"FAlbum", tcChar40},
-    {"FCategory", tcChar40},
-    {"FStyle", tcChar40},
-    {"FMood", tcChar40},
-    {"FSex", tcChar40},
-    {"FLanguage", tcChar40},
-};
-
-const TColumn kAdvNetColumns[] = {
-    {"FDayOfWeek", tcSmallInt},
-    {"FTime", tcTime},
-    {"FDate", tcDate},
-    {"FColor", tcInteger},
-    {"FAdvShape", tcChar64},
-    {"FAdvShEx1", tcChar64},
-    {"FAdvShEx2", tcChar64},
-    {"FAdvShEx3", tcChar64},
-    {"FAdvShEx4", tcChar64},
-    {"FAdvShEx5", tcChar64},
-};
-
-const TColumn kAdvShapeColumns[] = {
-    {"FName", tcChar64},
-    {"FSize", tcTime},
-    {"FFollow", tcSmallInt},
-    {"FPreload", tcTime},
-    {"FWaitTime", tcTime},
-    {"FAddReserv", tcTime},
-    {"FAnn", tcChar64},
-    {"FAnn2", tcChar64},
-    {"FAlways", tcBoolean},
-    {"FNoFree1", tcBoolean},
-    {"FNoFree2", tcBoolean},
-    {"FClear1", tcBoolean},
-    {"FClear2", tcBoolean},
-    {"FControlTime", tcBoolean},
-    {"FSRegion", tcBoolean},
-    {"FSkipNotRec", tcBoolean},
-    {"FStopAir", tcBoolean},
-    {"FCommonOut", tcBoolean},
-    {"FShape", tcChar40},
-    {"FStartG", tcChar40},
-    {"FEndG", tcChar40},
-    {"FStartP", tcChar40},
-    {"FEndP", tcChar40},
-    {"FStartA", tcChar40},
-    {"FEndA", tcChar40},
-    {"FStartO", tcChar40},
-    {"FEndO", tcChar40},
-    {"FEnd2G", tcChar40},
-    {"FFreeOrder", tcSmallInt},
-    {"FFreeG", tcChar40},
-    {"FAddShape", tcChar40},
-    {"FDenied", tcSmallInt},
-};
-
-const TColumn kAdvBlockColumns[] = {
-    {"FDate", tcDate},
-    {"FTime", tcTime},
-    {"FNumber", tcSmallInt},
-    {"FName", tcChar64},
-    {"FOrder", tcInteger},
-    {"FYearOrder", tcSmallInt},
-    {"FPlanPos", tcSmallInt},
-};
-
-const TColumn kAdvRollColumns[] = {
-    {"FName", tcChar64},
-    {"FType", tcSmallInt},
-    {"FRecycle", tcBoolean},
-    {"FClient", tcChar40},
-    {"FPath", tcChar192},
-    {"FSize", tcTime},
-    {"FCalcSize", tcTime},
-    {"FAfterPlay", tcSmallInt},
-    {"FInBlock", tcSmallInt},
-    {"FStartVol", tcSmallInt},
-    {"FEndVol", tcSmallInt},
-    {"FStartTime", tcTime},
-    {"FChkSize", tcInteger},
-    {"FFadeInLen", tcTime},
-    {"FFadeOutLen", tcTime},
-    {"FMixOut", tcTime},
-    {"FNoAutoMix", tcBoolean},
-    {"FRotateCnt", tcInteger},
-    {"FMode", tcChar40},
-    {"FMixIn", tcTime},
-    {"FAnnouncer", tcChar40},
-    {"FMakeCost", tcFloat},
-    {"FMakeOrder", tcInteger},
-    {"FMakeYear", tcSmallInt},
-    {"FAuthor", tcChar40},
-    {"FProducer", tcChar40},
-    {"FDenied", tcSmallInt},
-    {"FDate", tcDate},
-    {"FHAmplif", tcSmallInt},
-};
-
-const TColumn kAdvClientColumns[] = {
-    {"FName", tcChar64},
-    {"FShortName", tcChar40},
-    {"FPayTable", tcChar40},
-    {"FDiscount", tcFloat},
-    {"FFIO", tcChar64},
-    {"FAddr", tcChar128},
-    {"FPhone", tcChar16},
-    {"FFax", tcChar16},
-    {"FComment", tcChar64},
-    {"FOKPO", tcChar16},
-    {"FAgent", tcChar64},
-    {"FContract", tcChar64},
-};
-
-const TColumn kAdvCostColumns[] = {
-    {"FName", tcChar40, "Default"},
-    {"FType", tcSmallInt, "0"},
-    {"FDayOfWeek", tcSmallInt},
-    {"FHour", tcSmallInt},
-    {"FCost", tcFloat},
-    {"FFSize", tcSmallInt, "3599"},
-    {"FUP1", tcFloat},
-    {"FUP2", tcFloat},
-    {"FUP3", tcFloat},
-    {"FUPL", tcFloat},
-    {"FMode", tcSmallInt, "0"},
-};
-
-const TColumn kAdvAgentColumns[] = {
-    {"FName", tcChar64},
-    {"FBDate", tcDate},
-    {"FWDate", tcDate},
-    {"FPhone", tcChar40},
-    {"FPayMon", tcSmallInt},
-    {"FPayProc", tcSmallInt},
-    {"FPassport", tcChar64},
-    {"FAdded", tcChar40},
-    {"FAddres", tcChar128},
-};
-
-const TColumn kAdvOrderColumns[] = {
-    {"FYear", tcSmallInt},
-    {"FOrder", tcInteger},
-    {"FDate", tcDate},
-    {"FAgent", tcChar64},
-    {"FClient", tcChar64},
-    {"FExec", tcBoolean},
-    {"ForAgent", tcSmallInt},
-    {"FPayTable", tcChar40},
-    {"FDiscount", tcFloat},
-    {"FRemind", tcSmallInt, "-1"},
-};
-
-const TColumn kExclusionDaysColumns[] = {
-    {"FMode", tcSmallInt},
-    {"FStartDate", tcDate},
-    {"FStartTime", tcTime},
-    {"FEndDate", tcDate},
-    {"FEndTime", tcTime},
-};
-
-const TColumn kAdvAddShapeColumns[] = {
-    {"FName", tcChar40},
-    {"FMainT", tcSmallInt, "1"},
-    {"FMainC", tcChar40},
-    {"FMixSec", tcSmallInt, "0"},
-    {"FMixT", tcSmallInt, "0"},
-    {"FMixC", tcChar40},
-    {"FShiftT", tcSmallInt, "-1"},
-    {"FShiftC", tcChar40},
-    {"FShiftIn", tcSmallInt, "0"},
-    {"FShiftPr", tcBoolean},
-    {"FFidelity", tcBoolean},
-    {"FOverTime", tcSmallInt, "5"},
-    {"FSort", tcBoolean},
-    {"FPrecision", tcSmallInt, "10"},
-    {"FIgnMxIn", tcBoolean, "True"},
-    {"FProtectElm", tcSmallInt, "0"},
-    {"FProtectArt", tcSmallInt, "0"},
-    {"FInterT", tcSmallInt, "-1"},
-    {"FInterC", tcChar40},
-    {"FPromoT", tcSmallInt, "-1"},
-    {"FPromoC", tcChar40},
-    {"FPromoIn", tcSmallInt, "0"},
-};
-
-const TColumn kAdvAddHardColumns[] = {
-    {"FDate", tcDate},
-    {"FTime", tcTime},
-    {"FNumber", tcSmallInt, "0"},
-    {"FName", tcChar64},
-    {"FArtist", tcChar64},
-    {"FPath", tcChar192},
-};
-
-const TColumn kAdvStartsColumns[] = {
-    {"FGroup", tcChar40, "Default"},
-    {"FName", tcChar64},
-    {"FTime", tcTime},
-    {"FPath", tcChar192},
-    {"FStartVol", tcSmallInt},
-    {"FEndVol", tcSmallInt},
-    {"FStartTime", tcTime},
-    {"FChkSize", tcInteger},
-    {"FAbort", tcTime},
-    {"FFadeInLen", tcTime},
-    {"FFadeOutLen", tcTime},
-    {"FMixOut", tcTime},
-    {"FNoAutoMix", tcBoolean},
-    {"FMixIn", tcTime},
-    {"FHAmplif", tcSmallInt},
-};
-
-const TColumn kInfoRollsColumns[] = {
-    {"FGroup", tcChar40, "Default"},
-    {"FName", tcChar64},
-    {"FPath", tcChar192},
-    {"FStartVol", tcSmallInt},
-    {"FEndVol", tcSmallInt},
-    {"FStartTime", tcTime},
-    {"FChkSize", tcInteger},
-    {"FFadeInLen", tcTime},
-    {"FFadeOutLen", tcTime},
-    {"FMixOut", tcTime},
-    {"FTime", tcTime},
-    {"FNoAutoMix", tcBoolean},
-    {"FMixIn", tcTime},
-    {"FHAmplif", tcSmallInt},
-};
-
-const TCatalogueEntry kCatalogue[kTableCount] = {
-    {"WeekAir", "Эфирная неделя", "FDayOfWeek,FDate", 1, kWeekAirColumns, std::size(kWeekAirColumns)},
-    {"Patterns", "Шаблоны суток", "FName", 1, kPatternsColumns, std::size(kPatternsColumns)},
-    {"Hour", "Параметры часов", "FName", 1, kHourColumns, std::size(kHourColumns)},
-    {"FormatHour", "Форматы часов", "FName,FNumber", 1, kFormatHourColumns, std::size(kFormatHourColumns)},
-    {"UseStyle", "Категорий и стилей", "FName,FType", 1, kUseStyleColumns, std::size(kUseStyleColumns)},
-    {"CatComby", "Cоставные категории", "FName,FType", 1, kCatCombyColumns, std::size(kCatCombyColumns)},
-    {"Protect", "Защит плейлистера", "FName,FNumber", 1, kProtectColumns, std::size(kProtectColumns)},
-    {"DefaultFader", "Настройки миксов", "FType", 1, kDefaultFaderColumns, std::size(kDefaultFaderColumns)},
-    {"Preferences", "База предпочтений", "FName,FGroup", 1, kPreferencesColumns, std::size(kPreferencesColumns)},
-    {"DayPart", "Часы выходов (Daypart)", "FName", 1, kDayPartColumns, std::size(kDayPartColumns)},
-    {"DJEffect", "Эффекты DJ", "FNumber", 0, kDJEffectColumns, std::size(kDJEffectColumns)},
-    {"BaseSong", "База песен", "FName,FArtist", 1, kBaseSongColumns, std::size(kBaseSongColumns)},
-    {"SongGrpArt", "База дуэтов", "FID,FNumber", 1, kSongGrpArtColumns, std::size(kSongGrpArtColumns)},
-    {"EditList", "Редактируемый плейлист", "FDate,FHour,FNumber", 0, kEditListColumns, std::size(kEditListColumns)},
-    {"PlayList", "База плейлистов", "FDate,FHour,FNumber", 1, kEditListColumns, std::size(kEditListColumns)},
-    {"History", "История плейлистов", "FDate,FHour,FNumber", 0, kHistoryColumns, std::size(kHistoryColumns)},
-    {"Charts", "База чартов", "FGroup,FGroupType,FNumber", 1, kChartsColumns, std::size(kChartsColumns)},
-    {"Jingles", "База джинглов", "FGroup,FName", 1, kJinglesColumns, std::size(kJinglesColumns)},
-    {"BlocksTime", "Сетка минилистов", "FTime", 2, kBlocksTimeColumns, std::size(kBlocksTimeColumns)},
-    {"BlockParm", "Параметры минилистов", "FName", 2, kBlockParmColumns, std::size(kBlockParmColumns)},
-    {"Blocks", "Время выходов минилистов", "FDayOfWeek,FTime", 2, kBlocksColumns, std::size(kBlocksColumns)},
-    {"SetBlock", "Содержимое минилистов", "FName,FNumber", 2, kSetBlockColumns, std::size(kSetBlockColumns)},
-    {"BlockShed", "Расписания минилистов", "FDate,FTime", 2, kBlockShedColumns, std::size(kBlockShedColumns)},
-    {"TextNet", "Сетка объявлений", "FTime", 3, kTextNetColumns, std::size(kTextNetColumns)},
-    {"TextSet", "Расписание объявлений", "FDate,FTime,FNumber", 3, kTextSetColumns, std::size(kTextSetColumns)},
-    {"Samples", "Образцы детектора", "FName", 1, kSamplesColumns, std::size(kSamplesColumns)},
-    {"SetSampl", "Назначения образцов", "FNameBrd,FName", 1, kSetSamplColumns, std::size(kSetSamplColumns)},
-    {"Rep_", "Отчеты о работе", "FDate,FTime", 0, kReportColumns, std::size(kReportColumns)},
-    {"AdvNet", "Cетка рекламных блоков", "FDayOfWeek,FTime", 4, kAdvNetColumns, std::size(kAdvNetColumns)},
-    {"AdvShape", "Шаблоны блоков рекламы", "FName", 4, kAdvShapeColumns, std::size(kAdvShapeColumns)},
-    {"AdvBlock", "Рекламные блоки", "FDate,FTime,FNumber", 4, kAdvBlockColumns, std::size(kAdvBlockColumns)},
-    {"AdvStore", "Архив рекламы", "FDate,FTime,FNumber", 4, kAdvBlockColumns, std::size(kAdvBlockColumns)},
-    {"AdvRoll", "Рекламные ролики", "FName", 4, kAdvRollColumns, std::size(kAdvRollColumns)},
-    {"AdvClient", "База клиентов", "FName", 4, kAdvClientColumns, std::size(kAdvClientColumns)},
-    {"AdvCost", "Расценки рекламы", "FName,FType", 4, kAdvCostColumns, std::size(kAdvCostColumns)},
-    {"AdvAgent", "Рекламных агентов", "FName", 4, kAdvAgentColumns, std::size(kAdvAgentColumns)},
-    {"AdvOrder", "База заказов", "FYear,FOrder", 4, kAdvOrderColumns, std::size(kAdvOrderColumns)},
-    {"ExclusionDays", "Дни исключений", "FStartDate,FStartTime", 1, kExclusionDaysColumns, std::size(kExclusionDaysColumns)},
-    {"AdvAddShape", "Шаблоны добивок", "FName", 4, kAdvAddShapeColumns, std::size(kAdvAddShapeColumns)},
-    {"AdvAddHard", "Жесткие добивки", "FDate,FTime,FNumber", 4, kAdvAddHardColumns, std::size(kAdvAddHardColumns)},
-    {"AdvStarts", "База влетов", "FGroup,FName", 4, kAdvStartsColumns, std::size(kAdvStartsColumns)},
-    {"AdvEnds", "База вылетов", "FGroup,FName", 4, kAdvStartsColumns, std::size(kAdvStartsColumns)},
-    {"AdvFrees", "База пустышек", "FGroup,FName", 4, kAdvStartsColumns, std::size(kAdvStartsColumns)},
-    {"AdvAdds", "Добивки блоков", "FGroup,FName", 4, kAdvStartsColumns, std::size(kAdvStartsColumns)},
-    {"InfoRolls", "Инфо роликов", "FGroup,FName", 1, kInfoRollsColumns, std::size(kInfoRollsColumns)},
-    {"Underlays", "База подложек", "FGroup,FName", 1, kInfoRollsColumns, std::size(kInfoRollsColumns)},
-    {"Effects", "База эффектов", "FGroup,FName", 1, kInfoRollsColumns, std::size(kInfoRollsColumns)},
-};
-
-}  // namespace
-
-std::string TableFieldSqlType(uint8_t typeCode)
-{
-    static const char* const kSqlTypes[tcTypeCodeCount] = {
-        "AutoInc", "Boolean", "Numeric(10,2)", "DATE", "TIME", "Char(32)", "Char(40)",
-        "Char(64)", "char(128)", "char(192)", "char(16)", "SMALLINT", "INTEGER", "FLOAT",
-        "char(160)"};
-    return typeCode < tcTypeCodeCount ? kSqlTypes[typeCode] : std::string();
-}
-
-std::unique_ptr<TTableDescriptor> GetTableDescriptor(int number)
-{
-    if (number < 0 || number >= kTableCount)
-        return nullptr;
-    const TCatalogueEntry& entry = kCatalogue[number];
-    auto descriptor = std::make_unique<TTableDescriptor>();
-    descriptor->name = entry.name;
-    descriptor->description = entry.description;
-    descriptor->key = entry.key;
-    descriptor->group = entry.group;
-    descriptor->fields.reserve(entry.columnCount);
-    for (size_t i = 0; i < entry.columnCount; ++i) {
-        const TColumn& column = entry.columns[i];
-        AddTableField(descriptor->fields, column.name, column.typeCode, column.defaultValue);
-    }
-    // The studio's copy of AdvShape orders its third to sixth columns FPreload, FFollow,
-    // FAddReserv, FWaitTime; the structure check compares by name, so either program
-    // accepts the other's table.
-    if (number == kAdvShapeTable && !IsOfficeProgram()) {
-        // Office order from the third column: FFollow, FPreload, FWaitTime, FAddReserv.
-        std::vector<TTableFieldDef>& fields = descriptor->fields;
-        std::swap(fields[2], fields[3]);
-        std::swap(fields[4], fields[5]);
-    }
-    return descriptor;
-}
-
-void FreeTableDescriptor(std::unique_ptr<TTableDescriptor>& descriptor)
-{
-    descriptor.reset();
-}
-
-void AddTableField(std::vector<TTableFieldDef>& fields, const std::string& name,
-                   uint8_t typeCode, const std::string& defaultValue)
-{
-    fields.push_back({CharLeft(name, 20), typeCode, CharLeft(defaultValue, 32)});
-}
-
 // ---------------------------------------------------------------------------------------
-// Table folders and paths
-
-namespace {
-TTableFolders& Folders()
-{
-    static TTableFolders folders;
-    return folders;
-}
-}  // namespace
-
-void SetTableFolders(const TTableFolders& folders)
-{
-    Folders() = folders;
-}
-
-const TTableFolders& GetTableFolders()
-{
-    return Folders();
-}
-
-std::string JoinTableFolder(const std::string& folder, const std::string& fileName)
-{
-    if (folder.empty())
-        return fileName;
-    const char last = folder.back();
-    if (last == '/' || last == '\\')
-        return folder + fileName;
-    const bool storedForm =
-        folder.find('\\') != std::string::npos && folder.find('/') == std::string::npos;
-    return folder + (storedForm ? '\\' : '/') + fileName;
-}
-
-std::string GetTablePath(int number)
-{
-    if (number < 0 || number >= kTableCount)
-        return {};
-    const std::string fileName = std::string(kCatalogue[number].name) + ".db";
-    if (number == kEditListTable)
-        return JoinTableFolder(ProgramFolder().string(), fileName);
-    if (number == kReportTable)
-        return JoinTableFolder(Folders().report, fileName);
-    return JoinTableFolder(Folders().bases, fileName);
-}
+// Fill ratios
 
 double GetParadoxFillRatio(const std::string& path)
 {
@@ -779,10 +74,9 @@ double GetTableFillRatio(int number, const std::string& tableName)
     else if (number == kReportTable)
         path = GetRepTableName(kReportTable, Date());
     else
-        path = JoinTableFolder(Folders().bases, tableName + ".db");
+        path = JoinTableFolder(GetTableFolders().bases, tableName + ".db");
     return GetParadoxFillRatio(path);
 }
-
 
 // ---------------------------------------------------------------------------------------
 // What the table operations show on the way
@@ -850,11 +144,6 @@ void ShowProgress(const std::string& text, int percent)
 void ShowErrorBox(const std::string& text)
 {
     DataBaseMessage(text, mtError, mbOKOnly);
-}
-
-bool AskWarningYesNo(const std::string& text)
-{
-    return DataBaseMessage(text, mtWarning, mbYesNo) == mrYes;
 }
 
 // A table path inside the double quotes of a statement: a quote in a folder name is doubled
@@ -1389,61 +678,78 @@ void ReportProgress(bool withProgressWindow, const std::string& caption, int per
         ShowConvertProgress(caption, percent);
 }
 
-// Carries every record of the old table into the copy, in one statement of the copy.
-void CopyRecords(paradox::ParadoxTable& oldTable, const std::filesystem::path& copyFile,
-                 const TTableDescriptor& table, bool withProgressWindow)
+// The fields the catalogue's CREATE statement makes, for a copy of the table at `path`.
+std::vector<paradox::FieldDef> CatalogueFields(const std::string& path,
+                                               const TTableDescriptor& table)
 {
-    paradox::OpenOptions exclusive;
-    exclusive.mode = paradox::OpenMode::Exclusive;
-    auto copy = paradox::ParadoxTable::Open(copyFile, exclusive);
-    const auto rows = oldTable.Snapshot();
+    TQuery create;
+    AddCreateStatement(create, path, table);
+    std::vector<paradox::FieldDef> fields;
+    for (const SqlColumn& column : SqlSession::Current().Prepare(create.SQL.Text()).columns)
+        fields.push_back(EngineFieldOf(column));
+    return fields;
+}
 
-    // Where each catalogue column comes from in the old table and goes to in the copy.
-    struct Route {
-        std::optional<size_t> from;
-        std::optional<size_t> to;
-        uint8_t typeCode;
-    };
-    std::vector<Route> routes;
-    for (const TTableFieldDef& field : table.fields)
-        routes.push_back({oldTable.FindField(field.name), copy->FindField(field.name),
-                          field.typeCode});
-
-    std::vector<size_t> order;
-    if (withProgressWindow && !table.key.empty()) {
-        order = KeyOrder(*rows, table.key, oldTable);
-    } else {
-        order.resize(rows->RecordCount());
-        for (size_t i = 0; i < order.size(); ++i)
-            order[i] = i;
-    }
-
-    paradox::WriteStatement statement(*copy);
-    const size_t fieldCount = copy->Fields().size();
-    size_t copied = 0;
-    for (size_t record : order) {
-        paradox::Record values(fieldCount);
-        for (const Route& route : routes) {
-            if (!route.from || !route.to || route.typeCode == tcAutoInc ||
-                route.typeCode >= tcTypeCodeCount)
+// How the catalogue fills a rebuilt copy: each catalogue column converted from the old
+// column of its name, in key order with the progress window, progress every 200 records.
+paradox::RebuildOptions CatalogueCopy(const TTableDescriptor& table,
+                                      const std::vector<paradox::FieldDef>& fields,
+                                      bool withProgressWindow)
+{
+    paradox::RebuildOptions copy;
+    copy.convert = [&table, &fields](const paradox::ParadoxTable& old,
+                                     const paradox::TableSnapshot& rows, size_t id) {
+        paradox::Record values(fields.size());
+        for (size_t to = 0; to < fields.size(); ++to) {
+            const uint8_t typeCode = table.fields[to].typeCode;
+            const auto from = old.FindField(fields[to].name);
+            if (!from || typeCode == tcAutoInc || typeCode >= tcTypeCodeCount)
                 continue;
             try {
-                const Value value = rows->Get(record, *route.from);
-                const FieldType type = oldTable.Fields()[*route.from].type;
-                if (auto converted = ConvertForColumn(value, type, route.typeCode))
-                    values[*route.to] = *converted;
+                const FieldType type = old.Fields()[*from].type;
+                if (auto converted = ConvertForColumn(rows.Get(id, *from), type, typeCode))
+                    values[to] = *converted;
             } catch (const std::exception&) {
                 // a value that cannot be read or converted leaves its cell empty
             }
         }
-        statement.Append(values);
-        if (++copied % 200 == 0) {
-            ReportProgress(withProgressWindow, table.description,
-                           int(copied * 100 / std::max<size_t>(order.size(), 1)));
-            IdleStepOnce();
+        return values;
+    };
+    if (withProgressWindow && !table.key.empty())
+        copy.order = [&table](const paradox::ParadoxTable& old, const paradox::TableSnapshot& rows) {
+            return KeyOrder(rows, table.key, old);
+        };
+    copy.progress = [&table, withProgressWindow](size_t copied, size_t total) {
+        if (copied % 200 != 0)
+            return;
+        ReportProgress(withProgressWindow, table.description,
+                       int(copied * 100 / std::max<size_t>(total, 1)));
+        IdleStepOnce();
+    };
+    return copy;
+}
+
+// The copy's place, Temp inside the table's folder, made ready: false after the error box
+// when the folder cannot be made or an earlier copy cannot be deleted.
+bool PrepareCopyPlace(const std::string& tempFolder, const std::string& copyPath)
+{
+    std::error_code error;
+    const std::filesystem::path tempFolderOnDisk = ResolveStoredPath(tempFolder);
+    std::filesystem::create_directories(tempFolderOnDisk, error);
+    if (!std::filesystem::is_directory(tempFolderOnDisk, error)) {
+        ShowErrorBox("Не могу создать папку " + tempFolder);
+        return false;
+    }
+    const std::filesystem::path copyFile = ResolveTablePath(copyPath);
+    SqlSession::Current().Forget(copyFile);
+    if (std::filesystem::exists(copyFile, error)) {
+        DeleteTableQuietly(copyFile);
+        if (std::filesystem::exists(copyFile, error)) {
+            ShowErrorBox("Не могу удалить файл предыдущего архивирования: " + copyPath);
+            return false;
         }
     }
-    statement.Commit();
+    return true;
 }
 
 }  // namespace
@@ -1459,37 +765,23 @@ bool RebuildTable(const std::string& path, int number, bool withProgressWindow)
         return false;
 
     const std::string tempFolder = FolderPart(path) + "Temp";
-    const std::filesystem::path tempFolderOnDisk = ResolveStoredPath(tempFolder);
-    std::filesystem::create_directories(tempFolderOnDisk, error);
-    if (!std::filesystem::is_directory(tempFolderOnDisk, error)) {
-        ShowErrorBox("Не могу создать папку " + tempFolder);
-        return false;
-    }
-
     const std::string copyPath = JoinTableFolder(tempFolder, FileNamePart(path));
-    const std::filesystem::path copyFile = ResolveTablePath(copyPath);
-    SqlSession::Current().Forget(copyFile);
-    if (std::filesystem::exists(copyFile, error)) {
-        try {
-            paradox::DeleteTable(copyFile);
-        } catch (const std::exception&) {
-        }
-        if (std::filesystem::exists(copyFile, error)) {
-            ShowErrorBox("Не могу удалить файл предыдущего архивирования: " + copyPath);
+    if (!PrepareCopyPlace(tempFolder, copyPath))
+        return false;
+    // Where the old file steps aside on a file system that cannot exchange two names. An
+    // old step-aside copy that cannot be removed stops the rebuild before anything is made.
+    std::filesystem::path bak = file;
+    bak.replace_extension(".bak");
+    if (std::filesystem::exists(bak, error)) {
+        std::filesystem::remove(bak, error);
+        if (std::filesystem::exists(bak, error))
             return false;
-        }
     }
-
-    {
-        TQuery query;
-        AddCreateStatement(query, copyPath, *descriptor);
-        try {
-            query.ExecSQL();
-        } catch (const std::exception&) {
-            SqlSession::Current().Forget(copyFile);
-            DeleteTableQuietly(copyFile);
-            return false;
-        }
+    std::vector<paradox::FieldDef> fields;
+    try {
+        fields = CatalogueFields(copyPath, *descriptor);
+    } catch (const std::exception&) {
+        return false;
     }
 
     const std::string caption = descriptor->description;
@@ -1497,74 +789,25 @@ bool RebuildTable(const std::string& path, int number, bool withProgressWindow)
     DelayMs(10);
 
     // The statements of this thread must not keep the old file or the copy open across the
-    // swap. The old table is held exclusively from before the copy until the copy has taken
-    // its place, so no other program writes a row the copy would miss.
+    // swap.
+    const std::filesystem::path copyFile = ResolveTablePath(copyPath);
     SqlSession::Current().Forget(file);
     SqlSession::Current().Forget(copyFile);
-    std::unique_ptr<paradox::ParadoxTable> oldTable;
+    paradox::RebuildOptions copy = CatalogueCopy(*descriptor, fields, withProgressWindow);
+    copy.copyFile = copyFile;
+    copy.asideFile = bak;
+    bool rebuilt = true;
     try {
-        paradox::OpenOptions exclusive;
-        exclusive.mode = paradox::OpenMode::Exclusive;
-        oldTable = paradox::ParadoxTable::Open(file, exclusive);
-        // A damaged table is left for the repair tool: a copy would keep only what still
-        // reads and the swap would delete the rest.
-        if (!oldTable->Damage().empty())
-            throw paradox::EParadoxError(oldTable->Damage());
-        CopyRecords(*oldTable, copyFile, *descriptor, withProgressWindow);
+        paradox::RebuildTable(file, fields, copy);
     } catch (const std::exception&) {
-        // Nothing was swapped: the old table stays as it was.
-        if (withProgressWindow)
-            ShowProgress("", -1);
-        DeleteTableQuietly(copyFile);
-        return false;
+        rebuilt = false;  // the old table stays as it was
     }
     if (withProgressWindow)
         ShowProgress("", -1);
-    else
+    else if (rebuilt)
         ShowConvertProgress(caption, 100);
     FreeTableDescriptor(descriptor);
     DelayMs(10);
-
-    // Swap: the old file steps aside to .bak, the copy moves in, the .bak goes. No rename
-    // here may replace a file that is still there.
-    std::filesystem::path bak = file;
-    bak.replace_extension(".bak");
-    if (std::filesystem::exists(bak, error)) {
-        std::filesystem::remove(bak, error);
-        if (std::filesystem::exists(bak, error)) {
-            DeleteTableQuietly(copyFile);
-            return false;
-        }
-    }
-    int failures = 0;
-    while (std::filesystem::exists(file, error)) {
-        try {
-            paradox::RenameFileNoReplace(file, bak);
-            break;
-        } catch (const std::exception&) {
-            DelayMs(200);
-            if (++failures > 10) {
-                if (!AskWarningYesNo("Невозможно заменить файл базы. Повторить попытку?"))
-                    break;
-                failures = 0;
-            }
-        }
-    }
-    try {
-        paradox::RenameFileNoReplace(copyFile, file);
-    } catch (const std::exception&) {
-        // The old table goes back in place rather than leave the table missing (the next
-        // start would offer to create it empty); the copy stays in the Temp folder.
-        if (!std::filesystem::exists(file, error)) {
-            try {
-                paradox::RenameFileNoReplace(bak, file);
-            } catch (const std::exception&) {
-                // the old rows stay in the .bak file
-            }
-        }
-        return false;
-    }
-    std::filesystem::remove(bak, error);
     SqlSession::Current().Forget(file);
-    return true;
+    return rebuilt;
 }

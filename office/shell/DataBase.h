@@ -1,10 +1,10 @@
 #pragma once
 
-// The table catalogue of the database: the 47 tables with their columns, where each
-// table's file lives, how full a table file is, creating a table with its starting rows,
-// and bringing an existing table to the catalogue's structure. Both programs link this
-// unit, so it opens no window: its message boxes go through the dialog service and its
-// splash, progress and idle steps through DataBaseUi().
+// The tables of the database: how full a table file is, creating a catalogue table with its
+// starting rows, and bringing an existing table to the catalogue's structure. The catalogue
+// itself (DataBaseCatalogue.h) and where each table's file lives (TablePaths.h) come with
+// it. Both programs link this unit, so it opens no window: its message boxes go through the
+// dialog service and its splash, progress and idle steps through DataBaseUi().
 
 #include <cstdint>
 #include <functional>
@@ -12,85 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "office/shell/DataBaseCatalogue.h"
+#include "office/shell/TablePaths.h"
 #include "platform/ui/Dialogs.h"
 
-// Column type codes of the catalogue. The order is fixed: stored code numbers and the
-// structure check rely on it. A code of TypeCodeCount or more matches any column.
-enum TTableFieldTypeCode : uint8_t {
-    tcAutoInc = 0,
-    tcBoolean = 1,
-    tcNumeric = 2,
-    tcDate = 3,
-    tcTime = 4,
-    tcChar32 = 5,
-    tcChar40 = 6,
-    tcChar64 = 7,
-    tcChar128 = 8,
-    tcChar192 = 9,
-    tcChar16 = 10,
-    tcSmallInt = 11,
-    tcInteger = 12,
-    tcFloat = 13,
-    tcChar160 = 14,
-    tcTypeCodeCount = 15
-};
-
-// The SQL type text written into CREATE TABLE and ALTER TABLE for a type code, exactly as
-// the statements carry it; empty for a code without one.
-std::string TableFieldSqlType(uint8_t typeCode);
-
-// One column of a catalogued table.
-struct TTableFieldDef {
-    std::string name;          // up to 20 characters
-    uint8_t typeCode = 0;
-    std::string defaultValue;  // up to 32 characters; written into empty cells at every check
-};
-
-// One catalogue entry.
-struct TTableDescriptor {
-    std::string name;         // table name, also the file name without ".db"
-    std::string description;  // Russian caption shown to users
-    std::string key;          // primary key columns joined by "," without blanks
-    uint8_t group = 0;        // 0 none, 1 music and schedule, 2 minilists, 3 texts, 4 advertising
-    std::vector<TTableFieldDef> fields;  // in creation order
-};
-
-constexpr int kTableCount = 47;
-
-// Catalogue numbers other units name tables by.
-constexpr int kDefaultFaderTable = 7;
-constexpr int kEditListTable = 13;
-constexpr int kReportTable = 27;
-constexpr int kAdvShapeTable = 29;
-
-// A new entry for a number in 0..46, nullptr for any other.
-std::unique_ptr<TTableDescriptor> GetTableDescriptor(int number);
-// Releases the entry and leaves the reference empty; an empty reference is left alone.
-void FreeTableDescriptor(std::unique_ptr<TTableDescriptor>& descriptor);
-// Appends a column; the name is cut to 20 characters and the default to 32.
-void AddTableField(std::vector<TTableFieldDef>& fields, const std::string& name,
-                   uint8_t typeCode, const std::string& defaultValue);
-
 // ---------------------------------------------------------------------------------------
-// Table folders and paths
-
-// The folders the table paths are built from. The programs fill them from their settings
-// at start-up and after every station or settings change.
-struct TTableFolders {
-    std::string bases;   // database folder
-    std::string report;  // reports folder
-};
-void SetTableFolders(const TTableFolders& folders);
-const TTableFolders& GetTableFolders();
-
-// Joins a folder and a file name with one separator between them. A folder written the
-// stored way (backslashes, no slash) gets a backslash, any other a slash.
-std::string JoinTableFolder(const std::string& folder, const std::string& fileName);
-
-// The path of a catalogue table's file: EditList in the program folder, the report table
-// as "Rep_.db" in the reports folder (the monthly files come from GetRepTableNames), every
-// other table in the database folder. Empty for a number outside 0..46.
-std::string GetTablePath(int number);
+// Fill ratios
 
 // The share of a Paradox file's blocks that its records do not need; -1 when the file
 // cannot be read as a table file.

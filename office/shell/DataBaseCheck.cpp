@@ -69,6 +69,30 @@ std::string OpenFailureText(const std::string& path, int error)
     return LastErrorText(error);
 }
 
+// What is wrong with a table that opens but reads only in part; empty for a sound table and
+// for one that does not open (the structure check reports that).
+std::string TableDamage(const std::string& path)
+{
+    try {
+        TTable table;
+        table.TableName = path;
+        table.Open();
+        return table.Damage();
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+// The report of a damaged table at start: the program stops rather than work on part of the
+// rows, and the user learns which tool repairs it.
+std::string DamagedTableText(const std::string& caption, const std::string& path,
+                             const std::string& damage)
+{
+    return "Таблица \"" + caption + "\" (" + path + ") повреждена: " + damage +
+           ".\r\nЧасть записей не читается. Закройте программу и восстановите таблицу "
+           "программой Tablefix.";
+}
+
 // "3.1.2.137" compares as "3.1.2", "3.1" as "3.1." (the first three words, joined by points).
 std::string FirstThreeWords(const std::string& stored)
 {
@@ -205,6 +229,14 @@ bool TDataBaseCheck::VerifyDataBases()
             } catch (const std::exception& failure) {
                 DataBaseMessage(failure.what(), mtError, mbOKOnly);
             }
+        }
+        const std::string damage = TableDamage(path);
+        if (!damage.empty()) {
+            CloseSplash();
+            DataBaseMessage(DamagedTableText(descriptor->description, path, damage), mtError,
+                            mbOKOnly);
+            EndProgram(true);
+            return false;
         }
         errno = 0;
         const int result = CheckTableStructure(path, number);

@@ -196,6 +196,37 @@ TEST_F(DataBaseCheckTest, ABrokenTableFileEndsTheProgram)
     EXPECT_EQ(terminated, 2);
 }
 
+// A table that opens but reads only in part stops the start with the repair tool's name,
+// rather than letting the program work on some of the rows.
+TEST_F(DataBaseCheckTest, ADamagedTableIsReportedWithTheRepairTool)
+{
+    CreateAll();
+    const fs::path damaged = TableFile(6);  // Protect, with its starting rows
+    std::string bytes;
+    {
+        std::ifstream in(damaged, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    bytes[6] = 40;  // the header counts more records than the blocks hold
+    std::ofstream(damaged, std::ios::binary | std::ios::trunc) << bytes;
+
+    dialogs.Answer(mrOk);
+    EXPECT_FALSE(check.VerifyDataBases());
+    ASSERT_EQ(dialogs.asked().size(), 1u);
+    const auto& box = dialogs.asked()[0].message;
+    EXPECT_EQ(box.type, mtError);
+    EXPECT_EQ(box.buttons, mbOKOnly);
+    auto descriptor = GetTableDescriptor(6);
+    EXPECT_EQ(box.text.rfind("Таблица \"" + descriptor->description + "\" (" + damaged.string() +
+                                 ") повреждена: ",
+                             0),
+              0u)
+        << box.text;
+    EXPECT_NE(box.text.find("Tablefix"), std::string::npos);
+    EXPECT_EQ(launcherClosed, 1);
+    EXPECT_EQ(terminated, 1);
+}
+
 TEST_F(DataBaseCheckTest, VersionQuestion)
 {
     const struct {

@@ -495,28 +495,22 @@ TEST_F(StructureCheckTest, ATempFolderOrAnOldCopyInTheWayStopsTheRebuild)
     EXPECT_EQ(Cell(*Read(path), 0, "FName").asText(), "Будни");
 }
 
-TEST_F(StructureCheckTest, AnOldFileThatCannotStepAsideIsNeverOverwritten)
+// The copy takes the table's place in one exchange of names: the old file never steps aside,
+// so a link to nowhere at its step-aside name neither stops the rebuild nor is touched.
+TEST_F(StructureCheckTest, TheCopyIsSwappedInWithoutTheOldFileSteppingAside)
 {
     std::vector<FieldDef> fields = {Alpha("FName", 20), Of("FHour", FieldType::Short),
                                     Alpha("FNameHour", 40)};
     const std::string path = MakeTable("Patterns.db", fields,
                                        {{Value::Text("Будни"), Value::Integer(7), Value()}});
-    const std::string before = ReadWholeFile(path);
-    // A link to nowhere where the old file would step aside: it cannot be renamed there.
     fs::create_symlink(folder_.file("nowhere"), folder_.file("Patterns.bak"));
-    int waits = 0;
-    DataBaseUi().delay = [&](int ms) { waits += ms == 200; };
-    script_.Answer(mrYes);
-    script_.Answer(mrNo);
 
-    EXPECT_EQ(CheckTableStructure(path, 1), 2);
-    ASSERT_EQ(script_.asked().size(), 2u);
-    EXPECT_EQ(script_.asked()[0].message.text, "Невозможно заменить файл базы. Повторить попытку?");
-    EXPECT_EQ(script_.asked()[0].message.type, mtWarning);
-    EXPECT_EQ(script_.asked()[0].message.buttons, mbYesNo);
-    EXPECT_EQ(waits, 22);
-    EXPECT_EQ(ReadWholeFile(path), before);
+    EXPECT_EQ(CheckTableStructure(path, 1), 0);
+    EXPECT_TRUE(script_.asked().empty());
+    ExpectCatalogueStructure(path, 1);
+    EXPECT_EQ(Cell(*Read(path), 0, "FName").asText(), "Будни");
     EXPECT_TRUE(fs::is_symlink(folder_.file("Patterns.bak")));
+    EXPECT_FALSE(fs::exists(folder_.file("Temp/Patterns.db")));
 }
 
 TEST_F(StructureCheckTest, ADamagedTableIsNotRebuilt)

@@ -4,6 +4,7 @@
 
 #include <QLabel>
 #include <QPointer>
+#include <QTimer>
 
 #include "office/shell/OfficeTypes.h"
 
@@ -64,6 +65,9 @@ TEST(Splash, ClosesWhenTheStatusIsClearedOrAfter500Refreshes)
     {
         QPointer<TPresent> splash = new TPresent;
         splash->show();
+        // Only the test's own ticks count here: the splash's timer would add some of its own
+        // whenever a repaint lets the loaded machine's events through.
+        splash->findChild<QTimer*>()->stop();
         SetStatusText("Долгая проверка");
         for (int i = 0; i < 499; ++i)
             splash->TimerTick();

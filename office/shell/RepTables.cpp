@@ -1,6 +1,7 @@
 #include "office/shell/RepTables.h"
 
-#include "office/shell/DataBase.h"
+#include "office/shell/DataBaseCatalogue.h"
+#include "office/shell/TablePaths.h"
 #include "platform/rtl/Format.h"
 
 std::vector<std::string> GetRepTableNames(int number, TDateTime startDate, TDateTime endDate)

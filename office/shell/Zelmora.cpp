@@ -72,11 +72,13 @@ const ButtonInfo ButtonInfos[lbButtonCount] = {
     {"SBAbout", "About", "О программе", "?"},
 };
 
+std::array<std::function<void()>, lbButtonCount> ButtonWindows;
+
 // The windows behind the buttons that exist so far; the others stay disabled until theirs
 // are built.
 bool ButtonWindowBuilt(int button)
 {
-    return button == lbCommon || button == lbAbout;
+    return button == lbCommon || button == lbAbout || ButtonWindows[static_cast<size_t>(button)];
 }
 
 void SetGradient(QWidget& widget, const QColor& start, const QColor& end)
@@ -86,6 +88,12 @@ void SetGradient(QWidget& widget, const QColor& start, const QColor& end)
 }
 
 } // namespace
+
+void SetLauncherWindow(int button, std::function<void()> open)
+{
+    if (button >= 0 && button < lbButtonCount)
+        ButtonWindows[static_cast<size_t>(button)] = std::move(open);
+}
 
 // ---------------------------------------------------------------------------------------
 // The About box
@@ -163,6 +171,12 @@ TZMOffice_Main::TZMOffice_Main(const std::vector<std::string>& arguments, QWidge
 
     connect(Buttons[lbCommon], &QToolButton::clicked, this, &TZMOffice_Main::SBCommonClick);
     connect(Buttons[lbAbout], &QToolButton::clicked, this, &TZMOffice_Main::SBAboutClick);
+    for (size_t i = 0; i < ButtonWindows.size(); ++i) {
+        connect(Buttons[i], &QToolButton::clicked, this, [i] {
+            if (ButtonWindows[i])
+                ButtonWindows[i]();
+        });
+    }
 
     TimerStart = new QTimer(this);
     TimerStart->setObjectName("TimerStart");

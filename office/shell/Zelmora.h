@@ -31,6 +31,10 @@ inline constexpr int OpenFlagCount = 11;
 inline constexpr int SettingsFlag = 2;
 extern std::array<bool, OpenFlagCount> OpenFlags;
 
+// The work windows sit above the shell: the program hands in what a launcher button opens
+// (TLauncherButton); a button without one stays disabled.
+void SetLauncherWindow(int button, std::function<void()> open);
+
 class TZMOffice_Main : public QWidget {
     Q_OBJECT
 public:

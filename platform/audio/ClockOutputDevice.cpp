@@ -110,9 +110,7 @@ std::vector<PlayedBlock> ClockOutputDevice::Poll()
     if (!open_)
         return {};
     CatchUp();
-    std::vector<PlayedBlock> played = TakePlayedBlocks(queue_, format_);
-    AfterPoll();
-    return played;
+    return TakePlayedBlocks(queue_, format_);
 }
 
 // Both play on up to the clock first, as a sound card plays on by itself while the caller
@@ -208,10 +206,12 @@ void WavFileOutputDevice::Consume(const uint8_t* data, uint32_t bytes)
     dirty_ = true;
 }
 
-void WavFileOutputDevice::AfterPoll()
+uint64_t WavFileOutputDevice::PositionFrames()
 {
-    if (dirty_)
+    const uint64_t frames = ClockOutputDevice::PositionFrames();
+    if (dirty_ && stream_)
         WriteHeader();
+    return frames;
 }
 
 void WavFileOutputDevice::End()

@@ -40,10 +40,9 @@ public:
 
 protected:
     explicit ClockOutputDevice(std::string name);
-    // What the device does with played bytes (silence included) and after each poll.
+    // What the device does with played bytes (silence included).
     virtual bool Begin(const PcmFormat& format) = 0;
     virtual void Consume(const uint8_t* data, uint32_t bytes) = 0;
-    virtual void AfterPoll() {}
     virtual void End() = 0;
 
 private:
@@ -93,18 +92,20 @@ private:
     std::vector<uint8_t> played_;
 };
 
-// Writes what it plays (gaps as silence) into a RIFF WAVE file, created at Open; the header
-// is brought up to date after every poll that played something, and at Close.
+// Writes what it plays (gaps as silence) into a RIFF WAVE file, created at Open. The header
+// is brought up to date at Close and when the position is asked for (a reader of the file
+// while it grows knows from the position how far it is whole), not at every poll: rewriting
+// and flushing it 176,000 times an hour made a render cost twice its decoding.
 class WavFileOutputDevice : public ClockOutputDevice {
 public:
     explicit WavFileOutputDevice(std::filesystem::path file);
 
     const std::filesystem::path& File() const { return file_; }
+    uint64_t PositionFrames() override;
 
 protected:
     bool Begin(const PcmFormat& format) override;
     void Consume(const uint8_t* data, uint32_t bytes) override;
-    void AfterPoll() override;
     void End() override;
 
 private:

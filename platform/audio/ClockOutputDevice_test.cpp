@@ -5,9 +5,11 @@
 #include "platform/testing/TempFolder.h"
 
 #include <gtest/gtest.h>
+
 #include <sndfile.h>
 
 #include <cstring>
+#include <fstream>
 
 namespace {
 
@@ -268,6 +270,42 @@ TEST(WavFileOutputDevice, FileHoldsWhatWasPlayed)
     EXPECT_EQ(samples[2000], -4321);
     EXPECT_EQ(samples[3999], -4321);
     EXPECT_EQ(samples[4000], 0);
+}
+
+// The data size the file's header gives, read as another program would while it grows.
+uint32_t HeaderDataBytes(const std::filesystem::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    uint8_t h[44] = {};
+    in.read(reinterpret_cast<char*>(h), sizeof h);
+    return uint32_t(h[40]) | uint32_t(h[41]) << 8 | uint32_t(h[42]) << 16 | uint32_t(h[43]) << 24;
+}
+
+TEST(WavFileOutputDevice, HeaderIsWrittenAtOpenOnAskingThePositionAndAtCloseNotAtEveryPoll)
+{
+    ManualClock clock;
+    ScopedClock scoped(clock);
+    TempFolder folder;
+    auto file = folder.file("air.wav");
+    std::unique_ptr<OutputDevice> device = CreateOutputDevice("wav:" + file.string());
+    ASSERT_EQ(device->Open(PcmFormat{22050, 2, 16}), kOutputOk);
+    EXPECT_EQ(std::filesystem::file_size(file), 44u);
+    auto a = Block(1000), b = Block(2000);
+    device->Write(1, a.data(), kBlock);
+    device->Write(2, b.data(), kBlock);
+    for (int i = 0; i < 10; ++i) {
+        clock.Advance(10);
+        device->Poll();
+    }
+    EXPECT_EQ(HeaderDataBytes(file), 0u) << "polls leave the header alone";
+    // A tenth of a second on air: the two blocks and the gap after them.
+    EXPECT_EQ(device->PositionFrames(), 2000u);
+    EXPECT_EQ(HeaderDataBytes(file), 2205u * 4);
+    clock.Advance(1000);
+    device->Poll();
+    device->Close();
+    EXPECT_EQ(HeaderDataBytes(file), 24255u * 4);
+    EXPECT_EQ(std::filesystem::file_size(file), 44u + 24255u * 4);
 }
 
 TEST(WavFileOutputDevice, OpenFailsForAFolderThatDoesNotExist)

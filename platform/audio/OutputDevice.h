@@ -73,6 +73,9 @@ public:
     virtual uint64_t PositionFrames() = 0;
     // How many times the device wanted audio and found the queue empty (a gap on air).
     virtual uint64_t Underruns() const = 0;
+    // The device stopped playing by itself (its sound server went away, the card was
+    // unplugged): the code to report, else kOutputOk. Asked after each poll.
+    virtual int Failure() { return kOutputOk; }
 
 protected:
     explicit OutputDevice(std::string name) : name_(std::move(name)) {}

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <random>
+#include <string>
 
 namespace {
 
@@ -21,6 +24,49 @@ TEST(OutputDevice, TestDevicesAreChosenByName)
             EXPECT_EQ(device->Name(), c.name);
         }
     }
+}
+
+// Sets ZM_SOUND_CARDS for one scope and puts the old value back.
+class ScopedSoundCards {
+public:
+    explicit ScopedSoundCards(const char* value)
+    {
+        if (const char* old = std::getenv("ZM_SOUND_CARDS"))
+            old_ = old;
+        setenv("ZM_SOUND_CARDS", value, 1);
+    }
+    ~ScopedSoundCards()
+    {
+        if (old_.empty())
+            unsetenv("ZM_SOUND_CARDS");
+        else
+            setenv("ZM_SOUND_CARDS", old_.c_str(), 1);
+    }
+
+private:
+    std::string old_;
+};
+
+TEST(OutputDevice, HiddenSoundCardsLeaveTheListEmpty)
+{
+    ScopedSoundCards hidden("none");
+    EXPECT_TRUE(ListSoundCards(true).empty());
+    EXPECT_TRUE(ListSoundCards(false).empty());
+    EXPECT_TRUE(CreateOutputDevice("memory"));
+}
+
+TEST(OutputDevice, ListingTheSoundCardsPrintsOneLineAtMost)
+{
+    // ALSA and JACK print each failed probe themselves (dozens of lines on a machine without
+    // a card or a server); the listing keeps them quiet and says once what it found.
+    ScopedSoundCards shown("all");
+    testing::internal::CaptureStderr();
+    testing::internal::CaptureStdout();
+    ListSoundCards(true);
+    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(out, "");
+    EXPECT_LE(std::count(err.begin(), err.end(), '\n'), 1) << err;
 }
 
 TEST(OutputDevice, PeaksCountNegativeSamplesAsOnesComplement)

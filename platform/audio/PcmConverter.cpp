@@ -54,6 +54,13 @@ bool PcmConverter::Open(const PcmFormat& from, const PcmFormat& to, std::string*
                                   SampleFormat(from.bits), from.rate, 0, nullptr);
     av_channel_layout_uninit(&inLayout);
     av_channel_layout_uninit(&outLayout);
+    if (err >= 0 && from.channels == 1 && to.channels == 2) {
+        // Mono goes to both sides at full level, as playout systems play it: the library's
+        // standard matrix spreads it 3 dB down, so a mono file would sound quieter than the
+        // same material in stereo.
+        const double bothSides[2] = {1.0, 1.0};
+        err = swr_set_matrix(context_, bothSides, 1);
+    }
     if (err < 0 || swr_init(context_) < 0)
         return fail("the converter could not be set up");
     from_ = from;

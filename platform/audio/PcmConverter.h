@@ -10,7 +10,8 @@ struct SwrContext;
 
 // Converts interleaved PCM between rates, channel counts and sample sizes (libswresample).
 // Channels are taken in the usual WAVE order (mono, stereo, 3.0, quad, 5.0, 5.1, ...) and mixed
-// down or up by the library's standard matrix.
+// down or up by the library's standard matrix, except mono to stereo: mono reaches both sides
+// at its own level.
 class PcmConverter {
 public:
     PcmConverter() = default;

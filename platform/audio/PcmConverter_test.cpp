@@ -60,8 +60,8 @@ TEST(PcmConverter, ResamplesAndSpreadsMonoToBothSides)
         peakL = std::max(peakL, std::abs(static_cast<int>(samples[i])));
         peakR = std::max(peakR, std::abs(static_cast<int>(samples[i + 1])));
     }
-    // Mono reaches each side at the same level or 3 dB down, as the library's matrix wants.
-    EXPECT_GT(peakL, 16384 * 0.69);
+    // Mono reaches each side at its own level, as the same material in stereo would.
+    EXPECT_GT(peakL, 16384 * 0.98);
     EXPECT_LT(peakL, 16384 * 1.02);
     EXPECT_EQ(peakL, peakR);
 }

@@ -1,11 +1,17 @@
 #include "platform/audio/PortAudioOutputDevice.h"
 
+#include <alsa/asoundlib.h>
+#include <dlfcn.h>
+#include <jack/jack.h>
 #include <portaudio.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <string>
 
 namespace {
 
@@ -61,8 +67,80 @@ std::vector<PortAudioCard> ReadCards()
 }
 
 std::vector<PortAudioCard> cards;
+// Set once a stream was left open because its host had gone: restarting PortAudio would
+// close that stream and hang, so the list is not read again in this process.
+bool lostStream = false;
+
+// ALSA and JACK print every failed probe (some sixty lines when no card or server is there)
+// on their own; the listing says once what it found instead.
+extern "C" void QuietAlsa(const char*, int, const char*, int, const char*, ...) {}
+extern "C" void QuietJack(const char*) {}
+
+void QuietenSoundLibraries()
+{
+    snd_lib_error_set_handler(QuietAlsa);
+    jack_set_error_function(QuietJack);
+    jack_set_info_function(QuietJack);
+    // Listing must not start a JACK server of its own; a station's server is started by the
+    // station, and a test's by the test.
+    setenv("JACK_NO_START_SERVER", "1", 0);
+}
+
+// One line when the listing's result is new: at the first listing and when a rescan finds
+// something else.
+void LogCards(bool started, const std::vector<PortAudioCard>& found)
+{
+    static std::string lastLine;
+    std::string line;
+    if (!started) {
+        line = "Sound cards: the sound system could not be started";
+    } else {
+        std::string interfaces;
+        for (int i = 0; i < Pa_GetHostApiCount(); ++i)
+            if (const PaHostApiInfo* api = Pa_GetHostApiInfo(i))
+                interfaces += (interfaces.empty() ? "" : ", ") + std::string(api->name) + " " +
+                              std::to_string(api->deviceCount);
+        line = "Sound cards: " + std::to_string(found.size()) +
+               " usable (devices per interface: " + (interfaces.empty() ? "none" : interfaces) + ")";
+        for (const PortAudioCard& card : found)
+            line += "; " + card.name;
+    }
+    if (line == lastLine)
+        return;
+    lastLine = line;
+    std::fprintf(stderr, "%s\n", line.c_str());
+}
 
 }  // namespace
+
+// PortAudio's JACK host closes its client when PortAudio restarts (every rescan of the cards)
+// and aborts the process when the close fails, which it does once the JACK server has gone
+// (a crash or a restart of the station's server). Defined here, these two win over libjack's
+// for PortAudio's calls: they call libjack's own and report success, as the client is gone
+// either way, so a rescan after a lost server finds the new one instead of ending the program.
+extern "C" int jack_deactivate(jack_client_t* client)
+{
+    using Call = int (*)(jack_client_t*);
+    static const auto real = reinterpret_cast<Call>(dlsym(RTLD_NEXT, "jack_deactivate"));
+    if (real)
+        real(client);
+    return 0;
+}
+
+extern "C" int jack_client_close(jack_client_t* client)
+{
+    using Call = int (*)(jack_client_t*);
+    static const auto real = reinterpret_cast<Call>(dlsym(RTLD_NEXT, "jack_client_close"));
+    if (real)
+        real(client);
+    return 0;
+}
+
+bool SoundCardsHidden()
+{
+    const char* value = std::getenv("ZM_SOUND_CARDS");
+    return value && std::strcmp(value, "none") == 0;
+}
 
 bool EnsurePortAudio(bool rescan)
 {
@@ -73,20 +151,30 @@ bool EnsurePortAudio(bool rescan)
     uint64_t now = static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                              std::chrono::steady_clock::now().time_since_epoch())
                                              .count());
-    if (paStarted && rescan && openStreams == 0 && now - startedAt >= 2000) {
+    if (paStarted && rescan && openStreams == 0 && !lostStream && now - startedAt >= 2000) {
         Pa_Terminate();
         paStarted = false;
     }
     if (!paStarted) {
+        QuietenSoundLibraries();
         paStarted = Pa_Initialize() == paNoError;
         startedAt = now;
         cards = paStarted ? ReadCards() : std::vector<PortAudioCard>();
+        LogCards(paStarted, cards);
     }
     return paStarted;
 }
 
+void PortAudioLost()
+{
+    std::lock_guard lock(paMutex);
+    lostStream = true;
+}
+
 std::vector<PortAudioCard> PortAudioCards(bool rescan)
 {
+    if (SoundCardsHidden())
+        return {};
     EnsurePortAudio(rescan);
     std::lock_guard lock(paMutex);
     return cards;
@@ -126,6 +214,7 @@ int PortAudioOutputDevice::Open(const PcmFormat& format)
     flowing_ = false;
     paused_ = false;
     held_ = false;
+    seenAtMs_ = 0;
     PaStreamParameters p = Parameters(deviceIndex_, format);
     PaStream* stream = nullptr;
     PaError err = Pa_OpenStream(&stream, nullptr, &p, format.rate, paFramesPerBufferUnspecified,
@@ -146,8 +235,15 @@ void PortAudioOutputDevice::Close()
 {
     if (!stream_)
         return;
-    Pa_AbortStream(static_cast<PaStream*>(stream_));
-    Pa_CloseStream(static_cast<PaStream*>(stream_));
+    if (Failure() == kOutputOk) {
+        Pa_AbortStream(static_cast<PaStream*>(stream_));
+        Pa_CloseStream(static_cast<PaStream*>(stream_));
+    } else {
+        // A stream whose host has gone is left alone: PortAudio's JACK host would wait
+        // forever in the abort for a server that no longer answers, and freeze the caller.
+        // Its few kilobytes stay allocated until the process ends.
+        PortAudioLost();
+    }
     stream_ = nullptr;
     queue_.Clear();
     std::lock_guard lock(paMutex);
@@ -166,6 +262,7 @@ int PortAudioOutputDevice::Callback(const void*, void* output, unsigned long fra
                                     const PaStreamCallbackTimeInfo*, unsigned long, void* self)
 {
     auto* device = static_cast<PortAudioOutputDevice*>(self);
+    device->callbacks_.fetch_add(1, std::memory_order_relaxed);
     uint32_t bytes = static_cast<uint32_t>(frames) * static_cast<uint32_t>(device->format_.BlockAlign());
     const bool held = device->held_.load(std::memory_order_acquire);
     uint32_t got = FillCardBuffer(device->queue_, held, static_cast<uint8_t*>(output), bytes,
@@ -240,6 +337,38 @@ void PortAudioOutputDevice::Reset()
 uint64_t PortAudioOutputDevice::PositionFrames()
 {
     return playedBytes_.load(std::memory_order_relaxed) / static_cast<uint64_t>(format_.BlockAlign());
+}
+
+namespace {
+
+uint64_t SteadyMs()
+{
+    return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                     std::chrono::steady_clock::now().time_since_epoch())
+                                     .count());
+}
+
+// A running stream calls back every few milliseconds; one silent for this long has stopped.
+constexpr uint64_t kSilentStreamMs = 1000;
+
+}  // namespace
+
+// A stream stops by itself when its host goes away: PortAudio says so for some hosts
+// (the stream is no longer active), for others the callbacks simply cease.
+int PortAudioOutputDevice::Failure()
+{
+    if (!stream_)
+        return kOutputOk;
+    if (Pa_IsStreamActive(static_cast<PaStream*>(stream_)) != 1)
+        return kOutputFailed;
+    const uint64_t now = SteadyMs();
+    const uint64_t count = callbacks_.load(std::memory_order_relaxed);
+    if (count != seenCallbacks_ || seenAtMs_ == 0) {
+        seenCallbacks_ = count;
+        seenAtMs_ = now;
+        return kOutputOk;
+    }
+    return now - seenAtMs_ >= kSilentStreamMs ? kOutputFailed : kOutputOk;
 }
 
 uint64_t PortAudioOutputDevice::Underruns() const

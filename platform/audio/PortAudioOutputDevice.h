@@ -33,6 +33,7 @@ public:
 
     uint64_t PositionFrames() override;
     uint64_t Underruns() const override;
+    int Failure() override;
 
 private:
     static int Callback(const void* input, void* output, unsigned long frames,
@@ -49,6 +50,10 @@ private:
     std::atomic<uint64_t> playedBytes_{0};
     std::atomic<uint64_t> dry_{0};
     bool flowing_ = false;   // callback thread only: the last callback played audio
+    // The callback's heartbeat, and when the caller last saw it move (steady clock, ms).
+    std::atomic<uint64_t> callbacks_{0};
+    uint64_t seenCallbacks_ = 0;
+    uint64_t seenAtMs_ = 0;
 };
 
 // One buffer of the card's callback: filled from the queue, or with silence while the device
@@ -57,10 +62,16 @@ uint32_t FillCardBuffer(BlockQueue& queue, bool held, uint8_t* dest, uint32_t by
 
 // PortAudio started once for the process (and its device list read again on request).
 bool EnsurePortAudio(bool rescan);
+// A stream was left open because its host went away: PortAudio is not restarted again.
+void PortAudioLost();
 
 struct PortAudioCard {
     std::string name;
     int index;
 };
-// The sound cards that play 44.1 kHz stereo 16-bit, read when PortAudio last started.
+// The sound cards that play 44.1 kHz stereo 16-bit, read when PortAudio last started; none
+// (and PortAudio never started) while the sound cards are hidden.
 std::vector<PortAudioCard> PortAudioCards(bool rescan);
+// The environment variable ZM_SOUND_CARDS=none hides every sound card: unit tests set it, so
+// they run the same way on a machine with a card as on one without.
+bool SoundCardsHidden();

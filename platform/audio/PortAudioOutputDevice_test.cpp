@@ -1,8 +1,17 @@
 #include "platform/audio/PortAudioOutputDevice.h"
 
-#include <gtest/gtest.h>
+#include "platform/testing/JackServer.h"
 
+#include <gtest/gtest.h>
+#include <jack/jack.h>
+#include <portaudio.h>
+
+#include <chrono>
+#include <cstring>
+#include <deque>
+#include <memory>
 #include <numeric>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -41,6 +50,133 @@ TEST(PortAudioOutputDevice, AHeldCardTakesNothingAndGoesOnWhereItStopped)
     expected.insert(expected.end(), second.begin(), second.end());
     expected.insert(expected.end(), 256 - 32, 0);
     EXPECT_EQ(heard, expected);
+}
+
+// The sound-card device against a real JACK server on its dummy driver: real callbacks on
+// a real-time thread, by the wall clock. Skipped where jackd cannot run.
+class JackDeviceTest : public ::testing::Test {
+protected:
+    static constexpr uint32_t kBlockFrames = 441;  // 10 ms
+    static constexpr uint32_t kBlockBytes = kBlockFrames * 4;
+
+    void SetUp() override
+    {
+        if (!server.Start())
+            GTEST_SKIP() << "no JACK server here: " << server.Error();
+        card = FindJackCard();
+        ASSERT_FALSE(card.empty()) << "PortAudio does not list the JACK server's playback";
+    }
+
+    // The JACK device of the list, once PortAudio (restarted by a rescan at most every 2 s)
+    // has met the server.
+    static std::string FindJackCard()
+    {
+        for (int i = 0; i < 50; ++i) {
+            for (const PortAudioCard& c : PortAudioCards(true)) {
+                const PaDeviceInfo* info = Pa_GetDeviceInfo(c.index);
+                const PaHostApiInfo* api = info ? Pa_GetHostApiInfo(info->hostApi) : nullptr;
+                if (api && api->type == paJACK)
+                    return c.name;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return {};
+    }
+
+    // Keeps `ahead` blocks queued and polls every 2 ms for the time given, recording the ids
+    // reported played.
+    void Play(OutputDevice& device, int milliseconds, size_t ahead = 20)
+    {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+        while (std::chrono::steady_clock::now() < until) {
+            for (const PlayedBlock& p : device.Poll())
+                played.push_back(p.id);
+            while (size_t(nextId - 1) - played.size() < ahead) {
+                blocks.emplace_back(kBlockBytes, uint8_t(nextId));
+                ASSERT_EQ(device.Write(nextId, blocks.back().data(), kBlockBytes), kOutputOk);
+                ++nextId;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+
+    void ExpectEveryBlockOnceInOrder() const
+    {
+        ASSERT_FALSE(played.empty());
+        for (size_t i = 0; i < played.size(); ++i)
+            ASSERT_EQ(played[i], int(i + 1)) << "at report " << i;
+    }
+
+    JackServer server;
+    std::string card;
+    std::deque<std::vector<uint8_t>> blocks;  // stable addresses while queued
+    std::vector<int> played;
+    int nextId = 1;
+};
+
+TEST_F(JackDeviceTest, PlaysEveryBlockOnceInOrderWithoutUnderrunByTheServersClock)
+{
+    std::unique_ptr<OutputDevice> device = CreateOutputDevice(card);
+    ASSERT_TRUE(device);
+    ASSERT_EQ(device->Open(PcmFormat{44100, 2, 16}), kOutputOk);
+    Play(*device, 300);
+    // The played position against the server's own frame clock, over a second.
+    jack_status_t status{};
+    jack_client_t* probe = jack_client_open("zm-probe", JackNoStartServer, &status);
+    ASSERT_TRUE(probe);
+    const jack_nframes_t serverBefore = jack_frame_time(probe);
+    const uint64_t before = device->PositionFrames();
+    Play(*device, 1000);
+    const jack_nframes_t serverAfter = jack_frame_time(probe);
+    const uint64_t after = device->PositionFrames();
+    jack_client_close(probe);
+    // Within a few server periods and what the scheduler of a busy machine adds between the
+    // two readings.
+    EXPECT_NEAR(double(after - before), double(serverAfter - serverBefore), 44100 * 0.05);
+    EXPECT_NEAR(double(after - before), 44100, 44100 * 0.1);
+    EXPECT_EQ(device->Underruns(), 0u);
+    EXPECT_EQ(device->Failure(), kOutputOk);
+    device->Close();
+    ExpectEveryBlockOnceInOrder();
+}
+
+TEST_F(JackDeviceTest, PauseHoldsThePositionAndResumeGoesOnFromThere)
+{
+    std::unique_ptr<OutputDevice> device = CreateOutputDevice(card);
+    ASSERT_EQ(device->Open(PcmFormat{44100, 2, 16}), kOutputOk);
+    Play(*device, 300);
+    device->Pause();
+    Play(*device, 200);  // the host's buffer plays out
+    const uint64_t held = device->PositionFrames();
+    Play(*device, 300);
+    EXPECT_EQ(device->PositionFrames(), held) << "nothing is taken while paused";
+    EXPECT_EQ(device->Failure(), kOutputOk) << "a paused stream still calls back";
+    device->Restart();
+    Play(*device, 300);
+    EXPECT_GT(device->PositionFrames(), held + 44100 / 10);
+    device->Close();
+    ExpectEveryBlockOnceInOrder();
+}
+
+// Last of the JACK tests: after a lost server the process does not restart PortAudio.
+TEST_F(JackDeviceTest, AKilledServerIsReportedAndTheDeviceClosesAtOnce)
+{
+    std::unique_ptr<OutputDevice> device = CreateOutputDevice(card);
+    ASSERT_EQ(device->Open(PcmFormat{44100, 2, 16}), kOutputOk);
+    Play(*device, 300);
+    server.Kill();
+    int failure = kOutputOk;
+    for (int i = 0; i < 300 && failure == kOutputOk; ++i) {
+        device->Poll();
+        failure = device->Failure();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_NE(failure, kOutputOk) << "the device reports that it stopped";
+    const auto before = std::chrono::steady_clock::now();
+    device->Close();
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(500));
+    EXPECT_FALSE(device->IsOpen());
+    ExpectEveryBlockOnceInOrder();
 }
 
 }  // namespace

@@ -4,10 +4,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "platform/rtl/UniqueFd.h"
+
 TLockedDelete DeleteFileIfUnlocked(const std::filesystem::path& file)
 {
-    const int fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0)
+    const UniqueFd fd(::open(file.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW));
+    if (!fd)
         return TLockedDelete::Failed;
     // An open-file-description lock conflicts with every other lock on the file, classic
     // POSIX locks of this very process included.
@@ -16,12 +18,11 @@ TLockedDelete DeleteFileIfUnlocked(const std::filesystem::path& file)
     lock.l_whence = SEEK_SET;
     lock.l_start = 0;
     lock.l_len = 0;
-    if (::fcntl(fd, F_OFD_SETLK, &lock) != 0) {
+    if (::fcntl(fd.get(), F_OFD_SETLK, &lock) != 0) {
         const int error = errno;
-        ::close(fd);
         return error == EAGAIN || error == EACCES ? TLockedDelete::Held : TLockedDelete::Failed;
     }
+    // Closing the descriptor on the way out releases the lock.
     const bool removed = ::unlink(file.c_str()) == 0;
-    ::close(fd);  // releases the lock
     return removed ? TLockedDelete::Deleted : TLockedDelete::Failed;
 }

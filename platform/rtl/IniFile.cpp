@@ -4,6 +4,7 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/Text.h"
+#include "platform/rtl/UniqueFd.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -223,30 +224,29 @@ void TIniFile::Save()
             target = resolved;
     }
     std::string pattern = target.string() + ".tmpXXXXXX";
-    const int fd = ::mkstemp(pattern.data());
+    UniqueFd fd(::mkstemp(pattern.data()));
     auto fail = [&](const std::string& why) {
         // The change stays unwritten: the next access reads the file as it is on disk.
         content_->identity.reset();
         throw EInOutError("Unable to write to " + fileName_.string() + ": " + why);
     };
-    if (fd < 0)
+    if (!fd)
         fail(std::strerror(errno));
     struct stat st {};
-    ::fchmod(fd, ::stat(target.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644);
+    ::fchmod(fd.get(), ::stat(target.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644);
     size_t written = 0;
     while (written < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
+        const ssize_t n = ::write(fd.get(), text.data() + written, text.size() - written);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
             const std::string why = std::strerror(errno);
-            ::close(fd);
             ::unlink(pattern.c_str());
             fail(why);
         }
         written += static_cast<size_t>(n);
     }
-    if (::fsync(fd) != 0 || ::close(fd) != 0) {
+    if (::fsync(fd.get()) != 0 || fd.close() != 0) {
         const std::string why = std::strerror(errno);
         ::unlink(pattern.c_str());
         fail(why);
@@ -258,11 +258,9 @@ void TIniFile::Save()
     }
     // The rename itself reaches the disk with the folder.
     const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
-    const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
-    if (dirFd >= 0) {
-        ::fsync(dirFd);
-        ::close(dirFd);
-    }
+    const UniqueFd dirFd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dirFd)
+        ::fsync(dirFd.get());
     content_->identity = Identify(fileName_);
 }
 

@@ -7,8 +7,15 @@
 LockingChild::LockingChild(const std::filesystem::path& file, short type)
 {
     int ready[2];
-    if (::pipe(ready) != 0 || ::pipe(release_) != 0)
+    int release[2];
+    if (::pipe(ready) != 0)
         return;
+    const UniqueFd readyRead(ready[0]);
+    UniqueFd readyWrite(ready[1]);
+    if (::pipe(release) != 0)
+        return;
+    releaseRead_.reset(release[0]);
+    releaseWrite_.reset(release[1]);
     pid_ = ::fork();
     if (pid_ == 0) {
         const int fd = ::open(file.c_str(), type == F_RDLCK ? O_RDONLY : O_RDWR);
@@ -16,23 +23,21 @@ LockingChild::LockingChild(const std::filesystem::path& file, short type)
         lock.l_type = type;
         lock.l_whence = SEEK_SET;
         const char ok = fd >= 0 && ::fcntl(fd, F_SETLK, &lock) == 0 ? 'y' : 'n';
-        (void)!::write(ready[1], &ok, 1);
+        (void)!::write(readyWrite.get(), &ok, 1);
         char any;
-        (void)!::read(release_[0], &any, 1);
+        (void)!::read(releaseRead_.get(), &any, 1);
         ::_exit(0);
     }
-    ::close(ready[1]);
+    // Only the child writes: with our end closed, a child that died ends the read.
+    readyWrite.reset();
     char ok = 'n';
-    locked_ = ::read(ready[0], &ok, 1) == 1 && ok == 'y';
-    ::close(ready[0]);
+    locked_ = ::read(readyRead.get(), &ok, 1) == 1 && ok == 'y';
 }
 
 LockingChild::~LockingChild()
 {
     if (pid_ > 0) {
-        (void)!::write(release_[1], "x", 1);
+        (void)!::write(releaseWrite_.get(), "x", 1);
         ::waitpid(pid_, nullptr, 0);
     }
-    ::close(release_[0]);
-    ::close(release_[1]);
 }

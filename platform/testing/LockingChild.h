@@ -4,6 +4,8 @@
 
 #include <sys/types.h>
 
+#include "platform/rtl/UniqueFd.h"
+
 // A child process that opens the file and holds an fcntl lock on all of it (F_RDLCK or
 // F_WRLCK) until the object goes: how tests show what another running program's lock does.
 class LockingChild {
@@ -18,6 +20,7 @@ public:
 
 private:
     pid_t pid_ = -1;
-    int release_[2] = {-1, -1};
+    UniqueFd releaseRead_;
+    UniqueFd releaseWrite_;
     bool locked_ = false;
 };

@@ -137,8 +137,11 @@ TModalResult QtDialogService::MessageDialog(const MessageDialogRequest& request)
         const auto button = static_cast<TMsgDlgBtn>(b);
         if (!(request.buttons & ButtonBit(button)))
             continue;
-        shown[static_cast<size_t>(b)] =
-            box.addButton(FromUtf8(request.captions[static_cast<size_t>(b)]), QtRole(button));
+        // A request that names no caption (a program without a language file) gets the
+        // standard one: a button without a caption cannot be told from the others.
+        const std::string& given = request.captions[static_cast<size_t>(b)];
+        const QString caption = given.empty() ? QString::fromLatin1(StandardButtonCaption(button)) : FromUtf8(given);
+        shown[static_cast<size_t>(b)] = box.addButton(caption, QtRole(button));
     }
     // Escape answers Cancel, else No, as the original's dialogs did.
     if (shown[mbCancel])

@@ -64,8 +64,8 @@ struct MessageDialogRequest {
     std::string text;
     TMsgDlgType type = mtInformation;
     TMsgDlgButtons buttons = mbOKOnly;
-    // The caption of each button of the set, indexed by TMsgDlgBtn; shown as given (an
-    // empty caption stays empty).
+    // The caption of each button of the set, indexed by TMsgDlgBtn; shown as given, and an
+    // empty one as the standard caption (StandardButtonCaption).
     std::array<std::string, MsgDlgBtnCount> captions{};
     DialogPlacement placement = DialogPlacement::MainForm;
 };

@@ -144,3 +144,41 @@ TEST(Dialogs, QtFormsRunModally)
     QTimer::singleShot(0, &form, [&form] { form.done(mrYesToAll); });
     EXPECT_EQ(service.RunModal(form), mrYesToAll);
 }
+
+// A request that names no captions (a program without a language file) still gets a
+// caption on every button of the real dialog: the standard one.
+TEST(Dialogs, QtMessageDialogGivesEveryButtonACaption)
+{
+    QtDialogService service;
+    const auto allButtons = static_cast<TMsgDlgButtons>((1u << MsgDlgBtnCount) - 1);
+    for (TMsgDlgButtons buttons : {mbYesNo, mbOKOnly, allButtons}) {
+        MessageDialogRequest request = Question("Продолжить?", buttons);
+        request.captions[mbOK] = "Хорошо";  // a given caption is kept
+        QStringList captions;
+        QTimer::singleShot(0, [&captions] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (modal == nullptr)
+                return;
+            QAbstractButton* answer = nullptr;
+            for (QAbstractButton* button : modal->findChildren<QAbstractButton*>()) {
+                captions << button->text();
+                if (button->text() == "No" || (answer == nullptr && button->text() == "Хорошо"))
+                    answer = button;
+            }
+            if (answer != nullptr)
+                answer->click();
+            else if (auto* dialog = qobject_cast<QDialog*>(modal))
+                dialog->done(QDialog::Rejected);  // no button to press: the test fails, not hangs
+        });
+        const TModalResult result = service.MessageDialog(request);
+        EXPECT_EQ(result, (buttons & ButtonBit(mbNo)) ? mrNo : mrOk);
+        int expected = 0;
+        for (int b = 0; b < MsgDlgBtnCount; ++b)
+            expected += (buttons >> b) & 1;
+        EXPECT_EQ(captions.size(), expected);
+        for (const QString& caption : captions)
+            EXPECT_FALSE(caption.isEmpty());
+        EXPECT_TRUE(!(buttons & ButtonBit(mbYes)) || captions.contains("Yes"));
+        EXPECT_TRUE(!(buttons & ButtonBit(mbOK)) || captions.contains("Хорошо"));
+    }
+}

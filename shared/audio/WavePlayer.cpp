@@ -225,6 +225,12 @@ void TWavePlayer::Poll()
             }
         }
     }
+    // A device that stopped by itself (its sound server went away) is reported like a write
+    // it refused: the owner closes it and may open it again.
+    if (open_ && device_)
+        if (const int code = device_->Failure())
+            if (OnError)
+                OnError(*this, code);
 }
 
 int TWavePlayer::QueuedMs()

@@ -53,12 +53,25 @@ void TZMPlayer::TimerTick()
     if (busy_)
         return;
     busy_ = true;
+    // A failing tick must not stop the timer that keeps the air going, but it is counted and
+    // logged: the first failure, and then each one whose reason differs from the last logged.
+    std::string failure;
     try {
         Pump();
         if (OnIdle)
             OnIdle(*this);
+    } catch (const std::exception& e) {
+        failure = e.what();
     } catch (...) {
-        // A failing tick must not stop the timer that keeps the air going.
+        failure = "unknown failure";
+    }
+    if (!failure.empty()) {
+        ++pumpFailures_;
+        if (failure != lastPumpFailure_) {
+            qWarning("Player %d: the pump failed (%llu so far): %s", Index,
+                     static_cast<unsigned long long>(pumpFailures_), failure.c_str());
+            lastPumpFailure_ = failure;
+        }
     }
     busy_ = false;
 }
@@ -119,7 +132,12 @@ void TZMPlayer::SetBlockBytes(int bytes)
 
 int TZMPlayer::OpenOutput()
 {
-    return output_->Open();
+    const int code = output_->Open();
+    // Opened again after the device failed: what its queue held was never heard, so the
+    // channels go on from their first piece not heard.
+    if (code == 0 && !channels_.empty())
+        resync_ = rsRebuild;
+    return code;
 }
 
 void TZMPlayer::CloseOutput()
@@ -146,7 +164,7 @@ void TZMPlayer::Resume()
     if (output_->IsPaused())
         output_->Restart();
     paused_ = false;
-    resync_ = 1;
+    resync_ = rsRebuild;
 }
 
 void TZMPlayer::Stop()
@@ -154,7 +172,7 @@ void TZMPlayer::Stop()
     if (!output_->IsOpen())
         return;
     output_->Reset();
-    resync_ = 1;
+    resync_ = rsRebuild;
 }
 
 double TZMPlayer::LevelLeft() const
@@ -171,14 +189,14 @@ double TZMPlayer::LevelRight() const
     return output_->LevelRight();
 }
 
-int TZMPlayer::PlayState() const
+TPlayState TZMPlayer::PlayState() const
 {
     if (paused_)
-        return 2;
+        return psPaused;
     for (const auto& channel : channels_)
         if (StartedOrSounding(*channel))
-            return 1;
-    return 0;
+            return psPlaying;
+    return psStopped;
 }
 
 TWPChannel* TZMPlayer::FindChannel(int id) const
@@ -290,7 +308,7 @@ bool TZMPlayer::AddAndPlay(TMediaFileRec& item)
     if (channels_.size() > 1) {
         std::rotate(channels_.begin(), channels_.end() - 1, channels_.end());
     }
-    resync_ = 1;
+    resync_ = rsRebuild;
     return true;
 }
 
@@ -301,11 +319,11 @@ void TZMPlayer::RemoveChannel(int id)
             continue;
         if (channels_[i]->State() == csSounding) {
             channels_[i]->Stop(0);
-            resync_ = 1;
+            resync_ = rsRebuild;
         } else if (channels_[i]->State() == csStarted) {
             // Already mixed into the queue but not heard yet: the queue is rebuilt without
             // it, or it would still go on air and break off when the old queue runs out.
-            resync_ = 1;
+            resync_ = rsRebuild;
         }
         if (i < channels_.size() && channels_[i]->Id() == id) {
             std::unique_ptr<TWPChannel> channel = std::move(channels_[i]);
@@ -324,21 +342,21 @@ void TZMPlayer::StopChannel(int id)
     if (channel->State() != csStopped)
         channel->Stop(0);
     if (!onlyScheduled)
-        resync_ = 1;
+        resync_ = rsRebuild;
 }
 
 void TZMPlayer::StopAll()
 {
     for (size_t i = 0; i < channels_.size(); ++i)
         channels_[i]->Stop(0);
-    resync_ = 1;
+    resync_ = rsRebuild;
 }
 
 void TZMPlayer::StopAllAndFlush()
 {
     for (size_t i = 0; i < channels_.size(); ++i) {
         if (StartedOrSounding(*channels_[i]))
-            resync_ = 1;
+            resync_ = rsRebuild;
         channels_[i]->Stop(0);
     }
     if (output_->IsOpen())
@@ -357,7 +375,7 @@ void TZMPlayer::FadeOutChannel(int id, double seconds)
     item.Mix.EndVolume = 0;
     item.Mix.NoAutoMix = true;
     channel->SetItem(item);
-    resync_ = 1;
+    resync_ = rsRebuild;
 }
 
 void TZMPlayer::FadeOutAll()
@@ -416,7 +434,7 @@ bool TZMPlayer::UpdateChannelItem(TMediaFileRec& item)
         return false;
     channel->SetItem(item);
     if (channel->State() == csSounding)
-        resync_ = 1;
+        resync_ = rsRebuild;
     return true;
 }
 
@@ -431,7 +449,7 @@ void TZMPlayer::ApplyChannelMix(TMediaFileRec& item)
     if (position < channel->StartPos())
         channel->Seek(channel->StartPos());
     if (playing && (channel->EndPoint() < position || position < channel->StartPos() + channel->FadeIn()))
-        resync_ = 1;
+        resync_ = rsRebuild;
     else
         RequestCheck();
 }
@@ -488,7 +506,7 @@ void TZMPlayer::SeekMs(int id, int64_t ms)
     const bool wasSounding = channel->State() == csSounding;
     channel->Seek(target);
     if (wasSounding)
-        resync_ = 1;
+        resync_ = rsRebuild;
 }
 
 double TZMPlayer::FirstLength() const
@@ -509,7 +527,7 @@ void TZMPlayer::SeekFirst(double seconds)
     int64_t target = static_cast<int64_t>(std::nearbyint(seconds * kUnitsPerSecond));
     target = std::min(std::max(target, channel.StartPos()), channel.Length());
     if (channel.State() == csSounding)
-        resync_ = 1;
+        resync_ = rsRebuild;
     channel.Seek(target);
 }
 
@@ -537,7 +555,7 @@ void TZMPlayer::MuteChannel(int id, bool mute)
 {
     if (TWPChannel* channel = FindChannel(id)) {
         channel->SetMuteVolume(mute ? 0 : 100);
-        resync_ = 1;
+        resync_ = rsRebuild;
     }
 }
 
@@ -546,7 +564,7 @@ void TZMPlayer::SetChannelGainDb(int id, float db)
     if (TWPChannel* channel = FindChannel(id)) {
         channel->SetGainDb(db);
         if (channel->State() != csStopped)
-            resync_ = 1;
+            resync_ = rsRebuild;
     }
 }
 
@@ -591,7 +609,7 @@ void TZMPlayer::TakeChannels(TChannelList& list)
 void TZMPlayer::RequestResync(bool force)
 {
     if (force) {
-        resync_ = 1;
+        resync_ = rsRebuild;
         return;
     }
     size_t notSounding = 0;
@@ -604,7 +622,7 @@ void TZMPlayer::RequestResync(bool force)
             if (notSounding == channels_.size())
                 RequestCheck();
             else
-                resync_ = 1;
+                resync_ = rsRebuild;
             return;
         }
     }
@@ -628,11 +646,11 @@ void TZMPlayer::Pump()
     if (!output_->IsOpen())
         return;
     output_->Poll();
-    if (resync_ == 2)
-        resync_ = Reschedule() ? 1 : 0;
-    if (resync_ == 1) {
+    if (resync_ == rsCheck)
+        resync_ = Reschedule() ? rsRebuild : rsNone;
+    if (resync_ == rsRebuild) {
         RebuildQueue();
-        resync_ = 0;
+        resync_ = rsNone;
     }
     if (channels_.empty() && !KeepQueueFilled)
         return;
@@ -718,13 +736,13 @@ void TZMPlayer::TryStartChannel(size_t index)
     channel->Start();
 }
 
-bool TZMPlayer::Reschedule()
+bool TZMPlayer::Reschedule(bool rebuilding)
 {
     // Q: the audio between the play position and the mixing head. Counted from the queued
     // bytes, not whole milliseconds, so that a start lands on its piece. While the queue is
     // rebuilt the head is at the rebuild position, behind the blocks left as they were.
     double queued = rebuildKept_;
-    if (resync_ != 1 && output_->IsOpen() && output_->Rate() > 0)
+    if (resync_ != rsRebuild && output_->IsOpen() && output_->Rate() > 0)
         queued = double(output_->QueuedBytes()) * 10000.0 / (output_->Rate() * 4.0);
     const double tolerance = std::trunc(pieceTime_ * 10);
     double acc = 0;
@@ -732,6 +750,11 @@ bool TZMPlayer::Reschedule()
     // group could ever be moved later, and a long mix-in would overlap a whole item.
     double floor = -std::numeric_limits<double>::infinity();
     bool first = true;
+    // A start that can no longer be kept asks for a rebuild, which schedules everything
+    // again. In the rebuild itself no other follows: every later channel is then scheduled
+    // from where that one really starts. Left with delays from before (from a length in the
+    // header that turned out longer than the file) they would start seconds late.
+    bool rebuild = false;
     for (size_t i = 0; i < channels_.size(); ++i) {
         TWPChannel& channel = *channels_[i];
         const TChannelState state = channel.State();
@@ -749,15 +772,26 @@ bool TZMPlayer::Reschedule()
         if (!first)
             acc -= double(channel.MixIn());
         first = false;
-        if (state == csSounding && acc > tolerance)
-            return true;
+        if (state == csSounding && acc > tolerance) {
+            if (!rebuilding)
+                return true;
+            // It sounds already: it goes on from now, not from its predecessor's end.
+            rebuild = true;
+            acc = 0;
+        }
         if (state == csScheduled || state == csStarted) {
             acc = std::max(acc, floor);
             if (acc < -tolerance)
                 ShiftSchedule(i, acc);
             channel.SetStartDelay(acc - queued);
-            if (channel.StartDelay() < -4 * tolerance)
-                return true;
+            if (channel.StartDelay() < -4 * tolerance) {
+                if (!rebuilding)
+                    return true;
+                rebuild = true;
+                // A waiting one whose start lies behind the rebuild starts there.
+                if (state == csScheduled)
+                    acc = queued;
+            }
         }
         acc += end - position;
         if (acc < 0) {
@@ -767,7 +801,7 @@ bool TZMPlayer::Reschedule()
         if (channel.OpenFailed())
             floor = acc;
     }
-    return false;
+    return rebuild;
 }
 
 void TZMPlayer::ShiftSchedule(size_t index, double& acc)
@@ -793,7 +827,7 @@ void TZMPlayer::RebuildQueue()
             if (StartedOrSounding(*channel))
                 channel->RewindToBlock(0);
         rebuildKept_ = 0;
-        Reschedule();
+        Reschedule(true);
         return;
     }
     // Asked now rather than taken from the last poll: a sound card plays on by itself, and
@@ -822,7 +856,7 @@ void TZMPlayer::RebuildQueue()
                 if (StartedOrSounding(*channel))
                     channel->RewindToBlock(queued[from]);
         rebuildKept_ = double(from) * blockTime;
-        Reschedule();
+        Reschedule(true);
         rebuildKept_ = 0;
         if (!rewriting || !output_->IsOpen())
             return;
@@ -856,7 +890,9 @@ void TZMPlayer::BlockPlayed(const uint8_t* data, int id, int bytes)
         channel->BlockPlayed(id);
         if (i >= channels_.size() || channels_[i].get() != channel)
             continue;
-        if (!StartedOrSounding(*channel))
+        // Only what is heard reaches its mix point: a channel mixed ahead but not yet heard
+        // (a failed file at position 0 is at its end point at once) waits for its first block.
+        if (channel->State() != csSounding)
             continue;
         const int64_t position = channel->GetDecodePosition();
         const int64_t end = channel->EndPoint();

@@ -14,6 +14,20 @@
 class QTimer;
 class TZMPlayer;
 
+// What the player is doing, as its owners and the remote control read it.
+enum TPlayState : int {
+    psStopped = 0,  // no channel started or sounding
+    psPlaying = 1,
+    psPaused = 2,
+};
+
+// How much of the schedule the next pump must redo.
+enum TResyncLevel : int {
+    rsNone = 0,
+    rsRebuild = 1,  // the queued audio is mixed anew (the schedule with it)
+    rsCheck = 2,    // the schedule is checked; a start that cannot be kept asks for a rebuild
+};
+
 using TChannelList = std::vector<std::unique_ptr<TWPChannel>>;
 
 // The mixing player: one output device, an ordered list of playback channels (list order is
@@ -36,8 +50,10 @@ public:
     TZMPlayer(const TZMPlayer&) = delete;
     TZMPlayer& operator=(const TZMPlayer&) = delete;
 
-    // Pump, then OnIdle; guarded against re-entry, failures swallowed (for a timer's tick).
+    // Pump, then OnIdle; guarded against re-entry; a failure is counted and logged, and the
+    // timer goes on (for a timer's tick).
     void TimerTick();
+    uint64_t PumpFailures() const { return pumpFailures_; }
     void SetTimerInterval(int ms);
 
     // Output.
@@ -63,7 +79,7 @@ public:
     void Stop();
     double LevelLeft() const;
     double LevelRight() const;
-    int PlayState() const;
+    TPlayState PlayState() const;
     TWavePlayer& Output() { return *output_; }
 
     // Channels.
@@ -104,7 +120,7 @@ public:
 
     void RequestResync(bool force);
     void Pump();
-    int ResyncLevel() const { return resync_; }
+    TResyncLevel ResyncLevel() const { return resync_; }
 
     int Index = 0;
     bool Prescan = false;
@@ -138,12 +154,14 @@ private:
     // Asks for a schedule check without cancelling a rebuild already asked for.
     void RequestCheck()
     {
-        if (resync_ != 1)
-            resync_ = 2;
+        if (resync_ != rsRebuild)
+            resync_ = rsCheck;
     }
 
     // The working cycle.
-    bool Reschedule();
+    // True when a start can no longer be kept without rebuilding the queue. Outside a
+    // rebuild it stops there (the rebuild schedules every channel again); in one it goes on.
+    bool Reschedule(bool rebuilding = false);
     void ShiftSchedule(size_t index, double& acc);
     void RebuildQueue();
     bool MixAndQueueBlock();
@@ -159,7 +177,7 @@ private:
     int targetMs_ = 3000;
     int pieceBytes_ = 100;
     int blockBytes_ = 4000;
-    int resync_ = 0;
+    TResyncLevel resync_ = rsNone;
     bool paused_ = false;
     TChannelList channels_;
     // Channels taken out of the list while one of their own calls may still be running;
@@ -167,6 +185,8 @@ private:
     TChannelList retired_;
     double pieceTime_ = 0;
     bool busy_ = false;
+    uint64_t pumpFailures_ = 0;
+    std::string lastPumpFailure_;
     double rebuildKept_ = 0;  // units of audio before the rebuild position, while rebuilding
     std::vector<int16_t> piece_;
     std::vector<uint8_t> rebuilt_;  // the blocks a rebuild mixes anew, before they are rewritten

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QString>
+
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -13,6 +15,7 @@
 #include "platform/rtl/StoredPath.h"
 #include "platform/testing/TempFolder.h"
 #include "shared/audio/TestTones.h"
+#include "shared/audio/cbAudioFileReader.h"
 
 namespace {
 
@@ -261,6 +264,34 @@ TEST_F(PlayerTest, MissingOrBrokenFileBecomesAnErrorAndTheAirGoesOn)
     }
 }
 
+TEST_F(PlayerTest, AFailedItemReportsErrorMixAndStopInThatOrderWhenItsSlotIsHeard)
+{
+    std::vector<std::pair<std::string, double>> timed;
+    auto heard = [this] {
+        auto* memory = dynamic_cast<MemoryOutputDevice*>(player.Output().Device());
+        return double(memory->Played().size()) / 4 / kRate;
+    };
+    player.OnStartChannel = [&](TMediaFileRec& e) { timed.emplace_back("start:" + e.Title.str(), heard()); };
+    player.OnMixChannel = [&](TMediaFileRec& e) { timed.emplace_back("mix:" + e.Title.str(), heard()); };
+    player.OnStopChannel = [&](TMediaFileRec& e) { timed.emplace_back("stop:" + e.Title.str(), heard()); };
+    player.OnErrorFile = [&](TMediaFileRec& e) { timed.emplace_back("error:" + e.Title.str(), heard()); };
+    TMediaFileRec a = Item(Tone("a.wav", 4.0, LeftLevel(10000)), "A");
+    TMediaFileRec m = Item(folder.file("missing.wav").string(), "M");
+    TMediaFileRec c = Item(Tone("c.wav", 1.0, RightLevel(10000)), "C");
+    ASSERT_TRUE(player.AddChannel(a));
+    ASSERT_TRUE(player.AddChannel(m));
+    ASSERT_TRUE(player.AddChannel(c));
+    Run(7);
+    std::vector<std::string> ofM;
+    for (const auto& [event, seconds] : timed)
+        if (event.back() == 'M') {
+            ofM.push_back(event);
+            // All of them when its slot, A's end at 4 s, is heard.
+            EXPECT_NEAR(seconds, 4.0, 0.1) << event;
+        }
+    EXPECT_EQ(ofM, (std::vector<std::string>{"error:M", "mix:M", "stop:M"}));
+}
+
 TEST_F(PlayerTest, AddChannelRefusesAnEmptyPathAndProbesKeepTheIdCounter)
 {
     TMediaFileRec empty;
@@ -282,7 +313,7 @@ TEST_F(PlayerTest, PauseAndResumeKeepTheAudioWhole)
     ASSERT_TRUE(player.AddChannel(a));
     Run(1);
     player.Pause();
-    EXPECT_EQ(player.PlayState(), 2);
+    EXPECT_EQ(player.PlayState(), psPaused);
     const size_t before = Recording().size();
     Run(2);
     EXPECT_EQ(Recording().size(), before);  // nothing plays while paused
@@ -350,7 +381,7 @@ TEST_F(PlayerTest, StopAllAndFlushSilencesAtOnce)
     const std::vector<int16_t> rec = Recording();
     EXPECT_EQ(FirstFrameAbove(rec, 0, 1, int64_t(heard / 2)), -1);
     EXPECT_EQ(events, (std::vector<std::string>{"start:A", "mix:A", "stop:A"}));
-    EXPECT_EQ(player.PlayState(), 0);
+    EXPECT_EQ(player.PlayState(), psStopped);
 }
 
 TEST_F(PlayerTest, CrossfadeOfConvertedFilesHasNoGapAndNoClick)
@@ -403,10 +434,39 @@ TEST_F(PlayerTest, CrossfadeOfConvertedFilesHasNoGapAndNoClick)
     EXPECT_LT(largestStep, 1600);
     // Zero crossings only: a few samples near 0, never a stretch of silence.
     EXPECT_LT(longestQuiet, 4);
-    // Through every crossfade the level stays up (the two ramps sum to one amplitude). The
-    // converter spreads a mono file over both sides 3 dB lower (12000 → 8485).
+    // Through every crossfade the level stays up: the two ramps sum to one amplitude, less
+    // where the resamplers' delays put the two sines a little out of phase.
     EXPECT_GT(lowestWindowPeak, 8000);
     EXPECT_EQ(std::count_if(events.begin(), events.end(), [](const std::string& e) { return e.rfind("start:", 0) == 0; }), 5);
+}
+
+TEST_F(PlayerTest, MonoPlaysAtTheLevelOfTheSameMaterialInStereo)
+{
+    // The same sine as stereo, then as mono at the output rate and at another one: each side
+    // of the mono items peaks where the stereo one does.
+    TMediaFileRec stereo = Item(Tone("stereo.wav", 1.0, Sine(441, kRate, 12000)), "S");
+    TMediaFileRec mono = Item(Tone("mono.wav", 1.0, Sine(441, kRate, 12000), kRate, ToneFileKind::Wav, 1), "M");
+    TMediaFileRec monoOther =
+        Item(Tone("mono22.flac", 1.0, Sine(441, 22050, 12000), 22050, ToneFileKind::Flac, 1), "M22");
+    ASSERT_TRUE(player.AddChannel(stereo));
+    ASSERT_TRUE(player.AddChannel(mono));
+    ASSERT_TRUE(player.AddChannel(monoOther));
+    Run(4);
+    const std::vector<int16_t> rec = Recording();
+    ASSERT_GE(rec.size(), size_t(2 * 3 * kRate));
+    auto peak = [&](double from, int side) {
+        int result = 0;
+        for (int64_t f = int64_t((from + 0.2) * kRate); f < int64_t((from + 0.8) * kRate); ++f)
+            result = std::max(result, std::abs(int(rec[size_t(f * 2 + side)])));
+        return result;
+    };
+    const int reference = peak(0, 0);
+    EXPECT_NEAR(reference, 12000, 20);
+    for (double start : {1.0, 2.0})
+        for (int side : {0, 1}) {
+            SCOPED_TRACE(std::to_string(start) + " side " + std::to_string(side));
+            EXPECT_NEAR(peak(start, side), reference, 120);
+        }
 }
 
 TEST_F(PlayerTest, SequenceRenderedToAWavFileShowsTheCrossfadesWhereTheMixBlocksPutThem)
@@ -616,9 +676,28 @@ TEST_F(PlayerTest, LevelsBlockReportsAndTheTimerTick)
     EXPECT_NEAR(left, -90.3, 0.01);
     EXPECT_EQ(player.PlayingChannelId(), a.ChannelId);
     EXPECT_EQ(player.ActiveCount(false), 1);
-    // A failing handler does not stop the tick.
+    // A failing handler does not stop the tick: every failure is counted, and logged once
+    // while its reason stays the same.
+    static std::vector<std::string> warnings;
+    warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType type, const QMessageLogContext&, const QString& text) {
+            if (type == QtWarningMsg)
+                warnings.push_back(text.toStdString());
+        });
     player.OnIdle = [&](TZMPlayer&) { throw std::runtime_error("handler failed"); };
+    for (int i = 0; i < 3; ++i) {
+        clock.Advance(10);
+        EXPECT_NO_THROW(player.TimerTick());
+    }
+    player.OnIdle = [&](TZMPlayer&) { throw std::runtime_error("another failure"); };
     EXPECT_NO_THROW(player.TimerTick());
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(player.PumpFailures(), 4u);
+    ASSERT_EQ(warnings.size(), 2u);
+    EXPECT_NE(warnings[0].find("handler failed"), std::string::npos) << warnings[0];
+    EXPECT_NE(warnings[1].find("another failure"), std::string::npos) << warnings[1];
+    EXPECT_EQ(blocks, 22) << "the pump went on";
 }
 
 TEST_F(PlayerTest, AddAndPlayStartsAtOnceOverWhatPlays)
@@ -901,4 +980,114 @@ TEST_F(PlayerTest, ARebuildAfterTheLastQueuedAudioOfAChannelDoesNotPlayItsEndAga
     EXPECT_EQ(FirstFrameAbove(rec, 0, 1, kRate), -1) << "silence after the end";
     EXPECT_EQ(FirstFrameAbove(rec, 1, 1, kRate), -1);
     EXPECT_EQ(events, (std::vector<std::string>{"start:A", "mix:A", "stop:A"}));
+}
+
+TEST_F(PlayerTest, AFileEndingBeforeItsHeaderLengthKeepsEveryLaterStartAtItsMixPoint)
+{
+    // A FLAC file cut in half still gives its whole length in its header; its real end is
+    // found only when the mixing head, the queue's length ahead of the air, reaches it. With
+    // a mix-out longer than the queue its mix point has then passed: the next item starts as
+    // soon as it can, and every item after that at its own predecessor's mix point, with no
+    // silence anywhere, a failed item among them included.
+    auto sineOn = [](int side) {
+        return [side](int64_t frame, int channel) -> int16_t {
+            return channel == side ? static_cast<int16_t>(12000 * std::sin(2 * M_PI * 441.0 * double(frame) / kRate))
+                                   : int16_t(0);
+        };
+    };
+    const std::string cut = Tone("cut.flac", 16.0, sineOn(1), kRate, ToneFileKind::Flac);
+    std::filesystem::resize_file(cut, std::filesystem::file_size(cut) / 2);
+    double cutSeconds = 0;
+    {
+        TcbAudioFileReader reader(cut);
+        ASSERT_GT(double(reader.Length()) / 1e7, 15.9) << "the header still gives the whole length";
+        std::vector<uint8_t> buffer(1 << 16);
+        int64_t bytes = 0;
+        while (const int got = reader.Read(buffer.data(), int(buffer.size())))
+            bytes += got;
+        cutSeconds = double(bytes) / (4.0 * kRate);
+        ASSERT_GT(cutSeconds, 6.0);
+        ASSERT_LT(cutSeconds, 10.0);
+    }
+    folder.write("unreadable.wav", std::string(5000, 'x'));
+
+    struct Entry {
+        std::string path;
+        double seconds;  // as heard; 0 for a failed file
+        int side;        // neighbours play on opposite sides
+    };
+    auto song = [&](int index) {
+        return Entry{Tone("s" + std::to_string(index) + ".wav", 8.0, sineOn(index % 2)), 8.0, index % 2};
+    };
+    const Entry truncated{cut, cutSeconds, 1};
+    const Entry failed{folder.file("unreadable.wav").string(), 0, 0};
+    const std::vector<std::vector<Entry>> lists = {
+        {song(0), truncated, song(2), song(3), song(4)},
+        {song(0), truncated, failed, song(2), song(3), song(4), song(5)},
+        {song(0), truncated, song(2), truncated, song(4), song(5), song(6)},
+    };
+    constexpr double kMixOut = 4.0;
+    for (size_t l = 0; l < lists.size(); ++l) {
+        SCOPED_TRACE("list " + std::to_string(l));
+        const std::vector<Entry>& list = lists[l];
+        TZMPlayer local;
+        ASSERT_TRUE(local.SelectDevice("memory"));
+        ASSERT_EQ(local.OpenOutput(), 0);
+        local.OnErrorFile = [](TMediaFileRec&) {};
+        double total = 0;
+        for (size_t i = 0; i < list.size(); ++i) {
+            TMediaFileRec item = Item(list[i].path, "I" + std::to_string(i));
+            item.Mix.MixOut = static_cast<float>(kMixOut);
+            item.Mix.FadeOut = static_cast<float>(kMixOut);
+            item.Mix.EndVolume = 0;
+            ASSERT_TRUE(local.AddChannel(item));
+            total += list[i].seconds;
+        }
+        for (int i = 0; i < int(total * 100); ++i) {
+            clock.Advance(10);
+            local.Pump();
+        }
+        const std::vector<int16_t> rec = dynamic_cast<MemoryOutputDevice*>(local.Output().Device())->PlayedSamples();
+        // Each start as heard: the first crest of its sine on its side after the item before
+        // it on that side has faded out (a crest of 11000 comes 18 frames into the sine).
+        int64_t sideFree[2] = {0, 0};
+        double previousStart = -1;
+        double previousSeconds = 0;
+        bool afterTruncated = false;
+        for (size_t i = 0; i < list.size(); ++i) {
+            if (list[i].seconds == 0)
+                continue;
+            SCOPED_TRACE("item " + std::to_string(i));
+            const int side = list[i].side;
+            const int64_t crest = FirstFrameAbove(rec, side, 11000, sideFree[side]);
+            ASSERT_GE(crest, 0);
+            const double start = double(crest - 18) / kRate;
+            const double mixPoint = previousStart < 0 ? 0 : previousStart + previousSeconds - kMixOut;
+            if (afterTruncated) {
+                // Its mix point had passed when the real end became known: at once then, well
+                // before the 8 s that the header's length would have made it late.
+                EXPECT_GE(start, mixPoint - 0.001);
+                EXPECT_LT(start, mixPoint + kMixOut - 2.5);
+            } else {
+                EXPECT_NEAR(start, mixPoint, 0.002);
+            }
+            afterTruncated = list[i].path == cut;
+            previousStart = start;
+            previousSeconds = list[i].seconds;
+            sideFree[side] = crest + int64_t(list[i].seconds * kRate);
+        }
+        const double end = previousStart + previousSeconds;
+        ASSERT_GE(rec.size(), size_t(2 * (end - 0.1) * kRate));
+        // No silence from the first frame to the last item's fade: every 10 ms hold audio.
+        int64_t quietWindows = 0;
+        for (int64_t w = 0; w + 441 < int64_t((end - 0.5) * kRate); w += 441) {
+            int peak = 0;
+            for (int64_t f = w; f < w + 441; ++f)
+                peak = std::max({peak, std::abs(int(rec[size_t(f * 2)])), std::abs(int(rec[size_t(f * 2 + 1)]))});
+            if (peak < 1000)
+                ++quietWindows;
+        }
+        EXPECT_EQ(quietWindows, 0);
+        EXPECT_EQ(local.ChannelCount(), 0u);
+    }
 }

@@ -107,6 +107,9 @@ bool WriteSongRecord(const TSongCard& card, bool resetLastUse, const std::string
 {
     TTable table;
     table.TableName = baseSongPath;
+    // The writer lock is held from the look-up to the post, so two programs adding the same
+    // file at once store one row.
+    table.Exclusive = true;
     try {
         table.Open();
     } catch (const std::exception&) {

@@ -1,29 +1,33 @@
 #include "platform/db/paradox/FileLayer.h"
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <string>
-#include <unistd.h>
 
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/UniqueFd.h"
 
 namespace paradox {
 
 namespace {
 
-[[noreturn]] void Fail(const std::string& what) {
+[[noreturn]] void Fail(const std::string& what)
+{
     throw EInOutError(what + ": " + std::strerror(errno));
 }
 
 class SystemFileLayer final : public FileLayer {
 public:
-    void Write(int fd, const void* data, size_t size, uint64_t offset) override {
+    void Write(int fd, const void* data, size_t size, uint64_t offset) override
+    {
         auto* bytes = static_cast<const char*>(data);
         while (size > 0) {
             ssize_t n = ::pwrite(fd, bytes, size, static_cast<off_t>(offset));
             if (n < 0) {
-                if (errno == EINTR) continue;
+                if (errno == EINTR)
+                    continue;
                 Fail("cannot write");
             }
             bytes += n;
@@ -31,29 +35,56 @@ public:
             offset += static_cast<uint64_t>(n);
         }
     }
-    void Sync(int fd) override {
-        if (::fdatasync(fd) != 0) Fail("cannot flush to disk");
+    void Sync(int fd) override
+    {
+        if (::fdatasync(fd) != 0)
+            Fail("cannot flush to disk");
     }
-    void Truncate(int fd, uint64_t size) override {
-        if (::ftruncate(fd, static_cast<off_t>(size)) != 0) Fail("cannot cut the file");
+    void Truncate(int fd, uint64_t size) override
+    {
+        if (::ftruncate(fd, static_cast<off_t>(size)) != 0)
+            Fail("cannot cut the file");
     }
-    void Remove(const std::filesystem::path& file) override {
-        if (::unlink(file.c_str()) != 0 && errno != ENOENT) Fail("cannot delete " + file.string());
+    void Remove(const std::filesystem::path& file) override
+    {
+        if (::unlink(file.c_str()) != 0 && errno != ENOENT)
+            Fail("cannot delete " + file.string());
     }
-    void SyncFolder(const std::filesystem::path& folder) override {
-        int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd < 0) Fail("cannot open folder " + folder.string());
-        int rc = ::fsync(fd);
-        ::close(fd);
-        if (rc != 0) Fail("cannot flush folder " + folder.string());
+    void SyncFolder(const std::filesystem::path& folder) override
+    {
+        UniqueFd fd(::open(folder.empty() ? "." : folder.c_str(),
+                           O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (!fd)
+            Fail("cannot open folder " + folder.string());
+        if (::fsync(fd.get()) != 0)
+            Fail("cannot flush folder " + folder.string());
     }
 };
 
 }  // namespace
 
-FileLayer& SystemFiles() {
+FileLayer& SystemFiles()
+{
     static SystemFileLayer files;
     return files;
+}
+
+size_t ReadFileAt(int fd, void* into, size_t size, uint64_t offset)
+{
+    auto* bytes = static_cast<char*>(into);
+    size_t done = 0;
+    while (done < size) {
+        ssize_t n = ::pread(fd, bytes + done, size - done, static_cast<off_t>(offset + done));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            Fail("cannot read");
+        }
+        if (n == 0)
+            break;
+        done += static_cast<size_t>(n);
+    }
+    return done;
 }
 
 }  // namespace paradox

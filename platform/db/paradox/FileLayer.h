@@ -24,4 +24,8 @@ public:
 // The real file system.
 FileLayer& SystemFiles();
 
+// Reads up to `size` bytes at `offset` into `into`, straight from the system; fewer only
+// where the file ends. Returns how many were read. Throws EInOutError.
+size_t ReadFileAt(int fd, void* into, size_t size, uint64_t offset);
+
 }  // namespace paradox

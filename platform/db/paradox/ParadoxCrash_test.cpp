@@ -3,8 +3,8 @@
 // table reads as before or after the statement, never damaged.
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <unistd.h>
+#include <functional>
 
 #include "platform/db/paradox/FileLayer.h"
 #include "platform/db/paradox/ParadoxTable.h"
@@ -19,7 +19,8 @@ public:
     CrashingFiles(int allowed, bool tornWrite) : allowed_(allowed), torn_(tornWrite) {}
     bool crashed() const { return crashed_; }
 
-    void Write(int fd, const void* data, size_t size, uint64_t offset) override {
+    void Write(int fd, const void* data, size_t size, uint64_t offset) override
+    {
         if (Step() || crashed_) {
             if (torn_ && !tornDone_ && size > 1) {  // half of the bytes reach the disk
                 tornDone_ = true;
@@ -29,27 +30,37 @@ public:
         }
         SystemFiles().Write(fd, data, size, offset);
     }
-    void Sync(int fd) override {
-        if (Step()) Die();
+    void Sync(int fd) override
+    {
+        if (Step())
+            Die();
         SystemFiles().Sync(fd);
     }
-    void Truncate(int fd, uint64_t size) override {
-        if (Step()) Die();
+    void Truncate(int fd, uint64_t size) override
+    {
+        if (Step())
+            Die();
         SystemFiles().Truncate(fd, size);
     }
-    void Remove(const std::filesystem::path& file) override {
-        if (Step()) Die();
+    void Remove(const std::filesystem::path& file) override
+    {
+        if (Step())
+            Die();
         SystemFiles().Remove(file);
     }
-    void SyncFolder(const std::filesystem::path& folder) override {
-        if (Step()) Die();
+    void SyncFolder(const std::filesystem::path& folder) override
+    {
+        if (Step())
+            Die();
         SystemFiles().SyncFolder(folder);
     }
 
 private:
     // True when this change is one too many; from then on every change fails.
-    bool Step() {
-        if (!crashed_ && done_ == allowed_) crashed_ = true;
+    bool Step()
+    {
+        if (!crashed_ && done_ == allowed_)
+            crashed_ = true;
         ++done_;
         return crashed_;
     }
@@ -64,26 +75,33 @@ private:
 
 using Statement = std::function<void(WriteStatement&)>;
 
-Record Row(int i) { return {Value::Text("row " + std::to_string(i)), Value::Integer(i)}; }
+Record Row(int i)
+{
+    return {Value::Text("row " + std::to_string(i)), Value::Integer(i)};
+}
 
-std::vector<Record> ReadAll(const std::filesystem::path& file) {
+std::vector<Record> ReadAll(const std::filesystem::path& file)
+{
     auto table = ParadoxTable::Open(file);
     EXPECT_EQ(table->Damage(), "");
     std::vector<Record> rows;
-    for (size_t i = 0; i < table->RecordCount(); ++i) rows.push_back(table->GetRecord(i));
+    for (size_t i = 0; i < table->RecordCount(); ++i)
+        rows.push_back(table->GetRecord(i));
     return rows;
 }
 
 // A table of `rows` records in our layout; with `freeBlock` a foreign layout with a free
 // block at the end, which the first write compacts.
-std::string BeforeImage(const TempFolder& dir, int rows, bool freeBlock) {
+std::string BeforeImage(const TempFolder& dir, int rows, bool freeBlock)
+{
     auto file = dir.file("image.db");
     std::filesystem::remove(file);
     ParadoxTable::Create(file, {{"Name", FieldType::Alpha, 10}, {"Qty", FieldType::Short, 2}});
     {
         auto table = ParadoxTable::Open(file);
         WriteStatement st(*table);
-        for (int i = 0; i < rows; ++i) st.Append(Row(i));
+        for (int i = 0; i < rows; ++i)
+            st.Append(Row(i));
         st.Commit();
     }
     std::string bytes = ReadWholeFile(file);
@@ -105,12 +123,15 @@ struct Scenario {
     Statement statement;
 };
 
-const std::vector<Scenario>& Scenarios() {
+const std::vector<Scenario>& Scenarios()
+{
     static const std::vector<Scenario> scenarios = {
-        {"append into the last block", 100, false, [](WriteStatement& st) { st.Append(Row(1000)); }},
+        {"append into the last block", 100, false,
+         [](WriteStatement& st) { st.Append(Row(1000)); }},
         {"append new blocks", 160, false,
          [](WriteStatement& st) {
-             for (int i = 0; i < 400; ++i) st.Append(Row(2000 + i));
+             for (int i = 0; i < 400; ++i)
+                 st.Append(Row(2000 + i));
          }},
         {"update in place", 400, false,
          [](WriteStatement& st) {
@@ -119,19 +140,22 @@ const std::vector<Scenario>& Scenarios() {
          }},
         {"delete and repack", 400, false,
          [](WriteStatement& st) {
-             for (size_t id = 3; id < 400; id += 2) st.Delete(id);
+             for (size_t id = 3; id < 400; id += 2)
+                 st.Delete(id);
              st.Append(Row(3000));
          }},
         {"delete everything", 400, false,
          [](WriteStatement& st) {
-             for (size_t id = 0; id < 400; ++id) st.Delete(id);
+             for (size_t id = 0; id < 400; ++id)
+                 st.Delete(id);
          }},
         {"compact a foreign layout", 300, true, [](WriteStatement& st) { st.Update(0, Row(-1)); }},
     };
     return scenarios;
 }
 
-TEST(ParadoxCrash, EveryStopLeavesTheTableBeforeOrAfter) {
+TEST(ParadoxCrash, EveryStopLeavesTheTableBeforeOrAfter)
+{
     TempFolder dir;
     for (const Scenario& s : Scenarios()) {
         const std::string before = BeforeImage(dir, s.rows, s.freeBlock);
@@ -164,7 +188,8 @@ TEST(ParadoxCrash, EveryStopLeavesTheTableBeforeOrAfter) {
                 }
                 finished = !files.crashed();
                 const std::vector<Record> rows = ReadAll(file);  // rolls a leftover journal back
-                std::string where = std::string(s.name) + " n=" + std::to_string(n) + (torn ? " torn" : "");
+                std::string where =
+                    std::string(s.name) + " n=" + std::to_string(n) + (torn ? " torn" : "");
                 EXPECT_FALSE(std::filesystem::exists(JournalPath(file))) << where;
                 if (rows == beforeRows) {
                     ++sawBefore;
@@ -182,7 +207,8 @@ TEST(ParadoxCrash, EveryStopLeavesTheTableBeforeOrAfter) {
 }
 
 // A crash during the roll-back itself: the journal stays until a roll-back completes.
-TEST(ParadoxCrash, ACrashWhileRollingBackIsRolledBackLater) {
+TEST(ParadoxCrash, ACrashWhileRollingBackIsRolledBackLater)
+{
     TempFolder dir;
     const Scenario& s = Scenarios()[3];
     const std::string before = BeforeImage(dir, s.rows, s.freeBlock);
@@ -196,9 +222,9 @@ TEST(ParadoxCrash, ACrashWhileRollingBackIsRolledBackLater) {
             WriteStatement st(*table);
             s.statement(st);
             st.Commit();
-        } catch (const EParadoxError&) {
-        }
-        if (!files.crashed()) break;
+        } catch (const EParadoxError&) {}
+        if (!files.crashed())
+            break;
         lastPoint = n;
         std::filesystem::remove(JournalPath(file));
     }
@@ -212,8 +238,7 @@ TEST(ParadoxCrash, ACrashWhileRollingBackIsRolledBackLater) {
                 WriteStatement st(*table);
                 s.statement(st);
                 st.Commit();
-            } catch (const EParadoxError&) {
-            }
+            } catch (const EParadoxError&) {}
         }
         ASSERT_TRUE(std::filesystem::exists(JournalPath(file)));
         CrashingFiles recovery(m, m % 2 == 1);
@@ -226,12 +251,14 @@ TEST(ParadoxCrash, ACrashWhileRollingBackIsRolledBackLater) {
         EXPECT_EQ(recovered, !recovery.crashed()) << "m=" << m;
         ReadAll(file);
         EXPECT_EQ(ReadWholeFile(file), before) << "m=" << m;
-        if (recovered) break;
+        if (recovered)
+            break;
     }
 }
 
 // A journal cut off while it was written never touches the table.
-TEST(ParadoxCrash, AnIncompleteJournalIsDropped) {
+TEST(ParadoxCrash, AnIncompleteJournalIsDropped)
+{
     TempFolder dir;
     const std::string before = BeforeImage(dir, 50, false);
     auto file = dir.write("t.db", before);
@@ -241,8 +268,56 @@ TEST(ParadoxCrash, AnIncompleteJournalIsDropped) {
     EXPECT_EQ(ReadWholeFile(file), before);
 }
 
+// A journal that cannot be read (here a folder in its place) fails the open with an error,
+// and the descriptor opened to read it is closed all the same.
+TEST(ParadoxCrash, AnUnreadableJournalFailsTheOpenWithoutLeakingItsDescriptor)
+{
+    TempFolder dir;
+    auto file = dir.write("t.db", BeforeImage(dir, 5, false));
+    std::filesystem::create_directory(JournalPath(file));
+    auto openDescriptors = [] {
+        return std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                             std::filesystem::directory_iterator());
+    };
+    const auto before = openDescriptors();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_THROW(ParadoxTable::Open(file, {OpenMode::ReadWrite, 1000}), EParadoxError);
+    EXPECT_EQ(openDescriptors(), before);
+}
+
+// Copying a table's files after a crash copies the table as it was before the cut-off
+// statement, never the torn file, and takes its family files along.
+TEST(ParadoxCrash, CopyingTheFilesRollsBackFirst)
+{
+    TempFolder dir;
+    TempFolder target;
+    const std::string before = BeforeImage(dir, 50, false);
+    auto file = dir.write("t.db", before);
+    dir.write("T.PX", "index");
+    target.write("t.db", "an older copy");
+    CrashingFiles files(4, true);  // after the journal, inside the table writes
+    try {
+        auto table = ParadoxTable::Open(file, {OpenMode::ReadWrite, 1000, &files});
+        WriteStatement st(*table);
+        for (size_t id = 0; id < 50; id += 2)
+            st.Delete(id);
+        st.Commit();
+    } catch (const EParadoxError&) {}
+    ASSERT_TRUE(files.crashed());
+    ASSERT_TRUE(std::filesystem::exists(JournalPath(file)));
+    ASSERT_NE(ReadWholeFile(file), before);
+
+    CopyTableFiles(file, target.path());
+    EXPECT_EQ(ReadWholeFile(target.file("t.db")), before);
+    EXPECT_EQ(ReadWholeFile(target.file("T.PX")), "index");
+    EXPECT_FALSE(std::filesystem::exists(JournalPath(file)));
+    EXPECT_FALSE(std::filesystem::exists(target.file("t.db-journal")));
+    EXPECT_THROW(CopyTableFiles(dir.file("missing.db"), target.path()), EParadoxError);
+}
+
 // A reader that may not write cannot roll back; it says so instead of reading half a change.
-TEST(ParadoxCrash, AReadOnlyReaderRollsBackWhenItMayWriteTheFile) {
+TEST(ParadoxCrash, AReadOnlyReaderRollsBackWhenItMayWriteTheFile)
+{
     TempFolder dir;
     const std::string before = BeforeImage(dir, 50, false);
     auto file = dir.write("t.db", before);
@@ -252,8 +327,7 @@ TEST(ParadoxCrash, AReadOnlyReaderRollsBackWhenItMayWriteTheFile) {
         WriteStatement st(*table);
         st.Delete(0);
         st.Commit();
-    } catch (const EParadoxError&) {
-    }
+    } catch (const EParadoxError&) {}
     ASSERT_TRUE(files.crashed());
     ASSERT_TRUE(std::filesystem::exists(JournalPath(file)));
     auto reader = ParadoxTable::Open(file, {OpenMode::ReadOnly});

@@ -12,46 +12,72 @@
 
 namespace paradox {
 
-int DefaultFieldSize(FieldType type) {
+int DefaultFieldSize(FieldType type)
+{
     switch (type) {
-    case FieldType::Short: return 2;
-    case FieldType::Logical: return 1;
-    case FieldType::Date:
-    case FieldType::Long:
-    case FieldType::Time:
-    case FieldType::AutoInc: return 4;
-    case FieldType::Money:
-    case FieldType::Number:
-    case FieldType::Timestamp: return 8;
-    default: return 0;
+        case FieldType::Short:
+            return 2;
+        case FieldType::Logical:
+            return 1;
+        case FieldType::Date:
+        case FieldType::Long:
+        case FieldType::Time:
+        case FieldType::AutoInc:
+            return 4;
+        case FieldType::Money:
+        case FieldType::Number:
+        case FieldType::Timestamp:
+            return 8;
+        default:
+            return 0;
     }
 }
 
-int FieldByteWidth(const FieldDef& field) {
-    if (field.type == FieldType::Bcd) return 17;
+int FieldByteWidth(const FieldDef& field)
+{
+    if (field.type == FieldType::Bcd)
+        return 17;
     int fixed = DefaultFieldSize(field.type);
     return fixed != 0 ? fixed : field.size;
 }
 
-const char* FieldTypeName(FieldType type) {
+const char* FieldTypeName(FieldType type)
+{
     switch (type) {
-    case FieldType::Alpha: return "Alpha";
-    case FieldType::Date: return "Date";
-    case FieldType::Short: return "Short";
-    case FieldType::Long: return "Long";
-    case FieldType::Money: return "Money";
-    case FieldType::Number: return "Number";
-    case FieldType::Logical: return "Logical";
-    case FieldType::Memo: return "Memo";
-    case FieldType::Blob: return "BLOB";
-    case FieldType::FormattedMemo: return "Formatted memo";
-    case FieldType::Ole: return "OLE";
-    case FieldType::Graphic: return "Graphic";
-    case FieldType::Time: return "Time";
-    case FieldType::Timestamp: return "Timestamp";
-    case FieldType::AutoInc: return "AutoInc";
-    case FieldType::Bcd: return "BCD";
-    case FieldType::Bytes: return "Bytes";
+        case FieldType::Alpha:
+            return "Alpha";
+        case FieldType::Date:
+            return "Date";
+        case FieldType::Short:
+            return "Short";
+        case FieldType::Long:
+            return "Long";
+        case FieldType::Money:
+            return "Money";
+        case FieldType::Number:
+            return "Number";
+        case FieldType::Logical:
+            return "Logical";
+        case FieldType::Memo:
+            return "Memo";
+        case FieldType::Blob:
+            return "BLOB";
+        case FieldType::FormattedMemo:
+            return "Formatted memo";
+        case FieldType::Ole:
+            return "OLE";
+        case FieldType::Graphic:
+            return "Graphic";
+        case FieldType::Time:
+            return "Time";
+        case FieldType::Timestamp:
+            return "Timestamp";
+        case FieldType::AutoInc:
+            return "AutoInc";
+        case FieldType::Bcd:
+            return "BCD";
+        case FieldType::Bytes:
+            return "Bytes";
     }
     return "unknown";
 }
@@ -67,140 +93,197 @@ constexpr size_t kNameSlotOld = 79;
 constexpr size_t kNameSlotNew = 261;
 constexpr size_t kMaxFieldName = 25;
 
-bool IsMemoType(FieldType t) {
+bool IsMemoType(FieldType t)
+{
     return t == FieldType::Memo || t == FieldType::Blob || t == FieldType::FormattedMemo ||
            t == FieldType::Ole || t == FieldType::Graphic;
 }
 
-bool IsKnownType(uint8_t code) {
+bool IsKnownType(uint8_t code)
+{
     switch (code) {
-    case 0x01: case 0x02: case 0x03: case 0x04: case 0x05: case 0x06: case 0x09: case 0x0C:
-    case 0x0D: case 0x0E: case 0x0F: case 0x10: case 0x14: case 0x15: case 0x16: case 0x17:
-    case 0x18: return true;
-    default: return false;
+        case 0x01:
+        case 0x02:
+        case 0x03:
+        case 0x04:
+        case 0x05:
+        case 0x06:
+        case 0x09:
+        case 0x0C:
+        case 0x0D:
+        case 0x0E:
+        case 0x0F:
+        case 0x10:
+        case 0x14:
+        case 0x15:
+        case 0x16:
+        case 0x17:
+        case 0x18:
+            return true;
+        default:
+            return false;
     }
 }
 
 // Whether the size byte is one the type can have.
-bool IsValidSize(FieldType type, int size) {
-    if (type == FieldType::Alpha || type == FieldType::Bytes) return size >= 1 && size <= 255;
-    if (type == FieldType::Bcd) return size >= 0 && size <= 32;
-    if (IsMemoType(type)) return size >= 10 && size <= 250;
+bool IsValidSize(FieldType type, int size)
+{
+    if (type == FieldType::Alpha || type == FieldType::Bytes)
+        return size >= 1 && size <= 255;
+    if (type == FieldType::Bcd)
+        return size >= 0 && size <= 32;
+    if (IsMemoType(type))
+        return size >= 10 && size <= 250;
     return size == DefaultFieldSize(type);
 }
 
-[[noreturn]] void Bad(const std::string& fileName, const std::string& what) {
+[[noreturn]] void Bad(const std::string& fileName, const std::string& what)
+{
     throw EParadoxError(fileName + ": " + what);
 }
 
 // Code page 866 letters and signs mapped to their 1251 bytes; box drawing becomes '?'.
-std::string Cp866ToCp1251(std::string_view bytes) {
+std::string Cp866ToCp1251(std::string_view bytes)
+{
     static const std::array<uint8_t, 128> table = [] {
         std::array<uint8_t, 128> t{};
-        for (int i = 0; i < 128; ++i) t[static_cast<size_t>(i)] = '?';
-        for (int i = 0; i < 48; ++i) t[static_cast<size_t>(i)] = static_cast<uint8_t>(0xC0 + i);          // А..п
-        for (int i = 0; i < 16; ++i) t[static_cast<size_t>(0x60 + i)] = static_cast<uint8_t>(0xF0 + i);  // р..я
+        for (int i = 0; i < 128; ++i)
+            t[static_cast<size_t>(i)] = '?';
+        for (int i = 0; i < 48; ++i)
+            t[static_cast<size_t>(i)] = static_cast<uint8_t>(0xC0 + i);  // А..п
+        for (int i = 0; i < 16; ++i)
+            t[static_cast<size_t>(0x60 + i)] = static_cast<uint8_t>(0xF0 + i);  // р..я
         const uint8_t tail[16] = {0xA8, 0xB8, 0xAA, 0xBA, 0xAF, 0xBF, 0xA1, 0xA2,
-                                  0xB0, 0x95, 0xB7, '?', 0xB9, 0xA4, '?', 0xA0};
-        for (int i = 0; i < 16; ++i) t[static_cast<size_t>(0x70 + i)] = tail[i];
+                                  0xB0, 0x95, 0xB7, '?',  0xB9, 0xA4, '?',  0xA0};
+        for (int i = 0; i < 16; ++i)
+            t[static_cast<size_t>(0x70 + i)] = tail[i];
         return t;
     }();
     std::string out(bytes);
     for (char& c : out) {
         auto b = static_cast<uint8_t>(c);
-        if (b >= 0x80) c = static_cast<char>(table[b - 0x80]);
+        if (b >= 0x80)
+            c = static_cast<char>(table[b - 0x80]);
     }
     return out;
 }
 
-std::string Cp1251ToCp866(std::string_view bytes) {
+std::string Cp1251ToCp866(std::string_view bytes)
+{
     std::string out(bytes);
     for (char& c : out) {
         auto b = static_cast<uint8_t>(c);
-        if (b < 0x80) continue;
-        if (b >= 0xC0 && b < 0xF0) c = static_cast<char>(0x80 + (b - 0xC0));
-        else if (b >= 0xF0) c = static_cast<char>(0xE0 + (b - 0xF0));
-        else if (b == 0xA8) c = static_cast<char>(0xF0);
-        else if (b == 0xB8) c = static_cast<char>(0xF1);
-        else c = '?';
+        if (b < 0x80)
+            continue;
+        if (b >= 0xC0 && b < 0xF0)
+            c = static_cast<char>(0x80 + (b - 0xC0));
+        else if (b >= 0xF0)
+            c = static_cast<char>(0xE0 + (b - 0xF0));
+        else if (b == 0xA8)
+            c = static_cast<char>(0xF0);
+        else if (b == 0xB8)
+            c = static_cast<char>(0xF1);
+        else
+            c = '?';
     }
     return out;
 }
 
-uint64_t GetBigEndian(const uint8_t* p, size_t n) {
+uint64_t GetBigEndian(const uint8_t* p, size_t n)
+{
     uint64_t v = 0;
-    for (size_t i = 0; i < n; ++i) v = (v << 8) | p[i];
+    for (size_t i = 0; i < n; ++i)
+        v = (v << 8) | p[i];
     return v;
 }
 
-void PutBigEndian(uint8_t* p, size_t n, uint64_t v) {
+void PutBigEndian(uint8_t* p, size_t n, uint64_t v)
+{
     for (size_t i = n; i-- > 0;) {
         p[i] = static_cast<uint8_t>(v);
         v >>= 8;
     }
 }
 
-bool AllZero(const uint8_t* p, size_t n) {
+bool AllZero(const uint8_t* p, size_t n)
+{
     for (size_t i = 0; i < n; ++i)
-        if (p[i] != 0) return false;
+        if (p[i] != 0)
+            return false;
     return true;
 }
 
 // Flipped big-endian two's complement of n bytes.
-int64_t DecodeInteger(const uint8_t* p, size_t n) {
+int64_t DecodeInteger(const uint8_t* p, size_t n)
+{
     uint64_t raw = GetBigEndian(p, n) ^ (uint64_t{1} << (8 * n - 1));
-    if (raw & (uint64_t{1} << (8 * n - 1))) raw |= ~uint64_t{0} << (8 * n);  // sign-extend
+    if (raw & (uint64_t{1} << (8 * n - 1)))
+        raw |= ~uint64_t{0} << (8 * n);  // sign-extend
     return static_cast<int64_t>(raw);
 }
 
-void EncodeInteger(uint8_t* p, size_t n, int64_t v) {
+void EncodeInteger(uint8_t* p, size_t n, int64_t v)
+{
     uint64_t mask = n == 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * n)) - 1;
     PutBigEndian(p, n, (static_cast<uint64_t>(v) & mask) ^ (uint64_t{1} << (8 * n - 1)));
 }
 
-double DecodeDouble(const uint8_t* p) {
+double DecodeDouble(const uint8_t* p)
+{
     uint64_t raw = GetBigEndian(p, 8);
-    if (raw & (uint64_t{1} << 63)) raw &= ~(uint64_t{1} << 63);
-    else raw = ~raw;
+    if (raw & (uint64_t{1} << 63))
+        raw &= ~(uint64_t{1} << 63);
+    else
+        raw = ~raw;
     return std::bit_cast<double>(raw);
 }
 
-void EncodeDouble(uint8_t* p, double v) {
-    if (v == 0) v = 0;  // no negative zero
+void EncodeDouble(uint8_t* p, double v)
+{
+    if (v == 0)
+        v = 0;  // no negative zero
     uint64_t raw = std::bit_cast<uint64_t>(v);
     raw = (raw & (uint64_t{1} << 63)) ? ~raw : raw | (uint64_t{1} << 63);
     PutBigEndian(p, 8, raw);
 }
 
-double DecodeBcd(const uint8_t* p) {
+double DecodeBcd(const uint8_t* p)
+{
     bool negative = (p[0] & 0x80) == 0;
     int decimals = p[0] & 0x3F;
-    if (decimals > 32) decimals = 32;
+    if (decimals > 32)
+        decimals = 32;
     std::string digits;
     for (int i = 0; i < 32; ++i) {
         uint8_t byte = p[1 + i / 2];
         int nibble = (i % 2 == 0) ? byte >> 4 : byte & 0x0F;
-        if (negative) nibble = 15 - nibble;
+        if (negative)
+            nibble = 15 - nibble;
         digits += static_cast<char>('0' + (nibble > 9 ? 9 : nibble));
     }
-    std::string text = (negative ? "-" : "") + digits.substr(0, 32 - static_cast<size_t>(decimals)) + "." +
+    std::string text = (negative ? "-" : "") +
+                       digits.substr(0, 32 - static_cast<size_t>(decimals)) + "." +
                        digits.substr(32 - static_cast<size_t>(decimals));
     return std::strtod(text.c_str(), nullptr);
 }
 
-std::string FieldLabel(const HeaderInfo& info, size_t field) {
+std::string FieldLabel(const HeaderInfo& info, size_t field)
+{
     return "field \"" + info.fields[field].name + "\"";
 }
 
-[[noreturn]] void BadValue(const HeaderInfo& info, size_t field, const std::string& what) {
+[[noreturn]] void BadValue(const HeaderInfo& info, size_t field, const std::string& what)
+{
     throw EParadoxError(FieldLabel(info, field) + ": " + what);
 }
 
-void EncodeBcd(const HeaderInfo& info, size_t field, uint8_t* p, double v) {
+void EncodeBcd(const HeaderInfo& info, size_t field, uint8_t* p, double v)
+{
     int decimals = info.fields[field].size;
     char buffer[400];
     int n = std::snprintf(buffer, sizeof buffer, "%.*f", decimals, std::fabs(v));
-    if (n <= 0 || n >= static_cast<int>(sizeof buffer)) BadValue(info, field, "number too large for BCD");
+    if (n <= 0 || n >= static_cast<int>(sizeof buffer))
+        BadValue(info, field, "number too large for BCD");
     std::string text(buffer, static_cast<size_t>(n));
     std::string whole = text.substr(0, text.find('.'));
     std::string fraction = decimals > 0 ? text.substr(text.find('.') + 1) : "";
@@ -208,7 +291,8 @@ void EncodeBcd(const HeaderInfo& info, size_t field, uint8_t* p, double v) {
     if (digits.size() > 32) {
         // Leading zeros of the whole part do not count.
         size_t extra = digits.size() - 32;
-        if (digits.find_first_not_of('0') < extra) BadValue(info, field, "number too large for BCD");
+        if (digits.find_first_not_of('0') < extra)
+            BadValue(info, field, "number too large for BCD");
         digits.erase(0, extra);
     }
     digits.insert(0, 32 - digits.size(), '0');
@@ -216,27 +300,34 @@ void EncodeBcd(const HeaderInfo& info, size_t field, uint8_t* p, double v) {
     p[0] = static_cast<uint8_t>((negative ? 0x00 : 0x80) | 0x40 | decimals);
     for (int i = 0; i < 32; ++i) {
         int nibble = digits[static_cast<size_t>(i)] - '0';
-        if (negative) nibble = 15 - nibble;
+        if (negative)
+            nibble = 15 - nibble;
         uint8_t& byte = p[1 + i / 2];
-        if (i % 2 == 0) byte = static_cast<uint8_t>(nibble << 4);
-        else byte = static_cast<uint8_t>(byte | nibble);
+        if (i % 2 == 0)
+            byte = static_cast<uint8_t>(nibble << 4);
+        else
+            byte = static_cast<uint8_t>(byte | nibble);
     }
 }
 
 // Memo, BLOB and the other .MB types: the leader holds the start (or all) of the value.
-Value DecodeMemo(const HeaderInfo& info, size_t field, const uint8_t* p, std::string_view mb) {
+Value DecodeMemo(const HeaderInfo& info, size_t field, const uint8_t* p, std::string_view mb)
+{
     const FieldDef& def = info.fields[field];
     size_t leader = static_cast<size_t>(def.size) - 10;
     const uint8_t* tail = p + leader;
     uint32_t locator = GetU32(tail);
     uint32_t length = GetU32(tail + 4);
-    if (length == 0) return {};
+    if (length == 0)
+        return {};
     bool isText = def.type == FieldType::Memo || def.type == FieldType::FormattedMemo;
     auto make = [&](std::string_view bytes) {
-        return isText ? Value::Text(TextFromTable(bytes, info.codePage)) : Value::Text(std::string(bytes));
+        return isText ? Value::Text(TextFromTable(bytes, info.codePage))
+                      : Value::Text(std::string(bytes));
     };
     std::string_view inLeader(reinterpret_cast<const char*>(p), std::min<size_t>(length, leader));
-    if (length <= leader) return make(inLeader);
+    if (length <= leader)
+        return make(inLeader);
     // Past the leader: the value lives in the .MB file. Whatever does not check out there
     // leaves the leader's part, the sound part we have.
     size_t offset = locator & 0xFFFFFF00u;
@@ -245,39 +336,49 @@ Value DecodeMemo(const HeaderInfo& info, size_t field, const uint8_t* p, std::st
     if (index == 0xFF) {
         size_t header = def.type == FieldType::Graphic ? 17 : 9;
         size_t dataLength = def.type == FieldType::Graphic ? length - 8 : length;
-        if (offset + header > mb.size() || at(offset) != 2) return make(inLeader);
+        if (offset + header > mb.size() || at(offset) != 2)
+            return make(inLeader);
         uint32_t stored = GetU32(reinterpret_cast<const uint8_t*>(mb.data()) + offset + 3);
-        if (stored != length || dataLength > mb.size() - offset - header) return make(inLeader);
+        if (stored != length || dataLength > mb.size() - offset - header)
+            return make(inLeader);
         return make(mb.substr(offset + header, dataLength));
     }
     size_t entry = offset + 12 + 5 * index;
-    if (entry + 5 > mb.size() || at(offset) != 3) return make(inLeader);
+    if (entry + 5 > mb.size() || at(offset) != 3)
+        return make(inLeader);
     size_t dataOffset = offset + size_t{at(entry)} * 16;
     size_t units = at(entry + 1);
     size_t last = at(entry + 4);
-    if (units == 0 || last == 0 || last > 16) return make(inLeader);
+    if (units == 0 || last == 0 || last > 16)
+        return make(inLeader);
     size_t stored = (units - 1) * 16 + last;
-    if (stored != length || dataOffset > mb.size() || stored > mb.size() - dataOffset) return make(inLeader);
+    if (stored != length || dataOffset > mb.size() || stored > mb.size() - dataOffset)
+        return make(inLeader);
     return make(mb.substr(dataOffset, stored));
 }
 
 }  // namespace
 
-std::string TextFromTable(std::string_view bytes, uint16_t codePage) {
-    if (codePage == 866) return Cp1251ToUtf8(Cp866ToCp1251(bytes));
+std::string TextFromTable(std::string_view bytes, uint16_t codePage)
+{
+    if (codePage == 866)
+        return Cp1251ToUtf8(Cp866ToCp1251(bytes));
     // Code page 1251 is this system's; other single-byte code pages of Paradox files share
     // ASCII with it and are read the same way.
     return Cp1251ToUtf8(bytes);
 }
 
-std::string TextToTable(std::string_view utf8, uint16_t codePage) {
+std::string TextToTable(std::string_view utf8, uint16_t codePage)
+{
     std::string cp1251 = Utf8ToCp1251(utf8);
     return codePage == 866 ? Cp1251ToCp866(cp1251) : cp1251;
 }
 
-HeaderInfo ParseHeader(std::string_view bytes, const std::string& fileName) {
+HeaderInfo ParseHeader(std::string_view bytes, const std::string& fileName)
+{
     const auto* p = reinterpret_cast<const uint8_t*>(bytes.data());
-    if (bytes.size() < kFixedHeaderOld) Bad(fileName, "the file is too short to be a Paradox table");
+    if (bytes.size() < kFixedHeaderOld)
+        Bad(fileName, "the file is too short to be a Paradox table");
     HeaderInfo info;
     info.recordSize = GetU16(p + kRecordSize);
     info.headerSize = GetU16(p + kHeaderSize);
@@ -301,61 +402,76 @@ HeaderInfo ParseHeader(std::string_view bytes, const std::string& fileName) {
         Bad(fileName, "impossible block size code " + std::to_string(info.blockSizeKb));
     if (info.recordSize == 0 || info.recordSize > info.BlockBytes() - kBlockHeader)
         Bad(fileName, "impossible record size " + std::to_string(info.recordSize));
-    if (info.headerSize < kFixedHeaderOld) Bad(fileName, "impossible header size");
-    if (info.headerSize > bytes.size()) Bad(fileName, "the file is shorter than its header");
-    if (info.recordCount < 0) Bad(fileName, "negative record count");
+    if (info.headerSize < kFixedHeaderOld)
+        Bad(fileName, "impossible header size");
+    if (info.headerSize > bytes.size())
+        Bad(fileName, "the file is shorter than its header");
+    if (info.recordCount < 0)
+        Bad(fileName, "negative record count");
 
     int fieldCount = static_cast<int16_t>(GetU16(p + kFieldCount));
     int keyFields = static_cast<int16_t>(GetU16(p + kKeyFieldCount));
-    if (fieldCount < 1 || fieldCount > 255) Bad(fileName, "impossible number of fields");
-    if (keyFields < 0 || keyFields > fieldCount) Bad(fileName, "impossible number of key fields");
+    if (fieldCount < 1 || fieldCount > 255)
+        Bad(fileName, "impossible number of fields");
+    if (keyFields < 0 || keyFields > fieldCount)
+        Bad(fileName, "impossible number of key fields");
 
     bool newFormat = info.version >= 5;
     uint32_t encryption = newFormat ? GetU32(p + 0x5C) : GetU32(p + 0x25);
-    if (encryption != 0) Bad(fileName, "the table is encrypted");
+    if (encryption != 0)
+        Bad(fileName, "the table is encrypted");
     info.codePage = newFormat ? GetU16(p + 0x6A) : (info.sortOrder == 0xC0 ? 866 : 0);
 
     size_t n = static_cast<size_t>(fieldCount);
     size_t pos = newFormat ? 0x78 : 0x58;
     const size_t end = info.headerSize;
     auto need = [&](size_t count, const char* what) {
-        if (pos + count > end) Bad(fileName, std::string("the header ends inside the ") + what);
+        if (pos + count > end)
+            Bad(fileName, std::string("the header ends inside the ") + what);
     };
     need(2 * n, "field list");
     size_t offset = 0;
     for (size_t i = 0; i < n; ++i) {
         uint8_t code = p[pos + 2 * i];
         int size = p[pos + 2 * i + 1];
-        if (!IsKnownType(code)) Bad(fileName, "unknown type of field " + std::to_string(i + 1));
+        if (!IsKnownType(code))
+            Bad(fileName, "unknown type of field " + std::to_string(i + 1));
         FieldDef def{"", static_cast<FieldType>(code), size};
-        if (!IsValidSize(def.type, size)) Bad(fileName, "impossible size of field " + std::to_string(i + 1));
+        if (!IsValidSize(def.type, size))
+            Bad(fileName, "impossible size of field " + std::to_string(i + 1));
         info.hasMemo = info.hasMemo || IsMemoType(def.type);
         info.fieldOffsets.push_back(offset);
         offset += static_cast<size_t>(FieldByteWidth(def));
         info.fields.push_back(def);
     }
-    if (offset != info.recordSize) Bad(fileName, "the record size does not match the fields");
+    if (offset != info.recordSize)
+        Bad(fileName, "the record size does not match the fields");
     pos += 2 * n + 4 + 4 * n + (info.version >= 0x0C ? kNameSlotNew : kNameSlotOld);
     for (size_t i = 0; i < n; ++i) {
         need(1, "field names");
         const void* nul = std::memchr(p + pos, 0, end - pos);
-        if (nul == nullptr) Bad(fileName, "the header ends inside the field names");
+        if (nul == nullptr)
+            Bad(fileName, "the header ends inside the field names");
         size_t length = static_cast<size_t>(static_cast<const uint8_t*>(nul) - (p + pos));
-        info.fields[i].name = TextFromTable(std::string_view(bytes.data() + pos, length), info.codePage);
+        info.fields[i].name =
+            TextFromTable(std::string_view(bytes.data() + pos, length), info.codePage);
         pos += length + 1;
     }
     if (newFormat && pos + 2 * n < end) {
         pos += 2 * n;
         const void* nul = std::memchr(p + pos, 0, end - pos);
         if (nul != nullptr)
-            info.sortOrderName.assign(bytes.data() + pos, static_cast<const uint8_t*>(nul) - (p + pos));
+            info.sortOrderName.assign(bytes.data() + pos,
+                                      static_cast<const uint8_t*>(nul) - (p + pos));
     }
     return info;
 }
 
 std::string BuildHeader(const std::vector<FieldDef>& fields, const CreateOptions& options,
-                        const std::string& tableName) {
-    if (fields.empty() || fields.size() > 255) throw EParadoxError(tableName + ": a table needs 1 to 255 fields");
+                        const std::string& tableName)
+{
+    if (fields.empty() || fields.size() > 255)
+        throw EParadoxError(tableName + ": a table needs 1 to 255 fields");
     if (options.version < 5 || options.version > 0x0C)
         throw EParadoxError(tableName + ": only tables of Paradox 4 to 7 are created");
     size_t n = fields.size();
@@ -367,29 +483,35 @@ std::string BuildHeader(const std::vector<FieldDef>& fields, const CreateOptions
         if (f.name.empty() || CharCount(f.name) > kMaxFieldName)
             throw EParadoxError(label + ": a field name has 1 to 25 characters");
         for (const std::string& other : seen)
-            if (SameText(other, f.name)) throw EParadoxError(label + " appears twice");
+            if (SameText(other, f.name))
+                throw EParadoxError(label + " appears twice");
         seen.push_back(f.name);
         if (!IsKnownType(static_cast<uint8_t>(f.type)) || IsMemoType(f.type))
             throw EParadoxError(label + ": type " + FieldTypeName(f.type) + " cannot be created");
-        if (!IsValidSize(f.type, f.size)) throw EParadoxError(label + ": impossible size " + std::to_string(f.size));
+        if (!IsValidSize(f.type, f.size))
+            throw EParadoxError(label + ": impossible size " + std::to_string(f.size));
         if (f.type == FieldType::Bcd && options.version < 0x0A)
             throw EParadoxError(label + ": BCD needs a Paradox 5 or later table");
         recordSize += static_cast<size_t>(FieldByteWidth(f));
         names += TextToTable(f.name, options.codePage);
         names += '\0';
     }
-    if (recordSize > 0x7FFF) throw EParadoxError(tableName + ": the record is too long");
+    if (recordSize > 0x7FFF)
+        throw EParadoxError(tableName + ": the record is too long");
 
     // The smallest block of at least the asked size that holds a record.
     int blockKb = options.blockSizeKb < 1 ? 1 : options.blockSizeKb;
-    while (static_cast<size_t>(blockKb) * 1024 - kBlockHeader < recordSize) blockKb = std::bit_floor(static_cast<unsigned>(blockKb)) * 2;
-    if (blockKb > 32) throw EParadoxError(tableName + ": the record is too long");
+    while (static_cast<size_t>(blockKb) * 1024 - kBlockHeader < recordSize)
+        blockKb = std::bit_floor(static_cast<unsigned>(blockKb)) * 2;
+    if (blockKb > 32)
+        throw EParadoxError(tableName + ": the record is too long");
 
     const size_t slot = options.version >= 0x0C ? kNameSlotNew : kNameSlotOld;
     const size_t fieldNumbers = 0x78 + 6 * n + 4 + slot + names.size();
     const size_t used = fieldNumbers + 2 * n + options.sortOrderName.size() + 1;
     const size_t headerSize = (used + 0x7FF) / 0x800 * 0x800;
-    if (headerSize > 0xF800) throw EParadoxError(tableName + ": the header is too long");
+    if (headerSize > 0xF800)
+        throw EParadoxError(tableName + ": the header is too long");
 
     std::string header(headerSize, '\0');
     auto* h = reinterpret_cast<uint8_t*>(header.data());
@@ -428,69 +550,93 @@ std::string BuildHeader(const std::vector<FieldDef>& fields, const CreateOptions
     pos += slot;
     std::memcpy(h + pos, names.data(), names.size());
     pos += names.size();
-    for (size_t i = 0; i < n; ++i, pos += 2) PutU16(h + pos, static_cast<uint32_t>(i + 1));
+    for (size_t i = 0; i < n; ++i, pos += 2)
+        PutU16(h + pos, static_cast<uint32_t>(i + 1));
     std::memcpy(h + pos, options.sortOrderName.data(), options.sortOrderName.size());
     return header;
 }
 
-Value DecodeField(const HeaderInfo& info, size_t field, const uint8_t* record, std::string_view memo) {
+Value DecodeField(const HeaderInfo& info, size_t field, const uint8_t* record,
+                  std::string_view memo)
+{
     const FieldDef& def = info.fields[field];
     const uint8_t* p = record + info.fieldOffsets[field];
     const size_t width = static_cast<size_t>(FieldByteWidth(def));
-    if (IsMemoType(def.type)) return DecodeMemo(info, field, p, memo);
-    if (AllZero(p, width)) return {};
+    if (IsMemoType(def.type))
+        return DecodeMemo(info, field, p, memo);
+    if (AllZero(p, width))
+        return {};
     switch (def.type) {
-    case FieldType::Alpha: {
-        const void* nul = std::memchr(p, 0, width);
-        size_t length = nul ? static_cast<size_t>(static_cast<const uint8_t*>(nul) - p) : width;
-        if (length == 0) return {};
-        return Value::Text(TextFromTable(std::string_view(reinterpret_cast<const char*>(p), length), info.codePage));
-    }
-    case FieldType::Bytes: return Value::Text(std::string(reinterpret_cast<const char*>(p), width));
-    case FieldType::Short:
-    case FieldType::Long:
-    case FieldType::AutoInc:
-    case FieldType::Time: return Value::Integer(DecodeInteger(p, width));
-    case FieldType::Date: return Value::Integer(DecodeInteger(p, 4) - kDateOffset);
-    case FieldType::Logical: return Value::Bool(p[0] != 0x80);
-    case FieldType::Number:
-    case FieldType::Money: return Value::Float(DecodeDouble(p));
-    case FieldType::Bcd: return Value::Float(DecodeBcd(p));
-    case FieldType::Timestamp: {
-        double ms = DecodeDouble(p);
-        if (!std::isfinite(ms)) return {};
-        double days = std::floor(ms / kMsPerDay);
-        double fraction = (ms - days * kMsPerDay) / kMsPerDay;
-        double day = days - kDateOffset;
-        return Value::Float(day >= 0 ? day + fraction : day - fraction);
-    }
-    default: return {};
+        case FieldType::Alpha: {
+            const void* nul = std::memchr(p, 0, width);
+            size_t length = nul ? static_cast<size_t>(static_cast<const uint8_t*>(nul) - p) : width;
+            if (length == 0)
+                return {};
+            return Value::Text(TextFromTable(
+                std::string_view(reinterpret_cast<const char*>(p), length), info.codePage));
+        }
+        case FieldType::Bytes:
+            return Value::Text(std::string(reinterpret_cast<const char*>(p), width));
+        case FieldType::Short:
+        case FieldType::Long:
+        case FieldType::AutoInc:
+        case FieldType::Time:
+            return Value::Integer(DecodeInteger(p, width));
+        case FieldType::Date:
+            return Value::Integer(DecodeInteger(p, 4) - kDateOffset);
+        case FieldType::Logical:
+            return Value::Bool(p[0] != 0x80);
+        case FieldType::Number:
+        case FieldType::Money:
+            return Value::Float(DecodeDouble(p));
+        case FieldType::Bcd:
+            return Value::Float(DecodeBcd(p));
+        case FieldType::Timestamp: {
+            double ms = DecodeDouble(p);
+            if (!std::isfinite(ms))
+                return {};
+            double days = std::floor(ms / kMsPerDay);
+            double fraction = (ms - days * kMsPerDay) / kMsPerDay;
+            double day = days - kDateOffset;
+            return Value::Float(day >= 0 ? day + fraction : day - fraction);
+        }
+        default:
+            return {};
     }
 }
 
-void EncodeField(const HeaderInfo& info, size_t field, const Value& value, uint8_t* record) {
+void EncodeField(const HeaderInfo& info, size_t field, const Value& value, uint8_t* record)
+{
     const FieldDef& def = info.fields[field];
     uint8_t* p = record + info.fieldOffsets[field];
     const size_t width = static_cast<size_t>(FieldByteWidth(def));
-    if (IsMemoType(def.type)) BadValue(info, field, "memo fields are not written");
+    if (IsMemoType(def.type))
+        BadValue(info, field, "memo fields are not written");
     std::memset(p, 0, width);
-    if (value.isNull()) return;
+    if (value.isNull())
+        return;
 
     if (def.type == FieldType::Alpha || def.type == FieldType::Bytes) {
         std::string text;
         switch (value.kind()) {
-        case Value::Kind::Text: text = value.asText(); break;
-        case Value::Kind::Integer:
-        case Value::Kind::Bool: text = std::to_string(value.asInteger()); break;
-        case Value::Kind::Float: {
-            char buffer[64];
-            std::snprintf(buffer, sizeof buffer, "%.15g", value.asFloat());
-            text = buffer;
-            break;
+            case Value::Kind::Text:
+                text = value.asText();
+                break;
+            case Value::Kind::Integer:
+            case Value::Kind::Bool:
+                text = std::to_string(value.asInteger());
+                break;
+            case Value::Kind::Float: {
+                char buffer[64];
+                std::snprintf(buffer, sizeof buffer, "%.15g", value.asFloat());
+                text = buffer;
+                break;
+            }
+            case Value::Kind::Null:
+                break;
         }
-        case Value::Kind::Null: break;
-        }
-        if (def.type == FieldType::Alpha) text = TextToTable(text, info.codePage);
+        if (def.type == FieldType::Alpha)
+            text = TextToTable(text, info.codePage);
         std::memcpy(p, text.data(), std::min(width, text.size()));
         return;
     }
@@ -500,66 +646,85 @@ void EncodeField(const HeaderInfo& info, size_t field, const Value& value, uint8
     bool whole = true;
     int64_t integer = 0;
     switch (value.kind()) {
-    case Value::Kind::Integer:
-    case Value::Kind::Bool:
-        integer = value.asInteger();
-        number = static_cast<double>(integer);
-        break;
-    case Value::Kind::Float:
-        number = value.asFloat();
-        if (std::isnan(number)) BadValue(info, field, "not a number");
-        whole = std::trunc(number) == number && std::fabs(number) < 9.2e18;
-        integer = whole ? static_cast<int64_t>(number) : 0;
-        break;
-    case Value::Kind::Text: {
-        std::string text = Trim(value.asText());
-        if (text.empty()) return;  // "" into a number field is a blank
-        char* end = nullptr;
-        number = std::strtod(text.c_str(), &end);
-        if (end == nullptr || *end != '\0' || std::isnan(number))
-            BadValue(info, field, "\"" + value.asText() + "\" is not a number");
-        whole = std::trunc(number) == number && std::fabs(number) < 9.2e18;
-        integer = whole ? static_cast<int64_t>(number) : 0;
-        break;
-    }
-    case Value::Kind::Null: return;
+        case Value::Kind::Integer:
+        case Value::Kind::Bool:
+            integer = value.asInteger();
+            number = static_cast<double>(integer);
+            break;
+        case Value::Kind::Float:
+            number = value.asFloat();
+            if (std::isnan(number))
+                BadValue(info, field, "not a number");
+            whole = std::trunc(number) == number && std::fabs(number) < 9.2e18;
+            integer = whole ? static_cast<int64_t>(number) : 0;
+            break;
+        case Value::Kind::Text: {
+            std::string text = Trim(value.asText());
+            if (text.empty())
+                return;  // "" into a number field is a blank
+            char* end = nullptr;
+            number = std::strtod(text.c_str(), &end);
+            if (end == nullptr || *end != '\0' || std::isnan(number))
+                BadValue(info, field, "\"" + value.asText() + "\" is not a number");
+            whole = std::trunc(number) == number && std::fabs(number) < 9.2e18;
+            integer = whole ? static_cast<int64_t>(number) : 0;
+            break;
+        }
+        case Value::Kind::Null:
+            return;
     }
 
     auto integerIn = [&](int64_t low, int64_t high) {
-        if (!whole) BadValue(info, field, "a whole number is needed");
-        if (integer < low || integer > high) BadValue(info, field, std::to_string(integer) + " is out of range");
+        if (!whole)
+            BadValue(info, field, "a whole number is needed");
+        if (integer < low || integer > high)
+            BadValue(info, field, std::to_string(integer) + " is out of range");
         return integer;
     };
     switch (def.type) {
-    case FieldType::Short: EncodeInteger(p, 2, integerIn(-32767, 32767)); break;
-    case FieldType::Long:
-    case FieldType::AutoInc: EncodeInteger(p, 4, integerIn(-2147483647, 2147483647)); break;
-    case FieldType::Date: {
-        int64_t day = integerIn(1 - kDateOffset, 3652059 - kDateOffset);  // 01.01.0001..31.12.9999
-        EncodeInteger(p, 4, day + kDateOffset);
-        break;
-    }
-    case FieldType::Time: EncodeInteger(p, 4, integerIn(0, kMsPerDay - 1)); break;
-    case FieldType::Logical: p[0] = number != 0 ? 0x81 : 0x80; break;
-    case FieldType::Number:
-    case FieldType::Money:
-        if (!std::isfinite(number)) BadValue(info, field, "not a finite number");
-        EncodeDouble(p, number);
-        break;
-    case FieldType::Bcd:
-        if (!std::isfinite(number)) BadValue(info, field, "not a finite number");
-        EncodeBcd(info, field, p, number);
-        break;
-    case FieldType::Timestamp: {
-        if (!std::isfinite(number) || std::fabs(number) > 3e6) BadValue(info, field, "impossible date and time");
-        double day = std::trunc(number);
-        double fraction = std::fabs(number - day);
-        double ms = (day + kDateOffset) * kMsPerDay + std::round(fraction * kMsPerDay);
-        if (ms <= 0) BadValue(info, field, "impossible date and time");
-        EncodeDouble(p, ms);
-        break;
-    }
-    default: BadValue(info, field, "cannot be written");
+        case FieldType::Short:
+            EncodeInteger(p, 2, integerIn(-32767, 32767));
+            break;
+        case FieldType::Long:
+        case FieldType::AutoInc:
+            EncodeInteger(p, 4, integerIn(-2147483647, 2147483647));
+            break;
+        case FieldType::Date: {
+            int64_t day =
+                integerIn(1 - kDateOffset, 3652059 - kDateOffset);  // 01.01.0001..31.12.9999
+            EncodeInteger(p, 4, day + kDateOffset);
+            break;
+        }
+        case FieldType::Time:
+            EncodeInteger(p, 4, integerIn(0, kMsPerDay - 1));
+            break;
+        case FieldType::Logical:
+            p[0] = number != 0 ? 0x81 : 0x80;
+            break;
+        case FieldType::Number:
+        case FieldType::Money:
+            if (!std::isfinite(number))
+                BadValue(info, field, "not a finite number");
+            EncodeDouble(p, number);
+            break;
+        case FieldType::Bcd:
+            if (!std::isfinite(number))
+                BadValue(info, field, "not a finite number");
+            EncodeBcd(info, field, p, number);
+            break;
+        case FieldType::Timestamp: {
+            if (!std::isfinite(number) || std::fabs(number) > 3e6)
+                BadValue(info, field, "impossible date and time");
+            double day = std::trunc(number);
+            double fraction = std::fabs(number - day);
+            double ms = (day + kDateOffset) * kMsPerDay + std::round(fraction * kMsPerDay);
+            if (ms <= 0)
+                BadValue(info, field, "impossible date and time");
+            EncodeDouble(p, ms);
+            break;
+        }
+        default:
+            BadValue(info, field, "cannot be written");
     }
 }
 
@@ -567,50 +732,63 @@ void EncodeField(const HeaderInfo& info, size_t field, const Value& value, uint8
 
 // Value ---------------------------------------------------------------------------------
 
-Value Value::Integer(int64_t v) {
+Value Value::Integer(int64_t v)
+{
     Value r;
     r.kind_ = Kind::Integer;
     r.integer_ = v;
     return r;
 }
 
-Value Value::Float(double v) {
+Value Value::Float(double v)
+{
     Value r;
     r.kind_ = Kind::Float;
     r.float_ = v;
     return r;
 }
 
-Value Value::Text(std::string v) {
+Value Value::Text(std::string v)
+{
     Value r;
     r.kind_ = Kind::Text;
     r.text_ = std::move(v);
     return r;
 }
 
-Value Value::Bool(bool v) {
+Value Value::Bool(bool v)
+{
     Value r;
     r.kind_ = Kind::Bool;
     r.integer_ = v ? 1 : 0;
     return r;
 }
 
-int64_t Value::asInteger() const {
-    if (kind_ == Kind::Float) return std::fabs(float_) < 9.2e18 ? static_cast<int64_t>(float_) : 0;
+int64_t Value::asInteger() const
+{
+    if (kind_ == Kind::Float)
+        return std::fabs(float_) < 9.2e18 ? static_cast<int64_t>(float_) : 0;
     return integer_;
 }
 
-double Value::asFloat() const {
+double Value::asFloat() const
+{
     return kind_ == Kind::Float ? float_ : static_cast<double>(integer_);
 }
 
-bool Value::operator==(const Value& other) const {
-    if (kind_ != other.kind_) return false;
+bool Value::operator==(const Value& other) const
+{
+    if (kind_ != other.kind_)
+        return false;
     switch (kind_) {
-    case Kind::Null: return true;
-    case Kind::Float: return float_ == other.float_;
-    case Kind::Text: return text_ == other.text_;
-    default: return integer_ == other.integer_;
+        case Kind::Null:
+            return true;
+        case Kind::Float:
+            return float_ == other.float_;
+        case Kind::Text:
+            return text_ == other.text_;
+        default:
+            return integer_ == other.integer_;
     }
 }
 

@@ -43,17 +43,24 @@ constexpr uint8_t kFileTypeKeyed = 0;
 constexpr uint8_t kFileTypeUnkeyed = 2;
 constexpr int kMaxFileBlocks = 0xFFFF;
 
-inline uint16_t GetU16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-inline uint32_t GetU32(const uint8_t* p) {
+inline uint16_t GetU16(const uint8_t* p)
+{
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
+inline uint32_t GetU32(const uint8_t* p)
+{
     return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
            (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
-inline void PutU16(uint8_t* p, uint32_t v) {
+inline void PutU16(uint8_t* p, uint32_t v)
+{
     p[0] = static_cast<uint8_t>(v);
     p[1] = static_cast<uint8_t>(v >> 8);
 }
-inline void PutU32(uint8_t* p, uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+inline void PutU32(uint8_t* p, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        p[i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
 // What the header says, checked for sanity.
@@ -95,7 +102,8 @@ std::string TextFromTable(std::string_view bytes, uint16_t codePage);
 std::string TextToTable(std::string_view utf8, uint16_t codePage);
 
 // One field of a record. `memo` is the .MB file's bytes (may be empty).
-Value DecodeField(const HeaderInfo& info, size_t field, const uint8_t* record, std::string_view memo);
+Value DecodeField(const HeaderInfo& info, size_t field, const uint8_t* record,
+                  std::string_view memo);
 // Throws EParadoxError (naming the field) when the value does not fit the field.
 void EncodeField(const HeaderInfo& info, size_t field, const Value& value, uint8_t* record);
 

@@ -2,17 +2,18 @@
 // reader ever sees half a statement.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <cstdio>
 #include <fcntl.h>
-#include <set>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
+#include <chrono>
+#include <cstdio>
+#include <set>
+#include <thread>
 
 #include "platform/db/paradox/ParadoxTable.h"
 #include "platform/db/paradox/ParadoxTestSupport.h"
+#include "platform/rtl/UniqueFd.h"
 #include "platform/testing/TempFolder.h"
 
 namespace paradox {
@@ -23,24 +24,29 @@ constexpr int kRowsPerStatement = 120;
 
 // Appends kStatements statements of three rows named "<who> <n>"; after each one reads the
 // table back and checks its own rows are there in order. Returns a failure text or "".
-std::string Writer(const std::filesystem::path& file, const std::string& who) {
+std::string Writer(const std::filesystem::path& file, const std::string& who)
+{
     try {
         auto table = ParadoxTable::Open(file);
         for (int s = 0; s < kStatements; ++s) {
             {
                 WriteStatement st(*table);
                 for (int r = 0; r < kRowsPerStatement; ++r)
-                    st.Append({Value::Text(who + " " + std::to_string(s * kRowsPerStatement + r)), Value::Integer(s)});
+                    st.Append({Value::Text(who + " " + std::to_string(s * kRowsPerStatement + r)),
+                               Value::Integer(s)});
                 st.Commit();
             }
             int expectedNext = 0;
             for (size_t i = 0; i < table->RecordCount(); ++i) {
                 std::string name = table->Get(i, 0).asText();
-                if (name.rfind(who + " ", 0) != 0) continue;
-                if (name != who + " " + std::to_string(expectedNext)) return who + ": out of order: " + name;
+                if (name.rfind(who + " ", 0) != 0)
+                    continue;
+                if (name != who + " " + std::to_string(expectedNext))
+                    return who + ": out of order: " + name;
                 ++expectedNext;
             }
-            if (expectedNext != (s + 1) * kRowsPerStatement) return who + ": rows missing";
+            if (expectedNext != (s + 1) * kRowsPerStatement)
+                return who + ": rows missing";
         }
         return "";
     } catch (const std::exception& e) {
@@ -49,15 +55,20 @@ std::string Writer(const std::filesystem::path& file, const std::string& who) {
 }
 
 // Refreshes until the table is complete; every picture must hold whole statements only.
-std::string Reader(const std::filesystem::path& file) {
+std::string Reader(const std::filesystem::path& file)
+{
     try {
         auto table = ParadoxTable::Open(file, {OpenMode::ReadOnly});
         const size_t total = 2u * kStatements * kRowsPerStatement;
         for (int spins = 0; table->RecordCount() < total; ++spins) {
-            if (spins > 2000000) return "reader: the table never filled";
-            if (!table->RefreshIfChanged()) continue;
-            if (!table->Damage().empty()) return "reader: damaged: " + table->Damage();
-            if (table->RecordCount() % kRowsPerStatement != 0) return "reader: half a statement";
+            if (spins > 2000000)
+                return "reader: the table never filled";
+            if (!table->RefreshIfChanged())
+                continue;
+            if (!table->Damage().empty())
+                return "reader: damaged: " + table->Damage();
+            if (table->RecordCount() % kRowsPerStatement != 0)
+                return "reader: half a statement";
         }
         return "";
     } catch (const std::exception& e) {
@@ -65,20 +76,24 @@ std::string Reader(const std::filesystem::path& file) {
     }
 }
 
-pid_t Spawn(const std::function<std::string()>& work) {
+pid_t Spawn(const std::function<std::string()>& work)
+{
     pid_t pid = ::fork();
     if (pid == 0) {
         std::string failure = work();
-        if (!failure.empty()) ::write(2, (failure + "\n").data(), failure.size() + 1);
+        if (!failure.empty())
+            ::write(2, (failure + "\n").data(), failure.size() + 1);
         ::_exit(failure.empty() ? 0 : 1);
     }
     return pid;
 }
 
-TEST(ParadoxSharing, TwoProcessesWriteAndOneReadsWithNothingLost) {
+TEST(ParadoxSharing, TwoProcessesWriteAndOneReadsWithNothingLost)
+{
     TempFolder dir;
     auto file = dir.file("shared.db");
-    ParadoxTable::Create(file, {{"Name", FieldType::Alpha, 20}, {"Statement", FieldType::Short, 2}});
+    ParadoxTable::Create(file,
+                         {{"Name", FieldType::Alpha, 20}, {"Statement", FieldType::Short, 2}});
 
     pid_t reader = Spawn([&] { return Reader(file); });
     pid_t child = Spawn([&] { return Writer(file, "child"); });
@@ -94,15 +109,17 @@ TEST(ParadoxSharing, TwoProcessesWriteAndOneReadsWithNothingLost) {
     auto table = ParadoxTable::Open(file);
     ASSERT_EQ(table->RecordCount(), 2u * kStatements * kRowsPerStatement);
     std::set<std::string> names;
-    for (size_t i = 0; i < table->RecordCount(); ++i) names.insert(table->Get(i, 0).asText());
+    for (size_t i = 0; i < table->RecordCount(); ++i)
+        names.insert(table->Get(i, 0).asText());
     EXPECT_EQ(names.size(), table->RecordCount());
     EXPECT_EQ(testing::LayoutProblem(file), "");
 }
 
 // What a structure change does: a copy of `held` (opened exclusively) with one more field,
 // put in place of `file` by an atomic exchange. Returns where the old file is now.
-std::filesystem::path ExchangeForWiderCopy(const std::filesystem::path& file, const ParadoxTable& held,
-                                           const std::string& newField) {
+std::filesystem::path ExchangeForWiderCopy(const std::filesystem::path& file,
+                                           const ParadoxTable& held, const std::string& newField)
+{
     std::vector<FieldDef> fields = held.Fields();
     fields.push_back({newField, FieldType::Long, 4});
     std::filesystem::path replacement = file;
@@ -124,13 +141,17 @@ std::filesystem::path ExchangeForWiderCopy(const std::filesystem::path& file, co
 }
 
 // Whether the process has the file open (the file, not the name: it may have been renamed).
-bool HasOpen(pid_t pid, const std::filesystem::path& file) {
-    struct stat wanted{};
-    if (::stat(file.c_str(), &wanted) != 0) return false;
+bool HasOpen(pid_t pid, const std::filesystem::path& file)
+{
+    struct stat wanted {};
+    if (::stat(file.c_str(), &wanted) != 0)
+        return false;
     std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
-        struct stat st{};
-        if (::stat(entry.path().c_str(), &st) == 0 && st.st_dev == wanted.st_dev && st.st_ino == wanted.st_ino)
+    for (const auto& entry :
+         std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
+        struct stat st {};
+        if (::stat(entry.path().c_str(), &st) == 0 && st.st_dev == wanted.st_dev &&
+            st.st_ino == wanted.st_ino)
             return true;
     }
     return false;
@@ -139,29 +160,37 @@ bool HasOpen(pid_t pid, const std::filesystem::path& file) {
 // A writer of another process opened the table and waits for its lock while the table is
 // rebuilt and exchanged twice: the second time while it already waits on the first new
 // file. Its statement must land in the file the path names at last, nothing lost.
-TEST(ParadoxSharing, AWriterWaitingOnAnExchangedFileWritesIntoTheNewOne) {
+TEST(ParadoxSharing, AWriterWaitingOnAnExchangedFileWritesIntoTheNewOne)
+{
     TempFolder dir;
     auto file = dir.file("songs.db");
-    ParadoxTable::Create(file, {{"Name", FieldType::Alpha, 20}, {"Statement", FieldType::Short, 2}});
+    ParadoxTable::Create(file,
+                         {{"Name", FieldType::Alpha, 20}, {"Statement", FieldType::Short, 2}});
     {
         auto table = ParadoxTable::Open(file);
         WriteStatement st(*table);
-        for (int i = 0; i < 50; ++i) st.Append({Value::Text("old " + std::to_string(i)), Value::Integer(i)});
+        for (int i = 0; i < 50; ++i)
+            st.Append({Value::Text("old " + std::to_string(i)), Value::Integer(i)});
         st.Commit();
     }
 
     int opened[2], go[2];
     ASSERT_EQ(::pipe(opened), 0);
+    const UniqueFd openedRead(opened[0]), openedWrite(opened[1]);
     ASSERT_EQ(::pipe(go), 0);
+    const UniqueFd goRead(go[0]), goWrite(go[1]);
     pid_t child = Spawn([&]() -> std::string {
         try {
             auto table = ParadoxTable::Open(file, {OpenMode::ReadWrite, 20000});
             char c = 'o';
-            if (::write(opened[1], &c, 1) != 1 || ::read(go[0], &c, 1) != 1) return "child: no signal";
+            if (::write(opened[1], &c, 1) != 1 || ::read(go[0], &c, 1) != 1)
+                return "child: no signal";
             WriteStatement st(*table);
-            st.Append({Value::Text("child"), Value::Integer(7), Value::Integer(1), Value::Integer(2)});
+            st.Append(
+                {Value::Text("child"), Value::Integer(7), Value::Integer(1), Value::Integer(2)});
             st.Commit();
-            if (table->Fields().size() != 4 || table->RecordCount() != 51) return "child: wrote into an old file";
+            if (table->Fields().size() != 4 || table->RecordCount() != 51)
+                return "child: wrote into an old file";
             return "";
         } catch (const std::exception& e) {
             return std::string("child: ") + e.what();
@@ -189,13 +218,14 @@ TEST(ParadoxSharing, AWriterWaitingOnAnExchangedFileWritesIntoTheNewOne) {
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child writer failed";
-    for (int fd : {opened[0], opened[1], go[0], go[1]}) ::close(fd);
 
     auto table = ParadoxTable::Open(file, {OpenMode::ReadOnly});
     ASSERT_EQ(table->Fields().size(), 4u);
     ASSERT_EQ(table->RecordCount(), 51u);
-    for (int i = 0; i < 50; ++i) EXPECT_EQ(table->Get(i, 0).asText(), "old " + std::to_string(i));
-    EXPECT_EQ(table->GetRecord(50), (Record{Value::Text("child"), Value::Integer(7), Value::Integer(1), Value::Integer(2)}));
+    for (int i = 0; i < 50; ++i)
+        EXPECT_EQ(table->Get(i, 0).asText(), "old " + std::to_string(i));
+    EXPECT_EQ(table->GetRecord(50), (Record{Value::Text("child"), Value::Integer(7),
+                                            Value::Integer(1), Value::Integer(2)}));
     EXPECT_FALSE(std::filesystem::exists(original));
     EXPECT_FALSE(std::filesystem::exists(firstRebuild));
     EXPECT_EQ(testing::LayoutProblem(file), "");

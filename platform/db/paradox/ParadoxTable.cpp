@@ -1,5 +1,9 @@
 #include "platform/db/paradox/ParadoxTable.h"
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -9,16 +13,14 @@
 #include <ctime>
 #include <mutex>
 #include <new>
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
 #include <thread>
-#include <unistd.h>
 #include <utility>
 
 #include "platform/db/paradox/FileLayer.h"
 #include "platform/db/paradox/ParadoxFormat.h"
+#include "platform/os/UniqueFd.h"
 #include "platform/rtl/Text.h"
+#include "platform/rtl/UniqueFd.h"
 
 namespace fs = std::filesystem;
 
@@ -43,10 +45,12 @@ struct FileSignature {
     timespec changed{};
     std::array<uint8_t, 0x78> head{};
 
-    bool operator==(const FileSignature& o) const {
+    bool operator==(const FileSignature& o) const
+    {
         return device == o.device && inode == o.inode && size == o.size &&
                modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec &&
-               changed.tv_sec == o.changed.tv_sec && changed.tv_nsec == o.changed.tv_nsec && head == o.head;
+               changed.tv_sec == o.changed.tv_sec && changed.tv_nsec == o.changed.tv_nsec &&
+               head == o.head;
     }
 };
 
@@ -69,14 +73,16 @@ struct SpareMapping {
     size_t length = 0;
 };
 
-SpareMapping& Spare() {
+SpareMapping& Spare()
+{
     static SpareMapping spare;
     return spare;
 }
 
 struct ReleaseRecordBytes {
     size_t length = 0;
-    void operator()(char* bytes) const {
+    void operator()(char* bytes) const
+    {
         if (length < kMappedBytes) {
             delete[] bytes;
             return;
@@ -91,7 +97,8 @@ struct ReleaseRecordBytes {
                 unmapLength = std::exchange(spare.length, length);
             }
         }
-        if (unmap != nullptr) ::munmap(unmap, unmapLength);
+        if (unmap != nullptr)
+            ::munmap(unmap, unmapLength);
     }
 };
 
@@ -101,7 +108,8 @@ public:
     RecordBuffer(const RecordBuffer& other) { Append(other.View()); }
     RecordBuffer& operator=(const RecordBuffer&) = delete;
     RecordBuffer(RecordBuffer&& other) noexcept { *this = std::move(other); }
-    RecordBuffer& operator=(RecordBuffer&& other) noexcept {
+    RecordBuffer& operator=(RecordBuffer&& other) noexcept
+    {
         bytes_ = std::move(other.bytes_);
         size_ = std::exchange(other.size_, 0);
         capacity_ = std::exchange(other.capacity_, 0);
@@ -114,28 +122,34 @@ public:
     std::string_view View() const { return {bytes_.get(), size_}; }
 
     // `size` bytes of unspecified content, for the caller to fill.
-    void Allocate(size_t size) {
+    void Allocate(size_t size)
+    {
         bytes_ = NewBytes(size);
         size_ = capacity_ = size;
     }
     void Shrink(size_t size) { size_ = std::min(size, size_); }
-    void Append(std::string_view more) {
+    void Append(std::string_view more)
+    {
         if (more.size() > capacity_ - size_) {
             size_t capacity = std::max(size_ + more.size(), capacity_ + capacity_ / 2);
             Bytes grown = NewBytes(capacity);
-            if (size_ > 0) std::memcpy(grown.get(), bytes_.get(), size_);
+            if (size_ > 0)
+                std::memcpy(grown.get(), bytes_.get(), size_);
             bytes_ = std::move(grown);
             capacity_ = capacity;
         }
-        if (!more.empty()) std::memcpy(bytes_.get() + size_, more.data(), more.size());
+        if (!more.empty())
+            std::memcpy(bytes_.get() + size_, more.data(), more.size());
         size_ += more.size();
     }
 
 private:
     using Bytes = std::unique_ptr<char[], ReleaseRecordBytes>;
 
-    static Bytes NewBytes(size_t size) {
-        if (size < kMappedBytes) return Bytes(new char[size], ReleaseRecordBytes{size});
+    static Bytes NewBytes(size_t size)
+    {
+        if (size < kMappedBytes)
+            return Bytes(new char[size], ReleaseRecordBytes{size});
         {
             SpareMapping& spare = Spare();
             std::lock_guard guard(spare.lock);
@@ -146,9 +160,12 @@ private:
                 return reused;
             }
         }
-        void* bytes = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (bytes == MAP_FAILED) throw std::bad_alloc();
-        ::madvise(bytes, size, MADV_HUGEPAGE);  // only a hint: without huge pages it works all the same
+        void* bytes =
+            ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (bytes == MAP_FAILED)
+            throw std::bad_alloc();
+        ::madvise(bytes, size,
+                  MADV_HUGEPAGE);  // only a hint: without huge pages it works all the same
         return Bytes(static_cast<char*>(bytes), ReleaseRecordBytes{size});
     }
 
@@ -161,8 +178,8 @@ private:
 
 struct TableState {
     HeaderInfo info;
-    std::string header;                // the whole header as read
-    RecordBuffer records;              // every record on the chain, in chain order
+    std::string header;    // the whole header as read
+    RecordBuffer records;  // every record on the chain, in chain order
     size_t count = 0;
     std::vector<uint32_t> blockCounts;  // records per chain block, in chain order
     // Blocks 1..n in physical chain order, no free blocks, file exactly n blocks long:
@@ -182,26 +199,34 @@ constexpr off_t kWriterLockByte = 0x7FFFFF00;
 constexpr off_t kDataLockByte = 0x7FFFFF01;
 constexpr off_t kPendingLockByte = 0x7FFFFF02;
 
-std::string NameOf(const fs::path& file) { return file.filename().string(); }
+std::string NameOf(const fs::path& file)
+{
+    return file.filename().string();
+}
 
-[[noreturn]] void FailErrno(const fs::path& file, const std::string& what) {
+[[noreturn]] void FailErrno(const fs::path& file, const std::string& what)
+{
     throw EParadoxError(NameOf(file) + ": " + what + ": " + std::strerror(errno));
 }
 
-bool TryLock(int fd, short type, off_t byte, const fs::path& file) {
-    struct flock lock{};
+bool TryLock(int fd, short type, off_t byte, const fs::path& file)
+{
+    struct flock lock {};
     lock.l_type = type;
     lock.l_whence = SEEK_SET;
     lock.l_start = byte;
     lock.l_len = 1;
-    if (::fcntl(fd, F_OFD_SETLK, &lock) == 0) return true;
-    if (errno == EAGAIN || errno == EACCES || errno == EINTR) return false;
+    if (::fcntl(fd, F_OFD_SETLK, &lock) == 0)
+        return true;
+    if (errno == EAGAIN || errno == EACCES || errno == EINTR)
+        return false;
     FailErrno(file, "cannot lock");
 }
 
 // Waits for the lock with a real-time deadline: the other holder is another process (or
 // object), not something the program's clock drives.
-void Lock(int fd, short type, off_t byte, int timeoutMs, const fs::path& file) {
+void Lock(int fd, short type, off_t byte, int timeoutMs, const fs::path& file)
+{
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     auto pause = std::chrono::microseconds(200);
     while (!TryLock(fd, type, byte, file)) {
@@ -212,8 +237,9 @@ void Lock(int fd, short type, off_t byte, int timeoutMs, const fs::path& file) {
     }
 }
 
-void Unlock(int fd, off_t byte) {
-    struct flock lock{};
+void Unlock(int fd, off_t byte)
+{
+    struct flock lock {};
     lock.l_type = F_UNLCK;
     lock.l_whence = SEEK_SET;
     lock.l_start = byte;
@@ -222,28 +248,33 @@ void Unlock(int fd, off_t byte) {
 }
 
 // Reads up to `size` bytes at `offset` into `into`; returns how many the file had.
-size_t ReadInto(int fd, char* into, size_t size, uint64_t offset, const fs::path& file) {
+size_t ReadInto(int fd, char* into, size_t size, uint64_t offset, const fs::path& file)
+{
     size_t done = 0;
     while (done < size) {
         ssize_t n = ::pread(fd, into + done, size - done, static_cast<off_t>(offset + done));
         if (n < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR)
+                continue;
             FailErrno(file, "cannot read");
         }
-        if (n == 0) break;
+        if (n == 0)
+            break;
         done += static_cast<size_t>(n);
     }
     return done;
 }
 
-std::string ReadAt(int fd, size_t size, uint64_t offset, const fs::path& file) {
+std::string ReadAt(int fd, size_t size, uint64_t offset, const fs::path& file)
+{
     std::string data(size, '\0');
     data.resize(ReadInto(fd, data.data(), size, offset, file));
     return data;
 }
 
-bool Exists(const fs::path& file) {
-    struct stat st{};
+bool Exists(const fs::path& file)
+{
+    struct stat st {};
     return ::stat(file.c_str(), &st) == 0;
 }
 
@@ -257,23 +288,30 @@ struct JournalEntry {
     std::string bytes;
 };
 
-uint64_t Checksum(std::string_view data) {
+uint64_t Checksum(std::string_view data)
+{
     uint64_t h = 1469598103934665603ull;
-    for (unsigned char c : data) h = (h ^ c) * 1099511628211ull;
+    for (unsigned char c : data)
+        h = (h ^ c) * 1099511628211ull;
     return h;
 }
 
-void Append64(std::string& out, uint64_t v) {
-    for (int i = 0; i < 8; ++i) out += static_cast<char>(v >> (8 * i));
+void Append64(std::string& out, uint64_t v)
+{
+    for (int i = 0; i < 8; ++i)
+        out += static_cast<char>(v >> (8 * i));
 }
 
-uint64_t Get64(const char* p) {
+uint64_t Get64(const char* p)
+{
     uint64_t v = 0;
-    for (int i = 7; i >= 0; --i) v = (v << 8) | static_cast<uint8_t>(p[i]);
+    for (int i = 7; i >= 0; --i)
+        v = (v << 8) | static_cast<uint8_t>(p[i]);
     return v;
 }
 
-std::string EncodeJournal(uint64_t originalLength, const std::vector<JournalEntry>& entries) {
+std::string EncodeJournal(uint64_t originalLength, const std::vector<JournalEntry>& entries)
+{
     std::string out(kJournalMagic, sizeof kJournalMagic);
     Append64(out, originalLength);
     Append64(out, entries.size());
@@ -286,20 +324,26 @@ std::string EncodeJournal(uint64_t originalLength, const std::vector<JournalEntr
     return out;
 }
 
-bool DecodeJournal(const std::string& data, uint64_t& originalLength, std::vector<JournalEntry>& entries) {
-    if (data.size() < 32 || std::memcmp(data.data(), kJournalMagic, 8) != 0) return false;
+bool DecodeJournal(const std::string& data, uint64_t& originalLength,
+                   std::vector<JournalEntry>& entries)
+{
+    if (data.size() < 32 || std::memcmp(data.data(), kJournalMagic, 8) != 0)
+        return false;
     size_t body = data.size() - 8;
-    if (Get64(data.data() + body) != Checksum(std::string_view(data.data(), body))) return false;
+    if (Get64(data.data() + body) != Checksum(std::string_view(data.data(), body)))
+        return false;
     originalLength = Get64(data.data() + 8);
     uint64_t count = Get64(data.data() + 16);
     size_t pos = 24;
     for (uint64_t i = 0; i < count; ++i) {
-        if (body - pos < 16) return false;
+        if (body - pos < 16)
+            return false;
         JournalEntry e;
         e.offset = Get64(data.data() + pos);
         uint64_t length = Get64(data.data() + pos + 8);
         pos += 16;
-        if (length > body - pos) return false;
+        if (length > body - pos)
+            return false;
         e.bytes = data.substr(pos, length);
         pos += length;
         entries.push_back(std::move(e));
@@ -309,24 +353,26 @@ bool DecodeJournal(const std::string& data, uint64_t& originalLength, std::vecto
 
 // The .MB file beside the table, whatever the letter case of its name (the other program's
 // file system ignored case).
-std::string ReadMemoFile(const fs::path& table) {
+std::string ReadMemoFile(const fs::path& table)
+{
     const fs::path folder = table.parent_path().empty() ? fs::path(".") : table.parent_path();
     const std::string wanted = AnsiUpperCase(table.stem().string()) + ".MB";
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(folder, ec)) {
-        if (AnsiUpperCase(entry.path().filename().string()) != wanted) continue;
-        int fd = ::open(entry.path().c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) continue;
-        struct stat st{};
+        if (AnsiUpperCase(entry.path().filename().string()) != wanted)
+            continue;
+        UniqueFd fd(::open(entry.path().c_str(), O_RDONLY | O_CLOEXEC));
+        if (!fd)
+            continue;
+        struct stat st {};
         std::string data;
-        if (::fstat(fd, &st) == 0) {
+        if (::fstat(fd.get(), &st) == 0) {
             try {
-                data = ReadAt(fd, static_cast<size_t>(st.st_size), 0, entry.path());
+                data = ReadAt(fd.get(), static_cast<size_t>(st.st_size), 0, entry.path());
             } catch (const EParadoxError&) {
                 data.clear();  // the leaders stay readable
             }
         }
-        ::close(fd);
         return data;
     }
     return {};
@@ -338,22 +384,35 @@ std::string ReadMemoFile(const fs::path& table) {
 
 TableSnapshot::TableSnapshot(std::shared_ptr<const TableState> state,
                              std::shared_ptr<const std::vector<FieldDef>> fields)
-    : state_(std::move(state)), fields_(std::move(fields)) {}
+    : state_(std::move(state)), fields_(std::move(fields))
+{}
 
-size_t TableSnapshot::RecordCount() const { return state_->count; }
+size_t TableSnapshot::RecordCount() const
+{
+    return state_->count;
+}
 
-Value TableSnapshot::Get(size_t record, size_t field) const {
+const std::string& TableSnapshot::Damage() const
+{
+    return state_->damage;
+}
+
+Value TableSnapshot::Get(size_t record, size_t field) const
+{
     if (record >= state_->count || field >= fields_->size())
-        throw EParadoxError("record " + std::to_string(record) + ", field " + std::to_string(field) +
-                            " does not exist");
-    const auto* data = reinterpret_cast<const uint8_t*>(state_->records.Data()) + record * state_->info.recordSize;
+        throw EParadoxError("record " + std::to_string(record) + ", field " +
+                            std::to_string(field) + " does not exist");
+    const auto* data =
+        reinterpret_cast<const uint8_t*>(state_->records.Data()) + record * state_->info.recordSize;
     return DecodeField(state_->info, field, data, state_->memo);
 }
 
-Record TableSnapshot::GetRecord(size_t record) const {
+Record TableSnapshot::GetRecord(size_t record) const
+{
     Record values;
     values.reserve(fields_->size());
-    for (size_t f = 0; f < fields_->size(); ++f) values.push_back(Get(record, f));
+    for (size_t f = 0; f < fields_->size(); ++f)
+        values.push_back(Get(record, f));
     return values;
 }
 
@@ -364,7 +423,7 @@ struct ParadoxTable::Impl {
     fs::path journal;
     OpenOptions options;
     FileLayer* files = nullptr;
-    int fd = -1;
+    UniqueFd fd;
     bool exclusive = false;
     FileSignature signature;
     bool signatureValid = false;
@@ -372,111 +431,130 @@ struct ParadoxTable::Impl {
     short dataHeld = F_UNLCK;
     bool statementOpen = false;  // one write statement at a time per object
 
-    ~Impl() {
-        if (fd >= 0) ::close(fd);
-    }
-
     std::string Name() const { return NameOf(path); }
     bool OpenForWriting() const { return options.mode != OpenMode::ReadOnly; }
 
     // Opens (or, when the table was replaced, opens again) the file; locks held on the old
     // file are taken on the new one.
-    void OpenFile() {
+    void OpenFile()
+    {
         int flags = (OpenForWriting() ? O_RDWR : O_RDONLY) | O_CLOEXEC;
-        int newFd = ::open(path.c_str(), flags);
-        if (newFd < 0) FailErrno(path, "cannot open the table");
-        if (fd >= 0) ::close(fd);
-        fd = newFd;
+        UniqueFd opened(::open(path.c_str(), flags));
+        if (!opened)
+            FailErrno(path, "cannot open the table");
+        fd = std::move(opened);
         const bool hadWriter = writerHeld;
         writerHeld = false;
         dataHeld = F_UNLCK;
-        if (exclusive || hadWriter) Lock(fd, F_WRLCK, kWriterLockByte, options.lockTimeoutMs, path);
+        if (exclusive || hadWriter)
+            Lock(fd.get(), F_WRLCK, kWriterLockByte, options.lockTimeoutMs, path);
         writerHeld = hadWriter;
-        if (exclusive) Lock(fd, F_WRLCK, kDataLockByte, options.lockTimeoutMs, path);
+        if (exclusive)
+            Lock(fd.get(), F_WRLCK, kDataLockByte, options.lockTimeoutMs, path);
     }
 
-    void AcquireWriter() {
-        if (exclusive || writerHeld) return;
-        Lock(fd, F_WRLCK, kWriterLockByte, options.lockTimeoutMs, path);
+    void AcquireWriter()
+    {
+        if (exclusive || writerHeld)
+            return;
+        Lock(fd.get(), F_WRLCK, kWriterLockByte, options.lockTimeoutMs, path);
         writerHeld = true;
     }
-    void ReleaseWriter() {
-        if (exclusive || !writerHeld) return;
-        Unlock(fd, kWriterLockByte);
+    void ReleaseWriter()
+    {
+        if (exclusive || !writerHeld)
+            return;
+        Unlock(fd.get(), kWriterLockByte);
         writerHeld = false;
     }
-    void AcquireData(short type) {
-        if (exclusive) return;
-        Lock(fd, type, kPendingLockByte, options.lockTimeoutMs, path);
+    void AcquireData(short type)
+    {
+        if (exclusive)
+            return;
+        Lock(fd.get(), type, kPendingLockByte, options.lockTimeoutMs, path);
         try {
-            Lock(fd, type, kDataLockByte, options.lockTimeoutMs, path);
+            Lock(fd.get(), type, kDataLockByte, options.lockTimeoutMs, path);
         } catch (...) {
-            Unlock(fd, kPendingLockByte);
+            Unlock(fd.get(), kPendingLockByte);
             throw;
         }
-        if (type == F_RDLCK) Unlock(fd, kPendingLockByte);
+        if (type == F_RDLCK)
+            Unlock(fd.get(), kPendingLockByte);
         dataHeld = type;
     }
-    void ReleaseData() {
-        if (exclusive || dataHeld == F_UNLCK) return;
-        Unlock(fd, kDataLockByte);
-        if (dataHeld == F_WRLCK) Unlock(fd, kPendingLockByte);
+    void ReleaseData()
+    {
+        if (exclusive || dataHeld == F_UNLCK)
+            return;
+        Unlock(fd.get(), kDataLockByte);
+        if (dataHeld == F_WRLCK)
+            Unlock(fd.get(), kPendingLockByte);
         dataHeld = F_UNLCK;
     }
 
-    FileSignature ReadSignature() const {
+    FileSignature ReadSignature() const
+    {
         FileSignature sig;
-        struct stat st{};
-        if (::fstat(fd, &st) != 0) FailErrno(path, "cannot examine the table");
+        struct stat st {};
+        if (::fstat(fd.get(), &st) != 0)
+            FailErrno(path, "cannot examine the table");
         sig.device = st.st_dev;
         sig.inode = st.st_ino;
         sig.size = st.st_size;
         sig.modified = st.st_mtim;
         sig.changed = st.st_ctim;
-        std::string head = ReadAt(fd, sig.head.size(), 0, path);
+        std::string head = ReadAt(fd.get(), sig.head.size(), 0, path);
         std::memcpy(sig.head.data(), head.data(), head.size());
         return sig;
     }
 
     // The path may name another file now: the table was rebuilt or replaced.
-    bool PathMovedOn() const {
-        struct stat byPath{}, byFd{};
-        if (::stat(path.c_str(), &byPath) != 0) FailErrno(path, "the table is gone");
-        if (::fstat(fd, &byFd) != 0) FailErrno(path, "cannot examine the table");
+    bool PathMovedOn() const
+    {
+        struct stat byPath {
+        }, byFd{};
+        if (::stat(path.c_str(), &byPath) != 0)
+            FailErrno(path, "the table is gone");
+        if (::fstat(fd.get(), &byFd) != 0)
+            FailErrno(path, "cannot examine the table");
         return byPath.st_dev != byFd.st_dev || byPath.st_ino != byFd.st_ino;
     }
 
     std::shared_ptr<TableState> Load() const;
     void RollBack(int rwFd);
     void Recover();
+    void RemoveRebuildLeftovers();
 };
 
-std::shared_ptr<TableState> ParadoxTable::Impl::Load() const {
+std::shared_ptr<TableState> ParadoxTable::Impl::Load() const
+{
     auto state = std::make_shared<TableState>();
     state->signature = ReadSignature();
     const size_t fileSize = static_cast<size_t>(state->signature.size);
     // The header is at most 64 KB (its size is a 16-bit number). The blocks are read apart,
     // straight into the buffer their records stay in: a large table is read without a
     // zero-filled temporary and copied no more than once.
-    std::string head = ReadAt(fd, std::min<size_t>(fileSize, 0x10000), 0, path);
+    std::string head = ReadAt(fd.get(), std::min<size_t>(fileSize, 0x10000), 0, path);
     HeaderInfo info = ParseHeader(head, Name());
     head.resize(info.headerSize);
     state->header = std::move(head);
     const size_t blockBytes = info.BlockBytes();
     const size_t recordSize = info.recordSize;
     const size_t capacity = info.BlockCapacity();
-    const size_t wanted = std::min<size_t>((fileSize - info.headerSize) / blockBytes, kMaxFileBlocks) * blockBytes;
+    const size_t wanted =
+        std::min<size_t>((fileSize - info.headerSize) / blockBytes, kMaxFileBlocks) * blockBytes;
     RecordBuffer blocks;
     blocks.Allocate(wanted);
     // A program that ignores our locks may have cut the file meanwhile: only what was read counts.
-    const size_t got = ReadInto(fd, blocks.Data(), wanted, info.headerSize, path);
+    const size_t got = ReadInto(fd.get(), blocks.Data(), wanted, info.headerSize, path);
     const size_t available = got / blockBytes;
 
     // Walk the chain with a step limit and a visited set: a damaged chain ends the walk, and
     // what was read so far stays readable.
     std::string damage;
     auto note = [&damage](const std::string& what) {
-        if (damage.empty()) damage = what;
+        if (damage.empty())
+            damage = what;
     };
     std::vector<bool> visited(available + 1, false);
     std::vector<uint16_t> chain;
@@ -485,7 +563,8 @@ std::shared_ptr<TableState> ParadoxTable::Impl::Load() const {
     size_t total = 0;
     while (block != 0) {
         if (block > available) {
-            note("the block chain points past the end of the file (block " + std::to_string(block) + ")");
+            note("the block chain points past the end of the file (block " + std::to_string(block) +
+                 ")");
             break;
         }
         if (visited[block]) {
@@ -495,7 +574,8 @@ std::shared_ptr<TableState> ParadoxTable::Impl::Load() const {
         visited[block] = true;
         const auto* b = reinterpret_cast<const uint8_t*>(blocks.Data()) + (block - 1) * blockBytes;
         uint16_t next = GetU16(b);
-        if (GetU16(b + 2) != previous) note("block " + std::to_string(block) + " links back to the wrong block");
+        if (GetU16(b + 2) != previous)
+            note("block " + std::to_string(block) + " links back to the wrong block");
         int offset = static_cast<int16_t>(GetU16(b + 4));
         size_t count = 0;
         if (offset >= 0 && static_cast<size_t>(offset) % recordSize == 0 &&
@@ -540,38 +620,49 @@ std::shared_ptr<TableState> ParadoxTable::Impl::Load() const {
     }
     state->count = total;
     if (state->count != static_cast<size_t>(info.recordCount))
-        note("the header counts " + std::to_string(info.recordCount) + " records, the blocks hold " +
-             std::to_string(state->count));
-    if (chain.size() != info.usedBlocks) note("the header's count of blocks in use is wrong");
-    if ((chain.empty() ? 0 : chain.back()) != info.lastBlock) note("the header's last block is wrong");
-    if (info.fileBlocks > available) note("the file is shorter than its blocks");
+        note("the header counts " + std::to_string(info.recordCount) +
+             " records, the blocks hold " + std::to_string(state->count));
+    if (chain.size() != info.usedBlocks)
+        note("the header's count of blocks in use is wrong");
+    if ((chain.empty() ? 0 : chain.back()) != info.lastBlock)
+        note("the header's last block is wrong");
+    if (info.fileBlocks > available)
+        note("the file is shorter than its blocks");
 
     bool inOrder = true;
-    for (size_t i = 0; i < chain.size(); ++i) inOrder = inOrder && chain[i] == i + 1;
-    state->canonical = damage.empty() && inOrder && chain.size() == info.fileBlocks && info.firstFreeBlock == 0 &&
-                       got == wanted && fileSize == info.headerSize + chain.size() * blockBytes;
+    for (size_t i = 0; i < chain.size(); ++i)
+        inOrder = inOrder && chain[i] == i + 1;
+    state->canonical = damage.empty() && inOrder && chain.size() == info.fileBlocks &&
+                       info.firstFreeBlock == 0 && got == wanted &&
+                       fileSize == info.headerSize + chain.size() * blockBytes;
     state->damage = damage;
-    if (info.hasMemo) state->memo = ReadMemoFile(path);
+    if (info.hasMemo)
+        state->memo = ReadMemoFile(path);
     state->info = std::move(info);
     return state;
 }
 
 // Puts back what the journal saved; the caller holds both locks exclusively.
-void ParadoxTable::Impl::RollBack(int rwFd) {
-    int jfd = ::open(journal.c_str(), O_RDONLY | O_CLOEXEC);
-    if (jfd < 0) {
-        if (errno == ENOENT) return;
-        FailErrno(journal, "cannot open the journal");
-    }
-    struct stat st{};
+void ParadoxTable::Impl::RollBack(int rwFd)
+{
     std::string data;
-    if (::fstat(jfd, &st) == 0) data = ReadAt(jfd, static_cast<size_t>(st.st_size), 0, journal);
-    ::close(jfd);
+    {
+        UniqueFd jfd(::open(journal.c_str(), O_RDONLY | O_CLOEXEC));
+        if (!jfd) {
+            if (errno == ENOENT)
+                return;
+            FailErrno(journal, "cannot open the journal");
+        }
+        struct stat st {};
+        if (::fstat(jfd.get(), &st) == 0)
+            data = ReadAt(jfd.get(), static_cast<size_t>(st.st_size), 0, journal);
+    }
     uint64_t originalLength = 0;
     std::vector<JournalEntry> entries;
     try {
         if (DecodeJournal(data, originalLength, entries)) {
-            for (const JournalEntry& e : entries) files->Write(rwFd, e.bytes.data(), e.bytes.size(), e.offset);
+            for (const JournalEntry& e : entries)
+                files->Write(rwFd, e.bytes.data(), e.bytes.size(), e.offset);
             files->Truncate(rwFd, originalLength);
             files->Sync(rwFd);
         }
@@ -582,35 +673,85 @@ void ParadoxTable::Impl::RollBack(int rwFd) {
 }
 
 // A journal left by a process that died while writing: roll it back under both locks.
-void ParadoxTable::Impl::Recover() {
-    int rwFd = fd;
-    bool ownFd = false;
+void ParadoxTable::Impl::Recover()
+{
+    // A reader rolls back through a descriptor of its own, opened for writing.
+    UniqueFd ownFd;
     if (!OpenForWriting()) {
-        rwFd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-        if (rwFd < 0) FailErrno(path, "an unfinished change needs rolling back, but the table cannot be written");
-        ownFd = true;
+        ownFd.reset(::open(path.c_str(), O_RDWR | O_CLOEXEC));
+        if (!ownFd)
+            FailErrno(path,
+                      "an unfinished change needs rolling back, but the table cannot be written");
     }
-    bool hadWriter = writerHeld || exclusive;
-    try {
-        if (!hadWriter) Lock(rwFd, F_WRLCK, kWriterLockByte, options.lockTimeoutMs, path);
-        if (!exclusive) Lock(rwFd, F_WRLCK, kDataLockByte, options.lockTimeoutMs, path);
-        if (Exists(journal)) RollBack(rwFd);
-    } catch (...) {
-        if (!exclusive) Unlock(rwFd, kDataLockByte);
-        if (!hadWriter) Unlock(rwFd, kWriterLockByte);
-        if (ownFd) ::close(rwFd);
-        throw;
-    }
-    if (!exclusive) Unlock(rwFd, kDataLockByte);
-    if (!hadWriter) Unlock(rwFd, kWriterLockByte);
-    if (ownFd) ::close(rwFd);
+    const int rwFd = ownFd ? ownFd.get() : fd.get();
+    const bool hadWriter = writerHeld || exclusive;
+    // The locks taken here are given back on every way out, exceptions included.
+    struct Unlocker {
+        int fd;
+        bool data;
+        bool writer;
+        ~Unlocker()
+        {
+            if (data)
+                Unlock(fd, kDataLockByte);
+            if (writer)
+                Unlock(fd, kWriterLockByte);
+        }
+    } unlocker{rwFd, !exclusive, !hadWriter};
+    if (!hadWriter)
+        Lock(rwFd, F_WRLCK, kWriterLockByte, options.lockTimeoutMs, path);
+    if (!exclusive)
+        Lock(rwFd, F_WRLCK, kDataLockByte, options.lockTimeoutMs, path);
+    if (Exists(journal))
+        RollBack(rwFd);
 }
 
-ParadoxTable::ParadoxTable(fs::path path, std::unique_ptr<Impl> impl) : path_(std::move(path)), impl_(std::move(impl)) {}
+namespace {
+
+// Deletes a leftover file (and its journal) unless someone holds a lock on it: a statement
+// of another process that still uses it.
+void DeleteUnlessInUse(const fs::path& leftover)
+{
+    UniqueFd fd(::open(leftover.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW));
+    if (!fd)
+        return;
+    if (!TryLock(fd.get(), F_WRLCK, kWriterLockByte, leftover) ||
+        !TryLock(fd.get(), F_WRLCK, kDataLockByte, leftover))
+        return;
+    ::unlink(JournalPath(leftover).c_str());
+    ::unlink(leftover.c_str());
+}
+
+}  // namespace
+
+// While a rebuild runs it holds the table's writer lock; holding it here (or already holding
+// it) shows that the copy and step-aside names hold nothing a rebuild still needs.
+void ParadoxTable::Impl::RemoveRebuildLeftovers()
+{
+    const fs::path leftovers[] = {RebuildCopyPath(path), RebuildAsidePath(path)};
+    if (!Exists(leftovers[0]) && !Exists(leftovers[1]))
+        return;
+    const bool held = exclusive || writerHeld;
+    try {
+        if (!held && !TryLock(fd.get(), F_WRLCK, kWriterLockByte, path))
+            return;
+        for (const fs::path& leftover : leftovers)
+            DeleteUnlessInUse(leftover);
+    } catch (const EParadoxError&) {
+        // left for the next open
+    }
+    if (!held)
+        Unlock(fd.get(), kWriterLockByte);
+}
+
+ParadoxTable::ParadoxTable(fs::path path, std::unique_ptr<Impl> impl)
+    : path_(std::move(path)), impl_(std::move(impl))
+{}
 
 ParadoxTable::~ParadoxTable() = default;
 
-std::unique_ptr<ParadoxTable> ParadoxTable::Open(const fs::path& file, const OpenOptions& options) {
+std::unique_ptr<ParadoxTable> ParadoxTable::Open(const fs::path& file, const OpenOptions& options)
+{
     auto impl = std::make_unique<Impl>();
     impl->path = file;
     impl->journal = JournalPath(file);
@@ -620,10 +761,13 @@ std::unique_ptr<ParadoxTable> ParadoxTable::Open(const fs::path& file, const Ope
     impl->OpenFile();
     std::unique_ptr<ParadoxTable> table(new ParadoxTable(file, std::move(impl)));
     table->RefreshIfChanged();
+    if (table->impl_->OpenForWriting())
+        table->impl_->RemoveRebuildLeftovers();
     return table;
 }
 
-bool ParadoxTable::RefreshIfChanged() {
+bool ParadoxTable::RefreshIfChanged()
+{
     Impl& impl = *impl_;
     // The lock is released on every way out, exceptions included.
     struct DataLock {
@@ -644,12 +788,14 @@ bool ParadoxTable::RefreshIfChanged() {
             DataLock lock(impl);
             if (!Exists(impl.journal)) {
                 FileSignature sig = impl.ReadSignature();
-                if (impl.signatureValid && sig == impl.signature) return false;
+                if (impl.signatureValid && sig == impl.signature)
+                    return false;
                 state = impl.Load();
             }
         }
         if (!state) {
-            if (attempt >= 3) throw EParadoxError(impl.Name() + ": an unfinished change keeps coming back");
+            if (attempt >= 3)
+                throw EParadoxError(impl.Name() + ": an unfinished change keeps coming back");
             impl.Recover();
             continue;
         }
@@ -663,22 +809,33 @@ bool ParadoxTable::RefreshIfChanged() {
     }
 }
 
-std::optional<size_t> ParadoxTable::FindField(std::string_view name) const {
+std::optional<size_t> ParadoxTable::FindField(std::string_view name) const
+{
     for (size_t i = 0; i < fields_->size(); ++i)
-        if (SameText((*fields_)[i].name, name)) return i;
+        if (SameText((*fields_)[i].name, name))
+            return i;
     return std::nullopt;
 }
 
-bool ParadoxTable::IsKeyed() const { return snapshot_->state_->info.fileType == kFileTypeKeyed; }
-
-bool ParadoxTable::IsWritable() const {
-    const TableState& s = *snapshot_->state_;
-    return impl_->OpenForWriting() && s.info.fileType == kFileTypeUnkeyed && !s.info.hasMemo && s.damage.empty();
+bool ParadoxTable::IsKeyed() const
+{
+    return snapshot_->state_->info.fileType == kFileTypeKeyed;
 }
 
-const std::string& ParadoxTable::Damage() const { return snapshot_->state_->damage; }
+bool ParadoxTable::IsWritable() const
+{
+    const TableState& s = *snapshot_->state_;
+    return impl_->OpenForWriting() && s.info.fileType == kFileTypeUnkeyed && !s.info.hasMemo &&
+           s.damage.empty();
+}
 
-CreateOptions ParadoxTable::TableOptions() const {
+const std::string& ParadoxTable::Damage() const
+{
+    return snapshot_->Damage();
+}
+
+CreateOptions ParadoxTable::TableOptions() const
+{
     const HeaderInfo& info = snapshot_->state_->info;
     CreateOptions options;
     options.version = std::max<uint8_t>(info.version, 5);
@@ -689,27 +846,31 @@ CreateOptions ParadoxTable::TableOptions() const {
     return options;
 }
 
-void ParadoxTable::Create(const fs::path& file, const std::vector<FieldDef>& fields, const CreateOptions& options,
-                          FileLayer* files) {
+void ParadoxTable::Create(const fs::path& file, const std::vector<FieldDef>& fields,
+                          const CreateOptions& options, FileLayer* files)
+{
     FileLayer& layer = files ? *files : SystemFiles();
     const std::string header = BuildHeader(fields, options, NameOf(file));
-    if (Exists(file)) throw EParadoxError(NameOf(file) + ": the table already exists");
+    if (Exists(file))
+        throw EParadoxError(NameOf(file) + ": the table already exists");
     // Made under a temporary name and moved into place without replacing anything, so
     // nobody ever sees half a header and an existing table is never overwritten.
     fs::path temporary = file;
     temporary += ".creating";
     layer.Remove(temporary);
-    int fd = ::open(temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) FailErrno(file, "cannot create the table");
-    try {
-        layer.Write(fd, header.data(), header.size(), 0);
-        layer.Sync(fd);
-    } catch (const EInOutError& e) {
-        ::close(fd);
-        ::unlink(temporary.c_str());
-        throw EParadoxError(NameOf(file) + ": " + e.message());
+    {
+        UniqueFd fd(::open(temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+        if (!fd)
+            FailErrno(file, "cannot create the table");
+        try {
+            layer.Write(fd.get(), header.data(), header.size(), 0);
+            layer.Sync(fd.get());
+        } catch (const EInOutError& e) {
+            fd.close();
+            ::unlink(temporary.c_str());
+            throw EParadoxError(NameOf(file) + ": " + e.message());
+        }
     }
-    ::close(fd);
     try {
         RenameFileNoReplace(temporary, file);
     } catch (...) {
@@ -733,19 +894,24 @@ struct WriteStatement::Changes {
     uint32_t autoInc = 0;
 };
 
-WriteStatement::WriteStatement(ParadoxTable& table) : table_(table) {
+WriteStatement::WriteStatement(ParadoxTable& table) : table_(table)
+{
     ParadoxTable::Impl& impl = *table.impl_;
-    if (!impl.OpenForWriting()) throw EParadoxError(impl.Name() + ": the table is open for reading only");
-    if (impl.statementOpen) throw EParadoxError(impl.Name() + ": another change of the table is still open");
+    if (!impl.OpenForWriting())
+        throw EParadoxError(impl.Name() + ": the table is open for reading only");
+    if (impl.statementOpen)
+        throw EParadoxError(impl.Name() + ": another change of the table is still open");
     impl.AcquireWriter();
     try {
         table.RefreshIfChanged();
         const TableState& state = *table.snapshot_->state_;
         if (state.info.fileType != kFileTypeUnkeyed)
             throw EParadoxError(impl.Name() + ": keyed tables are read only here");
-        if (state.info.hasMemo) throw EParadoxError(impl.Name() + ": tables with memo fields are read only here");
+        if (state.info.hasMemo)
+            throw EParadoxError(impl.Name() + ": tables with memo fields are read only here");
         if (!state.damage.empty())
-            throw EParadoxError(impl.Name() + ": the table is damaged (" + state.damage + "); repair it first");
+            throw EParadoxError(impl.Name() + ": the table is damaged (" + state.damage +
+                                "); repair it first");
     } catch (...) {
         impl.ReleaseWriter();
         throw;
@@ -758,52 +924,67 @@ WriteStatement::WriteStatement(ParadoxTable& table) : table_(table) {
     changes_->autoInc = base_->state_->info.autoIncValue;
 }
 
-WriteStatement::~WriteStatement() {
-    if (done_) return;
+WriteStatement::~WriteStatement()
+{
+    if (done_)
+        return;
     table_.impl_->statementOpen = false;
     table_.impl_->ReleaseWriter();
 }
 
 namespace {
 
-void CheckLive(bool done, const std::string& name) {
-    if (done) throw EParadoxError(name + ": the statement is already finished");
+void CheckLive(bool done, const std::string& name)
+{
+    if (done)
+        throw EParadoxError(name + ": the statement is already finished");
 }
 
 }  // namespace
 
-const TableSnapshot& WriteStatement::Base() const {
+const TableSnapshot& WriteStatement::Base() const
+{
     CheckLive(done_, table_.impl_->Name());
     return *base_;
 }
 
-bool WriteStatement::IsDeleted(size_t id) const {
+bool WriteStatement::IsDeleted(size_t id) const
+{
     CheckLive(done_, table_.impl_->Name());
     return id >= changes_->deleted.size() || changes_->deleted[id];
 }
 
-Record WriteStatement::Read(size_t id) const {
+Record WriteStatement::Read(size_t id) const
+{
     CheckLive(done_, table_.impl_->Name());
     const TableState& state = *base_->state_;
-    if (IsDeleted(id)) throw EParadoxError(table_.impl_->Name() + ": record " + std::to_string(id) + " does not exist");
+    if (IsDeleted(id))
+        throw EParadoxError(table_.impl_->Name() + ": record " + std::to_string(id) +
+                            " does not exist");
     const std::string* bytes = nullptr;
     size_t baseCount = state.count;
-    if (id >= baseCount) bytes = &changes_->appended[id - baseCount];
-    else if (!changes_->updated[id].empty()) bytes = &changes_->updated[id];
-    const auto* data = bytes ? reinterpret_cast<const uint8_t*>(bytes->data())
-                             : reinterpret_cast<const uint8_t*>(state.records.Data()) + id * state.info.recordSize;
+    if (id >= baseCount)
+        bytes = &changes_->appended[id - baseCount];
+    else if (!changes_->updated[id].empty())
+        bytes = &changes_->updated[id];
+    const auto* data =
+        bytes ? reinterpret_cast<const uint8_t*>(bytes->data())
+              : reinterpret_cast<const uint8_t*>(state.records.Data()) + id * state.info.recordSize;
     Record values;
-    for (size_t f = 0; f < state.info.fields.size(); ++f) values.push_back(DecodeField(state.info, f, data, state.memo));
+    for (size_t f = 0; f < state.info.fields.size(); ++f)
+        values.push_back(DecodeField(state.info, f, data, state.memo));
     return values;
 }
 
 namespace {
 
 // Encodes a whole record; AutoInc fields left blank get the next number (or keep `old`'s).
-std::string EncodeRecord(const HeaderInfo& info, const Record& values, uint32_t& autoInc, const std::string& name,
-                         const std::string* old) {
+std::string EncodeRecord(const HeaderInfo& info, const Record& values, uint32_t& autoInc,
+                         const std::string& name, const std::string* old)
+{
     if (values.size() > info.fields.size())
-        throw EParadoxError(name + ": more values than fields (" + std::to_string(values.size()) + ")");
+        throw EParadoxError(name + ": more values than fields (" + std::to_string(values.size()) +
+                            ")");
     std::string record(info.recordSize, '\0');
     auto* p = reinterpret_cast<uint8_t*>(record.data());
     for (size_t f = 0; f < info.fields.size(); ++f) {
@@ -815,12 +996,14 @@ std::string EncodeRecord(const HeaderInfo& info, const Record& values, uint32_t&
                     std::memcpy(p + info.fieldOffsets[f], old->data() + info.fieldOffsets[f], 4);
                     continue;
                 }
-                if (autoInc >= 2147483647u) throw EParadoxError("no more AutoInc numbers");
+                if (autoInc >= 2147483647u)
+                    throw EParadoxError("no more AutoInc numbers");
                 EncodeField(info, f, Value::Integer(++autoInc), p);
                 continue;
             }
             EncodeField(info, f, value, p);
-            if (info.fields[f].type == FieldType::AutoInc && value.asInteger() > static_cast<int64_t>(autoInc))
+            if (info.fields[f].type == FieldType::AutoInc &&
+                value.asInteger() > static_cast<int64_t>(autoInc))
                 autoInc = static_cast<uint32_t>(value.asInteger());
         } catch (const EParadoxError& e) {
             throw EParadoxError(name + ": " + e.message());
@@ -831,17 +1014,22 @@ std::string EncodeRecord(const HeaderInfo& info, const Record& values, uint32_t&
 
 }  // namespace
 
-size_t WriteStatement::Append(const Record& values) {
+size_t WriteStatement::Append(const Record& values)
+{
     CheckLive(done_, table_.impl_->Name());
-    changes_->appended.push_back(EncodeRecord(base_->state_->info, values, changes_->autoInc, table_.impl_->Name(), nullptr));
+    changes_->appended.push_back(EncodeRecord(base_->state_->info, values, changes_->autoInc,
+                                              table_.impl_->Name(), nullptr));
     changes_->deleted.push_back(false);
     return changes_->deleted.size() - 1;
 }
 
-void WriteStatement::Update(size_t id, const Record& values) {
+void WriteStatement::Update(size_t id, const Record& values)
+{
     CheckLive(done_, table_.impl_->Name());
     const TableState& state = *base_->state_;
-    if (IsDeleted(id)) throw EParadoxError(table_.impl_->Name() + ": record " + std::to_string(id) + " does not exist");
+    if (IsDeleted(id))
+        throw EParadoxError(table_.impl_->Name() + ": record " + std::to_string(id) +
+                            " does not exist");
     std::string* target = nullptr;
     std::string old;
     if (id >= state.count) {
@@ -849,26 +1037,33 @@ void WriteStatement::Update(size_t id, const Record& values) {
         old = *target;
     } else {
         target = &changes_->updated[id];
-        old = target->empty() ? std::string(state.records.View().substr(id * state.info.recordSize, state.info.recordSize))
+        old = target->empty() ? std::string(state.records.View().substr(id * state.info.recordSize,
+                                                                        state.info.recordSize))
                               : *target;
-        if (target->empty()) ++changes_->updatedCount;
+        if (target->empty())
+            ++changes_->updatedCount;
     }
     *target = EncodeRecord(state.info, values, changes_->autoInc, table_.impl_->Name(), &old);
 }
 
-void WriteStatement::Delete(size_t id) {
+void WriteStatement::Delete(size_t id)
+{
     CheckLive(done_, table_.impl_->Name());
-    if (IsDeleted(id)) throw EParadoxError(table_.impl_->Name() + ": record " + std::to_string(id) + " does not exist");
+    if (IsDeleted(id))
+        throw EParadoxError(table_.impl_->Name() + ": record " + std::to_string(id) +
+                            " does not exist");
     changes_->deleted[id] = true;
 }
 
-void WriteStatement::Commit() {
+void WriteStatement::Commit()
+{
     ParadoxTable::Impl& impl = *table_.impl_;
     CheckLive(done_, impl.Name());
     done_ = true;
     struct Release {
         ParadoxTable::Impl& impl;
-        ~Release() {
+        ~Release()
+        {
             impl.statementOpen = false;
             impl.ReleaseData();
             impl.ReleaseWriter();
@@ -891,34 +1086,48 @@ void WriteStatement::Commit() {
             break;
         }
     size_t liveAppended = 0;
-    for (size_t i = 0; i < ch.appended.size(); ++i) liveAppended += ch.deleted[baseCount + i] ? 0 : 1;
+    for (size_t i = 0; i < ch.appended.size(); ++i)
+        liveAppended += ch.deleted[baseCount + i] ? 0 : 1;
     size_t deletedCount = 0;
-    for (size_t i = 0; i < baseCount; ++i) deletedCount += ch.deleted[i] ? 1 : 0;
-    if (deletedCount == 0 && liveAppended == 0 && ch.updatedCount == 0 && ch.autoInc == info.autoIncValue) return;
+    for (size_t i = 0; i < baseCount; ++i)
+        deletedCount += ch.deleted[i] ? 1 : 0;
+    if (deletedCount == 0 && liveAppended == 0 && ch.updatedCount == 0 &&
+        ch.autoInc == info.autoIncValue)
+        return;
 
     // Blocks before `keep` stay where they are (rewritten in place when a record in them
     // changed); from `keep` on the records are packed anew, block after block.
     std::vector<size_t> blockStart(oldBlocks + 1, 0);
-    for (size_t j = 0; j < oldBlocks; ++j) blockStart[j + 1] = blockStart[j] + base->blockCounts[j];
+    for (size_t j = 0; j < oldBlocks; ++j)
+        blockStart[j + 1] = blockStart[j] + base->blockCounts[j];
     size_t keep = oldBlocks;
-    if (!base->canonical) keep = 0;
+    if (!base->canonical)
+        keep = 0;
     else if (firstDeleted < baseCount)
-        keep = static_cast<size_t>(std::upper_bound(blockStart.begin(), blockStart.end(), firstDeleted) - blockStart.begin()) - 1;
-    else if (liveAppended > 0) keep = oldBlocks == 0 ? 0 : oldBlocks - 1;
+        keep = static_cast<size_t>(
+                   std::upper_bound(blockStart.begin(), blockStart.end(), firstDeleted) -
+                   blockStart.begin()) -
+               1;
+    else if (liveAppended > 0)
+        keep = oldBlocks == 0 ? 0 : oldBlocks - 1;
 
     auto recordBytes = [&](size_t id) -> std::string_view {
-        if (!ch.updated[id].empty()) return ch.updated[id];
+        if (!ch.updated[id].empty())
+            return ch.updated[id];
         return base->records.View().substr(id * recordSize, recordSize);
     };
     std::string tail;
     tail.reserve((baseCount - blockStart[keep] + liveAppended) * recordSize);
     for (size_t id = blockStart[keep]; id < baseCount; ++id)
-        if (!ch.deleted[id]) tail += recordBytes(id);
+        if (!ch.deleted[id])
+            tail += recordBytes(id);
     for (size_t i = 0; i < ch.appended.size(); ++i)
-        if (!ch.deleted[baseCount + i]) tail += ch.appended[i];
+        if (!ch.deleted[baseCount + i])
+            tail += ch.appended[i];
     const size_t tailCount = tail.size() / recordSize;
     const size_t newBlocks = keep + (tailCount + capacity - 1) / capacity;
-    if (newBlocks > static_cast<size_t>(kMaxFileBlocks)) throw EParadoxError(impl.Name() + ": the table is full");
+    if (newBlocks > static_cast<size_t>(kMaxFileBlocks))
+        throw EParadoxError(impl.Name() + ": the table is full");
     const size_t newCount = baseCount - deletedCount + liveAppended;
 
     auto blockOffset = [&](size_t index) { return info.headerSize + index * blockBytes; };
@@ -928,7 +1137,8 @@ void WriteStatement::Commit() {
         auto* b = reinterpret_cast<uint8_t*>(out.data() + at);
         PutU16(b, index + 1 < newBlocks ? static_cast<uint32_t>(index + 2) : 0);
         PutU16(b + 2, static_cast<uint32_t>(index));
-        int offset = (static_cast<int>(records.size() / recordSize) - 1) * static_cast<int>(recordSize);
+        int offset =
+            (static_cast<int>(records.size() / recordSize) - 1) * static_cast<int>(recordSize);
         PutU16(b + 4, static_cast<uint32_t>(static_cast<uint16_t>(offset)));
         std::memcpy(b + kBlockHeader, records.data(), records.size());
     };
@@ -942,10 +1152,13 @@ void WriteStatement::Commit() {
     std::vector<Write> writes;
     for (size_t j = 0; j < keep; ++j) {
         bool dirty = j + 1 == keep && newBlocks != oldBlocks;
-        for (size_t id = blockStart[j]; !dirty && id < blockStart[j + 1]; ++id) dirty = !ch.updated[id].empty();
-        if (!dirty) continue;
+        for (size_t id = blockStart[j]; !dirty && id < blockStart[j + 1]; ++id)
+            dirty = !ch.updated[id].empty();
+        if (!dirty)
+            continue;
         std::string records;
-        for (size_t id = blockStart[j]; id < blockStart[j + 1]; ++id) records += recordBytes(id);
+        for (size_t id = blockStart[j]; id < blockStart[j + 1]; ++id)
+            records += recordBytes(id);
         Write w{blockOffset(j), {}};
         fillBlock(w.bytes, j, records);
         writes.push_back(std::move(w));
@@ -955,7 +1168,9 @@ void WriteStatement::Commit() {
         w.bytes.reserve((newBlocks - keep) * blockBytes);
         for (size_t j = keep; j < newBlocks; ++j) {
             size_t first = (j - keep) * capacity * recordSize;
-            fillBlock(w.bytes, j, std::string_view(tail).substr(first, std::min(capacity * recordSize, tail.size() - first)));
+            fillBlock(w.bytes, j,
+                      std::string_view(tail).substr(
+                          first, std::min(capacity * recordSize, tail.size() - first)));
         }
         writes.push_back(std::move(w));
     }
@@ -974,7 +1189,8 @@ void WriteStatement::Commit() {
     PutU32(h + kAutoInc, ch.autoInc);
     PutU32(h + kStatementCounter, GetU32(h + kStatementCounter) + 1);
     h[kChangeCount] = static_cast<uint8_t>(h[kChangeCount] == 0xFF ? 1 : h[kChangeCount] + 1);
-    if (info.version >= 5) PutU32(h + kUpdateTime, static_cast<uint32_t>(std::time(nullptr)));
+    if (info.version >= 5)
+        PutU32(h + kUpdateTime, static_cast<uint32_t>(std::time(nullptr)));
     writes.insert(writes.begin(), Write{0, header});
     const uint64_t newLength = blockOffset(newBlocks);
 
@@ -983,18 +1199,22 @@ void WriteStatement::Commit() {
 
     // Save every old byte the writes or the cut will replace.
     std::vector<std::pair<uint64_t, uint64_t>> ranges;
-    for (const Write& w : writes) ranges.emplace_back(w.offset, w.offset + w.bytes.size());
-    if (newLength < oldLength) ranges.emplace_back(newLength, oldLength);
+    for (const Write& w : writes)
+        ranges.emplace_back(w.offset, w.offset + w.bytes.size());
+    if (newLength < oldLength)
+        ranges.emplace_back(newLength, oldLength);
     std::sort(ranges.begin(), ranges.end());
     std::vector<JournalEntry> entries;
     uint64_t coveredTo = 0;
     for (auto [from, to] : ranges) {
         from = std::max(from, coveredTo);
         to = std::min(to, oldLength);
-        if (from >= to) continue;
+        if (from >= to)
+            continue;
         if (!entries.empty() && entries.back().offset + entries.back().bytes.size() == from)
-            entries.back().bytes += ReadAt(impl.fd, to - from, from, impl.path);
-        else entries.push_back({from, ReadAt(impl.fd, to - from, from, impl.path)});
+            entries.back().bytes += ReadAt(impl.fd.get(), to - from, from, impl.path);
+        else
+            entries.push_back({from, ReadAt(impl.fd.get(), to - from, from, impl.path)});
         coveredTo = to;
     }
     const std::string journal = EncodeJournal(oldLength, entries);
@@ -1002,29 +1222,31 @@ void WriteStatement::Commit() {
     FileLayer& files = *impl.files;
     bool journalReady = false;
     try {
-        struct stat st{};
-        mode_t mode = ::fstat(impl.fd, &st) == 0 ? (st.st_mode & 0666) : 0644;
-        int jfd = ::open(impl.journal.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
-        if (jfd < 0) FailErrno(impl.journal, "cannot create the journal");
-        try {
-            files.Write(jfd, journal.data(), journal.size(), 0);
-            files.Sync(jfd);
-        } catch (...) {
-            ::close(jfd);
-            throw;
+        struct stat st {};
+        mode_t mode = ::fstat(impl.fd.get(), &st) == 0 ? (st.st_mode & 0666) : 0644;
+        {
+            UniqueFd jfd(
+                ::open(impl.journal.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode));
+            if (!jfd)
+                FailErrno(impl.journal, "cannot create the journal");
+            files.Write(jfd.get(), journal.data(), journal.size(), 0);
+            files.Sync(jfd.get());
         }
-        ::close(jfd);
         files.SyncFolder(impl.journal.parent_path());
         journalReady = true;
-        for (const Write& w : writes) files.Write(impl.fd, w.bytes.data(), w.bytes.size(), w.offset);
-        if (newLength < oldLength) files.Truncate(impl.fd, newLength);
-        files.Sync(impl.fd);
+        for (const Write& w : writes)
+            files.Write(impl.fd.get(), w.bytes.data(), w.bytes.size(), w.offset);
+        if (newLength < oldLength)
+            files.Truncate(impl.fd.get(), newLength);
+        files.Sync(impl.fd.get());
         files.Remove(impl.journal);
     } catch (const Exception& e) {
         impl.signatureValid = false;  // whatever happened, read the file again next time
         try {
-            if (journalReady) impl.RollBack(impl.fd);
-            else files.Remove(impl.journal);
+            if (journalReady)
+                impl.RollBack(impl.fd.get());
+            else
+                files.Remove(impl.journal);
         } catch (const Exception&) {
             // The journal stays; the next reader or writer rolls it back.
         }
@@ -1041,26 +1263,33 @@ void WriteStatement::Commit() {
 
     // The new state in memory, built in place when no one else holds the old one.
     const size_t keptRecords = blockStart[keep];
-    std::vector<uint32_t> counts(base->blockCounts.begin(), base->blockCounts.begin() + static_cast<std::ptrdiff_t>(keep));
+    std::vector<uint32_t> counts(base->blockCounts.begin(),
+                                 base->blockCounts.begin() + static_cast<std::ptrdiff_t>(keep));
     for (size_t j = keep; j < newBlocks; ++j)
-        counts.push_back(static_cast<uint32_t>(std::min(capacity, tailCount - (j - keep) * capacity)));
+        counts.push_back(
+            static_cast<uint32_t>(std::min(capacity, tailCount - (j - keep) * capacity)));
     std::vector<std::pair<size_t, std::string>> keptUpdates;
     for (size_t id = 0; id < keptRecords; ++id)
-        if (!ch.updated[id].empty()) keptUpdates.emplace_back(id, ch.updated[id]);
+        if (!ch.updated[id].empty())
+            keptUpdates.emplace_back(id, ch.updated[id]);
     std::shared_ptr<TableState> state;
     base_.reset();
     table_.snapshot_.reset();
-    if (base.use_count() == 1) state = std::const_pointer_cast<TableState>(base);
-    else state = std::make_shared<TableState>(*base);
+    if (base.use_count() == 1)
+        state = std::const_pointer_cast<TableState>(base);
+    else
+        state = std::make_shared<TableState>(*base);
     base.reset();
     state->records.Shrink(keptRecords * recordSize);
-    for (const auto& [id, bytes] : keptUpdates) std::memcpy(state->records.Data() + id * recordSize, bytes.data(), recordSize);
+    for (const auto& [id, bytes] : keptUpdates)
+        std::memcpy(state->records.Data() + id * recordSize, bytes.data(), recordSize);
     state->records.Append(tail);
     state->count = newCount;
     state->blockCounts = std::move(counts);
     state->header.replace(0, fixed, header);
     state->info.recordCount = static_cast<int32_t>(newCount);
-    state->info.usedBlocks = state->info.fileBlocks = state->info.lastBlock = static_cast<uint16_t>(newBlocks);
+    state->info.usedBlocks = state->info.fileBlocks = state->info.lastBlock =
+        static_cast<uint16_t>(newBlocks);
     state->info.firstBlock = newBlocks > 0 ? 1 : 0;
     state->info.firstFreeBlock = 0;
     state->info.autoIncValue = ch.autoInc;
@@ -1073,19 +1302,39 @@ void WriteStatement::Commit() {
 
 // File helpers ---------------------------------------------------------------------------
 
-fs::path JournalPath(const fs::path& tableFile) {
+fs::path JournalPath(const fs::path& tableFile)
+{
     fs::path journal = tableFile;
     journal += "-journal";
     return journal;
 }
 
-void RenameFileNoReplace(const fs::path& from, const fs::path& to) {
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return;
-    if (errno == EEXIST) throw EParadoxError(NameOf(to) + ": the file already exists");
-    if (errno != EINVAL && errno != ENOSYS) FailErrno(from, "cannot rename to " + to.string());
+fs::path RebuildCopyPath(const fs::path& tableFile)
+{
+    fs::path copy = tableFile;
+    copy += ".alter";
+    return copy;
+}
+
+fs::path RebuildAsidePath(const fs::path& tableFile)
+{
+    fs::path aside = tableFile;
+    aside += ".old";
+    return aside;
+}
+
+void RenameFileNoReplace(const fs::path& from, const fs::path& to)
+{
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return;
+    if (errno == EEXIST)
+        throw EParadoxError(NameOf(to) + ": the file already exists");
+    if (errno != EINVAL && errno != ENOSYS)
+        FailErrno(from, "cannot rename to " + to.string());
     // A file system without the no-replace rename: a hard link fails on an existing name too.
     if (::link(from.c_str(), to.c_str()) != 0) {
-        if (errno == EEXIST) throw EParadoxError(NameOf(to) + ": the file already exists");
+        if (errno == EEXIST)
+            throw EParadoxError(NameOf(to) + ": the file already exists");
         FailErrno(from, "cannot rename to " + to.string());
     }
     ::unlink(from.c_str());
@@ -1094,44 +1343,139 @@ void RenameFileNoReplace(const fs::path& from, const fs::path& to) {
 namespace {
 
 // NAME.PX, NAME.MB, NAME.VAL, NAME.TV, NAME.FAM, NAME.Xnn, NAME.Ynn, NAME.XGn, NAME.YGn.
-bool IsFamilyExtension(const std::string& upper) {
-    if (upper == ".PX" || upper == ".MB" || upper == ".VAL" || upper == ".TV" || upper == ".FAM") return true;
-    if (upper.size() != 4 || (upper[1] != 'X' && upper[1] != 'Y')) return false;
+bool IsFamilyExtension(const std::string& upper)
+{
+    if (upper == ".PX" || upper == ".MB" || upper == ".VAL" || upper == ".TV" || upper == ".FAM")
+        return true;
+    if (upper.size() != 4 || (upper[1] != 'X' && upper[1] != 'Y'))
+        return false;
     auto isHex = [](char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); };
-    if (upper[2] == 'G') return isHex(upper[3]);
+    if (upper[2] == 'G')
+        return isHex(upper[3]);
     return isHex(upper[2]) && isHex(upper[3]);
 }
 
 }  // namespace
 
-void DeleteTable(const fs::path& tableFile) {
-    const std::string name = NameOf(tableFile);
-    int fd = ::open(tableFile.c_str(), O_RDWR | O_CLOEXEC);
-    if (fd < 0 && errno == ENOENT) return;
-    if (fd < 0) FailErrno(tableFile, "cannot delete the table");
-    try {
-        Lock(fd, F_WRLCK, kWriterLockByte, 10000, tableFile);
-        Lock(fd, F_WRLCK, kDataLockByte, 10000, tableFile);
-    } catch (...) {
-        ::close(fd);
-        throw;
-    }
-    std::vector<fs::path> doomed{tableFile, JournalPath(tableFile)};
-    const fs::path folder = tableFile.parent_path().empty() ? fs::path(".") : tableFile.parent_path();
+namespace {
+
+// The table file and its family files, found without regard to letter case.
+std::vector<fs::path> TableFamily(const fs::path& tableFile)
+{
+    std::vector<fs::path> family{tableFile};
+    const fs::path folder =
+        tableFile.parent_path().empty() ? fs::path(".") : tableFile.parent_path();
     const std::string stem = AnsiUpperCase(tableFile.stem().string());
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(folder, ec)) {
         const fs::path& p = entry.path();
-        if (AnsiUpperCase(p.stem().string()) == stem && IsFamilyExtension(UpperCaseAscii(p.extension().string())))
-            doomed.push_back(p);
+        if (AnsiUpperCase(p.stem().string()) == stem &&
+            IsFamilyExtension(UpperCaseAscii(p.extension().string())))
+            family.push_back(p);
     }
+    return family;
+}
+
+}  // namespace
+
+void CopyTableFiles(const fs::path& tableFile, const fs::path& targetFolder)
+{
+    auto table = ParadoxTable::Open(tableFile, {OpenMode::ReadOnly});
+    ParadoxTable::Impl& impl = *table->impl_;
+    struct ReadLock {
+        ParadoxTable::Impl& impl;
+        explicit ReadLock(ParadoxTable::Impl& i) : impl(i) { impl.AcquireData(F_RDLCK); }
+        ~ReadLock() { impl.ReleaseData(); }
+    } lock(impl);
+    // A writer that died after the open: its journal needs the engine first.
+    if (Exists(impl.journal))
+        throw EParadoxError(impl.Name() +
+                            ": an unfinished change lies beside the table; open it first");
+    for (const fs::path& file : TableFamily(tableFile)) {
+        std::error_code ec;
+        fs::copy_file(file, targetFolder / file.filename(), fs::copy_options::overwrite_existing,
+                      ec);
+        if (ec)
+            throw EParadoxError(NameOf(file) + ": cannot copy to " + targetFolder.string() +
+                                ": " + ec.message());
+    }
+}
+
+void DeleteTable(const fs::path& tableFile)
+{
+    const std::string name = NameOf(tableFile);
+    UniqueFd fd(::open(tableFile.c_str(), O_RDWR | O_CLOEXEC));
+    if (!fd && errno == ENOENT)
+        return;
+    if (!fd)
+        FailErrno(tableFile, "cannot delete the table");
+    Lock(fd.get(), F_WRLCK, kWriterLockByte, 10000, tableFile);
+    Lock(fd.get(), F_WRLCK, kDataLockByte, 10000, tableFile);
+    std::vector<fs::path> doomed = TableFamily(tableFile);
+    doomed.push_back(JournalPath(tableFile));
     int failed = 0;
     for (const fs::path& p : doomed)
-        if (::unlink(p.c_str()) != 0 && errno != ENOENT) failed = errno;
-    ::close(fd);
+        if (::unlink(p.c_str()) != 0 && errno != ENOENT)
+            failed = errno;
     if (failed != 0) {
         errno = failed;
         FailErrno(tableFile, "cannot delete the table");
+    }
+}
+
+void WriteFileChanges(int fd, const fs::path& tableFile, const std::vector<FileChange>& changes,
+                      uint64_t newLength, FileLayer* layer)
+{
+    FileLayer& files = layer ? *layer : SystemFiles();
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        FailErrno(tableFile, "cannot examine the table");
+    const uint64_t oldLength = static_cast<uint64_t>(st.st_size);
+    // The old bytes are all read before anything is written, so overlapping changes save
+    // the same original bytes and the roll-back order does not matter.
+    std::vector<JournalEntry> entries;
+    for (const FileChange& change : changes) {
+        if (change.offset >= oldLength)
+            continue;
+        const uint64_t to = std::min<uint64_t>(change.offset + change.bytes.size(), oldLength);
+        entries.push_back(
+            {change.offset, ReadAt(fd, to - change.offset, change.offset, tableFile)});
+    }
+    if (newLength < oldLength)
+        entries.push_back({newLength, ReadAt(fd, oldLength - newLength, newLength, tableFile)});
+    const std::string journalBytes = EncodeJournal(oldLength, entries);
+    const fs::path journal = JournalPath(tableFile);
+
+    bool journalReady = false;
+    try {
+        UniqueFd jfd(
+            ::open(journal.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, st.st_mode & 0666));
+        if (!jfd)
+            FailErrno(journal, "cannot create the journal");
+        files.Write(jfd.get(), journalBytes.data(), journalBytes.size(), 0);
+        files.Sync(jfd.get());
+        jfd.reset();
+        files.SyncFolder(journal.parent_path());
+        journalReady = true;
+        for (const FileChange& change : changes)
+            files.Write(fd, change.bytes.data(), change.bytes.size(), change.offset);
+        if (newLength != oldLength)
+            files.Truncate(fd, newLength);
+        files.Sync(fd);
+        files.Remove(journal);
+    } catch (const Exception& e) {
+        try {
+            if (journalReady) {
+                for (const JournalEntry& entry : entries)
+                    files.Write(fd, entry.bytes.data(), entry.bytes.size(), entry.offset);
+                files.Truncate(fd, oldLength);
+                files.Sync(fd);
+            }
+            files.Remove(journal);
+        } catch (const Exception&) {
+            // The journal stays; the next open of the table rolls it back.
+        }
+        throw EParadoxError(NameOf(tableFile) + ": the change was not saved: " + e.message());
     }
 }
 

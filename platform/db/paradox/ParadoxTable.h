@@ -144,9 +144,9 @@ using Record = std::vector<Value>;
 // 2 KB blocks, "Pdox ANSI Cyrillic" (code page 1251, sort order "ancyrr").
 // `TableOptions()` of an open table gives its own, so a rebuild keeps them.
 struct CreateOptions {
-    uint8_t version = 0x0C;         // file version byte (0x0C = 7.x; 0x09 4.x; 0x0B 5.x)
-    uint8_t blockSizeKb = 2;        // grows by itself when a record does not fit
-    uint8_t sortOrder = 0x8F;       // language driver id
+    uint8_t version = 0x0C;    // file version byte (0x0C = 7.x; 0x09 4.x; 0x0B 5.x)
+    uint8_t blockSizeKb = 2;   // grows by itself when a record does not fit
+    uint8_t sortOrder = 0x8F;  // language driver id
     uint16_t codePage = 1251;
     std::string sortOrderName = "ancyrr";
 };
@@ -175,10 +175,13 @@ struct OpenOptions {
 // An immutable picture of a table's records.
 class TableSnapshot {
 public:
-    TableSnapshot(std::shared_ptr<const TableState> state, std::shared_ptr<const std::vector<FieldDef>> fields);
+    TableSnapshot(std::shared_ptr<const TableState> state,
+                  std::shared_ptr<const std::vector<FieldDef>> fields);
 
     const std::vector<FieldDef>& Fields() const { return *fields_; }
     size_t RecordCount() const;
+    // Empty when the table read cleanly, else what was wrong (only the sound part was read).
+    const std::string& Damage() const;
     Value Get(size_t record, size_t field) const;
     Record GetRecord(size_t record) const;
 
@@ -190,6 +193,17 @@ private:
 };
 
 class WriteStatement;
+class ParadoxTable;
+
+// The one way to copy a table's files without the engine reading them (backups, archives,
+// exchange): the table is opened through the engine first, which rolls back what a writer
+// that died left behind, and its file and family files (same name with .PX, .MB, .VAL ...,
+// any letter case) are copied into `targetFolder` while a read lock keeps every writer out,
+// so the copy holds whole statements only. Files of the same names in the target are
+// replaced. Throws EParadoxError when the table cannot be opened, when an unfinished change
+// cannot be rolled back (a journal stays beside it), or when a file cannot be copied.
+void CopyTableFiles(const std::filesystem::path& tableFile,
+                    const std::filesystem::path& targetFolder);
 
 class ParadoxTable {
 public:
@@ -228,6 +242,7 @@ public:
 
 private:
     friend class WriteStatement;
+    friend void CopyTableFiles(const std::filesystem::path&, const std::filesystem::path&);
     struct Impl;
     ParadoxTable(std::filesystem::path path, std::unique_ptr<Impl> impl);
 
@@ -274,6 +289,13 @@ private:
 // The table file's journal: beside it, named `<file name>-journal`.
 std::filesystem::path JournalPath(const std::filesystem::path& tableFile);
 
+// A rebuild's copy beside the table: `<file name>.alter`; and where the old file steps aside
+// on a file system that cannot exchange two names: `<file name>.old`. Such files left by a
+// rebuild that was cut off are removed by the next open of the table for writing, once no
+// rebuild runs and no statement uses them.
+std::filesystem::path RebuildCopyPath(const std::filesystem::path& tableFile);
+std::filesystem::path RebuildAsidePath(const std::filesystem::path& tableFile);
+
 // Renames `from` to `to`, failing (EParadoxError) if `to` exists: never replaces a file.
 void RenameFileNoReplace(const std::filesystem::path& from, const std::filesystem::path& to);
 
@@ -281,5 +303,22 @@ void RenameFileNoReplace(const std::filesystem::path& from, const std::filesyste
 // .Xnn, .Ynn, .XGn, .YGn, any letter case) and its journal. Waits for the writer lock so
 // no statement is cut off. A missing table file is not an error.
 void DeleteTable(const std::filesystem::path& tableFile);
+
+// One change of a table file's raw bytes.
+struct FileChange {
+    uint64_t offset = 0;
+    std::string bytes;
+};
+
+// Writes raw changes to a table file as one atomic step, through the same journal as a
+// statement's commit: the bytes about to be replaced go to the journal first, then the
+// changes, and the file is cut or grown to `newLength`. A process killed at any moment
+// leaves the file as before (the next open rolls the journal back) or as after; a failed
+// write is rolled back at once when it can be. For tools that mend a file the engine itself
+// cannot read (the repair tool): `fd` is open for reading and writing, and the caller keeps
+// every other reader and writer out while it runs. Throws EParadoxError.
+void WriteFileChanges(int fd, const std::filesystem::path& tableFile,
+                      const std::vector<FileChange>& changes, uint64_t newLength,
+                      FileLayer* files = nullptr);
 
 }  // namespace paradox

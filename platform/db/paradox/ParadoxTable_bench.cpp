@@ -12,12 +12,15 @@ namespace {
 // A fresh folder for one benchmark, removed afterwards.
 class TempFolder {
 public:
-    TempFolder() {
+    TempFolder()
+    {
         std::string pattern = (std::filesystem::temp_directory_path() / "zm-bench-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot create a temporary folder");
+        if (::mkdtemp(pattern.data()) == nullptr)
+            throw std::runtime_error("cannot create a temporary folder");
         path_ = pattern;
     }
-    ~TempFolder() {
+    ~TempFolder()
+    {
         std::error_code ignored;
         std::filesystem::remove_all(path_, ignored);
     }
@@ -27,16 +30,21 @@ private:
     std::filesystem::path path_;
 };
 
-std::vector<FieldDef> SongLike() {
-    return {{"FNumber", FieldType::Long, 4},     {"FPath", FieldType::Alpha, 120}, {"FArtist", FieldType::Alpha, 60},
-            {"FTitle", FieldType::Alpha, 60},    {"FLength", FieldType::Long, 4},  {"FCategory", FieldType::Short, 2},
-            {"FDate", FieldType::Date, 4},       {"FStart", FieldType::Time, 4},   {"FTempo", FieldType::Number, 8},
-            {"FEnabled", FieldType::Logical, 1}, {"FPlayed", FieldType::Long, 4}};
+std::vector<FieldDef> SongLike()
+{
+    return {{"FNumber", FieldType::Long, 4},   {"FPath", FieldType::Alpha, 120},
+            {"FArtist", FieldType::Alpha, 60}, {"FTitle", FieldType::Alpha, 60},
+            {"FLength", FieldType::Long, 4},   {"FCategory", FieldType::Short, 2},
+            {"FDate", FieldType::Date, 4},     {"FStart", FieldType::Time, 4},
+            {"FTempo", FieldType::Number, 8},  {"FEnabled", FieldType::Logical, 1},
+            {"FPlayed", FieldType::Long, 4}};
 }
 
-Record SongRow(int i) {
+Record SongRow(int i)
+{
     return {Value::Integer(i),
-            Value::Text("\\MUSIC\\POP\\ИСПОЛНИТЕЛЬ " + std::to_string(i % 900) + "\\ПЕСНЯ " + std::to_string(i) + ".MP3"),
+            Value::Text("\\MUSIC\\POP\\ИСПОЛНИТЕЛЬ " + std::to_string(i % 900) + "\\ПЕСНЯ " +
+                        std::to_string(i) + ".MP3"),
             Value::Text("Исполнитель " + std::to_string(i % 900)),
             Value::Text("Песня номер " + std::to_string(i)),
             Value::Integer(180000 + i % 60000),
@@ -48,14 +56,16 @@ Record SongRow(int i) {
             Value::Integer(i % 50)};
 }
 
-void OpenAndWalk50000(benchmark::State& state) {
+void OpenAndWalk50000(benchmark::State& state)
+{
     TempFolder dir;
     auto file = dir.file("BaseSong.DB");
     ParadoxTable::Create(file, SongLike());
     {
         auto table = ParadoxTable::Open(file);
         WriteStatement st(*table);
-        for (int i = 0; i < 50000; ++i) st.Append(SongRow(i));
+        for (int i = 0; i < 50000; ++i)
+            st.Append(SongRow(i));
         st.Commit();
     }
     for (auto _ : state) {
@@ -72,7 +82,8 @@ void OpenAndWalk50000(benchmark::State& state) {
 }
 BENCHMARK(OpenAndWalk50000)->Unit(benchmark::kMillisecond);
 
-void SingleRowAppendStatements(benchmark::State& state) {
+void SingleRowAppendStatements(benchmark::State& state)
+{
     TempFolder dir;
     auto file = dir.file("Report.DB");
     ParadoxTable::Create(file, SongLike());

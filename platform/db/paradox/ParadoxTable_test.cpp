@@ -16,34 +16,60 @@ using testing::SetU16;
 using testing::U16;
 using testing::U32;
 
-Value I(int64_t v) { return Value::Integer(v); }
-Value F(double v) { return Value::Float(v); }
-Value T(std::string v) { return Value::Text(std::move(v)); }
-Value B(bool v) { return Value::Bool(v); }
-
-std::vector<FieldDef> AllTypes() {
-    return {{"Name", FieldType::Alpha, 20},   {"Small", FieldType::Short, 2},   {"Big", FieldType::Long, 4},
-            {"Amount", FieldType::Number, 8}, {"Price", FieldType::Money, 8},   {"Flag", FieldType::Logical, 1},
-            {"Day", FieldType::Date, 4},      {"Start", FieldType::Time, 4},    {"Id", FieldType::AutoInc, 4},
-            {"Exact", FieldType::Bcd, 2},     {"Stamp", FieldType::Timestamp, 8}};
+Value I(int64_t v)
+{
+    return Value::Integer(v);
+}
+Value F(double v)
+{
+    return Value::Float(v);
+}
+Value T(std::string v)
+{
+    return Value::Text(std::move(v));
+}
+Value B(bool v)
+{
+    return Value::Bool(v);
 }
 
-void AppendRows(ParadoxTable& table, const std::vector<Record>& rows) {
+std::vector<FieldDef> AllTypes()
+{
+    return {{"Name", FieldType::Alpha, 20},    {"Small", FieldType::Short, 2},
+            {"Big", FieldType::Long, 4},       {"Amount", FieldType::Number, 8},
+            {"Price", FieldType::Money, 8},    {"Flag", FieldType::Logical, 1},
+            {"Day", FieldType::Date, 4},       {"Start", FieldType::Time, 4},
+            {"Id", FieldType::AutoInc, 4},     {"Exact", FieldType::Bcd, 2},
+            {"Stamp", FieldType::Timestamp, 8}};
+}
+
+void AppendRows(ParadoxTable& table, const std::vector<Record>& rows)
+{
     WriteStatement st(table);
-    for (const Record& r : rows) st.Append(r);
+    for (const Record& r : rows)
+        st.Append(r);
     st.Commit();
 }
 
-std::vector<Record> AllRecords(const ParadoxTable& table) {
+std::vector<Record> AllRecords(const ParadoxTable& table)
+{
     std::vector<Record> rows;
-    for (size_t i = 0; i < table.RecordCount(); ++i) rows.push_back(table.GetRecord(i));
+    for (size_t i = 0; i < table.RecordCount(); ++i)
+        rows.push_back(table.GetRecord(i));
     return rows;
 }
 
-Record Row(const std::string& name, int64_t n) { return {T(name), I(n % 30000)}; }
-std::vector<FieldDef> Simple() { return {{"NAME", FieldType::Alpha, 10}, {"QTY", FieldType::Short, 2}}; }
+Record Row(const std::string& name, int64_t n)
+{
+    return {T(name), I(n % 30000)};
+}
+std::vector<FieldDef> Simple()
+{
+    return {{"NAME", FieldType::Alpha, 10}, {"QTY", FieldType::Short, 2}};
+}
 
-TEST(ParadoxTable, WritesTheWorkedExampleByteForByte) {
+TEST(ParadoxTable, WritesTheWorkedExampleByteForByte)
+{
     TempFolder dir;
     auto file = dir.file("TEST.DB");
     ParadoxTable::Create(file, Simple());
@@ -52,9 +78,11 @@ TEST(ParadoxTable, WritesTheWorkedExampleByteForByte) {
 
     std::string expected(0x1000, '\0');
     auto put = [&expected](size_t at, std::initializer_list<int> bytes) {
-        for (int b : bytes) expected[at++] = static_cast<char>(b);
+        for (int b : bytes)
+            expected[at++] = static_cast<char>(b);
     };
-    put(0x000, {0x0C, 0x00, 0x00, 0x08, 0x02, 0x02, 0x02, 0x00, 0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0x01, 0x00});
+    put(0x000, {0x0C, 0x00, 0x00, 0x08, 0x02, 0x02, 0x02, 0x00, 0x00, 0x00, 0x01, 0x00, 0x01, 0x00,
+                0x01, 0x00});
     put(0x010, {0x01, 0x00});
     put(0x021, {0x02, 0x00, 0x00, 0x00, 0x00, 0xFF, 0x00, 0xFF, 0x8F});
     put(0x02D, {0x02, 0x01});
@@ -63,7 +91,8 @@ TEST(ParadoxTable, WritesTheWorkedExampleByteForByte) {
     put(0x051, {0xA1, 0x01});
     put(0x056, {0x20});
     put(0x058, {0x0C, 0x01, 0x0C, 0x01});
-    put(0x064, {0x03, 0x00, 0x3E, 0x01, 0x00, 0x00, 0xE3, 0x04, 0x01, 0x01, 0x42, 0x01, 0x01, 0x00});
+    put(0x064,
+        {0x03, 0x00, 0x3E, 0x01, 0x00, 0x00, 0xE3, 0x04, 0x01, 0x01, 0x42, 0x01, 0x01, 0x00});
     put(0x078, {0x01, 0x0A, 0x03, 0x02});
     put(0x088, {'T', 'E', 'S', 'T', '.', 'D', 'B'});
     put(0x18D, {0x4E, 0x41, 0x4D, 0x45, 0x00, 0x51, 0x54, 0x59, 0x00});
@@ -76,19 +105,40 @@ TEST(ParadoxTable, WritesTheWorkedExampleByteForByte) {
     std::string actual = ReadWholeFile(file);
     ASSERT_EQ(actual.size(), expected.size());
     // Our statement counter (a run-time pointer slot) and the update time differ by nature.
-    for (size_t at : {0x16, 0x17, 0x18, 0x19, 0x60, 0x61, 0x62, 0x63}) actual[at] = expected[at] = 0;
+    for (size_t at : {0x16, 0x17, 0x18, 0x19, 0x60, 0x61, 0x62, 0x63})
+        actual[at] = expected[at] = 0;
     for (size_t i = 0; i < expected.size(); ++i)
-        ASSERT_EQ(static_cast<uint8_t>(actual[i]), static_cast<uint8_t>(expected[i])) << "at offset " << std::hex << i;
+        ASSERT_EQ(static_cast<uint8_t>(actual[i]), static_cast<uint8_t>(expected[i]))
+            << "at offset " << std::hex << i;
 }
 
-TEST(ParadoxTable, EveryTypeRoundTripsWithBlanks) {
+TEST(ParadoxTable, EveryTypeRoundTripsWithBlanks)
+{
     TempFolder dir;
     auto file = dir.file("types.db");
     ParadoxTable::Create(file, AllTypes());
     const std::vector<Record> rows = {
-        {T("Песня «Ёлка» №1"), I(-32767), I(2147483647), F(-1.5), F(12.34), B(true), I(45000), I(3601000), {},
-         F(-1.23), F(43862.041678240741)},
-        {T("exactly twenty chars"), I(32767), I(-2147483647), F(0), F(0), B(false), I(-693593), I(0), {}, F(0),
+        {T("Песня «Ёлка» №1"),
+         I(-32767),
+         I(2147483647),
+         F(-1.5),
+         F(12.34),
+         B(true),
+         I(45000),
+         I(3601000),
+         {},
+         F(-1.23),
+         F(43862.041678240741)},
+        {T("exactly twenty chars"),
+         I(32767),
+         I(-2147483647),
+         F(0),
+         F(0),
+         B(false),
+         I(-693593),
+         I(0),
+         {},
+         F(0),
          F(0.5)},
         {{}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}},
     };
@@ -105,7 +155,8 @@ TEST(ParadoxTable, EveryTypeRoundTripsWithBlanks) {
             if (table->Fields()[f].type == FieldType::AutoInc) {
                 EXPECT_EQ(got[f], I(static_cast<int64_t>(r + 1))) << "AutoInc of row " << r;
             } else if (table->Fields()[f].type == FieldType::Timestamp && !rows[r][f].isNull()) {
-                EXPECT_NEAR(got[f].asFloat(), rows[r][f].asFloat(), 1e-8) << "row " << r << " field " << f;
+                EXPECT_NEAR(got[f].asFloat(), rows[r][f].asFloat(), 1e-8)
+                    << "row " << r << " field " << f;
             } else {
                 EXPECT_EQ(got[f], rows[r][f]) << "row " << r << " field " << f;
             }
@@ -114,7 +165,8 @@ TEST(ParadoxTable, EveryTypeRoundTripsWithBlanks) {
     EXPECT_EQ(LayoutProblem(file), "");
 }
 
-TEST(ParadoxTable, ConvertsWrittenValuesOrRefusesThem) {
+TEST(ParadoxTable, ConvertsWrittenValuesOrRefusesThem)
+{
     TempFolder dir;
     auto file = dir.file("conv.db");
     ParadoxTable::Create(file, AllTypes());
@@ -157,27 +209,31 @@ TEST(ParadoxTable, ConvertsWrittenValuesOrRefusesThem) {
     EXPECT_EQ(table->RecordCount(), 0u);  // nothing committed
 }
 
-TEST(ParadoxTable, ManyBlocksDeleteAndAppendKeepOrderAndExactCounts) {
+TEST(ParadoxTable, ManyBlocksDeleteAndAppendKeepOrderAndExactCounts)
+{
     TempFolder dir;
     auto file = dir.file("many.db");
     ParadoxTable::Create(file, Simple());
     auto table = ParadoxTable::Open(file);
     std::vector<Record> expected;
-    for (int i = 0; i < 2000; ++i) expected.push_back(Row("n" + std::to_string(i), i));
+    for (int i = 0; i < 2000; ++i)
+        expected.push_back(Row("n" + std::to_string(i), i));
     AppendRows(*table, expected);
     EXPECT_EQ(LayoutProblem(file), "");
     EXPECT_GT(U16(ReadWholeFile(file), 0x0C), 10u);
 
     {  // Delete every third record and a run at the start, update one, in one statement.
         WriteStatement st(*table);
-        for (size_t id = 0; id < 2000; id += 3) st.Delete(id);
+        for (size_t id = 0; id < 2000; id += 3)
+            st.Delete(id);
         st.Delete(1);
         st.Update(1000, Row("changed", 7));
         st.Commit();
     }
     std::vector<Record> kept;
     for (size_t i = 0; i < expected.size(); ++i)
-        if (i % 3 != 0 && i != 1) kept.push_back(i == 1000 ? Row("changed", 7) : expected[i]);
+        if (i % 3 != 0 && i != 1)
+            kept.push_back(i == 1000 ? Row("changed", 7) : expected[i]);
     EXPECT_EQ(AllRecords(*table), kept);
     EXPECT_EQ(LayoutProblem(file), "");
     const auto sizeAfterDelete = std::filesystem::file_size(file);
@@ -191,7 +247,8 @@ TEST(ParadoxTable, ManyBlocksDeleteAndAppendKeepOrderAndExactCounts) {
 
     {  // Deleting everything leaves a header-only file.
         WriteStatement st(*table);
-        for (size_t id = 0; id < table->RecordCount(); ++id) st.Delete(id);
+        for (size_t id = 0; id < table->RecordCount(); ++id)
+            st.Delete(id);
         st.Commit();
     }
     EXPECT_EQ(table->RecordCount(), 0u);
@@ -201,7 +258,8 @@ TEST(ParadoxTable, ManyBlocksDeleteAndAppendKeepOrderAndExactCounts) {
     EXPECT_EQ(AllRecords(*table), std::vector<Record>{Row("again", 2)});
 }
 
-TEST(ParadoxTable, IdsStayValidWithinAStatementAndNothingIsWrittenWithoutCommit) {
+TEST(ParadoxTable, IdsStayValidWithinAStatementAndNothingIsWrittenWithoutCommit)
+{
     TempFolder dir;
     auto file = dir.file("ids.db");
     ParadoxTable::Create(file, Simple());
@@ -238,7 +296,8 @@ TEST(ParadoxTable, IdsStayValidWithinAStatementAndNothingIsWrittenWithoutCommit)
     EXPECT_EQ(AllRecords(*table), (std::vector<Record>{Row("b", 2), Row("C", 30)}));
 }
 
-TEST(ParadoxTable, SnapshotHeldByACursorSurvivesWrites) {
+TEST(ParadoxTable, SnapshotHeldByACursorSurvivesWrites)
+{
     TempFolder dir;
     auto file = dir.file("snap.db");
     ParadoxTable::Create(file, Simple());
@@ -257,22 +316,26 @@ TEST(ParadoxTable, SnapshotHeldByACursorSurvivesWrites) {
     EXPECT_THROW(cursor->Get(2, 0), EParadoxError);
 }
 
-TEST(ParadoxTable, RecordTooLongForTheBlockGetsLargerBlocks) {
+TEST(ParadoxTable, RecordTooLongForTheBlockGetsLargerBlocks)
+{
     TempFolder dir;
     auto file = dir.file("wide.db");
     std::vector<FieldDef> fields;
-    for (int i = 0; i < 12; ++i) fields.push_back({"Text" + std::to_string(i), FieldType::Alpha, 255});
+    for (int i = 0; i < 12; ++i)
+        fields.push_back({"Text" + std::to_string(i), FieldType::Alpha, 255});
     ParadoxTable::Create(file, fields);
     EXPECT_EQ(ReadWholeFile(file)[5], 4);  // 3060-byte record: 4 KB blocks
     auto table = ParadoxTable::Open(file);
     Record r;
-    for (int i = 0; i < 12; ++i) r.push_back(T(std::string(255, static_cast<char>('a' + i))));
+    for (int i = 0; i < 12; ++i)
+        r.push_back(T(std::string(255, static_cast<char>('a' + i))));
     AppendRows(*table, {r, r, r});
     EXPECT_EQ(AllRecords(*ParadoxTable::Open(file)), (std::vector<Record>{r, r, r}));
     EXPECT_EQ(LayoutProblem(file), "");
 }
 
-TEST(ParadoxTable, CreateRefusesBadDefinitionsAndExistingFiles) {
+TEST(ParadoxTable, CreateRefusesBadDefinitionsAndExistingFiles)
+{
     TempFolder dir;
     auto file = dir.file("t.db");
     const std::vector<std::vector<FieldDef>> bad = {
@@ -285,7 +348,8 @@ TEST(ParadoxTable, CreateRefusesBadDefinitionsAndExistingFiles) {
         {{"a", FieldType::Short, 2}, {"A", FieldType::Long, 4}},
         {{"abcdefghijklmnopqrstuvwxyz", FieldType::Short, 2}},
     };
-    for (const auto& fields : bad) EXPECT_THROW(ParadoxTable::Create(file, fields), EParadoxError);
+    for (const auto& fields : bad)
+        EXPECT_THROW(ParadoxTable::Create(file, fields), EParadoxError);
     EXPECT_FALSE(std::filesystem::exists(file));
     ParadoxTable::Create(file, Simple());
     const std::string made = ReadWholeFile(file);
@@ -293,7 +357,8 @@ TEST(ParadoxTable, CreateRefusesBadDefinitionsAndExistingFiles) {
     EXPECT_EQ(ReadWholeFile(file), made);
 }
 
-TEST(ParadoxTable, AnotherObjectSeesChangesAndRebuilds) {
+TEST(ParadoxTable, AnotherObjectSeesChangesAndRebuilds)
+{
     TempFolder dir;
     auto file = dir.file("shared.db");
     ParadoxTable::Create(file, Simple());
@@ -302,8 +367,10 @@ TEST(ParadoxTable, AnotherObjectSeesChangesAndRebuilds) {
     EXPECT_FALSE(reader->RefreshIfChanged());
     for (int i = 0; i < 5; ++i) {  // several changes within one tick of the file clock
         WriteStatement st(*writer);
-        if (i == 0) st.Append(Row("a", 1));
-        else st.Update(0, Row("a", i + 1));
+        if (i == 0)
+            st.Append(Row("a", 1));
+        else
+            st.Update(0, Row("a", i + 1));
         st.Commit();
         EXPECT_TRUE(reader->RefreshIfChanged());
         EXPECT_EQ(reader->GetRecord(0), Row("a", i + 1));
@@ -331,7 +398,8 @@ TEST(ParadoxTable, AnotherObjectSeesChangesAndRebuilds) {
     EXPECT_FALSE(reader->FindField("Name").has_value());
 }
 
-TEST(ParadoxTable, ExclusiveOpenKeepsOtherWritersOut) {
+TEST(ParadoxTable, ExclusiveOpenKeepsOtherWritersOut)
+{
     TempFolder dir;
     auto file = dir.file("ex.db");
     ParadoxTable::Create(file, Simple());
@@ -358,7 +426,8 @@ TEST(ParadoxTable, ExclusiveOpenKeepsOtherWritersOut) {
 }
 
 // A keyed table and memo values of another program: readable, never written.
-TEST(ParadoxTable, ReadsKeyedTablesAndMemosButRefusesToWriteThem) {
+TEST(ParadoxTable, ReadsKeyedTablesAndMemosButRefusesToWriteThem)
+{
     TempFolder dir;
     auto file = dir.file("MUSIC.DB");
     ParadoxTable::Create(file, {{"Id", FieldType::Long, 4}, {"Note", FieldType::Alpha, 15}});
@@ -375,8 +444,9 @@ TEST(ParadoxTable, ReadsKeyedTablesAndMemosButRefusesToWriteThem) {
     bytes.replace(rec1, 3, "abc");
     bytes[rec1 + 9] = 3;
     bytes.replace(rec2, 5, "Longe");
-    const std::string longText = "Longer than the leader: \xCF\xF0\xE8\xE2\xE5\xF2";  // "Привет" in 1251
-    bytes[rec2 + 5] = 0x00;  // locator: block at 0x1000, index 0
+    const std::string longText =
+        "Longer than the leader: \xCF\xF0\xE8\xE2\xE5\xF2";  // "Привет" in 1251
+    bytes[rec2 + 5] = 0x00;                                  // locator: block at 0x1000, index 0
     bytes[rec2 + 6] = 0x10;
     bytes[rec2 + 9] = static_cast<char>(longText.size());
     dir.write("MUSIC.DB", bytes);
@@ -407,14 +477,16 @@ TEST(ParadoxTable, ReadsKeyedTablesAndMemosButRefusesToWriteThem) {
 
 // Damage: the header is refused with a clear error, or what is sound is read and writing
 // is refused.
-TEST(ParadoxTable, DamagedFilesOpenWithAnErrorOrReadWhatIsSound) {
+TEST(ParadoxTable, DamagedFilesOpenWithAnErrorOrReadWhatIsSound)
+{
     TempFolder dir;
     auto good = dir.file("good.db");
     ParadoxTable::Create(good, Simple());
     {
         auto table = ParadoxTable::Open(good);
         std::vector<Record> rows;
-        for (int i = 0; i < 500; ++i) rows.push_back(Row("r" + std::to_string(i), i));
+        for (int i = 0; i < 500; ++i)
+            rows.push_back(Row("r" + std::to_string(i), i));
         AppendRows(*table, rows);
     }
     const std::string original = ReadWholeFile(good);
@@ -436,7 +508,8 @@ TEST(ParadoxTable, DamagedFilesOpenWithAnErrorOrReadWhatIsSound) {
         {"file type 1", [](std::string& b) { b[4] = 1; }, -1},
         {"no fields", [](std::string& b) { SetU16(b, 0x21, 0); }, -1},
         {"unknown field type", [](std::string& b) { b[0x78] = 0x30; }, -1},
-        {"names past header", [](std::string& b) { std::fill(b.begin() + 0x18D, b.begin() + 0x800, 'x'); }, -1},
+        {"names past header",
+         [](std::string& b) { std::fill(b.begin() + 0x18D, b.begin() + 0x800, 'x'); }, -1},
         {"encrypted", [](std::string& b) { b[0x5C] = 1; }, -1},
         {"count too high", [](std::string& b) { SetU16(b, 6, 999); }, 500},
         {"count absurd", [](std::string& b) { SetU16(b, 6, 0xFFFF), SetU16(b, 8, 0x7FFF); }, 500},
@@ -469,12 +542,14 @@ TEST(ParadoxTable, DamagedFilesOpenWithAnErrorOrReadWhatIsSound) {
 // Sound files another program laid out otherwise: a chain running backwards through the
 // file, free blocks left behind. Read in chain order without damage; the first write
 // compacts them into our layout.
-TEST(ParadoxTable, OtherBlockLayoutsReadInChainOrder) {
+TEST(ParadoxTable, OtherBlockLayoutsReadInChainOrder)
+{
     TempFolder dir;
     auto good = dir.file("good.db");
     ParadoxTable::Create(good, Simple());
     std::vector<Record> rows;
-    for (int i = 0; i < 500; ++i) rows.push_back(Row("r" + std::to_string(i), i));
+    for (int i = 0; i < 500; ++i)
+        rows.push_back(Row("r" + std::to_string(i), i));
     {
         auto table = ParadoxTable::Open(good);
         AppendRows(*table, rows);
@@ -482,7 +557,9 @@ TEST(ParadoxTable, OtherBlockLayoutsReadInChainOrder) {
     const std::string original = ReadWholeFile(good);
     const size_t header = U16(original, 2), blockBytes = 2048;
     ASSERT_EQ(U16(original, 0x0C), 3u);
-    auto block = [&](std::string& b, size_t n) -> char* { return b.data() + header + (n - 1) * blockBytes; };
+    auto block = [&](std::string& b, size_t n) -> char* {
+        return b.data() + header + (n - 1) * blockBytes;
+    };
     auto reverse = [&](std::string& b) {  // chain 3 -> 2 -> 1
         std::string first(block(b, 1), blockBytes), third(block(b, 3), blockBytes);
         std::copy(third.begin(), third.end(), block(b, 1));
@@ -523,7 +600,8 @@ TEST(ParadoxTable, OtherBlockLayoutsReadInChainOrder) {
 
 // Tables of 2 MB and more are read into memory of their own, and a reread reuses what an
 // earlier snapshot freed: held snapshots stay untouched, every reread is whole.
-TEST(ParadoxTable, LargeTablesReadAgainStayWhole) {
+TEST(ParadoxTable, LargeTablesReadAgainStayWhole)
+{
     TempFolder dir;
     auto file = dir.file("large.db");
     ParadoxTable::Create(file, {{"Text", FieldType::Alpha, 255}, {"N", FieldType::Long, 4}});
@@ -531,14 +609,17 @@ TEST(ParadoxTable, LargeTablesReadAgainStayWhole) {
     auto writer = ParadoxTable::Open(file);
     {
         WriteStatement st(*writer);
-        for (int i = 0; i < rows; ++i) st.Append({T("row " + std::to_string(i)), I(i)});
+        for (int i = 0; i < rows; ++i)
+            st.Append({T("row " + std::to_string(i)), I(i)});
         st.Commit();
     }
     auto reader = ParadoxTable::Open(file, {OpenMode::ReadOnly});
     auto expectRows = [](const TableSnapshot& snapshot, int first, int count, const char* when) {
         ASSERT_EQ(snapshot.RecordCount(), static_cast<size_t>(count)) << when;
         for (int i : {0, count / 2, count - 1})
-            EXPECT_EQ(snapshot.GetRecord(i), (Record{T("row " + std::to_string(first + i)), I(first + i)})) << when;
+            EXPECT_EQ(snapshot.GetRecord(i),
+                      (Record{T("row " + std::to_string(first + i)), I(first + i)}))
+                << when;
     };
     expectRows(*reader->Snapshot(), 0, rows, "first read");
     auto held = reader->Snapshot();
@@ -556,14 +637,16 @@ TEST(ParadoxTable, LargeTablesReadAgainStayWhole) {
 }
 
 // Random damage anywhere: never a crash, only a clear error or a readable table.
-TEST(ParadoxTable, RandomlyDamagedFilesNeverCrash) {
+TEST(ParadoxTable, RandomlyDamagedFilesNeverCrash)
+{
     TempFolder dir;
     auto good = dir.file("good.db");
     ParadoxTable::Create(good, AllTypes());
     {
         auto table = ParadoxTable::Open(good);
         std::vector<Record> rows;
-        for (int i = 0; i < 200; ++i) rows.push_back({T("x" + std::to_string(i)), I(i), I(i), F(i), F(i), B(i % 2)});
+        for (int i = 0; i < 200; ++i)
+            rows.push_back({T("x" + std::to_string(i)), I(i), I(i), F(i), F(i), B(i % 2)});
         AppendRows(*table, rows);
     }
     const std::string original = ReadWholeFile(good);
@@ -577,19 +660,21 @@ TEST(ParadoxTable, RandomlyDamagedFilesNeverCrash) {
             size_t at = random() % 2 ? random() % 0x200 : random() % bytes.size();
             bytes[at] = static_cast<char>(random());
         }
-        if (round % 50 == 0) bytes.resize(random() % bytes.size());
+        if (round % 50 == 0)
+            bytes.resize(random() % bytes.size());
         auto file = dir.write("fuzz.db", bytes);
         try {
             auto table = ParadoxTable::Open(file, {OpenMode::ReadOnly});
-            for (size_t r = 0; r < table->RecordCount(); ++r) table->GetRecord(r);
+            for (size_t r = 0; r < table->RecordCount(); ++r)
+                table->GetRecord(r);
             ++opened;
-        } catch (const EParadoxError&) {
-        }
+        } catch (const EParadoxError&) {}
     }
     EXPECT_GT(opened, 0);
 }
 
-TEST(ParadoxTable, RenameNeverReplacesAndDeleteTakesTheFamily) {
+TEST(ParadoxTable, RenameNeverReplacesAndDeleteTakesTheFamily)
+{
     TempFolder dir;
     auto a = dir.write("A.DB", "a");
     auto b = dir.write("B.DB", "b");
@@ -603,18 +688,22 @@ TEST(ParadoxTable, RenameNeverReplacesAndDeleteTakesTheFamily) {
 
     auto song = dir.file("Song.db");
     ParadoxTable::Create(song, Simple());
-    for (const char* name : {"Song.PX", "SONG.MB", "song.val", "Song.X02", "Song.YG1", "Song.db-journal"})
+    for (const char* name :
+         {"Song.PX", "SONG.MB", "song.val", "Song.X02", "Song.YG1", "Song.db-journal"})
         dir.write(name, "x");
-    for (const char* name : {"Song2.DB", "Song.txt", "Songs.PX"}) dir.write(name, "keep");
+    for (const char* name : {"Song2.DB", "Song.txt", "Songs.PX"})
+        dir.write(name, "keep");
     DeleteTable(song);
     std::vector<std::string> left;
-    for (const auto& e : std::filesystem::directory_iterator(dir.path())) left.push_back(e.path().filename().string());
+    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+        left.push_back(e.path().filename().string());
     std::sort(left.begin(), left.end());
     EXPECT_EQ(left, (std::vector<std::string>{"B.DB", "C.DB", "Song.txt", "Song2.DB", "Songs.PX"}));
     EXPECT_NO_THROW(DeleteTable(song));
 }
 
-TEST(ParadoxTable, RebuildKeepsTheOldTablesSettings) {
+TEST(ParadoxTable, RebuildKeepsTheOldTablesSettings)
+{
     TempFolder dir;
     CreateOptions old;
     old.version = 0x0B;

@@ -154,6 +154,14 @@ void CheckStructureUnchanged(const PxVtab* vtab, const std::vector<paradox::Fiel
                              ": its structure was changed by another program; run the statement again");
 }
 
+// A damaged table reads only in part: a statement would give some of its rows as if they
+// were all. The table objects give what is left with their Damage() flag instead.
+void CheckSound(const PxVtab* vtab, const paradox::TableSnapshot& rows)
+{
+    if (!rows.Damage().empty())
+        throw EDatabaseError(DamagedTableMessage(TableLabel(vtab), rows.Damage()));
+}
+
 // The record a write hands to the engine: argv[2..] converted to the columns' kinds.
 paradox::Record RecordFrom(PxVtab* vtab, int argc, sqlite3_value** argv)
 {
@@ -257,6 +265,7 @@ int PxFilter(sqlite3_vtab_cursor* base, int idxNum, const char*, int argc, sqlit
             vtab->table->RefreshIfChanged();
         cursor->snapshot = vtab->table->Snapshot();
         CheckStructureUnchanged(vtab, cursor->snapshot->Fields());
+        CheckSound(vtab, *cursor->snapshot);
     } catch (const std::exception& e) {
         return SetError(base->pVtab, e.what());
     }
@@ -432,6 +441,33 @@ std::vector<SqlColumn> SqlColumnsOf(const paradox::ParadoxTable& table)
         columns.push_back({field.name, kind, kind == ColumnKind::Alpha ? field.size : 0});
     }
     return columns;
+}
+
+paradox::FieldDef EngineFieldOf(const SqlColumn& column)
+{
+    paradox::FieldDef field;
+    field.name = column.name;
+    switch (column.kind) {
+    case ColumnKind::Alpha: field.type = paradox::FieldType::Alpha; break;
+    case ColumnKind::Short: field.type = paradox::FieldType::Short; break;
+    case ColumnKind::Long: field.type = paradox::FieldType::Long; break;
+    case ColumnKind::AutoInc: field.type = paradox::FieldType::AutoInc; break;
+    case ColumnKind::Number: field.type = paradox::FieldType::Number; break;
+    case ColumnKind::Money: field.type = paradox::FieldType::Money; break;
+    case ColumnKind::Logical: field.type = paradox::FieldType::Logical; break;
+    case ColumnKind::Date: field.type = paradox::FieldType::Date; break;
+    case ColumnKind::Time: field.type = paradox::FieldType::Time; break;
+    case ColumnKind::Timestamp: field.type = paradox::FieldType::Timestamp; break;
+    default: throw EDatabaseError("Column " + column.name + ": this type cannot be created");
+    }
+    field.size = column.kind == ColumnKind::Alpha ? column.size : paradox::DefaultFieldSize(field.type);
+    return field;
+}
+
+std::string DamagedTableMessage(const std::string& table, const std::string& damage)
+{
+    return "Table " + table + " is damaged (" + damage +
+           "); only part of its rows can be read. Repair it with Tablefix.";
 }
 
 SqlValue FromEngineValue(const paradox::Value& value, ColumnKind kind)

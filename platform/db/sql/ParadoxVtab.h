@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/db/sql/LocalSql.h"
@@ -12,6 +13,7 @@ struct sqlite3;
 namespace paradox {
 class ParadoxTable;
 class Value;
+struct FieldDef;
 }
 
 // Where the virtual tables get the engine's object of a table file.
@@ -28,10 +30,15 @@ void RegisterParadoxModule(sqlite3* db, ParadoxTableSource& source);
 
 // The columns SQL sees for a table's fields (Alpha sizes in characters).
 std::vector<SqlColumn> SqlColumnsOf(const paradox::ParadoxTable& table);
+// The field a CREATE or ALTER column makes; EDatabaseError for a type that cannot be made.
+paradox::FieldDef EngineFieldOf(const SqlColumn& column);
 
 // Values between the engine and the SQL model (a blank Alpha reads as '').
 SqlValue FromEngineValue(const paradox::Value& value, ColumnKind kind);
 paradox::Value ToEngineValue(const SqlValue& value, ColumnKind kind);
+
+// The error of a statement on a damaged table: names it and the repair tool.
+std::string DamagedTableMessage(const std::string& table, const std::string& damage);
 
 // Opens a table file for reading and writing (holding its writer lock when `exclusive`);
 // a file we may not write is opened read-only. Throws EDatabaseError naming the file.

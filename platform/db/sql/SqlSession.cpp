@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "platform/db/paradox/ParadoxTable.h"
+#include "platform/db/paradox/TableRebuild.h"
 #include "platform/db/sql/DB.h"
 #include "platform/db/sql/LocalSql.h"
 #include "platform/db/sql/ParadoxVtab.h"
@@ -49,48 +50,6 @@ bool SameColumns(const std::vector<SqlColumn>& a, const std::vector<SqlColumn>& 
 std::string TableError(const std::filesystem::path& file, const std::string& what)
 {
     return "Table " + file.string() + ": " + what;
-}
-
-paradox::FieldDef EngineField(const SqlColumn& column)
-{
-    paradox::FieldDef field;
-    field.name = column.name;
-    switch (column.kind) {
-    case ColumnKind::Alpha: field.type = paradox::FieldType::Alpha; break;
-    case ColumnKind::Short: field.type = paradox::FieldType::Short; break;
-    case ColumnKind::Long: field.type = paradox::FieldType::Long; break;
-    case ColumnKind::AutoInc: field.type = paradox::FieldType::AutoInc; break;
-    case ColumnKind::Number: field.type = paradox::FieldType::Number; break;
-    case ColumnKind::Money: field.type = paradox::FieldType::Money; break;
-    case ColumnKind::Logical: field.type = paradox::FieldType::Logical; break;
-    case ColumnKind::Date: field.type = paradox::FieldType::Date; break;
-    case ColumnKind::Time: field.type = paradox::FieldType::Time; break;
-    case ColumnKind::Timestamp: field.type = paradox::FieldType::Timestamp; break;
-    default: throw EDatabaseError("Column " + column.name + ": this type cannot be created");
-    }
-    field.size = column.kind == ColumnKind::Alpha ? column.size : paradox::DefaultFieldSize(field.type);
-    return field;
-}
-
-// Puts `replacement` in the place of `file` without a moment in which neither exists and
-// without ever overwriting a file: an atomic exchange where the file system has one, else
-// old aside (no-replace), new in (no-replace), old back on failure. Returns where the old
-// file is now.
-std::filesystem::path SwapInPlace(const std::filesystem::path& file, const std::filesystem::path& replacement,
-                                  const std::filesystem::path& aside)
-{
-    if (::renameat2(AT_FDCWD, replacement.c_str(), AT_FDCWD, file.c_str(), RENAME_EXCHANGE) == 0)
-        return replacement;
-    if (errno != EINVAL && errno != ENOSYS)
-        throw EDatabaseError(TableError(file, std::string("cannot replace the file: ") + std::strerror(errno)));
-    paradox::RenameFileNoReplace(file, aside);
-    try {
-        paradox::RenameFileNoReplace(replacement, file);
-    } catch (...) {
-        paradox::RenameFileNoReplace(aside, file);
-        throw;
-    }
-    return aside;
 }
 
 }  // namespace
@@ -418,16 +377,14 @@ void SqlSession::RunDdl(const LocalSqlStatement& statement)
                 throw EDatabaseError(TableError(file, "the table exists already"));
             std::vector<paradox::FieldDef> fields;
             for (const SqlColumn& column : statement.columns)
-                fields.push_back(EngineField(column));
+                fields.push_back(EngineFieldOf(column));
             paradox::ParadoxTable::Create(file, fields);
             return;
         }
 
-        // ALTER: a new file with the new structure, every value carried over by name, put
-        // in place of the old one while the old one is held exclusively.
-        paradox::OpenOptions exclusive;
-        exclusive.mode = paradox::OpenMode::Exclusive;
-        std::unique_ptr<paradox::ParadoxTable> old = paradox::ParadoxTable::Open(file, exclusive);
+        // ALTER: the table rebuilt with the new structure, every value carried over by name.
+        std::unique_ptr<paradox::ParadoxTable> old =
+            paradox::ParadoxTable::Open(file, {paradox::OpenMode::Exclusive});
         if (!old->IsWritable())
             throw EDatabaseError(TableError(file, "the table cannot be changed (keyed, read-only or damaged)"));
         std::vector<paradox::FieldDef> fields = old->Fields();
@@ -442,37 +399,12 @@ void SqlSession::RunDdl(const LocalSqlStatement& statement)
             for (const paradox::FieldDef& f : fields)
                 if (SameText(f.name, added.name))
                     throw EDatabaseError(TableError(file, "field " + added.name + " exists already"));
-            fields.push_back(EngineField(added));
+            fields.push_back(EngineFieldOf(added));
         }
         if (fields.empty())
             throw EDatabaseError(TableError(file, "a table needs at least one field"));
 
-        std::filesystem::path replacement = file;
-        replacement += ".alter";
-        std::filesystem::path aside = file;
-        aside += ".old";
-        paradox::DeleteTable(replacement);  // a leftover of an ALTER that died
-        paradox::DeleteTable(aside);
-        paradox::ParadoxTable::Create(replacement, fields, old->TableOptions());
-        {
-            auto copy = paradox::ParadoxTable::Open(replacement, exclusive);
-            std::vector<std::optional<size_t>> source;
-            for (const paradox::FieldDef& f : fields)
-                source.push_back(old->FindField(f.name));
-            auto snapshot = old->Snapshot();
-            paradox::WriteStatement write(*copy);
-            for (size_t r = 0; r < snapshot->RecordCount(); ++r) {
-                paradox::Record record(fields.size());
-                for (size_t f = 0; f < fields.size(); ++f)
-                    if (source[f])
-                        record[f] = snapshot->Get(r, *source[f]);
-                write.Append(record);
-            }
-            write.Commit();
-        }
-        std::filesystem::path previous = SwapInPlace(file, replacement, aside);
-        old.reset();
-        paradox::DeleteTable(previous);
+        paradox::RebuildTable(std::move(old), fields);
     } catch (const EDatabaseError&) {
         throw;
     } catch (const std::exception& e) {

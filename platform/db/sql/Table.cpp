@@ -90,6 +90,11 @@ void TTable::Refresh()
     SetPosition(Position());
 }
 
+std::string TTable::Damage() const
+{
+    return snapshot_ ? snapshot_->Damage() : std::string();
+}
+
 int TTable::RecordCount() const { return snapshot_ ? static_cast<int>(snapshot_->RecordCount()) : 0; }
 
 const SqlValue& TTable::RecordValue(size_t record, size_t field) const

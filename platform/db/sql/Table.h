@@ -48,6 +48,9 @@ public:
 
     int RecordCount() const override;
     std::string DisplayName() const override;
+    // Empty when the table read cleanly; else what is wrong with it: the records shown are
+    // only those that could still be read, and the caller must tell the user so.
+    std::string Damage() const;
 
 protected:
     const SqlValue& RecordValue(size_t record, size_t field) const override;

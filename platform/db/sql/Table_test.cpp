@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -68,6 +70,38 @@ TEST_F(TableTest, WalksInTheTablesOwnOrder)
     EXPECT_EQ(t.FieldByName("FName").AsString(), "Пицца");
     t.Close();
     EXPECT_FALSE(t.Active());
+}
+
+// A damaged table reads only in part: a statement refuses it with an error naming the table
+// and the repair tool, a table object shows what is left and says so through Damage().
+TEST_F(TableTest, ADamagedTableIsRefusedByStatementsAndFlaggedByTableObjects)
+{
+    EXPECT_EQ(Names().size(), 3u);
+    std::string bytes;
+    {
+        std::ifstream in(path, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    bytes[6] = 9;  // the header counts more records than the blocks hold
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+
+    TQuery query;
+    query.SQL.Add("SELECT * FROM \"" + path + "\"");
+    try {
+        query.Open();
+        ADD_FAILURE() << "a damaged table was read without an error";
+    } catch (const EDatabaseError& error) {
+        const std::string text = error.what();
+        EXPECT_NE(text.find("AdvRoll.db"), std::string::npos) << text;
+        EXPECT_NE(text.find("damaged"), std::string::npos) << text;
+        EXPECT_NE(text.find("Tablefix"), std::string::npos) << text;
+    }
+
+    TTable table;
+    table.TableName = path;
+    table.Open();
+    EXPECT_EQ(table.RecordCount(), 3);
+    EXPECT_NE(table.Damage(), "");
 }
 
 TEST_F(TableTest, FieldDefsGiveClassAndSize)

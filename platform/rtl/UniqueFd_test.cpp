@@ -1,4 +1,4 @@
-#include "platform/os/UniqueFd.h"
+#include "platform/rtl/UniqueFd.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

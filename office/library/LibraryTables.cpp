@@ -1,0 +1,66 @@
+#include "office/library/LibraryTables.h"
+
+#include <filesystem>
+
+#include <QDateTime>
+#include <QFileInfo>
+
+#include "office/shell/DataBase.h"
+#include "office/shell/OfficeSettings.h"
+#include "office/shell/ZelmoraStart.h"
+#include "platform/rtl/StoredPath.h"
+#include "shared/Engine.h"
+#include "shared/audio/ZMPlayer.h"
+#include "shared/media/MediaTags.h"
+#include "platform/db/sql/Query.h"
+
+std::string LibraryTable(int number)
+{
+    return GetTablePath(number);
+}
+
+std::vector<std::string> DistinctSongValues(const std::string& column)
+{
+    std::vector<std::string> values;
+    TQuery query;
+    query.SQL.Add("SELECT DISTINCT " + column + " FROM \"" + LibraryTable(kBaseSongTable) + "\" ORDER BY " + column);
+    query.Open();
+    for (; !query.Eof(); query.Next()) {
+        std::string value = query.Fields(0).AsString();
+        if (!value.empty())
+            values.push_back(std::move(value));
+    }
+    return values;
+}
+
+std::string SongFileOnDisk(const std::string& storedPath)
+{
+    if (storedPath.size() > 1 && storedPath[1] == ':')
+        return ResolveStoredPath(storedPath).string();
+    std::error_code error;
+    if (!storedPath.empty() && storedPath[0] == '/' && std::filesystem::exists(storedPath, error))
+        return storedPath;
+    return ResolveStoredPath(ExcludeBackslash(OfficeSettings.Music) + storedPath).string();
+}
+
+double GetFileDuration(const std::string& storedPath)
+{
+    const std::string file = SongFileOnDisk(storedPath);
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(file, error))
+        return 0;
+    const double seconds = MediaDurationSeconds(file);
+    if (seconds >= 0)
+        return seconds;
+    TZMPlayer* player = SharedPlayer();
+    return player ? player->FileDuration(file) : 0;
+}
+
+double FileDateOf(const std::string& fileOnDisk)
+{
+    const QFileInfo info(QString::fromStdString(fileOnDisk));
+    if (!info.exists())
+        return 0;
+    const QDateTime modified = info.lastModified();
+    return QDate(1899, 12, 30).daysTo(modified.date()) + modified.time().msecsSinceStartOfDay() / 86400000.0;
+}

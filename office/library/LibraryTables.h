@@ -1,0 +1,25 @@
+#pragma once
+
+// The catalogue numbers of the tables the music library works on, and their files.
+
+#include <string>
+#include <vector>
+
+inline constexpr int kUseStyleTable = 4;
+inline constexpr int kDayPartTable = 9;
+inline constexpr int kBaseSongTable = 11;
+inline constexpr int kSongGrpArtTable = 12;
+inline constexpr int kPlayListTable = 14;
+
+// The table's file as the station's settings name it.
+std::string LibraryTable(int number);
+// "SELECT DISTINCT <column> FROM BaseSong ORDER BY <column>", empty values left out.
+std::vector<std::string> DistinctSongValues(const std::string& column);
+
+// The file of a stored song path: an absolute one as it stands, else below the music folder.
+std::string SongFileOnDisk(const std::string& storedPath);
+// The playing length in seconds (headers first, else decoded by the office player); 0 when
+// the file is missing or cannot be read.
+double GetFileDuration(const std::string& storedPath);
+// The file's modification time as a date-time; 0 when it is missing.
+double FileDateOf(const std::string& fileOnDisk);

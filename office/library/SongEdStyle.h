@@ -1,0 +1,119 @@
+#pragma once
+
+// The song card editor: a batch of song cards shown as a list of their paths; staff fill in
+// title, artist, attributes and authors and store the selected cards into BaseSong. Cards
+// stored leave the batch; the window closes with OK when the batch is empty.
+
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QDialog>
+
+#include "office/library/SongAttributes.h"
+#include "shared/media/SongCard.h"
+
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QSpinBox;
+class QTimer;
+class QToolButton;
+
+// The card most recently stored by the editor.
+extern TSongCard LastCard;
+
+// Values of the controls written into a card when it is stored (see StoreCard).
+struct TCardValues {
+    std::string Artist;
+    std::string Title;
+    std::array<std::string, UseStyleTypeCount> Attributes;  // empty: none selected
+    std::string AuthorM, AuthorT, Source;
+    int Slipping = 0;
+    double SlipDate = 0;
+    double DateAdded = 0;
+    int ReleaseYear = 1900;
+};
+// The card with the values applied as storing applies them (case modes, trimming, the day
+// part "*" when none is chosen, the release year within 1900..2099).
+void ApplyCardValues(TSongCard& card, const TCardValues& values, int artistMode, int titleMode);
+// The title without "~" and all that follows it.
+std::string TitleBeforeTilde(std::string_view title);
+
+class TSongEdStyleForm : public QDialog {
+    Q_OBJECT
+public:
+    explicit TSongEdStyleForm(QWidget* parent = nullptr);
+    ~TSongEdStyleForm() override;
+
+    std::vector<TSongCard> Batch;
+
+    QListWidget* LbArray;
+    QLineEdit* EFnd;
+    QComboBox* EArtist;
+    QLineEdit* EName;
+    QLineEdit* ETime;
+    QDateEdit* DateAdd;
+    QSpinBox* RxSlipping;
+    QDateEdit* RxSlipDate;
+    QComboBox* EAuthorM;
+    QComboBox* EAuthorT;
+    QComboBox* ESource;
+    QSpinBox* EYRelease;
+    QComboBox* CB_MArtist;
+    QComboBox* CB_MName;
+    std::array<QListWidget*, UseStyleTypeCount> AttributeBoxes{};
+    QCheckBox* CBWriteTag;
+    QPushButton* BtnSave;
+    QPushButton* BtnClose;
+    QToolButton* SBPlay;
+    QToolButton* SBStop;
+    QToolButton* SBReadName;
+    QToolButton* SBExchange;
+    QToolButton* SBRenIn;
+    QToolButton* SBRenFldr;
+    QToolButton* SBDelete;
+    QToolButton* SBRdTag;
+    QToolButton* SBDuet;
+    QLabel* LabState;
+
+    int ArtistMode = 0;
+    int TitleMode = 0;
+
+    size_t BatchSize() const { return Batch.size(); }
+    void ShowList();
+    void ShowCard();
+    void CheckCard();
+    void BtnSaveClick();
+    void SBPlayClick();
+    void SBStopClick();
+    void SBReadNameClick();
+    void SBExchangeClick();
+    void MoveOrRename(bool intoArtistFolder);
+    void SBDeleteClick();
+    void SBRdTagClick();
+    void SBDuetClick();
+    void AddAttribute(int type);
+    void DeleteAttribute(int type);
+    void CategoryChosen();
+    void FillAttributeBoxes();
+
+private:
+    TSongCard* Current();
+    std::vector<int> SelectedRows() const;
+    TCardValues ControlValues() const;
+    void ShowError(const std::string& text);
+    bool loading_ = false;
+};
+
+std::unique_ptr<TSongEdStyleForm> CreateSongCardEditor(QWidget* owner);
+int AddSongToEditor(TSongEdStyleForm& editor, const TSongCard& card);
+// Runs the editor modally; true when every card of the batch was stored.
+bool RunSongCardEditor(TSongEdStyleForm& editor, TSongCard& card);
+// The editor on one card (taken by value).
+bool EditSongCard(QWidget* owner, TSongCard card);

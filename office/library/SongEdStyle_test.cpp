@@ -1,0 +1,157 @@
+#include "office/library/SongEdStyle.h"
+
+#include <gtest/gtest.h>
+
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include "office/library/Fr_Org_Delete.h"
+#include "office/library/LibraryTestStation.h"
+#include "platform/db/sql/Query.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using S = LibraryTestStation;
+
+class SongEditorTest : public ::testing::Test {
+protected:
+    SongEditorTest()
+    {
+        S::Exec("INSERT INTO " + S::Table(kUseStyleTable) + " (FType, FName) VALUES (0, \"Хиты\")");
+        S::Exec("INSERT INTO " + S::Table(kUseStyleTable) + " (FType, FName) VALUES (1, \"Рок\")");
+        S::Exec("INSERT INTO " + S::Table(kUseStyleTable) + " (FType, FName) VALUES (1, \"Поп\")");
+    }
+
+    TSongCard Card(const std::string& relative, const std::string& title)
+    {
+        TSongCard card;
+        card.Element.Path = relative;
+        card.Element.Title = title;
+        card.Element.Artist = "Исполнитель";
+        card.DateAdded = 45000;
+        card.ReleaseYear = 0;
+        return card;
+    }
+
+    static void ChooseRequired(TSongEdStyleForm& editor)
+    {
+        editor.AttributeBoxes[usCategory]->setCurrentRow(0);
+        editor.AttributeBoxes[usStyle]->setCurrentRow(0);
+        editor.AttributeBoxes[usDayPart]->setCurrentRow(0);
+    }
+
+    std::string Stored(const std::string& column, const std::string& path)
+    {
+        TQuery query;
+        query.SQL.Add("SELECT " + column + " FROM " + S::Table(kBaseSongTable) + " WHERE FPath = :P");
+        query.ParamByName("P").SetAsString(path);
+        query.Open();
+        return query.Eof() ? "<none>" : query.Fields(0).AsString();
+    }
+
+    LibraryTestStation station;
+};
+
+TEST_F(SongEditorTest, OneCardIsStoredAndTheWindowClosesWithOk)
+{
+    station.Tone("A/ONE.MP3");
+    station.dialogs.AnswerForm([](QDialog& dialog) {
+        auto& editor = static_cast<TSongEdStyleForm&>(dialog);
+        EXPECT_EQ(editor.EName->text().toStdString(), "Песня");  // cut at "~"
+        EXPECT_EQ(editor.EYRelease->value(), 1900);
+        EXPECT_FALSE(editor.BtnSave->isEnabled());  // no category yet
+        ChooseRequired(editor);
+        editor.BtnSaveClick();
+        return dialog.result();
+    });
+    TSongCard card = Card("\\A\\ONE.MP3", "песня~25");
+    EXPECT_TRUE(EditSongCard(nullptr, card));
+    EXPECT_EQ(Stored("FName", "\\A\\ONE.MP3"), "Песня");
+    EXPECT_EQ(Stored("FCategory", "\\A\\ONE.MP3"), "Хиты");
+    EXPECT_EQ(Stored("FDayPart", "\\A\\ONE.MP3"), "*");
+    EXPECT_EQ(Stored("FYoRelease", "\\A\\ONE.MP3"), "1900");
+    EXPECT_EQ(LastCard.Element.Path, "\\A\\ONE.MP3");
+    EXPECT_EQ(station.dialogs.unansweredCount(), 0u);
+}
+
+TEST_F(SongEditorTest, ACardWithoutLengthStaysWhileTheOthersAreStoredWithTheirOwnTitles)
+{
+    station.Tone("A/ONE.MP3");
+    station.Tone("A/TWO.MP3");
+    auto editor = CreateSongCardEditor(nullptr);
+    AddSongToEditor(*editor, Card("\\A\\ONE.MP3", "Первая"));
+    AddSongToEditor(*editor, Card("\\A\\TWO.MP3", "Вторая"));
+    AddSongToEditor(*editor, Card("\\A\\MISSING.MP3", "Нет файла"));
+    station.dialogs.AnswerForm([&](QDialog&) {
+        editor->LbArray->selectAll();
+        ChooseRequired(*editor);
+        editor->AttributeBoxes[usStyle]->setCurrentRow(1);
+        editor->BtnSaveClick();
+        EXPECT_EQ(editor->Batch.size(), 1u);
+        EXPECT_EQ(editor->Batch[0].Element.Path, "\\A\\MISSING.MP3");
+        return mrCancel;
+    });
+    station.dialogs.Answer(mrNo);  // no automatic fades
+    station.dialogs.Answer(mrOk);  // the error about the missing length
+    TSongCard last;
+    EXPECT_FALSE(RunSongCardEditor(*editor, last));
+    EXPECT_EQ(Stored("FName", "\\A\\ONE.MP3"), "Первая");
+    EXPECT_EQ(Stored("FName", "\\A\\TWO.MP3"), "Вторая");
+    EXPECT_EQ(Stored("FStyle", "\\A\\TWO.MP3"), "Рок");
+    EXPECT_EQ(Stored("FName", "\\A\\MISSING.MP3"), "<none>");
+    ASSERT_EQ(station.dialogs.asked().size(), 3u);
+    EXPECT_EQ(station.dialogs.asked()[1].message.text, "Продолжительность \\A\\MISSING.MP3 не определена! Сохранение невозможно");
+}
+
+TEST_F(SongEditorTest, RenameMovesTheFileAndEveryTableFollows)
+{
+    station.Tone("A/01.MP3");
+    S::InsertPath(kPlayListTable, "\\A\\01.MP3");
+    auto editor = CreateSongCardEditor(nullptr);
+    TSongCard card = Card("\\A\\01.MP3", "Кукушка");
+    card.Element.Artist = "Кино";
+    AddSongToEditor(*editor, card);
+    editor->ShowList();
+    editor->LbArray->selectAll();
+    editor->MoveOrRename(true);
+    EXPECT_EQ(editor->Batch[0].Element.Path, "\\К\\КИНО\\КУКУШКА.MP3");
+    EXPECT_TRUE(fs::exists(station.music / "К/КИНО/КУКУШКА.MP3"));
+    EXPECT_EQ(S::CountPath(kPlayListTable, "\\К\\КИНО\\КУКУШКА.MP3"), 1);
+
+    // Deleting the file of a card the base holds is refused.
+    S::InsertPath(kBaseSongTable, "\\К\\КИНО\\КУКУШКА.MP3");
+    station.dialogs.Answer(mrYes);
+    station.dialogs.Answer(mrOk);
+    editor->SBDeleteClick();
+    EXPECT_EQ(station.dialogs.asked().back().message.text, "Редактируемый файл удалять нельзя.");
+    EXPECT_TRUE(fs::exists(station.music / "К/КИНО/КУКУШКА.MP3"));
+}
+
+TEST_F(SongEditorTest, DeleteDialogAnswers)
+{
+    TMediaFileRec element;
+    element.Artist = "Кино";
+    int mode = 0;
+    std::string folder = "/old";
+    station.dialogs.AnswerForm([](QDialog& dialog) {
+        auto& form = static_cast<TF_Org_Delete&>(dialog);
+        EXPECT_EQ(form.LEArt->text().toStdString(), "Кино");
+        form.Modes[2]->setChecked(true);
+        form.DE->clear();
+        form.Btn_YesClick(mrYes);  // no folder: warned, stays open
+        EXPECT_EQ(form.result(), 0);
+        form.Modes[1]->setChecked(true);
+        form.Btn_YesToAll->click();
+        return dialog.result();
+    });
+    station.dialogs.Answer(mrOk);
+    EXPECT_EQ(ShowOrgDeleteDialog(element, mode, folder), mrYesToAll);
+    EXPECT_EQ(mode, 1);
+    EXPECT_EQ(folder, "");
+    EXPECT_EQ(station.dialogs.asked()[0].message.text, "Укажите папку назначения");
+}
+
+} // namespace

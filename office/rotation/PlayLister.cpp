@@ -1,0 +1,1206 @@
+#include "office/rotation/PlayLister.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <map>
+#include <random>
+
+#include "office/rotation/TableChanges.h"
+#include "office/shell/DataBase.h"
+#include "office/shell/FRMessage.h"
+#include "office/shell/OfficeTypes.h"
+#include "platform/db/sql/Query.h"
+#include "platform/rtl/Format.h"
+#include "shared/Engine.h"
+#include "shared/media/MediaConversions.h"
+
+namespace {
+
+constexpr const char* kCommonProtect = "--[COMMON]--";
+// 26.12.2099: special-mode lists and templates; no history is loaded for them.
+constexpr double kSpecialDaysFrom = 73045;
+// 01.12.2099: a last use after it came from a special-mode or standby list.
+const double kSpecialLastUse = EncodeDate(2099, 12, 1);
+// 01.01.2099: last uses from then on are not held back, dates from then on are not remembered.
+const double kFarFuture = EncodeDate(2099, 1, 1);
+
+std::string Quoted(int table) { return "\"" + GetTablePath(table) + "\""; }
+
+bool HasValue(std::string_view attribute) { return !attribute.empty() && attribute != kUnknownAttribute; }
+
+int32_t TimeMs(double seconds)
+{
+    const int64_t ms = DateTimeToMs(SecondsToDateTime(std::max(0.0, seconds)));
+    return static_cast<int32_t>(std::clamp<int64_t>(ms, 0, 86399999));
+}
+
+double FieldSeconds(TField& field) { return DateTimeToSeconds(field.AsDateTime()); }
+
+}  // namespace
+
+TRandomSource SystemRandomSource()
+{
+    auto engine = std::make_shared<std::mt19937>(std::random_device{}());
+    return [engine](int n) { return std::uniform_int_distribution<int>(0, std::max(1, n) - 1)(*engine); };
+}
+
+TRandomSource SeededRandomSource(uint32_t seed)
+{
+    auto engine = std::make_shared<std::mt19937>(seed);
+    return [engine](int n) { return std::uniform_int_distribution<int>(0, std::max(1, n) - 1)(*engine); };
+}
+
+// ---------------------------------------------------------------------------------------
+// Day parts
+
+void DayPartMasksToFlags(TDayPartMask& record)
+{
+    for (int d = 0; d < 7; ++d)
+        for (int h = 0; h < 24; ++h)
+            record.Allowed[d][h] = ((record.Masks[d] >> h) & 1) != 0;
+}
+
+void DayPartFlagsToMasks(TDayPartMask& record)
+{
+    for (int d = 0; d < 7; ++d) {
+        int32_t mask = 0;
+        for (int h = 0; h < 24; ++h)
+            if (record.Allowed[d][h])
+                mask |= int32_t{1} << h;
+        record.Masks[d] = mask;
+    }
+}
+
+void ReadDayPart(TDayPartMask& record)
+{
+    if (record.Name.empty()) {
+        DataBaseMessage("Error in ReadDayPart: xName=\"\"", mtError, mbOKOnly);
+        return;
+    }
+    const FixedString<32> name = record.Name;
+    record = TDayPartMask{};
+    record.Name = name;
+    for (int32_t& mask : record.Masks)
+        mask = 0xFFFFFF;
+    TQuery q;
+    q.SQL.Add("SELECT FDOW0, FDOW1, FDOW2, FDOW3, FDOW4, FDOW5, FDOW6 FROM " + Quoted(rtDayPart) +
+              " WHERE FName = :n");
+    q.ParamByName("n").SetAsString(name.view());
+    q.Open();
+    if (!q.Eof())
+        for (int d = 0; d < 7; ++d)
+            record.Masks[d] = q.Fields(d).AsInteger();
+    DayPartMasksToFlags(record);
+}
+
+// ---------------------------------------------------------------------------------------
+// Texts of unfilled hourSlots
+
+std::string UnfilledReasonText(const TPatternSlot& slot)
+{
+    switch (slot.Status) {
+    case ssNoCategory: return "Категория не найдена";
+    case ssNoSongs: return "В категории нет песен";
+    case ssProtectRefuses: return "Защита не позволяет набрать песню";
+    case ssNoProtect:
+        return slot.Protect.empty() ? "Нет защиты у категории " + slot.Category.str()
+                                    : "Не найдена защита " + slot.Protect.str();
+    default: return "Неизвестная причина";
+    }
+}
+
+std::string UnfilledShortText(uint8_t status)
+{
+    switch (status) {
+    case ssNoCategory: return "Нет категории";
+    case ssNoSongs: return "Нет песен в";
+    case ssProtectRefuses: return "Запрет защит";
+    case ssNoProtect: return "Нет защиты";
+    default: return "Неизвестно";
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+
+// A neighbour as the rules see it: a filled slot of the day or an item of the history.
+struct TFPlayLister::Neighbour {
+    bool exists = false;
+    std::string_view path, artist, title, style, mood, sex, tempo, language;
+    int32_t groupId = 0;
+
+    static Neighbour Of(const TSongCard& card)
+    {
+        const TMediaFileRec& e = card.Element;
+        Neighbour n;
+        n.exists = !e.Path.empty();
+        n.path = e.Path;
+        n.artist = e.Artist;
+        n.title = e.Title;
+        n.style = e.Style;
+        n.mood = e.Mood;
+        n.sex = e.Sex;
+        n.tempo = e.Tempo;
+        n.language = e.Language;
+        n.groupId = card.ArtistGroupId;
+        return n;
+    }
+};
+
+// The candidate being judged.
+struct TFPlayLister::Judgement {
+    TCandidate* candidate = nullptr;
+    void Add(uint8_t code, int64_t value)
+    {
+        // An entry holds at most 65535 points; the total keeps the whole sum.
+        candidate->Penalties.push_back({code, static_cast<uint16_t>(std::clamp<int64_t>(value, 0, 65535))});
+        candidate->Total = static_cast<int32_t>(std::min<int64_t>(int64_t{candidate->Total} + value, INT32_MAX));
+    }
+};
+
+TFPlayLister::TFPlayLister(TPlayListerData& data, TRandomSource random) : Data(data), random_(std::move(random)) {}
+
+TFPlayLister::~TFPlayLister() = default;
+
+void TFPlayLister::Progress(const std::string& text, int percent)
+{
+    if (OnProgress)
+        OnProgress(text, percent);
+}
+
+void TFPlayLister::Idle()
+{
+    if (OnIdle)
+        OnIdle();
+}
+
+void TFPlayLister::SetDate(TDateTime date)
+{
+    Date = std::floor(date);
+    DayOfWeek = DayOfWeekMon0(Date);
+}
+
+void TFPlayLister::ADJLoadDayPart()
+{
+    DayParts.clear();
+    TQuery q;
+    q.SQL.Add("SELECT FName FROM " + Quoted(rtDayPart) + " ORDER BY FName");
+    q.Open();
+    for (; !q.Eof(); q.Next()) {
+        TDayPartMask& part = DayParts.emplace_back();
+        part.Name = q.Fields(0).AsString();
+    }
+    for (TDayPartMask& part : DayParts)
+        ReadDayPart(part);
+}
+
+void TFPlayLister::LoadProtect()
+{
+    Protections.clear();
+    RelatedPairs.clear();
+    {
+        TQuery q;
+        q.SQL.Add("SELECT DISTINCT FName FROM " + Quoted(rtProtect) + " ORDER BY FName");
+        q.Open();
+        for (; !q.Eof(); q.Next())
+            Protections.emplace_back().Name = q.Fields(0).AsString();
+    }
+    TQuery q;
+    q.SQL.Add("SELECT FName, FType, FValue, FPenalty, FParm1, FParm2 FROM " + Quoted(rtProtect));
+    q.Open();
+    // A cut-off outside the 16-bit range is held at its nearest end.
+    auto cutOff = [](int value) { return static_cast<uint16_t>(std::clamp(value, 0, 65535)); };
+    auto rule = [&q]() {
+        TProtectRule r;
+        r.Parm1 = q.Fields(4).AsString();
+        r.Parm2 = q.Fields(5).AsString();
+        r.Code = q.Fields(1).AsInteger();
+        r.Depth = q.Fields(2).AsInteger();
+        r.Penalty = std::max(1, q.Fields(3).AsInteger());
+        return r;
+    };
+    for (q.First(); !q.Eof(); q.Next()) {
+        if (q.Fields(0).AsString() != kCommonProtect)
+            continue;
+        const int code = q.Fields(1).AsInteger();
+        if (code == 100) {
+            RelatedPairs.push_back({FixedString<64>(q.Fields(4).AsString()), FixedString<64>(q.Fields(5).AsString())});
+        } else if (code == 255) {
+            for (TProtection& p : Protections)
+                p.CutOff = cutOff(q.Fields(2).AsInteger());
+        } else {
+            const TProtectRule r = rule();
+            for (TProtection& p : Protections)
+                p.Rules.push_back(r);
+        }
+    }
+    for (q.First(); !q.Eof(); q.Next()) {
+        const std::string name = q.Fields(0).AsString();
+        if (name.empty() || name == kCommonProtect)
+            continue;
+        const int index = GetIndexProtect(name);
+        if (index < 0)
+            continue;
+        TProtection& p = Protections[static_cast<size_t>(index)];
+        const int code = q.Fields(1).AsInteger();
+        if (code >= 0 && code <= 19) {
+            auto same = std::find_if(p.Rules.begin(), p.Rules.end(), [code](const TProtectRule& r) { return r.Code == code; });
+            if (same != p.Rules.end())
+                *same = rule();
+            else
+                p.Rules.push_back(rule());
+        } else if (code == 100) {
+        } else if (code == 255) {
+            p.CutOff = cutOff(q.Fields(2).AsInteger());
+        } else {
+            p.Rules.push_back(rule());
+        }
+    }
+}
+
+void TFPlayLister::LoadBaseSongByCategory()
+{
+    Data.Categories.clear();
+    {
+        TQuery q;
+        q.SQL.Add("SELECT FName, FProtectName, FKRotate, FPriority FROM " + Quoted(rtUseStyle) +
+                  " WHERE FType = 0 ORDER BY FPriority DESC, FName");
+        q.Open();
+        for (; !q.Eof(); q.Next()) {
+            TLoadedCategory& c = Data.Categories.emplace_back();
+            c.Name = q.Fields(0).AsString();
+            c.ProtectIndex = GetIndexProtect(q.Fields(1).AsString());
+            c.RotationHours = q.Fields(2).AsInteger();
+            c.Priority = q.Fields(3).AsInteger();
+        }
+    }
+    std::map<std::string, size_t, std::less<>> byName;
+    for (size_t k = Data.Categories.size(); k-- > 0;)
+        byName[Data.Categories[k].Name.str()] = k;  // the first of a name wins
+
+    // One reading of the whole base, each row going to its category, gives every category its
+    // songs in the table's order, as a query a category would, at the cost of one query.
+    TQuery q;
+    q.SQL.Add("SELECT * FROM " + Quoted(rtBaseSong));
+    q.Open();
+    TField& category = q.FieldByName("FCategory");
+    const TDateTime today = std::floor(::Date());
+    for (; !q.Eof(); q.Next()) {
+        const auto found = byName.find(category.AsString());
+        if (found == byName.end())
+            continue;
+        auto song = std::make_unique<TSongCard>();
+        ReadSongRecord(q, *song);
+        if (song->LastUse > kSpecialLastUse) {
+            const double fraction = song->LastUse - std::floor(song->LastUse);
+            song->LastUse = today - random_(30) - 14 + fraction;
+        }
+        Data.TitleArtists.push_back({song->Element.Title, song->Element.Artist});
+        Data.Categories[found->second].Songs.push_back(std::move(song));
+    }
+    const size_t n = Data.Categories.size();
+    for (size_t k = 0; k < n; ++k) {
+        auto& songs = Data.Categories[k].Songs;
+        // Equal songs keep the table's order (the sort is stable).
+        if (QuickSelection)
+            std::stable_sort(songs.begin(), songs.end(), [](const auto& a, const auto& b) {
+                const double hours = std::trunc((a->LastUse - b->LastUse) * 24);
+                return hours != 0 ? hours < 0 : a->Rotation > b->Rotation;
+            });
+        else
+            std::stable_sort(songs.begin(), songs.end(),
+                             [](const auto& a, const auto& b) { return a->Rotation > b->Rotation; });
+        Progress("", static_cast<int>(5 + (10 * (k + 1)) / n));
+        Idle();
+    }
+    ArtistGroups.clear();
+    {
+        TQuery g;
+        g.SQL.Add("SELECT FID, FArtist FROM " + Quoted(rtSongGrpArt) + " ORDER BY FID");
+        g.Open();
+        for (; !g.Eof(); g.Next()) {
+            const int id = g.Fields(0).AsInteger();
+            if (id <= 0)
+                continue;
+            if (ArtistGroups.empty() || ArtistGroups.back().GroupId != id)
+                ArtistGroups.push_back({id, {}});
+            ArtistGroups.back().Artists.emplace_back(g.Fields(1).AsString());
+        }
+    }
+    std::sort(Data.TitleArtists.begin(), Data.TitleArtists.end(),
+              [](const TTitleArtist& a, const TTitleArtist& b) { return CompareTitleArtist(a, b) < 0; });
+}
+
+void TFPlayLister::LoadJingles()
+{
+    JingleGroups.clear();
+    TQuery q;
+    q.SQL.Add("SELECT * FROM " + Quoted(rtJingles) + " ORDER BY FGroup, FReserved DESC");
+    q.Open();
+    for (; !q.Eof(); q.Next()) {
+        const std::string group = q.FieldByName("FGroup").AsString();
+        // A jingle without a group belongs to no group: no slot can name it.
+        if (group.empty())
+            continue;
+        if (JingleGroups.empty() || JingleGroups.back().Group != group)
+            JingleGroups.emplace_back().Group = group;
+        TMediaFileRec& e = JingleGroups.back().Jingles.emplace_back();
+        e.Path = q.FieldByName("FPath").AsString();
+        e.Title = q.FieldByName("FName").AsString();
+        e.Category = group;
+        e.Artist = "Джингл";
+        e.Style = "Джингл";
+        e.Mood = "Джингл";
+        e.Sex = "Джингл";
+        e.Language = "Джингл";
+        e.Mix.Length = static_cast<float>(FieldSeconds(q.FieldByName("FTime")));
+        e.Mix.Start = static_cast<float>(FieldSeconds(q.FieldByName("FStartTime")));
+        e.Mix.FadeIn = static_cast<float>(FieldSeconds(q.FieldByName("FFadeInLen")));
+        e.Mix.FadeOut = static_cast<float>(FieldSeconds(q.FieldByName("FFadeOutLen")));
+        e.Mix.MixIn = static_cast<float>(FieldSeconds(q.FieldByName("FMixIn")));
+        e.Mix.MixOut = static_cast<float>(FieldSeconds(q.FieldByName("FMixOut")));
+        e.Mix.Abort = e.Mix.FadeOut;
+        e.Mix.StartVolume = q.FieldByName("FStartVol").AsInteger();
+        e.Mix.EndVolume = q.FieldByName("FEndVol").AsInteger();
+        e.Mix.NoAutoMix = q.FieldByName("FNoAutoMix").AsBoolean();
+    }
+    for (TLoadedJingles& group : JingleGroups)
+        Jingle_confuse(group);
+}
+
+void TFPlayLister::Jingle_confuse(TLoadedJingles& group)
+{
+    for (size_t j = 0; j + 1 < group.Jingles.size(); ++j)
+        if (random_(5) == 0)
+            std::swap(group.Jingles[j], group.Jingles[j + 1]);
+}
+
+void TFPlayLister::LoadOldLists()
+{
+    for (auto& day : History)
+        for (auto& hour : day)
+            hour.clear();
+    if (Date >= kSpecialDaysFrom)
+        return;
+    TQuery q;
+    q.SQL.Add("SELECT FDate, FHour, FPath, FArtist, FName, FStyle, FMood, FLanguage, FSex, FTemp FROM " +
+              Quoted(rtHistory) + " WHERE FDate < :d AND FDate >= :f AND FNumber >= 0 ORDER BY FDate, FHour, FNumber");
+    q.ParamByName("d").SetAsDate(Date);
+    q.ParamByName("f").SetAsDate(Date - 31);
+    q.Open();
+    for (; !q.Eof(); q.Next()) {
+        const int hour = q.Fields(1).AsInteger();
+        if (hour < 0 || hour > 23)
+            continue;
+        const int day = static_cast<int>(std::trunc(Date - q.Fields(0).AsDateTime())) - 1;
+        if (day < 0 || day >= 31)
+            continue;
+        TOldListItem& item = History[static_cast<size_t>(day)][static_cast<size_t>(hour)].emplace_back();
+        item.Path = q.Fields(2).AsString();
+        item.Artist = q.Fields(3).AsString();
+        item.Title = q.Fields(4).AsString();
+        item.Style = q.Fields(5).AsString();
+        item.Mood = q.Fields(6).AsString();
+        item.Language = q.Fields(7).AsString();
+        item.Sex = q.Fields(8).AsString();
+        item.Tempo = q.Fields(9).AsString();
+    }
+}
+
+void TFPlayLister::LoadPreferences()
+{
+    Preferences.clear();
+    TQuery q;
+    q.SQL.Add("SELECT FName, FGroup, FType, FEqual, FParm FROM " + Quoted(rtPreferences) + " ORDER BY FName, FGroup");
+    q.Open();
+    std::string lastName, lastGroup;
+    for (; !q.Eof(); q.Next()) {
+        const std::string name = q.Fields(0).AsString();
+        const std::string group = q.Fields(1).AsString();
+        if (name.empty() || group.empty())
+            continue;
+        if (Preferences.empty() || name != lastName) {
+            Preferences.emplace_back().Name = name;
+            lastName = name;
+            lastGroup.clear();
+        }
+        TLoadedPreference& p = Preferences.back();
+        if (p.Groups.empty() || group != lastGroup) {
+            p.Groups.emplace_back().Name = group;
+            lastGroup = group;
+        }
+        p.Groups.back().Conditions.push_back(
+            {q.Fields(2).AsInteger(), q.Fields(3).AsBoolean(), FixedString<64>(q.Fields(4).AsString())});
+    }
+    std::sort(Preferences.begin(), Preferences.end(),
+              [](const TLoadedPreference& a, const TLoadedPreference& b) { return a.Name.view() < b.Name.view(); });
+}
+
+void TFPlayLister::LoadPattern(const std::string& patternName)
+{
+    TPattern& pattern = Data.Pattern;
+    pattern.Name = patternName;
+    for (TFormatHour& hour : pattern.Hours) {
+        hour.ClockName.clear();
+        hour.Slots.clear();
+    }
+    {
+        TQuery q;
+        q.SQL.Add("SELECT FHour, FNameHour FROM " + Quoted(rtPatterns) + " WHERE FName = :n ORDER BY FHour");
+        q.ParamByName("n").SetAsString(patternName);
+        q.Open();
+        for (; !q.Eof(); q.Next()) {
+            const int hour = q.Fields(0).AsInteger();
+            if (hour >= 0 && hour <= 23)
+                pattern.Hours[static_cast<size_t>(hour)].ClockName = q.Fields(1).AsString();
+        }
+    }
+    TQuery q;
+    q.SQL.Add("SELECT FName, FType, FCategory, FPrefMain, FPrefAlt, FProtect, FTypeParm FROM " + Quoted(rtFormatHour) +
+              " ORDER BY FName, FNumber");
+    q.Open();
+    for (; !q.Eof(); q.Next()) {
+        const std::string clock = q.Fields(0).AsString();
+        TPatternSlot slot;
+        // Kinds outside a byte are kept as no known kind, so such a slot stays unfilled.
+        slot.Kind = static_cast<uint8_t>(std::clamp(q.Fields(1).AsInteger(), 0, 255));
+        slot.Category = q.Fields(2).AsString();
+        slot.PrefMain = q.Fields(3).AsString();
+        slot.PrefAlt = q.Fields(4).AsString();
+        slot.Protect = q.Fields(5).AsString();
+        slot.TypeParm = q.Fields(6).AsInteger();
+        slot.CategoryIndex = static_cast<int16_t>(GetIndexCategory(slot.Category));
+        slot.Status = ssFilled;
+        slot.ProtectIndex = 0;
+        for (TFormatHour& hour : pattern.Hours)
+            if (!hour.ClockName.empty() && hour.ClockName == clock)
+                hour.Slots.push_back(slot);
+    }
+}
+
+void TFPlayLister::LoadFlowAndUnion()
+{
+    Flows.clear();
+    Unions.clear();
+    {
+        TQuery q;
+        q.SQL.Add("SELECT FName, FType FROM " + Quoted(rtUseStyle) + " WHERE FType = 11 OR FType = 12 ORDER BY FName");
+        q.Open();
+        for (; !q.Eof(); q.Next())
+            (q.Fields(1).AsInteger() == skFloating ? Flows : Unions).emplace_back().Name = q.Fields(0).AsString();
+    }
+    TQuery q;
+    q.SQL.Add("SELECT FName, FType, FCategory, FNumber FROM " + Quoted(rtCatComby) + " ORDER BY FNumber");
+    q.Open();
+    for (; !q.Eof(); q.Next()) {
+        const int type = q.Fields(1).AsInteger();
+        std::vector<TLoadedFlowUnion>* list = type == skCombined ? &Unions : type == skFloating ? &Flows : nullptr;
+        if (!list)
+            continue;
+        const int index = FindInFlowUnion(*list, q.Fields(0).AsString());
+        if (index < 0)
+            continue;
+        TLoadedFlowUnion& item = (*list)[static_cast<size_t>(index)];
+        item.Members.push_back(q.Fields(2).AsString());
+        item.RowNumbers.push_back(q.Fields(3).AsInteger());
+    }
+}
+
+void TFPlayLister::FreeMemoryADJ()
+{
+    Preferences.clear();
+    Flows.clear();
+    Unions.clear();
+    Protections.clear();
+    DayParts.clear();
+    ArtistGroups.clear();
+    JingleGroups.clear();
+    RelatedPairs.clear();
+    for (auto& day : History)
+        for (auto& hour : day)
+            hour.clear();
+    historyPaths_.clear();
+    historyArtists_.clear();
+}
+
+int TFPlayLister::GetIndexProtect(std::string_view name) const
+{
+    for (size_t i = 0; i < Protections.size(); ++i)
+        if (Protections[i].Name == name)
+            return static_cast<int>(i);
+    return -1;
+}
+
+int TFPlayLister::GetIndexCategory(std::string_view name) const
+{
+    for (size_t i = 0; i < Data.Categories.size(); ++i)
+        if (Data.Categories[i].Name == name)
+            return static_cast<int>(i);
+    return -1;
+}
+
+int TFPlayLister::FindInFlowUnion(const std::vector<TLoadedFlowUnion>& list, std::string_view name)
+{
+    for (size_t i = 0; i < list.size(); ++i)
+        if (list[i].Name == name)
+            return static_cast<int>(i);
+    return -1;
+}
+
+bool TFPlayLister::CheckUseThisUnion(std::string_view combined, std::string_view category) const
+{
+    const int index = FindInFlowUnion(Unions, combined);
+    if (index < 0)
+        return false;
+    const std::string upper = UpperCaseText(category);
+    for (const std::string& member : Unions[static_cast<size_t>(index)].Members)
+        if (UpperCaseText(member) == upper)
+            return true;
+    return false;
+}
+
+const TLoadedPreference* TFPlayLister::FindInPreference(std::string_view name) const
+{
+    auto it = std::lower_bound(Preferences.begin(), Preferences.end(), name,
+                               [](const TLoadedPreference& p, std::string_view n) { return p.Name.view() < n; });
+    return it != Preferences.end() && it->Name == name ? &*it : nullptr;
+}
+
+void TFPlayLister::FillDuet(std::vector<std::string_view>& names, int32_t groupId) const
+{
+    for (const TLoadDuet& group : ArtistGroups)
+        if (group.GroupId == groupId) {
+            names.clear();
+            for (const FixedString<64>& artist : group.Artists)
+                names.push_back(artist.view());
+            return;
+        }
+}
+
+// ---------------------------------------------------------------------------------------
+// Construction
+
+void TFPlayLister::OrderFlowAndSave()
+{
+    for (TFormatHour& hour : Data.Pattern.Hours)
+        for (TPatternSlot& slot : hour.Slots) {
+            if (slot.Kind != skFloating)
+                continue;
+            const int index = FindInFlowUnion(Flows, slot.Category);
+            if (index < 0)
+                continue;
+            std::vector<std::string>& members = Flows[static_cast<size_t>(index)].Members;
+            if (members.empty())
+                continue;
+            slot.Kind = skCategory;
+            slot.Category = members.front();
+            slot.CategoryIndex = static_cast<int16_t>(GetIndexCategory(slot.Category));
+            std::rotate(members.begin(), members.begin() + 1, members.end());
+            flowsChanged_ = true;
+        }
+}
+
+void TFPlayLister::IndexHistory()
+{
+    historyPaths_.clear();
+    historyArtists_.clear();
+    for (size_t d = 0; d < History.size(); ++d)
+        for (size_t h = 0; h < 24; ++h)
+            for (const TOldListItem& item : History[d][h]) {
+                const auto place = static_cast<uint16_t>(d * 24 + h);
+                historyPaths_[item.Path].push_back(place);
+                historyArtists_[item.Artist.view()].push_back(place);
+            }
+}
+
+void TFPlayLister::Construct_Automatic_List()
+{
+    IndexHistory();
+    TPattern& pattern = Data.Pattern;
+    for (TFormatHour& hour : pattern.Hours)
+        for (TPatternSlot& slot : hour.Slots)
+            slot.Status = ssNoCategory;
+    const size_t count = Data.Categories.size();
+    const double step = count ? 60.0 / static_cast<double>(count) : 0;
+    for (size_t k = 0; k < count; ++k) {
+        TLoadedCategory& category = Data.Categories[k];
+        for (int h = 0; h < 24; ++h) {
+            Progress("Составление листа (" + category.Name.str() + "): " + std::to_string(h) + " час",
+                     static_cast<int>(step * static_cast<double>(k) + 30 + step / 24 * h));
+            std::vector<TPatternSlot>& hourSlots = pattern.Hours[static_cast<size_t>(h)].Slots;
+            for (size_t s = 0; s < hourSlots.size(); ++s) {
+                TPatternSlot& slot = hourSlots[s];
+                std::string combined;
+                if (slot.Kind == skCombined && CheckUseThisUnion(slot.Category, category.Name)) {
+                    combined = slot.Category.str();
+                    slot.Kind = skCategory;
+                    slot.Category = category.Name;
+                    slot.CategoryIndex = static_cast<int16_t>(GetIndexCategory(slot.Category));
+                }
+                if (slot.Kind != skCategory || slot.Category != category.Name)
+                    continue;
+                if (category.Songs.empty()) {
+                    slot.Status = ssNoSongs;
+                    continue;
+                }
+                int protect = -1;
+                if (!slot.Protect.empty())
+                    protect = GetIndexProtect(slot.Protect);
+                else if (slot.CategoryIndex >= 0)
+                    protect = Data.Categories[static_cast<size_t>(slot.CategoryIndex)].ProtectIndex;
+                if (protect >= static_cast<int>(Protections.size()))
+                    protect = -1;
+                slot.ProtectIndex = static_cast<int16_t>(protect);
+                if (protect < 0) {
+                    slot.Status = ssNoProtect;
+                    continue;
+                }
+                slot.Status = ssProtectRefuses;
+                int songIndex = -1;
+                Get_Song_From_Category(static_cast<int>(k), protect, h, static_cast<int>(s), songIndex);
+                if (songIndex >= 0) {
+                    Move_Song_In_Category(static_cast<int>(k), songIndex, h);
+                } else if (!combined.empty()) {
+                    slot.Kind = skCombined;
+                    slot.Category = combined;
+                    slot.CategoryIndex = static_cast<int16_t>(GetIndexCategory(combined));
+                }
+            }
+        }
+    }
+    Progress("Расстановка джинглов", 90);
+    for (int h = 0; h < 24; ++h) {
+        std::vector<TPatternSlot>& hourSlots = pattern.Hours[static_cast<size_t>(h)].Slots;
+        for (size_t s = 0; s < hourSlots.size(); ++s) {
+            if (hourSlots[s].Kind == skJingle)
+                GetJingle_FromCategory(h, static_cast<int>(s), hourSlots[s].Category.str());
+            else if (hourSlots[s].Kind == skBlock)
+                GetCommand(h, static_cast<int>(s), hourSlots[s].TypeParm);
+        }
+    }
+}
+
+TSlotAnalysis& TFPlayLister::AnalysisRecord(int hour, int position)
+{
+    for (TSlotAnalysis& record : Data.Analysis)
+        if (record.Hour == hour && record.Position == position)
+            return record;
+    TSlotAnalysis& record = Data.Analysis.emplace_back();
+    record.Hour = static_cast<uint8_t>(hour);
+    record.Position = static_cast<int16_t>(position);
+    return record;
+}
+
+void TFPlayLister::Get_Song_From_Category(int k, int protect, int hour, int position, int& songIndex)
+{
+    TSlotAnalysis& record = AnalysisRecord(hour, position);
+    current_ = &record;
+    const TPatternSlot& slot = Data.Pattern.Hours[static_cast<size_t>(hour)].Slots[static_cast<size_t>(position)];
+    auto& songs = Data.Categories[static_cast<size_t>(k)].Songs;
+    // A preference that names no loaded template passes no song (as a template without
+    // groups does), so the slot falls back and says that the preference gave nothing.
+    const std::pair<const FixedString<64>*, uint8_t> passes[] = {{&slot.PrefMain, arMainPrefEmpty},
+                                                                  {&slot.PrefAlt, arAltPrefEmpty}};
+    for (int pass = 1; pass <= 2; ++pass) {
+        const auto& [name, reason] = passes[pass - 1];
+        if (name->empty())
+            continue;
+        const TLoadedPreference* preference = FindInPreference(*name);
+        for (size_t i = 0; i < songs.size(); ++i) {
+            if (!CheckSongInPreference(preference, *songs[i]))
+                continue;
+            if (Get_Penalty_Song(k, protect, static_cast<int>(i), hour, position, pass, songIndex) && QuickSelection)
+                return;
+        }
+        if (songIndex >= 0)
+            return;
+        record.Reason = reason;
+    }
+    for (size_t i = 0; i < songs.size(); ++i)
+        if (Get_Penalty_Song(k, protect, static_cast<int>(i), hour, position, 0, songIndex) && QuickSelection)
+            return;
+}
+
+bool TFPlayLister::Get_Penalty_Song(int k, int protect, int songIndex, int hour, int position, int pass,
+                                    int& outIndex)
+{
+    (void)pass;
+    Idle();
+    TSlotAnalysis& record = *current_;
+    const TLoadedCategory& category = Data.Categories[static_cast<size_t>(k)];
+    const TSongCard& song = *category.Songs[static_cast<size_t>(songIndex)];
+    const TProtection& protection = Protections[static_cast<size_t>(protect)];
+    TCandidate& candidate = record.Candidates.emplace_back();
+    {
+        const TTitleArtist key{song.Element.Title, song.Element.Artist};
+        auto it = std::lower_bound(Data.TitleArtists.begin(), Data.TitleArtists.end(), key,
+                                   [](const TTitleArtist& a, const TTitleArtist& b) { return CompareTitleArtist(a, b) < 0; });
+        if (it != Data.TitleArtists.end() && CompareTitleArtist(*it, key) == 0)
+            candidate.TitleArtistIndex = static_cast<int32_t>(it - Data.TitleArtists.begin());
+    }
+    Judgement j{&candidate};
+    if (song.DayPart != "*") {
+        for (const TDayPartMask& part : DayParts) {
+            if (part.Name != song.DayPart)
+                continue;
+            if (!part.Allowed[DayOfWeek][hour]) {
+                j.Add(kPenaltyDayPart, protection.CutOff);
+                return false;
+            }
+            break;
+        }
+    }
+    // Compared to the millisecond, so that hour 8 follows a use at hour 5 with 3 rotation hours
+    // whatever the rounding of the fractions.
+    constexpr double kMs = 1.0 / 86400000;
+    if (song.LastUse < kFarFuture && category.RotationHours > 0 &&
+        Date + hour / 24.0 < song.LastUse + category.RotationHours / 24.0 - kMs) {
+        j.Add(kPenaltyRotationHours, protection.CutOff);
+        return false;
+    }
+    const Neighbour self = Neighbour::Of(song);
+    for (const TProtectRule& rule : protection.Rules) {
+        const int d = rule.Depth;
+        if (d <= 0)
+            continue;
+        const bool history = rule.Code >= 7 && rule.Code <= 11;
+        const bool neighbourRule = (rule.Code >= 0 && rule.Code <= 6) || (rule.Code >= 20 && rule.Code <= 25);
+        if (!history && !neighbourRule)
+            continue;  // a code the generator does not know never adds points
+        for (int i = -d; i <= d; ++i) {
+            if (i == 0)
+                continue;
+            const int32_t weight = (d - std::abs(i) + 1) * rule.Penalty;
+            if (history) {
+                if (i < 0)
+                    CheckInOldList(song, hour, i, rule.Code, weight, j);
+                continue;
+            }
+            const Neighbour other = Get_Delta_Song(hour, position, i);
+            if (!other.exists || !RuleMatches(rule, self, other))
+                continue;
+            j.Add(static_cast<uint8_t>(rule.Code), weight);
+            if (IncompleteAnalysis && record.BestTotal >= 0 && record.BestTotal < candidate.Total)
+                return false;
+        }
+    }
+    if (candidate.Total >= protection.CutOff)
+        return false;
+    if (record.BestTotal < 0)
+        record.BestTotal = candidate.Total;
+    if (candidate.Total > record.BestTotal)
+        return false;
+    // The tie-break key is the last use, a last use after tomorrow counting as yesterday at its
+    // stored hour. The same key serves when the total is lower, so that the recorded best key
+    // is always comparable with the next candidate's.
+    const double key = song.LastUse <= Date + 1 ? song.LastUse : Date - 1 + (song.LastUse - std::floor(song.LastUse));
+    const bool chosen = candidate.Total < record.BestTotal || record.BestKey > key;
+    if (chosen) {
+        record.BestKey = key;
+        record.BestTotal = candidate.Total;
+        outIndex = songIndex;
+        TPatternSlot& slot = Data.Pattern.Hours[static_cast<size_t>(hour)].Slots[static_cast<size_t>(position)];
+        slot.Status = ssFilled;
+        slot.Element = song;
+    }
+    return candidate.Total == 0;
+}
+
+bool TFPlayLister::RuleMatches(const TProtectRule& rule, const Neighbour& song, const Neighbour& other) const
+{
+    auto same = [](std::string_view a, std::string_view b) { return HasValue(a) && a == b; };
+    auto pair = [&rule](std::string_view a, std::string_view b) {
+        return HasValue(a) && a == rule.Parm1.view() && b == rule.Parm2.view();
+    };
+    switch (rule.Code) {
+    case 0: return CheckArts(song, other);
+    case 1: return same(song.style, other.style);
+    case 2: return same(song.mood, other.mood);
+    case 3: return same(song.language, other.language);
+    case 4: return same(song.sex, other.sex);
+    case 5: return same(song.tempo, other.tempo);
+    case 6: return song.title == other.title;
+    case 20: return HasValue(song.artist) && CheckArtsValue(song, rule.Parm1) && CheckArtsValue(other, rule.Parm2);
+    case 21: return pair(song.style, other.style);
+    case 22: return pair(song.mood, other.mood);
+    case 23: return pair(song.language, other.language);
+    case 24: return pair(song.sex, other.sex);
+    case 25: return pair(song.tempo, other.tempo);
+    default: return false;
+    }
+}
+
+TFPlayLister::Neighbour TFPlayLister::Get_Delta_Song(int hour, int position, int offset) const
+{
+    const auto& hours = Data.Pattern.Hours;
+    int p = position + offset;
+    int h = hour;
+    if (offset > 0) {
+        while (p >= static_cast<int>(hours[static_cast<size_t>(h)].Slots.size())) {
+            p -= static_cast<int>(hours[static_cast<size_t>(h)].Slots.size());
+            if (++h > 23)
+                return {};
+        }
+    } else {
+        while (p < 0) {
+            if (h == 0)
+                return Get_Delta_OldList(p);
+            --h;
+            p += static_cast<int>(hours[static_cast<size_t>(h)].Slots.size());
+        }
+    }
+    return Neighbour::Of(hours[static_cast<size_t>(h)].Slots[static_cast<size_t>(p)].Element);
+}
+
+TFPlayLister::Neighbour TFPlayLister::Get_Delta_OldList(int offset) const
+{
+    for (size_t d = 0; d < History.size(); ++d)
+        for (size_t h = 24; h-- > 0;) {
+            const auto& items = History[d][h];
+            offset += static_cast<int>(items.size());
+            if (offset >= 0) {
+                const TOldListItem& item = items[static_cast<size_t>(offset)];
+                Neighbour n;
+                n.exists = true;
+                n.artist = item.Artist;
+                n.title = item.Title;
+                n.style = item.Style;
+                n.mood = item.Mood;
+                n.sex = item.Sex;
+                n.tempo = item.Tempo;
+                n.language = item.Language;
+                return n;
+            }
+        }
+    return {};
+}
+
+void TFPlayLister::CheckInOldList(const TSongCard& song, int hour, int offset, int code, int32_t weight,
+                                  Judgement& j) const
+{
+    const auto& index = code == 8 ? historyArtists_ : historyPaths_;
+    const auto found = index.find(code == 8 ? song.Element.Artist.view() : song.Element.Path.view());
+    if (found == index.end())
+        return;
+    const int back = std::abs(offset);
+    const int D = back - 1;
+    std::vector<std::pair<int, int>> places;
+    auto addPlace = [&places](int day, int h) {
+        if (h < 0) {
+            h += 24;
+            ++day;
+        } else if (h > 23) {
+            h -= 24;
+            --day;
+        }
+        if (day >= 0 && day <= 30)
+            places.emplace_back(day, h);
+    };
+    switch (code) {
+    case 7:
+    case 8: addPlace(D, hour); break;
+    case 9:
+        addPlace(D, hour - 1);
+        addPlace(D, hour + 1);
+        break;
+    case 10:
+        for (int x = -3; x <= 3; ++x)
+            if (x != 0)
+                addPlace(D, hour + x);
+        break;
+    case 11:
+        for (int x = 0; x < 24; ++x)
+            addPlace(7 * back - 1, x);
+        break;
+    default: return;
+    }
+    for (const auto& [day, h] : places) {
+        const uint16_t place = static_cast<uint16_t>(day * 24 + h);
+        for (uint16_t at : found->second)
+            if (at == place)
+                j.Add(static_cast<uint8_t>(code), weight);
+    }
+}
+
+bool TFPlayLister::CheckArts(const Neighbour& song, const Neighbour& other) const
+{
+    if (!HasValue(song.artist) || !HasValue(other.artist))
+        return false;
+    auto related = [this](std::string_view x, std::string_view y) {
+        if (x == y)
+            return true;
+        for (const TRelatedPair& pair : RelatedPairs)
+            if ((pair.First == x && pair.Second == y) || (pair.Second == x && pair.First == y))
+                return true;
+        return false;
+    };
+    if (song.groupId <= 0 && other.groupId <= 0)
+        return related(song.artist, other.artist);
+    std::vector<std::string_view> a{song.artist};
+    if (song.groupId > 0)
+        FillDuet(a, song.groupId);
+    std::vector<std::string_view> b{other.artist};
+    if (other.groupId > 0)
+        FillDuet(b, other.groupId);
+    for (std::string_view x : a)
+        for (std::string_view y : b)
+            if (related(x, y))
+                return true;
+    return false;
+}
+
+bool TFPlayLister::CheckArtsValue(const Neighbour& element, std::string_view name) const
+{
+    std::vector<std::string_view> names{element.artist};
+    if (element.groupId > 0)
+        FillDuet(names, element.groupId);
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+bool TFPlayLister::PreferenceValueMatches(std::string_view songValue, std::string_view value, bool equal)
+{
+    return equal ? songValue == value : songValue != value;
+}
+
+bool TFPlayLister::CheckSongInPreference(const TLoadedPreference* preference, const TSongCard& song) const
+{
+    if (!preference)
+        return false;
+    const TMediaFileRec& e = song.Element;
+    for (const TLoadedPrefGroup& group : preference->Groups) {
+        bool all = true;
+        for (const TPrefCondition& c : group.Conditions) {
+            std::string_view value;
+            switch (c.Kind) {
+            case 0: value = e.Artist; break;
+            case 1: value = e.Style; break;
+            case 2: value = e.Mood; break;
+            case 3: value = e.Language; break;
+            case 4: value = e.Sex; break;
+            case 5: value = e.Tempo; break;
+            default: continue;
+            }
+            if (!PreferenceValueMatches(value, c.Value, c.Equal)) {
+                all = false;
+                break;
+            }
+        }
+        if (all)
+            return true;
+    }
+    return false;
+}
+
+void TFPlayLister::Move_Song_In_Category(int k, int songIndex, int hour)
+{
+    auto& songs = Data.Categories[static_cast<size_t>(k)].Songs;
+    if (songIndex < 0 || songIndex >= static_cast<int>(songs.size()))
+        return;
+    if (Date < kFarFuture)
+        songs[static_cast<size_t>(songIndex)]->LastUse = Date + hour / 24.0;
+    int target = static_cast<int>(songs.size()) - 1;
+    if (songs.size() > 9)
+        target -= random_(2);
+    auto from = songs.begin() + songIndex;
+    auto to = songs.begin() + target;
+    if (from < to)
+        std::rotate(from, from + 1, to + 1);
+    else if (from > to)
+        std::rotate(to, from, from + 1);
+}
+
+void TFPlayLister::GetJingle_FromCategory(int hour, int position, std::string_view group)
+{
+    TPatternSlot& slot = Data.Pattern.Hours[static_cast<size_t>(hour)].Slots[static_cast<size_t>(position)];
+    slot.Status = ssNoCategory;
+    for (TLoadedJingles& jingles : JingleGroups) {
+        if (jingles.Group != group)
+            continue;
+        slot.Status = ssNoSongs;
+        auto& list = jingles.Jingles;
+        if (list.empty())
+            return;
+        int n = static_cast<int>(list.size()) - 1;
+        if (list.size() > 8)
+            n -= random_(2);
+        slot.Element = TSongCard{};
+        slot.Element.Element = list.front();
+        slot.Status = ssFilled;
+        std::rotate(list.begin(), list.begin() + 1, list.begin() + n + 1);
+        return;
+    }
+}
+
+void TFPlayLister::GetCommand(int hour, int position, int32_t typeParm)
+{
+    TPatternSlot& slot = Data.Pattern.Hours[static_cast<size_t>(hour)].Slots[static_cast<size_t>(position)];
+    slot.Element = TSongCard{};
+    TMediaFileRec& e = slot.Element.Element;
+    e.Path = std::to_string(typeParm);
+    e.Title = slot.Category.view();
+    e.Artist = slot.Category.view();
+    e.Category = slot.Category.view();
+    e.Mix.Length = static_cast<float>(StrToIntDef(slot.PrefMain.view(), 0));
+    slot.Status = ssFilled;
+}
+
+// ---------------------------------------------------------------------------------------
+// Check and save
+
+bool TFPlayLister::CheckPlayListOnError()
+{
+    unfilled_.clear();
+    for (int h = 0; h < 24; ++h) {
+        std::vector<TPatternSlot>& hourSlots = Data.Pattern.Hours[static_cast<size_t>(h)].Slots;
+        for (size_t s = 0; s < hourSlots.size(); ++s) {
+            TPatternSlot& slot = hourSlots[s];
+            if (slot.Status == ssFilled)
+                continue;
+            unfilled_.push_back({static_cast<int>(unfilled_.size()) + 1, h, static_cast<int>(s) + 1, UnfilledReasonText(slot)});
+            slot.Element.Element.Artist = UnfilledShortText(slot.Status);
+            slot.Element.Element.Category = slot.Category.view();
+        }
+    }
+    return unfilled_.empty();
+}
+
+void TFPlayLister::SaveWork()
+{
+    TTableChange editList(GetTablePath(rtEditList));
+    const size_t width = editList.Snapshot().Fields().size();
+    auto field = [&editList](const char* name) { return editList.Field(name); };
+    const size_t fDate = field("FDate"), fHour = field("FHour"), fNumber = field("FNumber"), fPath = field("FPath"),
+                 fArtist = field("FArtist"), fName = field("FName"), fCategory = field("FCategory"),
+                 fStyle = field("FStyle"), fMood = field("FMood"), fTemp = field("FTemp"), fSex = field("FSex"),
+                 fLanguage = field("FLanguage"), fTime = field("FTime"), fIntro = field("FIntro"),
+                 fOutro = field("FOutro"), fProtect = field("FProtect"), fStart = field("FStartTime"),
+                 fAbort = field("FAbort"), fFadeIn = field("FFadeInLen"), fFadeOut = field("FFadeOutLen"),
+                 fMixOut = field("FMixOut"), fMixIn = field("FMixIn"), fStartVol = field("FStartVol"),
+                 fEndVol = field("FEndVol"), fNoAutoMix = field("FNoAutoMix"), fType = field("FType");
+    const int fAmplif = editList.OptionalField("FHAmplif");
+    using paradox::Value;
+    for (int h = 0; h < 24; ++h) {
+        const std::vector<TPatternSlot>& hourSlots = Data.Pattern.Hours[static_cast<size_t>(h)].Slots;
+        for (size_t s = 0; s < hourSlots.size(); ++s) {
+            const TPatternSlot& slot = hourSlots[s];
+            const TMediaFileRec& e = slot.Element.Element;
+            const TMixParams& m = e.Mix;
+            paradox::Record row(width);
+            row[fDate] = Value::Integer(static_cast<int64_t>(Date));
+            row[fHour] = Value::Integer(h);
+            row[fNumber] = Value::Integer(static_cast<int64_t>(s));
+            row[fPath] = Value::Text(e.Path.str());
+            row[fArtist] = Value::Text(e.Artist.str());
+            row[fName] = Value::Text(e.Title.str());
+            row[fCategory] = Value::Text(e.Category.str());
+            row[fStyle] = Value::Text(e.Style.str());
+            row[fMood] = Value::Text(e.Mood.str());
+            row[fTemp] = Value::Text(e.Tempo.str());
+            row[fSex] = Value::Text(e.Sex.str());
+            row[fLanguage] = Value::Text(e.Language.str());
+            const std::pair<size_t, float> times[] = {{fTime, m.Length}, {fIntro, m.Intro}, {fOutro, m.Outro},
+                                                      {fProtect, m.LinerTime}, {fStart, m.Start}, {fAbort, m.Abort},
+                                                      {fFadeIn, m.FadeIn}, {fFadeOut, m.FadeOut},
+                                                      {fMixOut, m.MixOut}, {fMixIn, m.MixIn}};
+            for (const auto& [index, seconds] : times)
+                row[index] = Value::Integer(TimeMs(seconds));
+            row[fStartVol] = Value::Integer(std::clamp(m.StartVolume, -32768, 32767));
+            row[fEndVol] = Value::Integer(std::clamp(m.EndVolume, -32768, 32767));
+            row[fNoAutoMix] = Value::Bool(m.NoAutoMix);
+            if (fAmplif >= 0) {
+                try {
+                    row[static_cast<size_t>(fAmplif)] = Value::Integer(FloatToHundredths(m.Amplification));
+                } catch (const ERangeError&) {
+                    // Left blank: the value does not fit the column.
+                }
+            }
+            switch (slot.Kind) {
+            case skCategory: row[fType] = Value::Integer(etMusic); break;
+            case skJingle: row[fType] = Value::Integer(etJingle); break;
+            case skBlock: row[fType] = Value::Integer(etCommand); break;
+            default: break;
+            }
+            editList.Append(std::move(row));
+        }
+    }
+    // The floating categories' member order goes with the day, so that a failed save leaves
+    // the next run starting where this one started.
+    TTableChange catComby(GetTablePath(rtCatComby));
+    if (flowsChanged_) {
+        const auto& snap = catComby.Snapshot();
+        const size_t cName = catComby.Field("FName"), cType = catComby.Field("FType"),
+                     cCategory = catComby.Field("FCategory"), cNumber = catComby.Field("FNumber");
+        for (size_t id = 0; id < snap.RecordCount(); ++id) {
+            paradox::Record row = snap.GetRecord(id);
+            if (row[cType].asInteger() != skFloating)
+                continue;
+            const int flow = FindInFlowUnion(Flows, row[cName].asText());
+            if (flow < 0)
+                continue;
+            const TLoadedFlowUnion& f = Flows[static_cast<size_t>(flow)];
+            const auto at = std::find(f.RowNumbers.begin(), f.RowNumbers.end(), row[cNumber].asInteger());
+            if (at == f.RowNumbers.end())
+                continue;
+            const std::string& member = f.Members[static_cast<size_t>(at - f.RowNumbers.begin())];
+            if (row[cCategory].asText() == member)
+                continue;
+            row[cCategory] = Value::Text(member);
+            catComby.Update(id, std::move(row));
+        }
+    }
+    CommitTableChanges({&editList, &catComby}, BeforeCommit);
+}
+
+bool TFPlayLister::CreateList(const std::string& patternName, TDateTime date)
+{
+    SetDate(date);
+    Idle();
+    Data.Analysis.clear();
+    Data.TitleArtists.clear();
+    flowsChanged_ = false;
+    unfilled_.clear();
+    struct CloseProgress {
+        TFPlayLister& owner;
+        ~CloseProgress()
+        {
+            owner.Progress("", -1);
+            owner.FreeMemoryADJ();
+        }
+    } closeProgress{*this};
+    Progress("Начало работы", 0);
+    ADJLoadDayPart();
+    Progress("Загрузка защит", 0);
+    LoadProtect();
+    Progress("Загрузка песен", 5);
+    LoadBaseSongByCategory();
+    Progress("Загрузка джинглов", 10);
+    LoadJingles();
+    Progress("Загрузка истории", 15);
+    LoadOldLists();
+    Progress("Загрузка фильтров", 20);
+    LoadPreferences();
+    LoadPattern(patternName);
+    Progress("Загрузка категорий", 25);
+    LoadFlowAndUnion();
+    OrderFlowAndSave();
+    Progress("Составление листа", 30);
+    Construct_Automatic_List();
+    Progress("Сохранение работы", 99);
+    const bool result = CheckPlayListOnError();
+    SaveWork();
+    return result;
+}
+
+bool MakeDayPlayList(const std::string& patternName, bool quickSelection, bool incompleteAnalysis, TDateTime date,
+                     std::vector<TUnfilledSlot>* unfilled)
+{
+    TFPlayLister lister;
+    lister.QuickSelection = quickSelection;
+    lister.IncompleteAnalysis = incompleteAnalysis;
+    lister.OnIdle = [] { IdleStep(); };
+    lister.OnProgress = [](const std::string& text, int percent) { ShowProgress(text, static_cast<float>(percent)); };
+    const bool result = lister.CreateList(patternName, date);
+    if (unfilled)
+        *unfilled = lister.Unfilled();
+    return result;
+}

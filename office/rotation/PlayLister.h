@@ -1,0 +1,220 @@
+#pragma once
+
+// The day playlist generator: loads the rule tables into a working set, fills the slots of a
+// day template with songs, jingles and block elements, lists the slots left unfilled and
+// saves the day into the working day table (one EditList row a slot). It needs no window:
+// the workbench passes the progress display and shows the unfilled list.
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "office/rotation/PlayLister_Types.h"
+#include "platform/rtl/DateTime.h"
+
+class TTableChange;
+
+// Draws a whole number uniformly from 0 .. n-1 (n >= 1). Injected so that a seeded run is
+// reproducible.
+using TRandomSource = std::function<int(int n)>;
+// A random source seeded from the system.
+TRandomSource SystemRandomSource();
+// A random source of a fixed seed.
+TRandomSource SeededRandomSource(uint32_t seed);
+
+struct TDayPartMask {
+    FixedString<32> Name;
+    bool Allowed[7][24] = {};
+    int32_t Masks[7] = {};
+};
+
+// Fills the record (its name set) from DayPart: every hour allowed when there is no row.
+// An empty name shows an error and leaves the record unchanged.
+void ReadDayPart(TDayPartMask& record);
+void DayPartMasksToFlags(TDayPartMask& record);
+void DayPartFlagsToMasks(TDayPartMask& record);
+
+struct TProtectRule {
+    FixedString<64> Parm1;
+    FixedString<64> Parm2;
+    int32_t Code = 0;
+    int32_t Depth = 0;
+    int32_t Penalty = 1;
+};
+
+struct TProtection {
+    FixedString<64> Name;
+    uint16_t CutOff = 1;
+    std::vector<TProtectRule> Rules;
+};
+
+struct TRelatedPair {
+    FixedString<64> First;
+    FixedString<64> Second;
+};
+
+struct TLoadDuet {
+    int32_t GroupId = 0;
+    std::vector<FixedString<64>> Artists;
+};
+
+struct TLoadedJingles {
+    FixedString<64> Group;
+    std::vector<TMediaFileRec> Jingles;  // in rotation order
+};
+
+// One played item of the history. The path keeps the column's whole width, so that it
+// compares equal to a song's path exactly when the stored paths are equal.
+struct TOldListItem {
+    std::string Path;
+    FixedString<64> Artist;
+    FixedString<64> Title;
+    FixedString<40> Style;
+    FixedString<40> Mood;
+    FixedString<40> Language;
+    FixedString<40> Sex;
+    FixedString<40> Tempo;
+};
+
+struct TPrefCondition {
+    int32_t Kind = 0;
+    bool Equal = false;
+    FixedString<64> Value;
+};
+
+struct TLoadedPrefGroup {
+    FixedString<64> Name;
+    std::vector<TPrefCondition> Conditions;
+};
+
+struct TLoadedPreference {
+    FixedString<64> Name;
+    std::vector<TLoadedPrefGroup> Groups;
+};
+
+struct TLoadedFlowUnion {
+    FixedString<64> Name;
+    std::vector<std::string> Members;
+    // The CatComby row number of each member position, as loaded (the order is written back
+    // into these rows).
+    std::vector<int32_t> RowNumbers;
+};
+
+// A slot left unfilled, as the error list shows it.
+struct TUnfilledSlot {
+    int Number = 0;    // running number from 1
+    int Hour = 0;
+    int Position = 0;  // from 1
+    std::string Reason;
+};
+
+// The reason texts of a status: the list's text and the short text saved in the row.
+std::string UnfilledReasonText(const TPatternSlot& slot);
+std::string UnfilledShortText(uint8_t status);
+
+class TFPlayLister {
+public:
+    explicit TFPlayLister(TPlayListerData& data = PlayListerData, TRandomSource random = SystemRandomSource());
+    ~TFPlayLister();
+    TFPlayLister(const TFPlayLister&) = delete;
+    TFPlayLister& operator=(const TFPlayLister&) = delete;
+
+    // Progress display (text, per cent) and the idle step; both optional.
+    std::function<void(const std::string&, int)> OnProgress;
+    std::function<void()> OnIdle;
+    // Called before each table's write while saving (tests stop the save there).
+    std::function<void(size_t)> BeforeCommit;
+
+    bool QuickSelection = false;
+    bool IncompleteAnalysis = false;
+
+    // The run: loads, builds, checks and saves the date; true when every slot was filled.
+    // A table error ends the run and leaves the tables as they were.
+    bool CreateList(const std::string& patternName, TDateTime date);
+    // The unfilled slots of the last check.
+    const std::vector<TUnfilledSlot>& Unfilled() const { return unfilled_; }
+
+    // --- Working set ---
+    void SetDate(TDateTime date);
+    void ADJLoadDayPart();
+    void LoadProtect();
+    void LoadBaseSongByCategory();
+    void LoadJingles();
+    void Jingle_confuse(TLoadedJingles& group);
+    void LoadOldLists();
+    void LoadPreferences();
+    void LoadPattern(const std::string& patternName);
+    void LoadFlowAndUnion();
+    void FreeMemoryADJ();
+
+    int GetIndexProtect(std::string_view name) const;
+    int GetIndexCategory(std::string_view name) const;
+    static int FindInFlowUnion(const std::vector<TLoadedFlowUnion>& list, std::string_view name);
+    bool CheckUseThisUnion(std::string_view combined, std::string_view category) const;
+    const TLoadedPreference* FindInPreference(std::string_view name) const;
+    void FillDuet(std::vector<std::string_view>& names, int32_t groupId) const;
+
+    // --- Construction ---
+    void OrderFlowAndSave();
+    void Construct_Automatic_List();
+    void Get_Song_From_Category(int k, int protect, int hour, int position, int& songIndex);
+    bool Get_Penalty_Song(int k, int protect, int songIndex, int hour, int position, int pass, int& outIndex);
+    void Move_Song_In_Category(int k, int songIndex, int hour);
+    void GetJingle_FromCategory(int hour, int position, std::string_view group);
+    void GetCommand(int hour, int position, int32_t typeParm);
+    bool CheckSongInPreference(const TLoadedPreference* preference, const TSongCard& song) const;
+    static bool PreferenceValueMatches(std::string_view songValue, std::string_view value, bool equal);
+
+    // --- Check and save ---
+    bool CheckPlayListOnError();
+    void SaveWork();
+
+    // The working set, open to the tests and the benchmark.
+    TPlayListerData& Data;
+    TDateTime Date = 0;
+    int DayOfWeek = 0;
+    std::vector<TDayPartMask> DayParts;
+    std::vector<TProtection> Protections;
+    std::vector<TRelatedPair> RelatedPairs;
+    std::vector<TLoadDuet> ArtistGroups;
+    std::vector<TLoadedJingles> JingleGroups;
+    std::array<std::array<std::vector<TOldListItem>, 24>, 31> History;
+    std::vector<TLoadedPreference> Preferences;
+    std::vector<TLoadedFlowUnion> Flows;
+    std::vector<TLoadedFlowUnion> Unions;
+
+private:
+    struct Neighbour;
+    struct Judgement;
+    Neighbour Get_Delta_Song(int hour, int position, int offset) const;
+    Neighbour Get_Delta_OldList(int offset) const;
+    void CheckInOldList(const TSongCard& song, int hour, int offset, int code, int32_t weight, Judgement& j) const;
+    bool CheckArts(const Neighbour& song, const Neighbour& other) const;
+    bool CheckArtsValue(const Neighbour& element, std::string_view name) const;
+    bool RuleMatches(const TProtectRule& rule, const Neighbour& song, const Neighbour& other) const;
+    TSlotAnalysis& AnalysisRecord(int hour, int position);
+    void Progress(const std::string& text, int percent);
+    void Idle();
+
+    // Where each path and each artist text stands in the history (day × 24 + hour, once for
+    // every row), so that a history rule counts its matches without walking the rows.
+    void IndexHistory();
+    std::unordered_map<std::string_view, std::vector<uint16_t>> historyPaths_;
+    std::unordered_map<std::string_view, std::vector<uint16_t>> historyArtists_;
+
+    TRandomSource random_;
+    std::vector<TUnfilledSlot> unfilled_;
+    // Floating categories whose member order changed, written with the day.
+    bool flowsChanged_ = false;
+    TSlotAnalysis* current_ = nullptr;
+};
+
+// Generates the date from the template into EditList (which the workbench emptied), with the
+// progress window; the unfilled slots are given back for the error list. True when all were
+// filled.
+bool MakeDayPlayList(const std::string& patternName, bool quickSelection, bool incompleteAnalysis, TDateTime date,
+                     std::vector<TUnfilledSlot>* unfilled);

@@ -1,0 +1,203 @@
+#include <gtest/gtest.h>
+
+#include "office/rotation/PlayLister.h"
+#include "office/rotation/RotationTestSupport.h"
+
+namespace {
+
+const double kDay = EncodeDate(2026, 3, 16);
+const int64_t kDayNumber = static_cast<int64_t>(kDay);
+
+class GeneratorRun : public testing::Test {
+protected:
+    GeneratorRun() : lister(data, draws.Source()) {}
+
+    static void Category(const std::string& name, int priority, const std::string& protect)
+    {
+        RotationStation::AddRow(rtUseStyle, {{"FName", name}, {"FType", int64_t{0}}, {"FPriority", int64_t{priority}},
+                                             {"FProtectName", protect}});
+    }
+    static void Song(const std::string& title, const std::string& artist, const std::string& category, int rotate)
+    {
+        RotationStation::AddRow(rtBaseSong, {{"FName", title}, {"FArtist", artist}, {"FCategory", category},
+                                             {"FPath", "\\" + title + ".MP3"}, {"FRotate", int64_t{rotate}},
+                                             {"FDayPart", std::string("*")}, {"FTime", int64_t{180000}}});
+    }
+    static void Protect(const std::string& name, int number, int type, int value, int penalty,
+                        const std::string& p1 = "", const std::string& p2 = "")
+    {
+        RotationStation::AddRow(rtProtect, {{"FName", name}, {"FNumber", int64_t{number}}, {"FType", int64_t{type}},
+                                            {"FValue", int64_t{value}}, {"FPenalty", int64_t{penalty}},
+                                            {"FParm1", p1}, {"FParm2", p2}});
+    }
+    static void Clock(const std::string& name, int number, int type, const std::string& category,
+                      const std::string& prefMain = "", int typeParm = 0)
+    {
+        RotationStation::AddRow(rtFormatHour, {{"FName", name}, {"FNumber", int64_t{number}}, {"FType", int64_t{type}},
+                                               {"FCategory", category}, {"FPrefMain", prefMain},
+                                               {"FTypeParm", int64_t{typeParm}}});
+    }
+
+    // Pop, Rock and Extra with songs; F floats over Rock, Pop, Extra; the day template "Day"
+    // runs the music hour H1 at 07 and 19.
+    void MakeStation()
+    {
+        Category("Pop", 2, "P");
+        Category("Rock", 1, "P");
+        Category("Extra", 0, "P");
+        RotationStation::AddRow(rtUseStyle, {{"FName", std::string("F")}, {"FType", int64_t{12}}});
+        int n = 0;
+        for (const char* member : {"Rock", "Pop", "Extra"})
+            RotationStation::AddRow(rtCatComby, {{"FName", std::string("F")}, {"FType", int64_t{12}},
+                                                 {"FCategory", std::string(member)}, {"FNumber", int64_t{n++}}});
+        Song("p1", "Ann", "Pop", 3);
+        Song("p2", "Bob", "Pop", 2);
+        Song("p3", "Cid", "Pop", 1);
+        Song("r1", "Dan", "Rock", 1);
+        Song("r2", "Eve", "Rock", 2);
+        Song("e1", "Fay", "Extra", 1);
+        Protect("P", 0, 0, 1, 5);
+        RotationStation::AddRow(rtJingles, {{"FGroup", std::string("Ids")}, {"FName", std::string("id1")},
+                                            {"FPath", std::string("\\ID1.WAV")}, {"FReserved", int64_t{2}}});
+        for (int hour : {7, 19, 24})
+            RotationStation::AddRow(rtPatterns, {{"FName", std::string("Day")}, {"FHour", int64_t{hour}},
+                                                 {"FNameHour", std::string("H1")}});
+        Clock("H1", 0, skCategory, "Pop");
+        Clock("H1", 1, skJingle, "Ids");
+        Clock("H1", 2, skFloating, "F");
+        Clock("H1", 3, skBlock, "Реклама", "60", 0);
+        Clock("H1", 4, skCategory, "Nope");
+    }
+
+    RotationStation station;
+    TPlayListerData data;
+    ScriptedDraws draws;
+    TFPlayLister lister;
+};
+
+TEST_F(GeneratorRun, SavesOneRowASlotAndListsTheUnfilled)
+{
+    MakeStation();
+    EXPECT_FALSE(lister.CreateList("Day", kDay));
+    const auto rows = RotationStation::Rows(rtEditList, "FDate, FHour, FNumber, FType, FName, FArtist, FCategory, FPath, FTime",
+                                            "FHour, FNumber");
+    ASSERT_EQ(rows.size(), 10u);
+    const SqlValue null;
+    const std::vector<std::vector<SqlValue>> hour7 = {
+        {kDayNumber, int64_t{7}, int64_t{0}, int64_t{0}, "p1", "Ann", "Pop", "\\p1.MP3", int64_t{180000}},
+        {kDayNumber, int64_t{7}, int64_t{1}, int64_t{5}, "id1", "Джингл", "Ids", "\\ID1.WAV", null},
+        {kDayNumber, int64_t{7}, int64_t{2}, int64_t{0}, "r2", "Eve", "Rock", "\\r2.MP3", int64_t{180000}},
+        {kDayNumber, int64_t{7}, int64_t{3}, int64_t{9}, "Реклама", "Реклама", "Реклама", "0", int64_t{60000}},
+        {kDayNumber, int64_t{7}, int64_t{4}, int64_t{0}, "", "Нет категории", "Nope", "", null},
+    };
+    for (size_t i = 0; i < hour7.size(); ++i) {
+        // A blank time reads as 0 ms through SQL's NULL: compare the values that are set.
+        for (size_t c = 0; c < hour7[i].size(); ++c) {
+            if (!IsNull(hour7[i][c])) {
+                EXPECT_EQ(rows[i][c], hour7[i][c]) << i << "," << c;
+            }
+        }
+    }
+    // Hour 19 takes the next member of F (Pop) and the next Pop song.
+    EXPECT_EQ(rows[5][4], SqlValue("p2"));
+    EXPECT_EQ(rows[7][6], SqlValue("Pop"));
+    ASSERT_EQ(lister.Unfilled().size(), 2u);
+    EXPECT_EQ(lister.Unfilled()[1].Hour, 19);
+    EXPECT_EQ(lister.Unfilled()[1].Position, 5);
+    EXPECT_EQ(lister.Unfilled()[1].Reason, "Категория не найдена");
+    // The floating order goes on where this day stopped.
+    EXPECT_EQ(RotationStation::Rows(rtCatComby, "FCategory", "FNumber"),
+              (std::vector<std::vector<SqlValue>>{{"Extra"}, {"Rock"}, {"Pop"}}));
+}
+
+TEST_F(GeneratorRun, AFailedSaveLeavesTheDayAndTheFloatingOrderAsTheyWere)
+{
+    MakeStation();
+    RotationStation::AddRow(rtEditList, {{"FDate", kDayNumber - 1}, {"FHour", int64_t{0}}, {"FNumber", int64_t{0}},
+                                         {"FName", std::string("yesterday")}});
+    const auto editBefore = RotationStation::Rows(rtEditList, "*");
+    const auto combyBefore = RotationStation::Rows(rtCatComby, "*");
+    for (size_t failAt : {0u, 1u}) {
+        SCOPED_TRACE(failAt);
+        lister.BeforeCommit = [failAt](size_t step) {
+            if (step == failAt)
+                throw EDatabaseError("disk full");
+        };
+        EXPECT_THROW(lister.CreateList("Day", kDay), EDatabaseError);
+        EXPECT_EQ(RotationStation::Rows(rtEditList, "*"), editBefore);
+        EXPECT_EQ(RotationStation::Rows(rtCatComby, "*"), combyBefore);
+    }
+}
+
+TEST_F(GeneratorRun, CommonProtectionRulesAreDefaultsThatTemplatesOverride)
+{
+    Protect("--[COMMON]--", 0, 255, 50, 0);
+    Protect("--[COMMON]--", 1, 0, 1, 10);
+    Protect("--[COMMON]--", 2, 21, 1, 2, "Rock", "Pop");
+    Protect("--[COMMON]--", 3, 100, 0, 0, "Ann", "Bob");
+    Protect("P", 0, 0, 2, 3);
+    Protect("P", 1, 255, 40, 0);
+    Protect("P", 2, 21, 1, 0, "Jazz", "Pop");
+    Protect("Q", 0, 6, 1, 1);
+    lister.LoadProtect();
+    ASSERT_EQ(lister.Protections.size(), 3u);
+    auto codes = [](const TProtection& p) {
+        std::vector<std::string> out;
+        for (const TProtectRule& r : p.Rules)
+            out.push_back(std::to_string(r.Code) + ":" + std::to_string(r.Depth) + "x" + std::to_string(r.Penalty) +
+                          (r.Parm1.empty() ? "" : " " + r.Parm1.str()));
+        return out;
+    };
+    const TProtection& p = lister.Protections[static_cast<size_t>(lister.GetIndexProtect("P"))];
+    const TProtection& q = lister.Protections[static_cast<size_t>(lister.GetIndexProtect("Q"))];
+    EXPECT_EQ(p.CutOff, 40);
+    EXPECT_EQ(codes(p), (std::vector<std::string>{"0:2x3", "21:1x2 Rock", "21:1x1 Jazz"}));
+    EXPECT_EQ(q.CutOff, 50);
+    EXPECT_EQ(codes(q), (std::vector<std::string>{"0:1x10", "21:1x2 Rock", "6:1x1"}));
+    ASSERT_EQ(lister.RelatedPairs.size(), 1u);
+    EXPECT_EQ(lister.RelatedPairs[0].Second, "Bob");
+}
+
+TEST_F(GeneratorRun, HistorySkipsBadRowsAndSpecialDaysHaveNone)
+{
+    auto history = [](double date, int hour, int number, const std::string& path) {
+        RotationStation::AddRow(rtHistory, {{"FDate", static_cast<int64_t>(date)}, {"FHour", int64_t{hour}},
+                                            {"FNumber", int64_t{number}}, {"FPath", path}});
+    };
+    history(kDay - 1, 5, 0, "\\A");
+    history(kDay - 1, 24, 0, "\\BadHour");
+    history(kDay - 2, -1, 0, "\\BadHour");
+    history(kDay - 1, 5, -1, "\\Marker");
+    history(kDay - 31, 0, 0, "\\Oldest");
+    history(kDay - 32, 0, 0, "\\TooOld");
+    history(kDay, 0, 0, "\\Today");
+    lister.SetDate(kDay);
+    lister.LoadOldLists();
+    size_t total = 0;
+    for (const auto& day : lister.History)
+        for (const auto& hour : day)
+            total += hour.size();
+    EXPECT_EQ(total, 2u);
+    ASSERT_EQ(lister.History[0][5].size(), 1u);
+    EXPECT_EQ(lister.History[0][5][0].Path, "\\A");
+    ASSERT_EQ(lister.History[30][0].size(), 1u);
+    lister.SetDate(EncodeDate(2099, 12, 26));
+    lister.LoadOldLists();
+    EXPECT_TRUE(lister.History[0][5].empty());
+}
+
+TEST_F(GeneratorRun, SpecialListLastUseCountsAsTwoToSixWeeksBeforeToday)
+{
+    Category("Pop", 0, "P");
+    RotationStation::AddRow(rtBaseSong, {{"FName", std::string("s")}, {"FCategory", std::string("Pop")},
+                                         {"FDateUsed", static_cast<int64_t>(EncodeDate(2099, 12, 30))},
+                                         {"FHourUsed", int64_t{6}}});
+    draws.draws = {29};
+    lister.LoadBaseSongByCategory();
+    const double today = std::floor(::Date());
+    ASSERT_EQ(data.Categories[0].Songs.size(), 1u);
+    EXPECT_DOUBLE_EQ(data.Categories[0].Songs[0]->LastUse, today - 29 - 14 + 0.25);
+    EXPECT_EQ(draws.ranges, (std::vector<int>{30}));
+}
+
+}  // namespace

@@ -1,0 +1,36 @@
+#pragma once
+
+// What an accepted day used, written back: each played song's last use and its place at the
+// end of its category's rotation, each played jingle's place in its group's rotation, and the
+// category slipping (a song's counter counts down by its plays; when it runs out, or its slip
+// date has come, the song moves to its category's slip category). All of it is one change:
+// when any table cannot be written, the songs and jingles stay as they were.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/rtl/DateTime.h"
+
+// A song that changed its category.
+struct TSlipInfoRec {
+    std::string Path;
+    std::string Artist;
+    std::string Title;
+    std::string FromCategory;
+    std::string ToCategory;
+    int32_t NewSlipping = 0;
+};
+
+struct TRotationStoreOptions {
+    // Progress display (text, per cent); optional.
+    std::function<void(const std::string&, int)> OnProgress;
+    // Called before each table's write (tests stop the change there).
+    std::function<void(size_t)> BeforeCommit;
+};
+
+// Stores the rotation of the accepted date's songs and jingles (from EditList) and the
+// slipping; returns the songs that moved to another category.
+std::vector<TSlipInfoRec> StoreRotationAndSlipping(TDateTime date, const TRotationStoreOptions& options = {});

@@ -1,0 +1,139 @@
+#pragma once
+
+// The generator's records that outlive a run: the pattern with its slots, the categories
+// with their songs in rotation order, the title/artist list and the placement analysis.
+// The day playlist workbench and the analysis window read them until the workbench releases
+// them (FreePlayListerData).
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "shared/media/FixedString.h"
+#include "shared/media/SongCard.h"
+
+// Catalogue numbers of the tables the generator and the rule editors use.
+enum TRotationTable : int {
+    rtWeekAir = 0,
+    rtPatterns = 1,
+    rtHour = 2,
+    rtFormatHour = 3,
+    rtUseStyle = 4,
+    rtCatComby = 5,
+    rtProtect = 6,
+    rtPreferences = 8,
+    rtDayPart = 9,
+    rtBaseSong = 11,
+    rtSongGrpArt = 12,
+    rtEditList = 13,
+    rtHistory = 15,
+    rtJingles = 17,
+};
+
+// Why a slot stays unfilled (0 = filled).
+enum TSlotStatus : uint8_t {
+    ssFilled = 0,
+    ssNoCategory = 1,
+    ssNoSongs = 2,
+    ssProtectRefuses = 3,
+    ssNoProtect = 4,
+};
+
+// Slot kinds (FType of FormatHour).
+enum TSlotKind : uint8_t {
+    skCategory = 0,
+    skJingle = 1,
+    skBlock = 2,
+    skCombined = 11,
+    skFloating = 12,
+};
+
+// Penalty codes the generator adds besides the rule codes.
+constexpr uint8_t kPenaltyDayPart = 254;
+constexpr uint8_t kPenaltyRotationHours = 255;
+
+// The text of a song attribute without a value.
+inline constexpr const char* kUnknownAttribute = "-?UNKNOWN?-";
+
+struct TPatternSlot {
+    uint8_t Status = ssFilled;
+    uint8_t Kind = skCategory;
+    FixedString<64> Category;
+    FixedString<64> PrefMain;  // block slot: the planned length in whole seconds
+    FixedString<64> PrefAlt;
+    FixedString<64> Protect;   // empty: the category's own protection
+    int16_t CategoryIndex = -1;
+    int16_t ProtectIndex = 0;
+    int32_t TypeParm = 0;
+    TSongCard Element;         // all zero until the slot is filled
+};
+
+struct TFormatHour {
+    FixedString<64> ClockName;  // empty: the template has no clock for this hour
+    std::vector<TPatternSlot> Slots;
+};
+
+struct TPattern {
+    FixedString<64> Name;
+    std::array<TFormatHour, 24> Hours;
+};
+
+struct TLoadedCategory {
+    FixedString<64> Name;
+    int32_t RotationHours = 0;  // 0 or less: no minimum distance
+    int32_t Priority = 0;
+    int32_t ProtectIndex = -1;
+    // The category's rotation order for the run (first = next to play).
+    std::vector<std::unique_ptr<TSongCard>> Songs;
+};
+
+struct TTitleArtist {
+    FixedString<64> Title;
+    FixedString<64> Artist;
+};
+
+struct TPenaltyEntry {
+    uint8_t Code = 0;
+    uint16_t Value = 0;
+};
+
+struct TCandidate {
+    int32_t TitleArtistIndex = -1;
+    int32_t Total = 0;
+    std::vector<TPenaltyEntry> Penalties;
+};
+
+enum TAnalysisReason : uint8_t {
+    arFound = 0,
+    arMainPrefEmpty = 1,
+    arAltPrefEmpty = 2,
+    arManual = 3,
+};
+
+struct TSlotAnalysis {
+    uint8_t Reason = arFound;
+    uint8_t Hour = 0;
+    int16_t Position = 0;
+    int32_t BestTotal = -1;
+    double BestKey = 99999.0;
+    std::vector<TCandidate> Candidates;  // in judging order
+};
+
+// Ordinal comparison of the artists, then of the titles.
+int CompareTitleArtist(const TTitleArtist& a, const TTitleArtist& b);
+
+struct TPlayListerData {
+    TPattern Pattern;
+    std::vector<TLoadedCategory> Categories;
+    std::vector<TTitleArtist> TitleArtists;  // sorted by CompareTitleArtist
+    std::vector<TSlotAnalysis> Analysis;
+};
+
+// The generator's records of the office program.
+extern TPlayListerData PlayListerData;
+
+// Frees the analysis, the title/artist list and the categories with their songs (the
+// pattern stays until the program ends).
+void FreePlayListerData(TPlayListerData& data = PlayListerData);

@@ -1,0 +1,97 @@
+#pragma once
+
+// Test helper of the rotation tests: a station whose tables (created from the catalogue, seed
+// rows removed) lie in a temporary folder that is also the program folder, rows added by
+// column name, and scripted random draws.
+
+#include <cstdlib>
+#include <deque>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "office/rotation/PlayLister.h"
+#include "office/shell/DataBase.h"
+#include "platform/db/sql/Query.h"
+#include "platform/db/sql/Table.h"
+#include "platform/rtl/Clock.h"
+#include "platform/testing/TempFolder.h"
+#include "platform/ui/Dialogs.h"
+
+using TRowValues = std::vector<std::pair<std::string, SqlValue>>;
+
+class RotationStation {
+public:
+    RotationStation() : clock_(EncodeDate(2026, 3, 15) + 0.5), clockScope_(clock_), dialogScope_(dialogs)
+    {
+        setenv("ZM_HOME", home.path().c_str(), 1);
+        SetTableFolders({home.path().string(), home.path().string()});
+        for (int table : {rtWeekAir, rtPatterns, rtHour, rtFormatHour, rtUseStyle, rtCatComby, rtProtect, rtPreferences,
+                          rtDayPart, rtBaseSong, rtSongGrpArt, rtEditList, rtHistory, rtJingles}) {
+            CreateTable(GetTablePath(table), table);
+            Exec("DELETE FROM \"" + GetTablePath(table) + "\"");
+        }
+    }
+    ~RotationStation() { unsetenv("ZM_HOME"); }
+
+    static void Exec(const std::string& sql)
+    {
+        TQuery q;
+        q.SQL.Add(sql);
+        q.ExecSQL();
+    }
+
+    static void AddRow(int table, const TRowValues& values)
+    {
+        TTable t;
+        t.TableName = GetTablePath(table);
+        t.Open();
+        t.Append();
+        for (const auto& [name, value] : values)
+            t.FieldByName(name).SetValue(value);
+        t.Post();
+    }
+
+    // The rows of a table in the given order, each as the named columns' values.
+    static std::vector<std::vector<SqlValue>> Rows(int table, const std::string& columns, const std::string& orderBy = "")
+    {
+        TQuery q;
+        q.SQL.Add("SELECT " + columns + " FROM \"" + GetTablePath(table) + "\"" +
+                  (orderBy.empty() ? "" : " ORDER BY " + orderBy));
+        q.Open();
+        std::vector<std::vector<SqlValue>> rows;
+        for (; !q.Eof(); q.Next()) {
+            auto& row = rows.emplace_back();
+            for (int i = 0; i < q.FieldCount(); ++i)
+                row.push_back(q.Fields(i).Value());
+        }
+        return rows;
+    }
+
+    TempFolder home;
+    ScriptedDialogService dialogs;
+    ManualClock& clock() { return clock_; }
+
+private:
+    ManualClock clock_;
+    ScopedClock clockScope_;
+    ScopedDialogService dialogScope_;
+};
+
+// Random draws given in advance; 0 once they run out. Each draw is taken modulo the range.
+class ScriptedDraws {
+public:
+    std::deque<int> draws;
+    std::vector<int> ranges;  // the range of every draw asked for
+    TRandomSource Source()
+    {
+        return [this](int n) {
+            ranges.push_back(n);
+            if (draws.empty())
+                return 0;
+            const int d = draws.front();
+            draws.pop_front();
+            return d % n;
+        };
+    }
+};

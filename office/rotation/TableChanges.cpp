@@ -1,0 +1,73 @@
+#include "office/rotation/TableChanges.h"
+
+#include "platform/db/sql/DB.h"
+#include "platform/db/sql/LocalSql.h"
+#include "platform/db/sql/SqlSession.h"
+
+TTableChange::TTableChange(const std::string& path) : path_(path)
+{
+    table_ = SqlSession::Current().SharedTable(ResolveTablePath(path));
+    table_->RefreshIfChanged();
+    snapshot_ = table_->Snapshot();
+}
+
+size_t TTableChange::Field(const std::string& name) const
+{
+    const std::optional<size_t> index = table_->FindField(name);
+    if (!index)
+        throw EDatabaseError(path_ + ": no field " + name);
+    return *index;
+}
+
+int TTableChange::OptionalField(const std::string& name) const
+{
+    const std::optional<size_t> index = table_->FindField(name);
+    return index ? static_cast<int>(*index) : -1;
+}
+
+void TTableChange::Update(size_t id, paradox::Record values)
+{
+    updates_.push_back({id, snapshot_->GetRecord(id), std::move(values)});
+}
+
+void TTableChange::Append(paradox::Record values) { appends_.push_back(std::move(values)); }
+
+void CommitTableChanges(std::vector<TTableChange*> changes, const std::function<void(size_t)>& beforeCommit)
+{
+    size_t committed = 0;
+    try {
+        for (size_t step = 0; step < changes.size(); ++step) {
+            TTableChange& change = *changes[step];
+            if (change.Empty())
+                continue;
+            paradox::WriteStatement write(*change.table_);
+            // The rows must still hold what the change was computed from.
+            for (const TTableChange::Update_& update : change.updates_) {
+                if (update.id >= write.Base().RecordCount() || write.IsDeleted(update.id) ||
+                    !(write.Read(update.id) == update.oldValues))
+                    throw EDatabaseError(change.path_ + ": the table was changed by another writer meanwhile");
+                write.Update(update.id, update.newValues);
+            }
+            change.appendedIds_.clear();
+            for (const paradox::Record& values : change.appends_)
+                change.appendedIds_.push_back(write.Append(values));
+            if (beforeCommit)
+                beforeCommit(step);
+            write.Commit();
+            committed = step + 1;
+        }
+    } catch (...) {
+        for (size_t step = committed; step-- > 0;) {
+            TTableChange& change = *changes[step];
+            if (change.Empty())
+                continue;
+            paradox::WriteStatement undo(*change.table_);
+            for (const TTableChange::Update_& update : change.updates_)
+                undo.Update(update.id, update.oldValues);
+            for (size_t id : change.appendedIds_)
+                undo.Delete(id);
+            undo.Commit();
+        }
+        throw;
+    }
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+// Where the tables' files live: the database and reports folders the programs set, and the
+// path of each catalogue table's file.
+
+#include <string>
+
+// The folders the table paths are built from. The programs fill them from their settings
+// at start-up and after every station or settings change.
+struct TTableFolders {
+    std::string bases;   // database folder
+    std::string report;  // reports folder
+};
+void SetTableFolders(const TTableFolders& folders);
+const TTableFolders& GetTableFolders();
+
+// Joins a folder and a file name with one separator between them. A folder written the
+// stored way (backslashes, no slash) gets a backslash, any other a slash.
+std::string JoinTableFolder(const std::string& folder, const std::string& fileName);
+
+// The path of a catalogue table's file: EditList in the program folder, the report table
+// as "Rep_.db" in the reports folder (the monthly files come from GetRepTableNames), every
+// other table in the database folder. Empty for a number outside 0..46.
+std::string GetTablePath(int number);

@@ -1,0 +1,83 @@
+// Tags and lengths of 1,000 generated MP3 files read through the system's tag reader, against
+// a plain loop over TagLib's own FileRef on the same files in the same run (goal: within 1.2
+// times).
+
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <taglib/fileref.h>
+#include <taglib/tag.h>
+
+#include "platform/audio/ToneFiles.h"
+#include "shared/media/BenchFolder.h"
+#include "shared/media/ID3v2.h"
+#include "shared/media/MediaTags.h"
+
+namespace {
+
+constexpr int FileCount = 1000;
+
+const std::vector<std::string>& Files()
+{
+    static BenchFolder folder;
+    static std::vector<std::string> files;
+    if (files.empty()) {
+        const auto first = folder.file("tone.mp3");
+        ToneParams tone;
+        tone.seconds = 3;
+        WriteToneFile(first, tone);
+        for (int i = 0; i < FileCount; ++i) {
+            const auto file = folder.file("Песня " + std::to_string(i) + ".mp3");
+            std::filesystem::copy_file(first, file);
+            TID3v2 tag;
+            tag.SetTitle("Песня номер " + std::to_string(i));
+            tag.SetArtist("Исполнитель " + std::to_string(i % 37));
+            tag.SetGenre("Поп");
+            tag.SetComposer("Композитор");
+            tag.SaveToFile(file.string());
+            files.push_back(file.string());
+        }
+    }
+    return files;
+}
+
+void BM_SystemTagReaderWithLengths(benchmark::State& state)
+{
+    const auto& files = Files();
+    const TTagOptions options{2, 1, 0};
+    for (auto _ : state) {
+        for (const std::string& file : files) {
+            TSongCard card;
+            ReadTagsIntoSong(file, card, options);
+            card.Element.Mix.Length = static_cast<float>(MediaDurationSeconds(file));
+            benchmark::DoNotOptimize(card);
+        }
+    }
+    state.counters["files"] = FileCount;
+}
+BENCHMARK(BM_SystemTagReaderWithLengths)->Unit(benchmark::kMillisecond);
+
+void BM_TagLibFileRefLoop(benchmark::State& state)
+{
+    const auto& files = Files();
+    for (auto _ : state) {
+        for (const std::string& file : files) {
+            TagLib::FileRef ref(file.c_str());
+            std::string title = ref.tag()->title().to8Bit(true);
+            std::string artist = ref.tag()->artist().to8Bit(true);
+            std::string genre = ref.tag()->genre().to8Bit(true);
+            const int ms = ref.audioProperties()->lengthInMilliseconds();
+            benchmark::DoNotOptimize(title);
+            benchmark::DoNotOptimize(artist);
+            benchmark::DoNotOptimize(genre);
+            benchmark::DoNotOptimize(ms);
+        }
+    }
+    state.counters["files"] = FileCount;
+}
+BENCHMARK(BM_TagLibFileRefLoop)->Unit(benchmark::kMillisecond);
+
+} // namespace

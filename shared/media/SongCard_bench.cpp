@@ -1,0 +1,118 @@
+// Adding 10,000 files to BaseSong the way the song card editor stores them (the row looked
+// up by path under the table's writer lock, then inserted), against SQLite inserting the
+// same rows into its own table of the same columns with one transaction per file (the path
+// looked up first as well), in the same run (goal: within 2 times).
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <stdexcept>
+#include <string>
+
+#include "platform/db/sql/Query.h"
+#include "shared/media/BenchFolder.h"
+#include "shared/media/SongCard.h"
+
+namespace {
+
+constexpr int FileCount = 10000;
+const char Columns[] =
+    "FName Char(64), FArtist Char(64), FStyle Char(32), FMood Char(32), FPath Char(192), FTime TIME, "
+    "FStartVol SMALLINT, FEndVol SMALLINT, FIntro TIME, FOutro TIME, FProtect TIME, FStartTime TIME, "
+    "FChkSize INTEGER, FAbort TIME, FFadeInLen TIME, FFadeOutLen TIME, FMixOut TIME, FDateAdd DATE, "
+    "FRotate INTEGER, FLanguage Char(32), FCategory Char(40), FSlipping INTEGER, FSex Char(32), "
+    "FNoAutoMix BOOLEAN, FDateUsed DATE, FHourUsed SMALLINT, FDayPart Char(32), FMixIn TIME, "
+    "FSlipDate DATE, FAuthorM Char(64), FAuthorT Char(64), FSource Char(40), FTemp Char(32), FIDGrpArt INTEGER, "
+    "FHAmplif SMALLINT, FDateMark DATE, FYoRelease SMALLINT";
+
+TSongCard Card(int i)
+{
+    TSongCard card;
+    card.Element.Path = "\\ROCK\\ИСПОЛНИТЕЛЬ " + std::to_string(i % 97) + "\\ПЕСНЯ " + std::to_string(i) + ".MP3";
+    card.Element.Title = "Песня " + std::to_string(i);
+    card.Element.Artist = "Исполнитель " + std::to_string(i % 97);
+    card.Element.Category = "Хиты";
+    card.Element.Style = "Поп";
+    card.Element.Mix.Length = 180.5f;
+    card.DayPart = "*";
+    card.DateAdded = 45000;
+    card.ReleaseYear = 2020;
+    return card;
+}
+
+void Check(sqlite3* db, int rc)
+{
+    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW)
+        throw std::runtime_error(sqlite3_errmsg(db));
+}
+
+void BM_AddFilesToBaseSong(benchmark::State& state)
+{
+    int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        BenchFolder folder;
+        const std::string table = folder.file("BaseSong" + std::to_string(++round) + ".db").string();
+        {
+            TQuery create;
+            create.SQL.Add("CREATE TABLE \"" + table + "\" (" + std::string(Columns) + ")");
+            create.ExecSQL();
+        }
+        state.ResumeTiming();
+        for (int i = 0; i < FileCount; ++i)
+            WriteSongRecord(Card(i), false, table);
+        state.PauseTiming();
+    }
+    state.counters["files"] = FileCount;
+}
+BENCHMARK(BM_AddFilesToBaseSong)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_SqliteInsertsOneTransactionPerFile(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        BenchFolder folder;
+        sqlite3* db = nullptr;
+        Check(db, sqlite3_open(folder.file("songs.sqlite").c_str(), &db));
+        Check(db, sqlite3_exec(db, ("CREATE TABLE BaseSong (" + std::string(Columns) + ")").c_str(), nullptr, nullptr, nullptr));
+        sqlite3_stmt* find = nullptr;
+        sqlite3_stmt* insert = nullptr;
+        Check(db, sqlite3_prepare_v2(db, "SELECT 1 FROM BaseSong WHERE UPPER(FPath) = UPPER(?)", -1, &find, nullptr));
+        Check(db, sqlite3_prepare_v2(db,
+                                     "INSERT INTO BaseSong (FPath, FName, FArtist, FCategory, FStyle, FTime, FDayPart, "
+                                     "FDateAdd, FYoRelease, FRotate, FDateUsed, FHourUsed) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, 0, 0, 0)",
+                                     -1, &insert, nullptr));
+        state.ResumeTiming();
+        for (int i = 0; i < FileCount; ++i) {
+            const TSongCard card = Card(i);
+            Check(db, sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr));
+            const std::string path = card.Element.Path.str();
+            sqlite3_bind_text(find, 1, path.c_str(), -1, SQLITE_TRANSIENT);
+            const bool found = sqlite3_step(find) == SQLITE_ROW;
+            sqlite3_reset(find);
+            if (!found) {
+                const std::string title = card.Element.Title.str(), artist = card.Element.Artist.str();
+                sqlite3_bind_text(insert, 1, path.c_str(), -1, SQLITE_TRANSIENT);
+                sqlite3_bind_text(insert, 2, title.c_str(), -1, SQLITE_TRANSIENT);
+                sqlite3_bind_text(insert, 3, artist.c_str(), -1, SQLITE_TRANSIENT);
+                sqlite3_bind_text(insert, 4, "Хиты", -1, SQLITE_STATIC);
+                sqlite3_bind_text(insert, 5, "Поп", -1, SQLITE_STATIC);
+                sqlite3_bind_int(insert, 6, 180500);
+                sqlite3_bind_text(insert, 7, "*", -1, SQLITE_STATIC);
+                sqlite3_bind_int(insert, 8, 45000);
+                sqlite3_bind_int(insert, 9, 2020);
+                Check(db, sqlite3_step(insert));
+                sqlite3_reset(insert);
+            }
+            Check(db, sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr));
+        }
+        state.PauseTiming();
+        sqlite3_finalize(find);
+        sqlite3_finalize(insert);
+        sqlite3_close(db);
+    }
+    state.counters["files"] = FileCount;
+}
+BENCHMARK(BM_SqliteInsertsOneTransactionPerFile)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+} // namespace
