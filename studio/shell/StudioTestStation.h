@@ -3,6 +3,7 @@
 // A station in a temporary folder for the studio's tests: the product ini, the station ini
 // and the data folders, the settings loaded, the current clock at a fixed moment.
 
+#include <cstdlib>
 #include <string>
 
 #include "platform/rtl/Clock.h"
@@ -18,6 +19,8 @@ public:
     explicit StudioTestStation(const std::string& settings = "")
         : clock_(EncodeDate(2025, 12, 14) + EncodeTime(10, 0, 0, 0)), scope_(clock_)
     {
+        // The registry stand-in lives in the test's folder, never in the user's own.
+        setenv("ZM_REGISTRY_DIR", folder_.file("registry").c_str(), 1);
         for (const char* folder : {"Bases", "Report", "Plugins"})
             std::filesystem::create_directories(folder_.file(folder));
         ProductIniPath = folder_.file("Zelmora.ini").string();
@@ -31,6 +34,7 @@ public:
     }
     ~StudioTestStation()
     {
+        unsetenv("ZM_REGISTRY_DIR");
         CloseStationIni();
         StudioSettings = TStudioSettings{};
     }

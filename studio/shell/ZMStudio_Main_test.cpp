@@ -22,6 +22,8 @@ public:
     StudioHome()
     {
         setenv("ZM_HOME", folder.path().c_str(), 1);
+        // The registry stand-in lives in the test's folder, never in the user's own.
+        setenv("ZM_REGISTRY_DIR", folder.file("registry").c_str(), 1);
         const std::string root = folder.path().string();
         for (const char* sub : {"Bases", "Report"})
             std::filesystem::create_directories(folder.file(sub));
@@ -34,6 +36,7 @@ public:
     ~StudioHome()
     {
         unsetenv("ZM_HOME");
+        unsetenv("ZM_REGISTRY_DIR");
         CloseStationIni();
         ZMIni = TZMIni{};
         StudioSettings = TStudioSettings{};

@@ -1,0 +1,69 @@
+#include "shared/ImageBtn.h"
+
+#include <gtest/gtest.h>
+
+#include <QFontMetrics>
+#include <QCoreApplication>
+#include <QMouseEvent>
+
+namespace {
+
+void Send(QWidget& widget, QEvent::Type type, QPoint at, Qt::MouseButton button)
+{
+    const Qt::MouseButtons held = type == QEvent::MouseButtonPress ? Qt::MouseButtons(button) : Qt::NoButton;
+    QMouseEvent event(type, QPointF(at), widget.mapToGlobal(QPointF(at)), button, held, Qt::NoModifier);
+    QCoreApplication::sendEvent(&widget, &event);
+}
+
+} // namespace
+
+TEST(ImageBtn, CountsCannotChangeWhileShownAndTagsFollowTheMaximumRowCount)
+{
+    TImageBtn grid;
+    grid.SetMaxRowCount(10);
+    grid.SetRowCount(12);
+    EXPECT_EQ(grid.RowCount(), 10);
+    grid.SetRowCount(4);
+    grid.SetFirstTag(100);
+    grid.SetVisible(true);
+    grid.SetColCount(5);
+    grid.SetRowCount(2);
+    EXPECT_EQ(grid.ColCount(), 3);
+    EXPECT_EQ(grid.RowCount(), 4);
+    ASSERT_NE(grid.Button(123), nullptr) << "column 2, row 3";
+    grid.SetButtonCaption(123, "Ура");
+    EXPECT_EQ(grid.Button(123)->caption, "Ура");
+    EXPECT_EQ(grid.Button(124), nullptr);
+}
+
+TEST(ImageBtn, LongCaptionsEndInDotsAndFit)
+{
+    const QFontMetrics metrics(QFont{});
+    const QString fitted = TImageBtn::FitCaption("Очень длинное название эффекта", metrics, 60);
+    EXPECT_TRUE(fitted.endsWith("..."));
+    EXPECT_LE(metrics.horizontalAdvance(fitted), 57);
+    EXPECT_EQ(TImageBtn::FitCaption("A", metrics, 60), "A");
+}
+
+TEST(ImageBtn, ClicksReportTheTagUnderTheMouse)
+{
+    TImageBtn grid;
+    grid.SetColCount(2);
+    grid.SetMaxRowCount(2);
+    grid.SetRowCount(2);
+    grid.resize(200, 100);
+    grid.SetVisible(true);
+    grid.show();
+    int left = -1;
+    int right = -1;
+    grid.OnClickLeft = [&](int tag) { left = tag; };
+    grid.OnClickRight = [&](int tag) { right = tag; };
+    Send(grid, QEvent::MouseMove, {150, 75}, Qt::NoButton);
+    EXPECT_EQ(grid.HoveredTag(), 3);
+    Send(grid, QEvent::MouseButtonPress, {150, 75}, Qt::LeftButton);
+    Send(grid, QEvent::MouseButtonRelease, {150, 75}, Qt::LeftButton);
+    EXPECT_EQ(left, 3);
+    Send(grid, QEvent::MouseMove, {20, 20}, Qt::NoButton);
+    Send(grid, QEvent::MouseButtonPress, {20, 20}, Qt::RightButton);
+    EXPECT_EQ(right, 0);
+}
