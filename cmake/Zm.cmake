@@ -21,6 +21,10 @@ function(zm_target_defaults target)
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
 endfunction()
 
+# The audio libraries' pkg-config flags (-pthread) define _REENTRANT for their users; every
+# target defines it, so that the one precompiled Qt header below suits all of them.
+add_compile_definitions(_REENTRANT)
+
 # The Qt headers are precompiled once, by a target of their own, and every Qt target reuses
 # that header: one per target would compile the same few hundred thousand lines again each time.
 add_library(zm_qt_headers STATIC ${CMAKE_CURRENT_LIST_DIR}/QtHeaders.cpp)
