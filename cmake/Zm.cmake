@@ -6,18 +6,36 @@
 #   binary <name>_bench from *_bench.cpp (built, never run by the tests).
 #   QT: the library uses Qt Widgets (precompiled Qt headers; tests run offscreen).
 
-set(ZM_WARNINGS -Wall -Wextra -Wpedantic -Werror -Wno-missing-field-initializers)
+set(ZM_WARNINGS -Wall -Wextra -Wpedantic -Wno-missing-field-initializers)
+if(ZM_WERROR)
+  list(APPEND ZM_WARNINGS -Werror)
+endif()
+# GCC 12 at -O3 reports overlapping copies inside libstdc++'s own string concatenation that
+# cannot happen (GCC bug 105329); later compilers keep the warning.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  list(APPEND ZM_WARNINGS -Wno-restrict)
+endif()
 
 function(zm_target_defaults target)
   target_compile_options(${target} PRIVATE ${ZM_WARNINGS})
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
 endfunction()
 
+# The audio libraries' pkg-config flags (-pthread) define _REENTRANT for their users; every
+# target defines it, so that the one precompiled Qt header below suits all of them.
+add_compile_definitions(_REENTRANT)
+
+# The Qt headers are precompiled once, by a target of their own, and every Qt target reuses
+# that header: one per target would compile the same few hundred thousand lines again each time.
+add_library(zm_qt_headers STATIC ${CMAKE_CURRENT_LIST_DIR}/QtHeaders.cpp)
+zm_target_defaults(zm_qt_headers)
+target_link_libraries(zm_qt_headers PUBLIC Qt6::Widgets)
+target_precompile_headers(zm_qt_headers PRIVATE <QtCore/QtCore> <QtGui/QtGui> <QtWidgets/QtWidgets>)
+
 # Qt targets get moc and the precompiled Qt headers; plain C++ targets get neither.
 function(zm_qt_pch target)
   set_target_properties(${target} PROPERTIES AUTOMOC ON)
-  target_precompile_headers(${target} PRIVATE
-    <QtCore/QtCore> <QtGui/QtGui> <QtWidgets/QtWidgets>)
+  target_precompile_headers(${target} REUSE_FROM zm_qt_headers)
 endfunction()
 
 function(zm_folder_library name)

@@ -215,19 +215,41 @@ TDateTime SecondsToDateTime(double seconds)
         seconds = 0;
     if (IsOfficeProgram())
         return std::round(seconds * 1000.0) / 1000.0 / 86400.0;
-    const double days = std::trunc(seconds / 86400.0);
-    if (days > 65535)
+    if (!(seconds < 65536.0 * 86400.0))
         throw ERangeError("SecondsToDateTime: " + FloatToStr(seconds) + " s is out of range");
-    const double rest = seconds - days * 86400.0;
-    const auto whole = static_cast<int64_t>(rest);
-    const int ms = static_cast<int>((rest - static_cast<double>(whole)) * 1000.0);
-    return days + EncodeTime(static_cast<int>(whole / 3600), static_cast<int>(whole % 3600 / 60),
-                             static_cast<int>(whole % 60), std::min(ms, 999));
+    return PartsToDateTime(SplitMilliseconds(WholeMilliseconds(seconds)));
 }
 
 int64_t DateTimeToMs(TDateTime value)
 {
     return std::llround(value * 86400000.0);
+}
+
+TTimeParts SplitMilliseconds(int64_t milliseconds)
+{
+    constexpr int64_t msPerDay = 86400000;
+    TTimeParts p;
+    p.d = milliseconds / msPerDay;
+    const int64_t ofDay = milliseconds % msPerDay;
+    p.h = ofDay / 3600000;
+    p.m = ofDay / 60000 % 60;
+    p.s = ofDay / 1000 % 60;
+    p.ms = ofDay % 1000;
+    p.t = p.ms / 100;
+    return p;
+}
+
+TDateTime PartsToDateTime(const TTimeParts& p)
+{
+    return static_cast<double>(p.d) + EncodeTime(static_cast<int>(p.h), static_cast<int>(p.m),
+                                                 static_cast<int>(p.s), static_cast<int>(p.ms));
+}
+
+int64_t WholeMilliseconds(double seconds)
+{
+    // Rounding to the microsecond first takes away the binary fraction's error, and only then
+    // are the milliseconds cut.
+    return std::llround(seconds * 1e6) / 1000;
 }
 
 // Mode table of the time texts (H: hours with days, M: minutes with days):
@@ -276,15 +298,9 @@ std::string DayTimeToText(int mode, TDateTime value)
         value = 0;
     if (!(value < 65536))
         throw ERangeError("DayTimeToText: " + FloatToStr(value) + " is out of range");
-    TTimeParts p;
-    p.d = value >= 1 ? static_cast<int64_t>(value) : 0;
-    uint16_t h = 0, m = 0, s = 0, ms = 0;
-    DecodeTime(value - std::trunc(value), h, m, s, ms);
-    p.h = h;
-    p.m = m;
-    p.s = s;
-    p.ms = ms;
-    p.t = ms / 100;
+    // As the runtime's time decoding: the whole value is rounded to the millisecond before the
+    // days are split off, so that a value just short of midnight carries into the next day.
+    const TTimeParts p = SplitMilliseconds(DateTimeToMs(value));
     const int64_t secondsOfDay = (p.h * 60 + p.m) * 60 + p.s;
     if (mode == 7)
         return IsOfficeProgram() ? FormatError : Format("%5d", {secondsOfDay});
@@ -299,17 +315,7 @@ std::string DurationToText(int mode, double seconds)
     const double value = std::fabs(seconds) + 0.0004;
     if (!(value < 2147483648.0))
         throw ERangeError("DurationToText: " + FloatToStr(seconds) + " s is out of range");
-    TTimeParts p;
-    const auto whole = static_cast<int64_t>(value);
-    p.d = whole >= 86400 ? whole / 86400 : 0;
-    const double rest = value - static_cast<double>(p.d) * 86400.0;
-    const auto restWhole = static_cast<int64_t>(rest);
-    p.h = restWhole / 3600;
-    p.m = (restWhole - p.h * 3600) / 60;
-    p.s = restWhole % 60;
-    const double fraction = rest - static_cast<double>(restWhole);
-    p.t = static_cast<int64_t>(fraction * 10);
-    p.ms = static_cast<int64_t>(fraction * 1000);
+    const TTimeParts p = SplitMilliseconds(WholeMilliseconds(value));
     const int64_t allSeconds = ((p.d * 24 + p.h) * 60 + p.m) * 60 + p.s;
     std::string text;
     if (mode == 7)

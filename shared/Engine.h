@@ -100,6 +100,13 @@ struct TTimeParts {
     int64_t t = 0;
     int64_t ms = 0;
 };
+// A number of milliseconds split into days, hours, minutes, seconds, tenths and milliseconds.
+TTimeParts SplitMilliseconds(int64_t milliseconds);
+// Days plus the time of day of the parts (tenths ignored).
+TDateTime PartsToDateTime(const TTimeParts& parts);
+// The whole milliseconds of a non-negative number of seconds, cut as decimal arithmetic cuts
+// them: 1.001 s, held as 1.000999..., is 1001 ms, not 1000.
+int64_t WholeMilliseconds(double seconds);
 // The time-text modes both families of time texts share (0 to 6 and 8, hours counting the
 // days where the mode says so); "!FORMAT!" for any other mode.
 std::string FormatTimeParts(int mode, const TTimeParts& parts);

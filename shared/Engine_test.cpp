@@ -232,6 +232,9 @@ TEST(Engine, SecondsAndDateTimes)
     DecodeTime(SecondsToDateTime(3723.4567), h, m, s, ms);
     EXPECT_EQ(h * 10000 + m * 100 + s, 10203);
     EXPECT_EQ(ms, 456);   // cut, not rounded
+    // ... but cut as a decimal: 1.001 s is held as 1.000999... and still gives 1 ms.
+    for (const double seconds : {1.001, 3725.54, 0.007, 86399.999})
+        EXPECT_EQ(DateTimeToMs(SecondsToDateTime(seconds)), std::llround(seconds * 1000)) << seconds;
     EXPECT_DOUBLE_EQ(std::trunc(SecondsToDateTime(2 * 86400.0 + 1)), 2);
     EXPECT_THROW(SecondsToDateTime(65536.0 * 86400), ERangeError);
 
@@ -254,6 +257,7 @@ TEST(Engine, DurationTexts)
         {6, 75.25, "01:15.2"},         {7, 129600, "129600"},        {7, 5, "05"},
         {8, 3725.5, "01:02:05.500"},   {9, 3725.5, "02:05.500"},     {10, 75.5, "!FORMAT!"},
         {11, 75.25, "!FORMAT!"},       {12, 1, "!FORMAT!"},          {12, -1, "-!FORMAT!"},
+        {9, 1.001, "00:01.001"},       {8, 86399.9996, "24:00:00.000"},   // a carry into the day
     };
     for (const Case& c : cases)
         EXPECT_EQ(DurationToText(c.mode, c.seconds), c.text) << c.mode << " " << c.seconds;
@@ -279,6 +283,21 @@ TEST(Engine, DayTimeTexts)
     EXPECT_EQ(DayTimeToText(0, -3), "00:00:00");
     EXPECT_EQ(DayTimeToText(10, 0.5), "!FORMAT!");
     EXPECT_THROW(DayTimeToText(0, 65536), ERangeError);
+
+    // Less than half a millisecond before a whole day carries into that day.
+    struct Case {
+        int mode;
+        TDateTime value;
+        const char* text;
+    };
+    const Case carries[] = {
+        {0, 5.999999999, "6 00:00:00"}, {1, 5.999999999, "144:00:00"},
+        {5, 5.999999999, "6 00:00:00"}, {0, 0.9999999999, "1 00:00:00"},
+        {1, 0.9999999999, "24:00:00"},  {3, 0.9999999999, "1440:00"},
+        {8, 1 - 0.4 / 86400000, "24:00:00.000"}, {8, 1 - 0.6 / 86400000, "23:59:59.999"},
+    };
+    for (const Case& c : carries)
+        EXPECT_EQ(DayTimeToText(c.mode, c.value), c.text) << c.mode << " " << c.value;
 
     ScopedProgramKind office(TProgramKind::Office);
     EXPECT_EQ(DayTimeToText(7, dayAndHalf), "!FORMAT!");

@@ -32,9 +32,10 @@ namespace {
 
 // The studio held keys and values in short strings.
 constexpr size_t StudioEntryChars = 192;
-// Bounds of reference expansion (see the class comment).
-constexpr int MaxReferenceDepth = 8;
-constexpr int MaxReferenceLookups = 256;
+// Bounds of reference expansion against blow-up (see the class comment): far above what
+// any ordinary text needs.
+constexpr int MaxReferenceLookups = 4096;
+constexpr size_t MaxExpandedChars = 1 << 20;
 
 // Handler numbers of the class table.
 enum Handler : uint8_t {
@@ -51,7 +52,11 @@ const char* const ClassNames[] = {
 
 int CompareKeys(std::string_view a, std::string_view b)
 {
-    return CompareTextAscii(a, b);
+    if (const int byCodes = CompareTextAscii(a, b); byCodes != 0)
+        return byCodes;
+    // Characters code page 1251 cannot hold all compare as "?" there: keys equal only in
+    // that reading are told apart by their own text.
+    return UpperCaseAscii(a).compare(UpperCaseAscii(b));
 }
 
 std::string ReplaceEscapes(std::string text)
@@ -146,8 +151,15 @@ const char* TitleKeyName(TMsgDlgType type)
 } // namespace
 
 struct TLanguage::ExpandBudget {
-    int depth = 0;
+    std::vector<std::string> path;   // the constants being expanded, outermost first
     int lookups = 0;
+    size_t chars = 0;                // substituted so far
+
+    bool OnPath(const std::string& key) const
+    {
+        return std::any_of(path.begin(), path.end(),
+                           [&](const std::string& k) { return CompareKeys(k, key) == 0; });
+    }
 };
 
 TLanguage::TLanguage(std::string prefix) : prefix_(std::move(prefix))
@@ -338,6 +350,8 @@ void TLanguage::ClearList(TLanguageListVar& list, bool freeList) const
 std::string TLanguage::GetValue(std::string_view key, const TLanguageList* list, std::string_view fallback) const
 {
     ExpandBudget budget;
+    if (list == &constants_)
+        budget.path.push_back(CutToEntryLength(AnsiUpperCase(key)));
     return Lookup(key, list, fallback, budget);
 }
 
@@ -379,11 +393,13 @@ std::string TLanguage::ExpandReferences(std::string_view text, ExpandBudget& bud
             out += '.';
         } else {
             std::string value;
-            if (budget.depth < MaxReferenceDepth && budget.lookups < MaxReferenceLookups) {
+            std::string wanted = CutToEntryLength(AnsiUpperCase(name));
+            if (!budget.OnPath(wanted) && budget.lookups < MaxReferenceLookups && budget.chars < MaxExpandedChars) {
                 ++budget.lookups;
-                ++budget.depth;
+                budget.path.push_back(std::move(wanted));
                 value = Lookup(name, &constants_, "", budget);
-                --budget.depth;
+                budget.path.pop_back();
+                budget.chars += value.size();
             }
             if (value.empty()) {
                 out += '.';

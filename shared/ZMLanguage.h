@@ -39,9 +39,13 @@ using TFormatArgs = std::initializer_list<FormatArg>;
 // texts up (with escapes and references to [Constants] texts), translates windows and
 // shows translated message dialogs. Each program creates one at start-up in `Lang`.
 //
-// References (".Key" inside a text) resolve through at most 8 nested levels and at most
-// 256 look-ups for one text; past that a reference is left as written, so a language file
-// whose texts refer to themselves, directly or in a circle, costs a bounded amount of work.
+// References (".Key" inside a text) resolve as deep as they go; a reference to a constant
+// that is already being expanded (a text referring to itself, directly or in a circle) is
+// left as written. Against blow-up one text makes at most 4096 look-ups and substitutes at
+// most a million characters; past that references are left as written.
+//
+// Keys compare as the original's (code page 1251 codes, a-z folded), and keys that reading
+// cannot tell apart (characters outside code page 1251) by their own text.
 class TLanguage {
 public:
     // The prefix is the program's file name with its extension replaced by a point

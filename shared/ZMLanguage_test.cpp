@@ -233,6 +233,35 @@ TEST_F(LanguageTest, EndlessReferencesStop)
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
 }
 
+TEST_F(LanguageTest, EveryTextWithoutACircleExpandsFully)
+{
+    std::string content = "[Constants]\nEnd=конец\nC0=.End\n";
+    for (int i = 1; i <= 20; ++i)   // a chain of twenty references
+        content += "C" + std::to_string(i) + "=.C" + std::to_string(i - 1) + "\n";
+    std::string words;
+    for (int i = 0; i < 300; ++i)   // words that look like references to nothing
+        words += ".w" + std::to_string(i) + " ";
+    content += "Long=" + words + ".End\n";
+    content += "Twice=.C20 .C20 .Self\nSelf=x .Self\n";
+    ScopedProgramKind office(TProgramKind::Office);
+    auto lang = Loaded(content);
+    EXPECT_EQ(lang->GetConst("C9", ""), "конец");
+    EXPECT_EQ(lang->GetConst("C20", ""), "конец");
+    EXPECT_EQ(lang->GetConst("Long", ""), words + "конец");
+    // Only the circle stops, where it closes: the same constant twice side by side is no circle.
+    EXPECT_EQ(lang->GetConst("Twice", ""), "конец конец x .Self");
+}
+
+TEST_F(LanguageTest, KeysOutsideCodePage1251StayApart)
+{
+    auto lang = Loaded("[Constants]\nΩa=omega\nΣa=sigma\n?a=question\n");
+    EXPECT_EQ(lang->GetConst("Ωa", ""), "omega");
+    EXPECT_EQ(lang->GetConst("Σa", ""), "sigma");
+    EXPECT_EQ(lang->GetConst("?a", ""), "question");
+    EXPECT_EQ(lang->GetConst("Δa", "none"), "none");
+    EXPECT_EQ(lang->GetConst("ΩA", ""), "omega");   // a-z still fold
+}
+
 TEST_F(LanguageTest, AHostileFileLoadsWhatCanBeRead)
 {
     std::string content = "[Constants]\n";

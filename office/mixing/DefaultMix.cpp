@@ -413,7 +413,7 @@ TFr_DefaultMix::TFr_DefaultMix(QWidget* parent) : QDialog(parent)
 
     GBAbort = new QGroupBox(QString::fromUtf8("Фейд события"), this);
     GBAbort->setObjectName("GBAbort");
-    // The Part gives the abort fade no range: the fade lengths' 0 to 20 s.
+    // The abort fade is a fade like the others: it takes their range of 0 to 20 s.
     SEAbort = MakeSecondsEdit(GBAbort, "SEAbort", MaxFade);
     auto* abortForm = new QFormLayout(GBAbort);
     abortForm->addRow(MakeLabel(GBAbort, "LAbort", "Длина принудительного фейда (события)"), SEAbort);

@@ -27,7 +27,9 @@ std::string DateToLongText(TDateTime date)
 {
     uint16_t year, month, day;
     DecodeDate(date, year, month, day);
-    return Format("%2.2d %s %4.4d", {day, MonthNames[static_cast<size_t>(month - 1)], year});
+    // A date outside the years 1 to 9999 decodes to month 0: zeros and no name, as DateToStr.
+    const std::string_view name = month >= 1 && month <= 12 ? MonthNames[month - 1u] : "";
+    return Format("%2.2d %s %4.4d", {day, name, year});
 }
 
 std::string DayName(int day)

@@ -3,10 +3,12 @@
 #include "office/shell/OfficeTDate.h"
 
 #include <cstdlib>
+#include <limits>
 
 #include <gtest/gtest.h>
 
 #include "office/shell/OfficeEngine.h"
+#include "platform/rtl/Exceptions.h"
 #include "platform/testing/TempFolder.h"
 #include "shared/ZMLanguage.h"
 
@@ -17,6 +19,14 @@ TEST(OfficeTDate, DateToLongText)
     EXPECT_EQ(DateToLongText(EncodeDate(2024, 3, 5)), "05 марта 2024");
     EXPECT_EQ(DateToLongText(EncodeDate(1999, 12, 1)), "01 декабря 1999");
     EXPECT_EQ(DateToLongText(EncodeDate(2001, 1, 31)), "31 января 2001");
+}
+
+TEST(OfficeTDate, DatesOutsideTheCalendarGiveTheZeroDate)
+{
+    for (const double value : {-700000.0, -693594.0, 3000000.0})
+        EXPECT_EQ(DateToLongText(value), "00  0000") << value;
+    EXPECT_THROW(DateToLongText(std::numeric_limits<double>::quiet_NaN()), EConvertError);
+    EXPECT_THROW(DateToLongText(1e300), EConvertError);
 }
 
 TEST(OfficeTDate, DayNamesWithoutALanguageFile)

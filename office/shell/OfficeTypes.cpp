@@ -123,16 +123,10 @@ std::string TimeToText(int mode, TDateTime value)
 {
     if (value < 0)
         value = 0;
-    TTimeParts p;
-    p.d = value >= 1 ? static_cast<int64_t>(std::trunc(value)) : 0;
-    CheckDays(p.d);
-    uint16_t h, m, s, ms;
-    DecodeTime(value, h, m, s, ms);
-    p.h = h;
-    p.m = m;
-    p.s = s;
-    p.ms = ms;
-    p.t = ms / 100;
+    CheckDays(static_cast<int64_t>(std::trunc(value)));
+    // Rounded to the millisecond before the days are split off, as the runtime decodes a time:
+    // a value just short of midnight carries into the next day.
+    const TTimeParts p = SplitMilliseconds(DateTimeToMs(value));
     if (mode == 7)
         return Format("%d", {(p.h * 60 + p.m) * 60 + p.s});
     return PartsToText(mode, p);
@@ -142,18 +136,8 @@ std::string SecondsToText(int mode, double seconds)
 {
     const std::string sign = seconds < 0 ? "-" : "";
     const double value = std::fabs(seconds) + 0.04;
-    const auto whole = static_cast<int64_t>(std::trunc(value));
-    TTimeParts p;
-    p.d = whole < 86400 ? 0 : whole / 86400;
-    CheckDays(p.d);
-    const double rest = value - double(p.d) * 86400;
-    const auto restWhole = static_cast<int64_t>(std::trunc(rest));
-    const double fraction = rest - std::trunc(rest);
-    p.h = restWhole / 3600;
-    p.m = (restWhole - p.h * 3600) / 60;
-    p.s = restWhole % 60;
-    p.t = static_cast<int64_t>(std::trunc(fraction * 10));
-    p.ms = static_cast<int64_t>(std::trunc(fraction * 1000));
+    CheckDays(static_cast<int64_t>(std::trunc(value / 86400)));
+    const TTimeParts p = SplitMilliseconds(WholeMilliseconds(value));
     return sign + (mode == 7 ? kFormatError : PartsToText(mode, p));
 }
 

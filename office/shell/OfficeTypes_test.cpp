@@ -49,6 +49,8 @@ TEST(OfficeTypes, SecondsToTextByMode)
         {10, 90061.5, "3661.5"},          // days dropped
         {11, 5, "!FORMAT!"},
         {2, 360000, "100:00"},            // two digits grow
+        {9, 3725.5, "62:05.540"},         // 3725.54 held as 3725.5399... is still .540
+        {8, 0.961, "00:00:01.001"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(SecondsToText(c.mode, c.seconds), c.text) << c.mode << " " << c.seconds;
@@ -74,6 +76,10 @@ TEST(OfficeTypes, TimeToTextByMode)
         {10, Hms(0, 1, 5, 300), "65.3"},
         {0, -0.5, "00:00:00"},            // negative counts as 0, no sign
         {12, 0.1, "!FORMAT!"},
+        {0, 5.999999999, "6 00:00:00"},   // under half a millisecond short of a day
+        {1, 5.999999999, "144:00:00"},
+        {0, 0.9999999999, "1 00:00:00"},
+        {1, 0.9999999999, "24:00:00"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(TimeToText(c.mode, c.value), c.text) << c.mode << " " << c.value;
@@ -95,6 +101,11 @@ TEST(OfficeTypes, SecondsAndDays)
     // Rounded to four decimals first: 0.99996 s becomes 1 s.
     EXPECT_NEAR(SecondsToTime(0.99996), Hms(0, 0, 1), 1e-9);
     EXPECT_NEAR(SecondsToTime(1.2345), Hms(0, 0, 1, 234), 1e-9);
+    // The milliseconds of the four-decimal value are cut exactly: 1.001 s is not 1.000 s.
+    const std::pair<double, int64_t> exact[] = {{1.001, 1001}, {3725.54, 3725540}, {0.0015, 1},
+                                                {59.999, 59999}, {86399.9999, 86399999}};
+    for (const auto& [seconds, ms] : exact)
+        EXPECT_EQ(DateTimeToMs(SecondsToTime(seconds)), ms) << seconds;
 }
 
 TEST(OfficeTypes, TruncTimeByMode)

@@ -177,7 +177,8 @@ void MemoryOutputDevice::Consume(const uint8_t* data, uint32_t bytes)
 std::vector<int16_t> MemoryOutputDevice::PlayedSamples() const
 {
     std::vector<int16_t> samples(played_.size() / 2);
-    std::memcpy(samples.data(), played_.data(), samples.size() * 2);
+    if (!samples.empty())  // memcpy must not see the null pointers of empty vectors
+        std::memcpy(samples.data(), played_.data(), samples.size() * 2);
     return samples;
 }
 

@@ -66,6 +66,12 @@ const std::array<const char*, 7> kShortDayNames = {"Вс", "Пн", "Вт", "Ср
 const std::array<const char*, 7> kLongDayNames = {
     "воскресенье", "понедельник", "вторник", "среда", "четверг", "пятница", "суббота"};
 
+// A date outside the years 1 to 9999 decodes to month 0, which has no name.
+const char* MonthName(const std::array<const char*, 12>& names, uint16_t month)
+{
+    return month >= 1 && month <= 12 ? names[month - 1] : "";
+}
+
 std::string Pad(int value, int digits)
 {
     std::string text = std::to_string(value);
@@ -163,9 +169,9 @@ public:
                 else if (n == 2)
                     out += Pad(month_, 2);
                 else if (n == 3)
-                    out += kShortMonthNames[month_ - 1];
+                    out += MonthName(kShortMonthNames, month_);
                 else
-                    out += kLongMonthNames[month_ - 1];
+                    out += MonthName(kLongMonthNames, month_);
                 break;
             case 'd':
                 if (n == 1)

@@ -197,3 +197,35 @@ TEST(DateTime, ValuesOutsideTheCalendarAreErrorsNotCrashes)
     EXPECT_THROW(DecodeDate(std::numeric_limits<double>::quiet_NaN(), y, m, d), EConvertError);
     EXPECT_THROW(FormatDateTime("dd", -1e9), EConvertError);
 }
+
+// Any double reaching a date text (a damaged DATE cell) gives the zero date's text or a
+// conversion error, never a month name read from outside its table.
+TEST(DateTime, EveryDateTextTakesAnyDouble)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const double values[] = {-693594, -693594.5, -700000, 2958466, 3000000, -3000000, 1e300,
+                             -1e300,  nan,       inf,     -inf,    -693593, 2958465.99};
+    const char* patterns[] = {"mmmm", "mmm", "dddd", "ddd", "c", "ddddd", "dddddd", "yyyy mm dd", "t"};
+    for (const double value : values) {
+        for (const char* pattern : patterns) {
+            try {
+                FormatDateTime(pattern, value);
+            } catch (const EConvertError&) {
+            }
+        }
+        try {
+            DateToStr(value);
+            DateTimeToStr(value);
+        } catch (const EConvertError&) {
+        }
+    }
+    EXPECT_EQ(FormatDateTime("mmmm", -693594), "");
+    EXPECT_EQ(FormatDateTime("d mmm yyyy", -700000), "0  0000");
+    EXPECT_EQ(FormatDateTime("mmmm", 3000000), "");
+    EXPECT_EQ(DateToStr(-693594), "00.00.0000");
+    EXPECT_EQ(FormatDateTime("mmmm yyyy", -693593), "Январь 0001");   // the first day there is
+    EXPECT_EQ(FormatDateTime("mmm", 2958465.99), "дек");               // and the last
+    EXPECT_THROW(FormatDateTime("mmmm", nan), EConvertError);
+    EXPECT_THROW(FormatDateTime("mmmm", -inf), EConvertError);
+}

@@ -212,6 +212,11 @@ uint64_t AsUnsigned(const FormatArg& arg)
     return static_cast<uint64_t>(v);
 }
 
+// Money as the Russian settings of the original's machines wrote it: the number with
+// thousands grouped, two decimals unless told, the sign in front and the rouble sign after
+// a blank ("-1 234.50 р.").
+const char* const MoneySuffix = " р.";
+
 bool IsWhole(const FormatArg& arg)
 {
     return arg.kind() == FormatArg::Kind::Integer || arg.kind() == FormatArg::Kind::Unsigned;
@@ -334,6 +339,7 @@ std::string Format(std::string_view format, std::initializer_list<FormatArg> lis
         case 'e':
         case 'f':
         case 'g':
+        case 'm':
         case 'n': {
             const FormatArg& arg = nextArg();
             if (arg.kind() != FormatArg::Kind::Float)
@@ -345,6 +351,8 @@ std::string Format(std::string_view format, std::initializer_list<FormatArg> lis
                 text = FixedText(v, std::min(precision < 0 ? 2 : precision, 18), false);
             else if (type == 'n')
                 text = FixedText(v, std::min(precision < 0 ? 2 : precision, 18), true);
+            else if (type == 'm')
+                text = FixedText(v, std::min(precision < 0 ? 2 : precision, 18), true) + MoneySuffix;
             else
                 text = GeneralText(v, precision < 0 ? 15 : precision, 0);
             break;

@@ -41,7 +41,8 @@ private:
 };
 
 // The original runtime's Format: %[index:][-][width][.precision]type with the types
-// d u x (whole numbers), e f g n m (floating numbers), s (text), p is not supported;
+// d u x (whole numbers), e f g n m (floating numbers; m money, "1 234.50 р."), s (text),
+// p is not supported;
 // "*" takes width or precision from the arguments; "%%" is a percent sign.
 // Throws EConvertError naming the format on a bad directive or a wrong or missing argument.
 std::string Format(std::string_view format, std::initializer_list<FormatArg> args);

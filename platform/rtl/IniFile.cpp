@@ -278,6 +278,12 @@ void TIniFile::WriteString(std::string_view section, std::string_view key, std::
     Refresh();
     const std::string sectionName = Trim(OneLine(section));
     const std::string keyName = Trim(OneLine(key));
+    // A key line ends its name at the first "=", and "[" or ";" in front make it a section
+    // or a comment: such a name would not read back as the key it was written as, and could
+    // add keys or sections of its own.
+    if (keyName.empty() || keyName.find('=') != std::string::npos || keyName[0] == '[' || keyName[0] == ';')
+        throw EInOutError("Unable to write to " + fileName_.string() + ": \"" + keyName +
+                          "\" cannot be the name of a key");
     Line entry = ParseLine(keyName + "=" + OneLine(value));
     auto& lines = content_->lines;
     const auto range = content_->FindSection(sectionName);

@@ -17,7 +17,8 @@
 // - the file is read as UTF-8, or as code page 1251 when it is not valid UTF-8, and is
 //   re-read whenever it changed on disk (other programs write the same files);
 // - every write goes to disk at once as UTF-8 through a temporary file renamed over the old
-//   one, so a crash never leaves a half-written file. A write that fails throws EInOutError.
+//   one, so a crash never leaves a half-written file. A write that fails throws EInOutError,
+//   as does a key name the file cannot hold (empty, with "=", or starting with "[" or ";").
 // A missing or unreadable file reads as empty. Damaged content loads what can be read.
 class TIniFile {
 public:

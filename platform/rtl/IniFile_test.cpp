@@ -189,6 +189,14 @@ TEST(IniFile, Cp1251FileIsReadAndRewrittenAsUtf8)
     EXPECT_EQ(ReadWholeFile(path), "[Станции]\r\nИмя=Радио\r\nЕщё=да\r\n");
 }
 
+TEST(IniFile, Cp1251FileThatLooksLikeUtf8IsReadAs1251)
+{
+    TempFolder folder;
+    // "[Main]\nName=ТЁ ВЁ\n" in code page 1251: its bytes are valid UTF-8 too ("Ҩ ¨").
+    TIniFile ini(folder.write("a.ini", "[Main]\nName=\xD2\xA8 \xC2\xA8\n"));
+    EXPECT_EQ(ini.ReadString("Main", "Name", ""), "ТЁ ВЁ");
+}
+
 TEST(IniFile, ValuesCannotBreakTheFileStructure)
 {
     TempFolder folder;
@@ -197,6 +205,22 @@ TEST(IniFile, ValuesCannotBreakTheFileStructure)
     ini.WriteString("S", "Key", "line1\n[Injected]\nx=1");
     EXPECT_EQ(ini.ReadSections(), (Strings{"S"}));
     EXPECT_EQ(ini.ReadString("S", "Key", ""), "line1 [Injected] x=1");
+}
+
+TEST(IniFile, KeyNamesTheFileCannotHoldAreRefused)
+{
+    TempFolder folder;
+    const auto path = folder.file("a.ini");
+    TIniFile ini(path);
+    ini.WriteString("S", "a", "kept");
+    for (const char* key : {"a=b", "[Evil2]", "  [Evil3]", ";k", "", "  ", "x\n[Evil4]\ny=z"}) {
+        EXPECT_THROW(ini.WriteString("S", key, "c"), EInOutError) << key;
+    }
+    EXPECT_EQ(ini.ReadSections(), (Strings{"S"}));
+    EXPECT_EQ(ini.ReadSectionValues("S"), (Strings{"a=kept"}));
+    // A name with blanks, brackets or a semicolon inside is a name like any other.
+    ini.WriteString("S", "a[1];b c", "d");
+    EXPECT_EQ(ini.ReadString("S", "a[1];b c", ""), "d");
 }
 
 TEST(IniFile, ChangesByOthersAreSeen)

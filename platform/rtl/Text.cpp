@@ -287,13 +287,59 @@ bool IsValidUtf8(std::string_view text)
     return true;
 }
 
+namespace {
+
+// Whether a character stands in an ordinary Russian text: ASCII, the Russian, Ukrainian and
+// Belarusian letters and the punctuation Russian keyboards and word processors put in.
+bool IsRussianTextChar(char32_t c)
+{
+    if (c < 0x80 || (c >= 0x0410 && c <= 0x044F))
+        return true;
+    switch (c) {
+    case 0x0401: case 0x0451: case 0x0404: case 0x0454: case 0x0406: case 0x0456: case 0x0407:
+    case 0x0457: case 0x040E: case 0x045E: case 0x0490: case 0x0491:
+    case 0x00A0: case 0x00AB: case 0x00BB: case 0x2013: case 0x2014: case 0x2018:
+    case 0x2019: case 0x201C: case 0x201D: case 0x201E: case 0x2026: case 0x2116:
+        return true;
+    default:
+        return false;
+    }
+}
+
+size_t ForeignCharsAsUtf8(std::string_view utf8)
+{
+    size_t count = 0;
+    for (size_t pos = 0; pos < utf8.size();)
+        count += IsRussianTextChar(NextCodePoint(utf8, pos)) ? 0 : 1;
+    return count;
+}
+
+size_t ForeignCharsAsCp1251(std::string_view bytes)
+{
+    size_t count = 0;
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        count += byte < 0x80 || IsRussianTextChar(kCp1251High[byte - 0x80]) ? 0 : 1;
+    }
+    return count;
+}
+
+} // namespace
+
 std::string Utf8OrCp1251ToUtf8(std::string_view bytes)
 {
-    if (bytes.starts_with("\xEF\xBB\xBF"))
+    if (bytes.starts_with("\xEF\xBB\xBF")) {
         bytes.remove_prefix(3);
-    if (IsValidUtf8(bytes))
-        return std::string(bytes);
-    return Cp1251ToUtf8(bytes);
+        return IsValidUtf8(bytes) ? std::string(bytes) : Cp1251ToUtf8(bytes);
+    }
+    if (!IsValidUtf8(bytes))
+        return Cp1251ToUtf8(bytes);
+    // Code page 1251 text can happen to form valid UTF-8 (upper-case letters followed by
+    // "Ё", "№" or quotes); then the UTF-8 reading shows characters a Russian text would not
+    // hold, and the reading with fewer of them wins (UTF-8 on a tie).
+    if (ForeignCharsAsCp1251(bytes) < ForeignCharsAsUtf8(bytes))
+        return Cp1251ToUtf8(bytes);
+    return std::string(bytes);
 }
 
 std::string AnsiUpperCase(std::string_view text)

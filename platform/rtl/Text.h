@@ -13,8 +13,10 @@ std::string Cp1251ToUtf8(std::string_view cp1251);
 // Characters without a 1251 code, and invalid UTF-8 bytes, become '?'.
 std::string Utf8ToCp1251(std::string_view utf8);
 bool IsValidUtf8(std::string_view text);
-// The text as is when it is valid UTF-8, else read as code page 1251 (a leading UTF-8 byte
-// order mark is dropped). For files that may come from either world.
+// The text as is when it is UTF-8, else read as code page 1251. A leading UTF-8 byte order
+// mark decides for UTF-8 (and is dropped); without one, text that is valid UTF-8 is still
+// read as 1251 when that reading holds fewer characters foreign to a Russian text (a 1251
+// file of upper-case letters and "Ё" can form valid UTF-8). For files from either world.
 std::string Utf8OrCp1251ToUtf8(std::string_view bytes);
 
 // Letter case by Unicode rules (Latin, Cyrillic including Ё/ё, Greek and the other

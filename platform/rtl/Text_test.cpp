@@ -57,6 +57,12 @@ TEST(Text, Utf8Validity)
     EXPECT_EQ(Utf8OrCp1251ToUtf8("\xCF\xF0\xE8\xE2\xE5\xF2"), "Привет");
     EXPECT_EQ(Utf8OrCp1251ToUtf8("\xEF\xBB\xBFПривет"), "Привет");
     EXPECT_EQ(Utf8OrCp1251ToUtf8("Привет"), "Привет");
+    // Code page 1251 that happens to be valid UTF-8 ("ТЁ ВЁ" would read as "Ҩ ¨").
+    EXPECT_EQ(Utf8OrCp1251ToUtf8("\xD2\xA8 \xC2\xA8"), "ТЁ ВЁ");
+    EXPECT_EQ(Utf8OrCp1251ToUtf8("\xEF\xBB\xBF\xD2\xA8"), "Ҩ");   // a byte-order mark decides
+    // UTF-8 text keeps its reading, also with characters outside Russian texts.
+    for (const char* utf8 : {"Київ", "Ωa=omega", "Café «Ёлка» № 5 — да…", "Р«", "ПРИВЕТ"})
+        EXPECT_EQ(Utf8OrCp1251ToUtf8(utf8), utf8) << utf8;
 }
 
 TEST(Text, LetterCase)

@@ -2,6 +2,7 @@
 
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Exceptions.h"
+#include "shared/Engine.h"
 
 #include <cmath>
 #include <cstdint>
@@ -83,16 +84,12 @@ double SecondsToTime(double seconds)
 {
     if (seconds < 0)
         seconds = 0;
-    // nearbyint rounds halves to even in the default rounding mode.
-    const double value = std::nearbyint(seconds * 10000.0) / 10000.0;
-    const double days = std::trunc(value / 86400.0);
-    if (days > 65535)
+    // Rounded to four decimals first (nearbyint rounds halves to even in the default rounding
+    // mode), counted in tenths of a millisecond so that cutting the milliseconds is exact.
+    const double tenthsOfMs = std::nearbyint(seconds * 10000.0);
+    if (!(tenthsOfMs < 65536.0 * 86400.0 * 10000.0))
         throw ERangeError("Range check error: more than 65535 days");
-    const double rest = value - days * 86400.0;
-    const auto whole = static_cast<int64_t>(std::trunc(rest));
-    const int ms = static_cast<int>(std::trunc((rest - std::trunc(rest)) * 1000.0));
-    return days + EncodeTime(static_cast<int>(whole / 3600), static_cast<int>(whole % 3600 / 60),
-                             static_cast<int>(whole % 60), ms);
+    return PartsToDateTime(SplitMilliseconds(static_cast<int64_t>(tenthsOfMs) / 10));
 }
 
 std::string UpperCaseText(std::string_view text)

@@ -572,7 +572,9 @@ void TParam::SetAsTime(TDateTime value)
 
 void TParam::Clear()
 {
-    value_ = SqlValue{};
+    // Emplacing the empty alternative rather than assigning a temporary variant keeps GCC 12
+    // from a false "maybe uninitialized" warning inside std::variant in optimised builds.
+    value_.emplace<std::monostate>();
     bound_ = true;
 }
 
