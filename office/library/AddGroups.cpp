@@ -176,17 +176,18 @@ bool PrepareSongFile(const std::string& musicFolder, const std::string& path, co
         reason = "Нет доступа";
         return false;
     }
-    const double seconds = GetFileDuration(full);
+    TSongCard read;
+    double seconds = -1;
+    if (options.FromName)
+        NameParts(full, options, read);
+    else
+        seconds = ReadTagsIntoSongWithLength(full, read, options.Tags);
+    if (seconds < 0)
+        seconds = GetFileDuration(full);
     if (seconds <= 0) {
         reason = "Файл повреждён или его формат не распознан";
         return false;
     }
-
-    TSongCard read;
-    if (options.FromName)
-        NameParts(full, options, read);
-    else
-        ReadTagsIntoSong(full, read, options.Tags);
     TMediaFileRec& e = card.Element;
     e.FileDate = FileDateOf(full);
     e.Artist = read.Element.Artist.view();

@@ -228,18 +228,26 @@ TSongEdStyleForm::TSongEdStyleForm(QWidget* parent) : QDialog(parent)
     auto* listLayout = new QVBoxLayout(listPanel);
     listLayout->addWidget(EFnd);
     listLayout->addWidget(LbArray, 1);
+    // Two rows, so that the captions stay whole in a narrow list panel.
+    auto* playButtons = new QHBoxLayout;
+    for (QToolButton* b : {SBPlay, SBStop, SBRdTag})
+        playButtons->addWidget(b);
+    playButtons->addStretch();
     auto* fileButtons = new QHBoxLayout;
-    for (QToolButton* b : {SBPlay, SBStop, SBRenIn, SBRenFldr, SBDelete, SBRdTag})
+    for (QToolButton* b : {SBRenIn, SBRenFldr, SBDelete})
         fileButtons->addWidget(b);
+    fileButtons->addStretch();
+    listLayout->addLayout(playButtons);
     listLayout->addLayout(fileButtons);
     auto* card = new QWidget(this);
     auto* form = new QFormLayout(card);
-    auto* artistRow = new QHBoxLayout;
-    artistRow->addWidget(EArtist, 1);
-    artistRow->addWidget(SBDuet);
-    artistRow->addWidget(SBExchange);
-    artistRow->addWidget(SBReadName);
-    form->addRow(Q("Исполнитель"), artistRow);
+    auto* artistButtons = new QHBoxLayout;
+    artistButtons->addWidget(SBDuet);
+    artistButtons->addWidget(SBExchange);
+    artistButtons->addWidget(SBReadName);
+    artistButtons->addStretch();
+    form->addRow(Q("Исполнитель"), EArtist);
+    form->addRow(QString(), artistButtons);
     form->addRow(Q("Наименование"), EName);
     auto* modes = new QHBoxLayout;
     modes->addWidget(CB_MArtist);

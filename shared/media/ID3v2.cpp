@@ -97,12 +97,17 @@ std::string FrameText(const TagLib::ID3v2::Tag& tag, int frame)
     return TagTextToUtf8(f->toString());
 }
 
-void ReadFrames(const std::string& fileName, std::array<std::string, TID3v2::FrameCount>& texts)
+void ReadFrames(const std::string& fileName, std::array<std::string, TID3v2::FrameCount>& texts, double* length)
 {
     InstallTagTextReaders();
-    TagLib::MPEG::File file(fileName.c_str(), false);
+    TagLib::MPEG::File file(fileName.c_str(), length != nullptr, TagLib::AudioProperties::Accurate);
     if (!file.isOpen())
         return;
+    if (length) {
+        const TagLib::AudioProperties* properties = file.audioProperties();
+        const int ms = properties ? properties->lengthInMilliseconds() : 0;
+        *length = ms > 0 ? ms / 1000.0 : -1;
+    }
     const TagLib::ID3v2::Tag* tag = file.ID3v2Tag(false);
     if (!tag)
         return;
@@ -201,6 +206,16 @@ void TID3v2::SetText(Frame frame, std::string_view text)
 
 bool TID3v2::ReadFromFile(const std::string& fileName)
 {
+    return Read(fileName, nullptr);
+}
+
+bool TID3v2::ReadFromFile(const std::string& fileName, double& lengthSeconds)
+{
+    return Read(fileName, &lengthSeconds);
+}
+
+bool TID3v2::Read(const std::string& fileName, double* length)
+{
     ResetData();
     std::ifstream in(fileName, std::ios::binary);
     if (!in)
@@ -208,9 +223,9 @@ bool TID3v2::ReadFromFile(const std::string& fileName)
     unsigned char header[10];
     if (!in.read(reinterpret_cast<char*>(header), sizeof header))
         return false;
-    std::error_code error;
-    const auto fileSize = fs::file_size(fileName, error);
-    if (error)
+    in.seekg(0, std::ios::end);
+    const std::streamoff fileSize = in.tellg();
+    if (fileSize < 0)
         return false;
     if (header[0] != 'I' || header[1] != 'D' || header[2] != '3')
         return true;
@@ -218,13 +233,13 @@ bool TID3v2::ReadFromFile(const std::string& fileName)
     version_ = header[3];
     const int64_t tagSize = ((int64_t(header[6] & 0x7F) << 21) | (int64_t(header[7] & 0x7F) << 14) |
                              (int64_t(header[8] & 0x7F) << 7) | int64_t(header[9] & 0x7F)) + 10;
-    size_ = tagSize > int64_t(fileSize) ? 0 : static_cast<int32_t>(tagSize);
+    size_ = tagSize > fileSize ? 0 : static_cast<int32_t>(tagSize);
     if ((version_ != 3 && version_ != 4) || size_ == 0)
         return true;
     in.close();
 
     std::array<std::string, FrameCount> raw;
-    ReadFrames(fileName, raw);
+    ReadFrames(fileName, raw, length);
     for (int frame = 0; frame < FrameCount; ++frame)
         texts_[frame] = TrimBoth(raw[static_cast<size_t>(frame)]);
     const std::string& track = texts_[fTrack];

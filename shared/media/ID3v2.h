@@ -29,6 +29,9 @@ public:
     void ResetData();
     // True when the first 10 bytes of the file could be read, whether or not it has a tag.
     bool ReadFromFile(const std::string& fileName);
+    // The same, and the playing length in seconds from the same parse of an MPEG file with a
+    // tag (left as it was for other files, so the caller measures them another way).
+    bool ReadFromFile(const std::string& fileName, double& lengthSeconds);
     // Only ".MP3" files (any letter case) are written. The new tag goes into a copy of the
     // file beside it, which replaces the file in one rename once it is complete: a failure
     // at any point leaves the file as it was. Frames of the old tag outside the table (a
@@ -70,6 +73,7 @@ public:
     void SetRights(std::string_view text) { SetText(fRights, text); }
 
 private:
+    bool Read(const std::string& fileName, double* length);
     bool exists_ = false;
     uint8_t version_ = 0;
     int32_t size_ = 0;

@@ -105,9 +105,7 @@ std::string NameWithoutExtension(const std::string& fileName)
     return fs::path(fileName).stem().string();
 }
 
-} // namespace
-
-bool ReadTags(const std::string& fileName, ID3TAGs& tags, const TTagOptions& options)
+bool ReadTagsAndLength(const std::string& fileName, ID3TAGs& tags, const TTagOptions& options, double* length)
 {
     std::error_code error;
     if (!fs::exists(fileName, error))
@@ -120,7 +118,7 @@ bool ReadTags(const std::string& fileName, ID3TAGs& tags, const TTagOptions& opt
     tags.Genre = Unknown;
 
     TID3v2 tag;
-    const bool read = tag.ReadFromFile(fileName);
+    const bool read = length ? tag.ReadFromFile(fileName, *length) : tag.ReadFromFile(fileName);
     bool result = false;
     if (read && tag.Exists()) {
         tags.Title = tag.Title();
@@ -146,11 +144,10 @@ bool ReadTags(const std::string& fileName, ID3TAGs& tags, const TTagOptions& opt
     return result;
 }
 
-void ReadTagsIntoSong(const std::string& fileName, TSongCard& card, const TTagOptions& options)
+void FillSongFromTags(const std::string& fileName, TSongCard& card, bool read, const ID3TAGs& tags)
 {
-    ID3TAGs tags;
     TMediaFileRec& e = card.Element;
-    if (ReadTags(fileName, tags, options)) {
+    if (read) {
         const std::string title = Trim(tags.Title);
         e.Title = title.empty() ? NameWithoutExtension(fileName) : title;
         e.Artist = Trim(tags.Artist);
@@ -167,6 +164,27 @@ void ReadTagsIntoSong(const std::string& fileName, TSongCard& card, const TTagOp
         e.Style = Unknown;
     }
     e.Mood = Unknown;
+}
+
+} // namespace
+
+bool ReadTags(const std::string& fileName, ID3TAGs& tags, const TTagOptions& options)
+{
+    return ReadTagsAndLength(fileName, tags, options, nullptr);
+}
+
+void ReadTagsIntoSong(const std::string& fileName, TSongCard& card, const TTagOptions& options)
+{
+    ID3TAGs tags;
+    FillSongFromTags(fileName, card, ReadTags(fileName, tags, options), tags);
+}
+
+double ReadTagsIntoSongWithLength(const std::string& fileName, TSongCard& card, const TTagOptions& options)
+{
+    ID3TAGs tags;
+    double length = -1;
+    FillSongFromTags(fileName, card, ReadTagsAndLength(fileName, tags, options, &length), tags);
+    return length >= 0 ? length : MediaDurationSeconds(fileName);
 }
 
 bool WriteTags(const std::string& fileName, const TSongCard& card, int lyricistOption, int sourceOption)

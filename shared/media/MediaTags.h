@@ -32,6 +32,9 @@ bool ReadTags(const std::string& fileName, ID3TAGs& tags, const TTagOptions& opt
 // Title (the file name without folder and extension when the tags give none), artist,
 // authors, source and style from the tags; mood "-?UNKNOWN?-". No other field changes.
 void ReadTagsIntoSong(const std::string& fileName, TSongCard& card, const TTagOptions& options);
+// The same, and the file's length (as MediaDurationSeconds gives it) read in the same pass
+// where the file allows.
+double ReadTagsIntoSongWithLength(const std::string& fileName, TSongCard& card, const TTagOptions& options);
 // Writes title, artist, style, composer, the lyrics author (into the lyricist option's frame)
 // and the source (option 1 TPOS, 2 TCOP) into the file's ID3v2 tag; other frames keep their
 // texts. A file that is not an MP3 file is left alone and counts as done. False when the

@@ -51,8 +51,7 @@ void BM_SystemTagReaderWithLengths(benchmark::State& state)
     for (auto _ : state) {
         for (const std::string& file : files) {
             TSongCard card;
-            ReadTagsIntoSong(file, card, options);
-            card.Element.Mix.Length = static_cast<float>(MediaDurationSeconds(file));
+            card.Element.Mix.Length = static_cast<float>(ReadTagsIntoSongWithLength(file, card, options));
             benchmark::DoNotOptimize(card);
         }
     }

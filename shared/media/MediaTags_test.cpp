@@ -109,6 +109,9 @@ TEST_F(MediaTagsTest, EveryFieldRoundTripsThroughAnMp3WithCyrillicTexts)
     }
     EXPECT_GT(fs::file_size(file), sizeBefore);
     EXPECT_GT(MediaDurationSeconds(file), 0.9);
+    TSongCard card;
+    EXPECT_NEAR(ReadTagsIntoSongWithLength(file, card, options), MediaDurationSeconds(file), 0.001);
+    EXPECT_EQ(card.Element.Title, texts[TID3v2::fTitle]);
 }
 
 TEST_F(MediaTagsTest, SingleByteFramesAreWrittenAndReadAsCodePage1251)

@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr int FileCount = 10000;
 const char Columns[] =
     "FName Char(64), FArtist Char(64), FStyle Char(32), FMood Char(32), FPath Char(192), FTime TIME, "
     "FStartVol SMALLINT, FEndVol SMALLINT, FIntro TIME, FOutro TIME, FProtect TIME, FStartTime TIME, "
@@ -48,30 +47,25 @@ void Check(sqlite3* db, int rc)
 
 void BM_AddFilesToBaseSong(benchmark::State& state)
 {
-    int round = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        BenchFolder folder;
-        const std::string table = folder.file("BaseSong" + std::to_string(++round) + ".db").string();
-        {
-            TQuery create;
-            create.SQL.Add("CREATE TABLE \"" + table + "\" (" + std::string(Columns) + ")");
-            create.ExecSQL();
-        }
-        state.ResumeTiming();
-        for (int i = 0; i < FileCount; ++i)
-            WriteSongRecord(Card(i), false, table);
-        state.PauseTiming();
+    // One iteration: the table starts empty.
+    BenchFolder folder;
+    const std::string table = folder.file("BaseSong.db").string();
+    {
+        TQuery create;
+        create.SQL.Add("CREATE TABLE \"" + table + "\" (" + std::string(Columns) + ")");
+        create.ExecSQL();
     }
-    state.counters["files"] = FileCount;
+    for (auto _ : state) {
+        for (int i = 0; i < state.range(0); ++i)
+            WriteSongRecord(Card(i), false, table);
+    }
+    state.counters["files"] = static_cast<double>(state.range(0));
 }
-BENCHMARK(BM_AddFilesToBaseSong)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_AddFilesToBaseSong)->Unit(benchmark::kMillisecond)->Iterations(1)->Arg(1000)->Arg(10000);
 
 void BM_SqliteInsertsOneTransactionPerFile(benchmark::State& state)
 {
-    for (auto _ : state) {
-        state.PauseTiming();
-        BenchFolder folder;
+    BenchFolder folder;
         sqlite3* db = nullptr;
         Check(db, sqlite3_open(folder.file("songs.sqlite").c_str(), &db));
         Check(db, sqlite3_exec(db, ("CREATE TABLE BaseSong (" + std::string(Columns) + ")").c_str(), nullptr, nullptr, nullptr));
@@ -82,8 +76,8 @@ void BM_SqliteInsertsOneTransactionPerFile(benchmark::State& state)
                                      "INSERT INTO BaseSong (FPath, FName, FArtist, FCategory, FStyle, FTime, FDayPart, "
                                      "FDateAdd, FYoRelease, FRotate, FDateUsed, FHourUsed) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, 0, 0, 0)",
                                      -1, &insert, nullptr));
-        state.ResumeTiming();
-        for (int i = 0; i < FileCount; ++i) {
+    for (auto _ : state) {
+        for (int i = 0; i < state.range(0); ++i) {
             const TSongCard card = Card(i);
             Check(db, sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr));
             const std::string path = card.Element.Path.str();
@@ -106,13 +100,12 @@ void BM_SqliteInsertsOneTransactionPerFile(benchmark::State& state)
             }
             Check(db, sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr));
         }
-        state.PauseTiming();
-        sqlite3_finalize(find);
-        sqlite3_finalize(insert);
-        sqlite3_close(db);
     }
-    state.counters["files"] = FileCount;
+    sqlite3_finalize(find);
+    sqlite3_finalize(insert);
+    sqlite3_close(db);
+    state.counters["files"] = static_cast<double>(state.range(0));
 }
-BENCHMARK(BM_SqliteInsertsOneTransactionPerFile)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_SqliteInsertsOneTransactionPerFile)->Unit(benchmark::kMillisecond)->Iterations(1)->Arg(1000)->Arg(10000);
 
 } // namespace
