@@ -63,6 +63,9 @@ protected:
     {
         if (!server.Start())
             GTEST_SKIP() << "no JACK server here: " << server.Error();
+        // PortAudio rescans at most every 2 s: sooner, the list still names the previous
+        // test's server, whose device no longer opens.
+        std::this_thread::sleep_for(std::chrono::milliseconds(2100));
         card = FindJackCard();
         ASSERT_FALSE(card.empty()) << "PortAudio does not list the JACK server's playback";
     }
