@@ -62,8 +62,11 @@ public:
     {
         if (watched == window_ && event->type() == QEvent::Show) {
             window_->removeEventFilter(this);
-            QTimer::singleShot(FramedAfterMs, this, [this] {
-                if (window_ && WindowFramePosition(*window_) != frame_)
+            const QPoint shownAt = window_->pos();
+            // A window moved meanwhile (by the user or the program) keeps its new place.
+            QTimer::singleShot(FramedAfterMs, this, [this, shownAt] {
+                if (window_ && window_->pos() == shownAt &&
+                    WindowFramePosition(*window_) != frame_)
                     window_->move(frame_);
                 deleteLater();
             });
