@@ -89,6 +89,8 @@ void TWPChannel::Close()
     pieces_.clear();
     readIndex_ = 0;
     FreeReaders();
+    liner_.reset();
+    linerTime_ = 0;
     state_ = csClosed;
 }
 
@@ -137,6 +139,204 @@ void TWPChannel::Open(const std::string& path)
         return;
     }
     SetUpFormat();
+    if (!openFailed_)
+        SetAutoMixWindows();
+}
+
+void TWPChannel::SetAutoMixWindows()
+{
+    // The length is compared as a 32-bit value, as the stored lengths are.
+    const int32_t length = static_cast<int32_t>(length_);
+    int64_t head = 50000;
+    int64_t tail = std::max<int64_t>(length_ - 150000, 50000);
+    if (length >= 0 && length <= 20000) {
+        head = 0;
+        tail = length_;
+    } else if (length > 20000 && length <= 50000) {
+        head = 10000;
+        tail = length_ - 10000;
+    } else if (length > 70000 && length <= 100000) {
+        head = 30000;
+        tail = length_ - 40000;
+    } else if (length > 100000 && length <= 150000) {
+        head = 40000;
+        tail = length_ - 50000;
+    }
+    autoMix_.HeadLimit = head;
+    autoMix_.TailStart = tail;
+    autoMix_.State = 0;
+}
+
+bool TWPChannel::AutoMixAllowed()
+{
+    return !OnCanAutoMix || OnCanAutoMix(element_);
+}
+
+int TWPChannel::PiecePeak(const int16_t* samples, int count)
+{
+    int peak = 0;
+    for (int i = 0; i < count; ++i)
+        peak = std::max(peak, samples[i] ^ (samples[i] >> 15));
+    return peak;
+}
+
+void TWPChannel::TrimLeadingSilence()
+{
+    // About -30 dB of full scale: quieter pieces at the head are not heard as the start.
+    constexpr int kLoudPeak = 1024;
+    const int samplesPerPiece = pieceBytes_ / 2;
+    if (!openFailed_ && autoMix_.State == 0 && !element_.Mix.NoAutoMix && AutoMixAllowed()) {
+        while (GetDecodePosition() <= autoMix_.HeadLimit) {
+            if (pieces_.empty())
+                DecodeNextChunk();
+            if (pieces_.empty())
+                break;
+            while (!pieces_.empty() && PiecePeak(pieces_.front().samples.get(), samplesPerPiece) < kLoudPeak)
+                DropPieces(1);
+            if (!pieces_.empty()) {
+                readIndex_ = 0;
+                element_.Mix.Start = static_cast<float>(double(pieces_.front().position) / kUnitsPerSecond);
+                break;
+            }
+        }
+    }
+    autoMix_.HeadLimit = 0;
+    autoMix_.State = 1;
+}
+
+void TWPChannel::AnalyzeTail(const Piece& piece)
+{
+    const int64_t p = piece.position;
+    if (p < autoMix_.TailStart)
+        return;
+    if (p > EndPoint()) {
+        autoMix_.MeanLevel = 0;
+        autoMix_.State = 1;
+        autoMix_.TailStart = length_;
+        return;
+    }
+    if (autoMix_.State != 2) {
+        autoMix_.State = 2;
+        if (!AutoMixAllowed()) {
+            autoMix_.TailStart = length_ + 1;
+            autoMix_.State = 1;
+            return;
+        }
+        autoMix_.PiecesPerSecond = std::max<int64_t>(2, std::llround(10000.0 / pieceTime_));
+        autoMix_.LastLoud = p;
+        autoMix_.MeanLevel = autoMixLevel_ + 1;
+        if (OnStartAutoMix)
+            OnStartAutoMix(element_);
+        return;
+    }
+    const double d = LevelToDb(PiecePeak(piece.samples.get(), pieceBytes_ / 2), false);
+    const double n = double(autoMix_.PiecesPerSecond);
+    // Rises are taken at once, falls are smoothed over about a second.
+    if (d > autoMix_.MeanLevel) {
+        autoMix_.MeanLevel = d;
+        if (d >= autoMixLevel_)
+            autoMix_.LastLoud = p - autoMixMargin_;
+    } else {
+        autoMix_.MeanLevel = autoMix_.MeanLevel * (n - 1) / n + d / n;
+    }
+    if (autoMix_.MeanLevel > autoMixLevel_)
+        return;
+    const int64_t heard = GetDecodePosition();
+    const int64_t cut = heard < autoMix_.LastLoud + autoMixMargin_ ? autoMix_.LastLoud : heard;
+    SetEndDistance(length_ - cut);
+    element_.Mix.MixOut = static_cast<float>(double(endDistance_) / kUnitsPerSecond);
+    SetFadeOut(std::min(std::max<int64_t>(p - cut, 10000), endDistance_));
+    element_.Mix.FadeOut = static_cast<float>(double(fadeOut_) / kUnitsPerSecond);
+    int endVolume = 0;
+    if (autoMixLevel_ < 0)
+        endVolume = std::clamp(static_cast<int>((1 + 12 / autoMixLevel_) * 100), 0, 100);
+    SetEndVolume(endVolume);
+    element_.Mix.EndVolume = endVolume;
+    if (OnAutoMixKick)
+        OnAutoMixKick(element_);
+    autoMix_.State = 1;
+    autoMix_.TailStart = length_ + 1;
+}
+
+void TWPChannel::SetLiner(const std::string& name, double seconds)
+{
+    if (name.empty()) {
+        liner_.reset();
+        linerTime_ = 0;
+        return;
+    }
+    if (!liner_) {
+        liner_ = std::make_unique<TWPChannel>();
+        liner_->SetSampleRate(sampleRate_);
+        liner_->SetPrescan(prescan_);
+        liner_->SetBufferAhead(readAheadMs_);
+        liner_->SetPieceBytes(pieceBytes_);
+    }
+    const std::string path = OnGetLinerPath ? OnGetLinerPath(name) : name;
+    linerTime_ = static_cast<int64_t>(seconds * kUnitsPerSecond);
+    if (liner_->Path() == path && !liner_->OpenFailed())
+        return;
+    liner_->Open(path);
+    if (liner_->OpenFailed())
+        return;
+    TMixParams mix;
+    mix.Length = static_cast<float>(double(liner_->Length()) / kUnitsPerSecond);
+    // It ends at 0 %: with the end volume at 100 % the fade-out below would be flat and
+    // the liner would break off at full level.
+    mix.StartVolume = 100;
+    mix.EndVolume = 0;
+    mix.NoAutoMix = true;
+    // The liner fades out over its last half second, a short one over its last tenth.
+    const float fade = mix.Length <= 1.0f ? 0.1f : 0.5f;
+    mix.MixOut = fade;
+    mix.FadeOut = fade;
+    liner_->element_.Mix = mix;
+    liner_->SetMix(liner_->element_.Mix);
+}
+
+void TWPChannel::SeekLiner(int64_t position)
+{
+    if (!liner_)
+        return;
+    liner_->Seek(std::clamp<int64_t>(position, 0, liner_->Length()));
+}
+
+const int16_t* TWPChannel::MixLiner(const Piece& piece, int blockId)
+{
+    if (!liner_ || liner_->OpenFailed() || liner_->Path().empty())
+        return piece.samples.get();
+    const int64_t r = piece.position - linerTime_;
+    const int64_t linerLength = liner_->Length();
+    const int64_t linerFade = liner_->FadeOut();
+    if (r < 0) {
+        if (liner_->State() == csSounding || liner_->State() == csStarted)
+            liner_->Stop(blockId);
+        else if (liner_->State() == csStopped)
+            liner_->Seek(0);
+        return piece.samples.get();
+    }
+    if (r >= linerLength) {
+        if (liner_->State() == csSounding || liner_->State() == csStarted)
+            liner_->Stop(blockId);
+        return piece.samples.get();
+    }
+    liner_->Start();
+    const int mute = element_.Mix.LinerMute;
+    int duck = mute;
+    if (r >= linerLength - linerFade)
+        duck = linerFade == 0 ? 0 : static_cast<int>((1.0 - double(r - linerLength + linerFade) / double(linerFade)) * mute);
+    const int level = std::clamp(100 - duck, 0, 100);
+    const size_t count = static_cast<size_t>(pieceBytes_ / 2);
+    linerMix_.resize(count);
+    linerPiece_.resize(count);
+    const int16_t* in = piece.samples.get();
+    for (size_t i = 0; i < count; ++i)
+        linerMix_[i] = level < 100 ? static_cast<int16_t>(in[i] * level / 100) : in[i];
+    if (liner_->NextPiece(blockId, linerPiece_.data()) == pieceBytes_) {
+        for (size_t i = 0; i < count; ++i)
+            linerMix_[i] = static_cast<int16_t>(std::clamp(int(linerMix_[i]) + linerPiece_[i], -32768, 32767));
+    }
+    return linerMix_.data();
 }
 
 void TWPChannel::SetUpFormat()
@@ -201,6 +401,7 @@ void TWPChannel::SetMix(TMixParams& mix)
     SetStartVolume(mix.StartVolume);
     SetEndVolume(mix.EndVolume);
     SetGainDb(mix.Amplification);
+    SetLiner(mix.Liner.str(), mix.LinerTime);
 }
 
 void TWPChannel::SetStart(int64_t start)
@@ -301,6 +502,7 @@ void TWPChannel::Seek(int64_t position)
     state_ = csScheduled;
     if (openFailed_)
         return;
+    SeekLiner(position - linerTime_);
     if (!pieces_.empty() && pieces_.front().position <= position && position <= pieces_.back().position) {
         size_t index = 0;
         while (pieces_[index].position < position)
@@ -324,6 +526,7 @@ void TWPChannel::Start()
         return;
     startBlockId_ = 0;
     stopBlockId_ = 0;
+    TrimLeadingSilence();
     state_ = csStarted;
 }
 
@@ -340,6 +543,8 @@ void TWPChannel::Stop(int blockId)
     stopBlockId_ = blockId;
     startReported_ = false;
     peakLeft_ = peakRight_ = 0;
+    if (liner_)
+        liner_->Stop(blockId);
     if (OnStop)
         OnStop(element_);
 }
@@ -415,6 +620,8 @@ void TWPChannel::StorePieces(const uint8_t* data, size_t bytes, bool lastData)
         if (aBytes + bBytes < pieceBytes)
             std::memset(out + aBytes + bBytes, 0, pieceBytes - aBytes - bBytes);
         pieces_.push_back(std::move(piece));
+        if (!element_.Mix.NoAutoMix)
+            AnalyzeTail(pieces_.back());
         ++k;
     };
     size_t used = 0;
@@ -456,12 +663,11 @@ int TWPChannel::EnvelopeLevel(int64_t p) const
     return 100;
 }
 
-void TWPChannel::Deliver(Piece& piece, int16_t* destination)
+void TWPChannel::Deliver(Piece& piece, const int16_t* in, int16_t* destination)
 {
     const int count = pieceBytes_ / 2;
     const int64_t level = std::clamp<int64_t>(int64_t(EnvelopeLevel(piece.position)) * effectiveVolume_ / 100, 0, 65535);
     const double factor = level * gainFactor_ / 100.0;
-    const int16_t* in = piece.samples.get();
     if (factor == 0.0) {
         std::memset(destination, 0, static_cast<size_t>(pieceBytes_));
         piece.peakLeft = piece.peakRight = 0;
@@ -507,7 +713,7 @@ int TWPChannel::NextPiece(int blockId, int16_t* destination)
         piece.blockId = blockId;
         if (OnPiece)
             OnPiece(element_, double(piece.position) / kUnitsPerSecond);
-        Deliver(piece, destination);
+        Deliver(piece, MixLiner(piece, blockId), destination);
         ++readIndex_;
     }
     return pieceBytes_;
@@ -523,6 +729,8 @@ void TWPChannel::DropPieces(size_t count)
 
 void TWPChannel::BlockPlayed(int blockId)
 {
+    if (liner_ && (liner_->State() == csStarted || liner_->State() == csSounding))
+        liner_->BlockPlayed(blockId);
     if (blockId == startBlockId_ && state_ == csStarted) {
         state_ = csSounding;
         if (!startReported_) {
@@ -575,6 +783,8 @@ void TWPChannel::BlockPlayed(int blockId)
 
 void TWPChannel::RewindToBlock(int blockId)
 {
+    if (liner_ && (liner_->State() == csStarted || liner_->State() == csSounding))
+        liner_->RewindToBlock(blockId);
     size_t index = 0;
     while (index < pieces_.size() && pieces_[index].blockId != blockId)
         ++index;
@@ -627,6 +837,14 @@ void TWPChannel::RestoreDelivery(const DeliveryMark& mark)
     // Pieces decoded since the mark are new at the end and were not delivered before it.
     for (size_t i = 0; i < pieces_.size(); ++i)
         pieces_[i].blockId = i < mark.stamps.size() ? mark.stamps[i] : 0;
+}
+
+bool TWPChannel::DecodeChunkOnly()
+{
+    DropPieces(pieces_.size());
+    readIndex_ = 0;
+    DecodeNextChunk();
+    return !pieces_.empty();
 }
 
 void TWPChannel::ReadAhead()

@@ -36,6 +36,18 @@ class TWPChannel {
 public:
     using ElementEvent = std::function<void(TMediaFileRec& element)>;
     using SecondsEvent = std::function<void(TMediaFileRec& element, double seconds)>;
+    using ElementQuestion = std::function<bool(TMediaFileRec& element)>;
+    using PathEvent = std::function<std::string(const std::string& name)>;
+
+    // What the channel learns from its own audio to trim the start and pull the end forward.
+    struct TAutoMixRecord {
+        double MeanLevel = 0;      // dB
+        int64_t LastLoud = 0;      // position of the last piece at or above the threshold
+        int64_t PiecesPerSecond = 0;
+        int64_t HeadLimit = 0;     // the leading-silence trim looks no further
+        int64_t TailStart = 0;     // the tail analysis starts here
+        uint8_t State = 0;         // 0 not yet trimmed, 1 idle or finished, 2 tail analysis running
+    };
 
     TWPChannel();
     ~TWPChannel();
@@ -118,6 +130,29 @@ public:
     double PeakLeftDb() const;
     double PeakRightDb() const;
     int16_t PeakLeft() const { return peakLeft_; }
+    // The larger magnitude of the samples, a negative one counted as its one's complement.
+    static int PiecePeak(const int16_t* samples, int count);
+
+    // Auto-trim and auto-mix by level.
+    const TAutoMixRecord& AutoMix() const { return autoMix_; }
+    void SetAutoMixLevel(double db) { autoMixLevel_ = db; }
+    double AutoMixLevel() const { return autoMixLevel_; }
+    void SetAutoMixMargin(int64_t units) { autoMixMargin_ = units; }
+    // Drops the quiet pieces at the head of the item; run when a scheduled channel starts.
+    void TrimLeadingSilence();
+
+    // The liner played over the item from the liner time on (seconds); an empty name frees it.
+    void SetLiner(const std::string& name, double seconds);
+    const TWPChannel* Liner() const { return liner_.get(); }
+    int64_t LinerTime() const { return linerTime_; }
+    void SeekLiner(int64_t position);
+
+    // Decoding without output (waveforms, analysis): the pieces of the next chunk of the
+    // source replace what the channel held. False at the end of the data.
+    bool DecodeChunkOnly();
+    size_t DecodedPieceCount() const { return pieces_.size(); }
+    const int16_t* DecodedPiece(size_t index) const { return pieces_[index].samples.get(); }
+    int64_t DecodedPiecePosition(size_t index) const { return pieces_[index].position; }
     int16_t PeakRight() const { return peakRight_; }
 
     TChannelState State() const { return state_; }
@@ -138,6 +173,10 @@ public:
     ElementEvent OnStop;
     SecondsEvent OnLengthFound;
     SecondsEvent OnPiece;
+    ElementQuestion OnCanAutoMix;
+    ElementEvent OnStartAutoMix;
+    ElementEvent OnAutoMixKick;
+    PathEvent OnGetLinerPath;
 
 private:
     struct Piece {
@@ -155,7 +194,12 @@ private:
     void DropPieces(size_t count);
     std::unique_ptr<int16_t[]> TakeSampleBuffer();
     int EnvelopeLevel(int64_t position) const;
-    void Deliver(Piece& piece, int16_t* destination);
+    void Deliver(Piece& piece, const int16_t* in, int16_t* destination);
+    void SetAutoMixWindows();
+    bool AutoMixAllowed();
+    void AnalyzeTail(const Piece& piece);
+    // The liner mixed into a copy of the piece; the copy, or the piece itself without a liner.
+    const int16_t* MixLiner(const Piece& piece, int blockId);
     void RecomputeVolume();
     int64_t ReaderPosition() const;  // 0.1 ms
     size_t ReadSource(uint8_t* buffer, size_t bytes);
@@ -204,4 +248,12 @@ private:
     int startBlockId_ = 0;
     int stopBlockId_ = 0;
     double gainFactor_ = 1.0;
+    TAutoMixRecord autoMix_;
+    // A channel made outside a player listens for a lower level than the player's default.
+    double autoMixLevel_ = -32.0;
+    int64_t autoMixMargin_ = 5000;
+    std::unique_ptr<TWPChannel> liner_;
+    int64_t linerTime_ = 0;
+    std::vector<int16_t> linerMix_;
+    std::vector<int16_t> linerPiece_;
 };

@@ -102,6 +102,7 @@ TEST_F(ChannelTest, SeekReusesDecodedPiecesOrReadsAgain)
     TMediaFileRec item;
     item.Path = Tone("code.wav", 5.0, FrameCode());
     item.Mix.StartVolume = item.Mix.EndVolume = 100;
+    item.Mix.NoAutoMix = true;  // its quiet beginning is what the test seeks in
     channel.SetItem(item);
     channel.Start();
     EXPECT_EQ(NextFrame(channel), 0);  // one second decoded

@@ -231,11 +231,26 @@ void TZMPlayer::HookChannel(TWPChannel& channel)
     channel.OnLengthFound = [this, self](TMediaFileRec& element, double seconds) {
         ChannelLengthFound(*self, element, seconds);
     };
+    channel.OnCanAutoMix = [this](TMediaFileRec& element) { return !OnCanExecAutoMix || OnCanExecAutoMix(element); };
+    channel.OnStartAutoMix = [this](TMediaFileRec& element) {
+        if (OnStartAutoMix)
+            OnStartAutoMix(element);
+    };
+    channel.OnAutoMixKick = [this](TMediaFileRec& element) {
+        if (OnAutoMixKick)
+            OnAutoMixKick(element);
+        RequestCheck();
+    };
+    channel.OnGetLinerPath = [this](const std::string& name) { return OnGetLinerPath ? OnGetLinerPath(name) : name; };
 }
 
 void TZMPlayer::ChannelStarted(TWPChannel& channel)
 {
     TMediaFileRec& element = const_cast<TMediaFileRec&>(channel.Item());
+    if (Looping && channel.Id() == LoopId) {
+        QueueLoopCopy(channel);
+        return;
+    }
     if (channel.OpenFailed() && OnErrorFile) {
         OnErrorFile(element);
         channel.Stop(0);
@@ -246,6 +261,9 @@ void TZMPlayer::ChannelStarted(TWPChannel& channel)
         return;
     if (OnStartChannel)
         OnStartChannel(element);
+    if (element.Kind == etVoiceTrack && IndexOf(&channel) >= 0)
+        SetGroupLevel(channel.Id(), 1, true, static_cast<int>(element.Mix.FadeIn * 1000),
+                      100 - element.Mix.LinerMute);
 }
 
 void TZMPlayer::ChannelStopped(TWPChannel& channel)
@@ -256,12 +274,18 @@ void TZMPlayer::ChannelStopped(TWPChannel& channel)
     if (channel.Item().Path.empty())
         return;  // closed at its first stop report: the second one reaches nobody
     TMediaFileRec& element = const_cast<TMediaFileRec&>(channel.Item());
+    const uint16_t kind = element.Kind;
+    const int releaseMs = static_cast<int>(element.Mix.MixOut * 1000);
     if (OnStopChannel)
         OnStopChannel(element);
-    if (channel.Item().Path.empty())
-        return;
-    if (!OnCanCloseChannel || OnCanCloseChannel(element))
+    if (!channel.Item().Path.empty() && (!OnCanCloseChannel || OnCanCloseChannel(element)))
         channel.Close();
+    if (kind == etVoiceTrack)
+        ReleaseGroup(1, releaseMs);
+    else if (kind == etEffect)
+        ReleaseGroup(2, releaseMs);
+    else if (kind == etSynhron)
+        ReleaseGroup(3, releaseMs);
 }
 
 void TZMPlayer::ChannelMixed(TWPChannel& channel)
@@ -290,10 +314,14 @@ bool TZMPlayer::AddChannel(TMediaFileRec& item)
     channel->SetBufferAhead(targetMs_);
     channel->SetPieceBytes(pieceBytes_);
     channel->SetStartDelay(kNeverScheduled);
+    channel->SetAutoMixLevel(AutoMixLevel);
+    channel->SetAutoMixMargin(AutoMixMargin);
     HookChannel(*channel);
     channel->SetItem(item);
     item.ChannelId = channel->Id();
     const int id = channel->Id();
+    if (id != MixedOutId)
+        channel->SetGroupVolume(ComposeChannelVolume(*channel));
     channels_.push_back(std::move(channel));
     RequestResync(false);
     return id > 0;
@@ -676,6 +704,7 @@ bool TZMPlayer::MixAndQueueBlock()
 bool TZMPlayer::MixBlock(uint8_t* destination, int bytes, int blockId)
 {
     std::fill(destination, destination + bytes, uint8_t(0));
+    RampGroups();
     bool asked = false;
     const double halfPiece = pieceTime_ / 2;
     for (int offset = 0; offset + pieceBytes_ <= bytes; offset += pieceBytes_) {
@@ -683,10 +712,13 @@ bool TZMPlayer::MixBlock(uint8_t* destination, int bytes, int blockId)
         for (size_t i = 0; i < channels_.size(); ++i) {
             TWPChannel* channel = channels_[i].get();
             if (channel->State() == csScheduled) {
-                if (channel->StartDelay() > 0)
-                    channel->SetStartDelay(channel->StartDelay() - pieceTime_);
+                // The delay is the audio still to pass the mixing head before this slot: it
+                // is looked at before this slot's piece is counted, or every start would come
+                // one piece early and lay the first piece over the previous item's last one.
                 if (channel->StartDelay() < halfPiece)
                     TryStartChannel(i);
+                else
+                    channel->SetStartDelay(channel->StartDelay() - pieceTime_);
                 if (i >= channels_.size() || channels_[i].get() != channel)
                     continue;
             }
@@ -712,7 +744,7 @@ void TZMPlayer::TryStartChannel(size_t index)
     if (channel->State() != csScheduled)
         return;
     TMediaFileRec& element = const_cast<TMediaFileRec&>(channel->Item());
-    if (OnCanStartChannel && !OnCanStartChannel(element))
+    if (OnCanStartChannel && !IsLoopCopy(*channel) && !OnCanStartChannel(element))
         return;
     if (channel->OpenFailed() && OnAccurateFile) {
         TMediaFileRec item = channel->CopyItem();
@@ -733,7 +765,11 @@ void TZMPlayer::TryStartChannel(size_t index)
     }
     if (IndexOf(channel) < 0)
         return;
+    const float start = channel->Item().Mix.Start;
     channel->Start();
+    // The leading silence was trimmed: everything after it moves up.
+    if (channel->Item().Mix.Start != start)
+        RequestCheck();
 }
 
 bool TZMPlayer::Reschedule(bool rebuilding)
@@ -900,7 +936,9 @@ void TZMPlayer::BlockPlayed(const uint8_t* data, int id, int bytes)
             channel->SetMixReached(false);
         } else if (!channel->MixReached()) {
             channel->SetMixReached(true);
-            ChannelMixed(*channel);
+            // The level groups and the overlays' callers may have taken the event over.
+            if (channel->OnMixPoint)
+                channel->OnMixPoint(const_cast<TMediaFileRec&>(channel->Item()));
         }
         if (i >= channels_.size() || channels_[i].get() != channel)
             continue;
@@ -916,4 +954,211 @@ void TZMPlayer::OutputError(int code)
     output_->Close();
     if (OnDeviceError)
         OnDeviceError(*output_, code);
+}
+
+// ---- Level groups, overlays and the loop ----
+
+double TZMPlayer::GroupStep(int group, int ms)
+{
+    TLevelGroup& g = groups_[group];
+    const double blocks = double(output_->Rate()) / (double(blockBytes_) * 250.0) * ms;
+    if (g.Current != g.Target && blocks >= 1)
+        return (double(g.Target) - g.Current) / blocks;
+    g.Current = g.Target;
+    g.Exact = g.Target;
+    return 0;
+}
+
+void TZMPlayer::SetGroupLevel(int id, int group, bool resync, int rampMs, int level)
+{
+    if (group < 0 || group > 3)
+        return;
+    if (group != 0 && id != 0) {
+        for (auto& channel : channels_) {
+            TWPChannel* self = channel.get();
+            if (group == 1) {
+                if (self->Id() == id)
+                    self->OnMixPoint = [this](TMediaFileRec& element) {
+                        ReleaseGroup(1, static_cast<int>(element.Mix.FadeOut * 1000));
+                    };
+                else if (self->Item().Kind == etVoiceTrack)
+                    self->OnMixPoint = nullptr;
+            } else if (self->Held()) {
+                if (self->Id() == id)
+                    self->OnMixPoint = [this, group](TMediaFileRec& element) {
+                        ReleaseGroup(group, static_cast<int>(element.Mix.FadeOut * 1000));
+                    };
+                else
+                    self->OnMixPoint = nullptr;
+            }
+        }
+        rampMs = std::max(rampMs, 100);
+    }
+    groups_[group].Target = static_cast<uint16_t>(std::clamp(level, 0, 65535));
+    groups_[group].Step = GroupStep(group, rampMs);
+    ApplyAllVolumes();
+    if (resync)
+        resync_ = rsRebuild;
+}
+
+void TZMPlayer::ReleaseGroup(int group, int ms)
+{
+    groups_[group].Target = 100;
+    groups_[group].Step = GroupStep(group, ms);
+    resync_ = rsRebuild;
+    ApplyAllVolumes();
+}
+
+bool TZMPlayer::GetLevelGroup(int index, TLevelGroup& group) const
+{
+    if (index < 0 || index > 3)
+        return false;
+    group = groups_[index];
+    return true;
+}
+
+void TZMPlayer::RampGroups()
+{
+    bool changed = false;
+    for (TLevelGroup& g : groups_) {
+        double x = g.Exact + g.Step;
+        if (g.Step > 0) {
+            if (g.Target > 100)
+                g.Target = 100;
+            if (!(x < g.Target)) {
+                x = g.Target;
+                g.Step = 0;
+            }
+        } else if (g.Target >= x) {
+            x = g.Target;
+            g.Step = 0;
+        }
+        g.Exact = x;
+        const int32_t current = static_cast<int32_t>(std::lround(x));
+        if (current != g.Current) {
+            g.Current = current;
+            changed = true;
+        }
+    }
+    if (changed)
+        ApplyAllVolumes();
+}
+
+int TZMPlayer::ComposeChannelVolume(const TWPChannel& channel) const
+{
+    const double g0 = groups_[0].Current / 100.0;
+    const double g1 = groups_[1].Current / 100.0;
+    const double g2 = groups_[2].Current / 100.0;
+    const double g3 = groups_[3].Current / 100.0;
+    const uint16_t kind = channel.Item().Kind;
+    double f = g0;
+    if (!channel.Held()) {
+        f *= g3 * g2;
+        if (kind != etVoiceTrack)
+            f *= g1;
+    } else if (kind != etEffect) {
+        f *= g2;
+        if (kind != etSynhron)
+            f *= g3;
+    }
+    return static_cast<int>(std::lround(f * 100));
+}
+
+void TZMPlayer::ApplyAllVolumes()
+{
+    for (auto& channel : channels_)
+        if (channel->Id() != MixedOutId)
+            channel->SetGroupVolume(ComposeChannelVolume(*channel));
+}
+
+void TZMPlayer::ApplyChannelVolume(int id)
+{
+    if (TWPChannel* channel = FindChannel(id); channel && id != MixedOutId)
+        channel->SetGroupVolume(ComposeChannelVolume(*channel));
+}
+
+double TZMPlayer::LinerLength(int id) const
+{
+    const TWPChannel* channel = FindChannel(id);
+    return channel && channel->Liner() ? double(channel->Liner()->Length()) / kUnitsPerSecond : 0;
+}
+
+bool TZMPlayer::PlayOverlay(TMediaFileRec& item, ElementEvent mixHandler)
+{
+    AddChannel(item);
+    const int id = item.ChannelId;
+    TWPChannel* channel = FindChannel(id);
+    if (id > 0 && channel && !channel->OpenFailed()) {
+        channel->SetHeld(true);
+        MoveChannel(id, 0);
+        channel->SetStartDelay(0);
+        channel->Start();
+        const int group = item.Kind == etSynhron ? 3 : 2;
+        SetGroupLevel(id, group, true, static_cast<int>(item.Mix.FadeIn * 1000), 100 - item.Mix.LinerMute);
+        channel->OnMixPoint = std::move(mixHandler);
+    }
+    return id > 0;
+}
+
+void TZMPlayer::StopEffect(int id)
+{
+    if (HasChannel(id))
+        StopChannel(id);
+    SetGroupLevel(id, 2, true, 0, 100);
+}
+
+void TZMPlayer::StopSynhron(int id)
+{
+    if (HasChannel(id))
+        StopChannel(id);
+    SetGroupLevel(id, 3, true, 0, 100);
+}
+
+bool TZMPlayer::IsLoopCopy(const TWPChannel& channel) const
+{
+    return std::find(loopCopies_.begin(), loopCopies_.end(), channel.Id()) != loopCopies_.end();
+}
+
+void TZMPlayer::QueueLoopCopy(TWPChannel& source)
+{
+    TMediaFileRec item = source.CopyItem();
+    if (!AddChannel(item))
+        return;
+    loopCopies_.push_back(item.ChannelId);
+    MoveChannel(item.ChannelId, IndexOf(&source) + 1);
+    LoopId = item.ChannelId;
+    RequestCheck();
+}
+
+void TZMPlayer::RemoveLoopCopies()
+{
+    for (size_t i = channels_.size(); i-- > 0;)
+        if (i < channels_.size() && channels_[i]->Id() == LoopId)
+            RemoveChannel(LoopId);
+    RequestCheck();
+}
+
+void TZMPlayer::SetLoop(bool on)
+{
+    if (on == Looping)
+        return;
+    if (on) {
+        TWPChannel* source = nullptr;
+        for (auto& channel : channels_)
+            if (channel->State() == csSounding && !channel->Held())
+                source = channel.get();
+        if (!source) {
+            resync_ = rsNone;
+            return;
+        }
+        QueueLoopCopy(*source);
+        Looping = true;
+    } else {
+        RemoveLoopCopies();
+        LoopId = 0;
+        Looping = false;
+        loopCopies_.clear();
+    }
+    if (Reschedule())
+        resync_ = rsRebuild;
 }

@@ -30,6 +30,15 @@ enum TResyncLevel : int {
 
 using TChannelList = std::vector<std::unique_ptr<TWPChannel>>;
 
+// One of the four level groups (master, voice, effects, Synhron): it moves from its current
+// level to the target in equal steps, one step per mixed output block.
+struct TLevelGroup {
+    int32_t Current = 100;  // percent
+    uint16_t Target = 100;  // percent
+    double Exact = 100;
+    double Step = 0;        // per output block
+};
+
 // The mixing player: one output device, an ordered list of playback channels (list order is
 // play order), the schedule that starts every waiting channel at the previous one's mix point,
 // and the pump that mixes blocks of 16-bit stereo and keeps the device's queue filled. It has
@@ -118,6 +127,16 @@ public:
     // The channel at a list position (for the owner's views and for tests).
     const TWPChannel& ChannelAt(size_t index) const { return *channels_[index]; }
 
+    // Level groups, overlays and the loop of the current item.
+    bool PlayOverlay(TMediaFileRec& item, ElementEvent mixHandler);
+    void StopEffect(int id);
+    void StopSynhron(int id);
+    void SetGroupLevel(int id, int group, bool resync, int rampMs, int level);
+    bool GetLevelGroup(int index, TLevelGroup& group) const;
+    void SetLoop(bool on);
+    void ApplyChannelVolume(int id);
+    double LinerLength(int id) const;
+
     void RequestResync(bool force);
     void Pump();
     TResyncLevel ResyncLevel() const { return resync_; }
@@ -129,15 +148,26 @@ public:
     // target queue.
     bool KeepQueueFilled = false;
     bool SilentWhenPaused = false;
+    // Threshold and margin of the auto-mix by level, copied into each new channel.
+    double AutoMixLevel = -24.0;
+    int64_t AutoMixMargin = 5000;
+    bool Looping = false;
+    int LoopId = 0;
+    // The channel the level groups leave alone (the one that reached its mix point on air).
+    int MixedOutId = 0;
 
     BufferDoneEvent OnBufferDone;
+    ElementQuestion OnCanExecAutoMix;
     ElementQuestion OnCanStartChannel;
     ElementQuestion OnCanCloseChannel;
     ElementQuestion OnAccurateFile;
     ElementEvent OnStopChannel;
     ElementEvent OnStartChannel;
     ElementEvent OnMixChannel;
+    ElementEvent OnStartAutoMix;
+    ElementEvent OnAutoMixKick;
     ElementEvent OnErrorFile;
+    std::function<std::string(const std::string& name)> OnGetLinerPath;
     PlayerEvent OnIdle;
     DeviceErrorEvent OnDeviceError;
 
@@ -150,6 +180,14 @@ private:
     void ChannelMixed(TWPChannel& channel);
     void ChannelLengthFound(TWPChannel& channel, TMediaFileRec& element, double seconds);
     void RecomputePieceTime();
+    double GroupStep(int group, int ms);
+    void ReleaseGroup(int group, int ms);
+    void RampGroups();
+    int ComposeChannelVolume(const TWPChannel& channel) const;
+    void ApplyAllVolumes();
+    void QueueLoopCopy(TWPChannel& source);
+    void RemoveLoopCopies();
+    bool IsLoopCopy(const TWPChannel& channel) const;
     void Retire(std::unique_ptr<TWPChannel> channel);
     // Asks for a schedule check without cancelling a rebuild already asked for.
     void RequestCheck()
@@ -189,5 +227,7 @@ private:
     std::string lastPumpFailure_;
     double rebuildKept_ = 0;  // units of audio before the rebuild position, while rebuilding
     std::vector<int16_t> piece_;
-    std::vector<uint8_t> rebuilt_;  // the blocks a rebuild mixes anew, before they are rewritten
+    std::vector<uint8_t> rebuilt_;
+    TLevelGroup groups_[4];
+    std::vector<int> loopCopies_;  // ids of every loop copy made while looping  // the blocks a rebuild mixes anew, before they are rewritten
 };

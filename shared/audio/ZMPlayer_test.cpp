@@ -52,6 +52,8 @@ protected:
         item.Title = title;
         item.Mix.StartVolume = 100;
         item.Mix.EndVolume = 100;
+        // Frame-coded tones begin quietly: the trim by level would cut what these tests count.
+        item.Mix.NoAutoMix = true;
         return item;
     }
 
@@ -1157,4 +1159,320 @@ TEST(PlayerOnJack, PlaysACrossfadedSequenceAndGoesOnWhenTheServerIsLost)
     EXPECT_FALSE(player.IsOutputOpen());
     EXPECT_EQ(player.PumpFailures(), 0u);
     EXPECT_GT(player.ChannelCount(), 0u) << "the items wait for an output";
+}
+
+// ---- Trim, auto-mix by level, liner, level groups, overlays and loop ----
+
+namespace {
+
+// Silence up to `from` seconds, then a constant level on the left.
+ToneFunction LeftAfter(double from, int16_t level)
+{
+    return [=](int64_t frame, int channel) -> int16_t {
+        return channel == 0 && frame >= int64_t(from * kRate) ? level : int16_t(0);
+    };
+}
+
+// A 1 kHz sine on the left whose amplitude drops at `at` seconds: its piece peaks vary, as
+// music's do.
+ToneFunction LeftSineDropping(double at, int16_t loud, int16_t quiet)
+{
+    return [=](int64_t frame, int channel) -> int16_t {
+        if (channel != 0)
+            return 0;
+        const double amplitude = frame < int64_t(at * kRate) ? loud : quiet;
+        return static_cast<int16_t>(std::lround(amplitude * std::sin(2 * M_PI * 1000.0 * double(frame) / kRate)));
+    };
+}
+
+}  // namespace
+
+TEST_F(PlayerTest, TheLeadingSilenceOfAMusicItemIsTrimmedWhenItStarts)
+{
+    struct Case {
+        double seconds;
+        double silence;
+        double expectedStart;
+    };
+    // Up to 2 s the trim looks at the first decoded second; an item of 6 s up to 5 s.
+    const Case cases[] = {{1.5, 0.5, 0.5}, {6.0, 1.0, 1.0}, {6.0, 3.2, 3.2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.seconds);
+        TZMPlayer local;
+        ASSERT_TRUE(local.SelectDevice("memory"));
+        ASSERT_EQ(local.OpenOutput(), 0);
+        TMediaFileRec a = Item(Tone("trim.wav", c.seconds, LeftAfter(c.silence, 8000)), "A");
+        a.Mix.NoAutoMix = false;
+        ASSERT_TRUE(local.AddChannel(a));
+        for (int i = 0; i < 100; ++i) {
+            clock.Advance(10);
+            local.Pump();
+        }
+        TMediaFileRec item;
+        item.ChannelId = a.ChannelId;
+        ASSERT_TRUE(local.GetChannelItem(item));
+        EXPECT_NEAR(item.Mix.Start, c.expectedStart, 0.001);
+        auto* memory = dynamic_cast<MemoryOutputDevice*>(local.Output().Device());
+        ASSERT_NE(memory, nullptr);
+        // The first piece heard is already the loud one.
+        EXPECT_LT(FirstFrameAbove(memory->PlayedSamples(), 0, 8000), kPieceFrames);
+    }
+}
+
+TEST_F(PlayerTest, ItemsWithoutAutoMixOrRefusedByTheOwnerAreNotTrimmed)
+{
+    TMediaFileRec voice = Item(Tone("v.wav", 3.0, LeftAfter(0.5, 8000)), "V");
+    voice.Mix.NoAutoMix = false;
+    voice.Kind = etVoiceTrack;  // only music and jingles take auto-mix
+    TMediaFileRec refused = Item(Tone("r.wav", 3.0, LeftAfter(0.5, 8000)), "R");
+    refused.Mix.NoAutoMix = false;
+    player.OnCanExecAutoMix = [](TMediaFileRec& e) { return e.Title.str() != "R"; };
+    ASSERT_TRUE(player.AddChannel(voice));
+    ASSERT_TRUE(player.AddChannel(refused));
+    Run(8);
+    const std::vector<int16_t> rec = Recording();
+    // Each one keeps its half second of silence.
+    EXPECT_NEAR(double(FirstFrameAbove(rec, 0, 8000)), 0.5 * kRate, kPieceFrames);
+    EXPECT_NEAR(double(FirstFrameAbove(rec, 0, 8000, int64_t(3.1 * kRate))), 3.5 * kRate, 2 * kPieceFrames);
+}
+
+TEST_F(PlayerTest, AutoMixCutsTheItemWhereItsLevelFallsAndTheNextStartsThere)
+{
+    // A: a sine at -6 dB for 7 s, then at -40 dB to its end at 10 s. Threshold -24 dB.
+    TMediaFileRec a = Item(Tone("a.wav", 10.0, LeftSineDropping(7.0, 16384, 328)), "A");
+    a.Mix.NoAutoMix = false;
+    TMediaFileRec b = Item(Tone("b.wav", 3.0, RightLevel(8000)), "B");
+    b.Mix.NoAutoMix = false;
+    int started = 0;
+    int kicked = 0;
+    player.OnStartAutoMix = [&](TMediaFileRec&) { ++started; };
+    player.OnAutoMixKick = [&](TMediaFileRec& e) { kicked += e.Title.str() == "A" ? 1 : 100; };
+    ASSERT_TRUE(player.AddChannel(a));
+    ASSERT_TRUE(player.AddChannel(b));
+    Run(6);
+    TMediaFileRec item;
+    item.ChannelId = a.ChannelId;
+    ASSERT_TRUE(player.GetChannelItem(item));
+    Run(8);
+    const std::vector<int16_t> rec = Recording();
+
+    // The last piece louder than the running level lies just before 7 s; the cut is half a
+    // second (the margin) before it.
+    const double cut = 10.0 - item.Mix.MixOut;
+    EXPECT_NEAR(cut, 7.0 - 0.5, 0.02);
+    EXPECT_EQ(item.Mix.EndVolume, 50);  // (1 + 12 / -24) × 100
+    // The fade runs from the cut to the piece where the smoothed level fell below -24 dB.
+    EXPECT_GT(item.Mix.FadeOut, 1.0f);
+    EXPECT_LT(item.Mix.FadeOut, 2.0f);
+    EXPECT_NEAR(double(FirstFrameAbove(rec, 1, 1)), cut * kRate, 2 * kPieceFrames);
+    // A goes on under B, fading from its full level to half, and is gone after its fade.
+    const auto peakAround = [&](double seconds) {
+        int peak = 0;
+        for (int64_t f = int64_t(seconds * kRate) - 22; f < int64_t(seconds * kRate) + 22; ++f)
+            peak = std::max(peak, std::abs(int(rec[size_t(f * 2)])));
+        return peak;
+    };
+    EXPECT_NEAR(peakAround(cut - 0.1), 16384, 100);
+    EXPECT_NEAR(peakAround(cut + 0.25), 16384 * (1 - 0.5 * 0.25 / item.Mix.FadeOut), 300);
+    EXPECT_EQ(FirstFrameAbove(rec, 0, 1, int64_t((cut + item.Mix.FadeOut + 0.01) * kRate)), -1);
+    // B stays loud to its end: its end point is kept.
+    EXPECT_NEAR(double(LastFrameAbove(rec, 1, 8000) - FirstFrameAbove(rec, 1, 1)), 3.0 * kRate, 2 * kPieceFrames);
+    EXPECT_EQ(started, 2);
+    EXPECT_EQ(kicked, 1);
+}
+
+TEST_F(PlayerTest, ALinerFollowsItsSongAndDucksIt)
+{
+    const std::string liner = Tone("liner.wav", 0.8, RightLevel(10000));
+    TMediaFileRec a = Item(Tone("a.wav", 5.0, LeftLevel(10000)), "A");
+    a.Mix.Liner = "LINER";
+    a.Mix.LinerTime = 1.5f;
+    a.Mix.LinerMute = 40;
+    std::vector<std::string> asked;
+    player.OnGetLinerPath = [&](const std::string& name) {
+        asked.push_back(name);
+        return liner;
+    };
+    ASSERT_TRUE(player.AddChannel(a));
+    EXPECT_EQ(asked, std::vector<std::string>{"LINER"});
+    EXPECT_NEAR(player.LinerLength(a.ChannelId), 0.8, 0.001);
+    Run(6);
+    const std::vector<int16_t> rec = Recording();
+    // The liner sounds from 1.5 s for 0.8 s, fading over its last 0.1 s.
+    EXPECT_NEAR(double(FirstFrameAbove(rec, 1, 1)), 1.5 * kRate, kPieceFrames);
+    EXPECT_EQ(At(rec, 2.0, 1), 10000);
+    EXPECT_NEAR(At(rec, 2.25, 1), 5000, 300);
+    EXPECT_EQ(FirstFrameAbove(rec, 1, 1, int64_t(2.31 * kRate)), -1);
+    // The song is ducked by 40 % under the liner and comes back as the liner fades.
+    EXPECT_EQ(At(rec, 1.4, 0), 10000);
+    EXPECT_EQ(At(rec, 2.0, 0), 6000);
+    EXPECT_NEAR(At(rec, 2.25, 0), 8000, 300);
+    EXPECT_EQ(At(rec, 2.4, 0), 10000);
+}
+
+TEST_F(PlayerTest, SeekingBeforeTheLinerTimeMakesTheLinerReadyAgain)
+{
+    const std::string liner = Tone("liner.wav", 0.5, RightLevel(10000));
+    TMediaFileRec a = Item(Tone("a.wav", 6.0, LeftLevel(10000)), "A");
+    a.Mix.Liner = liner;
+    a.Mix.LinerTime = 1.0f;
+    a.Mix.LinerMute = 0;
+    ASSERT_TRUE(player.AddChannel(a));
+    Run(2.5);
+    player.SeekSeconds(a.ChannelId, 0.5);
+    Run(3);
+    const std::vector<int16_t> rec = Recording();
+    // Heard once at 1 s, and again 0.5 s after the seek.
+    const int64_t first = FirstFrameAbove(rec, 1, 10000);
+    EXPECT_NEAR(double(first), 1.0 * kRate, kPieceFrames);
+    const int64_t second = FirstFrameAbove(rec, 1, 10000, first + int64_t(0.6 * kRate));
+    ASSERT_GT(second, 0);
+    EXPECT_NEAR(double(LastFrameAbove(rec, 1, 10000) - second), 0.5 * kRate, 0.1 * kRate);
+}
+
+TEST_F(PlayerTest, AVoiceTrackDucksTheMusicOverItsFadeInAndReleasesItAtItsMixPoint)
+{
+    // A runs on at full level to its end after its mix point at 4 s; V starts there.
+    TMediaFileRec a = Item(Tone("a.wav", 10.0, LeftLevel(10000)), "A");
+    a.Mix.MixOut = 6.0f;
+    a.Mix.FadeOut = 6.0f;
+    TMediaFileRec v = Item(Tone("v.wav", 3.0, RightLevel(5000)), "V");
+    v.Kind = etVoiceTrack;
+    v.Mix.FadeIn = 0.5f;
+    v.Mix.StartVolume = 100;
+    v.Mix.LinerMute = 30;
+    v.Mix.MixOut = 0.5f;
+    v.Mix.FadeOut = 0.5f;
+    ASSERT_TRUE(player.AddChannel(a));
+    ASSERT_TRUE(player.AddChannel(v));
+    Run(11);
+    const std::vector<int16_t> rec = Recording();
+    EXPECT_EQ(At(rec, 3.95, 0), 10000);
+    EXPECT_NEAR(At(rec, 4.25, 0), 8500, 400);
+    EXPECT_EQ(At(rec, 4.7, 0), 7000);
+    EXPECT_EQ(At(rec, 6.4, 0), 7000);  // V reaches its mix point at 6.5 s
+    EXPECT_NEAR(At(rec, 6.75, 0), 8500, 400);
+    EXPECT_EQ(At(rec, 7.2, 0), 10000);
+    // The voice track itself is never ducked by its own group.
+    EXPECT_EQ(At(rec, 5.0, 1), 5000);
+    // Its mix point released the group instead of reaching the owner.
+    EXPECT_EQ(std::count(events.begin(), events.end(), "mix:V"), 0);
+    TLevelGroup group;
+    ASSERT_TRUE(player.GetLevelGroup(1, group));
+    EXPECT_EQ(group.Current, 100);
+    EXPECT_FALSE(player.GetLevelGroup(4, group));
+}
+
+TEST_F(PlayerTest, OverlaysDuckTheirGroupAndStoppingReleasesIt)
+{
+    TMediaFileRec a = Item(Tone("a.wav", 6.0, LeftLevel(10000)), "A");
+    ASSERT_TRUE(player.AddChannel(a));
+    Run(1);
+    TMediaFileRec effect = Item(Tone("fx.wav", 4.0, RightLevel(4000)), "FX");
+    effect.Kind = etEffect;
+    effect.Mix.LinerMute = 50;
+    int overlayMixes = 0;
+    ASSERT_TRUE(player.PlayOverlay(effect, [&](TMediaFileRec&) { ++overlayMixes; }));
+    Run(1);
+    player.StopEffect(effect.ChannelId);
+    Run(2);
+    const std::vector<int16_t> rec = Recording();
+    const int64_t fxStart = FirstFrameAbove(rec, 1, 1);
+    ASSERT_GT(fxStart, 0);
+    const double start = double(fxStart) / kRate;
+    // Ducked to 50 % over 100 ms (the shortest ramp with an id); the effect is not ducked.
+    EXPECT_EQ(At(rec, start - 0.01, 0), 10000);
+    EXPECT_EQ(At(rec, start + 0.2, 0), 5000);
+    EXPECT_EQ(At(rec, start + 0.2, 1), 4000);
+    const double stop = double(LastFrameAbove(rec, 1, 1)) / kRate;
+    EXPECT_EQ(At(rec, stop + 0.2, 0), 10000);
+    EXPECT_EQ(overlayMixes, 1);  // its stop before the mix point reaches the caller
+
+    // Any other kind ducks group 2 as well and leaves it ducked when it ends by itself.
+    TMediaFileRec jingle = Item(Tone("j.wav", 0.5, RightLevel(4000)), "J");
+    jingle.Kind = etJingle;
+    jingle.Mix.LinerMute = 20;
+    ASSERT_TRUE(player.PlayOverlay(jingle, nullptr));
+    Run(1);
+    TLevelGroup group;
+    ASSERT_TRUE(player.GetLevelGroup(2, group));
+    EXPECT_EQ(group.Current, 80);
+    player.StopEffect(jingle.ChannelId);
+    Run(0.5);
+    ASSERT_TRUE(player.GetLevelGroup(2, group));
+    EXPECT_EQ(group.Current, 100);
+}
+
+TEST_F(PlayerTest, GroupLevelRampsAndJumps)
+{
+    TLevelGroup group;
+    // Without an id a ramp shorter than one block sets the level at once.
+    player.SetGroupLevel(0, 0, false, 10, 40);
+    ASSERT_TRUE(player.GetLevelGroup(0, group));
+    EXPECT_EQ(group.Current, 40);
+    EXPECT_DOUBLE_EQ(group.Step, 0);
+    // With an id a ramp of 0 ms takes 100 ms: 4.41 blocks of 4000 bytes at 44100 Hz.
+    TMediaFileRec a = Item(Tone("a.wav", 3.0, LeftLevel(10000)), "A");
+    ASSERT_TRUE(player.AddChannel(a));
+    player.SetGroupLevel(a.ChannelId, 2, false, 0, 50);
+    ASSERT_TRUE(player.GetLevelGroup(2, group));
+    EXPECT_NEAR(group.Step, -50 / 4.41, 1e-9);
+    EXPECT_EQ(group.Target, 50);
+    Run(0.5);
+    ASSERT_TRUE(player.GetLevelGroup(2, group));
+    EXPECT_EQ(group.Current, 50);
+    // Master 40 % × effects 50 %: the music plays at 20 %.
+    EXPECT_EQ(player.ChannelAt(0).EffectiveVolume(), 20);
+}
+
+TEST_F(PlayerTest, ALoopRepeatsTheItemWithoutAClickUntilItIsSwitchedOff)
+{
+    // 441 Hz: a whole number of cycles in 2 s, so the end meets the start.
+    TMediaFileRec a = Item(Tone("loop.wav", 2.0, Sine(441, kRate, 10000)), "A");
+    ASSERT_TRUE(player.AddChannel(a));
+    player.SetLoop(true);  // nothing sounds yet: the loop stays off
+    EXPECT_FALSE(player.Looping);
+    EXPECT_EQ(player.ResyncLevel(), rsNone);
+    Run(0.5);
+    player.SetLoop(true);
+    EXPECT_TRUE(player.Looping);
+    Run(6);
+    player.SetLoop(false);
+    EXPECT_EQ(player.LoopId, 0);
+    Run(5);
+    const std::vector<int16_t> rec = Recording();
+    const int64_t last = LastFrameAbove(rec, 0, 5000);
+    // Three loops at least while it was on, and the copy playing then ends the loop.
+    EXPECT_GE(double(last), 6.0 * kRate);
+    EXPECT_LE(double(last), 8.5 * kRate);
+    // No step larger than the sine's own steepest one (10000 × 2π × 441 / 44100 ≈ 628).
+    int largestStep = 0;
+    for (int64_t f = 1; f <= last; ++f)
+        largestStep = std::max(largestStep, std::abs(rec[size_t(f * 2)] - rec[size_t(f * 2 - 2)]));
+    EXPECT_LE(largestStep, 640);
+    // The loop copies start without asking and are not reported as starts.
+    EXPECT_EQ(std::count(events.begin(), events.end(), "start:A"), 1);
+}
+
+TEST_F(PlayerTest, SilentShortAndBrokenFilesUnderAutoMixGiveClearResults)
+{
+    // A silent item: the trim drops its head, the analysis ends it early, nothing crashes.
+    TMediaFileRec silent = Item(Tone("silent.wav", 8.0, LeftLevel(0)), "S");
+    silent.Mix.NoAutoMix = false;
+    // An item of 0.1 s.
+    TMediaFileRec shortOne = Item(Tone("short.wav", 0.1, LeftLevel(8000)), "T");
+    shortOne.Mix.NoAutoMix = false;
+    TMediaFileRec broken = Item(folder.file("broken.wav").string(), "X");
+    {
+        std::ofstream(broken.Path.str()) << "not audio";
+    }
+    broken.Mix.NoAutoMix = false;
+    ASSERT_TRUE(player.AddChannel(silent));
+    ASSERT_TRUE(player.AddChannel(shortOne));
+    ASSERT_TRUE(player.AddChannel(broken));
+    Run(12);
+    const std::vector<int16_t> rec = Recording();
+    EXPECT_NEAR(double(LastFrameAbove(rec, 0, 8000) - FirstFrameAbove(rec, 0, 8000)), 0.1 * kRate, 2 * kPieceFrames);
+    EXPECT_NE(std::find(events.begin(), events.end(), "error:X"), events.end());
+    EXPECT_EQ(player.ChannelCount(), 0u);
 }
