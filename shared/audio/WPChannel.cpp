@@ -66,8 +66,13 @@ void TWPChannel::SetPieceBytes(int bytes)
     if (bytes != pieceBytes_)
         spareSamples_.clear();
     pieceBytes_ = bytes;
-    const int rate = sampleRate_ > 0 ? sampleRate_ : (sourceRate_ > 0 ? sourceRate_ : 44100);
-    pieceTime_ = pieceBytes_ * 10000.0 / (rate * 4.0);
+    // Without an output rate the pieces are cut from the file's own format.
+    double bytesPerSecond = 44100 * 4.0;
+    if (sampleRate_ > 0)
+        bytesPerSecond = sampleRate_ * 4.0;
+    else if (sourceRate_ > 0)
+        bytesPerSecond = double(sourceRate_) * sourceChannels_ * sourceBits_ / 8;
+    pieceTime_ = pieceBytes_ * 10000.0 / bytesPerSecond;
 }
 
 void TWPChannel::FreeReaders()

@@ -1,0 +1,359 @@
+#include "office/mixing/ZMRender.h"
+
+#include <QTimer>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <filesystem>
+
+#include "platform/rtl/StoredPath.h"
+#include "shared/Engine.h"
+#include "shared/audio/WPChannel.h"
+
+namespace {
+
+constexpr int64_t kUnitsPerSecond = 10000;
+
+// 20·log10(m / 32768) for every magnitude, each computed the first time it is asked for;
+// 0 reads as 0.01 so that silence has a finite level.
+std::array<double, 32768>& AmplitudeDbTable()
+{
+    static std::array<double, 32768> table = [] {
+        std::array<double, 32768> t{};
+        t[0] = 20.0 * std::log10(0.01 / 32768.0);
+        return t;
+    }();
+    return table;
+}
+
+}  // namespace
+
+TRenderFile::TRenderFile() = default;
+TRenderFile::~TRenderFile() = default;
+
+TZMRender::TZMRender(bool withTimer)
+{
+    if (withTimer) {
+        timer_ = std::make_unique<QTimer>();
+        timer_->setInterval(10);
+        QObject::connect(timer_.get(), &QTimer::timeout, [this] { TimerTick(); });
+        timer_->start();
+    }
+}
+
+TZMRender::~TZMRender()
+{
+    if (timer_)
+        timer_->stop();
+    timer_.reset();
+    RemoveAll();
+}
+
+int TZMRender::AddFile(const std::string& path)
+{
+    std::error_code error;
+    if (path.empty() || !std::filesystem::is_regular_file(ResolveStoredPath(path), error))
+        return 0;
+    auto file = std::make_unique<TRenderFile>();
+    file->Channel = std::make_unique<TWPChannel>();
+    TWPChannel& channel = *file->Channel;
+    channel.SetPrescan(Prescan);
+    channel.SetSampleRate(SampleRate);
+    channel.SetBufferAhead(1000);
+    channel.Open(path);
+    if (channel.OpenFailed())
+        return 0;
+    channel.SetPieceBytes(BlockSize);
+    // Flat: no fades, no trim, no analysis of its own.
+    TMixParams mix;
+    mix.Length = static_cast<float>(double(channel.Length()) / kUnitsPerSecond);
+    mix.StartVolume = 100;
+    mix.EndVolume = 100;
+    mix.NoAutoMix = true;
+    TMediaFileRec item = channel.CopyItem();
+    item.Mix = mix;
+    channel.SetItem(item);
+    file->Data.BlockDuration = channel.PieceTime();
+    file->Data.BlocksPerSecond = static_cast<int32_t>(std::lround(10000.0 / file->Data.BlockDuration));
+    const int id = channel.Id();
+    files_.push_back(std::move(file));
+    return id;
+}
+
+TRenderFile* TZMRender::FindFile(int id) const
+{
+    for (const auto& file : files_)
+        if (file->Channel && file->Channel->Id() == id)
+            return file.get();
+    return nullptr;
+}
+
+void TZMRender::RemoveFile(int id)
+{
+    for (size_t i = 0; i < files_.size(); ++i) {
+        if (files_[i]->Channel && files_[i]->Channel->Id() == id) {
+            files_.erase(files_.begin() + static_cast<long>(i));
+            return;
+        }
+    }
+}
+
+void TZMRender::RemoveAll()
+{
+    while (!files_.empty())
+        files_.pop_back();
+}
+
+void TZMRender::RenderRange(int id, int first, int last)
+{
+    first = std::clamp(first, 0, 65535);
+    last = std::clamp(last, 0, 65535);
+    TRenderFile* file = FindFile(id);
+    if (!file)
+        return;
+    const int wholeSeconds = static_cast<int>(file->Channel->Length() / kUnitsPerSecond);
+    if (last > wholeSeconds)
+        last = wholeSeconds;
+    if (first > last)
+        return;
+    const TRenderSeconds* seconds = &file->Data.Seconds;
+    bool trimmed = false;
+    do {
+        trimmed = false;
+        if (IsSecondRendered(static_cast<uint16_t>(first), seconds)) {
+            ++first;
+            trimmed = true;
+        }
+        if (last > 0 && IsSecondRendered(static_cast<uint16_t>(last), seconds)) {
+            --last;
+            trimmed = true;
+        }
+    } while (trimmed && first <= last);
+    if (first > last)
+        return;
+    for (TRenderRange& range : file->Ranges) {
+        if (range.First <= first && first <= range.Last) {
+            if (range.Last < last)
+                range.Last = static_cast<uint16_t>(last);
+            return;
+        }
+    }
+    file->Ranges.push_back({static_cast<uint16_t>(first), static_cast<uint16_t>(last)});
+}
+
+void TZMRender::ClearRenderData(int id)
+{
+    if (TRenderFile* file = FindFile(id))
+        file->Ranges.clear();
+}
+
+bool TZMRender::RangesPending(int id) const
+{
+    const TRenderFile* file = FindFile(id);
+    return file && !file->Ranges.empty();
+}
+
+const TRenderData* TZMRender::GetRenderData(int id) const
+{
+    const TRenderFile* file = FindFile(id);
+    return file ? &file->Data : nullptr;
+}
+
+void TZMRender::SetFileOnSecond(int id, TRenderEvent event)
+{
+    if (TRenderFile* file = FindFile(id))
+        file->OnSecond = std::move(event);
+}
+
+void TZMRender::Step()
+{
+    if (!timer_)
+        Process();
+}
+
+void TZMRender::TimerTick()
+{
+    if (busy_)
+        return;
+    busy_ = true;
+    try {
+        Process();
+    } catch (const std::exception&) {
+        // A file that fails while the timer renders it must not stop the timer's other work;
+        // its missing seconds read as silence.
+    }
+    busy_ = false;
+}
+
+void TZMRender::Process()
+{
+    const uint64_t deadline = TimeBudget ? TickCount64() + uint64_t(TimeBudget) * 10 : 0;
+    // Index, not iterator: an event handler may add or remove files.
+    for (size_t i = 0; i < files_.size(); ++i) {
+        TRenderFile& file = *files_[i];
+        if (!file.Channel || file.Ranges.empty())
+            continue;
+        RenderSecond(file);
+        if (TimeBudget && TickCount64() >= deadline)
+            return;
+    }
+}
+
+void TZMRender::RenderSecond(TRenderFile& file)
+{
+    TWPChannel& channel = *file.Channel;
+    TRenderRange& range = file.Ranges.front();
+    const uint16_t s = range.First;
+    const int id = channel.Id();
+    if (file.NeedsSeek) {
+        file.NeedsSeek = false;
+        channel.Seek(int64_t(s) * kUnitsPerSecond);
+    }
+    if (IsSecondRendered(s, &file.Data.Seconds)) {
+        if ((int64_t(s) + 1) * kUnitsPerSecond < channel.Length())
+            channel.Seek((int64_t(s) + 1) * kUnitsPerSecond);
+        else
+            range.First = range.Last;
+    } else {
+        auto record = std::make_unique<tRender_Sec>();
+        record->Second = s;
+        channel.DecodeChunkOnly();
+        const size_t count = channel.DecodedPieceCount();
+        const int samples = channel.PieceBytes() / 2;
+        record->Blocks.resize(count);
+        for (size_t b = 0; b < count; ++b) {
+            const int16_t* in = channel.DecodedPiece(b);
+            int lo = 32767;
+            int hi = -32768;
+            int64_t sum = 0;
+            for (int k = 0; k < samples; ++k) {
+                const int v = in[k];
+                lo = std::min(lo, v);
+                hi = std::max(hi, v);
+                sum += int64_t(v) * v;
+            }
+            record->Blocks[b] = {static_cast<int16_t>(lo), static_cast<int16_t>(hi), sum};
+        }
+        channel.ClearBuffers();
+        const int at = SecondInsertIndex(s, &file.Data.Seconds);
+        file.Data.Seconds.insert(file.Data.Seconds.begin() + at, std::move(record));
+        if (OnSecond)
+            OnSecond(id, s);
+        if (file.OnSecond)
+            file.OnSecond(id, s);
+    }
+    // The handlers may have removed the file.
+    TRenderFile* still = FindFile(id);
+    if (still != &file || file.Ranges.empty())
+        return;
+    TRenderRange& current = file.Ranges.front();
+    if (current.First >= current.Last) {
+        const uint16_t last = current.Last;
+        file.Ranges.pop_front();
+        file.NeedsSeek = true;
+        if (OnRangeDone)
+            OnRangeDone(id, last);
+        if (FindFile(id) == &file && file.OnRangeDone)
+            file.OnRangeDone(id, last);
+        return;
+    }
+    ++current.First;
+}
+
+double TZMRender::GetLength(int id) const
+{
+    const TRenderFile* file = FindFile(id);
+    return file ? double(file->Channel->Length()) / kUnitsPerSecond : 0;
+}
+
+int32_t TZMRender::GetLengthMs(int id) const
+{
+    const TRenderFile* file = FindFile(id);
+    return file ? static_cast<int32_t>(file->Channel->Length() / 10) : 0;
+}
+
+double TZMRender::AmplitudeToDb(int magnitude)
+{
+    if (magnitude < 0)
+        magnitude = -magnitude - 1;
+    magnitude = std::min(magnitude, 32767);
+    double& entry = AmplitudeDbTable()[static_cast<size_t>(magnitude)];
+    if (entry == 0.0 && magnitude != 0)
+        entry = 20.0 * std::log10(magnitude / 32768.0);
+    return entry;
+}
+
+double TZMRender::BlockPeakDb(const TRenderBlock& block)
+{
+    const int lo = block.Min < 0 ? -block.Min - 1 : block.Min;
+    const int hi = block.Max < 0 ? -block.Max - 1 : block.Max;
+    return AmplitudeToDb(std::max(lo, hi));
+}
+
+int TZMRender::SecondInsertIndex(uint16_t second, const TRenderSeconds* list)
+{
+    if (!list)
+        return -1;
+    const auto it = std::lower_bound(list->begin(), list->end(), second,
+                                     [](const std::unique_ptr<tRender_Sec>& r, uint16_t s) { return r->Second < s; });
+    return static_cast<int>(it - list->begin());
+}
+
+int TZMRender::IndexOfSecond(uint16_t second, const TRenderSeconds* list)
+{
+    if (!list || list->empty())
+        return -1;
+    const int at = SecondInsertIndex(second, list);
+    return at < int(list->size()) && (*list)[size_t(at)]->Second == second ? at : -1;
+}
+
+bool TZMRender::IsSecondRendered(uint16_t second, const TRenderSeconds* list)
+{
+    return IndexOfSecond(second, list) >= 0;
+}
+
+void TZMRender::FindLevelPoints(int count, const TRenderData* data, double start, double step,
+                                std::vector<TLevelPoint>& list)
+{
+    if (!data)
+        return;
+    list.clear();
+    const int perSecond = data->BlocksPerSecond;
+    const double blockTime = data->BlockDuration / kUnitsPerSecond;
+    const tRender_Sec* record = nullptr;
+    int current = -1;
+    auto lookUp = [&](int second) {
+        current = second;
+        const int index = second < 0 || second > 65535 ? -1 : IndexOfSecond(static_cast<uint16_t>(second), &data->Seconds);
+        record = index >= 0 ? data->Seconds[size_t(index)].get() : nullptr;
+    };
+    for (int c = 0; c < count; ++c) {
+        int i = static_cast<int>(std::trunc(start));
+        int j = static_cast<int>(std::trunc(perSecond * (start - i)));
+        if (i != current)
+            lookUp(i);
+        TLevelPoint point;
+        double time = start;
+        const double end = start + step;
+        while (time < end) {
+            if (j >= perSecond) {
+                ++i;
+                j = 0;
+                lookUp(i);
+            }
+            int16_t lo = 0;
+            int16_t hi = 0;
+            if (record && j >= 0 && size_t(j) < record->Blocks.size()) {
+                lo = record->Blocks[size_t(j)].Min;
+                hi = record->Blocks[size_t(j)].Max;
+            }
+            point.Min = std::min(point.Min, lo);
+            point.Max = std::max(point.Max, hi);
+            time += blockTime;
+            ++j;
+        }
+        list.push_back(point);
+        start = end;
+    }
+}

@@ -1,0 +1,158 @@
+#include "office/mixing/ZMRender.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/audio/ToneFiles.h"
+#include "platform/testing/TempFolder.h"
+
+namespace {
+
+constexpr int kRate = 44100;
+
+// A stereo WAV file whose left sample at each frame is level(seconds); the right is silent.
+std::string LevelFile(const TempFolder& folder, const std::string& name, double seconds,
+                      const std::function<int16_t(double)>& level)
+{
+    const int64_t frames = std::llround(seconds * kRate);
+    std::vector<int16_t> samples(static_cast<size_t>(frames) * 2, 0);
+    for (int64_t f = 0; f < frames; ++f)
+        samples[size_t(f) * 2] = level(double(f) / kRate);
+    const std::string path = folder.file(name).string();
+    EXPECT_EQ(WriteSndfile(path, kRate, 2, samples), "");
+    return path;
+}
+
+class RenderTest : public testing::Test {
+protected:
+    TempFolder folder;
+    TZMRender render{false};
+};
+
+}  // namespace
+
+TEST_F(RenderTest, AddFileOpensAndDescribesTheBlocks)
+{
+    EXPECT_EQ(render.AddFile(folder.file("missing.wav").string()), 0);
+    EXPECT_EQ(render.AddFile(folder.write("bad.wav", "not audio").string()), 0);
+    const int id = render.AddFile(LevelFile(folder, "a.wav", 2.5, [](double) { return int16_t(1000); }));
+    ASSERT_GT(id, 0);
+    EXPECT_DOUBLE_EQ(render.GetLength(id), 2.5);
+    EXPECT_EQ(render.GetLengthMs(id), 2500);
+    const TRenderData* data = render.GetRenderData(id);
+    ASSERT_NE(data, nullptr);
+    EXPECT_NEAR(data->BlockDuration, 100 * 10000.0 / (kRate * 4), 1e-9);
+    EXPECT_EQ(data->BlocksPerSecond, 1764);
+    EXPECT_EQ(render.GetRenderData(id + 1000), nullptr);
+    EXPECT_EQ(render.GetLength(id + 1000), 0);
+}
+
+TEST_F(RenderTest, ARangeIsRenderedSecondBySecondAndReportsItsLastSecond)
+{
+    const int id = render.AddFile(LevelFile(folder, "a.wav", 2.5, [](double) { return int16_t(1000); }));
+    std::vector<std::string> seen;
+    render.OnSecond = [&](int, uint16_t s) { seen.push_back("s" + std::to_string(s)); };
+    render.OnRangeDone = [&](int, uint16_t s) { seen.push_back("done" + std::to_string(s)); };
+    render.RenderRange(id, 0, 10);  // cut to the last whole second
+    EXPECT_TRUE(render.RangesPending(id));
+    for (int i = 0; i < 5 && render.RangesPending(id); ++i)
+        render.Step();
+    EXPECT_FALSE(render.RangesPending(id));
+    EXPECT_EQ(seen, (std::vector<std::string>{"s0", "s1", "s2", "done2"}));
+    const TRenderData* data = render.GetRenderData(id);
+    ASSERT_EQ(data->Seconds.size(), 3u);
+    EXPECT_EQ(data->Seconds[0]->Blocks.size(), 1764u);
+    EXPECT_EQ(data->Seconds[2]->Blocks.size(), 882u);
+    const TRenderBlock& block = data->Seconds[1]->Blocks[5];
+    EXPECT_EQ(block.Min, 0);
+    EXPECT_EQ(block.Max, 1000);
+    EXPECT_EQ(block.SumSquares, 25 * 1000 * 1000);
+    // A wholly rendered range is not queued again.
+    render.RenderRange(id, 0, 2);
+    EXPECT_FALSE(render.RangesPending(id));
+}
+
+TEST_F(RenderTest, PendingRangesAbsorbRequestsThatStartInsideThem)
+{
+    const int id = render.AddFile(LevelFile(folder, "a.wav", 9.0, [](double) { return int16_t(1000); }));
+    render.RenderRange(id, 2, 4);
+    render.RenderRange(id, 3, 6);
+    render.RenderRange(id, 8, 8);
+    TRenderFile* file = render.GetFileEntry(id);
+    ASSERT_EQ(file->Ranges.size(), 2u);
+    EXPECT_EQ(file->Ranges[0].First, 2);
+    EXPECT_EQ(file->Ranges[0].Last, 6);
+    // Already rendered ends are trimmed off a new request.
+    while (render.RangesPending(id))
+        render.Step();
+    render.RenderRange(id, 2, 7);
+    ASSERT_EQ(file->Ranges.size(), 1u);
+    EXPECT_EQ(file->Ranges[0].First, 7);
+    EXPECT_EQ(file->Ranges[0].Last, 7);
+    render.ClearRenderData(id);
+    EXPECT_FALSE(render.RangesPending(id));
+    EXPECT_EQ(render.GetRenderData(id)->Seconds.size(), 6u);
+}
+
+TEST_F(RenderTest, AFileShorterThanOneSecondHasTheSingleSecondZero)
+{
+    const int id = render.AddFile(LevelFile(folder, "short.wav", 0.1, [](double) { return int16_t(500); }));
+    ASSERT_GT(id, 0);
+    render.RenderRange(id, 0, 5);
+    while (render.RangesPending(id))
+        render.Step();
+    const TRenderData* data = render.GetRenderData(id);
+    ASSERT_EQ(data->Seconds.size(), 1u);
+    EXPECT_EQ(data->Seconds[0]->Second, 0);
+    EXPECT_EQ(data->Seconds[0]->Blocks.size(), 176u);  // 4410 frames in whole 25-frame blocks
+}
+
+TEST_F(RenderTest, StepOnARendererWithATimerDoesNothing)
+{
+    TZMRender timed(true);
+    const int id = timed.AddFile(LevelFile(folder, "a.wav", 1.5, [](double) { return int16_t(1000); }));
+    timed.RenderRange(id, 0, 1);
+    timed.Step();
+    EXPECT_TRUE(timed.GetRenderData(id)->Seconds.empty());
+}
+
+TEST(RenderLevels, AmplitudeToDbAndBlockPeaks)
+{
+    EXPECT_NEAR(TZMRender::AmplitudeToDb(0), -130.309, 0.001);
+    EXPECT_NEAR(TZMRender::AmplitudeToDb(32767), -0.000265, 0.00001);
+    EXPECT_DOUBLE_EQ(TZMRender::AmplitudeToDb(-32768), TZMRender::AmplitudeToDb(32767));
+    EXPECT_NEAR(TZMRender::AmplitudeToDb(16384), -6.0206, 0.0001);
+    TRenderBlock block{-2000, 1000, 0};
+    EXPECT_DOUBLE_EQ(TZMRender::BlockPeakDb(block), TZMRender::AmplitudeToDb(1999));
+}
+
+TEST_F(RenderTest, LevelPointsReadUnrenderedSecondsAndTimeBeforeZeroAsSilence)
+{
+    const int id = render.AddFile(LevelFile(folder, "a.wav", 3.0, [](double t) {
+        return int16_t(t < 1.0 ? 1000 : -3000);
+    }));
+    render.RenderRange(id, 0, 1);
+    while (render.RangesPending(id))
+        render.Step();
+    std::vector<TLevelPoint> points;
+    TZMRender::FindLevelPoints(4, render.GetRenderData(id), -0.5, 0.75, points);
+    ASSERT_EQ(points.size(), 4u);
+    // -0.5..0.25: before 0 silence, then the first second.
+    EXPECT_EQ(points[0].Min, 0);
+    EXPECT_EQ(points[0].Max, 1000);
+    // 0.25..1.0 and 1.0..1.75 (second 1: -3000 on the left, 0 on the right).
+    EXPECT_EQ(points[1].Max, 1000);
+    EXPECT_EQ(points[2].Min, -3000);
+    EXPECT_EQ(points[2].Max, 0);
+    // 1.75..2.5 reaches the second not rendered: it reads as 0.
+    EXPECT_EQ(points[3].Min, -3000);
+    std::vector<TLevelPoint> silent;
+    TZMRender::FindLevelPoints(1, render.GetRenderData(id), 2.0, 0.5, silent);
+    ASSERT_EQ(silent.size(), 1u);
+    EXPECT_EQ(silent[0].Min, 0);
+    EXPECT_EQ(silent[0].Max, 0);
+}
