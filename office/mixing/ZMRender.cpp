@@ -27,6 +27,27 @@ std::array<double, 32768>& AmplitudeDbTable()
     return table;
 }
 
+// Smallest and largest sample and the sum of the squares. A square fits 31 bits, so pairs
+// are summed in 32 bits before they join the 64-bit sum.
+TRenderBlock MeasureBlock(const int16_t* in, int samples)
+{
+    int16_t lo = 32767;
+    int16_t hi = -32768;
+    int64_t sum = 0;
+    int k = 0;
+    for (; k + 1 < samples; k += 2) {
+        lo = std::min({lo, in[k], in[k + 1]});
+        hi = std::max({hi, in[k], in[k + 1]});
+        sum += int64_t(uint32_t(in[k] * in[k]) + uint32_t(in[k + 1] * in[k + 1]));
+    }
+    for (; k < samples; ++k) {
+        lo = std::min(lo, in[k]);
+        hi = std::max(hi, in[k]);
+        sum += int64_t(in[k]) * in[k];
+    }
+    return {lo, hi, sum};
+}
+
 }  // namespace
 
 TRenderFile::TRenderFile() = default;
@@ -47,7 +68,7 @@ TZMRender::~TZMRender()
     if (timer_)
         timer_->stop();
     timer_.reset();
-    RemoveAll();
+    files_.clear();
 }
 
 int TZMRender::AddFile(const std::string& path)
@@ -93,6 +114,7 @@ void TZMRender::RemoveFile(int id)
 {
     for (size_t i = 0; i < files_.size(); ++i) {
         if (files_[i]->Channel && files_[i]->Channel->Id() == id) {
+            Recycle(*files_[i]);
             files_.erase(files_.begin() + static_cast<long>(i));
             return;
         }
@@ -101,8 +123,31 @@ void TZMRender::RemoveFile(int id)
 
 void TZMRender::RemoveAll()
 {
-    while (!files_.empty())
+    while (!files_.empty()) {
+        Recycle(*files_.back());
         files_.pop_back();
+    }
+}
+
+void TZMRender::Recycle(TRenderFile& file)
+{
+    // About ten minutes of seconds at 44.1 kHz (17 MB) at most are kept.
+    constexpr size_t kMostKept = 600;
+    for (auto& second : file.Data.Seconds) {
+        if (spareBlocks_.size() >= kMostKept)
+            break;
+        second->Blocks.clear();
+        spareBlocks_.push_back(std::move(second->Blocks));
+    }
+}
+
+std::vector<TRenderBlock> TZMRender::TakeBlockArray()
+{
+    if (spareBlocks_.empty())
+        return {};
+    std::vector<TRenderBlock> blocks = std::move(spareBlocks_.back());
+    spareBlocks_.pop_back();
+    return blocks;
 }
 
 void TZMRender::RenderRange(int id, int first, int last)
@@ -221,20 +266,10 @@ void TZMRender::RenderSecond(TRenderFile& file)
         channel.DecodeChunkOnly();
         const size_t count = channel.DecodedPieceCount();
         const int samples = channel.PieceBytes() / 2;
-        record->Blocks.resize(count);
-        for (size_t b = 0; b < count; ++b) {
-            const int16_t* in = channel.DecodedPiece(b);
-            int lo = 32767;
-            int hi = -32768;
-            int64_t sum = 0;
-            for (int k = 0; k < samples; ++k) {
-                const int v = in[k];
-                lo = std::min(lo, v);
-                hi = std::max(hi, v);
-                sum += int64_t(v) * v;
-            }
-            record->Blocks[b] = {static_cast<int16_t>(lo), static_cast<int16_t>(hi), sum};
-        }
+        record->Blocks = TakeBlockArray();
+        record->Blocks.reserve(count);
+        for (size_t b = 0; b < count; ++b)
+            record->Blocks.push_back(MeasureBlock(channel.DecodedPiece(b), samples));
         channel.ClearBuffers();
         const int at = SecondInsertIndex(s, &file.Data.Seconds);
         file.Data.Seconds.insert(file.Data.Seconds.begin() + at, std::move(record));

@@ -101,8 +101,13 @@ public:
 
 private:
     void RenderSecond(TRenderFile& file);
+    // Block arrays of removed files are kept for the next ones: fresh memory costs a page
+    // fault per page on first touch, as much again as the measuring itself.
+    void Recycle(TRenderFile& file);
+    std::vector<TRenderBlock> TakeBlockArray();
 
     std::vector<std::unique_ptr<TRenderFile>> files_;
+    std::vector<std::vector<TRenderBlock>> spareBlocks_;
     std::unique_ptr<QTimer> timer_;
     bool busy_ = false;
 };

@@ -156,3 +156,22 @@ TEST_F(RenderTest, LevelPointsReadUnrenderedSecondsAndTimeBeforeZeroAsSilence)
     EXPECT_EQ(silent[0].Min, 0);
     EXPECT_EQ(silent[0].Max, 0);
 }
+
+TEST_F(RenderTest, ArraysOfARemovedFileServeTheNextWithoutItsOldBlocks)
+{
+    const int a = render.AddFile(LevelFile(folder, "a.wav", 2.0, [](double) { return int16_t(1000); }));
+    render.RenderRange(a, 0, 2);
+    while (render.RangesPending(a))
+        render.Step();
+    render.RemoveFile(a);
+    EXPECT_EQ(render.GetRenderData(a), nullptr);
+    const int b = render.AddFile(LevelFile(folder, "b.wav", 0.5, [](double) { return int16_t(-700); }));
+    render.RenderRange(b, 0, 0);
+    while (render.RangesPending(b))
+        render.Step();
+    const TRenderData* data = render.GetRenderData(b);
+    ASSERT_EQ(data->Seconds.size(), 1u);
+    ASSERT_EQ(data->Seconds[0]->Blocks.size(), 882u);
+    for (const TRenderBlock& block : data->Seconds[0]->Blocks)
+        ASSERT_EQ(block.Min, -700);
+}
