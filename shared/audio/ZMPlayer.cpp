@@ -27,6 +27,7 @@ TZMPlayer::TZMPlayer(bool ownTimer) : output_(std::make_unique<TWavePlayer>())
     output_->OnBlockDone = [this](TWavePlayer&, const uint8_t* data, int id, int bytes) { BlockPlayed(data, id, bytes); };
     output_->OnError = [this](TWavePlayer&, int code) { OutputError(code); };
     SetPieceBytes(100);
+    filters_->SetSampleRate(output_->Rate());
     if (ownTimer) {
         timer_ = std::make_unique<QTimer>();
         QObject::connect(timer_.get(), &QTimer::timeout, [this] { TimerTick(); });
@@ -112,6 +113,8 @@ void TZMPlayer::SetSampleRate(int rate)
 {
     output_->SetRate(rate);
     RecomputePieceTime();
+    if (filters_)
+        filters_->SetSampleRate(rate);
 }
 
 void TZMPlayer::SetPieceBytes(int bytes)
@@ -735,6 +738,8 @@ bool TZMPlayer::MixBlock(uint8_t* destination, int bytes, int blockId)
             }
         }
     }
+    if (filters_)
+        filters_->Process(destination, bytes);
     return asked;
 }
 
@@ -1161,4 +1166,34 @@ void TZMPlayer::SetLoop(bool on)
     }
     if (Reschedule())
         resync_ = rsRebuild;
+}
+
+// ---- DSP plug-ins ----
+
+int TZMPlayer::LoadPlugin(const std::string& name, const std::string& folder)
+{
+    return filters_ ? filters_->Load(name, folder) : -1;
+}
+
+void TZMPlayer::UnloadPlugin(int index)
+{
+    if (filters_)
+        filters_->Unload(index);
+}
+
+void TZMPlayer::ConfigurePlugin(int index)
+{
+    if (filters_)
+        filters_->Configure(index);
+}
+
+void TZMPlayer::MovePlugin(int from, int to)
+{
+    if (filters_)
+        filters_->Move(from, to);
+}
+
+void TZMPlayer::FreePlugins()
+{
+    filters_.reset();
 }

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "shared/audio/Filters.h"
 #include "shared/audio/WPChannel.h"
 #include "shared/audio/WavePlayer.h"
 #include "shared/media/MediaFileRec.h"
@@ -137,6 +138,15 @@ public:
     void ApplyChannelVolume(int id);
     double LinerLength(int id) const;
 
+    // The DSP plug-in chain every mixed block passes through.
+    int LoadPlugin(const std::string& name, const std::string& folder);
+    void UnloadPlugin(int index);
+    void ConfigurePlugin(int index);
+    void MovePlugin(int from, int to);
+    // Shut-down only: no mixing may follow.
+    void FreePlugins();
+    const TFilters* Plugins() const { return filters_.get(); }
+
     void RequestResync(bool force);
     void Pump();
     TResyncLevel ResyncLevel() const { return resync_; }
@@ -212,6 +222,7 @@ private:
     std::unique_ptr<QTimer> timer_;
     int timerInterval_ = 10;
     std::unique_ptr<TWavePlayer> output_;
+    std::unique_ptr<TFilters> filters_ = std::make_unique<TFilters>();
     int targetMs_ = 3000;
     int pieceBytes_ = 100;
     int blockBytes_ = 4000;

@@ -1,0 +1,256 @@
+#include "platform/audio/LadspaPlugin.h"
+
+#include <dlfcn.h>
+#include <ladspa.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+
+namespace {
+
+constexpr auto kTrialTimeout = std::chrono::seconds(3);
+
+std::string OwnedAndPrivate(const struct stat& info, const std::string& what)
+{
+    if (info.st_uid != geteuid())
+        return what + " does not belong to the user";
+    if (info.st_mode & (S_IWGRP | S_IWOTH))
+        return what + " may be written by others";
+    return {};
+}
+
+// The default a control input declares (LADSPA's hint bits), within its bounds.
+float DefaultControl(const LADSPA_PortRangeHint& hint, int rate)
+{
+    const LADSPA_PortRangeHintDescriptor d = hint.HintDescriptor;
+    float lower = hint.LowerBound;
+    float upper = hint.UpperBound;
+    if (LADSPA_IS_HINT_SAMPLE_RATE(d)) {
+        lower *= float(rate);
+        upper *= float(rate);
+    }
+    const bool logarithmic = LADSPA_IS_HINT_LOGARITHMIC(d) && lower > 0 && upper > 0;
+    auto between = [&](float weight) {
+        return logarithmic ? std::exp(std::log(lower) * (1 - weight) + std::log(upper) * weight)
+                           : lower * (1 - weight) + upper * weight;
+    };
+    float value = 0;
+    switch (d & LADSPA_HINT_DEFAULT_MASK) {
+    case LADSPA_HINT_DEFAULT_MINIMUM: value = lower; break;
+    case LADSPA_HINT_DEFAULT_LOW: value = between(0.25f); break;
+    case LADSPA_HINT_DEFAULT_MIDDLE: value = between(0.5f); break;
+    case LADSPA_HINT_DEFAULT_HIGH: value = between(0.75f); break;
+    case LADSPA_HINT_DEFAULT_MAXIMUM: value = upper; break;
+    case LADSPA_HINT_DEFAULT_1: value = 1; break;
+    case LADSPA_HINT_DEFAULT_100: value = 100; break;
+    case LADSPA_HINT_DEFAULT_440: value = 440; break;
+    default: value = LADSPA_IS_HINT_BOUNDED_BELOW(d) ? lower : 0; break;
+    }
+    if (LADSPA_IS_HINT_BOUNDED_BELOW(d))
+        value = std::max(value, lower);
+    if (LADSPA_IS_HINT_BOUNDED_ABOVE(d))
+        value = std::min(value, upper);
+    return value;
+}
+
+// Runs the trial in a child process: empty when the child finished it with status 0.
+template <typename Trial>
+std::string InChild(const Trial& trial)
+{
+    const pid_t child = fork();
+    if (child < 0)
+        return "the check process could not be started";
+    if (child == 0)
+        _exit(trial() ? 0 : 1);
+    int status = 0;
+    const auto deadline = std::chrono::steady_clock::now() + kTrialTimeout;
+    for (;;) {
+        const pid_t done = waitpid(child, &status, WNOHANG);
+        if (done == child)
+            break;
+        if (done < 0)
+            return "the check process was lost";
+        if (std::chrono::steady_clock::now() >= deadline) {
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+            return "the plug-in did not finish its check run";
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    if (WIFSIGNALED(status))
+        return "the plug-in crashed in its check run (signal " + std::to_string(WTERMSIG(status)) + ")";
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return "the plug-in failed its check run";
+    return {};
+}
+
+}  // namespace
+
+std::string CheckPluginFile(const std::filesystem::path& folder, const std::string& name)
+{
+    if (name.empty() || name.find('/') != std::string::npos || name == "." || name == "..")
+        return "not a plain file name: \"" + name + "\"";
+    struct stat info {};
+    if (stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+        return "the plug-in folder does not exist: " + folder.string();
+    if (std::string why = OwnedAndPrivate(info, "the plug-in folder"); !why.empty())
+        return why;
+    const std::filesystem::path file = folder / name;
+    if (lstat(file.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return "no such plug-in file: " + file.string();
+    return OwnedAndPrivate(info, "the plug-in file");
+}
+
+LadspaPlugin::~LadspaPlugin()
+{
+    FreeInstances();
+    if (library_)
+        dlclose(library_);
+}
+
+std::unique_ptr<LadspaPlugin> LadspaPlugin::Load(const std::filesystem::path& folder, const std::string& name, int rate,
+                                                 std::string& error)
+{
+    error = CheckPluginFile(folder, name);
+    if (!error.empty())
+        return nullptr;
+    // The folder and the file belong to the user and no one else may write them: no other user
+    // can put another library in the file's place between the check and the loading.
+    const std::string file = (folder / name).string();
+    error = InChild([&file, rate] {
+        LadspaPlugin trial;
+        if (!trial.Open(file, rate).empty())
+            return false;
+        // A second of a sweep through both sides, in blocks as the player gives them.
+        std::vector<int16_t> block(2000);
+        for (int n = 0; n < 44; ++n) {
+            for (size_t i = 0; i < block.size(); ++i)
+                block[i] = static_cast<int16_t>(12000 * std::sin(0.001 * double(n * 2000 + int(i)) * (1 + n)));
+            trial.Process(block.data(), 1000);
+        }
+        return true;
+    });
+    if (!error.empty())
+        return nullptr;
+    std::unique_ptr<LadspaPlugin> plugin(new LadspaPlugin());
+    error = plugin->Open(file, rate);
+    if (!error.empty())
+        return nullptr;
+    return plugin;
+}
+
+std::string LadspaPlugin::Open(const std::string& path, int rate)
+{
+    library_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!library_) {
+        const char* why = dlerror();
+        return std::string("not a plug-in library: ") + (why ? why : "");
+    }
+    auto entry = reinterpret_cast<LADSPA_Descriptor_Function>(dlsym(library_, "ladspa_descriptor"));
+    descriptor_ = entry ? entry(0) : nullptr;
+    if (!descriptor_)
+        return "the library holds no LADSPA plug-in";
+    controls_.assign(descriptor_->PortCount, 0.0f);
+    for (unsigned long port = 0; port < descriptor_->PortCount; ++port) {
+        const LADSPA_PortDescriptor kind = descriptor_->PortDescriptors[port];
+        if (LADSPA_IS_PORT_AUDIO(kind))
+            (LADSPA_IS_PORT_INPUT(kind) ? audioIn_ : audioOut_).push_back(port);
+        else if (LADSPA_IS_PORT_INPUT(kind))
+            controls_[port] = DefaultControl(descriptor_->PortRangeHints[port], rate);
+    }
+    const bool mono = audioIn_.size() == 1 && audioOut_.size() == 1;
+    const bool stereo = audioIn_.size() == 2 && audioOut_.size() == 2;
+    if ((!mono && !stereo) || !descriptor_->run)
+        return "the plug-in has no mono or stereo audio ports to run";
+    return Instantiate(rate);
+}
+
+std::string LadspaPlugin::Instantiate(int rate)
+{
+    FreeInstances();
+    rate_ = rate;
+    const size_t count = audioIn_.size() == 1 ? 2 : 1;
+    for (size_t i = 0; i < count; ++i) {
+        void* instance = descriptor_->instantiate(descriptor_, static_cast<unsigned long>(rate));
+        if (!instance)
+            return "the plug-in refused to start";
+        instances_.push_back(instance);
+        // Control outputs are written by the plug-in into their own entries, never read.
+        for (unsigned long port = 0; port < descriptor_->PortCount; ++port)
+            if (LADSPA_IS_PORT_CONTROL(descriptor_->PortDescriptors[port]))
+                descriptor_->connect_port(instance, port, &controls_[port]);
+        if (descriptor_->activate)
+            descriptor_->activate(instance);
+    }
+    connectedFrames_ = 0;
+    return {};
+}
+
+void LadspaPlugin::FreeInstances()
+{
+    for (void* instance : instances_) {
+        if (descriptor_->deactivate)
+            descriptor_->deactivate(instance);
+        if (descriptor_->cleanup)
+            descriptor_->cleanup(instance);
+    }
+    instances_.clear();
+}
+
+void LadspaPlugin::SetRate(int rate)
+{
+    if (rate != rate_ && descriptor_)
+        Instantiate(rate);
+}
+
+std::string LadspaPlugin::Description() const
+{
+    return descriptor_ && descriptor_->Name ? descriptor_->Name : "";
+}
+
+void LadspaPlugin::ConnectBuffers(int frames)
+{
+    for (int side = 0; side < 2; ++side) {
+        input_[side].assign(static_cast<size_t>(frames), 0.0f);
+        output_[side].assign(static_cast<size_t>(frames), 0.0f);
+    }
+    if (instances_.size() == 2) {
+        for (size_t side = 0; side < 2; ++side) {
+            descriptor_->connect_port(instances_[side], audioIn_[0], input_[side].data());
+            descriptor_->connect_port(instances_[side], audioOut_[0], output_[side].data());
+        }
+    } else if (instances_.size() == 1) {
+        for (size_t side = 0; side < 2; ++side) {
+            descriptor_->connect_port(instances_[0], audioIn_[side], input_[side].data());
+            descriptor_->connect_port(instances_[0], audioOut_[side], output_[side].data());
+        }
+    }
+    connectedFrames_ = frames;
+}
+
+void LadspaPlugin::Process(int16_t* samples, int frames)
+{
+    if (instances_.empty() || frames <= 0)
+        return;
+    if (frames > connectedFrames_)
+        ConnectBuffers(frames);
+    for (int f = 0; f < frames; ++f) {
+        input_[0][size_t(f)] = samples[f * 2] / 32768.0f;
+        input_[1][size_t(f)] = samples[f * 2 + 1] / 32768.0f;
+    }
+    for (void* instance : instances_)
+        descriptor_->run(instance, static_cast<unsigned long>(frames));
+    for (int f = 0; f < frames; ++f) {
+        for (int side = 0; side < 2; ++side) {
+            const float value = std::nearbyint(output_[side][size_t(f)] * 32768.0f);
+            samples[f * 2 + side] = static_cast<int16_t>(std::clamp(value, -32768.0f, 32767.0f));
+        }
+    }
+}

@@ -1,0 +1,85 @@
+#include "shared/audio/Filters.h"
+
+#include <QtGlobal>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "platform/audio/LadspaPlugin.h"
+#include "platform/rtl/Text.h"
+
+TFilters::TFilters() = default;
+
+TFilters::~TFilters()
+{
+    while (!plugins_.empty())
+        Unload(0);
+}
+
+int TFilters::Load(const std::string& name, const std::string& folder)
+{
+    lastError_.clear();
+    std::error_code error;
+    if (name.empty() || folder.empty() || !std::filesystem::is_directory(folder, error)) {
+        lastError_ = "no plug-in folder or no plug-in name";
+    } else {
+        Record record;
+        record.Name = CharLeft(AnsiUpperCase(name), 192);
+        record.Plugin = LadspaPlugin::Load(folder, name, sampleRate_, lastError_);
+        if (record.Plugin) {
+            record.Loaded = true;
+            plugins_.push_back(std::move(record));
+            return Count() - 1;
+        }
+    }
+    qWarning("DSP plug-in \"%s\" is left out: %s", name.c_str(), lastError_.c_str());
+    return -1;
+}
+
+void TFilters::Unload(int index)
+{
+    if (index < 0 || index >= Count())
+        return;
+    plugins_.erase(plugins_.begin() + index);
+}
+
+void TFilters::Configure(int index)
+{
+    (void)index;
+}
+
+void TFilters::Move(int from, int to)
+{
+    if (plugins_.empty())
+        return;
+    const int last = Count() - 1;
+    from = std::min(from, last);
+    to = std::min(to, last);
+    if (from < 0 || to < 0 || from == to)
+        return;
+    Record record = std::move(plugins_[static_cast<size_t>(from)]);
+    plugins_.erase(plugins_.begin() + from);
+    plugins_.insert(plugins_.begin() + to, std::move(record));
+}
+
+int TFilters::Process(uint8_t* buffer, int bytes)
+{
+    bytes -= bytes % 4;
+    for (Record& record : plugins_)
+        if (record.Loaded)
+            record.Plugin->Process(reinterpret_cast<int16_t*>(buffer), bytes / 4);
+    return bytes;
+}
+
+void TFilters::SetSampleRate(int rate)
+{
+    sampleRate_ = rate;
+    for (Record& record : plugins_)
+        if (record.Loaded)
+            record.Plugin->SetRate(rate);
+}
+
+std::string TFilters::Name(int index) const
+{
+    return index >= 0 && index < Count() ? plugins_[static_cast<size_t>(index)].Name : std::string();
+}
