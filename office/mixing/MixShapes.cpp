@@ -88,3 +88,56 @@ void SetTypeMixShapeName(int type, const std::string& name)
     if (GetTypeMixShapeName(type) != name)
         MixesIni().WriteString("Types", "Type_" + std::to_string(type), name);
 }
+
+bool MixShapeExists(const std::string& name)
+{
+    for (const std::string& existing : MixesIni().ReadSection("Settings"))
+        if (AnsiCompareText(existing, name) == 0)
+            return true;
+    return false;
+}
+
+void SaveMixShape(const std::string& name, const TMixShape& shape)
+{
+    MixesIni().WriteString("Settings", name, MixShapeText(shape));
+}
+
+namespace {
+
+void MoveTypes(TIniFile& ini, const std::string& from, const std::string& to)
+{
+    for (const std::string& key : ini.ReadSection("Types")) {
+        if (key.rfind("Type_", 0) != 0)
+            continue;
+        if (AnsiCompareText(ini.ReadString("Types", key, ""), from) == 0)
+            ini.WriteString("Types", key, to);
+    }
+}
+
+}  // namespace
+
+void RenameMixShape(const std::string& oldName, const std::string& newName, const TMixShape& shape)
+{
+    TIniFile ini(ProgramFolder() / "Mixes.Ini");
+    MoveTypes(ini, oldName, newName);
+    if (AnsiCompareText(oldName, newName) != 0)
+        ini.DeleteKey("Settings", oldName);
+    ini.WriteString("Settings", newName, MixShapeText(shape));
+}
+
+std::string DeleteMixShape(const std::string& name)
+{
+    std::string replacement;
+    for (const std::string& other : LoadMixShapeNames()) {
+        if (AnsiCompareText(other, name) != 0) {
+            replacement = other;
+            break;
+        }
+    }
+    TIniFile ini(ProgramFolder() / "Mixes.Ini");
+    if (!replacement.empty())
+        MoveTypes(ini, name, replacement);
+    ini.DeleteKey("Settings", name);
+    LoadMixShapeNames();
+    return replacement;
+}

@@ -29,3 +29,13 @@ std::vector<std::string> LoadMixShapeNames();
 void LoadMixShape(const std::string& name, TMixShape& shape);
 std::string GetTypeMixShapeName(int type);
 void SetTypeMixShapeName(int type, const std::string& name);
+
+// What the shape editor stores. Names compare without regard to letter case.
+bool MixShapeExists(const std::string& name);
+void SaveMixShape(const std::string& name, const TMixShape& shape);
+// The shape under its new name; the element types that used it follow.
+void RenameMixShape(const std::string& oldName, const std::string& newName, const TMixShape& shape);
+// Deletes the shape; its types move to the first other shape of the sorted list. Gives the
+// name of that replacement (empty when the shape was the only one; the list then gets
+// "Default" again).
+std::string DeleteMixShape(const std::string& name);

@@ -43,3 +43,38 @@ TEST(MixShapes, TheFileGetsItsDefaultShapeAndTypesFallBackToIt)
     else
         unsetenv("ZM_HOME");
 }
+
+TEST(MixShapes, RenamingAndDeletingCarryTheTypesAlong)
+{
+    TempFolder folder;
+    const char* before = std::getenv("ZM_HOME");
+    const std::string previous = before ? before : "";
+    ASSERT_EQ(setenv("ZM_HOME", folder.path().c_str(), 1), 0);
+    const TMixShape soft = ParseMixShape("-40 -30 20 0;-30 -40 40 1");
+    SaveMixShape("Soft", soft);
+    EXPECT_TRUE(MixShapeExists("soft"));
+    EXPECT_EQ(LoadMixShapeNames(), (std::vector<std::string>{"Soft"}));
+    SetTypeMixShapeName(0, "Soft");
+    SetTypeMixShapeName(5, "Soft");
+    SetTypeMixShapeName(7, "Other");
+    RenameMixShape("Soft", "Gentle", soft);
+    EXPECT_FALSE(MixShapeExists("Soft"));
+    EXPECT_EQ(GetTypeMixShapeName(0), "Gentle");
+    EXPECT_EQ(GetTypeMixShapeName(5), "Gentle");
+    EXPECT_EQ(GetTypeMixShapeName(7), "Other");
+    SaveMixShape("Default", ParseMixShape(DefaultMixShapeText));
+    // Both types that used the deleted shape move to the first other one.
+    EXPECT_EQ(DeleteMixShape("Gentle"), "Default");
+    EXPECT_EQ(GetTypeMixShapeName(0), "Default");
+    EXPECT_EQ(GetTypeMixShapeName(5), "Default");
+    // Deleting the last one brings "Default" back with its default text.
+    SaveMixShape("Default", soft);
+    EXPECT_EQ(DeleteMixShape("Default"), "");
+    TMixShape shape;
+    LoadMixShape("Default", shape);
+    EXPECT_EQ(MixShapeText(shape), DefaultMixShapeText);
+    if (before)
+        setenv("ZM_HOME", previous.c_str(), 1);
+    else
+        unsetenv("ZM_HOME");
+}
