@@ -1476,3 +1476,42 @@ TEST_F(PlayerTest, SilentShortAndBrokenFilesUnderAutoMixGiveClearResults)
     EXPECT_NE(std::find(events.begin(), events.end(), "error:X"), events.end());
     EXPECT_EQ(player.ChannelCount(), 0u);
 }
+
+TEST_F(PlayerTest, AThreeHourItemGetsItsWindowsAndItsTailIsAnalysedAfterASeek)
+{
+    // A WAV file of three hours whose middle is a sparse run of zeros: loud in its first
+    // second and in its third second from the end.
+    const std::string path = folder.file("long.wav").string();
+    const int64_t seconds = 3 * 3600;
+    {
+        std::vector<int16_t> second(size_t(kRate) * 2, 0);
+        for (size_t f = 0; f < size_t(kRate); ++f)
+            second[f * 2] = 12000;
+        ASSERT_TRUE(WriteToneFile(path, 1.0, kRate, 2, LeftLevel(12000)));
+        std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+        const uint32_t dataBytes = uint32_t(seconds * kRate * 4);
+        const uint32_t riffBytes = dataBytes + 36;
+        file.seekp(4);
+        file.write(reinterpret_cast<const char*>(&riffBytes), 4);
+        file.seekp(40);
+        file.write(reinterpret_cast<const char*>(&dataBytes), 4);
+        file.seekp(44 + std::streamoff(seconds - 3) * kRate * 4);
+        file.write(reinterpret_cast<const char*>(second.data()), std::streamsize(second.size() * 2));
+        file.seekp(44 + std::streamoff(dataBytes) - 1);
+        file.put(0);
+    }
+    TMediaFileRec a = Item(path, "A");
+    a.Mix.NoAutoMix = false;
+    int kicked = 0;
+    player.OnAutoMixKick = [&](TMediaFileRec&) { ++kicked; };
+    ASSERT_TRUE(player.AddChannel(a));
+    EXPECT_EQ(player.ChannelAt(0).AutoMix().HeadLimit, 50000);
+    EXPECT_EQ(player.ChannelAt(0).AutoMix().TailStart, seconds * 10000 - 150000);
+    Run(1);
+    player.SeekSeconds(a.ChannelId, double(seconds) - 16);
+    Run(20);
+    // The tail window (15 s before the end) begins in the silent stretch: the item is cut
+    // there at once and has ended.
+    EXPECT_EQ(kicked, 1);
+    EXPECT_EQ(player.ChannelCount(), 0u);
+}
