@@ -237,6 +237,35 @@ void LoadDefaultFaders()
     DefaultFaders = loaded;
 }
 
+void LoadDefaultMix(int type, TMixParams& mix)
+{
+    const float length = mix.Length;
+    mix = TMixParams{};
+    mix.Length = length;
+    const int index = DefaultFadeIndex(type == 1024 ? etAdvRoll : type);
+    if (index < 0) {
+        mix.Abort = 1.0f;
+        return;
+    }
+    if (!DefaultFaders.Loaded) {
+        try {
+            LoadDefaultFaders();
+        } catch (const std::exception& e) {
+            // Files are still added: with the values left at 0 they play flat and whole.
+            qWarning("Default fades could not be read: %s", e.what());
+        }
+    }
+    const TMixParams& entry = DefaultFaders.Entries[static_cast<size_t>(index)];
+    mix.StartVolume = entry.StartVolume;
+    mix.EndVolume = entry.EndVolume;
+    mix.Start = entry.Start;
+    mix.FadeIn = entry.FadeIn;
+    mix.FadeOut = entry.FadeOut;
+    mix.Abort = entry.Abort;
+    mix.MixOut = entry.MixOut;
+    mix.NoAutoMix = entry.NoAutoMix;
+}
+
 void WriteDefaultFaders()
 {
     // Each type's first "Default" row is rewritten in place and its further ones dropped,

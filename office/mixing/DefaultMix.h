@@ -48,6 +48,12 @@ void LoadDefaultFaders();
 // reader reads the table again. The level columns of a type's first "Default" row are kept.
 void WriteDefaultFaders();
 
+// The fades, volumes and mix-out a newly added element of the type receives (1024, the
+// advertising catalogue's spot, counts as 10); the block's length stays, everything else is
+// cleared first. A type without default fades gets an abort fade of 1 s and nothing else;
+// a table that cannot be read leaves the type's values at 0.
+void LoadDefaultMix(int type, TMixParams& mix);
+
 // The fade-out starts at the mix-out point, so it can be no longer than the mix-out.
 void LimitFadeOut(TMixParams& mix);
 // The block a tab shows for a cache entry: the used fields only, abort 0 where the tab

@@ -220,6 +220,49 @@ TEST_F(DefaultMixTest, LoadingTakesTheDefaultRowsOfTheEightTypes)
     EXPECT_EQ(ReadRows()[1].name, "Default");
 }
 
+TEST_F(DefaultMixTest, ANewElementTakesItsTypesDefaultsAndKeepsItsLength)
+{
+    CreateFaderTable({
+        {10, "Default", 80, 20, 0.2, 0.4, 1.5, 1.0, 0.7, true},
+    });
+    TMixParams mix;
+    mix.Length = 33;
+    mix.MixIn = 4;
+    mix.Amplification = 3;
+    mix.Liner = "L";
+    LoadDefaultMix(1024, mix);  // the advertising catalogue's spot: the spot's defaults
+    EXPECT_TRUE(DefaultFaders.Loaded);
+    EXPECT_FLOAT_EQ(mix.Length, 33);
+    EXPECT_EQ(mix.StartVolume, 80);
+    EXPECT_EQ(mix.EndVolume, 20);
+    EXPECT_FLOAT_EQ(mix.Start, 0.2f);
+    EXPECT_FLOAT_EQ(mix.FadeIn, 0.4f);
+    EXPECT_FLOAT_EQ(mix.MixOut, 1.5f);
+    EXPECT_FLOAT_EQ(mix.FadeOut, 1.0f);
+    EXPECT_FLOAT_EQ(mix.Abort, 0.7f);
+    EXPECT_TRUE(mix.NoAutoMix);
+    EXPECT_FLOAT_EQ(mix.MixIn, 0);
+    EXPECT_FLOAT_EQ(mix.Amplification, 0);
+    EXPECT_TRUE(mix.Liner.empty());
+    // A block end has no defaults: zeros with an abort fade of 1 s.
+    LoadDefaultMix(etFinishBlock, mix);
+    EXPECT_FLOAT_EQ(mix.Length, 33);
+    EXPECT_EQ(mix.StartVolume, 0);
+    EXPECT_FLOAT_EQ(mix.MixOut, 0);
+    EXPECT_FLOAT_EQ(mix.Abort, 1.0f);
+}
+
+TEST_F(DefaultMixTest, WithoutATableNewElementsGetZeros)
+{
+    TMixParams mix;
+    mix.Length = 12;
+    mix.StartVolume = 50;
+    LoadDefaultMix(etMusic, mix);
+    EXPECT_FALSE(DefaultFaders.Loaded);
+    EXPECT_FLOAT_EQ(mix.Length, 12);
+    EXPECT_EQ(mix.StartVolume, 0);
+}
+
 TEST_F(DefaultMixTest, AMissingTableIsAnErrorAndLeavesTheCacheUnloaded)
 {
     DefaultFaders.Loaded = true;
