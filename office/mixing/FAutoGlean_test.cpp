@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -152,23 +151,7 @@ TEST(AutoGlean, SilentShortMissingAndVeryLongFiles)
     // the seconds at both ends are decoded.
     const std::string longPath = folder.file("long.wav").string();
     const int64_t seconds = 3 * 3600;
-    {
-        std::vector<int16_t> second(size_t(kRate) * 2, 0);
-        for (size_t f = 0; f < size_t(kRate); ++f)
-            second[f * 2] = Db(-10);
-        ASSERT_EQ(WriteSndfile(longPath, kRate, 2, second), "");
-        std::fstream file(longPath, std::ios::in | std::ios::out | std::ios::binary);
-        const uint32_t dataBytes = uint32_t(seconds * kRate * 4);
-        const uint32_t riffBytes = dataBytes + 36;
-        file.seekp(4);
-        file.write(reinterpret_cast<const char*>(&riffBytes), 4);
-        file.seekp(40);
-        file.write(reinterpret_cast<const char*>(&dataBytes), 4);
-        file.seekp(44 + std::streamoff(seconds - 2) * kRate * 4);
-        file.write(reinterpret_cast<const char*>(second.data()), std::streamsize(second.size() * 2));
-        file.seekp(44 + std::streamoff(dataBytes) - 1);
-        file.put(0);
-    }
+    ASSERT_EQ(WriteSparseWav(longPath, kRate, seconds, {0, seconds - 2}, Db(-10)), "");
     TMediaFileRec longOne = ItemOf(longPath);
     ASSERT_TRUE(AutoMixFile(longOne, shape));
     EXPECT_NEAR(longOne.Mix.Length, double(seconds), 1e-3);

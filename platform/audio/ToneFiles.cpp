@@ -12,6 +12,7 @@ extern "C" {
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <fstream>
 #include <numbers>
 
 namespace {
@@ -178,4 +179,42 @@ std::string WriteToneFile(const std::filesystem::path& file, const ToneParams& t
     if (SndfileFormat(LowerExtension(file)) != 0)
         return WriteSndfile(file, tone.rate, tone.channels, samples);
     return WriteFfmpegFile(file, tone.rate, tone.channels, samples);
+}
+
+std::string WriteSparseWav(const std::filesystem::path& file, int rate, int64_t seconds,
+                           const std::vector<int64_t>& loudSeconds, int16_t level)
+{
+    const uint64_t dataBytes = uint64_t(seconds) * uint64_t(rate) * 4;
+    if (dataBytes + 36 > 0xFFFFFFFFu)
+        return "too long for a WAV file";
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    if (!out)
+        return "cannot write " + file.string();
+    auto put32 = [&](uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
+    auto put16 = [&](uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
+    out.write("RIFF", 4);
+    put32(uint32_t(dataBytes + 36));
+    out.write("WAVEfmt ", 8);
+    put32(16);
+    put16(1);  // PCM
+    put16(2);
+    put32(uint32_t(rate));
+    put32(uint32_t(rate) * 4);
+    put16(4);
+    put16(16);
+    out.write("data", 4);
+    put32(uint32_t(dataBytes));
+    std::vector<int16_t> loud(size_t(rate) * 2, 0);
+    for (size_t f = 0; f < size_t(rate); ++f)
+        loud[f * 2] = level;
+    for (int64_t second : loudSeconds) {
+        out.seekp(std::streamoff(44 + uint64_t(second) * uint64_t(rate) * 4));
+        out.write(reinterpret_cast<const char*>(loud.data()), std::streamsize(loud.size() * 2));
+    }
+    out.close();
+    if (!out)
+        return "cannot write " + file.string();
+    std::error_code error;
+    std::filesystem::resize_file(file, 44 + dataBytes, error);
+    return error ? "cannot size " + file.string() : std::string();
 }

@@ -32,3 +32,9 @@ std::string WriteFfmpegFile(const std::filesystem::path& file, int rate, int cha
 // A tone file in the format of the extension: libsndfile where it writes that format, FFmpeg
 // otherwise. Empty on success, else why not.
 std::string WriteToneFile(const std::filesystem::path& file, const ToneParams& tone);
+
+// A 16-bit stereo WAV file of `seconds` that is silent but for the listed whole seconds, at
+// a constant level on the left. The silence is left unwritten, so hours of audio take a
+// few kilobytes of disk. Empty on success, else why not.
+std::string WriteSparseWav(const std::filesystem::path& file, int rate, int64_t seconds,
+                           const std::vector<int64_t>& loudSeconds, int16_t level);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/audio/ClockOutputDevice.h"
+#include "platform/audio/ToneFiles.h"
 #include "platform/rtl/Clock.h"
 #include "platform/rtl/StoredPath.h"
 #include "platform/testing/JackServer.h"
@@ -1483,23 +1484,7 @@ TEST_F(PlayerTest, AThreeHourItemGetsItsWindowsAndItsTailIsAnalysedAfterASeek)
     // second and in its third second from the end.
     const std::string path = folder.file("long.wav").string();
     const int64_t seconds = 3 * 3600;
-    {
-        std::vector<int16_t> second(size_t(kRate) * 2, 0);
-        for (size_t f = 0; f < size_t(kRate); ++f)
-            second[f * 2] = 12000;
-        ASSERT_TRUE(WriteToneFile(path, 1.0, kRate, 2, LeftLevel(12000)));
-        std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
-        const uint32_t dataBytes = uint32_t(seconds * kRate * 4);
-        const uint32_t riffBytes = dataBytes + 36;
-        file.seekp(4);
-        file.write(reinterpret_cast<const char*>(&riffBytes), 4);
-        file.seekp(40);
-        file.write(reinterpret_cast<const char*>(&dataBytes), 4);
-        file.seekp(44 + std::streamoff(seconds - 3) * kRate * 4);
-        file.write(reinterpret_cast<const char*>(second.data()), std::streamsize(second.size() * 2));
-        file.seekp(44 + std::streamoff(dataBytes) - 1);
-        file.put(0);
-    }
+    ASSERT_EQ(WriteSparseWav(path, kRate, seconds, {0, seconds - 3}, 12000), "");
     TMediaFileRec a = Item(path, "A");
     a.Mix.NoAutoMix = false;
     int kicked = 0;
