@@ -169,7 +169,8 @@ SqlValue ToInteger(const Conversion& c)
     return result;
 }
 
-SqlValue ToNumber(const Conversion& c)
+// Numbers and timestamps: kept as doubles, texts read by `parse`.
+SqlValue ToReal(const Conversion& c, bool (*parse)(std::string_view, double&))
 {
     if (c.integer)
         return static_cast<double>(*c.integer);
@@ -178,7 +179,7 @@ SqlValue ToNumber(const Conversion& c)
     if (c.BlankText())
         return SqlValue{};
     double number = 0;
-    if (!TryStrToFloat(*c.text, number))
+    if (!parse(*c.text, number))
         return c.Fail();
     return number;
 }
@@ -235,20 +236,6 @@ SqlValue ToTime(const Conversion& c)
     return ms;
 }
 
-SqlValue ToTimestamp(const Conversion& c)
-{
-    if (c.integer)
-        return static_cast<double>(*c.integer);
-    if (c.real)
-        return *c.real;
-    if (c.BlankText())
-        return SqlValue{};
-    double stamp = 0;
-    if (!ParseSqlTimestamp(*c.text, stamp))
-        return c.Fail();
-    return stamp;
-}
-
 SqlValue Convert(const SqlValue& value, ColumnKind kind, int size, bool strict)
 {
     if (IsNull(value))
@@ -261,11 +248,11 @@ SqlValue Convert(const SqlValue& value, ColumnKind kind, int size, bool strict)
     case ColumnKind::AutoInc: return ToInteger(c);
     case ColumnKind::Number:
     case ColumnKind::Money:
-    case ColumnKind::Bcd: return ToNumber(c);
+    case ColumnKind::Bcd: return ToReal(c, TryStrToFloat);
     case ColumnKind::Logical: return ToLogical(c);
     case ColumnKind::Date: return ToDate(c);
     case ColumnKind::Time: return ToTime(c);
-    case ColumnKind::Timestamp: return ToTimestamp(c);
+    case ColumnKind::Timestamp: return ToReal(c, ParseSqlTimestamp);
     case ColumnKind::Memo:
     case ColumnKind::Blob:
     case ColumnKind::Bytes:
