@@ -1446,7 +1446,7 @@ public:
     {
         folder_ = target_.parent_path().empty() ? fs::path(".") : target_.parent_path();
         std::string pattern = (folder_ / ("." + target_.filename().string() + ".XXXXXX")).string();
-        out_.reset(::mkstemp(pattern.data()));
+        out_.reset(::mkostemp(pattern.data(), O_CLOEXEC));
         if (!out_)
             FailErrno(target_, "cannot create the copy");
         temporary_ = pattern;
