@@ -15,9 +15,9 @@ endif()
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
   list(APPEND ZM_WARNINGS -Wno-restrict)
   # With the sanitizers' instrumentation, GCC 12's object-size tracking loses the string
-  # lengths and reports copies of impossible sizes inside libstdc++ (-O3 inlining).
+  # lengths and reports copies of impossible sizes or offsets inside libstdc++ (-O3 inlining).
   if(ZM_SANITIZE_ADDRESS)
-    list(APPEND ZM_WARNINGS -Wno-stringop-overflow)
+    list(APPEND ZM_WARNINGS -Wno-stringop-overflow -Wno-array-bounds)
   endif()
 endif()
 

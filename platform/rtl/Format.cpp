@@ -222,157 +222,192 @@ bool IsWhole(const FormatArg& arg)
     return arg.kind() == FormatArg::Kind::Integer || arg.kind() == FormatArg::Kind::Unsigned;
 }
 
-} // namespace
+// One directive: "%" [index ":"] ["-"] [width] ["." precision] type.
+struct Directive {
+    bool leftAlign = false;
+    int width = -1;
+    int precision = -1;
+    char type = 0;
+};
 
-std::string Format(std::string_view format, std::initializer_list<FormatArg> list)
-{
-    const std::vector<FormatArg> args(list);
-    std::string out;
-    size_t argIndex = 0;
-    size_t pos = 0;
-    auto nextArg = [&]() -> const FormatArg& {
-        if (argIndex >= args.size())
-            ArgumentMissing(format);
-        return args[argIndex++];
-    };
+// Walks the format text and its arguments.
+class FormatReader {
+public:
+    FormatReader(std::string_view format, std::initializer_list<FormatArg> list) : format_(format), args_(list) {}
+
+    bool AtEnd() const { return pos_ >= format_.size(); }
+
+    // The plain text up to the next directive (with "%%" as "%"); false at the end.
+    bool CopyTextTo(std::string& out)
+    {
+        for (;;) {
+            const size_t percent = format_.find('%', pos_);
+            if (percent == std::string_view::npos) {
+                out.append(format_.substr(pos_));
+                pos_ = format_.size();
+                return false;
+            }
+            out.append(format_.substr(pos_, percent - pos_));
+            pos_ = percent + 1;
+            if (AtEnd())
+                InvalidFormat(format_);
+            if (format_[pos_] != '%')
+                return true;
+            out += '%';
+            ++pos_;
+        }
+    }
+
+    Directive ReadDirective()
+    {
+        Directive d;
+        int number = 0;
+        const size_t specStart = pos_;
+        if (ReadNumber(number) && !AtEnd() && format_[pos_] == ':') {
+            if (number < 0)
+                InvalidFormat(format_);
+            argIndex_ = static_cast<size_t>(number);
+            ++pos_;
+        } else {
+            pos_ = specStart;
+            // "*" consumed an argument in the attempt above; read it again as the width.
+            if (specStart < format_.size() && format_[specStart] == '*')
+                --argIndex_;
+        }
+        if (!AtEnd() && format_[pos_] == '-') {
+            d.leftAlign = true;
+            ++pos_;
+        }
+        if (ReadNumber(number)) {
+            d.width = number;
+            if (d.width < 0) {
+                d.leftAlign = true;
+                d.width = -d.width;
+            }
+        }
+        if (!AtEnd() && format_[pos_] == '.') {
+            ++pos_;
+            if (!ReadNumber(d.precision))
+                d.precision = 0;
+        }
+        if (AtEnd())
+            InvalidFormat(format_);
+        d.type = static_cast<char>(std::tolower(static_cast<unsigned char>(format_[pos_])));
+        ++pos_;
+        return d;
+    }
+
+    const FormatArg& NextArg()
+    {
+        if (argIndex_ >= args_.size())
+            ArgumentMissing(format_);
+        return args_[argIndex_++];
+    }
+
+    std::string_view Text() const { return format_; }
+
+private:
     // A number written in the directive, or "*" taking a whole-number argument.
-    auto readNumber = [&](int& value) -> bool {
-        if (pos < format.size() && format[pos] == '*') {
-            ++pos;
-            const FormatArg& arg = nextArg();
+    bool ReadNumber(int& value)
+    {
+        if (!AtEnd() && format_[pos_] == '*') {
+            ++pos_;
+            const FormatArg& arg = NextArg();
             if (!IsWhole(arg))
-                InvalidFormat(format);
-            value = static_cast<int>(std::clamp<int64_t>(arg.kind() == FormatArg::Kind::Integer ? arg.integer() : static_cast<int64_t>(std::min<uint64_t>(arg.unsignedValue(), 4096)), -4096, 4096));
+                InvalidFormat(format_);
+            const int64_t given = arg.kind() == FormatArg::Kind::Integer
+                                      ? arg.integer()
+                                      : static_cast<int64_t>(std::min<uint64_t>(arg.unsignedValue(), 4096));
+            value = static_cast<int>(std::clamp<int64_t>(given, -4096, 4096));
             return true;
         }
         bool any = false;
         value = 0;
-        while (pos < format.size() && format[pos] >= '0' && format[pos] <= '9') {
-            value = std::min(value * 10 + (format[pos] - '0'), 100000);
-            ++pos;
+        while (!AtEnd() && format_[pos_] >= '0' && format_[pos_] <= '9') {
+            value = std::min(value * 10 + (format_[pos_] - '0'), 100000);
+            ++pos_;
             any = true;
         }
         return any;
-    };
+    }
 
-    while (pos < format.size()) {
-        const size_t percent = format.find('%', pos);
-        if (percent == std::string_view::npos) {
-            out.append(format.substr(pos));
-            break;
-        }
-        out.append(format.substr(pos, percent - pos));
-        pos = percent + 1;
-        if (pos >= format.size())
-            InvalidFormat(format);
-        if (format[pos] == '%') {
-            out += '%';
-            ++pos;
-            continue;
-        }
-        bool leftAlign = false;
-        int width = -1;
-        int precision = -1;
-        int number = 0;
-        const size_t specStart = pos;
-        if (readNumber(number) && pos < format.size() && format[pos] == ':') {
-            if (number < 0)
-                InvalidFormat(format);
-            argIndex = static_cast<size_t>(number);
-            ++pos;
-        } else {
-            pos = specStart;
-            // "*" consumed an argument in the attempt above; read it again as the width.
-            if (specStart < format.size() && format[specStart] == '*')
-                --argIndex;
-        }
-        if (pos < format.size() && format[pos] == '-') {
-            leftAlign = true;
-            ++pos;
-        }
-        if (readNumber(number)) {
-            width = number;
-            if (width < 0) {
-                leftAlign = true;
-                width = -width;
-            }
-        }
-        if (pos < format.size() && format[pos] == '.') {
-            ++pos;
-            if (!readNumber(precision))
-                precision = 0;
-        }
-        if (pos >= format.size())
-            InvalidFormat(format);
-        const char type = static_cast<char>(std::tolower(static_cast<unsigned char>(format[pos])));
-        ++pos;
+    std::string_view format_;
+    std::vector<FormatArg> args_;
+    size_t argIndex_ = 0;
+    size_t pos_ = 0;
+};
 
-        std::string text;
-        switch (type) {
-        case 'd': {
-            const FormatArg& arg = nextArg();
-            if (!IsWhole(arg))
-                InvalidFormat(format);
-            if (arg.kind() == FormatArg::Kind::Unsigned) {
-                text = ZeroPad(std::to_string(arg.unsignedValue()), precision);
-            } else {
-                const int64_t v = arg.integer();
-                const uint64_t magnitude = v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
-                text = (v < 0 ? "-" : "") + ZeroPad(std::to_string(magnitude), precision);
-            }
-            break;
-        }
-        case 'u': {
-            const FormatArg& arg = nextArg();
-            if (!IsWhole(arg))
-                InvalidFormat(format);
-            text = ZeroPad(std::to_string(AsUnsigned(arg)), precision);
-            break;
-        }
-        case 'x': {
-            const FormatArg& arg = nextArg();
-            if (!IsWhole(arg))
-                InvalidFormat(format);
-            text = ZeroPad(Hex(AsUnsigned(arg)), precision);
-            break;
-        }
-        case 'e':
-        case 'f':
-        case 'g':
-        case 'm':
-        case 'n': {
-            const FormatArg& arg = nextArg();
-            if (arg.kind() != FormatArg::Kind::Float)
-                InvalidFormat(format);
-            const double v = arg.floating();
-            if (type == 'e')
-                text = ScientificText(v, precision < 0 ? 15 : precision);
-            else if (type == 'f')
-                text = FixedText(v, std::min(precision < 0 ? 2 : precision, 18), false);
-            else if (type == 'n')
-                text = FixedText(v, std::min(precision < 0 ? 2 : precision, 18), true);
-            else if (type == 'm')
-                text = FixedText(v, std::min(precision < 0 ? 2 : precision, 18), true) + MoneySuffix;
-            else
-                text = GeneralText(v, precision < 0 ? 15 : precision, 0);
-            break;
-        }
-        case 's': {
-            const FormatArg& arg = nextArg();
-            if (arg.kind() != FormatArg::Kind::Text)
-                InvalidFormat(format);
-            text = precision >= 0 ? CharLeft(arg.text(), static_cast<size_t>(precision)) : std::string(arg.text());
-            break;
-        }
-        default:
-            InvalidFormat(format);
-        }
-        const size_t length = CharCount(text);
-        if (width > 0 && length < static_cast<size_t>(width)) {
-            const std::string padding(static_cast<size_t>(width) - length, ' ');
-            text = leftAlign ? text + padding : padding + text;
-        }
-        out += text;
+std::string WholeText(const Directive& d, const FormatArg& arg, std::string_view format)
+{
+    if (!IsWhole(arg))
+        InvalidFormat(format);
+    if (d.type == 'x')
+        return ZeroPad(Hex(AsUnsigned(arg)), d.precision);
+    if (d.type == 'u' || arg.kind() == FormatArg::Kind::Unsigned)
+        return ZeroPad(std::to_string(AsUnsigned(arg)), d.precision);
+    const int64_t v = arg.integer();
+    const uint64_t magnitude = v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
+    return (v < 0 ? "-" : "") + ZeroPad(std::to_string(magnitude), d.precision);
+}
+
+std::string FloatText(const Directive& d, const FormatArg& arg, std::string_view format)
+{
+    if (arg.kind() != FormatArg::Kind::Float)
+        InvalidFormat(format);
+    const double v = arg.floating();
+    const int decimals = std::min(d.precision < 0 ? 2 : d.precision, 18);
+    switch (d.type) {
+    case 'e': return ScientificText(v, d.precision < 0 ? 15 : d.precision);
+    case 'f': return FixedText(v, decimals, false);
+    case 'n': return FixedText(v, decimals, true);
+    case 'm': return FixedText(v, decimals, true) + MoneySuffix;
+    default: return GeneralText(v, d.precision < 0 ? 15 : d.precision, 0);
+    }
+}
+
+std::string StringText(const Directive& d, const FormatArg& arg, std::string_view format)
+{
+    if (arg.kind() != FormatArg::Kind::Text)
+        InvalidFormat(format);
+    return d.precision >= 0 ? CharLeft(arg.text(), static_cast<size_t>(d.precision)) : std::string(arg.text());
+}
+
+std::string DirectiveText(const Directive& d, FormatReader& reader)
+{
+    switch (d.type) {
+    case 'd':
+    case 'u':
+    case 'x': return WholeText(d, reader.NextArg(), reader.Text());
+    case 'e':
+    case 'f':
+    case 'g':
+    case 'm':
+    case 'n': return FloatText(d, reader.NextArg(), reader.Text());
+    case 's': return StringText(d, reader.NextArg(), reader.Text());
+    default: InvalidFormat(reader.Text());
+    }
+}
+
+void AppendPadded(std::string& out, const std::string& text, const Directive& d)
+{
+    const size_t length = CharCount(text);
+    const size_t padding = d.width > 0 && length < static_cast<size_t>(d.width) ? static_cast<size_t>(d.width) - length : 0;
+    if (!d.leftAlign)
+        out.append(padding, ' ');
+    out += text;
+    if (d.leftAlign)
+        out.append(padding, ' ');
+}
+
+} // namespace
+
+std::string Format(std::string_view format, std::initializer_list<FormatArg> list)
+{
+    FormatReader reader(format, list);
+    std::string out;
+    while (reader.CopyTextTo(out)) {
+        const Directive d = reader.ReadDirective();
+        AppendPadded(out, DirectiveText(d, reader), d);
     }
     return out;
 }

@@ -224,7 +224,7 @@ void TIniFile::Save()
             target = resolved;
     }
     std::string pattern = target.string() + ".tmpXXXXXX";
-    UniqueFd fd(::mkstemp(pattern.data()));
+    UniqueFd fd(::mkostemp(pattern.data(), O_CLOEXEC));
     auto fail = [&](const std::string& why) {
         // The change stays unwritten: the next access reads the file as it is on disk.
         content_->identity.reset();

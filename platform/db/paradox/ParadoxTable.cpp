@@ -886,7 +886,7 @@ void ParadoxTable::Create(const fs::path& file, const std::vector<FieldDef>& fie
 
 // WriteStatement -------------------------------------------------------------------------
 
-struct WriteStatement::Changes {
+struct StatementChanges {
     std::vector<std::string> updated;  // per base record: new bytes, or empty
     std::vector<bool> deleted;         // base records, then appended ones
     std::vector<std::string> appended;
@@ -918,7 +918,7 @@ WriteStatement::WriteStatement(ParadoxTable& table) : table_(table)
     }
     impl.statementOpen = true;
     base_ = table.snapshot_;
-    changes_ = std::make_unique<Changes>();
+    changes_ = std::make_unique<StatementChanges>();
     changes_->updated.resize(base_->RecordCount());
     changes_->deleted.resize(base_->RecordCount(), false);
     changes_->autoInc = base_->state_->info.autoIncValue;
@@ -1055,6 +1055,183 @@ void WriteStatement::Delete(size_t id)
     changes_->deleted[id] = true;
 }
 
+namespace {
+
+// Where a statement's records go. Blocks before `keep` stay where they are (rewritten in
+// place when a record in them changed); from `keep` on the records are packed anew, block
+// after block, from `tail`.
+struct BlockPlan {
+    std::vector<size_t> blockStart;  // the base's first record id per block, and the count
+    size_t keep = 0;
+    std::string tail;
+    size_t tailCount = 0;
+    size_t newBlocks = 0;
+    size_t newCount = 0;
+};
+
+// A record's bytes after the statement: its update, or the base's bytes.
+std::string_view RecordBytes(const TableState& base, const StatementChanges& ch, size_t id)
+{
+    if (!ch.updated[id].empty())
+        return ch.updated[id];
+    const size_t recordSize = base.info.recordSize;
+    return base.records.View().substr(id * recordSize, recordSize);
+}
+
+bool ChangesAnything(const TableState& base, const StatementChanges& ch)
+{
+    return ch.updatedCount > 0 || ch.autoInc != base.info.autoIncValue || !ch.appended.empty() ||
+           std::find(ch.deleted.begin(), ch.deleted.end(), true) != ch.deleted.end();
+}
+
+BlockPlan PlanBlocks(const TableState& base, const StatementChanges& ch, const std::string& name)
+{
+    const size_t baseCount = base.count;
+    const size_t oldBlocks = base.blockCounts.size();
+    const size_t firstDeleted = static_cast<size_t>(
+        std::find(ch.deleted.begin(), ch.deleted.begin() + static_cast<std::ptrdiff_t>(baseCount), true) -
+        ch.deleted.begin());
+    const size_t deletedCount = static_cast<size_t>(
+        std::count(ch.deleted.begin(), ch.deleted.begin() + static_cast<std::ptrdiff_t>(baseCount), true));
+    const size_t liveAppended = ch.appended.size() -
+        static_cast<size_t>(std::count(ch.deleted.begin() + static_cast<std::ptrdiff_t>(baseCount),
+                                       ch.deleted.end(), true));
+
+    BlockPlan plan;
+    plan.blockStart.assign(oldBlocks + 1, 0);
+    for (size_t j = 0; j < oldBlocks; ++j)
+        plan.blockStart[j + 1] = plan.blockStart[j] + base.blockCounts[j];
+    plan.keep = oldBlocks;
+    if (!base.canonical)
+        plan.keep = 0;
+    else if (firstDeleted < baseCount)
+        plan.keep = static_cast<size_t>(std::upper_bound(plan.blockStart.begin(), plan.blockStart.end(),
+                                                         firstDeleted) -
+                                        plan.blockStart.begin()) -
+                    1;
+    else if (liveAppended > 0)
+        plan.keep = oldBlocks == 0 ? 0 : oldBlocks - 1;
+
+    const size_t recordSize = base.info.recordSize;
+    plan.tail.reserve((baseCount - plan.blockStart[plan.keep] + liveAppended) * recordSize);
+    for (size_t id = plan.blockStart[plan.keep]; id < baseCount; ++id)
+        if (!ch.deleted[id])
+            plan.tail += RecordBytes(base, ch, id);
+    for (size_t i = 0; i < ch.appended.size(); ++i)
+        if (!ch.deleted[baseCount + i])
+            plan.tail += ch.appended[i];
+    plan.tailCount = plan.tail.size() / recordSize;
+    const size_t capacity = base.info.BlockCapacity();
+    plan.newBlocks = plan.keep + (plan.tailCount + capacity - 1) / capacity;
+    if (plan.newBlocks > static_cast<size_t>(kMaxFileBlocks))
+        throw EParadoxError(name + ": the table is full");
+    plan.newCount = baseCount - deletedCount + liveAppended;
+    return plan;
+}
+
+uint64_t BlockOffset(const HeaderInfo& info, size_t index) { return info.headerSize + index * info.BlockBytes(); }
+
+// Appends block `index` (0-based) holding `records`, linked into a chain of `blocks`.
+void AppendBlock(std::string& out, const HeaderInfo& info, size_t index, size_t blocks, std::string_view records)
+{
+    const size_t at = out.size();
+    out.resize(at + info.BlockBytes(), '\0');
+    auto* b = reinterpret_cast<uint8_t*>(out.data() + at);
+    PutU16(b, index + 1 < blocks ? static_cast<uint32_t>(index + 2) : 0);
+    PutU16(b + 2, static_cast<uint32_t>(index));
+    const int offset = (static_cast<int>(records.size() / info.recordSize) - 1) * static_cast<int>(info.recordSize);
+    PutU16(b + 4, static_cast<uint32_t>(static_cast<uint16_t>(offset)));
+    std::memcpy(b + kBlockHeader, records.data(), records.size());
+}
+
+// The blocks to write: kept blocks holding an updated record (and the last kept block when
+// its successor changes), then every packed block in one run.
+std::vector<FileChange> BlockWrites(const TableState& base, const StatementChanges& ch, const BlockPlan& plan)
+{
+    const HeaderInfo& info = base.info;
+    const size_t oldBlocks = base.blockCounts.size();
+    std::vector<FileChange> writes;
+    for (size_t j = 0; j < plan.keep; ++j) {
+        bool dirty = j + 1 == plan.keep && plan.newBlocks != oldBlocks;
+        for (size_t id = plan.blockStart[j]; !dirty && id < plan.blockStart[j + 1]; ++id)
+            dirty = !ch.updated[id].empty();
+        if (!dirty)
+            continue;
+        std::string records;
+        for (size_t id = plan.blockStart[j]; id < plan.blockStart[j + 1]; ++id)
+            records += RecordBytes(base, ch, id);
+        FileChange block{BlockOffset(info, j), {}};
+        AppendBlock(block.bytes, info, j, plan.newBlocks, records);
+        writes.push_back(std::move(block));
+    }
+    if (plan.newBlocks > plan.keep) {
+        const size_t runBytes = info.BlockCapacity() * info.recordSize;
+        FileChange run{BlockOffset(info, plan.keep), {}};
+        run.bytes.reserve((plan.newBlocks - plan.keep) * info.BlockBytes());
+        for (size_t j = plan.keep; j < plan.newBlocks; ++j) {
+            const size_t first = (j - plan.keep) * runBytes;
+            AppendBlock(run.bytes, info, j, plan.newBlocks,
+                        std::string_view(plan.tail).substr(first, std::min(runBytes, plan.tail.size() - first)));
+        }
+        writes.push_back(std::move(run));
+    }
+    return writes;
+}
+
+// The new fixed header: exact counts, bumped change counters.
+std::string CommittedHeader(const TableState& base, const StatementChanges& ch, const BlockPlan& plan)
+{
+    std::string header = base.header.substr(0, base.info.FixedHeaderBytes());
+    auto* h = reinterpret_cast<uint8_t*>(header.data());
+    const auto blocks = static_cast<uint32_t>(plan.newBlocks);
+    PutU32(h + kRecordCount, static_cast<uint32_t>(plan.newCount));
+    PutU16(h + kUsedBlocks, blocks);
+    PutU16(h + kFileBlocks, blocks);
+    PutU16(h + kFirstBlock, blocks > 0 ? 1 : 0);
+    PutU16(h + kLastBlock, blocks);
+    PutU16(h + kMaxBlocks, blocks);
+    PutU16(h + kFirstFreeBlock, 0);
+    PutU32(h + kAutoInc, ch.autoInc);
+    PutU32(h + kStatementCounter, GetU32(h + kStatementCounter) + 1);
+    h[kChangeCount] = static_cast<uint8_t>(h[kChangeCount] == 0xFF ? 1 : h[kChangeCount] + 1);
+    if (base.info.version >= 5)
+        PutU32(h + kUpdateTime, static_cast<uint32_t>(std::time(nullptr)));
+    return header;
+}
+
+// The committed table in memory, built in place when no one else holds the base.
+std::shared_ptr<TableState> CommittedState(std::shared_ptr<const TableState> base, const StatementChanges& ch,
+                                           const BlockPlan& plan, const std::string& header)
+{
+    const size_t recordSize = base->info.recordSize;
+    const size_t capacity = base->info.BlockCapacity();
+    const size_t keptRecords = plan.blockStart[plan.keep];
+    std::vector<uint32_t> counts(base->blockCounts.begin(),
+                                 base->blockCounts.begin() + static_cast<std::ptrdiff_t>(plan.keep));
+    for (size_t j = plan.keep; j < plan.newBlocks; ++j)
+        counts.push_back(static_cast<uint32_t>(std::min(capacity, plan.tailCount - (j - plan.keep) * capacity)));
+    std::shared_ptr<TableState> state = base.use_count() == 1 ? std::const_pointer_cast<TableState>(base)
+                                                              : std::make_shared<TableState>(*base);
+    base.reset();
+    state->records.Shrink(keptRecords * recordSize);
+    for (size_t id = 0; id < keptRecords; ++id)
+        if (!ch.updated[id].empty())
+            std::memcpy(state->records.Data() + id * recordSize, ch.updated[id].data(), recordSize);
+    state->records.Append(plan.tail);
+    state->count = plan.newCount;
+    state->blockCounts = std::move(counts);
+    state->header.replace(0, header.size(), header);
+    state->info.recordCount = static_cast<int32_t>(plan.newCount);
+    state->info.usedBlocks = state->info.fileBlocks = state->info.lastBlock = static_cast<uint16_t>(plan.newBlocks);
+    state->info.firstBlock = plan.newBlocks > 0 ? 1 : 0;
+    state->info.firstFreeBlock = 0;
+    state->info.autoIncValue = ch.autoInc;
+    state->canonical = true;
+    return state;
+}
+
+}  // namespace
+
 void WriteStatement::Commit()
 {
     ParadoxTable::Impl& impl = *table_.impl_;
@@ -1071,186 +1248,20 @@ void WriteStatement::Commit()
     } release{impl};
 
     std::shared_ptr<const TableState> base = base_->state_;
-    const HeaderInfo& info = base->info;
-    const Changes& ch = *changes_;
-    const size_t recordSize = info.recordSize;
-    const size_t capacity = info.BlockCapacity();
-    const size_t blockBytes = info.BlockBytes();
-    const size_t baseCount = base->count;
-    const size_t oldBlocks = base->blockCounts.size();
-
-    size_t firstDeleted = baseCount;
-    for (size_t i = 0; i < baseCount; ++i)
-        if (ch.deleted[i]) {
-            firstDeleted = i;
-            break;
-        }
-    size_t liveAppended = 0;
-    for (size_t i = 0; i < ch.appended.size(); ++i)
-        liveAppended += ch.deleted[baseCount + i] ? 0 : 1;
-    size_t deletedCount = 0;
-    for (size_t i = 0; i < baseCount; ++i)
-        deletedCount += ch.deleted[i] ? 1 : 0;
-    if (deletedCount == 0 && liveAppended == 0 && ch.updatedCount == 0 &&
-        ch.autoInc == info.autoIncValue)
+    const StatementChanges& ch = *changes_;
+    if (!ChangesAnything(*base, ch))
         return;
-
-    // Blocks before `keep` stay where they are (rewritten in place when a record in them
-    // changed); from `keep` on the records are packed anew, block after block.
-    std::vector<size_t> blockStart(oldBlocks + 1, 0);
-    for (size_t j = 0; j < oldBlocks; ++j)
-        blockStart[j + 1] = blockStart[j] + base->blockCounts[j];
-    size_t keep = oldBlocks;
-    if (!base->canonical)
-        keep = 0;
-    else if (firstDeleted < baseCount)
-        keep = static_cast<size_t>(
-                   std::upper_bound(blockStart.begin(), blockStart.end(), firstDeleted) -
-                   blockStart.begin()) -
-               1;
-    else if (liveAppended > 0)
-        keep = oldBlocks == 0 ? 0 : oldBlocks - 1;
-
-    auto recordBytes = [&](size_t id) -> std::string_view {
-        if (!ch.updated[id].empty())
-            return ch.updated[id];
-        return base->records.View().substr(id * recordSize, recordSize);
-    };
-    std::string tail;
-    tail.reserve((baseCount - blockStart[keep] + liveAppended) * recordSize);
-    for (size_t id = blockStart[keep]; id < baseCount; ++id)
-        if (!ch.deleted[id])
-            tail += recordBytes(id);
-    for (size_t i = 0; i < ch.appended.size(); ++i)
-        if (!ch.deleted[baseCount + i])
-            tail += ch.appended[i];
-    const size_t tailCount = tail.size() / recordSize;
-    const size_t newBlocks = keep + (tailCount + capacity - 1) / capacity;
-    if (newBlocks > static_cast<size_t>(kMaxFileBlocks))
-        throw EParadoxError(impl.Name() + ": the table is full");
-    const size_t newCount = baseCount - deletedCount + liveAppended;
-
-    auto blockOffset = [&](size_t index) { return info.headerSize + index * blockBytes; };
-    auto fillBlock = [&](std::string& out, size_t index, std::string_view records) {
-        size_t at = out.size();
-        out.resize(at + blockBytes, '\0');
-        auto* b = reinterpret_cast<uint8_t*>(out.data() + at);
-        PutU16(b, index + 1 < newBlocks ? static_cast<uint32_t>(index + 2) : 0);
-        PutU16(b + 2, static_cast<uint32_t>(index));
-        int offset =
-            (static_cast<int>(records.size() / recordSize) - 1) * static_cast<int>(recordSize);
-        PutU16(b + 4, static_cast<uint32_t>(static_cast<uint16_t>(offset)));
-        std::memcpy(b + kBlockHeader, records.data(), records.size());
-    };
-
-    // What to write: kept blocks holding an updated record (and the last kept block when
-    // its successor changes), then every packed block in one run.
-    struct Write {
-        uint64_t offset;
-        std::string bytes;
-    };
-    std::vector<Write> writes;
-    for (size_t j = 0; j < keep; ++j) {
-        bool dirty = j + 1 == keep && newBlocks != oldBlocks;
-        for (size_t id = blockStart[j]; !dirty && id < blockStart[j + 1]; ++id)
-            dirty = !ch.updated[id].empty();
-        if (!dirty)
-            continue;
-        std::string records;
-        for (size_t id = blockStart[j]; id < blockStart[j + 1]; ++id)
-            records += recordBytes(id);
-        Write w{blockOffset(j), {}};
-        fillBlock(w.bytes, j, records);
-        writes.push_back(std::move(w));
-    }
-    if (newBlocks > keep) {
-        Write w{blockOffset(keep), {}};
-        w.bytes.reserve((newBlocks - keep) * blockBytes);
-        for (size_t j = keep; j < newBlocks; ++j) {
-            size_t first = (j - keep) * capacity * recordSize;
-            fillBlock(w.bytes, j,
-                      std::string_view(tail).substr(
-                          first, std::min(capacity * recordSize, tail.size() - first)));
-        }
-        writes.push_back(std::move(w));
-    }
-
-    // The new fixed header: exact counts, bumped change counters.
-    const size_t fixed = info.FixedHeaderBytes();
-    std::string header = base->header.substr(0, fixed);
-    auto* h = reinterpret_cast<uint8_t*>(header.data());
-    PutU32(h + kRecordCount, static_cast<uint32_t>(newCount));
-    PutU16(h + kUsedBlocks, static_cast<uint32_t>(newBlocks));
-    PutU16(h + kFileBlocks, static_cast<uint32_t>(newBlocks));
-    PutU16(h + kFirstBlock, newBlocks > 0 ? 1 : 0);
-    PutU16(h + kLastBlock, static_cast<uint32_t>(newBlocks));
-    PutU16(h + kMaxBlocks, static_cast<uint32_t>(newBlocks));
-    PutU16(h + kFirstFreeBlock, 0);
-    PutU32(h + kAutoInc, ch.autoInc);
-    PutU32(h + kStatementCounter, GetU32(h + kStatementCounter) + 1);
-    h[kChangeCount] = static_cast<uint8_t>(h[kChangeCount] == 0xFF ? 1 : h[kChangeCount] + 1);
-    if (info.version >= 5)
-        PutU32(h + kUpdateTime, static_cast<uint32_t>(std::time(nullptr)));
-    writes.insert(writes.begin(), Write{0, header});
-    const uint64_t newLength = blockOffset(newBlocks);
+    const BlockPlan plan = PlanBlocks(*base, ch, impl.Name());
+    const std::string header = CommittedHeader(*base, ch, plan);
+    std::vector<FileChange> writes = BlockWrites(*base, ch, plan);
+    writes.insert(writes.begin(), FileChange{0, header});
 
     impl.AcquireData(F_WRLCK);
-    const uint64_t oldLength = static_cast<uint64_t>(impl.ReadSignature().size);
-
-    // Save every old byte the writes or the cut will replace.
-    std::vector<std::pair<uint64_t, uint64_t>> ranges;
-    for (const Write& w : writes)
-        ranges.emplace_back(w.offset, w.offset + w.bytes.size());
-    if (newLength < oldLength)
-        ranges.emplace_back(newLength, oldLength);
-    std::sort(ranges.begin(), ranges.end());
-    std::vector<JournalEntry> entries;
-    uint64_t coveredTo = 0;
-    for (auto [from, to] : ranges) {
-        from = std::max(from, coveredTo);
-        to = std::min(to, oldLength);
-        if (from >= to)
-            continue;
-        if (!entries.empty() && entries.back().offset + entries.back().bytes.size() == from)
-            entries.back().bytes += ReadAt(impl.fd.get(), to - from, from, impl.path);
-        else
-            entries.push_back({from, ReadAt(impl.fd.get(), to - from, from, impl.path)});
-        coveredTo = to;
-    }
-    const std::string journal = EncodeJournal(oldLength, entries);
-
-    FileLayer& files = *impl.files;
-    bool journalReady = false;
     try {
-        struct stat st {};
-        mode_t mode = ::fstat(impl.fd.get(), &st) == 0 ? (st.st_mode & 0666) : 0644;
-        {
-            UniqueFd jfd(
-                ::open(impl.journal.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode));
-            if (!jfd)
-                FailErrno(impl.journal, "cannot create the journal");
-            files.Write(jfd.get(), journal.data(), journal.size(), 0);
-            files.Sync(jfd.get());
-        }
-        files.SyncFolder(impl.journal.parent_path());
-        journalReady = true;
-        for (const Write& w : writes)
-            files.Write(impl.fd.get(), w.bytes.data(), w.bytes.size(), w.offset);
-        if (newLength < oldLength)
-            files.Truncate(impl.fd.get(), newLength);
-        files.Sync(impl.fd.get());
-        files.Remove(impl.journal);
-    } catch (const Exception& e) {
+        WriteFileChanges(impl.fd.get(), impl.path, writes, BlockOffset(base->info, plan.newBlocks), impl.files);
+    } catch (const Exception&) {
         impl.signatureValid = false;  // whatever happened, read the file again next time
-        try {
-            if (journalReady)
-                impl.RollBack(impl.fd.get());
-            else
-                files.Remove(impl.journal);
-        } catch (const Exception&) {
-            // The journal stays; the next reader or writer rolls it back.
-        }
-        throw EParadoxError(impl.Name() + ": the change was not saved: " + e.message());
+        throw;
     }
 
     FileSignature signature;
@@ -1260,40 +1271,9 @@ void WriteStatement::Commit()
     } catch (const Exception&) {
         signatureKnown = false;  // read the file again next time
     }
-
-    // The new state in memory, built in place when no one else holds the old one.
-    const size_t keptRecords = blockStart[keep];
-    std::vector<uint32_t> counts(base->blockCounts.begin(),
-                                 base->blockCounts.begin() + static_cast<std::ptrdiff_t>(keep));
-    for (size_t j = keep; j < newBlocks; ++j)
-        counts.push_back(
-            static_cast<uint32_t>(std::min(capacity, tailCount - (j - keep) * capacity)));
-    std::vector<std::pair<size_t, std::string>> keptUpdates;
-    for (size_t id = 0; id < keptRecords; ++id)
-        if (!ch.updated[id].empty())
-            keptUpdates.emplace_back(id, ch.updated[id]);
-    std::shared_ptr<TableState> state;
     base_.reset();
     table_.snapshot_.reset();
-    if (base.use_count() == 1)
-        state = std::const_pointer_cast<TableState>(base);
-    else
-        state = std::make_shared<TableState>(*base);
-    base.reset();
-    state->records.Shrink(keptRecords * recordSize);
-    for (const auto& [id, bytes] : keptUpdates)
-        std::memcpy(state->records.Data() + id * recordSize, bytes.data(), recordSize);
-    state->records.Append(tail);
-    state->count = newCount;
-    state->blockCounts = std::move(counts);
-    state->header.replace(0, fixed, header);
-    state->info.recordCount = static_cast<int32_t>(newCount);
-    state->info.usedBlocks = state->info.fileBlocks = state->info.lastBlock =
-        static_cast<uint16_t>(newBlocks);
-    state->info.firstBlock = newBlocks > 0 ? 1 : 0;
-    state->info.firstFreeBlock = 0;
-    state->info.autoIncValue = ch.autoInc;
-    state->canonical = true;
+    std::shared_ptr<TableState> state = CommittedState(std::move(base), ch, plan, header);
     state->signature = signature;
     impl.signature = signature;
     impl.signatureValid = signatureKnown;
@@ -1466,7 +1446,7 @@ public:
     {
         folder_ = target_.parent_path().empty() ? fs::path(".") : target_.parent_path();
         std::string pattern = (folder_ / ("." + target_.filename().string() + ".XXXXXX")).string();
-        out_.reset(::mkstemp(pattern.data()));
+        out_.reset(::mkostemp(pattern.data(), O_CLOEXEC));
         if (!out_)
             FailErrno(target_, "cannot create the copy");
         temporary_ = pattern;

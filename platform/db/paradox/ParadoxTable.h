@@ -194,6 +194,7 @@ private:
 
 class WriteStatement;
 class ParadoxTable;
+struct StatementChanges;
 
 // The one way to copy a table's files without the engine reading them (backups, archives,
 // exchange): the table is opened through the engine first, which rolls back what a writer
@@ -281,10 +282,9 @@ public:
     void Commit();
 
 private:
-    struct Changes;
     ParadoxTable& table_;
     std::shared_ptr<const TableSnapshot> base_;
-    std::unique_ptr<Changes> changes_;
+    std::unique_ptr<StatementChanges> changes_;
     bool done_ = false;
 };
 

@@ -490,7 +490,7 @@ TEST(ParadoxTable, DamagedFilesOpenWithAnErrorOrReadWhatIsSound)
         AppendRows(*table, rows);
     }
     const std::string original = ReadWholeFile(good);
-    const size_t block2 = 0x800 + 2048;
+    constexpr size_t block2 = 0x800 + 2048;
     struct Case {
         const char* what;
         std::function<void(std::string&)> damage;
@@ -513,10 +513,10 @@ TEST(ParadoxTable, DamagedFilesOpenWithAnErrorOrReadWhatIsSound)
         {"encrypted", [](std::string& b) { b[0x5C] = 1; }, -1},
         {"count too high", [](std::string& b) { SetU16(b, 6, 999); }, 500},
         {"count absurd", [](std::string& b) { SetU16(b, 6, 0xFFFF), SetU16(b, 8, 0x7FFF); }, 500},
-        {"chain past end", [block2](std::string& b) { SetU16(b, block2, 0x7000); }, 340},
-        {"chain loops", [block2](std::string& b) { SetU16(b, block2, 1); }, 340},
-        {"bad back link", [block2](std::string& b) { SetU16(b, block2 + 2, 5); }, 500},
-        {"impossible offset", [block2](std::string& b) { SetU16(b, block2 + 4, 7); }, 330},
+        {"chain past end", [](std::string& b) { SetU16(b, block2, 0x7000); }, 340},
+        {"chain loops", [](std::string& b) { SetU16(b, block2, 1); }, 340},
+        {"bad back link", [](std::string& b) { SetU16(b, block2 + 2, 5); }, 500},
+        {"impossible offset", [](std::string& b) { SetU16(b, block2 + 4, 7); }, 330},
         {"file cut mid-block", [](std::string& b) { b.resize(0x800 + 2 * 2048 + 100); }, 340},
         {"blocks missing", [](std::string& b) { b.resize(0x800 + 1 * 2048); }, 170},
     };

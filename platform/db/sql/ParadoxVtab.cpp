@@ -39,6 +39,7 @@ using paradox::Value;
 struct PxVtab {
     sqlite3_vtab base;  // first: SQLite casts between the two
     ParadoxTable* table;
+    ParadoxTableSource* source;
     std::vector<SqlColumn> columns;
     std::unique_ptr<paradox::WriteStatement> write;
 };
@@ -149,9 +150,11 @@ void CheckStructureUnchanged(const PxVtab* vtab, const std::vector<paradox::Fiel
         same = column.name == fields[i].name && column.kind == kind &&
                column.size == (kind == ColumnKind::Alpha ? fields[i].size : 0);
     }
-    if (!same)
+    if (!same) {
+        vtab->source->StructureChanged(vtab->table->FilePath());
         throw EDatabaseError("Table " + TableLabel(vtab) +
                              ": its structure was changed by another program; run the statement again");
+    }
 }
 
 // A damaged table reads only in part: a statement would give some of its rows as if they
@@ -192,6 +195,7 @@ int PxConnect(sqlite3* db, void* aux, int argc, const char* const* argv, sqlite3
         auto vtab = std::make_unique<PxVtab>();
         std::memset(&vtab->base, 0, sizeof vtab->base);
         vtab->table = &source->Table(path);
+        vtab->source = source;
         vtab->columns = SqlColumnsOf(*vtab->table);
         std::string schema = "CREATE TABLE x(";
         for (size_t i = 0; i < vtab->columns.size(); ++i)

@@ -21,6 +21,9 @@ class ParadoxTableSource {
 public:
     virtual ~ParadoxTableSource() = default;
     virtual paradox::ParadoxTable& Table(const std::filesystem::path& file) = 0;
+    // Told when a statement was refused because another program rebuilt the file with
+    // other columns, so that the statement can be translated and run again.
+    virtual void StructureChanged(const std::filesystem::path&) {}
 };
 
 // Registers the module "paradox" on the connection:

@@ -157,11 +157,12 @@ void TQuery::Open()
     ReadParams();
     SqlSession& session = SqlSession::Current();
     try {
-        LocalSqlStatement statement = session.Prepare(SQL.Text(), RequestLive);
-        if (statement.kind != SqlStatementKind::Select)
-            throw EDatabaseError("Open needs a SELECT; use ExecSQL for other statements");
         auto result = std::make_unique<Result>();
-        result->data = session.Execute(statement, BindValues(statement, params_, DisplayName()), statement.live);
+        result->data = session.Run(SQL.Text(), RequestLive, [&](const LocalSqlStatement& statement) {
+            if (statement.kind != SqlStatementKind::Select)
+                throw EDatabaseError("Open needs a SELECT; use ExecSQL for other statements");
+            return BindValues(statement, params_, DisplayName());
+        });
         result_ = std::move(result);
     } catch (const EDatabaseError& e) {
         throw EDatabaseError(DisplayName() + ": " + e.message());
@@ -192,8 +193,12 @@ void TQuery::ExecSQL()
     ReadParams();
     SqlSession& session = SqlSession::Current();
     try {
-        LocalSqlStatement statement = session.Prepare(SQL.Text());
-        rowsAffected_ = session.Execute(statement, BindValues(statement, params_, DisplayName())).rowsAffected;
+        rowsAffected_ = session
+                            .Run(SQL.Text(), false,
+                                 [&](const LocalSqlStatement& statement) {
+                                     return BindValues(statement, params_, DisplayName());
+                                 })
+                            .rowsAffected;
     } catch (const EDatabaseError& e) {
         throw EDatabaseError(DisplayName() + ": " + e.message());
     }

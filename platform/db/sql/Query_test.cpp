@@ -6,9 +6,11 @@
 
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/db/paradox/ParadoxTable.h"
+#include "platform/db/sql/SqlSession.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/testing/TempFolder.h"
 
@@ -524,6 +526,59 @@ TEST_F(QueryTest, AlterAddsAndDropsKeepingEveryValue)
     EXPECT_EQ(files, 0u);
     EXPECT_THROW(Exec("ALTER TABLE " + t + " DROP FNothing"), EDatabaseError);
     EXPECT_THROW(Exec("ALTER TABLE " + t + " ADD FName Char(10)"), EDatabaseError);
+}
+
+// Another program upgrades the table (its start-up check) after this one translated a
+// statement: the statement is run again against the new structure instead of failing.
+TEST_F(QueryTest, StatementsRunAgainAfterAnotherProgramsUpgrade)
+{
+    MakeStyles();
+    const std::string t = "\"" + Path("UseStyle.db") + "\"";
+    // The upgrade runs on a thread of its own: its own SQL session, as another program's.
+    auto upgrade = [&](const std::string& alter) {
+        std::thread other([&] { Exec("ALTER TABLE " + t + " " + alter); });
+        other.join();
+    };
+    struct Case {
+        std::string sql;
+        std::string alter;
+        std::string afterwards;  // a SELECT COUNT(*) telling that the statement was done once
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"SELECT FName FROM " + t + " WHERE FType = :type", "DROP FColor", "", "2"},
+        {"INSERT INTO " + t + " (FName, FType) VALUES (\"Новая\", :type)", "ADD FPriority SMALLINT",
+         "SELECT COUNT(*) FROM " + t + " WHERE FName = \"Новая\"", "1"},
+        {"UPDATE " + t + " SET FSlipping = 7 WHERE FType = :type", "DROP FHidden",
+         "SELECT COUNT(*) FROM " + t + " WHERE FSlipping = 7", "3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sql);
+        int binds = 0;
+        SqlResult result = SqlSession::Current().Run(c.sql, false, [&](const LocalSqlStatement& statement) {
+            if (binds++ == 0)
+                upgrade(c.alter);
+            return std::vector<SqlValue>(statement.params.size(), SqlValue{int64_t{0}});
+        });
+        EXPECT_EQ(binds, 2);
+        if (c.afterwards.empty())
+            EXPECT_EQ(std::to_string(result.rows.size()), c.expected);
+        else
+            EXPECT_EQ(Rows(c.afterwards), std::vector<std::string>{c.expected});
+    }
+    // A statement the new structure cannot take still fails, naming the field it lost.
+    int binds = 0;
+    try {
+        SqlSession::Current().Run("SELECT FSlipping FROM " + t, false, [&](const LocalSqlStatement&) {
+            if (binds++ == 0)
+                upgrade("DROP FSlipping");
+            return std::vector<SqlValue>{};
+        });
+        FAIL() << "a statement naming a dropped field ran";
+    } catch (const EDatabaseError& e) {
+        EXPECT_NE(e.message().find("FSlipping"), std::string::npos) << e.message();
+    }
+    EXPECT_EQ(binds, 2);
 }
 
 TEST_F(QueryTest, DropTableRemovesTheFile)

@@ -6,8 +6,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
 #include "platform/db/paradox/ParadoxTable.h"
 #include "platform/db/paradox/TableRebuild.h"
@@ -21,6 +23,18 @@ namespace {
 
 // Prepared statements kept per connection; beyond this the cache starts afresh.
 constexpr size_t MaxCachedStatements = 200;
+
+// Runs of one statement while other programs upgrade its tables; an upgrade changes each
+// table once, so a statement naming several tables may meet one change per table.
+constexpr int MaxRunsAcrossUpgrades = 5;
+// A pause before running again, so that an upgrade of several steps can finish.
+constexpr auto PauseBeforeRunningAgain = std::chrono::milliseconds(20);
+
+// The statement met a table rebuilt by another program with other columns.
+class EStructureChanged : public EDatabaseError {
+public:
+    using EDatabaseError::EDatabaseError;
+};
 
 struct FileIdentity {
     dev_t device = 0;
@@ -69,6 +83,7 @@ class SessionSource : public ParadoxTableSource {
 public:
     explicit SessionSource(SqlSession& session) : session_(session) {}
     paradox::ParadoxTable& Table(const std::filesystem::path& file) override { return session_.Table(file); }
+    void StructureChanged(const std::filesystem::path&) override { session_.structureChanged_ = true; }
 
 private:
     SqlSession& session_;
@@ -220,6 +235,23 @@ LocalSqlStatement SqlSession::Prepare(std::string_view localSql, bool live)
     return TranslateLocalSql(localSql, *this, live);
 }
 
+SqlResult SqlSession::Run(std::string_view localSql, bool live,
+                          const std::function<std::vector<SqlValue>(const LocalSqlStatement&)>& bind)
+{
+    for (int run = 1;; ++run) {
+        LocalSqlStatement statement = Prepare(localSql, live);
+        std::vector<SqlValue> params = bind(statement);
+        try {
+            return Execute(statement, params, live && statement.live);
+        } catch (const EStructureChanged&) {
+            if (run == MaxRunsAcrossUpgrades)
+                throw;
+        }
+        // The next translation declares the table's new columns (Attach notices the change).
+        std::this_thread::sleep_for(PauseBeforeRunningAgain);
+    }
+}
+
 sqlite3_stmt* SqlSession::Statement(const std::string& sql)
 {
     auto found = statements_.find(sql);
@@ -294,6 +326,7 @@ SqlResult SqlSession::Execute(const LocalSqlStatement& statement, const std::vec
         throw EDatabaseError("The statement needs " + std::to_string(statement.params.size()) + " parameter values");
     sqlite3_stmt* prepared = Statement(statement.sql);
     StatementUse use{prepared};
+    structureChanged_ = false;
     for (size_t i = 0; i < params.size(); ++i)
         Bind(prepared, static_cast<int>(i + 1), params[i]);
 
@@ -320,8 +353,11 @@ SqlResult SqlSession::Execute(const LocalSqlStatement& statement, const std::vec
         int rc = sqlite3_step(prepared);
         if (rc == SQLITE_DONE)
             break;
-        if (rc != SQLITE_ROW)
+        if (rc != SQLITE_ROW) {
+            if (structureChanged_)
+                throw EStructureChanged(sqlite3_errmsg(db_));
             throw EDatabaseError(sqlite3_errmsg(db_));
+        }
         std::vector<SqlValue> row;
         row.reserve(static_cast<size_t>(shown));
         for (int c = 0; c < shown; ++c)

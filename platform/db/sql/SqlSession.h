@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -52,6 +53,13 @@ public:
     SqlResult Execute(const LocalSqlStatement& statement, const std::vector<SqlValue>& params,
                       bool live = false);
     LocalSqlStatement Prepare(std::string_view localSql, bool live = false);
+    // Translates and runs one statement; `bind` gives the parameter values of the translated
+    // statement. When another program rebuilt a table the statement names with other columns
+    // (an upgrade at its start-up) after the translation, nothing of the statement was done
+    // (its write is atomic, its rows are not handed out yet): it is translated against the
+    // new structure and run again, a few times, before the error reaches the caller.
+    SqlResult Run(std::string_view localSql, bool live,
+                  const std::function<std::vector<SqlValue>(const LocalSqlStatement&)>& bind);
 
     // The engine's object for a table file, shared by the statements of this thread.
     paradox::ParadoxTable& Table(const std::filesystem::path& file);
@@ -73,6 +81,9 @@ private:
     void Detach(Entry& entry);
     sqlite3_stmt* Statement(const std::string& sql);
     void RunDdl(const LocalSqlStatement& statement);
+    friend class SessionSource;
+
+    bool structureChanged_ = false;  // set by a virtual table that met another program's rebuild
 
     sqlite3* db_ = nullptr;
     std::unique_ptr<ParadoxTableSource> source_;

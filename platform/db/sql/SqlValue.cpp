@@ -118,135 +118,145 @@ const char* KindName(ColumnKind kind)
 
 int64_t IntegerLimit(ColumnKind kind) { return kind == ColumnKind::Short ? 32767 : 2147483647; }
 
-// The conversion itself; `strict` throws where the comparison form keeps the value.
+// One value on its way to a column's kind. `strict` (a value to store) throws where the
+// comparison form keeps the value as it is, for SQLite to compare as given.
+struct Conversion {
+    const SqlValue& value;
+    ColumnKind kind;
+    bool strict;
+    const std::string* text = std::get_if<std::string>(&value);
+    const int64_t* integer = std::get_if<int64_t>(&value);
+    const double* real = std::get_if<double>(&value);
+
+    bool BlankText() const { return text && Trim(*text).empty(); }
+    SqlValue Fail() const
+    {
+        if (strict)
+            CannotConvert(value, kind);
+        return value;
+    }
+    void CheckRange(bool inside) const
+    {
+        if (strict && !inside)
+            OutOfRange(value, kind);
+    }
+};
+
+SqlValue ToAlpha(const Conversion& c, int size)
+{
+    if (c.text)
+        return c.strict && size > 0 ? CharLeft(*c.text, static_cast<size_t>(size)) : *c.text;
+    return c.integer ? IntToStr(*c.integer) : FloatToStr(*c.real);
+}
+
+SqlValue ToInteger(const Conversion& c)
+{
+    if (c.integer) {
+        c.CheckRange(std::llabs(*c.integer) <= IntegerLimit(c.kind));
+        return *c.integer;
+    }
+    if (c.BlankText())
+        return SqlValue{};
+    double number = 0;
+    if (c.real)
+        number = *c.real;
+    else if (!TryStrToFloat(*c.text, number))
+        return c.Fail();
+    if (number != std::trunc(number) || std::fabs(number) > 9.2e18)
+        return c.Fail();
+    const auto result = static_cast<int64_t>(number);
+    c.CheckRange(std::llabs(result) <= IntegerLimit(c.kind));
+    return result;
+}
+
+// Numbers and timestamps: kept as doubles, texts read by `parse`.
+SqlValue ToReal(const Conversion& c, bool (*parse)(std::string_view, double&))
+{
+    if (c.integer)
+        return static_cast<double>(*c.integer);
+    if (c.real)
+        return *c.real;
+    if (c.BlankText())
+        return SqlValue{};
+    double number = 0;
+    if (!parse(*c.text, number))
+        return c.Fail();
+    return number;
+}
+
+SqlValue ToLogical(const Conversion& c)
+{
+    if (c.integer)
+        return static_cast<int64_t>(*c.integer != 0);
+    if (c.real)
+        return static_cast<int64_t>(*c.real != 0);
+    if (c.BlankText())
+        return SqlValue{};
+    int64_t flag = 0;
+    if (!ParseLogical(*c.text, flag))
+        return c.Fail();
+    return flag;
+}
+
+SqlValue ToDate(const Conversion& c)
+{
+    int64_t days = 0;
+    if (c.integer) {
+        days = *c.integer;
+    } else if (c.real) {
+        days = WholeDays(*c.real);
+    } else {
+        if (c.BlankText())
+            return SqlValue{};
+        double stamp = 0;
+        if (!ParseSqlDate(*c.text, days)) {
+            if (!ParseSqlTimestamp(*c.text, stamp))
+                return c.Fail();
+            days = WholeDays(stamp);
+        }
+    }
+    c.CheckRange(days >= FirstDay && days <= LastDay);
+    return days;
+}
+
+SqlValue ToTime(const Conversion& c)
+{
+    int64_t ms = 0;
+    if (c.integer) {
+        ms = *c.integer;
+    } else if (c.real) {
+        ms = TimeOfDayMs(*c.real);
+    } else {
+        if (c.BlankText())
+            return SqlValue{};
+        if (!ParseSqlTime(*c.text, ms))
+            return c.Fail();
+    }
+    c.CheckRange(ms >= 0 && ms < MsPerDay);
+    return ms;
+}
+
 SqlValue Convert(const SqlValue& value, ColumnKind kind, int size, bool strict)
 {
     if (IsNull(value))
         return value;
-    const auto* text = std::get_if<std::string>(&value);
-    const auto* integer = std::get_if<int64_t>(&value);
-    const auto* real = std::get_if<double>(&value);
-    auto fail = [&]() -> SqlValue {
-        if (strict)
-            CannotConvert(value, kind);
-        return value;
-    };
-
+    const Conversion c{value, kind, strict};
     switch (kind) {
-    case ColumnKind::Alpha:
-        if (text)
-            return strict && size > 0 ? CharLeft(*text, static_cast<size_t>(size)) : *text;
-        return integer ? IntToStr(*integer) : FloatToStr(*real);
-
+    case ColumnKind::Alpha: return ToAlpha(c, size);
     case ColumnKind::Short:
     case ColumnKind::Long:
-    case ColumnKind::AutoInc: {
-        int64_t result = 0;
-        if (integer) {
-            result = *integer;
-        } else {
-            double number = 0;
-            if (real) {
-                number = *real;
-            } else {
-                if (Trim(*text).empty())
-                    return SqlValue{};
-                if (!TryStrToFloat(*text, number))
-                    return fail();
-            }
-            if (number != std::trunc(number) || std::fabs(number) > 9.2e18)
-                return fail();
-            result = static_cast<int64_t>(number);
-        }
-        if (strict && std::llabs(result) > IntegerLimit(kind))
-            OutOfRange(value, kind);
-        return result;
-    }
-
+    case ColumnKind::AutoInc: return ToInteger(c);
     case ColumnKind::Number:
     case ColumnKind::Money:
-    case ColumnKind::Bcd: {
-        if (integer)
-            return static_cast<double>(*integer);
-        if (real)
-            return *real;
-        if (Trim(*text).empty())
-            return SqlValue{};
-        double number = 0;
-        if (!TryStrToFloat(*text, number))
-            return fail();
-        return number;
-    }
-
-    case ColumnKind::Logical: {
-        if (integer)
-            return static_cast<int64_t>(*integer != 0);
-        if (real)
-            return static_cast<int64_t>(*real != 0);
-        if (Trim(*text).empty())
-            return SqlValue{};
-        int64_t flag = 0;
-        if (!ParseLogical(*text, flag))
-            return fail();
-        return flag;
-    }
-
-    case ColumnKind::Date: {
-        int64_t days = 0;
-        if (integer) {
-            days = *integer;
-        } else if (real) {
-            days = WholeDays(*real);
-        } else {
-            if (Trim(*text).empty())
-                return SqlValue{};
-            double stamp = 0;
-            if (!ParseSqlDate(*text, days)) {
-                if (!ParseSqlTimestamp(*text, stamp))
-                    return fail();
-                days = WholeDays(stamp);
-            }
-        }
-        if (strict && (days < FirstDay || days > LastDay))
-            OutOfRange(value, kind);
-        return days;
-    }
-
-    case ColumnKind::Time: {
-        int64_t ms = 0;
-        if (integer) {
-            ms = *integer;
-        } else if (real) {
-            ms = TimeOfDayMs(*real);
-        } else {
-            if (Trim(*text).empty())
-                return SqlValue{};
-            if (!ParseSqlTime(*text, ms))
-                return fail();
-        }
-        if (strict && (ms < 0 || ms >= MsPerDay))
-            OutOfRange(value, kind);
-        return ms;
-    }
-
-    case ColumnKind::Timestamp: {
-        if (integer)
-            return static_cast<double>(*integer);
-        if (real)
-            return *real;
-        if (Trim(*text).empty())
-            return SqlValue{};
-        double stamp = 0;
-        if (!ParseSqlTimestamp(*text, stamp))
-            return fail();
-        return stamp;
-    }
-
+    case ColumnKind::Bcd: return ToReal(c, TryStrToFloat);
+    case ColumnKind::Logical: return ToLogical(c);
+    case ColumnKind::Date: return ToDate(c);
+    case ColumnKind::Time: return ToTime(c);
+    case ColumnKind::Timestamp: return ToReal(c, ParseSqlTimestamp);
     case ColumnKind::Memo:
     case ColumnKind::Blob:
     case ColumnKind::Bytes:
-    case ColumnKind::Unknown:
-        break;
+    case ColumnKind::Unknown: break;
     }
     return value;
 }
