@@ -1,5 +1,9 @@
 #include "office/rotation/RotationGrid.h"
 
+#include <QColorDialog>
+#include <QPushButton>
+
+#include "platform/ui/Dialogs.h"
 #include "platform/ui/Grids.h"
 
 TStringGrid* MakeListGrid(QWidget* owner, const char* objectName, std::initializer_list<const char*> header)
@@ -15,4 +19,58 @@ TStringGrid* MakeListGrid(QWidget* owner, const char* objectName, std::initializ
     for (const char* caption : header)
         grid->SetCells(col++, 0, caption);
     return grid;
+}
+
+QPushButton* MakeRuleButton(QWidget* owner, const char* objectName, const char* caption, const char* hint)
+{
+    auto* button = new QPushButton(QString::fromUtf8(caption), owner);
+    button->setObjectName(objectName);
+    button->setToolTip(QString::fromUtf8(hint));
+    return button;
+}
+
+void FillGridColumn(TStringGrid& grid, int col, const std::vector<std::string>& texts)
+{
+    grid.SetRowCount(std::max<int>(2, static_cast<int>(texts.size()) + 1));
+    for (int r = 1; r < grid.RowCount(); ++r)
+        for (int c = 0; c < grid.ColCount(); ++c)
+            grid.SetCells(c, r, c == col && r - 1 < static_cast<int>(texts.size()) ? texts[size_t(r - 1)] : "");
+}
+
+std::string SelectedCell(const TStringGrid& grid, int col)
+{
+    return grid.Row() >= grid.FixedRows() ? grid.Cells(col, grid.Row()) : std::string();
+}
+
+bool SelectGridText(TStringGrid& grid, int col, const std::string& text)
+{
+    for (int r = 1; r < grid.RowCount(); ++r)
+        if (grid.Cells(col, r) == text && !text.empty()) {
+            grid.SetRow(r);
+            return true;
+        }
+    return false;
+}
+
+void PaintColorColumn(TStringGrid& grid, int col, std::function<TColor(int row)> color)
+{
+    grid.OnDrawCell = [&grid, col, color = std::move(color)](int c, int row, const TRect& rect, TGridDrawState) {
+        if (c != col || row < 1)
+            return;
+        const TColor fill = color(row);
+        if (fill < 0)
+            return;
+        grid.Canvas().Brush.Color = fill;
+        grid.Canvas().FillRect(rect);
+    };
+}
+
+bool ChooseRuleColor(TColor& color)
+{
+    QColorDialog dialog(ToQColor(color));
+    dialog.setObjectName("ColorDialog");
+    if (Dialogs().RunModal(dialog) != mrOk)
+        return false;
+    color = FromQColor(dialog.currentColor());
+    return true;
 }
