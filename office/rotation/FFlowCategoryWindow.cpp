@@ -63,6 +63,15 @@ TFr_CategoryGroups::TFr_CategoryGroups(int kind, QWidget* parent) : QWidget(pare
     PaintColorColumn(*SGGroups, 0, [this](int row) {
         return row - 1 < int(groups_.size()) ? groups_[size_t(row - 1)].Color : TColor(-1);
     });
+    SGGroups->SetColWidths(0, 30);
+    KeepColPercents(*SGGroups, {0, 100});
+    if (!floating) {
+        KeepColPercents(*SGCategory, {100, 0});
+        KeepColPercents(*SGMembers, {100, 0});
+    } else {
+        KeepColPercents(*SGCategory, {100});
+        KeepColPercents(*SGMembers, {100});
+    }
     connect(SGGroups, &TStringGrid::SelectionChanged, this, [this] { SGGroupsClick(); });
     connect(SGCategory, &TStringGrid::SelectionChanged, this, [this] { SGCategoryClick(); });
     connect(SGMembers, &TStringGrid::SelectionChanged, this, [this] {
@@ -117,7 +126,6 @@ void TFr_CategoryGroups::ShowGroups()
         FillGridColumn(*SGGroups, 1, names);
         SelectGridText(*SGGroups, 1, current);
     }
-    GridSetColPercents(SGGroups, {0, 100});
     names.clear();
     for (const TGroupRec& c : normal_)
         names.push_back(c.Name);

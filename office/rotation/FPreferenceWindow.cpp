@@ -154,6 +154,11 @@ TFr_Preference::TFr_Preference(QWidget* parent) : QWidget(parent)
     right->addLayout(prefButtons);
     layout->addLayout(right, 3);
 
+    KeepColPercents(*SGShape, {100});
+    KeepColPercents(*SGGroup, {100});
+    SGPref->SetColWidths(1, 30);
+    KeepColPercents(*SGPref, {35, 0, 65});
+    KeepColPercents(*SGUsed, {60, 20, 20});
     connect(SGShape, &TStringGrid::SelectionChanged, this, [this] { SGShapeClick(); });
     connect(SGGroup, &TStringGrid::SelectionChanged, this, [this] { SGGroupClick(); });
     connect(EFnd, &QLineEdit::textChanged, this, [this] {
@@ -192,7 +197,6 @@ void TFr_Preference::LoadAndViewShapes()
         FillGridColumn(*SGShape, 0, ReadPrefTemplates());
         SelectGridText(*SGShape, 0, shape_);
     }
-    GridSetColPercents(SGShape, {100});
     SGShapeClick();
 }
 
@@ -221,7 +225,6 @@ void TFr_Preference::LoadAndViewGroup()
         FillGridColumn(*SGGroup, 0, groups);
         SelectGridText(*SGGroup, 0, group_);
     }
-    GridSetColPercents(SGGroup, {100});
     SBDelGroup->setEnabled(groups.size() > 1);
     SGGroupClick();
 }
@@ -247,7 +250,6 @@ void TFr_Preference::LoadAndViewPref()
         SGPref->SetCells(2, int(i) + 1, conditions_[i].Value);
     }
     SGPref->SetRow(std::clamp(row, 1, SGPref->RowCount() - 1));
-    GridSetColPercents(SGPref, {0, 0, 100});
     SBDel->setEnabled(conditions_.size() > 1);
     SBEdit->setEnabled(!conditions_.empty());
     if (PrefConflict(conditions_))

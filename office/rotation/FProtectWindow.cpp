@@ -252,6 +252,11 @@ TFr_Protect::TFr_Protect(QWidget* parent) : QWidget(parent)
     PC1->addTab(TabDuet, "Родственные");
     layout->addWidget(PC1, 3);
 
+    KeepColPercents(*SGShape, {100});
+    SGProtect->SetColWidths(0, 260);
+    KeepColPercents(*SGProtect, {0, 50, 50});
+    KeepColPercents(*SGProtOth, {20, 10, 10, 30, 30});
+    KeepColPercents(*SGDuet, {50, 50});
     connect(SGShape, &TStringGrid::SelectionChanged, this, [this] { SGShapeClick(); });
     connect(SGProtect, &TStringGrid::CellDoubleClicked, this, [this] { Main_SetView(); });
     connect(SGProtOth, &TStringGrid::SelectionChanged, this, [this] {
@@ -305,7 +310,6 @@ void TFr_Protect::ViewNames()
     FillGridColumn(*SGShape, 0, ViewNameProtect());
     if (!SelectGridText(*SGShape, 0, protect_.Name))
         SGShape->SetRow(1);
-    GridSetColPercents(SGShape, {100});
 }
 
 void TFr_Protect::SGShapeClick()
@@ -331,7 +335,6 @@ void TFr_Protect::ViewMain()
         SGProtect->SetCells(1, i + 1, value <= 0 ? "-" : std::to_string(value));
         SGProtect->SetCells(2, i + 1, value <= 0 || i == kCutOffIndex ? "" : std::to_string(protect_.Penalties[size_t(i)]));
     }
-    GridSetColPercents(SGProtect, {0, 50, 50});
 }
 
 void TFr_Protect::Main_SetView()
@@ -392,7 +395,6 @@ void TFr_Protect::ViewOth()
         SGProtOth->SetCells(3, int(i) + 1, o.Parm1);
         SGProtOth->SetCells(4, int(i) + 1, o.Parm2);
     }
-    GridSetColPercents(SGProtOth, {20, 10, 10, 30, 30});
     emit SGProtOth->SelectionChanged();
 }
 
@@ -443,7 +445,6 @@ void TFr_Protect::ViewDuet()
     FillGridColumn(*SGDuet, 0, firsts);
     for (size_t i = 0; i < protect_.Pairs.size(); ++i)
         SGDuet->SetCells(1, int(i) + 1, protect_.Pairs[i].Second);
-    GridSetColPercents(SGDuet, {50, 50});
     emit SGDuet->SelectionChanged();
 }
 

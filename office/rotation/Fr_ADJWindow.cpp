@@ -138,7 +138,7 @@ TFr_ADJ::TFr_ADJ(QWidget* parent) : QWidget(parent)
     for (QPushButton* b : {SBAddBlk, SBCopy, SBDelBlk})
         hourButtons->addWidget(b);
     left->addLayout(hourButtons);
-    layout->addLayout(left, 1);
+    layout->addLayout(left, 0);
 
     auto* centre = new QVBoxLayout;
     PanParm = new QWidget(this);
@@ -179,7 +179,7 @@ TFr_ADJ::TFr_ADJ(QWidget* parent) : QWidget(parent)
     centre->addWidget(PanParm);
     ImgPie = new TClockPie(this);
     centre->addWidget(ImgPie, 1);
-    layout->addLayout(centre, 1);
+    layout->addLayout(centre, 0);
 
     PanHour = new QWidget(this);
     auto* hourLayout = new QVBoxLayout(PanHour);
@@ -187,7 +187,7 @@ TFr_ADJ::TFr_ADJ(QWidget* parent) : QWidget(parent)
                             {"№", "Тип", "Категория", "Фильтр предпочтения", "Альтернативный фильтр", "Защита", "Ср.длина", "Всего"});
     SGFormat->viewport()->installEventFilter(this);
     hourLayout->addWidget(SGFormat, 1);
-    layout->addWidget(PanHour, 3);
+    layout->addWidget(PanHour, 1);
 
     PanR = new QWidget(this);
     auto* slot = new QVBoxLayout(PanR);
@@ -228,11 +228,21 @@ TFr_ADJ::TFr_ADJ(QWidget* parent) : QWidget(parent)
     slotButtons->addWidget(SBAddPHR);
     slotButtons->addWidget(SBDelPHR);
     slot->addLayout(slotButtons);
-    layout->addWidget(PanR, 1);
+    layout->addWidget(PanR, 0);
 
     PaintColorColumn(*SGPatternHour, 0, [this](int row) {
         return row - 1 < int(hours_.size()) ? hours_[size_t(row - 1)].Color : TColor(-1);
     });
+    SGPatternHour->SetColWidths(0, 16);
+    // The slot list takes what the hour list and the two side panels leave.
+    SGPatternHour->setFixedWidth(200);
+    PanParm->setFixedWidth(260);
+    ImgPie->setFixedWidth(260);
+    PanR->setFixedWidth(230);
+    for (const auto& [col, width] : {std::pair{0, 30}, {1, 20}, {6, 56}, {7, 56}})
+        SGFormat->SetColWidths(col, width);
+    KeepColPercents(*SGPatternHour, {0, 100});
+    KeepColPercents(*SGFormat, {0, 0, 30, 25, 25, 20, 0, 0});
     connect(SGPatternHour, &TStringGrid::SelectionChanged, this, [this] { SGPatternHourClick(); });
     connect(SGFormat, &TStringGrid::SelectionChanged, this, [this] { SGFormatClick(); });
     connect(SBAddBlk, &QPushButton::clicked, this, [this] { SBAddBlkClick(); });
@@ -320,7 +330,6 @@ void TFr_ADJ::ViewFormats()
         if (!hour_.empty() && !SelectGridText(*SGPatternHour, 1, hour_))
             GridFindPrefix(hour_, *SGPatternHour, 1);
     }
-    GridSetColPercents(SGPatternHour, {0, 100});
     SGPatternHourClick();
 }
 
@@ -371,7 +380,6 @@ void TFr_ADJ::ViewPatternHour()
         SGFormat->SetCells(7, r, MeanText(total));
     }
     SGFormat->SetRow(std::clamp(row, 1, SGFormat->RowCount() - 1));
-    GridSetColPercents(SGFormat, {0, 0, 30, 25, 25, 20, 0, 0});
     ImgPie->Sectors = PieSectors(lists_, slotList_);
     ImgPie->update();
     busy_ = wasBusy;

@@ -67,6 +67,10 @@ TFr_Day::TFr_Day(QWidget* parent) : QWidget(parent)
         return TColor(-1);
     };
     PaintColorColumn(*SGDay, 0, hourColor);
+    KeepColPercents(*SGWeek, {40, 60});
+    KeepColPercents(*SGAnomaly, {40, 60});
+    KeepColPercents(*SGPattern, {100});
+    KeepColPercents(*SGDay, {0, 100});
     connect(SGPattern, &TStringGrid::SelectionChanged, this, [this] { SGPatternClick(); });
     connect(SGWeek, &TStringGrid::CellDoubleClicked, this, [this] { SGWeekDblClick(); });
     connect(SGAnomaly, &TStringGrid::CellDoubleClicked, this, [this] { SBAddAnomalyClick(); });
@@ -95,8 +99,6 @@ void TFr_Day::ViewDays()
     SGWeek->SetRow(std::clamp(row, 1, SGWeek->RowCount() - 1));
     for (int m = 1; m <= kSpecialModeCount; ++m)
         SGAnomaly->SetCells(1, m, week_.Modes[size_t(m)]);
-    GridSetColPercents(SGWeek, {40, 60});
-    GridSetColPercents(SGAnomaly, {40, 60});
     hours_ = ReadHours();
     const std::string selected = SelectedCell(*SGPattern, 0);
     {
@@ -104,7 +106,6 @@ void TFr_Day::ViewDays()
         FillGridColumn(*SGPattern, 0, ReadPatternNames());
         SelectGridText(*SGPattern, 0, selected);
     }
-    GridSetColPercents(SGPattern, {100});
     SGPatternClick();
 }
 
@@ -116,7 +117,6 @@ void TFr_Day::SGPatternClick()
     const TDayHours day = ReadPatternHours(name);
     for (int h = 0; h < 24; ++h)
         SGDay->SetCells(1, h + 1, day[size_t(h)]);
-    GridSetColPercents(SGDay, {0, 100});
     SGDay->update();
 }
 

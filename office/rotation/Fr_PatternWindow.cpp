@@ -51,6 +51,10 @@ TFR_Pattern::TFR_Pattern(QWidget* parent) : QWidget(parent)
     PaintColorColumn(*SGHour, 0, [this](int row) {
         return row - 1 < int(hours_.size()) ? hours_[size_t(row - 1)].Color : TColor(-1);
     });
+    SGHour->SetColWidths(0, 40);
+    KeepColPercents(*SGHour, {0, 100});
+    KeepColPercents(*SGPattern, {100});
+    KeepColPercents(*SGDay, {0, 100});
     connect(SGPattern, &TStringGrid::SelectionChanged, this, [this] { SGPatternClick(); });
     connect(SGHour, &TStringGrid::CellDoubleClicked, this, [this] { SGHourDblClick(); });
     connect(SGDay, &TStringGrid::CellDoubleClicked, this, [this] { SGHourDblClick(); });
@@ -85,7 +89,6 @@ void TFR_Pattern::ViewListHour()
     const std::string selected = SelectedCell(*SGHour, 1);
     FillGridColumn(*SGHour, 1, names);
     SelectGridText(*SGHour, 1, selected);
-    GridSetColPercents(SGHour, {0, 100});
 }
 
 void TFR_Pattern::ViewPatterns()
@@ -95,7 +98,6 @@ void TFR_Pattern::ViewPatterns()
         FillGridColumn(*SGPattern, 0, ReadPatternNames());
         SelectGridText(*SGPattern, 0, pattern_);
     }
-    GridSetColPercents(SGPattern, {100});
     SGPatternClick();
 }
 
@@ -108,7 +110,6 @@ void TFR_Pattern::SGPatternClick()
     day_ = ReadPatternHours(pattern_);
     for (int h = 0; h < 24; ++h)
         SGDay->SetCells(1, h + 1, day_[size_t(h)]);
-    GridSetColPercents(SGDay, {0, 100});
 }
 
 void TFR_Pattern::SetHour(const std::string& musicHour)

@@ -1,10 +1,12 @@
 #include "office/rotation/RotationGrid.h"
 
 #include <QColorDialog>
+#include <QEvent>
 #include <QPushButton>
 
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Grids.h"
+#include "shared/Engine.h"
 
 TStringGrid* MakeListGrid(QWidget* owner, const char* objectName, std::initializer_list<const char*> header)
 {
@@ -62,8 +64,49 @@ void PaintColorColumn(TStringGrid& grid, int col, std::function<TColor(int row)>
             return;
         grid.Canvas().Brush.Color = fill;
         grid.Canvas().FillRect(rect);
+        const std::string text = grid.Cells(c, row);
+        if (!text.empty()) {
+            grid.Canvas().Font.Color = ContrastTextColor(fill);
+            grid.Canvas().TextRect(rect, rect.Left + 2, rect.Top + 2, text);
+        }
     };
 }
+
+namespace {
+
+class TColPercents : public QObject {
+public:
+    TColPercents(TStringGrid& grid, std::vector<int16_t> percents) : QObject(&grid), grid_(grid), percents_(std::move(percents))
+    {
+        // The viewport takes its new size after the grid's own resize: its size is the one to use.
+        grid.viewport()->installEventFilter(this);
+        Apply();
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == grid_.viewport() && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
+            Apply();
+        return false;
+    }
+
+private:
+    void Apply()
+    {
+        int width = grid_.ClientWidth();
+        for (size_t i = 0; i < percents_.size() && int(i) < grid_.ColCount(); ++i)
+            if (percents_[i] == 0)
+                width -= grid_.ColWidths(int(i)) + 1;
+        for (size_t i = 0; i < percents_.size() && int(i) < grid_.ColCount(); ++i)
+            if (percents_[i] != 0)
+                grid_.SetColWidths(int(i), std::max(8, width * percents_[i] / 100 - 1));
+    }
+    TStringGrid& grid_;
+    std::vector<int16_t> percents_;
+};
+
+}  // namespace
+
+void KeepColPercents(TStringGrid& grid, std::vector<int16_t> percents) { new TColPercents(grid, std::move(percents)); }
 
 bool ChooseRuleColor(TColor& color)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <initializer_list>
 #include <string>
@@ -27,5 +28,8 @@ bool SelectGridText(TStringGrid& grid, int col, const std::string& text);
 // The column's cells of data rows are filled with the colour the function gives for a row
 // (counted from 1); no fill where it gives a negative value.
 void PaintColorColumn(TStringGrid& grid, int col, std::function<TColor(int row)> color);
+// Column widths in per cent of the client width (0 keeps a column's width), applied now and
+// again whenever the grid changes its size.
+void KeepColPercents(TStringGrid& grid, std::vector<int16_t> percents);
 // The colour dialog opened on a colour; true with the new colour on OK.
 bool ChooseRuleColor(TColor& color);

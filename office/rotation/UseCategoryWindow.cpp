@@ -107,6 +107,9 @@ TFUseCategory::TFUseCategory(QWidget* parent) : QWidget(parent)
     PaintColorColumn(*SGSlipping, 0, [this](int row) {
         return row - 1 < int(chainColors_.size()) ? chainColors_[size_t(row - 1)] : TColor(-1);
     });
+    SGCategory->SetColWidths(0, 36);
+    KeepColPercents(*SGCategory, {0, 25, 7, 15, 25, 21, 7});
+    KeepColPercents(*SGSlipping, {100});
     connect(SGCategory, &TStringGrid::SelectionChanged, this, [this] { SGCategoryClick(); });
     connect(CBCatSlipp, &QComboBox::currentIndexChanged, this, [this] { CBCatSlippChange(); });
     connect(SBSave, &QPushButton::clicked, this, [this] { SBSaveClick(); });
@@ -174,7 +177,6 @@ void TFUseCategory::ViewCategory()
         SGCategory->SetCells(5, row, c.Protect);
         SGCategory->SetCells(6, row, c.Hidden ? "+" : "");
     }
-    GridSetColPercents(SGCategory, {0, 25, 7, 15, 25, 21, 7});
 }
 
 void TFUseCategory::SGCategoryClick()
