@@ -268,6 +268,22 @@ int32_t SlotColor(const THourNameLists& lists, const std::string& name, int kind
     return s ? s->Color : 0x00FFFFFF;
 }
 
+std::string MissingSlotWarning(const THourNameLists& lists, const std::string& hour, const std::vector<TSlotRec>& hourSlots)
+{
+    for (const TSlotRec& s : hourSlots) {
+        const std::vector<TNameStat>* list = s.Kind == skJingle     ? &lists.Jingles
+                                             : s.Kind == skFloating ? &lists.Floating
+                                             : s.Kind == skCombined ? &lists.Combined
+                                             : s.Kind == skBlock    ? nullptr
+                                                                    : &lists.Normal;
+        if (list && !FindStat(*list, s.Category))
+            return "Позиция " + std::to_string(s.Number + 1) + " часа " + hour + " ссылается на " +
+                   (s.Kind == skJingle ? "группу джинглов " : "категорию ") + s.Category +
+                   ", которой нет. Позиция останется незаполненной.";
+    }
+    return {};
+}
+
 std::vector<TSlotRec> ReadSlots(const std::string& hour, const THourNameLists& lists)
 {
     TRuleTable table(rtFormatHour);

@@ -1,8 +1,8 @@
 #pragma once
 
-// Music hours: the parameters of an hour (Hour) and its hourSlots (FormatHour), the changes of
+// Music hours: the parameters of an hour (Hour) and its slots (FormatHour), the changes of
 // the music hour editor and the mean lengths it shows. Every change of several slot rows is
-// one statement, so an hour never holds two hourSlots of one number nor loses a slot.
+// one statement, so an hour never holds two slots of one number nor loses a slot.
 
 #include <cstdint>
 #include <string>
@@ -70,14 +70,19 @@ double SlotMean(const THourNameLists& lists, const TSlotRec& slot);
 // The colour of a slot's category for the grid and the pie.
 int32_t SlotColor(const THourNameLists& lists, const std::string& name, int kind);
 
-// The hourSlots in number order; numbers with gaps are closed up in the table (0, 1, 2 ...).
+// Empty when every category, floating, combined and jingle slot names something that exists;
+// else the warning that names the first slot whose name is gone (a table of an older program,
+// or a change made elsewhere).
+std::string MissingSlotWarning(const THourNameLists& lists, const std::string& hour, const std::vector<TSlotRec>& hourSlots);
+
+// The slots in number order; numbers with gaps are closed up in the table (0, 1, 2 ...).
 std::vector<TSlotRec> ReadSlots(const std::string& hour, const THourNameLists& lists);
-// Writes the hour's hourSlots anew, numbered by their place in the list (one statement).
+// Writes the hour's slots anew, numbered by their place in the list (one statement).
 // Refuses, writing nothing, an hour of more than kMaxHourSlots rows before or after.
 bool ExecRecreateHour(const std::string& hour, std::vector<TSlotRec>& hourSlots);
 // Replaces the slot of that number, or appends it.
 bool StoreSlot(const std::string& hour, int position, const TSlotRec& slot);
-// The hourSlots at or after the position move down; the slot takes the position.
+// The slots at or after the position move down; the slot takes the position.
 bool InsertSlot(const std::string& hour, int position, const TSlotRec& slot);
 // The slot of that number goes; the later ones move up.
 bool DeleteSlot(const std::string& hour, int number);

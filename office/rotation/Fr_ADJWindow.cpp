@@ -344,8 +344,12 @@ void TFr_ADJ::SGPatternHourClick()
     ViewPatternHour();
     ReadAndViewParamHour();
     busy_ = false;
-    if (!hour_.empty())
+    if (!hour_.empty()) {
+        const std::string missing = MissingSlotWarning(lists_, hour_, slotList_);
+        if (!missing.empty())
+            RuleWarning(missing);
         TypeBrdClick();
+    }
     SGFormatClick();
 }
 

@@ -65,6 +65,20 @@ TEST_F(MusicHours, GapsAreClosedKeepingEveryColumn)
     EXPECT_EQ(read[1].Number, 1);
 }
 
+TEST_F(MusicHours, RowsOfAnOlderProgramAreKeptAndGoneNamesReported)
+{
+    RuleStation::Category("Pop");
+    RuleStation::Slot("H", 0, 0, "Pop");
+    RuleStation::Slot("H", 0, 0, "Gone");
+    RuleStation::Slot("H", 1, 1, "Ids");
+    const THourNameLists lists = ReadHourNameLists();
+    const auto read = ReadSlots("H", lists);
+    EXPECT_EQ(RuleStation::Column(rtFormatHour, "FNumber", "FNumber"), (std::vector<std::string>{"0", "1", "2"}));
+    EXPECT_EQ(MissingSlotWarning(lists, "H", read),
+              "Позиция 2 часа H ссылается на категорию Gone, которой нет. Позиция останется незаполненной.");
+    EXPECT_EQ(MissingSlotWarning(lists, "H", {read[0]}), "");
+}
+
 TEST_F(MusicHours, AnOverfullHourIsRefusedBeforeAnyRowIsLost)
 {
     for (int i = 0; i <= kMaxHourSlots; ++i)
