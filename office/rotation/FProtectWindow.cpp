@@ -54,6 +54,18 @@ void ValueColumn(QWidget* owner, QVBoxLayout* layout, const char* caption, QLine
     QObject::connect(list, &QListWidget::itemClicked, owner, [edit](QListWidgetItem* item) { edit->setText(item->text()); });
 }
 
+// The dialogs' button row: cancel half the row at most 200 pixels wide, at the right.
+void SaveCancelRow(QWidget* owner, QVBoxLayout* layout, QPushButton*& save, QPushButton*& cancel)
+{
+    auto* buttons = new QHBoxLayout;
+    save = MakeRuleButton(owner, "SBSave", "Сохранить");
+    cancel = MakeRuleButton(owner, "SBCancel", "Отменить");
+    cancel->setMaximumWidth(200);
+    buttons->addWidget(save, 1);
+    buttons->addWidget(cancel, 1);
+    layout->addLayout(buttons);
+}
+
 void FillList(QListWidget& list, const std::vector<std::string>& items)
 {
     list.clear();
@@ -90,13 +102,7 @@ TFr_EditOth::TFr_EditOth(const TProtectOth& rule, const TProtectValueLists& list
     numbers->addRow("Глубина просмотра", RXOth);
     numbers->addRow("Штрафной балл", RxOthPena);
     layout->addLayout(numbers);
-    auto* buttons = new QHBoxLayout;
-    SBSave = MakeRuleButton(this, "SBSave", "Сохранить");
-    SBCancel = MakeRuleButton(this, "SBCancel", "Отменить");
-    SBCancel->setMaximumWidth(200);
-    buttons->addWidget(SBSave, 1);
-    buttons->addWidget(SBCancel, 1);
-    layout->addLayout(buttons);
+    SaveCancelRow(this, layout, SBSave, SBCancel);
 
     const int kind = rule.Kind - 20;
     LBType->setCurrentRow(kind < 0 || kind >= int(ProtectOthKinds.size()) ? 0 : kind);
@@ -166,13 +172,7 @@ TFr_EditDuet::TFr_EditDuet(const std::string& first, const std::string& second, 
     FillList(*LBArtist, artists);
     EDuet->setText(QString::fromStdString(first));
     EArtist->setText(QString::fromStdString(second));
-    auto* buttons = new QHBoxLayout;
-    SBSave = MakeRuleButton(this, "SBSave", "Сохранить");
-    SBCancel = MakeRuleButton(this, "SBCancel", "Отменить");
-    SBCancel->setMaximumWidth(200);
-    buttons->addWidget(SBSave, 1);
-    buttons->addWidget(SBCancel, 1);
-    layout->addLayout(buttons);
+    SaveCancelRow(this, layout, SBSave, SBCancel);
     connect(SBSave, &QPushButton::clicked, this, [this] { done(mrOk); });
     connect(SBCancel, &QPushButton::clicked, this, [this] { done(mrCancel); });
 }
@@ -226,30 +226,27 @@ TFr_Protect::TFr_Protect(QWidget* parent) : QWidget(parent)
                                        "Повтор песни в день недели - в неделях (не более 4х). Остальные - в \nпозициях.",
                                        repeat));
     PC1->addTab(repeat, "Повторы");
-    auto* oth = new QWidget(PC1);
-    auto* othLayout = new QVBoxLayout(oth);
-    SGProtOth = MakeListGrid(oth, "SGProtOth", {"Тип защиты", "Глубина", "Штраф", "Не ставить", "После поставленной"});
-    othLayout->addWidget(SGProtOth, 1);
-    auto* othButtons = new QHBoxLayout;
-    SBAddOth = MakeRuleButton(oth, "SBAddOth", "Добавить");
-    SBEditOth = MakeRuleButton(oth, "SBEditOth", "Изменить");
-    SBDelOth = MakeRuleButton(oth, "SBDelOth", "Удалить");
-    for (QPushButton* b : {SBAddOth, SBEditOth, SBDelOth})
-        othButtons->addWidget(b);
-    othLayout->addLayout(othButtons);
-    PC1->addTab(oth, "Защита разных");
-    TabDuet = new QWidget(PC1);
-    auto* duetLayout = new QVBoxLayout(TabDuet);
-    SGDuet = MakeListGrid(TabDuet, "SGDuet", {"Коллектив (или исполнитель)", "Участник (родственный исполнитель)"});
-    duetLayout->addWidget(SGDuet, 1);
-    auto* duetButtons = new QHBoxLayout;
-    SBAddDuet = MakeRuleButton(TabDuet, "SBAddDuet", "Добавить");
-    SBEditDuet = MakeRuleButton(TabDuet, "SBEditDuet", "Изменить");
-    SBDelDuet = MakeRuleButton(TabDuet, "SBDelDuet", "Удалить");
-    for (QPushButton* b : {SBAddDuet, SBEditDuet, SBDelDuet})
-        duetButtons->addWidget(b);
-    duetLayout->addLayout(duetButtons);
-    PC1->addTab(TabDuet, "Родственные");
+    const auto rulePage = [this](const char* caption, TStringGrid*& grid, const char* gridName,
+                                 std::initializer_list<const char*> header, std::array<QPushButton**, 3> buttons,
+                                 std::array<const char*, 3> names) {
+        auto* page = new QWidget(PC1);
+        auto* pageLayout = new QVBoxLayout(page);
+        grid = MakeListGrid(page, gridName, header);
+        pageLayout->addWidget(grid, 1);
+        auto* row = new QHBoxLayout;
+        const char* captions[] = {"Добавить", "Изменить", "Удалить"};
+        for (size_t i = 0; i < 3; ++i) {
+            *buttons[i] = MakeRuleButton(page, names[i], captions[i]);
+            row->addWidget(*buttons[i]);
+        }
+        pageLayout->addLayout(row);
+        PC1->addTab(page, QString::fromUtf8(caption));
+        return page;
+    };
+    rulePage("Защита разных", SGProtOth, "SGProtOth", {"Тип защиты", "Глубина", "Штраф", "Не ставить", "После поставленной"},
+             {&SBAddOth, &SBEditOth, &SBDelOth}, {"SBAddOth", "SBEditOth", "SBDelOth"});
+    TabDuet = rulePage("Родственные", SGDuet, "SGDuet", {"Коллектив (или исполнитель)", "Участник (родственный исполнитель)"},
+                       {&SBAddDuet, &SBEditDuet, &SBDelDuet}, {"SBAddDuet", "SBEditDuet", "SBDelDuet"});
     layout->addWidget(PC1, 3);
 
     KeepColPercents(*SGShape, {100});

@@ -55,6 +55,18 @@ bool HourExists(const std::string& name)
     return !hours.Where([&](size_t id) { return hours.Text(id, "FName") == name; }).empty();
 }
 
+// A name a new hour may take; false (after the error for a taken one) otherwise.
+bool CheckNewHourName(const std::string& name)
+{
+    if (name.empty() || !CheckRuleName(name, 40))
+        return false;
+    if (HourExists(name)) {
+        RuleError("Шаблон музыкального часа " + name + " уже существует!");
+        return false;
+    }
+    return true;
+}
+
 void SetParams(const TRuleTable& hours, paradox::Record& row, const THourParams& p)
 {
     hours.Set(row, "FType", int64_t{p.Type});
@@ -396,12 +408,8 @@ bool MoveSlot(const std::string& hour, int from, int to)
 bool NewHour(const std::string& answer, std::string& created)
 {
     const std::string name = TypedName(answer);
-    if (name.empty() || !CheckRuleName(name, 40))
+    if (!CheckNewHourName(name))
         return false;
-    if (HourExists(name)) {
-        RuleError("Шаблон музыкального часа " + name + " уже существует!");
-        return false;
-    }
     TRuleTable hours(rtHour);
     paradox::Record row = hours.NewRow();
     hours.Set(row, "FName", name);
@@ -417,12 +425,8 @@ bool NewHour(const std::string& answer, std::string& created)
 bool CopyHour(const std::string& answer, const THourParams& params, std::vector<TSlotRec> hourSlots, std::string& created)
 {
     const std::string name = TypedName(answer);
-    if (name.empty() || !CheckRuleName(name, 40))
+    if (!CheckNewHourName(name))
         return false;
-    if (HourExists(name)) {
-        RuleError("Шаблон музыкального часа " + name + " уже существует!");
-        return false;
-    }
     TRuleTable hours(rtHour), table(rtFormatHour);
     paradox::Record row = hours.NewRow();
     hours.Set(row, "FName", name);

@@ -443,6 +443,32 @@ void TFr_ADJ::RGTypeClick()
     GBProtect->setVisible(rules);
 }
 
+bool TFr_ADJ::SlotFromControls(TSlotRec& s) const
+{
+    const int item = RGTypeGroup->checkedId();
+    if (item < 0) {
+        RuleError("Не выбран тип записи!");
+        return false;
+    }
+    if (!LBCategory->currentItem()) {
+        RuleError("Не выбрана категория!");
+        return false;
+    }
+    s.Kind = SlotKindOfItem(item);
+    s.Category = LBCategory->currentItem()->text().toStdString();
+    if (s.Kind == skBlock) {
+        s.TypeParm = LBCategory->currentRow();
+        s.PrefMain = std::to_string(RxBlock->value());
+    } else if (s.Kind != skJingle) {
+        // Only an item of the lists counts: text typed into a box stores nothing.
+        s.Protect = CBProtect->currentIndex() > 0 ? CBProtect->currentText().toStdString() : std::string();
+        s.PrefMain = CBPrefMain->currentIndex() > 0 ? CBPrefMain->currentText().toStdString() : std::string();
+        s.PrefAlt = !s.PrefMain.empty() && CBPrefAlt->currentIndex() > 0 ? CBPrefAlt->currentText().toStdString()
+                                                                          : std::string();
+    }
+    return true;
+}
+
 void TFr_ADJ::StorePatternRecord()
 {
     if (busy_)
@@ -451,29 +477,12 @@ void TFr_ADJ::StorePatternRecord()
         RuleError("Выберите шаблон формата часа");
         return;
     }
-    const int item = RGTypeGroup->checkedId();
-    if (item < 0) {
-        RuleError("Не выбран тип записи!");
-        return;
-    }
-    if (!LBCategory->currentItem()) {
-        RuleError("Не выбрана категория!");
-        return;
-    }
     TSlotRec s;
-    s.Kind = SlotKindOfItem(item);
-    s.Category = LBCategory->currentItem()->text().toStdString();
-    if (s.Kind == skBlock) {
-        s.TypeParm = LBCategory->currentRow();
-        s.PrefMain = std::to_string(RxBlock->value());
-    } else if (s.Kind != skJingle) {
-        s.Protect = CBProtect->currentIndex() > 0 ? CBProtect->currentText().toStdString() : std::string();
-        s.PrefMain = CBPrefMain->currentIndex() > 0 ? CBPrefMain->currentText().toStdString() : std::string();
-        if (s.PrefMain.empty()) {
-            QSignalBlocker block(CBPrefAlt);
-            CBPrefAlt->setCurrentIndex(0);
-        }
-        s.PrefAlt = CBPrefAlt->currentIndex() > 0 ? CBPrefAlt->currentText().toStdString() : std::string();
+    if (!SlotFromControls(s))
+        return;
+    if (s.PrefMain.empty()) {
+        QSignalBlocker block(CBPrefAlt);
+        CBPrefAlt->setCurrentIndex(0);
     }
     const int position = SGFormat->Row() - 1;
     if (position < 0)
@@ -496,22 +505,9 @@ void TFr_ADJ::SBAddPHRClick()
         QSignalBlocker block(LBCategory);
         LBCategory->setCurrentRow(0);
     }
-    if (RGTypeGroup->checkedId() < 0 || !LBCategory->currentItem()) {
-        RuleError(RGTypeGroup->checkedId() < 0 ? "Не выбран тип записи!" : "Не выбрана категория!");
-        return;
-    }
-    const int item = RGTypeGroup->checkedId();
     TSlotRec s;
-    s.Kind = SlotKindOfItem(item);
-    s.Category = LBCategory->currentItem()->text().toStdString();
-    if (s.Kind == skBlock) {
-        s.TypeParm = LBCategory->currentRow();
-        s.PrefMain = std::to_string(RxBlock->value());
-    } else if (s.Kind != skJingle) {
-        s.Protect = CBProtect->currentIndex() > 0 ? CBProtect->currentText().toStdString() : std::string();
-        s.PrefMain = CBPrefMain->currentIndex() > 0 ? CBPrefMain->currentText().toStdString() : std::string();
-        s.PrefAlt = !s.PrefMain.empty() && CBPrefAlt->currentIndex() > 0 ? CBPrefAlt->currentText().toStdString() : std::string();
-    }
+    if (!SlotFromControls(s))
+        return;
     InsertSlot(hour_, position, s);
     ReadPatternHour();
     ViewPatternHour();

@@ -95,6 +95,8 @@ protected:
 
 private:
     int TypeItem() const;
+    // The slot the controls show; false after the message when the kind or the name is missing.
+    bool SlotFromControls(TSlotRec& slot) const;
     void FillCombos();
     std::string hour_;
     std::vector<THourName> hours_;
