@@ -10,6 +10,7 @@
 
 #include "office/rotation/FFlowCategoryWindow.h"
 #include "office/rotation/FPreferenceWindow.h"
+#include "office/rotation/FProtectWindow.h"
 #include "office/rotation/F_DayPartWindow.h"
 #include "office/rotation/Fr_ADJWindow.h"
 #include "office/rotation/Fr_DayWindow.h"
@@ -180,6 +181,46 @@ TEST_F(RuleWindows, PreferenceTemplateIsBornWithItsFirstGroupAndCondition)
     EXPECT_EQ(page.SGPref->Cells(0, 1), "Стиль");
     EXPECT_EQ(page.SGPref->Cells(2, 1), "Рок");
     EXPECT_FALSE(page.SBDel->isEnabled());
+}
+
+TEST_F(RuleWindows, ProtectionPageCreatesTheCommonSetAndClearsARuleByDelete)
+{
+    TFr_Protect page;
+    page.Init();
+    page.Run();
+    EXPECT_EQ(page.SGShape->Cells(0, 1), kCommonProtect);
+    EXPECT_EQ(page.SGProtect->Cells(1, 1), "10");
+    EXPECT_TRUE(page.PC1->isTabVisible(2));
+    page.SGProtect->SetRow(1);
+    page.MainDelete();
+    EXPECT_EQ(page.SGProtect->Cells(1, 1), "-");
+    EXPECT_EQ(ReadProtect(kCommonProtect).Values[0], 0);
+    Type("Новая защита");
+    page.SBAddShapeClick();
+    EXPECT_EQ(page.Current().Name, "Новая защита");
+    EXPECT_FALSE(page.PC1->isTabVisible(2));
+    EXPECT_TRUE(page.SbDelShape->isEnabled());
+}
+
+TEST_F(RuleWindows, FloatingPageAddsAndMovesMembers)
+{
+    RuleStation::Category("A");
+    RuleStation::Category("B");
+    TFr_Flow page;
+    page.Init();
+    Type("Поток");
+    page.SBAddGroupClick();
+    EXPECT_EQ(page.SGGroups->Cells(1, 1), "Поток");
+    for (int row : {1, 2, 1}) {
+        page.SGCategory->SetRow(row);
+        page.SGMembers->SetRow(page.SGMembers->RowCount() - 1);
+        page.SBAddCatClick();
+    }
+    // A category goes in before the selected member: B before A, then A before that A.
+    EXPECT_EQ(page.SGMembers->Cells(0, 1), "B");
+    EXPECT_EQ(page.SGMembers->Cells(0, 3), "A");
+    page.DropMember(2, 0);
+    EXPECT_EQ(RuleStation::Column(rtCatComby, "FCategory", "FNumber"), (std::vector<std::string>{"A", "B", "A"}));
 }
 
 }  // namespace
