@@ -5,6 +5,7 @@
 
 #include "office/library/AddGroups.h"
 #include "office/mixing/DefaultMix.h"
+#include "office/rotation/UseNetBroad.h"
 #include "office/shell/FPresent.h"
 #include "office/shell/OfficeSettings.h"
 #include "office/shell/Zelmora.h"
@@ -19,6 +20,7 @@ int main(int argc, char** argv)
     SetDefaultMixEditor(ShowDefaultMixSettings);
     // Until the library window exists, the library button opens the song card of a chosen file.
     SetLauncherWindow(lbOrg, [] { ChooseFileAndEditSongCard(nullptr); });
+    SetLauncherWindow(lbNet, ShowClockManager);
 
     std::vector<std::string> arguments;
     for (int i = 1; i < argc; ++i)
@@ -27,6 +29,7 @@ int main(int argc, char** argv)
     // program. It stays hidden while its start sequence has not begun.
     auto* launcher = new TZMOffice_Main(arguments);
     QObject::connect(launcher, &QObject::destroyed, &app, &QCoreApplication::quit);
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, CloseClockManager);
     app.setQuitOnLastWindowClosed(false);
     const int status = app.exec();
     return ProgramFailed() ? ExitFailure : status;

@@ -32,6 +32,8 @@ void TTableChange::Update(size_t id, paradox::Record values)
 
 void TTableChange::Append(paradox::Record values) { appends_.push_back(std::move(values)); }
 
+void TTableChange::Delete(size_t id) { deletes_.push_back({id, snapshot_->GetRecord(id), {}}); }
+
 void CommitTableChanges(std::vector<TTableChange*> changes, const std::function<void(size_t)>& beforeCommit)
 {
     size_t committed = 0;
@@ -48,6 +50,12 @@ void CommitTableChanges(std::vector<TTableChange*> changes, const std::function<
                     throw EDatabaseError(change.path_ + ": the table was changed by another writer meanwhile");
                 write.Update(update.id, update.newValues);
             }
+            for (const TTableChange::Update_& removal : change.deletes_) {
+                if (removal.id >= write.Base().RecordCount() || write.IsDeleted(removal.id) ||
+                    !(write.Read(removal.id) == removal.oldValues))
+                    throw EDatabaseError(change.path_ + ": the table was changed by another writer meanwhile");
+                write.Delete(removal.id);
+            }
             change.appendedIds_.clear();
             for (const paradox::Record& values : change.appends_)
                 change.appendedIds_.push_back(write.Append(values));
@@ -62,10 +70,20 @@ void CommitTableChanges(std::vector<TTableChange*> changes, const std::function<
             if (change.Empty())
                 continue;
             paradox::WriteStatement undo(*change.table_);
+            // The committed statement closed the gaps of its deleted records: a record's id
+            // moved down by the deletions before it.
+            auto committedId = [&change](size_t id) {
+                size_t before = 0;
+                for (const TTableChange::Update_& removal : change.deletes_)
+                    before += removal.id < id ? 1 : 0;
+                return id - before;
+            };
             for (const TTableChange::Update_& update : change.updates_)
-                undo.Update(update.id, update.oldValues);
+                undo.Update(committedId(update.id), update.oldValues);
             for (size_t id : change.appendedIds_)
-                undo.Delete(id);
+                undo.Delete(committedId(id));
+            for (const TTableChange::Update_& removal : change.deletes_)
+                undo.Append(removal.oldValues);
             undo.Commit();
         }
         throw;

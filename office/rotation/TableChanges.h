@@ -26,7 +26,10 @@ public:
 
     void Update(size_t id, paradox::Record values);
     void Append(paradox::Record values);
-    bool Empty() const { return updates_.empty() && appends_.empty(); }
+    // Removes a record; a rollback appends its old values again.
+    void Delete(size_t id);
+    bool Empty() const { return updates_.empty() && appends_.empty() && deletes_.empty(); }
+    size_t Width() const { return snapshot_->Fields().size(); }
 
 private:
     friend void CommitTableChanges(std::vector<TTableChange*> changes,
@@ -41,6 +44,7 @@ private:
     std::shared_ptr<const paradox::TableSnapshot> snapshot_;
     std::vector<Update_> updates_;
     std::vector<paradox::Record> appends_;
+    std::vector<Update_> deletes_;  // oldValues only
     std::vector<size_t> appendedIds_;
 };
 

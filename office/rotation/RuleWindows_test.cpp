@@ -1,0 +1,226 @@
+#include <gtest/gtest.h>
+
+#include <QButtonGroup>
+#include <QGuiApplication>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QTabWidget>
+
+#include "office/rotation/FFlowCategoryWindow.h"
+#include "office/rotation/FPreferenceWindow.h"
+#include "office/rotation/FProtectWindow.h"
+#include "office/rotation/F_DayPartWindow.h"
+#include "office/rotation/Fr_ADJWindow.h"
+#include "office/rotation/Fr_DayWindow.h"
+#include "office/rotation/RuleTestSupport.h"
+#include "office/rotation/UseCategoryWindow.h"
+#include "office/rotation/UseNetBroad.h"
+#include "office/shell/FDialog.h"
+#include "platform/ui/Grids.h"
+
+namespace {
+
+class RuleWindows : public testing::Test {
+protected:
+    // The next name prompt is answered with the text.
+    void Type(const std::string& text)
+    {
+        station.dialogs.AnswerForm([text](QDialog& form) {
+            auto& dialog = static_cast<TFDialog&>(form);
+            dialog.MyEdit->setText(QString::fromStdString(text));
+            dialog.BtnSaveClick();
+            return mrOk;
+        });
+    }
+    RuleStation station;
+};
+
+TEST_F(RuleWindows, ClockManagerOpensOnceOnTheMusicHoursAndRunsTheShownTab)
+{
+    RuleStation::Category("Pop");
+    ShowClockManager();
+    TFUseNetBroad* window = ClockManager();
+    ASSERT_NE(window, nullptr);
+    ShowClockManager();
+    EXPECT_EQ(ClockManager(), window);
+    EXPECT_EQ(window->windowTitle().toStdString(), "Менеджер музыкальных часов");
+    EXPECT_EQ(window->PCNetUse->currentIndex(), 2);
+    EXPECT_EQ(window->minimumWidth(), TFUseNetBroad::MinWidth + 1);
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    EXPECT_EQ(window->width(), std::max(screen->availableGeometry().width() / 3 * 2, TFUseNetBroad::MinWidth + 1));
+    window->PCNetUse->setCurrentIndex(5);
+    EXPECT_EQ(window->FrCategory->SGCategory->Cells(1, 1), "Pop");
+    EXPECT_EQ(window->FrCategory->SGCategory->Cells(4, 1), kRootText);
+    window->PCCategory->setCurrentIndex(1);
+    window->PCNetUse->setCurrentIndex(0);
+    window->PCNetUse->setCurrentIndex(5);
+    EXPECT_EQ(window->PCCategory->currentIndex(), 1);
+    CloseClockManager();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(ClockManager(), nullptr);
+}
+
+TEST_F(RuleWindows, CategoryPageAddsIntoTheSelectedTargetAndRefusesDuplicates)
+{
+    RuleStation::Category("Pop");
+    TFUseCategory page;
+    page.Init();
+    page.Run();
+    page.SGCategory->SetRow(1);
+    Type(" Gold ");
+    page.SBAddCatClick();
+    EXPECT_EQ(page.SGCategory->Cells(1, 1), "Gold");
+    EXPECT_EQ(page.SGCategory->Cells(4, 1), "Pop");
+    EXPECT_EQ(page.SGSlipping->Cells(0, 2), "Pop");
+    Type("gold");
+    page.SBAddCatClick();
+    EXPECT_EQ(station.dialogs.asked().back().message.text, "Категория gold уже существует!");
+}
+
+TEST_F(RuleWindows, MusicHourPageInsertsMovesAndKeepsBlocksOutOfRelayHours)
+{
+    RuleStation::Category("Pop");
+    RuleStation::Category("Rock");
+    TFr_ADJ page;
+    page.Init();
+    Type("Утро");
+    page.SBAddBlkClick();
+    page.Run();
+    EXPECT_EQ(page.ChosenHour(), "Утро");
+    EXPECT_FALSE(page.RGType[2]->isEnabled());
+    EXPECT_TRUE(page.CBGetDuty->isHidden());
+    page.RGType[0]->setChecked(true);
+    page.RGTypeClick();
+    // Choosing a category in an empty hour stores its first slot; inserting repeats it.
+    page.LBCategory->setCurrentRow(0);
+    EXPECT_EQ(page.SlotList().size(), 1u);
+    page.SGFormat->SetRow(1);
+    page.SBAddPHRClick();
+    page.LBCategory->setCurrentRow(1);
+    ASSERT_EQ(page.SlotList().size(), 2u);
+    EXPECT_EQ(page.SGFormat->Cells(2, 1), "Rock");
+    EXPECT_EQ(page.SGFormat->Cells(6, 1), "03:20.0");
+    EXPECT_EQ(page.SGFormat->Cells(7, 2), "06:40.0");
+    page.MovePHR(0, 1);
+    EXPECT_EQ(RuleStation::Column(rtFormatHour, "FCategory", "FNumber"), (std::vector<std::string>{"Pop", "Rock"}));
+    page.TypeBrd[1]->setChecked(true);
+    page.TypeBrdClick();
+    EXPECT_TRUE(page.RGType[2]->isEnabled());
+    THourParams params;
+    ASSERT_TRUE(ReadHourParams("Утро", params));
+    EXPECT_EQ(params.Type, 1);
+}
+
+TEST_F(RuleWindows, DayPartEditorStoresTheHoursForbidden)
+{
+    station.dialogs.AnswerForm([](QDialog& form) {
+        auto& editor = static_cast<TF_DayPart&>(form);
+        editor.SGDPart->SetCol(1);
+        editor.SGDPart->SetRow(1);
+        editor.SGDPartDblClick();
+        EXPECT_EQ(editor.SGDPart->Cells(1, 1), "Х");
+        editor.BtnSaveClick();
+        return editor.result();
+    });
+    ShowDayPartEditor("Утро");
+    EXPECT_EQ(RuleStation::Rows(rtDayPart, "FName, FDOW0, FDOW1, FDOW6"),
+              (std::vector<std::vector<SqlValue>>{{"Утро", int64_t{0xFFFFFE}, int64_t{0xFFFFFF}, int64_t{0xFFFFFF}}}));
+    station.dialogs.AnswerForm([](QDialog& form) {
+        auto& editor = static_cast<TF_DayPart&>(form);
+        editor.SGDPart->SetSelection({24, 1, 24, 7});
+        editor.SetRegion(false);
+        return mrCancel;
+    });
+    ShowDayPartEditor("Утро");
+    EXPECT_EQ(RuleStation::Rows(rtDayPart, "FDOW0").size(), 1u);
+    EXPECT_EQ(RuleStation::Rows(rtDayPart, "FDOW0")[0][0], SqlValue(int64_t{0xFFFFFE}));
+}
+
+TEST_F(RuleWindows, AirWeekPageRefusesDatesPastTheReservedRange)
+{
+    RuleStation::AddRow(rtPatterns, {{"FName", std::string("Day")}, {"FHour", int64_t{0}}, {"FNameHour", std::string("")}});
+    TFr_Day page;
+    page.Init();
+    page.ViewDays();
+    page.SGPattern->SetRow(1);
+    Type("16.12.2099");
+    page.SBAddClick();
+    EXPECT_EQ(station.dialogs.asked().back().message.text, "Дата введена неправильно. Сутки не добавлены");
+    Type("15.12.2099");
+    page.SBAddClick();
+    EXPECT_EQ(page.SGWeek->Cells(0, 8), "15.12.2099");
+    EXPECT_EQ(page.SGWeek->Cells(1, 8), "Day");
+    page.SGWeek->SetRow(3);
+    page.SGWeekDblClick();
+    EXPECT_EQ(page.SGWeek->Cells(1, 3), "Day");
+}
+
+TEST_F(RuleWindows, PreferenceTemplateIsBornWithItsFirstGroupAndCondition)
+{
+    RuleStation::AddRow(rtUseStyle, {{"FName", std::string("Рок")}, {"FType", int64_t{1}}});
+    TFr_Preference page;
+    page.Init();
+    page.Run();
+    Type("Бодрый");
+    Type("Главная");
+    station.dialogs.Answer(mrCancel);
+    page.SBAddShapeClick();
+    EXPECT_TRUE(ReadPrefTemplates().empty());
+    Type("Бодрый");
+    Type("Главная");
+    station.dialogs.AnswerForm([](QDialog& form) {
+        auto& editor = static_cast<TFr_EditPref&>(form);
+        editor.LBox->setCurrentRow(0);
+        editor.SBSaveClick();
+        return editor.result();
+    });
+    page.SBAddShapeClick();
+    EXPECT_EQ(page.SGShape->Cells(0, 1), "Бодрый");
+    EXPECT_EQ(page.SGPref->Cells(0, 1), "Стиль");
+    EXPECT_EQ(page.SGPref->Cells(2, 1), "Рок");
+    EXPECT_FALSE(page.SBDel->isEnabled());
+}
+
+TEST_F(RuleWindows, ProtectionPageCreatesTheCommonSetAndClearsARuleByDelete)
+{
+    TFr_Protect page;
+    page.Init();
+    page.Run();
+    EXPECT_EQ(page.SGShape->Cells(0, 1), kCommonProtect);
+    EXPECT_EQ(page.SGProtect->Cells(1, 1), "10");
+    EXPECT_TRUE(page.PC1->isTabVisible(2));
+    page.SGProtect->SetRow(1);
+    page.MainDelete();
+    EXPECT_EQ(page.SGProtect->Cells(1, 1), "-");
+    EXPECT_EQ(ReadProtect(kCommonProtect).Values[0], 0);
+    Type("Новая защита");
+    page.SBAddShapeClick();
+    EXPECT_EQ(page.Current().Name, "Новая защита");
+    EXPECT_FALSE(page.PC1->isTabVisible(2));
+    EXPECT_TRUE(page.SbDelShape->isEnabled());
+}
+
+TEST_F(RuleWindows, FloatingPageAddsAndMovesMembers)
+{
+    RuleStation::Category("A");
+    RuleStation::Category("B");
+    TFr_Flow page;
+    page.Init();
+    Type("Поток");
+    page.SBAddGroupClick();
+    EXPECT_EQ(page.SGGroups->Cells(1, 1), "Поток");
+    for (int row : {1, 2, 1}) {
+        page.SGCategory->SetRow(row);
+        page.SGMembers->SetRow(page.SGMembers->RowCount() - 1);
+        page.SBAddCatClick();
+    }
+    // A category goes in before the selected member: B before A, then A before that A.
+    EXPECT_EQ(page.SGMembers->Cells(0, 1), "B");
+    EXPECT_EQ(page.SGMembers->Cells(0, 3), "A");
+    page.DropMember(2, 0);
+    EXPECT_EQ(RuleStation::Column(rtCatComby, "FCategory", "FNumber"), (std::vector<std::string>{"A", "B", "A"}));
+}
+
+}  // namespace
