@@ -19,6 +19,7 @@ struct TTestElement {
     double MixIn = 0;
     double MixOut = 0;
     std::string Title = "Title";
+    std::string Category;
 };
 
 class DayEditStation : public RotationStation {
@@ -45,6 +46,7 @@ public:
         e.Path = t.Path;
         e.Artist = t.Artist;
         e.Title = t.Title;
+        e.Category = t.Category;
         e.Kind = static_cast<uint16_t>(t.Kind);
         e.Mix.Length = static_cast<float>(t.Length);
         e.Mix.MixIn = static_cast<float>(t.MixIn);
@@ -73,19 +75,29 @@ public:
         write.Commit();
     }
 
-    // "hour/number/path" of every row of a day table dated `date`, in table order.
+    // Appends History rows of one hour.
+    static void AddHistory(TDateTime date, int hour, const std::vector<std::string>& paths)
+    {
+        for (size_t i = 0; i < paths.size(); ++i)
+            AddRow(rtHistory, {{"FDate", SqlValue(static_cast<int64_t>(date))},
+                               {"FHour", SqlValue(int64_t{hour})},
+                               {"FNumber", SqlValue(static_cast<int64_t>(i))},
+                               {"FPath", SqlValue(paths[i])}});
+    }
+
+    // "hour/number/path" of every row of a day table (or History) dated `date`, in table order.
     static std::vector<std::string> DayRows(int table, TDateTime date)
     {
         auto t = DayTable(table);
-        const TDayRowCodec codec(t->Fields());
+        auto field = [&t](const char* name) { return *t->FindField(name); };
+        const size_t fDate = field("FDate"), fHour = field("FHour"), fNumber = field("FNumber"), fPath = field("FPath");
         auto snapshot = t->Snapshot();
         std::vector<std::string> rows;
-        for (size_t id = 0; id < snapshot->RecordCount(); ++id) {
-            const paradox::Record row = snapshot->GetRecord(id);
-            if (codec.Date(row) == static_cast<int64_t>(date))
-                rows.push_back(std::to_string(codec.Hour(row)) + "/" + std::to_string(codec.Number(row)) + "/" +
-                               codec.Path(row));
-        }
+        for (size_t id = 0; id < snapshot->RecordCount(); ++id)
+            if (snapshot->Get(id, fDate).asInteger() == static_cast<int64_t>(date))
+                rows.push_back(std::to_string(snapshot->Get(id, fHour).asInteger()) + "/" +
+                               std::to_string(snapshot->Get(id, fNumber).asInteger()) + "/" +
+                               snapshot->Get(id, fPath).asText());
         return rows;
     }
 
