@@ -32,6 +32,7 @@
 #include "office/rotation/FPlayListView.h"
 #include "office/rotation/FPlayListViewWindow.h"
 #include "office/rotation/FrAnalyze.h"
+#include "office/rotation/Fr_History.h"
 #include "office/rotation/FrAnalyzeWindow.h"
 #include "office/rotation/PlayListerWindow.h"
 #include "office/rotation/PlayLister_Types.h"
@@ -40,6 +41,7 @@
 #include "office/shell/FRMessage.h"
 #include "platform/db/sql/Query.h"
 #include "platform/rtl/IniFile.h"
+#include "platform/ui/Dialogs.h"
 #include "platform/ui/Grids.h"
 #include "shared/APHeadLabel.h"
 #include "shared/Engine.h"
@@ -119,8 +121,16 @@ void TPListFrame::BuildListsPage()
     SBDelDay = new QPushButton("Удалить сутки");
     connect(SBDelDay, &QPushButton::clicked, this, [this] { SBDelDayClick(); });
     left->addWidget(SBDelDay);
-    // The history viewer, the hour presets and the remote page come with their own windows.
-    for (const char* caption : {"История листов", "Заготовки часов", "Remote control"}) {
+    auto* history = new QPushButton("История листов");
+    history->setToolTip("Показать историю плейлистов");
+    connect(history, &QPushButton::clicked, this, [this] {
+        ClearStory(RSStory->value());
+        TFrm_History window;
+        Dialogs().RunModal(window);
+    });
+    left->addWidget(history);
+    // The hour presets and the remote page come with their own windows.
+    for (const char* caption : {"Заготовки часов", "Remote control"}) {
         auto* button = new QPushButton(caption);
         button->setEnabled(false);
         left->addWidget(button);
@@ -268,6 +278,12 @@ void TPListFrame::BuildEditorPage()
     TB_Analyze->setToolTip("Анализ постановки файла");
     TB_Delete = ToolB->addAction("Удалить");
     TB_Delete->setToolTip("Удалить из плейлиста");
+    TB_History = ToolB->addAction("История");
+    TB_History->setToolTip("История песни/джингла");
+    connect(TB_History, &QAction::triggered, this, [this] {
+        if (Day.SelectionValid())
+            ShowSongHistory(Day.HourList[static_cast<size_t>(Day.SelIndex)].Path.str());
+    });
     TB_Sumarry = ToolB->addAction("Сводка");
     TB_Sumarry->setToolTip("Сводка по песням часа");
     connect(TB_View, &QAction::triggered, this, [this] { TB_ViewClick(); });
@@ -818,6 +834,7 @@ void TPListFrame::MenuAndButtonStatus()
     TB_Delete->setEnabled(valid);
     TB_Analyze->setEnabled(valid && e->Kind == etMusic);
     TB_Sumarry->setEnabled(valid && file);
+    TB_History->setEnabled(valid && file);
 }
 
 void TPListFrame::MoveSelected(int by)

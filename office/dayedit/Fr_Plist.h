@@ -65,6 +65,7 @@ public:
     QAction* TB_Delete = nullptr;
     QAction* TB_Analyze = nullptr;
     QAction* TB_Sumarry = nullptr;
+    QAction* TB_History = nullptr;
     TStringGrid* SGPList = nullptr;
     QMenu* PMenu = nullptr;
     int ViewMode = 0;
