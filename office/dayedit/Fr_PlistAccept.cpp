@@ -59,8 +59,10 @@ struct TTablePlan {
     std::vector<Record> Appends;
 };
 
-void ApplyPlan(paradox::WriteStatement& write, const TTablePlan& plan)
+// True when the table changes at all.
+bool ApplyPlan(paradox::WriteStatement& write, const TTablePlan& plan)
 {
+    bool changed = !plan.Appends.empty();
     const paradox::TableSnapshot& base = write.Base();
     const std::optional<size_t> fDate = FieldIndex(base.Fields(), "FDate");
     const std::optional<size_t> fPath = FieldIndex(base.Fields(), "FPath");
@@ -76,6 +78,7 @@ void ApplyPlan(paradox::WriteStatement& write, const TTablePlan& plan)
         if (drop) {
             write.Delete(id);
             taken[id] = true;
+            changed = true;
         } else if (!plan.Updates.empty()) {
             byPath.emplace(fPath ? base.Get(id, *fPath).asText() : std::string(), id);
         }
@@ -96,12 +99,14 @@ void ApplyPlan(paradox::WriteStatement& write, const TTablePlan& plan)
         if (match) {
             write.Update(*match, after);
             taken[*match] = true;
+            changed = true;
         } else if (done) {
             taken[*done] = true;
         }
     }
     for (const Record& row : plan.Appends)
         write.Append(row);
+    return changed;
 }
 
 // --- The journal: a length, the plans, and a checksum, so that a journal cut short by a
@@ -303,8 +308,11 @@ struct TLockedTables {
 void CarryOut(TLockedTables& locked, const std::vector<TTablePlan>& plans)
 {
     for (size_t i = 0; i < plans.size(); ++i) {
-        ApplyPlan(*locked.Writes[i], plans[i]);
-        locked.Writes[i]->Commit();
+        // A statement left without a commit changes nothing and releases its lock.
+        if (ApplyPlan(*locked.Writes[i], plans[i]))
+            locked.Writes[i]->Commit();
+        else
+            locked.Writes[i].reset();
     }
 }
 

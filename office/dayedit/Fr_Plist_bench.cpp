@@ -5,8 +5,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 
 #include "office/dayedit/Fr_PlistAccept.h"
 #include "office/dayedit/Fr_PlistDay.h"
@@ -14,6 +16,7 @@
 #include "office/rotation/FPlayListView.h"
 #include "office/rotation/PlayLister.h"
 #include "office/shell/DataBase.h"
+#include "office/shell/OfficeSettings.h"
 #include "platform/db/sql/LocalSql.h"
 #include "platform/db/sql/SqlSession.h"
 
@@ -21,7 +24,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using V = paradox::Value;
-const TDateTime kDay = EncodeDate(2026, 3, 16);
+// Tomorrow: the history purge of the acceptance then drops the one day that fell out of the
+// kept 30 days, as on a station that accepts a day every day.
+const TDateTime kDay = std::floor(Date()) + 1;
 constexpr int kSongCount = 10000;
 constexpr int kCategoryCount = 20;
 
@@ -51,8 +56,8 @@ public:
         home_ = mkdtemp(pattern.data());
         setenv("ZM_HOME", home_.c_str(), 1);
         SetTableFolders({home_.string(), home_.string()});
-        for (int table : {rtWeekAir, rtPatterns, rtHour, rtFormatHour, rtUseStyle, rtCatComby, rtProtect, rtPreferences,
-                          rtDayPart, rtBaseSong, rtSongGrpArt, rtEditList, int{kPlayListTable}, rtHistory, rtJingles}) {
+        for (int table : std::initializer_list<int>{rtWeekAir, rtPatterns, rtHour, rtFormatHour, rtUseStyle, rtCatComby, rtProtect, rtPreferences,
+                          rtDayPart, rtBaseSong, rtSongGrpArt, rtEditList, kPlayListTable, rtHistory, rtJingles}) {
             CreateTable(GetTablePath(table), table);
             auto t = DayTable(table);
             paradox::WriteStatement clear(*t);
@@ -88,7 +93,7 @@ public:
                     {"FType", V::Integer(kind)},
                     {"FCategory", V::Text(kind == 1 ? "J" : "C" + std::to_string((slot * 3 + clock) % kCategoryCount))}};
         });
-        AppendRows(rtHistory, 30 * 24 * 14, [](int i) -> std::vector<std::pair<const char*, V>> {
+        AppendRows(rtHistory, 31 * 24 * 14, [](int i) -> std::vector<std::pair<const char*, V>> {
             const int day = i / (24 * 14) + 1, hour = i / 14 % 24, number = i % 14, song = i * 31 % kSongCount;
             return {{"FDate", V::Integer(static_cast<int64_t>(kDay) - day)}, {"FHour", V::Integer(hour)},
                     {"FNumber", V::Integer(number)}, {"FType", V::Integer(0)}, {"FPath", V::Text(SongPath(song))},
