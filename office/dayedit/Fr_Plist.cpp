@@ -175,7 +175,8 @@ void TPListFrame::BuildListsPage()
     ECurrDate = new QLineEdit;
     ECurrDate->setReadOnly(true);
     steps->addWidget(ECurrDate);
-    steps->addWidget(new QLabel("Шаблон суток"));
+    patternLabel_ = new QLabel("Шаблон суток");
+    steps->addWidget(patternLabel_);
     CBPattern = new QComboBox;
     steps->addWidget(CBPattern);
     for (int i = 0; i < 6; ++i) {
@@ -700,6 +701,7 @@ void TPListFrame::SetButtons(int mode)
         Steps[stAccept]->setEnabled(false);
     Day.NewDayFlag = mode == 0;
     CBPattern->setVisible(mode != 2);
+    patternLabel_->setVisible(mode != 2);
     if (mode != 2)
         GetPatterns();
     PCLFr->setTabVisible(1, false);
@@ -877,6 +879,7 @@ void TPListFrame::resizeEvent(QResizeEvent* event)
 
 void TPListFrame::TabHourResize()
 {
+    SGExists->SetColWidths(0, std::max(SGExists->ClientWidth(), 40));
     if (!PlayListColumns().empty())
         ApplyPlayListView(*SGPList, ViewMode);
 }

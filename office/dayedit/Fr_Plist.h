@@ -127,6 +127,7 @@ private:
     bool CheckCurrList();
     bool CheckFullList();
 
+    class QLabel* patternLabel_ = nullptr;
     bool loading_ = false;
     int highlighted_ = 0;
     int lastPage_ = 0;

@@ -126,7 +126,7 @@ void SavePlayListViews()
     }
 }
 
-std::vector<int> PlayListViewWidths(const std::string& view, int clientWidth)
+std::vector<int> PlayListViewWidths(const std::string& view, int clientWidth, int minTimeWidth)
 {
     const std::vector<std::string> words = Words(view);
     std::vector<int> widths(words.size(), 0);
@@ -134,8 +134,8 @@ std::vector<int> PlayListViewWidths(const std::string& view, int clientWidth)
     for (size_t i = 0; i < words.size(); ++i) {
         const TPlayListColumn* column = CatalogueEntry(words[i][0]);
         if (column && column->Kind != pckPercent) {
-            widths[i] = column->Width;
-            rest -= column->Width + 1;
+            widths[i] = column->Kind == pckTime ? std::max<int>(column->Width, minTimeWidth) : column->Width;
+            rest -= widths[i] + 1;
         }
     }
     for (size_t i = 0; i < words.size(); ++i) {
@@ -156,7 +156,10 @@ void ApplyPlayListView(TStringGrid& grid, int view)
     if (text.empty())
         text = NormalizePlayListView(kDefaultPlayListViews[static_cast<size_t>(std::clamp(view, 0, 1))]);
     const std::vector<std::string> words = Words(text);
-    const std::vector<int> widths = PlayListViewWidths(text, grid.ClientWidth());
+    // The catalogue's pixel widths were made for a smaller font than today's desktops use:
+    // a time column is never narrower than its longest text.
+    const int timeWidth = grid.Canvas().TextWidth("00:00:00.0") + 6;
+    const std::vector<int> widths = PlayListViewWidths(text, grid.ClientWidth(), timeWidth);
     grid.SetColCount(static_cast<int>(words.size()));
     for (size_t i = 0; i < words.size(); ++i) {
         if (const TPlayListColumn* column = CatalogueEntry(words[i][0]))

@@ -41,8 +41,9 @@ void SavePlayListViews();
 std::string NormalizePlayListView(std::string_view view);
 // Gives the grid the view's columns: captions in the fixed row and widths.
 void ApplyPlayListView(TStringGrid& grid, int view);
-// The widths of a view's columns for a client width (what ApplyPlayListView sets).
-std::vector<int> PlayListViewWidths(const std::string& view, int clientWidth);
+// The widths of a view's columns for a client width (what ApplyPlayListView sets); a time
+// column gets at least `minTimeWidth` pixels.
+std::vector<int> PlayListViewWidths(const std::string& view, int clientWidth, int minTimeWidth = 0);
 // Percentages brought to a sum of 100, the last one taking the rest (each at least 5).
 std::string CorrectPlayListViewTo100(const std::string& view);
 
