@@ -1,4 +1,5 @@
 #include "office/rotation/Fr_ClipHour.h"
+#include "office/rotation/Fr_Chart.h"
 
 #include <gtest/gtest.h>
 
@@ -76,6 +77,42 @@ TEST(ClipHourExport, PastTheDayStopsAtHour23)
     FakeDay day;
     EXPECT_EQ(ExportClipHour(preset, 21, false, day.Target()), (std::vector<int>{21, 22, 23}));
     EXPECT_EQ(day.hours[23], (std::vector<std::string>{"c"}));
+}
+
+TEST(ChartPlacement, SegmentsGoToTheTopOfTheirHoursOrReplaceThem)
+{
+    std::vector<TMediaFileRec> chart = {Break(), Item("a"), Item("b"), Break(), Break(), Item("c"), Break()};
+    for (TMediaFileRec& e : chart)
+        e.Category = e.Kind == kHourBreak ? "" : "Hits";
+    struct Case {
+        const char* name;
+        bool add;
+        std::vector<int> written;
+        std::map<int, std::vector<std::string>> hours;
+    };
+    const Case cases[] = {
+        {"add mode", true, {11, 13}, {{10, {"o10"}}, {11, {"a", "b", "o11"}}, {12, {"o12"}}, {13, {"c", "o13"}}, {14, {"o14"}}}},
+        {"clearing", false, {10, 11, 12, 13}, {{10, {}}, {11, {"a", "b"}}, {12, {}}, {13, {"c"}}, {14, {"o14"}}}},
+    };
+    for (const Case& c : cases) {
+        FakeDay day;
+        for (int h = 10; h <= 14; ++h)
+            day.hours[h] = {"o" + std::to_string(h)};
+        EXPECT_EQ(PlaceChart(chart, 10, c.add, day.Target()), c.written) << c.name;
+        EXPECT_EQ(day.hours, c.hours) << c.name;
+    }
+}
+
+TEST(ChartPlacement, Refusals)
+{
+    std::vector<TMediaFileRec> chart = {Item("a"), Break(), Item("b")};
+    chart[0].Category = chart[2].Category = "Hits";
+    EXPECT_EQ(ChartPlacementError(chart, 22), "");
+    EXPECT_EQ(ChartPlacementError(chart, 23), "Невозможно расставить плейлист: выход за пределы суток");
+    EXPECT_EQ(ChartPlacementError(chart, 24), "Невозможно расставить плейлист: неверно указан начальный час");
+    chart[2].Category = "";
+    EXPECT_EQ(ChartPlacementError(chart, 3), "В чарте есть несуществующие файлы! Откорректируйте чарт");
+    EXPECT_EQ(ChartPlacementQuestion(7), "Вы действительно хотите расставить чарт \rначиная с 7 часа в текущий плейлист?");
 }
 
 TEST(ClipHourPresets, StoredInChartsWithGroupType1)
