@@ -3,6 +3,7 @@
 
 #include <QApplication>
 
+#include "office/dayedit/Fr_Plist.h"
 #include "office/library/AddGroups.h"
 #include "office/mixing/DefaultMix.h"
 #include "office/rotation/UseNetBroad.h"
@@ -18,8 +19,9 @@ int main(int argc, char** argv)
     SetVersionInfo({ZM_VERSION_MAJOR, ZM_VERSION_MINOR, ZM_VERSION_RELEASE, ZM_VERSION_BUILD});
     ApplicationTitle = "Zelmora Office";
     SetDefaultMixEditor(ShowDefaultMixSettings);
-    // Until the library window exists, the library button opens the song card of a chosen file.
-    SetLauncherWindow(lbOrg, [] { ChooseFileAndEditSongCard(nullptr); });
+    // The playlists and library window opens on the day workbench; the library's song card
+    // stays reachable from the library's own windows.
+    SetLauncherWindow(lbOrg, ShowOrgPlist);
     SetLauncherWindow(lbNet, ShowClockManager);
 
     std::vector<std::string> arguments;

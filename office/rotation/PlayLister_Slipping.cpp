@@ -184,18 +184,15 @@ void TakeChanges(TTableChange& table, std::vector<Record>& records)
 
 }  // namespace
 
-std::vector<TSlipInfoRec> StoreRotationAndSlipping(TDateTime date, const TRotationStoreOptions& options)
+namespace {
+
+// The change on working copies of the two tables' records, in table order.
+std::vector<TSlipInfoRec> ComputeInto(TDateTime date, TTableChange& songs, std::vector<Record>& songRecords,
+                                      TTableChange& jingles, std::vector<Record>& jingleRecords,
+                                      const std::function<void(const std::string&, int)>& progress)
 {
-    auto progress = [&options](const std::string& text, int percent) {
-        if (options.OnProgress)
-            options.OnProgress(text, percent);
-    };
     const int64_t day = static_cast<int64_t>(std::floor(date));
     const std::vector<TDayRow> rows = ReadDay();
-    TTableChange songs(GetTablePath(rtBaseSong));
-    TTableChange jingles(GetTablePath(rtJingles));
-    std::vector<Record> songRecords = WorkingCopy(songs);
-    std::vector<Record> jingleRecords = WorkingCopy(jingles);
     progress("Сохранение ротации песен", 0);
     StoreRotationOf(songs, songRecords, rows, etMusic, "FCategory", "FRotate", true, day);
     progress("Сохранение ротации джинглов", 0);
@@ -203,6 +200,33 @@ std::vector<TSlipInfoRec> StoreRotationAndSlipping(TDateTime date, const TRotati
     progress("Расчет схождения", 0);
     std::vector<TSlipInfoRec> moved;
     CalcSlipping(songs, songRecords, rows, day, moved);
+    return moved;
+}
+
+}  // namespace
+
+TRotationChange ComputeRotationAndSlipping(TDateTime date)
+{
+    TTableChange songs(GetTablePath(rtBaseSong));
+    TTableChange jingles(GetTablePath(rtJingles));
+    TRotationChange change;
+    change.Songs = WorkingCopy(songs);
+    change.Jingles = WorkingCopy(jingles);
+    change.Moved = ComputeInto(date, songs, change.Songs, jingles, change.Jingles, [](const std::string&, int) {});
+    return change;
+}
+
+std::vector<TSlipInfoRec> StoreRotationAndSlipping(TDateTime date, const TRotationStoreOptions& options)
+{
+    auto progress = [&options](const std::string& text, int percent) {
+        if (options.OnProgress)
+            options.OnProgress(text, percent);
+    };
+    TTableChange songs(GetTablePath(rtBaseSong));
+    TTableChange jingles(GetTablePath(rtJingles));
+    std::vector<Record> songRecords = WorkingCopy(songs);
+    std::vector<Record> jingleRecords = WorkingCopy(jingles);
+    std::vector<TSlipInfoRec> moved = ComputeInto(date, songs, songRecords, jingles, jingleRecords, progress);
     TakeChanges(songs, songRecords);
     TakeChanges(jingles, jingleRecords);
     CommitTableChanges({&songs, &jingles}, options.BeforeCommit);

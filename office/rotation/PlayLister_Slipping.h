@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/db/paradox/ParadoxTable.h"
 #include "platform/rtl/DateTime.h"
 
 // A song that changed its category.
@@ -34,3 +35,13 @@ struct TRotationStoreOptions {
 // Stores the rotation of the accepted date's songs and jingles (from EditList) and the
 // slipping; returns the songs that moved to another category.
 std::vector<TSlipInfoRec> StoreRotationAndSlipping(TDateTime date, const TRotationStoreOptions& options = {});
+
+// The same change computed on BaseSong and Jingles as they stand, not written: every record
+// of the two tables in table order, changed where the day changes it; for a caller that
+// writes them together with tables of its own.
+struct TRotationChange {
+    std::vector<paradox::Record> Songs;
+    std::vector<paradox::Record> Jingles;
+    std::vector<TSlipInfoRec> Moved;
+};
+TRotationChange ComputeRotationAndSlipping(TDateTime date);

@@ -1,0 +1,968 @@
+#include "office/dayedit/Fr_Plist.h"
+
+#include <QAction>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include <cmath>
+#include <set>
+
+#include "office/dayedit/FListError.h"
+#include "office/dayedit/Fr_PlistAccept.h"
+#include "office/dayedit/Fr_PlistCheck.h"
+#include "office/dayedit/Fr_PlistGrid.h"
+#include "office/dayedit/fPlayList_Sumarry.h"
+#include "office/rotation/FPlayListView.h"
+#include "office/rotation/FPlayListViewWindow.h"
+#include "office/rotation/FrAnalyze.h"
+#include "office/rotation/Fr_History.h"
+#include "office/rotation/FrAnalyzeWindow.h"
+#include "office/rotation/PlayListerWindow.h"
+#include "office/rotation/PlayLister_Types.h"
+#include "office/shell/DataBase.h"
+#include "office/shell/FDialog.h"
+#include "office/shell/FRMessage.h"
+#include "platform/db/sql/Query.h"
+#include "platform/rtl/IniFile.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/Grids.h"
+#include "shared/APHeadLabel.h"
+#include "shared/Engine.h"
+#include "shared/ZMSetIni.h"
+
+namespace {
+
+const char* const kStepCaptions[6] = {"1. Выбрать следующие сутки",   "2. Набрать плейлист на сутки",
+                                      "3. Редактировать текущий лист", "4. Проверить наличие файлов",
+                                      "5. Печать суточного плейлиста", "6. Принять плейлист"};
+const char* const kSpecialNames[6] = {"Дежурный", "Траурный", "День памяти", "Региональный", "Праздничный", "Религиозный"};
+enum { stNext, stGenerate, stEdit, stCheck, stPrint, stAccept };
+
+QDate ToQDate(TDateTime date) { return QDate(1899, 12, 30).addDays(static_cast<qint64>(std::floor(date))); }
+TDateTime FromQDate(const QDate& date) { return static_cast<TDateTime>(QDate(1899, 12, 30).daysTo(date)); }
+
+TModalResult Message(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons)
+{
+    return DataBaseMessage(text, type, buttons);
+}
+bool Ask(const std::string& text) { return Message(text, mtConfirmation, mbYesNo) == mrYes; }
+
+void Progress(const std::string& text, int percent) { ShowProgress(text, static_cast<float>(percent)); }
+void CloseProgress() { ShowProgress("", -1); }
+
+// The station ini around one use.
+template <typename Use>
+auto WithStationIni(Use use)
+{
+    OpenStationIni();
+    struct Closer {
+        ~Closer() { CloseStationIni(); }
+    } closer;
+    return use(*ZMIni.StationIni, ZMIni.SettingsSection.empty() ? std::string("Settings") : ZMIni.SettingsSection);
+}
+
+std::string ColorSheet(TColor background, TColor text)
+{
+    const QColor b = ToQColor(background), t = ToQColor(text);
+    return "QPushButton { background: " + b.name().toStdString() + "; color: " + t.name().toStdString() +
+           "; font-weight: bold; border: 1px solid gray; }";
+}
+
+}  // namespace
+
+TPListFrame::TPListFrame(QWidget* parent) : QWidget(parent)
+{
+    setObjectName("PListFrame");
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    PCLFr = new QTabWidget(this);
+    layout->addWidget(PCLFr);
+    BuildListsPage();
+    BuildEditorPage();
+    connect(PCLFr, &QTabWidget::currentChanged, this, [this] { PCLFrChange(); });
+    Day.OnStateChange = [this] { OnDayState(); };
+}
+
+TPListFrame::~TPListFrame() = default;
+
+void TPListFrame::BuildListsPage()
+{
+    TabLists = new QWidget;
+    PCLFr->addTab(TabLists, "Плейлисты");
+    auto* row = new QHBoxLayout(TabLists);
+
+    auto* left = new QVBoxLayout;
+    SGExists = new TStringGrid(TabLists);
+    SGExists->SetColCount(1);
+    SGExists->SetFixedCols(0);
+    SGExists->SetRowCount(2);
+    SGExists->SetColWidths(0, 160);
+    SGExists->setToolTip("Для редактирования плейлиста выберите\nдату двойным щелчком мыши");
+    SGExists->setMinimumWidth(180);
+    connect(SGExists, &TStringGrid::CellDoubleClicked, this, [this] { SGExistsClick(); });
+    left->addWidget(SGExists, 1);
+    SBDelDay = new QPushButton("Удалить сутки");
+    connect(SBDelDay, &QPushButton::clicked, this, [this] { SBDelDayClick(); });
+    left->addWidget(SBDelDay);
+    auto* history = new QPushButton("История листов");
+    history->setToolTip("Показать историю плейлистов");
+    connect(history, &QPushButton::clicked, this, [this] {
+        ClearStory(RSStory->value());
+        TFrm_History window;
+        Dialogs().RunModal(window);
+    });
+    left->addWidget(history);
+    // The hour presets and the remote page come with their own windows.
+    for (const char* caption : {"Заготовки часов", "Remote control"}) {
+        auto* button = new QPushButton(caption);
+        button->setEnabled(false);
+        left->addWidget(button);
+    }
+    auto* story = new QGroupBox("Хранить историю");
+    auto* storyRow = new QHBoxLayout(story);
+    RSStory = new QSpinBox;
+    RSStory->setRange(7, 366);
+    storyRow->addWidget(RSStory);
+    storyRow->addWidget(new QLabel("дней"));
+    connect(RSStory, &QSpinBox::valueChanged, this, [this](int value) {
+        if (loading_)
+            return;
+        WithStationIni([value](TIniFile& ini, const std::string& section) {
+            ini.WriteInteger(section, "StoreHistory", value);
+            return 0;
+        });
+    });
+    left->addWidget(story);
+    auto* legend = new QGroupBox("Легенда редактора");
+    auto* legendRows = new QVBoxLayout(legend);
+    const std::pair<TColor, const char*> legendItems[] = {{RGB(255, 255, 128), "Назначен лайнер"},
+                                                          {RGB(0, 0, 255), "по 1 предпочтению\nпесня не набрана"},
+                                                          {RGB(255, 0, 255), "по 2 предпочтению\nпесня не набрана"},
+                                                          {RGB(255, 0, 0), "Песня не набрана"}};
+    for (const auto& [color, text] : legendItems) {
+        auto* item = new QHBoxLayout;
+        auto* square = new QLabel;
+        square->setFixedSize(14, 14);
+        square->setStyleSheet("background: " + ToQColor(color).name() + "; border: 1px solid gray;");
+        item->addWidget(square);
+        item->addWidget(new QLabel(text), 1);
+        legendRows->addLayout(item);
+    }
+    left->addWidget(legend);
+    row->addLayout(left);
+
+    auto* panDay = new QWidget;
+    panDay->setObjectName("PanDay");
+    auto* steps = new QVBoxLayout(panDay);
+    steps->addWidget(new QLabel("Текущая дата листа"));
+    ECurrDate = new QLineEdit;
+    ECurrDate->setReadOnly(true);
+    steps->addWidget(ECurrDate);
+    patternLabel_ = new QLabel("Шаблон суток");
+    steps->addWidget(patternLabel_);
+    CBPattern = new QComboBox;
+    steps->addWidget(CBPattern);
+    for (int i = 0; i < 6; ++i) {
+        auto* header = new TAPHeadLabel;
+        header->setMinimumHeight(34);
+        auto* inner = new QVBoxLayout(header);
+        inner->setContentsMargins(2, 2, 2, 2);
+        Steps[static_cast<size_t>(i)] = new QPushButton(kStepCaptions[i]);
+        inner->addWidget(Steps[static_cast<size_t>(i)]);
+        StepHeaders[static_cast<size_t>(i)] = header;
+        steps->addWidget(header);
+        if (i == stGenerate) {
+            auto* select = new QGroupBox(" Выбор плейлиста ");
+            auto* selectRows = new QVBoxLayout(select);
+            const char* sources[3] = {"Набрать сутки средствами Zelmora", "Импортировать из текстового файла",
+                                      "Взять плейлист PowerGold-а"};
+            for (int s = 0; s < 3; ++s) {
+                RGSelect[static_cast<size_t>(s)] = new QRadioButton(sources[s]);
+                selectRows->addWidget(RGSelect[static_cast<size_t>(s)]);
+                connect(RGSelect[static_cast<size_t>(s)], &QRadioButton::toggled, this, [this] {
+                    const bool generator = RGSelect[0]->isChecked();
+                    CBQuick->setVisible(generator);
+                    CBAnalyze->setVisible(generator);
+                });
+            }
+            // The two imports come with their own windows; until then only the generator.
+            RGSelect[1]->setEnabled(false);
+            RGSelect[2]->setEnabled(false);
+            CBQuick = new QCheckBox("Быстрый набор");
+            CBAnalyze = new QCheckBox("Неполный анализ");
+            selectRows->addWidget(CBQuick);
+            selectRows->addWidget(CBAnalyze);
+            steps->addWidget(select);
+        }
+        if (i == stPrint) {
+            CBOutTxt = new QCheckBox("Печатать плейлист в текстовый файл");
+            steps->addWidget(CBOutTxt);
+        }
+        if (i == stPrint) {
+            RGSave = new QGroupBox("Сохранить плейлист");
+            auto* saveRows = new QGridLayout(RGSave);
+            RGSaveItems[0] = new QRadioButton("Обычный плейлист на");
+            RGSaveItems[1] = new QRadioButton("Как плейлист");
+            DENew = new QDateEdit;
+            DENew->setDisplayFormat("dd.MM.yyyy");
+            DENew->setCalendarPopup(true);
+            CBAnomalyDays = new QComboBox;
+            for (const char* name : kSpecialNames)
+                CBAnomalyDays->addItem(name);
+            saveRows->addWidget(RGSaveItems[0], 0, 0);
+            saveRows->addWidget(DENew, 0, 1);
+            saveRows->addWidget(RGSaveItems[1], 1, 0);
+            saveRows->addWidget(CBAnomalyDays, 1, 1);
+            auto sync = [this] {
+                DENew->setVisible(RGSaveItems[0]->isChecked() && Day.CurrentDate > 0);
+                CBAnomalyDays->setVisible(RGSaveItems[1]->isChecked() && Day.CurrentDate > 0);
+            };
+            connect(RGSaveItems[0], &QRadioButton::toggled, this, sync);
+            connect(RGSaveItems[1], &QRadioButton::toggled, this, sync);
+            steps->addWidget(RGSave);
+        }
+    }
+    steps->addStretch(1);
+    connect(Steps[stNext], &QPushButton::clicked, this, [this] { SBNextDayClick(); });
+    connect(Steps[stGenerate], &QPushButton::clicked, this, [this] { SBAutoDJClick(); });
+    connect(Steps[stEdit], &QPushButton::clicked, this, [this] { SBEditClick(); });
+    connect(Steps[stCheck], &QPushButton::clicked, this, [this] { SBCheckFilesClick(); });
+    connect(Steps[stAccept], &QPushButton::clicked, this, [this] { SBSaveClick(); });
+    row->addWidget(panDay, 1);
+}
+
+void TPListFrame::BuildEditorPage()
+{
+    TabHourEditor = new QWidget;
+    PCLFr->addTab(TabHourEditor, "Редактор плейлиста");
+    auto* column = new QVBoxLayout(TabHourEditor);
+    auto* tabs = new QGridLayout;
+    tabs->setSpacing(1);
+    auto* group = new QButtonGroup(this);
+    for (int h = 0; h < 24; ++h) {
+        auto* tab = new QPushButton(QString::number(h));
+        tab->setCheckable(true);
+        tab->setFlat(true);
+        tab->setObjectName(QString("TabHour%1").arg(h));
+        group->addButton(tab, h);
+        tabs->addWidget(tab, h / 12, h % 12);
+        TabHour[static_cast<size_t>(h)] = tab;
+    }
+    TabHour[0]->setChecked(true);
+    connect(group, &QButtonGroup::idClicked, this, [this](int hour) { TabHourChange(hour); });
+    column->addLayout(tabs);
+
+    ToolB = new QToolBar;
+    TB_View = ToolB->addAction("Вид");
+    TB_View->setToolTip("Обычный / полный вид");
+    TB_Show = ToolB->addAction("Колонки");
+    TB_Show->setToolTip("Настроить отображение");
+    ToolB->addSeparator();
+    TB_Analyze = ToolB->addAction("Анализ");
+    TB_Analyze->setToolTip("Анализ постановки файла");
+    TB_Delete = ToolB->addAction("Удалить");
+    TB_Delete->setToolTip("Удалить из плейлиста");
+    TB_History = ToolB->addAction("История");
+    TB_History->setToolTip("История песни/джингла");
+    connect(TB_History, &QAction::triggered, this, [this] {
+        if (Day.SelectionValid())
+            ShowSongHistory(Day.HourList[static_cast<size_t>(Day.SelIndex)].Path.str());
+    });
+    TB_Sumarry = ToolB->addAction("Сводка");
+    TB_Sumarry->setToolTip("Сводка по песням часа");
+    connect(TB_View, &QAction::triggered, this, [this] { TB_ViewClick(); });
+    connect(TB_Show, &QAction::triggered, this, [this] { TB_ShowClick(); });
+    connect(TB_Analyze, &QAction::triggered, this, [this] { N_AnalyzeClick(); });
+    connect(TB_Delete, &QAction::triggered, this, [this] {
+        Day.DeleteSelected();
+        ShowPList();
+    });
+    connect(TB_Sumarry, &QAction::triggered, this, [this] { TB_SumarryClick(); });
+    column->addWidget(ToolB);
+
+    SGPList = new TStringGrid(TabHourEditor);
+    SGPList->setObjectName("SGPList");
+    SGPList->SetFixedCols(0);
+    SGPList->SetRowCount(2);
+    SGPList->SetOptions(goFixedVertLine | goFixedHorzLine | goVertLine | goHorzLine | goRowSelect);
+    SGPList->OnDrawCell = [this](int col, int row, const TRect& rect, TGridDrawState state) {
+        DrawCell(col, row, rect, state);
+    };
+    SGPList->SetDefaultDrawing(false);
+    SGPList->installEventFilter(this);
+    connect(SGPList, &TStringGrid::SelectionChanged, this, [this] { SGPListClick(); });
+    connect(SGPList, &TStringGrid::CellDoubleClicked, this, [this] { SGPListDblClick(); });
+    column->addWidget(SGPList, 1);
+
+    PMenu = new QMenu(this);
+    PMenu->addAction("Анализ постановки песни", this, [this] { N_AnalyzeClick(); });
+    PMenu->addAction("Удалить запись", this, [this] {
+        Day.DeleteSelected();
+        ShowPList();
+    });
+    PMenu->addAction("Сводка по песням часа", this, [this] { TB_SumarryClick(); });
+    PMenu->addAction("Сводка по квотам (Украина)", this, [this] { NQuoteClick(); });
+    QMenu* blocks = PMenu->addMenu("Добавить блок");
+    blocks->addAction("Рекламный", this, [this] { InsertBlock(0); });
+    blocks->addAction("Минилист", this, [this] { InsertBlock(1); });
+    SGPList->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(SGPList, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        if (Day.SelectionValid())
+            PMenu->popup(SGPList->mapToGlobal(at));
+    });
+}
+
+void TPListFrame::Init()
+{
+    PCLFr->setTabVisible(1, false);
+    PlayListViewInitColumns();
+    SGExists->SetCells(0, 0, "Принятые плейлисты");
+    CBAnomalyDays->setCurrentIndex(0);
+    ReadOptions();
+    ClrOldList();
+    ViewMode = 0;
+    if (SetFullViewMode)
+        SetFullViewMode(0);
+    ApplyPlayListView(*SGPList, 0);
+}
+
+void TPListFrame::ReadOptions()
+{
+    loading_ = true;
+    WithStationIni([this](TIniFile& ini, const std::string& section) {
+        RSStory->setValue(ini.ReadInteger(section, "StoreHistory", 30));
+        CBQuick->setChecked(ini.ReadBool(section, "QuickMode", false));
+        CBAnalyze->setChecked(ini.ReadBool(section, "AnalyzeMode", false));
+        const int mode = ini.ReadInteger(section, "NewListMode", 0);
+        RGSelect[static_cast<size_t>(mode >= 0 && mode <= 2 && RGSelect[static_cast<size_t>(std::clamp(mode, 0, 2))]->isEnabled() ? mode : 0)]
+            ->setChecked(true);
+        return 0;
+    });
+    loading_ = false;
+}
+
+void TPListFrame::WriteListMode()
+{
+    WithStationIni([this](TIniFile& ini, const std::string& section) {
+        ini.WriteBool(section, "QuickMode", CBQuick->isChecked());
+        ini.WriteBool(section, "AnalyzeMode", CBAnalyze->isChecked());
+        int mode = 0;
+        for (int i = 0; i < 3; ++i)
+            if (RGSelect[static_cast<size_t>(i)]->isChecked())
+                mode = i;
+        ini.WriteInteger(section, "NewListMode", mode);
+        return 0;
+    });
+}
+
+void TPListFrame::Run()
+{
+    // A journal left by an acceptance that was cut off is carried out before anything is read.
+    RecoverAcceptance();
+    if (Day.CheckRestore()) {
+        PCLFr->setCurrentIndex(0);
+        SetButtons(0);
+        SetViewGradient(3);
+        for (int step : {stGenerate, stEdit, stCheck, stPrint})
+            Steps[static_cast<size_t>(step)]->setEnabled(true);
+        PCLFrChange();
+        Day.SetFlagChange(true);
+        SBEditClick();
+    } else {
+        Day.SetCurrentDate(0);
+        PCLFr->setCurrentIndex(0);
+        PCLFrChange();
+        SetButtons(2);
+    }
+    // The printout comes with the reports.
+    Steps[stPrint]->setEnabled(false);
+    CBOutTxt->setEnabled(false);
+}
+
+void TPListFrame::FormClose()
+{
+    PlayListViewFreeColumns();
+    Day.HourList.clear();
+}
+
+void TPListFrame::OnDayState()
+{
+    const bool changed = Day.ChangedFlag;
+    Steps[stAccept]->setEnabled(changed);
+    RGSave->setEnabled(changed);
+    CBAnomalyDays->setEnabled(changed);
+    DENew->setEnabled(changed);
+    const TDateTime date = Day.CurrentDate;
+    if (date == 0) {
+        ECurrDate->setText("Не выбрана");
+        RGSaveItems[0]->setChecked(true);
+    } else if (IsSpecialDay(date)) {
+        ECurrDate->setText(QString::fromStdString(SpecialDayName(date)));
+        RGSaveItems[1]->setChecked(true);
+        CBAnomalyDays->setCurrentIndex(static_cast<int>(kLastSpecialDay - static_cast<int64_t>(date)));
+    } else {
+        ECurrDate->setText(QString::fromStdString(DateToStr(date)));
+        RGSaveItems[0]->setChecked(true);
+        DENew->setDate(ToQDate(date));
+    }
+    DENew->setVisible(RGSaveItems[0]->isChecked() && date > 0);
+    CBAnomalyDays->setVisible(RGSaveItems[1]->isChecked() && date > 0);
+}
+
+void TPListFrame::ViewExistsLists()
+{
+    AcceptedDates = ReadAcceptedDates();
+    SGExists->SetRowCount(std::max<int>(2, static_cast<int>(AcceptedDates.size()) + 1));
+    if (AcceptedDates.empty())
+        SGExists->SetCells(0, 1, "");
+    for (size_t i = 0; i < AcceptedDates.size(); ++i)
+        SGExists->SetCells(0, static_cast<int>(i) + 1, DayCaption(AcceptedDates[i]));
+    Steps[stNext]->setText(
+        QString::fromStdString("Следующие сутки (" + DateToStr(NextDay(AcceptedDates, Date())) + ")"));
+}
+
+void TPListFrame::SBNextDayClick()
+{
+    const TDateTime next = NextDay(AcceptedDates, Date());
+    if (next == Day.CurrentDate || !Day.SetCurrentDate(next))
+        return;
+    SetButtons(0);
+    SetViewGradient(2);
+    TabHourChange(Day.ShownHour);
+    PCLFrChange();
+    for (int step : {stGenerate, stEdit, stCheck})
+        Steps[static_cast<size_t>(step)]->setEnabled(true);
+    CBQuick->setEnabled(true);
+    CBAnalyze->setEnabled(true);
+    for (QRadioButton* source : RGSelect)
+        source->setEnabled(source == RGSelect[0]);
+}
+
+void TPListFrame::SGExistsClick()
+{
+    const int index = SGExists->Row() - 1;
+    if (index < 0 || index >= static_cast<int>(AcceptedDates.size()))
+        return;
+    if (!Day.SetCurrentDate(AcceptedDates[static_cast<size_t>(index)]))
+        return;
+    FreePlayListerData();
+    SetButtons(1);
+    PCLFrChange();
+    TabHourChange(Day.ShownHour);
+}
+
+void TPListFrame::SBDelDayClick()
+{
+    const int index = SGExists->Row() - 1;
+    if (index < 0 || index >= static_cast<int>(AcceptedDates.size()))
+        return;
+    const TDateTime date = AcceptedDates[static_cast<size_t>(index)];
+    if (date == Day.CurrentDate && Day.CurrentDate > 0) {
+        Message("Редактируемые сутки удалять нельзя", mtError, mbOKOnly);
+        return;
+    }
+    if (!Ask("Вы действительно хотите удалить плейлист на сутки " + SGExists->Cells(0, index + 1) +
+             "?\r\rПри необходимости расставьте выходы песен в редакторе ротации"))
+        return;
+    DeleteAcceptedDay(date, Progress);
+    ViewExistsLists();
+    CloseProgress();
+}
+
+void TPListFrame::GetPatterns()
+{
+    CBPattern->clear();
+    const TDateTime date = Day.CurrentDate;
+    const int weekday = (DayOfWeek(date) + 5) % 7;  // Monday 0 .. Sunday 6
+    std::string name;
+    {
+        TQuery q;
+        q.SQL.Add("SELECT FDayOfWeek, FDate, FPattern FROM \"" + GetTablePath(rtWeekAir) + "\" ORDER BY FDayOfWeek");
+        q.Open();
+        for (; !q.Eof(); q.Next()) {
+            const int day = q.Fields(0).AsInteger();
+            if (day == weekday || (day == 7 && std::floor(q.Fields(1).AsDateTime()) == std::floor(date)))
+                name = q.Fields(2).AsString();
+        }
+    }
+    TQuery q;
+    q.SQL.Add("SELECT DISTINCT FName FROM \"" + GetTablePath(rtPatterns) + "\" ORDER BY FName");
+    q.Open();
+    for (; !q.Eof(); q.Next()) {
+        CBPattern->addItem(QString::fromStdString(q.Fields(0).AsString()));
+        if (q.Fields(0).AsString() == name)
+            CBPattern->setCurrentIndex(CBPattern->count() - 1);
+    }
+    if (CBPattern->findText(QString::fromStdString(name)) < 0) {
+        CBPattern->setEditable(true);
+        CBPattern->setCurrentIndex(-1);
+        CBPattern->setEditText(QString::fromStdString(name));
+    } else {
+        CBPattern->setEditable(false);
+    }
+}
+
+void TPListFrame::SBAutoDJClick()
+{
+    WriteListMode();
+    const bool built = RGSelect[0]->isChecked() && CreateNewList();
+    if (built) {
+        Day.SetFlagChange(true);
+        SetViewGradient(3);
+    }
+}
+
+bool TPListFrame::CreateNewList()
+{
+    const QString pattern = CBPattern->currentText();
+    if (CBPattern->findText(pattern) < 0 || pattern.isEmpty()) {
+        Message("Не указан или не существует такой шаблон", mtError, mbOKOnly);
+        return false;
+    }
+    if (!Day.CheckChange())
+        return false;
+    Progress("Составление плейлиста", 0);
+    Steps[stGenerate]->setEnabled(false);
+    try {
+        TPListDay::EmptyEditList();
+    } catch (const std::exception&) {
+        // Another handle keeps it: the generator refuses a day that is there already.
+    }
+    Day.BusyFlag = true;
+    try {
+        MakeDayPlayList(pattern.toStdString(), CBQuick->isChecked(), CBAnalyze->isChecked(), Day.CurrentDate);
+    } catch (const std::exception& e) {
+        Day.BusyFlag = false;
+        CloseProgress();
+        Steps[stGenerate]->setEnabled(true);
+        Message(e.what(), mtError, mbOKOnly);
+        return false;
+    }
+    CloseProgress();
+    Day.BusyFlag = false;
+    Steps[stGenerate]->setEnabled(true);
+    Day.OpenedFingerprint = 0;
+    TabHourChange(Day.ShownHour);
+    return true;
+}
+
+void TPListFrame::SBEditClick()
+{
+    if (PCLFr->isTabVisible(1)) {
+        PCLFr->setCurrentIndex(1);
+        PCLFrChange();
+    }
+    TabHourChange(Day.ShownHour);
+    SetViewGradient(4);
+}
+
+void TPListFrame::SBCheckFilesClick()
+{
+    bool empty = false;
+    Progress("Проверка существования файлов", 0);
+    const std::vector<TMissingFile> missing = FindMissingFiles(Day.CurrentDate, empty);
+    CloseProgress();
+    if (empty) {
+        Message("Плейлист пуст!", mtInformation, mbOKOnly);
+        return;
+    }
+    if (!missing.empty()) {
+        ShowListErrorForm(missing);
+        return;
+    }
+    SetViewGradient(5);
+    Message("Все файлы существуют", mtInformation, mbOKOnly);
+}
+
+bool TPListFrame::CheckCurrList()
+{
+    const auto unfilled = FindUnfilledPosition(Day.CurrentDate);
+    if (!unfilled)
+        return true;
+    Message("Принять лист невозможно. Существует незаполненая позиция\rЧас " + std::to_string(unfilled->first) +
+                " позиция " + std::to_string(unfilled->second + 1),
+            mtError, mbOKOnly);
+    return false;
+}
+
+bool TPListFrame::CheckFullList()
+{
+    const std::string hours = ShortHoursText(Day.CurrentDate);
+    return hours.empty() || Ask("Вы уверены, что часы " + hours + " должны быть не полными?");
+}
+
+bool TPListFrame::ChangeDateTo()
+{
+    TDateTime target;
+    std::string label;
+    if (RGSaveItems[1]->isChecked()) {
+        if (CBAnomalyDays->currentIndex() < 0)
+            CBAnomalyDays->setCurrentIndex(0);
+        target = static_cast<TDateTime>(kLastSpecialDay - CBAnomalyDays->currentIndex());
+        label = CBAnomalyDays->currentText().toStdString();
+    } else {
+        target = FromQDate(DENew->date());
+        if (target < 1) {
+            Message("Укажите дату принимаемого листа!", mtError, mbOKOnly);
+            return false;
+        }
+        label = DateToStr(target) + (target < std::floor(Date()) ? " (сутки уже прошли)" : "");
+    }
+    if (target == Day.CurrentDate)
+        return true;
+    if (!Ask("Вы действительно хотите сохранить текущий плейлист как " + label + "?"))
+        return false;
+    Day.NewDayFlag = false;
+    MoveWorkingDay(Day.CurrentDate, target);
+    Day.CurrentDate = target;
+    // What another workplace accepted on the target day is replaced knowingly.
+    Day.OpenedFingerprint = 0;
+    return true;
+}
+
+void TPListFrame::SBSaveClick()
+{
+    if (!CheckCurrList() || !CheckFullList() || !ChangeDateTo())
+        return;
+    // The studio plays the accepted day of today: it takes the new rows as a whole.
+    if (std::floor(Day.CurrentDate) == std::floor(Date()) &&
+        !Ask("Плейлист на сегодня уже идёт в эфире. Студия возьмёт принятый плейлист целиком. Принять его?"))
+        return;
+    PCLFr->setTabVisible(1, false);
+    Day.BusyFlag = true;
+    FreePlayListerData();
+    TAcceptOptions options;
+    options.Date = Day.CurrentDate;
+    options.NewDay = Day.NewDayFlag;
+    options.StoreHistoryDays = RSStory->value();
+    options.ExpectedFingerprint = Day.OpenedFingerprint;
+    options.OnProgress = Progress;
+    TAcceptOutcome outcome;
+    try {
+        outcome = AcceptWorkingDay(options);
+        if (outcome.Result == TAcceptResult::ChangedElsewhere) {
+            CloseProgress();
+            if (!Ask("Плейлист на эти сутки был принят на другом рабочем месте после того, как Вы его открыли.\r"
+                     "Заменить его Вашим?")) {
+                Day.BusyFlag = false;
+                PCLFr->setTabVisible(1, true);
+                return;
+            }
+            options.Overwrite = true;
+            outcome = AcceptWorkingDay(options);
+        }
+    } catch (const std::exception& e) {
+        CloseProgress();
+        Day.BusyFlag = false;
+        PCLFr->setTabVisible(1, true);
+        Message(std::string("Плейлист не принят: ") + e.what(), mtError, mbOKOnly);
+        return;
+    }
+    CloseProgress();
+    if (Day.NewDayFlag)
+        ShowSlippingResult(outcome.Moved);
+    Day.SetFlagChange(false);
+    ViewExistsLists();
+    Day.SetCurrentDate(0);
+    Day.BusyFlag = false;
+    Day.RefreshList();
+    SetButtons(2);
+    PCLFr->setCurrentIndex(0);
+}
+
+void TPListFrame::SetButtons(int mode)
+{
+    Steps[stNext]->setEnabled(mode != 0);
+    Steps[stGenerate]->setEnabled(false);
+    for (QRadioButton* source : RGSelect)
+        source->setEnabled(false);
+    CBQuick->setEnabled(false);
+    CBAnalyze->setEnabled(false);
+    Steps[stEdit]->setEnabled(mode == 1);
+    Steps[stPrint]->setEnabled(false);
+    if (mode == 2)
+        Steps[stAccept]->setEnabled(false);
+    Day.NewDayFlag = mode == 0;
+    CBPattern->setVisible(mode != 2);
+    patternLabel_->setVisible(mode != 2);
+    if (mode != 2)
+        GetPatterns();
+    PCLFr->setTabVisible(1, false);
+    SetViewGradient(mode == 0 ? 2 : mode == 1 ? 3 : 1);
+    Steps[stCheck]->setEnabled(Steps[stEdit]->isEnabled());
+    CBOutTxt->setEnabled(Steps[stPrint]->isEnabled());
+}
+
+void TPListFrame::SetViewGradient(int step)
+{
+    highlighted_ = step;
+    for (int i = 0; i < 6; ++i) {
+        TAPHeadLabel* header = StepHeaders[static_cast<size_t>(i)];
+        const bool on = i + 1 == step;
+        header->Gradient().SetStartColor(on ? RGB(160, 255, 160) : clSilver);
+        header->Gradient().SetEndColor(on ? RGB(224, 255, 224) : clWhite);
+        header->update();
+    }
+}
+
+void TPListFrame::PCLFrChange()
+{
+    if (ViewMode == 1 && PCLFr->currentIndex() != lastPage_) {
+        PCLFr->setCurrentIndex(lastPage_);
+        return;
+    }
+    lastPage_ = PCLFr->currentIndex();
+    PCLFr->setTabVisible(1, Day.CurrentDate != 0);
+    if (PCLFr->currentIndex() == 0)
+        ViewExistsLists();
+    else if (PCLFr->currentIndex() == 1)
+        TabHourChange(Day.ShownHour);
+}
+
+// --- The hour editor ---
+
+void TPListFrame::RefreshList()
+{
+    Day.RefreshList();
+    ShowPList();
+}
+
+void TPListFrame::TabHourChange(int hour)
+{
+    TabHour[static_cast<size_t>(std::clamp(hour, 0, 23))]->setChecked(true);
+    Day.TabHourChange(hour);
+    ShowPList();
+    SGPListClick();
+}
+
+void TPListFrame::ShowPList()
+{
+    const std::string view = PlayListViews[static_cast<size_t>(ViewMode)];
+    const THourGridText text = HourGridText(Day.HourList, view, [this](int position) {
+        return AnalysisPenaltyText(Day.ShownHour, position);
+    });
+    const int selected = SGPList->Row();
+    SGPList->SetRowCount(static_cast<int>(Day.HourList.size()) + 2);
+    ApplyPlayListView(*SGPList, ViewMode);
+    for (size_t r = 0; r < text.Rows.size(); ++r)
+        for (size_t c = 0; c < text.Rows[r].size(); ++c)
+            SGPList->SetCells(static_cast<int>(c), static_cast<int>(r) + 1, text.Rows[r][c]);
+    for (size_t c = 0; c < text.Total.size(); ++c)
+        SGPList->SetCells(static_cast<int>(c), SGPList->RowCount() - 1, text.Total[c]);
+    GridSelectRow(*SGPList, std::clamp(selected, 1, SGPList->RowCount() - 1));
+    PaintHourTabs();
+    SGPList->update();
+}
+
+void TPListFrame::PaintHourTabs()
+{
+    for (int h = 0; h < 24; ++h) {
+        QPushButton* tab = TabHour[static_cast<size_t>(h)];
+        const bool selected = tab->isChecked();
+        switch (HourTabState(Day.HourTotals[static_cast<size_t>(h)])) {
+        case THourTabState::Unfilled:
+            tab->setStyleSheet(QString::fromStdString(ColorSheet(selected ? clMaroon : clRed, selected ? clWhite : clBlack)));
+            break;
+        case THourTabState::Short:
+            tab->setStyleSheet(QString::fromStdString(ColorSheet(selected ? clOlive : clYellow, selected ? clWhite : clBlack)));
+            break;
+        case THourTabState::Normal:
+            tab->setStyleSheet(QString::fromStdString(
+                ColorSheet(selected ? RGB(170, 200, 240) : RGB(240, 240, 240), clBlack)));
+            break;
+        }
+    }
+}
+
+void TPListFrame::DrawCell(int col, int row, const TRect& rect, uint8_t state)
+{
+    TCanvas& canvas = SGPList->Canvas();
+    const int item = row - 1;
+    TColor background = clWindow;
+    if (state & gdFixed) {
+        background = clBtnFace;
+    } else if (item >= 0 && item < static_cast<int>(Day.HourList.size())) {
+        const TMediaFileRec& e = Day.HourList[static_cast<size_t>(item)];
+        const TColor own = HourCellColor(e, col);
+        if (own != kRowPlain)
+            background = own;
+        const std::string& word = ExtractWord(PlayListViews[static_cast<size_t>(ViewMode)], col + 1, ' ');
+        if (!word.empty() && word[0] == 'P') {
+            for (const TSlotAnalysis& a : PlayListerData.Analysis)
+                if (a.Hour == Day.ShownHour && a.Position == item) {
+                    if (a.Reason == arMainPrefEmpty)
+                        background = RGB(0, 0, 255);
+                    else if (a.Reason == arAltPrefEmpty)
+                        background = RGB(255, 0, 255);
+                }
+        }
+        if (state & gdSelected)
+            background = own == kRowPlain ? clHighlight : ScaleColor(background, 0.7);
+    }
+    canvas.Brush.Color = background;
+    canvas.Font.Color = ContrastTextColor(ColorToRGB(background));
+    canvas.Font.Style = (state & gdFixed) ? fsBold : 0;
+    canvas.TextRect(rect, rect.Left + 2, rect.Top + 1, SGPList->Cells(col, row));
+}
+
+void TPListFrame::SGPListClick()
+{
+    Day.SelIndex = SGPList->Row() - 1;
+    MenuAndButtonStatus();
+}
+
+void TPListFrame::MenuAndButtonStatus()
+{
+    const bool valid = Day.SelectionValid();
+    const TMediaFileRec* e = valid ? &Day.HourList[static_cast<size_t>(Day.SelIndex)] : nullptr;
+    const bool file = e && e->Kind != etCommand && !e->Path.empty();
+    TB_Delete->setEnabled(valid);
+    TB_Analyze->setEnabled(valid && e->Kind == etMusic);
+    TB_Sumarry->setEnabled(valid && file);
+    TB_History->setEnabled(valid && file);
+}
+
+void TPListFrame::MoveSelected(int by)
+{
+    const int from = SGPList->Row() - 1;
+    if (from < 0)
+        return;
+    Day.MoveItemSong(from, from + by);
+    Day.SetFlagChange(true);
+    RefreshList();
+    if (from + by >= 0 && from + by < static_cast<int>(Day.HourList.size()))
+        GridSelectRow(*SGPList, from + by + 1);
+}
+
+bool TPListFrame::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == SGPList && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (SGPList->Row() - 1 < 0)
+            return false;
+        if (key->key() == Qt::Key_Delete) {
+            SGPListClick();
+            Day.DeleteSelected();
+            ShowPList();
+            return true;
+        }
+        if ((key->modifiers() & Qt::AltModifier) && (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down)) {
+            MoveSelected(key->key() == Qt::Key_Up ? -1 : 1);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TPListFrame::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    TabHourResize();
+}
+
+void TPListFrame::TabHourResize()
+{
+    SGExists->SetColWidths(0, std::max(SGExists->ClientWidth(), 40));
+    if (!PlayListColumns().empty())
+        ApplyPlayListView(*SGPList, ViewMode);
+}
+
+void TPListFrame::TB_ViewClick()
+{
+    ViewMode = 1 - ViewMode;
+    if (SetFullViewMode)
+        SetFullViewMode(ViewMode);
+    PCLFr->tabBar()->setVisible(ViewMode == 0);
+    RefreshList();
+}
+
+void TPListFrame::TB_ShowClick()
+{
+    ShowPlayListViewSettings();
+    ShowPList();
+}
+
+void TPListFrame::TB_SumarryClick()
+{
+    int tab = WithStationIni([](TIniFile& ini, const std::string&) { return ini.ReadInteger("PlayList", "TabSumarry", 0); });
+    const int before = tab;
+    ShowHourSummary(Day.HourList, tab);
+    if (tab != before)
+        WithStationIni([tab](TIniFile& ini, const std::string&) {
+            ini.WriteInteger("PlayList", "TabSumarry", tab);
+            return 0;
+        });
+}
+
+void TPListFrame::NQuoteClick() { ShowLanguageQuota(Day.CurrentDate); }
+
+void TPListFrame::InsertBlock(int kind)
+{
+    const TDateTime length = InputTimeDialog("Задайте продолжительность блока", SecondsToDateTime(60));
+    Day.InsertBlock(kind, DateTimeToSeconds(length));
+    ShowPList();
+}
+
+void TPListFrame::SGPListDblClick()
+{
+    if (!Day.SelectionValid() || Day.HourList[static_cast<size_t>(Day.SelIndex)].Kind != etCommand)
+        return;
+    const TDateTime length = InputTimeDialog("Задайте продолжительность блока",
+                                             SecondsToDateTime(Day.HourList[static_cast<size_t>(Day.SelIndex)].Mix.Length));
+    Day.SetCommandLength(DateTimeToSeconds(length));
+    ShowPList();
+}
+
+void TPListFrame::N_AnalyzeClick() { ShowPlacementAnalysis(Day.ShownHour, Day.SelIndex); }
+
+// --- The window ---
+
+TOrgPlist::TOrgPlist(QWidget* parent) : QWidget(parent)
+{
+    setObjectName("OrgPlist");
+    setWindowTitle("Плейлисты и база песен");
+    setAttribute(Qt::WA_DeleteOnClose);
+    auto* layout = new QHBoxLayout(this);
+    Frame = new TPListFrame(this);
+    layout->addWidget(Frame);
+    resize(980, 720);
+    Frame->Init();
+    Frame->Run();
+}
+
+void TOrgPlist::closeEvent(QCloseEvent* event)
+{
+    if (Frame->Day.BusyFlag || !Frame->CheckChange()) {
+        event->ignore();
+        return;
+    }
+    Frame->FormClose();
+    event->accept();
+}
+
+void ShowOrgPlist()
+{
+    static QPointer<TOrgPlist> window;
+    if (!window)
+        window = new TOrgPlist;
+    window->show();
+    window->raise();
+    window->activateWindow();
+}

@@ -1,0 +1,150 @@
+#pragma once
+
+// The day playlist workbench: the page of accepted days and the six steps of a day, and the
+// hour editor with its hour tabs, tool bar and grid. The day itself and every edit live in
+// TPListDay; the checks and acceptance in their own units. The window that hosts it is
+// TOrgPlist ("Плейлисты и база песен").
+
+#include <QWidget>
+
+#include <array>
+#include <functional>
+
+#include "office/dayedit/Fr_PlistDay.h"
+
+class QAction;
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QGroupBox;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QRadioButton;
+class QSpinBox;
+class QTabWidget;
+class QToolBar;
+class TAPHeadLabel;
+class TStringGrid;
+
+class TPListFrame : public QWidget {
+    Q_OBJECT
+public:
+    explicit TPListFrame(QWidget* parent = nullptr);
+    ~TPListFrame() override;
+
+    TPListDay Day;
+
+    // The host's full view (1) or normal view (0); unset, the view mode only changes columns.
+    std::function<void(int mode)> SetFullViewMode;
+
+    QTabWidget* PCLFr = nullptr;
+    QWidget* TabLists = nullptr;
+    QWidget* TabHourEditor = nullptr;
+    TStringGrid* SGExists = nullptr;
+    QPushButton* SBDelDay = nullptr;
+    QSpinBox* RSStory = nullptr;
+    QLineEdit* ECurrDate = nullptr;
+    QComboBox* CBPattern = nullptr;
+    // The six steps in order: next day, generate, edit, check files, print, accept.
+    std::array<QPushButton*, 6> Steps{};
+    std::array<TAPHeadLabel*, 6> StepHeaders{};
+    std::array<QRadioButton*, 3> RGSelect{};
+    QCheckBox* CBQuick = nullptr;
+    QCheckBox* CBAnalyze = nullptr;
+    QCheckBox* CBOutTxt = nullptr;
+    QGroupBox* RGSave = nullptr;
+    std::array<QRadioButton*, 2> RGSaveItems{};
+    QDateEdit* DENew = nullptr;
+    QComboBox* CBAnomalyDays = nullptr;
+    std::array<QPushButton*, 24> TabHour{};
+    QToolBar* ToolB = nullptr;
+    QAction* TB_View = nullptr;
+    QAction* TB_Show = nullptr;
+    QAction* TB_Delete = nullptr;
+    QAction* TB_Analyze = nullptr;
+    QAction* TB_Sumarry = nullptr;
+    QAction* TB_History = nullptr;
+    TStringGrid* SGPList = nullptr;
+    QMenu* PMenu = nullptr;
+    int ViewMode = 0;
+
+    std::vector<TDateTime> AcceptedDates;
+
+    void Init();
+    void Run();
+    bool CheckChange() { return Day.CheckChange(); }
+    void FormClose();
+
+    // --- The first page ---
+    void ViewExistsLists();
+    void SBNextDayClick();
+    void SGExistsClick();
+    void SBDelDayClick();
+    void GetPatterns();
+    void SBAutoDJClick();
+    bool CreateNewList();
+    void SBEditClick();
+    void SBCheckFilesClick();
+    void SBSaveClick();
+    void SetButtons(int mode);
+    // Highlights the header of a step (1..6); 0 none.
+    void SetViewGradient(int step);
+    int HighlightedStep() const { return highlighted_; }
+    void PCLFrChange();
+
+    // --- The hour editor ---
+    void RefreshList();
+    void ShowPList();
+    void TabHourChange(int hour);
+    void SGPListClick();
+    void MenuAndButtonStatus();
+    void TB_ViewClick();
+    void TB_ShowClick();
+    void TB_SumarryClick();
+    void NQuoteClick();
+    void InsertBlock(int kind);
+    void SGPListDblClick();
+    void N_AnalyzeClick();
+    // Moves the selected element up (-1) or down (+1).
+    void MoveSelected(int by);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void BuildListsPage();
+    void BuildEditorPage();
+    void OnDayState();
+    void ReadOptions();
+    void WriteListMode();
+    void TabHourResize();
+    void PaintHourTabs();
+    void DrawCell(int col, int row, const struct TRect& rect, uint8_t state);
+    bool ChangeDateTo();
+    bool CheckCurrList();
+    bool CheckFullList();
+
+    class QLabel* patternLabel_ = nullptr;
+    bool loading_ = false;
+    int highlighted_ = 0;
+    int lastPage_ = 0;
+    std::string viewText_;
+};
+
+// "Плейлисты и база песен": the window of the workbench. It refuses to close while a day
+// is generated or accepted, and asks before unaccepted changes are dropped.
+class TOrgPlist : public QWidget {
+    Q_OBJECT
+public:
+    explicit TOrgPlist(QWidget* parent = nullptr);
+    TPListFrame* Frame = nullptr;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+};
+
+// Opens the workbench window (one instance), or brings it forward.
+void ShowOrgPlist();

@@ -1,0 +1,156 @@
+#include "office/dayedit/Fr_Plist.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+
+#include "office/dayedit/DayEditTestStation.h"
+#include "platform/ui/Grids.h"
+#include "shared/Engine.h"
+#include "shared/ZMSetIni.h"
+
+namespace {
+
+class WorkbenchTest : public ::testing::Test {
+protected:
+    DayEditStation station;
+    const TDateTime today = EncodeDate(2026, 3, 15);
+
+    WorkbenchTest()
+    {
+        ZMIni.IniFileName = station.home.file("station.ini").string();
+        ZMIni.SettingsSection = "Settings";
+        OfficeSettings.Bases = station.home.path().string();
+        RotationStation::AddRow(rtPatterns, {{"FName", SqlValue(std::string("Будни"))}});
+        for (int64_t day = 0; day < 7; ++day)
+            RotationStation::AddRow(rtWeekAir, {{"FDayOfWeek", SqlValue(day)}, {"FPattern", SqlValue(std::string("Будни"))}});
+    }
+    ~WorkbenchTest() override
+    {
+        ZMIni.IniFileName.clear();
+        ZMIni.SettingsSection.clear();
+        OfficeSettings.Bases.clear();
+    }
+};
+
+TEST_F(WorkbenchTest, ADayFromTheNextDayToAcceptance)
+{
+    DayEditStation::AddMarker(kPlayListTable, today);
+    DayEditStation::AddHour(kPlayListTable, today, 0, {{"\\OLD.MP3", "X", 3600}});
+    TOrgPlist window;
+    TPListFrame& f = *window.Frame;
+    EXPECT_EQ(f.ECurrDate->text().toStdString(), "Не выбрана");
+    EXPECT_EQ(f.HighlightedStep(), 1);
+    EXPECT_EQ(f.Steps[0]->text().toStdString(), "Следующие сутки (16.03.2026)");
+    EXPECT_FALSE(f.Steps[5]->isEnabled());
+    EXPECT_FALSE(f.Steps[4]->isEnabled()) << "the printout comes with the reports";
+
+    f.SBNextDayClick();
+    EXPECT_EQ(f.Day.CurrentDate, today + 1);
+    EXPECT_EQ(f.ECurrDate->text().toStdString(), "16.03.2026");
+    EXPECT_TRUE(f.Steps[1]->isEnabled());
+    EXPECT_FALSE(f.Steps[0]->isEnabled());
+    EXPECT_EQ(f.HighlightedStep(), 2);
+    EXPECT_TRUE(f.Day.NewDayFlag);
+
+    // A day as the generator leaves it: hour 5 a little short, with a command.
+    DayEditStation::AddHour(rtEditList, today + 1, 5,
+                            {{"\\A.MP3", "Artist", 1800, etMusic, 0, 0, "Song A"}, {"0", "Рекламный блок", 60, etCommand},
+                             {"\\B.MP3", "Other", 1700, etMusic, 5}});
+    f.Day.SetFlagChange(true);
+    EXPECT_TRUE(f.Steps[5]->isEnabled());
+    f.PCLFr->setTabVisible(1, true);
+    f.SBEditClick();
+    f.TabHourChange(5);
+    ASSERT_EQ(f.SGPList->RowCount(), 5);
+    EXPECT_EQ(f.SGPList->Cells(1, 1), "Song A");
+    EXPECT_EQ(f.SGPList->Cells(0, 3), "3");
+    EXPECT_EQ(f.SGPList->Cells(4, 4), "00:59:15") << "the bottom row holds the hour's total";
+
+    // Delete the advertising block with the key.
+    GridSelectRow(*f.SGPList, 2);
+    QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+    QApplication::sendEvent(f.SGPList, &del);
+    EXPECT_EQ(DayEditStation::DayRows(rtEditList, today + 1), (std::vector<std::string>{"-1/-1/", "5/0/\\A.MP3", "5/1/\\B.MP3"}));
+
+    // Alt + Down moves the first song below the second.
+    GridSelectRow(*f.SGPList, 1);
+    QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::AltModifier);
+    QApplication::sendEvent(f.SGPList, &down);
+    EXPECT_EQ(DayEditStation::DayRows(rtEditList, today + 1), (std::vector<std::string>{"-1/-1/", "5/0/\\B.MP3", "5/1/\\A.MP3"}));
+
+    // Accept: the short hour is asked about first.
+    station.dialogs.Answer(mrNo);
+    f.SBSaveClick();
+    EXPECT_EQ(station.dialogs.asked().back().message.text, "Вы уверены, что часы 5 должны быть не полными?");
+    EXPECT_TRUE(DayEditStation::DayRows(kPlayListTable, today + 1).empty());
+    station.dialogs.Answer(mrYes);
+    f.SBSaveClick();
+    EXPECT_EQ(DayEditStation::DayRows(kPlayListTable, today + 1),
+              (std::vector<std::string>{"-1/-1/", "5/0/\\B.MP3", "5/1/\\A.MP3"}));
+    EXPECT_EQ(f.Day.CurrentDate, 0);
+    EXPECT_EQ(f.ECurrDate->text().toStdString(), "Не выбрана");
+    EXPECT_FALSE(f.Steps[5]->isEnabled());
+    EXPECT_EQ(f.SGExists->Cells(0, 2), "16.03.2026");
+    EXPECT_EQ(f.Steps[0]->text().toStdString(), "Следующие сутки (17.03.2026)");
+    EXPECT_EQ(DayEditStation::RowCount(rtEditList), 0u);
+}
+
+TEST_F(WorkbenchTest, AnUnfilledPositionBlocksAcceptance)
+{
+    DayEditStation::AddHour(rtEditList, today + 1, 7, {{"\\A.MP3", "A", 3600}, {"", "", 0}});
+    station.dialogs.Answer(mrYes);  // continue the unfinished day
+    TOrgPlist window;
+    TPListFrame& f = *window.Frame;
+    EXPECT_EQ(f.Day.CurrentDate, today + 1);
+    EXPECT_TRUE(f.Day.ChangedFlag);
+    f.SBSaveClick();
+    EXPECT_EQ(station.dialogs.asked().back().message.text,
+              "Принять лист невозможно. Существует незаполненая позиция\rЧас 7 позиция 2");
+    EXPECT_TRUE(DayEditStation::DayRows(kPlayListTable, today + 1).empty());
+    // Leaving the changed day asks first; No keeps the window open.
+    station.dialogs.Answer(mrNo);
+    EXPECT_FALSE(window.close());
+}
+
+TEST_F(WorkbenchTest, OpeningAnAcceptedDayAndDeletingAnother)
+{
+    DayEditStation::AddMarker(kPlayListTable, today);
+    DayEditStation::AddHour(kPlayListTable, today, 2, {{"\\A.MP3", "A", 3600}});
+    DayEditStation::AddMarker(kPlayListTable, 73049);
+    TOrgPlist window;
+    TPListFrame& f = *window.Frame;
+    ASSERT_EQ(f.SGExists->Cells(0, 2), "Траурный");
+    GridSelectRow(*f.SGExists, 1);
+    f.SGExistsClick();
+    EXPECT_EQ(f.Day.CurrentDate, today);
+    EXPECT_FALSE(f.Day.NewDayFlag);
+    EXPECT_EQ(f.HighlightedStep(), 3);
+    EXPECT_EQ(DayEditStation::DayRows(rtEditList, today), (std::vector<std::string>{"-1/-1/", "2/0/\\A.MP3"}));
+    // The open day cannot be deleted.
+    f.SBDelDayClick();
+    EXPECT_EQ(station.dialogs.asked().back().message.text, "Редактируемые сутки удалять нельзя");
+    GridSelectRow(*f.SGExists, 2);
+    station.dialogs.Answer(mrYes);
+    f.SBDelDayClick();
+    EXPECT_TRUE(DayEditStation::DayRows(kPlayListTable, 73049).empty());
+    EXPECT_EQ(f.AcceptedDates.size(), 1u);
+}
+
+TEST_F(WorkbenchTest, GenerationWithoutATemplateStops)
+{
+    TOrgPlist window;
+    TPListFrame& f = *window.Frame;
+    f.SBNextDayClick();
+    f.CBPattern->clear();
+    f.SBAutoDJClick();
+    EXPECT_EQ(station.dialogs.asked().back().message.text, "Не указан или не существует такой шаблон");
+    EXPECT_FALSE(f.Day.ChangedFlag);
+}
+
+}  // namespace
