@@ -15,9 +15,10 @@ endif()
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
   list(APPEND ZM_WARNINGS -Wno-restrict)
   # With the sanitizers' instrumentation, GCC 12's object-size tracking loses the string
-  # lengths and reports copies of impossible sizes or offsets inside libstdc++ (-O3 inlining).
+  # lengths and reports copies of impossible sizes or offsets, and strings it takes for
+  # uninitialised, inside libstdc++ (-O3 inlining).
   if(ZM_SANITIZE_ADDRESS)
-    list(APPEND ZM_WARNINGS -Wno-stringop-overflow -Wno-array-bounds)
+    list(APPEND ZM_WARNINGS -Wno-stringop-overflow -Wno-array-bounds -Wno-maybe-uninitialized)
   endif()
 endif()
 
@@ -26,9 +27,10 @@ function(zm_target_defaults target)
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
 endfunction()
 
-# The audio libraries' pkg-config flags (-pthread) define _REENTRANT for their users; every
-# target defines it, so that the one precompiled Qt header below suits all of them.
-add_compile_definitions(_REENTRANT)
+# The audio libraries' pkg-config flags add -pthread (which defines _REENTRANT) for their users;
+# every target compiles with it, so that the one precompiled Qt header below suits all of them
+# (clang refuses a precompiled header made with other thread options).
+add_compile_options(-pthread)
 
 # The Qt headers are precompiled once, by a target of their own, and every Qt target reuses
 # that header: one per target would compile the same few hundred thousand lines again each time.
