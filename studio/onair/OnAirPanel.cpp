@@ -104,6 +104,10 @@ void TOnAirPanel::Tick()
         SetAirPlayList(true);
         player_.RequestResync(false);
     }
+    // Channels are brought in step before the pump as well, so that no start the pump reaches
+    // is refused for want of a preparation.
+    if (queue_.Prepare)
+        PrepareChannels();
     if (player_.IsOutputOpen())
         player_.Pump();
     if (player_.PlayState() == psStopped && queue_.OnAir)

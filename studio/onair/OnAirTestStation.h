@@ -4,7 +4,10 @@
 // its schedule and playlist tables, the manual clock, tone files, and a host that records
 // every report row, output message and remote line it is given.
 
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -15,7 +18,7 @@
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/StoredPath.h"
 #include "platform/testing/TempFolder.h"
-#include "shared/audio/TestTones.h"
+#include "platform/audio/ToneFiles.h"
 #include "studio/onair/OnAirHost.h"
 
 struct TRecordedRow {
@@ -108,11 +111,38 @@ public:
         ClearStoredPathCache();
     }
 
-    // A tone file in the music folder; the stored path ("\NAME.WAV") is returned.
-    std::string MusicTone(const std::string& name, double seconds, const ToneFunction& tone, int rate)
+    // A tone file in the music folder, a constant level on one side (0 left, 1 right) and
+    // silence on the other; the stored path ("\NAME.WAV") is returned.
+    std::string MusicTone(const std::string& name, double seconds, int side, int16_t level, int rate)
     {
-        WriteToneFile(folder.path() / "d" / "MUSIC" / name, seconds, rate, 2, tone);
+        std::vector<int16_t> samples(size_t(std::llround(seconds * rate)) * 2, 0);
+        for (size_t i = size_t(side); i < samples.size(); i += 2)
+            samples[i] = level;
+        WriteSndfile(folder.path() / "d" / "MUSIC" / name, rate, 2, samples);
         return "\\" + name;
+    }
+
+    // The samples of a 16-bit stereo RIFF WAVE recording, and its rate.
+    static std::vector<int16_t> ReadRecording(const std::filesystem::path& file, int& rate)
+    {
+        std::ifstream in(file, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::vector<int16_t> samples;
+        for (size_t at = 12; at + 8 <= bytes.size();) {
+            uint32_t size = 0;
+            std::memcpy(&size, bytes.data() + at + 4, 4);
+            const std::string id = bytes.substr(at, 4);
+            if (id == "fmt ")
+                std::memcpy(&rate, bytes.data() + at + 12, 4);
+            if (id == "data") {
+                const size_t count = std::min<size_t>(size, bytes.size() - at - 8) / 2;
+                samples.resize(count);
+                std::memcpy(samples.data(), bytes.data() + at + 8, count * 2);
+                break;
+            }
+            at += 8 + size + (size & 1);
+        }
+        return samples;
     }
 
     void AddRows(double date, int hour, const std::vector<TPlayRow>& rows, int firstNumber = 0)
