@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include <QPointer>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include "platform/ui/Grids.h"
@@ -30,9 +31,11 @@ void FillGrid(TStringGrid& grid, const std::vector<std::string>& header, const T
 }
 
 // The columns without a fixed width share what the fixed ones leave.
-void ShareWidths(TStringGrid& grid, const std::vector<int>& fixed)
+void ShareWidths(TStringGrid& grid, int windowWidth, const std::vector<int>& fixed)
 {
-    int free = grid.viewport()->width() - 2;
+    // The window's width, less room for a vertical scroll bar: the grid's own viewport is
+    // laid out only after the window's resize.
+    int free = windowWidth - grid.style()->pixelMetric(QStyle::PM_ScrollBarExtent) - 4;
     int shared = 0;
     for (int width : fixed) {
         if (width > 0)
@@ -81,13 +84,13 @@ TF_RunShow::TF_RunShow(QWidget* parent) : QWidget(parent), Grid(new TStringGrid(
 void TF_RunShow::Fill(const std::deque<TPlayedEntry>& history)
 {
     FillGrid(*Grid, {"Время", "Исполнитель", "Название", "Длина"}, PlayedFilesRows(history));
-    ShareWidths(*Grid, {56, 0, 0, 50});
+    ShareWidths(*Grid, width(), {56, 0, 0, 50});
 }
 
 void TF_RunShow::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    ShareWidths(*Grid, {56, 0, 0, 50});
+    ShareWidths(*Grid, width(), {56, 0, 0, 50});
 }
 
 TFrmNextHour::TFrmNextHour(QWidget* parent) : QWidget(parent, Qt::Tool), Grid(new TStringGrid(this))
@@ -103,13 +106,13 @@ TFrmNextHour::TFrmNextHour(QWidget* parent) : QWidget(parent, Qt::Tool), Grid(ne
 void TFrmNextHour::Fill(const std::vector<TMediaFileRec>& elements)
 {
     FillGrid(*Grid, {"№№", "Наименование", "Исполнитель", "Длина", "Intro"}, ElementListRows(elements));
-    ShareWidths(*Grid, {36, 0, 0, 64, 48});
+    ShareWidths(*Grid, width(), {36, 0, 0, 64, 48});
 }
 
 void TFrmNextHour::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    ShareWidths(*Grid, {36, 0, 0, 64, 48});
+    ShareWidths(*Grid, width(), {36, 0, 0, 64, 48});
 }
 
 void ShowPlayedFiles(const TAirBlockQueue& queue)
