@@ -130,6 +130,8 @@ bool THourClock::Tick()
     }
     if (now >= Current.HourEnd)
         ChangeHour(now);
+    if (OnShowClock)
+        OnShowClock(!Current.ClockName.empty());
     return true;
 }
 
@@ -167,6 +169,8 @@ void THourClock::FinishClock()
 
 void THourClock::RunClock()
 {
+    if (OnHourStarted)
+        OnHourStarted();
     if (Current.ClockName.empty())
         Current.DropIn = true;
     if (!Current.ClockName.empty()) {

@@ -46,6 +46,11 @@ public:
     THourRecord Next;
     // Called with the had-previous-hour flag when a new hour became current.
     std::function<void(bool hadPreviousHour)> OnNewHour;
+    // The window side of the clock: a new hour began (the no-clock warning may show for its
+    // first minutes); every tick, whether the current hour has a clock (the warning shows or
+    // goes). The main window wires them to the hour views.
+    std::function<void()> OnHourStarted;
+    std::function<void(bool hasClock)> OnShowClock;
 
     // The hour of now is prepared; the first tick makes it current.
     void Run();

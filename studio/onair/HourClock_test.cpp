@@ -112,8 +112,14 @@ TEST_F(HourClockTest, TheFirstTickStartsTheHourOfNowAndEachEndStartsTheNext)
 TEST_F(HourClockTest, AHourWithoutAClockDropsInAndReportsNothing)
 {
     THourClock clock(station.host);
+    int started = 0;
+    std::vector<bool> shown;
+    clock.OnHourStarted = [&] { ++started; };
+    clock.OnShowClock = [&](bool hasClock) { shown.push_back(hasClock); };
     clock.Run();
     clock.Tick();
+    EXPECT_EQ(started, 1);
+    EXPECT_EQ(shown, std::vector<bool>{false});
     EXPECT_TRUE(clock.Current.DropIn);
     EXPECT_EQ(clock.Current.ClockType, 255);
     EXPECT_EQ(station.host.RemoteValue("HC"), "-");

@@ -4,15 +4,20 @@
 
 #include <QPointer>
 #include <QStyle>
+#include <QLabel>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 #include "platform/ui/Grids.h"
+#include "platform/rtl/Clock.h"
 #include "shared/Engine.h"
 
 namespace {
 
 QPointer<TF_RunShow> playedWindow;
 QPointer<TFrmNextHour> elementWindow;
+QPointer<TF_NoHour> noHourWindow;
+double noHourDeadline = 0;
 
 void FillGrid(TStringGrid& grid, const std::vector<std::string>& header, const TGridRows& rows)
 {
@@ -148,3 +153,48 @@ void CloseElementList()
     if (elementWindow)
         elementWindow->close();
 }
+
+TF_NoHour::TF_NoHour(QWidget* parent)
+    : QWidget(parent, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), CloseButton(new QPushButton("x", this))
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setFixedSize(451, 112);
+    auto* layout = new QVBoxLayout(this);
+    auto* first = new QLabel(QStringLiteral("На текущее время не назначен музыкальный час."), this);
+    auto* second = new QLabel(
+        QStringLiteral("Это означает, что Студии не указано что \nделать: вещать или ретранслировать."), this);
+    QFont bold = first->font();
+    bold.setBold(true);
+    first->setFont(bold);
+    layout->addWidget(first);
+    layout->addWidget(second);
+    CloseButton->setFixedSize(20, 20);
+    CloseButton->move(width() - 24, 4);
+    // Closing ends the warning's period: it does not come back in this hour.
+    connect(CloseButton, &QPushButton::clicked, this, [] {
+        noHourDeadline = CurrentClock().NowDateTime();
+        CloseNoHourWarning();
+    });
+}
+
+void ArmNoHourWarning() { noHourDeadline = CurrentClock().NowDateTime() + 5.0 / 1440; }
+
+void CheckNoHourWarning()
+{
+    if (CurrentClock().NowDateTime() > noHourDeadline) {
+        CloseNoHourWarning();
+        return;
+    }
+    if (!noHourWindow) {
+        noHourWindow = new TF_NoHour();
+        noHourWindow->show();
+    }
+}
+
+void CloseNoHourWarning()
+{
+    if (noHourWindow)
+        noHourWindow->close();
+}
+
+TF_NoHour* NoHourWindow() { return noHourWindow; }

@@ -52,3 +52,20 @@ TFrmNextHour* ElementListWindow();
 // Nothing for no list.
 void ShowElementList(const std::vector<TMediaFileRec>* elements, const std::string& caption);
 void CloseElementList();
+
+// The warning that the hour started without a music clock: shown from the first check of
+// such an hour until five minutes after the hour began, until the hour gets a clock, or
+// until its close button is pressed.
+class TF_NoHour : public QWidget {
+    Q_OBJECT
+public:
+    explicit TF_NoHour(QWidget* parent = nullptr);
+    class QPushButton* CloseButton;
+};
+
+// Called whenever a new hour starts: the warning may show for the next five minutes.
+void ArmNoHourWarning();
+// The current hour has no clock: shows the warning inside its period, closes it after.
+void CheckNoHourWarning();
+void CloseNoHourWarning();
+TF_NoHour* NoHourWindow();

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QPushButton>
 
+#include "platform/rtl/Clock.h"
 #include "platform/ui/Grids.h"
 
 
@@ -60,4 +62,32 @@ TEST(HourViews, ABlocksContentIsNumberedAndMusicShowsItsIntro)
     CloseElementList();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(ElementListWindow(), nullptr);
+}
+
+TEST(HourViews, TheNoClockWarningShowsForFiveMinutesOrUntilClosed)
+{
+    ManualClock clock(46000.5);
+    ScopedClock scope(clock);
+    ArmNoHourWarning();
+    CheckNoHourWarning();
+    ASSERT_TRUE(NoHourWindow());
+    clock.Advance(4 * 60 * 1000);
+    CheckNoHourWarning();
+    EXPECT_TRUE(NoHourWindow());
+    clock.Advance(61 * 1000);
+    CheckNoHourWarning();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(NoHourWindow(), nullptr);
+
+    // The close button ends the period: the next checks of the hour show nothing.
+    ArmNoHourWarning();
+    CheckNoHourWarning();
+    ASSERT_TRUE(NoHourWindow());
+    clock.Advance(20);
+    NoHourWindow()->CloseButton->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    clock.Advance(20);
+    CheckNoHourWarning();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(NoHourWindow(), nullptr);
 }

@@ -10,6 +10,7 @@
 #include "studio/onair/AirBlocks.h"
 #include "studio/onair/HourClock.h"
 #include "studio/onair/HourPlaylist.h"
+#include "studio/onair/HourViews.h"
 #include "studio/onair/OnAirTestStation.h"
 
 namespace {
@@ -29,12 +30,15 @@ public:
         EXPECT_TRUE(player.SelectDevice(device));
         EXPECT_EQ(player.OpenOutput(), 0);
         clock.OnNewHour = [this](bool loadExtras) { playlist.RunNewClock(loadExtras); };
+        clock.OnHourStarted = ArmNoHourWarning;
+        clock.OnShowClock = [](bool hasClock) { hasClock ? CloseNoHourWarning() : CheckNoHourWarning(); };
         panel.Attach(&playlist, &clock);
         panel.Init(true);
         clock.Run();
     }
     ~OnAirRig()
     {
+        CloseNoHourWarning();
         panel.Bye();
         player.CloseOutput();
     }
