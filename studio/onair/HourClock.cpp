@@ -1,6 +1,7 @@
 #include "studio/onair/HourClock.h"
 
 #include <cmath>
+#include <cstdint>
 
 #include "office/shell/DataBaseCatalogue.h"
 #include "office/shell/TablePaths.h"
@@ -173,6 +174,10 @@ void THourClock::RunClock()
         OnHourStarted();
     if (Current.ClockName.empty())
         Current.DropIn = true;
+    if (Current.SRegion) {
+        Current.SRegion = false;
+        host_.OutputDateTime(CurrentClock().NowDateTime());
+    }
     if (!Current.ClockName.empty()) {
         TMediaFileRec element;
         element.Title = ClockTitle();
@@ -181,8 +186,20 @@ void THourClock::RunClock()
     }
     if (OnNewHour)
         OnNewHour(hadPreviousHour_);
+    SendClockNames();
     host_.SetRemoteValue("HC", Current.ClockName.empty() ? "-" : Current.ClockName.str());
     host_.SetRemoteValue("HN", Next.ClockName.empty() ? "-" : Next.ClockName.str());
+}
+
+void THourClock::SendClockNames()
+{
+    auto milliseconds = [](double days) -> uint32_t {
+        const double ms = std::trunc(std::max(days, 0.0) * 86400.0 * 1000.0);
+        return ms <= double(UINT32_MAX) ? uint32_t(ms) : 0;
+    };
+    const double now = CurrentClock().NowDateTime();
+    host_.OutputClockNames({{uint8_t(Current.ClockType), milliseconds(Current.HourEnd - now), Current.ClockName.str()},
+                            {uint8_t(Next.ClockType), milliseconds(Next.HourEnd - Current.HourEnd), Next.ClockName.str()}});
 }
 
 bool THourClock::JoiningWindowOpen() const

@@ -70,6 +70,7 @@ private:
     void FinishClock();
     void RunClock();
     void ChangeHour(double now);
+    void SendClockNames();
     std::string ClockTitle() const;
 
     TOnAirHost& host_;

@@ -80,7 +80,7 @@ TEST_F(HourClockTest, TheFirstTickStartsTheHourOfNowAndEachEndStartsTheNext)
     station.AddWeekAir(0, 0, "Week");
     for (int hour = 0; hour < 24; ++hour)
         station.AddPattern("Week", hour, "Clock" + std::to_string(hour));
-    station.AddHour({"Clock9"});
+    station.AddHour({"Clock9", 1, false, false, 0, 0, false, "", true});
     station.AddHour({"Clock10"});
     THourClock clock(station.host);
     std::vector<bool> newHours;
@@ -92,6 +92,12 @@ TEST_F(HourClockTest, TheFirstTickStartsTheHourOfNowAndEachEndStartsTheNext)
     EXPECT_EQ(newHours, std::vector<bool>{false});
     EXPECT_EQ(station.host.RemoteValue("HC"), "Clock9");
     EXPECT_EQ(station.host.RemoteValue("HN"), "Clock10");
+    ASSERT_EQ(station.host.ClockNames.size(), 2u);
+    EXPECT_EQ(station.host.ClockNames[0].Name, "Clock9");
+    EXPECT_NEAR(station.host.ClockNames[0].Milliseconds, 60000u, 1);  // 09:59:00 to 10:00
+    EXPECT_EQ(station.host.ClockNames[1].Name, "Clock10");
+    EXPECT_NEAR(station.host.ClockNames[1].Milliseconds, 3600000u, 1);
+    EXPECT_EQ(station.host.DateTimes.size(), 1u);  // the hour reports to the regions once
 
     station.clock.Advance(59 * 1000);  // 09:59:59
     clock.Tick();
@@ -100,6 +106,7 @@ TEST_F(HourClockTest, TheFirstTickStartsTheHourOfNowAndEachEndStartsTheNext)
     clock.Tick();
     EXPECT_EQ(clock.Current.Hour, 10);
     EXPECT_EQ(newHours, (std::vector<bool>{false, true}));
+    EXPECT_EQ(station.host.DateTimes.size(), 1u);
     // Clock 9 started and finished, clock 10 started.
     ASSERT_EQ(station.host.Rows.size(), 3u);
     EXPECT_EQ(station.host.Rows[0].Code, 2);

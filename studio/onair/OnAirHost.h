@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "shared/media/MediaFileRec.h"
 
@@ -31,6 +32,12 @@ struct TOnAirSettings {
     int VolumeEffect = 100;
 };
 
+struct TOutputClockEntry {
+    uint8_t ClockType = 0;
+    uint32_t Milliseconds = 0;
+    std::string Name;
+};
+
 class TOnAirHost {
 public:
     virtual ~TOnAirHost() = default;
@@ -47,6 +54,10 @@ public:
     // Output module messages: now playing (code 0) and a block summary (code 2).
     virtual void OutputNowPlaying(int blockKind, int elementKind, const std::string& text, double playLength) = 0;
     virtual void OutputBlockInfo(int blockKind, double blockLength, const std::string& text) = 0;
+    // Code 4: the current date and time; code 15: the current and the next clock (type,
+    // milliseconds left or long, name).
+    virtual void OutputDateTime(double now) = 0;
+    virtual void OutputClockNames(const std::vector<TOutputClockEntry>& entries) = 0;
 
     // A remote state line (two letters) and the status line of the air.
     virtual void SetRemoteValue(std::string_view key, const std::string& value) = 0;

@@ -39,6 +39,8 @@ public:
     std::vector<std::string> Messages;
     int NowPlayingCount = 0;
     int BlockInfoCount = 0;
+    std::vector<double> DateTimes;
+    std::vector<TOutputClockEntry> ClockNames;
 
     const TOnAirSettings& Settings() const override { return Values; }
     int SpecialMode() const override { return Mode; }
@@ -47,6 +49,8 @@ public:
     void ReportTextEvent(int code, const std::string& text) override { TextEvents.emplace_back(code, text); }
     void OutputNowPlaying(int, int, const std::string&, double) override { ++NowPlayingCount; }
     void OutputBlockInfo(int, double, const std::string&) override { ++BlockInfoCount; }
+    void OutputDateTime(double now) override { DateTimes.push_back(now); }
+    void OutputClockNames(const std::vector<TOutputClockEntry>& entries) override { ClockNames = entries; }
     void SetRemoteValue(std::string_view key, const std::string& value) override
     {
         Remote.emplace_back(std::string(key), value);
@@ -205,6 +209,7 @@ public:
         int MeetWait = 0;
         bool AutoSNH = false;
         std::string AddShape;
+        bool SRegion = false;
     };
     void AddHour(const THourRow& row)
     {
@@ -220,6 +225,7 @@ public:
         t.FieldByName("FMeetWait").SetAsInteger(row.MeetWait);
         t.FieldByName("FAutoSNH").SetAsBoolean(row.AutoSNH);
         t.FieldByName("FAddShape").SetAsString(row.AddShape);
+        t.FieldByName("FSRegion").SetAsBoolean(row.SRegion);
         t.Post();
         t.Close();
     }

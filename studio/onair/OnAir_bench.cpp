@@ -91,6 +91,8 @@ public:
     void ReportTextEvent(int, const std::string&) override {}
     void OutputNowPlaying(int, int, const std::string&, double) override {}
     void OutputBlockInfo(int, double, const std::string&) override {}
+    void OutputDateTime(double) override {}
+    void OutputClockNames(const std::vector<TOutputClockEntry>&) override {}
     void SetRemoteValue(std::string_view, const std::string&) override {}
     void ShowAirMessage(const std::string&) override {}
 
