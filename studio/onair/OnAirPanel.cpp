@@ -112,9 +112,31 @@ void TOnAirPanel::Tick()
         player_.Pump();
     if (player_.PlayState() == psStopped && queue_.OnAir)
         queue_.OnAir->Kind = abSong;
+    RemoteCurrentFile();
     if (queue_.Prepare)
         PrepareChannels();
     busy_ = false;
+}
+
+void TOnAirPanel::RemoteCurrentFile()
+{
+    const int id = player_.PlayingChannelId();
+    if (id > 0) {
+        remoteIdle_ = false;
+        const double position = player_.GetPosition(id);
+        const long seconds = long(std::floor(position));
+        if (position < double(lastStarted_.Mix.Length) - lastStarted_.Mix.MixOut && seconds != remotePosition_) {
+            remotePosition_ = seconds;
+            host_.SetRemoteValue("FP", std::to_string(seconds));
+        }
+    } else if (!remoteIdle_) {
+        remoteIdle_ = true;
+        remotePosition_ = -1;
+        host_.SetRemoteValue("FN", " ");
+        host_.SetRemoteValue("FT", "0");
+        host_.SetRemoteValue("FL", "0");
+        host_.SetRemoteValue("FP", "0");
+    }
 }
 
 void TOnAirPanel::RejectErrorElements()

@@ -62,6 +62,7 @@ private:
     void ExecuteCommandElement(const TMediaFileRec& element);
     void RejectErrorElements();
     void SendBlockInfo(int index);
+    void RemoteCurrentFile();
 
     TOnAirHost& host_;
     TAirBlockQueue& queue_;
@@ -74,4 +75,6 @@ private:
     int lastStartedId_ = 0;
     int mixChannelId_ = 0;
     TMediaFileRec lastStarted_;
+    bool remoteIdle_ = false;
+    long remotePosition_ = -1;
 };

@@ -194,6 +194,9 @@ TEST(OnAirBadInput, TheAirGoesOnPastMissingRefusedAndShortFilesAndEmptyHours)
     // hour plays reaches the air with its next hour.
     rig.RunUntil(kDay + 11.5 / 24);
     EXPECT_EQ(station.host.Rows.size(), expected.size());
+    // Idle: the remote lines say nothing plays.
+    EXPECT_EQ(station.host.RemoteValue("FN"), " ");
+    EXPECT_EQ(station.host.RemoteValue("FT"), "0");
     station.AddRows(kDay, 12, {{0, good, "accepted", "", 2.0}}, 1);
     rig.RunUntil(kDay + 12.0 / 24 + 10.0 / 86400);
     ASSERT_GE(station.host.Rows.size(), expected.size() + 2);
