@@ -1,0 +1,201 @@
+#include "studio/onair/AirBlocks.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "shared/audio/ZMPlayer.h"
+
+TAirBlockPtr NewAirBlock(uint16_t kind, std::string_view name, std::string_view secondName)
+{
+    auto block = std::make_unique<TAirBlock>();
+    block->Kind = kind;
+    block->Name = name;
+    block->SecondName = secondName;
+    return block;
+}
+
+void ClampElementMix(TMediaFileRec& element)
+{
+    TMixParams& mix = element.Mix;
+    mix.Start = std::min(std::max(mix.Start, 0.0f), mix.Length);
+    mix.FadeOut = std::max(std::min(mix.FadeOut, mix.Length), 0.0f);
+    mix.MixOut = std::max(mix.MixOut, mix.FadeOut);
+}
+
+void ClampMixIns(TAirBlock& block)
+{
+    double before = 0;
+    for (TMediaFileRec& element : block.Elements) {
+        if (element.Mix.MixIn > before)
+            element.Mix.MixIn = float(std::max(before, 0.0));
+        before += double(element.Mix.Length) - element.Mix.Start - element.Mix.MixOut - element.Mix.MixIn;
+    }
+}
+
+double PlayLength(const TMediaFileRec& element, bool withMixIn)
+{
+    if (element.Mix.Length == 0)
+        return 0;
+    double length = double(element.Mix.Length) - element.Mix.Start - element.Mix.MixOut;
+    if (withMixIn)
+        length -= element.Mix.MixIn;
+    return length;
+}
+
+double BlockLength(const TAirBlock* block)
+{
+    if (!block)
+        return 0;
+    double sum = 0;
+    for (const TMediaFileRec& element : block->Elements)
+        if (element.Kind != etCommand)
+            sum += PlayLength(element, true);
+    return std::max(sum, 0.0);
+}
+
+bool TAirBlockQueue::HasElementId(int16_t id) const
+{
+    auto holds = [id](const TAirBlock* block) {
+        return block && std::any_of(block->Elements.begin(), block->Elements.end(),
+                                    [id](const TMediaFileRec& e) { return e.ElementId == id; });
+    };
+    if (holds(OnAir.get()))
+        return true;
+    return std::any_of(Queue.begin(), Queue.end(), [&](const TAirBlockPtr& b) { return holds(b.get()); });
+}
+
+int16_t TAirBlockQueue::NextElementId()
+{
+    // Ids run 1..65534 and are stored in a signed 16-bit field; the bit pattern is what counts.
+    for (int tries = 0; tries < 65534; ++tries) {
+        const int id = nextId_;
+        nextId_ = id >= 65534 ? 1 : id + 1;
+        if (!HasElementId(int16_t(uint16_t(id))))
+            return int16_t(uint16_t(id));
+    }
+    // Every id is held (65534 elements in the model): hand out the next one anyway.
+    const int id = nextId_;
+    nextId_ = id >= 65534 ? 1 : id + 1;
+    return int16_t(uint16_t(id));
+}
+
+void TAirBlockQueue::InsertAirBlock(TAirBlockPtr block, int position)
+{
+    if (!block)
+        return;
+    for (TMediaFileRec& element : block->Elements) {
+        if (element.ElementId == 0)
+            element.ElementId = NextElementId();
+        element.ChannelId = 0;
+    }
+    if (block->KindByte() == abAdvert || block->KindByte() == abInfo) {
+        ClampMixIns(*block);
+        if (block->Elements.empty())
+            return;
+    }
+    size_t index = 0;
+    if (position >= 0) {
+        index = std::min(size_t(position), Queue.size());
+    } else {
+        bool jingleOnAir = OnAir && OnAir->KindByte() == abJingle;
+        for (; index < Queue.size(); ++index) {
+            const uint8_t kind = Queue[index]->KindByte();
+            if (jingleOnAir && kind == abSong) {
+                jingleOnAir = false;
+                continue;
+            }
+            if (kind == abAdvert || kind == abInfo)
+                continue;
+            if (kind == abJingle && (position == -2 || DeleteJingle == 2))
+                continue;
+            break;
+        }
+    }
+    Queue.insert(Queue.begin() + std::ptrdiff_t(index), std::move(block));
+    MarkViewChanged();
+    OnAirChanged = true;
+}
+
+void TAirBlockQueue::DeleteQueuedBlock(int index)
+{
+    if (index < 0 || size_t(index) >= Queue.size())
+        return;
+    TAirBlock& block = *Queue[size_t(index)];
+    // Every channel the player opened for this block goes with it.
+    for (const TMediaFileRec& element : block.Elements)
+        if (player_ && element.ChannelId > 0)
+            player_->RemoveChannel(element.ChannelId);
+    Queue.erase(Queue.begin() + index);
+    MarkViewChanged();
+    OnAirChanged = true;
+}
+
+void TAirBlockQueue::MoveQueuedBlock(int from, int to)
+{
+    const int count = int(Queue.size());
+    if (from < 0 || to < 0 || from >= count || to >= count || from == to)
+        return;
+    TAirBlockPtr block = std::move(Queue[size_t(from)]);
+    Queue.erase(Queue.begin() + from);
+    Queue.insert(Queue.begin() + to, std::move(block));
+    MarkViewChanged();
+    OnAirChanged = true;
+}
+
+void TAirBlockQueue::AddElementToBlock(TAirBlock& block, const TMediaFileRec& element)
+{
+    TMediaFileRec copy = element;
+    ClampElementMix(copy);
+    copy.ElementId = NextElementId();
+    block.Elements.push_back(copy);
+    MarkViewChanged();
+}
+
+bool TAirBlockQueue::FirstBlockIsAdvOrInfo() const
+{
+    return !Queue.empty() && (Queue.front()->KindByte() == abAdvert || Queue.front()->KindByte() == abInfo);
+}
+
+const TMediaFileRec* TAirBlockQueue::TopMusicElement(bool skipCommands) const
+{
+    for (const TAirBlockPtr& block : Queue)
+        for (const TMediaFileRec& element : block->Elements)
+            if (!skipCommands || element.Kind != etCommand)
+                return &element;
+    return nullptr;
+}
+
+bool TAirBlockQueue::FindByChannel(int channelId, int& block, int& element) const
+{
+    if (channelId <= 0)
+        return false;
+    auto find = [&](const TAirBlock* b, int index) {
+        if (!b)
+            return false;
+        for (size_t i = 0; i < b->Elements.size(); ++i)
+            if (b->Elements[i].ChannelId == channelId) {
+                block = index;
+                element = int(i);
+                return true;
+            }
+        return false;
+    };
+    if (find(OnAir.get(), -1))
+        return true;
+    for (size_t i = 0; i < Queue.size(); ++i)
+        if (find(Queue[i].get(), int(i)))
+            return true;
+    return false;
+}
+
+void TAirBlockQueue::AddToPlayedHistory(const TMediaFileRec& element, double now)
+{
+    TPlayedEntry entry;
+    entry.Element = element;
+    entry.PlayedLength = PlayLength(element, true) / 86400.0;
+    entry.Start = now;
+    History.push_front(entry);
+    while (!History.empty() && History.back().Start + 1.0 <= now)
+        History.pop_back();
+    HistoryChanged = true;
+}

@@ -1,0 +1,115 @@
+#pragma once
+
+// The studio's on-air model: the block on air, the ordered queue of the blocks that follow
+// it, element ids, block lengths and the played-items history. One object that every panel
+// shares (the studio keeps one instance).
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "shared/media/MediaFileRec.h"
+
+class TZMPlayer;
+
+// Block kinds (low byte of a block's kind word).
+enum TAirBlockKind : uint8_t {
+    abSong = 0,
+    abAdvert = 1,
+    abInfo = 2,
+    abVoiceTrack = 3,
+    abJingle = 5,
+    abEffect = 6,
+    abUnderlay = 7,
+    abAddHour = 10,
+    abHook = 12,
+    abEmergency = 14,
+    abCommand = 16,
+};
+
+// High-byte flag of the kind word: the block stays when the list is cleared for a new hour.
+constexpr uint16_t kBlockHeld = 0x0100;
+
+struct TAirBlock {
+    uint16_t Kind = abSong;
+    FixedString<64> Name;
+    FixedString<64> SecondName;
+    double WaitUntil = 0;    // date-time before which a timed block waits; 0 for none
+    double Deadline = 0;
+    int32_t TargetLength = 0;
+    bool MayStartAtOnce = false;
+    bool SkipNotRecognised = false;
+    bool StopAir = false;
+    bool SkipAll = false;
+    uint8_t DeniedModes = 0;
+    std::vector<TMediaFileRec> Elements;
+
+    uint8_t KindByte() const { return uint8_t(Kind & 0xFF); }
+};
+
+using TAirBlockPtr = std::unique_ptr<TAirBlock>;
+
+TAirBlockPtr NewAirBlock(uint16_t kind, std::string_view name, std::string_view secondName);
+
+// Start kept within 0..length, fade-out within 0..length, mix-out at least the fade-out.
+void ClampElementMix(TMediaFileRec& element);
+// No element's mix-in reaches back past the start of the block.
+void ClampMixIns(TAirBlock& block);
+// length − start − mix-out (− mix-in when asked); 0 when the length is 0.
+double PlayLength(const TMediaFileRec& element, bool withMixIn);
+// The sum of the play lengths with mix-in of the non-command elements, never below 0.
+double BlockLength(const TAirBlock* block);
+
+struct TPlayedEntry {
+    TMediaFileRec Element;
+    double PlayedLength = 0;  // date-time value
+    double Start = 0;         // date-time
+};
+
+class TAirBlockQueue {
+public:
+    explicit TAirBlockQueue(TZMPlayer* player = nullptr) : player_(player) {}
+
+    // The block on air: the elements of the playing block that have not started yet.
+    TAirBlockPtr OnAir;
+    std::deque<TAirBlockPtr> Queue;
+    // The coming hour's elements, for display.
+    std::vector<TMediaFileRec> NextHour;
+    std::deque<TPlayedEntry> History;  // newest first
+
+    // Status flags, set by every change and cleared by their consumers.
+    bool Prepare = false;
+    bool ViewChanged = false;
+    bool OnAirChanged = false;
+    bool HistoryChanged = false;
+
+    int DeleteJingle = 0;  // the setting that lets automatic insertion pass over jingles
+
+    // The playlist tick turns a changed view into a preparation of the player's channels.
+    void MarkViewChanged() { ViewChanged = true; }
+
+    // The next element id, 1..65534 round; after a wrap ids still held by an element of the
+    // model are passed over, so that two elements never share one.
+    int16_t NextElementId();
+    void ResetElementIds() { nextId_ = 1; }
+
+    // Takes the block; position ≥ 0 places it there (at the end when beyond the queue),
+    // −1 and −2 place it automatically (−2 also passes over leading jingle blocks).
+    void InsertAirBlock(TAirBlockPtr block, int position);
+    void DeleteQueuedBlock(int index);
+    void MoveQueuedBlock(int from, int to);
+    void AddElementToBlock(TAirBlock& block, const TMediaFileRec& element);
+    bool FirstBlockIsAdvOrInfo() const;
+    const TMediaFileRec* TopMusicElement(bool skipCommands) const;
+    // Finds the element with the channel id: the block index (−1 for the block on air) and
+    // the element index; false when no element of the model has that channel.
+    bool FindByChannel(int channelId, int& block, int& element) const;
+    bool HasElementId(int16_t id) const;
+    void AddToPlayedHistory(const TMediaFileRec& element, double now);
+
+private:
+    TZMPlayer* player_;
+    int nextId_ = 1;
+};

@@ -1,0 +1,175 @@
+#include "studio/onair/AirBlocks.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+TAirBlockPtr Block(uint16_t kind, const std::string& name)
+{
+    TAirBlockPtr block = NewAirBlock(kind, name, "");
+    TMediaFileRec element;
+    element.Title = name;
+    element.Mix.Length = 10;
+    block->Elements.push_back(element);
+    return block;
+}
+
+std::string Names(const TAirBlockQueue& queue)
+{
+    std::string text;
+    for (const TAirBlockPtr& block : queue.Queue)
+        text += block->Name.str() + " ";
+    return text;
+}
+
+}  // namespace
+
+TEST(AirBlockQueue, AutomaticInsertionFindsItsPlace)
+{
+    struct Case {
+        uint16_t onAir;
+        std::vector<std::pair<uint16_t, std::string>> queue;
+        int position;
+        int deleteJingle;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        // A jingle on air stays glued to the song it introduces.
+        {abJingle, {{abSong, "A"}, {abSong, "B"}}, -1, 0, "A N B "},
+        {abJingle, {{abAdvert, "ad"}, {abSong, "A"}}, -1, 0, "ad A N "},
+        {abSong, {{abJingle, "j"}, {abSong, "A"}}, -1, 0, "N j A "},
+        {abSong, {{abJingle, "j"}, {abSong, "A"}}, -2, 0, "j N A "},
+        {abSong, {{abJingle, "j"}, {abSong, "A"}}, -1, 2, "j N A "},
+        {abSong, {{abInfo, "i"}, {abAdvert, "ad"}}, -1, 0, "i ad N "},
+        {abSong, {{abSong, "A"}, {abSong, "B"}}, 1, 0, "A N B "},
+        {abSong, {{abSong, "A"}}, 7, 0, "A N "},
+    };
+    for (const Case& c : cases) {
+        TAirBlockQueue queue;
+        queue.DeleteJingle = c.deleteJingle;
+        queue.OnAir = NewAirBlock(c.onAir, "", "");
+        for (const auto& [kind, name] : c.queue)
+            queue.Queue.push_back(Block(kind, name));
+        queue.InsertAirBlock(Block(abSong, "N"), c.position);
+        EXPECT_EQ(Names(queue), c.expected) << "position " << c.position;
+        EXPECT_TRUE(queue.ViewChanged);
+        EXPECT_TRUE(queue.OnAirChanged);
+    }
+}
+
+TEST(AirBlockQueue, InsertedElementsGetIdsAndLoseStaleChannels)
+{
+    TAirBlockQueue queue;
+    TAirBlockPtr block = Block(abSong, "A");
+    block->Elements[0].ChannelId = 77;
+    queue.InsertAirBlock(std::move(block), -1);
+    EXPECT_EQ(queue.Queue[0]->Elements[0].ElementId, 1);
+    EXPECT_EQ(queue.Queue[0]->Elements[0].ChannelId, 0);
+}
+
+TEST(AirBlockQueue, AnAdvertisingBlockWithoutElementsNeverReachesTheQueue)
+{
+    TAirBlockQueue queue;
+    queue.InsertAirBlock(NewAirBlock(abAdvert, "ad", ""), -1);
+    EXPECT_TRUE(queue.Queue.empty());
+}
+
+TEST(AirBlockQueue, ElementIdsWrapAndPassOverIdsStillInUse)
+{
+    TAirBlockQueue queue;
+    TAirBlockPtr block = Block(abSong, "A");
+    block->Elements[0].ElementId = 1;
+    queue.Queue.push_back(std::move(block));
+    // Id 1 is held from the start, so the first id handed out is 2.
+    EXPECT_EQ(queue.NextElementId(), 2);
+    for (int i = 0; i < 65530; ++i)
+        queue.NextElementId();
+    EXPECT_EQ(uint16_t(queue.NextElementId()), 65533);
+    EXPECT_EQ(uint16_t(queue.NextElementId()), 65534);
+    // 0 and 65535 are never handed out; 1 is still held by an element of the queue.
+    EXPECT_EQ(queue.NextElementId(), 2);
+}
+
+TEST(AirBlockLengths, CommandsCountNothingAndTheSumNeverGoesNegative)
+{
+    TAirBlock block;
+    TMediaFileRec command;
+    command.Kind = etCommand;
+    command.Mix.Length = 5;
+    block.Elements.push_back(command);
+    EXPECT_EQ(BlockLength(&block), 0);
+
+    TMediaFileRec song;
+    song.Mix.Length = 10;
+    song.Mix.MixOut = 12;
+    block.Elements.push_back(song);
+    EXPECT_EQ(BlockLength(&block), 0);
+    EXPECT_EQ(BlockLength(nullptr), 0);
+
+    block.Elements[1].Mix.MixOut = 1;
+    block.Elements[1].Mix.Start = 2;
+    block.Elements[1].Mix.MixIn = 0.5f;
+    EXPECT_DOUBLE_EQ(BlockLength(&block), 6.5);
+    EXPECT_DOUBLE_EQ(PlayLength(block.Elements[1], false), 7.0);
+}
+
+TEST(AirBlockLengths, MixInsReachNoFurtherBackThanTheBlockStart)
+{
+    TAirBlock block;
+    TMediaFileRec first;
+    first.Mix.Length = 4;
+    first.Mix.MixIn = 5;
+    TMediaFileRec second;
+    second.Mix.Length = 10;
+    second.Mix.MixIn = 6;
+    block.Elements = {first, second};
+    ClampMixIns(block);
+    EXPECT_EQ(block.Elements[0].Mix.MixIn, 0);
+    EXPECT_EQ(block.Elements[1].Mix.MixIn, 4);
+}
+
+TEST(AirBlockLengths, ClampElementMixKeepsTheMixBlockInsideTheFile)
+{
+    TMediaFileRec e;
+    e.Mix.Length = 10;
+    e.Mix.Start = -1;
+    e.Mix.FadeOut = 12;
+    e.Mix.MixOut = 3;
+    ClampElementMix(e);
+    EXPECT_EQ(e.Mix.Start, 0);
+    EXPECT_EQ(e.Mix.FadeOut, 10);
+    EXPECT_EQ(e.Mix.MixOut, 10);
+}
+
+TEST(AirBlockQueue, HistoryDropsEntriesADayOld)
+{
+    TAirBlockQueue queue;
+    TMediaFileRec e;
+    e.Title = "old";
+    queue.AddToPlayedHistory(e, 100.0);
+    e.Title = "young";
+    queue.AddToPlayedHistory(e, 100.5);
+    e.Title = "new";
+    queue.AddToPlayedHistory(e, 101.0);
+    ASSERT_EQ(queue.History.size(), 2u);
+    EXPECT_EQ(queue.History.front().Element.Title, "new");
+    EXPECT_EQ(queue.History.back().Element.Title, "young");
+}
+
+TEST(AirBlockQueue, MovingAndDeletingIgnoreIndexesOutsideTheQueue)
+{
+    TAirBlockQueue queue;
+    queue.Queue.push_back(Block(abSong, "A"));
+    queue.Queue.push_back(Block(abSong, "B"));
+    queue.MoveQueuedBlock(0, 5);
+    queue.DeleteQueuedBlock(-1);
+    queue.DeleteQueuedBlock(2);
+    EXPECT_EQ(Names(queue), "A B ");
+    queue.MoveQueuedBlock(1, 0);
+    EXPECT_EQ(Names(queue), "B A ");
+    queue.DeleteQueuedBlock(0);
+    EXPECT_EQ(Names(queue), "A ");
+}

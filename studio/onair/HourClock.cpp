@@ -1,0 +1,228 @@
+#include "studio/onair/HourClock.h"
+
+#include <cmath>
+#include <cstdint>
+
+#include "office/shell/DataBaseCatalogue.h"
+#include "office/shell/TablePaths.h"
+#include "platform/db/sql/Query.h"
+#include "platform/rtl/Clock.h"
+#include "platform/rtl/DateTime.h"
+#include "studio/onair/OnAirHost.h"
+
+namespace {
+
+constexpr int kWeekAirTable = 0;
+constexpr int kPatternsTable = 1;
+constexpr int kHourTable = 2;
+constexpr double kSecond = 1.0 / 86400.0;
+// A clock set back by more than this before the current hour's start begins the hour of now
+// at once, instead of keeping the hour on air until its end comes round again.
+constexpr double kBackJumpTolerance = 60.0 / 86400.0;
+
+std::string Quoted(int table) { return "\"" + GetTablePath(table) + "\""; }
+
+int WeekdayMon0(double date) { return (DayOfWeek(date) + 5) % 7; }
+
+}  // namespace
+
+int HourOfDay(double dateTime)
+{
+    const double fraction = dateTime - std::floor(dateTime);
+    return std::min(23, int(std::floor(fraction * 24.0 + 1e-9)));
+}
+
+void GetHour(THourRecord& record, int specialMode)
+{
+    double date = std::floor(record.Date);
+    int hour = record.Hour;
+    record = THourRecord{};
+    if (hour > 23) {
+        date += 1;
+        hour -= 24;
+    }
+    record.Date = date;
+    record.Hour = hour;
+    record.ClockType = 255;
+
+    std::string pattern;
+    bool found = false;
+    {
+        TQuery query;
+        query.SQL.Add("SELECT FDayOfWeek, FDate, FPattern FROM " + Quoted(kWeekAirTable) +
+                      " ORDER BY FDayOfWeek, FDate");
+        query.Open();
+        const int weekday = WeekdayMon0(date);
+        for (; !query.Eof(); query.Next()) {
+            const int day = query.FieldByName("FDayOfWeek").AsInteger();
+            const double rowDate = std::floor(query.FieldByName("FDate").AsFloat());
+            if (day == weekday) {
+                pattern = query.FieldByName("FPattern").AsString();
+                found = true;
+            } else if (day == 7 && (rowDate == date || (specialMode > 0 && rowDate == 73050 - specialMode))) {
+                pattern = query.FieldByName("FPattern").AsString();
+                found = true;
+                break;
+            }
+        }
+    }
+    if (found && !pattern.empty()) {
+        TQuery query;
+        query.SQL.Add("SELECT FNameHour FROM " + Quoted(kPatternsTable) + " WHERE FName = :name AND FHour = :hour");
+        query.ParamByName("name").SetAsString(pattern);
+        query.ParamByName("hour").SetAsInteger(hour);
+        query.Open();
+        if (!query.Eof())
+            record.ClockName = query.FieldByName("FNameHour").AsString();
+    }
+    if (!record.ClockName.empty()) {
+        TQuery query;
+        query.SQL.Add("SELECT * FROM " + Quoted(kHourTable) + " WHERE FName = :name");
+        query.ParamByName("name").SetAsString(record.ClockName.view());
+        query.Open();
+        if (!query.Eof()) {
+            record.ClockType = query.FieldByName("FType").AsInteger();
+            record.DropIn = query.FieldByName("FDropIn").AsBoolean();
+            record.RunInfo = query.FieldByName("FRunInfo").AsString();
+            record.SRegion = query.FieldByName("FSRegion").AsBoolean();
+            record.NoClear = query.FieldByName("FNoClear").AsBoolean();
+            if (TField* shape = query.FindField("FAddShape"))
+                record.AddShape = shape->AsString();
+            record.GetDuty = record.ClockType == 0 || query.FieldByName("FGetDuty").AsBoolean();
+            record.MeetBefore = query.FieldByName("FMeetBefore").AsInteger() / 86400.0;
+            record.MeetWait = query.FieldByName("FMeetWait").AsInteger() / 86400.0;
+            if (record.MeetWait < kSecond)
+                record.AddShape.clear();
+            if (TField* autoNext = query.FindField("FAutoSNH"))
+                record.AutoSNH = autoNext->AsBoolean();
+        }
+    }
+    record.HourEnd = (hour + 1) / 24.0 + date - record.MeetBefore + record.MeetWait;
+}
+
+void THourClock::Run()
+{
+    const double now = CurrentClock().NowDateTime();
+    Next = THourRecord{};
+    Next.Date = std::floor(now);
+    Next.Hour = HourOfDay(now);
+    GetHour(Next, host_.SpecialMode());
+}
+
+bool THourClock::Tick()
+{
+    if (busy_)
+        return false;
+    busy_ = true;
+    struct Release {
+        bool& flag;
+        ~Release() { flag = false; }
+    } release{busy_};
+
+    const double now = CurrentClock().NowDateTime();
+    const double currentStart = Current.Date + Current.Hour / 24.0 - Current.MeetBefore;
+    if (Current.HourEnd > 0 && now < currentStart - kBackJumpTolerance) {
+        // The clock went back: the hour of now is prepared and starts now.
+        Next = THourRecord{};
+        Next.Date = std::floor(now);
+        Next.Hour = HourOfDay(now);
+        GetHour(Next, host_.SpecialMode());
+        Current.HourEnd = now;
+    }
+    if (now >= Current.HourEnd)
+        ChangeHour(now);
+    if (OnShowClock)
+        OnShowClock(!Current.ClockName.empty());
+    return true;
+}
+
+void THourClock::ChangeHour(double now)
+{
+    FinishClock();
+    Current = Next;
+    if (Current.HourEnd <= now && Current.NominalEnd() <= now) {
+        // The clock jumped past the prepared hour: the hour of now governs instead.
+        Current = THourRecord{};
+        Current.Date = std::floor(now);
+        Current.Hour = HourOfDay(now);
+        GetHour(Current, host_.SpecialMode());
+    }
+    Next = THourRecord{};
+    Next.Date = Current.Date;
+    Next.Hour = Current.Hour + 1;
+    GetHour(Next, host_.SpecialMode());
+    RunClock();
+}
+
+std::string THourClock::ClockTitle() const { return Current.ClockName.str(); }
+
+void THourClock::FinishClock()
+{
+    if (!Current.ClockName.empty()) {
+        TMediaFileRec element;
+        element.Title = ClockTitle();
+        element.Artist = std::to_string(Current.Hour);
+        host_.ReportEvent(3, element);
+    }
+    if (Current.HourEnd > 0)
+        hadPreviousHour_ = true;
+}
+
+void THourClock::RunClock()
+{
+    if (OnHourStarted)
+        OnHourStarted();
+    if (Current.ClockName.empty())
+        Current.DropIn = true;
+    if (Current.SRegion) {
+        Current.SRegion = false;
+        host_.OutputDateTime(CurrentClock().NowDateTime());
+    }
+    if (!Current.ClockName.empty()) {
+        TMediaFileRec element;
+        element.Title = ClockTitle();
+        element.Artist = std::to_string(Current.Hour);
+        host_.ReportEvent(2, element);
+    }
+    if (OnNewHour)
+        OnNewHour(hadPreviousHour_);
+    SendClockNames();
+    host_.SetRemoteValue("HC", Current.ClockName.empty() ? "-" : Current.ClockName.str());
+    host_.SetRemoteValue("HN", Next.ClockName.empty() ? "-" : Next.ClockName.str());
+}
+
+void THourClock::SendClockNames()
+{
+    auto milliseconds = [](double days) -> uint32_t {
+        const double ms = std::trunc(std::max(days, 0.0) * 86400.0 * 1000.0);
+        return ms <= double(UINT32_MAX) ? uint32_t(ms) : 0;
+    };
+    const double now = CurrentClock().NowDateTime();
+    host_.OutputClockNames({{uint8_t(Current.ClockType), milliseconds(Current.HourEnd - now), Current.ClockName.str()},
+                            {uint8_t(Next.ClockType), milliseconds(Next.HourEnd - Current.HourEnd), Next.ClockName.str()}});
+}
+
+bool THourClock::JoiningWindowOpen() const
+{
+    const double now = CurrentClock().NowDateTime();
+    return Current.HourEnd - Current.MeetWait < now && now < Current.HourEnd - kSecond;
+}
+
+void THourClock::SetReductionByCmd()
+{
+    const double now = CurrentClock().NowDateTime();
+    const double nominal = Current.HourEnd - Current.MeetWait + Current.MeetBefore;
+    Current.MeetBefore = nominal - now;
+    Current.MeetWait = Current.HourEnd - now;
+}
+
+void THourClock::RunNextHourNow() { Current.HourEnd = CurrentClock().NowDateTime(); }
+
+void THourClock::ReceiveH(char letter, const std::string& data)
+{
+    (void)data;
+    if (letter == 'R')
+        SetReductionByCmd();
+    else if (letter == 'S' && JoiningWindowOpen())
+        RunNextHourNow();
+}

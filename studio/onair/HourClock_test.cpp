@@ -1,0 +1,191 @@
+#include "studio/onair/HourClock.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "studio/onair/OnAirTestStation.h"
+
+namespace {
+
+const double kDay = EncodeDate(2026, 12, 14);  // a Monday
+constexpr double kSecond = 1.0 / 86400.0;
+
+class HourClockTest : public ::testing::Test {
+protected:
+    THourRecord Read(double date, int hour)
+    {
+        THourRecord record;
+        record.Date = date;
+        record.Hour = hour;
+        GetHour(record, station.host.Mode);
+        return record;
+    }
+
+    TOnAirTestStation station;
+};
+
+}  // namespace
+
+TEST_F(HourClockTest, TheAirWeekChoosesTheDayTemplate)
+{
+    station.AddPattern("Week", 10, "WeekClock");
+    station.AddPattern("Dated", 10, "DatedClock");
+    station.AddPattern("Mode2", 10, "ModeClock");
+    station.AddHour({"WeekClock"});
+    // The dated row is written first: the key order, not the table order, decides.
+    station.AddWeekAir(7, kDay, "Dated");
+    station.AddWeekAir(0, 0, "Week");
+    station.AddWeekAir(7, 73050 - 2, "Mode2");
+
+    EXPECT_EQ(Read(kDay, 10).ClockName, "DatedClock");
+    EXPECT_EQ(Read(kDay + 7, 10).ClockName, "WeekClock");
+    EXPECT_EQ(Read(kDay + 1, 10).ClockName, "");  // Tuesday has no row
+    station.host.Mode = 2;
+    EXPECT_EQ(Read(kDay, 10).ClockName, "DatedClock");
+    EXPECT_EQ(Read(kDay + 7, 10).ClockName, "ModeClock");
+    // No Hour row: the name stays, the type says no clock.
+    EXPECT_EQ(Read(kDay + 7, 10).ClockType, 255);
+}
+
+TEST_F(HourClockTest, HourRecordValues)
+{
+    station.AddWeekAir(0, 0, "Week");
+    station.AddPattern("Week", 10, "Joined");
+    station.AddPattern("Week", 11, "Relay");
+    station.AddHour({"Joined", 1, true, false, 60, 30, true, "Fill"});
+    station.AddHour({"Relay", 0, false, false, 0, 0, false, "Fill"});
+
+    const THourRecord joined = Read(kDay, 10);
+    EXPECT_EQ(joined.ClockType, 1);
+    EXPECT_TRUE(joined.DropIn);
+    EXPECT_FALSE(joined.GetDuty);
+    EXPECT_TRUE(joined.AutoSNH);
+    EXPECT_EQ(joined.AddShape, "Fill");
+    EXPECT_NEAR(joined.HourEnd, kDay + 11.0 / 24 - 30 * kSecond, 1e-9);  // 10:59:30
+
+    const THourRecord relay = Read(kDay, 11);
+    EXPECT_TRUE(relay.GetDuty);               // a relay hour always loads the standby list
+    EXPECT_EQ(relay.AddShape, "");            // no meet-wait: no fill-up block
+    EXPECT_NEAR(relay.HourEnd, kDay + 12.0 / 24, 1e-9);
+
+    const THourRecord late = Read(kDay, 24);  // hour 24 is hour 0 of the next day
+    EXPECT_EQ(late.Date, kDay + 1);
+    EXPECT_EQ(late.Hour, 0);
+    EXPECT_NEAR(late.HourEnd, kDay + 1 + 1.0 / 24, 1e-9);
+}
+
+TEST_F(HourClockTest, TheFirstTickStartsTheHourOfNowAndEachEndStartsTheNext)
+{
+    station.AddWeekAir(0, 0, "Week");
+    for (int hour = 0; hour < 24; ++hour)
+        station.AddPattern("Week", hour, "Clock" + std::to_string(hour));
+    station.AddHour({"Clock9", 1, false, false, 0, 0, false, "", true});
+    station.AddHour({"Clock10"});
+    THourClock clock(station.host);
+    std::vector<bool> newHours;
+    clock.OnNewHour = [&](bool had) { newHours.push_back(had); };
+    clock.Run();
+    clock.Tick();
+    EXPECT_EQ(clock.Current.Hour, 9);
+    EXPECT_EQ(clock.Next.Hour, 10);
+    EXPECT_EQ(newHours, std::vector<bool>{false});
+    EXPECT_EQ(station.host.RemoteValue("HC"), "Clock9");
+    EXPECT_EQ(station.host.RemoteValue("HN"), "Clock10");
+    ASSERT_EQ(station.host.ClockNames.size(), 2u);
+    EXPECT_EQ(station.host.ClockNames[0].Name, "Clock9");
+    EXPECT_NEAR(station.host.ClockNames[0].Milliseconds, 60000u, 1);  // 09:59:00 to 10:00
+    EXPECT_EQ(station.host.ClockNames[1].Name, "Clock10");
+    EXPECT_NEAR(station.host.ClockNames[1].Milliseconds, 3600000u, 1);
+    EXPECT_EQ(station.host.DateTimes.size(), 1u);  // the hour reports to the regions once
+
+    station.clock.Advance(59 * 1000);  // 09:59:59
+    clock.Tick();
+    EXPECT_EQ(clock.Current.Hour, 9);
+    station.clock.Advance(1000);       // 10:00:00
+    clock.Tick();
+    EXPECT_EQ(clock.Current.Hour, 10);
+    EXPECT_EQ(newHours, (std::vector<bool>{false, true}));
+    EXPECT_EQ(station.host.DateTimes.size(), 1u);
+    // Clock 9 started and finished, clock 10 started.
+    ASSERT_EQ(station.host.Rows.size(), 3u);
+    EXPECT_EQ(station.host.Rows[0].Code, 2);
+    EXPECT_EQ(station.host.Rows[1].Code, 3);
+    EXPECT_EQ(station.host.Rows[1].Title, "Clock9");
+    EXPECT_EQ(station.host.Rows[1].Artist, "9");
+    EXPECT_EQ(station.host.Rows[2].Code, 2);
+}
+
+TEST_F(HourClockTest, AHourWithoutAClockDropsInAndReportsNothing)
+{
+    THourClock clock(station.host);
+    int started = 0;
+    std::vector<bool> shown;
+    clock.OnHourStarted = [&] { ++started; };
+    clock.OnShowClock = [&](bool hasClock) { shown.push_back(hasClock); };
+    clock.Run();
+    clock.Tick();
+    EXPECT_EQ(started, 1);
+    EXPECT_EQ(shown, std::vector<bool>{false});
+    EXPECT_TRUE(clock.Current.DropIn);
+    EXPECT_EQ(clock.Current.ClockType, 255);
+    EXPECT_EQ(station.host.RemoteValue("HC"), "-");
+    EXPECT_TRUE(station.host.Rows.empty());
+    EXPECT_NEAR(clock.Current.HourEnd, kDay + 10.0 / 24, 1e-9);
+}
+
+TEST_F(HourClockTest, ClockJumpsStartTheHourOfNow)
+{
+    THourClock clock(station.host);
+    clock.Run();
+    clock.Tick();
+    ASSERT_EQ(clock.Current.Hour, 9);
+    // Forward by an hour and a half: hour 10 is already over, hour 11 governs.
+    station.clock.SetNow(kDay + 11.5 / 24);
+    clock.Tick();
+    EXPECT_EQ(clock.Current.Hour, 11);
+    EXPECT_EQ(clock.Next.Hour, 12);
+    // Back by two hours: hour 11 would last until its end came round again.
+    station.clock.SetNow(kDay + 9.5 / 24);
+    clock.Tick();
+    EXPECT_EQ(clock.Current.Hour, 9);
+    EXPECT_EQ(clock.Next.Hour, 10);
+    EXPECT_NEAR(clock.Current.HourEnd, kDay + 10.0 / 24, 1e-9);
+}
+
+TEST_F(HourClockTest, JoiningWindowAndRemoteHourCommands)
+{
+    station.AddWeekAir(0, 0, "Week");
+    station.AddPattern("Week", 10, "Joined");
+    station.AddPattern("Week", 11, "Plain");
+    station.AddHour({"Joined", 1, false, false, 60, 30});
+    station.AddHour({"Plain", 1});
+    station.clock.SetNow(kDay + 10.0 / 24 + 40.0 / 1440);  // 10:40
+    THourClock clock(station.host);
+    clock.Run();
+    clock.Tick();
+    ASSERT_EQ(clock.Current.Hour, 10);
+    EXPECT_FALSE(clock.JoiningWindowOpen());
+    clock.ReceiveH('S', "");  // outside the window "S" does nothing
+    EXPECT_NEAR(clock.Current.HourEnd, kDay + 11.0 / 24 - 30 * kSecond, 1e-9);
+
+    station.clock.SetNow(kDay + 10.0 / 24 + 59.0 / 1440 + kSecond);  // 10:59:01
+    EXPECT_TRUE(clock.JoiningWindowOpen());
+    station.clock.SetNow(kDay + 11.0 / 24 - 30.5 * kSecond);  // 10:59:29.5
+    EXPECT_FALSE(clock.JoiningWindowOpen());
+
+    // Next hour, ending 12:00 without joining: "R" at 11:40 opens the window at once.
+    station.clock.SetNow(kDay + 11.0 / 24);
+    clock.Tick();
+    ASSERT_EQ(clock.Current.Hour, 11);
+    station.clock.SetNow(kDay + 11.0 / 24 + 40.0 / 1440);
+    clock.ReceiveH('R', "");
+    EXPECT_NEAR(clock.Current.MeetBefore, 20.0 / 1440, 1e-9);
+    EXPECT_NEAR(clock.Current.MeetWait, 20.0 / 1440, 1e-9);
+    EXPECT_NEAR(clock.Current.HourEnd, kDay + 12.0 / 24, 1e-9);
+    station.clock.Advance(1000);
+    EXPECT_TRUE(clock.JoiningWindowOpen());
+    clock.ReceiveH('S', "");
+    clock.Tick();
+    EXPECT_EQ(clock.Current.Hour, 12);
+}

@@ -1,0 +1,536 @@
+#include "studio/onair/HourPlaylist.h"
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+
+#include "office/shell/TablePaths.h"
+#include "platform/db/sql/Query.h"
+#include "platform/db/sql/Table.h"
+#include "platform/rtl/Clock.h"
+#include "platform/rtl/Text.h"
+#include "shared/audio/ZMPlayer.h"
+#include "studio/onair/AirBlocks.h"
+#include "studio/onair/HourClock.h"
+#include "studio/onair/OnAirHost.h"
+
+namespace {
+
+constexpr int kPlayListTable = 14;
+constexpr int kNextHourLimit = 1024;
+constexpr double kStandbyDate = 73050;
+
+std::string Quoted() { return "\"" + GetTablePath(kPlayListTable) + "\""; }
+
+std::string WithoutTrailingBackslash(std::string folder)
+{
+    while (!folder.empty() && (folder.back() == '\\' || folder.back() == '/'))
+        folder.pop_back();
+    return folder;
+}
+
+std::string Normalised(std::string_view path)
+{
+    std::string text = AnsiUpperCase(path);
+    std::replace(text.begin(), text.end(), '/', '\\');
+    return text;
+}
+
+double Seconds(TDataSet& row, const char* column)
+{
+    TField* field = row.FindField(column);
+    return field && !field->IsNull() ? std::max(0.0, std::round(field->AsFloat() * 86400000.0) / 1000.0) : 0.0;
+}
+
+std::string Column(TDataSet& row, const char* column)
+{
+    TField* field = row.FindField(column);
+    return field ? field->AsString() : std::string();
+}
+
+int IntColumn(TDataSet& row, const char* column)
+{
+    TField* field = row.FindField(column);
+    return field && !field->IsNull() ? field->AsInteger() : 0;
+}
+
+}  // namespace
+
+bool PathInMediaFolders(const std::string& path, const TOnAirSettings& settings)
+{
+    const std::string text = Normalised(path);
+    // No component may climb out of the folder.
+    size_t start = 0;
+    while (start <= text.size()) {
+        const size_t end = std::min(text.find('\\', start), text.size());
+        if (text.compare(start, end - start, "..") == 0)
+            return false;
+        start = end + 1;
+    }
+    for (const std::string* folder : {&settings.Music, &settings.Jingles, &settings.PlayBack, &settings.VoiceTracks}) {
+        const std::string prefix = Normalised(WithoutTrailingBackslash(*folder));
+        if (!prefix.empty() && text.size() > prefix.size() + 1 && text.compare(0, prefix.size(), prefix) == 0 &&
+            text[prefix.size()] == '\\')
+            return true;
+    }
+    return false;
+}
+
+std::string CutMediaFolder(const std::string& path, const std::string& folder)
+{
+    const std::string prefix = WithoutTrailingBackslash(folder);
+    if (!prefix.empty() && path.size() >= prefix.size() &&
+        Normalised(path.substr(0, prefix.size())) == Normalised(prefix))
+        return path.substr(prefix.size());
+    return path;
+}
+
+TMediaFileRec THourPlaylist::RowElement(TDataSet& row, const TOnAirSettings& settings)
+{
+    TMediaFileRec element;
+    const int type = IntColumn(row, "FType");
+    const std::string stored = Column(row, "FPath");
+    std::string path;
+    switch (type) {
+    case 3:
+        element.Kind = etVoiceTrack;
+        path = WithoutTrailingBackslash(settings.VoiceTracks) + stored;
+        break;
+    case 5:
+        element.Kind = etJingle;
+        path = WithoutTrailingBackslash(settings.Jingles) + stored;
+        break;
+    case 7:
+        element.Kind = etUnderlay;
+        path = WithoutTrailingBackslash(settings.PlayBack) + stored;
+        break;
+    case 9:
+        element.Kind = etCommand;
+        path = stored;
+        break;
+    default:
+        element.Kind = etMusic;
+        path = stored;
+        if (path.size() > 2) {
+            if (path[1] != ':')
+                path = WithoutTrailingBackslash(settings.Music) + path;
+            path = AnsiUpperCase(path);
+        }
+        break;
+    }
+    element.Path = path;
+    element.Title = Column(row, "FName");
+    element.Artist = Column(row, "FArtist");
+    element.Category = Column(row, "FCategory");
+    element.Style = Column(row, "FStyle");
+    element.Mood = Column(row, "FMood");
+    element.Tempo = Column(row, "FTemp");
+    element.Sex = Column(row, "FSex");
+    element.Language = Column(row, "FLanguage");
+    TMixParams& mix = element.Mix;
+    mix.Length = float(Seconds(row, "FTime"));
+    mix.Start = float(Seconds(row, "FStartTime"));
+    mix.FadeIn = float(Seconds(row, "FFadeInLen"));
+    mix.FadeOut = float(Seconds(row, "FFadeOutLen"));
+    mix.MixOut = float(Seconds(row, "FMixOut"));
+    mix.MixIn = float(Seconds(row, "FMixIn"));
+    mix.Abort = float(Seconds(row, "FAbort"));
+    mix.Intro = float(Seconds(row, "FIntro"));
+    mix.Outro = float(Seconds(row, "FOutro"));
+    mix.LinerTime = float(Seconds(row, "FProtect"));
+    mix.Liner = Column(row, "FNameLiner");
+    mix.LinerMute = IntColumn(row, "FMuteLiner");
+    mix.StartVolume = IntColumn(row, "FStartVol");
+    mix.EndVolume = IntColumn(row, "FEndVol");
+    if (TField* field = row.FindField("FNoAutoMix"))
+        mix.NoAutoMix = !field->IsNull() && field->AsBoolean();
+    mix.Amplification = float(IntColumn(row, "FHAmplif") / 100.0);
+    // A file row naming a place outside the station's media folders is never opened: it
+    // plays as an error element (reported, and the air goes on with the next one).
+    if (element.Kind != etCommand && !PathInMediaFolders(path, settings))
+        element.Kind = etError;
+    return element;
+}
+
+THourPlaylist::THourPlaylist(TOnAirHost& host, TAirBlockQueue& queue, THourClock& clock, TZMPlayer* player)
+    : host_(host), queue_(queue), clock_(clock), player_(player)
+{
+}
+
+void THourPlaylist::RunNewClock(bool loadExtras)
+{
+    (void)loadExtras;  // the run-info block needs the information blocks panel
+    if (clock_.Current.NoClear && host_.SpecialMode() == 0)
+        ClearPlayListAddes();
+    else
+        ClearPlayList();
+    loading_ = true;
+    PlayListLoader(true);
+    loading_ = false;
+    queue_.OnAirChanged = true;
+    if (clock_.Current.DropIn)
+        DropInAphire(true, false);
+}
+
+void THourPlaylist::ClearPlayList()
+{
+    for (int i = int(queue_.Queue.size()) - 1; i >= 0; --i) {
+        const TAirBlock& block = *queue_.Queue[size_t(i)];
+        const uint8_t kind = block.KindByte();
+        const bool clearable = kind == abSong || kind == abVoiceTrack || kind == abJingle || kind == abAddHour ||
+                               kind == abHook;
+        if (clearable && !(block.Kind & kBlockHeld))
+            queue_.DeleteQueuedBlock(i);
+    }
+    queue_.OnAirChanged = true;
+}
+
+void THourPlaylist::ClearPlayListAddes()
+{
+    for (int i = int(queue_.Queue.size()) - 1; i >= 0; --i)
+        if (queue_.Queue[size_t(i)]->KindByte() == abAddHour || i > 63)
+            queue_.DeleteQueuedBlock(i);
+    queue_.OnAirChanged = true;
+}
+
+int THourPlaylist::ReadBroadPlayList(double date)
+{
+    TQuery query;
+    query.SQL.Add("SELECT * FROM " + Quoted() + " WHERE FDate = :d AND FHour = :h AND FNumber >= 0 ORDER BY FNumber");
+    query.ParamByName("d").SetAsDate(date);
+    query.ParamByName("h").SetAsInteger(clock_.Current.Hour);
+    query.Open();
+    int count = 0;
+    for (; !query.Eof(); query.Next()) {
+        TMediaFileRec element = RowElement(query, host_.Settings());
+        const int type = IntColumn(query, "FType");
+        uint16_t kind = abSong;
+        if (type == 3 || type == 5 || type == 7)
+            kind = uint16_t(type);
+        else if (type == 9)
+            kind = abCommand;
+        TAirBlockPtr block = NewAirBlock(kind, element.Title.view(), element.Artist.view());
+        element.ElementId = queue_.NextElementId();
+        block->Elements.push_back(element);
+        queue_.InsertAirBlock(std::move(block), int(queue_.Queue.size()));
+        ++count;
+    }
+    return count;
+}
+
+void THourPlaylist::ReadNextHour(const THourRecord& record)
+{
+    queue_.NextHour.clear();
+    try {
+        TQuery query;
+        query.SQL.Add("SELECT * FROM " + Quoted() +
+                      " WHERE FDate = :d AND FHour = :h AND FNumber >= 0 ORDER BY FNumber");
+        query.ParamByName("d").SetAsDate(record.Date);
+        query.ParamByName("h").SetAsInteger(record.Hour);
+        query.Open();
+        // The coming hour is mapped exactly as its own loading will map it.
+        for (; !query.Eof() && queue_.NextHour.size() < kNextHourLimit; query.Next())
+            queue_.NextHour.push_back(RowElement(query, host_.Settings()));
+    } catch (const std::exception& error) {
+        host_.ShowAirMessage(error.what());
+    }
+}
+
+void THourPlaylist::ResortDuty(size_t from)
+{
+    static std::mt19937 random{std::random_device{}()};
+    for (size_t i = from; i < queue_.Queue.size(); ++i) {
+        TAirBlock& block = *queue_.Queue[i];
+        if (block.KindByte() != abSong || std::uniform_int_distribution<int>(0, 1)(random) != 1)
+            continue;
+        for (size_t j = i + 1; j < queue_.Queue.size(); ++j) {
+            TAirBlock& other = *queue_.Queue[j];
+            if (other.KindByte() != abSong)
+                continue;
+            const bool sameCategory = !block.Elements.empty() && !other.Elements.empty() &&
+                                      block.Elements.front().Category == other.Elements.front().Category;
+            if (!host_.Settings().ResortDutyCat || sameCategory) {
+                std::swap(queue_.Queue[i], queue_.Queue[j]);
+                break;
+            }
+        }
+    }
+    queue_.MarkViewChanged();
+}
+
+void THourPlaylist::PlayListLoader(bool resetTried)
+{
+    if (resetTried)
+        triedNormal_ = triedDuty_ = triedExcl_ = false;
+    const TOnAirSettings& settings = host_.Settings();
+    const int mode = host_.SpecialMode();
+    if (mode == 0) {
+        triedExcl_ = true;
+        if (!clock_.Current.GetDuty)
+            triedDuty_ = true;
+    } else {
+        if (settings.ExclDrop)
+            triedNormal_ = true;
+        if (!settings.ExclDuty)
+            triedDuty_ = true;
+    }
+    const std::string hour = std::to_string(clock_.Current.Hour);
+    enum { kNone, kNormal, kExcl, kDuty, kHand } used = kNone;
+    bool stopped = false;
+    if (!triedNormal_) {
+        triedNormal_ = true;
+        SourceCaption = host_.Text("Playlist", "ListNormal", "Список") + " " + hour;
+        if (ReadBroadPlayList(clock_.Current.Date) > 0)
+            used = kNormal;
+    }
+    if (used == kNone && !triedExcl_) {
+        triedExcl_ = true;
+        SourceCaption = host_.Text("Playlist", "ListExcl", "Особый режим") + " " + hour;
+        if (ReadBroadPlayList(kStandbyDate - mode) > 0)
+            used = kExcl;
+    }
+    if (used == kNone && !triedDuty_) {
+        triedDuty_ = true;
+        SourceCaption = host_.Text("Playlist", "ListDuty", "Дежурный список") + " " + hour;
+        if (!CheckNotAutoRunNextClock(nullptr)) {
+            stopped = true;
+        } else {
+            const size_t first = queue_.Queue.size();
+            if (ReadBroadPlayList(kStandbyDate) > 0) {
+                used = kDuty;
+                if (settings.ResortDuty)
+                    ResortDuty(first);
+            }
+        }
+    }
+    if (used == kNone && !stopped) {
+        SourceCaption = host_.Text("Playlist", "ListHand", "Ручной список") + " " + hour;
+        if (CheckNotAutoRunNextClock(nullptr))
+            TryShiftFinishTimeSNH();
+        used = kHand;
+    }
+    if (!stopped)
+        ReadNextHour(clock_.Next);
+    if ((used == kExcl || used == kDuty) && clock_.Current.ClockType == 1)
+        host_.ReportTextEvent(23, SourceCaption);
+    queue_.MarkViewChanged();
+    queue_.OnAirChanged = true;
+}
+
+void THourPlaylist::SavePlayList()
+{
+    const THourRecord& hour = clock_.Current;
+    {
+        TQuery query;
+        query.SQL.Add("DELETE FROM " + Quoted() + " WHERE FDate < :d");
+        query.ParamByName("d").SetAsDate(hour.Date - 2);
+        query.ExecSQL();
+    }
+    {
+        TQuery query;
+        query.SQL.Add("DELETE FROM " + Quoted() + " WHERE FDate = :d AND FHour = :h");
+        query.ParamByName("d").SetAsDate(hour.Date);
+        query.ParamByName("h").SetAsInteger(hour.Hour);
+        query.ExecSQL();
+    }
+    const TOnAirSettings& settings = host_.Settings();
+    TTable table;
+    table.TableName = GetTablePath(kPlayListTable);
+    table.Open();
+    int number = 0;
+    for (const TAirBlockPtr& block : queue_.Queue) {
+        const uint8_t kind = block->KindByte();
+        if (block->Elements.empty() ||
+            !(kind == abSong || kind == abVoiceTrack || kind == abJingle || kind == abUnderlay || kind == abCommand ||
+              kind == 32))
+            continue;
+        const TMediaFileRec& element = block->Elements.front();
+        std::string path = element.Path.str();
+        // A folder is cut off only where the path really begins with it.
+        switch (element.Kind) {
+        case etMusic: path = CutMediaFolder(path, settings.Music); break;
+        case etVoiceTrack: path = CutMediaFolder(path, settings.VoiceTracks); break;
+        case etJingle: path = CutMediaFolder(path, settings.Jingles); break;
+        case etUnderlay: path = CutMediaFolder(path, settings.PlayBack); break;
+        default: break;
+        }
+        table.Append();
+        auto time = [&](const char* column, double seconds) {
+            table.FieldByName(column).SetAsDateTime(std::max(0.0, std::round(seconds * 1000.0) / 86400000.0));
+        };
+        table.FieldByName("FNumber").SetAsInteger(number++);
+        table.FieldByName("FDate").SetAsDateTime(hour.Date);
+        table.FieldByName("FHour").SetAsInteger(hour.Hour);
+        table.FieldByName("FPath").SetAsString(path);
+        table.FieldByName("FArtist").SetAsString(element.Artist.view());
+        table.FieldByName("FName").SetAsString(element.Title.view());
+        table.FieldByName("FCategory").SetAsString(element.Category.view());
+        table.FieldByName("FStyle").SetAsString(element.Style.view());
+        table.FieldByName("FMood").SetAsString(element.Mood.view());
+        table.FieldByName("FTemp").SetAsString(element.Tempo.view());
+        table.FieldByName("FSex").SetAsString(element.Sex.view());
+        table.FieldByName("FLanguage").SetAsString(element.Language.view());
+        const TMixParams& mix = element.Mix;
+        time("FTime", mix.Length);
+        time("FStartTime", mix.Start);
+        time("FFadeInLen", mix.FadeIn);
+        time("FFadeOutLen", mix.FadeOut);
+        time("FMixOut", mix.MixOut);
+        time("FMixIn", mix.MixIn);
+        time("FAbort", mix.Abort);
+        time("FIntro", mix.Intro);
+        time("FOutro", mix.Outro);
+        time("FProtect", mix.LinerTime);
+        table.FieldByName("FStartVol").SetAsInteger(mix.StartVolume);
+        table.FieldByName("FEndVol").SetAsInteger(mix.EndVolume);
+        table.FieldByName("FNoAutoMix").SetAsBoolean(mix.NoAutoMix);
+        table.FieldByName("FType").SetAsInteger(element.Kind);
+        table.FieldByName("FNameLiner").SetAsString(mix.Liner.view());
+        table.FieldByName("FMuteLiner").SetAsInteger(mix.LinerMute);
+        const double hundredths = std::round(double(mix.Amplification) * 100.0);
+        if (hundredths >= -32768 && hundredths <= 32767)
+            table.FieldByName("FHAmplif").SetAsInteger(int64_t(hundredths));
+        table.Post();
+    }
+    table.Close();
+}
+
+int THourPlaylist::DropInAphire(bool clearPending, bool includeJingles)
+{
+    if (clearPending)
+        clock_.Current.DropIn = false;
+    if (!player_)
+        return 0;
+    const int state = player_->PlayState();
+    if (state == psStopped)
+        return state;
+    if (state == psPaused && !clearPending)
+        player_->Resume();
+    if (player_->PlayingChannelId() <= 0)
+        return state;
+    TMediaFileRec element;
+    if (!player_->GetChannelItem(element))
+        return state;
+    const uint16_t kind = element.Kind;
+    if (kind == etMusic || kind == etAddition || kind == etAddSong || (kind == etJingle && includeJingles)) {
+        element.Mix.Abort = float(host_.Settings().MixHour);
+        player_->UpdateChannelItem(element);
+        player_->FadeOutAll();
+    }
+    return state;
+}
+
+bool THourPlaylist::AutoNextHourApplies() const
+{
+    const THourRecord& hour = clock_.Current;
+    return hour.ClockType == 1 && hour.AutoSNH && hour.AddShape.empty() && (hour.MeetBefore != 0 || hour.MeetWait != 0);
+}
+
+bool THourPlaylist::CheckNotAutoRunNextClock(const TMediaFileRec* element)
+{
+    if (!AutoNextHourApplies())
+        return true;
+    THourRecord& hour = clock_.Current;
+    const double now = CurrentClock().NowDateTime();
+    const double queued = player_ ? player_->BufferMs() / 86400000.0 : 0.0;
+    const double t = now + queued;
+    if (t < hour.HourEnd - hour.MeetWait)
+        return true;
+    std::string message;
+    if (element) {
+        if (t + PlayLength(*element, false) / 86400.0 < hour.HourEnd)
+            return true;
+        message = host_.Text("MSG", "AutoSNHF", "Элемент не помещается в окно сведения");
+    } else {
+        message = host_.Text("MSG", "AutoSNHE", "Истощение плейлиста");
+    }
+    hour.HourEnd = now;
+    hour.AutoSNH = false;
+    host_.ReportTextEvent(24, message);
+    return false;
+}
+
+void THourPlaylist::TryShiftFinishTimeSNH()
+{
+    if (!AutoNextHourApplies())
+        return;
+    THourRecord& hour = clock_.Current;
+    hour.HourEnd -= hour.MeetWait;
+    hour.AutoSNH = false;
+    hour.MeetBefore = 0;
+    hour.MeetWait = 0;
+    host_.ReportTextEvent(24, host_.Text("MSG", "AutoSNHS", "Полное истощение плейлиста. Окончание часа сдвинуто"));
+}
+
+void THourPlaylist::PlayListIsFree()
+{
+    if (!loading_ && queue_.Queue.empty())
+        PlayListLoader(false);
+}
+
+void THourPlaylist::CheckBreakByTime()
+{
+    // The player has no loop, so a break is never held back by one.
+    if (queue_.ViewChanged)
+        return;
+    const double now = CurrentClock().NowDateTime();
+    int firstOther = -1;
+    for (size_t i = 0; i < queue_.Queue.size();) {
+        TAirBlock& block = *queue_.Queue[i];
+        const uint8_t kind = block.KindByte();
+        if (firstOther < 0 && kind != abAdvert && kind != abInfo)
+            firstOther = int(i);
+        if (block.WaitUntil <= 1.0 || block.WaitUntil > now) {
+            ++i;
+            continue;
+        }
+        if (host_.Settings().AddOnBreakTime) {
+            block.Elements.erase(std::remove_if(block.Elements.begin(), block.Elements.end(),
+                                                [](const TMediaFileRec& e) {
+                                                    return e.Kind == etAddition || e.Kind == etAddSong;
+                                                }),
+                                 block.Elements.end());
+            block.Deadline = 0;
+            block.TargetLength = 0;
+        }
+        if (block.Elements.empty()) {
+            queue_.DeleteQueuedBlock(int(i));
+            continue;
+        }
+        const TAirBlock* current = queue_.OnAir.get();
+        if (current && current->KindByte() != abSong && !block.SkipAll)
+            return;
+        if (current && current->KindByte() == abEmergency && kind != abEmergency) {
+            TMediaFileRec report;
+            report.Title = host_.Text("Playlist", "BlockSkipEmer", "BlockSkipEmer");
+            report.Artist = block.Name.view();
+            report.Category = block.SecondName.view();
+            queue_.DeleteQueuedBlock(int(i));
+            host_.ReportEvent(20, report);
+            return;
+        }
+        if (firstOther >= 0 && int(i) != firstOther) {
+            queue_.MoveQueuedBlock(int(i), firstOther);
+            return;
+        }
+        DropInAphire(false, block.SkipAll);
+        block.WaitUntil = 1.0;
+        block.StopAir = false;
+        ++i;
+    }
+}
+
+void THourPlaylist::TimerTick()
+{
+    if (busy_)
+        return;
+    busy_ = true;
+    CheckBreakByTime();
+    if (queue_.ViewChanged) {
+        queue_.ViewChanged = false;
+        queue_.Prepare = true;
+        if (OnViewChanged)
+            OnViewChanged();
+    }
+    busy_ = false;
+}

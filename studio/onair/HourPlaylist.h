@@ -1,0 +1,71 @@
+#pragma once
+
+// The hour playlist's logic: at each new hour it turns the hour's rows of PlayList into blocks
+// of the on-air queue, falling back to the special-mode list, the standby list or an empty
+// hand list; it writes the unplayed rest of the running hour back; it reads the coming hour
+// for display; and on every tick it lets timed blocks break into the programme.
+
+#include <functional>
+#include <string>
+
+#include "shared/media/MediaFileRec.h"
+
+class TAirBlockQueue;
+class THourClock;
+class TOnAirHost;
+class TZMPlayer;
+struct THourRecord;
+struct TOnAirSettings;
+
+// True when a full stored path lies inside one of the station's media folders (music,
+// jingles, beds, voice tracks): it begins with the folder and a backslash and climbs out of
+// it nowhere. Letter case and the kind of slash do not matter.
+bool PathInMediaFolders(const std::string& path, const TOnAirSettings& settings);
+
+// Cuts the folder off the front of the path when the path begins with it (letter case
+// ignored); any other path is returned unchanged.
+std::string CutMediaFolder(const std::string& path, const std::string& folder);
+
+class THourPlaylist {
+public:
+    THourPlaylist(TOnAirHost& host, TAirBlockQueue& queue, THourClock& clock, TZMPlayer* player);
+
+    // Where the last loading came from.
+    std::string SourceCaption;
+    // The view rebuilds itself from the model.
+    std::function<void()> OnViewChanged;
+
+    void RunNewClock(bool loadExtras);
+    void PlayListLoader(bool resetTried);
+    // Appends one block per row of the current hour on that date; the number of rows read.
+    int ReadBroadPlayList(double date);
+    void ReadNextHour(const THourRecord& record);
+    void ResortDuty(size_t from);
+    void ClearPlayList();
+    void ClearPlayListAddes();
+    void SavePlayList();
+    int DropInAphire(bool clearPending, bool includeJingles);
+    void CheckBreakByTime();
+    // The on-air panel found the list dry.
+    void PlayListIsFree();
+    // May the list go on with the element (none: the list ran dry)? May end the hour now.
+    bool CheckNotAutoRunNextClock(const TMediaFileRec* element);
+    void TryShiftFinishTimeSNH();
+    void TimerTick();
+
+    // One PlayList row as an element, the way the hour's loading maps it.
+    static TMediaFileRec RowElement(class TDataSet& row, const TOnAirSettings& settings);
+
+private:
+    bool AutoNextHourApplies() const;
+
+    TOnAirHost& host_;
+    TAirBlockQueue& queue_;
+    THourClock& clock_;
+    TZMPlayer* player_;
+    bool triedNormal_ = false;
+    bool triedDuty_ = false;
+    bool triedExcl_ = false;
+    bool loading_ = false;
+    bool busy_ = false;
+};

@@ -1,0 +1,216 @@
+#include "studio/onair/HourPlaylist.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/db/sql/Query.h"
+#include "studio/onair/AirBlocks.h"
+#include "studio/onair/HourClock.h"
+#include "studio/onair/OnAirTestStation.h"
+
+namespace {
+
+const double kDay = EncodeDate(2026, 12, 14);
+
+class HourPlaylistTest : public ::testing::Test {
+protected:
+    HourPlaylistTest()
+    {
+        clock.Current.Date = kDay;
+        clock.Current.Hour = 10;
+        clock.Current.HourEnd = kDay + 11.0 / 24;
+        clock.Current.ClockType = 1;
+        clock.Next.Date = kDay;
+        clock.Next.Hour = 11;
+    }
+
+    std::vector<std::pair<int, int>> SavedRows(int hour)
+    {
+        TQuery query;
+        query.SQL.Add("SELECT FNumber, FType FROM \"" + GetTablePath(TOnAirTestStation::kPlayList) +
+                      "\" WHERE FHour = :h ORDER BY FNumber");
+        query.ParamByName("h").SetAsInteger(hour);
+        query.Open();
+        std::vector<std::pair<int, int>> rows;
+        for (; !query.Eof(); query.Next())
+            rows.emplace_back(query.FieldByName("FNumber").AsInteger(), query.FieldByName("FType").AsInteger());
+        return rows;
+    }
+
+    TOnAirTestStation station;
+    TAirBlockQueue queue;
+    THourClock clock{station.host};
+    THourPlaylist playlist{station.host, queue, clock, nullptr};
+};
+
+}  // namespace
+
+TEST_F(HourPlaylistTest, RowsBecomeBlocksWithTheirKindsAndFolders)
+{
+    struct Case {
+        int type;
+        std::string stored;
+        uint8_t blockKind;
+        uint16_t elementKind;
+        std::string path;
+    };
+    const std::vector<Case> cases = {
+        {0, "\\Song.wav", abSong, etMusic, "D:\\MUSIC\\SONG.WAV"},
+        {0, "d:\\music\\Drive.wav", abSong, etMusic, "D:\\MUSIC\\DRIVE.WAV"},
+        {5, "\\Jingle.wav", abJingle, etJingle, "D:\\JINGLES\\Jingle.wav"},
+        {3, "\\Voice.wav", abVoiceTrack, etVoiceTrack, "D:\\VOICE\\Voice.wav"},
+        {7, "\\Bed.wav", abUnderlay, etUnderlay, "D:\\PLAYBACK\\Bed.wav"},
+        {9, ":Stop", abCommand, etCommand, ":Stop"},
+        // Places outside the media folders are never opened.
+        {0, "C:\\Windows\\win.ini", abSong, etError, "C:\\WINDOWS\\WIN.INI"},
+        {0, "\\..\\..\\secret.wav", abSong, etError, "D:\\MUSIC\\..\\..\\SECRET.WAV"},
+        {5, "\\..\\MUSIC\\..\\..\\x.wav", abJingle, etError, "D:\\JINGLES\\..\\MUSIC\\..\\..\\x.wav"},
+        {0, "ab", abSong, etError, "ab"},
+    };
+    std::vector<TPlayRow> rows;
+    for (const Case& c : cases)
+        rows.push_back({c.type, c.stored, "name", "artist", 60});
+    station.AddRows(kDay, 10, rows);
+    EXPECT_EQ(playlist.ReadBroadPlayList(kDay), int(cases.size()));
+    ASSERT_EQ(queue.Queue.size(), cases.size());
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const TAirBlock& block = *queue.Queue[i];
+        EXPECT_EQ(block.KindByte(), cases[i].blockKind) << cases[i].stored;
+        ASSERT_EQ(block.Elements.size(), 1u);
+        EXPECT_EQ(block.Elements[0].Kind, cases[i].elementKind) << cases[i].stored;
+        EXPECT_EQ(block.Elements[0].Path, cases[i].path);
+        EXPECT_EQ(block.Elements[0].Mix.Length, 60);
+        EXPECT_GT(block.Elements[0].ElementId, 0);
+    }
+}
+
+TEST_F(HourPlaylistTest, TheNextHourIsMappedAsItsOwnLoadingWill)
+{
+    station.AddRows(kDay, 11, {{9, ":Stop", "cmd"}, {5, "\\J.wav", "jingle"}, {0, "\\S.wav", "song"}});
+    playlist.ReadNextHour(clock.Next);
+    ASSERT_EQ(queue.NextHour.size(), 3u);
+    EXPECT_EQ(queue.NextHour[0].Kind, etCommand);
+    EXPECT_EQ(queue.NextHour[1].Kind, etJingle);
+    EXPECT_EQ(queue.NextHour[1].Path, "D:\\JINGLES\\J.wav");
+    EXPECT_EQ(queue.NextHour[2].Path, "D:\\MUSIC\\S.WAV");
+}
+
+TEST_F(HourPlaylistTest, AnEmptyHourFallsBackToStandbyOrTheHandList)
+{
+    // No rows, no standby asked: the hand list, and nothing reported.
+    playlist.RunNewClock(true);
+    EXPECT_TRUE(queue.Queue.empty());
+    EXPECT_EQ(playlist.SourceCaption, "Ручной список 10");
+    EXPECT_TRUE(station.host.TextEvents.empty());
+
+    // With standby asked and standby rows for the hour, they play and event 23 says so.
+    station.AddRows(73050, 10, {{0, "\\Standby.wav", "standby", "", 30}});
+    clock.Current.GetDuty = true;
+    playlist.RunNewClock(true);
+    ASSERT_EQ(queue.Queue.size(), 1u);
+    EXPECT_EQ(queue.Queue[0]->Name, "standby");
+    ASSERT_EQ(station.host.TextEvents.size(), 1u);
+    EXPECT_EQ(station.host.TextEvents[0].first, 23);
+
+    // The day's own rows win.
+    station.AddRows(kDay, 10, {{0, "\\Own.wav", "own", "", 30}});
+    playlist.RunNewClock(true);
+    ASSERT_EQ(queue.Queue.size(), 1u);
+    EXPECT_EQ(queue.Queue[0]->Name, "own");
+}
+
+TEST_F(HourPlaylistTest, AListThatRunsDryContinuesTheChain)
+{
+    clock.Current.GetDuty = true;
+    station.AddRows(kDay, 10, {{0, "\\Own.wav", "own", "", 30}});
+    station.AddRows(73050, 10, {{0, "\\Standby.wav", "standby", "", 30}});
+    playlist.RunNewClock(true);
+    ASSERT_EQ(queue.Queue.size(), 1u);
+    queue.DeleteQueuedBlock(0);
+    playlist.PlayListIsFree();
+    ASSERT_EQ(queue.Queue.size(), 1u);
+    EXPECT_EQ(queue.Queue[0]->Name, "standby");
+}
+
+TEST_F(HourPlaylistTest, HeldBlocksAndBlocksOfOtherKindsSurviveANewHour)
+{
+    queue.Queue.push_back(NewAirBlock(abSong, "song", ""));
+    queue.Queue.push_back(NewAirBlock(abSong | kBlockHeld, "held", ""));
+    queue.Queue.push_back(NewAirBlock(abAdvert, "advert", ""));
+    queue.Queue.push_back(NewAirBlock(abJingle, "jingle", ""));
+    playlist.ClearPlayList();
+    ASSERT_EQ(queue.Queue.size(), 2u);
+    EXPECT_EQ(queue.Queue[0]->Name, "held");
+    EXPECT_EQ(queue.Queue[1]->Name, "advert");
+}
+
+TEST_F(HourPlaylistTest, SavingRewritesTheRunningHourOnly)
+{
+    station.AddRows(kDay, 9, {{0, "\\Keep.wav", "keep"}});
+    station.AddRows(kDay - 3, 10, {{0, "\\Old.wav", "old"}});
+    station.AddRows(kDay, 10, {{0, "\\Gone.wav", "gone"}});
+    auto block = [&](uint16_t kind, uint16_t elementKind, const std::string& path) {
+        TAirBlockPtr b = NewAirBlock(kind, "b", "");
+        TMediaFileRec e;
+        e.Kind = elementKind;
+        e.Path = path;
+        e.Mix.Length = 10;
+        b->Elements.push_back(e);
+        queue.Queue.push_back(std::move(b));
+    };
+    block(abSong, etMusic, "D:\\MUSIC\\A.WAV");
+    block(abAdvert, etAdvRoll, "x");
+    block(abJingle, etJingle, "D:\\JINGLES\\J.wav");
+    block(abEffect, etEffect, "x");
+    block(abCommand, etCommand, ":Stop");
+    block(abEmergency, etEmergency, "x");
+    block(abSong, etMusic, "E:\\ELSEWHERE\\B.WAV");
+    queue.Queue.push_back(NewAirBlock(abSong, "empty", ""));
+    playlist.SavePlayList();
+
+    EXPECT_EQ(SavedRows(10), (std::vector<std::pair<int, int>>{{0, 0}, {1, 5}, {2, 9}, {3, 0}}));
+    EXPECT_EQ(SavedRows(9).size(), 1u);
+
+    TQuery query;
+    query.SQL.Add("SELECT FPath FROM \"" + GetTablePath(TOnAirTestStation::kPlayList) +
+                  "\" WHERE FHour = 10 ORDER BY FNumber");
+    query.Open();
+    std::vector<std::string> paths;
+    for (; !query.Eof(); query.Next())
+        paths.push_back(query.FieldByName("FPath").AsString());
+    // A folder is cut only where the path begins with it.
+    EXPECT_EQ(paths, (std::vector<std::string>{"\\A.WAV", "\\J.wav", ":Stop", "E:\\ELSEWHERE\\B.WAV"}));
+}
+
+TEST_F(HourPlaylistTest, ADueBlockMovesBeforeTheSongsThenBreaksIn)
+{
+    queue.OnAir = NewAirBlock(abSong, "", "");
+    for (const char* name : {"A", "B"}) {
+        TAirBlockPtr song = NewAirBlock(abSong, name, "");
+        song->Elements.emplace_back();
+        queue.Queue.push_back(std::move(song));
+    }
+    TAirBlockPtr advert = NewAirBlock(abAdvert, "ad", "");
+    advert->Elements.emplace_back();
+    advert->WaitUntil = CurrentClock().NowDateTime() - 1.0 / 86400;
+    queue.Queue.push_back(std::move(advert));
+
+    playlist.TimerTick();
+    ASSERT_EQ(queue.Queue[0]->Name, "ad");
+    EXPECT_GT(queue.Queue[0]->WaitUntil, 1.0);
+    playlist.TimerTick();  // the changed view is taken up first
+    playlist.TimerTick();
+    EXPECT_EQ(queue.Queue[0]->WaitUntil, 1.0);
+    EXPECT_TRUE(queue.Prepare);
+}
+
+TEST_F(HourPlaylistTest, AnHourThatRunsDryInItsJoiningWindowEndsAtOnce)
+{
+    clock.Current.AutoSNH = true;
+    clock.Current.MeetWait = 60.0 / 86400;
+    clock.Current.HourEnd = CurrentClock().NowDateTime() + 30.0 / 86400;
+    clock.Current.GetDuty = true;
+    playlist.PlayListLoader(true);
+    EXPECT_NEAR(clock.Current.HourEnd, CurrentClock().NowDateTime(), 1e-9);
+    ASSERT_EQ(station.host.TextEvents.size(), 1u);
+    EXPECT_EQ(station.host.TextEvents[0].first, 24);
+}

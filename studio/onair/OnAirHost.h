@@ -1,0 +1,73 @@
+#pragma once
+
+// What the on-air logic needs of the studio around it: its settings, the report writer, the
+// output modules, the remote state lines and the status line. The studio shell implements
+// it; tests pass a double that records what was asked.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "shared/media/MediaFileRec.h"
+
+// The settings the on-air units read. Folders are stored the system's way (backslashes, a
+// drive letter); an empty folder means the kind has none.
+struct TOnAirSettings {
+    std::string Music;
+    std::string Jingles;
+    std::string PlayBack;
+    std::string VoiceTracks;
+    double MixHour = 4.0;       // fade of the element on air at a drop-in, seconds
+    int DeleteJingle = 0;       // 2: automatic insertion passes over jingle blocks
+    bool ExclDrop = false;
+    bool ExclDuty = false;
+    bool ResortDuty = false;
+    bool ResortDutyCat = false;
+    bool AddOnBreakTime = false;
+    int VolumeMusic = 100;
+    int VolumeAdv = 100;
+    int VolumeMini = 100;
+    int VolumePlayBack = 100;
+    int VolumeEffect = 100;
+};
+
+struct TOutputClockEntry {
+    uint8_t ClockType = 0;
+    uint32_t Milliseconds = 0;
+    std::string Name;
+};
+
+class TOnAirHost {
+public:
+    virtual ~TOnAirHost() = default;
+
+    virtual const TOnAirSettings& Settings() const = 0;
+    // The special broadcast mode in force, 0 for normal air.
+    virtual int SpecialMode() const { return 0; }
+
+    // Report table rows: a played element, an event with its element, a text event.
+    virtual void ReportPlayedElement(const TMediaFileRec& element) = 0;
+    virtual void ReportEvent(int code, const TMediaFileRec& element) = 0;
+    virtual void ReportTextEvent(int code, const std::string& text) = 0;
+
+    // Output module messages: now playing (code 0) and a block summary (code 2).
+    virtual void OutputNowPlaying(int blockKind, int elementKind, const std::string& text, double playLength) = 0;
+    virtual void OutputBlockInfo(int blockKind, double blockLength, const std::string& text) = 0;
+    // Code 4: the current date and time; code 15: the current and the next clock (type,
+    // milliseconds left or long, name).
+    virtual void OutputDateTime(double now) = 0;
+    virtual void OutputClockNames(const std::vector<TOutputClockEntry>& entries) = 0;
+
+    // A remote state line (two letters) and the status line of the air.
+    virtual void SetRemoteValue(std::string_view key, const std::string& value) = 0;
+    virtual void ShowAirMessage(const std::string& text) = 0;
+
+    // A text of the language file, or the fallback.
+    virtual std::string Text(std::string_view section, std::string_view key, std::string_view fallback) const
+    {
+        (void)section;
+        (void)key;
+        return std::string(fallback);
+    }
+};

@@ -1,0 +1,297 @@
+#include "studio/onair/OnAirPanel.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <algorithm>
+#include <cstdlib>
+
+#include "shared/audio/ZMPlayer.h"
+#include "studio/onair/AirBlocks.h"
+#include "studio/onair/HourClock.h"
+#include "studio/onair/HourPlaylist.h"
+#include "studio/onair/HourViews.h"
+#include "studio/onair/OnAirTestStation.h"
+
+namespace {
+
+constexpr int kRate = 8000;
+const double kDay = EncodeDate(2026, 12, 14);
+
+// The studio's on-air logic as the main window wires it: the hour clock hands each new hour
+// to the hour playlist, the panel plays the queue through the player.
+class OnAirRig {
+public:
+    explicit OnAirRig(TOnAirTestStation& station, const std::string& device)
+        : station_(station), clock(station.host), playlist(station.host, queue, clock, &player),
+          panel(station.host, queue, player)
+    {
+        player.SetSampleRate(kRate);
+        EXPECT_TRUE(player.SelectDevice(device));
+        EXPECT_EQ(player.OpenOutput(), 0);
+        clock.OnNewHour = [this](bool loadExtras) { playlist.RunNewClock(loadExtras); };
+        clock.OnHourStarted = ArmNoHourWarning;
+        clock.OnShowClock = [](bool hasClock) { hasClock ? CloseNoHourWarning() : CheckNoHourWarning(); };
+        panel.Attach(&playlist, &clock);
+        panel.Init(true);
+        clock.Run();
+    }
+    ~OnAirRig()
+    {
+        CloseNoHourWarning();
+        panel.Bye();
+        player.CloseOutput();
+    }
+
+    void Tick(uint64_t ms = 20)
+    {
+        station_.clock.Advance(ms);
+        if (clock.Tick())
+            playlist.TimerTick();
+        panel.Tick();
+    }
+
+    bool Idle() const
+    {
+        return player.ChannelCount() == 0 && queue.Queue.empty() && (!queue.OnAir || queue.OnAir->Elements.empty());
+    }
+
+    // Runs until the wall time; while nothing plays the clock goes straight to the next hour end.
+    void RunUntil(double until)
+    {
+        Tick(0);
+        while (CurrentClock().NowDateTime() < until) {
+            if (Idle()) {
+                const double target = std::min(clock.Current.HourEnd, until);
+                const double left = (target - CurrentClock().NowDateTime()) * 86400000.0;
+                Tick(uint64_t(std::max(20.0, std::ceil(left))));
+            } else {
+                Tick();
+            }
+        }
+    }
+
+    TOnAirTestStation& station_;
+    TZMPlayer player;
+    TAirBlockQueue queue{&player};
+    THourClock clock;
+    THourPlaylist playlist;
+    TOnAirPanel panel;
+};
+
+// Element i of an hour: its length, mix-out and level; even ones sound on the left side,
+// odd ones on the right, so that every start shows in the recording.
+struct ToneSpec {
+    double length;
+    double mixOut;
+    int16_t level;
+};
+const ToneSpec kTones[] = {{3.0, 1.0, 6000}, {4.0, 0.5, 9000}, {2.5, 0.0, 12000}};
+
+int64_t FirstFrameAt(const std::vector<int16_t>& samples, int side, int16_t level, int64_t from)
+{
+    for (int64_t f = from; f * 2 + side < int64_t(samples.size()); ++f)
+        if (std::abs(samples[size_t(f * 2 + side)] - level) <= 2)
+            return f;
+    return -1;
+}
+
+}  // namespace
+
+TEST(OnAirAcceptance, ADayOfTonesPlaysEveryElementAtItsPredecessorsMixPoint)
+{
+    TOnAirTestStation station(kDay);
+    station.AddWeekAir(0, 0, "Day");
+    std::vector<std::string> paths;
+    for (size_t i = 0; i < std::size(kTones); ++i)
+        paths.push_back(station.MusicTone("TONE" + std::to_string(i) + ".WAV", kTones[i].length, int(i % 2),
+                                          kTones[i].level, kRate));
+    for (int hour = 0; hour < 24; ++hour) {
+        const std::string name = "Clock" + std::to_string(hour);
+        station.AddPattern("Day", hour, name);
+        station.AddHour({name});
+        std::vector<TPlayRow> rows;
+        for (size_t i = 0; i < std::size(kTones); ++i)
+            rows.push_back({0, paths[i], "H" + std::to_string(hour) + "-" + std::to_string(i), "Tone",
+                            kTones[i].length, kTones[i].mixOut});
+        station.AddRows(kDay, hour, rows);
+    }
+    const std::filesystem::path recording = station.folder.file("air.wav");
+    int blockFrames = 0;
+    {
+        OnAirRig rig(station, "wav:" + recording.string());
+        blockFrames = rig.player.BlockBytes() / 4;
+        rig.RunUntil(kDay + 1 - 1.0 / 86400);
+    }
+
+    // Every start has its report row, in order, and each hour began at its hour mark.
+    std::vector<TRecordedRow> played;
+    for (const TRecordedRow& row : station.host.Rows)
+        if (row.Code == -1)
+            played.push_back(row);
+    ASSERT_EQ(played.size(), 24 * std::size(kTones));
+    for (int hour = 0; hour < 24; ++hour)
+        for (size_t i = 0; i < std::size(kTones); ++i) {
+            const TRecordedRow& row = played[size_t(hour) * std::size(kTones) + i];
+            EXPECT_EQ(row.Title, "H" + std::to_string(hour) + "-" + std::to_string(i));
+            if (i == 0) {
+                const double late = (row.Time - (kDay + hour / 24.0)) * 86400.0;
+                EXPECT_GE(late, -0.001) << "hour " << hour;
+                // The first start waits for the channel's first pieces: two audio blocks at most.
+                EXPECT_LE(late, 2.0 * blockFrames / kRate) << "hour " << hour;
+            }
+        }
+
+    // In the recording every element starts at its predecessor's mix point.
+    int rate = 0;
+    const std::vector<int16_t> samples = TOnAirTestStation::ReadRecording(recording, rate);
+    ASSERT_EQ(rate, kRate);
+    int64_t from = 0;
+    for (int hour = 0; hour < 24; ++hour) {
+        int64_t previous = -1;
+        for (size_t i = 0; i < std::size(kTones); ++i) {
+            const int64_t start = FirstFrameAt(samples, int(i % 2), kTones[i].level, from);
+            ASSERT_GE(start, 0) << "hour " << hour << " element " << i;
+            if (previous >= 0) {
+                const double mixPoint = double(previous) + (kTones[i - 1].length - kTones[i - 1].mixOut) * kRate;
+                EXPECT_LE(std::abs(double(start) - mixPoint), blockFrames) << "hour " << hour << " element " << i;
+            }
+            previous = start;
+            from = start + 1;
+        }
+    }
+}
+
+TEST(OnAirBadInput, TheAirGoesOnPastMissingRefusedAndShortFilesAndEmptyHours)
+{
+    TOnAirTestStation station(kDay + 10.0 / 24);
+    station.AddWeekAir(0, 0, "Day");
+    const std::string good = station.MusicTone("GOOD.WAV", 2.0, 0, 8000, kRate);
+    const std::string shorter = station.MusicTone("SHORT.WAV", 1.0, 1, 7000, kRate);
+    station.AddRows(kDay, 10,
+                    {{0, "\\MISSING.WAV", "missing", "", 3.0},
+                     {0, "C:\\ELSEWHERE\\X.WAV", "refused", "", 3.0},
+                     {0, shorter, "short", "", 10.0, 0.5},  // the mix point lies past the file's end
+                     {0, good, "good", "", 2.0}});
+    station.AddRows(kDay, 12, {{0, good, "noon", "", 2.0}});
+    OnAirRig rig(station, "memory");
+    rig.RunUntil(kDay + 10.0 / 24 + 30.0 / 86400);
+
+    std::vector<std::string> rows;
+    for (const TRecordedRow& row : station.host.Rows)
+        rows.push_back(std::to_string(row.Code) + ":" + row.Title);
+    const std::vector<std::string> expected = {"255:don't exists: D:\\MUSIC\\MISSING.WAV",
+                                               "255:don't exists: C:\\ELSEWHERE\\X.WAV", "-1:short", "-1:good"};
+    // The refused row is reported when the list is prepared, ahead of the missing file.
+    std::vector<std::string> sorted = rows;
+    std::sort(sorted.begin(), sorted.end());
+    std::vector<std::string> sortedExpected = expected;
+    std::sort(sortedExpected.begin(), sortedExpected.end());
+    EXPECT_EQ(sorted, sortedExpected);
+    EXPECT_EQ(rows.back(), "-1:good");
+
+    // Hour 11 has no rows: the hand list, silence, nothing reported. A day accepted while the
+    // hour plays reaches the air with its next hour.
+    rig.RunUntil(kDay + 11.5 / 24);
+    EXPECT_EQ(station.host.Rows.size(), expected.size());
+    // Idle: the remote lines say nothing plays.
+    EXPECT_EQ(station.host.RemoteValue("FN"), " ");
+    EXPECT_EQ(station.host.RemoteValue("FT"), "0");
+    station.AddRows(kDay, 12, {{0, good, "accepted", "", 2.0}}, 1);
+    rig.RunUntil(kDay + 12.0 / 24 + 10.0 / 86400);
+    ASSERT_GE(station.host.Rows.size(), expected.size() + 2);
+    EXPECT_EQ(station.host.Rows[expected.size()].Title, "noon");
+    EXPECT_EQ(station.host.Rows[expected.size() + 1].Title, "accepted");
+
+    // A clock set back by an hour starts the hour of now; the air goes on.
+    station.AddRows(kDay, 11, {{0, good, "again", "", 2.0}});
+    station.clock.SetNow(kDay + 11.0 / 24 + 5.0 / 86400);
+    rig.RunUntil(kDay + 11.0 / 24 + 20.0 / 86400);
+    EXPECT_EQ(rig.clock.Current.Hour, 11);
+    EXPECT_EQ(station.host.Rows.back().Title, "again");
+}
+
+TEST(OnAirPanelLogic, ShortElementsOnAirWidenTheChannelsPrepared)
+{
+    TOnAirTestStation station;
+    const std::string tone = station.MusicTone("T.WAV", 1.0, 0, 1000, kRate);
+    OnAirRig rig(station, "memory");
+    auto element = [&](double length) {
+        TMediaFileRec e;
+        e.Path = "D:\\MUSIC\\T.WAV";
+        e.Mix.Length = float(length);
+        return e;
+    };
+    struct Case {
+        std::vector<double> onAir;
+        std::vector<double> queued;
+        size_t channels;
+    };
+    // A long song on air: it and the first queued jingle; three short jingles on air: N grows to 4.
+    const std::vector<Case> cases = {{{300}, {8, 8, 8}, 2}, {{5, 5, 5, 300}, {8}, 4}, {{}, {5, 5, 5}, 2}};
+    for (const Case& c : cases) {
+        rig.player.StopAll();
+        while (rig.player.ChannelCount() > 0)
+            rig.player.RemoveChannel(rig.player.ChannelAt(0).Id());
+        rig.queue.Queue.clear();
+        rig.queue.OnAir = NewAirBlock(abSong, "", "");
+        for (double length : c.onAir)
+            rig.queue.OnAir->Elements.push_back(element(length));
+        TAirBlockPtr block = NewAirBlock(abJingle, "j", "");
+        for (double length : c.queued)
+            block->Elements.push_back(element(length));
+        rig.queue.Queue.push_back(std::move(block));
+        rig.panel.PrepareChannels();
+        EXPECT_EQ(rig.player.ChannelCount(), c.channels);
+    }
+}
+
+TEST(OnAirPanelLogic, StartingAnElementOfTheThirdBlockMergesTheBlocksBeforeIt)
+{
+    TOnAirTestStation station;
+    OnAirRig rig(station, "memory");
+    for (int b = 1; b <= 3; ++b) {
+        TAirBlockPtr block = NewAirBlock(b == 3 ? abAdvert : abSong, "block" + std::to_string(b), "second");
+        for (int e = 0; e < 2; ++e) {
+            TMediaFileRec element;
+            element.Title = "b" + std::to_string(b) + "e" + std::to_string(e);
+            element.ChannelId = b * 10 + e;
+            block->Elements.push_back(element);
+        }
+        rig.queue.Queue.push_back(std::move(block));
+    }
+    TMediaFileRec started = rig.queue.Queue[2]->Elements[1];
+    rig.panel.OnStartChannel(started);
+    EXPECT_TRUE(rig.queue.Queue.empty());
+    ASSERT_TRUE(rig.queue.OnAir);
+    EXPECT_EQ(rig.queue.OnAir->Name, "block3");
+    EXPECT_EQ(rig.queue.OnAir->KindByte(), abAdvert);
+    std::vector<std::string> left;
+    for (const TMediaFileRec& e : rig.queue.OnAir->Elements)
+        left.push_back(e.Title.str());
+    EXPECT_EQ(left, (std::vector<std::string>{"b1e0", "b1e1", "b2e0", "b2e1", "b3e0"}));
+    // Blocks 1 and 2 announced, then the new block on air.
+    EXPECT_EQ(station.host.BlockInfoCount, 3);
+    EXPECT_EQ(station.host.Rows.back().Title, "b3e1");
+    EXPECT_EQ(station.host.RemoteValue("FN"), "b3e1\t");
+}
+
+TEST(OnAirPanelLogic, AStoppedListRunsAgainAfterAnHour)
+{
+    TOnAirTestStation station;
+    OnAirRig rig(station, "memory");
+    rig.panel.SetAirPlayList(false);
+    EXPECT_EQ(station.host.RemoteValue("ST"), "3600");
+    TMediaFileRec queued;
+    queued.ChannelId = 5;
+    TAirBlockPtr block = NewAirBlock(abSong, "s", "");
+    block->Elements.push_back(queued);
+    rig.queue.Queue.push_back(std::move(block));
+    rig.queue.Prepare = false;
+    EXPECT_FALSE(rig.panel.CanStartChannel(rig.queue.Queue[0]->Elements[0]));
+    station.clock.Advance(3600 * 1000);
+    rig.panel.Tick();
+    EXPECT_TRUE(rig.panel.Running());
+    rig.queue.Prepare = false;
+    EXPECT_TRUE(rig.panel.CanStartChannel(rig.queue.Queue[0]->Elements[0]));
+}
