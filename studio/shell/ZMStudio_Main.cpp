@@ -84,6 +84,7 @@ TZMStudio_Main::TZMStudio_Main(std::vector<std::string> arguments, QWidget* pare
     F_Aphir1 = PanelPlace(client, "F_Aphir1", "Эфир");
     F_Playlist = PanelPlace(client, "F_Playlist", "Плейлист часа");
     F_All1 = PanelPlace(client, "F_All1", "Библиотека");
+    Panels.Set(TStudioPanelId::Timers, F_Timers1);
     AirPump = new TPlayerPump(AirPlayer, this);
     F_Timers1->OnSettingsClosed = [this] {
         PanScreenResize();
@@ -240,13 +241,19 @@ void TZMStudio_Main::MainTimer_Init()
     SplashStatusText = Lang->GetMsg("Init_Windows", texts_.get());
     IdleStep(false);
     LoadColorTheme(StudioSettings.ColorTheme);
-    F_Timers1->Init();
+    for (TStudioPanelId id : {TStudioPanelId::All, TStudioPanelId::Timers, TStudioPanelId::Retrans,
+                              TStudioPanelId::Aphir, TStudioPanelId::PListen}) {
+        Panels.Call(&TStudioPanel::Init, id);
+        IdleStep(false);
+    }
+    Panels.Each(&TStudioPanel::Init, TStudioPanelId::Broad, TStudioPanelId::Playlist);
     IdleStep(false);
     CreateReportWriter();
     SetReportVersionText(StudioVersion.Text());
     ReportErrorSink = [](const std::string& text) { ShowStudioMessage(&text, -1); };
     LoadCommands();
     IdleStep(false);
+    Panels.Call(&TStudioPanel::Init, TStudioPanelId::Synhro);
 
     SplashStatusText = Lang->GetMsg("Start_Kernel", texts_.get());
     UpdateColorTheme();
@@ -282,8 +289,10 @@ void TZMStudio_Main::MainTimer_Run()
     Busy = true;
     SplashStatusText = Lang->GetMsg("Start_Sheduler", texts_.get());
     IdleStep(false);
-    F_Timers1->Run();
+    Panels.Each(&TStudioPanel::Run, TStudioPanelId::Timers, TStudioPanelId::PListen, TStudioPanelId::Broad,
+                TStudioPanelId::Playlist, TStudioPanelId::Aphir);
     SplashStatusText.clear();
+    Panels.Each(&TStudioPanel::Run, TStudioPanelId::All, TStudioPanelId::Retrans);
     SetStage(&TZMStudio_Main::MainTimer_Tick);
     if (splash_) {
         splash_->close();
@@ -309,12 +318,18 @@ void TZMStudio_Main::MainTimer_Tick()
         MonitorControlPoint("Player.L.Tick");
         if (StudioPlayers[ListenPlayer] && StudioPlayers[ListenPlayer]->IsOutputOpen())
             StudioPlayers[ListenPlayer]->TimerTick();
+        if (TStudioPanel* listen = Panels.Get(TStudioPanelId::PListen))
+            listen->Tick();
         if (HotKeyHintsPending) {
             HotKeyHintsPending = false;
             ApplyHotKeyHints();
         }
         MonitorControlPoint("WriteReport.Tick");
         FlushReports(true);
+        MonitorControlPoint("Broad.Tick");
+        if (TStudioPanel* clock = Panels.Get(TStudioPanelId::Broad); clock && clock->Tick())
+            if (TStudioPanel* playlist = Panels.Get(TStudioPanelId::Playlist))
+                playlist->Tick();
         MonitorControlPoint("Emergency_Tick");
     } catch (const std::exception& failure) {
         PendingError = CharLeft("(" + StudioMonitor.CurrentControlPoint + ") " + failure.what(), 255);
@@ -327,7 +342,8 @@ void TZMStudio_Main::MainTimer_Stop()
     if (Busy)
         return;
     Busy = true;
-    F_Timers1->Stop();
+    Panels.Each(&TStudioPanel::Stop, TStudioPanelId::Timers, TStudioPanelId::PListen, TStudioPanelId::Broad,
+                TStudioPanelId::Playlist, TStudioPanelId::Aphir, TStudioPanelId::All, TStudioPanelId::Retrans);
     for (int opacity = 255; opacity > 16; opacity -= 16) {
         setWindowOpacity(opacity / 255.0);
         Delay(10);
@@ -360,7 +376,11 @@ void TZMStudio_Main::Shutdown()
              FlushReports(false);
          }},
         {"Hot keys", [this] { FormDeactivate(); }},
-        {"Clock", [this] { F_Timers1->Bye(); }},
+        {"Panels", [this] {
+             Panels.Each(&TStudioPanel::Bye, TStudioPanelId::Aphir, TStudioPanelId::Playlist,
+                         TStudioPanelId::Retrans, TStudioPanelId::Timers, TStudioPanelId::PListen,
+                         TStudioPanelId::Broad, TStudioPanelId::All);
+         }},
         {"Air pump", [this] { AirPump->Stop(); }},
         {"Report writer", [] {
              FreeReportWriter();
@@ -385,6 +405,12 @@ void TZMStudio_Main::Shutdown()
             Dialogs().MessageDialog(request);
         }
     }
+}
+
+void TZMStudio_Main::Exclusion_Change()
+{
+    Panels.Each(&TStudioPanel::ChangeExclusion, TStudioPanelId::Broad, TStudioPanelId::Playlist,
+                TStudioPanelId::All);
 }
 
 bool TZMStudio_Main::CheckBDE()

@@ -14,6 +14,7 @@
 #include <QSize>
 
 #include "shared/ZMLanguage.h"
+#include "studio/shell/StudioPanels.h"
 
 class QFrame;
 class QShortcut;
@@ -36,6 +37,9 @@ public:
     QFrame* F_Aphir1;
     QFrame* F_Playlist;
     QFrame* F_All1;
+    // The eight panels' hooks; the clock panel is there from the start, the others join as
+    // their windows are built.
+    TStudioPanels Panels;
     // The on-air panel's 20 ms timer that keeps the on-air device's queue filled.
     TPlayerPump* AirPump;
 
@@ -56,6 +60,8 @@ public:
     void MainTimer_Stop();
     void MainTimer_Bye();
     void Shutdown();
+    // A special broadcast mode changed: the hour clock, the hour playlist and the page host follow.
+    void Exclusion_Change();
 
     bool VerifyDataBases();
     bool CheckBDE();

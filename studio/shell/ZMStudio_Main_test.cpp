@@ -118,3 +118,74 @@ TEST(ZMStudioMain, LanguageBuildIsTheLargestListedAndAtLeast134)
     EXPECT_EQ(LanguageFileBuild("141"), 141);
     EXPECT_EQ(LanguageFileBuild("x,100"), 134);
 }
+
+namespace {
+
+// A panel that writes down each hook it is asked for.
+class RecordingPanel : public TStudioPanel {
+public:
+    RecordingPanel(std::string name, std::vector<std::string>& log) : name_(std::move(name)), log_(log) {}
+    void Init() override { log_.push_back("Init " + name_); }
+    void Run() override { log_.push_back("Run " + name_); }
+    void Stop() override { log_.push_back("Stop " + name_); }
+    void Bye() override { log_.push_back("Bye " + name_); }
+    bool Tick() override
+    {
+        ++ticks;
+        return name_ == "Broad";
+    }
+    int ticks = 0;
+
+private:
+    std::string name_;
+    std::vector<std::string>& log_;
+};
+
+std::vector<std::string> Only(const std::vector<std::string>& log, const std::string& step)
+{
+    std::vector<std::string> names;
+    for (const std::string& entry : log)
+        if (entry.rfind(step + " ", 0) == 0)
+            names.push_back(entry.substr(step.size() + 1));
+    return names;
+}
+
+} // namespace
+
+TEST(ZMStudioMain, PanelsAreBroughtUpAndDownInTheirOrder)
+{
+    StudioHome home;
+    ScriptedDialogService dialogs;
+    ScopedDialogService scope(dialogs);
+    dialogs.Answer(mrYesToAll);
+    std::vector<std::string> log;
+    const std::vector<std::pair<TStudioPanelId, const char*>> ids = {
+        {TStudioPanelId::Broad, "Broad"},     {TStudioPanelId::Playlist, "Playlist"},
+        {TStudioPanelId::Aphir, "Aphir"},     {TStudioPanelId::Retrans, "Retrans"},
+        {TStudioPanelId::PListen, "PListen"}, {TStudioPanelId::Synhro, "Synhro"},
+        {TStudioPanelId::All, "All"}};
+    std::vector<std::unique_ptr<RecordingPanel>> panels;
+    TZMStudio_Main window({});
+    for (const auto& [id, name] : ids) {
+        panels.push_back(std::make_unique<RecordingPanel>(name, log));
+        window.Panels.Set(id, panels.back().get());
+    }
+    window.ScreenSize = [] { return QSize(1280, 1024); };
+    bool ended = false;
+    window.Terminate = [&] { ended = true; };
+    ASSERT_TRUE(RunUntil([&] { return panels[1]->ticks >= 2 || ended; }));
+    ASSERT_FALSE(ended);
+    EXPECT_EQ(Only(log, "Init"),
+              (std::vector<std::string>{"All", "Retrans", "Aphir", "PListen", "Broad", "Playlist", "Synhro"}));
+    EXPECT_EQ(Only(log, "Run"),
+              (std::vector<std::string>{"PListen", "Broad", "Playlist", "Aphir", "All", "Retrans"}));
+    EXPECT_GE(panels[4]->ticks, 2) << "the pre-listen panel ticks with the main loop";
+    EXPECT_EQ(panels[2]->ticks, 0) << "the on-air panel keeps its own timer";
+    dialogs.Answer(mrYes);
+    window.RequestClose();
+    ASSERT_TRUE(RunUntil([&] { return ended; }));
+    EXPECT_EQ(Only(log, "Stop"),
+              (std::vector<std::string>{"PListen", "Broad", "Playlist", "Aphir", "All", "Retrans"}));
+    EXPECT_EQ(Only(log, "Bye"),
+              (std::vector<std::string>{"Aphir", "Playlist", "Retrans", "PListen", "Broad", "All"}));
+}
