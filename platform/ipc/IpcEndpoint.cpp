@@ -267,7 +267,8 @@ void TIpcEndpoint::Accept()
 
 bool TIpcEndpoint::ReadFrom(Connection& connection)
 {
-    std::vector<uint8_t> frame(FrameBuffer);
+    std::vector<uint8_t>& frame = buffer_;
+    frame.resize(FrameBuffer);
     for (int i = 0; i < FramesPerRound; ++i) {
         const ssize_t got = ::recv(connection.fd.get(), frame.data(), frame.size(), MSG_DONTWAIT | MSG_TRUNC);
         if (got == 0)
@@ -279,13 +280,16 @@ bool TIpcEndpoint::ReadFrom(Connection& connection)
             IpcLog("dropped a frame larger than any message at " + className_);
             continue;
         }
-        Handle(connection, std::vector<uint8_t>(frame.begin(), frame.begin() + got));
+        Handle(connection, frame.data(), static_cast<size_t>(got));
     }
     return true;
 }
 
-void TIpcEndpoint::Handle(Connection& connection, const std::vector<uint8_t>& frame)
+void TIpcEndpoint::Handle(Connection& connection, const uint8_t* bytes, size_t size)
 {
+    // A handler may send, and a waiting send serves this endpoint again into the same buffer:
+    // the message takes its own copy of the bytes first.
+    const std::vector<uint8_t> frame(bytes, bytes + size);
     const size_t minimum = frame.empty() ? 0 : IpcMinimumFrame(frame[0]);
     if (minimum == 0 || frame.size() < minimum || frame[0] == static_cast<uint8_t>(TIpcKind::Reply)) {
         ++dropped_;

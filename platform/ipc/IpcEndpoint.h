@@ -104,7 +104,7 @@ private:
     void Accept();
     // False when the connection ended.
     bool ReadFrom(Connection& connection);
-    void Handle(Connection& connection, const std::vector<uint8_t>& frame);
+    void Handle(Connection& connection, const uint8_t* bytes, size_t size);
 
     std::string className_;
     Handler handler_;
@@ -116,6 +116,7 @@ private:
     std::vector<TIpcHandle> busyOutgoing_;
     uint32_t sequence_ = 0;
     int dropped_ = 0;
+    std::vector<uint8_t> buffer_;
     std::unique_ptr<QSocketNotifier> notifier_;
 };
 
