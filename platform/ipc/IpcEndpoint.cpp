@@ -81,7 +81,18 @@ bool ParseName(const std::string& name, TIpcWindow& window)
 bool ProcessAlive(TIpcHandle handle)
 {
     const pid_t pid = static_cast<pid_t>(handle >> 10);
-    return pid > 0 && (::kill(pid, 0) == 0 || errno != ESRCH);
+    if (pid <= 0 || (::kill(pid, 0) != 0 && errno == ESRCH))
+        return false;
+    // A process that has ended but was not yet reaped by its parent has closed its sockets.
+    char path[32];
+    std::snprintf(path, sizeof(path), "/proc/%d/stat", static_cast<int>(pid));
+    FILE* file = std::fopen(path, "r");
+    if (!file)
+        return true;
+    char state = 0;
+    const int read = std::fscanf(file, "%*d (%*[^)]) %c", &state);
+    std::fclose(file);
+    return read != 1 || state != 'Z';
 }
 
 sockaddr_un Address(const std::string& path)

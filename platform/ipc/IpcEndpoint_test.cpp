@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "platform/ipc/IpcTestPeer.h"
 #include "platform/testing/TempFolder.h"
 
 namespace {
@@ -34,48 +35,6 @@ public:
     }
     TempFolder folder;
     std::vector<std::string> log;
-};
-
-// A peer in a process of its own: it creates its endpoint, tells the parent its handle
-// through a pipe and serves until it is killed.
-class ChildPeer {
-public:
-    using Setup = std::function<void(TIpcEndpoint&)>;
-    ChildPeer(const std::string& className, TIpcEndpoint::Handler handler, Setup setup = {})
-    {
-        int fds[2];
-        EXPECT_EQ(::pipe(fds), 0);
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::close(fds[0]);
-            TIpcEndpoint endpoint(className, std::move(handler));
-            if (setup)
-                setup(endpoint);
-            const TIpcHandle handle = endpoint.Handle();
-            if (::write(fds[1], &handle, sizeof(handle)) != sizeof(handle))
-                ::_exit(1);
-            for (;;)
-                endpoint.Serve(100);
-        }
-        ::close(fds[1]);
-        EXPECT_EQ(::read(fds[0], &handle, sizeof(handle)), static_cast<ssize_t>(sizeof(handle)));
-        ::close(fds[0]);
-    }
-    ~ChildPeer() { Stop(); }
-    void Stop()
-    {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-            pid_ = -1;
-        }
-    }
-    void Pause() { ::kill(pid_, SIGSTOP); }
-    void Resume() { ::kill(pid_, SIGCONT); }
-    TIpcHandle handle = 0;
-
-private:
-    pid_t pid_ = -1;
 };
 
 std::string SocketPath(const TIpcEndpoint& endpoint)
