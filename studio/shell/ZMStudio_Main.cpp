@@ -37,9 +37,11 @@
 #include "studio/shell/StudioMonitor.h"
 #include "studio/shell/StudioPlayers.h"
 #include "studio/shell/StudioPresent.h"
+#include "studio/shell/StudioRemote.h"
 #include "studio/shell/StudioReport.h"
 #include "studio/shell/StudioSelradio.h"
 #include "studio/shell/StudioSettings.h"
+#include "studio/shell/WinMSG.h"
 
 namespace fs = std::filesystem;
 
@@ -193,6 +195,33 @@ void TZMStudio_Main::MainTimer_Init()
     ChooseStation(arguments_);
 
     SplashStatusText = Lang->GetMsg("StartIO", texts_.get());
+    CreateStudioLink();
+    StudioLink->OnStartWindow = [](TWinMSG& link, const TPeerRecord& peer) {
+        if (peer.Key == OutputModuleKey && Remote)
+            Remote->Connect(peer.ClassName);
+        else if (peer.Key == MicrophoneKey)
+            link.SendCommand(peer.Wnd, 0, false, 3);
+    };
+    StudioLink->OnExitWindow = [](TWinMSG&, const TPeerRecord& peer) {
+        if (peer.Key == OutputModuleKey && Remote)
+            Remote->Disconnect(peer.ClassName);
+    };
+    StudioLink->OnHungup = [](TWinMSG&, const TPeerRecord& peer) {
+        MonitorSystemMessage("Module not responding: " + peer.ClassName, false);
+    };
+    StudioLink->OnRespond = [](TWinMSG&, const TPeerRecord& peer) {
+        MonitorSystemMessage("Module responds again: " + peer.ClassName, false);
+    };
+    // Copy-data is taken only while the main loop runs and the link is active.
+    StudioLink->OnData = [this](TIpcHandle sender, int kind, int value, const std::vector<uint8_t>& data) -> int32_t {
+        if (!MainTimer->isActive() || !StudioLink)
+            return 0;
+        if (kind == 256 && StudioLink->KeyOfWindow(sender) == OutputModuleKey && Remote) {
+            const std::string text = Cp1251ToUtf8(std::string(data.begin(), data.end()));
+            Remote->Receive(value, reinterpret_cast<const uint8_t*>(text.data()), text.size());
+        }
+        return 0;
+    };
     bool loaded = LoadStudioSettings();
     if (!loaded) {
         if (Ask("Settings_Error", mtConfirmation, mbYesNo) != mrYes) {
@@ -211,6 +240,7 @@ void TZMStudio_Main::MainTimer_Init()
     SetTableFolders({StudioSettings.Bases, StudioSettings.Report});
     // The interface thread never waits on a table longer than a part of the queued audio.
     paradox::SetDefaultLockTimeoutMs(InterfaceWaitLimitMs());
+    StudioLink->SendTimeoutMs = InterfaceWaitLimitMs();
 
     SplashStatusText = Lang->GetMsg("Start_BDE", texts_.get());
     Delay(10);
@@ -233,6 +263,10 @@ void TZMStudio_Main::MainTimer_Init()
     SplashStatusText = Lang->GetMsg("Start_Plugins", texts_.get());
     IdleStep(false);
     ListDspPlugins(StudioSettings.Plugins);
+    Remote = std::make_unique<TRemote>([](const std::string& block) {
+        const std::string bytes = Utf8ToCp1251(block);
+        return !StudioLink || StudioLink->SendDataToPeersByKey(OutputModuleKey, 256, bytes.data(), bytes.size(), 256);
+    });
     CreateStudioPlayers();
     for (auto& player : StudioPlayers)
         player->OnDeviceError = [this](TWavePlayer& output, int code) { Write_Error_Player(output, code); };
@@ -331,6 +365,8 @@ void TZMStudio_Main::MainTimer_Tick()
             if (TStudioPanel* playlist = Panels.Get(TStudioPanelId::Playlist))
                 playlist->Tick();
         MonitorControlPoint("Emergency_Tick");
+        if (Remote)
+            Remote->Tick();
     } catch (const std::exception& failure) {
         PendingError = CharLeft("(" + StudioMonitor.CurrentControlPoint + ") " + failure.what(), 255);
     }
@@ -369,6 +405,8 @@ void TZMStudio_Main::Shutdown()
     Delay(50);
     // Each step is guarded on its own: one that fails does not keep the later ones (the
     // exit row, the players, the language service) from being released.
+    if (StudioLink)
+        StudioLink->Active = false;
     const std::vector<std::pair<const char*, std::function<void()>>> steps = {
         {"WriteSizeStudio", [this] { WriteSizeStudio(); }},
         {"Report", [] {
@@ -386,9 +424,11 @@ void TZMStudio_Main::Shutdown()
              FreeReportWriter();
              ReportErrorSink = nullptr;
          }},
+        {"Remote", [] { Remote.reset(); }},
         {"Commands", [] { FreeCommands(); }},
         {"Indicators", [] { SaveIndicators("LedS-", false); }},
         {"Players", [] { FreeStudioPlayers(); }},
+        {"Link", [] { FreeStudioLink(); }},
         {"Check window", [] { CloseCheckCardWindow(); }},
         {"Language", [this] {
              texts_.reset();

@@ -24,6 +24,7 @@ public:
         setenv("ZM_HOME", folder.path().c_str(), 1);
         // The registry stand-in lives in the test's folder, never in the user's own.
         setenv("ZM_REGISTRY_DIR", folder.file("registry").c_str(), 1);
+        setenv("ZM_IPC_DIR", folder.file("ipc").c_str(), 1);
         const std::string root = folder.path().string();
         for (const char* sub : {"Bases", "Report"})
             std::filesystem::create_directories(folder.file(sub));
@@ -37,6 +38,7 @@ public:
     {
         unsetenv("ZM_HOME");
         unsetenv("ZM_REGISTRY_DIR");
+        unsetenv("ZM_IPC_DIR");
         CloseStationIni();
         ZMIni = TZMIni{};
         StudioSettings = TStudioSettings{};
