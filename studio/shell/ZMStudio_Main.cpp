@@ -35,6 +35,7 @@
 #include "studio/shell/F_Timers.h"
 #include "studio/shell/HotKeys.h"
 #include "studio/shell/StudioMonitor.h"
+#include "studio/shell/StudioOutput.h"
 #include "studio/shell/StudioPlayers.h"
 #include "studio/shell/StudioPresent.h"
 #include "studio/shell/StudioRemote.h"
@@ -364,6 +365,11 @@ void TZMStudio_Main::MainTimer_Tick()
         if (TStudioPanel* clock = Panels.Get(TStudioPanelId::Broad); clock && clock->Tick())
             if (TStudioPanel* playlist = Panels.Get(TStudioPanelId::Playlist))
                 playlist->Tick();
+        TOutputStatus status;
+        status.OutputOpen = StudioPlayers[AirPlayer] && StudioPlayers[AirPlayer]->IsOutputOpen();
+        if (OnOutputStatus)
+            OnOutputStatus(status);
+        OutputStatusTick(status);
         MonitorControlPoint("Emergency_Tick");
         if (Remote)
             Remote->Tick();

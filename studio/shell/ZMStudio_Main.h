@@ -51,6 +51,8 @@ public:
     std::function<QSize()> ScreenSize;
     // Ends the program; tests replace it.
     std::function<void()> Terminate;
+    // The panels fill in what the status report to the output modules says.
+    std::function<void(struct TOutputStatus&)> OnOutputStatus;
     // A hot key of the table was pressed (id 1000 + command index); the panels act on it.
     std::function<void(int id)> OnHotKey;
 
