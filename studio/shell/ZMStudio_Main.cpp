@@ -34,6 +34,7 @@
 #include "studio/shell/F_Setting.h"
 #include "studio/shell/F_Timers.h"
 #include "studio/shell/HotKeys.h"
+#include "studio/shell/StudioExclusion.h"
 #include "studio/shell/StudioMonitor.h"
 #include "studio/shell/StudioOutput.h"
 #include "studio/shell/StudioPlayers.h"
@@ -281,6 +282,8 @@ void TZMStudio_Main::MainTimer_Init()
         Panels.Call(&TStudioPanel::Init, id);
         IdleStep(false);
     }
+    CreateExclusionState();
+    ExclusionChangeHandler = [this] { Exclusion_Change(); };
     Panels.Each(&TStudioPanel::Init, TStudioPanelId::Broad, TStudioPanelId::Playlist);
     IdleStep(false);
     CreateReportWriter();
@@ -435,6 +438,7 @@ void TZMStudio_Main::Shutdown()
         {"Indicators", [] { SaveIndicators("LedS-", false); }},
         {"Players", [] { FreeStudioPlayers(); }},
         {"Link", [] { FreeStudioLink(); }},
+        {"Special modes", [] { FreeExclusionState(); }},
         {"Check window", [] { CloseCheckCardWindow(); }},
         {"Language", [this] {
              texts_.reset();
