@@ -34,6 +34,7 @@
 #include "studio/shell/F_Setting.h"
 #include "studio/shell/F_Timers.h"
 #include "studio/shell/HotKeys.h"
+#include "studio/shell/StudioEmergency.h"
 #include "studio/shell/StudioExclusion.h"
 #include "studio/shell/StudioMonitor.h"
 #include "studio/shell/StudioOutput.h"
@@ -292,6 +293,7 @@ void TZMStudio_Main::MainTimer_Init()
     LoadCommands();
     IdleStep(false);
     Panels.Call(&TStudioPanel::Init, TStudioPanelId::Synhro);
+    Emergency = std::make_unique<TEmergency>();
 
     SplashStatusText = Lang->GetMsg("Start_Kernel", texts_.get());
     UpdateColorTheme();
@@ -374,6 +376,8 @@ void TZMStudio_Main::MainTimer_Tick()
             OnOutputStatus(status);
         OutputStatusTick(status);
         MonitorControlPoint("Emergency_Tick");
+        if (Emergency)
+            Emergency->Tick();
         if (Remote)
             Remote->Tick();
     } catch (const std::exception& failure) {
@@ -438,6 +442,7 @@ void TZMStudio_Main::Shutdown()
         {"Indicators", [] { SaveIndicators("LedS-", false); }},
         {"Players", [] { FreeStudioPlayers(); }},
         {"Link", [] { FreeStudioLink(); }},
+        {"Emergency", [] { Emergency.reset(); }},
         {"Special modes", [] { FreeExclusionState(); }},
         {"Check window", [] { CloseCheckCardWindow(); }},
         {"Language", [this] {
