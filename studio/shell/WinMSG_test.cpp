@@ -1,5 +1,8 @@
 #include "studio/shell/WinMSG.h"
 
+#include <csignal>
+#include <cstdio>
+
 #include <gtest/gtest.h>
 
 #include "platform/ipc/IpcTestPeer.h"
@@ -188,4 +191,29 @@ TEST(StudioLink, DataBlocksCarryKindAndValue)
     link.Active = false;
     EXPECT_EQ(peer.SendCopyData(link.OwnHandle(), dwData, "xy", 2, 1000), 0);
     EXPECT_EQ(got.size(), 1u);
+}
+
+TEST(StudioLink, TheStandInOutputModuleReceivesTheStateLines)
+{
+    LinkHome home;
+    TWinMSG link("TZMStudio_Main", false);
+    char command[1024];
+    std::snprintf(command, sizeof(command), "%s output REMOTE 3", ZM_PEER_PROGRAM);
+    FILE* module = ::popen(command, "r");
+    ASSERT_NE(module, nullptr);
+    char line[512] = {};
+    ASSERT_NE(std::fgets(line, sizeof(line), module), nullptr);
+    EXPECT_EQ(std::string(line).rfind("ready ", 0), 0u);
+    link.RegisterPeerClass("TZM_REMOTE", 3, OutputModuleKey);
+    link.ScanPeers();
+    ASSERT_EQ(link.Peers().size(), 1u);
+    const std::string lines = "SS1\rFNa\tb\r";
+    EXPECT_TRUE(link.SendDataToPeersByKey(OutputModuleKey, 256, lines.data(), lines.size(), 256));
+    ASSERT_NE(std::fgets(line, sizeof(line), module), nullptr);
+    EXPECT_EQ(std::string(line), "data kind=256 value=256 size=10 SS1\\rFNa\\tb\\r\n");
+    const TIpcHandle peer = link.Peers()[0].Wnd;
+    ::kill(static_cast<pid_t>(peer >> 10), SIGTERM);
+    ::pclose(module);
+    link.ScanPeers();
+    EXPECT_TRUE(link.Peers().empty());
 }
