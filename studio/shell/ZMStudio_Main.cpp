@@ -70,6 +70,15 @@ QFrame* PanelPlace(QWidget* parent, const char* name, const char* caption)
 
 } // namespace
 
+std::string PeerMonitorLine(const std::string& event, const TPeerRecord& peer)
+{
+    const std::string kind = peer.Key == OutputModuleKey ? "Вывод"
+                             : peer.Key == MicrophoneKey ? "Микфн"
+                                                         : "Источник " + std::to_string(peer.Key + 1);
+    const std::string name = peer.ClassName.size() > 4 ? peer.ClassName.substr(4) : std::string();
+    return event + ". " + kind + " > " + name + ": pID:" + std::to_string(peer.Id) + " wID=" + std::to_string(peer.Wnd);
+}
+
 int LanguageFileBuild(const std::string& versionList)
 {
     int build = 134;
@@ -200,12 +209,15 @@ void TZMStudio_Main::MainTimer_Init()
     SplashStatusText = Lang->GetMsg("StartIO", texts_.get());
     CreateStudioLink();
     StudioLink->OnStartWindow = [](TWinMSG& link, const TPeerRecord& peer) {
+        link.SendCommand(peer.Wnd, LinkCommand, true, LinkHello);
+        MonitorSystemMessage(PeerMonitorLine("Подключен", peer), false);
         if (peer.Key == OutputModuleKey && Remote)
             Remote->Connect(peer.ClassName);
         else if (peer.Key == MicrophoneKey)
             link.SendCommand(peer.Wnd, 0, false, 3);
     };
     StudioLink->OnExitWindow = [](TWinMSG&, const TPeerRecord& peer) {
+        MonitorSystemMessage(PeerMonitorLine("Завершение", peer), false);
         if (peer.Key == OutputModuleKey && Remote)
             Remote->Disconnect(peer.ClassName);
     };

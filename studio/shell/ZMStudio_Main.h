@@ -111,3 +111,7 @@ private:
 // The newest language-file build the file says it serves: the largest number of its
 // "Version" list, at least 134.
 int LanguageFileBuild(const std::string& versionList);
+
+// The work monitor's line about a peer that connected or ended: the event, the peer's kind,
+// its class without "TZM_", its id and its window handle.
+std::string PeerMonitorLine(const std::string& event, const struct TPeerRecord& peer);

@@ -13,6 +13,7 @@
 #include "studio/shell/F_Timers.h"
 #include "studio/shell/StudioReport.h"
 #include "studio/shell/StudioSettings.h"
+#include "studio/shell/WinMSG.h"
 
 namespace {
 
@@ -190,4 +191,15 @@ TEST(ZMStudioMain, PanelsAreBroughtUpAndDownInTheirOrder)
               (std::vector<std::string>{"PListen", "Broad", "Playlist", "Aphir", "All", "Retrans"}));
     EXPECT_EQ(Only(log, "Bye"),
               (std::vector<std::string>{"Aphir", "Playlist", "Retrans", "PListen", "Broad", "All"}));
+}
+
+TEST(ZMStudioMain, PeerMonitorLines)
+{
+    TPeerRecord peer{1, 0, 4097, 3, OutputModuleKey, "TZM_REMOTE"};
+    EXPECT_EQ(PeerMonitorLine("Подключен", peer), "Подключен. Вывод > REMOTE: pID:3 wID=4097");
+    peer.Key = 1;
+    EXPECT_EQ(PeerMonitorLine("Завершение", peer), "Завершение. Источник 2 > REMOTE: pID:3 wID=4097");
+    peer.Key = MicrophoneKey;
+    peer.ClassName = "TZM";
+    EXPECT_EQ(PeerMonitorLine("Подключен", peer), "Подключен. Микфн > : pID:3 wID=4097");
 }
