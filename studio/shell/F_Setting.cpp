@@ -203,7 +203,9 @@ std::string RecognizeText(int level)
     const std::string key = "Level." + std::to_string(level);
     if (level < 1 || level > 4)
         return "Error";
-    return Lang ? Lang->GetConst(key, key) : key;
+    // The language file names the levels; without it the number speaks for itself.
+    const std::string fallback = "Уровень " + std::to_string(level);
+    return Lang ? Lang->GetConst(key, fallback) : fallback;
 }
 
 std::string RunStrText(int position)
@@ -282,10 +284,18 @@ TF_Setting::TF_Setting(QWidget* parent) : QDialog(parent)
 {
     setObjectName("F_Setting");
     setWindowTitle("Настройки Студии");
-    resize(640, 520);
+    resize(900, 640);
     auto* layout = new QVBoxLayout(this);
     Pages = new QTabWidget(this);
-    layout->addWidget(Pages);
+    // A list on the left chooses the page; the pages' own tabs stay hidden.
+    auto* body = new QHBoxLayout;
+    auto* pageList = new QListWidget(this);
+    pageList->setObjectName("PageTree");
+    pageList->setMaximumWidth(210);
+    body->addWidget(pageList);
+    body->addWidget(Pages, 1);
+    layout->addLayout(body, 1);
+    Pages->tabBar()->hide();
 
     auto* folders = new QWidget;
     auto* folderForm = new QFormLayout(folders);
@@ -301,7 +311,7 @@ TF_Setting::TF_Setting(QWidget* parent) : QDialog(parent)
     auto* scroll = new QScrollArea;
     scroll->setWidget(folders);
     scroll->setWidgetResizable(true);
-    Pages->addTab(scroll, "Папки");
+    Pages->addTab(scroll, "Пути к папкам");
 
     auto* sound = new QWidget;
     auto* soundForm = new QFormLayout(sound);
@@ -440,8 +450,15 @@ TF_Setting::TF_Setting(QWidget* parent) : QDialog(parent)
     displayLayout->addWidget(BuildMeterGroup(display));
     displayLayout->addWidget(themes);
     displayLayout->addStretch();
-    Pages->addTab(display, "Отображение");
+    auto* displayScroll = new QScrollArea;
+    displayScroll->setWidget(display);
+    displayScroll->setWidgetResizable(true);
+    Pages->addTab(displayScroll, "Отображение");
 
+    for (int i = 0; i < Pages->count(); ++i)
+        pageList->addItem(Pages->tabText(i));
+    connect(pageList, &QListWidget::currentRowChanged, Pages, &QTabWidget::setCurrentIndex);
+    connect(Pages, &QTabWidget::currentChanged, pageList, [pageList](int index) { pageList->setCurrentRow(index); });
     auto* buttons = new QDialogButtonBox(this);
     auto* save = buttons->addButton("Сохранить настройки", QDialogButtonBox::AcceptRole);
     buttons->addButton("Закрыть", QDialogButtonBox::RejectRole);
