@@ -43,3 +43,8 @@ std::string ExclusionModeName(int mode);
 // The day number, a point and the seconds of the day, to the nearest second.
 std::string ExclusionTimeText(TDateTime value);
 void PushExclusionState();
+
+// "HH:NN    DD.MM.YY"; empty for 0.
+std::string ExclusionWindowTime(TDateTime value);
+// Shows the modes window (created when it is not open).
+void ShowModesWindow();

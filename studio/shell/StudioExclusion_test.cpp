@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QLineEdit>
+
+#include "studio/shell/F_Mourning.h"
 #include "studio/shell/StudioRemote.h"
 #include "studio/shell/StudioTestStation.h"
 
@@ -71,4 +74,17 @@ TEST(SpecialModes, AMissingTableLeavesTheNormalModeAndTheTimingFileIsCreated)
     EXPECT_EQ(Remote->StateLines[0].substr(0, 4), "SX0\t");
     FreeExclusionState();
     Remote.reset();
+}
+
+TEST(SpecialModes, TheModesWindowShowsTheStateAndHidesEmptyTimes)
+{
+    ExclusionState = TExclusionState{};
+    ApplyExclusionRows({{At(10), At(12), 0}}, At(11));
+    TF_Mourning window;
+    EXPECT_EQ(window.E_Current->text(), "Траур");
+    EXPECT_EQ(window.E_Start->text(), "10:00    14.12.25");
+    EXPECT_EQ(window.E_To->text(), "12:00    14.12.25");
+    EXPECT_TRUE(window.E_NextStatus->isHidden()) << "no next mode";
+    EXPECT_TRUE(window.E_NextTo->isHidden());
+    EXPECT_EQ(ExclusionWindowTime(0), "");
 }
