@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QDoubleSpinBox>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -38,6 +39,7 @@
 #include "studio/shell/F_Colors.h"
 #include "studio/shell/F_KeyMan.h"
 #include "studio/shell/StudioPlayers.h"
+#include "studio/shell/StudioPresent.h"
 
 namespace {
 
@@ -283,7 +285,9 @@ TSourceCheck CheckRelaySources(const std::array<TRelaySourceSettings, 4>& source
 TF_Setting::TF_Setting(QWidget* parent) : QDialog(parent)
 {
     setObjectName("F_Setting");
-    setWindowTitle("Настройки Студии");
+    setWindowTitle(QString::fromStdString(Format("Настройки Студии %d.%d.%d Build %d",
+                                                 {StudioVersion.Major, StudioVersion.Minor, StudioVersion.Release,
+                                                  StudioVersion.Build}) + StudioVersion.Suffix));
     resize(900, 640);
     auto* layout = new QVBoxLayout(this);
     Pages = new QTabWidget(this);
@@ -885,7 +889,44 @@ QWidget* TF_Setting::BuildMorePage()
             folder = folder.substr(1, folder.size() - 2);
         StudioSettings.DirGuide = folder;
     });
-    form->addRow(BoolBox(page, "Включить видео на монитор", &TStudioSettings::EnableVideo));
+    QCheckBox* video = BoolBox(page, "Включить видео на монитор", &TStudioSettings::EnableVideo);
+    QSpinBox* monitor = Spin(page, 1, std::max(1, static_cast<int>(QGuiApplication::screens().size())));
+    monitor->setObjectName("SEVideoMonitor");
+    Bindings.push_back({monitor, [](const TStudioSettings& s) { return s.VideoMonitor + 1; },
+                        [](TStudioSettings& s, int v) { s.VideoMonitor = static_cast<uint8_t>(v - 1); }});
+    QGroupBox* look = RadioGroup(page, " Вид видеоокна ", {"Полный экран", "Без заголовка", "С заголовком"});
+    look->setObjectName("RGVideoMode");
+    Bindings.push_back({look, [](const TStudioSettings& s) { return int(s.VideoMode); },
+                        [](TStudioSettings& s, int v) { s.VideoMode = static_cast<uint8_t>(v); }});
+    auto* place = new QGroupBox(" Положение на экране ", page);
+    place->setObjectName("GBVideoPlace");
+    auto* placeForm = new QFormLayout(place);
+    using Place = int32_t TStudioSettings::*;
+    for (const auto& [caption, field, low] : std::initializer_list<std::tuple<const char*, Place, int>>{
+             {"X", &TStudioSettings::VideoW_X, 0}, {"Y", &TStudioSettings::VideoW_Y, 0},
+             {"W", &TStudioSettings::VideoW_W, 10}, {"H", &TStudioSettings::VideoW_H, 10}}) {
+        QSpinBox* spin = Spin(place, low, 3072);
+        Bindings.push_back({spin, [field](const TStudioSettings& s) { return s.*field; },
+                            [field](TStudioSettings& s, int v) { s.*field = v; }});
+        placeForm->addRow(caption, spin);
+    }
+    form->addRow(video);
+    form->addRow("Монитор", monitor);
+    form->addRow(look);
+    form->addRow(place);
+    // The monitor and the look only while video is on; the place only for a window without title.
+    const auto showVideo = [video, monitor, look, place, form] {
+        const bool on = video->isChecked();
+        monitor->setVisible(on);
+        if (QWidget* label = form->labelForField(monitor))
+            label->setVisible(on);
+        look->setVisible(on);
+        place->setVisible(on && ControlValue(look) == 1);
+    };
+    connect(video, &QCheckBox::toggled, this, showVideo);
+    for (QRadioButton* radio : look->findChildren<QRadioButton*>())
+        connect(radio, &QRadioButton::toggled, this, showVideo);
+    showVideo();
     auto* scroll = new QScrollArea;
     scroll->setWidget(page);
     scroll->setWidgetResizable(true);

@@ -4,6 +4,7 @@
 
 #include <QComboBox>
 #include <QCheckBox>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QRadioButton>
@@ -199,4 +200,25 @@ TEST(SettingsDialog, PluginsComeFromTheUsersFolderAndKeepTheirChainOrder)
     EXPECT_EQ(StudioSettings.PluginList, (std::vector<std::string>{"dsp_b.dll", "dsp_a.dll"}));
     dialog.RemovePlugin();
     EXPECT_EQ(StudioSettings.PluginList, (std::vector<std::string>{"dsp_a.dll"}));
+}
+
+TEST(SettingsDialog, VideoPlaceIsOfferedOnlyForAWindowWithoutTitle)
+{
+    StudioTestStation station("Air_Device=memory\nUse_Listen=0\nUse_Retrans=0\nEnableVideo=1\nVideoMode=1\n"
+                              "VideoW_X=5000\n");
+    TF_Setting dialog;
+    dialog.FullScreenParm();
+    auto* place = dialog.findChild<QGroupBox*>("GBVideoPlace");
+    ASSERT_NE(place, nullptr);
+    EXPECT_FALSE(place->isHidden());
+    const auto radios = dialog.findChild<QGroupBox*>("RGVideoMode")->findChildren<QRadioButton*>();
+    radios[2]->setChecked(true);
+    EXPECT_TRUE(place->isHidden());
+    for (auto& [field, edit] : dialog.FolderEdits)
+        edit->setText(QString::fromStdString(station.folder().path().string()));
+    ScriptedDialogService dialogs;
+    ScopedDialogService scope(dialogs);
+    ASSERT_TRUE(dialog.StoreScreenParm());
+    EXPECT_EQ(StudioSettings.VideoMode, 2);
+    EXPECT_EQ(StudioSettings.VideoW_X, 3072) << "clamped to the screen range";
 }
