@@ -1045,8 +1045,12 @@ void TF_Setting::FullScreenParm()
     for (const std::string& name : ListColorThemes())
         CBTheme->addItem(QString::fromStdString(name));
     CBTheme->setCurrentIndex(CBTheme->findText(QString::fromStdString(s.ColorTheme)));
-    for (const Binding& binding : Bindings)
+    for (const Binding& binding : Bindings) {
         SetControlValue(binding.control, binding.get(s));
+        // A slider left at its value says nothing: its label is written all the same.
+        if (auto* slider = qobject_cast<QSlider*>(binding.control))
+            Q_EMIT slider->valueChanged(slider->value());
+    }
     if (s.Delete_Jingle < 0 || s.Delete_Jingle > 2)
         StudioSettings.Delete_Jingle = 0;
     TBAmplifier->setValue(static_cast<int>(std::lround(s.A_Amlifier * 2)));
