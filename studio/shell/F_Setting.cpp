@@ -1,6 +1,12 @@
 #include "studio/shell/F_Setting.h"
 
+#include <cmath>
+
+#include <QButtonGroup>
 #include <QCheckBox>
+#include <QDoubleSpinBox>
+#include <QGridLayout>
+#include <QGuiApplication>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -9,12 +15,15 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QSlider>
 #include <QSpinBox>
+#include <QTabBar>
 #include <QTabWidget>
+#include <QTimeEdit>
 #include <QVBoxLayout>
 
 #include "office/shell/FAccess.h"
@@ -27,7 +36,10 @@
 #include "shared/ZMPassword.h"
 #include "shared/audio/ZMPlayer.h"
 #include "studio/shell/ColorThemes.h"
+#include "studio/shell/F_Colors.h"
+#include "studio/shell/F_KeyMan.h"
 #include "studio/shell/StudioPlayers.h"
+#include "studio/shell/StudioPresent.h"
 
 namespace {
 
@@ -102,7 +114,134 @@ QComboBox* RateList(QWidget* parent)
     return box;
 }
 
+
+// The value a bound control shows: ticked, position, chosen entry, or the chosen radio button.
+int ControlValue(QWidget* control)
+{
+    if (auto* box = qobject_cast<QCheckBox*>(control))
+        return box->isChecked() ? 1 : 0;
+    if (auto* slider = qobject_cast<QAbstractSlider*>(control))
+        return slider->value();
+    if (auto* spin = qobject_cast<QSpinBox*>(control))
+        return spin->value();
+    if (auto* list = qobject_cast<QComboBox*>(control))
+        return list->currentIndex();
+    const auto radios = control->findChildren<QRadioButton*>(Qt::FindDirectChildrenOnly);
+    for (int i = 0; i < radios.size(); ++i)
+        if (radios[i]->isChecked())
+            return i;
+    return 0;
+}
+
+void SetControlValue(QWidget* control, int value)
+{
+    if (auto* box = qobject_cast<QCheckBox*>(control))
+        box->setChecked(value != 0);
+    else if (auto* slider = qobject_cast<QAbstractSlider*>(control))
+        slider->setValue(value);
+    else if (auto* spin = qobject_cast<QSpinBox*>(control))
+        spin->setValue(value);
+    else if (auto* list = qobject_cast<QComboBox*>(control))
+        list->setCurrentIndex(value >= 0 && value < list->count() ? value : 0);
+    else {
+        const auto radios = control->findChildren<QRadioButton*>(Qt::FindDirectChildrenOnly);
+        if (!radios.isEmpty())
+            radios[value >= 0 && value < radios.size() ? value : 0]->setChecked(true);
+    }
+}
+
+QGroupBox* RadioGroup(QWidget* parent, const char* caption, std::initializer_list<const char*> items)
+{
+    auto* group = new QGroupBox(caption, parent);
+    auto* layout = new QVBoxLayout(group);
+    auto* buttons = new QButtonGroup(group);
+    for (const char* item : items) {
+        auto* radio = new QRadioButton(item, group);
+        buttons->addButton(radio);
+        layout->addWidget(radio);
+    }
+    return group;
+}
+
+QSpinBox* Spin(QWidget* parent, int low, int high)
+{
+    auto* spin = new QSpinBox(parent);
+    spin->setRange(low, high);
+    return spin;
+}
+
+QSlider* Slider(QWidget* parent, int low, int high)
+{
+    auto* slider = new QSlider(Qt::Horizontal, parent);
+    slider->setRange(low, high);
+    return slider;
+}
+
+// Chooses the stored name, or the first entry when the list does not hold it.
+void ChooseName(QComboBox* list, const std::string& name)
+{
+    const int index = list->findText(QString::fromStdString(name));
+    list->setCurrentIndex(index >= 0 ? index : (list->count() > 0 ? 0 : -1));
+}
+
+QComboBox* NameList(QWidget* parent, const std::function<std::vector<std::string>()>& names, bool emptyFirst)
+{
+    auto* list = new QComboBox(parent);
+    if (emptyFirst)
+        list->addItem("");
+    if (names)
+        for (const std::string& name : names())
+            list->addItem(QString::fromStdString(name));
+    return list;
+}
+
+std::string AmplifierText(double db)
+{
+    return (db > 0 ? "+" : "") + Format("%3.1f", {db}) + " Db";
+}
+
+std::string RecognizeText(int level)
+{
+    const std::string key = "Level." + std::to_string(level);
+    if (level < 1 || level > 4)
+        return "Error";
+    // The language file names the levels; without it the number speaks for itself.
+    const std::string fallback = "Уровень " + std::to_string(level);
+    return Lang ? Lang->GetConst(key, fallback) : fallback;
+}
+
+std::string RunStrText(int position)
+{
+    const int seconds = position * 10;
+    const std::string caption = Lang ? Lang->GetConst("LabRun", "Бегущая строка") : "Бегущая строка";
+    return caption + " (" + Format("%d:%2.2d", {seconds / 60, seconds % 60}) + ")";
+}
+
+// The element of the five volume arrays that the dialog edits: the chosen station's.
+size_t VolumeIndex()
+{
+    const int index = StudioSettings.StationIndex;
+    return index >= 0 && index < 5 ? static_cast<size_t>(index) : 0;
+}
+
 } // namespace
+
+std::function<std::vector<std::string>()> RelaySourceTypes;
+std::function<std::vector<std::string>()> OutputGroupNames;
+std::function<std::vector<std::string>()> MicrophoneGroupNames;
+
+TIndicatorSetting ApplyMeterRules(int meter, TIndicatorSetting setting, uint8_t previousMask)
+{
+    constexpr uint8_t vertical = 16;
+    constexpr uint8_t smooth = 32;
+    if (meter >= 2)
+        setting.LedMode = static_cast<uint8_t>(setting.LedMode & ~vertical);
+    if ((setting.LedMode & vertical) && !(setting.LedMode & smooth))
+        setting.MaskShow &= 0x0F;
+    if (setting.MaskShow == 0)
+        setting.MaskShow = previousMask;
+    return setting;
+}
 
 TSourceCheck CheckRelaySources(const std::array<TRelaySourceSettings, 4>& sources, int defaultSource, bool relayOn)
 {
@@ -146,11 +285,21 @@ TSourceCheck CheckRelaySources(const std::array<TRelaySourceSettings, 4>& source
 TF_Setting::TF_Setting(QWidget* parent) : QDialog(parent)
 {
     setObjectName("F_Setting");
-    setWindowTitle("Настройки Студии");
-    resize(640, 520);
+    setWindowTitle(QString::fromStdString(Format("Настройки Студии %d.%d.%d Build %d",
+                                                 {StudioVersion.Major, StudioVersion.Minor, StudioVersion.Release,
+                                                  StudioVersion.Build}) + StudioVersion.Suffix));
+    resize(900, 640);
     auto* layout = new QVBoxLayout(this);
     Pages = new QTabWidget(this);
-    layout->addWidget(Pages);
+    // A list on the left chooses the page; the pages' own tabs stay hidden.
+    auto* body = new QHBoxLayout;
+    auto* pageList = new QListWidget(this);
+    pageList->setObjectName("PageTree");
+    pageList->setMaximumWidth(210);
+    body->addWidget(pageList);
+    body->addWidget(Pages, 1);
+    layout->addLayout(body, 1);
+    Pages->tabBar()->hide();
 
     auto* folders = new QWidget;
     auto* folderForm = new QFormLayout(folders);
@@ -166,7 +315,7 @@ TF_Setting::TF_Setting(QWidget* parent) : QDialog(parent)
     auto* scroll = new QScrollArea;
     scroll->setWidget(folders);
     scroll->setWidgetResizable(true);
-    Pages->addTab(scroll, "Папки");
+    Pages->addTab(scroll, "Пути к папкам");
 
     auto* sound = new QWidget;
     auto* soundForm = new QFormLayout(sound);
@@ -187,7 +336,12 @@ TF_Setting::TF_Setting(QWidget* parent) : QDialog(parent)
     connect(TBBuffer, &QSlider::valueChanged, this, [this](int value) {
         LabBuffer->setText(QString::fromStdString(Format("Буфер плеера (%2.1f)", {value / 2.0})));
     });
-    Pages->addTab(sound, "Звуковые карты");
+    soundForm->addRow(BuildOnAirPage());
+    auto* soundScroll = new QScrollArea;
+    soundScroll->setWidget(sound);
+    soundScroll->setWidgetResizable(true);
+    Pages->addTab(soundScroll, "Вещание");
+    Pages->addTab(BuildRelayPage(), "Ретрансляция");
 
     auto* admin = new QWidget;
     auto* adminForm = new QFormLayout(admin);
@@ -219,7 +373,49 @@ TF_Setting::TF_Setting(QWidget* parent) : QDialog(parent)
         SetAutorun(on);
         CBAutorun->setChecked(IsAutorun());
     });
-    Pages->addTab(admin, "Администрирование");
+    TEHoldAdv = new QTimeEdit(admin);
+    TEHoldInfo = new QTimeEdit(admin);
+    for (QTimeEdit* edit : {TEHoldAdv, TEHoldInfo}) {
+        edit->setDisplayFormat("mm:ss");
+        edit->setMaximumTime(QTime(0, 59, 59));
+    }
+    adminForm->addRow("Разрешить задерживать рекламу (мм:сс)", TEHoldAdv);
+    adminForm->addRow("Разрешить задерживать минилисты (мм:сс)", TEHoldInfo);
+    for (const auto& [caption, field] : std::initializer_list<std::pair<const char*, bool TStudioSettings::*>>{
+             {"Блокировать управление плеером на время рекламы", &TStudioSettings::LockAdvPlayer},
+             {"Блокировать управление позиционера плеера", &TStudioSettings::LockPosition},
+             {"Блокировать плеер (кроме подложки)", &TStudioSettings::LockPlayer},
+             {"Разрешить удалять блоки рекламы", &TStudioSettings::EnableDeleteAdvBlock},
+             {"Разрешить удалять запланированные минилисты", &TStudioSettings::EnableDeleteInfoBlock},
+             {"Выпускать оповещения (ЧП) только при своём вещании", &TStudioSettings::PlayBrd_Emergency},
+             {"Выпускать эффекты только при своем вещании", &TStudioSettings::PlayBrd_Effect}})
+        adminForm->addRow(BoolBox(admin, caption, field));
+    QGroupBox* effectVolume = RadioGroup(admin, "Приглушать эфир при выпуске эффекта",
+                                         {"Как указано в эффектах", "Полностью заглушить", "Оставлять как есть"});
+    Bindings.push_back({effectVolume, [](const TStudioSettings& s) { return int(s.SetEffectVolume); },
+                        [](TStudioSettings& s, int v) { s.SetEffectVolume = static_cast<uint8_t>(v); }});
+    adminForm->addRow(effectVolume);
+    auto* keyManager = new QPushButton("Менеджер горячих клавиш", admin);
+    keyManager->setObjectName("BKeyManager");
+    adminForm->addRow(keyManager);
+    connect(keyManager, &QPushButton::clicked, this, [] { ShowHotKeyManager(); });
+    // Both key switches act at once; the manager is offered only while the studio keys are on.
+    connect(CBDisableHotKeys, &QCheckBox::toggled, this, [this, keyManager](bool on) {
+        keyManager->setEnabled(!on);
+        if (!filling_)
+            StudioSettings.DisableHotKeys = on;
+    });
+    connect(CBDisableEffectKeys, &QCheckBox::toggled, this, [this](bool on) {
+        if (!filling_)
+            StudioSettings.DisableEffectKeys = on;
+    });
+    auto* adminScroll = new QScrollArea;
+    adminScroll->setWidget(admin);
+    adminScroll->setWidgetResizable(true);
+    Pages->addTab(adminScroll, "Администрирование");
+    Pages->addTab(BuildPluginPage(), "PlugIns");
+    Pages->addTab(BuildBlocksPage(), "Блоки, режимы, добивки");
+    Pages->addTab(BuildMorePage(), "Дополнительно");
 
     auto* display = new QWidget;
     auto* displayLayout = new QVBoxLayout(display);
@@ -234,11 +430,39 @@ TF_Setting::TF_Setting(QWidget* parent) : QDialog(parent)
     auto* themesLayout = new QHBoxLayout(themes);
     CBTheme = new QComboBox(themes);
     themesLayout->addWidget(CBTheme, 1);
+    auto* editTheme = new QPushButton("Редактировать", themes);
+    editTheme->setObjectName("BEditTheme");
+    themesLayout->addWidget(editTheme);
+    connect(editTheme, &QPushButton::clicked, this, [this] {
+        const QString chosen = CBTheme->currentText();
+        if (!EditColorTheme(chosen.toStdString()))
+            return;
+        CBTheme->clear();
+        for (const std::string& name : ListColorThemes())
+            CBTheme->addItem(QString::fromStdString(name));
+        CBTheme->setCurrentIndex(CBTheme->findText(chosen));
+    });
+    for (size_t i = 0; i < RBScreenMode.size(); ++i)
+        connect(RBScreenMode[i], &QRadioButton::toggled, this, [this, i](bool on) {
+            if (on && !filling_)
+                StudioSettings.ScreenMode = static_cast<int32_t>(i);
+        });
+    displayLayout->addWidget(BoolBox(display, "Отображать названия закладок текстом", &TStudioSettings::PagesText));
+    displayLayout->addWidget(
+        BoolBox(display, "Панель отсчета времени элемента слева", &TStudioSettings::PanCDownOnLeft));
     displayLayout->addWidget(modes);
+    displayLayout->addWidget(BuildMeterGroup(display));
     displayLayout->addWidget(themes);
     displayLayout->addStretch();
-    Pages->addTab(display, "Отображение");
+    auto* displayScroll = new QScrollArea;
+    displayScroll->setWidget(display);
+    displayScroll->setWidgetResizable(true);
+    Pages->addTab(displayScroll, "Отображение");
 
+    for (int i = 0; i < Pages->count(); ++i)
+        pageList->addItem(Pages->tabText(i));
+    connect(pageList, &QListWidget::currentRowChanged, Pages, &QTabWidget::setCurrentIndex);
+    connect(Pages, &QTabWidget::currentChanged, pageList, [pageList](int index) { pageList->setCurrentRow(index); });
     auto* buttons = new QDialogButtonBox(this);
     auto* save = buttons->addButton("Сохранить настройки", QDialogButtonBox::AcceptRole);
     buttons->addButton("Закрыть", QDialogButtonBox::RejectRole);
@@ -246,6 +470,546 @@ TF_Setting::TF_Setting(QWidget* parent) : QDialog(parent)
     connect(save, &QPushButton::clicked, this, &TF_Setting::SaveClick);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     dialogOpen = true;
+}
+
+QCheckBox* TF_Setting::BoolBox(QWidget* parent, const char* caption, bool TStudioSettings::*field)
+{
+    auto* box = new QCheckBox(caption, parent);
+    Bindings.push_back({box, [field](const TStudioSettings& s) { return s.*field ? 1 : 0; },
+                        [field](TStudioSettings& s, int v) { s.*field = v != 0; }});
+    return box;
+}
+
+QWidget* TF_Setting::BuildOnAirPage()
+{
+    auto* page = new QWidget;
+    auto* form = new QFormLayout(page);
+    QGroupBox* placing = RadioGroup(page, "Постановка в плейлист рекламного блока или минилиста",
+                                    {"Удалить джингл и поставить блок вместо него", "Поставить блок перед джинглом",
+                                     "Поставить блок после джингла"});
+    Bindings.push_back({placing, [](const TStudioSettings& s) { return s.Delete_Jingle; },
+                        [](TStudioSettings& s, int v) { s.Delete_Jingle = v; }});
+    form->addRow(placing);
+    form->addRow(BoolBox(page, "Перемешивать песни из дежурного плейлиста", &TStudioSettings::ResortDuty));
+    form->addRow(BoolBox(page, "Соблюдать категории", &TStudioSettings::ResortDutyCat));
+    form->addRow(BoolBox(page, "Быстрое открытие файлов для воспроизведения", &TStudioSettings::QuickOpen));
+    // The mute depth and speed act while the sliders move.
+    QSlider* mute = Slider(page, 0, 100);
+    QSlider* speed = Slider(page, 0, 20);
+    Bindings.push_back({mute, [](const TStudioSettings& s) { return s.MuteOn; },
+                        [](TStudioSettings& s, int v) { s.MuteOn = v; }});
+    Bindings.push_back({speed, [](const TStudioSettings& s) { return s.MuteSpeed; },
+                        [](TStudioSettings& s, int v) { s.MuteSpeed = v; }});
+    connect(mute, &QSlider::valueChanged, this, [this](int v) {
+        if (!filling_)
+            StudioSettings.MuteOn = v;
+    });
+    connect(speed, &QSlider::valueChanged, this, [this](int v) {
+        if (!filling_)
+            StudioSettings.MuteSpeed = v;
+    });
+    form->addRow("Приглушать на", mute);
+    form->addRow("Скорость", speed);
+    TBAmplifier = Slider(page, -72, 48);
+    LabAmplifier = new QLabel(page);
+    connect(TBAmplifier, &QSlider::valueChanged, this, [this](int halfDb) {
+        const double db = halfDb / 2.0;
+        LabAmplifier->setText(QString::fromStdString(AmplifierText(db)));
+        if (filling_)
+            return;
+        StudioSettings.A_Amlifier = db;
+        if (TZMPlayer* air = StudioPlayers[AirPlayer].get())
+            air->Output().SetGainDb(db);
+    });
+    form->addRow("Громкость", TBAmplifier);
+    form->addRow(LabAmplifier);
+    form->addRow(BoolBox(page, "Выключить автомикс и убрать кнопку переключения", &TStudioSettings::HideAutoMix));
+    QSlider* autoMix = Slider(page, -36, -12);
+    auto* autoMixLabel = new QLabel(page);
+    connect(autoMix, &QSlider::valueChanged, this,
+            [autoMixLabel](int v) { autoMixLabel->setText(QString::number(v) + " Db"); });
+    Bindings.push_back({autoMix, [](const TStudioSettings& s) { return s.AutoMix_Level; },
+                        [](TStudioSettings& s, int v) { s.AutoMix_Level = v; }});
+    form->addRow("Уровень автомикса", autoMix);
+    form->addRow(autoMixLabel);
+    auto* receivers = new QGroupBox("Получатели", page);
+    auto* receiverForm = new QFormLayout(receivers);
+    CBDSTMode = NameList(receivers, OutputGroupNames, false);
+    QSpinBox* dstPid = Spin(receivers, 1, 32767);
+    Bindings.push_back({dstPid, [](const TStudioSettings& s) { return int(s.DSTPID); },
+                        [](TStudioSettings& s, int v) { s.DSTPID = static_cast<int16_t>(v); }});
+    receiverForm->addRow(CBDSTMode);
+    receiverForm->addRow("PID", dstPid);
+    CBMicMode = NameList(receivers, MicrophoneGroupNames, false);
+    QSpinBox* micPid = Spin(receivers, 1, 32767);
+    Bindings.push_back({micPid, [](const TStudioSettings& s) { return int(s.MicPID); },
+                        [](TStudioSettings& s, int v) { s.MicPID = static_cast<int16_t>(v); }});
+    receiverForm->addRow("Микрофон", CBMicMode);
+    receiverForm->addRow("PID", micPid);
+    form->addRow(receivers);
+    return page;
+}
+
+QWidget* TF_Setting::BuildRelayPage()
+{
+    auto* page = new QWidget;
+    auto* form = new QFormLayout(page);
+    CBUseRetrans = BoolBox(page, "Ретрансляция включена", &TStudioSettings::Use_Retrans);
+    form->addRow(CBUseRetrans);
+    TBRecognize = Slider(page, 1, 4);
+    LabRecognize = new QLabel(page);
+    Bindings.push_back({TBRecognize, [](const TStudioSettings& s) { return std::clamp(s.LevelRecognize, 1, 4); },
+                        [](TStudioSettings& s, int v) { s.LevelRecognize = v; }});
+    form->addRow("Качество распознавания", TBRecognize);
+    form->addRow(LabRecognize);
+    CBBigBlock = BoolBox(page, "Большие блоки", &TStudioSettings::BigBlock);
+    form->addRow(CBBigBlock);
+    const auto showRecognize = [this] {
+        LabRecognize->setText(QString::fromStdString(RecognizeText(TBRecognize->value())));
+    };
+    connect(TBRecognize, &QSlider::valueChanged, this, showRecognize);
+    connect(CBBigBlock, &QCheckBox::toggled, this, showRecognize);
+    for (const auto& [caption, field] : std::initializer_list<std::pair<const char*, bool TStudioSettings::*>>{
+             {"Убирать свой влет при определении начала рекламы", &TStudioSettings::Must_Ignore_Vlet},
+             {"При определении вылета завершить рекламный блок немедленно ", &TStudioSettings::BreakAdvBlock},
+             {"Производить врезку в ретрансляцию только по определению образцов", &TStudioSettings::CheckAudioOnly},
+             {"При восстановлении ретрансляции песню прерывать", &TStudioSettings::UseAbortSong}})
+        form->addRow(BoolBox(page, caption, field));
+    QGroupBox* metadata = RadioGroup(page, "Метаданные", {"Только приём", "Прием и отправка"});
+    Bindings.push_back({metadata, [](const TStudioSettings& s) { return s.Rec_MetaData ? 1 : 0; },
+                        [](TStudioSettings& s, int v) { s.Rec_MetaData = v != 0; }});
+    form->addRow(metadata);
+    auto* format = new QComboBox(page);
+    format->addItems({"Port: Artist - Title", "Port: Title - Artist", "Cast: Artist - Title", "Cast: Title - Artist"});
+    Bindings.push_back({format, [](const TStudioSettings& s) { return int(s.Rec_MetaFormat); },
+                        [](TStudioSettings& s, int v) { s.Rec_MetaFormat = static_cast<uint8_t>(v); }});
+    form->addRow("Формат", format);
+    QSpinBox* start = Spin(page, 1, 4);
+    start->setObjectName("SEDefaultSource");
+    Bindings.push_back({start, [](const TStudioSettings& s) { return s.DefaultSource + 1; },
+                        [](TStudioSettings& s, int v) { s.DefaultSource = v - 1; }});
+    form->addRow("При запуске программы запустить источник", start);
+    form->addRow(BoolBox(page, "Enable \"Debug mode\" for DSF files", &TStudioSettings::DebugMode));
+
+    SourceTabs = new QTabBar(page);
+    for (int i = 1; i <= 4; ++i)
+        SourceTabs->addTab(QString("%1 источник").arg(i));
+    form->addRow(SourceTabs);
+    CBSrcMode = NameList(page, RelaySourceTypes, true);
+    form->addRow("Тип источника", CBSrcMode);
+    SEPID = Spin(page, 1, 32767);
+    SEWaitSrc = Spin(page, 1, 300);
+    form->addRow("PID", SEPID);
+    form->addRow("Ожидание (с)", SEWaitSrc);
+    auto* actions = new QGroupBox(" Действия при тишине или аварии ", page);
+    auto* actionLayout = new QFormLayout(actions);
+    auto* actionGroup = new QButtonGroup(actions);
+    const char* actionNames[] = {"Запустить дежурный плейлист", "Запустить источник", "Перейти на источник"};
+    SESilenceSrc = Spin(actions, 1, 32767);
+    for (size_t i = 0; i < RBSilenceMode.size(); ++i) {
+        RBSilenceMode[i] = new QRadioButton(actionNames[i], actions);
+        actionGroup->addButton(RBSilenceMode[i]);
+        actionLayout->addRow(RBSilenceMode[i]);
+        connect(RBSilenceMode[i], &QRadioButton::toggled, this, [this] { ShowSourceControls(); });
+    }
+    actionLayout->addRow("Источник", SESilenceSrc);
+    form->addRow(actions);
+    SESilenceTime = Spin(page, 0, 300);
+    SEnSilenceTime = Spin(page, 1, 300);
+    SESilenceLev = Spin(page, -42, -6);
+    form->addRow("Тишина (с)", SESilenceTime);
+    form->addRow("Не тишина (с)", SEnSilenceTime);
+    form->addRow("Уровень (Db)", SESilenceLev);
+    connect(CBSrcMode, &QComboBox::currentIndexChanged, this, [this] { ShowSourceControls(); });
+    connect(SourceTabs, &QTabBar::currentChanged, this, [this](int index) {
+        if (filling_ || index == ShownSource)
+            return;
+        Save_TabSources();
+        ShownSource = index;
+        Full_TabSources();
+    });
+    auto* scroll = new QScrollArea;
+    scroll->setWidget(page);
+    scroll->setWidgetResizable(true);
+    return scroll;
+}
+
+void TF_Setting::Full_TabSources()
+{
+    if (ShownSource < 0 || ShownSource > 3)
+        return;
+    const TRelaySourceSettings& source = StudioSettings.Sources[static_cast<size_t>(ShownSource)];
+    const bool filling = filling_;
+    filling_ = true;
+    const int type = CBSrcMode->findText(QString::fromStdString(source.SrcMode));
+    if (type < 0 && !source.SrcMode.empty())
+        CBSrcMode->addItem(QString::fromStdString(source.SrcMode));
+    CBSrcMode->setCurrentIndex(std::max(0, CBSrcMode->findText(QString::fromStdString(source.SrcMode))));
+    SEPID->setValue(source.PID);
+    SEWaitSrc->setValue(source.WaitSrc);
+    RBSilenceMode[static_cast<size_t>(std::clamp(source.SilenceMode, 0, 2))]->setChecked(true);
+    SESilenceSrc->setValue(source.SilenceSrc + 1);
+    SESilenceTime->setValue(source.SilenceTime);
+    SEnSilenceTime->setValue(source.nSilenceTime);
+    SESilenceLev->setValue(source.SilenceLev);
+    filling_ = filling;
+    ShowSourceControls();
+}
+
+void TF_Setting::Save_TabSources()
+{
+    if (ShownSource < 0 || ShownSource > 3)
+        return;
+    TRelaySourceSettings& source = StudioSettings.Sources[static_cast<size_t>(ShownSource)];
+    source.SrcMode = CBSrcMode->currentText().toStdString();
+    source.PID = static_cast<int16_t>(SEPID->value());
+    source.WaitSrc = SEWaitSrc->value();
+    for (size_t i = 0; i < RBSilenceMode.size(); ++i)
+        if (RBSilenceMode[i]->isChecked())
+            source.SilenceMode = static_cast<int32_t>(i);
+    source.SilenceSrc = SESilenceSrc->value() - 1;
+    source.SilenceTime = SESilenceTime->value();
+    source.nSilenceTime = SEnSilenceTime->value();
+    source.SilenceLev = SESilenceLev->value();
+}
+
+void TF_Setting::ShowSourceControls()
+{
+    const bool typed = CBSrcMode->currentIndex() > 0;
+    SEPID->setEnabled(typed);
+    SEWaitSrc->setEnabled(typed);
+    for (QRadioButton* radio : RBSilenceMode)
+        radio->setEnabled(typed);
+    SESilenceSrc->setEnabled(typed && !RBSilenceMode[0]->isChecked());
+}
+
+QWidget* TF_Setting::BuildPluginPage()
+{
+    auto* page = new QWidget;
+    auto* layout = new QVBoxLayout(page);
+    auto* folderRow = new QFormLayout;
+    EPlugins = new QLineEdit(page);
+    EPlugins->setObjectName("EPlugins");
+    folderRow->addRow("Путь к плагинам", EPlugins);
+    layout->addLayout(folderRow);
+    auto* lists = new QHBoxLayout;
+    LBFound = new QListWidget(page);
+    LBActive = new QListWidget(page);
+    auto* activeColumn = new QVBoxLayout;
+    activeColumn->addWidget(new QLabel("Активные плагины", page));
+    activeColumn->addWidget(LBActive);
+    lists->addWidget(LBFound);
+    lists->addLayout(activeColumn);
+    layout->addLayout(lists, 1);
+    auto* buttons = new QHBoxLayout;
+    auto* add = new QPushButton("Добавить", page);
+    auto* remove = new QPushButton("Убрать", page);
+    auto* up = new QPushButton("Раньше", page);
+    auto* down = new QPushButton("Позже", page);
+    for (QPushButton* button : {add, remove, up, down})
+        buttons->addWidget(button);
+    layout->addLayout(buttons);
+    connect(add, &QPushButton::clicked, this, &TF_Setting::AddPlugin);
+    connect(LBFound, &QListWidget::itemDoubleClicked, this, &TF_Setting::AddPlugin);
+    connect(remove, &QPushButton::clicked, this, &TF_Setting::RemovePlugin);
+    connect(up, &QPushButton::clicked, this, [this] { MovePlugin(-1); });
+    connect(down, &QPushButton::clicked, this, [this] { MovePlugin(1); });
+    const auto enable = [this, add, remove, up, down] {
+        const int row = LBActive->currentRow();
+        add->setEnabled(LBFound->currentRow() >= 0);
+        remove->setEnabled(row >= 0);
+        up->setEnabled(row > 0);
+        down->setEnabled(row >= 0 && row + 1 < LBActive->count());
+    };
+    connect(LBFound, &QListWidget::currentRowChanged, this, enable);
+    connect(LBActive, &QListWidget::currentRowChanged, this, enable);
+    enable();
+    // The folder is stored on every change and its plug-ins are listed again.
+    connect(EPlugins, &QLineEdit::textChanged, this, [this](const QString& text) {
+        if (filling_)
+            return;
+        StudioSettings.Plugins = Trim(text.toStdString());
+        ListDspPlugins(StudioSettings.Plugins);
+        ViewPlugIns();
+    });
+    return page;
+}
+
+void TF_Setting::ViewPlugIns()
+{
+    LBFound->clear();
+    for (const std::string& name : DspFileList)
+        LBFound->addItem(QString::fromStdString(name));
+    LBActive->clear();
+    for (const std::string& name : StudioSettings.PluginList)
+        LBActive->addItem(QString::fromStdString(name));
+}
+
+void TF_Setting::AddPlugin()
+{
+    // Only a plug-in listed from the user's own folder can be added.
+    QListWidgetItem* item = LBFound->currentItem();
+    if (!item)
+        return;
+    StudioSettings.PluginList.push_back(item->text().toStdString());
+    ViewPlugIns();
+    LBActive->setCurrentRow(LBActive->count() - 1);
+}
+
+void TF_Setting::RemovePlugin()
+{
+    const int row = LBActive->currentRow();
+    if (row < 0 || row >= static_cast<int>(StudioSettings.PluginList.size()))
+        return;
+    StudioSettings.PluginList.erase(StudioSettings.PluginList.begin() + row);
+    ViewPlugIns();
+}
+
+void TF_Setting::MovePlugin(int step)
+{
+    auto& list = StudioSettings.PluginList;
+    const int row = LBActive->currentRow();
+    const int other = row + step;
+    if (row < 0 || other < 0 || other >= static_cast<int>(list.size()) || row >= static_cast<int>(list.size()))
+        return;
+    std::swap(list[static_cast<size_t>(row)], list[static_cast<size_t>(other)]);
+    ViewPlugIns();
+    LBActive->setCurrentRow(other);
+}
+
+QWidget* TF_Setting::BuildBlocksPage()
+{
+    auto* page = new QWidget;
+    auto* layout = new QVBoxLayout(page);
+    for (const auto& [caption, field] : std::initializer_list<std::pair<const char*, bool TStudioSettings::*>>{
+             {"Выпускать рекламные блоки только по позициям в часе", &TStudioSettings::AdvPositionOnly},
+             {"Выпускать минилисты только по позициям в часе", &TStudioSettings::InfoPositionOnly},
+             {"Не загружать принятый плейлист обычного режима", &TStudioSettings::Excl_Drop},
+             {"Загружать дежурный плейлист обычного режима", &TStudioSettings::Excl_Duty},
+             {"Удалять добивку из рекламного блока при собственном вещании", &TStudioSettings::Delete_Adv_Add},
+             {"Добивки перекрывают только окно блока (команды порта)", &TStudioSettings::UseShortAlgo},
+             {"Убрать добивки, если блок запущен по прерыванию времени", &TStudioSettings::AddOnBreakTime}}) {
+        QCheckBox* box = BoolBox(page, caption, field);
+        layout->addWidget(box);
+        if (field == &TStudioSettings::Delete_Adv_Add)
+            connect(box, &QCheckBox::toggled, this, [this](bool on) {
+                if (!filling_)
+                    StudioSettings.Delete_Adv_Add = on;
+            });
+    }
+    auto* cuts = new QGroupBox("Подрез добивок до точного времени", page);
+    auto* cutsLayout = new QVBoxLayout(cuts);
+    const char* cutNames[] = {"В рекламных блоках", "В минилистах", "В добивках часов"};
+    for (size_t i = 0; i < CBAddCuts.size(); ++i) {
+        CBAddCuts[i] = new QCheckBox(cutNames[i], cuts);
+        cutsLayout->addWidget(CBAddCuts[i]);
+    }
+    layout->addWidget(cuts);
+    layout->addStretch();
+    return page;
+}
+
+QWidget* TF_Setting::BuildMorePage()
+{
+    auto* page = new QWidget;
+    auto* form = new QFormLayout(page);
+    CBLanguage = new QComboBox(page);
+    form->addRow("Language", CBLanguage);
+    connect(CBLanguage, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (filling_ || !Lang || index < 0)
+            return;
+        Lang->LoadByIndex(index);
+        StudioLanguage = Lang->FileNameByIndex(index);
+        TLanguageListVar texts;
+        Lang->TranslateFormAs(*this, "Settings", texts);
+    });
+    TBRunStr = Slider(page, 1, 180);
+    LabRunStr = new QLabel(page);
+    connect(TBRunStr, &QSlider::valueChanged, this,
+            [this](int v) { LabRunStr->setText(QString::fromStdString(RunStrText(v))); });
+    form->addRow(LabRunStr, TBRunStr);
+    auto* bites = new QGroupBox(" Синхроны ", page);
+    auto* bitesForm = new QFormLayout(bites);
+    QGroupBox* card = RadioGroup(bites, " Вывод на ", {"Эфирную карту", "Карту прослушки"});
+    Bindings.push_back({card, [](const TStudioSettings& s) { return int(s.Synhron_Card); },
+                        [](TStudioSettings& s, int v) { s.Synhron_Card = static_cast<uint8_t>(v); }});
+    bitesForm->addRow(card);
+    QSlider* biteMute = Slider(bites, 0, 100);
+    QSlider* biteSpeed = Slider(bites, 0, 20);
+    auto* biteMuteLabel = new QLabel(bites);
+    auto* biteSpeedLabel = new QLabel(bites);
+    connect(biteMute, &QSlider::valueChanged, this,
+            [biteMuteLabel](int v) { biteMuteLabel->setText(QString::fromStdString(Format("%3d", {v}) + "%")); });
+    connect(biteSpeed, &QSlider::valueChanged, this,
+            [biteSpeedLabel](int v) { biteSpeedLabel->setText(QString::fromStdString(Format("%2.1f", {v / 10.0}))); });
+    Bindings.push_back({biteMute, [](const TStudioSettings& s) { return int(s.Synhron_Mute); },
+                        [](TStudioSettings& s, int v) { s.Synhron_Mute = static_cast<uint8_t>(v); }});
+    Bindings.push_back({biteSpeed, [](const TStudioSettings& s) { return int(s.Synhron_Speed); },
+                        [](TStudioSettings& s, int v) { s.Synhron_Speed = static_cast<uint8_t>(v); }});
+    bitesForm->addRow(" Приглушать эфир (больше-тише) ", biteMute);
+    bitesForm->addRow(biteMuteLabel);
+    bitesForm->addRow("Скорость", biteSpeed);
+    bitesForm->addRow(biteSpeedLabel);
+    form->addRow(bites);
+    auto* volumes = new QGroupBox(" Громкости ", page);
+    auto* volumesForm = new QFormLayout(volumes);
+    using Volumes = std::array<int32_t, 5> TStudioSettings::*;
+    for (const auto& [caption, field] : std::initializer_list<std::pair<const char*, Volumes>>{
+             {"Музыка", &TStudioSettings::Volume_Music}, {"Реклама", &TStudioSettings::Volume_Adv},
+             {"Минилисты", &TStudioSettings::Volume_Mini}, {"Подложки", &TStudioSettings::Volume_PlayBack},
+             {"Эффекты", &TStudioSettings::Volume_Effect}}) {
+        QSlider* volume = Slider(volumes, 1, 200);
+        auto* label = new QLabel(volumes);
+        connect(volume, &QSlider::valueChanged, this, [label](int v) { label->setText(QString::number(v) + "%"); });
+        Bindings.push_back({volume, [field](const TStudioSettings& s) { return (s.*field)[VolumeIndex()]; },
+                            [field](TStudioSettings& s, int v) { (s.*field)[VolumeIndex()] = v; }});
+        volumesForm->addRow(caption, volume);
+        volumesForm->addRow(label);
+    }
+    form->addRow(volumes);
+    auto* mixHour = new QDoubleSpinBox(page);
+    mixHour->setObjectName("SEMixHour");
+    mixHour->setRange(0.1, 10.0);
+    mixHour->setSingleStep(0.1);
+    mixHour->setDecimals(1);
+    form->addRow("Время микширования песен при переходе часа", mixHour);
+    connect(mixHour, &QDoubleSpinBox::valueChanged, this, [this](double v) {
+        if (!filling_)
+            StudioSettings.MixHour = v;
+    });
+    auto* guide = new QLineEdit(page);
+    guide->setObjectName("EDirGuide");
+    form->addRow("Папка проводника", guide);
+    // The explorer folder acts at once, without its enclosing double quotes.
+    connect(guide, &QLineEdit::textChanged, this, [this](const QString& text) {
+        if (filling_)
+            return;
+        std::string folder = Trim(text.toStdString());
+        if (folder.size() >= 2 && folder.front() == '"' && folder.back() == '"')
+            folder = folder.substr(1, folder.size() - 2);
+        StudioSettings.DirGuide = folder;
+    });
+    QCheckBox* video = BoolBox(page, "Включить видео на монитор", &TStudioSettings::EnableVideo);
+    QSpinBox* monitor = Spin(page, 1, std::max(1, static_cast<int>(QGuiApplication::screens().size())));
+    monitor->setObjectName("SEVideoMonitor");
+    Bindings.push_back({monitor, [](const TStudioSettings& s) { return s.VideoMonitor + 1; },
+                        [](TStudioSettings& s, int v) { s.VideoMonitor = static_cast<uint8_t>(v - 1); }});
+    QGroupBox* look = RadioGroup(page, " Вид видеоокна ", {"Полный экран", "Без заголовка", "С заголовком"});
+    look->setObjectName("RGVideoMode");
+    Bindings.push_back({look, [](const TStudioSettings& s) { return int(s.VideoMode); },
+                        [](TStudioSettings& s, int v) { s.VideoMode = static_cast<uint8_t>(v); }});
+    auto* place = new QGroupBox(" Положение на экране ", page);
+    place->setObjectName("GBVideoPlace");
+    auto* placeForm = new QFormLayout(place);
+    using Place = int32_t TStudioSettings::*;
+    for (const auto& [caption, field, low] : std::initializer_list<std::tuple<const char*, Place, int>>{
+             {"X", &TStudioSettings::VideoW_X, 0}, {"Y", &TStudioSettings::VideoW_Y, 0},
+             {"W", &TStudioSettings::VideoW_W, 10}, {"H", &TStudioSettings::VideoW_H, 10}}) {
+        QSpinBox* spin = Spin(place, low, 3072);
+        Bindings.push_back({spin, [field](const TStudioSettings& s) { return s.*field; },
+                            [field](TStudioSettings& s, int v) { s.*field = v; }});
+        placeForm->addRow(caption, spin);
+    }
+    form->addRow(video);
+    form->addRow("Монитор", monitor);
+    form->addRow(look);
+    form->addRow(place);
+    // The monitor and the look only while video is on; the place only for a window without title.
+    const auto showVideo = [video, monitor, look, place, form] {
+        const bool on = video->isChecked();
+        monitor->setVisible(on);
+        if (QWidget* label = form->labelForField(monitor))
+            label->setVisible(on);
+        look->setVisible(on);
+        place->setVisible(on && ControlValue(look) == 1);
+    };
+    connect(video, &QCheckBox::toggled, this, showVideo);
+    for (QRadioButton* radio : look->findChildren<QRadioButton*>())
+        connect(radio, &QRadioButton::toggled, this, showVideo);
+    showVideo();
+    auto* scroll = new QScrollArea;
+    scroll->setWidget(page);
+    scroll->setWidgetResizable(true);
+    return scroll;
+}
+
+QWidget* TF_Setting::BuildMeterGroup(QWidget* parent)
+{
+    auto* group = new QGroupBox("Индикаторы", parent);
+    auto* layout = new QVBoxLayout(group);
+    MeterTabs = new QTabBar(group);
+    for (const char* name : {"Вещание", "Ретрансляция", "Прослушка", "Синхроны", "Микширование"})
+        MeterTabs->addTab(name);
+    layout->addWidget(MeterTabs);
+    auto* boxes = new QHBoxLayout;
+    auto* flags = new QVBoxLayout;
+    const char* flagNames[] = {"Grayscale", "Vertical", "Smooth", "Hide marks", "Mono"};
+    for (size_t i = 0; i < CBMeterFlags.size(); ++i) {
+        CBMeterFlags[i] = new QCheckBox(flagNames[i], group);
+        flags->addWidget(CBMeterFlags[i]);
+    }
+    auto* ranges = new QGridLayout;
+    const char* rangeNames[] = {"-12", "-24", "-36", "-42", "-48", "-60", "-78", "-90"};
+    for (size_t i = 0; i < CBMeterRanges.size(); ++i) {
+        CBMeterRanges[i] = new QCheckBox(rangeNames[i], group);
+        ranges->addWidget(CBMeterRanges[i], static_cast<int>(i % 4), static_cast<int>(i / 4));
+    }
+    boxes->addLayout(flags);
+    boxes->addLayout(ranges);
+    layout->addLayout(boxes);
+    for (QCheckBox* box : CBMeterFlags)
+        connect(box, &QCheckBox::toggled, this, [this] {
+            if (!filling_)
+                StoreMeter();
+        });
+    for (QCheckBox* box : CBMeterRanges)
+        connect(box, &QCheckBox::toggled, this, [this] {
+            if (!filling_)
+                StoreMeter();
+        });
+    connect(MeterTabs, &QTabBar::currentChanged, this, [this](int index) {
+        if (!filling_)
+            ShowMeter(index);
+    });
+    return group;
+}
+
+void TF_Setting::StoreMeter()
+{
+    if (ShownMeter < 0 || ShownMeter > 4)
+        return;
+    TIndicatorSetting& meter = Meters[static_cast<size_t>(ShownMeter)];
+    const uint8_t previousMask = meter.MaskShow;
+    TIndicatorSetting typed = meter;
+    typed.LedMode = static_cast<uint8_t>(meter.LedMode & 7);
+    for (size_t i = 0; i < CBMeterFlags.size(); ++i)
+        if (CBMeterFlags[i]->isChecked())
+            typed.LedMode = static_cast<uint8_t>(typed.LedMode | (8 << i));
+    typed.MaskShow = 0;
+    for (size_t i = 0; i < CBMeterRanges.size(); ++i)
+        if (CBMeterRanges[i]->isChecked())
+            typed.MaskShow = static_cast<uint8_t>(typed.MaskShow | (1 << i));
+    meter = ApplyMeterRules(ShownMeter, typed, previousMask);
+    ShowMeter(ShownMeter);
+}
+
+void TF_Setting::ShowMeter(int index)
+{
+    if (index < 0 || index > 4)
+        return;
+    ShownMeter = index;
+    const TIndicatorSetting meter = Meters[static_cast<size_t>(index)];
+    const bool filling = filling_;
+    filling_ = true;
+    for (size_t i = 0; i < CBMeterFlags.size(); ++i)
+        CBMeterFlags[i]->setChecked((meter.LedMode >> (3 + i)) & 1);
+    CBMeterFlags[1]->setEnabled(index < 2);
+    const bool deepRanges = !(meter.LedMode & 16) || (meter.LedMode & 32);
+    for (size_t i = 0; i < CBMeterRanges.size(); ++i) {
+        CBMeterRanges[i]->setChecked((meter.MaskShow >> i) & 1);
+        CBMeterRanges[i]->setEnabled(i < 4 || deepRanges);
+    }
+    filling_ = filling;
 }
 
 TF_Setting::~TF_Setting()
@@ -281,6 +1045,43 @@ void TF_Setting::FullScreenParm()
     for (const std::string& name : ListColorThemes())
         CBTheme->addItem(QString::fromStdString(name));
     CBTheme->setCurrentIndex(CBTheme->findText(QString::fromStdString(s.ColorTheme)));
+    for (const Binding& binding : Bindings) {
+        SetControlValue(binding.control, binding.get(s));
+        // A slider left at its value says nothing: its label is written all the same.
+        if (auto* slider = qobject_cast<QSlider*>(binding.control))
+            Q_EMIT slider->valueChanged(slider->value());
+    }
+    if (s.Delete_Jingle < 0 || s.Delete_Jingle > 2)
+        StudioSettings.Delete_Jingle = 0;
+    TBAmplifier->setValue(static_cast<int>(std::lround(s.A_Amlifier * 2)));
+    LabAmplifier->setText(QString::fromStdString(AmplifierText(TBAmplifier->value() / 2.0)));
+    LabRecognize->setText(QString::fromStdString(RecognizeText(TBRecognize->value())));
+    ChooseName(CBDSTMode, s.DSTMode);
+    ChooseName(CBMicMode, s.MicMode);
+    TEHoldAdv->setTime(QTime(0, 0).addSecs(std::min<int>(s.DelayHoldAdv, 3599)));
+    TEHoldInfo->setTime(QTime(0, 0).addSecs(std::min<int>(s.DelayHoldInfo, 3599)));
+    EPlugins->setText(QString::fromStdString(s.Plugins));
+    ViewPlugIns();
+    for (size_t i = 0; i < CBAddCuts.size(); ++i)
+        CBAddCuts[i]->setChecked(s.AddCuts & AddCutBits[i]);
+    CBLanguage->clear();
+    if (Lang) {
+        std::vector<std::string> names;
+        Lang->GetLanguageNames(names);
+        for (const std::string& name : names)
+            CBLanguage->addItem(QString::fromStdString(name));
+        CBLanguage->setCurrentIndex(std::max(0, Lang->IndexOfLanguage(StudioLanguage)));
+    }
+    TBRunStr->setValue(std::clamp(Size_RunStr / 10, 1, 180));
+    LabRunStr->setText(QString::fromStdString(RunStrText(TBRunStr->value())));
+    findChild<QDoubleSpinBox*>("SEMixHour")->setValue(s.MixHour);
+    findChild<QLineEdit*>("EDirGuide")->setText(QString::fromStdString(s.DirGuide));
+    Meters = s.Indicators;
+    MeterTabs->setCurrentIndex(0);
+    ShowMeter(0);
+    SourceTabs->setCurrentIndex(0);
+    ShownSource = 0;
+    Full_TabSources();
     Pages->setCurrentIndex(0);
     filling_ = false;
 }
@@ -328,6 +1129,20 @@ bool TF_Setting::StoreScreenParm()
     for (size_t i = 0; i < RBScreenMode.size(); ++i)
         if (RBScreenMode[i]->isChecked())
             s.ScreenMode = static_cast<int32_t>(i);
+    for (const Binding& binding : Bindings)
+        binding.set(s, ControlValue(binding.control));
+    s.DSTMode = CBDSTMode->currentText().toStdString();
+    s.MicMode = CBMicMode->currentText().toStdString();
+    Save_TabSources();
+    s.AddCuts = 0;
+    for (size_t i = 0; i < CBAddCuts.size(); ++i)
+        if (CBAddCuts[i]->isChecked())
+            s.AddCuts |= AddCutBits[i];
+    s.A_Amlifier = TBAmplifier->value() / 2.0;
+    s.DelayHoldAdv = static_cast<uint16_t>(QTime(0, 0).secsTo(TEHoldAdv->time()));
+    s.DelayHoldInfo = static_cast<uint16_t>(QTime(0, 0).secsTo(TEHoldInfo->time()));
+    s.MixHour = findChild<QDoubleSpinBox*>("SEMixHour")->value();
+    Size_RunStr = TBRunStr->value() * 10;
     s.ColorTheme = CBTheme->currentIndex() < 0 ? "Default" : CBTheme->currentText().toStdString();
     if (CBNoPassword->isChecked())
         SetSettingsPassword("");
@@ -337,13 +1152,16 @@ bool TF_Setting::StoreScreenParm()
         s.DelaySelect = static_cast<int16_t>(SEDelaySelect->value());
         SaveDelaySelect();
     }
+    s.Indicators = Meters;
     return true;
 }
 
 void TF_Setting::SaveClick()
 {
-    const TSourceCheck check = CheckRelaySources(StudioSettings.Sources, StudioSettings.DefaultSource + 1,
-                                                 StudioSettings.Use_Retrans);
+    Save_TabSources();
+    const TSourceCheck check = CheckRelaySources(StudioSettings.Sources,
+                                                 findChild<QSpinBox*>("SEDefaultSource")->value(),
+                                                 CBUseRetrans->isChecked());
     if (!check.name.empty()) {
         if (check.args.size() == 2)
             ShowSettingMessage(check.name.c_str(), mtError, mbOKOnly, {check.args[0], check.args[1]});

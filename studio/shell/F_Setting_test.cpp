@@ -3,7 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QCheckBox>
+#include <QGroupBox>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTabBar>
+#include <QTimeEdit>
+#include <QSlider>
 
 #include "platform/ui/Dialogs.h"
 #include "shared/ZMPassword.h"
@@ -87,4 +95,130 @@ TEST(SettingsDialog, NoOnAirDeviceKeepsTheDialogOpen)
     EXPECT_NE(dialog.result(), mrOk);
     ASSERT_EQ(dialogs.asked().size(), 1u);
     EXPECT_EQ(dialogs.asked()[0].message.type, mtError);
+}
+
+TEST(SettingsDialog, MeterRules)
+{
+    struct Case {
+        int meter;
+        TIndicatorSetting typed;
+        uint8_t previous;
+        TIndicatorSetting expected;
+    };
+    const std::vector<Case> cases = {
+        {0, {0xF3, 16 | 1}, 0x01, {0x03, 16 | 1}},          // vertical without smooth: no deep ranges
+        {1, {0xF3, 16 | 32 | 1}, 0x01, {0xF3, 16 | 32 | 1}}, // with smooth they stay
+        {2, {0xF3, 16 | 1}, 0x01, {0xF3, 1}},               // the pre-listen meter is never vertical
+        {0, {0x00, 1}, 0x0A, {0x0A, 1}},                    // the last range cannot be unticked
+        {4, {0xF0, 16}, 0x22, {0xF0, 0}},
+    };
+    for (const Case& c : cases) {
+        const TIndicatorSetting result = ApplyMeterRules(c.meter, c.typed, c.previous);
+        EXPECT_EQ(result.MaskShow, c.expected.MaskShow) << c.meter;
+        EXPECT_EQ(result.LedMode, c.expected.LedMode) << c.meter;
+    }
+}
+
+TEST(SettingsDialog, PagesRoundTripThroughTheStationIni)
+{
+    StudioTestStation station("Air_Device=memory\nUse_Listen=0\nUse_Retrans=1\nAddCuts=5\nDelayHoldAdv=754\nMuteOn=40\n"
+                              "Delete_Jingle=9\n");
+    RelaySourceTypes = [] { return std::vector<std::string>{"Relay", "Line"}; };
+    StudioSettings.Sources[0].SrcMode = "Relay";
+    TF_Setting dialog;
+    dialog.FullScreenParm();
+    EXPECT_EQ(StudioSettings.Delete_Jingle, 0);
+    EXPECT_TRUE(dialog.CBAddCuts[0]->isChecked());
+    EXPECT_FALSE(dialog.CBAddCuts[1]->isChecked());
+    EXPECT_TRUE(dialog.CBAddCuts[2]->isChecked());
+    EXPECT_EQ(dialog.TEHoldAdv->time(), QTime(0, 12, 34));
+    EXPECT_EQ(dialog.CBSrcMode->currentText(), "Relay");
+    EXPECT_FALSE(dialog.SESilenceSrc->isEnabled());
+
+    // The second source gets the same type and PID as the first: refused on saving.
+    dialog.SourceTabs->setCurrentIndex(1);
+    dialog.CBSrcMode->setCurrentIndex(dialog.CBSrcMode->findText("Relay"));
+    dialog.SEPID->setValue(1);
+    for (auto& [field, edit] : dialog.FolderEdits)
+        edit->setText(QString::fromStdString(station.folder().path().string()));
+    ScriptedDialogService dialogs;
+    ScopedDialogService scope(dialogs);
+    dialog.SaveClick();
+    EXPECT_NE(dialog.result(), mrOk);
+    ASSERT_EQ(dialogs.asked().size(), 1u);
+
+    dialog.SEPID->setValue(7);
+    dialog.RBSilenceMode[2]->setChecked(true);
+    dialog.SESilenceSrc->setValue(1);
+    dialog.CBAddCuts[1]->setChecked(true);
+    dialog.TBRunStr->setValue(18);
+    dialog.MeterTabs->setCurrentIndex(3);
+    dialog.CBMeterRanges[7]->setChecked(true);
+    dialog.SaveClick();
+    EXPECT_EQ(dialog.result(), mrOk);
+    EXPECT_EQ(dialogs.asked().size(), 1u);
+    RelaySourceTypes = nullptr;
+
+    StudioSettings = TStudioSettings{};
+    LoadStudioSettings();
+    EXPECT_EQ(StudioSettings.AddCuts, 7);
+    EXPECT_EQ(StudioSettings.DelayHoldAdv, 754);
+    EXPECT_EQ(StudioSettings.MuteOn, 40);
+    EXPECT_EQ(StudioSettings.Sources[1].SrcMode, "Relay");
+    EXPECT_EQ(StudioSettings.Sources[1].PID, 7);
+    EXPECT_EQ(StudioSettings.Sources[1].SilenceMode, 2);
+    EXPECT_EQ(StudioSettings.Sources[1].SilenceSrc, 0);
+    EXPECT_EQ(Size_RunStr, 180);
+    EXPECT_TRUE(StudioSettings.Indicators[3].MaskShow & 0x80);
+}
+
+TEST(SettingsDialog, PluginsComeFromTheUsersFolderAndKeepTheirChainOrder)
+{
+    StudioTestStation station("Air_Device=memory\nUse_Retrans=0\n");
+    for (const char* name : {"dsp_a.dll", "dsp_b.dll", "other.dll"})
+        station.folder().write(std::string("Plugins/") + name, "");
+    // A folder open to other users is not listed: its plug-ins could be anyone's code.
+    std::filesystem::permissions(station.folder().file("Plugins"), std::filesystem::perms::group_write,
+                                 std::filesystem::perm_options::add);
+    ListDspPlugins(StudioSettings.Plugins);
+    EXPECT_TRUE(DspFileList.empty());
+    std::filesystem::permissions(station.folder().file("Plugins"), std::filesystem::perms::group_write,
+                                 std::filesystem::perm_options::remove);
+    ListDspPlugins(StudioSettings.Plugins);
+    TF_Setting dialog;
+    dialog.FullScreenParm();
+    ASSERT_EQ(dialog.LBFound->count(), 2);
+    dialog.LBFound->setCurrentRow(0);
+    dialog.AddPlugin();
+    dialog.LBFound->setCurrentRow(1);
+    dialog.AddPlugin();
+    EXPECT_EQ(StudioSettings.PluginList, (std::vector<std::string>{"dsp_a.dll", "dsp_b.dll"}));
+    dialog.LBActive->setCurrentRow(1);
+    dialog.MovePlugin(-1);
+    EXPECT_EQ(StudioSettings.PluginList, (std::vector<std::string>{"dsp_b.dll", "dsp_a.dll"}));
+    dialog.MovePlugin(-1);
+    EXPECT_EQ(StudioSettings.PluginList, (std::vector<std::string>{"dsp_b.dll", "dsp_a.dll"}));
+    dialog.RemovePlugin();
+    EXPECT_EQ(StudioSettings.PluginList, (std::vector<std::string>{"dsp_a.dll"}));
+}
+
+TEST(SettingsDialog, VideoPlaceIsOfferedOnlyForAWindowWithoutTitle)
+{
+    StudioTestStation station("Air_Device=memory\nUse_Listen=0\nUse_Retrans=0\nEnableVideo=1\nVideoMode=1\n"
+                              "VideoW_X=5000\n");
+    TF_Setting dialog;
+    dialog.FullScreenParm();
+    auto* place = dialog.findChild<QGroupBox*>("GBVideoPlace");
+    ASSERT_NE(place, nullptr);
+    EXPECT_FALSE(place->isHidden());
+    const auto radios = dialog.findChild<QGroupBox*>("RGVideoMode")->findChildren<QRadioButton*>();
+    radios[2]->setChecked(true);
+    EXPECT_TRUE(place->isHidden());
+    for (auto& [field, edit] : dialog.FolderEdits)
+        edit->setText(QString::fromStdString(station.folder().path().string()));
+    ScriptedDialogService dialogs;
+    ScopedDialogService scope(dialogs);
+    ASSERT_TRUE(dialog.StoreScreenParm());
+    EXPECT_EQ(StudioSettings.VideoMode, 2);
+    EXPECT_EQ(StudioSettings.VideoW_X, 3072) << "clamped to the screen range";
 }

@@ -9,12 +9,13 @@
 #include <QFrame>
 
 #include "platform/rtl/DateTime.h"
+#include "studio/shell/StudioPanels.h"
 
 class QLabel;
 class QTimer;
 class QToolButton;
 
-class TF_Timers : public QFrame {
+class TF_Timers : public QFrame, public TStudioPanel {
     Q_OBJECT
 public:
     explicit TF_Timers(QWidget* parent = nullptr);
@@ -29,10 +30,9 @@ public:
     // After the settings dialog closed: the main window re-applies what it shows.
     std::function<void()> OnSettingsClosed;
 
-    void Init();
-    void Run();
-    void Stop();
-    void Bye() {}
+    void Init() override;
+    void Run() override;
+    void Stop() override;
     void ShowTimes(TDateTime t);
     void TimerTick();
     void SBSettingClick();

@@ -279,21 +279,29 @@ void ImportDefFile(const std::string& path)
     std::filesystem::remove(path, error);
 }
 
+namespace {
+
+// Virtual-key codes that have a Qt key of their own (letters, digits, the numeric pad and the
+// function keys follow from ranges).
+const std::array<std::pair<uint16_t, int>, 39> QtKeys = {{
+    {8, Qt::Key_Backspace}, {9, Qt::Key_Tab}, {13, Qt::Key_Return}, {16, Qt::Key_Shift},
+    {17, Qt::Key_Control}, {18, Qt::Key_Alt}, {19, Qt::Key_Pause},
+    {27, Qt::Key_Escape}, {32, Qt::Key_Space}, {33, Qt::Key_PageUp}, {34, Qt::Key_PageDown},
+    {35, Qt::Key_End}, {36, Qt::Key_Home}, {37, Qt::Key_Left}, {38, Qt::Key_Up},
+    {39, Qt::Key_Right}, {40, Qt::Key_Down}, {44, Qt::Key_Print}, {45, Qt::Key_Insert},
+    {46, Qt::Key_Delete}, {47, Qt::Key_Help}, {106, Qt::Key_Asterisk | Qt::KeypadModifier},
+    {107, Qt::Key_Plus | Qt::KeypadModifier}, {109, Qt::Key_Minus | Qt::KeypadModifier},
+    {110, Qt::Key_Period | Qt::KeypadModifier}, {111, Qt::Key_Slash | Qt::KeypadModifier},
+    {144, Qt::Key_NumLock}, {145, Qt::Key_ScrollLock}, {186, Qt::Key_Semicolon}, {187, Qt::Key_Equal},
+    {188, Qt::Key_Comma}, {189, Qt::Key_Minus}, {190, Qt::Key_Period}, {191, Qt::Key_Slash},
+    {192, Qt::Key_QuoteLeft}, {219, Qt::Key_BracketLeft}, {220, Qt::Key_Backslash},
+    {221, Qt::Key_BracketRight}, {222, Qt::Key_Apostrophe},
+}};
+
+} // namespace
+
 int HotKeyToQtKey(const THotKey& key)
 {
-    static const std::array<std::pair<uint16_t, int>, 36> keys = {{
-        {8, Qt::Key_Backspace}, {9, Qt::Key_Tab}, {13, Qt::Key_Return}, {19, Qt::Key_Pause},
-        {27, Qt::Key_Escape}, {32, Qt::Key_Space}, {33, Qt::Key_PageUp}, {34, Qt::Key_PageDown},
-        {35, Qt::Key_End}, {36, Qt::Key_Home}, {37, Qt::Key_Left}, {38, Qt::Key_Up},
-        {39, Qt::Key_Right}, {40, Qt::Key_Down}, {44, Qt::Key_Print}, {45, Qt::Key_Insert},
-        {46, Qt::Key_Delete}, {47, Qt::Key_Help}, {106, Qt::Key_Asterisk | Qt::KeypadModifier},
-        {107, Qt::Key_Plus | Qt::KeypadModifier}, {109, Qt::Key_Minus | Qt::KeypadModifier},
-        {110, Qt::Key_Period | Qt::KeypadModifier}, {111, Qt::Key_Slash | Qt::KeypadModifier},
-        {144, Qt::Key_NumLock}, {145, Qt::Key_ScrollLock}, {186, Qt::Key_Semicolon}, {187, Qt::Key_Equal},
-        {188, Qt::Key_Comma}, {189, Qt::Key_Minus}, {190, Qt::Key_Period}, {191, Qt::Key_Slash},
-        {192, Qt::Key_QuoteLeft}, {219, Qt::Key_BracketLeft}, {220, Qt::Key_Backslash},
-        {221, Qt::Key_BracketRight}, {222, Qt::Key_Apostrophe},
-    }};
     int qtKey = 0;
     if ((key.Key >= '0' && key.Key <= '9') || (key.Key >= 'A' && key.Key <= 'Z'))
         qtKey = key.Key;
@@ -301,12 +309,34 @@ int HotKeyToQtKey(const THotKey& key)
         qtKey = (Qt::Key_0 + key.Key - 96) | Qt::KeypadModifier;
     else if (key.Key >= 112 && key.Key <= 135)
         qtKey = Qt::Key_F1 + key.Key - 112;
-    else
-        for (const auto& [code, mapped] : keys)
+    else if (key.Key != 16 && key.Key != 17 && key.Key != 18)
+        for (const auto& [code, mapped] : QtKeys)
             if (code == key.Key)
                 qtKey = mapped;
     if (qtKey == 0)
         return 0;
     return qtKey | (key.Ctrl ? int(Qt::ControlModifier) : 0) | (key.Alt ? int(Qt::AltModifier) : 0) |
            (key.Shift ? int(Qt::ShiftModifier) : 0);
+}
+
+uint16_t QtKeyToVirtualKey(int qtKey, bool keypad)
+{
+    if (keypad && qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9)
+        return static_cast<uint16_t>(96 + qtKey - Qt::Key_0);
+    if ((qtKey >= '0' && qtKey <= '9') || (qtKey >= 'A' && qtKey <= 'Z'))
+        return static_cast<uint16_t>(qtKey);
+    if (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F24)
+        return static_cast<uint16_t>(112 + qtKey - Qt::Key_F1);
+    if (qtKey == Qt::Key_Enter)
+        return 13;
+    if (qtKey == Qt::Key_Meta || qtKey == Qt::Key_AltGr)
+        return 18;
+    const int wanted = qtKey | (keypad ? int(Qt::KeypadModifier) : 0);
+    for (const auto& [code, mapped] : QtKeys)
+        if (mapped == wanted)
+            return code;
+    for (const auto& [code, mapped] : QtKeys)
+        if ((mapped & ~int(Qt::KeypadModifier)) == qtKey)
+            return code;
+    return 0;
 }

@@ -53,3 +53,5 @@ std::string HotKeyHint(int index);
 // The Qt key sequence of a combination (Qt's key and modifier bits combined); 0 for a key
 // code that has no Qt key.
 int HotKeyToQtKey(const THotKey& key);
+// The virtual-key code of a Qt key (`keypad`: pressed on the numeric pad); 0 when none.
+uint16_t QtKeyToVirtualKey(int qtKey, bool keypad);

@@ -34,12 +34,17 @@
 #include "studio/shell/F_Setting.h"
 #include "studio/shell/F_Timers.h"
 #include "studio/shell/HotKeys.h"
+#include "studio/shell/StudioEmergency.h"
+#include "studio/shell/StudioExclusion.h"
 #include "studio/shell/StudioMonitor.h"
+#include "studio/shell/StudioOutput.h"
 #include "studio/shell/StudioPlayers.h"
 #include "studio/shell/StudioPresent.h"
+#include "studio/shell/StudioRemote.h"
 #include "studio/shell/StudioReport.h"
 #include "studio/shell/StudioSelradio.h"
 #include "studio/shell/StudioSettings.h"
+#include "studio/shell/WinMSG.h"
 
 namespace fs = std::filesystem;
 
@@ -65,6 +70,15 @@ QFrame* PanelPlace(QWidget* parent, const char* name, const char* caption)
 
 } // namespace
 
+std::string PeerMonitorLine(const std::string& event, const TPeerRecord& peer)
+{
+    const std::string kind = peer.Key == OutputModuleKey ? "Вывод"
+                             : peer.Key == MicrophoneKey ? "Микфн"
+                                                         : "Источник " + std::to_string(peer.Key + 1);
+    const std::string name = peer.ClassName.size() > 4 ? peer.ClassName.substr(4) : std::string();
+    return event + ". " + kind + " > " + name + ": pID:" + std::to_string(peer.Id) + " wID=" + std::to_string(peer.Wnd);
+}
+
 int LanguageFileBuild(const std::string& versionList)
 {
     int build = 134;
@@ -84,6 +98,7 @@ TZMStudio_Main::TZMStudio_Main(std::vector<std::string> arguments, QWidget* pare
     F_Aphir1 = PanelPlace(client, "F_Aphir1", "Эфир");
     F_Playlist = PanelPlace(client, "F_Playlist", "Плейлист часа");
     F_All1 = PanelPlace(client, "F_All1", "Библиотека");
+    Panels.Set(TStudioPanelId::Timers, F_Timers1);
     AirPump = new TPlayerPump(AirPlayer, this);
     F_Timers1->OnSettingsClosed = [this] {
         PanScreenResize();
@@ -192,6 +207,36 @@ void TZMStudio_Main::MainTimer_Init()
     ChooseStation(arguments_);
 
     SplashStatusText = Lang->GetMsg("StartIO", texts_.get());
+    CreateStudioLink();
+    StudioLink->OnStartWindow = [](TWinMSG& link, const TPeerRecord& peer) {
+        link.SendCommand(peer.Wnd, LinkCommand, true, LinkHello);
+        MonitorSystemMessage(PeerMonitorLine("Подключен", peer), false);
+        if (peer.Key == OutputModuleKey && Remote)
+            Remote->Connect(peer.ClassName);
+        else if (peer.Key == MicrophoneKey)
+            link.SendCommand(peer.Wnd, 0, false, 3);
+    };
+    StudioLink->OnExitWindow = [](TWinMSG&, const TPeerRecord& peer) {
+        MonitorSystemMessage(PeerMonitorLine("Завершение", peer), false);
+        if (peer.Key == OutputModuleKey && Remote)
+            Remote->Disconnect(peer.ClassName);
+    };
+    StudioLink->OnHungup = [](TWinMSG&, const TPeerRecord& peer) {
+        MonitorSystemMessage("Module not responding: " + peer.ClassName, false);
+    };
+    StudioLink->OnRespond = [](TWinMSG&, const TPeerRecord& peer) {
+        MonitorSystemMessage("Module responds again: " + peer.ClassName, false);
+    };
+    // Copy-data is taken only while the main loop runs and the link is active.
+    StudioLink->OnData = [this](TIpcHandle sender, int kind, int value, const std::vector<uint8_t>& data) -> int32_t {
+        if (!MainTimer->isActive() || !StudioLink)
+            return 0;
+        if (kind == 256 && StudioLink->KeyOfWindow(sender) == OutputModuleKey && Remote) {
+            const std::string text = Cp1251ToUtf8(std::string(data.begin(), data.end()));
+            Remote->Receive(value, reinterpret_cast<const uint8_t*>(text.data()), text.size());
+        }
+        return 0;
+    };
     bool loaded = LoadStudioSettings();
     if (!loaded) {
         if (Ask("Settings_Error", mtConfirmation, mbYesNo) != mrYes) {
@@ -210,6 +255,7 @@ void TZMStudio_Main::MainTimer_Init()
     SetTableFolders({StudioSettings.Bases, StudioSettings.Report});
     // The interface thread never waits on a table longer than a part of the queued audio.
     paradox::SetDefaultLockTimeoutMs(InterfaceWaitLimitMs());
+    StudioLink->SendTimeoutMs = InterfaceWaitLimitMs();
 
     SplashStatusText = Lang->GetMsg("Start_BDE", texts_.get());
     Delay(10);
@@ -232,6 +278,10 @@ void TZMStudio_Main::MainTimer_Init()
     SplashStatusText = Lang->GetMsg("Start_Plugins", texts_.get());
     IdleStep(false);
     ListDspPlugins(StudioSettings.Plugins);
+    Remote = std::make_unique<TRemote>([](const std::string& block) {
+        const std::string bytes = Utf8ToCp1251(block);
+        return !StudioLink || StudioLink->SendDataToPeersByKey(OutputModuleKey, 256, bytes.data(), bytes.size(), 256);
+    });
     CreateStudioPlayers();
     for (auto& player : StudioPlayers)
         player->OnDeviceError = [this](TWavePlayer& output, int code) { Write_Error_Player(output, code); };
@@ -240,13 +290,22 @@ void TZMStudio_Main::MainTimer_Init()
     SplashStatusText = Lang->GetMsg("Init_Windows", texts_.get());
     IdleStep(false);
     LoadColorTheme(StudioSettings.ColorTheme);
-    F_Timers1->Init();
+    for (TStudioPanelId id : {TStudioPanelId::All, TStudioPanelId::Timers, TStudioPanelId::Retrans,
+                              TStudioPanelId::Aphir, TStudioPanelId::PListen}) {
+        Panels.Call(&TStudioPanel::Init, id);
+        IdleStep(false);
+    }
+    CreateExclusionState();
+    ExclusionChangeHandler = [this] { Exclusion_Change(); };
+    Panels.Each(&TStudioPanel::Init, TStudioPanelId::Broad, TStudioPanelId::Playlist);
     IdleStep(false);
     CreateReportWriter();
     SetReportVersionText(StudioVersion.Text());
     ReportErrorSink = [](const std::string& text) { ShowStudioMessage(&text, -1); };
     LoadCommands();
     IdleStep(false);
+    Panels.Call(&TStudioPanel::Init, TStudioPanelId::Synhro);
+    Emergency = std::make_unique<TEmergency>();
 
     SplashStatusText = Lang->GetMsg("Start_Kernel", texts_.get());
     UpdateColorTheme();
@@ -282,8 +341,10 @@ void TZMStudio_Main::MainTimer_Run()
     Busy = true;
     SplashStatusText = Lang->GetMsg("Start_Sheduler", texts_.get());
     IdleStep(false);
-    F_Timers1->Run();
+    Panels.Each(&TStudioPanel::Run, TStudioPanelId::Timers, TStudioPanelId::PListen, TStudioPanelId::Broad,
+                TStudioPanelId::Playlist, TStudioPanelId::Aphir);
     SplashStatusText.clear();
+    Panels.Each(&TStudioPanel::Run, TStudioPanelId::All, TStudioPanelId::Retrans);
     SetStage(&TZMStudio_Main::MainTimer_Tick);
     if (splash_) {
         splash_->close();
@@ -309,13 +370,28 @@ void TZMStudio_Main::MainTimer_Tick()
         MonitorControlPoint("Player.L.Tick");
         if (StudioPlayers[ListenPlayer] && StudioPlayers[ListenPlayer]->IsOutputOpen())
             StudioPlayers[ListenPlayer]->TimerTick();
+        if (TStudioPanel* listen = Panels.Get(TStudioPanelId::PListen))
+            listen->Tick();
         if (HotKeyHintsPending) {
             HotKeyHintsPending = false;
             ApplyHotKeyHints();
         }
         MonitorControlPoint("WriteReport.Tick");
         FlushReports(true);
+        MonitorControlPoint("Broad.Tick");
+        if (TStudioPanel* clock = Panels.Get(TStudioPanelId::Broad); clock && clock->Tick())
+            if (TStudioPanel* playlist = Panels.Get(TStudioPanelId::Playlist))
+                playlist->Tick();
+        TOutputStatus status;
+        status.OutputOpen = StudioPlayers[AirPlayer] && StudioPlayers[AirPlayer]->IsOutputOpen();
+        if (OnOutputStatus)
+            OnOutputStatus(status);
+        OutputStatusTick(status);
         MonitorControlPoint("Emergency_Tick");
+        if (Emergency)
+            Emergency->Tick();
+        if (Remote)
+            Remote->Tick();
     } catch (const std::exception& failure) {
         PendingError = CharLeft("(" + StudioMonitor.CurrentControlPoint + ") " + failure.what(), 255);
     }
@@ -327,7 +403,8 @@ void TZMStudio_Main::MainTimer_Stop()
     if (Busy)
         return;
     Busy = true;
-    F_Timers1->Stop();
+    Panels.Each(&TStudioPanel::Stop, TStudioPanelId::Timers, TStudioPanelId::PListen, TStudioPanelId::Broad,
+                TStudioPanelId::Playlist, TStudioPanelId::Aphir, TStudioPanelId::All, TStudioPanelId::Retrans);
     for (int opacity = 255; opacity > 16; opacity -= 16) {
         setWindowOpacity(opacity / 255.0);
         Delay(10);
@@ -353,6 +430,8 @@ void TZMStudio_Main::Shutdown()
     Delay(50);
     // Each step is guarded on its own: one that fails does not keep the later ones (the
     // exit row, the players, the language service) from being released.
+    if (StudioLink)
+        StudioLink->Active = false;
     const std::vector<std::pair<const char*, std::function<void()>>> steps = {
         {"WriteSizeStudio", [this] { WriteSizeStudio(); }},
         {"Report", [] {
@@ -360,15 +439,23 @@ void TZMStudio_Main::Shutdown()
              FlushReports(false);
          }},
         {"Hot keys", [this] { FormDeactivate(); }},
-        {"Clock", [this] { F_Timers1->Bye(); }},
+        {"Panels", [this] {
+             Panels.Each(&TStudioPanel::Bye, TStudioPanelId::Aphir, TStudioPanelId::Playlist,
+                         TStudioPanelId::Retrans, TStudioPanelId::Timers, TStudioPanelId::PListen,
+                         TStudioPanelId::Broad, TStudioPanelId::All);
+         }},
         {"Air pump", [this] { AirPump->Stop(); }},
         {"Report writer", [] {
              FreeReportWriter();
              ReportErrorSink = nullptr;
          }},
+        {"Remote", [] { Remote.reset(); }},
         {"Commands", [] { FreeCommands(); }},
         {"Indicators", [] { SaveIndicators("LedS-", false); }},
         {"Players", [] { FreeStudioPlayers(); }},
+        {"Link", [] { FreeStudioLink(); }},
+        {"Emergency", [] { Emergency.reset(); }},
+        {"Special modes", [] { FreeExclusionState(); }},
         {"Check window", [] { CloseCheckCardWindow(); }},
         {"Language", [this] {
              texts_.reset();
@@ -385,6 +472,12 @@ void TZMStudio_Main::Shutdown()
             Dialogs().MessageDialog(request);
         }
     }
+}
+
+void TZMStudio_Main::Exclusion_Change()
+{
+    Panels.Each(&TStudioPanel::ChangeExclusion, TStudioPanelId::Broad, TStudioPanelId::Playlist,
+                TStudioPanelId::All);
 }
 
 bool TZMStudio_Main::CheckBDE()

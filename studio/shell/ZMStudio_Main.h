@@ -14,6 +14,7 @@
 #include <QSize>
 
 #include "shared/ZMLanguage.h"
+#include "studio/shell/StudioPanels.h"
 
 class QFrame;
 class QShortcut;
@@ -36,6 +37,9 @@ public:
     QFrame* F_Aphir1;
     QFrame* F_Playlist;
     QFrame* F_All1;
+    // The eight panels' hooks; the clock panel is there from the start, the others join as
+    // their windows are built.
+    TStudioPanels Panels;
     // The on-air panel's 20 ms timer that keeps the on-air device's queue filled.
     TPlayerPump* AirPump;
 
@@ -47,6 +51,8 @@ public:
     std::function<QSize()> ScreenSize;
     // Ends the program; tests replace it.
     std::function<void()> Terminate;
+    // The panels fill in what the status report to the output modules says.
+    std::function<void(struct TOutputStatus&)> OnOutputStatus;
     // A hot key of the table was pressed (id 1000 + command index); the panels act on it.
     std::function<void(int id)> OnHotKey;
 
@@ -56,6 +62,8 @@ public:
     void MainTimer_Stop();
     void MainTimer_Bye();
     void Shutdown();
+    // A special broadcast mode changed: the hour clock, the hour playlist and the page host follow.
+    void Exclusion_Change();
 
     bool VerifyDataBases();
     bool CheckBDE();
@@ -103,3 +111,7 @@ private:
 // The newest language-file build the file says it serves: the largest number of its
 // "Version" list, at least 134.
 int LanguageFileBuild(const std::string& versionList);
+
+// The work monitor's line about a peer that connected or ended: the event, the peer's kind,
+// its class without "TZM_", its id and its window handle.
+std::string PeerMonitorLine(const std::string& event, const struct TPeerRecord& peer);

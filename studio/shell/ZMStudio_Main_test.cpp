@@ -13,6 +13,7 @@
 #include "studio/shell/F_Timers.h"
 #include "studio/shell/StudioReport.h"
 #include "studio/shell/StudioSettings.h"
+#include "studio/shell/WinMSG.h"
 
 namespace {
 
@@ -24,6 +25,7 @@ public:
         setenv("ZM_HOME", folder.path().c_str(), 1);
         // The registry stand-in lives in the test's folder, never in the user's own.
         setenv("ZM_REGISTRY_DIR", folder.file("registry").c_str(), 1);
+        setenv("ZM_IPC_DIR", folder.file("ipc").c_str(), 1);
         const std::string root = folder.path().string();
         for (const char* sub : {"Bases", "Report"})
             std::filesystem::create_directories(folder.file(sub));
@@ -37,6 +39,7 @@ public:
     {
         unsetenv("ZM_HOME");
         unsetenv("ZM_REGISTRY_DIR");
+        unsetenv("ZM_IPC_DIR");
         CloseStationIni();
         ZMIni = TZMIni{};
         StudioSettings = TStudioSettings{};
@@ -117,4 +120,86 @@ TEST(ZMStudioMain, LanguageBuildIsTheLargestListedAndAtLeast134)
     EXPECT_EQ(LanguageFileBuild(""), 134);
     EXPECT_EQ(LanguageFileBuild("141"), 141);
     EXPECT_EQ(LanguageFileBuild("x,100"), 134);
+}
+
+namespace {
+
+// A panel that writes down each hook it is asked for.
+class RecordingPanel : public TStudioPanel {
+public:
+    RecordingPanel(std::string name, std::vector<std::string>& log) : name_(std::move(name)), log_(log) {}
+    void Init() override { log_.push_back("Init " + name_); }
+    void Run() override { log_.push_back("Run " + name_); }
+    void Stop() override { log_.push_back("Stop " + name_); }
+    void Bye() override { log_.push_back("Bye " + name_); }
+    bool Tick() override
+    {
+        ++ticks;
+        return name_ == "Broad";
+    }
+    int ticks = 0;
+
+private:
+    std::string name_;
+    std::vector<std::string>& log_;
+};
+
+std::vector<std::string> Only(const std::vector<std::string>& log, const std::string& step)
+{
+    std::vector<std::string> names;
+    for (const std::string& entry : log)
+        if (entry.rfind(step + " ", 0) == 0)
+            names.push_back(entry.substr(step.size() + 1));
+    return names;
+}
+
+} // namespace
+
+TEST(ZMStudioMain, PanelsAreBroughtUpAndDownInTheirOrder)
+{
+    StudioHome home;
+    ScriptedDialogService dialogs;
+    ScopedDialogService scope(dialogs);
+    dialogs.Answer(mrYesToAll);
+    std::vector<std::string> log;
+    const std::vector<std::pair<TStudioPanelId, const char*>> ids = {
+        {TStudioPanelId::Broad, "Broad"},     {TStudioPanelId::Playlist, "Playlist"},
+        {TStudioPanelId::Aphir, "Aphir"},     {TStudioPanelId::Retrans, "Retrans"},
+        {TStudioPanelId::PListen, "PListen"}, {TStudioPanelId::Synhro, "Synhro"},
+        {TStudioPanelId::All, "All"}};
+    std::vector<std::unique_ptr<RecordingPanel>> panels;
+    TZMStudio_Main window({});
+    for (const auto& [id, name] : ids) {
+        panels.push_back(std::make_unique<RecordingPanel>(name, log));
+        window.Panels.Set(id, panels.back().get());
+    }
+    window.ScreenSize = [] { return QSize(1280, 1024); };
+    bool ended = false;
+    window.Terminate = [&] { ended = true; };
+    ASSERT_TRUE(RunUntil([&] { return panels[1]->ticks >= 2 || ended; }));
+    ASSERT_FALSE(ended);
+    EXPECT_EQ(Only(log, "Init"),
+              (std::vector<std::string>{"All", "Retrans", "Aphir", "PListen", "Broad", "Playlist", "Synhro"}));
+    EXPECT_EQ(Only(log, "Run"),
+              (std::vector<std::string>{"PListen", "Broad", "Playlist", "Aphir", "All", "Retrans"}));
+    EXPECT_GE(panels[4]->ticks, 2) << "the pre-listen panel ticks with the main loop";
+    EXPECT_EQ(panels[2]->ticks, 0) << "the on-air panel keeps its own timer";
+    dialogs.Answer(mrYes);
+    window.RequestClose();
+    ASSERT_TRUE(RunUntil([&] { return ended; }));
+    EXPECT_EQ(Only(log, "Stop"),
+              (std::vector<std::string>{"PListen", "Broad", "Playlist", "Aphir", "All", "Retrans"}));
+    EXPECT_EQ(Only(log, "Bye"),
+              (std::vector<std::string>{"Aphir", "Playlist", "Retrans", "PListen", "Broad", "All"}));
+}
+
+TEST(ZMStudioMain, PeerMonitorLines)
+{
+    TPeerRecord peer{1, 0, 4097, 3, OutputModuleKey, "TZM_REMOTE"};
+    EXPECT_EQ(PeerMonitorLine("Подключен", peer), "Подключен. Вывод > REMOTE: pID:3 wID=4097");
+    peer.Key = 1;
+    EXPECT_EQ(PeerMonitorLine("Завершение", peer), "Завершение. Источник 2 > REMOTE: pID:3 wID=4097");
+    peer.Key = MicrophoneKey;
+    peer.ClassName = "TZM";
+    EXPECT_EQ(PeerMonitorLine("Подключен", peer), "Подключен. Микфн > : pID:3 wID=4097");
 }

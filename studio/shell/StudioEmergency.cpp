@@ -1,0 +1,294 @@
+#include "studio/shell/StudioEmergency.h"
+
+#include <algorithm>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "office/shell/OfficeTypes.h"
+#include "platform/rtl/Clock.h"
+#include "platform/rtl/Format.h"
+#include "platform/rtl/StoredPath.h"
+#include "platform/rtl/Text.h"
+#include "platform/rtl/UniqueFd.h"
+#include "shared/Engine.h"
+#include "shared/ZMLanguage.h"
+#include "studio/shell/StudioMonitor.h"
+#include "studio/shell/StudioSettings.h"
+
+namespace fs = std::filesystem;
+
+std::unique_ptr<TEmergency> Emergency;
+std::function<bool(const std::string&, const std::string&, const std::string&)> PlayEmergencyFile;
+std::function<bool()> EmergencyBlockState;
+
+namespace {
+
+constexpr uint64_t CountDownMs = 5000;
+constexpr uint64_t ScanPeriodMs = 10000;
+constexpr uint64_t TooManyHoldMs = 60000;
+
+uint64_t TickNow()
+{
+    return CurrentClock().TickMs();
+}
+
+bool LocalProgrammePlays()
+{
+    return !EmergencyBlockState || EmergencyBlockState();
+}
+
+} // namespace
+
+std::vector<std::string> EmergencyFiles(const fs::path& folder)
+{
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(folder, error)) {
+        // The entry itself, not what a link points at: a link may lead anywhere.
+        if (!entry.is_regular_file(error) || entry.is_symlink(error))
+            continue;
+        struct stat info {};
+        if (::lstat(entry.path().c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+            continue;
+        if (IsMediaFileExt(entry.path().extension().string()))
+            names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+bool EmergencyFileInUse(const fs::path& file)
+{
+    // A write lease is granted only while no other process has the file open.
+    UniqueFd fd(::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+    if (!fd)
+        return true;
+    if (::fcntl(fd.get(), F_SETLEASE, F_WRLCK) != 0)
+        return errno == EAGAIN || errno == EBUSY;
+    ::fcntl(fd.get(), F_SETLEASE, F_UNLCK);
+    return false;
+}
+
+fs::path EmergencyArchiveName(const fs::path& folder, TDateTime now, const std::string& extension)
+{
+    const std::string stem = FormatDateTime("yymmdd-hhnnss", now);
+    fs::path name = folder / (stem + extension);
+    std::error_code error;
+    for (int counter = 1; fs::exists(fs::symlink_status(name, error)); ++counter)
+        name = folder / (stem + "-" + std::to_string(counter) + extension);
+    return name;
+}
+
+bool MoveEmergencyFile(const fs::path& file, const fs::path& subfolder, TDateTime now, std::string& failure,
+                       fs::path* moved)
+{
+    std::error_code error;
+    fs::create_directories(subfolder, error);
+    if (!fs::is_directory(subfolder, error)) {
+        failure = "ErrorCreate";
+        return false;
+    }
+    const fs::path target = EmergencyArchiveName(subfolder, now, file.extension().string());
+    // A link, never a replacing rename: an older file of the name is never lost.
+    if (::link(file.c_str(), target.c_str()) != 0 || ::unlink(file.c_str()) != 0) {
+        failure = "ErrorRename";
+        return false;
+    }
+    if (moved)
+        *moved = target;
+    return true;
+}
+
+TF_Emergency::TF_Emergency(QWidget* parent) : QDialog(parent)
+{
+    setObjectName("Emergency");
+    setWindowTitle("Оповещение о ЧП");
+    setWindowFlags(windowFlags() | Qt::WindowStaysOnTopHint);
+    resize(420, 170);
+    auto* layout = new QVBoxLayout(this);
+    LabShow = new QLabel("В папке немедленных оповещений обнаружен файл\nЕсли не отменить действие, то он будет воспроизведен.", this);
+    LabFile = new QLabel(this);
+    LabCountDown = new QLabel(this);
+    LabCountDown->setAlignment(Qt::AlignCenter);
+    QFont big = LabCountDown->font();
+    big.setPointSize(big.pointSize() * 2);
+    LabCountDown->setFont(big);
+    SBCancel = new QPushButton("Отменить", this);
+    for (QWidget* widget : std::initializer_list<QWidget*>{LabShow, LabFile, LabCountDown, SBCancel})
+        layout->addWidget(widget);
+    TimerFile = new QTimer(this);
+    TimerFile->setInterval(100);
+    connect(TimerFile, &QTimer::timeout, this, &TF_Emergency::TimerFileTimer);
+    connect(SBCancel, &QPushButton::clicked, this, &TF_Emergency::SBCancelClick);
+    if (Lang) {
+        TLanguageListVar texts;
+        Lang->TranslateFormAs(*this, "Emergency", texts);
+    }
+}
+
+TF_Emergency::~TF_Emergency() = default;
+
+std::string TF_Emergency::Text(const char* name, const char* fallback, const std::string& argument) const
+{
+    std::string text = fallback;
+    if (Lang) {
+        TLanguageListVar texts;
+        Lang->LoadSection("Emergency", texts);
+        const std::string found = Lang->GetMsg(name, texts.get());
+        if (!found.empty() && found != name)
+            text = found;
+    }
+    return argument.empty() ? text : text + " " + argument;
+}
+
+void TF_Emergency::SetFileName(const fs::path& file)
+{
+    File = file;
+    Deadline = TickNow() + CountDownMs;
+    TimerFile->start();
+}
+
+void TF_Emergency::TimerErrorStart(uint64_t holdUntil)
+{
+    HoldUntil = holdUntil;
+    SBCancel->setEnabled(false);
+    LabShow->setText(QString::fromStdString(Text("Error", "В папке оповещений слишком много файлов")));
+    TimerFile->start();
+}
+
+void TF_Emergency::TimerFileTimer()
+{
+    const uint64_t now = TickNow();
+    if (HoldUntil) {
+        LabCountDown->setText(QString::fromStdString(DurationToText(6, (HoldUntil > now ? HoldUntil - now : 0) / 1000.0)));
+        return;
+    }
+    const bool visible = !StudioSettings.PlayBrd_Emergency || LocalProgrammePlays();
+    if (visible != isVisible())
+        setVisible(visible);
+    if (TimerFile->interval() > 1000)
+        TimerFile->setInterval(100);
+    LabFile->setText(QString::fromStdString(File.filename().string()));
+    if (now < Deadline) {
+        LabCountDown->setText(QString::fromStdString(DurationToText(6, (Deadline - now) / 1000.0)));
+        return;
+    }
+    if (ExecPlay()) {
+        TimerFile->stop();
+        close();
+        return;
+    }
+    TimerFile->setInterval(5000);
+    Deadline = now + 10000;
+}
+
+bool TF_Emergency::ExecPlay()
+{
+    const bool play = !StudioSettings.PlayBrd_Emergency || LocalProgrammePlays();
+    const fs::path target = File.parent_path() / (play ? "Played" : "Skiped");
+    std::string failure;
+    fs::path moved;
+    if (!MoveEmergencyFile(File, target, Now(), failure, &moved)) {
+        LabCountDown->setText(QString::fromStdString(
+            failure == "ErrorCreate" ? Text("ErrorCreate", "Не удалось создать папку")
+                                     : Text("ErrorRename", "Не удалось перенести файл", File.filename().string())));
+        return false;
+    }
+    if (!play)
+        return true;
+    const std::string title = CharLeft(File.stem().string(), 64);
+    const std::string artist = Text("Artist", "Emergency");
+    MonitorSystemMessage("Emergency: " + File.filename().string(), true);
+    return !PlayEmergencyFile || PlayEmergencyFile(moved.string(), title, artist);
+}
+
+void TF_Emergency::SBCancelClick()
+{
+    std::string failure;
+    if (!MoveEmergencyFile(File, File.parent_path() / "Canceled", Now(), failure)) {
+        LabCountDown->setText(QString::fromStdString(
+            failure == "ErrorCreate" ? Text("ErrorCancel", "Не удалось создать папку")
+                                     : Text("ErrorRename", "Не удалось перенести файл", File.filename().string())));
+        return;
+    }
+    TimerFile->stop();
+    close();
+}
+
+TEmergency::TEmergency() = default;
+TEmergency::~TEmergency() = default;
+
+fs::path TEmergency::Folder() const
+{
+    const std::string folder = Trim(StudioSettings.Emergency);
+    return folder.empty() ? fs::path() : ResolveStoredPath(folder);
+}
+
+void TEmergency::Tick()
+{
+    if (Trim(StudioSettings.Emergency).empty() || Busy)
+        return;
+    Busy = true;
+    struct Done {
+        bool& busy;
+        ~Done() { busy = false; }
+    } done{Busy};
+    const uint64_t now = TickNow();
+    if (now <= HoldUntil)
+        return;
+    if (Window && !Window->isVisible() && !Window->TimerFile->isActive())
+        Window.reset();  // a window that finished its work
+    if (LastScan == 0) {
+        LastScan = now;
+        Window.reset();
+        if (CountFiles() > 2) {
+            ShowTooMany();
+            return;
+        }
+    }
+    if (now - LastScan > ScanPeriodMs) {
+        if (!Window)
+            ScanFolder();
+        LastScan = now;
+    }
+}
+
+int TEmergency::CountFiles()
+{
+    return static_cast<int>(EmergencyFiles(Folder()).size());
+}
+
+void TEmergency::ScanFolder()
+{
+    for (const std::string& name : EmergencyFiles(Folder()))
+        if (TryFile(Folder() / name))
+            return;
+}
+
+bool TEmergency::TryFile(const fs::path& file)
+{
+    // Left for a later scan while it is still being written; its attributes stay as they are.
+    if (EmergencyFileInUse(file))
+        return false;
+    Window = std::make_unique<TF_Emergency>();
+    Window->SetFileName(file);
+    Window->show();
+    return true;
+}
+
+void TEmergency::ShowTooMany()
+{
+    Window = std::make_unique<TF_Emergency>();
+    Window->LabFile->setText(QString::fromStdString(Folder().string()));
+    HoldUntil = TickNow() + TooManyHoldMs;
+    Window->TimerErrorStart(HoldUntil);
+    Window->show();
+    LastScan = 0;
+}

@@ -1,0 +1,157 @@
+#include "studio/shell/StudioEmergency.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+
+#include "studio/shell/StudioTestStation.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class EmergencyFolder {
+public:
+    explicit EmergencyFolder(const std::string& extra = "")
+        : station("Emergency=" + (fs::temp_directory_path() / "unused").string() + "\n" + extra)
+    {
+        folder = station.folder().file("Emergency");
+        fs::create_directories(folder);
+        StudioSettings.Emergency = folder.string();
+    }
+    ~EmergencyFolder()
+    {
+        PlayEmergencyFile = nullptr;
+        EmergencyBlockState = nullptr;
+    }
+    void Put(const std::string& name) { station.folder().write("Emergency/" + name, "RIFF"); }
+    // Ticks the watcher through the given milliseconds in steps of 100 ms.
+    void Run(TEmergency& watcher, int ms)
+    {
+        for (int t = 0; t < ms; t += 100) {
+            station.clock().Advance(100);
+            watcher.Tick();
+            if (watcher.Window && watcher.Window->TimerFile->isActive())
+                watcher.Window->TimerFileTimer();
+        }
+    }
+    StudioTestStation station;
+    fs::path folder;
+};
+
+} // namespace
+
+TEST(Emergency, OnlyRegularMediaFilesAreTaken)
+{
+    EmergencyFolder home;
+    home.Put("b.wav");
+    home.Put("a.mp3");
+    home.Put("notes.txt");
+    fs::create_directories(home.folder / "sub.wav");
+    fs::create_symlink(home.folder / "a.mp3", home.folder / "link.wav");
+    EXPECT_EQ(EmergencyFiles(home.folder), (std::vector<std::string>{"a.mp3", "b.wav"}));
+}
+
+TEST(Emergency, AFileStillOpenElsewhereIsLeftAlone)
+{
+    EmergencyFolder home;
+    home.Put("a.wav");
+    EXPECT_FALSE(EmergencyFileInUse(home.folder / "a.wav"));
+    const pid_t writer = ::fork();
+    if (writer == 0) {
+        const int fd = ::open((home.folder / "a.wav").c_str(), O_WRONLY | O_APPEND);
+        (void)fd;
+        ::pause();
+        ::_exit(0);
+    }
+    bool inUse = false;
+    for (int i = 0; i < 50 && !inUse; ++i) {
+        ::usleep(20000);
+        inUse = EmergencyFileInUse(home.folder / "a.wav");
+    }
+    EXPECT_TRUE(inUse);
+    ::kill(writer, SIGKILL);
+    ::waitpid(writer, nullptr, 0);
+    EXPECT_FALSE(EmergencyFileInUse(home.folder / "a.wav"));
+}
+
+TEST(Emergency, ArchivedFilesNeverReplaceOlderOnes)
+{
+    EmergencyFolder home;
+    const TDateTime now = EncodeDate(2025, 12, 14) + EncodeTime(10, 5, 7, 0);
+    fs::create_directories(home.folder / "Played");
+    home.Put("Played/251214-100507.wav");
+    home.Put("Played/251214-100507-1.wav");
+    EXPECT_EQ(EmergencyArchiveName(home.folder / "Played", now, ".wav").filename(), "251214-100507-2.wav");
+    home.Put("x.wav");
+    const mode_t mode = 0640;
+    ::chmod((home.folder / "x.wav").c_str(), mode);
+    std::string failure;
+    fs::path moved;
+    ASSERT_TRUE(MoveEmergencyFile(home.folder / "x.wav", home.folder / "Played", now, failure, &moved));
+    EXPECT_EQ(moved.filename(), "251214-100507-2.wav");
+    EXPECT_TRUE(fs::exists(home.folder / "Played/251214-100507.wav"));
+    struct stat info {};
+    ASSERT_EQ(::stat(moved.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, mode) << "attributes stay as they were";
+}
+
+TEST(Emergency, AFileIsPlayedAfterTheCountdown)
+{
+    EmergencyFolder home;
+    std::vector<std::string> played;
+    PlayEmergencyFile = [&](const std::string& path, const std::string& title, const std::string& artist) {
+        played.push_back(fs::path(path).parent_path().filename().string() + "|" + title + "|" + artist);
+        return true;
+    };
+    TEmergency watcher;
+    watcher.Tick();
+    home.Put("Пожар.wav");
+    home.Run(watcher, 10300);
+    ASSERT_TRUE(watcher.Window);
+    EXPECT_EQ(watcher.Window->LabFile->text(), "Пожар.wav");
+    EXPECT_TRUE(played.empty());
+    home.Run(watcher, 5100);
+    EXPECT_EQ(played, std::vector<std::string>{"Played|Пожар|Emergency"});
+    EXPECT_TRUE(EmergencyFiles(home.folder).empty());
+}
+
+TEST(Emergency, CancelledSkippedAndTooMany)
+{
+    EmergencyFolder home;
+    int played = 0;
+    PlayEmergencyFile = [&](const std::string&, const std::string&, const std::string&) { return ++played > 0; };
+    TEmergency watcher;
+    watcher.Tick();
+    home.Put("a.wav");
+    home.Run(watcher, 10300);
+    ASSERT_TRUE(watcher.Window);
+    watcher.Window->SBCancelClick();
+    EXPECT_EQ(EmergencyFiles(home.folder / "Canceled").size(), 1u);
+
+    // While another station is relayed, the file is skipped.
+    StudioSettings.PlayBrd_Emergency = true;
+    EmergencyBlockState = [] { return false; };
+    home.Put("b.wav");
+    home.Run(watcher, 16000);
+    EXPECT_EQ(EmergencyFiles(home.folder / "Skiped").size(), 1u);
+    EXPECT_EQ(played, 0);
+
+    // Three files at once: the error hold, nothing played.
+    TEmergency fresh;
+    home.Put("c.wav");
+    home.Put("d.wav");
+    home.Put("e.wav");
+    fresh.Tick();
+    ASSERT_TRUE(fresh.Window);
+    EXPECT_FALSE(fresh.Window->SBCancel->isEnabled());
+    home.Run(fresh, 30000);
+    EXPECT_EQ(EmergencyFiles(home.folder).size(), 3u);
+    EXPECT_EQ(played, 0);
+}

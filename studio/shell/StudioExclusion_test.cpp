@@ -1,0 +1,90 @@
+#include "studio/shell/StudioExclusion.h"
+
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+
+#include "studio/shell/F_Mourning.h"
+#include "studio/shell/StudioRemote.h"
+#include "studio/shell/StudioTestStation.h"
+
+namespace {
+
+TDateTime At(int hour, int minute = 0, int second = 0)
+{
+    return EncodeDate(2025, 12, 14) + EncodeTime(static_cast<uint16_t>(hour), static_cast<uint16_t>(minute),
+                                                 static_cast<uint16_t>(second), 0);
+}
+
+} // namespace
+
+TEST(SpecialModes, PeriodsDecideTheCurrentModeAndTheNextChange)
+{
+    struct Case {
+        std::vector<TExclusionRow> rows;
+        TDateTime now;
+        uint8_t mode;
+        TDateTime start, change;
+        uint8_t nextMode;
+        TDateTime nextEnd;
+    };
+    const TDateTime before = At(8);
+    const std::vector<Case> cases = {
+        {{{At(10), At(12), 0}}, At(11), 1, At(10), At(12), 0, 0},
+        {{{At(10), At(12), 0}}, At(9), 0, before, At(10), 1, At(12)},
+        {{{At(10), At(12), 0}, {At(12), At(14), 3}}, At(11), 1, At(10), At(12), 4, At(14)},
+        {{{At(10), At(12), 0}, {At(13), At(14), 3}}, At(11), 1, At(10), At(12), 0, At(13)},
+        {{{At(12), At(10), 0}}, At(11), 0, before, 0, 0, 0},  // ends before it starts
+        {{{At(10), At(12), 9}}, At(11), 8, At(10), At(12), 0, 0},
+    };
+    for (const Case& c : cases) {
+        ExclusionState = TExclusionState{};
+        ExclusionState.CurrentStart = before;
+        ApplyExclusionRows(c.rows, c.now);
+        EXPECT_EQ(ExclusionState.CurrentMode, c.mode);
+        EXPECT_DOUBLE_EQ(ExclusionState.CurrentStart, c.start);
+        EXPECT_DOUBLE_EQ(ExclusionState.NextChange, c.change);
+        EXPECT_EQ(ExclusionState.NextMode, c.nextMode);
+        EXPECT_DOUBLE_EQ(ExclusionState.NextEnd, c.nextEnd);
+    }
+    EXPECT_EQ(ExclusionModeName(8), "Обычный");
+    EXPECT_EQ(ExclusionModeName(4), "Праздник");
+    ExclusionState.CurrentMode = 0;
+    EXPECT_TRUE(ExclusionModeInSet(1));
+    ExclusionState.CurrentMode = 3;
+    EXPECT_TRUE(ExclusionModeInSet(8));
+    EXPECT_FALSE(ExclusionModeInSet(7));
+    EXPECT_EQ(ExclusionTimeText(2.5 + 0.4 / 86400), "2.43200");
+}
+
+TEST(SpecialModes, AMissingTableLeavesTheNormalModeAndTheTimingFileIsCreated)
+{
+    StudioTestStation station;
+    Remote = std::make_unique<TRemote>(nullptr);
+    CreateExclusionState();
+    int told = 0;
+    ExclusionChangeHandler = [&] { ++told; };
+    CheckExclusionMode();
+    EXPECT_EQ(ExclusionState.CurrentMode, 0);
+    EXPECT_EQ(told, 0);
+    EXPECT_GT(ExclusionState.NextReread, Now() + 9.9 / 1440);
+    EXPECT_LT(ExclusionState.NextReread, Now() + 15.0 / 1440);
+    EXPECT_TRUE(std::filesystem::exists(station.folder().file("Bases/Values.ini")));
+    ASSERT_EQ(Remote->StateLines.size(), 1u);
+    EXPECT_EQ(Remote->StateLines[0].substr(0, 4), "SX0\t");
+    FreeExclusionState();
+    Remote.reset();
+}
+
+TEST(SpecialModes, TheModesWindowShowsTheStateAndHidesEmptyTimes)
+{
+    ExclusionState = TExclusionState{};
+    ApplyExclusionRows({{At(10), At(12), 0}}, At(11));
+    TF_Mourning window;
+    EXPECT_EQ(window.E_Current->text(), "Траур");
+    EXPECT_EQ(window.E_Start->text(), "10:00    14.12.25");
+    EXPECT_EQ(window.E_To->text(), "12:00    14.12.25");
+    EXPECT_TRUE(window.E_NextStatus->isHidden()) << "no next mode";
+    EXPECT_TRUE(window.E_NextTo->isHidden());
+    EXPECT_EQ(ExclusionWindowTime(0), "");
+}

@@ -1,0 +1,365 @@
+#include "studio/shell/WinMSG.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include <QTimer>
+
+#include "platform/rtl/IniFile.h"
+#include "platform/rtl/ProgramFolder.h"
+#include "platform/rtl/Text.h"
+#include "studio/shell/F_Setting.h"
+
+std::unique_ptr<TWinMSG> StudioLink;
+std::vector<std::string> OutputGroups, MicrophoneGroups, InputGroups;
+
+namespace {
+
+constexpr const char* NoGroup = "-- Нет --";
+
+bool RegistrationLess(const TPeerRegistration& a, const TPeerRegistration& b)
+{
+    const int byClass = AnsiCompareText(a.ClassName, b.ClassName);
+    if (byClass != 0)
+        return byClass < 0;
+    if (a.Key != b.Key)
+        return a.Key < b.Key;
+    return a.Id < b.Id;
+}
+
+bool SameRegistration(const TPeerRegistration& a, const std::string& className, int32_t id, int32_t key)
+{
+    return AnsiCompareText(a.ClassName, className) == 0 && a.Key == key && a.Id == id;
+}
+
+} // namespace
+
+TWinMSG::TWinMSG(const std::string& ownClass, bool scanTimer)
+    : endpoint_(std::make_unique<TIpcEndpoint>(ownClass, [this](const TIpcMessage& message) { return Receive(message); }))
+{
+    endpoint_->AttachToEventLoop();
+    if (scanTimer) {
+        timer_ = std::make_unique<QTimer>();
+        timer_->setInterval(100);
+        QObject::connect(timer_.get(), &QTimer::timeout, [this] { ScanPeers(); });
+        timer_->start();
+    }
+}
+
+TWinMSG::~TWinMSG()
+{
+    if (timer_)
+        timer_->stop();
+}
+
+TIpcHandle TWinMSG::OwnHandle() const
+{
+    return endpoint_->Handle();
+}
+
+int32_t TWinMSG::Receive(const TIpcMessage& message)
+{
+    if (!Active)
+        return 0;
+    if (message.kind == TIpcKind::CopyData) {
+        const int kind = static_cast<int16_t>(message.dwData >> 16);
+        const int value = static_cast<int>(message.dwData & 0xFFFF);
+        return OnData ? OnData(message.sender, kind, value, message.data) : 0;
+    }
+    if (message.msg != PeerCommandMessage)
+        return 0;
+    int command = 0;
+    int value = 0;
+    if (DecodeCommand(message.sender, message.lParam, command, value))
+        return 0;
+    return OnCommand ? OnCommand(message.sender, command, value) : 0;
+}
+
+void TWinMSG::InsertPeer(TPeerRecord peer)
+{
+    const auto at = std::lower_bound(peers_.begin(), peers_.end(), peer.Wnd,
+                                     [](const TPeerRecord& p, TIpcHandle wnd) { return p.Wnd < wnd; });
+    peers_.insert(at, std::move(peer));
+}
+
+void TWinMSG::RemovePeer(TIpcHandle window, bool fire)
+{
+    for (;;) {
+        const auto it = std::find_if(peers_.begin(), peers_.end(), [window](const TPeerRecord& p) { return p.Wnd == window; });
+        if (it == peers_.end())
+            return;
+        const TPeerRecord peer = *it;
+        peers_.erase(it);
+        if (fire && OnExitWindow)
+            OnExitWindow(*this, peer);
+    }
+}
+
+void TWinMSG::RegisterPeerClass(const std::string& className, int32_t id, int32_t key)
+{
+    for (const TPeerRegistration& r : registrations_)
+        if (SameRegistration(r, className, id, key))
+            return;
+    TPeerRegistration registration{id, key, CharLeft(className, 124)};
+    registrations_.insert(std::upper_bound(registrations_.begin(), registrations_.end(), registration, RegistrationLess),
+                          registration);
+}
+
+void TWinMSG::UnregisterPeerClass(const std::string& className, int32_t id, bool disconnect, int32_t key)
+{
+    registrations_.erase(std::remove_if(registrations_.begin(), registrations_.end(),
+                                        [&](const TPeerRegistration& r) { return SameRegistration(r, className, id, key); }),
+                         registrations_.end());
+    if (!disconnect)
+        return;
+    const std::vector<TPeerRecord> peers = peers_;
+    for (const TPeerRecord& peer : peers)
+        if (peer.ClassName == className && peer.Id == id && peer.Key == key) {
+            peers_.erase(std::find_if(peers_.begin(), peers_.end(), [&](const TPeerRecord& p) { return p.Wnd == peer.Wnd; }));
+            if (OnExitWindow)
+                OnExitWindow(*this, peer);
+        }
+}
+
+void TWinMSG::UnregisterPeersByKey(int32_t key)
+{
+    const std::vector<TPeerRegistration> registrations = registrations_;
+    for (const TPeerRegistration& r : registrations)
+        if (r.Key == key)
+            UnregisterPeerClass(r.ClassName, r.Id, true, key);
+}
+
+int32_t TWinMSG::SendCommand(TIpcHandle window, int command, bool synchronous, int value)
+{
+    if (command < 0 || command > 32767)
+        throw std::out_of_range("peer command " + std::to_string(command) + " is outside 0..32767");
+    const int32_t lParam = static_cast<int32_t>((static_cast<uint32_t>(command) << 16) | (static_cast<uint32_t>(value) & 0xFFFF));
+    if (synchronous)
+        return endpoint_->Send(window, PeerCommandMessage, lParam, SendTimeoutMs).value_or(0);
+    return endpoint_->Post(window, PeerCommandMessage, lParam) ? 0 : 1;
+}
+
+void TWinMSG::SendToPeersByKey(int32_t key, int command, bool synchronous, int value)
+{
+    const std::vector<TPeerRecord> peers = peers_;
+    try {
+        for (const TPeerRecord& peer : peers)
+            // A peer that failed the hung test would hold the interface for the whole time-out.
+            if (peer.Key == key && peer.Active && !(synchronous && peer.Hung))
+                SendCommand(peer.Wnd, command, synchronous, value);
+    } catch (const std::exception&) {
+        // Failures towards the peers of a key end the round quietly.
+    }
+}
+
+void TWinMSG::SendToAllPeers(int command, int value, bool synchronous)
+{
+    const std::vector<TPeerRecord> peers = peers_;
+    for (const TPeerRecord& peer : peers)
+        if (peer.Active && !(synchronous && peer.Hung))
+            SendCommand(peer.Wnd, command, synchronous, value);
+}
+
+std::optional<int32_t> TWinMSG::SendData(TIpcHandle window, int kind, const void* data, size_t size, int value)
+{
+    const uint32_t dwData = (static_cast<uint32_t>(kind) << 16) | (static_cast<uint32_t>(value) & 0xFFFF);
+    return endpoint_->SendCopyData(window, dwData, data, size, SendTimeoutMs);
+}
+
+bool TWinMSG::SendDataToPeersByKey(int32_t key, int kind, const void* data, size_t size, int value)
+{
+    bool all = true;
+    const std::vector<TPeerRecord> peers = peers_;
+    for (const TPeerRecord& peer : peers)
+        if (peer.Key == key && peer.Active)
+            all = (!peer.Hung && SendData(peer.Wnd, kind, data, size, value).has_value()) && all;
+    return all;
+}
+
+bool TWinMSG::DecodeCommand(TIpcHandle sender, int32_t lParam, int& command, int& value)
+{
+    command = static_cast<int16_t>(static_cast<uint32_t>(lParam) >> 16);
+    value = static_cast<int>(static_cast<uint32_t>(lParam) & 0xFFFF);
+    if (command != LinkCommand)
+        return false;
+    if (value == LinkHello) {
+        const bool known = FindPeer(sender) != nullptr ||
+                           std::any_of(pending_.begin(), pending_.end(), [sender](const TPeerRecord& p) { return p.Wnd == sender; });
+        if (!known) {
+            TPeerRecord peer;
+            peer.Wnd = sender;
+            pending_.push_back(peer);
+        }
+    } else if (value != LinkProbe) {
+        RemovePeer(sender, true);
+    }
+    return true;
+}
+
+int32_t TWinMSG::KeyOfWindow(TIpcHandle window) const
+{
+    const TPeerRecord* peer = FindPeer(window);
+    return peer ? peer->Key : -1;
+}
+
+const TPeerRecord* TWinMSG::FindPeer(TIpcHandle window) const
+{
+    const auto it = std::lower_bound(peers_.begin(), peers_.end(), window,
+                                     [](const TPeerRecord& p, TIpcHandle wnd) { return p.Wnd < wnd; });
+    return it != peers_.end() && it->Wnd == window ? &*it : nullptr;
+}
+
+void TWinMSG::SayGoodBye()
+{
+    const std::vector<TPeerRecord> peers = peers_;
+    for (const TPeerRecord& peer : peers)
+        if (peer.Active && !peer.Hung)
+            SendCommand(peer.Wnd, LinkCommand, true, LinkGoodBye);
+}
+
+void TWinMSG::SetOwnHandle()
+{
+    SayGoodBye();
+    peers_.clear();
+}
+
+void TWinMSG::ScanPeers()
+{
+    if (scanning_)
+        return;
+    scanning_ = true;
+    struct Done {
+        bool& flag;
+        ~Done() { flag = false; }
+    } done{scanning_};
+    std::vector<TIpcWindow> windows;
+    try {
+        windows = IpcEnumWindows();
+    } catch (const std::exception&) {
+        return;
+    }
+    const auto windowOf = [&windows](TIpcHandle handle) -> const TIpcWindow* {
+        const auto it = std::lower_bound(windows.begin(), windows.end(), handle,
+                                         [](const TIpcWindow& w, TIpcHandle h) { return w.handle < h; });
+        return it != windows.end() && it->handle == handle ? &*it : nullptr;
+    };
+
+    const std::vector<TPeerRecord> pending = std::exchange(pending_, {});
+    for (TPeerRecord peer : pending) {
+        if (FindPeer(peer.Wnd))
+            continue;
+        if (const TIpcWindow* window = windowOf(peer.Wnd)) {
+            peer.ClassName = CharLeft(window->className, 252);
+            peer.Active = Active;
+            InsertPeer(peer);
+            if (OnStartWindow)
+                OnStartWindow(*this, peer);
+        } else if (OnExitWindow) {
+            OnExitWindow(*this, peer);
+        }
+    }
+
+    const std::vector<TPeerRecord> connected = peers_;
+    for (const TPeerRecord& peer : connected) {
+        const TIpcWindow* window = windowOf(peer.Wnd);
+        if (!window || CharLeft(window->className, 252) != peer.ClassName)
+            RemovePeer(peer.Wnd, true);
+    }
+
+    for (const TIpcWindow& window : windows) {
+        if (window.handle == OwnHandle() || FindPeer(window.handle))
+            continue;
+        const std::vector<TPeerRegistration> registrations = registrations_;
+        for (const TPeerRegistration& registration : registrations) {
+            if (registration.ClassName != window.className)
+                continue;
+            const int32_t answer = SendCommand(window.handle, LinkCommand, true, LinkProbe);
+            if (answer != registration.Id)
+                continue;
+            TPeerRecord peer{static_cast<uint8_t>(Active), 0, window.handle, registration.Id, registration.Key,
+                             CharLeft(window.className, 252)};
+            InsertPeer(peer);
+            if (OnStartWindow)
+                OnStartWindow(*this, peer);
+            break;
+        }
+    }
+
+    const std::vector<TPeerRecord> checked = peers_;
+    for (const TPeerRecord& peer : checked) {
+        const uint8_t hung = endpoint_->IsHung(peer.Wnd, HungTimeoutMs) ? 1 : 0;
+        const auto it = std::find_if(peers_.begin(), peers_.end(), [&](const TPeerRecord& p) { return p.Wnd == peer.Wnd; });
+        if (it == peers_.end() || it->Hung == hung)
+            continue;
+        it->Hung = hung;
+        const TPeerRecord changed = *it;
+        const PeerEvent& event = hung ? OnHungup : OnRespond;
+        if (event)
+            event(*this, changed);
+    }
+}
+
+std::string ModuleListFile()
+{
+    return (ProgramFolder() / (ProgramName() + ".IO")).string();
+}
+
+std::vector<std::string> ReadIOGroupNames(const std::string& section)
+{
+    std::vector<std::string> names{NoGroup};
+    TIniFile file(ModuleListFile());
+    for (const std::string& key : file.ReadSection(section))
+        names.push_back(key);
+    return names;
+}
+
+std::vector<std::string> ReadIOPeerNames(const std::string& section, const std::string& group)
+{
+    std::vector<std::string> classes;
+    if (section.empty() || group.empty())
+        return classes;
+    std::string value = TIniFile(ModuleListFile()).ReadString(section, group, "");
+    std::replace(value.begin(), value.end(), ';', ',');
+    size_t start = 0;
+    while (start <= value.size()) {
+        const size_t comma = std::min(value.find(',', start), value.size());
+        const std::string name = Trim(value.substr(start, comma - start));
+        if (!name.empty())
+            classes.push_back("TZM_" + name);
+        start = comma + 1;
+    }
+    return classes;
+}
+
+void RegisterIOPeers(TWinMSG& link, int32_t key, int32_t id, const std::vector<std::string>& classNames)
+{
+    link.UnregisterPeersByKey(key);
+    for (const std::string& name : classNames)
+        link.RegisterPeerClass(name, id, key);
+}
+
+void CreateStudioLink()
+{
+    StudioLink = std::make_unique<TWinMSG>("TZMStudio_Main");
+    OutputGroups = ReadIOGroupNames("Output");
+    MicrophoneGroups = ReadIOGroupNames("Microphone");
+    InputGroups = ReadIOGroupNames("Input");
+    OutputGroupNames = [] { return OutputGroups; };
+    MicrophoneGroupNames = [] { return MicrophoneGroups; };
+    // The relay sources' list has its own empty first entry for "off".
+    RelaySourceTypes = [] { return std::vector<std::string>(InputGroups.begin() + 1, InputGroups.end()); };
+}
+
+void FreeStudioLink()
+{
+    OutputGroups.clear();
+    MicrophoneGroups.clear();
+    InputGroups.clear();
+    OutputGroupNames = nullptr;
+    MicrophoneGroupNames = nullptr;
+    RelaySourceTypes = nullptr;
+    if (StudioLink) {
+        StudioLink->SayGoodBye();
+        StudioLink.reset();
+    }
+}

@@ -1,0 +1,219 @@
+#include "studio/shell/WinMSG.h"
+
+#include <csignal>
+#include <cstdio>
+
+#include <gtest/gtest.h>
+
+#include "platform/ipc/IpcTestPeer.h"
+#include "platform/rtl/ProgramFolder.h"
+#include "platform/testing/TempFolder.h"
+
+namespace {
+
+class LinkHome {
+public:
+    LinkHome()
+    {
+        setenv("ZM_IPC_DIR", folder.file("ipc").c_str(), 1);
+        setenv("ZM_HOME", folder.path().c_str(), 1);
+        IpcLog = [](const std::string&) {};
+    }
+    ~LinkHome()
+    {
+        unsetenv("ZM_IPC_DIR");
+        unsetenv("ZM_HOME");
+    }
+    TempFolder folder;
+};
+
+constexpr int32_t ProbeLParam = (32767 << 16) | 32767;
+
+// A module that answers the probe with its id and counts the good-byes it gets on a pipe.
+TIpcEndpoint::Handler Module(int32_t id, int goodByePipe = -1)
+{
+    return [id, goodByePipe](const TIpcMessage& message) -> int32_t {
+        if (message.msg == PeerCommandMessage && message.lParam == ProbeLParam)
+            return id;
+        if (message.msg == PeerCommandMessage && message.lParam == ((32767 << 16) | 2) && goodByePipe >= 0) {
+            const char mark = 'g';
+            if (::write(goodByePipe, &mark, 1) != 1)
+                ::_exit(1);
+        }
+        return 0;
+    };
+}
+
+struct Events {
+    std::vector<std::string> log;
+    void Attach(TWinMSG& link)
+    {
+        link.OnStartWindow = [this](TWinMSG&, const TPeerRecord& p) { log.push_back("start " + p.ClassName); };
+        link.OnExitWindow = [this](TWinMSG&, const TPeerRecord& p) { log.push_back("exit " + p.ClassName); };
+        link.OnHungup = [this](TWinMSG&, const TPeerRecord& p) { log.push_back("hung " + p.ClassName); };
+        link.OnRespond = [this](TWinMSG&, const TPeerRecord& p) { log.push_back("respond " + p.ClassName); };
+    }
+};
+
+} // namespace
+
+TEST(ModuleList, GroupsAndTheirModules)
+{
+    LinkHome home;
+    EXPECT_EQ(ReadIOGroupNames("Output"), std::vector<std::string>{"-- Нет --"});
+    home.folder.write(ProgramName() + ".IO", "[Output]\nЭфир=REMOTE;Logger,,RDS\nВторой=X\n[Input]\n");
+    EXPECT_EQ(ReadIOGroupNames("Output"), (std::vector<std::string>{"-- Нет --", "Эфир", "Второй"}));
+    EXPECT_EQ(ReadIOGroupNames("Input"), std::vector<std::string>{"-- Нет --"});
+    EXPECT_EQ(ReadIOPeerNames("Output", "Эфир"), (std::vector<std::string>{"TZM_REMOTE", "TZM_Logger", "TZM_RDS"}));
+    EXPECT_TRUE(ReadIOPeerNames("Output", "").empty());
+    EXPECT_TRUE(ReadIOPeerNames("Output", "Нет такой").empty());
+}
+
+TEST(StudioLink, RegisteredModulesAreProbedConnectedAndLost)
+{
+    LinkHome home;
+    TWinMSG link("TZMStudio_Main", false);
+    Events events;
+    events.Attach(link);
+    ChildPeer output("TZM_OUT", Module(5));
+    ChildPeer wrongId("TZM_MIC", Module(5));
+    RegisterIOPeers(link, OutputModuleKey, 5, {"TZM_OUT"});
+    RegisterIOPeers(link, MicrophoneKey, 7, {"TZM_MIC"});
+    link.ScanPeers();
+    ASSERT_EQ(link.Peers().size(), 1u);
+    EXPECT_EQ(link.KeyOfWindow(output.handle), OutputModuleKey);
+    EXPECT_EQ(link.KeyOfWindow(wrongId.handle), -1);
+    link.ScanPeers();
+    EXPECT_EQ(events.log, std::vector<std::string>{"start TZM_OUT"});
+    EXPECT_THROW(link.SendCommand(output.handle, 32768, true, 0), std::out_of_range);
+
+    output.Stop();
+    link.ScanPeers();
+    EXPECT_EQ(events.log.back(), "exit TZM_OUT");
+    EXPECT_TRUE(link.Peers().empty());
+
+    // Registering a group again replaces the key's classes.
+    RegisterIOPeers(link, MicrophoneKey, 5, {"TZM_MIC"});
+    EXPECT_EQ(link.Registrations().size(), 2u);
+    link.ScanPeers();
+    EXPECT_EQ(link.KeyOfWindow(wrongId.handle), MicrophoneKey);
+    link.UnregisterPeersByKey(MicrophoneKey);
+    EXPECT_EQ(events.log.back(), "exit TZM_MIC");
+}
+
+TEST(StudioLink, AnAnnouncedProgramThatLeftAtOnceOnlyExits)
+{
+    LinkHome home;
+    TWinMSG link("TZMStudio_Main", false);
+    Events events;
+    events.Attach(link);
+    const TIpcHandle studio = link.OwnHandle();
+    ChildPeer program("TZM_OTHER", Module(0), [studio](TIpcEndpoint& endpoint) {
+        endpoint.Post(studio, PeerCommandMessage, (32767 << 16) | 0);
+        ::_exit(0);  // the window closes without a word
+    });
+    for (int i = 0; i < 20 && events.log.empty(); ++i) {
+        link.Endpoint().Serve(50);
+        link.ScanPeers();
+    }
+    EXPECT_EQ(events.log, std::vector<std::string>{"exit "});
+}
+
+TEST(StudioLink, GoodByesBothWaysAndAHungPeer)
+{
+    LinkHome home;
+    TWinMSG link("TZMStudio_Main", false);
+    link.HungTimeoutMs = 100;
+    Events events;
+    events.Attach(link);
+    int goodByes[2];
+    ASSERT_EQ(::pipe(goodByes), 0);
+    ChildPeer output("TZM_OUT", Module(1, goodByes[1]));
+    link.RegisterPeerClass("TZM_OUT", 1, OutputModuleKey);
+    link.ScanPeers();
+    ASSERT_EQ(link.Peers().size(), 1u);
+
+    // A new window handle: every peer hears good-bye and is connected again later.
+    link.SetOwnHandle();
+    EXPECT_TRUE(link.Peers().empty());
+    char mark = 0;
+    EXPECT_EQ(::read(goodByes[0], &mark, 1), 1);
+    link.ScanPeers();
+    ASSERT_EQ(link.Peers().size(), 1u);
+
+    output.Pause();
+    link.ScanPeers();
+    EXPECT_EQ(events.log.back(), "hung TZM_OUT");
+    link.SendToPeersByKey(OutputModuleKey, 1, true, 0);  // skipped, not waited for
+    output.Resume();
+    link.ScanPeers();
+    EXPECT_EQ(events.log.back(), "respond TZM_OUT");
+
+    // The peer says good-bye itself.
+    int command = 0;
+    int value = 0;
+    EXPECT_TRUE(link.DecodeCommand(output.handle, (32767 << 16) | 2, command, value));
+    EXPECT_EQ(events.log.back(), "exit TZM_OUT");
+    EXPECT_FALSE(link.DecodeCommand(output.handle, (3 << 16) | 7, command, value));
+    EXPECT_EQ(command, 3);
+    EXPECT_EQ(value, 7);
+    ::close(goodByes[0]);
+    ::close(goodByes[1]);
+}
+
+TEST(StudioLink, DataBlocksCarryKindAndValue)
+{
+    LinkHome home;
+    TWinMSG link("TZMStudio_Main", false);
+    ChildPeer output("TZM_OUT", [](const TIpcMessage& message) -> int32_t {
+        if (message.msg == PeerCommandMessage && message.lParam == ProbeLParam)
+            return 1;
+        return message.kind == TIpcKind::CopyData ? static_cast<int32_t>(message.dwData) + static_cast<int32_t>(message.data.size()) : 0;
+    });
+    link.RegisterPeerClass("TZM_OUT", 1, OutputModuleKey);
+    link.ScanPeers();
+    const char text[] = "abc";
+    EXPECT_EQ(link.SendData(output.handle, 256, text, 3, 256), (256 << 16) + 256 + 3);
+    EXPECT_TRUE(link.SendDataToPeersByKey(OutputModuleKey, 1, text, 3, 32));
+
+    // Incoming: kind in the high half (signed), value in the low half; ignored once inactive.
+    std::vector<std::string> got;
+    link.OnData = [&](TIpcHandle, int kind, int value, const std::vector<uint8_t>& data) {
+        got.push_back(std::to_string(kind) + "/" + std::to_string(value) + "/" + std::string(data.begin(), data.end()));
+        return 1;
+    };
+    TIpcEndpoint peer("TZM_IN", nullptr);
+    const uint32_t dwData = (0xFFFFu << 16) | 4;
+    std::optional<int32_t> answer;
+    answer = peer.SendCopyData(link.OwnHandle(), dwData, "xy", 2, 1000);
+    EXPECT_EQ(answer, 1);
+    EXPECT_EQ(got, std::vector<std::string>{"-1/4/xy"});
+    link.Active = false;
+    EXPECT_EQ(peer.SendCopyData(link.OwnHandle(), dwData, "xy", 2, 1000), 0);
+    EXPECT_EQ(got.size(), 1u);
+}
+
+TEST(StudioLink, TheStandInOutputModuleReceivesTheStateLines)
+{
+    LinkHome home;
+    TWinMSG link("TZMStudio_Main", false);
+    char command[1024];
+    std::snprintf(command, sizeof(command), "%s output REMOTE 3", ZM_PEER_PROGRAM);
+    FILE* module = ::popen(command, "r");
+    ASSERT_NE(module, nullptr);
+    char line[512] = {};
+    ASSERT_NE(std::fgets(line, sizeof(line), module), nullptr);
+    EXPECT_EQ(std::string(line).rfind("ready ", 0), 0u);
+    link.RegisterPeerClass("TZM_REMOTE", 3, OutputModuleKey);
+    link.ScanPeers();
+    ASSERT_EQ(link.Peers().size(), 1u);
+    const std::string lines = "SS1\rFNa\tb\r";
+    EXPECT_TRUE(link.SendDataToPeersByKey(OutputModuleKey, 256, lines.data(), lines.size(), 256));
+    ASSERT_NE(std::fgets(line, sizeof(line), module), nullptr);
+    EXPECT_EQ(std::string(line), "data kind=256 value=256 size=10 SS1\\rFNa\\tb\\r\n");
+    const TIpcHandle peer = link.Peers()[0].Wnd;
+    ::kill(static_cast<pid_t>(peer >> 10), SIGTERM);
+    ::pclose(module);
+    link.ScanPeers();
+    EXPECT_TRUE(link.Peers().empty());
+}
