@@ -6,8 +6,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include <sndfile.h>
-
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -17,52 +16,25 @@
 
 #include "office/mixing/FAutoGlean.h"
 #include "office/mixing/ZMRender.h"
-#include "shared/audio/cbAudioBassReader.h"
+#include "shared/audio/BenchAudio.h"
 
 namespace {
 
-constexpr int kRate = 44100;
 constexpr int kFiles = 20;
 constexpr double kFileSeconds = 180;
 
-std::filesystem::path BenchFolder()
-{
-    const char* folder = std::getenv("ZM_BENCH_AUDIO");
-    const std::filesystem::path base = folder && *folder ? folder : "/tmp/zm-bench-audio";
-    return base / "mixing";
-}
-
 bool MakeFile(const std::filesystem::path& file, int seed)
 {
-    SF_INFO info{};
-    info.samplerate = kRate;
-    info.channels = 2;
-    info.format = SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III;
-    const std::filesystem::path part = file.string() + ".part";
-    SNDFILE* sf = sf_open(part.c_str(), SFM_WRITE, &info);
-    if (!sf)
-        return false;
     std::mt19937 random(static_cast<unsigned>(seed));
     std::uniform_int_distribution<int> noise(-500, 500);
     const double base = 90.0 + 17.0 * seed;
-    std::vector<int16_t> buffer(static_cast<size_t>(kRate) * 2);
-    const int64_t frames = static_cast<int64_t>(kFileSeconds * kRate);
-    for (int64_t f = 0; f < frames; f += kRate) {
-        for (int i = 0; i < kRate; ++i) {
-            const double t = double(f + i) / kRate;
-            // Half a second of silence, a two-second rise, and a six-second fall at the end.
-            const double envelope = std::clamp(std::min((t - 0.5) / 2.0, (kFileSeconds - t) / 6.0), 0.0, 1.0);
-            const double v = envelope * (7000 * std::sin(2 * M_PI * base * t) + 3000 * std::sin(2 * M_PI * base * 1.5 * t) +
-                                         (noise(random)));
-            buffer[size_t(i) * 2] = static_cast<int16_t>(v);
-            buffer[size_t(i) * 2 + 1] = static_cast<int16_t>(v * 0.9);
-        }
-        sf_writef_short(sf, buffer.data(), kRate);
-    }
-    if (sf_close(sf) != 0)
-        return false;
-    std::filesystem::rename(part, file);
-    return true;
+    return MakeBenchMp3(file, kFileSeconds, [&](double t, double& left, double& right) {
+        // Half a second of silence, a two-second rise, and a six-second fall at the end.
+        const double envelope = std::clamp(std::min((t - 0.5) / 2.0, (kFileSeconds - t) / 6.0), 0.0, 1.0);
+        left = envelope * (7000 * std::sin(2 * M_PI * base * t) + 3000 * std::sin(2 * M_PI * base * 1.5 * t) +
+                           noise(random));
+        right = left * 0.9;
+    });
 }
 
 const std::vector<std::string>& Files()
@@ -70,11 +42,10 @@ const std::vector<std::string>& Files()
     static std::vector<std::string> files;
     if (!files.empty())
         return files;
-    const std::filesystem::path folder = BenchFolder();
-    std::filesystem::create_directories(folder);
+    const std::filesystem::path folder = BenchAudioFolder("mixing");
     for (int i = 0; i < kFiles; ++i) {
         const std::filesystem::path file = folder / ("song_" + std::to_string(i) + ".mp3");
-        if (!std::filesystem::exists(file) && !MakeFile(file, i)) {
+        if (!MakeFile(file, i)) {
             files.clear();
             return files;
         }
@@ -124,18 +95,9 @@ void BM_DecodeTheSameFilesOnly(benchmark::State& state)
         state.SkipWithError("the bench files could not be made");
         return;
     }
-    std::vector<uint8_t> buffer(static_cast<size_t>(kRate) * 4);
     double seconds = 0;
-    for (auto _ : state) {
-        seconds = 0;
-        for (const std::string& path : files) {
-            TcbAudioBassReader reader(path, false);
-            int got = 0;
-            while ((got = reader.Read(buffer.data(), static_cast<int>(buffer.size()))) > 0)
-                seconds += double(got) / (kRate * 4);
-            benchmark::DoNotOptimize(buffer.data());
-        }
-    }
+    for (auto _ : state)
+        seconds = DecodeBenchFiles(files);
     state.counters["audio_s"] = seconds;
 }
 

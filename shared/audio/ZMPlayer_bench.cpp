@@ -8,8 +8,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <sndfile.h>
-
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -20,53 +18,28 @@
 
 #include "platform/rtl/Clock.h"
 #include "shared/audio/ZMPlayer.h"
-#include "shared/audio/cbAudioBassReader.h"
+#include "shared/audio/BenchAudio.h"
 
 namespace {
 
-constexpr int kRate = 44100;
 constexpr int kFiles = 4;
 constexpr double kFileSeconds = 300;
 constexpr double kSequenceSeconds = 3600;
 constexpr double kCrossfade = 5;
 
-std::filesystem::path BenchFolder()
-{
-    const char* folder = std::getenv("ZM_BENCH_AUDIO");
-    return folder && *folder ? std::filesystem::path(folder) : std::filesystem::path("/tmp/zm-bench-audio");
-}
-
 // Music-like content: a few drifting partials and some noise, so the encoder and the decoder
 // do real work.
 bool MakeFile(const std::filesystem::path& file, int seed)
 {
-    SF_INFO info{};
-    info.samplerate = kRate;
-    info.channels = 2;
-    info.format = SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III;
-    const std::filesystem::path part = file.string() + ".part";
-    SNDFILE* sf = sf_open(part.c_str(), SFM_WRITE, &info);
-    if (!sf)
-        return false;
     std::mt19937 random(static_cast<unsigned>(seed));
     std::uniform_int_distribution<int> noise(-800, 800);
     const double base = 110.0 * (1 + seed);
-    std::vector<int16_t> buffer(static_cast<size_t>(kRate) * 2);
-    const int64_t frames = static_cast<int64_t>(kFileSeconds * kRate);
-    for (int64_t f = 0; f < frames; f += kRate) {
-        for (int i = 0; i < kRate; ++i) {
-            const double t = double(f + i) / kRate;
-            const double v = 6000 * std::sin(2 * M_PI * base * t) + 3000 * std::sin(2 * M_PI * base * 1.5 * t + std::sin(t)) +
-                             2000 * std::sin(2 * M_PI * base * 2.01 * t);
-            buffer[size_t(i) * 2] = static_cast<int16_t>(v + noise(random));
-            buffer[size_t(i) * 2 + 1] = static_cast<int16_t>(v * 0.8 + noise(random));
-        }
-        sf_writef_short(sf, buffer.data(), kRate);
-    }
-    if (sf_close(sf) != 0)
-        return false;
-    std::filesystem::rename(part, file);
-    return true;
+    return MakeBenchMp3(file, kFileSeconds, [&](double t, double& left, double& right) {
+        const double v = 6000 * std::sin(2 * M_PI * base * t) + 3000 * std::sin(2 * M_PI * base * 1.5 * t + std::sin(t)) +
+                         2000 * std::sin(2 * M_PI * base * 2.01 * t);
+        left = v + noise(random);
+        right = v * 0.8 + noise(random);
+    });
 }
 
 // The files of the sequence, made when missing.
@@ -75,12 +48,12 @@ const std::vector<std::string>& Sequence()
     static std::vector<std::string> sequence;
     if (!sequence.empty())
         return sequence;
-    const std::filesystem::path folder = BenchFolder();
+    const std::filesystem::path folder = BenchAudioFolder();
     std::filesystem::create_directories(folder);
     std::vector<std::string> files;
     for (int i = 0; i < kFiles; ++i) {
         const std::filesystem::path file = folder / ("bench_" + std::to_string(i) + ".mp3");
-        if (!std::filesystem::exists(file) && !MakeFile(file, i))
+        if (!MakeFile(file, i))
             return sequence;
         files.push_back(file.string());
     }
@@ -147,7 +120,7 @@ void BM_PumpOneHourOfCrossfadedFilesToNull(benchmark::State& state)
 
 void BM_PumpOneHourOfCrossfadedFilesToAWavFile(benchmark::State& state)
 {
-    const std::filesystem::path out = BenchFolder() / "engine-render.wav";
+    const std::filesystem::path out = BenchAudioFolder() / "engine-render.wav";
     PumpSequence(state, "wav:" + out.string());
     std::filesystem::remove(out);
 }
@@ -159,18 +132,9 @@ void BM_DecodeTheSameSequenceOnly(benchmark::State& state)
         state.SkipWithError("the bench files could not be made");
         return;
     }
-    std::vector<uint8_t> buffer(static_cast<size_t>(kRate) * 4);
     double seconds = 0;
-    for (auto _ : state) {
-        seconds = 0;
-        for (const std::string& path : sequence) {
-            TcbAudioBassReader reader(path, false);
-            int got = 0;
-            while ((got = reader.Read(buffer.data(), static_cast<int>(buffer.size()))) > 0)
-                seconds += double(got) / (kRate * 4);
-            benchmark::DoNotOptimize(buffer.data());
-        }
-    }
+    for (auto _ : state)
+        seconds = DecodeBenchFiles(sequence);
     state.counters["audio_s"] = seconds;
     state.counters["x_realtime"] = benchmark::Counter(seconds * double(state.iterations()), benchmark::Counter::kIsRate);
 }

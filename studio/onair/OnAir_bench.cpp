@@ -9,7 +9,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <sndfile.h>
 #include <sys/resource.h>
 
 #include <chrono>
@@ -27,7 +26,7 @@
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/StoredPath.h"
 #include "shared/audio/ZMPlayer.h"
-#include "shared/audio/cbAudioBassReader.h"
+#include "shared/audio/BenchAudio.h"
 #include "shared/media/BenchFolder.h"
 #include "studio/onair/AirBlocks.h"
 #include "studio/onair/HourClock.h"
@@ -37,47 +36,21 @@
 
 namespace {
 
-constexpr int kRate = 44100;
 constexpr int kSongs = 20;
 constexpr int kFiles = 4;
 constexpr double kSongSeconds = 180;
 constexpr double kCrossfade = 5;
 constexpr int kReportTable = 15;  // a table of the PlayList shape takes the report rows
 
-std::filesystem::path AudioFolder()
-{
-    const char* folder = std::getenv("ZM_BENCH_AUDIO");
-    return folder && *folder ? std::filesystem::path(folder) : std::filesystem::path("/tmp/zm-bench-audio");
-}
-
 bool MakeSong(const std::filesystem::path& file, int seed)
 {
-    if (std::filesystem::exists(file))
-        return true;
-    SF_INFO info{};
-    info.samplerate = kRate;
-    info.channels = 2;
-    info.format = SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III;
-    const std::filesystem::path part = file.string() + ".part";
-    SNDFILE* sf = sf_open(part.c_str(), SFM_WRITE, &info);
-    if (!sf)
-        return false;
     std::mt19937 random{unsigned(seed)};
     std::uniform_int_distribution<int> noise(-600, 600);
-    std::vector<int16_t> second(size_t(kRate) * 2);
-    for (int s = 0; s < int(kSongSeconds); ++s) {
-        for (int i = 0; i < kRate; ++i) {
-            const double t = double(s) + double(i) / kRate;
-            const double v = 7000 * std::sin(2 * M_PI * 150.0 * (1 + seed) * t) + 2500 * std::sin(2 * M_PI * 440.0 * t);
-            second[size_t(i) * 2] = int16_t(v + noise(random));
-            second[size_t(i) * 2 + 1] = int16_t(v * 0.7 + noise(random));
-        }
-        sf_writef_short(sf, second.data(), kRate);
-    }
-    if (sf_close(sf) != 0)
-        return false;
-    std::filesystem::rename(part, file);
-    return true;
+    return MakeBenchMp3(file, kSongSeconds, [&](double t, double& left, double& right) {
+        const double v = 7000 * std::sin(2 * M_PI * 150.0 * (1 + seed) * t) + 2500 * std::sin(2 * M_PI * 440.0 * t);
+        left = v + noise(random);
+        right = v * 0.7 + noise(random);
+    });
 }
 
 class BenchHost : public TOnAirHost {
@@ -118,7 +91,7 @@ double PeakMegabytes()
 
 void BM_OnAirHourAgainstDecodingAlone(benchmark::State& state)
 {
-    const std::filesystem::path audio = AudioFolder();
+    const std::filesystem::path audio = BenchAudioFolder();
     std::filesystem::create_directories(audio / "MUSIC");
     std::vector<std::string> names;
     for (int i = 0; i < kFiles; ++i) {
@@ -201,15 +174,10 @@ void BM_OnAirHourAgainstDecodingAlone(benchmark::State& state)
         reported = host.Rows;
 
         const auto decodeBegin = std::chrono::steady_clock::now();
-        std::vector<uint8_t> buffer(size_t(kRate) * 4);
-        audioSeconds = 0;
-        for (int i = 0; i < kSongs; ++i) {
-            TcbAudioBassReader reader((audio / "MUSIC" / names[size_t(i % kFiles)]).string(), false);
-            int got = 0;
-            while ((got = reader.Read(buffer.data(), int(buffer.size()))) > 0)
-                audioSeconds += double(got) / (kRate * 4);
-            benchmark::DoNotOptimize(buffer.data());
-        }
+        std::vector<std::string> songs;
+        for (int i = 0; i < kSongs; ++i)
+            songs.push_back((audio / "MUSIC" / names[size_t(i % kFiles)]).string());
+        audioSeconds = DecodeBenchFiles(songs);
         decodeSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - decodeBegin).count();
         SetDriveTable({});
         ClearStoredPathCache();
