@@ -4,6 +4,7 @@
 #include <QApplication>
 
 #include "office/library/AddGroups.h"
+#include "office/library/SongDefaultMix.h"
 #include "office/mixing/DefaultMix.h"
 #include "office/shell/FPresent.h"
 #include "office/shell/OfficeSettings.h"
@@ -17,6 +18,18 @@ int main(int argc, char** argv)
     SetVersionInfo({ZM_VERSION_MAJOR, ZM_VERSION_MINOR, ZM_VERSION_RELEASE, ZM_VERSION_BUILD});
     ApplicationTitle = "Zelmora Office";
     SetDefaultMixEditor(ShowDefaultMixSettings);
+    SetDefaultMixSource([](int type) -> std::optional<TMixParams> {
+        const int index = DefaultFadeIndex(type);
+        if (index < 0)
+            return std::nullopt;
+        try {
+            if (!DefaultFaders.Loaded)
+                LoadDefaultFaders();
+        } catch (const std::exception&) {
+            return std::nullopt;  // unreadable defaults: the built-in ones
+        }
+        return DefaultFaders.Entries[static_cast<size_t>(index)];
+    });
     // Until the library window exists, the library button opens the song card of a chosen file.
     SetLauncherWindow(lbOrg, [] { ChooseFileAndEditSongCard(nullptr); });
 

@@ -21,6 +21,7 @@
 #include <QVBoxLayout>
 
 #include "office/library/LibraryTables.h"
+#include "office/library/SongDefaultMix.h"
 #include "office/library/SongEdStyle.h"
 #include "office/shell/OfficeSettings.h"
 #include "office/shell/OfficeTypes.h"
@@ -155,7 +156,7 @@ TSongCard NewWorkingCard()
     DecodeDate(today, year, month, day);
     card.ReleaseYear = static_cast<int16_t>(year);
     card.DayPart = "*";
-    card.Element.Mix.Abort = 1.0f;
+    LoadDefaultMix(etMusic, card.Element.Mix);
     return card;
 }
 
@@ -197,9 +198,7 @@ bool PrepareSongFile(const std::string& musicFolder, const std::string& path, co
     card.Source = read.Source.view();
     e.Path = path;
     if (!LoadSongFileInfo(musicFolder, card) && !ImportDigMarkers(full, e)) {
-        TMixParams mix;
-        mix.Abort = 1.0f;
-        e.Mix = mix;
+        LoadDefaultMix(etMusic, e.Mix);
         if (const int mixOut = SecondsAfterTilde(path); mixOut >= 0)
             e.Mix.MixOut = static_cast<float>(mixOut);
         e.Title = StringReplaceAll(e.Title.view(), "_", " ");
