@@ -3,7 +3,8 @@
 
 #include <QApplication>
 
-#include "office/library/AddGroups.h"
+#include "office/library/FOrgPlist.h"
+#include "office/library/Fr_UpdateBase.h"
 #include "office/library/SongDefaultMix.h"
 #include "office/mixing/DefaultMix.h"
 #include "office/shell/FPresent.h"
@@ -30,8 +31,8 @@ int main(int argc, char** argv)
         }
         return DefaultFaders.Entries[static_cast<size_t>(index)];
     });
-    // Until the library window exists, the library button opens the song card of a chosen file.
-    SetLauncherWindow(lbOrg, [] { ChooseFileAndEditSongCard(nullptr); });
+    SetLauncherWindow(lbOrg, ShowLibraryWindow);
+    SetLauncherWindow(lbUpdateBase, AskAndShowMediaTableCheck);
 
     std::vector<std::string> arguments;
     for (int i = 1; i < argc; ++i)

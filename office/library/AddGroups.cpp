@@ -6,7 +6,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QFileSystemModel>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -494,21 +493,4 @@ bool SongCardForFile(const std::string& fileOnDisk, TSongCard& card, std::string
     if (path.size() > 1 && path[1] == ':')
         return PrepareSongFile("", path, options, card, reason);
     return PrepareSongFile(OfficeSettings.Music, path, options, card, reason);
-}
-
-void ChooseFileAndEditSongCard(QWidget* owner)
-{
-    const QString music = QString::fromStdString(ResolveStoredPath(ExcludeBackslash(OfficeSettings.Music)).string());
-    const QString file = QFileDialog::getOpenFileName(owner, Q("Карточка песни"), music,
-                                                      Q("Аудиофайлы (*.mp3 *.wav *.flac *.ogg *.mp2 *.m4a *.wma "
-                                                        "*.aac *.aif *.aiff *.ape);;Все файлы (*)"));
-    if (file.isEmpty())
-        return;
-    TSongCard card;
-    std::string reason;
-    if (!SongCardForFile(file.toStdString(), card, reason)) {
-        ShowError(file.toStdString() + "\n" + reason);
-        return;
-    }
-    EditSongCard(owner, card);
 }

@@ -95,5 +95,3 @@ std::string StoredSongPath(const std::string& fileOnDisk);
 // The card of a file: its BaseSong row when the base has the path (letter case ignored),
 // else a new card read from the file's tags. False with the reason when the file is unreadable.
 bool SongCardForFile(const std::string& fileOnDisk, TSongCard& card, std::string& reason);
-// Asks for an audio file and opens the song card editor on it.
-void ChooseFileAndEditSongCard(QWidget* owner);

@@ -17,6 +17,7 @@
 #include "office/library/LibraryTables.h"
 #include "office/shell/MediaElements.h"
 #include "office/shell/OfficeSettings.h"
+#include "office/shell/Zelmora.h"
 #include "office/shell/ZelmoraStart.h"
 #include "platform/db/sql/LocalSql.h"
 #include "platform/db/sql/Table.h"
@@ -350,4 +351,10 @@ TFUpdateBases* ShowMediaTableCheck()
     auto* window = new TFUpdateBases;
     window->show();
     return window;
+}
+
+void AskAndShowMediaTableCheck()
+{
+    if (Lang && Lang->MessageDlgFmt("RunUpdate", mtConfirmation, mbYesNo, MainList.get(), {}) == mrYes)
+        ShowMediaTableCheck();
 }

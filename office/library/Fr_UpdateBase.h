@@ -99,3 +99,5 @@ private:
 
 // Creates the window and shows it, not modally; it frees itself when it closes.
 TFUpdateBases* ShowMediaTableCheck();
+// The launcher's button: the question "RunUpdate" first; Yes opens the check.
+void AskAndShowMediaTableCheck();
