@@ -242,6 +242,7 @@ TFUpdateBases::TFUpdateBases(QWidget* parent) : QWidget(parent, Qt::Window)
     layout->addWidget(LabPath);
     layout->addWidget(Gaug);
 
+    SGMsg->installEventFilter(this);
     CBAutoRun->setChecked(IsUpdateAutoRun());
     connect(CBAutoRun, &QCheckBox::clicked, this, [](bool on) { SetUpdateAutoRun(on); });
     Check.OnLine = [this](const TMediaTableCheck::TLine& line) { AddLine(line); };
@@ -340,10 +341,12 @@ void TFUpdateBases::closeEvent(QCloseEvent* event)
     event->accept();
 }
 
-void TFUpdateBases::resizeEvent(QResizeEvent* event)
+bool TFUpdateBases::eventFilter(QObject* watched, QEvent* event)
 {
-    QWidget::resizeEvent(event);
-    GridSetColPercents(SGMsg, {0, 100, 0, 0});
+    // The path column takes the grid's free width once the grid has its new size.
+    if (watched == SGMsg && event->type() == QEvent::Resize)
+        GridSetColPercents(SGMsg, {0, 100, 0, 0});
+    return QWidget::eventFilter(watched, event);
 }
 
 TFUpdateBases* ShowMediaTableCheck()
