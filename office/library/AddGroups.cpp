@@ -19,6 +19,7 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include "office/library/F_SmallPlayer.h"
 #include "office/library/LibraryTables.h"
 #include "office/library/SongDefaultMix.h"
 #include "office/library/SongEdStyle.h"
@@ -312,6 +313,16 @@ TAddGrpForm::TAddGrpForm(QWidget* parent) : QDialog(parent)
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(splitter);
 
+    // Pre-listening: a right click plays the row under the mouse, a double click the selected one.
+    SGFiles->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(SGFiles, &QListWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        if (QListWidgetItem* item = SGFiles->itemAt(at)) {
+            SGFiles->setCurrentItem(item);
+            PlayFileRow(SGFiles->row(item));
+        }
+    });
+    connect(SGFiles, &QListWidget::itemDoubleClicked, this, [this] { PlayFileRow(SGFiles->currentRow()); });
+
     auto choose = [](QComboBox* box, int& setting) {
         if (setting < 0 || setting >= box->count())
             setting = 0;
@@ -451,6 +462,21 @@ void TAddGrpForm::BtnSaveClick()
     BtnSave->setEnabled(true);
     BtnCancelRun->setEnabled(false);
     BuildFileList();
+}
+
+void TAddGrpForm::PlayFileRow(int row)
+{
+    if (row < 0 || row >= static_cast<int>(Files.size()))
+        return;
+    TSongCard card = NewWorkingCard();
+    std::string reason;
+    if (!PrepareSongFile(OfficeSettings.Music, Files[static_cast<size_t>(row)], Options(), card, reason)) {
+        ShowError(Files[static_cast<size_t>(row)] + "\n" + reason);
+        return;
+    }
+    TMediaFileRec element = card.Element;
+    element.Path = SongFileOnDisk(element.Path.str());
+    PlaySmallPlayer(element);
 }
 
 bool ShowAddFilesDialog()

@@ -82,6 +82,8 @@ public:
 
 private:
     void ShowOptions();
+    // Pre-listens to the file of a row, prepared as it would be added.
+    void PlayFileRow(int row);
     bool cancelled_ = false;
     bool running_ = false;
 };

@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 
 #include "office/library/AddGroups.h"
+#include "office/library/F_SmallPlayer.h"
 #include "office/library/Fr_Org_Delete.h"
 #include "office/library/LibraryTables.h"
 #include "office/library/SongEdStyle.h"
@@ -238,9 +239,12 @@ TBrowserSongs LoadBrowserSongs(const std::optional<TBrowserFilter>& root, const 
     TBrowserSongs result;
     const std::string filter = UpperText(filterText);
     std::string text;
+    const TSongRecordReader reader(query);
+    // Cards are large: each is read in its place, and the list never moves them.
+    result.Songs.reserve(static_cast<size_t>(std::max(query.RecordCount(), 0)));
     for (; !query.Eof(); query.Next()) {
-        TSongCard card;
-        ReadSongRecord(query, card);
+        TSongCard& card = result.Songs.emplace_back();
+        reader.Read(card);
         if (rootCounts) {
             GetSongFieldText(card, rootCode, text);
             if (TBrowserValue* value = FindValue(*rootCounts, text))
@@ -253,14 +257,31 @@ TBrowserSongs LoadBrowserSongs(const std::optional<TBrowserFilter>& root, const 
         }
         if (!filter.empty() && UpperText(card.Element.Title.view()).find(filter) == std::string::npos) {
             result.Filtered = true;
+            result.Songs.pop_back();
             continue;
         }
         if ((card.DateMark == 0 || card.ReleaseYear <= 1900) && card.DateAdded > 0)
             result.NeedsCorrection = true;
-        result.Songs.push_back(std::move(card));
     }
-    std::sort(result.Songs.begin(), result.Songs.end(),
-              [sortMode](const TSongCard& a, const TSongCard& b) { return CompareSongs(a, b, sortMode) < 0; });
+    // The order is found on indexes and the cards moved once each: sorting the large cards
+    // themselves would copy each of them many times.
+    std::vector<size_t> order(result.Songs.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        return CompareSongs(result.Songs[a], result.Songs[b], sortMode) < 0;
+    });
+    for (size_t start = 0; start < order.size(); ++start) {
+        // Follows the cycle through `start`: position i takes the card from order[i].
+        size_t i = start;
+        while (order[i] != start) {
+            std::swap(result.Songs[i], result.Songs[order[i]]);
+            const size_t next = order[i];
+            order[i] = i;
+            i = next;
+        }
+        order[i] = i;
+    }
     return result;
 }
 
@@ -537,6 +558,19 @@ TOrgFrame::TOrgFrame(QWidget* parent) : QWidget(parent)
     });
     connect(ListRoot, &QListWidget::itemClicked, this, &TOrgFrame::ListRootClick);
     connect(ListSec, &QListWidget::itemClicked, this, &TOrgFrame::ListSecClick);
+    ListSong->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(ListSong, &QListWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        const int row = ListSong->row(ListSong->itemAt(at));
+        if (row < 0 || row >= static_cast<int>(LibrarySongList.size()))
+            return;
+        updating_ = true;
+        ListSong->clearSelection();
+        ListSong->setCurrentRow(row);
+        updating_ = false;
+        ChkSelect();
+        RunSmallPlay(row);
+        ListSongClick();
+    });
     connect(ListSong, &QListWidget::itemSelectionChanged, this, [this] {
         if (!updating_)
             ListSongClick();
@@ -836,6 +870,15 @@ void TOrgFrame::SortClick(int mode)
     buttons[mode]->setChecked(true);
     SongSortMode = mode;
     ShowSong();
+}
+
+void TOrgFrame::RunSmallPlay(int row)
+{
+    if (row < 0 || row >= static_cast<int>(LibrarySongList.size()))
+        return;
+    TMediaFileRec element = LibrarySongList[static_cast<size_t>(row)].Element;
+    element.Path = SongFileOnDisk(element.Path.str());
+    PlaySmallPlayer(element);
 }
 
 void TOrgFrame::SBRefreshClick()

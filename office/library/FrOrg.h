@@ -133,6 +133,8 @@ public:
     void FindSongInBase(const std::string& path);
     void FillList_SelectedSong(std::vector<const TSongCard*>& list) const;
     void SortClick(int mode);
+    // Pre-listens to the song of the row.
+    void RunSmallPlay(int row);
     void SBRefreshClick();
     void SBHideSecClick();
     void SBAddClick();

@@ -22,6 +22,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "office/library/F_SmallPlayer.h"
 #include "office/library/LibraryTables.h"
 #include "office/library/PanelLayout.h"
 #include "office/library/SongEdGrpArt.h"
@@ -148,6 +149,7 @@ TSongEdStyleForm::TSongEdStyleForm(QWidget* parent) : QDialog(parent)
     setWindowTitle(Q("Редактирование карточек песен"));
     setMinimumSize(700, 740);
     resize(900, 760);
+    CloseSmallPlayer();  // the editor plays on the shared player itself
 
     auto tool = [this](const char* name, const char* text, const char* hint) {
         auto* button = new QToolButton(this);
