@@ -1,5 +1,7 @@
 #include "office/library/F_SmallPlayer.h"
 
+#include <fstream>
+
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -105,7 +107,9 @@ void TFSmallPlayer::Do_Play()
     player->StopAll();
     iLed->SetLevels(-90.3, -90.3);
     TMediaFileRec item = Element;
-    if (!player->AddAndPlay(item)) {
+    // The engine opens the file only when it starts the channel: a file that cannot be read
+    // is caught here, so the window stops at once instead of showing a silent play.
+    if (!std::ifstream(Element.Path.str(), std::ios::binary) || !player->AddAndPlay(item)) {
         Do_Stop();
         return;
     }

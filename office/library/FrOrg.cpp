@@ -408,11 +408,7 @@ TOrgFrame::TOrgFrame(QWidget* parent) : QWidget(parent)
 {
     setObjectName("OrgFrame");
     auto tool = [this](const char* name, const char* text, const char* hint) {
-        auto* button = new QToolButton(this);
-        button->setObjectName(name);
-        button->setText(Q(text));
-        button->setToolTip(Q(hint));
-        return button;
+        return NamedToolButton(this, name, text, hint);
     };
     auto list = [this](const char* name, int rowHeight) {
         auto* box = new QListWidget(this);

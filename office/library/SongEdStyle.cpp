@@ -152,12 +152,7 @@ TSongEdStyleForm::TSongEdStyleForm(QWidget* parent) : QDialog(parent)
     CloseSmallPlayer();  // the editor plays on the shared player itself
 
     auto tool = [this](const char* name, const char* text, const char* hint) {
-        auto* button = new QToolButton(this);
-        button->setObjectName(name);
-        button->setText(Q(text));
-        button->setToolTip(Q(hint));
-        button->setToolButtonStyle(Qt::ToolButtonTextOnly);
-        return button;
+        return NamedToolButton(this, name, text, hint);
     };
     LbArray = new QListWidget(this);
     LbArray->setObjectName("LbArray");
