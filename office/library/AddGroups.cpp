@@ -490,33 +490,3 @@ bool ShowAddFilesDialog()
         return false;
     }
 }
-
-std::string StoredSongPath(const std::string& fileOnDisk)
-{
-    const std::string music = ResolveStoredPath(ExcludeBackslash(OfficeSettings.Music)).lexically_normal().string();
-    const std::string file = fs::path(fileOnDisk).lexically_normal().string();
-    if (!music.empty() && file.size() > music.size() && file.compare(0, music.size(), music) == 0 &&
-        file[music.size()] == '/')
-        return UpperCaseText(StringReplaceAll(file.substr(music.size()), "/", "\\"));
-    return ToStoredPath(file);
-}
-
-bool SongCardForFile(const std::string& fileOnDisk, TSongCard& card, std::string& reason)
-{
-    const std::string path = StoredSongPath(fileOnDisk);
-    TQuery query;
-    query.SQL.Add("SELECT * FROM \"" + LibraryTable(kBaseSongTable) + "\" WHERE UPPER(FPath) = :Path");
-    query.ParamByName("Path").SetAsString(AnsiUpperCase(path));
-    query.Open();
-    if (!query.Eof()) {
-        ReadSongRecord(query, card);
-        return true;
-    }
-    card = NewWorkingCard();
-    TNameOptions options;
-    options.Tags = {std::max(0, OfficeSettings.ReadTag_Lirycist), std::max(0, OfficeSettings.ReadTag_Source1),
-                    std::max(0, OfficeSettings.ReadTag_Source2)};
-    if (path.size() > 1 && path[1] == ':')
-        return PrepareSongFile("", path, options, card, reason);
-    return PrepareSongFile(OfficeSettings.Music, path, options, card, reason);
-}
