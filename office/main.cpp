@@ -4,7 +4,9 @@
 #include <QApplication>
 
 #include "office/dayedit/Fr_Plist.h"
-#include "office/library/AddGroups.h"
+#include "office/library/FOrgPlist.h"
+#include "office/library/Fr_UpdateBase.h"
+#include "office/library/SongDefaultMix.h"
 #include "office/mixing/DefaultMix.h"
 #include "office/rotation/UseNetBroad.h"
 #include "office/shell/FPresent.h"
@@ -19,10 +21,23 @@ int main(int argc, char** argv)
     SetVersionInfo({ZM_VERSION_MAJOR, ZM_VERSION_MINOR, ZM_VERSION_RELEASE, ZM_VERSION_BUILD});
     ApplicationTitle = "Zelmora Office";
     SetDefaultMixEditor(ShowDefaultMixSettings);
-    // The playlists and library window opens on the day workbench; the library's song card
-    // stays reachable from the library's own windows.
-    SetLauncherWindow(lbOrg, ShowOrgPlist);
+    SetDefaultMixSource([](int type) -> std::optional<TMixParams> {
+        const int index = DefaultFadeIndex(type);
+        if (index < 0)
+            return std::nullopt;
+        try {
+            if (!DefaultFaders.Loaded)
+                LoadDefaultFaders();
+        } catch (const std::exception&) {
+            return std::nullopt;  // unreadable defaults: the built-in ones
+        }
+        return DefaultFaders.Entries[static_cast<size_t>(index)];
+    });
+    SetWorkbenchPanel({[](QWidget* parent) -> QWidget* { return CreateWorkbenchPanel(parent); },
+                       [](QWidget* panel) { return CloseWorkbenchPanel(*static_cast<TPListFrame*>(panel)); }});
+    SetLauncherWindow(lbOrg, ShowLibraryWindow);
     SetLauncherWindow(lbNet, ShowClockManager);
+    SetLauncherWindow(lbUpdateBase, AskAndShowMediaTableCheck);
 
     std::vector<std::string> arguments;
     for (int i = 1; i < argc; ++i)

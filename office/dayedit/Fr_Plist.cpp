@@ -3,7 +3,6 @@
 #include <QAction>
 #include <QButtonGroup>
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QGridLayout>
@@ -13,7 +12,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -932,37 +930,20 @@ void TPListFrame::SGPListDblClick()
 
 void TPListFrame::N_AnalyzeClick() { ShowPlacementAnalysis(Day.ShownHour, Day.SelIndex); }
 
-// --- The window ---
+// --- The panel in the library window ---
 
-TOrgPlist::TOrgPlist(QWidget* parent) : QWidget(parent)
+TPListFrame* CreateWorkbenchPanel(QWidget* parent)
 {
-    setObjectName("OrgPlist");
-    setWindowTitle("Плейлисты и база песен");
-    setAttribute(Qt::WA_DeleteOnClose);
-    auto* layout = new QHBoxLayout(this);
-    Frame = new TPListFrame(this);
-    layout->addWidget(Frame);
-    resize(980, 720);
-    Frame->Init();
-    Frame->Run();
+    auto* frame = new TPListFrame(parent);
+    frame->Init();
+    frame->Run();
+    return frame;
 }
 
-void TOrgPlist::closeEvent(QCloseEvent* event)
+bool CloseWorkbenchPanel(TPListFrame& frame)
 {
-    if (Frame->Day.BusyFlag || !Frame->CheckChange()) {
-        event->ignore();
-        return;
-    }
-    Frame->FormClose();
-    event->accept();
-}
-
-void ShowOrgPlist()
-{
-    static QPointer<TOrgPlist> window;
-    if (!window)
-        window = new TOrgPlist;
-    window->show();
-    window->raise();
-    window->activateWindow();
+    if (frame.Day.BusyFlag || !frame.CheckChange())
+        return false;
+    frame.FormClose();
+    return true;
 }

@@ -2,8 +2,8 @@
 
 // The day playlist workbench: the page of accepted days and the six steps of a day, and the
 // hour editor with its hour tabs, tool bar and grid. The day itself and every edit live in
-// TPListDay; the checks and acceptance in their own units. The window that hosts it is
-// TOrgPlist ("Плейлисты и база песен").
+// TPListDay; the checks and acceptance in their own units. The library window ("Плейлисты и
+// база песен") hosts it.
 
 #include <QWidget>
 
@@ -134,17 +134,9 @@ private:
     std::string viewText_;
 };
 
-// "Плейлисты и база песен": the window of the workbench. It refuses to close while a day
-// is generated or accepted, and asks before unaccepted changes are dropped.
-class TOrgPlist : public QWidget {
-    Q_OBJECT
-public:
-    explicit TOrgPlist(QWidget* parent = nullptr);
-    TPListFrame* Frame = nullptr;
-
-protected:
-    void closeEvent(QCloseEvent* event) override;
-};
-
-// Opens the workbench window (one instance), or brings it forward.
-void ShowOrgPlist();
+// The workbench is the left panel of the library window ("Плейлисты и база песен"), which
+// the program hands these two: the panel made and started inside `parent`, and the question
+// before the window closes (false while a day is generated or accepted, or when the user keeps
+// unaccepted changes; true once the panel has let go of its day).
+TPListFrame* CreateWorkbenchPanel(QWidget* parent);
+bool CloseWorkbenchPanel(TPListFrame& frame);

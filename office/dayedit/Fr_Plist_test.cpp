@@ -42,8 +42,8 @@ TEST_F(WorkbenchTest, ADayFromTheNextDayToAcceptance)
 {
     DayEditStation::AddMarker(kPlayListTable, today);
     DayEditStation::AddHour(kPlayListTable, today, 0, {{"\\OLD.MP3", "X", 3600}});
-    TOrgPlist window;
-    TPListFrame& f = *window.Frame;
+    QWidget window;
+    TPListFrame& f = *CreateWorkbenchPanel(&window);
     EXPECT_EQ(f.ECurrDate->text().toStdString(), "Не выбрана");
     EXPECT_EQ(f.HighlightedStep(), 1);
     EXPECT_EQ(f.Steps[0]->text().toStdString(), "Следующие сутки (16.03.2026)");
@@ -105,8 +105,8 @@ TEST_F(WorkbenchTest, AnUnfilledPositionBlocksAcceptance)
 {
     DayEditStation::AddHour(rtEditList, today + 1, 7, {{"\\A.MP3", "A", 3600}, {"", "", 0}});
     station.dialogs.Answer(mrYes);  // continue the unfinished day
-    TOrgPlist window;
-    TPListFrame& f = *window.Frame;
+    QWidget window;
+    TPListFrame& f = *CreateWorkbenchPanel(&window);
     EXPECT_EQ(f.Day.CurrentDate, today + 1);
     EXPECT_TRUE(f.Day.ChangedFlag);
     f.SBSaveClick();
@@ -115,7 +115,7 @@ TEST_F(WorkbenchTest, AnUnfilledPositionBlocksAcceptance)
     EXPECT_TRUE(DayEditStation::DayRows(kPlayListTable, today + 1).empty());
     // Leaving the changed day asks first; No keeps the window open.
     station.dialogs.Answer(mrNo);
-    EXPECT_FALSE(window.close());
+    EXPECT_FALSE(CloseWorkbenchPanel(f));
 }
 
 TEST_F(WorkbenchTest, OpeningAnAcceptedDayAndDeletingAnother)
@@ -123,8 +123,8 @@ TEST_F(WorkbenchTest, OpeningAnAcceptedDayAndDeletingAnother)
     DayEditStation::AddMarker(kPlayListTable, today);
     DayEditStation::AddHour(kPlayListTable, today, 2, {{"\\A.MP3", "A", 3600}});
     DayEditStation::AddMarker(kPlayListTable, 73049);
-    TOrgPlist window;
-    TPListFrame& f = *window.Frame;
+    QWidget window;
+    TPListFrame& f = *CreateWorkbenchPanel(&window);
     ASSERT_EQ(f.SGExists->Cells(0, 2), "Траурный");
     GridSelectRow(*f.SGExists, 1);
     f.SGExistsClick();
@@ -144,8 +144,8 @@ TEST_F(WorkbenchTest, OpeningAnAcceptedDayAndDeletingAnother)
 
 TEST_F(WorkbenchTest, GenerationWithoutATemplateStops)
 {
-    TOrgPlist window;
-    TPListFrame& f = *window.Frame;
+    QWidget window;
+    TPListFrame& f = *CreateWorkbenchPanel(&window);
     f.SBNextDayClick();
     f.CBPattern->clear();
     f.SBAutoDJClick();

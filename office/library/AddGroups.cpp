@@ -6,7 +6,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QFileSystemModel>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -20,7 +19,9 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include "office/library/F_SmallPlayer.h"
 #include "office/library/LibraryTables.h"
+#include "office/library/SongDefaultMix.h"
 #include "office/library/SongEdStyle.h"
 #include "office/shell/OfficeSettings.h"
 #include "office/shell/OfficeTypes.h"
@@ -155,7 +156,7 @@ TSongCard NewWorkingCard()
     DecodeDate(today, year, month, day);
     card.ReleaseYear = static_cast<int16_t>(year);
     card.DayPart = "*";
-    card.Element.Mix.Abort = 1.0f;
+    LoadDefaultMix(etMusic, card.Element.Mix);
     return card;
 }
 
@@ -197,9 +198,7 @@ bool PrepareSongFile(const std::string& musicFolder, const std::string& path, co
     card.Source = read.Source.view();
     e.Path = path;
     if (!LoadSongFileInfo(musicFolder, card) && !ImportDigMarkers(full, e)) {
-        TMixParams mix;
-        mix.Abort = 1.0f;
-        e.Mix = mix;
+        LoadDefaultMix(etMusic, e.Mix);
         if (const int mixOut = SecondsAfterTilde(path); mixOut >= 0)
             e.Mix.MixOut = static_cast<float>(mixOut);
         e.Title = StringReplaceAll(e.Title.view(), "_", " ");
@@ -313,6 +312,16 @@ TAddGrpForm::TAddGrpForm(QWidget* parent) : QDialog(parent)
     splitter->setStretchFactor(1, 1);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(splitter);
+
+    // Pre-listening: a right click plays the row under the mouse, a double click the selected one.
+    SGFiles->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(SGFiles, &QListWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        if (QListWidgetItem* item = SGFiles->itemAt(at)) {
+            SGFiles->setCurrentItem(item);
+            PlayFileRow(SGFiles->row(item));
+        }
+    });
+    connect(SGFiles, &QListWidget::itemDoubleClicked, this, [this] { PlayFileRow(SGFiles->currentRow()); });
 
     auto choose = [](QComboBox* box, int& setting) {
         if (setting < 0 || setting >= box->count())
@@ -455,6 +464,21 @@ void TAddGrpForm::BtnSaveClick()
     BuildFileList();
 }
 
+void TAddGrpForm::PlayFileRow(int row)
+{
+    if (row < 0 || row >= static_cast<int>(Files.size()))
+        return;
+    TSongCard card = NewWorkingCard();
+    std::string reason;
+    if (!PrepareSongFile(OfficeSettings.Music, Files[static_cast<size_t>(row)], Options(), card, reason)) {
+        ShowError(Files[static_cast<size_t>(row)] + "\n" + reason);
+        return;
+    }
+    TMediaFileRec element = card.Element;
+    element.Path = SongFileOnDisk(element.Path.str());
+    PlaySmallPlayer(element);
+}
+
 bool ShowAddFilesDialog()
 {
     try {
@@ -465,51 +489,4 @@ bool ShowAddFilesDialog()
         ShowError(failure.what());
         return false;
     }
-}
-
-std::string StoredSongPath(const std::string& fileOnDisk)
-{
-    const std::string music = ResolveStoredPath(ExcludeBackslash(OfficeSettings.Music)).lexically_normal().string();
-    const std::string file = fs::path(fileOnDisk).lexically_normal().string();
-    if (!music.empty() && file.size() > music.size() && file.compare(0, music.size(), music) == 0 &&
-        file[music.size()] == '/')
-        return UpperCaseText(StringReplaceAll(file.substr(music.size()), "/", "\\"));
-    return ToStoredPath(file);
-}
-
-bool SongCardForFile(const std::string& fileOnDisk, TSongCard& card, std::string& reason)
-{
-    const std::string path = StoredSongPath(fileOnDisk);
-    TQuery query;
-    query.SQL.Add("SELECT * FROM \"" + LibraryTable(kBaseSongTable) + "\" WHERE UPPER(FPath) = :Path");
-    query.ParamByName("Path").SetAsString(AnsiUpperCase(path));
-    query.Open();
-    if (!query.Eof()) {
-        ReadSongRecord(query, card);
-        return true;
-    }
-    card = NewWorkingCard();
-    TNameOptions options;
-    options.Tags = {std::max(0, OfficeSettings.ReadTag_Lirycist), std::max(0, OfficeSettings.ReadTag_Source1),
-                    std::max(0, OfficeSettings.ReadTag_Source2)};
-    if (path.size() > 1 && path[1] == ':')
-        return PrepareSongFile("", path, options, card, reason);
-    return PrepareSongFile(OfficeSettings.Music, path, options, card, reason);
-}
-
-void ChooseFileAndEditSongCard(QWidget* owner)
-{
-    const QString music = QString::fromStdString(ResolveStoredPath(ExcludeBackslash(OfficeSettings.Music)).string());
-    const QString file = QFileDialog::getOpenFileName(owner, Q("Карточка песни"), music,
-                                                      Q("Аудиофайлы (*.mp3 *.wav *.flac *.ogg *.mp2 *.m4a *.wma "
-                                                        "*.aac *.aif *.aiff *.ape);;Все файлы (*)"));
-    if (file.isEmpty())
-        return;
-    TSongCard card;
-    std::string reason;
-    if (!SongCardForFile(file.toStdString(), card, reason)) {
-        ShowError(file.toStdString() + "\n" + reason);
-        return;
-    }
-    EditSongCard(owner, card);
 }

@@ -82,18 +82,11 @@ public:
 
 private:
     void ShowOptions();
+    // Pre-listens to the file of a row, prepared as it would be added.
+    void PlayFileRow(int row);
     bool cancelled_ = false;
     bool running_ = false;
 };
 
 // Opens the window; true when an editor run started from it stored its batch.
 bool ShowAddFilesDialog();
-
-// The stored path of a file on disk: relative to the music folder ("\..." upper-cased)
-// when it lies below it, else its absolute stored form.
-std::string StoredSongPath(const std::string& fileOnDisk);
-// The card of a file: its BaseSong row when the base has the path (letter case ignored),
-// else a new card read from the file's tags. False with the reason when the file is unreadable.
-bool SongCardForFile(const std::string& fileOnDisk, TSongCard& card, std::string& reason);
-// Asks for an audio file and opens the song card editor on it.
-void ChooseFileAndEditSongCard(QWidget* owner);

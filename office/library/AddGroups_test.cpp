@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "office/library/LibraryTestStation.h"
+#include "office/library/SongDefaultMix.h"
 #include "office/library/SongEdStyle.h"
 #include "platform/db/sql/Table.h"
 
@@ -87,6 +88,83 @@ TEST_F(AddGroupsTest, PreparingFilesFromTagsNamesAndSideCars)
         EXPECT_FALSE(PrepareSongFile(OfficeSettings.Music, bad.path, options, card, reason));
         EXPECT_EQ(reason, bad.reason);
     }
+}
+
+TEST(SongDefaultMix, StoredDefaultsOrAnAbortOfOneSecond)
+{
+    TMixParams stored;
+    stored.Start = 0.5f;
+    stored.FadeIn = 2;
+    stored.FadeOut = 3;
+    stored.MixOut = 4;
+    stored.Abort = 1.5f;
+    stored.StartVolume = 80;
+    stored.EndVolume = 20;
+    stored.NoAutoMix = true;
+    std::vector<int> asked;
+    SetDefaultMixSource([&](int type) -> std::optional<TMixParams> {
+        asked.push_back(type);
+        if (type == 10)
+            return stored;
+        if (type == 5)
+            return TMixParams{};  // the cache's entry of a type without a row
+        return std::nullopt;
+    });
+    TMixParams mix;
+    mix.Length = 200;
+    mix.Intro = 7;
+    mix.Amplification = 3;
+    LoadDefaultMix(1024, mix);
+    EXPECT_EQ(asked, std::vector<int>{10});
+    EXPECT_FLOAT_EQ(mix.Length, 200);
+    EXPECT_FLOAT_EQ(mix.Intro, 0);
+    EXPECT_FLOAT_EQ(mix.Amplification, 0);
+    EXPECT_FLOAT_EQ(mix.Start, 0.5f);
+    EXPECT_FLOAT_EQ(mix.FadeIn, 2);
+    EXPECT_FLOAT_EQ(mix.FadeOut, 3);
+    EXPECT_FLOAT_EQ(mix.MixOut, 4);
+    EXPECT_FLOAT_EQ(mix.Abort, 1.5f);
+    EXPECT_EQ(mix.StartVolume, 80);
+    EXPECT_EQ(mix.EndVolume, 20);
+    EXPECT_TRUE(mix.NoAutoMix);
+    for (int type : {0, 5}) {
+        LoadDefaultMix(type, mix);
+        EXPECT_FLOAT_EQ(mix.Length, 200);
+        EXPECT_FLOAT_EQ(mix.FadeIn, 0);
+        EXPECT_FLOAT_EQ(mix.Abort, 1);
+        EXPECT_FALSE(mix.NoAutoMix);
+    }
+    SetDefaultMixSource(nullptr);
+    LoadDefaultMix(10, mix);
+    EXPECT_FLOAT_EQ(mix.Abort, 1);
+}
+
+TEST_F(AddGroupsTest, NewSongsWithoutSideCarsGetTheDefaultFadesOfMusic)
+{
+    TMixParams music;
+    music.FadeIn = 1.5f;
+    music.MixOut = 6;
+    music.Abort = 2;
+    music.StartVolume = 70;
+    SetDefaultMixSource([&](int type) -> std::optional<TMixParams> {
+        return type == 0 ? std::optional<TMixParams>(music) : std::nullopt;
+    });
+    TSongCard card = NewWorkingCard();
+    EXPECT_FLOAT_EQ(card.Element.Mix.FadeIn, 1.5f);
+    std::string reason;
+    TNameOptions options;
+    options.FromName = true;
+    ASSERT_TRUE(PrepareSongFile(OfficeSettings.Music, "\\ROCK\\КИНО - КУКУШКА.MP3", options, card, reason));
+    EXPECT_FLOAT_EQ(card.Element.Mix.FadeIn, 1.5f);
+    EXPECT_FLOAT_EQ(card.Element.Mix.MixOut, 6);
+    EXPECT_FLOAT_EQ(card.Element.Mix.Abort, 2);
+    EXPECT_EQ(card.Element.Mix.StartVolume, 70);
+    EXPECT_NEAR(card.Element.Mix.Length, 0.5, 0.06);
+    // The seconds after "~" in the name win over the default mix-out.
+    ASSERT_TRUE(PrepareSongFile(OfficeSettings.Music, "\\POP\\ПЕСНЯ_С_ПОДЧЁРКИВАНИЕМ~12.MP3", options, card, reason));
+    EXPECT_FLOAT_EQ(card.Element.Mix.MixOut, 12);
+    EXPECT_FLOAT_EQ(card.Element.Mix.FadeIn, 1.5f);
+    SetDefaultMixSource(nullptr);
 }
 
 TEST_F(AddGroupsTest, TwoProgramsStoringTheSameFilesAtOnceStoreEachOnce)

@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QFileInfo>
+#include <QToolButton>
 
 #include "office/shell/DataBase.h"
 #include "office/shell/OfficeSettings.h"
@@ -63,4 +64,14 @@ double FileDateOf(const std::string& fileOnDisk)
         return 0;
     const QDateTime modified = info.lastModified();
     return QDate(1899, 12, 30).daysTo(modified.date()) + modified.time().msecsSinceStartOfDay() / 86400000.0;
+}
+
+QToolButton* NamedToolButton(QWidget* parent, const char* name, const char* text, const char* hint)
+{
+    auto* button = new QToolButton(parent);
+    button->setObjectName(name);
+    button->setText(QString::fromUtf8(text));
+    button->setToolTip(QString::fromUtf8(hint));
+    button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    return button;
 }

@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+class QToolButton;
+class QWidget;
+
 inline constexpr int kUseStyleTable = 4;
 inline constexpr int kDayPartTable = 9;
 inline constexpr int kBaseSongTable = 11;
@@ -23,3 +26,6 @@ std::string SongFileOnDisk(const std::string& storedPath);
 double GetFileDuration(const std::string& storedPath);
 // The file's modification time as a date-time; 0 when it is missing.
 double FileDateOf(const std::string& fileOnDisk);
+
+// A text tool button of the library's windows, named for the language files, with its hint.
+QToolButton* NamedToolButton(QWidget* parent, const char* name, const char* text, const char* hint);

@@ -138,11 +138,7 @@ TSongEdGrpArtForm::TSongEdGrpArtForm(const TSongCard& card, QWidget* parent) : Q
     resize(620, 420);
 
     auto tool = [this](const char* name, const char* text, const char* hint) {
-        auto* button = new QToolButton(this);
-        button->setObjectName(name);
-        button->setText(Q(text));
-        button->setToolTip(Q(hint));
-        return button;
+        return NamedToolButton(this, name, text, hint);
     };
     LbArtist = new QListWidget(this);
     LbArtist->setObjectName("LbArtist");

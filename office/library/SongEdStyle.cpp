@@ -12,6 +12,8 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMouseEvent>
+#include <QTimer>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -20,7 +22,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "office/library/F_SmallPlayer.h"
 #include "office/library/LibraryTables.h"
+#include "office/library/PanelLayout.h"
 #include "office/library/SongEdGrpArt.h"
 #include "office/shell/FDialog.h"
 #include "office/shell/OfficeSettings.h"
@@ -29,7 +33,9 @@
 #include "platform/rtl/StoredPath.h"
 #include "platform/rtl/Text.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/ExtCtrls.h"
 #include "shared/Engine.h"
+#include "shared/LedMetter.h"
 #include "shared/ZMLanguage.h"
 #include "shared/ZMSetIni.h"
 #include "shared/ZMTDate.h"
@@ -90,6 +96,30 @@ std::string TitleBeforeTilde(std::string_view title)
     return std::string(title.substr(0, title.find('~')));
 }
 
+void SortBatch(std::vector<TSongCard>& batch, TBatchSort mode)
+{
+    auto fileName = [](const TSongCard& card) {
+        const std::string_view path = card.Element.Path.view();
+        const size_t slash = path.find_last_of('\\');
+        return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+    };
+    std::stable_sort(batch.begin(), batch.end(), [&](const TSongCard& a, const TSongCard& b) {
+        switch (mode) {
+        case bsFileName: return CompareNoCase(fileName(a), fileName(b)) < 0;
+        case bsFileDate: return a.Element.FileDate > b.Element.FileDate;
+        case bsPath: break;
+        }
+        return CompareNoCase(a.Element.Path.str(), b.Element.Path.str()) < 0;
+    });
+}
+
+double SeekMarkerAt(int x, int barWidth, double length, double marker)
+{
+    if (x >= barWidth - 2 || barWidth <= 3)
+        return marker;
+    return length * std::max(x, 0) / (barWidth - 3);
+}
+
 void ApplyCardValues(TSongCard& card, const TCardValues& values, int artistMode, int titleMode)
 {
     TMediaFileRec& e = card.Element;
@@ -119,14 +149,10 @@ TSongEdStyleForm::TSongEdStyleForm(QWidget* parent) : QDialog(parent)
     setWindowTitle(Q("Редактирование карточек песен"));
     setMinimumSize(700, 740);
     resize(900, 760);
+    CloseSmallPlayer();  // the editor plays on the shared player itself
 
     auto tool = [this](const char* name, const char* text, const char* hint) {
-        auto* button = new QToolButton(this);
-        button->setObjectName(name);
-        button->setText(Q(text));
-        button->setToolTip(Q(hint));
-        button->setToolButtonStyle(Qt::ToolButtonTextOnly);
-        return button;
+        return NamedToolButton(this, name, text, hint);
     };
     LbArray = new QListWidget(this);
     LbArray->setObjectName("LbArray");
@@ -186,6 +212,33 @@ TSongEdStyleForm::TSongEdStyleForm(QWidget* parent) : QDialog(parent)
     LabState = new QLabel(this);
     LabState->setObjectName("LabState");
     LabState->setWordWrap(true);
+    static const char* const sortNames[] = {"SBSort0", "SBSort1", "SBSort2"};
+    static const char* const sortCaptions[] = {"Путь", "Имя файла", "Дата"};
+    auto* sortBar = new QWidget(this);
+    sortBar->setObjectName("PanSort");
+    sortBar->setFixedHeight(26);
+    for (int mode = 0; mode < 3; ++mode) {
+        QToolButton* button = tool(sortNames[mode], sortCaptions[mode], sortCaptions[mode]);
+        button->setParent(sortBar);
+        button->setCheckable(true);
+        button->setAutoExclusive(true);
+        button->setGeometry(0, 1, 80, 24);
+        SBSort[static_cast<size_t>(mode)] = button;
+        connect(button, &QToolButton::clicked, this, [this, mode] { SortClick(static_cast<TBatchSort>(mode)); });
+    }
+    SBSort[bsPath]->setChecked(true);
+    sortBar->installEventFilter(this);
+    SBPlayStop = tool("SBPlayStop", "▶", "Прослушать");
+    iLed = new TLedMetter(this);
+    iLed->setObjectName("iLed");
+    iLed->setFixedHeight(14);
+    PlayImg = new TImage(this);
+    PlayImg->setObjectName("PlayImg");
+    PlayImg->setFixedHeight(12);
+    PlayImg->installEventFilter(this);
+    TimerPlay = new QTimer(this);
+    TimerPlay->setInterval(30);
+    connect(TimerPlay, &QTimer::timeout, this, &TSongEdStyleForm::TimerPlayTick);
 
     static const char* const boxNames[] = {"LBCategory", "LBStyle", "LBMood", "LbLang", "LBSex", "LbDayPart", "LBTemp"};
     static const char* const captions[] = {"Категория", "Стиль", "Настроение", "Язык", "Пол", "Часы суток", "Темп"};
@@ -226,11 +279,14 @@ TSongEdStyleForm::TSongEdStyleForm(QWidget* parent) : QDialog(parent)
     // Layout: the batch list beside the card, the attribute lists below.
     auto* listPanel = new QWidget(this);
     auto* listLayout = new QVBoxLayout(listPanel);
+    listLayout->addWidget(sortBar);
     listLayout->addWidget(EFnd);
     listLayout->addWidget(LbArray, 1);
+    listLayout->addWidget(PlayImg);
+    listLayout->addWidget(iLed);
     // Two rows, so that the captions stay whole in a narrow list panel.
     auto* playButtons = new QHBoxLayout;
-    for (QToolButton* b : {SBPlay, SBStop, SBRdTag})
+    for (QToolButton* b : {SBPlayStop, SBPlay, SBStop, SBRdTag})
         playButtons->addWidget(b);
     playButtons->addStretch();
     auto* fileButtons = new QHBoxLayout;
@@ -342,6 +398,7 @@ TSongEdStyleForm::TSongEdStyleForm(QWidget* parent) : QDialog(parent)
     connect(BtnClose, &QPushButton::clicked, this, [this] { done(mrCancel); });
     connect(SBPlay, &QToolButton::clicked, this, &TSongEdStyleForm::SBPlayClick);
     connect(SBStop, &QToolButton::clicked, this, &TSongEdStyleForm::SBStopClick);
+    connect(SBPlayStop, &QToolButton::clicked, this, &TSongEdStyleForm::SBPlayStopClick);
     connect(SBReadName, &QToolButton::clicked, this, &TSongEdStyleForm::SBReadNameClick);
     connect(SBExchange, &QToolButton::clicked, this, &TSongEdStyleForm::SBExchangeClick);
     connect(SBRenIn, &QToolButton::clicked, this, [this] { MoveOrRename(false); });
@@ -351,11 +408,110 @@ TSongEdStyleForm::TSongEdStyleForm(QWidget* parent) : QDialog(parent)
     connect(SBDuet, &QToolButton::clicked, this, &TSongEdStyleForm::SBDuetClick);
     if (Lang)
         Lang->Translate(*this);
+    HookPlayer();
 }
 
 TSongEdStyleForm::~TSongEdStyleForm()
 {
     SBStopClick();
+    UnhookPlayer();
+}
+
+void TSongEdStyleForm::HookPlayer()
+{
+    TZMPlayer* player = SharedPlayer();
+    if (!player || hooked_)
+        return;
+    savedStart_ = player->OnStartChannel;
+    savedStop_ = player->OnStopChannel;
+    player->OnStartChannel = [this](TMediaFileRec&) {
+        playing_ = true;
+        SBPlayStop->setText(Q("■"));
+    };
+    player->OnStopChannel = [this](TMediaFileRec&) { StopDisplay(); };
+    hooked_ = true;
+}
+
+void TSongEdStyleForm::UnhookPlayer()
+{
+    TZMPlayer* player = SharedPlayer();
+    if (!player || !hooked_)
+        return;
+    player->OnStartChannel = savedStart_;
+    player->OnStopChannel = savedStop_;
+    hooked_ = false;
+}
+
+void TSongEdStyleForm::StopDisplay()
+{
+    iLed->SetLevels(-96, -96);
+    TimerPlay->stop();
+    if (PlayImg->width() > 0 && PlayImg->height() > 0) {
+        QImage blank(PlayImg->width(), PlayImg->height(), QImage::Format_RGB32);
+        blank.fill(palette().color(QPalette::Window));
+        PlayImg->SetBitmap(std::move(blank));
+    }
+    playing_ = false;
+    SBPlayStop->setText(Q("▶"));
+}
+
+void TSongEdStyleForm::SBPlayStopClick()
+{
+    if (playing_)
+        SBStopClick();
+    else
+        SBPlayClick();
+}
+
+void TSongEdStyleForm::TimerPlayTick()
+{
+    TZMPlayer* player = SharedPlayer();
+    if (!player)
+        return;
+    iLed->SetLevels(player->LevelRight(), player->LevelLeft());
+    if (!Dragging)
+        SeekMarker = -1;
+    DrawProgressBar(*PlayImg, FromQColor(palette().color(QPalette::Window)), RGB(0xE0, 0xE0, 0xE0),
+                    player->FirstLength(), player->FirstPosition(), SeekMarker);
+}
+
+void TSongEdStyleForm::SortClick(TBatchSort mode)
+{
+    SortMode = mode;
+    SBSort[static_cast<size_t>(mode)]->setChecked(true);
+    SortBatch(Batch, mode);
+    ShowList();
+}
+
+bool TSongEdStyleForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == PlayImg) {
+        TZMPlayer* player = SharedPlayer();
+        const auto* mouse = dynamic_cast<QMouseEvent*>(event);
+        if (mouse && player) {
+            const int x = static_cast<int>(mouse->position().x());
+            switch (event->type()) {
+            case QEvent::MouseButtonPress:
+                Dragging = true;
+                SeekMarker = SeekMarkerAt(x, PlayImg->width(), player->FirstLength(), SeekMarker);
+                return true;
+            case QEvent::MouseMove:
+                if (Dragging)
+                    SeekMarker = SeekMarkerAt(x, PlayImg->width(), player->FirstLength(), SeekMarker);
+                return true;
+            case QEvent::MouseButtonRelease:
+                if (Dragging && SeekMarker >= 0)
+                    player->SeekFirst(SeekMarker);
+                Dragging = false;
+                return true;
+            default: break;
+            }
+        }
+    } else if (event->type() == QEvent::Resize && SBSort[0] && watched == SBSort[0]->parentWidget()) {
+        // The three sort buttons share the bar equally.
+        PanelLayoutPercent(*static_cast<QWidget*>(watched), {SBSort[0], SBSort[1], SBSort[2]}, {34, 33, 33});
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void TSongEdStyleForm::ShowError(const std::string& text)
@@ -600,15 +756,18 @@ void TSongEdStyleForm::SBPlayClick()
     if (!card || !player)
         return;
     player->StopAll();
-    TMediaFileRec item = card->Element;
-    item.Path = SongFileOnDisk(card->Element.Path.str());
-    player->AddAndPlay(item);
+    iLed->SetLevels(-96, -96);
+    playItem_ = card->Element;
+    playItem_.Path = SongFileOnDisk(card->Element.Path.str());
+    player->AddAndPlay(playItem_);
+    TimerPlay->start();
 }
 
 void TSongEdStyleForm::SBStopClick()
 {
     if (TZMPlayer* player = SharedPlayer())
         player->StopAll();
+    StopDisplay();
 }
 
 void TSongEdStyleForm::SBReadNameClick()
@@ -797,9 +956,7 @@ int AddSongToEditor(TSongEdStyleForm& editor, const TSongCard& card)
 
 bool RunSongCardEditor(TSongEdStyleForm& editor, TSongCard& card)
 {
-    std::stable_sort(editor.Batch.begin(), editor.Batch.end(), [](const TSongCard& a, const TSongCard& b) {
-        return CompareNoCase(a.Element.Path.str(), b.Element.Path.str()) < 0;
-    });
+    SortBatch(editor.Batch, bsPath);
     LastCard = card;
     editor.CBWriteTag->setChecked(OfficeSettings.Write_Tag);
     editor.ShowList();

@@ -5,6 +5,7 @@
 // stored leave the batch; the window closes with OK when the batch is empty.
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,6 +25,8 @@ class QPushButton;
 class QSpinBox;
 class QTimer;
 class QToolButton;
+class TImage;
+class TLedMetter;
 
 // The card most recently stored by the editor.
 extern TSongCard LastCard;
@@ -44,6 +47,14 @@ struct TCardValues {
 void ApplyCardValues(TSongCard& card, const TCardValues& values, int artistMode, int titleMode);
 // The title without "~" and all that follows it.
 std::string TitleBeforeTilde(std::string_view title);
+
+// The batch's orders: by path, by file name without its folder (both ignoring letter case,
+// ascending), or by file date, newest first; cards that compare equal keep their order.
+enum TBatchSort { bsPath = 0, bsFileName = 1, bsFileDate = 2 };
+void SortBatch(std::vector<TSongCard>& batch, TBatchSort mode);
+// The seek marker for a mouse position on the position bar while dragging: the length's
+// share at x; the old marker when x lies in the bar's last two pixels.
+double SeekMarkerAt(int x, int barWidth, double length, double marker);
 
 class TSongEdStyleForm : public QDialog {
     Q_OBJECT
@@ -81,6 +92,15 @@ public:
     QToolButton* SBRdTag;
     QToolButton* SBDuet;
     QLabel* LabState;
+    std::array<QToolButton*, 3> SBSort{};
+    QToolButton* SBPlayStop;
+    TLedMetter* iLed;
+    TImage* PlayImg;
+    QTimer* TimerPlay;
+
+    TBatchSort SortMode = bsPath;
+    double SeekMarker = -1;  // seconds; -1 when none
+    bool Dragging = false;
 
     int ArtistMode = 0;
     int TitleMode = 0;
@@ -92,6 +112,9 @@ public:
     void BtnSaveClick();
     void SBPlayClick();
     void SBStopClick();
+    void SBPlayStopClick();
+    void SortClick(TBatchSort mode);
+    void TimerPlayTick();
     void SBReadNameClick();
     void SBExchangeClick();
     void MoveOrRename(bool intoArtistFolder);
@@ -103,12 +126,22 @@ public:
     void CategoryChosen();
     void FillAttributeBoxes();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void StopDisplay();
+    void HookPlayer();
+    void UnhookPlayer();
     TSongCard* Current();
     std::vector<int> SelectedRows() const;
     TCardValues ControlValues() const;
     void ShowError(const std::string& text);
     bool loading_ = false;
+    bool playing_ = false;  // SBPlayStop stops on click
+    bool hooked_ = false;
+    TMediaFileRec playItem_;
+    std::function<void(TMediaFileRec&)> savedStart_, savedStop_;
 };
 
 std::unique_ptr<TSongEdStyleForm> CreateSongCardEditor(QWidget* owner);

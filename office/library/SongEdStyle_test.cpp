@@ -8,6 +8,9 @@
 
 #include "office/library/Fr_Org_Delete.h"
 #include "office/library/LibraryTestStation.h"
+#include "office/shell/ZelmoraStart.h"
+#include "platform/ui/ExtCtrls.h"
+#include "shared/audio/ZMPlayer.h"
 #include "platform/db/sql/Query.h"
 
 namespace fs = std::filesystem;
@@ -54,6 +57,70 @@ protected:
 
     LibraryTestStation station;
 };
+
+TEST(SongEditorLogic, BatchOrdersAndTheSeekMarker)
+{
+    auto card = [](const char* path, double date) {
+        TSongCard c;
+        c.Element.Path = path;
+        c.Element.FileDate = date;
+        return c;
+    };
+    const std::vector<TSongCard> batch = {card("\\Б\\A.MP3", 45001), card("\\а\\Я.MP3", 45003),
+                                          card("\\В\\б.MP3", 45001), card("\\A\\Z.MP3", 45002)};
+    auto order = [&](TBatchSort mode) {
+        std::vector<TSongCard> sorted = batch;
+        SortBatch(sorted, mode);
+        std::string paths;
+        for (const TSongCard& c : sorted)
+            paths += c.Element.Path.str() + " ";
+        return paths;
+    };
+    EXPECT_EQ(order(bsPath), "\\A\\Z.MP3 \\а\\Я.MP3 \\Б\\A.MP3 \\В\\б.MP3 ");
+    EXPECT_EQ(order(bsFileName), "\\Б\\A.MP3 \\A\\Z.MP3 \\В\\б.MP3 \\а\\Я.MP3 ");
+    // Newest first; the two of the same date keep their order.
+    EXPECT_EQ(order(bsFileDate), "\\а\\Я.MP3 \\A\\Z.MP3 \\Б\\A.MP3 \\В\\б.MP3 ");
+
+    EXPECT_DOUBLE_EQ(SeekMarkerAt(0, 103, 200, -1), 0);
+    EXPECT_DOUBLE_EQ(SeekMarkerAt(50, 103, 200, -1), 100);
+    EXPECT_DOUBLE_EQ(SeekMarkerAt(100, 103, 200, 7), 200);
+    EXPECT_DOUBLE_EQ(SeekMarkerAt(101, 103, 200, 7), 7);  // the last two pixels keep the marker
+}
+
+TEST_F(SongEditorTest, PreListeningDrivesTheMeterThePositionBarAndThePlayStopButton)
+{
+    station.Tone("A/ONE.MP3", 3);
+    TZMPlayer& player = CreateSharedPlayer();
+    ASSERT_TRUE(player.SelectDevice("memory"));
+    ASSERT_EQ(player.OpenOutput(), 0);
+    int ownerStops = 0;
+    player.OnStopChannel = [&](TMediaFileRec&) { ++ownerStops; };
+    {
+        TSongEdStyleForm editor;
+        editor.resize(900, 760);
+        editor.show();
+        AddSongToEditor(editor, Card("\\A\\ONE.MP3", "One"));
+        editor.ShowList();
+        editor.SBPlayStopClick();
+        EXPECT_TRUE(editor.TimerPlay->isActive());
+        for (int i = 0; i < 40; ++i) {
+            station.clock().Advance(10);
+            player.Pump();
+        }
+        EXPECT_EQ(editor.SBPlayStop->text(), QString::fromUtf8("■"));
+        editor.TimerPlayTick();
+        ASSERT_TRUE(editor.PlayImg->HasPicture());
+        EXPECT_NEAR(player.FirstLength(), 3, 0.1);
+        editor.SBPlayStopClick();  // now it stops
+        EXPECT_FALSE(editor.TimerPlay->isActive());
+        EXPECT_EQ(editor.SBPlayStop->text(), QString::fromUtf8("▶"));
+        EXPECT_EQ(ownerStops, 0);  // the editor's handlers stood in for the owner's
+    }
+    TMediaFileRec any;
+    player.OnStopChannel(any);
+    EXPECT_EQ(ownerStops, 1);  // given back when the editor closed
+    FreeSharedPlayer();
+}
 
 TEST_F(SongEditorTest, OneCardIsStoredAndTheWindowClosesWithOk)
 {

@@ -27,3 +27,13 @@ public:
 private:
     std::filesystem::path path_;
 };
+
+// The columns of BaseSong, for the benchmarks' own SQLite table of the same shape.
+inline constexpr char BaseSongBenchColumns[] =
+    "FName Char(64), FArtist Char(64), FStyle Char(32), FMood Char(32), FPath Char(192), FTime TIME, "
+    "FStartVol SMALLINT, FEndVol SMALLINT, FIntro TIME, FOutro TIME, FProtect TIME, FStartTime TIME, "
+    "FChkSize INTEGER, FAbort TIME, FFadeInLen TIME, FFadeOutLen TIME, FMixOut TIME, FDateAdd DATE, "
+    "FRotate INTEGER, FLanguage Char(32), FCategory Char(40), FSlipping INTEGER, FSex Char(32), "
+    "FNoAutoMix BOOLEAN, FDateUsed DATE, FHourUsed SMALLINT, FDayPart Char(32), FMixIn TIME, "
+    "FSlipDate DATE, FAuthorM Char(64), FAuthorT Char(64), FSource Char(40), FTemp Char(32), FIDGrpArt INTEGER, "
+    "FHAmplif SMALLINT, FDateMark DATE, FYoRelease SMALLINT";

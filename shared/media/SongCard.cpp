@@ -6,15 +6,9 @@
 #include "platform/rtl/Format.h"
 #include "shared/media/MediaConversions.h"
 
-
 namespace {
 
 const char kUnknownText[] = "-?UNKNOWN?-";
-
-float Seconds(TDataSet& data, const char* column)
-{
-    return static_cast<float>(DaysToSeconds(data.FieldByName(column).AsDateTime()));
-}
 
 void SetSeconds(TDataSet& data, const char* column, float seconds)
 {
@@ -53,54 +47,82 @@ void GetSongFieldText(const TSongCard& card, int code, std::string& text)
     }
 }
 
-void ReadSongRecord(TDataSet& data, TSongCard& card)
+// The columns in the order the reader keeps them; the optional ones last.
+namespace {
+enum SongColumn {
+    scPath, scArtist, scName, scStyle, scMood, scRotate, scSlipping, scSlipDate, scCategory, scSex,
+    scLanguage, scDayPart, scTime, scIntro, scOutro, scProtect, scStartVol, scEndVol, scStartTime,
+    scAbort, scFadeIn, scFadeOut, scMixOut, scMixIn, scDateAdd, scNoAutoMix, scAuthorM, scAuthorT,
+    scSource, scDateUsed, scHourUsed,
+    scTemp, scHAmplif, scDateMark, scYoRelease, scIDGrpArt, scColumnCount
+};
+constexpr int kFirstOptional = scTemp;
+const char* const kSongColumns[scColumnCount] = {
+    "FPath", "FArtist", "FName", "FStyle", "FMood", "FRotate", "FSlipping", "FSlipDate", "FCategory", "FSex",
+    "FLanguage", "FDayPart", "FTime", "FIntro", "FOutro", "FProtect", "FStartVol", "FEndVol", "FStartTime",
+    "FAbort", "FFadeInLen", "FFadeOutLen", "FMixOut", "FMixIn", "FDateAdd", "FNoAutoMix", "FAuthorM", "FAuthorT",
+    "FSource", "FDateUsed", "FHourUsed",
+    "FTemp", "FHAmplif", "FDateMark", "FYoRelease", "FIDGrpArt"};
+
+float Seconds(const TField* field) { return static_cast<float>(DaysToSeconds(field->AsDateTime())); }
+}  // namespace
+
+TSongRecordReader::TSongRecordReader(TDataSet& data)
 {
+    fields_.resize(scColumnCount);
+    for (int c = 0; c < scColumnCount; ++c)
+        fields_[static_cast<size_t>(c)] = c < kFirstOptional ? &data.FieldByName(kSongColumns[c]) : data.FindField(kSongColumns[c]);
+}
+
+void TSongRecordReader::Read(TSongCard& card) const
+{
+    auto f = [this](int column) { return fields_[static_cast<size_t>(column)]; };
     card = TSongCard{};
     TMediaFileRec& e = card.Element;
     TMixParams& m = e.Mix;
-    e.Path = data.FieldByName("FPath").AsString();
-    e.Artist = data.FieldByName("FArtist").AsString();
-    e.Title = data.FieldByName("FName").AsString();
-    e.Style = data.FieldByName("FStyle").AsString();
-    e.Mood = data.FieldByName("FMood").AsString();
-    card.Rotation = data.FieldByName("FRotate").AsInteger();
-    card.Slipping = data.FieldByName("FSlipping").AsInteger();
-    card.SlipDate = data.FieldByName("FSlipDate").AsDateTime();
-    e.Category = data.FieldByName("FCategory").AsString();
-    e.Sex = data.FieldByName("FSex").AsString();
-    TField* tempo = data.FindField("FTemp");
-    e.Tempo = tempo ? tempo->AsString() : std::string(kUnknownText);
-    e.Language = data.FieldByName("FLanguage").AsString();
-    card.DayPart = data.FieldByName("FDayPart").AsString();
-    m.Length = Seconds(data, "FTime");
-    m.Intro = Seconds(data, "FIntro");
-    m.Outro = Seconds(data, "FOutro");
-    m.LinerTime = Seconds(data, "FProtect");
-    m.StartVolume = data.FieldByName("FStartVol").AsInteger();
-    m.EndVolume = data.FieldByName("FEndVol").AsInteger();
-    m.Start = Seconds(data, "FStartTime");
-    m.Abort = Seconds(data, "FAbort");
-    m.FadeIn = Seconds(data, "FFadeInLen");
-    m.FadeOut = Seconds(data, "FFadeOutLen");
-    m.MixOut = Seconds(data, "FMixOut");
-    m.MixIn = Seconds(data, "FMixIn");
-    TField* amplification = data.FindField("FHAmplif");
-    m.Amplification = amplification ? static_cast<float>(amplification->AsInteger() / 100.0) : 0.0f;
-    card.DateAdded = data.FieldByName("FDateAdd").AsDateTime();
-    TField* dateMark = data.FindField("FDateMark");
-    TField* releaseYear = data.FindField("FYoRelease");
-    if (dateMark && releaseYear) {
-        card.DateMark = dateMark->AsDateTime();
-        card.ReleaseYear = static_cast<int16_t>(releaseYear->AsInteger());
+    e.Path = f(scPath)->AsString();
+    e.Artist = f(scArtist)->AsString();
+    e.Title = f(scName)->AsString();
+    e.Style = f(scStyle)->AsString();
+    e.Mood = f(scMood)->AsString();
+    card.Rotation = static_cast<int32_t>(f(scRotate)->AsInteger());
+    card.Slipping = static_cast<int32_t>(f(scSlipping)->AsInteger());
+    card.SlipDate = f(scSlipDate)->AsDateTime();
+    e.Category = f(scCategory)->AsString();
+    e.Sex = f(scSex)->AsString();
+    e.Tempo = f(scTemp) ? f(scTemp)->AsString() : std::string(kUnknownText);
+    e.Language = f(scLanguage)->AsString();
+    card.DayPart = f(scDayPart)->AsString();
+    m.Length = Seconds(f(scTime));
+    m.Intro = Seconds(f(scIntro));
+    m.Outro = Seconds(f(scOutro));
+    m.LinerTime = Seconds(f(scProtect));
+    m.StartVolume = static_cast<int32_t>(f(scStartVol)->AsInteger());
+    m.EndVolume = static_cast<int32_t>(f(scEndVol)->AsInteger());
+    m.Start = Seconds(f(scStartTime));
+    m.Abort = Seconds(f(scAbort));
+    m.FadeIn = Seconds(f(scFadeIn));
+    m.FadeOut = Seconds(f(scFadeOut));
+    m.MixOut = Seconds(f(scMixOut));
+    m.MixIn = Seconds(f(scMixIn));
+    m.Amplification = f(scHAmplif) ? static_cast<float>(f(scHAmplif)->AsInteger() / 100.0) : 0.0f;
+    card.DateAdded = f(scDateAdd)->AsDateTime();
+    if (f(scDateMark) && f(scYoRelease)) {
+        card.DateMark = f(scDateMark)->AsDateTime();
+        card.ReleaseYear = static_cast<int16_t>(f(scYoRelease)->AsInteger());
     }
-    m.NoAutoMix = data.FieldByName("FNoAutoMix").AsBoolean();
-    card.MusicAuthor = data.FieldByName("FAuthorM").AsString();
-    card.LyricsAuthor = data.FieldByName("FAuthorT").AsString();
-    card.Source = data.FieldByName("FSource").AsString();
-    card.LastUse = data.FieldByName("FDateUsed").AsDateTime() + data.FieldByName("FHourUsed").AsInteger() / 24.0;
-    TField* group = data.FindField("FIDGrpArt");
-    card.ArtistGroupId = group ? group->AsInteger() : 0;
+    m.NoAutoMix = f(scNoAutoMix)->AsBoolean();
+    card.MusicAuthor = f(scAuthorM)->AsString();
+    card.LyricsAuthor = f(scAuthorT)->AsString();
+    card.Source = f(scSource)->AsString();
+    card.LastUse = f(scDateUsed)->AsDateTime() + static_cast<double>(f(scHourUsed)->AsInteger()) / 24.0;
+    card.ArtistGroupId = f(scIDGrpArt) ? static_cast<int32_t>(f(scIDGrpArt)->AsInteger()) : 0;
     e.Kind = etMusic;
+}
+
+void ReadSongRecord(TDataSet& data, TSongCard& card)
+{
+    TSongRecordReader(data).Read(card);
 }
 
 bool WriteSongRecord(const TSongCard& card, bool resetLastUse, const std::string& baseSongPath)

@@ -2,11 +2,13 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "shared/media/FixedString.h"
 #include "shared/media/MediaFileRec.h"
 
 class TDataSet;
+class TField;
 
 // A song of the music base: its element followed by the fields only songs have.
 struct TSongCard {
@@ -52,6 +54,15 @@ void GetSongFieldText(const TSongCard& card, int code, std::string& text);
 // (FTemp, FHAmplif, FDateMark, FYoRelease, FIDGrpArt) may be missing; any other missing
 // column raises EDatabaseError.
 void ReadSongRecord(TDataSet& dataSet, TSongCard& card);
+// The same for many rows of one data set: the columns are looked up once.
+class TSongRecordReader {
+public:
+    explicit TSongRecordReader(TDataSet& dataSet);
+    void Read(TSongCard& card) const;
+
+private:
+    std::vector<TField*> fields_;
+};
 
 // Stores the card into the BaseSong table file `baseSongPath` (the station's table path):
 // the row with the card's path (letter case ignored) is updated, else a row is added.

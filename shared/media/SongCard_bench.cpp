@@ -15,15 +15,6 @@
 
 namespace {
 
-const char Columns[] =
-    "FName Char(64), FArtist Char(64), FStyle Char(32), FMood Char(32), FPath Char(192), FTime TIME, "
-    "FStartVol SMALLINT, FEndVol SMALLINT, FIntro TIME, FOutro TIME, FProtect TIME, FStartTime TIME, "
-    "FChkSize INTEGER, FAbort TIME, FFadeInLen TIME, FFadeOutLen TIME, FMixOut TIME, FDateAdd DATE, "
-    "FRotate INTEGER, FLanguage Char(32), FCategory Char(40), FSlipping INTEGER, FSex Char(32), "
-    "FNoAutoMix BOOLEAN, FDateUsed DATE, FHourUsed SMALLINT, FDayPart Char(32), FMixIn TIME, "
-    "FSlipDate DATE, FAuthorM Char(64), FAuthorT Char(64), FSource Char(40), FTemp Char(32), FIDGrpArt INTEGER, "
-    "FHAmplif SMALLINT, FDateMark DATE, FYoRelease SMALLINT";
-
 TSongCard Card(int i)
 {
     TSongCard card;
@@ -52,7 +43,7 @@ void BM_AddFilesToBaseSong(benchmark::State& state)
     const std::string table = folder.file("BaseSong.db").string();
     {
         TQuery create;
-        create.SQL.Add("CREATE TABLE \"" + table + "\" (" + std::string(Columns) + ")");
+        create.SQL.Add("CREATE TABLE \"" + table + "\" (" + std::string(BaseSongBenchColumns) + ")");
         create.ExecSQL();
     }
     for (auto _ : state) {
@@ -68,7 +59,7 @@ void BM_SqliteInsertsOneTransactionPerFile(benchmark::State& state)
     BenchFolder folder;
         sqlite3* db = nullptr;
         Check(db, sqlite3_open(folder.file("songs.sqlite").c_str(), &db));
-        Check(db, sqlite3_exec(db, ("CREATE TABLE BaseSong (" + std::string(Columns) + ")").c_str(), nullptr, nullptr, nullptr));
+        Check(db, sqlite3_exec(db, ("CREATE TABLE BaseSong (" + std::string(BaseSongBenchColumns) + ")").c_str(), nullptr, nullptr, nullptr));
         sqlite3_stmt* find = nullptr;
         sqlite3_stmt* insert = nullptr;
         Check(db, sqlite3_prepare_v2(db, "SELECT 1 FROM BaseSong WHERE UPPER(FPath) = UPPER(?)", -1, &find, nullptr));

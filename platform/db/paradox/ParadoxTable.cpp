@@ -430,6 +430,7 @@ struct ParadoxTable::Impl {
     bool writerHeld = false;
     short dataHeld = F_UNLCK;
     bool statementOpen = false;  // one write statement at a time per object
+    int writerHolds = 0;         // HoldWriter calls not yet let go
 
     std::string Name() const { return NameOf(path); }
     bool OpenForWriting() const { return options.mode != OpenMode::ReadOnly; }
@@ -462,7 +463,7 @@ struct ParadoxTable::Impl {
     }
     void ReleaseWriter()
     {
-        if (exclusive || !writerHeld)
+        if (exclusive || !writerHeld || writerHolds > 0)
             return;
         Unlock(fd.get(), kWriterLockByte);
         writerHeld = false;
@@ -764,6 +765,25 @@ std::unique_ptr<ParadoxTable> ParadoxTable::Open(const fs::path& file, const Ope
     if (table->impl_->OpenForWriting())
         table->impl_->RemoveRebuildLeftovers();
     return table;
+}
+
+void ParadoxTable::HoldWriter()
+{
+    Impl& impl = *impl_;
+    if (!impl.OpenForWriting())
+        throw EParadoxError(impl.Name() + ": the table is open for reading only");
+    impl.AcquireWriter();
+    ++impl.writerHolds;
+}
+
+void ParadoxTable::LetGoWriter()
+{
+    Impl& impl = *impl_;
+    if (impl.writerHolds == 0)
+        return;
+    --impl.writerHolds;
+    if (!impl.statementOpen)
+        impl.ReleaseWriter();
 }
 
 bool ParadoxTable::RefreshIfChanged()

@@ -241,6 +241,14 @@ public:
     // Reads the table again when the file changed since it was last read; true if it did.
     bool RefreshIfChanged();
 
+    // Holds the writer lock of an object opened for writing across statements, so a caller
+    // can look a record up and then write it with no other writer in between, without
+    // opening (and reading) the table again as an Exclusive object would. Holds nest; the
+    // lock goes with the last LetGoWriter. Other objects and processes wait for it as for a
+    // statement. Throws EParadoxError when the object is read only or the lock times out.
+    void HoldWriter();
+    void LetGoWriter();
+
 private:
     friend class WriteStatement;
     friend void CopyTableWithFamily(

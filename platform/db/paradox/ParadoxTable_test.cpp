@@ -425,6 +425,32 @@ TEST(ParadoxTable, ExclusiveOpenKeepsOtherWritersOut)
     EXPECT_EQ(next.Base().RecordCount(), 2u);
 }
 
+// A held writer lock outlives the statements of its object, nests, and keeps other writers
+// out until the last hold is let go; a read-only object cannot hold it.
+TEST(ParadoxTable, HeldWriterLockSpansStatements)
+{
+    TempFolder dir;
+    auto file = dir.file("held.db");
+    ParadoxTable::Create(file, Simple());
+    OpenOptions impatient{OpenMode::ReadWrite, 0};
+    auto owner = ParadoxTable::Open(file, impatient);
+    auto other = ParadoxTable::Open(file, impatient);
+    owner->HoldWriter();
+    owner->HoldWriter();
+    AppendRows(*owner, {Row("a", 1)});
+    AppendRows(*owner, {Row("b", 2)});
+    EXPECT_THROW(WriteStatement{*other}, EParadoxError);
+    owner->LetGoWriter();
+    EXPECT_THROW(WriteStatement{*other}, EParadoxError);
+    owner->LetGoWriter();
+    owner->LetGoWriter();  // one too many changes nothing
+    AppendRows(*other, {Row("c", 3)});
+    EXPECT_EQ(other->RecordCount(), 3u);
+
+    auto reader = ParadoxTable::Open(file, {OpenMode::ReadOnly, 0});
+    EXPECT_THROW(reader->HoldWriter(), EParadoxError);
+}
+
 // A keyed table and memo values of another program: readable, never written.
 TEST(ParadoxTable, ReadsKeyedTablesAndMemosButRefusesToWriteThem)
 {

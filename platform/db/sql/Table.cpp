@@ -19,7 +19,14 @@ struct TTable::Cache {
 
 TTable::TTable() : cache_(std::make_unique<Cache>()) {}
 
-TTable::~TTable() = default;
+TTable::~TTable() { LetGoWriter(); }
+
+void TTable::LetGoWriter()
+{
+    if (holdingWriter_ && table_)
+        table_->LetGoWriter();
+    holdingWriter_ = false;
+}
 
 std::string TTable::DisplayName() const { return "Table " + TableName; }
 
@@ -38,10 +45,20 @@ void TTable::Open()
     if (Trim(TableName).empty())
         throw EDatabaseError("Table: no table name given");
     std::filesystem::path file = ResolveTablePath(TableName);
-    if (Exclusive)
-        table_ = OpenParadoxTable(file, true);
-    else
-        table_ = SqlSession::Current().SharedTable(file);
+    table_ = SqlSession::Current().SharedTable(file);
+    if (Exclusive) {
+        // The thread's own engine object under a held writer lock: opening a table of its
+        // own would read every record again at each open.
+        try {
+            table_->HoldWriter();
+            holdingWriter_ = true;
+            table_->RefreshIfChanged();
+        } catch (const std::exception& e) {
+            LetGoWriter();
+            table_.reset();
+            throw EDatabaseError(DisplayName() + ": cannot open exclusively: " + e.what());
+        }
+    }
     std::vector<SqlColumn> columns = SqlColumnsOf(*table_);
     std::vector<TFieldDef> defs;
     std::vector<int> sizes;
@@ -61,6 +78,7 @@ void TTable::Close()
 {
     Cancel();
     snapshot_.reset();
+    LetGoWriter();
     table_.reset();
     ClearColumns();
 }

@@ -16,8 +16,9 @@ class WriteStatement;
 // A table file walked record by record in its own order. Each Post, Delete and EmptyTable
 // is one atomic statement of the table engine, written to disk before it returns.
 // Open, First, Last, Locate, FindKey and Refresh read the table again when another
-// process or object changed it since. A table opened without Exclusive shares the engine's
-// object of its file with the thread's statements, so opening it again costs no reading.
+// process or object changed it since. A table shares the engine's object of its file with
+// the thread's statements, so opening it again costs no reading; an Exclusive one holds that
+// object's writer lock while open.
 class TTable : public TDataSet {
 public:
     TTable();
@@ -63,8 +64,10 @@ private:
     void TakeSnapshot();
     void CommitAndFollow(paradox::WriteStatement& write);
     void CheckWritable(const char* operation) const;
+    void LetGoWriter();
 
     std::shared_ptr<paradox::ParadoxTable> table_;
     std::shared_ptr<const paradox::TableSnapshot> snapshot_;
     std::unique_ptr<Cache> cache_;
+    bool holdingWriter_ = false;
 };

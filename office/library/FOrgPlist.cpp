@@ -1,0 +1,127 @@
+#include "office/library/FOrgPlist.h"
+
+#include <algorithm>
+#include <array>
+
+#include <QCloseEvent>
+#include <QPointer>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "office/library/FrOrg.h"
+#include "office/shell/OfficeTypes.h"
+#include "shared/Engine.h"
+#include "shared/ZMLanguage.h"
+#include "shared/ZMSetIni.h"
+
+namespace {
+
+constexpr int LibraryPlaceIndex = 1;
+QPointer<TOrgPlist> OpenWindow;
+TWorkbenchPanel WorkbenchHooks;
+
+}  // namespace
+
+void SetWorkbenchPanel(TWorkbenchPanel panel) { WorkbenchHooks = std::move(panel); }
+
+std::string LibraryWindowCaption(int stationCount, const std::string& stationName)
+{
+    std::string caption = "Плейлисты и база песен";
+    if (stationCount > 1)
+        caption += " " + stationName;
+    return caption;
+}
+
+TOrgPlist::TOrgPlist(QWidget* parent) : QWidget(parent, Qt::Window)
+{
+    setObjectName("OrgPlist");
+    setAttribute(Qt::WA_DeleteOnClose);
+    std::unique_ptr<std::vector<std::string>> stations;
+    ReadStationNames(stations);
+    setWindowTitle(QString::fromStdString(
+        LibraryWindowCaption(stations ? static_cast<int>(stations->size()) : 0, ZMIni.StationName)));
+
+    Splitter = new QSplitter(this);
+    Splitter->setObjectName("Splitter");
+    Splitter->setChildrenCollapsible(false);
+    PanLists = new QWidget(Splitter);
+    PanLists->setObjectName("PanLists");
+    PanLists->setMinimumSize(430, 530);
+    if (WorkbenchHooks.Create) {
+        auto* lists = new QVBoxLayout(PanLists);
+        lists->setContentsMargins(0, 0, 0, 0);
+        Workbench = WorkbenchHooks.Create(PanLists);
+        lists->addWidget(Workbench);
+    }
+    PanOrgs = new QWidget(Splitter);
+    PanOrgs->setObjectName("PanOrgs");
+    PanOrgs->setMinimumSize(370, 530);
+    PC1 = new QTabWidget(PanOrgs);
+    PC1->setObjectName("PC1");
+    OrgFrame1 = new TOrgFrame(PC1);
+    PC1->addTab(OrgFrame1, QString::fromUtf8("База песен"));
+    auto* orgs = new QVBoxLayout(PanOrgs);
+    orgs->setContentsMargins(0, 0, 0, 0);
+    orgs->addWidget(PC1);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(Splitter);
+
+    std::array<int, 5> place{0, 0, 1200, 720, 700};
+    ReadWindowPos(LibraryPlaceIndex, place);
+    place[2] = std::max(place[2], 800);
+    place[3] = std::max(place[3], 530);
+    place[4] = std::max(place[4], 430);
+    setGeometry(place[0], place[1], place[2], place[3]);
+    Splitter->setSizes({place[4], std::max(place[2] - place[4], 370)});
+
+    connect(PC1, &QTabWidget::currentChanged, this, &TOrgPlist::PC1Change);
+    if (Lang)
+        Lang->Translate(*this);
+    PC1->setCurrentIndex(0);
+    PC1Change();
+}
+
+TOrgPlist::~TOrgPlist() = default;
+
+void TOrgPlist::PC1Change()
+{
+    if (PC1->currentWidget() == OrgFrame1)
+        OrgFrame1->Init();
+}
+
+void TOrgPlist::Tick()
+{
+    OrgFrame1->Tick();
+}
+
+void TOrgPlist::closeEvent(QCloseEvent* event)
+{
+    if (Workbench && WorkbenchHooks.Close && !WorkbenchHooks.Close(Workbench)) {
+        event->ignore();
+        return;
+    }
+    const std::array<int, 5> place{x(), y(), width(), height(), PanLists->width()};
+    WriteWindowPos(LibraryPlaceIndex, place);
+    OrgFrame1->FormClose();
+    event->accept();
+}
+
+TOrgPlist* LibraryWindow() { return OpenWindow.data(); }
+
+void ShowLibraryWindow()
+{
+    if (!OpenWindow) {
+        OpenWindow = new TOrgPlist;
+        // The office's main timer ticks the pages' frames; here the window keeps its own.
+        auto* timer = new QTimer(OpenWindow);
+        timer->setInterval(10);
+        QObject::connect(timer, &QTimer::timeout, OpenWindow.data(), &TOrgPlist::Tick);
+        timer->start();
+    }
+    OpenWindow->show();
+    OpenWindow->raise();
+    OpenWindow->activateWindow();
+}

@@ -1,0 +1,263 @@
+#include "office/library/F_SmallPlayer.h"
+
+#include <fstream>
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QScreen>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "office/library/SongEdStyle.h"
+#include "office/shell/ZelmoraStart.h"
+#include "platform/ui/ExtCtrls.h"
+#include "shared/Engine.h"
+#include "shared/LedMetter.h"
+#include "shared/ZMLanguage.h"
+#include "shared/audio/ZMPlayer.h"
+#include "shared/media/MediaConversions.h"
+
+namespace {
+
+QPointer<TFSmallPlayer> Window;
+uint64_t CloseDeadline = 0;
+
+QString Q(const std::string& text) { return QString::fromStdString(text); }
+
+}  // namespace
+
+TFSmallPlayer::TFSmallPlayer(QWidget* parent) : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint)
+{
+    setObjectName("FSmallPlayer");
+    setWindowTitle(Q("Прослушивание музыкального файла"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setFixedWidth(441);
+    LPath = new QLabel(this);
+    LPath->setObjectName("LPath");
+    LArt = new QLabel(this);
+    LArt->setObjectName("LArt");
+    LName = new QLabel(this);
+    LName->setObjectName("LName");
+    for (QLabel* label : {LPath, LArt, LName})
+        label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    SBPlayStop = new QToolButton(this);
+    SBPlayStop->setObjectName("SBPlayStop");
+    SBPlayStop->setText(Q("▶"));
+    SBPlayStop->setToolTip(Q("Запустить/остановить проигрывание"));
+    PlayImg = new TImage(this);
+    PlayImg->setObjectName("PlayImg");
+    PlayImg->setToolTip(Q("Позиция проигрывателя"));
+    PlayImg->setFixedHeight(14);
+    PlayImg->installEventFilter(this);
+    LabOst = new QLabel(Q("00:00.0 / 00:00.0"), this);
+    LabOst->setObjectName("LabOst");
+    iLed = new TLedMetter(this);
+    iLed->setObjectName("iLed");
+    iLed->setFixedHeight(14);
+    iLed->SetClipping(-0.2);
+    iLed->SetLedMode(1);
+    iLed->SetLevels(-90.3, -90.3);
+    auto* bar = new QHBoxLayout;
+    bar->addWidget(SBPlayStop);
+    bar->addWidget(PlayImg, 1);
+    bar->addWidget(LabOst);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->addWidget(LPath);
+    layout->addWidget(LArt);
+    layout->addWidget(LName);
+    layout->addLayout(bar);
+    layout->addWidget(iLed);
+    connect(SBPlayStop, &QToolButton::clicked, this, &TFSmallPlayer::SBPlayStopClick);
+    if (Lang)
+        Lang->Translate(*this);
+
+    TZMPlayer& player = CreateSharedPlayer();
+    savedIdle_ = player.OnIdle;
+    player.OnIdle = [this](TZMPlayer&) { ViewCurrentStatus(); };
+    player.OnCanStartChannel = nullptr;
+    player.OnCanCloseChannel = nullptr;
+    player.OnStartChannel = nullptr;
+    player.OnStopChannel = [this](TMediaFileRec&) { Do_Stop(); };
+    Timer1 = new QTimer(this);
+    Timer1->setInterval(20);
+    connect(Timer1, &QTimer::timeout, this, [] {
+        if (TZMPlayer* shared = SharedPlayer())
+            shared->Pump();
+        CheckSmallPlayerTimeout();
+    });
+    Timer1->start();
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+}
+
+TFSmallPlayer::~TFSmallPlayer() = default;
+
+void TFSmallPlayer::Do_Play()
+{
+    TZMPlayer* player = SharedPlayer();
+    if (!player)
+        return;
+    player->StopAll();
+    iLed->SetLevels(-90.3, -90.3);
+    TMediaFileRec item = Element;
+    // The engine opens the file only when it starts the channel: a file that cannot be read
+    // is caught here, so the window stops at once instead of showing a silent play.
+    if (!std::ifstream(Element.Path.str(), std::ios::binary) || !player->AddAndPlay(item)) {
+        Do_Stop();
+        return;
+    }
+    CloseDeadline = 0;
+    Playing = true;
+    SBPlayStop->setText(Q("■"));
+    SBPlayStop->setToolTip(Q("Остановить плавно"));
+}
+
+void TFSmallPlayer::Do_Stop()
+{
+    SBPlayStop->setText(Q("▶"));
+    SBPlayStop->setToolTip(Q("Запустить проигрывание"));
+    CloseDeadline = TickCount64() + 10000;
+    Playing = false;
+    if (TZMPlayer* player = SharedPlayer()) {
+        // The stop event comes back here while the channels stop: it must not recurse.
+        auto stop = std::move(player->OnStopChannel);
+        player->StopAll();
+        player->OnStopChannel = std::move(stop);
+    }
+    iLed->SetLevels(-90.3, -90.3);
+    if (PlayImg->width() > 0 && PlayImg->height() > 0) {
+        QImage blank(PlayImg->width(), PlayImg->height(), QImage::Format_RGB32);
+        blank.fill(palette().color(QPalette::Window));
+        PlayImg->SetBitmap(std::move(blank));
+    }
+}
+
+void TFSmallPlayer::SBPlayStopClick()
+{
+    if (Playing)
+        Do_Stop();
+    else
+        Do_Play();
+}
+
+void TFSmallPlayer::ViewCurrentStatus()
+{
+    TZMPlayer* player = SharedPlayer();
+    if (!player)
+        return;
+    const double length = player->FirstLength();
+    const double position = player->FirstPosition();
+    iLed->SetLevels(player->LevelRight(), player->LevelLeft());
+    if (!Dragging)
+        DragPosition = position;
+    if (Playing)
+        DrawProgressBar(*PlayImg, FromQColor(palette().color(QPalette::Window)), RGB(0xE0, 0xE0, 0xE0), length,
+                        position, DragPosition);
+    auto set = [](QLabel* label, const std::string& text) {
+        if (label->text() != Q(text))
+            label->setText(Q(text));
+    };
+    set(LPath, "Путь: " + CapitalizeWords(Element.Path.view()));
+    set(LArt, "Исполнитель: " + Element.Artist.str());
+    set(LName, "Наименование: " + Element.Title.str());
+    set(LabOst, DurationToText(6, DragPosition) + " / " + DurationToText(6, std::max(length - DragPosition, 0.0)));
+}
+
+bool TFSmallPlayer::eventFilter(QObject* watched, QEvent* event)
+{
+    TZMPlayer* player = SharedPlayer();
+    if (watched == PlayImg && player) {
+        if (const auto* mouse = dynamic_cast<QMouseEvent*>(event)) {
+            const int x = static_cast<int>(mouse->position().x());
+            switch (event->type()) {
+            case QEvent::MouseButtonPress:
+                Dragging = true;
+                [[fallthrough]];
+            case QEvent::MouseMove:
+                if (Dragging)
+                    DragPosition = SeekMarkerAt(x, PlayImg->width(), player->FirstLength(), DragPosition);
+                return true;
+            case QEvent::MouseButtonRelease:
+                Dragging = false;
+                player->SeekFirst(DragPosition);
+                return true;
+            default: break;
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TFSmallPlayer::keyPressEvent(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Escape: close(); return;
+    case Qt::Key_Space: SBPlayStopClick(); return;
+    case Qt::Key_R:
+    case Qt::Key_QuoteLeft:
+        if (Playing) {
+            if (TZMPlayer* player = SharedPlayer())
+                player->SeekFirst(0);
+        } else {
+            Do_Play();
+        }
+        return;
+    default: QWidget::keyPressEvent(event);
+    }
+}
+
+void TFSmallPlayer::closeEvent(QCloseEvent* event)
+{
+    Timer1->stop();
+    if (TZMPlayer* player = SharedPlayer()) {
+        player->OnStopChannel = nullptr;
+        player->StopAll();
+        player->OnIdle = savedIdle_;
+    }
+    CloseDeadline = 0;
+    event->accept();
+}
+
+void PlaySmallPlayer(const TMediaFileRec& element)
+{
+    // The path keeps its letters for playing: folders on this file system tell case apart;
+    // only the path shown is written with capitalised words.
+    TMediaFileRec copy = element;
+    copy.Mix.NoAutoMix = true;
+    if (Window) {
+        if (TZMPlayer* player = SharedPlayer())
+            player->StopAll();
+    } else {
+        Window = new TFSmallPlayer;
+    }
+    Window->Element = copy;
+    Window->Do_Play();
+    Window->ViewCurrentStatus();
+    Window->show();
+}
+
+void CloseSmallPlayer()
+{
+    if (Window)
+        Window->close();
+    Window = nullptr;
+}
+
+void CheckSmallPlayerTimeout()
+{
+    if (Window && CloseDeadline != 0 && TickCount64() >= CloseDeadline) {
+        CloseDeadline = 0;
+        CloseSmallPlayer();
+    }
+}
+
+TFSmallPlayer* SmallPlayer() { return Window.data(); }

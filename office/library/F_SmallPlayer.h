@@ -1,0 +1,62 @@
+#pragma once
+
+// The pre-listen window: plays one element on the office's shared player with its position
+// bar, elapsed and remaining time and level meter, and closes itself ten seconds after the
+// playing stopped. While open it takes over the player's idle and stop events.
+
+#include <cstdint>
+#include <functional>
+
+#include <QWidget>
+
+#include "shared/media/MediaFileRec.h"
+
+class QLabel;
+class QTimer;
+class QToolButton;
+class TImage;
+class TLedMetter;
+class TZMPlayer;
+
+class TFSmallPlayer : public QWidget {
+    Q_OBJECT
+public:
+    explicit TFSmallPlayer(QWidget* parent = nullptr);
+    ~TFSmallPlayer() override;
+
+    QLabel* LPath;
+    QLabel* LArt;
+    QLabel* LName;
+    QToolButton* SBPlayStop;
+    TImage* PlayImg;
+    QLabel* LabOst;
+    TLedMetter* iLed;
+    QTimer* Timer1;
+
+    TMediaFileRec Element;
+    bool Playing = false;
+    bool Dragging = false;
+    double DragPosition = 0;
+
+    void Do_Play();
+    void Do_Stop();
+    void SBPlayStopClick();
+    void ViewCurrentStatus();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    std::function<void(TZMPlayer&)> savedIdle_;
+};
+
+// Plays the element in the pre-listen window, opening it when needed.
+void PlaySmallPlayer(const TMediaFileRec& element);
+// Closes the window when it is open.
+void CloseSmallPlayer();
+// From the main timer: closes the window once its deadline has passed.
+void CheckSmallPlayerTimeout();
+// The open window, if any.
+TFSmallPlayer* SmallPlayer();

@@ -1,0 +1,1057 @@
+#include "office/library/FrOrg.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPainter>
+#include <QStyledItemDelegate>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "office/library/AddGroups.h"
+#include "office/library/F_SmallPlayer.h"
+#include "office/library/Fr_Org_Delete.h"
+#include "office/library/LibraryTables.h"
+#include "office/library/SongEdStyle.h"
+#include "office/shell/DataBaseCatalogue.h"
+#include "office/shell/OfficeSettings.h"
+#include "office/shell/OfficeTypes.h"
+#include "platform/db/sql/Query.h"
+#include "platform/rtl/Format.h"
+#include "platform/rtl/StoredPath.h"
+#include "platform/rtl/Text.h"
+#include "platform/ui/Dialogs.h"
+#include "shared/Engine.h"
+#include "shared/ZMLanguage.h"
+#include "shared/ZMTDate.h"
+
+namespace fs = std::filesystem;
+
+std::vector<TSongCard> LibrarySongList;
+int SongSortMode = 0;
+bool HideSecondList = false;
+std::vector<std::pair<std::string, int>> WorkingListIndex;
+
+namespace {
+
+QString Q(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<int>(text.size())); }
+std::string S(const QString& text) { return text.toStdString(); }
+
+constexpr int RightTextRole = Qt::UserRole;
+constexpr int SquareColourRole = Qt::UserRole + 1;
+constexpr int RowColourRole = Qt::UserRole + 2;
+
+bool IsDateCode(int code) { return code == sfDateAdded || code == sfDateMark; }
+bool DescendingCode(int code) { return IsDateCode(code) || code == sfReleaseYear; }
+
+std::string Column(int code)
+{
+    std::string name;
+    SongFieldName(code, name);
+    return name;
+}
+
+std::string BaseSongTable() { return "\"" + LibraryTable(kBaseSongTable) + "\""; }
+
+// " WHERE col = :name" (or IS NULL for a blank date or year) with the parameter bound later.
+std::string Condition(const TBrowserFilter& filter, const std::string& name)
+{
+    const std::string column = Column(filter.Code);
+    if (filter.Value.Null)
+        return column + " IS NULL";
+    return column + " = :" + name;
+}
+
+void Bind(TQuery& query, const TBrowserFilter& filter, const std::string& name)
+{
+    if (filter.Value.Null)
+        return;
+    TParam& param = query.ParamByName(name);
+    if (IsDateCode(filter.Code))
+        param.SetAsDateTime(filter.Value.Number);
+    else if (filter.Code == sfReleaseYear)
+        param.SetAsInteger(static_cast<int64_t>(filter.Value.Number));
+    else
+        param.SetAsString(filter.Value.Text);
+}
+
+int CompareValues(const std::string& a, const std::string& b) { return a.compare(b); }
+
+// The name after the last backslash, and the text up to and with it.
+std::string FileNameOf(const std::string& path) { return path.substr(path.find_last_of('\\') + 1); }
+std::string FolderOf(const std::string& path) { return path.substr(0, path.find_last_of('\\') + 1); }
+
+std::string Cut64(const std::string& text) { return CharLeft(text, 64); }
+
+TBrowserValue* FindValue(std::vector<TBrowserValue>& values, const std::string& text)
+{
+    const std::string key = Cut64(text);
+    auto found = std::lower_bound(values.begin(), values.end(), key,
+                                  [](const TBrowserValue& v, const std::string& k) { return CompareValues(v.Text, k) < 0; });
+    return found != values.end() && found->Text == key ? &*found : nullptr;
+}
+
+void ShowError(const std::string& text)
+{
+    MessageDialogRequest request;
+    request.text = text;
+    request.type = mtError;
+    request.buttons = mbOKOnly;
+    Dialogs().MessageDialog(request);
+}
+
+bool InWorkingList(const std::string& path)
+{
+    return std::any_of(WorkingListIndex.begin(), WorkingListIndex.end(),
+                       [&](const auto& pair) { return pair.first == path; });
+}
+
+// Draws a row's own colours, its text and a right-aligned text beside an optional square.
+class BrowserRowDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const bool selected = option.state & QStyle::State_Selected;
+        QColor back = option.palette.color(QPalette::Base);
+        if (const QVariant own = index.data(RowColourRole); own.isValid())
+            back = own.value<QColor>();
+        else if (selected)
+            back = option.palette.color(QPalette::Highlight);
+        if (selected && index.data(RowColourRole).isValid())
+            back = QColor(0x80, 0x80, 0x00);
+        painter->fillRect(option.rect, back);
+        const bool enabled = option.state & QStyle::State_Enabled;
+        painter->setPen(enabled ? ToQColor(ContrastTextColor(FromQColor(back))) : QColor(0x80, 0x80, 0x80));
+        QRect rect = option.rect;
+        int right = rect.right() - 4;
+        if (const QVariant square = index.data(SquareColourRole); square.isValid()) {
+            const QRect box(rect.right() - 12, rect.top() + 3, 9, rect.height() - 6);
+            painter->fillRect(box, square.value<QColor>());
+            right = box.left() - 4;
+        }
+        const QString side = index.data(RightTextRole).toString();
+        if (!side.isEmpty())
+            painter->drawText(QRect(rect.left(), rect.top(), right - rect.left(), rect.height()),
+                              Qt::AlignRight | Qt::AlignVCenter, side);
+        const int textRight = side.isEmpty() ? right : right - painter->fontMetrics().horizontalAdvance(side) - 4;
+        painter->drawText(QRect(rect.left() + 2, rect.top(), textRight - rect.left() - 2, rect.height()),
+                          Qt::AlignLeft | Qt::AlignVCenter, index.data(Qt::DisplayRole).toString());
+    }
+};
+
+}  // namespace
+
+const std::vector<std::string>& BrowserFieldCaptions()
+{
+    static const std::vector<std::string> captions = {
+        "Категория",       "Исполнитель",     "Стиль",         "Настроение", "Темп",
+        "Язык исполнения", "Пол исполнителя", "Дата поступления", "Часы суток песен", "Автор музыки",
+        "Автор текста",    "Источник",        "Дата разметки", "Год релиза"};
+    return captions;
+}
+
+void CheckFieldCodes(int& root, int& second)
+{
+    root = std::max(root, 0);
+    second = std::max(second, 0);
+    if (root == second)
+        second = root + 1;
+    if (root >= BrowserFieldCount)
+        root = 0;
+    if (second >= BrowserFieldCount)
+        second = 0;
+    if (root == second)
+        second = root + 1;
+}
+
+std::vector<TBrowserValue> LoadBrowserValues(int code, const std::optional<TBrowserFilter>& within)
+{
+    const std::string column = Column(code);
+    TQuery query;
+    std::string sql = "SELECT DISTINCT " + column + " FROM " + BaseSongTable();
+    if (within)
+        sql += " WHERE " + Condition(*within, "R");
+    sql += " ORDER BY " + column + (DescendingCode(code) ? " DESC" : "");
+    query.SQL.Add(sql);
+    if (within)
+        Bind(query, *within, "R");
+    query.Open();
+    std::vector<TBrowserValue> values;
+    for (; !query.Eof(); query.Next()) {
+        TField& field = query.Fields(0);
+        TBrowserValue value;
+        value.Null = field.IsNull();
+        if (IsDateCode(code)) {
+            value.Number = field.AsDateTime();
+            value.Text = DateToStr(value.Number);
+        } else if (code == sfReleaseYear) {
+            value.Number = static_cast<double>(field.AsInteger());
+            value.Text = IntToStr(static_cast<int64_t>(value.Number));
+        } else {
+            value.Text = field.AsString();
+        }
+        values.push_back(std::move(value));
+    }
+    return values;
+}
+
+std::string CleanFilterText(std::string_view typed)
+{
+    std::string text(typed);
+    std::erase_if(text, [](char c) { return c == '"' || c == '\''; });
+    return text;
+}
+
+int CompareSongs(const TSongCard& a, const TSongCard& b, int sortMode)
+{
+    if (sortMode == 1)
+        return static_cast<int>(std::trunc((GetPlayLength(a.Element) - GetPlayLength(b.Element)) * 1000));
+    if (sortMode == 2)
+        return static_cast<int>(std::trunc((a.LastUse - b.LastUse) * 24));
+    return a.Element.Title.str().compare(b.Element.Title.str());
+}
+
+TBrowserSongs LoadBrowserSongs(const std::optional<TBrowserFilter>& root, const std::optional<TBrowserFilter>& second,
+                               const std::string& filterText, int sortMode, std::vector<TBrowserValue>* rootCounts,
+                               int rootCode, std::vector<TBrowserValue>* secondCounts, int secondCode)
+{
+    TQuery query;
+    std::string sql = "SELECT * FROM " + BaseSongTable();
+    if (root)
+        sql += " WHERE " + Condition(*root, "R");
+    if (second)
+        sql += std::string(root ? " AND " : " WHERE ") + Condition(*second, "S");
+    query.SQL.Add(sql);
+    if (root)
+        Bind(query, *root, "R");
+    if (second)
+        Bind(query, *second, "S");
+    query.Open();
+    TBrowserSongs result;
+    const std::string filter = UpperText(filterText);
+    std::string text;
+    const TSongRecordReader reader(query);
+    // Cards are large: each is read in its place, and the list never moves them.
+    result.Songs.reserve(static_cast<size_t>(std::max(query.RecordCount(), 0)));
+    for (; !query.Eof(); query.Next()) {
+        TSongCard& card = result.Songs.emplace_back();
+        reader.Read(card);
+        if (rootCounts) {
+            GetSongFieldText(card, rootCode, text);
+            if (TBrowserValue* value = FindValue(*rootCounts, text))
+                ++value->Count;
+        }
+        if (secondCounts) {
+            GetSongFieldText(card, secondCode, text);
+            if (TBrowserValue* value = FindValue(*secondCounts, text))
+                ++value->Count;
+        }
+        if (!filter.empty() && UpperText(card.Element.Title.view()).find(filter) == std::string::npos) {
+            result.Filtered = true;
+            result.Songs.pop_back();
+            continue;
+        }
+        if ((card.DateMark == 0 || card.ReleaseYear <= 1900) && card.DateAdded > 0)
+            result.NeedsCorrection = true;
+    }
+    // The order is found on indexes and the cards moved once each: sorting the large cards
+    // themselves would copy each of them many times.
+    std::vector<size_t> order(result.Songs.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        return CompareSongs(result.Songs[a], result.Songs[b], sortMode) < 0;
+    });
+    for (size_t start = 0; start < order.size(); ++start) {
+        // Follows the cycle through `start`: position i takes the card from order[i].
+        size_t i = start;
+        while (order[i] != start) {
+            std::swap(result.Songs[i], result.Songs[order[i]]);
+            const size_t next = order[i];
+            order[i] = i;
+            i = next;
+        }
+        order[i] = i;
+    }
+    return result;
+}
+
+std::string LastUseText(const TSongCard& card)
+{
+    const int day = static_cast<int>(std::floor(card.LastUse));
+    std::string text;
+    if (day == 0) {
+        text = "Не использовалась";
+    } else {
+        const int hour = static_cast<int>(std::floor((card.LastUse - day) * 24 + 1e-6));
+        const int k = 73050 - day;
+        const std::string when = k >= 0 && k <= 5 ? std::string(SpecialModeNames[static_cast<size_t>(k)]) : DateToStr(day);
+        text = when + " в " + std::to_string(hour) + " ч.";
+    }
+    std::string hours;
+    for (const auto& [path, hour] : WorkingListIndex)
+        if (path == card.Element.Path.str())
+            hours += (hours.empty() ? "" : ", ") + std::to_string(hour);
+    if (!hours.empty())
+        text += " (Редакт. в " + hours + " ч.)";
+    return text;
+}
+
+std::vector<std::string> SongParameterTexts(const TSongCard* card)
+{
+    if (!card)
+        return {"Путь к файлу:", "Испол.:", "Категория: ", "Стиль: ", "Настроение: ", "Темп: ",
+                "Язык/Пол: ", "В плейлисте: ", "Добавлен: ", "Интро-Оутро:", "Время звучания:"};
+    const TMediaFileRec& e = card->Element;
+    return {"Путь к файлу:" + e.Path.str(),
+            "Испол.:" + e.Artist.str(),
+            "Категория: " + e.Category.str() + " ( " + std::to_string(card->Slipping) + " )",
+            "Стиль: " + e.Style.str(),
+            "Настроение: " + e.Mood.str(),
+            "Темп: " + e.Tempo.str(),
+            "Язык/Пол: " + e.Language.str() + "/" + e.Sex.str(),
+            "В плейлисте: " + LastUseText(*card),
+            "Добавлен: " + DateToStr(card->DateAdded),
+            "Интро: " + DurationToText(3, e.Mix.Intro) + " с. Оутро: " + DurationToText(3, e.Mix.Outro) + " с.",
+            "Время звучания:" + DurationToText(6, GetPlayLength(e))};
+}
+
+bool CheckDelRecord(const std::string& storedPath)
+{
+    {
+        TQuery query;
+        query.SQL.Add("SELECT FDate, FHour, FNumber FROM \"" + LibraryTable(kPlayListTable) +
+                      "\" WHERE FPath = :P AND FDate >= :D AND FNumber >= 0");
+        query.ParamByName("P").SetAsString(storedPath);
+        query.ParamByName("D").SetAsDateTime(std::floor(Now()));
+        query.Open();
+        if (!query.Eof()) {
+            ShowError("Удаление невозможно. Файл существует в принятом плейлисте\n" +
+                      DateToStr(query.FieldByName("FDate").AsDateTime()) + " в " +
+                      std::to_string(query.FieldByName("FHour").AsInteger()) + " часе позиция " +
+                      std::to_string(query.FieldByName("FNumber").AsInteger() + 1));
+            return false;
+        }
+    }
+    TQuery query;
+    query.SQL.Add("SELECT FHour, FNumber FROM \"" + LibraryTable(kEditListTable) + "\" WHERE FPath = :P");
+    query.ParamByName("P").SetAsString(storedPath);
+    query.Open();
+    if (!query.Eof()) {
+        ShowError("Удаление невозможно. Файл существует в редактируемом плейлисте\n в " +
+                  std::to_string(query.FieldByName("FHour").AsInteger()) + " часе позиция " +
+                  std::to_string(query.FieldByName("FNumber").AsInteger() + 1));
+        return false;
+    }
+    return true;
+}
+
+bool DelRecord(const std::string& storedPath, int mode, const std::string& targetFolder)
+{
+    const std::string source = ExcludeBackslash(OfficeSettings.Music) + storedPath;
+    const fs::path sourceFile = ResolveStoredPath(source);
+    std::error_code error;
+    if (mode == 0 && fs::exists(sourceFile, error)) {
+        if (!fs::remove(sourceFile, error) || error) {
+            ShowError("Невозможно удалить файл " + source);
+            return false;
+        }
+    }
+    if (mode == 2 || mode == 3) {
+        const std::string target = mode == 2 ? IncludeBackslash(targetFolder) + FileNameOf(source)
+                                             : ExcludeBackslash(targetFolder) + storedPath;
+        if (target != source) {
+            const fs::path targetFile = ResolveStoredPath(target);
+            if (fs::exists(targetFile, error) && !fs::remove(targetFile, error)) {
+                ShowError("Невозможно удалить файл " + target);
+                return false;
+            }
+            fs::create_directories(targetFile.parent_path(), error);
+            if (error) {
+                ShowError("Невозможно создать папку " + FolderOf(target));
+                return false;
+            }
+            fs::rename(sourceFile, targetFile, error);
+            if (error) {
+                ShowError("Невозможно переименовать файл " + source + "\n в " + target);
+                return false;
+            }
+            ClearStoredPathCache();
+        }
+    }
+    TQuery query;
+    query.SQL.Add("DELETE FROM " + BaseSongTable() + " WHERE FPath = :P");
+    query.ParamByName("P").SetAsString(storedPath);
+    query.ExecSQL();
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------
+
+namespace {
+
+bool LibraryListExists = false;
+TSongCard BrowserCardBuffer;  // the editor's last stored card between edits
+
+}  // namespace
+
+TOrgFrame::TOrgFrame(QWidget* parent) : QWidget(parent)
+{
+    setObjectName("OrgFrame");
+    auto tool = [this](const char* name, const char* text, const char* hint) {
+        return NamedToolButton(this, name, text, hint);
+    };
+    auto list = [this](const char* name, int rowHeight) {
+        auto* box = new QListWidget(this);
+        box->setObjectName(name);
+        box->setItemDelegate(new BrowserRowDelegate(box));
+        box->setUniformItemSizes(true);
+        box->setStyleSheet(QString("QListWidget::item { height: %1px; }").arg(rowHeight + 3));
+        box->installEventFilter(this);
+        return box;
+    };
+    auto edit = [this](const char* name) {
+        auto* line = new QLineEdit(this);
+        line->setObjectName(name);
+        line->installEventFilter(this);
+        return line;
+    };
+    auto counter = [this](const char* name) {
+        auto* label = new QLabel(this);
+        label->setObjectName(name);
+        label->setFrameShape(QFrame::Panel);
+        label->setFrameShadow(QFrame::Sunken);
+        label->setAlignment(Qt::AlignCenter);
+        return label;
+    };
+    CBRoot = new QComboBox(this);
+    CBRoot->setObjectName("CBRoot");
+    CBSec = new QComboBox(this);
+    CBSec->setObjectName("CBSec");
+    for (QComboBox* combo : {CBRoot, CBSec}) {
+        for (const std::string& caption : BrowserFieldCaptions())
+            combo->addItem(Q(caption));
+        combo->setPlaceholderText(Q("Режим"));
+        combo->setMaxVisibleItems(14);
+        combo->installEventFilter(this);
+    }
+    ListRoot = list("ListRoot", 14);
+    ListSec = list("ListSec", 14);
+    ListSong = list("ListSong", 13);
+    ListSong->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    SrRoot = edit("SrRoot");
+    SrSec = edit("SrSec");
+    SrSong = edit("SrSong");
+    EFilter = edit("EFilter");
+    EFilter->setPlaceholderText(Q("Фильтр"));
+    PanRoot = counter("PanRoot");
+    PanSec = counter("PanSec");
+    PanSong = counter("PanSong");
+    SBN = tool("SBN", "Имя", "Сортировка по имени");
+    SBT = tool("SBT", "Время", "Сортировка по времени");
+    SBR = tool("SBR", "Ротация", "Сортировка по ротации");
+    for (QToolButton* button : {SBN, SBT, SBR}) {
+        button->setCheckable(true);
+        button->setAutoExclusive(true);
+        button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+    SBHideSec = tool("SBHideSec", "<<", "");
+    SBRefresh = tool("SBRefresh", "↻", "Обновить состояние");
+    SBAdd = tool("SBAdd", "Добавить", "Добавить группу песен");
+    SBEdit = tool("SBEdit", "Изменить", "Изменить параметры композиции");
+    SBDel = tool("SBDel", "Удалить", "Удалить выделенную песню");
+    for (QToolButton* button : {SBAdd, SBEdit, SBDel})
+        button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    Label1 = new QLabel(Q("Редактирование запрещено"), this);
+    Label1->setObjectName("Label1");
+    static const char* const labelNames[] = {"LPath", "LArt",  "LCat", "LSty", "LMoo", "LTemp",
+                                             "LLang", "LUsed", "LChD", "LIOu", "LTime"};
+    auto* params = new QWidget(this);
+    params->setObjectName("PanParms");
+    auto* paramGrid = new QGridLayout(params);
+    paramGrid->setContentsMargins(4, 2, 4, 2);
+    paramGrid->setVerticalSpacing(1);
+    // Path across; artist, category, style, mood, tempo on the left; the rest from the middle.
+    for (int i = 0; i < 11; ++i) {
+        auto* label = new QLabel(params);
+        label->setObjectName(labelNames[i]);
+        label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        ParamLabels.push_back(label);
+    }
+    paramGrid->addWidget(ParamLabels[0], 0, 0, 1, 2);
+    const int left[] = {1, 2, 3, 4, 5};
+    const int right[] = {6, 8, 7, 9, 10};
+    for (int row = 0; row < 5; ++row) {
+        paramGrid->addWidget(ParamLabels[static_cast<size_t>(left[row])], row + 1, 0);
+        paramGrid->addWidget(ParamLabels[static_cast<size_t>(right[row])], row + 1, 1);
+    }
+    ParamLabels[7]->setToolTip(Q("Двойной клик - сброс данных"));
+
+    // The song column, the second list and the first list side by side.
+    auto* sortBar = new QHBoxLayout;
+    sortBar->setSpacing(1);
+    for (QToolButton* button : {SBN, SBT, SBR})
+        sortBar->addWidget(button);
+    auto* songSearch = new QHBoxLayout;
+    songSearch->addWidget(SrSong, 2);
+    songSearch->addWidget(EFilter, 1);
+    auto* commands = new QHBoxLayout;
+    commands->setSpacing(1);
+    commands->addWidget(SBAdd);
+    commands->addWidget(SBEdit, 2);
+    commands->addWidget(SBDel);
+    auto* songColumn = new QVBoxLayout;
+    songColumn->addLayout(commands);
+    songColumn->addWidget(Label1);
+    songColumn->addWidget(ListSong, 1);
+    songColumn->addLayout(sortBar);
+    songColumn->addLayout(songSearch);
+    songColumn->addWidget(PanSong);
+    auto* secHeader = new QHBoxLayout;
+    secHeader->addWidget(CBSec, 1);
+    secHeader->addWidget(SBHideSec);
+    auto* secColumn = new QVBoxLayout;
+    secColumn->addLayout(secHeader);
+    secColumn->addWidget(ListSec, 1);
+    secColumn->addWidget(SrSec);
+    secColumn->addWidget(PanSec);
+    auto* rootCounter = new QHBoxLayout;
+    rootCounter->addWidget(PanRoot, 1);
+    rootCounter->addWidget(SBRefresh);
+    auto* rootColumn = new QVBoxLayout;
+    rootColumn->addWidget(CBRoot);
+    rootColumn->addWidget(ListRoot, 1);
+    rootColumn->addWidget(SrRoot);
+    rootColumn->addLayout(rootCounter);
+    auto* columns = new QHBoxLayout;
+    columns->setSpacing(2);
+    columns->addLayout(songColumn, 1);
+    columns->addLayout(secColumn, 1);
+    columns->addLayout(rootColumn, 1);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(2, 2, 2, 2);
+    layout->addLayout(columns, 1);
+    layout->addWidget(params);
+
+    connect(CBRoot, &QComboBox::activated, this, [this] {
+        CheckCBs();
+        ShowRoot();
+        ListRootClick();
+    });
+    connect(CBSec, &QComboBox::activated, this, [this] {
+        CheckCBs();
+        ShowSecond();
+        ListSecClick();
+    });
+    connect(ListRoot, &QListWidget::itemClicked, this, &TOrgFrame::ListRootClick);
+    connect(ListSec, &QListWidget::itemClicked, this, &TOrgFrame::ListSecClick);
+    ListSong->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(ListSong, &QListWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        const int row = ListSong->row(ListSong->itemAt(at));
+        if (row < 0 || row >= static_cast<int>(LibrarySongList.size()))
+            return;
+        updating_ = true;
+        ListSong->clearSelection();
+        ListSong->setCurrentRow(row);
+        updating_ = false;
+        ChkSelect();
+        RunSmallPlay(row);
+        ListSongClick();
+    });
+    connect(ListSong, &QListWidget::itemSelectionChanged, this, [this] {
+        if (!updating_)
+            ListSongClick();
+    });
+    connect(SBN, &QToolButton::clicked, this, [this] { SortClick(0); });
+    connect(SBT, &QToolButton::clicked, this, [this] { SortClick(1); });
+    connect(SBR, &QToolButton::clicked, this, [this] { SortClick(2); });
+    connect(SBRefresh, &QToolButton::clicked, this, &TOrgFrame::SBRefreshClick);
+    connect(SBHideSec, &QToolButton::clicked, this, &TOrgFrame::SBHideSecClick);
+    connect(SBAdd, &QToolButton::clicked, this, &TOrgFrame::SBAddClick);
+    connect(SBEdit, &QToolButton::clicked, this, &TOrgFrame::SBEditClick);
+    connect(SBDel, &QToolButton::clicked, this, &TOrgFrame::SBDelClick);
+    connect(EFilter, &QLineEdit::textChanged, this, [this](const QString& text) {
+        FilterText = CleanFilterText(S(text));
+        RefreshCountdown = 15;
+    });
+    auto search = [this](QLineEdit* field, QListWidget* box, auto click) {
+        connect(field, &QLineEdit::textChanged, this, [this, field, box, click] {
+            if (updating_)
+                return;
+            updating_ = true;
+            const bool moved = ListBoxFindPrefix(*box, S(field->text()));
+            updating_ = false;
+            if (moved)
+                (this->*click)();
+        });
+    };
+    search(SrRoot, ListRoot, &TOrgFrame::ListRootClick);
+    search(SrSec, ListSec, &TOrgFrame::ListSecClick);
+    connect(SrSong, &QLineEdit::textChanged, this, [this] {
+        if (updating_)
+            return;
+        updating_ = true;
+        const bool moved = ListBoxFindPrefix(*ListSong, S(SrSong->text()));
+        if (moved && ListSong->currentRow() >= 0) {
+            ListSong->clearSelection();
+            ListSong->currentItem()->setSelected(true);
+        }
+        updating_ = false;
+        if (moved)
+            ListSongClick();
+    });
+    const bool editingAllowed = OfficeSettings.AccMode != 1;
+    for (QToolButton* button : {SBAdd, SBEdit, SBDel})
+        button->setVisible(editingAllowed);
+    Label1->setVisible(!editingAllowed);
+    SBHideSec->setFont([this] {
+        QFont font = SBHideSec->font();
+        font.setPointSize(10);
+        return font;
+    }());
+    if (Lang)
+        Lang->Translate(*this);
+}
+
+TOrgFrame::~TOrgFrame() = default;
+
+void TOrgFrame::LoadColors()
+{
+    colours_.clear();
+    TQuery query;
+    query.SQL.Add("SELECT FName,FType,FColor FROM \"" + LibraryTable(kUseStyleTable) + "\" WHERE FType=0");
+    query.Open();
+    for (; !query.Eof(); query.Next())
+        colours_.emplace_back(CharLeft(query.Fields(0).AsString(), 64), static_cast<TColor>(query.Fields(2).AsInteger()));
+}
+
+void TOrgFrame::CheckCBs()
+{
+    int root = CBRoot->currentIndex();
+    int second = CBSec->currentIndex();
+    CheckFieldCodes(root, second);
+    CBRoot->setCurrentIndex(root);
+    CBSec->setCurrentIndex(second);
+    if (root == 0 || second == 0)
+        LoadColors();
+}
+
+void TOrgFrame::Init()
+{
+    if (!LibraryListExists) {
+        LibraryListExists = true;
+        LibrarySongList.clear();
+        CBRoot->setCurrentIndex(sfCategory);
+        CBSec->setCurrentIndex(sfArtist);
+    }
+    RootValues.clear();
+    SecValues.clear();
+    updating_ = true;
+    EFilter->clear();
+    updating_ = false;
+    FilterText.clear();
+    RefreshCountdown = 0;
+    if (CBRoot->currentIndex() < 0)
+        CBRoot->setCurrentIndex(sfCategory);
+    if (CBSec->currentIndex() < 0)
+        CBSec->setCurrentIndex(sfArtist);
+    LoadColors();
+    ShowRoot();
+    ShowSecond();
+    SortClick(SongSortMode == 1 || SongSortMode == 2 ? SongSortMode : 0);
+    SBHideSec->setText(Q(HideSecondList ? ">>" : "<<"));
+    for (QWidget* widget : std::initializer_list<QWidget*>{ListSec, CBSec, SrSec, PanSec})
+        widget->setVisible(!HideSecondList);
+}
+
+void TOrgFrame::Tick()
+{
+    if (RefreshCountdown >= 1) {
+        --RefreshCountdown;
+        if (RefreshCountdown == 1)
+            ShowSong();
+    }
+}
+
+void TOrgFrame::FormClose()
+{
+    RootValues.clear();
+    SecValues.clear();
+    LibrarySongList.clear();
+    LibraryListExists = false;
+}
+
+void TOrgFrame::FillValues(QListWidget* list, QLabel* counter, std::vector<TBrowserValue>& values, int code,
+                           const std::optional<TBrowserFilter>& within)
+{
+    std::vector<TBrowserValue>& rows = list == ListRoot ? rootRows_ : secRows_;
+    rows = LoadBrowserValues(code, within);
+    list->clear();
+    list->addItem(Q(AllValuesRow));
+    for (const TBrowserValue& value : rows) {
+        auto* item = new QListWidgetItem(Q(value.Text), list);
+        if (code == sfCategory) {
+            TColor colour = FromQColor(list->palette().color(QPalette::Base));
+            for (const auto& [name, own] : colours_)
+                if (name == CharLeft(value.Text, 64))
+                    colour = own;
+            item->setData(SquareColourRole, ToQColor(colour));
+        }
+    }
+    values.clear();
+    for (const TBrowserValue& value : rows)
+        values.push_back({CharLeft(value.Text, 64), 0, value.Null, value.Number});
+    std::sort(values.begin(), values.end(),
+              [](const TBrowserValue& a, const TBrowserValue& b) { return CompareValues(a.Text, b.Text) < 0; });
+    list->setCurrentRow(0);
+    counter->setText(Q("Всего: " + std::to_string(rows.size())));
+}
+
+void TOrgFrame::ShowRoot()
+{
+    FillValues(ListRoot, PanRoot, RootValues, CBRoot->currentIndex(), std::nullopt);
+    rootCountsPending_ = true;
+}
+
+void TOrgFrame::ShowSecond()
+{
+    FillValues(ListSec, PanSec, SecValues, CBSec->currentIndex(), Chosen(ListRoot, CBRoot));
+    secCountsPending_ = true;
+}
+
+std::optional<TBrowserFilter> TOrgFrame::Chosen(QListWidget* list, QComboBox* combo) const
+{
+    const int row = list->currentRow();
+    const std::vector<TBrowserValue>& rows = list == ListRoot ? rootRows_ : secRows_;
+    if (row < 1 || row > static_cast<int>(rows.size()))
+        return std::nullopt;
+    return TBrowserFilter{combo->currentIndex(), rows[static_cast<size_t>(row - 1)]};
+}
+
+void TOrgFrame::ListRootClick()
+{
+    if (!updating_) {
+        updating_ = true;
+        SrRoot->setText(ListRoot->currentRow() > 0 ? ListRoot->currentItem()->text() : QString());
+        updating_ = false;
+    }
+    ShowSecond();
+    ListSecClick();
+}
+
+void TOrgFrame::ListSecClick()
+{
+    if (!updating_) {
+        updating_ = true;
+        SrSec->setText(ListSec->currentRow() > 0 ? ListSec->currentItem()->text() : QString());
+        updating_ = false;
+    }
+    ShowSong();
+}
+
+void TOrgFrame::PaintCounts()
+{
+    auto paint = [](QListWidget* list, std::vector<TBrowserValue>& values) {
+        for (int row = 1; row < list->count(); ++row) {
+            QListWidgetItem* item = list->item(row);
+            const TBrowserValue* value = FindValue(values, S(item->text()));
+            item->setData(RightTextRole, value && value->Count > 0 ? Q("(" + std::to_string(value->Count) + ")") : QString());
+        }
+    };
+    paint(ListRoot, RootValues);
+    paint(ListSec, SecValues);
+}
+
+void TOrgFrame::ShowSong()
+{
+    const int current = ListSong->currentRow();
+    std::optional<std::string> title;
+    if (current >= 0 && current < static_cast<int>(LibrarySongList.size()))
+        title = LibrarySongList[static_cast<size_t>(current)].Element.Title.str();
+    ListSong->setEnabled(false);
+    PanSong->setText(Q("... Чтение базы ..."));
+    IdleStep();
+    LibrarySongList.clear();
+    const bool countRoot = ListRoot->currentRow() < 1 && rootCountsPending_;
+    const bool countSec = ListSec->currentRow() < 1 && secCountsPending_;
+    TBrowserSongs loaded = LoadBrowserSongs(Chosen(ListRoot, CBRoot), Chosen(ListSec, CBSec), FilterText, SongSortMode,
+                                            countRoot ? &RootValues : nullptr, CBRoot->currentIndex(),
+                                            countSec ? &SecValues : nullptr, CBSec->currentIndex());
+    EFilter->setStyleSheet(loaded.Filtered ? "QLineEdit { background: yellow; }" : QString());
+    LibrarySongList = std::move(loaded.Songs);
+    PaintCounts();
+    updating_ = true;
+    ListSong->clear();
+    for (const TSongCard& card : LibrarySongList) {
+        auto* item = new QListWidgetItem(Q(card.Element.Title.view()), ListSong);
+        item->setData(RightTextRole, Q(DurationToText(3, GetPlayLength(card.Element)) + "  "));
+        if (InWorkingList(card.Element.Path.str()))
+            item->setData(RowColourRole, QColor(0xFF, 0xFF, 0xC0));
+    }
+    ListSong->setEnabled(!LibrarySongList.empty());
+    PanSong->setText(Q(std::to_string(LibrarySongList.size()) + " песен"));
+    if (LibrarySongList.empty())
+        ListSong->addItem(Q(NoSongsRow));
+    ListSong->setCurrentRow(-1);
+    ListSong->clearSelection();
+    if (title && !LibrarySongList.empty())
+        for (size_t i = 0; i < LibrarySongList.size(); ++i)
+            if (LibrarySongList[i].Element.Title.str() == *title) {
+                ListSong->setCurrentRow(static_cast<int>(i));
+                break;
+            }
+    updating_ = false;
+    ChkSelect();
+    ListSongClick();
+    rootCountsPending_ = false;
+    secCountsPending_ = false;
+}
+
+int TOrgFrame::ChkSelect()
+{
+    const int current = ListSong->currentRow();
+    if (current >= 0 && current < static_cast<int>(LibrarySongList.size()) && !ListSong->item(current)->isSelected()) {
+        updating_ = true;
+        ListSong->item(current)->setSelected(true);
+        updating_ = false;
+    }
+    int selected = 0;
+    for (int row = 0; row < static_cast<int>(LibrarySongList.size()) && row < ListSong->count(); ++row)
+        selected += ListSong->item(row)->isSelected() ? 1 : 0;
+    return selected;
+}
+
+void TOrgFrame::ListSongClick()
+{
+    const int current = ListSong->currentRow();
+    const TSongCard* card = current >= 0 && current < static_cast<int>(LibrarySongList.size())
+                                ? &LibrarySongList[static_cast<size_t>(current)]
+                                : nullptr;
+    if (!updating_) {
+        updating_ = true;
+        SrSong->setText(card ? Q(card->Element.Title.view()) : QString());
+        updating_ = false;
+    }
+    bool anySelected = false;
+    for (int row = 0; row < static_cast<int>(LibrarySongList.size()) && row < ListSong->count(); ++row)
+        anySelected = anySelected || ListSong->item(row)->isSelected();
+    SBEdit->setEnabled(anySelected);
+    SBDel->setEnabled(anySelected);
+    EchoFileParam();
+}
+
+void TOrgFrame::EchoFileParam()
+{
+    const int current = ListSong->currentRow();
+    const TSongCard* card = current >= 0 && current < static_cast<int>(LibrarySongList.size())
+                                ? &LibrarySongList[static_cast<size_t>(current)]
+                                : nullptr;
+    const std::vector<std::string> texts = SongParameterTexts(card);
+    for (size_t i = 0; i < ParamLabels.size() && i < texts.size(); ++i)
+        ParamLabels[i]->setText(Q(texts[i]));
+}
+
+void TOrgFrame::SortClick(int mode)
+{
+    QToolButton* buttons[] = {SBN, SBT, SBR};
+    buttons[mode]->setChecked(true);
+    SongSortMode = mode;
+    ShowSong();
+}
+
+void TOrgFrame::RunSmallPlay(int row)
+{
+    if (row < 0 || row >= static_cast<int>(LibrarySongList.size()))
+        return;
+    TMediaFileRec element = LibrarySongList[static_cast<size_t>(row)].Element;
+    element.Path = SongFileOnDisk(element.Path.str());
+    PlaySmallPlayer(element);
+}
+
+void TOrgFrame::SBRefreshClick()
+{
+    ShowRoot();
+    ShowSecond();
+    ShowSong();
+}
+
+void TOrgFrame::SBHideSecClick()
+{
+    HideSecondList = !HideSecondList;
+    SBHideSec->setText(Q(HideSecondList ? ">>" : "<<"));
+    for (QWidget* widget : std::initializer_list<QWidget*>{ListSec, CBSec, SrSec, PanSec})
+        widget->setVisible(!HideSecondList);
+}
+
+void TOrgFrame::ShowAllBase()
+{
+    const bool changed = ListRoot->currentRow() != 0 || ListSec->currentRow() != 0;
+    if (ListRoot->currentRow() != 0) {
+        ListRoot->setCurrentRow(0);
+        ShowSecond();
+    }
+    ListSec->setCurrentRow(0);
+    if (changed)
+        ShowSong();
+}
+
+void TOrgFrame::FindSongInBase(const std::string& path)
+{
+    ShowAllBase();
+    const std::string wanted = AnsiUpperCase(path);
+    int found = -1;
+    updating_ = true;
+    for (int row = 0; row < static_cast<int>(LibrarySongList.size()); ++row) {
+        const bool match = LibrarySongList[static_cast<size_t>(row)].Element.Path.str() == wanted;
+        ListSong->item(row)->setSelected(match);
+        if (match && found < 0)
+            found = row;
+    }
+    if (found >= 0)
+        ListSong->setCurrentRow(found, QItemSelectionModel::NoUpdate);
+    updating_ = false;
+    if (found >= 0)
+        ListSongClick();
+    else
+        ShowError("Файл в базе песен не найден");
+}
+
+void TOrgFrame::FillList_SelectedSong(std::vector<const TSongCard*>& list) const
+{
+    list.clear();
+    for (int row = 0; row < static_cast<int>(LibrarySongList.size()) && row < ListSong->count(); ++row)
+        if (ListSong->item(row)->isSelected())
+            list.push_back(&LibrarySongList[static_cast<size_t>(row)]);
+}
+
+void TOrgFrame::SBAddClick()
+{
+    std::error_code error;
+    if (Trim(OfficeSettings.Music).empty() || !fs::is_directory(ResolveStoredPath(OfficeSettings.Music), error)) {
+        ShowError("Не найдена или не указана корневая директория музыки");
+        return;
+    }
+    if (ShowAddFilesDialog())
+        SBRefreshClick();
+    ListSong->setFocus();
+}
+
+void TOrgFrame::SBEditClick()
+{
+    std::vector<const TSongCard*> selected;
+    FillList_SelectedSong(selected);
+    if (selected.empty())
+        return;
+    const QString rootText = ListRoot->currentItem() ? ListRoot->currentItem()->text() : QString();
+    const QString secText = ListSec->currentItem() ? ListSec->currentItem()->text() : QString();
+    const int current = ListSong->currentRow();
+    const std::string title =
+        current >= 0 && current < static_cast<int>(LibrarySongList.size()) ? LibrarySongList[static_cast<size_t>(current)].Element.Title.str() : "";
+    {
+        std::unique_ptr<TSongEdStyleForm> editor = CreateSongCardEditor(this);
+        for (const TSongCard* card : selected) {
+            TSongCard copy = *card;
+            copy.Element.FileDate = FileDateOf(SongFileOnDisk(copy.Element.Path.str()));
+            AddSongToEditor(*editor, copy);
+        }
+        RunSongCardEditor(*editor, BrowserCardBuffer);
+    }
+    if (CBRoot->currentIndex() == sfDateMark)
+        ShowRoot();
+    auto restore = [](QListWidget* list, const QString& text) {
+        list->setCurrentRow(0);
+        if (!text.isEmpty())
+            if (const auto found = list->findItems(text, Qt::MatchExactly); !found.isEmpty())
+                list->setCurrentItem(found.front());
+    };
+    restore(ListRoot, rootText);
+    ShowSecond();
+    restore(ListSec, secText);
+    ListSecClick();
+    if (!title.empty() && !LibrarySongList.empty()) {
+        int row = static_cast<int>(LibrarySongList.size()) - 1;
+        for (int i = 0; i < static_cast<int>(LibrarySongList.size()); ++i)
+            if (LibrarySongList[static_cast<size_t>(i)].Element.Title.str().compare(title) >= 0) {
+                row = i;
+                break;
+            }
+        ListSong->setCurrentRow(row);
+        ListSongClick();
+    }
+    ListSong->setFocus();
+}
+
+void TOrgFrame::SBDelClick()
+{
+    const int current = ListSong->currentRow();
+    TModalResult answer = mrYes;
+    int mode = 0;
+    std::string folder;
+    ChkSelect();
+    std::vector<const TSongCard*> selected;
+    FillList_SelectedSong(selected);
+    for (const TSongCard* card : selected) {
+        const std::string path = card->Element.Path.str();
+        if (!CheckDelRecord(path))
+            continue;
+        if (answer == mrYes)
+            answer = ShowOrgDeleteDialog(card->Element, mode, folder);
+        if (answer != mrYes && answer != mrYesToAll)
+            break;
+        DelRecord(path, mode, folder);
+    }
+    ShowRoot();
+    ShowSecond();
+    ShowSong();
+    if (current >= 0 && !LibrarySongList.empty())
+        ListSong->setCurrentRow(std::min(current, static_cast<int>(LibrarySongList.size()) - 1));
+    if (ListSong->currentRow() < 0)
+        ListRootClick();
+    else
+        ListSongClick();
+    ListSong->setFocus();
+}
+
+bool TOrgFrame::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return QWidget::eventFilter(watched, event);
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() == Qt::Key_F4) {
+        if (SBEdit->isEnabled() && SBEdit->isVisible())
+            SBEditClick();
+        return true;
+    }
+    QListWidget* lists[] = {ListRoot, ListSec, ListSong};
+    QLineEdit* fields[] = {SrRoot, SrSec, SrSong};
+    for (int i = 0; i < 3; ++i) {
+        if (watched != lists[i])
+            continue;
+        if (key->key() == Qt::Key_Backspace) {
+            QString text = fields[i]->text();
+            text.chop(1);
+            fields[i]->setText(text);
+            return true;
+        }
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            QListWidget* next = lists[(i + 1) % 3];
+            if (next->isVisible() && next->isEnabled())
+                next->setFocus();
+            return true;
+        }
+        if (!key->text().isEmpty() && key->text().at(0).isPrint()) {
+            fields[i]->setText(fields[i]->text() + key->text());
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}

@@ -1,0 +1,160 @@
+#pragma once
+
+// The library browser: the songs of BaseSong through two lists of field values, a title
+// filter and three orders, the selected song's card in a parameter panel, and the commands
+// on the selected songs (add from folders, edit cards, delete with or without the files).
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <QWidget>
+
+#include "platform/rtl/DateTime.h"
+#include "platform/ui/Graphics.h"
+#include "shared/media/SongCard.h"
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QToolButton;
+
+inline constexpr int BrowserFieldCount = 14;
+inline constexpr char AllValuesRow[] = "* (ВСЕ) *";
+inline constexpr char NoSongsRow[] = "Песен по такому фильтру нет";
+
+// The songs the browser shows, in its display order; replaced at every reload, so cards
+// taken from it are valid until the next one.
+extern std::vector<TSongCard> LibrarySongList;
+// 0 title, 1 play length, 2 last use; kept while the program runs.
+extern int SongSortMode;
+extern bool HideSecondList;
+// (stored path, hour) per row of the working day list, filled by the day playlist workbench.
+extern std::vector<std::pair<std::string, int>> WorkingListIndex;
+
+// The captions of the field combos, by field code.
+const std::vector<std::string>& BrowserFieldCaptions();
+
+// One distinct value of a field: its text as shown and the value a query compares with.
+struct TBrowserValue {
+    std::string Text;
+    int Count = 0;
+    bool Null = false;
+    double Number = 0;  // dates and the release year
+};
+// A chosen value of a field code.
+struct TBrowserFilter {
+    int Code = 0;
+    TBrowserValue Value;
+};
+
+// Both combos on different codes within 0..13 (the second moves on when they meet).
+void CheckFieldCodes(int& root, int& second);
+// The distinct values of the field, newest first for dates and the release year, else
+// ascending; only those of the rows matching `within` when given.
+std::vector<TBrowserValue> LoadBrowserValues(int code, const std::optional<TBrowserFilter>& within);
+// The title filter as typed without double quotes and apostrophes.
+std::string CleanFilterText(std::string_view typed);
+
+struct TBrowserSongs {
+    std::vector<TSongCard> Songs;
+    bool Filtered = false;       // the filter hid at least one song
+    bool NeedsCorrection = false;  // a song lacks a date mark or a release year
+};
+// The songs matching the chosen values (nullopt: all), counted per value of the two value
+// lists when given (before the title filter), filtered by the title and sorted.
+TBrowserSongs LoadBrowserSongs(const std::optional<TBrowserFilter>& root, const std::optional<TBrowserFilter>& second,
+                               const std::string& filterText, int sortMode,
+                               std::vector<TBrowserValue>* rootCounts, int rootCode,
+                               std::vector<TBrowserValue>* secondCounts, int secondCode);
+// <0, 0, >0 as the order of the sort mode.
+int CompareSongs(const TSongCard& a, const TSongCard& b, int sortMode);
+
+// "Не использовалась", the special mode's or the date's text with the hour, and the hours of
+// the working list that hold the song.
+std::string LastUseText(const TSongCard& card);
+// The texts of the parameter panel: path, artist, category, style, mood, tempo,
+// language/sex, last use, date added, intro/outro, play length; prefixes alone without a card.
+std::vector<std::string> SongParameterTexts(const TSongCard* card);
+
+// Whether the song may leave the base: not in an accepted day list from today on and not in
+// the edited day list; the reason is shown as an error otherwise.
+bool CheckDelRecord(const std::string& storedPath);
+// Deletes, keeps or moves the file by the delete dialog's mode, then the song's rows; a file
+// that cannot be removed or moved is reported and its row kept. True when the rows went.
+bool DelRecord(const std::string& storedPath, int mode, const std::string& targetFolder);
+
+class TOrgFrame : public QWidget {
+    Q_OBJECT
+public:
+    explicit TOrgFrame(QWidget* parent = nullptr);
+    ~TOrgFrame() override;
+
+    QComboBox* CBRoot;
+    QComboBox* CBSec;
+    QListWidget* ListRoot;
+    QListWidget* ListSec;
+    QListWidget* ListSong;
+    QLineEdit* SrRoot;
+    QLineEdit* SrSec;
+    QLineEdit* SrSong;
+    QLineEdit* EFilter;
+    QLabel* PanRoot;
+    QLabel* PanSec;
+    QLabel* PanSong;
+    QToolButton* SBN;
+    QToolButton* SBT;
+    QToolButton* SBR;
+    QToolButton* SBHideSec;
+    QToolButton* SBRefresh;
+    QToolButton* SBAdd;
+    QToolButton* SBEdit;
+    QToolButton* SBDel;
+    QLabel* Label1;
+    std::vector<QLabel*> ParamLabels;  // LPath, LArt, LCat, LSty, LMoo, LTemp, LLang, LUsed, LChD, LIOu, LTime
+
+    std::string FilterText;
+    int RefreshCountdown = 0;
+    std::vector<TBrowserValue> RootValues, SecValues;
+
+    void Init();
+    void Tick();
+    void FormClose();
+    void ShowRoot();
+    void ShowSecond();
+    void ShowSong();
+    void ListRootClick();
+    void ListSecClick();
+    void ListSongClick();
+    int ChkSelect();
+    void ShowAllBase();
+    void FindSongInBase(const std::string& path);
+    void FillList_SelectedSong(std::vector<const TSongCard*>& list) const;
+    void SortClick(int mode);
+    // Pre-listens to the song of the row.
+    void RunSmallPlay(int row);
+    void SBRefreshClick();
+    void SBHideSecClick();
+    void SBAddClick();
+    void SBEditClick();
+    void SBDelClick();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    std::optional<TBrowserFilter> Chosen(QListWidget* list, QComboBox* combo) const;
+    void FillValues(QListWidget* list, QLabel* counter, std::vector<TBrowserValue>& values, int code,
+                    const std::optional<TBrowserFilter>& within);
+    void CheckCBs();
+    void EchoFileParam();
+    void PaintCounts();
+    void LoadColors();
+    std::vector<TBrowserValue> rootRows_, secRows_;  // in display order, "all" row left out
+    std::vector<std::pair<std::string, TColor>> colours_;
+    bool updating_ = false;
+    bool rootCountsPending_ = false;
+    bool secCountsPending_ = false;
+};

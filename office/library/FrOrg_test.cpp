@@ -1,0 +1,243 @@
+#include "office/library/FrOrg.h"
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QRadioButton>
+#include <QToolButton>
+
+#include "office/library/FOrgPlist.h"
+#include "office/library/Fr_Org_Delete.h"
+#include "office/library/LibraryTestStation.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using S = LibraryTestStation;
+
+TSongCard Song(const std::string& path, const std::string& title, const std::string& category, double seconds)
+{
+    TSongCard card;
+    card.Element.Path = path;
+    card.Element.Title = title;
+    card.Element.Artist = "Исполнитель";
+    card.Element.Category = category;
+    card.Element.Mix.Length = static_cast<float>(seconds);
+    card.DateAdded = 45000;
+    card.DateMark = 45000;
+    card.ReleaseYear = 2001;
+    return card;
+}
+
+class BrowserTest : public ::testing::Test {
+protected:
+    BrowserTest()
+    {
+        const std::string base = LibraryTable(kBaseSongTable);
+        WriteSongRecord(Song("\\A\\1.MP3", "Кукушка", "Хиты", 200), false, base);
+        WriteSongRecord(Song("\\A\\2.MP3", "Группа крови", "Хиты", 100), false, base);
+        WriteSongRecord(Song("\\A\\3.MP3", "Осень \"live\"", "Рок 'n' ролл", 300), false, base);
+        TSongCard dated = Song("\\A\\4.MP3", "Звезда", "Рок 'n' ролл", 150);
+        dated.DateAdded = 45100;
+        WriteSongRecord(dated, false, base);
+    }
+    ~BrowserTest() override
+    {
+        WorkingListIndex.clear();
+        SongSortMode = 0;
+        HideSecondList = false;
+    }
+    static std::vector<std::string> Titles(const std::vector<TSongCard>& songs)
+    {
+        std::vector<std::string> titles;
+        for (const TSongCard& card : songs)
+            titles.push_back(card.Element.Title.str());
+        return titles;
+    }
+    LibraryTestStation station;
+};
+
+TEST(BrowserLogic, FieldCodesFilterTextAndLastUse)
+{
+    struct Codes {
+        int root, second, wantRoot, wantSecond;
+    };
+    for (const Codes& c : {Codes{0, 1, 0, 1}, Codes{13, 13, 13, 0}, Codes{-1, -1, 0, 1}, Codes{14, 3, 0, 3},
+                           Codes{5, 5, 5, 6}}) {
+        int root = c.root, second = c.second;
+        CheckFieldCodes(root, second);
+        EXPECT_EQ(root, c.wantRoot) << c.root << "," << c.second;
+        EXPECT_EQ(second, c.wantSecond) << c.root << "," << c.second;
+    }
+    EXPECT_EQ(CleanFilterText("\"'\"'"), "");
+    EXPECT_EQ(CleanFilterText("Rock'n\"Roll"), "RocknRoll");
+
+    TSongCard card;
+    card.Element.Path = "\\A\\1.MP3";
+    EXPECT_EQ(LastUseText(card), "Не использовалась");
+    card.LastUse = 73049 + 5 / 24.0;
+    EXPECT_EQ(LastUseText(card), "Траурный в 5 ч.");
+    WorkingListIndex = {{"\\A\\1.MP3", 5}, {"\\A\\2.MP3", 6}, {"\\A\\1.MP3", 7}};
+    EXPECT_EQ(LastUseText(card), "Траурный в 5 ч. (Редакт. в 5, 7 ч.)");
+    WorkingListIndex.clear();
+    const std::vector<std::string> prefixes = SongParameterTexts(nullptr);
+    ASSERT_EQ(prefixes.size(), 11u);
+    EXPECT_EQ(prefixes[9], "Интро-Оутро:");
+}
+
+TEST_F(BrowserTest, ValuesSongsCountsFiltersAndOrders)
+{
+    std::vector<TBrowserValue> categories = LoadBrowserValues(sfCategory, std::nullopt);
+    ASSERT_EQ(categories.size(), 2u);
+    EXPECT_EQ(categories[0].Text, "Рок 'n' ролл");
+    const std::vector<TBrowserValue> dates = LoadBrowserValues(sfDateAdded, std::nullopt);
+    ASSERT_EQ(dates.size(), 2u);
+    EXPECT_GT(dates[0].Number, dates[1].Number);  // newest first
+
+    // A value with quotes travels as a parameter.
+    const TBrowserFilter rock{sfCategory, categories[0]};
+    const std::vector<TBrowserValue> artists = LoadBrowserValues(sfArtist, rock);
+    ASSERT_EQ(artists.size(), 1u);
+    TBrowserSongs songs = LoadBrowserSongs(rock, std::nullopt, "", 0, nullptr, 0, nullptr, 0);
+    EXPECT_EQ(Titles(songs.Songs), (std::vector<std::string>{"Звезда", "Осень \"live\""}));
+    const TBrowserFilter newest{sfDateAdded, dates[0]};
+    songs = LoadBrowserSongs(rock, newest, "", 0, nullptr, 0, nullptr, 0);
+    EXPECT_EQ(Titles(songs.Songs), std::vector<std::string>{"Звезда"});
+
+    // The counts include what the filter hides; the filter ignores letter case.
+    std::vector<TBrowserValue> counts = categories;
+    std::sort(counts.begin(), counts.end(), [](auto& a, auto& b) { return a.Text < b.Text; });
+    songs = LoadBrowserSongs(std::nullopt, std::nullopt, "КУКУ", 0, &counts, sfCategory, nullptr, 0);
+    EXPECT_EQ(Titles(songs.Songs), std::vector<std::string>{"Кукушка"});
+    EXPECT_TRUE(songs.Filtered);
+    EXPECT_EQ(counts[0].Count + counts[1].Count, 4);
+
+    struct Order {
+        int mode;
+        std::vector<std::string> titles;
+    };
+    for (const Order& o : {Order{0, {"Группа крови", "Звезда", "Кукушка", "Осень \"live\""}},
+                           Order{1, {"Группа крови", "Звезда", "Кукушка", "Осень \"live\""}}}) {
+        songs = LoadBrowserSongs(std::nullopt, std::nullopt, "", o.mode, nullptr, 0, nullptr, 0);
+        EXPECT_EQ(Titles(songs.Songs), o.titles) << o.mode;
+    }
+}
+
+TEST_F(BrowserTest, TheFrameBrowsesFiltersAndFindsSongs)
+{
+    TOrgFrame frame;
+    frame.resize(900, 600);
+    frame.Init();
+    EXPECT_EQ(frame.ListRoot->count(), 3);
+    EXPECT_EQ(frame.ListRoot->item(0)->text().toStdString(), AllValuesRow);
+    EXPECT_EQ(frame.PanSong->text().toStdString(), "4 песен");
+    EXPECT_EQ(frame.PanRoot->text().toStdString(), "Всего: 2");
+    // Counted per category in the value rows.
+    EXPECT_EQ(frame.ListRoot->item(2)->data(Qt::UserRole).toString().toStdString(), "(2)");
+
+    frame.ListRoot->setCurrentRow(2);
+    frame.ListRootClick();
+    EXPECT_EQ(frame.PanSong->text().toStdString(), "2 песен");
+    EXPECT_EQ(frame.SrRoot->text().toStdString(), "Хиты");
+
+    // One reload, 14 ticks after the last keystroke.
+    frame.ShowAllBase();
+    frame.EFilter->setText("кук");
+    frame.EFilter->setText("кукушка");
+    for (int tick = 0; tick < 13; ++tick)
+        frame.Tick();
+    EXPECT_EQ(frame.PanSong->text().toStdString(), "4 песен");
+    frame.Tick();
+    EXPECT_EQ(frame.PanSong->text().toStdString(), "1 песен");
+    EXPECT_NE(frame.EFilter->styleSheet().indexOf("yellow"), -1);
+    frame.EFilter->clear();
+    for (int tick = 0; tick < 14; ++tick)
+        frame.Tick();
+
+    frame.FindSongInBase("\\a\\2.mp3");
+    ASSERT_GE(frame.ListSong->currentRow(), 0);
+    EXPECT_EQ(LibrarySongList[static_cast<size_t>(frame.ListSong->currentRow())].Element.Title.str(), "Группа крови");
+    EXPECT_EQ(frame.ParamLabels[0]->text().toStdString(), "Путь к файлу:\\A\\2.MP3");
+    std::vector<const TSongCard*> selected;
+    frame.FillList_SelectedSong(selected);
+    ASSERT_EQ(selected.size(), 1u);
+    EXPECT_TRUE(frame.SBEdit->isEnabled());
+
+    frame.FindSongInBase("\\A\\NONE.MP3");
+    ASSERT_EQ(station.dialogs.asked().size(), 1u);
+    EXPECT_EQ(station.dialogs.asked()[0].message.text, "Файл в базе песен не найден");
+    frame.FormClose();
+}
+
+TEST_F(BrowserTest, AnEmptyBaseShowsTheNoSongsRow)
+{
+    S::Exec("DELETE FROM " + S::Table(kBaseSongTable));
+    TOrgFrame frame;
+    frame.Init();
+    ASSERT_EQ(frame.ListSong->count(), 1);
+    EXPECT_EQ(frame.ListSong->item(0)->text().toStdString(), NoSongsRow);
+    EXPECT_FALSE(frame.ListSong->isEnabled());
+    EXPECT_EQ(frame.PanSong->text().toStdString(), "0 песен");
+    EXPECT_FALSE(frame.SBEdit->isEnabled());
+    EXPECT_FALSE(frame.SBDel->isEnabled());
+    EXPECT_EQ(frame.ParamLabels[1]->text().toStdString(), "Испол.:");
+    frame.FormClose();
+}
+
+TEST_F(BrowserTest, DeletingKeepsSongsOfTheDayListsAndDisposesOfFiles)
+{
+    const fs::path one = station.Tone("A/1.MP3");
+    const fs::path two = station.Tone("A/2.MP3");
+    S::InsertPath(kEditListTable, "\\A\\3.MP3");
+    EXPECT_FALSE(CheckDelRecord("\\A\\3.MP3"));
+    EXPECT_NE(station.dialogs.asked().back().message.text.find("редактируемом плейлисте"), std::string::npos);
+    EXPECT_TRUE(CheckDelRecord("\\A\\1.MP3"));
+
+    EXPECT_TRUE(DelRecord("\\A\\1.MP3", 0, ""));
+    EXPECT_FALSE(fs::exists(one));
+    const fs::path target = station.home.path() / "Moved";
+    EXPECT_TRUE(DelRecord("\\A\\2.MP3", 3, target.string()));
+    EXPECT_FALSE(fs::exists(two));
+    EXPECT_TRUE(fs::exists(target / "A" / "2.MP3"));
+    EXPECT_EQ(S::Count("SELECT COUNT(*) FROM " + S::Table(kBaseSongTable)), 2);
+
+    // Through the frame: the song of the edited day list stays, the other goes with "Yes to all".
+    TOrgFrame frame;
+    frame.Init();
+    frame.ListSong->selectAll();
+    // In title order: "Звезда" asks how, "Осень" is refused for the day list.
+    station.dialogs.AnswerForm([](QDialog& dialog) {
+        auto& form = static_cast<TF_Org_Delete&>(dialog);
+        form.Modes[1]->setChecked(true);
+        form.Btn_YesToAll->click();
+        return dialog.result();
+    });
+    station.dialogs.Answer(mrOk);
+    frame.SBDelClick();
+    EXPECT_EQ(S::Count("SELECT COUNT(*) FROM " + S::Table(kBaseSongTable)), 1);
+    EXPECT_EQ(S::CountPath(kBaseSongTable, "\\A\\3.MP3"), 1);
+    EXPECT_EQ(frame.PanSong->text().toStdString(), "1 песен");
+    frame.FormClose();
+}
+
+TEST_F(BrowserTest, TheLibraryWindowOpensOnceWithTheBrowser)
+{
+    EXPECT_EQ(LibraryWindowCaption(1, "Радио"), "Плейлисты и база песен");
+    EXPECT_EQ(LibraryWindowCaption(2, "Радио"), "Плейлисты и база песен Радио");
+    ShowLibraryWindow();
+    TOrgPlist* window = LibraryWindow();
+    ASSERT_NE(window, nullptr);
+    ShowLibraryWindow();
+    EXPECT_EQ(LibraryWindow(), window);
+    EXPECT_GE(window->width(), 800);
+    EXPECT_EQ(window->OrgFrame1->PanSong->text().toStdString(), "4 песен");
+    window->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(LibraryWindow(), nullptr);
+}
+
+}  // namespace
