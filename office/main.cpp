@@ -6,8 +6,10 @@
 #include "office/dayedit/Fr_Plist.h"
 #include "office/library/FOrgPlist.h"
 #include "office/library/Fr_UpdateBase.h"
+#include "office/library/SongAttributes.h"
 #include "office/library/SongDefaultMix.h"
 #include "office/mixing/DefaultMix.h"
+#include "office/rotation/F_DayPartWindow.h"
 #include "office/rotation/UseNetBroad.h"
 #include "office/shell/FPresent.h"
 #include "office/shell/OfficeSettings.h"
@@ -35,9 +37,14 @@ int main(int argc, char** argv)
     });
     SetWorkbenchPanel({[](QWidget* parent) -> QWidget* { return CreateWorkbenchPanel(parent); },
                        [](QWidget* panel) { return CloseWorkbenchPanel(*static_cast<TPListFrame*>(panel)); }});
+    SetDayPartEditor(ShowDayPartEditor);
     SetLauncherWindow(lbOrg, ShowLibraryWindow);
     SetLauncherWindow(lbNet, ShowClockManager);
     SetLauncherWindow(lbUpdateBase, AskAndShowMediaTableCheck);
+    SetStartMediaCheck([] {
+        if (IsUpdateAutoRun())
+            ShowMediaTableCheck();
+    });
 
     std::vector<std::string> arguments;
     for (int i = 1; i < argc; ++i)

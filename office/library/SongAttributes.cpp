@@ -58,6 +58,18 @@ const char* AttributeColumn(int type)
     return type >= 0 && type < UseStyleTypeCount ? columns[type] : "";
 }
 
+namespace {
+std::function<void(const std::string&)> DayPartEditor;
+}  // namespace
+
+void SetDayPartEditor(std::function<void(const std::string& name)> editor) { DayPartEditor = std::move(editor); }
+
+void EditDayPart(const std::string& name)
+{
+    if (DayPartEditor)
+        DayPartEditor(name);
+}
+
 const char* AttributeWord(int type)
 {
     static const char* const words[] = {"", "стиля", "настроения", "языка", "пола", "шаблона часов суток", "темпа"};

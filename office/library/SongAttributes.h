@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -22,6 +23,11 @@ extern TAttributeLists AttributeLists;
 // Reads UseStyle (ordered by FType, FName) and DayPart (by FName) into AttributeLists;
 // an empty DayPart first gets the reserved day part.
 void LoadAttributeLists();
+
+// The day part editor lives with the rotation rules, a folder above the library: the program
+// hands it in. EditDayPart opens it on a day part (nothing happens before it is handed in).
+void SetDayPartEditor(std::function<void(const std::string& name)> editor);
+void EditDayPart(const std::string& name);
 
 // The BaseSong column a song attribute type is stored in ("" for categories' own column).
 const char* AttributeColumn(int type);

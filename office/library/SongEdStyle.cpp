@@ -274,6 +274,8 @@ TSongEdStyleForm::TSongEdStyleForm(QWidget* parent) : QDialog(parent)
     connect(AttributeBoxes[usDayPart], &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
         if (S(item->text()) == ReservedDayPart)
             ShowError("Часы суток \"*\" редактировать запрещено. Зарезервировано программой");
+        else
+            EditDayPart(S(item->text()));
     });
 
     // Layout: the batch list beside the card, the attribute lists below.
@@ -910,6 +912,8 @@ void TSongEdStyleForm::AddAttribute(int type)
         const auto found = box->findItems(Q(Trim(name)), Qt::MatchExactly);
         if (!found.isEmpty())
             box->setCurrentItem(found.front());
+        if (type == usDayPart)
+            EditDayPart(Trim(name));
         return;
     }
     default:

@@ -144,6 +144,29 @@ TEST_F(SongEditorTest, OneCardIsStoredAndTheWindowClosesWithOk)
     EXPECT_EQ(station.dialogs.unansweredCount(), 0u);
 }
 
+TEST_F(SongEditorTest, ADoubleClickOnADayPartOpensItsEditorButNotOnTheReservedOne)
+{
+    std::vector<std::string> opened;
+    SetDayPartEditor([&](const std::string& name) { opened.push_back(name); });
+    S::Exec("INSERT INTO " + S::Table(kDayPartTable) + " (FName) VALUES (\"*\")");
+    S::Exec("INSERT INTO " + S::Table(kDayPartTable) + " (FName) VALUES (\"Утро\")");
+    station.Tone("A/ONE.MP3");
+    station.dialogs.AnswerForm([](QDialog& dialog) {
+        QListWidget* box = static_cast<TSongEdStyleForm&>(dialog).AttributeBoxes[usDayPart];
+        for (int i = 0; i < box->count(); ++i)
+            emit box->itemDoubleClicked(box->item(i));
+        return dialog.result();
+    });
+    TSongCard card = Card("\\A\\ONE.MP3", "Песня");
+    EditSongCard(nullptr, card);
+    SetDayPartEditor(nullptr);
+    EXPECT_EQ(opened, std::vector<std::string>{"Утро"});
+    bool refused = false;
+    for (const auto& asked : station.dialogs.asked())
+        refused = refused || asked.message.text.find("редактировать запрещено") != std::string::npos;
+    EXPECT_TRUE(refused);
+}
+
 TEST_F(SongEditorTest, ACardWithoutLengthStaysWhileTheOthersAreStoredWithTheirOwnTitles)
 {
     station.Tone("A/ONE.MP3");

@@ -93,6 +93,12 @@ void SetGradient(QWidget& widget, const QColor& start, const QColor& end)
 
 } // namespace
 
+namespace {
+std::function<void()> StartMediaCheck;
+}  // namespace
+
+void SetStartMediaCheck(std::function<void()> check) { StartMediaCheck = std::move(check); }
+
 void SetLauncherWindow(int button, std::function<void()> open)
 {
     if (button >= 0 && button < lbButtonCount)
@@ -525,7 +531,8 @@ void TZMOffice_Main::CheckArchiveDate()
             ArchiveBases();
         }
     }
-    // The media table check of the station setting "UpdateAutoRun" comes with that window.
+    if (StartMediaCheck)
+        StartMediaCheck();
     if (!OfficeSettings.NoUpdate && Date() - 7 > OfficeSettings.DateUpdate)
         Call_UpdateProgram();
 }
@@ -537,7 +544,7 @@ void TZMOffice_Main::Call_UpdateProgram()
         return;
     if (!updateCheck_)
         updateCheck_ = new TUpdateCheck(this);
-    updateCheck_->Start(settings.Server, UpdateTimeoutMs, [this, site = settings.Site](std::optional<std::string> line) {
+    updateCheck_->Start(settings.Server, UpdateTimeoutMs, [site = settings.Site](std::optional<std::string> line) {
         // No answer records nothing, so the check is tried again at the next start.
         if (!line)
             return;

@@ -36,6 +36,9 @@ extern std::array<bool, OpenFlagCount> OpenFlags;
 // The work windows sit above the shell: the program hands in what a launcher button opens
 // (TLauncherButton); a button without one stays disabled.
 void SetLauncherWindow(int button, std::function<void()> open);
+// What runs once after the start's archive check: the media table check when the station asks
+// for it at every start (handed in with that window, like the buttons' windows).
+void SetStartMediaCheck(std::function<void()> check);
 
 class TZMOffice_Main : public QWidget {
     Q_OBJECT

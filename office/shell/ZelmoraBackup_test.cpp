@@ -150,6 +150,15 @@ protected:
     int backups = 0;
 };
 
+TEST_F(ArchiveCheckTest, TheStartMediaCheckRunsOnceAfterTheArchiveCheck)
+{
+    std::vector<std::string> order;
+    SetStartMediaCheck([&] { order.push_back(archives ? "check after archive" : "check"); });
+    Check({"/F:10"}, 12);
+    SetStartMediaCheck(nullptr);
+    EXPECT_EQ(order, std::vector<std::string>{"check after archive"});
+}
+
 TEST_F(ArchiveCheckTest, TheSwitchFArchivesWhenDueWithoutAQuestion)
 {
     Check({"/F:10"}, 12);
