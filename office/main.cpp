@@ -23,18 +23,7 @@ int main(int argc, char** argv)
     SetVersionInfo({ZM_VERSION_MAJOR, ZM_VERSION_MINOR, ZM_VERSION_RELEASE, ZM_VERSION_BUILD});
     ApplicationTitle = "Zelmora Office";
     SetDefaultMixEditor(ShowDefaultMixSettings);
-    SetDefaultMixSource([](int type) -> std::optional<TMixParams> {
-        const int index = DefaultFadeIndex(type);
-        if (index < 0)
-            return std::nullopt;
-        try {
-            if (!DefaultFaders.Loaded)
-                LoadDefaultFaders();
-        } catch (const std::exception&) {
-            return std::nullopt;  // unreadable defaults: the built-in ones
-        }
-        return DefaultFaders.Entries[static_cast<size_t>(index)];
-    });
+    SetDefaultMixSource(StoredDefaultMix);
     SetWorkbenchPanel({[](QWidget* parent) -> QWidget* { return CreateWorkbenchPanel(parent); },
                        [](QWidget* panel) { return CloseWorkbenchPanel(*static_cast<TPListFrame*>(panel)); }});
     SetDayPartEditor(ShowDayPartEditor);

@@ -237,33 +237,21 @@ void LoadDefaultFaders()
     DefaultFaders = loaded;
 }
 
-void LoadDefaultMix(int type, TMixParams& mix)
+std::optional<TMixParams> StoredDefaultMix(int type)
 {
-    const float length = mix.Length;
-    mix = TMixParams{};
-    mix.Length = length;
-    const int index = DefaultFadeIndex(type == 1024 ? etAdvRoll : type);
-    if (index < 0) {
-        mix.Abort = 1.0f;
-        return;
-    }
+    const int index = DefaultFadeIndex(type);
+    if (index < 0)
+        return std::nullopt;
     if (!DefaultFaders.Loaded) {
         try {
             LoadDefaultFaders();
         } catch (const std::exception& e) {
-            // Files are still added: with the values left at 0 they play flat and whole.
+            // Files are still added, with the built-in defaults.
             qWarning("Default fades could not be read: %s", e.what());
+            return std::nullopt;
         }
     }
-    const TMixParams& entry = DefaultFaders.Entries[static_cast<size_t>(index)];
-    mix.StartVolume = entry.StartVolume;
-    mix.EndVolume = entry.EndVolume;
-    mix.Start = entry.Start;
-    mix.FadeIn = entry.FadeIn;
-    mix.FadeOut = entry.FadeOut;
-    mix.Abort = entry.Abort;
-    mix.MixOut = entry.MixOut;
-    mix.NoAutoMix = entry.NoAutoMix;
+    return DefaultFaders.Entries[static_cast<size_t>(index)];
 }
 
 void WriteDefaultFaders()

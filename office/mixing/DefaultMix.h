@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 // Default fades: the fades, volumes and mix-out a newly added element receives, one row
 // named "Default" per element type in the table DefaultFader, kept in a cache for the run;
 // and their editor, opened from the settings window.
@@ -48,11 +50,10 @@ void LoadDefaultFaders();
 // reader reads the table again. The level columns of a type's first "Default" row are kept.
 void WriteDefaultFaders();
 
-// The fades, volumes and mix-out a newly added element of the type receives (1024, the
-// advertising catalogue's spot, counts as 10); the block's length stays, everything else is
-// cleared first. A type without default fades gets an abort fade of 1 s and nothing else;
-// a table that cannot be read leaves the type's values at 0.
-void LoadDefaultMix(int type, TMixParams& mix);
+// The stored default block of an element type, read into the cache on first use: what the
+// library's LoadDefaultMix gives a newly added element (the program hands it in). Nothing for
+// a type without defaults or when the table cannot be read.
+std::optional<TMixParams> StoredDefaultMix(int type);
 
 // The fade-out starts at the mix-out point, so it can be no longer than the mix-out.
 void LimitFadeOut(TMixParams& mix);

@@ -1,5 +1,7 @@
 #include "office/mixing/DefaultMix.h"
 
+#include "office/library/SongDefaultMix.h"
+
 #include <gtest/gtest.h>
 
 #include <QDoubleSpinBox>
@@ -230,6 +232,7 @@ TEST_F(DefaultMixTest, ANewElementTakesItsTypesDefaultsAndKeepsItsLength)
     mix.MixIn = 4;
     mix.Amplification = 3;
     mix.Liner = "L";
+    SetDefaultMixSource(StoredDefaultMix);
     LoadDefaultMix(1024, mix);  // the advertising catalogue's spot: the spot's defaults
     EXPECT_TRUE(DefaultFaders.Loaded);
     EXPECT_FLOAT_EQ(mix.Length, 33);
@@ -257,6 +260,7 @@ TEST_F(DefaultMixTest, WithoutATableNewElementsGetZeros)
     TMixParams mix;
     mix.Length = 12;
     mix.StartVolume = 50;
+    SetDefaultMixSource(StoredDefaultMix);
     LoadDefaultMix(etMusic, mix);
     EXPECT_FALSE(DefaultFaders.Loaded);
     EXPECT_FLOAT_EQ(mix.Length, 12);
