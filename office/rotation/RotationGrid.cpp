@@ -76,15 +76,18 @@ namespace {
 
 class TColPercents : public QObject {
 public:
-    TColPercents(TStringGrid& grid, std::vector<int16_t> percents) : QObject(&grid), grid_(grid), percents_(std::move(percents))
+    TColPercents(TStringGrid& grid, std::vector<int16_t> percents)
+        : QObject(&grid), grid_(grid), viewport_(grid.viewport()), percents_(std::move(percents))
     {
         // The viewport takes its new size after the grid's own resize: its size is the one to use.
-        grid.viewport()->installEventFilter(this);
+        viewport_->installEventFilter(this);
         Apply();
     }
+    // Compared with the viewport kept at the start: while the grid is being destroyed its
+    // viewport still sends events, and the grid can no longer be asked for it.
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (watched == grid_.viewport() && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
+        if (watched == viewport_ && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
             Apply();
         return false;
     }
@@ -101,6 +104,7 @@ private:
                 grid_.SetColWidths(int(i), std::max(8, width * percents_[i] / 100 - 1));
     }
     TStringGrid& grid_;
+    QObject* viewport_;
     std::vector<int16_t> percents_;
 };
 

@@ -651,9 +651,10 @@ void TZMOffice_Main::FormClose()
         return;
     closed_ = true;
     MainTimer->stop();
+    // A launcher closed before its start sequence began must not begin it afterwards.
+    TimerStart->stop();
     FinishWindows();
     if (Started) {
-        TimerStart->stop();
         const uint64_t deadline = TickCount64() + CloseWaitMs;
         while (backupBusy_ && TickCount64() < deadline)
             IdleStep(false);

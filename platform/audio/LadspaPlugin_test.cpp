@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/testing/Sanitizers.h"
+
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -66,7 +68,7 @@ TEST_F(LadspaTest, BadPluginsAreRefusedWithAReasonAndTheHostLivesOn)
         const char* name;
         const char* reason;
     } cases[] = {
-        {"crash.so", "crashed in its check run"},
+        {"crash.so", kCrashedChildReason},
         {"noentry.so", "failed its check run"},
         {"text.so", "failed its check run"},
         {"missing.so", "no such plug-in file"},

@@ -52,6 +52,14 @@ public:
             pid_ = -1;
         }
     }
+    // Waits until the peer ends by itself.
+    void WaitForExit()
+    {
+        if (pid_ > 0) {
+            ::waitpid(pid_, nullptr, 0);
+            pid_ = -1;
+        }
+    }
     void Pause() { ::kill(pid_, SIGSTOP); }
     void Resume() { ::kill(pid_, SIGCONT); }
     TIpcHandle handle = 0;

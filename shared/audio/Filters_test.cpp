@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/testing/Sanitizers.h"
+
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -40,7 +42,7 @@ TEST_F(FiltersTest, LoadRefusesMissingPartsAndLeavesFailingPluginsOut)
     EXPECT_EQ(chain.Load("gain.so", Folder() + "/none"), -1);
     EXPECT_EQ(chain.Load("missing.so", Folder()), -1);
     EXPECT_EQ(chain.Load("crash.so", Folder()), -1);
-    EXPECT_NE(chain.LastError().find("crashed"), std::string::npos) << chain.LastError();
+    EXPECT_NE(chain.LastError().find(kCrashedChildReason), std::string::npos) << chain.LastError();
     EXPECT_EQ(chain.Count(), 0);
     EXPECT_EQ(chain.Load("gain.so", Folder()), 0);
     EXPECT_EQ(chain.Name(0), "GAIN.SO");

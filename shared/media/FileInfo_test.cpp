@@ -112,8 +112,9 @@ TEST_F(FileInfoTest, DefaultsOfMissingKeysAndRemovedKeys)
 
 TEST_F(FileInfoTest, GarbageMissingFilesAndOverlongTexts)
 {
-    folder.write("Rock/song one.mp3_zmfi", std::string("\x01\xFF\xFE garbage\n[Audio\nmsDuration=abc\n=\n", 38) +
-                                             "[FileInfo]\nTitle=" + std::string(100, 'x') + "\n");
+    static constexpr char garbage[] = "\x01\xFF\xFE garbage\n[Audio\nmsDuration=abc\n=\n";
+    folder.write("Rock/song one.mp3_zmfi", std::string(garbage, sizeof garbage - 1) + "[FileInfo]\nTitle=" +
+                                             std::string(100, 'x') + "\n");
     TSongCard card = Song();
     ASSERT_TRUE(LoadSongFileInfo(folder.path().string(), card));
     EXPECT_EQ(card.Element.Title.view().size(), 64u);

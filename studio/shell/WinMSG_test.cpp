@@ -112,6 +112,9 @@ TEST(StudioLink, AnAnnouncedProgramThatLeftAtOnceOnlyExits)
         endpoint.Post(studio, PeerCommandMessage, (32767 << 16) | 0);
         ::_exit(0);  // the window closes without a word
     });
+    // The program is gone before the studio looks for peers: a scan while it still lived
+    // would meet it, and a probe after it ended would call it hung.
+    program.WaitForExit();
     for (int i = 0; i < 20 && events.log.empty(); ++i) {
         link.Endpoint().Serve(50);
         link.ScanPeers();
