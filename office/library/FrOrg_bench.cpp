@@ -135,8 +135,6 @@ BrowserBase& Base()
     return base;
 }
 
-const int kCodes[] = {sfCategory, sfArtist, sfStyle, sfDateAdded, sfReleaseYear};
-
 std::string ColumnOf(int code)
 {
     std::string column;
