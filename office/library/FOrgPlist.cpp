@@ -54,6 +54,8 @@ TOrgPlist::TOrgPlist(QWidget* parent) : QWidget(parent, Qt::Window)
         lists->setContentsMargins(0, 0, 0, 0);
         Workbench = WorkbenchHooks.Create(PanLists);
         lists->addWidget(Workbench);
+        // The workbench's step captions stay whole: the panel is never narrower than it asks.
+        PanLists->setMinimumWidth(std::max(PanLists->minimumWidth(), Workbench->sizeHint().width()));
     }
     PanOrgs = new QWidget(Splitter);
     PanOrgs->setObjectName("PanOrgs");
