@@ -861,8 +861,9 @@ QWidget* TF_Setting::BuildMorePage()
         QSlider* volume = Slider(volumes, 1, 200);
         auto* label = new QLabel(volumes);
         connect(volume, &QSlider::valueChanged, this, [label](int v) { label->setText(QString::number(v) + "%"); });
-        Bindings.push_back({volume, [field](const TStudioSettings& s) { return (s.*field)[VolumeIndex()]; },
-                            [field](TStudioSettings& s, int v) { (s.*field)[VolumeIndex()] = v; }});
+        // Init-captures: older compilers cannot capture a structured binding by name.
+        Bindings.push_back({volume, [member = field](const TStudioSettings& s) { return (s.*member)[VolumeIndex()]; },
+                            [member = field](TStudioSettings& s, int v) { (s.*member)[VolumeIndex()] = v; }});
         volumesForm->addRow(caption, volume);
         volumesForm->addRow(label);
     }
@@ -906,8 +907,8 @@ QWidget* TF_Setting::BuildMorePage()
              {"X", &TStudioSettings::VideoW_X, 0}, {"Y", &TStudioSettings::VideoW_Y, 0},
              {"W", &TStudioSettings::VideoW_W, 10}, {"H", &TStudioSettings::VideoW_H, 10}}) {
         QSpinBox* spin = Spin(place, low, 3072);
-        Bindings.push_back({spin, [field](const TStudioSettings& s) { return s.*field; },
-                            [field](TStudioSettings& s, int v) { s.*field = v; }});
+        Bindings.push_back({spin, [member = field](const TStudioSettings& s) { return s.*member; },
+                            [member = field](TStudioSettings& s, int v) { s.*member = v; }});
         placeForm->addRow(caption, spin);
     }
     form->addRow(video);
