@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QVBoxLayout>
@@ -121,6 +122,14 @@ std::vector<TClockPie::Sector> PieSectors(const THourNameLists& lists, const std
         a = b;
     }
     return sectors;
+}
+
+QSize TFr_ADJ::sizeHint() const
+{
+    QSize hint = QWidget::sizeHint();
+    const int slotList = slotColumnsWidth_ + SGFormat->frameWidth() * 2 + SGFormat->verticalScrollBar()->sizeHint().width();
+    hint.rwidth() += std::max(0, slotList - SGFormat->sizeHint().width());
+    return hint;
 }
 
 TFr_ADJ::TFr_ADJ(QWidget* parent) : QWidget(parent)
@@ -236,13 +245,16 @@ TFr_ADJ::TFr_ADJ(QWidget* parent) : QWidget(parent)
     SGPatternHour->SetColWidths(0, 16);
     // The slot list takes what the hour list and the two side panels leave.
     SGPatternHour->setFixedWidth(200);
-    PanParm->setFixedWidth(260);
-    ImgPie->setFixedWidth(260);
+    PanParm->setFixedWidth(290);
+    ImgPie->setFixedWidth(290);
     PanR->setFixedWidth(230);
-    for (const auto& [col, width] : {std::pair{0, 30}, {1, 20}, {6, 56}, {7, 56}})
-        SGFormat->SetColWidths(col, width);
+    // The number, kind and length columns are as wide as their captions and longest values.
+    for (const auto& [col, sample] : {std::pair{0, "999"}, {1, "W"}, {6, "00:00.0"}, {7, "000:00.0"}})
+        FitColToCaption(*SGFormat, col, sample);
     KeepColPercents(*SGPatternHour, {0, 100});
     KeepColPercents(*SGFormat, {0, 0, 30, 25, 25, 20, 0, 0});
+    for (int col = 0; col < SGFormat->ColCount(); ++col)
+        slotColumnsWidth_ += std::max(SGFormat->ColWidths(col), CaptionWidth(*SGFormat, col)) + 1;
     connect(SGPatternHour, &TStringGrid::SelectionChanged, this, [this] { SGPatternHourClick(); });
     connect(SGFormat, &TStringGrid::SelectionChanged, this, [this] { SGFormatClick(); });
     connect(SBAddBlk, &QPushButton::clicked, this, [this] { SBAddBlkClick(); });

@@ -90,6 +90,9 @@ public:
     QGroupBox *GBBlock = nullptr, *GBParm = nullptr, *GBProtect = nullptr;
     TClockPie* ImgPie = nullptr;
 
+    // Wide enough for the slot list to show every caption whole.
+    QSize sizeHint() const override;
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -105,4 +108,5 @@ private:
     THourParams params_;
     bool busy_ = false;
     int dragRow_ = -1;
+    int slotColumnsWidth_ = 0;
 };

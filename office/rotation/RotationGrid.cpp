@@ -1,8 +1,11 @@
 #include "office/rotation/RotationGrid.h"
 
 #include <QColorDialog>
+#include <QFontMetrics>
 #include <QEvent>
 #include <QPushButton>
+
+#include <algorithm>
 
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Grids.h"
@@ -93,15 +96,43 @@ public:
     }
 
 private:
+    // A share never makes a column narrower than its caption: such a column keeps its caption's
+    // width and the others share what is left by their per cents. When the grid is too narrow
+    // for every caption it scrolls sideways instead of cutting them.
     void Apply()
     {
+        const int count = std::min<int>(int(percents_.size()), grid_.ColCount());
         int width = grid_.ClientWidth();
-        for (size_t i = 0; i < percents_.size() && int(i) < grid_.ColCount(); ++i)
-            if (percents_[i] == 0)
-                width -= grid_.ColWidths(int(i)) + 1;
-        for (size_t i = 0; i < percents_.size() && int(i) < grid_.ColCount(); ++i)
-            if (percents_[i] != 0)
-                grid_.SetColWidths(int(i), std::max(8, width * percents_[i] / 100 - 1));
+        std::vector<int> sharing;
+        for (int i = 0; i < count; ++i) {
+            if (percents_[size_t(i)] == 0)
+                width -= grid_.ColWidths(i) + 1;
+            else
+                sharing.push_back(i);
+        }
+        std::vector<int> widths(size_t(count), 0);
+        for (bool settled = false; !settled;) {
+            settled = true;
+            int total = 0;
+            for (int i : sharing)
+                total += percents_[size_t(i)];
+            for (auto it = sharing.begin(); it != sharing.end(); ++it) {
+                const int floor = CaptionWidth(grid_, *it);
+                if (total > 0 && width * percents_[size_t(*it)] / total - 1 < floor) {
+                    widths[size_t(*it)] = floor;
+                    width -= floor + 1;
+                    sharing.erase(it);
+                    settled = false;
+                    break;
+                }
+            }
+            if (settled)
+                for (int i : sharing)
+                    widths[size_t(i)] = std::max(8, width * percents_[size_t(i)] / total - 1);
+        }
+        for (int i = 0; i < count; ++i)
+            if (percents_[size_t(i)] != 0)
+                grid_.SetColWidths(i, widths[size_t(i)]);
     }
     TStringGrid& grid_;
     QObject* viewport_;
@@ -111,6 +142,27 @@ private:
 }  // namespace
 
 void KeepColPercents(TStringGrid& grid, std::vector<int16_t> percents) { new TColPercents(grid, std::move(percents)); }
+
+int CaptionWidth(const TStringGrid& grid, int col, std::string_view sample)
+{
+    const QFontMetrics metrics(grid.font());
+    const int caption = metrics.horizontalAdvance(QString::fromStdString(grid.Cells(col, 0)));
+    const int text = metrics.horizontalAdvance(QString::fromUtf8(sample.data(), qsizetype(sample.size())));
+    return std::max(caption, text) + 12;
+}
+
+void FitColToCaption(TStringGrid& grid, int col, std::string_view sample)
+{
+    grid.SetColWidths(col, CaptionWidth(grid, col, sample));
+}
+
+int ColsWidth(const TStringGrid& grid)
+{
+    int width = 0;
+    for (int col = 0; col < grid.ColCount(); ++col)
+        width += grid.ColWidths(col) + 1;
+    return width;
+}
 
 bool ChooseRuleColor(TColor& color)
 {

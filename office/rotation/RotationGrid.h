@@ -4,6 +4,7 @@
 #include <functional>
 #include <initializer_list>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/ui/Graphics.h"
@@ -29,7 +30,12 @@ bool SelectGridText(TStringGrid& grid, int col, const std::string& text);
 // (counted from 1); no fill where it gives a negative value.
 void PaintColorColumn(TStringGrid& grid, int col, std::function<TColor(int row)> color);
 // Column widths in per cent of the client width (0 keeps a column's width), applied now and
-// again whenever the grid changes its size.
+// again whenever the grid changes its size; no share is narrower than its column's caption.
 void KeepColPercents(TStringGrid& grid, std::vector<int16_t> percents);
+// The width a column needs to show its caption and a sample of its widest text whole.
+int CaptionWidth(const TStringGrid& grid, int col, std::string_view sample = {});
+void FitColToCaption(TStringGrid& grid, int col, std::string_view sample = {});
+// The width of every column together, grid lines included.
+int ColsWidth(const TStringGrid& grid);
 // The colour dialog opened on a colour; true with the new colour on OK.
 bool ChooseRuleColor(TColor& color);

@@ -14,6 +14,7 @@
 #include "office/rotation/F_DayPartWindow.h"
 #include "office/rotation/Fr_ADJWindow.h"
 #include "office/rotation/Fr_DayWindow.h"
+#include "office/rotation/RotationGrid.h"
 #include "office/rotation/RuleTestSupport.h"
 #include "office/rotation/UseCategoryWindow.h"
 #include "office/rotation/UseNetBroad.h"
@@ -49,7 +50,16 @@ TEST_F(RuleWindows, ClockManagerOpensOnceOnTheMusicHoursAndRunsTheShownTab)
     EXPECT_EQ(window->PCNetUse->currentIndex(), 2);
     EXPECT_EQ(window->minimumWidth(), TFUseNetBroad::MinWidth + 1);
     const QScreen* screen = QGuiApplication::primaryScreen();
-    EXPECT_EQ(window->width(), std::max(screen->availableGeometry().width() / 3 * 2, TFUseNetBroad::MinWidth + 1));
+    // Two thirds of the screen unless the music hours need more, never past the screen.
+    const int screenWidth = screen->availableGeometry().width();
+    EXPECT_EQ(window->width(), std::max(std::min(screenWidth, std::max(screenWidth / 3 * 2, window->sizeHint().width())),
+                                        TFUseNetBroad::MinWidth + 1));
+    // However narrow the screen, no caption of the slot list is cut: the list scrolls instead.
+    window->show();
+    QCoreApplication::processEvents();
+    const TStringGrid& slotList = *window->FrADJ->SGFormat;
+    for (int col = 0; col < slotList.ColCount(); ++col)
+        EXPECT_GE(slotList.ColWidths(col), CaptionWidth(slotList, col)) << slotList.Cells(col, 0);
     window->PCNetUse->setCurrentIndex(5);
     EXPECT_EQ(window->FrCategory->SGCategory->Cells(1, 1), "Pop");
     EXPECT_EQ(window->FrCategory->SGCategory->Cells(4, 1), kRootText);
@@ -224,3 +234,34 @@ TEST_F(RuleWindows, FloatingPageAddsAndMovesMembers)
 }
 
 }  // namespace
+
+TEST(RuleGridColumns, SharesKeepEveryCaptionWholeAndStayProportionalWhenRoomAllows)
+{
+    struct Case {
+        int width;
+        bool captionsBind;
+    };
+    for (const Case& c : {Case{900, false}, Case{260, true}}) {
+        TStringGrid grid;
+        grid.SetColCount(4);
+        grid.SetRowCount(2);
+        grid.SetFixedRows(1);
+        grid.SetFixedCols(0);
+        for (const auto& [col, caption] : {std::pair{0, "№"}, {1, "Категория"}, {2, "Альтернативный фильтр"}, {3, "Защита"}})
+            grid.SetCells(col, 0, caption);
+        grid.SetColWidths(0, 30);
+        grid.resize(c.width, 200);
+        KeepColPercents(grid, {0, 50, 25, 25});
+        grid.show();
+        QCoreApplication::processEvents();
+        for (int col = 1; col < 4; ++col)
+            EXPECT_GE(grid.ColWidths(col), CaptionWidth(grid, col)) << c.width << " " << col;
+        EXPECT_EQ(grid.ColWidths(0), 30);
+        if (!c.captionsBind) {
+            // Nothing binds: the columns keep their per cents of what the fixed column leaves.
+            const int free = grid.ClientWidth() - 31;
+            EXPECT_EQ(grid.ColWidths(1), free * 50 / 100 - 1);
+            EXPECT_EQ(grid.ColWidths(3), free * 25 / 100 - 1);
+        }
+    }
+}

@@ -60,7 +60,9 @@ TFUseNetBroad::TFUseNetBroad(QWidget* parent) : QWidget(parent)
     std::array<int, 4> place{};
     ReadWindowPos(kClocksPlace, place);
     const QScreen* screen = QGuiApplication::primaryScreen();
-    const int width = screen ? screen->availableGeometry().width() / 3 * 2 : 1000;
+    // Two thirds of the screen, or what the pages need to show their lists whole when that is more.
+    const int screenWidth = screen ? screen->availableGeometry().width() : 1500;
+    const int width = std::min(screenWidth, std::max(screenWidth / 3 * 2, sizeHint().width()));
     resize(std::max(width, MinWidth + 1), std::max(place[3], MinHeight + 1));
     if (place[0] != 0 || place[1] != 0)
         move(place[0], place[1]);
