@@ -297,12 +297,6 @@ void TF_Playlist::FitColumns()
     SGPList->SetColWidths(2, std::max(60, SGPList->ClientWidth() - kTimeWidth - kImageWidth - 2 * SGPList->GridLineWidth()));
 }
 
-void TF_Playlist::resizeEvent(QResizeEvent* event)
-{
-    QWidget::resizeEvent(event);
-    FitColumns();
-}
-
 void TF_Playlist::SBDeleteClick()
 {
     SelectionChanged();
@@ -506,6 +500,7 @@ bool TF_Playlist::eventFilter(QObject* watched, QEvent* event)
         drop->acceptProposedAction();
         return true;
     }
+    case QEvent::Resize: FitColumns(); return false;
     default: return QWidget::eventFilter(watched, event);
     }
 }

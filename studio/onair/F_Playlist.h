@@ -108,7 +108,6 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void PaintCell(int col, int row, const TRect& rect, uint8_t state);
