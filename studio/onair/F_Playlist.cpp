@@ -75,11 +75,12 @@ TF_Playlist::TF_Playlist(THourPlaylist& playlist, TPlaylistViewHooks hooks, QWid
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(2);
-    auto* bar = new QHBoxLayout();
-    bar->setSpacing(2);
     PanShList->setObjectName("PanShList");
     PanShList->setMinimumWidth(40);
-    bar->addWidget(PanShList, 1);
+    layout->addWidget(PanShList);
+    // The buttons share the frame's width, so that none is cut in a narrow place.
+    auto* bar = new QHBoxLayout();
+    bar->setSpacing(2);
     struct Button {
         QToolButton* button;
         const char* name;
@@ -94,7 +95,9 @@ TF_Playlist::TF_Playlist(THourPlaylist& playlist, TPlaylistViewHooks hooks, QWid
         b.button->setObjectName(b.name);
         b.button->setText(QString::fromStdString(host.Text("Playlist", b.key, b.caption)));
         b.button->setFocusPolicy(Qt::NoFocus);
-        bar->addWidget(b.button);
+        b.button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        b.button->setMinimumWidth(20);
+        bar->addWidget(b.button, 1);
     }
     layout->addLayout(bar);
     SGPList->setObjectName("SGPList");
@@ -552,6 +555,12 @@ void TF_Playlist::PaintTimeCell(const TPlaylistViewRow& row, int rowIndex, const
     const size_t split = text.find('\n');
     const std::string lines[2] = {text.substr(0, split), split == std::string::npos ? std::string() : text.substr(split + 1)};
     const int count = lines[1].empty() ? 1 : 2;
+    // The text keeps to the column: the font gives way before a clock time is cut.
+    for (int size = canvas.Font.Base.pointSize(); size > 6; --size) {
+        canvas.Font.Base.setPointSize(size);
+        if (std::max(canvas.TextWidth(lines[0]), canvas.TextWidth(lines[1])) <= rect.Width() - 2)
+            break;
+    }
     const int lineHeight = canvas.TextHeight("0");
     int y = rect.Top + (rect.Height() - count * lineHeight) / 2;
     for (int i = 0; i < count; ++i, y += lineHeight)
