@@ -1,6 +1,7 @@
 #include "studio/onair/F_ComHours.h"
 
 #include <QPointer>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include "platform/ui/Grids.h"
@@ -37,7 +38,7 @@ TF_ComHours::TF_ComHours(QWidget* parent) : QWidget(parent, Qt::Tool), Grid(new 
     layout->addWidget(Grid);
     Grid->SetColCount(2);
     Grid->SetFixedCols(0);
-    Grid->SetOptions(goFixedVertLine | goFixedHorzLine | goVertLine | goHorzLine);
+    Grid->SetOptions(goFixedVertLine | goFixedHorzLine | goVertLine | goHorzLine | goRowSelect);
     resize(560, 300);
 }
 
@@ -51,12 +52,21 @@ void TF_ComHours::Com_Show()
     for (size_t r = 0; r < rows.size(); ++r)
         for (size_t c = 0; c < 2; ++c)
             Grid->SetCells(int(c), int(r) + 1, rows[r][c]);
+    FitColumns();
 }
 
 void TF_ComHours::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    const int half = std::max(40, (Grid->ClientWidth() - 2 * Grid->GridLineWidth()) / 2);
+    FitColumns();
+}
+
+void TF_ComHours::FitColumns()
+{
+    // The window's width, less room for a vertical scroll bar: the grid's viewport is laid
+    // out only after the window's resize.
+    const int free = width() - Grid->style()->pixelMetric(QStyle::PM_ScrollBarExtent) - 4;
+    const int half = std::max(40, free / 2 - Grid->GridLineWidth());
     Grid->SetColWidths(0, half);
     Grid->SetColWidths(1, half);
 }

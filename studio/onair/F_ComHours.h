@@ -39,6 +39,9 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void FitColumns();
 };
 
 // The hour clock's side: created and shown while the label is held, refreshed each tick,
