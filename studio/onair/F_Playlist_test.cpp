@@ -326,3 +326,41 @@ TEST_F(PlaylistFrameTest, ARealDropBelowTheRowsAppendsTheBlock)
     EXPECT_EQ(queue.Queue.back()->KindByte(), abUnderlay);
     EXPECT_EQ(queue.Queue.size(), 4u);
 }
+
+TEST_F(PlaylistFrameTest, HotKeysPutTheSelectedPanelBlockAtTheSelectedRow)
+{
+    TF_Playlist& f = Frame();
+    f.GridMouseDown(2, 2, Qt::LeftButton, Qt::NoModifier);
+    f.GridMouseUp();
+    f.HotKeyGetInfoBlock();
+    EXPECT_EQ(panelSource, dsInfoBlocks);
+    EXPECT_EQ(queue.Queue[2]->KindByte(), abUnderlay);
+    f.HotKeyGetPlayBack();
+    EXPECT_EQ(panelSource, dsUnderlays);
+    EXPECT_EQ(queue.Queue.size(), 5u);
+    EXPECT_EQ(Artists(), (std::vector<std::string>{"A", "B", "", "", "C"}));
+}
+
+TEST_F(PlaylistFrameTest, TheFirstRowBlinksInTheWarningColoursBeforeADueAdvert)
+{
+    TAirBlockPtr advert = NewAirBlock(abAdvert, "Adv", "");
+    advert->Elements.push_back(Song("\\SPOT.WAV", ""));
+    advert->WaitUntil = station.clock.NowDateTime() + 20.0 / 86400;
+    queue.Queue.push_front(std::move(advert));
+    TF_Playlist& f = Frame();
+    // On the blink's on phase (the first half of every second).
+    station.clock.Advance(1000 - station.clock.TickMs() % 1000);
+    f.BlinkExecute();
+    EXPECT_EQ(f.BlinkStateNow(), 0);  // 20 s ahead
+    station.clock.Advance(6000);
+    f.BlinkExecute();
+    EXPECT_EQ(f.BlinkStateNow(), 2);
+    station.clock.Advance(500);
+    f.BlinkExecute();
+    EXPECT_EQ(f.BlinkStateNow(), 0);  // the off phase
+    station.clock.Advance(500);
+    hooks.BlinkInputs = [](TBlinkInputs& in) { in.RelayForced = true; };
+    f.Hooks.BlinkInputs = hooks.BlinkInputs;
+    f.BlinkExecute();
+    EXPECT_EQ(f.BlinkStateNow(), 3);
+}
