@@ -54,6 +54,21 @@ const std::array<uint32_t, 28>& PlainTheme()
     return colors;
 }
 
+// The element the player plays and the seconds left before its mix-out; false when none.
+bool PlayingElement(TZMPlayer* player, TMediaFileRec& item, double& toMixOut)
+{
+    if (!player)
+        return false;
+    item.ChannelId = player->PlayingChannelId();
+    if (item.ChannelId <= 0 || !player->GetChannelItem(item))
+        return false;
+    uint8_t state = 0;
+    double length = 0, position = 0;
+    player->GetChannelState(item.ChannelId, state, length, position);
+    toMixOut = length - item.Mix.MixOut - position;
+    return true;
+}
+
 }  // namespace
 
 TF_Playlist::TF_Playlist(THourPlaylist& playlist, TPlaylistViewHooks hooks, QWidget* parent)
@@ -162,17 +177,10 @@ void TF_Playlist::ViewCountDowns()
 {
     TAirBlockQueue& queue = playlist_.Queue();
     double onAirLeft = 0;
-    if (TZMPlayer* player = playlist_.Player()) {
-        const int id = player->PlayingChannelId();
-        TMediaFileRec item;
-        item.ChannelId = id;
-        if (id > 0 && player->GetChannelItem(item) && item.Kind != etUnderlay) {
-            uint8_t state = 0;
-            double length = 0, position = 0;
-            player->GetChannelState(id, state, length, position);
-            onAirLeft = std::max(0.0, length - item.Mix.MixOut - position);
-        }
-    }
+    TMediaFileRec item;
+    if (PlayingElement(playlist_.Player(), item, onAirLeft) && item.Kind == etUnderlay)
+        onAirLeft = 0;
+    onAirLeft = std::max(0.0, onAirLeft);
     const TBreakForecast forecast = Hooks.Forecast ? Hooks.Forecast() : TBreakForecast{};
     view_ = BuildPlaylistView(queue, onAirLeft, viewMode_, forecast, CurrentClock().NowDateTime(), playlist_.Host());
     ShowRows();
@@ -242,16 +250,8 @@ void TF_Playlist::BlinkExecute()
     in.ClockType = playlist_.Clock().Current.ClockType;
     if (TZMPlayer* player = playlist_.Player()) {
         in.PlayerLoops = player->Looping;
-        const int id = player->PlayingChannelId();
         TMediaFileRec item;
-        item.ChannelId = id;
-        if (id > 0 && player->GetChannelItem(item)) {
-            uint8_t state = 0;
-            double length = 0, position = 0;
-            player->GetChannelState(id, state, length, position);
-            in.ElementPlays = true;
-            in.SecondsToMixOut = length - item.Mix.MixOut - position;
-        }
+        in.ElementPlays = PlayingElement(player, item, in.SecondsToMixOut);
     }
     if (Hooks.BlinkInputs)
         Hooks.BlinkInputs(in);

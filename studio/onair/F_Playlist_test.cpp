@@ -12,9 +12,11 @@
 
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Grids.h"
+#include "shared/audio/ZMPlayer.h"
 #include "studio/onair/HourClock.h"
 #include "studio/onair/HourPlaylist.h"
 #include "studio/onair/HourViews.h"
+#include "studio/onair/OnAirPanel.h"
 #include "studio/onair/OnAirTestStation.h"
 
 namespace {
@@ -363,4 +365,48 @@ TEST_F(PlaylistFrameTest, TheFirstRowBlinksInTheWarningColoursBeforeADueAdvert)
     f.Hooks.BlinkInputs = hooks.BlinkInputs;
     f.BlinkExecute();
     EXPECT_EQ(f.BlinkStateNow(), 3);
+}
+
+TEST(PlaylistFrameOnAir, TheFirstRowStartsWhenTheElementOnAirReachesItsMixPoint)
+{
+    const double day = EncodeDate(2026, 12, 14);
+    TOnAirTestStation station(day + 10.0 / 24);
+    station.AddWeekAir(0, 0, "Day");
+    const std::string first = station.MusicTone("FIRST.WAV", 6.0, 0, 8000, 8000);
+    const std::string second = station.MusicTone("SECOND.WAV", 4.0, 1, 8000, 8000);
+    station.AddRows(day, 10, {{0, first, "first", "A", 6.0, 1.0}, {0, second, "second", "B", 4.0}});
+    TZMPlayer player;
+    player.SetSampleRate(8000);
+    ASSERT_TRUE(player.SelectDevice("memory"));
+    ASSERT_EQ(player.OpenOutput(), 0);
+    TAirBlockQueue queue{&player};
+    THourClock clock{station.host};
+    THourPlaylist playlist{station.host, queue, clock, &player};
+    TOnAirPanel panel(station.host, queue, player);
+    clock.OnNewHour = [&](bool loadExtras) { playlist.RunNewClock(loadExtras); };
+    panel.Attach(&playlist, &clock);
+    panel.Init(true);
+    clock.Run();
+    QFrame place;
+    place.resize(400, 300);
+    TF_Playlist* frame = AttachHourPlaylistView(place, playlist);
+    auto tick = [&] {
+        station.clock.Advance(20);
+        if (clock.Tick())
+            playlist.TimerTick();
+        panel.Tick();
+    };
+    for (int i = 0; i < 100 && !(queue.OnAir && queue.OnAir->Elements.empty() && queue.Queue.size() == 1); ++i)
+        tick();
+    ASSERT_EQ(queue.Queue.size(), 1u);
+    for (int i = 0; i < 50; ++i)  // one second of the first song
+        tick();
+    playlist.TimerTick();
+    const TPlaylistView& view = frame->View();
+    ASSERT_EQ(view.Rows.size(), 2u);
+    // 6 s long, 1 s mix-out: about 5 s from its start, of which about a second has played.
+    EXPECT_NEAR(view.Rows[0].StartOffset, 4.0, 0.4);
+    EXPECT_NEAR(view.Rows[1].StartOffset, 8.0, 0.4);
+    panel.Bye();
+    player.CloseOutput();
 }
