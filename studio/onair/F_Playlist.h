@@ -76,6 +76,8 @@ public:
     int ViewMode() const { return viewMode_; }
     int SelectedRow() const;
     int BlinkStateNow() const { return blink_; }
+    // The selected block's kind word has no flag byte (it is not held).
+    bool FirstRowNotHeld() const { return firstRowNotHeld_; }
 
     void UpdateColors();
     // Every tick: the rows and their count-downs.

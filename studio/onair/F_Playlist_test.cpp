@@ -146,7 +146,9 @@ TEST_F(PlaylistFrameTest, HoldingWithCtrlHoldsTheRangeAndTheHeldSongSurvivesTheN
     TF_Playlist& f = Frame();
     f.GridMouseDown(2, 1, Qt::LeftButton, Qt::ControlModifier);
     f.GridMouseUp();
+    EXPECT_TRUE(f.FirstRowNotHeld());
     f.SBHoldNext->click();
+    EXPECT_FALSE(f.FirstRowNotHeld());
     EXPECT_TRUE(queue.Queue[0]->Kind & kBlockHeld);
     EXPECT_TRUE(queue.Queue[1]->Kind & kBlockHeld);
     EXPECT_FALSE(queue.Queue[2]->Kind & kBlockHeld);
