@@ -532,5 +532,7 @@ void THourPlaylist::TimerTick()
         if (OnViewChanged)
             OnViewChanged();
     }
+    if (OnTick)
+        OnTick();
     busy_ = false;
 }

@@ -34,6 +34,13 @@ public:
     std::string SourceCaption;
     // The view rebuilds itself from the model.
     std::function<void()> OnViewChanged;
+    // The view's own share of every tick (count-downs, blinking).
+    std::function<void()> OnTick;
+
+    TAirBlockQueue& Queue() { return queue_; }
+    THourClock& Clock() { return clock_; }
+    TOnAirHost& Host() { return host_; }
+    TZMPlayer* Player() { return player_; }
 
     void RunNewClock(bool loadExtras);
     void PlayListLoader(bool resetTried);

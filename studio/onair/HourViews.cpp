@@ -1,23 +1,57 @@
 #include "studio/onair/HourViews.h"
 
 #include <cmath>
+#include <random>
 
-#include <QPointer>
-#include <QStyle>
+#include <QApplication>
+#include <QDrag>
 #include <QLabel>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+#include <QTimer>
 #include <QVBoxLayout>
 
-#include "platform/ui/Grids.h"
 #include "platform/rtl/Clock.h"
+#include "platform/ui/Grids.h"
 #include "shared/Engine.h"
+#include "studio/onair/HourPlaylistView.h"
+
+std::function<void(const TMediaFileRec&)> PlayedFilesPreListen;
 
 namespace {
 
 QPointer<TF_RunShow> playedWindow;
 QPointer<TFrmNextHour> elementWindow;
 QPointer<TF_NoHour> noHourWindow;
+QPointer<QWidget> noHourArea;
 double noHourDeadline = 0;
+const std::array<uint32_t, 28>* viewsTheme = nullptr;
+// The played element a drag from the played list carries.
+TMediaFileRec draggedPlayed;
+bool playedDragged = false;
+
+TColor Theme(int index)
+{
+    static const std::array<uint32_t, 28> plain = [] {
+        std::array<uint32_t, 28> c{};
+        c.fill(0xC0C0C0);
+        c[0] = 0x404040;
+        return c;
+    }();
+    return TColor((viewsTheme ? *viewsTheme : plain)[size_t(index)]);
+}
+
+std::mt19937& Random()
+{
+    static std::mt19937 random{std::random_device{}()};
+    return random;
+}
+
+int RandomBelow(int limit) { return limit > 0 ? std::uniform_int_distribution<int>(0, limit - 1)(Random()) : 0; }
 
 void FillGrid(TStringGrid& grid, const std::vector<std::string>& header, const TGridRows& rows)
 {
@@ -52,6 +86,14 @@ void ShareWidths(TStringGrid& grid, int windowWidth, const std::vector<int>& fix
         grid.SetColWidths(int(c), fixed[c] > 0 ? fixed[c] : std::max(20, free / std::max(shared, 1) - grid.GridLineWidth()));
 }
 
+// Start time 56 and length 50 pixels, wider where the font needs it so that no time is cut
+// (the start time leaves room for the kind strip).
+std::vector<int> PlayedWidths(TStringGrid& grid)
+{
+    TCanvas& canvas = grid.Canvas();
+    return {std::max(56, canvas.TextWidth("00:00:00") + 14), 0, 0, std::max(50, canvas.TextWidth("00:00.0") + 6)};
+}
+
 }  // namespace
 
 TGridRows PlayedFilesRows(const std::deque<TPlayedEntry>& history)
@@ -83,19 +125,110 @@ TF_RunShow::TF_RunShow(QWidget* parent) : QWidget(parent), Grid(new TStringGrid(
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(Grid);
     Grid->SetOptions(goFixedVertLine | goFixedHorzLine | goVertLine | goHorzLine | goRowSelect);
+    Grid->SetDefaultDrawing(false);
+    Grid->OnDrawCell = [this](int col, int row, const TRect& rect, TGridDrawState state) {
+        PaintCell(col, row, rect, state);
+    };
+    Grid->viewport()->installEventFilter(this);
     resize(520, 400);
 }
 
 void TF_RunShow::Fill(const std::deque<TPlayedEntry>& history)
 {
+    elements_.clear();
+    for (const TPlayedEntry& entry : history)
+        elements_.push_back(entry.Element);
     FillGrid(*Grid, {"Время", "Исполнитель", "Название", "Длина"}, PlayedFilesRows(history));
-    ShareWidths(*Grid, width(), {56, 0, 0, 50});
+    ShareWidths(*Grid, width(), PlayedWidths(*Grid));
+    Grid->viewport()->update();
+}
+
+void TF_RunShow::PaintCell(int col, int row, const TRect& rect, uint8_t state)
+{
+    TCanvas& canvas = Grid->Canvas();
+    const std::string text = Grid->Cells(col, row);
+    canvas.Brush.Style = bsSolid;
+    if (row == 0) {
+        canvas.Brush.Color = Theme(0);
+        canvas.FillRect(rect);
+        canvas.Font.Style = fsBold;
+        canvas.Font.Color = ContrastTextColor(Theme(0));
+        canvas.Brush.Style = bsClear;
+        canvas.TextRect(rect, rect.Left + std::max(2, (rect.Width() - canvas.TextWidth(text)) / 2), rect.Top + 1, text);
+        canvas.Brush.Style = bsSolid;
+        return;
+    }
+    const size_t index = size_t(row - 1);
+    const bool hasElement = index < elements_.size();
+    const bool playable = hasElement && PlayedKindIsPlayable(elements_[index].Kind);
+    TColor back = !hasElement || playable ? ((state & gdSelected) ? ColorToRGB(clHighlight) : Grid->Color()) : clSilver;
+    back = ColorToRGB(back);
+    canvas.Brush.Color = back;
+    canvas.FillRect(rect);
+    canvas.Font.Style = 0;
+    canvas.Font.Color = ContrastTextColor(back);
+    canvas.Brush.Style = bsClear;
+    canvas.TextRect(rect, rect.Left + 2, rect.Top + 1, text);
+    canvas.Brush.Style = bsSolid;
+    if (col == 0 && hasElement) {
+        canvas.Brush.Color = ElementKindColor(elements_[index].Kind);
+        canvas.FillRect(Rect(rect.Right - 8, rect.Top, rect.Right, rect.Bottom));
+    }
+}
+
+void TF_RunShow::GridMouseDown(int row, Qt::MouseButton button)
+{
+    if (row < 1 || row >= Grid->RowCount())
+        return;
+    Grid->SetRow(row);
+    const size_t index = size_t(row - 1);
+    if (index >= elements_.size() || !PlayedKindIsPlayable(elements_[index].Kind)) {
+        StudioDragSource = dsNone;
+        playedDragged = false;
+        return;
+    }
+    if (button == Qt::LeftButton) {
+        draggedPlayed = elements_[index];
+        playedDragged = true;
+        StudioDragSource = dsAdvertising;
+        dragArmed_ = true;
+    } else if (button == Qt::RightButton && PlayedFilesPreListen) {
+        PlayedFilesPreListen(elements_[index]);
+    }
+}
+
+bool TF_RunShow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != Grid->viewport())
+        return QWidget::eventFilter(watched, event);
+    if (event->type() == QEvent::MouseButtonPress) {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        int col = -1, row = -1;
+        Grid->MouseToCell(int(mouse->position().x()), int(mouse->position().y()), col, row);
+        pressPoint_ = mouse->position().toPoint();
+        GridMouseDown(row, mouse->button());
+        return true;
+    }
+    if (event->type() == QEvent::MouseMove) {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (dragArmed_ && (mouse->buttons() & Qt::LeftButton) &&
+            (mouse->position().toPoint() - pressPoint_).manhattanLength() >= QApplication::startDragDistance()) {
+            dragArmed_ = false;
+            auto* drag = new QDrag(Grid->viewport());
+            drag->setMimeData(new QMimeData());
+            drag->exec(Qt::CopyAction);
+        }
+        return true;
+    }
+    if (event->type() == QEvent::MouseButtonRelease)
+        dragArmed_ = false;
+    return QWidget::eventFilter(watched, event);
 }
 
 void TF_RunShow::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    ShareWidths(*Grid, width(), {56, 0, 0, 50});
+    ShareWidths(*Grid, width(), PlayedWidths(*Grid));
 }
 
 TFrmNextHour::TFrmNextHour(QWidget* parent) : QWidget(parent, Qt::Tool), Grid(new TStringGrid(this))
@@ -105,13 +238,60 @@ TFrmNextHour::TFrmNextHour(QWidget* parent) : QWidget(parent, Qt::Tool), Grid(ne
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(Grid);
     Grid->SetOptions(goFixedVertLine | goFixedHorzLine | goVertLine | goHorzLine);
+    Grid->SetFixedColor(clBlack);
+    Grid->SetDefaultDrawing(false);
+    Grid->OnDrawCell = [this](int col, int row, const TRect& rect, TGridDrawState state) {
+        PaintCell(col, row, rect, state);
+    };
     resize(500, 400);
+}
+
+void TFrmNextHour::PaintCell(int col, int row, const TRect& rect, uint8_t state)
+{
+    (void)state;
+    TCanvas& canvas = Grid->Canvas();
+    const std::string text = Grid->Cells(col, row);
+    const size_t index = size_t(row - 1);
+    TColor back = clWhite;
+    if (row == 0) {
+        back = ColorToRGB(Grid->FixedColor());
+        canvas.Brush.Color = back;
+        canvas.Brush.Style = bsSolid;
+        canvas.FillRect(rect);
+    } else if (col == 0 && index < kinds_.size()) {
+        back = RGB(64, 64, 64);
+        FillGradient(canvas, rect, back, clBlack);
+        back = clBlack;
+    } else {
+        back = index < kinds_.size() ? ElementListColor(kinds_[index]) : clWhite;
+        canvas.Brush.Color = back;
+        canvas.Brush.Style = bsSolid;
+        canvas.FillRect(rect);
+    }
+    canvas.Pen.Color = clBlack;
+    canvas.Pen.Width = 1;
+    canvas.MoveTo(rect.Left, rect.Top);
+    canvas.LineTo(rect.Right - 1, rect.Top);
+    canvas.LineTo(rect.Right - 1, rect.Bottom - 1);
+    canvas.LineTo(rect.Left, rect.Bottom - 1);
+    canvas.LineTo(rect.Left, rect.Top);
+    canvas.Font.Style = row == 0 ? fsBold : 0;
+    canvas.Font.Color = ContrastTextColor(back);
+    canvas.Brush.Style = bsClear;
+    const bool centred = row == 0 || col == 0;
+    const int x = centred ? rect.Left + std::max(2, (rect.Width() - canvas.TextWidth(text)) / 2) : rect.Left + 2;
+    canvas.TextRect(rect, x, rect.Top + std::max(1, (rect.Height() - canvas.TextHeight("Ag")) / 2), text);
+    canvas.Brush.Style = bsSolid;
 }
 
 void TFrmNextHour::Fill(const std::vector<TMediaFileRec>& elements)
 {
+    kinds_.clear();
+    for (const TMediaFileRec& element : elements)
+        kinds_.push_back(element.Kind);
     FillGrid(*Grid, {"№№", "Наименование", "Исполнитель", "Длина", "Intro"}, ElementListRows(elements));
     ShareWidths(*Grid, width(), {36, 0, 0, 64, 48});
+    Grid->viewport()->update();
 }
 
 void TFrmNextHour::resizeEvent(QResizeEvent* event)
@@ -155,19 +335,22 @@ void CloseElementList()
 }
 
 TF_NoHour::TF_NoHour(QWidget* parent)
-    : QWidget(parent, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), CloseButton(new QPushButton("x", this))
+    : QWidget(parent, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
+      CloseButton(new QPushButton("x", this)),
+      timer_(new QTimer(this))
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setFixedSize(451, 112);
+    setAutoFillBackground(true);
     auto* layout = new QVBoxLayout(this);
-    auto* first = new QLabel(QStringLiteral("На текущее время не назначен музыкальный час."), this);
-    auto* second = new QLabel(
+    first_ = new QLabel(QStringLiteral("На текущее время не назначен музыкальный час."), this);
+    second_ = new QLabel(
         QStringLiteral("Это означает, что Студии не указано что \nделать: вещать или ретранслировать."), this);
-    QFont bold = first->font();
+    QFont bold = first_->font();
     bold.setBold(true);
-    first->setFont(bold);
-    layout->addWidget(first);
-    layout->addWidget(second);
+    first_->setFont(bold);
+    layout->addWidget(first_);
+    layout->addWidget(second_);
     CloseButton->setFixedSize(20, 20);
     CloseButton->move(width() - 24, 4);
     // Closing ends the warning's period: it does not come back in this hour.
@@ -175,7 +358,43 @@ TF_NoHour::TF_NoHour(QWidget* parent)
         noHourDeadline = CurrentClock().NowDateTime();
         CloseNoHourWarning();
     });
+    // The first place is the middle of the screen.
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        nextPlace_ = screen->geometry().center() - QPoint(width() / 2, height() / 2);
+    move(nextPlace_);
+    lastMove_ = CurrentClock().TickMs();
+    connect(timer_, &QTimer::timeout, this, [this] { MoveStep(); });
+    timer_->start(20);
 }
+
+void TF_NoHour::ChooseNextPlace()
+{
+    QRect area;
+    if (noHourArea)
+        area = noHourArea->frameGeometry();
+    else if (const QScreen* screen = QGuiApplication::primaryScreen())
+        area = screen->availableGeometry();
+    nextPlace_ = QPoint(area.left() + RandomBelow(area.width() - width()), area.top() + RandomBelow(area.height() - height()));
+}
+
+void TF_NoHour::MoveStep()
+{
+    const uint64_t now = CurrentClock().TickMs();
+    if (now - lastMove_ < 5000)
+        return;
+    lastMove_ = now;
+    move(nextPlace_);
+    ChooseNextPlace();
+    const TColor back = RGB(uint8_t(16 * RandomBelow(16)), uint8_t(16 * RandomBelow(16)), uint8_t(16 * RandomBelow(16)));
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, ToQColor(back));
+    palette.setColor(QPalette::WindowText, ToQColor(ContrastTextColor(back)));
+    setPalette(palette);
+    first_->setPalette(palette);
+    second_->setPalette(palette);
+}
+
+void SetNoHourArea(QWidget* mainWindow) { noHourArea = mainWindow; }
 
 void ArmNoHourWarning() { noHourDeadline = CurrentClock().NowDateTime() + 5.0 / 1440; }
 
@@ -198,3 +417,74 @@ void CloseNoHourWarning()
 }
 
 TF_NoHour* NoHourWindow() { return noHourWindow; }
+
+void SetHourViewsTheme(const std::array<uint32_t, 28>* theme) { viewsTheme = theme; }
+
+TColor ElementKindColor(uint16_t kind)
+{
+    switch (kind) {
+    case etMusic: return Theme(14);
+    case etBeginBlock:
+    case etFinishBlock: return Theme(10);
+    case etVoiceTrack: return Theme(20);
+    case etInfoRoll: return Theme(17);
+    case etJingle: return Theme(15);
+    case etEffect: return Theme(19);
+    case etUnderlay: return Theme(18);
+    case etAdvRoll:
+    case etEmergency:
+    case etFreeBlock: return Theme(21);
+    case etHook: return Theme(26);
+    // The element record keeps no addition type, so additions take the fill-up colour.
+    case etAddition:
+    case etAddSong: return Theme(24);
+    default: return Theme(0);
+    }
+}
+
+TColor ElementListColor(uint16_t kind)
+{
+    switch (kind) {
+    case etMusic: return Theme(14);
+    case etJingle: return Theme(15);
+    case etVoiceTrack: return Theme(20);
+    case etInfoRoll: return Theme(17);
+    case etEffect: return Theme(19);
+    case etUnderlay: return Theme(18);
+    case etAdvRoll: return Theme(21);
+    case etHook: return Theme(26);
+    case etBeginBlock:
+    case etFinishBlock:
+    case etAddition:
+    case etAddSong: return ElementKindColor(kind);
+    default: return clWhite;
+    }
+}
+
+bool PlayedKindIsPlayable(uint16_t kind)
+{
+    return kind == etMusic || kind == etVoiceTrack || kind == etJingle || kind == etEffect || kind == etUnderlay ||
+           kind == etHook;
+}
+
+TAirBlockPtr PlayedFilesDragBlock()
+{
+    if (!playedDragged || StudioDragSource != dsAdvertising)
+        return nullptr;
+    playedDragged = false;
+    uint16_t kind = abSong;
+    switch (draggedPlayed.Kind) {
+    case etVoiceTrack: kind = abVoiceTrack; break;
+    case etJingle: kind = abJingle; break;
+    case etEffect: kind = abEffect; break;
+    case etUnderlay: kind = abUnderlay; break;
+    case etHook: kind = abHook; break;
+    default: break;
+    }
+    TAirBlockPtr block = NewAirBlock(kind, draggedPlayed.Title.view(), draggedPlayed.Artist.view());
+    TMediaFileRec element = draggedPlayed;
+    element.ChannelId = 0;
+    element.ElementId = 0;
+    block->Elements.push_back(element);
+    return block;
+}

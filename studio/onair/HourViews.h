@@ -4,16 +4,36 @@
 // of elements (the next hour's content, a block's content). Each is made on demand, kept in
 // one place while it is open, and frees itself when closed.
 
+#include <array>
+#include <cstdint>
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include <QWidget>
 
 #include "shared/media/MediaFileRec.h"
+#include "platform/ui/Graphics.h"
 #include "studio/onair/AirBlocks.h"
 
+class QTimer;
 class TStringGrid;
+
+// The studio's 28 theme colours for the views' painting; none: plain greys.
+void SetHourViewsTheme(const std::array<uint32_t, 28>* theme);
+// The colour of an element kind in the on-air lists.
+TColor ElementKindColor(uint16_t kind);
+// The cell colour of an element in an element list.
+TColor ElementListColor(uint16_t kind);
+// Played elements of these kinds may be dragged into the hour playlist and pre-listened:
+// music, voice tracks, jingles, effects, beds and hooks.
+bool PlayedKindIsPlayable(uint16_t kind);
+// Where a played element is pre-listened (the right button); the studio sets it.
+extern std::function<void(const TMediaFileRec&)> PlayedFilesPreListen;
+// The played element being dragged (drag source 13) as a block for the hour playlist;
+// none when no played element is dragged.
+TAirBlockPtr PlayedFilesDragBlock();
 
 using TGridRows = std::vector<std::vector<std::string>>;
 
@@ -27,10 +47,19 @@ class TF_RunShow : public QWidget {
 public:
     explicit TF_RunShow(QWidget* parent = nullptr);
     void Fill(const std::deque<TPlayedEntry>& history);
+    // A press on a grid row (also called by tests).
+    void GridMouseDown(int row, Qt::MouseButton button);
     TStringGrid* Grid;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void PaintCell(int col, int row, const TRect& rect, uint8_t state);
+    std::vector<TMediaFileRec> elements_;
+    QPoint pressPoint_;
+    bool dragArmed_ = false;
 };
 
 class TFrmNextHour : public QWidget {
@@ -42,6 +71,10 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void PaintCell(int col, int row, const TRect& rect, uint8_t state);
+    std::vector<uint16_t> kinds_;
 };
 
 void ShowPlayedFiles(const TAirBlockQueue& queue);
@@ -61,7 +94,22 @@ class TF_NoHour : public QWidget {
 public:
     explicit TF_NoHour(QWidget* parent = nullptr);
     class QPushButton* CloseButton;
+    // The 20 ms step: every 5 seconds the warning jumps to the place chosen before and
+    // takes a new random colour.
+    void MoveStep();
+    QPoint NextPlace() const { return nextPlace_; }
+
+private:
+    void ChooseNextPlace();
+    QTimer* timer_;
+    uint64_t lastMove_ = 0;
+    QPoint nextPlace_;
+    class QLabel* first_;
+    class QLabel* second_;
 };
+
+// The window within which the warning wanders (the studio's main window); none: the screen.
+void SetNoHourArea(QWidget* mainWindow);
 
 // Called whenever a new hour starts: the warning may show for the next five minutes.
 void ArmNoHourWarning();

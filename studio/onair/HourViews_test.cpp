@@ -7,6 +7,7 @@
 
 #include "platform/rtl/Clock.h"
 #include "platform/ui/Grids.h"
+#include "studio/onair/HourPlaylistView.h"
 
 
 TEST(HourViews, PlayedFilesShowOneRowPerEntryAndOneEmptyRowForNone)
@@ -90,4 +91,112 @@ TEST(HourViews, TheNoClockWarningShowsForFiveMinutesOrUntilClosed)
     CheckNoHourWarning();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(NoHourWindow(), nullptr);
+}
+
+TEST(HourViews, PlayedSongsDragIntoThePlaylistAndOtherKindsStayPut)
+{
+    TAirBlockQueue queue;
+    TMediaFileRec spot;
+    spot.Kind = etAdvRoll;
+    spot.Title = "Spot";
+    TMediaFileRec song;
+    song.Kind = etJingle;
+    song.Title = "Jingle";
+    song.Artist = "Station";
+    song.ChannelId = 7;
+    queue.AddToPlayedHistory(spot, 46000.5);
+    queue.AddToPlayedHistory(song, 46000.5);  // newest first: row 1
+    std::vector<std::string> listened;
+    PlayedFilesPreListen = [&](const TMediaFileRec& e) { listened.push_back(e.Title.str()); };
+    ShowPlayedFiles(queue);
+    TF_RunShow& window = *PlayedFilesWindow();
+
+    window.GridMouseDown(2, Qt::LeftButton);
+    EXPECT_EQ(StudioDragSource, dsNone);
+    EXPECT_EQ(PlayedFilesDragBlock(), nullptr);
+    window.GridMouseDown(2, Qt::RightButton);
+    EXPECT_TRUE(listened.empty());
+
+    window.GridMouseDown(1, Qt::LeftButton);
+    EXPECT_EQ(StudioDragSource, dsAdvertising);
+    TAirBlockPtr block = PlayedFilesDragBlock();
+    ASSERT_TRUE(block);
+    EXPECT_EQ(block->KindByte(), abJingle);
+    EXPECT_EQ(block->Name, "Jingle");
+    EXPECT_EQ(block->SecondName, "Station");
+    ASSERT_EQ(block->Elements.size(), 1u);
+    EXPECT_EQ(block->Elements[0].ChannelId, 0);
+    EXPECT_EQ(PlayedFilesDragBlock(), nullptr);  // one drag, one block
+    window.GridMouseDown(1, Qt::RightButton);
+    EXPECT_EQ(listened, std::vector<std::string>{"Jingle"});
+
+    StudioDragSource = dsNone;
+    PlayedFilesPreListen = nullptr;
+    window.close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+TEST(HourViews, ElementsTakeTheColoursOfTheirKinds)
+{
+    std::array<uint32_t, 28> theme{};
+    for (size_t i = 0; i < theme.size(); ++i)
+        theme[i] = uint32_t(i + 1);
+    SetHourViewsTheme(&theme);
+    struct Case {
+        uint16_t kind;
+        TColor list;
+        TColor kindColor;
+    };
+    for (const Case& c : std::vector<Case>{{etMusic, 15, 15},
+                                           {etJingle, 16, 16},
+                                           {etVoiceTrack, 21, 21},
+                                           {etInfoRoll, 18, 18},
+                                           {etEffect, 20, 20},
+                                           {etUnderlay, 19, 19},
+                                           {etAdvRoll, 22, 22},
+                                           {etHook, 27, 27},
+                                           {etBeginBlock, 11, 11},
+                                           {etAddition, 25, 25},
+                                           {etCommand, clWhite, 1}})
+    {
+        EXPECT_EQ(ElementListColor(c.kind), c.list) << c.kind;
+        EXPECT_EQ(ElementKindColor(c.kind), c.kindColor) << c.kind;
+    }
+    SetHourViewsTheme(nullptr);
+}
+
+TEST(HourViews, TheNoClockWarningWandersInsideTheMainWindowEveryFiveSeconds)
+{
+    ManualClock clock(46000.5);
+    ScopedClock scope(clock);
+    QWidget main;
+    main.setGeometry(100, 100, 1000, 700);
+    SetNoHourArea(&main);
+    ArmNoHourWarning();
+    CheckNoHourWarning();
+    ASSERT_TRUE(NoHourWindow());
+    TF_NoHour& warning = *NoHourWindow();
+    const QPoint first = warning.pos();
+    clock.Advance(4980);
+    warning.MoveStep();
+    EXPECT_EQ(warning.pos(), first);
+    clock.Advance(20);
+    warning.MoveStep();
+    // The first jump goes to the place chosen at the start; the next place lies inside.
+    for (int i = 0; i < 5; ++i) {
+        const QPoint next = warning.NextPlace();
+        EXPECT_GE(next.x(), 100);
+        EXPECT_LE(next.x(), 100 + 1000 - 451);
+        EXPECT_GE(next.y(), 100);
+        EXPECT_LE(next.y(), 100 + 700 - 112);
+        clock.Advance(5000);
+        warning.MoveStep();
+        EXPECT_EQ(warning.pos(), next);
+        const QColor back = warning.palette().color(QPalette::Window);
+        for (int component : {back.red(), back.green(), back.blue()})
+            EXPECT_EQ(component % 16, 0);
+    }
+    CloseNoHourWarning();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    SetNoHourArea(nullptr);
 }
