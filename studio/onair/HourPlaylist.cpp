@@ -406,9 +406,9 @@ int THourPlaylist::DropInAphire(bool clearPending, bool includeJingles)
         return state;
     if (state == psPaused && !clearPending)
         player_->Resume();
-    if (player_->PlayingChannelId() <= 0)
-        return state;
+    // The player finds the element by its channel: the one on air.
     TMediaFileRec element;
+    element.ChannelId = player_->PlayingChannelId();
     if (!player_->GetChannelItem(element))
         return state;
     const uint16_t kind = element.Kind;

@@ -295,3 +295,19 @@ TEST(OnAirPanelLogic, AStoppedListRunsAgainAfterAnHour)
     rig.queue.Prepare = false;
     EXPECT_TRUE(rig.panel.CanStartChannel(rig.queue.Queue[0]->Elements[0]));
 }
+
+TEST(OnAirPanelLogic, ADropInFadesTheSongOnAir)
+{
+    TOnAirTestStation station(kDay + 10.0 / 24);
+    station.AddWeekAir(0, 0, "Day");
+    const std::string song = station.MusicTone("LONG.WAV", 20.0, 0, 8000, kRate);
+    station.AddRows(kDay, 10, {{0, song, "long", "", 20.0}});
+    OnAirRig rig(station, "memory");
+    rig.RunUntil(kDay + 10.0 / 24 + 2.0 / 86400);
+    ASSERT_EQ(rig.player.ChannelCount(), 1);
+
+    rig.playlist.DropInAphire(true, false);
+    // The song fades over the drop-in's fade and ends long before its own end.
+    rig.RunUntil(kDay + 10.0 / 24 + (3.0 + station.host.Settings().MixHour) / 86400);
+    EXPECT_EQ(rig.player.ChannelCount(), 0);
+}
