@@ -5,11 +5,14 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QDoubleSpinBox>
 
 #include <cstdlib>
 #include <string>
 
+#include "office/mixing/FSetMixEditor.h"
 #include "platform/testing/TempFolder.h"
 #include "platform/ui/Dialogs.h"
 
@@ -96,4 +99,22 @@ TEST_F(AutoGleanTemplateTest, CancelLeavesTheShapeAndTheTypesAlone)
     EXPECT_FALSE(ShowAutoGleanTemplate(0, chosen));
     EXPECT_EQ(MixShapeText(chosen), "-10 -10 0 0;-10 -10 0 0");
     EXPECT_EQ(GetTypeMixShapeName(0), "Default");
+}
+
+TEST_F(AutoGleanTemplateTest, EditButtonOpensTheShapeEditorAndListsTheShapesAnew)
+{
+    TFr_SetAutoGlean chooser;
+    chooser.Init(5);
+    chooser.CBShape->setCurrentIndex(chooser.CBShape->findText("Default"));
+    dialogs.AnswerForm([](QDialog& form) {
+        auto& editor = static_cast<TFSetMixEditor&>(form);
+        EXPECT_EQ(editor.EName->text().toStdString(), "Default");
+        editor.SEInLength->setValue(0.5);
+        editor.BtnSave->click();
+        return editor.result();
+    });
+    chooser.BtnEdit->click();
+    EXPECT_EQ(chooser.CBShape->currentText().toStdString(), "Soft");  // the type's shape again
+    chooser.CBShape->setCurrentIndex(chooser.CBShape->findText("Default"));
+    EXPECT_EQ(chooser.PStart->text().toStdString(), "-32...-24 0.5");
 }
