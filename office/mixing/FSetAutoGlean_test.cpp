@@ -9,11 +9,10 @@
 #include <QPushButton>
 #include <QDoubleSpinBox>
 
-#include <cstdlib>
 #include <string>
 
 #include "office/mixing/FSetMixEditor.h"
-#include "platform/testing/TempFolder.h"
+#include "office/mixing/MixShapesTestFolder.h"
 #include "platform/ui/Dialogs.h"
 
 namespace {
@@ -23,29 +22,14 @@ class AutoGleanTemplateTest : public testing::Test {
 protected:
     AutoGleanTemplateTest()
     {
-        const char* before = std::getenv("ZM_HOME");
-        hadHome_ = before != nullptr;
-        previous_ = before ? before : "";
-        setenv("ZM_HOME", folder.path().c_str(), 1);
         SaveMixShape("Default", ParseMixShape(DefaultMixShapeText));
         SaveMixShape("Soft", ParseMixShape("-40 -30 20 1;-30 -40 40 1"));
         SetTypeMixShapeName(5, "soft");
     }
-    ~AutoGleanTemplateTest() override
-    {
-        if (hadHome_)
-            setenv("ZM_HOME", previous_.c_str(), 1);
-        else
-            unsetenv("ZM_HOME");
-    }
 
-    TempFolder folder;
+    MixShapesTestFolder home;
     ScriptedDialogService dialogs;
     ScopedDialogService scoped{dialogs};
-
-private:
-    bool hadHome_ = false;
-    std::string previous_;
 };
 
 }  // namespace

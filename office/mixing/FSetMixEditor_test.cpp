@@ -8,13 +8,12 @@
 #include <QPushButton>
 #include <QSpinBox>
 
-#include <cstdlib>
 #include <string>
 
+#include "office/mixing/MixShapesTestFolder.h"
 #include "office/shell/FDialog.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/IniFile.h"
-#include "platform/testing/TempFolder.h"
 #include "platform/ui/Dialogs.h"
 
 namespace {
@@ -24,24 +23,12 @@ class MixShapeEditorTest : public testing::Test {
 protected:
     MixShapeEditorTest()
     {
-        const char* before = std::getenv("ZM_HOME");
-        hadHome_ = before != nullptr;
-        previous_ = before ? before : "";
-        setenv("ZM_HOME", folder.path().c_str(), 1);
         SaveMixShape("Default", ParseMixShape(DefaultMixShapeText));
         SaveMixShape("Soft", ParseMixShape("-40 -30 20 1;-30 -40 40 1"));
         SaveMixShape("Hard", ParseMixShape("-20 -10 5 0;-10 -20 10 0"));
         SetTypeMixShapeName(5, "Soft");
         SetTypeMixShapeName(7, "Soft");
     }
-    ~MixShapeEditorTest() override
-    {
-        if (hadHome_)
-            setenv("ZM_HOME", previous_.c_str(), 1);
-        else
-            unsetenv("ZM_HOME");
-    }
-
     // The next name dialog answers with the text (OK), or is cancelled.
     void AnswerName(const std::string& text)
     {
@@ -55,16 +42,12 @@ protected:
 
     std::string StoredText(const std::string& name)
     {
-        return TIniFile(folder.path() / "Mixes.Ini").ReadString("Settings", name, "");
+        return TIniFile(home.folder.path() / "Mixes.Ini").ReadString("Settings", name, "");
     }
 
-    TempFolder folder;
+    MixShapesTestFolder home;
     ScriptedDialogService dialogs;
     ScopedDialogService scoped{dialogs};
-
-private:
-    bool hadHome_ = false;
-    std::string previous_;
 };
 
 }  // namespace

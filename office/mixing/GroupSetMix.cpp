@@ -50,6 +50,12 @@ bool ShiftVolume(int32_t& value, int32_t difference)
     return true;
 }
 
+// The times and volumes a change block sets or shifts.
+constexpr float TMixParams::*ChangeTimes[] = {&TMixParams::Start,  &TMixParams::FadeIn, &TMixParams::FadeOut,
+                                              &TMixParams::MixIn,  &TMixParams::MixOut, &TMixParams::Abort,
+                                              &TMixParams::Intro,  &TMixParams::LinerTime, &TMixParams::Outro};
+constexpr int32_t TMixParams::*ChangeVolumes[] = {&TMixParams::StartVolume, &TMixParams::EndVolume};
+
 void WriteTime(TDataSet& table, const char* column, double seconds)
 {
     table.FieldByName(column).SetAsDateTime(SecondsToDateTime(seconds));
@@ -61,17 +67,10 @@ bool ApplyGroupSetMix(TMixParams& mix)
 {
     const TMixParams& d = GroupMixSettings.Change;
     bool changed = false;
-    changed |= ShiftTime(mix.Start, d.Start);
-    changed |= ShiftTime(mix.FadeIn, d.FadeIn);
-    changed |= ShiftTime(mix.FadeOut, d.FadeOut);
-    changed |= ShiftTime(mix.MixIn, d.MixIn);
-    changed |= ShiftTime(mix.MixOut, d.MixOut);
-    changed |= ShiftTime(mix.Abort, d.Abort);
-    changed |= ShiftTime(mix.Intro, d.Intro);
-    changed |= ShiftTime(mix.LinerTime, d.LinerTime);
-    changed |= ShiftTime(mix.Outro, d.Outro);
-    changed |= ShiftVolume(mix.StartVolume, d.StartVolume);
-    changed |= ShiftVolume(mix.EndVolume, d.EndVolume);
+    for (float TMixParams::*time : ChangeTimes)
+        changed |= ShiftTime(mix.*time, d.*time);
+    for (int32_t TMixParams::*volume : ChangeVolumes)
+        changed |= ShiftVolume(mix.*volume, d.*volume);
     return changed;
 }
 
@@ -139,17 +138,10 @@ bool SetVolume(int32_t& value, int32_t wanted)
 bool SetChangedValues(TMixParams& mix, const TMixParams& change)
 {
     bool changed = false;
-    changed |= SetTime(mix.Start, change.Start);
-    changed |= SetTime(mix.FadeIn, change.FadeIn);
-    changed |= SetTime(mix.FadeOut, change.FadeOut);
-    changed |= SetTime(mix.MixIn, change.MixIn);
-    changed |= SetTime(mix.MixOut, change.MixOut);
-    changed |= SetTime(mix.Abort, change.Abort);
-    changed |= SetTime(mix.Intro, change.Intro);
-    changed |= SetTime(mix.LinerTime, change.LinerTime);
-    changed |= SetTime(mix.Outro, change.Outro);
-    changed |= SetVolume(mix.StartVolume, change.StartVolume);
-    changed |= SetVolume(mix.EndVolume, change.EndVolume);
+    for (float TMixParams::*time : ChangeTimes)
+        changed |= SetTime(mix.*time, change.*time);
+    for (int32_t TMixParams::*volume : ChangeVolumes)
+        changed |= SetVolume(mix.*volume, change.*volume);
     return changed;
 }
 
