@@ -24,6 +24,7 @@
 #include "platform/ui/Dialogs.h"
 #include "shared/Engine.h"
 #include "shared/ZMLanguage.h"
+#include "shared/ZMSetIni.h"
 
 const std::array<TDefaultFadeType, DefaultFadeTypeCount> DefaultFadeTypes = {{
     {etMusic, "Песни", clSilver},
@@ -295,6 +296,86 @@ void WriteDefaultFaders()
         table.Post();
     }
     DefaultFaders.Loaded = false;
+}
+
+namespace {
+
+// The first "Default" row of the type, or false at the table's end.
+bool LocateDefaultRow(TTable& table, int type)
+{
+    for (table.First(); !table.Eof(); table.Next())
+        if (table.FieldByName("FType").AsInteger() == type && table.FieldByName("FName").AsString() == DefaultName)
+            return true;
+    return false;
+}
+
+constexpr int DefaultRmsBlock = 30;
+constexpr int RmsBlockStep = 5;
+constexpr int MaxRmsBlock = 150;
+
+int RmsBlockInRange(int milliseconds)
+{
+    return std::clamp(milliseconds / RmsBlockStep * RmsBlockStep, RmsBlockStep, MaxRmsBlock);
+}
+
+}  // namespace
+
+std::optional<TLevelDefaults> ReadLevelDefaults(int type)
+{
+    try {
+        TTable table;
+        OpenDefaultFader(table);
+        if (!LocateDefaultRow(table, type))
+            return std::nullopt;
+        TLevelDefaults levels;
+        levels.PeakLevel = table.FieldByName("FHPeakLevel").AsInteger();
+        levels.RmsLevel = table.FieldByName("FHRMSLevel").AsInteger();
+        levels.RmsMode = table.FieldByName("FRMS").AsBoolean();
+        return levels;
+    } catch (const std::exception& e) {
+        qWarning("Level defaults could not be read: %s", e.what());
+        return std::nullopt;
+    }
+}
+
+bool WriteLevelDefaults(int type, const TLevelDefaults& levels, bool withMode)
+{
+    try {
+        TTable table;
+        OpenDefaultFader(table);
+        if (LocateDefaultRow(table, type)) {
+            table.Edit();
+        } else {
+            table.Append();
+            table.FieldByName("FType").SetAsInteger(type);
+            table.FieldByName("FName").SetAsString(DefaultName);
+        }
+        table.FieldByName("FHPeakLevel").SetAsInteger(levels.PeakLevel);
+        table.FieldByName("FHRMSLevel").SetAsInteger(levels.RmsLevel);
+        if (withMode)
+            table.FieldByName("FRMS").SetAsBoolean(levels.RmsMode);
+        table.Post();
+        table.FlushBuffers();
+        return true;
+    } catch (const std::exception& e) {
+        qWarning("Level defaults could not be written: %s", e.what());
+        return false;
+    }
+}
+
+int ReadRmsBlockSize()
+{
+    OpenStationIni();
+    const int milliseconds = ZMIni.StationIni->ReadInteger("Settings", "RMSSize", DefaultRmsBlock);
+    CloseStationIni();
+    return RmsBlockInRange(milliseconds);
+}
+
+void WriteRmsBlockSize(int milliseconds)
+{
+    OpenStationIni();
+    ZMIni.StationIni->WriteInteger("Settings", "RMSSize", RmsBlockInRange(milliseconds));
+    CloseStationIni();
 }
 
 void LimitFadeOut(TMixParams& mix)

@@ -55,6 +55,26 @@ void WriteDefaultFaders();
 // a type without defaults or when the table cannot be read.
 std::optional<TMixParams> StoredDefaultMix(int type);
 
+// The level defaults of an element type, kept in its "Default" row of DefaultFader beside
+// its default fades: the targets of the level measurement in hundredths of a dB and whether
+// it measures RMS rather than peak.
+struct TLevelDefaults {
+    int PeakLevel = 0;
+    int RmsLevel = 0;
+    bool RmsMode = false;
+};
+// Nothing when the type has no "Default" row or the table cannot be read.
+std::optional<TLevelDefaults> ReadLevelDefaults(int type);
+// Writes the targets, and with `withMode` the RMS flag, into the type's first "Default" row,
+// appending one when there is none, and flushes the table; the fades in the row stay. False
+// when the table cannot be written (the defaults then stay as they were).
+bool WriteLevelDefaults(int type, const TLevelDefaults& levels, bool withMode);
+
+// The block of the RMS measurement in ms, key RMSSize of the station ini's Settings: a
+// multiple of 5 within 5..150, 30 when absent.
+int ReadRmsBlockSize();
+void WriteRmsBlockSize(int milliseconds);
+
 // The fade-out starts at the mix-out point, so it can be no longer than the mix-out.
 void LimitFadeOut(TMixParams& mix);
 // The block a tab shows for a cache entry: the used fields only, abort 0 where the tab

@@ -424,3 +424,55 @@ TEST_F(DefaultMixTest, ASaveThatFailsIsReportedAndKeepsTheWindowOpen)
     EXPECT_EQ(asked[0].message.type, mtError);
     EXPECT_NE(asked[0].message.text.find("не сохранены"), std::string::npos);
 }
+
+TEST_F(DefaultMixTest, LevelDefaultsLiveInTheTypesDefaultRowBesideItsFades)
+{
+    EXPECT_FALSE(ReadLevelDefaults(0));  // no table yet
+    EXPECT_FALSE(WriteLevelDefaults(0, {-100, -900, true}, true));
+
+    CreateFaderTable({{0, "Other", 10, 10, 0, 0, 0, 0, 0, false, -50, -50, false},
+                      {0, "Default", 80, 70, 1, 2, 3, 1.5, 0.5, true, -300, -1200, true}});
+    const std::optional<TLevelDefaults> read = ReadLevelDefaults(0);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->PeakLevel, -300);
+    EXPECT_EQ(read->RmsLevel, -1200);
+    EXPECT_TRUE(read->RmsMode);
+    EXPECT_FALSE(ReadLevelDefaults(5));
+
+    // Without the mode the RMS flag stays; the fades of the row stay in every case.
+    ASSERT_TRUE(WriteLevelDefaults(0, {-150, -1000, false}, false));
+    std::vector<FaderRow> rows = DefaultRows(0);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].hPeak, -150);
+    EXPECT_EQ(rows[0].hRms, -1000);
+    EXPECT_TRUE(rows[0].rms);
+    EXPECT_EQ(rows[0].startVol, 80);
+    EXPECT_DOUBLE_EQ(rows[0].mixOut, 3);
+    EXPECT_EQ(ReadRows()[0].hPeak, -50);  // another name is not the type's default
+
+    // A type without a "Default" row gets one.
+    ASSERT_TRUE(WriteLevelDefaults(5, {-200, -700, true}, true));
+    rows = DefaultRows(5);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].hPeak, -200);
+    EXPECT_EQ(rows[0].hRms, -700);
+    EXPECT_TRUE(rows[0].rms);
+
+    // Saving the default fades afterwards keeps the levels.
+    LoadDefaultFaders();
+    WriteDefaultFaders();
+    EXPECT_EQ(DefaultRows(5).at(0).hPeak, -200);
+    EXPECT_EQ(DefaultRows(0).at(0).hRms, -1000);
+}
+
+TEST_F(DefaultMixTest, RmsBlockSizeIsAMultipleOfFiveWithinItsRange)
+{
+    EXPECT_EQ(ReadRmsBlockSize(), 30);
+    const std::pair<int, int> cases[] = {{45, 45}, {47, 45}, {3, 5}, {-10, 5}, {500, 150}};
+    for (const auto& [written, read] : cases) {
+        WriteRmsBlockSize(written);
+        EXPECT_EQ(ReadRmsBlockSize(), read) << written;
+    }
+    station.WriteStationIni("Demo.ini", false, "RMSSize=72\n");
+    EXPECT_EQ(ReadRmsBlockSize(), 70);
+}

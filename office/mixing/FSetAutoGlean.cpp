@@ -7,10 +7,12 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 #include <cstdio>
 
+#include "office/mixing/FSetMixEditor.h"
 #include "platform/ui/Dialogs.h"
 
 std::string MixShapeSideText(const TMixShape& shape, bool endSide)
@@ -32,8 +34,9 @@ TFr_SetAutoGlean::TFr_SetAutoGlean(QWidget* parent) : QDialog(parent)
     setWindowTitle(QString::fromUtf8("Шаблон автоподбора"));
     CBShape = new QComboBox(this);
     CBShape->setObjectName("CBShape");
-    for (const std::string& name : LoadMixShapeNames())
-        CBShape->addItem(QString::fromStdString(name));
+    ListShapes();
+    BtnEdit = new QPushButton(QString::fromUtf8("Изменить"), this);
+    BtnEdit->setObjectName("BtnEdit");
     auto panel = [this](const char* name) {
         auto* label = new QLabel(this);
         label->setObjectName(name);
@@ -59,19 +62,40 @@ TFr_SetAutoGlean::TFr_SetAutoGlean(QWidget* parent) : QDialog(parent)
     buttons->addWidget(BtnOk);
     buttons->addWidget(BtnCancel);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(CBShape);
+    auto* shapeRow = new QHBoxLayout;
+    shapeRow->addWidget(CBShape, 1);
+    shapeRow->addWidget(BtnEdit);
+    layout->addLayout(shapeRow);
     layout->addLayout(sides);
     layout->addWidget(CBDefault);
     layout->addLayout(buttons);
 
     connect(CBShape, &QComboBox::currentIndexChanged, this, [this] { CBShapeChange(); });
+    connect(BtnEdit, &QPushButton::clicked, this, [this] { BtnEditClick(); });
     connect(BtnOk, &QPushButton::clicked, this, [this] { done(mrOk); });
     connect(BtnCancel, &QPushButton::clicked, this, [this] { done(mrCancel); });
     CBShapeChange();
 }
 
+void TFr_SetAutoGlean::ListShapes()
+{
+    const QSignalBlocker quiet(CBShape);
+    CBShape->clear();
+    for (const std::string& name : LoadMixShapeNames())
+        CBShape->addItem(QString::fromStdString(name));
+}
+
+void TFr_SetAutoGlean::BtnEditClick()
+{
+    if (CBShape->currentIndex() >= 0)
+        ShowMixShapeEditor(CBShape->currentText().toStdString());
+    ListShapes();
+    Init(type_);
+}
+
 void TFr_SetAutoGlean::Init(int type)
 {
+    type_ = type;
     const int index = CBShape->findText(QString::fromStdString(GetTypeMixShapeName(type)), Qt::MatchFixedString);
     CBShape->setCurrentIndex(index >= 0 ? index : (CBShape->count() > 0 ? 0 : -1));
     CBShapeChange();

@@ -26,6 +26,7 @@ public:
     QComboBox* CBShape;
     QLabel* PStart;
     QLabel* PEnd;
+    QPushButton* BtnEdit;
     QCheckBox* CBDefault;
     QPushButton* BtnOk;
     QPushButton* BtnCancel;
@@ -33,10 +34,15 @@ public:
     // Selects the type's shape, or the first one when that name is not listed.
     void Init(int type);
     void CBShapeChange();
+    // Edits the shown shape, then lists the shapes anew and selects the type's shape again.
+    void BtnEditClick();
     const TMixShape& Shape() const { return shape_; }
 
 private:
+    void ListShapes();
+
     TMixShape shape_;
+    int type_ = 0;
 };
 
 // True on "Выполнить": the chosen shape is copied into `shape`, and with the box ticked it

@@ -5,12 +5,14 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QDoubleSpinBox>
 
-#include <cstdlib>
 #include <string>
 
-#include "platform/testing/TempFolder.h"
+#include "office/mixing/FSetMixEditor.h"
+#include "office/mixing/MixShapesTestFolder.h"
 #include "platform/ui/Dialogs.h"
 
 namespace {
@@ -20,29 +22,14 @@ class AutoGleanTemplateTest : public testing::Test {
 protected:
     AutoGleanTemplateTest()
     {
-        const char* before = std::getenv("ZM_HOME");
-        hadHome_ = before != nullptr;
-        previous_ = before ? before : "";
-        setenv("ZM_HOME", folder.path().c_str(), 1);
         SaveMixShape("Default", ParseMixShape(DefaultMixShapeText));
         SaveMixShape("Soft", ParseMixShape("-40 -30 20 1;-30 -40 40 1"));
         SetTypeMixShapeName(5, "soft");
     }
-    ~AutoGleanTemplateTest() override
-    {
-        if (hadHome_)
-            setenv("ZM_HOME", previous_.c_str(), 1);
-        else
-            unsetenv("ZM_HOME");
-    }
 
-    TempFolder folder;
+    MixShapesTestFolder home;
     ScriptedDialogService dialogs;
     ScopedDialogService scoped{dialogs};
-
-private:
-    bool hadHome_ = false;
-    std::string previous_;
 };
 
 }  // namespace
@@ -96,4 +83,22 @@ TEST_F(AutoGleanTemplateTest, CancelLeavesTheShapeAndTheTypesAlone)
     EXPECT_FALSE(ShowAutoGleanTemplate(0, chosen));
     EXPECT_EQ(MixShapeText(chosen), "-10 -10 0 0;-10 -10 0 0");
     EXPECT_EQ(GetTypeMixShapeName(0), "Default");
+}
+
+TEST_F(AutoGleanTemplateTest, EditButtonOpensTheShapeEditorAndListsTheShapesAnew)
+{
+    TFr_SetAutoGlean chooser;
+    chooser.Init(5);
+    chooser.CBShape->setCurrentIndex(chooser.CBShape->findText("Default"));
+    dialogs.AnswerForm([](QDialog& form) {
+        auto& editor = static_cast<TFSetMixEditor&>(form);
+        EXPECT_EQ(editor.EName->text().toStdString(), "Default");
+        editor.SEInLength->setValue(0.5);
+        editor.BtnSave->click();
+        return editor.result();
+    });
+    chooser.BtnEdit->click();
+    EXPECT_EQ(chooser.CBShape->currentText().toStdString(), "Soft");  // the type's shape again
+    chooser.CBShape->setCurrentIndex(chooser.CBShape->findText("Default"));
+    EXPECT_EQ(chooser.PStart->text().toStdString(), "-32...-24 0.5");
 }

@@ -4,10 +4,21 @@
 // current row of an element table.
 
 #include <cstdint>
+#include <vector>
+
+#include <QDialog>
 
 #include "office/mixing/MixShapes.h"
 #include "shared/media/MediaFileRec.h"
 
+class QButtonGroup;
+class QCheckBox;
+class QDoubleSpinBox;
+class QGroupBox;
+class QLabel;
+class QPushButton;
+class QSlider;
+class TAutoAmplif;
 class TDataSet;
 
 struct TGroupMixSettings {
@@ -27,8 +38,29 @@ extern TGroupMixSettings GroupMixSettings;
 // 0..100; a difference that rounds to 0 at three decimals changes nothing. True when
 // anything changed.
 bool ApplyGroupSetMix(TMixParams& mix);
-// A block that changes nothing: all zero, start and end volume 100.
-void ClearChangeBlock(TMixParams& mix);
+// A block that changes nothing: all zero, start and end volume 100. With the hint the user
+// is told to fill in what is to change.
+void ClearChangeBlock(TMixParams& mix, bool hint = false);
+
+// The level defaults of the element type into the settings: the RMS block from the station
+// ini, the peak and RMS targets from the type's "Default" row (an RMS target above −5 dB,
+// too loud to be meant, becomes −9 dB). What cannot be read keeps the settings' values.
+void LoadGroupLevelDefaults(int type, TGroupMixSettings& settings);
+// Stores the RMS block and the targets of a measuring level mode (2 or 3) as the type's
+// defaults; other modes store nothing. Failures are ignored: the files are still changed.
+void SaveGroupLevelDefaults(int type, const TGroupMixSettings& settings);
+
+// What the settings did to one file.
+struct TGroupMixChange {
+    bool Mix = false;    // the fades, cues or length changed
+    bool Level = false;  // the amplification or the no-automix flag changed
+    bool Any() const { return Mix || Level; }
+};
+// Applies the settings to one play item whose path names its file on disk: the fades by
+// their mode (an automatic pick, values set, values shifted), the length measured anew, the
+// no-automix flag, the amplification set or measured by `amplif` (needed for level modes 2
+// and 3; the caller keeps one for the whole group). The caller writes a changed item back.
+TGroupMixChange ApplyGroupMixSettings(TMediaFileRec& item, TAutoAmplif* amplif);
 
 // Stores the mix block into the current row (FTime when the length is positive, the cue
 // and fade times, volumes, the no-automix flag, FAbort and FHAmplif where the table has
@@ -37,3 +69,58 @@ void ClearChangeBlock(TMixParams& mix);
 void WriteMixToTable(TDataSet& table, TMixParams& mix);
 // Stores only what the change block changes (times not 0, volumes not 100), and FTime.
 void WriteMixChangeToTable(TDataSet& table, const TMixParams& change);
+
+// The sound settings window for a group of files of one element type.
+class TFGroupSetMix : public QDialog {
+public:
+    explicit TFGroupSetMix(QWidget* parent = nullptr);
+    ~TFGroupSetMix() override;
+
+    QButtonGroup* RGFades;
+    QPushButton* BtnFadesSettings;
+    QCheckBox* CBLength;
+    QGroupBox* GBAutoMix;
+    QButtonGroup* RGAutoMix;
+    QButtonGroup* RGLevel;
+    QWidget* PLevel;
+    QDoubleSpinBox* SELevel;
+    QWidget* PRmsBlock;
+    QSlider* TBRmsBlock;
+    QLabel* LRmsBlock;
+    QPushButton* BtnLevelHelp;
+    QPushButton* BtnRun;
+    QPushButton* BtnClose;
+
+    // Keeps the type, offers the template chooser at once, clears the change block and reads
+    // the level defaults.
+    void LoadModes(int type);
+    // Shows the settings' modes without opening any editor.
+    void Run();
+    void FadesModeClick();
+    void BtnFadesSettingsClick();
+    void LevelModeClick();
+    void BtnLevelHelpClick();
+    void ApplyForm();
+    void SaveModes();
+    void BtnRunClick();
+
+private:
+    void OpenFadesEditor(bool fresh);
+    void ShowFadesMode();
+    void ShowLevelMode();
+    void SELevelChange();
+    void TBRmsBlockChange();
+
+    int type_ = 0;
+    bool filling_ = false;
+};
+
+// Clears the settings, asks for them for files of the element type; true on "Выполнить"
+// (GroupMixSettings then holds what to do, ApplyGroupMixSettings does it file by file).
+bool ShowGroupSetMix(int type);
+
+// The whole group command for a calling panel: asks with ShowGroupSetMix, then applies the
+// settings to each item (its path naming the file on disk), measuring levels at the office
+// player's rate. What changed in each item, in the items' order; empty when the window was
+// closed. The caller writes the changed items back (WriteMixToTable).
+std::vector<TGroupMixChange> GroupSetMixFiles(int type, std::vector<TMediaFileRec>& items);

@@ -1,0 +1,232 @@
+#include "office/mixing/SetMix.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <QApplication>
+#include <QDoubleSpinBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+#include "office/shell/DataBase.h"
+#include "platform/ui/Dialogs.h"
+#include "shared/ZMLanguage.h"
+
+namespace {
+
+// The longest time a value edit takes; stored values past it are shown cut to it.
+constexpr double MaxTime = 3600;
+
+QDoubleSpinBox* MakeTimeEdit(QWidget* parent, const char* name, bool shift)
+{
+    auto* edit = new QDoubleSpinBox(parent);
+    edit->setObjectName(name);
+    edit->setDecimals(3);
+    edit->setSingleStep(0.1);
+    edit->setRange(shift ? -MaxTime : 0, MaxTime);
+    return edit;
+}
+
+QSpinBox* MakeVolumeEdit(QWidget* parent, const char* name, bool shift)
+{
+    auto* edit = new QSpinBox(parent);
+    edit->setObjectName(name);
+    edit->setRange(shift ? -100 : 0, 100);
+    edit->setSingleStep(5);
+    return edit;
+}
+
+std::string SetMixText(const char* key, const char* fallback)
+{
+    return Lang ? Lang->GetSectionText("SetMix", key, fallback) : std::string(fallback);
+}
+
+}  // namespace
+
+bool MixTypeHasVocals(uint16_t type)
+{
+    return type == etMusic;
+}
+
+bool MixTypeHasMoreValues(uint16_t type)
+{
+    return type == etMusic || type == etAddition || type == etAddSong;
+}
+
+void RepairMixForEditing(TMixParams& mix, uint16_t type)
+{
+    mix.FadeOut = std::min(mix.FadeOut, mix.MixOut);
+    mix.MixIn = std::max(mix.MixIn, 0.0f);
+    if (mix.Intro < 0.01f)
+        mix.Intro = 0;
+    if (mix.Outro < 0.01f || mix.Outro > 1000)
+        mix.Outro = 0;
+    if (!MixTypeHasMoreValues(type))
+        mix.Abort = 0;
+}
+
+TFSetMix::TFSetMix(const TMediaFileRec& item, bool shiftMode, QWidget* parent)
+    : QDialog(parent), item_(item), shiftMode_(shiftMode)
+{
+    setObjectName("FSetMix");
+    setWindowTitle(shiftMode ? QString::fromStdString(SetMixText("ShiftFade", "Сдвиг фейдов"))
+                             : QString::fromUtf8("Настройка фейдов"));
+    // Differences may be negative and are taken as they come; stored values are put right.
+    if (!shiftMode_)
+        RepairMixForEditing(item_.Mix, item_.Kind);
+
+    GBStart = new QGroupBox(QString::fromUtf8("Начало"), this);
+    GBStart->setObjectName("GBStart");
+    SEStart = MakeTimeEdit(GBStart, "SEStart", shiftMode);
+    SEFadeIn = MakeTimeEdit(GBStart, "SEFadeIn", shiftMode);
+    SEStartVol = MakeVolumeEdit(GBStart, "SEStartVol", shiftMode);
+    SEMixIn = MakeTimeEdit(GBStart, "SEMixIn", shiftMode);
+    auto* startForm = new QFormLayout(GBStart);
+    startForm->addRow(QString::fromUtf8("Начало"), SEStart);
+    startForm->addRow(QString::fromUtf8("Длина фейда"), SEFadeIn);
+    startForm->addRow(QString::fromUtf8("Громкость (%)"), SEStartVol);
+    startForm->addRow(QString::fromUtf8("Выступ"), SEMixIn);
+
+    GBMore = new QGroupBox(QString::fromUtf8("Дополнительно"), this);
+    GBMore->setObjectName("GBMore");
+    SEIntro = MakeTimeEdit(GBMore, "SEIntro", shiftMode);
+    SEOutro = MakeTimeEdit(GBMore, "SEOutro", shiftMode);
+    SEAbort = MakeTimeEdit(GBMore, "SEAbort", shiftMode);
+    SELiner = MakeTimeEdit(GBMore, "SELiner", shiftMode);
+    auto* moreForm = new QFormLayout(GBMore);
+    moreForm->addRow(QString::fromUtf8("Начало вокала"), SEIntro);
+    moreForm->addRow(QString::fromUtf8("Конец вокала"), SEOutro);
+    moreForm->addRow(QString::fromUtf8("Фейд события"), SEAbort);
+    moreForm->addRow(QString::fromUtf8("Позиция лайнера"), SELiner);
+    const bool vocals = MixTypeHasVocals(item_.Kind);
+    for (QWidget* edit : {static_cast<QWidget*>(SEIntro), static_cast<QWidget*>(SEOutro),
+                          static_cast<QWidget*>(SELiner)}) {
+        edit->setVisible(vocals);
+        moreForm->labelForField(edit)->setVisible(vocals);
+    }
+    GBMore->setVisible(MixTypeHasMoreValues(item_.Kind));
+
+    GBEnd = new QGroupBox(QString::fromUtf8("Окончание"), this);
+    GBEnd->setObjectName("GBEnd");
+    SEMixOut = MakeTimeEdit(GBEnd, "SEMixOut", shiftMode);
+    SEFadeOut = MakeTimeEdit(GBEnd, "SEFadeOut", shiftMode);
+    SEEndVol = MakeVolumeEdit(GBEnd, "SEEndVol", shiftMode);
+    auto* endForm = new QFormLayout(GBEnd);
+    endForm->addRow(QString::fromUtf8("Позиция микса"), SEMixOut);
+    endForm->addRow(QString::fromUtf8("Длина фейда"), SEFadeOut);
+    endForm->addRow(QString::fromUtf8("Громкость (%)"), SEEndVol);
+
+    BtnSave = new QPushButton(QString::fromUtf8("Сохранить настройки"), this);
+    BtnSave->setObjectName("BtnSave");
+    BtnCancel = new QPushButton(QString::fromUtf8("Отмена"), this);
+    BtnCancel->setObjectName("BtnCancel");
+
+    auto* groups = new QHBoxLayout;
+    groups->addWidget(GBStart);
+    groups->addWidget(GBMore);
+    groups->addWidget(GBEnd);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(BtnSave);
+    buttons->addWidget(BtnCancel);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(groups);
+    layout->addLayout(buttons);
+
+    if (Lang)
+        Lang->Translate(*this);
+    ShowValues();
+
+    for (QDoubleSpinBox* edit : {SEStart, SEFadeIn, SEMixIn, SEIntro, SEOutro, SEAbort, SELiner, SEMixOut, SEFadeOut})
+        connect(edit, &QDoubleSpinBox::valueChanged, this, [this] { EditChanged(); });
+    for (QSpinBox* edit : {SEStartVol, SEEndVol})
+        connect(edit, &QSpinBox::valueChanged, this, [this] { EditChanged(); });
+    connect(BtnSave, &QPushButton::clicked, this, [this] { BtnSaveClick(); });
+    connect(BtnCancel, &QPushButton::clicked, this, [this] { done(mrCancel); });
+}
+
+TFSetMix::~TFSetMix() = default;
+
+void TFSetMix::ShowValues()
+{
+    const TMixParams& m = item_.Mix;
+    filling_ = true;
+    SEStart->setValue(m.Start);
+    SEFadeIn->setValue(m.FadeIn);
+    SEStartVol->setValue(m.StartVolume);
+    SEMixIn->setValue(m.MixIn);
+    SEIntro->setValue(m.Intro);
+    SEOutro->setValue(m.Outro);
+    SEAbort->setValue(m.Abort);
+    SELiner->setValue(m.LinerTime);
+    SEMixOut->setValue(m.MixOut);
+    SEFadeOut->setValue(m.FadeOut);
+    SEEndVol->setValue(m.EndVolume);
+    filling_ = false;
+}
+
+TMixParams TFSetMix::Mix() const
+{
+    return item_.Mix;
+}
+
+void TFSetMix::EditChanged()
+{
+    if (filling_)
+        return;
+    TMixParams& m = item_.Mix;
+    m.Start = static_cast<float>(SEStart->value());
+    m.FadeIn = static_cast<float>(SEFadeIn->value());
+    m.StartVolume = SEStartVol->value();
+    m.MixIn = static_cast<float>(SEMixIn->value());
+    m.Intro = static_cast<float>(SEIntro->value());
+    m.Outro = static_cast<float>(SEOutro->value());
+    m.Abort = static_cast<float>(SEAbort->value());
+    m.LinerTime = static_cast<float>(SELiner->value());
+    m.MixOut = static_cast<float>(SEMixOut->value());
+    m.FadeOut = static_cast<float>(SEFadeOut->value());
+    m.EndVolume = SEEndVol->value();
+    // The fade-out begins at the mix-out point, so it cannot outlast it; differences are free.
+    if (!shiftMode_ && m.FadeOut > m.MixOut) {
+        m.FadeOut = m.MixOut;
+        const QSignalBlocker quiet(SEFadeOut);
+        SEFadeOut->setValue(m.FadeOut);
+    }
+}
+
+void TFSetMix::BtnSaveClick()
+{
+    if (!shiftMode_ && item_.Mix.MixOut > 0)
+        item_.Mix.FadeOut = std::min(item_.Mix.FadeOut, item_.Mix.MixOut);
+    done(mrOk);
+}
+
+namespace {
+
+bool RunSetMix(TMediaFileRec& item, bool shiftMode)
+{
+    TFSetMix form(item, shiftMode, QApplication::activeWindow());
+    if (Dialogs().RunModal(form) != mrOk)
+        return false;
+    item.Mix = form.Mix();
+    return true;
+}
+
+}  // namespace
+
+bool EditMixModal(TMediaFileRec& item)
+{
+    return RunSetMix(item, false);
+}
+
+bool ShiftFadesModal(TMediaFileRec& item, bool hint)
+{
+    if (hint)
+        DataBaseMessage(SetMixText("DShift", "Укажите на сколько надо сдвинуть параметры."), mtInformation, mbOKOnly);
+    return RunSetMix(item, true);
+}

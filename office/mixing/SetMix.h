@@ -1,0 +1,64 @@
+#pragma once
+
+// The fade and cue values of one play item in a compact dialog of the values alone, also in a
+// shift mode where every value is a signed difference (the group sound settings use both).
+
+#include <QDialog>
+
+#include "shared/media/MediaFileRec.h"
+
+class QDoubleSpinBox;
+class QGroupBox;
+class QSpinBox;
+class QPushButton;
+
+// Values a stored block may not keep when it is opened for editing: a fade-out longer than
+// the mix-out, a negative mix-in, an intro or outro below 0.01 s (and an outro above
+// 1000 s), an abort fade on a type that has none.
+void RepairMixForEditing(TMixParams& mix, uint16_t type);
+// The groups of values an element type shows: intro, outro and liner only for music; the
+// further values (those and the abort fade) for music, fill-ups and added songs.
+bool MixTypeHasVocals(uint16_t type);
+bool MixTypeHasMoreValues(uint16_t type);
+
+class TFSetMix : public QDialog {
+public:
+    TFSetMix(const TMediaFileRec& item, bool shiftMode, QWidget* parent = nullptr);
+    ~TFSetMix() override;
+
+    QGroupBox* GBStart;
+    QDoubleSpinBox* SEStart;
+    QDoubleSpinBox* SEFadeIn;
+    QSpinBox* SEStartVol;
+    QDoubleSpinBox* SEMixIn;
+    QGroupBox* GBMore;
+    QDoubleSpinBox* SEIntro;
+    QDoubleSpinBox* SEOutro;
+    QDoubleSpinBox* SEAbort;
+    QDoubleSpinBox* SELiner;
+    QGroupBox* GBEnd;
+    QDoubleSpinBox* SEMixOut;
+    QDoubleSpinBox* SEFadeOut;
+    QSpinBox* SEEndVol;
+    QPushButton* BtnSave;
+    QPushButton* BtnCancel;
+
+    // The edited block (the item's block with the edits in it).
+    TMixParams Mix() const;
+    void BtnSaveClick();
+
+private:
+    void ShowValues();
+    void EditChanged();
+
+    TMediaFileRec item_;
+    bool shiftMode_;
+    bool filling_ = false;
+};
+
+// Edits the item's values; on "Сохранить настройки" the edited block goes into the item and
+// the result is true.
+bool EditMixModal(TMediaFileRec& item);
+// The same dialog for signed differences ("Сдвиг фейдов"); with the hint it first says what
+// to fill in. On OK the differences go into the item's block.
+bool ShiftFadesModal(TMediaFileRec& item, bool hint);
