@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 
 #include "platform/db/sql/Query.h"
+#include "platform/ipc/IpcTestPeer.h"
 #include "platform/rtl/ProgramFolder.h"
 #include "platform/testing/TempFolder.h"
 #include "platform/ui/Dialogs.h"
@@ -346,4 +347,51 @@ TEST(ZMStudioMain, ASetSystemClockIsNoticedByTheMainTick)
     station.clock().SetNow(Now() - 3 / MinsPerDay);
     window.WMTimeChange();
     EXPECT_EQ(changes, 1);
+}
+
+// Data blocks and commands reach the relay frame by the sender's key: a relay source's audio
+// and commands go on with its index, its information is decoded; the microphone module's
+// and unknown windows' blocks change nothing.
+TEST(ZMStudioMain, RelaySourcesReachTheRelayFrameByTheirKey)
+{
+    StudioHome home;
+    IpcLog = [](const std::string&) {};
+    TZMStudio_Main window({});  // its main timer runs, but no event is served: no stage starts
+    StudioLink = std::make_unique<TWinMSG>("TZMStudio_Main", false);
+    const auto probeAnswer = [](int32_t id) {
+        return [id](const TIpcMessage& message) -> int32_t {
+            return message.msg == PeerCommandMessage && message.lParam == ((32767 << 16) | 32767) ? id : 0;
+        };
+    };
+    ChildPeer source("TZM_SRC", probeAnswer(3));
+    ChildPeer microphone("TZM_MIC", probeAnswer(4));
+    StudioLink->RegisterPeerClass("TZM_SRC", 3, 1);
+    StudioLink->RegisterPeerClass("TZM_MIC", 4, MicrophoneKey);
+    std::vector<std::string> log;
+    RelayLink.ActiveSource = [] { return 1; };
+    RelayLink.StartApp = [&](const TPeerRecord& peer) { log.push_back("start " + peer.ClassName); };
+    RelayLink.ReceiveData = [&](int index, const std::vector<uint8_t>& data, int value) {
+        log.push_back("data " + std::to_string(index) + " " + std::to_string(data.size()) + " " + std::to_string(value));
+    };
+    RelayLink.ReceiveCMD = [&](const TPeerRecord& peer, int command, int value) {
+        log.push_back("cmd " + peer.ClassName + " " + std::to_string(command) + " " + std::to_string(value));
+    };
+    RelayLink.New_TitleData = [&](int, uint32_t, const std::string& text) { log.push_back("title " + text); };
+    StudioLink->OnStartWindow = [&](TWinMSG&, const TPeerRecord& peer) { window.Extrenal_StartWindow(peer); };
+    StudioLink->ScanPeers();
+    ASSERT_EQ(StudioLink->Peers().size(), 2u);
+
+    const std::vector<uint8_t> block(64, 1);
+    window.WMCOPYDATA(source.handle, 0, 7, block);
+    window.WMCOPYDATA(source.handle, 1, 0, Bytes({1, 0, 0, 0, 0, 0}, "Title"));
+    window.WMCOPYDATA(microphone.handle, 0, 7, block);
+    window.WMCOPYDATA(12345, 0, 7, block);
+    window.ReceiveCMD(source.handle, 5, 6);
+    window.ReceiveCMD(microphone.handle, 5, 6);
+    StudioLink->Active = false;
+    window.WMCOPYDATA(source.handle, 0, 7, block);
+    window.ReceiveCMD(source.handle, 5, 6);
+    EXPECT_EQ(log, (std::vector<std::string>{"start TZM_SRC", "data 1 64 7", "title Title", "cmd TZM_SRC 5 6"}));
+    RelayLink = TRelayLink{};
+    StudioLink.reset();
 }
