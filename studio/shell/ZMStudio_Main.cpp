@@ -10,6 +10,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QScreen>
+#include <QSessionManager>
 #include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -196,6 +197,8 @@ TZMStudio_Main::TZMStudio_Main(std::vector<std::string> arguments, QWidget* pare
     MainTimer = new QTimer(this);
     MainTimer->setInterval(50);
     connect(MainTimer, &QTimer::timeout, this, &TZMStudio_Main::TimerFired);
+    // The desktop session is ending (the user logs out or the machine shuts down).
+    connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager&) { WMQueryEndSession(); });
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (stage_ != &TZMStudio_Main::MainTimer_Tick)
             return;
@@ -491,8 +494,22 @@ void TZMStudio_Main::MainTimer_Bye()
         Terminate();
 }
 
+void TZMStudio_Main::WMQueryEndSession()
+{
+    // The studio takes itself down in order (exit row, players, peers' good-byes) and ends:
+    // left shut down but running, it would play nothing should the session go on.
+    if (shutDown_)
+        return;
+    Shutdown();
+    if (Terminate)
+        Terminate();
+}
+
 void TZMStudio_Main::Shutdown()
 {
+    if (shutDown_)
+        return;
+    shutDown_ = true;
     MainTimer->stop();
     Delay(50);
     // Each step is guarded on its own: one that fails does not keep the later ones (the

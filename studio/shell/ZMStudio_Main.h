@@ -86,7 +86,10 @@ public:
     void MainTimer_Tick();
     void MainTimer_Stop();
     void MainTimer_Bye();
+    // Takes everything down once, in its fixed order.
     void Shutdown();
+    // The desktop session ends: shut down from whatever stage and end the program.
+    void WMQueryEndSession();
     // A special broadcast mode changed: the hour clock, the hour playlist and the page host follow.
     void Exclusion_Change();
 
@@ -142,6 +145,7 @@ private:
     bool layoutOn_ = true;
     std::vector<std::unique_ptr<QShortcut>> hotKeys_;
     TClockJumpWatch clockJump_;
+    bool shutDown_ = false;
 };
 
 // The newest language-file build the file says it serves: the largest number of its

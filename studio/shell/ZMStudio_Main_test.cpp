@@ -395,3 +395,29 @@ TEST(ZMStudioMain, RelaySourcesReachTheRelayFrameByTheirKey)
     RelayLink = TRelayLink{};
     StudioLink.reset();
 }
+
+// The desktop session ending takes the running studio down at once, in order, without asking:
+// the exit row is written and the program ends; a second notice changes nothing.
+TEST(ZMStudioMain, TheSessionEndingShutsTheStudioDown)
+{
+    StudioHome home;
+    ScriptedDialogService dialogs;
+    ScopedDialogService scope(dialogs);
+    dialogs.Answer(mrYesToAll);
+    TZMStudio_Main window({});
+    window.ScreenSize = [] { return QSize(1280, 1024); };
+    int ended = 0;
+    window.Terminate = [&] { ++ended; };
+    ASSERT_TRUE(RunUntil([&] { return window.CurrentStage() == &TZMStudio_Main::MainTimer_Tick || ended; }));
+    ASSERT_EQ(ended, 0);
+    const size_t asked = dialogs.asked().size();
+    const std::string report = ReportTableName(27, Date());
+    window.WMQueryEndSession();
+    EXPECT_EQ(ended, 1);
+    EXPECT_EQ(dialogs.asked().size(), asked) << "nothing is asked";
+    EXPECT_FALSE(window.MainTimer->isActive());
+    EXPECT_EQ(CountRows(report, 1), 1) << "the exit row";
+    EXPECT_EQ(StudioLink, nullptr);
+    window.WMQueryEndSession();
+    EXPECT_EQ(ended, 1);
+}
