@@ -20,6 +20,23 @@ TDateTime At(int hour, int minute = 0, int second = 0)
                                                  static_cast<uint16_t>(second), 0);
 }
 
+// The special-mode state with the remote state lines and a change handler that counts, freed
+// again at the end.
+struct ModeCheck {
+    ModeCheck()
+    {
+        Remote = std::make_unique<TRemote>(nullptr);
+        CreateExclusionState();
+        ExclusionChangeHandler = [this] { ++told; };
+    }
+    ~ModeCheck()
+    {
+        FreeExclusionState();
+        Remote.reset();
+    }
+    int told = 0;
+};
+
 int ExclusionTableNumber()
 {
     for (int number = 0; number < kTableCount; ++number)
@@ -72,20 +89,15 @@ TEST(SpecialModes, PeriodsDecideTheCurrentModeAndTheNextChange)
 TEST(SpecialModes, AMissingTableLeavesTheNormalModeAndTheTimingFileIsCreated)
 {
     StudioTestStation station;
-    Remote = std::make_unique<TRemote>(nullptr);
-    CreateExclusionState();
-    int told = 0;
-    ExclusionChangeHandler = [&] { ++told; };
+    ModeCheck check;
     CheckExclusionMode();
     EXPECT_EQ(ExclusionState.CurrentMode, 0);
-    EXPECT_EQ(told, 0);
+    EXPECT_EQ(check.told, 0);
     EXPECT_GT(ExclusionState.NextReread, Now() + 9.9 / 1440);
     EXPECT_LT(ExclusionState.NextReread, Now() + 15.0 / 1440);
     EXPECT_TRUE(std::filesystem::exists(station.folder().file("Bases/Values.ini")));
     ASSERT_EQ(Remote->StateLines.size(), 1u);
     EXPECT_EQ(Remote->StateLines[0].substr(0, 4), "SX0\t");
-    FreeExclusionState();
-    Remote.reset();
 }
 
 TEST(SpecialModes, TheModesWindowShowsTheStateAndHidesEmptyTimes)
@@ -120,10 +132,7 @@ TEST(SpecialModes, TheHourTickRereadsWhenTheChangeTimeHasPassed)
     insert.ParamByName("M").SetAsInteger(0);
     insert.ExecSQL();
 
-    Remote = std::make_unique<TRemote>(nullptr);
-    CreateExclusionState();
-    int told = 0;
-    ExclusionChangeHandler = [&] { ++told; };
+    ModeCheck check;
     CheckExclusionMode();
     EXPECT_EQ(ExclusionState.CurrentMode, 0);
     EXPECT_NEAR(ExclusionState.NextChange, At(10, 6), 1e-9);
@@ -135,8 +144,6 @@ TEST(SpecialModes, TheHourTickRereadsWhenTheChangeTimeHasPassed)
     station.clock().Advance(61 * 1000);
     CheckExclusionMode();
     EXPECT_EQ(ExclusionState.CurrentMode, 1);
-    EXPECT_EQ(told, 1);
+    EXPECT_EQ(check.told, 1);
     EXPECT_NEAR(ExclusionState.NextChange, At(12), 1e-9);
-    FreeExclusionState();
-    Remote.reset();
 }
