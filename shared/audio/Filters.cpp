@@ -83,3 +83,11 @@ std::string TFilters::Name(int index) const
 {
     return index >= 0 && index < Count() ? plugins_[static_cast<size_t>(index)].Name : std::string();
 }
+
+std::string TFilters::Description(int index) const
+{
+    if (index < 0 || index >= Count())
+        return {};
+    const Record& record = plugins_[static_cast<size_t>(index)];
+    return record.Loaded ? record.Plugin->Description() : std::string();
+}

@@ -32,6 +32,8 @@ public:
     int Count() const { return static_cast<int>(plugins_.size()); }
     // The file name in capitals, as the chain lists it.
     std::string Name(int index) const;
+    // The plug-in's own name for itself; empty out of range.
+    std::string Description(int index) const;
     const std::string& LastError() const { return lastError_; }
 
 private:

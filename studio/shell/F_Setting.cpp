@@ -13,6 +13,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -31,6 +32,7 @@
 #include "platform/rtl/Text.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Forms.h"
+#include "platform/ui/Graphics.h"
 #include "shared/Engine.h"
 #include "shared/ZMLanguage.h"
 #include "shared/ZMPassword.h"
@@ -38,6 +40,7 @@
 #include "studio/shell/ColorThemes.h"
 #include "studio/shell/F_Colors.h"
 #include "studio/shell/F_KeyMan.h"
+#include "studio/shell/StudioPanels.h"
 #include "studio/shell/StudioPlayers.h"
 #include "studio/shell/StudioPresent.h"
 
@@ -88,6 +91,46 @@ void ShowSettingMessage(const char* name, TMsgDlgType type, TMsgDlgButtons butto
     }
     if (answer)
         *answer = result;
+}
+
+// The relay-source and meter tabs are drawn by the dialog in the theme's colours: the chosen
+// tab on the information-panel colour, the others on the background, the caption centred in
+// the contrasting colour at size 8. The source tabs have bold captions, the chosen one 2
+// pixels above the middle and the others 2 pixels below it.
+class TThemedTabBar : public QTabBar {
+public:
+    TThemedTabBar(bool sourceTabs, QWidget* parent) : QTabBar(parent), sourceTabs_(sourceTabs) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        QFont captionFont = font();
+        captionFont.setPointSize(8);
+        captionFont.setBold(sourceTabs_);
+        painter.setFont(captionFont);
+        for (int i = 0; i < count(); ++i) {
+            const QRect place = tabRect(i);
+            const bool chosen = i == currentIndex();
+            const auto back = static_cast<TColor>(ThemeColors[chosen ? tcPanHigh : tcBack]);
+            painter.fillRect(place, ToQColor(back));
+            painter.setPen(ToQColor(ContrastTextColor(back)));
+            const int shift = sourceTabs_ ? (chosen ? -2 : 2) : 0;
+            painter.drawText(place.translated(0, shift), Qt::AlignCenter, tabText(i));
+        }
+    }
+
+private:
+    bool sourceTabs_;
+};
+
+void ShowPlainMessage(TMsgDlgType type, const std::string& text)
+{
+    MessageDialogRequest request;
+    request.type = type;
+    request.buttons = mbOKOnly;
+    request.text = text;
+    Dialogs().MessageDialog(request);
 }
 
 QComboBox* DeviceList(QWidget* parent)
@@ -227,6 +270,7 @@ size_t VolumeIndex()
 } // namespace
 
 std::function<std::vector<std::string>()> RelaySourceTypes;
+std::function<void()> ShowArtistExclusion;
 std::function<std::vector<std::string>()> OutputGroupNames;
 std::function<std::vector<std::string>()> MicrophoneGroupNames;
 
@@ -591,7 +635,7 @@ QWidget* TF_Setting::BuildRelayPage()
     form->addRow("При запуске программы запустить источник", start);
     form->addRow(BoolBox(page, "Enable \"Debug mode\" for DSF files", &TStudioSettings::DebugMode));
 
-    SourceTabs = new QTabBar(page);
+    SourceTabs = new TThemedTabBar(true, page);
     for (int i = 1; i <= 4; ++i)
         SourceTabs->addTab(QString("%1 источник").arg(i));
     form->addRow(SourceTabs);
@@ -706,7 +750,9 @@ QWidget* TF_Setting::BuildPluginPage()
     auto* remove = new QPushButton("Убрать", page);
     auto* up = new QPushButton("Раньше", page);
     auto* down = new QPushButton("Позже", page);
-    for (QPushButton* button : {add, remove, up, down})
+    auto* properties = new QPushButton("Свойства", page);
+    properties->setObjectName("SBPluginProperties");
+    for (QPushButton* button : {add, remove, up, down, properties})
         buttons->addWidget(button);
     layout->addLayout(buttons);
     connect(add, &QPushButton::clicked, this, &TF_Setting::AddPlugin);
@@ -714,10 +760,13 @@ QWidget* TF_Setting::BuildPluginPage()
     connect(remove, &QPushButton::clicked, this, &TF_Setting::RemovePlugin);
     connect(up, &QPushButton::clicked, this, [this] { MovePlugin(-1); });
     connect(down, &QPushButton::clicked, this, [this] { MovePlugin(1); });
-    const auto enable = [this, add, remove, up, down] {
+    connect(properties, &QPushButton::clicked, this, &TF_Setting::PluginProperties);
+    connect(LBActive, &QListWidget::itemDoubleClicked, this, &TF_Setting::PluginProperties);
+    const auto enable = [this, add, remove, up, down, properties] {
         const int row = LBActive->currentRow();
         add->setEnabled(LBFound->currentRow() >= 0);
         remove->setEnabled(row >= 0);
+        properties->setEnabled(row >= 0);
         up->setEnabled(row > 0);
         down->setEnabled(row >= 0 && row + 1 < LBActive->count());
     };
@@ -747,11 +796,16 @@ void TF_Setting::ViewPlugIns()
 
 void TF_Setting::AddPlugin()
 {
-    // Only a plug-in listed from the user's own folder can be added.
+    // Only a plug-in listed from the user's own folder can be added, and only when the on-air
+    // player took it into its chain.
     QListWidgetItem* item = LBFound->currentItem();
     if (!item)
         return;
-    StudioSettings.PluginList.push_back(item->text().toStdString());
+    std::string failure;
+    if (!AddAirPlugin(item->text().toStdString(), failure)) {
+        ShowPlainMessage(mtError, item->text().toStdString() + ": " + failure);
+        return;
+    }
     ViewPlugIns();
     LBActive->setCurrentRow(LBActive->count() - 1);
 }
@@ -759,22 +813,29 @@ void TF_Setting::AddPlugin()
 void TF_Setting::RemovePlugin()
 {
     const int row = LBActive->currentRow();
-    if (row < 0 || row >= static_cast<int>(StudioSettings.PluginList.size()))
+    if (row < 0)
         return;
-    StudioSettings.PluginList.erase(StudioSettings.PluginList.begin() + row);
+    RemoveAirPlugin(row);
     ViewPlugIns();
 }
 
 void TF_Setting::MovePlugin(int step)
 {
-    auto& list = StudioSettings.PluginList;
     const int row = LBActive->currentRow();
     const int other = row + step;
-    if (row < 0 || other < 0 || other >= static_cast<int>(list.size()) || row >= static_cast<int>(list.size()))
+    if (row < 0 || other < 0 || other >= LBActive->count())
         return;
-    std::swap(list[static_cast<size_t>(row)], list[static_cast<size_t>(other)]);
+    MoveAirPlugin(row, step);
     ViewPlugIns();
     LBActive->setCurrentRow(other);
+}
+
+void TF_Setting::PluginProperties()
+{
+    const int row = LBActive->currentRow();
+    if (row < 0 || row >= static_cast<int>(StudioSettings.PluginList.size()))
+        return;
+    ShowPlainMessage(mtInformation, AirPluginProperties(row));
 }
 
 QWidget* TF_Setting::BuildBlocksPage()
@@ -805,6 +866,14 @@ QWidget* TF_Setting::BuildBlocksPage()
         cutsLayout->addWidget(CBAddCuts[i]);
     }
     layout->addWidget(cuts);
+    auto* exclusions = new QPushButton("Список исполнителей-исключений", page);
+    exclusions->setObjectName("SBArtistExclusion");
+    exclusions->setEnabled(static_cast<bool>(ShowArtistExclusion));
+    connect(exclusions, &QPushButton::clicked, this, [] {
+        if (ShowArtistExclusion)
+            ShowArtistExclusion();
+    });
+    layout->addWidget(exclusions, 0, Qt::AlignLeft);
     layout->addStretch();
     return page;
 }
@@ -938,7 +1007,7 @@ QWidget* TF_Setting::BuildMeterGroup(QWidget* parent)
 {
     auto* group = new QGroupBox("Индикаторы", parent);
     auto* layout = new QVBoxLayout(group);
-    MeterTabs = new QTabBar(group);
+    MeterTabs = new TThemedTabBar(false, group);
     for (const char* name : {"Вещание", "Ретрансляция", "Прослушка", "Синхроны", "Микширование"})
         MeterTabs->addTab(name);
     layout->addWidget(MeterTabs);
@@ -1130,8 +1199,12 @@ bool TF_Setting::StoreScreenParm()
     for (size_t i = 0; i < RBScreenMode.size(); ++i)
         if (RBScreenMode[i]->isChecked())
             s.ScreenMode = static_cast<int32_t>(i);
+    const bool relayWas = s.Use_Retrans;
     for (const Binding& binding : Bindings)
         binding.set(s, ControlValue(binding.control));
+    // The relay frame stops, or starts again, when the relay was switched.
+    if (s.Use_Retrans != relayWas && RelayLink.ChangeRetrans)
+        RelayLink.ChangeRetrans();
     s.DSTMode = CBDSTMode->currentText().toStdString();
     s.MicMode = CBMicMode->currentText().toStdString();
     Save_TabSources();

@@ -46,6 +46,8 @@ inline constexpr std::array<int, 3> AddCutBits = {4, 2, 1};
 extern std::function<std::vector<std::string>()> RelaySourceTypes;
 extern std::function<std::vector<std::string>()> OutputGroupNames;
 extern std::function<std::vector<std::string>()> MicrophoneGroupNames;
+// Opens the artist exclusion list (the on-air side keeps it); unset: the button is disabled.
+extern std::function<void()> ShowArtistExclusion;
 
 class TF_Setting : public QDialog {
     Q_OBJECT
@@ -123,6 +125,8 @@ public:
     void AddPlugin();
     void RemovePlugin();
     void MovePlugin(int step);
+    // "Свойства": what the on-air player knows of the chosen active plug-in.
+    void PluginProperties();
 
     void FullScreenParm();
     // Copies the controls into the settings; false (with its message shown) when a value is refused.

@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QImage>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QRadioButton>
@@ -15,6 +16,10 @@
 
 #include "platform/ui/Dialogs.h"
 #include "shared/ZMPassword.h"
+#include "shared/audio/Filters.h"
+#include "shared/audio/ZMPlayer.h"
+#include "studio/shell/ColorThemes.h"
+#include "studio/shell/StudioPlayers.h"
 #include "studio/shell/StudioTestStation.h"
 
 namespace {
@@ -175,31 +180,49 @@ TEST(SettingsDialog, PagesRoundTripThroughTheStationIni)
 TEST(SettingsDialog, PluginsComeFromTheUsersFolderAndKeepTheirChainOrder)
 {
     StudioTestStation station("Air_Device=memory\nUse_Retrans=0\n");
-    for (const char* name : {"dsp_a.dll", "dsp_b.dll", "other.dll"})
+    const std::filesystem::path plugins = station.folder().file("Plugins");
+    std::filesystem::copy_file(std::filesystem::path(ZM_TEST_PLUGIN_DIR) / "gain.so", plugins / "dsp_a.dll");
+    std::filesystem::copy_file(std::filesystem::path(ZM_TEST_PLUGIN_DIR) / "invert.so", plugins / "dsp_b.so");
+    for (const char* name : {"dsp_c.dll", "other.dll"})
         station.folder().write(std::string("Plugins/") + name, "");
     // A folder open to other users is not listed: its plug-ins could be anyone's code.
-    std::filesystem::permissions(station.folder().file("Plugins"), std::filesystem::perms::group_write,
-                                 std::filesystem::perm_options::add);
+    std::filesystem::permissions(plugins, std::filesystem::perms::group_write, std::filesystem::perm_options::add);
     ListDspPlugins(StudioSettings.Plugins);
     EXPECT_TRUE(DspFileList.empty());
-    std::filesystem::permissions(station.folder().file("Plugins"), std::filesystem::perms::group_write,
-                                 std::filesystem::perm_options::remove);
+    std::filesystem::permissions(plugins, std::filesystem::perms::group_write, std::filesystem::perm_options::remove);
     ListDspPlugins(StudioSettings.Plugins);
-    TF_Setting dialog;
-    dialog.FullScreenParm();
-    ASSERT_EQ(dialog.LBFound->count(), 2);
-    dialog.LBFound->setCurrentRow(0);
-    dialog.AddPlugin();
-    dialog.LBFound->setCurrentRow(1);
-    dialog.AddPlugin();
-    EXPECT_EQ(StudioSettings.PluginList, (std::vector<std::string>{"dsp_a.dll", "dsp_b.dll"}));
-    dialog.LBActive->setCurrentRow(1);
-    dialog.MovePlugin(-1);
-    EXPECT_EQ(StudioSettings.PluginList, (std::vector<std::string>{"dsp_b.dll", "dsp_a.dll"}));
-    dialog.MovePlugin(-1);
-    EXPECT_EQ(StudioSettings.PluginList, (std::vector<std::string>{"dsp_b.dll", "dsp_a.dll"}));
-    dialog.RemovePlugin();
-    EXPECT_EQ(StudioSettings.PluginList, (std::vector<std::string>{"dsp_a.dll"}));
+    CreateStudioPlayers();
+    const TFilters& chain = *StudioPlayers[AirPlayer]->Plugins();
+    {
+        TF_Setting dialog;
+        dialog.FullScreenParm();
+        ASSERT_EQ(dialog.LBFound->count(), 3);
+        ScriptedDialogService dialogs;
+        ScopedDialogService scope(dialogs);
+        for (int row : {0, 1, 2}) {
+            dialog.LBFound->setCurrentRow(row);
+            dialog.AddPlugin();
+        }
+        // The file that is no plug-in is refused by the player, said so, and not added.
+        ASSERT_EQ(dialogs.asked().size(), 1u);
+        EXPECT_NE(dialogs.asked()[0].message.text.find("dsp_c.dll"), std::string::npos);
+        EXPECT_EQ(StudioSettings.PluginList, (std::vector<std::string>{"dsp_a.dll", "dsp_b.so"}));
+        ASSERT_EQ(chain.Count(), 2);
+        dialog.LBActive->setCurrentRow(1);
+        dialog.MovePlugin(-1);
+        EXPECT_EQ(StudioSettings.PluginList, (std::vector<std::string>{"dsp_b.so", "dsp_a.dll"}));
+        EXPECT_EQ(chain.Name(0), "DSP_B.SO");
+        dialog.MovePlugin(-1);
+        EXPECT_EQ(StudioSettings.PluginList, (std::vector<std::string>{"dsp_b.so", "dsp_a.dll"}));
+        dialog.PluginProperties();
+        ASSERT_EQ(dialogs.asked().size(), 2u);
+        EXPECT_NE(dialogs.asked()[1].message.text.find("Место в цепочке эфирного плеера: 1"), std::string::npos);
+        dialog.RemovePlugin();
+        EXPECT_EQ(StudioSettings.PluginList, (std::vector<std::string>{"dsp_a.dll"}));
+        ASSERT_EQ(chain.Count(), 1);
+        EXPECT_EQ(chain.Name(0), "DSP_A.DLL");
+    }
+    FreeStudioPlayers();
 }
 
 TEST(SettingsDialog, VideoPlaceIsOfferedOnlyForAWindowWithoutTitle)
@@ -221,4 +244,26 @@ TEST(SettingsDialog, VideoPlaceIsOfferedOnlyForAWindowWithoutTitle)
     ASSERT_TRUE(dialog.StoreScreenParm());
     EXPECT_EQ(StudioSettings.VideoMode, 2);
     EXPECT_EQ(StudioSettings.VideoW_X, 3072) << "clamped to the screen range";
+}
+
+// The relay-source tabs and the meter tabs are drawn in the theme's colours: the chosen tab
+// on the information-panel colour, the others on the background.
+TEST(SettingsDialog, SourceAndMeterTabsAreDrawnInTheThemeColours)
+{
+    StudioTestStation station("Air_Device=memory\nUse_Listen=0\n");
+    const auto kept = ThemeColors;
+    TF_Setting dialog;
+    dialog.FullScreenParm();
+    ThemeColors[tcBack] = 0x000000;
+    ThemeColors[tcPanHigh] = 0x0000FF;  // red, in the 0x00BBGGRR form
+    for (QTabBar* tabs : {dialog.SourceTabs, dialog.MeterTabs}) {
+        tabs->resize(tabs->sizeHint());
+        tabs->setCurrentIndex(1);
+        const QImage image = tabs->grab().toImage();
+        const QPoint chosen = tabs->tabRect(1).topLeft() + QPoint(2, 2);
+        const QPoint other = tabs->tabRect(0).topLeft() + QPoint(2, 2);
+        EXPECT_EQ(image.pixelColor(chosen * image.devicePixelRatio()), QColor(255, 0, 0));
+        EXPECT_EQ(image.pixelColor(other * image.devicePixelRatio()), QColor(0, 0, 0));
+    }
+    ThemeColors = kept;
 }

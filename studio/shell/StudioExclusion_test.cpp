@@ -4,6 +4,10 @@
 
 #include <QLineEdit>
 
+#include "office/shell/DataBase.h"
+#include "office/shell/DataBaseCatalogue.h"
+#include "office/shell/TablePaths.h"
+#include "platform/db/sql/Query.h"
 #include "studio/shell/F_Mourning.h"
 #include "studio/shell/StudioRemote.h"
 #include "studio/shell/StudioTestStation.h"
@@ -14,6 +18,31 @@ TDateTime At(int hour, int minute = 0, int second = 0)
 {
     return EncodeDate(2025, 12, 14) + EncodeTime(static_cast<uint16_t>(hour), static_cast<uint16_t>(minute),
                                                  static_cast<uint16_t>(second), 0);
+}
+
+// The special-mode state with the remote state lines and a change handler that counts, freed
+// again at the end.
+struct ModeCheck {
+    ModeCheck()
+    {
+        Remote = std::make_unique<TRemote>(nullptr);
+        CreateExclusionState();
+        ExclusionChangeHandler = [this] { ++told; };
+    }
+    ~ModeCheck()
+    {
+        FreeExclusionState();
+        Remote.reset();
+    }
+    int told = 0;
+};
+
+int ExclusionTableNumber()
+{
+    for (int number = 0; number < kTableCount; ++number)
+        if (auto descriptor = GetTableDescriptor(number); descriptor && descriptor->name == "ExclusionDays")
+            return number;
+    return -1;
 }
 
 } // namespace
@@ -60,20 +89,15 @@ TEST(SpecialModes, PeriodsDecideTheCurrentModeAndTheNextChange)
 TEST(SpecialModes, AMissingTableLeavesTheNormalModeAndTheTimingFileIsCreated)
 {
     StudioTestStation station;
-    Remote = std::make_unique<TRemote>(nullptr);
-    CreateExclusionState();
-    int told = 0;
-    ExclusionChangeHandler = [&] { ++told; };
+    ModeCheck check;
     CheckExclusionMode();
     EXPECT_EQ(ExclusionState.CurrentMode, 0);
-    EXPECT_EQ(told, 0);
+    EXPECT_EQ(check.told, 0);
     EXPECT_GT(ExclusionState.NextReread, Now() + 9.9 / 1440);
     EXPECT_LT(ExclusionState.NextReread, Now() + 15.0 / 1440);
     EXPECT_TRUE(std::filesystem::exists(station.folder().file("Bases/Values.ini")));
     ASSERT_EQ(Remote->StateLines.size(), 1u);
     EXPECT_EQ(Remote->StateLines[0].substr(0, 4), "SX0\t");
-    FreeExclusionState();
-    Remote.reset();
 }
 
 TEST(SpecialModes, TheModesWindowShowsTheStateAndHidesEmptyTimes)
@@ -87,4 +111,39 @@ TEST(SpecialModes, TheModesWindowShowsTheStateAndHidesEmptyTimes)
     EXPECT_TRUE(window.E_NextStatus->isHidden()) << "no next mode";
     EXPECT_TRUE(window.E_NextTo->isHidden());
     EXPECT_EQ(ExclusionWindowTime(0), "");
+}
+
+// The check the hour clock's tick makes: nothing is read before the re-read time, and a change
+// time that has passed makes the next tick read the table at once and tell the main window.
+TEST(SpecialModes, TheHourTickRereadsWhenTheChangeTimeHasPassed)
+{
+    StudioTestStation station;
+    SetTableFolders({StudioSettings.Bases, StudioSettings.Report});
+    const int table = ExclusionTableNumber();
+    ASSERT_GE(table, 0);
+    CreateTable(GetTablePath(table), table);
+    TQuery insert;
+    insert.SQL.Add("INSERT INTO \"" + GetTablePath(table) +
+                   "\" (FStartDate, FStartTime, FEndDate, FEndTime, FMode) VALUES (:SD, :ST, :ED, :ET, :M)");
+    insert.ParamByName("SD").SetAsDate(At(10, 6));
+    insert.ParamByName("ST").SetAsTime(At(10, 6));
+    insert.ParamByName("ED").SetAsDate(At(12));
+    insert.ParamByName("ET").SetAsTime(At(12));
+    insert.ParamByName("M").SetAsInteger(0);
+    insert.ExecSQL();
+
+    ModeCheck check;
+    CheckExclusionMode();
+    EXPECT_EQ(ExclusionState.CurrentMode, 0);
+    EXPECT_NEAR(ExclusionState.NextChange, At(10, 6), 1e-9);
+    EXPECT_EQ(ExclusionState.NextMode, 1);
+    const TDateTime reread = ExclusionState.NextReread;
+    station.clock().Advance(5 * 60 * 1000);
+    CheckExclusionMode();
+    EXPECT_EQ(ExclusionState.NextReread, reread) << "not read again before its time";
+    station.clock().Advance(61 * 1000);
+    CheckExclusionMode();
+    EXPECT_EQ(ExclusionState.CurrentMode, 1);
+    EXPECT_EQ(check.told, 1);
+    EXPECT_NEAR(ExclusionState.NextChange, At(12), 1e-9);
 }

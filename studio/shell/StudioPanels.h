@@ -5,6 +5,11 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+struct TPeerRecord;
 
 class TStudioPanel {
 public:
@@ -51,3 +56,28 @@ public:
 private:
     std::array<TStudioPanel*, StudioPanelCount> panels_{};
 };
+
+// What the shell hands on to the relay frame and asks of its input detector: the relay
+// sources' audio, commands and information, their programs starting and ending, and the
+// relay switched on or off in the settings. The relay frame fills it in when it is built; an
+// empty entry is skipped (a studio without the relay frame ignores its sources).
+struct TRelayLink {
+    // The index of the active relay source, -1 when none.
+    std::function<int()> ActiveSource;
+    std::function<void(int source, const std::vector<uint8_t>& data, int value)> ReceiveData;
+    std::function<void(const TPeerRecord& peer, int command, int value)> ReceiveCMD;
+    std::function<void(const TPeerRecord& peer)> StartApp;
+    std::function<void(const TPeerRecord& peer)> ExitApp;
+    // The active source's title and block data: kind, length in ms, text.
+    std::function<void(int kind, uint32_t lengthMs, const std::string& text)> New_TitleData;
+    std::function<void(int kind, uint32_t lengthMs, const std::string& text)> New_BlockData;
+    // True when the detector is automatic and waits for a block (its mode is 1 or 3).
+    std::function<bool()> DetectorAwaitsBlock;
+    std::function<void(int trigger, const std::string& text)> Detector_RealRecognize;
+    // The relay was switched on or off in the settings.
+    std::function<void()> ChangeRetrans;
+};
+extern TRelayLink RelayLink;
+
+// The head-station command trigger of the relay detector.
+inline constexpr int HeadStationTrigger = 1027;

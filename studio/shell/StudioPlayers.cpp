@@ -3,8 +3,13 @@
 #include <QTimer>
 
 #include "platform/rtl/Format.h"
+#include "platform/rtl/StoredPath.h"
+#include "platform/rtl/Text.h"
 #include "platform/ui/Dialogs.h"
+#include "shared/Engine.h"
+#include "shared/audio/Filters.h"
 #include "shared/audio/ZMPlayer.h"
+#include "studio/shell/StudioMonitor.h"
 #include "studio/shell/StudioSettings.h"
 
 std::array<std::unique_ptr<TZMPlayer>, 2> StudioPlayers;
@@ -27,6 +32,7 @@ void FreeStudioPlayers()
     for (auto& player : StudioPlayers) {
         if (player && player->IsOutputOpen()) {
             player->StopAllAndFlush();
+            player->FreePlugins();
             player->CloseOutput();
         }
         player.reset();
@@ -69,6 +75,112 @@ bool SoundCardsOk()
     if (!StudioPlayers[AirPlayer] || !StudioPlayers[AirPlayer]->IsOutputOpen())
         return false;
     return !StudioSettings.Use_Listen || (StudioPlayers[ListenPlayer] && StudioPlayers[ListenPlayer]->IsOutputOpen());
+}
+
+namespace {
+
+std::string PluginFolder()
+{
+    return ResolveStoredPath(ExcludeBackslash(StudioSettings.Plugins)).string();
+}
+
+TZMPlayer* AirChain()
+{
+    TZMPlayer* player = StudioPlayers[AirPlayer].get();
+    return player && player->Plugins() ? player : nullptr;
+}
+
+} // namespace
+
+void LoadAirPlugins()
+{
+    TZMPlayer* player = AirChain();
+    if (!player || !player->IsOutputOpen() || player->Plugins()->Count() > 0)
+        return;
+    auto& list = StudioSettings.PluginList;
+    for (auto name = list.begin(); name != list.end();) {
+        if (player->LoadPlugin(*name, PluginFolder()) >= 0) {
+            ++name;
+            continue;
+        }
+        MonitorSystemMessage("DSP plug-in " + *name + " left out: " + player->Plugins()->LastError(), true);
+        name = list.erase(name);
+    }
+}
+
+bool AddAirPlugin(const std::string& name, std::string& failure)
+{
+    TZMPlayer* player = AirChain();
+    if (!player) {
+        failure = "no on-air player";
+        return false;
+    }
+    if (player->LoadPlugin(name, PluginFolder()) < 0) {
+        failure = player->Plugins()->LastError();
+        return false;
+    }
+    StudioSettings.PluginList.push_back(name);
+    return true;
+}
+
+int AirPluginIndex(int row)
+{
+    const auto& list = StudioSettings.PluginList;
+    TZMPlayer* player = AirChain();
+    if (!player || row < 0 || row >= static_cast<int>(list.size()))
+        return -1;
+    // The n-th entry of a name in the list is the n-th plug-in of that name in the chain
+    // (a list whose plug-ins were not loaded at start has fewer of them in the chain).
+    const std::string name = CharLeft(AnsiUpperCase(list[static_cast<size_t>(row)]), 192);
+    int before = 0;
+    for (int i = 0; i < row; ++i)
+        if (CharLeft(AnsiUpperCase(list[static_cast<size_t>(i)]), 192) == name)
+            ++before;
+    const TFilters& chain = *player->Plugins();
+    for (int index = 0; index < chain.Count(); ++index)
+        if (chain.Name(index) == name && before-- == 0)
+            return index;
+    return -1;
+}
+
+std::string AirPluginProperties(int row)
+{
+    const auto& list = StudioSettings.PluginList;
+    if (row < 0 || row >= static_cast<int>(list.size()))
+        return {};
+    const int index = AirPluginIndex(row);
+    std::string text = "Плагин: " + list[static_cast<size_t>(row)] + "\rПапка: " + PluginFolder() + "\r";
+    if (index < 0)
+        return text + "Не загружен в эфирный плеер.";
+    // LADSPA plug-ins have no settings window of their own: the player keeps the defaults
+    // each plug-in declares for its controls.
+    StudioPlayers[AirPlayer]->ConfigurePlugin(index);
+    return text + "Название: " + StudioPlayers[AirPlayer]->Plugins()->Description(index) +
+           "\rМесто в цепочке эфирного плеера: " + std::to_string(index + 1) +
+           "\rСвоего окна настроек у плагина нет: его регуляторы стоят так, как задал сам плагин.";
+}
+
+void RemoveAirPlugin(int row)
+{
+    auto& list = StudioSettings.PluginList;
+    if (row < 0 || row >= static_cast<int>(list.size()))
+        return;
+    if (const int index = AirPluginIndex(row); index >= 0)
+        StudioPlayers[AirPlayer]->UnloadPlugin(index);
+    list.erase(list.begin() + row);
+}
+
+void MoveAirPlugin(int row, int step)
+{
+    auto& list = StudioSettings.PluginList;
+    const int other = row + step;
+    if (row < 0 || other < 0 || row >= static_cast<int>(list.size()) || other >= static_cast<int>(list.size()))
+        return;
+    const int from = AirPluginIndex(row);
+    const int to = AirPluginIndex(other);
+    std::swap(list[static_cast<size_t>(row)], list[static_cast<size_t>(other)]);
+    if (from >= 0 && to >= 0)
+        StudioPlayers[AirPlayer]->MovePlugin(from, to);
 }
 
 TPlayerPump::TPlayerPump(int playerIndex, QObject* parent)

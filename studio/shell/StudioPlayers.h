@@ -28,6 +28,25 @@ void OpenOutputDevices();
 // True when every device the settings ask for is open.
 bool SoundCardsOk();
 
+// The on-air player's DSP chain, kept in the order of the settings' plug-in list. Plug-ins
+// come only from the settings' plug-in folder.
+//
+// Loads every plug-in of the list into the on-air player when its output is open; one that
+// cannot be loaded is entered into the work monitor and dropped from the list. Runs once,
+// after the on-air panel's Init: a chain that is already loaded is left as it is.
+void LoadAirPlugins();
+// Loads the plug-in file into the chain and appends it to the list; false (and why) when
+// the player refused it.
+bool AddAirPlugin(const std::string& name, std::string& failure);
+// Removes entry `row` of the list, and its plug-in from the chain when it is there.
+void RemoveAirPlugin(int row);
+// Swaps entry `row` with its neighbour `row + step`, in the list and in the chain.
+void MoveAirPlugin(int row, int step);
+// The chain position of entry `row` of the list; -1 when that plug-in is not loaded.
+int AirPluginIndex(int row);
+// The properties of entry `row`: its file, the plug-in's own name and its place in the chain.
+std::string AirPluginProperties(int row);
+
 // Pumps a player every 20 ms from the interface thread. Its timer keeps running inside the
 // nested event loops of modal dialogs, so the device's queue stays filled while the
 // interface waits for the user.

@@ -14,7 +14,9 @@
 #include "platform/db/paradox/ParadoxTable.h"
 #include "platform/rtl/StoredPath.h"
 #include "platform/testing/LockingChild.h"
+#include "shared/audio/Filters.h"
 #include "shared/audio/ZMPlayer.h"
+#include "studio/shell/StudioMonitor.h"
 #include "studio/shell/StudioReport.h"
 #include "studio/shell/StudioTestStation.h"
 
@@ -83,5 +85,35 @@ TEST(StudioPlayers, AudioKeepsPlayingWhileTheInterfaceIsBusy)
     EXPECT_GT(device->PositionFrames(), 44100u * 2);
     EXPECT_EQ(device->Underruns(), 0u);
     pump.Stop();
+    FreeStudioPlayers();
+}
+
+// At start the configured plug-ins go into the on-air player's chain in their order; one that
+// crashes in its trial is entered into the work monitor and dropped from the list, and the
+// chain runs without it. A second call leaves the loaded chain alone.
+TEST(StudioPlayers, ConfiguredPluginsAreLoadedAndAFailingOneIsReportedAndSkipped)
+{
+    StudioTestStation station("Air_Device=memory\nUse_Listen=0\n");
+    const std::filesystem::path plugins = station.folder().file("Plugins");
+    for (const char* name : {"gain", "crash", "invert"})
+        std::filesystem::copy_file(std::filesystem::path(ZM_TEST_PLUGIN_DIR) / (std::string(name) + ".so"),
+                                   plugins / ("dsp" + std::string(name) + ".so"));
+    StudioSettings.PluginList = {"dspgain.so", "dspcrash.so", "dspmissing.so", "dspinvert.so"};
+    ClearStudioMonitor();
+    CreateStudioPlayers();
+    LoadAirPlugins();
+    EXPECT_EQ(StudioPlayers[AirPlayer]->Plugins()->Count(), 0) << "nothing is loaded while the output is closed";
+    OpenOutputDevices();
+    ASSERT_TRUE(StudioPlayers[AirPlayer]->IsOutputOpen());
+    LoadAirPlugins();
+    const TFilters& chain = *StudioPlayers[AirPlayer]->Plugins();
+    ASSERT_EQ(chain.Count(), 2);
+    EXPECT_EQ(chain.Name(0), "DSPGAIN.SO");
+    EXPECT_EQ(chain.Name(1), "DSPINVERT.SO");
+    EXPECT_EQ(StudioSettings.PluginList, (std::vector<std::string>{"dspgain.so", "dspinvert.so"}));
+    EXPECT_NE(NewestSystemMessage().find("dspmissing.so"), std::string::npos);
+    EXPECT_EQ(AirPluginIndex(1), 1);
+    LoadAirPlugins();
+    EXPECT_EQ(chain.Count(), 2);
     FreeStudioPlayers();
 }

@@ -416,7 +416,12 @@ void ListDspPlugins(const std::string& folder)
         if (name.empty() || name[0] == '.' || entry.is_directory(error))
             continue;
         const std::string lower = LowerCaseAscii(name);
-        if (lower.size() >= 7 && lower.compare(0, 3, "dsp") == 0 && lower.compare(lower.size() - 4, 4, ".dll") == 0)
+        // The plug-ins are LADSPA libraries: "dsp*.so" is listed beside the "dsp*.dll" of
+        // the stations' existing folders.
+        const bool dsp = lower.compare(0, 3, "dsp") == 0;
+        const bool dll = lower.size() >= 7 && lower.compare(lower.size() - 4, 4, ".dll") == 0;
+        const bool so = lower.size() >= 6 && lower.compare(lower.size() - 3, 3, ".so") == 0;
+        if (dsp && (dll || so))
             DspFileList.push_back(name);
     }
     std::sort(DspFileList.begin(), DspFileList.end());

@@ -125,7 +125,7 @@ extern TStudioSettings StudioSettings;
 extern std::string StudioLanguage;
 extern int8_t ShowModePlaylist;
 extern int32_t Size_RunStr;
-// The "dsp*.dll" files of the plug-in folder.
+// The "dsp*.dll" and "dsp*.so" files of the plug-in folder.
 extern std::vector<std::string> DspFileList;
 
 // Folders of a station that never named its own: under this root.

@@ -1,6 +1,7 @@
 #include "studio/shell/ZMStudio_Main.h"
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 
 #include <QApplication>
@@ -9,6 +10,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QScreen>
+#include <QSessionManager>
 #include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -18,6 +20,8 @@
 #include "office/shell/FPathBDE.h"
 #include "office/shell/ZMCommands.h"
 #include "platform/db/paradox/ParadoxTable.h"
+#include "platform/rtl/Clock.h"
+#include "platform/rtl/DateTime.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/IniFile.h"
 #include "platform/rtl/ProgramFolder.h"
@@ -48,6 +52,8 @@
 
 namespace fs = std::filesystem;
 
+TRelayLink RelayLink;
+
 namespace {
 
 constexpr int MinScreenWidth = 1000;
@@ -77,6 +83,79 @@ std::string PeerMonitorLine(const std::string& event, const TPeerRecord& peer)
                                                          : "Источник " + std::to_string(peer.Key + 1);
     const std::string name = peer.ClassName.size() > 4 ? peer.ClassName.substr(4) : std::string();
     return event + ". " + kind + " > " + name + ": pID:" + std::to_string(peer.Id) + " wID=" + std::to_string(peer.Wnd);
+}
+
+namespace {
+
+uint32_t Get32(const std::vector<uint8_t>& data, size_t at)
+{
+    return static_cast<uint32_t>(data[at]) | static_cast<uint32_t>(data[at + 1]) << 8 |
+           static_cast<uint32_t>(data[at + 2]) << 16 | static_cast<uint32_t>(data[at + 3]) << 24;
+}
+
+uint16_t Get16(const std::vector<uint8_t>& data, size_t at)
+{
+    return static_cast<uint16_t>(data[at] | data[at + 1] << 8);
+}
+
+std::string RelayText(const std::vector<uint8_t>& data, size_t from, size_t to)
+{
+    return Cp1251ToUtf8(std::string(data.begin() + static_cast<std::ptrdiff_t>(from),
+                                    data.begin() + static_cast<std::ptrdiff_t>(to)));
+}
+
+} // namespace
+
+std::optional<TRelayInfoText> Decode_Title(const std::vector<uint8_t>& data)
+{
+    if (data.size() < 6)
+        return std::nullopt;
+    size_t end = 6;
+    while (end < data.size() && data[end] != 0)
+        ++end;
+    if (end == 6)
+        return std::nullopt;
+    return TRelayInfoText{data[0], Get32(data, 2), RelayText(data, 6, end)};
+}
+
+std::optional<TDrcpRecord> Get_DRCP_Data(const std::vector<uint8_t>& data)
+{
+    if (data.size() < DrcpRecordSize)
+        return std::nullopt;
+    TDrcpRecord record;
+    record.BlockKind = data[1];
+    record.Size = Get32(data, 2);
+    record.Begin = Get16(data, 6);
+    record.End = Get16(data, 8);
+    record.Over = Get32(data, 10);
+    record.Extr = Get32(data, 14);
+    return record;
+}
+
+std::optional<TRelayInfoText> Get_NewBlockData(const std::vector<uint8_t>& data)
+{
+    if (data.size() < 5)
+        return std::nullopt;
+    return TRelayInfoText{data[0], Get32(data, 1), RelayText(data, 5, data.size())};
+}
+
+std::string DrcpReportTitle(const TDrcpRecord& record)
+{
+    std::string title;
+    for (const auto& [name, ms] : {std::pair{"Size=", record.Size}, {"Over=", record.Over}, {"Extr=", record.Extr}}) {
+        const double seconds = ms / 1000.0;
+        title += name + Format("%.1f", {seconds}) + " (" + DurationToText(6, seconds) + ") ";
+    }
+    return title;
+}
+
+double TClockJumpWatch::Look(double now, uint64_t tickMs)
+{
+    const double jump = started_ ? (now - lastNow_) - static_cast<double>(tickMs - lastTick_) / MSecsPerDay : 0.0;
+    started_ = true;
+    lastNow_ = now;
+    lastTick_ = tickMs;
+    return jump;
 }
 
 int LanguageFileBuild(const std::string& versionList)
@@ -118,6 +197,8 @@ TZMStudio_Main::TZMStudio_Main(std::vector<std::string> arguments, QWidget* pare
     MainTimer = new QTimer(this);
     MainTimer->setInterval(50);
     connect(MainTimer, &QTimer::timeout, this, &TZMStudio_Main::TimerFired);
+    // The desktop session is ending (the user logs out or the machine shuts down).
+    connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager&) { WMQueryEndSession(); });
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (stage_ != &TZMStudio_Main::MainTimer_Tick)
             return;
@@ -208,34 +289,19 @@ void TZMStudio_Main::MainTimer_Init()
 
     SplashStatusText = Lang->GetMsg("StartIO", texts_.get());
     CreateStudioLink();
-    StudioLink->OnStartWindow = [](TWinMSG& link, const TPeerRecord& peer) {
-        link.SendCommand(peer.Wnd, LinkCommand, true, LinkHello);
-        MonitorSystemMessage(PeerMonitorLine("Подключен", peer), false);
-        if (peer.Key == OutputModuleKey && Remote)
-            Remote->Connect(peer.ClassName);
-        else if (peer.Key == MicrophoneKey)
-            link.SendCommand(peer.Wnd, 0, false, 3);
-    };
-    StudioLink->OnExitWindow = [](TWinMSG&, const TPeerRecord& peer) {
-        MonitorSystemMessage(PeerMonitorLine("Завершение", peer), false);
-        if (peer.Key == OutputModuleKey && Remote)
-            Remote->Disconnect(peer.ClassName);
-    };
+    StudioLink->OnStartWindow = [this](TWinMSG&, const TPeerRecord& peer) { Extrenal_StartWindow(peer); };
+    StudioLink->OnExitWindow = [this](TWinMSG&, const TPeerRecord& peer) { Extrenal_ExitWindow(peer); };
     StudioLink->OnHungup = [](TWinMSG&, const TPeerRecord& peer) {
         MonitorSystemMessage("Module not responding: " + peer.ClassName, false);
     };
     StudioLink->OnRespond = [](TWinMSG&, const TPeerRecord& peer) {
         MonitorSystemMessage("Module responds again: " + peer.ClassName, false);
     };
-    // Copy-data is taken only while the main loop runs and the link is active.
-    StudioLink->OnData = [this](TIpcHandle sender, int kind, int value, const std::vector<uint8_t>& data) -> int32_t {
-        if (!MainTimer->isActive() || !StudioLink)
-            return 0;
-        if (kind == 256 && StudioLink->KeyOfWindow(sender) == OutputModuleKey && Remote) {
-            const std::string text = Cp1251ToUtf8(std::string(data.begin(), data.end()));
-            Remote->Receive(value, reinterpret_cast<const uint8_t*>(text.data()), text.size());
-        }
-        return 0;
+    StudioLink->OnData = [this](TIpcHandle sender, int kind, int value, const std::vector<uint8_t>& data) {
+        return WMCOPYDATA(sender, kind, value, data);
+    };
+    StudioLink->OnCommand = [this](TIpcHandle sender, int command, int value) {
+        return ReceiveCMD(sender, command, value);
     };
     bool loaded = LoadStudioSettings();
     if (!loaded) {
@@ -293,6 +359,9 @@ void TZMStudio_Main::MainTimer_Init()
     for (TStudioPanelId id : {TStudioPanelId::All, TStudioPanelId::Timers, TStudioPanelId::Retrans,
                               TStudioPanelId::Aphir, TStudioPanelId::PListen}) {
         Panels.Call(&TStudioPanel::Init, id);
+        // The on-air player's DSP chain is part of bringing the on-air panel up.
+        if (id == TStudioPanelId::Aphir)
+            LoadAirPlugins();
         IdleStep(false);
     }
     CreateExclusionState();
@@ -366,6 +435,7 @@ void TZMStudio_Main::MainTimer_Tick()
             PendingError.clear();
         }
         MainTimer->setInterval(20);
+        WMTimeChange();
         CheckSoundCards();
         MonitorControlPoint("Player.L.Tick");
         if (StudioPlayers[ListenPlayer] && StudioPlayers[ListenPlayer]->IsOutputOpen())
@@ -424,8 +494,22 @@ void TZMStudio_Main::MainTimer_Bye()
         Terminate();
 }
 
+void TZMStudio_Main::WMQueryEndSession()
+{
+    // The studio takes itself down in order (exit row, players, peers' good-byes) and ends:
+    // left shut down but running, it would play nothing should the session go on.
+    if (shutDown_)
+        return;
+    Shutdown();
+    if (Terminate)
+        Terminate();
+}
+
 void TZMStudio_Main::Shutdown()
 {
+    if (shutDown_)
+        return;
+    shutDown_ = true;
     MainTimer->stop();
     Delay(50);
     // Each step is guarded on its own: one that fails does not keep the later ones (the
@@ -666,6 +750,108 @@ void TZMStudio_Main::WMHotKey(int id)
     }
     if (OnHotKey)
         OnHotKey(id);
+}
+
+void TZMStudio_Main::WMTimeChange()
+{
+    const double jump = clockJump_.Look(Now(), CurrentClock().TickMs());
+    if (std::abs(jump) < 2.0 / MinsPerDay)
+        return;
+    UpdateNow();
+    if (OnTimeChange)
+        OnTimeChange();
+}
+
+void TZMStudio_Main::Extrenal_StartWindow(const TPeerRecord& peer)
+{
+    if (StudioLink)
+        StudioLink->SendCommand(peer.Wnd, LinkCommand, true, LinkHello);
+    MonitorSystemMessage(PeerMonitorLine("Подключен", peer), false);
+    if (peer.Key == OutputModuleKey) {
+        if (Remote)
+            Remote->Connect(peer.ClassName);
+    } else if (peer.Key == MicrophoneKey) {
+        if (StudioLink)
+            StudioLink->SendToPeersByKey(MicrophoneKey, 0, false, 3);
+    } else if (RelayLink.StartApp) {
+        RelayLink.StartApp(peer);
+    }
+}
+
+void TZMStudio_Main::Extrenal_ExitWindow(const TPeerRecord& peer)
+{
+    MonitorSystemMessage(PeerMonitorLine("Завершение", peer), false);
+    if (peer.Key == OutputModuleKey) {
+        if (Remote)
+            Remote->Disconnect(peer.ClassName);
+    } else if (peer.Key != MicrophoneKey && RelayLink.ExitApp) {
+        RelayLink.ExitApp(peer);
+    }
+}
+
+int32_t TZMStudio_Main::WMCOPYDATA(TIpcHandle sender, int kind, int value, const std::vector<uint8_t>& data)
+{
+    // Copy-data is taken only while the main loop runs and the link is active.
+    if (!MainTimer->isActive() || !StudioLink || !StudioLink->Active)
+        return 0;
+    const int32_t key = StudioLink->KeyOfWindow(sender);
+    if (key < 0 || key == MicrophoneKey)
+        return 0;
+    if (key == OutputModuleKey) {
+        if (kind == 256 && Remote) {
+            const std::string text = Cp1251ToUtf8(std::string(data.begin(), data.end()));
+            Remote->Receive(value, reinterpret_cast<const uint8_t*>(text.data()), text.size());
+        }
+        return 0;
+    }
+    if (kind == 0 && RelayLink.ReceiveData)
+        RelayLink.ReceiveData(key, data, value);
+    else if (kind == 1)
+        ReceiveInfoData(key, value, data);
+    return 0;
+}
+
+int32_t TZMStudio_Main::ReceiveCMD(TIpcHandle sender, int command, int value)
+{
+    if (!StudioLink || !StudioLink->Active)
+        return 0;
+    const TPeerRecord* peer = StudioLink->FindPeer(sender);
+    if (peer && peer->Key != OutputModuleKey && peer->Key != MicrophoneKey && RelayLink.ReceiveCMD)
+        RelayLink.ReceiveCMD(*peer, command, value);
+    return 0;
+}
+
+void TZMStudio_Main::ReceiveInfoData(int source, int type, const std::vector<uint8_t>& data)
+{
+    if (!RelayLink.ActiveSource || RelayLink.ActiveSource() != source)
+        return;
+    switch (type) {
+    case 0:
+        if (const auto title = Decode_Title(data); title && RelayLink.New_TitleData)
+            RelayLink.New_TitleData(title->Kind, title->LengthMs, title->Text);
+        break;
+    case 1: {
+        const auto record = Get_DRCP_Data(data);
+        if (!record)
+            break;
+        ReportTextEvent(rtDetector, DrcpReportTitle(*record), "> DRCP <");
+        if (!RelayLink.DetectorAwaitsBlock || !RelayLink.DetectorAwaitsBlock())
+            break;
+        if (OnDrcpRecord && OnDrcpRecord(*record) && !StudioSettings.CheckAudioOnly && RelayLink.Detector_RealRecognize)
+            RelayLink.Detector_RealRecognize(HeadStationTrigger, "");
+        break;
+    }
+    case 2:
+        if (const auto block = Get_NewBlockData(data); block && RelayLink.New_BlockData)
+            RelayLink.New_BlockData(block->Kind, block->LengthMs, block->Text);
+        break;
+    case 4:
+        if (OnDrcpClock)
+            OnDrcpClock();
+        break;
+    default:
+        break;
+    }
 }
 
 void TZMStudio_Main::Write_Error_Player(TWavePlayer& output, int code)

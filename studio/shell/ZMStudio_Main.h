@@ -4,8 +4,10 @@
 // progress, drives the broadcast from one 20 ms timer, and takes everything down again in a
 // fixed order. All of it runs on the interface thread.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,7 +15,9 @@
 #include <QPointer>
 #include <QSize>
 
+#include "platform/ipc/IpcEndpoint.h"
 #include "shared/ZMLanguage.h"
+#include "studio/shell/StudioOutput.h"
 #include "studio/shell/StudioPanels.h"
 
 class QFrame;
@@ -23,6 +27,19 @@ class TF_Timers;
 class TPlayerPump;
 class TStudioPresent;
 class TWavePlayer;
+
+// Notices that the wall clock was set: between two looks it moved on by another amount than
+// the steady tick did.
+class TClockJumpWatch {
+public:
+    // The jump in days since the last look (0 at the first look).
+    double Look(double now, uint64_t tickMs);
+
+private:
+    bool started_ = false;
+    double lastNow_ = 0;
+    uint64_t lastTick_ = 0;
+};
 
 class TZMStudio_Main : public QMainWindow {
     Q_OBJECT
@@ -55,13 +72,24 @@ public:
     std::function<void(struct TOutputStatus&)> OnOutputStatus;
     // A hot key of the table was pressed (id 1000 + command index); the panels act on it.
     std::function<void(int id)> OnHotKey;
+    // The active relay source sent a DRCP record: the on-air side fills the first advertising
+    // or information block of the queue with it (adding Over and Extr while the fill falls
+    // short) and answers whether a block took it.
+    std::function<bool(const TDrcpRecord& record)> OnDrcpRecord;
+    // The active relay source asks for the hour clock's DRCP clock.
+    std::function<void()> OnDrcpClock;
+    // The system clock was set by two minutes or more: the advertising scheduler recomputes.
+    std::function<void()> OnTimeChange;
 
     void MainTimer_Init();
     void MainTimer_Run();
     void MainTimer_Tick();
     void MainTimer_Stop();
     void MainTimer_Bye();
+    // Takes everything down once, in its fixed order.
     void Shutdown();
+    // The desktop session ends: shut down from whatever stage and end the program.
+    void WMQueryEndSession();
     // A special broadcast mode changed: the hour clock, the hour playlist and the page host follow.
     void Exclusion_Change();
 
@@ -82,6 +110,16 @@ public:
     void ApplyHotKeyHints();
     void WMHotKey(int id);
     void Write_Error_Player(TWavePlayer& output, int code);
+    // Copy-data and commands of the peers, and the link's connect and exit events.
+    int32_t WMCOPYDATA(TIpcHandle sender, int kind, int value, const std::vector<uint8_t>& data);
+    int32_t ReceiveCMD(TIpcHandle sender, int command, int value);
+    void Extrenal_StartWindow(const struct TPeerRecord& peer);
+    void Extrenal_ExitWindow(const struct TPeerRecord& peer);
+    // Looks each main tick whether the system clock was set (there is no message for it
+    // here): a jump of two minutes or more either way is handed to OnTimeChange.
+    void WMTimeChange();
+    // Information data of a relay source: taken only from the active one.
+    void ReceiveInfoData(int source, int type, const std::vector<uint8_t>& data);
     const std::vector<std::unique_ptr<QShortcut>>& RegisteredHotKeys() const { return hotKeys_; }
 
     // The stage handler now set, for tests.
@@ -106,11 +144,30 @@ private:
     int appliedScreenMode_ = -1;
     bool layoutOn_ = true;
     std::vector<std::unique_ptr<QShortcut>> hotKeys_;
+    TClockJumpWatch clockJump_;
+    bool shutDown_ = false;
 };
 
 // The newest language-file build the file says it serves: the largest number of its
 // "Version" list, at least 134.
 int LanguageFileBuild(const std::string& versionList);
+
+// A relay source's title (information type 0) or new block (type 2): the block's kind, its
+// length in ms and its text.
+struct TRelayInfoText {
+    uint8_t Kind = 0;
+    uint32_t LengthMs = 0;
+    std::string Text;
+};
+// Kind at byte 0, length at bytes 2..5, the text up to its first zero byte; none when shorter
+// than 6 bytes or without text.
+std::optional<TRelayInfoText> Decode_Title(const std::vector<uint8_t>& data);
+// The 18-byte DRCP record; none when shorter.
+std::optional<TDrcpRecord> Get_DRCP_Data(const std::vector<uint8_t>& data);
+// Kind at byte 0, length at bytes 1..4, the rest as text; none when shorter than 5 bytes.
+std::optional<TRelayInfoText> Get_NewBlockData(const std::vector<uint8_t>& data);
+// The report row's title for a DRCP record: "Size=S (D) Over=O (D) Extr=E (D) ".
+std::string DrcpReportTitle(const TDrcpRecord& record);
 
 // The work monitor's line about a peer that connected or ended: the event, the peer's kind,
 // its class without "TZM_", its id and its window handle.

@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 
 #include "platform/db/sql/Query.h"
+#include "platform/ipc/IpcTestPeer.h"
 #include "platform/rtl/ProgramFolder.h"
 #include "platform/testing/TempFolder.h"
 #include "platform/ui/Dialogs.h"
@@ -13,6 +14,7 @@
 #include "studio/shell/F_Timers.h"
 #include "studio/shell/StudioReport.h"
 #include "studio/shell/StudioSettings.h"
+#include "studio/shell/StudioTestStation.h"
 #include "studio/shell/WinMSG.h"
 
 namespace {
@@ -202,4 +204,220 @@ TEST(ZMStudioMain, PeerMonitorLines)
     peer.Key = MicrophoneKey;
     peer.ClassName = "TZM";
     EXPECT_EQ(PeerMonitorLine("Подключен", peer), "Подключен. Микфн > : pID:3 wID=4097");
+}
+
+namespace {
+
+std::vector<uint8_t> Bytes(std::initializer_list<int> values, const std::string& tail = {})
+{
+    std::vector<uint8_t> bytes;
+    for (int value : values)
+        bytes.push_back(static_cast<uint8_t>(value));
+    bytes.insert(bytes.end(), tail.begin(), tail.end());
+    return bytes;
+}
+
+} // namespace
+
+TEST(ZMStudioMain, RelayInformationIsDecodedFromItsByteLayouts)
+{
+    // Title: kind, a byte the studio passes over, the length, the text up to its first zero.
+    const std::string cp1251Text = "\xCF\xE5\xF1\xED\xFF";  // "Песня"
+    const auto title = Decode_Title(Bytes({3, 9, 0x10, 0x27, 0, 0}, cp1251Text + std::string(1, '\0') + "tail"));
+    ASSERT_TRUE(title);
+    EXPECT_EQ(title->Kind, 3);
+    EXPECT_EQ(title->LengthMs, 10000u);
+    EXPECT_EQ(title->Text, "Песня");
+    EXPECT_FALSE(Decode_Title(Bytes({3, 9, 0x10, 0x27, 0, 0})));
+    EXPECT_FALSE(Decode_Title(Bytes({3, 9, 0x10, 0x27, 0, 0, 0, 'A'}))) << "no text before the zero";
+    EXPECT_FALSE(Decode_Title(Bytes({3, 9, 0x10, 0x27, 0})));
+
+    const std::vector<uint8_t> drcp = Bytes({1, 16, 0xD4, 0x30, 0, 0, 0xE8, 0x03, 0xD0, 0x07,
+                                             0x88, 0x13, 0, 0, 0x01, 0, 0, 0});
+    const auto record = Get_DRCP_Data(drcp);
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->BlockKind, 16);
+    EXPECT_EQ(record->Size, 12500u);
+    EXPECT_EQ(record->Begin, 1000);
+    EXPECT_EQ(record->End, 2000);
+    EXPECT_EQ(record->Over, 5000u);
+    EXPECT_EQ(record->Extr, 1u);
+    EXPECT_FALSE(Get_DRCP_Data(std::vector<uint8_t>(drcp.begin(), drcp.end() - 1))) << "17 bytes";
+    EXPECT_EQ(DrcpBlock(*record), drcp) << "the record the studio sends has the same layout";
+
+    const auto block = Get_NewBlockData(Bytes({2, 0x60, 0xEA, 0, 0}, "Name\rBlock"));
+    ASSERT_TRUE(block);
+    EXPECT_EQ(block->Kind, 2);
+    EXPECT_EQ(block->LengthMs, 60000u);
+    EXPECT_EQ(block->Text, "Name\rBlock");
+    EXPECT_FALSE(Get_NewBlockData(Bytes({2, 0x60, 0xEA, 0})));
+}
+
+// Only the active relay source's information counts; a DRCP record is reported, and when the
+// detector waits for a block and the on-air side took the record, the detector gets the
+// head-station trigger (unless only recognised samples may cut in).
+TEST(ZMStudioMain, RelayInformationGoesOnFromTheActiveSourceOnly)
+{
+    StudioTestStation station;
+    CreateReportWriter();
+    TZMStudio_Main window({});
+    window.MainTimer->stop();
+    std::vector<std::string> log;
+    int active = -1;
+    bool awaits = false;
+    RelayLink.ActiveSource = [&] { return active; };
+    RelayLink.New_TitleData = [&](int kind, uint32_t ms, const std::string& text) {
+        log.push_back("title " + std::to_string(kind) + " " + std::to_string(ms) + " " + text);
+    };
+    RelayLink.New_BlockData = [&](int kind, uint32_t ms, const std::string& text) {
+        log.push_back("block " + std::to_string(kind) + " " + std::to_string(ms) + " " + text);
+    };
+    RelayLink.DetectorAwaitsBlock = [&] { return awaits; };
+    RelayLink.Detector_RealRecognize = [&](int trigger, const std::string&) {
+        log.push_back("trigger " + std::to_string(trigger));
+    };
+    window.OnDrcpRecord = [&](const TDrcpRecord& record) {
+        log.push_back("drcp " + std::to_string(record.Size));
+        return true;
+    };
+    window.OnDrcpClock = [&] { log.push_back("clock"); };
+    const std::vector<uint8_t> title = Bytes({1, 0, 0xE8, 3, 0, 0}, "T");
+    TDrcpRecord record;
+    record.Size = 30000;
+    const std::vector<uint8_t> drcp = DrcpBlock(record);
+
+    window.ReceiveInfoData(1, 0, title);
+    EXPECT_TRUE(log.empty()) << "no source is active";
+    active = 1;
+    window.ReceiveInfoData(0, 0, title);
+    EXPECT_TRUE(log.empty()) << "another source than the active one";
+    window.ReceiveInfoData(1, 0, title);
+    window.ReceiveInfoData(1, 2, Bytes({2, 0xE8, 3, 0, 0}, "B"));
+    window.ReceiveInfoData(1, 4, {});
+    window.ReceiveInfoData(1, 3, title);
+    window.ReceiveInfoData(1, 1, drcp);
+    EXPECT_EQ(log, (std::vector<std::string>{"title 1 1000 T", "block 2 1000 B", "clock"}))
+        << "the detector was not waiting for a block";
+    ASSERT_FALSE(ReportQueue().empty());
+    EXPECT_EQ(ReportQueue().back().Code, rtDetector);
+    EXPECT_EQ(ReportQueue().back().Artist, "> DRCP <");
+    EXPECT_EQ(ReportQueue().back().Title, DrcpReportTitle(record));
+    log.clear();
+    awaits = true;
+    window.ReceiveInfoData(1, 1, drcp);
+    window.ReceiveInfoData(1, 1, std::vector<uint8_t>(drcp.begin(), drcp.end() - 1));
+    StudioSettings.CheckAudioOnly = true;
+    window.ReceiveInfoData(1, 1, drcp);
+    EXPECT_EQ(log, (std::vector<std::string>{"drcp 30000", "trigger 1027", "drcp 30000"}));
+    RelayLink = TRelayLink{};
+    FreeReportWriter();
+    Lang.reset();
+}
+
+TEST(ZMStudioMain, DrcpReportTitleGivesSecondsAndDurations)
+{
+    TDrcpRecord record;
+    record.Size = 12500;
+    record.Over = 61000;
+    EXPECT_EQ(DrcpReportTitle(record), "Size=12.5 (00:12.5) Over=61.0 (01:01.0) Extr=0.0 (00:00.0) ");
+}
+
+// A wall clock that moves with the tick is no change; one set by a minute is below the
+// scheduler's threshold, one set by three minutes (either way) is a change.
+TEST(ZMStudioMain, ASetSystemClockIsNoticedByTheMainTick)
+{
+    TClockJumpWatch watch;
+    const double start = EncodeDate(2025, 12, 14) + EncodeTime(10, 0, 0, 0);
+    EXPECT_EQ(watch.Look(start, 1000), 0.0);
+    EXPECT_NEAR(watch.Look(start + 20 / MSecsPerDay, 1020), 0.0, 1e-9);
+    EXPECT_NEAR(watch.Look(start + 1 / MinsPerDay, 1040) * MinsPerDay, 1.0, 0.01);
+    EXPECT_NEAR(watch.Look(start - 2 / MinsPerDay, 1060) * MinsPerDay, -3.0, 0.01);
+
+    StudioTestStation station;
+    TZMStudio_Main window({});
+    window.MainTimer->stop();
+    int changes = 0;
+    window.OnTimeChange = [&] { ++changes; };
+    window.WMTimeChange();
+    station.clock().Advance(20);
+    window.WMTimeChange();
+    station.clock().SetNow(Now() + 1 / MinsPerDay);
+    window.WMTimeChange();
+    EXPECT_EQ(changes, 0);
+    station.clock().SetNow(Now() - 3 / MinsPerDay);
+    window.WMTimeChange();
+    EXPECT_EQ(changes, 1);
+}
+
+// Data blocks and commands reach the relay frame by the sender's key: a relay source's audio
+// and commands go on with its index, its information is decoded; the microphone module's
+// and unknown windows' blocks change nothing.
+TEST(ZMStudioMain, RelaySourcesReachTheRelayFrameByTheirKey)
+{
+    StudioHome home;
+    IpcLog = [](const std::string&) {};
+    TZMStudio_Main window({});  // its main timer runs, but no event is served: no stage starts
+    StudioLink = std::make_unique<TWinMSG>("TZMStudio_Main", false);
+    const auto probeAnswer = [](int32_t id) {
+        return [id](const TIpcMessage& message) -> int32_t {
+            return message.msg == PeerCommandMessage && message.lParam == ((32767 << 16) | 32767) ? id : 0;
+        };
+    };
+    ChildPeer source("TZM_SRC", probeAnswer(3));
+    ChildPeer microphone("TZM_MIC", probeAnswer(4));
+    StudioLink->RegisterPeerClass("TZM_SRC", 3, 1);
+    StudioLink->RegisterPeerClass("TZM_MIC", 4, MicrophoneKey);
+    std::vector<std::string> log;
+    RelayLink.ActiveSource = [] { return 1; };
+    RelayLink.StartApp = [&](const TPeerRecord& peer) { log.push_back("start " + peer.ClassName); };
+    RelayLink.ReceiveData = [&](int index, const std::vector<uint8_t>& data, int value) {
+        log.push_back("data " + std::to_string(index) + " " + std::to_string(data.size()) + " " + std::to_string(value));
+    };
+    RelayLink.ReceiveCMD = [&](const TPeerRecord& peer, int command, int value) {
+        log.push_back("cmd " + peer.ClassName + " " + std::to_string(command) + " " + std::to_string(value));
+    };
+    RelayLink.New_TitleData = [&](int, uint32_t, const std::string& text) { log.push_back("title " + text); };
+    StudioLink->OnStartWindow = [&](TWinMSG&, const TPeerRecord& peer) { window.Extrenal_StartWindow(peer); };
+    StudioLink->ScanPeers();
+    ASSERT_EQ(StudioLink->Peers().size(), 2u);
+
+    const std::vector<uint8_t> block(64, 1);
+    window.WMCOPYDATA(source.handle, 0, 7, block);
+    window.WMCOPYDATA(source.handle, 1, 0, Bytes({1, 0, 0, 0, 0, 0}, "Title"));
+    window.WMCOPYDATA(microphone.handle, 0, 7, block);
+    window.WMCOPYDATA(12345, 0, 7, block);
+    window.ReceiveCMD(source.handle, 5, 6);
+    window.ReceiveCMD(microphone.handle, 5, 6);
+    StudioLink->Active = false;
+    window.WMCOPYDATA(source.handle, 0, 7, block);
+    window.ReceiveCMD(source.handle, 5, 6);
+    EXPECT_EQ(log, (std::vector<std::string>{"start TZM_SRC", "data 1 64 7", "title Title", "cmd TZM_SRC 5 6"}));
+    RelayLink = TRelayLink{};
+    StudioLink.reset();
+}
+
+// The desktop session ending takes the running studio down at once, in order, without asking:
+// the exit row is written and the program ends; a second notice changes nothing.
+TEST(ZMStudioMain, TheSessionEndingShutsTheStudioDown)
+{
+    StudioHome home;
+    ScriptedDialogService dialogs;
+    ScopedDialogService scope(dialogs);
+    dialogs.Answer(mrYesToAll);
+    TZMStudio_Main window({});
+    window.ScreenSize = [] { return QSize(1280, 1024); };
+    int ended = 0;
+    window.Terminate = [&] { ++ended; };
+    ASSERT_TRUE(RunUntil([&] { return window.CurrentStage() == &TZMStudio_Main::MainTimer_Tick || ended; }));
+    ASSERT_EQ(ended, 0);
+    const size_t asked = dialogs.asked().size();
+    const std::string report = ReportTableName(27, Date());
+    window.WMQueryEndSession();
+    EXPECT_EQ(ended, 1);
+    EXPECT_EQ(dialogs.asked().size(), asked) << "nothing is asked";
+    EXPECT_FALSE(window.MainTimer->isActive());
+    EXPECT_EQ(CountRows(report, 1), 1) << "the exit row";
+    EXPECT_EQ(StudioLink, nullptr);
+    window.WMQueryEndSession();
+    EXPECT_EQ(ended, 1);
 }
