@@ -8,6 +8,7 @@
 #include "platform/db/sql/Query.h"
 #include "platform/rtl/Clock.h"
 #include "platform/rtl/DateTime.h"
+#include "platform/rtl/Text.h"
 #include "studio/onair/OnAirHost.h"
 
 namespace {
@@ -154,7 +155,39 @@ void THourClock::ChangeHour(double now)
     RunClock();
 }
 
-std::string THourClock::ClockTitle() const { return Current.ClockName.str(); }
+std::string THourClock::ClockTitle() const
+{
+    std::string title = Current.ClockName.str();
+    if (const int mode = host_.SpecialMode(); mode > 0)
+        title += "(" + host_.SpecialModeName(mode) + ")";
+    return CharLeft(title, 64);
+}
+
+bool PatternExists(int mode)
+{
+    if (mode <= 0)
+        return true;
+    TQuery query;
+    query.SQL.Add("SELECT FPattern FROM " + Quoted(kWeekAirTable) + " WHERE FDayOfWeek = 7 AND FDate = :d");
+    query.ParamByName("d").SetAsDate(73050 - mode);
+    query.Open();
+    for (; !query.Eof(); query.Next())
+        if (!query.FieldByName("FPattern").AsString().empty())
+            return true;
+    return false;
+}
+
+void THourClock::ChangeExclusion()
+{
+    const int mode = host_.SpecialMode();
+    TMediaFileRec element;
+    element.Title = CharLeft("-> " + host_.SpecialModeName(mode), 64);
+    auto when = [](double moment) { return moment > 0 ? FormatDateTime("dd.mm.yyyy hh:nn:ss", moment) : std::string(); };
+    element.Artist = CharLeft(when(host_.SpecialModeStart()) + " - " + when(host_.SpecialModeEnd()), 64);
+    host_.ReportEvent(30, element);
+    if (PatternExists(mode))
+        Run();
+}
 
 void THourClock::FinishClock()
 {
@@ -193,14 +226,24 @@ void THourClock::RunClock()
 
 void THourClock::SendClockNames()
 {
-    auto milliseconds = [](double days) -> uint32_t {
+    // Whole milliseconds as the modules read them; half a millisecond more keeps the
+    // conversion back from cutting one off.
+    auto milliseconds = [](double days) -> double {
         const double ms = std::trunc(std::max(days, 0.0) * 86400.0 * 1000.0);
-        return ms <= double(UINT32_MAX) ? uint32_t(ms) : 0;
+        return ms <= double(UINT32_MAX) ? (ms + 0.5) / 1000.0 : 0.0;
     };
     const double now = CurrentClock().NowDateTime();
     host_.OutputClockNames({{uint8_t(Current.ClockType), milliseconds(Current.HourEnd - now), Current.ClockName.str()},
                             {uint8_t(Next.ClockType), milliseconds(Next.HourEnd - Current.HourEnd), Next.ClockName.str()}});
 }
+
+int THourClock::SecondsLeft() const
+{
+    const double now = CurrentClock().NowDateTime();
+    return Current.HourEnd <= now ? 0 : int(std::trunc((Current.HourEnd - now) * 86400.0));
+}
+
+const char* ClockTypeCaption(int clockType) { return clockType == 0 ? "R" : clockType == 1 ? "B" : "X"; }
 
 bool THourClock::JoiningWindowOpen() const
 {

@@ -94,9 +94,9 @@ TEST_F(HourClockTest, TheFirstTickStartsTheHourOfNowAndEachEndStartsTheNext)
     EXPECT_EQ(station.host.RemoteValue("HN"), "Clock10");
     ASSERT_EQ(station.host.ClockNames.size(), 2u);
     EXPECT_EQ(station.host.ClockNames[0].Name, "Clock9");
-    EXPECT_NEAR(station.host.ClockNames[0].Milliseconds, 60000u, 1);  // 09:59:00 to 10:00
+    EXPECT_NEAR(station.host.ClockNames[0].Seconds * 1000, 60000, 1);  // 09:59:00 to 10:00
     EXPECT_EQ(station.host.ClockNames[1].Name, "Clock10");
-    EXPECT_NEAR(station.host.ClockNames[1].Milliseconds, 3600000u, 1);
+    EXPECT_NEAR(station.host.ClockNames[1].Seconds * 1000, 3600000, 1);
     EXPECT_EQ(station.host.DateTimes.size(), 1u);  // the hour reports to the regions once
 
     station.clock.Advance(59 * 1000);  // 09:59:59
@@ -188,4 +188,28 @@ TEST_F(HourClockTest, JoiningWindowAndRemoteHourCommands)
     clock.ReceiveH('S', "");
     clock.Tick();
     EXPECT_EQ(clock.Current.Hour, 12);
+}
+
+TEST_F(HourClockTest, ASpecialModeIsReportedAndTheNextHourReadUnderItWhenTheWeekHasItsTemplate)
+{
+    station.AddPattern("Week", 9, "WeekClock");
+    station.AddPattern("Mode2", 9, "ModeClock");
+    station.AddWeekAir(0, 0, "Week");
+    THourClock clock(station.host);
+    clock.Run();
+    EXPECT_EQ(clock.Next.ClockName.str(), "WeekClock");
+
+    station.host.Mode = 2;
+    EXPECT_FALSE(PatternExists(2));
+    clock.ChangeExclusion();
+    ASSERT_EQ(station.host.Rows.size(), 1u);
+    EXPECT_EQ(station.host.Rows[0].Code, 30);
+    EXPECT_EQ(station.host.Rows[0].Title, "-> 2");
+    EXPECT_EQ(clock.Next.ClockName.str(), "WeekClock") << "no template for the mode: the hour stays";
+
+    station.AddWeekAir(7, 73050 - 2, "Mode2");
+    EXPECT_TRUE(PatternExists(2));
+    EXPECT_TRUE(PatternExists(0));
+    clock.ChangeExclusion();
+    EXPECT_EQ(clock.Next.ClockName.str(), "ModeClock");
 }

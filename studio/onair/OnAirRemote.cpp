@@ -141,18 +141,26 @@ bool TOnAirRemote::ReceiveS(const TRemoteSender& sender, char letter, const std:
     if (!sender.IsAuthenticatedRemoteControl())
         return false;
     switch (letter) {
-    case 'N': panel_.Next(); return true;
+    case 'C': panel_.ToggleLoop(); return true;
+    case 'N':
+        if (!panel_.NextEnabled())
+            return false;
+        panel_.Next();
+        return true;
     case 'P':
         if (player_.PlayState() == psPaused)
-            player_.Resume();
+            panel_.Play();
         else
-            player_.Pause();
+            panel_.Pause();
         return true;
     case 'T':
         panel_.SetAirPlayList(!panel_.Running());
         player_.RequestResync(false);
         return true;
-    default: return false;  // the block buttons, loop and mute belong to panels not built here
+    case 'U': panel_.SetMute(panel_.MuteMode() == 1 ? 0 : 1); return true;
+    case 'D': return panel_.PutBlockPlaceholder(false);
+    case 'I': return panel_.PutBlockPlaceholder(true);
+    default: return false;  // the Auto buttons follow the block scheduler, which is not built
     }
 }
 
