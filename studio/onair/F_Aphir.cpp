@@ -195,7 +195,8 @@ TF_Aphir::TF_Aphir(QWidget* parent) : QFrame(parent)
     layout->addLayout(times);
 
     auto* buttons = new QHBoxLayout;
-    SBNext = Button(this, "SBNext", "Следующий", "Перейти к следующему элементу с затуханием");
+    auto* extras = new QHBoxLayout;
+    SBNext = Button(this, "SBNext", "Далее", "Перейти к следующему элементу с затуханием");
     SBAbortDown = Button(this, "SBAbortDown", "−", "Затухание короче");
     LabAbort = Button(this, "LabAbort", "02", "Время затухания (с); щелчок: как у элемента в эфире");
     SBAbortUp = Button(this, "SBAbortUp", "+", "Затухание длиннее");
@@ -210,11 +211,14 @@ TF_Aphir::TF_Aphir(QWidget* parent) : QFrame(parent)
     SBCycle = Button(this, "SBCycle", "Повтор");
     SBAutoMix = Button(this, "SBAutoMix", "Автомикс");
     SBStop = Button(this, "SBStop", "", "Остановить/запустить плейлист");
-    for (QPushButton* b : {SBNext, SBAbortDown, LabAbort, SBAbortUp, SBShowAdd, SBPause, SBPlay, SBMute, SBMuteOne,
-                           SBCycle, SBAutoMix})
+    for (QPushButton* b : {SBNext, SBAbortDown, LabAbort, SBAbortUp, SBPause, SBPlay, SBShowAdd, SBAutoMix})
         buttons->addWidget(b);
     buttons->addWidget(SBStop, 1);
     layout->addLayout(buttons);
+    for (QPushButton* b : {SBMute, SBMuteOne, SBCycle})
+        extras->addWidget(b);
+    extras->addStretch(1);
+    layout->addLayout(extras);
 
     auto* blocks = new QHBoxLayout;
     SB_A_Hand = Button(this, "SB_A_Hand", "---", "Поставить рекламный блок");
@@ -229,8 +233,11 @@ TF_Aphir::TF_Aphir(QWidget* parent) : QFrame(parent)
     blocks->addWidget(SB_I_Hand, 1);
     layout->addLayout(blocks);
 
-    PanFinish = Button(this, "PanFinish", "", "Щелчок: песня, элемент или блок");
-    PanFinish->setStyleSheet("text-align: left; padding-left: 4px;");
+    PanFinish = Label(this, "PanFinish");
+    SetComponentClass(*PanFinish, "TPanel");
+    PanFinish->setProperty("tag", 1);  // the theme's highlight colour
+    PanFinish->setToolTip("Щелчок: песня, элемент или блок");
+    PanFinish->setMargin(3);
     layout->addWidget(PanFinish);
     layout->addStretch(1);
     LabStatus = Label(this, "LabStatus");
@@ -270,12 +277,8 @@ TF_Aphir::TF_Aphir(QWidget* parent) : QFrame(parent)
             panel_->ToggleAutoMix();
         View();
     });
-    connect(PanFinish, &QPushButton::clicked, this, [this] {
-        if (panel_)
-            panel_->CycleFinishMode();
-        View();
-    });
     LabTime->installEventFilter(this);
+    PanFinish->installEventFilter(this);
     View();
 }
 
@@ -295,10 +298,8 @@ void TF_Aphir::ShowMessage(const std::string& text)
 
 bool TF_Aphir::eventFilter(QObject* watched, QEvent* event)
 {
-    // A click on the time switches between the time left and the time played.
-    if (watched == LabTime && event->type() == QEvent::MouseButtonPress) {
-        ElapsedView = !ElapsedView;
-        View();
+    if (event->type() == QEvent::MouseButtonPress && (watched == LabTime || watched == PanFinish)) {
+        watched == LabTime ? LabTimeClick() : PanFinishClick();
         return true;
     }
     return QFrame::eventFilter(watched, event);
@@ -353,6 +354,19 @@ void TF_Aphir::View()
         PanFinish->setText(QString::fromStdString(panel_->FinishCaption() + ": " + panel_->FinishText()));
     else
         PanFinish->setText({});
+}
+
+void TF_Aphir::PanFinishClick()
+{
+    if (panel_)
+        panel_->CycleFinishMode();
+    View();
+}
+
+void TF_Aphir::LabTimeClick()
+{
+    ElapsedView = !ElapsedView;
+    View();
 }
 
 void TF_Aphir::SBNextClick()

@@ -65,7 +65,7 @@ public:
     QPushButton* SBAutoMix;
     QPushButton* SB_A_Hand;
     QPushButton* SB_I_Hand;
-    QPushButton* PanFinish;
+    QLabel* PanFinish;
     QLabel* LabStatus;
     bool ElapsedView = false;
     bool ShowExtraButtons = false;
@@ -79,6 +79,10 @@ public:
     void SBCycleClick();
     void SB_A_HandClick();
     void SB_I_HandClick();
+    // A click on the finish line shows the next of song, item and block.
+    void PanFinishClick();
+    // A click on the time switches between the time left and the time played.
+    void LabTimeClick();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

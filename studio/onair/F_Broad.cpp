@@ -121,10 +121,13 @@ void TF_Broad::View()
         const QString text = QString::fromStdString(DurationToText(3, seconds));
         SBRunNextHour->setText(joining ? text : QString());
         HDCountDown->setText(joining ? QString() : text);
-        HDCountDown->setStyleSheet(seconds == 0    ? "color: #ff4040;"
-                                   : seconds <= 15 ? "color: #ff8000;"
-                                   : seconds <= 60 ? "color: #ffd000;"
-                                                   : "");
+        // The last minute is coloured, the rest takes the band's own text colour.
+        QPalette colours = HDCountDown->palette();
+        colours.setColor(QPalette::WindowText, seconds == 0    ? QColor(0xff, 0x40, 0x40)
+                                               : seconds <= 15 ? QColor(0xff, 0x80, 0x00)
+                                               : seconds <= 60 ? QColor(0xff, 0xd0, 0x00)
+                                                               : palette().color(QPalette::WindowText));
+        HDCountDown->setPalette(colours);
     }
 }
 

@@ -72,6 +72,15 @@ public:
     // A remote state line (two letters) and the status line of the air.
     virtual void SetRemoteValue(std::string_view key, const std::string& value) = 0;
     virtual void ShowAirMessage(const std::string& text) = 0;
+    // The playlist lines (one field text per queued block, numbered from 1), and one field of
+    // a line (letter and value; none empties it).
+    virtual void SendRemotePlaylist(const std::vector<std::string>& blocks) { (void)blocks; }
+    virtual void SetRemotePlaylistField(int number, char letter, const std::string& value)
+    {
+        (void)number;
+        (void)letter;
+        (void)value;
+    }
     // Bits of the remote status word.
     virtual void SetRemoteStatusBits(uint16_t bits, bool on)
     {

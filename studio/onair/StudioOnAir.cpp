@@ -109,8 +109,15 @@ public:
     void Init() override { owner_.EnsureCore().Queue.ResetElementIds(); }
     bool Tick() override
     {
-        if (TCore* core = owner_.Core())
-            core->Playlist.TimerTick();
+        TCore* core = owner_.Core();
+        if (!core)
+            return true;
+        // The playlist lines follow every rebuild of the view.
+        const bool viewChanged = core->Queue.ViewChanged;
+        core->Playlist.TimerTick();
+        if (viewChanged && !core->Queue.ViewChanged)
+            core->Remote.SendPlayList();
+        core->Remote.SendCountDown();
         return true;
     }
     void Bye() override

@@ -96,6 +96,22 @@ void TStudioOnAirHost::SetRemoteStatusBits(uint16_t bits, bool on)
         Remote->SetStatusBits(bits, on);
 }
 
+void TStudioOnAirHost::SendRemotePlaylist(const std::vector<std::string>& blocks)
+{
+    if (!Remote)
+        return;
+    Remote->BeginPlaylist(int(blocks.size()));
+    for (size_t i = 0; i < blocks.size(); ++i)
+        Remote->AddPlaylistLine(int(i) + 1, 'F', blocks[i]);
+    Remote->EndPlaylist();
+}
+
+void TStudioOnAirHost::SetRemotePlaylistField(int number, char letter, const std::string& value)
+{
+    if (Remote)
+        Remote->SetPlaylistField(number, 'F', value, letter);
+}
+
 void TStudioOnAirHost::ShowAirMessage(const std::string& text)
 {
     if (OnAirMessage)

@@ -37,6 +37,8 @@ public:
 
     void SetRemoteValue(std::string_view key, const std::string& value) override;
     void SetRemoteStatusBits(uint16_t bits, bool on) override;
+    void SendRemotePlaylist(const std::vector<std::string>& blocks) override;
+    void SetRemotePlaylistField(int number, char letter, const std::string& value) override;
     void ShowAirMessage(const std::string& text) override;
     void SendMicrophone(int command) override;
     void StoreRunning(bool running) override;

@@ -148,7 +148,13 @@ TEST(StudioOnAir, TheMainLoopPlaysTheHourAndTheStudioHearsOfEveryStart)
     StudioRig rig;
     rig.station.AddRows(kDay, 10, ThreeSongs(rig.station));
     rig.Start();
-    rig.Run(20);
+    rig.Run(1);
+    // The remote-control server gets the coming blocks as playlist lines.
+    ASSERT_GE(Remote->PlaylistLines.size(), 3u);
+    EXPECT_EQ(Remote->PlaylistLines.front(), "P=2");
+    EXPECT_EQ(Remote->PlaylistLines[1].substr(0, 4), "PF1\t");
+    EXPECT_EQ(Remote->PlaylistLines.back(), "P-");
+    rig.Run(19);
 
     TStudioOnAir::TCore* core = rig.onAir->Core();
     ASSERT_NE(core, nullptr);
@@ -274,8 +280,15 @@ TEST(StudioOnAirWindows, ThePanelsShowTheHourAndTheElementOnAir)
     EXPECT_TRUE(aphir->LabStatus->text().contains("SONG0.WAV"));
     EXPECT_EQ(broad->Lab_Active->text().toStdString(), "Morning");
     EXPECT_EQ(broad->PanCHour->text().toStdString(), "B");
+    EXPECT_EQ(broad->HDCountDown->text().toStdString(), "59:58");  // 10:00:01.5 to 11:00
+    EXPECT_TRUE(broad->HDCountDown->isVisibleTo(broad));
+    EXPECT_FALSE(broad->SBRunNextHour->isVisibleTo(broad));
 
     // Stop toggles the list and the button counts down to the restart.
+    aphir->LabTimeClick();
+    EXPECT_EQ(aphir->LabTime->text().toStdString(), "00:00");  // the time played, in yellow
+    EXPECT_TRUE(aphir->LabTime->styleSheet().contains("yellow"));
+    aphir->LabTimeClick();
     aphir->SBStop->click();
     EXPECT_FALSE(rig.onAir->Core()->Panel.Running());
     EXPECT_EQ(aphir->SBStop->text().toStdString(), "Стоп 01:00:00");
@@ -288,7 +301,7 @@ TEST(StudioOnAirWindows, ThePanelsShowTheHourAndTheElementOnAir)
     aphir->SBNext->click();
     rig.Run(2);
     EXPECT_EQ(aphir->LabArtist->text().toStdString(), "Band : Song 1");
-    aphir->PanFinish->click();
+    aphir->PanFinishClick();
     EXPECT_EQ(aphir->PanFinish->text().toStdString(), "Item: Band - Song 0");
 
     rig.Bye();
