@@ -38,8 +38,10 @@ int main(int argc, char** argv)
     auto window = std::make_unique<TZMStudio_Main>(arguments);
     auto onAir = std::make_unique<TStudioOnAir>(window->Panels, window->F_Broad1, window->F_Aphir1);
     window->OnOutputStatus = [&onAir](TOutputStatus& status) { onAir->FillOutputStatus(status); };
+    window->OnHotKey = [&onAir](int id) { onAir->HotKey(id); };
     const int result = app.exec();
     window->OnOutputStatus = nullptr;
+    window->OnHotKey = nullptr;
     onAir.reset();
     return result;
 }

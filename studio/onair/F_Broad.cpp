@@ -5,6 +5,7 @@
 #include <QPushButton>
 
 #include "platform/rtl/Clock.h"
+#include "platform/rtl/DateTime.h"
 #include "platform/ui/Forms.h"
 #include "shared/Engine.h"
 #include "studio/onair/HourClock.h"
@@ -36,6 +37,18 @@ const char* TypeStyle(int clockType)
     return clockType == 0 ? "background: olive; color: white;"
          : clockType == 1 ? "background: green; color: white;"
                           : "background: #c02020; color: white;";
+}
+
+// The hour, its day, when its joining window opens and when it ends.
+QString HourHint(const THourRecord& record)
+{
+    std::string hint = "Час " + std::to_string(record.Hour) + ", " + FormatDateTime("dd.mm.yyyy", record.Date) +
+                       "\nСведение с " + FormatDateTime("hh:nn:ss", record.HourEnd - record.MeetWait) +
+                       "\nСледующий час в " + FormatDateTime("hh:nn:ss", record.HourEnd);
+    if (record.AutoSNH && record.ClockType == 1 && record.AddShape.empty() &&
+        (record.MeetBefore != 0 || record.MeetWait != 0))
+        hint += "\n(AutoStart)";
+    return QString::fromStdString(hint);
 }
 
 }  // namespace
@@ -106,8 +119,8 @@ void TF_Broad::View()
     if (Lab_Active->text() != active)
         Lab_Active->setText(active);
     Lab_Next->setText(next.ClockName.empty() ? "Следующий клок не задан" : QString::fromStdString(next.ClockName.str()));
-    LabNHour->setToolTip(QString::fromStdString(FormatDateTime("dd.mm.yyyy", current.Date) + " " +
-                                                std::to_string(current.Hour) + ":00"));
+    LabNHour->setToolTip(HourHint(current));
+    LabNextHour->setToolTip(HourHint(next));
     PanCHour->setText(ClockTypeCaption(current.ClockType));
     PanCHour->setStyleSheet(TypeStyle(current.ClockType));
     PanNHour->setText(ClockTypeCaption(next.ClockType));

@@ -108,6 +108,17 @@ void THourClock::Run()
     Next.Date = std::floor(now);
     Next.Hour = HourOfDay(now);
     GetHour(Next, host_.SpecialMode());
+    HintInfoFormer(Next, "HE");
+}
+
+void THourClock::HintInfoFormer(const THourRecord& record, std::string_view key)
+{
+    auto secondsOfDay = [](double moment) {
+        return std::to_string(std::llround((moment - std::floor(moment)) * 86400.0) % 86400);
+    };
+    host_.SetRemoteValue(key, std::to_string(record.ClockType) + "\t" + std::to_string(int64_t(std::floor(record.Date))) +
+                                  "\t" + std::to_string(record.Hour) + "\t" +
+                                  secondsOfDay(record.HourEnd - record.MeetWait) + "\t" + secondsOfDay(record.HourEnd));
 }
 
 bool THourClock::Tick()
@@ -134,6 +145,12 @@ bool THourClock::Tick()
         ChangeHour(now);
     if (OnShowClock)
         OnShowClock(!Current.ClockName.empty());
+    // The seconds left and the joining window for the remote-control server.
+    if (const int left = SecondsLeft(); left != lastSecondsLeft_) {
+        lastSecondsLeft_ = left;
+        host_.SetRemoteValue("HS", std::to_string(left));
+        host_.SetRemoteStatusBits(8192, JoiningWindowOpen());
+    }
     return true;
 }
 
@@ -148,10 +165,12 @@ void THourClock::ChangeHour(double now)
         Current.Hour = HourOfDay(now);
         GetHour(Current, host_.SpecialMode());
     }
+    HintInfoFormer(Current, "HU");
     Next = THourRecord{};
     Next.Date = Current.Date;
     Next.Hour = Current.Hour + 1;
     GetHour(Next, host_.SpecialMode());
+    HintInfoFormer(Next, "HE");
     RunClock();
 }
 
@@ -207,6 +226,7 @@ void THourClock::RunClock()
         OnHourStarted();
     if (Current.ClockName.empty())
         Current.DropIn = true;
+    HintInfoFormer(Current, "HU");
     if (Current.SRegion) {
         Current.SRegion = false;
         host_.OutputDateTime(CurrentClock().NowDateTime());
@@ -240,7 +260,8 @@ void THourClock::SendClockNames()
 int THourClock::SecondsLeft() const
 {
     const double now = CurrentClock().NowDateTime();
-    return Current.HourEnd <= now ? 0 : int(std::trunc((Current.HourEnd - now) * 86400.0));
+    // Whole milliseconds first: a day fraction holds whole seconds only nearly.
+    return Current.HourEnd <= now ? 0 : int(std::llround((Current.HourEnd - now) * 86400000.0) / 1000);
 }
 
 const char* ClockTypeCaption(int clockType) { return clockType == 0 ? "R" : clockType == 1 ? "B" : "X"; }
@@ -257,6 +278,7 @@ void THourClock::SetReductionByCmd()
     const double nominal = Current.HourEnd - Current.MeetWait + Current.MeetBefore;
     Current.MeetBefore = nominal - now;
     Current.MeetWait = Current.HourEnd - now;
+    HintInfoFormer(Current, "HU");
 }
 
 void THourClock::RunNextHourNow() { Current.HourEnd = CurrentClock().NowDateTime(); }

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "shared/media/FixedString.h"
 
@@ -76,6 +77,9 @@ public:
     // A special mode began or ended: reported, and the next hour is read again under the mode
     // in force when the air week has a template for it.
     void ChangeExclusion();
+    // The remote hour line of a record ("HU" the current hour, "HE" the next): clock type,
+    // day number, hour, and the times of day of the joining window's opening and of the end.
+    void HintInfoFormer(const THourRecord& record, std::string_view key);
 
 private:
     void FinishClock();
@@ -87,4 +91,5 @@ private:
     TOnAirHost& host_;
     bool busy_ = false;
     bool hadPreviousHour_ = false;
+    int lastSecondsLeft_ = -1;
 };

@@ -213,3 +213,27 @@ TEST_F(HourClockTest, ASpecialModeIsReportedAndTheNextHourReadUnderItWhenTheWeek
     clock.ChangeExclusion();
     EXPECT_EQ(clock.Next.ClockName.str(), "ModeClock");
 }
+
+TEST_F(HourClockTest, TheRemoteHourLinesGiveTheJoiningWindowAndTheSecondsLeft)
+{
+    station.AddPattern("Week", 10, "C10");
+    station.AddWeekAir(0, 0, "Week");
+    station.AddHour({"C10", 1, false, false, 60, 30});
+    THourClock clock(station.host);
+    clock.Run();
+    const std::string day = std::to_string(int64_t(kDay));
+    EXPECT_EQ(station.host.RemoteValue("HE"), "255\t" + day + "\t9\t36000\t36000") << "09:59 needs hour 9 first";
+    clock.Tick();  // hour 9 (no clock) becomes current; hour 10 is prepared
+    EXPECT_EQ(station.host.RemoteValue("HU"), "255\t" + day + "\t9\t36000\t36000");
+    EXPECT_EQ(station.host.RemoteValue("HE"), "1\t" + day + "\t10\t39540\t39570");
+    EXPECT_EQ(station.host.RemoteValue("HS"), "60");
+    EXPECT_EQ(station.host.Status & 8192, 0);
+
+    station.clock.Advance(60 * 1000);
+    clock.Tick();
+    EXPECT_EQ(station.host.RemoteValue("HU"), "1\t" + day + "\t10\t39540\t39570");
+    station.clock.SetNow(kDay + 10.0 / 24 + 59.0 / 1440 + 10 * kSecond);  // 10:59:10, inside the window
+    clock.Tick();
+    EXPECT_EQ(station.host.RemoteValue("HS"), "20");
+    EXPECT_EQ(station.host.Status & 8192, 8192);
+}

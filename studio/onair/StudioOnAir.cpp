@@ -331,6 +331,31 @@ bool TStudioOnAir::PlayEmergency(const std::string& path, const std::string& tit
     return true;
 }
 
+bool TStudioOnAir::HotKey(int id)
+{
+    if (!core_)
+        return false;
+    TOnAirPanel& panel = core_->Panel;
+    switch (id) {
+    case 1000:  // NextFile
+        if (panel.NextEnabled())
+            panel.Next();
+        break;
+    case 1004: panel.PutBlockPlaceholder(false); break;  // GetWaitAdv
+    case 1005: panel.PutBlockPlaceholder(true); break;   // GetWaitInfo
+    case 1008: panel.SetAirPlayList(!panel.Running()); break;  // StopPList
+    case 1012: core_->Clock.RunNextHourNow(); break;           // ExitBrd: even outside the joining window
+    case 1016: panel.SetMute(panel.MuteMode() == 1 ? 0 : 1); break;  // FadeOneSong
+    case 1017: panel.SetMute(panel.MuteMode() == 2 ? 0 : 2); break;  // FadeAllSong
+    case 1018: core_->Player.PlayState() == psPaused ? panel.Play() : panel.Pause(); break;  // PressPause
+    case 1020: panel.ToggleLoop(); break;  // LoopElement
+    default: return false;
+    }
+    if (aphirWindow_)
+        aphirWindow_->View();
+    return true;
+}
+
 void TStudioOnAir::FillOutputStatus(TOutputStatus& status) const
 {
     if (!core_)

@@ -61,6 +61,9 @@ public:
     // An emergency file goes on air: into the block on air while local programme plays (the
     // element starts now), else as an emergency block at the head of the queue.
     bool PlayEmergency(const std::string& path, const std::string& title, const std::string& artist);
+    // A hot key of the studio's table (id 1000 + command index) that acts on the air; false
+    // for the others.
+    bool HotKey(int id);
     // What the status report to the output modules says of the hours and the block on air.
     void FillOutputStatus(TOutputStatus& status) const;
 

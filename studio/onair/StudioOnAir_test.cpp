@@ -283,6 +283,7 @@ TEST(StudioOnAirWindows, ThePanelsShowTheHourAndTheElementOnAir)
     EXPECT_EQ(broad->HDCountDown->text().toStdString(), "59:58");  // 10:00:01.5 to 11:00
     EXPECT_TRUE(broad->HDCountDown->isVisibleTo(broad));
     EXPECT_FALSE(broad->SBRunNextHour->isVisibleTo(broad));
+    EXPECT_TRUE(broad->LabNHour->toolTip().contains("Следующий час в 11:00:00"));
 
     // Stop toggles the list and the button counts down to the restart.
     aphir->LabTimeClick();
@@ -306,4 +307,24 @@ TEST(StudioOnAirWindows, ThePanelsShowTheHourAndTheElementOnAir)
 
     rig.Bye();
     EXPECT_TRUE(aphir->LabArtist->text().isEmpty());
+}
+
+TEST(StudioOnAir, HotKeysActOnTheAir)
+{
+    StudioRig rig;
+    rig.Start();
+    rig.panel(TStudioPanelId::Broad).Tick();
+    TStudioOnAir::TCore& core = *rig.onAir->Core();
+    EXPECT_TRUE(rig.onAir->HotKey(1008));
+    EXPECT_FALSE(core.Panel.Running());
+    EXPECT_TRUE(rig.onAir->HotKey(1017));
+    EXPECT_EQ(core.Panel.MuteMode(), 2);
+    EXPECT_TRUE(rig.onAir->HotKey(1016));
+    EXPECT_EQ(core.Panel.MuteMode(), 1);
+    // The next-hour key ends the hour at once, joining window or not.
+    EXPECT_TRUE(rig.onAir->HotKey(1012));
+    EXPECT_LE(core.Clock.Current.HourEnd, CurrentClock().NowDateTime());
+    EXPECT_FALSE(rig.onAir->HotKey(1013));  // the settings key is the clock panel's
+    rig.Bye();
+    EXPECT_FALSE(rig.onAir->HotKey(1008));
 }
