@@ -106,7 +106,13 @@ class TStudioOnAir::TPlaylist : public TStudioPanel {
 public:
     explicit TPlaylist(TStudioOnAir& owner) : owner_(owner) {}
 
-    void Init() override { owner_.EnsureCore().Queue.ResetElementIds(); }
+    void Init() override
+    {
+        TCore& core = owner_.EnsureCore();
+        core.Queue.ResetElementIds();
+        if (owner_.OnPlaylistReady)
+            owner_.OnPlaylistReady(core.Playlist);
+    }
     bool Tick() override
     {
         TCore* core = owner_.Core();

@@ -37,6 +37,9 @@ public:
     TStudioOnAir& operator=(const TStudioOnAir&) = delete;
 
     TStudioOnAirHost Host;
+    // The hour playlist exists (its panel's Init): its view may attach to it. The playlist
+    // lives until the hour clock's Bye.
+    std::function<void(THourPlaylist& playlist)> OnPlaylistReady;
     // Re-reads the special modes when due (the hour clock's tick asks first); tests replace it.
     std::function<void()> CheckSpecialModes;
 

@@ -178,7 +178,10 @@ TEST(StudioOnAir, TheMainLoopPlaysTheHourAndTheStudioHearsOfEveryStart)
 TEST(StudioOnAir, AStoppedClockNoLongerTicksThePlaylist)
 {
     StudioRig rig;
+    THourPlaylist* ready = nullptr;
+    rig.onAir->OnPlaylistReady = [&ready](THourPlaylist& playlist) { ready = &playlist; };
     rig.Start();
+    EXPECT_EQ(ready, &rig.onAir->Core()->Playlist);
     EXPECT_TRUE(rig.panel(TStudioPanelId::Broad).Tick());
     rig.panel(TStudioPanelId::Broad).Stop();
     EXPECT_FALSE(rig.panel(TStudioPanelId::Broad).Tick());
