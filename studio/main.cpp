@@ -6,6 +6,9 @@
 
 #include "platform/ui/Dialogs.h"
 #include "shared/ProgramKind.h"
+#include "studio/onair/HourViews.h"
+#include "studio/onair/StudioOnAir.h"
+#include "studio/shell/ColorThemes.h"
 #include "studio/shell/StudioInstance.h"
 #include "studio/shell/StudioPresent.h"
 #include "studio/shell/ZMStudio_Main.h"
@@ -35,5 +38,15 @@ int main(int argc, char** argv)
         arguments.emplace_back(argv[i]);
     app.setQuitOnLastWindowClosed(false);
     auto window = std::make_unique<TZMStudio_Main>(arguments);
-    return app.exec();
+    auto onAir = std::make_unique<TStudioOnAir>(window->Panels, window->F_Broad1, window->F_Aphir1, window->F_Playlist);
+    SetHourViewsTheme(&ThemeColors);
+    SetNoHourArea(window.get());
+    window->OnOutputStatus = [&onAir](TOutputStatus& status) { onAir->FillOutputStatus(status); };
+    window->OnHotKey = [&onAir](int id) { onAir->HotKey(id); };
+    const int result = app.exec();
+    window->OnOutputStatus = nullptr;
+    window->OnHotKey = nullptr;
+    SetNoHourArea(nullptr);
+    onAir.reset();
+    return result;
 }

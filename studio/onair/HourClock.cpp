@@ -8,6 +8,7 @@
 #include "platform/db/sql/Query.h"
 #include "platform/rtl/Clock.h"
 #include "platform/rtl/DateTime.h"
+#include "platform/rtl/Text.h"
 #include "studio/onair/OnAirHost.h"
 
 namespace {
@@ -107,6 +108,17 @@ void THourClock::Run()
     Next.Date = std::floor(now);
     Next.Hour = HourOfDay(now);
     GetHour(Next, host_.SpecialMode());
+    HintInfoFormer(Next, "HE");
+}
+
+void THourClock::HintInfoFormer(const THourRecord& record, std::string_view key)
+{
+    auto secondsOfDay = [](double moment) {
+        return std::to_string(std::llround((moment - std::floor(moment)) * 86400.0) % 86400);
+    };
+    host_.SetRemoteValue(key, std::to_string(record.ClockType) + "\t" + std::to_string(int64_t(std::floor(record.Date))) +
+                                  "\t" + std::to_string(record.Hour) + "\t" +
+                                  secondsOfDay(record.HourEnd - record.MeetWait) + "\t" + secondsOfDay(record.HourEnd));
 }
 
 bool THourClock::Tick()
@@ -133,6 +145,12 @@ bool THourClock::Tick()
         ChangeHour(now);
     if (OnShowClock)
         OnShowClock(!Current.ClockName.empty());
+    // The seconds left and the joining window for the remote-control server.
+    if (const int left = SecondsLeft(); left != lastSecondsLeft_) {
+        lastSecondsLeft_ = left;
+        host_.SetRemoteValue("HS", std::to_string(left));
+        host_.SetRemoteStatusBits(8192, JoiningWindowOpen());
+    }
     return true;
 }
 
@@ -147,14 +165,48 @@ void THourClock::ChangeHour(double now)
         Current.Hour = HourOfDay(now);
         GetHour(Current, host_.SpecialMode());
     }
+    HintInfoFormer(Current, "HU");
     Next = THourRecord{};
     Next.Date = Current.Date;
     Next.Hour = Current.Hour + 1;
     GetHour(Next, host_.SpecialMode());
+    HintInfoFormer(Next, "HE");
     RunClock();
 }
 
-std::string THourClock::ClockTitle() const { return Current.ClockName.str(); }
+std::string THourClock::ClockTitle() const
+{
+    std::string title = Current.ClockName.str();
+    if (const int mode = host_.SpecialMode(); mode > 0)
+        title += "(" + host_.SpecialModeName(mode) + ")";
+    return CharLeft(title, 64);
+}
+
+bool PatternExists(int mode)
+{
+    if (mode <= 0)
+        return true;
+    TQuery query;
+    query.SQL.Add("SELECT FPattern FROM " + Quoted(kWeekAirTable) + " WHERE FDayOfWeek = 7 AND FDate = :d");
+    query.ParamByName("d").SetAsDate(73050 - mode);
+    query.Open();
+    for (; !query.Eof(); query.Next())
+        if (!query.FieldByName("FPattern").AsString().empty())
+            return true;
+    return false;
+}
+
+void THourClock::ChangeExclusion()
+{
+    const int mode = host_.SpecialMode();
+    TMediaFileRec element;
+    element.Title = CharLeft("-> " + host_.SpecialModeName(mode), 64);
+    auto when = [](double moment) { return moment > 0 ? FormatDateTime("dd.mm.yyyy hh:nn:ss", moment) : std::string(); };
+    element.Artist = CharLeft(when(host_.SpecialModeStart()) + " - " + when(host_.SpecialModeEnd()), 64);
+    host_.ReportEvent(30, element);
+    if (PatternExists(mode))
+        Run();
+}
 
 void THourClock::FinishClock()
 {
@@ -174,6 +226,7 @@ void THourClock::RunClock()
         OnHourStarted();
     if (Current.ClockName.empty())
         Current.DropIn = true;
+    HintInfoFormer(Current, "HU");
     if (Current.SRegion) {
         Current.SRegion = false;
         host_.OutputDateTime(CurrentClock().NowDateTime());
@@ -193,14 +246,25 @@ void THourClock::RunClock()
 
 void THourClock::SendClockNames()
 {
-    auto milliseconds = [](double days) -> uint32_t {
+    // Whole milliseconds as the modules read them; half a millisecond more keeps the
+    // conversion back from cutting one off.
+    auto milliseconds = [](double days) -> double {
         const double ms = std::trunc(std::max(days, 0.0) * 86400.0 * 1000.0);
-        return ms <= double(UINT32_MAX) ? uint32_t(ms) : 0;
+        return ms <= double(UINT32_MAX) ? (ms + 0.5) / 1000.0 : 0.0;
     };
     const double now = CurrentClock().NowDateTime();
     host_.OutputClockNames({{uint8_t(Current.ClockType), milliseconds(Current.HourEnd - now), Current.ClockName.str()},
                             {uint8_t(Next.ClockType), milliseconds(Next.HourEnd - Current.HourEnd), Next.ClockName.str()}});
 }
+
+int THourClock::SecondsLeft() const
+{
+    const double now = CurrentClock().NowDateTime();
+    // Whole milliseconds first: a day fraction holds whole seconds only nearly.
+    return Current.HourEnd <= now ? 0 : int(std::llround((Current.HourEnd - now) * 86400000.0) / 1000);
+}
+
+const char* ClockTypeCaption(int clockType) { return clockType == 0 ? "R" : clockType == 1 ? "B" : "X"; }
 
 bool THourClock::JoiningWindowOpen() const
 {
@@ -214,6 +278,7 @@ void THourClock::SetReductionByCmd()
     const double nominal = Current.HourEnd - Current.MeetWait + Current.MeetBefore;
     Current.MeetBefore = nominal - now;
     Current.MeetWait = Current.HourEnd - now;
+    HintInfoFormer(Current, "HU");
 }
 
 void THourClock::RunNextHourNow() { Current.HourEnd = CurrentClock().NowDateTime(); }

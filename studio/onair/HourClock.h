@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "shared/media/FixedString.h"
 
@@ -38,6 +39,12 @@ void GetHour(THourRecord& record, int specialMode);
 // The hour of the day of a date-time.
 int HourOfDay(double dateTime);
 
+// The caption of an hour's clock type: "R" relay, "B" own broadcast, "X" no clock.
+const char* ClockTypeCaption(int clockType);
+
+// Whether the air week has a day template for the special mode (always for normal air).
+bool PatternExists(int mode);
+
 class THourClock {
 public:
     explicit THourClock(TOnAirHost& host) : host_(host) {}
@@ -59,12 +66,20 @@ public:
 
     // The joining window is open: the button that ends the hour early shows.
     bool JoiningWindowOpen() const;
+    // Whole seconds to the current hour's end; 0 once it has passed.
+    int SecondsLeft() const;
     // The remote "R" command and the RClock command element: the joining window opens now.
     void SetReductionByCmd();
     // The button (and the hot key): the hour ends now.
     void RunNextHourNow();
     // Remote hour commands: "R" reduction, "S" end the hour now while the window is open.
     void ReceiveH(char letter, const std::string& data);
+    // A special mode began or ended: reported, and the next hour is read again under the mode
+    // in force when the air week has a template for it.
+    void ChangeExclusion();
+    // The remote hour line of a record ("HU" the current hour, "HE" the next): clock type,
+    // day number, hour, and the times of day of the joining window's opening and of the end.
+    void HintInfoFormer(const THourRecord& record, std::string_view key);
 
 private:
     void FinishClock();
@@ -76,4 +91,5 @@ private:
     TOnAirHost& host_;
     bool busy_ = false;
     bool hadPreviousHour_ = false;
+    int lastSecondsLeft_ = -1;
 };

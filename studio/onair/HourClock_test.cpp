@@ -94,9 +94,9 @@ TEST_F(HourClockTest, TheFirstTickStartsTheHourOfNowAndEachEndStartsTheNext)
     EXPECT_EQ(station.host.RemoteValue("HN"), "Clock10");
     ASSERT_EQ(station.host.ClockNames.size(), 2u);
     EXPECT_EQ(station.host.ClockNames[0].Name, "Clock9");
-    EXPECT_NEAR(station.host.ClockNames[0].Milliseconds, 60000u, 1);  // 09:59:00 to 10:00
+    EXPECT_NEAR(station.host.ClockNames[0].Seconds * 1000, 60000, 1);  // 09:59:00 to 10:00
     EXPECT_EQ(station.host.ClockNames[1].Name, "Clock10");
-    EXPECT_NEAR(station.host.ClockNames[1].Milliseconds, 3600000u, 1);
+    EXPECT_NEAR(station.host.ClockNames[1].Seconds * 1000, 3600000, 1);
     EXPECT_EQ(station.host.DateTimes.size(), 1u);  // the hour reports to the regions once
 
     station.clock.Advance(59 * 1000);  // 09:59:59
@@ -188,4 +188,52 @@ TEST_F(HourClockTest, JoiningWindowAndRemoteHourCommands)
     clock.ReceiveH('S', "");
     clock.Tick();
     EXPECT_EQ(clock.Current.Hour, 12);
+}
+
+TEST_F(HourClockTest, ASpecialModeIsReportedAndTheNextHourReadUnderItWhenTheWeekHasItsTemplate)
+{
+    station.AddPattern("Week", 9, "WeekClock");
+    station.AddPattern("Mode2", 9, "ModeClock");
+    station.AddWeekAir(0, 0, "Week");
+    THourClock clock(station.host);
+    clock.Run();
+    EXPECT_EQ(clock.Next.ClockName.str(), "WeekClock");
+
+    station.host.Mode = 2;
+    EXPECT_FALSE(PatternExists(2));
+    clock.ChangeExclusion();
+    ASSERT_EQ(station.host.Rows.size(), 1u);
+    EXPECT_EQ(station.host.Rows[0].Code, 30);
+    EXPECT_EQ(station.host.Rows[0].Title, "-> 2");
+    EXPECT_EQ(clock.Next.ClockName.str(), "WeekClock") << "no template for the mode: the hour stays";
+
+    station.AddWeekAir(7, 73050 - 2, "Mode2");
+    EXPECT_TRUE(PatternExists(2));
+    EXPECT_TRUE(PatternExists(0));
+    clock.ChangeExclusion();
+    EXPECT_EQ(clock.Next.ClockName.str(), "ModeClock");
+}
+
+TEST_F(HourClockTest, TheRemoteHourLinesGiveTheJoiningWindowAndTheSecondsLeft)
+{
+    station.AddPattern("Week", 10, "C10");
+    station.AddWeekAir(0, 0, "Week");
+    station.AddHour({"C10", 1, false, false, 60, 30});
+    THourClock clock(station.host);
+    clock.Run();
+    const std::string day = std::to_string(int64_t(kDay));
+    EXPECT_EQ(station.host.RemoteValue("HE"), "255\t" + day + "\t9\t36000\t36000") << "09:59 needs hour 9 first";
+    clock.Tick();  // hour 9 (no clock) becomes current; hour 10 is prepared
+    EXPECT_EQ(station.host.RemoteValue("HU"), "255\t" + day + "\t9\t36000\t36000");
+    EXPECT_EQ(station.host.RemoteValue("HE"), "1\t" + day + "\t10\t39540\t39570");
+    EXPECT_EQ(station.host.RemoteValue("HS"), "60");
+    EXPECT_EQ(station.host.Status & 8192, 0);
+
+    station.clock.Advance(60 * 1000);
+    clock.Tick();
+    EXPECT_EQ(station.host.RemoteValue("HU"), "1\t" + day + "\t10\t39540\t39570");
+    station.clock.SetNow(kDay + 10.0 / 24 + 59.0 / 1440 + 10 * kSecond);  // 10:59:10, inside the window
+    clock.Tick();
+    EXPECT_EQ(station.host.RemoteValue("HS"), "20");
+    EXPECT_EQ(station.host.Status & 8192, 8192);
 }

@@ -164,6 +164,7 @@ void THourPlaylist::RunNewClock(bool loadExtras)
         ClearPlayListAddes();
     else
         ClearPlayList();
+    lastMode_ = host_.SpecialMode();
     loading_ = true;
     PlayListLoader(true);
     loading_ = false;
@@ -518,6 +519,33 @@ void THourPlaylist::CheckBreakByTime()
         block.StopAir = false;
         ++i;
     }
+}
+
+void THourPlaylist::ChangeExclusion()
+{
+    const int mode = host_.SpecialMode();
+    const int previous = lastMode_;
+    lastMode_ = mode;
+    for (size_t i = 0; i < queue_.Queue.size();) {
+        const TAirBlock& block = *queue_.Queue[i];
+        const uint8_t kind = block.KindByte();
+        if ((kind == abAdvert || kind == abInfo) && mode < 8 && ((block.DeniedModes >> mode) & 1))
+            queue_.DeleteQueuedBlock(int(i));
+        else
+            ++i;
+    }
+    if (host_.Settings().ExclDrop) {
+        if (previous == 0 && mode != 0)
+            SavePlayList();
+        ClearPlayList();
+        loading_ = true;
+        PlayListLoader(true);
+        loading_ = false;
+    } else {
+        // The special-mode list may serve the next loading only while a mode is in force.
+        triedExcl_ = mode == 0;
+    }
+    queue_.MarkViewChanged();
 }
 
 void THourPlaylist::TimerTick()

@@ -59,6 +59,9 @@ public:
     bool CheckNotAutoRunNextClock(const TMediaFileRec* element);
     void TryShiftFinishTimeSNH();
     void TimerTick();
+    // A special mode began or ended: blocks the mode denies leave; with the setting that drops
+    // the list, the hour is saved (when leaving normal air), cleared and loaded again.
+    void ChangeExclusion();
 
     // One PlayList row as an element, the way the hour's loading maps it.
     static TMediaFileRec RowElement(class TDataSet& row, const TOnAirSettings& settings);
@@ -75,4 +78,5 @@ private:
     bool triedExcl_ = false;
     bool loading_ = false;
     bool busy_ = false;
+    int lastMode_ = 0;
 };

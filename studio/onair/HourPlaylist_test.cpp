@@ -214,3 +214,32 @@ TEST_F(HourPlaylistTest, AnHourThatRunsDryInItsJoiningWindowEndsAtOnce)
     ASSERT_EQ(station.host.TextEvents.size(), 1u);
     EXPECT_EQ(station.host.TextEvents[0].first, 24);
 }
+
+TEST_F(HourPlaylistTest, ASpecialModeDropsWhatItDeniesAndWithTheSettingLoadsItsOwnList)
+{
+    station.AddRows(kDay, 10, {{0, "\\Own.wav", "own", "", 30}});
+    station.AddRows(73050 - 2, 10, {{0, "\\Mourn.wav", "mourning", "", 30}});
+    for (const bool drop : {false, true}) {
+        station.host.Mode = 0;
+        station.host.Values.ExclDrop = drop;
+        playlist.RunNewClock(true);
+        auto advert = NewAirBlock(abAdvert, "ads", "");
+        TMediaFileRec spot;
+        spot.Title = "spot";
+        spot.Mix.Length = 10;
+        advert->Elements.push_back(spot);
+        advert->DeniedModes = 1 << 2;
+        queue.InsertAirBlock(std::move(advert), 0);
+        ASSERT_EQ(queue.Queue.size(), 2u);
+
+        station.host.Mode = 2;
+        playlist.ChangeExclusion();
+        std::vector<std::string> names;
+        for (const TAirBlockPtr& block : queue.Queue)
+            names.push_back(block->Name.str());
+        EXPECT_EQ(names, (std::vector<std::string>{drop ? "mourning" : "own"})) << drop;
+    }
+    // Leaving normal air wrote the hour back before dropping it: its row is there beside the
+    // mode's own list.
+    EXPECT_EQ(SavedRows(10).size(), 2u);
+}

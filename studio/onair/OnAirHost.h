@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "shared/media/MediaFileRec.h"
+#include "studio/shell/StudioOutput.h"
 
 // The settings the on-air units read. Folders are stored the system's way (backslashes, a
 // drive letter); an empty folder means the kind has none.
@@ -30,12 +31,15 @@ struct TOnAirSettings {
     int VolumeMini = 100;
     int VolumePlayBack = 100;
     int VolumeEffect = 100;
-};
-
-struct TOutputClockEntry {
-    uint8_t ClockType = 0;
-    uint32_t Milliseconds = 0;
-    std::string Name;
+    int MuteOn = 0;             // mute depth, per cent
+    int MuteSpeed = 0;          // mute ramp, tenths of a second
+    bool LockAdvPlayer = true;
+    bool LockPlayer = false;
+    bool LockPosition = false;
+    bool DisableAutoMix = false;
+    bool HideAutoMix = false;
+    bool AdvPositionOnly = false;
+    bool InfoPositionOnly = false;
 };
 
 class TOnAirHost {
@@ -45,6 +49,10 @@ public:
     virtual const TOnAirSettings& Settings() const = 0;
     // The special broadcast mode in force, 0 for normal air.
     virtual int SpecialMode() const { return 0; }
+    // The caption of a special mode, and the period of the mode in force (date-times; 0 none).
+    virtual std::string SpecialModeName(int mode) const { return std::to_string(mode); }
+    virtual double SpecialModeStart() const { return 0; }
+    virtual double SpecialModeEnd() const { return 0; }
 
     // Report table rows: a played element, an event with its element, a text event.
     virtual void ReportPlayedElement(const TMediaFileRec& element) = 0;
@@ -58,10 +66,33 @@ public:
     // milliseconds left or long, name).
     virtual void OutputDateTime(double now) = 0;
     virtual void OutputClockNames(const std::vector<TOutputClockEntry>& entries) = 0;
+    // Code 17: the newest played entries.
+    virtual void OutputPlayedList(const std::vector<TOutputPlayedEntry>& entries) { (void)entries; }
 
     // A remote state line (two letters) and the status line of the air.
     virtual void SetRemoteValue(std::string_view key, const std::string& value) = 0;
     virtual void ShowAirMessage(const std::string& text) = 0;
+    // The playlist lines (one field text per queued block, numbered from 1), and one field of
+    // a line (letter and value; none empties it).
+    virtual void SendRemotePlaylist(const std::vector<std::string>& blocks) { (void)blocks; }
+    virtual void SetRemotePlaylistField(int number, char letter, const std::string& value)
+    {
+        (void)number;
+        (void)letter;
+        (void)value;
+    }
+    // Bits of the remote status word.
+    virtual void SetRemoteStatusBits(uint16_t bits, bool on)
+    {
+        (void)bits;
+        (void)on;
+    }
+    // A command to the microphone modules (2 the air is muted, 3 it is back).
+    virtual void SendMicrophone(int command) { (void)command; }
+    // The list's running state is kept for the next start.
+    virtual void StoreRunning(bool running) { (void)running; }
+    // The auto-mix button's state is kept for the next start.
+    virtual void StoreAutoMix(bool on) { (void)on; }
 
     // A text of the language file, or the fallback.
     virtual std::string Text(std::string_view section, std::string_view key, std::string_view fallback) const

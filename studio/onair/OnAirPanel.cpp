@@ -6,6 +6,7 @@
 #include "office/shell/ZMCommands.h"
 #include "platform/rtl/Clock.h"
 #include "platform/rtl/Text.h"
+#include "shared/Engine.h"
 #include "shared/audio/ZMPlayer.h"
 #include "studio/onair/AirBlocks.h"
 #include "studio/onair/HourClock.h"
@@ -32,7 +33,55 @@ int VolumeForKind(uint16_t kind, const TOnAirSettings& settings)
 
 std::string Ms(double seconds) { return std::to_string(std::llround(seconds * 1000.0)); }
 
+constexpr uint16_t kStatusPlaying = 4;
+constexpr uint16_t kStatusMuted = 32;
+constexpr uint16_t kStatusLooping = 64;
+constexpr uint16_t kStatusPaused = 0x4000;
+constexpr uint16_t kStatusStopped = 0x8000;
+constexpr size_t kPlayedListMax = 65;
+
+std::string Duration(double seconds) { return DurationToText(3, std::max(0.0, seconds)); }
+
 }  // namespace
+
+TAirTimeText AirTimeText(const TAirPosition& position, bool elapsed)
+{
+    if (position.State == 0)
+        return {Duration(0), ".0"};
+    const TMixParams& mix = position.Element.Mix;
+    const double value = elapsed ? position.Position : double(mix.Length) - mix.MixOut - position.Position;
+    const double tenths = std::floor(std::max(0.0, value) * 10.0 + 1e-6);
+    return {Duration(std::floor(tenths / 10.0)), "." + std::to_string(int64_t(tenths) % 10)};
+}
+
+std::string IntroOutroText(const TAirPosition& position)
+{
+    if (position.State == 0)
+        return {};
+    const TMixParams& mix = position.Element.Mix;
+    if (mix.Intro > position.Position)
+        return "Intro -" + Duration(std::ceil(mix.Intro - position.Position - 1e-6));
+    if (mix.Outro > 0.01) {
+        const double left = double(mix.Length) - std::max(mix.Outro, mix.MixOut) - position.Position;
+        if (left > 0)
+            return "Outro -" + Duration(std::ceil(left - 1e-6));
+    }
+    return {};
+}
+
+std::string OnAirCaption(const TAirPosition& position)
+{
+    if (position.State == 0)
+        return {};
+    std::string text = position.Element.Artist.str() + " : " + position.Element.Title.str();
+    std::string doubled;
+    for (char c : text) {
+        doubled += c;
+        if (c == '&')
+            doubled += '&';
+    }
+    return doubled;
+}
 
 TOnAirPanel::TOnAirPanel(TOnAirHost& host, TAirBlockQueue& queue, TZMPlayer& player)
     : host_(host), queue_(queue), player_(player)
@@ -53,6 +102,18 @@ void TOnAirPanel::Init(bool running)
     player_.OnStopChannel = [this](TMediaFileRec& e) { OnStopChannel(e); };
     player_.OnErrorFile = [this](TMediaFileRec& e) { OnErrorFile(e); };
     player_.OnAccurateFile = [](TMediaFileRec&) { return true; };
+    player_.OnCanExecAutoMix = [this](TMediaFileRec&) { return autoMix_ != 0; };
+    player_.OnStartAutoMix = [this](TMediaFileRec& e) {
+        if (e.ChannelId == player_.PlayingChannelId())
+            autoMix_ = 2;
+    };
+    player_.OnAutoMixKick = [this](TMediaFileRec& e) {
+        if (e.ChannelId == player_.PlayingChannelId())
+            autoMix_ = 3;
+        player_.RequestResync(false);
+    };
+    const TOnAirSettings& settings = host_.Settings();
+    autoMix_ = settings.DisableAutoMix || settings.HideAutoMix ? 0 : 1;
     if (!queue_.OnAir)
         queue_.OnAir = NewAirBlock(abSong, "", "");
     SetAirPlayList(running);
@@ -66,6 +127,9 @@ void TOnAirPanel::Bye()
     player_.OnStopChannel = nullptr;
     player_.OnErrorFile = nullptr;
     player_.OnAccurateFile = nullptr;
+    player_.OnCanExecAutoMix = nullptr;
+    player_.OnStartAutoMix = nullptr;
+    player_.OnAutoMixKick = nullptr;
     if (player_.IsOutputOpen())
         player_.StopAllAndFlush();
     queue_.OnAir.reset();
@@ -77,7 +141,10 @@ void TOnAirPanel::SetAirPlayList(bool running)
     queue_.MarkViewChanged();
     running_ = running;
     stopDeadline_ = running ? 0 : CurrentClock().TickMs() + kStopHoldMs;
-    host_.SetRemoteValue("ST", std::to_string(SecondsToRestart()));
+    host_.StoreRunning(running);
+    host_.SetRemoteStatusBits(kStatusStopped, !running);
+    remoteRestart_ = SecondsToRestart();
+    host_.SetRemoteValue("ST", std::to_string(remoteRestart_));
 }
 
 int TOnAirPanel::SecondsToRestart() const
@@ -90,9 +157,136 @@ int TOnAirPanel::SecondsToRestart() const
 
 void TOnAirPanel::Next()
 {
+    player_.SetLoop(false);
     const int id = player_.PlayingChannelId();
     if (id > 0)
         player_.FadeOutChannel(id, std::max(AbortTime, 0));
+}
+
+bool TOnAirPanel::NextEnabled() const
+{
+    if (position_.State != 0 && position_.Element.Kind == etUnderlay)
+        return true;
+    const TOnAirSettings& settings = host_.Settings();
+    if (settings.LockPlayer)
+        return false;
+    return !(settings.LockAdvPlayer && queue_.OnAir && queue_.OnAir->KindByte() == abAdvert);
+}
+
+bool TOnAirPanel::SeekAllowed() const
+{
+    return position_.State != 0 && NextEnabled() && !host_.Settings().LockPosition;
+}
+
+void TOnAirPanel::SeekTo(double seconds)
+{
+    if (!SeekAllowed())
+        return;
+    const TMixParams& mix = position_.Element.Mix;
+    const double last = std::max(double(mix.Start), double(mix.Length) - mix.MixOut);
+    player_.SeekSeconds(position_.Element.ChannelId, std::clamp(seconds, double(mix.Start), last));
+}
+
+bool TOnAirPanel::PutBlockPlaceholder(bool info)
+{
+    const TOnAirSettings& settings = host_.Settings();
+    if (!(info ? settings.InfoPositionOnly : settings.AdvPositionOnly) || !clock_ || clock_->Current.ClockType == 0)
+        return false;
+    const std::string text = info ? host_.Text("Block", "TypeInfo", "Минилист")
+                                  : host_.Text("Block", "TypeAdv", "Рекламный блок");
+    TAirBlockPtr block = NewAirBlock(abCommand, text, "");
+    TMediaFileRec element;
+    element.Kind = etCommand;
+    element.Path = info ? "1" : "0";
+    element.Title = text;
+    element.Artist = text;
+    element.Category = text;
+    queue_.AddElementToBlock(*block, element);
+    queue_.InsertAirBlock(std::move(block), -1);
+    return true;
+}
+
+void TOnAirPanel::AbortUp() { AbortTime = std::min(AbortTime + 1, 10); }
+void TOnAirPanel::AbortDown() { AbortTime = std::max(AbortTime - 1, 0); }
+
+void TOnAirPanel::AbortFromElement()
+{
+    if (position_.State != 0)
+        AbortTime = std::clamp(int(position_.Element.Mix.Abort), 0, 10);
+}
+
+void TOnAirPanel::SetMute(int mode)
+{
+    if (mode == muteMode_ || mode < 0 || mode > 2)
+        return;
+    const TOnAirSettings& settings = host_.Settings();
+    const int ramp = settings.MuteSpeed * 100;
+    const int muted = 100 - settings.MuteOn;
+    if (mode == 0) {
+        player_.SetGroupLevel(0, 0, true, ramp, 100);
+        host_.SendMicrophone(3);
+    } else {
+        if (muteMode_ == 0)
+            host_.SendMicrophone(2);
+        // From full mute to mute-one the level is already down: it is set at once.
+        player_.SetGroupLevel(0, 0, true, mode == 1 && muteMode_ == 2 ? 0 : ramp, muted);
+    }
+    muteMode_ = mode;
+    host_.SetRemoteStatusBits(kStatusMuted, mode != 0);
+}
+
+void TOnAirPanel::Pause()
+{
+    player_.Pause();
+    host_.SetRemoteStatusBits(kStatusPaused, true);
+}
+
+void TOnAirPanel::Play()
+{
+    player_.Resume();
+    host_.SetRemoteStatusBits(kStatusPaused, false);
+}
+
+void TOnAirPanel::ToggleLoop()
+{
+    player_.SetLoop(!player_.Looping);
+    player_.RequestResync(false);
+    host_.SetRemoteStatusBits(kStatusLooping, player_.Looping);
+}
+
+bool TOnAirPanel::Looping() const { return player_.Looping; }
+
+void TOnAirPanel::ToggleAutoMix()
+{
+    autoMix_ = autoMix_ == 0 ? 1 : 0;
+    host_.StoreAutoMix(autoMix_ != 0);
+}
+
+std::string TOnAirPanel::FinishCaption() const
+{
+    static const char* const keys[] = {"Song", "Item", "Block"};
+    const char* key = keys[std::clamp(FinishMode, 0, 2)];
+    return host_.Text("PanFinish", key, key);
+}
+
+const std::string& TOnAirPanel::FinishText() const
+{
+    return FinishMode == 0 ? LastFinishedSong : FinishMode == 1 ? LastFinishedItem : LastFinishedBlock;
+}
+
+void TOnAirPanel::UpdatePosition()
+{
+    position_ = TAirPosition{};
+    const TPlayState state = player_.PlayState();
+    const int id = player_.PlayingChannelId();
+    if (state == psStopped || id <= 0)
+        return;
+    position_.Element.ChannelId = id;
+    if (!player_.GetChannelItem(position_.Element))
+        return;
+    position_.State = state == psPaused ? 2 : 1;
+    position_.Position = player_.GetPosition(id);
+    position_.LinerLength = player_.LinerLength(id);
 }
 
 void TOnAirPanel::Tick()
@@ -110,8 +304,13 @@ void TOnAirPanel::Tick()
         PrepareChannels();
     if (player_.IsOutputOpen())
         player_.Pump();
+    UpdatePosition();
     if (player_.PlayState() == psStopped && queue_.OnAir)
         queue_.OnAir->Kind = abSong;
+    if (const int left = SecondsToRestart(); left != remoteRestart_) {
+        remoteRestart_ = left;
+        host_.SetRemoteValue("ST", std::to_string(left));
+    }
     RemoteCurrentFile();
     if (queue_.Prepare)
         PrepareChannels();
@@ -121,6 +320,7 @@ void TOnAirPanel::Tick()
 void TOnAirPanel::RemoteCurrentFile()
 {
     const int id = player_.PlayingChannelId();
+    host_.SetRemoteStatusBits(kStatusPlaying, id > 0);
     if (id > 0) {
         remoteIdle_ = false;
         const double position = player_.GetPosition(id);
@@ -252,8 +452,37 @@ bool TOnAirPanel::CanStartChannel(TMediaFileRec& element)
 
 void TOnAirPanel::OnStartChannel(TMediaFileRec& element)
 {
+    // An emergency announcement titled with "-", "_" or "~" as its second character loops
+    // until Next.
+    if (element.Kind == etEmergency && element.Title.view().size() > 1) {
+        const char mark = element.Title.view()[1];
+        if (mark == '-' || mark == '_' || mark == '~')
+            player_.SetLoop(true);
+    }
+    if (autoMix_ != 0)
+        autoMix_ = 1;
     WorkWithRunnedFile(element);
+    if (muteMode_ == 1 && element.Kind != etEffect)
+        SetMute(0);
     queue_.MarkViewChanged();
+}
+
+void TOnAirPanel::SendPlayedList()
+{
+    std::vector<TOutputPlayedEntry> entries;
+    for (const TPlayedEntry& played : queue_.History) {
+        if (entries.size() >= kPlayedListMax)
+            break;
+        TOutputPlayedEntry entry;
+        entry.Start = played.Start;
+        entry.ElementKind = uint8_t(played.Element.Kind);
+        entry.Seconds = std::max(0.0, played.PlayedLength * 86400.0);
+        entry.Artist = played.Element.Artist.str();
+        entry.Title = played.Element.Title.str();
+        entries.push_back(std::move(entry));
+    }
+    if (!entries.empty())
+        host_.OutputPlayedList(entries);
 }
 
 void TOnAirPanel::WorkWithRunnedFile(TMediaFileRec& element)
@@ -342,6 +571,7 @@ void TOnAirPanel::RepAndNoError(TMediaFileRec& element)
     host_.ReportPlayedElement(element);
     host_.ShowAirMessage(host_.Text("Aphir", "RunFile", "Эфир:") + " " + element.Path.str());
     queue_.AddToPlayedHistory(element, now);
+    SendPlayedList();
     lastStarted_ = element;
     host_.SetRemoteValue("FN", element.Title.str() + "\t" + element.Artist.str());
     host_.SetRemoteValue("FT", std::to_string(element.Kind));
@@ -365,6 +595,8 @@ void TOnAirPanel::OnMixChannel(TMediaFileRec& element)
 
 void TOnAirPanel::OnStopChannel(TMediaFileRec& element)
 {
+    if (autoMix_ != 0)
+        autoMix_ = 1;
     const std::string text = element.Artist.str() + " - " + element.Title.str();
     if (element.Kind == etMusic)
         LastFinishedSong = text;

@@ -17,6 +17,28 @@ class THourPlaylist;
 class TOnAirHost;
 class TZMPlayer;
 
+// What the panel shows of the element on air, rebuilt at every tick.
+struct TAirPosition {
+    int State = 0;          // 0 idle, 1 playing, 2 paused
+    double Position = 0;    // seconds into the file
+    double LinerLength = 0;
+    TMediaFileRec Element;  // zeros while idle
+};
+
+// The time display: the remaining time (length − mix-out − position) or the elapsed position,
+// whole seconds as minutes and seconds and the tenths apart ("." and one digit).
+struct TAirTimeText {
+    std::string Seconds;
+    std::string Tenths;
+};
+TAirTimeText AirTimeText(const TAirPosition& position, bool elapsed);
+// "Intro -" and the time to the intro's end while it is ahead, else "Outro -" and the time to
+// the outro's start while it is ahead, else empty.
+std::string IntroOutroText(const TAirPosition& position);
+// The artist and title of the element on air in one row ("artist : title"), ampersands
+// doubled for a label; empty while idle.
+std::string OnAirCaption(const TAirPosition& position);
+
 class TOnAirPanel {
 public:
     TOnAirPanel(TOnAirHost& host, TAirBlockQueue& queue, TZMPlayer& player);
@@ -37,9 +59,46 @@ public:
     void SetAirPlayList(bool running);
     // Seconds left before a stopped list runs again by itself; 0 while running.
     int SecondsToRestart() const;
-    // Next: the element on air fades out over the abort time.
+    // Next: looping ends and the element on air fades out over the abort time.
     void Next();
+    // Next is refused while an advertising block is on air and the setting locks the player
+    // then, or while the player is locked; an underlay can always be skipped.
+    bool NextEnabled() const;
     int AbortTime = 2;
+    void AbortUp();
+    void AbortDown();
+    // The abort point of the element on air, whole seconds within 0..10.
+    void AbortFromElement();
+
+    // Mute: 0 none, 1 until the next element that is not an effect starts, 2 muted.
+    int MuteMode() const { return muteMode_; }
+    void SetMute(int mode);
+    void Pause();
+    void Play();
+    void ToggleLoop();
+    bool Looping() const;
+
+    // Auto-mix: 0 off, 1 on, 2 inside the auto-mix window, 3 cut by auto-mix.
+    int AutoMixState() const { return autoMix_; }
+    void ToggleAutoMix();
+
+    // The finish line: 0 the last song, 1 the last item, 2 the last block (cycles).
+    int FinishMode = 0;
+    void CycleFinishMode() { FinishMode = (FinishMode + 1) % 3; }
+    // The caption of the mode and the name it shows.
+    std::string FinishCaption() const;
+    const std::string& FinishText() const;
+
+    const TAirPosition& Position() const { return position_; }
+    // A seek on the position bar: only while Next is allowed and the position is not locked;
+    // clamped to the element's start .. length − mix-out.
+    bool SeekAllowed() const;
+    void SeekTo(double seconds);
+
+    // The Put button of the advertising (info false) or information block when the station
+    // places only the block's position: a command block standing for the block goes into the
+    // queue; false when the hour is a relay hour or the setting is off.
+    bool PutBlockPlaceholder(bool info);
 
     // The last element started (a copy), and the channel it plays on.
     const TMediaFileRec& LastStarted() const { return lastStarted_; }
@@ -63,6 +122,8 @@ private:
     void RejectErrorElements();
     void SendBlockInfo(int index);
     void RemoteCurrentFile();
+    void UpdatePosition();
+    void SendPlayedList();
 
     TOnAirHost& host_;
     TAirBlockQueue& queue_;
@@ -77,4 +138,8 @@ private:
     TMediaFileRec lastStarted_;
     bool remoteIdle_ = false;
     long remotePosition_ = -1;
+    int remoteRestart_ = -1;
+    int muteMode_ = 0;
+    int autoMix_ = 1;
+    TAirPosition position_;
 };

@@ -311,3 +311,116 @@ TEST(OnAirPanelLogic, ADropInFadesTheSongOnAir)
     rig.RunUntil(kDay + 10.0 / 24 + (3.0 + station.host.Settings().MixHour) / 86400);
     EXPECT_EQ(rig.player.ChannelCount(), 0);
 }
+
+TEST(OnAirPanelLogic, MuteRampsTheMasterLevelAndTellsTheMicrophone)
+{
+    TOnAirTestStation station;
+    station.host.Values.MuteOn = 70;
+    station.host.Values.MuteSpeed = 5;
+    OnAirRig rig(station, "memory");
+    struct Step {
+        int mode;
+        int level;              // the master group's target
+        std::vector<int> sent;  // microphone commands so far
+        bool muteBit;
+    };
+    const std::vector<Step> steps = {
+        {1, 30, {2}, true}, {2, 30, {2}, true}, {1, 30, {2}, true}, {0, 100, {2, 3}, false}, {2, 30, {2, 3, 2}, true},
+        {2, 30, {2, 3, 2}, true},  // no change: nothing is sent again
+    };
+    for (const Step& step : steps) {
+        rig.panel.SetMute(step.mode);
+        TLevelGroup group;
+        ASSERT_TRUE(rig.player.GetLevelGroup(0, group));
+        EXPECT_EQ(group.Target, step.level) << step.mode;
+        EXPECT_EQ(station.host.Microphone, step.sent) << step.mode;
+        EXPECT_EQ((station.host.Status & 32) != 0, step.muteBit);
+    }
+}
+
+TEST(OnAirPanelLogic, MuteForOneSongEndsWhenTheNextElementStartsButNotForAnEffect)
+{
+    TOnAirTestStation station;
+    OnAirRig rig(station, "memory");
+    rig.panel.SetMute(1);
+    TMediaFileRec effect;
+    effect.Kind = etEffect;
+    rig.panel.OnStartChannel(effect);
+    EXPECT_EQ(rig.panel.MuteMode(), 1);
+    TMediaFileRec jingle;
+    jingle.Kind = etJingle;
+    jingle.Title = "j";
+    rig.panel.OnStartChannel(jingle);
+    EXPECT_EQ(rig.panel.MuteMode(), 0);
+}
+
+TEST(OnAirPanelLogic, NextIsLockedDuringAdvertisingOrWhenThePlayerIsLocked)
+{
+    TOnAirTestStation station;
+    OnAirRig rig(station, "memory");
+    struct Case {
+        bool lockAdv, lockPlayer;
+        uint16_t blockKind;
+        bool enabled;
+    };
+    const Case cases[] = {{true, false, abSong, true}, {true, false, abAdvert, false}, {false, false, abAdvert, true},
+                          {false, true, abSong, false}};
+    for (const Case& c : cases) {
+        station.host.Values.LockAdvPlayer = c.lockAdv;
+        station.host.Values.LockPlayer = c.lockPlayer;
+        rig.queue.OnAir->Kind = c.blockKind;
+        EXPECT_EQ(rig.panel.NextEnabled(), c.enabled) << c.lockAdv << c.lockPlayer << c.blockKind;
+        EXPECT_EQ(rig.panel.SeekAllowed(), false) << "nothing plays";
+    }
+}
+
+TEST(OnAirPanelLogic, TheTimeDisplaysOfTheElementOnAir)
+{
+    TAirPosition position;
+    position.State = 1;
+    position.Element.Artist = "A&B";
+    position.Element.Title = "Song";
+    position.Element.Mix.Length = 200;
+    position.Element.Mix.MixOut = 5;
+    position.Element.Mix.Intro = 12;
+    position.Element.Mix.Outro = 20;
+    struct Case {
+        double at;
+        std::string left, leftTenths, elapsed, introOutro;
+    };
+    const Case cases[] = {
+        {3.25, "03:11", ".7", "00:03", "Intro -00:09"},
+        {12.0, "03:03", ".0", "00:12", "Outro -02:48"},
+        {181.5, "00:13", ".5", "03:01", ""},
+        {196.0, "00:00", ".0", "03:16", ""},  // past the mix-out the time left stays at 0
+    };
+    for (const Case& c : cases) {
+        position.Position = c.at;
+        const TAirTimeText left = AirTimeText(position, false);
+        EXPECT_EQ(left.Seconds + left.Tenths, c.left + c.leftTenths) << c.at;
+        EXPECT_EQ(AirTimeText(position, true).Seconds, c.elapsed) << c.at;
+        EXPECT_EQ(IntroOutroText(position), c.introOutro) << c.at;
+    }
+    EXPECT_EQ(OnAirCaption(position), "A&&B : Song");
+    EXPECT_EQ(OnAirCaption(TAirPosition{}), "");
+    EXPECT_EQ(AirTimeText(TAirPosition{}, false).Seconds, "00:00");
+}
+
+TEST(OnAirPanelLogic, ThePutButtonPlacesAStandInBlockOnlyWhereTheStationAsksForIt)
+{
+    TOnAirTestStation station;
+    OnAirRig rig(station, "memory");
+    rig.clock.Current.ClockType = 1;
+    EXPECT_FALSE(rig.panel.PutBlockPlaceholder(false));
+    station.host.Values.AdvPositionOnly = true;
+    ASSERT_TRUE(rig.panel.PutBlockPlaceholder(false));
+    ASSERT_EQ(rig.queue.Queue.size(), 1u);
+    const TAirBlock& block = *rig.queue.Queue.front();
+    EXPECT_EQ(block.KindByte(), abCommand);
+    EXPECT_EQ(block.Name.str(), "Рекламный блок");
+    ASSERT_EQ(block.Elements.size(), 1u);
+    EXPECT_EQ(block.Elements[0].Path.str(), "0");
+    EXPECT_EQ(block.Elements[0].Kind, etCommand);
+    rig.clock.Current.ClockType = 0;  // a relay hour has no place for it
+    EXPECT_FALSE(rig.panel.PutBlockPlaceholder(false));
+}

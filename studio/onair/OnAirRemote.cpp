@@ -4,7 +4,9 @@
 #include <cmath>
 #include <vector>
 
+#include "platform/rtl/Clock.h"
 #include "platform/rtl/Text.h"
+#include "shared/Engine.h"
 #include "shared/audio/ZMPlayer.h"
 #include "studio/onair/AirBlocks.h"
 #include "studio/onair/HourClock.h"
@@ -129,6 +131,84 @@ bool ApplyFields(TMediaFileRec& e, const std::vector<std::string>& fields, size_
 
 }  // namespace
 
+std::string RemotePlaylistFields(const TAirBlock& block, const TOnAirSettings& settings)
+{
+    std::string line;
+    auto text = [&line](char letter, std::string_view value) {
+        if (!value.empty())
+            line += letter + std::string(value) + "\t";
+    };
+    auto number = [&line](char letter, int64_t value) {
+        if (value != 0)
+            line += letter + std::to_string(value) + "\t";
+    };
+    auto ms = [](double seconds) { return int64_t(std::llround(seconds * 1000.0)); };
+    number('M', block.Kind);
+    text('A', block.SecondName.view());
+    text('T', block.Name.view());
+    number('t', ms(BlockLength(&block)));
+    const uint8_t kind = block.KindByte();
+    const bool oneElement = kind == abSong || kind == abVoiceTrack || kind == abJingle || kind == abEffect ||
+                            kind == abUnderlay || kind == abHook || kind == abEmergency;
+    if (oneElement && !block.Elements.empty()) {
+        const TMediaFileRec& e = block.Elements.front();
+        const TMixParams& mix = e.Mix;
+        number('M', block.Kind);
+        text('P', CutMediaFolder(e.Path.str(), FolderOfKind(e.Kind, settings)));
+        text('A', e.Artist.view());
+        text('T', e.Title.view());
+        const std::pair<char, double> times[] = {{'t', mix.Length},  {'r', mix.Start},   {'f', mix.FadeIn},
+                                                 {'e', mix.FadeOut}, {'v', mix.MixIn},   {'x', mix.MixOut},
+                                                 {'b', mix.Abort},   {'i', mix.Intro},   {'o', mix.Outro}};
+        for (const auto& [letter, seconds] : times)
+            number(letter, ms(seconds));
+        number('s', mix.StartVolume);
+        number('q', mix.EndVolume);
+        number('a', std::llround(double(mix.Amplification) * 100.0));
+        text('C', e.Category.view());
+        text('Y', e.Style.view());
+        text('O', e.Mood.view());
+        text('X', e.Sex.view());
+        text('E', e.Tempo.view());
+        text('N', e.Language.view());
+        if (kind == abSong && !mix.Liner.empty()) {
+            text('L', mix.Liner.view());
+            number('l', ms(mix.LinerTime));
+            number('m', mix.LinerMute);
+        }
+        line += mix.NoAutoMix ? "D1" : "D0";
+    } else if (!line.empty()) {
+        line.pop_back();
+    }
+    return line;
+}
+
+void TOnAirRemote::SendPlayList()
+{
+    std::vector<std::string> blocks;
+    const TOnAirSettings& settings = host_.Settings();
+    for (const TAirBlockPtr& block : queue_.Queue)
+        blocks.push_back(RemotePlaylistFields(*block, settings));
+    host_.SendRemotePlaylist(blocks);
+}
+
+void TOnAirRemote::SendCountDown()
+{
+    const uint64_t tick = CurrentClock().TickMs();
+    if (tick < nextCountDown_)
+        return;
+    nextCountDown_ = tick + 250;
+    const double now = CurrentClock().NowDateTime();
+    for (size_t i = 0; i < queue_.Queue.size(); ++i) {
+        const TAirBlock& block = *queue_.Queue[i];
+        const uint8_t kind = block.KindByte();
+        if (kind != abAdvert && kind != abInfo && kind != abEmergency)
+            continue;
+        const double left = (block.WaitUntil - now) * 86400.0;
+        host_.SetRemotePlaylistField(int(i) + 1, 'C', block.WaitUntil > 1.0 && left > 0 ? DurationToText(3, left) : "");
+    }
+}
+
 TOnAirRemote::TOnAirRemote(TOnAirHost& host, TAirBlockQueue& queue, TOnAirPanel& panel, THourClock& clock,
                            TZMPlayer& player)
     : host_(host), queue_(queue), panel_(panel), clock_(clock), player_(player)
@@ -141,18 +221,26 @@ bool TOnAirRemote::ReceiveS(const TRemoteSender& sender, char letter, const std:
     if (!sender.IsAuthenticatedRemoteControl())
         return false;
     switch (letter) {
-    case 'N': panel_.Next(); return true;
+    case 'C': panel_.ToggleLoop(); return true;
+    case 'N':
+        if (!panel_.NextEnabled())
+            return false;
+        panel_.Next();
+        return true;
     case 'P':
         if (player_.PlayState() == psPaused)
-            player_.Resume();
+            panel_.Play();
         else
-            player_.Pause();
+            panel_.Pause();
         return true;
     case 'T':
         panel_.SetAirPlayList(!panel_.Running());
         player_.RequestResync(false);
         return true;
-    default: return false;  // the block buttons, loop and mute belong to panels not built here
+    case 'U': panel_.SetMute(panel_.MuteMode() == 1 ? 0 : 1); return true;
+    case 'D': return panel_.PutBlockPlaceholder(false);
+    case 'I': return panel_.PutBlockPlaceholder(true);
+    default: return false;  // the Auto buttons follow the block scheduler, which is not built
     }
 }
 

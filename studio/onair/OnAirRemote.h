@@ -5,9 +5,14 @@
 // vouches that it came from the authenticated remote-control module; a path in a command
 // must lie inside the station's media folders.
 
+#include <cstdint>
 #include <string>
 
+#include <vector>
+
 class TAirBlockQueue;
+struct TAirBlock;
+struct TOnAirSettings;
 class THourClock;
 class TOnAirHost;
 class TOnAirPanel;
@@ -21,6 +26,11 @@ public:
     virtual bool IsAuthenticatedRemoteControl() const = 0;
 };
 
+// The fields of a block's playlist line for the remote-control server: the block part (kind
+// word, names, length) and, for blocks that play one element, that element's part; each
+// field its letter and value closed by a tab, left out when empty or 0.
+std::string RemotePlaylistFields(const TAirBlock& block, const TOnAirSettings& settings);
+
 class TOnAirRemote {
 public:
     TOnAirRemote(TOnAirHost& host, TAirBlockQueue& queue, TOnAirPanel& panel, THourClock& clock, TZMPlayer& player);
@@ -30,10 +40,17 @@ public:
     bool ReceiveP(const TRemoteSender& sender, char letter, const std::string& text);
     bool ReceiveH(const TRemoteSender& sender, char letter, const std::string& text);
 
+    // The queued blocks as playlist lines, after every rebuild of the view.
+    void SendPlayList();
+    // At most every 250 ms: the time left to each timed advertising, information or
+    // emergency block's start.
+    void SendCountDown();
+
 private:
     TOnAirHost& host_;
     TAirBlockQueue& queue_;
     TOnAirPanel& panel_;
     THourClock& clock_;
     TZMPlayer& player_;
+    uint64_t nextCountDown_ = 0;
 };

@@ -106,3 +106,36 @@ TEST_F(OnAirRemoteTest, HoldAndReleaseOfTimedBlocks)
     EXPECT_TRUE(remote.ReceiveP(trusted, 'T', "6\tTad"));
     EXPECT_EQ(queue.Queue[5]->WaitUntil, 0);
 }
+
+TEST(OnAirRemotePlaylist, ABlockLineCarriesItsBlockAndItsFirstElement)
+{
+    TOnAirSettings settings;
+    settings.Music = "D:\\MUSIC\\";
+    settings.Jingles = "D:\\JINGLES\\";
+    TAirBlockPtr song = NewAirBlock(abSong, "Title", "Artist");
+    TMediaFileRec e;
+    e.Path = "D:\\MUSIC\\POP\\SONG.MP3";
+    e.Title = "Title";
+    e.Artist = "Artist";
+    e.Category = "Hits";
+    e.Mix.Length = 200;
+    e.Mix.MixOut = 5;
+    e.Mix.StartVolume = 100;
+    e.Mix.EndVolume = 100;
+    e.Mix.Amplification = -1.5f;
+    e.Mix.NoAutoMix = true;
+    song->Elements.push_back(e);
+    EXPECT_EQ(RemotePlaylistFields(*song, settings),
+              // The kind word of a song block is 0, left out as every zero is.
+              "AArtist\tTTitle\tt195000\tP\\POP\\SONG.MP3\tAArtist\tTTitle\tt200000\tx5000\ts100\tq100\ta-150\t"
+              "CHits\tD1");
+
+    // A path outside the folder keeps its whole form; a block of spots carries no element part.
+    song->Elements[0].Path = "E:\\OTHER\\SONG.MP3";
+    song->Elements[0].Mix.NoAutoMix = false;
+    EXPECT_NE(RemotePlaylistFields(*song, settings).find("\tPE:\\OTHER\\SONG.MP3\t"), std::string::npos);
+    EXPECT_EQ(RemotePlaylistFields(*song, settings).substr(RemotePlaylistFields(*song, settings).size() - 2), "D0");
+    TAirBlockPtr spots = NewAirBlock(abAdvert, "Block 10:15", "");
+    spots->Elements.push_back(e);
+    EXPECT_EQ(RemotePlaylistFields(*spots, settings), "M1\tTBlock 10:15\tt195000");
+}

@@ -56,6 +56,10 @@ public:
         Remote.emplace_back(std::string(key), value);
     }
     void ShowAirMessage(const std::string& text) override { Messages.push_back(text); }
+    void SetRemoteStatusBits(uint16_t bits, bool on) override { Status = on ? uint16_t(Status | bits) : uint16_t(Status & ~bits); }
+    void SendMicrophone(int command) override { Microphone.push_back(command); }
+    uint16_t Status = 0;
+    std::vector<int> Microphone;
 
     std::string RemoteValue(const std::string& key) const
     {

@@ -1,0 +1,388 @@
+#include "studio/onair/StudioOnAir.h"
+
+#include <QLabel>
+#include <QLayout>
+#include <QTimer>
+#include <QWidget>
+
+#include "platform/rtl/Clock.h"
+#include "shared/audio/ZMPlayer.h"
+#include "studio/onair/F_Aphir.h"
+#include "studio/onair/F_Broad.h"
+#include "studio/onair/F_Playlist.h"
+#include "studio/onair/HourViews.h"
+#include "studio/shell/ColorThemes.h"
+#include "studio/shell/StudioEmergency.h"
+#include "studio/shell/StudioExclusion.h"
+#include "studio/shell/StudioOutput.h"
+#include "studio/shell/StudioPanels.h"
+#include "studio/shell/StudioPlayers.h"
+#include "studio/shell/StudioRemote.h"
+#include "studio/shell/StudioSettings.h"
+#include "studio/shell/WinMSG.h"
+
+namespace {
+
+constexpr int kAphirInterval = 20;
+
+// The panel's window takes the whole place; the place's own caption goes.
+template <typename Window>
+Window* PlaceWindow(QWidget* place)
+{
+    if (!place)
+        return nullptr;
+    for (QLabel* caption : place->findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
+        caption->hide();
+    auto* window = new Window(place);
+    if (QLayout* layout = place->layout()) {
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(window);
+    }
+    return window;
+}
+
+}  // namespace
+
+TStudioOnAir::TCore::TCore(TStudioOnAirHost& host, TZMPlayer& player)
+    : Player(player), Queue(&player), Clock(host), Playlist(host, Queue, Clock, &player), Panel(host, Queue, player),
+      Remote(host, Queue, Panel, Clock, player), Sender(StudioLink.get())
+{
+    Panel.Attach(&Playlist, &Clock);
+    Clock.OnNewHour = [this](bool hadPreviousHour) { Playlist.RunNewClock(hadPreviousHour); };
+    Clock.OnHourStarted = ArmNoHourWarning;
+    Clock.OnShowClock = [](bool hasClock) { hasClock ? CloseNoHourWarning() : CheckNoHourWarning(); };
+}
+
+// The hour clock: its tick re-reads the special modes when due, passes the clock and shows it.
+class TStudioOnAir::TBroad : public TStudioPanel {
+public:
+    explicit TBroad(TStudioOnAir& owner) : owner_(owner) {}
+
+    void Init() override
+    {
+        TCore& core = owner_.EnsureCore();
+        stopped_ = false;
+        if (owner_.broadWindow_)
+            owner_.broadWindow_->Bind(&core.Clock);
+    }
+    void Run() override
+    {
+        if (TCore* core = owner_.Core())
+            core->Clock.Run();
+    }
+    void Stop() override { stopped_ = true; }
+    void Bye() override
+    {
+        CloseNoHourWarning();
+        if (owner_.broadWindow_)
+            owner_.broadWindow_->Bind(nullptr);
+        // The last of the three to go: the on-air logic goes with it, and the view of its playlist.
+        delete owner_.playlistWindow_.data();
+        owner_.UnhookRemote();
+        owner_.core_.reset();
+    }
+    bool Tick() override
+    {
+        TCore* core = owner_.Core();
+        if (stopped_ || !core)
+            return false;
+        if (owner_.CheckSpecialModes)
+            owner_.CheckSpecialModes();
+        const bool ticked = core->Clock.Tick();
+        if (owner_.broadWindow_)
+            owner_.broadWindow_->View();
+        return ticked;
+    }
+    void ChangeExclusion() override
+    {
+        if (TCore* core = owner_.Core())
+            core->Clock.ChangeExclusion();
+    }
+
+private:
+    TStudioOnAir& owner_;
+    bool stopped_ = false;
+};
+
+// The hour playlist's logic (its view is a window of its own).
+class TStudioOnAir::TPlaylist : public TStudioPanel {
+public:
+    explicit TPlaylist(TStudioOnAir& owner) : owner_(owner) {}
+
+    void Init() override
+    {
+        TCore& core = owner_.EnsureCore();
+        core.Queue.ResetElementIds();
+        if (owner_.playlistPlace_ && !owner_.playlistWindow_) {
+            TPlaylistViewHooks hooks;
+            hooks.Theme = &ThemeColors;
+            hooks.EnableDeleteAdvBlock = StudioSettings.EnableDeleteAdvBlock;
+            hooks.EnableDeleteInfoBlock = StudioSettings.EnableDeleteInfoBlock;
+            owner_.playlistWindow_ = AttachHourPlaylistView(*owner_.playlistPlace_, core.Playlist, std::move(hooks));
+        }
+        if (owner_.OnPlaylistReady)
+            owner_.OnPlaylistReady(core.Playlist);
+    }
+    bool Tick() override
+    {
+        TCore* core = owner_.Core();
+        if (!core)
+            return true;
+        // The playlist lines follow every rebuild of the view.
+        const bool viewChanged = core->Queue.ViewChanged;
+        core->Playlist.TimerTick();
+        if (viewChanged && !core->Queue.ViewChanged)
+            core->Remote.SendPlayList();
+        core->Remote.SendCountDown();
+        return true;
+    }
+    void Bye() override
+    {
+        TCore* core = owner_.Core();
+        if (!core)
+            return;
+        // The unplayed rest of the hour is written back only in normal air.
+        if (owner_.Host.SpecialMode() == 0 && core->Clock.Current.HourEnd > 0)
+            core->Playlist.SavePlayList();
+        core->Queue.NextHour.clear();
+        while (!core->Queue.Queue.empty())
+            core->Queue.Queue.pop_back();
+    }
+    void ChangeExclusion() override
+    {
+        if (TCore* core = owner_.Core())
+            core->Playlist.ChangeExclusion();
+    }
+
+private:
+    TStudioOnAir& owner_;
+};
+
+// The on-air panel: the player's events, the remote commands, the emergency files, its timer.
+class TStudioOnAir::TAphir : public TStudioPanel {
+public:
+    explicit TAphir(TStudioOnAir& owner) : owner_(owner) {}
+
+    void Init() override
+    {
+        TCore& core = owner_.EnsureCore();
+        core.Panel.Init(StudioSettings.Status);
+        // A plug-in that cannot be loaded leaves the list.
+        if (core.Player.IsOutputOpen()) {
+            auto& list = StudioSettings.PluginList;
+            for (auto it = list.begin(); it != list.end();)
+                it = core.Player.LoadPlugin(*it, StudioSettings.Plugins) < 0 ? list.erase(it) : it + 1;
+        }
+        owner_.HookRemote();
+        PlayEmergencyFile = [this](const std::string& path, const std::string& title, const std::string& artist) {
+            return owner_.PlayEmergency(path, title, artist);
+        };
+        // Without a relay frame the programme on air is always the station's own.
+        EmergencyBlockState = [] { return true; };
+        if (owner_.aphirWindow_)
+            owner_.aphirWindow_->Bind(&core.Panel, &core.Queue);
+    }
+    void Run() override
+    {
+        if (StudioLink) {
+            RegisterIOPeers(*StudioLink, OutputModuleKey, StudioSettings.DSTPID,
+                            ReadIOPeerNames("Output", StudioSettings.DSTMode));
+            RegisterIOPeers(*StudioLink, MicrophoneKey, StudioSettings.MicPID,
+                            ReadIOPeerNames("Microphone", StudioSettings.MicMode));
+        }
+        owner_.timer_->start();
+    }
+    void Stop() override { owner_.timer_->stop(); }
+    void Bye() override
+    {
+        owner_.timer_->stop();
+        PlayEmergencyFile = nullptr;
+        EmergencyBlockState = nullptr;
+        if (owner_.aphirWindow_)
+            owner_.aphirWindow_->Bind(nullptr, nullptr);
+        if (TCore* core = owner_.Core())
+            core->Panel.Bye();
+    }
+
+private:
+    TStudioOnAir& owner_;
+};
+
+TStudioOnAir::TStudioOnAir(TStudioPanels& panels, QWidget* broadPlace, QWidget* aphirPlace, QFrame* playlistPlace)
+    : CheckSpecialModes(CheckExclusionMode), panels_(panels), broad_(std::make_unique<TBroad>(*this)),
+      playlist_(std::make_unique<TPlaylist>(*this)), aphir_(std::make_unique<TAphir>(*this)),
+      timer_(std::make_unique<QTimer>()), playlistPlace_(playlistPlace)
+{
+    timer_->setInterval(kAphirInterval);
+    QObject::connect(timer_.get(), &QTimer::timeout, [this] { AphirTick(); });
+    broadWindow_ = PlaceWindow<TF_Broad>(broadPlace);
+    aphirWindow_ = PlaceWindow<TF_Aphir>(aphirPlace);
+    if (aphirWindow_)
+        Host.OnAirMessage = [window = aphirWindow_](const std::string& text) { window->ShowMessage(text); };
+    panels_.Set(TStudioPanelId::Broad, broad_.get());
+    panels_.Set(TStudioPanelId::Playlist, playlist_.get());
+    panels_.Set(TStudioPanelId::Aphir, aphir_.get());
+}
+
+TStudioOnAir::~TStudioOnAir()
+{
+    timer_->stop();
+    for (TStudioPanelId id : {TStudioPanelId::Broad, TStudioPanelId::Playlist, TStudioPanelId::Aphir})
+        panels_.Set(id, nullptr);
+    if (core_) {
+        PlayEmergencyFile = nullptr;
+        EmergencyBlockState = nullptr;
+        UnhookRemote();
+    }
+}
+
+TF_Playlist* TStudioOnAir::PlaylistWindow() const { return static_cast<TF_Playlist*>(playlistWindow_.data()); }
+
+TStudioOnAir::TCore& TStudioOnAir::EnsureCore()
+{
+    if (!core_) {
+        TZMPlayer* player = StudioPlayers[AirPlayer].get();
+        if (!player)
+            throw std::logic_error("the on-air player is not there");
+        core_ = std::make_unique<TCore>(Host, *player);
+    }
+    return *core_;
+}
+
+void TStudioOnAir::HookRemote()
+{
+    if (remoteHooked_ || !core_)
+        return;
+    remoteHooked_ = true;
+    if (Remote) {
+        Remote->OnS = [this](char letter, const std::string& text) {
+            if (core_)
+                core_->Remote.ReceiveS(core_->Sender, letter, text);
+        };
+        Remote->OnP = [this](char letter, const std::string& text) {
+            if (core_)
+                core_->Remote.ReceiveP(core_->Sender, letter, text);
+        };
+        Remote->OnH = [this](char letter, const std::string& text) {
+            if (core_)
+                core_->Remote.ReceiveH(core_->Sender, letter, text);
+        };
+    }
+    // The sender of the block being handled is noted for the commands it carries.
+    if (StudioLink) {
+        previousOnData_ = StudioLink->OnData;
+        StudioLink->OnData = [this](TIpcHandle sender, int kind, int value, const std::vector<uint8_t>& data) {
+            if (!core_)
+                return previousOnData_ ? previousOnData_(sender, kind, value, data) : 0;
+            core_->Sender.Current = sender;
+            const int32_t answer = previousOnData_ ? previousOnData_(sender, kind, value, data) : 0;
+            if (core_)
+                core_->Sender.Current = 0;
+            return answer;
+        };
+    }
+}
+
+void TStudioOnAir::UnhookRemote()
+{
+    if (!remoteHooked_)
+        return;
+    remoteHooked_ = false;
+    if (Remote) {
+        Remote->OnS = nullptr;
+        Remote->OnP = nullptr;
+        Remote->OnH = nullptr;
+    }
+    if (StudioLink)
+        StudioLink->OnData = previousOnData_;
+    previousOnData_ = nullptr;
+}
+
+void TStudioOnAir::AphirTick()
+{
+    if (!core_)
+        return;
+    core_->Panel.Tick();
+    if (aphirWindow_)
+        aphirWindow_->View();
+}
+
+bool TStudioOnAir::PlayEmergency(const std::string& path, const std::string& title, const std::string& artist)
+{
+    if (!core_)
+        return false;
+    TZMPlayer& player = core_->Player;
+    TAirBlockQueue& queue = core_->Queue;
+    player.SetLoop(false);
+    TMediaFileRec element;
+    element.Path = path;
+    element.Title = title;
+    element.Artist = artist;
+    element.Kind = etEmergency;
+    element.Mix.NoAutoMix = true;
+    element.Mix.StartVolume = 100;
+    element.Mix.EndVolume = 100;
+    element.Mix.Length = float(player.FileDuration(path));
+    const bool localProgramme = !EmergencyBlockState || EmergencyBlockState();
+    if (localProgramme) {
+        if (!queue.OnAir)
+            queue.OnAir = NewAirBlock(abEmergency, title, artist);
+        TAirBlock& onAir = *queue.OnAir;
+        queue.AddElementToBlock(onAir, element);
+        std::rotate(onAir.Elements.begin(), onAir.Elements.end() - 1, onAir.Elements.end());
+        if (onAir.KindByte() != abEmergency) {
+            onAir.Kind = abEmergency;
+            // What plays stops now, queued audio and all, so the announcement starts at once.
+            player.StopAllAndFlush();
+        }
+    } else {
+        TAirBlockPtr block = NewAirBlock(abEmergency, title, artist);
+        block->WaitUntil = CurrentClock().NowDateTime();
+        block->MayStartAtOnce = true;
+        queue.AddElementToBlock(*block, element);
+        queue.InsertAirBlock(std::move(block), 0);
+    }
+    player.Resume();
+    queue.OnAirChanged = true;
+    queue.MarkViewChanged();
+    queue.Prepare = true;
+    return true;
+}
+
+bool TStudioOnAir::HotKey(int id)
+{
+    if (!core_)
+        return false;
+    TOnAirPanel& panel = core_->Panel;
+    switch (id) {
+    case 1000:  // NextFile
+        if (panel.NextEnabled())
+            panel.Next();
+        break;
+    case 1004: panel.PutBlockPlaceholder(false); break;  // GetWaitAdv
+    case 1005: panel.PutBlockPlaceholder(true); break;   // GetWaitInfo
+    case 1008: panel.SetAirPlayList(!panel.Running()); break;  // StopPList
+    case 1012: core_->Clock.RunNextHourNow(); break;           // ExitBrd: even outside the joining window
+    case 1016: panel.SetMute(panel.MuteMode() == 1 ? 0 : 1); break;  // FadeOneSong
+    case 1017: panel.SetMute(panel.MuteMode() == 2 ? 0 : 2); break;  // FadeAllSong
+    case 1018: core_->Player.PlayState() == psPaused ? panel.Play() : panel.Pause(); break;  // PressPause
+    case 1020: panel.ToggleLoop(); break;  // LoopElement
+    default: return false;
+    }
+    if (aphirWindow_)
+        aphirWindow_->View();
+    return true;
+}
+
+void TStudioOnAir::FillOutputStatus(TOutputStatus& status) const
+{
+    if (!core_)
+        return;
+    const THourClock& clock = core_->Clock;
+    status.CurrentClockType = clock.Current.ClockType;
+    status.CurrentClockName = clock.Current.ClockName.str();
+    status.NextClockType = clock.Next.ClockType;
+    status.NextClockName = clock.Next.ClockName.str();
+    if (core_->Queue.OnAir)
+        status.BlockKind = core_->Queue.OnAir->KindByte();
+}

@@ -1,0 +1,104 @@
+#pragma once
+
+// The on-air side of the studio's main window: the hour clock, the hour playlist and the
+// on-air panel joined to the shell. The main loop drives them through the panel hooks (Init,
+// Run, Tick, Stop, Bye, special-mode changes); the on-air panel has its own 20 ms timer that
+// pumps the on-air player; the emergency watcher puts its files on air through here, and the
+// remote-control module's commands reach the panel, the playlist and the clock only when the
+// peer list vouches for their sender.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QPointer>
+
+#include "studio/onair/AirBlocks.h"
+#include "studio/onair/HourClock.h"
+#include "studio/onair/HourPlaylist.h"
+#include "studio/onair/OnAirPanel.h"
+#include "studio/onair/OnAirRemote.h"
+#include "studio/onair/StudioOnAirHost.h"
+
+class QTimer;
+class QWidget;
+class TF_Aphir;
+class TF_Broad;
+class TF_Playlist;
+class QFrame;
+class TStudioPanel;
+class TStudioPanels;
+class TZMPlayer;
+struct TOutputStatus;
+
+class TStudioOnAir {
+public:
+    // The windows go into the given places; without places (tests of the logic) there are none.
+    TStudioOnAir(TStudioPanels& panels, QWidget* broadPlace, QWidget* aphirPlace, QFrame* playlistPlace = nullptr);
+    ~TStudioOnAir();
+    TStudioOnAir(const TStudioOnAir&) = delete;
+    TStudioOnAir& operator=(const TStudioOnAir&) = delete;
+
+    TStudioOnAirHost Host;
+    // The hour playlist exists (its panel's Init): its view may attach to it. The playlist
+    // lives until the hour clock's Bye.
+    std::function<void(THourPlaylist& playlist)> OnPlaylistReady;
+    // Re-reads the special modes when due (the hour clock's tick asks first); tests replace it.
+    std::function<void()> CheckSpecialModes;
+
+    // The on-air logic, from the first panel's Init (the on-air player exists by then) to the
+    // hour clock's Bye, the last of the three.
+    struct TCore {
+        TCore(TStudioOnAirHost& host, TZMPlayer& player);
+        TZMPlayer& Player;
+        TAirBlockQueue Queue;
+        THourClock Clock;
+        THourPlaylist Playlist;
+        TOnAirPanel Panel;
+        TOnAirRemote Remote;
+        TPeerRemoteSender Sender;
+    };
+    TCore* Core() const { return core_.get(); }
+    TF_Aphir* AphirWindow() const { return aphirWindow_; }
+    TF_Broad* BroadWindow() const { return broadWindow_; }
+    TF_Playlist* PlaylistWindow() const;
+
+    // The on-air panel's 20 ms timer: the panel's tick, then its window.
+    void AphirTick();
+    // An emergency file goes on air: into the block on air while local programme plays (the
+    // element starts now), else as an emergency block at the head of the queue.
+    bool PlayEmergency(const std::string& path, const std::string& title, const std::string& artist);
+    // A hot key of the studio's table (id 1000 + command index) that acts on the air; false
+    // for the others.
+    bool HotKey(int id);
+    // What the status report to the output modules says of the hours and the block on air.
+    void FillOutputStatus(TOutputStatus& status) const;
+
+private:
+    class TBroad;
+    class TPlaylist;
+    class TAphir;
+    friend class TBroad;
+    friend class TPlaylist;
+    friend class TAphir;
+
+    TCore& EnsureCore();
+    void HookRemote();
+    void UnhookRemote();
+
+    TStudioPanels& panels_;
+    std::unique_ptr<TCore> core_;
+    std::unique_ptr<TBroad> broad_;
+    std::unique_ptr<TPlaylist> playlist_;
+    std::unique_ptr<TAphir> aphir_;
+    std::unique_ptr<QTimer> timer_;
+    TF_Aphir* aphirWindow_ = nullptr;
+    TF_Broad* broadWindow_ = nullptr;
+    // The hour playlist's view lives from the playlist's Init to the hour clock's Bye, as the
+    // playlist it shows does.
+    QFrame* playlistPlace_ = nullptr;
+    QPointer<QWidget> playlistWindow_;
+    bool remoteHooked_ = false;
+    std::function<int32_t(uint32_t, int, int, const std::vector<uint8_t>&)> previousOnData_;
+};

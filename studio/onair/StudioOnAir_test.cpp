@@ -1,0 +1,341 @@
+#include "studio/onair/StudioOnAir.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "platform/ipc/IpcTestPeer.h"
+#include "shared/ZMSetIni.h"
+#include "shared/ZMTDate.h"
+#include "shared/audio/ZMPlayer.h"
+#include "studio/onair/F_Aphir.h"
+#include "studio/onair/F_Broad.h"
+#include "studio/onair/F_Playlist.h"
+#include "studio/onair/OnAirTestStation.h"
+#include "studio/shell/StudioEmergency.h"
+#include "studio/shell/StudioPanels.h"
+#include "studio/shell/StudioPlayers.h"
+#include "studio/shell/StudioRemote.h"
+#include "studio/shell/StudioReport.h"
+#include "studio/shell/StudioSettings.h"
+#include "studio/shell/WinMSG.h"
+
+namespace {
+
+constexpr int kRate = 8000;
+const double kDay = EncodeDate(2026, 12, 14);  // a Monday
+
+QFrame* Place(QWidget& parent, const char* caption)
+{
+    auto* frame = new QFrame(&parent);
+    auto* layout = new QVBoxLayout(frame);
+    layout->addWidget(new QLabel(caption, frame));
+    return frame;
+}
+
+// The studio around the on-air side: its settings, the on-air player on the memory device,
+// the remote state lines and the report writer, and the main loop's calls in their order.
+class StudioRig {
+public:
+    explicit StudioRig(bool windows = false)
+        : station(kDay + 10.0 / 24 + 0.5 / 86400)
+    {
+        StudioSettings = TStudioSettings{};
+        ZMIni.IniFileName = station.folder.write("Demo.ini", "[Settings]\n").string();
+        CloseStationIni();
+        StudioSettings.Music = "D:\\MUSIC\\";
+        StudioSettings.Jingles = "D:\\JINGLES\\";
+        StudioSettings.PlayBack = "D:\\PLAYBACK\\";
+        StudioSettings.VoiceTracks = "D:\\VOICE\\";
+        StudioPlayers[AirPlayer] = std::make_unique<TZMPlayer>(false);
+        player().SetSampleRate(kRate);
+        EXPECT_TRUE(player().SelectDevice("memory"));
+        EXPECT_EQ(player().OpenOutput(), 0);
+        Remote = std::make_unique<TRemote>(nullptr);
+        CreateReportWriter();
+        NowParts.LastSecond = 99;
+        UpdateNow();
+        if (windows) {
+            main = std::make_unique<QWidget>();
+            broadPlace = Place(*main, "Часовой клок");
+            aphirPlace = Place(*main, "Эфир");
+            playlistPlace = Place(*main, "Плейлист");
+        }
+        onAir = std::make_unique<TStudioOnAir>(panels, broadPlace, aphirPlace, playlistPlace);
+        onAir->CheckSpecialModes = nullptr;
+
+        station.AddWeekAir(0, 0, "Day");
+        station.AddPattern("Day", 10, "Morning");
+        station.AddHour({"Morning"});
+    }
+    ~StudioRig()
+    {
+        onAir.reset();
+        main.reset();
+        FreeReportWriter();
+        Remote.reset();
+        FreeStudioPlayers();
+        StudioSettings = TStudioSettings{};
+        CloseStationIni();
+        ZMIni.IniFileName.clear();
+    }
+
+    TZMPlayer& player() { return *StudioPlayers[AirPlayer]; }
+    TStudioPanel& panel(TStudioPanelId id) { return *panels.Get(id); }
+
+    // Start-up as the main window runs it.
+    void Start()
+    {
+        panels.Call(&TStudioPanel::Init, TStudioPanelId::Aphir);
+        panels.Each(&TStudioPanel::Init, TStudioPanelId::Broad, TStudioPanelId::Playlist);
+        panels.Each(&TStudioPanel::Run, TStudioPanelId::Broad, TStudioPanelId::Playlist, TStudioPanelId::Aphir);
+    }
+    // The main tick and the on-air panel's timer, 20 ms of air.
+    void Tick()
+    {
+        station.clock.Advance(20);
+        if (panel(TStudioPanelId::Broad).Tick())
+            panel(TStudioPanelId::Playlist).Tick();
+        onAir->AphirTick();
+    }
+    void Run(double seconds)
+    {
+        for (int i = 0; i < int(seconds * 50); ++i)
+            Tick();
+    }
+    void Bye()
+    {
+        panels.Each(&TStudioPanel::Bye, TStudioPanelId::Aphir, TStudioPanelId::Playlist, TStudioPanelId::Broad);
+    }
+
+    std::string RemoteLine(const std::string& key) const
+    {
+        for (const std::string& line : Remote->StateLines)
+            if (line.compare(0, key.size(), key) == 0)
+                return line.substr(key.size());
+        return {};
+    }
+
+    TOnAirTestStation station;
+    TStudioPanels panels;
+    std::unique_ptr<QWidget> main;
+    QWidget* broadPlace = nullptr;
+    QWidget* aphirPlace = nullptr;
+    QFrame* playlistPlace = nullptr;
+    std::unique_ptr<TStudioOnAir> onAir;
+};
+
+std::vector<TPlayRow> ThreeSongs(TOnAirTestStation& station)
+{
+    std::vector<TPlayRow> rows;
+    for (int i = 0; i < 3; ++i) {
+        TPlayRow row;
+        row.Path = station.MusicTone("SONG" + std::to_string(i) + ".WAV", 6, 0, 3000, kRate);
+        row.Name = "Song " + std::to_string(i);
+        row.Artist = "Band";
+        row.Length = 6;
+        row.MixOut = 1;
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+}  // namespace
+
+TEST(StudioOnAir, TheMainLoopPlaysTheHourAndTheStudioHearsOfEveryStart)
+{
+    StudioRig rig;
+    rig.station.AddRows(kDay, 10, ThreeSongs(rig.station));
+    rig.Start();
+    rig.Run(1);
+    // The remote-control server gets the coming blocks as playlist lines.
+    ASSERT_GE(Remote->PlaylistLines.size(), 3u);
+    EXPECT_EQ(Remote->PlaylistLines.front(), "P=2");
+    EXPECT_EQ(Remote->PlaylistLines[1].substr(0, 4), "PF1\t");
+    EXPECT_EQ(Remote->PlaylistLines.back(), "P-");
+    rig.Run(19);
+
+    TStudioOnAir::TCore* core = rig.onAir->Core();
+    ASSERT_NE(core, nullptr);
+    EXPECT_EQ(core->Clock.Current.ClockName.str(), "Morning");
+    ASSERT_EQ(core->Queue.History.size(), 3u);
+    EXPECT_EQ(core->Queue.History[2].Element.Title.str(), "Song 0");
+    EXPECT_EQ(core->Queue.History[0].Element.Title.str(), "Song 2");
+    // Report rows: the clock's start and each song; the remote lines follow the air.
+    std::vector<std::string> titles;
+    for (const TReportRecord& row : ReportQueue())
+        titles.push_back(std::to_string(row.Code) + " " + row.Title);
+    EXPECT_EQ(titles, (std::vector<std::string>{"2 Старт часа Morning", "4 Song 0", "4 Song 1", "4 Song 2"}));
+    EXPECT_EQ(rig.RemoteLine("HC"), "Morning");
+    EXPECT_EQ(rig.RemoteLine("FN"), " ");  // idle again after the last song
+
+    // The rest of the hour (nothing) is written back at shut-down; the logic goes with the clock.
+    rig.Bye();
+    EXPECT_EQ(rig.onAir->Core(), nullptr);
+}
+
+TEST(StudioOnAir, AStoppedClockNoLongerTicksThePlaylist)
+{
+    StudioRig rig;
+    THourPlaylist* ready = nullptr;
+    rig.onAir->OnPlaylistReady = [&ready](THourPlaylist& playlist) { ready = &playlist; };
+    rig.Start();
+    EXPECT_EQ(ready, &rig.onAir->Core()->Playlist);
+    EXPECT_TRUE(rig.panel(TStudioPanelId::Broad).Tick());
+    rig.panel(TStudioPanelId::Broad).Stop();
+    EXPECT_FALSE(rig.panel(TStudioPanelId::Broad).Tick());
+    rig.Bye();
+}
+
+TEST(StudioOnAir, AnEmergencyFileStartsAtOnceInLocalProgrammeAndQueuesFirstOtherwise)
+{
+    for (const bool local : {true, false}) {
+        StudioRig rig;
+        rig.station.AddRows(kDay, 10, ThreeSongs(rig.station));
+        rig.Start();
+        rig.Run(2);
+        ASSERT_NE(PlayEmergencyFile, nullptr);
+        const std::string path = rig.station.MusicTone("ALERT.WAV", 3, 1, 2000, kRate);
+        EmergencyBlockState = [local] { return local; };
+        ASSERT_TRUE(PlayEmergencyFile(ResolveStoredPath("D:\\MUSIC" + path).string(), "ALERT", "Emergency"));
+        TAirBlockQueue& queue = rig.onAir->Core()->Queue;
+        if (local) {
+            EXPECT_EQ(queue.OnAir->KindByte(), abEmergency);
+            rig.Run(0.5);
+            ASSERT_FALSE(queue.History.empty());
+            EXPECT_EQ(queue.History.front().Element.Title.str(), "ALERT") << "the song on air gave way at once";
+            EXPECT_EQ(queue.History.size(), 2u);
+        } else {
+            ASSERT_FALSE(queue.Queue.empty());
+            EXPECT_EQ(queue.Queue.front()->KindByte(), abEmergency);
+            EXPECT_EQ(queue.Queue.front()->Elements.front().Title.str(), "ALERT");
+        }
+        rig.Bye();
+        EXPECT_EQ(PlayEmergencyFile, nullptr);
+    }
+}
+
+TEST(StudioOnAir, RemoteCommandsObeyOnlyTheRemoteControlModule)
+{
+    StudioRig rig;
+    rig.Start();
+    ASSERT_TRUE(Remote->OnS);
+    // "ST": stop the list. Without a vouched-for sender nothing happens.
+    const std::string stop = "ST1\r";
+    Remote->Receive(256, reinterpret_cast<const uint8_t*>(stop.data()), stop.size());
+    EXPECT_TRUE(rig.onAir->Core()->Panel.Running());
+    rig.Bye();
+    EXPECT_FALSE(Remote->OnS);
+}
+
+TEST(StudioOnAir, OnlyAConnectedRemoteControlModuleIsVouchedFor)
+{
+    TempFolder folder;
+    setenv("ZM_IPC_DIR", folder.file("ipc").c_str(), 1);
+    IpcLog = [](const std::string&) {};
+    auto module = [](const TIpcMessage& message) -> int32_t {
+        return message.msg == PeerCommandMessage && message.lParam == ((32767 << 16) | 32767) ? 3 : 0;
+    };
+    {
+        TWinMSG link("TZMStudio_Main", false);
+        ChildPeer remote("TZM_REMOTE", module);
+        ChildPeer logger("TZM_LOGGER", module);
+        ChildPeer microphone("TZM_MIC", module);
+        link.RegisterPeerClass("TZM_REMOTE", 3, OutputModuleKey);
+        link.RegisterPeerClass("TZM_LOGGER", 3, OutputModuleKey);
+        link.RegisterPeerClass("TZM_MIC", 3, MicrophoneKey);
+        link.ScanPeers();
+        ASSERT_EQ(link.Peers().size(), 3u);
+
+        TPeerRemoteSender sender(&link);
+        const struct {
+            TIpcHandle handle;
+            bool vouched;
+        } cases[] = {{remote.handle, true}, {logger.handle, false}, {microphone.handle, false}, {0, false},
+                     {remote.handle + 1, false}};
+        for (const auto& c : cases) {
+            sender.Current = c.handle;
+            EXPECT_EQ(sender.IsAuthenticatedRemoteControl(), c.vouched) << c.handle;
+        }
+        link.Active = false;  // an inactive link vouches for nobody
+        link.ScanPeers();
+        sender.Current = remote.handle;
+        EXPECT_FALSE(TPeerRemoteSender(nullptr).IsAuthenticatedRemoteControl());
+    }
+    unsetenv("ZM_IPC_DIR");
+}
+
+TEST(StudioOnAirWindows, ThePanelsShowTheHourAndTheElementOnAir)
+{
+    StudioRig rig(true);
+    rig.station.AddRows(kDay, 10, ThreeSongs(rig.station));
+    rig.Start();
+    rig.Run(1);
+    TF_Aphir* aphir = rig.onAir->AphirWindow();
+    TF_Broad* broad = rig.onAir->BroadWindow();
+    ASSERT_NE(aphir, nullptr);
+    ASSERT_NE(broad, nullptr);
+    EXPECT_EQ(aphir->parentWidget(), rig.aphirPlace);
+    EXPECT_FALSE(rig.aphirPlace->findChild<QLabel*>(QString(), Qt::FindDirectChildrenOnly)->isVisibleTo(rig.aphirPlace));
+    EXPECT_EQ(aphir->LabArtist->text().toStdString(), "Band : Song 0");
+    EXPECT_EQ(aphir->LabTime->text().toStdString(), "00:04");  // 6 s − 1 s mix-out − 1 s played
+    EXPECT_TRUE(aphir->LabStatus->text().contains("SONG0.WAV"));
+    EXPECT_EQ(broad->Lab_Active->text().toStdString(), "Morning");
+    EXPECT_EQ(broad->PanCHour->text().toStdString(), "B");
+    EXPECT_EQ(broad->HDCountDown->text().toStdString(), "59:58");  // 10:00:01.5 to 11:00
+    EXPECT_TRUE(broad->HDCountDown->isVisibleTo(broad));
+    EXPECT_FALSE(broad->SBRunNextHour->isVisibleTo(broad));
+    EXPECT_TRUE(broad->LabNHour->toolTip().contains("Следующий час в 11:00:00"));
+
+    // Stop toggles the list and the button counts down to the restart.
+    aphir->LabTimeClick();
+    EXPECT_EQ(aphir->LabTime->text().toStdString(), "00:00");  // the time played, in yellow
+    EXPECT_TRUE(aphir->LabTime->styleSheet().contains("yellow"));
+    aphir->LabTimeClick();
+    aphir->SBStop->click();
+    EXPECT_FALSE(rig.onAir->Core()->Panel.Running());
+    EXPECT_EQ(aphir->SBStop->text().toStdString(), "Стоп 01:00:00");
+    aphir->SBStop->click();
+    EXPECT_TRUE(rig.onAir->Core()->Panel.Running());
+
+    // Next fades the song out over the abort time; the next song follows.
+    aphir->SBAbortDown->click();
+    EXPECT_EQ(aphir->LabAbort->text().toStdString(), "01");
+    aphir->SBNext->click();
+    rig.Run(2);
+    EXPECT_EQ(aphir->LabArtist->text().toStdString(), "Band : Song 1");
+    aphir->PanFinishClick();
+    EXPECT_EQ(aphir->PanFinish->text().toStdString(), "Item: Band - Song 0");
+
+    // The hour playlist's view shows the playlist while it lives and goes with it.
+    ASSERT_NE(rig.onAir->PlaylistWindow(), nullptr);
+    EXPECT_EQ(rig.onAir->PlaylistWindow()->parentWidget(), rig.playlistPlace);
+
+    rig.Bye();
+    EXPECT_TRUE(aphir->LabArtist->text().isEmpty());
+    EXPECT_EQ(rig.onAir->PlaylistWindow(), nullptr);
+}
+
+TEST(StudioOnAir, HotKeysActOnTheAir)
+{
+    StudioRig rig;
+    rig.Start();
+    rig.panel(TStudioPanelId::Broad).Tick();
+    TStudioOnAir::TCore& core = *rig.onAir->Core();
+    EXPECT_TRUE(rig.onAir->HotKey(1008));
+    EXPECT_FALSE(core.Panel.Running());
+    EXPECT_TRUE(rig.onAir->HotKey(1017));
+    EXPECT_EQ(core.Panel.MuteMode(), 2);
+    EXPECT_TRUE(rig.onAir->HotKey(1016));
+    EXPECT_EQ(core.Panel.MuteMode(), 1);
+    // The next-hour key ends the hour at once, joining window or not.
+    EXPECT_TRUE(rig.onAir->HotKey(1012));
+    EXPECT_LE(core.Clock.Current.HourEnd, CurrentClock().NowDateTime());
+    EXPECT_FALSE(rig.onAir->HotKey(1013));  // the settings key is the clock panel's
+    rig.Bye();
+    EXPECT_FALSE(rig.onAir->HotKey(1008));
+}
