@@ -57,15 +57,6 @@ bool StartsWithUpper(const std::string& text, const std::string& prefix)
     return !b.empty() && a.compare(0, b.size(), b) == 0;
 }
 
-void ShowError(const std::string& text)
-{
-    MessageDialogRequest request;
-    request.text = text;
-    request.type = mtError;
-    request.buttons = mbOKOnly;
-    Dialogs().MessageDialog(request);
-}
-
 // The kind's element from its table row of that path (letter case ignored); false without one.
 bool ReadElementRow(int table, const std::string& relative, const std::string& file, TMediaFileRec& item)
 {
@@ -439,12 +430,12 @@ void TFrGuide::SBAddBaseClick()
         return;
     std::error_code error;
     if (!fs::exists(path, error)) {
-        ShowError("Файла " + path + " не существует. Обновите проводник");
+        LibraryMessage("Файла " + path + " не существует. Обновите проводник");
         return;
     }
     const std::string relative = GuideRelativePath(path, OfficeSettings.Music);
     if (relative.empty()) {
-        ShowError("Добавлять в базу возможно только песни, расположенные \rв каталоге музыки или его подкаталогах");
+        LibraryMessage("Добавлять в базу возможно только песни, расположенные \rв каталоге музыки или его подкаталогах");
         return;
     }
     TSongCard card;

@@ -269,13 +269,7 @@ void TFR_FindDBLSng::SGArtDblClick()
     if (artist.empty() || !browser_)
         return;
     TOrgFrame& b = *browser_;
-    auto ask = [](const char* text) {
-        MessageDialogRequest request;
-        request.text = text;
-        request.type = mtWarning;
-        request.buttons = mbYesNo;
-        return Dialogs().MessageDialog(request) == mrYes;
-    };
+    auto ask = [](const char* text) { return LibraryConfirm(text, mtWarning); };
     auto find = [&](QListWidget* list, void (TOrgFrame::*click)()) {
         if (ListBoxFindPrefix(*list, artist))
             (b.*click)();

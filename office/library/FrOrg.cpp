@@ -97,15 +97,6 @@ TBrowserValue* FindValue(std::vector<TBrowserValue>& values, const std::string& 
     return found != values.end() && found->Text == key ? &*found : nullptr;
 }
 
-void ShowError(const std::string& text)
-{
-    MessageDialogRequest request;
-    request.text = text;
-    request.type = mtError;
-    request.buttons = mbOKOnly;
-    Dialogs().MessageDialog(request);
-}
-
 bool InWorkingList(const std::string& path)
 {
     return std::any_of(WorkingListIndex.begin(), WorkingListIndex.end(),
@@ -880,7 +871,7 @@ void TOrgFrame::FindSongInBase(const std::string& path)
     if (found >= 0)
         ListSongClick();
     else
-        ShowError("Файл в базе песен не найден");
+        LibraryMessage("Файл в базе песен не найден");
 }
 
 void TOrgFrame::FillList_SelectedSong(std::vector<const TSongCard*>& list) const
@@ -895,7 +886,7 @@ void TOrgFrame::SBAddClick()
 {
     std::error_code error;
     if (Trim(OfficeSettings.Music).empty() || !fs::is_directory(ResolveStoredPath(OfficeSettings.Music), error)) {
-        ShowError("Не найдена или не указана корневая директория музыки");
+        LibraryMessage("Не найдена или не указана корневая директория музыки");
         return;
     }
     if (ShowAddFilesDialog())

@@ -25,24 +25,6 @@ namespace {
 
 constexpr char SongsMimeType[] = "application/x-zm-library-songs";
 
-bool Confirm(const std::string& text)
-{
-    MessageDialogRequest request;
-    request.text = text;
-    request.type = mtConfirmation;
-    request.buttons = mbYesNo;
-    return Dialogs().MessageDialog(request) == mrYes;
-}
-
-void Tell(const std::string& text, TMsgDlgType type)
-{
-    MessageDialogRequest request;
-    request.text = text;
-    request.type = type;
-    request.buttons = mbOKOnly;
-    Dialogs().MessageDialog(request);
-}
-
 }  // namespace
 
 void TOrgFrame::WireCommands()
@@ -160,7 +142,7 @@ bool TOrgFrame::RewriteByDrop(QListWidget* list, QComboBox* combo, int row)
 {
     if (row < 1 || row >= list->count())
         return false;
-    if (ChkSelect() >= 2 && !Confirm("Переместить группу записей ?")) {
+    if (ChkSelect() >= 2 && !LibraryConfirm("Переместить группу записей ?")) {
         DragSourceKind = 0;
         ShowSong();
         return false;
@@ -233,7 +215,7 @@ void TOrgFrame::ListSongDblClick()
 
 void TOrgFrame::LUsedClick()
 {
-    if (!Confirm("Сбросить данные о последнем выходе этих песен?"))
+    if (!LibraryConfirm("Сбросить данные о последнем выходе этих песен?"))
         return;
     ChkSelect();
     std::vector<const TSongCard*> cards;
@@ -255,15 +237,15 @@ void TOrgFrame::SBFindDBLClick() { ShowFindDuplicates(this); }
 void TOrgFrame::SBExportClick()
 {
     const int count = ChkSelect();
-    if (count <= 0 || !Confirm("Вывести данные по информации и разметке для " + std::to_string(count) + " файлов?"))
+    if (count <= 0 || !LibraryConfirm("Вывести данные по информации и разметке для " + std::to_string(count) + " файлов?"))
         return;
     std::vector<const TSongCard*> cards;
     FillList_SelectedSong(cards);
     const int written = ExportSongSideCars(cards);
     // A side-car that could not be written is told, not passed over as done.
     if (written < static_cast<int>(cards.size()))
-        Tell("Экспорт выполнен не полностью: не записано файлов " + std::to_string(cards.size() - static_cast<size_t>(written)),
+        LibraryMessage("Экспорт выполнен не полностью: не записано файлов " + std::to_string(cards.size() - static_cast<size_t>(written)),
              mtError);
     else
-        Tell("Экспорт выполнен", mtInformation);
+        LibraryMessage("Экспорт выполнен", mtInformation);
 }

@@ -27,24 +27,6 @@ TSongHistoryViewer HistoryViewer;
 
 std::string BaseSongTable() { return "\"" + LibraryTable(kBaseSongTable) + "\""; }
 
-void ShowError(const std::string& text)
-{
-    MessageDialogRequest request;
-    request.text = text;
-    request.type = mtError;
-    request.buttons = mbOKOnly;
-    Dialogs().MessageDialog(request);
-}
-
-bool Confirm(const std::string& text)
-{
-    MessageDialogRequest request;
-    request.text = text;
-    request.type = mtConfirmation;
-    request.buttons = mbYesNo;
-    return Dialogs().MessageDialog(request) == mrYes;
-}
-
 std::string FileNameOf(const std::string& path) { return path.substr(path.find_last_of('\\') + 1); }
 std::string FolderOf(const std::string& path) { return path.substr(0, path.find_last_of('\\') + 1); }
 
@@ -94,7 +76,7 @@ bool DeleteSongRows(const std::string& storedPath)
         query.ExecSQL();
         return true;
     } catch (const std::exception& failure) {
-        ShowError("Невозможно удалить запись " + storedPath + " из базы:\n" + failure.what());
+        LibraryMessage("Невозможно удалить запись " + storedPath + " из базы:\n" + failure.what());
         return false;
     }
 }
@@ -110,7 +92,7 @@ bool MayTouchSharedFile(const std::string& shownPath, const fs::path& file, cons
         text += "\n" + others[i];
     if (others.size() > 5)
         text += "\n...";
-    return Confirm(text + "\nВсё равно удалить или перенести файл?");
+    return LibraryConfirm(text + "\nВсё равно удалить или перенести файл?");
 }
 
 }  // namespace
@@ -356,7 +338,7 @@ bool CheckDelRecord(const std::string& storedPath)
         query.ParamByName("D").SetAsDateTime(std::floor(Now()));
         query.Open();
         if (!query.Eof()) {
-            ShowError("Удаление невозможно. Файл существует в принятом плейлисте\n" +
+            LibraryMessage("Удаление невозможно. Файл существует в принятом плейлисте\n" +
                       DateToStr(query.FieldByName("FDate").AsDateTime()) + " в " +
                       std::to_string(query.FieldByName("FHour").AsInteger()) + " часе позиция " +
                       std::to_string(query.FieldByName("FNumber").AsInteger() + 1));
@@ -368,7 +350,7 @@ bool CheckDelRecord(const std::string& storedPath)
     query.ParamByName("P").SetAsString(storedPath);
     query.Open();
     if (!query.Eof()) {
-        ShowError("Удаление невозможно. Файл существует в редактируемом плейлисте\n в " +
+        LibraryMessage("Удаление невозможно. Файл существует в редактируемом плейлисте\n в " +
                   std::to_string(query.FieldByName("FHour").AsInteger()) + " часе позиция " +
                   std::to_string(query.FieldByName("FNumber").AsInteger() + 1));
         return false;
@@ -424,7 +406,7 @@ bool DelRecord(const std::string& storedPath, int mode, const std::string& targe
         fs::path aside = sourceFile;
         aside += ".deleting";
         if (!MoveFile(sourceFile, aside)) {
-            ShowError("Невозможно удалить файл " + source);
+            LibraryMessage("Невозможно удалить файл " + source);
             return false;
         }
         if (!DeleteSongRows(storedPath)) {
@@ -433,7 +415,7 @@ bool DelRecord(const std::string& storedPath, int mode, const std::string& targe
         }
         ClearStoredPathCache();
         if (!RemoveFile(aside))
-            ShowError("Невозможно удалить файл " + source);
+            LibraryMessage("Невозможно удалить файл " + source);
         return true;
     }
     if ((mode == 2 || mode == 3) && sourceExists) {
@@ -443,23 +425,23 @@ bool DelRecord(const std::string& storedPath, int mode, const std::string& targe
         if (target != source && !SameFile(sourceFile, targetFile)) {
             if (fs::exists(targetFile, error)) {
                 if (!MayTouchSharedFile(target, targetFile, "") || !RemoveFile(targetFile)) {
-                    ShowError("Невозможно удалить файл " + target);
+                    LibraryMessage("Невозможно удалить файл " + target);
                     return false;
                 }
             }
             fs::create_directories(targetFile.parent_path(), error);
             if (error || !fs::is_directory(targetFile.parent_path(), error)) {
-                ShowError("Невозможно создать папку " + FolderOf(target));
+                LibraryMessage("Невозможно создать папку " + FolderOf(target));
                 return false;
             }
             if (!MoveFile(sourceFile, targetFile)) {
-                ShowError("Невозможно переименовать файл " + source + "\n в " + target);
+                LibraryMessage("Невозможно переименовать файл " + source + "\n в " + target);
                 return false;
             }
             ClearStoredPathCache();
             if (!DeleteSongRows(storedPath)) {
                 if (!MoveFile(targetFile, sourceFile))
-                    ShowError("Файл остался в " + target);
+                    LibraryMessage("Файл остался в " + target);
                 ClearStoredPathCache();
                 return false;
             }
