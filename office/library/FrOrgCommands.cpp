@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <map>
 
 #include "office/library/FrOrg.h"
 #include "office/library/LibraryTables.h"
@@ -271,50 +272,46 @@ int ApplyGroupSound(const std::vector<TSongCard*>& cards, const TGroupSoundChoic
 
 int CorrectDateMark()
 {
-    // One statement per column keeps the rows that need nothing untouched; the release year
-    // is taken from the date mark's source (the date added, else today).
+    // The rows are corrected by their date added: one statement per distinct date for the
+    // mark and one for the year, so a large base that lacks them is done in a few hundred
+    // statements instead of one per row. Rows that need nothing are not touched.
     const double today = std::floor(Date());
-    int changed = 0;
     ShowProgress("Корректировка данных", 0);
     TQuery select;
-    select.SQL.Add("SELECT FPath, FDateAdd, FDateMark, FYoRelease FROM " + BaseSongTable() +
+    select.SQL.Add("SELECT FDateAdd, FDateMark, FYoRelease FROM " + BaseSongTable() +
                    " WHERE FDateMark IS NULL OR FDateMark < 1 OR FYoRelease IS NULL OR FYoRelease <= 1900");
     select.Open();
-    struct Fix {
-        std::string path;
-        double mark;
-        int year;
-        bool setMark, setYear;
-    };
-    std::vector<Fix> fixes;
-    for (; !select.Eof(); select.Next()) {
-        double source = select.Fields(1).AsDateTime();
-        if (source < 1)
-            source = today;
-        uint16_t year = 0, month = 0, day = 0;
-        DecodeDate(source, year, month, day);
-        fixes.push_back({select.Fields(0).AsString(), std::floor(source), year, select.Fields(2).AsDateTime() < 1,
-                         select.Fields(3).AsInteger() <= 1900});
+    std::map<double, std::pair<bool, bool>> dates;  // date added (0: none) → mark, year to set
+    int changed = 0;
+    for (; !select.Eof(); select.Next(), ++changed) {
+        const double added = std::max(0.0, std::floor(select.Fields(0).AsDateTime()));
+        auto& [mark, year] = dates[added < 1 ? 0 : added];
+        mark = mark || select.Fields(1).AsDateTime() < 1;
+        year = year || select.Fields(2).AsInteger() <= 1900;
     }
     select.Close();
-    for (size_t i = 0; i < fixes.size(); ++i) {
-        if ((i + 1) % 50 == 0)
-            ShowProgress("Корректировка данных", static_cast<float>((i + 1) * 100 / fixes.size()));
-        const Fix& fix = fixes[i];
-        TQuery update;
-        std::string set;
-        if (fix.setMark)
-            set += "FDateMark = :M";
-        if (fix.setYear)
-            set += std::string(set.empty() ? "" : ", ") + "FYoRelease = :Y";
-        update.SQL.Add("UPDATE " + BaseSongTable() + " SET " + set + " WHERE FPath = :P");
-        if (fix.setMark)
-            update.ParamByName("M").SetAsDateTime(fix.mark);
-        if (fix.setYear)
-            update.ParamByName("Y").SetAsInteger(fix.year);
-        update.ParamByName("P").SetAsString(fix.path);
-        update.ExecSQL();
-        ++changed;
+    size_t done = 0;
+    for (const auto& [added, what] : dates) {
+        if (++done % 50 == 0)
+            ShowProgress("Корректировка данных", static_cast<float>(done * 100 / dates.size()));
+        const double source = added < 1 ? today : added;
+        uint16_t year = 0, month = 0, day = 0;
+        DecodeDate(source, year, month, day);
+        const std::string rows = added < 1 ? "(FDateAdd IS NULL OR FDateAdd < 1)" : "FDateAdd = :A";
+        auto run = [&](const std::string& set, const std::string& condition, auto bind) {
+            TQuery update;
+            update.SQL.Add("UPDATE " + BaseSongTable() + " SET " + set + " WHERE " + rows + " AND " + condition);
+            if (added >= 1)
+                update.ParamByName("A").SetAsDateTime(added);
+            bind(update);
+            update.ExecSQL();
+        };
+        if (what.first)
+            run("FDateMark = :M", "(FDateMark IS NULL OR FDateMark < 1)",
+                [&](TQuery& q) { q.ParamByName("M").SetAsDateTime(source); });
+        if (what.second)
+            run("FYoRelease = :Y", "(FYoRelease IS NULL OR FYoRelease <= 1900)",
+                [&](TQuery& q) { q.ParamByName("Y").SetAsInteger(year); });
     }
     ShowProgress("", -1);
     return changed;
