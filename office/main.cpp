@@ -5,11 +5,13 @@
 
 #include "office/dayedit/Fr_Plist.h"
 #include "office/library/FOrgPlist.h"
+#include "office/library/FrOrgCommands.h"
 #include "office/library/Fr_UpdateBase.h"
 #include "office/library/SongAttributes.h"
 #include "office/library/SongDefaultMix.h"
 #include "office/mixing/DefaultMix.h"
 #include "office/rotation/F_DayPartWindow.h"
+#include "office/rotation/Fr_History.h"
 #include "office/rotation/UseNetBroad.h"
 #include "office/shell/FPresent.h"
 #include "office/shell/OfficeSettings.h"
@@ -27,6 +29,7 @@ int main(int argc, char** argv)
     SetWorkbenchPanel({[](QWidget* parent) -> QWidget* { return CreateWorkbenchPanel(parent); },
                        [](QWidget* panel) { return CloseWorkbenchPanel(*static_cast<TPListFrame*>(panel)); }});
     SetDayPartEditor(ShowDayPartEditor);
+    SetSongHistoryViewer(ShowSongHistory);
     SetLauncherWindow(lbOrg, ShowLibraryWindow);
     SetLauncherWindow(lbNet, ShowClockManager);
     SetLauncherWindow(lbUpdateBase, AskAndShowMediaTableCheck);

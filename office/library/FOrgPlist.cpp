@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "office/library/FR_Guide.h"
 #include "office/library/FrOrg.h"
 #include "office/shell/OfficeTypes.h"
 #include "shared/Engine.h"
@@ -64,6 +65,8 @@ TOrgPlist::TOrgPlist(QWidget* parent) : QWidget(parent, Qt::Window)
     PC1->setObjectName("PC1");
     OrgFrame1 = new TOrgFrame(PC1);
     PC1->addTab(OrgFrame1, QString::fromUtf8("База песен"));
+    FRGuide1 = new TFrGuide(PC1);
+    PC1->addTab(FRGuide1, QString::fromUtf8("Проводник"));
     auto* orgs = new QVBoxLayout(PanOrgs);
     orgs->setContentsMargins(0, 0, 0, 0);
     orgs->addWidget(PC1);
@@ -92,11 +95,14 @@ void TOrgPlist::PC1Change()
 {
     if (PC1->currentWidget() == OrgFrame1)
         OrgFrame1->Init();
+    else if (PC1->currentWidget() == FRGuide1)
+        FRGuide1->Init();
 }
 
 void TOrgPlist::Tick()
 {
     OrgFrame1->Tick();
+    FRGuide1->Tick();
 }
 
 void TOrgPlist::closeEvent(QCloseEvent* event)
@@ -107,6 +113,7 @@ void TOrgPlist::closeEvent(QCloseEvent* event)
     }
     const std::array<int, 5> place{x(), y(), width(), height(), PanLists->width()};
     WriteWindowPos(LibraryPlaceIndex, place);
+    FRGuide1->Bye();
     OrgFrame1->FormClose();
     event->accept();
 }

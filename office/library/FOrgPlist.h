@@ -9,6 +9,7 @@
 
 class QSplitter;
 class QTabWidget;
+class TFrGuide;
 class TOrgFrame;
 
 class TOrgPlist : public QWidget {
@@ -22,6 +23,7 @@ public:
     QWidget* PanOrgs;
     QTabWidget* PC1;
     TOrgFrame* OrgFrame1;
+    TFrGuide* FRGuide1;
     QWidget* Workbench = nullptr;
 
     void PC1Change();

@@ -17,7 +17,9 @@
 #include <QVBoxLayout>
 
 #include "office/library/AddGroups.h"
+#include "office/library/F_FindDBLSNG.h"
 #include "office/library/F_SmallPlayer.h"
+#include "office/library/FrOrgCommands.h"
 #include "office/library/Fr_Org_Delete.h"
 #include "office/library/LibraryTables.h"
 #include "office/library/SongEdStyle.h"
@@ -85,10 +87,6 @@ void Bind(TQuery& query, const TBrowserFilter& filter, const std::string& name)
 
 int CompareValues(const std::string& a, const std::string& b) { return a.compare(b); }
 
-// The name after the last backslash, and the text up to and with it.
-std::string FileNameOf(const std::string& path) { return path.substr(path.find_last_of('\\') + 1); }
-std::string FolderOf(const std::string& path) { return path.substr(0, path.find_last_of('\\') + 1); }
-
 std::string Cut64(const std::string& text) { return CharLeft(text, 64); }
 
 TBrowserValue* FindValue(std::vector<TBrowserValue>& values, const std::string& text)
@@ -97,15 +95,6 @@ TBrowserValue* FindValue(std::vector<TBrowserValue>& values, const std::string& 
     auto found = std::lower_bound(values.begin(), values.end(), key,
                                   [](const TBrowserValue& v, const std::string& k) { return CompareValues(v.Text, k) < 0; });
     return found != values.end() && found->Text == key ? &*found : nullptr;
-}
-
-void ShowError(const std::string& text)
-{
-    MessageDialogRequest request;
-    request.text = text;
-    request.type = mtError;
-    request.buttons = mbOKOnly;
-    Dialogs().MessageDialog(request);
 }
 
 bool InWorkingList(const std::string& path)
@@ -325,76 +314,6 @@ std::vector<std::string> SongParameterTexts(const TSongCard* card)
             "Время звучания:" + DurationToText(6, GetPlayLength(e))};
 }
 
-bool CheckDelRecord(const std::string& storedPath)
-{
-    {
-        TQuery query;
-        query.SQL.Add("SELECT FDate, FHour, FNumber FROM \"" + LibraryTable(kPlayListTable) +
-                      "\" WHERE FPath = :P AND FDate >= :D AND FNumber >= 0");
-        query.ParamByName("P").SetAsString(storedPath);
-        query.ParamByName("D").SetAsDateTime(std::floor(Now()));
-        query.Open();
-        if (!query.Eof()) {
-            ShowError("Удаление невозможно. Файл существует в принятом плейлисте\n" +
-                      DateToStr(query.FieldByName("FDate").AsDateTime()) + " в " +
-                      std::to_string(query.FieldByName("FHour").AsInteger()) + " часе позиция " +
-                      std::to_string(query.FieldByName("FNumber").AsInteger() + 1));
-            return false;
-        }
-    }
-    TQuery query;
-    query.SQL.Add("SELECT FHour, FNumber FROM \"" + LibraryTable(kEditListTable) + "\" WHERE FPath = :P");
-    query.ParamByName("P").SetAsString(storedPath);
-    query.Open();
-    if (!query.Eof()) {
-        ShowError("Удаление невозможно. Файл существует в редактируемом плейлисте\n в " +
-                  std::to_string(query.FieldByName("FHour").AsInteger()) + " часе позиция " +
-                  std::to_string(query.FieldByName("FNumber").AsInteger() + 1));
-        return false;
-    }
-    return true;
-}
-
-bool DelRecord(const std::string& storedPath, int mode, const std::string& targetFolder)
-{
-    const std::string source = ExcludeBackslash(OfficeSettings.Music) + storedPath;
-    const fs::path sourceFile = ResolveStoredPath(source);
-    std::error_code error;
-    if (mode == 0 && fs::exists(sourceFile, error)) {
-        if (!fs::remove(sourceFile, error) || error) {
-            ShowError("Невозможно удалить файл " + source);
-            return false;
-        }
-    }
-    if (mode == 2 || mode == 3) {
-        const std::string target = mode == 2 ? IncludeBackslash(targetFolder) + FileNameOf(source)
-                                             : ExcludeBackslash(targetFolder) + storedPath;
-        if (target != source) {
-            const fs::path targetFile = ResolveStoredPath(target);
-            if (fs::exists(targetFile, error) && !fs::remove(targetFile, error)) {
-                ShowError("Невозможно удалить файл " + target);
-                return false;
-            }
-            fs::create_directories(targetFile.parent_path(), error);
-            if (error) {
-                ShowError("Невозможно создать папку " + FolderOf(target));
-                return false;
-            }
-            fs::rename(sourceFile, targetFile, error);
-            if (error) {
-                ShowError("Невозможно переименовать файл " + source + "\n в " + target);
-                return false;
-            }
-            ClearStoredPathCache();
-        }
-    }
-    TQuery query;
-    query.SQL.Add("DELETE FROM " + BaseSongTable() + " WHERE FPath = :P");
-    query.ParamByName("P").SetAsString(storedPath);
-    query.ExecSQL();
-    return true;
-}
-
 // ---------------------------------------------------------------------------------------
 
 namespace {
@@ -471,6 +390,10 @@ TOrgFrame::TOrgFrame(QWidget* parent) : QWidget(parent)
     SBDel = tool("SBDel", "Удалить", "Удалить выделенную песню");
     for (QToolButton* button : {SBAdd, SBEdit, SBDel})
         button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    SBFindDBL = tool("SBFindDBL", "Дубли", "Найти дублирующиеся песни");
+    SBSetMix = tool("SBSetMix", "M", "Настроить миксы для этих записей");
+    SBHistory = tool("SBHistory", "H", "История песни");
+    SBExport = tool("SBExport", "Экспорт", "Экспортировать информацию и разметку выделенных файлов");
     Label1 = new QLabel(Q("Редактирование запрещено"), this);
     Label1->setObjectName("Label1");
     static const char* const labelNames[] = {"LPath", "LArt",  "LCat", "LSty", "LMoo", "LTemp",
@@ -515,7 +438,13 @@ TOrgFrame::TOrgFrame(QWidget* parent) : QWidget(parent)
     songColumn->addWidget(ListSong, 1);
     songColumn->addLayout(sortBar);
     songColumn->addLayout(songSearch);
-    songColumn->addWidget(PanSong);
+    auto* songCounter = new QHBoxLayout;
+    songCounter->setSpacing(1);
+    songCounter->addWidget(SBHistory);
+    songCounter->addWidget(SBExport);
+    songCounter->addWidget(PanSong, 1);
+    songCounter->addWidget(SBSetMix);
+    songColumn->addLayout(songCounter);
     auto* secHeader = new QHBoxLayout;
     secHeader->addWidget(CBSec, 1);
     secHeader->addWidget(SBHideSec);
@@ -525,6 +454,7 @@ TOrgFrame::TOrgFrame(QWidget* parent) : QWidget(parent)
     secColumn->addWidget(SrSec);
     secColumn->addWidget(PanSec);
     auto* rootCounter = new QHBoxLayout;
+    rootCounter->addWidget(SBFindDBL);
     rootCounter->addWidget(PanRoot, 1);
     rootCounter->addWidget(SBRefresh);
     auto* rootColumn = new QVBoxLayout;
@@ -542,16 +472,8 @@ TOrgFrame::TOrgFrame(QWidget* parent) : QWidget(parent)
     layout->addLayout(columns, 1);
     layout->addWidget(params);
 
-    connect(CBRoot, &QComboBox::activated, this, [this] {
-        CheckCBs();
-        ShowRoot();
-        ListRootClick();
-    });
-    connect(CBSec, &QComboBox::activated, this, [this] {
-        CheckCBs();
-        ShowSecond();
-        ListSecClick();
-    });
+    connect(CBRoot, &QComboBox::activated, this, &TOrgFrame::CBRootChange);
+    connect(CBSec, &QComboBox::activated, this, &TOrgFrame::CBSecChange);
     connect(ListRoot, &QListWidget::itemClicked, this, &TOrgFrame::ListRootClick);
     connect(ListSec, &QListWidget::itemClicked, this, &TOrgFrame::ListSecClick);
     ListSong->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -609,6 +531,7 @@ TOrgFrame::TOrgFrame(QWidget* parent) : QWidget(parent)
         if (moved)
             ListSongClick();
     });
+    WireCommands();
     const bool editingAllowed = OfficeSettings.AccMode != 1;
     for (QToolButton* button : {SBAdd, SBEdit, SBDel})
         button->setVisible(editingAllowed);
@@ -643,6 +566,20 @@ void TOrgFrame::CheckCBs()
     CBSec->setCurrentIndex(second);
     if (root == 0 || second == 0)
         LoadColors();
+}
+
+void TOrgFrame::CBRootChange()
+{
+    CheckCBs();
+    ShowRoot();
+    ListRootClick();
+}
+
+void TOrgFrame::CBSecChange()
+{
+    CheckCBs();
+    ShowSecond();
+    ListSecClick();
 }
 
 void TOrgFrame::Init()
@@ -684,6 +621,7 @@ void TOrgFrame::Tick()
 
 void TOrgFrame::FormClose()
 {
+    CloseFindDuplicates();
     RootValues.clear();
     SecValues.clear();
     LibrarySongList.clear();
@@ -791,11 +729,9 @@ void TOrgFrame::ShowSong()
     PaintCounts();
     updating_ = true;
     ListSong->clear();
-    for (const TSongCard& card : LibrarySongList) {
-        auto* item = new QListWidgetItem(Q(card.Element.Title.view()), ListSong);
-        item->setData(RightTextRole, Q(DurationToText(3, GetPlayLength(card.Element)) + "  "));
-        if (InWorkingList(card.Element.Path.str()))
-            item->setData(RowColourRole, QColor(0xFF, 0xFF, 0xC0));
+    for (size_t row = 0; row < LibrarySongList.size(); ++row) {
+        new QListWidgetItem(ListSong);
+        PaintSongRow(static_cast<int>(row));
     }
     ListSong->setEnabled(!LibrarySongList.empty());
     PanSong->setText(Q(std::to_string(LibrarySongList.size()) + " песен"));
@@ -810,10 +746,23 @@ void TOrgFrame::ShowSong()
                 break;
             }
     updating_ = false;
+    if (loaded.NeedsCorrection)
+        CorrectDateMark();
     ChkSelect();
     ListSongClick();
     rootCountsPending_ = false;
     secCountsPending_ = false;
+}
+
+void TOrgFrame::PaintSongRow(int row)
+{
+    if (row < 0 || row >= static_cast<int>(LibrarySongList.size()) || row >= ListSong->count())
+        return;
+    const TSongCard& card = LibrarySongList[static_cast<size_t>(row)];
+    QListWidgetItem* item = ListSong->item(row);
+    item->setText(Q(card.Element.Title.view()));
+    item->setData(RightTextRole, Q(DurationToText(3, GetPlayLength(card.Element)) + "  "));
+    item->setData(RowColourRole, InWorkingList(card.Element.Path.str()) ? QVariant(QColor(0xFF, 0xFF, 0xC0)) : QVariant());
 }
 
 int TOrgFrame::ChkSelect()
@@ -844,8 +793,8 @@ void TOrgFrame::ListSongClick()
     bool anySelected = false;
     for (int row = 0; row < static_cast<int>(LibrarySongList.size()) && row < ListSong->count(); ++row)
         anySelected = anySelected || ListSong->item(row)->isSelected();
-    SBEdit->setEnabled(anySelected);
-    SBDel->setEnabled(anySelected);
+    for (QToolButton* button : {SBEdit, SBDel, SBSetMix, SBHistory, SBExport})
+        button->setEnabled(anySelected);
     EchoFileParam();
 }
 
@@ -922,7 +871,7 @@ void TOrgFrame::FindSongInBase(const std::string& path)
     if (found >= 0)
         ListSongClick();
     else
-        ShowError("Файл в базе песен не найден");
+        LibraryMessage("Файл в базе песен не найден");
 }
 
 void TOrgFrame::FillList_SelectedSong(std::vector<const TSongCard*>& list) const
@@ -937,7 +886,7 @@ void TOrgFrame::SBAddClick()
 {
     std::error_code error;
     if (Trim(OfficeSettings.Music).empty() || !fs::is_directory(ResolveStoredPath(OfficeSettings.Music), error)) {
-        ShowError("Не найдена или не указана корневая директория музыки");
+        LibraryMessage("Не найдена или не указана корневая директория музыки");
         return;
     }
     if (ShowAddFilesDialog())
@@ -1024,7 +973,7 @@ void TOrgFrame::SBDelClick()
 bool TOrgFrame::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() != QEvent::KeyPress)
-        return QWidget::eventFilter(watched, event);
+        return CommandEvent(watched, event) || QWidget::eventFilter(watched, event);
     const auto* key = static_cast<QKeyEvent*>(event);
     if (key->key() == Qt::Key_F4) {
         if (SBEdit->isEnabled() && SBEdit->isVisible())

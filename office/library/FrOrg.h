@@ -33,6 +33,9 @@ extern int SongSortMode;
 extern bool HideSecondList;
 // (stored path, hour) per row of the working day list, filled by the day playlist workbench.
 extern std::vector<std::pair<std::string, int>> WorkingListIndex;
+// The office-wide code of what the current drag carries: 0 none, 2 songs of the browser.
+extern int DragSourceKind;
+inline constexpr int DragBrowserSongs = 2;
 
 // The captions of the field combos, by field code.
 const std::vector<std::string>& BrowserFieldCaptions();
@@ -79,13 +82,6 @@ std::string LastUseText(const TSongCard& card);
 // language/sex, last use, date added, intro/outro, play length; prefixes alone without a card.
 std::vector<std::string> SongParameterTexts(const TSongCard* card);
 
-// Whether the song may leave the base: not in an accepted day list from today on and not in
-// the edited day list; the reason is shown as an error otherwise.
-bool CheckDelRecord(const std::string& storedPath);
-// Deletes, keeps or moves the file by the delete dialog's mode, then the song's rows; a file
-// that cannot be removed or moved is reported and its row kept. True when the rows went.
-bool DelRecord(const std::string& storedPath, int mode, const std::string& targetFolder);
-
 class TOrgFrame : public QWidget {
     Q_OBJECT
 public:
@@ -112,6 +108,10 @@ public:
     QToolButton* SBAdd;
     QToolButton* SBEdit;
     QToolButton* SBDel;
+    QToolButton* SBFindDBL;
+    QToolButton* SBSetMix;
+    QToolButton* SBHistory;
+    QToolButton* SBExport;
     QLabel* Label1;
     std::vector<QLabel*> ParamLabels;  // LPath, LArt, LCat, LSty, LMoo, LTemp, LLang, LUsed, LChD, LIOu, LTime
 
@@ -125,6 +125,8 @@ public:
     void ShowRoot();
     void ShowSecond();
     void ShowSong();
+    void CBRootChange();
+    void CBSecChange();
     void ListRootClick();
     void ListSecClick();
     void ListSongClick();
@@ -140,6 +142,15 @@ public:
     void SBAddClick();
     void SBEditClick();
     void SBDelClick();
+    void SBSetMixClick();
+    void ListSongDblClick();
+    void LUsedClick();
+    void SBHistoryClick();
+    void SBFindDBLClick();
+    void SBExportClick();
+    // Dropping the selected songs on value row `row` of the first or the second list.
+    void ListRootDragDrop(int row);
+    void ListSecDragDrop(int row);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -152,6 +163,14 @@ private:
     void EchoFileParam();
     void PaintCounts();
     void LoadColors();
+    void WireCommands();
+    bool CommandEvent(QObject* watched, QEvent* event);
+    void PaintSongRow(int row);
+    bool RewriteByDrop(QListWidget* list, QComboBox* combo, int row);
+    void StartSongDrag();
+    bool DropOnValues(QListWidget* list, QEvent* event);
+    std::vector<int> SelectedRows() const;
+    bool suppressDrag_ = false;
     std::vector<TBrowserValue> rootRows_, secRows_;  // in display order, "all" row left out
     std::vector<std::pair<std::string, TColor>> colours_;
     bool updating_ = false;

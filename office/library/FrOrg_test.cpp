@@ -10,6 +10,7 @@
 #include <QToolButton>
 
 #include "office/library/FOrgPlist.h"
+#include "office/library/FrOrgCommands.h"
 #include "office/library/Fr_Org_Delete.h"
 #include "office/library/LibraryTestStation.h"
 

@@ -75,3 +75,21 @@ QToolButton* NamedToolButton(QWidget* parent, const char* name, const char* text
     button->setToolButtonStyle(Qt::ToolButtonTextOnly);
     return button;
 }
+
+void LibraryMessage(const std::string& text, TMsgDlgType type)
+{
+    MessageDialogRequest request;
+    request.text = text;
+    request.type = type;
+    request.buttons = mbOKOnly;
+    Dialogs().MessageDialog(request);
+}
+
+bool LibraryConfirm(const std::string& text, TMsgDlgType type)
+{
+    MessageDialogRequest request;
+    request.text = text;
+    request.type = type;
+    request.buttons = mbYesNo;
+    return Dialogs().MessageDialog(request) == mrYes;
+}

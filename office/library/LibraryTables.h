@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/Dialogs.h"
+
 class QToolButton;
 class QWidget;
 
@@ -29,3 +31,8 @@ double FileDateOf(const std::string& fileOnDisk);
 
 // A text tool button of the library's windows, named for the language files, with its hint.
 QToolButton* NamedToolButton(QWidget* parent, const char* name, const char* text, const char* hint);
+
+// A message of the library's windows with an OK button.
+void LibraryMessage(const std::string& text, TMsgDlgType type = mtError);
+// A Yes/No question; true on Yes.
+bool LibraryConfirm(const std::string& text, TMsgDlgType type = mtConfirmation);

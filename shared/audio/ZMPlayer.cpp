@@ -550,6 +550,20 @@ double TZMPlayer::FirstPosition() const
     return channels_.empty() ? 0 : double(channels_.front()->GetDecodePosition()) / kUnitsPerSecond;
 }
 
+void TZMPlayer::GetCurrentChannel(int& id, double& position, double& length) const
+{
+    id = 0;
+    position = 0;
+    length = 0;
+    for (const auto& channel : channels_) {
+        if (channel->State() != csSounding || channel->Held())
+            continue;
+        id = channel->Id();
+        position = double(channel->GetDecodePosition()) / kUnitsPerSecond;
+        length = double(channel->Length()) / kUnitsPerSecond;
+    }
+}
+
 void TZMPlayer::SeekFirst(double seconds)
 {
     if (channels_.empty() || channels_.front()->State() == csClosed)

@@ -115,6 +115,9 @@ public:
     void SeekMs(int id, int64_t ms);
     double FirstLength() const;
     double FirstPosition() const;
+    // The channel the listener hears (the last sounding one that is not a held overlay): its id,
+    // position and length in seconds; all 0 when none sounds.
+    void GetCurrentChannel(int& id, double& position, double& length) const;
     void SeekFirst(double seconds);
     void GetChannelLevels(int id, double& left, double& right) const;
     void SetChannelVolume(int id, int percent);

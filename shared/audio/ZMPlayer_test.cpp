@@ -165,6 +165,32 @@ TEST_F(PlayerTest, NextFileStartsAtTheMixPointAndTheFadesFollowTheMixBlock)
     EXPECT_EQ(events, (std::vector<std::string>{"start:A", "mix:A", "start:B", "stop:A", "mix:B", "stop:B"}));
 }
 
+TEST_F(PlayerTest, TheCurrentChannelIsTheLastOneHeard)
+{
+    int id = -1;
+    double position = -1, length = -1;
+    player.GetCurrentChannel(id, position, length);
+    EXPECT_EQ(std::tuple(id, position, length), std::tuple(0, 0.0, 0.0));
+
+    TMediaFileRec a = Item(Tone("a.wav", 5.0, LeftLevel(10000)), "A");
+    a.Mix.MixOut = 1.0f;
+    TMediaFileRec b = Item(Tone("b.wav", 3.0, RightLevel(10000)), "B");
+    ASSERT_TRUE(player.AddChannel(a));
+    ASSERT_TRUE(player.AddChannel(b));
+    player.GetCurrentChannel(id, position, length);
+    EXPECT_EQ(id, 0);  // nothing heard yet; B only scheduled
+    Run(2);
+    player.GetCurrentChannel(id, position, length);
+    EXPECT_EQ(id, a.ChannelId);
+    EXPECT_NEAR(length, 5.0, 0.01);
+    // During the crossfade both sound: the later one in the list is the one reported.
+    Run(2.5);
+    player.GetCurrentChannel(id, position, length);
+    EXPECT_EQ(id, b.ChannelId);
+    EXPECT_NEAR(length, 3.0, 0.01);
+    EXPECT_LT(position, 1.0);
+}
+
 TEST_F(PlayerTest, MixInLaysTheNextFileOverThePreviousEnd)
 {
     // Mix-out 5 s on the first and mix-in 1 s on the second: the second starts 6 s before the

@@ -1,0 +1,89 @@
+#pragma once
+
+// The library browser's commands that change songs, files or tables, kept apart from the
+// window so that they run and are tested without it: rewriting a field of many songs,
+// resetting their last use, the group sound set-up, completing missing date marks,
+// exporting side-cars and removing songs with or without their files.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "shared/media/SongCard.h"
+
+// What the group sound dialog chose for many files at once.
+struct TGroupSoundChoice {
+    uint8_t FadesMode = 0;       // 0 keep, 1 automatic pick, 2 set values, 3 shift values
+    TMixParams Change;           // mode 2: values to set (0 keeps, volumes of 100 keep)
+    bool RemeasureLength = false;
+    uint8_t AutoMixMode = 0;     // 0 keep, 1 switch off, 2 switch on
+    uint8_t LevelMode = 0;       // 0 keep, 1 set by hand, 2 by peak level, 3 by RMS
+    float PeakTarget = 0;        // dB: the level of mode 1, the target of mode 2
+    float RmsTarget = 0;         // dB: the target of mode 3
+    int32_t RmsBlock = 30;       // ms
+};
+
+// The mix and level tools live in the mixing folder, which sits above the library: the
+// office program hands them in. A tool left unset makes its command unavailable.
+struct TLibraryMixTools {
+    // The group sound dialog for an element kind (0 songs); true and the choice when confirmed.
+    std::function<bool(int kind, TGroupSoundChoice& choice)> ShowGroupSetMix;
+    // Adds the confirmed shifts to a mix block; true when anything changed.
+    std::function<bool(TMixParams& mix)> ApplyGroupSetMix;
+    // Finds fades and mix points of the item's file (its full path) with the confirmed mix
+    // shape; false when the file cannot be opened (the item unchanged).
+    std::function<bool(TMediaFileRec& item)> AutoMixFile;
+    // Measures the file against the choice's level mode and target; false when it cannot be
+    // opened. `progress` takes a percentage of the file.
+    std::function<bool(const std::string& file, const TGroupSoundChoice& choice,
+                       const std::function<void(double percent)>& progress, float& amplification)>
+        AnalyseLevel;
+    // The fade and cue editor on the item (full path), modal; true on OK with the item edited.
+    std::function<bool(TMediaFileRec& item, bool waveform, bool autoMixPanel)> EditMixModal;
+};
+void SetLibraryMixTools(TLibraryMixTools tools);
+const TLibraryMixTools& LibraryMixTools();
+
+// The accepted-playlist history of a song, from the rotation folder above the library.
+using TSongHistoryViewer = std::function<void(const std::string& storedPath)>;
+void SetSongHistoryViewer(TSongHistoryViewer viewer);
+const TSongHistoryViewer& SongHistoryViewer();
+
+// Sets one field of the card from a text: texts are cut to the field's width, dates are read
+// as short dates, the release year as a number. False (the card unchanged) for a code outside
+// 0..13 or a text that is no date or number.
+bool SetSongField(TSongCard& card, int code, const std::string& text);
+// The same for entry `index` of the browser's list; nothing for an index outside it.
+bool SetListSongField(int index, int code, const std::string& text);
+// Sets the field of every listed entry and stores each card at once (last use kept); the
+// number of cards stored.
+int RewriteSongsField(const std::vector<int>& indexes, int code, const std::string& text);
+
+// Stores the cards with their last use cleared, showing progress against `listSize`.
+void ResetLastUse(const std::vector<const TSongCard*>& cards, size_t listSize);
+
+// Applies the confirmed group sound choice to the cards and stores every changed one;
+// the number stored.
+int ApplyGroupSound(const std::vector<TSongCard*>& cards, const TGroupSoundChoice& choice,
+                    const TLibraryMixTools& tools);
+
+// Fills missing date marks and release years of BaseSong from the date added (today
+// without one); the number of rows changed.
+int CorrectDateMark();
+
+// Writes the side-car of every card next to its file; the number written.
+int ExportSongSideCars(const std::vector<const TSongCard*>& cards);
+
+// Whether the song may leave the base: not in an accepted day list from today on and not in
+// the edited day list; the reason is shown as an error otherwise.
+bool CheckDelRecord(const std::string& storedPath);
+// The other BaseSong rows whose file on disk is this one (its path in another letter case,
+// or an absolute path to it); `except` is left out.
+std::vector<std::string> OtherSongsOfFile(const std::string& fileOnDisk, const std::string& except);
+// Deletes, keeps or moves the file by the delete dialog's mode (0 delete, 1 keep, 2 move into
+// the target folder's root, 3 move keeping the path below the music folder), then the song's
+// rows. A file other rows of the base still use is touched only after the user agreed (else
+// only the row goes). Whatever fails is reported, and the file and the rows are left as they
+// were. True when the rows went.
+bool DelRecord(const std::string& storedPath, int mode, const std::string& targetFolder);

@@ -1,0 +1,354 @@
+#include "office/library/FrOrgCommands.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+
+#include <fstream>
+
+#include <QComboBox>
+#include <QLabel>
+#include <QListWidget>
+
+#include "office/library/FrOrg.h"
+#include "office/library/LibraryTestStation.h"
+#include "platform/db/paradox/ParadoxTable.h"
+#include "platform/testing/LockingChild.h"
+#include "shared/media/FileInfo.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using S = LibraryTestStation;
+
+TSongCard Song(const std::string& path, const std::string& title, const std::string& artist)
+{
+    TSongCard card;
+    card.Element.Path = path;
+    card.Element.Title = title;
+    card.Element.Artist = artist;
+    card.Element.Category = "Хиты";
+    card.Element.Mix.Length = 180;
+    card.Element.Mix.StartVolume = 100;
+    card.Element.Mix.EndVolume = 100;
+    card.DateAdded = 45000;
+    card.DateMark = 45000;
+    card.ReleaseYear = 2001;
+    return card;
+}
+
+TSongCard Stored(const std::string& path)
+{
+    TQuery query;
+    query.SQL.Add("SELECT * FROM " + S::Table(kBaseSongTable) + " WHERE FPath = :P");
+    query.ParamByName("P").SetAsString(path);
+    query.Open();
+    TSongCard card;
+    if (!query.Eof())
+        ReadSongRecord(query, card);
+    return card;
+}
+
+// Writers of other programs are waited for briefly; set before the tables are first opened.
+struct ShortLockWait {
+    ShortLockWait() { paradox::SetDefaultLockTimeoutMs(50); }
+    ~ShortLockWait() { paradox::SetDefaultLockTimeoutMs(saved); }
+    int saved = paradox::DefaultLockTimeoutMs();
+};
+
+class CommandsTest : public ::testing::Test {
+protected:
+    CommandsTest()
+    {
+        const std::string base = LibraryTable(kBaseSongTable);
+        WriteSongRecord(Song("\\A\\1.MP3", "Альфа", "Первый"), false, base);
+        WriteSongRecord(Song("\\A\\2.MP3", "Бета", "Второй"), false, base);
+        WriteSongRecord(Song("\\A\\3.MP3", "Гамма", "Второй"), false, base);
+    }
+    ~CommandsTest() override
+    {
+        SetLibraryMixTools({});
+        SetSongHistoryViewer({});
+        LibrarySongList.clear();
+    }
+    std::vector<TSongCard*> AllCards()
+    {
+        LibrarySongList = LoadBrowserSongs(std::nullopt, std::nullopt, "", 0, nullptr, 0, nullptr, 0).Songs;
+        std::vector<TSongCard*> cards;
+        for (TSongCard& card : LibrarySongList)
+            cards.push_back(&card);
+        return cards;
+    }
+    ShortLockWait wait;
+    LibraryTestStation station;
+};
+
+TEST(SongFieldText, SetsEachKindOfFieldFromItsText)
+{
+    struct Case {
+        int code;
+        std::string text;
+        bool ok;
+        std::string shown;  // the field's text afterwards
+    };
+    const std::string longName(80, 'x');
+    for (const Case& c : {Case{sfArtist, "Кино", true, "Кино"}, Case{sfCategory, longName, true, std::string(48, 'x')},
+                          Case{sfDateAdded, DateToStr(45123), true, DateToStr(45123)},
+                          Case{sfDateMark, "не дата", false, DateToStr(45000)}, Case{sfReleaseYear, " 1987 ", true, "1987"},
+                          Case{sfReleaseYear, "год", false, "2001"}, Case{14, "x", false, ""}, Case{-1, "x", false, ""}}) {
+        TSongCard card = Song("\\X.MP3", "X", "Y");
+        EXPECT_EQ(SetSongField(card, c.code, c.text), c.ok) << c.code << " " << c.text;
+        std::string shown;
+        GetSongFieldText(card, c.code, shown);
+        EXPECT_EQ(shown, c.shown) << c.code << " " << c.text;
+    }
+    LibrarySongList.clear();
+    EXPECT_FALSE(SetListSongField(0, sfArtist, "x"));
+}
+
+TEST_F(CommandsTest, DroppingSongsOnAValueRewritesTheirField)
+{
+    TOrgFrame frame;
+    frame.Init();
+    // Second list: artists. Drop all three songs on "Первый" after confirming the group move.
+    ASSERT_EQ(frame.ListSec->count(), 3);
+    frame.ListSong->selectAll();
+    const int first = frame.ListSec->row(frame.ListSec->findItems("Первый", Qt::MatchExactly).front());
+    frame.ListSecDragDrop(0);  // the "all" row changes nothing and asks nothing
+    EXPECT_TRUE(station.dialogs.asked().empty());
+    EXPECT_EQ(Stored("\\A\\2.MP3").Element.Artist.str(), "Второй");
+
+    station.dialogs.Answer(mrNo);
+    frame.ListSong->selectAll();
+    frame.ListSecDragDrop(first);
+    EXPECT_EQ(Stored("\\A\\2.MP3").Element.Artist.str(), "Второй");
+
+    station.dialogs.Answer(mrYes);
+    frame.ListSong->selectAll();
+    frame.ListSecDragDrop(first);
+    ASSERT_EQ(station.dialogs.asked().size(), 2u);
+    EXPECT_EQ(station.dialogs.asked()[1].message.text, "Переместить группу записей ?");
+    for (const char* path : {"\\A\\1.MP3", "\\A\\2.MP3", "\\A\\3.MP3"})
+        EXPECT_EQ(Stored(path).Element.Artist.str(), "Первый") << path;
+    EXPECT_EQ(frame.ListSec->currentRow(), 0);
+    EXPECT_EQ(frame.PanSong->text().toStdString(), "3 песен");
+
+    // One song on a category of the first list: no question, and both lists back on "all".
+    S::Exec("UPDATE " + S::Table(kBaseSongTable) + " SET FCategory = \"Рок\" WHERE FPath = \"\\A\\1.MP3\"");
+    frame.SBRefreshClick();
+    frame.FindSongInBase("\\A\\2.MP3");
+    frame.ListRootDragDrop(frame.ListRoot->row(frame.ListRoot->findItems("Рок", Qt::MatchExactly).front()));
+    EXPECT_EQ(Stored("\\A\\2.MP3").Element.Category.str(), "Рок");
+    EXPECT_EQ(station.dialogs.asked().size(), 2u);
+    EXPECT_EQ(frame.ListRoot->currentRow(), 0);
+    frame.FormClose();
+}
+
+TEST_F(CommandsTest, GroupSoundSetsShiftsMeasuresAndStoresOnlyWhatChanged)
+{
+    // Mode 2 with only a mix-out: every card gets it and today's date mark.
+    TGroupSoundChoice setMixOut;
+    setMixOut.FadesMode = 2;
+    setMixOut.Change.StartVolume = 100;
+    setMixOut.Change.EndVolume = 100;
+    setMixOut.Change.MixOut = 3;
+    EXPECT_EQ(ApplyGroupSound(AllCards(), setMixOut, {}), 3);
+    for (const char* path : {"\\A\\1.MP3", "\\A\\2.MP3", "\\A\\3.MP3"}) {
+        const TSongCard card = Stored(path);
+        EXPECT_FLOAT_EQ(card.Element.Mix.MixOut, 3) << path;
+        EXPECT_EQ(card.DateMark, std::floor(Date())) << path;
+    }
+
+    // A level equal to every card's and nothing else: nothing stored.
+    TGroupSoundChoice sameLevel;
+    sameLevel.LevelMode = 1;
+    sameLevel.PeakTarget = 0;
+    EXPECT_EQ(ApplyGroupSound(AllCards(), sameLevel, {}), 0);
+
+    // Measured levels, the auto-mix switch, a shift and a re-measured length.
+    TLibraryMixTools tools;
+    std::vector<std::string> measured;
+    tools.AnalyseLevel = [&](const std::string& file, const TGroupSoundChoice& choice, const auto&, float& amplification) {
+        measured.push_back(file);
+        EXPECT_EQ(choice.LevelMode, 3);
+        amplification = -2.5f;
+        return file.find("2.MP3") == std::string::npos;  // the second file cannot be opened
+    };
+    tools.ApplyGroupSetMix = [](TMixParams& mix) {
+        mix.FadeIn += 1;
+        return true;
+    };
+    station.Tone("A/1.MP3", 2.0);
+    TGroupSoundChoice shift;
+    shift.FadesMode = 3;
+    shift.RemeasureLength = true;
+    shift.AutoMixMode = 1;
+    shift.LevelMode = 3;
+    EXPECT_EQ(ApplyGroupSound(AllCards(), shift, tools), 3);
+    EXPECT_EQ(measured.size(), 3u);
+    const TSongCard one = Stored("\\A\\1.MP3");
+    EXPECT_NEAR(one.Element.Mix.Length, 2.0, 0.1);
+    EXPECT_FLOAT_EQ(one.Element.Mix.FadeIn, 1);
+    EXPECT_TRUE(one.Element.Mix.NoAutoMix);
+    EXPECT_FLOAT_EQ(one.Element.Mix.Amplification, -2.5f);
+    const TSongCard two = Stored("\\A\\2.MP3");
+    EXPECT_FLOAT_EQ(two.Element.Mix.Amplification, 0);  // its file could not be measured
+    EXPECT_FLOAT_EQ(two.Element.Mix.Length, 180);       // nor its length
+
+    // The automatic pick takes the whole block of the files it could open and leaves the
+    // auto-mix flag to it.
+    tools.AutoMixFile = [](TMediaFileRec& item) {
+        if (item.Path.str().find("3.MP3") != std::string::npos)
+            return false;
+        item.Mix.MixOut = 7;
+        item.Mix.NoAutoMix = false;
+        return true;
+    };
+    TGroupSoundChoice pick;
+    pick.FadesMode = 1;
+    pick.AutoMixMode = 1;
+    EXPECT_EQ(ApplyGroupSound(AllCards(), pick, tools), 2);
+    EXPECT_FLOAT_EQ(Stored("\\A\\1.MP3").Element.Mix.MixOut, 7);
+    EXPECT_FALSE(Stored("\\A\\1.MP3").Element.Mix.NoAutoMix);
+    EXPECT_FLOAT_EQ(Stored("\\A\\3.MP3").Element.Mix.MixOut, 3);
+}
+
+TEST_F(CommandsTest, TheFrameRunsTheHandedInToolsHistoryAndLastUseReset)
+{
+    S::Exec("UPDATE " + S::Table(kBaseSongTable) + " SET FDateUsed = 45001, FHourUsed = 7");
+    std::vector<std::string> history;
+    SetSongHistoryViewer([&](const std::string& path) { history.push_back(path); });
+    TLibraryMixTools tools;
+    tools.ShowGroupSetMix = [](int kind, TGroupSoundChoice& choice) {
+        EXPECT_EQ(kind, 0);
+        choice.AutoMixMode = 1;
+        return true;
+    };
+    tools.EditMixModal = [&](TMediaFileRec& item, bool waveform, bool panel) {
+        EXPECT_TRUE(waveform && panel);
+        EXPECT_EQ(item.Path.str(), (station.music / "A" / "2.MP3").string());
+        item.Mix.MixIn = 4;
+        return true;
+    };
+    SetLibraryMixTools(tools);
+    TOrgFrame frame;
+    frame.Init();
+    EXPECT_FALSE(frame.SBSetMix->isHidden());
+    frame.FindSongInBase("\\A\\2.MP3");
+    frame.SBHistoryClick();
+    EXPECT_EQ(history, std::vector<std::string>{"\\A\\2.MP3"});
+    frame.ListSongDblClick();
+    EXPECT_FLOAT_EQ(Stored("\\A\\2.MP3").Element.Mix.MixIn, 4);
+    EXPECT_EQ(LibrarySongList[static_cast<size_t>(frame.ListSong->currentRow())].Element.Path.str(), "\\A\\2.MP3");
+    frame.SBSetMixClick();
+    EXPECT_TRUE(Stored("\\A\\2.MP3").Element.Mix.NoAutoMix);
+    EXPECT_FALSE(Stored("\\A\\1.MP3").Element.Mix.NoAutoMix);
+
+    station.dialogs.Answer(mrYes);
+    frame.LUsedClick();
+    EXPECT_EQ(Stored("\\A\\2.MP3").LastUse, 0);
+    EXPECT_GT(Stored("\\A\\1.MP3").LastUse, 0);
+    EXPECT_EQ(frame.ParamLabels[7]->text().toStdString(), "В плейлисте: Не использовалась");
+    frame.FormClose();
+}
+
+TEST_F(CommandsTest, MissingDateMarksAndYearsAreCompleted)
+{
+    S::Exec("DELETE FROM " + S::Table(kBaseSongTable));
+    TSongCard dated = Song("\\D.MP3", "D", "X");
+    dated.DateAdded = EncodeDate(2021, 5, 10);
+    dated.DateMark = 0;
+    dated.ReleaseYear = 0;
+    TSongCard undated = Song("\\U.MP3", "U", "X");
+    undated.DateAdded = 0;
+    undated.DateMark = 0;
+    undated.ReleaseYear = 1900;
+    TSongCard complete = Song("\\C.MP3", "C", "X");
+    for (const TSongCard* card : {&dated, &undated, &complete})
+        WriteSongRecord(*card, false, LibraryTable(kBaseSongTable));
+    EXPECT_EQ(CorrectDateMark(), 2);
+    EXPECT_EQ(Stored("\\D.MP3").DateMark, EncodeDate(2021, 5, 10));
+    EXPECT_EQ(Stored("\\D.MP3").ReleaseYear, 2021);
+    uint16_t year = 0, month = 0, day = 0;
+    DecodeDate(Date(), year, month, day);
+    EXPECT_EQ(Stored("\\U.MP3").DateMark, std::floor(Date()));
+    EXPECT_EQ(Stored("\\U.MP3").ReleaseYear, year);
+    EXPECT_EQ(Stored("\\C.MP3").DateMark, 45000);
+}
+
+TEST_F(CommandsTest, SideCarsAreExportedAndAFailureIsTold)
+{
+    const fs::path one = station.Tone("A/1.MP3");
+    OfficeSettings.ExportBTN = true;
+    TOrgFrame frame;
+    frame.Init();
+    EXPECT_FALSE(frame.SBExport->isHidden());
+    frame.FindSongInBase("\\A\\1.MP3");
+    station.dialogs.Answer(mrYes);
+    frame.SBExportClick();
+    EXPECT_TRUE(fs::exists(one.string() + "_zmfi"));
+    EXPECT_EQ(station.dialogs.asked()[0].message.text, "Вывести данные по информации и разметке для 1 файлов?");
+    EXPECT_EQ(station.dialogs.asked()[1].message.text, "Экспорт выполнен");
+
+    frame.ListSong->selectAll();
+    station.dialogs.Answer(mrYes);
+    frame.SBExportClick();
+    EXPECT_EQ(station.dialogs.asked().back().message.type, mtError);
+    EXPECT_NE(station.dialogs.asked().back().message.text.find("не записано файлов 2"), std::string::npos);
+    OfficeSettings.ExportBTN = false;
+    frame.FormClose();
+}
+
+TEST_F(CommandsTest, AFileOtherRowsStillUseIsKeptUnlessTheUserAgrees)
+{
+    const fs::path one = station.Tone("A/1.MP3");
+    // An absolute row and a row in another letter case name the same file.
+    S::InsertPath(kBaseSongTable, "\\a\\1.mp3");
+    EXPECT_EQ(OtherSongsOfFile(one.string(), "\\A\\1.MP3"), std::vector<std::string>{"\\a\\1.mp3"});
+
+    station.dialogs.Answer(mrNo);
+    EXPECT_TRUE(DelRecord("\\A\\1.MP3", 0, ""));
+    EXPECT_NE(station.dialogs.asked()[0].message.text.find("\\a\\1.mp3"), std::string::npos);
+    EXPECT_TRUE(fs::exists(one));
+    EXPECT_EQ(S::CountPath(kBaseSongTable, "\\A\\1.MP3"), 0);
+
+    // Now only the lower-case row names it; moving it keeps its path below the target.
+    WriteSongRecord(Song("\\A\\1.MP3", "Альфа", "Первый"), false, LibraryTable(kBaseSongTable));
+    station.dialogs.Answer(mrYes);
+    const fs::path target = station.home.path() / "Moved";
+    EXPECT_TRUE(DelRecord("\\A\\1.MP3", 3, target.string()));
+    EXPECT_FALSE(fs::exists(one));
+    EXPECT_TRUE(fs::exists(target / "A" / "1.MP3"));
+}
+
+TEST_F(CommandsTest, AFailedRowDeleteLeavesTheFileWhereItWas)
+{
+    const fs::path one = station.Tone("A/1.MP3");
+    const fs::path two = station.Tone("A/2.MP3");
+    const fs::path target = station.home.path() / "Moved";
+    {
+        // Another program holds the table while it reads: the rows cannot be deleted.
+        LockingChild reader(LibraryTable(kBaseSongTable), F_RDLCK);
+        ASSERT_TRUE(reader.locked());
+        EXPECT_FALSE(DelRecord("\\A\\1.MP3", 0, ""));
+        EXPECT_FALSE(DelRecord("\\A\\2.MP3", 2, target.string()));
+    }
+    EXPECT_TRUE(fs::exists(one));
+    EXPECT_FALSE(fs::exists(one.string() + ".deleting"));
+    EXPECT_TRUE(fs::exists(two));
+    EXPECT_FALSE(fs::exists(target / "2.MP3"));
+    ASSERT_EQ(station.dialogs.asked().size(), 2u);
+    EXPECT_EQ(station.dialogs.asked()[0].message.text.rfind("Невозможно удалить запись \\A\\1.MP3", 0), 0u);
+    EXPECT_EQ(S::Count("SELECT COUNT(*) FROM " + S::Table(kBaseSongTable)), 3);
+
+    // A target folder that cannot be made: the file and the row stay.
+    fs::create_directories(station.home.path());
+    std::ofstream(station.home.path() / "File") << "x";
+    EXPECT_FALSE(DelRecord("\\A\\2.MP3", 2, (station.home.path() / "File").string()));
+    EXPECT_NE(station.dialogs.asked().back().message.text.find("Невозможно создать папку"), std::string::npos);
+    EXPECT_TRUE(fs::exists(two));
+    EXPECT_EQ(S::CountPath(kBaseSongTable, "\\A\\2.MP3"), 1);
+}
+
+}  // namespace
