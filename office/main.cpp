@@ -10,6 +10,8 @@
 #include "office/library/SongAttributes.h"
 #include "office/library/SongDefaultMix.h"
 #include "office/mixing/DefaultMix.h"
+#include "office/mixing/GroupSetMix.h"
+#include "office/mixing/SetMix.h"
 #include "office/rotation/F_DayPartWindow.h"
 #include "office/rotation/Fr_History.h"
 #include "office/rotation/UseNetBroad.h"
@@ -30,6 +32,13 @@ int main(int argc, char** argv)
                        [](QWidget* panel) { return CloseWorkbenchPanel(*static_cast<TPListFrame*>(panel)); }});
     SetDayPartEditor(ShowDayPartEditor);
     SetSongHistoryViewer(ShowSongHistory);
+    SetLibraryMixTools({[](int kind) { return ShowGroupSetMix(kind); },
+                        [](TMediaFileRec& item) {
+                            const TGroupMixChange change = ApplyGroupMixToFile(item);
+                            return TGroupSoundChange{change.Mix, change.Level};
+                        },
+                        // The editor's waveform view is not there yet: it edits the values.
+                        [](TMediaFileRec& item, bool, bool) { return EditMixModal(item); }});
     SetLauncherWindow(lbOrg, ShowLibraryWindow);
     SetLauncherWindow(lbNet, ShowClockManager);
     SetLauncherWindow(lbUpdateBase, AskAndShowMediaTableCheck);

@@ -177,13 +177,12 @@ void TOrgFrame::SBSetMixClick()
     const std::vector<int> rows = SelectedRows();
     if (rows.empty() || !tools.ShowGroupSetMix)
         return;
-    TGroupSoundChoice choice;
-    if (!tools.ShowGroupSetMix(etMusic, choice))
+    if (!tools.ShowGroupSetMix(etMusic))
         return;
     std::vector<TSongCard*> cards;
     for (int row : rows)
         cards.push_back(&LibrarySongList[static_cast<size_t>(row)]);
-    ApplyGroupSound(cards, choice, tools);
+    ApplyGroupSound(cards, tools);
     if (CBRoot->currentIndex() == sfDateMark) {
         SBRefreshClick();
         return;

@@ -167,104 +167,29 @@ void ResetLastUse(const std::vector<const TSongCard*>& cards, size_t listSize)
     ShowProgress("", -1);
 }
 
-int ApplyGroupSound(const std::vector<TSongCard*>& cards, const TGroupSoundChoice& choice,
-                    const TLibraryMixTools& tools)
+int ApplyGroupSound(const std::vector<TSongCard*>& cards, const TLibraryMixTools& tools)
 {
+    if (!tools.ApplyGroupSetMix)
+        return 0;
     const std::string table = LibraryTable(kBaseSongTable);
-    const bool measureLevel = choice.LevelMode > 1 && tools.AnalyseLevel;
-    // The automatic pick sets the no-automix flag itself.
-    const uint8_t autoMixMode = choice.FadesMode == 1 ? 0 : choice.AutoMixMode;
     if (cards.size() > 10)
         ShowProgress("Запись данных. Подождите", 0);
-    const auto levelProgress = [](double percent) { SetSubProgress(percent); };
     int stored = 0;
     const size_t count = cards.size();
     for (size_t n = 0; n < count; ++n) {
         TSongCard& card = *cards[n];
-        TMixParams& mix = card.Element.Mix;
-        bool changed = false;
-        bool timingChanged = false;
-        double measured = 0;
-        const std::string file = SongFileOnDisk(card.Element.Path.str());
-        const std::string text = card.Element.Artist.str() + " - " + card.Element.Title.str();
-        const float percent = static_cast<float>((n + 1) * 100 / count);
-        ShowProgress(text, percent);
-        const auto measure = [&] {
-            if (choice.RemeasureLength)
-                measured = GetFileDuration(card.Element.Path.str());
-        };
-        switch (choice.FadesMode) {
-        case 1:
-            if (tools.AutoMixFile) {
-                TMediaFileRec copy = card.Element;
-                copy.Path = file;
-                ShowProgress(text, percent);
-                SetSubProgress(-1);
-                if (tools.AutoMixFile(copy)) {
-                    mix = copy.Mix;
-                    changed = timingChanged = true;
-                }
-            }
-            break;
-        case 2: {
-            measure();
-            const TMixParams& c = choice.Change;
-            struct Value {
-                float TMixParams::*field;
-                bool timing;
-            };
-            for (const Value v : {Value{&TMixParams::Start, true}, Value{&TMixParams::MixIn, true},
-                                  Value{&TMixParams::FadeIn, true}, Value{&TMixParams::FadeOut, true},
-                                  Value{&TMixParams::Abort, false}, Value{&TMixParams::Intro, true},
-                                  Value{&TMixParams::Outro, true}, Value{&TMixParams::LinerTime, false},
-                                  Value{&TMixParams::MixOut, true}}) {
-                if (c.*v.field == 0)
-                    continue;
-                mix.*v.field = c.*v.field;
-                changed = true;
-                timingChanged = timingChanged || v.timing;
-            }
-            for (int32_t TMixParams::*volume : {&TMixParams::StartVolume, &TMixParams::EndVolume})
-                if (c.*volume != 100) {
-                    mix.*volume = c.*volume;
-                    changed = timingChanged = true;
-                }
-            break;
-        }
-        case 3:
-            measure();
-            if (tools.ApplyGroupSetMix && tools.ApplyGroupSetMix(mix))
-                changed = timingChanged = true;
-            break;
-        default: measure(); break;
-        }
-        if (measured > 0) {
-            mix.Length = static_cast<float>(measured);
-            changed = timingChanged = true;
-        }
-        if (autoMixMode == 1 && !mix.NoAutoMix) {
-            mix.NoAutoMix = true;
-            changed = true;
-        } else if (autoMixMode == 2 && mix.NoAutoMix) {
-            mix.NoAutoMix = false;
-            changed = true;
-        }
-        if (choice.LevelMode == 1 && mix.Amplification != choice.PeakTarget) {
-            mix.Amplification = choice.PeakTarget;
-            changed = true;
-        } else if (measureLevel) {
-            float amplification = 0;
-            if (tools.AnalyseLevel(file, choice, levelProgress, amplification) && amplification != mix.Amplification) {
-                mix.Amplification = amplification;
-                changed = true;
-            }
-        }
-        if (timingChanged)
+        ShowProgress(card.Element.Artist.str() + " - " + card.Element.Title.str(),
+                     static_cast<float>((n + 1) * 100 / count));
+        TMediaFileRec onDisk = card.Element;
+        onDisk.Path = SongFileOnDisk(card.Element.Path.str());
+        const TGroupSoundChange change = tools.ApplyGroupSetMix(onDisk);
+        if (!change.Mix && !change.Level)
+            continue;
+        card.Element.Mix = onDisk.Mix;
+        if (change.Mix)
             card.DateMark = std::floor(Date());
-        if (changed) {
-            WriteSongRecord(card, false, table);
-            ++stored;
-        }
+        WriteSongRecord(card, false, table);
+        ++stored;
     }
     ShowProgress("", -1);
     return stored;

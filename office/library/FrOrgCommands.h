@@ -13,32 +13,20 @@
 #include "shared/media/SongCard.h"
 
 // What the group sound dialog chose for many files at once.
-struct TGroupSoundChoice {
-    uint8_t FadesMode = 0;       // 0 keep, 1 automatic pick, 2 set values, 3 shift values
-    TMixParams Change;           // mode 2: values to set (0 keeps, volumes of 100 keep)
-    bool RemeasureLength = false;
-    uint8_t AutoMixMode = 0;     // 0 keep, 1 switch off, 2 switch on
-    uint8_t LevelMode = 0;       // 0 keep, 1 set by hand, 2 by peak level, 3 by RMS
-    float PeakTarget = 0;        // dB: the level of mode 1, the target of mode 2
-    float RmsTarget = 0;         // dB: the target of mode 3
-    int32_t RmsBlock = 30;       // ms
+// What the group sound settings did to one file: its fades, cues or length, its level.
+struct TGroupSoundChange {
+    bool Mix = false;
+    bool Level = false;
 };
 
 // The mix and level tools live in the mixing folder, which sits above the library: the
 // office program hands them in. A tool left unset makes its command unavailable.
 struct TLibraryMixTools {
-    // The group sound dialog for an element kind (0 songs); true and the choice when confirmed.
-    std::function<bool(int kind, TGroupSoundChoice& choice)> ShowGroupSetMix;
-    // Adds the confirmed shifts to a mix block; true when anything changed.
-    std::function<bool(TMixParams& mix)> ApplyGroupSetMix;
-    // Finds fades and mix points of the item's file (its full path) with the confirmed mix
-    // shape; false when the file cannot be opened (the item unchanged).
-    std::function<bool(TMediaFileRec& item)> AutoMixFile;
-    // Measures the file against the choice's level mode and target; false when it cannot be
-    // opened. `progress` takes a percentage of the file.
-    std::function<bool(const std::string& file, const TGroupSoundChoice& choice,
-                       const std::function<void(double percent)>& progress, float& amplification)>
-        AnalyseLevel;
+    // The group sound window for an element kind (0 songs); true when confirmed, the tools
+    // then hold the settings.
+    std::function<bool(int kind)> ShowGroupSetMix;
+    // Applies the confirmed settings to one item (its path naming the file on disk).
+    std::function<TGroupSoundChange(TMediaFileRec& item)> ApplyGroupSetMix;
     // The fade and cue editor on the item (full path), modal; true on OK with the item edited.
     std::function<bool(TMediaFileRec& item, bool waveform, bool autoMixPanel)> EditMixModal;
 };
@@ -63,10 +51,9 @@ int RewriteSongsField(const std::vector<int>& indexes, int code, const std::stri
 // Stores the cards with their last use cleared, showing progress against `listSize`.
 void ResetLastUse(const std::vector<const TSongCard*>& cards, size_t listSize);
 
-// Applies the confirmed group sound choice to the cards and stores every changed one;
-// the number stored.
-int ApplyGroupSound(const std::vector<TSongCard*>& cards, const TGroupSoundChoice& choice,
-                    const TLibraryMixTools& tools);
+// Applies the confirmed group sound settings to the cards' files and stores every changed
+// card (a changed mix also marks it today); the number stored.
+int ApplyGroupSound(const std::vector<TSongCard*>& cards, const TLibraryMixTools& tools);
 
 // Fills missing date marks and release years of BaseSong from the date added (today
 // without one); the number of rows changed.

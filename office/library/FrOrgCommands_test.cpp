@@ -145,73 +145,37 @@ TEST_F(CommandsTest, DroppingSongsOnAValueRewritesTheirField)
     frame.FormClose();
 }
 
-TEST_F(CommandsTest, GroupSoundSetsShiftsMeasuresAndStoresOnlyWhatChanged)
+TEST_F(CommandsTest, GroupSoundStoresOnlyChangedCardsAndMarksChangedMixesToday)
 {
-    // Mode 2 with only a mix-out: every card gets it and today's date mark.
-    TGroupSoundChoice setMixOut;
-    setMixOut.FadesMode = 2;
-    setMixOut.Change.StartVolume = 100;
-    setMixOut.Change.EndVolume = 100;
-    setMixOut.Change.MixOut = 3;
-    EXPECT_EQ(ApplyGroupSound(AllCards(), setMixOut, {}), 3);
-    for (const char* path : {"\\A\\1.MP3", "\\A\\2.MP3", "\\A\\3.MP3"}) {
-        const TSongCard card = Stored(path);
-        EXPECT_FLOAT_EQ(card.Element.Mix.MixOut, 3) << path;
-        EXPECT_EQ(card.DateMark, std::floor(Date())) << path;
-    }
-
-    // A level equal to every card's and nothing else: nothing stored.
-    TGroupSoundChoice sameLevel;
-    sameLevel.LevelMode = 1;
-    sameLevel.PeakTarget = 0;
-    EXPECT_EQ(ApplyGroupSound(AllCards(), sameLevel, {}), 0);
-
-    // Measured levels, the auto-mix switch, a shift and a re-measured length.
+    const std::string marked = "\\A\\1.MP3";
+    S::Exec("UPDATE " + S::Table(kBaseSongTable) + " SET FDateMark = 44000");
+    // The tools see each file on disk; the first gets new fades, the second a new level, the
+    // third nothing.
+    std::vector<std::string> seen;
     TLibraryMixTools tools;
-    std::vector<std::string> measured;
-    tools.AnalyseLevel = [&](const std::string& file, const TGroupSoundChoice& choice, const auto&, float& amplification) {
-        measured.push_back(file);
-        EXPECT_EQ(choice.LevelMode, 3);
-        amplification = -2.5f;
-        return file.find("2.MP3") == std::string::npos;  // the second file cannot be opened
+    tools.ApplyGroupSetMix = [&](TMediaFileRec& item) {
+        seen.push_back(item.Path.str());
+        TGroupSoundChange change;
+        if (seen.size() == 1) {
+            item.Mix.MixOut = 3;
+            change.Mix = true;
+        } else if (seen.size() == 2) {
+            item.Mix.Amplification = -2.5f;
+            change.Level = true;
+        }
+        return change;
     };
-    tools.ApplyGroupSetMix = [](TMixParams& mix) {
-        mix.FadeIn += 1;
-        return true;
-    };
-    station.Tone("A/1.MP3", 2.0);
-    TGroupSoundChoice shift;
-    shift.FadesMode = 3;
-    shift.RemeasureLength = true;
-    shift.AutoMixMode = 1;
-    shift.LevelMode = 3;
-    EXPECT_EQ(ApplyGroupSound(AllCards(), shift, tools), 3);
-    EXPECT_EQ(measured.size(), 3u);
-    const TSongCard one = Stored("\\A\\1.MP3");
-    EXPECT_NEAR(one.Element.Mix.Length, 2.0, 0.1);
-    EXPECT_FLOAT_EQ(one.Element.Mix.FadeIn, 1);
-    EXPECT_TRUE(one.Element.Mix.NoAutoMix);
-    EXPECT_FLOAT_EQ(one.Element.Mix.Amplification, -2.5f);
+    EXPECT_EQ(ApplyGroupSound(AllCards(), tools), 2);
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[0], (station.music / "A" / "1.MP3").string());
+    const TSongCard one = Stored(marked);
+    EXPECT_FLOAT_EQ(one.Element.Mix.MixOut, 3);
+    EXPECT_EQ(one.Element.Path.str(), marked);  // the stored path stays as it was
+    EXPECT_EQ(one.DateMark, std::floor(Date()));
     const TSongCard two = Stored("\\A\\2.MP3");
-    EXPECT_FLOAT_EQ(two.Element.Mix.Amplification, 0);  // its file could not be measured
-    EXPECT_FLOAT_EQ(two.Element.Mix.Length, 180);       // nor its length
-
-    // The automatic pick takes the whole block of the files it could open and leaves the
-    // auto-mix flag to it.
-    tools.AutoMixFile = [](TMediaFileRec& item) {
-        if (item.Path.str().find("3.MP3") != std::string::npos)
-            return false;
-        item.Mix.MixOut = 7;
-        item.Mix.NoAutoMix = false;
-        return true;
-    };
-    TGroupSoundChoice pick;
-    pick.FadesMode = 1;
-    pick.AutoMixMode = 1;
-    EXPECT_EQ(ApplyGroupSound(AllCards(), pick, tools), 2);
-    EXPECT_FLOAT_EQ(Stored("\\A\\1.MP3").Element.Mix.MixOut, 7);
-    EXPECT_FALSE(Stored("\\A\\1.MP3").Element.Mix.NoAutoMix);
-    EXPECT_FLOAT_EQ(Stored("\\A\\3.MP3").Element.Mix.MixOut, 3);
+    EXPECT_FLOAT_EQ(two.Element.Mix.Amplification, -2.5f);
+    EXPECT_EQ(two.DateMark, 44000);  // a level alone does not mark the song
+    EXPECT_FLOAT_EQ(Stored("\\A\\3.MP3").Element.Mix.MixOut, 0);
 }
 
 TEST_F(CommandsTest, TheFrameRunsTheHandedInToolsHistoryAndLastUseReset)
@@ -220,10 +184,13 @@ TEST_F(CommandsTest, TheFrameRunsTheHandedInToolsHistoryAndLastUseReset)
     std::vector<std::string> history;
     SetSongHistoryViewer([&](const std::string& path) { history.push_back(path); });
     TLibraryMixTools tools;
-    tools.ShowGroupSetMix = [](int kind, TGroupSoundChoice& choice) {
+    tools.ShowGroupSetMix = [](int kind) {
         EXPECT_EQ(kind, 0);
-        choice.AutoMixMode = 1;
         return true;
+    };
+    tools.ApplyGroupSetMix = [](TMediaFileRec& item) {
+        item.Mix.NoAutoMix = true;
+        return TGroupSoundChange{false, true};
     };
     tools.EditMixModal = [&](TMediaFileRec& item, bool waveform, bool panel) {
         EXPECT_TRUE(waveform && panel);

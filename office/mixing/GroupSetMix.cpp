@@ -516,16 +516,10 @@ bool ShowGroupSetMix(int type)
     return Dialogs().RunModal(form) == mrOk;
 }
 
-std::vector<TGroupMixChange> GroupSetMixFiles(int type, std::vector<TMediaFileRec>& items)
+TGroupMixChange ApplyGroupMixToFile(TMediaFileRec& item)
 {
-    std::vector<TGroupMixChange> changes;
-    if (!ShowGroupSetMix(type))
-        return changes;
     std::unique_ptr<TAutoAmplif> amplif;
     if (GroupMixSettings.LevelMode == 2 || GroupMixSettings.LevelMode == 3)
         amplif = std::make_unique<TAutoAmplif>(ValidBitrate(OfficeSettings.Bitrate));
-    changes.reserve(items.size());
-    for (TMediaFileRec& item : items)
-        changes.push_back(ApplyGroupMixSettings(item, amplif.get()));
-    return changes;
+    return ApplyGroupMixSettings(item, amplif.get());
 }

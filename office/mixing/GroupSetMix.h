@@ -119,8 +119,6 @@ private:
 // (GroupMixSettings then holds what to do, ApplyGroupMixSettings does it file by file).
 bool ShowGroupSetMix(int type);
 
-// The whole group command for a calling panel: asks with ShowGroupSetMix, then applies the
-// settings to each item (its path naming the file on disk), measuring levels at the office
-// player's rate. What changed in each item, in the items' order; empty when the window was
-// closed. The caller writes the changed items back (WriteMixToTable).
-std::vector<TGroupMixChange> GroupSetMixFiles(int type, std::vector<TMediaFileRec>& items);
+// The confirmed settings applied to one file of a calling panel (its path naming the file on
+// disk), levels measured at the office player's rate. The caller writes a changed item back.
+TGroupMixChange ApplyGroupMixToFile(TMediaFileRec& item);

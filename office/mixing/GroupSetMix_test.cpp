@@ -362,7 +362,7 @@ TEST_F(GroupSoundTest, AnAutomaticPickLeavesTheAutoMixFlagToThePick)
     EXPECT_NEAR(item.Mix.MixOut, 0, 0.01);  // the last block is the mix point
 }
 
-TEST_F(GroupSoundTest, TheGroupCommandAppliesTheSettingsToEveryItemOrToNone)
+TEST_F(GroupSoundTest, TheConfirmedSettingsApplyFileByFileAndAClosedWindowConfirmsNothing)
 {
     std::vector<TMediaFileRec> items(2);
     items[0].Path = tone;
@@ -373,7 +373,7 @@ TEST_F(GroupSoundTest, TheGroupCommandAppliesTheSettingsToEveryItemOrToNone)
         window.BtnClose->click();
         return window.result();
     });
-    EXPECT_TRUE(GroupSetMixFiles(etMusic, items).empty());
+    EXPECT_FALSE(ShowGroupSetMix(etMusic));
 
     AnswerChooser(mrCancel);
     station.dialogs.AnswerForm([](QDialog& form) {
@@ -383,8 +383,10 @@ TEST_F(GroupSoundTest, TheGroupCommandAppliesTheSettingsToEveryItemOrToNone)
         window.BtnRun->click();
         return window.result();
     });
-    const std::vector<TGroupMixChange> changes = GroupSetMixFiles(etMusic, items);
-    ASSERT_EQ(changes.size(), 2u);
+    ASSERT_TRUE(ShowGroupSetMix(etMusic));
+    std::vector<TGroupMixChange> changes;
+    for (TMediaFileRec& item : items)
+        changes.push_back(ApplyGroupMixToFile(item));
     EXPECT_TRUE(changes[0].Level);
     EXPECT_NEAR(items[0].Mix.Amplification, -1 - LevelToDb(8001, false), 0.01);
     EXPECT_FALSE(changes[1].Any());
