@@ -1,0 +1,73 @@
+#pragma once
+
+// The chart frame: one page of the day playlist workbench where staff keep named charts of
+// songs, jingles and voice tracks cut into hours, and place them into the open day.
+
+#include <QWidget>
+
+#include <string>
+#include <vector>
+
+#include "office/rotation/Fr_ClipHour.h"
+
+class QAction;
+class QLineEdit;
+class QMenu;
+class QSpinBox;
+class QToolBar;
+class TStringGrid;
+
+class TF_Chart : public QWidget {
+    Q_OBJECT
+public:
+    explicit TF_Chart(QWidget* parent = nullptr);
+
+    QToolBar* ToolBar = nullptr;
+    QAction* TB_Open = nullptr;
+    QAction* TB_Save = nullptr;
+    QAction* TB_Cut = nullptr;
+    QAction* TB_Find = nullptr;
+    QAction* TB_Check = nullptr;
+    QAction* TB_Execute = nullptr;
+    QAction* TB_Delete = nullptr;
+    QAction* TB_Play = nullptr;
+    QAction* TB_ClearAdd = nullptr;
+    QLineEdit* EName = nullptr;
+    QSpinBox* SEClock = nullptr;
+    TStringGrid* SGChart = nullptr;
+    QMenu* PMenu = nullptr;
+
+    std::string Name;
+    std::vector<TMediaFileRec> Items;
+    TChartBases Bases;
+    int SelIndex = -1;
+    bool Changed = false;
+    bool AddMode = false;
+    TDateTime TargetDate = 0;
+
+    void Init();
+    void ChartSetCurrentDate(TDateTime date);
+    void Bye();
+    // The selected item; false when none is selected.
+    bool GetSelectedPosition(TMediaFileRec& element);
+
+    void TB_OpenClick();
+    void TB_SaveClick();
+    void TB_CutClick();
+    void TB_DeleteClick();
+    void TB_PlayClick();
+    void TB_FindClick();
+    void TB_CheckClick();
+    void TB_ClearAddClick();
+    void TB_ExecuteClick();
+    void Show_Chart();
+    void MenuAndButtonStatus();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void Write_Chart();
+    void ShowSaveClear();
+    void SelectRow(int index);
+};
