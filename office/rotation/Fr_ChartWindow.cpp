@@ -82,6 +82,8 @@ TF_Chart::TF_Chart(QWidget* parent) : QWidget(parent)
     SGChart->SetColCount(6);
     SGChart->SetFixedCols(0);
     SGChart->SetRowCount(2);
+    for (const auto& [col, width] : {std::pair{0, 36}, std::pair{4, 64}, std::pair{5, 64}})
+        SGChart->SetColWidths(col, width);
     SGChart->SetOptions(goFixedVertLine | goFixedHorzLine | goVertLine | goHorzLine | goRowSelect);
     SGChart->SetDefaultDrawing(false);
     SGChart->OnDrawCell = [this](int col, int row, const TRect& rect, TGridDrawState state) {
@@ -98,6 +100,7 @@ TF_Chart::TF_Chart(QWidget* parent) : QWidget(parent)
         canvas.TextRect(rect, rect.Left + 2, rect.Top + 1, SGChart->Cells(col, row));
     };
     SGChart->installEventFilter(this);
+    SGChart->viewport()->installEventFilter(this);
     connect(SGChart, &TStringGrid::SelectionChanged, this, [this] {
         SelIndex = SGChart->Row() - 1;
         MenuAndButtonStatus();
@@ -365,6 +368,9 @@ void TF_Chart::MenuAndButtonStatus()
 
 bool TF_Chart::eventFilter(QObject* watched, QEvent* event)
 {
+    // Columns 1 to 3 share what the others leave, whenever the grid changes its size.
+    if (watched == SGChart->viewport() && event->type() == QEvent::Resize)
+        GridSetColPercents(SGChart, {0, 35, 35, 30, 0, 0});
     if (watched == SGChart && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         const bool ctrl = static_cast<QKeyEvent*>(event)->modifiers() & Qt::ControlModifier;

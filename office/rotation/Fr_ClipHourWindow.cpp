@@ -70,9 +70,12 @@ TFClipHour::TFClipHour(QWidget* parent) : QDialog(parent)
     SGView->SetColCount(6);
     SGView->SetFixedCols(0);
     SGView->SetRowCount(2);
+    for (const auto& [col, width] : {std::pair{0, 36}, std::pair{4, 64}, std::pair{5, 64}})
+        SGView->SetColWidths(col, width);
     SGView->SetOptions(goFixedVertLine | goFixedHorzLine | goVertLine | goHorzLine | goRowSelect);
     SGView->SetDefaultDrawing(false);
     SGView->addActions(PMenu->actions());
+    SGView->viewport()->installEventFilter(this);
     SGView->OnDrawCell = [this](int col, int row, const TRect& rect, TGridDrawState state) {
         TCanvas& canvas = SGView->Canvas();
         const int item = row - 1;
@@ -320,3 +323,11 @@ void ShowClipHour()
 }
 
 TFClipHour* ClipHourWindow() { return openWindow.data(); }
+
+// Columns 1 to 3 share what the others leave, whenever the grid changes its size.
+bool TFClipHour::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == SGView->viewport() && event->type() == QEvent::Resize)
+        GridSetColPercents(SGView, {0, 35, 35, 30, 0, 0});
+    return QDialog::eventFilter(watched, event);
+}

@@ -58,6 +58,7 @@ public:
     void TryClose_ClipHour();
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 };
 

@@ -39,6 +39,7 @@ TF_OpenSaveChart::TF_OpenSaveChart(bool save, int groupType, const std::string& 
     SGPreview->SetCells(0, 0, "№№");
     SGPreview->SetCells(1, 0, "Наименование");
     SGPreview->SetCells(2, 0, "Исполнитель");
+    SGPreview->viewport()->installEventFilter(this);
     lists->addWidget(SGPreview, 3);
     column->addLayout(lists, 1);
     EName = new QLineEdit;
@@ -126,6 +127,13 @@ void TF_OpenSaveChart::SBSaveClick()
     }
     Chosen = typed;
     done(mrOk);
+}
+
+bool TF_OpenSaveChart::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == SGPreview->viewport() && event->type() == QEvent::Resize)
+        GridSetColPercents(SGPreview, {0, 50, 50});
+    return QDialog::eventFilter(watched, event);
 }
 
 namespace {

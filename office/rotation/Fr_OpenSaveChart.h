@@ -30,6 +30,9 @@ public:
     void ENameChange();
     void SBSaveClick();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     bool save_;
     int groupType_;
