@@ -32,6 +32,49 @@ bool Ask(const std::string& text) { return DataBaseMessage(text, mtConfirmation,
 
 }  // namespace
 
+int InsertHourBreak(std::vector<TMediaFileRec>& items, int selected)
+{
+    TMediaFileRec breakItem;
+    breakItem.Kind = kHourBreak;
+    const size_t at =
+        selected >= 0 && selected < static_cast<int>(items.size()) ? static_cast<size_t>(selected) : items.size();
+    items.insert(items.begin() + static_cast<std::ptrdiff_t>(at), breakItem);
+    return static_cast<int>(at);
+}
+
+void PreListenChartItem(TMediaFileRec element, bool preset)
+{
+    const std::string file = ChartItemFile(element, preset);
+    if (file.empty())
+        return;
+    element.Path = file;
+    PlaySmallPlayer(element);
+}
+
+void FindChartItemInBase(const TMediaFileRec& element)
+{
+    if (element.Kind != etMusic || !LibraryWindow())
+        return;
+    LibraryWindow()->PC1->setCurrentIndex(0);
+    LibraryWindow()->OrgFrame1->FindSongInBase(element.Path.str());
+}
+
+bool CheckChartItemFile(TMediaFileRec& e, bool preset)
+{
+    if (e.Kind != etMusic && e.Kind != etVoiceTrack && e.Kind != etJingle)
+        return false;
+    const std::string file = ChartItemFile(e, preset);
+    if (!std::filesystem::exists(ResolveStoredPath(file))) {
+        e.Category = "";
+        return true;
+    }
+    const double length = GetFileDuration(e.Kind == etMusic ? e.Path.str() : file);
+    if (std::fabs(length - e.Mix.Length) <= 0.5)
+        return false;
+    e.Mix.Length = static_cast<float>(length);
+    return true;
+}
+
 TF_Chart::TF_Chart(QWidget* parent) : QWidget(parent)
 {
     setObjectName("F_Chart");
@@ -212,13 +255,8 @@ void TF_Chart::TB_SaveClick()
 
 void TF_Chart::TB_CutClick()
 {
-    TMediaFileRec breakItem;
-    breakItem.Kind = kHourBreak;
-    const size_t at = SelIndex >= 0 && SelIndex < static_cast<int>(Items.size()) ? static_cast<size_t>(SelIndex)
-                                                                                  : Items.size();
-    Items.insert(Items.begin() + static_cast<std::ptrdiff_t>(at), breakItem);
+    SelIndex = InsertHourBreak(Items, SelIndex);
     Changed = true;
-    SelIndex = static_cast<int>(at);
     Show_Chart();
 }
 
@@ -234,22 +272,15 @@ void TF_Chart::TB_DeleteClick()
 void TF_Chart::TB_PlayClick()
 {
     TMediaFileRec element;
-    if (!GetSelectedPosition(element))
-        return;
-    const std::string file = ChartItemFile(element, false);
-    if (file.empty())
-        return;
-    element.Path = file;
-    PlaySmallPlayer(element);
+    if (GetSelectedPosition(element))
+        PreListenChartItem(element, false);
 }
 
 void TF_Chart::TB_FindClick()
 {
     TMediaFileRec element;
-    if (!GetSelectedPosition(element) || element.Kind != etMusic || !LibraryWindow())
-        return;
-    LibraryWindow()->PC1->setCurrentIndex(0);
-    LibraryWindow()->OrgFrame1->FindSongInBase(element.Path.str());
+    if (GetSelectedPosition(element))
+        FindChartItemInBase(element);
 }
 
 void TF_Chart::TB_CheckClick()
@@ -257,22 +288,10 @@ void TF_Chart::TB_CheckClick()
     if (!Ask("Будет проверено существование файлов и пересчитана их длина.\rВы действительно хотите это выполнить?"))
         return;
     for (size_t i = 0; i < Items.size(); ++i) {
-        TMediaFileRec& e = Items[i];
         SelectRow(static_cast<int>(i));
         Delay(10);
-        const std::string file = ChartItemFile(e, false);
-        if (file.empty())
-            continue;
-        if (std::filesystem::exists(ResolveStoredPath(file))) {
-            const double length = GetFileDuration(e.Kind == etMusic ? e.Path.str() : file);
-            if (std::fabs(length - e.Mix.Length) > 0.5) {
-                e.Mix.Length = static_cast<float>(length);
-                Show_Chart();
-            }
-        } else {
-            e.Category = "";
+        if (CheckChartItemFile(Items[i], false))
             Show_Chart();
-        }
     }
     SelIndex = Items.empty() ? -1 : 0;
     Show_Chart();

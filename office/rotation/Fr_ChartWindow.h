@@ -17,6 +17,17 @@ class QSpinBox;
 class QToolBar;
 class TStringGrid;
 
+// What the chart frame and the preset window do alike with an item list.
+// Inserts an hour break at the selection (at the end without one); the new break's index.
+int InsertHourBreak(std::vector<TMediaFileRec>& items, int selected);
+// Hands the item to the pre-listen player with its full path; nothing for other kinds.
+void PreListenChartItem(TMediaFileRec element, bool preset);
+// Shows a song in the library window's song base.
+void FindChartItemInBase(const TMediaFileRec& element);
+// The file check of one item: a missing file loses the category, an existing one takes its
+// length when that differs by more than half a second. True when the item changed.
+bool CheckChartItemFile(TMediaFileRec& element, bool preset);
+
 class TF_Chart : public QWidget {
     Q_OBJECT
 public:

@@ -7,17 +7,11 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
-#include <cmath>
-#include <filesystem>
 
-#include "office/library/FOrgPlist.h"
-#include "office/library/FrOrg.h"
-#include "office/library/F_SmallPlayer.h"
-#include "office/library/LibraryTables.h"
+#include "office/rotation/Fr_ChartWindow.h"
 #include "office/rotation/Fr_OpenSaveChart.h"
 #include "office/shell/DataBase.h"
 #include "office/shell/OfficeTypes.h"
-#include "platform/rtl/StoredPath.h"
 #include "platform/ui/Grids.h"
 #include "shared/Engine.h"
 
@@ -195,13 +189,8 @@ void TFClipHour::TB_SaveClick()
 
 void TFClipHour::TB_CutClick()
 {
-    TMediaFileRec breakItem;
-    breakItem.Kind = kHourBreak;
-    const size_t at = SelIndex >= 0 && SelIndex < static_cast<int>(Items.size()) ? static_cast<size_t>(SelIndex)
-                                                                                  : Items.size();
-    Items.insert(Items.begin() + static_cast<std::ptrdiff_t>(at), breakItem);
+    SelIndex = InsertHourBreak(Items, SelIndex);
     Changed = true;
-    SelIndex = static_cast<int>(at);
     Show_ClipHour();
 }
 
@@ -216,25 +205,14 @@ void TFClipHour::TB_DeleteClick()
 
 void TFClipHour::TB_PlayClick()
 {
-    if (SelIndex < 0 || SelIndex >= static_cast<int>(Items.size()))
-        return;
-    TMediaFileRec element = Items[static_cast<size_t>(SelIndex)];
-    const std::string file = ChartItemFile(element, true);
-    if (file.empty())
-        return;
-    element.Path = file;
-    PlaySmallPlayer(element);
+    if (SelIndex >= 0 && SelIndex < static_cast<int>(Items.size()))
+        PreListenChartItem(Items[static_cast<size_t>(SelIndex)], true);
 }
 
 void TFClipHour::TB_FindClick()
 {
-    if (SelIndex < 0 || SelIndex >= static_cast<int>(Items.size()) || !LibraryWindow())
-        return;
-    const TMediaFileRec& element = Items[static_cast<size_t>(SelIndex)];
-    if (element.Kind != etMusic)
-        return;
-    LibraryWindow()->PC1->setCurrentIndex(0);
-    LibraryWindow()->OrgFrame1->FindSongInBase(element.Path.str());
+    if (SelIndex >= 0 && SelIndex < static_cast<int>(Items.size()))
+        FindChartItemInBase(Items[static_cast<size_t>(SelIndex)]);
 }
 
 void TFClipHour::TB_CheckClick()
@@ -242,21 +220,11 @@ void TFClipHour::TB_CheckClick()
     if (!Ask("Будет проверено существование файлов и пересчитана их длина.\rВы действительно хотите это выполнить?"))
         return;
     for (size_t i = 0; i < Items.size(); ++i) {
-        TMediaFileRec& e = Items[i];
         SelIndex = static_cast<int>(i);
         GridSelectRow(*SGView, SelIndex + 1);
         IdleStep();
-        if (e.Kind != etMusic && e.Kind != etVoiceTrack && e.Kind != etJingle)
-            continue;
-        const std::string file = ChartItemFile(e, true);
-        if (std::filesystem::exists(ResolveStoredPath(file))) {
-            const double length = GetFileDuration(e.Kind == etMusic ? e.Path.str() : file);
-            if (std::fabs(length - e.Mix.Length) > 0.5)
-                e.Mix.Length = static_cast<float>(length);
-        } else {
-            e.Category = "";
-        }
-        Show_ClipHour();
+        if (CheckChartItemFile(Items[i], true))
+            Show_ClipHour();
     }
     SelIndex = Items.empty() ? -1 : 0;
     Show_ClipHour();
