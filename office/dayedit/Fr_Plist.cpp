@@ -30,6 +30,8 @@
 #include "office/rotation/FPlayListView.h"
 #include "office/rotation/FPlayListViewWindow.h"
 #include "office/rotation/FrAnalyze.h"
+#include "office/rotation/Fr_ChartWindow.h"
+#include "office/rotation/Fr_ClipHourWindow.h"
 #include "office/rotation/Fr_History.h"
 #include "office/rotation/FrAnalyzeWindow.h"
 #include "office/rotation/PlayListerWindow.h"
@@ -94,6 +96,12 @@ TPListFrame::TPListFrame(QWidget* parent) : QWidget(parent)
     layout->addWidget(PCLFr);
     BuildListsPage();
     BuildEditorPage();
+    TabChart = new QWidget;
+    auto* chartPage = new QVBoxLayout(TabChart);
+    chartPage->setContentsMargins(0, 0, 0, 0);
+    F_Chart1 = new TF_Chart(TabChart);
+    chartPage->addWidget(F_Chart1);
+    PCLFr->addTab(TabChart, "Чарты");
     connect(PCLFr, &QTabWidget::currentChanged, this, [this] { PCLFrChange(); });
     Day.OnStateChange = [this] { OnDayState(); };
 }
@@ -127,12 +135,14 @@ void TPListFrame::BuildListsPage()
         Dialogs().RunModal(window);
     });
     left->addWidget(history);
-    // The hour presets and the remote page come with their own windows.
-    for (const char* caption : {"Заготовки часов", "Remote control"}) {
-        auto* button = new QPushButton(caption);
-        button->setEnabled(false);
-        left->addWidget(button);
-    }
+    SBClipHour = new QPushButton("Заготовки часов");
+    SBClipHour->setToolTip("Открыть заготовки часов");
+    connect(SBClipHour, &QPushButton::clicked, this, [] { ShowClipHour(); });
+    left->addWidget(SBClipHour);
+    // The remote page comes with its own frame.
+    auto* remote = new QPushButton("Remote control");
+    remote->setEnabled(false);
+    left->addWidget(remote);
     auto* story = new QGroupBox("Хранить историю");
     auto* storyRow = new QHBoxLayout(story);
     RSStory = new QSpinBox;
@@ -330,6 +340,28 @@ void TPListFrame::BuildEditorPage()
 void TPListFrame::Init()
 {
     PCLFr->setTabVisible(1, false);
+    F_Chart1->Init();
+    TWorkbenchLink& link = WorkbenchLink();
+    link.CurrentDate = [this] { return Day.CurrentDate; };
+    link.ShownHour = [this] { return Day.ShownHour; };
+    link.Hours.LoadHour = [this](int hour) {
+        TabHourChange(hour);
+        return Day.HourList;
+    };
+    link.Hours.RecordHour = [this](int hour, const std::vector<TMediaFileRec>& list) {
+        TPListDay::RecordHour(hour, list, Day.CurrentDate);
+    };
+    link.ShowHour = [this](int hour) { TabHourChange(hour); };
+    link.DayChanged = [this] {
+        Day.SetFlagChange(true);
+        RefreshList();
+    };
+    link.GetSelectedPosition = [this](TMediaFileRec& element) {
+        if (!Day.SelectionValid() || Day.HourList[static_cast<size_t>(Day.SelIndex)].Path.empty())
+            return false;
+        element = Day.HourList[static_cast<size_t>(Day.SelIndex)];
+        return true;
+    };
     PlayListViewInitColumns();
     SGExists->SetCells(0, 0, "Принятые плейлисты");
     CBAnomalyDays->setCurrentIndex(0);
@@ -396,6 +428,8 @@ void TPListFrame::Run()
 
 void TPListFrame::FormClose()
 {
+    F_Chart1->Bye();
+    WorkbenchLink() = {};
     PlayListViewFreeColumns();
     Day.HourList.clear();
 }
@@ -732,6 +766,8 @@ void TPListFrame::PCLFrChange()
         ViewExistsLists();
     else if (PCLFr->currentIndex() == 1)
         TabHourChange(Day.ShownHour);
+    else if (PCLFr->currentIndex() == 2)
+        F_Chart1->ChartSetCurrentDate(Day.CurrentDate);
 }
 
 // --- The hour editor ---

@@ -26,6 +26,7 @@ class QSpinBox;
 class QTabWidget;
 class QToolBar;
 class TAPHeadLabel;
+class TF_Chart;
 class TStringGrid;
 
 class TPListFrame : public QWidget {
@@ -42,6 +43,9 @@ public:
     QTabWidget* PCLFr = nullptr;
     QWidget* TabLists = nullptr;
     QWidget* TabHourEditor = nullptr;
+    QWidget* TabChart = nullptr;
+    TF_Chart* F_Chart1 = nullptr;
+    QPushButton* SBClipHour = nullptr;
     TStringGrid* SGExists = nullptr;
     QPushButton* SBDelDay = nullptr;
     QSpinBox* RSStory = nullptr;

@@ -49,6 +49,9 @@ size_t Required(const std::vector<paradox::FieldDef>& fields, const char* name, 
 // What one table takes in an acceptance. Carrying it out twice gives the same table, so a
 // journal can be carried out again after a crash at any point.
 struct TTablePlan {
+    // OfDateOrOlder: the appended rows take the places of the deleted ones first, so that
+    // dropping the oldest rows at the top of a table does not move (and rewrite) every row
+    // behind them. For tables whose readers order their rows themselves.
     enum Deletion : uint8_t { None, OfDate, OfDateOrOlder, All };
     std::string Path;
     Deletion Delete = None;
@@ -62,26 +65,42 @@ struct TTablePlan {
 // True when the table changes at all.
 bool ApplyPlan(paradox::WriteStatement& write, const TTablePlan& plan)
 {
-    bool changed = !plan.Appends.empty();
+    bool changed = plan.Delete != TTablePlan::OfDateOrOlder && !plan.Appends.empty();
     const paradox::TableSnapshot& base = write.Base();
     const std::optional<size_t> fDate = FieldIndex(base.Fields(), "FDate");
     const std::optional<size_t> fPath = FieldIndex(base.Fields(), "FPath");
     std::vector<bool> taken(base.RecordCount(), false);
     std::unordered_multimap<std::string, size_t> byPath;
+    const bool olderToo = plan.Delete == TTablePlan::OfDateOrOlder;
+    std::vector<size_t> dropped;
     for (size_t id = 0; id < base.RecordCount(); ++id) {
         bool drop = plan.Delete == TTablePlan::All;
-        if (fDate && (plan.Delete == TTablePlan::OfDate || plan.Delete == TTablePlan::OfDateOrOlder)) {
+        if (fDate && (plan.Delete == TTablePlan::OfDate || olderToo)) {
             const Value date = base.Get(id, *fDate);
-            drop = date.asInteger() == plan.Date ||
-                   (plan.Delete == TTablePlan::OfDateOrOlder && !date.isNull() && date.asInteger() < plan.Cutoff);
+            drop = date.asInteger() == plan.Date || (olderToo && !date.isNull() && date.asInteger() < plan.Cutoff);
         }
         if (drop) {
-            write.Delete(id);
+            dropped.push_back(id);
             taken[id] = true;
-            changed = true;
         } else if (!plan.Updates.empty()) {
             byPath.emplace(fPath ? base.Get(id, *fPath).asText() : std::string(), id);
         }
+    }
+    // Carried out again, the rows of the date are the appended rows in the same places, in
+    // the same order: they are written over with themselves, which changes nothing.
+    size_t reused = 0;
+    if (olderToo) {
+        reused = std::min(dropped.size(), plan.Appends.size());
+        for (size_t i = 0; i < reused; ++i)
+            if (!(base.GetRecord(dropped[i]) == plan.Appends[i])) {
+                write.Update(dropped[i], plan.Appends[i]);
+                changed = true;
+            }
+        changed = changed || plan.Appends.size() > reused;
+    }
+    for (size_t i = reused; i < dropped.size(); ++i) {
+        write.Delete(dropped[i]);
+        changed = true;
     }
     for (const auto& [before, after] : plan.Updates) {
         const std::string key = fPath ? before[*fPath].asText() : std::string();
@@ -104,8 +123,8 @@ bool ApplyPlan(paradox::WriteStatement& write, const TTablePlan& plan)
             taken[*done] = true;
         }
     }
-    for (const Record& row : plan.Appends)
-        write.Append(row);
+    for (size_t i = reused; i < plan.Appends.size(); ++i)
+        write.Append(plan.Appends[i]);
     return changed;
 }
 
@@ -465,6 +484,9 @@ TAcceptOutcome AcceptWorkingDay(const TAcceptOptions& options)
 
     Progress(options, "Подготовка истории песен", 0);
     TTablePlan& history = plans[eHistory];
+    // The purged days lie at the top of History (rows are added day by day): the new day
+    // takes their places instead of every later row moving up. Every reader of History orders
+    // its rows.
     history.Delete = TTablePlan::OfDateOrOlder;
     history.Date = date;
     history.Cutoff = Day(Date()) - options.StoreHistoryDays;

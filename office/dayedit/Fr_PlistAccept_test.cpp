@@ -92,6 +92,10 @@ TEST_F(AcceptTest, AnOpenedDayReplacesTheAcceptedRowsHistoryAndPlayMemory)
               (Rows{"3/0/\\A.MP3", "3/1/\\ID.WAV", "3/2/\\B.MP3", "10/0/\\A.MP3", "10/1/\\MISSING.MP3"}));
     EXPECT_TRUE(DayEditStation::DayRows(rtHistory, kDay - 40).empty());
     EXPECT_EQ(DayEditStation::DayRows(rtHistory, kDay - 3).size(), 1u);
+    // The new day takes the places of the purged rows: the kept row behind them stays where
+    // it was, so the table is not rewritten from the top.
+    EXPECT_EQ(DayTable(rtHistory)->Get(2, *DayTable(rtHistory)->FindField("FPath")).asText(), "\\RECENT.MP3");
+    EXPECT_EQ(DayTable(rtHistory)->RecordCount(), 6u);
     const auto songs = Songs();
     // A: the later of its two plays; B: a special list's day counts as none; C: a later
     // planned play is kept; the missing song is left out without a word.

@@ -93,8 +93,10 @@ public:
                     {"FType", V::Integer(kind)},
                     {"FCategory", V::Text(kind == 1 ? "J" : "C" + std::to_string((slot * 3 + clock) % kCategoryCount))}};
         });
-        AppendRows(rtHistory, 31 * 24 * 14, [](int i) -> std::vector<std::pair<const char*, V>> {
-            const int day = i / (24 * 14) + 1, hour = i / 14 % 24, number = i % 14, song = i * 31 % kSongCount;
+        // 32 days, the oldest first, as a station accepts its days one after another: the
+        // acceptance keeps 30 days before today (tomorrow's day is accepted) and drops the oldest.
+        AppendRows(rtHistory, 32 * 24 * 14, [](int i) -> std::vector<std::pair<const char*, V>> {
+            const int day = 32 - i / (24 * 14), hour = i / 14 % 24, number = i % 14, song = i * 31 % kSongCount;
             return {{"FDate", V::Integer(static_cast<int64_t>(kDay) - day)}, {"FHour", V::Integer(hour)},
                     {"FNumber", V::Integer(number)}, {"FType", V::Integer(0)}, {"FPath", V::Text(SongPath(song))},
                     {"FArtist", V::Text("A" + std::to_string(song % 2500))}};

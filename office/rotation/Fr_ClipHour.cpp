@@ -1,25 +1,32 @@
 #include "office/rotation/Fr_ClipHour.h"
 
+#include <algorithm>
+
+#include "office/rotation/PlayLister_Types.h"
 #include "office/shell/DataBase.h"
+#include "office/shell/MediaElements.h"
+#include "platform/ui/Graphics.h"
 #include "platform/db/sql/Query.h"
 #include "platform/db/sql/Table.h"
 #include "shared/Engine.h"
+#include "shared/media/MediaConversions.h"
+#include "shared/media/SongCard.h"
 
 namespace {
 
 constexpr int kChartsTable = 16;
-constexpr int kPresetGroupType = 1;
 
 std::string Charts() { return "\"" + GetTablePath(kChartsTable) + "\""; }
 
 }  // namespace
 
-std::vector<TMediaFileRec> ReadClipHour(const std::string& name)
+std::vector<TMediaFileRec> ReadChartItems(const std::string& name, int groupType)
 {
     TQuery q;
     q.SQL.Add("SELECT FType, FName, FArtist, FPath, FTime FROM " + Charts() +
-              " WHERE FGroup = :G AND FGroupType = 1 ORDER BY FNumber");
+              " WHERE FGroup = :G AND FGroupType = :T ORDER BY FNumber");
     q.ParamByName("G").SetAsString(name);
+    q.ParamByName("T").SetAsInteger(groupType);
     q.Open();
     std::vector<TMediaFileRec> items;
     for (; !q.Eof(); q.Next()) {
@@ -33,12 +40,13 @@ std::vector<TMediaFileRec> ReadClipHour(const std::string& name)
     return items;
 }
 
-void WriteClipHour(const std::string& name, const std::vector<TMediaFileRec>& items)
+void WriteChartItems(const std::string& name, int groupType, const std::vector<TMediaFileRec>& items)
 {
     {
         TQuery q;
-        q.SQL.Add("DELETE FROM " + Charts() + " WHERE FGroup = :G AND FGroupType = 1");
+        q.SQL.Add("DELETE FROM " + Charts() + " WHERE FGroup = :G AND FGroupType = :T");
         q.ParamByName("G").SetAsString(name);
+        q.ParamByName("T").SetAsInteger(groupType);
         q.ExecSQL();
     }
     if (items.empty())
@@ -50,15 +58,172 @@ void WriteClipHour(const std::string& name, const std::vector<TMediaFileRec>& it
         const TMediaFileRec& e = items[n];
         table.Append();
         table.FieldByName("FGroup").SetAsString(name);
-        table.FieldByName("FGroupType").SetAsInteger(kPresetGroupType);
+        table.FieldByName("FGroupType").SetAsInteger(groupType);
         table.FieldByName("FNumber").SetAsInteger(static_cast<int64_t>(n));
         table.FieldByName("FType").SetAsInteger(e.Kind);
-        table.FieldByName("FName").SetAsString(e.Title.str());
-        table.FieldByName("FArtist").SetAsString(e.Artist.str());
-        table.FieldByName("FPath").SetAsString(e.Path.str());
-        table.FieldByName("FTime").SetAsDateTime(SecondsToDateTime(e.Mix.Length));
+        table.FieldByName("FName").SetAsString(e.Kind == kHourBreak ? std::string() : e.Title.str());
+        table.FieldByName("FArtist").SetAsString(e.Kind == kHourBreak ? std::string() : e.Artist.str());
+        table.FieldByName("FPath").SetAsString(e.Kind == kHourBreak ? std::string() : e.Path.str());
+        table.FieldByName("FTime").SetAsDateTime(SecondsToDateTime(e.Kind == kHourBreak ? 0 : e.Mix.Length));
         table.Post();
     }
+}
+
+std::vector<TMediaFileRec> ReadClipHour(const std::string& name) { return ReadChartItems(name, kPresetGroupType); }
+
+void WriteClipHour(const std::string& name, const std::vector<TMediaFileRec>& items)
+{
+    WriteChartItems(name, kPresetGroupType, items);
+}
+
+std::vector<std::string> ReadChartNames(int groupType)
+{
+    TQuery q;
+    q.SQL.Add("SELECT DISTINCT FGroup FROM " + Charts() + " WHERE FGroupType = :T ORDER BY FGroup");
+    q.ParamByName("T").SetAsInteger(groupType);
+    q.Open();
+    std::vector<std::string> names;
+    for (; !q.Eof(); q.Next())
+        names.push_back(q.Fields(0).AsString());
+    return names;
+}
+
+std::vector<std::array<std::string, 3>> ReadChartPreview(const std::string& name, int groupType)
+{
+    TQuery q;
+    q.SQL.Add("SELECT FNumber, FName, FArtist FROM " + Charts() +
+              " WHERE FGroup = :G AND FGroupType = :T ORDER BY FNumber");
+    q.ParamByName("G").SetAsString(name);
+    q.ParamByName("T").SetAsInteger(groupType);
+    q.Open();
+    std::vector<std::array<std::string, 3>> rows;
+    for (; !q.Eof(); q.Next())
+        rows.push_back({std::to_string(q.Fields(0).AsInteger() + 1), q.Fields(1).AsString(), q.Fields(2).AsString()});
+    return rows;
+}
+
+TSaveNameVerdict CheckSaveName(const std::string& typed, const std::string& openingName,
+                               const std::vector<std::string>& names)
+{
+    if (typed.empty())
+        return TSaveNameVerdict::Ignore;
+    if (typed == openingName)
+        return TSaveNameVerdict::Accept;
+    const std::string upper = UpperCaseText(typed);
+    for (const std::string& name : names)
+        if (UpperCaseText(name) == upper)
+            return TSaveNameVerdict::AskReplace;
+    return TSaveNameVerdict::Accept;
+}
+
+TChartBases LoadChartBases()
+{
+    TChartBases bases;
+    {
+        TQuery q;
+        q.SQL.Add("SELECT * FROM \"" + GetTablePath(rtBaseSong) + "\"");
+        q.Open();
+        const TSongRecordReader reader(q);
+        for (; !q.Eof(); q.Next()) {
+            TSongCard card;
+            reader.Read(card);
+            bases.Songs.push_back(card.Element);
+        }
+    }
+    {
+        TQuery q;
+        q.SQL.Add("SELECT * FROM \"" + GetTablePath(rtJingles) + "\"");
+        q.Open();
+        auto seconds = [&q](const char* column) {
+            return static_cast<float>(DateTimeToSeconds(q.FieldByName(column).AsDateTime()));
+        };
+        for (; !q.Eof(); q.Next()) {
+            TMediaFileRec& e = bases.Jingles.emplace_back();
+            e.Title = q.FieldByName("FName").AsString();
+            e.Path = q.FieldByName("FPath").AsString();
+            e.Artist = q.FieldByName("FGroup").AsString();
+            e.Category = q.FieldByName("FGroup").AsString();
+            e.Kind = etJingle;
+            e.Mix.StartVolume = static_cast<int32_t>(q.FieldByName("FStartVol").AsInteger());
+            e.Mix.EndVolume = static_cast<int32_t>(q.FieldByName("FEndVol").AsInteger());
+            e.Mix.Start = seconds("FStartTime");
+            e.Mix.Length = seconds("FTime");
+            e.Mix.FadeIn = seconds("FFadeInLen");
+            e.Mix.FadeOut = seconds("FFadeOutLen");
+            e.Mix.MixOut = seconds("FMixOut");
+            e.Mix.MixIn = seconds("FMixIn");
+            e.Mix.NoAutoMix = q.FieldByName("FNoAutoMix").AsBoolean();
+        }
+    }
+    auto byPath = [](const TMediaFileRec& a, const TMediaFileRec& b) { return a.Path.str() < b.Path.str(); };
+    std::stable_sort(bases.Songs.begin(), bases.Songs.end(), byPath);
+    std::stable_sort(bases.Jingles.begin(), bases.Jingles.end(), byPath);
+    return bases;
+}
+
+const TMediaFileRec* FindChartBaseItem(const std::vector<TMediaFileRec>& sorted, const std::string& path)
+{
+    auto it = std::lower_bound(sorted.begin(), sorted.end(), path,
+                               [](const TMediaFileRec& e, const std::string& p) { return e.Path.str() < p; });
+    return it != sorted.end() && it->Path.str() == path ? &*it : nullptr;
+}
+
+void VerifyChartItems(std::vector<TMediaFileRec>& items, const TChartBases& bases, bool preset)
+{
+    for (TMediaFileRec& e : items) {
+        const uint16_t kind = e.Kind;
+        if (kind == etMusic || kind == etJingle) {
+            const TMediaFileRec* found =
+                FindChartBaseItem(kind == etMusic ? bases.Songs : bases.Jingles, e.Path.str());
+            if (found) {
+                e = *found;
+                e.Kind = kind;
+            } else {
+                e.Category = "";
+            }
+        } else if (kind == etVoiceTrack ||
+                   (preset && (kind == etUnderlay || kind == etCommand || kind == kHourBreak))) {
+            e.Category = e.Artist.view();
+        }
+    }
+}
+
+std::vector<std::array<std::string, 6>> ChartGridRows(const std::vector<TMediaFileRec>& items, int startHour,
+                                                      bool preset)
+{
+    std::vector<std::array<std::string, 6>> rows;
+    if (items.empty()) {
+        rows.push_back({"", "", "", "", DurationToText(1, 0), DurationToText(1, 0)});
+        return rows;
+    }
+    int songsLeft = 0;
+    for (const TMediaFileRec& e : items)
+        songsLeft += e.Kind == etMusic ? 1 : 0;
+    int breaks = 0, number = 0;
+    double running = 0;
+    for (const TMediaFileRec& e : items) {
+        std::array<std::string, 6>& row = rows.emplace_back();
+        if (e.Kind == kHourBreak) {
+            ++breaks;
+            number = 0;
+            running = 0;
+            row[1] = "Разрыв часа";
+            row[5] = std::to_string(preset ? breaks : startHour + breaks);
+            continue;
+        }
+        if (preset)
+            row[0] = std::to_string(++number);
+        else if (e.Kind == etMusic)
+            row[0] = std::to_string(songsLeft--);
+        const double length = GetPlayLength(e);
+        running += length;
+        row[1] = e.Title.str();
+        row[2] = e.Artist.str();
+        row[3] = e.Category.empty() ? (preset ? "Нет в базе!" : "Файл отсутствует!") : e.Category.str();
+        row[4] = DurationToText(1, std::max(0.0, length));
+        row[5] = DurationToText(1, std::max(0.0, running));
+    }
+    return rows;
 }
 
 int CountHourBreaks(const std::vector<TMediaFileRec>& items)
@@ -112,4 +277,52 @@ std::vector<int> ExportClipHour(const std::vector<TMediaFileRec>& items, int sta
         written.push_back(hour);
     }
     return written;
+}
+
+TWorkbenchLink& WorkbenchLink()
+{
+    static TWorkbenchLink link;
+    return link;
+}
+
+TDateTime WorkbenchDate() { return WorkbenchLink().CurrentDate ? WorkbenchLink().CurrentDate() : 0; }
+
+TChartRowColors ChartRowColors(const TMediaFileRec& e, bool preset, bool selected)
+{
+    const bool missing = e.Category.empty() &&
+                         (e.Kind == etMusic || e.Kind == etJingle || (preset && e.Kind == etVoiceTrack));
+    TColor background = clWindow;
+    TColor chosen = clHighlight;
+    if (missing) {
+        background = 0x0000FF;
+        chosen = preset ? 0x000080 : ScaleColor(background, 0.7);
+    } else if (e.Kind == etVoiceTrack) {
+        background = 0x80FF80;
+        chosen = preset ? 0x008000 : ScaleColor(background, 0.7);
+    } else if (e.Kind == etJingle) {
+        background = 0xFFFFA0;
+        chosen = preset ? 0x808000 : ScaleColor(background, 0.7);
+    } else if (e.Kind == kHourBreak) {
+        background = 0x80FFFF;
+        chosen = preset ? 0x008080 : ScaleColor(background, 0.7);
+    } else if (preset && e.Kind == etUnderlay) {
+        background = 0x40C0C0;
+        chosen = ScaleColor(background, 0.7);
+    } else if (preset && e.Kind == etCommand && (e.Path.str() == "0" || e.Path.str() == "1")) {
+        background = e.Path.str() == "0" ? 0xC0C0FF : 0xC0FFC0;
+    }
+    if (!selected)
+        return {background, preset && !missing ? clWindowText : ContrastTextColor(ColorToRGB(background))};
+    return {chosen, ContrastTextColor(ColorToRGB(chosen))};
+}
+
+std::string ChartItemFile(const TMediaFileRec& e, bool preset)
+{
+    if (e.Kind == etMusic)
+        return ExpandMusicPath(e.Path.view());
+    if (e.Kind != etVoiceTrack && e.Kind != etJingle && !(preset && e.Kind == etUnderlay))
+        return {};
+    std::string folder;
+    GetMediaFolderByType(e.Kind, folder);
+    return folder + e.Path.str();
 }

@@ -131,3 +131,101 @@ TEST(ClipHourPresets, StoredInChartsWithGroupType1)
 }
 
 }  // namespace
+
+namespace {
+
+TMediaFileRec Named(const std::string& path, uint16_t kind, const std::string& category)
+{
+    TMediaFileRec e = Item(path, kind);
+    e.Category = category;
+    e.Artist = "Art";
+    return e;
+}
+
+TEST(ChartGrid, ChartsNumberSongsFromTheEndAndBreaksShowTheirHour)
+{
+    const std::vector<TMediaFileRec> items = {Named("s1", etMusic, "Pop"), Named("j", etJingle, "ID"), Break(),
+                                              Named("s2", etMusic, ""), Named("s3", etMusic, "Pop")};
+    const auto rows = ChartGridRows(items, 22, false);
+    ASSERT_EQ(rows.size(), 5u);
+    EXPECT_EQ(rows[0][0], "3");
+    EXPECT_EQ(rows[1][0], "");
+    EXPECT_EQ(rows[2][1], "Разрыв часа");
+    EXPECT_EQ(rows[2][5], "23");
+    EXPECT_EQ(rows[3][0], "2");
+    EXPECT_EQ(rows[3][3], "Файл отсутствует!");
+    EXPECT_EQ(rows[4][0], "1");
+    EXPECT_EQ(rows[1][5], "00:04:00");  // running total of the hour
+    EXPECT_EQ(rows[4][5], "00:04:00");  // begins again after the break
+}
+
+TEST(ChartGrid, PresetsNumberEachHourFromOne)
+{
+    const std::vector<TMediaFileRec> items = {Named("a", etMusic, "Pop"), Break(), Named("b", etCommand, ""),
+                                              Named("c", etMusic, ""), Break()};
+    const auto rows = ChartGridRows(items, 0, true);
+    EXPECT_EQ(rows[0][0], "1");
+    EXPECT_EQ(rows[1][0], "");
+    EXPECT_EQ(rows[1][5], "1");
+    EXPECT_EQ(rows[2][0], "1");
+    EXPECT_EQ(rows[3][0], "2");
+    EXPECT_EQ(rows[3][3], "Нет в базе!");
+    EXPECT_EQ(rows[4][5], "2");
+    EXPECT_EQ(ChartGridRows({}, 0, true)[0][4], "00:00:00");
+}
+
+TEST(ChartNames, SavingUnderAnotherSetsNameAsks)
+{
+    const std::vector<std::string> names = {"Morning", "Top 40"};
+    const struct {
+        const char* typed;
+        const char* opening;
+        TSaveNameVerdict verdict;
+    } cases[] = {{"", "Morning", TSaveNameVerdict::Ignore},
+                 {"Morning", "Morning", TSaveNameVerdict::Accept},
+                 {"MORNING", "Top 40", TSaveNameVerdict::AskReplace},
+                 {"top 40", "", TSaveNameVerdict::AskReplace},
+                 {"Evening", "Morning", TSaveNameVerdict::Accept}};
+    for (const auto& c : cases)
+        EXPECT_EQ(CheckSaveName(c.typed, c.opening, names), c.verdict) << c.typed;
+}
+
+class ChartBasesTest : public testing::Test {
+protected:
+    ChartBasesTest()
+    {
+        CreateTable(GetTablePath(16), 16);
+        RotationStation::Exec("DELETE FROM \"" + GetTablePath(16) + "\"");
+    }
+    RotationStation station;
+};
+
+TEST_F(ChartBasesTest, ItemsAreCompletedFromTheBasesAndMissingOnesLoseTheirCategory)
+{
+    RotationStation::AddRow(rtBaseSong, {{"FName", std::string("Song")}, {"FArtist", std::string("Ann")},
+                                         {"FPath", std::string("\\B.MP3")}, {"FCategory", std::string("Pop")},
+                                         {"FTime", int64_t{200000}}});
+    RotationStation::AddRow(rtBaseSong, {{"FName", std::string("Other")}, {"FPath", std::string("\\A.MP3")},
+                                         {"FCategory", std::string("Rock")}});
+    RotationStation::AddRow(rtJingles, {{"FGroup", std::string("ID")}, {"FName", std::string("Ident")},
+                                        {"FPath", std::string("\\ID.WAV")}, {"FTime", int64_t{5000}}});
+    WriteChartItems("Top", kChartGroupType,
+                    {Item("\\B.MP3"), Break(), Item("\\GONE.MP3"), Item("\\ID.WAV", etJingle),
+                     Named("\\V.WAV", etVoiceTrack, "")});
+    std::vector<TMediaFileRec> items = ReadChartItems("Top", kChartGroupType);
+    ASSERT_EQ(items.size(), 5u);
+    VerifyChartItems(items, LoadChartBases(), false);
+    EXPECT_EQ(items[0].Title.str(), "Song");
+    EXPECT_EQ(items[0].Category.str(), "Pop");
+    EXPECT_FLOAT_EQ(items[0].Mix.Length, 200);
+    EXPECT_EQ(items[1].Kind, kHourBreak);
+    EXPECT_TRUE(items[2].Category.empty());
+    EXPECT_EQ(items[3].Category.str(), "ID");
+    EXPECT_EQ(items[3].Kind, etJingle);
+    EXPECT_EQ(items[4].Category.str(), "Art");
+    EXPECT_EQ(ReadChartNames(kChartGroupType), (std::vector<std::string>{"Top"}));
+    EXPECT_TRUE(ReadChartNames(kPresetGroupType).empty());
+    EXPECT_EQ(ReadChartPreview("Top", kChartGroupType)[0][0], "1");
+}
+
+}  // namespace

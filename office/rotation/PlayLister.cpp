@@ -6,6 +6,7 @@
 #include <map>
 #include <random>
 
+#include "office/rotation/DayRowCodec.h"
 #include "office/rotation/TableChanges.h"
 #include "office/shell/DataBase.h"
 #include "office/shell/FRMessage.h"
@@ -28,12 +29,6 @@ const double kFarFuture = EncodeDate(2099, 1, 1);
 std::string Quoted(int table) { return "\"" + GetTablePath(table) + "\""; }
 
 bool HasValue(std::string_view attribute) { return !attribute.empty() && attribute != kUnknownAttribute; }
-
-int32_t TimeMs(double seconds)
-{
-    const int64_t ms = DateTimeToMs(SecondsToDateTime(std::max(0.0, seconds)));
-    return static_cast<int32_t>(std::clamp<int64_t>(ms, 0, 86399999));
-}
 
 double FieldSeconds(TField& field) { return DateTimeToSeconds(field.AsDateTime()); }
 
@@ -1064,68 +1059,35 @@ bool TFPlayLister::CheckPlayListOnError()
     return unfilled_.empty();
 }
 
+std::optional<uint16_t> SlotElementKind(uint8_t slotKind)
+{
+    switch (slotKind) {
+    case skCategory: return etMusic;
+    case skJingle: return etJingle;
+    case skBlock: return etCommand;
+    default: return std::nullopt;
+    }
+}
+
 void TFPlayLister::SaveWork()
 {
     TTableChange editList(GetTablePath(rtEditList));
-    const size_t width = editList.Snapshot().Fields().size();
-    auto field = [&editList](const char* name) { return editList.Field(name); };
-    const size_t fDate = field("FDate"), fHour = field("FHour"), fNumber = field("FNumber"), fPath = field("FPath"),
-                 fArtist = field("FArtist"), fName = field("FName"), fCategory = field("FCategory"),
-                 fStyle = field("FStyle"), fMood = field("FMood"), fTemp = field("FTemp"), fSex = field("FSex"),
-                 fLanguage = field("FLanguage"), fTime = field("FTime"), fIntro = field("FIntro"),
-                 fOutro = field("FOutro"), fProtect = field("FProtect"), fStart = field("FStartTime"),
-                 fAbort = field("FAbort"), fFadeIn = field("FFadeInLen"), fFadeOut = field("FFadeOutLen"),
-                 fMixOut = field("FMixOut"), fMixIn = field("FMixIn"), fStartVol = field("FStartVol"),
-                 fEndVol = field("FEndVol"), fNoAutoMix = field("FNoAutoMix"), fType = field("FType");
-    const int fAmplif = editList.OptionalField("FHAmplif");
+    const TDayRowCodec codec(editList.Snapshot().Fields());
     // The rows of a day are keyed by date, hour and number: a day already there (the table was
     // not emptied) is refused rather than doubled.
     for (size_t id = 0; id < editList.Snapshot().RecordCount(); ++id)
-        if (editList.Snapshot().Get(id, fDate).asInteger() == static_cast<int64_t>(Date))
+        if (editList.Snapshot().Get(id, codec.fDate).asInteger() == static_cast<int64_t>(Date))
             throw EDatabaseError(GetTablePath(rtEditList) + ": the day " + DateToStr(Date) + " has rows already");
     using paradox::Value;
     for (int h = 0; h < 24; ++h) {
         const std::vector<TPatternSlot>& hourSlots = Data.Pattern.Hours[static_cast<size_t>(h)].Slots;
         for (size_t s = 0; s < hourSlots.size(); ++s) {
             const TPatternSlot& slot = hourSlots[s];
-            const TMediaFileRec& e = slot.Element.Element;
-            const TMixParams& m = e.Mix;
-            paradox::Record row(width);
-            row[fDate] = Value::Integer(static_cast<int64_t>(Date));
-            row[fHour] = Value::Integer(h);
-            row[fNumber] = Value::Integer(static_cast<int64_t>(s));
-            row[fPath] = Value::Text(e.Path.str());
-            row[fArtist] = Value::Text(e.Artist.str());
-            row[fName] = Value::Text(e.Title.str());
-            row[fCategory] = Value::Text(e.Category.str());
-            row[fStyle] = Value::Text(e.Style.str());
-            row[fMood] = Value::Text(e.Mood.str());
-            row[fTemp] = Value::Text(e.Tempo.str());
-            row[fSex] = Value::Text(e.Sex.str());
-            row[fLanguage] = Value::Text(e.Language.str());
-            const std::pair<size_t, float> times[] = {{fTime, m.Length}, {fIntro, m.Intro}, {fOutro, m.Outro},
-                                                      {fProtect, m.LinerTime}, {fStart, m.Start}, {fAbort, m.Abort},
-                                                      {fFadeIn, m.FadeIn}, {fFadeOut, m.FadeOut},
-                                                      {fMixOut, m.MixOut}, {fMixIn, m.MixIn}};
-            for (const auto& [index, seconds] : times)
-                row[index] = Value::Integer(TimeMs(seconds));
-            row[fStartVol] = Value::Integer(std::clamp(m.StartVolume, -32768, 32767));
-            row[fEndVol] = Value::Integer(std::clamp(m.EndVolume, -32768, 32767));
-            row[fNoAutoMix] = Value::Bool(m.NoAutoMix);
-            if (fAmplif >= 0) {
-                try {
-                    row[static_cast<size_t>(fAmplif)] = Value::Integer(FloatToHundredths(m.Amplification));
-                } catch (const ERangeError&) {
-                    // Left blank: the value does not fit the column.
-                }
-            }
-            switch (slot.Kind) {
-            case skCategory: row[fType] = Value::Integer(etMusic); break;
-            case skJingle: row[fType] = Value::Integer(etJingle); break;
-            case skBlock: row[fType] = Value::Integer(etCommand); break;
-            default: break;
-            }
-            editList.Append(std::move(row));
+            const std::optional<uint16_t> kind = SlotElementKind(slot.Kind);
+            TMediaFileRec e = slot.Element.Element;
+            e.Kind = kind.value_or(etMusic);
+            editList.Append(codec.ToRecord(e, static_cast<int64_t>(Date), h, static_cast<int>(s),
+                                           {.Kind = !kind.has_value(), .Liner = true}));
         }
     }
     // The floating categories' member order goes with the day, so that a failed save leaves

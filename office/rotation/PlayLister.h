@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -111,6 +112,11 @@ struct TUnfilledSlot {
     int Position = 0;  // from 1
     std::string Reason;
 };
+
+// The element kind a slot's row of the working day stores: music for a category slot (a
+// floating or combined one once resolved), jingle, command; none for a slot left floating or
+// combined.
+std::optional<uint16_t> SlotElementKind(uint8_t slotKind);
 
 // The reason texts of a status: the list's text and the short text saved in the row.
 std::string UnfilledReasonText(const TPatternSlot& slot);

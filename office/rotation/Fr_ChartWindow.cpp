@@ -1,0 +1,409 @@
+#include "office/rotation/Fr_ChartWindow.h"
+
+#include <QAction>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QSpinBox>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include <cmath>
+#include <filesystem>
+
+#include "office/library/FOrgPlist.h"
+#include "office/library/FrOrg.h"
+#include "office/library/F_SmallPlayer.h"
+#include "office/library/LibraryTables.h"
+#include "office/rotation/Fr_Chart.h"
+#include "office/rotation/Fr_OpenSaveChart.h"
+#include "office/shell/DataBase.h"
+#include "platform/rtl/IniFile.h"
+#include "platform/rtl/StoredPath.h"
+#include "platform/ui/Grids.h"
+#include "shared/Engine.h"
+#include "shared/ZMSetIni.h"
+
+namespace {
+
+bool Ask(const std::string& text) { return DataBaseMessage(text, mtConfirmation, mbYesNo) == mrYes; }
+
+}  // namespace
+
+int InsertHourBreak(std::vector<TMediaFileRec>& items, int selected)
+{
+    TMediaFileRec breakItem;
+    breakItem.Kind = kHourBreak;
+    const size_t at =
+        selected >= 0 && selected < static_cast<int>(items.size()) ? static_cast<size_t>(selected) : items.size();
+    items.insert(items.begin() + static_cast<std::ptrdiff_t>(at), breakItem);
+    return static_cast<int>(at);
+}
+
+void PreListenChartItem(TMediaFileRec element, bool preset)
+{
+    const std::string file = ChartItemFile(element, preset);
+    if (file.empty())
+        return;
+    element.Path = file;
+    PlaySmallPlayer(element);
+}
+
+void FindChartItemInBase(const TMediaFileRec& element)
+{
+    if (element.Kind != etMusic || !LibraryWindow())
+        return;
+    LibraryWindow()->PC1->setCurrentIndex(0);
+    LibraryWindow()->OrgFrame1->FindSongInBase(element.Path.str());
+}
+
+bool CheckChartItemFile(TMediaFileRec& e, bool preset)
+{
+    if (e.Kind != etMusic && e.Kind != etVoiceTrack && e.Kind != etJingle)
+        return false;
+    const std::string file = ChartItemFile(e, preset);
+    if (!std::filesystem::exists(ResolveStoredPath(file))) {
+        e.Category = "";
+        return true;
+    }
+    const double length = GetFileDuration(e.Kind == etMusic ? e.Path.str() : file);
+    if (std::fabs(length - e.Mix.Length) <= 0.5)
+        return false;
+    e.Mix.Length = static_cast<float>(length);
+    return true;
+}
+
+TF_Chart::TF_Chart(QWidget* parent) : QWidget(parent)
+{
+    setObjectName("F_Chart");
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    ToolBar = new QToolBar;
+    auto action = [this](const char* caption, const char* hint, auto slot) {
+        QAction* a = ToolBar->addAction(caption);
+        a->setToolTip(hint);
+        connect(a, &QAction::triggered, this, slot);
+        return a;
+    };
+    TB_Open = action("Открыть", "Открыть чарт", [this] { TB_OpenClick(); });
+    TB_Save = action("Сохранить", "Сохранить (можно задать другое имя)", [this] { TB_SaveClick(); });
+    ToolBar->addSeparator();
+    TB_Cut = action("Разрыв", "Вставить разделитель часа", [this] { TB_CutClick(); });
+    TB_Find = action("Найти", "Найти композицию в базе", [this] { TB_FindClick(); });
+    TB_Check = action("Проверить", "Проверить наличие файлов и \r\nпересчитать их продолжительность",
+                      [this] { TB_CheckClick(); });
+    ToolBar->addSeparator();
+    TB_Execute = action("Расставить", "Расставить чарт в плейлист и сохранить с тем же именем",
+                        [this] { TB_ExecuteClick(); });
+    TB_Delete = action("Удалить", "Удалить из чарта", [this] { TB_DeleteClick(); });
+    TB_Play = action("Слушать", "Прослушать файл", [this] { TB_PlayClick(); });
+    ToolBar->addSeparator();
+    TB_ClearAdd = action("Очищать", "Очищать часы", [this] { TB_ClearAddClick(); });
+    column->addWidget(ToolBar);
+
+    auto* namePanel = new QHBoxLayout;
+    EName = new QLineEdit;
+    EName->setObjectName("EName");
+    EName->setReadOnly(true);
+    namePanel->addWidget(EName, 1);
+    auto* label = new QLabel("Начиная с");
+    label->setToolTip("Расставлять, начиная с часа");
+    namePanel->addWidget(label);
+    SEClock = new QSpinBox;
+    SEClock->setObjectName("SEClock");
+    SEClock->setRange(0, 23);
+    SEClock->setToolTip("Расставлять, начиная с часа");
+    namePanel->addWidget(SEClock);
+    namePanel->setContentsMargins(0, 0, 4, 0);
+    column->addLayout(namePanel);
+    connect(SEClock, &QSpinBox::valueChanged, this, [this] { Show_Chart(); });
+
+    SGChart = new TStringGrid(this);
+    SGChart->setObjectName("SGChart");
+    SGChart->SetColCount(6);
+    SGChart->SetFixedCols(0);
+    SGChart->SetRowCount(2);
+    for (const auto& [col, width] : {std::pair{0, 36}, std::pair{4, 64}, std::pair{5, 64}})
+        SGChart->SetColWidths(col, width);
+    SGChart->SetOptions(goFixedVertLine | goFixedHorzLine | goVertLine | goHorzLine | goRowSelect);
+    SGChart->SetDefaultDrawing(false);
+    SGChart->OnDrawCell = [this](int col, int row, const TRect& rect, TGridDrawState state) {
+        TCanvas& canvas = SGChart->Canvas();
+        const int item = row - 1;
+        TChartRowColors colors{clBtnFace, clWindowText};
+        if (!(state & gdFixed) && item >= 0 && item < static_cast<int>(Items.size()))
+            colors = ChartRowColors(Items[static_cast<size_t>(item)], false, (state & gdSelected) != 0);
+        else if (!(state & gdFixed))
+            colors = {clWindow, clWindowText};
+        canvas.Brush.Color = colors.Background;
+        canvas.Font.Color = colors.Text;
+        canvas.Font.Style = (state & gdFixed) ? fsBold : 0;
+        canvas.TextRect(rect, rect.Left + 2, rect.Top + 1, SGChart->Cells(col, row));
+    };
+    SGChart->installEventFilter(this);
+    SGChart->viewport()->installEventFilter(this);
+    connect(SGChart, &TStringGrid::SelectionChanged, this, [this] {
+        SelIndex = SGChart->Row() - 1;
+        MenuAndButtonStatus();
+    });
+    connect(SGChart, &TStringGrid::CellDoubleClicked, this, [this] {
+        if (TB_Play->isEnabled())
+            TB_PlayClick();
+    });
+    column->addWidget(SGChart, 1);
+
+    PMenu = new QMenu(this);
+    const std::pair<QAction*, std::pair<const char*, const char*>> items[] = {
+        {TB_Open, {"Открыть чарт", "Ctrl+O"}},       {TB_Save, {"Сохранить чарт", "Ctrl+S"}},
+        {TB_Cut, {"Разделить час", "Insert"}},       {TB_Find, {"Найти файл в базе", "Ctrl+F"}},
+        {TB_Check, {"Проверить файлы", "Ctrl+U"}},   {TB_Execute, {"Расставить в плейлист", "Ctrl+E"}},
+        {TB_Delete, {"Удалить запись", "Delete"}},   {TB_Play, {"Прослушать файл", "Ctrl+P"}},
+        {TB_ClearAdd, {"Очищать часы", ""}}};
+    for (const auto& [button, text] : items) {
+        QAction* item = PMenu->addAction(text.first, button, &QAction::trigger);
+        item->setShortcut(QKeySequence(text.second));
+        item->setObjectName(button == TB_ClearAdd ? "N_ClearAdd" : "");
+        connect(button, &QAction::changed, item, [button, item] { item->setEnabled(button->isEnabled()); });
+    }
+    SGChart->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(SGChart, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        if (SelIndex >= 0 && SelIndex < static_cast<int>(Items.size()))
+            PMenu->popup(SGChart->mapToGlobal(at));
+    });
+    setMinimumSize(401, 501);
+}
+
+void TF_Chart::Init()
+{
+    OpenStationIni();
+    TIniFile& ini = *ZMIni.StationIni;
+    const std::string section = ZMIni.SettingsSection.empty() ? std::string("Settings") : ZMIni.SettingsSection;
+    const int clock = ini.ReadInteger(section, "ChartClock", 0);
+    AddMode = ini.ReadBool(section, "ChartSave", false);
+    CloseStationIni();
+    SEClock->setValue(clock >= 0 && clock <= 23 ? clock : 0);
+    const char* headers[6] = {"№№", "Наименование", "Исполнитель", "Категория", "Длина", "Стоп"};
+    for (int c = 0; c < 6; ++c)
+        SGChart->SetCells(c, 0, headers[c]);
+    ShowSaveClear();
+    Show_Chart();
+}
+
+void TF_Chart::ChartSetCurrentDate(TDateTime date)
+{
+    TargetDate = date;
+    MenuAndButtonStatus();
+}
+
+void TF_Chart::Bye()
+{
+    if (Changed && !Name.empty() &&
+        Ask("Не сохранен редактируемый чарт " + Name + ". Сохранить изменения?"))
+        Write_Chart();
+    Items.clear();
+    Bases = {};
+}
+
+bool TF_Chart::GetSelectedPosition(TMediaFileRec& element)
+{
+    if (SelIndex < 0 || SelIndex >= static_cast<int>(Items.size()))
+        return false;
+    element = Items[static_cast<size_t>(SelIndex)];
+    return true;
+}
+
+void TF_Chart::Write_Chart()
+{
+    WriteChartItems(Name, kChartGroupType, Items);
+    Changed = false;
+}
+
+void TF_Chart::TB_OpenClick()
+{
+    if (Changed && Ask("Сохранить изменения текущего чарта?")) {
+        std::string name = Name;
+        if (SaveChartDialog(name, kChartGroupType)) {
+            Name = name;
+            Write_Chart();
+        }
+    }
+    std::string name = Name;
+    if (!OpenChartDialog(name, kChartGroupType))
+        return;
+    Name = name;
+    Bases = LoadChartBases();
+    Items = ReadChartItems(Name, kChartGroupType);
+    Changed = false;
+    VerifyChartItems(Items, Bases, false);
+    SelIndex = Items.empty() ? -1 : 0;
+    Show_Chart();
+}
+
+void TF_Chart::TB_SaveClick()
+{
+    if (Items.empty())
+        DataBaseMessage("Чарт пуст. Указанное имя чарта будет удалено!", mtInformation, mbOKOnly);
+    std::string name = Name;
+    if (!SaveChartDialog(name, kChartGroupType))
+        return;
+    Name = name;
+    Write_Chart();
+    Show_Chart();
+}
+
+void TF_Chart::TB_CutClick()
+{
+    SelIndex = InsertHourBreak(Items, SelIndex);
+    Changed = true;
+    Show_Chart();
+}
+
+void TF_Chart::TB_DeleteClick()
+{
+    if (SelIndex < 0 || SelIndex >= static_cast<int>(Items.size()))
+        return;
+    Items.erase(Items.begin() + SelIndex);
+    Changed = true;
+    Show_Chart();
+}
+
+void TF_Chart::TB_PlayClick()
+{
+    TMediaFileRec element;
+    if (GetSelectedPosition(element))
+        PreListenChartItem(element, false);
+}
+
+void TF_Chart::TB_FindClick()
+{
+    TMediaFileRec element;
+    if (GetSelectedPosition(element))
+        FindChartItemInBase(element);
+}
+
+void TF_Chart::TB_CheckClick()
+{
+    if (!Ask("Будет проверено существование файлов и пересчитана их длина.\rВы действительно хотите это выполнить?"))
+        return;
+    for (size_t i = 0; i < Items.size(); ++i) {
+        SelectRow(static_cast<int>(i));
+        Delay(10);
+        if (CheckChartItemFile(Items[i], false))
+            Show_Chart();
+    }
+    SelIndex = Items.empty() ? -1 : 0;
+    Show_Chart();
+}
+
+void TF_Chart::TB_ClearAddClick()
+{
+    AddMode = !AddMode;
+    ShowSaveClear();
+}
+
+void TF_Chart::ShowSaveClear()
+{
+    TB_ClearAdd->setToolTip(AddMode ? "Добавлять к существующему плейлисту" : "Очищать часы");
+    TB_ClearAdd->setText(AddMode ? "Добавлять" : "Очищать");
+    if (QAction* item = PMenu->findChild<QAction*>("N_ClearAdd"))
+        item->setText(AddMode ? "Добавлять в часы" : "Очищать часы");
+}
+
+void TF_Chart::TB_ExecuteClick()
+{
+    if (Name.empty()) {
+        std::string name;
+        if (!SaveChartDialog(name, kChartGroupType))
+            return;
+        Name = name;
+    }
+    if (SEClock->text().isEmpty()) {
+        DataBaseMessage("Укажите стартовый час!", mtWarning, mbOKOnly);
+        return;
+    }
+    Write_Chart();
+    const int hour = SEClock->value();
+    OpenStationIni();
+    const std::string section = ZMIni.SettingsSection.empty() ? std::string("Settings") : ZMIni.SettingsSection;
+    ZMIni.StationIni->WriteInteger(section, "ChartClock", hour);
+    ZMIni.StationIni->WriteBool(section, "ChartSave", AddMode);
+    CloseStationIni();
+    const std::string error = ChartPlacementError(Items, hour);
+    if (!error.empty()) {
+        DataBaseMessage(error, mtError, mbOKOnly);
+        return;
+    }
+    if (!Ask(ChartPlacementQuestion(hour)))
+        return;
+    const TWorkbenchLink& link = WorkbenchLink();
+    if (!link.Hours.LoadHour || !link.Hours.RecordHour)
+        return;
+    PlaceChart(Items, hour, AddMode, link.Hours);
+    SelIndex = Items.empty() ? -1 : 0;
+    Show_Chart();
+    if (link.DayChanged)
+        link.DayChanged();
+    if (link.ShowHour)
+        link.ShowHour(hour);
+    DataBaseMessage("Расстановка завершена. Проверьте правильность расстановки часов", mtInformation, mbOKOnly);
+}
+
+void TF_Chart::SelectRow(int index)
+{
+    SelIndex = index;
+    GridSelectRow(*SGChart, index + 1);
+    MenuAndButtonStatus();
+}
+
+void TF_Chart::Show_Chart()
+{
+    EName->setText(QString::fromStdString(Name));
+    const auto rows = ChartGridRows(Items, SEClock->value(), false);
+    SGChart->SetRowCount(static_cast<int>(rows.size()) + 1);
+    for (size_t r = 0; r < rows.size(); ++r)
+        for (size_t c = 0; c < 6; ++c)
+            SGChart->SetCells(static_cast<int>(c), static_cast<int>(r) + 1, rows[r][c]);
+    GridSetColPercents(SGChart, {0, 35, 35, 30, 0, 0});
+    if (SelIndex >= static_cast<int>(Items.size()))
+        SelIndex = static_cast<int>(Items.size()) - 1;
+    GridSelectRow(*SGChart, std::max(SelIndex, 0) + 1);
+    MenuAndButtonStatus();
+    SGChart->update();
+}
+
+void TF_Chart::MenuAndButtonStatus()
+{
+    const bool item = SelIndex >= 0 && SelIndex < static_cast<int>(Items.size());
+    const bool file = item && Items[static_cast<size_t>(SelIndex)].Kind != kHourBreak;
+    TB_Delete->setEnabled(item);
+    TB_Check->setEnabled(item);
+    TB_Find->setEnabled(file);
+    TB_Play->setEnabled(file);
+    TB_Execute->setEnabled(TargetDate != 0);
+    TB_ClearAdd->setEnabled(TargetDate != 0);
+}
+
+bool TF_Chart::eventFilter(QObject* watched, QEvent* event)
+{
+    // Columns 1 to 3 share what the others leave, whenever the grid changes its size.
+    if (watched == SGChart->viewport() && event->type() == QEvent::Resize)
+        GridSetColPercents(SGChart, {0, 35, 35, 30, 0, 0});
+    if (watched == SGChart && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        const bool ctrl = static_cast<QKeyEvent*>(event)->modifiers() & Qt::ControlModifier;
+        QAction* target = key == Qt::Key_Space                 ? TB_Play
+                          : key == Qt::Key_Insert              ? TB_Cut
+                          : key == Qt::Key_Delete              ? TB_Delete
+                          : ctrl && key == Qt::Key_O           ? TB_Open
+                          : ctrl && key == Qt::Key_S           ? TB_Save
+                                                               : nullptr;
+        if (target) {
+            if (target->isEnabled())
+                target->trigger();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}

@@ -1,0 +1,84 @@
+#pragma once
+
+// The chart frame: one page of the day playlist workbench where staff keep named charts of
+// songs, jingles and voice tracks cut into hours, and place them into the open day.
+
+#include <QWidget>
+
+#include <string>
+#include <vector>
+
+#include "office/rotation/Fr_ClipHour.h"
+
+class QAction;
+class QLineEdit;
+class QMenu;
+class QSpinBox;
+class QToolBar;
+class TStringGrid;
+
+// What the chart frame and the preset window do alike with an item list.
+// Inserts an hour break at the selection (at the end without one); the new break's index.
+int InsertHourBreak(std::vector<TMediaFileRec>& items, int selected);
+// Hands the item to the pre-listen player with its full path; nothing for other kinds.
+void PreListenChartItem(TMediaFileRec element, bool preset);
+// Shows a song in the library window's song base.
+void FindChartItemInBase(const TMediaFileRec& element);
+// The file check of one item: a missing file loses the category, an existing one takes its
+// length when that differs by more than half a second. True when the item changed.
+bool CheckChartItemFile(TMediaFileRec& element, bool preset);
+
+class TF_Chart : public QWidget {
+    Q_OBJECT
+public:
+    explicit TF_Chart(QWidget* parent = nullptr);
+
+    QToolBar* ToolBar = nullptr;
+    QAction* TB_Open = nullptr;
+    QAction* TB_Save = nullptr;
+    QAction* TB_Cut = nullptr;
+    QAction* TB_Find = nullptr;
+    QAction* TB_Check = nullptr;
+    QAction* TB_Execute = nullptr;
+    QAction* TB_Delete = nullptr;
+    QAction* TB_Play = nullptr;
+    QAction* TB_ClearAdd = nullptr;
+    QLineEdit* EName = nullptr;
+    QSpinBox* SEClock = nullptr;
+    TStringGrid* SGChart = nullptr;
+    QMenu* PMenu = nullptr;
+
+    std::string Name;
+    std::vector<TMediaFileRec> Items;
+    TChartBases Bases;
+    int SelIndex = -1;
+    bool Changed = false;
+    bool AddMode = false;
+    TDateTime TargetDate = 0;
+
+    void Init();
+    void ChartSetCurrentDate(TDateTime date);
+    void Bye();
+    // The selected item; false when none is selected.
+    bool GetSelectedPosition(TMediaFileRec& element);
+
+    void TB_OpenClick();
+    void TB_SaveClick();
+    void TB_CutClick();
+    void TB_DeleteClick();
+    void TB_PlayClick();
+    void TB_FindClick();
+    void TB_CheckClick();
+    void TB_ClearAddClick();
+    void TB_ExecuteClick();
+    void Show_Chart();
+    void MenuAndButtonStatus();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void Write_Chart();
+    void ShowSaveClear();
+    void SelectRow(int index);
+};

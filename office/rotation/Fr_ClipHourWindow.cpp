@@ -1,0 +1,301 @@
+#include "office/rotation/Fr_ClipHourWindow.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QMenu>
+#include <QPointer>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+
+#include "office/rotation/Fr_ChartWindow.h"
+#include "office/rotation/Fr_OpenSaveChart.h"
+#include "office/shell/DataBase.h"
+#include "office/shell/OfficeTypes.h"
+#include "platform/ui/Grids.h"
+#include "shared/Engine.h"
+
+namespace {
+
+QPointer<TFClipHour> openWindow;
+
+bool Ask(const std::string& text) { return DataBaseMessage(text, mtConfirmation, mbYesNo) == mrYes; }
+
+}  // namespace
+
+TFClipHour::TFClipHour(QWidget* parent) : QDialog(parent)
+{
+    setObjectName("FClipHour");
+    setWindowFlag(Qt::WindowStaysOnTopHint);
+    resize(620, 520);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    ToolBar = new QToolBar;
+    PMenu = new QMenu(this);
+    auto command = [this](const char* caption, const char* hint, const char* menu, const char* keys, auto slot) {
+        QAction* a = ToolBar->addAction(caption);
+        a->setToolTip(hint);
+        connect(a, &QAction::triggered, this, slot);
+        QAction* item = PMenu->addAction(menu, a, &QAction::trigger);
+        item->setShortcut(QKeySequence(keys));
+        item->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        connect(a, &QAction::changed, item, [a, item] { item->setEnabled(a->isEnabled()); });
+        return a;
+    };
+    TB_Open = command("Открыть", "Открыть заготовку", "Открыть заготовку", "Ctrl+O", [this] { TB_OpenClick(); });
+    TB_Save = command("Сохранить", "Сохранить (можно задать другое имя)", "Сохранить заготовку", "Ctrl+S",
+                      [this] { TB_SaveClick(); });
+    ToolBar->addSeparator();
+    TB_Find = command("Найти", "Найти композицию в базе", "Найти файл в базе", "Ctrl+F", [this] { TB_FindClick(); });
+    TB_Check = command("Проверить", "Проверить наличие файлов и \r\nпересчитать их продолжительность",
+                       "Проверить файлы", "Ctrl+U", [this] { TB_CheckClick(); });
+    TB_Delete = command("Удалить", "Удалить из заготовки", "Удалить запись", "Delete", [this] { TB_DeleteClick(); });
+    ToolBar->addSeparator();
+    TB_Execute = command("В плейлист", "Вставить заготовку в текущий час плейлиста", "Расставить в плейлист",
+                         "Ctrl+E", [this] { TB_ExecuteClick(); });
+    TB_Play = command("Слушать", "Прослушать файл", "Прослушать файл", "Ctrl+P", [this] { TB_PlayClick(); });
+    N_Cut = PMenu->addAction("Разорвать час", this, [this] { TB_CutClick(); });
+    N_Cut->setShortcut(QKeySequence(Qt::Key_Insert));
+    N_Cut->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    column->addWidget(ToolBar);
+
+    SGView = new TStringGrid(this);
+    SGView->setObjectName("SGView");
+    SGView->SetColCount(6);
+    SGView->SetFixedCols(0);
+    SGView->SetRowCount(2);
+    for (const auto& [col, width] : {std::pair{0, 36}, std::pair{4, 64}, std::pair{5, 64}})
+        SGView->SetColWidths(col, width);
+    SGView->SetOptions(goFixedVertLine | goFixedHorzLine | goVertLine | goHorzLine | goRowSelect);
+    SGView->SetDefaultDrawing(false);
+    SGView->addActions(PMenu->actions());
+    SGView->viewport()->installEventFilter(this);
+    SGView->OnDrawCell = [this](int col, int row, const TRect& rect, TGridDrawState state) {
+        TCanvas& canvas = SGView->Canvas();
+        const int item = row - 1;
+        TChartRowColors colors{clBtnFace, clWindowText};
+        if (!(state & gdFixed))
+            colors = item >= 0 && item < static_cast<int>(Items.size())
+                         ? ChartRowColors(Items[static_cast<size_t>(item)], true, (state & gdSelected) != 0)
+                         : TChartRowColors{clWindow, clWindowText};
+        canvas.Brush.Color = colors.Background;
+        canvas.Font.Color = colors.Text;
+        canvas.Font.Style = (state & gdFixed) ? fsBold : 0;
+        canvas.TextRect(rect, rect.Left + 2, rect.Top + 1, SGView->Cells(col, row));
+    };
+    connect(SGView, &TStringGrid::SelectionChanged, this, [this] {
+        SelIndex = SGView->Row() - 1;
+        MenuAndButtonStatus();
+    });
+    connect(SGView, &TStringGrid::CellDoubleClicked, this, [this] {
+        if (TB_Play->isEnabled())
+            TB_PlayClick();
+    });
+    SGView->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(SGView, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        if (SelIndex >= 0 && SelIndex < static_cast<int>(Items.size()))
+            PMenu->popup(SGView->mapToGlobal(at));
+    });
+    column->addWidget(SGView, 1);
+    const char* headers[6] = {"№№", "Наименование", "Исполнитель", "Категория", "Длина", "Стоп"};
+    for (int c = 0; c < 6; ++c)
+        SGView->SetCells(c, 0, headers[c]);
+    Bases = LoadChartBases();
+    Read_ClipHour();
+}
+
+TFClipHour::~TFClipHour() = default;
+
+void TFClipHour::Read_ClipHour()
+{
+    Items = ReadClipHour(Name);
+    Changed = false;
+    VerifyChartItems(Items, Bases, true);
+    Show_ClipHour();
+}
+
+void TFClipHour::Show_ClipHour()
+{
+    setWindowTitle(QString::fromStdString(Name));
+    const auto rows = ChartGridRows(Items, 0, true);
+    SGView->SetRowCount(static_cast<int>(rows.size()) + 1);
+    for (size_t r = 0; r < rows.size(); ++r)
+        for (size_t c = 0; c < 6; ++c)
+            SGView->SetCells(static_cast<int>(c), static_cast<int>(r) + 1, rows[r][c]);
+    GridSetColPercents(SGView, {0, 35, 35, 30, 0, 0});
+    if (SelIndex >= static_cast<int>(Items.size()))
+        SelIndex = static_cast<int>(Items.size()) - 1;
+    GridSelectRow(*SGView, std::max(SelIndex, 0) + 1);
+    MenuAndButtonStatus();
+    SGView->update();
+}
+
+void TFClipHour::MenuAndButtonStatus()
+{
+    const bool item = SelIndex >= 0 && SelIndex < static_cast<int>(Items.size());
+    const bool file = item && Items[static_cast<size_t>(SelIndex)].Kind != kHourBreak;
+    TB_Delete->setEnabled(item);
+    TB_Check->setEnabled(item);
+    TB_Find->setEnabled(file);
+    TB_Play->setEnabled(file);
+    TB_Execute->setEnabled(!Items.empty() && WorkbenchDate() != 0);
+}
+
+bool TFClipHour::GetSelectedPosition(TMediaFileRec& element)
+{
+    if (SelIndex < 0 || SelIndex >= static_cast<int>(Items.size()))
+        return false;
+    element = Items[static_cast<size_t>(SelIndex)];
+    if (element.Category.empty())
+        element.Category = ExplorerText;
+    return true;
+}
+
+void TFClipHour::TryClose_ClipHour()
+{
+    if (!Changed || !Ask("Сохранить изменения текущей заготовки?"))
+        return;
+    std::string name = Name;
+    if (SaveChartDialog(name, kPresetGroupType)) {
+        Name = name;
+        WriteClipHour(Name, Items);
+        Changed = false;
+    }
+}
+
+void TFClipHour::TB_OpenClick()
+{
+    TryClose_ClipHour();
+    std::string name = Name;
+    if (!OpenChartDialog(name, kPresetGroupType))
+        return;
+    Name = name;
+    Bases = LoadChartBases();
+    Read_ClipHour();
+}
+
+void TFClipHour::TB_SaveClick()
+{
+    if (Items.empty())
+        DataBaseMessage("Заготовка пуста. Указанное имя заготовки будет удалено!", mtInformation, mbOKOnly);
+    std::string name = Name == kClipboardPreset ? std::string() : Name;
+    if (SaveChartDialog(name, kPresetGroupType)) {
+        WriteClipHour(name, Items);
+        Changed = false;
+    }
+    Name = name.empty() ? std::string(kClipboardPreset) : name;
+    Show_ClipHour();
+}
+
+void TFClipHour::TB_CutClick()
+{
+    SelIndex = InsertHourBreak(Items, SelIndex);
+    Changed = true;
+    Show_ClipHour();
+}
+
+void TFClipHour::TB_DeleteClick()
+{
+    if (SelIndex < 0 || SelIndex >= static_cast<int>(Items.size()))
+        return;
+    Items.erase(Items.begin() + SelIndex);
+    Changed = true;
+    Show_ClipHour();
+}
+
+void TFClipHour::TB_PlayClick()
+{
+    if (SelIndex >= 0 && SelIndex < static_cast<int>(Items.size()))
+        PreListenChartItem(Items[static_cast<size_t>(SelIndex)], true);
+}
+
+void TFClipHour::TB_FindClick()
+{
+    if (SelIndex >= 0 && SelIndex < static_cast<int>(Items.size()))
+        FindChartItemInBase(Items[static_cast<size_t>(SelIndex)]);
+}
+
+void TFClipHour::TB_CheckClick()
+{
+    if (!Ask("Будет проверено существование файлов и пересчитана их длина.\rВы действительно хотите это выполнить?"))
+        return;
+    for (size_t i = 0; i < Items.size(); ++i) {
+        SelIndex = static_cast<int>(i);
+        GridSelectRow(*SGView, SelIndex + 1);
+        IdleStep();
+        if (CheckChartItemFile(Items[i], true))
+            Show_ClipHour();
+    }
+    SelIndex = Items.empty() ? -1 : 0;
+    Show_ClipHour();
+}
+
+void TFClipHour::TB_ExecuteClick()
+{
+    if (Items.empty()) {
+        DataBaseMessage("Заготовка пуста. Нечего экспортировать", mtError, mbOKOnly);
+        return;
+    }
+    int breaks = 0;
+    for (const TMediaFileRec& e : Items) {
+        if (e.Kind == kHourBreak) {
+            ++breaks;
+        } else if (e.Category.empty()) {
+            DataBaseMessage("Не найден в базе " + e.Artist.str() + " - " + e.Title.str() +
+                                "\rУдалите из заготовки отсутствующие файлы и повторите",
+                            mtError, mbOKOnly);
+            return;
+        }
+    }
+    const TWorkbenchLink& link = WorkbenchLink();
+    if (WorkbenchDate() == 0 || !link.ShownHour || !link.Hours.LoadHour) {
+        DataBaseMessage("Не открытого плейлиста. Некуда экспортировать", mtError, mbOKOnly);
+        return;
+    }
+    const int hour = link.ShownHour();
+    const std::string overflow = ClipHourOverflowQuestion(hour, breaks);
+    if (!overflow.empty()) {
+        if (!Ask(overflow))
+            return;
+        breaks = 23 - hour;
+    }
+    if (!Ask(ClipHourExportQuestion(hour, breaks)))
+        return;
+    const bool clear = Ask("Очищать часы плейлиста при экспортировании ?");
+    ExportClipHour(Items, hour, clear, link.Hours);
+    if (link.DayChanged)
+        link.DayChanged();
+    if (link.ShowHour)
+        link.ShowHour(hour);
+}
+
+void TFClipHour::closeEvent(QCloseEvent* event)
+{
+    TryClose_ClipHour();
+    QDialog::closeEvent(event);
+    deleteLater();
+}
+
+void ShowClipHour()
+{
+    if (!openWindow) {
+        openWindow = new TFClipHour;
+        openWindow->setAttribute(Qt::WA_DeleteOnClose, false);
+        // Centred on the screen.
+        if (QScreen* screen = QGuiApplication::primaryScreen())
+            openWindow->move(screen->availableGeometry().center() - openWindow->rect().center());
+    }
+    openWindow->show();
+    openWindow->raise();
+    openWindow->activateWindow();
+}
+
+TFClipHour* ClipHourWindow() { return openWindow.data(); }
+
+// Columns 1 to 3 share what the others leave, whenever the grid changes its size.
+bool TFClipHour::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == SGView->viewport() && event->type() == QEvent::Resize)
+        GridSetColPercents(SGView, {0, 35, 35, 30, 0, 0});
+    return QDialog::eventFilter(watched, event);
+}
