@@ -220,49 +220,111 @@ int CompareSongs(const TSongCard& a, const TSongCard& b, int sortMode)
     return a.Element.Title.str().compare(b.Element.Title.str());
 }
 
-TBrowserSongs LoadBrowserSongs(const std::optional<TBrowserFilter>& root, const std::optional<TBrowserFilter>& second,
-                               const std::string& filterText, int sortMode, std::vector<TBrowserValue>* rootCounts,
-                               int rootCode, std::vector<TBrowserValue>* secondCounts, int secondCode)
+namespace {
+
+// " WHERE ..." for the chosen values (empty when none), with `extra` joined to it.
+std::string Where(const std::optional<TBrowserFilter>& root, const std::optional<TBrowserFilter>& second,
+                  const std::string& extra = {})
 {
-    TQuery query;
-    std::string sql = "SELECT * FROM " + BaseSongTable();
+    std::vector<std::string> terms;
     if (root)
-        sql += " WHERE " + Condition(*root, "R");
+        terms.push_back(Condition(*root, "R"));
     if (second)
-        sql += std::string(root ? " AND " : " WHERE ") + Condition(*second, "S");
-    query.SQL.Add(sql);
+        terms.push_back(Condition(*second, "S"));
+    if (!extra.empty())
+        terms.push_back(extra);
+    std::string where;
+    for (const std::string& term : terms)
+        where += (where.empty() ? " WHERE " : " AND ") + term;
+    return where;
+}
+
+void BindWhere(TQuery& query, const std::optional<TBrowserFilter>& root, const std::optional<TBrowserFilter>& second)
+{
     if (root)
         Bind(query, *root, "R");
     if (second)
         Bind(query, *second, "S");
+}
+
+// The text a card shows for the field (as GetSongFieldText gives it) of a grouped value.
+std::string ValueText(int code, TField& field)
+{
+    if (IsDateCode(code))
+        return DateToStr(field.AsDateTime());
+    if (code == sfReleaseYear)
+        return IntToStr(static_cast<int16_t>(field.AsInteger()));
+    return field.AsString();
+}
+
+// Adds the songs of each value of the field among the chosen rows to its count in `values`
+// (SQL groups them, reading that one column); returns the number of rows.
+int CountValues(const std::optional<TBrowserFilter>& root, const std::optional<TBrowserFilter>& second, int code,
+                std::vector<TBrowserValue>& values)
+{
+    const std::string column = Column(code);
+    TQuery query;
+    query.UniDirectional = true;
+    query.SQL.Add("SELECT " + column + ", COUNT(*) FROM " + BaseSongTable() + Where(root, second) + " GROUP BY " +
+                  column);
+    BindWhere(query, root, second);
+    query.Open();
+    int rows = 0;
+    for (; !query.Eof(); query.Next()) {
+        const int songs = query.Fields(1).AsInteger();
+        rows += songs;
+        if (TBrowserValue* value = FindValue(values, ValueText(code, query.Fields(0))))
+            value->Count += songs;
+    }
+    return rows;
+}
+
+int CountSongs(const std::optional<TBrowserFilter>& root, const std::optional<TBrowserFilter>& second)
+{
+    TQuery query;
+    query.SQL.Add("SELECT COUNT(*) FROM " + BaseSongTable() + Where(root, second));
+    BindWhere(query, root, second);
+    query.Open();
+    return query.Fields(0).AsInteger();
+}
+
+}  // namespace
+
+TBrowserSongs LoadBrowserSongs(const std::optional<TBrowserFilter>& root, const std::optional<TBrowserFilter>& second,
+                               const std::string& filterText, int sortMode, std::vector<TBrowserValue>* rootCounts,
+                               int rootCode, std::vector<TBrowserValue>* secondCounts, int secondCode)
+{
+    // The counts cover every chosen song, before the title filter.
+    std::optional<int> chosen;
+    if (rootCounts)
+        chosen = CountValues(root, second, rootCode, *rootCounts);
+    if (secondCounts)
+        chosen = CountValues(root, second, secondCode, *secondCounts);
+
+    // The title filter runs in SQL, so that only the songs it lets through are read whole;
+    // the typed text is a parameter and matches as it stands (no wildcards), in any case.
+    const std::string filter = UpperText(filterText);
+    TQuery query;
+    query.UniDirectional = true;
+    query.SQL.Add("SELECT * FROM " + BaseSongTable() +
+                  Where(root, second, filter.empty() ? std::string() : "INSTR(UPPER(FName), :F) > 0"));
+    BindWhere(query, root, second);
+    if (!filter.empty())
+        query.ParamByName("F").SetAsString(filter);
+    const int total = chosen ? *chosen : CountSongs(root, second);
     query.Open();
     TBrowserSongs result;
-    const std::string filter = UpperText(filterText);
-    std::string text;
-    const TSongRecordReader reader(query);
     // Cards are large: each is read in its place, and the list never moves them.
-    result.Songs.reserve(static_cast<size_t>(std::max(query.RecordCount(), 0)));
+    result.Songs.reserve(static_cast<size_t>(total));
+    const TSongRecordReader reader(query);
     for (; !query.Eof(); query.Next()) {
         TSongCard& card = result.Songs.emplace_back();
         reader.Read(card);
-        if (rootCounts) {
-            GetSongFieldText(card, rootCode, text);
-            if (TBrowserValue* value = FindValue(*rootCounts, text))
-                ++value->Count;
-        }
-        if (secondCounts) {
-            GetSongFieldText(card, secondCode, text);
-            if (TBrowserValue* value = FindValue(*secondCounts, text))
-                ++value->Count;
-        }
-        if (!filter.empty() && UpperText(card.Element.Title.view()).find(filter) == std::string::npos) {
-            result.Filtered = true;
-            result.Songs.pop_back();
-            continue;
-        }
         if ((card.DateMark == 0 || card.ReleaseYear <= 1900) && card.DateAdded > 0)
             result.NeedsCorrection = true;
     }
+    if (!filter.empty())
+        result.Filtered = static_cast<int>(result.Songs.size()) < total;
     // The order is found on indexes and the cards moved once each: sorting the large cards
     // themselves would copy each of them many times.
     std::vector<size_t> order(result.Songs.size());

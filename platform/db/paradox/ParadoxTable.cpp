@@ -407,6 +407,19 @@ Value TableSnapshot::Get(size_t record, size_t field) const
     return DecodeField(state_->info, field, data, state_->memo);
 }
 
+bool TableSnapshot::GetAlpha(size_t record, size_t field, std::string& text) const
+{
+    if (field < fields_->size() && (*fields_)[field].type != FieldType::Alpha)
+        return false;
+    if (record >= state_->count || field >= fields_->size())
+        throw EParadoxError("record " + std::to_string(record) + ", field " +
+                            std::to_string(field) + " does not exist");
+    const auto* data =
+        reinterpret_cast<const uint8_t*>(state_->records.Data()) + record * state_->info.recordSize;
+    AssignTextFromTable(AlphaBytes(state_->info, field, data), state_->info.codePage, text);
+    return true;
+}
+
 Record TableSnapshot::GetRecord(size_t record) const
 {
     Record values;
