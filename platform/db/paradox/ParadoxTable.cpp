@@ -19,6 +19,7 @@
 #include "platform/db/paradox/FileLayer.h"
 #include "platform/db/paradox/ParadoxFormat.h"
 #include "platform/os/UniqueFd.h"
+#include "platform/rtl/HugePages.h"
 #include "platform/rtl/Text.h"
 #include "platform/rtl/UniqueFd.h"
 
@@ -164,8 +165,7 @@ private:
             ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (bytes == MAP_FAILED)
             throw std::bad_alloc();
-        ::madvise(bytes, size,
-                  MADV_HUGEPAGE);  // only a hint: without huge pages it works all the same
+        AdviseHugePages(bytes, size);
         return Bytes(static_cast<char*>(bytes), ReleaseRecordBytes{size});
     }
 

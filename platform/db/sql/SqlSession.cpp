@@ -106,6 +106,10 @@ SqlSession::SqlSession()
     source_ = std::make_unique<SessionSource>(*this);
     // LIKE compares letter case as the original engine did, like "=".
     sqlite3_exec(db_, "PRAGMA case_sensitive_like = ON", nullptr, nullptr, nullptr);
+    // Sorts (ORDER BY, DISTINCT, GROUP BY over whole tables) stay in memory: beyond the page
+    // cache SQLite spills them to temporary files, which sorting a 50,000-song base did.
+    sqlite3_exec(db_, "PRAGMA temp_store = MEMORY", nullptr, nullptr, nullptr);
+    sqlite3_exec(db_, "PRAGMA cache_size = -65536", nullptr, nullptr, nullptr);
     RegisterSqlFunctions(db_);
     RegisterParadoxModule(db_, *source_);
 }
