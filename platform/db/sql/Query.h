@@ -41,7 +41,7 @@ public:
     // Set before Open: the rows are read one by one as Next reaches them, and only the
     // current one is held, so a large result costs no memory and stopping early saves the
     // rest. Only First and Next walk it; RecordCount is the number of rows reached so far.
-    // It cannot be live, and no statement may write the tables it reads until it is closed.
+    // It cannot be live; writes may run meanwhile, and it keeps to the rows it found on Open.
     bool UniDirectional = false;
 
     // The parameters named in SQL (":name"); a name used twice is one parameter, and its

@@ -196,6 +196,20 @@ TEST_F(QueryTest, UniDirectionalQueryReadsRowsAsItWalks)
     q.Close();
     EXPECT_EQ(Rows("SELECT FName FROM " + t).size(), 9u);
 
+    // A write while it is open reaches the file at once; the open query goes on with the
+    // rows as they stood when it was opened.
+    {
+        TQuery open;
+        open.UniDirectional = true;
+        open.SQL.Add("SELECT FName FROM " + t);
+        open.Open();
+        Exec("INSERT INTO " + t + " (FType, FName) VALUES (5, \"Новый\")");
+        auto table = paradox::ParadoxTable::Open(Path("UseStyle.db"), {paradox::OpenMode::ReadOnly});
+        EXPECT_EQ(table->RecordCount(), 10u);
+        EXPECT_EQ(RowsOf(open).size(), 9u);
+    }
+    EXPECT_EQ(Rows("SELECT FName FROM " + t).size(), 10u);
+
     TQuery live;
     live.UniDirectional = true;
     live.RequestLive = true;

@@ -40,8 +40,8 @@ class SqlSession;
 
 // A SELECT's rows one at a time, as SQLite finds them: a row is read (and only the columns
 // the statement names) when the cursor reaches it, and a caller that stops early reads no
-// more. Made by SqlSession::Open; it must go before its session. Other statements may run
-// while it is open, but one that writes a table the cursor reads must wait until it is closed.
+// more. Made by SqlSession::Open; it must go before its session. Other statements, writes
+// included, may run while it is open: it gives the rows of each table as it found them.
 class SqlCursor {
 public:
     ~SqlCursor();
