@@ -28,6 +28,7 @@
 #include "office/shell/OfficeTypes.h"
 #include "platform/db/sql/Query.h"
 #include "platform/rtl/Format.h"
+#include "platform/rtl/HugePages.h"
 #include "platform/rtl/StoredPath.h"
 #include "platform/rtl/Text.h"
 #include "platform/ui/Dialogs.h"
@@ -101,6 +102,14 @@ bool InWorkingList(const std::string& path)
 {
     return std::any_of(WorkingListIndex.begin(), WorkingListIndex.end(),
                        [&](const auto& pair) { return pair.first == path; });
+}
+
+// A song row of the browser: its title, length and whether the working day holds it.
+void FillSongItem(QListWidgetItem& item, const TSongCard& card)
+{
+    item.setText(Q(card.Element.Title.view()));
+    item.setData(RightTextRole, Q(DurationToText(3, GetPlayLength(card.Element)) + "  "));
+    item.setData(RowColourRole, InWorkingList(card.Element.Path.str()) ? QVariant(QColor(0xFF, 0xFF, 0xC0)) : QVariant());
 }
 
 // Draws a row's own colours, its text and a right-aligned text beside an optional square.
@@ -200,75 +209,166 @@ std::string CleanFilterText(std::string_view typed)
     return text;
 }
 
+namespace {
+int ComparePlayLengths(double a, double b) { return static_cast<int>(std::trunc((a - b) * 1000)); }
+}  // namespace
+
 int CompareSongs(const TSongCard& a, const TSongCard& b, int sortMode)
 {
     if (sortMode == 1)
-        return static_cast<int>(std::trunc((GetPlayLength(a.Element) - GetPlayLength(b.Element)) * 1000));
+        return ComparePlayLengths(GetPlayLength(a.Element), GetPlayLength(b.Element));
     if (sortMode == 2)
         return static_cast<int>(std::trunc((a.LastUse - b.LastUse) * 24));
-    return a.Element.Title.str().compare(b.Element.Title.str());
+    return a.Element.Title.view().compare(b.Element.Title.view());
 }
 
-TBrowserSongs LoadBrowserSongs(const std::optional<TBrowserFilter>& root, const std::optional<TBrowserFilter>& second,
-                               const std::string& filterText, int sortMode, std::vector<TBrowserValue>* rootCounts,
-                               int rootCode, std::vector<TBrowserValue>* secondCounts, int secondCode)
+namespace {
+
+// " WHERE ..." for the chosen values (empty when none), with `extra` joined to it.
+std::string Where(const std::optional<TBrowserFilter>& root, const std::optional<TBrowserFilter>& second,
+                  const std::string& extra = {})
 {
-    TQuery query;
-    std::string sql = "SELECT * FROM " + BaseSongTable();
+    std::vector<std::string> terms;
     if (root)
-        sql += " WHERE " + Condition(*root, "R");
+        terms.push_back(Condition(*root, "R"));
     if (second)
-        sql += std::string(root ? " AND " : " WHERE ") + Condition(*second, "S");
-    query.SQL.Add(sql);
+        terms.push_back(Condition(*second, "S"));
+    if (!extra.empty())
+        terms.push_back(extra);
+    std::string where;
+    for (const std::string& term : terms)
+        where += (where.empty() ? " WHERE " : " AND ") + term;
+    return where;
+}
+
+void BindWhere(TQuery& query, const std::optional<TBrowserFilter>& root, const std::optional<TBrowserFilter>& second)
+{
     if (root)
         Bind(query, *root, "R");
     if (second)
         Bind(query, *second, "S");
+}
+
+// The text a card shows for the field (as GetSongFieldText gives it) of a grouped value.
+std::string ValueText(int code, TField& field)
+{
+    if (IsDateCode(code))
+        return DateToStr(field.AsDateTime());
+    if (code == sfReleaseYear)
+        return IntToStr(static_cast<int16_t>(field.AsInteger()));
+    return field.AsString();
+}
+
+// Adds the songs of each value of the field among the chosen rows to its count in `values`
+// (SQL groups them, reading that one column); returns the number of rows. Texts group by
+// their bytes, as the counts compare them; table texts all have code page 1251 codes, so
+// that order would group them alike, only slower.
+int CountValues(const std::optional<TBrowserFilter>& root, const std::optional<TBrowserFilter>& second, int code,
+                std::vector<TBrowserValue>& values)
+{
+    const std::string column = Column(code);
+    TQuery query;
+    query.UniDirectional = true;
+    query.SQL.Add("SELECT " + column + ", COUNT(*) FROM " + BaseSongTable() + Where(root, second) + " GROUP BY " +
+                  column + " COLLATE BINARY");
+    BindWhere(query, root, second);
+    query.Open();
+    int rows = 0;
+    for (; !query.Eof(); query.Next()) {
+        const int songs = query.Fields(1).AsInteger();
+        rows += songs;
+        if (TBrowserValue* value = FindValue(values, ValueText(code, query.Fields(0))))
+            value->Count += songs;
+    }
+    return rows;
+}
+
+int CountSongs(const std::optional<TBrowserFilter>& root, const std::optional<TBrowserFilter>& second)
+{
+    TQuery query;
+    query.SQL.Add("SELECT COUNT(*) FROM " + BaseSongTable() + Where(root, second));
+    BindWhere(query, root, second);
+    query.Open();
+    return query.Fields(0).AsInteger();
+}
+
+}  // namespace
+
+TBrowserSongs LoadBrowserSongs(const std::optional<TBrowserFilter>& root, const std::optional<TBrowserFilter>& second,
+                               const std::string& filterText, int sortMode, std::vector<TBrowserValue>* rootCounts,
+                               int rootCode, std::vector<TBrowserValue>* secondCounts, int secondCode,
+                               std::vector<TSongCard> memory)
+{
+    // The counts cover every chosen song, before the title filter.
+    std::optional<int> chosen;
+    if (rootCounts)
+        chosen = CountValues(root, second, rootCode, *rootCounts);
+    if (secondCounts)
+        chosen = CountValues(root, second, secondCode, *secondCounts);
+
+    // The title filter runs in SQL, so that only the songs it lets through are read whole;
+    // the typed text is a parameter and matches as it stands (no wildcards), in any case.
+    const std::string filter = UpperText(filterText);
+    TQuery query;
+    query.UniDirectional = true;
+    // Titles sort by their bytes (SQLite's BINARY is the order CompareSongs gives): the cards
+    // arrive in order and none has to move.
+    query.SQL.Add("SELECT * FROM " + BaseSongTable() +
+                  Where(root, second, filter.empty() ? std::string() : "INSTR(UPPER(FName), :F) > 0") +
+                  (sortMode == 0 ? " ORDER BY FName COLLATE BINARY" : ""));
+    BindWhere(query, root, second);
+    if (!filter.empty())
+        query.ParamByName("F").SetAsString(filter);
+    const int total = chosen ? *chosen : CountSongs(root, second);
     query.Open();
     TBrowserSongs result;
-    const std::string filter = UpperText(filterText);
-    std::string text;
-    const TSongRecordReader reader(query);
+    result.Songs = std::move(memory);
+    result.Songs.clear();
     // Cards are large: each is read in its place, and the list never moves them.
-    result.Songs.reserve(static_cast<size_t>(std::max(query.RecordCount(), 0)));
+    result.Songs.reserve(static_cast<size_t>(total));
+    AdviseHugePages(result.Songs.data(), result.Songs.capacity() * sizeof(TSongCard));
+    const TSongRecordReader reader(query);
     for (; !query.Eof(); query.Next()) {
         TSongCard& card = result.Songs.emplace_back();
         reader.Read(card);
-        if (rootCounts) {
-            GetSongFieldText(card, rootCode, text);
-            if (TBrowserValue* value = FindValue(*rootCounts, text))
-                ++value->Count;
-        }
-        if (secondCounts) {
-            GetSongFieldText(card, secondCode, text);
-            if (TBrowserValue* value = FindValue(*secondCounts, text))
-                ++value->Count;
-        }
-        if (!filter.empty() && UpperText(card.Element.Title.view()).find(filter) == std::string::npos) {
-            result.Filtered = true;
-            result.Songs.pop_back();
-            continue;
-        }
         if ((card.DateMark == 0 || card.ReleaseYear <= 1900) && card.DateAdded > 0)
             result.NeedsCorrection = true;
     }
+    if (!filter.empty())
+        result.Filtered = static_cast<int>(result.Songs.size()) < total;
     // The order is found on indexes and the cards moved once each: sorting the large cards
     // themselves would copy each of them many times.
+    if (sortMode == 0)
+        return result;
     std::vector<size_t> order(result.Songs.size());
     for (size_t i = 0; i < order.size(); ++i)
         order[i] = i;
+    // A play length is worked out from a copy of the card's element: once per card, not per
+    // comparison.
+    std::vector<double> lengths;
+    if (sortMode == 1)
+        for (const TSongCard& card : result.Songs)
+            lengths.push_back(GetPlayLength(card.Element));
     std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        if (sortMode == 1)
+            return ComparePlayLengths(lengths[a], lengths[b]) < 0;
         return CompareSongs(result.Songs[a], result.Songs[b], sortMode) < 0;
     });
+    std::vector<TSongCard>& songs = result.Songs;
     for (size_t start = 0; start < order.size(); ++start) {
-        // Follows the cycle through `start`: position i takes the card from order[i].
+        if (order[start] == start)
+            continue;
+        // Follows the cycle through `start`: position i takes the card from order[i], the
+        // card of `start` waiting aside until the cycle closes.
+        const TSongCard first = songs[start];
         size_t i = start;
         while (order[i] != start) {
-            std::swap(result.Songs[i], result.Songs[order[i]]);
+            songs[i] = songs[order[i]];
             const size_t next = order[i];
             order[i] = i;
             i = next;
         }
+        songs[i] = first;
         order[i] = i;
     }
     return result;
@@ -636,7 +736,7 @@ void TOrgFrame::FillValues(QListWidget* list, QLabel* counter, std::vector<TBrow
     list->clear();
     list->addItem(Q(AllValuesRow));
     for (const TBrowserValue& value : rows) {
-        auto* item = new QListWidgetItem(Q(value.Text), list);
+        auto* item = new QListWidgetItem(Q(value.Text));  // filled first, as in ShowSong
         if (code == sfCategory) {
             TColor colour = FromQColor(list->palette().color(QPalette::Base));
             for (const auto& [name, own] : colours_)
@@ -644,6 +744,7 @@ void TOrgFrame::FillValues(QListWidget* list, QLabel* counter, std::vector<TBrow
                     colour = own;
             item->setData(SquareColourRole, ToQColor(colour));
         }
+        list->addItem(item);
     }
     values.clear();
     for (const TBrowserValue& value : rows)
@@ -718,20 +819,23 @@ void TOrgFrame::ShowSong()
     ListSong->setEnabled(false);
     PanSong->setText(Q("... Чтение базы ..."));
     IdleStep();
-    LibrarySongList.clear();
     const bool countRoot = ListRoot->currentRow() < 1 && rootCountsPending_;
     const bool countSec = ListSec->currentRow() < 1 && secCountsPending_;
     TBrowserSongs loaded = LoadBrowserSongs(Chosen(ListRoot, CBRoot), Chosen(ListSec, CBSec), FilterText, SongSortMode,
                                             countRoot ? &RootValues : nullptr, CBRoot->currentIndex(),
-                                            countSec ? &SecValues : nullptr, CBSec->currentIndex());
+                                            countSec ? &SecValues : nullptr, CBSec->currentIndex(),
+                                            std::move(LibrarySongList));
     EFilter->setStyleSheet(loaded.Filtered ? "QLineEdit { background: yellow; }" : QString());
     LibrarySongList = std::move(loaded.Songs);
     PaintCounts();
     updating_ = true;
     ListSong->clear();
-    for (size_t row = 0; row < LibrarySongList.size(); ++row) {
-        new QListWidgetItem(ListSong);
-        PaintSongRow(static_cast<int>(row));
+    for (const TSongCard& card : LibrarySongList) {
+        // Filled before it joins the list: the list looks each changed item up by a search
+        // of all its rows, which over a whole base took seconds.
+        auto* item = new QListWidgetItem;
+        FillSongItem(*item, card);
+        ListSong->addItem(item);
     }
     ListSong->setEnabled(!LibrarySongList.empty());
     PanSong->setText(Q(std::to_string(LibrarySongList.size()) + " песен"));
@@ -758,12 +862,9 @@ void TOrgFrame::PaintSongRow(int row)
 {
     if (row < 0 || row >= static_cast<int>(LibrarySongList.size()) || row >= ListSong->count())
         return;
-    const TSongCard& card = LibrarySongList[static_cast<size_t>(row)];
-    QListWidgetItem* item = ListSong->item(row);
-    item->setText(Q(card.Element.Title.view()));
-    item->setData(RightTextRole, Q(DurationToText(3, GetPlayLength(card.Element)) + "  "));
-    item->setData(RowColourRole, InWorkingList(card.Element.Path.str()) ? QVariant(QColor(0xFF, 0xFF, 0xC0)) : QVariant());
+    FillSongItem(*ListSong->item(row), LibrarySongList[static_cast<size_t>(row)]);
 }
+
 
 int TOrgFrame::ChkSelect()
 {

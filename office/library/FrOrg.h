@@ -67,11 +67,14 @@ struct TBrowserSongs {
     bool NeedsCorrection = false;  // a song lacks a date mark or a release year
 };
 // The songs matching the chosen values (nullopt: all), counted per value of the two value
-// lists when given (before the title filter), filtered by the title and sorted.
+// lists when given (before the title filter), filtered by the title and sorted. The list is
+// built in `memory` when it is large enough (its cards are dropped): a whole base's cards
+// take hundreds of megabytes, which fresh memory first has to fault in.
 TBrowserSongs LoadBrowserSongs(const std::optional<TBrowserFilter>& root, const std::optional<TBrowserFilter>& second,
                                const std::string& filterText, int sortMode,
                                std::vector<TBrowserValue>* rootCounts, int rootCode,
-                               std::vector<TBrowserValue>* secondCounts, int secondCode);
+                               std::vector<TBrowserValue>* secondCounts, int secondCode,
+                               std::vector<TSongCard> memory = {});
 // <0, 0, >0 as the order of the sort mode.
 int CompareSongs(const TSongCard& a, const TSongCard& b, int sortMode);
 

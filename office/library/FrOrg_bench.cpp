@@ -197,8 +197,10 @@ BENCHMARK(BM_SqliteSongsOfValue)->Unit(benchmark::kMillisecond)->DenseRange(0, 0
 void BM_BrowserTitleFilter(benchmark::State& state)
 {
     Base();
+    size_t songs = 0;
     for (auto _ : state)
-        benchmark::DoNotOptimize(LoadBrowserSongs(std::nullopt, std::nullopt, "песня 12", 0, nullptr, 0, nullptr, 0).Songs.size());
+        songs = LoadBrowserSongs(std::nullopt, std::nullopt, "песня 12", 0, nullptr, 0, nullptr, 0).Songs.size();
+    state.counters["songs"] = static_cast<double>(songs);
 }
 BENCHMARK(BM_BrowserTitleFilter)->Unit(benchmark::kMillisecond);
 
@@ -207,8 +209,10 @@ void BM_SqliteTitleFilter(benchmark::State& state)
     BrowserBase& base = Base();
     // SQLite's own LIKE folds Latin letters only: the pattern keeps the titles' case.
     const std::string filter = "%Песня 12%";
+    int64_t rows = 0;
     for (auto _ : state)
-        benchmark::DoNotOptimize(base.Run("SELECT * FROM BaseSong WHERE FName LIKE ?", &filter));
+        rows = base.Run("SELECT * FROM BaseSong WHERE FName LIKE ?", &filter);
+    state.counters["songs"] = static_cast<double>(rows);
 }
 BENCHMARK(BM_SqliteTitleFilter)->Unit(benchmark::kMillisecond);
 

@@ -117,6 +117,31 @@ TEST_F(BrowserTest, ValuesSongsCountsFiltersAndOrders)
     EXPECT_TRUE(songs.Filtered);
     EXPECT_EQ(counts[0].Count + counts[1].Count, 4);
 
+    // Typed text matches as it stands: SQL wildcards are plain characters, letters of any case.
+    struct Filter {
+        std::string typed;
+        std::vector<std::string> titles;
+    };
+    for (const Filter& f : {Filter{"%", {}}, Filter{"_", {}}, Filter{"оСЕНЬ LIVE", {}}, Filter{"ь \"lI", {"Осень \"live\""}},
+                            Filter{"ЬКА ", {}}, Filter{"а", {"Группа крови", "Звезда", "Кукушка"}}}) {
+        songs = LoadBrowserSongs(std::nullopt, std::nullopt, f.typed, 0, nullptr, 0, nullptr, 0);
+        EXPECT_EQ(Titles(songs.Songs), f.titles) << f.typed;
+        EXPECT_TRUE(songs.Filtered) << f.typed;
+    }
+    // Counts of both lists within the chosen value, dates as the list shows them.
+    std::vector<TBrowserValue> added = LoadBrowserValues(sfDateAdded, rock);
+    std::sort(added.begin(), added.end(), [](auto& a, auto& b) { return a.Text < b.Text; });
+    std::vector<TBrowserValue> rockCounts = counts;
+    for (TBrowserValue& value : rockCounts)
+        value.Count = 0;
+    songs = LoadBrowserSongs(rock, std::nullopt, "", 0, &rockCounts, sfCategory, &added, sfDateAdded);
+    EXPECT_FALSE(songs.Filtered);
+    EXPECT_EQ(songs.Songs.size(), 2u);
+    ASSERT_EQ(added.size(), 2u);
+    EXPECT_EQ(added[0].Count + added[1].Count, 2);
+    EXPECT_EQ(added[0].Count, 1);
+    EXPECT_EQ(rockCounts[0].Count + rockCounts[1].Count, 2);
+
     struct Order {
         int mode;
         std::vector<std::string> titles;

@@ -206,6 +206,9 @@ int NextCp1251Code(std::string_view s, size_t& pos)
     const char32_t cp = NextCodePoint(s, pos);
     if (cp < 0x80)
         return static_cast<int>(cp);
+    // А..я, the bulk of the tables' texts, sit in one run of the code page.
+    if (cp >= 0x0410 && cp <= 0x044F)
+        return static_cast<int>(cp - 0x0410 + 0xC0);
     const auto& reverse = ReverseCp1251();
     const auto found = reverse.find(cp);
     return found == reverse.end() ? '?' : found->second;
@@ -213,15 +216,31 @@ int NextCp1251Code(std::string_view s, size_t& pos)
 
 // The original runtime's comparison of ANSI texts: code page 1251 codes, optionally with
 // a-z folded to A-Z; the difference of the first differing codes, else of the lengths.
+// Where two texts stop agreeing, backed up to a place where a character starts in both:
+// decoding never takes a byte that is not a continuation byte into another character, so
+// every other byte starts one, and up to it both texts decode alike.
+size_t CommonStart(std::string_view a, std::string_view b)
+{
+    const size_t length = std::min(a.size(), b.size());
+    size_t same = 0;
+    while (same < length && a[same] == b[same])
+        ++same;
+    while (same > 0 && same < a.size() && (static_cast<unsigned char>(a[same]) & 0xC0) == 0x80)
+        --same;
+    while (same > 0 && same < b.size() && (static_cast<unsigned char>(b[same]) & 0xC0) == 0x80)
+        --same;
+    return same;
+}
+
 int CompareCp1251Codes(std::string_view a, std::string_view b, bool foldAscii)
 {
-    size_t i = 0;
-    size_t j = 0;
-    size_t count = 0;
+    // Sorting compares texts that share long beginnings; the shared bytes are skipped
+    // unless letter case is folded (then bytes that differ may still agree).
+    size_t i = foldAscii ? 0 : CommonStart(a, b);
+    size_t j = i;
     while (i < a.size() && j < b.size()) {
         int x = NextCp1251Code(a, i);
         int y = NextCp1251Code(b, j);
-        ++count;
         if (foldAscii) {
             if (x >= 'a' && x <= 'z')
                 x -= 0x20;

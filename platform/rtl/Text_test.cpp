@@ -135,6 +135,22 @@ TEST(Text, Cp1251ByteOrder)
     EXPECT_LT(CompareCp1251("Аб", "Абв"), 0);
 }
 
+TEST(Text, Cp1251OrderOfTextsWithACommonBeginning)
+{
+    // Texts that agree for a while and then differ inside a character, or at an invalid
+    // byte: the order is the one of their code page 1251 bytes.
+    struct Pair {
+        std::string a, b;
+    };
+    for (const Pair& p : {Pair{"Исполнитель 12", "Исполнитель 1000"}, Pair{"ПесняЁ", "ПесняА"},
+                          Pair{"ПесняÐ", "ПесняÐ"}, Pair{"Жz", "Ж"},
+                          Pair{"аб€", "абЂ"}, Pair{"ab", "abc"}, Pair{"Рок", "Рок"}, Pair{"xâ", "xâ¬"}}) {
+        const int want = std::clamp(Utf8ToCp1251(p.a).compare(Utf8ToCp1251(p.b)), -1, 1);
+        EXPECT_EQ(CompareCp1251(p.a, p.b), want) << p.a << " / " << p.b;
+        EXPECT_EQ(CompareCp1251(p.b, p.a), -want) << p.b << " / " << p.a;
+    }
+}
+
 TEST(Text, CharacterCounts)
 {
     EXPECT_EQ(CharCount(""), 0u);

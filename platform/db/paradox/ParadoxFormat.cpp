@@ -368,6 +368,38 @@ std::string TextFromTable(std::string_view bytes, uint16_t codePage)
     return Cp1251ToUtf8(bytes);
 }
 
+void AssignTextFromTable(std::string_view bytes, uint16_t codePage, std::string& text)
+{
+    if (codePage == 866) {
+        text = TextFromTable(bytes, codePage);
+        return;
+    }
+    // The UTF-8 of each byte of code page 1251, worked out once by the one conversion.
+    static const auto kUtf8 = [] {
+        std::array<std::string, 256> table;
+        for (size_t byte = 0; byte < table.size(); ++byte)
+            table[byte] = Cp1251ToUtf8(std::string(1, static_cast<char>(byte)));
+        return table;
+    }();
+    text.clear();
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x80)
+            text += c;
+        else
+            text += kUtf8[byte];
+    }
+}
+
+std::string_view AlphaBytes(const HeaderInfo& info, size_t field, const uint8_t* record)
+{
+    const uint8_t* p = record + info.fieldOffsets[field];
+    const auto width = static_cast<size_t>(FieldByteWidth(info.fields[field]));
+    const void* nul = std::memchr(p, 0, width);
+    const size_t length = nul ? static_cast<size_t>(static_cast<const uint8_t*>(nul) - p) : width;
+    return {reinterpret_cast<const char*>(p), length};
+}
+
 std::string TextToTable(std::string_view utf8, uint16_t codePage)
 {
     std::string cp1251 = Utf8ToCp1251(utf8);
@@ -568,12 +600,10 @@ Value DecodeField(const HeaderInfo& info, size_t field, const uint8_t* record,
         return {};
     switch (def.type) {
         case FieldType::Alpha: {
-            const void* nul = std::memchr(p, 0, width);
-            size_t length = nul ? static_cast<size_t>(static_cast<const uint8_t*>(nul) - p) : width;
-            if (length == 0)
+            const std::string_view bytes = AlphaBytes(info, field, record);
+            if (bytes.empty())
                 return {};
-            return Value::Text(TextFromTable(
-                std::string_view(reinterpret_cast<const char*>(p), length), info.codePage));
+            return Value::Text(TextFromTable(bytes, info.codePage));
         }
         case FieldType::Bytes:
             return Value::Text(std::string(reinterpret_cast<const char*>(p), width));

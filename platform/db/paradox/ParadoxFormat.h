@@ -99,6 +99,10 @@ std::string BuildHeader(const std::vector<FieldDef>& fields, const CreateOptions
 
 // Text between the API (UTF-8) and the table's code page.
 std::string TextFromTable(std::string_view bytes, uint16_t codePage);
+// The same into `text`, its memory reused.
+void AssignTextFromTable(std::string_view bytes, uint16_t codePage, std::string& text);
+// An Alpha field's bytes up to its first zero byte (empty when blank).
+std::string_view AlphaBytes(const HeaderInfo& info, size_t field, const uint8_t* record);
 std::string TextToTable(std::string_view utf8, uint16_t codePage);
 
 // One field of a record. `memo` is the .MB file's bytes (may be empty).

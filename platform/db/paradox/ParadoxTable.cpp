@@ -19,6 +19,7 @@
 #include "platform/db/paradox/FileLayer.h"
 #include "platform/db/paradox/ParadoxFormat.h"
 #include "platform/os/UniqueFd.h"
+#include "platform/rtl/HugePages.h"
 #include "platform/rtl/Text.h"
 #include "platform/rtl/UniqueFd.h"
 
@@ -164,8 +165,7 @@ private:
             ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (bytes == MAP_FAILED)
             throw std::bad_alloc();
-        ::madvise(bytes, size,
-                  MADV_HUGEPAGE);  // only a hint: without huge pages it works all the same
+        AdviseHugePages(bytes, size);
         return Bytes(static_cast<char*>(bytes), ReleaseRecordBytes{size});
     }
 
@@ -405,6 +405,19 @@ Value TableSnapshot::Get(size_t record, size_t field) const
     const auto* data =
         reinterpret_cast<const uint8_t*>(state_->records.Data()) + record * state_->info.recordSize;
     return DecodeField(state_->info, field, data, state_->memo);
+}
+
+bool TableSnapshot::GetAlpha(size_t record, size_t field, std::string& text) const
+{
+    if (field < fields_->size() && (*fields_)[field].type != FieldType::Alpha)
+        return false;
+    if (record >= state_->count || field >= fields_->size())
+        throw EParadoxError("record " + std::to_string(record) + ", field " +
+                            std::to_string(field) + " does not exist");
+    const auto* data =
+        reinterpret_cast<const uint8_t*>(state_->records.Data()) + record * state_->info.recordSize;
+    AssignTextFromTable(AlphaBytes(state_->info, field, data), state_->info.codePage, text);
+    return true;
 }
 
 Record TableSnapshot::GetRecord(size_t record) const

@@ -183,6 +183,10 @@ public:
     // Empty when the table read cleanly, else what was wrong (only the sound part was read).
     const std::string& Damage() const;
     Value Get(size_t record, size_t field) const;
+    // The text of an Alpha field, as Get gives it, into `text` (its memory reused, so that a
+    // scan of many records allocates nothing); false, and `text` untouched, for a field of
+    // another type.
+    bool GetAlpha(size_t record, size_t field, std::string& text) const;
     Record GetRecord(size_t record) const;
 
 private:

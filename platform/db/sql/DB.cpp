@@ -337,7 +337,7 @@ void TDataSet::Next()
 {
     Post();
     bof_ = false;
-    if (static_cast<int>(position_) + 1 < RecordCount())
+    if (static_cast<int>(position_) + 1 < RecordCount() || FetchRecord())
         ++position_;
     else
         eof_ = true;

@@ -174,6 +174,9 @@ protected:
     void StartInsert();
 
     virtual const SqlValue& RecordValue(size_t record, size_t field) const = 0;
+    // A data set that reads its records as it walks reads the next one after the last it
+    // has; true when there was one (RecordCount has grown by it).
+    virtual bool FetchRecord() { return false; }
     // Writes the edit buffer (Edit or Insert state) to where the record lives.
     virtual void PostRecord(std::vector<SqlValue>& values, bool inserting) = 0;
     // A chance to read the table again before a search from the top.

@@ -49,6 +49,7 @@ struct PxCursor {
     std::shared_ptr<const paradox::TableSnapshot> snapshot;
     int64_t row = 0;
     int64_t end = 0;
+    std::string text;  // an Alpha value on its way to SQLite, its memory kept for the next
 };
 
 ColumnKind KindOf(FieldType type)
@@ -306,6 +307,11 @@ int PxColumn(sqlite3_vtab_cursor* base, sqlite3_context* context, int column)
     auto* cursor = reinterpret_cast<PxCursor*>(base);
     auto* vtab = reinterpret_cast<PxVtab*>(base->pVtab);
     try {
+        // Texts, most of what a scan reads, are converted without an allocation per value.
+        if (cursor->snapshot->GetAlpha(static_cast<size_t>(cursor->row), static_cast<size_t>(column), cursor->text)) {
+            sqlite3_result_text64(context, cursor->text.data(), cursor->text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+            return SQLITE_OK;
+        }
         Value value = cursor->snapshot->Get(static_cast<size_t>(cursor->row), static_cast<size_t>(column));
         ColumnKind kind = vtab->columns[static_cast<size_t>(column)].kind;
         switch (value.kind()) {

@@ -50,6 +50,9 @@ void TSqlLines::SetText(std::string_view text)
 
 struct TQuery::Result {
     SqlResult data;
+    // A unidirectional query: its cursor, the current row (data.rows[0]) and the rows reached.
+    std::unique_ptr<SqlCursor> cursor;
+    size_t reached = 0;
 };
 
 TQuery::TQuery() = default;
@@ -158,11 +161,23 @@ void TQuery::Open()
     SqlSession& session = SqlSession::Current();
     try {
         auto result = std::make_unique<Result>();
-        result->data = session.Run(SQL.Text(), RequestLive, [&](const LocalSqlStatement& statement) {
+        auto bind = [&](const LocalSqlStatement& statement) {
             if (statement.kind != SqlStatementKind::Select)
                 throw EDatabaseError("Open needs a SELECT; use ExecSQL for other statements");
             return BindValues(statement, params_, DisplayName());
-        });
+        };
+        if (UniDirectional) {
+            if (RequestLive)
+                throw EDatabaseError("a unidirectional query cannot be live");
+            result->cursor = session.Open(SQL.Text(), false, bind);
+            result->data.columns = result->cursor->Columns();
+            if (!result->cursor->Eof()) {
+                result->cursor->ReadRow(result->data.rows.emplace_back());
+                result->reached = 1;
+            }
+        } else {
+            result->data = session.Run(SQL.Text(), RequestLive, bind);
+        }
         result_ = std::move(result);
     } catch (const EDatabaseError& e) {
         throw EDatabaseError(DisplayName() + ": " + e.message());
@@ -204,11 +219,37 @@ void TQuery::ExecSQL()
     }
 }
 
-int TQuery::RecordCount() const { return result_ ? static_cast<int>(result_->data.rows.size()) : 0; }
+int TQuery::RecordCount() const
+{
+    if (!result_)
+        return 0;
+    return static_cast<int>(result_->cursor ? result_->reached : result_->data.rows.size());
+}
 
 const SqlValue& TQuery::RecordValue(size_t record, size_t field) const
 {
+    if (result_->cursor) {
+        if (record + 1 != result_->reached)
+            throw EDatabaseError(DisplayName() + ": a unidirectional query holds its current row only");
+        return result_->data.rows.front().at(field);
+    }
     return result_->data.rows.at(record).at(field);
+}
+
+bool TQuery::FetchRecord()
+{
+    if (!result_ || !result_->cursor || result_->cursor->Eof())
+        return false;
+    try {
+        result_->cursor->Next();
+    } catch (const EDatabaseError& e) {
+        throw EDatabaseError(DisplayName() + ": " + e.message());
+    }
+    if (result_->cursor->Eof())
+        return false;
+    result_->cursor->ReadRow(result_->data.rows.front());
+    ++result_->reached;
+    return true;
 }
 
 // Writes an edited row back to its table record. The record must still hold what the query

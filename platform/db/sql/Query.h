@@ -38,6 +38,11 @@ public:
 
     TSqlLines SQL;
     bool RequestLive = false;
+    // Set before Open: the rows are read one by one as Next reaches them, and only the
+    // current one is held, so a large result costs no memory and stopping early saves the
+    // rest. Only First and Next walk it; RecordCount is the number of rows reached so far.
+    // It cannot be live; writes may run meanwhile, and it keeps to the rows it found on Open.
+    bool UniDirectional = false;
 
     // The parameters named in SQL (":name"); a name used twice is one parameter, and its
     // value goes to every place it is used.
@@ -57,6 +62,7 @@ public:
 
 protected:
     const SqlValue& RecordValue(size_t record, size_t field) const override;
+    bool FetchRecord() override;
     void PostRecord(std::vector<SqlValue>& values, bool inserting) override;
 
 private:

@@ -12,6 +12,7 @@
 #include "platform/db/paradox/ParadoxTable.h"
 #include "platform/db/sql/SqlSession.h"
 #include "platform/rtl/DateTime.h"
+#include "platform/rtl/Text.h"
 #include "platform/testing/TempFolder.h"
 
 namespace {
@@ -145,6 +146,75 @@ TEST_F(QueryTest, UpperAndLowerHandleCyrillic)
     q.ParamByName("name").SetAsString("веселый");
     q.Open();
     EXPECT_EQ(RowsOf(q), (std::vector<std::string>{"Веселый"}));
+}
+
+TEST_F(QueryTest, UpperAndLowerMapEveryCharacterAsTheRuntimeDoes)
+{
+    MakeStyles();
+    const std::string t = "\"" + Path("UseStyle.db") + "\"";
+    // Texts in parameters reach the functions as they are, invalid bytes included.
+    for (const char* text : {"", "Ёлка ёж Rock'n'roll", "ΑΒΓ αβγ Ǆ ǆ", "a\xD0" "b\xE2\x82 \xC0\x80z", "\x80\xFF"}) {
+        TQuery q;
+        q.SQL.Add("SELECT UPPER(:T), LOWER(:T) FROM " + t + " WHERE FName = \"Архив\"");
+        q.ParamByName("T").SetAsString(text);
+        q.Open();
+        EXPECT_EQ(q.Fields(0).AsString(), AnsiUpperCase(text)) << text;
+        EXPECT_EQ(q.Fields(1).AsString(), AnsiLowerCase(text)) << text;
+    }
+}
+
+TEST_F(QueryTest, UniDirectionalQueryReadsRowsAsItWalks)
+{
+    MakeStyles();
+    const std::string t = "\"" + Path("UseStyle.db") + "\"";
+    // The same rows as a query that reads its whole result, whatever the statement does.
+    for (const std::string& sql :
+         {"SELECT * FROM " + t, "SELECT FName, FType * 2 FROM " + t + " WHERE FType >= 2 ORDER BY FName DESC",
+          "SELECT FType, COUNT(*) FROM " + t + " GROUP BY FType", "SELECT FName FROM " + t + " WHERE FType = 7"}) {
+        TQuery q;
+        q.UniDirectional = true;
+        q.SQL.Add(sql);
+        q.Open();
+        EXPECT_EQ(RowsOf(q), Rows(sql)) << sql;
+        EXPECT_TRUE(q.Eof());
+    }
+
+    TQuery q;
+    q.UniDirectional = true;
+    q.SQL.Add("SELECT FName FROM " + t);
+    q.Open();
+    EXPECT_EQ(q.RecordCount(), 1);
+    EXPECT_EQ(q.Fields(0).AsString(), "Архив");
+    q.Next();
+    EXPECT_EQ(q.Fields(0).AsString(), "Горячая ротация");
+    EXPECT_EQ(q.RecordCount(), 2);
+    // Only the current row is held; the same statement runs meanwhile on its own.
+    EXPECT_EQ(Rows("SELECT FName FROM " + t).size(), 9u);
+    EXPECT_EQ(Rows("SELECT FName FROM " + t).size(), 9u);
+    q.First();
+    EXPECT_THROW(q.Fields(0).AsString(), EDatabaseError);
+    q.Close();
+    EXPECT_EQ(Rows("SELECT FName FROM " + t).size(), 9u);
+
+    // A write while it is open reaches the file at once; the open query goes on with the
+    // rows as they stood when it was opened.
+    {
+        TQuery open;
+        open.UniDirectional = true;
+        open.SQL.Add("SELECT FName FROM " + t);
+        open.Open();
+        Exec("INSERT INTO " + t + " (FType, FName) VALUES (5, \"Новый\")");
+        auto table = paradox::ParadoxTable::Open(Path("UseStyle.db"), {paradox::OpenMode::ReadOnly});
+        EXPECT_EQ(table->RecordCount(), 10u);
+        EXPECT_EQ(RowsOf(open).size(), 9u);
+    }
+    EXPECT_EQ(Rows("SELECT FName FROM " + t).size(), 10u);
+
+    TQuery live;
+    live.UniDirectional = true;
+    live.RequestLive = true;
+    live.SQL.Add("SELECT FName FROM " + t);
+    EXPECT_THROW(live.Open(), EDatabaseError);
 }
 
 TEST_F(QueryTest, DistinctOnOneAndSeveralColumns)

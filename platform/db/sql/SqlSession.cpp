@@ -106,6 +106,10 @@ SqlSession::SqlSession()
     source_ = std::make_unique<SessionSource>(*this);
     // LIKE compares letter case as the original engine did, like "=".
     sqlite3_exec(db_, "PRAGMA case_sensitive_like = ON", nullptr, nullptr, nullptr);
+    // Sorts (ORDER BY, DISTINCT, GROUP BY over whole tables) stay in memory: beyond the page
+    // cache SQLite spills them to temporary files, which sorting a 50,000-song base did.
+    sqlite3_exec(db_, "PRAGMA temp_store = MEMORY", nullptr, nullptr, nullptr);
+    sqlite3_exec(db_, "PRAGMA cache_size = -65536", nullptr, nullptr, nullptr);
     RegisterSqlFunctions(db_);
     RegisterParadoxModule(db_, *source_);
 }
@@ -252,22 +256,59 @@ SqlResult SqlSession::Run(std::string_view localSql, bool live,
     }
 }
 
-sqlite3_stmt* SqlSession::Statement(const std::string& sql)
+std::unique_ptr<SqlCursor> SqlSession::Open(std::string_view localSql, bool live,
+                                            const std::function<std::vector<SqlValue>(const LocalSqlStatement&)>& bind)
+{
+    for (int run = 1;; ++run) {
+        LocalSqlStatement statement = Prepare(localSql, live);
+        if (statement.kind != SqlStatementKind::Select)
+            throw EDatabaseError("A cursor needs a SELECT");
+        std::vector<SqlValue> params = bind(statement);
+        try {
+            std::unique_ptr<SqlCursor> cursor = Start(statement, params, live && statement.live);
+            if (!cursor->Eof()) {
+                std::vector<SqlValue> first;
+                cursor->ReadRow(first);
+                InferKinds(cursor->columns_, {first});
+            } else {
+                InferKinds(cursor->columns_, {});
+            }
+            return cursor;
+        } catch (const EStructureChanged&) {
+            if (run == MaxRunsAcrossUpgrades)
+                throw;
+        }
+        std::this_thread::sleep_for(PauseBeforeRunningAgain);
+    }
+}
+
+sqlite3_stmt* SqlSession::TakeStatement(const std::string& sql)
 {
     auto found = statements_.find(sql);
-    if (found != statements_.end())
-        return found->second;
-    if (statements_.size() >= MaxCachedStatements) {
-        for (auto& [text, statement] : statements_)
-            sqlite3_finalize(statement);
-        statements_.clear();
+    if (found != statements_.end()) {
+        sqlite3_stmt* statement = found->second;
+        statements_.erase(found);
+        return statement;
     }
     sqlite3_stmt* statement = nullptr;
     if (sqlite3_prepare_v3(db_, sql.c_str(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &statement,
                            nullptr) != SQLITE_OK)
         throw EDatabaseError(std::string("Invalid SQL: ") + sqlite3_errmsg(db_));
-    statements_[sql] = statement;
     return statement;
+}
+
+void SqlSession::GiveBack(const std::string& sql, sqlite3_stmt* statement)
+{
+    sqlite3_reset(statement);
+    sqlite3_clear_bindings(statement);
+    if (statements_.size() >= MaxCachedStatements) {
+        for (auto& [text, cached] : statements_)
+            sqlite3_finalize(cached);
+        statements_.clear();
+    }
+    // A second copy (the same statement was open twice at once) is not kept.
+    if (!statements_.emplace(sql, statement).second)
+        sqlite3_finalize(statement);
 }
 
 namespace {
@@ -286,53 +327,101 @@ void Bind(sqlite3_stmt* statement, int index, const SqlValue& value)
     }
 }
 
-SqlValue ColumnValue(sqlite3_stmt* statement, int column)
+// The column's value into `value`, reusing the memory of a text it held.
+void ReadColumn(sqlite3_stmt* statement, int column, SqlValue& value)
 {
     switch (sqlite3_column_type(statement, column)) {
-    case SQLITE_INTEGER: return static_cast<int64_t>(sqlite3_column_int64(statement, column));
-    case SQLITE_FLOAT: return sqlite3_column_double(statement, column);
+    case SQLITE_INTEGER: value = static_cast<int64_t>(sqlite3_column_int64(statement, column)); return;
+    case SQLITE_FLOAT: value = sqlite3_column_double(statement, column); return;
     case SQLITE_TEXT:
     case SQLITE_BLOB: {
         const char* bytes = static_cast<const char*>(sqlite3_column_blob(statement, column));
-        return std::string(bytes ? bytes : "", static_cast<size_t>(sqlite3_column_bytes(statement, column)));
+        const std::string_view text(bytes ? bytes : "", static_cast<size_t>(sqlite3_column_bytes(statement, column)));
+        if (auto* held = std::get_if<std::string>(&value))
+            held->assign(text);
+        else
+            value = std::string(text);
+        return;
     }
-    default: return SqlValue{};
+    default: value = SqlValue{}; return;
     }
 }
 
-// Resets the statement whatever happens, so the cache can hand it out again.
-struct StatementUse {
-    sqlite3_stmt* statement;
-    ~StatementUse()
-    {
-        sqlite3_reset(statement);
-        sqlite3_clear_bindings(statement);
-    }
-};
-
 }  // namespace
 
-SqlResult SqlSession::Execute(const LocalSqlStatement& statement, const std::vector<SqlValue>& params, bool live)
+// Expressions without a kind of their own take it from the values they gave.
+void SqlSession::InferKinds(std::vector<SqlResultColumn>& columns, const std::vector<std::vector<SqlValue>>& rows)
 {
-    SqlResult result;
-    if (statement.kind == SqlStatementKind::CreateTable || statement.kind == SqlStatementKind::AlterTable ||
-        statement.kind == SqlStatementKind::DropTable) {
-        RunDdl(statement);
-        return result;
+    for (size_t c = 0; c < columns.size(); ++c) {
+        SqlResultColumn& column = columns[c];
+        if (column.kind != ColumnKind::Unknown)
+            continue;
+        column.kind = ColumnKind::Alpha;
+        column.size = 255;
+        for (const auto& row : rows) {
+            const SqlValue& v = row[c];
+            if (IsNull(v))
+                continue;
+            if (std::holds_alternative<int64_t>(v))
+                column = {column.name, {}, ColumnKind::Long, 0};
+            else if (std::holds_alternative<double>(v))
+                column = {column.name, {}, ColumnKind::Number, 0};
+            break;
+        }
     }
+}
+
+SqlCursor::SqlCursor(SqlSession& session, std::string sql, sqlite3_stmt* statement, bool live)
+    : session_(session), sql_(std::move(sql)), statement_(statement), live_(live)
+{
+    const int columns = sqlite3_column_count(statement_);
+    shown_ = live_ ? columns - 1 : columns;
+}
+
+SqlCursor::~SqlCursor() { session_.GiveBack(sql_, statement_); }
+
+void SqlCursor::Step()
+{
+    const int rc = sqlite3_step(statement_);
+    if (rc == SQLITE_ROW)
+        return;
+    eof_ = true;
+    if (rc == SQLITE_DONE)
+        return;
+    if (session_.structureChanged_)
+        throw EStructureChanged(sqlite3_errmsg(session_.db_));
+    throw EDatabaseError(sqlite3_errmsg(session_.db_));
+}
+
+void SqlCursor::Next()
+{
+    if (!eof_)
+        Step();
+}
+
+void SqlCursor::ReadRow(std::vector<SqlValue>& row) const
+{
+    row.resize(static_cast<size_t>(shown_));
+    for (int c = 0; c < shown_; ++c)
+        ReadColumn(statement_, c, row[static_cast<size_t>(c)]);
+}
+
+int64_t SqlCursor::RecordId() const { return live_ ? sqlite3_column_int64(statement_, shown_) : -1; }
+
+std::unique_ptr<SqlCursor> SqlSession::Start(const LocalSqlStatement& statement, const std::vector<SqlValue>& params,
+                                             bool live)
+{
     if (live && !statement.live)
         throw EDatabaseError("The statement cannot give a live result");
     if (params.size() != statement.params.size())
         throw EDatabaseError("The statement needs " + std::to_string(statement.params.size()) + " parameter values");
-    sqlite3_stmt* prepared = Statement(statement.sql);
-    StatementUse use{prepared};
+    std::unique_ptr<SqlCursor> cursor(new SqlCursor(*this, statement.sql, TakeStatement(statement.sql), live));
+    sqlite3_stmt* prepared = cursor->statement_;
     structureChanged_ = false;
     for (size_t i = 0; i < params.size(); ++i)
         Bind(prepared, static_cast<int>(i + 1), params[i]);
 
-    int columns = sqlite3_column_count(prepared);
-    int shown = live ? columns - 1 : columns;
-    for (int c = 0; c < shown; ++c) {
+    for (int c = 0; c < cursor->shown_; ++c) {
         SqlResultColumn column;
         column.name = sqlite3_column_name(prepared, c);
         const char* table = sqlite3_column_table_name(prepared, c);
@@ -347,49 +436,33 @@ SqlResult SqlSession::Execute(const LocalSqlStatement& statement, const std::vec
                         column.size = sc.size;
                     }
         }
-        result.columns.push_back(column);
-    }
-    for (;;) {
-        int rc = sqlite3_step(prepared);
-        if (rc == SQLITE_DONE)
-            break;
-        if (rc != SQLITE_ROW) {
-            if (structureChanged_)
-                throw EStructureChanged(sqlite3_errmsg(db_));
-            throw EDatabaseError(sqlite3_errmsg(db_));
-        }
-        std::vector<SqlValue> row;
-        row.reserve(static_cast<size_t>(shown));
-        for (int c = 0; c < shown; ++c)
-            row.push_back(ColumnValue(prepared, c));
-        if (live) {
-            result.recordIds.push_back(sqlite3_column_int64(prepared, shown));
-        }
-        result.rows.push_back(std::move(row));
+        cursor->columns_.push_back(column);
     }
     for (const auto& [index, column] : statement.derivedColumns)
-        if (index < result.columns.size() && result.columns[index].kind == ColumnKind::Unknown) {
-            result.columns[index].kind = column.kind;
-            result.columns[index].size = column.size;
+        if (index < cursor->columns_.size() && cursor->columns_[index].kind == ColumnKind::Unknown) {
+            cursor->columns_[index].kind = column.kind;
+            cursor->columns_[index].size = column.size;
         }
-    // Other expressions take their kind from the values they gave.
-    for (size_t c = 0; c < result.columns.size(); ++c) {
-        SqlResultColumn& column = result.columns[c];
-        if (column.kind != ColumnKind::Unknown)
-            continue;
-        column.kind = ColumnKind::Alpha;
-        column.size = 255;
-        for (const auto& row : result.rows) {
-            const SqlValue& v = row[c];
-            if (IsNull(v))
-                continue;
-            if (std::holds_alternative<int64_t>(v))
-                column = {column.name, {}, ColumnKind::Long, 0};
-            else if (std::holds_alternative<double>(v))
-                column = {column.name, {}, ColumnKind::Number, 0};
-            break;
-        }
+    cursor->Step();
+    return cursor;
+}
+
+SqlResult SqlSession::Execute(const LocalSqlStatement& statement, const std::vector<SqlValue>& params, bool live)
+{
+    SqlResult result;
+    if (statement.kind == SqlStatementKind::CreateTable || statement.kind == SqlStatementKind::AlterTable ||
+        statement.kind == SqlStatementKind::DropTable) {
+        RunDdl(statement);
+        return result;
     }
+    std::unique_ptr<SqlCursor> cursor = Start(statement, params, live);
+    for (; !cursor->Eof(); cursor->Next()) {
+        cursor->ReadRow(result.rows.emplace_back());
+        if (live)
+            result.recordIds.push_back(cursor->RecordId());
+    }
+    result.columns = cursor->Columns();
+    InferKinds(result.columns, result.rows);
     if (statement.kind != SqlStatementKind::Select)
         result.rowsAffected = sqlite3_changes(db_);
     if (live)

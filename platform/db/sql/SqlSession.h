@@ -36,6 +36,42 @@ struct SqlResult {
     std::vector<int64_t> recordIds;
 };
 
+class SqlSession;
+
+// A SELECT's rows one at a time, as SQLite finds them: a row is read (and only the columns
+// the statement names) when the cursor reaches it, and a caller that stops early reads no
+// more. Made by SqlSession::Open; it must go before its session. Other statements, writes
+// included, may run while it is open: it gives the rows of each table as it found them.
+class SqlCursor {
+public:
+    ~SqlCursor();
+    SqlCursor(const SqlCursor&) = delete;
+    SqlCursor& operator=(const SqlCursor&) = delete;
+
+    // Kinds of expressions are taken from the first row's values.
+    const std::vector<SqlResultColumn>& Columns() const { return columns_; }
+    bool Eof() const { return eof_; }
+    // Moves to the next row; Eof after the last.
+    void Next();
+    // The current row's values into `row`, which keeps its memory for texts between rows.
+    void ReadRow(std::vector<SqlValue>& row) const;
+    // A live cursor: the record id of the current row in the table it reads.
+    int64_t RecordId() const;
+
+private:
+    friend class SqlSession;
+    SqlCursor(SqlSession& session, std::string sql, sqlite3_stmt* statement, bool live);
+    void Step();
+
+    SqlSession& session_;
+    std::string sql_;
+    sqlite3_stmt* statement_;
+    bool live_;
+    bool eof_ = false;
+    int shown_ = 0;
+    std::vector<SqlResultColumn> columns_;
+};
+
 // One SQLite connection (in memory) per thread: the virtual tables over the Paradox files
 // the statements named, the collation and functions, and the prepared statements.
 class SqlSession : public SqlTableResolver {
@@ -53,6 +89,9 @@ public:
     SqlResult Execute(const LocalSqlStatement& statement, const std::vector<SqlValue>& params,
                       bool live = false);
     LocalSqlStatement Prepare(std::string_view localSql, bool live = false);
+    // Starts a SELECT as a cursor on its first row (translated and run again as Run does).
+    std::unique_ptr<SqlCursor> Open(std::string_view localSql, bool live,
+                                    const std::function<std::vector<SqlValue>(const LocalSqlStatement&)>& bind);
     // Translates and runs one statement; `bind` gives the parameter values of the translated
     // statement. When another program rebuilt a table the statement names with other columns
     // (an upgrade at its start-up) after the translation, nothing of the statement was done
@@ -79,9 +118,16 @@ private:
     struct Entry;
     Entry& Attach(const std::filesystem::path& file);
     void Detach(Entry& entry);
-    sqlite3_stmt* Statement(const std::string& sql);
+    // A prepared statement for the caller alone (from the cache when there is one), and its
+    // way back into the cache.
+    sqlite3_stmt* TakeStatement(const std::string& sql);
+    void GiveBack(const std::string& sql, sqlite3_stmt* statement);
+    std::unique_ptr<SqlCursor> Start(const LocalSqlStatement& statement, const std::vector<SqlValue>& params,
+                                     bool live);
     void RunDdl(const LocalSqlStatement& statement);
+    static void InferKinds(std::vector<SqlResultColumn>& columns, const std::vector<std::vector<SqlValue>>& rows);
     friend class SessionSource;
+    friend class SqlCursor;
 
     bool structureChanged_ = false;  // set by a virtual table that met another program's rebuild
 
