@@ -1273,6 +1273,10 @@ void ShowStudioSettings()
         }
     }
     ProcessMessages();
+    // The device lists come from the players: opened during start-up, before the players
+    // exist, the dialog makes them.
+    if (!StudioPlayers[AirPlayer] || !StudioPlayers[ListenPlayer])
+        CreateStudioPlayers();
     TF_Setting dialog;
     dialog.FullScreenParm();
     Dialogs().RunModal(dialog);

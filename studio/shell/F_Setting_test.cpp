@@ -267,3 +267,23 @@ TEST(SettingsDialog, SourceAndMeterTabsAreDrawnInTheThemeColours)
     }
     ThemeColors = kept;
 }
+
+TEST(SettingsDialog, OpenedBeforeThePlayersExistItMakesThemForItsDeviceLists)
+{
+    StudioTestStation station("Air_Device=memory\nUse_Retrans=0\nUse_Listen=0\n");
+    FreeStudioPlayers();
+    ScriptedDialogService dialogs;
+    ScopedDialogService scope(dialogs);
+    bool shown = false;
+    dialogs.AnswerForm([&shown](QDialog& form) {
+        shown = true;
+        auto& dialog = static_cast<TF_Setting&>(form);
+        EXPECT_GE(dialog.CBAirCard->findText("memory"), 0);
+        return mrCancel;
+    });
+    ShowStudioSettings();
+    EXPECT_TRUE(shown);
+    EXPECT_NE(StudioPlayers[AirPlayer], nullptr);
+    EXPECT_NE(StudioPlayers[ListenPlayer], nullptr);
+    FreeStudioPlayers();
+}
