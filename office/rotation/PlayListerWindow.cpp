@@ -37,13 +37,10 @@ TFPlayListerWindow::TFPlayListerWindow(const std::vector<TUnfilledSlot>& unfille
         SGPList->SetCells(2, row, std::to_string(unfilled[i].Position));
         SGPList->SetCells(3, row, unfilled[i].Reason);
     }
-    GridSetColPercents(SGPList, {0, 0, 0, 100});
-}
-
-void TFPlayListerWindow::resizeEvent(QResizeEvent* event)
-{
-    QDialog::resizeEvent(event);
-    GridSetColPercents(SGPList, {0, 0, 0, 100});
+    // The numbers take their captions' width, the reason the rest, whatever the window's size.
+    for (const auto& [col, sample] : {std::pair{0, "999"}, {1, "99"}, {2, "999"}})
+        FitColToCaption(*SGPList, col, sample);
+    KeepColPercents(*SGPList, {0, 0, 0, 100});
 }
 
 bool MakeDayPlayList(const std::string& patternName, bool quickSelection, bool incompleteAnalysis, TDateTime date)
@@ -81,6 +78,9 @@ TFPlayLister_Slipping::TFPlayLister_Slipping(std::vector<TSlipInfoRec> moved, QW
     connect(BtnCancel, &QPushButton::clicked, this, [this] { done(mrOk); });
     connect(BtnEdit, &QPushButton::clicked, this, [this] { BtnEditClick(); });
     connect(SGPList, &TStringGrid::CellDoubleClicked, this, [this](int, int) { BtnEditClick(); });
+    for (const auto& [col, sample] : {std::pair{0, "999"}, {5, "9999"}})
+        FitColToCaption(*SGPList, col, sample);
+    KeepColPercents(*SGPList, {0, 30, 30, 20, 20, 0});
     Full();
 }
 
@@ -99,7 +99,6 @@ void TFPlayLister_Slipping::Full()
         SGPList->SetCells(4, row, m.ToCategory);
         SGPList->SetCells(5, row, std::to_string(m.NewSlipping));
     }
-    GridSetColPercents(SGPList, {0, 30, 30, 20, 20, 0});
     GridSelectRow(*SGPList, 1);
 }
 
@@ -125,12 +124,6 @@ void TFPlayLister_Slipping::BtnEditClick()
     }
     Full();
     GridSelectRow(*SGPList, std::min(index + 1, static_cast<int>(moved_.size())));
-}
-
-void TFPlayLister_Slipping::resizeEvent(QResizeEvent* event)
-{
-    QDialog::resizeEvent(event);
-    GridSetColPercents(SGPList, {0, 30, 30, 20, 20, 0});
 }
 
 void ShowSlippingResult(const std::vector<TSlipInfoRec>& moved)

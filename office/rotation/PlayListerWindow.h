@@ -25,7 +25,6 @@ public:
     QPushButton* BtnCancel = nullptr;
 
 protected:
-    void resizeEvent(QResizeEvent* event) override;
 };
 
 // Generates the date into EditList (which the workbench emptied) and, when slots stayed
@@ -50,7 +49,6 @@ public:
     void BtnEditClick();
 
 protected:
-    void resizeEvent(QResizeEvent* event) override;
 
 private:
     std::vector<TSlipInfoRec> moved_;

@@ -10,6 +10,7 @@
 #include "office/rotation/F_EditRotateWindow.h"
 #include "office/rotation/FrAnalyzeWindow.h"
 #include "office/rotation/PlayListerWindow.h"
+#include "office/rotation/RotationGrid.h"
 #include "office/rotation/RotationTestSupport.h"
 #include "platform/ui/Grids.h"
 
@@ -64,6 +65,11 @@ TEST_F(RotationWindows, SlippingWindowClosesWhenItsLastSongWasEdited)
     station.dialogs.AnswerForm([&closed](QDialog& form) {
         auto& window = static_cast<TFPlayLister_Slipping&>(form);
         EXPECT_EQ(window.SGPList->Cells(4, 1), "Gold");
+        // Shown, every column is at least as wide as its caption.
+        window.show();
+        QCoreApplication::processEvents();
+        for (int col = 0; col < window.SGPList->ColCount(); ++col)
+            EXPECT_GE(window.SGPList->ColWidths(col), CaptionWidth(*window.SGPList, col)) << col;
         window.BtnEdit->click();
         closed = window.result() == mrOk;
         return mrOk;
