@@ -15,6 +15,7 @@
 #include "platform/ui/Forms.h"
 #include "platform/ui/Graphics.h"
 #include "shared/Engine.h"
+#include "shared/LedMetter.h"
 #include "shared/audio/ZMPlayer.h"
 #include "studio/onair/AirBlocks.h"
 #include "studio/onair/OnAirPanel.h"
@@ -158,6 +159,13 @@ void TAirTimeline::mouseReleaseEvent(QMouseEvent* event)
     update();
 }
 
+namespace {
+
+// The on-air meter is the first of the settings' meters (key letter 'A').
+constexpr size_t kAphirIndicator = 0;
+
+}  // namespace
+
 TF_Aphir::TF_Aphir(QWidget* parent) : QFrame(parent)
 {
     setObjectName("F_Aphir");
@@ -176,6 +184,11 @@ TF_Aphir::TF_Aphir(QWidget* parent) : QFrame(parent)
 
     ImgTime = new TAirTimeline(this);
     layout->addWidget(ImgTime);
+    LedAphir = new TLedMetter(this);
+    LedAphir->setObjectName("LedAphir");
+    LedAphir->setFixedHeight(24);
+    layout->addWidget(LedAphir);
+    ApplyIndicators();
 
     auto* times = new QHBoxLayout;
     LabTime = Label(this, "LabTime");
@@ -291,6 +304,20 @@ void TF_Aphir::Bind(TOnAirPanel* panel, TAirBlockQueue* queue)
     View();
 }
 
+void TF_Aphir::ApplyIndicators()
+{
+    const TIndicatorSetting& meter = StudioSettings.Indicators[kAphirIndicator];
+    LedAphir->SetMaskShow(meter.MaskShow);
+    LedAphir->SetLedMode(meter.LedMode);
+}
+
+void TF_Aphir::KeepIndicators() const
+{
+    TIndicatorSetting& meter = StudioSettings.Indicators[kAphirIndicator];
+    meter.MaskShow = LedAphir->MaskShow();
+    meter.LedMode = LedAphir->GetLedMode();
+}
+
 void TF_Aphir::ShowMessage(const std::string& text)
 {
     LabStatus->setText(QString::fromStdString(text));
@@ -318,6 +345,10 @@ void TF_Aphir::View()
     LabTime->setStyleSheet(ElapsedView ? "color: yellow;" : "color: white;");
     LabIntro->setText(QString::fromStdString(IntroOutroText(position)));
     ImgTime->update();
+    if (bound)
+        LedAphir->SetLevels(panel_->Player().LevelRight(), panel_->Player().LevelLeft());
+    else
+        LedAphir->SetLevels(-96, -96);
 
     LabAbort->setText(QString::fromStdString(Format("%2.2d", {bound ? panel_->AbortTime : 2})));
     SBNext->setEnabled(bound && panel_->NextEnabled());

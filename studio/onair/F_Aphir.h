@@ -9,6 +9,8 @@
 
 #include <QFrame>
 
+class TLedMetter;
+
 class QLabel;
 class QPushButton;
 class TAirBlockQueue;
@@ -42,6 +44,10 @@ public:
 
     // The logic the window shows; none unbinds it (the buttons then do nothing).
     void Bind(TOnAirPanel* panel, TAirBlockQueue* queue);
+    // The level meter takes the settings' range mask and mode; KeepIndicators puts the mode
+    // the user clicked to back into the settings for saving.
+    void ApplyIndicators();
+    void KeepIndicators() const;
     // Every tick of the panel's timer.
     void View();
     void ShowMessage(const std::string& text);
@@ -51,6 +57,7 @@ public:
     QLabel* LabTenths;
     QLabel* LabIntro;
     TAirTimeline* ImgTime;
+    TLedMetter* LedAphir;
     QPushButton* SBStop;
     QPushButton* SBNext;
     QPushButton* SBAbortDown;

@@ -42,6 +42,7 @@ std::string OnAirCaption(const TAirPosition& position);
 class TOnAirPanel {
 public:
     TOnAirPanel(TOnAirHost& host, TAirBlockQueue& queue, TZMPlayer& player);
+    TZMPlayer& Player() const { return player_; }
 
     // The hour playlist and the hour clock, when the studio has them (commands and a dry
     // list reach them).

@@ -166,21 +166,19 @@ public:
     void Init() override
     {
         TCore& core = owner_.EnsureCore();
+        // The DSP chain is loaded by the main window right after this (one place reports and
+        // drops the plug-ins that fail).
         core.Panel.Init(StudioSettings.Status);
-        // A plug-in that cannot be loaded leaves the list.
-        if (core.Player.IsOutputOpen()) {
-            auto& list = StudioSettings.PluginList;
-            for (auto it = list.begin(); it != list.end();)
-                it = core.Player.LoadPlugin(*it, StudioSettings.Plugins) < 0 ? list.erase(it) : it + 1;
-        }
         owner_.HookRemote();
         PlayEmergencyFile = [this](const std::string& path, const std::string& title, const std::string& artist) {
             return owner_.PlayEmergency(path, title, artist);
         };
         // Without a relay frame the programme on air is always the station's own.
         EmergencyBlockState = [] { return true; };
-        if (owner_.aphirWindow_)
+        if (owner_.aphirWindow_) {
+            owner_.aphirWindow_->ApplyIndicators();
             owner_.aphirWindow_->Bind(&core.Panel, &core.Queue);
+        }
     }
     void Run() override
     {
@@ -198,8 +196,10 @@ public:
         owner_.timer_->stop();
         PlayEmergencyFile = nullptr;
         EmergencyBlockState = nullptr;
-        if (owner_.aphirWindow_)
+        if (owner_.aphirWindow_) {
+            owner_.aphirWindow_->KeepIndicators();
             owner_.aphirWindow_->Bind(nullptr, nullptr);
+        }
         if (TCore* core = owner_.Core())
             core->Panel.Bye();
     }

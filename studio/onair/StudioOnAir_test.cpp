@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "platform/ipc/IpcTestPeer.h"
+#include "shared/LedMetter.h"
 #include "shared/ZMSetIni.h"
 #include "shared/ZMTDate.h"
 #include "shared/audio/ZMPlayer.h"
@@ -315,9 +316,16 @@ TEST(StudioOnAirWindows, ThePanelsShowTheHourAndTheElementOnAir)
     ASSERT_NE(rig.onAir->PlaylistWindow(), nullptr);
     EXPECT_EQ(rig.onAir->PlaylistWindow()->parentWidget(), rig.playlistPlace);
 
+    // The meter shows the song's level; a click steps its range, which is kept for saving.
+    EXPECT_GT(aphir->LedAphir->PaintedLeds(), 0);
+    const uint8_t mode = aphir->LedAphir->GetLedMode();
+    aphir->LedAphir->NextStatus();
+    ASSERT_NE(aphir->LedAphir->GetLedMode(), mode);
+
     rig.Bye();
     EXPECT_TRUE(aphir->LabArtist->text().isEmpty());
     EXPECT_EQ(rig.onAir->PlaylistWindow(), nullptr);
+    EXPECT_EQ(StudioSettings.Indicators[0].LedMode, aphir->LedAphir->GetLedMode());
 }
 
 TEST(StudioOnAir, HotKeysActOnTheAir)
