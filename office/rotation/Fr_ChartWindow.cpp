@@ -19,6 +19,7 @@
 #include "office/library/LibraryTables.h"
 #include "office/rotation/Fr_Chart.h"
 #include "office/rotation/Fr_OpenSaveChart.h"
+#include "office/rotation/RuleTables.h"
 #include "office/shell/DataBase.h"
 #include "platform/rtl/IniFile.h"
 #include "platform/rtl/StoredPath.h"
@@ -26,11 +27,6 @@
 #include "shared/Engine.h"
 #include "shared/ZMSetIni.h"
 
-namespace {
-
-bool Ask(const std::string& text) { return DataBaseMessage(text, mtConfirmation, mbYesNo) == mrYes; }
-
-}  // namespace
 
 int InsertHourBreak(std::vector<TMediaFileRec>& items, int selected)
 {
@@ -57,6 +53,27 @@ void FindChartItemInBase(const TMediaFileRec& element)
         return;
     LibraryWindow()->PC1->setCurrentIndex(0);
     LibraryWindow()->OrgFrame1->FindSongInBase(element.Path.str());
+}
+
+bool DeleteChartItem(std::vector<TMediaFileRec>& items, int index)
+{
+    if (index < 0 || index >= static_cast<int>(items.size()))
+        return false;
+    items.erase(items.begin() + index);
+    return true;
+}
+
+bool CheckChartItemFiles(std::vector<TMediaFileRec>& items, bool preset, const std::function<void(int index)>& select,
+                         const std::function<void()>& changed)
+{
+    if (!RuleConfirm("Будет проверено существование файлов и пересчитана их длина.\rВы действительно хотите это выполнить?"))
+        return false;
+    for (size_t i = 0; i < items.size(); ++i) {
+        select(static_cast<int>(i));
+        if (CheckChartItemFile(items[i], preset))
+            changed();
+    }
+    return true;
 }
 
 bool CheckChartItemFile(TMediaFileRec& e, bool preset)
@@ -200,7 +217,7 @@ void TF_Chart::ChartSetCurrentDate(TDateTime date)
 void TF_Chart::Bye()
 {
     if (Changed && !Name.empty() &&
-        Ask("Не сохранен редактируемый чарт " + Name + ". Сохранить изменения?"))
+        RuleConfirm("Не сохранен редактируемый чарт " + Name + ". Сохранить изменения?"))
         Write_Chart();
     Items.clear();
     Bases = {};
@@ -222,7 +239,7 @@ void TF_Chart::Write_Chart()
 
 void TF_Chart::TB_OpenClick()
 {
-    if (Changed && Ask("Сохранить изменения текущего чарта?")) {
+    if (Changed && RuleConfirm("Сохранить изменения текущего чарта?")) {
         std::string name = Name;
         if (SaveChartDialog(name, kChartGroupType)) {
             Name = name;
@@ -262,9 +279,8 @@ void TF_Chart::TB_CutClick()
 
 void TF_Chart::TB_DeleteClick()
 {
-    if (SelIndex < 0 || SelIndex >= static_cast<int>(Items.size()))
+    if (!DeleteChartItem(Items, SelIndex))
         return;
-    Items.erase(Items.begin() + SelIndex);
     Changed = true;
     Show_Chart();
 }
@@ -285,14 +301,12 @@ void TF_Chart::TB_FindClick()
 
 void TF_Chart::TB_CheckClick()
 {
-    if (!Ask("Будет проверено существование файлов и пересчитана их длина.\rВы действительно хотите это выполнить?"))
-        return;
-    for (size_t i = 0; i < Items.size(); ++i) {
-        SelectRow(static_cast<int>(i));
+    const auto select = [this](int index) {
+        SelectRow(index);
         Delay(10);
-        if (CheckChartItemFile(Items[i], false))
-            Show_Chart();
-    }
+    };
+    if (!CheckChartItemFiles(Items, false, select, [this] { Show_Chart(); }))
+        return;
     SelIndex = Items.empty() ? -1 : 0;
     Show_Chart();
 }
@@ -335,7 +349,7 @@ void TF_Chart::TB_ExecuteClick()
         DataBaseMessage(error, mtError, mbOKOnly);
         return;
     }
-    if (!Ask(ChartPlacementQuestion(hour)))
+    if (!RuleConfirm(ChartPlacementQuestion(hour)))
         return;
     const TWorkbenchLink& link = WorkbenchLink();
     if (!link.Hours.LoadHour || !link.Hours.RecordHour)

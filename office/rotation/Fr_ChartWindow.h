@@ -5,6 +5,7 @@
 
 #include <QWidget>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,12 @@ void FindChartItemInBase(const TMediaFileRec& element);
 // The file check of one item: a missing file loses the category, an existing one takes its
 // length when that differs by more than half a second. True when the item changed.
 bool CheckChartItemFile(TMediaFileRec& element, bool preset);
+// Asks, then checks every item's file: `select` shows the item first, `changed` follows an item
+// that changed. False when the user declined.
+bool CheckChartItemFiles(std::vector<TMediaFileRec>& items, bool preset, const std::function<void(int index)>& select,
+                         const std::function<void()>& changed);
+// Removes the item at the index; false when the index names none.
+bool DeleteChartItem(std::vector<TMediaFileRec>& items, int index);
 
 class TF_Chart : public QWidget {
     Q_OBJECT

@@ -10,6 +10,7 @@
 
 #include "office/rotation/Fr_ChartWindow.h"
 #include "office/rotation/Fr_OpenSaveChart.h"
+#include "office/rotation/RuleTables.h"
 #include "office/shell/DataBase.h"
 #include "office/shell/OfficeTypes.h"
 #include "platform/ui/Grids.h"
@@ -18,8 +19,6 @@
 namespace {
 
 QPointer<TFClipHour> openWindow;
-
-bool Ask(const std::string& text) { return DataBaseMessage(text, mtConfirmation, mbYesNo) == mrYes; }
 
 }  // namespace
 
@@ -153,7 +152,7 @@ bool TFClipHour::GetSelectedPosition(TMediaFileRec& element)
 
 void TFClipHour::TryClose_ClipHour()
 {
-    if (!Changed || !Ask("Сохранить изменения текущей заготовки?"))
+    if (!Changed || !RuleConfirm("Сохранить изменения текущей заготовки?"))
         return;
     std::string name = Name;
     if (SaveChartDialog(name, kPresetGroupType)) {
@@ -196,9 +195,8 @@ void TFClipHour::TB_CutClick()
 
 void TFClipHour::TB_DeleteClick()
 {
-    if (SelIndex < 0 || SelIndex >= static_cast<int>(Items.size()))
+    if (!DeleteChartItem(Items, SelIndex))
         return;
-    Items.erase(Items.begin() + SelIndex);
     Changed = true;
     Show_ClipHour();
 }
@@ -217,15 +215,13 @@ void TFClipHour::TB_FindClick()
 
 void TFClipHour::TB_CheckClick()
 {
-    if (!Ask("Будет проверено существование файлов и пересчитана их длина.\rВы действительно хотите это выполнить?"))
-        return;
-    for (size_t i = 0; i < Items.size(); ++i) {
-        SelIndex = static_cast<int>(i);
+    const auto select = [this](int index) {
+        SelIndex = index;
         GridSelectRow(*SGView, SelIndex + 1);
         IdleStep();
-        if (CheckChartItemFile(Items[i], true))
-            Show_ClipHour();
-    }
+    };
+    if (!CheckChartItemFiles(Items, true, select, [this] { Show_ClipHour(); }))
+        return;
     SelIndex = Items.empty() ? -1 : 0;
     Show_ClipHour();
 }
@@ -255,13 +251,13 @@ void TFClipHour::TB_ExecuteClick()
     const int hour = link.ShownHour();
     const std::string overflow = ClipHourOverflowQuestion(hour, breaks);
     if (!overflow.empty()) {
-        if (!Ask(overflow))
+        if (!RuleConfirm(overflow))
             return;
         breaks = 23 - hour;
     }
-    if (!Ask(ClipHourExportQuestion(hour, breaks)))
+    if (!RuleConfirm(ClipHourExportQuestion(hour, breaks)))
         return;
-    const bool clear = Ask("Очищать часы плейлиста при экспортировании ?");
+    const bool clear = RuleConfirm("Очищать часы плейлиста при экспортировании ?");
     ExportClipHour(Items, hour, clear, link.Hours);
     if (link.DayChanged)
         link.DayChanged();
