@@ -5,6 +5,7 @@
 #include <QApplication>
 
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/SessionEnd.h"
 #include "shared/ProgramKind.h"
 #include "studio/onair/HourViews.h"
 #include "studio/onair/StudioOnAir.h"
@@ -43,6 +44,9 @@ int main(int argc, char** argv)
     SetNoHourArea(window.get());
     window->OnOutputStatus = [&onAir](TOutputStatus& status) { onAir->FillOutputStatus(status); };
     window->OnHotKey = [&onAir](int id) { onAir->HotKey(id); };
+    // Stopped by the service manager or a closed terminal: the studio goes down as at the
+    // desktop session's end, so the hour's rest is saved and the next start goes on from it.
+    TSessionEndWatcher sessionEnd([&window] { window->WMQueryEndSession(); });
     const int result = app.exec();
     window->OnOutputStatus = nullptr;
     window->OnHotKey = nullptr;
