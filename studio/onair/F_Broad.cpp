@@ -161,6 +161,7 @@ TF_Broad::TF_Broad(QWidget* parent) : QFrame(parent)
     grid->addWidget(PanNHour, 1, 0);
     grid->addWidget(LabNextHour, 1, 1);
     grid->addWidget(Lab_Next, 1, 2);
+    grid->setHorizontalSpacing(8);
     grid->setColumnStretch(2, 1);
     grid->setRowStretch(2, 1);
     row->addLayout(grid, 1);
