@@ -1,16 +1,28 @@
 #include "studio/onair/F_Broad.h"
 
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QToolButton>
 
 #include "platform/rtl/Clock.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/ui/Forms.h"
+#include "platform/ui/Graphics.h"
+#include "shared/APHeadLabel.h"
 #include "shared/Engine.h"
 #include "studio/onair/HourClock.h"
+#include "studio/shell/ColorThemes.h"
+#include "studio/shell/F_Monitor.h"
+#include "studio/shell/StudioEmergency.h"
+#include "studio/shell/StudioExclusion.h"
+#include "studio/shell/StudioMonitor.h"
+#include "studio/shell/StudioSettings.h"
 
 namespace {
+
+constexpr int kIndicatorWidth = 72;
 
 QLabel* Label(QWidget* parent, const char* name, const QString& text = {})
 {
@@ -32,33 +44,107 @@ QLabel* TypePanel(QWidget* parent, const char* name)
     return panel;
 }
 
-const char* TypeStyle(int clockType)
+void ShowTypeLook(QLabel& panel, const THourTypeLook& look)
 {
-    return clockType == 0 ? "background: olive; color: white;"
-         : clockType == 1 ? "background: green; color: white;"
-                          : "background: #c02020; color: white;";
+    panel.setText(QString::fromStdString(look.Caption));
+    const QString style = QString("background: %1; color: %2;")
+                              .arg(ToQColor(look.Color).name(), ToQColor(ContrastTextColor(look.Color)).name());
+    if (panel.styleSheet() != style)
+        panel.setStyleSheet(style);
 }
 
-// The hour, its day, when its joining window opens and when it ends.
-QString HourHint(const THourRecord& record)
+// The theme colours of a gradient: its own colour down to that colour scaled, or the plain
+// button gradient.
+void GradientColors(const TBandGradient& gradient, TColor& start, TColor& end)
 {
-    std::string hint = "Час " + std::to_string(record.Hour) + ", " + FormatDateTime("dd.mm.yyyy", record.Date) +
-                       "\nСведение с " + FormatDateTime("hh:nn:ss", record.HourEnd - record.MeetWait) +
-                       "\nСледующий час в " + FormatDateTime("hh:nn:ss", record.HourEnd);
-    if (record.AutoSNH && record.ClockType == 1 && record.AddShape.empty() &&
-        (record.MeetBefore != 0 || record.MeetWait != 0))
-        hint += "\n(AutoStart)";
-    return QString::fromStdString(hint);
+    if (gradient.Color < 0) {
+        start = static_cast<TColor>(ThemeColors[tcBtnTop]);
+        end = static_cast<TColor>(ThemeColors[tcBtnBot]);
+        return;
+    }
+    start = static_cast<TColor>(ThemeColors[size_t(gradient.Color)]);
+    end = ScaleColor(start, gradient.Scale);
+}
+
+// A gradient strip the band colours itself (the colour theme leaves it alone).
+TAPHeadLabel* GradientLabel(QWidget* parent, const char* name)
+{
+    auto* label = new TAPHeadLabel(parent);
+    label->setObjectName(name);
+    SetComponentClass(*label, "TAPHeadLabel");
+    label->setProperty("tag", 1);
+    label->SetAutoBounds(false);
+    label->SetAlignment(taCenter);
+    label->Gradient().SetStyle(gsTop);
+    return label;
+}
+
+void ShowGradient(TAPHeadLabel& label, const TBandGradient& gradient)
+{
+    TColor start = 0;
+    TColor end = 0;
+    GradientColors(gradient, start, end);
+    label.Gradient().SetStartColor(start);
+    label.Gradient().SetEndColor(end);
+    label.SetFontColor(ContrastTextColor(start));
+}
+
+// A hint as the platform breaks its lines.
+QString HintText(const std::string& text)
+{
+    QString hint = QString::fromStdString(text);
+    hint.replace("\r\n", "\n");
+    hint.replace('\r', '\n');
+    return hint;
 }
 
 }  // namespace
+
+TBandIndicator::TBandIndicator(QWidget* parent, const char* panel, const char* head, const char* button)
+    : QFrame(parent)
+{
+    setObjectName(panel);
+    SetComponentClass(*this, "TPanel");
+    setFixedWidth(kIndicatorWidth);
+    Head = GradientLabel(this, head);
+    Button = new QToolButton(this);
+    Button->setObjectName(button);
+    SetComponentClass(*Button, "TSpeedButton");
+    Button->setAutoRaise(true);
+    Button->setFocusPolicy(Qt::NoFocus);
+    Button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    Show(TBandGradient{});
+}
+
+void TBandIndicator::Show(const TBandGradient& gradient)
+{
+    ShowGradient(*Head, gradient);
+    TColor start = 0;
+    TColor end = 0;
+    GradientColors(gradient, start, end);
+    const QString style = QString("QToolButton { background: transparent; border: none; color: %1; font-weight: bold; }"
+                                  "QToolButton:disabled { color: gray; }")
+                              .arg(ToQColor(ContrastTextColor(start)).name());
+    if (Button->styleSheet() != style)
+        Button->setStyleSheet(style);
+}
+
+void TBandIndicator::resizeEvent(QResizeEvent* event)
+{
+    QFrame::resizeEvent(event);
+    Head->setGeometry(rect());
+    Button->setGeometry(rect());
+}
 
 TF_Broad::TF_Broad(QWidget* parent) : QFrame(parent)
 {
     setObjectName("F_Broad");
     SetComponentClass(*this, "TPanel");
-    auto* grid = new QGridLayout(this);
-    grid->setContentsMargins(6, 4, 6, 4);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(6, 4, 2, 4);
+    row->setSpacing(2);
+
+    auto* grid = new QGridLayout;
     LabNHour = Label(this, "LabNHour", "Текущий час");
     LabNextHour = Label(this, "LabNextHour", "Следующий час");
     Lab_Active = Label(this, "Lab_Active");
@@ -69,62 +155,98 @@ TF_Broad::TF_Broad(QWidget* parent) : QFrame(parent)
     Lab_Next = Label(this, "Lab_Next");
     PanCHour = TypePanel(this, "PanCHour");
     PanNHour = TypePanel(this, "PanNHour");
-    HDCountDown = Label(this, "HDCountDown");
-    QFont count = HDCountDown->font();
-    count.setBold(true);
-    count.setPointSizeF(count.pointSizeF() * 1.8);
-    HDCountDown->setFont(count);
-    HDCountDown->setAlignment(Qt::AlignCenter);
-    HDCountDown->setMinimumWidth(110);
-    SBRunNextHour = new QPushButton("00:00", this);
-    SBRunNextHour->setObjectName("SBRunNextHour");
-    SetComponentClass(*SBRunNextHour, "TSpeedButton");
-    SBRunNextHour->setToolTip("Начать следующий час сейчас");
-    SBRunNextHour->setFocusPolicy(Qt::NoFocus);
-    SBRunNextHour->hide();
-
     grid->addWidget(PanCHour, 0, 0);
     grid->addWidget(LabNHour, 0, 1);
     grid->addWidget(Lab_Active, 0, 2);
     grid->addWidget(PanNHour, 1, 0);
     grid->addWidget(LabNextHour, 1, 1);
     grid->addWidget(Lab_Next, 1, 2);
-    grid->addWidget(HDCountDown, 0, 3, 2, 1);
-    grid->addWidget(SBRunNextHour, 0, 4, 2, 1);
+    grid->setHorizontalSpacing(8);
     grid->setColumnStretch(2, 1);
     grid->setRowStretch(2, 1);
+    row->addLayout(grid, 1);
+
+    HDCountDown = GradientLabel(this, "HDCountDown");
+    QFont count = HDCountDown->font();
+    count.setPointSizeF(count.pointSizeF() * 1.8);
+    HDCountDown->setFont(count);
+    HDCountDown->setFixedWidth(110);
+    SBRunNextHour = new QPushButton("00:00", this);
+    SBRunNextHour->setObjectName("SBRunNextHour");
+    SetComponentClass(*SBRunNextHour, "TSpeedButton");
+    SBRunNextHour->setFocusPolicy(Qt::NoFocus);
+    SBRunNextHour->setFont(count);
+    SBRunNextHour->hide();
+    row->addWidget(HDCountDown);
+    row->addWidget(SBRunNextHour);
+
+    PanSynhro = new TBandIndicator(this, "PanSynhro", "HDSynhro", "SBSynhro");
+    PanHRetr = new TBandIndicator(this, "PanHRetr", "HDHideRetrans", "SBHideRetrans");
+    PanInfo = new TBandIndicator(this, "PanInfo", "HDInfo", "SBInfo");
+    PanExclusion = new TBandIndicator(this, "PanExclusion", "HDExclusion", "SBExclusion");
+    for (TBandIndicator* indicator : {PanSynhro, PanHRetr, PanInfo, PanExclusion})
+        row->addWidget(indicator);
+
     connect(SBRunNextHour, &QPushButton::clicked, this, &TF_Broad::SBRunNextHourClick);
+    connect(PanExclusion->Button, &QToolButton::clicked, this, &TF_Broad::SBExclusionClick);
+    connect(PanInfo->Button, &QToolButton::clicked, this, &TF_Broad::SBInfoClick);
+    connect(PanHRetr->Button, &QToolButton::clicked, this, &TF_Broad::SBHideRetransClick);
+    connect(PanSynhro->Button, &QToolButton::clicked, this, &TF_Broad::SBSynhroClick);
     View();
 }
+
+TF_Broad::~TF_Broad() = default;
 
 void TF_Broad::Bind(THourClock* clock)
 {
     clock_ = clock;
     lastSeconds_ = -1;
+    if (clock_ && Lang)
+        Lang->TranslateFormAs(*this, "Clocks", texts_);
+    else if (!clock_ && Lang)
+        Lang->FreeSection(texts_);
     View();
+}
+
+std::string TF_Broad::Message(std::string_view name, std::initializer_list<FormatArg> args) const
+{
+    return Lang && texts_ ? Lang->GetMsg(name, texts_.get(), args) : std::string();
 }
 
 void TF_Broad::View()
 {
+    const uint64_t tick = CurrentClock().TickMs();
+    ViewIndicators(tick);
     if (!clock_) {
         Lab_Active->clear();
         Lab_Next->clear();
-        HDCountDown->clear();
+        HDCountDown->SetCaption({});
+        ShowGradient(*HDCountDown, TBandGradient{});
         SBRunNextHour->hide();
         return;
     }
     const THourRecord& current = clock_->Current;
     const THourRecord& next = clock_->Next;
-    const QString active = current.ClockName.empty() ? "Часовой клок не задан" : QString::fromStdString(current.ClockName.str());
+    const QString active = QString::fromStdString(current.ClockName.empty() ? Message("NoClock") : current.ClockName.str());
     if (Lab_Active->text() != active)
         Lab_Active->setText(active);
-    Lab_Next->setText(next.ClockName.empty() ? "Следующий клок не задан" : QString::fromStdString(next.ClockName.str()));
-    LabNHour->setToolTip(HourHint(current));
-    LabNextHour->setToolTip(HourHint(next));
-    PanCHour->setText(ClockTypeCaption(current.ClockType));
-    PanCHour->setStyleSheet(TypeStyle(current.ClockType));
-    PanNHour->setText(ClockTypeCaption(next.ClockType));
-    PanNHour->setStyleSheet(TypeStyle(next.ClockType));
+    const QString coming = QString::fromStdString(next.ClockName.empty() ? Message("NoNextClock") : next.ClockName.str());
+    if (Lab_Next->text() != coming)
+        Lab_Next->setText(coming);
+    const TBandMessage message = [this](std::string_view name, std::initializer_list<FormatArg> args) {
+        return Message(name, args);
+    };
+    for (auto [label, record] : {std::pair{LabNHour, &current}, std::pair{LabNextHour, &next}}) {
+        // Without the language's texts the hint would be bare line breaks.
+        QString hint = HintText(HourHintText(*record, message));
+        if (hint.trimmed().isEmpty())
+            hint.clear();
+        if (label->toolTip() != hint)
+            label->setToolTip(hint);
+    }
+    ShowTypeLook(*PanCHour, CurrentHourLook(current.ClockType, LocalProgrammePlays() ? 2 : 0,
+                                            static_cast<int32_t>(ThemeColors[tcWng3On])));
+    ShowTypeLook(*PanNHour, NextHourLook(next.ClockType));
 
     const int seconds = clock_->SecondsLeft();
     const bool joining = clock_->JoiningWindowOpen();
@@ -133,15 +255,22 @@ void TF_Broad::View()
         lastSeconds_ = seconds;
         const QString text = QString::fromStdString(DurationToText(3, seconds));
         SBRunNextHour->setText(joining ? text : QString());
-        HDCountDown->setText(joining ? QString() : text);
-        // The last minute is coloured, the rest takes the band's own text colour.
-        QPalette colours = HDCountDown->palette();
-        colours.setColor(QPalette::WindowText, seconds == 0    ? QColor(0xff, 0x40, 0x40)
-                                               : seconds <= 15 ? QColor(0xff, 0x80, 0x00)
-                                               : seconds <= 60 ? QColor(0xff, 0xd0, 0x00)
-                                                               : palette().color(QPalette::WindowText));
-        HDCountDown->setPalette(colours);
+        HDCountDown->SetCaption(joining ? QString() : text);
     }
+    ShowGradient(*HDCountDown, CountDownGradient(seconds, tick));
+}
+
+void TF_Broad::ViewIndicators(uint64_t tickMs)
+{
+    const int state =
+        ExclusionIndicatorState(::ExclusionState.CurrentMode, ::ExclusionState.NextChange, CurrentClock().NowDateTime());
+    exclusionState_ = state;
+    PanExclusion->Show(ExclusionGradient(state, tickMs));
+    PanInfo->Show(MonitorGradient(StudioMonitor.RedrawMark, tickMs));
+    PanHRetr->setVisible(StudioSettings.Use_Retrans);
+    PanHRetr->Button->setEnabled(bool(OnRelayPanel));
+    PanSynhro->Button->setEnabled(bool(OnSynhroPanel));
+    PanSynhro->Show(SynhroGradient(synhroShown_));
 }
 
 void TF_Broad::SBRunNextHourClick()
@@ -150,4 +279,29 @@ void TF_Broad::SBRunNextHourClick()
         return;
     clock_->RunNextHourNow();
     SBRunNextHour->hide();
+}
+
+void TF_Broad::SBExclusionClick() { ShowModesWindow(); }
+
+void TF_Broad::SBInfoClick()
+{
+    ShowStudioMonitor();
+    PanInfo->Show(TBandGradient{});
+}
+
+void TF_Broad::SBHideRetransClick()
+{
+    if (!StudioSettings.Use_Retrans || !OnRelayPanel)
+        return;
+    relayHidden_ = !relayHidden_;
+    OnRelayPanel(relayHidden_);
+}
+
+void TF_Broad::SBSynhroClick()
+{
+    if (!OnSynhroPanel)
+        return;
+    synhroShown_ = !synhroShown_;
+    OnSynhroPanel(synhroShown_);
+    PanSynhro->Show(SynhroGradient(synhroShown_));
 }

@@ -2,20 +2,46 @@
 
 // The hour clock's band across the top of the main window: the current and the next clock
 // with their types, the count-down to the hour's end and the button that ends the hour early
-// inside the joining window.
+// inside the joining window, and the indicators of the special modes, the work monitor, the
+// relay panel and the sound-bite panel. Its texts come from the language section "Clocks".
+
+#include <cstdint>
+#include <functional>
 
 #include <QFrame>
 
+#include "shared/APHeadLabel.h"
+#include "shared/ZMLanguage.h"
+
 class QLabel;
 class QPushButton;
+class QToolButton;
 class THourClock;
+struct TBandGradient;
+
+// One indicator of the band: a gradient strip with a flat button over it.
+class TBandIndicator : public QFrame {
+public:
+    TBandIndicator(QWidget* parent, const char* panel, const char* head, const char* button);
+
+    TAPHeadLabel* Head;
+    QToolButton* Button;
+
+    // The strip's gradient; the button's text takes the contrasting colour.
+    void Show(const TBandGradient& gradient);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+};
 
 class TF_Broad : public QFrame {
     Q_OBJECT
 public:
     explicit TF_Broad(QWidget* parent = nullptr);
+    ~TF_Broad() override;
 
-    // The clock the band shows; none unbinds it.
+    // The clock the band shows (the band's Init: its texts are read then); none unbinds it
+    // and frees the texts (its Bye).
     void Bind(THourClock* clock);
     // Every tick of the clock.
     void View();
@@ -26,12 +52,36 @@ public:
     QLabel* Lab_Next;
     QLabel* PanCHour;
     QLabel* PanNHour;
-    QLabel* HDCountDown;
+    TAPHeadLabel* HDCountDown;
     QPushButton* SBRunNextHour;
+    TBandIndicator* PanSynhro;
+    TBandIndicator* PanHRetr;
+    TBandIndicator* PanInfo;
+    TBandIndicator* PanExclusion;
+
+    // The relay frame and the sound-bite panel the band shows and hides. Without them their
+    // buttons are disabled and the flags stay as they are.
+    std::function<void(bool hidden)> OnRelayPanel;
+    std::function<void(bool shown)> OnSynhroPanel;
+    bool RelayPanelHidden() const { return relayHidden_; }
+    bool SynhroPanelShown() const { return synhroShown_; }
+    // The special-mode indicator's last state (255 before the first view).
+    int ExclusionIndicator() const { return exclusionState_; }
 
     void SBRunNextHourClick();
+    void SBExclusionClick();
+    void SBInfoClick();
+    void SBHideRetransClick();
+    void SBSynhroClick();
 
 private:
+    std::string Message(std::string_view name, std::initializer_list<FormatArg> args = {}) const;
+    void ViewIndicators(uint64_t tickMs);
+
     THourClock* clock_ = nullptr;
+    TLanguageListVar texts_;
     int lastSeconds_ = -1;
+    int exclusionState_ = 255;
+    bool relayHidden_ = false;
+    bool synhroShown_ = false;
 };

@@ -9,7 +9,9 @@
 #include "platform/rtl/Clock.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Text.h"
+#include "platform/ui/Graphics.h"
 #include "studio/onair/OnAirHost.h"
+#include "studio/shell/ColorThemes.h"
 
 namespace {
 
@@ -290,4 +292,70 @@ void THourClock::ReceiveH(char letter, const std::string& data)
         SetReductionByCmd();
     else if (letter == 'S' && JoiningWindowOpen())
         RunNextHourNow();
+}
+
+bool BlinkOn(uint64_t tickMs, int hertz)
+{
+    const uint64_t period = 1000 / uint64_t(std::max(hertz, 1));
+    return tickMs % period < period / 2;
+}
+
+int ExclusionIndicatorState(int currentMode, double nextChange, double now)
+{
+    if (currentMode != 0)
+        return 2;
+    return nextChange > 0 && nextChange - now <= 1.0 ? 1 : 0;
+}
+
+TBandGradient ExclusionGradient(int state, uint64_t tickMs)
+{
+    switch (state) {
+    case 1: return {BlinkOn(tickMs, 1) ? tcWng2On : tcWng2Off, 0.5};
+    case 2: return {BlinkOn(tickMs, 2) ? tcWng3On : tcWng3Off, 0.7};
+    default: return {};
+    }
+}
+
+TBandGradient MonitorGradient(bool unseen, uint64_t tickMs)
+{
+    return unseen && BlinkOn(tickMs, 1) ? TBandGradient{tcWng2On, 0.5} : TBandGradient{};
+}
+
+TBandGradient SynhroGradient(bool shown) { return shown ? TBandGradient{tcWng1Off, 0.5} : TBandGradient{}; }
+
+TBandGradient CountDownGradient(int secondsLeft, uint64_t tickMs)
+{
+    if (secondsLeft <= 0)
+        return {BlinkOn(tickMs, 1) ? tcWng3On : tcWng3Off, 0.5};
+    if (secondsLeft <= 15)
+        return {BlinkOn(tickMs, 1) ? tcWng2On : tcWng2Off, 0.5};
+    if (secondsLeft <= 60)
+        return {tcWng1Off, 0.5};
+    return {};
+}
+
+std::string HourHintText(const THourRecord& record, const TBandMessage& message)
+{
+    std::string hint = message("ListNow", {record.Hour, DateToStr(record.Date)}) + "\n" +
+                       message("ListRed", {TimeToStr(record.HourEnd - record.MeetWait)}) + "\n" +
+                       message("RunNext", {TimeToStr(record.HourEnd)});
+    if (record.AutoSNH && record.ClockType == 1 && record.AddShape.empty() &&
+        (record.MeetBefore != 0 || record.MeetWait != 0))
+        hint += "\n(AutoStart)";
+    return hint;
+}
+
+THourTypeLook CurrentHourLook(int clockType, int blockState, int32_t noClockColor)
+{
+    const std::string caption = ClockTypeCaption(clockType);
+    if (clockType == 255)
+        return {caption, noClockColor};
+    if (blockState == 0)
+        return {caption, clOlive};
+    return {caption, blockState == 1 || blockState == 2 ? clGreen : clYellow};
+}
+
+THourTypeLook NextHourLook(int clockType)
+{
+    return {ClockTypeCaption(clockType), clockType == 0 ? clOlive : clockType == 1 ? clGreen : clRed};
 }

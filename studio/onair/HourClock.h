@@ -5,10 +5,12 @@
 // from the air week, the day templates and the music hours, and at each hour end makes the
 // prepared hour current and hands over to the hour playlist through its new-hour event.
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
 
+#include "platform/rtl/Format.h"
 #include "shared/media/FixedString.h"
 
 class TOnAirHost;
@@ -93,3 +95,47 @@ private:
     bool hadPreviousHour_ = false;
     int lastSecondsLeft_ = -1;
 };
+
+// --- What the hour clock's band shows; its window applies it ---
+
+// The gradient of one of the band's header labels: from a theme colour to that colour scaled
+// by `Scale`; without a colour, the theme's plain button gradient (BtnTop to BtnBot).
+struct TBandGradient {
+    int Color = -1;  // a theme colour index; -1 the plain gradient
+    double Scale = 0.5;
+    bool operator==(const TBandGradient&) const = default;
+};
+
+// The on phase of a blink of the given frequency: the first half of each period.
+bool BlinkOn(uint64_t tickMs, int hertz);
+
+// The special-mode indicator: 2 while a mode is in force; 1 while the next change is set and
+// at most a day away; else 0.
+int ExclusionIndicatorState(int currentMode, double nextChange, double now);
+TBandGradient ExclusionGradient(int state, uint64_t tickMs);
+// The monitor indicator blinks while the monitor holds messages nobody has seen yet.
+TBandGradient MonitorGradient(bool unseen, uint64_t tickMs);
+// The sound-bite indicator is lit while the sound-bite panel is shown.
+TBandGradient SynhroGradient(bool shown);
+// The count-down by the seconds left to the hour's end.
+TBandGradient CountDownGradient(int secondsLeft, uint64_t tickMs);
+
+// A message of the band's language section, formatted with its arguments.
+using TBandMessage = std::function<std::string(std::string_view name, std::initializer_list<FormatArg> args)>;
+// The hour's details for its label's hint: the hour and its day ("ListNow"), when its joining
+// window opens ("ListRed") and when it ends ("RunNext"), one a line, and "(AutoStart)" when
+// the hour starts the next one by itself.
+std::string HourHintText(const THourRecord& record, const TBandMessage& message);
+
+// A type panel of the band: its caption and colour (0x00BBGGRR).
+struct THourTypeLook {
+    std::string Caption;
+    int32_t Color = 0;
+    bool operator==(const THourTypeLook&) const = default;
+};
+// The current hour: in the no-clock colour without a clock; otherwise coloured by the relay
+// detector's block state: 0 (the relay is on air) olive, 1 or 2 (the station's own programme
+// plays instead) green, anything else yellow.
+THourTypeLook CurrentHourLook(int clockType, int blockState, int32_t noClockColor);
+// The next hour by its type: relay olive, own broadcast green, no clock red.
+THourTypeLook NextHourLook(int clockType);

@@ -4,7 +4,9 @@
 
 #include <cmath>
 
+#include "platform/ui/Graphics.h"
 #include "studio/onair/OnAirTestStation.h"
+#include "studio/shell/ColorThemes.h"
 
 namespace {
 
@@ -236,4 +238,118 @@ TEST_F(HourClockTest, TheRemoteHourLinesGiveTheJoiningWindowAndTheSecondsLeft)
     clock.Tick();
     EXPECT_EQ(station.host.RemoteValue("HS"), "20");
     EXPECT_EQ(station.host.Status & 8192, 8192);
+}
+
+TEST(HourClockBand, TheSpecialModeIndicatorLooksAtTheModeAndTheNextChange)
+{
+    const double now = kDay + 10.0 / 24;
+    const struct {
+        int mode;
+        double nextChange;
+        int state;
+    } cases[] = {
+        {0, 0, 0},                       // nothing in force, nothing coming
+        {3, 0, 2},                       // a mode in force
+        {1, now + 0.5, 2},               // in force, however near its end
+        {0, now + 0.5, 1},               // a mode begins within the day
+        {0, now + 1.0, 1},               // exactly a day away
+        {0, now + 1.0 + kSecond, 0},     // more than a day away
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ExclusionIndicatorState(c.mode, c.nextChange, now), c.state) << c.mode << " " << c.nextChange - now;
+}
+
+TEST(HourClockBand, IndicatorGradientsBlinkAsTheirStatesSay)
+{
+    const TBandGradient plain{};
+    const struct {
+        const char* what;
+        TBandGradient shown;
+        TBandGradient expected;
+    } cases[] = {
+        {"no mode", ExclusionGradient(0, 100), plain},
+        {"mode coming, on phase", ExclusionGradient(1, 1100), {tcWng2On, 0.5}},
+        {"mode coming, off phase", ExclusionGradient(1, 1600), {tcWng2Off, 0.5}},
+        {"mode in force, on phase", ExclusionGradient(2, 1100), {tcWng3On, 0.7}},
+        {"mode in force, 2 Hz off phase", ExclusionGradient(2, 1300), {tcWng3Off, 0.7}},
+        {"mode in force, second on phase", ExclusionGradient(2, 1500), {tcWng3On, 0.7}},
+        {"unseen messages, on phase", MonitorGradient(true, 200), {tcWng2On, 0.5}},
+        {"unseen messages, off phase", MonitorGradient(true, 700), plain},
+        {"all messages seen", MonitorGradient(false, 200), plain},
+        {"sound bites shown", SynhroGradient(true), {tcWng1Off, 0.5}},
+        {"sound bites hidden", SynhroGradient(false), plain},
+        {"61 s left", CountDownGradient(61, 0), plain},
+        {"60 s left", CountDownGradient(60, 0), {tcWng1Off, 0.5}},
+        {"16 s left", CountDownGradient(16, 600), {tcWng1Off, 0.5}},
+        {"15 s left, on phase", CountDownGradient(15, 0), {tcWng2On, 0.5}},
+        {"1 s left, off phase", CountDownGradient(1, 600), {tcWng2Off, 0.5}},
+        {"hour over, on phase", CountDownGradient(0, 0), {tcWng3On, 0.5}},
+        {"hour over, off phase", CountDownGradient(0, 999), {tcWng3Off, 0.5}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.shown.Color, c.expected.Color) << c.what;
+        EXPECT_EQ(c.shown.Scale, c.expected.Scale) << c.what;
+    }
+}
+
+TEST(HourClockBand, TypePanelsFollowTheClockTypeAndWhatIsOnAir)
+{
+    const int32_t noClock = 0x123456;
+    const struct {
+        THourTypeLook shown;
+        THourTypeLook expected;
+    } cases[] = {
+        {CurrentHourLook(255, 2, noClock), {"X", noClock}},
+        {CurrentHourLook(1, 0, noClock), {"B", clOlive}},   // the relay is on air
+        {CurrentHourLook(1, 2, noClock), {"B", clGreen}},   // own programme plays
+        {CurrentHourLook(0, 1, noClock), {"R", clGreen}},   // own block inside a relay hour
+        {CurrentHourLook(0, 0, noClock), {"R", clOlive}},
+        {CurrentHourLook(0, 7, noClock), {"R", clYellow}},
+        {NextHourLook(0), {"R", clOlive}},
+        {NextHourLook(1), {"B", clGreen}},
+        {NextHourLook(255), {"X", clRed}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.shown.Caption, c.expected.Caption);
+        EXPECT_EQ(c.shown.Color, c.expected.Color) << c.shown.Caption;
+    }
+}
+
+TEST(HourClockBand, TheHourHintIsMadeOfTheLanguageMessages)
+{
+    const TBandMessage message = [](std::string_view name, std::initializer_list<FormatArg> args) {
+        const std::string format = name == "ListNow" ? "hour %d of %s" : name == "ListRed" ? "join %s" : "end %s";
+        return Format(format, args);
+    };
+    THourRecord record;
+    record.Date = kDay;
+    record.Hour = 10;
+    record.ClockType = 1;
+    record.MeetBefore = 60 * kSecond;
+    record.MeetWait = 30 * kSecond;
+    record.HourEnd = kDay + 11.0 / 24 - 30 * kSecond;
+    EXPECT_EQ(HourHintText(record, message), "hour 10 of 14.12.2026\njoin 10:59:00\nend 10:59:30");
+
+    // "(AutoStart)" only for an own hour that starts the next by itself, joins, and has no fill-up.
+    const struct {
+        bool autoNext;
+        int type;
+        const char* shape;
+        double meetWait;
+        bool shown;
+    } cases[] = {
+        {true, 1, "", 30, true},
+        {false, 1, "", 30, false},
+        {true, 0, "", 30, false},
+        {true, 1, "Fill", 30, false},
+        {true, 1, "", 0, true},  // meet-before alone is enough
+    };
+    for (const auto& c : cases) {
+        record.AutoSNH = c.autoNext;
+        record.ClockType = c.type;
+        record.AddShape = c.shape;
+        record.MeetWait = c.meetWait * kSecond;
+        EXPECT_EQ(HourHintText(record, message).ends_with("\n(AutoStart)"), c.shown)
+            << c.autoNext << c.type << c.shape << c.meetWait;
+    }
 }

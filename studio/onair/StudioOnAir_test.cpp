@@ -290,7 +290,7 @@ TEST(StudioOnAirWindows, ThePanelsShowTheHourAndTheElementOnAir)
     EXPECT_EQ(broad->HDCountDown->text().toStdString(), "59:58");  // 10:00:01.5 to 11:00
     EXPECT_TRUE(broad->HDCountDown->isVisibleTo(broad));
     EXPECT_FALSE(broad->SBRunNextHour->isVisibleTo(broad));
-    EXPECT_TRUE(broad->LabNHour->toolTip().contains("Следующий час в 11:00:00"));
+    EXPECT_TRUE(broad->LabNHour->toolTip().isEmpty());  // its wording comes only from the language file
 
     // Stop toggles the list and the button counts down to the restart.
     aphir->LabTimeClick();

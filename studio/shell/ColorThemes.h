@@ -15,7 +15,10 @@ inline constexpr int ThemeColorCount = 28;
 // Colours in the 0x00BBGGRR form.
 extern std::array<uint32_t, ThemeColorCount> ThemeColors;
 
-enum TThemeColor : int { tcBack = 0, tcBtnTop = 1, tcBtnBot = 2, tcPanHigh = 3 };
+enum TThemeColor : int {
+    tcBack = 0, tcBtnTop = 1, tcBtnBot = 2, tcPanHigh = 3,
+    tcWng1On = 4, tcWng1Off = 5, tcWng2On = 6, tcWng2Off = 7, tcWng3On = 8, tcWng3Off = 9,
+};
 
 const char* ThemeColorKey(int index);
 uint32_t ThemeColorDefault(int index);

@@ -39,12 +39,12 @@ uint64_t TickNow()
     return CurrentClock().TickMs();
 }
 
+} // namespace
+
 bool LocalProgrammePlays()
 {
     return !EmergencyBlockState || EmergencyBlockState();
 }
-
-} // namespace
 
 std::vector<std::string> EmergencyFiles(const fs::path& folder)
 {

@@ -39,6 +39,7 @@ extern std::function<bool(const std::string& path, const std::string& title, con
     PlayEmergencyFile;
 // Whether local programme is playing (the relay detector's block state); without a relay it is.
 extern std::function<bool()> EmergencyBlockState;
+bool LocalProgrammePlays();
 
 class TF_Emergency : public QDialog {
     Q_OBJECT

@@ -1,0 +1,277 @@
+#include "studio/onair/F_Broad.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QToolButton>
+
+#include "platform/rtl/Text.h"
+#include "platform/testing/TempFolder.h"
+#include "platform/ui/Dialogs.h"
+#include "shared/APHeadLabel.h"
+#include "shared/Engine.h"
+#include "shared/ProgramKind.h"
+#include "studio/onair/HourClock.h"
+#include "studio/onair/OnAirTestStation.h"
+#include "studio/shell/ColorThemes.h"
+#include "studio/shell/F_Monitor.h"
+#include "studio/shell/StudioEmergency.h"
+#include "studio/shell/StudioExclusion.h"
+#include "studio/shell/StudioMonitor.h"
+#include "studio/shell/StudioSettings.h"
+
+namespace {
+
+constexpr double kSecond = 1.0 / 86400.0;
+const double kDay = EncodeDate(2026, 12, 14);
+
+// The band over an hour clock at 10:58:00 of an hour with a clock, the next hour without
+// one; the shell's state the indicators read is put back afterwards.
+class BroadTest : public ::testing::Test {
+protected:
+    BroadTest() : station(kDay + 10.0 / 24 + 58.0 / 1440), clock(station.host)
+    {
+        savedTheme = ThemeColors;
+        savedUseRetrans = StudioSettings.Use_Retrans;
+        // Distinct colours, so that each indicator's colour tells which theme entry it took.
+        for (size_t i = 0; i < ThemeColors.size(); ++i)
+            ThemeColors[i] = uint32_t(0x010203 * (i + 1));
+        ExclusionState = {};
+        ClearStudioMonitor();
+        StudioSettings.Use_Retrans = true;
+        clock.Current.ClockName = "Morning";
+        clock.Current.Date = kDay;
+        clock.Current.Hour = 10;
+        clock.Current.ClockType = 1;
+        clock.Current.MeetBefore = 60 * kSecond;
+        clock.Current.MeetWait = 30 * kSecond;
+        clock.Current.HourEnd = kDay + 11.0 / 24 - 30 * kSecond;
+        clock.Next.Date = kDay;
+        clock.Next.Hour = 11;
+        clock.Next.HourEnd = kDay + 12.0 / 24;
+    }
+    ~BroadTest() override
+    {
+        Lang.reset();
+        unsetenv("ZM_HOME");
+        ThemeColors = savedTheme;
+        ExclusionState = {};
+        ClearStudioMonitor();
+        EmergencyBlockState = nullptr;
+        StudioSettings.Use_Retrans = savedUseRetrans;
+    }
+
+    // The studio's language as the demo station ships it.
+    void LoadDemoLanguage()
+    {
+        const std::filesystem::path source =
+            std::filesystem::path(ZM_SOURCE_DIR) / "scripts" / "demo" / "ZMStudio.Russian.lng";
+        home.write(source.filename().string(), ReadWholeFile(source));
+        setenv("ZM_HOME", home.path().c_str(), 1);
+        Lang = std::make_unique<TLanguage>("ZMStudio.");
+        ASSERT_TRUE(Lang->Init("", "Language", "Russian.lng"));
+    }
+
+    // Moves the manual clock on to the start of the next whole second (the on phase of
+    // every blink).
+    void ToBlinkStart() { station.clock.Advance(1000 - station.clock.TickMs() % 1000); }
+
+    static TColor Theme(int index) { return static_cast<TColor>(ThemeColors[size_t(index)]); }
+    static TColor Lit(const TBandIndicator& indicator) { return indicator.Head->Gradient().StartColor(); }
+
+    TOnAirTestStation station;
+    THourClock clock;
+    TempFolder home;
+    ScopedProgramKind kind{TProgramKind::Studio};
+    ScriptedDialogService dialogs;
+    ScopedDialogService installed{dialogs};
+    std::array<uint32_t, ThemeColorCount> savedTheme{};
+    bool savedUseRetrans = true;
+};
+
+}  // namespace
+
+TEST_F(BroadTest, TextsComeFromTheLanguageSection)
+{
+    LoadDemoLanguage();
+    TF_Broad band;
+    band.Bind(&clock);
+    EXPECT_EQ(band.Lab_Active->text().toStdString(), "Morning");
+    EXPECT_EQ(band.Lab_Next->text().toStdString(), "Следующий клок не задан");
+    EXPECT_EQ(band.LabNHour->toolTip().toStdString(),
+              "Час 10, 14.12.2026\nСведение с 10:59:00\nСледующий час в 10:59:30");
+    EXPECT_EQ(band.LabNextHour->toolTip().toStdString(),
+              "Час 11, 14.12.2026\nСведение с 12:00:00\nСледующий час в 12:00:00");
+    EXPECT_EQ(band.PanExclusion->Button->text().toStdString(), "Режимы");
+    EXPECT_EQ(band.PanInfo->Button->text().toStdString(), "Монитор");
+    EXPECT_FALSE(band.PanSynhro->Button->toolTip().isEmpty());
+    EXPECT_EQ(band.SBRunNextHour->toolTip().toStdString(), "Начать следующий час сейчас");
+
+    // A clock the remote joining command shortened: the hint follows at the next view.
+    clock.SetReductionByCmd();
+    band.View();
+    EXPECT_TRUE(band.LabNHour->toolTip().contains("Сведение с 10:58:00"));
+
+    // An hour without a clock names none.
+    clock.Current.ClockName.clear();
+    band.View();
+    EXPECT_EQ(band.Lab_Active->text().toStdString(), "Часовой клок не задан");
+}
+
+TEST_F(BroadTest, WithoutTheLanguageTextsTheBandHasNoWordsOfItsOwn)
+{
+    TF_Broad band;
+    band.Bind(&clock);
+    EXPECT_EQ(band.Lab_Active->text().toStdString(), "Morning");
+    EXPECT_TRUE(band.Lab_Next->text().isEmpty());
+    EXPECT_TRUE(band.LabNHour->toolTip().isEmpty());
+    EXPECT_TRUE(band.PanExclusion->Button->text().isEmpty());
+    // The captions the labels are built with stay.
+    EXPECT_EQ(band.LabNHour->text().toStdString(), "Текущий час");
+}
+
+TEST_F(BroadTest, TheSpecialModeIndicatorSwitchesWithTheModes)
+{
+    TF_Broad band;
+    band.Bind(&clock);
+    ToBlinkStart();
+    band.View();
+    EXPECT_EQ(band.ExclusionIndicator(), 0);
+    EXPECT_EQ(Lit(*band.PanExclusion), Theme(tcBtnTop));
+
+    // A mourning period from 12:00 to 14:00: coming within the day.
+    const double now = station.clock.NowDateTime();
+    ApplyExclusionRows({{kDay + 0.5, kDay + 14.0 / 24, 0}}, now);
+    band.View();
+    EXPECT_EQ(band.ExclusionIndicator(), 1);
+    EXPECT_EQ(Lit(*band.PanExclusion), Theme(tcWng2On));
+    station.clock.Advance(500);
+    band.View();
+    EXPECT_EQ(Lit(*band.PanExclusion), Theme(tcWng2Off));
+
+    // The period in force: blinking at 2 Hz in the third warning colours.
+    ApplyExclusionRows({{kDay, kDay + 14.0 / 24, 0}}, now);
+    ToBlinkStart();
+    band.View();
+    EXPECT_EQ(band.ExclusionIndicator(), 2);
+    EXPECT_EQ(Lit(*band.PanExclusion), Theme(tcWng3On));
+    EXPECT_EQ(band.PanExclusion->Head->Gradient().EndColor(), ScaleColor(Theme(tcWng3On), 0.7));
+    station.clock.Advance(250);
+    band.View();
+    EXPECT_EQ(Lit(*band.PanExclusion), Theme(tcWng3Off));
+
+    // It ended, nothing follows.
+    ApplyExclusionRows({}, now);
+    band.View();
+    EXPECT_EQ(band.ExclusionIndicator(), 0);
+    EXPECT_EQ(Lit(*band.PanExclusion), Theme(tcBtnTop));
+}
+
+TEST_F(BroadTest, TheMonitorIndicatorBlinksUntilTheMonitorIsOpened)
+{
+    TF_Broad band;
+    band.Bind(&clock);
+    MonitorSystemMessage("a peer connected", false);  // not marked: nothing to look at
+    ToBlinkStart();
+    band.View();
+    EXPECT_EQ(Lit(*band.PanInfo), Theme(tcBtnTop));
+
+    MonitorSystemMessage("Internal Error: something", true);
+    band.View();
+    EXPECT_EQ(Lit(*band.PanInfo), Theme(tcWng2On));
+    station.clock.Advance(500);
+    band.View();
+    EXPECT_EQ(Lit(*band.PanInfo), Theme(tcBtnTop));  // the off phase
+
+    station.clock.Advance(500);
+    band.PanInfo->Button->click();
+    ASSERT_NE(StudioMonitorWindow(), nullptr);
+    EXPECT_EQ(Lit(*band.PanInfo), Theme(tcBtnTop));
+    band.View();
+    EXPECT_EQ(Lit(*band.PanInfo), Theme(tcBtnTop));
+    band.PanInfo->Button->click();  // closes it again
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(StudioMonitorWindow(), nullptr);
+}
+
+TEST_F(BroadTest, TheRelayPanelIndicatorFollowsTheSettingAndTheRelayFrame)
+{
+    TF_Broad band;
+    band.Bind(&clock);
+    EXPECT_TRUE(band.PanHRetr->isVisibleTo(&band));
+    // No relay frame to show or hide: the button does nothing.
+    EXPECT_FALSE(band.PanHRetr->Button->isEnabled());
+    band.SBHideRetransClick();
+    EXPECT_FALSE(band.RelayPanelHidden());
+
+    std::vector<bool> told;
+    band.OnRelayPanel = [&](bool hidden) { told.push_back(hidden); };
+    band.View();
+    ASSERT_TRUE(band.PanHRetr->Button->isEnabled());
+    band.PanHRetr->Button->click();
+    band.PanHRetr->Button->click();
+    EXPECT_EQ(told, (std::vector<bool>{true, false}));
+
+    StudioSettings.Use_Retrans = false;
+    band.View();
+    EXPECT_FALSE(band.PanHRetr->isVisibleTo(&band));
+    band.SBHideRetransClick();
+    EXPECT_EQ(told.size(), 2u);
+
+    // The current hour's panel tells whether the own programme or the relay is on air.
+    band.View();
+    EXPECT_EQ(band.PanCHour->text().toStdString(), "B");
+    EXPECT_TRUE(band.PanCHour->styleSheet().contains(ToQColor(clGreen).name()));
+    EmergencyBlockState = [] { return false; };
+    band.View();
+    EXPECT_TRUE(band.PanCHour->styleSheet().contains(ToQColor(clOlive).name()));
+    clock.Current.ClockType = 255;
+    band.View();
+    EXPECT_EQ(band.PanCHour->text().toStdString(), "X");
+    EXPECT_TRUE(band.PanCHour->styleSheet().contains(ToQColor(Theme(tcWng3On)).name()));
+}
+
+TEST_F(BroadTest, TheSoundBiteIndicatorIsLitWhileThePanelIsShown)
+{
+    TF_Broad band;
+    band.Bind(&clock);
+    EXPECT_FALSE(band.PanSynhro->Button->isEnabled());  // no sound-bite panel
+    band.SBSynhroClick();
+    EXPECT_FALSE(band.SynhroPanelShown());
+    EXPECT_EQ(Lit(*band.PanSynhro), Theme(tcBtnTop));
+
+    std::vector<bool> told;
+    band.OnSynhroPanel = [&](bool shown) { told.push_back(shown); };
+    band.View();
+    band.PanSynhro->Button->click();
+    EXPECT_TRUE(band.SynhroPanelShown());
+    EXPECT_EQ(Lit(*band.PanSynhro), Theme(tcWng1Off));
+    band.View();
+    EXPECT_EQ(Lit(*band.PanSynhro), Theme(tcWng1Off));
+    band.PanSynhro->Button->click();
+    EXPECT_EQ(Lit(*band.PanSynhro), Theme(tcBtnTop));
+    EXPECT_EQ(told, (std::vector<bool>{true, false}));
+}
+
+TEST_F(BroadTest, TheCountDownTakesItsColourFromTheSecondsLeft)
+{
+    TF_Broad band;
+    band.Bind(&clock);
+    ToBlinkStart();
+    band.View();
+    EXPECT_EQ(band.HDCountDown->text().toStdString(), "01:29");
+    EXPECT_EQ(band.HDCountDown->Gradient().StartColor(), Theme(tcBtnTop));
+    station.clock.Advance(30 * 1000);  // 59 s left
+    band.View();
+    EXPECT_EQ(band.HDCountDown->Gradient().StartColor(), Theme(tcWng1Off));
+    // Inside the joining window the button carries the count-down instead.
+    station.clock.Advance(40 * 1000);  // 19 s left, at 10:59:11
+    band.View();
+    EXPECT_TRUE(band.SBRunNextHour->isVisibleTo(&band));
+    EXPECT_TRUE(band.HDCountDown->text().isEmpty());
+    EXPECT_EQ(band.SBRunNextHour->text().toStdString(), "00:19");
+}
