@@ -470,6 +470,11 @@ void TFrGuide::PlayRow(int row)
         PlaySmallPlayer(GuideSelectedItem);
 }
 
+bool TFrGuide::ZMReadTag(const std::string& file, ID3TAGs& tags)
+{
+    return ::ZMReadTag(file, tags);
+}
+
 void TFrGuide::DrawCell(int col, int row, const TRect& rect, uint8_t state)
 {
     if (row == 0) {

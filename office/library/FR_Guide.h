@@ -20,6 +20,7 @@ class QToolButton;
 class QTreeWidget;
 class TStringGrid;
 class TZMFolder;
+struct ID3TAGs;
 
 // The file chosen in the explorer (a file on disk) and the element prepared for it.
 extern std::string GuideSelectedFile;
@@ -84,6 +85,8 @@ public:
     void SBAddBaseClick();
     // Pre-listens to the file of the data row.
     void PlayRow(int row);
+    // The explorer's own tag reader: the file's ID3v2 tag, else its ID3v1 block.
+    static bool ZMReadTag(const std::string& file, ID3TAGs& tags);
     TZMFolder* Folders() const { return folders_.get(); }
 
 protected:

@@ -11,6 +11,8 @@
 #include "office/library/LibraryTestStation.h"
 #include "platform/ui/Grids.h"
 #include "shared/ZMFolder.h"
+#include "shared/media/ID3v2.h"
+#include "shared/media/MediaTags.h"
 #include "shared/media/SongCard.h"
 
 namespace fs = std::filesystem;
@@ -128,6 +130,69 @@ TEST_F(ExplorerTest, TheChosenFileBecomesAnElement)
     GuidePrepareFileItem(item);
     EXPECT_TRUE(GuideSelectedFile.empty());
     EXPECT_TRUE(item.Path.view().empty());
+}
+
+TEST_F(ExplorerTest, FilesInNoBaseTakeTheirTagsAndTheExplorersTexts)
+{
+    // A tone under a folder of no base, with an ID3v2 tag of the given texts (none: no tag).
+    auto file = [&](const std::string& name, const char* title, const char* artist, const char* genre) {
+        station.Tone("../Other/" + name, 1.0);
+        const std::string path = Under("Other/" + name);
+        if (title) {
+            TID3v2 tag;
+            tag.SetTitle(title);
+            tag.SetArtist(artist);
+            tag.SetGenre(genre);
+            EXPECT_TRUE(tag.SaveToFile(path));
+        }
+        return path;
+    };
+    std::string longTitle;
+    for (int i = 0; i < 70; ++i)
+        longTitle += "Я";
+    struct Case {
+        std::string path;
+        std::string title, artist, style;
+    };
+    const Case cases[] = {
+        {file("tagged.mp3", longTitle.c_str(), " Кино", "Рок"), longTitle.substr(0, 64 * 2), "Кино", "Рок"},
+        {file("blank.mp3", "Песня", "", ""), "Песня", "-?UNKNOWN?-", "-?UNKNOWN?-"},
+        {file("untitled.mp3", "", "Кино", ""), "untitled", "Кино", "-?UNKNOWN?-"},
+        {file("plain.wav", nullptr, nullptr, nullptr), "plain", "-?UNKNOWN?-", "-?Проводник?-"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        GuideSelectedFile = c.path;
+        TMediaFileRec item;
+        GuidePrepareFileItem(item);
+        EXPECT_EQ(item.Title.str(), c.title);
+        EXPECT_EQ(item.Artist.str(), c.artist);
+        EXPECT_EQ(item.Style.str(), c.style);
+        for (const auto* text : {&item.Category, &item.Mood})
+            EXPECT_EQ(text->str(), "-?Проводник?-");
+        for (const auto* text : {&item.Sex, &item.Language})
+            EXPECT_EQ(text->str(), "-?Проводник?-");
+        EXPECT_EQ(item.Kind, 32);
+        EXPECT_EQ(item.Path.str(), c.path);
+        EXPECT_NEAR(item.Mix.Length, 1.0, 0.1);
+    }
+
+    // The frame's own reader and the details shown for a tagged file.
+    ID3TAGs tags;
+    EXPECT_TRUE(TFrGuide::ZMReadTag(cases[0].path, tags));
+    EXPECT_EQ(tags.Artist, "Кино");
+    EXPECT_FALSE(TFrGuide::ZMReadTag(cases[3].path, tags));
+    TFrGuide frame;
+    frame.Init();
+    frame.Folders()->SelectPath(Under("Other"));
+    ASSERT_EQ(frame.SGFiles->Cells(0, 3), "tagged.mp3");
+    frame.SGFiles->SetRow(3);
+    frame.Tick();
+    EXPECT_EQ(frame.LBFile->text().toStdString(), "Файл: " + cases[0].path);
+    EXPECT_EQ(frame.LBArtist->text().toStdString(), "Исполнитель: Кино");
+    EXPECT_EQ(frame.LbGenre->text().toStdString(), "Стиль: Рок");
+    EXPECT_EQ(frame.LbTime->text().toStdString().rfind("Время: 00:00:01", 0), 0u);
+    frame.Bye();
 }
 
 TEST_F(ExplorerTest, TheFrameBrowsesFoldersAndAddsOnlyMusicFiles)

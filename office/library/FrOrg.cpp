@@ -51,6 +51,7 @@ std::string S(const QString& text) { return text.toStdString(); }
 constexpr int RightTextRole = Qt::UserRole;
 constexpr int SquareColourRole = Qt::UserRole + 1;
 constexpr int RowColourRole = Qt::UserRole + 2;
+constexpr int AutoMixMarkRole = Qt::UserRole + 3;
 
 bool IsDateCode(int code) { return code == sfDateAdded || code == sfDateMark; }
 bool DescendingCode(int code) { return IsDateCode(code) || code == sfReleaseYear; }
@@ -110,6 +111,15 @@ void FillSongItem(QListWidgetItem& item, const TSongCard& card)
     item.setText(Q(card.Element.Title.view()));
     item.setData(RightTextRole, Q(DurationToText(3, GetPlayLength(card.Element)) + "  "));
     item.setData(RowColourRole, InWorkingList(card.Element.Path.str()) ? QVariant(QColor(0xFF, 0xFF, 0xC0)) : QVariant());
+    item.setData(AutoMixMarkRole, !card.Element.Mix.NoAutoMix);
+}
+
+// The small green square of a song mixed automatically, just left of its length text
+// (which here is right-aligned, so the square follows the text rather than a fixed place),
+// 8 to 4 pixels above the row's bottom.
+void DrawAutoMixMark(QPainter& painter, const QRect& row, int timeLeft)
+{
+    painter.fillRect(QRect(timeLeft - 4, row.bottom() + 1 - 8, 4, 4), ToQColor(clGreen));
 }
 
 // Draws a row's own colours, its text and a right-aligned text beside an optional square.
@@ -141,6 +151,8 @@ public:
             painter->drawText(QRect(rect.left(), rect.top(), right - rect.left(), rect.height()),
                               Qt::AlignRight | Qt::AlignVCenter, side);
         const int textRight = side.isEmpty() ? right : right - painter->fontMetrics().horizontalAdvance(side) - 4;
+        if (index.data(AutoMixMarkRole).toBool())
+            DrawAutoMixMark(*painter, rect, textRight + 4);
         painter->drawText(QRect(rect.left() + 2, rect.top(), textRight - rect.left() - 2, rect.height()),
                           Qt::AlignLeft | Qt::AlignVCenter, index.data(Qt::DisplayRole).toString());
     }

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPixmap>
 #include <QRadioButton>
 #include <QToolButton>
 
@@ -264,6 +266,42 @@ TEST_F(BrowserTest, TheLibraryWindowOpensOnceWithTheBrowser)
     window->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(LibraryWindow(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// Whether a row of the song list shows the automatic-mix square: a run of its green in the
+// band 8 to 4 pixels above the row's bottom.
+bool ShowsAutoMixMark(QListWidget& list, int row)
+{
+    const QImage image = list.viewport()->grab().toImage();
+    const QRect rect = list.visualItemRect(list.item(row));
+    const int y = rect.bottom() + 1 - 6;
+    int green = 0;
+    for (int x = rect.left(); x <= rect.right(); ++x)
+        green += image.pixelColor(x, y) == QColor(0x00, 0x80, 0x00) ? 1 : 0;
+    return green == 4;
+}
+
+TEST_F(BrowserTest, SongsMixedAutomaticallyShowAGreenSquare)
+{
+    S::Exec("UPDATE " + S::Table(kBaseSongTable) + " SET FNoAutoMix = TRUE WHERE FPath = \"\\A\\2.MP3\"");
+    TOrgFrame frame;
+    frame.resize(900, 600);
+    frame.Init();
+    frame.show();
+    ASSERT_EQ(frame.ListSong->count(), 4);
+    int marked = 0;
+    for (int row = 0; row < frame.ListSong->count(); ++row) {
+        const TSongCard& card = LibrarySongList[static_cast<size_t>(row)];
+        SCOPED_TRACE(card.Element.Title.str());
+        EXPECT_EQ(ShowsAutoMixMark(*frame.ListSong, row), !card.Element.Mix.NoAutoMix);
+        marked += ShowsAutoMixMark(*frame.ListSong, row) ? 1 : 0;
+    }
+    EXPECT_EQ(marked, 3);
+    frame.FormClose();
 }
 
 }  // namespace

@@ -105,7 +105,10 @@ std::string NameWithoutExtension(const std::string& fileName)
     return fs::path(fileName).stem().string();
 }
 
-bool ReadTagsAndLength(const std::string& fileName, ID3TAGs& tags, const TTagOptions& options, double* length)
+enum class TagSources { Id3AndRiffInfo, Id3Only };
+
+bool ReadTagsAndLength(const std::string& fileName, ID3TAGs& tags, const TTagOptions& options, double* length,
+                       TagSources sources = TagSources::Id3AndRiffInfo)
 {
     std::error_code error;
     if (!fs::exists(fileName, error))
@@ -133,7 +136,7 @@ bool ReadTagsAndLength(const std::string& fileName, ID3TAGs& tags, const TTagOpt
             tags.Genre = tag.Genre();
         result = true;
     } else {
-        result = ReadRiffInfo(fileName, tags);
+        result = sources == TagSources::Id3AndRiffInfo && ReadRiffInfo(fileName, tags);
         bool found = false;
         if (!ReadId3v1(fileName, tags, found))
             return false;
@@ -171,6 +174,11 @@ void FillSongFromTags(const std::string& fileName, TSongCard& card, bool read, c
 bool ReadTags(const std::string& fileName, ID3TAGs& tags, const TTagOptions& options)
 {
     return ReadTagsAndLength(fileName, tags, options, nullptr);
+}
+
+bool ZMReadTag(const std::string& fileName, ID3TAGs& tags)
+{
+    return ReadTagsAndLength(fileName, tags, TTagOptions{}, nullptr, TagSources::Id3Only);
 }
 
 void ReadTagsIntoSong(const std::string& fileName, TSongCard& card, const TTagOptions& options)

@@ -29,6 +29,11 @@ struct TTagOptions {
 
 // False when the file is missing or unreadable (the tags then stay as they were).
 bool ReadTags(const std::string& fileName, ID3TAGs& tags, const TTagOptions& options);
+// The folder explorers' tag reader: the ID3v2 tag, else the ID3v1 block; RIFF INFO is not
+// read. Title, artist and genre (composer too from an ID3v2 tag) as ReadTags gives them
+// without options: a blank artist and a missing genre read "-?UNKNOWN?-". False when the
+// file is missing (the tags then stay as they were), cannot be opened or has neither tag.
+bool ZMReadTag(const std::string& fileName, ID3TAGs& tags);
 // Title (the file name without folder and extension when the tags give none), artist,
 // authors, source and style from the tags; mood "-?UNKNOWN?-". No other field changes.
 void ReadTagsIntoSong(const std::string& fileName, TSongCard& card, const TTagOptions& options);

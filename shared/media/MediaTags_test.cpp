@@ -241,6 +241,70 @@ TEST_F(MediaTagsTest, PrecedenceOfTheThreeTagKinds)
     EXPECT_EQ(tags.Genre, "-?UNKNOWN?-");
 }
 
+TEST_F(MediaTagsTest, TheExplorersReaderTakesId3v2ElseId3v1)
+{
+    const std::string v2Title = Frame("TIT2", '\0' + Utf8ToCp1251("Кукушка"));
+    const std::string v2Artist = Frame("TPE1", std::string("\0Kino", 5));
+    struct Case {
+        const char* name;
+        std::string file;
+        bool found;
+        const char* title;
+        const char* artist;
+        const char* genre;
+    };
+    const Case cases[] = {
+        {"ID3v2 with a genre", Mp3With("v2g.mp3", Tag(3, v2Title + v2Artist + Frame("TCON", std::string("\0(17)Rock", 9)))),
+         true, "Кукушка", "Kino", "Rock"},
+        {"ID3v2 without a genre, ID3v1 ignored", Mp3With("v2.mp3", Tag(3, v2Title + v2Artist), Id3v1Block("V1", "V1", 17)),
+         true, "Кукушка", "Kino", "-?UNKNOWN?-"},
+        {"ID3v2 with a blank artist", Mp3With("v2blank.mp3", Tag(3, v2Title + Frame("TPE1", std::string("\0   ", 4)))),
+         true, "Кукушка", "-?UNKNOWN?-", "-?UNKNOWN?-"},
+        {"ID3v1 with a known genre", Mp3With("v1.mp3", "", Id3v1Block(Utf8ToCp1251("Группа крови"), "Kino", 17)),
+         true, "Группа крови", "Kino", "Rock"},
+        {"ID3v1 genre out of the list", Mp3With("v1g.mp3", "", Id3v1Block("T", "A", 200)), true, "T", "A", "-?UNKNOWN?-"},
+        {"ID3v1 fields padded with zeros and blanks",
+         Mp3With("v1pad.mp3", "", Id3v1Block(std::string("Ab\0zz", 5), "   ", 147)), true, "Ab", "-?UNKNOWN?-", "Synthpop"},
+        {"ID3v1 fields filling all 30 bytes", Mp3With("v1full.mp3", "", Id3v1Block(std::string(31, 't'), std::string(31, 'a'), 0)),
+         true, "tttttttttttttttttttttttttttttt", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", "Blues"},
+        {"no tag", Tone("plain.wav"), false, "", "-?UNKNOWN?-", "-?UNKNOWN?-"},
+        {"a file shorter than a block", folder.write("tiny.mp3", "TAG").string(), false, "", "-?UNKNOWN?-", "-?UNKNOWN?-"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ID3TAGs tags;
+        tags.Title = "before";
+        EXPECT_EQ(ZMReadTag(c.file, tags), c.found);
+        EXPECT_EQ(tags.Title, c.title);
+        EXPECT_EQ(tags.Artist, c.artist);
+        EXPECT_EQ(tags.Genre, c.genre);
+    }
+
+    // RIFF INFO is not this reader's: a WAV file with only an INFO chunk has no tag for it.
+    const std::string wav = Tone("info.wav");
+    {
+        TagLib::RIFF::WAV::File file(wav.c_str());
+        file.InfoTag()->setFieldText("INAM", TagLib::String("Название", TagLib::String::UTF8));
+        ASSERT_TRUE(file.save(TagLib::RIFF::WAV::File::Info));
+    }
+    ID3TAGs tags;
+    EXPECT_FALSE(ZMReadTag(wav, tags));
+    EXPECT_EQ(tags.Title, "");
+    ASSERT_TRUE(ReadTags(wav, tags, options));
+    EXPECT_EQ(tags.Title, "Название");
+
+    // A missing file leaves the tags alone; one that cannot be opened reads nothing.
+    tags.Title = "kept";
+    EXPECT_FALSE(ZMReadTag(folder.file("missing.mp3").string(), tags));
+    EXPECT_EQ(tags.Title, "kept");
+    EXPECT_FALSE(ZMReadTag(folder.path().string(), tags));
+    if (geteuid() != 0) {  // root reads any file
+        const std::string locked = Mp3With("locked.mp3", "", Id3v1Block("T", "A", 1));
+        ::chmod(locked.c_str(), 0);
+        EXPECT_FALSE(ZMReadTag(locked, tags));
+    }
+}
+
 TEST_F(MediaTagsTest, SongCardsFromTagsAndBack)
 {
     const std::string file = Tone("01 - Без тегов.mp3");
