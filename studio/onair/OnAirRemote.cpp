@@ -59,9 +59,9 @@ std::string FolderOfKind(uint16_t kind, const TOnAirSettings& settings)
     }
 }
 
-// The stored path a command's P field names: the media folder of the element's kind and the
-// value, upper-cased as song paths are stored. A command keeps its text as it stands: commands
-// are found by their exact key, as a PlayList row's command is.
+// The stored path that a P field names: the media folder of the element's kind and the value,
+// upper-cased as song paths are stored. A command element keeps its text as it stands:
+// commands are found by their exact key, as a PlayList row's command is.
 std::string FullPath(uint16_t kind, std::string_view value, const TOnAirSettings& settings)
 {
     if (kind == etCommand)
