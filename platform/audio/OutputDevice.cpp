@@ -57,26 +57,34 @@ std::unique_ptr<OutputDevice> CreateOutputDevice(std::string_view name)
 
 namespace {
 
-// The engine's own format, measured for every played block: frame by frame, without the
-// division by the channel count per sample of the general path, so the compiler can keep
-// both sides in registers (and vectorise). s ^ (s >> 15) is the magnitude with a negative
+// The engine's own format, measured for every played block. Sixteen samples (eight frames) at
+// a time go into lanes that the compiler keeps in one vector register: the even lanes hold
+// the left side, the odd ones the right. s ^ (s >> 15) is the magnitude with a negative
 // sample counted as its one's complement, as the general path counts it.
 void MeasureStereo16(const uint8_t* data, uint32_t bytes, int16_t& peakLeft, int16_t& peakRight)
 {
-    const uint32_t frames = bytes / 4;
+    constexpr size_t kLanes = 16;
+    const size_t samples = bytes / 2;
+    int16_t lanes[kLanes] = {};
+    size_t i = 0;
+    for (; i + kLanes <= samples; i += kLanes) {
+        int16_t s[kLanes];
+        std::memcpy(s, data + 2 * i, sizeof s);
+        for (size_t j = 0; j < kLanes; ++j)
+            lanes[j] = std::max(lanes[j], static_cast<int16_t>(s[j] ^ (s[j] >> 15)));
+    }
     int left = 0;
     int right = 0;
-    for (uint32_t f = 0; f < frames; ++f) {
-        int16_t s[2];
-        std::memcpy(s, data + 4 * static_cast<size_t>(f), sizeof s);
-        left = std::max(left, s[0] ^ (s[0] >> 15));
-        right = std::max(right, s[1] ^ (s[1] >> 15));
+    for (size_t j = 0; j < kLanes; j += 2) {
+        left = std::max<int>(left, lanes[j]);
+        right = std::max<int>(right, lanes[j + 1]);
     }
-    if (bytes % 4 >= 2) {
-        // A half frame at the end counts on the left, as in the general path.
+    // The frames left over; a half frame at the end counts on the left, as in the general path.
+    for (; i < samples; ++i) {
         int16_t s;
-        std::memcpy(&s, data + 4 * static_cast<size_t>(frames), sizeof s);
-        left = std::max(left, s ^ (s >> 15));
+        std::memcpy(&s, data + 2 * i, sizeof s);
+        int& side = i % 2 == 0 ? left : right;
+        side = std::max(side, s ^ (s >> 15));
     }
     peakLeft = static_cast<int16_t>(left);
     peakRight = static_cast<int16_t>(right);

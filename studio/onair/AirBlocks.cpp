@@ -1,6 +1,7 @@
 #include "studio/onair/AirBlocks.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 #include "shared/audio/ZMPlayer.h"
@@ -51,6 +52,23 @@ double BlockLength(const TAirBlock* block)
         if (element.Kind != etCommand)
             sum += PlayLength(element, true);
     return std::max(sum, 0.0);
+}
+
+void SetCommandLengths(TAirBlock* block)
+{
+    if (!block)
+        return;
+    for (TMediaFileRec& element : block->Elements) {
+        if (element.Kind != etCommand)
+            continue;
+        const std::string_view text = element.Path.view();
+        int number = 0;
+        const auto read = std::from_chars(text.data(), text.data() + text.size(), number);
+        if (read.ec != std::errc() || read.ptr != text.data() + text.size())
+            number = 0;
+        if (number == 0 || number == 1 || number == 2 || number == 4 || number == 5)
+            element.Mix.Length = 0.1f;
+    }
 }
 
 bool TAirBlockQueue::HasElementId(int16_t id) const

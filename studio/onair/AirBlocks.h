@@ -61,6 +61,9 @@ void ClampMixIns(TAirBlock& block);
 double PlayLength(const TMediaFileRec& element, bool withMixIn);
 // The sum of the play lengths with mix-in of the non-command elements, never below 0.
 double BlockLength(const TAirBlock* block);
+// Command elements whose text reads as the number 0, 1, 2, 4 or 5 (a command key reads as 0)
+// take 0.1 s, so that a block's length counts them as the moment they are.
+void SetCommandLengths(TAirBlock* block);
 
 struct TPlayedEntry {
     TMediaFileRec Element;

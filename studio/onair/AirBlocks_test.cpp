@@ -116,6 +116,32 @@ TEST(AirBlockLengths, CommandsCountNothingAndTheSumNeverGoesNegative)
     EXPECT_DOUBLE_EQ(PlayLength(block.Elements[1], false), 7.0);
 }
 
+TEST(AirBlockLengths, CommandsThatActAtOnceTakeATenthOfASecond)
+{
+    const struct {
+        const char* path;
+        float length;
+    } cases[] = {{":Stop", 0.1f}, {"0", 0.1f}, {"1", 0.1f}, {"2", 0.1f}, {"3", 7}, {"4", 0.1f},
+                 {"5", 0.1f},     {"6", 7},    {"12", 7},  {"2x", 0.1f}, {"", 0.1f}};
+    TAirBlock block;
+    for (const auto& c : cases) {
+        TMediaFileRec command;
+        command.Kind = etCommand;
+        command.Path = c.path;
+        command.Mix.Length = 7;
+        block.Elements.push_back(command);
+    }
+    TMediaFileRec song;
+    song.Path = "1";  // only commands change
+    song.Mix.Length = 7;
+    block.Elements.push_back(song);
+    SetCommandLengths(&block);
+    SetCommandLengths(nullptr);
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(block.Elements[i].Mix.Length, cases[i].length) << cases[i].path;
+    EXPECT_EQ(block.Elements.back().Mix.Length, 7);
+}
+
 TEST(AirBlockLengths, MixInsReachNoFurtherBackThanTheBlockStart)
 {
     TAirBlock block;

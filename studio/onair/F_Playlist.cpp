@@ -28,6 +28,7 @@
 #include "studio/onair/HourPlaylist.h"
 #include "studio/onair/HourViews.h"
 #include "studio/onair/OnAirHost.h"
+#include "studio/shell/StudioMonitor.h"
 
 namespace {
 
@@ -175,6 +176,12 @@ void TF_Playlist::UpdateColors()
 
 void TF_Playlist::ViewCountDowns()
 {
+    BuildView();
+    ShowRows();
+}
+
+void TF_Playlist::BuildView()
+{
     TAirBlockQueue& queue = playlist_.Queue();
     double onAirLeft = 0;
     TMediaFileRec item;
@@ -183,7 +190,6 @@ void TF_Playlist::ViewCountDowns()
     onAirLeft = std::max(0.0, onAirLeft);
     const TBreakForecast forecast = Hooks.Forecast ? Hooks.Forecast() : TBreakForecast{};
     view_ = BuildPlaylistView(queue, onAirLeft, viewMode_, forecast, CurrentClock().NowDateTime(), playlist_.Host());
-    ShowRows();
 }
 
 void TF_Playlist::ShowRows()
@@ -220,14 +226,32 @@ void TF_Playlist::ShowRows()
 
 void TF_Playlist::RefreshPlayList()
 {
-    ViewCountDowns();
+    MonitorControlPoint("PlayList.1");
+    BuildView();
+    MonitorControlPoint("PlayList.2");
+    ShowRows();
+    MonitorControlPoint("PlayList.3");
     SelectionChanged();
+    std::array<TAirBlock*, 2> prepared{};
+    if (Hooks.PreparedBlocks)
+        prepared = Hooks.PreparedBlocks();
+    MonitorControlPoint("PlayList.4");
+    SetCommandLengths(prepared[0]);
+    MonitorControlPoint("PlayList.5");
+    SetCommandLengths(prepared[1]);
+    MonitorControlPoint("PlayList.6");
+    if (Hooks.RecheckSchedule)
+        Hooks.RecheckSchedule();
+    MonitorControlPoint("PlayList.7");
     FitColumns();
+    MonitorControlPoint("PlayList.8");
     SGPList->viewport()->update();
     PanShList->setText(QString::fromStdString(playlist_.SourceCaption));
+    MonitorControlPoint("PlayList.Create");
     const std::vector<TPlaylistOutputEntry> entries = PlaylistForOutput(playlist_.Queue());
     if (!entries.empty() && Hooks.SendPlaylist)
         Hooks.SendPlaylist(entries);
+    MonitorControlPoint("PlayList.CreateOK");
 }
 
 void TF_Playlist::BlinkExecute()

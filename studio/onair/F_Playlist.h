@@ -44,6 +44,11 @@ struct TPlaylistViewHooks {
     std::function<void(const TMediaFileRec& element, int mode)> PreListen;
     // The transition editor for a queue row, over the whole block or its first element.
     std::function<void(int row, bool wholeBlock)> OpenTransitionEditor;
+    // The advertising and the information block the block scheduler is preparing (either may
+    // be none): their command elements get their lengths at every rebuild.
+    std::function<std::array<TAirBlock*, 2>()> PreparedBlocks;
+    // The block scheduler recomputes its plan after the list changed.
+    std::function<void()> RecheckSchedule;
     // The playlist for the output modules (sent at every rebuild when not empty).
     std::function<void(const std::vector<TPlaylistOutputEntry>&)> SendPlaylist;
     // The view mode changed: the panel state keys are saved.
@@ -82,7 +87,10 @@ public:
     void UpdateColors();
     // Every tick: the rows and their count-downs.
     void ViewCountDowns();
-    // After a model change: rows, selection, the playlist for the output modules.
+    // After a model change: rows, selection, the command lengths of the blocks being
+    // prepared, the schedule, the playlist for the output modules. Its steps are control
+    // points of the work monitor, "PlayList.1" to "PlayList.8", "PlayList.Create" and
+    // "PlayList.CreateOK".
     void RefreshPlayList();
     void BlinkExecute();
     void ViewInSide();
@@ -117,6 +125,7 @@ private:
     void PaintImageCell(const TPlaylistViewRow& row, const TRect& rect);
     void PaintTextCell(const TPlaylistViewRow& row, int rowIndex, const TRect& rect, bool selected);
     void PaintMarkers(int rowIndex, const TRect& rect);
+    void BuildView();
     void ShowRows();
     void SelectionChanged();
     void FitColumns();

@@ -18,6 +18,7 @@
 #include "studio/onair/HourViews.h"
 #include "studio/onair/OnAirPanel.h"
 #include "studio/onair/OnAirTestStation.h"
+#include "studio/shell/StudioMonitor.h"
 
 namespace {
 
@@ -124,6 +125,43 @@ TEST_F(PlaylistFrameTest, ShowsOneRowPerBlockAndTheClosingRowAndSendsThePlaylist
     EXPECT_GT(f.SGPList->ColWidths(2), 200);
     ASSERT_FALSE(sent.empty());
     EXPECT_EQ(sent.back(), 3u);
+}
+
+TEST_F(PlaylistFrameTest, ARefreshPassesItsControlPointsInOrderAndTimesThePreparedCommands)
+{
+    TF_Playlist& f = Frame();
+    // The scheduler prepares an advertising block that starts the list and an information
+    // block whose command is a number that keeps its length.
+    TAirBlock advert;
+    TAirBlock info;
+    for (auto [block, path] : {std::pair{&advert, ":Run"}, std::pair{&info, "3"}}) {
+        TMediaFileRec command;
+        command.Kind = etCommand;
+        command.Path = path;
+        command.Mix.Length = 9;
+        block->Elements.push_back(command);
+    }
+    std::string recheckedAt;
+    f.Hooks.PreparedBlocks = [&] { return std::array<TAirBlock*, 2>{&advert, &info}; };
+    f.Hooks.RecheckSchedule = [&] { recheckedAt = StudioMonitor.CurrentControlPoint; };
+    ClearStudioMonitor();
+    f.RefreshPlayList();
+
+    std::vector<std::string> passed;
+    for (auto it = StudioMonitor.ControlPoints.rbegin(); it != StudioMonitor.ControlPoints.rend(); ++it)
+        passed.push_back(it->Text);
+    EXPECT_EQ(passed, (std::vector<std::string>{"PlayList.1", "PlayList.2", "PlayList.3", "PlayList.4", "PlayList.5",
+                                                "PlayList.6", "PlayList.7", "PlayList.8", "PlayList.Create",
+                                                "PlayList.CreateOK"}));
+    EXPECT_EQ(recheckedAt, "PlayList.6");
+    EXPECT_FLOAT_EQ(advert.Elements[0].Mix.Length, 0.1f);
+    EXPECT_FLOAT_EQ(info.Elements[0].Mix.Length, 9);
+
+    // A rebuild that fails on its way leaves the step it failed in as the current point.
+    f.Hooks.SendPlaylist = [](const std::vector<TPlaylistOutputEntry>&) { throw std::runtime_error("peer gone"); };
+    EXPECT_THROW(f.RefreshPlayList(), std::runtime_error);
+    EXPECT_EQ(StudioMonitor.CurrentControlPoint, "PlayList.Create");
+    ClearStudioMonitor();
 }
 
 TEST_F(PlaylistFrameTest, TheModeButtonCyclesTheTimeColumnAndSavesTheMode)

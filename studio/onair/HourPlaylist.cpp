@@ -12,7 +12,9 @@
 #include "shared/audio/ZMPlayer.h"
 #include "studio/onair/AirBlocks.h"
 #include "studio/onair/HourClock.h"
+#include "studio/onair/HourPlaylistView.h"
 #include "studio/onair/OnAirHost.h"
+#include "studio/shell/StudioMonitor.h"
 
 namespace {
 
@@ -55,6 +57,8 @@ int IntColumn(TDataSet& row, const char* column)
 }
 
 }  // namespace
+
+THourPlaylistEntryPoints HourPlaylistEntryPoints;
 
 bool PathInMediaFolders(const std::string& path, const TOnAirSettings& settings)
 {
@@ -553,8 +557,15 @@ void THourPlaylist::TimerTick()
     if (busy_)
         return;
     busy_ = true;
+    // A step that fails still leaves the next tick free to run.
+    struct TBusy {
+        bool& flag;
+        ~TBusy() { flag = false; }
+    } busy{busy_};
+    MonitorControlPoint("PlayList.Tick");
     CheckBreakByTime();
     if (queue_.ViewChanged) {
+        MonitorControlPoint("PlayList.Upd");
         queue_.ViewChanged = false;
         queue_.Prepare = true;
         if (OnViewChanged)
@@ -562,5 +573,16 @@ void THourPlaylist::TimerTick()
     }
     if (OnTick)
         OnTick();
-    busy_ = false;
+}
+
+void THourPlaylist::OnCheckFreeBlk(TAirBlock*& block)
+{
+    if (DropEmptyQueuedBlock(queue_, block))
+        block = nullptr;
+}
+
+void THourPlaylist::OnRemoveVlet()
+{
+    RemoveLeadingBlockIntro(queue_, player_);
+    queue_.MarkViewChanged();
 }

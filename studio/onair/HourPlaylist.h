@@ -11,6 +11,7 @@
 #include "shared/media/MediaFileRec.h"
 
 class TAirBlockQueue;
+struct TAirBlock;
 class THourClock;
 class TOnAirHost;
 class TZMPlayer;
@@ -58,10 +59,19 @@ public:
     // May the list go on with the element (none: the list ran dry)? May end the hour now.
     bool CheckNotAutoRunNextClock(const TMediaFileRec* element);
     void TryShiftFinishTimeSNH();
+    // The playlist tick; its steps are the work monitor's control points "PlayList.Tick" and,
+    // when the view is rebuilt, "PlayList.Upd".
     void TimerTick();
     // A special mode began or ended: blocks the mode denies leave; with the setting that drops
     // the list, the hour is saved (when leaving normal air), cleared and loaded again.
     void ChangeExclusion();
+
+    // The fill-up engine emptied a block's element list: a queued block goes, and the
+    // caller's variable is emptied with it. A block the caller still holds itself stays.
+    void OnCheckFreeBlk(TAirBlock*& block);
+    // The relay frame switched over: a block intro at the head of the first queued block goes,
+    // and its channel with it.
+    void OnRemoveVlet();
 
     // One PlayList row as an element, the way the hour's loading maps it.
     static TMediaFileRec RowElement(class TDataSet& row, const TOnAirSettings& settings);
@@ -80,3 +90,13 @@ private:
     bool busy_ = false;
     int lastMode_ = 0;
 };
+
+// Where the callers built apart from the hour playlist find its two entry points: the block
+// fill-up engine calls CheckFreeBlock with a block whose element list it emptied, the relay
+// frame calls RemoveBlockIntro after it switched over. The studio sets them while its hour
+// playlist lives; a caller that finds one empty has nothing to tell.
+struct THourPlaylistEntryPoints {
+    std::function<void(TAirBlock*& block)> CheckFreeBlock;
+    std::function<void()> RemoveBlockIntro;
+};
+extern THourPlaylistEntryPoints HourPlaylistEntryPoints;

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "platform/db/sql/Query.h"
+#include "shared/audio/ZMPlayer.h"
 #include "studio/onair/AirBlocks.h"
 #include "studio/onair/HourClock.h"
 #include "studio/onair/OnAirTestStation.h"
+#include "studio/shell/StudioMonitor.h"
 
 namespace {
 
@@ -242,4 +244,86 @@ TEST_F(HourPlaylistTest, ASpecialModeDropsWhatItDeniesAndWithTheSettingLoadsItsO
     // Leaving normal air wrote the hour back before dropping it: its row is there beside the
     // mode's own list.
     EXPECT_EQ(SavedRows(10).size(), 2u);
+}
+
+TEST_F(HourPlaylistTest, ABlockTheFillUpEmptiedLeavesTheQueueAndItsCallerForgetsIt)
+{
+    TMediaFileRec spot;
+    spot.Kind = etAdvRoll;
+    spot.Path = "D:\\MUSIC\\SPOT.WAV";
+    queue.Queue.push_back(NewAirBlock(abSong, "Song", "Band"));
+    queue.Queue.back()->Elements.push_back(spot);
+    queue.Queue.push_back(NewAirBlock(abAdvert, "Emptied", ""));
+    TAirBlock* emptied = queue.Queue.back().get();
+    queue.Queue.push_back(NewAirBlock(abInfo, "Full", ""));
+    queue.Queue.back()->Elements.push_back(spot);
+    TAirBlock* full = queue.Queue.back().get();
+    // A block the engine still builds for itself is not the queue's to drop.
+    TAirBlock building;
+    TAirBlock* own = &building;
+    TAirBlock* none = nullptr;
+
+    playlist.OnCheckFreeBlk(own);
+    playlist.OnCheckFreeBlk(full);
+    playlist.OnCheckFreeBlk(none);
+    EXPECT_EQ(own, &building);
+    EXPECT_EQ(full, queue.Queue[2].get());
+    EXPECT_EQ(queue.Queue.size(), 3u);
+    queue.ViewChanged = false;
+    playlist.OnCheckFreeBlk(emptied);
+    EXPECT_EQ(emptied, nullptr);
+    ASSERT_EQ(queue.Queue.size(), 2u);
+    EXPECT_EQ(queue.Queue[1]->Name, "Full");
+    EXPECT_TRUE(queue.ViewChanged);
+}
+
+TEST_F(HourPlaylistTest, ARelaySwitchTakesTheBlockIntroAtTheHeadAndItsChannel)
+{
+    TZMPlayer player(false);
+    THourPlaylist relayed{station.host, queue, clock, &player};
+    relayed.OnRemoveVlet();  // an empty queue has nothing to give up
+
+    TMediaFileRec intro;
+    intro.Kind = etBeginBlock;
+    intro.Path = ResolveStoredPath("D:\\MUSIC" + station.MusicTone("INTRO.WAV", 2, 0, 1000, 8000)).string();
+    ASSERT_TRUE(player.AddChannel(intro));
+    TMediaFileRec spot;
+    spot.Kind = etAdvRoll;
+    spot.Path = "D:\\MUSIC\\SPOT.WAV";
+    queue.Queue.push_back(NewAirBlock(abAdvert, "Block", ""));
+    queue.Queue.back()->Elements = {intro, spot};
+    // An intro further down the queue is not the one the relay cut into.
+    queue.Queue.push_back(NewAirBlock(abAdvert, "Later", ""));
+    queue.Queue.back()->Elements = {intro};
+    queue.Queue.back()->Elements[0].ChannelId = 0;
+
+    queue.ViewChanged = false;
+    relayed.OnRemoveVlet();
+    EXPECT_FALSE(player.HasChannel(intro.ChannelId));
+    ASSERT_EQ(queue.Queue[0]->Elements.size(), 1u);
+    EXPECT_EQ(queue.Queue[0]->Elements[0].Kind, etAdvRoll);
+    EXPECT_TRUE(queue.ViewChanged);
+    relayed.OnRemoveVlet();  // a spot at the head stays
+    EXPECT_EQ(queue.Queue[0]->Elements.size(), 1u);
+    EXPECT_EQ(queue.Queue[1]->Elements.size(), 1u);
+}
+
+TEST_F(HourPlaylistTest, ATickMarksItsStepsAndAFailedRebuildLeavesTheNextTickFree)
+{
+    ClearStudioMonitor();
+    int rebuilds = 0;
+    playlist.OnViewChanged = [&rebuilds] {
+        if (++rebuilds == 1)
+            throw std::runtime_error("grid gone");
+    };
+    queue.MarkViewChanged();
+    EXPECT_THROW(playlist.TimerTick(), std::runtime_error);
+    EXPECT_EQ(StudioMonitor.CurrentControlPoint, "PlayList.Upd");
+    queue.MarkViewChanged();
+    playlist.TimerTick();
+    EXPECT_EQ(rebuilds, 2);
+    playlist.TimerTick();  // nothing changed: no rebuild
+    EXPECT_EQ(rebuilds, 2);
+    EXPECT_EQ(StudioMonitor.CurrentControlPoint, "PlayList.Tick");
+    ClearStudioMonitor();
 }

@@ -11,6 +11,7 @@
 #include "studio/onair/AirBlocks.h"
 #include "studio/onair/HourClock.h"
 #include "studio/onair/HourPlaylist.h"
+#include "studio/onair/HourPlaylistView.h"
 #include "studio/onair/OnAirHost.h"
 #include "studio/onair/OnAirPanel.h"
 
@@ -36,6 +37,17 @@ int64_t Number(std::string_view text)
     return result.ec == std::errc() ? value : 0;
 }
 
+// A block position counted from 1; false unless the whole text is a number.
+bool Position(std::string_view text, int& index)
+{
+    int value = 0;
+    const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || result.ec != std::errc() || result.ptr != text.data() + text.size())
+        return false;
+    index = value - 1;
+    return true;
+}
+
 std::string FolderOfKind(uint16_t kind, const TOnAirSettings& settings)
 {
     switch (kind) {
@@ -47,40 +59,63 @@ std::string FolderOfKind(uint16_t kind, const TOnAirSettings& settings)
     }
 }
 
+// The stored path that a P field names: the media folder of the element's kind and the value,
+// upper-cased as song paths are stored. A command element keeps its text as it stands:
+// commands are found by their exact key, as a PlayList row's command is.
 std::string FullPath(uint16_t kind, std::string_view value, const TOnAirSettings& settings)
 {
+    if (kind == etCommand)
+        return std::string(value);
     std::string folder = FolderOfKind(kind, settings);
     while (!folder.empty() && folder.back() == '\\')
         folder.pop_back();
     return AnsiUpperCase(folder + std::string(value));
 }
 
+bool SamePath(const TMediaFileRec& e, std::string_view value, const TOnAirSettings& settings)
+{
+    return AnsiUpperCase(e.Path.view()) == AnsiUpperCase(FullPath(e.Kind, value, settings));
+}
+
+// The fields name the block: none differs, and at least one of its names or its path was
+// compared (an empty rest, or a kind alone, never names a block).
 bool Compares(const TAirBlock& block, const std::vector<std::string>& fields, size_t from,
               const TOnAirSettings& settings)
 {
+    bool named = false;
     for (size_t i = from; i < fields.size(); ++i) {
         if (fields[i].empty())
             continue;
         const std::string_view value = std::string_view(fields[i]).substr(1);
         switch (fields[i][0]) {
-        case 'A': if (block.SecondName.view() != value) return false; break;
-        case 'T': if (block.Name.view() != value) return false; break;
+        case 'A':
+            if (block.SecondName.view() != value)
+                return false;
+            named = true;
+            break;
+        case 'T':
+            if (block.Name.view() != value)
+                return false;
+            named = true;
+            break;
         case 'M': if (Number(value) != block.Kind) return false; break;
         case 'P':
             if (!block.Elements.empty()) {
                 const TMediaFileRec& e = block.Elements.front();
-                if (AnsiUpperCase(e.Path.view()) != FullPath(e.Kind, value, settings))
+                if (!SamePath(e, value, settings))
                     return false;
+                named = true;
             }
             break;
         default: break;
         }
     }
-    return true;
+    return named;
 }
 
-// Applies element fields; false when a path names a place outside the media folders.
-bool ApplyFields(TMediaFileRec& e, const std::vector<std::string>& fields, size_t from, bool adding,
+// Applies element fields in the order they stand. A change (not adding) keeps the title and
+// the artist, and stops at a path that is not the element's own.
+void ApplyFields(TMediaFileRec& e, const std::vector<std::string>& fields, size_t from, bool adding,
                  const TOnAirSettings& settings)
 {
     auto seconds = [](std::string_view v) { return float(double(Number(v)) / 1000.0); };
@@ -92,15 +127,19 @@ bool ApplyFields(TMediaFileRec& e, const std::vector<std::string>& fields, size_
         case 'A': if (adding) e.Artist = v; break;
         case 'T': if (adding) e.Title = v; break;
         case 'P': {
-            const std::string path = FullPath(e.Kind, v, settings);
-            if (e.Kind != etCommand && !PathInMediaFolders(path, settings))
-                return false;
-            if (!adding && AnsiUpperCase(e.Path.view()) != path)
-                return true;  // a different path stops the change here
-            e.Path = path;
+            if (!adding) {
+                if (!SamePath(e, v, settings))
+                    return;
+                break;
+            }
+            e.Path = FullPath(e.Kind, v, settings);
             break;
         }
-        case 'M': e.Kind = uint16_t(Number(v)); break;
+        case 'M': {
+            const int64_t kind = Number(v);
+            e.Kind = kind >= 0 && kind <= 0xFFFF ? uint16_t(kind) : uint16_t(0);
+            break;
+        }
         case 'C': e.Category = v; break;
         case 'Y': e.Style = v; break;
         case 'O': e.Mood = v; break;
@@ -126,7 +165,14 @@ bool ApplyFields(TMediaFileRec& e, const std::vector<std::string>& fields, size_
         default: break;
         }
     }
-    return true;
+}
+
+// An element a command made may go on air only when it is a command or its file lies inside
+// the station's media folders, as a PlayList row's must. The check looks at the finished
+// element, so that no order of the kind and path fields can slip a file past it.
+bool PlayableFromRemote(const TMediaFileRec& e, const TOnAirSettings& settings)
+{
+    return e.Kind == etCommand || PathInMediaFolders(e.Path.str(), settings);
 }
 
 }  // namespace
@@ -259,16 +305,24 @@ bool TOnAirRemote::ReceiveP(const TRemoteSender& sender, char letter, const std:
     const std::vector<std::string> fields = Fields(text);
     const TOnAirSettings& settings = host_.Settings();
     const int count = int(queue_.Queue.size());
-    const int position = int(Number(fields[0])) - 1;
-    auto block = [&]() -> TAirBlock* {
-        return position >= 0 && position < count ? queue_.Queue[size_t(position)].get() : nullptr;
+    int position = -1;
+    if (!Position(fields[0], position))
+        return false;
+    // The block at the position when it exists and the fields from `from` on name it.
+    auto named = [&](size_t from) -> TAirBlock* {
+        if (position < 0 || position >= count)
+            return nullptr;
+        TAirBlock* block = queue_.Queue[size_t(position)].get();
+        return Compares(*block, fields, from, settings) ? block : nullptr;
     };
     switch (letter) {
     case 'A': {
-        if (fields[0].empty() || position < 0 || position > count)
+        // One position past the last block appends.
+        if (position < 0 || position > count)
             return false;
         TMediaFileRec element;
-        if (!ApplyFields(element, fields, 1, true, settings))
+        ApplyFields(element, fields, 1, true, settings);
+        if (element.Path.empty() || !PlayableFromRemote(element, settings))
             return false;
         TAirBlockPtr added = NewAirBlock(element.Kind, element.Title.view(), element.Artist.view());
         queue_.AddElementToBlock(*added, element);
@@ -276,49 +330,50 @@ bool TOnAirRemote::ReceiveP(const TRemoteSender& sender, char letter, const std:
         return true;
     }
     case 'C': {
-        TAirBlock* target = block();
-        if (!target || target->Elements.empty() || !Compares(*target, fields, 1, settings))
+        TAirBlock* target = named(1);
+        if (!target || target->Elements.empty())
             return false;
         TMediaFileRec changed = target->Elements.front();
-        if (!ApplyFields(changed, fields, 1, false, settings))
+        ApplyFields(changed, fields, 1, false, settings);
+        if (changed.Kind != target->Elements.front().Kind && !PlayableFromRemote(changed, settings))
             return false;
         target->Elements.front() = changed;
         queue_.MarkViewChanged();
         return true;
     }
     case 'D':
-        if (!block() || !Compares(*block(), fields, 1, settings))
+        if (!named(1))
             return false;
         queue_.DeleteQueuedBlock(position);
+        queue_.OnAirChanged = true;
         return true;
     case 'M': {
-        if (fields.size() < 2)
+        int to = -1;
+        if (fields.size() < 2 || !Position(fields[1], to) || to < 0 || to >= count || !named(2))
             return false;
-        const int to = int(Number(fields[1])) - 1;
-        if (!block() || to < 0 || to >= count || !Compares(*block(), fields, 2, settings))
-            return false;
-        queue_.MoveQueuedBlock(position, to);
+        MoveBlockInView(queue_, position, to);
         return true;
     }
     case 'L': {
-        TAirBlock* target = block();
-        if (!target || !Compares(*target, fields, 1, settings))
+        TAirBlock* target = named(1);
+        if (!target)
             return false;
         const uint8_t kind = target->KindByte();
-        if (kind == abSong || kind == abVoiceTrack || kind == abJingle || kind == abHook) {
+        if (kind == abSong || kind == abVoiceTrack || kind == abJingle || kind == abHook)
             target->Kind ^= kBlockHeld;
-            queue_.MarkViewChanged();
-        }
+        queue_.MarkViewChanged();
+        SendPlayList();
         return true;
     }
     case 'T': {
-        TAirBlock* target = block();
-        if (!target || !Compares(*target, fields, 1, settings))
+        TAirBlock* target = named(1);
+        if (!target)
             return false;
         const uint8_t kind = target->KindByte();
         if (kind == abAdvert || kind == abInfo || kind == abEmergency) {
             target->WaitUntil = 0;
             queue_.MarkViewChanged();
+            host_.SetRemotePlaylistField(position + 1, 'C', "");
         }
         return true;
     }

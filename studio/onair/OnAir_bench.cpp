@@ -2,7 +2,9 @@
 // loads 20 songs of three minutes from PlayList, the on-air panel plays them with 5-second
 // crossfades into the null device, and every start writes a report row into a table. The
 // same 20 files are then decoded alone in the same run; the counters give both times, their
-// ratio (goal: at most 1.5) and the peak resident memory.
+// ratio (goal: at most 1.5) and the peak resident memory. The same times and ratio are given
+// in processor time of the thread as well (on a shared machine the wall times swing with the
+// other programs' load), and the wall time the report rows took to be written.
 //
 // The MP3 files are made once into the folder named by ZM_BENCH_AUDIO (default
 // /tmp/zm-bench-audio).
@@ -10,6 +12,7 @@
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
+#include <time.h>
 
 #include <chrono>
 #include <cmath>
@@ -58,6 +61,7 @@ public:
     TOnAirSettings Values;
     TTable* Report = nullptr;
     int Rows = 0;
+    double WriteSeconds = 0;
     const TOnAirSettings& Settings() const override { return Values; }
     void ReportPlayedElement(const TMediaFileRec& e) override { Write(0, e); }
     void ReportEvent(int code, const TMediaFileRec& e) override { Write(code, e); }
@@ -72,6 +76,7 @@ public:
 private:
     void Write(int code, const TMediaFileRec& e)
     {
+        const auto begin = std::chrono::steady_clock::now();
         Report->Append();
         Report->FieldByName("FDate").SetAsDateTime(std::floor(CurrentClock().NowDateTime()));
         Report->FieldByName("FHour").SetAsInteger(code);
@@ -79,8 +84,18 @@ private:
         Report->FieldByName("FName").SetAsString(e.Title.view());
         Report->FieldByName("FPath").SetAsString(e.Path.view());
         Report->Post();
+        WriteSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
     }
 };
+
+// The processor time this thread has used, in seconds: unlike the wall time it leaves out
+// what other programs on a shared machine take, and the waits for the disk.
+double ThreadSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
 
 double PeakMegabytes()
 {
@@ -104,8 +119,11 @@ void BM_OnAirHourAgainstDecodingAlone(benchmark::State& state)
     const double day = EncodeDate(2026, 12, 14);
     double onAirSeconds = 0;
     double decodeSeconds = 0;
+    double onAirCpu = 0;
+    double decodeCpu = 0;
     double audioSeconds = 0;
     int reported = 0;
+    double reportSeconds = 0;
     for (auto _ : state) {
         BenchFolder bases;
         SetDriveTable({{'D', audio}});
@@ -143,6 +161,7 @@ void BM_OnAirHourAgainstDecodingAlone(benchmark::State& state)
         host.Report = &report;
 
         const auto begin = std::chrono::steady_clock::now();
+        const double beginCpu = ThreadSeconds();
         {
             ManualClock clock(day + 10.0 / 24);
             ScopedClock scoped(clock);
@@ -170,15 +189,19 @@ void BM_OnAirHourAgainstDecodingAlone(benchmark::State& state)
             player.CloseOutput();
         }
         onAirSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+        onAirCpu = ThreadSeconds() - beginCpu;
         report.Close();
         reported = host.Rows;
+        reportSeconds = host.WriteSeconds;
 
         const auto decodeBegin = std::chrono::steady_clock::now();
+        const double decodeBeginCpu = ThreadSeconds();
         std::vector<std::string> songs;
         for (int i = 0; i < kSongs; ++i)
             songs.push_back((audio / "MUSIC" / names[size_t(i % kFiles)]).string());
         audioSeconds = DecodeBenchFiles(songs);
         decodeSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - decodeBegin).count();
+        decodeCpu = ThreadSeconds() - decodeBeginCpu;
         SetDriveTable({});
         ClearStoredPathCache();
     }
@@ -188,7 +211,11 @@ void BM_OnAirHourAgainstDecodingAlone(benchmark::State& state)
     state.counters["decode_s"] = decodeSeconds;
     state.counters["decoded_audio_s"] = audioSeconds;
     state.counters["ratio"] = decodeSeconds > 0 ? onAirSeconds / decodeSeconds : 0;
+    state.counters["onair_cpu_s"] = onAirCpu;
+    state.counters["decode_cpu_s"] = decodeCpu;
+    state.counters["cpu_ratio"] = decodeCpu > 0 ? onAirCpu / decodeCpu : 0;
     state.counters["report_rows"] = reported;
+    state.counters["report_s"] = reportSeconds;
     state.counters["peak_MB"] = PeakMegabytes();
 }
 

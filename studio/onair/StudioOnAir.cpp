@@ -79,6 +79,7 @@ public:
         // The last of the three to go: the on-air logic goes with it, and the view of its playlist.
         delete owner_.playlistWindow_.data();
         owner_.UnhookRemote();
+        HourPlaylistEntryPoints = {};
         owner_.core_.reset();
     }
     bool Tick() override
@@ -120,6 +121,16 @@ public:
             hooks.EnableDeleteInfoBlock = StudioSettings.EnableDeleteInfoBlock;
             owner_.playlistWindow_ = AttachHourPlaylistView(*owner_.playlistPlace_, core.Playlist, std::move(hooks));
         }
+        // The fill-up engine's empty-block callback and the relay frame's block-intro removal
+        // reach the hour playlist through its entry points while it lives.
+        HourPlaylistEntryPoints.CheckFreeBlock = [this](TAirBlock*& block) {
+            if (TCore* alive = owner_.Core())
+                alive->Playlist.OnCheckFreeBlk(block);
+        };
+        HourPlaylistEntryPoints.RemoveBlockIntro = [this] {
+            if (TCore* alive = owner_.Core())
+                alive->Playlist.OnRemoveVlet();
+        };
         if (owner_.OnPlaylistReady)
             owner_.OnPlaylistReady(core.Playlist);
     }
@@ -232,6 +243,7 @@ TStudioOnAir::~TStudioOnAir()
     if (core_) {
         PlayEmergencyFile = nullptr;
         EmergencyBlockState = nullptr;
+        HourPlaylistEntryPoints = {};
         UnhookRemote();
     }
 }

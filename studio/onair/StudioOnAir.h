@@ -5,7 +5,8 @@
 // Run, Tick, Stop, Bye, special-mode changes); the on-air panel has its own 20 ms timer that
 // pumps the on-air player; the emergency watcher puts its files on air through here, and the
 // remote-control module's commands reach the panel, the playlist and the clock only when the
-// peer list vouches for their sender.
+// peer list vouches for their sender. While the playlist lives, its entry points take the
+// fill-up engine's empty blocks and the relay frame's block-intro removals.
 
 #include <functional>
 #include <memory>

@@ -192,6 +192,32 @@ TEST(StudioOnAir, AStoppedClockNoLongerTicksThePlaylist)
     rig.Bye();
 }
 
+TEST(StudioOnAir, TheFillUpAndRelayCallersReachThePlaylistWhileItLives)
+{
+    StudioRig rig;
+    EXPECT_FALSE(HourPlaylistEntryPoints.CheckFreeBlock);
+    rig.Start();
+    ASSERT_TRUE(HourPlaylistEntryPoints.CheckFreeBlock);
+    ASSERT_TRUE(HourPlaylistEntryPoints.RemoveBlockIntro);
+    TAirBlockQueue& queue = rig.onAir->Core()->Queue;
+    TMediaFileRec intro;
+    intro.Kind = etBeginBlock;
+    intro.Path = "D:\\MUSIC\\INTRO.WAV";
+    queue.Queue.push_back(NewAirBlock(abAdvert, "Block", ""));
+    queue.Queue.back()->Elements.push_back(intro);
+    queue.Queue.push_back(NewAirBlock(abAdvert, "Emptied", ""));
+    TAirBlock* emptied = queue.Queue.back().get();
+
+    HourPlaylistEntryPoints.RemoveBlockIntro();
+    EXPECT_TRUE(queue.Queue.front()->Elements.empty());
+    HourPlaylistEntryPoints.CheckFreeBlock(emptied);
+    EXPECT_EQ(emptied, nullptr);
+    EXPECT_EQ(queue.Queue.size(), 1u);
+    rig.Bye();
+    EXPECT_FALSE(HourPlaylistEntryPoints.CheckFreeBlock);
+    EXPECT_FALSE(HourPlaylistEntryPoints.RemoveBlockIntro);
+}
+
 TEST(StudioOnAir, AnEmergencyFileStartsAtOnceInLocalProgrammeAndQueuesFirstOtherwise)
 {
     for (const bool local : {true, false}) {
