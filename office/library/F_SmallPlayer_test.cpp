@@ -63,8 +63,7 @@ protected:
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
-        const QColor c = view.Picture().pixelColor(view.Picture().width() / 2, view.Picture().height() / 2);
-        return std::abs(c.red() - TestVideoColour(static_cast<int>(ms / 100)).red()) <= 3;
+        return ShowsTestPicture(view.Picture(), static_cast<int>(ms / 100));
     }
     void Mouse(QWidget* widget, QEvent::Type type, int x)
     {

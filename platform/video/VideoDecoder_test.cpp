@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fstream>
 
 #include "platform/audio/ToneFiles.h"
 #include "platform/testing/TempFolder.h"
@@ -11,15 +9,12 @@
 
 namespace {
 
-// Which test picture an image shows, told by its centre's colour; -1 when none fits.
+// Which test picture an image shows; -1 when none fits.
 int PictureNumber(const QImage& image)
 {
-    const QColor c = image.pixelColor(image.width() / 2, image.height() / 2);
-    for (int n = 0; n < 32; ++n) {
-        const QColor want = TestVideoColour(n);
-        if (std::abs(c.red() - want.red()) <= 3 && std::abs(c.green() - want.green()) <= 3)
+    for (int n = 0; n < 32; ++n)
+        if (ShowsTestPicture(image, n))
             return n;
-    }
     return -1;
 }
 

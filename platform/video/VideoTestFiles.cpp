@@ -7,9 +7,8 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
-#include <QImage>
-
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -115,6 +114,15 @@ QColor TestVideoColour(int frame)
 {
     const int red = (frame * 8) % 256;
     return QColor(red, 255 - red, 64);
+}
+
+bool ShowsTestPicture(const QImage& image, int frame)
+{
+    if (image.isNull())
+        return false;
+    const QColor shown = image.pixelColor(image.width() / 2, image.height() / 2);
+    const QColor want = TestVideoColour(frame);
+    return std::abs(shown.red() - want.red()) <= 3 && std::abs(shown.green() - want.green()) <= 3;
 }
 
 std::string WriteTestVideo(const std::filesystem::path& file, const TestVideoParams& params)

@@ -6,6 +6,7 @@
 #include <string>
 
 #include <QColor>
+#include <QImage>
 
 struct TestVideoParams {
     double seconds = 2.0;
@@ -18,6 +19,9 @@ struct TestVideoParams {
 // The colour that fills picture number `frame` (counted from 0): red climbs by 8 a picture,
 // green falls by as much, so a picture's colour tells which one it is.
 QColor TestVideoColour(int frame);
+// Whether the image's centre shows picture number `frame`, within the few steps that coding
+// the colours costs.
+bool ShowsTestPicture(const QImage& image, int frame);
 
 // Writes MPEG-4 pictures, each filled with its TestVideoColour, and the tone as PCM, in the
 // container the extension names (.avi, .mkv, .mov). Empty on success, else why not.

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <thread>
 
 #include <QCoreApplication>
@@ -32,30 +31,19 @@ bool ServeUntil(Condition done)
     return true;
 }
 
-bool ShowsPicture(const QImage& image, int picture)
-{
-    const QColor c = image.pixelColor(image.width() / 2, image.height() / 2);
-    const QColor want = TestVideoColour(picture);
-    return std::abs(c.red() - want.red()) <= 3 && std::abs(c.green() - want.green()) <= 3;
-}
-
 class VideoWindowTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
+    VideoWindowTest()
     {
-        folder = new TempFolder;
-        ASSERT_EQ(WriteTestVideo(Video()), "");
+        EXPECT_EQ(WriteTestVideo(Video()), "");
+        window.resize(441, 248);
     }
-    static void TearDownTestSuite() { delete folder; }
-    static std::filesystem::path Video() { return folder->file("colours.avi"); }
-    static TempFolder* folder;
-
-    VideoWindowTest() { window.resize(441, 248); }
+    std::filesystem::path Video() const { return folder.file("colours.avi"); }
+    TempFolder folder;
     ManualClock clock;
     ScopedClock useClock{clock};
     TVideoWindow window;
 };
-TempFolder* VideoWindowTest::folder = nullptr;
 
 TEST_F(VideoWindowTest, ShowsThePictureOfThePositionSet)
 {
@@ -63,13 +51,13 @@ TEST_F(VideoWindowTest, ShowsThePictureOfThePositionSet)
     EXPECT_TRUE(window.Rendered());
     EXPECT_NEAR(window.DurationMs(), 2000, 30);
     EXPECT_EQ(window.PositionMs(), 0);
-    EXPECT_TRUE(ShowsPicture(window.Picture(), 0));
+    EXPECT_TRUE(ShowsTestPicture(window.Picture(), 0));
 
     window.SetPositionMs(1250);
     EXPECT_EQ(window.PositionMs(), 1250);
     ASSERT_TRUE(ServeUntil([&] { return window.PictureTimeMs() == 1200; }));
     // What is painted on the panel, not only what was decoded.
-    EXPECT_TRUE(ShowsPicture(window.grab().toImage(), 12));
+    EXPECT_TRUE(ShowsTestPicture(window.grab().toImage(), 12));
 
     window.SetPositionMs(-100);
     EXPECT_EQ(window.PositionMs(), 0);
@@ -85,7 +73,7 @@ TEST_F(VideoWindowTest, RunsOnItsOwnClockWhilePlaying)
     clock.Advance(500);
     EXPECT_EQ(window.PositionMs(), 800);
     ASSERT_TRUE(ServeUntil([&] { return window.PictureTimeMs() == 800; }));
-    EXPECT_TRUE(ShowsPicture(window.Picture(), 8));
+    EXPECT_TRUE(ShowsTestPicture(window.Picture(), 8));
 
     window.Stop();
     clock.Advance(500);
@@ -98,10 +86,10 @@ TEST_F(VideoWindowTest, RunsOnItsOwnClockWhilePlaying)
 
 TEST_F(VideoWindowTest, AFileWithoutPicturesIsRefusedAndClearsThePanel)
 {
-    ASSERT_EQ(WriteToneFile(folder->file("tone.wav"), ToneParams{}), "");
+    ASSERT_EQ(WriteToneFile(folder.file("tone.wav"), ToneParams{}), "");
     ASSERT_TRUE(window.RenderFile(Video()));
-    for (const auto& file : {folder->file("tone.wav"), folder->write("garbage.avi", std::string(3000, 'x')),
-                             folder->file("missing.mpg")}) {
+    for (const auto& file : {folder.file("tone.wav"), folder.write("garbage.avi", std::string(3000, 'x')),
+                             folder.file("missing.mpg")}) {
         EXPECT_FALSE(window.RenderFile(file)) << file;
         EXPECT_FALSE(window.Rendered());
         EXPECT_TRUE(window.Picture().isNull());
