@@ -17,8 +17,8 @@
 #include <QVBoxLayout>
 
 #include "office/library/SongEdStyle.h"
-#include "office/shell/ZelmoraStart.h"
 #include "office/shell/OfficeTypes.h"
+#include "office/shell/ZelmoraStart.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/video/VideoWindow.h"
 #include "shared/Engine.h"
@@ -202,8 +202,8 @@ void TFSmallPlayer::ViewCurrentStatus()
         return;
     const double length = player->FirstLength();
     const double position = player->FirstPosition();
-    // After a start or a seek the picture is moved once to the sound; between those it runs on
-    // its own clock. It is set a little early, so that it catches up rather than jumps back.
+    // After a start or a seek the picture is moved once to the sound (to 20 ms before it);
+    // between those it runs on its own clock.
     if (VideoResyncPending) {
         VideoResyncPending = false;
         if (VideoActive && std::abs(position - double(VW->PositionMs()) / 1000) > 0.025)

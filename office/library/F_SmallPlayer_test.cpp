@@ -7,6 +7,7 @@
 #include <thread>
 
 #include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QToolButton>
@@ -170,6 +171,13 @@ TEST_F(SmallPlayerTest, AVideoFileShowsItsPicturesInStepWithTheSound)
     EXPECT_EQ(window->VW->PositionMs(), seekMs + 10);
     EXPECT_LE(std::abs(audioMs() - window->VW->PositionMs()), 25);
     EXPECT_TRUE(ShowsPictureOf(*window->VW, window->VW->PositionMs()));
+
+    // Restarting with R brings the picture back to the start with the sound.
+    QKeyEvent restart(QEvent::KeyPress, Qt::Key_R, Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &restart);
+    Run(10);
+    EXPECT_LT(audioMs(), 500);
+    EXPECT_LE(std::abs(audioMs() - window->VW->PositionMs()), 25);
 
     // The stop stops the pictures too.
     window->SBPlayStopClick();
