@@ -1,5 +1,7 @@
 #include "office/library/F_SmallPlayer.h"
 
+#include <cmath>
+#include <filesystem>
 #include <fstream>
 
 #include <QCloseEvent>
@@ -15,8 +17,10 @@
 #include <QVBoxLayout>
 
 #include "office/library/SongEdStyle.h"
+#include "office/shell/OfficeTypes.h"
 #include "office/shell/ZelmoraStart.h"
 #include "platform/ui/ExtCtrls.h"
+#include "platform/video/VideoWindow.h"
 #include "shared/Engine.h"
 #include "shared/LedMetter.h"
 #include "shared/ZMLanguage.h"
@@ -27,6 +31,7 @@ namespace {
 
 QPointer<TFSmallPlayer> Window;
 uint64_t CloseDeadline = 0;
+constexpr int kVideoPanelHeight = 248;
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 
@@ -67,13 +72,29 @@ TFSmallPlayer::TFSmallPlayer(QWidget* parent) : QWidget(parent, Qt::Tool | Qt::W
     bar->addWidget(SBPlayStop);
     bar->addWidget(PlayImg, 1);
     bar->addWidget(LabOst);
+    PanParms = new QWidget(this);
+    PanParms->setObjectName("PanParms");
+    auto* parms = new QVBoxLayout(PanParms);
+    parms->setContentsMargins(4, 4, 4, 4);
+    parms->addWidget(LPath);
+    parms->addWidget(LArt);
+    parms->addWidget(LName);
+    parms->addLayout(bar);
+    parms->addWidget(iLed);
+    PanVideo = new QWidget(this);
+    PanVideo->setObjectName("PanVideo");
+    PanVideo->setFixedHeight(kVideoPanelHeight);
+    PanVideo->hide();
+    VW = new TVideoWindow(PanVideo);
+    VW->setObjectName("VW");
+    auto* video = new QVBoxLayout(PanVideo);
+    video->setContentsMargins(0, 0, 0, 0);
+    video->addWidget(VW);
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(4, 4, 4, 4);
-    layout->addWidget(LPath);
-    layout->addWidget(LArt);
-    layout->addWidget(LName);
-    layout->addLayout(bar);
-    layout->addWidget(iLed);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(PanParms);
+    layout->addWidget(PanVideo);
     connect(SBPlayStop, &QToolButton::clicked, this, &TFSmallPlayer::SBPlayStopClick);
     if (Lang)
         Lang->Translate(*this);
@@ -99,6 +120,26 @@ TFSmallPlayer::TFSmallPlayer(QWidget* parent) : QWidget(parent, Qt::Tool | Qt::W
 
 TFSmallPlayer::~TFSmallPlayer() = default;
 
+void TFSmallPlayer::PrepareFile()
+{
+    // A file whose pictures cannot be shown (damaged, or sound only) gets no empty panel.
+    const std::filesystem::path file(Element.Path.str());
+    VideoActive = IsVideoFileExt(file.extension().string()) && VW->RenderFile(file);
+    if (VideoActive)
+        VW->SetPositionMs(static_cast<int64_t>(Element.Mix.Start * 1000));
+    else
+        VW->Clear();
+    const int parmsBottom = PanParms->sizeHint().height();
+    if (VideoActive) {
+        setFixedHeight(parmsBottom + kVideoPanelHeight);
+        PanVideo->show();
+        Element.Mix.NoAutoMix = true;
+    } else {
+        setFixedHeight(parmsBottom);
+        PanVideo->hide();
+    }
+}
+
 void TFSmallPlayer::Do_Play()
 {
     TZMPlayer* player = SharedPlayer();
@@ -106,12 +147,17 @@ void TFSmallPlayer::Do_Play()
         return;
     player->StopAll();
     iLed->SetLevels(-90.3, -90.3);
+    VideoResyncPending = false;
     TMediaFileRec item = Element;
     // The engine opens the file only when it starts the channel: a file that cannot be read
     // is caught here, so the window stops at once instead of showing a silent play.
     if (!std::ifstream(Element.Path.str(), std::ios::binary) || !player->AddAndPlay(item)) {
         Do_Stop();
         return;
+    }
+    if (VideoActive) {
+        VideoResyncPending = true;
+        VW->Play();
     }
     CloseDeadline = 0;
     Playing = true;
@@ -131,6 +177,8 @@ void TFSmallPlayer::Do_Stop()
         player->StopAll();
         player->OnStopChannel = std::move(stop);
     }
+    if (VideoActive)
+        VW->Stop();
     iLed->SetLevels(-90.3, -90.3);
     if (PlayImg->width() > 0 && PlayImg->height() > 0) {
         QImage blank(PlayImg->width(), PlayImg->height(), QImage::Format_RGB32);
@@ -154,6 +202,13 @@ void TFSmallPlayer::ViewCurrentStatus()
         return;
     const double length = player->FirstLength();
     const double position = player->FirstPosition();
+    // After a start or a seek the picture is moved once to the sound (to 20 ms before it);
+    // between those it runs on its own clock.
+    if (VideoResyncPending) {
+        VideoResyncPending = false;
+        if (VideoActive && std::abs(position - double(VW->PositionMs()) / 1000) > 0.025)
+            VW->SetPositionMs(static_cast<int64_t>(position * 1000) - 20);
+    }
     iLed->SetLevels(player->LevelRight(), player->LevelLeft());
     if (!Dragging)
         DragPosition = position;
@@ -187,6 +242,10 @@ bool TFSmallPlayer::eventFilter(QObject* watched, QEvent* event)
             case QEvent::MouseButtonRelease:
                 Dragging = false;
                 player->SeekFirst(DragPosition);
+                if (VideoActive) {
+                    VW->SetPositionMs(static_cast<int64_t>(DragPosition * 1000));
+                    VideoResyncPending = true;
+                }
                 return true;
             default: break;
             }
@@ -207,6 +266,8 @@ void TFSmallPlayer::keyPressEvent(QKeyEvent* event)
         if (Playing) {
             if (TZMPlayer* player = SharedPlayer())
                 player->SeekFirst(0);
+            // The picture follows the sound back to the start.
+            VideoResyncPending = true;
         } else {
             Do_Play();
         }
@@ -218,6 +279,7 @@ void TFSmallPlayer::keyPressEvent(QKeyEvent* event)
 void TFSmallPlayer::closeEvent(QCloseEvent* event)
 {
     Timer1->stop();
+    VW->Clear();
     if (TZMPlayer* player = SharedPlayer()) {
         player->OnStopChannel = nullptr;
         player->StopAll();
@@ -240,6 +302,7 @@ void PlaySmallPlayer(const TMediaFileRec& element)
         Window = new TFSmallPlayer;
     }
     Window->Element = copy;
+    Window->PrepareFile();
     Window->Do_Play();
     Window->ViewCurrentStatus();
     Window->show();

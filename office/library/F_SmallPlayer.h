@@ -2,7 +2,8 @@
 
 // The pre-listen window: plays one element on the office's shared player with its position
 // bar, elapsed and remaining time and level meter, and closes itself ten seconds after the
-// playing stopped. While open it takes over the player's idle and stop events.
+// playing stopped. While open it takes over the player's idle and stop events. A video file's
+// pictures are shown below in a panel that follows the sound's position.
 
 #include <cstdint>
 #include <functional>
@@ -16,6 +17,7 @@ class QTimer;
 class QToolButton;
 class TImage;
 class TLedMetter;
+class TVideoWindow;
 class TZMPlayer;
 
 class TFSmallPlayer : public QWidget {
@@ -31,13 +33,20 @@ public:
     TImage* PlayImg;
     QLabel* LabOst;
     TLedMetter* iLed;
+    QWidget* PanParms;
+    QWidget* PanVideo;
+    TVideoWindow* VW;
     QTimer* Timer1;
 
     TMediaFileRec Element;
     bool Playing = false;
+    bool VideoActive = false;
+    bool VideoResyncPending = false;
     bool Dragging = false;
     double DragPosition = 0;
 
+    // Opens the element's pictures when it is a video file and sizes the window for them.
+    void PrepareFile();
     void Do_Play();
     void Do_Stop();
     void SBPlayStopClick();

@@ -2,11 +2,21 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+#include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QToolButton>
 
 #include "office/library/LibraryTestStation.h"
 #include "office/shell/ZelmoraStart.h"
+#include "platform/ui/ExtCtrls.h"
+#include "platform/video/VideoTestFiles.h"
+#include "platform/video/VideoWindow.h"
 #include "shared/audio/ZMPlayer.h"
 
 namespace {
@@ -41,6 +51,26 @@ protected:
             station.clock().Advance(10);
             SharedPlayer()->TimerTick();
         }
+    }
+    // Serves the interface thread until the video panel shows the picture of that time (the
+    // pictures come from the panel's decoding thread).
+    static bool ShowsPictureOf(TVideoWindow& view, int64_t ms)
+    {
+        QElapsedTimer waited;
+        waited.start();
+        while (view.PictureTimeMs() != ms / 100 * 100) {
+            if (waited.elapsed() > 5000)
+                return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return ShowsTestPicture(view.Picture(), static_cast<int>(ms / 100));
+    }
+    void Mouse(QWidget* widget, QEvent::Type type, int x)
+    {
+        QMouseEvent event(type, QPointF(x, 5), widget->mapToGlobal(QPointF(x, 5)), Qt::LeftButton,
+                          type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(widget, &event);
     }
     LibraryTestStation station;
     int ownerIdles = 0;
@@ -93,6 +123,87 @@ TEST_F(SmallPlayerTest, AFileThatCannotBeOpenedLeavesTheWindowStopped)
     station.clock().Advance(10000);
     CheckSmallPlayerTimeout();
     EXPECT_EQ(SmallPlayer(), nullptr);
+}
+
+TEST_F(SmallPlayerTest, AVideoFileShowsItsPicturesInStepWithTheSound)
+{
+    const auto clip = station.music / "CLIPS" / "Clip.avi";
+    std::filesystem::create_directories(clip.parent_path());
+    ASSERT_EQ(WriteTestVideo(clip), "");
+    TMediaFileRec video = Element("A/ONE.WAV", "Клип");
+    video.Path = clip.string();
+    PlaySmallPlayer(video);
+    TFSmallPlayer* window = SmallPlayer();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(window->Playing);   // the sound of the video plays through the office player
+    EXPECT_TRUE(window->VideoActive);
+    EXPECT_TRUE(window->PanVideo->isVisible());
+    EXPECT_EQ(window->height(), window->PanParms->sizeHint().height() + 248);
+    EXPECT_TRUE(window->Element.Mix.NoAutoMix);
+    EXPECT_TRUE(window->VW->Playing());
+
+    // The start asked for one resync; the picture was within 25 ms of the sound, so it was left.
+    EXPECT_FALSE(window->VideoResyncPending);
+    Run(400);
+    EXPECT_GT(SharedPlayer()->LevelLeft(), -60.0);
+    const auto audioMs = [] { return static_cast<int64_t>(SharedPlayer()->FirstPosition() * 1000); };
+    EXPECT_LE(std::abs(audioMs() - window->VW->PositionMs()), 50);
+    // Further off at a resync, it is moved to the sound less 20 ms; between resyncs it is not.
+    window->VW->SetPositionMs(1200);
+    window->VideoResyncPending = true;
+    Run(10);
+    EXPECT_FALSE(window->VideoResyncPending);
+    EXPECT_EQ(window->VW->PositionMs(), audioMs() - 20);
+    window->VW->SetPositionMs(1200);
+    Run(10);
+    EXPECT_EQ(window->VW->PositionMs(), 1210);
+
+    // A seek on the bar moves the picture with the sound.
+    const int width = window->PlayImg->width();
+    Mouse(window->PlayImg, QEvent::MouseButtonPress, (width - 3) * 3 / 4);
+    Mouse(window->PlayImg, QEvent::MouseButtonRelease, (width - 3) * 3 / 4);
+    EXPECT_TRUE(window->VideoResyncPending);
+    const auto seekMs = static_cast<int64_t>(window->DragPosition * 1000);
+    EXPECT_NEAR(seekMs, 1500, 20);
+    EXPECT_EQ(window->VW->PositionMs(), seekMs);
+    Run(10);
+    EXPECT_FALSE(window->VideoResyncPending);
+    EXPECT_EQ(window->VW->PositionMs(), seekMs + 10);
+    EXPECT_LE(std::abs(audioMs() - window->VW->PositionMs()), 25);
+    EXPECT_TRUE(ShowsPictureOf(*window->VW, window->VW->PositionMs()));
+
+    // Restarting with R brings the picture back to the start with the sound.
+    QKeyEvent restart(QEvent::KeyPress, Qt::Key_R, Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &restart);
+    Run(10);
+    EXPECT_LT(audioMs(), 500);
+    EXPECT_LE(std::abs(audioMs() - window->VW->PositionMs()), 25);
+
+    // The stop stops the pictures too.
+    window->SBPlayStopClick();
+    const int64_t stoppedAt = window->VW->PositionMs();
+    station.clock().Advance(300);
+    EXPECT_EQ(window->VW->PositionMs(), stoppedAt);
+
+    // An audio file in the same window: no panel.
+    PlaySmallPlayer(Element("A/TWO.WAV", "Песня"));
+    EXPECT_FALSE(window->VideoActive);
+    EXPECT_FALSE(window->PanVideo->isVisible());
+    EXPECT_EQ(window->height(), window->PanParms->sizeHint().height());
+    EXPECT_FALSE(window->VW->Rendered());
+}
+
+TEST_F(SmallPlayerTest, AVideoFileWithoutPicturesGetsNoPanel)
+{
+    TMediaFileRec sound = Element("A/ONE.WAV", "Только звук");
+    const auto file = station.music / "SOUND.MP4";
+    ASSERT_EQ(WriteFfmpegFile(file, 44100, 2, MakeTone(ToneParams{})), "");
+    sound.Path = file.string();
+    PlaySmallPlayer(sound);
+    ASSERT_NE(SmallPlayer(), nullptr);
+    EXPECT_TRUE(SmallPlayer()->Playing);
+    EXPECT_FALSE(SmallPlayer()->VideoActive);
+    EXPECT_FALSE(SmallPlayer()->PanVideo->isVisible());
 }
 
 }  // namespace
