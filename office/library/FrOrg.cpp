@@ -876,6 +876,9 @@ void TOrgFrame::Tick()
 void TOrgFrame::FormClose()
 {
     loadTimer_->stop();
+    // The cards' memory stays for the next load, as a whole list's does.
+    if (loader_)
+        LibrarySongList = loader_->Abandon();
     loader_.reset();
     loading_ = false;
     listedRows_ = 0;
