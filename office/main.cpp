@@ -13,6 +13,7 @@
 #include "office/mixing/GroupSetMix.h"
 #include "office/mixing/SetMix.h"
 #include "office/rotation/F_DayPartWindow.h"
+#include "office/rotation/F_EditRotateWindow.h"
 #include "office/rotation/Fr_History.h"
 #include "office/rotation/UseNetBroad.h"
 #include "office/shell/FPresent.h"
@@ -30,6 +31,8 @@ int main(int argc, char** argv)
     SetDefaultMixSource(StoredDefaultMix);
     SetWorkbenchPanel({[](QWidget* parent) -> QWidget* { return CreateWorkbenchPanel(parent); },
                        [](QWidget* panel) { return CloseWorkbenchPanel(*static_cast<TPListFrame*>(panel)); }});
+    SetLibraryPage(lpERotate, {"Редактор ротации", [](QWidget* parent) -> QWidget* { return new TFr_EditRotate(parent); },
+                               [](QWidget* frame) { static_cast<TFr_EditRotate*>(frame)->Init(); }});
     SetDayPartEditor(ShowDayPartEditor);
     SetSongHistoryViewer(ShowSongHistory);
     SetLibraryMixTools({[](int kind) { return ShowGroupSetMix(kind); },

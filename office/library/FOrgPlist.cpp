@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
 
 #include <QCloseEvent>
 #include <QPointer>
@@ -22,10 +23,19 @@ namespace {
 constexpr int LibraryPlaceIndex = 1;
 QPointer<TOrgPlist> OpenWindow;
 TWorkbenchPanel WorkbenchHooks;
+std::map<TLibraryPageSlot, TLibraryPage> HandedPages;
 
 }  // namespace
 
 void SetWorkbenchPanel(TWorkbenchPanel panel) { WorkbenchHooks = std::move(panel); }
+
+void SetLibraryPage(TLibraryPageSlot slot, TLibraryPage page)
+{
+    if (page.Create)
+        HandedPages[slot] = std::move(page);
+    else
+        HandedPages.erase(slot);
+}
 
 std::string LibraryWindowCaption(int stationCount, const std::string& stationName)
 {
@@ -64,9 +74,19 @@ TOrgPlist::TOrgPlist(QWidget* parent) : QWidget(parent, Qt::Window)
     PC1 = new QTabWidget(PanOrgs);
     PC1->setObjectName("PC1");
     OrgFrame1 = new TOrgFrame(PC1);
-    PC1->addTab(OrgFrame1, QString::fromUtf8("База песен"));
     FRGuide1 = new TFrGuide(PC1);
-    PC1->addTab(FRGuide1, QString::fromUtf8("Проводник"));
+    // The library's own pages and those handed in, in the order of their slots.
+    std::map<TLibraryPageSlot, std::pair<QWidget*, std::string>> pages{
+        {lpBaseSongs, {OrgFrame1, "База песен"}}, {lpGuide, {FRGuide1, "Проводник"}}};
+    for (const auto& [slot, page] : HandedPages) {
+        QWidget* frame = page.Create(PC1);
+        pages[slot] = {frame, page.Caption};
+        handedFrames_.emplace_back(frame, page.Init);
+        if (slot == lpERotate)
+            Fr_EditRotate1 = frame;
+    }
+    for (const auto& [slot, page] : pages)
+        PC1->addTab(page.first, QString::fromStdString(page.second));
     auto* orgs = new QVBoxLayout(PanOrgs);
     orgs->setContentsMargins(0, 0, 0, 0);
     orgs->addWidget(PC1);
@@ -97,6 +117,9 @@ void TOrgPlist::PC1Change()
         OrgFrame1->Init();
     else if (PC1->currentWidget() == FRGuide1)
         FRGuide1->Init();
+    for (const auto& [frame, init] : handedFrames_)
+        if (PC1->currentWidget() == frame && init)
+            init(frame);
 }
 
 void TOrgPlist::Tick()

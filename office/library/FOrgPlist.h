@@ -4,6 +4,9 @@
 // pages on the right (the song browser first). At most one exists.
 
 #include <functional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include <QWidget>
 
@@ -24,6 +27,7 @@ public:
     QTabWidget* PC1;
     TOrgFrame* OrgFrame1;
     TFrGuide* FRGuide1;
+    QWidget* Fr_EditRotate1 = nullptr;  // the rotation editor, when the program hands it in
     QWidget* Workbench = nullptr;
 
     void PC1Change();
@@ -32,6 +36,9 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+
+private:
+    std::vector<std::pair<QWidget*, std::function<void(QWidget*)>>> handedFrames_;  // frame, its Init
 };
 
 // The day playlist workbench lives in a folder above the library: the program hands in how
@@ -41,6 +48,18 @@ struct TWorkbenchPanel {
     std::function<bool(QWidget* panel)> Close;
 };
 void SetWorkbenchPanel(TWorkbenchPanel panel);
+
+// The places of the window's pages, in their order. A page whose frame lives in a folder
+// above the library is handed in by the program: how to make its frame, and its Init, which
+// runs each time the page becomes active. Pages nobody hands in are left out.
+enum TLibraryPageSlot { lpBaseSongs, lpJingles, lpVoice, lpPlayback, lpGuide, lpERotate, lpPocket };
+struct TLibraryPage {
+    std::string Caption;
+    std::function<QWidget*(QWidget* parent)> Create;
+    std::function<void(QWidget* frame)> Init;
+};
+// An empty page (no Create) takes the slot's page away again.
+void SetLibraryPage(TLibraryPageSlot slot, TLibraryPage page);
 
 // The caption: with more than one station configured, the station's name follows it.
 std::string LibraryWindowCaption(int stationCount, const std::string& stationName);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <numeric>
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -12,6 +13,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPainter>
+#include <QTimer>
 #include <QStyledItemDelegate>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -35,6 +37,7 @@
 #include "shared/Engine.h"
 #include "shared/ZMLanguage.h"
 #include "shared/ZMTDate.h"
+#include "shared/media/MediaConversions.h"
 
 namespace fs = std::filesystem;
 
@@ -223,6 +226,7 @@ std::string CleanFilterText(std::string_view typed)
 
 namespace {
 int ComparePlayLengths(double a, double b) { return static_cast<int>(std::trunc((a - b) * 1000)); }
+int CompareLastUses(double a, double b) { return static_cast<int>(std::trunc((a - b) * 24)); }
 }  // namespace
 
 int CompareSongs(const TSongCard& a, const TSongCard& b, int sortMode)
@@ -230,7 +234,7 @@ int CompareSongs(const TSongCard& a, const TSongCard& b, int sortMode)
     if (sortMode == 1)
         return ComparePlayLengths(GetPlayLength(a.Element), GetPlayLength(b.Element));
     if (sortMode == 2)
-        return static_cast<int>(std::trunc((a.LastUse - b.LastUse) * 24));
+        return CompareLastUses(a.LastUse, b.LastUse);
     return a.Element.Title.view().compare(b.Element.Title.view());
 }
 
@@ -306,67 +310,35 @@ int CountSongs(const std::optional<TBrowserFilter>& root, const std::optional<TB
 
 }  // namespace
 
-TBrowserSongs LoadBrowserSongs(const std::optional<TBrowserFilter>& root, const std::optional<TBrowserFilter>& second,
-                               const std::string& filterText, int sortMode, std::vector<TBrowserValue>* rootCounts,
-                               int rootCode, std::vector<TBrowserValue>* secondCounts, int secondCode,
-                               std::vector<TSongCard> memory)
-{
-    // The counts cover every chosen song, before the title filter.
-    std::optional<int> chosen;
-    if (rootCounts)
-        chosen = CountValues(root, second, rootCode, *rootCounts);
-    if (secondCounts)
-        chosen = CountValues(root, second, secondCode, *secondCounts);
+namespace {
 
-    // The title filter runs in SQL, so that only the songs it lets through are read whole;
-    // the typed text is a parameter and matches as it stands (no wildcards), in any case.
-    const std::string filter = UpperText(filterText);
-    TQuery query;
-    query.UniDirectional = true;
-    // Titles sort by their bytes (SQLite's BINARY is the order CompareSongs gives): the cards
-    // arrive in order and none has to move.
-    query.SQL.Add("SELECT * FROM " + BaseSongTable() +
-                  Where(root, second, filter.empty() ? std::string() : "INSTR(UPPER(FName), :F) > 0") +
-                  (sortMode == 0 ? " ORDER BY FName COLLATE BINARY" : ""));
-    BindWhere(query, root, second);
-    if (!filter.empty())
-        query.ParamByName("F").SetAsString(filter);
-    const int total = chosen ? *chosen : CountSongs(root, second);
-    query.Open();
-    TBrowserSongs result;
-    result.Songs = std::move(memory);
-    result.Songs.clear();
-    // Cards are large: each is read in its place, and the list never moves them.
-    result.Songs.reserve(static_cast<size_t>(total));
-    AdviseHugePages(result.Songs.data(), result.Songs.capacity() * sizeof(TSongCard));
-    const TSongRecordReader reader(query);
-    for (; !query.Eof(); query.Next()) {
-        TSongCard& card = result.Songs.emplace_back();
-        reader.Read(card);
-        if ((card.DateMark == 0 || card.ReleaseYear <= 1900) && card.DateAdded > 0)
-            result.NeedsCorrection = true;
-    }
-    if (!filter.empty())
-        result.Filtered = static_cast<int>(result.Songs.size()) < total;
-    // The order is found on indexes and the cards moved once each: sorting the large cards
-    // themselves would copy each of them many times.
-    if (sortMode == 0)
-        return result;
-    std::vector<size_t> order(result.Songs.size());
-    for (size_t i = 0; i < order.size(); ++i)
-        order[i] = i;
-    // A play length is worked out from a copy of the card's element: once per card, not per
-    // comparison.
-    std::vector<double> lengths;
-    if (sortMode == 1)
-        for (const TSongCard& card : result.Songs)
-            lengths.push_back(GetPlayLength(card.Element));
+// Titles sort by their bytes (SQLite's BINARY is the order CompareSongs gives), songs of one
+// title in the table's order: the first screen's statement and the whole list's agree.
+constexpr char TitleOrder[] = " ORDER BY FName COLLATE BINARY, rowid";
+
+// Seconds of a time column as the card reader converts them, so that a sort key read alone
+// equals the card's.
+float ColumnSeconds(TField& field) { return static_cast<float>(DaysToSeconds(field.AsDateTime())); }
+
+// The play length of GetPlayLength, from the mix values alone.
+double MixPlayLength(const TMixParams& m) { return double(m.Length) - m.Start - m.MixIn - m.MixOut; }
+
+// The display order of songs by their keys in table order (play lengths or last uses): one
+// sort serves the first screen and the whole list, so both give the same order, ties included.
+std::vector<size_t> SortOrder(const std::vector<double>& keys, int sortMode)
+{
+    std::vector<size_t> order(keys.size());
+    std::iota(order.begin(), order.end(), size_t{0});
     std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-        if (sortMode == 1)
-            return ComparePlayLengths(lengths[a], lengths[b]) < 0;
-        return CompareSongs(result.Songs[a], result.Songs[b], sortMode) < 0;
+        return sortMode == 1 ? ComparePlayLengths(keys[a], keys[b]) < 0 : CompareLastUses(keys[a], keys[b]) < 0;
     });
-    std::vector<TSongCard>& songs = result.Songs;
+    return order;
+}
+
+// Puts the cards in `order`, moving each once: sorting the large cards themselves would copy
+// each of them many times.
+void ApplyOrder(std::vector<TSongCard>& songs, std::vector<size_t> order)
+{
     for (size_t start = 0; start < order.size(); ++start) {
         if (order[start] == start)
             continue;
@@ -383,7 +355,185 @@ TBrowserSongs LoadBrowserSongs(const std::optional<TBrowserFilter>& root, const 
         songs[i] = first;
         order[i] = i;
     }
-    return result;
+}
+
+}  // namespace
+
+TBrowserSongLoader::TBrowserSongLoader(const std::optional<TBrowserFilter>& root,
+                                       const std::optional<TBrowserFilter>& second, const std::string& filterText,
+                                       int sortMode, std::vector<TBrowserValue>* rootCounts, int rootCode,
+                                       std::vector<TBrowserValue>* secondCounts, int secondCode,
+                                       std::vector<TSongCard> memory)
+    : root_(root), second_(second), filter_(UpperText(filterText)), sortMode_(sortMode)
+{
+    // The counts cover every chosen song, before the title filter.
+    std::optional<int> chosen;
+    if (rootCounts)
+        chosen = CountValues(root, second, rootCode, *rootCounts);
+    if (secondCounts)
+        chosen = CountValues(root, second, secondCode, *secondCounts);
+    total_ = chosen ? *chosen : CountSongs(root, second);
+    result_.Songs = std::move(memory);
+    result_.Songs.clear();
+}
+
+TBrowserSongLoader::~TBrowserSongLoader() = default;
+
+void TBrowserSongLoader::Bind(TQuery& query) const
+{
+    BindWhere(query, root_, second_);
+    if (!filter_.empty())
+        query.ParamByName("F").SetAsString(filter_);
+}
+
+namespace {
+
+// The title filter runs in SQL, so that only the songs it lets through are read whole; the
+// typed text is a parameter and matches as it stands (no wildcards), in any case.
+std::string SongsWhere(const std::optional<TBrowserFilter>& root, const std::optional<TBrowserFilter>& second,
+                       const std::string& filter)
+{
+    return Where(root, second, filter.empty() ? std::string() : "INSTR(UPPER(FName), :F) > 0");
+}
+
+}  // namespace
+
+std::vector<int64_t> TBrowserSongLoader::FirstRowIds(size_t rows) const
+{
+    const std::string where = SongsWhere(root_, second_, filter_);
+    TQuery query;
+    query.UniDirectional = true;
+    std::vector<int64_t> ids;
+    if (sortMode_ == 0) {
+        query.SQL.Add("SELECT rowid FROM " + BaseSongTable() + where + TitleOrder + " LIMIT " + std::to_string(rows));
+        Bind(query);
+        for (query.Open(); !query.Eof(); query.Next())
+            ids.push_back(query.Fields(0).AsInteger());
+        return ids;
+    }
+    // Only the columns of the sort key are read, in the table's order as the whole list is.
+    query.SQL.Add(std::string("SELECT rowid, ") + (sortMode_ == 1 ? "FTime, FStartTime, FMixIn, FMixOut" : "FDateUsed, FHourUsed") +
+                  " FROM " + BaseSongTable() + where);
+    Bind(query);
+    std::vector<int64_t> all;
+    std::vector<double> keys;
+    for (query.Open(); !query.Eof(); query.Next()) {
+        all.push_back(query.Fields(0).AsInteger());
+        if (sortMode_ == 1) {
+            TMixParams mix;
+            mix.Length = ColumnSeconds(query.Fields(1));
+            mix.Start = ColumnSeconds(query.Fields(2));
+            mix.MixIn = ColumnSeconds(query.Fields(3));
+            mix.MixOut = ColumnSeconds(query.Fields(4));
+            keys.push_back(MixPlayLength(mix));
+        } else {
+            // The last use as the card reader composes it.
+            keys.push_back(query.Fields(1).AsDateTime() + static_cast<double>(query.Fields(2).AsInteger()) / 24.0);
+        }
+    }
+    const std::vector<size_t> order = SortOrder(keys, sortMode_);
+    for (size_t i = 0; i < order.size() && i < rows; ++i)
+        ids.push_back(all[order[i]]);
+    return ids;
+}
+
+std::vector<TSongCard> TBrowserSongLoader::FirstRows(size_t rows)
+{
+    if (done_ || static_cast<size_t>(total_) <= rows) {
+        while (!Step(SIZE_MAX)) {
+        }
+        const size_t count = std::min(rows, result_.Songs.size());
+        return {result_.Songs.begin(), result_.Songs.begin() + static_cast<std::ptrdiff_t>(count)};
+    }
+    std::vector<TSongCard> first;
+    first.reserve(rows);
+    TQuery card;
+    card.SQL.Add("SELECT * FROM " + BaseSongTable() + " WHERE rowid = :I");
+    const std::vector<int64_t> ids = FirstRowIds(rows);
+    for (const int64_t id : ids) {
+        card.ParamByName("I").SetAsInteger(id);
+        card.Open();
+        if (!card.Eof())
+            TSongRecordReader(card).Read(first.emplace_back());
+        card.Close();
+    }
+    // Fewer songs than the screen holds passed the title filter: they are the whole list.
+    if (ids.size() < rows) {
+        result_.Songs.assign(first.begin(), first.end());
+        Finish();
+    }
+    return first;
+}
+
+void TBrowserSongLoader::Finish()
+{
+    for (const TSongCard& card : result_.Songs)
+        if ((card.DateMark == 0 || card.ReleaseYear <= 1900) && card.DateAdded > 0)
+            result_.NeedsCorrection = true;
+    if (!filter_.empty())
+        result_.Filtered = static_cast<int>(result_.Songs.size()) < total_;
+    done_ = true;
+}
+
+bool TBrowserSongLoader::Step(size_t rows)
+{
+    if (done_)
+        return true;
+    if (!query_) {
+        query_ = std::make_unique<TQuery>();
+        query_->UniDirectional = true;
+        query_->SQL.Add("SELECT * FROM " + BaseSongTable() + SongsWhere(root_, second_, filter_) +
+                        (sortMode_ == 0 ? TitleOrder : ""));
+        Bind(*query_);
+        query_->Open();
+        // Cards are large: each is read in its place, and the list never moves them. The
+        // list is built in the memory of the last one when it is large enough: a whole base's
+        // cards take hundreds of megabytes, which fresh memory first has to fault in.
+        result_.Songs.reserve(static_cast<size_t>(total_));
+        AdviseHugePages(result_.Songs.data(), result_.Songs.capacity() * sizeof(TSongCard));
+        reader_ = std::make_unique<TSongRecordReader>(*query_);
+    }
+    for (size_t read = 0; read < rows && !query_->Eof(); ++read, query_->Next())
+        reader_->Read(result_.Songs.emplace_back());
+    if (!query_->Eof())
+        return false;
+    reader_.reset();
+    query_.reset();
+    // The order is found on the keys and the cards moved once each.
+    if (sortMode_ != 0) {
+        std::vector<double> keys;
+        keys.reserve(result_.Songs.size());
+        for (const TSongCard& card : result_.Songs)
+            keys.push_back(sortMode_ == 1 ? MixPlayLength(card.Element.Mix) : card.LastUse);
+        ApplyOrder(result_.Songs, SortOrder(keys, sortMode_));
+    }
+    Finish();
+    return true;
+}
+
+TBrowserSongs TBrowserSongLoader::Take()
+{
+    while (!Step(SIZE_MAX)) {
+    }
+    return std::move(result_);
+}
+
+std::vector<TSongCard> TBrowserSongLoader::Abandon()
+{
+    reader_.reset();
+    query_.reset();
+    done_ = true;
+    return std::move(result_.Songs);
+}
+
+TBrowserSongs LoadBrowserSongs(const std::optional<TBrowserFilter>& root, const std::optional<TBrowserFilter>& second,
+                               const std::string& filterText, int sortMode, std::vector<TBrowserValue>* rootCounts,
+                               int rootCode, std::vector<TBrowserValue>* secondCounts, int secondCode,
+                               std::vector<TSongCard> memory)
+{
+    return TBrowserSongLoader(root, second, filterText, sortMode, rootCounts, rootCode, secondCounts, secondCode,
+                              std::move(memory))
+        .Take();
 }
 
 std::string LastUseText(const TSongCard& card)
@@ -633,6 +783,7 @@ TOrgFrame::TOrgFrame(QWidget* parent) : QWidget(parent)
     connect(SrSong, &QLineEdit::textChanged, this, [this] {
         if (updating_)
             return;
+        CompleteSongList();
         updating_ = true;
         const bool moved = ListBoxFindPrefix(*ListSong, S(SrSong->text()));
         if (moved && ListSong->currentRow() >= 0) {
@@ -643,6 +794,9 @@ TOrgFrame::TOrgFrame(QWidget* parent) : QWidget(parent)
         if (moved)
             ListSongClick();
     });
+    loadTimer_ = new QTimer(this);
+    loadTimer_->setInterval(0);
+    connect(loadTimer_, &QTimer::timeout, this, [this] { LoadSongStep(false); });
     WireCommands();
     const bool editingAllowed = OfficeSettings.AccMode != 1;
     for (QToolButton* button : {SBAdd, SBEdit, SBDel})
@@ -733,6 +887,13 @@ void TOrgFrame::Tick()
 
 void TOrgFrame::FormClose()
 {
+    loadTimer_->stop();
+    // The cards' memory stays for the next load, as a whole list's does.
+    if (loader_)
+        LibrarySongList = loader_->Abandon();
+    loader_.reset();
+    loading_ = false;
+    listedRows_ = 0;
     CloseFindDuplicates();
     RootValues.clear();
     SecValues.clear();
@@ -822,52 +983,146 @@ void TOrgFrame::PaintCounts()
     paint(ListSec, SecValues);
 }
 
+int TOrgFrame::FirstScreenRows() const
+{
+    const int rowHeight = std::max(ListSong->sizeHintForRow(0), 16);
+    return std::max(100, ListSong->viewport()->height() / rowHeight + 1);
+}
+
 void TOrgFrame::ShowSong()
 {
     const int current = ListSong->currentRow();
     std::optional<std::string> title;
     if (current >= 0 && current < static_cast<int>(LibrarySongList.size()))
         title = LibrarySongList[static_cast<size_t>(current)].Element.Title.str();
+    loadTimer_->stop();
     ListSong->setEnabled(false);
     PanSong->setText(Q("... Чтение базы ..."));
     IdleStep();
+    std::vector<TSongCard> memory = loader_ ? loader_->Abandon() : std::move(LibrarySongList);
+    loader_.reset();
+    LibrarySongList.clear();
+    loading_ = true;
     const bool countRoot = ListRoot->currentRow() < 1 && rootCountsPending_;
     const bool countSec = ListSec->currentRow() < 1 && secCountsPending_;
-    TBrowserSongs loaded = LoadBrowserSongs(Chosen(ListRoot, CBRoot), Chosen(ListSec, CBSec), FilterText, SongSortMode,
-                                            countRoot ? &RootValues : nullptr, CBRoot->currentIndex(),
-                                            countSec ? &SecValues : nullptr, CBSec->currentIndex(),
-                                            std::move(LibrarySongList));
-    EFilter->setStyleSheet(loaded.Filtered ? "QLineEdit { background: yellow; }" : QString());
-    LibrarySongList = std::move(loaded.Songs);
+    loader_ = std::make_unique<TBrowserSongLoader>(Chosen(ListRoot, CBRoot), Chosen(ListSec, CBSec), FilterText,
+                                                   SongSortMode, countRoot ? &RootValues : nullptr,
+                                                   CBRoot->currentIndex(), countSec ? &SecValues : nullptr,
+                                                   CBSec->currentIndex(), std::move(memory));
+    rootCountsPending_ = false;
+    secCountsPending_ = false;
     PaintCounts();
+    std::vector<TSongCard> first = loader_->FirstRows(static_cast<size_t>(FirstScreenRows()));
     updating_ = true;
     ListSong->clear();
-    for (const TSongCard& card : LibrarySongList) {
-        // Filled before it joins the list: the list looks each changed item up by a search
-        // of all its rows, which over a whole base took seconds.
-        auto* item = new QListWidgetItem;
-        FillSongItem(*item, card);
-        ListSong->addItem(item);
-    }
-    ListSong->setEnabled(!LibrarySongList.empty());
-    PanSong->setText(Q(std::to_string(LibrarySongList.size()) + " песен"));
-    if (LibrarySongList.empty())
-        ListSong->addItem(Q(NoSongsRow));
+    listedRows_ = 0;
+    if (loader_->Done())
+        TakeLoadedSongs();
+    else
+        LibrarySongList = std::move(first);
+    AddSongItems(LibrarySongList.size());
     ListSong->setCurrentRow(-1);
     ListSong->clearSelection();
-    if (title && !LibrarySongList.empty())
+    keptTitle_ = title;
+    if (title)
         for (size_t i = 0; i < LibrarySongList.size(); ++i)
             if (LibrarySongList[i].Element.Title.str() == *title) {
                 ListSong->setCurrentRow(static_cast<int>(i));
+                keptTitle_.reset();
                 break;
             }
     updating_ = false;
-    if (loaded.NeedsCorrection)
+    if (!loader_) {
+        SongsListed();
+        return;
+    }
+    // The first screen: the rest follows in idle steps.
+    ListSong->setEnabled(true);
+    PanSong->setText(FilterText.empty() ? Q(std::to_string(loader_->Total()) + " песен") : Q("... Чтение базы ..."));
+    ListSongClick();
+    loadTimer_->start();
+}
+
+void TOrgFrame::LoadSongStep(bool all)
+{
+    // Rows per idle step: a few tens of milliseconds of reading or listing.
+    constexpr size_t ReadStepRows = 1000;
+    constexpr size_t ListStepRows = 4000;
+    if (!loading_)
+        return;
+    if (loader_) {
+        if (!loader_->Step(all ? SIZE_MAX : ReadStepRows))
+            return;
+        TakeLoadedSongs();
+        if (!all)
+            return;
+    }
+    AddSongItems(all ? LibrarySongList.size() : std::min(LibrarySongList.size(), listedRows_ + ListStepRows));
+    if (listedRows_ >= LibrarySongList.size())
+        SongsListed();
+}
+
+void TOrgFrame::CompleteSongList()
+{
+    while (loading_)
+        LoadSongStep(true);
+}
+
+void TOrgFrame::TakeLoadedSongs()
+{
+    TBrowserSongs loaded = loader_->Take();
+    loader_.reset();
+    filtered_ = loaded.Filtered;
+    needsCorrection_ = loaded.NeedsCorrection;
+    LibrarySongList = std::move(loaded.Songs);
+    // The first screen was read by statements of its own: the rows it shows are filled again
+    // from the whole list, which a change of the table in between may have moved.
+    const bool wasUpdating = updating_;
+    updating_ = true;
+    while (listedRows_ > LibrarySongList.size())
+        delete ListSong->takeItem(static_cast<int>(--listedRows_));
+    for (size_t row = 0; row < listedRows_; ++row)
+        FillSongItem(*ListSong->item(static_cast<int>(row)), LibrarySongList[row]);
+    updating_ = wasUpdating;
+}
+
+void TOrgFrame::AddSongItems(size_t end)
+{
+    const bool wasUpdating = updating_;
+    updating_ = true;
+    for (; listedRows_ < end; ++listedRows_) {
+        // Filled before it joins the list: the list looks each changed item up by a search
+        // of all its rows, which over a whole base took seconds.
+        auto* item = new QListWidgetItem;
+        FillSongItem(*item, LibrarySongList[listedRows_]);
+        ListSong->addItem(item);
+    }
+    updating_ = wasUpdating;
+}
+
+void TOrgFrame::SongsListed()
+{
+    loadTimer_->stop();
+    loading_ = false;
+    EFilter->setStyleSheet(filtered_ ? "QLineEdit { background: yellow; }" : QString());
+    ListSong->setEnabled(!LibrarySongList.empty());
+    PanSong->setText(Q(std::to_string(LibrarySongList.size()) + " песен"));
+    updating_ = true;
+    if (LibrarySongList.empty())
+        ListSong->addItem(Q(NoSongsRow));
+    // Unless the user chose rows meanwhile.
+    if (keptTitle_ && ListSong->currentRow() < 0 && !ListSong->selectionModel()->hasSelection())
+        for (size_t i = 0; i < LibrarySongList.size(); ++i)
+            if (LibrarySongList[i].Element.Title.str() == *keptTitle_) {
+                ListSong->setCurrentRow(static_cast<int>(i));
+                break;
+            }
+    keptTitle_.reset();
+    updating_ = false;
+    if (needsCorrection_)
         CorrectDateMark();
     ChkSelect();
     ListSongClick();
-    rootCountsPending_ = false;
-    secCountsPending_ = false;
 }
 
 void TOrgFrame::PaintSongRow(int row)
@@ -880,6 +1135,7 @@ void TOrgFrame::PaintSongRow(int row)
 
 int TOrgFrame::ChkSelect()
 {
+    CompleteSongList();
     const int current = ListSong->currentRow();
     if (current >= 0 && current < static_cast<int>(LibrarySongList.size()) && !ListSong->item(current)->isSelected()) {
         updating_ = true;
@@ -969,6 +1225,7 @@ void TOrgFrame::ShowAllBase()
 void TOrgFrame::FindSongInBase(const std::string& path)
 {
     ShowAllBase();
+    CompleteSongList();
     const std::string wanted = AnsiUpperCase(path);
     int found = -1;
     updating_ = true;
@@ -987,8 +1244,9 @@ void TOrgFrame::FindSongInBase(const std::string& path)
         LibraryMessage("Файл в базе песен не найден");
 }
 
-void TOrgFrame::FillList_SelectedSong(std::vector<const TSongCard*>& list) const
+void TOrgFrame::FillList_SelectedSong(std::vector<const TSongCard*>& list)
 {
+    CompleteSongList();
     list.clear();
     for (int row = 0; row < static_cast<int>(LibrarySongList.size()) && row < ListSong->count(); ++row)
         if (ListSong->item(row)->isSelected())
@@ -1009,6 +1267,7 @@ void TOrgFrame::SBAddClick()
 
 void TOrgFrame::SBEditClick()
 {
+    CompleteSongList();
     std::vector<const TSongCard*> selected;
     FillList_SelectedSong(selected);
     if (selected.empty())
@@ -1054,6 +1313,7 @@ void TOrgFrame::SBEditClick()
 
 void TOrgFrame::SBDelClick()
 {
+    CompleteSongList();
     const int current = ListSong->currentRow();
     TModalResult answer = mrYes;
     int mode = 0;

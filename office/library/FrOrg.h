@@ -4,6 +4,7 @@
 // filter and three orders, the selected song's card in a parameter panel, and the commands
 // on the selected songs (add from folders, edit cards, delete with or without the files).
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -19,6 +20,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QTimer;
 class QToolButton;
 
 inline constexpr int BrowserFieldCount = 14;
@@ -78,6 +80,51 @@ TBrowserSongs LoadBrowserSongs(const std::optional<TBrowserFilter>& root, const 
 // <0, 0, >0 as the order of the sort mode.
 int CompareSongs(const TSongCard& a, const TSongCard& b, int sortMode);
 
+class TQuery;
+class TSongRecordReader;
+
+// The songs LoadBrowserSongs gives, read in two stages: the first rows of the list at once
+// (reading only what orders them, then those cards), then the whole list in steps, so that
+// a large base shows its first screen before every card is read. The first rows are the rows
+// the whole list begins with.
+class TBrowserSongLoader {
+public:
+    // Counts the values as LoadBrowserSongs does; reads no song yet.
+    TBrowserSongLoader(const std::optional<TBrowserFilter>& root, const std::optional<TBrowserFilter>& second,
+                       const std::string& filterText, int sortMode, std::vector<TBrowserValue>* rootCounts,
+                       int rootCode, std::vector<TBrowserValue>* secondCounts, int secondCode,
+                       std::vector<TSongCard> memory = {});
+    ~TBrowserSongLoader();
+    TBrowserSongLoader(const TBrowserSongLoader&) = delete;
+    TBrowserSongLoader& operator=(const TBrowserSongLoader&) = delete;
+
+    // The songs chosen by the values, before the title filter.
+    int Total() const { return total_; }
+    // The first `rows` songs of the list. A base no larger is read whole at once (Done()).
+    std::vector<TSongCard> FirstRows(size_t rows);
+    // Reads up to `rows` more songs, ordering the list after the last; true when it is done.
+    bool Step(size_t rows);
+    bool Done() const { return done_; }
+    // The whole list (read to its end first).
+    TBrowserSongs Take();
+    // Stops; the memory of the cards read so far serves the next load.
+    std::vector<TSongCard> Abandon();
+
+private:
+    void Bind(TQuery& query) const;
+    std::vector<int64_t> FirstRowIds(size_t rows) const;
+    void Finish();
+
+    std::optional<TBrowserFilter> root_, second_;
+    std::string filter_;  // upper-cased
+    int sortMode_ = 0;
+    int total_ = 0;
+    bool done_ = false;
+    TBrowserSongs result_;
+    std::unique_ptr<TQuery> query_;
+    std::unique_ptr<TSongRecordReader> reader_;
+};
+
 // "Не использовалась", the special mode's or the date's text with the hour, and the hours of
 // the working list that hold the song.
 std::string LastUseText(const TSongCard& card);
@@ -136,7 +183,14 @@ public:
     int ChkSelect();
     void ShowAllBase();
     void FindSongInBase(const std::string& path);
-    void FillList_SelectedSong(std::vector<const TSongCard*>& list) const;
+    void FillList_SelectedSong(std::vector<const TSongCard*>& list);
+    // The song list shows its first screen at once and reads and lists the rest in idle
+    // steps; a command that works on the list calls CompleteSongList first, which does the
+    // rest at once, so that it never sees a part of the list.
+    void CompleteSongList();
+    bool SongListComplete() const { return !loading_; }
+    // The rows read before the first screen shows: at least a tall screen's worth.
+    int FirstScreenRows() const;
     void SortClick(int mode);
     // Pre-listens to the song of the row.
     void RunSmallPlay(int row);
@@ -173,6 +227,17 @@ private:
     void StartSongDrag();
     bool DropOnValues(QListWidget* list, QEvent* event);
     std::vector<int> SelectedRows() const;
+    void LoadSongStep(bool all);
+    void TakeLoadedSongs();
+    void AddSongItems(size_t end);
+    void SongsListed();
+    std::unique_ptr<TBrowserSongLoader> loader_;
+    QTimer* loadTimer_;
+    bool loading_ = false;    // the list is not yet whole or not yet listed
+    size_t listedRows_ = 0;   // rows of ListSong that show songs
+    bool filtered_ = false;
+    bool needsCorrection_ = false;
+    std::optional<std::string> keptTitle_;  // the title to find again once the list is whole
     bool suppressDrag_ = false;
     std::vector<TBrowserValue> rootRows_, secRows_;  // in display order, "all" row left out
     std::vector<std::pair<std::string, TColor>> colours_;

@@ -173,6 +173,7 @@ void TOrgFrame::ListSecDragDrop(int row)
 
 void TOrgFrame::SBSetMixClick()
 {
+    CompleteSongList();
     const TLibraryMixTools& tools = LibraryMixTools();
     const std::vector<int> rows = SelectedRows();
     if (rows.empty() || !tools.ShowGroupSetMix)
@@ -194,6 +195,7 @@ void TOrgFrame::SBSetMixClick()
 
 void TOrgFrame::ListSongDblClick()
 {
+    CompleteSongList();
     suppressDrag_ = true;
     const int row = ListSong->currentRow();
     const TLibraryMixTools& tools = LibraryMixTools();
@@ -231,7 +233,11 @@ void TOrgFrame::SBHistoryClick()
         SongHistoryViewer()(LibrarySongList[static_cast<size_t>(row)].Element.Path.str());
 }
 
-void TOrgFrame::SBFindDBLClick() { ShowFindDuplicates(this); }
+void TOrgFrame::SBFindDBLClick()
+{
+    CompleteSongList();
+    ShowFindDuplicates(this);
+}
 
 void TOrgFrame::SBExportClick()
 {

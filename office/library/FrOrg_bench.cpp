@@ -1,8 +1,9 @@
 // The library browser over 50,000 BaseSong rows: each field's value list, the songs of one
 // value and of the whole base through the SQL layer, against the same queries run by SQLite
 // on its own table of the same rows in the same run (goal: within 3 times); and the first
-// screen of the browser (values, counts and the song list) against the bare query of every
-// row (goal: within 3 times).
+// screen of the browser (values, counts and the first rows of the song list, the rest being
+// read in idle steps afterwards) against the bare query of every row (goal: within 3 times),
+// in a fresh process (its first run: BM_BrowserFirstScreenCold) and warm.
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -26,7 +27,7 @@ constexpr int kRows = 50000;
 
 struct Row {
     std::string title, artist, category, style, path, dayPart;
-    int64_t timeMs, dateAdd, year;
+    int64_t timeMs, dateAdd, year;  // the date mark is the date added, as the browser completes it
 };
 
 Row MakeRow(int i)
@@ -58,7 +59,8 @@ struct BrowserBase {
             auto field = [&](const char* name) { return *table->FindField(name); };
             const size_t name = field("FName"), artist = field("FArtist"), category = field("FCategory"),
                          style = field("FStyle"), path = field("FPath"), dayPart = field("FDayPart"),
-                         time = field("FTime"), dateAdd = field("FDateAdd"), year = field("FYoRelease");
+                         time = field("FTime"), dateAdd = field("FDateAdd"), year = field("FYoRelease"),
+                         dateMark = field("FDateMark");
             paradox::WriteStatement write(*table);
             for (int i = 0; i < kRows; ++i) {
                 const Row r = MakeRow(i);
@@ -71,6 +73,7 @@ struct BrowserBase {
                 record[dayPart] = paradox::Value::Text(r.dayPart);
                 record[time] = paradox::Value::Integer(r.timeMs);
                 record[dateAdd] = paradox::Value::Integer(r.dateAdd);
+                record[dateMark] = paradox::Value::Integer(r.dateAdd);
                 record[year] = paradox::Value::Integer(r.year);
                 write.Append(record);
             }
@@ -82,7 +85,7 @@ struct BrowserBase {
         sqlite3_stmt* insert = nullptr;
         Check(db, sqlite3_prepare_v2(db,
                                      "INSERT INTO BaseSong (FName, FArtist, FCategory, FStyle, FPath, FDayPart, FTime, "
-                                     "FDateAdd, FYoRelease) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                                     "FDateAdd, FYoRelease, FDateMark) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
                                      -1, &insert, nullptr));
         Check(db, sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr));
         for (int i = 0; i < kRows; ++i) {
@@ -90,7 +93,7 @@ struct BrowserBase {
             int n = 1;
             for (const std::string* text : {&r.title, &r.artist, &r.category, &r.style, &r.path, &r.dayPart})
                 sqlite3_bind_text(insert, n++, text->c_str(), -1, SQLITE_TRANSIENT);
-            for (int64_t number : {r.timeMs, r.dateAdd, r.year})
+            for (int64_t number : {r.timeMs, r.dateAdd, r.year, r.dateAdd})
                 sqlite3_bind_int64(insert, n++, number);
             Check(db, sqlite3_step(insert));
             sqlite3_reset(insert);
@@ -134,6 +137,27 @@ BrowserBase& Base()
     static BrowserBase base;
     return base;
 }
+
+// The first screen in a fresh process: its memory not yet faulted in, nothing read before.
+// Registered first, so that a whole run measures it before any other benchmark of the browser.
+// Opens the browser (and reads the whole list when asked) in each run; closing is not timed.
+void RunBrowser(benchmark::State& state, bool wholeList)
+{
+    Base();
+    for (auto _ : state) {
+        TOrgFrame frame;
+        frame.Init();
+        if (wholeList)
+            frame.CompleteSongList();
+        benchmark::DoNotOptimize(frame.ListSong->count());
+        state.PauseTiming();
+        frame.FormClose();
+        state.ResumeTiming();
+    }
+}
+
+void BM_BrowserFirstScreenCold(benchmark::State& state) { RunBrowser(state, false); }
+BENCHMARK(BM_BrowserFirstScreenCold)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 std::string ColumnOf(int code)
 {
@@ -216,18 +240,14 @@ void BM_SqliteTitleFilter(benchmark::State& state)
 }
 BENCHMARK(BM_SqliteTitleFilter)->Unit(benchmark::kMillisecond);
 
-// The first screen: both value lists with their counts and every song, sorted and listed.
-void BM_BrowserFirstScreen(benchmark::State& state)
-{
-    Base();
-    for (auto _ : state) {
-        TOrgFrame frame;
-        frame.Init();
-        benchmark::DoNotOptimize(frame.ListSong->count());
-        frame.FormClose();
-    }
-}
+// The first screen: both value lists with their counts and the first rows of the songs in
+// the title order, listed.
+void BM_BrowserFirstScreen(benchmark::State& state) { RunBrowser(state, false); }
 BENCHMARK(BM_BrowserFirstScreen)->Unit(benchmark::kMillisecond);
+
+// The first screen and then the whole base read and listed (what the idle steps do).
+void BM_BrowserWholeList(benchmark::State& state) { RunBrowser(state, true); }
+BENCHMARK(BM_BrowserWholeList)->Unit(benchmark::kMillisecond);
 
 void BM_SqliteBareQuery(benchmark::State& state)
 {

@@ -9,6 +9,7 @@
 #include <QListWidget>
 #include <QPixmap>
 #include <QRadioButton>
+#include <QTabWidget>
 #include <QToolButton>
 
 #include "office/library/FOrgPlist.h"
@@ -201,11 +202,120 @@ TEST_F(BrowserTest, TheFrameBrowsesFiltersAndFindsSongs)
     frame.FormClose();
 }
 
+// A base larger than the first screen, with songs that tie in every order: titles, play
+// lengths within a millisecond, last uses within an hour.
+class LargeBrowserTest : public BrowserTest {
+protected:
+    static constexpr int Songs = 230;
+    LargeBrowserTest()
+    {
+        S::Exec("DELETE FROM " + S::Table(kBaseSongTable));
+        const std::string base = LibraryTable(kBaseSongTable);
+        for (int i = 0; i < Songs; ++i) {
+            TSongCard card = Song(Path(i), i == Songs - 1 ? "Яблоко" : "Песня " + std::to_string(i % 37),
+                                  i % 2 ? "Хиты" : "Рок", 100 + i % 13 + 0.0004 * (i % 3));
+            WriteSongRecord(card, false, base);
+        }
+        TQuery used;
+        used.SQL.Add("UPDATE " + S::Table(kBaseSongTable) + " SET FDateUsed = :D, FHourUsed = :H WHERE FPath = :P");
+        for (int i = 0; i < Songs; i += 2) {
+            used.ParamByName("D").SetAsDateTime(45000 + i % 5);
+            used.ParamByName("H").SetAsInteger(i % 24);
+            used.ParamByName("P").SetAsString(Path(i));
+            used.ExecSQL();
+        }
+    }
+    static std::string Path(int i) { return "\\B\\" + std::to_string(i) + ".MP3"; }
+    static std::vector<std::string> Paths(const std::vector<TSongCard>& songs, size_t count = SIZE_MAX)
+    {
+        std::vector<std::string> paths;
+        for (size_t i = 0; i < songs.size() && i < count; ++i)
+            paths.push_back(songs[i].Element.Path.str());
+        return paths;
+    }
+    static void LoadInIdleSteps(TOrgFrame& frame)
+    {
+        for (int step = 0; step < 1000 && !frame.SongListComplete(); ++step)
+            QCoreApplication::processEvents();
+        ASSERT_TRUE(frame.SongListComplete());
+    }
+};
+
+TEST_F(LargeBrowserTest, TheFirstScreenIsTheBeginningOfTheWholeListInEveryOrder)
+{
+    struct Case {
+        int mode;
+        std::string filter;
+    };
+    // The last two fit on the first screen: they are listed whole at once.
+    for (const Case& c : {Case{0, ""}, Case{1, ""}, Case{2, ""}, Case{0, "песня"}, Case{1, "ЕСНЯ"}, Case{2, "я"},
+                          Case{1, "ябл"}, Case{0, "нет такой"}}) {
+        SCOPED_TRACE(std::to_string(c.mode) + " " + c.filter);
+        const std::vector<std::string> whole =
+            Paths(LoadBrowserSongs(std::nullopt, std::nullopt, c.filter, c.mode, nullptr, 0, nullptr, 0).Songs);
+        SongSortMode = c.mode;
+        TOrgFrame frame;
+        frame.Init();
+        if (!c.filter.empty()) {
+            frame.EFilter->setText(QString::fromStdString(c.filter));
+            for (int tick = 0; tick < 14; ++tick)
+                frame.Tick();
+        }
+        const size_t first = static_cast<size_t>(frame.FirstScreenRows());
+        if (whole.size() <= first) {
+            EXPECT_TRUE(frame.SongListComplete());
+            EXPECT_EQ(Paths(LibrarySongList), whole);
+            EXPECT_EQ(frame.PanSong->text().toStdString(), std::to_string(whole.size()) + " песен");
+            frame.FormClose();
+            continue;
+        }
+        ASSERT_FALSE(frame.SongListComplete());
+        EXPECT_EQ(frame.ListSong->count(), static_cast<int>(first));
+        EXPECT_EQ(Paths(LibrarySongList), std::vector<std::string>(whole.begin(), whole.begin() + static_cast<long>(first)));
+        EXPECT_EQ(frame.PanSong->text().toStdString(), c.filter.empty() ? "230 песен" : "... Чтение базы ...");
+        LoadInIdleSteps(frame);
+        EXPECT_EQ(Paths(LibrarySongList), whole);
+        EXPECT_EQ(frame.ListSong->count(), static_cast<int>(whole.size()));
+        EXPECT_EQ(frame.PanSong->text().toStdString(), std::to_string(whole.size()) + " песен");
+        EXPECT_EQ(frame.EFilter->styleSheet().indexOf("yellow") != -1, whole.size() < 230u);
+        frame.FormClose();
+    }
+}
+
+TEST_F(LargeBrowserTest, ACommandBeforeTheIdleLoadEndsSeesTheWholeBase)
+{
+    TOrgFrame frame;
+    frame.Init();
+    ASSERT_FALSE(frame.SongListComplete());
+    // The counts of the value lists cover the whole base from the start.
+    EXPECT_EQ(frame.ListRoot->item(1)->data(Qt::UserRole).toString().toStdString(), "(115)");
+    frame.FindSongInBase(Path(Songs - 1));
+    EXPECT_TRUE(frame.SongListComplete());
+    ASSERT_EQ(frame.ListSong->currentRow(), Songs - 1);
+    EXPECT_EQ(LibrarySongList.back().Element.Title.str(), "Яблоко");
+
+    // A reload starts over; the search by title waits for the whole list.
+    frame.SBRefreshClick();
+    ASSERT_FALSE(frame.SongListComplete());
+    frame.SrSong->setText("Ябл");
+    EXPECT_EQ(frame.ListSong->currentRow(), Songs - 1);
+
+    frame.SBRefreshClick();
+    frame.ListSong->selectAll();
+    std::vector<const TSongCard*> selected;
+    frame.FillList_SelectedSong(selected);
+    EXPECT_EQ(LibrarySongList.size(), static_cast<size_t>(Songs));
+    EXPECT_EQ(frame.ListSong->count(), Songs);
+    EXPECT_EQ(selected.size(), static_cast<size_t>(frame.FirstScreenRows()));
+    frame.FormClose();
+}
+
 TEST_F(BrowserTest, AnEmptyBaseShowsTheNoSongsRow)
 {
     S::Exec("DELETE FROM " + S::Table(kBaseSongTable));
     TOrgFrame frame;
     frame.Init();
+    EXPECT_TRUE(frame.SongListComplete());
     ASSERT_EQ(frame.ListSong->count(), 1);
     EXPECT_EQ(frame.ListSong->item(0)->text().toStdString(), NoSongsRow);
     EXPECT_FALSE(frame.ListSong->isEnabled());
@@ -263,9 +373,43 @@ TEST_F(BrowserTest, TheLibraryWindowOpensOnceWithTheBrowser)
     EXPECT_EQ(LibraryWindow(), window);
     EXPECT_GE(window->width(), 800);
     EXPECT_EQ(window->OrgFrame1->PanSong->text().toStdString(), "4 песен");
+    EXPECT_EQ(window->PC1->count(), 2);
+    EXPECT_EQ(window->Fr_EditRotate1, nullptr);
     window->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(LibraryWindow(), nullptr);
+}
+
+TEST_F(BrowserTest, APageHandedInTakesItsPlaceAndIsInitialisedEachTimeItIsShown)
+{
+    int inits = 0;
+    QWidget* made = nullptr;
+    SetLibraryPage(lpERotate, {"Редактор ротации",
+                               [&](QWidget* parent) {
+                                   made = new QWidget(parent);
+                                   return made;
+                               },
+                               [&](QWidget* frame) {
+                                   EXPECT_EQ(frame, made);
+                                   ++inits;
+                               }});
+    ShowLibraryWindow();
+    TOrgPlist* window = LibraryWindow();
+    ASSERT_NE(window, nullptr);
+    ASSERT_EQ(window->PC1->count(), 3);
+    EXPECT_EQ(window->PC1->tabText(1).toStdString(), "Проводник");
+    EXPECT_EQ(window->PC1->tabText(2).toStdString(), "Редактор ротации");
+    EXPECT_EQ(window->PC1->widget(2), made);
+    EXPECT_EQ(window->Fr_EditRotate1, made);
+    EXPECT_EQ(inits, 0);
+    window->PC1->setCurrentIndex(2);
+    EXPECT_EQ(inits, 1);
+    window->PC1->setCurrentIndex(0);
+    window->PC1->setCurrentIndex(2);
+    EXPECT_EQ(inits, 2);
+    window->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    SetLibraryPage(lpERotate, {});
 }
 
 }  // namespace
