@@ -6,6 +6,7 @@
 
 #include <QCloseEvent>
 #include <QPointer>
+#include <QScreen>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTimer>
@@ -37,6 +38,17 @@ void SetLibraryPage(TLibraryPageSlot slot, TLibraryPage page)
         HandedPages.erase(slot);
 }
 
+int LibraryListsMinimumWidth(int workbenchWidth, int screenWidth, int splitterWidth)
+{
+    constexpr int ListsMinimum = 430;
+    constexpr int OrgsMinimum = 370;
+    int width = std::max(ListsMinimum, workbenchWidth);
+    // A window wider than the screen would hide the song browser past its edge.
+    if (screenWidth > 0)
+        width = std::min(width, std::max(ListsMinimum, screenWidth - OrgsMinimum - splitterWidth));
+    return width;
+}
+
 std::string LibraryWindowCaption(int stationCount, const std::string& stationName)
 {
     std::string caption = "Плейлисты и база песен";
@@ -65,8 +77,11 @@ TOrgPlist::TOrgPlist(QWidget* parent) : QWidget(parent, Qt::Window)
         lists->setContentsMargins(0, 0, 0, 0);
         Workbench = WorkbenchHooks.Create(PanLists);
         lists->addWidget(Workbench);
-        // The workbench's step captions stay whole: the panel is never narrower than it asks.
-        PanLists->setMinimumWidth(std::max(PanLists->minimumWidth(), Workbench->sizeHint().width()));
+        // The workbench's step captions stay whole where the screen allows it.
+        const QScreen* screen = this->screen();
+        PanLists->setMinimumWidth(LibraryListsMinimumWidth(Workbench->sizeHint().width(),
+                                                           screen ? screen->availableGeometry().width() : 0,
+                                                           Splitter->handleWidth()));
     }
     PanOrgs = new QWidget(Splitter);
     PanOrgs->setObjectName("PanOrgs");

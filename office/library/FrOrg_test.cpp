@@ -362,6 +362,21 @@ TEST_F(BrowserTest, DeletingKeepsSongsOfTheDayListsAndDisposesOfFiles)
     frame.FormClose();
 }
 
+TEST(LibraryWindowLayout, TheWorkbenchSideFitsBesideTheSongSide)
+{
+    const struct {
+        int workbench, screen, expected;
+    } cases[] = {
+        {990, 1920, 990},  // room enough: the workbench gets what it asks
+        {990, 1280, 904},  // a 1280-pixel screen: the song side's 370 pixels stay on it
+        {300, 1280, 430},  // never below the least width
+        {990, 700, 430},   // a screen too small for both: the least widths hold
+        {990, 0, 990},     // no screen known
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(LibraryListsMinimumWidth(c.workbench, c.screen, 6), c.expected) << c.workbench << " on " << c.screen;
+}
+
 TEST_F(BrowserTest, TheLibraryWindowOpensOnceWithTheBrowser)
 {
     EXPECT_EQ(LibraryWindowCaption(1, "Радио"), "Плейлисты и база песен");
