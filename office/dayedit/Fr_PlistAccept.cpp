@@ -390,6 +390,20 @@ void RemoveJournal(const fs::path& file, paradox::FileLayer& files)
     files.SyncFolder(file.parent_path());
 }
 
+// Ends an acceptance whose tables all took their change. The tables' own journals are gone
+// by then, but only their folders' sync makes that last: without it a power loss could bring
+// one back to roll its table back once the acceptance journal, which would carry the table
+// forward again, is gone.
+void FinishJournal(const fs::path& file, const std::vector<TTablePlan>& plans, paradox::FileLayer& files)
+{
+    std::set<fs::path> folders;
+    for (const TTablePlan& plan : plans)
+        folders.insert(ResolveTablePath(plan.Path).parent_path());
+    for (const fs::path& folder : folders)
+        files.SyncFolder(folder);
+    RemoveJournal(file, files);
+}
+
 // The tables of the plans opened for writing, each under its writer lock, in plan order.
 struct TLockedTables {
     std::vector<std::unique_ptr<paradox::ParadoxTable>> Tables;
@@ -515,8 +529,10 @@ bool RecoverAcceptance(paradox::FileLayer* files)
     if (plans) {
         TLockedTables locked(PlanPaths(*plans), files);
         CarryOut(locked, *plans);
+        FinishJournal(journal, *plans, layer);
+    } else {
+        RemoveJournal(journal, layer);
     }
-    RemoveJournal(journal, layer);
     return plans.has_value();
 }
 
@@ -591,7 +607,7 @@ TAcceptOutcome AcceptWorkingDay(const TAcceptOptions& options)
     const fs::path journal = AcceptJournalPath();
     WriteJournal(journal, Serialize(plans), layer);
     CarryOut(locked, plans);
-    RemoveJournal(journal, layer);
+    FinishJournal(journal, plans, layer);
     Progress(options, "", -1);
     return outcome;
 }

@@ -293,7 +293,7 @@ TEST_F(AcceptTest, AJournalCutShortIsDroppedUnused)
 {
     MakeDay();
     const std::string before = Picture();
-    std::ofstream(AcceptJournalPath()) << "ZMACCPT1 cut";
+    std::ofstream(AcceptJournalPath()) << "ZMACCPT2 cut";
     EXPECT_FALSE(RecoverAcceptance());
     EXPECT_FALSE(std::filesystem::exists(AcceptJournalPath()));
     EXPECT_EQ(Picture(), before);
