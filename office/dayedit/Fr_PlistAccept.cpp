@@ -46,6 +46,14 @@ size_t Required(const std::vector<paradox::FieldDef>& fields, const char* name, 
     throw EDatabaseError(table + ": no field " + name);
 }
 
+// One row's change: the row is found by its key (its FPath) and the values its changed
+// columns hold before and after; its other columns are left as they are.
+struct TRowUpdate {
+    std::string Key;
+    std::vector<uint32_t> Columns;  // into the plan's column names
+    Record Before, After;
+};
+
 // What one table takes in an acceptance. Carrying it out twice gives the same table, so a
 // journal can be carried out again after a crash at any point.
 struct TTablePlan {
@@ -57,10 +65,47 @@ struct TTablePlan {
     Deletion Delete = None;
     int64_t Date = 0;
     int64_t Cutoff = 0;  // OfDateOrOlder: rows dated before it go too
-    // Whole records before and after; a record already holding the new values is left.
-    std::vector<std::pair<Record, Record>> Updates;
+    // The table's column names when the plan was made (the updates name columns by them);
+    // a row already holding the new values is left.
+    std::vector<std::string> Columns;
+    std::vector<TRowUpdate> Updates;
     std::vector<Record> Appends;
 };
+
+// The update that turns `before` into `after` (both whole records of `fields`); nothing when
+// they are equal.
+std::optional<TRowUpdate> RowUpdate(const std::vector<paradox::FieldDef>& fields, size_t fPath, const Record& before,
+                                    const Record& after)
+{
+    TRowUpdate update;
+    for (uint32_t f = 0; f < fields.size(); ++f)
+        if (!(before[f] == after[f])) {
+            update.Columns.push_back(f);
+            update.Before.push_back(before[f]);
+            update.After.push_back(after[f]);
+        }
+    if (update.Columns.empty())
+        return std::nullopt;
+    update.Key = before[fPath].asText();
+    return update;
+}
+
+std::vector<std::string> ColumnNames(const std::vector<paradox::FieldDef>& fields)
+{
+    std::vector<std::string> names;
+    for (const paradox::FieldDef& field : fields)
+        names.push_back(field.name);
+    return names;
+}
+
+// Whether every column of the update holds the given values (before or after) in the row.
+bool RowHolds(const paradox::TableSnapshot& base, size_t id, const std::vector<size_t>& columns, const Record& values)
+{
+    for (size_t k = 0; k < columns.size(); ++k)
+        if (!(base.Get(id, columns[k]) == values[k]))
+            return false;
+    return true;
+}
 
 // True when the table changes at all.
 bool ApplyPlan(paradox::WriteStatement& write, const TTablePlan& plan)
@@ -102,21 +147,36 @@ bool ApplyPlan(paradox::WriteStatement& write, const TTablePlan& plan)
         write.Delete(dropped[i]);
         changed = true;
     }
-    for (const auto& [before, after] : plan.Updates) {
-        const std::string key = fPath ? before[*fPath].asText() : std::string();
-        auto [first, last] = byPath.equal_range(key);
+    // The plan's columns in the table as it is now; an update of a column the table lost
+    // finds no row.
+    std::vector<std::optional<size_t>> columnNow;
+    for (const std::string& name : plan.Columns)
+        columnNow.push_back(FieldIndex(base.Fields(), name.c_str()));
+    std::vector<size_t> columns;
+    std::vector<std::pair<size_t, Value>> values;
+    for (const TRowUpdate& update : plan.Updates) {
+        columns.clear();
+        for (uint32_t c : update.Columns)
+            if (c < columnNow.size() && columnNow[c])
+                columns.push_back(*columnNow[c]);
+        if (columns.size() != update.Columns.size() || update.Before.size() != columns.size() ||
+            update.After.size() != columns.size())
+            continue;
+        auto [first, last] = byPath.equal_range(update.Key);
         std::optional<size_t> match, done;
         for (auto it = first; it != last && !match; ++it) {
             if (taken[it->second])
                 continue;
-            const Record current = base.GetRecord(it->second);
-            if (current == before)
+            if (RowHolds(base, it->second, columns, update.Before))
                 match = it->second;
-            else if (current == after && !done)
+            else if (!done && RowHolds(base, it->second, columns, update.After))
                 done = it->second;
         }
         if (match) {
-            write.Update(*match, after);
+            values.clear();
+            for (size_t k = 0; k < columns.size(); ++k)
+                values.emplace_back(columns[k], update.After[k]);
+            write.UpdateFields(*match, values);
             taken[*match] = true;
             changed = true;
         } else if (done) {
@@ -131,7 +191,7 @@ bool ApplyPlan(paradox::WriteStatement& write, const TTablePlan& plan)
 // --- The journal: a length, the plans, and a checksum, so that a journal cut short by a
 // crash (no table was touched yet then) is told from a whole one.
 
-constexpr char kMagic[8] = {'Z', 'M', 'A', 'C', 'C', 'P', 'T', '1'};
+constexpr char kMagic[8] = {'Z', 'M', 'A', 'C', 'C', 'P', 'T', '2'};
 
 uint64_t Checksum(std::string_view bytes)
 {
@@ -155,19 +215,22 @@ public:
         Raw<uint32_t>(static_cast<uint32_t>(text.size()));
         out += text;
     }
+    void Val(const Value& v)
+    {
+        Raw<uint8_t>(static_cast<uint8_t>(v.kind()));
+        switch (v.kind()) {
+        case Value::Kind::Null: break;
+        case Value::Kind::Integer: Raw<int64_t>(v.asInteger()); break;
+        case Value::Kind::Float: Raw<double>(v.asFloat()); break;
+        case Value::Kind::Text: Text(v.asText()); break;
+        case Value::Kind::Bool: Raw<uint8_t>(v.asBool() ? 1 : 0); break;
+        }
+    }
     void Row(const Record& row)
     {
         Raw<uint32_t>(static_cast<uint32_t>(row.size()));
-        for (const Value& v : row) {
-            Raw<uint8_t>(static_cast<uint8_t>(v.kind()));
-            switch (v.kind()) {
-            case Value::Kind::Null: break;
-            case Value::Kind::Integer: Raw<int64_t>(v.asInteger()); break;
-            case Value::Kind::Float: Raw<double>(v.asFloat()); break;
-            case Value::Kind::Text: Text(v.asText()); break;
-            case Value::Kind::Bool: Raw<uint8_t>(v.asBool() ? 1 : 0); break;
-            }
-        }
+        for (const Value& v : row)
+            Val(v);
     }
     std::string out;
 };
@@ -194,19 +257,22 @@ public:
         in_.remove_prefix(size);
         return text;
     }
+    Value Val()
+    {
+        switch (static_cast<Value::Kind>(Raw<uint8_t>())) {
+        case Value::Kind::Null: return {};
+        case Value::Kind::Integer: return Value::Integer(Raw<int64_t>());
+        case Value::Kind::Float: return Value::Float(Raw<double>());
+        case Value::Kind::Text: return Value::Text(Text());
+        case Value::Kind::Bool: return Value::Bool(Raw<uint8_t>() != 0);
+        }
+        throw EDatabaseError("acceptance journal: unknown value");
+    }
     Record Row()
     {
         Record row(Raw<uint32_t>());
-        for (Value& v : row) {
-            switch (static_cast<Value::Kind>(Raw<uint8_t>())) {
-            case Value::Kind::Null: break;
-            case Value::Kind::Integer: v = Value::Integer(Raw<int64_t>()); break;
-            case Value::Kind::Float: v = Value::Float(Raw<double>()); break;
-            case Value::Kind::Text: v = Value::Text(Text()); break;
-            case Value::Kind::Bool: v = Value::Bool(Raw<uint8_t>() != 0); break;
-            default: throw EDatabaseError("acceptance journal: unknown value");
-            }
-        }
+        for (Value& v : row)
+            v = Val();
         return row;
     }
 
@@ -223,10 +289,18 @@ std::string Serialize(const std::vector<TTablePlan>& plans)
         w.Raw<uint8_t>(plan.Delete);
         w.Raw<int64_t>(plan.Date);
         w.Raw<int64_t>(plan.Cutoff);
+        w.Raw<uint32_t>(static_cast<uint32_t>(plan.Columns.size()));
+        for (const std::string& name : plan.Columns)
+            w.Text(name);
         w.Raw<uint32_t>(static_cast<uint32_t>(plan.Updates.size()));
-        for (const auto& [before, after] : plan.Updates) {
-            w.Row(before);
-            w.Row(after);
+        for (const TRowUpdate& update : plan.Updates) {
+            w.Text(update.Key);
+            w.Raw<uint32_t>(static_cast<uint32_t>(update.Columns.size()));
+            for (size_t k = 0; k < update.Columns.size(); ++k) {
+                w.Raw<uint32_t>(update.Columns[k]);
+                w.Val(update.Before[k]);
+                w.Val(update.After[k]);
+            }
         }
         w.Raw<uint32_t>(static_cast<uint32_t>(plan.Appends.size()));
         for (const Record& row : plan.Appends)
@@ -263,10 +337,18 @@ std::optional<std::vector<TTablePlan>> Deserialize(const std::string& file)
         plan.Delete = static_cast<TTablePlan::Deletion>(r.Raw<uint8_t>());
         plan.Date = r.Raw<int64_t>();
         plan.Cutoff = r.Raw<int64_t>();
+        plan.Columns.resize(r.Raw<uint32_t>());
+        for (std::string& name : plan.Columns)
+            name = r.Text();
         plan.Updates.resize(r.Raw<uint32_t>());
-        for (auto& [before, after] : plan.Updates) {
-            before = r.Row();
-            after = r.Row();
+        for (TRowUpdate& update : plan.Updates) {
+            update.Key = r.Text();
+            const uint32_t count = r.Raw<uint32_t>();
+            for (uint32_t k = 0; k < count; ++k) {
+                update.Columns.push_back(r.Raw<uint32_t>());
+                update.Before.push_back(r.Val());
+                update.After.push_back(r.Val());
+            }
         }
         plan.Appends.resize(r.Raw<uint32_t>());
         for (Record& row : plan.Appends)
@@ -308,6 +390,20 @@ void RemoveJournal(const fs::path& file, paradox::FileLayer& files)
     files.SyncFolder(file.parent_path());
 }
 
+// Ends an acceptance whose tables all took their change. The tables' own journals are gone
+// by then, but only their folders' sync makes that last: without it a power loss could bring
+// one back to roll its table back once the acceptance journal, which would carry the table
+// forward again, is gone.
+void FinishJournal(const fs::path& file, const std::vector<TTablePlan>& plans, paradox::FileLayer& files)
+{
+    std::set<fs::path> folders;
+    for (const TTablePlan& plan : plans)
+        folders.insert(ResolveTablePath(plan.Path).parent_path());
+    for (const fs::path& folder : folders)
+        files.SyncFolder(folder);
+    RemoveJournal(file, files);
+}
+
 // The tables of the plans opened for writing, each under its writer lock, in plan order.
 struct TLockedTables {
     std::vector<std::unique_ptr<paradox::ParadoxTable>> Tables;
@@ -345,7 +441,7 @@ std::vector<std::string> PlanPaths(const std::vector<TTablePlan>& plans)
 
 // The play memory of an opened day: each song's latest planned play, unless it has a later
 // one already (a special list's day number counts as none).
-std::vector<std::pair<Record, Record>> DateUsedUpdates(const paradox::TableSnapshot& songs,
+std::vector<TRowUpdate> DateUsedUpdates(const paradox::TableSnapshot& songs,
                                                        const std::vector<Record>& dayRows, const TDayRowCodec& codec,
                                                        int64_t date)
 {
@@ -378,24 +474,23 @@ std::vector<std::pair<Record, Record>> DateUsedUpdates(const paradox::TableSnaps
             song[fHourUsed] = Value::Integer(hour);
         }
     }
-    std::vector<std::pair<Record, Record>> updates;
+    std::vector<TRowUpdate> updates;
     for (size_t id : order)
-        if (!(changed[id] == songs.GetRecord(id)))
-            updates.emplace_back(songs.GetRecord(id), changed[id]);
+        if (auto update = RowUpdate(songs.Fields(), fPath, songs.GetRecord(id), changed[id]))
+            updates.push_back(std::move(*update));
     return updates;
 }
 
-std::vector<std::pair<Record, Record>> Differences(const paradox::TableSnapshot& base, std::vector<Record>& records,
-                                                   const std::string& table)
+std::vector<TRowUpdate> Differences(const paradox::TableSnapshot& base, const std::vector<Record>& records,
+                                    const std::string& table)
 {
     if (records.size() != base.RecordCount())
         throw EDatabaseError(table + ": the table was changed by another writer meanwhile");
-    std::vector<std::pair<Record, Record>> updates;
-    for (size_t id = 0; id < records.size(); ++id) {
-        Record before = base.GetRecord(id);
-        if (!(before == records[id]))
-            updates.emplace_back(std::move(before), std::move(records[id]));
-    }
+    const size_t fPath = Required(base.Fields(), "FPath", table);
+    std::vector<TRowUpdate> updates;
+    for (size_t id = 0; id < records.size(); ++id)
+        if (auto update = RowUpdate(base.Fields(), fPath, base.GetRecord(id), records[id]))
+            updates.push_back(std::move(*update));
     return updates;
 }
 
@@ -434,8 +529,10 @@ bool RecoverAcceptance(paradox::FileLayer* files)
     if (plans) {
         TLockedTables locked(PlanPaths(*plans), files);
         CarryOut(locked, *plans);
+        FinishJournal(journal, *plans, layer);
+    } else {
+        RemoveJournal(journal, layer);
     }
-    RemoveJournal(journal, layer);
     return plans.has_value();
 }
 
@@ -495,20 +592,22 @@ TAcceptOutcome AcceptWorkingDay(const TAcceptOptions& options)
 
     TAcceptOutcome outcome;
     if (options.NewDay) {
-        TRotationChange rotation = ComputeRotationAndSlipping(options.Date);
+        TRotationChange rotation = ComputeRotationAndSlipping(options.Date, base(eSongs), base(eJingles));
         plans[eSongs].Updates = Differences(base(eSongs), rotation.Songs, plans[eSongs].Path);
         plans[eJingles].Updates = Differences(base(eJingles), rotation.Jingles, plans[eJingles].Path);
         outcome.Moved = std::move(rotation.Moved);
     } else {
         plans[eSongs].Updates = DateUsedUpdates(base(eSongs), dayRows, editCodec, date);
     }
+    plans[eSongs].Columns = ColumnNames(base(eSongs).Fields());
+    plans[eJingles].Columns = ColumnNames(base(eJingles).Fields());
     plans[eEditList].Delete = TTablePlan::All;
 
     Progress(options, "Принятие плейлиста", 50);
     const fs::path journal = AcceptJournalPath();
     WriteJournal(journal, Serialize(plans), layer);
     CarryOut(locked, plans);
-    RemoveJournal(journal, layer);
+    FinishJournal(journal, plans, layer);
     Progress(options, "", -1);
     return outcome;
 }

@@ -289,11 +289,35 @@ TEST_F(AcceptTest, StoppedAtAnyWriteTheTablesHoldTheOldDayOrTheNew)
     }
 }
 
+// A journal left behind changes only the columns the acceptance changed: a song renamed
+// before the next start keeps its new name and still takes its play memory.
+TEST_F(AcceptTest, ALeftoverJournalChangesOnlyTheColumnsItChanged)
+{
+    MakeDay();
+    paradox::testing::CrashingFiles files(3, false);  // the journal is written, synced and its folder too
+    TAcceptOptions options = Options(false);
+    options.Files = &files;
+    EXPECT_ANY_THROW(AcceptWorkingDay(options));
+    ASSERT_TRUE(std::filesystem::exists(AcceptJournalPath()));
+    EXPECT_EQ(DayEditStation::DayRows(kPlayListTable, kDay), kOldDay);
+    {
+        auto songs = DayTable(rtBaseSong);
+        paradox::WriteStatement rename(*songs);
+        rename.UpdateFields(0, {{*songs->FindField("FName"), paradox::Value::Text("A (live)")}});
+        rename.Commit();
+    }
+    Restart();
+    EXPECT_EQ(DayEditStation::DayRows(kPlayListTable, kDay), kNewDay);
+    const auto songs = RotationStation::Rows(rtBaseSong, "FName, FDateUsed, FHourUsed", "FPath");
+    EXPECT_EQ(songs[0], (std::vector<SqlValue>{V(std::string("A (live)")), V(static_cast<int64_t>(kDay)), V(int64_t{10})}));
+    EXPECT_FALSE(std::filesystem::exists(AcceptJournalPath()));
+}
+
 TEST_F(AcceptTest, AJournalCutShortIsDroppedUnused)
 {
     MakeDay();
     const std::string before = Picture();
-    std::ofstream(AcceptJournalPath()) << "ZMACCPT1 cut";
+    std::ofstream(AcceptJournalPath()) << "ZMACCPT2 cut";
     EXPECT_FALSE(RecoverAcceptance());
     EXPECT_FALSE(std::filesystem::exists(AcceptJournalPath()));
     EXPECT_EQ(Picture(), before);

@@ -9,6 +9,7 @@
 #include "office/rotation/TableChanges.h"
 #include "office/shell/DataBase.h"
 #include "platform/db/sql/Query.h"
+#include "platform/rtl/Text.h"
 
 namespace {
 
@@ -37,6 +38,23 @@ std::vector<TDayRow> ReadDay()
     return rows;
 }
 
+// A table's columns by name, as the rotation needs them.
+class TColumns {
+public:
+    TColumns(const paradox::TableSnapshot& snapshot, std::string table) : fields_(snapshot.Fields()), table_(std::move(table)) {}
+    size_t Field(const std::string& name) const
+    {
+        for (size_t i = 0; i < fields_.size(); ++i)
+            if (SameText(fields_[i].name, name))
+                return i;
+        throw EDatabaseError(table_ + ": no field " + name);
+    }
+
+private:
+    const std::vector<paradox::FieldDef>& fields_;
+    std::string table_;
+};
+
 // One category's (or jingle group's) songs in rotation order while the day is stored.
 struct TUsedSong {
     std::string path;
@@ -46,7 +64,7 @@ struct TUsedSong {
 
 // Moves the day's plays of `type` to the end of their list and gives every row of a used
 // list its new rank (n for the first, 1 for the last). `records` is the table's working copy.
-void StoreRotationOf(TTableChange& table, std::vector<Record>& records, const std::vector<TDayRow>& day, int type,
+void StoreRotationOf(const TColumns& table, std::vector<Record>& records, const std::vector<TDayRow>& day, int type,
                      const char* groupColumn, const char* rankColumn, bool songs, int64_t date)
 {
     const size_t fGroup = table.Field(groupColumn), fRank = table.Field(rankColumn), fPath = table.Field("FPath");
@@ -84,20 +102,28 @@ void StoreRotationOf(TTableChange& table, std::vector<Record>& records, const st
         list.erase(it);
         list.push_back(std::move(song));
     }
+    // Each list's places by path (the first place of a path, as a search from the top finds it).
+    std::map<std::string, std::unordered_map<std::string, size_t>> places;
+    for (const auto& [name, list] : used) {
+        auto& place = places[name];
+        for (size_t i = 0; i < list.size(); ++i)
+            place.try_emplace(list[i].path, i);
+    }
     for (Record& record : records) {
         auto found = used.find(record[fGroup].asText());
         if (found == used.end())
             continue;
         const auto& list = found->second;
-        auto it = std::find_if(list.begin(), list.end(),
-                               [&record, fPath](const TUsedSong& s) { return s.path == record[fPath].asText(); });
-        if (it == list.end())
+        const auto& place = places[found->first];
+        auto at = place.find(record[fPath].asText());
+        if (at == place.end())
             continue;
+        const TUsedSong& song = list[at->second];
         if (fHour >= 0) {
-            record[static_cast<size_t>(fHour)] = it->hourUsed;
-            record[static_cast<size_t>(fDate)] = it->dateUsed;
+            record[static_cast<size_t>(fHour)] = song.hourUsed;
+            record[static_cast<size_t>(fDate)] = song.dateUsed;
         }
-        record[fRank] = Value::Integer(static_cast<int64_t>(list.size()) - (it - list.begin()));
+        record[fRank] = Value::Integer(static_cast<int64_t>(list.size() - at->second));
     }
 }
 
@@ -107,7 +133,7 @@ struct TCategorySlipRec {
     int32_t slipDays = 0;
 };
 
-void CalcSlipping(TTableChange& base, std::vector<Record>& records, const std::vector<TDayRow>& day, int64_t date,
+void CalcSlipping(const TColumns& base, std::vector<Record>& records, const std::vector<TDayRow>& day, int64_t date,
                   std::vector<TSlipInfoRec>& moved)
 {
     std::map<std::string, TCategorySlipRec> categories;
@@ -165,10 +191,9 @@ void CalcSlipping(TTableChange& base, std::vector<Record>& records, const std::v
     }
 }
 
-std::vector<Record> WorkingCopy(const TTableChange& table)
+std::vector<Record> WorkingCopy(const paradox::TableSnapshot& snapshot)
 {
     std::vector<Record> records;
-    const auto& snapshot = table.Snapshot();
     records.reserve(snapshot.RecordCount());
     for (size_t id = 0; id < snapshot.RecordCount(); ++id)
         records.push_back(snapshot.GetRecord(id));
@@ -187,8 +212,8 @@ void TakeChanges(TTableChange& table, std::vector<Record>& records)
 namespace {
 
 // The change on working copies of the two tables' records, in table order.
-std::vector<TSlipInfoRec> ComputeInto(TDateTime date, TTableChange& songs, std::vector<Record>& songRecords,
-                                      TTableChange& jingles, std::vector<Record>& jingleRecords,
+std::vector<TSlipInfoRec> ComputeInto(TDateTime date, const TColumns& songs, std::vector<Record>& songRecords,
+                                      const TColumns& jingles, std::vector<Record>& jingleRecords,
                                       const std::function<void(const std::string&, int)>& progress)
 {
     const int64_t day = static_cast<int64_t>(std::floor(date));
@@ -205,14 +230,15 @@ std::vector<TSlipInfoRec> ComputeInto(TDateTime date, TTableChange& songs, std::
 
 }  // namespace
 
-TRotationChange ComputeRotationAndSlipping(TDateTime date)
+TRotationChange ComputeRotationAndSlipping(TDateTime date, const paradox::TableSnapshot& songs,
+                                           const paradox::TableSnapshot& jingles)
 {
-    TTableChange songs(GetTablePath(rtBaseSong));
-    TTableChange jingles(GetTablePath(rtJingles));
     TRotationChange change;
     change.Songs = WorkingCopy(songs);
     change.Jingles = WorkingCopy(jingles);
-    change.Moved = ComputeInto(date, songs, change.Songs, jingles, change.Jingles, [](const std::string&, int) {});
+    change.Moved = ComputeInto(date, TColumns(songs, GetTablePath(rtBaseSong)), change.Songs,
+                               TColumns(jingles, GetTablePath(rtJingles)), change.Jingles,
+                               [](const std::string&, int) {});
     return change;
 }
 
@@ -224,9 +250,11 @@ std::vector<TSlipInfoRec> StoreRotationAndSlipping(TDateTime date, const TRotati
     };
     TTableChange songs(GetTablePath(rtBaseSong));
     TTableChange jingles(GetTablePath(rtJingles));
-    std::vector<Record> songRecords = WorkingCopy(songs);
-    std::vector<Record> jingleRecords = WorkingCopy(jingles);
-    std::vector<TSlipInfoRec> moved = ComputeInto(date, songs, songRecords, jingles, jingleRecords, progress);
+    std::vector<Record> songRecords = WorkingCopy(songs.Snapshot());
+    std::vector<Record> jingleRecords = WorkingCopy(jingles.Snapshot());
+    std::vector<TSlipInfoRec> moved =
+        ComputeInto(date, TColumns(songs.Snapshot(), GetTablePath(rtBaseSong)), songRecords,
+                    TColumns(jingles.Snapshot(), GetTablePath(rtJingles)), jingleRecords, progress);
     TakeChanges(songs, songRecords);
     TakeChanges(jingles, jingleRecords);
     CommitTableChanges({&songs, &jingles}, options.BeforeCommit);

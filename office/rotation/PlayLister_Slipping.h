@@ -36,12 +36,13 @@ struct TRotationStoreOptions {
 // slipping; returns the songs that moved to another category.
 std::vector<TSlipInfoRec> StoreRotationAndSlipping(TDateTime date, const TRotationStoreOptions& options = {});
 
-// The same change computed on BaseSong and Jingles as they stand, not written: every record
-// of the two tables in table order, changed where the day changes it; for a caller that
-// writes them together with tables of its own.
+// The same change computed on snapshots of BaseSong and Jingles (the caller holds the tables'
+// writer locks), not written: every record of the two tables in table order, changed where the
+// day changes it; for a caller that writes them together with tables of its own.
 struct TRotationChange {
     std::vector<paradox::Record> Songs;
     std::vector<paradox::Record> Jingles;
     std::vector<TSlipInfoRec> Moved;
 };
-TRotationChange ComputeRotationAndSlipping(TDateTime date);
+TRotationChange ComputeRotationAndSlipping(TDateTime date, const paradox::TableSnapshot& songs,
+                                           const paradox::TableSnapshot& jingles);

@@ -93,6 +93,19 @@ const std::vector<Scenario>& Scenarios()
                  st.Delete(id);
          }},
         {"compact a foreign layout", 300, true, [](WriteStatement& st) { st.Update(0, Row(-1)); }},
+        // Only a few bytes of each record change: the journal keeps just those, over more
+        // than one chunk of the file.
+        {"change one field of every record", 6000, false,
+         [](WriteStatement& st) {
+             for (int i = 0; i < 6000; ++i)
+                 st.Update(static_cast<size_t>(i), {Value::Text("row " + std::to_string(i)), Value::Integer(-i)});
+         }},
+        {"change records far apart", 6000, false,
+         [](WriteStatement& st) {
+             for (int i = 0; i < 6000; i += 700)
+                 st.Update(static_cast<size_t>(i), Row(-i));
+             st.Append(Row(7000));
+         }},
     };
     return scenarios;
 }

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <mutex>
 #include <new>
 #include <thread>
@@ -312,7 +313,12 @@ uint64_t Get64(const char* p)
 
 std::string EncodeJournal(uint64_t originalLength, const std::vector<JournalEntry>& entries)
 {
-    std::string out(kJournalMagic, sizeof kJournalMagic);
+    size_t size = sizeof kJournalMagic + 3 * 8;
+    for (const JournalEntry& e : entries)
+        size += 16 + e.bytes.size();
+    std::string out;
+    out.reserve(size);
+    out.append(kJournalMagic, sizeof kJournalMagic);
     Append64(out, originalLength);
     Append64(out, entries.size());
     for (const JournalEntry& e : entries) {
@@ -349,6 +355,176 @@ bool DecodeJournal(const std::string& data, uint64_t& originalLength,
         entries.push_back(std::move(e));
     }
     return pos == body;
+}
+
+// A stretch of a table file that a change writes. Its new bytes are made when the writer
+// asks for them, a chunk of whole units at a time (`fill` gets the place within the
+// extent), so that a change of a large table is never held in memory at once.
+struct WriteExtent {
+    uint64_t offset = 0;
+    uint64_t length = 0;
+    size_t unit = 1;
+    std::function<void(uint64_t from, size_t size, char* into)> fill;
+};
+
+WriteExtent BytesExtent(uint64_t offset, std::string_view bytes)
+{
+    return {offset, bytes.size(), 1,
+            [bytes](uint64_t from, size_t size, char* into) { std::memcpy(into, bytes.data() + from, size); }};
+}
+
+struct ByteRange {
+    uint64_t offset = 0;
+    uint64_t length = 0;
+};
+
+// Two changed bytes this close share one journal entry (an entry's head is 16 bytes) ...
+constexpr size_t kJournalJoinGap = 16;
+// ... and one write: rewriting unchanged bytes costs less than another system call.
+constexpr uint64_t kWriteJoinGap = 4096;
+constexpr size_t kChunkBytes = 64 * 1024;
+
+size_t ChunkBytes(size_t unit) { return std::max(unit, kChunkBytes / unit * unit); }
+
+void AddRange(std::vector<ByteRange>& ranges, uint64_t offset, uint64_t length)
+{
+    if (!ranges.empty() && offset <= ranges.back().offset + ranges.back().length + kWriteJoinGap) {
+        ByteRange& last = ranges.back();
+        last.length = std::max(last.offset + last.length, offset + length) - last.offset;
+        return;
+    }
+    ranges.push_back({offset, length});
+}
+
+// The first place from `from` on where the two differ; `to` when nowhere.
+size_t FirstDifference(const char* a, const char* b, size_t from, size_t to)
+{
+    while (from + 8 <= to && std::memcmp(a + from, b + from, 8) == 0)
+        from += 8;
+    while (from < to && a[from] == b[from])
+        ++from;
+    return from;
+}
+
+size_t FirstSame(const char* a, const char* b, size_t from, size_t to)
+{
+    while (from < to && a[from] != b[from])
+        ++from;
+    return from;
+}
+
+bool ExtentsOverlap(const std::vector<WriteExtent>& extents)
+{
+    std::vector<ByteRange> sorted;
+    for (const WriteExtent& x : extents)
+        sorted.push_back({x.offset, x.length});
+    std::sort(sorted.begin(), sorted.end(), [](const ByteRange& a, const ByteRange& b) { return a.offset < b.offset; });
+    for (size_t i = 1; i < sorted.size(); ++i)
+        if (sorted[i].offset < sorted[i - 1].offset + sorted[i - 1].length)
+            return true;
+    return false;
+}
+
+// Writes the extents to the table file as one atomic step: the bytes about to change go to
+// the journal beside the table first (synced, with its folder), then the extents are written,
+// the file is cut or grown to `newLength` and synced, and the journal goes. Only bytes that
+// really change are saved and written: a byte written with the value it already has is the
+// same whether or not a crash let the write reach it, so rolling back the saved bytes (and
+// the length) gives the old file exactly. Extents that overlap are saved and written whole,
+// in order, so that the later one wins.
+void WriteExtents(int fd, const fs::path& tableFile, const std::vector<WriteExtent>& extents, uint64_t newLength,
+                  FileLayer& files)
+{
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        FailErrno(tableFile, "cannot examine the table");
+    const uint64_t oldLength = static_cast<uint64_t>(st.st_size);
+    const bool whole = ExtentsOverlap(extents);
+    // Every old byte saved is read before anything is written, so the roll-back order does
+    // not matter.
+    std::vector<JournalEntry> entries;
+    std::vector<std::vector<ByteRange>> writes(extents.size());
+    std::vector<char> fresh, old;
+    for (size_t e = 0; e < extents.size(); ++e) {
+        const WriteExtent& x = extents[e];
+        const size_t chunk = ChunkBytes(x.unit);
+        fresh.resize(std::max(fresh.size(), chunk));
+        old.resize(std::max(old.size(), chunk));
+        for (uint64_t pos = 0; pos < x.length; pos += chunk) {
+            const size_t n = static_cast<size_t>(std::min<uint64_t>(chunk, x.length - pos));
+            const uint64_t at = x.offset + pos;
+            size_t saved = at < oldLength ? static_cast<size_t>(std::min<uint64_t>(n, oldLength - at)) : 0;
+            if (saved > 0)
+                saved = ReadInto(fd, old.data(), saved, at, tableFile);
+            if (whole) {
+                if (saved > 0)
+                    entries.push_back({at, std::string(old.data(), saved)});
+                AddRange(writes[e], at, n);
+                continue;
+            }
+            if (saved > 0)
+                x.fill(pos, n, fresh.data());
+            for (size_t i = FirstDifference(fresh.data(), old.data(), 0, saved); i < saved;) {
+                size_t end = FirstSame(fresh.data(), old.data(), i, saved);
+                for (size_t next; (next = FirstDifference(fresh.data(), old.data(), end,
+                                                          std::min(saved, end + kJournalJoinGap))) <
+                                  std::min(saved, end + kJournalJoinGap);)
+                    end = FirstSame(fresh.data(), old.data(), next, saved);
+                entries.push_back({at + i, std::string(old.data() + i, end - i)});
+                AddRange(writes[e], at + i, end - i);
+                i = FirstDifference(fresh.data(), old.data(), end, saved);
+            }
+            if (n > saved)  // beyond the old end: the length is restored instead
+                AddRange(writes[e], at + saved, n - saved);
+        }
+    }
+    if (newLength < oldLength)
+        entries.push_back({newLength, ReadAt(fd, oldLength - newLength, newLength, tableFile)});
+    const std::string journalBytes = EncodeJournal(oldLength, entries);
+    const fs::path journal = JournalPath(tableFile);
+
+    bool journalReady = false;
+    try {
+        UniqueFd jfd(
+            ::open(journal.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, st.st_mode & 0666));
+        if (!jfd)
+            FailErrno(journal, "cannot create the journal");
+        files.Write(jfd.get(), journalBytes.data(), journalBytes.size(), 0);
+        files.Sync(jfd.get());
+        jfd.reset();
+        files.SyncFolder(journal.parent_path());
+        journalReady = true;
+        for (size_t e = 0; e < extents.size(); ++e) {
+            const WriteExtent& x = extents[e];
+            const size_t chunk = ChunkBytes(x.unit);
+            for (const ByteRange& range : writes[e]) {
+                const uint64_t from = range.offset - x.offset, to = from + range.length;
+                for (uint64_t pos = from / x.unit * x.unit; pos < to; pos += chunk) {
+                    const size_t n = static_cast<size_t>(std::min<uint64_t>(chunk, x.length - pos));
+                    x.fill(pos, n, fresh.data());
+                    const uint64_t first = std::max(pos, from), last = std::min(pos + n, to);
+                    files.Write(fd, fresh.data() + (first - pos), static_cast<size_t>(last - first), x.offset + first);
+                }
+            }
+        }
+        if (newLength != oldLength)
+            files.Truncate(fd, newLength);
+        files.Sync(fd);
+        files.Remove(journal);
+    } catch (const Exception& e) {
+        try {
+            if (journalReady) {
+                for (const JournalEntry& entry : entries)
+                    files.Write(fd, entry.bytes.data(), entry.bytes.size(), entry.offset);
+                files.Truncate(fd, oldLength);
+                files.Sync(fd);
+            }
+            files.Remove(journal);
+        } catch (const Exception&) {
+            // The journal stays; the next open of the table rolls it back.
+        }
+        throw EParadoxError(NameOf(tableFile) + ": the change was not saved: " + e.message());
+    }
 }
 
 // The .MB file beside the table, whatever the letter case of its name (the other program's
@@ -1056,27 +1232,53 @@ size_t WriteStatement::Append(const Record& values)
     return changes_->deleted.size() - 1;
 }
 
-void WriteStatement::Update(size_t id, const Record& values)
+// The bytes of a record the statement may change: its earlier change, else a copy of the
+// base's bytes (counted as updated).
+std::string& WriteStatement::ChangedBytes(size_t id)
 {
-    CheckLive(done_, table_.impl_->Name());
     const TableState& state = *base_->state_;
     if (IsDeleted(id))
         throw EParadoxError(table_.impl_->Name() + ": record " + std::to_string(id) +
                             " does not exist");
-    std::string* target = nullptr;
-    std::string old;
-    if (id >= state.count) {
-        target = &changes_->appended[id - state.count];
-        old = *target;
-    } else {
-        target = &changes_->updated[id];
-        old = target->empty() ? std::string(state.records.View().substr(id * state.info.recordSize,
-                                                                        state.info.recordSize))
-                              : *target;
-        if (target->empty())
-            ++changes_->updatedCount;
+    if (id >= state.count)
+        return changes_->appended[id - state.count];
+    std::string& target = changes_->updated[id];
+    if (target.empty()) {
+        target = std::string(state.records.View().substr(id * state.info.recordSize, state.info.recordSize));
+        ++changes_->updatedCount;
     }
-    *target = EncodeRecord(state.info, values, changes_->autoInc, table_.impl_->Name(), &old);
+    return target;
+}
+
+void WriteStatement::Update(size_t id, const Record& values)
+{
+    CheckLive(done_, table_.impl_->Name());
+    std::string& target = ChangedBytes(id);
+    target = EncodeRecord(base_->state_->info, values, changes_->autoInc, table_.impl_->Name(), &target);
+}
+
+void WriteStatement::UpdateFields(size_t id, const std::vector<std::pair<size_t, Value>>& values)
+{
+    CheckLive(done_, table_.impl_->Name());
+    const HeaderInfo& info = base_->state_->info;
+    for (const auto& [field, value] : values)
+        if (field >= info.fields.size())
+            throw EParadoxError(table_.impl_->Name() + ": no field " + std::to_string(field));
+    std::string record = ChangedBytes(id);
+    auto* p = reinterpret_cast<uint8_t*>(record.data());
+    for (const auto& [field, value] : values) {
+        const bool autoInc = info.fields[field].type == FieldType::AutoInc;
+        if (autoInc && value.isNull())
+            continue;  // keeps its number, as in Update
+        try {
+            EncodeField(info, field, value, p);
+        } catch (const EParadoxError& e) {
+            throw EParadoxError(table_.impl_->Name() + ": " + e.message());
+        }
+        if (autoInc && value.asInteger() > static_cast<int64_t>(changes_->autoInc))
+            changes_->autoInc = static_cast<uint32_t>(value.asInteger());
+    }
+    ChangedBytes(id) = std::move(record);
 }
 
 void WriteStatement::Delete(size_t id)
@@ -1164,49 +1366,63 @@ BlockPlan PlanBlocks(const TableState& base, const StatementChanges& ch, const s
 
 uint64_t BlockOffset(const HeaderInfo& info, size_t index) { return info.headerSize + index * info.BlockBytes(); }
 
-// Appends block `index` (0-based) holding `records`, linked into a chain of `blocks`.
-void AppendBlock(std::string& out, const HeaderInfo& info, size_t index, size_t blocks, std::string_view records)
+// Writes block `index` (0-based) holding `records`, linked into a chain of `blocks`, into
+// `into` (one block's bytes).
+void FillBlock(char* into, const HeaderInfo& info, size_t index, size_t blocks, std::string_view records)
 {
-    const size_t at = out.size();
-    out.resize(at + info.BlockBytes(), '\0');
-    auto* b = reinterpret_cast<uint8_t*>(out.data() + at);
+    auto* b = reinterpret_cast<uint8_t*>(into);
     PutU16(b, index + 1 < blocks ? static_cast<uint32_t>(index + 2) : 0);
     PutU16(b + 2, static_cast<uint32_t>(index));
     const int offset = (static_cast<int>(records.size() / info.recordSize) - 1) * static_cast<int>(info.recordSize);
     PutU16(b + 4, static_cast<uint32_t>(static_cast<uint16_t>(offset)));
     std::memcpy(b + kBlockHeader, records.data(), records.size());
+    std::memset(b + kBlockHeader + records.size(), 0, info.BlockBytes() - kBlockHeader - records.size());
 }
 
-// The blocks to write: kept blocks holding an updated record (and the last kept block when
-// its successor changes), then every packed block in one run.
-std::vector<FileChange> BlockWrites(const TableState& base, const StatementChanges& ch, const BlockPlan& plan)
+// The blocks to write: runs of kept blocks holding an updated record (and the last kept block
+// when its successor changes), then every packed block in one run. Their bytes are made when
+// the writer asks for them, a few blocks at a time, from the base and the statement's changes
+// (both outlive the write).
+std::vector<WriteExtent> BlockWrites(const TableState& base, const StatementChanges& ch, const BlockPlan& plan)
 {
     const HeaderInfo& info = base.info;
+    const size_t blockBytes = info.BlockBytes();
     const size_t oldBlocks = base.blockCounts.size();
-    std::vector<FileChange> writes;
+    std::vector<WriteExtent> writes;
     for (size_t j = 0; j < plan.keep; ++j) {
         bool dirty = j + 1 == plan.keep && plan.newBlocks != oldBlocks;
         for (size_t id = plan.blockStart[j]; !dirty && id < plan.blockStart[j + 1]; ++id)
             dirty = !ch.updated[id].empty();
         if (!dirty)
             continue;
-        std::string records;
-        for (size_t id = plan.blockStart[j]; id < plan.blockStart[j + 1]; ++id)
-            records += RecordBytes(base, ch, id);
-        FileChange block{BlockOffset(info, j), {}};
-        AppendBlock(block.bytes, info, j, plan.newBlocks, records);
-        writes.push_back(std::move(block));
+        if (!writes.empty() && writes.back().offset + writes.back().length == BlockOffset(info, j)) {
+            writes.back().length += blockBytes;
+            continue;
+        }
+        const size_t first = j;
+        writes.push_back({BlockOffset(info, j), blockBytes, blockBytes,
+                          [&base, &ch, &plan, first, blockBytes](uint64_t from, size_t size, char* into) {
+                              std::string records;
+                              for (size_t done = 0; done < size; done += blockBytes) {
+                                  const size_t j = first + static_cast<size_t>(from + done) / blockBytes;
+                                  records.clear();
+                                  for (size_t id = plan.blockStart[j]; id < plan.blockStart[j + 1]; ++id)
+                                      records += RecordBytes(base, ch, id);
+                                  FillBlock(into + done, base.info, j, plan.newBlocks, records);
+                              }
+                          }});
     }
     if (plan.newBlocks > plan.keep) {
         const size_t runBytes = info.BlockCapacity() * info.recordSize;
-        FileChange run{BlockOffset(info, plan.keep), {}};
-        run.bytes.reserve((plan.newBlocks - plan.keep) * info.BlockBytes());
-        for (size_t j = plan.keep; j < plan.newBlocks; ++j) {
-            const size_t first = (j - plan.keep) * runBytes;
-            AppendBlock(run.bytes, info, j, plan.newBlocks,
-                        std::string_view(plan.tail).substr(first, std::min(runBytes, plan.tail.size() - first)));
-        }
-        writes.push_back(std::move(run));
+        writes.push_back({BlockOffset(info, plan.keep), (plan.newBlocks - plan.keep) * blockBytes, blockBytes,
+                          [&info, &plan, runBytes, blockBytes](uint64_t from, size_t size, char* into) {
+                              for (size_t done = 0; done < size; done += blockBytes) {
+                                  const size_t k = static_cast<size_t>(from + done) / blockBytes;
+                                  const size_t first = k * runBytes;
+                                  FillBlock(into + done, info, plan.keep + k, plan.newBlocks,
+                                            std::string_view(plan.tail).substr(first, std::min(runBytes, plan.tail.size() - first)));
+                              }
+                          }});
     }
     return writes;
 }
@@ -1286,12 +1502,12 @@ void WriteStatement::Commit()
         return;
     const BlockPlan plan = PlanBlocks(*base, ch, impl.Name());
     const std::string header = CommittedHeader(*base, ch, plan);
-    std::vector<FileChange> writes = BlockWrites(*base, ch, plan);
-    writes.insert(writes.begin(), FileChange{0, header});
+    std::vector<WriteExtent> writes = BlockWrites(*base, ch, plan);
+    writes.insert(writes.begin(), BytesExtent(0, header));
 
     impl.AcquireData(F_WRLCK);
     try {
-        WriteFileChanges(impl.fd.get(), impl.path, writes, BlockOffset(base->info, plan.newBlocks), impl.files);
+        WriteExtents(impl.fd.get(), impl.path, writes, BlockOffset(base->info, plan.newBlocks), *impl.files);
     } catch (const Exception&) {
         impl.signatureValid = false;  // whatever happened, read the file again next time
         throw;
@@ -1416,57 +1632,10 @@ void DeleteTable(const fs::path& tableFile)
 void WriteFileChanges(int fd, const fs::path& tableFile, const std::vector<FileChange>& changes,
                       uint64_t newLength, FileLayer* layer)
 {
-    FileLayer& files = layer ? *layer : SystemFiles();
-    struct stat st {};
-    if (::fstat(fd, &st) != 0)
-        FailErrno(tableFile, "cannot examine the table");
-    const uint64_t oldLength = static_cast<uint64_t>(st.st_size);
-    // The old bytes are all read before anything is written, so overlapping changes save
-    // the same original bytes and the roll-back order does not matter.
-    std::vector<JournalEntry> entries;
-    for (const FileChange& change : changes) {
-        if (change.offset >= oldLength)
-            continue;
-        const uint64_t to = std::min<uint64_t>(change.offset + change.bytes.size(), oldLength);
-        entries.push_back(
-            {change.offset, ReadAt(fd, to - change.offset, change.offset, tableFile)});
-    }
-    if (newLength < oldLength)
-        entries.push_back({newLength, ReadAt(fd, oldLength - newLength, newLength, tableFile)});
-    const std::string journalBytes = EncodeJournal(oldLength, entries);
-    const fs::path journal = JournalPath(tableFile);
-
-    bool journalReady = false;
-    try {
-        UniqueFd jfd(
-            ::open(journal.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, st.st_mode & 0666));
-        if (!jfd)
-            FailErrno(journal, "cannot create the journal");
-        files.Write(jfd.get(), journalBytes.data(), journalBytes.size(), 0);
-        files.Sync(jfd.get());
-        jfd.reset();
-        files.SyncFolder(journal.parent_path());
-        journalReady = true;
-        for (const FileChange& change : changes)
-            files.Write(fd, change.bytes.data(), change.bytes.size(), change.offset);
-        if (newLength != oldLength)
-            files.Truncate(fd, newLength);
-        files.Sync(fd);
-        files.Remove(journal);
-    } catch (const Exception& e) {
-        try {
-            if (journalReady) {
-                for (const JournalEntry& entry : entries)
-                    files.Write(fd, entry.bytes.data(), entry.bytes.size(), entry.offset);
-                files.Truncate(fd, oldLength);
-                files.Sync(fd);
-            }
-            files.Remove(journal);
-        } catch (const Exception&) {
-            // The journal stays; the next open of the table rolls it back.
-        }
-        throw EParadoxError(NameOf(tableFile) + ": the change was not saved: " + e.message());
-    }
+    std::vector<WriteExtent> extents;
+    for (const FileChange& change : changes)
+        extents.push_back(BytesExtent(change.offset, change.bytes));
+    WriteExtents(fd, tableFile, extents, newLength, layer ? *layer : SystemFiles());
 }
 
 namespace {

@@ -22,9 +22,9 @@
 //   path names (its Base().Fields() are that file's, which may differ from the old). It brings
 //   the snapshot up to date, collects appends, updates and deletes by record id of that snapshot
 //   (ids stay valid for the whole statement; appended records get ids from RecordCount() on),
-//   and `Commit()` writes them atomically: the old blocks and header go to a journal beside the
-//   table (`NAME.DB-journal`), the journal is synced, the table written and synced, the journal
-//   deleted. A leftover journal (a process died mid-write) is rolled back by the next reader or
+//   and `Commit()` writes them atomically: the bytes of the blocks and header that change go to
+//   a journal beside the table (`NAME.DB-journal`), the journal is synced, the table written and
+//   synced, the journal deleted. A leftover journal (a process died mid-write) is rolled back by the next reader or
 //   writer. A statement destroyed without `Commit()` changes nothing.
 // - After a commit the table's snapshot shows the new state: surviving records keep their
 //   order, appended ones follow at the end.
@@ -288,12 +288,16 @@ public:
     size_t Append(const Record& values);
     // Replaces a record (fields in table order).
     void Update(size_t id, const Record& values);
+    // Replaces some fields of a record (by field index); the others keep their bytes.
+    void UpdateFields(size_t id, const std::vector<std::pair<size_t, Value>>& values);
     void Delete(size_t id);
 
     // Writes everything atomically and releases the lock. Afterwards the statement is spent.
     void Commit();
 
 private:
+    std::string& ChangedBytes(size_t id);
+
     ParadoxTable& table_;
     std::shared_ptr<const TableSnapshot> base_;
     std::unique_ptr<StatementChanges> changes_;

@@ -296,6 +296,30 @@ TEST(ParadoxTable, IdsStayValidWithinAStatementAndNothingIsWrittenWithoutCommit)
     EXPECT_EQ(AllRecords(*table), (std::vector<Record>{Row("b", 2), Row("C", 30)}));
 }
 
+TEST(ParadoxTable, UpdatingSomeFieldsKeepsTheOthers)
+{
+    TempFolder dir;
+    auto file = dir.file("fields.db");
+    ParadoxTable::Create(file, {{"Name", FieldType::Alpha, 10}, {"Qty", FieldType::Short, 2}, {"Id", FieldType::AutoInc, 4}});
+    auto table = ParadoxTable::Open(file);
+    AppendRows(*table, {{T("a"), I(1)}, {T("b"), I(2)}});
+    {
+        WriteStatement st(*table);
+        st.UpdateFields(0, {{1, I(10)}});
+        st.UpdateFields(1, {{0, T("B")}, {2, Value()}});  // a blank AutoInc keeps its number
+        const size_t c = st.Append({T("c"), I(3)});
+        st.UpdateFields(c, {{1, I(30)}, {2, I(9)}});
+        EXPECT_THROW(st.UpdateFields(0, {{1, I(99999)}}), EParadoxError);  // out of range
+        EXPECT_THROW(st.UpdateFields(0, {{3, I(1)}}), EParadoxError);      // no such field
+        EXPECT_EQ(st.Read(0), (Record{T("a"), I(10), I(1)}));             // the refused ones left it
+        st.Commit();
+    }
+    EXPECT_EQ(AllRecords(*table),
+              (std::vector<Record>{{T("a"), I(10), I(1)}, {T("B"), I(2), I(2)}, {T("c"), I(30), I(9)}}));
+    WriteStatement st(*table);
+    EXPECT_EQ(st.Read(st.Append({T("d")}))[2], I(10));  // numbering goes on after the largest
+}
+
 TEST(ParadoxTable, SnapshotHeldByACursorSurvivesWrites)
 {
     TempFolder dir;
