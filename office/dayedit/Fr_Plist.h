@@ -11,6 +11,7 @@
 #include <functional>
 
 #include "office/dayedit/Fr_PlistDay.h"
+#include "office/library/DragSource.h"
 
 class QAction;
 class QButtonGroup;
@@ -114,6 +115,21 @@ public:
     // Moves the selected element up (-1) or down (+1).
     void MoveSelected(int by);
 
+    // --- Dragging from and dropping into the hour grid ---
+    // Whether Ctrl was held at the last left mouse-down in the grid, and the row selected then.
+    bool CtrlAtMouseDown = false;
+    int DragStartRow = 0;
+    // A left or right press on a grid row (viewport position).
+    void SGPListMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, const QPoint& at);
+    // The grid row a drop at the viewport position lands on (below the rows: the bottom row,
+    // which appends); -1 over the header or outside.
+    int DropRowAt(const QPoint& at) const;
+    bool SGPListDragOver(int code, int row) const;
+    // A drop of the source code on the grid row.
+    void SGPListDragDrop(int code, int row);
+    // The mouse, drag and drop events of the grid's viewport; true when used.
+    bool GridDragEvent(QEvent* event);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -131,6 +147,8 @@ private:
     bool CheckCurrList();
     bool CheckFullList();
 
+
+    TDragArm dragArm_;
     class QLabel* patternLabel_ = nullptr;
     bool loading_ = false;
     int highlighted_ = 0;

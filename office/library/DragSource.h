@@ -1,0 +1,53 @@
+#pragma once
+
+// The office's one drag protocol. Every list that can be dragged from puts the code of its
+// kind of source into the drag's data under one MIME type; a drop target reads the code and
+// then takes the elements from the source itself (the selection of that list), as the lists
+// of this program share them. DragSourceKind holds the code while a drag of this program runs.
+
+#include <QPoint>
+#include <QtCore/qnamespace.h>
+
+#include <memory>
+
+class QMimeData;
+class QMouseEvent;
+class QWidget;
+
+inline constexpr char kDragSourceMimeType[] = "application/x-zm-drag-source";
+
+// The codes of the drag sources.
+inline constexpr int DragHourGrid = 1;       // the workbench's hour grid
+inline constexpr int DragBrowserSongs = 2;   // songs of the music base
+inline constexpr int DragJingles = 3;        // the jingles panel
+inline constexpr int DragBeds = 5;           // the beds panel
+inline constexpr int DragExplorerFiles = 9;  // a file of the folder explorer
+inline constexpr int DragVoiceTracks = 17;   // the voice-track panel
+inline constexpr int DragChartRows = 18;     // a row of the chart frame
+inline constexpr int DragHourPresets = 22;   // a row of the hour presets
+inline constexpr int DragPocket = 23;        // the pocket
+
+// The code of the drag in progress: 0 none.
+extern int DragSourceKind;
+
+// The drag data of a source code.
+std::unique_ptr<QMimeData> DragSourceData(int code);
+// The source code the data carries; 0 when it is none of ours.
+int DragSourceOf(const QMimeData* data);
+// Runs a drag of the source code from the widget (DragSourceKind set while it runs).
+Qt::DropAction StartSourceDrag(QWidget* source, int code, Qt::DropActions actions);
+
+// A drag begins once the pointer, with the left button held since the press, has left the
+// platform's drag distance (QApplication::startDragDistance): a plain click stays a click.
+class TDragArm {
+public:
+    void Arm(const QPoint& at);
+    void Disarm() { armed_ = false; }
+    bool Armed() const { return armed_; }
+    // True when the move starts the drag (the arm is then released).
+    bool Reached(const QMouseEvent& move);
+
+private:
+    QPoint at_;
+    bool armed_ = false;
+};
