@@ -9,8 +9,6 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
-#include <QMimeData>
-#include <QMouseEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -320,6 +318,17 @@ void TPListFrame::BuildEditorPage()
     SGPList->installEventFilter(this);
     SGPList->viewport()->installEventFilter(this);
     SGPList->viewport()->setAcceptDrops(true);
+    // The drag starts once the pointer leaves the platform's drag distance, not at the press:
+    // a click then stays a click instead of a drop on its own row, and a double click needs no
+    // guard against the press that follows it.
+    Drag.Grid = SGPList;
+    Drag.SourceCode = DragHourGrid;
+    Drag.Count = [this] { return static_cast<int>(Day.HourList.size()) + 1; };
+    Drag.Press = [this](int index, Qt::MouseButton button, Qt::KeyboardModifiers modifiers) {
+        return SGPListMouseDown(button, modifiers, index + 1);
+    };
+    Drag.Accepts = HourGridAccepts;
+    Drag.Drop = [this](int code, int index) { SGPListDragDrop(code, index + 1); };
     connect(SGPList, &TStringGrid::SelectionChanged, this, [this] { SGPListClick(); });
     connect(SGPList, &TStringGrid::CellDoubleClicked, this, [this] { SGPListDblClick(); });
     column->addWidget(SGPList, 1);
@@ -892,39 +901,24 @@ void TPListFrame::MoveSelected(int by)
         GridSelectRow(*SGPList, from + by + 1);
 }
 
-void TPListFrame::SGPListMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, const QPoint& at)
+bool TPListFrame::SGPListMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, int row)
 {
-    int col = -1, row = -1;
-    SGPList->MouseToCell(at.x(), at.y(), col, row);
-    if (row < 1)
-        return;
     GridSelectRow(*SGPList, row);
     SGPListClick();
     if (button != Qt::LeftButton)
-        return;
+        return false;
     if ((modifiers & Qt::ShiftModifier) && TB_History->isEnabled()) {
         TB_History->trigger();
-        return;
+        return false;
     }
     CtrlAtMouseDown = (modifiers & Qt::ControlModifier) != 0;
     DragStartRow = row;
-    dragArm_.Arm(at);
+    return true;
 }
-
-int TPListFrame::DropRowAt(const QPoint& at) const
-{
-    int col = -1, row = -1;
-    SGPList->MouseToCell(at.x(), at.y(), col, row);
-    if (row < 0 && at.x() >= 0 && at.x() < SGPList->ClientWidth() && at.y() >= SGPList->RowHeights(0))
-        row = SGPList->RowCount() - 1;
-    return row;
-}
-
-bool TPListFrame::SGPListDragOver(int code, int row) const { return HourGridAccepts(code) && row >= 1; }
 
 void TPListFrame::SGPListDragDrop(int code, int row)
 {
-    if (!SGPListDragOver(code, row))
+    if (!HourGridAccepts(code) || row < 1)
         return;
     GridSelectRow(*SGPList, row);
     Day.SelIndex = row - 1;
@@ -935,55 +929,10 @@ void TPListFrame::SGPListDragDrop(int code, int row)
     SGPListClick();
 }
 
-// The drag starts once the pointer leaves the platform's drag distance, not at the press: a
-// click then stays a click instead of a drop on its own row, and a double click needs no
-// guard against the press that follows it.
-bool TPListFrame::GridDragEvent(QEvent* event)
-{
-    switch (event->type()) {
-    case QEvent::MouseButtonPress: {
-        const auto* mouse = static_cast<QMouseEvent*>(event);
-        dragArm_.Disarm();
-        SGPList->setFocus(Qt::MouseFocusReason);
-        SGPListMouseDown(mouse->button(), mouse->modifiers(), mouse->position().toPoint());
-        return true;
-    }
-    case QEvent::MouseMove:
-        if (dragArm_.Reached(*static_cast<QMouseEvent*>(event))) {
-            StartSourceDrag(SGPList, DragHourGrid, Qt::MoveAction | Qt::CopyAction);
-            return true;
-        }
-        return dragArm_.Armed();
-    case QEvent::MouseButtonRelease:
-        dragArm_.Disarm();
-        return false;
-    case QEvent::DragEnter:
-    case QEvent::DragMove: {
-        auto* drag = static_cast<QDragMoveEvent*>(event);
-        if (SGPListDragOver(DragSourceOf(drag->mimeData()), DropRowAt(drag->position().toPoint())))
-            drag->acceptProposedAction();
-        else
-            drag->ignore();
-        return true;
-    }
-    case QEvent::Drop: {
-        auto* drop = static_cast<QDropEvent*>(event);
-        const int code = DragSourceOf(drop->mimeData());
-        const int row = DropRowAt(drop->position().toPoint());
-        if (!SGPListDragOver(code, row))
-            return false;
-        drop->acceptProposedAction();
-        SGPListDragDrop(code, row);
-        return true;
-    }
-    default: return false;
-    }
-}
-
 bool TPListFrame::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == SGPList->viewport())
-        return GridDragEvent(event) || QWidget::eventFilter(watched, event);
+    if (watched == SGPList->viewport() && Drag.Event(event))
+        return true;
     if (watched == SGPList && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (SGPList->Row() - 1 < 0)

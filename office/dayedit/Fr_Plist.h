@@ -119,16 +119,13 @@ public:
     // Whether Ctrl was held at the last left mouse-down in the grid, and the row selected then.
     bool CtrlAtMouseDown = false;
     int DragStartRow = 0;
-    // A left or right press on a grid row (viewport position).
-    void SGPListMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, const QPoint& at);
-    // The grid row a drop at the viewport position lands on (below the rows: the bottom row,
-    // which appends); -1 over the header or outside.
-    int DropRowAt(const QPoint& at) const;
-    bool SGPListDragOver(int code, int row) const;
+    // The grid's presses, drags and drops (the bottom row counts as the place past the end).
+    TGridDrag Drag;
+    // A press on a grid row: selects it; a left press with Shift opens the play history, else
+    // it may begin a drag (true).
+    bool SGPListMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, int row);
     // A drop of the source code on the grid row.
     void SGPListDragDrop(int code, int row);
-    // The mouse, drag and drop events of the grid's viewport; true when used.
-    bool GridDragEvent(QEvent* event);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -148,7 +145,6 @@ private:
     bool CheckFullList();
 
 
-    TDragArm dragArm_;
     class QLabel* patternLabel_ = nullptr;
     bool loading_ = false;
     int highlighted_ = 0;

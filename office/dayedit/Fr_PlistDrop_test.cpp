@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QMouseEvent>
 
 #include <filesystem>
 
@@ -201,10 +202,16 @@ protected:
         const std::unique_ptr<QMimeData> data = DragSourceData(code);
         QDragMoveEvent move(at.toPoint(), Qt::CopyAction | Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
         move.ignore();
-        frame->GridDragEvent(&move);
+        frame->Drag.Event(&move);
         QDropEvent drop(at, Qt::CopyAction | Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
-        frame->GridDragEvent(&drop);
+        frame->Drag.Event(&drop);
         return move.isAccepted();
+    }
+    void Press(int row, Qt::KeyboardModifiers modifiers)
+    {
+        const QPointF at = RowCentre(row);
+        QMouseEvent press(QEvent::MouseButtonPress, at, at, Qt::LeftButton, Qt::LeftButton, modifiers);
+        frame->Drag.Event(&press);
     }
     Paths Shown() const
     {
@@ -240,7 +247,7 @@ TEST_F(GridDropTest, AnExplorerFileDroppedOnARowIsInsertedThere)
 TEST_F(GridDropTest, TheGridsOwnRowMovesToTheRowBelowTheLast)
 {
     // A press on the first row arms the drag of that row.
-    frame->SGPListMouseDown(Qt::LeftButton, Qt::NoModifier, RowCentre(1).toPoint());
+    Press(1, Qt::NoModifier);
     EXPECT_EQ(frame->DragStartRow, 1);
     EXPECT_FALSE(frame->CtrlAtMouseDown);
     const TRect last = frame->SGPList->CellRect(1, frame->SGPList->RowCount() - 1);
@@ -261,11 +268,11 @@ TEST_F(GridDropTest, SourcesWithoutAPanelAndTheHeaderAreRefused)
 TEST_F(GridDropTest, CtrlAtTheMouseDownMakesTheHourPresetsMoveTheRow)
 {
     TMediaFileRec e;
-    frame->SGPListMouseDown(Qt::LeftButton, Qt::NoModifier, RowCentre(2).toPoint());
+    Press(2, Qt::NoModifier);
     ASSERT_TRUE(WorkbenchLink().GetSelectedPosition(e));
     EXPECT_EQ(e.Path.str(), "\\B.MP3");
     EXPECT_EQ(Shown().size(), 3u) << "without Ctrl the presets take a copy";
-    frame->SGPListMouseDown(Qt::LeftButton, Qt::ControlModifier, RowCentre(2).toPoint());
+    Press(2, Qt::ControlModifier);
     ASSERT_TRUE(WorkbenchLink().GetSelectedPosition(e));
     EXPECT_EQ(Shown(), (Paths{"\\A.MP3", "\\C.MP3"}));
     EXPECT_EQ(frame->SGPList->RowCount(), 4) << "the grid shows the hour without it";

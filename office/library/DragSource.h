@@ -8,11 +8,14 @@
 #include <QPoint>
 #include <QtCore/qnamespace.h>
 
+#include <functional>
 #include <memory>
 
 class QMimeData;
 class QMouseEvent;
+class QEvent;
 class QWidget;
+class TStringGrid;
 
 inline constexpr char kDragSourceMimeType[] = "application/x-zm-drag-source";
 
@@ -50,4 +53,30 @@ public:
 private:
     QPoint at_;
     bool armed_ = false;
+};
+
+// Presses, drags and drops of a string grid whose rows 1 .. Count() stand for items 0 .. n-1:
+// a press on such a row goes to Press (which selects it and tells whether a left press may
+// begin a drag); such a press arms a drag of the grid's source code, remembering the item and
+// whether Ctrl was held; drags of accepted sources land on an item index.
+class TGridDrag {
+public:
+    TStringGrid* Grid = nullptr;
+    int SourceCode = 0;
+    std::function<int()> Count;
+    std::function<bool(int index, Qt::MouseButton button, Qt::KeyboardModifiers modifiers)> Press;
+    std::function<bool(int code)> Accepts;
+    std::function<void(int code, int index)> Drop;
+    bool MoveFlag = false;  // Ctrl held when the drag began: a drop elsewhere moves the item
+    int DragStart = -1;
+
+    // An event of the grid's viewport; true when it was used. (The application delivers drag
+    // events only while a real drag runs, so tests hand them in here.)
+    bool Event(QEvent* event);
+    // The item a drop at the viewport position lands on (below the last row: the end of the
+    // list), clamped to 0 .. count; -1 over the header or outside.
+    int DropIndex(const QPoint& at) const;
+
+private:
+    TDragArm arm_;
 };

@@ -6,8 +6,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QMimeData>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QStyle>
@@ -81,71 +79,6 @@ void DrawChartCell(TCanvas& canvas, const TRect& rect, const std::string& text, 
         return;
     canvas.Brush.Color = found->second;
     canvas.FillRect({rect.Right - 12, rect.Top + 3, rect.Right - 3, rect.Bottom - 3});
-}
-
-int TChartGridDrag::DropIndex(const QPoint& at) const
-{
-    int col = -1, row = -1;
-    Grid->MouseToCell(at.x(), at.y(), col, row);
-    const int count = Count();
-    if (row < 0 && at.x() >= 0 && at.x() < Grid->ClientWidth() && at.y() >= Grid->RowHeights(0))
-        return count;
-    if (row < 1)
-        return -1;
-    return std::clamp(row - 1, 0, count);
-}
-
-bool TChartGridDrag::Event(QEvent* event)
-{
-    switch (event->type()) {
-    case QEvent::MouseButtonPress: {
-        const auto* mouse = static_cast<QMouseEvent*>(event);
-        arm_.Disarm();
-        int col = -1, row = -1;
-        const QPoint at = mouse->position().toPoint();
-        Grid->MouseToCell(at.x(), at.y(), col, row);
-        if (row < 1 || row > Count())
-            return false;
-        Grid->setFocus(Qt::MouseFocusReason);
-        Select(row - 1);
-        if (mouse->button() == Qt::LeftButton) {
-            MoveFlag = (mouse->modifiers() & Qt::ControlModifier) != 0;
-            DragStart = row - 1;
-            arm_.Arm(at);
-        }
-        return true;
-    }
-    case QEvent::MouseMove:
-        if (arm_.Reached(*static_cast<QMouseEvent*>(event))) {
-            StartSourceDrag(Grid, SourceCode, Qt::MoveAction | Qt::CopyAction);
-            return true;
-        }
-        return arm_.Armed();
-    case QEvent::MouseButtonRelease:
-        arm_.Disarm();
-        return false;
-    case QEvent::DragEnter:
-    case QEvent::DragMove: {
-        auto* drag = static_cast<QDragMoveEvent*>(event);
-        if (Accepts(DragSourceOf(drag->mimeData())) && DropIndex(drag->position().toPoint()) >= 0)
-            drag->acceptProposedAction();
-        else
-            drag->ignore();
-        return true;
-    }
-    case QEvent::Drop: {
-        auto* drop = static_cast<QDropEvent*>(event);
-        const int code = DragSourceOf(drop->mimeData());
-        const int index = DropIndex(drop->position().toPoint());
-        if (!Accepts(code) || index < 0)
-            return false;
-        drop->acceptProposedAction();
-        Drop(code, index);
-        DragSourceKind = 0;
-        return true;
-    }
-    default: return false;
-    }
 }
 
 namespace {
@@ -320,7 +253,10 @@ TF_Chart::TF_Chart(QWidget* parent) : QWidget(parent)
     Drag.Grid = SGChart;
     Drag.SourceCode = DragChartRows;
     Drag.Count = [this] { return static_cast<int>(Items.size()); };
-    Drag.Select = [this](int index) { SelectRow(index); };
+    Drag.Press = [this](int index, Qt::MouseButton, Qt::KeyboardModifiers) {
+        SelectRow(index);
+        return true;
+    };
     Drag.Accepts = [](int code) { return code == DragBrowserSongs || code == DragChartRows; };
     Drag.Drop = [this](int code, int index) { SGChartDragDrop(code, index); };
     connect(SGChart, &TStringGrid::SelectionChanged, this, [this] {

@@ -50,30 +50,6 @@ void DrawChartCell(TCanvas& canvas, const TRect& rect, const std::string& text, 
                    const TMediaFileRec* element, bool preset, bool selected,
                    const std::vector<std::pair<std::string, int32_t>>& categoryColors);
 
-// Presses, drags and drops of the chart and preset grids: a press on an item row selects it; a
-// left press arms a drag of the grid's source code that starts after the platform's drag
-// distance, remembering the item and whether Ctrl was held; drops of accepted sources land on
-// an item index.
-class TChartGridDrag {
-public:
-    TStringGrid* Grid = nullptr;
-    int SourceCode = 0;
-    std::function<int()> Count;
-    std::function<void(int index)> Select;
-    std::function<bool(int code)> Accepts;
-    std::function<void(int code, int index)> Drop;
-    bool MoveFlag = false;  // Ctrl held when the drag began: a drop elsewhere moves the item
-    int DragStart = -1;
-
-    // An event of the grid's viewport; true when it was used.
-    bool Event(QEvent* event);
-    // The item a drop at the viewport position lands on (below the last row: the end of the
-    // list), clamped to 0 .. count; -1 over the header or outside.
-    int DropIndex(const QPoint& at) const;
-
-private:
-    TDragArm arm_;
-};
 
 class TF_Chart : public QWidget {
     Q_OBJECT
@@ -103,7 +79,7 @@ public:
     bool AddMode = false;
     TDateTime TargetDate = 0;
     std::vector<std::pair<std::string, int32_t>> CategoryColors;
-    TChartGridDrag Drag;
+    TGridDrag Drag;
 
     void Init();
     void ChartSetCurrentDate(TDateTime date);

@@ -153,7 +153,7 @@ TEST_F(ChartWindows, APresetIsExportedIntoTheShownHourAndOn)
 
 // Hands a grid's drag handler a drag move and a drop of the code on an item row (the
 // application delivers drag events only while a real drag runs); whether the move was accepted.
-bool DropOnRow(TChartGridDrag& drag, int code, int row)
+bool DropOnRow(TGridDrag& drag, int code, int row)
 {
     const TRect r = drag.Grid->CellRect(1, row);
     const QPointF at((r.Left + r.Right) / 2.0, (r.Top + r.Bottom) / 2.0);
@@ -166,7 +166,7 @@ bool DropOnRow(TChartGridDrag& drag, int code, int row)
     return move.isAccepted();
 }
 // A left press on an item row, with or without Ctrl.
-void PressRow(TChartGridDrag& drag, int row, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+void PressRow(TGridDrag& drag, int row, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 {
     const TRect r = drag.Grid->CellRect(1, row);
     const QPointF at((r.Left + r.Right) / 2.0, (r.Top + r.Bottom) / 2.0);

@@ -89,10 +89,11 @@ TFClipHour::TFClipHour(QWidget* parent) : QDialog(parent)
     Drag.Grid = SGView;
     Drag.SourceCode = DragHourPresets;
     Drag.Count = [this] { return static_cast<int>(Items.size()); };
-    Drag.Select = [this](int index) {
+    Drag.Press = [this](int index, Qt::MouseButton, Qt::KeyboardModifiers) {
         SelIndex = index;
         GridSelectRow(*SGView, index + 1);
         MenuAndButtonStatus();
+        return true;
     };
     Drag.Accepts = [](int code) {
         return code == DragHourGrid || code == DragBrowserSongs || code == DragExplorerFiles ||

@@ -41,7 +41,7 @@ public:
     int SelIndex = -1;
     bool Changed = false;
     std::vector<std::pair<std::string, int32_t>> CategoryColors;
-    TChartGridDrag Drag;
+    TGridDrag Drag;
 
     // The selected item for a drop elsewhere (an empty category becomes the explorer marker),
     // taken out of the preset when the drag began with Ctrl held; false when none.
