@@ -28,6 +28,8 @@
 #include "office/dayedit/Fr_PlistDrop.h"
 #include "office/dayedit/Fr_PlistGrid.h"
 #include "office/dayedit/fPlayList_Sumarry.h"
+#include "office/library/FOrgPlist.h"
+#include "office/library/FrOrg.h"
 #include "office/rotation/FPlayListView.h"
 #include "office/rotation/FPlayListViewWindow.h"
 #include "office/rotation/FrAnalyze.h"
@@ -927,6 +929,9 @@ void TPListFrame::SGPListDragDrop(int code, int row)
     RefreshList();
     GridSelectRow(*SGPList, std::clamp(row, 1, SGPList->RowCount() - 1));
     SGPListClick();
+    // The library's song details name the hours that hold the song, which the drop may change.
+    if (TOrgPlist* library = LibraryWindow())
+        library->OrgFrame1->ListSongClick();
 }
 
 bool TPListFrame::eventFilter(QObject* watched, QEvent* event)

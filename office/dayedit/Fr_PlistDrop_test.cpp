@@ -200,11 +200,13 @@ protected:
     bool Drop(int code, QPointF at)
     {
         const std::unique_ptr<QMimeData> data = DragSourceData(code);
+        DragSourceKind = code;  // the drag runs in this program
         QDragMoveEvent move(at.toPoint(), Qt::CopyAction | Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
         move.ignore();
         frame->Drag.Event(&move);
         QDropEvent drop(at, Qt::CopyAction | Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
         frame->Drag.Event(&drop);
+        DragSourceKind = 0;
         return move.isAccepted();
     }
     void Press(int row, Qt::KeyboardModifiers modifiers)
@@ -222,9 +224,11 @@ protected:
     }
 };
 
-TEST_F(GridDropTest, TheDragDataTellsTheSource)
+TEST_F(GridDropTest, TheDragDataTellsTheSourceOfThisProgramsDrag)
 {
     const std::unique_ptr<QMimeData> data = DragSourceData(DragHourPresets);
+    EXPECT_EQ(DragSourceOf(data.get()), 0) << "data of a drag another program runs";
+    DragSourceKind = DragHourPresets;
     EXPECT_EQ(DragSourceOf(data.get()), DragHourPresets);
     QMimeData foreign;
     foreign.setText("22");
@@ -232,12 +236,18 @@ TEST_F(GridDropTest, TheDragDataTellsTheSource)
     foreign.setData(kDragSourceMimeType, "x");
     EXPECT_EQ(DragSourceOf(&foreign), 0);
     EXPECT_EQ(DragSourceOf(nullptr), 0);
+    DragSourceKind = 0;
 }
 
 TEST_F(GridDropTest, AnExplorerFileDroppedOnARowIsInsertedThere)
 {
     ASSERT_EQ(frame->SGPList->RowCount(), 5);
     GuideSelectedItem = DayEditStation::Element({"\\NEW.MP3", "N"});
+    // The same data while no drag of this program runs is refused.
+    const std::unique_ptr<QMimeData> data = DragSourceData(DragExplorerFiles);
+    QDropEvent foreign(RowCentre(2), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    EXPECT_FALSE(frame->Drag.Event(&foreign));
+    EXPECT_EQ(Shown(), (Paths{"\\A.MP3", "\\B.MP3", "\\C.MP3"}));
     EXPECT_TRUE(Drop(DragExplorerFiles, RowCentre(2)));
     EXPECT_EQ(Shown(), (Paths{"\\A.MP3", "\\NEW.MP3", "\\B.MP3", "\\C.MP3"}));
     EXPECT_EQ(frame->SGPList->Row(), 2);

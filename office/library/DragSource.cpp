@@ -24,7 +24,9 @@ int DragSourceOf(const QMimeData* data)
         return 0;
     bool ok = false;
     const int code = data->data(kDragSourceMimeType).trimmed().toInt(&ok);
-    return ok && code > 0 ? code : 0;
+    // Only a drag this program runs counts: the drop takes the source list's selection here,
+    // which another program's data naming a source must not reach.
+    return ok && code > 0 && code == DragSourceKind ? code : 0;
 }
 
 Qt::DropAction StartSourceDrag(QWidget* source, int code, Qt::DropActions actions)

@@ -35,7 +35,8 @@ extern int DragSourceKind;
 
 // The drag data of a source code.
 std::unique_ptr<QMimeData> DragSourceData(int code);
-// The source code the data carries; 0 when it is none of ours.
+// The source code the data carries; 0 when it is none of ours or not the drag this program
+// runs (DragSourceKind).
 int DragSourceOf(const QMimeData* data);
 // Runs a drag of the source code from the widget (DragSourceKind set while it runs).
 Qt::DropAction StartSourceDrag(QWidget* source, int code, Qt::DropActions actions);

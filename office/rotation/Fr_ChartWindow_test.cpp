@@ -158,11 +158,13 @@ bool DropOnRow(TGridDrag& drag, int code, int row)
     const TRect r = drag.Grid->CellRect(1, row);
     const QPointF at((r.Left + r.Right) / 2.0, (r.Top + r.Bottom) / 2.0);
     const std::unique_ptr<QMimeData> data = DragSourceData(code);
+    DragSourceKind = code;  // the drag runs in this program
     QDragMoveEvent move(at.toPoint(), Qt::CopyAction | Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
     move.ignore();
     drag.Event(&move);
     QDropEvent drop(at, Qt::CopyAction | Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
     drag.Event(&drop);
+    DragSourceKind = 0;
     return move.isAccepted();
 }
 // A left press on an item row, with or without Ctrl.
