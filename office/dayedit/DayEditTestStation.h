@@ -8,6 +8,7 @@
 
 #include "office/dayedit/DayRows.h"
 #include "office/dayedit/Fr_PlistDay.h"
+#include "office/library/FrOrg.h"
 #include "office/rotation/RotationTestSupport.h"
 #include "office/shell/OfficeSettings.h"
 
@@ -31,7 +32,7 @@ public:
         OfficeSettings.Music = (home.path() / "music").string();
         OfficeSettings.Jingles = (home.path() / "jingles").string();
         OfficeSettings.VoiceTracks = (home.path() / "voice").string();
-        DayPathIndex.clear();
+        WorkingListIndex.clear();
     }
     ~DayEditStation()
     {

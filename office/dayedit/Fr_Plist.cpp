@@ -25,8 +25,11 @@
 #include "office/dayedit/FListError.h"
 #include "office/dayedit/Fr_PlistAccept.h"
 #include "office/dayedit/Fr_PlistCheck.h"
+#include "office/dayedit/Fr_PlistDrop.h"
 #include "office/dayedit/Fr_PlistGrid.h"
 #include "office/dayedit/fPlayList_Sumarry.h"
+#include "office/library/FOrgPlist.h"
+#include "office/library/FrOrg.h"
 #include "office/rotation/FPlayListView.h"
 #include "office/rotation/FPlayListViewWindow.h"
 #include "office/rotation/FrAnalyze.h"
@@ -315,6 +318,19 @@ void TPListFrame::BuildEditorPage()
     };
     SGPList->SetDefaultDrawing(false);
     SGPList->installEventFilter(this);
+    SGPList->viewport()->installEventFilter(this);
+    SGPList->viewport()->setAcceptDrops(true);
+    // The drag starts once the pointer leaves the platform's drag distance, not at the press:
+    // a click then stays a click instead of a drop on its own row, and a double click needs no
+    // guard against the press that follows it.
+    Drag.Grid = SGPList;
+    Drag.SourceCode = DragHourGrid;
+    Drag.Count = [this] { return static_cast<int>(Day.HourList.size()) + 1; };
+    Drag.Press = [this](int index, Qt::MouseButton button, Qt::KeyboardModifiers modifiers) {
+        return SGPListMouseDown(button, modifiers, index + 1);
+    };
+    Drag.Accepts = HourGridAccepts;
+    Drag.Drop = [this](int code, int index) { SGPListDragDrop(code, index + 1); };
     connect(SGPList, &TStringGrid::SelectionChanged, this, [this] { SGPListClick(); });
     connect(SGPList, &TStringGrid::CellDoubleClicked, this, [this] { SGPListDblClick(); });
     column->addWidget(SGPList, 1);
@@ -356,10 +372,12 @@ void TPListFrame::Init()
         Day.SetFlagChange(true);
         RefreshList();
     };
+    // Dragging a row to the hour presets copies it; with Ctrl it moves it.
     link.GetSelectedPosition = [this](TMediaFileRec& element) {
-        if (!Day.SelectionValid() || Day.HourList[static_cast<size_t>(Day.SelIndex)].Path.empty())
+        if (!TakeSelectedPosition(Day, element, CtrlAtMouseDown))
             return false;
-        element = Day.HourList[static_cast<size_t>(Day.SelIndex)];
+        if (CtrlAtMouseDown)
+            ShowPList();
         return true;
     };
     PlayListViewInitColumns();
@@ -885,8 +903,41 @@ void TPListFrame::MoveSelected(int by)
         GridSelectRow(*SGPList, from + by + 1);
 }
 
+bool TPListFrame::SGPListMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, int row)
+{
+    GridSelectRow(*SGPList, row);
+    SGPListClick();
+    if (button != Qt::LeftButton)
+        return false;
+    if ((modifiers & Qt::ShiftModifier) && TB_History->isEnabled()) {
+        TB_History->trigger();
+        return false;
+    }
+    CtrlAtMouseDown = (modifiers & Qt::ControlModifier) != 0;
+    DragStartRow = row;
+    return true;
+}
+
+void TPListFrame::SGPListDragDrop(int code, int row)
+{
+    if (!HourGridAccepts(code) || row < 1)
+        return;
+    GridSelectRow(*SGPList, row);
+    Day.SelIndex = row - 1;
+    HourGridDrop(Day, code, Day.SelIndex, DragStartRow - 1, WorkbenchDropSources(Day));
+    DragSourceKind = 0;
+    RefreshList();
+    GridSelectRow(*SGPList, std::clamp(row, 1, SGPList->RowCount() - 1));
+    SGPListClick();
+    // The library's song details name the hours that hold the song, which the drop may change.
+    if (TOrgPlist* library = LibraryWindow())
+        library->OrgFrame1->ListSongClick();
+}
+
 bool TPListFrame::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == SGPList->viewport() && Drag.Event(event))
+        return true;
     if (watched == SGPList && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (SGPList->Row() - 1 < 0)

@@ -11,6 +11,7 @@
 #include <functional>
 
 #include "office/dayedit/Fr_PlistDay.h"
+#include "office/library/DragSource.h"
 
 class QAction;
 class QButtonGroup;
@@ -114,6 +115,18 @@ public:
     // Moves the selected element up (-1) or down (+1).
     void MoveSelected(int by);
 
+    // --- Dragging from and dropping into the hour grid ---
+    // Whether Ctrl was held at the last left mouse-down in the grid, and the row selected then.
+    bool CtrlAtMouseDown = false;
+    int DragStartRow = 0;
+    // The grid's presses, drags and drops (the bottom row counts as the place past the end).
+    TGridDrag Drag;
+    // A press on a grid row: selects it; a left press with Shift opens the play history, else
+    // it may begin a drag (true).
+    bool SGPListMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, int row);
+    // A drop of the source code on the grid row.
+    void SGPListDragDrop(int code, int row);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -130,6 +143,7 @@ private:
     bool ChangeDateTo();
     bool CheckCurrList();
     bool CheckFullList();
+
 
     class QLabel* patternLabel_ = nullptr;
     bool loading_ = false;

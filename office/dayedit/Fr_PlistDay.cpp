@@ -4,6 +4,7 @@
 #include <cmath>
 #include <set>
 
+#include "office/library/FrOrg.h"
 #include "office/rotation/FrAnalyze.h"
 #include "office/rotation/PlayLister_Types.h"
 #include "office/shell/DataBase.h"
@@ -16,7 +17,6 @@
 using paradox::Record;
 using paradox::Value;
 
-std::vector<TDayPathEntry> DayPathIndex;
 
 namespace {
 
@@ -132,7 +132,7 @@ bool TPListDay::CheckChange()
     EmptyEditList();
     FreePlayListerData();
     SetFlagChange(false);
-    DayPathIndex.clear();
+    WorkingListIndex.clear();
     return true;
 }
 
@@ -202,11 +202,11 @@ void TPListDay::RefreshList()
     const std::vector<Record> rows = ReadDayRows();
     std::vector<TDayRowTime> times;
     times.reserve(rows.size());
-    DayPathIndex.clear();
-    DayPathIndex.reserve(rows.size());
+    WorkingListIndex.clear();
+    WorkingListIndex.reserve(rows.size());
     std::vector<std::pair<int, TMediaFileRec>> shown;
     for (const Record& row : rows) {
-        DayPathIndex.push_back({codec.Path(row), codec.Hour(row)});
+        WorkingListIndex.emplace_back(codec.Path(row), codec.Hour(row));
         times.push_back({codec.Hour(row), codec.Path(row).empty(), codec.NetMs(row)});
         if (codec.Date(row) == Day(ShownDate) && codec.Hour(row) == ShownHour)
             shown.emplace_back(codec.Number(row), codec.FromRecord(row));

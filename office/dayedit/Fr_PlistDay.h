@@ -27,13 +27,8 @@ std::string SpecialDayName(TDateTime date);
 // The date as the workbench shows it: a special list's caption, else the date text.
 std::string DayCaption(TDateTime date);
 
-// Every element row of the working day (path, hour), read by the music library to mark the
-// songs that stand in the day.
-struct TDayPathEntry {
-    std::string Path;
-    int32_t Hour = 0;
-};
-extern std::vector<TDayPathEntry> DayPathIndex;
+// Every element row of the working day (path, hour) is kept in the music library's
+// WorkingListIndex (FrOrg.h), which marks the songs that stand in the day.
 
 // The next day to build: the day after the last accepted day when that is today or later,
 // else today; the special lists never count.

@@ -152,7 +152,7 @@ TEST_F(WorkDayTest, KeepingChangesLeavesTheDayAsItWas)
     EXPECT_TRUE(day.SetCurrentDate(0));
     EXPECT_EQ(DayEditStation::RowCount(rtEditList), 0u);
     EXPECT_FALSE(day.ChangedFlag);
-    EXPECT_TRUE(DayPathIndex.empty());
+    EXPECT_TRUE(WorkingListIndex.empty());
 }
 
 TEST_F(WorkDayTest, AnUnfinishedDayIsOfferedAgain)
@@ -178,9 +178,9 @@ TEST_F(WorkDayTest, RefreshBuildsTotalsPathIndexAndTheShownHour)
     EXPECT_EQ(ShownPaths(), (std::vector<std::string>{"\\A.MP3", "\\B.MP3"}));
     EXPECT_DOUBLE_EQ(day.HourTotals[4], 300);
     EXPECT_DOUBLE_EQ(day.HourTotals[9], -1);
-    ASSERT_EQ(DayPathIndex.size(), 3u);
-    EXPECT_EQ(DayPathIndex[0].Path, "\\B.MP3");
-    EXPECT_EQ(DayPathIndex[0].Hour, 4);
+    ASSERT_EQ(WorkingListIndex.size(), 3u);
+    EXPECT_EQ(WorkingListIndex[0].first, "\\B.MP3");
+    EXPECT_EQ(WorkingListIndex[0].second, 4);
 }
 
 TEST_F(WorkDayTest, EditingCommandsRewriteTheShownHour)

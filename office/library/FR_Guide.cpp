@@ -6,12 +6,10 @@
 #include <map>
 
 #include <QApplication>
-#include <QDrag>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMimeData>
 #include <QMouseEvent>
 #include <QSplitter>
 #include <QToolButton>
@@ -526,12 +524,7 @@ bool TFrGuide::eventFilter(QObject* watched, QEvent* event)
         const auto* mouse = static_cast<QMouseEvent*>(event);
         if (DragSourceKind == DragExplorerFiles && (mouse->buttons() & Qt::LeftButton) &&
             (mouse->pos() - pressedAt).manhattanLength() >= QApplication::startDragDistance()) {
-            auto* drag = new QDrag(SGFiles);
-            auto* data = new QMimeData;
-            data->setData("application/x-zm-explorer-file", QByteArray::fromStdString(GuideSelectedFile));
-            drag->setMimeData(data);
-            drag->exec(Qt::CopyAction);
-            DragSourceKind = 0;
+            StartSourceDrag(SGFiles, DragExplorerFiles, Qt::CopyAction);
             return true;
         }
     }

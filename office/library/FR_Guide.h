@@ -11,6 +11,7 @@
 
 #include <QWidget>
 
+#include "office/library/DragSource.h"
 #include "platform/ui/Graphics.h"
 #include "shared/media/MediaFileRec.h"
 
@@ -25,7 +26,6 @@ struct ID3TAGs;
 // The file chosen in the explorer (a file on disk) and the element prepared for it.
 extern std::string GuideSelectedFile;
 extern TMediaFileRec GuideSelectedItem;
-inline constexpr int DragExplorerFiles = 9;
 
 // The element kind of a file by the media folder it lies in: 0 music, 5 jingles, 3 voice
 // tracks, 6 DJ effects, 7 beds, 32 none.

@@ -12,6 +12,7 @@
 
 #include <QWidget>
 
+#include "office/library/DragSource.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/ui/Graphics.h"
 #include "shared/media/SongCard.h"
@@ -35,9 +36,6 @@ extern int SongSortMode;
 extern bool HideSecondList;
 // (stored path, hour) per row of the working day list, filled by the day playlist workbench.
 extern std::vector<std::pair<std::string, int>> WorkingListIndex;
-// The office-wide code of what the current drag carries: 0 none, 2 songs of the browser.
-extern int DragSourceKind;
-inline constexpr int DragBrowserSongs = 2;
 
 // The captions of the field combos, by field code.
 const std::vector<std::string>& BrowserFieldCaptions();

@@ -4,11 +4,9 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QDrag>
 #include <QDragEnterEvent>
 #include <QLabel>
 #include <QListWidget>
-#include <QMimeData>
 #include <QMouseEvent>
 #include <QToolButton>
 
@@ -18,14 +16,6 @@
 #include "office/library/LibraryTables.h"
 #include "office/shell/OfficeSettings.h"
 #include "platform/ui/Dialogs.h"
-
-int DragSourceKind = 0;
-
-namespace {
-
-constexpr char SongsMimeType[] = "application/x-zm-library-songs";
-
-}  // namespace
 
 void TOrgFrame::WireCommands()
 {
@@ -93,12 +83,7 @@ bool TOrgFrame::CommandEvent(QObject* watched, QEvent* event)
 
 void TOrgFrame::StartSongDrag()
 {
-    auto* drag = new QDrag(ListSong);
-    auto* data = new QMimeData;
-    data->setData(SongsMimeType, QByteArray());
-    drag->setMimeData(data);
-    drag->exec(Qt::MoveAction | Qt::CopyAction);
-    DragSourceKind = 0;
+    StartSourceDrag(ListSong, DragBrowserSongs, Qt::MoveAction | Qt::CopyAction);
 }
 
 bool TOrgFrame::DropOnValues(QListWidget* list, QEvent* event)
@@ -107,7 +92,7 @@ bool TOrgFrame::DropOnValues(QListWidget* list, QEvent* event)
     case QEvent::DragEnter:
     case QEvent::DragMove: {
         auto* drag = static_cast<QDragMoveEvent*>(event);
-        if (DragSourceKind == DragBrowserSongs)
+        if (DragSourceOf(drag->mimeData()) == DragBrowserSongs)
             drag->acceptProposedAction();
         else
             drag->ignore();
@@ -115,7 +100,7 @@ bool TOrgFrame::DropOnValues(QListWidget* list, QEvent* event)
     }
     case QEvent::Drop: {
         auto* drop = static_cast<QDropEvent*>(event);
-        if (DragSourceKind != DragBrowserSongs)
+        if (DragSourceOf(drop->mimeData()) != DragBrowserSongs)
             return false;
         drop->acceptProposedAction();
         const int row = list->row(list->itemAt(drop->position().toPoint()));

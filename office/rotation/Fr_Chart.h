@@ -1,8 +1,8 @@
 #pragma once
 
 // Charts: named lists of songs, jingles and voice tracks cut into hour segments by hour
-// breaks (table Charts, group type 0), placed into the working day from a start hour. The
-// chart frame itself is not built yet; this is its placement.
+// breaks (table Charts, group type 0), placed into the working day from a start hour. This is
+// their placement; the chart frame is in Fr_ChartWindow.
 
 #include <string>
 #include <vector>

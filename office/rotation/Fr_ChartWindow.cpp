@@ -6,6 +6,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
+#include <QPointer>
+#include <QStyle>
 #include <QSpinBox>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -15,7 +18,9 @@
 
 #include "office/library/FOrgPlist.h"
 #include "office/library/FrOrg.h"
+#include "office/library/FR_Guide.h"
 #include "office/library/F_SmallPlayer.h"
+#include "office/library/SongAttributes.h"
 #include "office/library/LibraryTables.h"
 #include "office/rotation/Fr_Chart.h"
 #include "office/rotation/Fr_OpenSaveChart.h"
@@ -26,6 +31,91 @@
 #include "platform/ui/Grids.h"
 #include "shared/Engine.h"
 #include "shared/ZMSetIni.h"
+
+namespace {
+
+QPointer<TF_Chart> chartFrame;
+
+}  // namespace
+
+TF_Chart* ChartFrame() { return chartFrame.data(); }
+
+std::vector<TMediaFileRec> LibrarySelectedSongs()
+{
+    std::vector<TMediaFileRec> songs;
+    if (TOrgPlist* window = LibraryWindow()) {
+        std::vector<const TSongCard*> selected;
+        window->OrgFrame1->FillList_SelectedSong(selected);
+        for (const TSongCard* card : selected)
+            songs.push_back(card->Element);
+    }
+    return songs;
+}
+
+int AskDroppedDuplicate(const std::string& question, bool several)
+{
+    const TMsgDlgButtons buttons =
+        several ? mbYesNo | ButtonBit(mbNoToAll) | ButtonBit(mbYesToAll) : mbYesNo;
+    return DataBaseMessage(question, mtConfirmation, buttons);
+}
+
+void DrawChartCell(TCanvas& canvas, const TRect& rect, const std::string& text, int col, bool fixed,
+                   const TMediaFileRec* element, bool preset, bool selected,
+                   const std::vector<std::pair<std::string, int32_t>>& categoryColors)
+{
+    TChartRowColors colors{clBtnFace, clWindowText};
+    if (!fixed)
+        colors = element ? ChartRowColors(*element, preset, selected) : TChartRowColors{clWindow, clWindowText};
+    canvas.Brush.Color = colors.Background;
+    canvas.Font.Color = colors.Text;
+    canvas.Font.Style = fixed ? fsBold : 0;
+    canvas.TextRect(rect, rect.Left + 2, rect.Top + 1, text);
+    if (fixed || !element || col != 3 || element->Kind != etMusic || element->Category.empty())
+        return;
+    const std::string category = element->Category.str();
+    const auto found = std::find_if(categoryColors.begin(), categoryColors.end(),
+                                    [&category](const auto& entry) { return entry.first == category; });
+    if (found == categoryColors.end())
+        return;
+    canvas.Brush.Color = found->second;
+    canvas.FillRect({rect.Right - 12, rect.Top + 3, rect.Right - 3, rect.Bottom - 3});
+}
+
+namespace {
+
+// A small glyph on a transparent square in the palette's text colour.
+template <typename Paint>
+QIcon PaintedIcon(Paint paint)
+{
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QApplication::palette().color(QPalette::WindowText), 2));
+    paint(painter);
+    return QIcon(pixmap);
+}
+
+}  // namespace
+
+QIcon HourBreakIcon()
+{
+    return PaintedIcon([](QPainter& p) {
+        p.drawLine(1, 8, 15, 8);
+        p.drawLine(4, 3, 4, 13);
+        p.drawLine(12, 3, 12, 13);
+    });
+}
+
+QIcon AddModeIcon(bool add)
+{
+    return PaintedIcon([add](QPainter& p) {
+        p.drawRect(2, 2, 12, 12);
+        p.drawLine(5, 8, 11, 8);
+        if (add)
+            p.drawLine(8, 5, 8, 11);
+    });
+}
 
 
 int InsertHourBreak(std::vector<TMediaFileRec>& items, int selected)
@@ -98,26 +188,30 @@ TF_Chart::TF_Chart(QWidget* parent) : QWidget(parent)
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     ToolBar = new QToolBar;
-    auto action = [this](const char* caption, const char* hint, auto slot) {
-        QAction* a = ToolBar->addAction(caption);
+    ToolBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    auto action = [this](const char* caption, const char* hint, const QIcon& icon, auto slot) {
+        QAction* a = ToolBar->addAction(icon, caption);
         a->setToolTip(hint);
         connect(a, &QAction::triggered, this, slot);
         return a;
     };
-    TB_Open = action("Открыть", "Открыть чарт", [this] { TB_OpenClick(); });
-    TB_Save = action("Сохранить", "Сохранить (можно задать другое имя)", [this] { TB_SaveClick(); });
+    const auto standard = [this](QStyle::StandardPixmap pixmap) { return style()->standardIcon(pixmap); };
+    TB_Open = action("Открыть", "Открыть чарт", standard(QStyle::SP_DialogOpenButton), [this] { TB_OpenClick(); });
+    TB_Save = action("Сохранить", "Сохранить (можно задать другое имя)", standard(QStyle::SP_DialogSaveButton),
+                     [this] { TB_SaveClick(); });
     ToolBar->addSeparator();
-    TB_Cut = action("Разрыв", "Вставить разделитель часа", [this] { TB_CutClick(); });
-    TB_Find = action("Найти", "Найти композицию в базе", [this] { TB_FindClick(); });
+    TB_Cut = action("Разрыв", "Вставить разделитель часа", HourBreakIcon(), [this] { TB_CutClick(); });
+    TB_Find = action("Найти", "Найти композицию в базе", standard(QStyle::SP_FileDialogContentsView),
+                     [this] { TB_FindClick(); });
     TB_Check = action("Проверить", "Проверить наличие файлов и \r\nпересчитать их продолжительность",
-                      [this] { TB_CheckClick(); });
+                      standard(QStyle::SP_BrowserReload), [this] { TB_CheckClick(); });
     ToolBar->addSeparator();
     TB_Execute = action("Расставить", "Расставить чарт в плейлист и сохранить с тем же именем",
-                        [this] { TB_ExecuteClick(); });
-    TB_Delete = action("Удалить", "Удалить из чарта", [this] { TB_DeleteClick(); });
-    TB_Play = action("Слушать", "Прослушать файл", [this] { TB_PlayClick(); });
+                        standard(QStyle::SP_ArrowForward), [this] { TB_ExecuteClick(); });
+    TB_Delete = action("Удалить", "Удалить из чарта", standard(QStyle::SP_TrashIcon), [this] { TB_DeleteClick(); });
+    TB_Play = action("Слушать", "Прослушать файл", standard(QStyle::SP_MediaPlay), [this] { TB_PlayClick(); });
     ToolBar->addSeparator();
-    TB_ClearAdd = action("Очищать", "Очищать часы", [this] { TB_ClearAddClick(); });
+    TB_ClearAdd = action("Очищать", "Очищать часы", AddModeIcon(false), [this] { TB_ClearAddClick(); });
     column->addWidget(ToolBar);
 
     auto* namePanel = new QHBoxLayout;
@@ -147,20 +241,24 @@ TF_Chart::TF_Chart(QWidget* parent) : QWidget(parent)
     SGChart->SetOptions(goFixedVertLine | goFixedHorzLine | goVertLine | goHorzLine | goRowSelect);
     SGChart->SetDefaultDrawing(false);
     SGChart->OnDrawCell = [this](int col, int row, const TRect& rect, TGridDrawState state) {
-        TCanvas& canvas = SGChart->Canvas();
         const int item = row - 1;
-        TChartRowColors colors{clBtnFace, clWindowText};
-        if (!(state & gdFixed) && item >= 0 && item < static_cast<int>(Items.size()))
-            colors = ChartRowColors(Items[static_cast<size_t>(item)], false, (state & gdSelected) != 0);
-        else if (!(state & gdFixed))
-            colors = {clWindow, clWindowText};
-        canvas.Brush.Color = colors.Background;
-        canvas.Font.Color = colors.Text;
-        canvas.Font.Style = (state & gdFixed) ? fsBold : 0;
-        canvas.TextRect(rect, rect.Left + 2, rect.Top + 1, SGChart->Cells(col, row));
+        const TMediaFileRec* element =
+            item >= 0 && item < static_cast<int>(Items.size()) ? &Items[static_cast<size_t>(item)] : nullptr;
+        DrawChartCell(SGChart->Canvas(), rect, SGChart->Cells(col, row), col, (state & gdFixed) != 0, element, false,
+                      (state & gdSelected) != 0, CategoryColors);
     };
     SGChart->installEventFilter(this);
     SGChart->viewport()->installEventFilter(this);
+    SGChart->viewport()->setAcceptDrops(true);
+    Drag.Grid = SGChart;
+    Drag.SourceCode = DragChartRows;
+    Drag.Count = [this] { return static_cast<int>(Items.size()); };
+    Drag.Press = [this](int index, Qt::MouseButton, Qt::KeyboardModifiers) {
+        SelectRow(index);
+        return true;
+    };
+    Drag.Accepts = [](int code) { return code == DragBrowserSongs || code == DragChartRows; };
+    Drag.Drop = [this](int code, int index) { SGChartDragDrop(code, index); };
     connect(SGChart, &TStringGrid::SelectionChanged, this, [this] {
         SelIndex = SGChart->Row() - 1;
         MenuAndButtonStatus();
@@ -194,6 +292,8 @@ TF_Chart::TF_Chart(QWidget* parent) : QWidget(parent)
 
 void TF_Chart::Init()
 {
+    chartFrame = this;
+    CategoryColors = ReadCategoryColors();
     OpenStationIni();
     TIniFile& ini = *ZMIni.StationIni;
     const std::string section = ZMIni.SettingsSection.empty() ? std::string("Settings") : ZMIni.SettingsSection;
@@ -221,6 +321,7 @@ void TF_Chart::Bye()
         Write_Chart();
     Items.clear();
     Bases = {};
+    chartFrame = nullptr;
 }
 
 bool TF_Chart::GetSelectedPosition(TMediaFileRec& element)
@@ -228,7 +329,26 @@ bool TF_Chart::GetSelectedPosition(TMediaFileRec& element)
     if (SelIndex < 0 || SelIndex >= static_cast<int>(Items.size()))
         return false;
     element = Items[static_cast<size_t>(SelIndex)];
+    if (Drag.MoveFlag) {
+        DeleteChartItem(Items, SelIndex);
+        Changed = true;
+        Show_Chart();
+    }
     return true;
+}
+
+void TF_Chart::SGChartDragDrop(int code, int index)
+{
+    SelIndex = index;
+    if (code == DragBrowserSongs) {
+        InsertDroppedSongs(Items, index, LibrarySelectedSongs(), false, AskDroppedDuplicate);
+    } else if (code == DragChartRows) {
+        MoveChartItem(Items, Drag.DragStart, index);
+    } else {
+        return;
+    }
+    Changed = true;
+    Show_Chart();
 }
 
 void TF_Chart::Write_Chart()
@@ -287,16 +407,14 @@ void TF_Chart::TB_DeleteClick()
 
 void TF_Chart::TB_PlayClick()
 {
-    TMediaFileRec element;
-    if (GetSelectedPosition(element))
-        PreListenChartItem(element, false);
+    if (SelIndex >= 0 && SelIndex < static_cast<int>(Items.size()))
+        PreListenChartItem(Items[static_cast<size_t>(SelIndex)], false);
 }
 
 void TF_Chart::TB_FindClick()
 {
-    TMediaFileRec element;
-    if (GetSelectedPosition(element))
-        FindChartItemInBase(element);
+    if (SelIndex >= 0 && SelIndex < static_cast<int>(Items.size()))
+        FindChartItemInBase(Items[static_cast<size_t>(SelIndex)]);
 }
 
 void TF_Chart::TB_CheckClick()
@@ -321,6 +439,7 @@ void TF_Chart::ShowSaveClear()
 {
     TB_ClearAdd->setToolTip(AddMode ? "Добавлять к существующему плейлисту" : "Очищать часы");
     TB_ClearAdd->setText(AddMode ? "Добавлять" : "Очищать");
+    TB_ClearAdd->setIcon(AddModeIcon(AddMode));
     if (QAction* item = PMenu->findChild<QAction*>("N_ClearAdd"))
         item->setText(AddMode ? "Добавлять в часы" : "Очищать часы");
 }
@@ -401,6 +520,8 @@ void TF_Chart::MenuAndButtonStatus()
 
 bool TF_Chart::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == SGChart->viewport() && Drag.Event(event))
+        return true;
     // Columns 1 to 3 share what the others leave, whenever the grid changes its size.
     if (watched == SGChart->viewport() && event->type() == QEvent::Resize)
         GridSetColPercents(SGChart, {0, 35, 35, 30, 0, 0});

@@ -3,19 +3,23 @@
 // The chart frame: one page of the day playlist workbench where staff keep named charts of
 // songs, jingles and voice tracks cut into hours, and place them into the open day.
 
+#include <QIcon>
 #include <QWidget>
 
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "office/library/DragSource.h"
 #include "office/rotation/Fr_ClipHour.h"
+#include "platform/ui/Graphics.h"
 
 class QAction;
 class QLineEdit;
 class QMenu;
 class QSpinBox;
 class QToolBar;
+class TCanvas;
 class TStringGrid;
 
 // What the chart frame and the preset window do alike with an item list.
@@ -34,6 +38,18 @@ bool CheckChartItemFiles(std::vector<TMediaFileRec>& items, bool preset, const s
                          const std::function<void()>& changed);
 // Removes the item at the index; false when the index names none.
 bool DeleteChartItem(std::vector<TMediaFileRec>& items, int index);
+// The songs selected in the library window's song base, in selection order.
+std::vector<TMediaFileRec> LibrarySelectedSongs();
+// The duplicate question of a drop as a message dialog: yes/no, or with no to all and yes to
+// all for several songs.
+int AskDroppedDuplicate(const std::string& question, bool several);
+
+// Draws a cell of the chart or preset grid: the row's colours, its text, and in the
+// "Категория" cell of a song a square in its category's colour when the category has one.
+void DrawChartCell(TCanvas& canvas, const TRect& rect, const std::string& text, int col, bool fixed,
+                   const TMediaFileRec* element, bool preset, bool selected,
+                   const std::vector<std::pair<std::string, int32_t>>& categoryColors);
+
 
 class TF_Chart : public QWidget {
     Q_OBJECT
@@ -62,12 +78,17 @@ public:
     bool Changed = false;
     bool AddMode = false;
     TDateTime TargetDate = 0;
+    std::vector<std::pair<std::string, int32_t>> CategoryColors;
+    TGridDrag Drag;
 
     void Init();
     void ChartSetCurrentDate(TDateTime date);
     void Bye();
-    // The selected item; false when none is selected.
+    // The selected item for a drop elsewhere, taken out of the chart when the drag began with
+    // Ctrl held; false when none is selected.
     bool GetSelectedPosition(TMediaFileRec& element);
+    // A drop of the source code at the item index: songs of the library, or a move of a row.
+    void SGChartDragDrop(int code, int index);
 
     void TB_OpenClick();
     void TB_SaveClick();
@@ -89,3 +110,10 @@ private:
     void ShowSaveClear();
     void SelectRow(int index);
 };
+
+// The chart frame of the workbench, while it lives.
+TF_Chart* ChartFrame();
+// Toolbar glyphs of the chart and preset windows drawn here: an hour break, and the add mode
+// (adding to the hours or clearing them).
+QIcon HourBreakIcon();
+QIcon AddModeIcon(bool add);

@@ -5,7 +5,14 @@
 #include <QPushButton>
 #include <QSpinBox>
 
+#include <QDropEvent>
+#include <QMouseEvent>
+#include <QMimeData>
+
 #include <map>
+
+#include "office/library/FR_Guide.h"
+#include "office/shell/OfficeSettings.h"
 
 #include "office/rotation/Fr_ChartWindow.h"
 #include "office/rotation/Fr_ClipHourWindow.h"
@@ -142,6 +149,143 @@ TEST_F(ChartWindows, APresetIsExportedIntoTheShownHourAndOn)
     window.SelIndex = 0;
     EXPECT_TRUE(window.GetSelectedPosition(taken));
     EXPECT_EQ(taken.Path.str(), "\\A.MP3");
+}
+
+// Hands a grid's drag handler a drag move and a drop of the code on an item row (the
+// application delivers drag events only while a real drag runs); whether the move was accepted.
+bool DropOnRow(TGridDrag& drag, int code, int row)
+{
+    const TRect r = drag.Grid->CellRect(1, row);
+    const QPointF at((r.Left + r.Right) / 2.0, (r.Top + r.Bottom) / 2.0);
+    const std::unique_ptr<QMimeData> data = DragSourceData(code);
+    DragSourceKind = code;  // the drag runs in this program
+    QDragMoveEvent move(at.toPoint(), Qt::CopyAction | Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    move.ignore();
+    drag.Event(&move);
+    QDropEvent drop(at, Qt::CopyAction | Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    drag.Event(&drop);
+    DragSourceKind = 0;
+    return move.isAccepted();
+}
+// A left press on an item row, with or without Ctrl.
+void PressRow(TGridDrag& drag, int row, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    const TRect r = drag.Grid->CellRect(1, row);
+    const QPointF at((r.Left + r.Right) / 2.0, (r.Top + r.Bottom) / 2.0);
+    QMouseEvent press(QEvent::MouseButtonPress, at, at, Qt::LeftButton, Qt::LeftButton, modifiers);
+    drag.Event(&press);
+}
+std::vector<std::string> PathsOf(const std::vector<TMediaFileRec>& items)
+{
+    std::vector<std::string> paths;
+    for (const TMediaFileRec& e : items)
+        paths.push_back(e.Path.str());
+    return paths;
+}
+
+TEST_F(ChartWindows, ChartRowsMoveWithinTheChartAndCtrlMovesThemIntoThePresets)
+{
+    TF_Chart chart;
+    chart.resize(600, 600);
+    chart.Init();
+    chart.Items = {Song("\\A.MP3"), Song("\\B.MP3"), Song("\\C.MP3")};
+    chart.Show_Chart();
+    chart.show();
+    PressRow(chart.Drag, 1);
+    EXPECT_EQ(chart.SelIndex, 0);
+    EXPECT_TRUE(DropOnRow(chart.Drag, DragChartRows, 3));
+    EXPECT_EQ(PathsOf(chart.Items), (std::vector<std::string>{"\\B.MP3", "\\C.MP3", "\\A.MP3"}));
+    EXPECT_TRUE(chart.Changed);
+    EXPECT_FALSE(DropOnRow(chart.Drag, DragExplorerFiles, 1)) << "the chart takes no explorer files";
+    EXPECT_FALSE(DropOnRow(chart.Drag, DragHourPresets, 1));
+
+    WriteClipHour(kClipboardPreset, {});
+    TFClipHour presets;
+    presets.resize(600, 500);
+    presets.show();
+    // Without Ctrl the preset takes a copy; with it the row leaves the chart.
+    PressRow(chart.Drag, 1);
+    EXPECT_TRUE(DropOnRow(presets.Drag, DragChartRows, 1));
+    EXPECT_EQ(chart.Items.size(), 3u);
+    PressRow(chart.Drag, 3, Qt::ControlModifier);
+    EXPECT_TRUE(DropOnRow(presets.Drag, DragChartRows, 1));
+    EXPECT_EQ(PathsOf(chart.Items), (std::vector<std::string>{"\\B.MP3", "\\C.MP3"}));
+    EXPECT_EQ(PathsOf(presets.Items), (std::vector<std::string>{"\\A.MP3", "\\B.MP3"}));
+    EXPECT_TRUE(presets.Changed);
+}
+
+TEST_F(ChartWindows, PresetRowsMoveWithinAndCtrlTakesThemOutForTheWorkbench)
+{
+    WriteClipHour(kClipboardPreset, {Song("\\A.MP3"), HourBreak(), Song("\\B.MP3")});
+    TFClipHour presets;
+    presets.resize(600, 500);
+    presets.show();
+    PressRow(presets.Drag, 3);
+    // Dropped on its own row: nothing moves and the preset stays unchanged.
+    EXPECT_TRUE(DropOnRow(presets.Drag, DragHourPresets, 3));
+    EXPECT_FALSE(presets.Changed);
+    EXPECT_TRUE(DropOnRow(presets.Drag, DragHourPresets, 1));
+    EXPECT_EQ(presets.Items[0].Path.str(), "\\B.MP3");
+    EXPECT_TRUE(presets.Changed);
+
+    TMediaFileRec taken;
+    PressRow(presets.Drag, 1);
+    ASSERT_TRUE(presets.GetSelectedPosition(taken));
+    EXPECT_EQ(presets.Items.size(), 3u) << "without Ctrl the row stays";
+    PressRow(presets.Drag, 1, Qt::ControlModifier);
+    ASSERT_TRUE(presets.GetSelectedPosition(taken));
+    EXPECT_EQ(taken.Path.str(), "\\B.MP3");
+    EXPECT_EQ(presets.Items.size(), 2u);
+}
+
+TEST_F(ChartWindows, APresetTakesTheWorkbenchRowAndExplorerFilesByTheirFolder)
+{
+    OfficeSettings.Jingles = "/media/Jingles";
+    OfficeSettings.VoiceTracks = "/media/Jingles/Voice";
+    TMediaFileRec fromHour = Song("\\HOUR.MP3");
+    WorkbenchLink().GetSelectedPosition = [&fromHour](TMediaFileRec& element) {
+        element = fromHour;
+        return true;
+    };
+    WriteClipHour(kClipboardPreset, {Song("\\A.MP3")});
+    TFClipHour presets;
+    presets.resize(600, 500);
+    presets.show();
+    EXPECT_TRUE(DropOnRow(presets.Drag, DragHourGrid, 1));
+    const std::pair<std::string, uint16_t> files[] = {
+        {"/media/Jingles/Voice/v.wav", etVoiceTrack}, {"/media/Jingles/id.wav", etJingle},
+        {"/media/jingles/other.wav", etMusic}, {"/music/song.mp3", etMusic}};
+    for (const auto& [path, kind] : files) {
+        GuideSelectedItem = Song(path);
+        EXPECT_TRUE(DropOnRow(presets.Drag, DragExplorerFiles, 1));
+        EXPECT_EQ(presets.Items[0].Kind, kind) << path;
+    }
+    GuideSelectedItem = TMediaFileRec{};
+    EXPECT_TRUE(DropOnRow(presets.Drag, DragExplorerFiles, 1)) << "taken, but nothing to give";
+    EXPECT_EQ(presets.Items.size(), 6u);
+    EXPECT_EQ(presets.Items[4].Path.str(), "\\HOUR.MP3");
+    OfficeSettings.Jingles.clear();
+    OfficeSettings.VoiceTracks.clear();
+}
+
+TEST_F(ChartWindows, ASongOfAColouredCategoryShowsItsSquare)
+{
+    RotationStation::AddRow(rtUseStyle, {{"FName", std::string("Pop")}, {"FType", int64_t{0}}, {"FColor", int64_t{0x00FF00}}});
+    TF_Chart chart;
+    chart.resize(600, 600);
+    chart.Init();
+    chart.Items = {Song("\\A.MP3")};
+    chart.Items[0].Category = "Pop";
+    chart.SelIndex = -1;
+    chart.Show_Chart();
+    chart.show();
+    QApplication::processEvents();
+    const QImage shot = chart.SGChart->viewport()->grab().toImage();
+    const TRect cell = chart.SGChart->CellRect(3, 1);
+    const QColor inside = shot.pixelColor(cell.Right - 7, (cell.Top + cell.Bottom) / 2);
+    const QColor beside = shot.pixelColor(cell.Right - 20, (cell.Top + cell.Bottom) / 2);
+    EXPECT_EQ(inside, QColor(0, 255, 0)) << "Windows colour $00FF00 is green";
+    EXPECT_NE(beside, QColor(0, 255, 0));
 }
 
 }  // namespace

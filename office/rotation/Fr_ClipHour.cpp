@@ -3,8 +3,10 @@
 #include <algorithm>
 
 #include "office/rotation/PlayLister_Types.h"
+#include "office/shell/OfficeSettings.h"
 #include "office/shell/DataBase.h"
 #include "office/shell/MediaElements.h"
+#include "platform/ui/Dialogs.h"
 #include "platform/ui/Graphics.h"
 #include "platform/db/sql/Query.h"
 #include "platform/db/sql/Table.h"
@@ -325,4 +327,56 @@ std::string ChartItemFile(const TMediaFileRec& e, bool preset)
     std::string folder;
     GetMediaFolderByType(e.Kind, folder);
     return folder + e.Path.str();
+}
+
+int InsertDroppedSongs(std::vector<TMediaFileRec>& items, int index, const std::vector<TMediaFileRec>& songs,
+                       bool preset, const std::function<int(const std::string& question, bool several)>& ask)
+{
+    const bool several = songs.size() > 1;
+    const char* closing = preset ? "уже есть в заготовке часа. Поставить всё равно?" : "уже есть в чарте. Поставить всё равно?";
+    int answer = mrNo;
+    int at = std::clamp(index, 0, static_cast<int>(items.size()));
+    const int first = at;
+    for (TMediaFileRec song : songs) {
+        song.Kind = etMusic;
+        const bool duplicate = answer != mrYesToAll && std::any_of(items.begin(), items.end(), [&song](const TMediaFileRec& e) {
+            return e.Kind == etMusic && e.Path.view() == song.Path.view();
+        });
+        if (duplicate) {
+            if (answer == mrNoToAll)
+                continue;
+            const std::string names = several ? song.Artist.str() + " - " + song.Title.str()
+                                              : song.Title.str() + " " + song.Artist.str();
+            answer = ask("Композиция " + names + "\r" + closing, several);
+            if (answer != mrYes && answer != mrYesToAll)
+                continue;
+        }
+        items.insert(items.begin() + at++, song);
+    }
+    return at - first;
+}
+
+bool MoveChartItem(std::vector<TMediaFileRec>& items, int from, int to)
+{
+    const int last = static_cast<int>(items.size()) - 1;
+    to = std::min(to, last);
+    if (from < 0 || from > last || to < 0 || to == from)
+        return false;
+    const TMediaFileRec moved = items[static_cast<size_t>(from)];
+    items.erase(items.begin() + from);
+    items.insert(items.begin() + to, moved);
+    return true;
+}
+
+uint16_t PresetExplorerKind(const std::string& path)
+{
+    const auto below = [&path](const std::string& folder) {
+        return !folder.empty() && path.compare(0, folder.size(), folder) == 0;
+    };
+    uint16_t kind = etMusic;
+    if (below(OfficeSettings.Jingles))
+        kind = etJingle;
+    if (below(OfficeSettings.VoiceTracks))
+        kind = etVoiceTrack;
+    return kind;
 }

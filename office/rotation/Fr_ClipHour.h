@@ -96,6 +96,20 @@ struct TChartRowColors {
 };
 TChartRowColors ChartRowColors(const TMediaFileRec& element, bool preset, bool selected);
 
+// --- Dropping into a chart or preset ---
+// Inserts the dropped songs (as kind-0 items) one after another from `index`. A song whose path
+// a song item already has is a duplicate: `ask` gets the question and the buttons (yes/no for
+// one dropped song; also no to all and yes to all for several) and returns the reply; yes to
+// all then lets the rest in unchecked, no to all skips later duplicates unasked. Returns how
+// many went in.
+int InsertDroppedSongs(std::vector<TMediaFileRec>& items, int index, const std::vector<TMediaFileRec>& songs,
+                       bool preset, const std::function<int(const std::string& question, bool several)>& ask);
+// Moves an item within the list (a target past the end: the last item); true when it moved.
+bool MoveChartItem(std::vector<TMediaFileRec>& items, int from, int to);
+// The kind of an explorer file in a preset: a song, a jingle below the jingle folder, a voice
+// track below the voice-track folder (folders compared as the settings hold them).
+uint16_t PresetExplorerKind(const std::string& path);
+
 // The file behind an item for pre-listening and the file check: the kind's media folder in
 // front of the path (songs of an absolute path as they stand); empty for other kinds.
 std::string ChartItemFile(const TMediaFileRec& element, bool preset);

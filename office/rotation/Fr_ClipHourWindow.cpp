@@ -4,16 +4,19 @@
 #include <QCloseEvent>
 #include <QMenu>
 #include <QPointer>
+#include <QStyle>
 #include <QToolBar>
 #include <QVBoxLayout>
 
 
+#include "office/library/FR_Guide.h"
 #include "office/rotation/Fr_ChartWindow.h"
 #include "office/rotation/Fr_OpenSaveChart.h"
 #include "office/rotation/RuleTables.h"
 #include "office/shell/DataBase.h"
 #include "office/shell/OfficeTypes.h"
 #include "platform/ui/Grids.h"
+#include "office/library/SongAttributes.h"
 #include "shared/Engine.h"
 
 namespace {
@@ -31,8 +34,11 @@ TFClipHour::TFClipHour(QWidget* parent) : QDialog(parent)
     column->setContentsMargins(0, 0, 0, 0);
     ToolBar = new QToolBar;
     PMenu = new QMenu(this);
-    auto command = [this](const char* caption, const char* hint, const char* menu, const char* keys, auto slot) {
-        QAction* a = ToolBar->addAction(caption);
+    ToolBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    const auto standard = [this](QStyle::StandardPixmap pixmap) { return style()->standardIcon(pixmap); };
+    auto command = [this](const char* caption, const char* hint, const char* menu, const char* keys, const QIcon& icon,
+                          auto slot) {
+        QAction* a = ToolBar->addAction(icon, caption);
         a->setToolTip(hint);
         connect(a, &QAction::triggered, this, slot);
         QAction* item = PMenu->addAction(menu, a, &QAction::trigger);
@@ -41,18 +47,21 @@ TFClipHour::TFClipHour(QWidget* parent) : QDialog(parent)
         connect(a, &QAction::changed, item, [a, item] { item->setEnabled(a->isEnabled()); });
         return a;
     };
-    TB_Open = command("Открыть", "Открыть заготовку", "Открыть заготовку", "Ctrl+O", [this] { TB_OpenClick(); });
+    TB_Open = command("Открыть", "Открыть заготовку", "Открыть заготовку", "Ctrl+O", standard(QStyle::SP_DialogOpenButton), [this] { TB_OpenClick(); });
     TB_Save = command("Сохранить", "Сохранить (можно задать другое имя)", "Сохранить заготовку", "Ctrl+S",
-                      [this] { TB_SaveClick(); });
+                      standard(QStyle::SP_DialogSaveButton), [this] { TB_SaveClick(); });
     ToolBar->addSeparator();
-    TB_Find = command("Найти", "Найти композицию в базе", "Найти файл в базе", "Ctrl+F", [this] { TB_FindClick(); });
+    TB_Find = command("Найти", "Найти композицию в базе", "Найти файл в базе", "Ctrl+F", standard(QStyle::SP_FileDialogContentsView),
+                      [this] { TB_FindClick(); });
     TB_Check = command("Проверить", "Проверить наличие файлов и \r\nпересчитать их продолжительность",
-                       "Проверить файлы", "Ctrl+U", [this] { TB_CheckClick(); });
-    TB_Delete = command("Удалить", "Удалить из заготовки", "Удалить запись", "Delete", [this] { TB_DeleteClick(); });
+                       "Проверить файлы", "Ctrl+U", standard(QStyle::SP_BrowserReload), [this] { TB_CheckClick(); });
+    TB_Delete = command("Удалить", "Удалить из заготовки", "Удалить запись", "Delete", standard(QStyle::SP_TrashIcon),
+                        [this] { TB_DeleteClick(); });
     ToolBar->addSeparator();
     TB_Execute = command("В плейлист", "Вставить заготовку в текущий час плейлиста", "Расставить в плейлист",
-                         "Ctrl+E", [this] { TB_ExecuteClick(); });
-    TB_Play = command("Слушать", "Прослушать файл", "Прослушать файл", "Ctrl+P", [this] { TB_PlayClick(); });
+                         "Ctrl+E", standard(QStyle::SP_ArrowForward), [this] { TB_ExecuteClick(); });
+    TB_Play = command("Слушать", "Прослушать файл", "Прослушать файл", "Ctrl+P", standard(QStyle::SP_MediaPlay),
+                     [this] { TB_PlayClick(); });
     N_Cut = PMenu->addAction("Разорвать час", this, [this] { TB_CutClick(); });
     N_Cut->setShortcut(QKeySequence(Qt::Key_Insert));
     N_Cut->setShortcutContext(Qt::WidgetWithChildrenShortcut);
@@ -70,18 +79,27 @@ TFClipHour::TFClipHour(QWidget* parent) : QDialog(parent)
     SGView->addActions(PMenu->actions());
     SGView->viewport()->installEventFilter(this);
     SGView->OnDrawCell = [this](int col, int row, const TRect& rect, TGridDrawState state) {
-        TCanvas& canvas = SGView->Canvas();
         const int item = row - 1;
-        TChartRowColors colors{clBtnFace, clWindowText};
-        if (!(state & gdFixed))
-            colors = item >= 0 && item < static_cast<int>(Items.size())
-                         ? ChartRowColors(Items[static_cast<size_t>(item)], true, (state & gdSelected) != 0)
-                         : TChartRowColors{clWindow, clWindowText};
-        canvas.Brush.Color = colors.Background;
-        canvas.Font.Color = colors.Text;
-        canvas.Font.Style = (state & gdFixed) ? fsBold : 0;
-        canvas.TextRect(rect, rect.Left + 2, rect.Top + 1, SGView->Cells(col, row));
+        const TMediaFileRec* element =
+            item >= 0 && item < static_cast<int>(Items.size()) ? &Items[static_cast<size_t>(item)] : nullptr;
+        DrawChartCell(SGView->Canvas(), rect, SGView->Cells(col, row), col, (state & gdFixed) != 0, element, true,
+                      (state & gdSelected) != 0, CategoryColors);
     };
+    SGView->viewport()->setAcceptDrops(true);
+    Drag.Grid = SGView;
+    Drag.SourceCode = DragHourPresets;
+    Drag.Count = [this] { return static_cast<int>(Items.size()); };
+    Drag.Press = [this](int index, Qt::MouseButton, Qt::KeyboardModifiers) {
+        SelIndex = index;
+        GridSelectRow(*SGView, index + 1);
+        MenuAndButtonStatus();
+        return true;
+    };
+    Drag.Accepts = [](int code) {
+        return code == DragHourGrid || code == DragBrowserSongs || code == DragExplorerFiles ||
+               code == DragChartRows || code == DragHourPresets;
+    };
+    Drag.Drop = [this](int code, int index) { SGViewDragDrop(code, index); };
     connect(SGView, &TStringGrid::SelectionChanged, this, [this] {
         SelIndex = SGView->Row() - 1;
         MenuAndButtonStatus();
@@ -100,6 +118,7 @@ TFClipHour::TFClipHour(QWidget* parent) : QDialog(parent)
     for (int c = 0; c < 6; ++c)
         SGView->SetCells(c, 0, headers[c]);
     Bases = LoadChartBases();
+    CategoryColors = ReadCategoryColors();
     Read_ClipHour();
 }
 
@@ -147,7 +166,51 @@ bool TFClipHour::GetSelectedPosition(TMediaFileRec& element)
     element = Items[static_cast<size_t>(SelIndex)];
     if (element.Category.empty())
         element.Category = ExplorerText;
+    if (Drag.MoveFlag) {
+        DeleteChartItem(Items, SelIndex);
+        Changed = true;
+        Show_ClipHour();
+    }
     return true;
+}
+
+void TFClipHour::SGViewDragDrop(int code, int index)
+{
+    SelIndex = index;
+    const auto insert = [this, index](const TMediaFileRec& element) {
+        Items.insert(Items.begin() + std::clamp(index, 0, static_cast<int>(Items.size())), element);
+    };
+    TMediaFileRec element;
+    switch (code) {
+    case DragHourGrid:
+        if (WorkbenchLink().GetSelectedPosition && WorkbenchLink().GetSelectedPosition(element))
+            insert(element);
+        break;
+    case DragBrowserSongs:
+        InsertDroppedSongs(Items, index, LibrarySelectedSongs(), true, AskDroppedDuplicate);
+        break;
+    case DragExplorerFiles:
+        if (!GuideSelectedItem.Path.empty()) {
+            element = GuideSelectedItem;
+            element.Kind = PresetExplorerKind(element.Path.str());
+            insert(element);
+        }
+        break;
+    case DragChartRows:
+        if (TF_Chart* chart = ChartFrame(); chart && chart->GetSelectedPosition(element))
+            insert(element);
+        break;
+    case DragHourPresets:
+        // A move inside the preset changes it only when the item moved.
+        if (MoveChartItem(Items, Drag.DragStart, index))
+            Changed = true;
+        break;
+    default: return;
+    }
+    if (code != DragHourPresets)
+        Changed = true;
+    VerifyChartItems(Items, Bases, true);
+    Show_ClipHour();
 }
 
 void TFClipHour::TryClose_ClipHour()
@@ -291,6 +354,8 @@ TFClipHour* ClipHourWindow() { return openWindow.data(); }
 // Columns 1 to 3 share what the others leave, whenever the grid changes its size.
 bool TFClipHour::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == SGView->viewport() && Drag.Event(event))
+        return true;
     if (watched == SGView->viewport() && event->type() == QEvent::Resize)
         GridSetColPercents(SGView, {0, 35, 35, 30, 0, 0});
     return QDialog::eventFilter(watched, event);

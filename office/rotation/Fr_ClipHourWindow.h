@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "office/rotation/Fr_ChartWindow.h"
 #include "office/rotation/Fr_ClipHour.h"
 
 class QAction;
@@ -39,9 +40,14 @@ public:
     TChartBases Bases;
     int SelIndex = -1;
     bool Changed = false;
+    std::vector<std::pair<std::string, int32_t>> CategoryColors;
+    TGridDrag Drag;
 
-    // The selected item (an empty category becomes the explorer marker); false when none.
+    // The selected item for a drop elsewhere (an empty category becomes the explorer marker),
+    // taken out of the preset when the drag began with Ctrl held; false when none.
     bool GetSelectedPosition(TMediaFileRec& element);
+    // A drop of the source code at the item index.
+    void SGViewDragDrop(int code, int index);
 
     void Read_ClipHour();
     void Show_ClipHour();

@@ -6,6 +6,7 @@
 #include <map>
 
 #include "office/rotation/RotationTestSupport.h"
+#include "platform/ui/Dialogs.h"
 
 namespace {
 
@@ -226,6 +227,79 @@ TEST_F(ChartBasesTest, ItemsAreCompletedFromTheBasesAndMissingOnesLoseTheirCateg
     EXPECT_EQ(ReadChartNames(kChartGroupType), (std::vector<std::string>{"Top"}));
     EXPECT_TRUE(ReadChartNames(kPresetGroupType).empty());
     EXPECT_EQ(ReadChartPreview("Top", kChartGroupType)[0][0], "1");
+}
+
+TEST(ChartDrops, DuplicateSongsAreAskedAboutAndTheAnswersCarry)
+{
+    const auto song = [](const std::string& path) {
+        TMediaFileRec e;
+        e.Path = path;
+        e.Title = "T" + path;
+        e.Artist = "A" + path;
+        e.Kind = etJingle;  // a dropped song becomes a song whatever it was
+        return e;
+    };
+    struct Case {
+        const char* what;
+        std::vector<std::string> dropped;
+        std::vector<int> replies;
+        std::vector<std::string> expected;
+        size_t questions;
+    } cases[] = {
+        {"one new song", {"\\N"}, {}, {"\\X", "\\N", "\\Y"}, 0},
+        {"one duplicate refused", {"\\X"}, {mrNo}, {"\\X", "\\Y"}, 1},
+        {"one duplicate let in", {"\\X"}, {mrYes}, {"\\X", "\\X", "\\Y"}, 1},
+        {"second refused", {"\\N", "\\Y", "\\M"}, {mrNo}, {"\\X", "\\N", "\\M", "\\Y"}, 1},
+        {"no to all", {"\\X", "\\N", "\\Y"}, {mrNoToAll}, {"\\X", "\\N", "\\Y"}, 1},
+        {"yes to all", {"\\X", "\\Y"}, {mrYesToAll}, {"\\X", "\\X", "\\Y", "\\Y"}, 1},
+    };
+    for (const Case& c : cases) {
+        std::vector<TMediaFileRec> items = {song("\\X"), song("\\Y")};
+        for (TMediaFileRec& e : items)
+            e.Kind = etMusic;
+        std::vector<TMediaFileRec> dropped;
+        for (const std::string& path : c.dropped)
+            dropped.push_back(song(path));
+        std::vector<std::string> questions;
+        size_t reply = 0;
+        InsertDroppedSongs(items, 1, dropped, false, [&](const std::string& question, bool several) {
+            questions.push_back(question);
+            EXPECT_EQ(several, dropped.size() > 1) << c.what;
+            return reply < c.replies.size() ? c.replies[reply++] : mrNo;
+        });
+        std::vector<std::string> paths;
+        for (const TMediaFileRec& e : items) {
+            paths.push_back(e.Path.str());
+            EXPECT_EQ(e.Kind, etMusic) << c.what;
+        }
+        EXPECT_EQ(paths, c.expected) << c.what;
+        EXPECT_EQ(questions.size(), c.questions) << c.what;
+    }
+    std::vector<TMediaFileRec> items = {song("\\X")};
+    items[0].Kind = etMusic;
+    std::string asked;
+    InsertDroppedSongs(items, 0, {song("\\X")}, false, [&asked](const std::string& q, bool) {
+        asked = q;
+        return mrNo;
+    });
+    EXPECT_EQ(asked, "Композиция T\\X A\\X\rуже есть в чарте. Поставить всё равно?");
+    InsertDroppedSongs(items, 0, {song("\\X"), song("\\Z")}, true, [&asked](const std::string& q, bool) {
+        asked = q;
+        return mrNo;
+    });
+    EXPECT_EQ(asked, "Композиция A\\X - T\\X\rуже есть в заготовке часа. Поставить всё равно?");
+}
+
+TEST(ChartDrops, AMoveStopsAtTheLastItem)
+{
+    std::vector<TMediaFileRec> items(3);
+    for (size_t i = 0; i < items.size(); ++i)
+        items[i].Path = std::string(1, static_cast<char>('A' + i));
+    EXPECT_TRUE(MoveChartItem(items, 0, 10));
+    EXPECT_EQ(items[2].Path.str(), "A");
+    EXPECT_FALSE(MoveChartItem(items, 2, 2));
+    EXPECT_FALSE(MoveChartItem(items, 2, 7)) << "past the end is the last item, where it already is";
+    EXPECT_FALSE(MoveChartItem(items, -1, 0));
 }
 
 }  // namespace

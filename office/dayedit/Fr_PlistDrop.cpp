@@ -1,0 +1,91 @@
+#include "office/dayedit/Fr_PlistDrop.h"
+
+#include "office/dayedit/Fr_PlistCheck.h"
+#include "office/library/DragSource.h"
+#include "office/library/FOrgPlist.h"
+#include "office/library/FR_Guide.h"
+#include "office/library/FrOrg.h"
+#include "office/rotation/Fr_ClipHourWindow.h"
+#include "office/shell/MediaElements.h"
+
+THourDropSources WorkbenchDropSources(const TPListDay& day)
+{
+    THourDropSources sources;
+    sources.SelectedSongs = [] {
+        std::vector<TSongCard> songs;
+        if (TOrgPlist* window = LibraryWindow()) {
+            std::vector<const TSongCard*> selected;
+            window->OrgFrame1->FillList_SelectedSong(selected);
+            for (const TSongCard* card : selected)
+                songs.push_back(*card);
+        }
+        return songs;
+    };
+    sources.ExplorerFile = [](TMediaFileRec& element) {
+        if (GuideSelectedItem.Path.empty())
+            return false;
+        element = GuideSelectedItem;
+        return true;
+    };
+    sources.PresetPosition = [](TMediaFileRec& element) {
+        TFClipHour* presets = ClipHourWindow();
+        return presets && presets->GetSelectedPosition(element);
+    };
+    sources.RepeatCheck = [&day](const TSongCard& song) { return CheckList(song, day.CurrentDate, day.ShownHour); };
+    return sources;
+}
+
+bool HourGridAccepts(int code)
+{
+    return code == DragHourGrid || code == DragBrowserSongs || code == DragExplorerFiles || code == DragHourPresets;
+}
+
+TMediaFileRec ExplorerHourElement(TMediaFileRec element)
+{
+    switch (element.Kind) {
+    case etMusic: case etVoiceTrack: case etJingle: case etEffect: case etUnderlay: break;
+    default: element.Kind = etMusic;
+    }
+    std::string folder;
+    GetMediaFolderByType(element.Kind, folder);
+    const std::string relative = GuideRelativePath(element.Path.str(), folder);
+    if (!relative.empty())
+        element.Path = relative;
+    return element;
+}
+
+void HourGridDrop(TPListDay& day, int code, int position, int dragStart, const THourDropSources& sources)
+{
+    TMediaFileRec element;
+    switch (code) {
+    case DragHourGrid:
+        day.MoveItemSong(dragStart, position);
+        break;
+    case DragBrowserSongs: {
+        const std::vector<TSongCard> songs = sources.SelectedSongs ? sources.SelectedSongs() : std::vector<TSongCard>{};
+        for (size_t k = 0; k < songs.size(); ++k)
+            if (!sources.RepeatCheck || sources.RepeatCheck(songs[k]))
+                day.WriteFileInList(position + static_cast<int>(k), songs[k].Element, false);
+        break;
+    }
+    case DragExplorerFiles:
+        if (sources.ExplorerFile && sources.ExplorerFile(element))
+            day.WriteFileInList(position, ExplorerHourElement(element), false);
+        break;
+    case DragHourPresets:
+        if (sources.PresetPosition && sources.PresetPosition(element))
+            day.WriteFileInList(position, element, false);
+        break;
+    default: break;
+    }
+}
+
+bool TakeSelectedPosition(TPListDay& day, TMediaFileRec& element, bool move)
+{
+    if (!day.SelectionValid() || day.HourList[static_cast<size_t>(day.SelIndex)].Path.empty())
+        return false;
+    element = day.HourList[static_cast<size_t>(day.SelIndex)];
+    if (move)
+        day.DeleteSelected();
+    return true;
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+// Drops into the workbench's hour grid, without the grid: which drag sources the grid takes,
+// and what a drop of each writes into the shown hour. The sources are the lists where the
+// drag began; the drop takes their selection (see DragSource.h).
+
+#include <functional>
+#include <vector>
+
+#include "office/dayedit/Fr_PlistDay.h"
+#include "shared/media/SongCard.h"
+
+// Where a drop takes its elements from; each is asked only for its own source code.
+struct THourDropSources {
+    std::function<std::vector<TSongCard>()> SelectedSongs;       // the music base's selection
+    std::function<bool(TMediaFileRec& element)> ExplorerFile;    // the explorer's file; false: none
+    std::function<bool(TMediaFileRec& element)> PresetPosition;  // the hour presets' row; false: none
+    std::function<bool(const TSongCard& song)> RepeatCheck;      // may the song go in
+};
+// The library window, the explorer, the hour presets window and the repeat check of the day.
+THourDropSources WorkbenchDropSources(const TPListDay& day);
+
+// The drag sources the grid takes: its own rows, songs of the music base, explorer files and
+// rows of the hour presets.
+bool HourGridAccepts(int code);
+
+// Carries out a drop at `position` of the shown hour (past the end: appended): the grid's own
+// row from `dragStart` moves there; songs go to position, position + 1 ... each after the
+// repeat check (a refused song leaves its place to the next one); an explorer file or a preset
+// row is written there. Sources with nothing to give write nothing.
+void HourGridDrop(TPListDay& day, int code, int position, int dragStart, const THourDropSources& sources);
+
+// An explorer file as the hour stores it: its path below the media folder of its kind (the
+// whole path elsewhere), and kinds the hour cannot play as music.
+TMediaFileRec ExplorerHourElement(TMediaFileRec element);
+
+// The selected element of the shown hour for a drop elsewhere (none without a path); removed
+// from the hour when `move`.
+bool TakeSelectedPosition(TPListDay& day, TMediaFileRec& element, bool move);
