@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -297,8 +298,16 @@ TF_Aphir::TF_Aphir(QWidget* parent) : QFrame(parent)
 
 void TF_Aphir::Bind(TOnAirPanel* panel, TAirBlockQueue* queue)
 {
+    if (panel_)
+        panel_->OnDisplay = nullptr;
     panel_ = panel;
     queue_ = queue;
+    // The panel's tick brings each part of the window up to date at its own step.
+    if (panel_)
+        panel_->OnDisplay = [window = QPointer<TF_Aphir>(this)](TAphirDisplay part) {
+            if (window)
+                window->ViewPart(part);
+        };
     ImgTime->Panel = panel;
     ImgTime->Dragging = false;
     View();
@@ -334,57 +343,74 @@ bool TF_Aphir::eventFilter(QObject* watched, QEvent* event)
 
 void TF_Aphir::View()
 {
+    for (TAphirDisplay part : {TAphirDisplay::Finish, TAphirDisplay::Led, TAphirDisplay::AutoMix,
+                               TAphirDisplay::CurrFile, TAphirDisplay::AddButtons, TAphirDisplay::ButtonStatus})
+        ViewPart(part);
+}
+
+void TF_Aphir::ViewPart(TAphirDisplay part)
+{
     const bool bound = panel_ != nullptr;
-    TAirPosition idle;
-    const TAirPosition& position = bound ? panel_->Position() : idle;
-
-    LabArtist->setText(QString::fromStdString(OnAirCaption(position)));
-    const TAirTimeText time = AirTimeText(position, ElapsedView);
-    LabTime->setText(QString::fromStdString(time.Seconds));
-    LabTenths->setText(QString::fromStdString(time.Tenths));
-    LabTime->setStyleSheet(ElapsedView ? "color: yellow;" : "color: white;");
-    LabIntro->setText(QString::fromStdString(IntroOutroText(position)));
-    ImgTime->update();
-    if (bound)
-        LedAphir->SetLevels(panel_->Player().LevelRight(), panel_->Player().LevelLeft());
-    else
-        LedAphir->SetLevels(-96, -96);
-
-    LabAbort->setText(QString::fromStdString(Format("%2.2d", {bound ? panel_->AbortTime : 2})));
-    SBNext->setEnabled(bound && panel_->NextEnabled());
-    const bool paused = position.State == 2;
-    SBPause->setVisible(!paused);
-    SBPlay->setVisible(paused);
-    const bool extras = ShowExtraButtons || paused;
-    for (QPushButton* extra : {SBMute, SBMuteOne, SBCycle})
-        extra->setVisible(extras);
-    const int mute = bound ? panel_->MuteMode() : 0;
-    SBMute->setStyleSheet(mute == 2 ? "background: #c03030; color: white;" : "");
-    SBMuteOne->setStyleSheet(mute == 1 ? "background: #c08030; color: white;" : "");
-    const bool looping = bound && panel_->Looping();
-    SBCycle->setStyleSheet(looping ? "background: #3060c0; color: white;" : "");
-    SBShowAdd->setStyleSheet(!ShowExtraButtons && (mute != 0 || looping || paused) ? "background: #c08030;" : "");
-
-    const int autoMix = bound ? panel_->AutoMixState() : 0;
-    SBAutoMix->setVisible(!StudioSettings.HideAutoMix);
-    static const char* const autoMixStyles[] = {"", "background: #2f8f2f; color: white;",
-                                                "background: #b0b020;", "background: #c03030; color: white;"};
-    SBAutoMix->setStyleSheet(autoMixStyles[std::clamp(autoMix, 0, 3)]);
-
-    const int left = bound ? panel_->SecondsToRestart() : 0;
-    SBStop->setText(bound && !panel_->Running() ? QString::fromStdString("Стоп " + DurationToText(0, left))
-                                                : QString());
-    SBStop->setStyleSheet(bound && !panel_->Running() ? "background: #c03030; color: white;" : "");
-
-    const bool advertising = StudioSettings.AdvPositionOnly;
-    const bool information = StudioSettings.InfoPositionOnly;
-    SB_A_Hand->setEnabled(bound && advertising);
-    SB_I_Hand->setEnabled(bound && information);
-
-    if (bound)
-        PanFinish->setText(QString::fromStdString(panel_->FinishCaption() + ": " + panel_->FinishText()));
-    else
-        PanFinish->setText({});
+    switch (part) {
+    case TAphirDisplay::Finish:
+        if (bound)
+            PanFinish->setText(QString::fromStdString(panel_->FinishCaption() + ": " + panel_->FinishText()));
+        else
+            PanFinish->setText({});
+        break;
+    case TAphirDisplay::Led:
+        if (bound)
+            LedAphir->SetLevels(panel_->Player().LevelRight(), panel_->Player().LevelLeft());
+        else
+            LedAphir->SetLevels(-96, -96);
+        break;
+    case TAphirDisplay::AutoMix: {
+        const int autoMix = bound ? panel_->AutoMixState() : 0;
+        SBAutoMix->setVisible(!StudioSettings.HideAutoMix);
+        static const char* const autoMixStyles[] = {"", "background: #2f8f2f; color: white;",
+                                                    "background: #b0b020;", "background: #c03030; color: white;"};
+        SBAutoMix->setStyleSheet(autoMixStyles[std::clamp(autoMix, 0, 3)]);
+        break;
+    }
+    case TAphirDisplay::CurrFile: {
+        TAirPosition idle;
+        const TAirPosition& position = bound ? panel_->Position() : idle;
+        LabArtist->setText(QString::fromStdString(OnAirCaption(position)));
+        const TAirTimeText time = AirTimeText(position, ElapsedView);
+        LabTime->setText(QString::fromStdString(time.Seconds));
+        LabTenths->setText(QString::fromStdString(time.Tenths));
+        LabTime->setStyleSheet(ElapsedView ? "color: yellow;" : "color: white;");
+        LabIntro->setText(QString::fromStdString(IntroOutroText(position)));
+        ImgTime->update();
+        break;
+    }
+    case TAphirDisplay::AddButtons: {
+        const bool paused = bound && panel_->Position().State == 2;
+        SBPause->setVisible(!paused);
+        SBPlay->setVisible(paused);
+        const bool extras = ShowExtraButtons || paused;
+        for (QPushButton* extra : {SBMute, SBMuteOne, SBCycle})
+            extra->setVisible(extras);
+        const int mute = bound ? panel_->MuteMode() : 0;
+        SBMute->setStyleSheet(mute == 2 ? "background: #c03030; color: white;" : "");
+        SBMuteOne->setStyleSheet(mute == 1 ? "background: #c08030; color: white;" : "");
+        const bool looping = bound && panel_->Looping();
+        SBCycle->setStyleSheet(looping ? "background: #3060c0; color: white;" : "");
+        SBShowAdd->setStyleSheet(!ShowExtraButtons && (mute != 0 || looping || paused) ? "background: #c08030;" : "");
+        break;
+    }
+    case TAphirDisplay::ButtonStatus: {
+        LabAbort->setText(QString::fromStdString(Format("%2.2d", {bound ? panel_->AbortTime : 2})));
+        SBNext->setEnabled(bound && panel_->NextEnabled());
+        const int left = bound ? panel_->SecondsToRestart() : 0;
+        SBStop->setText(bound && !panel_->Running() ? QString::fromStdString("Стоп " + DurationToText(0, left))
+                                                    : QString());
+        SBStop->setStyleSheet(bound && !panel_->Running() ? "background: #c03030; color: white;" : "");
+        SB_A_Hand->setEnabled(bound && StudioSettings.AdvPositionOnly);
+        SB_I_Hand->setEnabled(bound && StudioSettings.InfoPositionOnly);
+        break;
+    }
+    }
 }
 
 void TF_Aphir::PanFinishClick()

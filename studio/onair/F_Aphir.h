@@ -15,6 +15,7 @@ class QLabel;
 class QPushButton;
 class TAirBlockQueue;
 class TOnAirPanel;
+enum class TAphirDisplay;
 
 // The position bar: the played part of the element on air, its intro and outro and its
 // liner; a press, a drag and a release seek.
@@ -48,8 +49,9 @@ public:
     // the user clicked to back into the settings for saving.
     void ApplyIndicators();
     void KeepIndicators() const;
-    // Every tick of the panel's timer.
+    // Every part at once; the panel's tick shows them one by one.
     void View();
+    void ViewPart(TAphirDisplay part);
     void ShowMessage(const std::string& text);
 
     QLabel* LabArtist;

@@ -3,6 +3,9 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPolygon>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -12,6 +15,7 @@
 #include "platform/ui/Graphics.h"
 #include "shared/APHeadLabel.h"
 #include "shared/Engine.h"
+#include "studio/onair/F_ComHours.h"
 #include "studio/onair/HourClock.h"
 #include "studio/shell/ColorThemes.h"
 #include "studio/shell/F_Monitor.h"
@@ -23,6 +27,7 @@
 namespace {
 
 constexpr int kIndicatorWidth = 72;
+constexpr int kRunStringHeight = 18;
 
 QLabel* Label(QWidget* parent, const char* name, const QString& text = {})
 {
@@ -136,6 +141,63 @@ void TBandIndicator::resizeEvent(QResizeEvent* event)
     Button->setGeometry(rect());
 }
 
+TRunString::TRunString(QWidget* parent) : QWidget(parent)
+{
+    setObjectName("ImgRunString");
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void TRunString::Show(std::vector<TSequenceSegment> segments)
+{
+    if (segments == segments_)
+        return;
+    segments_ = std::move(segments);
+    update();
+}
+
+void TRunString::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), ToQColor(static_cast<TColor>(ThemeColors[0])));
+    QFont small = font();
+    small.setPointSizeF(small.pointSizeF() * 0.85);
+    painter.setFont(small);
+    for (const TSequenceSegment& segment : segments_) {
+        const QRect area(segment.Left, 0, segment.Width, height());
+        painter.fillRect(area, ToQColor(segment.Color));
+        if (segment.Separator) {
+            painter.setPen(ToQColor(ScaleColor(segment.Color, 0.5)));
+            painter.drawLine(segment.Left, 0, segment.Left, height() - 1);
+        }
+        if (!segment.Caption.empty()) {
+            painter.setPen(ToQColor(ContrastTextColor(segment.Color)));
+            painter.drawText(area.adjusted(3, 0, -1, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                             QString::fromStdString(segment.Caption));
+        }
+        if (segment.LinerX >= 0) {
+            const int x = segment.LinerX;
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(Qt::red);
+            painter.drawPolygon(QPolygon({QPoint(x - 4, 0), QPoint(x + 4, 0), QPoint(x, 6)}));
+        }
+    }
+}
+
+void TRunString::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton)
+        MouseMode = 0;
+    else
+        MouseMode = event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier) ? 2 : 3;
+}
+
+void TRunString::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    mousePressEvent(event);
+    if (OnDoubleClick)
+        OnDoubleClick(MouseMode);
+}
+
 TF_Broad::TF_Broad(QWidget* parent) : QFrame(parent)
 {
     setObjectName("F_Broad");
@@ -161,9 +223,22 @@ TF_Broad::TF_Broad(QWidget* parent) : QFrame(parent)
     grid->addWidget(PanNHour, 1, 0);
     grid->addWidget(LabNextHour, 1, 1);
     grid->addWidget(Lab_Next, 1, 2);
+    PanLed = new QFrame(this);
+    PanLed->setObjectName("PanLed");
+    SetComponentClass(*PanLed, "TPanel");
+    PanLed->setFixedHeight(kRunStringHeight);
+    ImgRunString = new TRunString(PanLed);
+    ImgRunString->OnDoubleClick = [this](int elementCount) {
+        if (OpenTransitionEditor)
+            OpenTransitionEditor(elementCount);
+    };
+    PanLed->installEventFilter(this);
+    grid->addWidget(PanLed, 2, 0, 1, 3);
     grid->setHorizontalSpacing(8);
     grid->setColumnStretch(2, 1);
-    grid->setRowStretch(2, 1);
+    grid->setRowStretch(3, 1);
+    LabNHour->installEventFilter(this);
+    LabNextHour->installEventFilter(this);
     row->addLayout(grid, 1);
 
     HDCountDown = GradientLabel(this, "HDCountDown");
@@ -208,6 +283,30 @@ void TF_Broad::Bind(THourClock* clock)
     View();
 }
 
+void TF_Broad::BindAir(const TAirBlockQueue* queue, const TAirPosition* onAir)
+{
+    queue_ = queue;
+    onAir_ = onAir;
+    View();
+}
+
+bool TF_Broad::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == PanLed && event->type() == QEvent::Resize) {
+        ImgRunString->setGeometry(PanLed->rect());
+    } else if (watched == LabNHour || watched == LabNextHour) {
+        if (event->type() == QEvent::MouseButtonPress) {
+            ShowComHours();
+            return true;
+        }
+        if (event->type() == QEvent::MouseButtonRelease) {
+            CloseComHours();
+            return true;
+        }
+    }
+    return QFrame::eventFilter(watched, event);
+}
+
 std::string TF_Broad::Message(std::string_view name, std::initializer_list<FormatArg> args) const
 {
     return Lang && texts_ ? Lang->GetMsg(name, texts_.get(), args) : std::string();
@@ -217,6 +316,11 @@ void TF_Broad::View()
 {
     const uint64_t tick = CurrentClock().TickMs();
     ViewIndicators(tick);
+    RefreshComHours();
+    if (queue_ && onAir_)
+        ImgRunString->Show(SequenceTimeline(*onAir_, *queue_, ImgRunString->width()));
+    else
+        ImgRunString->Show({});
     if (!clock_) {
         Lab_Active->clear();
         Lab_Next->clear();

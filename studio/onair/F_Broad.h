@@ -7,17 +7,41 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include <QFrame>
 
 #include "shared/APHeadLabel.h"
 #include "shared/ZMLanguage.h"
+#include "studio/onair/OnAirPanel.h"
 
 class QLabel;
 class QPushButton;
 class QToolButton;
 class THourClock;
+class TAirBlockQueue;
 struct TBandGradient;
+
+// The band's strip of what is coming on air; it paints the segments it is given. A press
+// chooses how many elements a double-click hands the transition editor: the left button 3,
+// with Shift or Ctrl 2, any other button 0.
+class TRunString : public QWidget {
+    Q_OBJECT
+public:
+    explicit TRunString(QWidget* parent = nullptr);
+    void Show(std::vector<TSequenceSegment> segments);
+    const std::vector<TSequenceSegment>& Segments() const { return segments_; }
+    int MouseMode = 0;
+    std::function<void(int elementCount)> OnDoubleClick;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+private:
+    std::vector<TSequenceSegment> segments_;
+};
 
 // One indicator of the band: a gradient strip with a flat button over it.
 class TBandIndicator : public QFrame {
@@ -43,6 +67,9 @@ public:
     // The clock the band shows (the band's Init: its texts are read then); none unbinds it
     // and frees the texts (its Bye).
     void Bind(THourClock* clock);
+    // The on-air model the strip shows and the on-air panel's position record; none leaves
+    // the strip empty.
+    void BindAir(const TAirBlockQueue* queue, const TAirPosition* onAir);
     // Every tick of the clock.
     void View();
 
@@ -58,6 +85,11 @@ public:
     TBandIndicator* PanHRetr;
     TBandIndicator* PanInfo;
     TBandIndicator* PanExclusion;
+    QFrame* PanLed;
+    TRunString* ImgRunString;
+
+    // The transition editor on the element on air, with the number of elements it takes.
+    std::function<void(int elementCount)> OpenTransitionEditor;
 
     // The relay frame and the sound-bite panel the band shows and hides. Without them their
     // buttons are disabled and the flags stay as they are.
@@ -74,11 +106,17 @@ public:
     void SBHideRetransClick();
     void SBSynhroClick();
 
+protected:
+    // A press on an hour label shows the head station's hours until the button is released.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     std::string Message(std::string_view name, std::initializer_list<FormatArg> args = {}) const;
     void ViewIndicators(uint64_t tickMs);
 
     THourClock* clock_ = nullptr;
+    const TAirBlockQueue* queue_ = nullptr;
+    const TAirPosition* onAir_ = nullptr;
     TLanguageListVar texts_;
     int lastSeconds_ = -1;
     int exclusionState_ = 255;

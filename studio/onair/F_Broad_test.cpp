@@ -4,17 +4,22 @@
 
 #include <cstdlib>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QMouseEvent>
 #include <QToolButton>
 
 #include "platform/rtl/Text.h"
 #include "platform/testing/TempFolder.h"
+#include "platform/ui/Grids.h"
 #include "platform/ui/Dialogs.h"
 #include "shared/APHeadLabel.h"
 #include "shared/Engine.h"
 #include "shared/ProgramKind.h"
+#include "studio/onair/AirBlocks.h"
+#include "studio/onair/F_ComHours.h"
 #include "studio/onair/HourClock.h"
 #include "studio/onair/OnAirTestStation.h"
 #include "studio/shell/ColorThemes.h"
@@ -79,6 +84,15 @@ protected:
     // Moves the manual clock on to the start of the next whole second (the on phase of
     // every blink).
     void ToBlinkStart() { station.clock.Advance(1000 - station.clock.TickMs() % 1000); }
+
+    // A mouse event in the middle of a widget, through its event filters.
+    static void Mouse(QWidget* widget, QEvent::Type type, Qt::MouseButton button, Qt::KeyboardModifiers modifiers = {})
+    {
+        const QPointF at(widget->width() / 2.0, widget->height() / 2.0);
+        QMouseEvent event(type, at, widget->mapToGlobal(at), button,
+                          type == QEvent::MouseButtonRelease ? Qt::MouseButtons() : Qt::MouseButtons(button), modifiers);
+        QApplication::sendEvent(widget, &event);
+    }
 
     static TColor Theme(int index) { return static_cast<TColor>(ThemeColors[size_t(index)]); }
     static TColor Lit(const TBandIndicator& indicator) { return indicator.Head->Gradient().StartColor(); }
@@ -274,4 +288,69 @@ TEST_F(BroadTest, TheCountDownTakesItsColourFromTheSecondsLeft)
     EXPECT_TRUE(band.SBRunNextHour->isVisibleTo(&band));
     EXPECT_TRUE(band.HDCountDown->text().isEmpty());
     EXPECT_EQ(band.SBRunNextHour->text().toStdString(), "00:19");
+}
+
+TEST_F(BroadTest, HoldingAMouseButtonOnAnHourLabelShowsTheHeadStationsHours)
+{
+    TF_Broad band;
+    band.Bind(&clock);
+    band.show();
+    for (QLabel* label : {band.LabNHour, band.LabNextHour}) {
+        for (Qt::MouseButton button : {Qt::LeftButton, Qt::RightButton}) {
+            Mouse(label, QEvent::MouseButtonPress, button);
+            ASSERT_TRUE(ComHoursWindow());
+            EXPECT_TRUE(ComHoursWindow()->isVisible());
+            // Each tick of the band refills the open window.
+            TComHourEntry entry;
+            entry.First = "10:00";
+            entry.Second = "News";
+            ComCurrentHour.push_back(entry);
+            band.View();
+            EXPECT_EQ(ComHoursWindow()->Grid->Cells(0, 1), "10:00 - News");
+            ComCurrentHour.clear();
+            Mouse(label, QEvent::MouseButtonRelease, button);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            EXPECT_TRUE(!ComHoursWindow() || !ComHoursWindow()->isVisible());
+        }
+    }
+}
+
+TEST_F(BroadTest, TheStripShowsTheComingAirAndAPressChoosesTheTransitionEditorsCount)
+{
+    TF_Broad band;
+    band.resize(900, 90);
+    band.show();
+    QCoreApplication::processEvents();
+    ASSERT_GT(band.ImgRunString->width(), 100);
+    band.View();
+    EXPECT_TRUE(band.ImgRunString->Segments().empty());  // nothing bound
+
+    TAirBlockQueue queue;
+    queue.OnAir = NewAirBlock(abSong, "songs", "");
+    TMediaFileRec song;
+    song.Title = "Song";
+    song.Mix.Length = 1200;  // longer than the strip's ten minutes
+    queue.OnAir->Elements.push_back(song);
+    TAirPosition idle;
+    band.BindAir(&queue, &idle);
+    ASSERT_EQ(band.ImgRunString->Segments().size(), 1u);
+    EXPECT_EQ(band.ImgRunString->Segments()[0].Width, band.ImgRunString->width());
+    EXPECT_EQ(band.ImgRunString->Segments()[0].Caption, "Song");
+    // The strip follows a resize of its panel.
+    band.resize(700, 90);
+    QCoreApplication::processEvents();
+    band.View();
+    EXPECT_EQ(band.ImgRunString->Segments()[0].Width, band.PanLed->width());
+
+    std::vector<int> opened;
+    band.OpenTransitionEditor = [&](int count) { opened.push_back(count); };
+    Mouse(band.ImgRunString, QEvent::MouseButtonPress, Qt::RightButton);
+    EXPECT_EQ(band.ImgRunString->MouseMode, 0);
+    Mouse(band.ImgRunString, QEvent::MouseButtonPress, Qt::LeftButton, Qt::ShiftModifier);
+    EXPECT_EQ(band.ImgRunString->MouseMode, 2);
+    Mouse(band.ImgRunString, QEvent::MouseButtonDblClick, Qt::LeftButton);
+    Mouse(band.ImgRunString, QEvent::MouseButtonDblClick, Qt::LeftButton, Qt::ControlModifier);
+    EXPECT_EQ(opened, (std::vector<int>{3, 2}));
+    band.BindAir(nullptr, nullptr);
+    EXPECT_TRUE(band.ImgRunString->Segments().empty());
 }

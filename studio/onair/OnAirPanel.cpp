@@ -11,7 +11,9 @@
 #include "studio/onair/AirBlocks.h"
 #include "studio/onair/HourClock.h"
 #include "studio/onair/HourPlaylist.h"
+#include "studio/onair/HourViews.h"
 #include "studio/onair/OnAirHost.h"
+#include "studio/shell/StudioMonitor.h"
 
 namespace {
 
@@ -294,6 +296,12 @@ void TOnAirPanel::Tick()
     if (busy_)
         return;
     busy_ = true;
+    // A failure inside the tick (the window's part included) must not leave the panel
+    // thinking a tick still runs: the next one would never come.
+    struct TRelease {
+        bool& busy;
+        ~TRelease() { busy = false; }
+    } release{busy_};
     if (!running_ && CurrentClock().TickMs() >= stopDeadline_) {
         SetAirPlayList(true);
         player_.RequestResync(false);
@@ -311,10 +319,100 @@ void TOnAirPanel::Tick()
         remoteRestart_ = left;
         host_.SetRemoteValue("ST", std::to_string(left));
     }
+    Display("Aphir.Led_Fin", TAphirDisplay::Finish);
     RemoteCurrentFile();
+    Display("Aphir.Led_View", TAphirDisplay::Led);
+    Display("Aphir.AutoMix", TAphirDisplay::AutoMix);
+    Display("Aphir.View_CurrFile", TAphirDisplay::CurrFile);
+    Display("Aphir.View_AddButtons", TAphirDisplay::AddButtons);
+    Display("Aphir.View_Button_Status", TAphirDisplay::ButtonStatus);
+    MonitorControlPoint("Aphir.Prepare");
     if (queue_.Prepare)
         PrepareChannels();
-    busy_ = false;
+}
+
+namespace {
+
+// An element's caption on the strip: "artist : title", or the one of them it has.
+std::string SequenceCaption(const TMediaFileRec& element)
+{
+    const std::string artist = element.Artist.str();
+    const std::string title = element.Title.str();
+    if (artist.empty() || title.empty())
+        return artist.empty() ? title : artist;
+    return artist + " : " + title;
+}
+
+class TSequenceBuilder {
+public:
+    explicit TSequenceBuilder(int width) : width_(width), pixelsPerSecond_(width / kSequenceSeconds) {}
+
+    bool Full() const { return width_ <= 0 || XAt(seconds_) >= width_; }
+
+    // `from` is where in the file the segment's air begins; `seconds` how long it lasts.
+    void Add(const TMediaFileRec& element, double from, double seconds)
+    {
+        if (Full() || seconds <= 0)
+            return;
+        const int left = XAt(seconds_);
+        const int right = std::min(XAt(seconds_ + seconds), width_);
+        const double start = seconds_;
+        seconds_ += seconds;
+        if (right <= left)
+            return;
+        TSequenceSegment segment;
+        segment.Left = left;
+        segment.Width = right - left;
+        segment.Color = ElementKindColor(element.Kind);
+        segment.Separator = !segments_.empty() && segments_.back().Color == segment.Color;
+        if (segment.Width > 10)
+            segment.Caption = SequenceCaption(element);
+        if (!element.Mix.Liner.empty() && element.Mix.LinerTime >= from && element.Mix.LinerTime < from + seconds) {
+            const int x = XAt(start + element.Mix.LinerTime - from);
+            if (x < right)
+                segment.LinerX = x;
+        }
+        segments_.push_back(std::move(segment));
+    }
+
+    std::vector<TSequenceSegment> Take() { return std::move(segments_); }
+
+private:
+    int XAt(double seconds) const { return int(std::lround(seconds * pixelsPerSecond_)); }
+
+    int width_;
+    double pixelsPerSecond_;
+    double seconds_ = 0;
+    std::vector<TSequenceSegment> segments_;
+};
+
+}  // namespace
+
+std::vector<TSequenceSegment> SequenceTimeline(const TAirPosition& onAir, const TAirBlockQueue& queue, int width)
+{
+    TSequenceBuilder strip(width);
+    // The element on air runs to its mix point, where the next one begins.
+    if (onAir.State != 0) {
+        const TMixParams& mix = onAir.Element.Mix;
+        strip.Add(onAir.Element, onAir.Position, double(mix.Length) - mix.MixOut - onAir.Position);
+    }
+    auto addElements = [&strip](const std::vector<TMediaFileRec>& elements) {
+        for (const TMediaFileRec& element : elements)
+            strip.Add(element, double(element.Mix.Start) + element.Mix.MixIn, GetPlayLength(element));
+    };
+    if (queue.OnAir)
+        addElements(queue.OnAir->Elements);
+    for (const TAirBlockPtr& block : queue.Queue)
+        addElements(block->Elements);
+    addElements(queue.NextHour);
+    return strip.Take();
+}
+
+void TOnAirPanel::Display(const char* controlPoint, TAphirDisplay part)
+{
+    MonitorControlPoint(controlPoint);
+    if (OnDisplay)
+        OnDisplay(part);
 }
 
 void TOnAirPanel::RemoteCurrentFile()

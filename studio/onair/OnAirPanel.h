@@ -6,9 +6,11 @@
 // on air; it is reported, announced and noted in the history), mix point, stop, file error.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "platform/ui/Graphics.h"
 #include "shared/media/MediaFileRec.h"
 
 class TAirBlockQueue;
@@ -39,6 +41,29 @@ std::string IntroOutroText(const TAirPosition& position);
 // doubled for a label; empty while idle.
 std::string OnAirCaption(const TAirPosition& position);
 
+// One segment of the sequence strip: the coming play time of one element.
+struct TSequenceSegment {
+    int Left = 0;
+    int Width = 0;
+    TColor Color = 0;        // the colour of the element's kind
+    std::string Caption;     // empty on segments of 10 pixels or less
+    bool Separator = false;  // the segment before has the same colour: a line marks the border
+    int LinerX = -1;         // where the element's liner sounds; −1 for none or out of sight
+    bool operator==(const TSequenceSegment&) const = default;
+};
+// The strip spans this many seconds of air across its width.
+inline constexpr double kSequenceSeconds = 600;
+// What is coming on air over `width` pixels: the element on air from its position to its mix
+// point, then every element of the block on air, of each queued block and of the next hour,
+// each as wide as its play length, until the strip is full. The strip ends at its right
+// edge; what it does not cover is left to the painter's background.
+std::vector<TSequenceSegment> SequenceTimeline(const TAirPosition& onAir, const TAirBlockQueue& queue, int width);
+
+// The parts of the panel's window a tick brings up to date, in the tick's order; each is
+// shown right after the tick records its control point, so that a failure while showing
+// one is found under its name in the work monitor.
+enum class TAphirDisplay { Finish, Led, AutoMix, CurrFile, AddButtons, ButtonStatus };
+
 class TOnAirPanel {
 public:
     TOnAirPanel(TOnAirHost& host, TAirBlockQueue& queue, TZMPlayer& player);
@@ -55,6 +80,8 @@ public:
     void Bye();
     // The 20 ms tick.
     void Tick();
+    // The window's side of the tick; none while no window shows the panel.
+    std::function<void(TAphirDisplay part)> OnDisplay;
 
     bool Running() const { return running_; }
     void SetAirPlayList(bool running);
@@ -124,6 +151,7 @@ private:
     void SendBlockInfo(int index);
     void RemoteCurrentFile();
     void UpdatePosition();
+    void Display(const char* controlPoint, TAphirDisplay part);
     void SendPlayedList();
 
     TOnAirHost& host_;

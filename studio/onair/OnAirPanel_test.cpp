@@ -4,7 +4,11 @@
 
 #include <cmath>
 #include <algorithm>
+#include <array>
 #include <cstdlib>
+#include <stdexcept>
+#include <utility>
+#include <vector>
 
 #include "shared/audio/ZMPlayer.h"
 #include "studio/onair/AirBlocks.h"
@@ -12,6 +16,7 @@
 #include "studio/onair/HourPlaylist.h"
 #include "studio/onair/HourViews.h"
 #include "studio/onair/OnAirTestStation.h"
+#include "studio/shell/StudioMonitor.h"
 
 namespace {
 
@@ -274,6 +279,114 @@ TEST(OnAirPanelLogic, StartingAnElementOfTheThirdBlockMergesTheBlocksBeforeIt)
     EXPECT_EQ(station.host.BlockInfoCount, 3);
     EXPECT_EQ(station.host.Rows.back().Title, "b3e1");
     EXPECT_EQ(station.host.RemoteValue("FN"), "b3e1\t");
+}
+
+TEST(OnAirPanelLogic, ATickPassesItsControlPointsInOrderShowingEachPartAtItsOwn)
+{
+    TOnAirTestStation station;
+    OnAirRig rig(station, "memory");
+    std::vector<std::pair<TAphirDisplay, std::string>> shown;
+    rig.panel.OnDisplay = [&](TAphirDisplay part) { shown.emplace_back(part, StudioMonitor.CurrentControlPoint); };
+    ClearStudioMonitor();
+    rig.panel.Tick();
+
+    std::vector<std::string> passed;
+    for (auto it = StudioMonitor.ControlPoints.rbegin(); it != StudioMonitor.ControlPoints.rend(); ++it)
+        passed.push_back(it->Text);
+    EXPECT_EQ(passed, (std::vector<std::string>{"Aphir.Led_Fin", "Aphir.Led_View", "Aphir.AutoMix",
+                                                "Aphir.View_CurrFile", "Aphir.View_AddButtons",
+                                                "Aphir.View_Button_Status", "Aphir.Prepare"}));
+    EXPECT_EQ(shown, (std::vector<std::pair<TAphirDisplay, std::string>>{
+                         {TAphirDisplay::Finish, "Aphir.Led_Fin"},
+                         {TAphirDisplay::Led, "Aphir.Led_View"},
+                         {TAphirDisplay::AutoMix, "Aphir.AutoMix"},
+                         {TAphirDisplay::CurrFile, "Aphir.View_CurrFile"},
+                         {TAphirDisplay::AddButtons, "Aphir.View_AddButtons"},
+                         {TAphirDisplay::ButtonStatus, "Aphir.View_Button_Status"}}));
+}
+
+TEST(OnAirPanelLogic, AFailingWindowPartLeavesTheMonitorAtItsStepAndTheNextTickRuns)
+{
+    TOnAirTestStation station;
+    OnAirRig rig(station, "memory");
+    int shows = 0;
+    rig.panel.OnDisplay = [&](TAphirDisplay part) {
+        ++shows;
+        if (part == TAphirDisplay::Led && shows == 2)
+            throw std::runtime_error("meter");
+    };
+    ClearStudioMonitor();
+    EXPECT_THROW(rig.panel.Tick(), std::runtime_error);
+    EXPECT_EQ(StudioMonitor.CurrentControlPoint, "Aphir.Led_View");
+    rig.panel.Tick();
+    EXPECT_EQ(StudioMonitor.CurrentControlPoint, "Aphir.Prepare");
+}
+
+TEST(OnAirSequenceStrip, TheComingAirIsLaidOutOnTenMinutesAndCutAtTheRightEdge)
+{
+    std::array<uint32_t, 28> theme{};
+    for (size_t i = 0; i < theme.size(); ++i)
+        theme[i] = uint32_t(0x010101 * (i + 1));
+    SetHourViewsTheme(&theme);
+    auto element = [](uint16_t kind, const char* artist, const char* title, float length) {
+        TMediaFileRec e;
+        e.Kind = kind;
+        e.Artist = artist;
+        e.Title = title;
+        e.Mix.Length = length;
+        return e;
+    };
+    TAirPosition onAir;
+    onAir.State = 1;
+    onAir.Position = 100;
+    onAir.Element = element(etMusic, "Artist", "Song", 280);
+    onAir.Element.Mix.MixOut = 10;
+    onAir.Element.Mix.Liner = "LINER.WAV";
+    onAir.Element.Mix.LinerTime = 150;
+
+    TAirBlockQueue queue;
+    queue.OnAir = NewAirBlock(abSong, "on air", "");
+    queue.OnAir->Elements.push_back(element(etJingle, "", "Jingle", 8));
+    queue.Queue.push_back(NewAirBlock(abJingle, "jingles", ""));
+    queue.Queue.back()->Elements.push_back(element(etJingle, "", "Jingle 2", 5));
+    queue.Queue.push_back(NewAirBlock(abSong, "songs", ""));
+    queue.Queue.back()->Elements.push_back(element(etCommand, "", "0", 0));
+    TMediaFileRec second = element(etMusic, "", "Second", 300);
+    second.Mix.Start = 2;
+    second.Mix.MixIn = 3;
+    second.Mix.MixOut = 5;
+    second.Mix.Liner = "LATE.WAV";
+    second.Mix.LinerTime = 400;  // past the element's end: no mark
+    queue.Queue.back()->Elements.push_back(second);
+    queue.NextHour.push_back(element(etMusic, "Next", "Hour", 200));
+    queue.NextHour.push_back(element(etMusic, "Out", "Of sight", 200));
+
+    const TColor music = ElementKindColor(etMusic);
+    const TColor jingle = ElementKindColor(etJingle);
+    // 600 pixels: one a second.
+    const std::vector<TSequenceSegment> expected{
+        {0, 170, music, "Artist : Song", false, 50},
+        {170, 8, jingle, "", false, -1},
+        {178, 5, jingle, "", true, -1},
+        {183, 290, music, "Second", false, -1},
+        {473, 127, music, "Next : Hour", true, -1},
+    };
+    EXPECT_EQ(SequenceTimeline(onAir, queue, 600), expected);
+
+    // On 300 pixels the same ten minutes take half a pixel a second.
+    const std::vector<TSequenceSegment> half = SequenceTimeline(onAir, queue, 300);
+    ASSERT_EQ(half.size(), 5u);
+    EXPECT_EQ(half[0].LinerX, 25);
+    EXPECT_EQ(half[1].Width, 4);
+    EXPECT_EQ(half[3].Left + half[3].Width, 237);
+    EXPECT_EQ(half[4].Left + half[4].Width, 300);
+
+    // Idle: the queue starts at the left edge; nothing at all leaves the strip empty.
+    onAir = {};
+    EXPECT_EQ(SequenceTimeline(onAir, queue, 600).front().Left, 0);
+    EXPECT_EQ(SequenceTimeline(onAir, TAirBlockQueue{}, 600), std::vector<TSequenceSegment>{});
+    EXPECT_EQ(SequenceTimeline(onAir, queue, 0), std::vector<TSequenceSegment>{});
+    SetHourViewsTheme(nullptr);
 }
 
 TEST(OnAirPanelLogic, AStoppedListRunsAgainAfterAnHour)

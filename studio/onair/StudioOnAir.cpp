@@ -62,8 +62,10 @@ public:
     {
         TCore& core = owner_.EnsureCore();
         stopped_ = false;
-        if (owner_.broadWindow_)
+        if (owner_.broadWindow_) {
             owner_.broadWindow_->Bind(&core.Clock);
+            owner_.broadWindow_->BindAir(&core.Queue, &core.Panel.Position());
+        }
     }
     void Run() override
     {
@@ -74,8 +76,10 @@ public:
     void Bye() override
     {
         CloseNoHourWarning();
-        if (owner_.broadWindow_)
+        if (owner_.broadWindow_) {
+            owner_.broadWindow_->BindAir(nullptr, nullptr);
             owner_.broadWindow_->Bind(nullptr);
+        }
         // The last of the three to go: the on-air logic goes with it, and the view of its playlist.
         delete owner_.playlistWindow_.data();
         owner_.UnhookRemote();
@@ -315,8 +319,6 @@ void TStudioOnAir::AphirTick()
     if (!core_)
         return;
     core_->Panel.Tick();
-    if (aphirWindow_)
-        aphirWindow_->View();
 }
 
 bool TStudioOnAir::PlayEmergency(const std::string& path, const std::string& title, const std::string& artist)

@@ -65,7 +65,7 @@ public:
     TF_Broad* BroadWindow() const { return broadWindow_; }
     TF_Playlist* PlaylistWindow() const;
 
-    // The on-air panel's 20 ms timer: the panel's tick, then its window.
+    // The on-air panel's 20 ms timer: the panel's tick, which shows its window part by part.
     void AphirTick();
     // An emergency file goes on air: into the block on air while local programme plays (the
     // element starts now), else as an emergency block at the head of the queue.
