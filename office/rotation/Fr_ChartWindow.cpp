@@ -145,9 +145,14 @@ void FindChartItemInBase(const TMediaFileRec& element)
     LibraryWindow()->OrgFrame1->FindSongInBase(element.Path.str());
 }
 
+TMediaFileRec* ChartItemAt(std::vector<TMediaFileRec>& items, int index)
+{
+    return index >= 0 && index < static_cast<int>(items.size()) ? &items[static_cast<size_t>(index)] : nullptr;
+}
+
 bool DeleteChartItem(std::vector<TMediaFileRec>& items, int index)
 {
-    if (index < 0 || index >= static_cast<int>(items.size()))
+    if (!ChartItemAt(items, index))
         return false;
     items.erase(items.begin() + index);
     return true;
@@ -284,7 +289,7 @@ TF_Chart::TF_Chart(QWidget* parent) : QWidget(parent)
     }
     SGChart->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(SGChart, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-        if (SelIndex >= 0 && SelIndex < static_cast<int>(Items.size()))
+        if (ChartItemAt(Items, SelIndex))
             PMenu->popup(SGChart->mapToGlobal(at));
     });
     setMinimumSize(401, 501);
@@ -326,9 +331,10 @@ void TF_Chart::Bye()
 
 bool TF_Chart::GetSelectedPosition(TMediaFileRec& element)
 {
-    if (SelIndex < 0 || SelIndex >= static_cast<int>(Items.size()))
+    const TMediaFileRec* selected = ChartItemAt(Items, SelIndex);
+    if (!selected)
         return false;
-    element = Items[static_cast<size_t>(SelIndex)];
+    element = *selected;
     if (Drag.MoveFlag) {
         DeleteChartItem(Items, SelIndex);
         Changed = true;
@@ -407,14 +413,14 @@ void TF_Chart::TB_DeleteClick()
 
 void TF_Chart::TB_PlayClick()
 {
-    if (SelIndex >= 0 && SelIndex < static_cast<int>(Items.size()))
-        PreListenChartItem(Items[static_cast<size_t>(SelIndex)], false);
+    if (const TMediaFileRec* selected = ChartItemAt(Items, SelIndex))
+        PreListenChartItem(*selected, false);
 }
 
 void TF_Chart::TB_FindClick()
 {
-    if (SelIndex >= 0 && SelIndex < static_cast<int>(Items.size()))
-        FindChartItemInBase(Items[static_cast<size_t>(SelIndex)]);
+    if (const TMediaFileRec* selected = ChartItemAt(Items, SelIndex))
+        FindChartItemInBase(*selected);
 }
 
 void TF_Chart::TB_CheckClick()
@@ -508,8 +514,9 @@ void TF_Chart::Show_Chart()
 
 void TF_Chart::MenuAndButtonStatus()
 {
-    const bool item = SelIndex >= 0 && SelIndex < static_cast<int>(Items.size());
-    const bool file = item && Items[static_cast<size_t>(SelIndex)].Kind != kHourBreak;
+    const TMediaFileRec* selected = ChartItemAt(Items, SelIndex);
+    const bool item = selected != nullptr;
+    const bool file = item && selected->Kind != kHourBreak;
     TB_Delete->setEnabled(item);
     TB_Check->setEnabled(item);
     TB_Find->setEnabled(file);

@@ -36,6 +36,8 @@ bool CheckChartItemFile(TMediaFileRec& element, bool preset);
 // that changed. False when the user declined.
 bool CheckChartItemFiles(std::vector<TMediaFileRec>& items, bool preset, const std::function<void(int index)>& select,
                          const std::function<void()>& changed);
+// The item at the index; nullptr when the index names none.
+TMediaFileRec* ChartItemAt(std::vector<TMediaFileRec>& items, int index);
 // Removes the item at the index; false when the index names none.
 bool DeleteChartItem(std::vector<TMediaFileRec>& items, int index);
 // The songs selected in the library window's song base, in selection order.

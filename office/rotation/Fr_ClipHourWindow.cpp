@@ -110,7 +110,7 @@ TFClipHour::TFClipHour(QWidget* parent) : QDialog(parent)
     });
     SGView->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(SGView, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-        if (SelIndex >= 0 && SelIndex < static_cast<int>(Items.size()))
+        if (ChartItemAt(Items, SelIndex))
             PMenu->popup(SGView->mapToGlobal(at));
     });
     column->addWidget(SGView, 1);
@@ -150,8 +150,9 @@ void TFClipHour::Show_ClipHour()
 
 void TFClipHour::MenuAndButtonStatus()
 {
-    const bool item = SelIndex >= 0 && SelIndex < static_cast<int>(Items.size());
-    const bool file = item && Items[static_cast<size_t>(SelIndex)].Kind != kHourBreak;
+    const TMediaFileRec* selected = ChartItemAt(Items, SelIndex);
+    const bool item = selected != nullptr;
+    const bool file = item && selected->Kind != kHourBreak;
     TB_Delete->setEnabled(item);
     TB_Check->setEnabled(item);
     TB_Find->setEnabled(file);
@@ -161,9 +162,10 @@ void TFClipHour::MenuAndButtonStatus()
 
 bool TFClipHour::GetSelectedPosition(TMediaFileRec& element)
 {
-    if (SelIndex < 0 || SelIndex >= static_cast<int>(Items.size()))
+    const TMediaFileRec* selected = ChartItemAt(Items, SelIndex);
+    if (!selected)
         return false;
-    element = Items[static_cast<size_t>(SelIndex)];
+    element = *selected;
     if (element.Category.empty())
         element.Category = ExplorerText;
     if (Drag.MoveFlag) {
@@ -266,14 +268,14 @@ void TFClipHour::TB_DeleteClick()
 
 void TFClipHour::TB_PlayClick()
 {
-    if (SelIndex >= 0 && SelIndex < static_cast<int>(Items.size()))
-        PreListenChartItem(Items[static_cast<size_t>(SelIndex)], true);
+    if (const TMediaFileRec* selected = ChartItemAt(Items, SelIndex))
+        PreListenChartItem(*selected, true);
 }
 
 void TFClipHour::TB_FindClick()
 {
-    if (SelIndex >= 0 && SelIndex < static_cast<int>(Items.size()))
-        FindChartItemInBase(Items[static_cast<size_t>(SelIndex)]);
+    if (const TMediaFileRec* selected = ChartItemAt(Items, SelIndex))
+        FindChartItemInBase(*selected);
 }
 
 void TFClipHour::TB_CheckClick()
