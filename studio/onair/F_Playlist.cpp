@@ -257,8 +257,7 @@ void TF_Playlist::RefreshPlayList()
 void TF_Playlist::BlinkExecute()
 {
     TBlinkInputs in;
-    // The blink is on for half of every second.
-    in.OnPhase = (CurrentClock().TickMs() / 500) % 2 == 0;
+    in.OnPhase = BlinkOn(CurrentClock().TickMs(), 1);
     const TAirBlockQueue& queue = playlist_.Queue();
     const double now = CurrentClock().NowDateTime();
     in.QueueEmpty = queue.Queue.empty();
