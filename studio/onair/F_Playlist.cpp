@@ -263,8 +263,7 @@ void TF_Playlist::BlinkExecute()
     in.QueueEmpty = queue.Queue.empty();
     if (!queue.Queue.empty()) {
         const TAirBlock& first = *queue.Queue.front();
-        if (IsTimedBlockKind(first.KindByte()) && first.WaitUntil > 1.0)
-            in.FirstTimedDueIn = std::max(0.0, (first.WaitUntil - now) * 86400.0);
+        in.FirstTimedDueIn = TimedBlockDueIn(first, now);
         in.FirstSkipNotRecognised = first.SkipNotRecognised;
         in.FirstIsAdvOrInfoWithoutStopAir =
             (first.KindByte() == abAdvert || first.KindByte() == abInfo) && !first.StopAir;

@@ -73,6 +73,13 @@ int BlockColorIndex(uint8_t kind)
 
 bool IsTimedBlockKind(uint8_t kind) { return kind == abAdvert || kind == abInfo || kind == abEmergency; }
 
+double TimedBlockDueIn(const TAirBlock& block, double now)
+{
+    if (!IsTimedBlockKind(block.KindByte()) || block.WaitUntil <= 1.0)
+        return -1;
+    return std::max(0.0, (block.WaitUntil - now) * kSecondsPerDay);
+}
+
 int TPlaylistView::MarkersOn(int row) const
 {
     return int(AdvertRow == row) + int(InfoRow == row) + int(AnnounceRow == row);
@@ -116,11 +123,8 @@ namespace {
 double LeadTime(const TAirBlock& block, double now)
 {
     const uint8_t kind = block.KindByte();
-    if (IsTimedBlockKind(kind)) {
-        if (block.WaitUntil <= 1.0)
-            return 0;
-        return std::max(0.0, (block.WaitUntil - now) * kSecondsPerDay);
-    }
+    if (IsTimedBlockKind(kind))
+        return std::max(0.0, TimedBlockDueIn(block, now));
     if ((kind == abSong || kind == 32) && !block.Elements.empty()) {
         const TMixParams& mix = block.Elements.front().Mix;
         const double lead = double(mix.Intro) - mix.Start;

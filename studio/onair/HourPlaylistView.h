@@ -46,6 +46,8 @@ int BlockImageIndex(uint8_t kind);
 int BlockColorIndex(uint8_t kind);
 // Timed blocks: advertising, information and emergency blocks.
 bool IsTimedBlockKind(uint8_t kind);
+// Seconds until a timed block with a wait-until is due, never below 0; -1 for any other block.
+double TimedBlockDueIn(const TAirBlock& block, double now);
 
 struct TPlaylistViewRow {
     int Index = -1;  // queue index; -1 for the closing row
