@@ -539,9 +539,9 @@ void TF_Playlist::PaintCell(int col, int row, const TRect& rect, uint8_t state)
     TRect body = rect;
     body.Top += kMarkerHeight * markers;
     switch (col) {
-    case 0: PaintTimeCell(viewRow, row, body); break;
+    case 0: PaintTimeCell(row, body); break;
     case 1: PaintImageCell(viewRow, body); break;
-    default: PaintTextCell(viewRow, row, body, (state & gdSelected) != 0); break;
+    default: PaintTextCell(viewRow, body, (state & gdSelected) != 0); break;
     }
     if (markers > 0)
         PaintMarkers(row, rect);
@@ -562,7 +562,7 @@ void TF_Playlist::PaintMarkers(int rowIndex, const TRect& rect)
     }
 }
 
-void TF_Playlist::PaintTimeCell(const TPlaylistViewRow& row, int rowIndex, const TRect& rect)
+void TF_Playlist::PaintTimeCell(int rowIndex, const TRect& rect)
 {
     TCanvas& canvas = SGPList->Canvas();
     int upper = 1, lower = 2;
@@ -573,7 +573,8 @@ void TF_Playlist::PaintTimeCell(const TPlaylistViewRow& row, int rowIndex, const
     canvas.Font.Style = fsBold;
     canvas.Font.Base.setPointSize(viewMode_ == 0 ? 12 : 8);
     canvas.Font.Color = ContrastTextColor(TColor(ThemeColor(upper)));
-    const std::string text = TimeColumnText(row, viewMode_, CurrentClock().NowDateTime());
+    // The text the last rebuild put into the cell, so that the cell shows what it was compared by.
+    const std::string text = SGPList->Cells(0, rowIndex);
     const size_t split = text.find('\n');
     const std::string lines[2] = {text.substr(0, split), split == std::string::npos ? std::string() : text.substr(split + 1)};
     const int count = lines[1].empty() ? 1 : 2;
@@ -614,10 +615,9 @@ void TF_Playlist::PaintImageCell(const TPlaylistViewRow& row, const TRect& rect)
     canvas.Brush.Style = bsSolid;
 }
 
-void TF_Playlist::PaintTextCell(const TPlaylistViewRow& row, int rowIndex, const TRect& rect, bool selected)
+void TF_Playlist::PaintTextCell(const TPlaylistViewRow& row, const TRect& rect, bool selected)
 {
     TCanvas& canvas = SGPList->Canvas();
-    (void)rowIndex;
     const TColor back = selected ? ColorToRGB(clHighlight)
                         : row.Index >= 0 ? TColor(ThemeColor(BlockColorIndex(uint8_t(row.Kind & 0xFF))))
                                          : SGPList->Color();

@@ -121,9 +121,9 @@ protected:
 
 private:
     void PaintCell(int col, int row, const TRect& rect, uint8_t state);
-    void PaintTimeCell(const TPlaylistViewRow& row, int rowIndex, const TRect& rect);
+    void PaintTimeCell(int rowIndex, const TRect& rect);
     void PaintImageCell(const TPlaylistViewRow& row, const TRect& rect);
-    void PaintTextCell(const TPlaylistViewRow& row, int rowIndex, const TRect& rect, bool selected);
+    void PaintTextCell(const TPlaylistViewRow& row, const TRect& rect, bool selected);
     void PaintMarkers(int rowIndex, const TRect& rect);
     void BuildView();
     void ShowRows();
