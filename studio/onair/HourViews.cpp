@@ -18,6 +18,7 @@
 #include "platform/rtl/Clock.h"
 #include "platform/ui/Grids.h"
 #include "shared/Engine.h"
+#include "shared/ZM_Grids.h"
 #include "studio/onair/HourPlaylistView.h"
 
 std::function<void(const TMediaFileRec&)> PlayedFilesPreListen;
@@ -146,9 +147,9 @@ void TF_RunShow::Fill(const std::deque<TPlayedEntry>& history)
 void TF_RunShow::PaintCell(int col, int row, const TRect& rect, uint8_t state)
 {
     TCanvas& canvas = Grid->Canvas();
-    const std::string text = Grid->Cells(col, row);
     canvas.Brush.Style = bsSolid;
     if (row == 0) {
+        const std::string text = Grid->Cells(col, row);
         canvas.Brush.Color = Theme(0);
         canvas.FillRect(rect);
         canvas.Font.Style = fsBold;
@@ -161,15 +162,10 @@ void TF_RunShow::PaintCell(int col, int row, const TRect& rect, uint8_t state)
     const size_t index = size_t(row - 1);
     const bool hasElement = index < elements_.size();
     const bool playable = hasElement && PlayedKindIsPlayable(elements_[index].Kind);
-    TColor back = !hasElement || playable ? ((state & gdSelected) ? ColorToRGB(clHighlight) : Grid->Color()) : clSilver;
-    back = ColorToRGB(back);
-    canvas.Brush.Color = back;
-    canvas.FillRect(rect);
+    const TColor back =
+        ColorToRGB(!hasElement || playable ? ((state & gdSelected) ? ColorToRGB(clHighlight) : Grid->Color()) : clSilver);
     canvas.Font.Style = 0;
-    canvas.Font.Color = ContrastTextColor(back);
-    canvas.Brush.Style = bsClear;
-    canvas.TextRect(rect, rect.Left + 2, rect.Top + 1, text);
-    canvas.Brush.Style = bsSolid;
+    GridDrawCellText(*Grid, col, row, rect, back, clDefault, 0, 0, 0);
     if (col == 0 && hasElement) {
         canvas.Brush.Color = ElementKindColor(elements_[index].Kind);
         canvas.FillRect(Rect(rect.Right - 8, rect.Top, rect.Right, rect.Bottom));
@@ -420,45 +416,40 @@ TF_NoHour* NoHourWindow() { return noHourWindow; }
 
 void SetHourViewsTheme(const std::array<uint32_t, 28>* theme) { viewsTheme = theme; }
 
-TColor ElementKindColor(uint16_t kind)
+namespace {
+
+// The theme colour index of an element kind in the on-air lists; -1 for a kind without one.
+int ElementKindThemeIndex(uint16_t kind)
 {
     switch (kind) {
-    case etMusic: return Theme(14);
+    case etMusic: return 14;
     case etBeginBlock:
-    case etFinishBlock: return Theme(10);
-    case etVoiceTrack: return Theme(20);
-    case etInfoRoll: return Theme(17);
-    case etJingle: return Theme(15);
-    case etEffect: return Theme(19);
-    case etUnderlay: return Theme(18);
+    case etFinishBlock: return 10;
+    case etVoiceTrack: return 20;
+    case etInfoRoll: return 17;
+    case etJingle: return 15;
+    case etEffect: return 19;
+    case etUnderlay: return 18;
     case etAdvRoll:
     case etEmergency:
-    case etFreeBlock: return Theme(21);
-    case etHook: return Theme(26);
+    case etFreeBlock: return 21;
+    case etHook: return 26;
     // The element record keeps no addition type, so additions take the fill-up colour.
     case etAddition:
-    case etAddSong: return Theme(24);
-    default: return Theme(0);
+    case etAddSong: return 24;
+    default: return -1;
     }
 }
 
+}  // namespace
+
+TColor ElementKindColor(uint16_t kind) { return Theme(std::max(0, ElementKindThemeIndex(kind))); }
+
 TColor ElementListColor(uint16_t kind)
 {
-    switch (kind) {
-    case etMusic: return Theme(14);
-    case etJingle: return Theme(15);
-    case etVoiceTrack: return Theme(20);
-    case etInfoRoll: return Theme(17);
-    case etEffect: return Theme(19);
-    case etUnderlay: return Theme(18);
-    case etAdvRoll: return Theme(21);
-    case etHook: return Theme(26);
-    case etBeginBlock:
-    case etFinishBlock:
-    case etAddition:
-    case etAddSong: return ElementKindColor(kind);
-    default: return clWhite;
-    }
+    // An element list leaves emergency and free blocks, and kinds without a colour, white.
+    const int index = ElementKindThemeIndex(kind);
+    return index < 0 || kind == etEmergency || kind == etFreeBlock ? clWhite : Theme(index);
 }
 
 bool PlayedKindIsPlayable(uint16_t kind)
