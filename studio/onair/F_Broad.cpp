@@ -84,7 +84,8 @@ TAPHeadLabel* GradientLabel(QWidget* parent, const char* name)
     return label;
 }
 
-void ShowGradient(TAPHeadLabel& label, const TBandGradient& gradient)
+// Returns the gradient's start colour, which the text over it contrasts with.
+TColor ShowGradient(TAPHeadLabel& label, const TBandGradient& gradient)
 {
     TColor start = 0;
     TColor end = 0;
@@ -92,6 +93,7 @@ void ShowGradient(TAPHeadLabel& label, const TBandGradient& gradient)
     label.Gradient().SetStartColor(start);
     label.Gradient().SetEndColor(end);
     label.SetFontColor(ContrastTextColor(start));
+    return start;
 }
 
 // A hint as the platform breaks its lines.
@@ -123,10 +125,7 @@ TBandIndicator::TBandIndicator(QWidget* parent, const char* panel, const char* h
 
 void TBandIndicator::Show(const TBandGradient& gradient)
 {
-    ShowGradient(*Head, gradient);
-    TColor start = 0;
-    TColor end = 0;
-    GradientColors(gradient, start, end);
+    const TColor start = ShowGradient(*Head, gradient);
     const QString style = QString("QToolButton { background: transparent; border: none; color: %1; font-weight: bold; }"
                                   "QToolButton:disabled { color: gray; }")
                               .arg(ToQColor(ContrastTextColor(start)).name());
