@@ -40,6 +40,15 @@ TAirBlockPtr SongBlock(const std::string& path, const std::string& artist)
     return block;
 }
 
+// An advertising block of one spot that waits until the moment given.
+TAirBlockPtr DueAdvert(double waitUntil)
+{
+    TAirBlockPtr advert = NewAirBlock(abAdvert, "Adv", "");
+    advert->Elements.push_back(Song("\\SPOT.WAV", ""));
+    advert->WaitUntil = waitUntil;
+    return advert;
+}
+
 class PlaylistFrameTest : public ::testing::Test {
 protected:
     PlaylistFrameTest()
@@ -258,10 +267,7 @@ TEST_F(PlaylistFrameTest, PanelsHandTheirBlocksToTheDropRowAndTheUnderlayButtonT
 
 TEST_F(PlaylistFrameTest, TheDeleteButtonFollowsTheSelection)
 {
-    TAirBlockPtr advert = NewAirBlock(abAdvert, "Adv", "");
-    advert->Elements.push_back(Song("\\SPOT.WAV", ""));
-    advert->WaitUntil = station.clock.NowDateTime() + 1.0 / 1440;
-    queue.Queue.push_back(std::move(advert));
+    queue.Queue.push_back(DueAdvert(station.clock.NowDateTime() + 1.0 / 1440));
     TF_Playlist& f = Frame();
     f.GridMouseDown(2, 3, Qt::LeftButton, Qt::NoModifier);
     f.GridMouseUp();
@@ -385,10 +391,7 @@ TEST_F(PlaylistFrameTest, HotKeysPutTheSelectedPanelBlockAtTheSelectedRow)
 
 TEST_F(PlaylistFrameTest, TheFirstRowBlinksInTheWarningColoursBeforeADueAdvert)
 {
-    TAirBlockPtr advert = NewAirBlock(abAdvert, "Adv", "");
-    advert->Elements.push_back(Song("\\SPOT.WAV", ""));
-    advert->WaitUntil = station.clock.NowDateTime() + 20.0 / 86400;
-    queue.Queue.push_front(std::move(advert));
+    queue.Queue.push_front(DueAdvert(station.clock.NowDateTime() + 20.0 / 86400));
     TF_Playlist& f = Frame();
     // On the blink's on phase (the first half of every second).
     station.clock.Advance(1000 - station.clock.TickMs() % 1000);
