@@ -4,6 +4,8 @@
 #include <cmath>
 #include <random>
 
+#include <QScopedValueRollback>
+
 #include "office/shell/TablePaths.h"
 #include "platform/db/sql/Query.h"
 #include "platform/db/sql/Table.h"
@@ -556,12 +558,8 @@ void THourPlaylist::TimerTick()
 {
     if (busy_)
         return;
-    busy_ = true;
     // A step that fails still leaves the next tick free to run.
-    struct TBusy {
-        bool& flag;
-        ~TBusy() { flag = false; }
-    } busy{busy_};
+    const QScopedValueRollback<bool> running(busy_, true);
     MonitorControlPoint("PlayList.Tick");
     CheckBreakByTime();
     if (queue_.ViewChanged) {
