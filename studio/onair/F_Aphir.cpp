@@ -61,6 +61,15 @@ QLabel* Label(QWidget* parent, const char* name)
     return label;
 }
 
+// Setting a style sheet re-polishes the widget even when the sheet is the same, and the
+// panel's tick shows its parts fifty times a second: only a change is applied.
+void SetStyle(QWidget& widget, const char* style)
+{
+    const QString sheet = QString::fromUtf8(style);
+    if (widget.styleSheet() != sheet)
+        widget.setStyleSheet(sheet);
+}
+
 struct TBarSpan {
     double Start = 0;
     double End = 0;  // length − mix-out
@@ -369,7 +378,7 @@ void TF_Aphir::ViewPart(TAphirDisplay part)
         SBAutoMix->setVisible(!StudioSettings.HideAutoMix);
         static const char* const autoMixStyles[] = {"", "background: #2f8f2f; color: white;",
                                                     "background: #b0b020;", "background: #c03030; color: white;"};
-        SBAutoMix->setStyleSheet(autoMixStyles[std::clamp(autoMix, 0, 3)]);
+        SetStyle(*SBAutoMix, autoMixStyles[std::clamp(autoMix, 0, 3)]);
         break;
     }
     case TAphirDisplay::CurrFile: {
@@ -379,7 +388,7 @@ void TF_Aphir::ViewPart(TAphirDisplay part)
         const TAirTimeText time = AirTimeText(position, ElapsedView);
         LabTime->setText(QString::fromStdString(time.Seconds));
         LabTenths->setText(QString::fromStdString(time.Tenths));
-        LabTime->setStyleSheet(ElapsedView ? "color: yellow;" : "color: white;");
+        SetStyle(*LabTime, ElapsedView ? "color: yellow;" : "color: white;");
         LabIntro->setText(QString::fromStdString(IntroOutroText(position)));
         ImgTime->update();
         break;
@@ -392,11 +401,11 @@ void TF_Aphir::ViewPart(TAphirDisplay part)
         for (QPushButton* extra : {SBMute, SBMuteOne, SBCycle})
             extra->setVisible(extras);
         const int mute = bound ? panel_->MuteMode() : 0;
-        SBMute->setStyleSheet(mute == 2 ? "background: #c03030; color: white;" : "");
-        SBMuteOne->setStyleSheet(mute == 1 ? "background: #c08030; color: white;" : "");
+        SetStyle(*SBMute, mute == 2 ? "background: #c03030; color: white;" : "");
+        SetStyle(*SBMuteOne, mute == 1 ? "background: #c08030; color: white;" : "");
         const bool looping = bound && panel_->Looping();
-        SBCycle->setStyleSheet(looping ? "background: #3060c0; color: white;" : "");
-        SBShowAdd->setStyleSheet(!ShowExtraButtons && (mute != 0 || looping || paused) ? "background: #c08030;" : "");
+        SetStyle(*SBCycle, looping ? "background: #3060c0; color: white;" : "");
+        SetStyle(*SBShowAdd, !ShowExtraButtons && (mute != 0 || looping || paused) ? "background: #c08030;" : "");
         break;
     }
     case TAphirDisplay::ButtonStatus: {
@@ -405,7 +414,7 @@ void TF_Aphir::ViewPart(TAphirDisplay part)
         const int left = bound ? panel_->SecondsToRestart() : 0;
         SBStop->setText(bound && !panel_->Running() ? QString::fromStdString("Стоп " + DurationToText(0, left))
                                                     : QString());
-        SBStop->setStyleSheet(bound && !panel_->Running() ? "background: #c03030; color: white;" : "");
+        SetStyle(*SBStop, bound && !panel_->Running() ? "background: #c03030; color: white;" : "");
         SB_A_Hand->setEnabled(bound && StudioSettings.AdvPositionOnly);
         SB_I_Hand->setEnabled(bound && StudioSettings.InfoPositionOnly);
         break;

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include <QScopedValueRollback>
+
 #include "office/shell/DataBaseCatalogue.h"
 #include "office/shell/TablePaths.h"
 #include "platform/db/sql/Query.h"
@@ -127,11 +129,7 @@ bool THourClock::Tick()
 {
     if (busy_)
         return false;
-    busy_ = true;
-    struct Release {
-        bool& flag;
-        ~Release() { flag = false; }
-    } release{busy_};
+    const QScopedValueRollback<bool> running(busy_, true);
 
     const double now = CurrentClock().NowDateTime();
     const double currentStart = Current.Date + Current.Hour / 24.0 - Current.MeetBefore;

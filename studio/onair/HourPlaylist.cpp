@@ -4,6 +4,8 @@
 #include <cmath>
 #include <random>
 
+#include <QScopedValueRollback>
+
 #include "office/shell/TablePaths.h"
 #include "platform/db/sql/Query.h"
 #include "platform/db/sql/Table.h"
@@ -205,9 +207,10 @@ int THourPlaylist::ReadBroadPlayList(double date)
     query.ParamByName("d").SetAsDate(date);
     query.ParamByName("h").SetAsInteger(clock_.Current.Hour);
     query.Open();
+    const TOnAirSettings& settings = host_.Settings();
     int count = 0;
     for (; !query.Eof(); query.Next()) {
-        TMediaFileRec element = RowElement(query, host_.Settings());
+        TMediaFileRec element = RowElement(query, settings);
         const int type = IntColumn(query, "FType");
         uint16_t kind = abSong;
         if (type == 3 || type == 5 || type == 7)
@@ -234,8 +237,9 @@ void THourPlaylist::ReadNextHour(const THourRecord& record)
         query.ParamByName("h").SetAsInteger(record.Hour);
         query.Open();
         // The coming hour is mapped exactly as its own loading will map it.
+        const TOnAirSettings& settings = host_.Settings();
         for (; !query.Eof() && queue_.NextHour.size() < kNextHourLimit; query.Next())
-            queue_.NextHour.push_back(RowElement(query, host_.Settings()));
+            queue_.NextHour.push_back(RowElement(query, settings));
     } catch (const std::exception& error) {
         host_.ShowAirMessage(error.what());
     }
@@ -244,6 +248,7 @@ void THourPlaylist::ReadNextHour(const THourRecord& record)
 void THourPlaylist::ResortDuty(size_t from)
 {
     static std::mt19937 random{std::random_device{}()};
+    const bool byCategory = host_.Settings().ResortDutyCat;
     for (size_t i = from; i < queue_.Queue.size(); ++i) {
         TAirBlock& block = *queue_.Queue[i];
         if (block.KindByte() != abSong || std::uniform_int_distribution<int>(0, 1)(random) != 1)
@@ -254,7 +259,7 @@ void THourPlaylist::ResortDuty(size_t from)
                 continue;
             const bool sameCategory = !block.Elements.empty() && !other.Elements.empty() &&
                                       block.Elements.front().Category == other.Elements.front().Category;
-            if (!host_.Settings().ResortDutyCat || sameCategory) {
+            if (!byCategory || sameCategory) {
                 std::swap(queue_.Queue[i], queue_.Queue[j]);
                 break;
             }
@@ -556,12 +561,8 @@ void THourPlaylist::TimerTick()
 {
     if (busy_)
         return;
-    busy_ = true;
     // A step that fails still leaves the next tick free to run.
-    struct TBusy {
-        bool& flag;
-        ~TBusy() { flag = false; }
-    } busy{busy_};
+    const QScopedValueRollback<bool> running(busy_, true);
     MonitorControlPoint("PlayList.Tick");
     CheckBreakByTime();
     if (queue_.ViewChanged) {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <QScopedValueRollback>
+
 #include "office/shell/ZMCommands.h"
 #include "platform/rtl/Clock.h"
 #include "platform/rtl/Text.h"
@@ -295,13 +297,9 @@ void TOnAirPanel::Tick()
 {
     if (busy_)
         return;
-    busy_ = true;
     // A failure inside the tick (the window's part included) must not leave the panel
     // thinking a tick still runs: the next one would never come.
-    struct TRelease {
-        bool& busy;
-        ~TRelease() { busy = false; }
-    } release{busy_};
+    const QScopedValueRollback<bool> running(busy_, true);
     if (!running_ && CurrentClock().TickMs() >= stopDeadline_) {
         SetAirPlayList(true);
         player_.RequestResync(false);
