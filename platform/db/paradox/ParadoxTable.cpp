@@ -500,7 +500,9 @@ void WriteExtents(int fd, const fs::path& tableFile, const std::vector<WriteExte
             for (const ByteRange& range : writes[e]) {
                 const uint64_t from = range.offset - x.offset, to = from + range.length;
                 for (uint64_t pos = from / x.unit * x.unit; pos < to; pos += chunk) {
-                    const size_t n = static_cast<size_t>(std::min<uint64_t>(chunk, x.length - pos));
+                    // Only the units the range reaches are made, not the rest of the chunk.
+                    const uint64_t reach = (to - pos + x.unit - 1) / x.unit * x.unit;
+                    const size_t n = static_cast<size_t>(std::min<uint64_t>({chunk, reach, x.length - pos}));
                     x.fill(pos, n, fresh.data());
                     const uint64_t first = std::max(pos, from), last = std::min(pos + n, to);
                     files.Write(fd, fresh.data() + (first - pos), static_cast<size_t>(last - first), x.offset + first);
