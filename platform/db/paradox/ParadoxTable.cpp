@@ -1266,7 +1266,9 @@ void WriteStatement::UpdateFields(size_t id, const std::vector<std::pair<size_t,
     for (const auto& [field, value] : values)
         if (field >= info.fields.size())
             throw EParadoxError(table_.impl_->Name() + ": no field " + std::to_string(field));
-    std::string record = ChangedBytes(id);
+    std::string& target = ChangedBytes(id);
+    // Encoded on a copy: a refused value leaves the record as it was.
+    std::string record = target;
     auto* p = reinterpret_cast<uint8_t*>(record.data());
     for (const auto& [field, value] : values) {
         const bool autoInc = info.fields[field].type == FieldType::AutoInc;
@@ -1280,7 +1282,7 @@ void WriteStatement::UpdateFields(size_t id, const std::vector<std::pair<size_t,
         if (autoInc && value.asInteger() > static_cast<int64_t>(changes_->autoInc))
             changes_->autoInc = static_cast<uint32_t>(value.asInteger());
     }
-    ChangedBytes(id) = std::move(record);
+    target = std::move(record);
 }
 
 void WriteStatement::Delete(size_t id)
