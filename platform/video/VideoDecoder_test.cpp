@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 
 #include "platform/audio/ToneFiles.h"
 #include "platform/testing/TempFolder.h"
@@ -22,14 +23,13 @@ class VideoDecoderTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        folder = new TempFolder;
+        folder = std::make_unique<TempFolder>();
         ASSERT_EQ(WriteTestVideo(Video()), "");
     }
-    static void TearDownTestSuite() { delete folder; }
+    static void TearDownTestSuite() { folder.reset(); }
     static std::filesystem::path Video() { return folder->file("colours.avi"); }
-    static TempFolder* folder;
+    static inline std::unique_ptr<TempFolder> folder;
 };
-TempFolder* VideoDecoderTest::folder = nullptr;
 
 TEST_F(VideoDecoderTest, DecodesEveryPictureInOrderWithItsTime)
 {

@@ -73,6 +73,16 @@ const std::array<FolderRow, 14> FolderRows = {{
     {&TStudioSettings::VoiceTracks, "Voices", "VoiceTrack-ов"},
 }};
 
+// A message of the dialog's own, shown as written (no language file entry).
+TModalResult ShowPlainMessage(TMsgDlgType type, const std::string& text, TMsgDlgButtons buttons = mbOKOnly)
+{
+    MessageDialogRequest request;
+    request.type = type;
+    request.buttons = buttons;
+    request.text = text;
+    return Dialogs().MessageDialog(request);
+}
+
 void ShowSettingMessage(const char* name, TMsgDlgType type, TMsgDlgButtons buttons, TFormatArgs args,
                         TModalResult* answer = nullptr)
 {
@@ -81,13 +91,8 @@ void ShowSettingMessage(const char* name, TMsgDlgType type, TMsgDlgButtons butto
         TLanguageListVar texts;
         Lang->LoadSection("Settings", texts);
         result = Lang->MessageDlgFmt(name, type, buttons, texts.get(), args);
-    }
-    else {
-        MessageDialogRequest request;
-        request.type = type;
-        request.buttons = buttons;
-        request.text = name;
-        result = Dialogs().MessageDialog(request);
+    } else {
+        result = ShowPlainMessage(type, name, buttons);
     }
     if (answer)
         *answer = result;
@@ -123,15 +128,6 @@ protected:
 private:
     bool sourceTabs_;
 };
-
-void ShowPlainMessage(TMsgDlgType type, const std::string& text)
-{
-    MessageDialogRequest request;
-    request.type = type;
-    request.buttons = mbOKOnly;
-    request.text = text;
-    Dialogs().MessageDialog(request);
-}
 
 QComboBox* DeviceList(QWidget* parent)
 {

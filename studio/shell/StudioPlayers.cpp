@@ -152,9 +152,8 @@ std::string AirPluginProperties(int row)
     std::string text = "Плагин: " + list[static_cast<size_t>(row)] + "\rПапка: " + PluginFolder() + "\r";
     if (index < 0)
         return text + "Не загружен в эфирный плеер.";
-    // LADSPA plug-ins have no settings window of their own: the player keeps the defaults
-    // each plug-in declares for its controls.
-    StudioPlayers[AirPlayer]->ConfigurePlugin(index);
+    // LADSPA plug-ins have no settings window of their own (configuring one does nothing): the
+    // player keeps the defaults each plug-in declares for its controls, and the text says so.
     return text + "Название: " + StudioPlayers[AirPlayer]->Plugins()->Description(index) +
            "\rМесто в цепочке эфирного плеера: " + std::to_string(index + 1) +
            "\rСвоего окна настроек у плагина нет: его регуляторы стоят так, как задал сам плагин.";

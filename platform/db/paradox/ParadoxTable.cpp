@@ -500,7 +500,9 @@ void WriteExtents(int fd, const fs::path& tableFile, const std::vector<WriteExte
             for (const ByteRange& range : writes[e]) {
                 const uint64_t from = range.offset - x.offset, to = from + range.length;
                 for (uint64_t pos = from / x.unit * x.unit; pos < to; pos += chunk) {
-                    const size_t n = static_cast<size_t>(std::min<uint64_t>(chunk, x.length - pos));
+                    // Only the units the range reaches are made, not the rest of the chunk.
+                    const uint64_t reach = (to - pos + x.unit - 1) / x.unit * x.unit;
+                    const size_t n = static_cast<size_t>(std::min<uint64_t>({chunk, reach, x.length - pos}));
                     x.fill(pos, n, fresh.data());
                     const uint64_t first = std::max(pos, from), last = std::min(pos + n, to);
                     files.Write(fd, fresh.data() + (first - pos), static_cast<size_t>(last - first), x.offset + first);
@@ -1264,7 +1266,9 @@ void WriteStatement::UpdateFields(size_t id, const std::vector<std::pair<size_t,
     for (const auto& [field, value] : values)
         if (field >= info.fields.size())
             throw EParadoxError(table_.impl_->Name() + ": no field " + std::to_string(field));
-    std::string record = ChangedBytes(id);
+    std::string& target = ChangedBytes(id);
+    // Encoded on a copy: a refused value leaves the record as it was.
+    std::string record = target;
     auto* p = reinterpret_cast<uint8_t*>(record.data());
     for (const auto& [field, value] : values) {
         const bool autoInc = info.fields[field].type == FieldType::AutoInc;
@@ -1278,7 +1282,7 @@ void WriteStatement::UpdateFields(size_t id, const std::vector<std::pair<size_t,
         if (autoInc && value.asInteger() > static_cast<int64_t>(changes_->autoInc))
             changes_->autoInc = static_cast<uint32_t>(value.asInteger());
     }
-    ChangedBytes(id) = std::move(record);
+    target = std::move(record);
 }
 
 void WriteStatement::Delete(size_t id)
