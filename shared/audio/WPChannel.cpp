@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/audio/OutputDevice.h"
 #include "platform/rtl/StoredPath.h"
 #include "platform/rtl/Text.h"
 #include "shared/Engine.h"
@@ -689,15 +690,9 @@ void TWPChannel::Deliver(Piece& piece, const int16_t* in, int16_t* destination)
             destination[i] = static_cast<int16_t>(std::clamp(value, -32768.0, 32767.0));
         }
     }
-    // s ^ (s >> 15) is the magnitude with a negative sample counted as its one's complement.
-    int peakLeft = 0;
-    int peakRight = 0;
-    for (int i = 0; i + 1 < count; i += 2) {
-        peakLeft = std::max(peakLeft, destination[i] ^ (destination[i] >> 15));
-        peakRight = std::max(peakRight, destination[i + 1] ^ (destination[i + 1] >> 15));
-    }
-    piece.peakLeft = static_cast<int16_t>(peakLeft);
-    piece.peakRight = static_cast<int16_t>(peakRight);
+    // The engine's stereo pieces are measured as the output measures a played block.
+    MeasurePeaks(PcmFormat{}, reinterpret_cast<const uint8_t*>(destination), static_cast<uint32_t>(pieceBytes_),
+                 piece.peakLeft, piece.peakRight);
 }
 
 int TWPChannel::NextPiece(int blockId, int16_t* destination)
