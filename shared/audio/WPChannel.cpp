@@ -48,6 +48,12 @@ void ReturnChannelId(int id)
     nextChannelId = id;
 }
 
+void AddClippedSamples(int16_t* sum, const int16_t* added, size_t count)
+{
+    for (size_t i = 0; i < count; ++i)
+        sum[i] = static_cast<int16_t>(std::clamp(int(sum[i]) + added[i], -32768, 32767));
+}
+
 TWPChannel::TWPChannel()
 {
     element_.ChannelId = DrawChannelId();
@@ -339,8 +345,7 @@ const int16_t* TWPChannel::MixLiner(const Piece& piece, int blockId)
     for (size_t i = 0; i < count; ++i)
         linerMix_[i] = level < 100 ? static_cast<int16_t>(in[i] * level / 100) : in[i];
     if (liner_->NextPiece(blockId, linerPiece_.data()) == pieceBytes_) {
-        for (size_t i = 0; i < count; ++i)
-            linerMix_[i] = static_cast<int16_t>(std::clamp(int(linerMix_[i]) + linerPiece_[i], -32768, 32767));
+        AddClippedSamples(linerMix_.data(), linerPiece_.data(), count);
     }
     return linerMix_.data();
 }
