@@ -246,7 +246,6 @@ void WriteMixChangeToTable(TDataSet& table, const TMixParams& change)
 namespace {
 
 constexpr int MinLevel = -36;
-constexpr int RmsBlockStep = 5;
 
 QButtonGroup* RadioGroup(QGroupBox* box, std::initializer_list<const char*> captions)
 {
@@ -300,7 +299,7 @@ TFGroupSetMix::TFGroupSetMix(QWidget* parent) : QDialog(parent)
     PRmsBlock->setObjectName("PRmsBlock");
     TBRmsBlock = new QSlider(Qt::Horizontal, PRmsBlock);
     TBRmsBlock->setObjectName("TBRmsBlock");
-    TBRmsBlock->setRange(1, 30);
+    TBRmsBlock->setRange(1, MaxRmsBlock / RmsBlockStep);
     TBRmsBlock->setToolTip(QString::fromUtf8("Размер блока звука для расчета звучания (мс)"));
     LRmsBlock = new QLabel(PRmsBlock);
     LRmsBlock->setObjectName("LRmsBlock");
