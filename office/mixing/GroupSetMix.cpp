@@ -107,7 +107,7 @@ void LoadGroupLevelDefaults(int type, TGroupMixSettings& settings)
 
 void SaveGroupLevelDefaults(int type, const TGroupMixSettings& settings)
 {
-    if (settings.LevelMode != 2 && settings.LevelMode != 3)
+    if (!settings.MeasuresLevel())
         return;
     WriteRmsBlockSize(settings.RmsBlock);
     TLevelDefaults levels;
@@ -173,7 +173,7 @@ TGroupMixChange ApplyGroupMixSettings(TMediaFileRec& item, TAutoAmplif* amplif)
     float amplification = item.Mix.Amplification;
     if (s.LevelMode == 1) {
         amplification = s.PeakTarget;
-    } else if ((s.LevelMode == 2 || s.LevelMode == 3) && amplif) {
+    } else if (s.MeasuresLevel() && amplif) {
         amplif->RmsMode = s.LevelMode == 3;
         amplif->TargetLevel = amplif->RmsMode ? s.RmsTarget : s.PeakTarget;
         amplif->RmsBlock = s.RmsBlock;
@@ -518,7 +518,7 @@ bool ShowGroupSetMix(int type)
 TGroupMixChange ApplyGroupMixToFile(TMediaFileRec& item)
 {
     std::unique_ptr<TAutoAmplif> amplif;
-    if (GroupMixSettings.LevelMode == 2 || GroupMixSettings.LevelMode == 3)
+    if (GroupMixSettings.MeasuresLevel())
         amplif = std::make_unique<TAutoAmplif>(ValidBitrate(OfficeSettings.Bitrate));
     return ApplyGroupMixSettings(item, amplif.get());
 }
