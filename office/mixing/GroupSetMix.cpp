@@ -79,11 +79,8 @@ void ClearChangeBlock(TMixParams& mix, bool hint)
     mix = TMixParams{};
     mix.StartVolume = 100;
     mix.EndVolume = 100;
-    if (hint) {
-        const char* fallback = "Укажите изменяемые параметры";
-        DataBaseMessage(Lang ? Lang->GetSectionText("SetMix", "DChange", fallback) : fallback, mtInformation,
-                        mbOKOnly);
-    }
+    if (hint)
+        DataBaseMessage(SetMixText("DChange", "Укажите изменяемые параметры"), mtInformation, mbOKOnly);
 }
 
 namespace {

@@ -41,12 +41,12 @@ QSpinBox* MakeVolumeEdit(QWidget* parent, const char* name, bool shift)
     return edit;
 }
 
+}  // namespace
+
 std::string SetMixText(const char* key, const char* fallback)
 {
     return Lang ? Lang->GetSectionText("SetMix", key, fallback) : std::string(fallback);
 }
-
-}  // namespace
 
 bool MixTypeHasVocals(uint16_t type)
 {
