@@ -310,8 +310,6 @@ bool LocateDefaultRow(TTable& table, int type)
 }
 
 constexpr int DefaultRmsBlock = 30;
-constexpr int RmsBlockStep = 5;
-constexpr int MaxRmsBlock = 150;
 
 int RmsBlockInRange(int milliseconds)
 {

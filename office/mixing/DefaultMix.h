@@ -72,6 +72,8 @@ bool WriteLevelDefaults(int type, const TLevelDefaults& levels, bool withMode);
 
 // The block of the RMS measurement in ms, key RMSSize of the station ini's Settings: a
 // multiple of 5 within 5..150, 30 when absent.
+constexpr int RmsBlockStep = 5;
+constexpr int MaxRmsBlock = 150;
 int ReadRmsBlockSize();
 void WriteRmsBlockSize(int milliseconds);
 

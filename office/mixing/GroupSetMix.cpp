@@ -79,11 +79,8 @@ void ClearChangeBlock(TMixParams& mix, bool hint)
     mix = TMixParams{};
     mix.StartVolume = 100;
     mix.EndVolume = 100;
-    if (hint) {
-        const char* fallback = "Укажите изменяемые параметры";
-        DataBaseMessage(Lang ? Lang->GetSectionText("SetMix", "DChange", fallback) : fallback, mtInformation,
-                        mbOKOnly);
-    }
+    if (hint)
+        DataBaseMessage(SetMixText("DChange", "Укажите изменяемые параметры"), mtInformation, mbOKOnly);
 }
 
 namespace {
@@ -107,7 +104,7 @@ void LoadGroupLevelDefaults(int type, TGroupMixSettings& settings)
 
 void SaveGroupLevelDefaults(int type, const TGroupMixSettings& settings)
 {
-    if (settings.LevelMode != 2 && settings.LevelMode != 3)
+    if (!settings.MeasuresLevel())
         return;
     WriteRmsBlockSize(settings.RmsBlock);
     TLevelDefaults levels;
@@ -173,7 +170,7 @@ TGroupMixChange ApplyGroupMixSettings(TMediaFileRec& item, TAutoAmplif* amplif)
     float amplification = item.Mix.Amplification;
     if (s.LevelMode == 1) {
         amplification = s.PeakTarget;
-    } else if ((s.LevelMode == 2 || s.LevelMode == 3) && amplif) {
+    } else if (s.MeasuresLevel() && amplif) {
         amplif->RmsMode = s.LevelMode == 3;
         amplif->TargetLevel = amplif->RmsMode ? s.RmsTarget : s.PeakTarget;
         amplif->RmsBlock = s.RmsBlock;
@@ -246,7 +243,6 @@ void WriteMixChangeToTable(TDataSet& table, const TMixParams& change)
 namespace {
 
 constexpr int MinLevel = -36;
-constexpr int RmsBlockStep = 5;
 
 QButtonGroup* RadioGroup(QGroupBox* box, std::initializer_list<const char*> captions)
 {
@@ -300,7 +296,7 @@ TFGroupSetMix::TFGroupSetMix(QWidget* parent) : QDialog(parent)
     PRmsBlock->setObjectName("PRmsBlock");
     TBRmsBlock = new QSlider(Qt::Horizontal, PRmsBlock);
     TBRmsBlock->setObjectName("TBRmsBlock");
-    TBRmsBlock->setRange(1, 30);
+    TBRmsBlock->setRange(1, MaxRmsBlock / RmsBlockStep);
     TBRmsBlock->setToolTip(QString::fromUtf8("Размер блока звука для расчета звучания (мс)"));
     LRmsBlock = new QLabel(PRmsBlock);
     LRmsBlock->setObjectName("LRmsBlock");
@@ -519,7 +515,7 @@ bool ShowGroupSetMix(int type)
 TGroupMixChange ApplyGroupMixToFile(TMediaFileRec& item)
 {
     std::unique_ptr<TAutoAmplif> amplif;
-    if (GroupMixSettings.LevelMode == 2 || GroupMixSettings.LevelMode == 3)
+    if (GroupMixSettings.MeasuresLevel())
         amplif = std::make_unique<TAutoAmplif>(ValidBitrate(OfficeSettings.Bitrate));
     return ApplyGroupMixSettings(item, amplif.get());
 }

@@ -31,6 +31,9 @@ struct TGroupMixSettings {
     float PeakTarget = 0;      // dB: the amplification of mode 1, the target of mode 2
     float RmsTarget = 0;       // dB: the target of mode 3
     int32_t RmsBlock = 30;     // ms, 5..150
+
+    // Modes 2 and 3 measure each file's level against a target.
+    bool MeasuresLevel() const { return LevelMode == 2 || LevelMode == 3; }
 };
 extern TGroupMixSettings GroupMixSettings;
 

@@ -1,7 +1,6 @@
 #include "office/mixing/SetMix.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include <QApplication>
 #include <QDoubleSpinBox>
@@ -13,6 +12,7 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include "office/mixing/DefaultMix.h"
 #include "office/shell/DataBase.h"
 #include "platform/ui/Dialogs.h"
 #include "shared/ZMLanguage.h"
@@ -41,12 +41,12 @@ QSpinBox* MakeVolumeEdit(QWidget* parent, const char* name, bool shift)
     return edit;
 }
 
+}  // namespace
+
 std::string SetMixText(const char* key, const char* fallback)
 {
     return Lang ? Lang->GetSectionText("SetMix", key, fallback) : std::string(fallback);
 }
-
-}  // namespace
 
 bool MixTypeHasVocals(uint16_t type)
 {
@@ -60,7 +60,7 @@ bool MixTypeHasMoreValues(uint16_t type)
 
 void RepairMixForEditing(TMixParams& mix, uint16_t type)
 {
-    mix.FadeOut = std::min(mix.FadeOut, mix.MixOut);
+    LimitFadeOut(mix);
     mix.MixIn = std::max(mix.MixIn, 0.0f);
     if (mix.Intro < 0.01f)
         mix.Intro = 0;
@@ -193,7 +193,7 @@ void TFSetMix::EditChanged()
     m.EndVolume = SEEndVol->value();
     // The fade-out begins at the mix-out point, so it cannot outlast it; differences are free.
     if (!shiftMode_ && m.FadeOut > m.MixOut) {
-        m.FadeOut = m.MixOut;
+        LimitFadeOut(m);
         const QSignalBlocker quiet(SEFadeOut);
         SEFadeOut->setValue(m.FadeOut);
     }
@@ -201,8 +201,8 @@ void TFSetMix::EditChanged()
 
 void TFSetMix::BtnSaveClick()
 {
-    if (!shiftMode_ && item_.Mix.MixOut > 0)
-        item_.Mix.FadeOut = std::min(item_.Mix.FadeOut, item_.Mix.MixOut);
+    // The fade-out was kept within the mix-out from the opening on (RepairMixForEditing, then
+    // every edit), so the block goes back as it stands.
     done(mrOk);
 }
 

@@ -3,6 +3,8 @@
 // The fade and cue values of one play item in a compact dialog of the values alone, also in a
 // shift mode where every value is a signed difference (the group sound settings use both).
 
+#include <string>
+
 #include <QDialog>
 
 #include "shared/media/MediaFileRec.h"
@@ -20,6 +22,9 @@ void RepairMixForEditing(TMixParams& mix, uint16_t type);
 // further values (those and the abort fade) for music, fill-ups and added songs.
 bool MixTypeHasVocals(uint16_t type);
 bool MixTypeHasMoreValues(uint16_t type);
+
+// A text of the language file's SetMix section, or the fallback without a language file.
+std::string SetMixText(const char* key, const char* fallback);
 
 class TFSetMix : public QDialog {
 public:

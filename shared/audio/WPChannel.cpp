@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/audio/OutputDevice.h"
 #include "platform/rtl/StoredPath.h"
 #include "platform/rtl/Text.h"
 #include "shared/Engine.h"
@@ -45,6 +46,12 @@ int DrawChannelId()
 void ReturnChannelId(int id)
 {
     nextChannelId = id;
+}
+
+void AddClippedSamples(int16_t* sum, const int16_t* added, size_t count)
+{
+    for (size_t i = 0; i < count; ++i)
+        sum[i] = static_cast<int16_t>(std::clamp(int(sum[i]) + added[i], -32768, 32767));
 }
 
 TWPChannel::TWPChannel()
@@ -338,8 +345,7 @@ const int16_t* TWPChannel::MixLiner(const Piece& piece, int blockId)
     for (size_t i = 0; i < count; ++i)
         linerMix_[i] = level < 100 ? static_cast<int16_t>(in[i] * level / 100) : in[i];
     if (liner_->NextPiece(blockId, linerPiece_.data()) == pieceBytes_) {
-        for (size_t i = 0; i < count; ++i)
-            linerMix_[i] = static_cast<int16_t>(std::clamp(int(linerMix_[i]) + linerPiece_[i], -32768, 32767));
+        AddClippedSamples(linerMix_.data(), linerPiece_.data(), count);
     }
     return linerMix_.data();
 }
@@ -689,15 +695,9 @@ void TWPChannel::Deliver(Piece& piece, const int16_t* in, int16_t* destination)
             destination[i] = static_cast<int16_t>(std::clamp(value, -32768.0, 32767.0));
         }
     }
-    // s ^ (s >> 15) is the magnitude with a negative sample counted as its one's complement.
-    int peakLeft = 0;
-    int peakRight = 0;
-    for (int i = 0; i + 1 < count; i += 2) {
-        peakLeft = std::max(peakLeft, destination[i] ^ (destination[i] >> 15));
-        peakRight = std::max(peakRight, destination[i + 1] ^ (destination[i + 1] >> 15));
-    }
-    piece.peakLeft = static_cast<int16_t>(peakLeft);
-    piece.peakRight = static_cast<int16_t>(peakRight);
+    // The engine's stereo pieces are measured as the output measures a played block.
+    MeasurePeaks(PcmFormat{}, reinterpret_cast<const uint8_t*>(destination), static_cast<uint32_t>(pieceBytes_),
+                 piece.peakLeft, piece.peakRight);
 }
 
 int TWPChannel::NextPiece(int blockId, int16_t* destination)

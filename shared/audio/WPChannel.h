@@ -28,6 +28,10 @@ int DrawChannelId();
 // Puts the counter back to where it was before the last draw (length probes use no id).
 void ReturnChannelId(int id);
 
+// Adds `count` samples of `added` into `sum`, clipped to the 16-bit range: the mixing head
+// and a channel's liner overlay lay pieces over each other this way.
+void AddClippedSamples(int16_t* sum, const int16_t* added, size_t count);
+
 // One play item inside the mixing player. Positions and times are 0.1 ms units (10000 a
 // second). The channel decodes ahead in chunks of one second, cuts the audio into pieces,
 // hands the pieces to the mixer with their volume envelope applied and learns from the

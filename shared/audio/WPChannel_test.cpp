@@ -58,6 +58,16 @@ TEST(ChannelIds, CounterSkipsZeroAndMinusOne)
     ReturnChannelId(saved);
 }
 
+TEST(ClippedSamples, SumsStayWithinTheSixteenBitRange)
+{
+    // Longer than a vector register, so the tail after the vectorised part is added too.
+    std::vector<int16_t> sum = {1000, -1000, 30000, -30000, 32767, -32768, 0, 5, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 20000};
+    const std::vector<int16_t> added = {234, -234, 5000, -5000, 1, -1, -7, 5, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 20000};
+    AddClippedSamples(sum.data(), added.data(), sum.size());
+    EXPECT_EQ(sum, (std::vector<int16_t>{1234, -1234, 32767, -32768, 32767, -32768, -7, 10, 2, 3, 4, 5, 6, 7, 8, 9,
+                                         10, 11, 32767}));
+}
+
 TEST_F(ChannelTest, EnvelopeAtTheEdges)
 {
     TWPChannel channel;

@@ -742,13 +742,8 @@ bool TZMPlayer::MixBlock(uint8_t* destination, int bytes, int blockId)
             const TChannelState state = channel->State();
             if (state == csStarted || state == csSounding || state == csStopped) {
                 asked = true;
-                if (channel->NextPiece(blockId, piece_.data()) == pieceBytes_) {
-                    const int count = pieceBytes_ / 2;
-                    for (int s = 0; s < count; ++s) {
-                        const int sum = int(out[s]) + piece_[static_cast<size_t>(s)];
-                        out[s] = static_cast<int16_t>(std::clamp(sum, -32768, 32767));
-                    }
-                }
+                if (channel->NextPiece(blockId, piece_.data()) == pieceBytes_)
+                    AddClippedSamples(out, piece_.data(), static_cast<size_t>(pieceBytes_ / 2));
             }
         }
     }
