@@ -441,9 +441,8 @@ std::vector<std::string> PlanPaths(const std::vector<TTablePlan>& plans)
 
 // The play memory of an opened day: each song's latest planned play, unless it has a later
 // one already (a special list's day number counts as none).
-std::vector<TRowUpdate> DateUsedUpdates(const paradox::TableSnapshot& songs,
-                                                       const std::vector<Record>& dayRows, const TDayRowCodec& codec,
-                                                       int64_t date)
+std::vector<TRowUpdate> DateUsedUpdates(const paradox::TableSnapshot& songs, const std::vector<Record>& dayRows,
+                                        const TDayRowCodec& codec, int64_t date)
 {
     const std::string table = "BaseSong";
     const size_t fPath = Required(songs.Fields(), "FPath", table);
@@ -453,7 +452,7 @@ std::vector<TRowUpdate> DateUsedUpdates(const paradox::TableSnapshot& songs,
     for (size_t id = 0; id < songs.RecordCount(); ++id)
         byPath.try_emplace(songs.Get(id, fPath).asText(), id);
     const double specialFrom = EncodeDate(2099, 1, 1);
-    std::unordered_map<size_t, Record> changed;
+    std::unordered_map<size_t, std::pair<Record, Record>> changed;  // as read, as changed
     std::vector<size_t> order;
     for (const Record& row : dayRows) {
         const int hour = codec.Hour(row);
@@ -462,10 +461,13 @@ std::vector<TRowUpdate> DateUsedUpdates(const paradox::TableSnapshot& songs,
         auto found = byPath.find(codec.Path(row));
         if (found == byPath.end())
             continue;  // not in the base: left out without a message
-        auto [it, added] = changed.try_emplace(found->second, songs.GetRecord(found->second));
-        if (added)
+        auto [it, added] = changed.try_emplace(found->second);
+        if (added) {
+            it->second.first = songs.GetRecord(found->second);
+            it->second.second = it->second.first;
             order.push_back(found->second);
-        Record& song = it->second;
+        }
+        Record& song = it->second.second;
         const double newUse = static_cast<double>(date) + hour / 24.0;
         const double oldUse =
             static_cast<double>(song[fDateUsed].asInteger()) + static_cast<double>(song[fHourUsed].asInteger()) / 24.0;
@@ -476,7 +478,7 @@ std::vector<TRowUpdate> DateUsedUpdates(const paradox::TableSnapshot& songs,
     }
     std::vector<TRowUpdate> updates;
     for (size_t id : order)
-        if (auto update = RowUpdate(songs.Fields(), fPath, songs.GetRecord(id), changed[id]))
+        if (auto update = RowUpdate(songs.Fields(), fPath, changed[id].first, changed[id].second))
             updates.push_back(std::move(*update));
     return updates;
 }

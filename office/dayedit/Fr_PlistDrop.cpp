@@ -2,25 +2,15 @@
 
 #include "office/dayedit/Fr_PlistCheck.h"
 #include "office/library/DragSource.h"
-#include "office/library/FOrgPlist.h"
 #include "office/library/FR_Guide.h"
-#include "office/library/FrOrg.h"
+#include "office/rotation/Fr_ChartWindow.h"
 #include "office/rotation/Fr_ClipHourWindow.h"
 #include "office/shell/MediaElements.h"
 
 THourDropSources WorkbenchDropSources(const TPListDay& day)
 {
     THourDropSources sources;
-    sources.SelectedSongs = [] {
-        std::vector<TSongCard> songs;
-        if (TOrgPlist* window = LibraryWindow()) {
-            std::vector<const TSongCard*> selected;
-            window->OrgFrame1->FillList_SelectedSong(selected);
-            for (const TSongCard* card : selected)
-                songs.push_back(*card);
-        }
-        return songs;
-    };
+    sources.SelectedSongs = LibrarySelectedCards;
     sources.ExplorerFile = [](TMediaFileRec& element) {
         if (GuideSelectedItem.Path.empty())
             return false;

@@ -40,15 +40,23 @@ QPointer<TF_Chart> chartFrame;
 
 TF_Chart* ChartFrame() { return chartFrame.data(); }
 
-std::vector<TMediaFileRec> LibrarySelectedSongs()
+std::vector<TSongCard> LibrarySelectedCards()
 {
-    std::vector<TMediaFileRec> songs;
+    std::vector<TSongCard> songs;
     if (TOrgPlist* window = LibraryWindow()) {
         std::vector<const TSongCard*> selected;
         window->OrgFrame1->FillList_SelectedSong(selected);
         for (const TSongCard* card : selected)
-            songs.push_back(card->Element);
+            songs.push_back(*card);
     }
+    return songs;
+}
+
+std::vector<TMediaFileRec> LibrarySelectedSongs()
+{
+    std::vector<TMediaFileRec> songs;
+    for (const TSongCard& card : LibrarySelectedCards())
+        songs.push_back(card.Element);
     return songs;
 }
 
@@ -79,6 +87,64 @@ void DrawChartCell(TCanvas& canvas, const TRect& rect, const std::string& text, 
         return;
     canvas.Brush.Color = found->second;
     canvas.FillRect({rect.Right - 12, rect.Top + 3, rect.Right - 3, rect.Bottom - 3});
+}
+
+void SetUpChartGrid(TStringGrid& grid, const std::vector<TMediaFileRec>& items, bool preset,
+                    const std::vector<std::pair<std::string, int32_t>>& categoryColors)
+{
+    grid.SetColCount(6);
+    grid.SetFixedCols(0);
+    grid.SetRowCount(2);
+    for (const auto& [col, width] : {std::pair{0, 36}, std::pair{4, 64}, std::pair{5, 64}})
+        grid.SetColWidths(col, width);
+    grid.SetOptions(goFixedVertLine | goFixedHorzLine | goVertLine | goHorzLine | goRowSelect);
+    grid.SetDefaultDrawing(false);
+    grid.OnDrawCell = [&grid, &items, preset, &categoryColors](int col, int row, const TRect& rect,
+                                                                TGridDrawState state) {
+        const int item = row - 1;
+        const TMediaFileRec* element =
+            item >= 0 && item < static_cast<int>(items.size()) ? &items[static_cast<size_t>(item)] : nullptr;
+        DrawChartCell(grid.Canvas(), rect, grid.Cells(col, row), col, (state & gdFixed) != 0, element, preset,
+                      (state & gdSelected) != 0, categoryColors);
+    };
+    const char* headers[6] = {"№№", "Наименование", "Исполнитель", "Категория", "Длина", "Стоп"};
+    for (int c = 0; c < 6; ++c)
+        grid.SetCells(c, 0, headers[c]);
+}
+
+void FitChartColumns(TStringGrid& grid) { GridSetColPercents(&grid, {0, 35, 35, 30, 0, 0}); }
+
+void ShowChartRows(TStringGrid& grid, const std::vector<std::array<std::string, 6>>& rows, int& selIndex,
+                   size_t itemCount)
+{
+    grid.SetRowCount(static_cast<int>(rows.size()) + 1);
+    for (size_t r = 0; r < rows.size(); ++r)
+        for (size_t c = 0; c < 6; ++c)
+            grid.SetCells(static_cast<int>(c), static_cast<int>(r) + 1, rows[r][c]);
+    FitChartColumns(grid);
+    if (selIndex >= static_cast<int>(itemCount))
+        selIndex = static_cast<int>(itemCount) - 1;
+    GridSelectRow(grid, std::max(selIndex, 0) + 1);
+    grid.update();
+}
+
+bool ChartViewportEvent(TStringGrid& grid, TGridDrag& drag, QEvent* event)
+{
+    if (drag.Event(event))
+        return true;
+    if (event->type() == QEvent::Resize)
+        FitChartColumns(grid);
+    return false;
+}
+
+void EnableChartItemActions(const TMediaFileRec* selected, QAction* remove, QAction* check, QAction* find,
+                            QAction* play)
+{
+    const bool file = selected && selected->Kind != kHourBreak;
+    remove->setEnabled(selected != nullptr);
+    check->setEnabled(selected != nullptr);
+    find->setEnabled(file);
+    play->setEnabled(file);
 }
 
 namespace {
@@ -238,20 +304,7 @@ TF_Chart::TF_Chart(QWidget* parent) : QWidget(parent)
 
     SGChart = new TStringGrid(this);
     SGChart->setObjectName("SGChart");
-    SGChart->SetColCount(6);
-    SGChart->SetFixedCols(0);
-    SGChart->SetRowCount(2);
-    for (const auto& [col, width] : {std::pair{0, 36}, std::pair{4, 64}, std::pair{5, 64}})
-        SGChart->SetColWidths(col, width);
-    SGChart->SetOptions(goFixedVertLine | goFixedHorzLine | goVertLine | goHorzLine | goRowSelect);
-    SGChart->SetDefaultDrawing(false);
-    SGChart->OnDrawCell = [this](int col, int row, const TRect& rect, TGridDrawState state) {
-        const int item = row - 1;
-        const TMediaFileRec* element =
-            item >= 0 && item < static_cast<int>(Items.size()) ? &Items[static_cast<size_t>(item)] : nullptr;
-        DrawChartCell(SGChart->Canvas(), rect, SGChart->Cells(col, row), col, (state & gdFixed) != 0, element, false,
-                      (state & gdSelected) != 0, CategoryColors);
-    };
+    SetUpChartGrid(*SGChart, Items, false, CategoryColors);
     SGChart->installEventFilter(this);
     SGChart->viewport()->installEventFilter(this);
     SGChart->viewport()->setAcceptDrops(true);
@@ -306,9 +359,6 @@ void TF_Chart::Init()
     AddMode = ini.ReadBool(section, "ChartSave", false);
     CloseStationIni();
     SEClock->setValue(clock >= 0 && clock <= 23 ? clock : 0);
-    const char* headers[6] = {"№№", "Наименование", "Исполнитель", "Категория", "Длина", "Стоп"};
-    for (int c = 0; c < 6; ++c)
-        SGChart->SetCells(c, 0, headers[c]);
     ShowSaveClear();
     Show_Chart();
 }
@@ -499,39 +549,21 @@ void TF_Chart::SelectRow(int index)
 void TF_Chart::Show_Chart()
 {
     EName->setText(QString::fromStdString(Name));
-    const auto rows = ChartGridRows(Items, SEClock->value(), false);
-    SGChart->SetRowCount(static_cast<int>(rows.size()) + 1);
-    for (size_t r = 0; r < rows.size(); ++r)
-        for (size_t c = 0; c < 6; ++c)
-            SGChart->SetCells(static_cast<int>(c), static_cast<int>(r) + 1, rows[r][c]);
-    GridSetColPercents(SGChart, {0, 35, 35, 30, 0, 0});
-    if (SelIndex >= static_cast<int>(Items.size()))
-        SelIndex = static_cast<int>(Items.size()) - 1;
-    GridSelectRow(*SGChart, std::max(SelIndex, 0) + 1);
+    ShowChartRows(*SGChart, ChartGridRows(Items, SEClock->value(), false), SelIndex, Items.size());
     MenuAndButtonStatus();
-    SGChart->update();
 }
 
 void TF_Chart::MenuAndButtonStatus()
 {
-    const TMediaFileRec* selected = ChartItemAt(Items, SelIndex);
-    const bool item = selected != nullptr;
-    const bool file = item && selected->Kind != kHourBreak;
-    TB_Delete->setEnabled(item);
-    TB_Check->setEnabled(item);
-    TB_Find->setEnabled(file);
-    TB_Play->setEnabled(file);
+    EnableChartItemActions(ChartItemAt(Items, SelIndex), TB_Delete, TB_Check, TB_Find, TB_Play);
     TB_Execute->setEnabled(TargetDate != 0);
     TB_ClearAdd->setEnabled(TargetDate != 0);
 }
 
 bool TF_Chart::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == SGChart->viewport() && Drag.Event(event))
+    if (watched == SGChart->viewport() && ChartViewportEvent(*SGChart, Drag, event))
         return true;
-    // Columns 1 to 3 share what the others leave, whenever the grid changes its size.
-    if (watched == SGChart->viewport() && event->type() == QEvent::Resize)
-        GridSetColPercents(SGChart, {0, 35, 35, 30, 0, 0});
     if (watched == SGChart && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         const bool ctrl = static_cast<QKeyEvent*>(event)->modifiers() & Qt::ControlModifier;

@@ -6,6 +6,7 @@
 #include <QIcon>
 #include <QWidget>
 
+#include <array>
 #include <functional>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "office/library/DragSource.h"
 #include "office/rotation/Fr_ClipHour.h"
 #include "platform/ui/Graphics.h"
+#include "shared/media/SongCard.h"
 
 class QAction;
 class QLineEdit;
@@ -40,11 +42,30 @@ bool CheckChartItemFiles(std::vector<TMediaFileRec>& items, bool preset, const s
 TMediaFileRec* ChartItemAt(std::vector<TMediaFileRec>& items, int index);
 // Removes the item at the index; false when the index names none.
 bool DeleteChartItem(std::vector<TMediaFileRec>& items, int index);
-// The songs selected in the library window's song base, in selection order.
+// The songs selected in the library window's song base, in selection order: their cards, and
+// their elements.
+std::vector<TSongCard> LibrarySelectedCards();
 std::vector<TMediaFileRec> LibrarySelectedSongs();
 // The duplicate question of a drop as a message dialog: yes/no, or with no to all and yes to
 // all for several songs.
 int AskDroppedDuplicate(const std::string& question, bool several);
+
+// The chart or preset grid's six columns: captions, widths, lines and row selection; its cells
+// are drawn from the items (the window's own list, read at each paint) by DrawChartCell.
+void SetUpChartGrid(TStringGrid& grid, const std::vector<TMediaFileRec>& items, bool preset,
+                    const std::vector<std::pair<std::string, int32_t>>& categoryColors);
+// Columns 1 to 3 share what the others leave.
+void FitChartColumns(TStringGrid& grid);
+// Fills the grid below its captions with the rows, keeps the selected index within the
+// items and selects its row (the first one when none is selected).
+void ShowChartRows(TStringGrid& grid, const std::vector<std::array<std::string, 6>>& rows, int& selIndex,
+                   size_t itemCount);
+// The viewport events of a chart or preset grid: the drag's, and a new size fits the columns
+// again. True when the drag took the event.
+bool ChartViewportEvent(TStringGrid& grid, TGridDrag& drag, QEvent* event);
+// Enables what needs a selected item (delete, check) and what needs a file (find, play).
+void EnableChartItemActions(const TMediaFileRec* selected, QAction* remove, QAction* check, QAction* find,
+                            QAction* play);
 
 // Draws a cell of the chart or preset grid: the row's colours, its text, and in the
 // "Категория" cell of a song a square in its category's colour when the category has one.

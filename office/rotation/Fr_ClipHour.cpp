@@ -20,16 +20,21 @@ constexpr int kChartsTable = 16;
 
 std::string Charts() { return "\"" + GetTablePath(kChartsTable) + "\""; }
 
+// Opens the columns of one chart's or preset's rows in list order.
+void OpenChartRows(TQuery& q, const std::string& columns, const std::string& name, int groupType)
+{
+    q.SQL.Add("SELECT " + columns + " FROM " + Charts() + " WHERE FGroup = :G AND FGroupType = :T ORDER BY FNumber");
+    q.ParamByName("G").SetAsString(name);
+    q.ParamByName("T").SetAsInteger(groupType);
+    q.Open();
+}
+
 }  // namespace
 
 std::vector<TMediaFileRec> ReadChartItems(const std::string& name, int groupType)
 {
     TQuery q;
-    q.SQL.Add("SELECT FType, FName, FArtist, FPath, FTime FROM " + Charts() +
-              " WHERE FGroup = :G AND FGroupType = :T ORDER BY FNumber");
-    q.ParamByName("G").SetAsString(name);
-    q.ParamByName("T").SetAsInteger(groupType);
-    q.Open();
+    OpenChartRows(q, "FType, FName, FArtist, FPath, FTime", name, groupType);
     std::vector<TMediaFileRec> items;
     for (; !q.Eof(); q.Next()) {
         TMediaFileRec& e = items.emplace_back();
@@ -93,11 +98,7 @@ std::vector<std::string> ReadChartNames(int groupType)
 std::vector<std::array<std::string, 3>> ReadChartPreview(const std::string& name, int groupType)
 {
     TQuery q;
-    q.SQL.Add("SELECT FNumber, FName, FArtist FROM " + Charts() +
-              " WHERE FGroup = :G AND FGroupType = :T ORDER BY FNumber");
-    q.ParamByName("G").SetAsString(name);
-    q.ParamByName("T").SetAsInteger(groupType);
-    q.Open();
+    OpenChartRows(q, "FNumber, FName, FArtist", name, groupType);
     std::vector<std::array<std::string, 3>> rows;
     for (; !q.Eof(); q.Next())
         rows.push_back({std::to_string(q.Fields(0).AsInteger() + 1), q.Fields(1).AsString(), q.Fields(2).AsString()});

@@ -8,6 +8,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
 
 #include "office/library/FR_Guide.h"
 #include "office/rotation/Fr_ChartWindow.h"
@@ -69,22 +70,9 @@ TFClipHour::TFClipHour(QWidget* parent) : QDialog(parent)
 
     SGView = new TStringGrid(this);
     SGView->setObjectName("SGView");
-    SGView->SetColCount(6);
-    SGView->SetFixedCols(0);
-    SGView->SetRowCount(2);
-    for (const auto& [col, width] : {std::pair{0, 36}, std::pair{4, 64}, std::pair{5, 64}})
-        SGView->SetColWidths(col, width);
-    SGView->SetOptions(goFixedVertLine | goFixedHorzLine | goVertLine | goHorzLine | goRowSelect);
-    SGView->SetDefaultDrawing(false);
+    SetUpChartGrid(*SGView, Items, true, CategoryColors);
     SGView->addActions(PMenu->actions());
     SGView->viewport()->installEventFilter(this);
-    SGView->OnDrawCell = [this](int col, int row, const TRect& rect, TGridDrawState state) {
-        const int item = row - 1;
-        const TMediaFileRec* element =
-            item >= 0 && item < static_cast<int>(Items.size()) ? &Items[static_cast<size_t>(item)] : nullptr;
-        DrawChartCell(SGView->Canvas(), rect, SGView->Cells(col, row), col, (state & gdFixed) != 0, element, true,
-                      (state & gdSelected) != 0, CategoryColors);
-    };
     SGView->viewport()->setAcceptDrops(true);
     Drag.Grid = SGView;
     Drag.SourceCode = DragHourPresets;
@@ -114,9 +102,6 @@ TFClipHour::TFClipHour(QWidget* parent) : QDialog(parent)
             PMenu->popup(SGView->mapToGlobal(at));
     });
     column->addWidget(SGView, 1);
-    const char* headers[6] = {"№№", "Наименование", "Исполнитель", "Категория", "Длина", "Стоп"};
-    for (int c = 0; c < 6; ++c)
-        SGView->SetCells(c, 0, headers[c]);
     Bases = LoadChartBases();
     CategoryColors = ReadCategoryColors();
     Read_ClipHour();
@@ -135,28 +120,13 @@ void TFClipHour::Read_ClipHour()
 void TFClipHour::Show_ClipHour()
 {
     setWindowTitle(QString::fromStdString(Name));
-    const auto rows = ChartGridRows(Items, 0, true);
-    SGView->SetRowCount(static_cast<int>(rows.size()) + 1);
-    for (size_t r = 0; r < rows.size(); ++r)
-        for (size_t c = 0; c < 6; ++c)
-            SGView->SetCells(static_cast<int>(c), static_cast<int>(r) + 1, rows[r][c]);
-    GridSetColPercents(SGView, {0, 35, 35, 30, 0, 0});
-    if (SelIndex >= static_cast<int>(Items.size()))
-        SelIndex = static_cast<int>(Items.size()) - 1;
-    GridSelectRow(*SGView, std::max(SelIndex, 0) + 1);
+    ShowChartRows(*SGView, ChartGridRows(Items, 0, true), SelIndex, Items.size());
     MenuAndButtonStatus();
-    SGView->update();
 }
 
 void TFClipHour::MenuAndButtonStatus()
 {
-    const TMediaFileRec* selected = ChartItemAt(Items, SelIndex);
-    const bool item = selected != nullptr;
-    const bool file = item && selected->Kind != kHourBreak;
-    TB_Delete->setEnabled(item);
-    TB_Check->setEnabled(item);
-    TB_Find->setEnabled(file);
-    TB_Play->setEnabled(file);
+    EnableChartItemActions(ChartItemAt(Items, SelIndex), TB_Delete, TB_Check, TB_Find, TB_Play);
     TB_Execute->setEnabled(!Items.empty() && WorkbenchDate() != 0);
 }
 
@@ -297,17 +267,16 @@ void TFClipHour::TB_ExecuteClick()
         DataBaseMessage("Заготовка пуста. Нечего экспортировать", mtError, mbOKOnly);
         return;
     }
-    int breaks = 0;
-    for (const TMediaFileRec& e : Items) {
-        if (e.Kind == kHourBreak) {
-            ++breaks;
-        } else if (e.Category.empty()) {
-            DataBaseMessage("Не найден в базе " + e.Artist.str() + " - " + e.Title.str() +
-                                "\rУдалите из заготовки отсутствующие файлы и повторите",
-                            mtError, mbOKOnly);
-            return;
-        }
+    const auto missing = std::find_if(Items.begin(), Items.end(), [](const TMediaFileRec& e) {
+        return e.Kind != kHourBreak && e.Category.empty();
+    });
+    if (missing != Items.end()) {
+        DataBaseMessage("Не найден в базе " + missing->Artist.str() + " - " + missing->Title.str() +
+                            "\rУдалите из заготовки отсутствующие файлы и повторите",
+                        mtError, mbOKOnly);
+        return;
     }
+    int breaks = CountHourBreaks(Items);
     const TWorkbenchLink& link = WorkbenchLink();
     if (WorkbenchDate() == 0 || !link.ShownHour || !link.Hours.LoadHour) {
         DataBaseMessage("Не открытого плейлиста. Некуда экспортировать", mtError, mbOKOnly);
@@ -353,12 +322,9 @@ void ShowClipHour()
 
 TFClipHour* ClipHourWindow() { return openWindow.data(); }
 
-// Columns 1 to 3 share what the others leave, whenever the grid changes its size.
 bool TFClipHour::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == SGView->viewport() && Drag.Event(event))
+    if (watched == SGView->viewport() && ChartViewportEvent(*SGView, Drag, event))
         return true;
-    if (watched == SGView->viewport() && event->type() == QEvent::Resize)
-        GridSetColPercents(SGView, {0, 35, 35, 30, 0, 0});
     return QDialog::eventFilter(watched, event);
 }

@@ -156,14 +156,6 @@ void FitColToCaption(TStringGrid& grid, int col, std::string_view sample)
     grid.SetColWidths(col, CaptionWidth(grid, col, sample));
 }
 
-int ColsWidth(const TStringGrid& grid)
-{
-    int width = 0;
-    for (int col = 0; col < grid.ColCount(); ++col)
-        width += grid.ColWidths(col) + 1;
-    return width;
-}
-
 bool ChooseRuleColor(TColor& color)
 {
     QColorDialog dialog(ToQColor(color));

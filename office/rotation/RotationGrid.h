@@ -35,7 +35,5 @@ void KeepColPercents(TStringGrid& grid, std::vector<int16_t> percents);
 // The width a column needs to show its caption and a sample of its widest text whole.
 int CaptionWidth(const TStringGrid& grid, int col, std::string_view sample = {});
 void FitColToCaption(TStringGrid& grid, int col, std::string_view sample = {});
-// The width of every column together, grid lines included.
-int ColsWidth(const TStringGrid& grid);
 // The colour dialog opened on a colour; true with the new colour on OK.
 bool ChooseRuleColor(TColor& color);
