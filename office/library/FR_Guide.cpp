@@ -144,7 +144,7 @@ bool LoadGuideBaseStates(const std::string& folder, std::vector<TGuideFile>& fil
     // Only the rows of this folder are read; the wildcard may take in a few more, which the
     // exact comparison below leaves out.
     TQuery query;
-    query.SQL.Add("SELECT FPath,FNoAutoMix FROM \"" + LibraryTable(kBaseSongTable) + "\" WHERE FPath LIKE :P ORDER BY FPath");
+    query.SQL.Add("SELECT FPath,FNoAutoMix FROM " + BaseSongTable() + " WHERE FPath LIKE :P ORDER BY FPath");
     query.ParamByName("P").SetAsString(relative + "%");
     query.Open();
     std::map<std::string, bool> rows;

@@ -120,7 +120,7 @@ std::vector<TDupArtistPair> FindArtistDuplicates(std::vector<TDupArtist>& artist
 std::vector<TDupSong> LoadDupSongs()
 {
     TQuery query;
-    query.SQL.Add("SELECT FPath, FTime, FName, FArtist FROM \"" + LibraryTable(kBaseSongTable) + "\"");
+    query.SQL.Add("SELECT FPath, FTime, FName, FArtist FROM " + BaseSongTable());
     query.Open();
     const int total = std::max(query.RecordCount(), 1);
     std::vector<TDupSong> songs;
