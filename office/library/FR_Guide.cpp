@@ -54,6 +54,19 @@ bool StartsWithUpper(const std::string& text, const std::string& prefix)
     const std::string b = AnsiUpperCase(prefix);
     return !b.empty() && a.compare(0, b.size(), b) == 0;
 }
+// The BaseSong card of a stored path, read over the card's fields; false without one.
+bool ReadBaseSongCard(const std::string& storedPath, TSongCard& card)
+{
+    TQuery query;
+    query.SQL.Add("SELECT * FROM " + BaseSongTable() + " WHERE FPath = :P");
+    query.ParamByName("P").SetAsString(storedPath);
+    query.Open();
+    if (query.Eof())
+        return false;
+    ReadSongRecord(query, card);
+    return true;
+}
+
 
 // The kind's element from its table row of that path (letter case ignored); false without one.
 bool ReadElementRow(int table, const std::string& relative, const std::string& file, TMediaFileRec& item)
@@ -165,14 +178,8 @@ void GuidePrepareFileItem(TMediaFileRec& item)
         return;
     const int kind = GuideFileKind(path);
     if (kind == etMusic) {
-        const std::string relative = GuideRelativePath(path, OfficeSettings.Music);
-        TQuery query;
-        query.SQL.Add("SELECT * FROM \"" + LibraryTable(kBaseSongTable) + "\" WHERE FPath = :P");
-        query.ParamByName("P").SetAsString(relative);
-        query.Open();
-        if (!query.Eof()) {
-            TSongCard card;
-            ReadSongRecord(query, card);
+        TSongCard card;
+        if (ReadBaseSongCard(GuideRelativePath(path, OfficeSettings.Music), card)) {
             item = card.Element;
             // The file as the base names it, found on disk as every song is.
             item.Path = SongFileOnDisk(card.Element.Path.str());
@@ -442,13 +449,7 @@ void TFrGuide::SBAddBaseClick()
     card.Element.Title = GuideSelectedItem.Title;
     card.DateAdded = std::floor(Date());
     card.Element.Mix.NoAutoMix = false;
-    TQuery query;
-    query.SQL.Add("SELECT * FROM \"" + LibraryTable(kBaseSongTable) + "\" WHERE FPath = :P");
-    query.ParamByName("P").SetAsString(relative);
-    query.Open();
-    if (!query.Eof())
-        ReadSongRecord(query, card);
-    query.Close();
+    ReadBaseSongCard(relative, card);
     EditSongCard(this, card);
     LoadInfo_AfterEdit(SGFiles->Row() - 1);
     GuideSelectedFile.clear();
