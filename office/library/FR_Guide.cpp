@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <map>
 
-#include <QApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -54,6 +53,7 @@ bool StartsWithUpper(const std::string& text, const std::string& prefix)
     const std::string b = AnsiUpperCase(prefix);
     return !b.empty() && a.compare(0, b.size(), b) == 0;
 }
+
 // The BaseSong card of a stored path, read over the card's fields; false without one.
 bool ReadBaseSongCard(const std::string& storedPath, TSongCard& card)
 {
@@ -66,7 +66,6 @@ bool ReadBaseSongCard(const std::string& storedPath, TSongCard& card)
     ReadSongRecord(query, card);
     return true;
 }
-
 
 // The kind's element from its table row of that path (letter case ignored); false without one.
 bool ReadElementRow(int table, const std::string& relative, const std::string& file, TMediaFileRec& item)
@@ -498,7 +497,6 @@ bool TFrGuide::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched != SGFiles->viewport())
         return QWidget::eventFilter(watched, event);
-    static QPoint pressedAt;
     if (event->type() == QEvent::MouseButtonPress) {
         const auto* mouse = static_cast<QMouseEvent*>(event);
         int col = -1, row = -1;
@@ -517,19 +515,14 @@ bool TFrGuide::eventFilter(QObject* watched, QEvent* event)
             GuidePrepareFileItem(GuideSelectedItem);
             Show1File();
         }
-        pressedAt = mouse->pos();
-        DragSourceKind = DragExplorerFiles;
+        fileDrag_.Arm(mouse->pos());
         return false;
     }
-    if (event->type() == QEvent::MouseMove) {
-        const auto* mouse = static_cast<QMouseEvent*>(event);
-        if (DragSourceKind == DragExplorerFiles && (mouse->buttons() & Qt::LeftButton) &&
-            (mouse->pos() - pressedAt).manhattanLength() >= QApplication::startDragDistance()) {
-            StartSourceDrag(SGFiles, DragExplorerFiles, Qt::CopyAction);
-            return true;
-        }
+    if (event->type() == QEvent::MouseMove && fileDrag_.Reached(*static_cast<QMouseEvent*>(event))) {
+        StartSourceDrag(SGFiles, DragExplorerFiles, Qt::CopyAction);
+        return true;
     }
     if (event->type() == QEvent::MouseButtonRelease)
-        DragSourceKind = 0;
+        fileDrag_.Disarm();
     return false;
 }
