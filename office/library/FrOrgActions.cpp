@@ -84,11 +84,8 @@ bool TOrgFrame::DropOnValues(QListWidget* list, QEvent* event)
     switch (event->type()) {
     case QEvent::DragEnter:
     case QEvent::DragMove: {
-        auto* drag = static_cast<QDragMoveEvent*>(event);
-        if (DragSourceOf(drag->mimeData()) == DragBrowserSongs)
-            drag->acceptProposedAction();
-        else
-            drag->ignore();
+        auto& drag = *static_cast<QDragMoveEvent*>(event);
+        AnswerDrag(drag, DragSourceOf(drag.mimeData()) == DragBrowserSongs);
         return true;
     }
     case QEvent::Drop: {
