@@ -282,13 +282,9 @@ void TZMFolder::SelectPath(const std::string& path)
 void TZMFolder::Refresh()
 {
     const std::string wanted = current_.empty() ? lastSelected_ : current_;
-    if (QTreeWidgetItem* node = tree_->currentItem()) {
-        std::function<void()> notify = std::move(OnFolderChange);
-        OnFolderChange = nullptr;
-        RescanNode(node, true);
-        OnFolderChange = std::move(notify);
-    } else {
+    // Selecting a folder reads it again, so the selected one is not read first as well: only
+    // a tree without a selection is rebuilt before.
+    if (!tree_->currentItem())
         SetRoot(root_);
-    }
     SelectPath(wanted);
 }

@@ -39,6 +39,14 @@ Qt::DropAction StartSourceDrag(QWidget* source, int code, Qt::DropActions action
     return done;
 }
 
+void AnswerDrag(QDragMoveEvent& drag, bool accepted)
+{
+    if (accepted)
+        drag.acceptProposedAction();
+    else
+        drag.ignore();
+}
+
 void TDragArm::Arm(const QPoint& at)
 {
     at_ = at;
@@ -98,12 +106,9 @@ bool TGridDrag::Event(QEvent* event)
     case QEvent::DragMove: {
         // Entering decides for the whole grid (one refused stops the moves that follow); each
         // move then tells whether the pointer is over a place to drop.
-        auto* drag = static_cast<QDragMoveEvent*>(event);
-        const bool accepted = Accepts(DragSourceOf(drag->mimeData()));
-        if (accepted && (event->type() == QEvent::DragEnter || DropIndex(drag->position().toPoint()) >= 0))
-            drag->acceptProposedAction();
-        else
-            drag->ignore();
+        auto& drag = *static_cast<QDragMoveEvent*>(event);
+        AnswerDrag(drag, Accepts(DragSourceOf(drag.mimeData())) &&
+                             (event->type() == QEvent::DragEnter || DropIndex(drag.position().toPoint()) >= 0));
         return true;
     }
     case QEvent::Drop: {

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 
+class QDragMoveEvent;
 class QMimeData;
 class QMouseEvent;
 class QEvent;
@@ -40,6 +41,9 @@ std::unique_ptr<QMimeData> DragSourceData(int code);
 int DragSourceOf(const QMimeData* data);
 // Runs a drag of the source code from the widget (DragSourceKind set while it runs).
 Qt::DropAction StartSourceDrag(QWidget* source, int code, Qt::DropActions actions);
+// Answers a drag entering or moving over a drop target: its proposed action when accepted,
+// else refused.
+void AnswerDrag(QDragMoveEvent& drag, bool accepted);
 
 // A drag begins once the pointer, with the left button held since the press, has left the
 // platform's drag distance (QApplication::startDragDistance): a plain click stays a click.

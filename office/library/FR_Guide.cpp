@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <map>
 
-#include <QApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -53,6 +52,19 @@ bool StartsWithUpper(const std::string& text, const std::string& prefix)
     const std::string a = AnsiUpperCase(text);
     const std::string b = AnsiUpperCase(prefix);
     return !b.empty() && a.compare(0, b.size(), b) == 0;
+}
+
+// The BaseSong card of a stored path, read over the card's fields; false without one.
+bool ReadBaseSongCard(const std::string& storedPath, TSongCard& card)
+{
+    TQuery query;
+    query.SQL.Add("SELECT * FROM " + BaseSongTable() + " WHERE FPath = :P");
+    query.ParamByName("P").SetAsString(storedPath);
+    query.Open();
+    if (query.Eof())
+        return false;
+    ReadSongRecord(query, card);
+    return true;
 }
 
 // The kind's element from its table row of that path (letter case ignored); false without one.
@@ -144,7 +156,7 @@ bool LoadGuideBaseStates(const std::string& folder, std::vector<TGuideFile>& fil
     // Only the rows of this folder are read; the wildcard may take in a few more, which the
     // exact comparison below leaves out.
     TQuery query;
-    query.SQL.Add("SELECT FPath,FNoAutoMix FROM \"" + LibraryTable(kBaseSongTable) + "\" WHERE FPath LIKE :P ORDER BY FPath");
+    query.SQL.Add("SELECT FPath,FNoAutoMix FROM " + BaseSongTable() + " WHERE FPath LIKE :P ORDER BY FPath");
     query.ParamByName("P").SetAsString(relative + "%");
     query.Open();
     std::map<std::string, bool> rows;
@@ -165,14 +177,8 @@ void GuidePrepareFileItem(TMediaFileRec& item)
         return;
     const int kind = GuideFileKind(path);
     if (kind == etMusic) {
-        const std::string relative = GuideRelativePath(path, OfficeSettings.Music);
-        TQuery query;
-        query.SQL.Add("SELECT * FROM \"" + LibraryTable(kBaseSongTable) + "\" WHERE FPath = :P");
-        query.ParamByName("P").SetAsString(relative);
-        query.Open();
-        if (!query.Eof()) {
-            TSongCard card;
-            ReadSongRecord(query, card);
+        TSongCard card;
+        if (ReadBaseSongCard(GuideRelativePath(path, OfficeSettings.Music), card)) {
             item = card.Element;
             // The file as the base names it, found on disk as every song is.
             item.Path = SongFileOnDisk(card.Element.Path.str());
@@ -442,13 +448,7 @@ void TFrGuide::SBAddBaseClick()
     card.Element.Title = GuideSelectedItem.Title;
     card.DateAdded = std::floor(Date());
     card.Element.Mix.NoAutoMix = false;
-    TQuery query;
-    query.SQL.Add("SELECT * FROM \"" + LibraryTable(kBaseSongTable) + "\" WHERE FPath = :P");
-    query.ParamByName("P").SetAsString(relative);
-    query.Open();
-    if (!query.Eof())
-        ReadSongRecord(query, card);
-    query.Close();
+    ReadBaseSongCard(relative, card);
     EditSongCard(this, card);
     LoadInfo_AfterEdit(SGFiles->Row() - 1);
     GuideSelectedFile.clear();
@@ -497,7 +497,6 @@ bool TFrGuide::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched != SGFiles->viewport())
         return QWidget::eventFilter(watched, event);
-    static QPoint pressedAt;
     if (event->type() == QEvent::MouseButtonPress) {
         const auto* mouse = static_cast<QMouseEvent*>(event);
         int col = -1, row = -1;
@@ -516,19 +515,14 @@ bool TFrGuide::eventFilter(QObject* watched, QEvent* event)
             GuidePrepareFileItem(GuideSelectedItem);
             Show1File();
         }
-        pressedAt = mouse->pos();
-        DragSourceKind = DragExplorerFiles;
+        fileDrag_.Arm(mouse->pos());
         return false;
     }
-    if (event->type() == QEvent::MouseMove) {
-        const auto* mouse = static_cast<QMouseEvent*>(event);
-        if (DragSourceKind == DragExplorerFiles && (mouse->buttons() & Qt::LeftButton) &&
-            (mouse->pos() - pressedAt).manhattanLength() >= QApplication::startDragDistance()) {
-            StartSourceDrag(SGFiles, DragExplorerFiles, Qt::CopyAction);
-            return true;
-        }
+    if (event->type() == QEvent::MouseMove && fileDrag_.Reached(*static_cast<QMouseEvent*>(event))) {
+        StartSourceDrag(SGFiles, DragExplorerFiles, Qt::CopyAction);
+        return true;
     }
     if (event->type() == QEvent::MouseButtonRelease)
-        DragSourceKind = 0;
+        fileDrag_.Disarm();
     return false;
 }

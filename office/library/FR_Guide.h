@@ -99,4 +99,5 @@ private:
     std::string filter_;
     int reloadCountdown_ = 0;
     bool preparePending_ = false;
+    TDragArm fileDrag_;
 };

@@ -46,25 +46,29 @@ std::string RotatedWords(const std::string& key)
 
 // The compare walk over a list sorted by `compare`: each entry that has an equal one in the
 // rest of the list is reported with it and dropped; `rotate` names the key rewritten for the
-// search in mode 2.
+// search in mode 2. The rest of the list is searched in place, skipping the entry, so that
+// only an entry that is dropped moves the list behind it.
 template <typename Entry, typename Compare, typename Report>
 void CompareWalk(std::vector<Entry>& list, Compare compare, std::string Entry::*rotate, Report report)
 {
     std::sort(list.begin(), list.end(), [&](const Entry& a, const Entry& b) { return compare(a, b) < 0; });
     size_t i = 0;
     while (i < list.size()) {
-        Entry taken = std::move(list[i]);
-        list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
-        Entry key = taken;
-        if (rotate)
-            key.*rotate = RotatedWords(key.*rotate);
-        const int found = ListBinarySearch(&list, key, compare);
-        if (found < 0) {
-            list.insert(list.begin() + static_cast<std::ptrdiff_t>(i), std::move(taken));
-            ++i;
-        } else {
-            report(taken, list[static_cast<size_t>(found)]);
+        Entry rotated;
+        if (rotate) {
+            rotated = list[i];
+            rotated.*rotate = RotatedWords(rotated.*rotate);
         }
+        const Entry& key = rotate ? rotated : list[i];
+        const auto other = [i](int index) { return static_cast<size_t>(index) + (static_cast<size_t>(index) < i ? 0 : 1); };
+        const int found = ListBinarySearchIndex(static_cast<int>(list.size()) - 1,
+                                                [&](int index) { return compare(list[other(index)], key); });
+        if (found < 0) {
+            ++i;
+            continue;
+        }
+        report(list[i], list[other(found)]);
+        list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
     }
 }
 
@@ -120,7 +124,7 @@ std::vector<TDupArtistPair> FindArtistDuplicates(std::vector<TDupArtist>& artist
 std::vector<TDupSong> LoadDupSongs()
 {
     TQuery query;
-    query.SQL.Add("SELECT FPath, FTime, FName, FArtist FROM \"" + LibraryTable(kBaseSongTable) + "\"");
+    query.SQL.Add("SELECT FPath, FTime, FName, FArtist FROM " + BaseSongTable());
     query.Open();
     const int total = std::max(query.RecordCount(), 1);
     std::vector<TDupSong> songs;

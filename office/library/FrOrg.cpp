@@ -66,8 +66,6 @@ std::string Column(int code)
     return name;
 }
 
-std::string BaseSongTable() { return "\"" + LibraryTable(kBaseSongTable) + "\""; }
-
 // " WHERE col = :name" (or IS NULL for a blank date or year) with the parameter bound later.
 std::string Condition(const TBrowserFilter& filter, const std::string& name)
 {

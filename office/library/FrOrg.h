@@ -237,6 +237,7 @@ private:
     bool needsCorrection_ = false;
     std::optional<std::string> keptTitle_;  // the title to find again once the list is whole
     bool suppressDrag_ = false;
+    TDragArm songDrag_;
     std::vector<TBrowserValue> rootRows_, secRows_;  // in display order, "all" row left out
     std::vector<std::pair<std::string, TColor>> colours_;
     bool updating_ = false;

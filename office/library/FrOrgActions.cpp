@@ -2,7 +2,6 @@
 // sound set-up, the fade editor, resetting the last use, the history, the duplicate finder
 // and the side-car export. The work itself is in FrOrgCommands.
 
-#include <QApplication>
 #include <QComboBox>
 #include <QDragEnterEvent>
 #include <QLabel>
@@ -48,7 +47,6 @@ bool TOrgFrame::CommandEvent(QObject* watched, QEvent* event)
         return DropOnValues(ListSec, event);
     if (watched != ListSong->viewport())
         return false;
-    static QPoint pressedAt;
     switch (event->type()) {
     case QEvent::MouseButtonDblClick:
         ListSongDblClick();
@@ -59,23 +57,18 @@ bool TOrgFrame::CommandEvent(QObject* watched, QEvent* event)
             suppressDrag_ = false;
             return false;
         }
-        if (mouse->button() == Qt::LeftButton && ListSong->itemAt(mouse->pos())) {
-            pressedAt = mouse->pos();
-            DragSourceKind = DragBrowserSongs;
-        }
+        if (mouse->button() == Qt::LeftButton && ListSong->itemAt(mouse->pos()))
+            songDrag_.Arm(mouse->pos());
         return false;
     }
-    case QEvent::MouseMove: {
-        const auto* mouse = static_cast<QMouseEvent*>(event);
-        if (DragSourceKind == DragBrowserSongs && (mouse->buttons() & Qt::LeftButton) &&
-            (mouse->pos() - pressedAt).manhattanLength() >= QApplication::startDragDistance()) {
+    case QEvent::MouseMove:
+        if (songDrag_.Reached(*static_cast<QMouseEvent*>(event))) {
             StartSongDrag();
             return true;
         }
         return false;
-    }
     case QEvent::MouseButtonRelease:
-        DragSourceKind = 0;
+        songDrag_.Disarm();
         return false;
     default: return false;
     }
@@ -91,11 +84,8 @@ bool TOrgFrame::DropOnValues(QListWidget* list, QEvent* event)
     switch (event->type()) {
     case QEvent::DragEnter:
     case QEvent::DragMove: {
-        auto* drag = static_cast<QDragMoveEvent*>(event);
-        if (DragSourceOf(drag->mimeData()) == DragBrowserSongs)
-            drag->acceptProposedAction();
-        else
-            drag->ignore();
+        auto& drag = *static_cast<QDragMoveEvent*>(event);
+        AnswerDrag(drag, DragSourceOf(drag.mimeData()) == DragBrowserSongs);
         return true;
     }
     case QEvent::Drop: {

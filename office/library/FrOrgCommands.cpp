@@ -26,8 +26,6 @@ namespace {
 TLibraryMixTools MixTools;
 TSongHistoryViewer HistoryViewer;
 
-std::string BaseSongTable() { return "\"" + LibraryTable(kBaseSongTable) + "\""; }
-
 std::string FileNameOf(const std::string& path) { return path.substr(path.find_last_of('\\') + 1); }
 std::string FolderOf(const std::string& path) { return path.substr(0, path.find_last_of('\\') + 1); }
 

@@ -12,7 +12,6 @@
 
 #include "shared/media/SongCard.h"
 
-// What the group sound dialog chose for many files at once.
 // What the group sound settings did to one file: its fades, cues or length, its level.
 struct TGroupSoundChange {
     bool Mix = false;

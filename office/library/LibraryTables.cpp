@@ -20,11 +20,13 @@ std::string LibraryTable(int number)
     return GetTablePath(number);
 }
 
+std::string BaseSongTable() { return "\"" + LibraryTable(kBaseSongTable) + "\""; }
+
 std::vector<std::string> DistinctSongValues(const std::string& column)
 {
     std::vector<std::string> values;
     TQuery query;
-    query.SQL.Add("SELECT DISTINCT " + column + " FROM \"" + LibraryTable(kBaseSongTable) + "\" ORDER BY " + column);
+    query.SQL.Add("SELECT DISTINCT " + column + " FROM " + BaseSongTable() + " ORDER BY " + column);
     query.Open();
     for (; !query.Eof(); query.Next()) {
         std::string value = query.Fields(0).AsString();

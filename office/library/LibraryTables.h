@@ -18,6 +18,8 @@ inline constexpr int kPlayListTable = 14;
 
 // The table's file as the station's settings name it.
 std::string LibraryTable(int number);
+// The BaseSong table's file, quoted for an SQL statement.
+std::string BaseSongTable();
 // "SELECT DISTINCT <column> FROM BaseSong ORDER BY <column>", empty values left out.
 std::vector<std::string> DistinctSongValues(const std::string& column);
 
