@@ -48,6 +48,19 @@ const TOnAirSettings& TStudioOnAirHost::Settings() const
 
 int TStudioOnAirHost::SpecialMode() const { return ExclusionState.CurrentMode; }
 
+std::string TStudioOnAirHost::SpecialModeName(int mode) const { return ExclusionModeName(mode); }
+
+double TStudioOnAirHost::SpecialModeStart() const
+{
+    return ExclusionState.CurrentMode != 0 ? ExclusionState.CurrentStart : 0;
+}
+
+// While a mode is in force its period's end is the next change of mode.
+double TStudioOnAirHost::SpecialModeEnd() const
+{
+    return ExclusionState.CurrentMode != 0 ? ExclusionState.NextChange : 0;
+}
+
 void TStudioOnAirHost::ReportPlayedElement(const TMediaFileRec& element)
 {
     TMediaFileRec copy = element;

@@ -24,6 +24,10 @@ public:
     // Read anew on every call: the settings dialog may have changed them.
     const TOnAirSettings& Settings() const override;
     int SpecialMode() const override;
+    std::string SpecialModeName(int mode) const override;
+    // The period of the mode in force; 0 when none is.
+    double SpecialModeStart() const override;
+    double SpecialModeEnd() const override;
 
     void ReportPlayedElement(const TMediaFileRec& element) override;
     void ReportEvent(int code, const TMediaFileRec& element) override;

@@ -18,6 +18,7 @@
 #include "studio/onair/F_Playlist.h"
 #include "studio/onair/OnAirTestStation.h"
 #include "studio/shell/StudioEmergency.h"
+#include "studio/shell/StudioExclusion.h"
 #include "studio/shell/StudioPanels.h"
 #include "studio/shell/StudioPlayers.h"
 #include "studio/shell/StudioRemote.h"
@@ -372,4 +373,19 @@ TEST(StudioOnAir, HotKeysActOnTheAir)
     EXPECT_FALSE(rig.onAir->HotKey(1013));  // the settings key is the clock panel's
     rig.Bye();
     EXPECT_FALSE(rig.onAir->HotKey(1008));
+}
+
+TEST(StudioOnAir, TheHourClockNamesTheSpecialModeInForceAndItsPeriod)
+{
+    TStudioOnAirHost host;
+    const TDateTime now = 46000.5, start = 46000.25, end = 46001.0;
+    ApplyExclusionRows({{start, end, 3}}, now);
+    EXPECT_EQ(host.SpecialModeName(host.SpecialMode()), "Праздник");
+    EXPECT_DOUBLE_EQ(host.SpecialModeStart(), start);
+    EXPECT_DOUBLE_EQ(host.SpecialModeEnd(), end);
+
+    ApplyExclusionRows({}, now);
+    EXPECT_EQ(host.SpecialMode(), 0);
+    EXPECT_DOUBLE_EQ(host.SpecialModeStart(), 0);
+    EXPECT_DOUBLE_EQ(host.SpecialModeEnd(), 0);
 }
