@@ -273,8 +273,10 @@ bool TTableRepair::RollBackLeftoverJournal()
     const auto journal = paradox::JournalPath(fileName_);
     if (!std::filesystem::exists(journal))
         return true;
-    // The engine rolls a leftover journal back when it opens the table; a header it cannot
-    // read after that is what the analysis is for.
+    // The engine rolls a leftover journal back when it opens the table, or sets it aside
+    // when it was written for another file; a header it cannot read after that is what the
+    // analysis is for.
+    const auto aside = paradox::UnmatchedJournalPath(fileName_);
     try {
         paradox::OpenOptions options;
         options.mode = paradox::OpenMode::ReadOnly;
@@ -283,7 +285,12 @@ bool TTableRepair::RollBackLeftoverJournal()
     } catch (const paradox::EParadoxError&) {}
     if (std::filesystem::exists(journal))
         return false;
-    log_.Out("Незаконченная запись в таблицу отменена по журналу " + journal.string());
+    if (std::filesystem::exists(aside))
+        log_.Out("Журнал незаконченной записи " + journal.string() +
+                 " написан для другого файла (таблицу заменили) и не применён; он отложен как " +
+                 aside.string());
+    else
+        log_.Out("Незаконченная запись в таблицу отменена по журналу " + journal.string());
     return true;
 }
 
@@ -490,12 +497,16 @@ bool TTableRepair::HeaderFitsTheBlocks()
     std::vector<const TBlockHeader*> byNumber(fileBlocks_ + 1, nullptr);
     for (const TBlockRow& row : blocks_)
         byNumber[row.Number] = &row.Header;
+    // A link of zero says nothing: tables whose back (or forward) links were never written
+    // hold zeros there throughout, and pxlib and the engine read them by the other links.
+    // Only a link that its target answers with another block tells of wrong sizes.
     auto linksBack = [&](unsigned to, unsigned from, bool viaPrev) {
         if (to == 0)
             return true;
         if (to > fileBlocks_ || to == from || byNumber[to] == nullptr)
             return false;
-        return (viaPrev ? byNumber[to]->Next : byNumber[to]->Prev) == from;
+        const unsigned answer = viaPrev ? byNumber[to]->Next : byNumber[to]->Prev;
+        return answer == 0 || answer == from;
     };
     unsigned judged = 0;
     unsigned sound = 0;
@@ -896,8 +907,9 @@ void TTableRepair::ClearStruct()
         TWriteSession session(*this);
         if (!session.Ready())
             return;
-        // The blocks holding records are chained in file order. Empty blocks go on the free
-        // list instead: readers take an empty block on the chain for a full one.
+        // The blocks holding records are chained in the order their links still tell, else
+        // in file order. Empty blocks go on the free list instead: readers take an empty
+        // block on the chain for a full one.
         std::vector<std::pair<unsigned, TBlockHeader>> chained;
         std::vector<std::pair<unsigned, TBlockHeader>> free;
         for (unsigned n = 1; n <= fileBlocks_; ++n) {
@@ -905,6 +917,7 @@ void TTableRepair::ClearStruct()
             if (ReadBlockHDR(n, block))
                 (block.LastOffset >= 0 && !IsBlankBlock(n) ? chained : free).push_back({n, block});
         }
+        OrderAsLinked(chained);
         for (size_t i = 0; i < chained.size(); ++i) {
             auto& [n, block] = chained[i];
             block.Next = static_cast<uint16_t>(i + 1 < chained.size() ? chained[i + 1].first : 0);
@@ -930,6 +943,65 @@ void TTableRepair::ClearStruct()
             log_.Out("Сброс структуры выполнен!");
     }
     Analyse(TReport::AfterRepair);
+}
+
+namespace {
+
+// The blocks of `blocks` in the order the links `step` gives from `start`, or nothing when
+// that walk leaves the file, loops, or misses one of them. Empty blocks on the way are passed
+// over.
+std::vector<unsigned> WalkLinks(const std::vector<std::pair<unsigned, TBlockHeader>>& blocks,
+                                const std::vector<const TBlockHeader*>& byNumber, unsigned start,
+                                uint16_t TBlockHeader::*step)
+{
+    std::vector<bool> wanted(byNumber.size(), false);
+    for (const auto& [n, block] : blocks)
+        wanted[n] = true;
+    std::vector<bool> seen(byNumber.size(), false);
+    std::vector<unsigned> order;
+    for (unsigned n = start; n != 0; n = byNumber[n]->*step) {
+        if (n >= byNumber.size() || byNumber[n] == nullptr || seen[n])
+            return {};
+        seen[n] = true;
+        if (wanted[n])
+            order.push_back(n);
+    }
+    if (order.size() != blocks.size())
+        return {};
+    return order;
+}
+
+}  // namespace
+
+void TTableRepair::OrderAsLinked(std::vector<std::pair<unsigned, TBlockHeader>>& blocks)
+{
+    // Block headers as read, by number (empty and blank blocks too: a chain may pass them).
+    std::vector<TBlockHeader> headers(fileBlocks_ + 1);
+    std::vector<const TBlockHeader*> byNumber(fileBlocks_ + 1, nullptr);
+    for (unsigned n = 1; n <= fileBlocks_; ++n)
+        if (ReadBlockHDR(n, headers[n]))
+            byNumber[n] = &headers[n];
+    std::vector<unsigned> order;
+    if (blocks.size() > 1) {
+        // The forward chain first: back links are often the broken ones (zeros throughout).
+        order = WalkLinks(blocks, byNumber, analysed_.FirstBlock, &TBlockHeader::Next);
+        if (!order.empty()) {
+            log_.Out("Блоки связаны в порядке ссылок вперёд, обратные ссылки восстановлены");
+        } else {
+            order = WalkLinks(blocks, byNumber, asRead_.LastBlock, &TBlockHeader::Prev);
+            std::reverse(order.begin(), order.end());
+            if (!order.empty())
+                log_.Out("Блоки связаны в порядке обратных ссылок, ссылки вперёд восстановлены");
+            else
+                log_.Out("Ссылки между блоками не сходятся: блоки связаны в порядке файла");
+        }
+    }
+    if (order.empty())
+        return;
+    std::vector<std::pair<unsigned, TBlockHeader>> linked;
+    for (unsigned n : order)
+        linked.push_back({n, headers[n]});
+    blocks = std::move(linked);
 }
 
 void TTableRepair::ImportHeader(const std::filesystem::path& source)

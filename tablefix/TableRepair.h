@@ -158,6 +158,9 @@ private:
     // A block whose header and records are all zeros: it holds no records.
     bool IsBlankBlock(unsigned n) const;
     void WriteBlockHDR(unsigned n, const TBlockHeader& header);
+    // Puts the blocks to relink into the order of the forward chain when it still reaches
+    // every one of them, else of the back links, else leaves them in file order.
+    void OrderAsLinked(std::vector<std::pair<unsigned, TBlockHeader>>& blocks);
     // Puts the analysed copy into the header and bumps the change count.
     void RecordHeader();
     // Sets the head of the free-block list in the file header.

@@ -6,8 +6,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
+#include <tuple>
 
 #include "platform/db/paradox/CrashingFiles.h"
 #include "platform/db/paradox/ParadoxTable.h"
@@ -551,6 +553,81 @@ TEST_F(TableRepairTest, AllZeroBlocksHoldNoRecords)
     ExpectReadable(file, Quantities(Records));
 }
 
+enum class TZeroLinks { Back, Forward, Both };
+
+class ZeroLinksTest : public TableRepairTest,
+                      public testing::WithParamInterface<std::tuple<int, TZeroLinks>> {};
+
+// Links of zero, as some writers leave them: the analysis does not take them for wrong sizes,
+// and relinking keeps the order the links still tell. 200-byte records fill a 1 KB block with
+// 5; the last block holds 3. In tables of two blocks and more the first two blocks swap
+// places in the file, so that the chain's order is not the file's.
+TEST_P(ZeroLinksTest, RelinkingKeepsTheOrderTheOtherLinksTell)
+{
+    const auto [blocks, zero] = GetParam();
+    const int records = blocks * 5 - 2;
+    const auto file = Make({200, 1, records});
+    const unsigned header = ReadHeader(file).HeaderSize;
+    std::vector<int> fileOrder = Quantities(records);
+    if (blocks > 1) {
+        const std::string bytes = ReadWholeFile(file);
+        PatchBytes(file, header, bytes.substr(header + BlockBytes, BlockBytes));
+        PatchBytes(file, header + BlockBytes, bytes.substr(header, BlockBytes));
+        PatchBlock(file, 2, {1, 0, 4 * 200});
+        PatchBlock(file, 1,
+                   {static_cast<uint16_t>(blocks > 2 ? 3 : 0), 2, ReadBlock(file, 1).LastOffset});
+        if (blocks > 2)
+            PatchBlock(file, 3, {ReadBlock(file, 3).Next, 1, ReadBlock(file, 3).LastOffset});
+        PatchU16(file, 14, 2);
+        if (blocks == 2)
+            PatchU16(file, 16, 1);
+        std::rotate(fileOrder.begin(), fileOrder.begin() + 5,
+                    fileOrder.begin() + std::min(10, records));
+    }
+    ASSERT_EQ(EngineQuantities(file), Quantities(records));
+    for (unsigned n = 1; n <= static_cast<unsigned>(blocks); ++n) {
+        TBlockHeader block = ReadBlock(file, n);
+        if (zero != TZeroLinks::Forward)
+            block.Prev = 0;
+        if (zero != TZeroLinks::Back)
+            block.Next = 0;
+        PatchBlock(file, n, block);
+    }
+
+    Analyse(file);
+    EXPECT_FALSE(log.Has("Размеры в заголовке не подходят к блокам"))
+        << testing::PrintToString(log.lines);
+    if (blocks == 1) {
+        // One block has no neighbours: zero links are its right links.
+        EXPECT_TRUE(log.Has("целый."));
+        ExpectReadable(file, Quantities(records));
+        return;
+    }
+    ASSERT_TRUE(repair.Buttons().ClearStruct);
+    repair.ClearStruct();
+    EXPECT_TRUE(log.Has("Сброс структуры выполнен!"));
+    // With both links gone nothing tells the order but the file.
+    ExpectReadable(file, zero == TZeroLinks::Both ? fileOrder : Quantities(records));
+    EXPECT_EQ(ReadHeader(file).RecordCount, records);
+    Analyse(file);
+    EXPECT_TRUE(log.Has("целый.")) << testing::PrintToString(log.lines);
+}
+
+std::string ZeroLinksName(const testing::TestParamInfo<std::tuple<int, TZeroLinks>>& info)
+{
+    const auto [blocks, zero] = info.param;
+    const char* links = zero == TZeroLinks::Back      ? "Back"
+                        : zero == TZeroLinks::Forward ? "Forward"
+                                                      : "Both";
+    return std::to_string(blocks) + "Blocks" + links + "LinksZero";
+}
+
+INSTANTIATE_TEST_SUITE_P(OneTwoAndSixHundredBlocks, ZeroLinksTest,
+                         testing::Combine(testing::Values(1, 2, 600),
+                                          testing::Values(TZeroLinks::Back, TZeroLinks::Forward,
+                                                          TZeroLinks::Both)),
+                         ZeroLinksName);
+
 // Before its first write the tool keeps the table as it was beside it, and never over an
 // older copy, so that a repair can be undone.
 TEST_F(TableRepairTest, FirstRepairKeepsTheOriginalBesideTheTable)
@@ -696,6 +773,33 @@ TEST_F(TableRepairTest, LeftoverJournalStopsTheRepair)
     repair.WriteHeader();
     EXPECT_TRUE(log.Has("журнал незаконченной записи"));
     EXPECT_EQ(ReadHeader(file).RecordCount, 1);
+}
+
+// A writer died and left a journal, then the table was replaced by another file: the
+// journal is set aside, never rolled back into the table now there, and the log says so.
+TEST_F(TableRepairTest, JournalOfAReplacedTableIsSetAsideAndReported)
+{
+    const auto file = Make();
+    paradox::testing::CrashingFiles files(4, true);  // after the journal, inside the table writes
+    try {
+        auto table =
+            paradox::ParadoxTable::Open(file, {paradox::OpenMode::ReadWrite, 1000, &files});
+        paradox::WriteStatement statement(*table);
+        for (size_t id = 0; id < table->RecordCount(); id += 2)
+            statement.Delete(id);
+        statement.Commit();
+    } catch (const paradox::EParadoxError&) {}
+    ASSERT_TRUE(std::filesystem::exists(paradox::JournalPath(file)));
+    std::filesystem::rename(Make({12, 1, 10}, "FRESH.DB"), file);
+    const std::string placed = ReadWholeFile(file);
+
+    Analyse(file);
+    EXPECT_TRUE(log.Has("написан для другого файла")) << testing::PrintToString(log.lines);
+    EXPECT_FALSE(log.Has("отменена по журналу"));
+    EXPECT_TRUE(std::filesystem::exists(folder.file("SONGS.DB-journal.unmatched")));
+    EXPECT_EQ(ReadWholeFile(file), placed);
+    EXPECT_EQ(repair.Analysed().RecordCount, 10);
+    EXPECT_TRUE(log.Has("целый."));
 }
 
 TEST_F(TableRepairTest, EditedRowsGoIntoTheAnalysedCopy)

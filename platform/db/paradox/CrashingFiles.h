@@ -10,7 +10,10 @@ namespace paradox::testing {
 
 class CrashingFiles final : public FileLayer {
 public:
-    CrashingFiles(int allowed, bool tornWrite) : allowed_(allowed), torn_(tornWrite) {}
+    // `canExchange` false plays a file system that cannot swap two names.
+    CrashingFiles(int allowed, bool tornWrite, bool canExchange = true)
+        : allowed_(allowed), torn_(tornWrite), canExchange_(canExchange)
+    {}
     bool crashed() const { return crashed_; }
 
     void Write(int fd, const void* data, size_t size, uint64_t offset) override
@@ -42,6 +45,20 @@ public:
             Die();
         SystemFiles().Remove(file);
     }
+    void Rename(const std::filesystem::path& from, const std::filesystem::path& to) override
+    {
+        if (Step())
+            Die();
+        SystemFiles().Rename(from, to);
+    }
+    bool Exchange(const std::filesystem::path& a, const std::filesystem::path& b) override
+    {
+        if (!canExchange_)
+            return false;
+        if (Step())
+            Die();
+        return SystemFiles().Exchange(a, b);
+    }
     void SyncFolder(const std::filesystem::path& folder) override
     {
         if (Step())
@@ -62,6 +79,7 @@ private:
 
     int allowed_;
     bool torn_;
+    bool canExchange_;
     int done_ = 0;
     bool crashed_ = false;
     bool tornDone_ = false;

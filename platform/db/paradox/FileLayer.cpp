@@ -1,6 +1,7 @@
 #include "platform/db/paradox/FileLayer.h"
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <unistd.h>
 #include <cerrno>
 #include <cstring>
@@ -49,6 +50,30 @@ public:
     {
         if (::unlink(file.c_str()) != 0 && errno != ENOENT)
             Fail("cannot delete " + file.string());
+    }
+    void Rename(const std::filesystem::path& from, const std::filesystem::path& to) override
+    {
+        if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+            return;
+        if (errno == EEXIST)
+            throw EFileExists(to.filename().string() + ": the file already exists");
+        if (errno != EINVAL && errno != ENOSYS)
+            Fail("cannot rename " + from.string() + " to " + to.string());
+        // A file system without the no-replace rename: a hard link fails on a taken name too.
+        if (::link(from.c_str(), to.c_str()) != 0) {
+            if (errno == EEXIST)
+                throw EFileExists(to.filename().string() + ": the file already exists");
+            Fail("cannot rename " + from.string() + " to " + to.string());
+        }
+        ::unlink(from.c_str());
+    }
+    bool Exchange(const std::filesystem::path& a, const std::filesystem::path& b) override
+    {
+        if (::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0)
+            return true;
+        if (errno == EINVAL || errno == ENOSYS)
+            return false;
+        Fail("cannot exchange " + a.string() + " and " + b.string());
     }
     void SyncFolder(const std::filesystem::path& folder) override
     {

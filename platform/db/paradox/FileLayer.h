@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <filesystem>
 
+#include "platform/rtl/Exceptions.h"
+
 namespace paradox {
 
 // Every change the engine makes to files goes through this layer, so a test can stop the
@@ -17,8 +19,19 @@ public:
     virtual void Sync(int fd) = 0;
     virtual void Truncate(int fd, uint64_t size) = 0;
     virtual void Remove(const std::filesystem::path& file) = 0;
+    // Gives `from` the name `to`, never replacing a file: EFileExists when `to` is taken.
+    virtual void Rename(const std::filesystem::path& from, const std::filesystem::path& to) = 0;
+    // Swaps the files behind two names in one step. False, and nothing changed, where the
+    // file system cannot.
+    virtual bool Exchange(const std::filesystem::path& a, const std::filesystem::path& b) = 0;
     // Syncs a folder so that files created or removed in it stay so after a crash.
     virtual void SyncFolder(const std::filesystem::path& folder) = 0;
+};
+
+// A rename refused because the new name is taken.
+class EFileExists : public EInOutError {
+public:
+    using EInOutError::EInOutError;
 };
 
 // The real file system.

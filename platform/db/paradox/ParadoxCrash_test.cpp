@@ -5,10 +5,12 @@
 
 #include <unistd.h>
 #include <functional>
+#include <set>
 
 #include "platform/db/paradox/CrashingFiles.h"
 #include "platform/db/paradox/ParadoxTable.h"
 #include "platform/db/paradox/ParadoxTestSupport.h"
+#include "platform/db/paradox/TableRebuild.h"
 #include "platform/testing/TempFolder.h"
 
 namespace paradox {
@@ -269,6 +271,170 @@ TEST(ParadoxCrash, CopyingTheFilesRollsBackFirst)
     EXPECT_FALSE(std::filesystem::exists(JournalPath(file)));
     EXPECT_FALSE(std::filesystem::exists(target.file("t.db-journal")));
     EXPECT_THROW(CopyTableFiles(dir.file("missing.db"), target.path()), EParadoxError);
+}
+
+// A statement cut off after its journal was written, part-way into the table's blocks: the
+// journal stays beside a torn table.
+void LeaveAJournal(const std::filesystem::path& file)
+{
+    CrashingFiles files(4, true);  // after the journal, inside the table writes
+    try {
+        auto table = ParadoxTable::Open(file, {OpenMode::ReadWrite, 1000, &files});
+        WriteStatement st(*table);
+        for (size_t id = 0; id < table->RecordCount(); id += 2)
+            st.Delete(id);
+        st.Commit();
+    } catch (const EParadoxError&) {}
+    ASSERT_TRUE(files.crashed());
+    ASSERT_TRUE(std::filesystem::exists(JournalPath(file)));
+}
+
+// The bytes of a journal of the earlier format (no word of its file): it cuts the file back
+// to `length`, with the checksum that format carried.
+std::string EarlierFormatJournal(uint64_t length)
+{
+    std::string journal = "ZMPXJRN1";
+    auto append64 = [&journal](uint64_t v) {
+        for (int i = 0; i < 8; ++i)
+            journal += static_cast<char>(v >> (8 * i));
+    };
+    append64(length);
+    append64(0);
+    uint64_t h = 1469598103934665603ull;
+    for (unsigned char c : journal)
+        h = (h ^ c) * 1099511628211ull;
+    append64(h);
+    return journal;
+}
+
+// A writer died and left a journal; then another file took the table's name. The journal is
+// not rolled back into that file: it is set aside under a name of its own, and the table
+// stays exactly as it was put there, readable and writable.
+TEST(ParadoxCrash, AJournalOfAnotherFileIsSetAsideNeverRolledBack)
+{
+    struct Case {
+        const char* name;
+        // Puts another file in the table's place; returns its bytes.
+        std::function<std::string(const TempFolder&, const std::filesystem::path&)> replace;
+    };
+    const Case cases[] = {
+        {"the table removed by hand and created again",
+         [](const TempFolder&, const std::filesystem::path& file) {
+             std::filesystem::remove(file);
+             ParadoxTable::Create(file,
+                                  {{"Name", FieldType::Alpha, 10}, {"Qty", FieldType::Short, 2}});
+             return ReadWholeFile(file);
+         }},
+        {"an older backup copied over the table",
+         [](const TempFolder& dir, const std::filesystem::path& file) {
+             const std::string older = BeforeImage(dir, 30, false);
+             dir.write(file.filename().string(), older);  // the same file, new bytes
+             return older;
+         }},
+        {"an older backup moved into the table's place",
+         [](const TempFolder& dir, const std::filesystem::path& file) {
+             const std::string older = BeforeImage(dir, 30, false);
+             std::filesystem::rename(dir.write("backup.db", older), file);
+             return older;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder dir;
+        auto file = dir.write("t.db", BeforeImage(dir, 50, false));
+        LeaveAJournal(file);
+        const std::string journal = ReadWholeFile(JournalPath(file));
+        const std::string placed = c.replace(dir, file);
+        const auto aside = UnmatchedJournalPath(file);
+
+        auto table = ParadoxTable::Open(file);
+        EXPECT_EQ(table->Damage(), "");
+        EXPECT_EQ(ReadWholeFile(file), placed);
+        EXPECT_FALSE(std::filesystem::exists(JournalPath(file)));
+        EXPECT_EQ(ReadWholeFile(aside), journal);
+        const size_t rows = table->RecordCount();
+        WriteStatement st(*table);
+        st.Append(Row(99));
+        st.Commit();
+        EXPECT_EQ(ReadAll(file).size(), rows + 1);
+    }
+}
+
+// A journal of the earlier format cannot tell its file: it is set aside too. A name taken by
+// one set aside before is not reused.
+TEST(ParadoxCrash, AJournalThatNamesNoFileIsSetAside)
+{
+    TempFolder dir;
+    const std::string image = BeforeImage(dir, 50, false);
+    auto file = dir.write("t.db", image);
+    dir.write("t.db-journal.unmatched", "an earlier one");
+    const std::string journal = EarlierFormatJournal(0x800);
+    dir.write("t.db-journal", journal);
+    EXPECT_EQ(ReadAll(file).size(), 50u);
+    EXPECT_EQ(ReadWholeFile(file), image);
+    EXPECT_FALSE(std::filesystem::exists(JournalPath(file)));
+    EXPECT_EQ(ReadWholeFile(dir.file("t.db-journal.unmatched")), "an earlier one");
+    EXPECT_EQ(ReadWholeFile(dir.file("t.db-journal.unmatched2")), journal);
+}
+
+// A rebuild (ALTER) stopped after any change of files, as if the process died there, with
+// and without a file system that can exchange two names: the table under its name is whole,
+// the old or the new one, and the next open for writing removes what the rebuild left.
+TEST(ParadoxCrash, EveryStopOfARebuildLeavesTheTableWholeOldOrNew)
+{
+    TempFolder dir;
+    const std::string before = BeforeImage(dir, 300, false);
+    const std::vector<FieldDef> newFields = {{"Name", FieldType::Alpha, 10},
+                                             {"Qty", FieldType::Short, 2},
+                                             {"Extra", FieldType::Long, 4}};
+    std::vector<Record> newRows;
+    for (int i = 0; i < 300; ++i)
+        newRows.push_back({Value::Text("row " + std::to_string(i)), Value::Integer(i), Value()});
+
+    for (bool canExchange : {true, false}) {
+        for (bool torn : {false, true}) {
+            bool finished = false;
+            int sawOld = 0, sawNew = 0;
+            for (int n = 0; !finished; ++n) {
+                const std::string where = "n=" + std::to_string(n) +
+                                          (canExchange ? "" : " no exchange") +
+                                          (torn ? " torn" : "");
+                ASSERT_LT(n, 200) << where;
+                for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+                    std::filesystem::remove(entry.path());
+                auto file = dir.write("t.db", before);
+                CrashingFiles files(n, torn, canExchange);
+                RebuildOptions options;
+                options.files = &files;
+                try {
+                    RebuildTable(file, newFields, options);
+                } catch (const EParadoxError&) {
+                    ASSERT_TRUE(files.crashed()) << where;
+                }
+                finished = !files.crashed();
+
+                auto table = ParadoxTable::Open(file);
+                EXPECT_EQ(table->Damage(), "") << where;
+                if (table->Fields() == newFields) {
+                    ++sawNew;
+                    std::vector<Record> rows;
+                    for (size_t i = 0; i < table->RecordCount(); ++i)
+                        rows.push_back(table->GetRecord(i));
+                    EXPECT_EQ(rows, newRows) << where;
+                } else {
+                    ++sawOld;
+                    EXPECT_EQ(ReadWholeFile(file), before) << where;
+                }
+                table.reset();
+                std::set<std::string> left;
+                for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+                    left.insert(entry.path().filename().string());
+                EXPECT_EQ(left, std::set<std::string>{"t.db"}) << where;
+            }
+            EXPECT_GT(sawOld, 2);
+            EXPECT_GE(sawNew, 1);
+        }
+    }
 }
 
 // A reader that may not write cannot roll back; it says so instead of reading half a change.

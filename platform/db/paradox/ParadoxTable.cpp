@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <functional>
@@ -279,14 +280,34 @@ bool Exists(const fs::path& file)
     return ::stat(file.c_str(), &st) == 0;
 }
 
-// The journal: magic, original file length, entries (offset, length, bytes), checksum.
-// A journal that does not check out was cut off while being written, before the table was
-// touched, and is simply dropped.
-constexpr char kJournalMagic[8] = {'Z', 'M', 'P', 'X', 'J', 'R', 'N', '1'};
+// The journal: magic, the file's length before the change and the least and most it may
+// have while the change is written, its first bytes before and after the change, the
+// entries (offset, length, bytes) and a checksum over all of it. A journal that does not
+// check out was cut off while being written, before the table was touched, and is simply
+// dropped. The lengths and first bytes tell which file the journal belongs to: the header
+// changes with every statement (its statement counter at least), so a table removed and
+// made again, or an older copy put in its place, does not show the bytes the journal
+// expects, and rolling the journal back into it would damage it. (The file's inode is no
+// proof either way: a new file often gets the number of a removed one, and a folder copied
+// elsewhere keeps its journals good.)
+constexpr char kJournalMagic[8] = {'Z', 'M', 'P', 'X', 'J', 'R', 'N', '2'};
+// The journals of earlier versions named no file.
+constexpr char kUnboundJournalMagic[8] = {'Z', 'M', 'P', 'X', 'J', 'R', 'N', '1'};
+// How much of the file's start the journal keeps: the fixed header and the field counts.
+constexpr size_t kJournalHeadBytes = 0x78;
 
 struct JournalEntry {
     uint64_t offset = 0;
     std::string bytes;
+};
+
+struct Journal {
+    uint64_t originalLength = 0;
+    uint64_t leastLength = 0;
+    uint64_t mostLength = 0;
+    std::string headBefore;
+    std::vector<JournalEntry> headWrites;
+    std::vector<JournalEntry> entries;
 };
 
 uint64_t Checksum(std::string_view data)
@@ -311,50 +332,117 @@ uint64_t Get64(const char* p)
     return v;
 }
 
-std::string EncodeJournal(uint64_t originalLength, const std::vector<JournalEntry>& entries)
+void AppendEntries(std::string& out, const std::vector<JournalEntry>& entries)
 {
-    size_t size = sizeof kJournalMagic + 3 * 8;
-    for (const JournalEntry& e : entries)
-        size += 16 + e.bytes.size();
-    std::string out;
-    out.reserve(size);
-    out.append(kJournalMagic, sizeof kJournalMagic);
-    Append64(out, originalLength);
     Append64(out, entries.size());
     for (const JournalEntry& e : entries) {
         Append64(out, e.offset);
         Append64(out, e.bytes.size());
         out += e.bytes;
     }
+}
+
+std::string EncodeJournal(const Journal& journal)
+{
+    size_t size = sizeof kJournalMagic + 7 * 8 + journal.headBefore.size();
+    for (const auto* entries : {&journal.headWrites, &journal.entries})
+        for (const JournalEntry& e : *entries)
+            size += 16 + e.bytes.size();
+    std::string out;
+    out.reserve(size);
+    out.append(kJournalMagic, sizeof kJournalMagic);
+    Append64(out, journal.originalLength);
+    Append64(out, journal.leastLength);
+    Append64(out, journal.mostLength);
+    Append64(out, journal.headBefore.size());
+    out += journal.headBefore;
+    AppendEntries(out, journal.headWrites);
+    AppendEntries(out, journal.entries);
     Append64(out, Checksum(out));
     return out;
 }
 
-bool DecodeJournal(const std::string& data, uint64_t& originalLength,
-                   std::vector<JournalEntry>& entries)
-{
-    if (data.size() < 32 || std::memcmp(data.data(), kJournalMagic, 8) != 0)
-        return false;
-    size_t body = data.size() - 8;
-    if (Get64(data.data() + body) != Checksum(std::string_view(data.data(), body)))
-        return false;
-    originalLength = Get64(data.data() + 8);
-    uint64_t count = Get64(data.data() + 16);
-    size_t pos = 24;
-    for (uint64_t i = 0; i < count; ++i) {
-        if (body - pos < 16)
+enum class JournalKind { Incomplete, Unbound, Bound };
+
+// Reads the journal's fields as they come; false when they run past `end`.
+class JournalReader {
+public:
+    JournalReader(const std::string& data, size_t end) : data_(data), end_(end) {}
+    bool Number(uint64_t& v)
+    {
+        if (end_ - pos_ < 8)
             return false;
-        JournalEntry e;
-        e.offset = Get64(data.data() + pos);
-        uint64_t length = Get64(data.data() + pos + 8);
-        pos += 16;
-        if (length > body - pos)
-            return false;
-        e.bytes = data.substr(pos, length);
-        pos += length;
-        entries.push_back(std::move(e));
+        v = Get64(data_.data() + pos_);
+        pos_ += 8;
+        return true;
     }
-    return pos == body;
+    bool Bytes(std::string& bytes)
+    {
+        uint64_t length = 0;
+        if (!Number(length) || length > end_ - pos_)
+            return false;
+        bytes = data_.substr(pos_, length);
+        pos_ += length;
+        return true;
+    }
+    bool Entries(std::vector<JournalEntry>& entries)
+    {
+        uint64_t count = 0;
+        if (!Number(count))
+            return false;
+        for (uint64_t i = 0; i < count; ++i) {
+            JournalEntry e;
+            if (!Number(e.offset) || !Bytes(e.bytes))
+                return false;
+            entries.push_back(std::move(e));
+        }
+        return true;
+    }
+    bool AtEnd() const { return pos_ == end_; }
+
+private:
+    const std::string& data_;
+    size_t end_;
+    size_t pos_ = 8;
+};
+
+JournalKind DecodeJournal(const std::string& data, Journal& journal)
+{
+    if (data.size() < 16)
+        return JournalKind::Incomplete;
+    const size_t body = data.size() - 8;
+    if (Get64(data.data() + body) != Checksum(std::string_view(data.data(), body)))
+        return JournalKind::Incomplete;
+    if (std::memcmp(data.data(), kUnboundJournalMagic, 8) == 0)
+        return JournalKind::Unbound;
+    if (std::memcmp(data.data(), kJournalMagic, 8) != 0)
+        return JournalKind::Incomplete;
+    JournalReader in(data, body);
+    if (!in.Number(journal.originalLength) || !in.Number(journal.leastLength) ||
+        !in.Number(journal.mostLength) || !in.Bytes(journal.headBefore) ||
+        !in.Entries(journal.headWrites) || !in.Entries(journal.entries))
+        return JournalKind::Incomplete;
+    return in.AtEnd() ? JournalKind::Bound : JournalKind::Incomplete;
+}
+
+// Whether the file is one the journal's change may have reached: its length lies between
+// the least and the most the change passes through, and every byte of its start is the byte
+// before the change or one the change writes there (a write cut off leaves some of each).
+bool JournalFitsFile(const Journal& journal, uint64_t length, const std::string& head)
+{
+    if (length < journal.leastLength || length > journal.mostLength)
+        return false;
+    for (size_t i = 0; i < head.size(); ++i) {
+        bool known = i < journal.headBefore.size() && head[i] == journal.headBefore[i];
+        for (size_t w = 0; !known && w < journal.headWrites.size(); ++w) {
+            const JournalEntry& write = journal.headWrites[w];
+            known = i >= write.offset && i - write.offset < write.bytes.size() &&
+                    head[i] == write.bytes[i - write.offset];
+        }
+        if (!known)
+            return false;
+    }
+    return true;
 }
 
 // A stretch of a table file that a change writes. Its new bytes are made when the writer
@@ -480,19 +568,38 @@ void WriteExtents(int fd, const fs::path& tableFile, const std::vector<WriteExte
     }
     if (newLength < oldLength)
         entries.push_back({newLength, ReadAt(fd, oldLength - newLength, newLength, tableFile)});
-    const std::string journalBytes = EncodeJournal(oldLength, entries);
-    const fs::path journal = JournalPath(tableFile);
+    Journal journal;
+    journal.originalLength = oldLength;
+    journal.leastLength = std::min(oldLength, newLength);
+    journal.mostLength = std::max(oldLength, newLength);
+    journal.headBefore = ReadAt(
+        fd, static_cast<size_t>(std::min<uint64_t>(kJournalHeadBytes, oldLength)), 0, tableFile);
+    for (const WriteExtent& x : extents) {
+        journal.mostLength = std::max(journal.mostLength, x.offset + x.length);
+        const size_t chunk = ChunkBytes(x.unit);
+        for (uint64_t pos = 0; pos < x.length && x.offset + pos < kJournalHeadBytes; pos += chunk) {
+            const size_t n = static_cast<size_t>(std::min<uint64_t>(chunk, x.length - pos));
+            x.fill(pos, n, fresh.data());
+            const uint64_t at = x.offset + pos;
+            const auto reach = static_cast<size_t>(std::min<uint64_t>(n, kJournalHeadBytes - at));
+            journal.headWrites.push_back({at, std::string(fresh.data(), reach)});
+        }
+    }
+    journal.entries = std::move(entries);
+    const std::vector<JournalEntry>& saved = journal.entries;
+    const std::string journalBytes = EncodeJournal(journal);
+    const fs::path journalFile = JournalPath(tableFile);
 
     bool journalReady = false;
     try {
-        UniqueFd jfd(
-            ::open(journal.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, st.st_mode & 0666));
+        UniqueFd jfd(::open(journalFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC,
+                            st.st_mode & 0666));
         if (!jfd)
-            FailErrno(journal, "cannot create the journal");
+            FailErrno(journalFile, "cannot create the journal");
         files.Write(jfd.get(), journalBytes.data(), journalBytes.size(), 0);
         files.Sync(jfd.get());
         jfd.reset();
-        files.SyncFolder(journal.parent_path());
+        files.SyncFolder(journalFile.parent_path());
         journalReady = true;
         for (size_t e = 0; e < extents.size(); ++e) {
             const WriteExtent& x = extents[e];
@@ -512,21 +619,31 @@ void WriteExtents(int fd, const fs::path& tableFile, const std::vector<WriteExte
         if (newLength != oldLength)
             files.Truncate(fd, newLength);
         files.Sync(fd);
-        files.Remove(journal);
+        files.Remove(journalFile);
     } catch (const Exception& e) {
         try {
             if (journalReady) {
-                for (const JournalEntry& entry : entries)
+                for (const JournalEntry& entry : saved)
                     files.Write(fd, entry.bytes.data(), entry.bytes.size(), entry.offset);
                 files.Truncate(fd, oldLength);
                 files.Sync(fd);
             }
-            files.Remove(journal);
+            files.Remove(journalFile);
         } catch (const Exception&) {
             // The journal stays; the next open of the table rolls it back.
         }
         throw EParadoxError(NameOf(tableFile) + ": the change was not saved: " + e.message());
     }
+}
+
+// A set-aside journal goes to the program's log: the table opens as it stands, and whoever
+// looks after the station can still examine the journal.
+void ReportJournalSetAside(const fs::path& table, const fs::path& aside, const std::string& why)
+{
+    std::fprintf(
+        stderr,
+        "%s: the journal of an unfinished change was set aside as %s, not rolled back: %s\n",
+        table.string().c_str(), aside.filename().string().c_str(), why.c_str());
 }
 
 // The .MB file beside the table, whatever the letter case of its name (the other program's
@@ -632,6 +749,8 @@ struct ParadoxTable::Impl {
     {
         int flags = (OpenForWriting() ? O_RDWR : O_RDONLY) | O_CLOEXEC;
         UniqueFd opened(::open(path.c_str(), flags));
+        if (!opened && errno == ENOENT && PutBackSteppedAside())
+            opened.reset(::open(path.c_str(), flags));
         if (!opened)
             FailErrno(path, "cannot open the table");
         fd = std::move(opened);
@@ -643,6 +762,27 @@ struct ParadoxTable::Impl {
         writerHeld = hadWriter;
         if (exclusive)
             Lock(fd.get(), F_WRLCK, kDataLockByte, options.lockTimeoutMs, path);
+    }
+
+    // A rebuild on a file system that cannot exchange two names steps the old file aside for
+    // a moment; one cut off right then leaves the table under the step-aside name only. It
+    // is put back (never over a file that took the name meanwhile). True when it was there.
+    bool PutBackSteppedAside()
+    {
+        const fs::path aside = RebuildAsidePath(path);
+        if (!Exists(aside))
+            return false;
+        try {
+            files->Rename(aside, path);
+            files->SyncFolder(path.parent_path());
+        } catch (const EFileExists&) {
+            // another file has the name now: it is opened instead
+        } catch (const EInOutError& e) {
+            throw EParadoxError(
+                Name() +
+                ": the table was left aside by a rebuild and cannot be put back: " + e.message());
+        }
+        return true;
     }
 
     void AcquireWriter()
@@ -834,7 +974,9 @@ std::shared_ptr<TableState> ParadoxTable::Impl::Load() const
     return state;
 }
 
-// Puts back what the journal saved; the caller holds both locks exclusively.
+// Puts back what the journal saved; the caller holds both locks exclusively. A journal that
+// does not fit the file (another file took the table's name since) is set aside, never
+// applied.
 void ParadoxTable::Impl::RollBack(int rwFd)
 {
     std::string data;
@@ -849,13 +991,31 @@ void ParadoxTable::Impl::RollBack(int rwFd)
         if (::fstat(jfd.get(), &st) == 0)
             data = ReadAt(jfd.get(), static_cast<size_t>(st.st_size), 0, journal);
     }
-    uint64_t originalLength = 0;
-    std::vector<JournalEntry> entries;
     try {
-        if (DecodeJournal(data, originalLength, entries)) {
-            for (const JournalEntry& e : entries)
+        Journal saved;
+        const JournalKind kind = DecodeJournal(data, saved);
+        std::string mismatch;
+        if (kind == JournalKind::Unbound) {
+            mismatch = "it was written by an earlier version, which did not note the file";
+        } else if (kind == JournalKind::Bound) {
+            struct stat st {};
+            if (::fstat(rwFd, &st) != 0)
+                FailErrno(path, "cannot examine the table");
+            if (!JournalFitsFile(saved, static_cast<uint64_t>(st.st_size),
+                                 ReadAt(rwFd, kJournalHeadBytes, 0, path)))
+                mismatch = "the table file is not the one the journal was written for";
+        }
+        if (!mismatch.empty()) {
+            const fs::path aside = UnmatchedJournalPath(path);
+            files->Rename(journal, aside);
+            files->SyncFolder(journal.parent_path());
+            ReportJournalSetAside(path, aside, mismatch);
+            return;
+        }
+        if (kind == JournalKind::Bound) {
+            for (const JournalEntry& e : saved.entries)
                 files->Write(rwFd, e.bytes.data(), e.bytes.size(), e.offset);
-            files->Truncate(rwFd, originalLength);
+            files->Truncate(rwFd, saved.originalLength);
             files->Sync(rwFd);
         }
         files->Remove(journal);
@@ -902,7 +1062,7 @@ namespace {
 
 // Deletes a leftover file (and its journal) unless someone holds a lock on it: a statement
 // of another process that still uses it.
-void DeleteUnlessInUse(const fs::path& leftover)
+void DeleteUnlessInUse(const fs::path& leftover, FileLayer& files)
 {
     UniqueFd fd(::open(leftover.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW));
     if (!fd)
@@ -910,8 +1070,12 @@ void DeleteUnlessInUse(const fs::path& leftover)
     if (!TryLock(fd.get(), F_WRLCK, kWriterLockByte, leftover) ||
         !TryLock(fd.get(), F_WRLCK, kDataLockByte, leftover))
         return;
-    ::unlink(JournalPath(leftover).c_str());
-    ::unlink(leftover.c_str());
+    try {
+        files.Remove(JournalPath(leftover));
+        files.Remove(leftover);
+    } catch (const EInOutError&) {
+        // left for the next open
+    }
 }
 
 }  // namespace
@@ -928,7 +1092,7 @@ void ParadoxTable::Impl::RemoveRebuildLeftovers()
         if (!held && !TryLock(fd.get(), F_WRLCK, kWriterLockByte, path))
             return;
         for (const fs::path& leftover : leftovers)
-            DeleteUnlessInUse(leftover);
+            DeleteUnlessInUse(leftover, *files);
     } catch (const EParadoxError&) {
         // left for the next open
     }
@@ -1068,7 +1232,11 @@ void ParadoxTable::Create(const fs::path& file, const std::vector<FieldDef>& fie
     // nobody ever sees half a header and an existing table is never overwritten.
     fs::path temporary = file;
     temporary += ".creating";
-    layer.Remove(temporary);
+    try {
+        layer.Remove(temporary);
+    } catch (const EInOutError& e) {
+        throw EParadoxError(NameOf(file) + ": " + e.message());
+    }
     {
         UniqueFd fd(::open(temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
         if (!fd)
@@ -1083,7 +1251,7 @@ void ParadoxTable::Create(const fs::path& file, const std::vector<FieldDef>& fie
         }
     }
     try {
-        RenameFileNoReplace(temporary, file);
+        RenameFileNoReplace(temporary, file, &layer);
     } catch (...) {
         ::unlink(temporary.c_str());
         throw;
@@ -1542,6 +1710,18 @@ fs::path JournalPath(const fs::path& tableFile)
     return journal;
 }
 
+fs::path UnmatchedJournalPath(const fs::path& tableFile)
+{
+    fs::path aside = JournalPath(tableFile);
+    aside += ".unmatched";
+    std::error_code error;
+    for (int n = 2; fs::exists(fs::symlink_status(aside, error)); ++n) {
+        aside = JournalPath(tableFile);
+        aside += ".unmatched" + std::to_string(n);
+    }
+    return aside;
+}
+
 fs::path RebuildCopyPath(const fs::path& tableFile)
 {
     fs::path copy = tableFile;
@@ -1556,21 +1736,15 @@ fs::path RebuildAsidePath(const fs::path& tableFile)
     return aside;
 }
 
-void RenameFileNoReplace(const fs::path& from, const fs::path& to)
+void RenameFileNoReplace(const fs::path& from, const fs::path& to, FileLayer* files)
 {
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
-        return;
-    if (errno == EEXIST)
+    try {
+        (files ? *files : SystemFiles()).Rename(from, to);
+    } catch (const EFileExists&) {
         throw EParadoxError(NameOf(to) + ": the file already exists");
-    if (errno != EINVAL && errno != ENOSYS)
-        FailErrno(from, "cannot rename to " + to.string());
-    // A file system without the no-replace rename: a hard link fails on an existing name too.
-    if (::link(from.c_str(), to.c_str()) != 0) {
-        if (errno == EEXIST)
-            throw EParadoxError(NameOf(to) + ": the file already exists");
-        FailErrno(from, "cannot rename to " + to.string());
+    } catch (const EInOutError& e) {
+        throw EParadoxError(NameOf(from) + ": " + e.message());
     }
-    ::unlink(from.c_str());
 }
 
 namespace {
@@ -1611,9 +1785,9 @@ std::vector<fs::path> TableFamily(const fs::path& tableFile)
 
 }  // namespace
 
-void DeleteTable(const fs::path& tableFile)
+void DeleteTable(const fs::path& tableFile, FileLayer* files)
 {
-    const std::string name = NameOf(tableFile);
+    FileLayer& layer = files ? *files : SystemFiles();
     UniqueFd fd(::open(tableFile.c_str(), O_RDWR | O_CLOEXEC));
     if (!fd && errno == ENOENT)
         return;
@@ -1623,14 +1797,35 @@ void DeleteTable(const fs::path& tableFile)
     Lock(fd.get(), F_WRLCK, kDataLockByte, 10000, tableFile);
     std::vector<fs::path> doomed = TableFamily(tableFile);
     doomed.push_back(JournalPath(tableFile));
-    int failed = 0;
-    for (const fs::path& p : doomed)
-        if (::unlink(p.c_str()) != 0 && errno != ENOENT)
-            failed = errno;
-    if (failed != 0) {
-        errno = failed;
-        FailErrno(tableFile, "cannot delete the table");
+    std::string failed;
+    for (const fs::path& p : doomed) {
+        try {
+            layer.Remove(p);
+        } catch (const EInOutError& e) {
+            if (failed.empty())
+                failed = e.message();
+        }
     }
+    if (!failed.empty())
+        throw EParadoxError(NameOf(tableFile) + ": cannot delete the table: " + failed);
+}
+
+bool WaitForWriter(const fs::path& tableFile, int timeoutMs)
+{
+    UniqueFd fd(::open(tableFile.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd && errno == ENOENT)
+        return true;
+    if (!fd)
+        FailErrno(tableFile, "cannot open the table");
+    // A shared lock on the writer's byte: it waits for the writer without keeping another
+    // waiter out.
+    try {
+        Lock(fd.get(), F_RDLCK, kWriterLockByte, timeoutMs, tableFile);
+    } catch (const EParadoxError&) {
+        return false;
+    }
+    Unlock(fd.get(), kWriterLockByte);
+    return true;
 }
 
 void WriteFileChanges(int fd, const fs::path& tableFile, const std::vector<FileChange>& changes,

@@ -24,8 +24,11 @@
 //   (ids stay valid for the whole statement; appended records get ids from RecordCount() on),
 //   and `Commit()` writes them atomically: the bytes of the blocks and header that change go to
 //   a journal beside the table (`NAME.DB-journal`), the journal is synced, the table written and
-//   synced, the journal deleted. A leftover journal (a process died mid-write) is rolled back by the next reader or
-//   writer. A statement destroyed without `Commit()` changes nothing.
+//   synced, the journal deleted. A leftover journal (a process died mid-write) is rolled back by
+//   the next reader or writer, when it fits the file: it holds the file's first bytes before and
+//   after the change and the lengths the change passes through, and one that another file cannot
+//   show is set aside (UnmatchedJournalPath), never applied. A statement destroyed without
+//   `Commit()` changes nothing.
 // - After a commit the table's snapshot shows the new state: surviving records keep their
 //   order, appended ones follow at the end.
 // - Every header count is exact after each commit; blocks are written in physical chain order,
@@ -314,6 +317,12 @@ void CopyTableFile(const std::filesystem::path& tableFile, const std::filesystem
 // The table file's journal: beside it, named `<file name>-journal`.
 std::filesystem::path JournalPath(const std::filesystem::path& tableFile);
 
+// Where a leftover journal that does not fit the table file beside it is set aside (the
+// table was removed and made again, or another copy put in its place, after a writer died):
+// `<journal name>.unmatched`, or `.unmatched2` ... when that name is taken. Such a journal is
+// never rolled back; the open that finds it tells the program's log.
+std::filesystem::path UnmatchedJournalPath(const std::filesystem::path& tableFile);
+
 // A rebuild's copy beside the table: `<file name>.alter`; and where the old file steps aside
 // on a file system that cannot exchange two names: `<file name>.old`. Such files left by a
 // rebuild that was cut off are removed by the next open of the table for writing, once no
@@ -322,12 +331,19 @@ std::filesystem::path RebuildCopyPath(const std::filesystem::path& tableFile);
 std::filesystem::path RebuildAsidePath(const std::filesystem::path& tableFile);
 
 // Renames `from` to `to`, failing (EParadoxError) if `to` exists: never replaces a file.
-void RenameFileNoReplace(const std::filesystem::path& from, const std::filesystem::path& to);
+void RenameFileNoReplace(const std::filesystem::path& from, const std::filesystem::path& to,
+                         FileLayer* files = nullptr);
 
 // Deletes a table file and its family files (same name with .PX, .MB, .VAL, .TV, .FAM,
 // .Xnn, .Ynn, .XGn, .YGn, any letter case) and its journal. Waits for the writer lock so
-// no statement is cut off. A missing table file is not an error.
-void DeleteTable(const std::filesystem::path& tableFile);
+// no statement is cut off. A missing table file is not an error. `files`: where the
+// deletions go (nullptr: the real file system).
+void DeleteTable(const std::filesystem::path& tableFile, FileLayer* files = nullptr);
+
+// Waits until nobody holds the writer lock of the file `tableFile` names (a statement, or a
+// rebuild of the table by ALTER), for up to `timeoutMs`. False when the wait ran out; a
+// missing file is nobody's. Throws EParadoxError when the file cannot be opened.
+bool WaitForWriter(const std::filesystem::path& tableFile, int timeoutMs);
 
 // One change of a table file's raw bytes.
 struct FileChange {

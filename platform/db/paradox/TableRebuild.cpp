@@ -1,12 +1,10 @@
 #include "platform/db/paradox/TableRebuild.h"
 
-#include <fcntl.h>
-#include <stdio.h>
-#include <cerrno>
-#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
+
+#include "platform/db/paradox/FileLayer.h"
 
 namespace fs = std::filesystem;
 
@@ -22,20 +20,32 @@ namespace {
 // Puts `copy` in the place of `file` without a moment in which neither exists and without
 // ever overwriting a file: an atomic exchange where the file system has one, else old aside
 // (no-replace), new in (no-replace), old back on failure. Returns where the old file is now.
-fs::path SwapInPlace(const fs::path& file, const fs::path& copy, const fs::path& aside)
+fs::path SwapInPlace(const fs::path& file, const fs::path& copy, const fs::path& aside,
+                     FileLayer& files)
 {
-    if (::renameat2(AT_FDCWD, copy.c_str(), AT_FDCWD, file.c_str(), RENAME_EXCHANGE) == 0)
-        return copy;
-    if (errno != EINVAL && errno != ENOSYS)
-        Fail(file, std::string("cannot replace the file: ") + std::strerror(errno));
-    RenameFileNoReplace(file, aside);
+    fs::path previous = copy;
+    bool exchanged = false;
     try {
-        RenameFileNoReplace(copy, file);
-    } catch (...) {
-        RenameFileNoReplace(aside, file);
-        throw;
+        exchanged = files.Exchange(copy, file);
+    } catch (const EInOutError& e) {
+        Fail(file, "cannot replace the file: " + e.message());
     }
-    return aside;
+    if (!exchanged) {
+        RenameFileNoReplace(file, aside, &files);
+        try {
+            RenameFileNoReplace(copy, file, &files);
+        } catch (...) {
+            RenameFileNoReplace(aside, file, &files);
+            throw;
+        }
+        previous = aside;
+    }
+    try {
+        files.SyncFolder(file.parent_path());
+    } catch (const EInOutError&) {
+        // The new table has its name; the folder reaches the disk with its next sync.
+    }
+    return previous;
 }
 
 Record CarryByName(const std::vector<std::optional<size_t>>& source, const TableSnapshot& rows,
@@ -51,7 +61,8 @@ Record CarryByName(const std::vector<std::optional<size_t>>& source, const Table
 void FillCopy(const ParadoxTable& old, const fs::path& copyFile,
               const std::vector<FieldDef>& fields, const RebuildOptions& options)
 {
-    auto copy = ParadoxTable::Open(copyFile, {OpenMode::Exclusive});
+    auto copy =
+        ParadoxTable::Open(copyFile, {OpenMode::Exclusive, DefaultLockTimeoutMs(), options.files});
     const auto rows = old.Snapshot();
     std::vector<size_t> order;
     if (options.order) {
@@ -92,18 +103,19 @@ void RebuildTable(std::unique_ptr<ParadoxTable> old, const std::vector<FieldDef>
                                                         : options.copyFile;
     const fs::path asideFile = options.asideFile.empty() ? RebuildAsidePath(tableFile)
                                                           : options.asideFile;
+    FileLayer& files = options.files ? *options.files : SystemFiles();
     // Held from before the copy until the copy has taken its place.
     if (!old->Damage().empty())
         Fail(tableFile, "the table is damaged (" + old->Damage() + "); repair it first");
-    DeleteTable(copyFile);  // a leftover of a rebuild that died
-    ParadoxTable::Create(copyFile, fields, old->TableOptions());
+    DeleteTable(copyFile, &files);  // a leftover of a rebuild that died
+    ParadoxTable::Create(copyFile, fields, old->TableOptions(), &files);
     fs::path previous;
     try {
         FillCopy(*old, copyFile, fields, options);
-        previous = SwapInPlace(tableFile, copyFile, asideFile);
+        previous = SwapInPlace(tableFile, copyFile, asideFile, files);
     } catch (...) {
         try {
-            DeleteTable(copyFile);
+            DeleteTable(copyFile, &files);
         } catch (const std::exception&) {
             // the next rebuild or the next open of the table removes it
         }
@@ -111,7 +123,7 @@ void RebuildTable(std::unique_ptr<ParadoxTable> old, const std::vector<FieldDef>
     }
     old.reset();
     try {
-        DeleteTable(previous);
+        DeleteTable(previous, &files);
     } catch (const std::exception&) {
         // the rebuild is done; a later rebuild or open of the table removes what is left
     }

@@ -5,6 +5,8 @@
 // record the copy would miss), then the copy takes the table's place in one atomic exchange
 // of the two names, and the old file is deleted. A table is never missing, never half
 // copied and never overwritten: on any failure it stays as it was and the copy is removed.
+// A process that dies at any moment leaves the table whole under its name, old or new; what
+// is left beside it goes with the next open of the table for writing.
 // ALTER TABLE and the catalogue's upgrade both rebuild through here.
 
 #include <cstddef>
@@ -31,6 +33,9 @@ struct RebuildOptions {
     std::function<std::vector<size_t>(const ParadoxTable& old, const TableSnapshot& rows)> order;
     // Told after each copied record.
     std::function<void(size_t copied, size_t total)> progress;
+    // Where every change of files goes, the copy's writes, the exchange of the names and the
+    // deletions included (nullptr: the real file system).
+    FileLayer* files = nullptr;
 };
 
 // Rebuilds `tableFile` with `fields` (the table's own settings kept). A damaged table is

@@ -5,12 +5,14 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/db/paradox/ParadoxTable.h"
 #include "platform/db/sql/SqlSession.h"
+#include "platform/rtl/Clock.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Text.h"
 #include "platform/testing/TempFolder.h"
@@ -649,6 +651,96 @@ TEST_F(QueryTest, StatementsRunAgainAfterAnotherProgramsUpgrade)
         EXPECT_NE(e.message().find("FSlipping"), std::string::npos) << e.message();
     }
     EXPECT_EQ(binds, 2);
+}
+
+// Another program alters the table again and again, each time after this one translated the
+// statement (faster than any fixed number of runs would outlast): the statement waits each
+// upgrade out and runs once the table holds still.
+TEST_F(QueryTest, StatementsWaitOutABurstOfUpgrades)
+{
+    MakeStyles();
+    const std::string t = "\"" + Path("UseStyle.db") + "\"";
+    auto upgrade = [&](int i) {
+        std::thread other([&] {
+            Exec("ALTER TABLE " + t + (i % 2 == 0 ? " ADD FExtra SMALLINT" : " DROP FExtra"));
+        });
+        other.join();
+    };
+    int binds = 0;
+    SqlResult result = SqlSession::Current().Run(
+        "SELECT FName FROM " + t + " WHERE FType = :type", false,
+        [&](const LocalSqlStatement& statement) {
+            if (binds < 12)
+                upgrade(binds);
+            ++binds;
+            return std::vector<SqlValue>(statement.params.size(), SqlValue{int64_t{0}});
+        });
+    EXPECT_EQ(binds, 13);
+    EXPECT_EQ(result.rows.size(), 2u);
+}
+
+// Upgrades that never stop: the statement gives up after a table lock's wait, and says which
+// table was being upgraded.
+TEST_F(QueryTest, AnUpgradeThatNeverEndsFailsNamingTheTable)
+{
+    MakeStyles();
+    const std::string t = "\"" + Path("UseStyle.db") + "\"";
+    const int wait = paradox::DefaultLockTimeoutMs();
+    paradox::SetDefaultLockTimeoutMs(300);
+    int binds = 0;
+    try {
+        SqlSession::Current().Run("SELECT FName FROM " + t, false, [&](const LocalSqlStatement&) {
+            std::thread other([&] {
+                Exec("ALTER TABLE " + t +
+                     (binds % 2 == 0 ? " ADD FExtra SMALLINT" : " DROP FExtra"));
+            });
+            other.join();
+            ++binds;
+            return std::vector<SqlValue>{};
+        });
+        ADD_FAILURE() << "the statement ran";
+    } catch (const EDatabaseError& e) {
+        EXPECT_NE(e.message().find("UseStyle.db"), std::string::npos) << e.message();
+        EXPECT_NE(e.message().find("upgrading the table"), std::string::npos) << e.message();
+    }
+    paradox::SetDefaultLockTimeoutMs(wait);
+}
+
+// A program that runs for years names a new report table every month and never the old one
+// again: tables nobody uses are let go, so descriptors stay flat and the old tables' records
+// leave memory, while the tables in use stay as they are.
+TEST_F(QueryTest, TablesNobodyUsesAreLetGo)
+{
+    ManualClock clock;
+    ScopedClock useClock(clock);
+    auto descriptors = [] {
+        return std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                             std::filesystem::directory_iterator());
+    };
+    MakeStyles();
+    const std::string styles = "\"" + Path("UseStyle.db") + "\"";
+    std::weak_ptr<paradox::ParadoxTable> firstMonth;
+    std::shared_ptr<paradox::ParadoxTable> held =
+        SqlSession::Current().SharedTable(folder.file("UseStyle.db"));
+    long openAfterFirstMonth = 0;
+    for (int month = 1; month <= 24; ++month) {
+        const std::string report = "\"" + Path("Rep" + std::to_string(month) + ".db") + "\"";
+        Exec("CREATE TABLE " + report + " (FDay INTEGER)");
+        if (month == 1)
+            firstMonth = SqlSession::Current().SharedTable(folder.file("Rep1.db"));
+        for (int day = 1; day <= 30; day += 10) {
+            Exec("INSERT INTO " + report + " (FDay) VALUES (" + std::to_string(day) + ")");
+            clock.Advance(10 * 24 * 3600 * 1000ull);
+        }
+        if (month == 1)
+            openAfterFirstMonth = descriptors();
+    }
+    EXPECT_EQ(descriptors(), openAfterFirstMonth);
+    EXPECT_TRUE(firstMonth.expired());
+    // A table held by an object is kept, and a table let go reads again when it is named.
+    EXPECT_EQ(held.get(), SqlSession::Current().SharedTable(folder.file("UseStyle.db")).get());
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM \"" + Path("Rep1.db") + "\""),
+              std::vector<std::string>{"3"});
 }
 
 TEST_F(QueryTest, DropTableRemovesTheFile)

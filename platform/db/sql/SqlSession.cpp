@@ -9,7 +9,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <thread>
 
 #include "platform/db/paradox/ParadoxTable.h"
 #include "platform/db/paradox/TableRebuild.h"
@@ -17,6 +16,7 @@
 #include "platform/db/sql/LocalSql.h"
 #include "platform/db/sql/ParadoxVtab.h"
 #include "platform/db/sql/SqlFunctions.h"
+#include "platform/rtl/Clock.h"
 #include "platform/rtl/Text.h"
 
 namespace {
@@ -24,16 +24,65 @@ namespace {
 // Prepared statements kept per connection; beyond this the cache starts afresh.
 constexpr size_t MaxCachedStatements = 200;
 
-// Runs of one statement while other programs upgrade its tables; an upgrade changes each
-// table once, so a statement naming several tables may meet one change per table.
-constexpr int MaxRunsAcrossUpgrades = 5;
-// A pause before running again, so that an upgrade of several steps can finish.
-constexpr auto PauseBeforeRunningAgain = std::chrono::milliseconds(20);
+// A table no statement has named for this long, and that no table object holds, is let go
+// (its descriptor and records), so that a program running for months keeps flat descriptors
+// and memory although it opens a new report table every month. It is read again when a
+// statement names it. How often the session looks for such tables:
+constexpr uint64_t ReleaseUnusedAfterMs = 10 * 60 * 1000;
+constexpr uint64_t LookForUnusedEveryMs = 60 * 1000;
+
+std::string TableError(const std::filesystem::path& file, const std::string& what)
+{
+    return "Table " + file.string() + ": " + what;
+}
 
 // The statement met a table rebuilt by another program with other columns.
 class EStructureChanged : public EDatabaseError {
 public:
-    using EDatabaseError::EDatabaseError;
+    EStructureChanged(const std::string& message, std::filesystem::path table)
+        : EDatabaseError(message), table_(std::move(table))
+    {}
+    const std::filesystem::path& Table() const { return table_; }
+
+private:
+    std::filesystem::path table_;
+};
+
+// A statement that meets other programs' upgrades of its tables runs again once each upgrade
+// has let go of the table, however many come one after another (a start-up check alters
+// table after table, some more than once), for as long as a statement waits for a table's
+// lock. Then it fails, naming the table that kept changing.
+class UpgradeWait {
+public:
+    UpgradeWait() : limitMs_(paradox::DefaultLockTimeoutMs()) {}
+
+    void Before(const EStructureChanged& change)
+    {
+        const auto now = std::chrono::steady_clock::now();
+        if (!started_) {
+            started_ = true;
+            deadline_ = now + std::chrono::milliseconds(limitMs_);
+        }
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - now).count();
+        bool free = false;
+        try {
+            free = left > 0 && paradox::WaitForWriter(change.Table(), static_cast<int>(left));
+        } catch (const std::exception&) {
+            free = true;  // the next run says what is wrong with the table
+        }
+        if (!free)
+            throw EDatabaseError(
+                TableError(change.Table(),
+                           "another program is upgrading the table (its structure keeps changing); "
+                           "the statement waited " +
+                               std::to_string(limitMs_) + " ms for it and was not run"));
+    }
+
+private:
+    int limitMs_;
+    bool started_ = false;
+    std::chrono::steady_clock::time_point deadline_;
 };
 
 struct FileIdentity {
@@ -61,11 +110,6 @@ bool SameColumns(const std::vector<SqlColumn>& a, const std::vector<SqlColumn>& 
     return true;
 }
 
-std::string TableError(const std::filesystem::path& file, const std::string& what)
-{
-    return "Table " + file.string() + ": " + what;
-}
-
 }  // namespace
 
 struct SqlSession::Entry {
@@ -76,6 +120,7 @@ struct SqlSession::Entry {
     FileIdentity identity;
     bool readOnly = false;  // the file could not be written when it was opened
     bool attached = false;
+    uint64_t usedAtMs = 0;  // the clock's tick when a statement or table object last asked for it
 };
 
 // The virtual tables ask the session for the engine's object of their file.
@@ -83,7 +128,10 @@ class SessionSource : public ParadoxTableSource {
 public:
     explicit SessionSource(SqlSession& session) : session_(session) {}
     paradox::ParadoxTable& Table(const std::filesystem::path& file) override { return session_.Table(file); }
-    void StructureChanged(const std::filesystem::path&) override { session_.structureChanged_ = true; }
+    void StructureChanged(const std::filesystem::path& file) override
+    {
+        session_.changedTable_ = file;
+    }
 
 private:
     SqlSession& session_;
@@ -144,17 +192,47 @@ std::shared_ptr<paradox::ParadoxTable> SqlSession::SharedTable(const std::filesy
 paradox::ParadoxTable& SqlSession::Table(const std::filesystem::path& file)
 {
     auto found = tables_.find(file.lexically_normal());
-    if (found != tables_.end())
+    if (found != tables_.end()) {
+        found->second->usedAtMs = CurrentClock().TickMs();
         return *found->second->table;
+    }
     return *Attach(file).table;
+}
+
+void SqlSession::ReleaseUnused(const std::filesystem::path& keep, uint64_t now)
+{
+    // A clock put back (a test's new clock) starts the waits afresh.
+    if (now < lookedForUnusedAtMs_)
+        lookedForUnusedAtMs_ = now;
+    if (now - lookedForUnusedAtMs_ < LookForUnusedEveryMs)
+        return;
+    lookedForUnusedAtMs_ = now;
+    // A statement under way may read any table through its virtual tables.
+    for (sqlite3_stmt* statement = sqlite3_next_stmt(db_, nullptr); statement != nullptr;
+         statement = sqlite3_next_stmt(db_, statement))
+        if (sqlite3_stmt_busy(statement))
+            return;
+    std::vector<Entry*> unused;
+    for (auto& [file, entry] : tables_) {
+        if (entry->usedAtMs > now)
+            entry->usedAtMs = now;
+        if (file != keep && entry->table.use_count() == 1 &&
+            now - entry->usedAtMs >= ReleaseUnusedAfterMs)
+            unused.push_back(entry.get());
+    }
+    for (Entry* entry : unused)
+        Detach(*entry);
 }
 
 SqlSession::Entry& SqlSession::Attach(const std::filesystem::path& fileGiven)
 {
     std::filesystem::path file = fileGiven.lexically_normal();
+    const uint64_t now = CurrentClock().TickMs();
+    ReleaseUnused(file, now);
     auto found = tables_.find(file);
     if (found != tables_.end()) {
         Entry& entry = *found->second;
+        entry.usedAtMs = now;
         FileIdentity now;
         bool nowWritable = entry.readOnly && ::access(file.c_str(), W_OK) == 0;
         if (!Identify(file, now) || !(now == entry.identity) || nowWritable) {
@@ -190,6 +268,7 @@ SqlSession::Entry& SqlSession::Attach(const std::filesystem::path& fileGiven)
 
     auto entry = std::make_unique<Entry>();
     entry->file = file;
+    entry->usedAtMs = now;
     if (!Identify(file, entry->identity))
         throw EDatabaseError(TableError(file, "the table does not exist"));
     entry->readOnly = ::access(file.c_str(), W_OK) != 0;
@@ -242,24 +321,24 @@ LocalSqlStatement SqlSession::Prepare(std::string_view localSql, bool live)
 SqlResult SqlSession::Run(std::string_view localSql, bool live,
                           const std::function<std::vector<SqlValue>(const LocalSqlStatement&)>& bind)
 {
-    for (int run = 1;; ++run) {
+    UpgradeWait upgrades;
+    for (;;) {
         LocalSqlStatement statement = Prepare(localSql, live);
         std::vector<SqlValue> params = bind(statement);
         try {
             return Execute(statement, params, live && statement.live);
-        } catch (const EStructureChanged&) {
-            if (run == MaxRunsAcrossUpgrades)
-                throw;
+        } catch (const EStructureChanged& change) {
+            // The next translation declares the table's new columns (Attach notices the change).
+            upgrades.Before(change);
         }
-        // The next translation declares the table's new columns (Attach notices the change).
-        std::this_thread::sleep_for(PauseBeforeRunningAgain);
     }
 }
 
 std::unique_ptr<SqlCursor> SqlSession::Open(std::string_view localSql, bool live,
                                             const std::function<std::vector<SqlValue>(const LocalSqlStatement&)>& bind)
 {
-    for (int run = 1;; ++run) {
+    UpgradeWait upgrades;
+    for (;;) {
         LocalSqlStatement statement = Prepare(localSql, live);
         if (statement.kind != SqlStatementKind::Select)
             throw EDatabaseError("A cursor needs a SELECT");
@@ -274,11 +353,9 @@ std::unique_ptr<SqlCursor> SqlSession::Open(std::string_view localSql, bool live
                 InferKinds(cursor->columns_, {});
             }
             return cursor;
-        } catch (const EStructureChanged&) {
-            if (run == MaxRunsAcrossUpgrades)
-                throw;
+        } catch (const EStructureChanged& change) {
+            upgrades.Before(change);
         }
-        std::this_thread::sleep_for(PauseBeforeRunningAgain);
     }
 }
 
@@ -388,8 +465,8 @@ void SqlCursor::Step()
     eof_ = true;
     if (rc == SQLITE_DONE)
         return;
-    if (session_.structureChanged_)
-        throw EStructureChanged(sqlite3_errmsg(session_.db_));
+    if (!session_.changedTable_.empty())
+        throw EStructureChanged(sqlite3_errmsg(session_.db_), session_.changedTable_);
     throw EDatabaseError(sqlite3_errmsg(session_.db_));
 }
 
@@ -417,7 +494,7 @@ std::unique_ptr<SqlCursor> SqlSession::Start(const LocalSqlStatement& statement,
         throw EDatabaseError("The statement needs " + std::to_string(statement.params.size()) + " parameter values");
     std::unique_ptr<SqlCursor> cursor(new SqlCursor(*this, statement.sql, TakeStatement(statement.sql), live));
     sqlite3_stmt* prepared = cursor->statement_;
-    structureChanged_ = false;
+    changedTable_.clear();
     for (size_t i = 0; i < params.size(); ++i)
         Bind(prepared, static_cast<int>(i + 1), params[i]);
 

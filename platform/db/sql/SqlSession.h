@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -73,7 +74,9 @@ private:
 };
 
 // One SQLite connection (in memory) per thread: the virtual tables over the Paradox files
-// the statements named, the collation and functions, and the prepared statements.
+// the statements named, the collation and functions, and the prepared statements. A table
+// that no statement has named for ten minutes (on the program's clock) and that no table
+// object holds is let go, and read again when it is next named.
 class SqlSession : public SqlTableResolver {
 public:
     static SqlSession& Current();
@@ -95,8 +98,9 @@ public:
     // Translates and runs one statement; `bind` gives the parameter values of the translated
     // statement. When another program rebuilt a table the statement names with other columns
     // (an upgrade at its start-up) after the translation, nothing of the statement was done
-    // (its write is atomic, its rows are not handed out yet): it is translated against the
-    // new structure and run again, a few times, before the error reaches the caller.
+    // (its write is atomic, its rows are not handed out yet): once the upgrade has let go of
+    // the table it is translated against the new structure and run again, as often as
+    // upgrades come within a table lock's wait; then the error names the table.
     SqlResult Run(std::string_view localSql, bool live,
                   const std::function<std::vector<SqlValue>(const LocalSqlStatement&)>& bind);
 
@@ -117,6 +121,8 @@ public:
 private:
     struct Entry;
     Entry& Attach(const std::filesystem::path& file);
+    // Lets go of the tables nobody has used for a while (not `keep`, about to be used).
+    void ReleaseUnused(const std::filesystem::path& keep, uint64_t now);
     void Detach(Entry& entry);
     // A prepared statement for the caller alone (from the cache when there is one), and its
     // way back into the cache.
@@ -129,11 +135,13 @@ private:
     friend class SessionSource;
     friend class SqlCursor;
 
-    bool structureChanged_ = false;  // set by a virtual table that met another program's rebuild
+    // Set by a virtual table that met another program's rebuild of this table.
+    std::filesystem::path changedTable_;
 
     sqlite3* db_ = nullptr;
     std::unique_ptr<ParadoxTableSource> source_;
     std::map<std::filesystem::path, std::unique_ptr<Entry>> tables_;
     std::map<std::string, Entry*> byName_;
     std::map<std::string, sqlite3_stmt*> statements_;
+    uint64_t lookedForUnusedAtMs_ = 0;
 };
