@@ -183,14 +183,7 @@ SqlValue FromSqlite(sqlite3_value* value)
 // would then put values into the wrong columns.
 void CheckStructureUnchanged(const PxVtab* vtab, const std::vector<paradox::FieldDef>& fields)
 {
-    bool same = fields.size() == vtab->columns.size();
-    for (size_t i = 0; same && i < fields.size(); ++i) {
-        const SqlColumn& column = vtab->columns[i];
-        const ColumnKind kind = KindOf(fields[i].type);
-        same = column.name == fields[i].name && column.kind == kind &&
-               column.size == (kind == ColumnKind::Alpha ? fields[i].size : 0);
-    }
-    if (!same) {
+    if (!ColumnsOfFields(vtab->columns, fields)) {
         vtab->source->StructureChanged(vtab->table->FilePath());
         throw EDatabaseError("Table " + TableLabel(vtab) +
                              ": its structure was changed by another program; run the statement again");
@@ -567,6 +560,21 @@ void RegisterParadoxModule(sqlite3* db, ParadoxTableSource& source)
 {
     if (sqlite3_create_module(db, "paradox", &ParadoxModule, &source) != SQLITE_OK)
         throw EDatabaseError(std::string("Cannot register the table module: ") + sqlite3_errmsg(db));
+}
+
+bool ColumnsOfFields(const std::vector<SqlColumn>& columns,
+                     const std::vector<paradox::FieldDef>& fields)
+{
+    if (fields.size() != columns.size())
+        return false;
+    for (size_t i = 0; i < fields.size(); ++i) {
+        const SqlColumn& column = columns[i];
+        const ColumnKind kind = KindOf(fields[i].type);
+        if (column.name != fields[i].name || column.kind != kind ||
+            column.size != (kind == ColumnKind::Alpha ? fields[i].size : 0))
+            return false;
+    }
+    return true;
 }
 
 std::vector<SqlColumn> SqlColumnsOf(const paradox::ParadoxTable& table)

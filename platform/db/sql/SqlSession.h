@@ -116,6 +116,11 @@ public:
 
 private:
     struct Entry;
+    struct Translation;
+    friend class TranslationRecorder;
+    // Whether a translation made earlier still holds: its table paths name the same files,
+    // which are attached under the same names with the same columns.
+    bool StillHolds(const Translation& translation);
     Entry& Attach(const std::filesystem::path& file);
     void Detach(Entry& entry);
     // A prepared statement for the caller alone (from the cache when there is one), and its
@@ -136,4 +141,6 @@ private:
     std::map<std::filesystem::path, std::unique_ptr<Entry>> tables_;
     std::map<std::string, Entry*> byName_;
     std::map<std::string, sqlite3_stmt*> statements_;
+    // Translations of the statements run, by their text and whether they asked to be live.
+    std::map<std::pair<std::string, bool>, Translation> translations_;
 };

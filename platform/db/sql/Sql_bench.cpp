@@ -162,6 +162,8 @@ struct SongTables {
             write.Commit();
         }
         Check(db, sqlite3_open(sqliteFile.c_str(), &db));
+        // The table's pages stay in memory, as the session holds our table.
+        Check(db, sqlite3_exec(db, "PRAGMA cache_size = -262144", nullptr, nullptr, nullptr));
         Check(db, sqlite3_exec(db, CreateStatement("BaseSong", SongColumns()).c_str(), nullptr, nullptr, nullptr));
         Check(db, sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr));
         std::string insert = "INSERT INTO BaseSong VALUES (";
