@@ -1,13 +1,29 @@
-// The library browser over 50,000 BaseSong rows: each field's value list, the songs of one
-// value and of the whole base through the SQL layer, against the same queries run by SQLite
-// on its own table of the same rows in the same run (goal: within 3 times); and the first
-// screen of the browser (values, counts and the first rows of the song list, the rest being
-// read in idle steps afterwards) against the bare query of every row (goal: within 3 times),
-// in a fresh process (its first run: BM_BrowserFirstScreenCold) and warm.
+// The library browser over 80,000 BaseSong rows, each list against SQLite running the same
+// statements the browser runs, on its own table of the same rows and columns (declared as the
+// virtual table declares them, with the same collation and functions), in the same
+// iterations (the ratio counters, BenchRatio.h; goal: within 2 times):
+//   values      SELECT DISTINCT <column> FROM BaseSong ORDER BY <column> [DESC]
+//   songs of one value
+//               SELECT COUNT(*) FROM BaseSong WHERE <column> = ?
+//               SELECT * FROM BaseSong WHERE <column> = ? ORDER BY FName COLLATE BINARY, rowid
+//   title filter
+//               SELECT COUNT(*) FROM BaseSong
+//               SELECT * FROM BaseSong WHERE INSTR(UPPER(FName), ?) > 0
+//                   ORDER BY FName COLLATE BINARY, rowid
+//   first screen (both value lists with their counts and the first rows of the song list)
+//               the two values statements, then for each list
+//               SELECT <column>, COUNT(*) FROM BaseSong GROUP BY <column> COLLATE BINARY
+//               SELECT rowid FROM BaseSong ORDER BY FName COLLATE BINARY, rowid LIMIT <rows>
+//               SELECT * FROM BaseSong WHERE rowid = ? for each of those rows
+// The browser also makes song cards and list items; SQLite's side only steps through the
+// values. The first screen in a fresh process (BM_BrowserFirstScreenCold) and the whole
+// list read and listed (BM_BrowserWholeList) are timed alone.
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <chrono>
+#include <regex>
 #include <stdexcept>
 
 #include <QApplication>
@@ -19,11 +35,15 @@
 #include "office/shell/TablePaths.h"
 #include "platform/db/paradox/ParadoxTable.h"
 #include "platform/db/sql/LocalSql.h"
+#include "platform/db/sql/SqlFunctions.h"
+#include "platform/testing/BenchRatio.h"
+#include "shared/Engine.h"
 #include "shared/media/BenchFolder.h"
 
 namespace {
 
-constexpr int kRows = 50000;
+constexpr int kRows = 80000;
+constexpr double kGoal = 2;
 
 struct Row {
     std::string title, artist, category, style, path, dayPart;
@@ -80,8 +100,15 @@ struct BrowserBase {
             write.Commit();
         }
         Check(db, sqlite3_open(folder.file("songs.sqlite").c_str(), &db));
-        Check(db, sqlite3_exec(db, ("CREATE TABLE BaseSong (" + std::string(BaseSongBenchColumns) + ")").c_str(),
-                               nullptr, nullptr, nullptr));
+        RegisterSqlFunctions(db);
+        // The table's pages stay in memory, as the browser's table does.
+        Check(db, sqlite3_exec(db, "PRAGMA cache_size = -262144", nullptr, nullptr, nullptr));
+        // Texts compare as the virtual table declares them.
+        const std::string columns =
+            std::regex_replace(BaseSongBenchColumns, std::regex(R"((Char\(\d+\)))"),
+                               std::string("$1 COLLATE ") + Cp1251CollationName);
+        Check(db, sqlite3_exec(db, ("CREATE TABLE BaseSong (" + columns + ")").c_str(), nullptr,
+                               nullptr, nullptr));
         sqlite3_stmt* insert = nullptr;
         Check(db, sqlite3_prepare_v2(db,
                                      "INSERT INTO BaseSong (FName, FArtist, FCategory, FStyle, FPath, FDayPart, FTime, "
@@ -107,19 +134,32 @@ struct BrowserBase {
         SetTableFolders({});
     }
 
-    // Steps through every row of the statement reading every column, as the browser reads them.
-    int64_t Run(const std::string& sql, const std::string* parameter = nullptr, int64_t number = -1)
+    // Steps through every row of the statement reading every column's value.
+    int64_t Run(const std::string& sql, const std::string* text = nullptr, int64_t number = -1)
     {
         sqlite3_stmt* statement = nullptr;
         Check(db, sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr));
-        if (parameter)
-            sqlite3_bind_text(statement, 1, parameter->c_str(), -1, SQLITE_TRANSIENT);
+        if (text)
+            sqlite3_bind_text(statement, 1, text->c_str(), -1, SQLITE_TRANSIENT);
         else if (number >= 0)
             sqlite3_bind_int64(statement, 1, number);
         int64_t rows = 0;
         while (sqlite3_step(statement) == SQLITE_ROW) {
-            for (int c = 0; c < sqlite3_column_count(statement); ++c)
-                benchmark::DoNotOptimize(sqlite3_column_text(statement, c));
+            for (int c = 0; c < sqlite3_column_count(statement); ++c) {
+                switch (sqlite3_column_type(statement, c)) {
+                    case SQLITE_INTEGER:
+                        benchmark::DoNotOptimize(sqlite3_column_int64(statement, c));
+                        break;
+                    case SQLITE_FLOAT:
+                        benchmark::DoNotOptimize(sqlite3_column_double(statement, c));
+                        break;
+                    case SQLITE_TEXT:
+                        benchmark::DoNotOptimize(sqlite3_column_text(statement, c));
+                        break;
+                    default:
+                        break;
+                }
+            }
             ++rows;
         }
         sqlite3_finalize(statement);
@@ -138,26 +178,30 @@ BrowserBase& Base()
     return base;
 }
 
-// The first screen in a fresh process: its memory not yet faulted in, nothing read before.
-// Registered first, so that a whole run measures it before any other benchmark of the browser.
-// Opens the browser (and reads the whole list when asked) in each run; closing is not timed.
-void RunBrowser(benchmark::State& state, bool wholeList)
+// Opens the browser (and reads the whole list when asked); closing is not timed.
+double OpenBrowser(bool wholeList)
 {
-    Base();
-    for (auto _ : state) {
-        TOrgFrame frame;
-        frame.Init();
-        if (wholeList)
-            frame.CompleteSongList();
-        benchmark::DoNotOptimize(frame.ListSong->count());
-        state.PauseTiming();
-        frame.FormClose();
-        state.ResumeTiming();
-    }
+    TOrgFrame frame;
+    const auto start = std::chrono::steady_clock::now();
+    frame.Init();
+    if (wholeList)
+        frame.CompleteSongList();
+    benchmark::DoNotOptimize(frame.ListSong->count());
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    frame.FormClose();
+    return seconds;
 }
 
-void BM_BrowserFirstScreenCold(benchmark::State& state) { RunBrowser(state, false); }
-BENCHMARK(BM_BrowserFirstScreenCold)->Unit(benchmark::kMillisecond)->Iterations(1);
+// The first screen in a fresh process: its memory not yet faulted in, nothing read before.
+// Registered first, so that a whole run measures it before any other benchmark of the browser.
+void BM_BrowserFirstScreenCold(benchmark::State& state)
+{
+    Base();
+    for (auto _ : state)
+        state.SetIterationTime(OpenBrowser(false));
+}
+BENCHMARK(BM_BrowserFirstScreenCold)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 
 std::string ColumnOf(int code)
 {
@@ -166,95 +210,142 @@ std::string ColumnOf(int code)
     return column;
 }
 
-void BM_BrowserValues(benchmark::State& state)
+bool Descending(int code)
 {
-    Base();
-    const int code = static_cast<int>(state.range(0));
-    for (auto _ : state)
-        benchmark::DoNotOptimize(LoadBrowserValues(code, std::nullopt).size());
+    return code == sfDateAdded || code == sfReleaseYear;
 }
-BENCHMARK(BM_BrowserValues)->Unit(benchmark::kMillisecond)->DenseRange(0, 0)->Arg(sfArtist)->Arg(sfStyle)
-    ->Arg(sfDateAdded)->Arg(sfReleaseYear);
 
-void BM_SqliteValues(benchmark::State& state)
+std::string ValuesStatement(int code)
+{
+    const std::string column = ColumnOf(code);
+    return "SELECT DISTINCT " + column + " FROM BaseSong ORDER BY " + column +
+           (Descending(code) ? " DESC" : "");
+}
+
+void BM_Values(benchmark::State& state)
 {
     BrowserBase& base = Base();
-    const std::string column = ColumnOf(static_cast<int>(state.range(0)));
-    const bool descending = state.range(0) == sfDateAdded || state.range(0) == sfReleaseYear;
-    for (auto _ : state)
-        benchmark::DoNotOptimize(base.Run("SELECT DISTINCT " + column + " FROM BaseSong ORDER BY " + column +
-                                          (descending ? " DESC" : "")));
+    const int code = static_cast<int>(state.range(0));
+    RunAgainstAnchor(
+        state, kGoal,
+        [&] { benchmark::DoNotOptimize(LoadBrowserValues(code, std::nullopt).size()); },
+        [&] { benchmark::DoNotOptimize(base.Run(ValuesStatement(code))); });
 }
-BENCHMARK(BM_SqliteValues)->Unit(benchmark::kMillisecond)->DenseRange(0, 0)->Arg(sfArtist)->Arg(sfStyle)
-    ->Arg(sfDateAdded)->Arg(sfReleaseYear);
+BENCHMARK(BM_Values)
+    ->Unit(benchmark::kMillisecond)
+    ->DenseRange(0, 0)
+    ->Arg(sfArtist)
+    ->Arg(sfStyle)
+    ->Arg(sfDateAdded)
+    ->Arg(sfReleaseYear)
+    ->UseManualTime();
 
 // The songs of one value of the field (the first of its value list).
-void BM_BrowserSongsOfValue(benchmark::State& state)
-{
-    Base();
-    const int code = static_cast<int>(state.range(0));
-    const TBrowserFilter filter{code, LoadBrowserValues(code, std::nullopt).front()};
-    size_t songs = 0;
-    for (auto _ : state)
-        songs = LoadBrowserSongs(filter, std::nullopt, "", 0, nullptr, 0, nullptr, 0).Songs.size();
-    state.counters["songs"] = static_cast<double>(songs);
-}
-BENCHMARK(BM_BrowserSongsOfValue)->Unit(benchmark::kMillisecond)->DenseRange(0, 0)->Arg(sfArtist)->Arg(sfStyle)
-    ->Arg(sfDateAdded)->Arg(sfReleaseYear);
-
-void BM_SqliteSongsOfValue(benchmark::State& state)
+void BM_SongsOfValue(benchmark::State& state)
 {
     BrowserBase& base = Base();
     const int code = static_cast<int>(state.range(0));
     const TBrowserValue value = LoadBrowserValues(code, std::nullopt).front();
-    const std::string sql = "SELECT * FROM BaseSong WHERE " + ColumnOf(code) + " = ?";
-    const bool numeric = code == sfDateAdded || code == sfReleaseYear;
-    int64_t rows = 0;
-    for (auto _ : state)
-        rows = numeric ? base.Run(sql, nullptr, static_cast<int64_t>(value.Number)) : base.Run(sql, &value.Text);
-    state.counters["songs"] = static_cast<double>(rows);
-}
-BENCHMARK(BM_SqliteSongsOfValue)->Unit(benchmark::kMillisecond)->DenseRange(0, 0)->Arg(sfArtist)->Arg(sfStyle)
-    ->Arg(sfDateAdded)->Arg(sfReleaseYear);
-
-// The whole base with a title filter (the filter runs on the loaded cards).
-void BM_BrowserTitleFilter(benchmark::State& state)
-{
-    Base();
+    const TBrowserFilter filter{code, value};
+    const std::string where = " FROM BaseSong WHERE " + ColumnOf(code) + " = ?";
+    const bool numeric = Descending(code);
+    const auto run = [&](const std::string& sql) {
+        return numeric ? base.Run(sql, nullptr, static_cast<int64_t>(value.Number))
+                       : base.Run(sql, &value.Text);
+    };
     size_t songs = 0;
-    for (auto _ : state)
-        songs = LoadBrowserSongs(std::nullopt, std::nullopt, "песня 12", 0, nullptr, 0, nullptr, 0).Songs.size();
+    int64_t rows = 0;
+    RunAgainstAnchor(
+        state, kGoal,
+        [&] {
+            songs =
+                LoadBrowserSongs(filter, std::nullopt, "", 0, nullptr, 0, nullptr, 0).Songs.size();
+        },
+        [&] {
+            benchmark::DoNotOptimize(run("SELECT COUNT(*)" + where));
+            rows = run("SELECT *" + where + " ORDER BY FName COLLATE BINARY, rowid");
+        });
+    if (static_cast<int64_t>(songs) != rows)
+        state.SkipWithError("the two sides found different songs");
     state.counters["songs"] = static_cast<double>(songs);
 }
-BENCHMARK(BM_BrowserTitleFilter)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SongsOfValue)
+    ->Unit(benchmark::kMillisecond)
+    ->DenseRange(0, 0)
+    ->Arg(sfArtist)
+    ->Arg(sfStyle)
+    ->Arg(sfDateAdded)
+    ->Arg(sfReleaseYear)
+    ->UseManualTime();
 
-void BM_SqliteTitleFilter(benchmark::State& state)
+// The whole base with a title filter.
+void BM_TitleFilter(benchmark::State& state)
 {
     BrowserBase& base = Base();
-    // SQLite's own LIKE folds Latin letters only: the pattern keeps the titles' case.
-    const std::string filter = "%Песня 12%";
+    const std::string typed = "песня 12";
+    const std::string upper = UpperText(typed);
+    size_t songs = 0;
     int64_t rows = 0;
-    for (auto _ : state)
-        rows = base.Run("SELECT * FROM BaseSong WHERE FName LIKE ?", &filter);
-    state.counters["songs"] = static_cast<double>(rows);
+    RunAgainstAnchor(
+        state, kGoal,
+        [&] {
+            songs = LoadBrowserSongs(std::nullopt, std::nullopt, typed, 0, nullptr, 0, nullptr, 0)
+                        .Songs.size();
+        },
+        [&] {
+            benchmark::DoNotOptimize(base.Run("SELECT COUNT(*) FROM BaseSong"));
+            rows = base.Run(
+                "SELECT * FROM BaseSong WHERE INSTR(UPPER(FName), ?) > 0 ORDER BY FName COLLATE "
+                "BINARY, rowid",
+                &upper);
+        });
+    if (static_cast<int64_t>(songs) != rows)
+        state.SkipWithError("the two sides found different songs");
+    state.counters["songs"] = static_cast<double>(songs);
 }
-BENCHMARK(BM_SqliteTitleFilter)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TitleFilter)->Unit(benchmark::kMillisecond)->UseManualTime();
 
-// The first screen: both value lists with their counts and the first rows of the songs in
-// the title order, listed.
-void BM_BrowserFirstScreen(benchmark::State& state) { RunBrowser(state, false); }
-BENCHMARK(BM_BrowserFirstScreen)->Unit(benchmark::kMillisecond);
+// The first screen: category and artist values with their counts, and the first rows of
+// the songs in title order, listed.
+void BM_FirstScreen(benchmark::State& state)
+{
+    BrowserBase& base = Base();
+    const int rows = [] {
+        TOrgFrame frame;
+        return frame.FirstScreenRows();
+    }();
+    RunAgainstAnchor(
+        state, kGoal, [&] { return OpenBrowser(false); },
+        [&] {
+            for (int code : {sfCategory, sfArtist})
+                benchmark::DoNotOptimize(base.Run(ValuesStatement(code)));
+            for (int code : {sfCategory, sfArtist})
+                benchmark::DoNotOptimize(base.Run("SELECT " + ColumnOf(code) +
+                                                  ", COUNT(*) FROM BaseSong GROUP BY " +
+                                                  ColumnOf(code) + " COLLATE BINARY"));
+            sqlite3_stmt* ids = nullptr;
+            Check(base.db,
+                  sqlite3_prepare_v2(
+                      base.db,
+                      ("SELECT rowid FROM BaseSong ORDER BY FName COLLATE BINARY, rowid LIMIT " +
+                       std::to_string(rows))
+                          .c_str(),
+                      -1, &ids, nullptr));
+            while (sqlite3_step(ids) == SQLITE_ROW)
+                benchmark::DoNotOptimize(base.Run("SELECT * FROM BaseSong WHERE rowid = ?", nullptr,
+                                                  sqlite3_column_int64(ids, 0)));
+            sqlite3_finalize(ids);
+        });
+}
+BENCHMARK(BM_FirstScreen)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 // The first screen and then the whole base read and listed (what the idle steps do).
-void BM_BrowserWholeList(benchmark::State& state) { RunBrowser(state, true); }
-BENCHMARK(BM_BrowserWholeList)->Unit(benchmark::kMillisecond);
-
-void BM_SqliteBareQuery(benchmark::State& state)
+void BM_BrowserWholeList(benchmark::State& state)
 {
-    BrowserBase& base = Base();
+    Base();
     for (auto _ : state)
-        benchmark::DoNotOptimize(base.Run("SELECT * FROM BaseSong"));
+        state.SetIterationTime(OpenBrowser(true));
 }
-BENCHMARK(BM_SqliteBareQuery)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BrowserWholeList)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <taglib/mpegfile.h>
 #include <taglib/privateframe.h>
 #include <taglib/textidentificationframe.h>
+#include <taglib/tfilestream.h>
 #include <taglib/unsynchronizedlyricsframe.h>
 #include <taglib/urllinkframe.h>
 
@@ -97,10 +98,15 @@ std::string FrameText(const TagLib::ID3v2::Tag& tag, int frame)
     return TagTextToUtf8(f->toString());
 }
 
-void ReadFrames(const std::string& fileName, std::array<std::string, TID3v2::FrameCount>& texts, double* length)
+// The frames of the tag, and the file's length when asked, from the stream the header was
+// read from: the file is opened once.
+void ReadFrames(TagLib::FileStream& stream, std::array<std::string, TID3v2::FrameCount>& texts,
+                double* length)
 {
     InstallTagTextReaders();
-    TagLib::MPEG::File file(fileName.c_str(), length != nullptr, TagLib::AudioProperties::Accurate);
+    stream.seek(0);
+    TagLib::MPEG::File file(&stream, TagLib::ID3v2::FrameFactory::instance(), length != nullptr,
+                            TagLib::AudioProperties::Accurate);
     if (!file.isOpen())
         return;
     if (length) {
@@ -217,14 +223,14 @@ bool TID3v2::ReadFromFile(const std::string& fileName, double& lengthSeconds)
 bool TID3v2::Read(const std::string& fileName, double* length)
 {
     ResetData();
-    std::ifstream in(fileName, std::ios::binary);
-    if (!in)
+    TagLib::FileStream stream(fileName.c_str(), true);
+    if (!stream.isOpen())
         return false;
-    unsigned char header[10];
-    if (!in.read(reinterpret_cast<char*>(header), sizeof header))
+    const TagLib::ByteVector bytes = stream.readBlock(10);
+    if (bytes.size() < 10)
         return false;
-    in.seekg(0, std::ios::end);
-    const std::streamoff fileSize = in.tellg();
+    const auto* header = reinterpret_cast<const unsigned char*>(bytes.data());
+    const int64_t fileSize = stream.length();
     if (fileSize < 0)
         return false;
     if (header[0] != 'I' || header[1] != 'D' || header[2] != '3')
@@ -236,10 +242,9 @@ bool TID3v2::Read(const std::string& fileName, double* length)
     size_ = tagSize > fileSize ? 0 : static_cast<int32_t>(tagSize);
     if ((version_ != 3 && version_ != 4) || size_ == 0)
         return true;
-    in.close();
 
     std::array<std::string, FrameCount> raw;
-    ReadFrames(fileName, raw, length);
+    ReadFrames(stream, raw, length);
     for (int frame = 0; frame < FrameCount; ++frame)
         texts_[frame] = TrimBoth(raw[static_cast<size_t>(frame)]);
     const std::string& track = texts_[fTrack];

@@ -110,8 +110,12 @@ enum class TagSources { Id3AndRiffInfo, Id3Only };
 bool ReadTagsAndLength(const std::string& fileName, ID3TAGs& tags, const TTagOptions& options, double* length,
                        TagSources sources = TagSources::Id3AndRiffInfo)
 {
+    // The file is opened once, by the tag reader; only a file it could not read is looked
+    // for, so that a missing one leaves the tags as they were.
+    TID3v2 tag;
+    const bool read = length ? tag.ReadFromFile(fileName, *length) : tag.ReadFromFile(fileName);
     std::error_code error;
-    if (!fs::exists(fileName, error))
+    if (!read && !fs::exists(fileName, error))
         return false;
     tags.Title.clear();
     tags.Composer.clear();
@@ -119,9 +123,6 @@ bool ReadTagsAndLength(const std::string& fileName, ID3TAGs& tags, const TTagOpt
     tags.Source.clear();
     tags.Artist = Unknown;
     tags.Genre = Unknown;
-
-    TID3v2 tag;
-    const bool read = length ? tag.ReadFromFile(fileName, *length) : tag.ReadFromFile(fileName);
     bool result = false;
     if (read && tag.Exists()) {
         tags.Title = tag.Title();

@@ -1,6 +1,6 @@
 // Tags and lengths of 1,000 generated MP3 files read through the system's tag reader, against
-// a plain loop over TagLib's own FileRef on the same files in the same run (goal: within 1.2
-// times).
+// a plain loop over TagLib's own FileRef on the same files in the same iterations (the ratio
+// counters, BenchRatio.h; goal: within 1.1 times).
 
 #include <benchmark/benchmark.h>
 
@@ -12,6 +12,7 @@
 #include <taglib/tag.h>
 
 #include "platform/audio/ToneFiles.h"
+#include "platform/testing/BenchRatio.h"
 #include "shared/media/BenchFolder.h"
 #include "shared/media/ID3v2.h"
 #include "shared/media/MediaTags.h"
@@ -44,39 +45,35 @@ const std::vector<std::string>& Files()
     return files;
 }
 
-void BM_SystemTagReaderWithLengths(benchmark::State& state)
+void BM_TagReaderWithLengths(benchmark::State& state)
 {
     const auto& files = Files();
     const TTagOptions options{2, 1, 0};
-    for (auto _ : state) {
-        for (const std::string& file : files) {
-            TSongCard card;
-            card.Element.Mix.Length = static_cast<float>(ReadTagsIntoSongWithLength(file, card, options));
-            benchmark::DoNotOptimize(card);
-        }
-    }
+    RunAgainstAnchor(
+        state, 1.1,
+        [&] {
+            for (const std::string& file : files) {
+                TSongCard card;
+                card.Element.Mix.Length =
+                    static_cast<float>(ReadTagsIntoSongWithLength(file, card, options));
+                benchmark::DoNotOptimize(card);
+            }
+        },
+        [&] {
+            for (const std::string& file : files) {
+                TagLib::FileRef ref(file.c_str());
+                std::string title = ref.tag()->title().to8Bit(true);
+                std::string artist = ref.tag()->artist().to8Bit(true);
+                std::string genre = ref.tag()->genre().to8Bit(true);
+                const int ms = ref.audioProperties()->lengthInMilliseconds();
+                benchmark::DoNotOptimize(title);
+                benchmark::DoNotOptimize(artist);
+                benchmark::DoNotOptimize(genre);
+                benchmark::DoNotOptimize(ms);
+            }
+        });
     state.counters["files"] = FileCount;
 }
-BENCHMARK(BM_SystemTagReaderWithLengths)->Unit(benchmark::kMillisecond);
-
-void BM_TagLibFileRefLoop(benchmark::State& state)
-{
-    const auto& files = Files();
-    for (auto _ : state) {
-        for (const std::string& file : files) {
-            TagLib::FileRef ref(file.c_str());
-            std::string title = ref.tag()->title().to8Bit(true);
-            std::string artist = ref.tag()->artist().to8Bit(true);
-            std::string genre = ref.tag()->genre().to8Bit(true);
-            const int ms = ref.audioProperties()->lengthInMilliseconds();
-            benchmark::DoNotOptimize(title);
-            benchmark::DoNotOptimize(artist);
-            benchmark::DoNotOptimize(genre);
-            benchmark::DoNotOptimize(ms);
-        }
-    }
-    state.counters["files"] = FileCount;
-}
-BENCHMARK(BM_TagLibFileRefLoop)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TagReaderWithLengths)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 } // namespace

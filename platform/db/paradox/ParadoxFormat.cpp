@@ -588,6 +588,150 @@ std::string BuildHeader(const std::vector<FieldDef>& fields, const CreateOptions
     return header;
 }
 
+namespace {
+
+int64_t DecodeWholeNumber(FieldType type, const uint8_t* p, size_t width)
+{
+    return type == FieldType::Date ? DecodeInteger(p, 4) - kDateOffset : DecodeInteger(p, width);
+}
+
+bool IsWholeNumberType(FieldType type)
+{
+    return type == FieldType::Short || type == FieldType::Long || type == FieldType::AutoInc ||
+           type == FieldType::Time || type == FieldType::Date;
+}
+
+template <class T>
+bool Holds(CompareOp op, T a, T b)
+{
+    switch (op) {
+        case CompareOp::Equal:
+            return a == b;
+        case CompareOp::Less:
+            return a < b;
+        case CompareOp::LessOrEqual:
+            return a <= b;
+        case CompareOp::Greater:
+            return a > b;
+        case CompareOp::GreaterOrEqual:
+            return a >= b;
+    }
+    return false;
+}
+
+}  // namespace
+
+std::optional<StoredTest> PrepareStoredTest(const HeaderInfo& info, size_t field, CompareOp op,
+                                            const Value& value)
+{
+    if (field >= info.fields.size())
+        return std::nullopt;
+    const FieldDef& def = info.fields[field];
+    StoredTest test;
+    test.offset = info.fieldOffsets[field];
+    test.width = static_cast<size_t>(FieldByteWidth(def));
+    test.type = def.type;
+    test.op = op;
+    if (def.type == FieldType::Alpha) {
+        // Only texts every character of which the code page holds: the bytes of the field
+        // then equal the constant's exactly when the texts do.
+        if (op != CompareOp::Equal || value.kind() != Value::Kind::Text)
+            return std::nullopt;
+        test.bytes = TextToTable(value.asText(), info.codePage);
+        if (TextFromTable(test.bytes, info.codePage) != value.asText() ||
+            test.bytes.find('\0') != std::string::npos || test.bytes.size() > test.width)
+            return std::nullopt;
+        return test;
+    }
+    const bool wholeField = IsWholeNumberType(def.type);
+    if (!wholeField && def.type != FieldType::Number && def.type != FieldType::Money)
+        return std::nullopt;
+    if (value.kind() == Value::Kind::Integer && wholeField) {
+        test.integer = value.asInteger();
+        return test;
+    }
+    // An integer beyond a double's exact range would compare rounded.
+    constexpr int64_t kExactInDouble = int64_t{1} << 53;
+    if (value.kind() == Value::Kind::Integer &&
+        (value.asInteger() > kExactInDouble || value.asInteger() < -kExactInDouble))
+        return std::nullopt;
+    if (value.kind() == Value::Kind::Integer || value.kind() == Value::Kind::Float) {
+        test.real = true;
+        test.number = value.asFloat();
+        if (std::isnan(test.number))
+            return std::nullopt;
+        return test;
+    }
+    return std::nullopt;
+}
+
+bool PassesStoredTest(const StoredTest& test, const uint8_t* record)
+{
+    const uint8_t* p = record + test.offset;
+    if (test.type == FieldType::Alpha) {
+        const void* nul = std::memchr(p, 0, test.width);
+        const size_t length =
+            nul ? static_cast<size_t>(static_cast<const uint8_t*>(nul) - p) : test.width;
+        return length == test.bytes.size() && std::memcmp(p, test.bytes.data(), length) == 0;
+    }
+    if (AllZero(p, test.width))
+        return false;
+    if (test.type == FieldType::Number || test.type == FieldType::Money)
+        return Holds(test.op, DecodeDouble(p), test.number);
+    const int64_t stored = DecodeWholeNumber(test.type, p, test.width);
+    return test.real ? Holds(test.op, static_cast<double>(stored), test.number)
+                     : Holds(test.op, stored, test.integer);
+}
+
+bool DecodeNumber(const HeaderInfo& info, size_t field, const uint8_t* record, FieldView& view)
+{
+    const FieldDef& def = info.fields[field];
+    const uint8_t* p = record + info.fieldOffsets[field];
+    const size_t width = static_cast<size_t>(FieldByteWidth(def));
+    view = {};
+    switch (def.type) {
+        case FieldType::Short:
+        case FieldType::Long:
+        case FieldType::AutoInc:
+        case FieldType::Time:
+        case FieldType::Date:
+            if (!AllZero(p, width)) {
+                view.kind = Value::Kind::Integer;
+                view.integer = DecodeWholeNumber(def.type, p, width);
+            }
+            return true;
+        case FieldType::Logical:
+            if (!AllZero(p, width)) {
+                view.kind = Value::Kind::Bool;
+                view.integer = p[0] != 0x80;
+            }
+            return true;
+        case FieldType::Number:
+        case FieldType::Money:
+        case FieldType::Bcd:
+            if (!AllZero(p, width)) {
+                view.kind = Value::Kind::Float;
+                view.real = def.type == FieldType::Bcd ? DecodeBcd(p) : DecodeDouble(p);
+            }
+            return true;
+        case FieldType::Timestamp: {
+            if (AllZero(p, width))
+                return true;
+            const double ms = DecodeDouble(p);
+            if (!std::isfinite(ms))
+                return true;
+            const double days = std::floor(ms / kMsPerDay);
+            const double fraction = (ms - days * kMsPerDay) / kMsPerDay;
+            const double day = days - kDateOffset;
+            view.kind = Value::Kind::Float;
+            view.real = day >= 0 ? day + fraction : day - fraction;
+            return true;
+        }
+        default:
+            return false;
+    }
+}
+
 Value DecodeField(const HeaderInfo& info, size_t field, const uint8_t* record,
                   std::string_view memo)
 {
@@ -598,38 +742,24 @@ Value DecodeField(const HeaderInfo& info, size_t field, const uint8_t* record,
         return DecodeMemo(info, field, p, memo);
     if (AllZero(p, width))
         return {};
-    switch (def.type) {
-        case FieldType::Alpha: {
-            const std::string_view bytes = AlphaBytes(info, field, record);
-            if (bytes.empty())
-                return {};
-            return Value::Text(TextFromTable(bytes, info.codePage));
-        }
-        case FieldType::Bytes:
-            return Value::Text(std::string(reinterpret_cast<const char*>(p), width));
-        case FieldType::Short:
-        case FieldType::Long:
-        case FieldType::AutoInc:
-        case FieldType::Time:
-            return Value::Integer(DecodeInteger(p, width));
-        case FieldType::Date:
-            return Value::Integer(DecodeInteger(p, 4) - kDateOffset);
-        case FieldType::Logical:
-            return Value::Bool(p[0] != 0x80);
-        case FieldType::Number:
-        case FieldType::Money:
-            return Value::Float(DecodeDouble(p));
-        case FieldType::Bcd:
-            return Value::Float(DecodeBcd(p));
-        case FieldType::Timestamp: {
-            double ms = DecodeDouble(p);
-            if (!std::isfinite(ms))
-                return {};
-            double days = std::floor(ms / kMsPerDay);
-            double fraction = (ms - days * kMsPerDay) / kMsPerDay;
-            double day = days - kDateOffset;
-            return Value::Float(day >= 0 ? day + fraction : day - fraction);
-        }
+    if (def.type == FieldType::Alpha) {
+        const std::string_view bytes = AlphaBytes(info, field, record);
+        if (bytes.empty())
+            return {};
+        return Value::Text(TextFromTable(bytes, info.codePage));
+    }
+    if (def.type == FieldType::Bytes)
+        return Value::Text(std::string(reinterpret_cast<const char*>(p), width));
+    FieldView view;
+    if (!DecodeNumber(info, field, record, view))
+        return {};
+    switch (view.kind) {
+        case Value::Kind::Integer:
+            return Value::Integer(view.integer);
+        case Value::Kind::Bool:
+            return Value::Bool(view.integer != 0);
+        case Value::Kind::Float:
+            return Value::Float(view.real);
         default:
             return {};
     }

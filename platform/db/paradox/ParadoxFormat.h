@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -108,6 +109,13 @@ std::string TextToTable(std::string_view utf8, uint16_t codePage);
 // One field of a record. `memo` is the .MB file's bytes (may be empty).
 Value DecodeField(const HeaderInfo& info, size_t field, const uint8_t* record,
                   std::string_view memo);
+// A field of a fixed-width number type (not Alpha, Bytes or a memo type) into `view`;
+// false for the other types.
+bool DecodeNumber(const HeaderInfo& info, size_t field, const uint8_t* record, FieldView& view);
+// See TableSnapshot::PrepareTest and Passes.
+std::optional<StoredTest> PrepareStoredTest(const HeaderInfo& info, size_t field, CompareOp op,
+                                            const Value& value);
+bool PassesStoredTest(const StoredTest& test, const uint8_t* record);
 // Throws EParadoxError (naming the field) when the value does not fit the field.
 void EncodeField(const HeaderInfo& info, size_t field, const Value& value, uint8_t* record);
 

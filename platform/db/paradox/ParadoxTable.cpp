@@ -715,6 +715,60 @@ bool TableSnapshot::GetAlpha(size_t record, size_t field, std::string& text) con
     return true;
 }
 
+FieldView TableSnapshot::View(size_t record, size_t field, std::string& buffer) const
+{
+    if (record >= state_->count || field >= fields_->size())
+        throw EParadoxError("record " + std::to_string(record) + ", field " +
+                            std::to_string(field) + " does not exist");
+    const auto* data =
+        reinterpret_cast<const uint8_t*>(state_->records.Data()) + record * state_->info.recordSize;
+    FieldView view;
+    if ((*fields_)[field].type == FieldType::Alpha) {
+        const std::string_view bytes = AlphaBytes(state_->info, field, data);
+        if (bytes.empty())
+            return view;
+        view.kind = Value::Kind::Text;
+        // ASCII reads the same in every code page and in UTF-8.
+        if (state_->info.codePage != 866 && std::all_of(bytes.begin(), bytes.end(), [](char c) {
+                return static_cast<unsigned char>(c) < 0x80;
+            })) {
+            view.text = bytes;
+            return view;
+        }
+        AssignTextFromTable(bytes, state_->info.codePage, buffer);
+        view.text = buffer;
+        return view;
+    }
+    if (DecodeNumber(state_->info, field, data, view))
+        return view;
+    const Value value = DecodeField(state_->info, field, data, state_->memo);
+    view.kind = value.kind();
+    if (view.kind == Value::Kind::Text) {
+        buffer = value.asText();
+        view.text = buffer;
+    } else {
+        view.integer = value.asInteger();
+        view.real = value.asFloat();
+    }
+    return view;
+}
+
+std::optional<StoredTest> TableSnapshot::PrepareTest(size_t field, CompareOp op,
+                                                     const Value& value) const
+{
+    return PrepareStoredTest(state_->info, field, op, value);
+}
+
+bool TableSnapshot::Passes(size_t record, const std::vector<StoredTest>& tests) const
+{
+    const auto* data =
+        reinterpret_cast<const uint8_t*>(state_->records.Data()) + record * state_->info.recordSize;
+    for (const StoredTest& test : tests)
+        if (!PassesStoredTest(test, data))
+            return false;
+    return true;
+}
+
 Record TableSnapshot::GetRecord(size_t record) const
 {
     Record values;

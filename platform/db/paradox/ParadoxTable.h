@@ -175,6 +175,31 @@ struct OpenOptions {
     FileLayer* files = nullptr;
 };
 
+// A field's value as a scan hands it on one at a time, without a Value: `integer` holds
+// Integer and Bool (0/1), `real` Float, `text` Text (see TableSnapshot::View for how long
+// the text's bytes stay valid).
+struct FieldView {
+    Value::Kind kind = Value::Kind::Null;
+    int64_t integer = 0;
+    double real = 0;
+    std::string_view text;
+};
+
+enum class CompareOp : uint8_t { Equal, Less, LessOrEqual, Greater, GreaterOrEqual };
+
+// A comparison of one field with a constant, tested on a record's stored bytes so that a
+// scan never decodes the records it rules out. Made by TableSnapshot::PrepareTest.
+struct StoredTest {
+    size_t offset = 0;
+    size_t width = 0;
+    FieldType type = FieldType::Alpha;
+    CompareOp op = CompareOp::Equal;
+    bool real = false;  // compare `number` (a Float constant) rather than `integer`
+    int64_t integer = 0;
+    double number = 0;
+    std::string bytes;  // an Alpha constant in the table's own code page
+};
+
 // An immutable picture of a table's records.
 class TableSnapshot {
 public:
@@ -191,6 +216,17 @@ public:
     // another type.
     bool GetAlpha(size_t record, size_t field, std::string& text) const;
     Record GetRecord(size_t record) const;
+    // The value Get gives, as a view: an Alpha text that needs no conversion points into the
+    // snapshot (valid while it lives), any other text into `buffer` (valid until its next use).
+    FieldView View(size_t record, size_t field, std::string& buffer) const;
+
+    // A test of `field` against `value` that gives what comparing the value Get gives would
+    // (a blank field matches nothing, an Alpha one only an empty text): Alpha fields compare
+    // texts for equality, fields of whole numbers (Short, Long, AutoInc, Date as its day
+    // number, Time) and Number and Money fields compare with an Integer or Float value.
+    // nullopt for any other field, value kind or operator: the caller then tests it itself.
+    std::optional<StoredTest> PrepareTest(size_t field, CompareOp op, const Value& value) const;
+    bool Passes(size_t record, const std::vector<StoredTest>& tests) const;
 
 private:
     friend class ParadoxTable;

@@ -241,7 +241,7 @@ private:
                 continue;
             if (i > 0 && IsSymbol(tokens_[i - 1], "."))
                 continue;  // a quoted column name after a qualifier
-            std::filesystem::path file = ResolveTablePath(t.text);
+            std::filesystem::path file = tables_.TablePath(t.text);
             std::string name = tables_.SqliteName(file);
             isTable_.insert(i);
             tableName_[i] = name;
@@ -630,7 +630,7 @@ private:
         after_[from - 1] += ", " + qualifier + ".rowid";
         for (const auto& [index, name] : tableName_)
             if (name == ref.sqliteName)
-                result_.table = ResolveTablePath(tokens_[index].text);
+                result_.table = tables_.TablePath(tokens_[index].text);
         result_.live = true;
     }
 
@@ -875,6 +875,11 @@ std::filesystem::path ResolveTablePath(std::string_view stored)
     if (name.find('.') == std::string_view::npos)
         text += ".db";
     return ResolveStoredPath(text);
+}
+
+std::filesystem::path SqlTableResolver::TablePath(std::string_view stored)
+{
+    return ResolveTablePath(stored);
 }
 
 LocalSqlStatement TranslateLocalSql(std::string_view text, SqlTableResolver& tables, bool live)

@@ -30,6 +30,8 @@ public:
     virtual std::string SqliteName(const std::filesystem::path& file) = 0;
     // The columns of a table reached under that name, in file order.
     virtual const std::vector<SqlColumn>& Columns(const std::string& sqliteName) = 0;
+    // The file of a table path as the statement writes it (ResolveTablePath).
+    virtual std::filesystem::path TablePath(std::string_view stored);
 };
 
 enum class SqlStatementKind { Select, Insert, Update, Delete, CreateTable, AlterTable, DropTable };

@@ -7,6 +7,9 @@
 //   idxNum 0  full scan in the table's own order (the block chain), no arguments;
 //   idxNum 1  the one record whose rowid equals argv[0] (used by live results and by
 //             UPDATE/DELETE ... WHERE rowid = ?); the constraint is consumed.
+//   idxNum 2  full scan as 0, skipping the records that cannot meet the comparisons idxStr
+//             lists (column and operator of argv[0], argv[1] ...), tested by the engine on
+//             the stored bytes; SQLite still checks every row it gets.
 //   Every other constraint is left to SQLite. The rowid is the record's id in the snapshot
 //   the statement reads (0 .. RecordCount-1).
 //
@@ -24,7 +27,9 @@
 
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/db/paradox/ParadoxTable.h"
 #include "platform/db/sql/DB.h"
@@ -49,8 +54,42 @@ struct PxCursor {
     std::shared_ptr<const paradox::TableSnapshot> snapshot;
     int64_t row = 0;
     int64_t end = 0;
-    std::string text;  // an Alpha value on its way to SQLite, its memory kept for the next
+    std::vector<paradox::StoredTest> tests;  // the scan's constraints the engine tests itself
+    std::string text;  // a converted text on its way to SQLite, its memory kept for the next
 };
+
+// A constraint the scan hands to the engine (see PxBestIndex): idxStr lists them as
+// "<column> <operator>;" in the order of their arguments.
+std::optional<paradox::CompareOp> OperatorOf(unsigned char op)
+{
+    switch (op) {
+        case SQLITE_INDEX_CONSTRAINT_EQ:
+            return paradox::CompareOp::Equal;
+        case SQLITE_INDEX_CONSTRAINT_LT:
+            return paradox::CompareOp::Less;
+        case SQLITE_INDEX_CONSTRAINT_LE:
+            return paradox::CompareOp::LessOrEqual;
+        case SQLITE_INDEX_CONSTRAINT_GT:
+            return paradox::CompareOp::Greater;
+        case SQLITE_INDEX_CONSTRAINT_GE:
+            return paradox::CompareOp::GreaterOrEqual;
+        default:
+            return std::nullopt;
+    }
+}
+
+// Whether the engine compares as SQLite would: texts only for equality under a collation
+// where equal means the same bytes; numbers of the kinds whose values are plain numbers.
+bool EngineCanTest(ColumnKind kind, unsigned char op, const char* collation)
+{
+    if (kind == ColumnKind::Alpha)
+        return op == SQLITE_INDEX_CONSTRAINT_EQ && collation &&
+               (sqlite3_stricmp(collation, "BINARY") == 0 ||
+                sqlite3_stricmp(collation, Cp1251CollationName) == 0);
+    return kind == ColumnKind::Short || kind == ColumnKind::Long || kind == ColumnKind::AutoInc ||
+           kind == ColumnKind::Date || kind == ColumnKind::Time || kind == ColumnKind::Number ||
+           kind == ColumnKind::Money;
+}
 
 ColumnKind KindOf(FieldType type)
 {
@@ -144,14 +183,7 @@ SqlValue FromSqlite(sqlite3_value* value)
 // would then put values into the wrong columns.
 void CheckStructureUnchanged(const PxVtab* vtab, const std::vector<paradox::FieldDef>& fields)
 {
-    bool same = fields.size() == vtab->columns.size();
-    for (size_t i = 0; same && i < fields.size(); ++i) {
-        const SqlColumn& column = vtab->columns[i];
-        const ColumnKind kind = KindOf(fields[i].type);
-        same = column.name == fields[i].name && column.kind == kind &&
-               column.size == (kind == ColumnKind::Alpha ? fields[i].size : 0);
-    }
-    if (!same) {
+    if (!ColumnsOfFields(vtab->columns, fields)) {
         vtab->source->StructureChanged(vtab->table->FilePath());
         throw EDatabaseError("Table " + TableLabel(vtab) +
                              ": its structure was changed by another program; run the statement again");
@@ -230,7 +262,29 @@ int PxBestIndex(sqlite3_vtab* base, sqlite3_index_info* info)
             return SQLITE_OK;
         }
     }
+    // Comparisons of a column with a value the scan tests on the records' stored bytes, so
+    // that the rows they rule out are never decoded. SQLite still checks every row it gets
+    // (omit stays 0): the engine only skips rows that cannot match. The plan's cost stays
+    // that of the plain scan, so the planner's choices (and the order of joined rows) are
+    // those it made without them.
     info->idxNum = 0;
+    std::string tests;
+    int arguments = 0;
+    for (int i = 0; i < info->nConstraint; ++i) {
+        const auto& c = info->aConstraint[i];
+        if (!c.usable || c.iColumn < 0 || static_cast<size_t>(c.iColumn) >= vtab->columns.size() ||
+            !OperatorOf(c.op) ||
+            !EngineCanTest(vtab->columns[static_cast<size_t>(c.iColumn)].kind, c.op,
+                           sqlite3_vtab_collation(info, i)))
+            continue;
+        info->aConstraintUsage[i].argvIndex = ++arguments;
+        tests += std::to_string(c.iColumn) + " " + std::to_string(c.op) + ";";
+    }
+    if (arguments > 0) {
+        info->idxNum = 2;
+        info->idxStr = sqlite3_mprintf("%s", tests.c_str());
+        info->needToFreeIdxStr = 1;
+    }
     double rows = static_cast<double>(vtab->table->RecordCount()) + 1;
     info->estimatedCost = rows * 10;
     info->estimatedRows = static_cast<sqlite3_int64>(rows);
@@ -259,7 +313,58 @@ int PxClose(sqlite3_vtab_cursor* base)
     return SQLITE_OK;
 }
 
-int PxFilter(sqlite3_vtab_cursor* base, int idxNum, const char*, int argc, sqlite3_value** argv)
+// The record ids of a scan go past the records its tests rule out.
+void SkipRuledOut(PxCursor* cursor)
+{
+    if (cursor->tests.empty())
+        return;
+    while (cursor->row < cursor->end &&
+           !cursor->snapshot->Passes(static_cast<size_t>(cursor->row), cursor->tests))
+        ++cursor->row;
+}
+
+// The engine's tests of a scan's constraints (idxStr of PxBestIndex) with their values. A
+// NULL value matches no row; a value the engine cannot compare is left to SQLite.
+bool PrepareTests(PxCursor* cursor, const char* idxStr, int argc, sqlite3_value** argv)
+{
+    cursor->tests.clear();
+    std::string_view list = idxStr ? idxStr : "";
+    for (int i = 0; i < argc && !list.empty(); ++i) {
+        const size_t end = list.find(';');
+        const std::string item(list.substr(0, end));
+        list.remove_prefix(end == std::string_view::npos ? list.size() : end + 1);
+        const size_t space = item.find(' ');
+        const auto column = static_cast<size_t>(std::stoul(item.substr(0, space)));
+        const auto op = OperatorOf(static_cast<unsigned char>(std::stoi(item.substr(space + 1))));
+        Value value;
+        switch (sqlite3_value_type(argv[i])) {
+            case SQLITE_NULL:
+                return false;
+            case SQLITE_INTEGER:
+                value = Value::Integer(sqlite3_value_int64(argv[i]));
+                break;
+            case SQLITE_FLOAT:
+                value = Value::Float(sqlite3_value_double(argv[i]));
+                break;
+            case SQLITE_TEXT: {
+                const auto* bytes = reinterpret_cast<const char*>(sqlite3_value_text(argv[i]));
+                value = Value::Text(std::string(bytes ? bytes : "",
+                                                static_cast<size_t>(sqlite3_value_bytes(argv[i]))));
+                break;
+            }
+            default:
+                continue;
+        }
+        if (!op)
+            continue;
+        if (auto test = cursor->snapshot->PrepareTest(column, *op, value))
+            cursor->tests.push_back(std::move(*test));
+    }
+    return true;
+}
+
+int PxFilter(sqlite3_vtab_cursor* base, int idxNum, const char* idxStr, int argc,
+             sqlite3_value** argv)
 {
     auto* cursor = reinterpret_cast<PxCursor*>(base);
     auto* vtab = reinterpret_cast<PxVtab*>(base->pVtab);
@@ -277,6 +382,16 @@ int PxFilter(sqlite3_vtab_cursor* base, int idxNum, const char*, int argc, sqlit
     int64_t count = static_cast<int64_t>(cursor->snapshot->RecordCount());
     cursor->row = 0;
     cursor->end = count;
+    cursor->tests.clear();
+    if (idxNum == 2) {
+        try {
+            if (!PrepareTests(cursor, idxStr, argc, argv))
+                cursor->end = 0;
+        } catch (const std::exception& e) {
+            return SetError(base->pVtab, e.what());
+        }
+        SkipRuledOut(cursor);
+    }
     if (idxNum == 1 && argc == 1) {
         if (sqlite3_value_numeric_type(argv[0]) != SQLITE_INTEGER) {
             cursor->end = 0;
@@ -292,7 +407,9 @@ int PxFilter(sqlite3_vtab_cursor* base, int idxNum, const char*, int argc, sqlit
 
 int PxNext(sqlite3_vtab_cursor* base)
 {
-    ++reinterpret_cast<PxCursor*>(base)->row;
+    auto* cursor = reinterpret_cast<PxCursor*>(base);
+    ++cursor->row;
+    SkipRuledOut(cursor);
     return SQLITE_OK;
 }
 
@@ -307,31 +424,33 @@ int PxColumn(sqlite3_vtab_cursor* base, sqlite3_context* context, int column)
     auto* cursor = reinterpret_cast<PxCursor*>(base);
     auto* vtab = reinterpret_cast<PxVtab*>(base->pVtab);
     try {
-        // Texts, most of what a scan reads, are converted without an allocation per value.
-        if (cursor->snapshot->GetAlpha(static_cast<size_t>(cursor->row), static_cast<size_t>(column), cursor->text)) {
-            sqlite3_result_text64(context, cursor->text.data(), cursor->text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
-            return SQLITE_OK;
-        }
-        Value value = cursor->snapshot->Get(static_cast<size_t>(cursor->row), static_cast<size_t>(column));
+        // No Value per field: numbers go straight to SQLite, texts that need no conversion
+        // from the snapshot's own bytes, the others through one buffer kept for the next.
+        const paradox::FieldView value = cursor->snapshot->View(
+            static_cast<size_t>(cursor->row), static_cast<size_t>(column), cursor->text);
         ColumnKind kind = vtab->columns[static_cast<size_t>(column)].kind;
-        switch (value.kind()) {
-        case Value::Kind::Null:
-            if (IsTextKind(kind))
-                sqlite3_result_text(context, "", 0, SQLITE_STATIC);
-            else
-                sqlite3_result_null(context);
-            break;
-        case Value::Kind::Integer:
-        case Value::Kind::Bool: sqlite3_result_int64(context, value.asInteger()); break;
-        case Value::Kind::Float: sqlite3_result_double(context, value.asFloat()); break;
-        case Value::Kind::Text: {
-            const std::string& text = value.asText();
-            if (kind == ColumnKind::Blob || kind == ColumnKind::Bytes)
-                sqlite3_result_blob64(context, text.data(), text.size(), SQLITE_TRANSIENT);
-            else
-                sqlite3_result_text64(context, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
-            break;
-        }
+        switch (value.kind) {
+            case Value::Kind::Null:
+                if (IsTextKind(kind))
+                    sqlite3_result_text(context, "", 0, SQLITE_STATIC);
+                else
+                    sqlite3_result_null(context);
+                break;
+            case Value::Kind::Integer:
+            case Value::Kind::Bool:
+                sqlite3_result_int64(context, value.integer);
+                break;
+            case Value::Kind::Float:
+                sqlite3_result_double(context, value.real);
+                break;
+            case Value::Kind::Text:
+                if (kind == ColumnKind::Blob || kind == ColumnKind::Bytes)
+                    sqlite3_result_blob64(context, value.text.data(), value.text.size(),
+                                          SQLITE_TRANSIENT);
+                else
+                    sqlite3_result_text64(context, value.text.data(), value.text.size(),
+                                          SQLITE_TRANSIENT, SQLITE_UTF8);
+                break;
         }
     } catch (const std::exception& e) {
         sqlite3_result_error(context, e.what(), -1);
@@ -441,6 +560,21 @@ void RegisterParadoxModule(sqlite3* db, ParadoxTableSource& source)
 {
     if (sqlite3_create_module(db, "paradox", &ParadoxModule, &source) != SQLITE_OK)
         throw EDatabaseError(std::string("Cannot register the table module: ") + sqlite3_errmsg(db));
+}
+
+bool ColumnsOfFields(const std::vector<SqlColumn>& columns,
+                     const std::vector<paradox::FieldDef>& fields)
+{
+    if (fields.size() != columns.size())
+        return false;
+    for (size_t i = 0; i < fields.size(); ++i) {
+        const SqlColumn& column = columns[i];
+        const ColumnKind kind = KindOf(fields[i].type);
+        if (column.name != fields[i].name || column.kind != kind ||
+            column.size != (kind == ColumnKind::Alpha ? fields[i].size : 0))
+            return false;
+    }
+    return true;
 }
 
 std::vector<SqlColumn> SqlColumnsOf(const paradox::ParadoxTable& table)

@@ -33,6 +33,9 @@ void RegisterParadoxModule(sqlite3* db, ParadoxTableSource& source);
 
 // The columns SQL sees for a table's fields (Alpha sizes in characters).
 std::vector<SqlColumn> SqlColumnsOf(const paradox::ParadoxTable& table);
+// Whether `columns` are those SqlColumnsOf gives for `fields`.
+bool ColumnsOfFields(const std::vector<SqlColumn>& columns,
+                     const std::vector<paradox::FieldDef>& fields);
 // The field a CREATE or ALTER column makes; EDatabaseError for a type that cannot be made.
 paradox::FieldDef EngineFieldOf(const SqlColumn& column);
 

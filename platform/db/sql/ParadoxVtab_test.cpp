@@ -1,6 +1,7 @@
 #include "platform/db/sql/ParadoxVtab.h"
 
 #include "platform/db/sql/SqlFunctions.h"
+#include "platform/db/sql/SqlValue.h"
 
 #include "platform/db/paradox/ParadoxTable.h"
 #include "platform/testing/TempFolder.h"
@@ -11,6 +12,8 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <variant>
+#include <vector>
 
 namespace {
 
@@ -66,6 +69,103 @@ TEST(ParadoxVtab, AStructureChangedUnderTheDeclaredColumnsIsRefused)
     EXPECT_NE(sql.Run("INSERT INTO t VALUES ('b', 2)"), SQLITE_OK);
     EXPECT_NE(sql.error.find("structure was changed"), std::string::npos) << sql.error;
     EXPECT_EQ(paradox::ParadoxTable::Open(path)->RecordCount(), 0u);
+}
+
+// Rows of a statement as text, one line per row.
+std::vector<std::string> Rows(sqlite3* db, const std::string& sql, const SqlValue& parameter)
+{
+    sqlite3_stmt* statement = nullptr;
+    EXPECT_EQ(sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr), SQLITE_OK)
+        << sqlite3_errmsg(db);
+    if (sqlite3_bind_parameter_count(statement) > 0) {
+        if (const auto* i = std::get_if<int64_t>(&parameter))
+            sqlite3_bind_int64(statement, 1, *i);
+        else if (const auto* d = std::get_if<double>(&parameter))
+            sqlite3_bind_double(statement, 1, *d);
+        else if (const auto* t = std::get_if<std::string>(&parameter))
+            sqlite3_bind_text(statement, 1, t->c_str(), -1, SQLITE_TRANSIENT);
+    }
+    std::vector<std::string> rows;
+    while (sqlite3_step(statement) == SQLITE_ROW) {
+        std::string row;
+        for (int c = 0; c < sqlite3_column_count(statement); ++c) {
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, c));
+            row += (text ? text : "NULL") + std::string("|");
+        }
+        rows.push_back(row);
+    }
+    sqlite3_finalize(statement);
+    return rows;
+}
+
+// The scan skips rows by the comparisons it tests on the stored bytes: every statement gives
+// the rows a plain SQLite table of the same columns and values gives, in the same order.
+TEST(ParadoxVtab, ComparisonsTestedOnStoredBytesFindWhatSqliteFinds)
+{
+    TempFolder folder;
+    const auto path = folder.file("SONGS.DB");
+    paradox::ParadoxTable::Create(path, {{"FName", FieldType::Alpha, 10},
+                                         {"FDate", FieldType::Date, 4},
+                                         {"FN", FieldType::Long, 4},
+                                         {"FReal", FieldType::Number, 8},
+                                         {"FTime", FieldType::Time, 4}});
+    OneTableSource source(paradox::ParadoxTable::Open(path));
+    Connection sql;
+    RegisterSqlFunctions(sql.db);
+    RegisterParadoxModule(sql.db, source);
+    ASSERT_EQ(sql.Run("CREATE VIRTUAL TABLE temp.t USING paradox('" + path.string() + "')"),
+              SQLITE_OK)
+        << sql.error;
+    ASSERT_EQ(sql.Run(std::string("CREATE TABLE plain (FName CHAR(10) COLLATE ") +
+                      Cp1251CollationName + ", FDate DATE, FN INTEGER, FReal FLOAT, FTime TIME)"),
+              SQLITE_OK)
+        << sql.error;
+    const char* rows[] = {"('abc', 44500, 1, 2.0, 1000)", "('Ёлка', 44499, -5, 2.5, 0)",
+                          "('', NULL, NULL, NULL, NULL)", "('ABC', 44501, 3, -1.0, 86399999)",
+                          "('abc', 0, 0, 0.0, 5)",        "('5', 10, 5, 5.0, 5)",
+                          "('Ёлка', 44500, 3, 2.0, NULL)"};
+    for (const char* row : rows) {
+        ASSERT_EQ(sql.Run(std::string("INSERT INTO t VALUES ") + row), SQLITE_OK) << sql.error;
+        ASSERT_EQ(sql.Run(std::string("INSERT INTO plain VALUES ") + row), SQLITE_OK) << sql.error;
+    }
+    const struct {
+        const char* where;
+        SqlValue parameter;
+    } cases[] = {
+        {"FName = ?", std::string("abc")},
+        {"FName = ?", std::string("Ёлка")},
+        {"FName = ?", std::string("")},
+        {"FName = ?", std::string("中")},
+        {"FName = ?", std::string("longer than the field")},
+        {"FName = ?", int64_t{5}},
+        {"FName = ?", SqlValue{}},
+        {"FName = ? COLLATE NOCASE", std::string("abc")},
+        {"FName = 'abc' AND FN < ?", int64_t{2}},
+        {"FDate < ?", int64_t{44500}},
+        {"FDate <= ?", 44500.5},
+        {"FDate > ?", std::string("44499")},
+        {"FDate >= ?", SqlValue{}},
+        {"FDate = ?", int64_t{0}},
+        {"FN = ?", 3.0},
+        {"FN > ?", -10.5},
+        {"FN IN (1, 3) AND FN <= ?", int64_t{3}},
+        {"FReal = ?", int64_t{2}},
+        {"FReal < ?", 2.5},
+        {"FReal >= ?", std::string("2")},
+        {"FTime >= ?", int64_t{5}},
+        {"? > FN", int64_t{1}},
+    };
+    // The scan is the one that hands the comparisons to the engine.
+    const std::vector<std::string> plan =
+        Rows(sql.db, "EXPLAIN QUERY PLAN SELECT * FROM t WHERE FN = ?", int64_t{3});
+    ASSERT_EQ(plan.size(), 1u);
+    EXPECT_NE(plan[0].find("VIRTUAL TABLE INDEX 2:"), std::string::npos) << plan[0];
+    for (const auto& c : cases) {
+        const std::string where = std::string(" WHERE ") + c.where;
+        EXPECT_EQ(Rows(sql.db, "SELECT * FROM t" + where, c.parameter),
+                  Rows(sql.db, "SELECT * FROM plain" + where, c.parameter))
+            << c.where;
+    }
 }
 
 } // namespace

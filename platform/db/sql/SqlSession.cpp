@@ -123,6 +123,46 @@ struct SqlSession::Entry {
     uint64_t usedAtMs = 0;  // the clock's tick when a statement or table object last asked for it
 };
 
+struct SqlSession::Translation {
+    LocalSqlStatement statement;
+    std::vector<std::pair<std::string, std::filesystem::path>> paths;  // as written, and the file
+    struct Table {
+        std::filesystem::path file;
+        std::string name;
+        std::vector<SqlColumn> columns;
+    };
+    std::vector<Table> tables;
+};
+
+// Notes what a translation asked of the session, so that it can be checked when the same
+// statement comes again.
+class TranslationRecorder : public SqlTableResolver {
+public:
+    TranslationRecorder(SqlSession& session, SqlSession::Translation& translation)
+        : session_(session), translation_(translation)
+    {}
+    std::string SqliteName(const std::filesystem::path& file) override
+    {
+        std::string name = session_.SqliteName(file);
+        translation_.tables.push_back({file, name, session_.Columns(name)});
+        return name;
+    }
+    const std::vector<SqlColumn>& Columns(const std::string& sqliteName) override
+    {
+        return session_.Columns(sqliteName);
+    }
+    std::filesystem::path TablePath(std::string_view stored) override
+    {
+        std::filesystem::path file = SqlTableResolver::TablePath(stored);
+        translation_.paths.emplace_back(stored, file);
+        return file;
+    }
+
+private:
+    SqlSession& session_;
+    SqlSession::Translation& translation_;
+};
+
 // The virtual tables ask the session for the engine's object of their file.
 class SessionSource : public ParadoxTableSource {
 public:
@@ -243,9 +283,9 @@ SqlSession::Entry& SqlSession::Attach(const std::filesystem::path& fileGiven)
             } catch (const std::exception& e) {
                 throw EDatabaseError(TableError(file, e.what()));
             }
-            std::vector<SqlColumn> columns = SqlColumnsOf(*entry.table);
-            if (SameColumns(columns, entry.columns) && entry.attached)
+            if (entry.attached && ColumnsOfFields(entry.columns, entry.table->Fields()))
                 return entry;
+            std::vector<SqlColumn> columns = SqlColumnsOf(*entry.table);
             // The structure changed under us: declare the virtual table again.
             if (entry.attached) {
                 sqlite3_exec(db_, ("DROP TABLE temp." + QuoteIdentifier(entry.name)).c_str(), nullptr, nullptr, nullptr);
@@ -313,9 +353,44 @@ void SqlSession::Forget(const std::filesystem::path& file)
         Detach(*found->second);
 }
 
+bool SqlSession::StillHolds(const Translation& translation)
+{
+    for (const auto& [stored, file] : translation.paths)
+        if (ResolveTablePath(stored) != file)
+            return false;
+    for (const Translation::Table& table : translation.tables) {
+        try {
+            const Entry& entry = Attach(table.file);
+            if (entry.name != table.name || !SameColumns(entry.columns, table.columns))
+                return false;
+        } catch (const EDatabaseError&) {
+            return false;  // translated afresh, the statement reports it
+        }
+    }
+    return true;
+}
+
+// A statement run again (a report's INSERT for each row, a loop's SELECT) is not translated
+// again while its tables stand as they did; the files are still checked for changes each time.
 LocalSqlStatement SqlSession::Prepare(std::string_view localSql, bool live)
 {
-    return TranslateLocalSql(localSql, *this, live);
+    auto key = std::make_pair(std::string(localSql), live);
+    if (auto found = translations_.find(key); found != translations_.end()) {
+        if (StillHolds(found->second))
+            return found->second.statement;
+        translations_.erase(found);
+    }
+    Translation translation;
+    TranslationRecorder recorder(*this, translation);
+    translation.statement = TranslateLocalSql(localSql, recorder, live);
+    const SqlStatementKind kind = translation.statement.kind;
+    if (kind == SqlStatementKind::CreateTable || kind == SqlStatementKind::AlterTable ||
+        kind == SqlStatementKind::DropTable)
+        return std::move(translation.statement);
+    if (translations_.size() >= MaxCachedStatements)
+        translations_.clear();
+    return translations_.insert_or_assign(std::move(key), std::move(translation))
+        .first->second.statement;
 }
 
 SqlResult SqlSession::Run(std::string_view localSql, bool live,

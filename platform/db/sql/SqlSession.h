@@ -120,6 +120,11 @@ public:
 
 private:
     struct Entry;
+    struct Translation;
+    friend class TranslationRecorder;
+    // Whether a translation made earlier still holds: its table paths name the same files,
+    // which are attached under the same names with the same columns.
+    bool StillHolds(const Translation& translation);
     Entry& Attach(const std::filesystem::path& file);
     // Lets go of the tables nobody has used for a while (not `keep`, about to be used).
     void ReleaseUnused(const std::filesystem::path& keep, uint64_t now);
@@ -144,4 +149,6 @@ private:
     std::map<std::string, Entry*> byName_;
     std::map<std::string, sqlite3_stmt*> statements_;
     uint64_t lookedForUnusedAtMs_ = 0;
+    // Translations of the statements run, by their text and whether they asked to be live.
+    std::map<std::pair<std::string, bool>, Translation> translations_;
 };

@@ -1,16 +1,19 @@
 // Each benchmark runs the same work on a Paradox table through our SQL front and on an
 // on-disk SQLite table holding the same rows, in the same run, so their ratio can be read
-// off directly:
-//   (a) SELECT with WHERE on two columns and ORDER BY over 50,000 rows shaped like BaseSong;
-//   (b) 10,000 single-row INSERT statements into a report table (SQLite: rollback journal),
-//       and the same rows through a table object's Append and Post;
-//   (c) opening a 50,000-row table and walking it (TTable against stepping SELECT *), once
+// off directly (the ratio counters, BenchRatio.h):
+//   (a) SELECT with WHERE and ORDER BY over 80,000 rows shaped like BaseSong, 2,000 and 51,200
+//       rows back (goal: within 1.2 times SQLite);
+//   (b) 10,000 single-row INSERT statements into a report table (SQLite: rollback journal) on
+//       tmpfs (goal: within 1.5 times) and on disk (on par), and the same rows through a table
+//       object's Append and Post;
+//   (c) opening an 80,000-row table and walking it (TTable against stepping SELECT *), once
 //       with the table already read by the thread and once reading the file afresh.
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <stdlib.h>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
@@ -20,10 +23,11 @@
 #include "platform/db/paradox/ParadoxTable.h"
 #include "platform/db/sql/Query.h"
 #include "platform/db/sql/Table.h"
+#include "platform/testing/BenchRatio.h"
 
 namespace {
 
-constexpr int SongRows = 50000;
+constexpr int SongRows = 80000;
 constexpr int ReportInserts = 10000;
 
 struct Column {
@@ -94,16 +98,19 @@ std::vector<SqlValue> SongRow(int i)
     return row;
 }
 
-std::string MakeTempFolder()
+std::string MakeTempFolder(const std::filesystem::path& parent)
 {
-    std::string pattern = (std::filesystem::temp_directory_path() / "zm_sql_bench_XXXXXX").string();
+    std::string pattern = (parent / "zm_sql_bench_XXXXXX").string();
     if (!mkdtemp(pattern.data()))
         throw std::runtime_error("cannot make a temporary folder");
     return pattern;
 }
 
 struct Folder {
-    std::filesystem::path path = MakeTempFolder();
+    explicit Folder(const std::filesystem::path& parent = std::filesystem::temp_directory_path())
+        : path(MakeTempFolder(parent))
+    {}
+    std::filesystem::path path;
     ~Folder() { std::filesystem::remove_all(path); }
 };
 
@@ -155,6 +162,8 @@ struct SongTables {
             write.Commit();
         }
         Check(db, sqlite3_open(sqliteFile.c_str(), &db));
+        // The table's pages stay in memory, as the session holds our table.
+        Check(db, sqlite3_exec(db, "PRAGMA cache_size = -262144", nullptr, nullptr, nullptr));
         Check(db, sqlite3_exec(db, CreateStatement("BaseSong", SongColumns()).c_str(), nullptr, nullptr, nullptr));
         Check(db, sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr));
         std::string insert = "INSERT INTO BaseSong VALUES (";
@@ -207,12 +216,27 @@ std::vector<std::vector<SqlValue>> StepAll(sqlite3* db, sqlite3_stmt* s)
     return rows;
 }
 
-const char* const SelectWhere = " WHERE FCategory = :cat AND FDateUsed < :used ORDER BY FArtist, FName DESC";
+// The WHERE and ORDER BY of the two widths: 2,000 and 51,200 of the 80,000 rows come back.
+struct SelectShape {
+    const char* where;
+    bool byCategory;
+    int64_t usedBefore;
+};
 
-void BM_A_Select_Paradox(benchmark::State& state)
+SelectShape ShapeOf(int64_t rowsBack)
+{
+    if (rowsBack == 2000)
+        return {" WHERE FCategory = :cat AND FDateUsed < :used ORDER BY FArtist, FName DESC", true,
+                44500};
+    return {" WHERE FDateUsed < :used ORDER BY FArtist, FName DESC", false, 44640};
+}
+
+// (a) Both sides read every column of every row of the result into values.
+void BM_A_Select(benchmark::State& state)
 {
     SongTables& songs = Songs();
-    size_t rows = 0;
+    const SelectShape shape = ShapeOf(state.range(0));
+    size_t ours = 0, theirs = 0;
     // The session keeps the table open between statements, as in the programs; its first
     // reading of the file is (c)'s subject, not this one's.
     {
@@ -220,32 +244,32 @@ void BM_A_Select_Paradox(benchmark::State& state)
         warm.SQL.Add("SELECT COUNT(*) FROM \"" + songs.paradoxFile.string() + "\"");
         warm.Open();
     }
-    for (auto _ : state) {
-        TQuery q;
-        q.SQL.Add("SELECT * FROM \"" + songs.paradoxFile.string() + "\"");
-        q.SQL.Add(SelectWhere);
-        q.ParamByName("cat").SetAsString("Категория 7");
-        q.ParamByName("used").SetAsDate(44500);
-        q.Open();
-        rows = static_cast<size_t>(q.RecordCount());
-    }
-    state.counters["rows"] = static_cast<double>(rows);
-}
-
-void BM_A_Select_SQLite(benchmark::State& state)
-{
-    SongTables& songs = Songs();
-    size_t rows = 0;
-    for (auto _ : state) {
-        sqlite3_stmt* s = nullptr;
-        std::string sql = std::string("SELECT * FROM BaseSong") + SelectWhere;
-        Check(songs.db, sqlite3_prepare_v2(songs.db, sql.c_str(), -1, &s, nullptr));
-        sqlite3_bind_text(s, 1, "Категория 7", -1, SQLITE_STATIC);
-        sqlite3_bind_int64(s, 2, 44500);
-        rows = StepAll(songs.db, s).size();
-        sqlite3_finalize(s);
-    }
-    state.counters["rows"] = static_cast<double>(rows);
+    RunAgainstAnchor(
+        state, 1.2,
+        [&] {
+            TQuery q;
+            q.SQL.Add("SELECT * FROM \"" + songs.paradoxFile.string() + "\"");
+            q.SQL.Add(shape.where);
+            if (shape.byCategory)
+                q.ParamByName("cat").SetAsString("Категория 7");
+            q.ParamByName("used").SetAsDate(static_cast<double>(shape.usedBefore));
+            q.Open();
+            ours = static_cast<size_t>(q.RecordCount());
+        },
+        [&] {
+            sqlite3_stmt* s = nullptr;
+            std::string sql = std::string("SELECT * FROM BaseSong") + shape.where;
+            Check(songs.db, sqlite3_prepare_v2(songs.db, sql.c_str(), -1, &s, nullptr));
+            int index = 1;
+            if (shape.byCategory)
+                sqlite3_bind_text(s, index++, "Категория 7", -1, SQLITE_STATIC);
+            sqlite3_bind_int64(s, index, shape.usedBefore);
+            theirs = StepAll(songs.db, s).size();
+            sqlite3_finalize(s);
+        });
+    if (ours != theirs)
+        state.SkipWithError("the two sides found different rows");
+    state.counters["rows"] = static_cast<double>(ours);
 }
 
 std::vector<SqlValue> ReportRow(int i)
@@ -256,36 +280,74 @@ std::vector<SqlValue> ReportRow(int i)
             std::string("Группа"), std::string("Русский")};
 }
 
-// Setup is paused; each round writes a new table, so rounds do not grow one file.
-void BM_B_Insert_Paradox(benchmark::State& state)
+double SecondsSince(std::chrono::steady_clock::time_point start)
 {
-    Folder folder;
-    int round = 0;
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// (b) Each round writes a new table, so rounds do not grow one file; making the table is not
+// timed. Argument 0: a folder on tmpfs (/dev/shm), where syncing costs nothing; 1: on disk.
+void BM_B_Insert(benchmark::State& state)
+{
+    Folder folder(state.range(0) == 0 ? std::filesystem::path("/dev/shm")
+                                      : std::filesystem::temp_directory_path());
+    int round = 0, anchorRound = 0;
     const char* names[] = {"d", "t", "ty", "sz", "n", "a", "al", "c", "st", "m", "sx", "l"};
-    for (auto _ : state) {
-        state.PauseTiming();
-        std::string table = "\"" + (folder.path / ("Rep_" + std::to_string(++round) + ".db")).string() + "\"";
-        {
-            TQuery create;
-            create.SQL.Add(CreateStatement(table, ReportColumns()));
-            create.ExecSQL();
-        }
-        TQuery q;
-        q.SQL.Add("INSERT INTO " + table);
-        q.SQL.Add("(FDate,FTime,FType,FSize,FName,FArtist,FAlbum,FCategory,FStyle,FMood,FSex,FLanguage)");
-        q.SQL.Add("VALUES (:d,:t,:ty,:sz,:n,:a,:al,:c,:st,:m,:sx,:l)");
-        state.ResumeTiming();
-        for (int i = 0; i < ReportInserts; ++i) {
-            std::vector<SqlValue> row = ReportRow(i);
-            q.ParamByName(names[0]).SetAsInteger(std::get<int64_t>(row[0]));
-            q.ParamByName(names[1]).SetAsInteger(std::get<int64_t>(row[1]));
-            q.ParamByName(names[2]).SetAsInteger(std::get<int64_t>(row[2]));
-            q.ParamByName(names[3]).SetAsFloat(std::get<double>(row[3]));
-            for (size_t c = 4; c < 12; ++c)
-                q.ParamByName(names[c]).SetAsString(std::get<std::string>(row[c]));
-            q.ExecSQL();
-        }
-    }
+    RunAgainstAnchor(
+        state, state.range(0) == 0 ? 1.5 : 1.0,
+        [&] {
+            std::string table =
+                "\"" + (folder.path / ("Rep_" + std::to_string(++round) + ".db")).string() + "\"";
+            {
+                TQuery create;
+                create.SQL.Add(CreateStatement(table, ReportColumns()));
+                create.ExecSQL();
+            }
+            TQuery q;
+            q.SQL.Add("INSERT INTO " + table);
+            q.SQL.Add(
+                "(FDate,FTime,FType,FSize,FName,FArtist,FAlbum,FCategory,FStyle,FMood,FSex,"
+                "FLanguage)");
+            q.SQL.Add("VALUES (:d,:t,:ty,:sz,:n,:a,:al,:c,:st,:m,:sx,:l)");
+            const auto start = std::chrono::steady_clock::now();
+            for (int i = 0; i < ReportInserts; ++i) {
+                std::vector<SqlValue> row = ReportRow(i);
+                q.ParamByName(names[0]).SetAsInteger(std::get<int64_t>(row[0]));
+                q.ParamByName(names[1]).SetAsInteger(std::get<int64_t>(row[1]));
+                q.ParamByName(names[2]).SetAsInteger(std::get<int64_t>(row[2]));
+                q.ParamByName(names[3]).SetAsFloat(std::get<double>(row[3]));
+                for (size_t c = 4; c < 12; ++c)
+                    q.ParamByName(names[c]).SetAsString(std::get<std::string>(row[c]));
+                q.ExecSQL();
+            }
+            return SecondsSince(start);
+        },
+        [&] {
+            sqlite3* db = nullptr;
+            Check(db,
+                  sqlite3_open(
+                      (folder.path / ("rep" + std::to_string(++anchorRound) + ".sqlite")).c_str(),
+                      &db));
+            Check(db, sqlite3_exec(db, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr));
+            Check(db, sqlite3_exec(db, CreateStatement("Rep_2412", ReportColumns()).c_str(),
+                                   nullptr, nullptr, nullptr));
+            sqlite3_stmt* s = nullptr;
+            Check(db,
+                  sqlite3_prepare_v2(db, "INSERT INTO Rep_2412 VALUES (?,?,?,?,?,?,?,?,?,?,?,?)",
+                                     -1, &s, nullptr));
+            const auto start = std::chrono::steady_clock::now();
+            for (int i = 0; i < ReportInserts; ++i) {
+                std::vector<SqlValue> row = ReportRow(i);
+                for (size_t c = 0; c < row.size(); ++c)
+                    Bind(s, static_cast<int>(c + 1), row[c]);
+                Check(db, sqlite3_step(s));
+                sqlite3_reset(s);
+            }
+            const double seconds = SecondsSince(start);
+            sqlite3_finalize(s);
+            sqlite3_close(db);
+            return seconds;
+        });
 }
 
 // The same rows through a table object: Append, set the fields, Post, one statement each.
@@ -316,31 +378,6 @@ void BM_B_AppendPost_Paradox(benchmark::State& state)
                 table.Fields(c).SetAsString(std::get<std::string>(row[size_t(c)]));
             table.Post();
         }
-    }
-}
-
-void BM_B_Insert_SQLite(benchmark::State& state)
-{
-    Folder folder;
-    int round = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        sqlite3* db = nullptr;
-        Check(db, sqlite3_open((folder.path / ("rep" + std::to_string(++round) + ".sqlite")).c_str(), &db));
-        Check(db, sqlite3_exec(db, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr));
-        Check(db, sqlite3_exec(db, CreateStatement("Rep_2412", ReportColumns()).c_str(), nullptr, nullptr, nullptr));
-        sqlite3_stmt* s = nullptr;
-        Check(db, sqlite3_prepare_v2(db, "INSERT INTO Rep_2412 VALUES (?,?,?,?,?,?,?,?,?,?,?,?)", -1, &s, nullptr));
-        state.ResumeTiming();
-        for (int i = 0; i < ReportInserts; ++i) {
-            std::vector<SqlValue> row = ReportRow(i);
-            for (size_t c = 0; c < row.size(); ++c)
-                Bind(s, static_cast<int>(c + 1), row[c]);
-            Check(db, sqlite3_step(s));
-            sqlite3_reset(s);
-        }
-        sqlite3_finalize(s);
-        sqlite3_close(db);
     }
 }
 
@@ -401,11 +438,14 @@ void BM_C_Walk_SQLite(benchmark::State& state)
 
 }  // namespace
 
-BENCHMARK(BM_A_Select_Paradox)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_A_Select_SQLite)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_B_Insert_Paradox)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_A_Select)->Unit(benchmark::kMillisecond)->Arg(2000)->Arg(51200)->UseManualTime();
+BENCHMARK(BM_B_Insert)
+    ->Unit(benchmark::kMillisecond)
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(5)
+    ->UseManualTime();
 BENCHMARK(BM_B_AppendPost_Paradox)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
-BENCHMARK(BM_B_Insert_SQLite)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_C_Walk_Paradox)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_C_FirstOpen_Paradox)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_C_Walk_SQLite)->Unit(benchmark::kMillisecond);

@@ -1,0 +1,65 @@
+#pragma once
+
+// A benchmark of our work against its anchor (the same work done by the library we compare
+// with) in the same iterations: the two run one after the other, in turns first, so that a
+// busy machine slows both alike. The benchmark's time is ours; its counters give the
+// anchor's median time, the median of our times over the median of the anchor's ("ratio")
+// and the ratio we aim to stay under ("goal"). Register it with UseManualTime().
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <type_traits>
+#include <vector>
+
+namespace bench_ratio {
+
+inline double Median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+// A work that has something to prepare first times itself and returns its seconds.
+template <class Work>
+double SecondsOf(Work& work)
+{
+    if constexpr (std::is_same_v<std::invoke_result_t<Work&>, double>) {
+        return work();
+    } else {
+        const auto start = std::chrono::steady_clock::now();
+        work();
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+}
+
+}  // namespace bench_ratio
+
+template <class Ours, class Anchor>
+void RunAgainstAnchor(benchmark::State& state, double goal, Ours ours, Anchor anchor)
+{
+    std::vector<double> oursSeconds, anchorSeconds;
+    bool oursFirst = true;
+    for (auto _ : state) {
+        double mine = 0, theirs = 0;
+        if (oursFirst) {
+            mine = bench_ratio::SecondsOf(ours);
+            theirs = bench_ratio::SecondsOf(anchor);
+        } else {
+            theirs = bench_ratio::SecondsOf(anchor);
+            mine = bench_ratio::SecondsOf(ours);
+        }
+        oursFirst = !oursFirst;
+        oursSeconds.push_back(mine);
+        anchorSeconds.push_back(theirs);
+        state.SetIterationTime(mine);
+    }
+    const double anchorMedian = bench_ratio::Median(anchorSeconds);
+    state.counters["anchor_ms"] = anchorMedian * 1000;
+    state.counters["ratio"] = anchorMedian > 0 ? bench_ratio::Median(oursSeconds) / anchorMedian : 0;
+    state.counters["goal"] = goal;
+}
