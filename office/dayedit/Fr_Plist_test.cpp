@@ -9,6 +9,8 @@
 #include <QRadioButton>
 #include <QTabWidget>
 
+#include <map>
+
 #include "office/dayedit/DayEditTestStation.h"
 #include "platform/ui/Grids.h"
 #include "shared/Engine.h"
@@ -16,25 +18,35 @@
 
 namespace {
 
-class WorkbenchTest : public ::testing::Test {
+// The workbench's station with the program's settings pointing at it.
+class WorkbenchStation : public ::testing::Test {
 protected:
     DayEditStation station;
     const TDateTime today = EncodeDate(2026, 3, 15);
 
-    WorkbenchTest()
+    WorkbenchStation()
     {
         ZMIni.IniFileName = station.home.file("station.ini").string();
         ZMIni.SettingsSection = "Settings";
         OfficeSettings.Bases = station.home.path().string();
-        RotationStation::AddRow(rtPatterns, {{"FName", SqlValue(std::string("Будни"))}});
-        for (int64_t day = 0; day < 7; ++day)
-            RotationStation::AddRow(rtWeekAir, {{"FDayOfWeek", SqlValue(day)}, {"FPattern", SqlValue(std::string("Будни"))}});
     }
-    ~WorkbenchTest() override
+    ~WorkbenchStation() override
     {
         ZMIni.IniFileName.clear();
         ZMIni.SettingsSection.clear();
         OfficeSettings.Bases.clear();
+    }
+};
+
+// ... with a day template for every day of the week.
+class WorkbenchTest : public WorkbenchStation {
+protected:
+    WorkbenchTest()
+    {
+        RotationStation::AddRow(rtPatterns, {{"FName", SqlValue(std::string("Будни"))}});
+        for (int64_t day = 0; day < 7; ++day)
+            RotationStation::AddRow(rtWeekAir, {{"FDayOfWeek", SqlValue(day)},
+                                                {"FPattern", SqlValue(std::string("Будни"))}});
     }
 };
 
@@ -151,6 +163,45 @@ TEST_F(WorkbenchTest, GenerationWithoutATemplateStops)
     f.SBAutoDJClick();
     EXPECT_EQ(station.dialogs.asked().back().message.text, "Не указан или не существует такой шаблон");
     EXPECT_FALSE(f.Day.ChangedFlag);
+}
+
+TEST_F(WorkbenchStation, TheDemoStationCarriesAWeekOfDaysWithEverySlotFilled)
+{
+    ShortTones tones;
+    ASSERT_EQ(MakeDemoRules(station.home.path(), station.home.path() / "music", tones.Writer()),
+              "");
+    QWidget window;
+    TPListFrame& f = *CreateWorkbenchPanel(&window);
+    station.dialogs.Answer(mrYes);  // the first day is today's: the studio takes it whole
+    for (int day = 0; day < 7; ++day) {
+        SCOPED_TRACE(day);
+        f.SBNextDayClick();
+        ASSERT_EQ(f.Day.CurrentDate, today + day);
+        f.SBAutoDJClick();
+        f.SBSaveClick();
+        // "hour/number/path" of every slot: 24 hours of 15 songs, none without a path.
+        std::vector<std::string> songs;
+        for (const std::string& row : DayEditStation::DayRows(kPlayListTable, today + day))
+            if (row.rfind("-1/", 0) != 0)
+                songs.push_back(row);
+        EXPECT_EQ(songs.size(), 24u * 15u);
+        for (const std::string& song : songs)
+            EXPECT_NE(song.back(), '/') << song;
+    }
+    // Nothing was asked but today's question: no unfilled slots, no short hours; the window of
+    // moved songs came once, when the first new song moved to the hits.
+    std::vector<std::string> asked;
+    for (const ScriptedDialogService::Asked& a : station.dialogs.asked())
+        asked.push_back(a.kind == ScriptedDialogService::Kind::Form ? a.formName : a.message.text);
+    EXPECT_EQ(asked, (std::vector<std::string>{"Плейлист на сегодня уже идёт в эфире. Студия "
+                                               "возьмёт принятый плейлист целиком. Принять его?",
+                                               "FPlayLister_Slipping"}));
+    std::map<std::string, std::string> categories;
+    for (const auto& row : RotationStation::Rows(rtBaseSong, "FName, FCategory"))
+        categories[std::get<std::string>(row[0])] = std::get<std::string>(row[1]);
+    EXPECT_EQ(categories["Тон 6"], "Хиты");
+    for (const char* song : {"Тон 7", "Тон 8", "Тон 9", "Тон 10"})
+        EXPECT_EQ(categories[song], "Новинки") << song;
 }
 
 }  // namespace

@@ -17,19 +17,26 @@ struct DemoCategory {
     const char* name;
     const char* slip;
     int priority;
-    int slipping;
+    int slipping;   // the plays a song of the category has before it moves on
+    int firstSong;  // the plays the category's first demo song has left
 };
 
-// New songs go to the hits after 20 plays; hits and gold keep theirs.
+// A new song moves to the hits after two to three weeks on air (its 400th play; the hour
+// plays 5 new songs and 23 hours a day count); hits and gold keep theirs for over a year.
+// The first new song has only 50 plays left: it moves on the third day, so that the demo's
+// first week shows the window of songs that changed category once.
 constexpr std::array<DemoCategory, 3> kCategories = {{
-    {"Хиты", "Хиты", 30, 9999},
-    {"Новинки", "Хиты", 20, 20},
-    {"Золото", "Золото", 10, 9999},
+    {"Хиты", "Хиты", 30, 9999, 9999},
+    {"Новинки", "Хиты", 20, 400, 50},
+    {"Золото", "Золото", 10, 9999, 9999},
 }};
 constexpr const char* kDemoHour = "Демо час";
 constexpr const char* kDemoProtect = "Демо защита";
-constexpr std::array<int, 8> kHourSlots = {0, 1, 2, 0, 1, 0, 2, 1};  // categories by index
-constexpr int kSongsPerCategory = 3;
+// The music hour by categories' index: 15 songs of at least 242 seconds fill an hour (60:30),
+// so accepting a day does not ask about short hours.
+constexpr std::array<int, 15> kHourSlots = {0, 1, 2, 0, 1, 0, 2, 1, 0, 1, 2, 0, 1, 0, 2};
+constexpr int kSongsPerCategory = 5;
+constexpr double kShortestSong = 242;
 
 bool HasRows(int table, const std::function<bool(const TRuleTable&, size_t)>& test)
 {
@@ -42,7 +49,8 @@ bool HasRows(int table, const std::function<bool(const TRuleTable&, size_t)>& te
 
 }  // namespace
 
-std::string MakeDemoRules(const std::filesystem::path& bases, const std::filesystem::path& music, double songSeconds)
+std::string MakeDemoRules(const std::filesystem::path& bases, const std::filesystem::path& music,
+                          const TToneWriter& writeTone)
 {
     try {
         SetTableFolders({bases.string(), (bases / "Report").string()});
@@ -86,11 +94,15 @@ std::string MakeDemoRules(const std::filesystem::path& bases, const std::filesys
             for (int i = 0; i < kSongsPerCategory; ++i) {
                 ++song;
                 const std::string file = "DEMO" + std::string(song < 10 ? "0" : "") + std::to_string(song) + ".OGG";
+                // A tone needs neither stereo nor a high rate: mono at 11025 Hz keeps the
+                // folder small and the first start quick.
                 ToneParams tone;
-                tone.seconds = songSeconds;
+                tone.rate = 11025;
+                tone.channels = 1;
+                tone.seconds = kShortestSong + 4 * i;
                 tone.frequency = 220.0 * (1 + song * 0.25);
                 tone.amplitude = 0.3;
-                const std::string failed = WriteToneFile(music / file, tone);
+                const std::string failed = writeTone(music / file, tone);
                 if (!failed.empty())
                     return failed;
                 paradox::Record s = songs.NewRow();
@@ -98,7 +110,8 @@ std::string MakeDemoRules(const std::filesystem::path& bases, const std::filesys
                 songs.Set(s, "FArtist", "Демо исполнитель " + std::to_string(song));
                 songs.Set(s, "FPath", "\\" + file);
                 songs.Set(s, "FCategory", category.name);
-                songs.Set(s, "FTime", int64_t(songSeconds * 1000));
+                songs.Set(s, "FSlipping", int64_t{i == 0 ? category.firstSong : category.slipping});
+                songs.Set(s, "FTime", static_cast<int64_t>(tone.seconds * 1000));
                 songs.Set(s, "FMixOut", int64_t{0});
                 songs.Set(s, "FDayPart", "*");
                 songs.Set(s, "FRotate", int64_t{kSongsPerCategory - i});

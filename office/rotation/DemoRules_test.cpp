@@ -12,17 +12,23 @@ TEST(DemoRules, ANewStationGetsRulesThatGenerateADayAndAnExistingOneKeepsItsOwn)
     const auto bases = station.home.path() / "Bases";
     std::filesystem::create_directories(bases);
     const auto music = station.home.path() / "Music";
-    ASSERT_EQ(MakeDemoRules(bases, music, 1.0), "");
+    ShortTones tones;
+    ASSERT_EQ(MakeDemoRules(bases, music, tones.Writer()), "");
     EXPECT_TRUE(std::filesystem::exists(music / "DEMO01.OGG"));
-    EXPECT_EQ(RuleStation::Rows(rtBaseSong, "FName").size(), 9u);
+    EXPECT_TRUE(std::filesystem::exists(music / "DEMO15.OGG"));
+    // Every song's stored length is the length of its tone.
+    const auto songs = RuleStation::Rows(rtBaseSong, "FTime");
+    ASSERT_EQ(songs.size(), tones.seconds.size());
+    for (size_t i = 0; i < songs.size(); ++i)
+        EXPECT_EQ(songs[i][0], SqlValue(static_cast<int64_t>(tones.seconds[i] * 1000))) << i;
     EXPECT_EQ(RuleStation::Rows(rtWeekAir, "FPattern").size(), 7u);
     EXPECT_TRUE(MakeDayPlayList(kDemoDayTemplate, false, false, EncodeDate(2026, 3, 16), nullptr));
-    EXPECT_EQ(RuleStation::Rows(rtEditList, "FName").size(), 24u * 8u);
+    EXPECT_EQ(RuleStation::Rows(rtEditList, "FName").size(), 24u * 15u);
 
     const auto before = RuleStation::Dump(rtUseStyle);
-    ASSERT_EQ(MakeDemoRules(bases, music, 1.0), "");
+    ASSERT_EQ(MakeDemoRules(bases, music, tones.Writer()), "");
     EXPECT_EQ(RuleStation::Dump(rtUseStyle), before);
-    EXPECT_EQ(RuleStation::Rows(rtBaseSong, "FName").size(), 9u);
+    EXPECT_EQ(RuleStation::Rows(rtBaseSong, "FName").size(), 15u);
 }
 
 }  // namespace

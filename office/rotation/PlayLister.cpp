@@ -13,6 +13,7 @@
 #include "office/shell/OfficeTypes.h"
 #include "platform/db/sql/Query.h"
 #include "platform/rtl/Format.h"
+#include "platform/rtl/Text.h"
 #include "shared/Engine.h"
 #include "shared/media/MediaConversions.h"
 
@@ -31,6 +32,30 @@ std::string Quoted(int table) { return "\"" + GetTablePath(table) + "\""; }
 bool HasValue(std::string_view attribute) { return !attribute.empty() && attribute != kUnknownAttribute; }
 
 double FieldSeconds(TField& field) { return DateTimeToSeconds(field.AsDateTime()); }
+
+// The whole hours from b to a, cut toward zero. Counted on whole milliseconds: the difference
+// of two days' fractions times 24 can fall just short of a whole number (0.99999999994 for
+// uses an hour apart), which a cut would take for one hour less.
+int64_t WholeHoursBetween(TDateTime a, TDateTime b)
+{
+    constexpr int64_t kMsPerHour = 3600000;
+    return (std::llround(a * MSecsPerDay) - std::llround(b * MSecsPerDay)) / kMsPerHour;
+}
+
+// The slot kinds a clock row may hold; any other value names no kind the generator fills.
+uint8_t LoadedSlotKind(int stored)
+{
+    switch (stored) {
+        case skCategory:
+        case skJingle:
+        case skBlock:
+        case skCombined:
+        case skFloating:
+            return static_cast<uint8_t>(stored);
+        default:
+            return skUnknown;
+    }
+}
 
 }  // namespace
 
@@ -96,7 +121,8 @@ std::string UnfilledReasonText(const TPatternSlot& slot)
 {
     switch (slot.Status) {
     case ssNoCategory: return "Категория не найдена";
-    case ssNoSongs: return "В категории нет песен";
+    case ssNoSongs:
+        return "В категории нет песен: " + slot.Category.str();
     case ssProtectRefuses: return "Защита не позволяет набрать песню";
     case ssNoProtect:
         return slot.Protect.empty() ? "Нет защиты у категории " + slot.Category.str()
@@ -253,25 +279,57 @@ void TFPlayLister::LoadProtect()
     }
 }
 
-void TFPlayLister::LoadBaseSongByCategory()
+void TFPlayLister::LoadCategories()
 {
     Data.Categories.clear();
+    RepeatedCategories.clear();
+    std::vector<TLoadedCategory> rows;
     {
         TQuery q;
         q.SQL.Add("SELECT FName, FProtectName, FKRotate, FPriority FROM " + Quoted(rtUseStyle) +
-                  " WHERE FType = 0 ORDER BY FPriority DESC, FName");
+                  " WHERE FType = 0");
         q.Open();
         for (; !q.Eof(); q.Next()) {
-            TLoadedCategory& c = Data.Categories.emplace_back();
+            TLoadedCategory& c = rows.emplace_back();
             c.Name = q.Fields(0).AsString();
             c.ProtectIndex = GetIndexProtect(q.Fields(1).AsString());
             c.RotationHours = q.Fields(2).AsInteger();
             c.Priority = q.Fields(3).AsInteger();
         }
     }
+    // Highest priority first, then by name; rows equal in both keep the table's order, so that
+    // which of two rows of one name comes first does not depend on the sort.
+    std::stable_sort(
+        rows.begin(), rows.end(), [](const TLoadedCategory& a, const TLoadedCategory& b) {
+            return a.Priority != b.Priority ? a.Priority > b.Priority
+                                            : CompareCp1251(a.Name.view(), b.Name.view()) < 0;
+        });
+    // A name is one category: a second row of it (a table written by another program) would
+    // take the first one's slots again and find them filled by a category without songs.
+    for (TLoadedCategory& row : rows) {
+        if (GetIndexCategory(row.Name) < 0)
+            Data.Categories.push_back(std::move(row));
+        else if (std::find(RepeatedCategories.begin(), RepeatedCategories.end(), row.Name.str()) ==
+                 RepeatedCategories.end())
+            RepeatedCategories.push_back(row.Name.str());
+    }
+    if (!RepeatedCategories.empty()) {
+        std::string names;
+        for (const std::string& name : RepeatedCategories)
+            names += (names.empty() ? "\"" : ", \"") + name + "\"";
+        DataBaseMessage("Категории описаны в таблице категорий несколько раз: " + names +
+                            ".\rДействует первая строка каждой (с наибольшим приоритетом), "
+                            "остальные не учтены.",
+                        mtWarning, mbOKOnly);
+    }
+}
+
+void TFPlayLister::LoadBaseSongByCategory()
+{
+    LoadCategories();
     std::map<std::string, size_t, std::less<>> byName;
-    for (size_t k = Data.Categories.size(); k-- > 0;)
-        byName[Data.Categories[k].Name.str()] = k;  // the first of a name wins
+    for (size_t k = 0; k < Data.Categories.size(); ++k)
+        byName.emplace(Data.Categories[k].Name.str(), k);
 
     // One reading of the whole base, each row going to its category, gives every category its
     // songs in the table's order, as a query a category would, at the cost of one query.
@@ -299,7 +357,7 @@ void TFPlayLister::LoadBaseSongByCategory()
         // Equal songs keep the table's order (the sort is stable).
         if (QuickSelection)
             std::stable_sort(songs.begin(), songs.end(), [](const auto& a, const auto& b) {
-                const double hours = std::trunc((a->LastUse - b->LastUse) * 24);
+                const int64_t hours = WholeHoursBetween(a->LastUse, b->LastUse);
                 return hours != 0 ? hours < 0 : a->Rotation > b->Rotation;
             });
         else
@@ -457,8 +515,8 @@ void TFPlayLister::LoadPattern(const std::string& patternName)
     for (; !q.Eof(); q.Next()) {
         const std::string clock = q.Fields(0).AsString();
         TPatternSlot slot;
-        // Kinds outside a byte are kept as no known kind, so such a slot stays unfilled.
-        slot.Kind = static_cast<uint8_t>(std::clamp(q.Fields(1).AsInteger(), 0, 255));
+        // A kind no clock editor writes (-1 of an imported table) stays unfilled with its reason.
+        slot.Kind = LoadedSlotKind(q.Fields(1).AsInteger());
         slot.Category = q.Fields(2).AsString();
         slot.PrefMain = q.Fields(3).AsString();
         slot.PrefAlt = q.Fields(4).AsString();
@@ -734,7 +792,8 @@ bool TFPlayLister::Get_Penalty_Song(int k, int protect, int songIndex, int hour,
             candidate.TitleArtistIndex = static_cast<int32_t>(it - Data.TitleArtists.begin());
     }
     Judgement j{&candidate};
-    if (song.DayPart != "*") {
+    // "*" and an empty day part restrict nothing (an empty-named DayPart row is no day part).
+    if (!song.DayPart.empty() && song.DayPart != "*") {
         for (const TDayPartMask& part : DayParts) {
             if (part.Name != song.DayPart)
                 continue;
@@ -1052,6 +1111,9 @@ bool TFPlayLister::CheckPlayListOnError()
             if (slot.Status == ssFilled)
                 continue;
             unfilled_.push_back({static_cast<int>(unfilled_.size()) + 1, h, static_cast<int>(s) + 1, UnfilledReasonText(slot)});
+            // The status decides, not what the element kept from an earlier try: an unfilled
+            // slot is saved with no path, so the workbench cannot accept it as a song.
+            slot.Element = TSongCard{};
             slot.Element.Element.Artist = UnfilledShortText(slot.Status);
             slot.Element.Element.Category = slot.Category.view();
         }

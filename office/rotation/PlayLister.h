@@ -148,6 +148,9 @@ public:
     void SetDate(TDateTime date);
     void ADJLoadDayPart();
     void LoadProtect();
+    // The normal categories in load order, one a name; the names of further rows are kept in
+    // RepeatedCategories and told in a warning.
+    void LoadCategories();
     void LoadBaseSongByCategory();
     void LoadJingles();
     void Jingle_confuse(TLoadedJingles& group);
@@ -192,6 +195,7 @@ public:
     std::vector<TLoadedPreference> Preferences;
     std::vector<TLoadedFlowUnion> Flows;
     std::vector<TLoadedFlowUnion> Unions;
+    std::vector<std::string> RepeatedCategories;
 
 private:
     struct Neighbour;

@@ -138,6 +138,111 @@ TEST_F(GeneratorRun, ADayAlreadyInTheWorkingTableIsRefusedNotDoubled)
     EXPECT_EQ(RotationStation::Rows(rtEditList, "*"), before);
 }
 
+// Tables written by other programs or older versions hold rows the rule editors never write.
+
+TEST_F(GeneratorRun, AnEmptyNamedDayPartRowRestrictsNothing)
+{
+    MakeStation();
+    RotationStation::Exec("UPDATE \"" + GetTablePath(rtBaseSong) + "\" SET FDayPart = \"\"");
+    RotationStation::AddRow(rtDayPart, {{"FName", std::string()}});
+    station.dialogs.Answer(mrOk);
+    lister.CreateList("Day", kDay);
+    ASSERT_EQ(station.dialogs.asked().size(), 1u);
+    EXPECT_EQ(station.dialogs.asked()[0].message.text, "Error in ReadDayPart: xName=\"\"");
+    // Only the slot of no category stays unfilled, in both hours.
+    ASSERT_EQ(lister.Unfilled().size(), 2u);
+    for (const TUnfilledSlot& u : lister.Unfilled())
+        EXPECT_EQ(u.Reason, "Категория не найдена");
+}
+
+TEST_F(GeneratorRun, AClockRowOfNoKnownKindStaysUnfilled)
+{
+    MakeStation();
+    int number = 5;
+    for (int kind : {-1, 3, 300})
+        Clock("H1", number++, kind, "Pop");
+    lister.CreateList("Day", kDay);
+    const SqlValue null;
+    const auto rows =
+        RotationStation::Rows(rtEditList, "FType, FArtist, FCategory, FPath", "FHour, FNumber");
+    ASSERT_EQ(rows.size(), 16u);
+    for (size_t i : {5u, 6u, 7u, 13u, 14u, 15u})
+        EXPECT_EQ(rows[i], (std::vector<SqlValue>{null, "Нет категории", "Pop", ""})) << i;
+    EXPECT_EQ(lister.Unfilled().size(), 8u);
+}
+
+TEST_F(GeneratorRun, RepeatedCategoryRowsAreOneCategoryAndTheFirstRowWins)
+{
+    MakeStation();
+    // The first row of the name by priority, then by the table's order, is the category.
+    Category("Pop", 2, "Gone");
+    Category("Pop", 0, "Gone");
+    station.dialogs.Answer(mrOk);
+    lister.CreateList("Day", kDay);
+    EXPECT_EQ(lister.RepeatedCategories, std::vector<std::string>{"Pop"});
+    ASSERT_EQ(station.dialogs.asked().size(), 1u);
+    EXPECT_EQ(station.dialogs.asked()[0].message.type, mtWarning);
+    EXPECT_NE(station.dialogs.asked()[0].message.text.find("\"Pop\""), std::string::npos);
+    ASSERT_EQ(lister.Unfilled().size(), 2u);
+    for (const TUnfilledSlot& u : lister.Unfilled())
+        EXPECT_EQ(u.Position, 5) << "only the slot of no category";
+    EXPECT_EQ(RotationStation::Rows(rtEditList, "FPath", "FHour, FNumber")[0],
+              std::vector<SqlValue>{"\\p1.MP3"});
+}
+
+TEST_F(GeneratorRun, AnUnfilledSlotIsSavedWithoutThePathItsElementKept)
+{
+    lister.SetDate(kDay);
+    TPatternSlot& slot = data.Pattern.Hours[3].Slots.emplace_back();
+    slot.Category = "Pop";
+    slot.Status = ssNoSongs;
+    slot.Element.Element.Path = "\\p1.MP3";
+    slot.Element.Element.Title = "p1";
+    slot.Element.Element.Artist = "Ann";
+    EXPECT_FALSE(lister.CheckPlayListOnError());
+    lister.SaveWork();
+    EXPECT_EQ(RotationStation::Rows(rtEditList, "FHour, FPath, FName, FArtist, FCategory"),
+              (std::vector<std::vector<SqlValue>>{{int64_t{3}, "", "", "Нет песен в", "Pop"}}));
+}
+
+TEST_F(GeneratorRun, QuickSelectionOrdersByWholeHoursSinceTheLastUse)
+{
+    auto used = [](const std::string& title, const std::string& category, double day, int hour,
+                   int rotate) {
+        RotationStation::AddRow(rtBaseSong, {{"FName", title},
+                                             {"FCategory", category},
+                                             {"FDateUsed", static_cast<int64_t>(day)},
+                                             {"FHourUsed", int64_t{hour}},
+                                             {"FRotate", int64_t{rotate}}});
+    };
+    // In each category the song of the higher rotation was used later, by the hours given.
+    const struct {
+        const char* category;
+        int laterHour;
+        int earlierDay;  // days before the later use's day
+        int earlierHour;
+        const char* first;
+    } cases[] = {
+        {"OneHour", 6, 0, 5, "earlier"},         {"OneHourOverMidnight", 0, 1, 23, "earlier"},
+        {"OneHourAtNoon", 12, 0, 11, "earlier"}, {"TwoHours", 15, 0, 13, "earlier"},
+        {"SameHour", 5, 0, 5, "later"},  // the rotation decides
+    };
+    for (const auto& c : cases) {
+        Category(c.category, 0, "P");
+        used("later", c.category, kDay - 1, c.laterHour, 2);
+        used("earlier", c.category, kDay - 1 - c.earlierDay, c.earlierHour, 1);
+    }
+    lister.QuickSelection = true;
+    lister.SetDate(kDay);
+    lister.LoadBaseSongByCategory();
+    for (const auto& c : cases) {
+        const int k = lister.GetIndexCategory(c.category);
+        ASSERT_GE(k, 0) << c.category;
+        EXPECT_EQ(data.Categories[static_cast<size_t>(k)].Songs.front()->Element.Title, c.first)
+            << c.category;
+    }
+}
+
 TEST_F(GeneratorRun, CommonProtectionRulesAreDefaultsThatTemplatesOverride)
 {
     Protect("--[COMMON]--", 0, 255, 50, 0);

@@ -48,6 +48,7 @@ enum TSlotKind : uint8_t {
     skBlock = 2,
     skCombined = 11,
     skFloating = 12,
+    skUnknown = 255,  // a stored kind that names none of the above
 };
 
 // Penalty codes the generator adds besides the rule codes.

@@ -2,7 +2,7 @@
 
 // Test helper of the rotation tests: a station whose tables (created from the catalogue, seed
 // rows removed) lie in a temporary folder that is also the program folder, rows added by
-// column name, and scripted random draws.
+// column name, scripted random draws, and short tones for the demo station's songs.
 
 #include <cstdlib>
 #include <deque>
@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "office/rotation/DemoRules.h"
 #include "office/rotation/PlayLister.h"
 #include "office/shell/DataBase.h"
 #include "platform/db/sql/Query.h"
@@ -92,6 +93,22 @@ public:
             const int d = draws.front();
             draws.pop_front();
             return d % n;
+        };
+    }
+};
+
+// Tone files of a tenth of a second in the place of the demo station's songs, so that a test
+// writes its tables without encoding minutes of audio; the lengths asked for are kept.
+class ShortTones {
+public:
+    std::vector<double> seconds;
+    TToneWriter Writer()
+    {
+        return [this](const std::filesystem::path& file, const ToneParams& tone) {
+            seconds.push_back(tone.seconds);
+            ToneParams brief = tone;
+            brief.seconds = 0.1;
+            return WriteToneFile(file, brief);
         };
     }
 };

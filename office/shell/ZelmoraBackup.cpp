@@ -104,14 +104,21 @@ TBackupResult BackupTables(const std::function<void()>& step)
     for (const std::string& failed : result.Failed)
         std::fprintf(stderr, "Backup: table not copied, %s\n", failed.c_str());
 
-    RecordIn(dayOnDisk / BackupIniName, result, [&](TIniFile& ini) {
-        ini.WriteDate("Backup", "Date", DateOf(now));
-        ini.WriteString("Backup", "Time", TimeToStr(now));
-    });
+    // The record says when the weekday folder last held a whole set of copies: after a run
+    // that missed a table (a full disk) the folder mixes this run's copies with older ones,
+    // so the previous record stays and the missed tables are named instead.
+    const bool whole = result.Failed.empty();
+    if (whole)
+        RecordIn(dayOnDisk / BackupIniName, result, [&](TIniFile& ini) {
+            ini.WriteDate("Backup", "Date", DateOf(now));
+            ini.WriteString("Backup", "Time", TimeToStr(now));
+        });
     RecordIn(basesOnDisk / "ZM.ini", result, [&](TIniFile& ini) {
         ini.WriteString("Setting", "VesionInfo", MainVersion.Text);
-        ini.WriteString("Backup", dayName, DateTimeToStr(now));
+        if (whole && result.Failed.empty())
+            ini.WriteString("Backup", dayName, DateTimeToStr(now));
     });
+    result.Recorded = result.Failed.empty();
     return result;
 }
 

@@ -20,12 +20,16 @@ struct TBackupResult {
     bool Done = false;
     std::string Folder;                // the weekday folder, stored form
     std::vector<std::string> Failed;   // "<table>: <why>" for every table not copied
+    // True when every table was copied and the backup was recorded in "Backup.ini" and in
+    // ZM.ini; false keeps the previous record.
+    bool Recorded = false;
 };
 
-// Copies every table file of the database folder into today's weekday folder and records
-// the backup in "Backup.ini" there and in "ZM.ini" of the database folder. `step` runs
-// before each table is copied (the launcher's help line grows a dot). A table that cannot be
-// copied keeps its previous copy and the others are still copied.
+// Copies every table file of the database folder into today's weekday folder and, when every
+// table was copied, records the backup in "Backup.ini" there and in "ZM.ini" of the database
+// folder. `step` runs before each table is copied (the launcher's help line grows a dot). A
+// table that cannot be copied keeps its previous copy, the others are still copied, and the
+// previous record stays.
 TBackupResult BackupTables(const std::function<void()>& step);
 
 // "Backup.ini" of a weekday folder.

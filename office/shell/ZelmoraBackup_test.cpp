@@ -44,6 +44,7 @@ TEST_F(BackupTest, TablesGoToTheWeekdayFolderWithTheirRecord)
     const TBackupResult result = BackupTables([&] { ++steps; });
     ASSERT_TRUE(result.Done);
     EXPECT_TRUE(result.Failed.empty());
+    EXPECT_TRUE(result.Recorded);
     EXPECT_EQ(steps, 3);
     for (int number : {0, 1, 2}) {
         const fs::path copy = DayFolder() / Name(number);
@@ -69,6 +70,58 @@ TEST_F(BackupTest, ATableThatCannotBeCopiedIsNamedAndTheOthersAreCopied)
     EXPECT_EQ(result.Failed[0].rfind(GetTableDescriptor(1)->name + ": ", 0), 0u) << result.Failed[0];
     EXPECT_EQ(ReadWholeFile(DayFolder() / Name(1)), yesterday) << "the previous copy is kept";
     EXPECT_TRUE(fs::exists(DayFolder() / Name(2)));
+}
+
+TEST_F(BackupTest, ABackupThatMissedATableKeepsThePreviousRecordAndNamesTheTables)
+{
+    const std::string dayName = DayName(DayOfWeekMon0(Date()));
+    const struct {
+        const char* what;
+        std::vector<int> missed;
+    } cases[] = {
+        {"one table", {1}},
+        {"every table (a full disk)", {0, 1, 2}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::create_directories(DayFolder());
+        {
+            TIniFile record(DayFolder() / BackupIniName);
+            record.WriteDate("Backup", "Date", 40000);
+            record.WriteString("Backup", "Time", "01:02:03");
+            TIniFile zm(Bases() / "ZM.ini");
+            zm.WriteString("Backup", dayName, "the previous backup");
+        }
+        // A folder in the place of a copy cannot be replaced, as a copy cannot be written to
+        // a full disk.
+        for (int number : c.missed) {
+            fs::remove(DayFolder() / Name(number));
+            fs::create_directories(DayFolder() / Name(number) / "in the way");
+        }
+
+        const TBackupResult result = BackupTables({});
+        EXPECT_TRUE(result.Done);
+        EXPECT_FALSE(result.Recorded);
+        std::vector<std::string> named;
+        for (const std::string& failed : result.Failed)
+            named.push_back(failed.substr(0, failed.find(':')));
+        std::vector<std::string> expected;
+        for (int number : c.missed)
+            expected.push_back(GetTableDescriptor(number)->name);
+        EXPECT_EQ(named, expected);
+        TIniFile record(DayFolder() / BackupIniName);
+        EXPECT_DOUBLE_EQ(record.ReadDate("Backup", "Date", 0), 40000);
+        EXPECT_EQ(record.ReadString("Backup", "Time", ""), "01:02:03");
+        EXPECT_EQ(TIniFile(Bases() / "ZM.ini").ReadString("Backup", dayName, ""),
+                  "the previous backup");
+
+        for (int number : c.missed)
+            fs::remove_all(DayFolder() / Name(number));
+        EXPECT_TRUE(BackupTables({}).Recorded)
+            << "once every table is copied, the backup is recorded";
+        EXPECT_DOUBLE_EQ(TIniFile(DayFolder() / BackupIniName).ReadDate("Backup", "Date", 0),
+                         Date());
+    }
 }
 
 TEST_F(BackupTest, AWeekdayFolderThatIsAFileIsToldAndNothingIsLost)

@@ -10,8 +10,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: ZMDemoRules BASES_FOLDER MUSIC_FOLDER\n");
         return 2;
     }
-    // One minute a song: long enough to hear a mix, short enough to keep the folder small.
-    const std::string failed = MakeDemoRules(argv[1], argv[2], 60.0);
+    const std::string failed = MakeDemoRules(argv[1], argv[2]);
     if (!failed.empty()) {
         std::fprintf(stderr, "ZMDemoRules: %s\n", failed.c_str());
         return 1;
