@@ -7,6 +7,7 @@
 
 #include <QTimer>
 
+#include "platform/audio/LadspaPlugin.h"
 #include "platform/rtl/Text.h"
 
 namespace {
@@ -1182,6 +1183,11 @@ void TZMPlayer::SetLoop(bool on)
 int TZMPlayer::LoadPlugin(const std::string& name, const std::string& folder)
 {
     return filters_ ? filters_->Load(name, folder) : -1;
+}
+
+int TZMPlayer::AddPlugin(const std::string& name, std::unique_ptr<LadspaPlugin> plugin)
+{
+    return filters_ ? filters_->Add(name, std::move(plugin)) : -1;
 }
 
 void TZMPlayer::UnloadPlugin(int index)
