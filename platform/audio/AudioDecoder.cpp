@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/audio/MpegFrames.h"
+
 size_t AudioDecoder::Read(void* buffer, size_t bytes)
 {
     size_t align = static_cast<size_t>(format_.BlockAlign());
@@ -40,4 +42,11 @@ int64_t AudioDecoder::UnitsToFrames(int64_t units) const
         return 0;
     int64_t rate = format_.rate;
     return units / kDecoderUnitsPerSecond * rate + units % kDecoderUnitsPerSecond * rate / kDecoderUnitsPerSecond;
+}
+
+void AudioDecoder::KeepWithinMpegFrames(const std::filesystem::path& file, bool gapless)
+{
+    const int64_t frames = CutMpegAudioFrames(file, gapless);
+    if (frames >= 0 && frames < lengthFrames_)
+        lengthFrames_ = frames;
 }

@@ -47,6 +47,9 @@ protected:
     // Decodes up to frames frames at the position; fewer only at the real end of the data.
     virtual size_t ReadFrames(int16_t* dest, size_t frames) = 0;
     virtual void SeekFrame(int64_t frame) = 0;
+    // An MPEG audio file cut short ends where its frames end, not where its header says;
+    // `gapless` for a decoder that leaves out the delays the LAME tag names.
+    void KeepWithinMpegFrames(const std::filesystem::path& file, bool gapless);
 
     PcmFormat format_;
     int64_t lengthFrames_ = 0;

@@ -159,3 +159,36 @@ TEST(AudioDecoder, KeepsTheFilesOwnRateAndChannels)
 }
 
 }  // namespace
+
+// An MP3 file cut short keeps the Info header of the whole file. Its length at opening, through
+// either decoder, is the audio that is there (to within the decoder's start delay), not the
+// header's; a whole file keeps its length.
+TEST(AudioDecoder, ACutMp3FileTellsItsRealLengthAtOpening)
+{
+    TempFolder folder;
+    for (int rate : {44100, 8000}) {
+        SCOPED_TRACE(rate);
+        const auto whole = folder.file("whole" + std::to_string(rate) + ".mp3");
+        ToneParams tone;
+        tone.rate = rate;
+        tone.seconds = 20.0;
+        const std::string error = WriteToneFile(whole, tone);
+        if (!error.empty())
+            GTEST_SKIP() << "cannot write MP3 files here: " << error;
+        const auto cut = folder.file("cut" + std::to_string(rate) + ".mp3");
+        std::filesystem::copy_file(whole, cut);
+        std::filesystem::resize_file(cut, std::filesystem::file_size(whole) * 3 / 10);
+        for (const auto& [file, seconds] : {std::pair{whole, 20.0}, std::pair{cut, 6.0}})
+            for (Opener open : {&OpenSndfileDecoder, &OpenFfmpegDecoder}) {
+                DecoderOpening opening = open(file);
+                ASSERT_EQ(opening.result, DecoderOpenResult::Opened) << opening.error;
+                AudioDecoder& decoder = *opening.decoder;
+                const double atOpening = double(decoder.LengthFrames()) / rate;
+                EXPECT_NEAR(atOpening, seconds, 0.4) << file;
+                // The real end comes at most the decoder's start delay before.
+                if (file == cut) {
+                    EXPECT_LE(atOpening, double(ReadAll(decoder).size() / 2) / rate + 0.07);
+                }
+            }
+    }
+}

@@ -78,6 +78,9 @@ public:
             lengthFrames_ = av_rescale(format_ctx_->duration, format_.rate, AV_TIME_BASE);
         else
             lengthFrames_ = 0;
+        if (codec_->codec_id == AV_CODEC_ID_MP1 || codec_->codec_id == AV_CODEC_ID_MP2 ||
+            codec_->codec_id == AV_CODEC_ID_MP3)
+            KeepWithinMpegFrames(file, false);
         if (lengthFrames_ <= 0)
             return "the file holds no audio";
         return {};

@@ -1,17 +1,22 @@
 #include "platform/audio/LadspaPlugin.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <ladspa.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <thread>
 
+#include "platform/rtl/UniqueFd.h"
 
 namespace {
 
@@ -60,52 +65,163 @@ float DefaultControl(const LADSPA_PortRangeHint& hint, int rate)
     return value;
 }
 
-// Runs the trial in a child process: empty when the child finished it with status 0.
-template <typename Trial>
-std::string InChild(const Trial& trial)
+// What the check process sends through its pipe: one byte, then for a failure its reason.
+constexpr char kTrialPassed = 'P';
+constexpr char kTrialFailed = 'F';
+
+void WriteAll(int fd, const std::string& bytes)
 {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t wrote = write(fd, bytes.data() + done, bytes.size() - done);
+        if (wrote <= 0 && errno != EINTR)
+            return;
+        if (wrote > 0)
+            done += size_t(wrote);
+    }
+}
+
+// Runs the trial in a child process. Only the child's report through the pipe that it ran the
+// trial to its end counts as success: a plug-in may end the process itself, with any status,
+// before the trial is over. Empty when the trial passed.
+std::string InChild(const std::function<std::string()>& trial)
+{
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0)
+        return "the check process could not be started";
+    UniqueFd reading(ends[0]);
+    UniqueFd writing(ends[1]);
     const pid_t child = fork();
     if (child < 0)
         return "the check process could not be started";
-    if (child == 0)
-        _exit(trial() ? 0 : 1);
-    int status = 0;
-    const auto deadline = std::chrono::steady_clock::now() + kTrialTimeout;
-    for (;;) {
-        const pid_t done = waitpid(child, &status, WNOHANG);
-        if (done == child)
-            break;
-        if (done < 0)
-            return "the check process was lost";
-        if (std::chrono::steady_clock::now() >= deadline) {
-            kill(child, SIGKILL);
-            waitpid(child, &status, 0);
-            return "the plug-in did not finish its check run";
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    if (child == 0) {
+        const std::string why = trial();
+        WriteAll(writing.get(), why.empty() ? std::string(1, kTrialPassed) : kTrialFailed + why);
+        _exit(0);
     }
+    writing.reset();
+    const auto deadline = std::chrono::steady_clock::now() + kTrialTimeout;
+    auto left = [&deadline] {
+        return std::max<long long>(0, std::chrono::duration_cast<std::chrono::milliseconds>(
+                                          deadline - std::chrono::steady_clock::now())
+                                          .count());
+    };
+    // The report ends when the child ends (its end of the pipe closes with it).
+    std::string report;
+    bool timedOut = false;
+    for (;;) {
+        pollfd wait{reading.get(), POLLIN, 0};
+        const int ready = poll(&wait, 1, int(std::min<long long>(left(), 100)));
+        if (ready < 0 && errno != EINTR)
+            break;
+        if (ready > 0) {
+            char buffer[512];
+            const ssize_t got = read(reading.get(), buffer, sizeof buffer);
+            if (got == 0 || (got < 0 && errno != EINTR && errno != EAGAIN))
+                break;
+            if (got > 0 && report.size() < 4096)
+                report.append(buffer, size_t(got));
+        } else if (left() == 0) {
+            timedOut = true;
+            break;
+        }
+    }
+    int status = 0;
+    pid_t done = 0;
+    while (!timedOut && (done = waitpid(child, &status, WNOHANG)) == 0) {
+        if (left() == 0)
+            timedOut = true;
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    if (timedOut) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+        return "the plug-in did not finish its check run";
+    }
+    if (done < 0)
+        return "the check process was lost";
     if (WIFSIGNALED(status))
         return "the plug-in crashed in its check run (signal " + std::to_string(WTERMSIG(status)) + ")";
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return "the plug-in failed its check run";
+    if (report.empty())
+        return "the plug-in failed its check run: the check process ended without its report (exit "
+               "status " +
+               std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1) + ")";
+    if (report[0] == kTrialFailed)
+        return "the plug-in failed its check run: " + report.substr(1);
+    if (report != std::string(1, kTrialPassed) || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return "the plug-in failed its check run: the check process did not end cleanly after its "
+               "report";
     return {};
 }
 
-}  // namespace
+// The folders above the plug-in folder: whoever may write one of them may put another folder
+// in the plug-in folder's place. A folder others may write is safe only when it is sticky (as
+// the temporary folder is): then no one may rename or remove what another user made there.
+std::string CheckFoldersAbove(const std::filesystem::path& folder)
+{
+    std::error_code failed;
+    const std::filesystem::path real = std::filesystem::canonical(folder, failed);
+    if (failed)
+        return "the plug-in folder cannot be resolved: " + folder.string();
+    for (std::filesystem::path above = real.parent_path();; above = above.parent_path()) {
+        struct stat info {};
+        if (stat(above.c_str(), &info) != 0)
+            return "the folder " + above.string() + " above the plug-in folder cannot be read";
+        if (info.st_uid != geteuid() && info.st_uid != 0)
+            return "the folder " + above.string() +
+                   " above the plug-in folder belongs to another user";
+        if ((info.st_mode & (S_IWGRP | S_IWOTH)) && !(info.st_mode & S_ISVTX))
+            return "the folder " + above.string() +
+                   " above the plug-in folder may be written by others";
+        if (above == above.parent_path())
+            return {};
+    }
+}
 
+// The rules for the plug-in folder, with its own state as `info` gives it.
+std::string CheckFolder(const struct stat& info, const std::filesystem::path& folder)
+{
+    if (!S_ISDIR(info.st_mode))
+        return "the plug-in folder does not exist: " + folder.string();
+    if (std::string why = OwnedAndPrivate(info, "the plug-in folder"); !why.empty())
+        return why;
+    return CheckFoldersAbove(folder);
+}
+
+// The plug-in file as the folder holds it, never through a link.
 std::string CheckPluginFile(const std::filesystem::path& folder, const std::string& name)
 {
     if (name.empty() || name.find('/') != std::string::npos || name == "." || name == "..")
         return "not a plain file name: \"" + name + "\"";
+    UniqueFd directory(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     struct stat info {};
-    if (stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+    if (!directory || fstat(directory.get(), &info) != 0)
         return "the plug-in folder does not exist: " + folder.string();
-    if (std::string why = OwnedAndPrivate(info, "the plug-in folder"); !why.empty())
+    if (std::string why = CheckFolder(info, folder); !why.empty())
         return why;
-    const std::filesystem::path file = folder / name;
-    if (lstat(file.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
-        return "no such plug-in file: " + file.string();
+    const std::filesystem::path path = folder / name;
+    if (fstatat(directory.get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+        return "no such plug-in file: " + path.string();
+    if (S_ISLNK(info.st_mode)) {
+        std::error_code ignored;
+        return "the plug-in file " + path.string() + " is a symbolic link (to " +
+               std::filesystem::read_symlink(path, ignored).string() +
+               "): only files kept in the plug-in folder itself are loaded";
+    }
+    if (!S_ISREG(info.st_mode))
+        return "not a plain file: " + path.string();
     return OwnedAndPrivate(info, "the plug-in file");
+}
+
+}  // namespace
+
+std::string CheckPluginFolder(const std::filesystem::path& folder)
+{
+    struct stat info {};
+    if (stat(folder.c_str(), &info) != 0)
+        return "the plug-in folder does not exist: " + folder.string();
+    return CheckFolder(info, folder);
 }
 
 LadspaPlugin::~LadspaPlugin()
@@ -121,13 +237,13 @@ std::unique_ptr<LadspaPlugin> LadspaPlugin::Load(const std::filesystem::path& fo
     error = CheckPluginFile(folder, name);
     if (!error.empty())
         return nullptr;
-    // The folder and the file belong to the user and no one else may write them: no other user
-    // can put another library in the file's place between the check and the loading.
-    const std::string file = (folder / name).string();
-    error = InChild([&file, rate] {
+    // The folder, the folders above it and the file may be changed by the user alone: no one
+    // else can put another library in the file's place between the check and the loading.
+    const std::string path = (folder / name).string();
+    error = InChild([&path, rate]() -> std::string {
         LadspaPlugin trial;
-        if (!trial.Open(file, rate).empty())
-            return false;
+        if (std::string why = trial.Open(path, rate); !why.empty())
+            return why;
         // A second of a sweep through both sides, in blocks as the player gives them.
         std::vector<int16_t> block(2000);
         for (int n = 0; n < 44; ++n) {
@@ -135,15 +251,38 @@ std::unique_ptr<LadspaPlugin> LadspaPlugin::Load(const std::filesystem::path& fo
                 block[i] = static_cast<int16_t>(12000 * std::sin(0.001 * double(n * 2000 + int(i)) * (1 + n)));
             trial.Process(block.data(), 1000);
         }
-        return true;
+        return {};
     });
     if (!error.empty())
         return nullptr;
     std::unique_ptr<LadspaPlugin> plugin(new LadspaPlugin());
-    error = plugin->Open(file, rate);
+    error = plugin->Open(path, rate);
     if (!error.empty())
         return nullptr;
     return plugin;
+}
+
+LadspaPluginLoad::LadspaPluginLoad(std::filesystem::path folder, std::string name, int rate)
+    : thread_([this, folder = std::move(folder), name = std::move(name), rate] {
+          plugin_ = LadspaPlugin::Load(folder, name, rate, error_);
+          finished_.store(true, std::memory_order_release);
+      })
+{}
+
+LadspaPluginLoad::~LadspaPluginLoad()
+{
+    thread_.join();
+}
+
+bool LadspaPluginLoad::Finished() const
+{
+    return finished_.load(std::memory_order_acquire);
+}
+
+std::unique_ptr<LadspaPlugin> LadspaPluginLoad::Take(std::string& error)
+{
+    error = error_;
+    return std::move(plugin_);
 }
 
 std::string LadspaPlugin::Open(const std::string& path, int rate)

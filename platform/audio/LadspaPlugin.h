@@ -1,9 +1,11 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 struct _LADSPA_Descriptor;
@@ -14,10 +16,12 @@ struct _LADSPA_Descriptor;
 // their own).
 //
 // A library is code from outside: it is loaded only from a folder and a file that belong to
-// the user and that no one else may write, and it is first loaded and run on a test block in
-// a child process, so that a library that crashes or hangs is refused without taking the
-// program with it. (A plug-in that passes the trial but crashes later on other audio still
-// takes the process down: running every block out of process would cost the air its timing.)
+// the user and that no one else may write (nor the folders above, unless sticky), never
+// through a link, and it is first loaded and run on a test block in a child process that
+// reports through a pipe when it has finished, so that a library that crashes, hangs or ends
+// the process is refused without taking the program with it. (A plug-in that passes the
+// trial but crashes later on other audio still takes the process down: running every block
+// out of process would cost the air its timing.)
 class LadspaPlugin {
 public:
     ~LadspaPlugin();
@@ -55,5 +59,28 @@ private:
     int rate_ = 44100;
 };
 
-// The safety rules for a plug-in file, without loading it: empty when it may be loaded.
-std::string CheckPluginFile(const std::filesystem::path& folder, const std::string& name);
+// Loads a plug-in on a thread of its own: the check run takes up to seconds, and the thread
+// that feeds the player must not wait for it. The owner polls Finished from its timer and then
+// takes the plug-in, or null and the reason it was refused.
+class LadspaPluginLoad {
+public:
+    LadspaPluginLoad(std::filesystem::path folder, std::string name, int rate);
+    // Waits for the check, which its time limit bounds.
+    ~LadspaPluginLoad();
+    LadspaPluginLoad(const LadspaPluginLoad&) = delete;
+    LadspaPluginLoad& operator=(const LadspaPluginLoad&) = delete;
+
+    bool Finished() const;
+    // Only once finished.
+    std::unique_ptr<LadspaPlugin> Take(std::string& error);
+
+private:
+    std::unique_ptr<LadspaPlugin> plugin_;
+    std::string error_;
+    std::atomic<bool> finished_{false};
+    std::thread thread_;  // last: it runs on the members above
+};
+
+// The safety rules for a plug-in folder, without loading anything from it: empty when plug-ins
+// may be loaded from it, else why not.
+std::string CheckPluginFolder(const std::filesystem::path& folder);

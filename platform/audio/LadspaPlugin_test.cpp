@@ -6,8 +6,11 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/testing/TempFolder.h"
@@ -20,7 +23,8 @@ protected:
     LadspaTest()
     {
         chmod(folder.path().c_str(), 0700);
-        for (const char* name : {"gain.so", "invert.so", "crash.so", "noentry.so"}) {
+        for (const char* name :
+             {"gain.so", "invert.so", "crash.so", "exit.so", "hang.so", "noentry.so"}) {
             std::filesystem::copy_file(std::filesystem::path(ZM_TEST_PLUGIN_DIR) / name, folder.file(name));
             chmod(folder.file(name).c_str(), 0755);
         }
@@ -69,8 +73,9 @@ TEST_F(LadspaTest, BadPluginsAreRefusedWithAReasonAndTheHostLivesOn)
         const char* reason;
     } cases[] = {
         {"crash.so", kCrashedChildReason},
-        {"noentry.so", "failed its check run"},
-        {"text.so", "failed its check run"},
+        {"hang.so", "did not finish its check run"},
+        {"noentry.so", "failed its check run: the library holds no LADSPA plug-in"},
+        {"text.so", "failed its check run: not a plug-in library"},
         {"missing.so", "no such plug-in file"},
         {"", "not a plain file name"},
         {"../gain.so", "not a plain file name"},
@@ -93,9 +98,72 @@ TEST_F(LadspaTest, FilesAndFoldersOthersMayWriteAreNotLoaded)
     EXPECT_FALSE(LadspaPlugin::Load(folder.path(), "gain.so", 44100, error));
     EXPECT_NE(error.find("plug-in folder may be written by others"), std::string::npos) << error;
     chmod(folder.path().c_str(), 0700);
-    // A link in the folder is not followed to a library elsewhere.
+    // A link in the folder is not followed to a library elsewhere, and the reason says so.
     std::filesystem::create_symlink(std::filesystem::path(ZM_TEST_PLUGIN_DIR) / "gain.so", folder.file("link.so"));
     EXPECT_FALSE(LadspaPlugin::Load(folder.path(), "link.so", 44100, error));
+    EXPECT_NE(error.find("is a symbolic link"), std::string::npos) << error;
     EXPECT_FALSE(LadspaPlugin::Load(folder.file("none"), "gain.so", 44100, error));
     EXPECT_NE(error.find("folder does not exist"), std::string::npos) << error;
+}
+
+// Whoever may write a folder above the plug-in folder may put another folder in its place.
+TEST_F(LadspaTest, AFolderAboveThePluginFolderThatOthersMayWriteRefusesItsPlugins)
+{
+    struct Case {
+        mode_t parentMode;
+        bool loads;
+    } cases[] = {{0755, true}, {0700, true}, {0777, false}, {0775, false}, {01777, true}};
+    const std::filesystem::path parent = folder.file("station");
+    const std::filesystem::path plugins = parent / "Plugins";
+    std::filesystem::create_directories(plugins);
+    chmod(plugins.c_str(), 0700);
+    std::filesystem::copy_file(folder.file("gain.so"), plugins / "gain.so");
+    for (const Case& c : cases) {
+        chmod(parent.c_str(), c.parentMode);
+        std::string error;
+        const bool loaded = LadspaPlugin::Load(plugins, "gain.so", 44100, error) != nullptr;
+        EXPECT_EQ(loaded, c.loads) << std::oct << c.parentMode << ": " << error;
+        if (!c.loads) {
+            EXPECT_NE(
+                error.find(parent.string() + " above the plug-in folder may be written by others"),
+                std::string::npos)
+                << error;
+        }
+    }
+    chmod(parent.c_str(), 0700);
+}
+
+// A plug-in that ends its process with status 0 while it is checked is refused: success is
+// only the check run's own report that it finished. The load runs in a child of the test, so
+// that a host that took the plug-in would end that child and not the test.
+TEST_F(LadspaTest, APluginThatEndsItsCheckProcessIsRefused)
+{
+    EXPECT_EXIT(
+        {
+            std::string error;
+            const bool refused = !LadspaPlugin::Load(folder.path(), "exit.so", 44100, error);
+            std::_Exit(refused && error.find("ended without its report") != std::string::npos ? 3
+                                                                                              : 4);
+        },
+        testing::ExitedWithCode(3), "");
+}
+
+// The check runs on a thread of its own: the caller polls it and takes the plug-in, or the
+// reason it was refused, once it has finished.
+TEST_F(LadspaTest, ALoadInTheBackgroundHandsOverThePluginOrTheReason)
+{
+    struct Case {
+        const char* name;
+        const char* reason;  // empty: loaded
+    } cases[] = {
+        {"gain.so", ""}, {"crash.so", kCrashedChildReason}, {"missing.so", "no such plug-in file"}};
+    for (const Case& c : cases) {
+        LadspaPluginLoad load(folder.path(), c.name, 44100);
+        while (!load.Finished())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::string error;
+        std::unique_ptr<LadspaPlugin> plugin = load.Take(error);
+        EXPECT_EQ(plugin != nullptr, *c.reason == 0) << c.name << ": " << error;
+        EXPECT_NE(error.find(c.reason), std::string::npos) << c.name << ": " << error;
+    }
 }

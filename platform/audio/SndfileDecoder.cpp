@@ -8,12 +8,16 @@ namespace {
 
 class SndfileDecoder : public AudioDecoder {
 public:
-    SndfileDecoder(SNDFILE* file, const SF_INFO& info) : file_(file)
+    SndfileDecoder(SNDFILE* file, const SF_INFO& info, const std::filesystem::path& path)
+        : file_(file)
     {
         format_.rate = info.samplerate;
         format_.channels = info.channels;
         format_.bits = 16;
         lengthFrames_ = info.frames;
+        // libsndfile decodes MPEG audio through mpg123, gaplessly.
+        if ((info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG)
+            KeepWithinMpegFrames(path, true);
     }
     ~SndfileDecoder() override { sf_close(file_); }
 
@@ -69,7 +73,7 @@ DecoderOpening OpenSndfileDecoder(const std::filesystem::path& file)
         opening.result = DecoderOpenResult::NotMine;
         return opening;
     }
-    opening.decoder = std::make_unique<SndfileDecoder>(handle, info);
+    opening.decoder = std::make_unique<SndfileDecoder>(handle, info, file);
     opening.result = DecoderOpenResult::Opened;
     return opening;
 }

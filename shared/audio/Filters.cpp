@@ -23,17 +23,25 @@ int TFilters::Load(const std::string& name, const std::string& folder)
     if (name.empty() || folder.empty() || !std::filesystem::is_directory(folder, error)) {
         lastError_ = "no plug-in folder or no plug-in name";
     } else {
-        Record record;
-        record.Name = CharLeft(AnsiUpperCase(name), 192);
-        record.Plugin = LadspaPlugin::Load(folder, name, sampleRate_, lastError_);
-        if (record.Plugin) {
-            record.Loaded = true;
-            plugins_.push_back(std::move(record));
-            return Count() - 1;
-        }
+        if (std::unique_ptr<LadspaPlugin> plugin =
+                LadspaPlugin::Load(folder, name, sampleRate_, lastError_))
+            return Add(name, std::move(plugin));
     }
     qWarning("DSP plug-in \"%s\" is left out: %s", name.c_str(), lastError_.c_str());
     return -1;
+}
+
+int TFilters::Add(const std::string& name, std::unique_ptr<LadspaPlugin> plugin)
+{
+    if (!plugin)
+        return -1;
+    plugin->SetRate(sampleRate_);
+    Record record;
+    record.Name = CharLeft(AnsiUpperCase(name), 192);
+    record.Plugin = std::move(plugin);
+    record.Loaded = true;
+    plugins_.push_back(std::move(record));
+    return Count() - 1;
 }
 
 void TFilters::Unload(int index)

@@ -18,6 +18,9 @@ public:
 
     // The plug-in file `name` of `folder`: its index in the chain, or -1 (LastError says why).
     int Load(const std::string& name, const std::string& folder);
+    // A plug-in loaded and checked elsewhere (away from the thread that feeds the player) joins
+    // the chain at its end, at the chain's rate: its index.
+    int Add(const std::string& name, std::unique_ptr<LadspaPlugin> plugin);
     void Unload(int index);
     // LADSPA plug-ins have no settings window of their own: their declared defaults stay.
     void Configure(int index);

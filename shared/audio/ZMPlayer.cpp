@@ -7,6 +7,7 @@
 
 #include <QTimer>
 
+#include "platform/audio/LadspaPlugin.h"
 #include "platform/rtl/Text.h"
 
 namespace {
@@ -765,7 +766,10 @@ void TZMPlayer::TryStartChannel(size_t index)
         if (OnAccurateFile(item))
             channel->SetItem(item);
         if (channel->OpenFailed()) {
-            // The air goes on: the item becomes an error element that reports itself.
+            // The air goes on: the item becomes an error element. It starts as any failed
+            // channel does and reports itself when its slot is heard, not now, while the
+            // mixing head runs the queue's length ahead of the air. The schedule counted it
+            // as failed already: it takes no time, and nothing else moves.
             item = channel->CopyItem();
             item.Mix = TMixParams{};
             if (item.Kind == etCommand)
@@ -773,9 +777,9 @@ void TZMPlayer::TryStartChannel(size_t index)
             else
                 item.Kind = etError;
             channel->SetItem(item);
-            ChannelStarted(*channel);
+        } else {
+            Reschedule();
         }
-        Reschedule();
     }
     if (IndexOf(channel) < 0)
         return;
@@ -1182,6 +1186,11 @@ void TZMPlayer::SetLoop(bool on)
 int TZMPlayer::LoadPlugin(const std::string& name, const std::string& folder)
 {
     return filters_ ? filters_->Load(name, folder) : -1;
+}
+
+int TZMPlayer::AddPlugin(const std::string& name, std::unique_ptr<LadspaPlugin> plugin)
+{
+    return filters_ ? filters_->Add(name, std::move(plugin)) : -1;
 }
 
 void TZMPlayer::UnloadPlugin(int index)

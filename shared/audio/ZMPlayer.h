@@ -143,6 +143,8 @@ public:
 
     // The DSP plug-in chain every mixed block passes through.
     int LoadPlugin(const std::string& name, const std::string& folder);
+    // A plug-in already loaded and checked joins the chain: its index, -1 without a chain.
+    int AddPlugin(const std::string& name, std::unique_ptr<LadspaPlugin> plugin);
     void UnloadPlugin(int index);
     void ConfigurePlugin(int index);
     void MovePlugin(int from, int to);

@@ -284,12 +284,14 @@ TEST_F(PlayerTest, MissingOrBrokenFileBecomesAnErrorAndTheAirGoesOn)
             EXPECT_NEAR(double(FirstFrameAbove(rec, 1, 10000)), 2.0 * kRate, kPieceFrames);
             EXPECT_NEAR(double(LastFrameAbove(rec, 1, 10000)), 3.0 * kRate, 2 * kPieceFrames);
             // Asked, the item turns into an error element when it is due at the mixing head,
-            // which runs the queue's length ahead of what is heard; otherwise it reports itself
-            // when its slot is heard.
-            const std::vector<std::string> expected =
-                askAccurate ? std::vector<std::string>{"accurate:M", "error:M", "start:A", "start:C"}
-                            : std::vector<std::string>{"start:A", "error:M", "start:C"};
-            EXPECT_EQ(log, expected);
+            // which runs the queue's length ahead of what is heard; asked or not, it reports
+            // itself when its slot is heard.
+            std::vector<std::string> heard;
+            int asked = 0;
+            for (const std::string& entry : log)
+                (entry == "accurate:M" ? void(++asked) : heard.push_back(entry));
+            EXPECT_EQ(asked, askAccurate ? 1 : 0);
+            EXPECT_EQ(heard, (std::vector<std::string>{"start:A", "error:M", "start:C"}));
             EXPECT_EQ(errorKind, askAccurate ? etError : etMusic);
             EXPECT_EQ(local.ChannelCount(), 0u);
         }
@@ -298,30 +300,53 @@ TEST_F(PlayerTest, MissingOrBrokenFileBecomesAnErrorAndTheAirGoesOn)
 
 TEST_F(PlayerTest, AFailedItemReportsErrorMixAndStopInThatOrderWhenItsSlotIsHeard)
 {
-    std::vector<std::pair<std::string, double>> timed;
-    auto heard = [this] {
-        auto* memory = dynamic_cast<MemoryOutputDevice*>(player.Output().Device());
-        return double(memory->Played().size()) / 4 / kRate;
-    };
-    player.OnStartChannel = [&](TMediaFileRec& e) { timed.emplace_back("start:" + e.Title.str(), heard()); };
-    player.OnMixChannel = [&](TMediaFileRec& e) { timed.emplace_back("mix:" + e.Title.str(), heard()); };
-    player.OnStopChannel = [&](TMediaFileRec& e) { timed.emplace_back("stop:" + e.Title.str(), heard()); };
-    player.OnErrorFile = [&](TMediaFileRec& e) { timed.emplace_back("error:" + e.Title.str(), heard()); };
-    TMediaFileRec a = Item(Tone("a.wav", 4.0, LeftLevel(10000)), "A");
-    TMediaFileRec m = Item(folder.file("missing.wav").string(), "M");
-    TMediaFileRec c = Item(Tone("c.wav", 1.0, RightLevel(10000)), "C");
-    ASSERT_TRUE(player.AddChannel(a));
-    ASSERT_TRUE(player.AddChannel(m));
-    ASSERT_TRUE(player.AddChannel(c));
-    Run(7);
-    std::vector<std::string> ofM;
-    for (const auto& [event, seconds] : timed)
-        if (event.back() == 'M') {
-            ofM.push_back(event);
-            // All of them when its slot, A's end at 4 s, is heard.
-            EXPECT_NEAR(seconds, 4.0, 0.1) << event;
+    // The same whether or not the owner is asked to accept the file again when it is due (the
+    // studio's on-air panel always is).
+    const std::string a = Tone("a.wav", 4.0, LeftLevel(10000));
+    const std::string c = Tone("c.wav", 1.0, RightLevel(10000));
+    for (bool askAccurate : {false, true}) {
+        SCOPED_TRACE(askAccurate ? "asked" : "not asked");
+        TZMPlayer local;
+        ASSERT_TRUE(local.SelectDevice("memory"));
+        ASSERT_EQ(local.OpenOutput(), 0);
+        if (askAccurate)
+            local.OnAccurateFile = [](TMediaFileRec&) { return true; };
+        std::vector<std::pair<std::string, double>> timed;
+        auto heard = [&local] {
+            auto* memory = dynamic_cast<MemoryOutputDevice*>(local.Output().Device());
+            return double(memory->Played().size()) / 4 / kRate;
+        };
+        local.OnStartChannel = [&](TMediaFileRec& e) {
+            timed.emplace_back("start:" + e.Title.str(), heard());
+        };
+        local.OnMixChannel = [&](TMediaFileRec& e) {
+            timed.emplace_back("mix:" + e.Title.str(), heard());
+        };
+        local.OnStopChannel = [&](TMediaFileRec& e) {
+            timed.emplace_back("stop:" + e.Title.str(), heard());
+        };
+        local.OnErrorFile = [&](TMediaFileRec& e) {
+            timed.emplace_back("error:" + e.Title.str(), heard());
+        };
+        TMediaFileRec itemA = Item(a, "A");
+        TMediaFileRec itemM = Item(folder.file("missing.wav").string(), "M");
+        TMediaFileRec itemC = Item(c, "C");
+        ASSERT_TRUE(local.AddChannel(itemA));
+        ASSERT_TRUE(local.AddChannel(itemM));
+        ASSERT_TRUE(local.AddChannel(itemC));
+        for (int i = 0; i < 700; ++i) {
+            clock.Advance(10);
+            local.Pump();
         }
-    EXPECT_EQ(ofM, (std::vector<std::string>{"error:M", "mix:M", "stop:M"}));
+        std::vector<std::string> ofM;
+        for (const auto& [event, seconds] : timed)
+            if (event.back() == 'M') {
+                ofM.push_back(event);
+                // All of them when its slot, A's end at 4 s, is heard.
+                EXPECT_NEAR(seconds, 4.0, 0.1) << event;
+            }
+        EXPECT_EQ(ofM, (std::vector<std::string>{"error:M", "mix:M", "stop:M"}));
+    }
 }
 
 TEST_F(PlayerTest, AddChannelRefusesAnEmptyPathAndProbesKeepTheIdCounter)

@@ -226,6 +226,41 @@ int THourPlaylist::ReadBroadPlayList(double date)
     return count;
 }
 
+void THourPlaylist::SkipPlayedBeforeRestart(size_t first)
+{
+    const std::vector<TReportRecord> rows =
+        host_.ReportedSince(clock_.Current.Date + clock_.Current.Hour / 24.0);
+    // At an orderly stop the rest of the hour was written back: rows before the last exit row
+    // name elements the list no longer holds.
+    auto from = rows.begin();
+    for (auto row = rows.begin(); row != rows.end(); ++row)
+        if (row->Code == rtExit)
+            from = row + 1;
+    // A row as the report writer made it of an element: its code, title and artist cut to
+    // the record's widths; a file that could not be played is reported as an error.
+    auto started = [](const TReportRecord& row, const TMediaFileRec& element) {
+        const int code = ReportCodeOfKind(element.Kind);
+        const bool asPlayed =
+            code >= 0 && row.Code == code &&
+            TrimRight(row.Title) == TrimRight(CharLeft(element.Title.str(), 64)) &&
+            TrimRight(row.Artist) == TrimRight(CharLeft(element.Artist.str(), 48));
+        const bool asError =
+            row.Code == rtError &&
+            TrimRight(row.Title) == TrimRight(CharLeft("don't exists: " + element.Path.str(), 64));
+        return asPlayed || asError;
+    };
+    size_t resume = first;
+    for (auto row = from; row != rows.end(); ++row)
+        for (size_t i = resume; i < queue_.Queue.size(); ++i)
+            if (!queue_.Queue[i]->Elements.empty() &&
+                started(*row, queue_.Queue[i]->Elements.front())) {
+                resume = i + 1;
+                break;
+            }
+    for (size_t i = resume; i > first; --i)
+        queue_.DeleteQueuedBlock(int(i - 1));
+}
+
 void THourPlaylist::ReadNextHour(const THourRecord& record)
 {
     queue_.NextHour.clear();
@@ -287,11 +322,19 @@ void THourPlaylist::PlayListLoader(bool resetTried)
     const std::string hour = std::to_string(clock_.Current.Hour);
     enum { kNone, kNormal, kExcl, kDuty, kHand } used = kNone;
     bool stopped = false;
+    // Only the hour loaded at the start can hold elements a studio that ended without its
+    // orderly stop has played already.
+    const bool afterStart = !restartChecked_;
+    restartChecked_ = true;
     if (!triedNormal_) {
         triedNormal_ = true;
         SourceCaption = host_.Text("Playlist", "ListNormal", "Список") + " " + hour;
-        if (ReadBroadPlayList(clock_.Current.Date) > 0)
+        const size_t first = queue_.Queue.size();
+        if (ReadBroadPlayList(clock_.Current.Date) > 0) {
             used = kNormal;
+            if (afterStart)
+                SkipPlayedBeforeRestart(first);
+        }
     }
     if (used == kNone && !triedExcl_) {
         triedExcl_ = true;

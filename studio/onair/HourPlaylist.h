@@ -76,6 +76,14 @@ public:
     // One PlayList row as an element, the way the hour's loading maps it.
     static TMediaFileRec RowElement(class TDataSet& row, const TOnAirSettings& settings);
 
+    // The hour's rows just read (queue blocks from `first` on) against its report rows: a
+    // studio that ended without its orderly stop (a power cut, a kill) left the rest of the
+    // hour unwritten, so the list still holds what it played. Every block up to the last one
+    // with a start row since the last orderly stop leaves the queue; the element that was on
+    // air when the studio ended counts as played, as its report row says, and is not begun
+    // again.
+    void SkipPlayedBeforeRestart(size_t first);
+
 private:
     bool AutoNextHourApplies() const;
 
@@ -88,6 +96,7 @@ private:
     bool triedExcl_ = false;
     bool loading_ = false;
     bool busy_ = false;
+    bool restartChecked_ = false;  // the first hour loaded after the start was checked
     int lastMode_ = 0;
 };
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/db/sql/Query.h"
+#include "platform/rtl/Text.h"
 #include "shared/audio/ZMPlayer.h"
 #include "studio/onair/AirBlocks.h"
 #include "studio/onair/HourClock.h"
@@ -326,4 +327,75 @@ TEST_F(HourPlaylistTest, ATickMarksItsStepsAndAFailedRebuildLeavesTheNextTickFre
     EXPECT_EQ(rebuilds, 2);
     EXPECT_EQ(StudioMonitor.CurrentControlPoint, "PlayList.Tick");
     ClearStudioMonitor();
+}
+
+// The hour loaded at the start goes on after the last element with a start row in the hour's
+// report since the last orderly stop (an orderly stop wrote the rest of the hour back). Rows
+// of other programs' events and of elements not in the list are passed over; a file that
+// could not be played counts by its error row.
+TEST_F(HourPlaylistTest, TheHourLoadedAtTheStartGoesOnAfterWhatTheReportShowsPlayed)
+{
+    const double hourStart = kDay + 10.0 / 24;
+    auto played = [&](const std::string& title, int second) {
+        return TRecordedRow{-1, title, "A", hourStart + second / 86400.0, etMusic, 4.0};
+    };
+    auto event = [&](int code, const std::string& title, int second) {
+        return TRecordedRow{code, title, "", hourStart + second / 86400.0, etMusic, 0.0};
+    };
+    struct Case {
+        const char* what;
+        std::vector<std::string> list;
+        std::vector<TRecordedRow> report;
+        std::vector<std::string> queued;
+    };
+    const std::vector<Case> cases = {
+        {"nothing reported", {"a", "b", "c"}, {}, {"a", "b", "c"}},
+        {"killed in c",
+         {"a", "b", "c", "d"},
+         {event(rtHourStart, "Clock", 0), played("a", 1), event(rtJingle, "spot", 2),
+          played("b", 3), played("c", 5)},
+         {"d"}},
+        {"killed after a missing b",
+         {"a", "b", "c"},
+         {played("a", 1), event(rtError, "don't exists: D:\\MUSIC\\B.WAV", 4)},
+         {"c"}},
+        {"an earlier hour's rows do not count",
+         {"a", "b"},
+         {TRecordedRow{-1, "a", "A", hourStart - 10 / 86400.0, etMusic, 4.0}},
+         {"a", "b"}},
+        {"stopped in order after a and b: the rest was written back, a comes again later",
+         {"c", "a", "d"},
+         {played("a", 1), played("b", 3), event(rtExit, "Exit", 4), event(rtStart, "Start", 6)},
+         {"c", "a", "d"}},
+        {"stopped in order, started again and killed in d",
+         {"c", "d", "e"},
+         {played("a", 1), played("b", 3), event(rtExit, "Exit", 4), played("c", 6), played("d", 9)},
+         {"e"}},
+        {"every element reported", {"a", "b"}, {played("a", 1), played("b", 3)}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TAirBlockQueue local;
+        THourClock hours{station.host};
+        hours.Current = clock.Current;
+        THourPlaylist loaded{station.host, local, hours, nullptr};
+        TQuery clear;
+        clear.SQL.Add("DELETE FROM \"" + GetTablePath(TOnAirTestStation::kPlayList) + "\"");
+        clear.ExecSQL();
+        std::vector<TPlayRow> rows;
+        for (const std::string& title : c.list)
+            rows.push_back({0, "\\" + AnsiUpperCase(title) + ".WAV", title, "A", 4.0});
+        station.AddRows(kDay, 10, rows);
+        station.host.Rows = c.report;
+        loaded.PlayListLoader(true);
+        std::vector<std::string> queued;
+        for (const auto& block : local.Queue)
+            queued.push_back(block->Name.str());
+        EXPECT_EQ(queued, c.queued);
+        // Later loadings in the same run (a special mode ended, the list ran dry) read the hour
+        // as it stands.
+        loaded.ClearPlayList();
+        loaded.PlayListLoader(true);
+        EXPECT_EQ(local.Queue.size(), c.list.size());
+    }
 }

@@ -11,6 +11,7 @@
 
 #include "shared/media/MediaFileRec.h"
 #include "studio/shell/StudioOutput.h"
+#include "studio/shell/StudioReport.h"
 
 // The settings the on-air units read. Folders are stored the system's way (backslashes, a
 // drive letter); an empty folder means the kind has none.
@@ -58,6 +59,13 @@ public:
     virtual void ReportPlayedElement(const TMediaFileRec& element) = 0;
     virtual void ReportEvent(int code, const TMediaFileRec& element) = 0;
     virtual void ReportTextEvent(int code, const std::string& text) = 0;
+    // The rows the report table holds from the date-time `from` on, oldest first; none where
+    // no report is kept.
+    virtual std::vector<TReportRecord> ReportedSince(double from) const
+    {
+        (void)from;
+        return {};
+    }
 
     // Output module messages: now playing (code 0) and a block summary (code 2).
     virtual void OutputNowPlaying(int blockKind, int elementKind, const std::string& text, double playLength) = 0;

@@ -2,14 +2,16 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdlib>
+#include <map>
 #include <stdexcept>
 #include <utility>
 #include <vector>
 
+#include "platform/audio/AudioDecoder.h"
 #include "shared/audio/ZMPlayer.h"
 #include "studio/onair/AirBlocks.h"
 #include "studio/onair/HourClock.h"
@@ -214,6 +216,112 @@ TEST(OnAirBadInput, TheAirGoesOnPastMissingRefusedAndShortFilesAndEmptyHours)
     rig.RunUntil(kDay + 11.0 / 24 + 20.0 / 86400);
     EXPECT_EQ(rig.clock.Current.Hour, 11);
     EXPECT_EQ(station.host.Rows.back().Title, "again");
+}
+
+// Played on the manual clock into the WAV device: a missing file is reported (its error event
+// and report row) when its slot is heard, where the next element starts, not when the mixing
+// head reaches it seconds before; an MP3 file cut short, whose header still gives the whole
+// file's length, is reported with the length it really has and the element after it starts
+// at its real mix point.
+TEST(OnAirBadInput, AMissingFileAndACutMp3AreReportedAsTheyAreHeard)
+{
+    TOnAirTestStation station(kDay + 10.0 / 24);
+    station.AddWeekAir(0, 0, "Day");
+    // Long enough that the element after it is not prepared with it (short ones widen that).
+    const std::string first = station.MusicTone("FIRST.WAV", 10.0, 0, 6000, kRate);
+    const std::string after = station.MusicTone("AFTER.WAV", 2.0, 1, 20000, kRate);
+    const std::filesystem::path cut = station.folder.file("d/MUSIC/CUT.MP3");
+    ToneParams quiet;
+    quiet.rate = kRate;
+    quiet.seconds = 20.0;
+    quiet.frequency = 440;
+    quiet.amplitude = 0.15;
+    const std::string written = WriteToneFile(cut, quiet);
+    if (!written.empty())
+        GTEST_SKIP() << "cannot write MP3 files here: " << written;
+    std::filesystem::resize_file(cut, std::filesystem::file_size(cut) / 2);
+    double cutSeconds = 0;
+    {
+        // As the channel reads it: MP3 is a file of the fast reader.
+        DecoderOpening opening = OpenSndfileDecoder(cut);
+        ASSERT_EQ(opening.result, DecoderOpenResult::Opened) << opening.error;
+        std::vector<int16_t> buffer(8192);
+        int64_t frames = 0;
+        while (const size_t got = opening.decoder->Read(buffer.data(), buffer.size() * 2))
+            frames += int64_t(got / 4);
+        cutSeconds = double(frames) / kRate;
+        ASSERT_GT(cutSeconds, 8.0);
+        ASSERT_LT(cutSeconds, 12.0);
+    }
+    constexpr double kMixOut = 3.0;
+    station.AddRows(kDay, 10,
+                    {{0, first, "first", "", 10.0},
+                     {0, "\\MISSING.WAV", "missing", "", 3.0},
+                     {0, "\\CUT.MP3", "cut", "", 20.0, kMixOut},
+                     {0, after, "after", "", 2.0}});
+    const std::filesystem::path recording = station.folder.file("air.wav");
+    {
+        OnAirRig rig(station, "wav:" + recording.string());
+        rig.RunUntil(kDay + 10.0 / 24 + 40.0 / 86400);
+    }
+    int rate = 0;
+    const std::vector<int16_t> samples = TOnAirTestStation::ReadRecording(recording, rate);
+    ASSERT_EQ(rate, kRate);
+    const int64_t firstStart = FirstFrameAt(samples, 0, 6000, 0);
+    ASSERT_GE(firstStart, 0);
+    int64_t afterStart = -1;
+    for (int64_t f = firstStart; afterStart < 0 && f * 2 + 1 < int64_t(samples.size()); ++f)
+        if (samples[size_t(f * 2 + 1)] > 15000)
+            afterStart = f;
+    ASSERT_GE(afterStart, 0);
+    // The cut file starts where the first ends (the missing one takes no time) and the next
+    // one at the cut file's real end less its mix-out.
+    const double heardAfter = double(afterStart - firstStart) / kRate;
+    EXPECT_NEAR(heardAfter, 10.0 + cutSeconds - kMixOut, 0.05);
+
+    std::map<std::string, TRecordedRow> rows;
+    for (const TRecordedRow& row : station.host.Rows)
+        rows.emplace(row.Title.substr(0, row.Title.find(':')), row);
+    ASSERT_EQ(rows.count("don't exists"), 1u);
+    ASSERT_EQ(rows.count("first"), 1u);
+    ASSERT_EQ(rows.count("cut"), 1u);
+    const double hourStart = rows["first"].Time;
+    EXPECT_NEAR((rows["don't exists"].Time - hourStart) * 86400, 10.0, 0.05);
+    EXPECT_NEAR((rows["cut"].Time - hourStart) * 86400, 10.0, 0.05);
+    EXPECT_NEAR(rows["cut"].Length, cutSeconds, 0.1);
+}
+
+// A studio that ends mid-hour without its orderly stop (a power cut, a kill) leaves the hour's
+// rows as they were; started again, it goes on after the last element its report shows
+// started, the one that was on air included, instead of playing the hour from its start.
+TEST(OnAirRestart, AStudioKilledMidHourGoesOnAfterTheLastElementItReported)
+{
+    TOnAirTestStation station(kDay + 10.0 / 24);
+    station.AddWeekAir(0, 0, "Day");
+    std::vector<TPlayRow> rows;
+    for (int i = 0; i < 6; ++i)
+        rows.push_back(
+            {0, station.MusicTone("S" + std::to_string(i) + ".WAV", 4.0, i % 2, 6000, kRate),
+             "s" + std::to_string(i), "Tone", 4.0});
+    station.AddRows(kDay, 10, rows);
+    auto played = [&station] {
+        std::vector<std::string> titles;
+        for (const TRecordedRow& row : station.host.Rows)
+            if (row.Code == -1)
+                titles.push_back(row.Title);
+        return titles;
+    };
+    {
+        OnAirRig rig(station, "memory");
+        rig.RunUntil(kDay + 10.0 / 24 + 10.0 / 86400);  // in the middle of s2
+    }
+    ASSERT_EQ(played(), (std::vector<std::string>{"s0", "s1", "s2"}));
+    station.clock.Advance(5000);
+    {
+        OnAirRig rig(station, "memory");
+        rig.RunUntil(kDay + 10.0 / 24 + 40.0 / 86400);
+    }
+    EXPECT_EQ(played(), (std::vector<std::string>{"s0", "s1", "s2", "s3", "s4", "s5"}));
 }
 
 TEST(OnAirPanelLogic, ShortElementsOnAirWidenTheChannelsPrepared)

@@ -4,6 +4,7 @@
 // its schedule and playlist tables, the manual clock, tone files, and a host that records
 // every report row, output message and remote line it is given.
 
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -27,6 +28,7 @@ struct TRecordedRow {
     std::string Artist;
     double Time;  // date-time of the report
     uint16_t Kind;
+    double Length;  // the element's length, seconds
 };
 
 class TRecordingHost : public TOnAirHost {
@@ -47,6 +49,22 @@ public:
     void ReportPlayedElement(const TMediaFileRec& e) override { Add(-1, e); }
     void ReportEvent(int code, const TMediaFileRec& e) override { Add(code, e); }
     void ReportTextEvent(int code, const std::string& text) override { TextEvents.emplace_back(code, text); }
+    // The recorded rows as the report table holds them.
+    std::vector<TReportRecord> ReportedSince(double from) const override
+    {
+        std::vector<TReportRecord> rows;
+        for (const TRecordedRow& row : Rows)
+            if (row.Time >= from) {
+                TReportRecord record;
+                record.Date = std::floor(row.Time);
+                record.Time = row.Time - record.Date;
+                record.Code = uint8_t(row.Code < 0 ? ReportCodeOfKind(row.Kind) : row.Code);
+                record.Title = row.Title;
+                record.Artist = row.Artist;
+                rows.push_back(record);
+            }
+        return rows;
+    }
     void OutputNowPlaying(int, int, const std::string&, double) override { ++NowPlayingCount; }
     void OutputBlockInfo(int, double, const std::string&) override { ++BlockInfoCount; }
     void OutputDateTime(double now) override { DateTimes.push_back(now); }
@@ -72,7 +90,8 @@ public:
 private:
     void Add(int code, const TMediaFileRec& e)
     {
-        Rows.push_back({code, e.Title.str(), e.Artist.str(), CurrentClock().NowDateTime(), e.Kind});
+        Rows.push_back({code, e.Title.str(), e.Artist.str(), CurrentClock().NowDateTime(), e.Kind,
+                        e.Mix.Length});
     }
 };
 

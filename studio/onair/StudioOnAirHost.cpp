@@ -75,6 +75,11 @@ void TStudioOnAirHost::ReportEvent(int code, const TMediaFileRec& element)
 
 void TStudioOnAirHost::ReportTextEvent(int code, const std::string& text) { ::ReportTextEvent(uint8_t(code), text, ""); }
 
+std::vector<TReportRecord> TStudioOnAirHost::ReportedSince(double from) const
+{
+    return ReadReportRows(from);
+}
+
 void TStudioOnAirHost::OutputNowPlaying(int blockKind, int elementKind, const std::string& text, double playLength)
 {
     OutputSend(ocNowPlaying, NowPlayingBlock(uint8_t(blockKind), uint8_t(elementKind), text, playLength));

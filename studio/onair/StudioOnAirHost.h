@@ -32,6 +32,7 @@ public:
     void ReportPlayedElement(const TMediaFileRec& element) override;
     void ReportEvent(int code, const TMediaFileRec& element) override;
     void ReportTextEvent(int code, const std::string& text) override;
+    std::vector<TReportRecord> ReportedSince(double from) const override;
 
     void OutputNowPlaying(int blockKind, int elementKind, const std::string& text, double playLength) override;
     void OutputBlockInfo(int blockKind, double blockLength, const std::string& text) override;

@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
@@ -793,17 +794,22 @@ void TF_Setting::ViewPlugIns()
 void TF_Setting::AddPlugin()
 {
     // Only a plug-in listed from the user's own folder can be added, and only when the on-air
-    // player took it into its chain.
+    // player took it into its chain. Its check runs while the air goes on: the answer comes
+    // later.
     QListWidgetItem* item = LBFound->currentItem();
     if (!item)
         return;
-    std::string failure;
-    if (!AddAirPlugin(item->text().toStdString(), failure)) {
-        ShowPlainMessage(mtError, item->text().toStdString() + ": " + failure);
-        return;
-    }
-    ViewPlugIns();
-    LBActive->setCurrentRow(LBActive->count() - 1);
+    const std::string name = item->text().toStdString();
+    AddAirPlugin(name, [window = QPointer<TF_Setting>(this), name](const std::string& failure) {
+        if (!failure.empty()) {
+            ShowPlainMessage(mtError, name + ": " + failure);
+            return;
+        }
+        if (!window)
+            return;
+        window->ViewPlugIns();
+        window->LBActive->setCurrentRow(window->LBActive->count() - 1);
+    });
 }
 
 void TF_Setting::RemovePlugin()

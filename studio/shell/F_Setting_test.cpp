@@ -2,17 +2,18 @@
 
 #include <gtest/gtest.h>
 
-#include <QComboBox>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QImage>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QRadioButton>
+#include <QSlider>
 #include <QSpinBox>
 #include <QTabBar>
 #include <QTimeEdit>
-#include <QSlider>
 
 #include "platform/ui/Dialogs.h"
 #include "shared/ZMPassword.h"
@@ -203,6 +204,12 @@ TEST(SettingsDialog, PluginsComeFromTheUsersFolderAndKeepTheirChainOrder)
             dialog.LBFound->setCurrentRow(row);
             dialog.AddPlugin();
         }
+        // The checks run while the interface goes on; their answers come in the order asked.
+        EXPECT_EQ(chain.Count(), 0);
+        QElapsedTimer waited;
+        waited.start();
+        while ((dialogs.asked().empty() || chain.Count() < 2) && waited.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         // The file that is no plug-in is refused by the player, said so, and not added.
         ASSERT_EQ(dialogs.asked().size(), 1u);
         EXPECT_NE(dialogs.asked()[0].message.text.find("dsp_c.dll"), std::string::npos);

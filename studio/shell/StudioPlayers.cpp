@@ -1,7 +1,11 @@
 #include "studio/shell/StudioPlayers.h"
 
+#include <QCoreApplication>
 #include <QTimer>
 
+#include <vector>
+
+#include "platform/audio/LadspaPlugin.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/StoredPath.h"
 #include "platform/rtl/Text.h"
@@ -108,19 +112,61 @@ void LoadAirPlugins()
     }
 }
 
-bool AddAirPlugin(const std::string& name, std::string& failure)
+namespace {
+
+struct TPendingAirPlugin {
+    std::string Name;
+    std::unique_ptr<LadspaPluginLoad> Load;
+    std::function<void(const std::string&)> Done;
+};
+
+std::vector<TPendingAirPlugin> PendingAirPlugins;
+bool PendingPollArmed = false;
+
+void PollPendingAirPlugins()
+{
+    PendingPollArmed = false;
+    // Handed over in the order they were asked for, so that the list keeps the chain's order.
+    std::vector<TPendingAirPlugin> finished;
+    while (!PendingAirPlugins.empty() && PendingAirPlugins.front().Load->Finished()) {
+        finished.push_back(std::move(PendingAirPlugins.front()));
+        PendingAirPlugins.erase(PendingAirPlugins.begin());
+    }
+    if (!PendingAirPlugins.empty()) {
+        PendingPollArmed = true;
+        QTimer::singleShot(TPlayerPump::Interval, QCoreApplication::instance(),
+                           PollPendingAirPlugins);
+    }
+    for (TPendingAirPlugin& pending : finished) {
+        std::string failure;
+        std::unique_ptr<LadspaPlugin> plugin = pending.Load->Take(failure);
+        TZMPlayer* player = AirChain();
+        if (plugin && !player)
+            failure = "no on-air player";
+        if (plugin && player && player->AddPlugin(pending.Name, std::move(plugin)) >= 0)
+            StudioSettings.PluginList.push_back(pending.Name);
+        pending.Done(failure);
+    }
+}
+
+}  // namespace
+
+void AddAirPlugin(const std::string& name, std::function<void(const std::string& failure)> done)
 {
     TZMPlayer* player = AirChain();
     if (!player) {
-        failure = "no on-air player";
-        return false;
+        done("no on-air player");
+        return;
     }
-    if (player->LoadPlugin(name, PluginFolder()) < 0) {
-        failure = player->Plugins()->LastError();
-        return false;
+    PendingAirPlugins.push_back(
+        {name,
+         std::make_unique<LadspaPluginLoad>(PluginFolder(), name, player->Plugins()->SampleRate()),
+         std::move(done)});
+    if (!PendingPollArmed) {
+        PendingPollArmed = true;
+        QTimer::singleShot(TPlayerPump::Interval, QCoreApplication::instance(),
+                           PollPendingAirPlugins);
     }
-    StudioSettings.PluginList.push_back(name);
-    return true;
 }
 
 int AirPluginIndex(int row)

@@ -4,6 +4,7 @@
 // to its shut-down, and the checks that keep their output devices open.
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -35,9 +36,11 @@ bool SoundCardsOk();
 // cannot be loaded is entered into the work monitor and dropped from the list. Runs once,
 // after the on-air panel's Init: a chain that is already loaded is left as it is.
 void LoadAirPlugins();
-// Loads the plug-in file into the chain and appends it to the list; false (and why) when
-// the player refused it.
-bool AddAirPlugin(const std::string& name, std::string& failure);
+// Checks the plug-in file on a thread of its own, so that the player's queue is fed meanwhile
+// (the check takes up to seconds), and only when it passed hands it to the chain and appends
+// it to the list. `done` gets an empty text then, else why it was refused; it is called on
+// the interface thread: after AddAirPlugin returned, or at once when there is no on-air player.
+void AddAirPlugin(const std::string& name, std::function<void(const std::string& failure)> done);
 // Removes entry `row` of the list, and its plug-in from the chain when it is there.
 void RemoveAirPlugin(int row);
 // Swaps entry `row` with its neighbour `row + step`, in the list and in the chain.

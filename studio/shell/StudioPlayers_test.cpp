@@ -88,6 +88,60 @@ TEST(StudioPlayers, AudioKeepsPlayingWhileTheInterfaceIsBusy)
     FreeStudioPlayers();
 }
 
+// A plug-in added while on air is checked away from the interface thread that feeds the
+// player: one that hangs in its check keeps the device's queue filled for the whole check, is
+// refused when the check gives up, and a good one added after it joins the chain behind it.
+TEST(StudioPlayers, APluginAddedOnAirIsCheckedWithoutStarvingThePlayer)
+{
+    StudioTestStation station("Buffer=2\nAir_Device=memory\nUse_Listen=0\n");
+    SystemClock realTime;
+    ScopedClock scope(realTime);
+    const std::filesystem::path plugins = station.folder().file("Plugins");
+    for (const char* name : {"hang", "gain"})
+        std::filesystem::copy_file(
+            std::filesystem::path(ZM_TEST_PLUGIN_DIR) / (std::string(name) + ".so"),
+            plugins / ("dsp" + std::string(name) + ".so"));
+    const auto tone = station.folder().file("tone.wav");
+    ASSERT_EQ(WriteToneFile(tone, {44100, 2, 12.0, 440.0, 0.3}), "");
+    StudioSettings.PluginList.clear();
+    CreateStudioPlayers();
+    OpenOutputDevices();
+    ASSERT_TRUE(SoundCardsOk());
+    TMediaFileRec element;
+    element.Path = tone.string();
+    element.Mix.StartVolume = 100;
+    element.Mix.EndVolume = 100;
+    ASSERT_TRUE(StudioPlayers[AirPlayer]->AddChannel(element));
+    TPlayerPump pump(AirPlayer);
+    pump.Start();
+    ProcessEventsFor(300);
+
+    std::vector<std::string> answers;
+    for (const char* name : {"dsphang.so", "dspgain.so"})
+        AddAirPlugin(name, [&answers, name](const std::string& failure) {
+            answers.push_back(name + (":" + failure));
+        });
+    EXPECT_TRUE(answers.empty()) << "the check has not run yet";
+    QElapsedTimer waited;
+    waited.start();
+    while (answers.size() < 2 && waited.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    ASSERT_EQ(answers.size(), 2u);
+    EXPECT_NE(answers[0].find("dsphang.so:the plug-in did not finish its check run"),
+              std::string::npos)
+        << answers[0];
+    EXPECT_EQ(answers[1], "dspgain.so:");
+    EXPECT_EQ(StudioSettings.PluginList, (std::vector<std::string>{"dspgain.so"}));
+    ASSERT_EQ(StudioPlayers[AirPlayer]->Plugins()->Count(), 1);
+    EXPECT_EQ(StudioPlayers[AirPlayer]->Plugins()->Name(0), "DSPGAIN.SO");
+
+    OutputDevice* device = StudioPlayers[AirPlayer]->Output().Device();
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(device->Underruns(), 0u);
+    pump.Stop();
+    FreeStudioPlayers();
+}
+
 // At start the configured plug-ins go into the on-air player's chain in their order; one that
 // crashes in its trial is entered into the work monitor and dropped from the list, and the
 // chain runs without it. A second call leaves the loaded chain alone.

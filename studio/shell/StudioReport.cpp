@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "office/shell/DataBase.h"
+#include "platform/db/sql/Query.h"
 #include "platform/db/sql/Table.h"
 #include "platform/os/UniqueFd.h"
 #include "platform/rtl/Format.h"
@@ -321,6 +322,35 @@ std::vector<std::string> ReportTableNames(int number, TDateTime first, TDateTime
         }
     }
     return names;
+}
+
+std::vector<TReportRecord> ReadReportRows(TDateTime from)
+{
+    std::vector<TReportRecord> rows;
+    try {
+        if (!EnsureReportTable(kReportTable, false, from))
+            return rows;
+        TQuery query;
+        query.SQL.Add("SELECT FDate, FTime, FType, FName, FArtist FROM \"" +
+                      ReportTableName(kReportTable, from) +
+                      "\" WHERE FDate = :d AND FTime >= :t ORDER BY FTime");
+        query.ParamByName("d").SetAsDate(DateOf(from));
+        query.ParamByName("t").SetAsTime(TimeOf(from));
+        query.Open();
+        for (; !query.Eof(); query.Next()) {
+            TReportRecord row;
+            row.Date = query.FieldByName("FDate").AsDateTime();
+            row.Time = query.FieldByName("FTime").AsDateTime();
+            row.Code = uint8_t(query.FieldByName("FType").AsInteger());
+            row.Title = query.FieldByName("FName").AsString();
+            row.Artist = query.FieldByName("FArtist").AsString();
+            rows.push_back(std::move(row));
+        }
+    } catch (const std::exception& failure) {
+        MonitorSystemMessage(std::string("Report table not read: ") + failure.what(), true);
+        rows.clear();
+    }
+    return rows;
 }
 
 std::string ReportTableName(int number, TDateTime date)

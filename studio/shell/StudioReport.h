@@ -54,6 +54,11 @@ bool WriteReportFallback(const std::string& tableName, const TReportRecord& reco
 // The fall-back file of a table: its name with ".TXT" in place of ".db".
 std::string ReportFallbackName(const std::string& tableName);
 
+// The rows of the report table from the moment `from` to the end of its day, in time order:
+// date, time, code, title and artist. Empty when there is no table or it cannot be read (the
+// monitor is told why).
+std::vector<TReportRecord> ReadReportRows(TDateTime from);
+
 std::string ReportTableName(int number, TDateTime date);
 std::vector<std::string> ReportTableNames(int number, TDateTime first, TDateTime last);
 bool EnsureReportTable(int number, bool create, TDateTime date);

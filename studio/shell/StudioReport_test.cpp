@@ -213,3 +213,34 @@ TEST_F(ReportWriterTest, KilledWhileWritingLosesNoReportedRow)
     }
     EXPECT_GE(reported.size(), 60u);
 }
+
+// The rows from a moment on come back in time order with their codes, titles and artists;
+// rows before it and of other days stay out, and a month without a table gives none.
+TEST_F(ReportWriterTest, RowsFromAMomentOnAreReadBackInTimeOrder)
+{
+    EXPECT_TRUE(ReadReportRows(EncodeDate(2025, 11, 3) + EncodeTime(10, 0, 0, 0)).empty());
+    const double day = EncodeDate(2025, 12, 14);
+    const struct {
+        int hour, minute;
+        uint8_t code;
+        const char* title;
+    } written[] = {{9, 59, rtMusic, "before"},
+                   {10, 0, rtHourStart, "Clock"},
+                   {10, 5, rtMusic, "first"},
+                   {10, 7, rtExit, "exit"},
+                   {11, 0, rtMusic, "next hour"}};
+    for (const auto& row : written) {
+        station.clock().SetNow(day + EncodeTime(row.hour, row.minute, 0, 0));
+        ReportTextEvent(row.code, row.title, "Artist");
+    }
+    station.clock().SetNow(day + 1 + EncodeTime(0, 1, 0, 0));
+    ReportTextEvent(rtMusic, "next day", "");
+    FlushReports(true);
+    FlushReports(true);
+    std::vector<std::string> read;
+    for (const TReportRecord& row : ReadReportRows(day + EncodeTime(10, 0, 0, 0)))
+        read.push_back(std::to_string(row.Code) + " " + row.Title + " " + row.Artist);
+    EXPECT_EQ(read,
+              (std::vector<std::string>{"2 Старт часа Clock Artist", "4 first Artist",
+                                        "1 Выход из программы Artist", "4 next hour Artist"}));
+}

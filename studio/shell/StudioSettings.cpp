@@ -4,9 +4,7 @@
 #include <filesystem>
 #include <limits>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
+#include "platform/audio/LadspaPlugin.h"
 #include "platform/os/Registry.h"
 #include "platform/rtl/IniFile.h"
 #include "platform/rtl/ProgramFolder.h"
@@ -404,11 +402,10 @@ void ListDspPlugins(const std::string& folder)
     DspFileList.clear();
     if (folder.empty())
         return;
-    // Plug-ins are code the studio loads into itself: only a folder of the user's own,
-    // not writable by others, is listed.
+    // Plug-ins are code the studio loads into itself: only a folder the player would load
+    // them from (the user's own, not writable by others) is listed.
     const fs::path dir = ResolveStoredPath(IncludeBackslash(folder));
-    struct stat info {};
-    if (::stat(dir.c_str(), &info) != 0 || info.st_uid != ::getuid() || (info.st_mode & (S_IWGRP | S_IWOTH)))
+    if (!CheckPluginFolder(dir).empty())
         return;
     std::error_code error;
     for (const auto& entry : fs::directory_iterator(dir, error)) {

@@ -1,5 +1,6 @@
 /* One plug-in per library: audio ports first (mono: 1 in, 1 out; stereo: 2 in, 2 out), then
-   one control input "Gain" between 0 and 1, defaulting to the middle. */
+   one control input "Gain" between 0 and 1, defaulting to the middle. A library that defines
+   TEST_INSTANTIATE_HOOK() before including this runs it at the start of every instantiate. */
 #include <ladspa.h>
 #include <stdlib.h>
 
@@ -11,6 +12,9 @@ static LADSPA_Handle TestInstantiate(const LADSPA_Descriptor* d, unsigned long r
 {
     (void)d;
     (void)rate;
+#ifdef TEST_INSTANTIATE_HOOK
+    TEST_INSTANTIATE_HOOK();
+#endif
     return calloc(1, sizeof(TestInstance));
 }
 
