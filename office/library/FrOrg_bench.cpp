@@ -222,6 +222,14 @@ std::string ValuesStatement(int code)
            (Descending(code) ? " DESC" : "");
 }
 
+// A list's benchmark for the category, artist, style, date added and release year fields.
+void ForListFields(benchmark::internal::Benchmark* registered)
+{
+    registered->Unit(benchmark::kMillisecond)->UseManualTime();
+    for (int code : {sfCategory, sfArtist, sfStyle, sfDateAdded, sfReleaseYear})
+        registered->Arg(code);
+}
+
 void BM_Values(benchmark::State& state)
 {
     BrowserBase& base = Base();
@@ -231,14 +239,7 @@ void BM_Values(benchmark::State& state)
         [&] { benchmark::DoNotOptimize(LoadBrowserValues(code, std::nullopt).size()); },
         [&] { benchmark::DoNotOptimize(base.Run(ValuesStatement(code))); });
 }
-BENCHMARK(BM_Values)
-    ->Unit(benchmark::kMillisecond)
-    ->DenseRange(0, 0)
-    ->Arg(sfArtist)
-    ->Arg(sfStyle)
-    ->Arg(sfDateAdded)
-    ->Arg(sfReleaseYear)
-    ->UseManualTime();
+BENCHMARK(BM_Values)->Apply(ForListFields);
 
 // The songs of one value of the field (the first of its value list).
 void BM_SongsOfValue(benchmark::State& state)
@@ -269,14 +270,7 @@ void BM_SongsOfValue(benchmark::State& state)
         state.SkipWithError("the two sides found different songs");
     state.counters["songs"] = static_cast<double>(songs);
 }
-BENCHMARK(BM_SongsOfValue)
-    ->Unit(benchmark::kMillisecond)
-    ->DenseRange(0, 0)
-    ->Arg(sfArtist)
-    ->Arg(sfStyle)
-    ->Arg(sfDateAdded)
-    ->Arg(sfReleaseYear)
-    ->UseManualTime();
+BENCHMARK(BM_SongsOfValue)->Apply(ForListFields);
 
 // The whole base with a title filter.
 void BM_TitleFilter(benchmark::State& state)

@@ -132,7 +132,16 @@ void Bind(sqlite3_stmt* s, int index, const SqlValue& v)
         sqlite3_bind_null(s, index);
 }
 
-// The same 50,000 songs as a Paradox table and as a SQLite table.
+// Runs a prepared INSERT with the row's values.
+void InsertRow(sqlite3* db, sqlite3_stmt* s, const std::vector<SqlValue>& row)
+{
+    for (size_t c = 0; c < row.size(); ++c)
+        Bind(s, static_cast<int>(c + 1), row[c]);
+    Check(db, sqlite3_step(s));
+    sqlite3_reset(s);
+}
+
+// The same 80,000 songs as a Paradox table and as a SQLite table.
 struct SongTables {
     Folder folder;
     std::filesystem::path paradoxFile = folder.path / "BaseSong.db";
@@ -172,13 +181,8 @@ struct SongTables {
         insert += ")";
         sqlite3_stmt* s = nullptr;
         Check(db, sqlite3_prepare_v2(db, insert.c_str(), -1, &s, nullptr));
-        for (int i = 0; i < SongRows; ++i) {
-            std::vector<SqlValue> row = SongRow(i);
-            for (size_t c = 0; c < row.size(); ++c)
-                Bind(s, static_cast<int>(c + 1), row[c]);
-            Check(db, sqlite3_step(s));
-            sqlite3_reset(s);
-        }
+        for (int i = 0; i < SongRows; ++i)
+            InsertRow(db, s, SongRow(i));
         sqlite3_finalize(s);
         Check(db, sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr));
     }
@@ -336,13 +340,8 @@ void BM_B_Insert(benchmark::State& state)
                   sqlite3_prepare_v2(db, "INSERT INTO Rep_2412 VALUES (?,?,?,?,?,?,?,?,?,?,?,?)",
                                      -1, &s, nullptr));
             const auto start = std::chrono::steady_clock::now();
-            for (int i = 0; i < ReportInserts; ++i) {
-                std::vector<SqlValue> row = ReportRow(i);
-                for (size_t c = 0; c < row.size(); ++c)
-                    Bind(s, static_cast<int>(c + 1), row[c]);
-                Check(db, sqlite3_step(s));
-                sqlite3_reset(s);
-            }
+            for (int i = 0; i < ReportInserts; ++i)
+                InsertRow(db, s, ReportRow(i));
             const double seconds = SecondsSince(start);
             sqlite3_finalize(s);
             sqlite3_close(db);
@@ -443,7 +442,7 @@ BENCHMARK(BM_B_Insert)
     ->Unit(benchmark::kMillisecond)
     ->Arg(0)
     ->Arg(1)
-    ->Iterations(5)
+    ->Iterations(3)
     ->UseManualTime();
 BENCHMARK(BM_B_AppendPost_Paradox)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_C_Walk_Paradox)->Unit(benchmark::kMillisecond);
