@@ -12,7 +12,7 @@
 
 #include "office/dayedit/Fr_PlistDay.h"
 #include "office/rotation/PlayLister_Types.h"
-#include "office/shell/TablePaths.h"
+#include "shared/station/TablePaths.h"
 #include "platform/db/paradox/FileLayer.h"
 #include "platform/db/paradox/ParadoxTable.h"
 #include "platform/db/sql/DB.h"

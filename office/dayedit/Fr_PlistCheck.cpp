@@ -7,7 +7,7 @@
 
 #include "office/dayedit/Fr_PlistDay.h"
 #include "office/rotation/PlayLister_Types.h"
-#include "office/shell/DataBase.h"
+#include "shared/station/DataBase.h"
 #include "office/shell/MediaElements.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/StoredPath.h"

@@ -15,7 +15,7 @@
 #include "office/dayedit/Fr_PlistGrid.h"
 #include "office/rotation/FPlayListView.h"
 #include "office/rotation/PlayLister.h"
-#include "office/shell/DataBase.h"
+#include "shared/station/DataBase.h"
 #include "office/shell/OfficeSettings.h"
 #include "platform/db/sql/LocalSql.h"
 #include "platform/db/sql/SqlSession.h"

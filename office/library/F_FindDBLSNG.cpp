@@ -11,7 +11,7 @@
 
 #include "office/library/FrOrg.h"
 #include "office/library/LibraryTables.h"
-#include "office/shell/FRMessage.h"
+#include "shared/station/FRMessage.h"
 #include "platform/db/sql/Query.h"
 #include "platform/rtl/Text.h"
 #include "platform/ui/Dialogs.h"

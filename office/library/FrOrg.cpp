@@ -25,7 +25,7 @@
 #include "office/library/Fr_Org_Delete.h"
 #include "office/library/LibraryTables.h"
 #include "office/library/SongEdStyle.h"
-#include "office/shell/DataBaseCatalogue.h"
+#include "shared/station/DataBaseCatalogue.h"
 #include "office/shell/OfficeSettings.h"
 #include "office/shell/OfficeTypes.h"
 #include "platform/db/sql/Query.h"

@@ -7,8 +7,8 @@
 
 #include "office/library/FrOrg.h"
 #include "office/library/LibraryTables.h"
-#include "office/shell/DataBaseCatalogue.h"
-#include "office/shell/FRMessage.h"
+#include "shared/station/DataBaseCatalogue.h"
+#include "shared/station/FRMessage.h"
 #include "office/shell/OfficeSettings.h"
 #include "platform/db/sql/Query.h"
 #include "platform/rtl/DateTime.h"

@@ -31,8 +31,8 @@
 
 #include "office/library/FrOrg.h"
 #include "office/library/LibraryTables.h"
-#include "office/shell/DataBase.h"
-#include "office/shell/TablePaths.h"
+#include "shared/station/DataBase.h"
+#include "shared/station/TablePaths.h"
 #include "platform/db/paradox/ParadoxTable.h"
 #include "platform/db/sql/LocalSql.h"
 #include "platform/db/sql/SqlFunctions.h"

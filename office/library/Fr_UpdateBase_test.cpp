@@ -5,9 +5,9 @@
 #include <QLabel>
 
 #include "office/library/LibraryTestStation.h"
-#include "office/shell/DataBaseCatalogue.h"
+#include "shared/station/DataBaseCatalogue.h"
 #include "office/shell/OfficeSettings.h"
-#include "office/shell/TablePaths.h"
+#include "shared/station/TablePaths.h"
 #include "platform/db/sql/LocalSql.h"
 #include "platform/ui/Grids.h"
 

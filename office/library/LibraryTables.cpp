@@ -6,7 +6,7 @@
 #include <QFileInfo>
 #include <QToolButton>
 
-#include "office/shell/DataBase.h"
+#include "shared/station/DataBase.h"
 #include "office/shell/OfficeSettings.h"
 #include "office/shell/ZelmoraStart.h"
 #include "platform/rtl/StoredPath.h"

@@ -8,7 +8,7 @@
 
 #include "office/library/LibraryTables.h"
 #include "office/library/SongAttributes.h"
-#include "office/shell/DataBase.h"
+#include "shared/station/DataBase.h"
 #include "office/shell/ShellTestStation.h"
 #include "platform/audio/ToneFiles.h"
 #include "platform/db/sql/Query.h"

@@ -18,7 +18,7 @@
 #include <QTabBar>
 #include <QVBoxLayout>
 
-#include "office/shell/DataBase.h"
+#include "shared/station/DataBase.h"
 #include "office/shell/OfficeSettings.h"
 #include "platform/db/sql/Table.h"
 #include "platform/ui/Dialogs.h"

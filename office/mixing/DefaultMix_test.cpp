@@ -11,7 +11,7 @@
 #include <QTabBar>
 #include <QToolButton>
 
-#include "office/shell/DataBase.h"
+#include "shared/station/DataBase.h"
 #include "office/shell/OfficeTypes.h"
 #include "office/shell/ShellTestStation.h"
 #include "platform/db/sql/Table.h"

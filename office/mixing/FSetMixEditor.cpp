@@ -13,7 +13,7 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
-#include "office/shell/DataBase.h"
+#include "shared/station/DataBase.h"
 #include "office/shell/FDialog.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Format.h"

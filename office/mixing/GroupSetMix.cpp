@@ -23,7 +23,7 @@
 #include "office/mixing/FAutoGlean.h"
 #include "office/mixing/FSetAutoGlean.h"
 #include "office/mixing/SetMix.h"
-#include "office/shell/DataBase.h"
+#include "shared/station/DataBase.h"
 #include "office/shell/OfficeSettings.h"
 #include "platform/db/sql/DB.h"
 #include "platform/ui/Dialogs.h"

@@ -13,7 +13,7 @@
 #include <QVBoxLayout>
 
 #include "office/mixing/DefaultMix.h"
-#include "office/shell/DataBase.h"
+#include "shared/station/DataBase.h"
 #include "platform/ui/Dialogs.h"
 #include "shared/ZMLanguage.h"
 

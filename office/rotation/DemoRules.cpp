@@ -6,8 +6,8 @@
 #include "office/rotation/PlayLister_Types.h"
 #include "office/rotation/RuleTables.h"
 #include "office/rotation/UseCategory.h"
-#include "office/shell/DataBase.h"
-#include "office/shell/TablePaths.h"
+#include "shared/station/DataBase.h"
+#include "shared/station/TablePaths.h"
 #include "platform/audio/ToneFiles.h"
 #include "platform/rtl/DateTime.h"
 

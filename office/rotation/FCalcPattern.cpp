@@ -1,7 +1,7 @@
 #include "office/rotation/FCalcPattern.h"
 
 #include "office/rotation/PlayLister_Types.h"
-#include "office/shell/DataBase.h"
+#include "shared/station/DataBase.h"
 #include "platform/db/sql/Query.h"
 #include "platform/rtl/Format.h"
 

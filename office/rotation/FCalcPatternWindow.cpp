@@ -9,7 +9,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Grids.h"
 #include "shared/Engine.h"
-#include "office/shell/DataBase.h"
+#include "shared/station/DataBase.h"
 
 TFCalcPatternForm::TFCalcPatternForm(QWidget* parent) : QDialog(parent)
 {

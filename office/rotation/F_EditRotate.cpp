@@ -7,7 +7,7 @@
 
 #include "office/rotation/PlayLister_Types.h"
 #include "office/rotation/TableChanges.h"
-#include "office/shell/DataBase.h"
+#include "shared/station/DataBase.h"
 #include "platform/db/sql/Query.h"
 #include "platform/rtl/Text.h"
 

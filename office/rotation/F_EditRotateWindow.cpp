@@ -13,8 +13,8 @@
 
 #include "office/rotation/PlayLister.h"
 #include "office/rotation/RotationGrid.h"
-#include "office/shell/DataBase.h"
-#include "office/shell/FRMessage.h"
+#include "shared/station/DataBase.h"
+#include "shared/station/FRMessage.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Grids.h"
 #include "shared/Engine.h"

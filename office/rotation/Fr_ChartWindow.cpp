@@ -25,7 +25,7 @@
 #include "office/rotation/Fr_Chart.h"
 #include "office/rotation/Fr_OpenSaveChart.h"
 #include "office/rotation/RuleTables.h"
-#include "office/shell/DataBase.h"
+#include "shared/station/DataBase.h"
 #include "platform/rtl/IniFile.h"
 #include "platform/rtl/StoredPath.h"
 #include "platform/ui/Grids.h"

@@ -4,7 +4,7 @@
 
 #include "office/rotation/PlayLister_Types.h"
 #include "office/shell/OfficeSettings.h"
-#include "office/shell/DataBase.h"
+#include "shared/station/DataBase.h"
 #include "office/shell/MediaElements.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Graphics.h"

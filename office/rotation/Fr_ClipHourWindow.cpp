@@ -14,7 +14,7 @@
 #include "office/rotation/Fr_ChartWindow.h"
 #include "office/rotation/Fr_OpenSaveChart.h"
 #include "office/rotation/RuleTables.h"
-#include "office/shell/DataBase.h"
+#include "shared/station/DataBase.h"
 #include "office/shell/OfficeTypes.h"
 #include "platform/ui/Grids.h"
 #include "office/library/SongAttributes.h"

@@ -12,7 +12,7 @@
 #include <set>
 
 #include "office/rotation/PlayLister_Types.h"
-#include "office/shell/DataBase.h"
+#include "shared/station/DataBase.h"
 #include "platform/db/sql/Query.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Grids.h"

@@ -7,7 +7,7 @@
 #include <QVBoxLayout>
 
 #include "office/rotation/Fr_ClipHour.h"
-#include "office/shell/DataBase.h"
+#include "shared/station/DataBase.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Grids.h"
 #include "shared/Engine.h"

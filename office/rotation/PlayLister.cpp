@@ -8,8 +8,8 @@
 
 #include "office/rotation/DayRowCodec.h"
 #include "office/rotation/TableChanges.h"
-#include "office/shell/DataBase.h"
-#include "office/shell/FRMessage.h"
+#include "shared/station/DataBase.h"
+#include "shared/station/FRMessage.h"
 #include "office/shell/OfficeTypes.h"
 #include "platform/db/sql/Query.h"
 #include "platform/rtl/Format.h"

@@ -6,8 +6,8 @@
 
 #include "office/rotation/PlayLister_Types.h"
 #include "office/rotation/RotationGrid.h"
-#include "office/shell/DataBase.h"
-#include "office/shell/FRMessage.h"
+#include "shared/station/DataBase.h"
+#include "shared/station/FRMessage.h"
 #include "platform/db/sql/Query.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Grids.h"

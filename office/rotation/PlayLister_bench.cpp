@@ -9,7 +9,7 @@
 
 #include "office/rotation/PlayLister.h"
 #include "office/rotation/TableChanges.h"
-#include "office/shell/DataBase.h"
+#include "shared/station/DataBase.h"
 #include "platform/db/sql/Query.h"
 #include <filesystem>
 #include "shared/media/SongCard.h"

@@ -12,7 +12,7 @@
 
 #include "office/rotation/DemoRules.h"
 #include "office/rotation/PlayLister.h"
-#include "office/shell/DataBase.h"
+#include "shared/station/DataBase.h"
 #include "platform/db/sql/Query.h"
 #include "platform/db/sql/Table.h"
 #include "platform/rtl/Clock.h"

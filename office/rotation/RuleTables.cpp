@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "office/shell/DataBase.h"
-#include "office/shell/TablePaths.h"
+#include "shared/station/DataBase.h"
+#include "shared/station/TablePaths.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Text.h"
 #include "shared/Engine.h"

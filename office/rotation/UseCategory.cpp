@@ -5,7 +5,7 @@
 
 #include "office/rotation/PlayLister_Types.h"
 #include "office/rotation/RuleTables.h"
-#include "office/shell/FRMessage.h"
+#include "shared/station/FRMessage.h"
 #include "office/shell/OfficeTypes.h"
 #include "platform/rtl/Text.h"
 

@@ -5,8 +5,8 @@
 #include <QListWidget>
 #include <QVBoxLayout>
 
-#include "office/shell/DataBase.h"
-#include "office/shell/RepTables.h"
+#include "shared/station/DataBase.h"
+#include "shared/station/RepTables.h"
 #include "platform/db/sql/Query.h"
 #include "platform/db/sql/SqlSession.h"
 #include "platform/db/sql/LocalSql.h"

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "office/shell/DataBase.h"
+#include "shared/station/DataBase.h"
 #include "platform/db/paradox/ParadoxTable.h"
 #include "platform/db/sql/Query.h"
 #include "platform/rtl/Clock.h"

@@ -1,8 +1,8 @@
 #include "office/shell/MediaElements.h"
 
-#include "office/shell/DataBase.h"
+#include "shared/station/DataBase.h"
 #include "office/shell/OfficeSettings.h"
-#include "office/shell/ZMCommands.h"
+#include "shared/station/ZMCommands.h"
 
 #include <gtest/gtest.h>
 

@@ -19,7 +19,7 @@ TOfficeSettings OfficeSettings;
 #include <QVBoxLayout>
 
 #include "office/shell/CreateDB.h"
-#include "office/shell/DataBaseCheck.h"
+#include "shared/station/DataBaseCheck.h"
 #include "office/shell/OfficeTypes.h"
 #include "office/shell/Selradio.h"
 #include "office/shell/ZelmoraStart.h"
@@ -711,6 +711,7 @@ bool TSetForm::StoreSettings()
     LoadSettings();
     BuildTablePaths();
     TDataBaseCheck check;
+    check.VersionText = MainVersion.Text;
     check.Terminate = TerminateProgram;
     check.VerifyDataBases();
     return true;

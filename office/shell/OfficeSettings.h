@@ -11,7 +11,7 @@
 
 #include <QDialog>
 
-#include "office/shell/DataBase.h"
+#include "shared/station/DataBase.h"
 #include "platform/rtl/DateTime.h"
 
 struct TOfficeSettings {

@@ -13,7 +13,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 
-#include "office/shell/DataBase.h"
+#include "shared/station/DataBase.h"
 #include "office/shell/OfficeSettings.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Format.h"
@@ -44,19 +44,6 @@ void CheckDays(int64_t days)
 std::filesystem::path OnDisk(std::string_view folder)
 {
     return ResolveStoredPath(ExcludeBackslash(folder));
-}
-
-std::string WithoutDot(std::string_view extension)
-{
-    if (!extension.empty() && extension.front() == '.')
-        extension.remove_prefix(1);
-    return UpperCaseAscii(extension);
-}
-
-bool InList(std::string_view extension, std::initializer_list<std::string_view> list)
-{
-    const std::string ext = WithoutDot(extension);
-    return !ext.empty() && std::find(list.begin(), list.end(), ext) != list.end();
 }
 
 // The product ini: the one found at start-up, else the one of the program folder.
@@ -166,11 +153,6 @@ int DayOfWeekMon0(TDateTime date)
 
 // --- Texts ------------------------------------------------------------------------------
 
-std::string QuoteForSql(std::string_view text)
-{
-    return StringReplaceAll(text, "\"", "\"\"");
-}
-
 void MatchComboText(QComboBox& box)
 {
     if (box.count() == 0)
@@ -236,18 +218,6 @@ bool CheckCreateFolder(std::string_view description, std::string_view folder)
                         failure.message(),
                     mtError, mbOKOnly);
     return false;
-}
-
-bool IsVideoFileExt(std::string_view extension)
-{
-    return InList(extension, {"MPEG", "MPG", "AVI", "MP4", "WMV"});
-}
-
-bool IsMediaFileExt(std::string_view extension)
-{
-    return InList(extension, {"AIF", "AIFF", "M4A", "VOX", "IVC", "SND", "MPEG", "MPG", "MP1", "MP2", "MP3",
-                              "MP4", "M1A", "AU", "OGG", "MOV", "WAV", "SFA", "PCA", "W64", "DIG", "SD",
-                              "AVI", "WM", "WMA", "WMV", "SPC", "QT", "AAC", "FLAC", "APE"});
 }
 
 // --- Windows ----------------------------------------------------------------------------

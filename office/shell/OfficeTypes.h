@@ -1,10 +1,10 @@
 #pragma once
 
 // The office program's shared types, constants and small routines: numbers, seconds and
-// date-time values, time texts, its own upper-casing and word capitalisation, quoting for
-// SQL, folder checks, extension tests, window places, header colours, the halving search
-// and the table paths. The shared utilities have routines of the same kind; these differ
-// from them where the office always differed, so the two sets stay apart.
+// date-time values, time texts, its own upper-casing and word capitalisation, folder checks,
+// window places, header colours, the halving search and the table paths (quoting for SQL and
+// the extension tests come from the station layer). The shared utilities have routines of the
+// same kind; these differ from them where the office always differed, so the two sets stay apart.
 
 #include <array>
 #include <cstdint>
@@ -16,6 +16,7 @@
 #include "platform/ui/Graphics.h"
 #include "shared/Engine.h"
 #include "shared/media/MediaConversions.h"
+#include "shared/station/StationTypes.h"
 
 class QComboBox;
 class TAPHeadLabel;
@@ -60,8 +61,6 @@ std::string ColorToHex(TColor color);
 int DayOfWeekMon0(TDateTime date);
 
 // --- Texts ------------------------------------------------------------------------------
-// Double quotes doubled, for a text inside a double-quoted SQL literal.
-std::string QuoteForSql(std::string_view text);
 // An empty box text becomes the first item; then the first item equal to the text (trimmed,
 // upper-cased) is selected, else the first. Nothing on an empty box.
 void MatchComboText(QComboBox& box);
@@ -72,9 +71,6 @@ void MatchComboText(QComboBox& box);
 bool ForceFolder(std::string_view path);
 // True for an empty or existing folder; otherwise asks to create it and creates it.
 bool CheckCreateFolder(std::string_view description, std::string_view folder);
-// A leading dot ignored, letter case ignored.
-bool IsVideoFileExt(std::string_view extension);
-bool IsMediaFileExt(std::string_view extension);
 
 // --- Lists ------------------------------------------------------------------------------
 // The halving search of a sorted list; compare(item, key) negative, zero or positive.

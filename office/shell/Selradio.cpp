@@ -11,7 +11,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "office/shell/DataBase.h"
+#include "shared/station/DataBase.h"
 #include "office/shell/FDialog.h"
 #include "office/shell/OfficeCommandLine.h"
 #include "office/shell/ZelmoraStart.h"

@@ -15,16 +15,16 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "office/shell/DataBase.h"
-#include "office/shell/FAccess.h"
+#include "shared/station/DataBase.h"
+#include "shared/station/FAccess.h"
 #include "office/shell/FPresent.h"
-#include "office/shell/FRMessage.h"
+#include "shared/station/FRMessage.h"
 #include "office/shell/FWaitDevice.h"
 #include "office/shell/OfficeCommandLine.h"
 #include "office/shell/OfficeSettings.h"
 #include "office/shell/OfficeTypes.h"
-#include "office/shell/DataBaseCheck.h"
-#include "office/shell/ZMCommands.h"
+#include "shared/station/DataBaseCheck.h"
+#include "shared/station/ZMCommands.h"
 #include "office/shell/Selradio.h"
 #include "office/shell/ZelmoraBackup.h"
 #include "office/shell/ZelmoraUpdate.h"
@@ -343,6 +343,7 @@ void TZMOffice_Main::TimerStartTimer()
 
     // The database check ends the program itself on the failures it reports.
     TDataBaseCheck check;
+    check.VersionText = MainVersion.Text;
     check.Terminate = [this] { EndProgram(); };
     check.CloseLauncher = [this] { close(); };
     check.ShowSettingsWindow = [this] {

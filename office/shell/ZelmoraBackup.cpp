@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "office/shell/DataBase.h"
+#include "shared/station/DataBase.h"
 #include "office/shell/OfficeSettings.h"
 #include "office/shell/OfficeTDate.h"
 #include "office/shell/OfficeTypes.h"

@@ -4,7 +4,7 @@
 
 #include <QPointer>
 
-#include "office/shell/DataBase.h"
+#include "shared/station/DataBase.h"
 #include "office/shell/OfficeTDate.h"
 #include "office/shell/OfficeTypes.h"
 #include "office/shell/ShellTestStation.h"

@@ -13,9 +13,9 @@
 
 #include "office/shell/OfficeSettings.h"
 
-#include "office/shell/FAccess.h"
+#include "shared/station/FAccess.h"
 #include "office/shell/FPresent.h"
-#include "office/shell/FRMessage.h"
+#include "shared/station/FRMessage.h"
 #include "office/shell/FWaitDevice.h"
 #include "office/shell/ShellTestStation.h"
 #include "platform/rtl/IniFile.h"

@@ -5,8 +5,8 @@
 
 #include <QScopedValueRollback>
 
-#include "office/shell/DataBaseCatalogue.h"
-#include "office/shell/TablePaths.h"
+#include "shared/station/DataBaseCatalogue.h"
+#include "shared/station/TablePaths.h"
 #include "platform/db/sql/Query.h"
 #include "platform/rtl/Clock.h"
 #include "platform/rtl/DateTime.h"

@@ -6,7 +6,7 @@
 
 #include <QScopedValueRollback>
 
-#include "office/shell/TablePaths.h"
+#include "shared/station/TablePaths.h"
 #include "platform/db/sql/Query.h"
 #include "platform/db/sql/Table.h"
 #include "platform/rtl/Clock.h"

@@ -5,7 +5,7 @@
 
 #include <QScopedValueRollback>
 
-#include "office/shell/ZMCommands.h"
+#include "shared/station/ZMCommands.h"
 #include "platform/rtl/Clock.h"
 #include "platform/rtl/Text.h"
 #include "shared/Engine.h"

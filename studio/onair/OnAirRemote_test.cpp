@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "office/shell/ZMCommands.h"
+#include "shared/station/ZMCommands.h"
 #include "shared/audio/ZMPlayer.h"
 #include "studio/onair/AirBlocks.h"
 #include "studio/onair/HourClock.h"

@@ -22,8 +22,8 @@
 #include <string>
 #include <vector>
 
-#include "office/shell/DataBase.h"
-#include "office/shell/TablePaths.h"
+#include "shared/station/DataBase.h"
+#include "shared/station/TablePaths.h"
 #include "platform/db/sql/Table.h"
 #include "platform/rtl/Clock.h"
 #include "platform/rtl/DateTime.h"

@@ -8,7 +8,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "office/shell/FRMessage.h"
+#include "shared/station/FRMessage.h"
 #include "platform/rtl/Text.h"
 #include "shared/Engine.h"
 #include "shared/ZMSetIni.h"

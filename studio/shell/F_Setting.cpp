@@ -28,7 +28,7 @@
 #include <QTimeEdit>
 #include <QVBoxLayout>
 
-#include "office/shell/FAccess.h"
+#include "shared/station/FAccess.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/Text.h"
 #include "platform/ui/Dialogs.h"

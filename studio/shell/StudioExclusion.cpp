@@ -3,8 +3,8 @@
 #include <cmath>
 #include <random>
 
-#include "office/shell/DataBaseCatalogue.h"
-#include "office/shell/TablePaths.h"
+#include "shared/station/DataBaseCatalogue.h"
+#include "shared/station/TablePaths.h"
 #include "platform/db/sql/Query.h"
 #include "platform/rtl/Clock.h"
 #include "shared/ZMLanguage.h"

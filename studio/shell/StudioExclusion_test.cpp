@@ -4,9 +4,9 @@
 
 #include <QLineEdit>
 
-#include "office/shell/DataBase.h"
-#include "office/shell/DataBaseCatalogue.h"
-#include "office/shell/TablePaths.h"
+#include "shared/station/DataBase.h"
+#include "shared/station/DataBaseCatalogue.h"
+#include "shared/station/TablePaths.h"
 #include "platform/db/sql/Query.h"
 #include "studio/shell/F_Mourning.h"
 #include "studio/shell/StudioRemote.h"

@@ -8,7 +8,7 @@
 #include <QElapsedTimer>
 #include <QTimer>
 
-#include "office/shell/DataBase.h"
+#include "shared/station/DataBase.h"
 #include "platform/audio/OutputDevice.h"
 #include "platform/audio/ToneFiles.h"
 #include "platform/db/paradox/ParadoxTable.h"

@@ -8,7 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "office/shell/DataBase.h"
+#include "shared/station/DataBase.h"
 #include "platform/db/sql/Query.h"
 #include "platform/os/UniqueFd.h"
 #include "studio/shell/StudioMonitor.h"

@@ -15,10 +15,10 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "office/shell/DataBase.h"
-#include "office/shell/DataBaseCheck.h"
-#include "office/shell/FPathBDE.h"
-#include "office/shell/ZMCommands.h"
+#include "shared/station/DataBase.h"
+#include "shared/station/DataBaseCheck.h"
+#include "shared/station/FPathBDE.h"
+#include "shared/station/ZMCommands.h"
 #include "platform/db/paradox/ParadoxTable.h"
 #include "platform/rtl/Clock.h"
 #include "platform/rtl/DateTime.h"

@@ -1,6 +1,6 @@
-#include "office/shell/TablePaths.h"
+#include "shared/station/TablePaths.h"
 
-#include "office/shell/DataBaseCatalogue.h"
+#include "shared/station/DataBaseCatalogue.h"
 #include "platform/rtl/ProgramFolder.h"
 
 namespace {

@@ -1,10 +1,10 @@
-#include "office/shell/DataBase.h"
+#include "shared/station/DataBase.h"
 
 #include <cstdlib>
 
 #include <gtest/gtest.h>
 
-#include "office/shell/RepTables.h"
+#include "shared/station/RepTables.h"
 #include "platform/rtl/Clock.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/ProgramFolder.h"

@@ -1,8 +1,8 @@
-#include "office/shell/RepTables.h"
+#include "shared/station/RepTables.h"
 
 #include <gtest/gtest.h>
 
-#include "office/shell/DataBase.h"
+#include "shared/station/DataBase.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The engine installation check against registrations written into a temporary registry.
 
-#include "office/shell/FPathBDE.h"
+#include "shared/station/FPathBDE.h"
 
 #include <cstdlib>
 

@@ -1,4 +1,4 @@
-#include "office/shell/FAccess.h"
+#include "shared/station/FAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 
-#include "office/shell/ShellTestStation.h"
+#include "platform/ui/Dialogs.h"
 #include "shared/Engine.h"
 #include "shared/ZMPassword.h"
 
@@ -40,7 +40,11 @@ protected:
         });
     }
 
-    ShellTestStation station;
+    // The prompt's boxes and the form itself answered by the script.
+    struct {
+        ScriptedDialogService dialogs;
+        ScopedDialogService scope{dialogs};
+    } station;
 };
 
 } // namespace

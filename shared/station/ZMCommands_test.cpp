@@ -1,6 +1,6 @@
 // The studio command table: recognising command texts and the captions shown.
 
-#include "office/shell/ZMCommands.h"
+#include "shared/station/ZMCommands.h"
 
 #include <cstdlib>
 

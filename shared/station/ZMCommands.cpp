@@ -1,4 +1,4 @@
-#include "office/shell/ZMCommands.h"
+#include "shared/station/ZMCommands.h"
 
 #include "shared/ZMLanguage.h"
 

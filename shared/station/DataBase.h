@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "office/shell/DataBaseCatalogue.h"
-#include "office/shell/TablePaths.h"
+#include "shared/station/DataBaseCatalogue.h"
+#include "shared/station/TablePaths.h"
 #include "platform/ui/Dialogs.h"
 
 // ---------------------------------------------------------------------------------------

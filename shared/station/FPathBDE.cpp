@@ -1,10 +1,10 @@
-#include "office/shell/FPathBDE.h"
+#include "shared/station/FPathBDE.h"
 
 #include <filesystem>
 #include <fstream>
 #include <system_error>
 
-#include "office/shell/DataBase.h"
+#include "shared/station/DataBase.h"
 #include "platform/os/Registry.h"
 #include "platform/rtl/StoredPath.h"
 #include "platform/rtl/Text.h"

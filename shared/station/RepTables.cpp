@@ -1,7 +1,7 @@
-#include "office/shell/RepTables.h"
+#include "shared/station/RepTables.h"
 
-#include "office/shell/DataBaseCatalogue.h"
-#include "office/shell/TablePaths.h"
+#include "shared/station/DataBaseCatalogue.h"
+#include "shared/station/TablePaths.h"
 #include "platform/rtl/Format.h"
 
 std::vector<std::string> GetRepTableNames(int number, TDateTime startDate, TDateTime endDate)

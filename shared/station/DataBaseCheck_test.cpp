@@ -1,6 +1,6 @@
 // The database check at start against temporary database folders, answered by scripts.
 
-#include "office/shell/DataBaseCheck.h"
+#include "shared/station/DataBaseCheck.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "office/shell/DataBase.h"
+#include "shared/station/DataBase.h"
 #include "platform/db/sql/Query.h"
 #include "platform/db/sql/Table.h"
 #include "platform/rtl/Clock.h"

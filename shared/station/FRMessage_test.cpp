@@ -1,6 +1,6 @@
 // The shared progress window, headless.
 
-#include "office/shell/FRMessage.h"
+#include "shared/station/FRMessage.h"
 
 #include <QCoreApplication>
 #include <QEvent>

@@ -1,4 +1,4 @@
-#include "office/shell/FRMessage.h"
+#include "shared/station/FRMessage.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "office/shell/TablePaths.h"
+#include "shared/station/TablePaths.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "office/shell/FAccess.h"
+#include "shared/station/FAccess.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -7,7 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "office/shell/DataBase.h"
+#include "shared/station/DataBase.h"
 #include "shared/ZMPassword.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "office/shell/DataBaseCheck.h"
+#include "shared/station/DataBaseCheck.h"
 
 #include <cerrno>
 #include <cstring>
@@ -6,10 +6,10 @@
 #include <system_error>
 #include <vector>
 
-#include "office/shell/DataBase.h"
-#include "office/shell/FPathBDE.h"
-#include "office/shell/OfficeTypes.h"
-#include "office/shell/RepTables.h"
+#include "shared/station/DataBase.h"
+#include "shared/station/FPathBDE.h"
+#include "shared/station/StationTypes.h"
+#include "shared/station/RepTables.h"
 #include "platform/db/sql/Query.h"
 #include "platform/db/sql/Table.h"
 #include "platform/os/FileLocks.h"
@@ -106,8 +106,6 @@ std::string FirstThreeWords(const std::string& stored)
 }
 
 } // namespace
-
-TDataBaseCheck::TDataBaseCheck() : VersionText(MainVersion.Text) {}
 
 TModalResult TDataBaseCheck::Ask(std::string_view name, TMsgDlgType type, TMsgDlgButtons buttons,
                                  TFormatArgs args) const

@@ -1,4 +1,4 @@
-#include "office/shell/DataBaseCatalogue.h"
+#include "shared/station/DataBaseCatalogue.h"
 
 #include <set>
 

@@ -1,4 +1,4 @@
-#include "office/shell/DataBase.h"
+#include "shared/station/DataBase.h"
 
 #include <algorithm>
 #include <cctype>
@@ -7,7 +7,7 @@
 #include <iterator>
 #include <optional>
 
-#include "office/shell/RepTables.h"
+#include "shared/station/RepTables.h"
 #include "platform/db/paradox/ParadoxTable.h"
 #include "platform/db/paradox/TableRebuild.h"
 #include "platform/db/sql/LocalSql.h"

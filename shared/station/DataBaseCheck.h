@@ -15,15 +15,13 @@
 
 class TDataBaseCheck {
 public:
-    TDataBaseCheck();
-
     // Hooks the program points at its windows; unset ones do nothing.
     std::function<void()> Terminate;           // end the program
     std::function<void()> CloseLauncher;       // close the main window
     std::function<void()> ShowSettingsWindow;  // after a table that cannot be opened, on Cancel
     // The list the dialog texts ("Dialog." + name) are looked up in; [Constants] when unset.
     const TLanguageList* Texts = nullptr;
-    // The program's version, "major.minor.release"; the version record's text by default.
+    // The program's version, "major.minor.release", compared with the one stored by the tables.
     std::string VersionText;
 
     // Deletes every "*.lck" file of the database folder that no running program holds.
