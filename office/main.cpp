@@ -12,6 +12,7 @@
 #include "office/mixing/DefaultMix.h"
 #include "office/mixing/GroupSetMix.h"
 #include "office/mixing/SetMix.h"
+#include "office/reports/ZMReport.h"
 #include "office/rotation/F_DayPartWindow.h"
 #include "office/rotation/F_EditRotateWindow.h"
 #include "office/rotation/Fr_History.h"
@@ -45,6 +46,7 @@ int main(int argc, char** argv)
     SetLauncherWindow(lbOrg, ShowLibraryWindow);
     SetLauncherWindow(lbNet, ShowClockManager);
     SetLauncherWindow(lbUpdateBase, AskAndShowMediaTableCheck);
+    SetLauncherWindow(lbReport, ShowReportWindow);
     SetStartMediaCheck([] {
         if (IsUpdateAutoRun())
             ShowMediaTableCheck();
@@ -58,6 +60,7 @@ int main(int argc, char** argv)
     auto* launcher = new TZMOffice_Main(arguments);
     QObject::connect(launcher, &QObject::destroyed, &app, &QCoreApplication::quit);
     QObject::connect(&app, &QCoreApplication::aboutToQuit, CloseClockManager);
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, CloseReportWindow);
     app.setQuitOnLastWindowClosed(false);
     const int status = app.exec();
     return ProgramFailed() ? ExitFailure : status;

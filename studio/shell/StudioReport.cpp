@@ -163,7 +163,9 @@ void ReportEvent(uint8_t code, TMediaFileRec& element)
     r.Time = TimeOf(Now());
     r.Code = code;
     r.Title = CharLeft(element.Title, 64);
-    r.Artist = CharLeft(element.Artist, 48);
+    // The whole artist, as its column holds it: cut to 48 characters it never matched the
+    // catalogue's longer artists in the office's reports.
+    r.Artist = CharLeft(element.Artist, 64);
     r.Album = CharLeft(element.Album, 48);
     r.Category = CharLeft(element.Category, 32);
     r.Style = CharLeft(element.Style, 32);

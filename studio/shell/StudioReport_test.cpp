@@ -100,6 +100,23 @@ TEST_F(ReportWriterTest, RowsLandInTheMonthsTableWithTheirValues)
     EXPECT_EQ(rows[2].time, 10 * 3600000 + 20) << "the hour's start is 20 ms later";
 }
 
+TEST_F(ReportWriterTest, ALongArtistIsWrittenWhole)
+{
+    const std::string artist =
+        "Оркестр имени Первого Городского Фестиваля Песни и Танца";  // 56 characters
+    TMediaFileRec song;
+    song.Kind = etMusic;
+    song.Title = "Песня";
+    song.Artist = artist;
+    ReportPlayedElement(song);
+    FlushReports(true);
+    TQuery query;
+    query.SQL.Add("SELECT FArtist FROM \"" + Table("2512") + "\"");
+    query.Open();
+    ASSERT_FALSE(query.Eof());
+    EXPECT_EQ(query.Fields(0).AsString(), artist);
+}
+
 TEST_F(ReportWriterTest, TwoRowsOfOneMillisecondBothLand)
 {
     for (int i = 0; i < 3; ++i)

@@ -1,0 +1,86 @@
+#pragma once
+
+// Reading the studio's air log for a report: the monthly report tables of a date range and
+// their rows under the report's condition, month by month in ascending order.
+//
+// Two faults of the older reports are mended here: a range entered with its dates reversed
+// reads every month between them (it used to read only the first date's month and lose the
+// rest), and a table that exists but cannot be read stops the report with the engine's
+// error naming the table instead of yielding a partial report.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/rtl/DateTime.h"
+
+// The kinds of report rows the reports name (the studio writes them; the full list lives
+// with the studio's report writer).
+enum TRepRowKind : int {
+    rkStart = 0,
+    rkMusic = 4,
+    rkAdvert = 5,
+    rkInfoRoll = 6,
+    rkJingle = 7,
+    rkLiner = 9,
+    rkBlockStart = 10,
+    rkBlockEnd = 11,
+    rkFillUp = 12,
+    rkBed = 15,
+    rkCut = 18,
+    rkEvent = 20,
+    rkLastCaptioned = 34,
+    rkError = 255,
+};
+
+// The report rows keep the first 48 characters of an artist in tables the studio wrote
+// before it kept the whole name; the reports match such rows by that much of the name.
+inline constexpr size_t kOldReportArtistLength = 48;
+
+// One row of a monthly report table.
+struct TRepRow {
+    TDateTime Date = 0;
+    TDateTime Time = 0;  // day fraction
+    int Type = 0;
+    double Size = 0;  // played length, seconds
+    std::string Name;
+    std::string Artist;
+    std::string Album;
+    std::string Category;
+    std::string Style;
+    std::string Mood;
+    std::string Sex;
+    std::string Language;
+};
+
+// The date range of a report and its day window.
+struct TRepRange {
+    TDateTime DateFrom = 0;  // as entered
+    TDateTime DateTo = 0;
+    bool UseTime = false;
+    TDateTime TimeStart = 0;
+    TDateTime TimeEnd = 0;
+    // The music reports order the two times; the general report takes them as entered.
+    bool OrderTimes = true;
+
+    TDateTime FirstDay() const { return DateFrom < DateTo ? DateFrom : DateTo; }
+    TDateTime LastDay() const { return DateFrom < DateTo ? DateTo : DateFrom; }
+};
+
+// The report-table paths of every month from the earlier to the later date, ascending.
+std::vector<std::string> ReportTableNames(const TRepRange& range);
+
+// A query parameter of a report's own condition.
+struct TRepParam {
+    std::string name;
+    std::string text;
+};
+
+// Reads, from each existing monthly table of the range in order, the rows that meet the
+// range condition, the kind list (empty: every kind), the further condition `where` (SQL
+// with :parameters, may be empty) and the order (SQL, may be empty). `table` is told the
+// table's number and the count before its rows. Missing tables are skipped silently.
+void ReadReportRows(const TRepRange& range, const std::vector<int>& kinds, const std::string& where,
+                    const std::vector<TRepParam>& params, const std::string& order,
+                    const std::function<void(const TRepRow&)>& row,
+                    const std::function<void(int table, int count)>& table = {});

@@ -1,0 +1,40 @@
+#include "office/reports/ReportPrint.h"
+
+#include <fstream>
+#include <iterator>
+
+#include <QPrinter>
+#include <QTextDocument>
+
+#include "platform/rtl/Text.h"
+
+std::string PrintHtmlText(const std::string& html, QPrinter& printer)
+{
+    if (!printer.isValid())
+        return "Принтер недоступен";
+    QTextDocument document;
+    document.setHtml(QString::fromStdString(html));
+    document.print(&printer);
+    if (printer.printerState() == QPrinter::Error)
+        return "Не удалось напечатать отчет";
+    return {};
+}
+
+std::string PrintHtmlFile(const std::filesystem::path& file, QPrinter& printer)
+{
+    std::ifstream in(file, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!in.good() && !in.eof())
+        return "Не удалось прочитать " + file.string();
+    if (bytes.empty())
+        return "Не удалось прочитать " + file.string();
+    return PrintHtmlText(Utf8OrCp1251ToUtf8(bytes), printer);
+}
+
+std::string PrintHtmlFileToPdf(const std::filesystem::path& file, const std::filesystem::path& pdf)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QString::fromStdString(pdf.string()));
+    return PrintHtmlFile(file, printer);
+}

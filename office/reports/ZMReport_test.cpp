@@ -1,0 +1,110 @@
+#include "office/reports/ZMReport.h"
+
+#include <gtest/gtest.h>
+
+#include <QButtonGroup>
+#include <QDateEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
+
+#include "office/reports/F_Report_All.h"
+#include "office/reports/F_Report_Beats.h"
+#include "office/reports/F_Report_Music.h"
+#include "office/reports/ReportControls.h"
+#include "office/reports/ReportFixture.h"
+#include "office/reports/ReportTestStation.h"
+#include "office/reports/ZMHTML.h"
+
+namespace {
+
+class ReportWindowTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        AddReportRow(RepRow(14, 3, 2024, 10, 0, 5, rkMusic, 185.4, "Song A", "Artist X", "Rock"));
+        station.home.write("Shape/HTML.ini", "[AllAir]\nAir=Эфир\n[ParmSong]\nParm=Параметр\n");
+        station.home.write("Shape/Air.html", "<p>!ZM!Date_Out</p>\n!ZM!Table_Border\n");
+        station.home.write("Shape/Parm.html", "!ZM!Table\n");
+    }
+    void TearDown() override { CloseReportWindow(); }
+
+    // Answers the page window with "Ok" and closes it.
+    void AnswerPageWindow()
+    {
+        station.dialogs.AnswerForm([](QDialog& form) {
+            static_cast<TF_HTML&>(form).BOk->click();
+            return -1;
+        });
+    }
+
+    ReportTestStation station;
+};
+
+}  // namespace
+
+TEST_F(ReportWindowTest, OpensOnTheGeneralPageWithTheLastSevenDays)
+{
+    ShowReportWindow();
+    TRepForm* window = ReportWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->PC0->currentWidget(), window->Fr_Report_All);
+    EXPECT_EQ(DateOfEdit(window->Fr_Report_All->DES3->date()), EncodeDate(2024, 3, 8));
+    EXPECT_EQ(DateOfEdit(window->Fr_Report_All->DEE3->date()), EncodeDate(2024, 3, 15));
+    EXPECT_EQ(window->Fr_Report_All->CBType->item(9)->checkState(), Qt::Unchecked);
+    // A second request brings the same window forward.
+    ShowReportWindow();
+    EXPECT_EQ(ReportWindow(), window);
+    EXPECT_GE(window->minimumWidth(), 440);
+}
+
+TEST_F(ReportWindowTest, GeneralReportGoesThroughThePageWindow)
+{
+    ShowReportWindow();
+    AnswerPageWindow();
+    ReportWindow()->Fr_Report_All->Execute->click();
+    ASSERT_EQ(station.opened.size(), 1u);
+    const std::string page = ReadWholeFile(station.opened[0]);
+    EXPECT_NE(page.find("c 08.03.2024 по 15.03.2024"), std::string::npos);
+    EXPECT_NE(page.find("<td>Song A</td>"), std::string::npos);
+}
+
+TEST_F(ReportWindowTest, MusicPageRunsTheParameterReport)
+{
+    ShowReportWindow();
+    TRepForm* window = ReportWindow();
+    window->PC0->setCurrentWidget(window->Fr_Report_Music);
+    TFr_Report_Music* music = window->Fr_Report_Music;
+    EXPECT_EQ(DateOfEdit(music->DES->date()), EncodeDate(2023, 12, 14));
+    EXPECT_TRUE(music->GBRAO->isVisibleTo(music));
+    music->RGMode->button(2)->click();
+    EXPECT_TRUE(music->GBType->isVisibleTo(music));
+    music->RGMode->button(0)->click();
+    ASSERT_EQ(music->SG->rowCount(), 1);
+    EXPECT_EQ(music->SG->item(0, 1)->text().toStdString(), "Song A");
+    music->RGMode->button(2)->click();
+    AnswerPageWindow();
+    music->Execute->click();
+    ASSERT_EQ(station.opened.size(), 1u);
+    EXPECT_NE(ReadWholeFile(station.opened[0]).find("<td>Rock</td>"), std::string::npos);
+}
+
+TEST_F(ReportWindowTest, ElementPageListsTheChosenKindAndRunsItsReport)
+{
+    AddReportRow(RepRow(14, 3, 2024, 11, 0, 0, rkJingle, 5, "Позывной", "", "Утро"));
+    station.home.write("Shape/HTML.ini", "[Report_Beats]\nBeats=Отбивка\n");
+    station.home.write("Shape/Beats.html", "<p>!ZM!Name</p>\n!ZM!Table\n");
+    ShowReportWindow();
+    TRepForm* window = ReportWindow();
+    window->PC0->setCurrentWidget(window->Fr_Report_Beats);
+    TFr_Report_Beats* beats = window->Fr_Report_Beats;
+    EXPECT_EQ(beats->SGBeats->rowCount(), 0);  // no kind chosen yet
+    beats->RGBeats->button(ekJingle)->click();
+    ASSERT_EQ(beats->SGBeats->rowCount(), 1);
+    EXPECT_EQ(beats->SGBeats->item(0, 3)->text().toStdString(), "1");
+    AnswerPageWindow();
+    beats->Execute->click();
+    ASSERT_EQ(station.opened.size(), 1u);
+    EXPECT_NE(ReadWholeFile(station.opened[0]).find("Позывной (Утро)"), std::string::npos);
+}
