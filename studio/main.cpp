@@ -34,6 +34,19 @@ int main(int argc, char** argv)
         return 1;
     }
 
+    // Without its folder of message endpoints the studio cannot talk with its modules: it says
+    // why and ends, rather than failing later.
+    if (const std::string problem = StudioStartProblem(); !problem.empty()) {
+        MessageDialogRequest request;
+        request.title = "ZMStudio";
+        request.type = mtError;
+        request.text =
+            "ZMStudio не может запуститься: папка сообщений между программами недоступна:\r" +
+            problem;
+        Dialogs().MessageDialog(request);
+        return 1;
+    }
+
     std::vector<std::string> arguments;
     for (int i = 1; i < argc; ++i)
         arguments.emplace_back(argv[i]);

@@ -9,16 +9,17 @@
 #include <stdexcept>
 
 #include <dirent.h>
-#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
+#include <QTimer>
+
+#include "platform/rtl/PrivateFolder.h"
 
 std::function<void(const std::string&)> IpcLog = [](const std::string& text) {
     std::fprintf(stderr, "ipc: %s\n", text.c_str());
@@ -28,12 +29,29 @@ namespace {
 
 // Frames a connection may hand over in one serving round: a flood cannot hold the thread.
 constexpr int FramesPerRound = 64;
-constexpr size_t FrameBuffer = IpcHeadSize + 8 + IpcMaxCopyData;
+// The longest whole frame, put together from its pieces.
+constexpr size_t FrameLimit = IpcHeadSize + 8 + IpcMaxCopyData;
+// After the process ran out of descriptors, accepting waits this long, doubling up to the most.
+constexpr int AcceptBackOffFirstMs = 50;
+constexpr int AcceptBackOffMostMs = 2000;
+// How often an endpoint on the event loop hands over answers that are out of time.
+constexpr int TidyPeriodMs = 50;
 
-std::vector<TIpcEndpoint*>& Endpoints()
+std::vector<TIpcEndpoint*>& AllEndpoints()
 {
     static std::vector<TIpcEndpoint*> endpoints;
     return endpoints;
+}
+
+// The endpoints of this process: a child made by fork inherits its parent's list (and its
+// sockets), which it must neither serve nor remove.
+std::vector<TIpcEndpoint*> Endpoints()
+{
+    std::vector<TIpcEndpoint*> own;
+    for (TIpcEndpoint* endpoint : AllEndpoints())
+        if (endpoint->Owner() == ::getpid())
+            own.push_back(endpoint);
+    return own;
 }
 
 int64_t NowMs()
@@ -61,6 +79,17 @@ std::vector<uint8_t> Head(TIpcKind kind, uint32_t sequence, TIpcHandle sender)
     std::vector<uint8_t> frame{static_cast<uint8_t>(kind), 0, 0, 0};
     Put32(frame, sequence);
     Put32(frame, sender);
+    return frame;
+}
+
+std::vector<uint8_t> CopyDataFrame(uint32_t sequence, TIpcHandle sender, uint32_t dwData,
+                                   const void* data, size_t size)
+{
+    std::vector<uint8_t> frame = Head(TIpcKind::CopyData, sequence, sender);
+    Put32(frame, dwData);
+    Put32(frame, static_cast<uint32_t>(size));
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    frame.insert(frame.end(), bytes, bytes + size);
     return frame;
 }
 
@@ -105,11 +134,19 @@ sockaddr_un Address(const std::string& path)
     return address;
 }
 
-bool SameUser(int fd)
+std::optional<ucred> Credentials(int fd)
 {
     ucred credentials{};
     socklen_t length = sizeof(credentials);
-    return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &length) == 0 && credentials.uid == ::getuid();
+    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0)
+        return std::nullopt;
+    return credentials;
+}
+
+// The process part of a handle, as the handle is made of it.
+bool HandleOfProcess(TIpcHandle handle, pid_t pid)
+{
+    return handle != 0 && (handle >> 10) == (static_cast<uint32_t>(pid) & 0x3FFFFF);
 }
 
 // Waits until the descriptor can be written, up to the deadline.
@@ -126,17 +163,58 @@ bool WaitWritable(int fd, int64_t deadline)
     }
 }
 
-bool WriteFrame(int fd, const std::vector<uint8_t>& frame, int64_t deadline)
+bool WritePiece(int fd, const uint8_t* bytes, size_t size, int64_t deadline)
 {
     for (;;) {
-        const ssize_t written = ::send(fd, frame.data(), frame.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
-        if (written == static_cast<ssize_t>(frame.size()))
+        const ssize_t written = ::send(fd, bytes, size, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (written == static_cast<ssize_t>(size))
             return true;
         if (written < 0 && errno == EINTR)
             continue;
         if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && WaitWritable(fd, deadline))
             continue;
         return false;
+    }
+}
+
+// Writes a frame (in pieces when it is long), waiting for room up to the deadline; a sent
+// message is waited for anyway.
+bool WriteFrame(int fd, const std::vector<uint8_t>& frame, int64_t deadline)
+{
+    if (frame.size() <= IpcPieceSize)
+        return WritePiece(fd, frame.data(), frame.size(), deadline);
+    std::vector<uint8_t> piece(frame.begin(),
+                               frame.begin() + static_cast<std::ptrdiff_t>(IpcPieceSize));
+    piece[1] = IpcFlagMore;
+    if (!WritePiece(fd, piece.data(), piece.size(), deadline))
+        return false;
+    const size_t step = IpcPieceSize - IpcHeadSize;
+    for (size_t at = IpcPieceSize; at < frame.size(); at += step) {
+        const size_t size = std::min(step, frame.size() - at);
+        piece.assign(frame.begin(), frame.begin() + static_cast<std::ptrdiff_t>(IpcHeadSize));
+        piece[1] =
+            static_cast<uint8_t>(IpcFlagContinued | (at + size < frame.size() ? IpcFlagMore : 0));
+        piece.insert(piece.end(), frame.begin() + static_cast<std::ptrdiff_t>(at),
+                     frame.begin() + static_cast<std::ptrdiff_t>(at + size));
+        if (!WritePiece(fd, piece.data(), piece.size(), deadline))
+            return false;
+    }
+    return true;
+}
+
+enum class TWriteResult { Written, Full, Gone };
+
+// A short frame written without waiting: a peer whose socket queue is full does not read.
+TWriteResult WriteNow(int fd, const std::vector<uint8_t>& frame)
+{
+    for (;;) {
+        const ssize_t written = ::send(fd, frame.data(), frame.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (written == static_cast<ssize_t>(frame.size()))
+            return TWriteResult::Written;
+        if (written < 0 && errno == EINTR)
+            continue;
+        return written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) ? TWriteResult::Full
+                                                                        : TWriteResult::Gone;
     }
 }
 
@@ -159,21 +237,21 @@ size_t IpcMinimumFrame(uint8_t kind)
 
 std::string IpcFolder()
 {
-    std::string folder;
-    if (const char* own = std::getenv("ZM_IPC_DIR"); own && *own)
-        folder = own;
-    else if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime)
-        folder = std::string(runtime) + "/zelmora-ipc";
-    else
-        folder = "/tmp/zelmora-ipc-" + std::to_string(::getuid());
-    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
-        throw std::runtime_error("ipc: cannot create " + folder + ": " + std::strerror(errno));
-    struct stat info {};
-    if (::lstat(folder.c_str(), &info) != 0)
-        throw std::runtime_error("ipc: cannot check " + folder + ": " + std::strerror(errno));
-    if (!S_ISDIR(info.st_mode) || info.st_uid != ::getuid() || (info.st_mode & 077) != 0)
-        throw std::runtime_error("ipc: " + folder + " is not a private folder of this user");
-    return folder;
+    if (const char* own = std::getenv("ZM_IPC_DIR"); own && *own) {
+        EnsurePrivateFolder(own);
+        return own;
+    }
+    return PrivateUserFolder("zelmora-ipc").string();
+}
+
+std::optional<std::string> IpcFolderProblem()
+{
+    try {
+        IpcFolder();
+        return std::nullopt;
+    } catch (const std::exception& error) {
+        return std::string(error.what());
+    }
 }
 
 std::vector<TIpcWindow> IpcEnumWindows()
@@ -219,6 +297,18 @@ bool IpcWindowExists(TIpcHandle handle)
 struct TIpcEndpoint::Connection {
     UniqueFd fd;
     std::unique_ptr<QSocketNotifier> notifier;
+    pid_t pid = 0;
+    // The endpoint the connection is bound to by its first frame.
+    TIpcHandle sender = 0;
+    std::string senderClass;
+    // The pieces of a long frame so far.
+    std::vector<uint8_t> partial;
+    bool dropped = false;
+};
+
+struct TIpcEndpoint::AsyncLink {
+    UniqueFd fd;
+    std::unique_ptr<QSocketNotifier> notifier;
 };
 
 TIpcEndpoint::TIpcEndpoint(std::string className, Handler handler)
@@ -226,26 +316,59 @@ TIpcEndpoint::TIpcEndpoint(std::string className, Handler handler)
 {
     if (className_.empty() || className_.find('/') != std::string::npos)
         throw std::invalid_argument("ipc: bad class name");
-    static uint32_t number = 0;
-    number = number % 1023 + 1;
-    handle_ = (static_cast<uint32_t>(::getpid()) & 0x3FFFFF) << 10 | number;
-    path_ = IpcFolder() + "/" + className_ + "." + std::to_string(handle_);
-    const sockaddr_un address = Address(path_);
+    const std::string folder = IpcFolder();
     listen_.reset(::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
     if (!listen_)
         throw std::runtime_error(std::string("ipc: socket: ") + std::strerror(errno));
-    ::unlink(path_.c_str());  // a leftover of an earlier process with this id
-    if (::bind(listen_.get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0 ||
-        ::listen(listen_.get(), 64) != 0)
+    // A name a live endpoint holds is never taken over: only a leftover that nobody listens
+    // on any more (of an earlier process with this id) is removed and its name used.
+    static uint32_t number = 0;
+    for (int attempt = 0;; ++attempt) {
+        if (attempt == 1023)
+            throw std::runtime_error("ipc: no free endpoint name for " + className_);
+        number = number % 1023 + 1;
+        handle_ = (static_cast<uint32_t>(::getpid()) & 0x3FFFFF) << 10 | number;
+        path_ = folder + "/" + className_ + "." + std::to_string(handle_);
+        const sockaddr_un address = Address(path_);
+        if (::bind(listen_.get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)) ==
+            0)
+            break;
+        if (errno != EADDRINUSE)
+            throw std::runtime_error("ipc: cannot listen on " + path_ + ": " +
+                                     std::strerror(errno));
+        UniqueFd probe(::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+        if (probe &&
+            ::connect(probe.get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)) !=
+                0 &&
+            errno == ECONNREFUSED) {
+            ::unlink(path_.c_str());
+            if (::bind(listen_.get(), reinterpret_cast<const sockaddr*>(&address),
+                       sizeof(address)) == 0)
+                break;
+        }
+        IpcLog("refused the name " + className_ + "." + std::to_string(handle_) +
+               ": a live endpoint holds it");
+    }
+    if (::listen(listen_.get(), 64) != 0)
         throw std::runtime_error("ipc: cannot listen on " + path_ + ": " + std::strerror(errno));
-    Endpoints().push_back(this);
+    owner_ = ::getpid();
+    AllEndpoints().push_back(this);
 }
 
 TIpcEndpoint::~TIpcEndpoint()
 {
-    auto& all = Endpoints();
+    auto& all = AllEndpoints();
     all.erase(std::remove(all.begin(), all.end(), this), all.end());
-    ::unlink(path_.c_str());
+    if (owner_ == ::getpid())
+        ::unlink(path_.c_str());
+}
+
+void TIpcEndpoint::Watch(std::unique_ptr<QSocketNotifier>& notifier, int fd)
+{
+    if (!notifier_ || notifier)
+        return;
+    notifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+    QObject::connect(notifier.get(), &QSocketNotifier::activated, [this] { Serve(0); });
 }
 
 void TIpcEndpoint::AttachToEventLoop()
@@ -254,34 +377,111 @@ void TIpcEndpoint::AttachToEventLoop()
         return;
     notifier_ = std::make_unique<QSocketNotifier>(listen_.get(), QSocketNotifier::Read);
     QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] { Serve(0); });
+    for (auto& connection : connections_)
+        Watch(connection->notifier, connection->fd.get());
+    for (auto& [target, link] : async_)
+        Watch(link->notifier, link->fd.get());
+    // Answers out of time and a pause of accepting end even while nothing arrives.
+    timer_ = std::make_unique<QTimer>();
+    timer_->setInterval(TidyPeriodMs);
+    QObject::connect(timer_.get(), &QTimer::timeout, [this] {
+        if (!pending_.empty() || acceptPausedUntil_ != 0)
+            Serve(0);
+    });
+    timer_->start();
+}
+
+void TIpcEndpoint::LogOnce(const std::string& key, const std::string& text)
+{
+    if (std::find(logged_.begin(), logged_.end(), key) != logged_.end())
+        return;
+    if (logged_.size() >= 256)
+        logged_.erase(logged_.begin());
+    logged_.push_back(key);
+    IpcLog(text);
+}
+
+bool TIpcEndpoint::AcceptPaused()
+{
+    if (acceptPausedUntil_ == 0)
+        return false;
+    if (NowMs() < acceptPausedUntil_)
+        return true;
+    acceptPausedUntil_ = 0;
+    if (notifier_)
+        notifier_->setEnabled(true);
+    return false;
+}
+
+bool TIpcEndpoint::AdmitPeer(pid_t pid)
+{
+    const size_t ofPeer = static_cast<size_t>(
+        std::count_if(connections_.begin(), connections_.end(),
+                      [pid](const auto& connection) { return connection->pid == pid; }));
+    if (ofPeer >= IpcMaxConnectionsPerPeer) {
+        LogOnce("many:" + std::to_string(pid),
+                "refused more than " + std::to_string(IpcMaxConnectionsPerPeer) +
+                    " connections from process " + std::to_string(pid) + " at " + className_);
+        return false;
+    }
+    if (connections_.size() >= IpcMaxConnections) {
+        LogOnce("full", "refused a connection from process " + std::to_string(pid) + " at " +
+                            className_ + ": " + std::to_string(IpcMaxConnections) + " are open");
+        return false;
+    }
+    return true;
 }
 
 void TIpcEndpoint::Accept()
 {
+    if (AcceptPaused())
+        return;
     for (;;) {
         UniqueFd fd(::accept4(listen_.get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC));
-        if (!fd)
+        if (!fd) {
+            if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+                // The connection waits in the queue; trying again at once would only spin.
+                acceptBackOffMs_ =
+                    std::clamp(acceptBackOffMs_ * 2, AcceptBackOffFirstMs, AcceptBackOffMostMs);
+                acceptPausedUntil_ = NowMs() + acceptBackOffMs_;
+                if (notifier_)
+                    notifier_->setEnabled(false);
+                LogOnce("descriptors",
+                        "out of descriptors at " + className_ + ": new connections wait");
+            }
             return;
-        if (!SameUser(fd.get())) {
+        }
+        acceptBackOffMs_ = 0;
+        const std::optional<ucred> credentials = Credentials(fd.get());
+        if (!credentials || credentials->uid != ::getuid()) {
             IpcLog("refused a peer of another user at " + className_);
             continue;
         }
+        if (!AdmitPeer(credentials->pid))
+            continue;
         auto connection = std::make_unique<Connection>();
         connection->fd = std::move(fd);
-        if (notifier_) {
-            connection->notifier = std::make_unique<QSocketNotifier>(connection->fd.get(), QSocketNotifier::Read);
-            QObject::connect(connection->notifier.get(), &QSocketNotifier::activated, [this] { Serve(0); });
-        }
+        connection->pid = credentials->pid;
+        Watch(connection->notifier, connection->fd.get());
         connections_.push_back(std::move(connection));
     }
 }
 
-bool TIpcEndpoint::ReadFrom(Connection& connection)
+bool TIpcEndpoint::ReadFrom(int fd)
 {
     std::vector<uint8_t>& frame = buffer_;
-    frame.resize(FrameBuffer);
+    frame.resize(IpcPieceSize);
     for (int i = 0; i < FramesPerRound; ++i) {
-        const ssize_t got = ::recv(connection.fd.get(), frame.data(), frame.size(), MSG_DONTWAIT | MSG_TRUNC);
+        // A handler's send serves this endpoint meanwhile and may have ended the connection.
+        const auto it =
+            std::find_if(connections_.begin(), connections_.end(),
+                         [fd](const auto& connection) { return connection->fd.get() == fd; });
+        if (it == connections_.end())
+            return true;
+        Connection& connection = **it;
+        if (connection.dropped)
+            return false;
+        const ssize_t got = ::recv(fd, frame.data(), frame.size(), MSG_DONTWAIT | MSG_TRUNC);
         if (got == 0)
             return false;
         if (got < 0)
@@ -296,11 +496,72 @@ bool TIpcEndpoint::ReadFrom(Connection& connection)
     return true;
 }
 
+bool TIpcEndpoint::BindSender(Connection& connection, TIpcHandle sender)
+{
+    if (connection.sender != 0) {
+        if (sender == connection.sender)
+            return true;
+        IpcLog("dropped a frame in the name of " + std::to_string(sender) +
+               " on the connection of " + connection.senderClass + "." +
+               std::to_string(connection.sender) + " (process " + std::to_string(connection.pid) +
+               ") at " + className_);
+        return false;
+    }
+    std::string senderClass;
+    bool registered = false;
+    if (HandleOfProcess(sender, connection.pid)) {
+        for (const TIpcWindow& window : IpcEnumWindows())
+            if (window.handle == sender) {
+                senderClass = window.className;
+                registered = true;
+            }
+        // A program that has ended since it wrote (its endpoint gone with it) still sent what
+        // its own connection carries.
+        registered = registered || !ProcessAlive(sender);
+    }
+    if (!registered) {
+        IpcLog("dropped a frame of process " + std::to_string(connection.pid) + " in the name of " +
+               std::to_string(sender) + ", which is no endpoint of that process, at " + className_);
+        return false;
+    }
+    connection.sender = sender;
+    connection.senderClass = std::move(senderClass);
+    return true;
+}
+
 void TIpcEndpoint::Handle(Connection& connection, const uint8_t* bytes, size_t size)
 {
     // A handler may send, and a waiting send serves this endpoint again into the same buffer:
     // the message takes its own copy of the bytes first.
-    const std::vector<uint8_t> frame(bytes, bytes + size);
+    std::vector<uint8_t> frame(bytes, bytes + size);
+    const uint8_t flags = frame.size() >= IpcHeadSize ? frame[1] : 0;
+    if (flags & (IpcFlagMore | IpcFlagContinued)) {
+        const bool continued = (flags & IpcFlagContinued) != 0;
+        const bool fits =
+            continued ? !connection.partial.empty() &&
+                            connection.partial.size() + frame.size() - IpcHeadSize <= FrameLimit
+                      : connection.partial.empty() &&
+                            frame[0] == static_cast<uint8_t>(TIpcKind::CopyData);
+        if (!fits) {
+            connection.partial.clear();
+            ++dropped_;
+            IpcLog("dropped a piece of a frame that does not fit at " + className_);
+            return;
+        }
+        if (continued)
+            connection.partial.insert(connection.partial.end(), frame.begin() + IpcHeadSize,
+                                      frame.end());
+        else
+            connection.partial = std::move(frame);
+        if (flags & IpcFlagMore)
+            return;
+        frame = std::exchange(connection.partial, {});
+        frame[1] = 0;
+    } else if (!connection.partial.empty()) {
+        connection.partial.clear();
+        ++dropped_;
+        IpcLog("dropped an unfinished frame at " + className_);
+    }
     const size_t minimum = frame.empty() ? 0 : IpcMinimumFrame(frame[0]);
     if (minimum == 0 || frame.size() < minimum || frame[0] == static_cast<uint8_t>(TIpcKind::Reply)) {
         ++dropped_;
@@ -310,7 +571,13 @@ void TIpcEndpoint::Handle(Connection& connection, const uint8_t* bytes, size_t s
     TIpcMessage message;
     message.kind = static_cast<TIpcKind>(frame[0]);
     const uint32_t sequence = Get32(frame, 4);
-    message.sender = Get32(frame, 8);
+    if (!BindSender(connection, Get32(frame, 8))) {
+        ++dropped_;
+        return;
+    }
+    message.sender = connection.sender;
+    message.senderPid = connection.pid;
+    message.senderClass = connection.senderClass;
     if (message.kind == TIpcKind::CopyData) {
         message.dwData = Get32(frame, IpcHeadSize);
         const uint32_t size = Get32(frame, IpcHeadSize + 4);
@@ -324,6 +591,8 @@ void TIpcEndpoint::Handle(Connection& connection, const uint8_t* bytes, size_t s
         message.msg = Get32(frame, IpcHeadSize);
         message.lParam = static_cast<int32_t>(Get32(frame, IpcHeadSize + 4));
     }
+    const pid_t pid = connection.pid;
+    const int fd = connection.fd.get();
     int32_t result = 0;
     if (message.kind != TIpcKind::Ping && handler_)
         result = handler_(message);
@@ -331,43 +600,81 @@ void TIpcEndpoint::Handle(Connection& connection, const uint8_t* bytes, size_t s
         return;
     std::vector<uint8_t> reply = Head(TIpcKind::Reply, sequence, handle_);
     Put32(reply, static_cast<uint32_t>(result));
-    // A peer that has gone meanwhile simply misses its answer.
-    WriteFrame(connection.fd.get(), reply, NowMs() + 1000);
+    // The handler may have served this endpoint again and the connection may be gone; a peer
+    // that has gone meanwhile simply misses its answer.
+    const auto it = std::find_if(connections_.begin(), connections_.end(),
+                                 [fd](const auto& c) { return c->fd.get() == fd; });
+    if (it == connections_.end())
+        return;
+    if (WriteNow(fd, reply) == TWriteResult::Full) {
+        // Its socket's queue is full: the peer sends and does not read its answers.
+        LogOnce("unread:" + std::to_string(pid), "dropped process " + std::to_string(pid) + " at " +
+                                                     className_ + ": it does not read its answers");
+        (*it)->dropped = true;
+    }
 }
 
 void TIpcEndpoint::Serve(int timeoutMs)
 {
-    std::vector<pollfd> items{{listen_.get(), POLLIN, 0}};
+    ExpireAnswers();
+    const bool paused = AcceptPaused();
+    std::vector<pollfd> items{{paused ? -1 : listen_.get(), POLLIN, 0}};
     for (const auto& connection : connections_)
         items.push_back({connection->fd.get(), POLLIN, 0});
-    if (::poll(items.data(), items.size(), timeoutMs) <= 0)
+    std::vector<TIpcHandle> links;
+    for (const auto& [target, link] : async_) {
+        items.push_back({link->fd.get(), POLLIN, 0});
+        links.push_back(target);
+    }
+    int wait = timeoutMs;
+    if (paused)
+        wait = static_cast<int>(std::clamp<int64_t>(acceptPausedUntil_ - NowMs(), 0, timeoutMs));
+    if (!pending_.empty()) {
+        int64_t first = pending_.front().deadline;
+        for (const Pending& pending : pending_)
+            first = std::min(first, pending.deadline);
+        wait = static_cast<int>(std::clamp<int64_t>(first - NowMs(), 0, wait));
+    }
+    if (::poll(items.data(), items.size(), wait) <= 0) {
+        ExpireAnswers();
         return;
+    }
     // Handlers may send, and a waiting send serves this endpoint again: work on a snapshot.
     std::vector<int> ready;
-    for (size_t i = 1; i < items.size(); ++i)
+    const size_t connectionItems = 1 + connections_.size();
+    for (size_t i = 1; i < connectionItems; ++i)
         if (items[i].revents)
             ready.push_back(items[i].fd);
+    std::vector<TIpcHandle> readyLinks;
+    for (size_t i = connectionItems; i < items.size(); ++i)
+        if (items[i].revents)
+            readyLinks.push_back(links[i - connectionItems]);
     for (int fd : ready) {
-        auto it = std::find_if(connections_.begin(), connections_.end(),
-                               [fd](const auto& connection) { return connection->fd.get() == fd; });
-        if (it != connections_.end() && !ReadFrom(**it)) {
-            it = std::find_if(connections_.begin(), connections_.end(),
-                              [fd](const auto& connection) { return connection->fd.get() == fd; });
-            if (it != connections_.end())
-                connections_.erase(it);
-        }
+        if (ReadFrom(fd))
+            continue;
+        const auto it =
+            std::find_if(connections_.begin(), connections_.end(),
+                         [fd](const auto& connection) { return connection->fd.get() == fd; });
+        if (it != connections_.end())
+            connections_.erase(it);
     }
+    for (TIpcHandle target : readyLinks)
+        if (async_.count(target) && !ReadAnswers(target))
+            DropAsyncLink(target);
     if (items[0].revents)
         Accept();
+    ExpireAnswers();
 }
 
 void IpcServeAll(int timeoutMs)
 {
     // A handler may create or free endpoints: serve a copy of the list.
     const std::vector<TIpcEndpoint*> endpoints = Endpoints();
-    for (TIpcEndpoint* endpoint : endpoints)
-        if (std::find(Endpoints().begin(), Endpoints().end(), endpoint) != Endpoints().end())
+    for (TIpcEndpoint* endpoint : endpoints) {
+        const std::vector<TIpcEndpoint*>& all = AllEndpoints();
+        if (std::find(all.begin(), all.end(), endpoint) != all.end())
             endpoint->Serve(timeoutMs);
+    }
 }
 
 int TIpcEndpoint::ConnectTo(TIpcHandle target)
@@ -378,17 +685,42 @@ int TIpcEndpoint::ConnectTo(TIpcHandle target)
             className = window.className;
     if (className.empty())
         return -1;
-    const sockaddr_un address = Address(IpcFolder() + "/" + className + "." + std::to_string(target));
+    const std::string name = className + "." + std::to_string(target);
+    const sockaddr_un address = Address(IpcFolder() + "/" + name);
     UniqueFd fd(::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
     if (!fd)
         return -1;
-    if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0 &&
-        errno != EINPROGRESS && errno != EAGAIN)
-        return -1;
-    if (!SameUser(fd.get())) {
-        IpcLog("refused to talk to a peer of another user: " + className);
+    if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
+        // A process that is stopped or does not serve its endpoint leaves connections waiting
+        // until its queue is full.
+        if (errno == EAGAIN)
+            LogOnce("stopped:" + name,
+                    "cannot reach " + name + ": it takes no connections (stopped or not serving)");
         return -1;
     }
+    const std::optional<ucred> credentials = Credentials(fd.get());
+    if (!credentials) {
+        LogOnce("credentials:" + name,
+                "cannot check who holds " + name + ": " + std::strerror(errno));
+        return -1;
+    }
+    if (credentials->uid != ::getuid()) {
+        LogOnce("user:" + name, "refused to talk to a peer of another user: " + name);
+        return -1;
+    }
+    if (!HandleOfProcess(target, credentials->pid)) {
+        LogOnce("pid:" + name, "refused to talk to " + name + ": its socket belongs to process " +
+                                   std::to_string(credentials->pid) +
+                                   ", not to the one its name says");
+        return -1;
+    }
+    logged_.erase(std::remove_if(logged_.begin(), logged_.end(),
+                                 [&name](const std::string& key) {
+                                     return key.size() > name.size() &&
+                                            key.compare(key.size() - name.size(), name.size(),
+                                                        name) == 0;
+                                 }),
+                  logged_.end());
     return fd.release();
 }
 
@@ -427,18 +759,24 @@ std::optional<int32_t> TIpcEndpoint::Request(TIpcHandle target, std::vector<uint
         // Wait for the answer and, meanwhile, for anything that arrives for this process.
         std::vector<pollfd> items{{fd, POLLIN, 0}};
         for (TIpcEndpoint* endpoint : Endpoints()) {
-            items.push_back({endpoint->listen_.get(), POLLIN, 0});
+            items.push_back(
+                {endpoint->acceptPausedUntil_ ? -1 : endpoint->listen_.get(), POLLIN, 0});
             for (const auto& connection : endpoint->connections_)
                 items.push_back({connection->fd.get(), POLLIN, 0});
+            for (const auto& [handle, link] : endpoint->async_)
+                items.push_back({link->fd.get(), POLLIN, 0});
         }
         const int64_t left = deadline - NowMs();
         if (left < 0)
             break;
-        const int ready = ::poll(items.data(), items.size(), static_cast<int>(left));
+        const int ready = ::poll(items.data(), items.size(),
+                                 static_cast<int>(std::min<int64_t>(left, TidyPeriodMs)));
         if (ready < 0 && errno != EINTR)
             break;
-        if (ready <= 0)
+        if (ready <= 0) {
+            IpcServeAll(0);  // answers out of time, a pause of accepting that ended
             continue;
+        }
         if (items[0].revents & POLLIN) {
             const ssize_t got = ::recv(fd, reply.data(), reply.size(), MSG_DONTWAIT);
             if (got == 0 || (got < 0 && errno != EAGAIN && errno != EINTR))
@@ -468,9 +806,19 @@ bool TIpcEndpoint::Post(TIpcHandle target, uint32_t msg, int32_t lParam)
         auto it = outgoing_.find(target);
         if (it == outgoing_.end() || !it->second)
             it = outgoing_.insert_or_assign(target, UniqueFd(ConnectTo(target))).first;
-        if (it->second && WriteFrame(it->second.get(), frame, NowMs() + 100))
+        if (!it->second)
+            break;
+        const TWriteResult result = WriteNow(it->second.get(), frame);
+        if (result == TWriteResult::Written)
             return true;
         outgoing_.erase(target);
+        if (result == TWriteResult::Full) {
+            // Its queue is full: the peer does not read. It is dropped, never waited for.
+            LogOnce("full:" + std::to_string(target), "dropped the connection to " +
+                                                          std::to_string(target) +
+                                                          ": it does not read its messages");
+            return false;
+        }
     }
     return false;
 }
@@ -488,12 +836,7 @@ std::optional<int32_t> TIpcEndpoint::SendCopyData(TIpcHandle target, uint32_t dw
 {
     if (size > IpcMaxCopyData)
         return std::nullopt;
-    std::vector<uint8_t> frame = Head(TIpcKind::CopyData, ++sequence_, handle_);
-    Put32(frame, dwData);
-    Put32(frame, static_cast<uint32_t>(size));
-    const auto* bytes = static_cast<const uint8_t*>(data);
-    frame.insert(frame.end(), bytes, bytes + size);
-    return Request(target, std::move(frame), timeoutMs);
+    return Request(target, CopyDataFrame(++sequence_, handle_, dwData, data, size), timeoutMs);
 }
 
 bool TIpcEndpoint::IsHung(TIpcHandle target, int timeoutMs)
@@ -501,4 +844,130 @@ bool TIpcEndpoint::IsHung(TIpcHandle target, int timeoutMs)
     if (!IpcWindowExists(target))
         return false;
     return !Request(target, Head(TIpcKind::Ping, ++sequence_, handle_), timeoutMs).has_value();
+}
+
+bool TIpcEndpoint::SendAsync(TIpcHandle target, uint32_t msg, int32_t lParam, int timeoutMs,
+                             Answer answer)
+{
+    std::vector<uint8_t> frame = Head(TIpcKind::Send, ++sequence_, handle_);
+    Put32(frame, msg);
+    Put32(frame, static_cast<uint32_t>(lParam));
+    return StartAsync(target, std::move(frame), timeoutMs, std::move(answer));
+}
+
+bool TIpcEndpoint::SendCopyDataAsync(TIpcHandle target, uint32_t dwData, const void* data,
+                                     size_t size, int timeoutMs, Answer answer)
+{
+    if (size > IpcMaxCopyData)
+        return StartAsync(0, {}, 0, std::move(answer));
+    return StartAsync(target, CopyDataFrame(++sequence_, handle_, dwData, data, size), timeoutMs,
+                      std::move(answer));
+}
+
+bool TIpcEndpoint::PingAsync(TIpcHandle target, int timeoutMs, Answer answer)
+{
+    return StartAsync(target, Head(TIpcKind::Ping, ++sequence_, handle_), timeoutMs,
+                      std::move(answer));
+}
+
+bool TIpcEndpoint::StartAsync(TIpcHandle target, std::vector<uint8_t> frame, int timeoutMs,
+                              Answer answer)
+{
+    Pending pending{frame.size() >= IpcHeadSize ? Get32(frame, 4) : 0, target,
+                    NowMs() + std::max(0, timeoutMs), std::move(answer)};
+    auto it = target == 0 ? async_.end() : async_.find(target);
+    if (target != 0 && it == async_.end()) {
+        UniqueFd fd(ConnectTo(target));
+        if (fd) {
+            auto link = std::make_unique<AsyncLink>();
+            link->fd = std::move(fd);
+            Watch(link->notifier, link->fd.get());
+            it = async_.emplace(target, std::move(link)).first;
+        }
+    }
+    if (it != async_.end()) {
+        // Nothing is waited for: a frame the socket cannot take now is not handed over.
+        const bool written = WriteFrame(it->second->fd.get(), frame, 0);
+        if (!written) {
+            if (errno == EAGAIN || errno == EWOULDBLOCK)
+                LogOnce("full:" + std::to_string(target), "dropped the connection to " +
+                                                              std::to_string(target) +
+                                                              ": it does not read its messages");
+            // A frame cut off between its pieces cannot be finished on this link.
+            DropAsyncLink(target);
+            it = async_.end();
+        }
+    }
+    const bool handedOver = it != async_.end();
+    // Not handed over: the answer is none, told when the endpoint is served next.
+    if (!handedOver)
+        pending.deadline = 0;
+    pending_.push_back(std::move(pending));
+    return handedOver;
+}
+
+bool TIpcEndpoint::ReadAnswers(TIpcHandle target)
+{
+    const int fd = async_.at(target)->fd.get();
+    std::vector<std::pair<Answer, std::optional<int32_t>>> answers;
+    bool open = true;
+    uint8_t reply[IpcHeadSize + 4 + 64];
+    for (int i = 0; i < FramesPerRound; ++i) {
+        const ssize_t got = ::recv(fd, reply, sizeof(reply), MSG_DONTWAIT);
+        if (got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+            open = false;
+            break;
+        }
+        if (got < 0)
+            break;
+        if (got < static_cast<ssize_t>(IpcHeadSize + 4) ||
+            reply[0] != static_cast<uint8_t>(TIpcKind::Reply))
+            continue;
+        const std::vector<uint8_t> frame(reply, reply + got);
+        const uint32_t sequence = Get32(frame, 4);
+        const auto it = std::find_if(pending_.begin(), pending_.end(), [&](const Pending& p) {
+            return p.target == target && p.sequence == sequence;
+        });
+        if (it == pending_.end())
+            continue;  // an answer that came after its time
+        answers.emplace_back(std::move(it->answer),
+                             static_cast<int32_t>(Get32(frame, IpcHeadSize)));
+        pending_.erase(it);
+    }
+    DeliverAnswers(std::move(answers));
+    return open;
+}
+
+void TIpcEndpoint::DropAsyncLink(TIpcHandle target)
+{
+    async_.erase(target);
+    // What waits for an answer on it gets none, at the next serving.
+    for (Pending& pending : pending_)
+        if (pending.target == target)
+            pending.deadline = 0;
+}
+
+void TIpcEndpoint::ExpireAnswers()
+{
+    if (pending_.empty())
+        return;
+    const int64_t now = NowMs();
+    std::vector<std::pair<Answer, std::optional<int32_t>>> answers;
+    for (auto it = pending_.begin(); it != pending_.end();) {
+        if (it->deadline <= now) {
+            answers.emplace_back(std::move(it->answer), std::nullopt);
+            it = pending_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    DeliverAnswers(std::move(answers));
+}
+
+void TIpcEndpoint::DeliverAnswers(std::vector<std::pair<Answer, std::optional<int32_t>>> answers)
+{
+    // Taken out of the list first: an answer may send again.
+    for (auto& [answer, value] : answers)
+        if (answer)
+            answer(value);
 }

@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <pwd.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -69,6 +71,30 @@ std::vector<uint8_t> Frame(std::initializer_list<uint32_t> words, uint8_t kind)
         for (int i = 0; i < 4; ++i)
             frame.push_back(static_cast<uint8_t>(word >> (8 * i)));
     return frame;
+}
+
+bool SendAll(int fd, const std::vector<uint8_t>& frame)
+{
+    return ::send(fd, frame.data(), frame.size(), MSG_NOSIGNAL) ==
+           static_cast<ssize_t>(frame.size());
+}
+
+// A hostile program in a process of its own: it runs `act` and reports its exit status.
+int RunHostile(const std::function<int()>& act)
+{
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(act());
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+int Count(const std::vector<std::string>& log, const std::string& part)
+{
+    return static_cast<int>(std::count_if(log.begin(), log.end(), [&part](const std::string& line) {
+        return line.find(part) != std::string::npos;
+    }));
 }
 
 } // namespace
@@ -134,6 +160,17 @@ TEST(IpcEndpoint, SentPostedAndCopyDataMessagesCrossProcesses)
     EXPECT_EQ(studio.SendCopyData(peer.handle, 0x01000100u, block.data(), block.size(), 2000),
               static_cast<int32_t>(expected));
     EXPECT_EQ(studio.SendCopyData(peer.handle, 5, nullptr, 0, 2000), 5);
+    // Every size up to the one advertised goes through, in pieces where a socket needs it.
+    for (const size_t size : {size_t{300 * 1024}, IpcMaxCopyData}) {
+        std::vector<uint8_t> large(size);
+        for (size_t i = 0; i < large.size(); ++i)
+            large[i] = static_cast<uint8_t>(i * 13 + i / 1000);
+        const uint32_t sum = std::accumulate(large.begin(), large.end(), 0u) ^ 9u;
+        EXPECT_EQ(studio.SendCopyData(peer.handle, 9, large.data(), large.size(), 5000),
+                  static_cast<int32_t>(sum))
+            << size;
+    }
+    EXPECT_EQ(studio.SendCopyData(peer.handle, 9, nullptr, IpcMaxCopyData + 1, 2000), std::nullopt);
     EXPECT_FALSE(studio.IsHung(peer.handle));
     EXPECT_EQ(studio.Send(0x7FFFFC01u, 2102, 0, 200), std::nullopt) << "no such window";
 }
@@ -185,6 +222,8 @@ TEST(IpcEndpoint, MalformedFramesAreDroppedAndLogged)
     IpcHome home;
     int handled = 0;
     TIpcEndpoint endpoint("TZM_OUT", [&](const TIpcMessage&) { return ++handled; });
+    TIpcEndpoint own("TZM_RAW", nullptr);
+    const uint32_t me = own.Handle();
     const int fd = RawClient(endpoint);
     const std::vector<std::vector<uint8_t>> bad = {
         {1, 0, 0},                                                 // shorter than a head
@@ -195,7 +234,7 @@ TEST(IpcEndpoint, MalformedFramesAreDroppedAndLogged)
     };
     for (const auto& frame : bad)
         ASSERT_EQ(::send(fd, frame.data(), frame.size(), 0), static_cast<ssize_t>(frame.size()));
-    const std::vector<uint8_t> good = Frame({1, 7, 2102, 0}, 1);
+    const std::vector<uint8_t> good = Frame({1, me, 2102, 0}, 1);
     ASSERT_EQ(::send(fd, good.data(), good.size(), 0), static_cast<ssize_t>(good.size()));
     for (int i = 0; i < 5 && handled == 0; ++i)
         endpoint.Serve(100);
@@ -210,9 +249,10 @@ TEST(IpcEndpoint, AFloodIsServedInRoundsAndNothingIsLost)
     IpcHome home;
     int handled = 0;
     TIpcEndpoint endpoint("TZM_OUT", [&](const TIpcMessage&) { return ++handled; });
+    TIpcEndpoint own("TZM_RAW", nullptr);
     const int fd = RawClient(endpoint);
     int sent = 0;
-    const std::vector<uint8_t> post = Frame({1, 7, 2102, 0}, 1);
+    const std::vector<uint8_t> post = Frame({1, own.Handle(), 2102, 0}, 1);
     while (sent < 2000 && ::send(fd, post.data(), post.size(), MSG_DONTWAIT) == static_cast<ssize_t>(post.size()))
         ++sent;
     endpoint.Serve(100);  // accepts
@@ -258,4 +298,327 @@ TEST(IpcEndpoint, APeerOfAnotherUserIsRefused)
     EXPECT_EQ(handled, 0);
     ASSERT_FALSE(home.log.empty());
     EXPECT_NE(home.log[0].find("another user"), std::string::npos);
+}
+
+TEST(IpcEndpoint, TheSenderIsTheConnectionNeverAFieldOfTheFrame)
+{
+    IpcHome home;
+    std::vector<TIpcMessage> received;
+    TIpcEndpoint studio("TZMStudio_Main", [&](const TIpcMessage& message) {
+        received.push_back(message);
+        return 1;
+    });
+    ChildPeer remote("TZM_REMOTE", [](const TIpcMessage&) { return 0; });
+    const std::string studioPath = SocketPath(studio);
+    const TIpcHandle remoteHandle = remote.handle;
+    int reported[2];
+    ASSERT_EQ(::pipe(reported), 0);
+    // A program of the same user speaks in the remote module's name: first on a connection
+    // of its own, then, after a frame in its own name, on the same connection. It stays until
+    // the studio has read everything.
+    const pid_t hostile = ::fork();
+    if (hostile == 0) {
+        TIpcEndpoint own("TZM_EVIL", nullptr);
+        const TIpcHandle handle = own.Handle();
+        const int forged = RawConnect(studioPath);
+        const int bound = RawConnect(studioPath);
+        const int unknown = RawConnect(studioPath);
+        const bool sent = SendAll(forged, Frame({1, remoteHandle, 2102, (32767 << 16) | 2}, 1)) &&
+                          SendAll(bound, Frame({2, handle, 2102, 11}, 1)) &&
+                          SendAll(bound, Frame({3, remoteHandle, 2102, 12}, 1)) &&
+                          // its own process, but no endpoint of that number
+                          SendAll(unknown, Frame({4, handle + 1, 2102, 13}, 1));
+        if (!sent || ::write(reported[1], &handle, sizeof(handle)) != sizeof(handle))
+            ::_exit(1);
+        ::pause();
+        ::_exit(0);
+    }
+    TIpcHandle evil = 0;
+    ASSERT_EQ(::read(reported[0], &evil, sizeof(evil)), static_cast<ssize_t>(sizeof(evil)));
+    ::close(reported[0]);
+    ::close(reported[1]);
+    for (int i = 0; i < 10; ++i)
+        studio.Serve(20);
+    ::kill(hostile, SIGKILL);
+    ::waitpid(hostile, nullptr, 0);
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0].sender, evil);
+    EXPECT_EQ(received[0].senderClass, "TZM_EVIL");
+    EXPECT_EQ(received[0].lParam, 11);
+    EXPECT_EQ(studio.DroppedFrames(), 3);
+    EXPECT_EQ(Count(home.log, "in the name of " + std::to_string(remoteHandle)), 2);
+
+    // The real module's frames still arrive in its name.
+    std::shared_ptr<TIpcEndpoint*> self = std::make_shared<TIpcEndpoint*>(nullptr);
+    const TIpcHandle studioHandle = studio.Handle();
+    ChildPeer honest(
+        "TZM_OUT",
+        [self, studioHandle](const TIpcMessage&) {
+            return (*self)->Send(studioHandle, 2102, 21, 2000).value_or(-1);
+        },
+        [self](TIpcEndpoint& endpoint) { *self = &endpoint; });
+    EXPECT_EQ(studio.Send(honest.handle, 2102, 0, 3000), 1);
+    ASSERT_EQ(received.size(), 2u);
+    EXPECT_EQ(received[1].sender, honest.handle);
+    EXPECT_EQ(received[1].senderClass, "TZM_OUT");
+}
+
+TEST(IpcEndpoint, ANameALiveEndpointHoldsIsNeverTakenOver)
+{
+    IpcHome home;
+    TIpcHandle first = 0;
+    {
+        TIpcEndpoint earlier("TZM_X", nullptr);
+        first = earlier.Handle();
+    }
+    // Another program listens on the name the next endpoint of this process would take.
+    const std::string taken = IpcFolder() + "/TZM_X." + std::to_string(first + 1);
+    UniqueFd holder(::socket(AF_UNIX, SOCK_SEQPACKET, 0));
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strcpy(address.sun_path, taken.c_str());
+    ASSERT_EQ(::bind(holder.get(), reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    ASSERT_EQ(::listen(holder.get(), 4), 0);
+    TIpcEndpoint next("TZM_X", nullptr);
+    EXPECT_NE(next.Handle(), first + 1);
+    EXPECT_EQ(Count(home.log, "a live endpoint holds it"), 1);
+    const int reached = RawConnect(taken);
+    EXPECT_GE(reached, 0) << "the holder still has its name";
+    UniqueFd accepted(::accept(holder.get(), nullptr, nullptr));
+    EXPECT_TRUE(accepted.valid());
+    ::close(reached);
+
+    // A leftover nobody listens on is taken.
+    holder.reset();
+    TIpcEndpoint reuse("TZM_Y", nullptr);
+    const std::string leftover = IpcFolder() + "/TZM_Y." + std::to_string(reuse.Handle() + 1);
+    UniqueFd dead(::socket(AF_UNIX, SOCK_SEQPACKET, 0));
+    std::strcpy(address.sun_path, leftover.c_str());
+    ASSERT_EQ(::bind(dead.get(), reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    dead.reset();
+    TIpcEndpoint after("TZM_Y", nullptr);
+    EXPECT_EQ(after.Handle(), reuse.Handle() + 1);
+}
+
+TEST(IpcEndpoint, AnEndpointAnsweringInAnotherProcesssNameIsRefused)
+{
+    IpcHome home;
+    TIpcEndpoint studio("TZMStudio_Main", nullptr);
+    // A program puts its own socket where a module's name says another process is.
+    const TIpcHandle claimed = (static_cast<uint32_t>(::getppid()) & 0x3FFFFF) << 10 | 5;
+    const std::string path = IpcFolder() + "/TZM_REMOTE." + std::to_string(claimed);
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        UniqueFd fd(::socket(AF_UNIX, SOCK_SEQPACKET, 0));
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strcpy(address.sun_path, path.c_str());
+        if (::bind(fd.get(), reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
+            ::listen(fd.get(), 4) != 0)
+            ::_exit(1);
+        if (::write(ready[1], "x", 1) != 1)
+            ::_exit(1);
+        for (;;) {
+            UniqueFd peer(::accept(fd.get(), nullptr, nullptr));
+            std::vector<uint8_t> frame(64);
+            const ssize_t got = ::recv(peer.get(), frame.data(), frame.size(), 0);
+            if (got >= 8) {
+                const uint32_t sequence = frame[4] | static_cast<uint32_t>(frame[5]) << 8;
+                std::vector<uint8_t> reply = Frame({sequence, claimed, 3}, 3);
+                SendAll(peer.get(), reply);
+            }
+        }
+    }
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    EXPECT_EQ(studio.Send(claimed, 2102, (32767 << 16) | 32767, 500), std::nullopt);
+    EXPECT_EQ(Count(home.log, "not to the one its name says"), 1);
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    ::close(ready[0]);
+    ::close(ready[1]);
+}
+
+TEST(IpcEndpoint, APeerThatDoesNotReadItsAnswersIsDroppedNotWaitedFor)
+{
+    IpcHome home;
+    int handled = 0;
+    TIpcEndpoint studio("TZMStudio_Main", [&](const TIpcMessage&) { return ++handled; });
+    const auto deaf = DeafSender(studio.Handle(), studio.ClassName());
+    int rounds = 0;
+    while (studio.ConnectionCount() == 0 && rounds++ < 100)
+        studio.Serve(20);
+    while (studio.ConnectionCount() > 0 && rounds++ < 2000)
+        studio.Serve(20);
+    EXPECT_EQ(studio.ConnectionCount(), 0u) << "dropped once its queue is full";
+    EXPECT_GT(handled, 0);
+    EXPECT_EQ(Count(home.log, "does not read its answers"), 1);
+}
+
+TEST(IpcEndpoint, AStoppedPeerIsReportedOnceForWhatItIs)
+{
+    IpcHome home;
+    ChildPeer peer("TZM_OUT", [](const TIpcMessage&) { return 1; });
+    TIpcEndpoint studio("TZMStudio_Main", nullptr);
+    EXPECT_EQ(studio.Send(peer.handle, 2102, 0, 2000), 1);
+    peer.Pause();
+    // Each send that times out leaves its connection waiting in the stopped peer's queue,
+    // until the queue is full.
+    for (int i = 0; i < 200; ++i)
+        EXPECT_EQ(studio.Send(peer.handle, 2102, 0, 1), std::nullopt);
+    EXPECT_EQ(Count(home.log, "another user"), 0);
+    EXPECT_EQ(Count(home.log, "stopped"), 1);
+    peer.Resume();
+}
+
+TEST(IpcEndpoint, ConnectionsAreLimitedPerPeerAndInAll)
+{
+    IpcHome home;
+    std::vector<TIpcHandle> senders;
+    TIpcEndpoint studio("TZMStudio_Main", [&](const TIpcMessage& message) {
+        senders.push_back(message.sender);
+        return 1;
+    });
+    const std::string path = SocketPath(studio);
+    // A program holds as many connections as it can get.
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t hog = ::fork();
+    if (hog == 0) {
+        std::vector<int> held;
+        for (int i = 0; i < 300; ++i)
+            if (const int fd = RawConnect(path); fd >= 0)
+                held.push_back(fd);
+        if (::write(ready[1], "x", 1) != 1)
+            ::_exit(1);
+        ::pause();
+        ::_exit(0);
+    }
+    char byte = 0;
+    while (::poll(std::vector<pollfd>{{ready[0], POLLIN, 0}}.data(), 1, 0) == 0)
+        studio.Serve(5);
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    for (int i = 0; i < 20; ++i)
+        studio.Serve(5);
+    EXPECT_LE(studio.ConnectionCount(), IpcMaxConnectionsPerPeer);
+    EXPECT_EQ(Count(home.log, "connections from process " + std::to_string(hog)), 1);
+
+    // Another module still gets through.
+    const TIpcHandle studioHandle = studio.Handle();
+    ChildPeer module("TZM_OUT", nullptr, [studioHandle](TIpcEndpoint& endpoint) {
+        endpoint.Post(studioHandle, 2102, 1);
+    });
+    for (int i = 0; i < 50 && senders.empty(); ++i)
+        studio.Serve(20);
+    EXPECT_EQ(senders, std::vector<TIpcHandle>{module.handle});
+    ::kill(hog, SIGKILL);
+    ::waitpid(hog, nullptr, 0);
+    ::close(ready[0]);
+    ::close(ready[1]);
+}
+
+TEST(IpcEndpoint, OutOfDescriptorsTheEndpointBacksOffInsteadOfSpinning)
+{
+    IpcHome home;
+    const int status = RunHostile([] {
+        TIpcEndpoint own("TZM_OUT", nullptr);
+        TIpcEndpoint sender("TZM_SENDER", nullptr);
+        // A connection waits to be accepted while the process has no descriptor left.
+        const int waiting = RawConnect(SocketPath(own));
+        if (waiting < 0)
+            return 1;
+        rlimit limit{};
+        ::getrlimit(RLIMIT_NOFILE, &limit);
+        const rlimit saved = limit;
+        limit.rlim_cur = static_cast<rlim_t>(waiting + 1);
+        if (::setrlimit(RLIMIT_NOFILE, &limit) != 0)
+            return 2;
+        int calls = 0;
+        const auto start = std::chrono::steady_clock::now();
+        while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(300)) {
+            own.Serve(50);
+            ++calls;
+        }
+        ::setrlimit(RLIMIT_NOFILE, &saved);
+        if (calls > 60)
+            return 3;  // spinning
+        for (int i = 0; i < 100 && own.ConnectionCount() == 0; ++i)
+            own.Serve(50);
+        return own.ConnectionCount() == 1 ? 0 : 4;
+    });
+    EXPECT_EQ(status, 0);
+}
+
+TEST(IpcEndpoint, AnswersOfRequestsSentWithoutWaitingComeWhenServed)
+{
+    IpcHome home;
+    ChildPeer peer("TZM_OUT", [](const TIpcMessage& message) { return message.lParam * 2; });
+    TIpcEndpoint studio("TZMStudio_Main", nullptr);
+    std::vector<std::optional<int32_t>> answers;
+    studio.SendAsync(peer.handle, 2102, 21, 2000,
+                     [&](std::optional<int32_t> answer) { answers.push_back(answer); });
+    studio.PingAsync(peer.handle, 2000,
+                     [&](std::optional<int32_t> answer) { answers.push_back(answer); });
+    studio.SendAsync(0x7FFFFC01u, 2102, 1, 2000,
+                     [&](std::optional<int32_t> answer) { answers.push_back(answer); });
+    EXPECT_TRUE(answers.empty()) << "nothing is waited for";
+    for (int i = 0; i < 100 && answers.size() < 3; ++i)
+        studio.Serve(20);
+    ASSERT_EQ(answers.size(), 3u);
+    EXPECT_EQ(answers[0], std::nullopt) << "no such window: told at once";
+    EXPECT_EQ(answers[1], 42);
+    EXPECT_EQ(answers[2], 0);
+
+    // A stopped peer: no answer once the time is out.
+    peer.Pause();
+    answers.clear();
+    studio.SendAsync(peer.handle, 2102, 1, 100,
+                     [&](std::optional<int32_t> answer) { answers.push_back(answer); });
+    for (int i = 0; i < 50 && answers.empty(); ++i)
+        studio.Serve(20);
+    EXPECT_EQ(answers, std::vector<std::optional<int32_t>>{std::nullopt});
+    EXPECT_EQ(studio.PendingAnswers(), 0u);
+    peer.Resume();
+}
+
+TEST(IpcEndpoint, AFolderThatCannotBeUsedIsExplained)
+{
+    IpcHome home;
+    EXPECT_EQ(IpcFolderProblem(), std::nullopt);
+    const std::string folder = IpcFolder();
+    ::chmod(folder.c_str(), 0770);
+    const std::optional<std::string> open = IpcFolderProblem();
+    ASSERT_TRUE(open.has_value());
+    EXPECT_NE(open->find("open to other users"), std::string::npos);
+    ::chmod(folder.c_str(), 0700);
+    const std::string link = (home.folder.path() / "link").string();
+    ASSERT_EQ(::symlink(folder.c_str(), link.c_str()), 0);
+    setenv("ZM_IPC_DIR", link.c_str(), 1);
+    const std::optional<std::string> linked = IpcFolderProblem();
+    ASSERT_TRUE(linked.has_value());
+    EXPECT_NE(linked->find("not a folder"), std::string::npos);
+}
+
+TEST(IpcEndpoint, WithoutARuntimeFolderTheUsersOwnPlaceIsUsed)
+{
+    IpcHome home;
+    unsetenv("ZM_IPC_DIR");
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    const std::string savedRuntime = runtime ? runtime : "";
+    const char* homeDir = std::getenv("HOME");
+    const std::string savedHome = homeDir ? homeDir : "";
+    unsetenv("XDG_RUNTIME_DIR");
+    setenv("HOME", home.folder.path().c_str(), 1);
+    const std::string folder = IpcFolder();
+    EXPECT_NE(folder, "/tmp/zelmora-ipc-" + std::to_string(::getuid()));
+    const std::string run = "/run/user/" + std::to_string(::getuid());
+    EXPECT_TRUE(folder == run + "/zelmora-ipc" ||
+                folder == home.folder.path().string() + "/.zelmora-ipc")
+        << folder;
+    if (!savedRuntime.empty())
+        setenv("XDG_RUNTIME_DIR", savedRuntime.c_str(), 1);
+    if (!savedHome.empty())
+        setenv("HOME", savedHome.c_str(), 1);
 }

@@ -3,10 +3,16 @@
 // For tests: a peer endpoint in a process of its own (forked), serving until it is stopped.
 
 #include <csignal>
+#include <cstring>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -68,3 +74,105 @@ private:
     pid_t pid_ = -1;
 };
 
+// A process of its own, ended when this goes.
+class ChildProcess {
+public:
+    explicit ChildProcess(const std::function<void()>& body)
+    {
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            body();
+            ::_exit(0);
+        }
+    }
+    ~ChildProcess()
+    {
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+    }
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+    pid_t pid() const { return pid_; }
+
+private:
+    pid_t pid_ = -1;
+};
+
+// A window of the class that takes every frame and never answers: its socket in the folder,
+// bound by a process of its own. `frames` (when given) gets a byte for each frame taken.
+inline std::unique_ptr<ChildProcess> SilentWindow(const std::string& className, int frames = -1)
+{
+    const std::string folder = IpcFolder();
+    auto child = std::make_unique<ChildProcess>([folder, className, frames] {
+        const uint32_t handle = (static_cast<uint32_t>(::getpid()) & 0x3FFFFF) << 10 | 1;
+        const std::string path = folder + "/" + className + "." + std::to_string(handle);
+        const int listener = ::socket(AF_UNIX, SOCK_SEQPACKET, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, path.c_str(), sizeof(address.sun_path) - 1);
+        if (::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
+            ::listen(listener, 16) != 0)
+            ::_exit(1);
+        std::vector<pollfd> items{{listener, POLLIN, 0}};
+        std::vector<uint8_t> frame(1 << 17);
+        for (;;) {
+            if (::poll(items.data(), items.size(), -1) <= 0)
+                continue;
+            for (size_t i = 1; i < items.size(); ++i)
+                if (items[i].revents &&
+                    ::recv(items[i].fd, frame.data(), frame.size(), MSG_DONTWAIT) > 0 &&
+                    frames >= 0 && ::write(frames, "f", 1) != 1)
+                    ::_exit(1);
+            if (items[0].revents)
+                items.push_back({::accept(listener, nullptr, nullptr), POLLIN, 0});
+        }
+    });
+    // Back once the window is there.
+    const TIpcHandle handle = (static_cast<uint32_t>(child->pid()) & 0x3FFFFF) << 10 | 1;
+    for (int i = 0; i < 1000 && !IpcWindowExists(handle); ++i)
+        ::usleep(5000);
+    return child;
+}
+
+// A frame as a hostile program writes it: the kind, then little-endian words (sequence number,
+// sender, and the kind's own fields).
+inline std::vector<uint8_t> RawFrame(TIpcKind kind, std::initializer_list<uint32_t> words)
+{
+    std::vector<uint8_t> frame{static_cast<uint8_t>(kind), 0, 0, 0};
+    for (uint32_t word : words)
+        for (int i = 0; i < 4; ++i)
+            frame.push_back(static_cast<uint8_t>(word >> (8 * i)));
+    return frame;
+}
+
+// A bare connection to an endpoint's socket, past every check of the sending side; -1 when
+// it cannot be made.
+inline int RawConnectTo(TIpcHandle target, const std::string& targetClass)
+{
+    const std::string path = IpcFolder() + "/" + targetClass + "." + std::to_string(target);
+    const int fd = ::socket(AF_UNIX, SOCK_SEQPACKET, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof(address.sun_path) - 1);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// A program that keeps sending messages to the target and never reads an answer.
+inline std::unique_ptr<ChildProcess> DeafSender(TIpcHandle target, const std::string& targetClass)
+{
+    return std::make_unique<ChildProcess>([target, targetClass] {
+        TIpcEndpoint own("TZM_DEAF", nullptr);
+        const int fd = RawConnectTo(target, targetClass);
+        for (uint32_t sequence = 1;; ++sequence) {
+            const std::vector<uint8_t> frame =
+                RawFrame(TIpcKind::Send, {sequence, own.Handle(), 2102u, 0u});
+            if (::send(fd, frame.data(), frame.size(), MSG_NOSIGNAL) !=
+                static_cast<ssize_t>(frame.size()))
+                ::pause();
+        }
+    });
+}

@@ -209,3 +209,25 @@ std::string ToStoredPath(const fs::path& onDisk)
         text += StringReplaceAll(bestRest.generic_string(), "/", "\\");
     return text;
 }
+
+bool RealPathInside(const fs::path& file, const std::vector<fs::path>& folders)
+{
+    if (file.empty())
+        return false;
+    std::error_code error;
+    const fs::path real = fs::weakly_canonical(file, error);
+    if (error)
+        return false;
+    for (const fs::path& folder : folders) {
+        if (folder.empty())
+            continue;
+        const fs::path realFolder = fs::weakly_canonical(folder, error);
+        if (error)
+            continue;
+        // Component by component: "/music-old" is not inside "/music".
+        const fs::path rest = real.lexically_relative(realFolder);
+        if (!rest.empty() && rest != "." && *rest.begin() != "..")
+            return true;
+    }
+    return false;
+}

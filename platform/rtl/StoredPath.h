@@ -34,3 +34,11 @@ std::filesystem::path ResolveStoredPath(std::string_view stored, std::string_vie
 // The stored form of a path on disk: a folder of the drive table becomes its letter
 // ("D:\..."), other absolute paths keep their form with backslashes; letter case is kept.
 std::string ToStoredPath(const std::filesystem::path& onDisk);
+
+// Whether a file on disk lies inside one of the folders once the file system has had its say:
+// every link in the file's path and in the folders' is followed first, so that a link inside a
+// folder that leads out of it does not count as inside. A part of the file's path that does
+// not exist yet is taken as written. Empty folders are passed over. This is the one check that
+// every path from a message, a table row or a watched folder passes before it is opened.
+bool RealPathInside(const std::filesystem::path& file,
+                    const std::vector<std::filesystem::path>& folders);

@@ -118,3 +118,41 @@ TEST_F(StoredPathTest, DefaultDrivesApplyWhereTheSettingsNameNone)
     EXPECT_EQ(ResolveStoredPath("M:\\X"), Disk("Music/X")) << "the settings win over a default";
     EXPECT_EQ(ToStoredPath(Disk("data/Zelmora")), "C:\\Zelmora");
 }
+
+TEST(StoredPath, APathIsInsideAFolderOnlyWhereItsLinksLead)
+{
+    TempFolder root;
+    const fs::path music = root.path() / "music";
+    const fs::path outside = root.path() / "private";
+    fs::create_directories(music / "rock");
+    fs::create_directories(outside);
+    root.write("private/secret.wav", "x");
+    root.write("music/rock/song.wav", "x");
+    fs::create_symlink(outside / "secret.wav", music / "link.wav");
+    fs::create_symlink(outside, music / "away");
+    fs::create_symlink(music / "rock", music / "alias");
+    fs::create_directories(root.path() / "music-old");
+    // A media folder that is itself a link to where the files are.
+    fs::create_symlink(music, root.path() / "current");
+    const std::vector<fs::path> folders{music};
+    const struct {
+        fs::path file;
+        std::vector<fs::path> folders;
+        bool inside;
+    } cases[] = {
+        {music / "rock" / "song.wav", folders, true},
+        {music / "rock" / "not-yet.wav", folders, true},
+        {music / "alias" / "song.wav", folders, true},
+        {music / "link.wav", folders, false},
+        {music / "away" / "secret.wav", folders, false},
+        {music / "rock" / ".." / ".." / "private" / "secret.wav", folders, false},
+        {root.path() / "music-old" / "a.wav", folders, false},
+        {music, folders, false},
+        {root.path() / "current" / "rock" / "song.wav", folders, true},
+        {music / "rock" / "song.wav", {root.path() / "current"}, true},
+        {music / "link.wav", {fs::path(), music, outside}, true},
+        {fs::path(), folders, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(RealPathInside(c.file, c.folders), c.inside) << c.file;
+}

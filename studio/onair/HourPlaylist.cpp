@@ -1,15 +1,19 @@
 #include "studio/onair/HourPlaylist.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <filesystem>
 #include <random>
 
 #include <QScopedValueRollback>
 
 #include "shared/station/TablePaths.h"
+#include "shared/station/ZMCommands.h"
 #include "platform/db/sql/Query.h"
 #include "platform/db/sql/Table.h"
 #include "platform/rtl/Clock.h"
+#include "platform/rtl/StoredPath.h"
 #include "platform/rtl/Text.h"
 #include "shared/audio/ZMPlayer.h"
 #include "studio/onair/AirBlocks.h"
@@ -73,13 +77,29 @@ bool PathInMediaFolders(const std::string& path, const TOnAirSettings& settings)
             return false;
         start = end + 1;
     }
-    for (const std::string* folder : {&settings.Music, &settings.Jingles, &settings.PlayBack, &settings.VoiceTracks}) {
-        const std::string prefix = Normalised(WithoutTrailingBackslash(*folder));
-        if (!prefix.empty() && text.size() > prefix.size() + 1 && text.compare(0, prefix.size(), prefix) == 0 &&
-            text[prefix.size()] == '\\')
-            return true;
-    }
-    return false;
+    const std::array<const std::string*, 4> folders{&settings.Music, &settings.Jingles,
+                                                    &settings.PlayBack, &settings.VoiceTracks};
+    const bool named =
+        std::any_of(folders.begin(), folders.end(), [&text](const std::string* folder) {
+            const std::string prefix = Normalised(WithoutTrailingBackslash(*folder));
+            return !prefix.empty() && text.size() > prefix.size() + 1 &&
+                   text.compare(0, prefix.size(), prefix) == 0 && text[prefix.size()] == '\\';
+        });
+    if (!named)
+        return false;
+    // The text names a place inside; where its links lead decides.
+    std::vector<std::filesystem::path> onDisk;
+    for (const std::string* folder : folders)
+        if (!folder->empty())
+            onDisk.push_back(ResolveStoredPath(WithoutTrailingBackslash(*folder)));
+    return RealPathInside(ResolveStoredPath(path), onDisk);
+}
+
+bool ElementPathAllowed(const TMediaFileRec& element, const TOnAirSettings& settings)
+{
+    if (element.Kind == etCommand)
+        return FindCommand(element.Path.view()) != NoCommand;
+    return PathInMediaFolders(element.Path.str(), settings);
 }
 
 std::string CutMediaFolder(const std::string& path, const std::string& folder)
@@ -153,7 +173,7 @@ TMediaFileRec THourPlaylist::RowElement(TDataSet& row, const TOnAirSettings& set
     mix.Amplification = float(IntColumn(row, "FHAmplif") / 100.0);
     // A file row naming a place outside the station's media folders is never opened: it
     // plays as an error element (reported, and the air goes on with the next one).
-    if (element.Kind != etCommand && !PathInMediaFolders(path, settings))
+    if (!ElementPathAllowed(element, settings))
         element.Kind = etError;
     return element;
 }

@@ -20,8 +20,12 @@ struct TOnAirSettings;
 
 // True when a full stored path lies inside one of the station's media folders (music,
 // jingles, beds, voice tracks): it begins with the folder and a backslash and climbs out of
-// it nowhere. Letter case and the kind of slash do not matter.
+// it nowhere (letter case and the kind of slash do not matter), and the file on disk, once
+// every link is followed, is still inside one of them.
 bool PathInMediaFolders(const std::string& path, const TOnAirSettings& settings);
+// Whether an element from a table row, a message or a panel may go on air: a command element
+// names a command, any other lies inside the media folders.
+bool ElementPathAllowed(const TMediaFileRec& element, const TOnAirSettings& settings);
 
 // Cuts the folder off the front of the path when the path begins with it (letter case
 // ignored); any other path is returned unchanged.

@@ -399,3 +399,23 @@ TEST_F(HourPlaylistTest, TheHourLoadedAtTheStartGoesOnAfterWhatTheReportShowsPla
         EXPECT_EQ(local.Queue.size(), c.list.size());
     }
 }
+
+TEST_F(HourPlaylistTest, ARowBehindALinkOutOfTheMediaFoldersOrAFileInACommandRowIsNeverOpened)
+{
+    const std::filesystem::path d = station.folder.path() / "d";
+    station.folder.write("private/secret.wav", "x");
+    std::filesystem::create_symlink(station.folder.path() / "private" / "secret.wav",
+                                    d / "MUSIC" / "LINK.WAV");
+    std::filesystem::create_symlink(station.folder.path() / "private", d / "JINGLES" / "away");
+    station.AddRows(kDay, 10,
+                    {{0, "\\Link.wav", "link"},
+                     {5, "\\away\\secret.wav", "away"},
+                     {9, "/etc/passwd", "file"},
+                     {9, ":Stop", "stop"},
+                     {0, "\\Song.wav", "song"}});
+    EXPECT_EQ(playlist.ReadBroadPlayList(kDay), 5);
+    std::vector<uint16_t> kinds;
+    for (const TAirBlockPtr& block : queue.Queue)
+        kinds.push_back(block->Elements.at(0).Kind);
+    EXPECT_EQ(kinds, (std::vector<uint16_t>{etError, etError, etError, etCommand, etMusic}));
+}

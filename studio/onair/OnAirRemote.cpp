@@ -167,14 +167,6 @@ void ApplyFields(TMediaFileRec& e, const std::vector<std::string>& fields, size_
     }
 }
 
-// An element a command made may go on air only when it is a command or its file lies inside
-// the station's media folders, as a PlayList row's must. The check looks at the finished
-// element, so that no order of the kind and path fields can slip a file past it.
-bool PlayableFromRemote(const TMediaFileRec& e, const TOnAirSettings& settings)
-{
-    return e.Kind == etCommand || PathInMediaFolders(e.Path.str(), settings);
-}
-
 }  // namespace
 
 std::string RemotePlaylistFields(const TAirBlock& block, const TOnAirSettings& settings)
@@ -322,7 +314,9 @@ bool TOnAirRemote::ReceiveP(const TRemoteSender& sender, char letter, const std:
             return false;
         TMediaFileRec element;
         ApplyFields(element, fields, 1, true, settings);
-        if (element.Path.empty() || !PlayableFromRemote(element, settings))
+        // As a PlayList row's; the finished element is checked, so that no order of the kind
+        // and path fields can slip a file past it.
+        if (element.Path.empty() || !ElementPathAllowed(element, settings))
             return false;
         TAirBlockPtr added = NewAirBlock(element.Kind, element.Title.view(), element.Artist.view());
         queue_.AddElementToBlock(*added, element);
@@ -335,7 +329,7 @@ bool TOnAirRemote::ReceiveP(const TRemoteSender& sender, char letter, const std:
             return false;
         TMediaFileRec changed = target->Elements.front();
         ApplyFields(changed, fields, 1, false, settings);
-        if (changed.Kind != target->Elements.front().Kind && !PlayableFromRemote(changed, settings))
+        if (changed.Kind != target->Elements.front().Kind && !ElementPathAllowed(changed, settings))
             return false;
         target->Elements.front() = changed;
         queue_.MarkViewChanged();

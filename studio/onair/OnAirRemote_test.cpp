@@ -232,3 +232,31 @@ TEST(OnAirRemotePlaylist, ABlockLineCarriesItsBlockAndItsFirstElement)
     spots->Elements.push_back(e);
     EXPECT_EQ(RemotePlaylistFields(*spots, settings), "M1\tTBlock 10:15\tt195000");
 }
+
+TEST_F(OnAirRemoteTest, AFileBehindALinkOutOfTheMediaFoldersOrInACommandElementIsRefused)
+{
+    const std::filesystem::path music = station.folder.path() / "d" / "MUSIC";
+    station.folder.write("private/secret.wav", "x");
+    std::filesystem::create_symlink(station.folder.path() / "private" / "secret.wav",
+                                    music / "LINK.WAV");
+    std::filesystem::create_symlink(station.folder.path() / "private", music / "AWAY");
+    station.folder.write("d/MUSIC/FINE.WAV", "x");
+    const struct {
+        std::string text;
+        bool done;
+    } cases[] = {
+        {"1\tM0\tTlink\tP\\Link.wav", false},
+        {"1\tM0\tTaway\tP\\Away\\secret.wav", false},
+        // A command element plays nothing but its command: a file in its place is refused.
+        {"1\tM9\tTsneak\tP/etc/passwd", false},
+        {"1\tM9\tTsneak\tP\\Fine.wav", false},
+        {"1\tM0\tTfine\tP\\Fine.wav", true},
+        {"1\tM9\tTRun\tP:Run", true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(remote.ReceiveP(trusted, 'A', c.text), c.done) << c.text;
+    EXPECT_EQ(Names(), "Run fine one two three four five ");
+    // A change that makes a song a command keeps the song's file: refused.
+    EXPECT_FALSE(remote.ReceiveP(trusted, 'C', "3\tTone\tM9"));
+    EXPECT_EQ(queue.Queue[2]->Elements.front().Kind, etMusic);
+}

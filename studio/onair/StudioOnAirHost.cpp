@@ -166,5 +166,5 @@ bool TPeerRemoteSender::IsAuthenticatedRemoteControl() const
     if (!link_ || Current == 0)
         return false;
     const TPeerRecord* peer = link_->FindPeer(Current);
-    return peer && peer->Active && peer->Key == OutputModuleKey && AnsiUpperCase(peer->ClassName) == "TZM_REMOTE";
+    return peer && VouchedRemoteControl(*peer);
 }

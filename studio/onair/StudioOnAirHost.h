@@ -55,8 +55,8 @@ private:
     mutable TOnAirSettings settings_;
 };
 
-// The sender of the copy-data block being handled: only the remote-control module ("TZM_REMOTE"
-// among the output modules), connected and vouched for by the link, may steer the air.
+// The sender of the copy-data block being handled (the module its connection is bound to): only
+// the remote-control module the station vouches for (VouchedRemoteControl) may steer the air.
 class TPeerRemoteSender : public TRemoteSender {
 public:
     explicit TPeerRemoteSender(const TWinMSG* link) : link_(link) {}

@@ -1,5 +1,8 @@
 #include "studio/onair/StudioOnAir.h"
 
+#include <chrono>
+#include <filesystem>
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -277,7 +280,11 @@ TEST(StudioOnAir, OnlyAConnectedRemoteControlModuleIsVouchedFor)
         link.RegisterPeerClass("TZM_LOGGER", 3, OutputModuleKey);
         link.RegisterPeerClass("TZM_MIC", 3, MicrophoneKey);
         link.ScanPeers();
+        for (int i = 0; i < 300 && link.Endpoint().PendingAnswers() > 0; ++i)
+            link.Endpoint().Serve(10);
         ASSERT_EQ(link.Peers().size(), 3u);
+        // The station vouches for the program these modules run.
+        StudioSettings.RemoteProgram = std::filesystem::read_symlink("/proc/self/exe").string();
 
         TPeerRemoteSender sender(&link);
         const struct {
@@ -293,6 +300,80 @@ TEST(StudioOnAir, OnlyAConnectedRemoteControlModuleIsVouchedFor)
         link.ScanPeers();
         sender.Current = remote.handle;
         EXPECT_FALSE(TPeerRemoteSender(nullptr).IsAuthenticatedRemoteControl());
+        StudioSettings.RemoteProgram.clear();
+    }
+    unsetenv("ZM_IPC_DIR");
+}
+
+TEST(StudioOnAir, ModulesThatNeverReadOrNeverAnswerDoNotHoldTheAir)
+{
+    TempFolder ipc;
+    setenv("ZM_IPC_DIR", ipc.file("ipc").c_str(), 1);
+    IpcLog = [](const std::string&) {};
+    {
+        StudioRig rig;
+        std::vector<TPlayRow> rows;
+        for (int i = 0; i < 10; ++i) {
+            TPlayRow row;
+            row.Path =
+                rig.station.MusicTone("SONG" + std::to_string(i) + ".WAV", 6, 0, 3000, kRate);
+            row.Name = "Song " + std::to_string(i);
+            row.Length = 6;
+            row.MixOut = 1;
+            rows.push_back(row);
+        }
+        rig.station.AddRows(kDay, 10, rows);
+        StudioLink = std::make_unique<TWinMSG>("TZMStudio_Main", false);
+        Remote = std::make_unique<TRemote>([](const std::string& block) {
+            return StudioLink->SendDataToPeersByKey(OutputModuleKey, 256, block.data(),
+                                                    block.size(), 256);
+        });
+        rig.Start();
+        // An output module that answers its probe and then stops, a window of a module class that
+        // never answers at all, and a program that sends to the studio and never reads.
+        ChildPeer stopping("TZM_OUT", [](const TIpcMessage& message) -> int32_t {
+            return message.msg == PeerCommandMessage && message.lParam == ((32767 << 16) | 32767)
+                       ? 1
+                       : 0;
+        });
+        const auto silent = SilentWindow("TZM_SILENT");
+        StudioLink->RegisterPeerClass("TZM_OUT", 1, OutputModuleKey);
+        StudioLink->RegisterPeerClass("TZM_SILENT", 1, OutputModuleKey);
+        for (int i = 0; i < 100 && StudioLink->Peers().empty(); ++i) {
+            StudioLink->ScanPeers();
+            StudioLink->Endpoint().Serve(10);
+        }
+        ASSERT_EQ(StudioLink->Peers().size(), 1u);
+        Remote->Connect("TZM_REMOTE");
+        stopping.Pause();
+        const auto deaf = DeafSender(StudioLink->OwnHandle(), "TZMStudio_Main");
+
+        // The main tick's message work as the program does it; the air moves on by the time each
+        // tick really took, so that a tick that waits on a module shows as a late start.
+        for (int tick = 0; tick < 50 * 55; ++tick) {
+            const auto started = std::chrono::steady_clock::now();
+            if (tick % 5 == 0)
+                StudioLink->ScanPeers();
+            StudioLink->Endpoint().Serve(0);
+            Remote->Tick();
+            const auto took = std::chrono::steady_clock::now() - started;
+            rig.station.clock.Advance(
+                uint64_t(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
+            rig.Tick();
+        }
+        TStudioOnAir::TCore* core = rig.onAir->Core();
+        ASSERT_NE(core, nullptr);
+        ASSERT_EQ(core->Queue.History.size(), 10u);
+        // Newest first: each song starts 5 s (its length less its mix-out) after the one before.
+        for (size_t i = 0; i + 1 < core->Queue.History.size(); ++i) {
+            const double gap =
+                (core->Queue.History[i].Start - core->Queue.History[i + 1].Start) * 86400.0;
+            EXPECT_NEAR(gap, 5.0, 0.1) << core->Queue.History[i].Element.Title.str();
+        }
+        stopping.Resume();
+        rig.Bye();
+        Remote.reset();
+        StudioLink.reset();
     }
     unsetenv("ZM_IPC_DIR");
 }

@@ -64,16 +64,28 @@ std::vector<std::string> EmergencyFiles(const fs::path& folder)
     return names;
 }
 
-bool EmergencyFileInUse(const fs::path& file)
+UniqueFd OpenEmergencyFile(const fs::path& file)
+{
+    UniqueFd fd(::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+    struct stat info {};
+    if (!fd || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode))
+        return UniqueFd();
+    return fd;
+}
+
+bool EmergencyFileInUse(int fd)
 {
     // A write lease is granted only while no other process has the file open.
-    UniqueFd fd(::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
-    if (!fd)
-        return true;
-    if (::fcntl(fd.get(), F_SETLEASE, F_WRLCK) != 0)
+    if (::fcntl(fd, F_SETLEASE, F_WRLCK) != 0)
         return errno == EAGAIN || errno == EBUSY;
-    ::fcntl(fd.get(), F_SETLEASE, F_UNLCK);
+    ::fcntl(fd, F_SETLEASE, F_UNLCK);
     return false;
+}
+
+bool EmergencyFileInUse(const fs::path& file)
+{
+    const UniqueFd fd = OpenEmergencyFile(file);
+    return !fd || EmergencyFileInUse(fd.get());
 }
 
 fs::path EmergencyArchiveName(const fs::path& folder, TDateTime now, const std::string& extension)
@@ -86,18 +98,70 @@ fs::path EmergencyArchiveName(const fs::path& folder, TDateTime now, const std::
     return name;
 }
 
-bool MoveEmergencyFile(const fs::path& file, const fs::path& subfolder, TDateTime now, std::string& failure,
-                       fs::path* moved)
+namespace {
+
+bool SameFile(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// A new file `target` (never replacing one) with the bytes and mode of the opened file.
+bool CopyFromDescriptor(int fd, const fs::path& target, mode_t mode)
+{
+    UniqueFd out(
+        ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode & 0777));
+    if (!out)
+        return false;
+    std::vector<char> buffer(1 << 16);
+    for (off_t at = 0;;) {
+        const ssize_t got = ::pread(fd, buffer.data(), buffer.size(), at);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0 ? got < 0
+                     : ::write(out.get(), buffer.data(), static_cast<size_t>(got)) != got) {
+            out.reset();
+            ::unlink(target.c_str());
+            return false;
+        }
+        if (got == 0)
+            break;
+        at += got;
+    }
+    return out.close() == 0;
+}
+
+}  // namespace
+
+bool MoveEmergencyFile(int fd, const fs::path& file, const fs::path& subfolder, TDateTime now,
+                       std::string& failure, fs::path* moved)
 {
     std::error_code error;
     fs::create_directories(subfolder, error);
-    if (!fs::is_directory(subfolder, error)) {
+    // The subfolder itself, not where a link put there leads.
+    if (!fs::is_directory(fs::symlink_status(subfolder, error))) {
         failure = "ErrorCreate";
         return false;
     }
+    struct stat opened {};
+    if (::fstat(fd, &opened) != 0) {
+        failure = "ErrorRename";
+        return false;
+    }
     const fs::path target = EmergencyArchiveName(subfolder, now, file.extension().string());
-    // A link, never a replacing rename: an older file of the name is never lost.
-    if (::link(file.c_str(), target.c_str()) != 0 || ::unlink(file.c_str()) != 0) {
+    // A second name for the opened file itself, never a replacing rename: an older file of the
+    // name is never lost. Where no second name can be made (another file system), a copy.
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) != 0 &&
+        !CopyFromDescriptor(fd, target, opened.st_mode)) {
+        failure = "ErrorRename";
+        return false;
+    }
+    // The name in the emergency folder goes while it still is the file that was opened; what
+    // was put there meanwhile is no file of ours.
+    struct stat named {};
+    if (::lstat(file.c_str(), &named) == 0 && SameFile(named, opened) &&
+        ::unlink(file.c_str()) != 0) {
+        ::unlink(target.c_str());
         failure = "ErrorRename";
         return false;
     }
@@ -148,9 +212,10 @@ std::string TF_Emergency::Text(const char* name, const char* fallback, const std
     return argument.empty() ? text : text + " " + argument;
 }
 
-void TF_Emergency::SetFileName(const fs::path& file)
+void TF_Emergency::SetFileName(const fs::path& file, UniqueFd fd)
 {
     File = file;
+    FileFd = std::move(fd);
     Deadline = TickNow() + CountDownMs;
     TimerFile->start();
 }
@@ -195,7 +260,9 @@ bool TF_Emergency::ExecPlay()
     const fs::path target = File.parent_path() / (play ? "Played" : "Skiped");
     std::string failure;
     fs::path moved;
-    if (!MoveEmergencyFile(File, target, Now(), failure, &moved)) {
+    // Played only from inside the emergency folder, where its links (if any) lead included.
+    if (!MoveEmergencyFile(FileFd.get(), File, target, Now(), failure, &moved) ||
+        !RealPathInside(moved, {File.parent_path()})) {
         LabCountDown->setText(QString::fromStdString(
             failure == "ErrorCreate" ? Text("ErrorCreate", "Не удалось создать папку")
                                      : Text("ErrorRename", "Не удалось перенести файл", File.filename().string())));
@@ -212,7 +279,7 @@ bool TF_Emergency::ExecPlay()
 void TF_Emergency::SBCancelClick()
 {
     std::string failure;
-    if (!MoveEmergencyFile(File, File.parent_path() / "Canceled", Now(), failure)) {
+    if (!MoveEmergencyFile(FileFd.get(), File, File.parent_path() / "Canceled", Now(), failure)) {
         LabCountDown->setText(QString::fromStdString(
             failure == "ErrorCreate" ? Text("ErrorCancel", "Не удалось создать папку")
                                      : Text("ErrorRename", "Не удалось перенести файл", File.filename().string())));
@@ -275,10 +342,11 @@ void TEmergency::ScanFolder()
 bool TEmergency::TryFile(const fs::path& file)
 {
     // Left for a later scan while it is still being written; its attributes stay as they are.
-    if (EmergencyFileInUse(file))
+    UniqueFd fd = OpenEmergencyFile(file);
+    if (!fd || EmergencyFileInUse(fd.get()))
         return false;
     Window = std::make_unique<TF_Emergency>();
-    Window->SetFileName(file);
+    Window->SetFileName(file, std::move(fd));
     Window->show();
     return true;
 }

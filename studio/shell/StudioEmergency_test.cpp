@@ -1,5 +1,8 @@
 #include "studio/shell/StudioEmergency.h"
 
+#include <fstream>
+#include <iterator>
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -94,7 +97,11 @@ TEST(Emergency, ArchivedFilesNeverReplaceOlderOnes)
     ::chmod((home.folder / "x.wav").c_str(), mode);
     std::string failure;
     fs::path moved;
-    ASSERT_TRUE(MoveEmergencyFile(home.folder / "x.wav", home.folder / "Played", now, failure, &moved));
+    const UniqueFd fd = OpenEmergencyFile(home.folder / "x.wav");
+    ASSERT_TRUE(fd.valid());
+    ASSERT_TRUE(MoveEmergencyFile(fd.get(), home.folder / "x.wav", home.folder / "Played", now,
+                                  failure, &moved));
+    EXPECT_FALSE(fs::exists(home.folder / "x.wav"));
     EXPECT_EQ(moved.filename(), "251214-100507-2.wav");
     EXPECT_TRUE(fs::exists(home.folder / "Played/251214-100507.wav"));
     struct stat info {};
@@ -154,4 +161,44 @@ TEST(Emergency, CancelledSkippedAndTooMany)
     home.Run(fresh, 30000);
     EXPECT_EQ(EmergencyFiles(home.folder).size(), 3u);
     EXPECT_EQ(played, 0);
+}
+
+TEST(Emergency, AFileSwappedForALinkDuringTheCountdownIsPlayedAndArchivedAsFound)
+{
+    EmergencyFolder home;
+    const fs::path secret = home.station.folder().write("private/secret.wav", "SECRET");
+    std::vector<std::string> played;
+    PlayEmergencyFile = [&](const std::string& path, const std::string&, const std::string&) {
+        std::ifstream file(path, std::ios::binary);
+        played.push_back(std::string(std::istreambuf_iterator<char>(file), {}));
+        return true;
+    };
+    TEmergency watcher;
+    watcher.Tick();
+    home.Put("alert.wav");
+    home.Run(watcher, 10300);
+    ASSERT_TRUE(watcher.Window);
+    // Someone puts a link to another file under the name while the countdown runs.
+    fs::remove(home.folder / "alert.wav");
+    fs::create_symlink(secret, home.folder / "alert.wav");
+    home.Run(watcher, 5100);
+    EXPECT_EQ(played, std::vector<std::string>{"RIFF"});
+    std::vector<fs::path> archived;
+    for (const auto& entry : fs::directory_iterator(home.folder / "Played"))
+        archived.push_back(entry.path());
+    ASSERT_EQ(archived.size(), 1u);
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(archived[0])));
+    EXPECT_EQ(fs::file_size(archived[0]), 4u);
+    EXPECT_TRUE(fs::exists(secret)) << "the other file stays where it is";
+}
+
+TEST(Emergency, ALinkIsNeverOpenedAsAnEmergencyFile)
+{
+    EmergencyFolder home;
+    const fs::path secret = home.station.folder().write("private/secret.wav", "SECRET");
+    fs::create_symlink(secret, home.folder / "link.wav");
+    EXPECT_FALSE(OpenEmergencyFile(home.folder / "link.wav").valid());
+    EXPECT_FALSE(OpenEmergencyFile(home.folder).valid());
+    home.Put("real.wav");
+    EXPECT_TRUE(OpenEmergencyFile(home.folder / "real.wav").valid());
 }

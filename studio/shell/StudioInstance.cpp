@@ -9,19 +9,23 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/ipc/IpcEndpoint.h"
+#include "platform/rtl/PrivateFolder.h"
+
 namespace fs = std::filesystem;
 
 fs::path UserRuntimeFolder()
 {
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    fs::path folder = runtime && *runtime ? fs::path(runtime) / "zelmora"
-                                          : fs::temp_directory_path() / ("zelmora-" + std::to_string(::getuid()));
-    ::mkdir(folder.c_str(), 0700);
-    struct stat info {};
-    if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid() ||
-        (info.st_mode & 077) != 0)
+    try {
+        return PrivateUserFolder("zelmora");
+    } catch (const std::exception&) {
         return {};
-    return folder;
+    }
+}
+
+std::string StudioStartProblem()
+{
+    return IpcFolderProblem().value_or("");
 }
 
 TStudioInstance::TStudioInstance(const std::string& name)

@@ -9,10 +9,13 @@
 
 #include "platform/os/UniqueFd.h"
 
-// The user's private runtime folder: $XDG_RUNTIME_DIR, else the temporary folder with the
-// user id in its name; created with mode 0700 and refused when another user owns it or
-// others may enter it.
+// The user's private runtime folder "zelmora" (PrivateUserFolder); empty when it is refused
+// (another user owns it, others may enter it, or it is a link).
 std::filesystem::path UserRuntimeFolder();
+
+// Why the studio cannot run as this user here (its folder of message endpoints is refused: a
+// link, another user's, or open to others), for a message before it ends; empty when it can.
+std::string StudioStartProblem();
 
 class TStudioInstance {
 public:

@@ -70,3 +70,19 @@ TEST(StudioInstance, AFolderOthersCanEnterIsRefused)
     EXPECT_FALSE(instance.Acquired());
     EXPECT_FALSE(instance.Failure().empty());
 }
+
+TEST(StudioInstance, AFolderOfMessagesThatCannotBeUsedIsAReasonNotToStart)
+{
+    TempFolder folder;
+    const std::string messages = folder.file("ipc").string();
+    setenv("ZM_IPC_DIR", messages.c_str(), 1);
+    EXPECT_EQ(StudioStartProblem(), "");
+    ::chmod(messages.c_str(), 0777);
+    EXPECT_NE(StudioStartProblem().find("open to other users"), std::string::npos);
+    const std::string link = folder.file("link").string();
+    ::chmod(messages.c_str(), 0700);
+    ASSERT_EQ(::symlink(messages.c_str(), link.c_str()), 0);
+    setenv("ZM_IPC_DIR", link.c_str(), 1);
+    EXPECT_NE(StudioStartProblem().find("not a folder"), std::string::npos);
+    unsetenv("ZM_IPC_DIR");
+}

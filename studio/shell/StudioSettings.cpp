@@ -242,6 +242,7 @@ bool LoadStudioSettings()
     s.L_Bitrate = KnownRate(s.L_Bitrate);
     s.DSTMode = Ini().ReadString(Section, "DSTMode", "");
     s.DSTPID = ReadClamped<int16_t>("DSTPID", 1);
+    s.RemoteProgram = Ini().ReadString(Section, "RemoteProgram", "");
     s.MicMode = Ini().ReadString(Section, "MicMode", "");
     s.MicPID = ReadClamped<int16_t>("MicPID", 1);
     s.ColorTheme = CharLeft(Ini().ReadString(Section, "ColorTheme", ""), ThemeChars);

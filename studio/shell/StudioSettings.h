@@ -41,6 +41,9 @@ struct TStudioSettings {
     int32_t L_Bitrate = 44100;
     std::string DSTMode;
     int16_t DSTPID = 1;
+    // The program of the remote-control module the studio takes commands from (key
+    // "RemoteProgram"); empty: from none.
+    std::string RemoteProgram;
     std::string MicMode;
     int16_t MicPID = 1;
     std::array<TRelaySourceSettings, 4> Sources{};

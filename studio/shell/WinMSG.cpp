@@ -1,14 +1,19 @@
 #include "studio/shell/WinMSG.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <stdexcept>
 
 #include <QTimer>
 
+#include "platform/rtl/Clock.h"
 #include "platform/rtl/IniFile.h"
 #include "platform/rtl/ProgramFolder.h"
+#include "platform/rtl/StoredPath.h"
 #include "platform/rtl/Text.h"
 #include "studio/shell/F_Setting.h"
+#include "studio/shell/StudioMonitor.h"
+#include "studio/shell/StudioSettings.h"
 
 std::unique_ptr<TWinMSG> StudioLink;
 std::vector<std::string> OutputGroups, MicrophoneGroups, InputGroups;
@@ -168,12 +173,36 @@ std::optional<int32_t> TWinMSG::SendData(TIpcHandle window, int kind, const void
 
 bool TWinMSG::SendDataToPeersByKey(int32_t key, int kind, const void* data, size_t size, int value)
 {
+    const uint32_t dwData =
+        (static_cast<uint32_t>(kind) << 16) | (static_cast<uint32_t>(value) & 0xFFFF);
     bool all = true;
     const std::vector<TPeerRecord> peers = peers_;
-    for (const TPeerRecord& peer : peers)
-        if (peer.Key == key && peer.Active)
-            all = (!peer.Hung && SendData(peer.Wnd, kind, data, size, value).has_value()) && all;
+    for (const TPeerRecord& peer : peers) {
+        if (peer.Key != key || !peer.Active)
+            continue;
+        // The answer only tells whether the module still answers.
+        const TIpcHandle window = peer.Wnd;
+        const bool taken = !peer.Hung && endpoint_->SendCopyDataAsync(
+                                             window, dwData, data, size, SendTimeoutMs,
+                                             [this, window](std::optional<int32_t> answer) {
+                                                 SetHung(window, !answer.has_value());
+                                             });
+        all = taken && all;
+    }
     return all;
+}
+
+void TWinMSG::SetHung(TIpcHandle window, bool hung)
+{
+    const auto it = std::find_if(peers_.begin(), peers_.end(),
+                                 [window](const TPeerRecord& p) { return p.Wnd == window; });
+    if (it == peers_.end() || (it->Hung != 0) == hung)
+        return;
+    it->Hung = hung ? 1 : 0;
+    const TPeerRecord changed = *it;
+    const PeerEvent& event = hung ? OnHungup : OnRespond;
+    if (event)
+        event(*this, changed);
 }
 
 bool TWinMSG::DecodeCommand(TIpcHandle sender, int32_t lParam, int& command, int& value)
@@ -232,6 +261,8 @@ void TWinMSG::ScanPeers()
         bool& flag;
         ~Done() { flag = false; }
     } done{scanning_};
+    // Answers that came meanwhile (probes, hung tests) are settled first.
+    endpoint_->Serve(0);
     std::vector<TIpcWindow> windows;
     try {
         windows = IpcEnumWindows();
@@ -266,37 +297,103 @@ void TWinMSG::ScanPeers()
             RemovePeer(peer.Wnd, true);
     }
 
-    for (const TIpcWindow& window : windows) {
-        if (window.handle == OwnHandle() || FindPeer(window.handle))
-            continue;
-        const std::vector<TPeerRegistration> registrations = registrations_;
-        for (const TPeerRegistration& registration : registrations) {
-            if (registration.ClassName != window.className)
-                continue;
-            const int32_t answer = SendCommand(window.handle, LinkCommand, true, LinkProbe);
-            if (answer != registration.Id)
-                continue;
-            TPeerRecord peer{static_cast<uint8_t>(Active), 0, window.handle, registration.Id, registration.Key,
-                             CharLeft(window.className, 252)};
-            InsertPeer(peer);
-            if (OnStartWindow)
-                OnStartWindow(*this, peer);
-            break;
-        }
-    }
+    for (auto it = probes_.begin(); it != probes_.end();)
+        it = windowOf(it->first) || it->second.Out ? std::next(it) : probes_.erase(it);
+    for (const TIpcWindow& window : windows)
+        if (window.handle != OwnHandle() && !FindPeer(window.handle))
+            Probe(window);
 
+    // The hung test: a ping out for each connected peer; its answer, or none in time, settles
+    // the peer's flag.
     const std::vector<TPeerRecord> checked = peers_;
     for (const TPeerRecord& peer : checked) {
-        const uint8_t hung = endpoint_->IsHung(peer.Wnd, HungTimeoutMs) ? 1 : 0;
-        const auto it = std::find_if(peers_.begin(), peers_.end(), [&](const TPeerRecord& p) { return p.Wnd == peer.Wnd; });
-        if (it == peers_.end() || it->Hung == hung)
+        const TIpcHandle window = peer.Wnd;
+        if (std::find(pinging_.begin(), pinging_.end(), window) != pinging_.end())
             continue;
-        it->Hung = hung;
-        const TPeerRecord changed = *it;
-        const PeerEvent& event = hung ? OnHungup : OnRespond;
-        if (event)
-            event(*this, changed);
+        pinging_.push_back(window);
+        endpoint_->PingAsync(window, HungTimeoutMs, [this, window](std::optional<int32_t> answer) {
+            pinging_.erase(std::remove(pinging_.begin(), pinging_.end(), window), pinging_.end());
+            SetHung(window, !answer.has_value());
+        });
     }
+}
+
+void TWinMSG::Probe(const TIpcWindow& window)
+{
+    const bool registered = std::any_of(
+        registrations_.begin(), registrations_.end(),
+        [&window](const TPeerRegistration& r) { return r.ClassName == window.className; });
+    if (!registered)
+        return;
+    TProbeState& state = probes_[window.handle];
+    if (state.Out || CurrentClock().TickMs() < state.NextAt)
+        return;
+    state.Out = true;
+    const TIpcHandle handle = window.handle;
+    const std::string className = window.className;
+    const int32_t lParam = (LinkCommand << 16) | LinkProbe;
+    endpoint_->SendAsync(handle, PeerCommandMessage, lParam, SendTimeoutMs,
+                         [this, handle, className](std::optional<int32_t> answer) {
+                             ProbeAnswered(handle, className, answer);
+                         });
+}
+
+void TWinMSG::ProbeAnswered(TIpcHandle window, const std::string& className,
+                            std::optional<int32_t> answer)
+{
+    TProbeState& state = probes_[window];
+    state.Out = false;
+    if (!answer) {
+        // Silent: asked again less and less often, never waited for.
+        state.DelayMs =
+            state.DelayMs == 0 ? ProbeBackOffMs : std::min(state.DelayMs * 2, ProbeBackOffMostMs);
+        state.NextAt = CurrentClock().TickMs() + static_cast<uint64_t>(state.DelayMs);
+        return;
+    }
+    // An answer, right or wrong: asked again at the next scan while it is not connected.
+    state = TProbeState{};
+    if (FindPeer(window) || !Active)
+        return;
+    const std::vector<TPeerRegistration> registrations = registrations_;
+    for (const TPeerRegistration& registration : registrations) {
+        if (registration.ClassName != className || registration.Id != *answer)
+            continue;
+        TPeerRecord peer{static_cast<uint8_t>(Active), 0, window, registration.Id, registration.Key,
+                         CharLeft(className, 252)};
+        probes_.erase(window);
+        InsertPeer(peer);
+        if (OnStartWindow)
+            OnStartWindow(*this, peer);
+        return;
+    }
+}
+
+bool VouchedRemoteControl(const TPeerRecord& peer)
+{
+    if (!peer.Active || peer.Key != OutputModuleKey ||
+        AnsiUpperCase(peer.ClassName) != "TZM_REMOTE")
+        return false;
+    const std::string program = Trim(StudioSettings.RemoteProgram);
+    if (program.empty()) {
+        static bool told = false;
+        if (!told)
+            MonitorSystemMessage(
+                "Remote control: no program is set (RemoteProgram); its commands are not carried "
+                "out",
+                false);
+        told = true;
+        return false;
+    }
+    // The peer's handle carries its process id, which the link checked against the socket's
+    // credentials when it connected.
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const fs::path wanted = fs::canonical(ResolveStoredPath(program), error);
+    if (error)
+        return false;
+    const fs::path running =
+        fs::read_symlink("/proc/" + std::to_string(peer.Wnd >> 10) + "/exe", error);
+    return !error && running == wanted;
 }
 
 std::string ModuleListFile()

@@ -4,9 +4,15 @@
 // module, the remote-control server): peers found by their window class, probed and
 // connected, commands as message 2102 and data blocks as copy-data, and the module list
 // "<program>.IO" that names which modules belong to which group.
+//
+// The studio's tick never waits on a module: probes and the hung test go out without waiting
+// and are settled when their answers come; a window that does not answer its probe is asked
+// again less and less often; data blocks to the output modules are handed over without
+// waiting, and a module that does not answer them is taken for hung.
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -60,6 +66,10 @@ public:
     int SendTimeoutMs = 1000;
     // How long a peer may take to answer the hung test.
     int HungTimeoutMs = 100;
+    // A window that did not answer its probe is asked again after this long, doubling each
+    // time up to the most.
+    int ProbeBackOffMs = 200;
+    int ProbeBackOffMostMs = 10000;
     PeerEvent OnExitWindow, OnStartWindow, OnHungup, OnRespond;
     CommandHandler OnCommand;
     DataHandler OnData;
@@ -79,7 +89,8 @@ public:
     void SendToAllPeers(int command, int value, bool synchronous);
     // The answer; none when the peer is gone or did not answer in time.
     std::optional<int32_t> SendData(TIpcHandle window, int kind, const void* data, size_t size, int value);
-    // False when any peer of the key did not take the block.
+    // Hands the block to every connected, active peer of the key without waiting for their
+    // answers; false when any of them did not take it (hung, gone or not reading).
     bool SendDataToPeersByKey(int32_t key, int kind, const void* data, size_t size, int value);
 
     // Message 2102 as the link reads it; true for a link command (handled here).
@@ -95,9 +106,19 @@ public:
     void SayGoodBye();
 
 private:
+    // A window's probe: whether one is out, and when it may go again.
+    struct TProbeState {
+        bool Out = false;
+        uint64_t NextAt = 0;
+        int DelayMs = 0;
+    };
     int32_t Receive(const TIpcMessage& message);
     void RemovePeer(TIpcHandle window, bool fire);
     void InsertPeer(TPeerRecord peer);
+    void Probe(const TIpcWindow& window);
+    void ProbeAnswered(TIpcHandle window, const std::string& className,
+                       std::optional<int32_t> answer);
+    void SetHung(TIpcHandle window, bool hung);
 
     std::unique_ptr<TIpcEndpoint> endpoint_;
     std::vector<TPeerRegistration> registrations_;
@@ -105,7 +126,16 @@ private:
     std::vector<TPeerRecord> pending_;
     std::unique_ptr<QTimer> timer_;
     bool scanning_ = false;
+    std::map<TIpcHandle, TProbeState> probes_;
+    // Connected peers whose hung test is out.
+    std::vector<TIpcHandle> pinging_;
 };
+
+// Whether the peer is the remote-control module the station vouches for: the module of class
+// "TZM_REMOTE" connected among the output modules whose process runs the program named by the
+// setting `RemoteProgram` (compared after every link is resolved). Without the setting the
+// studio vouches for no module.
+bool VouchedRemoteControl(const TPeerRecord& peer);
 
 // The module list beside the program.
 std::string ModuleListFile();

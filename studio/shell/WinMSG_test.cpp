@@ -2,12 +2,18 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+#include <fcntl.h>
 
 #include <gtest/gtest.h>
 
 #include "platform/ipc/IpcTestPeer.h"
+#include "platform/rtl/Clock.h"
 #include "platform/rtl/ProgramFolder.h"
 #include "platform/testing/TempFolder.h"
+#include "studio/shell/StudioSettings.h"
 
 namespace {
 
@@ -42,6 +48,23 @@ TIpcEndpoint::Handler Module(int32_t id, int goodByePipe = -1)
         }
         return 0;
     };
+}
+
+int Drain(int fd)
+{
+    int count = 0;
+    char bytes[256];
+    for (ssize_t got; (got = ::read(fd, bytes, sizeof(bytes))) > 0;)
+        count += static_cast<int>(got);
+    return count;
+}
+
+// A scan and what it sent settled: the answers of its probes and hung tests are in.
+void Settle(TWinMSG& link)
+{
+    link.ScanPeers();
+    for (int i = 0; i < 300 && link.Endpoint().PendingAnswers() > 0; ++i)
+        link.Endpoint().Serve(10);
 }
 
 struct Events {
@@ -79,23 +102,23 @@ TEST(StudioLink, RegisteredModulesAreProbedConnectedAndLost)
     ChildPeer wrongId("TZM_MIC", Module(5));
     RegisterIOPeers(link, OutputModuleKey, 5, {"TZM_OUT"});
     RegisterIOPeers(link, MicrophoneKey, 7, {"TZM_MIC"});
-    link.ScanPeers();
+    Settle(link);
     ASSERT_EQ(link.Peers().size(), 1u);
     EXPECT_EQ(link.KeyOfWindow(output.handle), OutputModuleKey);
     EXPECT_EQ(link.KeyOfWindow(wrongId.handle), -1);
-    link.ScanPeers();
+    Settle(link);
     EXPECT_EQ(events.log, std::vector<std::string>{"start TZM_OUT"});
     EXPECT_THROW(link.SendCommand(output.handle, 32768, true, 0), std::out_of_range);
 
     output.Stop();
-    link.ScanPeers();
+    Settle(link);
     EXPECT_EQ(events.log.back(), "exit TZM_OUT");
     EXPECT_TRUE(link.Peers().empty());
 
     // Registering a group again replaces the key's classes.
     RegisterIOPeers(link, MicrophoneKey, 5, {"TZM_MIC"});
     EXPECT_EQ(link.Registrations().size(), 2u);
-    link.ScanPeers();
+    Settle(link);
     EXPECT_EQ(link.KeyOfWindow(wrongId.handle), MicrophoneKey);
     link.UnregisterPeersByKey(MicrophoneKey);
     EXPECT_EQ(events.log.back(), "exit TZM_MIC");
@@ -117,7 +140,7 @@ TEST(StudioLink, AnAnnouncedProgramThatLeftAtOnceOnlyExits)
     program.WaitForExit();
     for (int i = 0; i < 20 && events.log.empty(); ++i) {
         link.Endpoint().Serve(50);
-        link.ScanPeers();
+        Settle(link);
     }
     EXPECT_EQ(events.log, std::vector<std::string>{"exit "});
 }
@@ -133,7 +156,7 @@ TEST(StudioLink, GoodByesBothWaysAndAHungPeer)
     ASSERT_EQ(::pipe(goodByes), 0);
     ChildPeer output("TZM_OUT", Module(1, goodByes[1]));
     link.RegisterPeerClass("TZM_OUT", 1, OutputModuleKey);
-    link.ScanPeers();
+    Settle(link);
     ASSERT_EQ(link.Peers().size(), 1u);
 
     // A new window handle: every peer hears good-bye and is connected again later.
@@ -141,15 +164,15 @@ TEST(StudioLink, GoodByesBothWaysAndAHungPeer)
     EXPECT_TRUE(link.Peers().empty());
     char mark = 0;
     EXPECT_EQ(::read(goodByes[0], &mark, 1), 1);
-    link.ScanPeers();
+    Settle(link);
     ASSERT_EQ(link.Peers().size(), 1u);
 
     output.Pause();
-    link.ScanPeers();
+    Settle(link);
     EXPECT_EQ(events.log.back(), "hung TZM_OUT");
     link.SendToPeersByKey(OutputModuleKey, 1, true, 0);  // skipped, not waited for
     output.Resume();
-    link.ScanPeers();
+    Settle(link);
     EXPECT_EQ(events.log.back(), "respond TZM_OUT");
 
     // The peer says good-bye itself.
@@ -174,7 +197,7 @@ TEST(StudioLink, DataBlocksCarryKindAndValue)
         return message.kind == TIpcKind::CopyData ? static_cast<int32_t>(message.dwData) + static_cast<int32_t>(message.data.size()) : 0;
     });
     link.RegisterPeerClass("TZM_OUT", 1, OutputModuleKey);
-    link.ScanPeers();
+    Settle(link);
     const char text[] = "abc";
     EXPECT_EQ(link.SendData(output.handle, 256, text, 3, 256), (256 << 16) + 256 + 3);
     EXPECT_TRUE(link.SendDataToPeersByKey(OutputModuleKey, 1, text, 3, 32));
@@ -208,7 +231,7 @@ TEST(StudioLink, TheStandInOutputModuleReceivesTheStateLines)
     ASSERT_NE(std::fgets(line, sizeof(line), module), nullptr);
     EXPECT_EQ(std::string(line).rfind("ready ", 0), 0u);
     link.RegisterPeerClass("TZM_REMOTE", 3, OutputModuleKey);
-    link.ScanPeers();
+    Settle(link);
     ASSERT_EQ(link.Peers().size(), 1u);
     const std::string lines = "SS1\rFNa\tb\r";
     EXPECT_TRUE(link.SendDataToPeersByKey(OutputModuleKey, 256, lines.data(), lines.size(), 256));
@@ -217,6 +240,100 @@ TEST(StudioLink, TheStandInOutputModuleReceivesTheStateLines)
     const TIpcHandle peer = link.Peers()[0].Wnd;
     ::kill(static_cast<pid_t>(peer >> 10), SIGTERM);
     ::pclose(module);
-    link.ScanPeers();
+    Settle(link);
     EXPECT_TRUE(link.Peers().empty());
+}
+
+TEST(StudioLink, ASilentWindowIsProbedInTheBackgroundLessAndLessOften)
+{
+    LinkHome home;
+    ManualClock clock;
+    ScopedClock scoped(clock);
+    TWinMSG link("TZMStudio_Main", false);
+    link.SendTimeoutMs = 30;
+    int frames[2];
+    ASSERT_EQ(::pipe2(frames, O_NONBLOCK), 0);
+    const auto silent = SilentWindow("TZM_SILENT", frames[1]);
+    link.RegisterPeerClass("TZM_SILENT", 1, OutputModuleKey);
+    // Ten seconds of scans, one every 100 ms: the scan itself never waits for the answer.
+    int probes = 0;
+    for (int i = 0; i < 100; ++i) {
+        link.ScanPeers();
+        EXPECT_LE(link.Endpoint().PendingAnswers(), 1u);
+        for (int j = 0; j < 20 && link.Endpoint().PendingAnswers() > 0; ++j)
+            link.Endpoint().Serve(5);
+        clock.Advance(100);
+        probes += Drain(frames[0]);
+    }
+    EXPECT_TRUE(link.Peers().empty());
+    EXPECT_GE(probes, 3);
+    EXPECT_LE(probes, 8) << "200 ms, then twice as long each time";
+    ::close(frames[0]);
+    ::close(frames[1]);
+}
+
+TEST(StudioLink, OnlyTheRemoteControlProgramOfTheSettingsIsVouchedFor)
+{
+    LinkHome home;
+    TWinMSG link("TZMStudio_Main", false);
+    char command[1024];
+    std::snprintf(command, sizeof(command), "%s output REMOTE 3", ZM_PEER_PROGRAM);
+    FILE* module = ::popen(command, "r");
+    ASSERT_NE(module, nullptr);
+    char line[512] = {};
+    ASSERT_NE(std::fgets(line, sizeof(line), module), nullptr);
+    const TIpcHandle program = static_cast<TIpcHandle>(std::strtoul(line + 6, nullptr, 10));
+    // Another program of the same user poses as the remote-control module.
+    ChildPeer impostor("TZM_REMOTE", Module(3));
+    ChildPeer logger("TZM_LOGGER", Module(3));
+    link.RegisterPeerClass("TZM_REMOTE", 3, OutputModuleKey);
+    link.RegisterPeerClass("TZM_LOGGER", 3, OutputModuleKey);
+    Settle(link);
+    ASSERT_EQ(link.Peers().size(), 3u);
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    const struct {
+        std::string setting;
+        TIpcHandle vouched;
+    } cases[] = {
+        {"", 0}, {ZM_PEER_PROGRAM, program}, {self, impostor.handle}, {"/no/such/program", 0}};
+    for (const auto& c : cases) {
+        StudioSettings.RemoteProgram = c.setting;
+        for (const TPeerRecord& peer : link.Peers())
+            EXPECT_EQ(VouchedRemoteControl(peer), peer.Wnd == c.vouched)
+                << c.setting << " " << peer.ClassName;
+    }
+    StudioSettings = TStudioSettings{};
+    ::kill(static_cast<pid_t>(program >> 10), SIGTERM);
+    ::pclose(module);
+}
+
+TEST(StudioLink, AGoodByeInAnotherModulesNameIsNotTaken)
+{
+    LinkHome home;
+    TWinMSG link("TZMStudio_Main", false);
+    Events events;
+    events.Attach(link);
+    ChildPeer output("TZM_OUT", Module(1));
+    link.RegisterPeerClass("TZM_OUT", 1, OutputModuleKey);
+    Settle(link);
+    ASSERT_EQ(link.Peers().size(), 1u);
+    // Another program of the same user says good-bye in the module's name.
+    const TIpcHandle studio = link.OwnHandle();
+    const TIpcHandle module = output.handle;
+    ChildProcess forger([studio, module] {
+        TIpcEndpoint own("TZM_FORGER", nullptr);
+        const int fd = RawConnectTo(studio, "TZMStudio_Main");
+        const std::vector<uint8_t> frame =
+            RawFrame(TIpcKind::Post, {1, module, PeerCommandMessage, (32767u << 16) | LinkGoodBye});
+        if (::send(fd, frame.data(), frame.size(), MSG_NOSIGNAL) !=
+            static_cast<ssize_t>(frame.size()))
+            ::_exit(1);
+        ::pause();
+    });
+    for (int i = 0; i < 30; ++i) {
+        link.Endpoint().Serve(10);
+        Settle(link);
+    }
+    EXPECT_EQ(link.Peers().size(), 1u);
+    EXPECT_EQ(events.log, std::vector<std::string>{"start TZM_OUT"});
 }

@@ -379,6 +379,8 @@ TEST(ZMStudioMain, RelaySourcesReachTheRelayFrameByTheirKey)
     RelayLink.New_TitleData = [&](int, uint32_t, const std::string& text) { log.push_back("title " + text); };
     StudioLink->OnStartWindow = [&](TWinMSG&, const TPeerRecord& peer) { window.Extrenal_StartWindow(peer); };
     StudioLink->ScanPeers();
+    for (int i = 0; i < 300 && StudioLink->Endpoint().PendingAnswers() > 0; ++i)
+        StudioLink->Endpoint().Serve(10);
     ASSERT_EQ(StudioLink->Peers().size(), 2u);
 
     const std::vector<uint8_t> block(64, 1);
