@@ -10,6 +10,7 @@
 #include "platform/db/sql/Query.h"
 #include "platform/db/sql/Table.h"
 #include "platform/rtl/Clock.h"
+#include "platform/rtl/DateTime.h"
 #include "platform/rtl/Text.h"
 #include "shared/audio/ZMPlayer.h"
 #include "studio/onair/AirBlocks.h"
@@ -287,11 +288,14 @@ void THourPlaylist::PlayListLoader(bool resetTried)
     const std::string hour = std::to_string(clock_.Current.Hour);
     enum { kNone, kNormal, kExcl, kDuty, kHand } used = kNone;
     bool stopped = false;
+    bool normalEmpty = false;
     if (!triedNormal_) {
         triedNormal_ = true;
         SourceCaption = host_.Text("Playlist", "ListNormal", "Список") + " " + hour;
         if (ReadBroadPlayList(clock_.Current.Date) > 0)
             used = kNormal;
+        else
+            normalEmpty = true;
     }
     if (used == kNone && !triedExcl_) {
         triedExcl_ = true;
@@ -318,6 +322,31 @@ void THourPlaylist::PlayListLoader(bool resetTried)
         if (CheckNotAutoRunNextClock(nullptr))
             TryShiftFinishTimeSNH();
         used = kHand;
+    }
+    if (normalEmpty && !stopped) {
+        // An hour without rows of an accepted day would otherwise play silently from another
+        // list, or not at all: the presenter and the work monitor are told which hour it is
+        // and what plays instead.
+        std::string instead;
+        switch (used) {
+            case kExcl:
+                instead = host_.Text("Playlist", "InsteadExcl", "Играет список особого режима.");
+                break;
+            case kDuty:
+                instead = host_.Text("Playlist", "InsteadDuty", "Играет дежурный список.");
+                break;
+            default:
+                instead = host_.Text("Playlist", "InsteadHand",
+                                     "Играть нечего: поставьте элементы в плейлист часа вручную.");
+                break;
+        }
+        const std::string notice =
+            host_.Text("Playlist", "NoRows", "Нет принятого плейлиста на") + " " +
+            FormatDateTime("dd.mm.yyyy", clock_.Current.Date) + ", " + hour + " " +
+            host_.Text("Playlist", "HourWord", "ч.") + " " + instead + " " +
+            host_.Text("Playlist", "AcceptDay", "День принимается в ZMOffice.");
+        host_.ShowAirMessage(notice);
+        MonitorSystemMessage(notice, true);
     }
     if (!stopped)
         ReadNextHour(clock_.Next);
