@@ -20,12 +20,14 @@
 #include "office/shell/FPresent.h"
 #include "office/shell/OfficeSettings.h"
 #include "office/shell/Zelmora.h"
+#include "platform/ui/WindowPlace.h"
 #include "shared/ProgramKind.h"
 
 int main(int argc, char** argv)
 {
     SetProgramKind(TProgramKind::Office);
     QApplication app(argc, argv);
+    TWindowPlaces windowPlaces;
     SetVersionInfo({ZM_VERSION_MAJOR, ZM_VERSION_MINOR, ZM_VERSION_RELEASE, ZM_VERSION_BUILD});
     ApplicationTitle = "Zelmora Office";
     SetDefaultMixEditor(ShowDefaultMixSettings);

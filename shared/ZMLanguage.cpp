@@ -168,7 +168,20 @@ TLanguage::TLanguage(std::string prefix) : prefix_(std::move(prefix))
     ListLanguageFiles();
 }
 
-TLanguage::~TLanguage() = default;
+namespace {
+
+// The language whose button captions the dialog service gives requests that name none.
+const TLanguage* CaptionLanguage = nullptr;
+
+}  // namespace
+
+TLanguage::~TLanguage()
+{
+    if (CaptionLanguage == this) {
+        CaptionLanguage = nullptr;
+        SetButtonCaptionSource(nullptr);
+    }
+}
 
 std::string TLanguage::CutToEntryLength(std::string_view text) const
 {
@@ -280,6 +293,11 @@ bool TLanguage::LoadFile(std::string_view fileName)
     TLanguageListVar constants;
     LoadSection("Constants", constants);
     constants_ = constants ? std::move(*constants) : TLanguageList{};
+    // Every dialog of the program speaks the language, also one whose request names no
+    // button captions.
+    CaptionLanguage = this;
+    SetButtonCaptionSource(
+        [this](TMsgDlgBtn button) { return GetSectionText("Button", ButtonKeyName(button), ""); });
     return true;
 }
 

@@ -309,6 +309,19 @@ TEST_F(LanguageTest, SectionTextsAreDottedConstants)
     EXPECT_EQ(lang->GetText("Grid", "Title", list.get(), ""), "Заголовок");
 }
 
+// A dialog built without captions speaks the language too, as long as the language lives.
+TEST_F(LanguageTest, DialogsWithoutCaptionsTakeTheLanguagesButtons)
+{
+    {
+        auto lang = Loaded("[Constants]\nButton.Yes=Да\nButton.Cancel=Отмена\n");
+        EXPECT_EQ(DefaultButtonCaption(mbYes), "Да");
+        EXPECT_EQ(DefaultButtonCaption(mbCancel), "Отмена");
+        EXPECT_EQ(DefaultButtonCaption(mbNo), "No")
+            << "a caption the file lacks stays the standard one";
+    }
+    EXPECT_EQ(DefaultButtonCaption(mbYes), "Yes");
+}
+
 // --- Window translation -----------------------------------------------------------------
 
 TEST_F(LanguageTest, ClassTableHasTheOriginalClasses)

@@ -6,6 +6,7 @@
 
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/SessionEnd.h"
+#include "platform/ui/WindowPlace.h"
 #include "shared/ProgramKind.h"
 #include "studio/onair/HourViews.h"
 #include "studio/onair/StudioOnAir.h"
@@ -18,6 +19,7 @@ int main(int argc, char** argv)
 {
     SetProgramKind(TProgramKind::Studio);
     QApplication app(argc, argv);
+    TWindowPlaces windowPlaces;
     QApplication::setApplicationName("Zelmora");
     StudioVersion = {ZM_VERSION_MAJOR, ZM_VERSION_MINOR, ZM_VERSION_RELEASE, ZM_VERSION_BUILD, ""};
 

@@ -1,10 +1,12 @@
 #include <QApplication>
 
+#include "platform/ui/WindowPlace.h"
 #include "tablefix/Unit1.h"
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    TWindowPlaces windowPlaces;
     QApplication::setApplicationName("Restore Database");
     TForm1 form;
     form.show();

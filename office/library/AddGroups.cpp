@@ -6,7 +6,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFileSystemModel>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -16,7 +15,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSplitter>
-#include <QTreeView>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include "office/library/F_SmallPlayer.h"
@@ -31,6 +30,7 @@
 #include "platform/rtl/Text.h"
 #include "platform/ui/Dialogs.h"
 #include "shared/Engine.h"
+#include "shared/ZMFolder.h"
 #include "shared/ZMLanguage.h"
 #include "shared/ZMTDate.h"
 #include "shared/media/FileInfo.h"
@@ -208,6 +208,14 @@ bool PrepareSongFile(const std::string& musicFolder, const std::string& path, co
     return true;
 }
 
+std::string SongFolderNote(const std::string& musicFolder)
+{
+    const std::string shown = ResolveStoredPath(ExcludeBackslash(musicFolder)).string();
+    return "Песни добавляются только из папки музыки станции:\n" + shown +
+           "\nи папок в ней. Файлы из других мест сначала скопируйте сюда, затем нажмите «Обновить "
+           "проводник».";
+}
+
 // ---------------------------------------------------------------------------------------
 
 TAddGrpForm::TAddGrpForm(QWidget* parent) : QDialog(parent)
@@ -216,15 +224,18 @@ TAddGrpForm::TAddGrpForm(QWidget* parent) : QDialog(parent)
     setWindowTitle(Q("Укажите папку для добавления песен"));
     resize(900, 600);
 
-    DLBT = new QTreeView(this);
+    DLBT = new QTreeWidget(this);
     DLBT->setObjectName("DLBT");
-    FolderModel = new QFileSystemModel(this);
-    FolderModel->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot);
-    DLBT->setModel(FolderModel);
-    for (int column = 1; column < 4; ++column)
-        DLBT->hideColumn(column);
     DLBT->header()->hide();
     DLBT->setMinimumWidth(150);
+    folders_ = std::make_unique<TZMFolder>(DLBT);
+    BtnRefresh = new QPushButton(Q("Обновить проводник"), this);
+    BtnRefresh->setObjectName("BtnRefresh");
+    // Songs are stored by their place in the music folder: say so, and what to do with files
+    // that lie elsewhere.
+    LabWhere = new QLabel(Q(SongFolderNote(OfficeSettings.Music)), this);
+    LabWhere->setObjectName("LabWhere");
+    LabWhere->setWordWrap(true);
 
     CBWithSubdir = new QCheckBox(Q("Включить в список с подпапками"), this);
     CBWithSubdir->setObjectName("CBWithSubdir");
@@ -306,8 +317,14 @@ TAddGrpForm::TAddGrpForm(QWidget* parent) : QDialog(parent)
     buttons->addStretch();
     buttons->addWidget(BtnClose);
     rightLayout->addLayout(buttons);
+    auto* left = new QWidget(this);
+    auto* leftLayout = new QVBoxLayout(left);
+    leftLayout->setContentsMargins(0, 0, 0, 0);
+    leftLayout->addWidget(BtnRefresh);
+    leftLayout->addWidget(DLBT, 1);
+    leftLayout->addWidget(LabWhere);
     auto* splitter = new QSplitter(this);
-    splitter->addWidget(DLBT);
+    splitter->addWidget(left);
     splitter->addWidget(right);
     splitter->setStretchFactor(1, 1);
     auto* layout = new QVBoxLayout(this);
@@ -350,23 +367,29 @@ TAddGrpForm::TAddGrpForm(QWidget* parent) : QDialog(parent)
         if (!running_)
             done(Stored ? mrOk : mrCancel);
     });
-    connect(DLBT->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this](const QModelIndex& index) { SelectFolder(FolderModel->filePath(index).toStdString()); });
-
-    const fs::path music = ResolveStoredPath(ExcludeBackslash(OfficeSettings.Music));
-    std::error_code error;
-    if (!fs::is_directory(music, error)) {
-        ShowError("Папка музыки не существует! " + OfficeSettings.Music);
-    } else {
-        const QModelIndex root = FolderModel->setRootPath(QString::fromStdString(music.string()));
-        DLBT->setRootIndex(root);
-        SelectFolder(music.string());
-    }
+    folders_->OnFolderChange = [this] { SelectFolder(folders_->CurrentPath()); };
+    connect(BtnRefresh, &QPushButton::clicked, this, &TAddGrpForm::BuildTree);
+    BuildTree();
     if (Lang)
         Lang->Translate(*this);
 }
 
 TAddGrpForm::~TAddGrpForm() = default;
+
+void TAddGrpForm::BuildTree()
+{
+    // The music folder itself is the tree's top node: songs may lie in it or in any folder
+    // under it, and an empty one is seen as such.
+    const fs::path music = ResolveStoredPath(ExcludeBackslash(OfficeSettings.Music));
+    std::error_code error;
+    if (!fs::is_directory(music, error)) {
+        ShowError("Папка музыки не существует! " + OfficeSettings.Music);
+        return;
+    }
+    const std::string selected = CurrentFolder.empty() ? music.string() : CurrentFolder;
+    folders_->SetRoot(music.string());
+    folders_->SelectPath(selected);
+}
 
 void TAddGrpForm::ShowOptions()
 {

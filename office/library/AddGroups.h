@@ -6,6 +6,7 @@
 // marker file; the cards then go to the song card editor, which stores them.
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,8 +20,8 @@ class QComboBox;
 class QLabel;
 class QProgressBar;
 class QPushButton;
-class QTreeView;
-class QFileSystemModel;
+class QTreeWidget;
+class TZMFolder;
 class QListWidget;
 
 // Stored paths (relative to the music folder, beginning with "\", upper-cased) of the
@@ -51,8 +52,9 @@ public:
     explicit TAddGrpForm(QWidget* parent = nullptr);
     ~TAddGrpForm() override;
 
-    QTreeView* DLBT;
-    QFileSystemModel* FolderModel;
+    QTreeWidget* DLBT;
+    QPushButton* BtnRefresh;
+    QLabel* LabWhere;
     QCheckBox* CBWithSubdir;
     QCheckBox* CBNew;
     QCheckBox* CBRead;
@@ -76,6 +78,8 @@ public:
     bool Stored = false;           // an editor run stored its whole batch
 
     void SelectFolder(const std::string& folderOnDisk);
+    // Builds the folder tree anew from the music folder ("Обновить проводник").
+    void BuildTree();
     void BuildFileList();
     void BtnSaveClick();
     TNameOptions Options() const;
@@ -86,7 +90,12 @@ private:
     void PlayFileRow(int row);
     bool cancelled_ = false;
     bool running_ = false;
+    std::unique_ptr<TZMFolder> folders_;
 };
+
+// The dialog's note on where songs must lie (the music folder, shown as the user knows it)
+// and what to do with files elsewhere.
+std::string SongFolderNote(const std::string& musicFolder);
 
 // Opens the window; true when an editor run started from it stored its batch.
 bool ShowAddFilesDialog();

@@ -7,6 +7,10 @@
 
 #include <fstream>
 
+#include <QLabel>
+#include <QPushButton>
+#include <QTreeWidget>
+
 #include "office/library/LibraryTestStation.h"
 #include "office/library/SongDefaultMix.h"
 #include "office/library/SongEdStyle.h"
@@ -222,6 +226,28 @@ TEST_F(AddGroupsTest, TheWindowAddsNewFilesThroughTheEditorAndListsTheSkippedOne
     form.BtnSaveClick();
     EXPECT_EQ(station.dialogs.asked().size(), 2u);
     EXPECT_EQ(S::Count("SELECT COUNT(*) FROM " + S::Table(kBaseSongTable)), 2);
+}
+
+// The tree's top node is the music folder itself, so a music folder with songs and no
+// subfolders is seen, and the window says where songs must lie.
+TEST_F(AddGroupsTest, TheMusicFolderItselfIsInTheTreeAndTheWindowSaysWhereSongsMustLie)
+{
+    station.Tone("Top.mp3");
+    TAddGrpForm form;
+    ASSERT_GE(form.DLBT->topLevelItemCount(), 1);
+    const QTreeWidgetItem* top = form.DLBT->topLevelItem(0);
+    EXPECT_EQ(fs::path(top->text(0).toStdString()), fs::path(station.music));
+    EXPECT_EQ(fs::path(form.CurrentFolder).lexically_normal(),
+              (station.music / "").lexically_normal());
+    EXPECT_EQ(form.Files, (std::vector<std::string>{"\\TOP.MP3"}));
+    const std::string note = form.LabWhere->text().toStdString();
+    EXPECT_NE(note.find(station.music.string()), std::string::npos) << note;
+    EXPECT_NE(note.find("скопируйте"), std::string::npos) << note;
+
+    // A file copied in later is found after "Обновить проводник".
+    station.Tone("Later.mp3");
+    form.BtnRefresh->click();
+    EXPECT_EQ(form.Files, (std::vector<std::string>{"\\LATER.MP3", "\\TOP.MP3"}));
 }
 
 } // namespace

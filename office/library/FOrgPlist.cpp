@@ -15,6 +15,7 @@
 #include "office/library/FR_Guide.h"
 #include "office/library/FrOrg.h"
 #include "office/shell/OfficeTypes.h"
+#include "platform/ui/WindowPlace.h"
 #include "shared/Engine.h"
 #include "shared/ZMLanguage.h"
 #include "shared/ZMSetIni.h"
@@ -38,7 +39,7 @@ void SetLibraryPage(TLibraryPageSlot slot, TLibraryPage page)
         HandedPages.erase(slot);
 }
 
-int LibraryListsMinimumWidth(int workbenchWidth, int screenWidth, int splitterWidth)
+int LibraryListsStartWidth(int workbenchWidth, int screenWidth, int splitterWidth)
 {
     constexpr int ListsMinimum = 430;
     constexpr int OrgsMinimum = 370;
@@ -72,16 +73,18 @@ TOrgPlist::TOrgPlist(QWidget* parent) : QWidget(parent, Qt::Window)
     PanLists = new QWidget(Splitter);
     PanLists->setObjectName("PanLists");
     PanLists->setMinimumSize(430, 530);
+    int listsWidth = 430;
     if (WorkbenchHooks.Create) {
         auto* lists = new QVBoxLayout(PanLists);
         lists->setContentsMargins(0, 0, 0, 0);
         Workbench = WorkbenchHooks.Create(PanLists);
         lists->addWidget(Workbench);
-        // The workbench's step captions stay whole where the screen allows it.
+        // The workbench's step captions start whole where the screen allows it; the side's
+        // least width stays 430, so the splitter can move.
         const QScreen* screen = this->screen();
-        PanLists->setMinimumWidth(LibraryListsMinimumWidth(Workbench->sizeHint().width(),
-                                                           screen ? screen->availableGeometry().width() : 0,
-                                                           Splitter->handleWidth()));
+        listsWidth = LibraryListsStartWidth(Workbench->sizeHint().width(),
+                                            screen ? screen->availableGeometry().width() : 0,
+                                            Splitter->handleWidth());
     }
     PanOrgs = new QWidget(Splitter);
     PanOrgs->setObjectName("PanOrgs");
@@ -113,9 +116,9 @@ TOrgPlist::TOrgPlist(QWidget* parent) : QWidget(parent, Qt::Window)
     ReadWindowPos(LibraryPlaceIndex, place);
     place[2] = std::max(place[2], 800);
     place[3] = std::max(place[3], 530);
-    place[4] = std::max(place[4], 430);
-    setGeometry(place[0], place[1], place[2], place[3]);
-    Splitter->setSizes({place[4], std::max(place[2] - place[4], 370)});
+    place[4] = place[4] >= 430 ? place[4] : listsWidth;
+    PlaceWindow(*this, QRect(place[0], place[1], place[2], place[3]));
+    Splitter->setSizes({place[4], std::max(width() - place[4], 370)});
 
     connect(PC1, &QTabWidget::currentChanged, this, &TOrgPlist::PC1Change);
     if (Lang)
@@ -149,7 +152,9 @@ void TOrgPlist::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
-    const std::array<int, 5> place{x(), y(), width(), height(), PanLists->width()};
+    const QRect frame = WindowFrameRect(*this);
+    const std::array<int, 5> place{frame.x(), frame.y(), frame.width(), frame.height(),
+                                   PanLists->width()};
     WriteWindowPos(LibraryPlaceIndex, place);
     FRGuide1->Bye();
     OrgFrame1->FormClose();

@@ -63,9 +63,10 @@ void SetLibraryPage(TLibraryPageSlot slot, TLibraryPage page);
 
 // The caption: with more than one station configured, the station's name follows it.
 std::string LibraryWindowCaption(int stationCount, const std::string& stationName);
-// The least width of the workbench's side: what the workbench asks, at least 430 pixels, but
-// never so wide that the window with the 370-pixel song side could not fit the screen's width.
-int LibraryListsMinimumWidth(int workbenchWidth, int screenWidth, int splitterWidth);
+// The width the workbench's side starts with when no splitter place is stored: what the
+// workbench asks, at least 430 pixels, but never so wide that the window with the 370-pixel
+// song side could not fit the screen's width. The splitter moves it freely afterwards.
+int LibraryListsStartWidth(int workbenchWidth, int screenWidth, int splitterWidth);
 
 // The one library window, if open.
 TOrgPlist* LibraryWindow();

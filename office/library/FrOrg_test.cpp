@@ -16,6 +16,7 @@
 #include "office/library/FrOrgCommands.h"
 #include "office/library/Fr_Org_Delete.h"
 #include "office/library/LibraryTestStation.h"
+#include "platform/ui/WindowPlace.h"
 
 namespace fs = std::filesystem;
 
@@ -374,7 +375,8 @@ TEST(LibraryWindowLayout, TheWorkbenchSideFitsBesideTheSongSide)
         {990, 0, 990},     // no screen known
     };
     for (const auto& c : cases)
-        EXPECT_EQ(LibraryListsMinimumWidth(c.workbench, c.screen, 6), c.expected) << c.workbench << " on " << c.screen;
+        EXPECT_EQ(LibraryListsStartWidth(c.workbench, c.screen, 6), c.expected)
+            << c.workbench << " on " << c.screen;
 }
 
 TEST_F(BrowserTest, TheLibraryWindowOpensOnceWithTheBrowser)
@@ -393,6 +395,27 @@ TEST_F(BrowserTest, TheLibraryWindowOpensOnceWithTheBrowser)
     window->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(LibraryWindow(), nullptr);
+}
+
+// Its place is its frame's: shown, moved, closed and shown again, it comes back where it was
+// left rather than creeping by its title bar.
+TEST_F(BrowserTest, TheLibraryWindowComesBackWhereItWasLeft)
+{
+    QPoint left;
+    for (int round = 0; round < 5; ++round) {
+        ShowLibraryWindow();
+        TOrgPlist* window = LibraryWindow();
+        ASSERT_NE(window, nullptr);
+        QCoreApplication::processEvents();
+        SCOPED_TRACE("round " + std::to_string(round));
+        if (round > 0) {
+            EXPECT_EQ(WindowFramePosition(*window), left);
+        }
+        PlaceWindowFrame(*window, QPoint(40 + 10 * round, 30 + 5 * round));
+        left = WindowFramePosition(*window);
+        window->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 TEST_F(BrowserTest, APageHandedInTakesItsPlaceAndIsInitialisedEachTimeItIsShown)

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <vector>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -32,6 +33,7 @@
 #include "platform/db/sql/Query.h"
 #include "platform/rtl/StoredPath.h"
 #include "platform/rtl/Text.h"
+#include "platform/ui/DayEdit.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ExtCtrls.h"
 #include "shared/Engine.h"
@@ -58,18 +60,6 @@ std::string S(const QString& text)
     return text.toStdString();
 }
 
-const QDate ZeroDay(1899, 12, 30);
-
-QDate ToQDate(double day)
-{
-    return ZeroDay.addDays(static_cast<qint64>(std::floor(day)));
-}
-
-double FromQDate(const QDate& date)
-{
-    return date.isValid() ? static_cast<double>(ZeroDay.daysTo(date)) : 0;
-}
-
 double Today()
 {
     return NowParts.Date > 0 ? NowParts.Date : std::floor(Now());
@@ -90,6 +80,27 @@ int CompareNoCase(const std::string& a, const std::string& b)
 }
 
 } // namespace
+
+std::string MissingForSave(const TCardValues& values)
+{
+    std::vector<std::string> missing;
+    if (Unquote(Trim(values.Artist)).empty())
+        missing.emplace_back("исполнителя");
+    if (Unquote(Trim(values.Title)).empty())
+        missing.emplace_back("название");
+    if (values.Attributes[usCategory].empty())
+        missing.emplace_back("категорию");
+    if (values.Attributes[usStyle].empty())
+        missing.emplace_back("стиль");
+    if (values.Attributes[usDayPart].empty())
+        missing.emplace_back("часы суток");
+    if (missing.empty())
+        return {};
+    std::string text = "Чтобы сохранить, укажите";
+    for (size_t i = 0; i < missing.size(); ++i)
+        text += (i == 0 ? " " : ", ") + missing[i];
+    return text + ".";
+}
 
 std::string TitleBeforeTilde(std::string_view title)
 {
@@ -170,12 +181,14 @@ TSongEdStyleForm::TSongEdStyleForm(QWidget* parent) : QDialog(parent)
     DateAdd = new QDateEdit(this);
     DateAdd->setObjectName("DateAdd");
     DateAdd->setCalendarPopup(true);
+    PrepareDayEdit(*DateAdd);
     RxSlipping = new QSpinBox(this);
     RxSlipping->setObjectName("RxSlipping");
     RxSlipping->setRange(0, 9999);
     RxSlipDate = new QDateEdit(this);
     RxSlipDate->setObjectName("RxSlipDate");
     RxSlipDate->setCalendarPopup(true);
+    PrepareDayEdit(*RxSlipDate);
     auto combo = [this](const char* name) {
         auto* box = new QComboBox(this);
         box->setObjectName(name);
@@ -209,6 +222,9 @@ TSongEdStyleForm::TSongEdStyleForm(QWidget* parent) : QDialog(parent)
     SBDelete = tool("SBDelete", "Удалить", "Удалить");
     SBRdTag = tool("SBRdTag", "Прочитать TAG", "Прочитать TAG");
     SBDuet = tool("SBDuet", "Дуэт", "Дуэт");
+    LabMissing = new QLabel(this);
+    LabMissing->setObjectName("LabMissing");
+    LabMissing->setWordWrap(true);
     LabState = new QLabel(this);
     LabState->setObjectName("LabState");
     LabState->setWordWrap(true);
@@ -340,7 +356,7 @@ TSongEdStyleForm::TSongEdStyleForm(QWidget* parent) : QDialog(parent)
     vertical->addWidget(top);
     vertical->addWidget(attributes);
     auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
+    buttons->addWidget(LabMissing, 1);
     buttons->addWidget(BtnSave);
     buttons->addWidget(BtnClose);
     auto* layout = new QVBoxLayout(this);
@@ -621,9 +637,9 @@ void TSongEdStyleForm::ShowCard()
     EAuthorT->setEditText(Q(card->LyricsAuthor.view()));
     ESource->setEditText(Q(card->Source.view()));
     RxSlipping->setValue(card->Slipping);
-    RxSlipDate->setDate(ToQDate(card->SlipDate));
+    SetDayEditValue(*RxSlipDate, card->SlipDate);
     ETime->setText(Q(DurationToText(6, e.Mix.Length)));
-    DateAdd->setDate(ToQDate(card->DateAdded));
+    SetDayEditValue(*DateAdd, card->DateAdded);
     EYRelease->setValue(std::clamp<int>(card->ReleaseYear, 1900, 2099));
     loading_ = false;
     CheckCard();
@@ -642,8 +658,8 @@ TCardValues TSongEdStyleForm::ControlValues() const
     values.AuthorT = S(EAuthorT->currentText());
     values.Source = S(ESource->currentText());
     values.Slipping = RxSlipping->value();
-    values.SlipDate = FromQDate(RxSlipDate->date());
-    values.DateAdded = FromQDate(DateAdd->date());
+    values.SlipDate = DayEditValue(*RxSlipDate);
+    values.DateAdded = DayEditValue(*DateAdd);
     values.ReleaseYear = EYRelease->value();
     return values;
 }
@@ -676,9 +692,11 @@ void TSongEdStyleForm::CheckCard()
         card->Source = Trim(values.Source);
         card->Slipping = values.Slipping;
     }
-    BtnSave->setEnabled(!Unquote(Trim(values.Artist)).empty() && !Unquote(Trim(values.Title)).empty() &&
-                        !values.Attributes[usCategory].empty() && !values.Attributes[usStyle].empty() &&
-                        !values.Attributes[usDayPart].empty());
+    // A disabled button says why: the user sees which choice is still missing.
+    const std::string missing = MissingForSave(values);
+    BtnSave->setEnabled(missing.empty());
+    BtnSave->setToolTip(Q(missing));
+    LabMissing->setText(Q(missing));
 }
 
 void TSongEdStyleForm::CategoryChosen()
@@ -688,7 +706,7 @@ void TSongEdStyleForm::CategoryChosen()
         return;
     const auto [plays, days] = CategorySlipDefaults(S(item->text()));
     RxSlipping->setValue(plays);
-    RxSlipDate->setDate(days == 0 ? QDate() : ToQDate(Today() + days));
+    SetDayEditValue(*RxSlipDate, days == 0 ? 0 : Today() + days);
 }
 
 void TSongEdStyleForm::BtnSaveClick()

@@ -45,6 +45,9 @@ struct TCardValues {
 // The card with the values applied as storing applies them (case modes, trimming, the day
 // part "*" when none is chosen, the release year within 1900..2099).
 void ApplyCardValues(TSongCard& card, const TCardValues& values, int artistMode, int titleMode);
+// What the card still lacks before it can be stored (artist, title, category, style, day
+// part), as one sentence for the user; empty when nothing is missing.
+std::string MissingForSave(const TCardValues& values);
 // The title without "~" and all that follows it.
 std::string TitleBeforeTilde(std::string_view title);
 
@@ -92,6 +95,7 @@ public:
     QToolButton* SBRdTag;
     QToolButton* SBDuet;
     QLabel* LabState;
+    QLabel* LabMissing;
     std::array<QToolButton*, 3> SBSort{};
     QToolButton* SBPlayStop;
     TLedMetter* iLed;

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QDateEdit>
+#include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
@@ -57,6 +60,24 @@ protected:
 
     LibraryTestStation station;
 };
+
+TEST(SongEditorLogic, WhatIsMissingBeforeStoringIsNamed)
+{
+    TCardValues full;
+    full.Artist = "Группа";
+    full.Title = "Песня";
+    full.Attributes[usCategory] = "Хиты";
+    full.Attributes[usStyle] = "Рок";
+    full.Attributes[usDayPart] = "*";
+    EXPECT_EQ(MissingForSave(full), "");
+    TCardValues noStyle = full;
+    noStyle.Attributes[usStyle].clear();
+    EXPECT_EQ(MissingForSave(noStyle), "Чтобы сохранить, укажите стиль.");
+    TCardValues bare;
+    bare.Title = "\"\"";
+    EXPECT_EQ(MissingForSave(bare),
+              "Чтобы сохранить, укажите исполнителя, название, категорию, стиль, часы суток.");
+}
 
 TEST(SongEditorLogic, BatchOrdersAndTheSeekMarker)
 {
@@ -130,7 +151,12 @@ TEST_F(SongEditorTest, OneCardIsStoredAndTheWindowClosesWithOk)
         EXPECT_EQ(editor.EName->text().toStdString(), "Песня");  // cut at "~"
         EXPECT_EQ(editor.EYRelease->value(), 1900);
         EXPECT_FALSE(editor.BtnSave->isEnabled());  // no category yet
+        EXPECT_NE(editor.LabMissing->text().toStdString().find("категорию"), std::string::npos);
+        EXPECT_EQ(editor.BtnSave->toolTip(), editor.LabMissing->text());
+        // No slipping date yet: the edit shows nothing rather than day 0.
+        EXPECT_EQ(editor.RxSlipDate->findChild<QLineEdit*>()->text().trimmed().toStdString(), "");
         ChooseRequired(editor);
+        EXPECT_TRUE(editor.LabMissing->text().isEmpty());
         editor.BtnSaveClick();
         return dialog.result();
     });

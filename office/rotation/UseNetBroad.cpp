@@ -17,6 +17,7 @@
 #include "office/rotation/UseCategoryWindow.h"
 #include "office/shell/OfficeTypes.h"
 #include "office/shell/Zelmora.h"
+#include "platform/ui/WindowPlace.h"
 
 namespace {
 
@@ -65,7 +66,7 @@ TFUseNetBroad::TFUseNetBroad(QWidget* parent) : QWidget(parent)
     const int width = std::min(screenWidth, std::max(screenWidth / 3 * 2, sizeHint().width()));
     resize(std::max(width, MinWidth + 1), std::max(place[3], MinHeight + 1));
     if (place[0] != 0 || place[1] != 0)
-        move(place[0], place[1]);
+        PlaceWindowFrame(*this, QPoint(place[0], place[1]));
     FrDay->Init();
     FrPattern->Init();
     FrADJ->Init();
@@ -111,7 +112,8 @@ void TFUseNetBroad::FormClose()
     if (closed_)
         return;
     closed_ = true;
-    const std::array<int, 4> place = {x(), y(), width(), height()};
+    const QRect frame = WindowFrameRect(*this);
+    const std::array<int, 4> place = {frame.x(), frame.y(), frame.width(), frame.height()};
     WriteWindowPos(kClocksPlace, place);
     OpenFlags[kClocksFlag] = false;
     FrADJ->Bye();

@@ -9,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
@@ -595,10 +596,19 @@ void TZMOffice_Main::SBAboutClick()
     Dialogs().RunModal(about);
 }
 
-void TZMOffice_Main::FinishWindows()
+bool TZMOffice_Main::FinishWindows()
 {
-    // The only child window built so far is the settings window, which is modal: it is
-    // closed by its own loop before the launcher can close.
+    // Every other open window is asked to close (a window with unsaved work asks its user);
+    // the first that refuses stops the shut-down. The modal settings window cannot be open
+    // here: it is closed by its own loop before the launcher can close.
+    QList<QPointer<QWidget>> windows;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window != this)
+            windows.append(window);
+    for (const QPointer<QWidget>& window : windows)
+        if (window && window->isVisible() && !window->close())
+            return false;
+    return true;
 }
 
 void TZMOffice_Main::ShowCaption(const std::string& text, QToolButton* button)
@@ -642,6 +652,12 @@ bool TZMOffice_Main::eventFilter(QObject* watched, QEvent* event)
 
 void TZMOffice_Main::closeEvent(QCloseEvent* event)
 {
+    // The open windows are asked before anything is released: a refusal keeps the program
+    // whole, launcher, player and language included.
+    if (!closed_ && !FinishWindows()) {
+        event->ignore();
+        return;
+    }
     FormClose();
     QWidget::closeEvent(event);
 }

@@ -92,7 +92,8 @@ public:
     void MainTimerTick();
     void EchoActiveBroad();
     void DisableAllBroad();
-    void FinishWindows();
+    // Closes the other open windows; false when one of them refused.
+    bool FinishWindows();
     void SBCommonClick();
     void SBAboutClick();
     // The texts of the shared player's file errors.

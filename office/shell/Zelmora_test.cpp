@@ -3,11 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QGuiApplication>
-#include <QScreen>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 #include <QToolButton>
 
@@ -346,6 +347,52 @@ TEST_F(StartTest, ShutDownReleasesInOrder)
     TIniFile product(station.Path("Zelmora.ini"));
     EXPECT_TRUE(product.SectionExists("MainForm"));
     EXPECT_EQ(SharedPlayer(), nullptr);
+}
+
+// A window holding unsaved work whose user answers "No" to closing it.
+class RefusingWindow : public QWidget {
+public:
+    bool refuse = true;
+    int asked = 0;
+
+protected:
+    void closeEvent(QCloseEvent* event) override
+    {
+        ++asked;
+        if (refuse)
+            event->ignore();
+        else
+            event->accept();
+    }
+};
+
+TEST_F(StartTest, AnOpenWindowIsAskedFirstAndItsRefusalKeepsTheProgramAsItWas)
+{
+    NormalStation();
+    Create();
+    station.dialogs.Answer(mrYesToAll);
+    Start();
+    launcher->CheckBackupBase();
+    int backups = 0;
+    launcher->BackupBases = [&] { ++backups; };
+    RefusingWindow library;
+    library.show();
+
+    launcher->close();
+    EXPECT_EQ(library.asked, 1);
+    EXPECT_TRUE(library.isVisible());
+    ASSERT_TRUE(launcher);
+    EXPECT_TRUE(launcher->isVisible());
+    EXPECT_NE(Lang, nullptr);
+    EXPECT_NE(SharedPlayer(), nullptr);
+    EXPECT_EQ(backups, 0);
+
+    library.refuse = false;
+    launcher->close();
+    EXPECT_FALSE(library.isVisible());
+    EXPECT_EQ(Lang, nullptr);
+    EXPECT_EQ(SharedPlayer(), nullptr);
+    EXPECT_EQ(backups, 1);
 }
 
 TEST_F(StartTest, ClosingBeforeTheStartOnlyFreesTheLanguage)

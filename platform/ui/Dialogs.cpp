@@ -5,6 +5,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QWindow>
 
 #include <stdexcept>
 
@@ -107,6 +108,29 @@ const char* StandardButtonCaption(TMsgDlgBtn button)
     return "";
 }
 
+namespace {
+
+std::function<std::string(TMsgDlgBtn)>& CaptionSource()
+{
+    static std::function<std::string(TMsgDlgBtn)> source;
+    return source;
+}
+
+}  // namespace
+
+void SetButtonCaptionSource(std::function<std::string(TMsgDlgBtn)> source)
+{
+    CaptionSource() = std::move(source);
+}
+
+std::string DefaultButtonCaption(TMsgDlgBtn button)
+{
+    if (CaptionSource())
+        if (std::string caption = CaptionSource()(button); !caption.empty())
+            return caption;
+    return StandardButtonCaption(button);
+}
+
 DialogService& Dialogs()
 {
     return installed ? *installed : TheQtService();
@@ -129,18 +153,30 @@ ScopedDialogService::~ScopedDialogService()
 
 TModalResult QtDialogService::MessageDialog(const MessageDialogRequest& request)
 {
-    QWidget* parent = request.placement == DialogPlacement::MainForm ? QApplication::activeWindow() : nullptr;
+    // The box is no child of the window it is shown over: that window's style sheet (a
+    // splash's white labels, a themed panel's colours) would reach it and could leave its
+    // text unreadable. It keeps the system's colours; the window manager still keeps it
+    // above the window it belongs to.
+    QWidget* over = QApplication::activeWindow();
     QMessageBox box(QtIcon(request.type), FromUtf8(request.title), MessageDisplayText(request.text),
-                    QMessageBox::NoButton, parent);
+                    QMessageBox::NoButton);
+    box.setWindowModality(Qt::ApplicationModal);
+    if (over) {
+        box.winId();
+        if (box.windowHandle() && over->windowHandle())
+            box.windowHandle()->setTransientParent(over->windowHandle());
+    }
+    if (request.placement != DialogPlacement::MainForm)
+        over = nullptr;
     std::array<QAbstractButton*, MsgDlgBtnCount> shown{};
     for (int b = 0; b < MsgDlgBtnCount; ++b) {
         const auto button = static_cast<TMsgDlgBtn>(b);
         if (!(request.buttons & ButtonBit(button)))
             continue;
-        // A request that names no caption (a program without a language file) gets the
-        // standard one: a button without a caption cannot be told from the others.
+        // A request that names no caption gets the language's, or the standard one: a button
+        // without a caption cannot be told from the others.
         const std::string& given = request.captions[static_cast<size_t>(b)];
-        const QString caption = given.empty() ? QString::fromLatin1(StandardButtonCaption(button)) : FromUtf8(given);
+        const QString caption = FromUtf8(given.empty() ? DefaultButtonCaption(button) : given);
         shown[static_cast<size_t>(b)] = box.addButton(caption, QtRole(button));
     }
     // Escape answers Cancel, else No, as the original's dialogs did.
@@ -148,10 +184,11 @@ TModalResult QtDialogService::MessageDialog(const MessageDialogRequest& request)
         box.setEscapeButton(shown[mbCancel]);
     else if (shown[mbNo])
         box.setEscapeButton(shown[mbNo]);
-    if (request.placement == DialogPlacement::Screen) {
-        box.adjustSize();
-        if (const QScreen* screen = QGuiApplication::primaryScreen())
-            box.move(screen->availableGeometry().center() - box.rect().center());
+    box.adjustSize();
+    if (over) {
+        box.move(over->frameGeometry().center() - box.rect().center());
+    } else if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        box.move(screen->availableGeometry().center() - box.rect().center());
     }
     box.exec();
     for (int b = 0; b < MsgDlgBtnCount; ++b)

@@ -51,6 +51,10 @@ inline constexpr TMsgDlgButtons mbAbortRetryIgnore =
 TModalResult ButtonModalResult(TMsgDlgBtn button);
 // The platform's own caption of a button ("OK", "Yes", "No to All"...).
 const char* StandardButtonCaption(TMsgDlgBtn button);
+// The caption a button gets where a request names none: the program's language gives it
+// once it is loaded (an empty answer, or no language, gives the standard caption).
+void SetButtonCaptionSource(std::function<std::string(TMsgDlgBtn)> source);
+std::string DefaultButtonCaption(TMsgDlgBtn button);
 
 // A message text for display: the original broke lines with a carriage return alone, Qt
 // breaks them with a line feed.
@@ -65,7 +69,7 @@ struct MessageDialogRequest {
     TMsgDlgType type = mtInformation;
     TMsgDlgButtons buttons = mbOKOnly;
     // The caption of each button of the set, indexed by TMsgDlgBtn; shown as given, and an
-    // empty one as the standard caption (StandardButtonCaption).
+    // empty one as the default caption (DefaultButtonCaption).
     std::array<std::string, MsgDlgBtnCount> captions{};
     DialogPlacement placement = DialogPlacement::MainForm;
 };

@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <QDialog>
+#include <algorithm>
+
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
+#include <QImage>
+#include <QLabel>
 #include <QString>
 #include <QTimer>
 
@@ -181,4 +185,35 @@ TEST(Dialogs, QtMessageDialogGivesEveryButtonACaption)
         EXPECT_TRUE(!(buttons & ButtonBit(mbYes)) || captions.contains("Yes"));
         EXPECT_TRUE(!(buttons & ButtonBit(mbOK)) || captions.contains("Хорошо"));
     }
+}
+
+// A window whose style sheet makes its labels white (the studio's splash) does not make the
+// question shown over it white on the dialog's light background.
+TEST(Dialogs, AQuestionOverAStyledWindowKeepsReadableText)
+{
+    QWidget splash;
+    splash.setStyleSheet("QLabel { color: white; }");
+    splash.resize(300, 100);
+    splash.show();
+    QApplication::setActiveWindow(&splash);
+    QtDialogService service;
+    int darkest = 255;
+    QTimer::singleShot(0, [&darkest] {
+        QWidget* modal = QApplication::activeModalWidget();
+        ASSERT_NE(modal, nullptr);
+        for (QLabel* label : modal->findChildren<QLabel*>()) {
+            if (!label->text().startsWith("Таблица"))
+                continue;
+            const QImage image = label->grab().toImage();
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    darkest = std::min(darkest, qGray(image.pixel(x, y)));
+        }
+        for (QAbstractButton* button : modal->findChildren<QAbstractButton*>())
+            if (button->text() == "No")
+                button->click();
+    });
+    EXPECT_EQ(service.MessageDialog(Question("Таблица Hours отсутствует. Создать её?", mbYesNo)),
+              mrNo);
+    EXPECT_LT(darkest, 100) << "the text is drawn dark on the light dialog";
 }

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QMessageBox>
 #include <QPointer>
 #include <QScreen>
 #include <QStyle>
@@ -13,12 +14,10 @@
 
 namespace {
 
-// The part of a title bar that must stay on a screen for the window to be grabbed.
-constexpr int MinimumGrip = 40;
-// How long after the first show the window manager has framed the window.
-constexpr int FramedAfterMs = 100;
+// How long after a window is shown the window manager has framed it.
+constexpr int FramedAfterMs = 150;
 
-QList<QRect> AvailableScreens()
+QList<QRect> QtFreeAreas()
 {
     QList<QRect> areas;
     if (QScreen* primary = QGuiApplication::primaryScreen())
@@ -29,103 +28,174 @@ QList<QRect> AvailableScreens()
     return areas;
 }
 
-int TitleHeight(const QWidget& window)
+// Once the window manager has framed a window, Qt knows its frame.
+bool IsFramed(const QWidget& window)
 {
-    const int strut = window.geometry().top() - window.frameGeometry().top();
-    if (strut > 0)
-        return strut;
-    return std::max(window.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &window), 1);
+    return window.testAttribute(Qt::WA_WState_Created) &&
+           window.frameGeometry() != window.geometry();
 }
 
-// The frame a window would have at `position`: its size with the frame once it is known,
-// else the client size with an estimated title bar on top.
-QRect FrameAt(const QWidget& window, QPoint position)
+QMargins MarginsSeen(const QWidget& window)
 {
-    QSize size = window.frameGeometry().size();
-    if (size == window.size())
-        size.rheight() += TitleHeight(window);
-    return QRect(position, size);
+    const QRect client = window.geometry();
+    const QRect frame = window.frameGeometry();
+    return {client.left() - frame.left(), client.top() - frame.top(),
+            frame.right() - client.right(), frame.bottom() - client.bottom()};
 }
 
-// Puts the frame right once the shown window has been framed.
-class FrameFixer : public QObject {
-public:
-    static constexpr const char* Name = "FrameFixer";
+// The margins of the last framed window stand for those of a window not framed yet; before
+// any window was framed, a title bar of the style's height is assumed.
+QMargins& LastMarginsSeen()
+{
+    static QMargins margins;
+    return margins;
+}
 
-    FrameFixer(QWidget& window, QPoint frame) : QObject(&window), window_(&window), frame_(frame)
-    {
-        setObjectName(Name);
-        window.installEventFilter(this);
-    }
+QMargins QtFrameMargins(const QWidget& window)
+{
+    if (!window.isWindow() || (window.windowFlags() & Qt::FramelessWindowHint))
+        return {};
+    if (IsFramed(window))
+        return LastMarginsSeen() = MarginsSeen(window);
+    if (!LastMarginsSeen().isNull())
+        return LastMarginsSeen();
+    return {0,
+            std::max(window.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &window), 1),
+            0, 0};
+}
 
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (watched == window_ && event->type() == QEvent::Show) {
-            window_->removeEventFilter(this);
-            const QPoint shownAt = window_->pos();
-            // A window moved meanwhile (by the user or the program) keeps its new place.
-            QTimer::singleShot(FramedAfterMs, this, [this, shownAt] {
-                if (window_ && window_->pos() == shownAt &&
-                    WindowFramePosition(*window_) != frame_)
-                    window_->move(frame_);
-                deleteLater();
-            });
-        }
+// Windows whose place the rule looks after: the program's own top-level windows, not
+// menus, tool tips or maximised and full-screen ones, whose place is the window manager's.
+bool Watched(const QWidget& window)
+{
+    if (!window.isWindow())
         return false;
-    }
-
-private:
-    QPointer<QWidget> window_;
-    QPoint frame_;
-};
-
-} // namespace
-
-QPoint WindowFramePosition(const QWidget& window)
-{
-    return window.frameGeometry().topLeft();
+    const Qt::WindowType type = window.windowType();
+    if (type != Qt::Window && type != Qt::Dialog && type != Qt::Tool && type != Qt::SplashScreen)
+        return false;
+    return !(window.windowState() &
+             (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized));
 }
 
-QPoint KeepTitleBarOnScreen(const QRect& frame, const QList<QRect>& screens, int titleHeight)
+// Windows that come back where they were left: named ones of the program's own. Message
+// boxes stay centred on their screen.
+std::string PlaceKey(const QWidget& window)
+{
+    if (window.objectName().isEmpty() || qobject_cast<const QMessageBox*>(&window))
+        return {};
+    return std::string(window.metaObject()->className()) + "/" + window.objectName().toStdString();
+}
+
+}  // namespace
+
+QRect FitFrameOnScreen(const QRect& frame, const QList<QRect>& screens)
 {
     if (screens.isEmpty())
-        return frame.topLeft();
-    const QRect title(frame.left(), frame.top(), frame.width(), std::max(titleHeight, 1));
-    const int grip = std::min(MinimumGrip, frame.width());
+        return frame;
     // The screen the frame overlaps most; of screens it does not touch, the nearest.
     const QRect* best = &screens.front();
-    int bestArea = -1;
+    long long bestArea = -1;
     int bestDistance = 0;
     const QPoint centre = frame.center();
     for (const QRect& screen : screens) {
-        const QRect onScreen = screen.intersected(title);
-        if (onScreen.width() >= grip && onScreen.height() == title.height())
-            return frame.topLeft();
         const QRect overlap = screen.intersected(frame);
-        const int area = overlap.isEmpty() ? 0 : overlap.width() * overlap.height();
+        const long long area = overlap.isEmpty() ? 0 : 1LL * overlap.width() * overlap.height();
         const int distance = std::max({screen.left() - centre.x(), 0, centre.x() - screen.right()}) +
                              std::max({screen.top() - centre.y(), 0, centre.y() - screen.bottom()});
-        if (area > bestArea || (area == bestArea && distance < bestDistance)) {
+        if (area > bestArea || (area == 0 && bestArea == 0 && distance < bestDistance)) {
             bestArea = area;
             bestDistance = distance;
             best = &screen;
         }
     }
     const QRect& screen = *best;
-    const int x = std::clamp(frame.left(), screen.left(), std::max(screen.left(), screen.right() + 1 - frame.width()));
-    const int y = std::clamp(frame.top(), screen.top(), std::max(screen.top(), screen.bottom() + 1 - frame.height()));
-    return {x, y};
+    const int width = std::min(frame.width(), screen.width());
+    const int height = std::min(frame.height(), screen.height());
+    const int x = std::clamp(frame.left(), screen.left(), screen.right() + 1 - width);
+    const int y = std::clamp(frame.top(), screen.top(), screen.bottom() + 1 - height);
+    return {x, y, width, height};
 }
 
-void PlaceWindowFrame(QWidget& window, QPoint frame)
+QRect FrameOfClient(const QRect& client, const QMargins& margins)
 {
-    const QPoint place = KeepTitleBarOnScreen(FrameAt(window, frame), AvailableScreens(), TitleHeight(window));
-    window.move(place);
-    // Only the latest place is put right.
-    for (QObject* older : window.findChildren<QObject*>(FrameFixer::Name, Qt::FindDirectChildrenOnly))
-        delete older;
-    if (!window.isVisible())
-        new FrameFixer(window, place);
+    return client.marginsAdded(margins);
+}
+
+QRect ClientOfFrame(const QRect& frame, const QMargins& margins)
+{
+    return frame.marginsRemoved(margins);
+}
+
+TWindowRequest RequestForFrame(const QRect& wanted, const QSize& minimumClient,
+                               const QMargins& margins, const QList<QRect>& screens)
+{
+    // A stored size below the window's minimum grows to it first; then the whole frame is
+    // fitted, and the minimum gives way where the screen is smaller than it.
+    const QSize frameMargins(margins.left() + margins.right(), margins.top() + margins.bottom());
+    const QSize client =
+        (wanted.size() - frameMargins).expandedTo(minimumClient).expandedTo(QSize(1, 1));
+    const QRect fitted = FitFrameOnScreen(QRect(wanted.topLeft(), client + frameMargins), screens);
+    TWindowRequest request;
+    request.Client = ClientOfFrame(fitted, margins);
+    request.Client.setSize(request.Client.size().expandedTo(QSize(1, 1)));
+    request.Minimum = minimumClient.boundedTo(request.Client.size());
+    return request;
+}
+
+TWindowSystem& WindowSystem()
+{
+    static TWindowSystem system{QtFreeAreas, QtFrameMargins};
+    return system;
+}
+
+QRect WindowFrameRect(const QWidget& window)
+{
+    if (IsFramed(window))
+        return window.frameGeometry();
+    // Not framed yet: a window's position is its frame's (as Qt moves top-level windows).
+    const QMargins margins = WindowSystem().FrameMargins(window);
+    return {window.pos(), window.size() + QSize(margins.left() + margins.right(),
+                                                margins.top() + margins.bottom())};
+}
+
+QPoint WindowFramePosition(const QWidget& window)
+{
+    return WindowFrameRect(window).topLeft();
+}
+
+void PlaceWindow(QWidget& window, const QRect& frame)
+{
+    const TWindowRequest request =
+        RequestForFrame(frame, window.minimumSize(), WindowSystem().FrameMargins(window),
+                        WindowSystem().FreeAreas());
+    if (request.Minimum != window.minimumSize())
+        window.setMinimumSize(request.Minimum);
+    window.resize(request.Client.size().boundedTo(window.maximumSize()));
+    // Qt places a top-level window by its frame, before it is framed too: the window manager
+    // is asked to put the frame's corner there.
+    const QMargins margins = WindowSystem().FrameMargins(window);
+    window.move(FrameOfClient(request.Client, margins).topLeft());
+}
+
+void FitWindowSize(QWidget& window)
+{
+    const QList<QRect> areas = WindowSystem().FreeAreas();
+    const QRect frame = WindowFrameRect(window);
+    const QRect fitted = FitFrameOnScreen(frame, areas);
+    if (fitted.size() == frame.size())
+        return;
+    // Only the size is taken from the request: no place is asked for.
+    const TWindowRequest request =
+        RequestForFrame(QRect(fitted.topLeft(), frame.size()), window.minimumSize(),
+                        WindowSystem().FrameMargins(window), areas);
+    if (request.Minimum != window.minimumSize())
+        window.setMinimumSize(request.Minimum);
+    window.resize(request.Client.size().boundedTo(window.maximumSize()));
+}
+
+void PlaceWindowFrame(QWidget& window, QPoint position)
+{
+    PlaceWindow(window, QRect(position, WindowFrameRect(window).size()));
 }
 
 void CentreOnScreen(QWidget& window)
@@ -135,6 +205,74 @@ void CentreOnScreen(QWidget& window)
         return;
     window.adjustSize();
     const QRect area = screen->availableGeometry();
-    const QRect frame = FrameAt(window, {});
-    PlaceWindowFrame(window, area.center() - QPoint(frame.width() / 2, frame.height() / 2));
+    const QSize size = WindowFrameRect(window).size();
+    PlaceWindowFrame(window, area.center() - QPoint(size.width() / 2, size.height() / 2));
+}
+
+// ---------------------------------------------------------------------------------------
+
+TWindowPlaces::TWindowPlaces(QObject* parent) : QObject(parent)
+{
+    qApp->installEventFilter(this);
+}
+
+TWindowPlaces::~TWindowPlaces()
+{
+    qApp->removeEventFilter(this);
+}
+
+std::optional<QRect> TWindowPlaces::LeftAt(const QWidget& window) const
+{
+    const auto found = leftAt_.find(PlaceKey(window));
+    if (found == leftAt_.end())
+        return std::nullopt;
+    return found->second;
+}
+
+bool TWindowPlaces::eventFilter(QObject* watched, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if ((type == QEvent::Show || type == QEvent::Hide) && watched->isWidgetType() &&
+        !event->spontaneous()) {
+        auto& window = static_cast<QWidget&>(*watched);
+        if (Watched(window)) {
+            if (type == QEvent::Show) {
+                Shown(window);
+            } else if (const std::string key = PlaceKey(window); !key.empty()) {
+                leftAt_[key] = WindowFrameRect(window);
+            }
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void TWindowPlaces::Shown(QWidget& window)
+{
+    const std::optional<QRect> left = LeftAt(window);
+    if (left && !window.testAttribute(Qt::WA_Moved)) {
+        // A window of a kind closed before comes back where it was left.
+        const bool resizable = window.minimumSize() != window.maximumSize();
+        PlaceWindow(window,
+                    resizable ? *left : QRect(left->topLeft(), WindowFrameRect(window).size()));
+    } else if (window.testAttribute(Qt::WA_Moved)) {
+        const QRect frame = WindowFrameRect(window);
+        if (FitFrameOnScreen(frame, WindowSystem().FreeAreas()) != frame)
+            PlaceWindow(window, frame);
+    } else {
+        // The window manager places it; only its size must fit the screen.
+        FitWindowSize(window);
+    }
+    QTimer::singleShot(FramedAfterMs, this, [this, window = QPointer<QWidget>(&window)] {
+        if (window && window->isVisible() && Watched(*window))
+            Framed(*window);
+    });
+}
+
+void TWindowPlaces::Framed(QWidget& window)
+{
+    // Framed now: its real frame is checked, wherever the window manager put it.
+    const QRect frame = WindowFrameRect(window);
+    const QRect fitted = FitFrameOnScreen(frame, WindowSystem().FreeAreas());
+    if (fitted != frame)
+        PlaceWindow(window, fitted);
 }

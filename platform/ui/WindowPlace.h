@@ -1,28 +1,89 @@
 #pragma once
 
-// Window places are frame positions: the top-left corner of a top-level window with its
-// title bar and border. They are read with WindowFramePosition and put back with
-// PlaceWindowFrame, which also keeps the title bar on a screen so the window can be grabbed.
+// One rule for the places of top-level windows. A place is the window's frame: its rectangle
+// with the title bar and border the window manager puts around the client area. Places are
+// read as frames and put back as frames, so that a window does not creep by its title bar
+// from one run to the next. Every window shown lies wholly on a screen's free area (the
+// screen without panels), never wider or taller than it, so its title bar can be grabbed;
+// a window the user closes comes back where it was left when it is shown again.
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
 
 #include <QList>
+#include <QMargins>
+#include <QObject>
 #include <QPoint>
 #include <QRect>
+#include <QSize>
 
 class QWidget;
 
-// The frame's top-left corner of a top-level window.
+// --- The rule itself, on plain rectangles ------------------------------------------------
+
+// The frame moved, and shrunk where it is larger, to lie wholly in the free area of the
+// screen it overlaps most (the nearest one when it touches none). No screens: unchanged.
+QRect FitFrameOnScreen(const QRect& frame, const QList<QRect>& screens);
+
+// The frame of a client rectangle with the window manager's margins around it, and back.
+QRect FrameOfClient(const QRect& client, const QMargins& margins);
+QRect ClientOfFrame(const QRect& frame, const QMargins& margins);
+
+// What a window asks of the window system to get a wanted frame: its client rectangle, and
+// the minimum client size lowered where the screen is too small for the one the window has.
+struct TWindowRequest {
+    QRect Client;
+    QSize Minimum;
+};
+TWindowRequest RequestForFrame(const QRect& wanted, const QSize& minimumClient,
+                               const QMargins& margins, const QList<QRect>& screens);
+
+// --- What the rule asks of the window system ----------------------------------------------
+
+// The screens' free areas and the margins around a window's client area. The programs use
+// Qt's; the tests script both (a window manager's frame cannot be seen headless).
+struct TWindowSystem {
+    std::function<QList<QRect>()> FreeAreas;
+    std::function<QMargins(const QWidget&)> FrameMargins;
+};
+TWindowSystem& WindowSystem();
+
+// --- Windows ----------------------------------------------------------------------------
+
+// The window's frame rectangle: its client rectangle with the frame margins around it.
+QRect WindowFrameRect(const QWidget& window);
 QPoint WindowFramePosition(const QWidget& window);
 
-// Where a frame goes so that its title bar (the top `titleHeight` rows) lies on a screen:
-// unchanged when at least a grip of it lies on one of `screens` (available areas);
-// otherwise moved into the screen it overlaps most (the first when none) and, when it fits,
-// wholly inside it.
-QPoint KeepTitleBarOnScreen(const QRect& frame, const QList<QRect>& screens, int titleHeight);
-
-// Puts the window's frame at `frame`, moved on screen when its title bar would be off every
-// screen. Before the window is first shown its frame is not known and the window system may
-// take the position as the client's; the place is then put right again once it is shown.
-void PlaceWindowFrame(QWidget& window, QPoint frame);
-
+// Puts the window's frame at `frame` (position and size), fitted on a screen.
+void PlaceWindow(QWidget& window, const QRect& frame);
+// Shrinks a window whose frame is larger than the screen's free area to fit it, leaving its
+// place to the window manager.
+void FitWindowSize(QWidget& window);
+// Puts the window's frame at `position` keeping its size, fitted on a screen.
+void PlaceWindowFrame(QWidget& window, QPoint position);
 // Centres the window's frame on the screen of its parent (the primary screen without one).
 void CentreOnScreen(QWidget& window);
+
+// Watches every top-level window of the application: each one shown is fitted on a screen
+// (again once the window manager has framed it), and a named window closed and later shown
+// again, also as a new object of the same class, comes back to the frame it was left with,
+// unless the program placed it itself. One per program, made in main().
+class TWindowPlaces : public QObject {
+public:
+    explicit TWindowPlaces(QObject* parent = nullptr);
+    ~TWindowPlaces() override;
+
+    // The frame a window of this class and name was left with, if any.
+    std::optional<QRect> LeftAt(const QWidget& window) const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void Shown(QWidget& window);
+    void Framed(QWidget& window);
+
+    std::map<std::string, QRect> leftAt_;
+};

@@ -1,48 +1,176 @@
 #include "platform/ui/WindowPlace.h"
 
+#include <memory>
+
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QDialog>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
 
 namespace {
 
-TEST(WindowPlace, TheTitleBarIsKeptOnAScreen)
+const QRect Screen1024(0, 0, 1024, 768);
+const QRect Screen1366(0, 0, 1366, 768);
+// A window manager's frame: a border of 4 and a title bar of 24 pixels.
+const QMargins Frame(4, 24, 4, 4);
+
+bool Inside(const QRect& frame, const QRect& screen)
 {
-    const QList<QRect> one = {QRect(0, 0, 1920, 1040)};
+    return screen.contains(frame);
+}
+
+TEST(WindowPlace, AFrameIsFittedWhollyOnAScreen)
+{
+    const QList<QRect> one = {Screen1366};
     const QList<QRect> two = {QRect(0, 0, 1920, 1040), QRect(1920, 0, 1280, 1000)};
     const struct {
         const char* what;
         QRect frame;
         QList<QRect> screens;
-        QPoint expected;
+        QRect expected;
     } cases[] = {
-        {"on screen", QRect(100, 200, 523, 92), one, QPoint(100, 200)},
-        {"title bar above the screen", QRect(100, -24, 523, 92), one, QPoint(100, 0)},
-        {"crept far up", QRect(100, -300, 523, 92), one, QPoint(100, 0)},
-        {"past the right edge", QRect(2500, 300, 523, 92), one, QPoint(1920 - 523, 300)},
-        {"below the bottom", QRect(10, 1100, 523, 92), one, QPoint(10, 1040 - 92)},
-        {"a grip left on the screen", QRect(-480, 300, 523, 92), one, QPoint(-480, 300)},
-        {"too little left to grab", QRect(-500, 300, 523, 92), one, QPoint(0, 300)},
-        {"on the second screen", QRect(2000, 100, 523, 92), two, QPoint(2000, 100)},
-        {"below the shorter second screen", QRect(2000, 1010, 523, 92), two, QPoint(2000, 1000 - 92)},
-        {"larger than the screen", QRect(-50, -50, 2500, 1300), one, QPoint(0, 0)},
-        {"no screens known", QRect(-50, -50, 100, 100), {}, QPoint(-50, -50)},
+        {"on screen", QRect(100, 200, 531, 94), one, QRect(100, 200, 531, 94)},
+        {"title bar above the screen", QRect(100, -24, 531, 94), one, QRect(100, 0, 531, 94)},
+        {"crept far up", QRect(100, -300, 531, 94), one, QRect(100, 0, 531, 94)},
+        {"past the right edge", QRect(1300, 300, 531, 94), one, QRect(1366 - 531, 300, 531, 94)},
+        {"below the bottom", QRect(10, 760, 531, 94), one, QRect(10, 768 - 94, 531, 94)},
+        {"partly left of the screen", QRect(-480, 300, 531, 94), one, QRect(0, 300, 531, 94)},
+        {"wider than the screen", QRect(0, 0, 1400, 700), one, QRect(0, 0, 1366, 700)},
+        {"larger than the screen", QRect(-50, -50, 2500, 1300), one, Screen1366},
+        {"on the second screen", QRect(2000, 100, 531, 94), two, QRect(2000, 100, 531, 94)},
+        {"below the shorter second screen", QRect(2000, 980, 531, 94), two,
+         QRect(2000, 1000 - 94, 531, 94)},
+        {"off every screen goes to the nearest", QRect(4000, 100, 531, 94), two,
+         QRect(3200 - 531, 100, 531, 94)},
+        {"no screens known", QRect(-50, -50, 100, 100), {}, QRect(-50, -50, 100, 100)},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(KeepTitleBarOnScreen(c.frame, c.screens, 24), c.expected) << c.what;
+        EXPECT_EQ(FitFrameOnScreen(c.frame, c.screens), c.expected) << c.what;
 }
 
-TEST(WindowPlace, APlaceOffEveryScreenIsMovedOn)
+TEST(WindowPlace, AMinimumLargerThanTheScreenGivesWay)
 {
-    QWidget window;
-    window.resize(300, 100);
-    PlaceWindowFrame(window, QPoint(100, -5000));
-    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
-    EXPECT_GE(WindowFramePosition(window).y(), area.top());
-    EXPECT_EQ(WindowFramePosition(window).x(), 100);
+    const TWindowRequest request =
+        RequestForFrame(QRect(0, 0, 800, 600), QSize(1400, 530), Frame, {Screen1366});
+    EXPECT_EQ(FrameOfClient(request.Client, Frame), QRect(0, 0, 1366, 600));
+    EXPECT_EQ(request.Minimum, QSize(1366 - 8, 530));
 }
+
+// A window manager with a scripted frame: it puts the client where it is asked and draws its
+// frame around it. The program keeps the frame when the window closes and asks for it back
+// at the next show, as every window with a stored place does; the user drags the window in
+// between. Frame and client places must not be taken for one another.
+TEST(WindowPlace, WindowsComeBackWhereTheyWereLeftAtEveryScreenSize)
+{
+    struct Window {
+        const char* what;
+        QRect stored;
+        QSize minimum;
+    };
+    const Window windows[] = {
+        {"launcher", QRect(200, 150, 531, 94), QSize(523, 62)},
+        {"title bar stored above the screen", QRect(300, -24, 531, 94), QSize(523, 62)},
+        {"library wider than a small screen", QRect(0, 0, 1380, 760), QSize(1230, 530)},
+        {"studio stored with its client place", QRect(0, 24, 1024, 768), QSize(800, 600)},
+        {"dialog below the screen", QRect(400, 700, 500, 300), QSize(300, 200)},
+    };
+    for (const QRect& screen : {Screen1024, Screen1366}) {
+        for (const Window& w : windows) {
+            QRect stored = w.stored;
+            QRect left;
+            for (int round = 0; round < 5; ++round) {
+                const TWindowRequest request = RequestForFrame(stored, w.minimum, Frame, {screen});
+                const QRect frame = FrameOfClient(request.Client, Frame);
+                SCOPED_TRACE(std::string(w.what) + " on " + std::to_string(screen.width()) +
+                             ", round " + std::to_string(round));
+                EXPECT_TRUE(Inside(frame, screen)) << "frame wholly on the screen";
+                EXPECT_GE(frame.top(), screen.top()) << "title bar reachable";
+                if (round > 0) {
+                    EXPECT_EQ(frame, left) << "back where it was left";
+                }
+                // The user drags it by its title bar, within the screen, and closes it.
+                left = FitFrameOnScreen(
+                    frame.translated(round % 2 ? -37 : 41, round % 2 ? 19 : -13), {screen});
+                stored = left;
+            }
+        }
+    }
+}
+
+// The same with real windows, headless: the free areas and the frame are scripted.
+class WindowPlacesTest : public ::testing::TestWithParam<QRect> {
+protected:
+    void SetUp() override
+    {
+        saved_ = WindowSystem();
+        const QRect screen = GetParam();
+        WindowSystem().FreeAreas = [screen] { return QList<QRect>{screen}; };
+        WindowSystem().FrameMargins = [](const QWidget&) { return Frame; };
+    }
+    void TearDown() override { WindowSystem() = saved_; }
+
+    // Qt's frame of an offscreen window is not the scripted one: the frame is what the
+    // scripted window manager would draw around the client.
+    static QRect FrameOf(const QWidget& window) { return WindowFrameRect(window); }
+
+    TWindowSystem saved_;
+};
+
+TEST_P(WindowPlacesTest, ANamedWindowShownMovedClosedAndShownAgainComesBack)
+{
+    TWindowPlaces places;
+    const QRect screen = GetParam();
+    QRect left;
+    for (int round = 0; round < 5; ++round) {
+        auto window = std::make_unique<QWidget>();
+        window->setObjectName("Clocks");
+        window->resize(700, 500);
+        window->show();
+        QApplication::processEvents();
+        SCOPED_TRACE("round " + std::to_string(round));
+        if (round > 0) {
+            EXPECT_EQ(FrameOf(*window).topLeft(), left.topLeft());
+        }
+        EXPECT_TRUE(screen.contains(FrameOf(*window)));
+        PlaceWindowFrame(*window, FrameOf(*window).topLeft() +
+                                      QPoint(round % 2 ? -60 : 90, round % 2 ? -20 : 30));
+        left = FrameOf(*window);
+        window->close();
+    }
+}
+
+TEST_P(WindowPlacesTest, AWindowLargerThanTheScreenIsShrunkOntoIt)
+{
+    TWindowPlaces places;
+    const QRect screen = GetParam();
+    QWidget window;
+    window.setObjectName("Library");
+    window.setMinimumSize(1400, 900);
+    window.show();
+    QApplication::processEvents();
+    EXPECT_TRUE(screen.contains(FrameOf(window))) << "frame within the screen's free area";
+    EXPECT_LE(window.minimumWidth(), screen.width() - Frame.left() - Frame.right());
+}
+
+TEST_P(WindowPlacesTest, AWindowPlacedWithItsTitleBarOffTheScreenIsMovedOn)
+{
+    TWindowPlaces places;
+    const QRect screen = GetParam();
+    QDialog dialog;
+    dialog.setObjectName("Question");
+    dialog.resize(300, 120);
+    dialog.move(200, -80);
+    dialog.show();
+    QApplication::processEvents();
+    EXPECT_TRUE(screen.contains(FrameOf(dialog)));
+    EXPECT_EQ(FrameOf(dialog).top(), 0) << "title bar on the screen";
+    EXPECT_LE(std::abs(FrameOf(dialog).left() - 200), 4) << "moved down only";
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, WindowPlacesTest, ::testing::Values(Screen1024, Screen1366));
 
 TEST(WindowPlace, CentredOnTheScreen)
 {
@@ -51,7 +179,7 @@ TEST(WindowPlace, CentredOnTheScreen)
     CentreOnScreen(window);
     window.show();
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
-    const QPoint centre = window.frameGeometry().center();
+    const QPoint centre = WindowFrameRect(window).center();
     EXPECT_LE(std::abs(centre.x() - area.center().x()), 1);
     EXPECT_LE(std::abs(centre.y() - area.center().y()), 40) << "within the estimated title bar";
 }

@@ -338,7 +338,13 @@ void TF_Aphir::KeepIndicators() const
 
 void TF_Aphir::ShowMessage(const std::string& text)
 {
-    LabStatus->setText(QString::fromStdString(text));
+    // A long line (a file's path) is shortened in its middle to the line's width; the whole
+    // text is the line's tool tip.
+    const QString whole = QString::fromStdString(text);
+    LabStatus->setToolTip(whole);
+    LabStatus->setText(LabStatus->width() > 20 ? LabStatus->fontMetrics().elidedText(
+                                                     whole, Qt::ElideMiddle, LabStatus->width() - 4)
+                                               : whole);
 }
 
 bool TF_Aphir::eventFilter(QObject* watched, QEvent* event)

@@ -169,9 +169,14 @@ void TRunString::paintEvent(QPaintEvent*)
             painter.drawLine(segment.Left, 0, segment.Left, height() - 1);
         }
         if (!segment.Caption.empty()) {
+            // A caption wider than its segment ends in an ellipsis instead of being cut
+            // through a letter, so what is shown can be read.
+            const QRect text = area.adjusted(3, 0, -2, 0);
             painter.setPen(ToQColor(ContrastTextColor(segment.Color)));
-            painter.drawText(area.adjusted(3, 0, -1, 0), Qt::AlignLeft | Qt::AlignVCenter,
-                             QString::fromStdString(segment.Caption));
+            painter.drawText(
+                text, Qt::AlignLeft | Qt::AlignVCenter,
+                painter.fontMetrics().elidedText(QString::fromStdString(segment.Caption),
+                                                 Qt::ElideRight, text.width()));
         }
         if (segment.LinerX >= 0) {
             const int x = segment.LinerX;

@@ -13,6 +13,7 @@
 #include "platform/db/sql/Query.h"
 #include "platform/db/sql/Table.h"
 #include "platform/rtl/Clock.h"
+#include "platform/rtl/DateTime.h"
 #include "platform/rtl/StoredPath.h"
 #include "platform/rtl/Text.h"
 #include "shared/audio/ZMPlayer.h"
@@ -346,6 +347,7 @@ void THourPlaylist::PlayListLoader(bool resetTried)
     // orderly stop has played already.
     const bool afterStart = !restartChecked_;
     restartChecked_ = true;
+    bool normalEmpty = false;
     if (!triedNormal_) {
         triedNormal_ = true;
         SourceCaption = host_.Text("Playlist", "ListNormal", "Список") + " " + hour;
@@ -354,6 +356,8 @@ void THourPlaylist::PlayListLoader(bool resetTried)
             used = kNormal;
             if (afterStart)
                 SkipPlayedBeforeRestart(first);
+        } else {
+            normalEmpty = true;
         }
     }
     if (used == kNone && !triedExcl_) {
@@ -381,6 +385,31 @@ void THourPlaylist::PlayListLoader(bool resetTried)
         if (CheckNotAutoRunNextClock(nullptr))
             TryShiftFinishTimeSNH();
         used = kHand;
+    }
+    if (normalEmpty && !stopped) {
+        // An hour without rows of an accepted day would otherwise play silently from another
+        // list, or not at all: the presenter and the work monitor are told which hour it is
+        // and what plays instead.
+        std::string instead;
+        switch (used) {
+            case kExcl:
+                instead = host_.Text("Playlist", "InsteadExcl", "Играет список особого режима.");
+                break;
+            case kDuty:
+                instead = host_.Text("Playlist", "InsteadDuty", "Играет дежурный список.");
+                break;
+            default:
+                instead = host_.Text("Playlist", "InsteadHand",
+                                     "Играть нечего: поставьте элементы в плейлист часа вручную.");
+                break;
+        }
+        const std::string notice =
+            host_.Text("Playlist", "NoRows", "Нет принятого плейлиста на") + " " +
+            FormatDateTime("dd.mm.yyyy", clock_.Current.Date) + ", " + hour + " " +
+            host_.Text("Playlist", "HourWord", "ч.") + " " + instead + " " +
+            host_.Text("Playlist", "AcceptDay", "День принимается в ZMOffice.");
+        host_.ShowAirMessage(notice);
+        MonitorSystemMessage(notice, true);
     }
     if (!stopped)
         ReadNextHour(clock_.Next);

@@ -206,6 +206,48 @@ TEST_F(HourPlaylistTest, ADueBlockMovesBeforeTheSongsThenBreaksIn)
     EXPECT_TRUE(queue.Prepare);
 }
 
+TEST_F(HourPlaylistTest, AnHourWithoutRowsOfTheDaySaysWhichHourAndWhatPlaysInstead)
+{
+    const struct {
+        const char* what;
+        bool dayRows;
+        bool standby;
+        const char* instead;  // empty: nothing is said
+    } cases[] = {
+        {"the accepted day plays", true, true, ""},
+        {"the standby list plays", false, true, "дежурный список"},
+        {"nothing to play", false, false, "Играть нечего"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            TQuery query;
+            query.SQL.Add("DELETE FROM \"" + GetTablePath(TOnAirTestStation::kPlayList) + "\"");
+            query.ExecSQL();
+        }
+        queue.Queue.clear();
+        station.host.Messages.clear();
+        ClearStudioMonitor();
+        if (c.dayRows)
+            station.AddRows(kDay, 10, {{0, "\\Day.wav", "day", "", 30}});
+        if (c.standby)
+            station.AddRows(73050, 10, {{0, "\\Standby.wav", "standby", "", 30}});
+        clock.Current.GetDuty = true;
+        playlist.PlayListLoader(true);
+        if (*c.instead == 0) {
+            EXPECT_TRUE(station.host.Messages.empty());
+            EXPECT_TRUE(StudioMonitor.SystemMessages.empty());
+            continue;
+        }
+        ASSERT_EQ(station.host.Messages.size(), 1u);
+        const std::string& notice = station.host.Messages[0];
+        EXPECT_NE(notice.find("14.12.2026, 10"), std::string::npos) << notice;
+        EXPECT_NE(notice.find(c.instead), std::string::npos) << notice;
+        ASSERT_FALSE(StudioMonitor.SystemMessages.empty());
+        EXPECT_EQ(StudioMonitor.SystemMessages.front().Text.substr(0, 40), notice.substr(0, 40));
+    }
+}
+
 TEST_F(HourPlaylistTest, AnHourThatRunsDryInItsJoiningWindowEndsAtOnce)
 {
     clock.Current.AutoSNH = true;

@@ -7,6 +7,7 @@
 
 #include "shared/station/ZMCommands.h"
 #include "platform/rtl/Clock.h"
+#include "platform/rtl/StoredPath.h"
 #include "platform/rtl/Text.h"
 #include "shared/Engine.h"
 #include "shared/audio/ZMPlayer.h"
@@ -665,7 +666,9 @@ void TOnAirPanel::RepAndNoError(TMediaFileRec& element)
                            Trim(element.Artist.view()) + "\r" + Trim(element.Title.view()),
                            PlayLength(element, true));
     host_.ReportPlayedElement(element);
-    host_.ShowAirMessage(host_.Text("Aphir", "RunFile", "Эфир:") + " " + element.Path.str());
+    // The file as the user knows it on disk, not the upper-cased path the player was handed.
+    host_.ShowAirMessage(host_.Text("Aphir", "RunFile", "Эфир:") + " " +
+                         ResolveStoredPath(element.Path.view()).string());
     queue_.AddToPlayedHistory(element, now);
     SendPlayedList();
     lastStarted_ = element;

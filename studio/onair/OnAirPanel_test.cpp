@@ -169,6 +169,27 @@ TEST(OnAirAcceptance, ADayOfTonesPlaysEveryElementAtItsPredecessorsMixPoint)
     }
 }
 
+// The status line names the file on air as it lies on disk, not as the upper-cased path
+// the player was handed.
+TEST(OnAirPanelLogic, TheStatusLineShowsTheFileOnAirAsItLiesOnDisk)
+{
+    TOnAirTestStation station(kDay);
+    station.AddWeekAir(0, 0, "Day");
+    station.AddPattern("Day", 0, "Clock0");
+    station.AddHour({"Clock0"});
+    const std::string stored = station.MusicTone("Tone Mixed.wav", 2.0, 0, 6000, kRate);
+    station.AddRows(kDay, 0, {{0, stored, "Song", "Band", 2.0}});
+    {
+        OnAirRig rig(station, "memory");
+        rig.RunUntil(kDay + 1.0 / 86400);
+    }
+    const std::string onDisk = (station.folder.path() / "d" / "MUSIC" / "Tone Mixed.wav").string();
+    const auto shown = std::find_if(station.host.Messages.begin(), station.host.Messages.end(),
+                                    [](const std::string& m) { return m.rfind("Эфир: ", 0) == 0; });
+    ASSERT_NE(shown, station.host.Messages.end());
+    EXPECT_EQ(*shown, "Эфир: " + onDisk);
+}
+
 TEST(OnAirBadInput, TheAirGoesOnPastMissingRefusedAndShortFilesAndEmptyHours)
 {
     TOnAirTestStation station(kDay + 10.0 / 24);

@@ -566,6 +566,7 @@ QWidget* TF_Setting::BuildOnAirPage()
     form->addRow(LabAmplifier);
     form->addRow(BoolBox(page, "Выключить автомикс и убрать кнопку переключения", &TStudioSettings::HideAutoMix));
     QSlider* autoMix = Slider(page, -36, -12);
+    autoMix->setObjectName("TBAutoMix");
     auto* autoMixLabel = new QLabel(page);
     connect(autoMix, &QSlider::valueChanged, this,
             [autoMixLabel](int v) { autoMixLabel->setText(QString::number(v) + " Db"); });
@@ -1252,6 +1253,7 @@ void TF_Setting::SaveClick()
     try {
         SaveLanguageSetting();
         SaveStudioSettings();
+        ApplyPlayerSettings();
     } catch (const std::exception& failure) {
         MessageDialogRequest request;
         request.type = mtError;

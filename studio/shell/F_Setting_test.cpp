@@ -294,3 +294,29 @@ TEST(SettingsDialog, OpenedBeforeThePlayersExistItMakesThemForItsDeviceLists)
     EXPECT_NE(StudioPlayers[ListenPlayer], nullptr);
     FreeStudioPlayers();
 }
+
+TEST(SettingsDialog, TheAutoMixThresholdReachesBothPlayersWhenLoadedAndWhenSaved)
+{
+    StudioTestStation station(
+        "Air_Device=memory\nUse_Retrans=0\nUse_Listen=0\nAutoMix_Level=-30\n");
+    FreeStudioPlayers();
+    CreateStudioPlayers();
+    for (const auto& player : StudioPlayers)
+        EXPECT_EQ(player->AutoMixLevel, -30);
+
+    TF_Setting dialog;
+    dialog.FullScreenParm();
+    auto* threshold = dialog.findChild<QSlider*>("TBAutoMix");
+    ASSERT_NE(threshold, nullptr);
+    EXPECT_EQ(threshold->value(), -30);
+    threshold->setValue(-18);
+    for (auto& [field, edit] : dialog.FolderEdits)
+        edit->setText(QString::fromStdString(station.folder().path().string()));
+    ScriptedDialogService dialogs;
+    ScopedDialogService scope(dialogs);
+    dialog.SaveClick();
+    ASSERT_EQ(dialog.result(), mrOk);
+    for (const auto& player : StudioPlayers)
+        EXPECT_EQ(player->AutoMixLevel, -18);
+    FreeStudioPlayers();
+}

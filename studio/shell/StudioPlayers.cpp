@@ -28,7 +28,17 @@ void CreateStudioPlayers()
         player->Prescan = !StudioSettings.QuickOpen;
         player->Index = i;
     }
-    StudioPlayers[AirPlayer]->Output().SetGainDb(StudioSettings.A_Amlifier);
+    ApplyPlayerSettings();
+}
+
+void ApplyPlayerSettings()
+{
+    for (auto& player : StudioPlayers) {
+        if (!player)
+            continue;
+        player->Output().SetGainDb(player->Index == AirPlayer ? StudioSettings.A_Amlifier : 0);
+        player->AutoMixLevel = StudioSettings.AutoMix_Level;
+    }
 }
 
 void FreeStudioPlayers()

@@ -23,6 +23,9 @@ extern std::array<std::unique_ptr<TZMPlayer>, 2> StudioPlayers;
 void CreateStudioPlayers();
 // Stops, closes and frees both players.
 void FreeStudioPlayers();
+// Hands the settings the players take over while running to both players: the on-air
+// output gain and the auto-mix threshold (which every element loaded from then on uses).
+void ApplyPlayerSettings();
 // Opens the on-air (and, with pre-listen on, the listen) device named in the settings;
 // an open that fails shows "Error start soundcard ...".
 void OpenOutputDevices();

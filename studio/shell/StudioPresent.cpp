@@ -22,7 +22,9 @@ TStudioPresent::TStudioPresent(QWidget* parent)
     setObjectName("Present");
     setAttribute(Qt::WA_DeleteOnClose);
     setFixedSize(537, 165);
-    setStyleSheet("QWidget#Present { background: #010140; } QLabel { color: white; }");
+    // Only the splash's own labels are white: a dialog shown over the splash must not be.
+    setStyleSheet(
+        "QWidget#Present { background: #010140; } QWidget#Present > QLabel { color: white; }");
     auto* layout = new QVBoxLayout(this);
     auto* title = new QLabel("ZMStudio", this);
     QFont font = title->font();

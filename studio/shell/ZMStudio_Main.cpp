@@ -28,6 +28,7 @@
 #include "platform/rtl/StoredPath.h"
 #include "platform/rtl/Text.h"
 #include "platform/ui/Forms.h"
+#include "platform/ui/WindowPlace.h"
 #include "shared/Engine.h"
 #include "shared/ZMDialogs.h"
 #include "shared/ZMSetIni.h"
@@ -382,9 +383,11 @@ void TZMStudio_Main::MainTimer_Init()
         layoutOn_ = false;
         OpenStationIni();
         TIniFile& ini = *ZMIni.StationIni;
-        setGeometry(ini.ReadInteger("Studio", "Left", 0), ini.ReadInteger("Studio", "Top", 0),
-                    std::max(MinWidth, ini.ReadInteger("Studio", "Width", 1024)),
-                    std::max(MinHeight, ini.ReadInteger("Studio", "Height", 768)));
+        // The place is the window's frame, stored and put back as such.
+        PlaceWindow(*this,
+                    QRect(ini.ReadInteger("Studio", "Left", 0), ini.ReadInteger("Studio", "Top", 0),
+                          ini.ReadInteger("Studio", "Width", 1024),
+                          ini.ReadInteger("Studio", "Height", 768)));
         CloseStationIni();
     }
     layoutOn_ = true;
@@ -627,10 +630,8 @@ void TZMStudio_Main::SetScreenMode()
             setWindowFlags(Qt::Window);
             showNormal();
         }
-        const QScreen* screen = QGuiApplication::primaryScreen();
-        if (screen && (x() < -10 || y() < -10 || x() > screen->size().width() - 10 ||
-                       y() > screen->size().height() - 10))
-            move(0, 0);
+        // On a screen smaller than the minimum the minimum gives way; the window lies on it.
+        PlaceWindow(*this, WindowFrameRect(*this));
     }
     appliedScreenMode_ = mode;
     layoutOn_ = layout;
@@ -661,19 +662,18 @@ void TZMStudio_Main::WriteSizeStudio()
     OpenStationIni();
     TIniFile& ini = *ZMIni.StationIni;
     ini.BeginUpdate();
-    ini.WriteInteger("Studio", "Left", x());
-    ini.WriteInteger("Studio", "Top", y());
-    ini.WriteInteger("Studio", "Width", width());
-    ini.WriteInteger("Studio", "Height", height());
+    const QRect frame = WindowFrameRect(*this);
+    ini.WriteInteger("Studio", "Left", frame.x());
+    ini.WriteInteger("Studio", "Top", frame.y());
+    ini.WriteInteger("Studio", "Width", frame.width());
+    ini.WriteInteger("Studio", "Height", frame.height());
     ini.EndUpdate();
     CloseStationIni();
 }
 
 void TZMStudio_Main::UpdateIndicators()
 {
-    for (auto& player : StudioPlayers)
-        if (player)
-            player->Output().SetGainDb(player->Index == AirPlayer ? StudioSettings.A_Amlifier : 0);
+    ApplyPlayerSettings();
 }
 
 void TZMStudio_Main::UpdateColorTheme()
