@@ -1,6 +1,6 @@
 #include <QApplication>
 
-#include "tablefix/Unit1.h"
+#include "tablefix/RepairWindow.h"
 
 int main(int argc, char** argv)
 {
