@@ -1,7 +1,7 @@
 #include <QApplication>
 
 #include "platform/ui/WindowPlace.h"
-#include "tablefix/Unit1.h"
+#include "tablefix/RepairWindow.h"
 
 int main(int argc, char** argv)
 {

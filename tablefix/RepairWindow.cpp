@@ -1,4 +1,4 @@
-#include "tablefix/Unit1.h"
+#include "tablefix/RepairWindow.h"
 
 #include <QApplication>
 #include <QFileDialog>
