@@ -392,7 +392,9 @@ TEST(StudioOnAirWindows, ThePanelsShowTheHourAndTheElementOnAir)
     EXPECT_FALSE(rig.aphirPlace->findChild<QLabel*>(QString(), Qt::FindDirectChildrenOnly)->isVisibleTo(rig.aphirPlace));
     EXPECT_EQ(aphir->LabArtist->text().toStdString(), "Band : Song 0");
     EXPECT_EQ(aphir->LabTime->text().toStdString(), "00:04");  // 6 s − 1 s mix-out − 1 s played
-    EXPECT_TRUE(aphir->LabStatus->text().contains("SONG0.WAV"));
+    // The line shows the file as it lies on disk, shortened in its middle to the line's width;
+    // its tool tip holds the whole of it.
+    EXPECT_TRUE(aphir->LabStatus->toolTip().endsWith("/MUSIC/SONG0.WAV"));
     EXPECT_EQ(broad->Lab_Active->text().toStdString(), "Morning");
     EXPECT_EQ(broad->PanCHour->text().toStdString(), "B");
     EXPECT_EQ(broad->HDCountDown->text().toStdString(), "59:58");  // 10:00:01.5 to 11:00
