@@ -35,24 +35,14 @@ const char* const GroupCaptions[TGeneralAirReport::GroupCount] = {
 TFr_Report_All::TFr_Report_All(QWidget* parent) : QFrame(parent)
 {
     setObjectName("Fr_Report_All");
-    auto* dates = new QGroupBox(QString::fromUtf8("Дата"), this);
-    dates->setObjectName("GBDate");
-    DES3 = NewDateEdit(dates, "DES3");
-    DEE3 = NewDateEdit(dates, "DEE3");
-    UseTimeInterval = new QCheckBox(QString::fromUtf8("Учитывать интервал суток"), dates);
-    UseTimeInterval->setObjectName("UseTimeInterval");
-    RxTimeStart = NewTimeEdit(dates, "RxTimeStart");
-    RxTimeEnd = NewTimeEdit(dates, "RxTimeEnd");
-    LabTime = new QLabel("---", dates);
-    LabTime->setObjectName("LabTime");
-    auto* dateLayout = new QGridLayout(dates);
-    dateLayout->addWidget(DES3, 0, 0);
-    dateLayout->addWidget(new QLabel("---", dates), 0, 1);
-    dateLayout->addWidget(DEE3, 0, 2);
-    dateLayout->addWidget(UseTimeInterval, 1, 0, 1, 3);
-    dateLayout->addWidget(RxTimeStart, 2, 0);
-    dateLayout->addWidget(LabTime, 2, 1);
-    dateLayout->addWidget(RxTimeEnd, 2, 2);
+    const TPeriodBox period = NewPeriodBox(this, "DES3", "DEE3");
+    QGroupBox* dates = period.box;
+    DES3 = period.start;
+    DEE3 = period.end;
+    UseTimeInterval = period.useTime;
+    RxTimeStart = period.timeStart;
+    RxTimeEnd = period.timeEnd;
+    LabTime = period.timeLabel;
 
     CBType = new QListWidget(this);
     CBType->setObjectName("CBType");

@@ -48,24 +48,14 @@ QGroupBox* RadioGroup(QWidget* parent, const char* name, const char* caption,
 TFr_Report_Music::TFr_Report_Music(QWidget* parent) : QFrame(parent)
 {
     setObjectName("Fr_Report_Music");
-    auto* dates = new QGroupBox(QString::fromUtf8("Дата"), this);
-    dates->setObjectName("GBDate");
-    DES = NewDateEdit(dates, "DES");
-    DEE = NewDateEdit(dates, "DEE");
-    UseTimeInterval = new QCheckBox(QString::fromUtf8("Учитывать интервал суток"), dates);
-    UseTimeInterval->setObjectName("UseTimeInterval");
-    RxTimeStart = NewTimeEdit(dates, "RxTimeStart");
-    RxTimeEnd = NewTimeEdit(dates, "RxTimeEnd");
-    LabTime = new QLabel("---", dates);
-    LabTime->setObjectName("LabTime");
-    auto* dateLayout = new QGridLayout(dates);
-    dateLayout->addWidget(DES, 0, 0);
-    dateLayout->addWidget(new QLabel("---", dates), 0, 1);
-    dateLayout->addWidget(DEE, 0, 2);
-    dateLayout->addWidget(UseTimeInterval, 1, 0, 1, 3);
-    dateLayout->addWidget(RxTimeStart, 2, 0);
-    dateLayout->addWidget(LabTime, 2, 1);
-    dateLayout->addWidget(RxTimeEnd, 2, 2);
+    const TPeriodBox period = NewPeriodBox(this, "DES", "DEE");
+    QGroupBox* dates = period.box;
+    DES = period.start;
+    DEE = period.end;
+    UseTimeInterval = period.useTime;
+    RxTimeStart = period.timeStart;
+    RxTimeEnd = period.timeEnd;
+    LabTime = period.timeLabel;
 
     GBMode = RadioGroup(this, "RGMode", "Тип отчета",
                         {"По одной песне", "По исполнителю", "По параметру подробно",
