@@ -33,15 +33,13 @@
 #include "office/rotation/FPlayListView.h"
 #include "office/rotation/FPlayListViewWindow.h"
 #include "office/rotation/FrAnalyze.h"
+#include "office/rotation/FrAnalyzeWindow.h"
 #include "office/rotation/Fr_ChartWindow.h"
 #include "office/rotation/Fr_ClipHourWindow.h"
 #include "office/rotation/Fr_History.h"
-#include "office/rotation/FrAnalyzeWindow.h"
 #include "office/rotation/PlayListerWindow.h"
 #include "office/rotation/PlayLister_Types.h"
-#include "shared/station/DataBase.h"
 #include "office/shell/FDialog.h"
-#include "shared/station/FRMessage.h"
 #include "platform/db/sql/Query.h"
 #include "platform/rtl/IniFile.h"
 #include "platform/ui/Dialogs.h"
@@ -49,6 +47,8 @@
 #include "shared/APHeadLabel.h"
 #include "shared/Engine.h"
 #include "shared/ZMSetIni.h"
+#include "shared/station/DataBase.h"
+#include "shared/station/FRMessage.h"
 
 namespace {
 

@@ -12,7 +12,6 @@
 
 #include "office/dayedit/Fr_PlistDay.h"
 #include "office/rotation/PlayLister_Types.h"
-#include "shared/station/TablePaths.h"
 #include "platform/db/paradox/FileLayer.h"
 #include "platform/db/paradox/ParadoxTable.h"
 #include "platform/db/sql/DB.h"
@@ -22,6 +21,7 @@
 #include "platform/rtl/ProgramFolder.h"
 #include "platform/rtl/UniqueFd.h"
 #include "shared/ZMSetIni.h"
+#include "shared/station/TablePaths.h"
 
 using paradox::Record;
 using paradox::Value;

@@ -7,11 +7,11 @@
 
 #include "office/dayedit/Fr_PlistDay.h"
 #include "office/rotation/PlayLister_Types.h"
-#include "shared/station/DataBase.h"
 #include "office/shell/MediaElements.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/StoredPath.h"
 #include "shared/Engine.h"
+#include "shared/station/DataBase.h"
 
 using paradox::Record;
 

@@ -7,12 +7,12 @@
 #include "office/library/FrOrg.h"
 #include "office/rotation/FrAnalyze.h"
 #include "office/rotation/PlayLister_Types.h"
-#include "shared/station/DataBase.h"
 #include "office/shell/MediaElements.h"
-#include "shared/station/TablePaths.h"
 #include "platform/db/sql/LocalSql.h"
 #include "platform/db/sql/SqlSession.h"
 #include "shared/Engine.h"
+#include "shared/station/DataBase.h"
+#include "shared/station/TablePaths.h"
 
 using paradox::Record;
 using paradox::Value;

@@ -15,10 +15,10 @@
 #include "office/dayedit/Fr_PlistGrid.h"
 #include "office/rotation/FPlayListView.h"
 #include "office/rotation/PlayLister.h"
-#include "shared/station/DataBase.h"
 #include "office/shell/OfficeSettings.h"
 #include "platform/db/sql/LocalSql.h"
 #include "platform/db/sql/SqlSession.h"
+#include "shared/station/DataBase.h"
 
 namespace {
 

@@ -11,13 +11,13 @@
 
 #include "office/library/FrOrg.h"
 #include "office/library/LibraryTables.h"
-#include "shared/station/FRMessage.h"
 #include "platform/db/sql/Query.h"
 #include "platform/rtl/Text.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Grids.h"
 #include "shared/Engine.h"
 #include "shared/ZMLanguage.h"
+#include "shared/station/FRMessage.h"
 
 namespace {
 

@@ -25,7 +25,6 @@
 #include "office/library/Fr_Org_Delete.h"
 #include "office/library/LibraryTables.h"
 #include "office/library/SongEdStyle.h"
-#include "shared/station/DataBaseCatalogue.h"
 #include "office/shell/OfficeSettings.h"
 #include "office/shell/OfficeTypes.h"
 #include "platform/db/sql/Query.h"
@@ -38,6 +37,7 @@
 #include "shared/ZMLanguage.h"
 #include "shared/ZMTDate.h"
 #include "shared/media/MediaConversions.h"
+#include "shared/station/DataBaseCatalogue.h"
 
 namespace fs = std::filesystem;
 

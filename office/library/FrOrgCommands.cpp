@@ -7,8 +7,6 @@
 
 #include "office/library/FrOrg.h"
 #include "office/library/LibraryTables.h"
-#include "shared/station/DataBaseCatalogue.h"
-#include "shared/station/FRMessage.h"
 #include "office/shell/OfficeSettings.h"
 #include "platform/db/sql/Query.h"
 #include "platform/rtl/DateTime.h"
@@ -18,6 +16,8 @@
 #include "platform/ui/Dialogs.h"
 #include "shared/Engine.h"
 #include "shared/media/FileInfo.h"
+#include "shared/station/DataBaseCatalogue.h"
+#include "shared/station/FRMessage.h"
 
 namespace fs = std::filesystem;
 

@@ -31,14 +31,14 @@
 
 #include "office/library/FrOrg.h"
 #include "office/library/LibraryTables.h"
-#include "shared/station/DataBase.h"
-#include "shared/station/TablePaths.h"
 #include "platform/db/paradox/ParadoxTable.h"
 #include "platform/db/sql/LocalSql.h"
 #include "platform/db/sql/SqlFunctions.h"
 #include "platform/testing/BenchRatio.h"
 #include "shared/Engine.h"
 #include "shared/media/BenchFolder.h"
+#include "shared/station/DataBase.h"
+#include "shared/station/TablePaths.h"
 
 namespace {
 

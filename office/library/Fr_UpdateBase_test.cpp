@@ -5,11 +5,11 @@
 #include <QLabel>
 
 #include "office/library/LibraryTestStation.h"
-#include "shared/station/DataBaseCatalogue.h"
 #include "office/shell/OfficeSettings.h"
-#include "shared/station/TablePaths.h"
 #include "platform/db/sql/LocalSql.h"
 #include "platform/ui/Grids.h"
+#include "shared/station/DataBaseCatalogue.h"
+#include "shared/station/TablePaths.h"
 
 namespace {
 

@@ -6,14 +6,14 @@
 #include <QFileInfo>
 #include <QToolButton>
 
-#include "shared/station/DataBase.h"
 #include "office/shell/OfficeSettings.h"
 #include "office/shell/ZelmoraStart.h"
+#include "platform/db/sql/Query.h"
 #include "platform/rtl/StoredPath.h"
 #include "shared/Engine.h"
 #include "shared/audio/ZMPlayer.h"
 #include "shared/media/MediaTags.h"
-#include "platform/db/sql/Query.h"
+#include "shared/station/DataBase.h"
 
 std::string LibraryTable(int number)
 {

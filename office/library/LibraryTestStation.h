@@ -8,11 +8,11 @@
 
 #include "office/library/LibraryTables.h"
 #include "office/library/SongAttributes.h"
-#include "shared/station/DataBase.h"
 #include "office/shell/ShellTestStation.h"
 #include "platform/audio/ToneFiles.h"
 #include "platform/db/sql/Query.h"
 #include "platform/rtl/StoredPath.h"
+#include "shared/station/DataBase.h"
 
 class LibraryTestStation : public ShellTestStation {
 public:

@@ -18,13 +18,13 @@
 #include <QTabBar>
 #include <QVBoxLayout>
 
-#include "shared/station/DataBase.h"
 #include "office/shell/OfficeSettings.h"
 #include "platform/db/sql/Table.h"
 #include "platform/ui/Dialogs.h"
 #include "shared/Engine.h"
 #include "shared/ZMLanguage.h"
 #include "shared/ZMSetIni.h"
+#include "shared/station/DataBase.h"
 
 const std::array<TDefaultFadeType, DefaultFadeTypeCount> DefaultFadeTypes = {{
     {etMusic, "Песни", clSilver},

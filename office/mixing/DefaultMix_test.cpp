@@ -11,11 +11,11 @@
 #include <QTabBar>
 #include <QToolButton>
 
-#include "shared/station/DataBase.h"
 #include "office/shell/OfficeTypes.h"
 #include "office/shell/ShellTestStation.h"
 #include "platform/db/sql/Table.h"
 #include "platform/rtl/StoredPath.h"
+#include "shared/station/DataBase.h"
 
 namespace {
 

@@ -13,11 +13,11 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
-#include "shared/station/DataBase.h"
 #include "office/shell/FDialog.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/Text.h"
+#include "shared/station/DataBase.h"
 
 namespace {
 

@@ -23,12 +23,12 @@
 #include "office/mixing/FAutoGlean.h"
 #include "office/mixing/FSetAutoGlean.h"
 #include "office/mixing/SetMix.h"
-#include "shared/station/DataBase.h"
 #include "office/shell/OfficeSettings.h"
 #include "platform/db/sql/DB.h"
 #include "platform/ui/Dialogs.h"
 #include "shared/Engine.h"
 #include "shared/ZMLanguage.h"
+#include "shared/station/DataBase.h"
 
 TGroupMixSettings GroupMixSettings;
 

@@ -20,8 +20,6 @@
 #include "office/mixing/FAutoAmplif.h"
 #include "office/mixing/FSetAutoGlean.h"
 #include "office/mixing/SetMix.h"
-#include "shared/station/DataBase.h"
-#include "shared/station/DataBaseCatalogue.h"
 #include "office/shell/OfficeTypes.h"
 #include "office/shell/ShellTestStation.h"
 #include "platform/audio/ToneFiles.h"
@@ -29,6 +27,8 @@
 #include "platform/testing/TempFolder.h"
 #include "shared/Engine.h"
 #include "shared/media/MediaConversions.h"
+#include "shared/station/DataBase.h"
+#include "shared/station/DataBaseCatalogue.h"
 
 namespace {
 

@@ -13,9 +13,9 @@
 #include <QVBoxLayout>
 
 #include "office/mixing/DefaultMix.h"
-#include "shared/station/DataBase.h"
 #include "platform/ui/Dialogs.h"
 #include "shared/ZMLanguage.h"
+#include "shared/station/DataBase.h"
 
 namespace {
 

@@ -6,11 +6,11 @@
 #include "office/reports/ReportTexts.h"
 #include "office/reports/UExcel.h"
 #include "office/reports/ZMHTML.h"
-#include "shared/station/FRMessage.h"
 #include "office/shell/OfficeTDate.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Text.h"
 #include "shared/Engine.h"
+#include "shared/station/FRMessage.h"
 
 namespace {
 

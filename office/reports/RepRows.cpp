@@ -3,10 +3,10 @@
 #include <filesystem>
 #include <system_error>
 
-#include "shared/station/DataBaseCatalogue.h"
-#include "shared/station/RepTables.h"
 #include "platform/db/sql/Query.h"
 #include "platform/rtl/StoredPath.h"
+#include "shared/station/DataBaseCatalogue.h"
+#include "shared/station/RepTables.h"
 
 std::vector<std::string> ReportTableNames(const TRepRange& range)
 {

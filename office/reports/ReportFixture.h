@@ -8,12 +8,12 @@
 
 #include "office/library/LibraryTables.h"
 #include "office/reports/RepRows.h"
-#include "shared/station/DataBase.h"
 #include "office/shell/OfficeSettings.h"
-#include "shared/station/RepTables.h"
 #include "platform/db/paradox/ParadoxTable.h"
 #include "platform/db/sql/Query.h"
 #include "platform/rtl/DateTime.h"
+#include "shared/station/DataBase.h"
+#include "shared/station/RepTables.h"
 
 // Appends a row to the month's report table (created when missing).
 inline void AddReportRow(const TRepRow& row)

@@ -2,11 +2,11 @@
 
 #include "office/reports/ReportTexts.h"
 #include "office/reports/UExcel.h"
-#include "shared/station/DataBase.h"
-#include "shared/station/FRMessage.h"
 #include "office/shell/OfficeSettings.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Exceptions.h"
+#include "shared/station/DataBase.h"
+#include "shared/station/FRMessage.h"
 
 namespace {
 

@@ -13,12 +13,12 @@
 #include "office/reports/ReportFiles.h"
 #include "office/reports/UExcel.h"
 #include "office/shell/OfficeSettings.h"
-#include "shared/station/TablePaths.h"
 #include "platform/rtl/Clock.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/testing/TempFolder.h"
 #include "platform/ui/Dialogs.h"
 #include "shared/ProgramKind.h"
+#include "shared/station/TablePaths.h"
 
 class ReportTestStation {
 public:

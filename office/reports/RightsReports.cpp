@@ -8,11 +8,11 @@
 #include "office/reports/ReportOutput.h"
 #include "office/reports/ReportTexts.h"
 #include "office/reports/UExcel.h"
-#include "shared/station/FRMessage.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/Text.h"
 #include "shared/Engine.h"
+#include "shared/station/FRMessage.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include "office/reports/ReportOutput.h"
 #include "office/reports/ReportTexts.h"
 #include "office/reports/UExcel.h"
-#include "shared/station/FRMessage.h"
 #include "platform/rtl/DateTime.h"
 #include "shared/Engine.h"
+#include "shared/station/FRMessage.h"
 
 namespace {
 

@@ -11,11 +11,11 @@
 
 #include "office/reports/ReportFiles.h"
 #include "office/reports/XlsxFile.h"
-#include "shared/station/DataBase.h"
-#include "shared/station/FRMessage.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Text.h"
+#include "shared/station/DataBase.h"
+#include "shared/station/FRMessage.h"
 
 namespace {
 

@@ -18,7 +18,6 @@
 
 #include "office/reports/ReportFiles.h"
 #include "office/reports/ReportPrint.h"
-#include "shared/station/DataBase.h"
 #include "office/shell/OfficeTDate.h"
 #include "office/shell/OfficeTypes.h"
 #include "platform/rtl/DateTime.h"
@@ -28,6 +27,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/WindowPlace.h"
 #include "shared/ZMLanguage.h"
+#include "shared/station/DataBase.h"
 
 namespace {
 

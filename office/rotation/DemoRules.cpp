@@ -6,10 +6,10 @@
 #include "office/rotation/PlayLister_Types.h"
 #include "office/rotation/RuleTables.h"
 #include "office/rotation/UseCategory.h"
-#include "shared/station/DataBase.h"
-#include "shared/station/TablePaths.h"
 #include "platform/audio/ToneFiles.h"
 #include "platform/rtl/DateTime.h"
+#include "shared/station/DataBase.h"
+#include "shared/station/TablePaths.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 #include "office/rotation/FCalcPattern.h"
 
 #include "office/rotation/PlayLister_Types.h"
-#include "shared/station/DataBase.h"
 #include "platform/db/sql/Query.h"
 #include "platform/rtl/Format.h"
+#include "shared/station/DataBase.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 
 #include "office/rotation/PlayLister_Types.h"
 #include "office/rotation/TableChanges.h"
-#include "shared/station/DataBase.h"
 #include "platform/db/sql/Query.h"
 #include "platform/rtl/Text.h"
+#include "shared/station/DataBase.h"
 
 namespace {
 

@@ -13,12 +13,12 @@
 
 #include "office/rotation/PlayLister.h"
 #include "office/rotation/RotationGrid.h"
-#include "shared/station/DataBase.h"
-#include "shared/station/FRMessage.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Grids.h"
 #include "shared/Engine.h"
 #include "shared/media/MediaConversions.h"
+#include "shared/station/DataBase.h"
+#include "shared/station/FRMessage.h"
 
 TFr_EditRotate::TFr_EditRotate(QWidget* parent) : QWidget(parent), Random(SystemRandomSource())
 {

@@ -17,20 +17,20 @@
 #include <filesystem>
 
 #include "office/library/FOrgPlist.h"
-#include "office/library/FrOrg.h"
 #include "office/library/FR_Guide.h"
 #include "office/library/F_SmallPlayer.h"
-#include "office/library/SongAttributes.h"
+#include "office/library/FrOrg.h"
 #include "office/library/LibraryTables.h"
+#include "office/library/SongAttributes.h"
 #include "office/rotation/Fr_Chart.h"
 #include "office/rotation/Fr_OpenSaveChart.h"
 #include "office/rotation/RuleTables.h"
-#include "shared/station/DataBase.h"
 #include "platform/rtl/IniFile.h"
 #include "platform/rtl/StoredPath.h"
 #include "platform/ui/Grids.h"
 #include "shared/Engine.h"
 #include "shared/ZMSetIni.h"
+#include "shared/station/DataBase.h"
 
 namespace {
 

@@ -3,16 +3,16 @@
 #include <algorithm>
 
 #include "office/rotation/PlayLister_Types.h"
-#include "office/shell/OfficeSettings.h"
-#include "shared/station/DataBase.h"
 #include "office/shell/MediaElements.h"
-#include "platform/ui/Dialogs.h"
-#include "platform/ui/Graphics.h"
+#include "office/shell/OfficeSettings.h"
 #include "platform/db/sql/Query.h"
 #include "platform/db/sql/Table.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/Graphics.h"
 #include "shared/Engine.h"
 #include "shared/media/MediaConversions.h"
 #include "shared/media/SongCard.h"
+#include "shared/station/DataBase.h"
 
 namespace {
 

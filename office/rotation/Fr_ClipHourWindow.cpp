@@ -11,14 +11,14 @@
 #include <algorithm>
 
 #include "office/library/FR_Guide.h"
+#include "office/library/SongAttributes.h"
 #include "office/rotation/Fr_ChartWindow.h"
 #include "office/rotation/Fr_OpenSaveChart.h"
 #include "office/rotation/RuleTables.h"
-#include "shared/station/DataBase.h"
 #include "office/shell/OfficeTypes.h"
 #include "platform/ui/Grids.h"
-#include "office/library/SongAttributes.h"
 #include "shared/Engine.h"
+#include "shared/station/DataBase.h"
 
 namespace {
 

@@ -12,11 +12,11 @@
 #include <set>
 
 #include "office/rotation/PlayLister_Types.h"
-#include "shared/station/DataBase.h"
 #include "platform/db/sql/Query.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Grids.h"
 #include "shared/Engine.h"
+#include "shared/station/DataBase.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include <QVBoxLayout>
 
 #include "office/rotation/Fr_ClipHour.h"
-#include "shared/station/DataBase.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Grids.h"
 #include "shared/Engine.h"
+#include "shared/station/DataBase.h"
 
 namespace {
 

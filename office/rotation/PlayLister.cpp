@@ -8,14 +8,14 @@
 
 #include "office/rotation/DayRowCodec.h"
 #include "office/rotation/TableChanges.h"
-#include "shared/station/DataBase.h"
-#include "shared/station/FRMessage.h"
 #include "office/shell/OfficeTypes.h"
 #include "platform/db/sql/Query.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/Text.h"
 #include "shared/Engine.h"
 #include "shared/media/MediaConversions.h"
+#include "shared/station/DataBase.h"
+#include "shared/station/FRMessage.h"
 
 namespace {
 

@@ -6,13 +6,13 @@
 
 #include "office/rotation/PlayLister_Types.h"
 #include "office/rotation/RotationGrid.h"
-#include "shared/station/DataBase.h"
-#include "shared/station/FRMessage.h"
 #include "platform/db/sql/Query.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Grids.h"
 #include "shared/Engine.h"
 #include "shared/media/SongCard.h"
+#include "shared/station/DataBase.h"
+#include "shared/station/FRMessage.h"
 
 std::function<bool(TSongCard&)> SlippingEditSongCard;
 

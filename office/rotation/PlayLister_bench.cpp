@@ -7,12 +7,12 @@
 #include <cstdlib>
 #include <memory>
 
+#include <filesystem>
 #include "office/rotation/PlayLister.h"
 #include "office/rotation/TableChanges.h"
-#include "shared/station/DataBase.h"
 #include "platform/db/sql/Query.h"
-#include <filesystem>
 #include "shared/media/SongCard.h"
+#include "shared/station/DataBase.h"
 
 namespace {
 

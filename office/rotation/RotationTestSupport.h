@@ -12,12 +12,12 @@
 
 #include "office/rotation/DemoRules.h"
 #include "office/rotation/PlayLister.h"
-#include "shared/station/DataBase.h"
 #include "platform/db/sql/Query.h"
 #include "platform/db/sql/Table.h"
 #include "platform/rtl/Clock.h"
 #include "platform/testing/TempFolder.h"
 #include "platform/ui/Dialogs.h"
+#include "shared/station/DataBase.h"
 
 using TRowValues = std::vector<std::pair<std::string, SqlValue>>;
 

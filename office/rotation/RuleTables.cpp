@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "shared/station/DataBase.h"
-#include "shared/station/TablePaths.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Text.h"
 #include "shared/Engine.h"
+#include "shared/station/DataBase.h"
+#include "shared/station/TablePaths.h"
 
 std::function<void(size_t)> RuleChangeFault;
 

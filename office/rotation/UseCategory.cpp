@@ -5,9 +5,9 @@
 
 #include "office/rotation/PlayLister_Types.h"
 #include "office/rotation/RuleTables.h"
-#include "shared/station/FRMessage.h"
 #include "office/shell/OfficeTypes.h"
 #include "platform/rtl/Text.h"
+#include "shared/station/FRMessage.h"
 
 namespace {
 

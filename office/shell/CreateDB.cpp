@@ -5,15 +5,15 @@
 #include <QListWidget>
 #include <QVBoxLayout>
 
-#include "shared/station/DataBase.h"
-#include "shared/station/RepTables.h"
+#include "platform/db/sql/LocalSql.h"
 #include "platform/db/sql/Query.h"
 #include "platform/db/sql/SqlSession.h"
-#include "platform/db/sql/LocalSql.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/ProgramFolder.h"
 #include "platform/rtl/StoredPath.h"
 #include "platform/rtl/Text.h"
+#include "shared/station/DataBase.h"
+#include "shared/station/RepTables.h"
 
 namespace {
 

@@ -8,13 +8,13 @@
 
 #include <gtest/gtest.h>
 
-#include "shared/station/DataBase.h"
 #include "platform/db/paradox/ParadoxTable.h"
 #include "platform/db/sql/Query.h"
 #include "platform/rtl/Clock.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/testing/TempFolder.h"
 #include "platform/ui/Dialogs.h"
+#include "shared/station/DataBase.h"
 
 namespace {
 

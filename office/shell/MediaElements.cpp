@@ -1,10 +1,10 @@
 #include "office/shell/MediaElements.h"
 
-#include "shared/station/DataBase.h"
 #include "office/shell/OfficeSettings.h"
-#include "shared/station/ZMCommands.h"
 #include "platform/rtl/Text.h"
 #include "shared/Engine.h"
+#include "shared/station/DataBase.h"
+#include "shared/station/ZMCommands.h"
 
 namespace {
 

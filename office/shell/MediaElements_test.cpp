@@ -1,7 +1,7 @@
 #include "office/shell/MediaElements.h"
 
-#include "shared/station/DataBase.h"
 #include "office/shell/OfficeSettings.h"
+#include "shared/station/DataBase.h"
 #include "shared/station/ZMCommands.h"
 
 #include <gtest/gtest.h>

@@ -19,7 +19,6 @@ TOfficeSettings OfficeSettings;
 #include <QVBoxLayout>
 
 #include "office/shell/CreateDB.h"
-#include "shared/station/DataBaseCheck.h"
 #include "office/shell/OfficeTypes.h"
 #include "office/shell/Selradio.h"
 #include "office/shell/ZelmoraStart.h"
@@ -33,6 +32,7 @@ TOfficeSettings OfficeSettings;
 #include "shared/ZMPassword.h"
 #include "shared/ZMSetIni.h"
 #include "shared/audio/ZMPlayer.h"
+#include "shared/station/DataBaseCheck.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 
 #include <QDialog>
 
-#include "shared/station/DataBase.h"
 #include "platform/rtl/DateTime.h"
+#include "shared/station/DataBase.h"
 
 struct TOfficeSettings {
     // Data folders, stored paths without a trailing backslash.

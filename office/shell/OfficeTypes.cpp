@@ -13,7 +13,6 @@
 #include <QGuiApplication>
 #include <QScreen>
 
-#include "shared/station/DataBase.h"
 #include "office/shell/OfficeSettings.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Format.h"
@@ -23,6 +22,7 @@
 #include "platform/rtl/Text.h"
 #include "shared/APHeadLabel.h"
 #include "shared/ZMSetIni.h"
+#include "shared/station/DataBase.h"
 
 const std::array<std::string_view, 6> SpecialModeNames = {
     "Дежурный", "Траурный", "День памяти", "Региональный", "Праздничный", "Религиозный"};

@@ -11,7 +11,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "shared/station/DataBase.h"
 #include "office/shell/FDialog.h"
 #include "office/shell/OfficeCommandLine.h"
 #include "office/shell/ZelmoraStart.h"
@@ -21,6 +20,7 @@
 #include "platform/ui/Dialogs.h"
 #include "shared/ZMLanguage.h"
 #include "shared/ZMSetIni.h"
+#include "shared/station/DataBase.h"
 
 std::vector<std::string> StationList;
 bool SeveralStations = false;

@@ -16,16 +16,11 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "shared/station/DataBase.h"
-#include "shared/station/FAccess.h"
 #include "office/shell/FPresent.h"
-#include "shared/station/FRMessage.h"
 #include "office/shell/FWaitDevice.h"
 #include "office/shell/OfficeCommandLine.h"
 #include "office/shell/OfficeSettings.h"
 #include "office/shell/OfficeTypes.h"
-#include "shared/station/DataBaseCheck.h"
-#include "shared/station/ZMCommands.h"
 #include "office/shell/Selradio.h"
 #include "office/shell/ZelmoraBackup.h"
 #include "office/shell/ZelmoraUpdate.h"
@@ -40,6 +35,11 @@
 #include "shared/ZMSetIni.h"
 #include "shared/ZMTDate.h"
 #include "shared/audio/ZMPlayer.h"
+#include "shared/station/DataBase.h"
+#include "shared/station/DataBaseCheck.h"
+#include "shared/station/FAccess.h"
+#include "shared/station/FRMessage.h"
+#include "shared/station/ZMCommands.h"
 
 TLanguageListVar MainList;
 TDateTime OneSecondTime = 0;

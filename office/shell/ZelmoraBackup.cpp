@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <system_error>
 
-#include "shared/station/DataBase.h"
 #include "office/shell/OfficeSettings.h"
 #include "office/shell/OfficeTDate.h"
 #include "office/shell/OfficeTypes.h"
@@ -19,6 +18,7 @@
 #include "platform/rtl/Text.h"
 #include "shared/Engine.h"
 #include "shared/ZMLanguage.h"
+#include "shared/station/DataBase.h"
 
 namespace {
 

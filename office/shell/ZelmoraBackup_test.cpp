@@ -4,7 +4,6 @@
 
 #include <QPointer>
 
-#include "shared/station/DataBase.h"
 #include "office/shell/OfficeTDate.h"
 #include "office/shell/OfficeTypes.h"
 #include "office/shell/ShellTestStation.h"
@@ -12,6 +11,7 @@
 #include "platform/db/paradox/ParadoxTable.h"
 #include "platform/rtl/IniFile.h"
 #include "shared/Engine.h"
+#include "shared/station/DataBase.h"
 
 namespace {
 

@@ -14,9 +14,7 @@
 
 #include "office/shell/OfficeSettings.h"
 
-#include "shared/station/FAccess.h"
 #include "office/shell/FPresent.h"
-#include "shared/station/FRMessage.h"
 #include "office/shell/FWaitDevice.h"
 #include "office/shell/ShellTestStation.h"
 #include "platform/rtl/IniFile.h"
@@ -25,6 +23,8 @@
 #include "shared/ZMPassword.h"
 #include "shared/ZMTDate.h"
 #include "shared/audio/ZMPlayer.h"
+#include "shared/station/FAccess.h"
+#include "shared/station/FRMessage.h"
 
 namespace {
 

@@ -60,6 +60,7 @@ void RunAgainstAnchor(benchmark::State& state, double goal, Ours ours, Anchor an
     }
     const double anchorMedian = bench_ratio::Median(anchorSeconds);
     state.counters["anchor_ms"] = anchorMedian * 1000;
-    state.counters["ratio"] = anchorMedian > 0 ? bench_ratio::Median(oursSeconds) / anchorMedian : 0;
+    state.counters["ratio"] =
+        anchorMedian > 0 ? bench_ratio::Median(oursSeconds) / anchorMedian : 0;
     state.counters["goal"] = goal;
 }

@@ -7,7 +7,6 @@
 #include <iterator>
 #include <optional>
 
-#include "shared/station/RepTables.h"
 #include "platform/db/paradox/ParadoxTable.h"
 #include "platform/db/paradox/TableRebuild.h"
 #include "platform/db/sql/LocalSql.h"
@@ -25,6 +24,7 @@
 #include "shared/Engine.h"
 #include "shared/ProgramKind.h"
 #include "shared/ZMLanguage.h"
+#include "shared/station/RepTables.h"
 
 // ---------------------------------------------------------------------------------------
 // Fill ratios

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/Dialogs.h"
 #include "shared/station/DataBaseCatalogue.h"
 #include "shared/station/TablePaths.h"
-#include "platform/ui/Dialogs.h"
 
 // ---------------------------------------------------------------------------------------
 // Fill ratios

@@ -6,10 +6,6 @@
 #include <system_error>
 #include <vector>
 
-#include "shared/station/DataBase.h"
-#include "shared/station/FPathBDE.h"
-#include "shared/station/StationTypes.h"
-#include "shared/station/RepTables.h"
 #include "platform/db/sql/Query.h"
 #include "platform/db/sql/Table.h"
 #include "platform/os/FileLocks.h"
@@ -17,6 +13,10 @@
 #include "platform/rtl/StoredPath.h"
 #include "platform/rtl/Text.h"
 #include "shared/Engine.h"
+#include "shared/station/DataBase.h"
+#include "shared/station/FPathBDE.h"
+#include "shared/station/RepTables.h"
+#include "shared/station/StationTypes.h"
 
 namespace {
 

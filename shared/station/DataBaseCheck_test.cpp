@@ -10,7 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include "shared/station/DataBase.h"
 #include "platform/db/sql/Query.h"
 #include "platform/db/sql/Table.h"
 #include "platform/rtl/Clock.h"
@@ -18,6 +17,7 @@
 #include "platform/testing/LockingChild.h"
 #include "platform/testing/TempFolder.h"
 #include "platform/ui/Dialogs.h"
+#include "shared/station/DataBase.h"
 
 namespace {
 

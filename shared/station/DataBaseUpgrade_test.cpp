@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include "shared/station/DataBase.h"
 #include "platform/db/paradox/ParadoxTable.h"
 #include "platform/db/sql/DB.h"
 #include "platform/db/sql/Query.h"
@@ -15,6 +14,7 @@
 #include "platform/testing/TempFolder.h"
 #include "platform/ui/Dialogs.h"
 #include "shared/ProgramKind.h"
+#include "shared/station/DataBase.h"
 
 namespace {
 

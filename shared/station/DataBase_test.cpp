@@ -4,13 +4,13 @@
 
 #include <gtest/gtest.h>
 
-#include "shared/station/RepTables.h"
 #include "platform/rtl/Clock.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/ProgramFolder.h"
 #include "platform/rtl/Text.h"
 #include "platform/testing/TempFolder.h"
 #include "shared/ProgramKind.h"
+#include "shared/station/RepTables.h"
 
 namespace {
 

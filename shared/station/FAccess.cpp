@@ -7,8 +7,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "shared/station/DataBase.h"
 #include "shared/ZMPassword.h"
+#include "shared/station/DataBase.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 #include <fstream>
 #include <system_error>
 
-#include "shared/station/DataBase.h"
 #include "platform/os/Registry.h"
 #include "platform/rtl/StoredPath.h"
 #include "platform/rtl/Text.h"
+#include "shared/station/DataBase.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include "shared/station/RepTables.h"
 
+#include "platform/rtl/Format.h"
 #include "shared/station/DataBaseCatalogue.h"
 #include "shared/station/TablePaths.h"
-#include "platform/rtl/Format.h"
 
 std::vector<std::string> GetRepTableNames(int number, TDateTime startDate, TDateTime endDate)
 {

@@ -20,7 +20,7 @@ bool InList(std::string_view extension, std::initializer_list<std::string_view> 
     return !ext.empty() && std::find(list.begin(), list.end(), ext) != list.end();
 }
 
-} // namespace
+}  // namespace
 
 std::string QuoteForSql(std::string_view text)
 {
@@ -34,7 +34,8 @@ bool IsVideoFileExt(std::string_view extension)
 
 bool IsMediaFileExt(std::string_view extension)
 {
-    return InList(extension, {"AIF", "AIFF", "M4A", "VOX", "IVC", "SND", "MPEG", "MPG", "MP1", "MP2", "MP3",
-                              "MP4", "M1A", "AU", "OGG", "MOV", "WAV", "SFA", "PCA", "W64", "DIG", "SD",
-                              "AVI", "WM", "WMA", "WMV", "SPC", "QT", "AAC", "FLAC", "APE"});
+    return InList(extension,
+                  {"AIF", "AIFF", "M4A", "VOX", "IVC", "SND", "MPEG", "MPG",  "MP1", "MP2", "MP3",
+                   "MP4", "M1A",  "AU",  "OGG", "MOV", "WAV", "SFA",  "PCA",  "W64", "DIG", "SD",
+                   "AVI", "WM",   "WMA", "WMV", "SPC", "QT",  "AAC",  "FLAC", "APE"});
 }

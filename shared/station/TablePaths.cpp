@@ -1,7 +1,7 @@
 #include "shared/station/TablePaths.h"
 
-#include "shared/station/DataBaseCatalogue.h"
 #include "platform/rtl/ProgramFolder.h"
+#include "shared/station/DataBaseCatalogue.h"
 
 namespace {
 TTableFolders& Folders()

@@ -5,13 +5,13 @@
 
 #include <QScopedValueRollback>
 
-#include "shared/station/DataBaseCatalogue.h"
-#include "shared/station/TablePaths.h"
 #include "platform/db/sql/Query.h"
 #include "platform/rtl/Clock.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Text.h"
 #include "platform/ui/Graphics.h"
+#include "shared/station/DataBaseCatalogue.h"
+#include "shared/station/TablePaths.h"
 #include "studio/onair/OnAirHost.h"
 #include "studio/shell/ColorThemes.h"
 

@@ -8,8 +8,6 @@
 
 #include <QScopedValueRollback>
 
-#include "shared/station/TablePaths.h"
-#include "shared/station/ZMCommands.h"
 #include "platform/db/sql/Query.h"
 #include "platform/db/sql/Table.h"
 #include "platform/rtl/Clock.h"
@@ -17,6 +15,8 @@
 #include "platform/rtl/StoredPath.h"
 #include "platform/rtl/Text.h"
 #include "shared/audio/ZMPlayer.h"
+#include "shared/station/TablePaths.h"
+#include "shared/station/ZMCommands.h"
 #include "studio/onair/AirBlocks.h"
 #include "studio/onair/HourClock.h"
 #include "studio/onair/HourPlaylistView.h"

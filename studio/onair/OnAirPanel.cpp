@@ -5,12 +5,12 @@
 
 #include <QScopedValueRollback>
 
-#include "shared/station/ZMCommands.h"
 #include "platform/rtl/Clock.h"
 #include "platform/rtl/StoredPath.h"
 #include "platform/rtl/Text.h"
 #include "shared/Engine.h"
 #include "shared/audio/ZMPlayer.h"
+#include "shared/station/ZMCommands.h"
 #include "studio/onair/AirBlocks.h"
 #include "studio/onair/HourClock.h"
 #include "studio/onair/HourPlaylist.h"

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "shared/station/ZMCommands.h"
 #include "shared/audio/ZMPlayer.h"
+#include "shared/station/ZMCommands.h"
 #include "studio/onair/AirBlocks.h"
 #include "studio/onair/HourClock.h"
 #include "studio/onair/OnAirPanel.h"

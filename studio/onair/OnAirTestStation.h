@@ -12,14 +12,14 @@
 #include <string>
 #include <vector>
 
-#include "shared/station/DataBase.h"
-#include "shared/station/TablePaths.h"
+#include "platform/audio/ToneFiles.h"
 #include "platform/db/sql/Table.h"
 #include "platform/rtl/Clock.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/StoredPath.h"
 #include "platform/testing/TempFolder.h"
-#include "platform/audio/ToneFiles.h"
+#include "shared/station/DataBase.h"
+#include "shared/station/TablePaths.h"
 #include "studio/onair/OnAirHost.h"
 
 struct TRecordedRow {

@@ -22,15 +22,15 @@
 #include <string>
 #include <vector>
 
-#include "shared/station/DataBase.h"
-#include "shared/station/TablePaths.h"
 #include "platform/db/sql/Table.h"
 #include "platform/rtl/Clock.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/StoredPath.h"
-#include "shared/audio/ZMPlayer.h"
 #include "shared/audio/BenchAudio.h"
+#include "shared/audio/ZMPlayer.h"
 #include "shared/media/BenchFolder.h"
+#include "shared/station/DataBase.h"
+#include "shared/station/TablePaths.h"
 #include "studio/onair/AirBlocks.h"
 #include "studio/onair/HourClock.h"
 #include "studio/onair/HourPlaylist.h"

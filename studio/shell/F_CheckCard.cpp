@@ -8,11 +8,11 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "shared/station/FRMessage.h"
 #include "platform/rtl/Text.h"
 #include "shared/Engine.h"
 #include "shared/ZMSetIni.h"
 #include "shared/audio/ZMPlayer.h"
+#include "shared/station/FRMessage.h"
 #include "studio/shell/F_Setting.h"
 #include "studio/shell/StudioPlayers.h"
 #include "studio/shell/StudioSettings.h"

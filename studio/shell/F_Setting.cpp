@@ -4,19 +4,19 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
-#include <QDoubleSpinBox>
-#include <QGridLayout>
-#include <QGuiApplication>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QDoubleSpinBox>
 #include <QFormLayout>
+#include <QGridLayout>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
-#include <QPainter>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
@@ -28,7 +28,6 @@
 #include <QTimeEdit>
 #include <QVBoxLayout>
 
-#include "shared/station/FAccess.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/Text.h"
 #include "platform/ui/Dialogs.h"
@@ -38,6 +37,7 @@
 #include "shared/ZMLanguage.h"
 #include "shared/ZMPassword.h"
 #include "shared/audio/ZMPlayer.h"
+#include "shared/station/FAccess.h"
 #include "studio/shell/ColorThemes.h"
 #include "studio/shell/F_Colors.h"
 #include "studio/shell/F_KeyMan.h"

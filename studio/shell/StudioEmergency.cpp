@@ -11,7 +11,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "shared/station/StationTypes.h"
 #include "platform/rtl/Clock.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/StoredPath.h"
@@ -19,6 +18,7 @@
 #include "platform/rtl/UniqueFd.h"
 #include "shared/Engine.h"
 #include "shared/ZMLanguage.h"
+#include "shared/station/StationTypes.h"
 #include "studio/shell/StudioMonitor.h"
 #include "studio/shell/StudioSettings.h"
 

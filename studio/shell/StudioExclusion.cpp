@@ -3,11 +3,11 @@
 #include <cmath>
 #include <random>
 
-#include "shared/station/DataBaseCatalogue.h"
-#include "shared/station/TablePaths.h"
 #include "platform/db/sql/Query.h"
 #include "platform/rtl/Clock.h"
 #include "shared/ZMLanguage.h"
+#include "shared/station/DataBaseCatalogue.h"
+#include "shared/station/TablePaths.h"
 #include "studio/shell/StudioRemote.h"
 #include "studio/shell/StudioSettings.h"
 

@@ -4,10 +4,10 @@
 
 #include <QLineEdit>
 
+#include "platform/db/sql/Query.h"
 #include "shared/station/DataBase.h"
 #include "shared/station/DataBaseCatalogue.h"
 #include "shared/station/TablePaths.h"
-#include "platform/db/sql/Query.h"
 #include "studio/shell/F_Mourning.h"
 #include "studio/shell/StudioRemote.h"
 #include "studio/shell/StudioTestStation.h"

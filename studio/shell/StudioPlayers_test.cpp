@@ -8,7 +8,6 @@
 #include <QElapsedTimer>
 #include <QTimer>
 
-#include "shared/station/DataBase.h"
 #include "platform/audio/OutputDevice.h"
 #include "platform/audio/ToneFiles.h"
 #include "platform/db/paradox/ParadoxTable.h"
@@ -16,6 +15,7 @@
 #include "platform/testing/LockingChild.h"
 #include "shared/audio/Filters.h"
 #include "shared/audio/ZMPlayer.h"
+#include "shared/station/DataBase.h"
 #include "studio/shell/StudioMonitor.h"
 #include "studio/shell/StudioReport.h"
 #include "studio/shell/StudioTestStation.h"

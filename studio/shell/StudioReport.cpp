@@ -7,7 +7,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "shared/station/DataBase.h"
 #include "platform/db/sql/Query.h"
 #include "platform/db/sql/Table.h"
 #include "platform/os/UniqueFd.h"
@@ -17,6 +16,7 @@
 #include "shared/Engine.h"
 #include "shared/ZMLanguage.h"
 #include "shared/ZMTDate.h"
+#include "shared/station/DataBase.h"
 #include "studio/shell/StudioMonitor.h"
 #include "studio/shell/StudioSettings.h"
 

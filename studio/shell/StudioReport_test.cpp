@@ -8,9 +8,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "shared/station/DataBase.h"
 #include "platform/db/sql/Query.h"
 #include "platform/os/UniqueFd.h"
+#include "shared/station/DataBase.h"
 #include "studio/shell/StudioMonitor.h"
 #include "studio/shell/StudioTestStation.h"
 

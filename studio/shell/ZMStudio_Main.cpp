@@ -15,10 +15,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "shared/station/DataBase.h"
-#include "shared/station/DataBaseCheck.h"
-#include "shared/station/FPathBDE.h"
-#include "shared/station/ZMCommands.h"
 #include "platform/db/paradox/ParadoxTable.h"
 #include "platform/rtl/Clock.h"
 #include "platform/rtl/DateTime.h"
@@ -34,6 +30,10 @@
 #include "shared/ZMSetIni.h"
 #include "shared/ZMTDate.h"
 #include "shared/audio/ZMPlayer.h"
+#include "shared/station/DataBase.h"
+#include "shared/station/DataBaseCheck.h"
+#include "shared/station/FPathBDE.h"
+#include "shared/station/ZMCommands.h"
 #include "studio/shell/ColorThemes.h"
 #include "studio/shell/F_CheckCard.h"
 #include "studio/shell/F_Setting.h"
