@@ -111,9 +111,11 @@ bool TVideoWindow::RenderFile(const std::filesystem::path& file)
     picture_ = std::move(first.image);
     pictureMs_ = first.timeMs;
     rendered_ = true;
-    // A wake-up still queued when the window goes is dropped with it.
+    // A wake-up still queued when the window goes is dropped with it. It is posted by the
+    // slot's name: a functor call would build its slot object on the decoding thread for the
+    // interface thread to read, a hand-over inside Qt that the thread checker cannot see.
     decoding_ = std::make_unique<Decoding>(std::move(decoder), size() * devicePixelRatio(), [this] {
-        QMetaObject::invokeMethod(this, &TVideoWindow::Present, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, "Present", Qt::QueuedConnection);
     });
     shownSeek_ = decoding_->seek;
     update();

@@ -46,10 +46,11 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
-private:
+private slots:
     // Takes the pictures that are due from the decoding thread and shows the latest.
     void Present();
 
+private:
     struct Decoding;
     std::unique_ptr<Decoding> decoding_;
     QTimer* presentTimer_;
