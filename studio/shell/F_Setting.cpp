@@ -772,14 +772,33 @@ QWidget* TF_Setting::BuildPluginPage()
     connect(LBActive, &QListWidget::currentRowChanged, this, enable);
     enable();
     // The folder is stored on every change and its plug-ins are listed again.
-    connect(EPlugins, &QLineEdit::textChanged, this, [this](const QString& text) {
-        if (filling_)
-            return;
-        StudioSettings.Plugins = Trim(text.toStdString());
-        ListDspPlugins(StudioSettings.Plugins);
-        ViewPlugIns();
+    connect(EPlugins, &QLineEdit::textChanged, this, [this] {
+        if (!filling_)
+            ApplyPluginFolder();
     });
+    // Return in the folder field lists the folder again (its files may have changed) instead of
+    // reaching the dialog, where it would press "Сохранить настройки".
+    EPlugins->installEventFilter(this);
     return page;
+}
+
+void TF_Setting::ApplyPluginFolder()
+{
+    StudioSettings.Plugins = Trim(EPlugins->text().toStdString());
+    ListDspPlugins(StudioSettings.Plugins);
+    ViewPlugIns();
+}
+
+bool TF_Setting::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == EPlugins && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            ApplyPluginFolder();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void TF_Setting::ViewPlugIns()

@@ -122,6 +122,8 @@ public:
     void ShowMeter(int meter);
     void StoreMeter();
     void ViewPlugIns();
+    // Stores the plug-in folder typed and lists its plug-ins.
+    void ApplyPluginFolder();
     void AddPlugin();
     void RemovePlugin();
     void MovePlugin(int step);
@@ -132,6 +134,9 @@ public:
     // Copies the controls into the settings; false (with its message shown) when a value is refused.
     bool StoreScreenParm();
     void SaveClick();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QWidget* BuildOnAirPage();

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QGroupBox>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QRadioButton>
@@ -230,6 +232,39 @@ TEST(SettingsDialog, PluginsComeFromTheUsersFolderAndKeepTheirChainOrder)
         EXPECT_EQ(chain.Name(0), "DSP_A.DLL");
     }
     FreeStudioPlayers();
+}
+
+// Return in the plug-in folder field lists that folder again; it does not reach the dialog,
+// whose default button would save and close it.
+TEST(SettingsDialog, ReturnInThePluginFolderListsItInsteadOfSaving)
+{
+    StudioTestStation station("Air_Device=memory\nUse_Listen=0\nUse_Retrans=0\n");
+    const std::filesystem::path ladspa = station.folder().file("ladspa");
+    std::filesystem::create_directories(ladspa);
+    std::filesystem::permissions(
+        ladspa, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                    std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
+                    std::filesystem::perms::others_exec);
+    station.folder().write("ladspa/amp.so", "");
+    ScriptedDialogService dialogs;
+    ScopedDialogService scope(dialogs);
+    TF_Setting dialog;
+    dialog.FullScreenParm();
+    dialog.show();
+    dialog.EPlugins->setFocus();
+    dialog.EPlugins->setText(QString::fromStdString(ladspa.string()));
+    ASSERT_EQ(dialog.LBFound->count(), 1);
+    station.folder().write("ladspa/delay.so", "");
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(dialog.EPlugins, &press);
+    }
+    EXPECT_EQ(StudioSettings.Plugins, ladspa.string());
+    ASSERT_EQ(dialog.LBFound->count(), 2);
+    EXPECT_EQ(dialog.LBFound->item(1)->text(), "delay.so");
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_NE(dialog.result(), mrOk);
+    EXPECT_TRUE(dialogs.asked().empty());
 }
 
 TEST(SettingsDialog, VideoPlaceIsOfferedOnlyForAWindowWithoutTitle)
