@@ -22,10 +22,12 @@ namespace {
 
 constexpr auto kTrialTimeout = std::chrono::seconds(3);
 
+// The user's own, or the system's: what root owns and keeps closed to others (the packaged
+// plug-ins under /usr/lib/ladspa) can be changed by no one the user does not already trust.
 std::string OwnedAndPrivate(const struct stat& info, const std::string& what)
 {
-    if (info.st_uid != geteuid())
-        return what + " does not belong to the user";
+    if (info.st_uid != geteuid() && info.st_uid != 0)
+        return what + " belongs to another user";
     if (info.st_mode & (S_IWGRP | S_IWOTH))
         return what + " may be written by others";
     return {};

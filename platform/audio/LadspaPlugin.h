@@ -16,7 +16,8 @@ struct _LADSPA_Descriptor;
 // their own).
 //
 // A library is code from outside: it is loaded only from a folder and a file that belong to
-// the user and that no one else may write (nor the folders above, unless sticky), never
+// the user or to the system (root) and that no one else may write (nor the folders above,
+// unless sticky), never
 // through a link, and it is first loaded and run on a test block in a child process that
 // reports through a pipe when it has finished, so that a library that crashes, hangs or ends
 // the process is refused without taking the program with it. (A plug-in that passes the

@@ -5,6 +5,7 @@
 #include "platform/testing/Sanitizers.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -104,6 +105,21 @@ TEST_F(LadspaTest, FilesAndFoldersOthersMayWriteAreNotLoaded)
     EXPECT_NE(error.find("is a symbolic link"), std::string::npos) << error;
     EXPECT_FALSE(LadspaPlugin::Load(folder.file("none"), "gain.so", 44100, error));
     EXPECT_NE(error.find("folder does not exist"), std::string::npos) << error;
+}
+
+// The user's own folder and the system's plug-in folders (root's, closed to others) are loaded
+// from; a folder of another user is not.
+TEST_F(LadspaTest, APluginFolderBelongsToTheUserOrToTheSystem)
+{
+    EXPECT_EQ(CheckPluginFolder(folder.path()), "");
+    EXPECT_EQ(CheckPluginFolder("/usr/lib"), "");
+    if (geteuid() != 0)
+        return;  // only root can give a folder to another user
+    const std::filesystem::path others = folder.file("others");
+    std::filesystem::create_directories(others);
+    chmod(others.c_str(), 0755);
+    ASSERT_EQ(chown(others.c_str(), 65534, 65534), 0);
+    EXPECT_EQ(CheckPluginFolder(others), "the plug-in folder belongs to another user");
 }
 
 // Whoever may write a folder above the plug-in folder may put another folder in its place.

@@ -398,6 +398,24 @@ void LoadTimingValues()
     ini.WriteInteger("DTMF", "DecTimeMS", StudioSettings.DecTimeMS);
 }
 
+namespace {
+
+bool IsDspPluginName(const std::string& name)
+{
+    // The plug-ins are LADSPA libraries, which carry no name prefix of their own (the system's
+    // plug-in folder holds "amp.so", "delay.so"): every "*.so" is listed, beside the "dsp*.dll"
+    // of the stations' existing folders. Whether a file really is a plug-in shows when it is
+    // added: the player's check loads it away from the air first.
+    const std::string lower = LowerCaseAscii(name);
+    const auto endsWith = [&lower](std::string_view end) {
+        return lower.size() > end.size() &&
+               lower.compare(lower.size() - end.size(), end.size(), end) == 0;
+    };
+    return endsWith(".so") || (lower.compare(0, 3, "dsp") == 0 && endsWith(".dll"));
+}
+
+}  // namespace
+
 void ListDspPlugins(const std::string& folder)
 {
     DspFileList.clear();
@@ -413,13 +431,7 @@ void ListDspPlugins(const std::string& folder)
         const std::string name = entry.path().filename().string();
         if (name.empty() || name[0] == '.' || entry.is_directory(error))
             continue;
-        const std::string lower = LowerCaseAscii(name);
-        // The plug-ins are LADSPA libraries: "dsp*.so" is listed beside the "dsp*.dll" of
-        // the stations' existing folders.
-        const bool dsp = lower.compare(0, 3, "dsp") == 0;
-        const bool dll = lower.size() >= 7 && lower.compare(lower.size() - 4, 4, ".dll") == 0;
-        const bool so = lower.size() >= 6 && lower.compare(lower.size() - 3, 3, ".so") == 0;
-        if (dsp && (dll || so))
+        if (IsDspPluginName(name))
             DspFileList.push_back(name);
     }
     std::sort(DspFileList.begin(), DspFileList.end());

@@ -128,7 +128,7 @@ extern TStudioSettings StudioSettings;
 extern std::string StudioLanguage;
 extern int8_t ShowModePlaylist;
 extern int32_t Size_RunStr;
-// The "dsp*.dll" and "dsp*.so" files of the plug-in folder.
+// The plug-in files of the plug-in folder: its LADSPA libraries ("*.so") and "dsp*.dll".
 extern std::vector<std::string> DspFileList;
 
 // Folders of a station that never named its own: under this root.

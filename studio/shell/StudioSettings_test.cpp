@@ -122,11 +122,15 @@ TEST(StudioSettings, MissingValuesIniIsCreatedWithItsDefaults)
 TEST(StudioSettings, PluginsAreListedOnlyFromAFolderOthersCannotWrite)
 {
     StudioTestStation station;
-    for (const char* name : {"dspa.dll", "DSPB.DLL", "other.dll", ".dsphidden.dll"})
+    // LADSPA libraries are listed by their ending alone, as the system's plug-in folder names
+    // them; "dsp*.dll" as the stations' existing folders name them.
+    for (const char* name : {"dspa.dll", "DSPB.DLL", "other.dll", ".dsphidden.dll", "amp.so",
+                             "delay.so", "libfoo.so.1", "readme.txt", ".so"})
         station.folder().write(std::string("Plugins/") + name, "x");
     ::chmod(station.folder().file("Plugins").c_str(), 0755);
     ListDspPlugins(StudioSettings.Plugins);
-    EXPECT_EQ(DspFileList, (std::vector<std::string>{"DSPB.DLL", "dspa.dll"}));
+    EXPECT_EQ(DspFileList,
+              (std::vector<std::string>{"DSPB.DLL", "amp.so", "delay.so", "dspa.dll"}));
     ::chmod(station.folder().file("Plugins").c_str(), 0777);
     ListDspPlugins(StudioSettings.Plugins);
     EXPECT_TRUE(DspFileList.empty());
