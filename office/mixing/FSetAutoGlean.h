@@ -7,7 +7,7 @@
 
 #include <QDialog>
 
-#include "office/mixing/MixShapes.h"
+#include "shared/audio/MixShapes.h"
 
 class QCheckBox;
 class QComboBox;

@@ -12,8 +12,8 @@
 #include <string>
 
 #include "office/mixing/FSetMixEditor.h"
-#include "office/mixing/MixShapesTestFolder.h"
 #include "platform/ui/Dialogs.h"
+#include "shared/audio/MixShapesTestFolder.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 
 #include <QDialog>
 
-#include "office/mixing/MixShapes.h"
 #include "shared/ZMLanguage.h"
+#include "shared/audio/MixShapes.h"
 
 class QCheckBox;
 class QDoubleSpinBox;

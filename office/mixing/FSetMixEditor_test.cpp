@@ -10,11 +10,11 @@
 
 #include <string>
 
-#include "office/mixing/MixShapesTestFolder.h"
 #include "office/shell/FDialog.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/IniFile.h"
 #include "platform/ui/Dialogs.h"
+#include "shared/audio/MixShapesTestFolder.h"
 
 namespace {
 

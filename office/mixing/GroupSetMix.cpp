@@ -19,8 +19,6 @@
 
 #include "office/library/LibraryTables.h"
 #include "office/mixing/DefaultMix.h"
-#include "office/mixing/FAutoAmplif.h"
-#include "office/mixing/FAutoGlean.h"
 #include "office/mixing/FSetAutoGlean.h"
 #include "office/mixing/SetMix.h"
 #include "office/shell/OfficeSettings.h"
@@ -28,6 +26,8 @@
 #include "platform/ui/Dialogs.h"
 #include "shared/Engine.h"
 #include "shared/ZMLanguage.h"
+#include "shared/audio/FAutoAmplif.h"
+#include "shared/audio/FAutoGlean.h"
 #include "shared/station/DataBase.h"
 
 TGroupMixSettings GroupMixSettings;

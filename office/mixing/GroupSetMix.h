@@ -8,7 +8,7 @@
 
 #include <QDialog>
 
-#include "office/mixing/MixShapes.h"
+#include "shared/audio/MixShapes.h"
 #include "shared/media/MediaFileRec.h"
 
 class QButtonGroup;

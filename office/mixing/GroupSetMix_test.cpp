@@ -17,7 +17,6 @@
 #include <QSpinBox>
 
 #include "office/mixing/DefaultMix.h"
-#include "office/mixing/FAutoAmplif.h"
 #include "office/mixing/FSetAutoGlean.h"
 #include "office/mixing/SetMix.h"
 #include "office/shell/OfficeTypes.h"
@@ -26,6 +25,7 @@
 #include "platform/db/sql/Table.h"
 #include "platform/testing/TempFolder.h"
 #include "shared/Engine.h"
+#include "shared/audio/FAutoAmplif.h"
 #include "shared/media/MediaConversions.h"
 #include "shared/station/DataBase.h"
 #include "shared/station/DataBaseCatalogue.h"

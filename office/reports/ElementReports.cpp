@@ -33,15 +33,15 @@ struct TKindInfo {
 };
 
 const TKindInfo Kinds[ekCount] = {
-    {"Джингл", rkJingle, false, etJingles},
-    {"Подложка", rkBed, false, etUnderlays},
-    {"Инфоролик", rkInfoRoll, false, etInfoRolls},
-    {"Влет", rkBlockStart, false, etAdvStarts},
-    {"Вылет", rkBlockEnd, false, etAdvEnds},
-    {"Добивка", rkFillUp, true, etAdvAdds},
-    {"Лайнер", rkLiner, false, etNone},
-    {"Детектор", rkEvent, true, etNone},
-    {"Нарезка", rkCut, false, etNone},
+    {"Джингл", rtJingle, false, etJingles},
+    {"Подложка", rtUnderlay, false, etUnderlays},
+    {"Инфоролик", rtMiniList, false, etInfoRolls},
+    {"Влет", rtBlockBegin, false, etAdvStarts},
+    {"Вылет", rtBlockEnd, false, etAdvEnds},
+    {"Добивка", rtAddition, true, etAdvAdds},
+    {"Лайнер", rtLiner, false, etNone},
+    {"Детектор", rtDetector, true, etNone},
+    {"Нарезка", rtHook, false, etNone},
 };
 
 const TKindInfo& Info(int kind)

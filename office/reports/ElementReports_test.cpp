@@ -12,13 +12,13 @@ class ElementReportsTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        AddReportRow(RepRow(30, 3, 2024, 10, 0, 0, rkJingle, 5, "Позывной", "", "Утро"));
-        AddReportRow(RepRow(31, 3, 2024, 23, 0, 0, rkJingle, 5, "Позывной", "", "Утро"));
-        AddReportRow(RepRow(1, 4, 2024, 1, 0, 0, rkJingle, 5.5, "Позывной", "", "Утро"));
-        AddReportRow(RepRow(1, 4, 2024, 2, 0, 0, rkJingle, 5, "Позывной", "", "Вечер"));
-        AddReportRow(RepRow(1, 4, 2024, 3, 0, 0, rkJingle, 4, "Анонс", "", "Утро"));
-        AddReportRow(RepRow(1, 4, 2024, 4, 0, 0, rkEvent, 0, "Блок", "Старт", "Детектор"));
-        AddReportRow(RepRow(1, 4, 2024, 5, 0, 0, rkEvent, 0, "Блок", "Стоп", "Детектор"));
+        AddReportRow(RepRow(30, 3, 2024, 10, 0, 0, rtJingle, 5, "Позывной", "", "Утро"));
+        AddReportRow(RepRow(31, 3, 2024, 23, 0, 0, rtJingle, 5, "Позывной", "", "Утро"));
+        AddReportRow(RepRow(1, 4, 2024, 1, 0, 0, rtJingle, 5.5, "Позывной", "", "Утро"));
+        AddReportRow(RepRow(1, 4, 2024, 2, 0, 0, rtJingle, 5, "Позывной", "", "Вечер"));
+        AddReportRow(RepRow(1, 4, 2024, 3, 0, 0, rtJingle, 4, "Анонс", "", "Утро"));
+        AddReportRow(RepRow(1, 4, 2024, 4, 0, 0, rtDetector, 0, "Блок", "Старт", "Детектор"));
+        AddReportRow(RepRow(1, 4, 2024, 5, 0, 0, rtDetector, 0, "Блок", "Стоп", "Детектор"));
         reports.Range.DateFrom = EncodeDate(2024, 3, 25);
         reports.Range.DateTo = EncodeDate(2024, 4, 2);
     }

@@ -14,7 +14,7 @@
 
 namespace {
 
-const char* const Captions[rkLastCaptioned + 1] = {
+const char* const Captions[kLastCaptionedReportCode + 1] = {
     "Запуск",
     "Выход",
     "Старт часа",
@@ -94,7 +94,7 @@ int TGeneralAirReport::GroupOfKind(int kind)
         case 9:
         case 17:
             return 7;
-        case rkError:
+        case rtError:
             return 9;
         default:
             return 8;
@@ -103,7 +103,7 @@ int TGeneralAirReport::GroupOfKind(int kind)
 
 std::string TGeneralAirReport::DefaultCaption(int kind)
 {
-    return kind >= 0 && kind <= rkLastCaptioned ? Captions[kind] : std::string();
+    return kind >= 0 && kind <= kLastCaptionedReportCode ? Captions[kind] : std::string();
 }
 
 TGeneralAirReport::TGeneralAirReport()
@@ -111,14 +111,14 @@ TGeneralAirReport::TGeneralAirReport()
     Groups.fill(true);
     Groups[9] = false;
     Range.OrderTimes = false;
-    for (int kind = 0; kind <= rkLastCaptioned; ++kind)
+    for (int kind = 0; kind <= kLastCaptionedReportCode; ++kind)
         captions_[static_cast<size_t>(kind)] = Captions[kind];
     errorCaption_ = "ОШИБКА !";
 }
 
 void TGeneralAirReport::LoadCaptions()
 {
-    for (int kind = 0; kind <= rkLastCaptioned; ++kind)
+    for (int kind = 0; kind <= kLastCaptionedReportCode; ++kind)
         captions_[static_cast<size_t>(kind)] =
             RepText("Type", std::to_string(kind), Captions[kind]);
     errorCaption_ = RepText("Type", "Error", "ОШИБКА !");
@@ -131,9 +131,9 @@ bool TGeneralAirReport::CheckType(int kind) const
 
 std::string TGeneralAirReport::KindText(int kind) const
 {
-    if (kind == rkError)
+    if (kind == rtError)
         return errorCaption_;
-    if (kind >= 0 && kind <= rkLastCaptioned)
+    if (kind >= 0 && kind <= kLastCaptionedReportCode)
         return captions_[static_cast<size_t>(kind)];
     // The studio writes no other kind; a row of one still says what it is.
     return std::to_string(kind);

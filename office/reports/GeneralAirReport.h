@@ -58,6 +58,6 @@ private:
     void DayHeader(TReportGrid& grid, TDateTime day) const;
     void DayProgress(TDateTime day) const;
 
-    std::array<std::string, rkLastCaptioned + 1> captions_;
+    std::array<std::string, kLastCaptionedReportCode + 1> captions_;
     std::string errorCaption_;
 };

@@ -15,12 +15,12 @@ protected:
     void SetUp() override
     {
         HTMLClear();
-        AddReportRow(RepRow(1, 3, 2024, 10, 0, 0, rkStart, 0, "Запуск программы", "Version 1"));
+        AddReportRow(RepRow(1, 3, 2024, 10, 0, 0, rtStart, 0, "Запуск программы", "Version 1"));
         AddReportRow(
-            RepRow(1, 3, 2024, 10, 0, 5, rkMusic, 185.4, "Song <A>", "Artist & Co", "Rock"));
-        AddReportRow(RepRow(1, 3, 2024, 10, 3, 10, rkJingle, 0, "Jingle 1", "", "Jingles"));
-        AddReportRow(RepRow(2, 3, 2024, 9, 5, 0, rkError, 0, "Файл не найден"));
-        AddReportRow(RepRow(5, 4, 2024, 8, 0, 0, rkMusic, 200, "Song B", "Artist Y", "Pop"));
+            RepRow(1, 3, 2024, 10, 0, 5, rtMusic, 185.4, "Song <A>", "Artist & Co", "Rock"));
+        AddReportRow(RepRow(1, 3, 2024, 10, 3, 10, rtJingle, 0, "Jingle 1", "", "Jingles"));
+        AddReportRow(RepRow(2, 3, 2024, 9, 5, 0, rtError, 0, "Файл не найден"));
+        AddReportRow(RepRow(5, 4, 2024, 8, 0, 0, rtMusic, 200, "Song B", "Artist Y", "Pop"));
         report.Range.DateFrom = EncodeDate(2024, 2, 20);  // February has no table
         report.Range.DateTo = EncodeDate(2024, 4, 5);
     }

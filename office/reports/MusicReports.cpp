@@ -65,7 +65,7 @@ void TMusicReports::ReadMusic(const std::string& where, const std::vector<TRepPa
                               const std::string& order,
                               const std::function<void(const TRepRow&)>& row, bool progress) const
 {
-    ReadReportRows(Range, {rkMusic}, where, params, order, row, [progress](int table, int count) {
+    ReadReportRows(Range, {rtMusic}, where, params, order, row, [progress](int table, int count) {
         if (progress)
             SetProgress(static_cast<float>(10 + 50 * table / count));
     });

@@ -22,20 +22,20 @@ protected:
     {
         HTMLClear();
         auto song = [](int d, int m, int h, int mi, int s, double size, const char* name,
-                       const std::string& artist, const char* category, int type = rkMusic) {
+                       const std::string& artist, const char* category, int type = rtMusic) {
             TRepRow row = RepRow(d, m, 2024, h, mi, s, type, size, name, artist, category);
             row.Style = std::string(category) == "Rock" ? "Fast" : "";
             return row;
         };
-        AddReportRow(RepRow(1, 3, 2024, 10, 0, 0, rkStart, 0, "Запуск программы", "Version 1"));
+        AddReportRow(RepRow(1, 3, 2024, 10, 0, 0, rtStart, 0, "Запуск программы", "Version 1"));
         AddReportRow(song(1, 3, 10, 0, 5, 185.4, "Song A", "Artist X", "Rock"));
-        AddReportRow(RepRow(1, 3, 2024, 10, 3, 10, rkJingle, 5, "Jingle 1", "", "Jingles"));
+        AddReportRow(RepRow(1, 3, 2024, 10, 3, 10, rtJingle, 5, "Jingle 1", "", "Jingles"));
         AddReportRow(song(1, 3, 10, 3, 20, 200, "Song B", "Artist Y", "Pop"));
         AddReportRow(song(2, 3, 9, 0, 0, 185.4, "Song A", "Artist X", "Rock"));
-        AddReportRow(RepRow(2, 3, 2024, 9, 5, 0, rkError, 0, "Файл не найден"));
+        AddReportRow(RepRow(2, 3, 2024, 9, 5, 0, rtError, 0, "Файл не найден"));
         AddReportRow(song(5, 4, 8, 0, 0, 0, "Song A", "Artist X", "Rock"));
         // A fill-up play of a song written by the older report writer: the artist cut to 48.
-        AddReportRow(song(5, 4, 8, 10, 0, 30, "Song C", CharLeft(LongArtist, 48), "", rkFillUp));
+        AddReportRow(song(5, 4, 8, 10, 0, 30, "Song C", CharLeft(LongArtist, 48), "", rtAddition));
         AddSong({"Song A", "Artist X", 182.5, "Composer A", "Lyricist A", "Source A"});
         AddSong({"Song B", "Artist Y", 200, "Composer B", "Lyricist B", "Source B"});
         AddSong({"Song C", LongArtist, 183.5, "Composer C", "Lyricist C", LongSource});
@@ -223,8 +223,8 @@ TEST_F(MusicReportsTest, CatalogueListsOfPlayedAndNotPlayedSongs)
 
 TEST_F(MusicReportsTest, PlaysOfALongArtistAreFoundWholeAndInOlderRowsByTheFirst48Characters)
 {
-    AddReportRow(RepRow(6, 4, 2024, 8, 0, 0, rkMusic, 100, "Song C", LongArtist));
-    AddReportRow(RepRow(6, 4, 2024, 9, 0, 0, rkMusic, 100, "Song C", CharLeft(LongArtist, 48)));
+    AddReportRow(RepRow(6, 4, 2024, 8, 0, 0, rtMusic, 100, "Song C", LongArtist));
+    AddReportRow(RepRow(6, 4, 2024, 9, 0, 0, rtMusic, 100, "Song C", CharLeft(LongArtist, 48)));
     TSongLists lists;
     lists.Range = range;
     lists.Range.DateTo = EncodeDate(2024, 4, 6);

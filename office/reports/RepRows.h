@@ -13,25 +13,11 @@
 #include <vector>
 
 #include "platform/rtl/DateTime.h"
+#include "shared/station/ReportCodes.h"
 
-// The kinds of report rows the reports name (the studio writes them; the full list lives
-// with the studio's report writer).
-enum TRepRowKind : int {
-    rkStart = 0,
-    rkMusic = 4,
-    rkAdvert = 5,
-    rkInfoRoll = 6,
-    rkJingle = 7,
-    rkLiner = 9,
-    rkBlockStart = 10,
-    rkBlockEnd = 11,
-    rkFillUp = 12,
-    rkBed = 15,
-    rkCut = 18,
-    rkEvent = 20,
-    rkLastCaptioned = 34,
-    rkError = 255,
-};
+// The report tables' rows carry the studio's report codes; the reports caption the codes up to
+// the last one below.
+inline constexpr int kLastCaptionedReportCode = rtSourceStop;
 
 // The report rows keep the first 48 characters of an artist in tables the studio wrote
 // before it kept the whole name; the reports match such rows by that much of the name.

@@ -105,8 +105,8 @@ inline void WriteReportMonth(int year, int month, int count)
     paradox::WriteStatement statement(*table);
     const int days = DaysInAMonth(year, month);
     const TDateTime first = EncodeDate(year, month, 1);
-    const int kinds[] = {rkMusic, rkMusic,  rkMusic, rkJingle, rkMusic, rkAdvert,
-                         rkMusic, rkFillUp, 2,       rkMusic,  20,      3};
+    const int kinds[] = {rtMusic, rtMusic,    rtMusic, rtJingle, rtMusic, rtAdv,
+                         rtMusic, rtAddition, 2,       rtMusic,  20,      3};
     const int perDay = std::max(count / days, 1);
     const int64_t slotCount = perDay + count % days + 1;
     for (int i = 0; i < count; ++i) {
@@ -116,9 +116,9 @@ inline void WriteReportMonth(int year, int month, int count)
         const int kind = kinds[i % 12];
         const int song = (i * 7919) % 2000;
         statement.Append({Value::Integer(day), Value::Integer(ms), Value::Integer(kind),
-                          Value::Float(kind == rkMusic ? 120 + song % 180 + 0.5 : 5),
+                          Value::Float(kind == rtMusic ? 120 + song % 180 + 0.5 : 5),
                           Value::Text("Песня номер " + std::to_string(song)),
-                          Value::Text(kind == rkMusic || kind == rkFillUp
+                          Value::Text(kind == rtMusic || kind == rtAddition
                                           ? "Исполнитель " + std::to_string(song % 300)
                                           : std::string()),
                           Value::Text(""), Value::Text("Категория " + std::to_string(song % 7)),

@@ -45,7 +45,7 @@ void TRightsReports::ReadPlays(const std::function<void(const TRepRow&)>& row) c
 {
     ShowProgress("Загрузка данных из баз отчета", -1);
     ReadReportRows(
-        Range, {rkMusic, rkFillUp}, "", {}, "FDate, FTime", row,
+        Range, {rtMusic, rtAddition}, "", {}, "FDate, FTime", row,
         [](int table, int count) { ShowProgress("", static_cast<float>(table * 100 / count)); });
 }
 

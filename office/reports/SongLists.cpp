@@ -48,7 +48,7 @@ void TSongLists::Load(int kind)
         return;
     ShowProgress("Чтение баз отчета", 25);
     ReadReportRows(
-        Range, {rkMusic}, "", {}, "",
+        Range, {rtMusic}, "", {}, "",
         [this](const TRepRow& row) {
             const int index = catalogue_.Find(row.Artist, row.Name);
             if (index < 0)

@@ -23,7 +23,7 @@ class ReportWindowTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        AddReportRow(RepRow(14, 3, 2024, 10, 0, 5, rkMusic, 185.4, "Song A", "Artist X", "Rock"));
+        AddReportRow(RepRow(14, 3, 2024, 10, 0, 5, rtMusic, 185.4, "Song A", "Artist X", "Rock"));
         station.home.write("Shape/HTML.ini", "[AllAir]\nAir=Эфир\n[ParmSong]\nParm=Параметр\n");
         station.home.write("Shape/Air.html", "<p>!ZM!Date_Out</p>\n!ZM!Table_Border\n");
         station.home.write("Shape/Parm.html", "!ZM!Table\n");
@@ -92,7 +92,7 @@ TEST_F(ReportWindowTest, MusicPageRunsTheParameterReport)
 
 TEST_F(ReportWindowTest, ElementPageListsTheChosenKindAndRunsItsReport)
 {
-    AddReportRow(RepRow(14, 3, 2024, 11, 0, 0, rkJingle, 5, "Позывной", "", "Утро"));
+    AddReportRow(RepRow(14, 3, 2024, 11, 0, 0, rtJingle, 5, "Позывной", "", "Утро"));
     station.home.write("Shape/HTML.ini", "[Report_Beats]\nBeats=Отбивка\n");
     station.home.write("Shape/Beats.html", "<p>!ZM!Name</p>\n!ZM!Table\n");
     ShowReportWindow();

@@ -1,11 +1,11 @@
-#include "office/mixing/FAutoGlean.h"
+#include "shared/audio/FAutoGlean.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "office/mixing/ZMRender.h"
 #include "platform/rtl/DateTime.h"
 #include "shared/Engine.h"
+#include "shared/audio/ZMRender.h"
 
 TAutoGlean::TAutoGlean(TZMRender* renderer, const TMediaFileRec& item, const TMixShape& shape)
     : renderer_(renderer), shape_(shape), item_(item)

@@ -1,4 +1,4 @@
-#include "office/mixing/MixShapes.h"
+#include "shared/audio/MixShapes.h"
 
 #include <algorithm>
 #include <sstream>

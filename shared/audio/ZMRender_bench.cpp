@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "office/mixing/FAutoGlean.h"
-#include "office/mixing/ZMRender.h"
 #include "shared/audio/BenchAudio.h"
+#include "shared/audio/FAutoGlean.h"
+#include "shared/audio/ZMRender.h"
 
 namespace {
 

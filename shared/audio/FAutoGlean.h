@@ -3,7 +3,7 @@
 // The automatic mix-point finder: from a mix shape it finds where an element's sound really
 // begins and ends, on the block levels the waveform renderer collects.
 
-#include "office/mixing/MixShapes.h"
+#include "shared/audio/MixShapes.h"
 #include "shared/media/MediaFileRec.h"
 #include "shared/media/SongCard.h"
 

@@ -1,4 +1,4 @@
-#include "office/mixing/FAutoGlean.h"
+#include "shared/audio/FAutoGlean.h"
 
 #include <gtest/gtest.h>
 
@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "office/mixing/FAutoAmplif.h"
-#include "office/mixing/ZMRender.h"
 #include "platform/audio/ToneFiles.h"
 #include "platform/testing/TempFolder.h"
+#include "shared/audio/FAutoAmplif.h"
+#include "shared/audio/ZMRender.h"
 
 namespace {
 

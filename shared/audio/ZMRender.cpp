@@ -1,4 +1,4 @@
-#include "office/mixing/ZMRender.h"
+#include "shared/audio/ZMRender.h"
 
 #include <QTimer>
 

@@ -1,10 +1,10 @@
-#include "office/mixing/FAutoAmplif.h"
+#include "shared/audio/FAutoAmplif.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "office/mixing/ZMRender.h"
 #include "shared/Engine.h"
+#include "shared/audio/ZMRender.h"
 
 TAutoAmplif::TAutoAmplif(int sampleRate) : renderer_(std::make_unique<TZMRender>(false)), sampleRate_(sampleRate)
 {
