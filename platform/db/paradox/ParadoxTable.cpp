@@ -201,6 +201,8 @@ namespace {
 constexpr off_t kWriterLockByte = 0x7FFFFF00;
 constexpr off_t kDataLockByte = 0x7FFFFF01;
 constexpr off_t kPendingLockByte = 0x7FFFFF02;
+// Neighbours, so that a writer can take or give back several of them in one step.
+static_assert(kDataLockByte == kWriterLockByte + 1 && kPendingLockByte == kDataLockByte + 1);
 
 std::string NameOf(const fs::path& file)
 {
@@ -212,13 +214,13 @@ std::string NameOf(const fs::path& file)
     throw EParadoxError(NameOf(file) + ": " + what + ": " + std::strerror(errno));
 }
 
-bool TryLock(int fd, short type, off_t byte, const fs::path& file)
+bool TryLock(int fd, short type, off_t byte, const fs::path& file, off_t bytes = 1)
 {
     struct flock lock {};
     lock.l_type = type;
     lock.l_whence = SEEK_SET;
     lock.l_start = byte;
-    lock.l_len = 1;
+    lock.l_len = bytes;
     if (::fcntl(fd, F_OFD_SETLK, &lock) == 0)
         return true;
     if (errno == EAGAIN || errno == EACCES || errno == EINTR)
@@ -240,13 +242,13 @@ void Lock(int fd, short type, off_t byte, int timeoutMs, const fs::path& file)
     }
 }
 
-void Unlock(int fd, off_t byte)
+void Unlock(int fd, off_t byte, off_t bytes = 1)
 {
     struct flock lock {};
     lock.l_type = F_UNLCK;
     lock.l_whence = SEEK_SET;
     lock.l_start = byte;
-    lock.l_len = 1;
+    lock.l_len = bytes;
     ::fcntl(fd, F_OFD_SETLK, &lock);
 }
 
@@ -878,6 +880,11 @@ struct ParadoxTable::Impl {
     {
         if (exclusive)
             return;
+        // A writer that meets no reader takes the pending and the data byte at once.
+        if (type == F_WRLCK && TryLock(fd.get(), F_WRLCK, kDataLockByte, path, 2)) {
+            dataHeld = type;
+            return;
+        }
         Lock(fd.get(), type, kPendingLockByte, options.lockTimeoutMs, path);
         try {
             Lock(fd.get(), type, kDataLockByte, options.lockTimeoutMs, path);
@@ -893,10 +900,20 @@ struct ParadoxTable::Impl {
     {
         if (exclusive || dataHeld == F_UNLCK)
             return;
-        Unlock(fd.get(), kDataLockByte);
-        if (dataHeld == F_WRLCK)
-            Unlock(fd.get(), kPendingLockByte);
+        Unlock(fd.get(), kDataLockByte, dataHeld == F_WRLCK ? 2 : 1);  // a writer's: and pending
         dataHeld = F_UNLCK;
+    }
+    // At a statement's end: the data lock, then the writer lock, in one step where both go.
+    void ReleaseDataAndWriter()
+    {
+        if (!exclusive && dataHeld == F_WRLCK && writerHeld && writerHolds == 0) {
+            Unlock(fd.get(), kWriterLockByte, 3);
+            dataHeld = F_UNLCK;
+            writerHeld = false;
+            return;
+        }
+        ReleaseData();
+        ReleaseWriter();
     }
 
     // `head`: the file's first bytes, when the caller knows them (it has just written them).
@@ -1769,8 +1786,7 @@ void WriteStatement::Commit()
         ~Release()
         {
             impl.statementOpen = false;
-            impl.ReleaseData();
-            impl.ReleaseWriter();
+            impl.ReleaseDataAndWriter();
         }
     } release{impl};
 
