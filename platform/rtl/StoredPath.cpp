@@ -147,20 +147,29 @@ fs::path ResolveStoredPath(std::string_view stored, std::string_view mediaFolder
         base = fs::path(mediaFolder);
     }
 
-    fs::path result = base;
-    bool matching = true;   // false once a component is missing: the rest cannot exist
-    size_t pos = 0;
-    while (pos <= rest.size()) {
+    std::vector<std::string> components;
+    for (size_t pos = 0; pos <= rest.size();) {
         size_t end = rest.find_first_of("\\/", pos);
         if (end == std::string_view::npos)
             end = rest.size();
-        const std::string component(rest.substr(pos, end - pos));
+        if (end > pos)
+            components.emplace_back(rest.substr(pos, end - pos));
         pos = end + 1;
-        if (component.empty())
-            continue;
+    }
+    // A path that exists as written is the answer the walk below would give (every part of
+    // it exists as written), found with one look instead of one per component.
+    fs::path literal = base;
+    for (const std::string& component : components)
+        literal /= component;
+    struct stat st {};
+    if (!literal.empty() && ::lstat(literal.c_str(), &st) == 0)
+        return literal;
+
+    fs::path result = base;
+    bool matching = true;  // false once a component is missing: the rest cannot exist
+    for (const std::string& component : components) {
         if (matching && component != "." && component != "..") {
             const fs::path exact = result / component;
-            struct stat st {};
             if (::lstat(exact.c_str(), &st) != 0) {
                 const std::string found = FindEntry(state, result.empty() ? fs::path(".") : result, component);
                 if (!found.empty()) {

@@ -15,6 +15,7 @@
 #include <functional>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <thread>
 #include <utility>
 
@@ -200,6 +201,8 @@ namespace {
 constexpr off_t kWriterLockByte = 0x7FFFFF00;
 constexpr off_t kDataLockByte = 0x7FFFFF01;
 constexpr off_t kPendingLockByte = 0x7FFFFF02;
+// Neighbours, so that a writer can take or give back several of them in one step.
+static_assert(kDataLockByte == kWriterLockByte + 1 && kPendingLockByte == kDataLockByte + 1);
 
 std::string NameOf(const fs::path& file)
 {
@@ -211,13 +214,13 @@ std::string NameOf(const fs::path& file)
     throw EParadoxError(NameOf(file) + ": " + what + ": " + std::strerror(errno));
 }
 
-bool TryLock(int fd, short type, off_t byte, const fs::path& file)
+bool TryLock(int fd, short type, off_t byte, const fs::path& file, off_t bytes = 1)
 {
     struct flock lock {};
     lock.l_type = type;
     lock.l_whence = SEEK_SET;
     lock.l_start = byte;
-    lock.l_len = 1;
+    lock.l_len = bytes;
     if (::fcntl(fd, F_OFD_SETLK, &lock) == 0)
         return true;
     if (errno == EAGAIN || errno == EACCES || errno == EINTR)
@@ -239,13 +242,13 @@ void Lock(int fd, short type, off_t byte, int timeoutMs, const fs::path& file)
     }
 }
 
-void Unlock(int fd, off_t byte)
+void Unlock(int fd, off_t byte, off_t bytes = 1)
 {
     struct flock lock {};
     lock.l_type = F_UNLCK;
     lock.l_whence = SEEK_SET;
     lock.l_start = byte;
-    lock.l_len = 1;
+    lock.l_len = bytes;
     ::fcntl(fd, F_OFD_SETLK, &lock);
 }
 
@@ -519,15 +522,21 @@ bool ExtentsOverlap(const std::vector<WriteExtent>& extents)
 // really change are saved and written: a byte written with the value it already has is the
 // same whether or not a crash let the write reach it, so rolling back the saved bytes (and
 // the length) gives the old file exactly. Extents that overlap are saved and written whole,
-// in order, so that the later one wins.
-void WriteExtents(int fd, const fs::path& tableFile, const std::vector<WriteExtent>& extents, uint64_t newLength,
-                  FileLayer& files)
+// in order, so that the later one wins. Returns the file's first bytes (as many as the
+// journal keeps) after the change.
+std::string WriteExtents(int fd, const fs::path& tableFile, const std::vector<WriteExtent>& extents,
+                         uint64_t newLength, FileLayer& files)
 {
     struct stat st {};
     if (::fstat(fd, &st) != 0)
         FailErrno(tableFile, "cannot examine the table");
     const uint64_t oldLength = static_cast<uint64_t>(st.st_size);
     const bool whole = ExtentsOverlap(extents);
+    Journal journal;
+    // Read first: the old bytes of a change within it (the header's) are taken from it.
+    journal.headBefore = ReadAt(
+        fd, static_cast<size_t>(std::min<uint64_t>(kJournalHeadBytes, oldLength)), 0, tableFile);
+    const std::string& head = journal.headBefore;
     // Every old byte saved is read before anything is written, so the roll-back order does
     // not matter.
     std::vector<JournalEntry> entries;
@@ -542,7 +551,9 @@ void WriteExtents(int fd, const fs::path& tableFile, const std::vector<WriteExte
             const size_t n = static_cast<size_t>(std::min<uint64_t>(chunk, x.length - pos));
             const uint64_t at = x.offset + pos;
             size_t saved = at < oldLength ? static_cast<size_t>(std::min<uint64_t>(n, oldLength - at)) : 0;
-            if (saved > 0)
+            if (saved > 0 && at + saved <= head.size())
+                std::memcpy(old.data(), head.data() + at, saved);
+            else if (saved > 0)
                 saved = ReadInto(fd, old.data(), saved, at, tableFile);
             if (whole) {
                 if (saved > 0)
@@ -568,12 +579,9 @@ void WriteExtents(int fd, const fs::path& tableFile, const std::vector<WriteExte
     }
     if (newLength < oldLength)
         entries.push_back({newLength, ReadAt(fd, oldLength - newLength, newLength, tableFile)});
-    Journal journal;
     journal.originalLength = oldLength;
     journal.leastLength = std::min(oldLength, newLength);
     journal.mostLength = std::max(oldLength, newLength);
-    journal.headBefore = ReadAt(
-        fd, static_cast<size_t>(std::min<uint64_t>(kJournalHeadBytes, oldLength)), 0, tableFile);
     for (const WriteExtent& x : extents) {
         journal.mostLength = std::max(journal.mostLength, x.offset + x.length);
         const size_t chunk = ChunkBytes(x.unit);
@@ -589,6 +597,12 @@ void WriteExtents(int fd, const fs::path& tableFile, const std::vector<WriteExte
     const std::vector<JournalEntry>& saved = journal.entries;
     const std::string journalBytes = EncodeJournal(journal);
     const fs::path journalFile = JournalPath(tableFile);
+    // Past the old end the file reads as zeros where nothing is written.
+    std::string headAfter = head;
+    headAfter.resize(kJournalHeadBytes, '\0');
+    for (const JournalEntry& write : journal.headWrites)
+        headAfter.replace(static_cast<size_t>(write.offset), write.bytes.size(), write.bytes);
+    headAfter.resize(static_cast<size_t>(std::min<uint64_t>(kJournalHeadBytes, newLength)));
 
     bool journalReady = false;
     try {
@@ -620,6 +634,7 @@ void WriteExtents(int fd, const fs::path& tableFile, const std::vector<WriteExte
             files.Truncate(fd, newLength);
         files.Sync(fd);
         files.Remove(journalFile);
+        return headAfter;
     } catch (const Exception& e) {
         try {
             if (journalReady) {
@@ -786,6 +801,9 @@ struct ParadoxTable::Impl {
     OpenOptions options;
     FileLayer* files = nullptr;
     UniqueFd fd;
+    // The file `fd` reaches, noted when it was opened (an open file stays the same file).
+    dev_t fdDevice = 0;
+    ino_t fdInode = 0;
     bool exclusive = false;
     FileSignature signature;
     bool signatureValid = false;
@@ -807,7 +825,12 @@ struct ParadoxTable::Impl {
             opened.reset(::open(path.c_str(), flags));
         if (!opened)
             FailErrno(path, "cannot open the table");
+        struct stat st {};
+        if (::fstat(opened.get(), &st) != 0)
+            FailErrno(path, "cannot examine the table");
         fd = std::move(opened);
+        fdDevice = st.st_dev;
+        fdInode = st.st_ino;
         const bool hadWriter = writerHeld;
         writerHeld = false;
         dataHeld = F_UNLCK;
@@ -857,6 +880,11 @@ struct ParadoxTable::Impl {
     {
         if (exclusive)
             return;
+        // A writer that meets no reader takes the pending and the data byte at once.
+        if (type == F_WRLCK && TryLock(fd.get(), F_WRLCK, kDataLockByte, path, 2)) {
+            dataHeld = type;
+            return;
+        }
         Lock(fd.get(), type, kPendingLockByte, options.lockTimeoutMs, path);
         try {
             Lock(fd.get(), type, kDataLockByte, options.lockTimeoutMs, path);
@@ -872,13 +900,24 @@ struct ParadoxTable::Impl {
     {
         if (exclusive || dataHeld == F_UNLCK)
             return;
-        Unlock(fd.get(), kDataLockByte);
-        if (dataHeld == F_WRLCK)
-            Unlock(fd.get(), kPendingLockByte);
+        Unlock(fd.get(), kDataLockByte, dataHeld == F_WRLCK ? 2 : 1);  // a writer's: and pending
         dataHeld = F_UNLCK;
     }
+    // At a statement's end: the data lock, then the writer lock, in one step where both go.
+    void ReleaseDataAndWriter()
+    {
+        if (!exclusive && dataHeld == F_WRLCK && writerHeld && writerHolds == 0) {
+            Unlock(fd.get(), kWriterLockByte, 3);
+            dataHeld = F_UNLCK;
+            writerHeld = false;
+            return;
+        }
+        ReleaseData();
+        ReleaseWriter();
+    }
 
-    FileSignature ReadSignature() const
+    // `head`: the file's first bytes, when the caller knows them (it has just written them).
+    FileSignature ReadSignature(const std::string* head = nullptr) const
     {
         FileSignature sig;
         struct stat st {};
@@ -889,21 +928,19 @@ struct ParadoxTable::Impl {
         sig.size = st.st_size;
         sig.modified = st.st_mtim;
         sig.changed = st.st_ctim;
-        std::string head = ReadAt(fd.get(), sig.head.size(), 0, path);
-        std::memcpy(sig.head.data(), head.data(), head.size());
+        const std::string read = head ? std::string() : ReadAt(fd.get(), sig.head.size(), 0, path);
+        const std::string& bytes = head ? *head : read;
+        std::memcpy(sig.head.data(), bytes.data(), std::min(bytes.size(), sig.head.size()));
         return sig;
     }
 
     // The path may name another file now: the table was rebuilt or replaced.
     bool PathMovedOn() const
     {
-        struct stat byPath {
-        }, byFd{};
+        struct stat byPath {};
         if (::stat(path.c_str(), &byPath) != 0)
             FailErrno(path, "the table is gone");
-        if (::fstat(fd.get(), &byFd) != 0)
-            FailErrno(path, "cannot examine the table");
-        return byPath.st_dev != byFd.st_dev || byPath.st_ino != byFd.st_ino;
+        return byPath.st_dev != fdDevice || byPath.st_ino != fdInode;
     }
 
     std::shared_ptr<TableState> Load() const;
@@ -1214,7 +1251,12 @@ bool ParadoxTable::RefreshIfChanged()
         }
         std::shared_ptr<TableState> state;
         {
-            DataLock lock(impl);
+            // The data lock keeps a reader from seeing a write half done; the holder of the
+            // writer lock needs none: every change of the file (a statement, a roll-back, a
+            // rebuild, a repair) is made under the writer lock.
+            std::optional<DataLock> lock;
+            if (!impl.writerHeld)
+                lock.emplace(impl);
             if (!Exists(impl.journal)) {
                 FileSignature sig = impl.ReadSignature();
                 if (impl.signatureValid && sig == impl.signature)
@@ -1319,12 +1361,40 @@ void ParadoxTable::Create(const fs::path& file, const std::vector<FieldDef>& fie
 
 // WriteStatement -------------------------------------------------------------------------
 
+// What a statement changes. The lists by record id are made on the first update or deletion:
+// a statement that only appends costs nothing per record the table already has.
 struct StatementChanges {
+    size_t baseCount = 0;              // records of the base
     std::vector<std::string> updated;  // per base record: new bytes, or empty
-    std::vector<bool> deleted;         // base records, then appended ones
+    std::vector<bool> deleted;         // base records, then appended ones; ids past its end stay
     std::vector<std::string> appended;
     size_t updatedCount = 0;
+    size_t deletedCount = 0;
     uint32_t autoInc = 0;
+
+    size_t Count() const { return baseCount + appended.size(); }
+    bool IsDeleted(size_t id) const
+    {
+        return id >= Count() || (id < deleted.size() && deleted[id]);
+    }
+    // The new bytes of a base record the statement updated, else nullptr.
+    const std::string* Updated(size_t id) const
+    {
+        return id < updated.size() && !updated[id].empty() ? &updated[id] : nullptr;
+    }
+    std::string& UpdateSlot(size_t id)
+    {
+        if (updated.empty())
+            updated.resize(baseCount);
+        return updated[id];
+    }
+    void Delete(size_t id)
+    {
+        if (deleted.size() < Count())
+            deleted.resize(Count(), false);
+        deleted[id] = true;
+        ++deletedCount;
+    }
 };
 
 WriteStatement::WriteStatement(ParadoxTable& table) : table_(table)
@@ -1352,8 +1422,7 @@ WriteStatement::WriteStatement(ParadoxTable& table) : table_(table)
     impl.statementOpen = true;
     base_ = table.snapshot_;
     changes_ = std::make_unique<StatementChanges>();
-    changes_->updated.resize(base_->RecordCount());
-    changes_->deleted.resize(base_->RecordCount(), false);
+    changes_->baseCount = base_->RecordCount();
     changes_->autoInc = base_->state_->info.autoIncValue;
 }
 
@@ -1384,7 +1453,7 @@ const TableSnapshot& WriteStatement::Base() const
 bool WriteStatement::IsDeleted(size_t id) const
 {
     CheckLive(done_, table_.impl_->Name());
-    return id >= changes_->deleted.size() || changes_->deleted[id];
+    return changes_->IsDeleted(id);
 }
 
 Record WriteStatement::Read(size_t id) const
@@ -1398,8 +1467,8 @@ Record WriteStatement::Read(size_t id) const
     size_t baseCount = state.count;
     if (id >= baseCount)
         bytes = &changes_->appended[id - baseCount];
-    else if (!changes_->updated[id].empty())
-        bytes = &changes_->updated[id];
+    else
+        bytes = changes_->Updated(id);
     const auto* data =
         bytes ? reinterpret_cast<const uint8_t*>(bytes->data())
               : reinterpret_cast<const uint8_t*>(state.records.Data()) + id * state.info.recordSize;
@@ -1452,8 +1521,7 @@ size_t WriteStatement::Append(const Record& values)
     CheckLive(done_, table_.impl_->Name());
     changes_->appended.push_back(EncodeRecord(base_->state_->info, values, changes_->autoInc,
                                               table_.impl_->Name(), nullptr));
-    changes_->deleted.push_back(false);
-    return changes_->deleted.size() - 1;
+    return changes_->Count() - 1;
 }
 
 // The bytes of a record the statement may change: its earlier change, else a copy of the
@@ -1466,7 +1534,7 @@ std::string& WriteStatement::ChangedBytes(size_t id)
                             " does not exist");
     if (id >= state.count)
         return changes_->appended[id - state.count];
-    std::string& target = changes_->updated[id];
+    std::string& target = changes_->UpdateSlot(id);
     if (target.empty()) {
         target = std::string(state.records.View().substr(id * state.info.recordSize, state.info.recordSize));
         ++changes_->updatedCount;
@@ -1513,7 +1581,7 @@ void WriteStatement::Delete(size_t id)
     if (IsDeleted(id))
         throw EParadoxError(table_.impl_->Name() + ": record " + std::to_string(id) +
                             " does not exist");
-    changes_->deleted[id] = true;
+    changes_->Delete(id);
 }
 
 namespace {
@@ -1533,8 +1601,8 @@ struct BlockPlan {
 // A record's bytes after the statement: its update, or the base's bytes.
 std::string_view RecordBytes(const TableState& base, const StatementChanges& ch, size_t id)
 {
-    if (!ch.updated[id].empty())
-        return ch.updated[id];
+    if (const std::string* updated = ch.Updated(id))
+        return *updated;
     const size_t recordSize = base.info.recordSize;
     return base.records.View().substr(id * recordSize, recordSize);
 }
@@ -1542,21 +1610,21 @@ std::string_view RecordBytes(const TableState& base, const StatementChanges& ch,
 bool ChangesAnything(const TableState& base, const StatementChanges& ch)
 {
     return ch.updatedCount > 0 || ch.autoInc != base.info.autoIncValue || !ch.appended.empty() ||
-           std::find(ch.deleted.begin(), ch.deleted.end(), true) != ch.deleted.end();
+           ch.deletedCount > 0;
 }
 
 BlockPlan PlanBlocks(const TableState& base, const StatementChanges& ch, const std::string& name)
 {
     const size_t baseCount = base.count;
     const size_t oldBlocks = base.blockCounts.size();
-    const size_t firstDeleted = static_cast<size_t>(
-        std::find(ch.deleted.begin(), ch.deleted.begin() + static_cast<std::ptrdiff_t>(baseCount), true) -
-        ch.deleted.begin());
-    const size_t deletedCount = static_cast<size_t>(
-        std::count(ch.deleted.begin(), ch.deleted.begin() + static_cast<std::ptrdiff_t>(baseCount), true));
-    const size_t liveAppended = ch.appended.size() -
-        static_cast<size_t>(std::count(ch.deleted.begin() + static_cast<std::ptrdiff_t>(baseCount),
-                                       ch.deleted.end(), true));
+    size_t firstDeleted = baseCount, deletedCount = 0, liveAppended = ch.appended.size();
+    if (ch.deletedCount > 0) {  // the list then reaches past the base records
+        const auto baseEnd = ch.deleted.begin() + static_cast<std::ptrdiff_t>(baseCount);
+        firstDeleted =
+            static_cast<size_t>(std::find(ch.deleted.begin(), baseEnd, true) - ch.deleted.begin());
+        deletedCount = static_cast<size_t>(std::count(ch.deleted.begin(), baseEnd, true));
+        liveAppended -= static_cast<size_t>(std::count(baseEnd, ch.deleted.end(), true));
+    }
 
     BlockPlan plan;
     plan.blockStart.assign(oldBlocks + 1, 0);
@@ -1576,10 +1644,10 @@ BlockPlan PlanBlocks(const TableState& base, const StatementChanges& ch, const s
     const size_t recordSize = base.info.recordSize;
     plan.tail.reserve((baseCount - plan.blockStart[plan.keep] + liveAppended) * recordSize);
     for (size_t id = plan.blockStart[plan.keep]; id < baseCount; ++id)
-        if (!ch.deleted[id])
+        if (!ch.IsDeleted(id))
             plan.tail += RecordBytes(base, ch, id);
     for (size_t i = 0; i < ch.appended.size(); ++i)
-        if (!ch.deleted[baseCount + i])
+        if (!ch.IsDeleted(baseCount + i))
             plan.tail += ch.appended[i];
     plan.tailCount = plan.tail.size() / recordSize;
     const size_t capacity = base.info.BlockCapacity();
@@ -1617,8 +1685,9 @@ std::vector<WriteExtent> BlockWrites(const TableState& base, const StatementChan
     std::vector<WriteExtent> writes;
     for (size_t j = 0; j < plan.keep; ++j) {
         bool dirty = j + 1 == plan.keep && plan.newBlocks != oldBlocks;
-        for (size_t id = plan.blockStart[j]; !dirty && id < plan.blockStart[j + 1]; ++id)
-            dirty = !ch.updated[id].empty();
+        for (size_t id = plan.blockStart[j];
+             !dirty && ch.updatedCount > 0 && id < plan.blockStart[j + 1]; ++id)
+            dirty = ch.Updated(id) != nullptr;
         if (!dirty)
             continue;
         if (!writes.empty() && writes.back().offset + writes.back().length == BlockOffset(info, j)) {
@@ -1689,9 +1758,9 @@ std::shared_ptr<TableState> CommittedState(std::shared_ptr<const TableState> bas
                                                               : std::make_shared<TableState>(*base);
     base.reset();
     state->records.Shrink(keptRecords * recordSize);
-    for (size_t id = 0; id < keptRecords; ++id)
-        if (!ch.updated[id].empty())
-            std::memcpy(state->records.Data() + id * recordSize, ch.updated[id].data(), recordSize);
+    for (size_t id = 0; id < std::min(keptRecords, ch.updated.size()); ++id)
+        if (const std::string* updated = ch.Updated(id))
+            std::memcpy(state->records.Data() + id * recordSize, updated->data(), recordSize);
     state->records.Append(plan.tail);
     state->count = plan.newCount;
     state->blockCounts = std::move(counts);
@@ -1717,8 +1786,7 @@ void WriteStatement::Commit()
         ~Release()
         {
             impl.statementOpen = false;
-            impl.ReleaseData();
-            impl.ReleaseWriter();
+            impl.ReleaseDataAndWriter();
         }
     } release{impl};
 
@@ -1732,8 +1800,10 @@ void WriteStatement::Commit()
     writes.insert(writes.begin(), BytesExtent(0, header));
 
     impl.AcquireData(F_WRLCK);
+    std::string head;
     try {
-        WriteExtents(impl.fd.get(), impl.path, writes, BlockOffset(base->info, plan.newBlocks), *impl.files);
+        head = WriteExtents(impl.fd.get(), impl.path, writes,
+                            BlockOffset(base->info, plan.newBlocks), *impl.files);
     } catch (const Exception&) {
         impl.signatureValid = false;  // whatever happened, read the file again next time
         throw;
@@ -1742,7 +1812,7 @@ void WriteStatement::Commit()
     FileSignature signature;
     bool signatureKnown = true;
     try {
-        signature = impl.ReadSignature();
+        signature = impl.ReadSignature(&head);
     } catch (const Exception&) {
         signatureKnown = false;  // read the file again next time
     }

@@ -653,6 +653,30 @@ TEST_F(QueryTest, StatementsRunAgainAfterAnotherProgramsUpgrade)
     EXPECT_EQ(binds, 2);
 }
 
+// A write run again is not translated again, nor is its table read again before the write
+// itself: what another program wrote meanwhile, rows or a new structure, is still built on.
+TEST_F(QueryTest, AWriteRunAgainBuildsOnWhatAnotherProgramWroteMeanwhile)
+{
+    MakeStyles();
+    const std::string t = "\"" + Path("UseStyle.db") + "\"";
+    auto run = [&](const std::string& name) {
+        TQuery q;
+        q.SQL.Add("INSERT INTO " + t + " (FName, FType) VALUES (:name, 9)");
+        q.ParamByName("name").SetAsString(name);
+        q.ExecSQL();
+        EXPECT_EQ(q.RowsAffected(), 1);
+    };
+    // Its own SQL session, as another program's.
+    auto other = [&](const std::string& sql) { std::thread([&] { Exec(sql); }).join(); };
+    run("first");
+    other("INSERT INTO " + t + " (FName, FType) VALUES (\"other\", 9)");
+    run("second");
+    other("ALTER TABLE " + t + " ADD FPriority SMALLINT");
+    run("third");
+    EXPECT_EQ(Rows("SELECT FName FROM " + t + " WHERE FType = 9 AND FPriority IS NULL"),
+              (std::vector<std::string>{"first", "other", "second", "third"}));
+}
+
 // Another program alters the table again and again, each time after this one translated the
 // statement (faster than any fixed number of runs would outlast): the statement waits each
 // upgrade out and runs once the table holds still.

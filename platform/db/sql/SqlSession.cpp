@@ -264,7 +264,7 @@ void SqlSession::ReleaseUnused(const std::filesystem::path& keep, uint64_t now)
         Detach(*entry);
 }
 
-SqlSession::Entry& SqlSession::Attach(const std::filesystem::path& fileGiven)
+SqlSession::Entry& SqlSession::Attach(const std::filesystem::path& fileGiven, bool refresh)
 {
     std::filesystem::path file = fileGiven.lexically_normal();
     const uint64_t now = CurrentClock().TickMs();
@@ -279,7 +279,8 @@ SqlSession::Entry& SqlSession::Attach(const std::filesystem::path& fileGiven)
             Detach(entry);  // deleted, replaced or made writable: start over below
         } else {
             try {
-                entry.table->RefreshIfChanged();
+                if (refresh)
+                    entry.table->RefreshIfChanged();
             } catch (const std::exception& e) {
                 throw EDatabaseError(TableError(file, e.what()));
             }
@@ -358,9 +359,16 @@ bool SqlSession::StillHolds(const Translation& translation)
     for (const auto& [stored, file] : translation.paths)
         if (ResolveTablePath(stored) != file)
             return false;
+    const SqlStatementKind kind = translation.statement.kind;
+    const bool writes = kind == SqlStatementKind::Insert || kind == SqlStatementKind::Update ||
+                        kind == SqlStatementKind::Delete;
     for (const Translation::Table& table : translation.tables) {
         try {
-            const Entry& entry = Attach(table.file);
+            // The table a statement writes is read again by its write (the virtual table's
+            // xBegin, before any of its rows is read), which also finds a changed structure.
+            const bool written = writes && table.file.lexically_normal() ==
+                                               translation.statement.table.lexically_normal();
+            const Entry& entry = Attach(table.file, !written);
             if (entry.name != table.name || !SameColumns(entry.columns, table.columns))
                 return false;
         } catch (const EDatabaseError&) {

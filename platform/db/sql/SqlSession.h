@@ -125,7 +125,10 @@ private:
     // Whether a translation made earlier still holds: its table paths name the same files,
     // which are attached under the same names with the same columns.
     bool StillHolds(const Translation& translation);
-    Entry& Attach(const std::filesystem::path& file);
+    // The entry of a table file, opened when there is none. `refresh`: read the table again
+    // when it changed; a statement that writes the table leaves that to its write, which
+    // does it under the table's writer lock.
+    Entry& Attach(const std::filesystem::path& file, bool refresh = true);
     // Lets go of the tables nobody has used for a while (not `keep`, about to be used).
     void ReleaseUnused(const std::filesystem::path& keep, uint64_t now);
     void Detach(Entry& entry);

@@ -10,8 +10,10 @@
 //       with the table already read by the thread and once reading the file afresh.
 
 #include <benchmark/benchmark.h>
+#include <linux/magic.h>
 #include <sqlite3.h>
 #include <stdlib.h>
+#include <sys/vfs.h>
 
 #include <chrono>
 #include <filesystem>
@@ -289,12 +291,30 @@ double SecondsSince(std::chrono::steady_clock::time_point start)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+bool OnTmpfs(const std::filesystem::path& folder)
+{
+    struct statfs info {};
+    return ::statfs(folder.c_str(), &info) == 0 && info.f_type == TMPFS_MAGIC;
+}
+
+// A folder on disk for the temporary tables: the temporary folder, unless it is kept in
+// memory (as on systems that mount /tmp as tmpfs), else the working folder.
+std::filesystem::path DiskFolder()
+{
+    const std::filesystem::path temporary = std::filesystem::temp_directory_path();
+    return OnTmpfs(temporary) ? std::filesystem::current_path() : temporary;
+}
+
 // (b) Each round writes a new table, so rounds do not grow one file; making the table is not
 // timed. Argument 0: a folder on tmpfs (/dev/shm), where syncing costs nothing; 1: on disk.
 void BM_B_Insert(benchmark::State& state)
 {
-    Folder folder(state.range(0) == 0 ? std::filesystem::path("/dev/shm")
-                                      : std::filesystem::temp_directory_path());
+    const std::filesystem::path parent = state.range(0) == 0 ? "/dev/shm" : DiskFolder();
+    if (state.range(0) != 0 && OnTmpfs(parent)) {
+        state.SkipWithError("no folder on disk for the tables");
+        return;
+    }
+    Folder folder(parent);
     int round = 0, anchorRound = 0;
     const char* names[] = {"d", "t", "ty", "sz", "n", "a", "al", "c", "st", "m", "sx", "l"};
     RunAgainstAnchor(
@@ -438,12 +458,10 @@ void BM_C_Walk_SQLite(benchmark::State& state)
 }  // namespace
 
 BENCHMARK(BM_A_Select)->Unit(benchmark::kMillisecond)->Arg(2000)->Arg(51200)->UseManualTime();
-BENCHMARK(BM_B_Insert)
-    ->Unit(benchmark::kMillisecond)
-    ->Arg(0)
-    ->Arg(1)
-    ->Iterations(3)
-    ->UseManualTime();
+// On tmpfs a round takes seconds: more of them steady the ratio on a busy machine. On disk a
+// round takes minutes.
+BENCHMARK(BM_B_Insert)->Unit(benchmark::kMillisecond)->Arg(0)->Iterations(9)->UseManualTime();
+BENCHMARK(BM_B_Insert)->Unit(benchmark::kMillisecond)->Arg(1)->Iterations(3)->UseManualTime();
 BENCHMARK(BM_B_AppendPost_Paradox)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_C_Walk_Paradox)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_C_FirstOpen_Paradox)->Unit(benchmark::kMillisecond);
