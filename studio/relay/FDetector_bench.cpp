@@ -8,8 +8,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cmath>
+#include <ctime>
 #include <fstream>
 #include <numbers>
 #include <random>
@@ -20,6 +20,15 @@ namespace {
 constexpr int kRate = 44100;
 constexpr int kHourSeconds = 3600;
 constexpr int kPieceSeconds = 10;  // generated once, fed again and again
+
+// Processor time of this thread: what the detector takes from the core, however busy the
+// machine is with other work.
+double ThreadSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
 
 std::vector<int16_t> MusicLike()
 {
@@ -68,7 +77,7 @@ void BM_DetectorHourOfInput(benchmark::State& state)
     const size_t tick = kRate / 50 * 2;
     double seconds = 0;
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
+        const double start = ThreadSeconds();
         for (int round = 0; round < kHourSeconds / kPieceSeconds; ++round) {
             for (size_t at = 0; at < piece.size(); at += tick) {
                 detector.AddInput(kRate, 2, static_cast<int>(tick * 2),
@@ -76,7 +85,7 @@ void BM_DetectorHourOfInput(benchmark::State& state)
                 detector.ProcessTick();
             }
         }
-        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        seconds = ThreadSeconds() - start;
         state.SetIterationTime(seconds);
     }
     state.counters["share_of_core"] = seconds / kHourSeconds;

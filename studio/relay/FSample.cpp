@@ -85,6 +85,16 @@ TDetectorDSF* TSamples::Script(int n)
     return item ? item->Script.get() : nullptr;
 }
 
+void TSamples::SetView(int n, int view)
+{
+    Item* item = ActiveItem(n);
+    if (!item || view < 0 || view >= kChannelViewCount)
+        return;
+    item->Definition.View = static_cast<uint8_t>(view);
+    if (item->Script)
+        item->Script->SelectMethod(view);
+}
+
 bool TSamples::Match(int n, const TABPFValues& values, double elapsedMs)
 {
     Item* item = ActiveItem(n);

@@ -53,6 +53,8 @@ public:
     // The n-th sample of the active type; nullptr when there is none.
     const TSampleDef* Definition(int n) const;
     TDetectorDSF* Script(int n);
+    // Moves the n-th sample of the active type to another channel view (the frame's grid).
+    void SetView(int n, int view);
     bool Match(int n, const TABPFValues& values, double elapsedMs);
 
     // Loads the first sample not tried yet. A script too large for the matcher leaves the
