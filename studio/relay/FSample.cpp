@@ -1,5 +1,6 @@
 #include "studio/relay/FSample.h"
 
+#include "platform/rtl/StoredPath.h"
 #include "platform/rtl/Text.h"
 
 #include <filesystem>
@@ -124,8 +125,11 @@ void TSamples::LoadNext()
     TSampleDef& definition = next->Definition;
     definition.Tried = true;
     definition.LoadState = slNotLoaded;
+    // The path is stored upper-cased, in the station's form: it names a file whatever the
+    // letter case on disk.
+    const std::string file = ResolveStoredPath(definition.Path).string();
     std::error_code error;
-    if (!std::filesystem::is_regular_file(definition.Path, error)) {
+    if (!std::filesystem::is_regular_file(file, error)) {
         definition.LoadState = slMissing;
     } else {
         const std::string extension =
@@ -133,7 +137,7 @@ void TSamples::LoadNext()
         if (extension == ".WAV") {
             definition.Matcher = smWave;
             next->Wave = std::make_unique<TDetectorWave>();
-            if (next->Wave->Load(definition.Path, false) == 0) {
+            if (next->Wave->Load(file, false) == 0) {
                 definition.LoadState = slLoaded;
                 next->Wave->Enable(true);
             } else {
@@ -141,14 +145,14 @@ void TSamples::LoadNext()
             }
         } else if (extension == ".DSF") {
             definition.Matcher = smScript;
-            LoadScript(*next);
+            LoadScript(*next, file);
         }
     }
     UpdateActive(definition);
     Changed();
 }
 
-void TSamples::LoadScript(Item& item)
+void TSamples::LoadScript(Item& item, const std::string& file)
 {
     TSampleDef& definition = item.Definition;
     item.Script = std::make_unique<TDetectorDSF>();
@@ -166,7 +170,7 @@ void TSamples::LoadScript(Item& item)
             OnQueueState(sample, step, remaining, kind);
     };
     script.SetOverlap(overlap_);
-    if (script.Load(definition.Path) != dsfLoaded) {
+    if (script.Load(file) != dsfLoaded) {
         definition.LoadState = slError;
         return;
     }

@@ -78,7 +78,7 @@ private:
     Item* ActiveItem(int n) const;
     void UpdateActive(TSampleDef& definition) const;
     void Changed();
-    void LoadScript(Item& item);
+    void LoadScript(Item& item, const std::string& file);
 
     std::string shape_;
     int activeType_ = stBlockStart;

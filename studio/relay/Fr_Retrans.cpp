@@ -1,5 +1,7 @@
 #include "studio/relay/Fr_Retrans.h"
 
+#include "studio/relay/SampleSetRows.h"
+
 #include "platform/rtl/Clock.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/ProgramFolder.h"
@@ -228,6 +230,14 @@ void TF_Retrans::Init()
     control_->HasColumn = [this](int source) { return ColumnStates[size_t(source)] != csNone; };
     TSamples& samples = control_->Detector().Samples();
     samples.OnSamplesChanged = [this](TSamples&) { Echo_Samples(); };
+    samples.OnLoadShape = [this](TSamples& set) {
+        const std::string clock = OnAir.ClockName ? OnAir.ClockName() : std::string();
+        try {
+            Load_Samples(set, clock, StudioSettings.Samples);
+        } catch (const std::exception& error) {
+            New_Event(error.what());
+        }
+    };
     HookRelayLink();
     if (::Remote)
         ::Remote->OnR = [this](char letter, const std::string& value) {

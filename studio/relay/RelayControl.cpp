@@ -159,6 +159,11 @@ void TRelayControl::Tick()
         ~Done() { busy = false; }
     } done{busy_};
     tick_ = CurrentClock().TickMs();
+    if (host_.HourStart && host_.HourStart() != hourSeen_) {
+        hourSeen_ = host_.HourStart();
+        RunNew_Hour();
+        detector_->Samples().LoadShape("");
+    }
     Tick_With_ListRecognize();
     Check_Enable_AdvInfo_Sample();
     Tick_Check_LastData();

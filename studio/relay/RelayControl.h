@@ -63,6 +63,10 @@ struct TRelayHost {
     std::function<void(const std::string& text, bool alarm)> MonitorMessage;
     // The on-air side.
     std::function<bool()> RelayHour;
+    // The start of the hour the hour clock runs (TDateTime) and its clock's name: the relay
+    // takes a new start as the hour clock's start of a new hour.
+    std::function<double()> HourStart;
+    std::function<std::string()> ClockName;
     std::function<double()> HourEndLessMeetWait;  // TDateTime
     std::function<void()> EndHourNow;
     std::function<bool(bool all)> FinishBlock;  // whether the block on air is empty
@@ -217,6 +221,7 @@ private:
     double levelRight_ = -91;
     uint64_t lastDecay_ = 0;
     uint64_t tick_ = 0;
+    double hourSeen_ = -1;
     bool busy_ = false;
     bool silenceOff_ = false;
     // The fader.
