@@ -1,5 +1,7 @@
 #include "studio/relay/Fr_Retrans.h"
 
+#include "shared/detector/CueTones.h"
+
 #include "platform/rtl/Clock.h"
 #include "platform/testing/TempFolder.h"
 #include "studio/shell/StudioSettings.h"
@@ -10,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -127,4 +130,56 @@ TEST_F(FrameFixture, WritesTheTraceLogBesideTheProgram)
     std::string line;
     std::getline(in, line);
     EXPECT_EQ(line, "00:00:00.000 : ---> A");
+}
+
+TEST_F(FrameFixture, ACueInTheSourcesProgrammeStartsALocalBlock)
+{
+    const char* const script =
+        "[DETECTOR SCRIPT]\nMETHOD=AVERAGE\nPULSE=100\nPAUSE=50\n"
+        "[COMMANDS]\nA=1450-1550,2450-2550\nB=1950-2050,3450-3550\n[SAMPLES]\nSTART=A,B,A\n";
+    const auto path = folder.write("CUE.DSF", script);
+    frame.OnAir.HourStart = [] { return 1.0; };
+    frame.Init();
+    frame.Control()->Detector().Samples().OnLoadShape = [&](TSamples& set) {
+        TSampleDef definition;
+        definition.Name = "Block start";
+        definition.Path = path.string();
+        set.Add(definition);
+    };
+    frame.Run();
+
+    // Ten seconds of a quiet tone with the cue at 4 s, sent as the source sends it: blocks of
+    // 100 ms with their header, the relay ticking every 20 ms meanwhile.
+    TDetectorDSF dsf;
+    ASSERT_EQ(dsf.LoadText(script), dsfLoaded);
+    const std::vector<int16_t> cue = MakeCueTones(dsf, "START", 44100, 2, 0.5);
+    std::vector<int16_t> programme(10 * 44100 * 2);
+    for (size_t f = 0; f < programme.size() / 2; ++f)
+        programme[2 * f] = programme[2 * f + 1] = static_cast<int16_t>(3000 * std::sin(f * 0.0627));
+    for (size_t i = 0; i < cue.size(); ++i)
+        programme[4 * 44100 * 2 + i] = static_cast<int16_t>(programme[4 * 44100 * 2 + i] + cue[i]);
+    double recognisedAt = -1;
+    const size_t block = 4410 * 2;
+    for (size_t at = 0; at < programme.size(); at += block) {
+        const uint32_t rate = 44100;
+        std::vector<uint8_t> data(22 + block * 2);
+        std::memcpy(data.data(), &rate, 4);
+        data[4] = 2;
+        data[5] = 16;
+        const double level = -10;
+        std::memcpy(data.data() + 6, &level, 8);
+        std::memcpy(data.data() + 14, &level, 8);
+        std::memcpy(data.data() + 22, programme.data() + at, block * 2);
+        RelayLink.ReceiveData(0, data, 0);
+        for (int tick = 0; tick < 5; ++tick) {
+            clock.Advance(20);
+            frame.TimerTick();
+        }
+        if (recognisedAt < 0 && frame.Control()->Detector().Mode() == rmInBlock)
+            recognisedAt = double(at + block) / 2 / 44100;
+    }
+    // The cue ends at 4.45 s; the block that carries its end arrives by 4.5 s.
+    EXPECT_GE(recognisedAt, 4.3);
+    EXPECT_LE(recognisedAt, 4.6);
+    EXPECT_EQ(frame.PanStatus->text().toStdString(), "Поиск вылета");
 }
