@@ -3,13 +3,19 @@
 #include <vector>
 
 #include <QApplication>
+#include <QLayout>
 
+#include "platform/rtl/Clock.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/SessionEnd.h"
 #include "platform/ui/WindowPlace.h"
 #include "shared/ProgramKind.h"
+#include "shared/audio/ZMPlayer.h"
+#include "shared/station/StationCodes.h"
+#include "studio/onair/F_Broad.h"
 #include "studio/onair/HourViews.h"
 #include "studio/onair/StudioOnAir.h"
+#include "studio/relay/Fr_Retrans.h"
 #include "studio/shell/ColorThemes.h"
 #include "studio/shell/StudioInstance.h"
 #include "studio/shell/StudioPresent.h"
@@ -55,6 +61,49 @@ int main(int argc, char** argv)
     app.setQuitOnLastWindowClosed(false);
     auto window = std::make_unique<TZMStudio_Main>(arguments);
     auto onAir = std::make_unique<TStudioOnAir>(window->Panels, window->F_Broad1, window->F_Aphir1, window->F_Playlist);
+    // The relay frame, with what it asks of the on-air side.
+    auto* relay = new TF_Retrans(window->F_Retrans1);
+    window->F_Retrans1->layout()->addWidget(relay);
+    window->Panels.Set(TStudioPanelId::Retrans, relay);
+    TStudioOnAir* air = onAir.get();
+    relay->OnAir.RelayHour = [air] {
+        return air->Core() && air->Core()->Clock.Current.ClockType == htRelay;
+    };
+    relay->OnAir.HourStart = [air] {
+        return air->Core()
+                   ? air->Core()->Clock.Current.Date + air->Core()->Clock.Current.Hour / 24.0
+                   : -1.0;
+    };
+    relay->OnAir.ClockName = [air] {
+        return air->Core() ? std::string(air->Core()->Clock.Current.ClockName.view())
+                           : std::string();
+    };
+    relay->OnAir.HourEndLessMeetWait = [air] {
+        return air->Core() && air->Core()->Clock.Current.HourEnd > 0
+                   ? air->Core()->Clock.Current.HourEnd - air->Core()->Clock.Current.MeetWait
+                   : 1e9;
+    };
+    relay->OnAir.EndHourNow = [air] {
+        if (air->Core())
+            air->Core()->Clock.Current.HourEnd = CurrentClock().NowDateTime();
+    };
+    relay->OnAir.FirstBlockIsAdvOrInfo = [air] {
+        return air->Core() && air->Core()->Queue.FirstBlockIsAdvOrInfo();
+    };
+    relay->OnAir.OnAirQueueEmpty = [air] {
+        return air->Core() && air->Core()->Queue.Queue.empty();
+    };
+    relay->OnAir.PlayerLoops = [air] { return air->Core() && air->Core()->Player.Looping; };
+    relay->OnAir.FadeOutAll = [air] {
+        if (air->Core())
+            air->Core()->Player.FadeOutAll();
+    };
+    if (TF_Broad* band = onAir->BroadWindow()) {
+        band->OnRelayPanel = [&window](bool hidden) {
+            window->F_Retrans1->setVisible(!hidden);
+            window->PanScreenResize();
+        };
+    }
     SetHourViewsTheme(&ThemeColors);
     SetNoHourArea(window.get());
     window->OnOutputStatus = [&onAir](TOutputStatus& status) { onAir->FillOutputStatus(status); };
@@ -66,6 +115,8 @@ int main(int argc, char** argv)
     window->OnOutputStatus = nullptr;
     window->OnHotKey = nullptr;
     SetNoHourArea(nullptr);
+    if (TF_Broad* band = onAir->BroadWindow())
+        band->OnRelayPanel = nullptr;
     onAir.reset();
     return result;
 }

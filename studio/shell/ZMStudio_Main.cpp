@@ -175,6 +175,7 @@ TZMStudio_Main::TZMStudio_Main(std::vector<std::string> arguments, QWidget* pare
     setCentralWidget(client);
     F_Timers1 = new TF_Timers(client);
     F_Broad1 = PanelPlace(client, "F_Broad1", "Часовой клок");
+    F_Retrans1 = PanelPlace(client, "F_Retrans1", "Ретрансляция");
     F_Aphir1 = PanelPlace(client, "F_Aphir1", "Эфир");
     F_Playlist = PanelPlace(client, "F_Playlist", "Плейлист часа");
     F_All1 = PanelPlace(client, "F_All1", "Библиотека");
@@ -647,7 +648,11 @@ void TZMStudio_Main::PanScreenResize()
     const int clockWidth = 260;
     const int top = 150;
     F_Timers1->setGeometry(area.width() - clockWidth, 0, clockWidth, top);
-    F_Broad1->setGeometry(0, 0, area.width() - clockWidth - 2, top);
+    // The relay frame stands between the hour clock and the clock panel while it is shown.
+    const int relayWidth = F_Retrans1->isVisibleTo(this) ? 510 : 0;
+    const int broadWidth = area.width() - clockWidth - 2 - relayWidth;
+    F_Broad1->setGeometry(0, 0, broadWidth, top);
+    F_Retrans1->setGeometry(broadWidth + 1, 0, std::max(0, relayWidth - 2), top);
     const int half = (area.width() - clockWidth - 2) / 2;
     F_Aphir1->setGeometry(0, top + 1, half, area.height() - top - 5);
     F_Playlist->setGeometry(half + 1, top + 1, area.width() - clockWidth - half - 3, area.height() - top - 5);

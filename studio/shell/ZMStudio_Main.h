@@ -49,8 +49,11 @@ public:
 
     QTimer* MainTimer;
     TF_Timers* F_Timers1;
-    // The places of the hour clock, the on-air panel, the hour playlist and the page host.
+    // The places of the hour clock, the relay frame, the on-air panel, the hour playlist and
+    // the page host. The relay frame's place is hidden while the relay is off or the hour
+    // clock folds it away.
     QFrame* F_Broad1;
+    QFrame* F_Retrans1;
     QFrame* F_Aphir1;
     QFrame* F_Playlist;
     QFrame* F_All1;

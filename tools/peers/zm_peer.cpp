@@ -5,9 +5,14 @@
 //   zm-peer microphone [NAME] [ID]  a microphone module (default MIC, id 1): prints mute and unmute
 //   zm-peer relay [NAME] [ID]       a relay source (default RELAY, id 1): answers the probe and,
 //                                   once a second, sends the studio a title and an audio block
+//   zm-peer relay NAME ID SCRIPT SAMPLE SECONDS
+//                                   a relay source that sends a programme as it plays: a quiet
+//                                   440 Hz tone in blocks of 100 ms at 44100 Hz stereo, with the
+//                                   cue of the detector script's sample every SECONDS seconds
 //
 // Lines go to standard output, one per message, so that tests and people can follow them.
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +21,10 @@
 #include <vector>
 
 #include "platform/ipc/IpcEndpoint.h"
+#include "shared/detector/CueTones.h"
+
+#include <cmath>
+#include <numbers>
 
 namespace {
 
@@ -35,6 +44,54 @@ int64_t NowMs()
 {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
+}
+
+constexpr int ProgrammeRate = 44100;
+constexpr int ProgrammeBlockFrames = ProgrammeRate / 10;
+
+// One 100 ms audio block of the programme: the 22-byte header (rate, channels, bits, levels
+// in dB), then the frames from `at` of the programme, which repeats.
+std::vector<uint8_t> ProgrammeBlock(const std::vector<int16_t>& programme, size_t& at)
+{
+    std::vector<uint8_t> block(22);
+    const uint32_t rate = ProgrammeRate;
+    std::memcpy(block.data(), &rate, 4);
+    block[4] = 2;
+    block[5] = 16;
+    int peak = 1;
+    std::vector<int16_t> frames(ProgrammeBlockFrames * 2);
+    for (int16_t& v : frames) {
+        v = programme[at];
+        at = (at + 1) % programme.size();
+        peak = std::max(peak, std::abs(int(v)));
+    }
+    const double level = 20 * std::log10(peak / 32768.0);
+    std::memcpy(block.data() + 6, &level, 8);
+    std::memcpy(block.data() + 14, &level, 8);
+    const auto* bytes = reinterpret_cast<const uint8_t*>(frames.data());
+    block.insert(block.end(), bytes, bytes + frames.size() * 2);
+    return block;
+}
+
+// The programme: `seconds` of the quiet tone with the sample's cue at its start; empty when
+// the script does not load or has no such sample.
+std::vector<int16_t> Programme(const std::string& script, const std::string& sample, int seconds)
+{
+    TDetectorDSF dsf;
+    if (dsf.Load(script) != dsfLoaded)
+        return {};
+    const std::vector<int16_t> cue = MakeCueTones(dsf, sample, ProgrammeRate, 2, 0.5);
+    if (cue.empty())
+        return {};
+    std::vector<int16_t> programme(size_t(std::max(seconds, 1)) * ProgrammeRate * 2);
+    for (size_t f = 0; f < programme.size() / 2; ++f) {
+        const auto v = static_cast<int16_t>(
+            3000 * std::sin(2 * std::numbers::pi * 440 * double(f) / ProgrammeRate));
+        programme[2 * f] = programme[2 * f + 1] = v;
+    }
+    for (size_t i = 0; i < cue.size() && i < programme.size(); ++i)
+        programme[i] = static_cast<int16_t>(std::clamp(programme[i] + cue[i], -32768, 32767));
+    return programme;
 }
 
 } // namespace
@@ -69,12 +126,32 @@ int main(int argc, char** argv)
             std::printf("command %d value %d\n", command, value);
         return 0;
     });
+    std::vector<int16_t> programme;
+    if (mode == "relay" && argc > 6) {
+        programme = Programme(argv[4], argv[5], std::atoi(argv[6]));
+        if (programme.empty()) {
+            std::fprintf(stderr, "zm-peer: no sample %s in the script %s\n", argv[5], argv[4]);
+            return 2;
+        }
+    }
     std::printf("ready %u\n", endpoint.Handle());
+    size_t played = 0;
+    int64_t nextAudio = NowMs();
 
     int64_t nextBlock = NowMs() + 1000;
     int count = 0;
     for (;;) {
-        endpoint.Serve(100);
+        endpoint.Serve(programme.empty() ? 100 : 10);
+        if (!programme.empty()) {
+            // Blocks go out as the programme plays, one every 100 ms.
+            while (NowMs() >= nextAudio) {
+                nextAudio += 100;
+                const std::vector<uint8_t> block = ProgrammeBlock(programme, played);
+                for (TIpcHandle studio : IpcFindWindows("TZMStudio_Main"))
+                    endpoint.SendCopyData(studio, 0, block.data(), block.size(), 1000);
+            }
+            continue;
+        }
         if (mode != "relay" || NowMs() < nextBlock)
             continue;
         nextBlock = NowMs() + 1000;

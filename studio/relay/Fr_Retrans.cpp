@@ -1,0 +1,477 @@
+#include "studio/relay/Fr_Retrans.h"
+
+#include "studio/relay/SampleSetRows.h"
+
+#include "platform/rtl/Clock.h"
+#include "platform/rtl/DateTime.h"
+#include "platform/rtl/ProgramFolder.h"
+#include "platform/ui/Dialogs.h"
+#include "shared/LedMetter.h"
+#include "shared/ZMLanguage.h"
+#include "studio/shell/StudioMonitor.h"
+#include "studio/shell/StudioRemote.h"
+#include "studio/shell/StudioReport.h"
+#include "studio/shell/StudioSettings.h"
+#include "studio/shell/WinMSG.h"
+
+#include <QEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <filesystem>
+#include <fstream>
+
+struct TF_Retrans::Language {
+    TLanguageListVar list;
+};
+
+namespace {
+
+constexpr uint64_t kColumnRefreshMs = 500;
+
+QToolButton* Button(QWidget* parent, const char* name, const QString& text, const QString& hint)
+{
+    auto* button = new QToolButton(parent);
+    button->setObjectName(name);
+    button->setText(text);
+    button->setToolTip(hint);
+    button->setAutoRaise(true);
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+
+}  // namespace
+
+TF_Retrans::TF_Retrans(QWidget* parent) : QFrame(parent), language_(std::make_unique<Language>())
+{
+    setObjectName("F_Retrans");
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(1, 1, 1, 1);
+    layout->setSpacing(1);
+
+    auto* top = new QHBoxLayout;
+    ILedRetrans = new TLedMetter(this);
+    ILedRetrans->setObjectName("ILedRetrans");
+    ILedRetrans->SetLevels(-96, -96);
+    ILedRetrans->SetClipping(-0.2);
+    ILedRetrans->setMinimumHeight(14);
+    PanStatus = new QLabel(this);
+    PanStatus->setObjectName("PanStatus");
+    PanStatus->setAlignment(Qt::AlignCenter);
+    PanStatus->setAutoFillBackground(true);
+    PanStatus->installEventFilter(this);
+    SBBlock = Button(this, "SBBlock", "Блок",
+                     "Выпустить блок и по завершению вернуться в ретрансляцию\r\nПри безусловном "
+                     "вещании позволяет доиграть текущимй блок до конца");
+    SBRunBroadcast =
+        Button(this, "SBRunBroadcast", "Вещание", "Начать/завершить беусловное вещание");
+    top->addWidget(ILedRetrans, 3);
+    top->addWidget(PanStatus, 2);
+    top->addWidget(SBBlock);
+    top->addWidget(SBRunBroadcast);
+    layout->addLayout(top);
+
+    auto* event = new QHBoxLayout;
+    DataEvent = new QLabel(this);
+    DataEvent->setObjectName("DataEvent");
+    LabEvent = new QLabel(this);
+    LabEvent->setObjectName("LabEvent");
+    event->addWidget(DataEvent);
+    event->addWidget(LabEvent, 1);
+    layout->addLayout(event);
+
+    PCRetrans = new QTabWidget(this);
+    PCRetrans->setObjectName("PCRetrans");
+    SGSample = new QTableWidget(0, 3, PCRetrans);
+    SGSample->setObjectName("SGSample");
+    SGSample->setToolTip(
+        "Список распознаваемых образцов.\r\nДля обновления - кликните по сетке "
+        "мышкой.\r\nДвойной клик по каналу образца меняет режим");
+    SGSample->horizontalHeader()->hide();
+    SGSample->verticalHeader()->hide();
+    SGSample->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    SGSample->setColumnWidth(0, 23);
+    SGSample->setColumnWidth(2, 55);
+    SGSample->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
+    PCRetrans->addTab(SGSample, "Образцы");
+    auto* functions = new QWidget(PCRetrans);
+    auto* functionsLayout = new QHBoxLayout(functions);
+    PanFC = new QWidget(functions);
+    PanFC->setObjectName("PanFC");
+    auto* columns = new QGridLayout(PanFC);
+    columns->setContentsMargins(0, 0, 0, 0);
+    for (int i = 0; i < kRelaySourceCount; ++i) {
+        RunButtons[size_t(i)] = Button(PanFC, "SBRunSource", QString::number(i + 1), QString());
+        ActiveButtons[size_t(i)] = Button(PanFC, "SBActiveSource", "▶", QString());
+        columns->addWidget(RunButtons[size_t(i)], 0, i);
+        columns->addWidget(ActiveButtons[size_t(i)], 1, i);
+        RunButtons[size_t(i)]->hide();
+        ActiveButtons[size_t(i)]->hide();
+        connect(RunButtons[size_t(i)], &QToolButton::clicked, this, [this, i] {
+            if (!control_)
+                return;
+            if (ColumnStates[size_t(i)] == csIdle)
+                control_->RunSource(i);
+            else
+                control_->StopSource(i);
+        });
+        connect(ActiveButtons[size_t(i)], &QToolButton::clicked, this, [this, i] {
+            if (control_)
+                control_->Change_ActiveSrc(i);
+        });
+    }
+    SBRunRetrans = Button(functions, "SBRunRetrans", "Ретрансляция",
+                          "Начать/завершить беусловную ретрансляцию");
+    SBRec = Button(functions, "SBRec", "Запись", "Записать текущий звук как образец");
+    functionsLayout->addWidget(PanFC, 1);
+    functionsLayout->addWidget(SBRunRetrans);
+    functionsLayout->addWidget(SBRec);
+    PCRetrans->addTab(functions, "Функции");
+    layout->addWidget(PCRetrans, 1);
+
+    Timer = new QTimer(this);
+    Timer->setInterval(20);
+    connect(Timer, &QTimer::timeout, this, &TF_Retrans::TimerTick);
+    connect(SBBlock, &QToolButton::clicked, this, [this] {
+        if (control_)
+            control_->SBBlockClick();
+    });
+    connect(SBRunBroadcast, &QToolButton::clicked, this, [this] {
+        if (control_)
+            control_->SBRunBroadcastClick();
+    });
+    connect(SBRunRetrans, &QToolButton::clicked, this, [this] {
+        if (control_)
+            control_->StartStopAbsRetrans(control_->Detector().Override() == roRelay);
+    });
+    connect(SBRec, &QToolButton::clicked, this, &TF_Retrans::SBRecClick);
+    connect(SGSample, &QTableWidget::cellDoubleClicked, this, &TF_Retrans::SGSampleDblClick);
+    connect(SGSample, &QTableWidget::cellClicked, this, [this](int, int column) {
+        if (control_ && column != 2) {
+            control_->UpdateDetectorVars();
+            control_->Detector().Samples().LoadShape(control_->Detector().Samples().ShapeName());
+        }
+    });
+}
+
+TF_Retrans::~TF_Retrans()
+{
+    Bye();
+}
+
+TRelayHost TF_Retrans::ShellHost()
+{
+    TRelayHost host = OnAir;
+    host.SendToSource = [](int source, int command, int value) {
+        if (StudioLink)
+            StudioLink->SendToPeersByKey(source, 2102, false, (command << 16) | (value & 0xFFFF));
+    };
+    host.UnregisterSource = [](int source) {
+        if (StudioLink)
+            StudioLink->UnregisterPeersByKey(source);
+    };
+    host.RegisterSource = [](int source, int id, const std::vector<std::string>& classes) {
+        if (StudioLink)
+            RegisterIOPeers(*StudioLink, source, id, classes);
+    };
+    host.ModuleClasses = [](const std::string& name) { return ReadIOPeerNames("Input", name); };
+    host.Msg = [this](const std::string& name, TFormatArgs args) {
+        return Lang ? Lang->GetMsg(name, language_->list.get(), args) : std::string();
+    };
+    host.Text = [this](const std::string& key, const std::string& fallback) {
+        return Lang ? Lang->GetValue(key, language_->list.get(), fallback) : fallback;
+    };
+    host.ReportText = [](int code, const std::string& text) {
+        if (ReportWriterExists())
+            ReportTextEvent(static_cast<uint8_t>(code), text, "");
+    };
+    host.ReportOwnBroadcast = [] {
+        if (!ReportWriterExists())
+            return;
+        TMediaFileRec element{};
+        ReportEvent(rtBroadcasting, element);
+    };
+    host.SetRemoteValue = [](const std::string& key, const std::string& value) {
+        if (::Remote)
+            ::Remote->SetValue(key, value);
+    };
+    host.SetStatusBits = [](uint16_t bits, bool on) {
+        if (::Remote)
+            ::Remote->SetStatusBits(bits, on);
+    };
+    host.MonitorMessage = [](const std::string& text, bool alarm) {
+        MonitorSystemMessage(text, alarm);
+    };
+    host.NewEvent = [this](const std::string& text) { New_Event(text); };
+    host.WriteTraceLog = [this] { PanStatusDblClick(); };
+    return host;
+}
+
+void TF_Retrans::Init()
+{
+    if (Lang) {
+        Lang->TranslateFormAs(*this, "Retranslate", language_->list);
+        for (size_t i = 0; i < statusTexts_.size(); ++i)
+            statusTexts_[i] =
+                Lang->GetMsg("Detector_Status." + std::to_string(i + 1), language_->list.get());
+    } else {
+        for (size_t i = 0; i < statusTexts_.size(); ++i)
+            statusTexts_[i] = kDetectorStatusTexts[i];
+    }
+    PCRetrans->setCurrentIndex(0);
+    control_ = std::make_unique<TRelayControl>(ShellHost(), StudioSettings);
+    control_->HasColumn = [this](int source) { return ColumnStates[size_t(source)] != csNone; };
+    TSamples& samples = control_->Detector().Samples();
+    samples.OnSamplesChanged = [this](TSamples&) { Echo_Samples(); };
+    samples.OnLoadShape = [this](TSamples& set) {
+        const std::string clock = OnAir.ClockName ? OnAir.ClockName() : std::string();
+        try {
+            Load_Samples(set, clock, StudioSettings.Samples);
+        } catch (const std::exception& error) {
+            New_Event(error.what());
+        }
+    };
+    HookRelayLink();
+    if (::Remote)
+        ::Remote->OnR = [this](char letter, const std::string& value) {
+            if (control_)
+                control_->Receive_R(letter, value);
+        };
+    setEnabled(StudioSettings.Use_Retrans);
+}
+
+void TF_Retrans::HookRelayLink()
+{
+    RelayLink.ActiveSource = [this] { return control_ ? control_->ActiveSource() : -1; };
+    RelayLink.ReceiveData = [this](int source, const std::vector<uint8_t>& data, int) {
+        if (control_)
+            control_->ReceiveAudioData(source, data);
+    };
+    RelayLink.ReceiveCMD = [this](const TPeerRecord& peer, int command, int) {
+        if (control_)
+            control_->ReceiveCMD(peer.Key, peer.ClassName, command);
+    };
+    RelayLink.StartApp = [this](const TPeerRecord& peer) {
+        if (control_)
+            control_->StartApp(peer.Key, peer.ClassName);
+    };
+    RelayLink.ExitApp = [this](const TPeerRecord& peer) {
+        if (control_)
+            control_->ExitApp(peer.Key, peer.ClassName);
+    };
+    RelayLink.DetectorAwaitsBlock = [this] {
+        if (!control_)
+            return false;
+        const TDetector& d = control_->Detector();
+        return d.Override() == roAutomatic &&
+               (d.Mode() == rmWaitBlockStart || d.Mode() == rmWaitReduction);
+    };
+    RelayLink.Detector_RealRecognize = [this](int trigger, const std::string& text) {
+        if (control_)
+            control_->Detector_RealRecognize(trigger, text);
+    };
+    RelayLink.ChangeRetrans = [this] { ChangeRetrans(); };
+}
+
+void TF_Retrans::Run()
+{
+    if (!control_)
+        return;
+    Timer->start();
+    control_->Run();
+    nextColumns_ = 0;
+}
+
+void TF_Retrans::Stop()
+{
+    Timer->stop();
+    if (control_)
+        control_->Stop();
+}
+
+void TF_Retrans::Bye()
+{
+    Timer->stop();
+    if (control_)
+        RelayLink = TRelayLink{};
+    if (::Remote && control_)
+        ::Remote->OnR = nullptr;
+    control_.reset();
+}
+
+void TF_Retrans::ChangeRetrans()
+{
+    if (!StudioSettings.Use_Retrans) {
+        Stop();
+        return;
+    }
+    Bye();
+    Init();
+    Run();
+}
+
+void TF_Retrans::TimerTick()
+{
+    if (!control_ || !StudioSettings.Use_Retrans)
+        return;
+    try {
+        control_->Tick();
+    } catch (const std::exception& error) {
+        // A sample the detector cannot take (a script too large for its counters) is left
+        // unloaded; the relay goes on.
+        New_Event(error.what());
+    }
+    Echo_Detector_Status();
+    Show_Sources_Buttons();
+    if (control_->ActiveSource() >= 0)
+        ILedRetrans->SetLevels(control_->LevelRight(), control_->LevelLeft());
+    else
+        ILedRetrans->SetLevels(-91, -91);
+}
+
+void TF_Retrans::New_Event(const std::string& text)
+{
+    DataEvent->setText(QString::fromStdString(FormatDateTime("DD.MM HH:NN:SS", Now())));
+    LabEvent->setText(QString::fromStdString(text));
+}
+
+void TF_Retrans::Echo_Detector_Status()
+{
+    const TDetector& d = control_->Detector();
+    std::string text = statusTexts_[size_t(StatusTextIndex(d.Override(), d.Mode()))];
+    const auto& pending = control_->Pending();
+    const uint64_t now = CurrentClock().TickMs();
+    if (!pending.empty()) {
+        uint64_t due = pending.front().Due;
+        for (const TPendingRecognition& entry : pending)
+            due = std::min(due, entry.Due);
+        if (due > now)
+            text = PendingCountdown(now, due);
+    }
+    const QString shown = QString::fromStdString(text);
+    if (PanStatus->text() != shown)
+        PanStatus->setText(shown);
+}
+
+void TF_Retrans::Show_Sources_Buttons()
+{
+    const uint64_t now = CurrentClock().TickMs();
+    if (now < nextColumns_)
+        return;
+    nextColumns_ = now + kColumnRefreshMs;
+    for (int i = 0; i < kRelaySourceCount; ++i) {
+        const TSourceSrc& source = control_->Source(i);
+        TColumnState state = csNone;
+        if (!source.Modules.empty()) {
+            const uint64_t age = now >= source.LastData ? now - source.LastData : 0;
+            state = SourceColumnState(control_->CheckTheGroup(i), age);
+        }
+        ColumnStates[size_t(i)] = state;
+        QToolButton* run = RunButtons[size_t(i)];
+        QToolButton* active = ActiveButtons[size_t(i)];
+        run->setVisible(state != csNone);
+        active->setVisible(state != csNone);
+        const bool isActive = i == control_->ActiveSource();
+        const bool usable = !isActive && (state == csIdle || state == csLive || state == csSilence);
+        run->setEnabled(usable);
+        active->setEnabled(usable);
+        run->setToolTip(state == csIdle ? "Запустить источник" : "Остановить источник");
+    }
+    if (::Remote)
+        ::Remote->SetValue("RR", std::to_string(RemoteColumns(ColumnStates)));
+}
+
+void TF_Retrans::Echo_Samples()
+{
+    if (!control_)
+        return;
+    TSamples& samples = control_->Detector().Samples();
+    const int count = samples.ActiveCount();
+    SGSample->setRowCount(count);
+    for (int i = 0; i < count; ++i) {
+        const TSampleDef* definition = samples.Definition(i);
+        const std::string cells[] = {std::to_string(i + 1), definition->Name,
+                                     SampleViewText(definition->LoadState, definition->View)};
+        for (int c = 0; c < 3; ++c) {
+            auto* item = new QTableWidgetItem(QString::fromStdString(cells[c]));
+            SGSample->setItem(i, c, item);
+        }
+    }
+}
+
+void TF_Retrans::SGSampleDblClick(int row, int column)
+{
+    if (!control_ || column != 2)
+        return;
+    TSamples& samples = control_->Detector().Samples();
+    const TSampleDef* definition = samples.Definition(row);
+    if (!definition)
+        return;
+    TDetectorDSF* script = samples.Script(row);
+    int view = definition->View;
+    for (int step = 0; step < kChannelViewCount; ++step) {
+        view = (view + 1) % kChannelViewCount;
+        if (!script || script->HasMethod(view))
+            break;
+    }
+    samples.SetView(row, view);
+    Echo_Samples();
+}
+
+std::string TF_Retrans::PanStatusDblClick()
+{
+    if (!control_)
+        return {};
+    std::error_code error;
+    const std::filesystem::path folder = ProgramFolder() / "LogOut";
+    std::filesystem::create_directories(folder, error);
+    if (!std::filesystem::is_directory(folder, error))
+        return {};
+    const std::filesystem::path file = folder / (FormatDateTime("yymmdd-hhnnss", Now()) + ".out");
+    std::ofstream out(file, std::ios::trunc);
+    for (const std::string& line : control_->TraceLogLines())
+        out << line << "\n";
+    return out ? file.string() : std::string();
+}
+
+void TF_Retrans::SBRecClick()
+{
+    if (!control_)
+        return;
+    TDetector& d = control_->Detector();
+    MessageDialogRequest request;
+    request.title = "ZMStudio";
+    if (d.Recording()) {
+        const std::string name = d.StopRecording();
+        request.type = name.empty() ? mtError : mtInformation;
+        request.text =
+            name.empty()
+                ? (Lang ? Lang->GetMsg("RecordSample.Err", language_->list.get()) : "")
+                : (Lang ? Lang->GetMsg("RecordSample.Ok", language_->list.get(), {name}) : name);
+        Dialogs().MessageDialog(request);
+        return;
+    }
+    const int result = d.StartRecording(StudioSettings.Samples);
+    if (result == rsStarted)
+        return;
+    request.type = mtError;
+    const std::string key = "RecordSample." + std::to_string(result);
+    request.text = Lang ? Lang->GetMsg(key, language_->list.get()) : key;
+    Dialogs().MessageDialog(request);
+}
+
+bool TF_Retrans::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == PanStatus && event->type() == QEvent::MouseButtonDblClick) {
+        PanStatusDblClick();
+        return true;
+    }
+    return QFrame::eventFilter(watched, event);
+}

@@ -1,0 +1,83 @@
+#pragma once
+
+// The relay frame on the studio's main window: the detector's status, the level of the active
+// source, the event line, the buttons of the unconditional modes, the block button, the sample
+// recording, the list of samples of the current set and one column of buttons per relay
+// source. Its own 20 ms timer drives the relay (TRelayControl) and the displays. The shell's
+// messages from the source modules reach it through RelayLink; the remote link's relay
+// commands through the remote's "R" lines.
+
+#include "studio/relay/RelayControl.h"
+#include "studio/relay/RelayDisplays.h"
+#include "studio/shell/StudioPanels.h"
+
+#include <QFrame>
+
+#include <array>
+#include <memory>
+
+class QLabel;
+class QTabWidget;
+class QTableWidget;
+class QTimer;
+class QToolButton;
+class TLedMetter;
+
+class TF_Retrans : public QFrame, public TStudioPanel {
+    Q_OBJECT
+public:
+    explicit TF_Retrans(QWidget* parent = nullptr);
+    ~TF_Retrans() override;
+
+    // What the relay asks of the on-air side (the shell's own services are filled in by Init);
+    // set before Init.
+    TRelayHost OnAir;
+
+    void Init() override;
+    void Run() override;
+    void Stop() override;
+    void Bye() override;
+    void ChangeRetrans();
+
+    TRelayControl* Control() const { return control_.get(); }
+    void TimerTick();
+
+    void Echo_Samples();
+    void Echo_Detector_Status();
+    void Show_Sources_Buttons();
+    void New_Event(const std::string& text);
+    // Writes the trace to "LogOut/yymmdd-hhnnss.out" beside the program; the file's path, or
+    // empty when it could not be written.
+    std::string PanStatusDblClick();
+    void SBRecClick();
+    void SGSampleDblClick(int row, int column);
+
+    QLabel* PanStatus;
+    QLabel* DataEvent;
+    QLabel* LabEvent;
+    TLedMetter* ILedRetrans;
+    QToolButton* SBBlock;
+    QToolButton* SBRunBroadcast;
+    QToolButton* SBRunRetrans;
+    QToolButton* SBRec;
+    QTabWidget* PCRetrans;
+    QTableWidget* SGSample;
+    QWidget* PanFC;
+    QTimer* Timer;
+    std::array<QToolButton*, kRelaySourceCount> RunButtons{};
+    std::array<QToolButton*, kRelaySourceCount> ActiveButtons{};
+    std::array<TColumnState, kRelaySourceCount> ColumnStates{};
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    TRelayHost ShellHost();
+    void HookRelayLink();
+
+    std::unique_ptr<TRelayControl> control_;
+    std::array<std::string, 5> statusTexts_{};
+    uint64_t nextColumns_ = 0;
+    struct Language;
+    std::unique_ptr<Language> language_;
+};

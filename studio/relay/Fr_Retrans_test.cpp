@@ -1,0 +1,185 @@
+#include "studio/relay/Fr_Retrans.h"
+
+#include "shared/detector/CueTones.h"
+
+#include "platform/rtl/Clock.h"
+#include "platform/testing/TempFolder.h"
+#include "studio/shell/StudioSettings.h"
+
+#include <QLabel>
+#include <QTableWidget>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+
+namespace {
+
+struct FrameFixture : testing::Test {
+    FrameFixture()
+    {
+        saved = StudioSettings;
+        StudioSettings = TStudioSettings{};
+        StudioSettings.Samples = folder.path().string();
+        frame.OnAir.RelayHour = [] { return true; };
+    }
+    ~FrameFixture() override
+    {
+        frame.Bye();
+        StudioSettings = saved;
+    }
+    TempFolder folder;
+    ManualClock clock;
+    ScopedClock scoped{clock};
+    TStudioSettings saved;
+    TF_Retrans frame;
+};
+
+}  // namespace
+
+TEST_F(FrameFixture, ShowsTheDetectorsStateAndFollowsItsButtons)
+{
+    frame.Init();
+    frame.Run();
+    ASSERT_NE(frame.Control(), nullptr);
+    frame.Control()->RunNew_Hour();
+    frame.TimerTick();
+    EXPECT_EQ(frame.PanStatus->text().toStdString(), "Поиск влета");
+    frame.SBBlock->click();
+    frame.TimerTick();
+    EXPECT_EQ(frame.PanStatus->text().toStdString(), "Поиск вылета");
+    frame.SBRunRetrans->click();
+    frame.TimerTick();
+    EXPECT_EQ(frame.Control()->Detector().Override(), roRelay);
+    EXPECT_EQ(frame.PanStatus->text().toStdString(), "Отключен");
+
+    // A pending recognition shows its count-down.
+    frame.Control()->Detector_Recognize(stBlockStart, 0, 1500, "Cue");
+    frame.TimerTick();
+    EXPECT_EQ(frame.PanStatus->text().toStdString(), " -1.5");
+}
+
+TEST_F(FrameFixture, TheShellsMessagesReachTheRelay)
+{
+    frame.Init();
+    frame.Run();
+    ASSERT_TRUE(RelayLink.ReceiveData);
+    const uint32_t rate = 44100;
+    std::vector<uint8_t> data(22 + 4410 * 4, 0);
+    std::memcpy(data.data(), &rate, 4);
+    data[4] = 2;
+    data[5] = 16;
+    const double level = -12;
+    std::memcpy(data.data() + 6, &level, 8);
+    std::memcpy(data.data() + 14, &level, 8);
+    RelayLink.ReceiveData(0, data, 0);
+    EXPECT_EQ(frame.Control()->LevelLeft(), -12);
+    EXPECT_EQ(frame.Control()->Detector().Queued(), 1u);
+    frame.TimerTick();
+    EXPECT_EQ(frame.Control()->Detector().Queued(), 0u);
+    frame.Bye();
+    EXPECT_FALSE(RelayLink.ReceiveData);
+}
+
+TEST_F(FrameFixture, ListsTheSamplesOfTheActiveType)
+{
+    const auto script =
+        folder.write("CUE.DSF", "[METHODS]\nMETHOD=LEFT\n[COMMANDS]\nT=1000\n[SAMPLES]\nS=T\n");
+    frame.Init();
+    TSamples& samples = frame.Control()->Detector().Samples();
+    samples.OnLoadShape = [&](TSamples& set) {
+        TSampleDef definition;
+        definition.Name = "Block start";
+        definition.Path = script.string();
+        set.Add(definition);
+        TSampleDef missing = definition;
+        missing.Name = "Missing";
+        missing.Path = folder.file("NONE.DSF").string();
+        set.Add(missing);
+    };
+    samples.LoadShape("");
+    frame.Run();
+    for (int i = 0; i < 3; ++i) {
+        clock.Advance(20);
+        frame.TimerTick();
+    }
+    ASSERT_EQ(frame.SGSample->rowCount(), 2);
+    EXPECT_EQ(frame.SGSample->item(0, 1)->text().toStdString(), "Block start");
+    EXPECT_EQ(frame.SGSample->item(0, 2)->text().toStdString(), "Left");
+    EXPECT_EQ(frame.SGSample->item(1, 2)->text().toStdString(), ">FILE<!");
+    // The script allows only the left view: a double click keeps it there.
+    frame.SGSampleDblClick(0, 2);
+    EXPECT_EQ(frame.SGSample->item(0, 2)->text().toStdString(), "Left");
+}
+
+TEST_F(FrameFixture, WritesTheTraceLogBesideTheProgram)
+{
+    setenv("ZM_HOME", folder.path().c_str(), 1);
+    StudioSettings.DebugMode = true;
+    frame.Init();
+    frame.Control()->Receive_Command("A");
+    const std::string file = frame.PanStatusDblClick();
+    unsetenv("ZM_HOME");
+    ASSERT_FALSE(file.empty());
+    EXPECT_EQ(std::filesystem::path(file).parent_path().filename(), "LogOut");
+    std::ifstream in(file);
+    std::string line;
+    std::getline(in, line);
+    EXPECT_EQ(line, "00:00:00.000 : ---> A");
+}
+
+TEST_F(FrameFixture, ACueInTheSourcesProgrammeStartsALocalBlock)
+{
+    const char* const script =
+        "[DETECTOR SCRIPT]\nMETHOD=AVERAGE\nPULSE=100\nPAUSE=50\n"
+        "[COMMANDS]\nA=1450-1550,2450-2550\nB=1950-2050,3450-3550\n[SAMPLES]\nSTART=A,B,A\n";
+    const auto path = folder.write("CUE.DSF", script);
+    frame.OnAir.HourStart = [] { return 1.0; };
+    frame.Init();
+    frame.Control()->Detector().Samples().OnLoadShape = [&](TSamples& set) {
+        TSampleDef definition;
+        definition.Name = "Block start";
+        definition.Path = path.string();
+        set.Add(definition);
+    };
+    frame.Run();
+
+    // Ten seconds of a quiet tone with the cue at 4 s, sent as the source sends it: blocks of
+    // 100 ms with their header, the relay ticking every 20 ms meanwhile.
+    TDetectorDSF dsf;
+    ASSERT_EQ(dsf.LoadText(script), dsfLoaded);
+    const std::vector<int16_t> cue = MakeCueTones(dsf, "START", 44100, 2, 0.5);
+    std::vector<int16_t> programme(10 * 44100 * 2);
+    for (size_t f = 0; f < programme.size() / 2; ++f)
+        programme[2 * f] = programme[2 * f + 1] = static_cast<int16_t>(3000 * std::sin(f * 0.0627));
+    for (size_t i = 0; i < cue.size(); ++i)
+        programme[4 * 44100 * 2 + i] = static_cast<int16_t>(programme[4 * 44100 * 2 + i] + cue[i]);
+    double recognisedAt = -1;
+    const size_t block = 4410 * 2;
+    for (size_t at = 0; at < programme.size(); at += block) {
+        const uint32_t rate = 44100;
+        std::vector<uint8_t> data(22 + block * 2);
+        std::memcpy(data.data(), &rate, 4);
+        data[4] = 2;
+        data[5] = 16;
+        const double level = -10;
+        std::memcpy(data.data() + 6, &level, 8);
+        std::memcpy(data.data() + 14, &level, 8);
+        std::memcpy(data.data() + 22, programme.data() + at, block * 2);
+        RelayLink.ReceiveData(0, data, 0);
+        for (int tick = 0; tick < 5; ++tick) {
+            clock.Advance(20);
+            frame.TimerTick();
+        }
+        if (recognisedAt < 0 && frame.Control()->Detector().Mode() == rmInBlock)
+            recognisedAt = double(at + block) / 2 / 44100;
+    }
+    // The cue ends at 4.45 s; the block that carries its end arrives by 4.5 s.
+    EXPECT_GE(recognisedAt, 4.3);
+    EXPECT_LE(recognisedAt, 4.6);
+    EXPECT_EQ(frame.PanStatus->text().toStdString(), "Поиск вылета");
+}
