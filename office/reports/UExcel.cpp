@@ -156,9 +156,13 @@ std::optional<double> ReadTypedValue(const std::string& text, int format)
         }
         double seconds = 0;
         if (format == 4 || format == 5) {  // minutes and seconds
-            if (parts.size() != 2)
+            // A total of the column comes with its hours first, as the sheet program reads it.
+            if (parts.size() == 3)
+                seconds = parts[0] * 3600 + parts[1] * 60 + parts[2];
+            else if (parts.size() == 2)
+                seconds = parts[0] * 60 + parts[1];
+            else
                 return std::nullopt;
-            seconds = parts[0] * 60 + parts[1];
         } else if (format == 7) {  // seconds
             if (parts.size() != 1)
                 return std::nullopt;

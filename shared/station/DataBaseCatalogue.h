@@ -65,6 +65,11 @@ constexpr int kDefaultFaderTable = 7;
 constexpr int kEditListTable = 13;
 constexpr int kReportTable = 27;
 constexpr int kAdvShapeTable = 29;
+constexpr int kAdvBlockTable = 30;
+constexpr int kAdvStoreTable = 31;
+constexpr int kAdvRollTable = 32;
+constexpr int kAdvClientTable = 33;
+constexpr int kAdvOrderTable = 36;
 
 // A new entry for a number in 0..46, nullptr for any other.
 std::unique_ptr<TTableDescriptor> GetTableDescriptor(int number);
