@@ -5,7 +5,7 @@
 #include "office/reports/ReportFixture.h"
 #include "office/reports/ReportTestStation.h"
 #include "office/reports/XlsxFile.h"
-#include "shared/station/DataBaseCatalogue.h"
+#include "shared/station/StationTables.h"
 
 namespace {
 
@@ -207,18 +207,14 @@ TEST_F(AdvReconciliationTest, SkippedAndIssuedWorkbookStacksBothTables)
     ASSERT_TRUE(report.RepNotUsed());
     const TWorkbook book = ReadXlsxFile(station.opened.at(0).string());
     const TSheet& sheet = book.sheets[0];
-    const auto text = [&](int row, int col) {
-        const TCell* cell = sheet.Find(row, col);
-        return cell ? cell->text : std::string();
-    };
-    EXPECT_EQ(text(1, 1), "01.03.2024 - 14.03.2024");
-    EXPECT_EQ(text(2, 1), "Пропущенные ролики");
-    EXPECT_EQ(text(3, 4), "Ролик");
-    EXPECT_EQ(text(4, 4), "Окна");
+    EXPECT_EQ(CellText(sheet, 1, 1), "01.03.2024 - 14.03.2024");
+    EXPECT_EQ(CellText(sheet, 2, 1), "Пропущенные ролики");
+    EXPECT_EQ(CellText(sheet, 3, 4), "Ролик");
+    EXPECT_EQ(CellText(sheet, 4, 4), "Окна");
     // The skipped table has two rows: the issued title is on row 2 + 4.
-    EXPECT_EQ(text(6, 1), "Выпущенные ролики");
+    EXPECT_EQ(CellText(sheet, 6, 1), "Выпущенные ролики");
     EXPECT_EQ(sheet.Find(6, 1)->look.fill, PaletteRgb(10));
-    EXPECT_EQ(text(8, 4), "Весна");
+    EXPECT_EQ(CellText(sheet, 8, 4), "Весна");
     EXPECT_EQ(sheet.columnWidths.at(4), 28);
 }
 

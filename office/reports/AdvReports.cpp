@@ -15,8 +15,8 @@
 #include "platform/rtl/Text.h"
 #include "shared/Engine.h"
 #include "shared/station/DataBase.h"
-#include "shared/station/DataBaseCatalogue.h"
 #include "shared/station/FRMessage.h"
+#include "shared/station/StationTables.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "office/reports/ReportTestStation.h"
 #include "office/reports/XlsxFile.h"
 #include "office/reports/ZMHTML.h"
-#include "shared/station/DataBaseCatalogue.h"
+#include "shared/station/StationTables.h"
 
 namespace {
 
@@ -234,20 +234,16 @@ TEST_F(AdvReportsTest, ClientWorkbookFillsTheTemplateAndBoxesTheTotal)
     ASSERT_EQ(station.opened.size(), 1u);
     const TWorkbook book = ReadXlsxFile(station.opened[0].string());
     const TSheet& sheet = book.sheets[0];
-    const auto text = [&](int row, int col) {
-        const TCell* cell = sheet.Find(row, col);
-        return cell ? cell->text : std::string();
-    };
-    EXPECT_EQ(text(1, 1), "c 20.02.2024 по 15.03.2024");
-    EXPECT_EQ(text(2, 1), "Магнит");
-    EXPECT_EQ(text(4, 2), "Дата");
-    EXPECT_EQ(text(5, 5), "Весна");
+    EXPECT_EQ(CellText(sheet, 1, 1), "c 20.02.2024 по 15.03.2024");
+    EXPECT_EQ(CellText(sheet, 2, 1), "Магнит");
+    EXPECT_EQ(CellText(sheet, 4, 2), "Дата");
+    EXPECT_EQ(CellText(sheet, 5, 5), "Весна");
     const TCell* date = sheet.Find(5, 2);
     ASSERT_NE(date, nullptr);
     EXPECT_EQ(date->kind, TCell::Kind::Number);
     EXPECT_EQ(date->number, EncodeDate(2024, 2, 28));
     // Three airings, then the total row: label and value bold and boxed, the value filled.
-    EXPECT_EQ(text(8, 6), "Итого:");
+    EXPECT_EQ(CellText(sheet, 8, 6), "Итого:");
     const TCell* total = sheet.Find(8, 7);
     ASSERT_NE(total, nullptr);
     EXPECT_NEAR(total->number * 86400, 80.5, 1e-6);

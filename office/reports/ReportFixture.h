@@ -8,12 +8,20 @@
 
 #include "office/library/LibraryTables.h"
 #include "office/reports/RepRows.h"
+#include "office/reports/Workbook.h"
 #include "office/shell/OfficeSettings.h"
 #include "platform/db/paradox/ParadoxTable.h"
 #include "platform/db/sql/Query.h"
 #include "platform/rtl/DateTime.h"
 #include "shared/station/DataBase.h"
 #include "shared/station/RepTables.h"
+
+// The text of a sheet's cell; empty when the cell holds none.
+inline std::string CellText(const TSheet& sheet, int row, int col)
+{
+    const TCell* cell = sheet.Find(row, col);
+    return cell ? cell->text : std::string();
+}
 
 // Appends a row to the month's report table (created when missing).
 inline void AddReportRow(const TRepRow& row)
