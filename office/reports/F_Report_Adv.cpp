@@ -12,7 +12,6 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTableWidget>
-#include <QVBoxLayout>
 
 #include "office/reports/AdvReconciliation.h"
 #include "office/reports/ReportControls.h"
@@ -68,32 +67,11 @@ TFr_Report_Adv::TFr_Report_Adv(QWidget* parent) : QFrame(parent)
     EFnd3 = new QLineEdit(this);
     EFnd3->setObjectName("EFnd3");
 
-    auto* left = new QVBoxLayout;
-    left->addWidget(dates);
-    left->addWidget(types);
-    left->addWidget(CBFull);
-    left->addWidget(CBCollation);
-    left->addWidget(Execute);
-    left->addStretch(1);
-    auto* finds = new QHBoxLayout;
-    finds->setSpacing(2);
-    finds->addWidget(EFND2);
-    finds->addWidget(EFnd3);
-    finds->addStretch(1);
-    auto* right = new QVBoxLayout;
-    right->addWidget(SG, 1);
-    right->addLayout(finds);
-    auto* layout = new QHBoxLayout(this);
-    layout->addLayout(left);
-    layout->addLayout(right, 1);
+    LayOutChoicePage(*this, {dates, types, CBFull, CBCollation, Execute}, *SG, *EFND2, *EFnd3);
 
     connect(RGType, &QButtonGroup::idClicked, this, [this] { RGTypeClick(); });
     connect(DES2, &QDateEdit::dateChanged, this, [this] { RGTypeClick(); });
     connect(DEE2, &QDateEdit::dateChanged, this, [this] { RGTypeClick(); });
-    connect(EFND2, &QLineEdit::textChanged, this,
-            [this](const QString& text) { TableFindPrefix(*SG, 0, text); });
-    connect(EFnd3, &QLineEdit::textChanged, this,
-            [this](const QString& text) { TableFindPrefix(*SG, 1, text); });
     connect(Execute, &QPushButton::clicked, this, &TFr_Report_Adv::ExecuteClick);
     RGTypeClick();
 }

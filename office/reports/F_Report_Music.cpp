@@ -5,7 +5,6 @@
 #include <QDateEdit>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -13,7 +12,6 @@
 #include <QRadioButton>
 #include <QTableWidget>
 #include <QTimeEdit>
-#include <QVBoxLayout>
 
 #include "office/reports/ReportControls.h"
 #include "office/reports/ReportOutput.h"
@@ -62,32 +60,12 @@ TFr_Report_Music::TFr_Report_Music(QWidget* parent) : QFrame(parent)
     Execute = new QPushButton(QString::fromUtf8("Выполнить"), this);
     Execute->setObjectName("Execute");
 
-    auto* left = new QVBoxLayout;
-    left->addWidget(dates);
-    left->addWidget(GBMode);
-    left->addWidget(GBType);
-    left->addWidget(GBSongs);
-    left->addWidget(GBRAO);
-    left->addWidget(Execute);
-    left->addStretch(1);
-    auto* finds = new QHBoxLayout;
-    finds->addWidget(EFND);
-    finds->addWidget(EFndEx);
-    auto* right = new QVBoxLayout;
-    right->addWidget(SG, 1);
-    right->addLayout(finds);
-    auto* layout = new QHBoxLayout(this);
-    layout->addLayout(left);
-    layout->addLayout(right, 1);
+    LayOutChoicePage(*this, {dates, GBMode, GBType, GBSongs, GBRAO, Execute}, *SG, *EFND, *EFndEx);
 
     connect(RGMode, &QButtonGroup::idClicked, this, [this] { RGModeClick(); });
     connect(DES, &QDateEdit::dateChanged, this, [this] { RGModeClick(); });
     connect(DEE, &QDateEdit::dateChanged, this, [this] { RGModeClick(); });
     connect(UseTimeInterval, &QCheckBox::toggled, this, &TFr_Report_Music::UseTimeIntervalClick);
-    connect(EFND, &QLineEdit::textChanged, this,
-            [this](const QString& text) { TableFindPrefix(*SG, 0, text); });
-    connect(EFndEx, &QLineEdit::textChanged, this,
-            [this](const QString& text) { TableFindPrefix(*SG, 1, text); });
     connect(Execute, &QPushButton::clicked, this, &TFr_Report_Music::ExecuteClick);
 }
 

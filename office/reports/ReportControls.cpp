@@ -8,8 +8,10 @@
 #include <QDateEdit>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QRadioButton>
 #include <QTableWidget>
 #include <QTimeEdit>
@@ -124,4 +126,27 @@ void TableFindPrefix(QTableWidget& table, int column, const QString& text)
             return;
         }
     }
+}
+
+void LayOutChoicePage(QWidget& page, const std::vector<QWidget*>& left, QTableWidget& list,
+                      QLineEdit& findFirst, QLineEdit& findSecond)
+{
+    auto* controls = new QVBoxLayout;
+    for (QWidget* widget : left)
+        controls->addWidget(widget);
+    controls->addStretch(1);
+    auto* finds = new QHBoxLayout;
+    finds->setSpacing(2);
+    finds->addWidget(&findFirst);
+    finds->addWidget(&findSecond);
+    auto* right = new QVBoxLayout;
+    right->addWidget(&list, 1);
+    right->addLayout(finds);
+    auto* layout = new QHBoxLayout(&page);
+    layout->addLayout(controls);
+    layout->addLayout(right, 1);
+    QObject::connect(&findFirst, &QLineEdit::textChanged, &list,
+                     [&list](const QString& text) { TableFindPrefix(list, 0, text); });
+    QObject::connect(&findSecond, &QLineEdit::textChanged, &list,
+                     [&list](const QString& text) { TableFindPrefix(list, 1, text); });
 }

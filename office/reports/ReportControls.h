@@ -12,6 +12,7 @@ class QCheckBox;
 class QDateEdit;
 class QGroupBox;
 class QLabel;
+class QLineEdit;
 class QString;
 class QTableWidget;
 class QTimeEdit;
@@ -51,3 +52,7 @@ QTableWidget* NewChoiceTable(QWidget* parent, const char* name,
 // Selects the next row, from the current one on and then from the top, whose cell in the
 // column begins with the text, letter case aside; nothing for an empty text.
 void TableFindPrefix(QTableWidget& table, int column, const QString& text);
+// Lays a report page out in two halves: the controls on the left over a stretch, and on the
+// right the choice list over its two search editors, each searching its own column.
+void LayOutChoicePage(QWidget& page, const std::vector<QWidget*>& left, QTableWidget& list,
+                      QLineEdit& findFirst, QLineEdit& findSecond);
