@@ -5,7 +5,6 @@
 #include <QDateEdit>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -13,7 +12,6 @@
 #include <QRadioButton>
 #include <QTableWidget>
 #include <QTimeEdit>
-#include <QVBoxLayout>
 
 #include "office/reports/ReportControls.h"
 #include "office/reports/ReportOutput.h"
@@ -24,24 +22,6 @@
 namespace {
 
 enum TMusicMode : int { mmOneSong, mmArtist, mmParameter, mmGroup, mmCatalogue, mmRights };
-
-QGroupBox* RadioGroup(QWidget* parent, const char* name, const char* caption,
-                      const std::vector<const char*>& items, QButtonGroup*& group)
-{
-    auto* box = new QGroupBox(QString::fromUtf8(caption), parent);
-    box->setObjectName(QString("GB") + name);
-    group = new QButtonGroup(box);
-    group->setObjectName(name);
-    auto* layout = new QVBoxLayout(box);
-    for (int i = 0; i < static_cast<int>(items.size()); ++i) {
-        auto* button = new QRadioButton(QString::fromUtf8(items[static_cast<size_t>(i)]), box);
-        button->setObjectName(QString(name) + QString::number(i));
-        group->addButton(button, i);
-        layout->addWidget(button);
-    }
-    group->button(0)->setChecked(true);
-    return box;
-}
 
 }  // namespace
 
@@ -57,28 +37,20 @@ TFr_Report_Music::TFr_Report_Music(QWidget* parent) : QFrame(parent)
     RxTimeEnd = period.timeEnd;
     LabTime = period.timeLabel;
 
-    GBMode = RadioGroup(this, "RGMode", "Тип отчета",
-                        {"По одной песне", "По исполнителю", "По параметру подробно",
-                         "Сгруппированный", "По базе песен", "Об использованных песнях"},
-                        RGMode);
+    GBMode = NewRadioGroup(this, "RGMode", "Тип отчета",
+                           {"По одной песне", "По исполнителю", "По параметру подробно",
+                            "Сгруппированный", "По базе песен", "Об использованных песнях"},
+                           RGMode, 0);
     RGMode->button(mmRights)->setChecked(true);
-    GBType = RadioGroup(this, "RGType", "Тип отчета",
-                        {"Категория", "Стиль", "Настроение", "Язык", "Пол"}, RGType);
-    GBSongs = RadioGroup(this, "RGSongs", "Тип отчета",
-                         {"Все песни", "Только вышедшие", "Не выходившие"}, RGSongs);
-    GBRAO = RadioGroup(
+    GBType = NewRadioGroup(this, "RGType", "Тип отчета",
+                           {"Категория", "Стиль", "Настроение", "Язык", "Пол"}, RGType, 0);
+    GBSongs = NewRadioGroup(this, "RGSongs", "Тип отчета",
+                            {"Все песни", "Только вышедшие", "Не выходившие"}, RGSongs, 0);
+    GBRAO = NewRadioGroup(
         this, "RGRAO", "Тип отчета",
-        {"Сгруппированный РАО (Россия)", "Сгруппированный ДААСП (Украина)", "Подробный"}, RGRAO);
+        {"Сгруппированный РАО (Россия)", "Сгруппированный ДААСП (Украина)", "Подробный"}, RGRAO, 0);
 
-    SG = new QTableWidget(0, 2, this);
-    SG->setObjectName("SG");
-    SG->setHorizontalHeaderLabels(
-        {QString::fromUtf8("Исполнитель"), QString::fromUtf8("Наименование")});
-    SG->setSelectionBehavior(QAbstractItemView::SelectRows);
-    SG->setSelectionMode(QAbstractItemView::SingleSelection);
-    SG->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    SG->verticalHeader()->hide();
-    SG->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    SG = NewChoiceTable(this, "SG", {"Исполнитель", "Наименование"});
     EFND = new QLineEdit(this);
     EFND->setObjectName("EFND");
     EFND->setToolTip(QString::fromUtf8("Строка поиска"));
@@ -88,32 +60,12 @@ TFr_Report_Music::TFr_Report_Music(QWidget* parent) : QFrame(parent)
     Execute = new QPushButton(QString::fromUtf8("Выполнить"), this);
     Execute->setObjectName("Execute");
 
-    auto* left = new QVBoxLayout;
-    left->addWidget(dates);
-    left->addWidget(GBMode);
-    left->addWidget(GBType);
-    left->addWidget(GBSongs);
-    left->addWidget(GBRAO);
-    left->addWidget(Execute);
-    left->addStretch(1);
-    auto* finds = new QHBoxLayout;
-    finds->addWidget(EFND);
-    finds->addWidget(EFndEx);
-    auto* right = new QVBoxLayout;
-    right->addWidget(SG, 1);
-    right->addLayout(finds);
-    auto* layout = new QHBoxLayout(this);
-    layout->addLayout(left);
-    layout->addLayout(right, 1);
+    LayOutChoicePage(*this, {dates, GBMode, GBType, GBSongs, GBRAO, Execute}, *SG, *EFND, *EFndEx);
 
     connect(RGMode, &QButtonGroup::idClicked, this, [this] { RGModeClick(); });
     connect(DES, &QDateEdit::dateChanged, this, [this] { RGModeClick(); });
     connect(DEE, &QDateEdit::dateChanged, this, [this] { RGModeClick(); });
     connect(UseTimeInterval, &QCheckBox::toggled, this, &TFr_Report_Music::UseTimeIntervalClick);
-    connect(EFND, &QLineEdit::textChanged, this,
-            [this](const QString& text) { FindInList(0, text); });
-    connect(EFndEx, &QLineEdit::textChanged, this,
-            [this](const QString& text) { FindInList(1, text); });
     connect(Execute, &QPushButton::clicked, this, &TFr_Report_Music::ExecuteClick);
 }
 
@@ -189,23 +141,6 @@ void TFr_Report_Music::SGShow(int mode)
     }
     if (!entries.empty())
         SG->selectRow(0);
-}
-
-void TFr_Report_Music::FindInList(int column, const QString& text)
-{
-    if (text.isEmpty())
-        return;
-    const int rows = SG->rowCount();
-    const int start = std::max(SG->currentRow(), 0);
-    for (int step = 0; step < rows; ++step) {
-        const int row = (start + step) % rows;
-        const QTableWidgetItem* item = SG->item(row, column);
-        if (item && item->text().startsWith(text, Qt::CaseInsensitive)) {
-            SG->selectRow(row);
-            SG->scrollToItem(item);
-            return;
-        }
-    }
 }
 
 void TFr_Report_Music::ExecuteClick()

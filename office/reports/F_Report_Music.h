@@ -50,6 +50,5 @@ public:
 
 private:
     void SGShow(int mode);
-    void FindInList(int column, const QString& text);
     void UseTimeIntervalClick();
 };

@@ -128,23 +128,19 @@ TEST_F(GeneralAirReportTest, WorkbookWritesDayBlocksOneBelowTheOther)
     ASSERT_EQ(station.opened.size(), 1u);
     const TWorkbook book = ReadXlsxFile(station.opened[0].string());
     const TSheet& sheet = book.sheets[0];
-    auto text = [&](int row, int col) {
-        const TCell* cell = sheet.Find(row, col);
-        return cell ? cell->text : std::string();
-    };
-    EXPECT_EQ(text(1, 1), "Отчет об эфире");
-    EXPECT_EQ(text(4, 1), "01 марта 2024");
-    EXPECT_EQ(text(5, 2), "Наименование");
-    EXPECT_EQ(text(7, 2), "Song <A>");
+    EXPECT_EQ(CellText(sheet, 1, 1), "Отчет об эфире");
+    EXPECT_EQ(CellText(sheet, 4, 1), "01 марта 2024");
+    EXPECT_EQ(CellText(sheet, 5, 2), "Наименование");
+    EXPECT_EQ(CellText(sheet, 7, 2), "Song <A>");
     const TCell* length = sheet.Find(7, 6);
     ASSERT_NE(length, nullptr);
     EXPECT_EQ(length->kind, TCell::Kind::Number);
     EXPECT_NEAR(length->number * 86400, 185.4, 1e-6);
     // The first day has 2 + 3 rows; the second day's block starts right below.
-    EXPECT_EQ(text(9, 1), "05 апреля 2024");
+    EXPECT_EQ(CellText(sheet, 9, 1), "05 апреля 2024");
     // Each block inserts rows below its first row only: the template's row that followed the
     // first block is where the next day's title goes.
-    EXPECT_EQ(text(12, 1), "");
+    EXPECT_EQ(CellText(sheet, 12, 1), "");
     EXPECT_TRUE(std::find(sheet.merges.begin(), sheet.merges.end(), TCellArea{4, 1, 4, 6}) !=
                 sheet.merges.end());
 }

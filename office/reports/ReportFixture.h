@@ -8,12 +8,20 @@
 
 #include "office/library/LibraryTables.h"
 #include "office/reports/RepRows.h"
+#include "office/reports/Workbook.h"
 #include "office/shell/OfficeSettings.h"
 #include "platform/db/paradox/ParadoxTable.h"
 #include "platform/db/sql/Query.h"
 #include "platform/rtl/DateTime.h"
 #include "shared/station/DataBase.h"
 #include "shared/station/RepTables.h"
+
+// The text of a sheet's cell; empty when the cell holds none.
+inline std::string CellText(const TSheet& sheet, int row, int col)
+{
+    const TCell* cell = sheet.Find(row, col);
+    return cell ? cell->text : std::string();
+}
 
 // Appends a row to the month's report table (created when missing).
 inline void AddReportRow(const TRepRow& row)
@@ -67,11 +75,33 @@ struct TFixtureSong {
     std::string category = "";
 };
 
+// The catalogue table's path in the settings; the table created when missing.
+inline void UseTable(int table)
+{
+    std::string& path = OfficeSettings.TablePaths[static_cast<size_t>(table)];
+    path = GetTablePath(table);
+    if (!std::filesystem::exists(path))
+        CreateTable(path, table);
+}
+
 inline void UseBaseSong()
 {
-    OfficeSettings.TablePaths[kBaseSongTable] = GetTablePath(kBaseSongTable);
-    if (!std::filesystem::exists(OfficeSettings.TablePaths[kBaseSongTable]))
-        CreateTable(OfficeSettings.TablePaths[kBaseSongTable], kBaseSongTable);
+    UseTable(kBaseSongTable);
+}
+
+// An advertising row as the studio writes it: aired at day.month.year hh:mm, the roll, its
+// client and order, the planned block's date and time texts and the place in the block.
+inline TRepRow AdvRow(int day, int month, int year, int hour, int minute, const std::string& roll,
+                      const std::string& client, const std::string& order,
+                      const std::string& blockDate, const std::string& blockTime,
+                      const std::string& position, double size)
+{
+    TRepRow row = RepRow(day, month, year, hour, minute, 0, rkAdvert, size, roll, "", client);
+    row.Album = order;
+    row.Style = blockDate;
+    row.Sex = blockTime;
+    row.Language = position;
+    return row;
 }
 
 inline void AddSong(const TFixtureSong& song)

@@ -118,6 +118,13 @@ void PutNamedText(const std::string& name, const std::string& text)
         ExcelPutText(row, col, text, 0, 0, 0, 0);
 }
 
+void PutRequiredText(const std::string& name, const std::string& text)
+{
+    int row = 0, col = 0;
+    NamedCell(name, row, col);
+    ExcelPutText(row, col, text, 0, 0, 0, 0);
+}
+
 void NamedCell(const std::string& name, int& row, int& col)
 {
     if (!ExcelFindName(name, row, col))

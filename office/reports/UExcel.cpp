@@ -1,10 +1,12 @@
 #include "office/reports/UExcel.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <system_error>
 
 #include <QApplication>
@@ -97,14 +99,29 @@ void ApplyStyle(TCellLook& look, uint8_t style)
     }
 }
 
+// The cells of one row from the first to the last column, created where missing, in order:
+// one search a row, each next cell placed beside the one before. A month's report writes
+// and frames its day blocks below every cell written before, and a fresh search for each
+// cell would cost the whole sheet again and again.
+template <typename Visit>
+void ForRowCells(TSheet& sheet, int row, int firstCol, int lastCol, Visit visit)
+{
+    auto place = sheet.cells.lower_bound({row, firstCol});
+    for (int c = firstCol; c <= lastCol; ++c) {
+        place = sheet.cells.try_emplace(place, TCellAddress{row, c});
+        visit(c, place->second);
+        ++place;
+    }
+}
+
 template <typename Change>
 void ForEachCell(int firstRow, int firstCol, int lastRow, int lastCol, Change change)
 {
     ExcelSelectRange(firstRow, firstCol, lastRow, lastCol);
     TSheet& sheet = CurrentSheet();
     for (int r = std::min(firstRow, lastRow); r <= std::max(firstRow, lastRow); ++r)
-        for (int c = std::min(firstCol, lastCol); c <= std::max(firstCol, lastCol); ++c)
-            change(sheet.At(r, c).look);
+        ForRowCells(sheet, r, std::min(firstCol, lastCol), std::max(firstCol, lastCol),
+                    [&](int, TCell& cell) { change(cell.look); });
 }
 
 uint32_t WindowsColorToRgb(int32_t color)
@@ -119,6 +136,12 @@ uint32_t WindowsColorToRgb(int32_t color)
 // write them; their formats keep the running count ([h], [mm]).
 std::optional<double> ReadTypedValue(const std::string& text, int format)
 {
+    // Dates, times and numbers begin with a digit, a sign or a separator: any other text (the
+    // names and captions of a report's columns) is text, known without copying it.
+    const size_t first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos ||
+        std::string_view("0123456789+-.,").find(text[first]) == std::string_view::npos)
+        return std::nullopt;
     const std::string value = Trim(text);
     if (value.empty())
         return std::nullopt;
@@ -139,7 +162,8 @@ std::optional<double> ReadTypedValue(const std::string& text, int format)
             days = std::strtod(value.substr(0, blank).c_str(), &end);
             rest = StringReplaceAll(Trim(value.substr(blank + 1)), ",", ".");
         }
-        std::vector<double> parts;
+        std::array<double, 3> parts{};
+        size_t count = 0;
         size_t start = 0;
         while (start <= rest.size()) {
             const size_t colon = rest.find(':', start);
@@ -147,26 +171,30 @@ std::optional<double> ReadTypedValue(const std::string& text, int format)
                 rest.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
             char* end = nullptr;
             const double part = std::strtod(piece.c_str(), &end);
-            if (piece.empty() || *end != '\0' || part < 0)
+            if (piece.empty() || *end != '\0' || part < 0 || count == parts.size())
                 return std::nullopt;
-            parts.push_back(part);
+            parts[count++] = part;
             if (colon == std::string::npos)
                 break;
             start = colon + 1;
         }
         double seconds = 0;
         if (format == 4 || format == 5) {  // minutes and seconds
-            if (parts.size() != 2)
+            // A total of the column comes with its hours first, as the sheet program reads it.
+            if (count == 3)
+                seconds = parts[0] * 3600 + parts[1] * 60 + parts[2];
+            else if (count == 2)
+                seconds = parts[0] * 60 + parts[1];
+            else
                 return std::nullopt;
-            seconds = parts[0] * 60 + parts[1];
         } else if (format == 7) {  // seconds
-            if (parts.size() != 1)
+            if (count != 1)
                 return std::nullopt;
             seconds = parts[0];
         } else {  // hours first
-            if (parts.size() < 2 || parts.size() > 3)
+            if (count < 2)
                 return std::nullopt;
-            seconds = parts[0] * 3600 + parts[1] * 60 + (parts.size() == 3 ? parts[2] : 0);
+            seconds = parts[0] * 3600 + parts[1] * 60 + (count == 3 ? parts[2] : 0);
         }
         return days + seconds / 86400.0;
     }
@@ -446,26 +474,30 @@ void DrawLine(TSheet& sheet, const TCellArea& a, TLine line,
                 set(Edge(sheet, r, a.lastCol, ceRight));
             break;
         case TLine::Top:
-            for (int c = a.firstCol; c <= a.lastCol; ++c)
-                set(Edge(sheet, a.firstRow, c, ceTop));
+            ForRowCells(sheet, a.firstRow, a.firstCol, a.lastCol,
+                        [&](int, TCell& cell) { set(cell.look.edges[ceTop]); });
             break;
         case TLine::Bottom:
-            for (int c = a.firstCol; c <= a.lastCol; ++c)
-                set(Edge(sheet, a.lastRow, c, ceBottom));
+            ForRowCells(sheet, a.lastRow, a.firstCol, a.lastCol,
+                        [&](int, TCell& cell) { set(cell.look.edges[ceBottom]); });
             break;
         case TLine::InnerVertical:
             for (int r = a.firstRow; r <= a.lastRow; ++r)
-                for (int c = a.firstCol; c < a.lastCol; ++c) {
-                    set(Edge(sheet, r, c, ceRight));
-                    set(Edge(sheet, r, c + 1, ceLeft));
-                }
+                ForRowCells(sheet, r, a.firstCol, a.lastCol, [&](int c, TCell& cell) {
+                    if (c < a.lastCol)
+                        set(cell.look.edges[ceRight]);
+                    if (c > a.firstCol)
+                        set(cell.look.edges[ceLeft]);
+                });
             break;
         case TLine::InnerHorizontal:
-            for (int r = a.firstRow; r < a.lastRow; ++r)
-                for (int c = a.firstCol; c <= a.lastCol; ++c) {
-                    set(Edge(sheet, r, c, ceBottom));
-                    set(Edge(sheet, r + 1, c, ceTop));
-                }
+            for (int r = a.firstRow; r <= a.lastRow; ++r)
+                ForRowCells(sheet, r, a.firstCol, a.lastCol, [&](int, TCell& cell) {
+                    if (r < a.lastRow)
+                        set(cell.look.edges[ceBottom]);
+                    if (r > a.firstRow)
+                        set(cell.look.edges[ceTop]);
+                });
             break;
     }
 }
@@ -624,16 +656,17 @@ void ExcelExportGrid(const TReportGrid& grid, const std::vector<int>& formats, i
     }
     TSheet& sheet = CurrentSheet();
     const auto& numberFormats = ExcelNumberFormats();
-    for (int c = 0; c < cols; ++c) {
-        const int formatIndex =
-            c < static_cast<int>(formats.size()) ? formats[static_cast<size_t>(c)] : -1;
-        const bool formatted =
-            formatIndex >= 0 && formatIndex < static_cast<int>(numberFormats.size());
-        for (int r = 0; r < rows; ++r) {
-            TCell& cell = sheet.At(row + r, col + c);
+    for (int r = 0; r < rows; ++r) {
+        const bool titleRow = r < grid.FixedRows();
+        ForRowCells(sheet, row + r, col, col + cols - 1, [&](int sheetCol, TCell& cell) {
+            const int c = sheetCol - col;
+            if (fontSize != 0)
+                cell.look.fontSize = fontSize;
             const std::string& text = grid.Cells(c, r);
-            const bool titleRow = r < grid.FixedRows();
-            if (formatted && !titleRow) {
+            const int formatIndex =
+                c < static_cast<int>(formats.size()) ? formats[static_cast<size_t>(c)] : -1;
+            if (!titleRow && formatIndex >= 0 &&
+                formatIndex < static_cast<int>(numberFormats.size())) {
                 cell.look.numberFormat = formatIndex == 0
                                              ? std::string()
                                              : numberFormats[static_cast<size_t>(formatIndex)];
@@ -641,18 +674,14 @@ void ExcelExportGrid(const TReportGrid& grid, const std::vector<int>& formats, i
                     cell.kind = TCell::Kind::Number;
                     cell.number = *value;
                     cell.text.clear();
-                    continue;
+                    return;
                 }
             }
             cell.kind = text.empty() ? TCell::Kind::Empty : TCell::Kind::Text;
             cell.text = text;
-        }
+        });
     }
     ExcelSelectRange(row, col, row + rows - 1, col + cols - 1);
-    for (int r = 0; r < rows; ++r)
-        for (int c = 0; c < cols; ++c)
-            if (fontSize != 0)
-                sheet.At(row + r, col + c).look.fontSize = fontSize;
 }
 
 void GridColumnToExcel(const TReportGrid& grid, int format, int row, int col, bool insertRows,

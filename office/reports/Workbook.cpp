@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <limits>
 
 #include "platform/rtl/Text.h"
 
@@ -13,15 +14,16 @@ const TCell* TSheet::Find(int row, int col) const
 
 void TSheet::ShiftRows(int row, int count)
 {
-    std::map<TCellAddress, TCell> moved;
-    for (auto& [address, cell] : cells) {
-        TCellAddress target = address;
-        if (address.row >= row)
-            target.row += count;
-        if (target.row >= 1)
-            moved.emplace(target, std::move(cell));
+    // Only the cells from `row` on move: a report that inserts rows below each block it
+    // writes touches the few template rows under it, not every cell written before.
+    std::vector<std::map<TCellAddress, TCell>::node_type> moved;
+    for (auto it = cells.lower_bound({row, std::numeric_limits<int>::min()}); it != cells.end();)
+        moved.push_back(cells.extract(it++));
+    for (auto& node : moved) {
+        node.key().row += count;
+        if (node.key().row >= 1)
+            cells.insert(std::move(node));
     }
-    cells = std::move(moved);
     for (TCellArea& area : merges) {
         if (area.firstRow >= row)
             area.firstRow += count;

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <unordered_map>
 
 #include <QByteArray>
 #include <QXmlStreamReader>
@@ -436,22 +437,28 @@ uint8_t LxwAlign(int align)
     }
 }
 
-std::string LookKey(const TCellLook& look)
-{
-    std::string key;
-    key += look.bold ? 'b' : '-';
-    key += look.italic ? 'i' : '-';
-    key += look.underline ? 'u' : '-';
-    key += std::to_string(look.fontSize) + '|' + look.fontName + '|';
-    key += look.fontColor ? std::to_string(*look.fontColor) : "-";
-    key += '|';
-    key += look.fill ? std::to_string(*look.fill) : "-";
-    key += '|' + std::to_string(look.hAlign) + '|' + look.numberFormat + '|';
-    for (const TCellEdge& edge : look.edges)
-        key += std::to_string(edge.lineStyle) + ',' + std::to_string(edge.weight) + ',' +
-               std::to_string(edge.colorIndex) + ';';
-    return key;
-}
+// The formats are looked up once a cell: a hash of the look, not a text made of it.
+struct LookHash {
+    size_t operator()(const TCellLook& look) const
+    {
+        size_t hash = std::hash<std::string>{}(look.numberFormat);
+        const auto mix = [&hash](uint64_t value) {
+            hash ^=
+                std::hash<uint64_t>{}(value) + 0x9e3779b97f4a7c15ULL + (hash << 6) + (hash >> 2);
+        };
+        mix(static_cast<uint64_t>(look.bold) | static_cast<uint64_t>(look.italic) << 1 |
+            static_cast<uint64_t>(look.underline) << 2 | static_cast<uint64_t>(look.hAlign) << 3);
+        mix(static_cast<uint64_t>(look.fontSize * 4));
+        mix(look.fontColor ? *look.fontColor : 0x1000000);
+        mix(look.fill ? *look.fill : 0x1000000);
+        mix(std::hash<std::string>{}(look.fontName));
+        for (const TCellEdge& edge : look.edges)
+            mix(static_cast<uint64_t>(static_cast<uint32_t>(edge.lineStyle)) << 32 ^
+                static_cast<uint64_t>(static_cast<uint32_t>(edge.weight)) << 8 ^
+                static_cast<uint64_t>(edge.colorIndex));
+        return hash;
+    }
+};
 
 class FormatCache {
 public:
@@ -461,8 +468,7 @@ public:
     {
         if (look == TCellLook{})
             return nullptr;
-        const std::string key = LookKey(look);
-        const auto it = formats_.find(key);
+        const auto it = formats_.find(look);
         if (it != formats_.end())
             return it->second;
         lxw_format* format = workbook_add_format(workbook_);
@@ -501,13 +507,13 @@ public:
             if (edge.colorIndex > 0)
                 colors[side](format, PaletteRgb(edge.colorIndex));
         }
-        formats_.emplace(key, format);
+        formats_.emplace(look, format);
         return format;
     }
 
 private:
     lxw_workbook* workbook_;
-    std::map<std::string, lxw_format*> formats_;
+    std::unordered_map<TCellLook, lxw_format*, LookHash> formats_;
 };
 
 void Check(lxw_error error, const std::string& path)
@@ -606,10 +612,14 @@ TWorkbook ReadXlsxFile(const std::string& path)
     return workbook;
 }
 
-void WriteXlsxFile(const TWorkbook& source, const std::string& path)
+void WriteXlsxFile(const TWorkbook& workbook, const std::string& path)
 {
-    TWorkbook workbook = source;
-    workbook.EnsureSheets(1);
+    if (workbook.sheets.empty()) {
+        TWorkbook withSheet = workbook;
+        withSheet.EnsureSheets(1);
+        WriteXlsxFile(withSheet, path);
+        return;
+    }
     lxw_workbook* raw = workbook_new(path.c_str());
     if (!raw)
         throw EXlsxError(path + ": cannot create the workbook");

@@ -3,6 +3,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "office/reports/F_Report_Adv.h"
 #include "office/reports/F_Report_All.h"
 #include "office/reports/F_Report_Beats.h"
 #include "office/reports/F_Report_Music.h"
@@ -26,9 +27,11 @@ TRepForm::TRepForm(QWidget* parent) : QDialog(parent)
     PC0 = new QTabWidget(this);
     PC0->setObjectName("PC0");
     Fr_Report_Music = new TFr_Report_Music(PC0);
+    Fr_Report_Adv = new TFr_Report_Adv(PC0);
     Fr_Report_All = new TFr_Report_All(PC0);
-    PC0->addTab(Fr_Report_Music, QString::fromUtf8("Отчет по музыке"));
     Fr_Report_Beats = new TFr_Report_Beats(PC0);
+    PC0->addTab(Fr_Report_Music, QString::fromUtf8("Отчет по музыке"));
+    PC0->addTab(Fr_Report_Adv, QString::fromUtf8("Рекламные выходы"));
     PC0->addTab(Fr_Report_All, QString::fromUtf8("Общий"));
     PC0->addTab(Fr_Report_Beats, QString::fromUtf8("По отбивке"));
     auto* layout = new QVBoxLayout(this);
@@ -41,8 +44,8 @@ TRepForm::TRepForm(QWidget* parent) : QDialog(parent)
     }
     if (SeveralStations)
         setWindowTitle(windowTitle() + " " + QString::fromStdString(ZMIni.StationName));
-    // The general page first, as the most asked-for report; its frame prepares itself now.
-    PC0->setCurrentWidget(Fr_Report_All);
+    // The advertising page first; its frame prepares itself now.
+    PC0->setCurrentWidget(Fr_Report_Adv);
     PC0Change(PC0->currentIndex());
     connect(PC0, &QTabWidget::currentChanged, this, &TRepForm::PC0Change);
     CentreOnScreen(*this);
@@ -62,6 +65,8 @@ void TRepForm::PC0Change(int index)
     QWidget* page = PC0->widget(index);
     if (page == Fr_Report_Music)
         Fr_Report_Music->Init();
+    else if (page == Fr_Report_Adv)
+        Fr_Report_Adv->Init();
     else if (page == Fr_Report_All)
         Fr_Report_All->Init();
     else if (page == Fr_Report_Beats)

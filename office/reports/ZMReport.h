@@ -7,6 +7,7 @@
 #include <QDialog>
 
 class QTabWidget;
+class TFr_Report_Adv;
 class TFr_Report_All;
 class TFr_Report_Beats;
 class TFr_Report_Music;
@@ -19,6 +20,7 @@ public:
 
     QTabWidget* PC0;
     TFr_Report_Music* Fr_Report_Music;
+    TFr_Report_Adv* Fr_Report_Adv;
     TFr_Report_All* Fr_Report_All;
     TFr_Report_Beats* Fr_Report_Beats;
 

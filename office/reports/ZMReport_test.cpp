@@ -3,12 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDateEdit>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
 
+#include "office/reports/F_Report_Adv.h"
 #include "office/reports/F_Report_All.h"
 #include "office/reports/F_Report_Beats.h"
 #include "office/reports/F_Report_Music.h"
@@ -44,12 +48,15 @@ protected:
 
 }  // namespace
 
-TEST_F(ReportWindowTest, OpensOnTheGeneralPageWithTheLastSevenDays)
+TEST_F(ReportWindowTest, OpensOnTheAdvertisingPageAndTheGeneralPageHasTheLastSevenDays)
 {
     ShowReportWindow();
     TRepForm* window = ReportWindow();
     ASSERT_NE(window, nullptr);
-    EXPECT_EQ(window->PC0->currentWidget(), window->Fr_Report_All);
+    EXPECT_EQ(window->PC0->currentWidget(), window->Fr_Report_Adv);
+    EXPECT_EQ(window->PC0->indexOf(window->Fr_Report_Adv), 1);
+    EXPECT_EQ(DateOfEdit(window->Fr_Report_Adv->DES2->date()), EncodeDate(2024, 3, 8));
+    window->PC0->setCurrentWidget(window->Fr_Report_All);
     EXPECT_EQ(DateOfEdit(window->Fr_Report_All->DES3->date()), EncodeDate(2024, 3, 8));
     EXPECT_EQ(DateOfEdit(window->Fr_Report_All->DEE3->date()), EncodeDate(2024, 3, 15));
     EXPECT_EQ(window->Fr_Report_All->CBType->item(9)->checkState(), Qt::Unchecked);
@@ -107,4 +114,33 @@ TEST_F(ReportWindowTest, ElementPageListsTheChosenKindAndRunsItsReport)
     beats->Execute->click();
     ASSERT_EQ(station.opened.size(), 1u);
     EXPECT_NE(ReadWholeFile(station.opened[0]).find("Позывной (Утро)"), std::string::npos);
+}
+
+TEST_F(ReportWindowTest, AdvertisingPageListsTheClientsOfTheRangeAndRunsTheChosenReport)
+{
+    AddReportRow(AdvRow(14, 3, 2024, 9, 0, "Весна", "Магнит", "125/2024", "14.03.2024", "09:00:00",
+                        "1", 30));
+    AddReportRow(
+        AdvRow(14, 3, 2024, 9, 1, "Окна", "Ромашка", "7/2024", "14.03.2024", "09:00:00", "2", 30));
+    station.home.write("Shape/HTML.ini", "[AdvClient]\nClient=Клиент\n");
+    station.home.write("Shape/Client.html", "<p>!ZM!Client_Name !ZM!Total_Count</p>\n!ZM!Table\n");
+    ShowReportWindow();
+    TFr_Report_Adv* adv = ReportWindow()->Fr_Report_Adv;
+    EXPECT_FALSE(adv->SG->isVisibleTo(adv));  // no report chosen yet
+    adv->Execute->click();                    // does nothing
+    EXPECT_TRUE(station.opened.empty());
+    adv->RGType->button(arClient)->click();
+    ASSERT_EQ(adv->SG->rowCount(), 2);
+    EXPECT_TRUE(adv->SG->isVisibleTo(adv));
+    adv->EFND2->setText(QString::fromUtf8("ром"));
+    EXPECT_EQ(adv->SG->currentRow(), 1);
+    AnswerPageWindow();
+    adv->Execute->click();
+    ASSERT_EQ(station.opened.size(), 1u);
+    EXPECT_NE(ReadWholeFile(station.opened[0]).find("<p>Ромашка 1</p>"), std::string::npos);
+    // The act hides the details switch and shows its row order.
+    adv->RGType->button(arAct)->click();
+    EXPECT_TRUE(adv->CBCollation->isVisibleTo(adv));
+    EXPECT_FALSE(adv->CBFull->isVisibleTo(adv));
+    EXPECT_FALSE(adv->SG->isVisibleTo(adv));
 }
