@@ -13,14 +13,15 @@ std::vector<TAgentRow> ReadAgents()
     std::vector<TAgentRow> rows;
     {
         TQuery q;
-        q.SQL.Add("SELECT FName, FWDate, FPhone FROM " + AdvTable(tnAdvAgent) + " ORDER BY FName");
+        q.SQL.Add("SELECT FName, FWDate, FPhone FROM " + AdvTable(kAdvAgentTable) +
+                  " ORDER BY FName");
         q.Open();
         for (; !q.Eof(); q.Next())
             rows.push_back(
                 {q.Fields(0).AsString(), 0, q.Fields(2).AsString(), q.Fields(1).AsFloat()});
     }
     TQuery q;
-    q.SQL.Add("SELECT FAgent, COUNT(*) FROM " + AdvTable(tnAdvOrder) +
+    q.SQL.Add("SELECT FAgent, COUNT(*) FROM " + AdvTable(kAdvOrderTable) +
               " WHERE FAgent IS NOT NULL GROUP BY FAgent");
     q.Open();
     for (; !q.Eof(); q.Next()) {
@@ -35,7 +36,7 @@ std::vector<TAgentRow> ReadAgents()
 bool ReadAgentCard(const std::string& name, TAgentCard& card)
 {
     TQuery q;
-    q.SQL.Add("SELECT * FROM " + AdvTable(tnAdvAgent) + " WHERE FName = :Name");
+    q.SQL.Add("SELECT * FROM " + AdvTable(kAdvAgentTable) + " WHERE FName = :Name");
     q.ParamByName("Name").SetAsString(name);
     q.Open();
     if (q.Eof())
@@ -56,7 +57,7 @@ std::vector<TAgentOrder> ReadAgentOrders(const std::string& name)
 {
     std::vector<TAgentOrder> orders;
     TQuery q;
-    q.SQL.Add("SELECT FOrder, FYear, FDate, FClient, ForAgent FROM " + AdvTable(tnAdvOrder) +
+    q.SQL.Add("SELECT FOrder, FYear, FDate, FClient, ForAgent FROM " + AdvTable(kAdvOrderTable) +
               " WHERE FAgent = :Name ORDER BY FYear, FOrder");
     q.ParamByName("Name").SetAsString(name);
     q.Open();
@@ -71,7 +72,8 @@ namespace {
 bool AgentExists(const std::string& name, const std::string& except = {})
 {
     TQuery q;
-    q.SQL.Add("SELECT FName FROM " + AdvTable(tnAdvAgent) + " WHERE UPPER(FName) = UPPER(:Name)");
+    q.SQL.Add("SELECT FName FROM " + AdvTable(kAdvAgentTable) +
+              " WHERE UPPER(FName) = UPPER(:Name)");
     q.ParamByName("Name").SetAsString(name);
     q.Open();
     for (; !q.Eof(); q.Next())
@@ -90,7 +92,7 @@ std::string AddAgent(const std::string& typedName, TDateTime today)
     if (AgentExists(name))
         return "Агент " + name + " уже существует";
     TQuery q;
-    q.SQL.Add("INSERT INTO " + AdvTable(tnAdvAgent) +
+    q.SQL.Add("INSERT INTO " + AdvTable(kAdvAgentTable) +
               " (FName, FWDate, FPayMon, FPayProc) VALUES (:Name, :WDate, 1, 10)");
     q.ParamByName("Name").SetAsString(name);
     q.ParamByName("WDate").SetAsDate(std::floor(today));
@@ -105,7 +107,7 @@ std::string SaveAgentCard(const std::string& selected, const TAgentCard& card)
         return "Не указано имя агента";
     if (name != selected) {
         TQuery q;
-        q.SQL.Add("SELECT COUNT(*) FROM " + AdvTable(tnAdvAgent) + " WHERE FName = :Name");
+        q.SQL.Add("SELECT COUNT(*) FROM " + AdvTable(kAdvAgentTable) + " WHERE FName = :Name");
         q.ParamByName("Name").SetAsString(name);
         q.Open();
         if (q.Fields(0).AsInteger() > 0)
@@ -113,7 +115,7 @@ std::string SaveAgentCard(const std::string& selected, const TAgentCard& card)
     }
     TQuery q;
     q.SQL.Add(
-        "UPDATE " + AdvTable(tnAdvAgent) +
+        "UPDATE " + AdvTable(kAdvAgentTable) +
         " SET FName = :Name, FBDate = :BDate, FWDate = :WDate, FAddres = :Addres, FPhone = :Phone,"
         " FPassport = :Passport, FAdded = :Added, FPayMon = :PayMon, FPayProc = :PayProc WHERE "
         "FName = :Old");
@@ -134,7 +136,7 @@ std::string SaveAgentCard(const std::string& selected, const TAgentCard& card)
 void DeleteAgent(const std::string& name)
 {
     TQuery q;
-    q.SQL.Add("DELETE FROM " + AdvTable(tnAdvAgent) + " WHERE FName = :Name");
+    q.SQL.Add("DELETE FROM " + AdvTable(kAdvAgentTable) + " WHERE FName = :Name");
     q.ParamByName("Name").SetAsString(name);
     q.ExecSQL();
 }
@@ -152,7 +154,7 @@ std::vector<TPayRow> PaySheetRows(const std::string& agent, TDateTime first, TDa
     std::vector<TPayRow> rows;
     total = {};
     TQuery q;
-    q.SQL.Add("SELECT FOrder, FYear, FDate, ForAgent FROM " + AdvTable(tnAdvOrder) +
+    q.SQL.Add("SELECT FOrder, FYear, FDate, ForAgent FROM " + AdvTable(kAdvOrderTable) +
               " WHERE FAgent = :Agent AND FExec = TRUE AND FDate >= :First AND FDate <= :Last "
               "ORDER BY FDate");
     q.ParamByName("Agent").SetAsString(agent);

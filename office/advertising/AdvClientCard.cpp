@@ -36,7 +36,7 @@ TClientSaveResult SaveClientCard(TAdvClientRec& record, const TClientCardInput& 
         return result;
     }
     TTable t;
-    t.TableName = AdvTablePath(tnAdvClient);
+    t.TableName = AdvTablePath(kAdvClientTable);
     t.Open();
     const std::string oldName = record.ShortName;
     if (newName != oldName &&
@@ -83,7 +83,7 @@ TClientSaveResult SaveClientCard(TAdvClientRec& record, const TClientCardInput& 
     t.Close();
 
     if (!oldName.empty() && newName != oldName) {
-        for (std::string_view table : {tnAdvOrder, tnAdvRoll}) {
+        for (TStationTable table : {kAdvOrderTable, kAdvRollTable}) {
             TQuery q;
             q.SQL.Add("UPDATE " + AdvTable(table) +
                       " SET FClient = :NewName WHERE FClient = :OldName");
@@ -123,7 +123,7 @@ std::string ClientDeleteRefusal(const TAdvCatalogue& lists, const TAdvClientRec&
 void DeleteClient(TAdvCatalogue& lists, const TAdvClientRec& client)
 {
     TQuery q;
-    q.SQL.Add("DELETE FROM " + AdvTable(tnAdvClient) + " WHERE FShortName = :ShortName");
+    q.SQL.Add("DELETE FROM " + AdvTable(kAdvClientTable) + " WHERE FShortName = :ShortName");
     q.ParamByName("ShortName").SetAsString(client.ShortName);
     q.ExecSQL();
     const std::string name = client.ShortName;

@@ -129,15 +129,15 @@ void TAClient::ShowPayList()
 {
     CBCreateDir->setChecked(ReadCreateDir());
     CBPayList->clear();
-    for (const std::string& name : DistinctValues(tnAdvCost, "FName"))
+    for (const std::string& name : DistinctValues(kAdvCostTable, "FName"))
         CBPayList->addItem(Q(name));
     CBAgent->clear();
     CBAgent->addItem(QString::fromUtf8(NoneItem));
-    for (const std::string& name : DistinctValues(tnAdvAgent, "FName"))
+    for (const std::string& name : DistinctValues(kAdvAgentTable, "FName"))
         CBAgent->addItem(Q(name));
     CBContract->clear();
     CBContract->addItem(QString::fromUtf8(NoneItem));
-    for (const std::string& name : DistinctValues(tnAdvClient, "FContract"))
+    for (const std::string& name : DistinctValues(kAdvClientTable, "FContract"))
         CBContract->addItem(Q(name));
 }
 

@@ -138,7 +138,7 @@ void TAdvCatalogue::ReadClients()
     Rolls.clear();
     Clients.clear();
     TQuery q;
-    q.SQL.Add("SELECT * FROM " + AdvTable(tnAdvClient));
+    q.SQL.Add("SELECT * FROM " + AdvTable(kAdvClientTable));
     q.Open();
     for (; !q.Eof(); q.Next()) {
         auto client = std::make_unique<TAdvClientRec>();
@@ -164,7 +164,7 @@ void TAdvCatalogue::ReadRolls()
     Flags[arRolls] = false;
     Rolls.clear();
     TTable t;
-    t.TableName = AdvTablePath(tnAdvRoll);
+    t.TableName = AdvTablePath(kAdvRollTable);
     t.Open();
     TField& clientField = t.FieldByName("FClient");
     TField& nameField = t.FieldByName("FName");
@@ -220,7 +220,7 @@ void TAdvCatalogue::UpdateAgents()
     std::vector<std::string> names;
     {
         TQuery q;
-        q.SQL.Add("SELECT FName FROM " + AdvTable(tnAdvAgent));
+        q.SQL.Add("SELECT FName FROM " + AdvTable(kAdvAgentTable));
         q.Open();
         for (; !q.Eof(); q.Next())
             names.push_back(Cut(q.Fields(0).AsString(), AgentNameWidth));
@@ -269,7 +269,7 @@ void TAdvCatalogue::ReadOrders()
     Flags[arUsedRolls] = true;
     ClearOrders();
     TQuery q;
-    q.SQL.Add("SELECT * FROM " + AdvTable(tnAdvOrder));
+    q.SQL.Add("SELECT * FROM " + AdvTable(kAdvOrderTable));
     q.Open();
     for (; !q.Eof(); q.Next()) {
         TAdvClientRec* client = FindClient(TextOf(q, "FClient", ClientShortNameWidth));
@@ -290,7 +290,7 @@ void TAdvCatalogue::ReadOrders()
     SortOrders();
 }
 
-void TAdvCatalogue::CountPlacements(std::string_view table, int fromPercent, int spanPercent,
+void TAdvCatalogue::CountPlacements(TStationTable table, int fromPercent, int spanPercent,
                                     const std::vector<TAdvOrderRec*>& byYear,
                                     TAdvOrderRec*& current)
 {
@@ -384,8 +384,8 @@ void TAdvCatalogue::ReadUsedRolls()
                          return std::pair{a->Year, a->Order} < std::pair{b->Year, b->Order};
                      });
     TAdvOrderRec* current = nullptr;
-    CountPlacements(tnAdvStore, 25, 65, byYear, current);
-    CountPlacements(tnAdvBlock, 90, 10, byYear, current);
+    CountPlacements(kAdvStoreTable, 25, 65, byYear, current);
+    CountPlacements(kAdvBlockTable, 90, 10, byYear, current);
     if (current)
         OrderSorting(current->UsedRolls);
 }

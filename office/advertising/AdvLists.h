@@ -15,6 +15,7 @@
 
 #include "office/advertising/AdvComm.h"
 #include "platform/rtl/DateTime.h"
+#include "shared/station/StationTables.h"
 
 struct TAdvOrderRec;
 
@@ -164,6 +165,6 @@ public:
 
 private:
     void ClearOrders();
-    void CountPlacements(std::string_view table, int fromPercent, int spanPercent,
+    void CountPlacements(TStationTable table, int fromPercent, int spanPercent,
                          const std::vector<TAdvOrderRec*>& byYear, TAdvOrderRec*& current);
 };

@@ -48,7 +48,8 @@ TEST_F(AdvListsTest, RowsOfUnknownClientsAreNotLoaded)
     EXPECT_EQ(lists.Rolls[0]->Name, "Spring");
     ASSERT_EQ(lists.Orders.size(), 1u);
     EXPECT_EQ(lists.Orders[0]->Client, lists.FindClient("Acme")) << "a-z differ only in case";
-    EXPECT_EQ(AdvTestStation::Rows(tnAdvOrder, "FOrder").size(), 2u) << "the tables stay untouched";
+    EXPECT_EQ(AdvTestStation::Rows(kAdvOrderTable, "FOrder").size(), 2u)
+        << "the tables stay untouched";
 }
 
 TEST_F(AdvListsTest, OrdersListNewestFirst)
@@ -73,14 +74,14 @@ TEST_F(AdvListsTest, StatisticsSumTheArchiveAndTheCurrentPlacements)
     AdvTestStation::AddOrder("Acme", 2, 2026, true, station.Today() - 30);
     AdvTestStation::AddOrder("Acme", 3, 2026, true, station.Today() - 30);
     const TDateTime today = station.Today();
-    AdvTestStation::AddPlacement(tnAdvStore, "Spring", today - 5, 1, 2026);
-    AdvTestStation::AddPlacement(tnAdvStore, "Spring", today - 3, 1, 2026);
-    AdvTestStation::AddPlacement(tnAdvBlock, "Spring", today + 4, 1, 2026);
-    AdvTestStation::AddPlacement(tnAdvBlock, "Summer", today + 1, 1, 2026);
-    AdvTestStation::AddPlacement(tnAdvBlock, "Spring", today + 2, 2, 2026);
-    AdvTestStation::AddPlacement(tnAdvBlock, "Unknown", today + 2, 2, 2026);
-    AdvTestStation::AddPlacement(tnAdvBlock, "Spring", today + 2, 9, 2026);
-    AdvTestStation::AddPlacement(tnAdvBlock, "", today + 2, 1, 2026);
+    AdvTestStation::AddPlacement(kAdvStoreTable, "Spring", today - 5, 1, 2026);
+    AdvTestStation::AddPlacement(kAdvStoreTable, "Spring", today - 3, 1, 2026);
+    AdvTestStation::AddPlacement(kAdvBlockTable, "Spring", today + 4, 1, 2026);
+    AdvTestStation::AddPlacement(kAdvBlockTable, "Summer", today + 1, 1, 2026);
+    AdvTestStation::AddPlacement(kAdvBlockTable, "Spring", today + 2, 2, 2026);
+    AdvTestStation::AddPlacement(kAdvBlockTable, "Unknown", today + 2, 2, 2026);
+    AdvTestStation::AddPlacement(kAdvBlockTable, "Spring", today + 2, 9, 2026);
+    AdvTestStation::AddPlacement(kAdvBlockTable, "", today + 2, 1, 2026);
     EXPECT_TRUE(LoadAll()) << "the statistics ask to show the clients again";
 
     const TAdvOrderRec* first = lists.FindOrder(1, 2026);
@@ -121,7 +122,7 @@ TEST_P(ClientActiveTest, ActiveByAcceptedOrdersStillRunning)
     AdvTestStation::AddRoll("Acme", "Spring");
     AdvTestStation::AddOrder("Acme", 1, 2026, c.exec, station.Today() - 40);
     if (c.lastPlacementFromToday > -1000)
-        AdvTestStation::AddPlacement(c.lastPlacementFromToday < 0 ? tnAdvStore : tnAdvBlock,
+        AdvTestStation::AddPlacement(c.lastPlacementFromToday < 0 ? kAdvStoreTable : kAdvBlockTable,
                                      "Spring", station.Today() + c.lastPlacementFromToday, 1, 2026);
     LoadAll();
     TAdvClientRec& client = *lists.FindClient("Acme");
@@ -138,8 +139,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, ClientActiveTest,
 
 TEST_F(AdvListsTest, AgentItemsKeepTheirAddressesAndRemovedOnesLeaveTheOrders)
 {
-    AdvTestStation::AddRow(tnAdvAgent, {{"FName", SqlValue(std::string("Petrov"))}});
-    AdvTestStation::AddRow(tnAdvAgent, {{"FName", SqlValue(std::string("Ivanov"))}});
+    AdvTestStation::AddRow(kAdvAgentTable, {{"FName", SqlValue(std::string("Petrov"))}});
+    AdvTestStation::AddRow(kAdvAgentTable, {{"FName", SqlValue(std::string("Ivanov"))}});
     AdvTestStation::AddClient("Acme");
     AdvTestStation::AddOrder("Acme", 1, 2026, true, 1, "Petrov");
     AdvTestStation::AddOrder("Acme", 2, 2026, true, 1, "Ivanov");
@@ -153,32 +154,32 @@ TEST_F(AdvListsTest, AgentItemsKeepTheirAddressesAndRemovedOnesLeaveTheOrders)
     lists.Updater();
     EXPECT_EQ(lists.AgentFind("Ivanov"), ivanov);
     EXPECT_EQ(lists.FindOrder(1, 2026)->Agent, nullptr);
-    EXPECT_EQ(AdvTestStation::Rows(tnAdvOrder, "FAgent", "FOrder")[0][0],
+    EXPECT_EQ(AdvTestStation::Rows(kAdvOrderTable, "FAgent", "FOrder")[0][0],
               SqlValue(std::string("Petrov")));
 }
 
 TEST_F(AdvListsTest, SpotLengthsAndAnEmptyArrivalDateFromTheFile)
 {
     AdvTestStation::AddClient("Acme");
-    AdvTestStation::AddRow(tnAdvRoll, {{"FClient", SqlValue(std::string("Acme"))},
-                                       {"FName", SqlValue(std::string("Spring"))},
-                                       {"FPath", SqlValue(std::string("\\SPRING.MP3"))},
-                                       {"FSize", SqlValue(SecondsToTime(30.25))},
-                                       {"FStartTime", SqlValue(SecondsToTime(0.1))},
-                                       {"FMixOut", SqlValue(SecondsToTime(0.1))},
-                                       {"FCalcSize", SqlValue(SecondsToTime(29.5))}});
-    AdvTestStation::AddRow(tnAdvRoll, {{"FClient", SqlValue(std::string("Acme"))},
-                                       {"FName", SqlValue(std::string("Missing"))},
-                                       {"FPath", SqlValue(std::string("\\MISSING.MP3"))},
-                                       {"FSize", SqlValue(SecondsToTime(1))},
-                                       {"FMixIn", SqlValue(SecondsToTime(3))}});
+    AdvTestStation::AddRow(kAdvRollTable, {{"FClient", SqlValue(std::string("Acme"))},
+                                           {"FName", SqlValue(std::string("Spring"))},
+                                           {"FPath", SqlValue(std::string("\\SPRING.MP3"))},
+                                           {"FSize", SqlValue(SecondsToTime(30.25))},
+                                           {"FStartTime", SqlValue(SecondsToTime(0.1))},
+                                           {"FMixOut", SqlValue(SecondsToTime(0.1))},
+                                           {"FCalcSize", SqlValue(SecondsToTime(29.5))}});
+    AdvTestStation::AddRow(kAdvRollTable, {{"FClient", SqlValue(std::string("Acme"))},
+                                           {"FName", SqlValue(std::string("Missing"))},
+                                           {"FPath", SqlValue(std::string("\\MISSING.MP3"))},
+                                           {"FSize", SqlValue(SecondsToTime(1))},
+                                           {"FMixIn", SqlValue(SecondsToTime(3))}});
     std::ofstream(station.AdvFolder() + "/spring.mp3") << "x";
     LoadAll();
     const TAdvRollRec* spring = lists.FindRoll("Spring");
     EXPECT_DOUBLE_EQ(spring->Size, 30.0) << "30.05 s: the half goes to the even tenth";
     EXPECT_DOUBLE_EQ(spring->CalcSize, 29.5);
     EXPECT_GT(spring->Date, 40000);
-    EXPECT_GT(std::get<int64_t>(AdvTestStation::Rows(tnAdvRoll, "FDate", "FName")[1][0]), 40000)
+    EXPECT_GT(std::get<int64_t>(AdvTestStation::Rows(kAdvRollTable, "FDate", "FName")[1][0]), 40000)
         << "the file's date is written back";
     const TAdvRollRec* missing = lists.FindRoll("Missing");
     EXPECT_EQ(missing->Size, 0) << "a negative air length counts as 0";

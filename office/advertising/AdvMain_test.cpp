@@ -71,7 +71,7 @@ TEST_F(AdvMainTest, AddsAClientThroughTheCard)
     station.dialogs.Answer(mrYes);  // no price grid yet: go on without one
     window.F_AdvClient->SBAddClientClick();
     EXPECT_EQ(window.F_AdvClient->SelectedClient()->ShortName, "Cola");
-    const auto rows = AdvTestStation::Rows(tnAdvClient, "FShortName, FPhone", "FShortName");
+    const auto rows = AdvTestStation::Rows(kAdvClientTable, "FShortName, FPhone", "FShortName");
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[2][1], SqlValue(std::string("(044) 12-34")));
     EXPECT_TRUE(std::filesystem::is_directory(station.AdvFolder() + "/Cola"));
@@ -91,7 +91,7 @@ TEST_F(AdvMainTest, APhoneWithLettersIsRefusedAndTheCardStaysOpen)
     });
     station.dialogs.Answer(mrYes);
     window.F_AdvClient->SBAddClientClick();
-    EXPECT_EQ(AdvTestStation::Rows(tnAdvClient, "FShortName").size(), 2u);
+    EXPECT_EQ(AdvTestStation::Rows(kAdvClientTable, "FShortName").size(), 2u);
 }
 
 TEST_F(AdvMainTest, AClientWithSpotsIsNotDeleted)
@@ -101,7 +101,7 @@ TEST_F(AdvMainTest, AClientWithSpotsIsNotDeleted)
     ASSERT_EQ(station.dialogs.asked().size(), 1u);
     EXPECT_EQ(station.dialogs.asked()[0].message.text,
               "У клиента существуют ролики. Удаление невозможно!");
-    EXPECT_EQ(AdvTestStation::Rows(tnAdvClient, "FShortName").size(), 2u);
+    EXPECT_EQ(AdvTestStation::Rows(kAdvClientTable, "FShortName").size(), 2u);
 }
 
 TEST_F(AdvMainTest, ANewOrderGetsTheNextNumberAndIsListed)
@@ -119,7 +119,7 @@ TEST_F(AdvMainTest, ANewOrderGetsTheNextNumberAndIsListed)
     });
     orders.SBAddClick();
     EXPECT_EQ(proposed, 8);
-    const auto rows = AdvTestStation::Rows(tnAdvOrder, "FOrder, FClient, FExec", "FOrder");
+    const auto rows = AdvTestStation::Rows(kAdvOrderTable, "FOrder, FClient, FExec", "FOrder");
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[1][1], SqlValue(std::string("Acme")));
     EXPECT_EQ(orders.ListOrder->Cells(0, 1), "8/2026");
@@ -139,7 +139,7 @@ TEST_F(AdvMainTest, AnExistingOrderNumberIsRefused)
         return static_cast<TModalResult>(dialog.result() == 0 ? mrCancel : mrOk);
     });
     window.F_AdvClient->Fr_Order->SBAddClick();
-    EXPECT_EQ(AdvTestStation::Rows(tnAdvOrder, "FOrder").size(), 1u);
+    EXPECT_EQ(AdvTestStation::Rows(kAdvOrderTable, "FOrder").size(), 1u);
 }
 
 TEST_F(AdvMainTest, DeletingAnOrderWithPlacementsAsksAndRenumbersTheBlocks)
@@ -148,10 +148,10 @@ TEST_F(AdvMainTest, DeletingAnOrderWithPlacementsAsksAndRenumbersTheBlocks)
     AdvTestStation::AddOrder("Acme", 1, 2026, true, station.Today());
     AdvTestStation::AddOrder("Acme", 2, 2026, true, station.Today());
     const TDateTime day = station.Today() + 1;
-    AdvTestStation::AddPlacement(tnAdvBlock, "Spring", day, 2, 2026, 1);
-    AdvTestStation::AddPlacement(tnAdvBlock, "Spring", day, 1, 2026, 2);
-    AdvTestStation::AddPlacement(tnAdvBlock, "Other", day, 2, 2026, 3);
-    AdvTestStation::AddPlacement(tnAdvBlock, "Other", day, 1, 2026, 4);
+    AdvTestStation::AddPlacement(kAdvBlockTable, "Spring", day, 2, 2026, 1);
+    AdvTestStation::AddPlacement(kAdvBlockTable, "Spring", day, 1, 2026, 2);
+    AdvTestStation::AddPlacement(kAdvBlockTable, "Other", day, 2, 2026, 3);
+    AdvTestStation::AddPlacement(kAdvBlockTable, "Other", day, 1, 2026, 4);
     TFAdvMain& window = Open();
     TFr_Order& orders = *window.F_AdvClient->Fr_Order;
     ASSERT_TRUE(orders.FindOrder(1, 2026));
@@ -160,23 +160,23 @@ TEST_F(AdvMainTest, DeletingAnOrderWithPlacementsAsksAndRenumbersTheBlocks)
     ASSERT_EQ(station.dialogs.asked().size(), 1u);
     EXPECT_NE(station.dialogs.asked()[0].message.text.find("2"), std::string::npos)
         << "the count is named";
-    const auto rows = AdvTestStation::Rows(tnAdvBlock, "FNumber, FOrder", "FNumber");
+    const auto rows = AdvTestStation::Rows(kAdvBlockTable, "FNumber, FOrder", "FNumber");
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0], (std::vector<SqlValue>{int64_t{1}, int64_t{2}}));
     EXPECT_EQ(rows[1], (std::vector<SqlValue>{int64_t{2}, int64_t{2}}));
-    EXPECT_EQ(AdvTestStation::Rows(tnAdvOrder, "FOrder").size(), 1u);
+    EXPECT_EQ(AdvTestStation::Rows(kAdvOrderTable, "FOrder").size(), 1u);
     EXPECT_EQ(window.Lists().FindOrder(1, 2026), nullptr);
 }
 
 TEST_F(AdvMainTest, DeclinedDeletionKeepsTheOrderAndItsPlacements)
 {
     AdvTestStation::AddOrder("Acme", 1, 2026, true, station.Today());
-    AdvTestStation::AddPlacement(tnAdvStore, "Spring", station.Today() - 2, 1, 2026, 1);
+    AdvTestStation::AddPlacement(kAdvStoreTable, "Spring", station.Today() - 2, 1, 2026, 1);
     TFAdvMain& window = Open();
     station.dialogs.Answer(mrNo);
     window.F_AdvClient->Fr_Order->SBDeleteClick();
-    EXPECT_EQ(AdvTestStation::Rows(tnAdvOrder, "FOrder").size(), 1u);
-    EXPECT_EQ(AdvTestStation::Rows(tnAdvStore, "FName").size(), 1u);
+    EXPECT_EQ(AdvTestStation::Rows(kAdvOrderTable, "FOrder").size(), 1u);
+    EXPECT_EQ(AdvTestStation::Rows(kAdvStoreTable, "FName").size(), 1u);
 }
 
 TEST_F(AdvMainTest, AgentsAreAddedAndRenamedOnTheirPage)
@@ -194,7 +194,7 @@ TEST_F(AdvMainTest, AgentsAreAddedAndRenamedOnTheirPage)
     window.Fr_Agent->EName->setText("Sidorov");
     station.dialogs.Answer(mrYes);
     window.Fr_Agent->SBSaveClick();
-    EXPECT_EQ(AdvTestStation::Rows(tnAdvAgent, "FName, FPayMon, FPayProc")[0],
+    EXPECT_EQ(AdvTestStation::Rows(kAdvAgentTable, "FName, FPayMon, FPayProc")[0],
               (std::vector<SqlValue>{std::string("Sidorov"), int64_t{1}, int64_t{10}}));
 }
 

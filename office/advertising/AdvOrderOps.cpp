@@ -12,7 +12,7 @@ namespace {
 
 bool LocateOrderRow(TTable& t, const TAdvOrderRec& order)
 {
-    t.TableName = AdvTablePath(tnAdvOrder);
+    t.TableName = AdvTablePath(kAdvOrderTable);
     t.Open();
     return t.Locate("FOrder;FYear",
                     {SqlValue(int64_t{order.Order}), SqlValue(int64_t{order.Year})});
@@ -34,7 +34,7 @@ int RemindKind(int value)
 int32_t GetMaxOrder(int32_t year)
 {
     TQuery q;
-    q.SQL.Add("SELECT FOrder FROM " + AdvTable(tnAdvOrder) +
+    q.SQL.Add("SELECT FOrder FROM " + AdvTable(kAdvOrderTable) +
               " WHERE FYear = :Year ORDER BY FOrder DESC");
     q.ParamByName("Year").SetAsInteger(year);
     q.Open();
@@ -46,7 +46,7 @@ std::string NewOrderRefusal(int32_t order, int32_t year)
     if (order < 1 || order > 99999999)
         return "Номер заказа должен быть от 1 до 99999999";
     TQuery q;
-    q.SQL.Add("SELECT FClient FROM " + AdvTable(tnAdvOrder) +
+    q.SQL.Add("SELECT FClient FROM " + AdvTable(kAdvOrderTable) +
               " WHERE FOrder = :Order AND FYear = :Year");
     q.ParamByName("Order").SetAsInteger(order);
     q.ParamByName("Year").SetAsInteger(year);
@@ -61,7 +61,7 @@ TAdvOrderRec& AddNewOrder(TAdvCatalogue& lists, TAdvClientRec& client, const TAd
                           TDateTime today)
 {
     TQuery q;
-    q.SQL.Add("INSERT INTO " + AdvTable(tnAdvOrder) +
+    q.SQL.Add("INSERT INTO " + AdvTable(kAdvOrderTable) +
               " (FOrder, FYear, FDate, FClient, FExec, FAgent, FRemind)"
               " VALUES (:Order, :Year, :Date, :Client, :Exec, :Agent, :Remind)");
     q.ParamByName("Order").SetAsInteger(input.Order);
@@ -88,7 +88,7 @@ TAdvOrderRec& AddNewOrder(TAdvCatalogue& lists, TAdvClientRec& client, const TAd
 void SetOrderExec(TAdvOrderRec& order, bool exec)
 {
     TQuery q;
-    q.SQL.Add("UPDATE " + AdvTable(tnAdvOrder) +
+    q.SQL.Add("UPDATE " + AdvTable(kAdvOrderTable) +
               " SET FExec = :Exec WHERE FOrder = :Order AND FYear = :Year");
     q.ParamByName("Exec").SetAsBoolean(exec);
     BindOrder(q, order);
@@ -123,7 +123,7 @@ bool SaveOrderRemind(TAdvOrderRec& order, int8_t remind)
 int CountOrderPlacements(const TAdvOrderRec& order)
 {
     int count = 0;
-    for (std::string_view table : {tnAdvBlock, tnAdvStore}) {
+    for (TStationTable table : {kAdvBlockTable, kAdvStoreTable}) {
         TQuery q;
         q.SQL.Add("SELECT COUNT(*) FROM " + AdvTable(table) +
                   " WHERE FOrder = :Order AND FYearOrder = :Year");
@@ -146,9 +146,9 @@ void FreeOrderPlacements(const TAdvOrderRec& order,
         int64_t date;
         int64_t time;
     };
-    for (std::string_view table : {tnAdvBlock, tnAdvStore}) {
-        show(table == tnAdvBlock ? "Удаление запланированных назначений"
-                                 : "Удаление прошедших назначений",
+    for (TStationTable table : {kAdvBlockTable, kAdvStoreTable}) {
+        show(table == kAdvBlockTable ? "Удаление запланированных назначений"
+                                     : "Удаление прошедших назначений",
              0);
         std::vector<TBlockRow> rows;
         {
@@ -191,7 +191,8 @@ void FreeOrderPlacements(const TAdvOrderRec& order,
 void DeleteOrder(TAdvCatalogue& lists, const TAdvOrderRec& order)
 {
     TQuery q;
-    q.SQL.Add("DELETE FROM " + AdvTable(tnAdvOrder) + " WHERE FOrder = :Order AND FYear = :Year");
+    q.SQL.Add("DELETE FROM " + AdvTable(kAdvOrderTable) +
+              " WHERE FOrder = :Order AND FYear = :Year");
     BindOrder(q, order);
     q.ExecSQL();
     lists.RemoveOrder(order);

@@ -1,52 +1,25 @@
 #include "office/advertising/AdvTables.h"
 
 #include <cmath>
-#include <map>
 #include <vector>
 
 #include "platform/db/sql/DB.h"
 #include "platform/db/sql/Query.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/StoredPath.h"
-#include "shared/station/DataBaseCatalogue.h"
 #include "shared/station/TablePaths.h"
 
-namespace {
-
-// The catalogue's numbering, read once by name: the numbers are the catalogue's business.
-int NumberByName(std::string_view name)
+std::string AdvTablePath(TStationTable table)
 {
-    static const std::map<std::string, int, std::less<>> numbers = [] {
-        std::map<std::string, int, std::less<>> byName;
-        for (int i = 0; i < kTableCount; ++i)
-            if (auto descriptor = GetTableDescriptor(i))
-                byName.emplace(descriptor->name, i);
-        return byName;
-    }();
-    const auto found = numbers.find(name);
-    if (found == numbers.end())
-        throw EDatabaseError("Нет таблицы " + std::string(name) + " в каталоге");
-    return found->second;
+    return GetTablePath(table);
 }
 
-}  // namespace
-
-int AdvTableNumber(std::string_view catalogueName)
+std::string AdvTable(TStationTable table)
 {
-    return NumberByName(catalogueName);
+    return "\"" + AdvTablePath(table) + "\"";
 }
 
-std::string AdvTablePath(std::string_view catalogueName)
-{
-    return GetTablePath(NumberByName(catalogueName));
-}
-
-std::string AdvTable(std::string_view catalogueName)
-{
-    return "\"" + AdvTablePath(catalogueName) + "\"";
-}
-
-std::vector<std::string> DistinctValues(std::string_view table, const std::string& column)
+std::vector<std::string> DistinctValues(TStationTable table, const std::string& column)
 {
     TQuery q;
     q.SQL.Add("SELECT DISTINCT " + column + " FROM " + AdvTable(table) + " ORDER BY " + column);

@@ -29,10 +29,10 @@ public:
         setenv("ZM_HOME", home.path().c_str(), 1);
         SetTableFolders({home.path().string(), home.path().string()});
         std::filesystem::create_directories(AdvFolder());
-        for (std::string_view table :
-             {tnAdvNet, tnAdvBlock, tnAdvStore, tnAdvRoll, tnAdvClient, tnAdvCost, tnAdvAgent,
-              tnAdvOrder, tnAdvAddHard, tnDefaultFader}) {
-            CreateTable(AdvTablePath(table), AdvTableNumber(table));
+        for (TStationTable table : {kAdvNetTable, kAdvBlockTable, kAdvStoreTable, kAdvRollTable,
+                                    kAdvClientTable, kAdvCostTable, kAdvAgentTable, kAdvOrderTable,
+                                    kAdvAddHardTable, kDefaultFaderTable}) {
+            CreateTable(AdvTablePath(table), table);
             Exec("DELETE FROM " + AdvTable(table));
         }
     }
@@ -51,7 +51,7 @@ public:
         q.ExecSQL();
     }
 
-    static void AddRow(std::string_view table, const TAdvRowValues& values)
+    static void AddRow(TStationTable table, const TAdvRowValues& values)
     {
         TTable t;
         t.TableName = AdvTablePath(table);
@@ -62,8 +62,7 @@ public:
         t.Post();
     }
 
-    static std::vector<std::vector<SqlValue>> Rows(std::string_view table,
-                                                   const std::string& columns,
+    static std::vector<std::vector<SqlValue>> Rows(TStationTable table, const std::string& columns,
                                                    const std::string& orderBy = "")
     {
         TQuery q;
@@ -81,32 +80,32 @@ public:
 
     static void AddClient(const std::string& shortName, const std::string& agent = "")
     {
-        AddRow(tnAdvClient, {{"FShortName", SqlValue(shortName)},
-                             {"FName", SqlValue(shortName)},
-                             {"FAgent", SqlValue(agent)}});
+        AddRow(kAdvClientTable, {{"FShortName", SqlValue(shortName)},
+                                 {"FName", SqlValue(shortName)},
+                                 {"FAgent", SqlValue(agent)}});
     }
     static void AddOrder(const std::string& client, int order, int year, bool exec, TDateTime date,
                          const std::string& agent = "", int remind = -1)
     {
-        AddRow(tnAdvOrder, {{"FClient", SqlValue(client)},
-                            {"FOrder", SqlValue(int64_t{order})},
-                            {"FYear", SqlValue(int64_t{year})},
-                            {"FExec", SqlValue(int64_t{exec ? 1 : 0})},
-                            {"FDate", SqlValue(static_cast<int64_t>(date))},
-                            {"FAgent", SqlValue(agent)},
-                            {"FRemind", SqlValue(int64_t{remind})}});
+        AddRow(kAdvOrderTable, {{"FClient", SqlValue(client)},
+                                {"FOrder", SqlValue(int64_t{order})},
+                                {"FYear", SqlValue(int64_t{year})},
+                                {"FExec", SqlValue(int64_t{exec ? 1 : 0})},
+                                {"FDate", SqlValue(static_cast<int64_t>(date))},
+                                {"FAgent", SqlValue(agent)},
+                                {"FRemind", SqlValue(int64_t{remind})}});
     }
     static void AddRoll(const std::string& client, const std::string& name,
                         const std::string& path = "", double seconds = 30, TDateTime date = 40000)
     {
-        AddRow(tnAdvRoll, {{"FClient", SqlValue(client)},
-                           {"FName", SqlValue(name)},
-                           {"FPath", SqlValue(path)},
-                           {"FSize", SqlValue(SecondsToTime(seconds))},
-                           {"FCalcSize", SqlValue(SecondsToTime(seconds))},
-                           {"FDate", SqlValue(static_cast<int64_t>(date))}});
+        AddRow(kAdvRollTable, {{"FClient", SqlValue(client)},
+                               {"FName", SqlValue(name)},
+                               {"FPath", SqlValue(path)},
+                               {"FSize", SqlValue(SecondsToTime(seconds))},
+                               {"FCalcSize", SqlValue(SecondsToTime(seconds))},
+                               {"FDate", SqlValue(static_cast<int64_t>(date))}});
     }
-    static void AddPlacement(std::string_view table, const std::string& roll, TDateTime date,
+    static void AddPlacement(TStationTable table, const std::string& roll, TDateTime date,
                              int order, int year, int number = 1, double time = 0.5)
     {
         AddRow(table, {{"FName", SqlValue(roll)},
