@@ -38,6 +38,25 @@ double FloatOf(TDataSet& data, std::string_view column)
     return field ? field->AsFloat() : 0;
 }
 
+// The optional fields of a data set, looked up once for a whole walk.
+class TFieldSet {
+public:
+    TFieldSet(TDataSet& data, std::initializer_list<const char*> names)
+    {
+        for (const char* name : names)
+            fields_.push_back(data.FindField(name));
+    }
+    std::string Text(size_t i, size_t width) const
+    {
+        return fields_[i] ? Cut(fields_[i]->AsString(), width) : std::string();
+    }
+    int Int(size_t i) const { return fields_[i] ? fields_[i]->AsInteger() : 0; }
+    double Float(size_t i) const { return fields_[i] ? fields_[i]->AsFloat() : 0; }
+
+private:
+    std::vector<TField*> fields_;
+};
+
 template <class T, class Compare>
 T* BinaryFind(const std::vector<std::unique_ptr<T>>& list, Compare compare)
 {
@@ -138,22 +157,39 @@ void TAdvCatalogue::ReadClients()
     Rolls.clear();
     Clients.clear();
     TQuery q;
+    q.UniDirectional = true;
     q.SQL.Add("SELECT * FROM " + AdvTable(kAdvClientTable));
     q.Open();
+    enum {
+        fShort,
+        fName,
+        fFIO,
+        fAddr,
+        fPhone,
+        fFax,
+        fOKPO,
+        fComment,
+        fAgent,
+        fContract,
+        fPayTable,
+        fDiscount
+    };
+    const TFieldSet f(q, {"FShortName", "FName", "FFIO", "FAddr", "FPhone", "FFax", "FOKPO",
+                          "FComment", "FAgent", "FContract", "FPayTable", "FDiscount"});
     for (; !q.Eof(); q.Next()) {
         auto client = std::make_unique<TAdvClientRec>();
-        client->ShortName = TextOf(q, "FShortName", ClientShortNameWidth);
-        client->Name = TextOf(q, "FName", 64);
-        client->FIO = TextOf(q, "FFIO", 64);
-        client->Addr = TextOf(q, "FAddr", 128);
-        client->Phone = TextOf(q, "FPhone", 16);
-        client->Fax = TextOf(q, "FFax", 16);
-        client->OKPO = TextOf(q, "FOKPO", 16);
-        client->Comment = TextOf(q, "FComment", 64);
-        client->Agent = TextOf(q, "FAgent", AgentNameWidth);
-        client->Contract = TextOf(q, "FContract", 64);
-        client->PayTable = TextOf(q, "FPayTable", 40);
-        client->Discount = FloatOf(q, "FDiscount");
+        client->ShortName = f.Text(fShort, ClientShortNameWidth);
+        client->Name = f.Text(fName, 64);
+        client->FIO = f.Text(fFIO, 64);
+        client->Addr = f.Text(fAddr, 128);
+        client->Phone = f.Text(fPhone, 16);
+        client->Fax = f.Text(fFax, 16);
+        client->OKPO = f.Text(fOKPO, 16);
+        client->Comment = f.Text(fComment, 64);
+        client->Agent = f.Text(fAgent, AgentNameWidth);
+        client->Contract = f.Text(fContract, 64);
+        client->PayTable = f.Text(fPayTable, 40);
+        client->Discount = f.Float(fDiscount);
         ClientAdd(std::move(client));
     }
     SortClients();
@@ -168,7 +204,30 @@ void TAdvCatalogue::ReadRolls()
     t.Open();
     TField& clientField = t.FieldByName("FClient");
     TField& nameField = t.FieldByName("FName");
+    TField& recycleField = t.FieldByName("FRecycle");
     TField* dateField = t.FindField("FDate");
+    enum {
+        fMode,
+        fAnnouncer,
+        fAuthor,
+        fProducer,
+        fPath,
+        fType,
+        fSize,
+        fStart,
+        fMixOut,
+        fMixIn,
+        fCalc,
+        fAfter,
+        fInBlock,
+        fCost,
+        fMakeOrder,
+        fMakeYear,
+        fDenied
+    };
+    const TFieldSet f(t, {"FMode", "FAnnouncer", "FAuthor", "FProducer", "FPath", "FType", "FSize",
+                          "FStartTime", "FMixOut", "FMixIn", "FCalcSize", "FAfterPlay", "FInBlock",
+                          "FMakeCost", "FMakeOrder", "FMakeYear", "FDenied"});
     for (t.First(); !t.Eof(); t.Next()) {
         TAdvClientRec* client = FindClient(Cut(clientField.AsString(), ClientShortNameWidth));
         if (!client)
@@ -176,23 +235,23 @@ void TAdvCatalogue::ReadRolls()
         auto roll = std::make_unique<TAdvRollRec>();
         roll->Client = client;
         roll->Name = Cut(nameField.AsString(), RollNameWidth);
-        roll->Mode = TextOf(t, "FMode", 64);
-        roll->Announcer = TextOf(t, "FAnnouncer", 64);
-        roll->Author = TextOf(t, "FAuthor", 40);
-        roll->Producer = TextOf(t, "FProducer", 40);
-        roll->Path = TextOf(t, "FPath", 192);
-        roll->Type = static_cast<uint8_t>(IntOf(t, "FType"));
-        roll->Recycle = t.FieldByName("FRecycle").AsBoolean();
-        const double air = TimeToSeconds(FloatOf(t, "FSize") - FloatOf(t, "FStartTime") -
-                                         FloatOf(t, "FMixOut") - FloatOf(t, "FMixIn"));
+        roll->Mode = f.Text(fMode, 64);
+        roll->Announcer = f.Text(fAnnouncer, 64);
+        roll->Author = f.Text(fAuthor, 40);
+        roll->Producer = f.Text(fProducer, 40);
+        roll->Path = f.Text(fPath, 192);
+        roll->Type = static_cast<uint8_t>(f.Int(fType));
+        roll->Recycle = recycleField.AsBoolean();
+        const double air =
+            TimeToSeconds(f.Float(fSize) - f.Float(fStart) - f.Float(fMixOut) - f.Float(fMixIn));
         roll->Size = RoundToTenth(std::max(0.0, air));
-        roll->CalcSize = TimeToSeconds(FloatOf(t, "FCalcSize"));
-        roll->AfterPlay = static_cast<uint8_t>(IntOf(t, "FAfterPlay"));
-        roll->InBlock = static_cast<uint8_t>(IntOf(t, "FInBlock"));
-        roll->MakeCost = RoundMoney(FloatOf(t, "FMakeCost"));
-        roll->MakeOrder = IntOf(t, "FMakeOrder");
-        roll->MakeYear = static_cast<int16_t>(IntOf(t, "FMakeYear"));
-        roll->Denied = static_cast<int16_t>(IntOf(t, "FDenied"));
+        roll->CalcSize = TimeToSeconds(f.Float(fCalc));
+        roll->AfterPlay = static_cast<uint8_t>(f.Int(fAfter));
+        roll->InBlock = static_cast<uint8_t>(f.Int(fInBlock));
+        roll->MakeCost = RoundMoney(f.Float(fCost));
+        roll->MakeOrder = f.Int(fMakeOrder);
+        roll->MakeYear = static_cast<int16_t>(f.Int(fMakeYear));
+        roll->Denied = static_cast<int16_t>(f.Int(fDenied));
         const TDateTime stored = dateField ? dateField->AsFloat() : 0;
         if (stored >= 1) {
             roll->Date = stored;

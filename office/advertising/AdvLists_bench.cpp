@@ -172,3 +172,12 @@ void BM_OpenSpotList(benchmark::State& state)
 BENCHMARK(BM_OpenSpotList)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2);
 
 }  // namespace
+
+// The test library's own main would run no benchmark: this one runs them.
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
