@@ -44,22 +44,31 @@ private:
 // A group of three digits counted by a group word (thousands, millions, milliards): the
 // count, then the word's form for it. Thousands are counted in feminine words ("одна",
 // "две"), millions and milliards in masculine ones ("один", "два").
-void AddCountedGroup(TWords& words, int group, char groupLetter, bool masculine)
+// The hundreds and tens of a group of three digits; `last` becomes what is left to say (0..19)
+// and `form` 3 when a word was said, else 0.
+void AddHundredsAndTens(TWords& words, int group, int& form, int& last)
 {
     const int d2 = group / 100;
     const int d1 = group / 10 % 10;
     const int d0 = group % 10;
-    int form = 0;
+    form = 0;
     if (d2 > 0) {
         words.Add('H', d2);
         form = 3;
     }
-    int last = d1 * 10 + d0;
+    last = d1 * 10 + d0;
     if (d1 >= 2) {
         words.Add('D', d1);
         form = 3;
         last = d0;
     }
+}
+
+void AddCountedGroup(TWords& words, int group, char groupLetter, bool masculine)
+{
+    int form = 0;
+    int last = 0;
+    AddHundredsAndTens(words, group, form, last);
     if (last == 1)
         form = 1;
     else if (last >= 2 && last <= 4)
@@ -77,20 +86,9 @@ void AddCountedGroup(TWords& words, int group, char groupLetter, bool masculine)
 
 void AddUnits(TWords& words, int group, uint8_t mode)
 {
-    const int d2 = group / 100;
-    const int d1 = group / 10 % 10;
-    const int d0 = group % 10;
     int form = 0;
-    if (d2 > 0) {
-        words.Add('H', d2);
-        form = 3;
-    }
-    int units = d1 * 10 + d0;
-    if (d1 >= 2) {
-        words.Add('D', d1);
-        form = 3;
-        units = d0;
-    }
+    int units = 0;
+    AddHundredsAndTens(words, group, form, units);
     if (units < 3)
         form = 1;
     if (mode == 0 && (form == 1 || form == 2))
