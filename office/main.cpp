@@ -3,6 +3,7 @@
 
 #include <QApplication>
 
+#include "office/advertising/AdvMain.h"
 #include "office/dayedit/Fr_Plist.h"
 #include "office/library/FOrgPlist.h"
 #include "office/library/FrOrgCommands.h"
@@ -49,6 +50,7 @@ int main(int argc, char** argv)
     SetLauncherWindow(lbNet, ShowClockManager);
     SetLauncherWindow(lbUpdateBase, AskAndShowMediaTableCheck);
     SetLauncherWindow(lbReport, ShowReportWindow);
+    SetLauncherWindow(lbAds, ShowAdvManager);
     SetStartMediaCheck([] {
         if (IsUpdateAutoRun())
             ShowMediaTableCheck();
@@ -63,6 +65,7 @@ int main(int argc, char** argv)
     QObject::connect(launcher, &QObject::destroyed, &app, &QCoreApplication::quit);
     QObject::connect(&app, &QCoreApplication::aboutToQuit, CloseClockManager);
     QObject::connect(&app, &QCoreApplication::aboutToQuit, CloseReportWindow);
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, CloseAdvManager);
     app.setQuitOnLastWindowClosed(false);
     const int status = app.exec();
     return ProgramFailed() ? ExitFailure : status;

@@ -1,0 +1,68 @@
+#pragma once
+
+// What the agents frame does to the AdvAgent table, without its window: the agent list with
+// order counts, the agent's card and orders, adding, saving (renaming) and deleting, and the
+// period and rows of the agent's pay sheet.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "office/advertising/AdvComm.h"
+#include "platform/rtl/DateTime.h"
+
+struct TAgentRow {
+    std::string Name;
+    int Orders = 0;
+    std::string Phone;
+    TDateTime WorkDate = 0;
+};
+// The agents ordered by name, each with the number of AdvOrder rows naming it exactly.
+std::vector<TAgentRow> ReadAgents();
+
+struct TAgentCard {
+    std::string Name;
+    TDateTime BirthDate = 0;
+    TDateTime WorkDate = 0;
+    std::string Phone;
+    std::string Passport;
+    std::string Addres;
+    std::string Added;
+    int PayMonths = 1;
+    int PayPercent = 10;
+};
+// The agent's row; false when there is none.
+bool ReadAgentCard(const std::string& name, TAgentCard& card);
+
+struct TAgentOrder {
+    int32_t Order = 0;
+    int32_t Year = 0;
+    TDateTime Date = 0;
+    std::string Client;
+    TMoney ForAgent;
+};
+// The orders naming the agent, by year and number.
+std::vector<TAgentOrder> ReadAgentOrders(const std::string& name);
+
+// Adds an agent (joined today, 1 month, 10 per cent). An empty name or one an agent has in
+// any case is refused: the message is returned, empty when added.
+std::string AddAgent(const std::string& typedName, TDateTime today);
+// Saves the card over the agent `selected` (a rename included). Refused, with the message,
+// for an empty name or the name of another agent.
+std::string SaveAgentCard(const std::string& selected, const TAgentCard& card);
+void DeleteAgent(const std::string& name);
+
+// The pay sheet's month: `months` (1..24) months back from month m of year y, counting the
+// chosen month as the first; its first and last day.
+void PayPeriod(int month, int year, int months, TDateTime& first, TDateTime& last);
+struct TPayRow {
+    int32_t Order = 0;
+    int32_t Year = 0;
+    TDateTime Date = 0;
+    TMoney ForAgent;
+    TMoney Share;  // the amount over the months, rounded to kopecks
+};
+// The accepted orders of the agent dated within the period, by date; `total` is the sum of
+// the shares.
+std::vector<TPayRow> PaySheetRows(const std::string& agent, TDateTime first, TDateTime last,
+                                  int months, TMoney& total);

@@ -1,0 +1,136 @@
+#include "office/advertising/AdvClientCard.h"
+
+#include <filesystem>
+
+#include "office/advertising/AdvTables.h"
+#include "platform/db/sql/Query.h"
+#include "platform/db/sql/Table.h"
+#include "platform/rtl/Text.h"
+
+namespace {
+
+std::string CutTrim(const std::string& text, size_t width)
+{
+    const std::string trimmed = Trim(text);
+    return CharCount(trimmed) <= width ? trimmed : CharLeft(trimmed, width);
+}
+
+bool PhoneTextOk(const std::string& text)
+{
+    return FilterPhoneDigits(text, 0, CharCount(text) + 1) == Trim(text);
+}
+
+}  // namespace
+
+TClientSaveResult SaveClientCard(TAdvClientRec& record, const TClientCardInput& input,
+                                 bool createDir, const std::string& advFolder)
+{
+    TClientSaveResult result;
+    const std::string newName = CutTrim(input.ShortName, ClientShortNameWidth);
+    if (newName.empty()) {
+        result.error = "Не указано краткое наименование клиента";
+        return result;
+    }
+    if (!PhoneTextOk(input.Phone) || !PhoneTextOk(input.Fax)) {
+        result.error = "В номерах телефона и факса допустимы только цифры, пробелы, скобки и дефис";
+        return result;
+    }
+    TTable t;
+    t.TableName = AdvTablePath(kAdvClientTable);
+    t.Open();
+    const std::string oldName = record.ShortName;
+    if (newName != oldName &&
+        t.Locate("FShortName", {SqlValue(newName)}, {TLocateOption::loCaseInsensitive})) {
+        result.error = "Клиент " + newName + " уже существует";
+        return result;
+    }
+    if (!oldName.empty()) {
+        if (!t.Locate("FShortName", {SqlValue(oldName)}, {TLocateOption::loCaseInsensitive})) {
+            result.error = "Ошибка сохранения информации о клиенте";
+            return result;
+        }
+        t.Edit();
+    } else {
+        t.Append();
+    }
+    TAdvClientRec card;
+    card.ShortName = newName;
+    card.Name = CutTrim(input.Name, 64);
+    card.FIO = CutTrim(input.FIO, 64);
+    card.Addr = CutTrim(input.Addr, 128);
+    card.Comment = CutTrim(input.Comment, 64);
+    card.OKPO = CutTrim(input.OKPO, 16);
+    card.Fax = CutTrim(input.Fax, 16);
+    card.Phone = CharLeft(input.Phone, 16);
+    card.PayTable = CutTrim(input.PayTable, 40);
+    card.Discount = input.Discount;
+    card.Agent = CutTrim(input.Agent, AgentNameWidth);
+    card.Contract = CutTrim(input.Contract, 64);
+    t.FieldByName("FShortName").SetAsString(card.ShortName);
+    t.FieldByName("FName").SetAsString(card.Name);
+    t.FieldByName("FFIO").SetAsString(card.FIO);
+    t.FieldByName("FAddr").SetAsString(card.Addr);
+    t.FieldByName("FComment").SetAsString(card.Comment);
+    t.FieldByName("FOKPO").SetAsString(card.OKPO);
+    t.FieldByName("FFax").SetAsString(card.Fax);
+    t.FieldByName("FPhone").SetAsString(card.Phone);
+    t.FieldByName("FPayTable").SetAsString(card.PayTable);
+    t.FieldByName("FDiscount").SetAsFloat(card.Discount);
+    t.FieldByName("FAgent").SetAsString(card.Agent);
+    if (TField* contract = t.FindField("FContract"))
+        contract->SetAsString(card.Contract);
+    t.Post();
+    t.Close();
+
+    if (!oldName.empty() && newName != oldName) {
+        for (TStationTable table : {kAdvOrderTable, kAdvRollTable}) {
+            TQuery q;
+            q.SQL.Add("UPDATE " + AdvTable(table) +
+                      " SET FClient = :NewName WHERE FClient = :OldName");
+            q.ParamByName("NewName").SetAsString(newName);
+            q.ParamByName("OldName").SetAsString(oldName);
+            q.ExecSQL();
+        }
+    }
+    if (createDir && !advFolder.empty()) {
+        const std::filesystem::path folder = std::filesystem::path(advFolder) / newName;
+        std::error_code error;
+        if (!std::filesystem::exists(folder, error) &&
+            !std::filesystem::create_directory(folder, error))
+            result.folderError = "Не удалось создать папку " + folder.string();
+    }
+    record.CopyCardFrom(card);
+    result.saved = true;
+    return result;
+}
+
+std::vector<std::string> SimilarClients(const TAdvCatalogue& lists, const std::string& typed)
+{
+    const std::string key = AnsiUpperCase(typed);
+    std::vector<std::string> names;
+    for (const auto& client : lists.Clients)
+        if (AnsiUpperCase(client->ShortName).find(key) != std::string::npos)
+            names.push_back(client->ShortName);
+    return names;
+}
+
+std::string ClientDeleteRefusal(const TAdvCatalogue& lists, const TAdvClientRec& client)
+{
+    return lists.ClientHasRolls(client) ? "У клиента существуют ролики. Удаление невозможно!"
+                                        : std::string();
+}
+
+void DeleteClient(TAdvCatalogue& lists, const TAdvClientRec& client)
+{
+    TQuery q;
+    q.SQL.Add("DELETE FROM " + AdvTable(kAdvClientTable) + " WHERE FShortName = :ShortName");
+    q.ParamByName("ShortName").SetAsString(client.ShortName);
+    q.ExecSQL();
+    const std::string name = client.ShortName;
+    std::vector<const TAdvClientRec*> same;
+    for (const auto& item : lists.Clients)
+        if (item->ShortName == name)
+            same.push_back(item.get());
+    for (const TAdvClientRec* item : same)
+        lists.RemoveClient(*item);
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+// The string grids of the advertising windows: one heading row, whole rows selected, rows
+// filled from texts (one empty row when there are none), the selected data row, and rows
+// painted grey for what no longer runs.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/ui/Grids.h"
+
+class QWidget;
+
+using TGridRows = std::vector<std::vector<std::string>>;
+
+TStringGrid* NewAdvGrid(QWidget* parent, const char* name,
+                        const std::vector<std::string>& headings);
+// Fills the data rows; no row leaves one empty row.
+void FillAdvGrid(TStringGrid& grid, const TGridRows& rows);
+// The index of the selected data row (0 for the first), -1 when none.
+int SelectedDataRow(const TStringGrid& grid);
+void SelectDataRow(TStringGrid& grid, int index);
+// Paints data rows grey (light, or dark when selected) where `grey` says so, others in the
+// grid's colours with the highlight for the selected row.
+void PaintGreyRows(TStringGrid& grid, std::function<bool(int dataRow)> grey);

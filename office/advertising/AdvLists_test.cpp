@@ -1,0 +1,207 @@
+#include "office/advertising/AdvLists.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "office/advertising/AdvAgentOps.h"
+#include "office/advertising/AdvTestStation.h"
+
+namespace {
+
+class AdvListsTest : public ::testing::Test {
+protected:
+    AdvListsTest() { lists.AdvFolder = station.AdvFolder(); }
+
+    bool LoadAll()
+    {
+        lists.SetAllFlags();
+        return lists.Updater();
+    }
+
+    AdvTestStation station;
+    TAdvCatalogue lists;
+};
+
+TEST_F(AdvListsTest, ClientsAreSortedWithCaseFoldedOnlyForLatinLetters)
+{
+    for (const char* name : {"beta", "Alpha", "Яблоко", "Гамма"})
+        AdvTestStation::AddClient(name);
+    LoadAll();
+    std::vector<std::string> names;
+    for (const auto& client : lists.Clients)
+        names.push_back(client->ShortName);
+    EXPECT_EQ(names, (std::vector<std::string>{"Alpha", "beta", "Гамма", "Яблоко"}));
+    EXPECT_NE(lists.FindClient("ALPHA"), nullptr);
+    EXPECT_EQ(lists.FindClient("гамма"), nullptr) << "Cyrillic letters compare by their codes";
+}
+
+TEST_F(AdvListsTest, RowsOfUnknownClientsAreNotLoaded)
+{
+    AdvTestStation::AddClient("Acme");
+    AdvTestStation::AddRoll("Acme", "Spring");
+    AdvTestStation::AddRoll("Gone", "Orphan");
+    AdvTestStation::AddOrder("ACME", 1, 2026, true, station.Today());
+    AdvTestStation::AddOrder("Gone", 2, 2026, true, station.Today());
+    LoadAll();
+    ASSERT_EQ(lists.Rolls.size(), 1u);
+    EXPECT_EQ(lists.Rolls[0]->Name, "Spring");
+    ASSERT_EQ(lists.Orders.size(), 1u);
+    EXPECT_EQ(lists.Orders[0]->Client, lists.FindClient("Acme")) << "a-z differ only in case";
+    EXPECT_EQ(AdvTestStation::Rows(kAdvOrderTable, "FOrder").size(), 2u)
+        << "the tables stay untouched";
+}
+
+TEST_F(AdvListsTest, OrdersListNewestFirst)
+{
+    AdvTestStation::AddClient("Acme");
+    AdvTestStation::AddOrder("Acme", 3, 2024, true, 1);
+    AdvTestStation::AddOrder("Acme", 5, 2025, true, 1);
+    AdvTestStation::AddOrder("Acme", 12, 2024, true, 1);
+    LoadAll();
+    std::vector<std::pair<int, int>> order;
+    for (const TAdvOrderRec* o : lists.Orders)
+        order.emplace_back(o->Order, o->Year);
+    EXPECT_EQ(order, (std::vector<std::pair<int, int>>{{5, 2025}, {12, 2024}, {3, 2024}}));
+}
+
+TEST_F(AdvListsTest, StatisticsSumTheArchiveAndTheCurrentPlacements)
+{
+    AdvTestStation::AddClient("Acme");
+    AdvTestStation::AddRoll("Acme", "Spring");
+    AdvTestStation::AddRoll("Acme", "Summer");
+    AdvTestStation::AddOrder("Acme", 1, 2026, true, station.Today() - 30);
+    AdvTestStation::AddOrder("Acme", 2, 2026, true, station.Today() - 30);
+    AdvTestStation::AddOrder("Acme", 3, 2026, true, station.Today() - 30);
+    const TDateTime today = station.Today();
+    AdvTestStation::AddPlacement(kAdvStoreTable, "Spring", today - 5, 1, 2026);
+    AdvTestStation::AddPlacement(kAdvStoreTable, "Spring", today - 3, 1, 2026);
+    AdvTestStation::AddPlacement(kAdvBlockTable, "Spring", today + 4, 1, 2026);
+    AdvTestStation::AddPlacement(kAdvBlockTable, "Summer", today + 1, 1, 2026);
+    AdvTestStation::AddPlacement(kAdvBlockTable, "Spring", today + 2, 2, 2026);
+    AdvTestStation::AddPlacement(kAdvBlockTable, "Unknown", today + 2, 2, 2026);
+    AdvTestStation::AddPlacement(kAdvBlockTable, "Spring", today + 2, 9, 2026);
+    AdvTestStation::AddPlacement(kAdvBlockTable, "", today + 2, 1, 2026);
+    EXPECT_TRUE(LoadAll()) << "the statistics ask to show the clients again";
+
+    const TAdvOrderRec* first = lists.FindOrder(1, 2026);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->Outputs, 4);
+    EXPECT_EQ(first->First, today - 5);
+    EXPECT_EQ(first->Last, today + 4);
+    ASSERT_EQ(first->UsedRolls.size(), 2u) << "one entry a spot across both tables";
+    EXPECT_EQ(first->UsedRolls[0]->Roll->Name, "Spring");
+    EXPECT_EQ(first->UsedRolls[0]->Outputs, 3);
+    EXPECT_EQ(first->UsedRolls[0]->First, today - 5);
+    EXPECT_EQ(first->UsedRolls[0]->Last, today + 4);
+    EXPECT_EQ(first->UsedRolls[1]->Outputs, 1);
+
+    const TAdvOrderRec* second = lists.FindOrder(2, 2026);
+    EXPECT_EQ(second->Outputs, 1) << "an unknown spot is not counted";
+    ASSERT_EQ(second->UsedRolls.size(), 1u);
+
+    const TAdvOrderRec* none = lists.FindOrder(3, 2026);
+    EXPECT_EQ(none->Outputs, 0);
+    EXPECT_EQ(none->First, 0);
+    EXPECT_TRUE(none->UsedRolls.empty());
+}
+
+struct ActiveCase {
+    const char* name;
+    bool exec;
+    int lastPlacementFromToday;  // 0 means today; a large negative value: no placement
+    bool active;
+};
+
+class ClientActiveTest : public AdvListsTest, public ::testing::WithParamInterface<ActiveCase> {};
+
+TEST_P(ClientActiveTest, ActiveByAcceptedOrdersStillRunning)
+{
+    const ActiveCase& c = GetParam();
+    AdvTestStation::AddClient("Acme");
+    AdvTestStation::AddRoll("Acme", "Spring");
+    AdvTestStation::AddOrder("Acme", 1, 2026, c.exec, station.Today() - 40);
+    if (c.lastPlacementFromToday > -1000)
+        AdvTestStation::AddPlacement(c.lastPlacementFromToday < 0 ? kAdvStoreTable : kAdvBlockTable,
+                                     "Spring", station.Today() + c.lastPlacementFromToday, 1, 2026);
+    LoadAll();
+    TAdvClientRec& client = *lists.FindClient("Acme");
+    TAdvCatalogue::ClientCalcActive(client, station.Today() + 0.7);
+    EXPECT_EQ(client.Active, c.active) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ClientActiveTest,
+                         ::testing::Values(ActiveCase{"placed today", true, 0, true},
+                                           ActiveCase{"placed later", true, 3, true},
+                                           ActiveCase{"ended yesterday", true, -1, false},
+                                           ActiveCase{"not accepted", false, 3, false},
+                                           ActiveCase{"no placement", true, -5000, false}));
+
+TEST_F(AdvListsTest, AgentItemsKeepTheirAddressesAndRemovedOnesLeaveTheOrders)
+{
+    AdvTestStation::AddRow(kAdvAgentTable, {{"FName", SqlValue(std::string("Petrov"))}});
+    AdvTestStation::AddRow(kAdvAgentTable, {{"FName", SqlValue(std::string("Ivanov"))}});
+    AdvTestStation::AddClient("Acme");
+    AdvTestStation::AddOrder("Acme", 1, 2026, true, 1, "Petrov");
+    AdvTestStation::AddOrder("Acme", 2, 2026, true, 1, "Ivanov");
+    LoadAll();
+    const std::string* ivanov = lists.AgentFind("ivanov");
+    ASSERT_NE(ivanov, nullptr);
+    EXPECT_EQ(lists.FindOrder(2, 2026)->Agent, ivanov);
+
+    DeleteAgent("Petrov");
+    lists.SetFlag(arAgents);
+    lists.Updater();
+    EXPECT_EQ(lists.AgentFind("Ivanov"), ivanov);
+    EXPECT_EQ(lists.FindOrder(1, 2026)->Agent, nullptr);
+    EXPECT_EQ(AdvTestStation::Rows(kAdvOrderTable, "FAgent", "FOrder")[0][0],
+              SqlValue(std::string("Petrov")));
+}
+
+TEST_F(AdvListsTest, SpotLengthsAndAnEmptyArrivalDateFromTheFile)
+{
+    AdvTestStation::AddClient("Acme");
+    AdvTestStation::AddRow(kAdvRollTable, {{"FClient", SqlValue(std::string("Acme"))},
+                                           {"FName", SqlValue(std::string("Spring"))},
+                                           {"FPath", SqlValue(std::string("\\SPRING.MP3"))},
+                                           {"FSize", SqlValue(SecondsToTime(30.25))},
+                                           {"FStartTime", SqlValue(SecondsToTime(0.1))},
+                                           {"FMixOut", SqlValue(SecondsToTime(0.1))},
+                                           {"FCalcSize", SqlValue(SecondsToTime(29.5))}});
+    AdvTestStation::AddRow(kAdvRollTable, {{"FClient", SqlValue(std::string("Acme"))},
+                                           {"FName", SqlValue(std::string("Missing"))},
+                                           {"FPath", SqlValue(std::string("\\MISSING.MP3"))},
+                                           {"FSize", SqlValue(SecondsToTime(1))},
+                                           {"FMixIn", SqlValue(SecondsToTime(3))}});
+    std::ofstream(station.AdvFolder() + "/spring.mp3") << "x";
+    LoadAll();
+    const TAdvRollRec* spring = lists.FindRoll("Spring");
+    EXPECT_DOUBLE_EQ(spring->Size, 30.0) << "30.05 s: the half goes to the even tenth";
+    EXPECT_DOUBLE_EQ(spring->CalcSize, 29.5);
+    EXPECT_GT(spring->Date, 40000);
+    EXPECT_GT(std::get<int64_t>(AdvTestStation::Rows(kAdvRollTable, "FDate", "FName")[1][0]), 40000)
+        << "the file's date is written back";
+    const TAdvRollRec* missing = lists.FindRoll("Missing");
+    EXPECT_EQ(missing->Size, 0) << "a negative air length counts as 0";
+    EXPECT_EQ(missing->Date, 0);
+}
+
+TEST_F(AdvListsTest, OrderSortingMergesEntriesOfOneSpot)
+{
+    TAdvRollRec a;
+    a.Name = "A";
+    TAdvRollRec b;
+    b.Name = "B";
+    std::vector<std::unique_ptr<TAdvUsedRoll>> used;
+    used.push_back(std::make_unique<TAdvUsedRoll>(TAdvUsedRoll{&b, 10, 12, 2}));
+    used.push_back(std::make_unique<TAdvUsedRoll>(TAdvUsedRoll{&a, 5, 6, 1}));
+    used.push_back(std::make_unique<TAdvUsedRoll>(TAdvUsedRoll{&b, 3, 20, 4}));
+    TAdvCatalogue::OrderSorting(used);
+    ASSERT_EQ(used.size(), 2u);
+    EXPECT_EQ(used[0]->Roll, &a);
+    EXPECT_EQ(used[1]->Outputs, 6);
+    EXPECT_EQ(used[1]->First, 3);
+    EXPECT_EQ(used[1]->Last, 20);
+}
+
+}  // namespace

@@ -1,0 +1,107 @@
+#include "office/advertising/AdvMain.h"
+
+#include <algorithm>
+#include <array>
+
+#include <QCloseEvent>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include "office/advertising/FAdvClient.h"
+#include "office/advertising/F_Agent.h"
+#include "office/shell/OfficeSettings.h"
+#include "office/shell/OfficeTypes.h"
+#include "office/shell/Selradio.h"
+#include "shared/ZMSetIni.h"
+
+namespace {
+TFAdvMain* OpenWindow = nullptr;
+}  // namespace
+
+TFAdvMain::TFAdvMain(QWidget* parent)
+    : QWidget(parent, Qt::Window), lists_(std::make_unique<TAdvCatalogue>())
+{
+    setObjectName("FAdvMain");
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QString::fromUtf8("Менеджер рекламы"));
+    if (SeveralStations)
+        setWindowTitle(windowTitle() + " " + QString::fromStdString(ZMIni.StationName));
+    setMinimumSize(MinWidth, MinHeight);
+    lists_->AdvFolder = OfficeSettings.Advertisting;
+
+    PC = new QTabWidget(this);
+    PC->setObjectName("PC");
+    // The weekly grid, the price grids and the clean-up come with their own pages; until
+    // then their tabs stand empty.
+    TabNet = new QWidget(PC);
+    TabNet->setObjectName("TabNet");
+    F_AdvClient = new TF_AdvClient(*lists_, PC);
+    TabSetMedia = new QWidget(PC);
+    TabSetMedia->setObjectName("TabSetMedia");
+    Fr_Agent = new TFr_Agent(*lists_, PC);
+    TabClear = new QWidget(PC);
+    TabClear->setObjectName("TabClear");
+    PC->addTab(TabNet, QString::fromUtf8("Рекламная сетка"));
+    PC->addTab(F_AdvClient, QString::fromUtf8("Работа с клиентами"));
+    PC->addTab(TabSetMedia, QString::fromUtf8("Расценки рекламы"));
+    PC->addTab(Fr_Agent, QString::fromUtf8("Агенты"));
+    PC->addTab(TabClear, QString::fromUtf8("Очистка"));
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(PC);
+
+    std::array<int, 4> place{0, 0, 900, 760};
+    ReadWindowPos(PlaceIndex, place);
+    setGeometry(place[0], place[1], std::max(place[2], MinWidth), std::max(place[3], MinHeight));
+
+    PC->setCurrentWidget(F_AdvClient);
+    F_AdvClient->Init();
+    Fr_Agent->Init();
+    PCTabChange(PC->currentIndex());
+    connect(PC, &QTabWidget::currentChanged, this, &TFAdvMain::PCTabChange);
+}
+
+TFAdvMain::~TFAdvMain()
+{
+    if (OpenWindow == this)
+        OpenWindow = nullptr;
+}
+
+void TFAdvMain::PCTabChange(int index)
+{
+    QWidget* page = PC->widget(index);
+    if (page == F_AdvClient)
+        F_AdvClient->Run();
+    else if (page == Fr_Agent)
+        Fr_Agent->Run();
+}
+
+void TFAdvMain::closeEvent(QCloseEvent* event)
+{
+    const std::array<int, 4> place{x(), y(), width(), height()};
+    WriteWindowPos(PlaceIndex, place);
+    F_AdvClient->Close();
+    Fr_Agent->Close();
+    if (OpenWindow == this)
+        OpenWindow = nullptr;
+    event->accept();
+}
+
+TFAdvMain* AdvManagerWindow()
+{
+    return OpenWindow;
+}
+
+void ShowAdvManager()
+{
+    if (!OpenWindow)
+        OpenWindow = new TFAdvMain;
+    OpenWindow->show();
+    OpenWindow->raise();
+    OpenWindow->activateWindow();
+}
+
+void CloseAdvManager()
+{
+    if (OpenWindow)
+        OpenWindow->close();
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+// The advertising manager ("Менеджер рекламы"): five pages, each a frame, over the advertising
+// lists it owns while it is open. Opened from the launcher without a modal loop; a second
+// request brings the open window forward.
+
+#include <memory>
+
+#include <QWidget>
+
+#include "office/advertising/AdvLists.h"
+
+class QTabWidget;
+class TF_AdvClient;
+class TFr_Agent;
+
+class TFAdvMain : public QWidget {
+    Q_OBJECT
+public:
+    explicit TFAdvMain(QWidget* parent = nullptr);
+    ~TFAdvMain() override;
+
+    static constexpr int MinWidth = 700;
+    static constexpr int MinHeight = 740;
+    static constexpr int PlaceIndex = 6;
+
+    QTabWidget* PC;
+    QWidget* TabNet;
+    TF_AdvClient* F_AdvClient;
+    QWidget* TabSetMedia;
+    TFr_Agent* Fr_Agent;
+    QWidget* TabClear;
+
+    TAdvCatalogue& Lists() { return *lists_; }
+    void PCTabChange(int index);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    std::unique_ptr<TAdvCatalogue> lists_;
+};
+
+// The open manager, or nullptr.
+TFAdvMain* AdvManagerWindow();
+void ShowAdvManager();
+void CloseAdvManager();

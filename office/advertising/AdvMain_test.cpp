@@ -1,0 +1,201 @@
+#include "office/advertising/AdvMain.h"
+
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+
+#include "office/advertising/AdvClients.h"
+#include "office/advertising/AdvTestStation.h"
+#include "office/advertising/FAdvClient.h"
+#include "office/advertising/FOrder.h"
+#include "office/advertising/F_AddOrder.h"
+#include "office/advertising/F_Agent.h"
+#include "office/shell/OfficeSettings.h"
+#include "platform/ui/Grids.h"
+#include "shared/ZMSetIni.h"
+
+namespace {
+
+class AdvMainTest : public ::testing::Test {
+protected:
+    AdvMainTest()
+    {
+        ZMIni.IniFileName = (station.home.path() / "station.ini").string();
+        OfficeSettings.Advertisting = station.AdvFolder();
+        AdvTestStation::AddClient("Acme");
+        AdvTestStation::AddRoll("Acme", "Spring");
+        AdvTestStation::AddClient("Bolt");
+    }
+    ~AdvMainTest() override
+    {
+        CloseAdvManager();
+        ZMIni.IniFileName.clear();
+    }
+
+    TFAdvMain& Open()
+    {
+        ShowAdvManager();
+        return *AdvManagerWindow();
+    }
+
+    AdvTestStation station;
+};
+
+TEST_F(AdvMainTest, OpensOnTheClientPageWithTheClientsListed)
+{
+    TFAdvMain& window = Open();
+    EXPECT_EQ(window.PC->currentWidget(), window.F_AdvClient);
+    EXPECT_EQ(window.PC->tabText(0).toStdString(), "Рекламная сетка");
+    const TStringGrid& grid = *window.F_AdvClient->SGClient;
+    EXPECT_EQ(grid.Cells(0, 1), "Acme");
+    EXPECT_EQ(grid.Cells(0, 2), "Bolt");
+    EXPECT_EQ(grid.Cells(1, 1), "0");
+    EXPECT_EQ(window.F_AdvClient->SelectedClient()->ShortName, "Acme");
+    EXPECT_TRUE(window.F_AdvClient->Fr_Order->SBAdd->isEnabled()) << "Acme has a spot";
+    ShowAdvManager();
+    EXPECT_EQ(AdvManagerWindow(), &window) << "a second request shows the same window";
+}
+
+TEST_F(AdvMainTest, AddsAClientThroughTheCard)
+{
+    TFAdvMain& window = Open();
+    station.dialogs.AnswerForm([](QDialog& form) {
+        auto& card = static_cast<TAClient&>(form);
+        card.ESName->setText("Cola");
+        card.EPhone->setText("(044) 12-34");
+        card.SBSaveClick();
+        return static_cast<TModalResult>(card.result());
+    });
+    station.dialogs.Answer(mrYes);  // no price grid yet: go on without one
+    window.F_AdvClient->SBAddClientClick();
+    EXPECT_EQ(window.F_AdvClient->SelectedClient()->ShortName, "Cola");
+    const auto rows = AdvTestStation::Rows(kAdvClientTable, "FShortName, FPhone", "FShortName");
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[2][1], SqlValue(std::string("(044) 12-34")));
+    EXPECT_TRUE(std::filesystem::is_directory(station.AdvFolder() + "/Cola"));
+}
+
+TEST_F(AdvMainTest, APhoneWithLettersIsRefusedAndTheCardStaysOpen)
+{
+    TFAdvMain& window = Open();
+    station.dialogs.AnswerForm([this](QDialog& form) {
+        auto& card = static_cast<TAClient&>(form);
+        card.ESName->setText("Cola");
+        card.EPhone->setText("12-AB");
+        card.SBSaveClick();
+        EXPECT_EQ(card.result(), 0) << "still open";
+        EXPECT_EQ(station.dialogs.asked().back().message.type, mtError);
+        return mrCancel;
+    });
+    station.dialogs.Answer(mrYes);
+    window.F_AdvClient->SBAddClientClick();
+    EXPECT_EQ(AdvTestStation::Rows(kAdvClientTable, "FShortName").size(), 2u);
+}
+
+TEST_F(AdvMainTest, AClientWithSpotsIsNotDeleted)
+{
+    TFAdvMain& window = Open();
+    window.F_AdvClient->SBDelClientClick();
+    ASSERT_EQ(station.dialogs.asked().size(), 1u);
+    EXPECT_EQ(station.dialogs.asked()[0].message.text,
+              "У клиента существуют ролики. Удаление невозможно!");
+    EXPECT_EQ(AdvTestStation::Rows(kAdvClientTable, "FShortName").size(), 2u);
+}
+
+TEST_F(AdvMainTest, ANewOrderGetsTheNextNumberAndIsListed)
+{
+    AdvTestStation::AddOrder("Bolt", 7, 2026, true, station.Today() - 3);
+    TFAdvMain& window = Open();
+    TFr_Order& orders = *window.F_AdvClient->Fr_Order;
+    int proposed = 0;
+    station.dialogs.AnswerForm([&](QDialog& form) {
+        auto& dialog = static_cast<TFAddOrder&>(form);
+        proposed = dialog.ENumber->value();
+        dialog.CBExec->setChecked(true);
+        dialog.BtnSaveClick();
+        return static_cast<TModalResult>(dialog.result());
+    });
+    orders.SBAddClick();
+    EXPECT_EQ(proposed, 8);
+    const auto rows = AdvTestStation::Rows(kAdvOrderTable, "FOrder, FClient, FExec", "FOrder");
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[1][1], SqlValue(std::string("Acme")));
+    EXPECT_EQ(orders.ListOrder->Cells(0, 1), "8/2026");
+    EXPECT_EQ(window.F_AdvClient->SGClient->Cells(1, 1), "1");
+}
+
+TEST_F(AdvMainTest, AnExistingOrderNumberIsRefused)
+{
+    AdvTestStation::AddOrder("Bolt", 7, 2026, true, station.Today() - 3);
+    TFAdvMain& window = Open();
+    station.dialogs.AnswerForm([&](QDialog& form) {
+        auto& dialog = static_cast<TFAddOrder&>(form);
+        dialog.ENumber->setValue(7);
+        dialog.BtnSaveClick();
+        EXPECT_EQ(station.dialogs.asked().back().message.text,
+                  "Заказ 7/2026 уже существует у клиента Bolt");
+        return static_cast<TModalResult>(dialog.result() == 0 ? mrCancel : mrOk);
+    });
+    window.F_AdvClient->Fr_Order->SBAddClick();
+    EXPECT_EQ(AdvTestStation::Rows(kAdvOrderTable, "FOrder").size(), 1u);
+}
+
+TEST_F(AdvMainTest, DeletingAnOrderWithPlacementsAsksAndRenumbersTheBlocks)
+{
+    AdvTestStation::AddRoll("Acme", "Other");
+    AdvTestStation::AddOrder("Acme", 1, 2026, true, station.Today());
+    AdvTestStation::AddOrder("Acme", 2, 2026, true, station.Today());
+    const TDateTime day = station.Today() + 1;
+    AdvTestStation::AddPlacement(kAdvBlockTable, "Spring", day, 2, 2026, 1);
+    AdvTestStation::AddPlacement(kAdvBlockTable, "Spring", day, 1, 2026, 2);
+    AdvTestStation::AddPlacement(kAdvBlockTable, "Other", day, 2, 2026, 3);
+    AdvTestStation::AddPlacement(kAdvBlockTable, "Other", day, 1, 2026, 4);
+    TFAdvMain& window = Open();
+    TFr_Order& orders = *window.F_AdvClient->Fr_Order;
+    ASSERT_TRUE(orders.FindOrder(1, 2026));
+    station.dialogs.Answer(mrYes);
+    orders.SBDeleteClick();
+    ASSERT_EQ(station.dialogs.asked().size(), 1u);
+    EXPECT_NE(station.dialogs.asked()[0].message.text.find("2"), std::string::npos)
+        << "the count is named";
+    const auto rows = AdvTestStation::Rows(kAdvBlockTable, "FNumber, FOrder", "FNumber");
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0], (std::vector<SqlValue>{int64_t{1}, int64_t{2}}));
+    EXPECT_EQ(rows[1], (std::vector<SqlValue>{int64_t{2}, int64_t{2}}));
+    EXPECT_EQ(AdvTestStation::Rows(kAdvOrderTable, "FOrder").size(), 1u);
+    EXPECT_EQ(window.Lists().FindOrder(1, 2026), nullptr);
+}
+
+TEST_F(AdvMainTest, DeclinedDeletionKeepsTheOrderAndItsPlacements)
+{
+    AdvTestStation::AddOrder("Acme", 1, 2026, true, station.Today());
+    AdvTestStation::AddPlacement(kAdvStoreTable, "Spring", station.Today() - 2, 1, 2026, 1);
+    TFAdvMain& window = Open();
+    station.dialogs.Answer(mrNo);
+    window.F_AdvClient->Fr_Order->SBDeleteClick();
+    EXPECT_EQ(AdvTestStation::Rows(kAdvOrderTable, "FOrder").size(), 1u);
+    EXPECT_EQ(AdvTestStation::Rows(kAdvStoreTable, "FName").size(), 1u);
+}
+
+TEST_F(AdvMainTest, AgentsAreAddedAndRenamedOnTheirPage)
+{
+    TFAdvMain& window = Open();
+    window.PC->setCurrentWidget(window.Fr_Agent);
+    station.dialogs.AnswerForm([](QDialog& form) {
+        form.findChild<QLineEdit*>("MyEdit")->setText("Petrov");
+        form.findChild<QPushButton*>("BtnSave")->click();
+        return static_cast<TModalResult>(form.result());
+    });
+    window.Fr_Agent->SBAddClick();
+    EXPECT_EQ(window.Fr_Agent->ListAgent->Cells(0, 1), "Petrov");
+    EXPECT_TRUE(window.Lists().Flags[arAgents]);
+    window.Fr_Agent->EName->setText("Sidorov");
+    station.dialogs.Answer(mrYes);
+    window.Fr_Agent->SBSaveClick();
+    EXPECT_EQ(AdvTestStation::Rows(kAdvAgentTable, "FName, FPayMon, FPayProc")[0],
+              (std::vector<SqlValue>{std::string("Sidorov"), int64_t{1}, int64_t{10}}));
+}
+
+}  // namespace

@@ -1,0 +1,272 @@
+#include "office/advertising/AdvOrderOps.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "office/advertising/AdvTables.h"
+#include "platform/db/sql/Query.h"
+#include "platform/db/sql/Table.h"
+#include "platform/rtl/Format.h"
+
+namespace {
+
+bool LocateOrderRow(TTable& t, const TAdvOrderRec& order)
+{
+    t.TableName = AdvTablePath(kAdvOrderTable);
+    t.Open();
+    return t.Locate("FOrder;FYear",
+                    {SqlValue(int64_t{order.Order}), SqlValue(int64_t{order.Year})});
+}
+
+void BindOrder(TQuery& q, const TAdvOrderRec& order)
+{
+    q.ParamByName("Order").SetAsInteger(order.Order);
+    q.ParamByName("Year").SetAsInteger(order.Year);
+}
+
+int RemindKind(int value)
+{
+    return value < 0 ? -1 : (value > 0 ? 1 : 0);
+}
+
+}  // namespace
+
+int32_t GetMaxOrder(int32_t year)
+{
+    TQuery q;
+    q.SQL.Add("SELECT FOrder FROM " + AdvTable(kAdvOrderTable) +
+              " WHERE FYear = :Year ORDER BY FOrder DESC");
+    q.ParamByName("Year").SetAsInteger(year);
+    q.Open();
+    return q.Eof() ? 0 : q.Fields(0).AsInteger();
+}
+
+std::string NewOrderRefusal(int32_t order, int32_t year)
+{
+    if (order < 1 || order > 99999999)
+        return "Номер заказа должен быть от 1 до 99999999";
+    TQuery q;
+    q.SQL.Add("SELECT FClient FROM " + AdvTable(kAdvOrderTable) +
+              " WHERE FOrder = :Order AND FYear = :Year");
+    q.ParamByName("Order").SetAsInteger(order);
+    q.ParamByName("Year").SetAsInteger(year);
+    q.Open();
+    if (q.Eof())
+        return {};
+    return "Заказ " + std::to_string(order) + "/" + std::to_string(year) +
+           " уже существует у клиента " + q.Fields(0).AsString();
+}
+
+TAdvOrderRec& AddNewOrder(TAdvCatalogue& lists, TAdvClientRec& client, const TAddOrder& input,
+                          TDateTime today)
+{
+    TQuery q;
+    q.SQL.Add("INSERT INTO " + AdvTable(kAdvOrderTable) +
+              " (FOrder, FYear, FDate, FClient, FExec, FAgent, FRemind)"
+              " VALUES (:Order, :Year, :Date, :Client, :Exec, :Agent, :Remind)");
+    q.ParamByName("Order").SetAsInteger(input.Order);
+    q.ParamByName("Year").SetAsInteger(input.Year);
+    q.ParamByName("Date").SetAsDate(std::floor(today));
+    q.ParamByName("Client").SetAsString(client.ShortName);
+    q.ParamByName("Exec").SetAsBoolean(input.Exec);
+    q.ParamByName("Agent").SetAsString(input.Agent);
+    q.ParamByName("Remind").SetAsInteger(input.Remind);
+    q.ExecSQL();
+    auto order = std::make_unique<TAdvOrderRec>();
+    order->Client = &client;
+    order->Order = input.Order;
+    order->Year = input.Year;
+    order->Date = std::floor(today);
+    order->Exec = input.Exec;
+    order->Agent = lists.AgentFind(input.Agent);
+    order->Remind = input.Remind;
+    TAdvOrderRec& added = lists.AddOrder(std::move(order));
+    lists.SortOrders();
+    return added;
+}
+
+void SetOrderExec(TAdvOrderRec& order, bool exec)
+{
+    TQuery q;
+    q.SQL.Add("UPDATE " + AdvTable(kAdvOrderTable) +
+              " SET FExec = :Exec WHERE FOrder = :Order AND FYear = :Year");
+    q.ParamByName("Exec").SetAsBoolean(exec);
+    BindOrder(q, order);
+    q.ExecSQL();
+    order.Exec = exec;
+}
+
+bool SaveOrderAgent(TAdvOrderRec& order, const std::string* agent)
+{
+    order.Agent = agent;
+    TTable t;
+    if (!LocateOrderRow(t, order))
+        return false;
+    t.Edit();
+    t.FieldByName("FAgent").SetAsString(agent ? *agent : std::string());
+    t.Post();
+    return true;
+}
+
+bool SaveOrderRemind(TAdvOrderRec& order, int8_t remind)
+{
+    order.Remind = remind;
+    TTable t;
+    if (!LocateOrderRow(t, order))
+        return false;
+    t.Edit();
+    t.FieldByName("FRemind").SetAsInteger(remind);
+    t.Post();
+    return true;
+}
+
+int CountOrderPlacements(const TAdvOrderRec& order)
+{
+    int count = 0;
+    for (TStationTable table : {kAdvBlockTable, kAdvStoreTable}) {
+        TQuery q;
+        q.SQL.Add("SELECT COUNT(*) FROM " + AdvTable(table) +
+                  " WHERE FOrder = :Order AND FYearOrder = :Year");
+        BindOrder(q, order);
+        q.Open();
+        count += q.Fields(0).AsInteger();
+    }
+    return count;
+}
+
+void FreeOrderPlacements(const TAdvOrderRec& order,
+                         const std::function<void(const std::string&, int)>& progress)
+{
+    auto show = [&](const std::string& text, int percent) {
+        if (progress)
+            progress(text, percent);
+    };
+    struct TBlockRow {
+        int number;
+        int64_t date;
+        int64_t time;
+    };
+    for (TStationTable table : {kAdvBlockTable, kAdvStoreTable}) {
+        show(table == kAdvBlockTable ? "Удаление запланированных назначений"
+                                     : "Удаление прошедших назначений",
+             0);
+        std::vector<TBlockRow> rows;
+        {
+            TQuery q;
+            q.SQL.Add("SELECT FNumber, FDate, FTime FROM " + AdvTable(table) +
+                      " WHERE FOrder = :Order AND FYearOrder = :Year ORDER BY FNumber DESC");
+            BindOrder(q, order);
+            q.Open();
+            for (; !q.Eof(); q.Next()) {
+                const SqlValue date = q.Fields(1).Value();
+                const SqlValue time = q.Fields(2).Value();
+                rows.push_back(
+                    {q.Fields(0).AsInteger(),
+                     std::holds_alternative<int64_t>(date) ? std::get<int64_t>(date) : 0,
+                     std::holds_alternative<int64_t>(time) ? std::get<int64_t>(time) : 0});
+            }
+        }
+        // From the highest number down: each later row of the block moves up by one, so a
+        // block numbered 1..n that loses k rows ends numbered 1..n-k.
+        for (size_t i = 0; i < rows.size(); ++i) {
+            show("", 5 + static_cast<int>(i * 95 / rows.size()));
+            TQuery q;
+            q.SQL.Add("UPDATE " + AdvTable(table) +
+                      " SET FNumber = FNumber - 1 WHERE FDate = :Date AND FTime = :Time AND "
+                      "FNumber > :Number");
+            q.ParamByName("Date").SetAsInteger(rows[i].date);
+            q.ParamByName("Time").SetAsInteger(rows[i].time);
+            q.ParamByName("Number").SetAsInteger(rows[i].number);
+            q.ExecSQL();
+        }
+        TQuery q;
+        q.SQL.Add("DELETE FROM " + AdvTable(table) +
+                  " WHERE FOrder = :Order AND FYearOrder = :Year");
+        BindOrder(q, order);
+        q.ExecSQL();
+    }
+    show("", -1);
+}
+
+void DeleteOrder(TAdvCatalogue& lists, const TAdvOrderRec& order)
+{
+    TQuery q;
+    q.SQL.Add("DELETE FROM " + AdvTable(kAdvOrderTable) +
+              " WHERE FOrder = :Order AND FYear = :Year");
+    BindOrder(q, order);
+    q.ExecSQL();
+    lists.RemoveOrder(order);
+}
+
+int8_t CalcRemind(bool checked, double value)
+{
+    if (!checked)
+        return -1;
+    if (value > 127)
+        return 127;
+    if (value < 0)
+        return 0;
+    return static_cast<int8_t>(std::trunc(value));
+}
+
+TEndOrders ReadEndOrders(const TAdvCatalogue& lists, TDateTime today)
+{
+    TEndOrders result;
+    const double day = std::floor(today);
+    for (const auto& client : lists.Clients)
+        for (const auto& order : client->Orders) {
+            if (!order->Exec)
+                continue;
+            const double end = std::floor(order->EndDate());
+            if (end >= day)
+                result.Active.push_back(order.get());
+            if (order->Remind >= 0 && day >= end - order->Remind) {
+                TAdvOrderRec copy;
+                copy.Client = order->Client;
+                copy.Order = order->Order;
+                copy.Year = order->Year;
+                copy.Date = order->Date;
+                copy.First = order->First;
+                copy.Last = order->EndDate();
+                copy.Exec = order->Exec;
+                copy.Agent = order->Agent;
+                copy.Outputs = order->Outputs;
+                copy.Remind = order->Remind;
+                result.Due.push_back(std::move(copy));
+            }
+        }
+    return result;
+}
+
+void SaveEndOrders(TAdvCatalogue& lists, const std::vector<TAdvOrderRec>& due)
+{
+    for (const TAdvOrderRec& copy : due) {
+        TTable t;
+        if (!LocateOrderRow(t, copy))
+            continue;
+        const int stored = t.FieldByName("FRemind").AsInteger();
+        if (copy.Remind == stored || RemindKind(copy.Remind) == RemindKind(stored))
+            continue;
+        t.Edit();
+        t.FieldByName("FRemind").SetAsInteger(copy.Remind);
+        t.Post();
+        if (TAdvOrderRec* record = lists.FindOrder(copy.Order, copy.Year))
+            record->Remind = copy.Remind;
+    }
+}
+
+std::vector<TAdvOrderRec*> NotExecOrders(const TAdvCatalogue& lists)
+{
+    std::vector<TAdvOrderRec*> orders;
+    for (TAdvOrderRec* order : lists.Orders)
+        if (!order->Exec)
+            orders.push_back(order);
+    return orders;
+}
+
+std::string IntervalText(TDateTime first, TDateTime last, int32_t outputs)
+{
+    if (outputs <= 0)
+        return {};
+    return FormatDateTime("dd.mm.yy", first) + " - " + FormatDateTime("dd.mm.yy", last);
+}

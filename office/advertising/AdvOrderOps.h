@@ -1,0 +1,65 @@
+#pragma once
+
+// What the orders frame, the new-order dialog and the reminder windows do to the tables and
+// the lists, without their windows.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "office/advertising/AdvLists.h"
+
+// The new-order dialog's record.
+struct TAddOrder {
+    int32_t Order = 0;
+    int32_t Year = 0;
+    bool Exec = false;
+    std::string Agent;  // empty: none
+    int8_t Remind = -1;
+};
+
+// The highest order number of a year, 0 when it has none.
+int32_t GetMaxOrder(int32_t year);
+// Why the number cannot be a new order; empty when it can.
+std::string NewOrderRefusal(int32_t order, int32_t year);
+
+// Appends the AdvOrder row (dated today) and the order's record.
+TAdvOrderRec& AddNewOrder(TAdvCatalogue& lists, TAdvClientRec& client, const TAddOrder& input,
+                          TDateTime today);
+// Accepts the order to air or withdraws it, in the table and the record.
+void SetOrderExec(TAdvOrderRec& order, bool exec);
+// Writes the order's agent (its name; empty for none). False when the order's row is gone.
+bool SaveOrderAgent(TAdvOrderRec& order, const std::string* agent);
+// Writes the order's remind days. False when the order's row is gone.
+bool SaveOrderRemind(TAdvOrderRec& order, int8_t remind);
+
+// Placements of the order in AdvBlock and AdvStore.
+int CountOrderPlacements(const TAdvOrderRec& order);
+// Deletes the order's placements from AdvBlock and then AdvStore; the later rows of each
+// block it leaves move up so that a block's numbering stays dense. `progress` gets a text
+// and a percentage (may be empty).
+void FreeOrderPlacements(const TAdvOrderRec& order,
+                         const std::function<void(const std::string&, int)>& progress);
+// Deletes the AdvOrder row and the order's record (the caller has freed or refused the
+// placements).
+void DeleteOrder(TAdvCatalogue& lists, const TAdvOrderRec& order);
+
+// Remind days from the reminder controls: unchecked -1; the value cut to 0..127.
+int8_t CalcRemind(bool checked, double value);
+
+// The reminder window's two lists: due orders (copies, each with its last placement set to
+// its end date) and the accepted orders still running.
+struct TEndOrders {
+    std::vector<TAdvOrderRec> Due;
+    std::vector<TAdvOrderRec*> Active;
+};
+TEndOrders ReadEndOrders(const TAdvCatalogue& lists, TDateTime today);
+// Writes the changed reminder choices of the due copies and puts them into the records: a
+// stored value moves only to another of the three kinds (never, at the end, days before).
+void SaveEndOrders(TAdvCatalogue& lists, const std::vector<TAdvOrderRec>& due);
+// The orders not accepted to air, in the order list's order.
+std::vector<TAdvOrderRec*> NotExecOrders(const TAdvCatalogue& lists);
+
+// "DD.MM.YY - DD.MM.YY", empty without outputs.
+std::string IntervalText(TDateTime first, TDateTime last, int32_t outputs);

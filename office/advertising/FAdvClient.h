@@ -1,0 +1,57 @@
+#pragma once
+
+// The client list frame ("Работа с клиентами"): the clients filtered by activity and by the
+// hiding of names beginning with "_" or "-", a search line, adding, editing and deleting a
+// client, and beside it the pages of the selected client's spots and orders. It runs the
+// reload pass of the advertising lists.
+
+#include <QWidget>
+
+#include "office/advertising/AdvLists.h"
+
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+class QTabWidget;
+class TFr_Order;
+class TStringGrid;
+
+class TF_AdvClient : public QWidget {
+    Q_OBJECT
+public:
+    TF_AdvClient(TAdvCatalogue& lists, QWidget* parent = nullptr);
+
+    QComboBox* CBModeShow;
+    QCheckBox* CBHide;
+    QLineEdit* EFND;
+    TStringGrid* SGClient;
+    QPushButton* SBAddClient;
+    QPushButton* SbEditClient;
+    QPushButton* SBDelClient;
+    QTabWidget* PC;
+    QWidget* TabAdvRolls;
+    TFr_Order* Fr_Order;
+
+    void Init();
+    void Run();
+    void Close();
+    void Updater();
+    void Show_Clients();
+    void SGClientClick();
+    void CBModeShowChange();
+    void EFNDChange();
+    void SBAddClientClick();
+    void SbEditClientClick();
+    void SBDelClientClick();
+
+    TAdvClientRec* SelectedClient() const { return selected_; }
+    // Selects the client whose name begins with the text; false when none does.
+    bool FindClient(const std::string& shortName);
+
+private:
+    TAdvCatalogue& lists_;
+    std::vector<TAdvClientRec*> shown_;
+    TAdvClientRec* selected_ = nullptr;
+    bool ran_ = false;
+};

@@ -1,0 +1,365 @@
+#include "office/advertising/FOrder.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+#include "office/advertising/AdvGrid.h"
+#include "office/advertising/AdvOrderOps.h"
+#include "office/advertising/AdvTables.h"
+#include "office/advertising/F_AddOrder.h"
+#include "office/library/LibraryTables.h"
+#include "platform/rtl/Format.h"
+#include "shared/Engine.h"
+
+namespace {
+
+QPushButton* NewButton(QWidget* parent, const char* name, const char* caption,
+                       const char* hint = "")
+{
+    auto* button = new QPushButton(QString::fromUtf8(caption), parent);
+    button->setObjectName(name);
+    button->setToolTip(QString::fromUtf8(hint));
+    return button;
+}
+
+int CurrentYear()
+{
+    uint16_t year = 0;
+    uint16_t month = 0;
+    uint16_t day = 0;
+    DecodeDate(Date(), year, month, day);
+    return year;
+}
+
+}  // namespace
+
+TFr_Order::TFr_Order(TAdvCatalogue& lists, QWidget* parent) : QWidget(parent), lists_(lists)
+{
+    setObjectName("Fr_Order");
+    RGOrderShow = new QComboBox(this);
+    RGOrderShow->setObjectName("RGOrderShow");
+    RGOrderShow->addItems({QString::fromUtf8("Все"), QString::fromUtf8("Этого года"),
+                           QString::fromUtf8("И прошлого")});
+    ListOrder = NewAdvGrid(this, "ListOrder", {"№ заказа", "Дата", "Выходов", "Интервал"});
+    ListRollClnt =
+        NewAdvGrid(this, "ListRollClnt", {"Наименование ролика", "Время", "Выходов", "Интервал"});
+    EAgent = new QLineEdit(this);
+    EAgent->setObjectName("EAgent");
+    EAgent->setReadOnly(true);
+    SBChangeAgent = NewButton(this, "SBChangeAgent", "...", "Выбрать другого агента");
+    CBWngEndOrder =
+        new QCheckBox(QString::fromUtf8("Предупредить об окончании заказа за (дней)"), this);
+    CBWngEndOrder->setObjectName("CBWngEndOrder");
+    EWngEndOrder = new QSpinBox(this);
+    EWngEndOrder->setObjectName("EWngEndOrder");
+    EWngEndOrder->setRange(0, 31);
+    SBSaveRemind = NewButton(this, "SBSaveRemind", "Сохранить",
+                             "Сохранить настройку предупреждение об окончании заказа");
+    SBAdd = NewButton(this, "SBAdd", "Новый", "Создать новый заказ клиента");
+    SBEdit = NewButton(this, "SBEdit", "Медиаплан", "Редактировать медиаплан заказа");
+    SBCheck = NewButton(this, "SBCheck", "Проверить", "Проверить наличие роликов");
+    SBSetDeSet = NewButton(this, "SBSetDeSet", "Принять", "Принять/снять заказ к эфиру");
+    SBDelete = NewButton(this, "SBDelete", "Удалить");
+    SBImport = NewButton(this, "SBImport", "Импорт назначений из текстового файла");
+    SBOrderEnd = NewButton(this, "SBOrderEnd", "Информация об окончании заказов");
+    SBViewNotUse = NewButton(this, "SBViewNotUse", "Показать список непринятых заказов");
+    // The media plan comes with its own window; until then its button stays off.
+    SBEdit->setEnabled(false);
+
+    auto* layout = new QVBoxLayout(this);
+    auto* filter = new QHBoxLayout;
+    filter->addWidget(new QLabel(QString::fromUtf8("Отображать заказы"), this));
+    filter->addWidget(RGOrderShow, 1);
+    layout->addLayout(filter);
+    layout->addWidget(ListOrder, 2);
+    auto* buttons = new QHBoxLayout;
+    for (QPushButton* button : {SBAdd, SBEdit, SBCheck, SBSetDeSet, SBDelete})
+        buttons->addWidget(button);
+    layout->addLayout(buttons);
+    auto* agent = new QHBoxLayout;
+    agent->addWidget(new QLabel(QString::fromUtf8("Агент"), this));
+    agent->addWidget(EAgent, 1);
+    agent->addWidget(SBChangeAgent);
+    layout->addLayout(agent);
+    auto* remind = new QHBoxLayout;
+    remind->addWidget(CBWngEndOrder);
+    remind->addWidget(EWngEndOrder);
+    remind->addWidget(SBSaveRemind);
+    layout->addLayout(remind);
+    layout->addWidget(ListRollClnt, 2);
+    for (QPushButton* button : {SBImport, SBOrderEnd, SBViewNotUse})
+        layout->addWidget(button);
+    // The import and the overviews come with the next windows of the orders; until then off.
+    SBImport->setEnabled(false);
+    SBCheck->setEnabled(false);
+
+    PaintGreyRows(*ListOrder, [this](int row) {
+        return row < static_cast<int>(shown_.size()) && !shown_[static_cast<size_t>(row)]->Exec;
+    });
+    connect(ListOrder, &TStringGrid::SelectionChanged, this, &TFr_Order::ListOrderClick);
+    connect(RGOrderShow, &QComboBox::currentIndexChanged, this,
+            [this] { Update_Client_Order_List(); });
+    connect(SBAdd, &QPushButton::clicked, this, &TFr_Order::SBAddClick);
+    connect(SBSetDeSet, &QPushButton::clicked, this, &TFr_Order::SBSetDeSetClick);
+    connect(SBDelete, &QPushButton::clicked, this, &TFr_Order::SBDeleteClick);
+    connect(SBChangeAgent, &QPushButton::clicked, this, &TFr_Order::SBChangeAgentClick);
+    connect(SBSaveRemind, &QPushButton::clicked, this, &TFr_Order::SBSaveRemindClick);
+    connect(CBWngEndOrder, &QCheckBox::toggled, this, &TFr_Order::CBWngEndOrderClick);
+    connect(EWngEndOrder, &QSpinBox::valueChanged, this, &TFr_Order::CanShowSaveRemind);
+}
+
+void TFr_Order::Init(int yearFilter)
+{
+    RGOrderShow->blockSignals(true);
+    RGOrderShow->setCurrentIndex(std::clamp(yearFilter, 0, 2));
+    RGOrderShow->blockSignals(false);
+    ShowOrderSets_Nil();
+}
+
+int TFr_Order::YearFilter() const
+{
+    return RGOrderShow->currentIndex();
+}
+
+void TFr_Order::Select(TAdvClientRec* client)
+{
+    client_ = client;
+    Update_Client_Order_List();
+}
+
+void TFr_Order::Update_Client_Order_List()
+{
+    shown_.clear();
+    const int year = CurrentYear();
+    if (client_)
+        for (const auto& order : client_->Orders) {
+            const int filter = YearFilter();
+            if (filter == 0 || (filter == 1 && order->Year == year) ||
+                (filter == 2 && order->Year >= year - 1))
+                shown_.push_back(order.get());
+        }
+    Show_Orders();
+}
+
+void TFr_Order::Show_Orders()
+{
+    std::stable_sort(shown_.begin(), shown_.end(),
+                     [this](const TAdvOrderRec* a, const TAdvOrderRec* b) {
+                         int c = 0;
+                         switch (orderSort_.Column) {
+                             case 1:
+                                 c = static_cast<int>(std::floor(b->Date) - std::floor(a->Date));
+                                 break;
+                             case 2:
+                                 c = b->Outputs - a->Outputs;
+                                 break;
+                             case 3:
+                                 c = static_cast<int>(std::floor(b->Last) - std::floor(a->Last));
+                                 break;
+                             default:
+                                 c = CompareAdvOrders(*a, *b);
+                                 break;
+                         }
+                         return orderSort_.Descending ? c > 0 : c < 0;
+                     });
+    TGridRows rows;
+    for (const TAdvOrderRec* order : shown_)
+        rows.push_back({std::to_string(order->Order) + "/" + std::to_string(order->Year),
+                        DateToStr(order->Date), std::to_string(order->Outputs),
+                        IntervalText(order->First, order->Last, order->Outputs)});
+    const TAdvOrderRec* keep = current_;
+    FillAdvGrid(*ListOrder, rows);
+    for (size_t i = 0; keep && i < shown_.size(); ++i)
+        if (shown_[i]->Order == keep->Order && shown_[i]->Year == keep->Year)
+            SelectDataRow(*ListOrder, static_cast<int>(i));
+    ListOrderClick();
+}
+
+bool TFr_Order::FindOrder(int32_t order, int32_t year)
+{
+    for (size_t i = 0; i < shown_.size(); ++i)
+        if (shown_[i]->Order == order && shown_[i]->Year == year) {
+            SelectDataRow(*ListOrder, static_cast<int>(i));
+            ListOrderClick();
+            return true;
+        }
+    return false;
+}
+
+void TFr_Order::ListOrderClick()
+{
+    const int row = SelectedDataRow(*ListOrder);
+    if (row >= 0 && row < static_cast<int>(shown_.size())) {
+        current_ = shown_[static_cast<size_t>(row)];
+        ShowOrderSets();
+    } else {
+        current_ = nullptr;
+        ShowOrderSets_Nil();
+    }
+    ListOrder->viewport()->update();
+}
+
+void TFr_Order::ShowOrderSets_Nil()
+{
+    for (QWidget* w : {static_cast<QWidget*>(SBSetDeSet), static_cast<QWidget*>(SBDelete),
+                       static_cast<QWidget*>(SBChangeAgent), static_cast<QWidget*>(ListRollClnt)})
+        w->setEnabled(false);
+    EAgent->clear();
+    CBWngEndOrder->setVisible(false);
+    EWngEndOrder->setVisible(false);
+    SBSaveRemind->setVisible(false);
+    shownUsed_.clear();
+    FillAdvGrid(*ListRollClnt, {});
+}
+
+void TFr_Order::ShowOrderSets()
+{
+    for (QWidget* w : {static_cast<QWidget*>(SBSetDeSet), static_cast<QWidget*>(SBDelete),
+                       static_cast<QWidget*>(SBChangeAgent), static_cast<QWidget*>(ListRollClnt)})
+        w->setEnabled(true);
+    EAgent->setText(current_->Agent ? QString::fromStdString(*current_->Agent) : QString());
+    CBWngEndOrder->setVisible(true);
+    EWngEndOrder->blockSignals(true);
+    EWngEndOrder->setValue(std::max<int>(current_->Remind, 0));
+    EWngEndOrder->blockSignals(false);
+    CBWngEndOrder->blockSignals(true);
+    CBWngEndOrder->setChecked(current_->Remind >= 0);
+    CBWngEndOrder->blockSignals(false);
+    CBWngEndOrderClick();
+    SBSetDeSet->setText(QString::fromUtf8(current_->Exec ? "Снять" : "Принять"));
+    shownUsed_.clear();
+    for (const auto& used : current_->UsedRolls)
+        shownUsed_.push_back(used.get());
+    ShowUsedRolls();
+}
+
+void TFr_Order::ShowUsedRolls()
+{
+    std::stable_sort(shownUsed_.begin(), shownUsed_.end(),
+                     [this](const TAdvUsedRoll* a, const TAdvUsedRoll* b) {
+                         double c = 0;
+                         switch (usedSort_.Column) {
+                             case 0:
+                                 c = a->Roll->Name.compare(b->Roll->Name);
+                                 break;
+                             case 1:
+                                 c = a->Roll->Size - b->Roll->Size;
+                                 break;
+                             case 2:
+                                 c = b->Outputs - a->Outputs;
+                                 break;
+                             default:
+                                 c = a->Last - b->Last;
+                                 break;
+                         }
+                         return usedSort_.Descending ? c > 0 : c < 0;
+                     });
+    TGridRows rows;
+    for (const TAdvUsedRoll* used : shownUsed_)
+        rows.push_back({used->Roll->Name, SecondsToText(used->Roll->Size),
+                        std::to_string(used->Outputs),
+                        IntervalText(used->First, used->Last, used->Outputs)});
+    FillAdvGrid(*ListRollClnt, rows);
+}
+
+void TFr_Order::CBWngEndOrderClick()
+{
+    EWngEndOrder->setVisible(CBWngEndOrder->isChecked());
+    const bool running =
+        current_ && current_->Outputs > 0 && std::floor(current_->Last) >= std::floor(Date());
+    CBWngEndOrder->setEnabled(running);
+    EWngEndOrder->setEnabled(running);
+    CanShowSaveRemind();
+}
+
+void TFr_Order::CanShowSaveRemind()
+{
+    SBSaveRemind->setVisible(current_ && CalcRemind(CBWngEndOrder->isChecked(),
+                                                    EWngEndOrder->value()) != current_->Remind);
+}
+
+void TFr_Order::SBSaveRemindClick()
+{
+    if (!current_)
+        return;
+    try {
+        SaveOrderRemind(*current_, CalcRemind(CBWngEndOrder->isChecked(), EWngEndOrder->value()));
+    } catch (const std::exception& error) {
+        LibraryMessage(error.what());
+    }
+    CanShowSaveRemind();
+}
+
+void TFr_Order::SBAddClick()
+{
+    if (!client_)
+        return;
+    TAddOrder record;
+    record.Agent = client_->Agent;
+    if (!ShowAddOrder(lists_, record, Date()))
+        return;
+    current_ = &AddNewOrder(lists_, *client_, record, Date());
+    lists_.SetFlag(arShowClients);
+    if (OnOrdersChanged)
+        OnOrdersChanged();
+    Update_Client_Order_List();
+}
+
+void TFr_Order::SBSetDeSetClick()
+{
+    if (!current_)
+        return;
+    const std::string caption = SBSetDeSet->text().toUpper().toStdString();
+    if (!LibraryConfirm(
+            "Вы действительно хотите " +
+            std::string(current_->Exec ? "снять заказ с эфира" : "принять заказ к эфиру") + " (" +
+            caption + ")?"))
+        return;
+    SetOrderExec(*current_, !current_->Exec);
+    Show_Orders();
+}
+
+void TFr_Order::SBDeleteClick()
+{
+    if (!current_)
+        return;
+    const int placements = CountOrderPlacements(*current_);
+    if (placements > 0) {
+        if (!LibraryConfirm("У заказа " + std::to_string(placements) +
+                            " назначений в рекламных блоках. Удалить заказ вместе с ними?"))
+            return;
+        FreeOrderPlacements(*current_, {});
+    }
+    const TAdvOrderRec* order = current_;
+    current_ = nullptr;
+    DeleteOrder(lists_, *order);
+    lists_.SetFlag(arShowClients);
+    if (OnOrdersChanged)
+        OnOrdersChanged();
+    Update_Client_Order_List();
+}
+
+void TFr_Order::SBChangeAgentClick()
+{
+    if (!current_)
+        return;
+    const std::string* agent = current_->Agent;
+    if (SelectAgent(lists_, agent) && agent != current_->Agent) {
+        try {
+            SaveOrderAgent(*current_, agent);
+        } catch (const std::exception& error) {
+            LibraryMessage(error.what());
+        }
+    }
+    ListOrderClick();
+}

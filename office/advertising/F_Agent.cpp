@@ -1,0 +1,209 @@
+#include "office/advertising/F_Agent.h"
+
+#include <QDateEdit>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+#include "office/advertising/AdvGrid.h"
+#include "office/library/LibraryTables.h"
+#include "office/shell/FDialog.h"
+#include "platform/rtl/Format.h"
+
+namespace {
+
+const QDate DateZero(1899, 12, 30);
+
+QDate ToQDate(TDateTime date)
+{
+    return DateZero.addDays(static_cast<qint64>(date));
+}
+
+TDateTime FromQDate(const QDate& date)
+{
+    return static_cast<TDateTime>(DateZero.daysTo(date));
+}
+
+QLineEdit* NewEdit(QWidget* parent, const char* name, int maxLength)
+{
+    auto* edit = new QLineEdit(parent);
+    edit->setObjectName(name);
+    edit->setMaxLength(maxLength);
+    return edit;
+}
+
+}  // namespace
+
+TFr_Agent::TFr_Agent(TAdvCatalogue& lists, QWidget* parent) : QWidget(parent), lists_(lists)
+{
+    setObjectName("Fr_Agent");
+    ListAgent = NewAdvGrid(this, "ListAgent", {"Агент", "Заказов", "Телефон", "Дата приема"});
+    ListOrder = NewAdvGrid(this, "ListOrder", {"№№", "Год", "Дата", "Клиент заказа", "Сумма"});
+    auto* card = new QGroupBox(QString::fromUtf8("Учетная карточка агента"), this);
+    card->setObjectName("GBAgent");
+    EName = NewEdit(card, "EName", 40);
+    DBirth = new QDateEdit(card);
+    DBirth->setObjectName("DBirth");
+    DWork = new QDateEdit(card);
+    DWork->setObjectName("DWork");
+    for (QDateEdit* edit : {DBirth, DWork}) {
+        edit->setCalendarPopup(true);
+        edit->setMinimumDate(DateZero);
+    }
+    EPhone = NewEdit(card, "EPhone", 32);
+    EPassport = NewEdit(card, "EPassport", 128);
+    EAddres = NewEdit(card, "EAddres", 64);
+    EAdd = NewEdit(card, "EAdd", 128);
+    auto* form = new QFormLayout(card);
+    form->addRow(QString::fromUtf8("Агент"), EName);
+    form->addRow(QString::fromUtf8("Дата рождения"), DBirth);
+    form->addRow(QString::fromUtf8("Дата приема на работу"), DWork);
+    form->addRow(QString::fromUtf8("Телефон"), EPhone);
+    form->addRow(QString::fromUtf8("Паспорт"), EPassport);
+    form->addRow(QString::fromUtf8("Адрес"), EAddres);
+    form->addRow(QString::fromUtf8("Дополнит."), EAdd);
+    auto* pay = new QGroupBox(QString::fromUtf8("Оплата работы"), this);
+    pay->setObjectName("GBPay");
+    RXMonth = new QSpinBox(pay);
+    RXMonth->setObjectName("RXMonth");
+    RXMonth->setRange(1, 24);
+    RxProc = new QSpinBox(pay);
+    RxProc->setObjectName("RxProc");
+    RxProc->setRange(1, 100);
+    RxProc->setValue(10);
+    auto* payForm = new QFormLayout(pay);
+    payForm->addRow(QString::fromUtf8("Месяцев"), RXMonth);
+    payForm->addRow(QString::fromUtf8("Процент"), RxProc);
+    SBSave = new QPushButton(QString::fromUtf8("Сохранить"), this);
+    SBSave->setObjectName("SBSave");
+    SBAdd = new QPushButton(QString::fromUtf8("Добавить"), this);
+    SBAdd->setObjectName("SBAdd");
+    SBDel = new QPushButton(QString::fromUtf8("Удалить"), this);
+    SBDel->setObjectName("SBDel");
+
+    auto* right = new QVBoxLayout;
+    right->addWidget(card);
+    right->addWidget(pay);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(SBSave);
+    buttons->addWidget(SBAdd);
+    buttons->addWidget(SBDel);
+    right->addLayout(buttons);
+    right->addWidget(ListOrder, 1);
+    auto* layout = new QHBoxLayout(this);
+    layout->addWidget(ListAgent, 1);
+    layout->addLayout(right, 1);
+
+    PaintGreyRows(*ListAgent, [](int) { return false; });
+    connect(ListAgent, &TStringGrid::SelectionChanged, this, &TFr_Agent::ListAgentClick);
+    connect(EName, &QLineEdit::textChanged, this, [this] {
+        SBSave->setEnabled(!selected_.empty() && !EName->text().trimmed().isEmpty());
+    });
+    connect(SBAdd, &QPushButton::clicked, this, &TFr_Agent::SBAddClick);
+    connect(SBSave, &QPushButton::clicked, this, &TFr_Agent::SBSaveClick);
+    connect(SBDel, &QPushButton::clicked, this, &TFr_Agent::SBDelClick);
+}
+
+void TFr_Agent::ViewAgent()
+{
+    agents_ = ReadAgents();
+    TGridRows rows;
+    for (const TAgentRow& agent : agents_)
+        rows.push_back({agent.Name, std::to_string(agent.Orders), agent.Phone,
+                        agent.WorkDate >= 1 ? DateToStr(agent.WorkDate) : std::string()});
+    FillAdvGrid(*ListAgent, rows);
+    ListAgentClick();
+}
+
+void TFr_Agent::ListAgentClick()
+{
+    const int row = SelectedDataRow(*ListAgent);
+    selected_ = row >= 0 && row < static_cast<int>(agents_.size())
+                    ? agents_[static_cast<size_t>(row)].Name
+                    : std::string();
+    const bool agent = !selected_.empty();
+    SBDel->setEnabled(agent);
+    EName->parentWidget()->setEnabled(agent);
+    SBSave->setEnabled(agent);
+    if (!agent) {
+        FillAdvGrid(*ListOrder, {});
+        return;
+    }
+    TAgentCard card;
+    ReadAgentCard(selected_, card);
+    EName->setText(QString::fromStdString(card.Name));
+    DBirth->setDate(ToQDate(card.BirthDate));
+    DWork->setDate(ToQDate(card.WorkDate));
+    EPhone->setText(QString::fromStdString(card.Phone));
+    EPassport->setText(QString::fromStdString(card.Passport));
+    EAddres->setText(QString::fromStdString(card.Addres));
+    EAdd->setText(QString::fromStdString(card.Added));
+    RXMonth->setValue(card.PayMonths);
+    RxProc->setValue(card.PayPercent);
+    TGridRows rows;
+    for (const TAgentOrder& order : ReadAgentOrders(selected_))
+        rows.push_back({std::to_string(order.Order), std::to_string(order.Year),
+                        FormatDateTime("dd.mm.yy", order.Date), order.Client,
+                        Format("%7.2f", {order.ForAgent.AsDouble()})});
+    FillAdvGrid(*ListOrder, rows);
+}
+
+void TFr_Agent::SBAddClick()
+{
+    const std::string name = InputTextDialog("", "Имя нового агента", 40);
+    if (name.find_first_not_of(' ') == std::string::npos)
+        return;
+    const std::string refusal = AddAgent(name, Date());
+    if (!refusal.empty()) {
+        LibraryMessage(refusal);
+        return;
+    }
+    lists_.SetFlag(arAgents);
+    ViewAgent();
+}
+
+void TFr_Agent::SBSaveClick()
+{
+    if (selected_.empty())
+        return;
+    TAgentCard card;
+    card.Name = EName->text().trimmed().toStdString();
+    if (card.Name.empty()) {
+        LibraryMessage("Не указано имя агента");
+        return;
+    }
+    if (card.Name != selected_ &&
+        !LibraryConfirm("Переименовать агента " + selected_ + " в " + card.Name + "?"))
+        return;
+    card.BirthDate = FromQDate(DBirth->date());
+    card.WorkDate = FromQDate(DWork->date());
+    card.Phone = EPhone->text().toStdString();
+    card.Passport = EPassport->text().toStdString();
+    card.Addres = EAddres->text().toStdString();
+    card.Added = EAdd->text().toStdString();
+    card.PayMonths = RXMonth->value();
+    card.PayPercent = RxProc->value();
+    const std::string refusal = SaveAgentCard(selected_, card);
+    if (!refusal.empty()) {
+        LibraryMessage(refusal);
+        return;
+    }
+    ViewAgent();
+}
+
+void TFr_Agent::SBDelClick()
+{
+    if (selected_.empty()) {
+        LibraryMessage("Агент не выбран");
+        return;
+    }
+    if (!LibraryConfirm("Удалить агента " + selected_ + "?"))
+        return;
+    DeleteAgent(selected_);
+    lists_.SetFlag(arAgents);
+    ViewAgent();
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+// The agents frame ("Агенты"): the agents with their order counts, the selected agent's card
+// and orders, adding, saving (renaming) and deleting agents.
+
+#include <QWidget>
+
+#include "office/advertising/AdvAgentOps.h"
+#include "office/advertising/AdvLists.h"
+
+class QDateEdit;
+class QLineEdit;
+class QPushButton;
+class QSpinBox;
+class TStringGrid;
+
+class TFr_Agent : public QWidget {
+    Q_OBJECT
+public:
+    TFr_Agent(TAdvCatalogue& lists, QWidget* parent = nullptr);
+
+    TStringGrid* ListAgent;
+    TStringGrid* ListOrder;
+    QLineEdit* EName;
+    QDateEdit* DBirth;
+    QDateEdit* DWork;
+    QLineEdit* EPhone;
+    QLineEdit* EPassport;
+    QLineEdit* EAddres;
+    QLineEdit* EAdd;
+    QSpinBox* RXMonth;
+    QSpinBox* RxProc;
+    QPushButton* SBSave;
+    QPushButton* SBAdd;
+    QPushButton* SBDel;
+
+    void Init() {}
+    void Run() { ViewAgent(); }
+    void Close() {}
+    void ViewAgent();
+    void ListAgentClick();
+    void SBAddClick();
+    void SBSaveClick();
+    void SBDelClick();
+
+    const std::string& SelectedAgent() const { return selected_; }
+
+private:
+    TAdvCatalogue& lists_;
+    std::vector<TAgentRow> agents_;
+    std::string selected_;
+};
