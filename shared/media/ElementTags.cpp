@@ -28,17 +28,28 @@ template <class Mix>
 auto TimeField(Mix& mix, char tag) -> decltype(&mix.Length)
 {
     switch (tag) {
-    case 't': return &mix.Length;
-    case 'r': return &mix.Start;
-    case 'f': return &mix.FadeIn;
-    case 'e': return &mix.FadeOut;
-    case 'v': return &mix.MixIn;
-    case 'x': return &mix.MixOut;
-    case 'b': return &mix.Abort;
-    case 'i': return &mix.Intro;
-    case 'o': return &mix.Outro;
-    case 'l': return &mix.LinerTime;
-    default: return nullptr;
+        case 't':
+            return &mix.Length;
+        case 'r':
+            return &mix.Start;
+        case 'f':
+            return &mix.FadeIn;
+        case 'e':
+            return &mix.FadeOut;
+        case 'v':
+            return &mix.MixIn;
+        case 'x':
+            return &mix.MixOut;
+        case 'b':
+            return &mix.Abort;
+        case 'i':
+            return &mix.Intro;
+        case 'o':
+            return &mix.Outro;
+        case 'l':
+            return &mix.LinerTime;
+        default:
+            return nullptr;
     }
 }
 
@@ -46,10 +57,14 @@ template <class Mix>
 auto WholeField(Mix& mix, char tag) -> decltype(&mix.LinerMute)
 {
     switch (tag) {
-    case 'm': return &mix.LinerMute;
-    case 's': return &mix.StartVolume;
-    case 'q': return &mix.EndVolume;
-    default: return nullptr;
+        case 'm':
+            return &mix.LinerMute;
+        case 's':
+            return &mix.StartVolume;
+        case 'q':
+            return &mix.EndVolume;
+        default:
+            return nullptr;
     }
 }
 
@@ -78,26 +93,50 @@ bool ApplyElementTag(TMediaFileRec& element, char tag, std::string_view value)
         return true;
     }
     switch (tag) {
-    case 'P': element.Path = value; return true;
-    case 'T': element.Title = value; return true;
-    case 'A': element.Artist = value; return true;
-    case 'C': element.Category = value; return true;
-    case 'Y': element.Style = value; return true;
-    case 'O': element.Mood = value; return true;
-    case 'X': element.Sex = value; return true;
-    case 'E': element.Tempo = value; return true;
-    case 'N': element.Language = value; return true;
-    case 'L': mix.Liner = value; return true;
-    case 'D': mix.NoAutoMix = value != "0"; return true;
-    case 'M': {
-        const int64_t kind = Number(value);
-        element.Kind = kind >= 0 && kind <= 0xFFFF ? static_cast<uint16_t>(kind) : uint16_t(0);
-        return true;
-    }
-    case 'a':
-        mix.Amplification = static_cast<float>(HundredthsToFloat(static_cast<int16_t>(Number(value) & 0xFFFF)));
-        return true;
-    default: return false;
+        case 'P':
+            element.Path = value;
+            return true;
+        case 'T':
+            element.Title = value;
+            return true;
+        case 'A':
+            element.Artist = value;
+            return true;
+        case 'C':
+            element.Category = value;
+            return true;
+        case 'Y':
+            element.Style = value;
+            return true;
+        case 'O':
+            element.Mood = value;
+            return true;
+        case 'X':
+            element.Sex = value;
+            return true;
+        case 'E':
+            element.Tempo = value;
+            return true;
+        case 'N':
+            element.Language = value;
+            return true;
+        case 'L':
+            mix.Liner = value;
+            return true;
+        case 'D':
+            mix.NoAutoMix = value != "0";
+            return true;
+        case 'M': {
+            const int64_t kind = Number(value);
+            element.Kind = kind >= 0 && kind <= 0xFFFF ? static_cast<uint16_t>(kind) : uint16_t(0);
+            return true;
+        }
+        case 'a':
+            mix.Amplification =
+                static_cast<float>(HundredthsToFloat(static_cast<int16_t>(Number(value) & 0xFFFF)));
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -124,20 +163,34 @@ std::string ElementTagValue(char tag, const TMediaFileRec& element, TTagTimes ti
     if (const int32_t* whole = WholeField(mix, tag))
         return std::to_string(*whole);
     switch (tag) {
-    case 'P': return element.Path.str();
-    case 'T': return element.Title.str();
-    case 'A': return element.Artist.str();
-    case 'C': return element.Category.str();
-    case 'Y': return element.Style.str();
-    case 'O': return element.Mood.str();
-    case 'X': return element.Sex.str();
-    case 'E': return element.Tempo.str();
-    case 'N': return element.Language.str();
-    case 'L': return mix.Liner.str();
-    case 'D': return mix.NoAutoMix ? "1" : "0";
-    case 'M': return std::to_string(element.Kind);
-    case 'a': return std::to_string(FloatToHundredths(mix.Amplification));
-    default: return {};
+        case 'P':
+            return element.Path.str();
+        case 'T':
+            return element.Title.str();
+        case 'A':
+            return element.Artist.str();
+        case 'C':
+            return element.Category.str();
+        case 'Y':
+            return element.Style.str();
+        case 'O':
+            return element.Mood.str();
+        case 'X':
+            return element.Sex.str();
+        case 'E':
+            return element.Tempo.str();
+        case 'N':
+            return element.Language.str();
+        case 'L':
+            return mix.Liner.str();
+        case 'D':
+            return mix.NoAutoMix ? "1" : "0";
+        case 'M':
+            return std::to_string(element.Kind);
+        case 'a':
+            return std::to_string(FloatToHundredths(mix.Amplification));
+        default:
+            return {};
     }
 }
 

@@ -34,7 +34,8 @@ void ReadElementTags(std::string_view text, TMediaFileRec& element, std::string_
 
 // The value of one tag as it is written (without the tag letter). The amplification throws
 // ERangeError outside ±327.67 dB; a letter that is no tag gives an empty text.
-std::string ElementTagValue(char tag, const TMediaFileRec& element, TTagTimes times = TTagTimes::Truncated);
+std::string ElementTagValue(char tag, const TMediaFileRec& element,
+                            TTagTimes times = TTagTimes::Truncated);
 
 // The three continuation lines that follow an element's item line in a day file, each
 // beginning with "=": the timing, the category with abort, level, flag and (for music) the

@@ -45,7 +45,8 @@ TEST(ElementTags, DayFileLinesInTheirFixedOrder)
     e.Mix.Liner = "LINER.WAV";
     e.Mix.LinerTime = 12;
     e.Mix.LinerMute = 30;
-    EXPECT_EQ(DayFileTagLines(e)[1], "=CПоп\tb1500\ta-250\tD1\ti7000\to4000\tLLINER.WAV\tl12000\tm30");
+    EXPECT_EQ(DayFileTagLines(e)[1],
+              "=CПоп\tb1500\ta-250\tD1\ti7000\to4000\tLLINER.WAV\tl12000\tm30");
 
     TMediaFileRec jingle;
     jingle.Kind = etJingle;
