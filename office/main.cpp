@@ -9,6 +9,7 @@
 #include "office/library/Fr_UpdateBase.h"
 #include "office/library/SongAttributes.h"
 #include "office/library/SongDefaultMix.h"
+#include "office/minilists/InfoBlocksWindow.h"
 #include "office/mixing/DefaultMix.h"
 #include "office/mixing/GroupSetMix.h"
 #include "office/mixing/SetMix.h"
@@ -49,6 +50,7 @@ int main(int argc, char** argv)
     SetLauncherWindow(lbNet, ShowClockManager);
     SetLauncherWindow(lbUpdateBase, AskAndShowMediaTableCheck);
     SetLauncherWindow(lbReport, ShowReportWindow);
+    SetLauncherWindow(lbBlock, ShowInfoBlocks);
     SetStartMediaCheck([] {
         if (IsUpdateAutoRun())
             ShowMediaTableCheck();
