@@ -1,12 +1,13 @@
 #include "shared/ZMPassword.h"
 
 #include <charconv>
+#include <stdexcept>
 #include <vector>
 
 #include <QByteArray>
-#include <QCryptographicHash>
-#include <QMessageAuthenticationCode>
 #include <QRandomGenerator>
+
+#include <openssl/evp.h>
 
 #include "shared/Engine.h"
 
@@ -69,26 +70,12 @@ bool ParseHash(std::string_view stored, ParsedHash& parsed)
 std::string Pbkdf2HmacSha256(std::string_view password, std::string_view salt, uint32_t iterations,
                              size_t keyBytes)
 {
-    QMessageAuthenticationCode mac(QCryptographicHash::Sha256, Bytes(password));
-    std::string derived;
-    for (uint32_t block = 1; derived.size() < keyBytes; ++block) {
-        const char counter[4] = {static_cast<char>(block >> 24), static_cast<char>(block >> 16),
-                                 static_cast<char>(block >> 8), static_cast<char>(block)};
-        mac.reset();
-        mac.addData(Bytes(salt));
-        mac.addData(counter, 4);
-        QByteArray u = mac.result();
-        QByteArray t = u;
-        for (uint32_t i = 1; i < iterations; ++i) {
-            mac.reset();
-            mac.addData(u);
-            u = mac.result();
-            for (qsizetype j = 0; j < t.size(); ++j)
-                t[j] = static_cast<char>(t[j] ^ u[j]);
-        }
-        derived.append(t.constData(), static_cast<size_t>(t.size()));
-    }
-    derived.resize(keyBytes);
+    std::string derived(keyBytes, '\0');
+    if (PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()),
+                          reinterpret_cast<const unsigned char*>(salt.data()), static_cast<int>(salt.size()),
+                          static_cast<int>(iterations), EVP_sha256(), static_cast<int>(keyBytes),
+                          reinterpret_cast<unsigned char*>(derived.data())) != 1)
+        throw std::runtime_error("the password hash could not be derived");
     return derived;
 }
 

@@ -15,9 +15,8 @@
 #include "office/dayedit/DayRows.h"
 #include "platform/rtl/DateTime.h"
 #include "shared/media/MediaFileRec.h"
+#include "shared/station/StationTables.h"
 
-// Catalogue number of the accepted days' table (the rotation's numbers name the others).
-inline constexpr int kPlayListTable = 14;
 // Day numbers of the standby list (73050) down to the fifth special list (73045).
 inline constexpr int64_t kFirstSpecialDay = 73045;
 inline constexpr int64_t kLastSpecialDay = 73050;

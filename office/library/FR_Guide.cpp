@@ -41,9 +41,6 @@ TMediaFileRec GuideSelectedItem;
 namespace {
 
 constexpr char UnknownArtist[] = "-?UNKNOWN?-";
-constexpr int kJinglesTable = 17;
-constexpr int kUnderlaysTable = 45;
-constexpr int kEffectsTable = 46;
 
 QString Q(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<int>(text.size())); }
 

@@ -14,13 +14,13 @@
 #include "shared/media/ID3v2.h"
 #include "shared/media/MediaTags.h"
 #include "shared/media/SongCard.h"
+#include "shared/station/StationTables.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 using S = LibraryTestStation;
-constexpr int kJinglesTable = 17;
 
 class ExplorerTest : public ::testing::Test {
 protected:

@@ -34,7 +34,6 @@
 
 namespace {
 
-constexpr int kAdvRollTable = 32;
 constexpr int kAdvRollStep = 8;
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }

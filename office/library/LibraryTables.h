@@ -1,20 +1,15 @@
 #pragma once
 
-// The catalogue numbers of the tables the music library works on, and their files.
+// The files of the tables the music library works on.
 
 #include <string>
 #include <vector>
 
 #include "platform/ui/Dialogs.h"
+#include "shared/station/StationTables.h"
 
 class QToolButton;
 class QWidget;
-
-inline constexpr int kUseStyleTable = 4;
-inline constexpr int kDayPartTable = 9;
-inline constexpr int kBaseSongTable = 11;
-inline constexpr int kSongGrpArtTable = 12;
-inline constexpr int kPlayListTable = 14;
 
 // The table's file as the station's settings name it.
 std::string LibraryTable(int number);

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-enum TUseStyleType : int { usCategory, usStyle, usMood, usLanguage, usSex, usDayPart, usTempo, UseStyleTypeCount };
+#include "shared/station/StationCodes.h"
 
 inline constexpr const char* ReservedDayPart = "*";
 inline constexpr int32_t AllHours = 16777215;

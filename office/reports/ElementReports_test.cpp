@@ -4,10 +4,9 @@
 
 #include "office/reports/ReportFixture.h"
 #include "office/reports/ReportTestStation.h"
+#include "shared/station/StationTables.h"
 
 namespace {
-
-constexpr int kJinglesTable = 17;
 
 class ElementReportsTest : public testing::Test {
 protected:

@@ -17,7 +17,6 @@ std::string Quoted(int table) { return "\"" + GetTablePath(table) + "\""; }
 
 const char* const kReservedListNames[] = {"Дежурный", "Траурный", "День памяти", "Региональный", "Праздничный",
                                           "Религиозный"};
-constexpr int64_t kStandbyDay = 73050;  // 31.12.2099
 
 }  // namespace
 

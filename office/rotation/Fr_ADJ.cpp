@@ -8,11 +8,10 @@
 #include "office/rotation/RuleTables.h"
 #include "office/shell/OfficeTypes.h"
 #include "platform/rtl/Text.h"
+#include "shared/station/StationTables.h"
 
 namespace {
 
-constexpr int kBlockParmTable = 19;
-constexpr int kAdvAddShapeTable = 38;
 constexpr const char* kNone = "Отсутствует";
 constexpr double kMsPerDay = 86400000.0;
 

@@ -13,10 +13,9 @@
 #include "shared/media/MediaConversions.h"
 #include "shared/media/SongCard.h"
 #include "shared/station/DataBase.h"
+#include "shared/station/StationTables.h"
 
 namespace {
-
-constexpr int kChartsTable = 16;
 
 std::string Charts() { return "\"" + GetTablePath(kChartsTable) + "\""; }
 

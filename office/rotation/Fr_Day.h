@@ -8,10 +8,9 @@
 #include <vector>
 
 #include "platform/rtl/DateTime.h"
+#include "shared/station/StationCodes.h"
 
-inline constexpr int kStandbyDay = 73050;        // 31.12.2099, the standby list
-inline constexpr int kLastUserDay = 73034;       // 15.12.2099, the last date a user enters
-inline constexpr int kSpecialModeCount = 5;
+inline constexpr int kLastUserDay = 73034;  // 15.12.2099, the last date a user enters
 
 struct TDatedDay {
     double Day = 0;

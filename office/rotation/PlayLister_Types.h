@@ -13,6 +13,7 @@
 
 #include "shared/media/FixedString.h"
 #include "shared/media/SongCard.h"
+#include "shared/station/StationCodes.h"
 
 // Catalogue numbers of the tables the generator and the rule editors use.
 enum TRotationTable : int {
@@ -39,16 +40,6 @@ enum TSlotStatus : uint8_t {
     ssNoSongs = 2,
     ssProtectRefuses = 3,
     ssNoProtect = 4,
-};
-
-// Slot kinds (FType of FormatHour).
-enum TSlotKind : uint8_t {
-    skCategory = 0,
-    skJingle = 1,
-    skBlock = 2,
-    skCombined = 11,
-    skFloating = 12,
-    skUnknown = 255,  // a stored kind that names none of the above
 };
 
 // Penalty codes the generator adds besides the rule codes.

@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "platform/ui/Dialogs.h"
+#include "shared/station/StationTables.h"
 
 inline constexpr const char* kCommonProtect = "--[COMMON]--";
 inline constexpr const char* kDefaultProtect = "Default";
 inline constexpr const char* kRootText = "___ КОРНЕВАЯ ____";
-inline constexpr int kPlayListTable = 14;
 
 struct TCategoryRec {
     std::string Name;

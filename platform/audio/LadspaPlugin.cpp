@@ -95,6 +95,10 @@ std::string InChild(const std::function<std::string()>& trial)
     if (child < 0)
         return "the check process could not be started";
     if (child == 0) {
+        // A crash in the trial ends the check process at once, by its signal: no handler the
+        // program installed (a crash report, a sanitizer's) runs in this copy of it.
+        for (const int fatal : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT})
+            signal(fatal, SIG_DFL);
         const std::string why = trial();
         WriteAll(writing.get(), why.empty() ? std::string(1, kTrialPassed) : kTrialFailed + why);
         _exit(0);

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/testing/Sanitizers.h"
 
 #include <sys/stat.h>
 
@@ -72,7 +71,7 @@ TEST_F(LadspaTest, BadPluginsAreRefusedWithAReasonAndTheHostLivesOn)
         const char* name;
         const char* reason;
     } cases[] = {
-        {"crash.so", kCrashedChildReason},
+        {"crash.so", "crashed"},
         {"hang.so", "did not finish its check run"},
         {"noentry.so", "failed its check run: the library holds no LADSPA plug-in"},
         {"text.so", "failed its check run: not a plug-in library"},
@@ -156,7 +155,7 @@ TEST_F(LadspaTest, ALoadInTheBackgroundHandsOverThePluginOrTheReason)
         const char* name;
         const char* reason;  // empty: loaded
     } cases[] = {
-        {"gain.so", ""}, {"crash.so", kCrashedChildReason}, {"missing.so", "no such plug-in file"}};
+        {"gain.so", ""}, {"crash.so", "crashed"}, {"missing.so", "no such plug-in file"}};
     for (const Case& c : cases) {
         LadspaPluginLoad load(folder.path(), c.name, 44100);
         while (!load.Finished())

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/testing/Sanitizers.h"
 
 #include <sys/stat.h>
 
@@ -42,7 +41,7 @@ TEST_F(FiltersTest, LoadRefusesMissingPartsAndLeavesFailingPluginsOut)
     EXPECT_EQ(chain.Load("gain.so", Folder() + "/none"), -1);
     EXPECT_EQ(chain.Load("missing.so", Folder()), -1);
     EXPECT_EQ(chain.Load("crash.so", Folder()), -1);
-    EXPECT_NE(chain.LastError().find(kCrashedChildReason), std::string::npos) << chain.LastError();
+    EXPECT_NE(chain.LastError().find("crashed"), std::string::npos) << chain.LastError();
     EXPECT_EQ(chain.Count(), 0);
     EXPECT_EQ(chain.Load("gain.so", Folder()), 0);
     EXPECT_EQ(chain.Name(0), "GAIN.SO");

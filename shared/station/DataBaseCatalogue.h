@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "shared/station/StationTables.h"
+
 // Column type codes of the catalogue. The order is fixed: stored code numbers and the
 // structure check rely on it. A code of TypeCodeCount or more matches any column.
 enum TTableFieldTypeCode : uint8_t {
@@ -57,14 +59,6 @@ struct TTableDescriptor {
     TTableGroup group = TTableGroup::None;
     std::vector<TTableFieldDef> fields;  // in creation order
 };
-
-constexpr int kTableCount = 47;
-
-// Catalogue numbers other units name tables by.
-constexpr int kDefaultFaderTable = 7;
-constexpr int kEditListTable = 13;
-constexpr int kReportTable = 27;
-constexpr int kAdvShapeTable = 29;
 
 // A new entry for a number in 0..46, nullptr for any other.
 std::unique_ptr<TTableDescriptor> GetTableDescriptor(int number);

@@ -17,9 +17,6 @@
 
 namespace {
 
-constexpr int kWeekAirTable = 0;
-constexpr int kPatternsTable = 1;
-constexpr int kHourTable = 2;
 constexpr double kSecond = 1.0 / 86400.0;
 // A clock set back by more than this before the current hour's start begins the hour of now
 // at once, instead of keeping the hour on air until its end comes round again.

@@ -15,6 +15,7 @@
 #include "platform/rtl/StoredPath.h"
 #include "platform/rtl/Text.h"
 #include "shared/audio/ZMPlayer.h"
+#include "shared/station/StationTables.h"
 #include "shared/station/TablePaths.h"
 #include "shared/station/ZMCommands.h"
 #include "studio/onair/AirBlocks.h"
@@ -25,7 +26,6 @@
 
 namespace {
 
-constexpr int kPlayListTable = 14;
 constexpr int kNextHourLimit = 1024;
 constexpr double kStandbyDate = 73050;
 

@@ -30,6 +30,7 @@
 #include "shared/audio/ZMPlayer.h"
 #include "shared/media/BenchFolder.h"
 #include "shared/station/DataBase.h"
+#include "shared/station/StationTables.h"
 #include "shared/station/TablePaths.h"
 #include "studio/onair/AirBlocks.h"
 #include "studio/onair/HourClock.h"
@@ -43,7 +44,8 @@ constexpr int kSongs = 20;
 constexpr int kFiles = 4;
 constexpr double kSongSeconds = 180;
 constexpr double kCrossfade = 5;
-constexpr int kReportTable = 15;  // a table of the PlayList shape takes the report rows
+constexpr TStationTable kBenchReportTable =
+    kHistoryTable;  // a table of the PlayList shape takes the report rows
 
 bool MakeSong(const std::filesystem::path& file, int seed)
 {
@@ -130,11 +132,12 @@ void BM_OnAirHourAgainstDecodingAlone(benchmark::State& state)
         ClearStoredPathCache();
         std::filesystem::create_directories(bases.file("db"));
         SetTableFolders({bases.file("db").string(), bases.file("db").string()});
-        for (int table : {0, 1, 2, 14, kReportTable})
+        for (int table :
+             {kWeekAirTable, kPatternsTable, kHourTable, kPlayListTable, kBenchReportTable})
             CreateTable(GetTablePath(table), table);
         {
             TTable rows;
-            rows.TableName = GetTablePath(14);
+            rows.TableName = GetTablePath(kPlayListTable);
             rows.Open();
             for (int i = 0; i < kSongs; ++i) {
                 rows.Append();
@@ -154,7 +157,7 @@ void BM_OnAirHourAgainstDecodingAlone(benchmark::State& state)
             rows.Close();
         }
         TTable report;
-        report.TableName = GetTablePath(kReportTable);
+        report.TableName = GetTablePath(kBenchReportTable);
         report.Open();
         BenchHost host;
         host.Values.Music = "D:\\MUSIC\\";

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <stdexcept>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -14,15 +15,6 @@
 
 namespace fs = std::filesystem;
 
-fs::path UserRuntimeFolder()
-{
-    try {
-        return PrivateUserFolder("zelmora");
-    } catch (const std::exception&) {
-        return {};
-    }
-}
-
 std::string StudioStartProblem()
 {
     return IpcFolderProblem().value_or("");
@@ -30,9 +22,12 @@ std::string StudioStartProblem()
 
 TStudioInstance::TStudioInstance(const std::string& name)
 {
-    const fs::path folder = UserRuntimeFolder();
-    if (folder.empty()) {
-        failure_ = "the runtime folder is not the user's own";
+    fs::path folder;
+    try {
+        folder = PrivateUserFolder("zelmora");
+    } catch (const std::exception& refused) {
+        // The message names the folder and why it is refused, so staff can mend it.
+        failure_ = refused.what();
         return;
     }
     const fs::path file = folder / (name + ".lock");

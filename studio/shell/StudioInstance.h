@@ -9,10 +9,6 @@
 
 #include "platform/os/UniqueFd.h"
 
-// The user's private runtime folder "zelmora" (PrivateUserFolder); empty when it is refused
-// (another user owns it, others may enter it, or it is a link).
-std::filesystem::path UserRuntimeFolder();
-
 // Why the studio cannot run as this user here (its folder of message endpoints is refused: a
 // link, another user's, or open to others), for a message before it ends; empty when it can.
 std::string StudioStartProblem();
@@ -23,7 +19,8 @@ public:
     explicit TStudioInstance(const std::string& name);
 
     bool Acquired() const { return fd_.valid(); }
-    // Why the lock could not be had, for the message shown (empty when acquired or held).
+    // Why the lock could not be had, for the message shown (empty when acquired or held): the
+    // user's runtime folder "zelmora" (PrivateUserFolder) refused, named with the reason.
     const std::string& Failure() const { return failure_; }
 
 private:

@@ -68,7 +68,8 @@ TEST(StudioInstance, AFolderOthersCanEnterIsRefused)
     ::chmod((runtime.folder().path() / "zelmora").c_str(), 0777);
     TStudioInstance instance("ZMStudio");
     EXPECT_FALSE(instance.Acquired());
-    EXPECT_FALSE(instance.Failure().empty());
+    const std::string folder = (runtime.folder().path() / "zelmora").string();
+    EXPECT_EQ(instance.Failure(), folder + " is open to other users");
 }
 
 TEST(StudioInstance, AFolderOfMessagesThatCannotBeUsedIsAReasonNotToStart)
