@@ -17,6 +17,8 @@
 #include "office/minilists/MinilistModel.h"
 #include "platform/rtl/Clock.h"
 #include "platform/rtl/Text.h"
+#include "shared/station/StationTables.h"
+#include "shared/station/TablePaths.h"
 
 namespace {
 
@@ -105,8 +107,8 @@ TFr_CreateMList::TFr_CreateMList(QWidget* parent) : QDialog(parent)
     SBCreate->setObjectName("SBCreate");
     layout->addWidget(SBCreate);
 
-    FillChoice(*CBAddShape, "Отсутствует",
-               DistinctValues(CatalogueTablePath("AdvAddShape"), "FName"), "");
+    FillChoice(*CBAddShape, "Отсутствует", DistinctValues(GetTablePath(kAdvAddShapeTable), "FName"),
+               "");
     CBCategory->addItems([] {
         QStringList items;
         for (const std::string& c : DistinctValues(BlockParmTable(), "FCategory"))
@@ -114,8 +116,8 @@ TFr_CreateMList::TFr_CreateMList(QWidget* parent) : QDialog(parent)
         return items;
     }());
     FillChoice(*CBShape, "Часовой шаблон",
-               DistinctValues(CatalogueTablePath("SetSampl"), "FNameBrd", "FSKey = 1"), "");
-    FillChoice(*CBEnd2, "Отсутствует", DistinctValues(CatalogueTablePath("AdvEnds"), "FGroup"), "");
+               DistinctValues(GetTablePath(kSetSamplTable), "FNameBrd", "FSKey = 1"), "");
+    FillChoice(*CBEnd2, "Отсутствует", DistinctValues(GetTablePath(kAdvEndsTable), "FGroup"), "");
     connect(CBType, &QComboBox::currentIndexChanged, this, [this] { CBTypeChange(); });
     connect(CBAddShape, &QComboBox::currentIndexChanged, this, [this] { CBTypeChange(); });
     connect(SBCreate, &QPushButton::clicked, this, [this] { SBCreateClick(); });
@@ -153,11 +155,11 @@ bool TFr_CreateMList::LoadValues(const std::string& name, const std::string& cat
     previousType_ = p.Type;
     CBType->setCurrentIndex(p.Type >= 0 && p.Type <= 4 ? p.Type : -1);
     FillChoice(*CBShape, "Часовой шаблон",
-               DistinctValues(CatalogueTablePath("SetSampl"), "FNameBrd", "FSKey = 1"), p.Shape);
-    FillChoice(*CBEnd2, "Отсутствует", DistinctValues(CatalogueTablePath("AdvEnds"), "FGroup"),
+               DistinctValues(GetTablePath(kSetSamplTable), "FNameBrd", "FSKey = 1"), p.Shape);
+    FillChoice(*CBEnd2, "Отсутствует", DistinctValues(GetTablePath(kAdvEndsTable), "FGroup"),
                p.End2);
-    FillChoice(*CBAddShape, "Отсутствует",
-               DistinctValues(CatalogueTablePath("AdvAddShape"), "FName"), p.AddShape);
+    FillChoice(*CBAddShape, "Отсутствует", DistinctValues(GetTablePath(kAdvAddShapeTable), "FName"),
+               p.AddShape);
     RxBlkTime->setTime(QTime(0, 0).addSecs(static_cast<int>(std::lround(p.Size * 86400))));
     CBRegion->setChecked(p.Region);
     CBControlTime->setChecked(p.ControlTime);

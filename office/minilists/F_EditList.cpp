@@ -9,8 +9,14 @@
 #include "shared/station/ZMCommands.h"
 
 const std::vector<TEditorTab> EditorTabs = {
-    {4, "Инфо"},  {5, "Джингл"}, {7, "Подложка"}, {9, "Команда"}, {10, "Клиент (спонсор)"},
-    {1, "Влеты"}, {2, "Вылеты"}, {16, "Песня"},
+    {etInfoRoll, "Инфо"},
+    {etJingle, "Джингл"},
+    {etUnderlay, "Подложка"},
+    {etCommand, "Команда"},
+    {etAdvRoll, "Клиент (спонсор)"},
+    {etBeginBlock, "Влеты"},
+    {etFinishBlock, "Вылеты"},
+    {etBaseMusic, "Песня"},
 };
 
 namespace {
@@ -20,18 +26,18 @@ std::pair<std::string, std::string> GroupSource(int type)
 {
     std::string path;
     switch (type) {
-        case 0:
-        case 16:
+        case etMusic:
+        case etBaseMusic:
             GetTablePathByType(etBaseMusic, path);
             return {path, "FCategory"};
-        case 1:
-        case 2:
-        case 4:
-        case 5:
-        case 7:
+        case etBeginBlock:
+        case etFinishBlock:
+        case etInfoRoll:
+        case etJingle:
+        case etUnderlay:
             GetTablePathByType(static_cast<uint16_t>(type), path);
             return {path, "FGroup"};
-        case 10:
+        case etAdvRoll:
             GetTablePathByType(etAdvRoll, path);
             return {path, "FClient"};
         default:
@@ -43,12 +49,12 @@ std::pair<std::string, std::string> GroupSource(int type)
 
 std::vector<std::string> EditorGroups(int type)
 {
-    if (type == 9)
+    if (type == etCommand)
         return {"Команды"};
     const auto [table, column] = GroupSource(type);
     if (table.empty())
         return {};
-    if (type != 10)
+    if (type != etAdvRoll)
         return DistinctValues(table, column);
     TQuery q;
     q.SQL.Add("SELECT FClient FROM " + Quoted(table));
@@ -65,7 +71,7 @@ std::vector<std::string> EditorGroups(int type)
 std::vector<std::string> EditorElements(int type, const std::string& group)
 {
     std::vector<std::string> names;
-    if (type == 9) {
+    if (type == etCommand) {
         for (const TStudioCommand& command : StudioCommands)
             names.push_back(":" + std::string(command.Key));
         return names;
@@ -107,7 +113,7 @@ void TMinilistContentEditor::InsertStrong(int type, const std::string& element, 
 
 int TMinilistContentEditor::ResolveGroupMode(int requested, int listType, int type)
 {
-    if (listType == mtManual || type == 0 || type == 16)
+    if (listType == mtManual || type == etMusic || type == etBaseMusic)
         return 1;
     return requested;
 }
@@ -171,7 +177,7 @@ void TMinilistContentEditor::SetDenied(int index, int denied)
 
 void DeleteGroupSchedule(const std::string& list, const std::string& group, int type)
 {
-    if (type == 0 || type == 16)
+    if (type == etMusic || type == etBaseMusic)
         return;
     const auto [table, column] = GroupSource(type);
     if (table.empty())

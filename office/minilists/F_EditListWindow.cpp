@@ -132,9 +132,9 @@ void TFr_EditList::LoadList()
         SGPList->SetCells(0, row, ContentElementCaption(e));
         SGPList->SetCells(1, row, ElementTypeCaption(type));
         SGPList->SetCells(2, row, ElementModeCaption(e.Key));
-        const double mean = type == 9 ? 0 : GetGroupMeanLength(e.Key, e.Roll);
+        const double mean = type == etCommand ? 0 : GetGroupMeanLength(e.Key, e.Roll);
         total += mean;
-        SGPList->SetCells(3, row, type == 9 ? "" : DayTimeToText(6, mean));
+        SGPList->SetCells(3, row, type == etCommand ? "" : DayTimeToText(6, mean));
         SGPList->SetCells(4, row, e.Denied ? std::to_string(e.Denied) : "");
     }
     const int last = static_cast<int>(content.size()) + 1;
@@ -150,8 +150,8 @@ void TFr_EditList::TCKeyChange()
     const bool groupsOn = type != 9;
     SGCat->setEnabled(groupsOn);
     SBAddRnd->setEnabled(groupsOn);
-    SBAddShed->setEnabled(groupsOn && listType_ != mtManual && type != 16);
-    SBAddRoll->setEnabled(type != 16);
+    SBAddShed->setEnabled(groupsOn && listType_ != mtManual && type != etBaseMusic);
+    SBAddRoll->setEnabled(type != etBaseMusic);
     groups_ = EditorGroups(type);
     SGCat->SetRowCount(std::max<int>(static_cast<int>(groups_.size()), 1) + 1);
     SGCat->SetCells(0, 1, "");
@@ -172,7 +172,7 @@ void TFr_EditList::ViewRoll()
     SGRoll->SetCells(0, 1, "");
     for (size_t i = 0; i < elements_.size(); ++i) {
         std::string caption = elements_[i];
-        if (type == 9)
+        if (type == etCommand)
             caption = GetCommandCaption(FindCommand(caption));
         SGRoll->SetCells(0, static_cast<int>(i) + 1, caption);
     }

@@ -10,9 +10,9 @@ namespace {
 struct EditorStation : MinilistTestStation {
     EditorStation()
     {
-        AddElement("InfoRolls", "Weather", "Sun", 30);
-        AddElement("InfoRolls", "Weather", "Rain", 20);
-        AddElement("InfoRolls", "Sport", "Goal", 10);
+        AddElement(kInfoRollsTable, "Weather", "Sun", 30);
+        AddElement(kInfoRollsTable, "Weather", "Rain", 20);
+        AddElement(kInfoRollsTable, "Sport", "Goal", 10);
         AddList("Morning", 0);
         BuildGroupCatalogue();
     }
@@ -20,7 +20,7 @@ struct EditorStation : MinilistTestStation {
 
     std::vector<std::vector<SqlValue>> Stored()
     {
-        return Rows("SetBlock", "FNumber, FRoll, FKey", "FNumber");
+        return Rows(kSetBlockTable, "FNumber, FRoll, FKey", "FNumber");
     }
 };
 
@@ -90,14 +90,14 @@ TEST(MinilistContentEditor, RemovingAScheduledGroupTakesOnlyItsRollsSchedule)
               "Удалить расписание роликов и группу Weather из минилиста?");
     editor.Remove(0);
     EXPECT_TRUE(editor.Content().empty());
-    EXPECT_EQ(station.Count("BlockShed"), 3u);
+    EXPECT_EQ(station.Count(kBlockShedTable), 3u);
 }
 
 TEST(MinilistContentEditor, GroupsAndElementsOfATab)
 {
     EditorStation station;
-    station.AddElement("AdvRoll", "", "Nobody", 5);
-    station.AddElement("AdvRoll", "Shop", "Sale", 5);
+    station.AddElement(kAdvRollTable, "", "Nobody", 5);
+    station.AddElement(kAdvRollTable, "Shop", "Sale", 5);
     EXPECT_EQ(EditorGroups(4), (std::vector<std::string>{"Sport", "Weather"}));
     EXPECT_EQ(EditorGroups(10), (std::vector<std::string>{"Shop"}));
     EXPECT_EQ(EditorGroups(9), (std::vector<std::string>{"Команды"}));

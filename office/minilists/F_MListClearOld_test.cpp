@@ -9,7 +9,7 @@ namespace {
 const double kToday = EncodeDate(2026, 3, 15);
 const double kTen = 10.0 / 24;
 
-std::vector<std::string> Names(std::string_view table)
+std::vector<std::string> Names(TStationTable table)
 {
     std::vector<std::string> names;
     for (const auto& row : MinilistTestStation::Rows(table, "FName", "FName"))
@@ -76,11 +76,11 @@ TEST(MinilistCleanup, FinishedListsGoButTheirContentAndPlacementsStay)
     station.AddList("Running", 0, 0, kToday + 10);
     const TCleanupResult result = ClearSchedulesAndLists(kToday - 1);
     EXPECT_EQ(result.ListsDeleted, std::vector<std::string>{"Ended"});
-    EXPECT_EQ(Names("BlockParm"), (std::vector<std::string>{"Running", "Unset"}));
-    EXPECT_EQ(station.Count("SetBlock"), 1u);
-    EXPECT_EQ(station.Count("Blocks"), 1u);
-    EXPECT_EQ(station.Count("BlockShed"), 0u);
-    const auto unset = station.Rows("BlockParm", "FEndDate", "FName");
+    EXPECT_EQ(Names(kBlockParmTable), (std::vector<std::string>{"Running", "Unset"}));
+    EXPECT_EQ(station.Count(kSetBlockTable), 1u);
+    EXPECT_EQ(station.Count(kBlocksTable), 1u);
+    EXPECT_EQ(station.Count(kBlockShedTable), 0u);
+    const auto unset = station.Rows(kBlockParmTable, "FEndDate", "FName");
     EXPECT_EQ(std::get<int64_t>(unset[1][0]), int64_t(kNeverEnds))
         << "an unset end is repaired, never deleted";
 }
@@ -94,21 +94,21 @@ TEST(MinilistCleanup, NeverRemovesAListStillNamed)
     station.AddList("Scheduled", 0, 0, kToday - 10);
     station.AddSchedule("Scheduled", kToday + 5, kTen, "Sun", 4);
     station.AddList("Attached", 4, 0, kToday - 10);
-    station.AddRow("AdvShape", {{"FName", SqlValue(std::string("Morning"))},
-                                {"FAnn2", SqlValue(std::string("Attached"))}});
+    station.AddRow(kAdvShapeTable, {{"FName", SqlValue(std::string("Morning"))},
+                                    {"FAnn2", SqlValue(std::string("Attached"))}});
     station.AddList("Free", 0, 0, kToday - 10);
     station.AddPlacement("Free", 7, kTen, kToday - 12);  // a past day names nothing
 
     const TCleanupResult result = ClearSchedulesAndLists(kToday);
     EXPECT_EQ(result.ListsDeleted, std::vector<std::string>{"Free"});
-    EXPECT_EQ(Names("BlockParm"), (std::vector<std::string>{"Attached", "Dated", "Scheduled"}));
+    EXPECT_EQ(Names(kBlockParmTable), (std::vector<std::string>{"Attached", "Dated", "Scheduled"}));
     ASSERT_EQ(result.ListsKept.size(), 3u);
     const std::string message = KeptListsMessage(result);
     EXPECT_NE(message.find("Dated (назначение на будущий день)"), std::string::npos) << message;
     EXPECT_NE(message.find("Scheduled (расписание на будущий день)"), std::string::npos) << message;
     EXPECT_NE(message.find("Attached (шаблон рекламного блока)"), std::string::npos) << message;
-    EXPECT_EQ(station.Rows("AdvShape", "FAnn2")[0][0], SqlValue(std::string("Attached")));
-    EXPECT_EQ(station.Count("BlockShed"), 1u);
+    EXPECT_EQ(station.Rows(kAdvShapeTable, "FAnn2")[0][0], SqlValue(std::string("Attached")));
+    EXPECT_EQ(station.Count(kBlockShedTable), 1u);
 }
 
 // A list whose end date was never set is not offered among the finished lists, so ticking
@@ -138,7 +138,7 @@ TEST(MinilistCleanup, PastSchedulesOfChosenListsTakeTheNamelessRowsToo)
     EXPECT_EQ(past[0].First, kToday - 5);
     EXPECT_EQ(past[0].Last, kToday - 3);
     ClearShed("A", kToday);
-    EXPECT_EQ(Names("BlockShed"), (std::vector<std::string>{"A", "B"}));
+    EXPECT_EQ(Names(kBlockShedTable), (std::vector<std::string>{"A", "B"}));
 }
 
 TEST(MinilistCleanup, CompactingTheGrid)
@@ -156,15 +156,15 @@ TEST(MinilistCleanup, CompactingTheGrid)
     };
     for (const Case& c : cases) {
         MinilistTestStation station;
-        station.AddRow("BlocksTime", {{"FTime", SqlValue(kTen)}});
-        station.AddRow("BlocksTime", {{"FTime", SqlValue(11.0 / 24)}});
+        station.AddRow(kBlocksTimeTable, {{"FTime", SqlValue(kTen)}});
+        station.AddRow(kBlocksTimeTable, {{"FTime", SqlValue(11.0 / 24)}});
         station.AddPlacement("A", 0, kTen);
         station.AddPlacement("A", 0, 12.0 / 24);
         const TGridCompaction result = CompactGrid(c.deleteWrong);
         EXPECT_EQ(result.TimesDeleted, c.times);
         EXPECT_EQ(result.WrongPlacements, c.wrong);
-        EXPECT_EQ(station.Count("Blocks"), c.placementsLeft);
-        EXPECT_EQ(station.Count("BlocksTime"), 1u);
+        EXPECT_EQ(station.Count(kBlocksTable), c.placementsLeft);
+        EXPECT_EQ(station.Count(kBlocksTimeTable), 1u);
         EXPECT_EQ(CompactionMessage(result), c.message);
     }
     EXPECT_EQ(CompactionMessage({}), "В сетке нет неиспользуемых времен.");

@@ -11,6 +11,8 @@
 #include "platform/db/sql/Query.h"
 #include "platform/rtl/Clock.h"
 #include "platform/rtl/Text.h"
+#include "shared/station/StationTables.h"
+#include "shared/station/TablePaths.h"
 
 namespace {
 
@@ -25,16 +27,16 @@ int64_t Ms(double time)
 bool RollSource(int type, std::string& table, std::string& column)
 {
     switch (type) {
-        case 1:
-        case 2:
-        case 4:
-        case 5:
-        case 7:
+        case etBeginBlock:
+        case etFinishBlock:
+        case etInfoRoll:
+        case etJingle:
+        case etUnderlay:
             GetTablePathByType(static_cast<uint16_t>(type), table);
             column = "FGroup";
             return true;
-        case 10:
-            GetTablePathByType(10, table);
+        case etAdvRoll:
+            GetTablePathByType(etAdvRoll, table);
             column = "FClient";
             return true;
         default:
@@ -70,7 +72,7 @@ bool TRollSchedule::Open(const std::string& minilist, const std::string& group, 
                   " = :group ORDER BY FName");
         q.ParamByName("group").SetAsString(group);
         q.Open();
-        const char* length = elementType == 10 ? "FSize" : "FTime";
+        const char* length = elementType == etAdvRoll ? "FSize" : "FTime";
         for (; !q.Eof(); q.Next())
             rolls_.push_back({q.FieldByName("FPath").AsString(), q.FieldByName("FName").AsString(),
                               q.FieldByName(length).AsFloat() - q.FieldByName("FMixOut").AsFloat() -
@@ -137,7 +139,7 @@ void TRollSchedule::ReadAdvTimes()
     }
     TQuery q;
     q.SQL.Add("SELECT FDayOfWeek, FTime, FColor, FAdvShape FROM " +
-              Quoted(CatalogueTablePath("AdvNet")) + " ORDER BY FTime");
+              Quoted(GetTablePath(kAdvNetTable)) + " ORDER BY FTime");
     q.Open();
     const int days = Days();
     for (; !q.Eof(); q.Next()) {

@@ -35,12 +35,12 @@ struct BenchYear {
         station.AddList("Morning", 0, start, start + 400);
         station.AddContent("Morning", 0, "Weather", 4 + 128);
         for (const char* roll : kRolls)
-            station.AddElement("InfoRolls", "Weather", roll, 30);
-        auto insert = [](const std::string& table, const std::string& columns,
+            station.AddElement(kInfoRollsTable, "Weather", roll, 30);
+        auto insert = [](TStationTable table, const std::string& columns,
                          const std::vector<std::string>& rows) {
             for (size_t i = 0; i < rows.size(); i += 1000) {
-                std::string sql = "INSERT INTO " + Quoted(CatalogueTablePath(table)) + " (" +
-                                  columns + ") VALUES ";
+                std::string sql =
+                    "INSERT INTO " + Quoted(GetTablePath(table)) + " (" + columns + ") VALUES ";
                 for (size_t j = i; j < std::min(rows.size(), i + 1000); ++j)
                     sql += (j > i ? ", (" : "(") + rows[j] + ")";
                 MinilistTestStation::Exec(sql);
@@ -53,15 +53,15 @@ struct BenchYear {
             for (int w = 0; w < 7; ++w)
                 blocks.push_back("\"Morning\", " + std::to_string(w) + ", \"" + TimeText(t) + "\"");
         }
-        insert("BlocksTime", "FTime", times);
-        insert("Blocks", "FName, FDayOfWeek, FTime", blocks);
+        insert(kBlocksTimeTable, "FTime", times);
+        insert(kBlocksTable, "FName, FDayOfWeek, FTime", blocks);
         std::vector<std::string> sheds;
         for (int d = 0; d < kDays; ++d)
             for (int t = 0; t < kTimes; ++t)
                 sheds.push_back("\"" + FormatDateTime("dd.mm.yyyy", start + d) + "\", \"" +
                                 TimeText(t) + "\", \"" + kRolls[(d + t) % 5] +
                                 "\", \"Morning\", 4");
-        insert("BlockShed", "FDate, FTime, FRoll, FName, FKey", sheds);
+        insert(kBlockShedTable, "FDate, FTime, FRoll, FName, FKey", sheds);
 
         // The same rows in SQLite.
         sqlite3_open(":memory:", &db);
@@ -187,3 +187,7 @@ void MassPlacementOfAMonth(benchmark::State& state)
 BENCHMARK(MassPlacementOfAMonth)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
+
+// The test support this binary links for its temporary station brings a main of its own; this
+// one runs the benchmarks.
+BENCHMARK_MAIN();

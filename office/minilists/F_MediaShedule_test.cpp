@@ -26,10 +26,10 @@ struct ShortLockWait {
 struct ScheduleStation : MinilistTestStation {
     ScheduleStation()
     {
-        AddRow("BlocksTime", {{"FTime", SqlValue(kTen)}, {"FColor", SqlValue(int64_t(0xFF))}});
-        AddRow("BlocksTime", {{"FTime", SqlValue(kEleven)}});
+        AddRow(kBlocksTimeTable, {{"FTime", SqlValue(kTen)}, {"FColor", SqlValue(int64_t(0xFF))}});
+        AddRow(kBlocksTimeTable, {{"FTime", SqlValue(kEleven)}});
         for (const char* roll : {"Sun", "Rain", "Fog"})
-            AddElement("InfoRolls", "Weather", roll, 30);
+            AddElement(kInfoRollsTable, "Weather", roll, 30);
         AddList("Morning", 0);
         AddContent("Morning", 0, "Weather", 4 + 128);
     }
@@ -42,7 +42,7 @@ struct ScheduleStation : MinilistTestStation {
     }
     std::vector<std::vector<SqlValue>> Schedules()
     {
-        return Rows("BlockShed", "FDate, FTime, FRoll, FName", "FDate, FTime");
+        return Rows(kBlockShedTable, "FDate, FTime, FRoll, FName", "FDate, FTime");
     }
 };
 
@@ -79,7 +79,7 @@ TEST(RollSchedule, ADoubleClickPlacesAndTakesOut)
     schedule.SelectedRoll = "Sun";
     // Monday 16 March at 10:00: a free future slot.
     EXPECT_EQ(schedule.SetDeSet(1, 0, No), "");
-    EXPECT_EQ(station.Rows("Blocks", "FName, FDayOfWeek").size(), 1u);
+    EXPECT_EQ(station.Rows(kBlocksTable, "FName, FDayOfWeek").size(), 1u);
     ASSERT_EQ(station.Schedules().size(), 1u);
     EXPECT_EQ(schedule.CellColor(1, 0), 0x00FFFF) << "planned";
     EXPECT_EQ(schedule.CellColor(8, 0), 0x0000FF) << "the next Monday needs planning";
@@ -89,12 +89,12 @@ TEST(RollSchedule, ADoubleClickPlacesAndTakesOut)
     // A second schedule on another Monday keeps the placement when the first goes.
     EXPECT_EQ(schedule.SetDeSet(8, 0, No), "");
     EXPECT_EQ(schedule.SetDeSet(1, 0, No), "");
-    EXPECT_EQ(station.Count("Blocks"), 1u);
-    EXPECT_EQ(station.Count("BlockShed"), 1u);
+    EXPECT_EQ(station.Count(kBlocksTable), 1u);
+    EXPECT_EQ(station.Count(kBlockShedTable), 1u);
     // The last schedule of the weekday takes the placement with it.
     EXPECT_EQ(schedule.SetDeSet(8, 0, No), "");
-    EXPECT_EQ(station.Count("Blocks"), 0u);
-    EXPECT_EQ(station.Count("BlockShed"), 0u);
+    EXPECT_EQ(station.Count(kBlocksTable), 0u);
+    EXPECT_EQ(station.Count(kBlockShedTable), 0u);
     EXPECT_EQ(schedule.CellColor(8, 0), 0xFFFFFF);
     EXPECT_EQ(schedule.Rows()[0].Cells[15].Minilist, "");
 }
@@ -135,7 +135,7 @@ TEST(RollSchedule, ShuffledRollsAreEachUsedOnceARound)
     for (int day = 1; day <= 7; ++day)
         schedule.SetDeSet(day, 0, No);
     EXPECT_EQ(schedule.Massive(TMassMode::RemoveAll, 1, 7, 0, 0, {}), 7);
-    EXPECT_EQ(station.Count("Blocks"), 7u) << "mass commands never remove placements";
+    EXPECT_EQ(station.Count(kBlocksTable), 7u) << "mass commands never remove placements";
     int draws = 0;
     const int changed = schedule.Massive(TMassMode::SetShuffled, 1, 10, 0, 0,
                                          [&draws](int n) { return draws++ % n; });
@@ -161,7 +161,7 @@ TEST(RollSchedule, AMassCommandIsAllOrNothing)
     const auto before = station.Schedules();
     {
         // Another program holds the schedule table: the command fails as a whole.
-        LockingChild reader(station.Path("BlockShed"), F_RDLCK);
+        LockingChild reader(station.Path(kBlockShedTable), F_RDLCK);
         ASSERT_TRUE(reader.locked());
         EXPECT_ANY_THROW(schedule.Massive(TMassMode::SetSelected, 0, 27, 0, 1, {}));
     }
@@ -169,5 +169,5 @@ TEST(RollSchedule, AMassCommandIsAllOrNothing)
     EXPECT_TRUE(schedule.Rows()[0].Cells[8].Roll.empty()) << "the cells keep what the table holds";
     EXPECT_EQ(schedule.Massive(TMassMode::SetSelected, 0, 27, 0, 1, {}), 6);
     EXPECT_EQ(schedule.Massive(TMassMode::RemoveSelected, 0, 27, 0, 1, {}), 8);
-    EXPECT_EQ(station.Count("BlockShed"), 0u);
+    EXPECT_EQ(station.Count(kBlockShedTable), 0u);
 }

@@ -63,7 +63,8 @@ void TGroupCatalogue::Build()
 {
     std::vector<TGroupCatalogueEntry> groups;
     std::vector<TGroupCatalogueEntry> elements;
-    for (const int type : {1, 2, 15, 4, 5, 6, 7, 8}) {
+    for (const int type : {etBeginBlock, etFinishBlock, etFreeBlock, etInfoRoll, etJingle, etEffect,
+                           etUnderlay, etAddition}) {
         std::string path;
         GetTablePathByType(static_cast<uint16_t>(type), path);
         TQuery q;

@@ -16,20 +16,20 @@ double Seconds(double dayFraction)
 struct CatalogueStation : MinilistTestStation {
     CatalogueStation()
     {
-        AddElement("InfoRolls", "Weather", "Sun", 30, 2, 3);
-        AddElement("InfoRolls", "Weather", "Rain", 20);
-        AddElement("InfoRolls", "weather", "Fog", 10);
-        AddElement("InfoRolls", "Empty", "Silent", 0);
-        AddElement("Jingles", "Weather", "Sun", 5);
-        AddElement("AdvRoll", "Shop", "Sale", 15);
-        AddRow("BaseSong", {{"FCategory", SqlValue(std::string("Pop"))},
-                            {"FName", SqlValue(std::string("A"))},
-                            {"FTime", SqlValue(double(200 / 86400.0))},
-                            {"FStartTime", SqlValue(double(10 / 86400.0))},
-                            {"FMixOut", SqlValue(double(10 / 86400.0))}});
-        AddRow("BaseSong", {{"FCategory", SqlValue(std::string("Pop"))},
-                            {"FName", SqlValue(std::string("B"))},
-                            {"FTime", SqlValue(double(100 / 86400.0))}});
+        AddElement(kInfoRollsTable, "Weather", "Sun", 30, 2, 3);
+        AddElement(kInfoRollsTable, "Weather", "Rain", 20);
+        AddElement(kInfoRollsTable, "weather", "Fog", 10);
+        AddElement(kInfoRollsTable, "Empty", "Silent", 0);
+        AddElement(kJinglesTable, "Weather", "Sun", 5);
+        AddElement(kAdvRollTable, "Shop", "Sale", 15);
+        AddRow(kBaseSongTable, {{"FCategory", SqlValue(std::string("Pop"))},
+                                {"FName", SqlValue(std::string("A"))},
+                                {"FTime", SqlValue(double(200 / 86400.0))},
+                                {"FStartTime", SqlValue(double(10 / 86400.0))},
+                                {"FMixOut", SqlValue(double(10 / 86400.0))}});
+        AddRow(kBaseSongTable, {{"FCategory", SqlValue(std::string("Pop"))},
+                                {"FName", SqlValue(std::string("B"))},
+                                {"FTime", SqlValue(double(100 / 86400.0))}});
         BuildGroupCatalogue();
     }
     ~CatalogueStation() { FreeGroupCatalogue(); }

@@ -7,6 +7,7 @@
 #include "office/minilists/MinilistModel.h"
 #include "platform/db/sql/Query.h"
 #include "platform/rtl/Text.h"
+#include "shared/media/MediaFileRec.h"
 #include "shared/station/ZMCommands.h"
 
 std::vector<std::string> ReadMinilistCategories()
@@ -97,8 +98,8 @@ std::vector<TContentElement> ReadMinilistContent(const std::string& name)
         element.Key = q.FieldByName("FKey").AsInteger();
         TField* denied = q.FindField("FDenied");
         element.Denied = denied ? denied->AsInteger() : 0;
-        element.Missing =
-            KeyElementType(element.Key) != 9 && FindGroupEntry(element.Key, element.Roll) < 0;
+        element.Missing = KeyElementType(element.Key) != etCommand &&
+                          FindGroupEntry(element.Key, element.Roll) < 0;
         content.push_back(element);
     }
     return content;
@@ -131,7 +132,7 @@ void WriteMinilistContent(const std::string& name, const std::vector<TContentEle
 
 std::string ContentElementCaption(const TContentElement& element)
 {
-    if (KeyElementType(element.Key) == 9) {
+    if (KeyElementType(element.Key) == etCommand) {
         const uint8_t command = FindCommand(element.Roll);
         if (command != NoCommand)
             return GetCommandCaption(command);

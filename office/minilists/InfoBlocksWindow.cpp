@@ -238,7 +238,7 @@ void TFInfoBlocks::ShowMiniList()
         SGPList->SetCells(0, row, ContentElementCaption(e));
         SGPList->SetCells(1, row, ElementTypeCaption(type));
         SGPList->SetCells(2, row, ElementModeCaption(e.Key));
-        if (type == 9) {
+        if (type == etCommand) {
             SGPList->SetCells(3, row, "");
             SGPList->SetCells(4, row, "");
         } else {

@@ -22,8 +22,8 @@ namespace {
 struct WindowStation : MinilistTestStation {
     WindowStation()
     {
-        AddElement("InfoRolls", "Weather", "Sun", 30);
-        AddElement("InfoRolls", "Weather", "Rain", 20);
+        AddElement(kInfoRollsTable, "Weather", "Sun", 30);
+        AddElement(kInfoRollsTable, "Weather", "Rain", 20);
         AddList("Morning", 0);
         AddContent("Morning", 0, "Sun", 4);
     }
@@ -91,13 +91,13 @@ TEST(InfoBlocksWindow, CreatingEditingAndDeletingAList)
         return static_cast<TModalResult>(dialog.result());
     });
     window->SBEditBlk->click();
-    EXPECT_EQ(station.Count("Blocks"), 0u);
+    EXPECT_EQ(station.Count(kBlocksTable), 0u);
     EXPECT_EQ(window->ListBlock->Cells(1, 1), "Регулярный");
 
     station.dialogs.Answer(mrYes);
     window->SBDelBlk->click();
     EXPECT_EQ(window->ListBlock->Cells(0, 1), "Morning");
-    EXPECT_EQ(station.Count("BlockParm"), 1u);
+    EXPECT_EQ(station.Count(kBlockParmTable), 1u);
 }
 
 TEST(InfoBlocksWindow, TheContentEditorAddsFromTheTabs)
@@ -119,7 +119,7 @@ TEST(InfoBlocksWindow, TheContentEditorAddsFromTheTabs)
     });
     window->SBSet->click();
     EXPECT_EQ(window->ListBlock->Cells(2, 1), "4");
-    const auto rows = station.Rows("SetBlock", "FRoll, FKey", "FNumber");
+    const auto rows = station.Rows(kSetBlockTable, "FRoll, FKey", "FNumber");
     ASSERT_EQ(rows.size(), 4u);
     EXPECT_EQ(rows[1][0], SqlValue(std::string("Rain")));
     EXPECT_EQ(rows[2][1], SqlValue(int64_t(132)));
@@ -149,5 +149,5 @@ TEST(InfoBlocksWindow, TheCleanUpTellsWhichListsItKept)
     ASSERT_EQ(asked.size(), 2u);
     EXPECT_NE(asked[0].message.text.find("Old (назначение на будущий день)"), std::string::npos)
         << "the message was asked while the window was open";
-    EXPECT_EQ(station.Count("BlockParm"), 2u);
+    EXPECT_EQ(station.Count(kBlockParmTable), 2u);
 }

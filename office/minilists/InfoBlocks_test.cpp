@@ -11,8 +11,8 @@ namespace {
 struct ListsStation : MinilistTestStation {
     ListsStation()
     {
-        AddElement("InfoRolls", "Weather", "Sun", 30);
-        AddElement("InfoRolls", "Weather", "Rain", 20);
+        AddElement(kInfoRollsTable, "Weather", "Sun", 30);
+        AddElement(kInfoRollsTable, "Weather", "Rain", 20);
         AddList("Morning", 0);
         AddList("Evening", 3, 0, 0, "");
         AddList("Noon", 1);
@@ -32,7 +32,7 @@ TEST(InfoBlocks, AnEmptyCategoryBecomesDefault)
 {
     ListsStation station;
     EXPECT_EQ(ReadMinilistCategories(), (std::vector<std::string>{"Default", "News"}));
-    EXPECT_EQ(station.Rows("BlockParm", "FCategory", "FName")[0][0],
+    EXPECT_EQ(station.Rows(kBlockParmTable, "FCategory", "FName")[0][0],
               SqlValue(std::string("Default")));
 }
 

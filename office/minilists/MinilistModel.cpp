@@ -1,7 +1,8 @@
 #include "office/minilists/MinilistModel.h"
 
 #include "platform/db/sql/Query.h"
-#include "shared/station/DataBaseCatalogue.h"
+#include "shared/media/MediaFileRec.h"
+#include "shared/station/StationTables.h"
 #include "shared/station/TablePaths.h"
 
 namespace {
@@ -16,14 +17,6 @@ void ExecForName(const std::string& sql, const std::string& name)
 }
 
 }  // namespace
-
-std::string CatalogueTablePath(std::string_view name)
-{
-    for (int number = 0; number < kTableCount; ++number)
-        if (auto descriptor = GetTableDescriptor(number); descriptor && descriptor->name == name)
-            return GetTablePath(number);
-    return {};
-}
 
 const std::array<std::string_view, 5> MinilistTypeTexts = {
     "Еженедельные, выходят независимо от типа вещания",
@@ -66,22 +59,22 @@ std::string MinilistTypeCaption(int type, bool withLiner, std::string_view unkno
 std::string ElementTypeCaption(int type)
 {
     switch (type) {
-        case 4:
+        case etInfoRoll:
             return "Инфо";
-        case 5:
+        case etJingle:
             return "Джингл";
-        case 7:
+        case etUnderlay:
             return "Подложка";
-        case 9:
+        case etCommand:
             return "Команда";
-        case 10:
+        case etAdvRoll:
             return "Клиент";
-        case 1:
+        case etBeginBlock:
             return "Влет";
-        case 2:
+        case etFinishBlock:
             return "Вылет";
-        case 0:
-        case 16:
+        case etMusic:
+        case etBaseMusic:
             return "Песня";
         default:
             return "???";
@@ -106,27 +99,27 @@ TDateTime MinilistActiveTo(double stored, double unsetBelow)
 
 std::string BlockParmTable()
 {
-    return CatalogueTablePath("BlockParm");
+    return GetTablePath(kBlockParmTable);
 }
 std::string SetBlockTable()
 {
-    return CatalogueTablePath("SetBlock");
+    return GetTablePath(kSetBlockTable);
 }
 std::string BlocksTable()
 {
-    return CatalogueTablePath("Blocks");
+    return GetTablePath(kBlocksTable);
 }
 std::string BlocksTimeTable()
 {
-    return CatalogueTablePath("BlocksTime");
+    return GetTablePath(kBlocksTimeTable);
 }
 std::string BlockShedTable()
 {
-    return CatalogueTablePath("BlockShed");
+    return GetTablePath(kBlockShedTable);
 }
 std::string AdvShapeTable()
 {
-    return CatalogueTablePath("AdvShape");
+    return GetTablePath(kAdvShapeTable);
 }
 
 std::string Quoted(const std::string& path)

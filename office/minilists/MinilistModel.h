@@ -61,8 +61,6 @@ inline constexpr double kNeverEnds = 73050;       // 31.12.2099
 TDateTime MinilistActiveFrom(double stored);
 TDateTime MinilistActiveTo(double stored, double unsetBelow = kUnsetEndBefore);
 
-// The file path of the catalogue table of that name; empty for a name it does not hold.
-std::string CatalogueTablePath(std::string_view name);
 // Table file paths of the minilist tables and of the tables they refer to.
 std::string BlockParmTable();
 std::string SetBlockTable();

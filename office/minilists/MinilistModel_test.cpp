@@ -68,7 +68,8 @@ TEST(MinilistModel, DeletingAListTakesWhatBelongsToIt)
     station.AddSchedule("Other", 46000, 0.25, "Sun", 4);
 
     DeleteMinilist("News");
-    for (const char* table : {"BlockParm", "SetBlock", "Blocks", "BlockShed"}) {
+    for (const TStationTable table :
+         {kBlockParmTable, kSetBlockTable, kBlocksTable, kBlockShedTable}) {
         const auto rows = station.Rows(table, "FName");
         ASSERT_EQ(rows.size(), 1u) << table;
         EXPECT_EQ(std::get<std::string>(rows[0][0]), "Other") << table;
@@ -80,21 +81,21 @@ TEST(MinilistModel, DeletingAnAdvertisingListClearsTheTemplatesReferences)
     MinilistTestStation station;
     station.AddList("Before", mtAdvert);
     station.AddPlacement("Before", 0, 0.5);  // not its own: advertising lists have none
-    station.AddRow("AdvShape", {{"FName", SqlValue(std::string("Morning"))},
-                                {"FAnn", SqlValue(std::string("Before"))},
-                                {"FAnn2", SqlValue(std::string("Before"))}});
-    station.AddRow("AdvShape", {{"FName", SqlValue(std::string("Evening"))},
-                                {"FAnn", SqlValue(std::string("Kept"))},
-                                {"FAnn2", SqlValue(std::string("Before"))}});
+    station.AddRow(kAdvShapeTable, {{"FName", SqlValue(std::string("Morning"))},
+                                    {"FAnn", SqlValue(std::string("Before"))},
+                                    {"FAnn2", SqlValue(std::string("Before"))}});
+    station.AddRow(kAdvShapeTable, {{"FName", SqlValue(std::string("Evening"))},
+                                    {"FAnn", SqlValue(std::string("Kept"))},
+                                    {"FAnn2", SqlValue(std::string("Before"))}});
     DeleteMinilist("Before");
-    const auto shapes = station.Rows("AdvShape", "FName, FAnn, FAnn2", "FName");
+    const auto shapes = station.Rows(kAdvShapeTable, "FName, FAnn, FAnn2", "FName");
     ASSERT_EQ(shapes.size(), 2u);
     EXPECT_EQ(std::get<std::string>(shapes[0][1]), "Kept");
     EXPECT_EQ(std::get<std::string>(shapes[0][2]), "");
     EXPECT_EQ(std::get<std::string>(shapes[1][1]), "");
     EXPECT_EQ(std::get<std::string>(shapes[1][2]), "");
-    EXPECT_EQ(station.Count("Blocks"), 1u);
-    EXPECT_EQ(station.Count("BlockParm"), 0u);
+    EXPECT_EQ(station.Count(kBlocksTable), 1u);
+    EXPECT_EQ(station.Count(kBlockParmTable), 0u);
 }
 
 TEST(MinilistModel, ATypeChangeKeepsTheContent)
@@ -105,10 +106,10 @@ TEST(MinilistModel, ATypeChangeKeepsTheContent)
     station.AddPlacement("Promo", 7, 0.5, 46100);
     station.AddSchedule("Promo", 46100, 0.5, "Sun", 4);
     DeletePlacementsForTypeChange("Promo", mtAnnounce);
-    EXPECT_EQ(station.Count("Blocks"), 0u);
-    EXPECT_EQ(station.Count("BlockShed"), 0u);
-    EXPECT_EQ(station.Count("SetBlock"), 1u);
-    EXPECT_EQ(station.Count("BlockParm"), 1u);
+    EXPECT_EQ(station.Count(kBlocksTable), 0u);
+    EXPECT_EQ(station.Count(kBlockShedTable), 0u);
+    EXPECT_EQ(station.Count(kSetBlockTable), 1u);
+    EXPECT_EQ(station.Count(kBlockParmTable), 1u);
 }
 
 TEST(MinilistModel, NamesWithQuotesTravelAsParameters)
@@ -118,5 +119,5 @@ TEST(MinilistModel, NamesWithQuotesTravelAsParameters)
     station.AddList(name, mtRegular);
     station.AddList("Other", mtRegular);
     DeleteMinilist(name);
-    EXPECT_EQ(station.Count("BlockParm"), 1u);
+    EXPECT_EQ(station.Count(kBlockParmTable), 1u);
 }

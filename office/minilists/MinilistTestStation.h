@@ -19,6 +19,7 @@
 #include "platform/ui/Dialogs.h"
 #include "shared/station/DataBase.h"
 #include "shared/station/DataBaseCatalogue.h"
+#include "shared/station/StationTables.h"
 #include "shared/station/TablePaths.h"
 
 using TRowValues = std::vector<std::pair<std::string, SqlValue>>;
@@ -35,7 +36,7 @@ public:
         for (int number = 0; number < kTableCount; ++number) {
             const std::string path = GetTablePath(number);
             OfficeSettings.TablePaths[static_cast<size_t>(number)] = path;
-            if (GetTableDescriptor(number)->name == "Rep_")
+            if (number == kReportTable)
                 continue;
             CreateTable(path, number);
             Exec("DELETE FROM " + Quoted(path));
@@ -51,7 +52,7 @@ public:
     MinilistTestStation(const MinilistTestStation&) = delete;
     MinilistTestStation& operator=(const MinilistTestStation&) = delete;
 
-    static std::string Path(std::string_view table) { return CatalogueTablePath(table); }
+    static std::string Path(TStationTable table) { return GetTablePath(table); }
 
     static void Exec(const std::string& sql)
     {
@@ -60,7 +61,7 @@ public:
         q.ExecSQL();
     }
 
-    static void AddRow(std::string_view table, const TRowValues& values)
+    static void AddRow(TStationTable table, const TRowValues& values)
     {
         TTable t;
         t.TableName = Path(table);
@@ -72,8 +73,7 @@ public:
     }
 
     // The rows of a table in the given order, each as the named columns' values.
-    static std::vector<std::vector<SqlValue>> Rows(std::string_view table,
-                                                   const std::string& columns,
+    static std::vector<std::vector<SqlValue>> Rows(TStationTable table, const std::string& columns,
                                                    const std::string& orderBy = "")
     {
         TQuery q;
@@ -88,49 +88,49 @@ public:
         }
         return rows;
     }
-    static size_t Count(std::string_view table) { return Rows(table, "*").size(); }
+    static size_t Count(TStationTable table) { return Rows(table, "*").size(); }
 
     // A minilist's parameter row.
     static void AddList(const std::string& name, int type, double startDate = 0, double endDate = 0,
                         const std::string& category = "News")
     {
-        AddRow("BlockParm", {{"FName", SqlValue(std::string(name))},
-                             {"FTypeBlock", SqlValue(int64_t(type))},
-                             {"FCategory", SqlValue(std::string(category))},
-                             {"FStartDate", SqlValue(int64_t(startDate))},
-                             {"FEndDate", SqlValue(int64_t(endDate))}});
+        AddRow(kBlockParmTable, {{"FName", SqlValue(std::string(name))},
+                                 {"FTypeBlock", SqlValue(int64_t(type))},
+                                 {"FCategory", SqlValue(std::string(category))},
+                                 {"FStartDate", SqlValue(int64_t(startDate))},
+                                 {"FEndDate", SqlValue(int64_t(endDate))}});
     }
     static void AddContent(const std::string& name, int number, const std::string& roll, int key,
                            int denied = 0)
     {
-        AddRow("SetBlock", {{"FName", SqlValue(std::string(name))},
-                            {"FNumber", SqlValue(int64_t(number))},
-                            {"FRoll", SqlValue(std::string(roll))},
-                            {"FKey", SqlValue(int64_t(key))},
-                            {"FDenied", SqlValue(int64_t(denied))}});
+        AddRow(kSetBlockTable, {{"FName", SqlValue(std::string(name))},
+                                {"FNumber", SqlValue(int64_t(number))},
+                                {"FRoll", SqlValue(std::string(roll))},
+                                {"FKey", SqlValue(int64_t(key))},
+                                {"FDenied", SqlValue(int64_t(denied))}});
     }
     static void AddPlacement(const std::string& name, int dayOfWeek, double time, double date = 0)
     {
-        AddRow("Blocks", {{"FName", SqlValue(std::string(name))},
-                          {"FDayOfWeek", SqlValue(int64_t(dayOfWeek))},
-                          {"FTime", SqlValue(double(time))},
-                          {"FDate", SqlValue(int64_t(date))}});
+        AddRow(kBlocksTable, {{"FName", SqlValue(std::string(name))},
+                              {"FDayOfWeek", SqlValue(int64_t(dayOfWeek))},
+                              {"FTime", SqlValue(double(time))},
+                              {"FDate", SqlValue(int64_t(date))}});
     }
     static void AddSchedule(const std::string& name, double date, double time,
                             const std::string& roll, int key)
     {
-        AddRow("BlockShed", {{"FName", SqlValue(std::string(name))},
-                             {"FDate", SqlValue(int64_t(date))},
-                             {"FTime", SqlValue(double(time))},
-                             {"FRoll", SqlValue(std::string(roll))},
-                             {"FKey", SqlValue(int64_t(key))}});
+        AddRow(kBlockShedTable, {{"FName", SqlValue(std::string(name))},
+                                 {"FDate", SqlValue(int64_t(date))},
+                                 {"FTime", SqlValue(double(time))},
+                                 {"FRoll", SqlValue(std::string(roll))},
+                                 {"FKey", SqlValue(int64_t(key))}});
     }
     // An element row of an element table (all of them share these columns).
-    static void AddElement(std::string_view table, const std::string& group,
-                           const std::string& name, double lengthSeconds, double startSeconds = 0,
-                           double mixOutSeconds = 0, const std::string& path = "")
+    static void AddElement(TStationTable table, const std::string& group, const std::string& name,
+                           double lengthSeconds, double startSeconds = 0, double mixOutSeconds = 0,
+                           const std::string& path = "")
     {
-        const bool advert = table == "AdvRoll";
+        const bool advert = table == kAdvRollTable;
         // Built one value at a time: a braced list of these pairs trips a false warning of g++.
         TRowValues values;
         values.emplace_back(advert ? "FClient" : "FGroup", SqlValue(group));
