@@ -12,6 +12,7 @@
 
 #include "office/minilists/F_CreateMList.h"
 #include "office/minilists/F_EditListWindow.h"
+#include "office/minilists/F_IMediaPlanWindow.h"
 #include "office/minilists/F_MListClearOld.h"
 #include "office/minilists/F_MListClearOldWindow.h"
 #include "office/minilists/F_MinilistTime.h"
@@ -71,6 +72,9 @@ TFInfoBlocks::TFInfoBlocks(QWidget* parent) : QWidget(parent)
     layout->addLayout(middle, 1);
 
     auto* right = new QVBoxLayout;
+    SBMediaPlan = new QPushButton("Медиаплан минилиста", this);
+    SBMediaPlan->setObjectName("SBMediaPlan");
+    right->addWidget(SBMediaPlan);
     SBSet = new QPushButton("Cодержимое минилиста и расписания", this);
     SBSet->setObjectName("SBSet");
     right->addWidget(SBSet);
@@ -101,6 +105,7 @@ TFInfoBlocks::TFInfoBlocks(QWidget* parent) : QWidget(parent)
     connect(SBEditBlk, &QPushButton::clicked, this, [this] { SBEditBlkClick(); });
     connect(SBDelBlk, &QPushButton::clicked, this, [this] { SBDelBlkClick(); });
     connect(SBSet, &QPushButton::clicked, this, [this] { SBSetClick(); });
+    connect(SBMediaPlan, &QPushButton::clicked, this, [this] { SBMediaPlanClick(); });
     connect(SBClearOld, &QPushButton::clicked, this, [this] { SBClearOldClick(); });
     connect(TimerBlink, &QTimer::timeout, this, [this] {
         if (--blinkCountdown_ < 1) {
@@ -258,6 +263,7 @@ void TFInfoBlocks::CheckButtons()
     SBEditBlk->setEnabled(chosen);
     SBDelBlk->setEnabled(chosen);
     SBSet->setEnabled(chosen);
+    SBMediaPlan->setEnabled(chosen && chosenType_ != mtManual && chosenType_ != mtAdvert);
 }
 
 void TFInfoBlocks::SBAddBlkClick()
@@ -288,6 +294,12 @@ void TFInfoBlocks::SBSetClick()
 {
     ShowMinilistEditor(chosenName_, chosenType_);
     ReadBlocks();
+}
+
+void TFInfoBlocks::SBMediaPlanClick()
+{
+    if (SBMediaPlan->isEnabled())
+        ShowMinilistMediaPlan(chosenName_);
 }
 
 void TFInfoBlocks::SBClearOldClick()

@@ -35,13 +35,14 @@ public:
     void SBEditBlkClick();
     void SBDelBlkClick();
     void SBSetClick();
+    void SBMediaPlanClick();
     void SBClearOldClick();
     void Clear_OldLists();
     const std::string& ChosenName() const { return chosenName_; }
 
     TStringGrid *SGCategory = nullptr, *ListBlock = nullptr, *SGPList = nullptr;
-    QPushButton *SBAddBlk = nullptr, *SBEditBlk = nullptr, *SBDelBlk = nullptr, *SBSet = nullptr,
-                *SBClearOld = nullptr;
+    QPushButton *SBMediaPlan = nullptr, *SBAddBlk = nullptr, *SBEditBlk = nullptr,
+                *SBDelBlk = nullptr, *SBSet = nullptr, *SBClearOld = nullptr;
     QLabel* PanClear = nullptr;
     QLabel* PanItogo = nullptr;
     QTimer* TimerBlink = nullptr;

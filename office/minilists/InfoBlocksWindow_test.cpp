@@ -12,6 +12,7 @@
 
 #include "office/minilists/F_CreateMList.h"
 #include "office/minilists/F_EditListWindow.h"
+#include "office/minilists/F_IMediaPlanWindow.h"
 #include "office/minilists/F_MListClearOldWindow.h"
 #include "office/minilists/MinilistTestStation.h"
 #include "platform/ui/Grids.h"
@@ -124,6 +125,25 @@ TEST(InfoBlocksWindow, TheContentEditorAddsFromTheTabs)
     EXPECT_EQ(rows[1][0], SqlValue(std::string("Rain")));
     EXPECT_EQ(rows[2][1], SqlValue(int64_t(132)));
     EXPECT_EQ(rows[3][0], SqlValue(":" + std::string(StudioCommands[0].Key)));
+}
+
+TEST(InfoBlocksWindow, TheMediaPlanPlacesTheChosenList)
+{
+    WindowStation station;
+    station.AddRow(kBlocksTimeTable, {{"FTime", SqlValue(10.0 / 24)}});
+    ShowInfoBlocks();
+    TFInfoBlocks* window = OpenInfoBlocks();
+    station.dialogs.AnswerForm([](QDialog& form) {
+        auto& plan = static_cast<TFr_IMediaPlan&>(form);
+        plan.SGMedia->SetCol(2);  // Monday 16 March
+        plan.SGMedia->SetRow(3);
+        plan.SGMediaDblClick();
+        EXPECT_EQ(plan.SGMedia->Cells(2, 3), "X");
+        EXPECT_EQ(plan.SGMedia->Cells(9, 3), "X");
+        return mrOk;
+    });
+    window->SBMediaPlan->click();
+    EXPECT_EQ(station.Count(kBlocksTable), 1u);
 }
 
 TEST(InfoBlocksWindow, TheCleanUpTellsWhichListsItKept)
