@@ -27,12 +27,8 @@ TFr_IMediaPlan::TFr_IMediaPlan(const std::string& name, QWidget* parent) : QDial
     Plan.Current = name;
     auto* layout = new QVBoxLayout(this);
     auto* period = new QHBoxLayout;
-    DEStart = new QDateEdit(this);
-    DEStart->setObjectName("DEStart");
-    DEStart->setDisplayFormat("dd.MM.yyyy");
-    DEEnd = new QDateEdit(this);
-    DEEnd->setObjectName("DEEnd");
-    DEEnd->setDisplayFormat("dd.MM.yyyy");
+    DEStart = NewMinilistDateEdit(this, "DEStart");
+    DEEnd = NewMinilistDateEdit(this, "DEEnd");
     SBSetDate = new QPushButton("Применить", this);
     SBSetDate->setObjectName("SBSetDate");
     RGEvery = new QCheckBox("В каждый", this);
@@ -47,26 +43,10 @@ TFr_IMediaPlan::TFr_IMediaPlan(const std::string& name, QWidget* parent) : QDial
         period->addWidget(w);
     period->addStretch();
     layout->addLayout(period);
-    SGMedia = new TStringGrid(this);
-    SGMedia->setObjectName("SGMedia");
-    SGMedia->SetFixedCols(1);
-    SGMedia->SetFixedRows(3);
-    SGMedia->SetOptions(goFixedVertLine | goFixedHorzLine | goVertLine | goHorzLine |
-                        goRangeSelect);
-    SGMedia->SetDefaultColWidth(24);
+    SGMedia = NewPlanGrid(
+        this, [this](int day, int row) { return Plan.CellColor(day, row); },
+        [this] { return Plan.Start; });
     layout->addWidget(SGMedia, 1);
-    SGMedia->OnDrawCell = [this](int col, int row, const TRect& rect, TGridDrawState state) {
-        TCanvas& canvas = SGMedia->Canvas();
-        int32_t color = col < 1 || row < 3 ? 0xE0E0E0 : Plan.CellColor(col - 1, row - 3);
-        if (col >= 1 && row >= 3 && color == 0xFFFFFF && DayOfWeekMon0(Plan.Start + col - 1) > 4)
-            color = 0xF0F0FF;
-        if (state & gdSelected)
-            color = ScaleColor(color, 0.7);
-        canvas.Brush.Color = color;
-        canvas.FillRect(rect);
-        canvas.Font.Color = ContrastTextColor(color);
-        canvas.TextRect(rect, rect.Left + 2, rect.Top + 2, SGMedia->Cells(col, row));
-    };
     const TDateTime today = std::floor(CurrentClock().NowDateTime());
     uint16_t year = 0;
     uint16_t month = 0;
@@ -103,16 +83,11 @@ void TFr_IMediaPlan::LoadMonth()
         MinilistMessage("Этот минилист не предназначен для использования в медиаплане", mtError,
                         mbOKOnly);
     const int days = Plan.Days();
-    SGMedia->SetColCount(days + 1);
-    SGMedia->SetRowCount(std::max<int>(static_cast<int>(Plan.Rows.size()), 1) + 3);
-    SGMedia->SetColWidths(0, 70);
-    SGMedia->SetCells(0, 0, "ДН");
-    SGMedia->SetCells(0, 1, "Дата");
-    SGMedia->SetCells(0, 2, "Итого");
+    std::vector<double> times;
+    for (const TMediaTime& row : Plan.Rows)
+        times.push_back(row.Time);
+    ShowPlanHeaders(*SGMedia, Plan.Start, days, times);
     for (int d = 0; d < days; ++d) {
-        const TDateTime date = Plan.Start + d;
-        SGMedia->SetCells(d + 1, 0, DayShortName(DayOfWeekMon0(date)));
-        SGMedia->SetCells(d + 1, 1, FormatDateTime("d", date));
         int count = 0;
         for (size_t r = 0; r < Plan.Rows.size(); ++r) {
             const bool mine =
@@ -122,8 +97,6 @@ void TFr_IMediaPlan::LoadMonth()
         }
         SGMedia->SetCells(d + 1, 2, count ? std::to_string(count) : "");
     }
-    for (size_t r = 0; r < Plan.Rows.size(); ++r)
-        SGMedia->SetCells(0, static_cast<int>(r) + 3, DayTimeToText(1, Plan.Rows[r].Time));
     EItog->setText(QString::fromStdString("Итого размещений: " + std::to_string(Plan.Total())));
     const bool announcement =
         Plan.CurrentIndex >= 0 && Plan.Lists[size_t(Plan.CurrentIndex)].Type == mtAnnounce;

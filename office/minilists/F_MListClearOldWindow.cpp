@@ -101,9 +101,7 @@ TF_MListClearOldForm::TF_MListClearOldForm(QWidget* parent) : QDialog(parent)
 
     auto* date = new QHBoxLayout;
     date->addWidget(new QLabel("До даты", this));
-    DE = new QDateEdit(this);
-    DE->setObjectName("DE");
-    DE->setDisplayFormat("dd.MM.yyyy");
+    DE = NewMinilistDateEdit(this, "DE");
     DE->setDate(ToQDate(Today() - 1));
     date->addWidget(DE);
     SBMonth = new QPushButton("Месяц", this);

@@ -38,12 +38,8 @@ TFr_MediaShedule::TFr_MediaShedule(QWidget* parent) : QDialog(parent)
     layout->addWidget(SGRoll);
     auto* right = new QVBoxLayout;
     auto* period = new QHBoxLayout;
-    DEStart = new QDateEdit(this);
-    DEStart->setObjectName("DEStart");
-    DEStart->setDisplayFormat("dd.MM.yyyy");
-    DEEnd = new QDateEdit(this);
-    DEEnd->setObjectName("DEEnd");
-    DEEnd->setDisplayFormat("dd.MM.yyyy");
+    DEStart = NewMinilistDateEdit(this, "DEStart");
+    DEEnd = NewMinilistDateEdit(this, "DEEnd");
     SBSetDate = new QPushButton("Применить", this);
     SBSetDate->setObjectName("SBSetDate");
     period->addWidget(DEStart);
@@ -51,13 +47,9 @@ TFr_MediaShedule::TFr_MediaShedule(QWidget* parent) : QDialog(parent)
     period->addWidget(SBSetDate);
     period->addStretch();
     right->addLayout(period);
-    SGMedia = new TStringGrid(this);
-    SGMedia->setObjectName("SGMedia");
-    SGMedia->SetFixedCols(1);
-    SGMedia->SetFixedRows(3);
-    SGMedia->SetOptions(goFixedVertLine | goFixedHorzLine | goVertLine | goHorzLine |
-                        goRangeSelect);
-    SGMedia->SetDefaultColWidth(24);
+    SGMedia = NewPlanGrid(
+        this, [this](int day, int row) { return Schedule.CellColor(day, row); },
+        [this] { return Schedule.Start(); });
     right->addWidget(SGMedia, 1);
     SGItog = new QLabel(this);
     SGItog->setObjectName("SGItog");
@@ -73,16 +65,6 @@ TFr_MediaShedule::TFr_MediaShedule(QWidget* parent) : QDialog(parent)
                           [this] { Mass(TMassMode::RemoveSelected); });
     PopupMedia->addAction("Убрать все ролики", this, [this] { Mass(TMassMode::RemoveAll); });
     SGMedia->viewport()->installEventFilter(this);
-    SGMedia->OnDrawCell = [this](int col, int row, const TRect& rect, TGridDrawState state) {
-        TCanvas& canvas = SGMedia->Canvas();
-        int32_t color = col < 1 || row < 3 ? 0xE0E0E0 : Schedule.CellColor(col - 1, row - 3);
-        if (state & gdSelected)
-            color = ScaleColor(color, 0.7);
-        canvas.Brush.Color = color;
-        canvas.FillRect(rect);
-        canvas.Font.Color = ContrastTextColor(color);
-        canvas.TextRect(rect, rect.Left + 2, rect.Top + 2, SGMedia->Cells(col, row));
-    };
     connect(SBSetDate, &QPushButton::clicked, this, [this] { SBSetDateClick(); });
     connect(SGRoll, &TStringGrid::SelectionChanged, this, [this] { SGRollClick(); });
     connect(SGMedia, &TStringGrid::CellDoubleClicked, this, [this] { SGMediaDblClick(); });
@@ -114,19 +96,10 @@ void TFr_MediaShedule::SBSetDateClick()
     Schedule.SetPeriod(FromQDate(DEStart->date()), FromQDate(DEEnd->date()));
     const int days = Schedule.Days();
     const auto& rows = Schedule.Rows();
-    SGMedia->SetColCount(days + 1);
-    SGMedia->SetRowCount(std::max<int>(static_cast<int>(rows.size()), 1) + 3);
-    SGMedia->SetColWidths(0, 70);
-    SGMedia->SetCells(0, 0, "ДН");
-    SGMedia->SetCells(0, 1, "Дата");
-    SGMedia->SetCells(0, 2, "Итого");
-    for (int d = 0; d < days; ++d) {
-        const TDateTime date = Schedule.Start() + d;
-        SGMedia->SetCells(d + 1, 0, DayShortName(DayOfWeekMon0(date)));
-        SGMedia->SetCells(d + 1, 1, FormatDateTime("d", date));
-    }
-    for (size_t r = 0; r < rows.size(); ++r)
-        SGMedia->SetCells(0, static_cast<int>(r) + 3, DayTimeToText(1, rows[r].Time));
+    std::vector<double> times;
+    for (const TMS_Time& row : rows)
+        times.push_back(row.Time);
+    ShowPlanHeaders(*SGMedia, Schedule.Start(), days, times);
     ShowPlan();
 }
 
