@@ -10,6 +10,7 @@
 #include "office/library/Fr_UpdateBase.h"
 #include "office/library/SongAttributes.h"
 #include "office/library/SongDefaultMix.h"
+#include "office/minilists/InfoBlocksWindow.h"
 #include "office/mixing/DefaultMix.h"
 #include "office/mixing/GroupSetMix.h"
 #include "office/mixing/SetMix.h"
@@ -51,6 +52,7 @@ int main(int argc, char** argv)
     SetLauncherWindow(lbUpdateBase, AskAndShowMediaTableCheck);
     SetLauncherWindow(lbReport, ShowReportWindow);
     SetLauncherWindow(lbAds, ShowAdvManager);
+    SetLauncherWindow(lbBlock, ShowInfoBlocks);
     SetStartMediaCheck([] {
         if (IsUpdateAutoRun())
             ShowMediaTableCheck();

@@ -1,13 +1,13 @@
 #include "studio/onair/OnAirRemote.h"
 
 #include <charconv>
-#include <cmath>
 #include <vector>
 
 #include "platform/rtl/Clock.h"
 #include "platform/rtl/Text.h"
 #include "shared/Engine.h"
 #include "shared/audio/ZMPlayer.h"
+#include "shared/media/ElementTags.h"
 #include "studio/onair/AirBlocks.h"
 #include "studio/onair/HourClock.h"
 #include "studio/onair/HourPlaylist.h"
@@ -113,56 +113,34 @@ bool Compares(const TAirBlock& block, const std::vector<std::string>& fields, si
     return named;
 }
 
-// Applies element fields in the order they stand. A change (not adding) keeps the title and
-// the artist, and stops at a path that is not the element's own.
+// Applies element fields in the order they stand; a field of the letter alone is passed over.
+// A change (not adding) keeps the title and the artist, and stops at a path that is not the
+// element's own. The values read as the element tag lines read them.
 void ApplyFields(TMediaFileRec& e, const std::vector<std::string>& fields, size_t from, bool adding,
                  const TOnAirSettings& settings)
 {
-    auto seconds = [](std::string_view v) { return float(double(Number(v)) / 1000.0); };
     for (size_t i = from; i < fields.size(); ++i) {
         if (fields[i].size() < 2)
             continue;
+        const char tag = fields[i][0];
         const std::string_view v = std::string_view(fields[i]).substr(1);
-        switch (fields[i][0]) {
-        case 'A': if (adding) e.Artist = v; break;
-        case 'T': if (adding) e.Title = v; break;
-        case 'P': {
-            if (!adding) {
-                if (!SamePath(e, v, settings))
-                    return;
+        switch (tag) {
+            case 'A':
+            case 'T':
+                if (adding)
+                    ApplyElementTag(e, tag, v);
                 break;
-            }
-            e.Path = FullPath(e.Kind, v, settings);
-            break;
-        }
-        case 'M': {
-            const int64_t kind = Number(v);
-            e.Kind = kind >= 0 && kind <= 0xFFFF ? uint16_t(kind) : uint16_t(0);
-            break;
-        }
-        case 'C': e.Category = v; break;
-        case 'Y': e.Style = v; break;
-        case 'O': e.Mood = v; break;
-        case 'X': e.Sex = v; break;
-        case 'E': e.Tempo = v; break;
-        case 'N': e.Language = v; break;
-        case 'L': e.Mix.Liner = v; break;
-        case 'D': e.Mix.NoAutoMix = v != "0"; break;
-        case 't': e.Mix.Length = seconds(v); break;
-        case 'r': e.Mix.Start = seconds(v); break;
-        case 'f': e.Mix.FadeIn = seconds(v); break;
-        case 'e': e.Mix.FadeOut = seconds(v); break;
-        case 'v': e.Mix.MixIn = seconds(v); break;
-        case 'x': e.Mix.MixOut = seconds(v); break;
-        case 'b': e.Mix.Abort = seconds(v); break;
-        case 'i': e.Mix.Intro = seconds(v); break;
-        case 'o': e.Mix.Outro = seconds(v); break;
-        case 'l': e.Mix.LinerTime = seconds(v); break;
-        case 's': e.Mix.StartVolume = int32_t(Number(v)); break;
-        case 'q': e.Mix.EndVolume = int32_t(Number(v)); break;
-        case 'm': e.Mix.LinerMute = int32_t(Number(v)); break;
-        case 'a': e.Mix.Amplification = float(double(Number(v)) / 100.0); break;
-        default: break;
+            case 'P':
+                if (!adding) {
+                    if (!SamePath(e, v, settings))
+                        return;
+                    break;
+                }
+                e.Path = FullPath(e.Kind, v, settings);
+                break;
+            default:
+                ApplyElementTag(e, tag, v);
+                break;
         }
     }
 }
@@ -180,41 +158,30 @@ std::string RemotePlaylistFields(const TAirBlock& block, const TOnAirSettings& s
         if (value != 0)
             line += letter + std::to_string(value) + "\t";
     };
-    auto ms = [](double seconds) { return int64_t(std::llround(seconds * 1000.0)); };
     number('M', block.Kind);
     text('A', block.SecondName.view());
     text('T', block.Name.view());
-    number('t', ms(BlockLength(&block)));
+    number('t', TagMilliseconds(BlockLength(&block), TTagTimes::Nearest));
     const uint8_t kind = block.KindByte();
     const bool oneElement = kind == abSong || kind == abVoiceTrack || kind == abJingle || kind == abEffect ||
                             kind == abUnderlay || kind == abHook || kind == abEmergency;
     if (oneElement && !block.Elements.empty()) {
         const TMediaFileRec& e = block.Elements.front();
-        const TMixParams& mix = e.Mix;
         number('M', block.Kind);
         text('P', CutMediaFolder(e.Path.str(), FolderOfKind(e.Kind, settings)));
-        text('A', e.Artist.view());
-        text('T', e.Title.view());
-        const std::pair<char, double> times[] = {{'t', mix.Length},  {'r', mix.Start},   {'f', mix.FadeIn},
-                                                 {'e', mix.FadeOut}, {'v', mix.MixIn},   {'x', mix.MixOut},
-                                                 {'b', mix.Abort},   {'i', mix.Intro},   {'o', mix.Outro}};
-        for (const auto& [letter, seconds] : times)
-            number(letter, ms(seconds));
-        number('s', mix.StartVolume);
-        number('q', mix.EndVolume);
-        number('a', std::llround(double(mix.Amplification) * 100.0));
-        text('C', e.Category.view());
-        text('Y', e.Style.view());
-        text('O', e.Mood.view());
-        text('X', e.Sex.view());
-        text('E', e.Tempo.view());
-        text('N', e.Language.view());
-        if (kind == abSong && !mix.Liner.empty()) {
-            text('L', mix.Liner.view());
-            number('l', ms(mix.LinerTime));
-            number('m', mix.LinerMute);
-        }
-        line += mix.NoAutoMix ? "D1" : "D0";
+        // The element's own fields as the element tag lines write them, times to the nearest
+        // millisecond; a zero or an empty value is left out.
+        auto field = [&line, &e](char tag) {
+            const std::string value = ElementTagValue(tag, e, TTagTimes::Nearest);
+            if (!value.empty() && value != "0")
+                line += tag + value + "\t";
+        };
+        for (const char tag : std::string_view("ATtrfevxbiosqaCYOXEN"))
+            field(tag);
+        if (kind == abSong && !e.Mix.Liner.empty())
+            for (const char tag : std::string_view("Llm"))
+                field(tag);
+        line += e.Mix.NoAutoMix ? "D1" : "D0";
     } else if (!line.empty()) {
         line.pop_back();
     }

@@ -1,0 +1,293 @@
+#include "office/minilists/F_EditListWindow.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTabBar>
+#include <QVBoxLayout>
+
+#include "office/minilists/F_MediaSheduleWindow.h"
+#include "office/minilists/F_MinilistTime.h"
+#include "office/minilists/MinilistDialogs.h"
+#include "office/minilists/MinilistModel.h"
+#include "platform/ui/Grids.h"
+#include "shared/Engine.h"
+#include "shared/station/ZMCommands.h"
+
+namespace {
+
+TStringGrid* NewGrid(QWidget* parent, const char* name, int cols)
+{
+    auto* grid = new TStringGrid(parent);
+    grid->setObjectName(name);
+    grid->SetColCount(cols);
+    grid->SetRowCount(2);
+    grid->SetFixedCols(0);
+    grid->SetFixedRows(1);
+    grid->SetOptions(goFixedVertLine | goFixedHorzLine | goVertLine | goHorzLine | goRowSelect);
+    return grid;
+}
+
+}  // namespace
+
+TFr_EditList::TFr_EditList(const std::string& name, int listType, QWidget* parent)
+    : QDialog(parent), editor_(name, listType), listType_(listType)
+{
+    setObjectName("Fr_EditList");
+    setWindowTitle(QString::fromStdString("Редактор минилиста " + name));
+    resize(900, 560);
+    auto* layout = new QHBoxLayout(this);
+    auto* left = new QVBoxLayout;
+    auto* top = new QHBoxLayout;
+    SBShed = new QPushButton("Расписание", this);
+    SBShed->setObjectName("SBShed");
+    top->addWidget(SBShed);
+    SBDeSet = new QPushButton("Убрать ролик", this);
+    SBDeSet->setObjectName("SBDeSet");
+    top->addWidget(SBDeSet);
+    left->addLayout(top);
+    SGPList = NewGrid(this, "SGPList", 5);
+    for (int c = 0; c < 5; ++c)
+        SGPList->SetCells(
+            c, 0,
+            std::array{"Ролик или категория", "Тип", "Планирование", "Время", "Запрет"}[size_t(c)]);
+    SGPList->SetColWidths(0, 220);
+    left->addWidget(SGPList, 1);
+    RxDeniedMode = NewSpecialModeList(this);
+    RxDeniedMode->setMaximumHeight(120);
+    left->addWidget(RxDeniedMode);
+    layout->addLayout(left, 1);
+
+    auto* right = new QVBoxLayout;
+    TCKey = new QTabBar(this);
+    TCKey->setObjectName("TCKey");
+    for (const TEditorTab& tab : EditorTabs)
+        TCKey->addTab(tab.Caption);
+    right->addWidget(TCKey);
+    auto* lists = new QHBoxLayout;
+    auto* groups = new QVBoxLayout;
+    SGCat = NewGrid(this, "SGCat", 1);
+    SGCat->SetCells(0, 0, "Группа");
+    SGCat->SetColWidths(0, 200);
+    groups->addWidget(SGCat, 1);
+    SBAddRnd = new QPushButton("Случайно", this);
+    SBAddRnd->setObjectName("SBAddRnd");
+    SBAddShed = new QPushButton("По расписанию", this);
+    SBAddShed->setObjectName("SBAddShed");
+    groups->addWidget(SBAddRnd);
+    groups->addWidget(SBAddShed);
+    lists->addLayout(groups);
+    auto* rolls = new QVBoxLayout;
+    SGRoll = NewGrid(this, "SGRoll", 1);
+    SGRoll->SetCells(0, 0, "Ролик");
+    SGRoll->SetColWidths(0, 200);
+    rolls->addWidget(SGRoll, 1);
+    SBAddRoll = new QPushButton("Ролик (строгий)", this);
+    SBAddRoll->setObjectName("SBAddRoll");
+    rolls->addWidget(SBAddRoll);
+    lists->addLayout(rolls);
+    right->addLayout(lists, 1);
+    layout->addLayout(right, 1);
+
+    connect(TCKey, &QTabBar::currentChanged, this, [this] { TCKeyChange(); });
+    connect(SGCat, &TStringGrid::SelectionChanged, this, [this] { ViewRoll(); });
+    connect(SGCat, &TStringGrid::CellDoubleClicked, this, [this] { AddGroup(0); });
+    connect(SGRoll, &TStringGrid::CellDoubleClicked, this, [this] { SBAddRollClick(); });
+    connect(SGPList, &TStringGrid::SelectionChanged, this, [this] { SGPListClick(); });
+    connect(SBAddRoll, &QPushButton::clicked, this, [this] { SBAddRollClick(); });
+    connect(SBAddRnd, &QPushButton::clicked, this, [this] { SBAddRndClick(); });
+    connect(SBAddShed, &QPushButton::clicked, this, [this] { SBAddShedClick(); });
+    connect(SBDeSet, &QPushButton::clicked, this, [this] { SBDeSetClick(); });
+    connect(SBShed, &QPushButton::clicked, this, [this] { SBShedClick(); });
+    connect(RxDeniedMode, &QListWidget::itemChanged, this, [this] {
+        if (!loading_ && SelectedElement() >= 0)
+            editor_.SetDenied(SelectedElement(), GetDenied(*RxDeniedMode));
+    });
+    editor_.Load();
+    LoadList();
+    TCKeyChange();
+}
+
+int TFr_EditList::TabType() const
+{
+    return EditorTabs[size_t(std::max(TCKey->currentIndex(), 0))].Type;
+}
+
+int TFr_EditList::SelectedElement() const
+{
+    const int index = SGPList->Row() - 1;
+    return index >= 0 && index < static_cast<int>(editor_.Content().size()) ? index : -1;
+}
+
+void TFr_EditList::LoadList()
+{
+    const auto& content = editor_.Content();
+    SGPList->SetRowCount(static_cast<int>(content.size()) + 2);
+    double total = 0;
+    for (size_t i = 0; i < content.size(); ++i) {
+        const TContentElement& e = content[i];
+        const int row = static_cast<int>(i) + 1;
+        const int type = KeyElementType(e.Key);
+        SGPList->SetCells(0, row, ContentElementCaption(e));
+        SGPList->SetCells(1, row, ElementTypeCaption(type));
+        SGPList->SetCells(2, row, ElementModeCaption(e.Key));
+        const double mean = type == etCommand ? 0 : GetGroupMeanLength(e.Key, e.Roll);
+        total += mean;
+        SGPList->SetCells(3, row, type == etCommand ? "" : DayTimeToText(6, mean));
+        SGPList->SetCells(4, row, e.Denied ? std::to_string(e.Denied) : "");
+    }
+    const int last = static_cast<int>(content.size()) + 1;
+    for (int c = 0; c < 5; ++c)
+        SGPList->SetCells(c, last, "");
+    SGPList->SetCells(3, last, DayTimeToText(6, total));
+    SGPListClick();
+}
+
+void TFr_EditList::TCKeyChange()
+{
+    const int type = TabType();
+    const bool groupsOn = type != 9;
+    SGCat->setEnabled(groupsOn);
+    SBAddRnd->setEnabled(groupsOn);
+    SBAddShed->setEnabled(groupsOn && listType_ != mtManual && type != etBaseMusic);
+    SBAddRoll->setEnabled(type != etBaseMusic);
+    groups_ = EditorGroups(type);
+    SGCat->SetRowCount(std::max<int>(static_cast<int>(groups_.size()), 1) + 1);
+    SGCat->SetCells(0, 1, "");
+    for (size_t i = 0; i < groups_.size(); ++i)
+        SGCat->SetCells(0, static_cast<int>(i) + 1, groups_[i]);
+    SGCat->SetRow(1);
+    ViewRoll();
+}
+
+void TFr_EditList::ViewRoll()
+{
+    const int index = SGCat->Row() - 1;
+    const int type = TabType();
+    elements_ = index >= 0 && index < static_cast<int>(groups_.size())
+                    ? EditorElements(type, groups_[size_t(index)])
+                    : std::vector<std::string>{};
+    SGRoll->SetRowCount(std::max<int>(static_cast<int>(elements_.size()), 1) + 1);
+    SGRoll->SetCells(0, 1, "");
+    for (size_t i = 0; i < elements_.size(); ++i) {
+        std::string caption = elements_[i];
+        if (type == etCommand)
+            caption = GetCommandCaption(FindCommand(caption));
+        SGRoll->SetCells(0, static_cast<int>(i) + 1, caption);
+    }
+}
+
+void TFr_EditList::SBAddRollClick()
+{
+    if (!SBAddRoll->isEnabled())
+        return;
+    const int index = SGRoll->Row() - 1;
+    if (index < 0 || index >= static_cast<int>(elements_.size()))
+        return;
+    editor_.InsertStrong(TabType(), elements_[size_t(index)],
+                         static_cast<int>(editor_.Content().size()));
+    LoadList();
+}
+
+void TFr_EditList::AddGroup(int mode)
+{
+    const int index = SGCat->Row() - 1;
+    if (!SGCat->isEnabled() || index < 0 || index >= static_cast<int>(groups_.size()))
+        return;
+    if (!SBAddRnd->isEnabled())
+        mode = 2;
+    else if (!SBAddShed->isEnabled())
+        mode = 1;
+    mode = TMinilistContentEditor::ResolveGroupMode(mode, listType_, TabType());
+    if (mode == 0) {
+        const TModalResult answer = MinilistMessage(
+            "Будет использоваться случайный ролик из группы (Yes),\nили запланированы ролики по "
+            "расписанию (No)?",
+            mtConfirmation, mbYesNoCancel);
+        if (answer == mrCancel)
+            return;
+        mode = answer == mrYes ? 1 : 2;
+    }
+    const std::string error = editor_.InsertGroup(TabType(), groups_[size_t(index)], mode,
+                                                  static_cast<int>(editor_.Content().size()));
+    if (!error.empty())
+        MinilistMessage(error, mtError, mbOKOnly);
+    LoadList();
+}
+
+void TFr_EditList::SBAddRndClick()
+{
+    AddGroup(1);
+}
+
+void TFr_EditList::SBAddShedClick()
+{
+    AddGroup(2);
+}
+
+void TFr_EditList::SBDeSetClick()
+{
+    const int index = SelectedElement();
+    if (index < 0)
+        return;
+    if (MinilistMessage(editor_.RemoveQuestion(index), mtConfirmation, mbYesNo) != mrYes)
+        return;
+    editor_.Remove(index);
+    LoadList();
+}
+
+void TFr_EditList::SBShedClick()
+{
+    const int index = SelectedElement();
+    if (index < 0)
+        return;
+    const TContentElement& e = editor_.Content()[size_t(index)];
+    ShowRollSchedule(editor_.Name(), e.Roll, KeyElementType(e.Key));
+}
+
+void TFr_EditList::SGPListClick()
+{
+    const int index = SelectedElement();
+    SBDeSet->setEnabled(index >= 0);
+    SBShed->setEnabled(index >= 0 && KeyMode(editor_.Content()[size_t(index)].Key) == 2);
+    RxDeniedMode->setVisible(index >= 0);
+    if (index >= 0) {
+        loading_ = true;
+        ShowDenied(*RxDeniedMode, editor_.Content()[size_t(index)].Denied);
+        loading_ = false;
+    }
+}
+
+void TFr_EditList::MoveSelected(int step)
+{
+    const int index = SelectedElement();
+    if (index < 0)
+        return;
+    editor_.MoveRoll(index, index + step);
+    LoadList();
+    const int count = static_cast<int>(editor_.Content().size());
+    SGPList->SetRow(std::clamp(index + step, 0, count - 1) + 1);
+}
+
+void TFr_EditList::keyPressEvent(QKeyEvent* event)
+{
+    if (event->modifiers() & Qt::ControlModifier &&
+        (event->key() == Qt::Key_Up || event->key() == Qt::Key_Down)) {
+        MoveSelected(event->key() == Qt::Key_Up ? -1 : 1);
+        return;
+    }
+    if (event->key() == Qt::Key_Delete) {
+        SBDeSetClick();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void ShowMinilistEditor(const std::string& name, int listType)
+{
+    if (name.empty())
+        return;
+    TFr_EditList window(name, listType);
+    Dialogs().RunModal(window);
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+// The content editor window of one minilist: the content on the left, the element types'
+// groups and elements on the right; every change is written at once.
+
+#include <QDialog>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "office/minilists/F_EditList.h"
+
+class QListWidget;
+class QPushButton;
+class QTabBar;
+class TStringGrid;
+
+class TFr_EditList : public QDialog {
+    Q_OBJECT
+public:
+    TFr_EditList(const std::string& name, int listType, QWidget* parent = nullptr);
+
+    void LoadList();
+    void TCKeyChange();
+    void ViewRoll();
+    void SBAddRollClick();
+    void SBAddRndClick();
+    void SBAddShedClick();
+    void SBDeSetClick();
+    void SBShedClick();
+    void SGPListClick();
+    void MoveSelected(int step);
+    int TabType() const;
+
+    TStringGrid *SGPList = nullptr, *SGCat = nullptr, *SGRoll = nullptr;
+    QTabBar* TCKey = nullptr;
+    QPushButton *SBShed = nullptr, *SBDeSet = nullptr, *SBAddRnd = nullptr, *SBAddShed = nullptr,
+                *SBAddRoll = nullptr;
+    QListWidget* RxDeniedMode = nullptr;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void AddGroup(int mode);
+    int SelectedElement() const;
+    TMinilistContentEditor editor_;
+    int listType_;
+    std::vector<std::string> groups_;
+    std::vector<std::string> elements_;
+    bool loading_ = false;
+};
+
+// Opens the content editor of the list modally; nothing for an empty name.
+void ShowMinilistEditor(const std::string& name, int listType);

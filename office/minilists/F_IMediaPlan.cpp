@@ -1,0 +1,315 @@
+#include "office/minilists/F_IMediaPlan.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "office/minilists/MinilistModel.h"
+#include "office/shell/OfficeTypes.h"
+#include "platform/db/sql/Query.h"
+#include "platform/rtl/Clock.h"
+#include "platform/rtl/Text.h"
+#include "shared/station/StationTables.h"
+
+namespace {
+
+int64_t Ms(double time)
+{
+    return static_cast<int64_t>(std::llround(time * 86400000.0));
+}
+
+int CompareName(const std::string& a, const std::string& b)
+{
+    return CompareCp1251(a, b);
+}
+
+}  // namespace
+
+int TMediaPlan::Days() const
+{
+    return static_cast<int>(std::floor(End - Start + 1));
+}
+
+int TMediaPlan::Search(const std::string& name) const
+{
+    const auto it = std::lower_bound(
+        Lists.begin(), Lists.end(), name,
+        [](const TInfoBlock& b, const std::string& n) { return CompareName(b.Name, n) < 0; });
+    return it != Lists.end() && it->Name == name ? static_cast<int>(it - Lists.begin()) : -1;
+}
+
+void TMediaPlan::Load(TDateTime start, TDateTime end, const TWarn& warn)
+{
+    Start = std::floor(start);
+    End = std::floor(end);
+    ReadTimes();
+    ReadBlockParm();
+    ReadBlocks(warn);
+    ReadContent();
+    CurrentIndex = Search(Current);
+}
+
+void TMediaPlan::ReadTimes()
+{
+    Rows.clear();
+    TQuery q;
+    q.SQL.Add("SELECT FTime, FWaitTime, FColor FROM " + Quoted(BlocksTimeTable()) +
+              " ORDER BY FTime");
+    q.Open();
+    for (; !q.Eof(); q.Next())
+        Rows.push_back({q.Fields(0).AsFloat(), q.Fields(1).AsFloat(), q.Fields(2).AsInteger(),
+                        std::vector<int>(static_cast<size_t>(std::max(Days(), 0)), -1)});
+}
+
+void TMediaPlan::ReadBlockParm()
+{
+    Lists.clear();
+    TQuery q;
+    q.SQL.Add("SELECT FName, FCategory, FTypeBlock, FStartDate, FEndDate, FDenied FROM " +
+              Quoted(BlockParmTable()) +
+              " WHERE FTypeBlock <> 2 AND FTypeBlock <> 4 ORDER BY FName");
+    q.Open();
+    for (; !q.Eof(); q.Next()) {
+        TInfoBlock b{q.Fields(0).AsString(),
+                     q.Fields(1).AsString(),
+                     q.Fields(2).AsInteger(),
+                     q.Fields(3).AsFloat(),
+                     MinilistActiveTo(q.Fields(4).AsFloat()),
+                     q.Fields(5).AsInteger(),
+                     {}};
+        if (b.Name == Current || (b.ActiveFrom <= End && b.ActiveTo >= Start))
+            Lists.push_back(std::move(b));
+    }
+}
+
+void TMediaPlan::Place(size_t row, int day, int list, const TWarn& warn)
+{
+    int& cell = Rows[row].Cells[size_t(day)];
+    if (warnDouble_ && cell >= 0 && cell != list) {
+        const std::string moment =
+            FormatDateTime("hh:nn:ss mm.dd.yy", Start + day + Rows[row].Time);
+        warnDouble_ = warn("На " + moment + " назначено 2 минилиста:\r" + Lists[size_t(cell)].Name +
+                           " и " + Lists[size_t(list)].Name +
+                           "\rОткорректируйте назначения! Продолжать вывод сообщений?");
+    }
+    cell = list;
+}
+
+void TMediaPlan::ReadBlocks(const TWarn& warn)
+{
+    TQuery q;
+    q.SQL.Add("SELECT FName, FDayOfWeek, FTime, FDate FROM " + Quoted(BlocksTable()) +
+              " ORDER BY FName");
+    q.Open();
+    const int days = Days();
+    for (; !q.Eof(); q.Next()) {
+        const int list = Search(q.Fields(0).AsString());
+        if (list < 0)
+            continue;
+        const TInfoBlock& b = Lists[size_t(list)];
+        const double time = q.Fields(2).AsFloat();
+        const auto row = std::find_if(Rows.begin(), Rows.end(),
+                                      [&](const TMediaTime& r) { return Ms(r.Time) == Ms(time); });
+        if (row == Rows.end()) {
+            if (warnMissing_ && !Rows.empty())
+                warnMissing_ = warn(
+                    "На время " + FormatDateTime("hh:nn:ss", time) + " назначен минилист " +
+                    b.Name +
+                    ".\rНо в сетке нет этого времени. Создайте это время и откорректируйте данные\r"
+                    "Продолжить вывод сообщений?");
+            continue;
+        }
+        const auto r = static_cast<size_t>(row - Rows.begin());
+        if (IsWeeklyMinilist(b.Type)) {
+            int first = q.Fields(1).AsInteger() - DayOfWeekMon0(Start);
+            if (first < 0)
+                first += 7;
+            for (int d = first; d < days; d += 7) {
+                const TDateTime date = Start + d;
+                if (date > b.ActiveTo)
+                    break;
+                if (date >= b.ActiveFrom)
+                    Place(r, d, list, warn);
+            }
+        } else if (b.Type == mtAnnounce) {
+            const TDateTime date = q.Fields(3).AsFloat();
+            if (date >= Start && date <= End && date >= b.ActiveFrom && date <= b.ActiveTo)
+                Place(r, static_cast<int>(std::floor(date - Start)), list, warn);
+        }
+    }
+    warnMissing_ = false;
+}
+
+void TMediaPlan::ReadContent()
+{
+    TQuery q;
+    q.SQL.Add("SELECT * FROM " + Quoted(SetBlockTable()) + " ORDER BY FName, FNumber");
+    q.Open();
+    for (; !q.Eof(); q.Next()) {
+        const int list = Search(q.FieldByName("FName").AsString());
+        if (list < 0)
+            continue;
+        TField* denied = q.FindField("FDenied");
+        Lists[size_t(list)].Content.push_back({q.FieldByName("FRoll").AsString(),
+                                               q.FieldByName("FKey").AsInteger(),
+                                               denied ? denied->AsInteger() : 0});
+    }
+}
+
+int32_t TMediaPlan::CellColor(int day, int row) const
+{
+    if (Rows.empty() || row < 0 || row >= static_cast<int>(Rows.size()) || day < 0 || day >= Days())
+        return 0xC0C0C0;
+    const TDateTime date = Start + day;
+    if (CurrentIndex >= 0) {
+        const TInfoBlock& b = Lists[size_t(CurrentIndex)];
+        if (date < b.ActiveFrom || date > b.ActiveTo)
+            return 0xC0C0C0;
+    }
+    const int cell = Rows[size_t(row)].Cells[size_t(day)];
+    if (cell < 0)
+        return date + Rows[size_t(row)].Time > CurrentClock().NowDateTime() ? 0xFFFFFF : 0xC0C0C0;
+    return cell == CurrentIndex ? 0x40FFFF : 0xC0C0C0;
+}
+
+int TMediaPlan::Total() const
+{
+    int total = 0;
+    if (CurrentIndex < 0)
+        return 0;
+    for (const TMediaTime& row : Rows)
+        total += static_cast<int>(std::count(row.Cells.begin(), row.Cells.end(), CurrentIndex));
+    return total;
+}
+
+std::string TMediaPlan::Collision(int row, int day) const
+{
+    const TInfoBlock& b = Lists[size_t(CurrentIndex)];
+    const int weekday = DayOfWeekMon0(Start + day);
+    for (int p = 0; p < Days(); ++p) {
+        const TDateTime date = Start + p;
+        if (date < b.ActiveFrom || DayOfWeekMon0(date) != weekday)
+            continue;
+        if (date > b.ActiveTo)
+            return {};
+        const int cell = Rows[size_t(row)].Cells[size_t(p)];
+        if (cell >= 0)
+            return "Одновременное назначение " + FormatDateTime("dd.mm.yyyy", date) + " с блоком " +
+                   Lists[size_t(cell)].Name +
+                   "\rОткорректируйте даты активности блоков. Назначение отвергнуто!";
+    }
+    return {};
+}
+
+std::string TMediaPlan::SetRoll(int row, int day, bool every, int step)
+{
+    const TInfoBlock& b = Lists[size_t(CurrentIndex)];
+    step = std::max(step, 1);
+    for (int d = day; d < Days(); d += step) {
+        const TDateTime date = Start + d;
+        if (date > b.ActiveTo)
+            break;
+        if (Rows[size_t(row)].Cells[size_t(d)] >= 0)
+            continue;
+        if (b.Type != mtAnnounce) {
+            if (std::string error = Collision(row, d); !error.empty())
+                return error;
+        }
+        TQuery q;
+        if (b.Type == mtAnnounce) {
+            q.SQL.Add("INSERT INTO " + Quoted(BlocksTable()) +
+                      " (FName, FDate, FDayOfWeek, FTime) VALUES (:name, :date, 7, :time)");
+            q.ParamByName("date").SetAsDate(date);
+        } else if (IsWeeklyMinilist(b.Type)) {
+            q.SQL.Add("INSERT INTO " + Quoted(BlocksTable()) +
+                      " (FName, FDayOfWeek, FTime) VALUES (:name, :weekday, :time)");
+            q.ParamByName("weekday").SetAsInteger(DayOfWeekMon0(date));
+        } else {
+            break;
+        }
+        q.ParamByName("name").SetAsString(b.Name);
+        q.ParamByName("time").SetAsTime(Rows[size_t(row)].Time);
+        q.ExecSQL();
+        Rows[size_t(row)].Cells[size_t(d)] = CurrentIndex;
+        if (b.Type != mtAnnounce || !every)
+            break;
+    }
+    return {};
+}
+
+void TMediaPlan::DesetRoll(int row, int day, bool every, int step)
+{
+    const TInfoBlock& b = Lists[size_t(CurrentIndex)];
+    const bool scheduled = std::any_of(b.Content.begin(), b.Content.end(),
+                                       [](const TInfoBlockItem& i) { return i.Key > 127; });
+    const double time = Rows[size_t(row)].Time;
+    step = std::max(step, 1);
+    for (int d = day; d < Days(); d += step) {
+        const TDateTime date = Start + d;
+        if (date > b.ActiveTo)
+            break;
+        if (Rows[size_t(row)].Cells[size_t(d)] != CurrentIndex)
+            continue;
+        const bool weekly = IsWeeklyMinilist(b.Type);
+        if (scheduled) {
+            // Weekly: the rows of that weekday at that time on any date go with the placement.
+            TQuery q;
+            q.SQL.Add("SELECT FDate FROM " + Quoted(BlockShedTable()) +
+                      " WHERE FName = :name AND FTime = :time");
+            q.ParamByName("name").SetAsString(b.Name);
+            q.ParamByName("time").SetAsTime(time);
+            q.Open();
+            std::vector<double> dates;
+            for (; !q.Eof(); q.Next())
+                if (weekly ? DayOfWeekMon0(q.Fields(0).AsFloat()) == DayOfWeekMon0(date)
+                           : q.Fields(0).AsFloat() == date)
+                    dates.push_back(q.Fields(0).AsFloat());
+            if (!dates.empty()) {
+                std::string list;
+                for (size_t i = 0; i < dates.size(); ++i)
+                    list += (i ? ", :d" : ":d") + std::to_string(i);
+                TQuery del;
+                del.SQL.Add("DELETE FROM " + Quoted(BlockShedTable()) +
+                            " WHERE FName = :name AND FTime = :time AND FDate IN (" + list + ")");
+                del.ParamByName("name").SetAsString(b.Name);
+                del.ParamByName("time").SetAsTime(time);
+                for (size_t i = 0; i < dates.size(); ++i)
+                    del.ParamByName("d" + std::to_string(i)).SetAsDate(dates[i]);
+                del.ExecSQL();
+            }
+        }
+        TQuery q;
+        q.SQL.Add("DELETE FROM " + Quoted(BlocksTable()) +
+                  " WHERE FName = :name AND FTime = :time AND " +
+                  (weekly ? "FDayOfWeek = :weekday" : "FDate = :date"));
+        q.ParamByName("name").SetAsString(b.Name);
+        q.ParamByName("time").SetAsTime(time);
+        if (weekly)
+            q.ParamByName("weekday").SetAsInteger(DayOfWeekMon0(date));
+        else
+            q.ParamByName("date").SetAsDate(date);
+        q.ExecSQL();
+        Rows[size_t(row)].Cells[size_t(d)] = -1;
+        if (b.Type != mtAnnounce || !every)
+            break;
+    }
+}
+
+std::string TMediaPlan::Toggle(int row, int day, bool every, int step)
+{
+    if (row < 0 || row >= static_cast<int>(Rows.size()) || day < 0 || day >= Days() ||
+        CurrentIndex < 0)
+        return {};
+    const TInfoBlock& b = Lists[size_t(CurrentIndex)];
+    const TDateTime date = Start + day;
+    if (date < b.ActiveFrom || date > b.ActiveTo)
+        return {};
+    if (date + Rows[size_t(row)].Time < CurrentClock().NowDateTime())
+        return {};
+    const int cell = Rows[size_t(row)].Cells[size_t(day)];
+    if (cell >= 0 && cell != CurrentIndex)
+        return "Блок занят минилистом " + Lists[size_t(cell)].Name;
+    if (cell < 0)
+        return SetRoll(row, day, every, step);
+    DesetRoll(row, day, every, step);
+    return {};
+}

@@ -1,0 +1,75 @@
+#pragma once
+
+// The air-time plan of the minilists: for a period of days, which minilist occupies each air
+// time of the grid on each day, and the placing of one minilist, the current one, into free
+// cells and out again. The text export reads the plan's rows and minilists.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/rtl/DateTime.h"
+
+struct TInfoBlockItem {
+    std::string Roll;
+    int Key = 0;
+    int Denied = 0;
+};
+
+struct TInfoBlock {
+    std::string Name;
+    std::string Category;
+    int Type = 0;
+    TDateTime ActiveFrom = 0;
+    TDateTime ActiveTo = 0;
+    int Denied = 0;
+    std::vector<TInfoBlockItem> Content;
+};
+
+struct TMediaTime {
+    double Time = 0;
+    double Wait = 0;
+    int32_t Color = 0;
+    std::vector<int> Cells;  // per day: index of the minilist placed there, −1 when free
+};
+
+class TMediaPlan {
+public:
+    // A warning with a Yes/No answer: true to go on warning.
+    using TWarn = std::function<bool(const std::string&)>;
+
+    TDateTime Start = 0;
+    TDateTime End = 0;
+    std::vector<TMediaTime> Rows;
+    std::vector<TInfoBlock> Lists;  // ordered by name
+    std::string Current;
+    int CurrentIndex = -1;
+
+    // Reads rows, minilists, placements and contents anew. Warnings about placements on times
+    // the grid lacks are given on the first load only, those about double placements until
+    // the user declines them.
+    void Load(TDateTime start, TDateTime end, const TWarn& warn);
+    int Days() const;
+    int Search(const std::string& name) const;
+    int32_t CellColor(int day, int row) const;
+    // Placements of the current minilist in the period.
+    int Total() const;
+
+    // A double click on a cell: places or takes out the current minilist; the message to show.
+    std::string Toggle(int row, int day, bool every, int step);
+    // Places the current minilist at the cell (and every step-th day for an announcement
+    // when `every`); the error text when a weekly placement collides.
+    std::string SetRoll(int row, int day, bool every, int step);
+    void DesetRoll(int row, int day, bool every, int step);
+
+private:
+    void ReadTimes();
+    void ReadBlockParm();
+    void ReadBlocks(const TWarn& warn);
+    void ReadContent();
+    void Place(size_t row, int day, int list, const TWarn& warn);
+    std::string Collision(int row, int day) const;
+    bool warnMissing_ = true;
+    bool warnDouble_ = true;
+};

@@ -1,0 +1,173 @@
+#include "office/minilists/F_MediaShedule.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+
+#include <map>
+
+#include "office/minilists/MinilistTestStation.h"
+#include "platform/db/paradox/ParadoxTable.h"
+#include "platform/testing/LockingChild.h"
+
+namespace {
+
+const double kToday = EncodeDate(2026, 3, 15);  // a Sunday; the clock stands at noon
+const double kTen = 10.0 / 24;
+const double kEleven = 11.0 / 24;
+
+// Writers of other programs are waited for briefly; set before the tables are first opened.
+struct ShortLockWait {
+    ShortLockWait() { paradox::SetDefaultLockTimeoutMs(50); }
+    ~ShortLockWait() { paradox::SetDefaultLockTimeoutMs(saved); }
+    int saved = paradox::DefaultLockTimeoutMs();
+};
+
+struct ScheduleStation : MinilistTestStation {
+    ScheduleStation()
+    {
+        AddRow(kBlocksTimeTable, {{"FTime", SqlValue(kTen)}, {"FColor", SqlValue(int64_t(0xFF))}});
+        AddRow(kBlocksTimeTable, {{"FTime", SqlValue(kEleven)}});
+        for (const char* roll : {"Sun", "Rain", "Fog"})
+            AddElement(kInfoRollsTable, "Weather", roll, 30);
+        AddList("Morning", 0);
+        AddContent("Morning", 0, "Weather", 4 + 128);
+    }
+    TRollSchedule Open()
+    {
+        TRollSchedule schedule;
+        EXPECT_TRUE(schedule.Open("Morning", "Weather", 4));
+        schedule.SetPeriod(kToday, kToday + 27);
+        return schedule;
+    }
+    std::vector<std::vector<SqlValue>> Schedules()
+    {
+        return Rows(kBlockShedTable, "FDate, FTime, FRoll, FName", "FDate, FTime");
+    }
+};
+
+bool No(const std::string&)
+{
+    return false;
+}
+
+}  // namespace
+
+TEST(RollSchedule, OpeningAnUnknownListFails)
+{
+    ScheduleStation station;
+    TRollSchedule schedule;
+    EXPECT_FALSE(schedule.Open("Nobody", "Weather", 4));
+}
+
+TEST(RollSchedule, RollsAreReadInNameOrder)
+{
+    ScheduleStation station;
+    TRollSchedule schedule = station.Open();
+    ASSERT_EQ(schedule.Rolls().size(), 3u);
+    EXPECT_EQ(schedule.Rolls()[0].Name, "Fog");
+    EXPECT_EQ(schedule.SearchDivider("Rain"), 1);
+    EXPECT_EQ(schedule.SearchDivider("Snow"), -1);
+    EXPECT_EQ(schedule.Days(), 28);
+    ASSERT_EQ(schedule.Rows().size(), 2u);
+}
+
+TEST(RollSchedule, ADoubleClickPlacesAndTakesOut)
+{
+    ScheduleStation station;
+    TRollSchedule schedule = station.Open();
+    schedule.SelectedRoll = "Sun";
+    // Monday 16 March at 10:00: a free future slot.
+    EXPECT_EQ(schedule.SetDeSet(1, 0, No), "");
+    EXPECT_EQ(station.Rows(kBlocksTable, "FName, FDayOfWeek").size(), 1u);
+    ASSERT_EQ(station.Schedules().size(), 1u);
+    EXPECT_EQ(schedule.CellColor(1, 0), 0x00FFFF) << "planned";
+    EXPECT_EQ(schedule.CellColor(8, 0), 0x0000FF) << "the next Monday needs planning";
+    EXPECT_EQ(schedule.CellColor(2, 0), 0xFFFFFF) << "a free Tuesday";
+    EXPECT_EQ(schedule.Rows()[0].Cells[15].Minilist, "Morning");
+
+    // A second schedule on another Monday keeps the placement when the first goes.
+    EXPECT_EQ(schedule.SetDeSet(8, 0, No), "");
+    EXPECT_EQ(schedule.SetDeSet(1, 0, No), "");
+    EXPECT_EQ(station.Count(kBlocksTable), 1u);
+    EXPECT_EQ(station.Count(kBlockShedTable), 1u);
+    // The last schedule of the weekday takes the placement with it.
+    EXPECT_EQ(schedule.SetDeSet(8, 0, No), "");
+    EXPECT_EQ(station.Count(kBlocksTable), 0u);
+    EXPECT_EQ(station.Count(kBlockShedTable), 0u);
+    EXPECT_EQ(schedule.CellColor(8, 0), 0xFFFFFF);
+    EXPECT_EQ(schedule.Rows()[0].Cells[15].Minilist, "");
+}
+
+TEST(RollSchedule, RefusalsAndQuestions)
+{
+    ScheduleStation station;
+    station.AddList("Other", 0);
+    station.AddPlacement("Other", 1, kTen);  // Tuesdays at 10:00
+    TRollSchedule schedule = station.Open();
+    schedule.SelectedRoll = "Sun";
+    EXPECT_EQ(schedule.SetDeSet(0, 0, No), "Изменение прошедшего времени невозможно.");
+    EXPECT_EQ(schedule.SetDeSet(2, 0, No), "Время 10:00:00 17.03.2026 занято минилистом Other");
+    EXPECT_EQ(schedule.CellColor(2, 0), 0xC0C0C0);
+    EXPECT_EQ(schedule.SetDeSet(1, 0, No), "");
+    schedule.SelectedRoll = "Rain";
+    std::string asked;
+    EXPECT_EQ(schedule.SetDeSet(1, 0,
+                                [&asked](const std::string& q) {
+                                    asked = q;
+                                    return false;
+                                }),
+              "");
+    EXPECT_EQ(asked, "Заменить ролик?");
+    EXPECT_EQ(std::get<std::string>(station.Schedules()[0][2]), "Sun");
+    schedule.SetDeSet(1, 0, [](const std::string&) { return true; });
+    EXPECT_EQ(std::get<std::string>(station.Schedules()[0][2]), "Rain");
+    schedule.SelectedRoll.clear();
+    EXPECT_EQ(schedule.SetDeSet(3, 0, No), "Не выбран ролик");
+}
+
+TEST(RollSchedule, ShuffledRollsAreEachUsedOnceARound)
+{
+    ScheduleStation station;
+    TRollSchedule schedule = station.Open();
+    schedule.SelectedRoll = "Sun";
+    // Weekly at 10:00 on every weekday: seven placements.
+    for (int day = 1; day <= 7; ++day)
+        schedule.SetDeSet(day, 0, No);
+    EXPECT_EQ(schedule.Massive(TMassMode::RemoveAll, 1, 7, 0, 0, {}), 7);
+    EXPECT_EQ(station.Count(kBlocksTable), 7u) << "mass commands never remove placements";
+    int draws = 0;
+    const int changed = schedule.Massive(TMassMode::SetShuffled, 1, 10, 0, 0,
+                                         [&draws](int n) { return draws++ % n; });
+    EXPECT_EQ(changed, 10);
+    std::map<std::string, int> uses;
+    for (const auto& row : station.Schedules())
+        ++uses[std::get<std::string>(row[2])];
+    EXPECT_EQ(uses.size(), 3u);
+    for (const auto& [roll, count] : uses)
+        EXPECT_TRUE(count == 3 || count == 4) << roll << " " << count;
+    const TRollSchedule::TTotals totals = schedule.Totals();
+    EXPECT_EQ(totals.NotPlaced, 28 - 10) << "past cells of the list count too";
+}
+
+TEST(RollSchedule, AMassCommandIsAllOrNothing)
+{
+    ShortLockWait wait;
+    ScheduleStation station;
+    TRollSchedule schedule = station.Open();
+    schedule.SelectedRoll = "Sun";
+    schedule.SetDeSet(1, 0, No);
+    schedule.SetDeSet(2, 0, No);
+    const auto before = station.Schedules();
+    {
+        // Another program holds the schedule table: the command fails as a whole.
+        LockingChild reader(station.Path(kBlockShedTable), F_RDLCK);
+        ASSERT_TRUE(reader.locked());
+        EXPECT_ANY_THROW(schedule.Massive(TMassMode::SetSelected, 0, 27, 0, 1, {}));
+    }
+    EXPECT_EQ(station.Schedules(), before);
+    EXPECT_TRUE(schedule.Rows()[0].Cells[8].Roll.empty()) << "the cells keep what the table holds";
+    EXPECT_EQ(schedule.Massive(TMassMode::SetSelected, 0, 27, 0, 1, {}), 6);
+    EXPECT_EQ(schedule.Massive(TMassMode::RemoveSelected, 0, 27, 0, 1, {}), 8);
+    EXPECT_EQ(station.Count(kBlockShedTable), 0u);
+}

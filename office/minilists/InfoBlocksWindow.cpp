@@ -1,0 +1,339 @@
+#include "office/minilists/InfoBlocksWindow.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+#include "office/minilists/F_CreateMList.h"
+#include "office/minilists/F_EditListWindow.h"
+#include "office/minilists/F_IMediaPlanWindow.h"
+#include "office/minilists/F_MListClearOld.h"
+#include "office/minilists/F_MListClearOldWindow.h"
+#include "office/minilists/F_MinilistTime.h"
+#include "office/minilists/MinilistDialogs.h"
+#include "office/minilists/MinilistModel.h"
+#include "platform/rtl/Clock.h"
+#include "platform/ui/Grids.h"
+#include "shared/Engine.h"
+
+namespace {
+
+QPointer<TFInfoBlocks> OpenWindow;
+
+TStringGrid* NewGrid(QWidget* parent, const char* name, std::initializer_list<const char*> headers)
+{
+    auto* grid = new TStringGrid(parent);
+    grid->setObjectName(name);
+    grid->SetColCount(static_cast<int>(headers.size()));
+    grid->SetRowCount(2);
+    grid->SetFixedCols(0);
+    grid->SetFixedRows(1);
+    grid->SetOptions(goFixedVertLine | goFixedHorzLine | goVertLine | goHorzLine | goRowSelect);
+    int col = 0;
+    for (const char* header : headers)
+        grid->SetCells(col++, 0, header);
+    return grid;
+}
+
+}  // namespace
+
+TFInfoBlocks::TFInfoBlocks(QWidget* parent) : QWidget(parent)
+{
+    setObjectName("FInfoBlocks");
+    setWindowTitle("Список миниплейлистов");
+    setAttribute(Qt::WA_DeleteOnClose);
+    resize(1100, 640);
+    auto* layout = new QHBoxLayout(this);
+    SGCategory = NewGrid(this, "SGCategory", {"Категория"});
+    SGCategory->SetColWidths(0, 180);
+    layout->addWidget(SGCategory);
+
+    auto* middle = new QVBoxLayout;
+    auto* buttons = new QHBoxLayout;
+    SBAddBlk = new QPushButton("Создать", this);
+    SBAddBlk->setObjectName("SBAddBlk");
+    SBEditBlk = new QPushButton("Свойства", this);
+    SBEditBlk->setObjectName("SBEditBlk");
+    SBDelBlk = new QPushButton("Удалить", this);
+    SBDelBlk->setObjectName("SBDelBlk");
+    buttons->addWidget(SBAddBlk, 3);
+    buttons->addWidget(SBEditBlk, 4);
+    buttons->addWidget(SBDelBlk, 3);
+    middle->addLayout(buttons);
+    ListBlock = NewGrid(this, "ListBlock", {"Минилист", "Тип", "Элем.", "Длина"});
+    ListBlock->SetColWidths(0, 200);
+    middle->addWidget(ListBlock, 1);
+    layout->addLayout(middle, 1);
+
+    auto* right = new QVBoxLayout;
+    SBMediaPlan = new QPushButton("Медиаплан минилиста", this);
+    SBMediaPlan->setObjectName("SBMediaPlan");
+    right->addWidget(SBMediaPlan);
+    SBSet = new QPushButton("Cодержимое минилиста и расписания", this);
+    SBSet->setObjectName("SBSet");
+    right->addWidget(SBSet);
+    SBClearOld = new QPushButton("Очистка", this);
+    SBClearOld->setObjectName("SBClearOld");
+    right->addWidget(SBClearOld);
+    PanClear =
+        new QLabel("Накопилось много старых расписаний минилистов: выполните очистку.", this);
+    PanClear->setObjectName("PanClear");
+    PanClear->setAutoFillBackground(true);
+    PanClear->hide();
+    right->addWidget(PanClear);
+    SGPList =
+        NewGrid(this, "SGPList", {"Наименование", "Тип", "Режим", "Длина", "Элем.", "Запрет"});
+    SGPList->SetColWidths(0, 220);
+    right->addWidget(SGPList, 1);
+    PanItogo = new QLabel(this);
+    PanItogo->setObjectName("PanItogo");
+    PanItogo->setWordWrap(true);
+    right->addWidget(PanItogo);
+    layout->addLayout(right, 1);
+    TimerBlink = new QTimer(this);
+    TimerBlink->setInterval(100);
+
+    connect(SGCategory, &TStringGrid::SelectionChanged, this, [this] { SGCategoryClick(); });
+    connect(ListBlock, &TStringGrid::SelectionChanged, this, [this] { ListBlockClick(); });
+    connect(SBAddBlk, &QPushButton::clicked, this, [this] { SBAddBlkClick(); });
+    connect(SBEditBlk, &QPushButton::clicked, this, [this] { SBEditBlkClick(); });
+    connect(SBDelBlk, &QPushButton::clicked, this, [this] { SBDelBlkClick(); });
+    connect(SBSet, &QPushButton::clicked, this, [this] { SBSetClick(); });
+    connect(SBMediaPlan, &QPushButton::clicked, this, [this] { SBMediaPlanClick(); });
+    connect(SBClearOld, &QPushButton::clicked, this, [this] { SBClearOldClick(); });
+    connect(TimerBlink, &QTimer::timeout, this, [this] {
+        if (--blinkCountdown_ < 1) {
+            TimerBlink->stop();
+            PanClear->hide();
+            return;
+        }
+        const bool on = (CurrentClock().TickMs() / 500) % 2 == 0;
+        PanClear->setStyleSheet(on ? "background: yellow; color: black;" : "");
+    });
+
+    ListBlock->viewport()->installEventFilter(this);
+
+    BuildGroupCatalogue();
+    CBFullListCategory();
+}
+
+bool TFInfoBlocks::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == ListBlock->viewport() && event->type() == QEvent::MouseButtonPress) {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        int col = -1;
+        int row = -1;
+        ListBlock->MouseToCell(int(mouse->position().x()), int(mouse->position().y()), col, row);
+        if (mouse->button() == Qt::LeftButton && row == 0 && col >= 0) {
+            SortBy(col);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+TFInfoBlocks::~TFInfoBlocks()
+{
+    FreeGroupCatalogue();
+}
+
+void TFInfoBlocks::CBFullListCategory()
+{
+    categories_ = ReadMinilistCategories();
+    SGCategory->SetRowCount(std::max<int>(static_cast<int>(categories_.size()), 1) + 1);
+    SGCategory->SetCells(0, 1, "");
+    for (size_t i = 0; i < categories_.size(); ++i)
+        SGCategory->SetCells(0, static_cast<int>(i) + 1, categories_[i]);
+    SGCategoryClick();
+}
+
+void TFInfoBlocks::SGCategoryClick()
+{
+    chosenName_.clear();
+    const int index = SGCategory->Row() - 1;
+    category_ = index >= 0 && index < static_cast<int>(categories_.size())
+                    ? categories_[size_t(index)]
+                    : "";
+    ReadBlocks();
+}
+
+void TFInfoBlocks::ReadBlocks()
+{
+    lists_ = ReadMinilists(category_);
+    ShowBlocks();
+}
+
+void TFInfoBlocks::ShowBlocks()
+{
+    const std::string previous = chosenName_;
+    SortMinilists(lists_, sortColumn_, descending_);
+    ListBlock->SetRowCount(std::max<int>(static_cast<int>(lists_.size()), 1) + 1);
+    for (int c = 0; c < 4; ++c)
+        ListBlock->SetCells(c, 1, "");
+    int selected = 1;
+    for (size_t i = 0; i < lists_.size(); ++i) {
+        const TMinilistEntry& e = lists_[i];
+        const int row = static_cast<int>(i) + 1;
+        ListBlock->SetCells(0, row, e.Name);
+        ListBlock->SetCells(1, row, MinilistTypeCaption(e.Type, false, "=\?\?\?="));
+        ListBlock->SetCells(2, row, std::to_string(e.Count));
+        ListBlock->SetCells(3, row, DayTimeToText(6, e.Length));
+        if (!previous.empty() && e.Name == previous)
+            selected = row;
+    }
+    ListBlock->SetRow(selected);
+    ListBlockClick();
+}
+
+void TFInfoBlocks::SortBy(int column)
+{
+    if (column == sortColumn_)
+        descending_ = !descending_;
+    else
+        sortColumn_ = column;
+    ShowBlocks();
+}
+
+void TFInfoBlocks::ListBlockClick()
+{
+    const int index = ListBlock->Row() - 1;
+    const bool chosen = index >= 0 && index < static_cast<int>(lists_.size());
+    chosenName_ = chosen ? lists_[size_t(index)].Name : "";
+    chosenType_ = chosen ? lists_[size_t(index)].Type : 0;
+    ShowParmList();
+    ShowMiniList();
+    CheckButtons();
+}
+
+void TFInfoBlocks::ShowParmList()
+{
+    PanItogo->clear();
+    if (chosenName_.empty())
+        return;
+    TMinilistParams p;
+    if (!ReadMinilistParams(chosenName_, p)) {
+        MinilistMessage("Не могу прочитать данные о минилисте " + chosenName_, mtError, mbOKOnly);
+        return;
+    }
+    std::string text = "Шаблон: " + (p.Shape.empty() ? std::string("Часовой шаблон") : p.Shape) +
+                       "\nАктивен с " + FormatDateTime("dd.mm.yyyy", p.StartDate) + " по " +
+                       FormatDateTime("dd.mm.yyyy", p.EndDate) + "\nДобивки: " + p.AddShape +
+                       "\nДлина блока (мм:сс): " + DayTimeToText(3, p.Size) +
+                       "\nВылет после добивок: " + p.End2;
+    PanItogo->setText(QString::fromStdString(text));
+}
+
+void TFInfoBlocks::ShowMiniList()
+{
+    content_ =
+        chosenName_.empty() ? std::vector<TContentElement>{} : ReadMinilistContent(chosenName_);
+    SGPList->SetRowCount(std::max<int>(static_cast<int>(content_.size()), 1) + 1);
+    for (int c = 0; c < 6; ++c)
+        SGPList->SetCells(c, 1, "");
+    for (size_t i = 0; i < content_.size(); ++i) {
+        const TContentElement& e = content_[i];
+        const int row = static_cast<int>(i) + 1;
+        const int type = KeyElementType(e.Key);
+        SGPList->SetCells(0, row, ContentElementCaption(e));
+        SGPList->SetCells(1, row, ElementTypeCaption(type));
+        SGPList->SetCells(2, row, ElementModeCaption(e.Key));
+        if (type == etCommand) {
+            SGPList->SetCells(3, row, "");
+            SGPList->SetCells(4, row, "");
+        } else {
+            const int entry = FindGroupEntry(e.Key, e.Roll);
+            SGPList->SetCells(3, row, DayTimeToText(6, GetGroupMeanLength(e.Key, e.Roll)));
+            SGPList->SetCells(
+                4, row,
+                entry < 0 ? "0" : std::to_string(GroupCatalogue->Entries()[size_t(entry)].Count));
+        }
+        SGPList->SetCells(5, row, e.Denied ? std::to_string(e.Denied) : "");
+    }
+}
+
+void TFInfoBlocks::CheckButtons()
+{
+    const bool chosen = !chosenName_.empty();
+    SBEditBlk->setEnabled(chosen);
+    SBDelBlk->setEnabled(chosen);
+    SBSet->setEnabled(chosen);
+    SBMediaPlan->setEnabled(chosen && chosenType_ != mtManual && chosenType_ != mtAdvert);
+}
+
+void TFInfoBlocks::SBAddBlkClick()
+{
+    ShowMinilistParameters("", category_.empty() ? "Default" : category_);
+    CBFullListCategory();
+}
+
+void TFInfoBlocks::SBEditBlkClick()
+{
+    if (chosenName_.empty())
+        return;
+    ShowMinilistParameters(chosenName_, category_);
+    CBFullListCategory();
+}
+
+void TFInfoBlocks::SBDelBlkClick()
+{
+    if (chosenName_.empty())
+        return;
+    if (MinilistMessage("Удалить минилист " + chosenName_ + "?", mtConfirmation, mbYesNo) != mrYes)
+        return;
+    DeleteMinilist(chosenName_);
+    CBFullListCategory();
+}
+
+void TFInfoBlocks::SBSetClick()
+{
+    ShowMinilistEditor(chosenName_, chosenType_);
+    ReadBlocks();
+}
+
+void TFInfoBlocks::SBMediaPlanClick()
+{
+    if (SBMediaPlan->isEnabled())
+        ShowMinilistMediaPlan(chosenName_);
+}
+
+void TFInfoBlocks::SBClearOldClick()
+{
+    ShowMinilistCleanup();
+    CBFullListCategory();
+}
+
+void TFInfoBlocks::Clear_OldLists()
+{
+    PanClear->hide();
+    TScheduleCounters counters;
+    CountScheduleRows(counters, 0);
+    if (!ManyOldSchedules(counters))
+        return;
+    PanClear->show();
+    blinkCountdown_ = static_cast<int>(std::lround(1000.0 / TimerBlink->interval() * 10));
+    TimerBlink->start();
+}
+
+void ShowInfoBlocks()
+{
+    if (OpenWindow) {
+        OpenWindow->raise();
+        OpenWindow->activateWindow();
+        return;
+    }
+    auto window = std::make_unique<TFInfoBlocks>();
+    window->Clear_OldLists();
+    OpenWindow = window.release();  // frees itself when it closes
+    OpenWindow->show();
+}
+
+TFInfoBlocks* OpenInfoBlocks()
+{
+    return OpenWindow.data();
+}

@@ -1,0 +1,173 @@
+#include "office/minilists/InfoBlocksWindow.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabBar>
+
+#include "office/minilists/F_CreateMList.h"
+#include "office/minilists/F_EditListWindow.h"
+#include "office/minilists/F_IMediaPlanWindow.h"
+#include "office/minilists/F_MListClearOldWindow.h"
+#include "office/minilists/MinilistTestStation.h"
+#include "platform/ui/Grids.h"
+#include "shared/station/ZMCommands.h"
+
+namespace {
+
+struct WindowStation : MinilistTestStation {
+    WindowStation()
+    {
+        AddElement(kInfoRollsTable, "Weather", "Sun", 30);
+        AddElement(kInfoRollsTable, "Weather", "Rain", 20);
+        AddList("Morning", 0);
+        AddContent("Morning", 0, "Sun", 4);
+    }
+    ~WindowStation()
+    {
+        if (TFInfoBlocks* window = OpenInfoBlocks())
+            window->close();
+        QCoreApplication::processEvents();
+    }
+};
+
+}  // namespace
+
+TEST(InfoBlocksWindow, OpensOnceAndShowsTheLists)
+{
+    WindowStation station;
+    ShowInfoBlocks();
+    TFInfoBlocks* window = OpenInfoBlocks();
+    ASSERT_NE(window, nullptr);
+    ShowInfoBlocks();
+    EXPECT_EQ(OpenInfoBlocks(), window) << "a second call focuses the open window";
+    EXPECT_EQ(window->SGCategory->Cells(0, 1), "News");
+    EXPECT_EQ(window->ListBlock->Cells(0, 1), "Morning");
+    EXPECT_EQ(window->ListBlock->Cells(2, 1), "1");
+    EXPECT_EQ(window->ListBlock->Cells(3, 1), "00:30.0");
+    EXPECT_EQ(window->SGPList->Cells(0, 1), "Sun");
+    EXPECT_EQ(window->SGPList->Cells(2, 1), "Строго");
+    EXPECT_FALSE(window->PanClear->isVisible());
+}
+
+TEST(InfoBlocksWindow, ManyOldSchedulesShowTheHint)
+{
+    WindowStation station;
+    for (int i = 0; i < 40; ++i)
+        station.AddSchedule("Morning", EncodeDate(2026, 1, 1), 0.5, "Sun", 4);
+    ShowInfoBlocks();
+    EXPECT_TRUE(OpenInfoBlocks()->PanClear->isVisible());
+}
+
+TEST(InfoBlocksWindow, CreatingEditingAndDeletingAList)
+{
+    WindowStation station;
+    ShowInfoBlocks();
+    TFInfoBlocks* window = OpenInfoBlocks();
+    station.dialogs.AnswerForm([](QDialog& form) {
+        auto& dialog = static_cast<TFr_CreateMList&>(form);
+        dialog.EName->setText(" Evening ");
+        dialog.CBType->setCurrentIndex(3);
+        dialog.SBCreate->click();
+        return static_cast<TModalResult>(dialog.result());
+    });
+    window->SBAddBlk->click();
+    EXPECT_EQ(window->ListBlock->Cells(0, 1), "Evening");
+    EXPECT_EQ(window->ListBlock->Cells(1, 1), "Анонс");
+
+    // Evening becomes weekly: its dated placement goes after the user agrees.
+    station.AddPlacement("Evening", 7, 0.5, EncodeDate(2026, 4, 1));
+    window->ListBlock->SetRow(1);
+    station.dialogs.AnswerForm([&station](QDialog& form) {
+        auto& dialog = static_cast<TFr_CreateMList&>(form);
+        EXPECT_FALSE(dialog.EName->isEnabled());
+        dialog.CBType->setCurrentIndex(0);
+        station.dialogs.Answer(mrYes);
+        dialog.SBCreate->click();
+        return static_cast<TModalResult>(dialog.result());
+    });
+    window->SBEditBlk->click();
+    EXPECT_EQ(station.Count(kBlocksTable), 0u);
+    EXPECT_EQ(window->ListBlock->Cells(1, 1), "Регулярный");
+
+    station.dialogs.Answer(mrYes);
+    window->SBDelBlk->click();
+    EXPECT_EQ(window->ListBlock->Cells(0, 1), "Morning");
+    EXPECT_EQ(station.Count(kBlockParmTable), 1u);
+}
+
+TEST(InfoBlocksWindow, TheContentEditorAddsFromTheTabs)
+{
+    WindowStation station;
+    ShowInfoBlocks();
+    TFInfoBlocks* window = OpenInfoBlocks();
+    station.dialogs.AnswerForm([](QDialog& form) {
+        auto& editor = static_cast<TFr_EditList&>(form);
+        EXPECT_EQ(editor.SGCat->Cells(0, 1), "Weather");
+        EXPECT_EQ(editor.SGRoll->Cells(0, 1), "Rain");
+        editor.SBAddRoll->click();
+        editor.SBAddShed->click();
+        editor.TCKey->setCurrentIndex(3);  // commands
+        EXPECT_FALSE(editor.SBAddRnd->isEnabled());
+        editor.SBAddRoll->click();
+        EXPECT_EQ(editor.SGPList->Cells(0, 4), StudioCommands[0].Caption);
+        return mrOk;
+    });
+    window->SBSet->click();
+    EXPECT_EQ(window->ListBlock->Cells(2, 1), "4");
+    const auto rows = station.Rows(kSetBlockTable, "FRoll, FKey", "FNumber");
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[1][0], SqlValue(std::string("Rain")));
+    EXPECT_EQ(rows[2][1], SqlValue(int64_t(132)));
+    EXPECT_EQ(rows[3][0], SqlValue(":" + std::string(StudioCommands[0].Key)));
+}
+
+TEST(InfoBlocksWindow, TheMediaPlanPlacesTheChosenList)
+{
+    WindowStation station;
+    station.AddRow(kBlocksTimeTable, {{"FTime", SqlValue(10.0 / 24)}});
+    ShowInfoBlocks();
+    TFInfoBlocks* window = OpenInfoBlocks();
+    station.dialogs.AnswerForm([](QDialog& form) {
+        auto& plan = static_cast<TFr_IMediaPlan&>(form);
+        plan.SGMedia->SetCol(2);  // Monday 16 March
+        plan.SGMedia->SetRow(3);
+        plan.SGMediaDblClick();
+        EXPECT_EQ(plan.SGMedia->Cells(2, 3), "X");
+        EXPECT_EQ(plan.SGMedia->Cells(9, 3), "X");
+        return mrOk;
+    });
+    window->SBMediaPlan->click();
+    EXPECT_EQ(station.Count(kBlocksTable), 1u);
+}
+
+TEST(InfoBlocksWindow, TheCleanUpTellsWhichListsItKept)
+{
+    WindowStation station;
+    const double today = EncodeDate(2026, 3, 15);
+    station.AddList("Old", 3, 0, today - 5);
+    station.AddPlacement("Old", 7, 0.5, today + 3);
+    station.AddList("Older", 0, 0, today - 5);
+    ShowInfoBlocks();
+    TFInfoBlocks* window = OpenInfoBlocks();
+    station.dialogs.AnswerForm([&station](QDialog& form) {
+        auto& cleanup = static_cast<TF_MListClearOldForm&>(form);
+        EXPECT_EQ(cleanup.SGSummary->Cells(1, 4), "2");
+        EXPECT_EQ(cleanup.SGLists->Cells(1, 1), "Old");
+        station.dialogs.Answer(mrOk);
+        cleanup.SBDelete->click();
+        EXPECT_EQ(cleanup.SGSummary->Cells(1, 4), "1");
+        return mrOk;
+    });
+    window->SBClearOld->click();
+    const auto& asked = station.dialogs.asked();
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_NE(asked[0].message.text.find("Old (назначение на будущий день)"), std::string::npos)
+        << "the message was asked while the window was open";
+    EXPECT_EQ(station.Count(kBlockParmTable), 2u);
+}

@@ -1,0 +1,123 @@
+#include "office/minilists/MinilistModel.h"
+
+#include <gtest/gtest.h>
+
+#include "office/minilists/MinilistTestStation.h"
+
+TEST(MinilistModel, KeysAndCaptions)
+{
+    struct Case {
+        int key;
+        int type;
+        const char* mode;
+        const char* typeCaption;
+    };
+    const Case cases[] = {
+        {80, 16, "Случайно", "Песня"}, {138, 10, "Расписание", "Клиент"},
+        {9, 9, "Строго", "Команда"},   {196, 4, "???", "Инфо"},
+        {68, 4, "Случайно", "Инфо"},   {6, 6, "Строго", "???"},
+        {0, 0, "Строго", "Песня"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(KeyElementType(c.key), c.type) << c.key;
+        EXPECT_EQ(ElementModeCaption(c.key), c.mode) << c.key;
+        EXPECT_EQ(ElementTypeCaption(KeyElementType(c.key)), c.typeCaption) << c.key;
+    }
+    EXPECT_EQ(MinilistTypeCaption(5, false, "=\?\?\?="), "=\?\?\?=");
+    EXPECT_EQ(MinilistTypeCaption(5, true, "???"), "Лайнеровый");
+    EXPECT_EQ(MinilistTypeCaption(3, false, "=\?\?\?="), "Анонс");
+    EXPECT_EQ(MinilistTypeCaption(-1, true, "???"), "???");
+}
+
+TEST(MinilistModel, TypeChangesThatKeepPlacements)
+{
+    struct Case {
+        int from;
+        int to;
+        bool keeps;
+    };
+    const Case cases[] = {{0, 1, true},  {1, 0, true},  {2, 3, true},  {2, 4, true},
+                          {3, 3, true},  {0, 3, false}, {3, 0, false}, {4, 0, false},
+                          {1, 2, false}, {0, 5, false}};
+    for (const Case& c : cases)
+        EXPECT_EQ(TypeChangeKeepsPlacements(c.from, c.to), c.keeps) << c.from << "->" << c.to;
+    EXPECT_TRUE(IsWeeklyMinilist(mtLiner));
+    EXPECT_FALSE(IsWeeklyMinilist(mtAnnounce));
+}
+
+TEST(MinilistModel, UnsetDates)
+{
+    EXPECT_EQ(MinilistActiveFrom(0), EncodeDate(2001, 1, 1));
+    EXPECT_EQ(MinilistActiveFrom(45000), 45000);
+    EXPECT_EQ(MinilistActiveTo(0), kNeverEnds);
+    EXPECT_EQ(MinilistActiveTo(36499), kNeverEnds);
+    EXPECT_EQ(MinilistActiveTo(36500), 36500);
+    EXPECT_EQ(MinilistActiveTo(36499, 1), 36499);
+}
+
+TEST(MinilistModel, DeletingAListTakesWhatBelongsToIt)
+{
+    MinilistTestStation station;
+    station.AddList("News", mtRegular);
+    station.AddList("Other", mtRegular);
+    station.AddContent("News", 0, "Weather", 4);
+    station.AddContent("Other", 0, "Weather", 4);
+    station.AddPlacement("News", 0, 0.5);
+    station.AddPlacement("Other", 0, 0.25);
+    station.AddSchedule("News", 46000, 0.5, "Sun", 4);
+    station.AddSchedule("Other", 46000, 0.25, "Sun", 4);
+
+    DeleteMinilist("News");
+    for (const TStationTable table :
+         {kBlockParmTable, kSetBlockTable, kBlocksTable, kBlockShedTable}) {
+        const auto rows = station.Rows(table, "FName");
+        ASSERT_EQ(rows.size(), 1u) << table;
+        EXPECT_EQ(std::get<std::string>(rows[0][0]), "Other") << table;
+    }
+}
+
+TEST(MinilistModel, DeletingAnAdvertisingListClearsTheTemplatesReferences)
+{
+    MinilistTestStation station;
+    station.AddList("Before", mtAdvert);
+    station.AddPlacement("Before", 0, 0.5);  // not its own: advertising lists have none
+    station.AddRow(kAdvShapeTable, {{"FName", SqlValue(std::string("Morning"))},
+                                    {"FAnn", SqlValue(std::string("Before"))},
+                                    {"FAnn2", SqlValue(std::string("Before"))}});
+    station.AddRow(kAdvShapeTable, {{"FName", SqlValue(std::string("Evening"))},
+                                    {"FAnn", SqlValue(std::string("Kept"))},
+                                    {"FAnn2", SqlValue(std::string("Before"))}});
+    DeleteMinilist("Before");
+    const auto shapes = station.Rows(kAdvShapeTable, "FName, FAnn, FAnn2", "FName");
+    ASSERT_EQ(shapes.size(), 2u);
+    EXPECT_EQ(std::get<std::string>(shapes[0][1]), "Kept");
+    EXPECT_EQ(std::get<std::string>(shapes[0][2]), "");
+    EXPECT_EQ(std::get<std::string>(shapes[1][1]), "");
+    EXPECT_EQ(std::get<std::string>(shapes[1][2]), "");
+    EXPECT_EQ(station.Count(kBlocksTable), 1u);
+    EXPECT_EQ(station.Count(kBlockParmTable), 0u);
+}
+
+TEST(MinilistModel, ATypeChangeKeepsTheContent)
+{
+    MinilistTestStation station;
+    station.AddList("Promo", mtAnnounce);
+    station.AddContent("Promo", 0, "Weather", 132);
+    station.AddPlacement("Promo", 7, 0.5, 46100);
+    station.AddSchedule("Promo", 46100, 0.5, "Sun", 4);
+    DeletePlacementsForTypeChange("Promo", mtAnnounce);
+    EXPECT_EQ(station.Count(kBlocksTable), 0u);
+    EXPECT_EQ(station.Count(kBlockShedTable), 0u);
+    EXPECT_EQ(station.Count(kSetBlockTable), 1u);
+    EXPECT_EQ(station.Count(kBlockParmTable), 1u);
+}
+
+TEST(MinilistModel, NamesWithQuotesTravelAsParameters)
+{
+    MinilistTestStation station;
+    const std::string name = "Новости \"утро\" ' OR 1=1 --";
+    station.AddList(name, mtRegular);
+    station.AddList("Other", mtRegular);
+    DeleteMinilist(name);
+    EXPECT_EQ(station.Count(kBlockParmTable), 1u);
+}
