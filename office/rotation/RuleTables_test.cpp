@@ -34,7 +34,7 @@ protected:
     {
         std::map<int, std::vector<std::string>> all;
         for (int t : {int(rtUseStyle), int(rtCatComby), int(rtBaseSong), int(rtFormatHour), int(rtHour), int(rtPatterns),
-                      int(rtWeekAir), kPlayListTable})
+                      int(rtWeekAir), int(kPlayListTable)})
             all[t] = RuleStation::Dump(t);
         return all;
     }
