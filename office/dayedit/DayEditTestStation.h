@@ -80,10 +80,10 @@ public:
     static void AddHistory(TDateTime date, int hour, const std::vector<std::string>& paths)
     {
         for (size_t i = 0; i < paths.size(); ++i)
-            AddRow(rtHistory, {{"FDate", SqlValue(static_cast<int64_t>(date))},
-                               {"FHour", SqlValue(int64_t{hour})},
-                               {"FNumber", SqlValue(static_cast<int64_t>(i))},
-                               {"FPath", SqlValue(paths[i])}});
+            AddRow(kHistoryTable, {{"FDate", SqlValue(static_cast<int64_t>(date))},
+                                   {"FHour", SqlValue(int64_t{hour})},
+                                   {"FNumber", SqlValue(static_cast<int64_t>(i))},
+                                   {"FPath", SqlValue(paths[i])}});
     }
 
     // "hour/number/path" of every row of a day table (or History) dated `date`, in table order.

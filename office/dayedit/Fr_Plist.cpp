@@ -344,8 +344,8 @@ void TPListFrame::BuildEditorPage()
     PMenu->addAction("Сводка по песням часа", this, [this] { TB_SumarryClick(); });
     PMenu->addAction("Сводка по квотам (Украина)", this, [this] { NQuoteClick(); });
     QMenu* blocks = PMenu->addMenu("Добавить блок");
-    blocks->addAction("Рекламный", this, [this] { InsertBlock(0); });
-    blocks->addAction("Минилист", this, [this] { InsertBlock(1); });
+    blocks->addAction("Рекламный", this, [this] { InsertBlock(bkAdvertising); });
+    blocks->addAction("Минилист", this, [this] { InsertBlock(bkMinilist); });
     SGPList->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(SGPList, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         if (Day.SelectionValid())
@@ -466,7 +466,7 @@ void TPListFrame::OnDayState()
     } else if (IsSpecialDay(date)) {
         ECurrDate->setText(QString::fromStdString(SpecialDayName(date)));
         RGSaveItems[1]->setChecked(true);
-        CBAnomalyDays->setCurrentIndex(static_cast<int>(kLastSpecialDay - static_cast<int64_t>(date)));
+        CBAnomalyDays->setCurrentIndex(static_cast<int>(kStandbyDay - static_cast<int64_t>(date)));
     } else {
         ECurrDate->setText(QString::fromStdString(DateToStr(date)));
         RGSaveItems[0]->setChecked(true);
@@ -544,16 +544,18 @@ void TPListFrame::GetPatterns()
     std::string name;
     {
         TQuery q;
-        q.SQL.Add("SELECT FDayOfWeek, FDate, FPattern FROM \"" + GetTablePath(rtWeekAir) + "\" ORDER BY FDayOfWeek");
+        q.SQL.Add("SELECT FDayOfWeek, FDate, FPattern FROM \"" + GetTablePath(kWeekAirTable) +
+                  "\" ORDER BY FDayOfWeek");
         q.Open();
         for (; !q.Eof(); q.Next()) {
             const int day = q.Fields(0).AsInteger();
-            if (day == weekday || (day == 7 && std::floor(q.Fields(1).AsDateTime()) == std::floor(date)))
+            if (day == weekday || (day == kDatedDayOfWeek &&
+                                   std::floor(q.Fields(1).AsDateTime()) == std::floor(date)))
                 name = q.Fields(2).AsString();
         }
     }
     TQuery q;
-    q.SQL.Add("SELECT DISTINCT FName FROM \"" + GetTablePath(rtPatterns) + "\" ORDER BY FName");
+    q.SQL.Add("SELECT DISTINCT FName FROM \"" + GetTablePath(kPatternsTable) + "\" ORDER BY FName");
     q.Open();
     for (; !q.Eof(); q.Next()) {
         CBPattern->addItem(QString::fromStdString(q.Fields(0).AsString()));
@@ -665,7 +667,7 @@ bool TPListFrame::ChangeDateTo()
     if (RGSaveItems[1]->isChecked()) {
         if (CBAnomalyDays->currentIndex() < 0)
             CBAnomalyDays->setCurrentIndex(0);
-        target = static_cast<TDateTime>(kLastSpecialDay - CBAnomalyDays->currentIndex());
+        target = static_cast<TDateTime>(kStandbyDay - CBAnomalyDays->currentIndex());
         label = CBAnomalyDays->currentText().toStdString();
     } else {
         target = FromQDate(DENew->date());

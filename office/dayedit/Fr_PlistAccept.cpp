@@ -546,10 +546,10 @@ TAcceptOutcome AcceptWorkingDay(const TAcceptOptions& options)
     enum { ePlayList, eHistory, eSongs, eJingles, eEditList };
     std::vector<TTablePlan> plans(5);
     plans[ePlayList].Path = GetTablePath(kPlayListTable);
-    plans[eHistory].Path = GetTablePath(rtHistory);
-    plans[eSongs].Path = GetTablePath(rtBaseSong);
-    plans[eJingles].Path = GetTablePath(rtJingles);
-    plans[eEditList].Path = GetTablePath(rtEditList);
+    plans[eHistory].Path = GetTablePath(kHistoryTable);
+    plans[eSongs].Path = GetTablePath(kBaseSongTable);
+    plans[eJingles].Path = GetTablePath(kJinglesTable);
+    plans[eEditList].Path = GetTablePath(kEditListTable);
     TLockedTables locked(PlanPaths(plans), options.Files);
     auto base = [&locked](int i) -> const paradox::TableSnapshot& { return locked.Writes[static_cast<size_t>(i)]->Base(); };
 
@@ -616,7 +616,7 @@ TAcceptOutcome AcceptWorkingDay(const TAcceptOptions& options)
 
 std::optional<std::pair<int, int>> FindUnfilledPosition(TDateTime date)
 {
-    auto table = DayTable(rtEditList);
+    auto table = DayTable(kEditListTable);
     const TDayRowCodec codec(table->Fields());
     auto snapshot = table->Snapshot();
     for (size_t id = 0; id < snapshot->RecordCount(); ++id) {
@@ -629,7 +629,7 @@ std::optional<std::pair<int, int>> FindUnfilledPosition(TDateTime date)
 
 std::string ShortHoursText(TDateTime date)
 {
-    auto table = DayTable(rtEditList);
+    auto table = DayTable(kEditListTable);
     const TDayRowCodec codec(table->Fields());
     auto snapshot = table->Snapshot();
     std::array<int64_t, 24> ms{};
@@ -652,7 +652,7 @@ std::string ShortHoursText(TDateTime date)
 
 void MoveWorkingDay(TDateTime from, TDateTime to)
 {
-    auto table = DayTable(rtEditList);
+    auto table = DayTable(kEditListTable);
     const TDayRowCodec codec(table->Fields());
     paradox::WriteStatement write(*table);
     for (size_t id = 0; id < write.Base().RecordCount(); ++id) {
@@ -694,8 +694,8 @@ size_t DateField(int number)
 void ClearStory(int days)
 {
     const int64_t cutoff = Day(Date()) - days;
-    const size_t fDate = DateField(rtHistory);
-    DeleteRows(rtHistory, [&](const paradox::TableSnapshot& s, size_t id) {
+    const size_t fDate = DateField(kHistoryTable);
+    DeleteRows(kHistoryTable, [&](const paradox::TableSnapshot& s, size_t id) {
         const Value date = s.Get(id, fDate);
         return !date.isNull() && date.asInteger() < cutoff;
     });
@@ -717,10 +717,10 @@ void ClrOldList()
     DeleteRows(kPlayListTable, [&](const paradox::TableSnapshot& s, size_t id) {
         return s.Get(id, fPlayDate).asInteger() < today - 1;
     });
-    auto week = DayTable(rtWeekAir);
+    auto week = DayTable(kWeekAirTable);
     const size_t fDay = Required(week->Fields(), "FDayOfWeek", "WeekAir");
     const size_t fWeekDate = Required(week->Fields(), "FDate", "WeekAir");
-    DeleteRows(rtWeekAir, [&](const paradox::TableSnapshot& s, size_t id) {
+    DeleteRows(kWeekAirTable, [&](const paradox::TableSnapshot& s, size_t id) {
         return s.Get(id, fDay).asInteger() == 7 && s.Get(id, fWeekDate).asInteger() < today - 2;
     });
 }
@@ -738,7 +738,7 @@ void DropUsedSongs(TDateTime date)
         if (codec.Date(row) == day && codec.Kind(row) == etMusic && !codec.Path(row).empty())
             paths.insert(codec.Path(row));
     }
-    auto songs = DayTable(rtBaseSong);
+    auto songs = DayTable(kBaseSongTable);
     const size_t fPath = Required(songs->Fields(), "FPath", "BaseSong");
     const size_t fDateUsed = Required(songs->Fields(), "FDateUsed", "BaseSong");
     const size_t fHourUsed = Required(songs->Fields(), "FHourUsed", "BaseSong");
@@ -776,8 +776,8 @@ void DeleteAcceptedDay(TDateTime date, const std::function<void(const std::strin
     DeleteRows(kPlayListTable,
                [&](const paradox::TableSnapshot& s, size_t id) { return s.Get(id, fPlayDate).asInteger() == Day(date); });
     show("Удаление плейлиста из истории", 70);
-    const size_t fHistoryDate = DateField(rtHistory);
-    DeleteRows(rtHistory, [&](const paradox::TableSnapshot& s, size_t id) {
+    const size_t fHistoryDate = DateField(kHistoryTable);
+    DeleteRows(kHistoryTable, [&](const paradox::TableSnapshot& s, size_t id) {
         return s.Get(id, fHistoryDate).asInteger() == Day(date);
     });
     show("", 100);

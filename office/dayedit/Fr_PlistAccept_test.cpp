@@ -31,40 +31,42 @@ protected:
     void MakeDay()
     {
         auto song = [](const char* name, const char* path, int64_t used, int hour) {
-            RotationStation::AddRow(rtBaseSong, {{"FName", V(std::string(name))},
-                                                 {"FArtist", V(std::string("Artist ") + name)},
-                                                 {"FPath", V(std::string(path))},
-                                                 {"FCategory", V(std::string("Rock"))},
-                                                 {"FDateUsed", V(used)},
-                                                 {"FHourUsed", V(int64_t{hour})},
-                                                 {"FRotate", V(int64_t{5})}});
+            RotationStation::AddRow(kBaseSongTable, {{"FName", V(std::string(name))},
+                                                     {"FArtist", V(std::string("Artist ") + name)},
+                                                     {"FPath", V(std::string(path))},
+                                                     {"FCategory", V(std::string("Rock"))},
+                                                     {"FDateUsed", V(used)},
+                                                     {"FHourUsed", V(int64_t{hour})},
+                                                     {"FRotate", V(int64_t{5})}});
         };
         song("A", "\\A.MP3", static_cast<int64_t>(kDay) - 3, 8);
         song("B", "\\B.MP3", 73049, 2);
         song("C", "\\C.MP3", static_cast<int64_t>(kDay) + 5, 1);
-        RotationStation::AddRow(rtJingles, {{"FGroup", V(std::string("ID"))},
-                                            {"FName", V(std::string("Ident"))},
-                                            {"FPath", V(std::string("\\ID.WAV"))},
-                                            {"FReserved", V(int64_t{1})}});
+        RotationStation::AddRow(kJinglesTable, {{"FGroup", V(std::string("ID"))},
+                                                {"FName", V(std::string("Ident"))},
+                                                {"FPath", V(std::string("\\ID.WAV"))},
+                                                {"FReserved", V(int64_t{1})}});
         DayEditStation::AddMarker(kPlayListTable, kDay);
         DayEditStation::AddHour(kPlayListTable, kDay, 1, {{"\\OLD1.MP3", "X"}, {"\\OLD2.MP3", "Y"}});
         DayEditStation::AddHour(kPlayListTable, kDay - 1, 1, {{"\\YESTERDAY.MP3", "X"}});
         DayEditStation::AddHistory(kDay, 1, {"\\OLD1.MP3"});
         DayEditStation::AddHistory(kDay - 40, 1, {"\\ANCIENT.MP3"});
         DayEditStation::AddHistory(kDay - 3, 1, {"\\RECENT.MP3"});
-        DayEditStation::AddMarker(rtEditList, kDay);
+        DayEditStation::AddMarker(kEditListTable, kDay);
         std::vector<TTestElement> hour3 = {{"\\A.MP3", "Artist A"}, {"\\ID.WAV", "", 10, etJingle}, {"\\B.MP3", "Artist B"}};
         hour3[0].Category = hour3[2].Category = "Rock";
         hour3[1].Category = "ID";
-        DayEditStation::AddHour(rtEditList, kDay, 3, hour3);
-        DayEditStation::AddHour(rtEditList, kDay, 10, {{"\\A.MP3", "Artist A"}, {"\\MISSING.MP3", "Nobody"}});
+        DayEditStation::AddHour(kEditListTable, kDay, 3, hour3);
+        DayEditStation::AddHour(kEditListTable, kDay, 10,
+                                {{"\\A.MP3", "Artist A"}, {"\\MISSING.MP3", "Nobody"}});
         // Rows of the working day that no reader takes.
-        DayEditStation::AddHour(rtEditList, kDay, 24, {{"\\NEVER.MP3", "N"}});
+        DayEditStation::AddHour(kEditListTable, kDay, 24, {{"\\NEVER.MP3", "N"}});
     }
 
     static std::vector<std::vector<SqlValue>> Songs()
     {
-        return RotationStation::Rows(rtBaseSong, "FPath, FDateUsed, FHourUsed, FRotate", "FPath");
+        return RotationStation::Rows(kBaseSongTable, "FPath, FDateUsed, FHourUsed, FRotate",
+                                     "FPath");
     }
 
     static TAcceptOptions Options(bool newDay)
@@ -88,14 +90,17 @@ TEST_F(AcceptTest, AnOpenedDayReplacesTheAcceptedRowsHistoryAndPlayMemory)
     EXPECT_EQ(DayEditStation::DayRows(kPlayListTable, kDay), kNewDay);
     EXPECT_EQ(DayEditStation::DayRows(kPlayListTable, kDay - 1), (Rows{"1/0/\\YESTERDAY.MP3"}));
     // Every kind goes into the history; the marker and rows of no hour do not.
-    EXPECT_EQ(DayEditStation::DayRows(rtHistory, kDay),
-              (Rows{"3/0/\\A.MP3", "3/1/\\ID.WAV", "3/2/\\B.MP3", "10/0/\\A.MP3", "10/1/\\MISSING.MP3"}));
-    EXPECT_TRUE(DayEditStation::DayRows(rtHistory, kDay - 40).empty());
-    EXPECT_EQ(DayEditStation::DayRows(rtHistory, kDay - 3).size(), 1u);
+    EXPECT_EQ(
+        DayEditStation::DayRows(kHistoryTable, kDay),
+        (Rows{"3/0/\\A.MP3", "3/1/\\ID.WAV", "3/2/\\B.MP3", "10/0/\\A.MP3", "10/1/\\MISSING.MP3"}));
+    EXPECT_TRUE(DayEditStation::DayRows(kHistoryTable, kDay - 40).empty());
+    EXPECT_EQ(DayEditStation::DayRows(kHistoryTable, kDay - 3).size(), 1u);
     // The new day takes the places of the purged rows: the kept row behind them stays where
     // it was, so the table is not rewritten from the top.
-    EXPECT_EQ(DayTable(rtHistory)->Get(2, *DayTable(rtHistory)->FindField("FPath")).asText(), "\\RECENT.MP3");
-    EXPECT_EQ(DayTable(rtHistory)->RecordCount(), 6u);
+    EXPECT_EQ(
+        DayTable(kHistoryTable)->Get(2, *DayTable(kHistoryTable)->FindField("FPath")).asText(),
+        "\\RECENT.MP3");
+    EXPECT_EQ(DayTable(kHistoryTable)->RecordCount(), 6u);
     const auto songs = Songs();
     // A: the later of its two plays; B: a special list's day counts as none; C: a later
     // planned play is kept; the missing song is left out without a word.
@@ -104,7 +109,7 @@ TEST_F(AcceptTest, AnOpenedDayReplacesTheAcceptedRowsHistoryAndPlayMemory)
     EXPECT_EQ(songs[1][1], V(static_cast<int64_t>(kDay)));
     EXPECT_EQ(songs[1][2], V(int64_t{3}));
     EXPECT_EQ(songs[2][1], V(static_cast<int64_t>(kDay) + 5));
-    EXPECT_EQ(DayEditStation::RowCount(rtEditList), 0u);
+    EXPECT_EQ(DayEditStation::RowCount(kEditListTable), 0u);
     EXPECT_FALSE(std::filesystem::exists(AcceptJournalPath()));
     EXPECT_TRUE(station->dialogs.asked().empty());
 }
@@ -120,7 +125,7 @@ TEST_F(AcceptTest, ANewDayStoresTheRotationOfSongsAndJingles)
     EXPECT_EQ(songs[0][2], V(int64_t{3}));
     // Played songs go to the end of their category's rotation.
     EXPECT_LT(I(songs[0][3]), I(songs[2][3]));
-    const auto jingles = RotationStation::Rows(rtJingles, "FReserved");
+    const auto jingles = RotationStation::Rows(kJinglesTable, "FReserved");
     EXPECT_EQ(jingles[0][0], V(int64_t{1}));
     EXPECT_EQ(DayEditStation::DayRows(kPlayListTable, kDay), kNewDay);
 }
@@ -146,7 +151,7 @@ TEST_F(AcceptTest, ADayAcceptedElsewhereMeanwhileIsNotOverwrittenUnasked)
     options.ExpectedFingerprint = 0;  // the day had no accepted rows when it was opened here
     EXPECT_EQ(AcceptWorkingDay(options).Result, TAcceptResult::ChangedElsewhere);
     EXPECT_EQ(DayEditStation::DayRows(kPlayListTable, kDay), kOldDay);
-    EXPECT_EQ(DayEditStation::RowCount(rtEditList), 7u);
+    EXPECT_EQ(DayEditStation::RowCount(kEditListTable), 7u);
 
     auto table = DayTable(kPlayListTable);
     options.ExpectedFingerprint = DayFingerprint(*table->Snapshot(), TDayRowCodec(table->Fields()), static_cast<int64_t>(kDay));
@@ -156,14 +161,15 @@ TEST_F(AcceptTest, ADayAcceptedElsewhereMeanwhileIsNotOverwrittenUnasked)
 
 TEST_F(AcceptTest, UnfilledPositionsAndShortHours)
 {
-    DayEditStation::AddMarker(rtEditList, kDay);
-    DayEditStation::AddHour(rtEditList, kDay, 0, {{"\\A.MP3", "A", 3600}});
-    DayEditStation::AddHour(rtEditList, kDay, 2, {{"\\A.MP3", "A", 3599.9}});
-    DayEditStation::AddHour(rtEditList, kDay, 7, {{"\\A.MP3", "A", 1800}, {"\\B.MP3", "B", 1000}});
-    DayEditStation::AddHour(rtEditList, kDay, 12, {{"\\A.MP3", "A", 3700, etMusic, 50, 60}});
+    DayEditStation::AddMarker(kEditListTable, kDay);
+    DayEditStation::AddHour(kEditListTable, kDay, 0, {{"\\A.MP3", "A", 3600}});
+    DayEditStation::AddHour(kEditListTable, kDay, 2, {{"\\A.MP3", "A", 3599.9}});
+    DayEditStation::AddHour(kEditListTable, kDay, 7,
+                            {{"\\A.MP3", "A", 1800}, {"\\B.MP3", "B", 1000}});
+    DayEditStation::AddHour(kEditListTable, kDay, 12, {{"\\A.MP3", "A", 3700, etMusic, 50, 60}});
     EXPECT_EQ(ShortHoursText(kDay), "2, 7, 12");
     EXPECT_FALSE(FindUnfilledPosition(kDay));
-    DayEditStation::AddHour(rtEditList, kDay, 5, {{"", "", 3600}}, 3);
+    DayEditStation::AddHour(kEditListTable, kDay, 5, {{"", "", 3600}}, 3);
     const auto unfilled = FindUnfilledPosition(kDay);
     ASSERT_TRUE(unfilled);
     EXPECT_EQ(*unfilled, std::make_pair(5, 3));
@@ -172,10 +178,10 @@ TEST_F(AcceptTest, UnfilledPositionsAndShortHours)
 TEST_F(AcceptTest, DeletingAnAcceptedDayForgetsItsPlays)
 {
     auto song = [](const char* path, int64_t used) {
-        RotationStation::AddRow(rtBaseSong, {{"FName", V(std::string(path))},
-                                             {"FPath", V(std::string(path))},
-                                             {"FDateUsed", V(used)},
-                                             {"FHourUsed", V(int64_t{4})}});
+        RotationStation::AddRow(kBaseSongTable, {{"FName", V(std::string(path))},
+                                                 {"FPath", V(std::string(path))},
+                                                 {"FDateUsed", V(used)},
+                                                 {"FHourUsed", V(int64_t{4})}});
     };
     const int64_t day = static_cast<int64_t>(kDay);
     song("\\SAME.MP3", day);
@@ -187,8 +193,8 @@ TEST_F(AcceptTest, DeletingAnAcceptedDayForgetsItsPlays)
     DayEditStation::AddHistory(kDay, 4, {"\\SAME.MP3"});
     DeleteAcceptedDay(kDay);
     EXPECT_TRUE(DayEditStation::DayRows(kPlayListTable, kDay).empty());
-    EXPECT_TRUE(DayEditStation::DayRows(rtHistory, kDay).empty());
-    const auto songs = RotationStation::Rows(rtBaseSong, "FPath, FDateUsed", "FPath");
+    EXPECT_TRUE(DayEditStation::DayRows(kHistoryTable, kDay).empty());
+    const auto songs = RotationStation::Rows(kBaseSongTable, "FPath, FDateUsed", "FPath");
     std::map<std::string, int64_t> used;
     for (const auto& row : songs)
         used[T(row[0])] = I(row[1]);
@@ -200,12 +206,13 @@ TEST_F(AcceptTest, DeletingAnAcceptedDayForgetsItsPlays)
 
 TEST_F(AcceptTest, DeletingASpecialListForgetsOnlyPlaysOfItsNumber)
 {
-    RotationStation::AddRow(rtBaseSong, {{"FPath", V(std::string("\\S.MP3"))}, {"FDateUsed", V(int64_t{73049})}});
-    RotationStation::AddRow(rtBaseSong,
-                            {{"FPath", V(std::string("\\T.MP3"))}, {"FDateUsed", V(static_cast<int64_t>(kDay))}});
+    RotationStation::AddRow(
+        kBaseSongTable, {{"FPath", V(std::string("\\S.MP3"))}, {"FDateUsed", V(int64_t{73049})}});
+    RotationStation::AddRow(kBaseSongTable, {{"FPath", V(std::string("\\T.MP3"))},
+                                             {"FDateUsed", V(static_cast<int64_t>(kDay))}});
     DayEditStation::AddHour(kPlayListTable, 73049, 4, {{"\\S.MP3", "A"}, {"\\T.MP3", "A"}});
     DeleteAcceptedDay(73049);
-    const auto songs = RotationStation::Rows(rtBaseSong, "FPath, FDateUsed", "FPath");
+    const auto songs = RotationStation::Rows(kBaseSongTable, "FPath, FDateUsed", "FPath");
     EXPECT_EQ(songs[0][1], V(int64_t{0}));
     EXPECT_EQ(songs[1][1], V(static_cast<int64_t>(kDay)));
 }
@@ -217,18 +224,20 @@ std::string Picture()
     for (const std::string& row : DayEditStation::DayRows(kPlayListTable, kDay))
         text += row + ";";
     text += "|";
-    for (const std::string& row : DayEditStation::DayRows(rtHistory, kDay))
+    for (const std::string& row : DayEditStation::DayRows(kHistoryTable, kDay))
         text += row + ";";
-    text += "|" + std::to_string(DayEditStation::DayRows(rtHistory, kDay - 40).size()) + "|";
-    for (const auto& song : RotationStation::Rows(rtBaseSong, "FPath, FDateUsed, FHourUsed, FRotate", "FPath"))
+    text += "|" + std::to_string(DayEditStation::DayRows(kHistoryTable, kDay - 40).size()) + "|";
+    for (const auto& song :
+         RotationStation::Rows(kBaseSongTable, "FPath, FDateUsed, FHourUsed, FRotate", "FPath"))
         text += T(song[0]) + "=" + std::to_string(I(song[1])) + "/" + std::to_string(I(song[2])) +
                 "/" + std::to_string(I(song[3])) + ";";
-    text += "|" + std::to_string(I(RotationStation::Rows(rtJingles, "FReserved")[0][0]));
-    text += "|" + std::to_string(DayEditStation::RowCount(rtEditList));
+    text += "|" + std::to_string(I(RotationStation::Rows(kJinglesTable, "FReserved")[0][0]));
+    text += "|" + std::to_string(DayEditStation::RowCount(kEditListTable));
     return text;
 }
 
-const std::initializer_list<int> kAcceptedTables = {kPlayListTable, rtHistory, rtBaseSong, rtJingles, rtEditList};
+const std::initializer_list<int> kAcceptedTables = {kPlayListTable, kHistoryTable, kBaseSongTable,
+                                                    kJinglesTable, kEditListTable};
 
 std::filesystem::path TableFile(int table) { return ResolveTablePath(GetTablePath(table)); }
 
@@ -301,14 +310,15 @@ TEST_F(AcceptTest, ALeftoverJournalChangesOnlyTheColumnsItChanged)
     ASSERT_TRUE(std::filesystem::exists(AcceptJournalPath()));
     EXPECT_EQ(DayEditStation::DayRows(kPlayListTable, kDay), kOldDay);
     {
-        auto songs = DayTable(rtBaseSong);
+        auto songs = DayTable(kBaseSongTable);
         paradox::WriteStatement rename(*songs);
         rename.UpdateFields(0, {{*songs->FindField("FName"), paradox::Value::Text("A (live)")}});
         rename.Commit();
     }
     Restart();
     EXPECT_EQ(DayEditStation::DayRows(kPlayListTable, kDay), kNewDay);
-    const auto songs = RotationStation::Rows(rtBaseSong, "FName, FDateUsed, FHourUsed", "FPath");
+    const auto songs =
+        RotationStation::Rows(kBaseSongTable, "FName, FDateUsed, FHourUsed", "FPath");
     EXPECT_EQ(songs[0], (std::vector<SqlValue>{V(std::string("A (live)")), V(static_cast<int64_t>(kDay)), V(int64_t{10})}));
     EXPECT_FALSE(std::filesystem::exists(AcceptJournalPath()));
 }
@@ -395,8 +405,8 @@ TEST_F(AcceptTest, AReaderInAnotherProcessSeesTheOldDayOrTheNewNeverAMix)
     close(stop[0]);
     for (int round = 0; round < 12; ++round) {
         const bool b = round % 2 == 0;
-        DayEditStation::AddMarker(rtEditList, kDay);
-        DayEditStation::AddHour(rtEditList, kDay, 0, version(b ? 'B' : 'A', b ? 25 : 40));
+        DayEditStation::AddMarker(kEditListTable, kDay);
+        DayEditStation::AddHour(kEditListTable, kDay, 0, version(b ? 'B' : 'A', b ? 25 : 40));
         ASSERT_EQ(AcceptWorkingDay(Options(false)).Result, TAcceptResult::Accepted);
     }
     close(stop[1]);

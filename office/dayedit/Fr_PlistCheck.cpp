@@ -25,7 +25,7 @@ std::vector<std::string> GroupArtists(int32_t group)
     std::vector<std::string> artists;
     if (group <= 0)
         return artists;
-    auto table = DayTable(rtSongGrpArt);
+    auto table = DayTable(kSongGrpArtTable);
     const auto fields = table->Fields();
     size_t fId = 0, fArtist = 0;
     for (size_t i = 0; i < fields.size(); ++i) {
@@ -79,7 +79,7 @@ TRepeatFinding FindRepeats(const TSongCard& song, TDateTime date, int shownHour)
         a = UpperText(a);
     std::sort(artists.begin(), artists.end());
 
-    auto table = DayTable(rtEditList);
+    auto table = DayTable(kEditListTable);
     const TDayRowCodec codec(table->Fields());
     auto snapshot = table->Snapshot();
     const int low = std::max(shownHour - 2, 0), high = std::min(shownHour + 2, 23);
@@ -110,7 +110,7 @@ TRepeatFinding FindRepeats(const TSongCard& song, TDateTime date, int shownHour)
         return byArtist;
 
     // Artists of one group count as one: the groups of the songs standing in the window.
-    auto base = DayTable(rtBaseSong);
+    auto base = DayTable(kBaseSongTable);
     const auto& fields = base->Fields();
     std::optional<size_t> fPath, fGroup;
     for (size_t i = 0; i < fields.size(); ++i) {
@@ -161,7 +161,7 @@ bool CheckList(const TSongCard& song, TDateTime date, int shownHour)
 
 std::vector<TMissingFile> FindMissingFiles(TDateTime date, bool& empty)
 {
-    auto table = DayTable(rtEditList);
+    auto table = DayTable(kEditListTable);
     const TDayRowCodec codec(table->Fields());
     auto snapshot = table->Snapshot();
     std::vector<Record> rows;

@@ -31,7 +31,7 @@ bool CheckList(const TSongCard& song, TDateTime date, int shownHour);
 struct TMissingFile {
     int Hour = 0;
     int Position = 0;  // counted from 1
-    int Kind = 0;
+    int Kind = etMusic;
     std::string Path;  // the full file name looked for
 };
 // Music, voice tracks and jingles of the day whose files do not exist, in hour and position

@@ -27,23 +27,24 @@ protected:
     static void Group(int id, const std::vector<std::string>& artists)
     {
         for (size_t i = 0; i < artists.size(); ++i)
-            RotationStation::AddRow(rtSongGrpArt, {{"FID", V(int64_t{id})},
-                                                   {"FNumber", V(static_cast<int64_t>(i))},
-                                                   {"FArtist", V(artists[i])}});
+            RotationStation::AddRow(kSongGrpArtTable, {{"FID", V(int64_t{id})},
+                                                       {"FNumber", V(static_cast<int64_t>(i))},
+                                                       {"FArtist", V(artists[i])}});
     }
 };
 
 TEST_F(RepeatTest, TheTwoHourWindowAndWhatCounts)
 {
-    DayEditStation::AddHour(rtEditList, kDay, 0, {{"\\H0.MP3", "Zero"}});
-    DayEditStation::AddHour(rtEditList, kDay, 2, {{"\\H2.MP3", "Two"}});
-    DayEditStation::AddHour(rtEditList, kDay, 3, {{"\\H3.MP3", "Three"}});
-    DayEditStation::AddHour(rtEditList, kDay, 8, {{"\\X.MP3", "Eight"}, {"\\J.WAV", "Jingle", 5, etJingle}});
-    DayEditStation::AddHour(rtEditList, kDay, 9, {{"\\S.MP3", "Solo"}, {"\\Y.MP3", "Other"}});
-    DayEditStation::AddHour(rtEditList, kDay, 11, {{"\\Z.MP3", "Other"}, {"\\S.MP3", "Solo"}});
-    DayEditStation::AddHour(rtEditList, kDay, 12, {{"\\W.MP3", "Twelve"}});
-    DayEditStation::AddHour(rtEditList, kDay, 21, {{"\\H21.MP3", "TwentyOne"}});
-    DayEditStation::AddHour(rtEditList, kDay, 23, {{"\\H23.MP3", "TwentyThree"}});
+    DayEditStation::AddHour(kEditListTable, kDay, 0, {{"\\H0.MP3", "Zero"}});
+    DayEditStation::AddHour(kEditListTable, kDay, 2, {{"\\H2.MP3", "Two"}});
+    DayEditStation::AddHour(kEditListTable, kDay, 3, {{"\\H3.MP3", "Three"}});
+    DayEditStation::AddHour(kEditListTable, kDay, 8,
+                            {{"\\X.MP3", "Eight"}, {"\\J.WAV", "Jingle", 5, etJingle}});
+    DayEditStation::AddHour(kEditListTable, kDay, 9, {{"\\S.MP3", "Solo"}, {"\\Y.MP3", "Other"}});
+    DayEditStation::AddHour(kEditListTable, kDay, 11, {{"\\Z.MP3", "Other"}, {"\\S.MP3", "Solo"}});
+    DayEditStation::AddHour(kEditListTable, kDay, 12, {{"\\W.MP3", "Twelve"}});
+    DayEditStation::AddHour(kEditListTable, kDay, 21, {{"\\H21.MP3", "TwentyOne"}});
+    DayEditStation::AddHour(kEditListTable, kDay, 23, {{"\\H23.MP3", "TwentyThree"}});
     struct Case {
         const char* name;
         TSongCard song;
@@ -81,10 +82,10 @@ TEST_F(RepeatTest, TheTwoHourWindowAndWhatCounts)
 TEST_F(RepeatTest, ArtistsOfOneGroupCountAsOne)
 {
     Group(7, {"Duo A", "Duo B"});
-    RotationStation::AddRow(rtBaseSong, {{"FPath", V(std::string("\\B.MP3"))},
-                                         {"FArtist", V(std::string("Duo B"))},
-                                         {"FIDGrpArt", V(int64_t{7})}});
-    DayEditStation::AddHour(rtEditList, kDay, 5, {{"\\B.MP3", "Duo B"}});
+    RotationStation::AddRow(kBaseSongTable, {{"FPath", V(std::string("\\B.MP3"))},
+                                             {"FArtist", V(std::string("Duo B"))},
+                                             {"FIDGrpArt", V(int64_t{7})}});
+    DayEditStation::AddHour(kEditListTable, kDay, 5, {{"\\B.MP3", "Duo B"}});
     // The song's own group lists the other artist: a direct artist repeat.
     EXPECT_EQ(FindRepeats(Song("\\A.MP3", "Duo A", 7), kDay, 5).What, TRepeatFinding::Artist);
     // Without a group of its own, only the group of the song in the window finds it.
@@ -96,7 +97,7 @@ TEST_F(RepeatTest, ArtistsOfOneGroupCountAsOne)
 
 TEST_F(RepeatTest, TheUserDecides)
 {
-    DayEditStation::AddHour(rtEditList, kDay, 5, {{"\\B.MP3", "B"}});
+    DayEditStation::AddHour(kEditListTable, kDay, 5, {{"\\B.MP3", "B"}});
     station.dialogs.Answer(mrNo);
     EXPECT_FALSE(CheckList(Song("\\B.MP3", "B"), kDay, 5));
     station.dialogs.Answer(mrYes);
@@ -110,15 +111,19 @@ TEST_F(RepeatTest, MissingFilesOfMusicVoiceAndJingles)
     bool empty = false;
     EXPECT_TRUE(FindMissingFiles(kDay, empty).empty());
     EXPECT_TRUE(empty);
-    DayEditStation::AddMarker(rtEditList, kDay);
+    DayEditStation::AddMarker(kEditListTable, kDay);
     FindMissingFiles(kDay, empty);
     EXPECT_TRUE(empty) << "the marker row alone is an empty day";
 
     std::filesystem::create_directories(OfficeSettings.Music);
     std::ofstream(OfficeSettings.Music + "/HERE.MP3") << "x";
-    DayEditStation::AddHour(rtEditList, kDay, 2,
-                            {{"\\HERE.MP3", "A"}, {"\\GONE.MP3", "B"}, {"\\V.WAV", "", 5, etVoiceTrack},
-                             {"\\ID.WAV", "", 5, etJingle}, {"0", "", 60, etCommand}, {"", "", 0, etMusic}});
+    DayEditStation::AddHour(kEditListTable, kDay, 2,
+                            {{"\\HERE.MP3", "A"},
+                             {"\\GONE.MP3", "B"},
+                             {"\\V.WAV", "", 5, etVoiceTrack},
+                             {"\\ID.WAV", "", 5, etJingle},
+                             {"0", "", 60, etCommand},
+                             {"", "", 0, etMusic}});
     const auto missing = FindMissingFiles(kDay, empty);
     EXPECT_FALSE(empty);
     ASSERT_EQ(missing.size(), 4u);

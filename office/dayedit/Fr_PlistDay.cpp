@@ -28,11 +28,14 @@ bool Ask(const std::string& text) { return DataBaseMessage(text, mtConfirmation,
 
 }  // namespace
 
-bool IsSpecialDay(TDateTime date) { return Day(date) >= kFirstSpecialDay && Day(date) <= kLastSpecialDay; }
+bool IsSpecialDay(TDateTime date)
+{
+    return IsReservedDay(Day(date));
+}
 
 std::string SpecialDayName(TDateTime date)
 {
-    return IsSpecialDay(date) ? kSpecialNames[kLastSpecialDay - Day(date)] : std::string();
+    return IsSpecialDay(date) ? kSpecialNames[kStandbyDay - Day(date)] : std::string();
 }
 
 std::string DayCaption(TDateTime date) { return IsSpecialDay(date) ? SpecialDayName(date) : DateToStr(date); }
@@ -102,7 +105,7 @@ TPListDay::TPListDay() = default;
 
 bool TPListDay::CheckRestore()
 {
-    auto table = DayTable(rtEditList);
+    auto table = DayTable(kEditListTable);
     if (table->RecordCount() == 0)
         return false;
     const TDayRowCodec codec(table->Fields());
@@ -117,7 +120,7 @@ bool TPListDay::CheckRestore()
 
 void TPListDay::EmptyEditList()
 {
-    auto table = DayTable(rtEditList);
+    auto table = DayTable(kEditListTable);
     paradox::WriteStatement write(*table);
     for (size_t id = 0; id < write.Base().RecordCount(); ++id)
         write.Delete(id);
@@ -145,7 +148,7 @@ bool TPListDay::SetCurrentDate(TDateTime date)
         auto accepted = DayTable(kPlayListTable);
         auto snapshot = accepted->Snapshot();
         const TDayRowCodec from(accepted->Fields());
-        auto table = DayTable(rtEditList);
+        auto table = DayTable(kEditListTable);
         const TDayRowCodec to(table->Fields());
         const int64_t day = Day(date);
         paradox::WriteStatement write(*table);
@@ -182,7 +185,7 @@ void TPListDay::SetFlagChange(bool changed)
 
 std::vector<Record> TPListDay::ReadDayRows() const
 {
-    auto table = DayTable(rtEditList);
+    auto table = DayTable(kEditListTable);
     const TDayRowCodec codec(table->Fields());
     auto snapshot = table->Snapshot();
     std::vector<Record> rows;
@@ -197,7 +200,7 @@ std::vector<Record> TPListDay::ReadDayRows() const
 
 void TPListDay::RefreshList()
 {
-    auto table = DayTable(rtEditList);
+    auto table = DayTable(kEditListTable);
     const TDayRowCodec codec(table->Fields());
     const std::vector<Record> rows = ReadDayRows();
     std::vector<TDayRowTime> times;
@@ -220,7 +223,7 @@ void TPListDay::RefreshList()
 
 void TPListDay::RecordHour(int hour, const std::vector<TMediaFileRec>& list, TDateTime date)
 {
-    auto table = DayTable(rtEditList);
+    auto table = DayTable(kEditListTable);
     const TDayRowCodec codec(table->Fields());
     const int64_t day = Day(date);
     paradox::WriteStatement write(*table);
@@ -299,8 +302,8 @@ void TPListDay::InsertBlock(int kind, double seconds)
 {
     TMediaFileRec block;
     block.Kind = etCommand;
-    block.Path = kind == 0 ? "0" : "1";
-    const char* caption = kind == 0 ? "Рекламный блок" : "Минилист";
+    block.Path = kind == bkAdvertising ? "0" : "1";
+    const char* caption = kind == bkAdvertising ? "Рекламный блок" : "Минилист";
     block.Title = caption;
     block.Artist = caption;
     block.Category = caption;

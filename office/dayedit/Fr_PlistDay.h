@@ -15,11 +15,9 @@
 #include "office/dayedit/DayRows.h"
 #include "platform/rtl/DateTime.h"
 #include "shared/media/MediaFileRec.h"
+#include "shared/station/StationCodes.h"
 #include "shared/station/StationTables.h"
 
-// Day numbers of the standby list (73050) down to the fifth special list (73045).
-inline constexpr int64_t kFirstSpecialDay = 73045;
-inline constexpr int64_t kLastSpecialDay = 73050;
 bool IsSpecialDay(TDateTime date);
 // The caption of a special list's day number; empty for other days.
 std::string SpecialDayName(TDateTime date);

@@ -38,8 +38,9 @@ TEST(HourTotals, ColourAndTotalOfAnHour)
 TEST(HourTotals, NegativeNetLengthOfARowCountsAsNothing)
 {
     auto station = std::make_unique<DayEditStation>();
-    DayEditStation::AddHour(rtEditList, kDay, 3,
-                            {{"\\A.MP3", "A", 100, etMusic, 60, 60}, {"\\B.MP3", "B", 3600, etMusic, 0, 0}});
+    DayEditStation::AddHour(
+        kEditListTable, kDay, 3,
+        {{"\\A.MP3", "A", 100, etMusic, 60, 60}, {"\\B.MP3", "B", 3600, etMusic, 0, 0}});
     TPListDay day;
     day.CurrentDate = kDay;
     day.RefreshList();
@@ -121,8 +122,9 @@ TEST_F(WorkDayTest, OpeningADayCopiesItsAcceptedRowsAfterTheMarker)
     DayEditStation::AddHour(kPlayListTable, kDay, 2, {{"\\A.MP3", "A"}, {"\\B.MP3", "B"}});
     DayEditStation::AddHour(kPlayListTable, kDay + 1, 2, {{"\\OTHER.MP3", "C"}});
     ASSERT_TRUE(day.SetCurrentDate(kDay));
-    EXPECT_EQ(DayEditStation::DayRows(rtEditList, kDay), (Rows{"-1/-1/", "2/0/\\A.MP3", "2/1/\\B.MP3"}));
-    EXPECT_EQ(DayEditStation::RowCount(rtEditList), 3u);
+    EXPECT_EQ(DayEditStation::DayRows(kEditListTable, kDay),
+              (Rows{"-1/-1/", "2/0/\\A.MP3", "2/1/\\B.MP3"}));
+    EXPECT_EQ(DayEditStation::RowCount(kEditListTable), 3u);
     EXPECT_EQ(day.CurrentDate, kDay);
     EXPECT_NE(day.OpenedFingerprint, 0u);
 }
@@ -130,19 +132,19 @@ TEST_F(WorkDayTest, OpeningADayCopiesItsAcceptedRowsAfterTheMarker)
 TEST_F(WorkDayTest, OpeningADayWithoutAcceptedRowsLeavesOnlyTheMarker)
 {
     ASSERT_TRUE(day.SetCurrentDate(kDay));
-    EXPECT_EQ(DayEditStation::DayRows(rtEditList, kDay), (Rows{"-1/-1/"}));
+    EXPECT_EQ(DayEditStation::DayRows(kEditListTable, kDay), (Rows{"-1/-1/"}));
     EXPECT_EQ(day.OpenedFingerprint, 0u);
 }
 
 TEST_F(WorkDayTest, KeepingChangesLeavesTheDayAsItWas)
 {
-    DayEditStation::AddHour(rtEditList, kDay, 1, {{"\\A.MP3", "A"}});
+    DayEditStation::AddHour(kEditListTable, kDay, 1, {{"\\A.MP3", "A"}});
     OpenHour(1);
     day.SetFlagChange(true);
     station.dialogs.Answer(mrNo);
     EXPECT_FALSE(day.SetCurrentDate(kDay + 1));
     EXPECT_EQ(day.CurrentDate, kDay);
-    EXPECT_EQ(DayEditStation::RowCount(rtEditList), 1u);
+    EXPECT_EQ(DayEditStation::RowCount(kEditListTable), 1u);
     EXPECT_EQ(ShownPaths(), (std::vector<std::string>{"\\A.MP3"}));
     ASSERT_EQ(station.dialogs.asked().size(), 1u);
     EXPECT_EQ(station.dialogs.asked()[0].message.text,
@@ -150,14 +152,14 @@ TEST_F(WorkDayTest, KeepingChangesLeavesTheDayAsItWas)
 
     station.dialogs.Answer(mrYes);
     EXPECT_TRUE(day.SetCurrentDate(0));
-    EXPECT_EQ(DayEditStation::RowCount(rtEditList), 0u);
+    EXPECT_EQ(DayEditStation::RowCount(kEditListTable), 0u);
     EXPECT_FALSE(day.ChangedFlag);
     EXPECT_TRUE(WorkingListIndex.empty());
 }
 
 TEST_F(WorkDayTest, AnUnfinishedDayIsOfferedAgain)
 {
-    DayEditStation::AddHour(rtEditList, kDay, 1, {{"\\A.MP3", "A"}});
+    DayEditStation::AddHour(kEditListTable, kDay, 1, {{"\\A.MP3", "A"}});
     station.dialogs.Answer(mrNo);
     EXPECT_FALSE(day.CheckRestore());
     EXPECT_EQ(day.CurrentDate, 0);
@@ -170,10 +172,10 @@ TEST_F(WorkDayTest, AnUnfinishedDayIsOfferedAgain)
 
 TEST_F(WorkDayTest, RefreshBuildsTotalsPathIndexAndTheShownHour)
 {
-    DayEditStation::AddMarker(rtEditList, kDay);
-    DayEditStation::AddHour(rtEditList, kDay, 4, {{"\\B.MP3", "B", 100}}, 1);
-    DayEditStation::AddHour(rtEditList, kDay, 4, {{"\\A.MP3", "A", 200}}, 0);
-    DayEditStation::AddHour(rtEditList, kDay, 9, {{"", "", 60}});
+    DayEditStation::AddMarker(kEditListTable, kDay);
+    DayEditStation::AddHour(kEditListTable, kDay, 4, {{"\\B.MP3", "B", 100}}, 1);
+    DayEditStation::AddHour(kEditListTable, kDay, 4, {{"\\A.MP3", "A", 200}}, 0);
+    DayEditStation::AddHour(kEditListTable, kDay, 9, {{"", "", 60}});
     OpenHour(4);
     EXPECT_EQ(ShownPaths(), (std::vector<std::string>{"\\A.MP3", "\\B.MP3"}));
     EXPECT_DOUBLE_EQ(day.HourTotals[4], 300);
@@ -185,11 +187,13 @@ TEST_F(WorkDayTest, RefreshBuildsTotalsPathIndexAndTheShownHour)
 
 TEST_F(WorkDayTest, EditingCommandsRewriteTheShownHour)
 {
-    DayEditStation::AddHour(rtEditList, kDay, 6, {{"\\A.MP3", "A"}, {"\\B.MP3", "B"}, {"\\C.MP3", "C"}});
+    DayEditStation::AddHour(kEditListTable, kDay, 6,
+                            {{"\\A.MP3", "A"}, {"\\B.MP3", "B"}, {"\\C.MP3", "C"}});
     OpenHour(6);
 
     day.MoveItemSong(0, 2);
-    EXPECT_EQ(DayEditStation::DayRows(rtEditList, kDay), (Rows{"6/0/\\B.MP3", "6/1/\\C.MP3", "6/2/\\A.MP3"}));
+    EXPECT_EQ(DayEditStation::DayRows(kEditListTable, kDay),
+              (Rows{"6/0/\\B.MP3", "6/1/\\C.MP3", "6/2/\\A.MP3"}));
     EXPECT_TRUE(day.ChangedFlag);
 
     day.MoveItemSong(1, 99);  // past the end: the last position
@@ -217,18 +221,19 @@ TEST_F(WorkDayTest, EditingCommandsRewriteTheShownHour)
 
 TEST_F(WorkDayTest, MovesThatGoNowhereChangeNothing)
 {
-    DayEditStation::AddHour(rtEditList, kDay, 6, {{"\\A.MP3", "A"}, {"\\B.MP3", "B"}});
+    DayEditStation::AddHour(kEditListTable, kDay, 6, {{"\\A.MP3", "A"}, {"\\B.MP3", "B"}});
     OpenHour(6);
     for (auto [from, to] : {std::pair{0, -1}, std::pair{-1, 0}, std::pair{1, 1}, std::pair{5, 7}})
         day.MoveItemSong(from, to);
     EXPECT_FALSE(day.ChangedFlag);
-    EXPECT_EQ(DayEditStation::DayRows(rtEditList, kDay), (Rows{"6/0/\\A.MP3", "6/1/\\B.MP3"}));
+    EXPECT_EQ(DayEditStation::DayRows(kEditListTable, kDay), (Rows{"6/0/\\A.MP3", "6/1/\\B.MP3"}));
 }
 
 TEST_F(WorkDayTest, ADropFillsAnUnfilledPositionOfItsKindElseInserts)
 {
-    DayEditStation::AddHour(rtEditList, kDay, 8,
-                            {{"\\A.MP3", "A"}, {"", "", 0, etJingle}, {"", "", 0, etMusic}, {"\\Z.MP3", "Z"}});
+    DayEditStation::AddHour(
+        kEditListTable, kDay, 8,
+        {{"\\A.MP3", "A"}, {"", "", 0, etJingle}, {"", "", 0, etMusic}, {"\\Z.MP3", "Z"}});
     OpenHour(8);
     const std::string jingles = OfficeSettings.Jingles;
     day.WriteFileInList(1, DayEditStation::Element({jingles + "\\ID.WAV", "", 10, etJingle}), false);

@@ -29,7 +29,7 @@ protected:
 
     void OpenHour(int hour, const std::vector<TTestElement>& elements)
     {
-        DayEditStation::AddHour(rtEditList, kDay, hour, elements);
+        DayEditStation::AddHour(kEditListTable, kDay, hour, elements);
         day.CurrentDate = kDay;
         day.TabHourChange(hour);
     }
@@ -61,7 +61,7 @@ TEST_F(HourDropTest, ARefusedSongLeavesItsPlaceToTheNext)
     HourGridDrop(day, DragBrowserSongs, 2, -1, sources);
     EXPECT_EQ(checked, (Paths{"\\S1.MP3", "\\S2.MP3", "\\S3.MP3"})) << "each song is checked on its own";
     EXPECT_EQ(Shown(), (Paths{"\\A.MP3", "\\B.MP3", "\\S1.MP3", "\\C.MP3", "\\S3.MP3"}));
-    EXPECT_EQ(DayEditStation::DayRows(rtEditList, kDay),
+    EXPECT_EQ(DayEditStation::DayRows(kEditListTable, kDay),
               (Paths{"3/0/\\A.MP3", "3/1/\\B.MP3", "3/2/\\S1.MP3", "3/3/\\C.MP3", "3/4/\\S3.MP3"}));
     EXPECT_TRUE(day.ChangedFlag);
 }
@@ -90,7 +90,8 @@ TEST_F(HourDropTest, TheGridsOwnRowMovesAndAMovePastTheEndGoesLast)
     EXPECT_EQ(Shown(), (Paths{"\\B.MP3", "\\C.MP3", "\\A.MP3"}));
     HourGridDrop(day, DragHourGrid, 0, 2, {});
     EXPECT_EQ(Shown(), (Paths{"\\A.MP3", "\\B.MP3", "\\C.MP3"}));
-    EXPECT_EQ(DayEditStation::DayRows(rtEditList, kDay), (Paths{"5/0/\\A.MP3", "5/1/\\B.MP3", "5/2/\\C.MP3"}));
+    EXPECT_EQ(DayEditStation::DayRows(kEditListTable, kDay),
+              (Paths{"5/0/\\A.MP3", "5/1/\\B.MP3", "5/2/\\C.MP3"}));
 }
 
 TEST_F(HourDropTest, SourcesWithNothingToGiveWriteNothing)
@@ -156,7 +157,7 @@ TEST_F(HourDropTest, TakingTheSelectedPositionCopiesOrMovesIt)
     day.SelIndex = 2;
     ASSERT_TRUE(TakeSelectedPosition(day, e, true));
     EXPECT_EQ(e.Path.str(), "\\C.MP3");
-    EXPECT_EQ(DayEditStation::DayRows(rtEditList, kDay), (Paths{"7/0/\\A.MP3", "7/1/"}));
+    EXPECT_EQ(DayEditStation::DayRows(kEditListTable, kDay), (Paths{"7/0/\\A.MP3", "7/1/"}));
 }
 
 // Drops reach the window as drag data carrying the source code.
@@ -171,7 +172,8 @@ protected:
         ZMIni.IniFileName = station.home.file("station.ini").string();
         ZMIni.SettingsSection = "Settings";
         OfficeSettings.Bases = station.home.path().string();
-        DayEditStation::AddHour(rtEditList, kDay, 9, {{"\\A.MP3", "A"}, {"\\B.MP3", "B"}, {"\\C.MP3", "C"}});
+        DayEditStation::AddHour(kEditListTable, kDay, 9,
+                                {{"\\A.MP3", "A"}, {"\\B.MP3", "B"}, {"\\C.MP3", "C"}});
         station.dialogs.Answer(mrYes);  // continue the working day
         window.resize(1200, 800);
         frame = CreateWorkbenchPanel(&window);

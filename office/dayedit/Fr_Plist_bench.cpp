@@ -56,8 +56,10 @@ public:
         home_ = mkdtemp(pattern.data());
         setenv("ZM_HOME", home_.c_str(), 1);
         SetTableFolders({home_.string(), home_.string()});
-        for (int table : std::initializer_list<int>{rtWeekAir, rtPatterns, rtHour, rtFormatHour, rtUseStyle, rtCatComby, rtProtect, rtPreferences,
-                          rtDayPart, rtBaseSong, rtSongGrpArt, rtEditList, kPlayListTable, rtHistory, rtJingles}) {
+        for (int table : std::initializer_list<int>{
+                 kWeekAirTable, kPatternsTable, kHourTable, kFormatHourTable, kUseStyleTable,
+                 kCatCombyTable, kProtectTable, kPreferencesTable, kDayPartTable, kBaseSongTable,
+                 kSongGrpArtTable, kEditListTable, kPlayListTable, kHistoryTable, kJinglesTable}) {
             CreateTable(GetTablePath(table), table);
             auto t = DayTable(table);
             paradox::WriteStatement clear(*t);
@@ -65,42 +67,54 @@ public:
                 clear.Delete(id);
             clear.Commit();
         }
-        AppendRows(rtUseStyle, kCategoryCount, [](int c) -> std::vector<std::pair<const char*, V>> {
-            return {{"FName", V::Text("C" + std::to_string(c))}, {"FType", V::Integer(0)}, {"FProtectName", V::Text("P")}};
-        });
-        AppendRows(rtProtect, 4, [](int r) -> std::vector<std::pair<const char*, V>> {
+        AppendRows(kUseStyleTable, kCategoryCount,
+                   [](int c) -> std::vector<std::pair<const char*, V>> {
+                       return {{"FName", V::Text("C" + std::to_string(c))},
+                               {"FType", V::Integer(usCategory)},
+                               {"FProtectName", V::Text("P")}};
+                   });
+        AppendRows(kProtectTable, 4, [](int r) -> std::vector<std::pair<const char*, V>> {
             const int rules[4][3] = {{0, 3, 10}, {1, 1, 2}, {6, 4, 20}, {9, 2, 3}};
             return {{"FName", V::Text("P")}, {"FNumber", V::Integer(r)}, {"FType", V::Integer(rules[r][0])},
                     {"FValue", V::Integer(rules[r][1])}, {"FPenalty", V::Integer(rules[r][2])}};
         });
-        AppendRows(rtBaseSong, kSongCount, [](int s) -> std::vector<std::pair<const char*, V>> {
+        AppendRows(kBaseSongTable, kSongCount, [](int s) -> std::vector<std::pair<const char*, V>> {
             return {{"FName", V::Text("Song " + std::to_string(s))}, {"FArtist", V::Text("A" + std::to_string(s % 2500))},
                     {"FPath", V::Text(SongPath(s))}, {"FCategory", V::Text("C" + std::to_string(s % kCategoryCount))},
                     {"FRotate", V::Integer(s % 89)}, {"FTime", V::Integer(230000)}, {"FDayPart", V::Text("*")},
                     {"FDateUsed", V::Integer(static_cast<int64_t>(kDay) - 2 - s % 30)}, {"FHourUsed", V::Integer(s % 24)}};
         });
-        AppendRows(rtJingles, 10, [](int j) -> std::vector<std::pair<const char*, V>> {
+        AppendRows(kJinglesTable, 10, [](int j) -> std::vector<std::pair<const char*, V>> {
             return {{"FGroup", V::Text("J")}, {"FName", V::Text("J" + std::to_string(j))},
                     {"FPath", V::Text("\\J" + std::to_string(j) + ".WAV")}, {"FReserved", V::Integer(j)}};
         });
-        AppendRows(rtPatterns, 24, [](int h) -> std::vector<std::pair<const char*, V>> {
+        AppendRows(kPatternsTable, 24, [](int h) -> std::vector<std::pair<const char*, V>> {
             return {{"FName", V::Text("Day")}, {"FHour", V::Integer(h)}, {"FNameHour", V::Text("H" + std::to_string(h % 3))}};
         });
-        AppendRows(rtFormatHour, 45, [](int i) -> std::vector<std::pair<const char*, V>> {
+        AppendRows(kFormatHourTable, 45, [](int i) -> std::vector<std::pair<const char*, V>> {
             const int clock = i / 15, slot = i % 15;
-            const int kind = slot == 0 ? 1 : 0;
-            return {{"FName", V::Text("H" + std::to_string(clock))}, {"FNumber", V::Integer(slot)},
+            const int kind = slot == 0 ? skJingle : skCategory;
+            return {{"FName", V::Text("H" + std::to_string(clock))},
+                    {"FNumber", V::Integer(slot)},
                     {"FType", V::Integer(kind)},
-                    {"FCategory", V::Text(kind == 1 ? "J" : "C" + std::to_string((slot * 3 + clock) % kCategoryCount))}};
+                    {"FCategory",
+                     V::Text(kind == skJingle
+                                 ? "J"
+                                 : "C" + std::to_string((slot * 3 + clock) % kCategoryCount))}};
         });
         // 32 days, the oldest first, as a station accepts its days one after another: the
         // acceptance keeps 30 days before today (tomorrow's day is accepted) and drops the oldest.
-        AppendRows(rtHistory, 32 * 24 * 14, [](int i) -> std::vector<std::pair<const char*, V>> {
-            const int day = 32 - i / (24 * 14), hour = i / 14 % 24, number = i % 14, song = i * 31 % kSongCount;
-            return {{"FDate", V::Integer(static_cast<int64_t>(kDay) - day)}, {"FHour", V::Integer(hour)},
-                    {"FNumber", V::Integer(number)}, {"FType", V::Integer(0)}, {"FPath", V::Text(SongPath(song))},
-                    {"FArtist", V::Text("A" + std::to_string(song % 2500))}};
-        });
+        AppendRows(kHistoryTable, 32 * 24 * 14,
+                   [](int i) -> std::vector<std::pair<const char*, V>> {
+                       const int day = 32 - i / (24 * 14), hour = i / 14 % 24, number = i % 14,
+                                 song = i * 31 % kSongCount;
+                       return {{"FDate", V::Integer(static_cast<int64_t>(kDay) - day)},
+                               {"FHour", V::Integer(hour)},
+                               {"FNumber", V::Integer(number)},
+                               {"FType", V::Integer(etMusic)},
+                               {"FPath", V::Text(SongPath(song))},
+                               {"FArtist", V::Text("A" + std::to_string(song % 2500))}};
+                   });
         OfficeSettings.Bases = home_.string();
         PlayListViewInitColumns();
         Generate();
@@ -115,7 +129,10 @@ public:
         fs::remove_all(home_);
     }
 
-    static std::vector<int> Accepted() { return {kPlayListTable, rtHistory, rtBaseSong, rtJingles, rtEditList}; }
+    static std::vector<int> Accepted()
+    {
+        return {kPlayListTable, kHistoryTable, kBaseSongTable, kJinglesTable, kEditListTable};
+    }
 
     // The generator's run for the day into the emptied working day.
     static void Generate()

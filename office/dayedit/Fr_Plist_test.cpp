@@ -43,10 +43,10 @@ class WorkbenchTest : public WorkbenchStation {
 protected:
     WorkbenchTest()
     {
-        RotationStation::AddRow(rtPatterns, {{"FName", SqlValue(std::string("Будни"))}});
+        RotationStation::AddRow(kPatternsTable, {{"FName", SqlValue(std::string("Будни"))}});
         for (int64_t day = 0; day < 7; ++day)
-            RotationStation::AddRow(rtWeekAir, {{"FDayOfWeek", SqlValue(day)},
-                                                {"FPattern", SqlValue(std::string("Будни"))}});
+            RotationStation::AddRow(kWeekAirTable, {{"FDayOfWeek", SqlValue(day)},
+                                                    {"FPattern", SqlValue(std::string("Будни"))}});
     }
 };
 
@@ -71,8 +71,9 @@ TEST_F(WorkbenchTest, ADayFromTheNextDayToAcceptance)
     EXPECT_TRUE(f.Day.NewDayFlag);
 
     // A day as the generator leaves it: hour 5 a little short, with a command.
-    DayEditStation::AddHour(rtEditList, today + 1, 5,
-                            {{"\\A.MP3", "Artist", 1800, etMusic, 0, 0, "Song A"}, {"0", "Рекламный блок", 60, etCommand},
+    DayEditStation::AddHour(kEditListTable, today + 1, 5,
+                            {{"\\A.MP3", "Artist", 1800, etMusic, 0, 0, "Song A"},
+                             {"0", "Рекламный блок", 60, etCommand},
                              {"\\B.MP3", "Other", 1700, etMusic, 5}});
     f.Day.SetFlagChange(true);
     EXPECT_TRUE(f.Steps[5]->isEnabled());
@@ -88,13 +89,15 @@ TEST_F(WorkbenchTest, ADayFromTheNextDayToAcceptance)
     GridSelectRow(*f.SGPList, 2);
     QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
     QApplication::sendEvent(f.SGPList, &del);
-    EXPECT_EQ(DayEditStation::DayRows(rtEditList, today + 1), (std::vector<std::string>{"-1/-1/", "5/0/\\A.MP3", "5/1/\\B.MP3"}));
+    EXPECT_EQ(DayEditStation::DayRows(kEditListTable, today + 1),
+              (std::vector<std::string>{"-1/-1/", "5/0/\\A.MP3", "5/1/\\B.MP3"}));
 
     // Alt + Down moves the first song below the second.
     GridSelectRow(*f.SGPList, 1);
     QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::AltModifier);
     QApplication::sendEvent(f.SGPList, &down);
-    EXPECT_EQ(DayEditStation::DayRows(rtEditList, today + 1), (std::vector<std::string>{"-1/-1/", "5/0/\\B.MP3", "5/1/\\A.MP3"}));
+    EXPECT_EQ(DayEditStation::DayRows(kEditListTable, today + 1),
+              (std::vector<std::string>{"-1/-1/", "5/0/\\B.MP3", "5/1/\\A.MP3"}));
 
     // Accept: the short hour is asked about first.
     station.dialogs.Answer(mrNo);
@@ -110,12 +113,12 @@ TEST_F(WorkbenchTest, ADayFromTheNextDayToAcceptance)
     EXPECT_FALSE(f.Steps[5]->isEnabled());
     EXPECT_EQ(f.SGExists->Cells(0, 2), "16.03.2026");
     EXPECT_EQ(f.Steps[0]->text().toStdString(), "Следующие сутки (17.03.2026)");
-    EXPECT_EQ(DayEditStation::RowCount(rtEditList), 0u);
+    EXPECT_EQ(DayEditStation::RowCount(kEditListTable), 0u);
 }
 
 TEST_F(WorkbenchTest, AnUnfilledPositionBlocksAcceptance)
 {
-    DayEditStation::AddHour(rtEditList, today + 1, 7, {{"\\A.MP3", "A", 3600}, {"", "", 0}});
+    DayEditStation::AddHour(kEditListTable, today + 1, 7, {{"\\A.MP3", "A", 3600}, {"", "", 0}});
     station.dialogs.Answer(mrYes);  // continue the unfinished day
     QWidget window;
     TPListFrame& f = *CreateWorkbenchPanel(&window);
@@ -143,7 +146,8 @@ TEST_F(WorkbenchTest, OpeningAnAcceptedDayAndDeletingAnother)
     EXPECT_EQ(f.Day.CurrentDate, today);
     EXPECT_FALSE(f.Day.NewDayFlag);
     EXPECT_EQ(f.HighlightedStep(), 3);
-    EXPECT_EQ(DayEditStation::DayRows(rtEditList, today), (std::vector<std::string>{"-1/-1/", "2/0/\\A.MP3"}));
+    EXPECT_EQ(DayEditStation::DayRows(kEditListTable, today),
+              (std::vector<std::string>{"-1/-1/", "2/0/\\A.MP3"}));
     // The open day cannot be deleted.
     f.SBDelDayClick();
     EXPECT_EQ(station.dialogs.asked().back().message.text, "Редактируемые сутки удалять нельзя");
@@ -197,7 +201,7 @@ TEST_F(WorkbenchStation, TheDemoStationCarriesAWeekOfDaysWithEverySlotFilled)
                                                "возьмёт принятый плейлист целиком. Принять его?",
                                                "FPlayLister_Slipping"}));
     std::map<std::string, std::string> categories;
-    for (const auto& row : RotationStation::Rows(rtBaseSong, "FName, FCategory"))
+    for (const auto& row : RotationStation::Rows(kBaseSongTable, "FName, FCategory"))
         categories[std::get<std::string>(row[0])] = std::get<std::string>(row[1]);
     EXPECT_EQ(categories["Тон 6"], "Хиты");
     for (const char* song : {"Тон 7", "Тон 8", "Тон 9", "Тон 10"})

@@ -84,7 +84,7 @@ std::vector<std::array<std::string, 5>> HourSummaryRows(const TSummaryDimension&
 
 std::vector<TQuotaLanguage> CalculateLanguageQuota(TDateTime date)
 {
-    auto table = DayTable(rtEditList);
+    auto table = DayTable(kEditListTable);
     const TDayRowCodec codec(table->Fields());
     auto snapshot = table->Snapshot();
     std::vector<paradox::Record> rows;

@@ -15,6 +15,7 @@
 #include "office/library/SongDefaultMix.h"
 #include "office/library/SongEdStyle.h"
 #include "platform/db/sql/Table.h"
+#include "shared/media/MediaFileRec.h"
 
 namespace fs = std::filesystem;
 
@@ -108,9 +109,9 @@ TEST(SongDefaultMix, StoredDefaultsOrAnAbortOfOneSecond)
     std::vector<int> asked;
     SetDefaultMixSource([&](int type) -> std::optional<TMixParams> {
         asked.push_back(type);
-        if (type == 10)
+        if (type == etAdvRoll)
             return stored;
-        if (type == 5)
+        if (type == etJingle)
             return TMixParams{};  // the cache's entry of a type without a row
         return std::nullopt;
     });
@@ -118,7 +119,7 @@ TEST(SongDefaultMix, StoredDefaultsOrAnAbortOfOneSecond)
     mix.Length = 200;
     mix.Intro = 7;
     mix.Amplification = 3;
-    LoadDefaultMix(1024, mix);
+    LoadDefaultMix(etCatalogueSpot, mix);
     EXPECT_EQ(asked, std::vector<int>{10});
     EXPECT_FLOAT_EQ(mix.Length, 200);
     EXPECT_FLOAT_EQ(mix.Intro, 0);
@@ -151,7 +152,7 @@ TEST_F(AddGroupsTest, NewSongsWithoutSideCarsGetTheDefaultFadesOfMusic)
     music.Abort = 2;
     music.StartVolume = 70;
     SetDefaultMixSource([&](int type) -> std::optional<TMixParams> {
-        return type == 0 ? std::optional<TMixParams>(music) : std::nullopt;
+        return type == etMusic ? std::optional<TMixParams>(music) : std::nullopt;
     });
     TSongCard card = NewWorkingCard();
     EXPECT_FLOAT_EQ(card.Element.Mix.FadeIn, 1.5f);

@@ -104,7 +104,7 @@ int GuideFileKind(const std::string& file)
     for (const auto& [folder, kind] : folders)
         if (!Trim(*folder).empty() && StartsWithUpper(file, FolderOnDisk(*folder)))
             return kind;
-    return 32;
+    return etOutsideFolders;
 }
 
 std::string GuideRelativePath(const std::string& file, const std::string& mediaFolder)

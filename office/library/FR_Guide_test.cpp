@@ -172,7 +172,7 @@ TEST_F(ExplorerTest, FilesInNoBaseTakeTheirTagsAndTheExplorersTexts)
             EXPECT_EQ(text->str(), "-?Проводник?-");
         for (const auto* text : {&item.Sex, &item.Language})
             EXPECT_EQ(text->str(), "-?Проводник?-");
-        EXPECT_EQ(item.Kind, 32);
+        EXPECT_EQ(item.Kind, etOutsideFolders);
         EXPECT_EQ(item.Path.str(), c.path);
         EXPECT_NEAR(item.Mix.Length, 1.0, 0.1);
     }

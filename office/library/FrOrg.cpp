@@ -38,6 +38,7 @@
 #include "shared/ZMTDate.h"
 #include "shared/media/MediaConversions.h"
 #include "shared/station/DataBaseCatalogue.h"
+#include "shared/station/StationCodes.h"
 
 namespace fs = std::filesystem;
 
@@ -542,8 +543,10 @@ std::string LastUseText(const TSongCard& card)
         text = "Не использовалась";
     } else {
         const int hour = static_cast<int>(std::floor((card.LastUse - day) * 24 + 1e-6));
-        const int k = 73050 - day;
-        const std::string when = k >= 0 && k <= 5 ? std::string(SpecialModeNames[static_cast<size_t>(k)]) : DateToStr(day);
+        const int k = kStandbyDay - day;
+        const std::string when = k >= 0 && k <= kSpecialModeCount
+                                     ? std::string(SpecialModeNames[static_cast<size_t>(k)])
+                                     : DateToStr(day);
         text = when + " в " + std::to_string(hour) + " ч.";
     }
     std::string hours;
@@ -815,7 +818,8 @@ void TOrgFrame::LoadColors()
 {
     colours_.clear();
     TQuery query;
-    query.SQL.Add("SELECT FName,FType,FColor FROM \"" + LibraryTable(kUseStyleTable) + "\" WHERE FType=0");
+    query.SQL.Add("SELECT FName,FType,FColor FROM \"" + LibraryTable(kUseStyleTable) +
+                  "\" WHERE FType=" + std::to_string(usCategory));
     query.Open();
     for (; !query.Eof(); query.Next())
         colours_.emplace_back(CharLeft(query.Fields(0).AsString(), 64), static_cast<TColor>(query.Fields(2).AsInteger()));

@@ -15,6 +15,7 @@
 #include "platform/db/paradox/ParadoxTable.h"
 #include "platform/testing/LockingChild.h"
 #include "shared/media/FileInfo.h"
+#include "shared/media/MediaFileRec.h"
 
 namespace fs = std::filesystem;
 
@@ -185,7 +186,7 @@ TEST_F(CommandsTest, TheFrameRunsTheHandedInToolsHistoryAndLastUseReset)
     SetSongHistoryViewer([&](const std::string& path) { history.push_back(path); });
     TLibraryMixTools tools;
     tools.ShowGroupSetMix = [](int kind) {
-        EXPECT_EQ(kind, 0);
+        EXPECT_EQ(kind, etMusic);
         return true;
     };
     tools.ApplyGroupSetMix = [](TMediaFileRec& item) {

@@ -53,11 +53,11 @@ double MeasuredLength(const std::string& file)
 std::vector<TMediaCheckStep> MediaCheckSteps()
 {
     std::vector<TMediaCheckStep> steps = {
-        {etBeginBlock, "Проверка влетов", {}},    {etFinishBlock, "Проверка вылетов", {}},
-        {15, "Проверка пустышек", {}},            {etInfoRoll, "Проверка программ", {}},
-        {etJingle, "Проверка джинглов", {}},      {etEffect, "Проверка эффектов", {}},
-        {etUnderlay, "Проверка подложек", {}},    {etAddition, "Проверка добивок", {}},
-        {10, "Проверка роликов рекламы", {}},     {etMusic, "Проверка песен", {}},
+        {etBeginBlock, "Проверка влетов", {}},       {etFinishBlock, "Проверка вылетов", {}},
+        {etFreeBlock, "Проверка пустышек", {}},      {etInfoRoll, "Проверка программ", {}},
+        {etJingle, "Проверка джинглов", {}},         {etEffect, "Проверка эффектов", {}},
+        {etUnderlay, "Проверка подложек", {}},       {etAddition, "Проверка добивок", {}},
+        {etAdvRoll, "Проверка роликов рекламы", {}}, {etMusic, "Проверка песен", {}},
     };
     for (int step = 0; step < 8; ++step)
         GetTablePathByType(steps[static_cast<size_t>(step)].Kind, steps[static_cast<size_t>(step)].TablePath);
@@ -79,21 +79,33 @@ bool MediaCheckStepRuns(int step, int accMode, bool modeAdsMiniList)
 std::string MediaKindName(uint16_t kind)
 {
     switch (kind) {
-    case 0: return "Музыка";
-    case 1: return "Влет";
-    case 2: return "Вылет";
-    case 4: return "Инфоролик";
-    case 5: return "Джингл";
-    case 6: return "Эффект";
-    case 7: return "Подложка";
-    case 8: return "Добивка";
-    // The check passes kind 10 for the advertising spots; they are shown as advertising
-    // rather than as an unknown kind.
-    case 10:
-    case 1024: return "Реклама";
-    case 15: return "Пустышка";
-    case 17: return "Лайнер";
-    default: return "???";
+        case etMusic:
+            return "Музыка";
+        case etBeginBlock:
+            return "Влет";
+        case etFinishBlock:
+            return "Вылет";
+        case etInfoRoll:
+            return "Инфоролик";
+        case etJingle:
+            return "Джингл";
+        case etEffect:
+            return "Эффект";
+        case etUnderlay:
+            return "Подложка";
+        case etAddition:
+            return "Добивка";
+        // The check passes kind 10 for the advertising spots; they are shown as advertising
+        // rather than as an unknown kind.
+        case etAdvRoll:
+        case etCatalogueSpot:
+            return "Реклама";
+        case etFreeBlock:
+            return "Пустышка";
+        case etLiner:
+            return "Лайнер";
+        default:
+            return "???";
     }
 }
 
@@ -165,7 +177,7 @@ bool TMediaTableCheck::OneStep()
         return true;
     }
     std::string folder;
-    GetMediaFolderByType(step.Kind == 10 ? uint16_t{1024} : step.Kind, folder);
+    GetMediaFolderByType(step.Kind == etAdvRoll ? uint16_t{etCatalogueSpot} : step.Kind, folder);
     const std::string full = folder + stored;
     const std::string file = ResolveStoredPath(full).string();
     std::error_code error;

@@ -12,6 +12,8 @@
 
 #include <QWidget>
 
+#include "shared/media/MediaFileRec.h"
+
 class QCheckBox;
 class QLabel;
 class QProgressBar;
@@ -43,7 +45,7 @@ public:
     enum TState : uint8_t { msNoChange = 0, msChanged = 1, msInterruptedAfterChanges = 2, msFinished = 3 };
     struct TLine {
         std::string Path;
-        uint16_t Kind = 0;
+        uint16_t Kind = etMusic;
         std::string Status;
     };
 

@@ -91,7 +91,8 @@ TEST_F(MediaTableCheckTest, ChangedFilesAreStoredMissingOnesListedAndEmptyTables
     Song("", 0);
     {
         TQuery spot;
-        spot.SQL.Add("INSERT INTO \"" + OfficeSettings.TablePaths[32] + "\" (FPath, FRecycle) VALUES (:P, TRUE)");
+        spot.SQL.Add("INSERT INTO \"" + OfficeSettings.TablePaths[kAdvRollTable] +
+                     "\" (FPath, FRecycle) VALUES (:P, TRUE)");
         spot.ParamByName("P").SetAsString("\\ARCHIVED.WAV");
         spot.ExecSQL();
     }

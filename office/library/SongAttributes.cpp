@@ -130,7 +130,8 @@ TAttributeChange DeleteAttributeValue(int type, const std::string& value, int& u
 std::pair<int, int> CategorySlipDefaults(const std::string& category)
 {
     TQuery query;
-    query.SQL.Add("SELECT FSlipping, FSlipDate FROM " + Quoted(kUseStyleTable) + " WHERE FType = 0 AND FName = :Name");
+    query.SQL.Add("SELECT FSlipping, FSlipDate FROM " + Quoted(kUseStyleTable) +
+                  " WHERE FType = " + std::to_string(usCategory) + " AND FName = :Name");
     query.ParamByName("Name").SetAsString(category);
     query.Open();
     if (query.Eof())
@@ -142,7 +143,8 @@ std::vector<std::pair<std::string, int32_t>> ReadCategoryColors()
 {
     std::vector<std::pair<std::string, int32_t>> colors;
     TQuery query;
-    query.SQL.Add("SELECT FName, FColor FROM " + Quoted(kUseStyleTable) + " WHERE FType = 0");
+    query.SQL.Add("SELECT FName, FColor FROM " + Quoted(kUseStyleTable) +
+                  " WHERE FType = " + std::to_string(usCategory));
     query.Open();
     for (; !query.Eof(); query.Next())
         colors.emplace_back(query.Fields(0).AsString(), static_cast<int32_t>(query.Fields(1).AsInteger()));

@@ -28,7 +28,7 @@ void LoadDefaultMix(int type, TMixParams& mix)
     mix.Length = length;
     std::optional<TMixParams> stored;
     if (Source())
-        stored = Source()(type == 1024 ? 10 : type);
+        stored = Source()(type == etCatalogueSpot ? etAdvRoll : type);
     if (!stored || !Stored(*stored)) {
         mix.Abort = 1.0f;
         return;

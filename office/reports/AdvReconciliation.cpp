@@ -239,7 +239,7 @@ void TAdvReconciliation::GatherPlacements()
 
     issued_.clear();
     IdleStep();
-    ReadReportRows(Range, {rkAdvert}, "", {}, "", [&](const TRepRow& row) {
+    ReadReportRows(Range, {rtAdv}, "", {}, "", [&](const TRepRow& row) {
         TPlacementRec key;
         key.Roll = row.Name;
         key.Client = row.Category;
@@ -280,7 +280,7 @@ TReportGrid TAdvReconciliation::PlacementTable(const std::vector<TPlacementRec>&
 std::vector<TActRow> TAdvReconciliation::ActRows() const
 {
     std::vector<TServedRoll> served;
-    ReadReportRows(Range, {rkAdvert}, "", {}, "", [&](const TRepRow& row) {
+    ReadReportRows(Range, {rtAdv}, "", {}, "", [&](const TRepRow& row) {
         TServedRoll entry{0, 0, row.Name, 1};
         const size_t slash = row.Album.find('/');
         const bool twoParts =

@@ -177,7 +177,7 @@ std::vector<TAdvChoiceEntry> TAdvReports::ChoiceList(int choice) const
     if (!ChoiceHasList(choice))
         return list;
     IdleStep();
-    ReadReportRows(Range, {rkAdvert}, "", {}, "", [&](const TRepRow& row) {
+    ReadReportRows(Range, {rtAdv}, "", {}, "", [&](const TRepRow& row) {
         switch (choice) {
             case arBlock:
                 list.push_back({CharLeft(row.Style, 64), CharLeft(row.Sex, 96)});
@@ -279,7 +279,7 @@ void ReadAirings(TReportGrid& grid, const TRepRange& range, const std::vector<TA
 {
     count = 0;
     size = 0;
-    ReadReportRows(range, {rkAdvert}, where, params, order, [&](const TRepRow& row) {
+    ReadReportRows(range, {rtAdv}, where, params, order, [&](const TRepRow& row) {
         grid.AddRow(RowTexts(columns, row));
         ++count;
         size += row.Size;
@@ -342,7 +342,7 @@ void TAdvReports::Common_RepGetAdvAll()
     totals_.clear();
     grandTotal_ = {};
     ShowProgress("", 10);
-    ReadReportRows(Range, {rkAdvert}, "", {}, "FDate, FTime, FLanguage", [&](const TRepRow& row) {
+    ReadReportRows(Range, {rtAdv}, "", {}, "FDate, FTime, FLanguage", [&](const TRepRow& row) {
         grid_.AddRow(RowTexts(AllColumns, row));
         auto entry = std::find_if(totals_.begin(), totals_.end(), [&row](const TRGAAItog& e) {
             return e.Roll == row.Name && e.Client == row.Category;

@@ -46,7 +46,7 @@ protected:
         AddReportRow(AdvRow(14, 3, 2024, 18, 0, "Весна", "Ромашка", "9/2024", "14.03.2024",
                             "18:00:00", "1", 30));
         // A song in the same table is not advertising.
-        AddReportRow(RepRow(14, 3, 2024, 10, 0, 0, rkMusic, 180, "Песня", "Исполнитель", "Рок"));
+        AddReportRow(RepRow(14, 3, 2024, 10, 0, 0, rtMusic, 180, "Песня", "Исполнитель", "Рок"));
         UseTable(kAdvRollTable);
         reports.Range.DateFrom = EncodeDate(2024, 2, 20);
         reports.Range.DateTo = EncodeDate(2024, 3, 15);

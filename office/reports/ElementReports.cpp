@@ -10,20 +10,12 @@
 #include "platform/db/sql/Query.h"
 #include "platform/rtl/DateTime.h"
 #include "shared/Engine.h"
+#include "shared/station/StationTables.h"
 
 namespace {
 
-// Catalogue numbers of the element tables the lengths come from.
-enum TElementTable : int {
-    etNone = -1,
-    etBaseSong = 11,
-    etJingles = 17,
-    etAdvStarts = 40,
-    etAdvEnds = 41,
-    etAdvAdds = 43,
-    etInfoRolls = 44,
-    etUnderlays = 45,
-};
+// A kind whose lengths come from no element table.
+constexpr int kNoTable = -1;
 
 struct TKindInfo {
     const char* caption;
@@ -33,15 +25,15 @@ struct TKindInfo {
 };
 
 const TKindInfo Kinds[ekCount] = {
-    {"Джингл", rtJingle, false, etJingles},
-    {"Подложка", rtUnderlay, false, etUnderlays},
-    {"Инфоролик", rtMiniList, false, etInfoRolls},
-    {"Влет", rtBlockBegin, false, etAdvStarts},
-    {"Вылет", rtBlockEnd, false, etAdvEnds},
-    {"Добивка", rtAddition, true, etAdvAdds},
-    {"Лайнер", rtLiner, false, etNone},
-    {"Детектор", rtDetector, true, etNone},
-    {"Нарезка", rtHook, false, etNone},
+    {"Джингл", rtJingle, false, kJinglesTable},
+    {"Подложка", rtUnderlay, false, kUnderlaysTable},
+    {"Инфоролик", rtMiniList, false, kInfoRollsTable},
+    {"Влет", rtBlockBegin, false, kAdvStartsTable},
+    {"Вылет", rtBlockEnd, false, kAdvEndsTable},
+    {"Добивка", rtAddition, true, kAdvAddsTable},
+    {"Лайнер", rtLiner, false, kNoTable},
+    {"Детектор", rtDetector, true, kNoTable},
+    {"Нарезка", rtHook, false, kNoTable},
 };
 
 const TKindInfo& Info(int kind)
@@ -111,18 +103,18 @@ void TElementReports::SortList(std::vector<TElementEntry>& list, int kind, int c
 double TElementReports::CatalogueLength(const TElementEntry& entry, int kind)
 {
     int table = Info(kind).table;
-    if (table == etAdvAdds && !entry.Artist.empty())
-        table = etBaseSong;
-    if (table == etNone)
+    if (table == kAdvAddsTable && !entry.Artist.empty())
+        table = kBaseSongTable;
+    if (table == kNoTable)
         return 0;
     try {
         TQuery query;
         query.SQL.Add("SELECT FTime, FStartTime, FMixOut, FMixIn FROM \"" +
                       OfficeSettings.TablePaths[static_cast<size_t>(table)] + "\"");
-        query.SQL.Add(table == etBaseSong ? "WHERE FName = :Name AND FArtist = :Artist"
-                                          : "WHERE FName = :Name");
+        query.SQL.Add(table == kBaseSongTable ? "WHERE FName = :Name AND FArtist = :Artist"
+                                              : "WHERE FName = :Name");
         query.ParamByName("Name").SetAsString(entry.Name);
-        if (table == etBaseSong)
+        if (table == kBaseSongTable)
             query.ParamByName("Artist").SetAsString(entry.Artist);
         query.Open();
         if (query.RecordCount() != 1)

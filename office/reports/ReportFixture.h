@@ -96,7 +96,7 @@ inline TRepRow AdvRow(int day, int month, int year, int hour, int minute, const 
                       const std::string& blockDate, const std::string& blockTime,
                       const std::string& position, double size)
 {
-    TRepRow row = RepRow(day, month, year, hour, minute, 0, rkAdvert, size, roll, "", client);
+    TRepRow row = RepRow(day, month, year, hour, minute, 0, rtAdv, size, roll, "", client);
     row.Album = order;
     row.Style = blockDate;
     row.Sex = blockTime;

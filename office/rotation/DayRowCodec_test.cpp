@@ -14,7 +14,7 @@ const int64_t kDayNumber = static_cast<int64_t>(kDay);
 
 std::unique_ptr<paradox::ParadoxTable> EditListTable()
 {
-    return paradox::ParadoxTable::Open(ResolveTablePath(GetTablePath(rtEditList)));
+    return paradox::ParadoxTable::Open(ResolveTablePath(GetTablePath(kEditListTable)));
 }
 
 TMediaFileRec Element(const char* path, float length)

@@ -54,22 +54,26 @@ std::string MakeDemoRules(const std::filesystem::path& bases, const std::filesys
 {
     try {
         SetTableFolders({bases.string(), (bases / "Report").string()});
-        for (int table : std::initializer_list<int>{rtWeekAir, rtPatterns, rtHour, rtFormatHour, rtUseStyle, rtCatComby, rtProtect, rtPreferences,
-                          rtDayPart, rtBaseSong, rtSongGrpArt, rtJingles, kPlayListTable, rtHistory})
+        for (int table : std::initializer_list<int>{
+                 kWeekAirTable, kPatternsTable, kHourTable, kFormatHourTable, kUseStyleTable,
+                 kCatCombyTable, kProtectTable, kPreferencesTable, kDayPartTable, kBaseSongTable,
+                 kSongGrpArtTable, kJinglesTable, kPlayListTable, kHistoryTable})
             if (!std::filesystem::exists(GetTablePath(table)))
                 CreateTable(GetTablePath(table), table);
         // The catalogue's own starting categories do not count: a station with songs or music
         // hours is someone's work.
-        if (HasRows(rtBaseSong, [](const TRuleTable&, size_t) { return true; }) ||
-            HasRows(rtHour, [](const TRuleTable&, size_t) { return true; }))
+        if (HasRows(kBaseSongTable, [](const TRuleTable&, size_t) { return true; }) ||
+            HasRows(kHourTable, [](const TRuleTable&, size_t) { return true; }))
             return {};
 
         std::filesystem::create_directories(music);
-        TRuleTable styles(rtUseStyle), songs(rtBaseSong), hours(rtHour), hourSlots(rtFormatHour), patterns(rtPatterns),
-            week(rtWeekAir), protect(rtProtect);
+        TRuleTable styles(kUseStyleTable), songs(kBaseSongTable), hours(kHourTable),
+            hourSlots(kFormatHourTable), patterns(kPatternsTable), week(kWeekAirTable),
+            protect(kProtectTable);
         // The demo's own protection: an artist may not come back within two places; a
         // song collecting more than five points is refused.
-        for (const auto& [type, value, penalty] : {std::tuple{0, 2, 1}, std::tuple{255, 5, 0}}) {
+        for (const auto& [type, value, penalty] :
+             {std::tuple{int(pcArtist), 2, 1}, std::tuple{int(pcCutOff), 5, 0}}) {
             paradox::Record row = protect.NewRow();
             protect.Set(row, "FName", kDemoProtect);
             protect.Set(row, "FNumber", int64_t{type});
@@ -84,7 +88,7 @@ std::string MakeDemoRules(const std::filesystem::path& bases, const std::filesys
             const DemoCategory& category = kCategories[c];
             paradox::Record row = styles.NewRow();
             styles.Set(row, "FName", category.name);
-            styles.Set(row, "FType", int64_t{0});
+            styles.Set(row, "FType", int64_t{usCategory});
             styles.Set(row, "FSlipping", int64_t{category.slipping});
             styles.Set(row, "FCategorySlip", category.slip);
             styles.Set(row, "FProtectName", kDemoProtect);
@@ -121,7 +125,7 @@ std::string MakeDemoRules(const std::filesystem::path& bases, const std::filesys
         }
         paradox::Record hour = hours.NewRow();
         hours.Set(hour, "FName", kDemoHour);
-        hours.Set(hour, "FType", int64_t{1});
+        hours.Set(hour, "FType", int64_t{htBroadcast});
         hours.Set(hour, "FColor", int64_t{0x00FFC080});
         hours.Append(std::move(hour));
         for (size_t i = 0; i < kHourSlots.size(); ++i) {
@@ -130,7 +134,7 @@ std::string MakeDemoRules(const std::filesystem::path& bases, const std::filesys
             hourSlots.Set(row, "FNumber", int64_t(i));
             hourSlots.Set(row, "FType", int64_t{skCategory});
             hourSlots.Set(row, "FCategory", kCategories[size_t(kHourSlots[i])].name);
-            hourSlots.Set(row, "FTypeParm", int64_t{-1});
+            hourSlots.Set(row, "FTypeParm", int64_t{bkNone});
             hourSlots.Append(std::move(row));
         }
         for (int h = 0; h < 24; ++h) {

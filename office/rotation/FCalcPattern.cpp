@@ -26,23 +26,26 @@ std::vector<TRotationEstimateRow> RunRotationEstimate(const std::string& templat
     std::vector<TRotationEstimateRow> rows;
     {
         TQuery q;
-        q.SQL.Add("SELECT FName FROM " + Quoted(rtUseStyle) + " WHERE FType = 0 ORDER BY FName");
+        q.SQL.Add("SELECT FName FROM " + Quoted(kUseStyleTable) +
+                  " WHERE FType = " + std::to_string(usCategory) + " ORDER BY FName");
         q.Open();
         for (; !q.Eof(); q.Next())
             rows.push_back({q.Fields(0).AsString()});
     }
     {
         TQuery q;
-        q.SQL.Add("SELECT F.FCategory FROM " + Quoted(rtPatterns) + " P, " + Quoted(rtHour) + " H, " +
-                  Quoted(rtFormatHour) + " F");
-        q.SQL.Add("WHERE P.FName = :n AND P.FNameHour = H.FName AND H.FName = F.FName AND F.FType = 0");
+        q.SQL.Add("SELECT F.FCategory FROM " + Quoted(kPatternsTable) + " P, " +
+                  Quoted(kHourTable) + " H, " + Quoted(kFormatHourTable) + " F");
+        q.SQL.Add(
+            "WHERE P.FName = :n AND P.FNameHour = H.FName AND H.FName = F.FName AND F.FType = " +
+            std::to_string(skCategory));
         q.ParamByName("n").SetAsString(templateName);
         q.Open();
         for (; !q.Eof(); q.Next())
             IncrCat(rows, q.Fields(0).AsString(), false);
     }
     TQuery q;
-    q.SQL.Add("SELECT FCategory FROM " + Quoted(rtBaseSong));
+    q.SQL.Add("SELECT FCategory FROM " + Quoted(kBaseSongTable));
     q.Open();
     for (; !q.Eof(); q.Next())
         IncrCat(rows, q.Fields(0).AsString(), true);

@@ -11,7 +11,7 @@ namespace {
 
 std::vector<TGroupRec> ReadStyleRows(int type)
 {
-    TRuleTable styles(rtUseStyle);
+    TRuleTable styles(kUseStyleTable);
     std::vector<TGroupRec> list;
     for (size_t id : styles.Where([&](size_t id) { return styles.Int(id, "FType") == type; }))
         list.push_back({styles.Text(id, "FName"), int32_t(styles.Int(id, "FColor")), int32_t(styles.Int(id, "FPriority"))});
@@ -22,7 +22,7 @@ std::vector<TGroupRec> ReadStyleRows(int type)
 
 bool GroupExists(const std::string& name, int kind)
 {
-    TRuleTable styles(rtUseStyle);
+    TRuleTable styles(kUseStyleTable);
     return !styles.Where([&](size_t id) { return styles.Int(id, "FType") == kind && styles.Text(id, "FName") == name; })
                 .empty();
 }
@@ -53,7 +53,7 @@ bool CompareMemberPriority(const TMemberRec& a, const TMemberRec& b) { return a.
 
 std::vector<TMemberRec> ReadMembers(const std::string& group, int kind)
 {
-    TRuleTable comby(rtCatComby);
+    TRuleTable comby(kCatCombyTable);
     std::vector<TMemberRec> members;
     for (size_t id : comby.Where(
              [&](size_t id) { return comby.Text(id, "FName") == group && comby.Int(id, "FType") == kind; }))
@@ -76,14 +76,14 @@ bool WriteMembers(const std::string& group, int kind, const std::vector<TMemberR
 {
     if (group.empty())
         return false;
-    TRuleTable comby(rtCatComby);
+    TRuleTable comby(kCatCombyTable);
     StageMembers(comby, group, kind, members);
     return CommitRuleChange({&comby});
 }
 
 bool RemoveMember(const std::string& group, int kind, const TMemberRec& member)
 {
-    TRuleTable comby(rtCatComby);
+    TRuleTable comby(kCatCombyTable);
     bool removed = false;
     for (size_t id : comby.Where([&](size_t id) {
              return comby.Text(id, "FName") == group && comby.Int(id, "FType") == kind &&
@@ -128,7 +128,7 @@ bool CreateGroup(const std::string& answer, int kind)
         RuleError("Категория с таким именем уже существует");
         return false;
     }
-    TRuleTable styles(rtUseStyle);
+    TRuleTable styles(kUseStyleTable);
     paradox::Record row = styles.NewRow();
     styles.Set(row, "FName", name);
     styles.Set(row, "FType", int64_t{kind});
@@ -146,7 +146,7 @@ bool RenameGroup(const std::string& oldName, const std::string& answer, int kind
         RuleError("Категория с таким именем уже существует");
         return false;
     }
-    TRuleTable styles(rtUseStyle), comby(rtCatComby), hourSlots(rtFormatHour);
+    TRuleTable styles(kUseStyleTable), comby(kCatCombyTable), hourSlots(kFormatHourTable);
     const auto rename = [&](TRuleTable& t, const char* field) {
         for (size_t id : t.Where([&](size_t id) { return t.Int(id, "FType") == kind && t.Text(id, field) == oldName; })) {
             paradox::Record row = t.Row(id);
@@ -162,7 +162,7 @@ bool RenameGroup(const std::string& oldName, const std::string& answer, int kind
 
 bool DeleteGroup(const std::string& name, int kind)
 {
-    TRuleTable hourSlots(rtFormatHour);
+    TRuleTable hourSlots(kFormatHourTable);
     const std::vector<size_t> used = hourSlots.Where(
         [&](size_t id) { return hourSlots.Int(id, "FType") == kind && hourSlots.Text(id, "FCategory") == name; });
     if (!used.empty()) {
@@ -172,7 +172,7 @@ bool DeleteGroup(const std::string& name, int kind)
     }
     if (!RuleConfirm("Вы действительно хотите удалить эту категорию?"))
         return false;
-    TRuleTable comby(rtCatComby), styles(rtUseStyle);
+    TRuleTable comby(kCatCombyTable), styles(kUseStyleTable);
     StageMembers(comby, name, kind, {});
     for (size_t id : styles.Where([&](size_t id) { return styles.Int(id, "FType") == kind && styles.Text(id, "FName") == name; }))
         styles.Delete(id);
@@ -181,7 +181,7 @@ bool DeleteGroup(const std::string& name, int kind)
 
 bool SaveGroupColor(const std::string& name, int kind, int32_t color)
 {
-    TRuleTable styles(rtUseStyle);
+    TRuleTable styles(kUseStyleTable);
     for (size_t id : styles.Where([&](size_t id) { return styles.Int(id, "FType") == kind && styles.Text(id, "FName") == name; })) {
         paradox::Record row = styles.Row(id);
         styles.Set(row, "FColor", int64_t{color});

@@ -32,7 +32,8 @@ TEST_F(CategoryGroups, MembersInsertMoveAndRemoveKeepPositionsInOrder)
     EXPECT_EQ(Names(members), (std::vector<std::string>{"B", "A", "A"}));
     EXPECT_TRUE(RemoveMember("F", skFloating, members[1]));
     EXPECT_EQ(Names(ReadMembers("F", skFloating)), (std::vector<std::string>{"B", "A"}));
-    EXPECT_EQ(RuleStation::Column(rtCatComby, "FNumber", "FNumber"), (std::vector<std::string>{"0", "1"}));
+    EXPECT_EQ(RuleStation::Column(kCatCombyTable, "FNumber", "FNumber"),
+              (std::vector<std::string>{"0", "1"}));
 }
 
 TEST_F(CategoryGroups, NamesAreUniquePerKindAndCaseSensitive)
@@ -45,7 +46,8 @@ TEST_F(CategoryGroups, NamesAreUniquePerKindAndCaseSensitive)
     RuleStation::Slot("H", 2, skFloating, "Mix");
     RuleStation::Slot("H", 3, skCombined, "Mix");
     EXPECT_TRUE(RenameGroup("Mix", "Blend", skFloating));
-    EXPECT_EQ(RuleStation::Column(rtFormatHour, "FCategory", "FNumber"), (std::vector<std::string>{"Blend", "Mix"}));
+    EXPECT_EQ(RuleStation::Column(kFormatHourTable, "FCategory", "FNumber"),
+              (std::vector<std::string>{"Blend", "Mix"}));
     EXPECT_FALSE(DeleteGroup("Blend", skFloating));
     EXPECT_EQ(station.dialogs.asked().back().message.text,
               "Категорию удалить нельзя: используется в шаблоне часа H 3-ая позиция");
@@ -53,8 +55,12 @@ TEST_F(CategoryGroups, NamesAreUniquePerKindAndCaseSensitive)
 
 TEST_F(CategoryGroups, CombinedMembersFollowPriority)
 {
-    RuleStation::AddRow(rtUseStyle, {{"FName", std::string("Low")}, {"FType", int64_t{0}}, {"FPriority", int64_t{1}}});
-    RuleStation::AddRow(rtUseStyle, {{"FName", std::string("High")}, {"FType", int64_t{0}}, {"FPriority", int64_t{50}}});
+    RuleStation::AddRow(
+        kUseStyleTable,
+        {{"FName", std::string("Low")}, {"FType", int64_t{0}}, {"FPriority", int64_t{1}}});
+    RuleStation::AddRow(
+        kUseStyleTable,
+        {{"FName", std::string("High")}, {"FType", int64_t{0}}, {"FPriority", int64_t{50}}});
     EXPECT_TRUE(WriteMembers("U", skCombined, {{0, "Low", -1}, {1, "Gone", -1}, {2, "High", -1}}));
     const auto members = ReadMembers("U", skCombined);
     EXPECT_EQ(Names(members), (std::vector<std::string>{"High", "Low", "Gone"}));

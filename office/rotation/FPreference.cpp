@@ -32,15 +32,15 @@ std::vector<std::string> Sorted(const std::set<std::string>& names)
 TPrefValueLists ReadPrefValueLists()
 {
     TPrefValueLists lists;
-    TRuleTable styles(rtUseStyle);
+    TRuleTable styles(kUseStyleTable);
     std::array<std::set<std::string>, kPrefFieldCount> sets;
     for (size_t id = 0; id < styles.Count(); ++id) {
         const int64_t type = styles.Int(id, "FType");
-        const int index = type >= 1 && type <= 4 ? int(type) : type == 6 ? 5 : -1;
+        const int index = type >= usStyle && type <= usSex ? int(type) : type == usTempo ? 5 : -1;
         if (index > 0)
             sets[size_t(index)].insert(styles.Text(id, "FName"));
     }
-    TRuleTable songs(rtBaseSong);
+    TRuleTable songs(kBaseSongTable);
     for (size_t id = 0; id < songs.Count(); ++id)
         sets[0].insert(songs.Text(id, "FArtist"));
     for (int i = 0; i < kPrefFieldCount; ++i)
@@ -50,7 +50,7 @@ TPrefValueLists ReadPrefValueLists()
 
 std::vector<std::string> ReadPrefTemplates()
 {
-    TRuleTable prefs(rtPreferences);
+    TRuleTable prefs(kPreferencesTable);
     std::set<std::string> names;
     for (size_t id = 0; id < prefs.Count(); ++id)
         if (!prefs.Text(id, "FName").empty())
@@ -60,7 +60,7 @@ std::vector<std::string> ReadPrefTemplates()
 
 std::vector<std::string> ReadPrefGroups(const std::string& pattern)
 {
-    TRuleTable prefs(rtPreferences);
+    TRuleTable prefs(kPreferencesTable);
     std::set<std::string> names;
     for (size_t id : prefs.Where([&](size_t id) { return prefs.Text(id, "FName") == pattern; }))
         names.insert(prefs.Text(id, "FGroup"));
@@ -69,7 +69,7 @@ std::vector<std::string> ReadPrefGroups(const std::string& pattern)
 
 std::vector<TPrefRecord> ReadPrefConditions(const std::string& pattern, const std::string& group)
 {
-    TRuleTable prefs(rtPreferences);
+    TRuleTable prefs(kPreferencesTable);
     std::vector<TPrefRecord> list;
     for (size_t id : prefs.Where(
              [&](size_t id) { return prefs.Text(id, "FName") == pattern && prefs.Text(id, "FGroup") == group; }))
@@ -84,7 +84,7 @@ std::vector<TPrefUse> ReadPrefUses(const std::string& pattern)
     std::vector<TPrefUse> uses;
     if (pattern.empty())
         return uses;
-    TRuleTable hourSlots(rtFormatHour);
+    TRuleTable hourSlots(kFormatHourTable);
     std::vector<size_t> ids = hourSlots.Where(
         [&](size_t id) { return hourSlots.Text(id, "FPrefMain") == pattern || hourSlots.Text(id, "FPrefAlt") == pattern; });
     std::stable_sort(ids.begin(), ids.end(), [&](size_t a, size_t b) {
@@ -116,7 +116,7 @@ bool WritePref(const std::string& pattern, const std::string& group, std::vector
 {
     if (pattern.empty() || group.empty())
         return false;
-    TRuleTable prefs(rtPreferences);
+    TRuleTable prefs(kPreferencesTable);
     for (size_t i = 0; i < conditions.size(); ++i)
         conditions[i].Number = int32_t(i);
     size_t next = 0;
@@ -152,7 +152,7 @@ bool RenamePrefGroup(const std::string& pattern, const std::string& oldName, con
 {
     if (newName.empty() || newName == oldName || !CheckNewPrefGroup(pattern, newName))
         return false;
-    TRuleTable prefs(rtPreferences);
+    TRuleTable prefs(kPreferencesTable);
     for (size_t id : prefs.Where(
              [&](size_t id) { return prefs.Text(id, "FName") == pattern && prefs.Text(id, "FGroup") == oldName; })) {
         paradox::Record row = prefs.Row(id);
@@ -170,7 +170,7 @@ bool DeletePrefTemplate(const std::string& pattern)
         RuleError("Фильтр используется в часах. Удаление невозможно");
         return false;
     }
-    TRuleTable prefs(rtPreferences);
+    TRuleTable prefs(kPreferencesTable);
     for (size_t id : prefs.Where([&](size_t id) { return prefs.Text(id, "FName") == pattern; }))
         prefs.Delete(id);
     return CommitRuleChange({&prefs});

@@ -13,8 +13,11 @@ protected:
 
 TEST_F(RuleTemplates, GroupRewriteRenumbersAndDropsRowsWithoutTemplate)
 {
-    RuleStation::AddRow(rtPreferences, {{"FName", std::string("")}, {"FGroup", std::string("x")}});
-    RuleStation::AddRow(rtPreferences, {{"FName", std::string("T")}, {"FGroup", std::string("Other")}, {"FNumber", int64_t{0}}});
+    RuleStation::AddRow(kPreferencesTable,
+                        {{"FName", std::string("")}, {"FGroup", std::string("x")}});
+    RuleStation::AddRow(
+        kPreferencesTable,
+        {{"FName", std::string("T")}, {"FGroup", std::string("Other")}, {"FNumber", int64_t{0}}});
     std::vector<TPrefRecord> group = {{0, 0, true, "A"}, {0, 1, true, "B"}, {0, 2, false, "C"}};
     EXPECT_TRUE(WritePref("T", "G", group));
     EXPECT_TRUE(MovePrefCondition(group, 2, 0));
@@ -27,7 +30,7 @@ TEST_F(RuleTemplates, GroupRewriteRenumbersAndDropsRowsWithoutTemplate)
     group.pop_back();
     EXPECT_TRUE(WritePref("T", "G", group));
     EXPECT_EQ(ReadPrefConditions("T", "G").size(), 2u);
-    EXPECT_EQ(RuleStation::Rows(rtPreferences, "FName").size(), 3u);
+    EXPECT_EQ(RuleStation::Rows(kPreferencesTable, "FName").size(), 3u);
     EXPECT_TRUE(RenamePrefGroup("T", "G", "H"));
     EXPECT_FALSE(RenamePrefGroup("T", "H", "Other"));
     EXPECT_EQ(ReadPrefGroups("T"), (std::vector<std::string>{"H", "Other"}));
@@ -39,9 +42,12 @@ TEST_F(RuleTemplates, ConflictsUsesAndRefusedNames)
     EXPECT_FALSE(PrefConflict({{0, 0, true, "X"}, {1, 0, false, "Y"}}));
     EXPECT_FALSE(PrefConflict({{0, 0, true, "X"}, {1, 1, true, "Y"}}));
     EXPECT_EQ(PrefFieldCaption(9), "???");
-    RuleStation::AddRow(rtPreferences, {{"FName", std::string("T")}, {"FGroup", std::string("G")}});
-    RuleStation::AddRow(rtFormatHour, {{"FName", std::string("H")}, {"FNumber", int64_t{3}}, {"FPrefMain", std::string("M")},
-                                       {"FPrefAlt", std::string("T")}});
+    RuleStation::AddRow(kPreferencesTable,
+                        {{"FName", std::string("T")}, {"FGroup", std::string("G")}});
+    RuleStation::AddRow(kFormatHourTable, {{"FName", std::string("H")},
+                                           {"FNumber", int64_t{3}},
+                                           {"FPrefMain", std::string("M")},
+                                           {"FPrefAlt", std::string("T")}});
     const auto uses = ReadPrefUses("T");
     ASSERT_EQ(uses.size(), 1u);
     EXPECT_EQ(uses[0].Which, 2);
@@ -55,7 +61,8 @@ TEST_F(RuleTemplates, ConflictsUsesAndRefusedNames)
 
 TEST_F(RuleTemplates, ProtectionsKeepTheCommonSetAndStoreTheirParts)
 {
-    RuleStation::AddRow(rtProtect, {{"FName", std::string("")}, {"FType", int64_t{1}}, {"FValue", int64_t{4}}});
+    RuleStation::AddRow(
+        kProtectTable, {{"FName", std::string("")}, {"FType", int64_t{1}}, {"FValue", int64_t{4}}});
     RenameUnnamedProtect();
     EXPECT_EQ(ViewNameProtect(), (std::vector<std::string>{kCommonProtect, kDefaultProtect}));
     TProtect common = ReadProtect(kCommonProtect);
@@ -70,7 +77,7 @@ TEST_F(RuleTemplates, ProtectionsKeepTheCommonSetAndStoreTheirParts)
     const TProtect stored = ReadProtect(kCommonProtect);
     EXPECT_EQ(stored.Values, common.Values);
     EXPECT_EQ(stored.Penalties[3], 2);
-    EXPECT_EQ(RuleStation::Column(rtProtect, "FNumber", "FType").back(), "255");
+    EXPECT_EQ(RuleStation::Column(kProtectTable, "FNumber", "FType").back(), "255");
 
     common.Pairs = {{"b", "x"}, {"B", "y"}, {"a", ""}, {"", ""}};
     CleanProtectPairs(common.Pairs);
@@ -83,7 +90,8 @@ TEST_F(RuleTemplates, ProtectionsKeepTheCommonSetAndStoreTheirParts)
     common.Others = {{20, 5, 1, "A", "B"}, {0, 5, 1, "C", "D"}, {21, 5, 1, "E", "F"}};
     CleanProtectOthers(common.Others);
     EXPECT_TRUE(StoreProtect(common, 1));
-    EXPECT_EQ(RuleStation::Column(rtProtect, "FNumber", "FType"), (std::vector<std::string>{"", "3", "0", "1", "0", "1", "2", "255"}));
+    EXPECT_EQ(RuleStation::Column(kProtectTable, "FNumber", "FType"),
+              (std::vector<std::string>{"", "3", "0", "1", "0", "1", "2", "255"}));
 
     std::string created;
     EXPECT_FALSE(AddProtectTemplate("--[common]--", created));

@@ -46,7 +46,7 @@ void AppendProtectRow(TRuleTable& t, const std::string& name, int number, int ty
 
 void RenameUnnamedProtect()
 {
-    TRuleTable t(rtProtect);
+    TRuleTable t(kProtectTable);
     for (size_t id : t.Where([&](size_t id) { return t.Text(id, "FName").empty(); })) {
         paradox::Record row = t.Row(id);
         t.Set(row, "FName", kDefaultProtect);
@@ -60,8 +60,8 @@ std::vector<std::string> ViewNameProtect()
 {
     std::vector<std::string> names = ProtectNames();
     if (std::find(names.begin(), names.end(), kCommonProtect) == names.end()) {
-        TRuleTable t(rtProtect);
-        AppendProtectRow(t, kCommonProtect, 0, 0, 10, 1, "", "");
+        TRuleTable t(kProtectTable);
+        AppendProtectRow(t, kCommonProtect, 0, pcArtist, 10, 1, "", "");
         if (CommitRuleChange({&t}))
             names = ProtectNames();
     }
@@ -72,7 +72,7 @@ TProtect ReadProtect(const std::string& name)
 {
     TProtect p;
     p.Name = name;
-    TRuleTable t(rtProtect);
+    TRuleTable t(kProtectTable);
     std::vector<size_t> ids = t.Where([&](size_t id) { return t.Text(id, "FName") == name; });
     std::stable_sort(ids.begin(), ids.end(), [&](size_t a, size_t b) {
         return std::make_pair(t.Int(a, "FNumber"), t.Int(a, "FType")) < std::make_pair(t.Int(b, "FNumber"), t.Int(b, "FType"));
@@ -83,11 +83,11 @@ TProtect ReadProtect(const std::string& name)
         if (type >= 0 && type < kProtectCodes) {
             p.Values[size_t(type)] = value;
             p.Penalties[size_t(type)] = penalty;
-        } else if (type >= 20 && type <= 99) {
+        } else if (type >= pcNotAfterArtist && type < pcArtistPair) {
             p.Others.push_back({int32_t(type), value, penalty, t.Text(id, "FParm1"), t.Text(id, "FParm2")});
-        } else if (type == 100) {
+        } else if (type == pcArtistPair) {
             p.Pairs.push_back({t.Text(id, "FParm1"), t.Text(id, "FParm2")});
-        } else if (type == 255) {
+        } else if (type == pcCutOff) {
             p.Values[kCutOffIndex] = value;
         }
     }
@@ -105,12 +105,15 @@ TProtect ReadProtect(const std::string& name)
 
 bool StoreProtect(const TProtect& p, int part)
 {
-    TRuleTable t(rtProtect);
+    TRuleTable t(kProtectTable);
     const auto inPart = [part](int64_t type) {
         switch (part) {
-        case 0: return (type >= 0 && type <= 19) || type == 255;
-        case 1: return type >= 20 && type <= 99;
-        default: return type == 100;
+            case 0:
+                return (type >= pcArtist && type < pcNotAfterArtist) || type == pcCutOff;
+            case 1:
+                return type >= pcNotAfterArtist && type < pcArtistPair;
+            default:
+                return type == pcArtistPair;
         }
     };
     for (size_t id : t.Where([&](size_t id) { return t.Text(id, "FName") == p.Name && inPart(t.Int(id, "FType")); }))
@@ -120,14 +123,15 @@ bool StoreProtect(const TProtect& p, int part)
             if (p.Values[size_t(code)] > 0)
                 AppendProtectRow(t, p.Name, code, code, p.Values[size_t(code)], p.Penalties[size_t(code)], "", "");
         if (p.Values[kCutOffIndex] > 0)
-            AppendProtectRow(t, p.Name, 255, 255, p.Values[kCutOffIndex], 0, "", "");
+            AppendProtectRow(t, p.Name, pcCutOff, pcCutOff, p.Values[kCutOffIndex], 0, "", "");
     } else if (part == 1) {
         for (size_t i = 0; i < p.Others.size(); ++i)
             AppendProtectRow(t, p.Name, int(i), p.Others[i].Kind, p.Others[i].Depth, p.Others[i].Penalty, p.Others[i].Parm1,
                              p.Others[i].Parm2);
     } else {
         for (size_t i = 0; i < p.Pairs.size(); ++i)
-            AppendProtectRow(t, p.Name, int(i), 100, 0, 0, p.Pairs[i].First, p.Pairs[i].Second);
+            AppendProtectRow(t, p.Name, int(i), pcArtistPair, 0, 0, p.Pairs[i].First,
+                             p.Pairs[i].Second);
     }
     return CommitRuleChange({&t});
 }
@@ -142,8 +146,8 @@ bool AddProtectTemplate(const std::string& answer, std::string& created)
         RuleError("Шаблон " + name + " уже существует");
         return false;
     }
-    TRuleTable t(rtProtect);
-    AppendProtectRow(t, name, 0, -1, 0, 0, "", "");
+    TRuleTable t(kProtectTable);
+    AppendProtectRow(t, name, 0, pcMarker, 0, 0, "", "");
     if (!CommitRuleChange({&t}))
         return false;
     created = name;
@@ -154,16 +158,17 @@ bool DeleteProtectTemplate(const std::string& name)
 {
     if (name.empty() || name == kCommonProtect)
         return false;
-    TRuleTable styles(rtUseStyle);
-    const std::vector<size_t> users = styles.Where(
-        [&](size_t id) { return styles.Int(id, "FType") == 0 && styles.Text(id, "FProtectName") == name; });
+    TRuleTable styles(kUseStyleTable);
+    const std::vector<size_t> users = styles.Where([&](size_t id) {
+        return styles.Int(id, "FType") == usCategory && styles.Text(id, "FProtectName") == name;
+    });
     if (!users.empty()) {
         RuleError("Удалить шаблон нельзя! Используется категорией " + styles.Text(users.front(), "FName"));
         return false;
     }
     if (!RuleConfirm("Вы действительно хотите удалить защиту " + name + "?"))
         return false;
-    TRuleTable t(rtProtect);
+    TRuleTable t(kProtectTable);
     for (size_t id : t.Where([&](size_t id) { return t.Text(id, "FName") == name; }))
         t.Delete(id);
     return CommitRuleChange({&t});
@@ -171,7 +176,9 @@ bool DeleteProtectTemplate(const std::string& name)
 
 void CleanProtectOthers(std::vector<TProtectOth>& others)
 {
-    std::erase_if(others, [](const TProtectOth& o) { return o.Kind < 20 || (o.Parm1.empty() && o.Parm2.empty()); });
+    std::erase_if(others, [](const TProtectOth& o) {
+        return o.Kind < pcNotAfterArtist || (o.Parm1.empty() && o.Parm2.empty());
+    });
 }
 
 void CleanProtectPairs(std::vector<TProtectPair>& pairs)

@@ -8,13 +8,15 @@
 #include <string>
 #include <vector>
 
-inline constexpr int kProtectCodes = 12;
+#include "shared/station/StationCodes.h"
+
+inline constexpr int kProtectCodes = pcSongWeekday + 1;
 inline constexpr int kCutOffIndex = 12;
 extern const std::array<const char*, kProtectCodes + 1> ProtectRowCaptions;
 extern const std::array<const char*, 6> ProtectOthKinds;
 
 struct TProtectOth {
-    int32_t Kind = 20;
+    int32_t Kind = pcNotAfterArtist;
     int32_t Depth = 0;
     int32_t Penalty = 0;
     std::string Parm1;

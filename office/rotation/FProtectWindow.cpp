@@ -24,7 +24,7 @@
 #include "platform/ui/Grids.h"
 #include "shared/Engine.h"
 
-TProtectOth TFr_Protect::OthDefaults{20, 32, 1, "", ""};
+TProtectOth TFr_Protect::OthDefaults{pcNotAfterArtist, 32, 1, "", ""};
 
 namespace {
 
@@ -104,7 +104,7 @@ TFr_EditOth::TFr_EditOth(const TProtectOth& rule, const TProtectValueLists& list
     layout->addLayout(numbers);
     SaveCancelRow(this, layout, SBSave, SBCancel);
 
-    const int kind = rule.Kind - 20;
+    const int kind = rule.Kind - pcNotAfterArtist;
     LBType->setCurrentRow(kind < 0 || kind >= int(ProtectOthKinds.size()) ? 0 : kind);
     LBTypeClick();
     EDuet->setText(QString::fromStdString(rule.Parm1));
@@ -134,7 +134,7 @@ void TFr_EditOth::SBSaveClick()
         RuleError("Не указан параметр \"После поставленной\".");
         return;
     }
-    Rule.Kind = 20 + std::max(0, LBType->currentRow());
+    Rule.Kind = pcNotAfterArtist + std::max(0, LBType->currentRow());
     Rule.Depth = RXOth->value();
     Rule.Penalty = RxOthPena->value();
     Rule.Parm1 = CharLeft(first, 64);
@@ -383,7 +383,10 @@ void TFr_Protect::ViewOth()
 {
     std::vector<std::string> kinds;
     for (const TProtectOth& o : protect_.Others)
-        kinds.push_back(o.Kind >= 20 && o.Kind - 20 < int(ProtectOthKinds.size()) ? ProtectOthKinds[size_t(o.Kind - 20)] : "???");
+        kinds.push_back(o.Kind >= pcNotAfterArtist &&
+                                o.Kind - pcNotAfterArtist < int(ProtectOthKinds.size())
+                            ? ProtectOthKinds[size_t(o.Kind - pcNotAfterArtist)]
+                            : "???");
     FillGridColumn(*SGProtOth, 0, kinds);
     for (size_t i = 0; i < protect_.Others.size(); ++i) {
         const TProtectOth& o = protect_.Others[i];
@@ -430,7 +433,7 @@ void TFr_Protect::SBDelOthClick()
     const int i = SGProtOth->Row() - 1;
     if (i < 0 || i >= int(protect_.Others.size()))
         return;
-    protect_.Others[size_t(i)].Kind = 0;
+    protect_.Others[size_t(i)].Kind = pcMarker;  // no not-after rule: dropped when saved
     ProtOthSave();
 }
 

@@ -10,7 +10,7 @@ bool StoreDayPart(const TDayPartMask& record)
         RuleError("Error in StoreDayPart: xName=\"\"");
         return false;
     }
-    TRuleTable table(rtDayPart);
+    TRuleTable table(kDayPartTable);
     for (size_t id : table.Where([&](size_t id) { return table.Text(id, "FName") == name; }))
         table.Delete(id);
     paradox::Record row = table.NewRow();

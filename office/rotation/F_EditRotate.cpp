@@ -25,7 +25,8 @@ std::vector<TRotateCategory> ShowCategories()
     std::vector<TRotateCategory> list;
     {
         TQuery q;
-        q.SQL.Add("SELECT DISTINCT FCategory FROM " + Quoted(rtBaseSong) + " ORDER BY FCategory");
+        q.SQL.Add("SELECT DISTINCT FCategory FROM " + Quoted(kBaseSongTable) +
+                  " ORDER BY FCategory");
         q.Open();
         for (; !q.Eof(); q.Next()) {
             const std::string name = q.Fields(0).AsString();
@@ -33,7 +34,8 @@ std::vector<TRotateCategory> ShowCategories()
         }
     }
     TQuery q;
-    q.SQL.Add("SELECT FName, FCategorySlip FROM " + Quoted(rtUseStyle) + " WHERE FType = 0 ORDER BY FName");
+    q.SQL.Add("SELECT FName, FCategorySlip FROM " + Quoted(kUseStyleTable) +
+              " WHERE FType = " + std::to_string(usCategory) + " ORDER BY FName");
     q.Open();
     for (; !q.Eof(); q.Next())
         for (TRotateCategory& c : list)
@@ -45,8 +47,8 @@ std::vector<TRotateCategory> ShowCategories()
 std::vector<TRotateSongRec> LoadRotateSongs(const std::string& category)
 {
     TQuery q;
-    q.SQL.Add("SELECT FName, FArtist, FPath, FRotate, FSlipDate, FSlipping, FDateUsed FROM " + Quoted(rtBaseSong) +
-              " WHERE FCategory = :c");
+    q.SQL.Add("SELECT FName, FArtist, FPath, FRotate, FSlipDate, FSlipping, FDateUsed FROM " +
+              Quoted(kBaseSongTable) + " WHERE FCategory = :c");
     q.ParamByName("c").SetAsString(category);
     q.Open();
     std::vector<std::pair<int, TRotateSongRec>> rows;
@@ -66,7 +68,7 @@ std::vector<TRotateSongRec> LoadRotateSongs(const std::string& category)
 
 void WriteCategory(const std::string& category, const std::vector<TRotateSongRec>& songs)
 {
-    TTableChange base(GetTablePath(rtBaseSong));
+    TTableChange base(GetTablePath(kBaseSongTable));
     const size_t fCategory = base.Field("FCategory"), fPath = base.Field("FPath"), fRotate = base.Field("FRotate");
     const auto& snapshot = base.Snapshot();
     for (size_t id = 0; id < snapshot.RecordCount(); ++id) {
@@ -114,7 +116,8 @@ void ShuffleRotateSongs(std::vector<TRotateSongRec>& songs, const std::function<
 void ClearCategoryMemory(const std::string& category)
 {
     TQuery q;
-    q.SQL.Add("UPDATE " + Quoted(rtBaseSong) + " SET FDateUsed = NULL, FHourUsed = 0 WHERE FCategory = :c");
+    q.SQL.Add("UPDATE " + Quoted(kBaseSongTable) +
+              " SET FDateUsed = NULL, FHourUsed = 0 WHERE FCategory = :c");
     q.ParamByName("c").SetAsString(category);
     q.ExecSQL();
 }
@@ -124,7 +127,7 @@ std::string LastUseText(TDateTime dateUsed)
     const int64_t day = static_cast<int64_t>(std::floor(dateUsed));
     if (day == 0)
         return "-";
-    if (day <= kStandbyDay && day >= kStandbyDay - 5)
+    if (IsReservedDay(day))
         return kReservedListNames[kStandbyDay - day];
     return FormatDateTime("dd.mm.yy", dateUsed);
 }
@@ -142,7 +145,8 @@ void ExecuteSetMemory(const TSetMemoryOptions& options, const std::function<void
     std::map<std::string, std::pair<int64_t, int>> latest;
     {
         TQuery q;
-        q.SQL.Add("SELECT FPath, FDate, FHour FROM " + Quoted(rtHistory) + " WHERE FType = 0 ORDER BY FPath");
+        q.SQL.Add("SELECT FPath, FDate, FHour FROM " + Quoted(kHistoryTable) +
+                  " WHERE FType = " + std::to_string(etMusic) + " ORDER BY FPath");
         q.Open();
         for (; !q.Eof(); q.Next()) {
             const std::string path = q.Fields(0).AsString();
@@ -161,7 +165,7 @@ void ExecuteSetMemory(const TSetMemoryOptions& options, const std::function<void
         }
     }
     show("Подготовка внесения данных", 50);
-    TTableChange base(GetTablePath(rtBaseSong));
+    TTableChange base(GetTablePath(kBaseSongTable));
     const size_t fCategory = base.Field("FCategory"), fPath = base.Field("FPath"), fDate = base.Field("FDateUsed"),
                  fHour = base.Field("FHourUsed");
     const auto& snapshot = base.Snapshot();

@@ -12,9 +12,12 @@ protected:
     static void Song(const std::string& name, const std::string& category, int rotate, int64_t dateUsed = 40000,
                      int hourUsed = 1)
     {
-        RotationStation::AddRow(rtBaseSong, {{"FName", name}, {"FCategory", category}, {"FPath", "\\" + name},
-                                             {"FRotate", int64_t{rotate}}, {"FDateUsed", dateUsed},
-                                             {"FHourUsed", int64_t{hourUsed}}});
+        RotationStation::AddRow(kBaseSongTable, {{"FName", name},
+                                                 {"FCategory", category},
+                                                 {"FPath", "\\" + name},
+                                                 {"FRotate", int64_t{rotate}},
+                                                 {"FDateUsed", dateUsed},
+                                                 {"FHourUsed", int64_t{hourUsed}}});
     }
     static std::vector<std::string> Order(const std::vector<TRotateSongRec>& songs)
     {
@@ -25,8 +28,11 @@ protected:
     }
     static void History(double date, int hour, const std::string& name, int type = 0)
     {
-        RotationStation::AddRow(rtHistory, {{"FDate", static_cast<int64_t>(date)}, {"FHour", int64_t{hour}},
-                                            {"FNumber", int64_t{0}}, {"FType", int64_t{type}}, {"FPath", "\\" + name}});
+        RotationStation::AddRow(kHistoryTable, {{"FDate", static_cast<int64_t>(date)},
+                                                {"FHour", int64_t{hour}},
+                                                {"FNumber", int64_t{0}},
+                                                {"FType", int64_t{type}},
+                                                {"FPath", "\\" + name}});
     }
 
     RotationStation station;
@@ -66,9 +72,11 @@ TEST_F(RotationOrder, CategoriesShowTheirSlipTargetAndMemoryTexts)
     Song("a", "Pop", 1);
     Song("b", "Gold", 1);
     Song("c", "Unlisted", 1);
-    RotationStation::AddRow(rtUseStyle, {{"FName", std::string("Pop")}, {"FType", int64_t{0}},
-                                         {"FCategorySlip", std::string("Gold")}});
-    RotationStation::AddRow(rtUseStyle, {{"FName", std::string("Gold")}, {"FType", int64_t{0}}});
+    RotationStation::AddRow(kUseStyleTable, {{"FName", std::string("Pop")},
+                                             {"FType", int64_t{0}},
+                                             {"FCategorySlip", std::string("Gold")}});
+    RotationStation::AddRow(kUseStyleTable,
+                            {{"FName", std::string("Gold")}, {"FType", int64_t{0}}});
     const std::vector<TRotateCategory> list = ShowCategories();
     ASSERT_EQ(list.size(), 3u);
     EXPECT_EQ(list[0].Name, "Gold");
@@ -80,7 +88,7 @@ TEST_F(RotationOrder, CategoriesShowTheirSlipTargetAndMemoryTexts)
     EXPECT_EQ(LastUseText(73045 + 0.5), "Религиозный");
     EXPECT_EQ(LastUseText(EncodeDate(2026, 3, 9)), "09.03.26");
     ClearCategoryMemory("Pop");
-    EXPECT_EQ(RotationStation::Rows(rtBaseSong, "FName, FDateUsed, FHourUsed", "FName"),
+    EXPECT_EQ(RotationStation::Rows(kBaseSongTable, "FName, FDateUsed, FHourUsed", "FName"),
               (std::vector<std::vector<SqlValue>>{{"a", SqlValue{}, int64_t{0}},
                                                   {"b", int64_t{40000}, int64_t{1}},
                                                   {"c", int64_t{40000}, int64_t{1}}}));
@@ -123,9 +131,11 @@ TEST_F(RotationOrder, MemoryRebuildTakesTheLatestCountedPlay)
           {"d", int64_t{40000}, int64_t{1}}, {"y2k", int64_t{36526}, int64_t{7}}}},
     };
     for (const Case& c : cases) {
-        RotationStation::Exec("UPDATE \"" + GetTablePath(rtBaseSong) + "\" SET FDateUsed = 40000, FHourUsed = 1");
+        RotationStation::Exec("UPDATE \"" + GetTablePath(kBaseSongTable) +
+                              "\" SET FDateUsed = 40000, FHourUsed = 1");
         ExecuteSetMemory(c.options);
-        EXPECT_EQ(RotationStation::Rows(rtBaseSong, "FName, FDateUsed, FHourUsed", "FName"), c.rows)
+        EXPECT_EQ(RotationStation::Rows(kBaseSongTable, "FName, FDateUsed, FHourUsed", "FName"),
+                  c.rows)
             << c.options.Category << c.options.Days << c.options.SpecialLists;
     }
 }
@@ -133,23 +143,32 @@ TEST_F(RotationOrder, MemoryRebuildTakesTheLatestCountedPlay)
 TEST_F(RotationOrder, EstimateCountsCategorySlotsOfTheTemplate)
 {
     for (const char* name : {"Pop", "Rock", "Idle"})
-        RotationStation::AddRow(rtUseStyle, {{"FName", std::string(name)}, {"FType", int64_t{0}}});
+        RotationStation::AddRow(kUseStyleTable,
+                                {{"FName", std::string(name)}, {"FType", int64_t{0}}});
     for (int i = 0; i < 120; ++i)
         Song("p" + std::to_string(i), "Pop", 1);
     Song("r", "Rock", 1);
     Song("i", "Idle", 1);
     Song("x", "Nowhere", 1);
-    RotationStation::AddRow(rtHour, {{"FName", std::string("H")}});
+    RotationStation::AddRow(kHourTable, {{"FName", std::string("H")}});
     for (int n = 0; n < 2; ++n)
-        RotationStation::AddRow(rtFormatHour, {{"FName", std::string("H")}, {"FNumber", int64_t{n}},
-                                               {"FType", int64_t{0}}, {"FCategory", std::string("Pop")}});
-    RotationStation::AddRow(rtFormatHour, {{"FName", std::string("H")}, {"FNumber", int64_t{2}},
-                                           {"FType", int64_t{12}}, {"FCategory", std::string("Rock")}});
-    RotationStation::AddRow(rtFormatHour, {{"FName", std::string("NoHourRow")}, {"FNumber", int64_t{0}},
-                                           {"FType", int64_t{0}}, {"FCategory", std::string("Rock")}});
+        RotationStation::AddRow(kFormatHourTable, {{"FName", std::string("H")},
+                                                   {"FNumber", int64_t{n}},
+                                                   {"FType", int64_t{0}},
+                                                   {"FCategory", std::string("Pop")}});
+    RotationStation::AddRow(kFormatHourTable, {{"FName", std::string("H")},
+                                               {"FNumber", int64_t{2}},
+                                               {"FType", int64_t{12}},
+                                               {"FCategory", std::string("Rock")}});
+    RotationStation::AddRow(kFormatHourTable, {{"FName", std::string("NoHourRow")},
+                                               {"FNumber", int64_t{0}},
+                                               {"FType", int64_t{0}},
+                                               {"FCategory", std::string("Rock")}});
     for (int h = 0; h < 24; ++h)
-        RotationStation::AddRow(rtPatterns, {{"FName", std::string("Day")}, {"FHour", int64_t{h}},
-                                             {"FNameHour", std::string(h == 0 ? "NoHourRow" : "H")}});
+        RotationStation::AddRow(kPatternsTable,
+                                {{"FName", std::string("Day")},
+                                 {"FHour", int64_t{h}},
+                                 {"FNameHour", std::string(h == 0 ? "NoHourRow" : "H")}});
     const std::vector<TRotationEstimateRow> rows = RunRotationEstimate("Day");
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[0].Name, "Idle");

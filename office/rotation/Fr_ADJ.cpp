@@ -50,7 +50,7 @@ void Renumber(TRuleTable& hourSlots, const std::string& hour, const std::functio
 
 bool HourExists(const std::string& name)
 {
-    TRuleTable hours(rtHour);
+    TRuleTable hours(kHourTable);
     return !hours.Where([&](size_t id) { return hours.Text(id, "FName") == name; }).empty();
 }
 
@@ -78,7 +78,7 @@ void SetParams(const TRuleTable& hours, paradox::Record& row, const THourParams&
     hours.Set(row, "FMeetBefore", int64_t{p.MeetBefore});
     hours.Set(row, "FMeetWait", int64_t{p.MeetWait});
     if (hours.OptionalField("FAddShape") >= 0)
-        hours.Set(row, "FAddShape", p.Type == 1 ? p.AddShape : std::string());
+        hours.Set(row, "FAddShape", p.Type == htBroadcast ? p.AddShape : std::string());
     if (hours.OptionalField("FAutoSNH") >= 0)
         hours.SetBool(row, "FAutoSNH", p.AutoSNH);
 }
@@ -139,7 +139,7 @@ const char* SlotKindLetter(int kind)
 
 std::vector<THourName> ReadHours()
 {
-    TRuleTable hours(rtHour);
+    TRuleTable hours(kHourTable);
     std::vector<THourName> list;
     for (size_t id = 0; id < hours.Count(); ++id)
         list.push_back({hours.Text(id, "FName"), int32_t(hours.Int(id, "FColor"))});
@@ -149,7 +149,7 @@ std::vector<THourName> ReadHours()
 
 bool ReadHourParams(const std::string& hour, THourParams& p)
 {
-    TRuleTable hours(rtHour);
+    TRuleTable hours(kHourTable);
     const std::vector<size_t> ids = hours.Where([&](size_t id) { return hours.Text(id, "FName") == hour; });
     if (ids.empty())
         return false;
@@ -171,7 +171,7 @@ bool ReadHourParams(const std::string& hour, THourParams& p)
 
 bool WriteHourParams(const std::string& hour, const THourParams& params)
 {
-    TRuleTable hours(rtHour);
+    TRuleTable hours(kHourTable);
     for (size_t id : hours.Where([&](size_t id) { return hours.Text(id, "FName") == hour; })) {
         paradox::Record row = hours.Row(id);
         SetParams(hours, row, params);
@@ -185,7 +185,7 @@ THourNameLists ReadHourNameLists()
 {
     THourNameLists lists;
     {
-        TRuleTable styles(rtUseStyle);
+        TRuleTable styles(kUseStyleTable);
         std::vector<size_t> ids(styles.Count());
         for (size_t i = 0; i < ids.size(); ++i)
             ids[i] = i;
@@ -194,23 +194,30 @@ THourNameLists ReadHourNameLists()
         for (size_t id : ids) {
             TNameStat stat{styles.Text(id, "FName"), int32_t(styles.Int(id, "FColor")), 0, 0};
             switch (styles.Int(id, "FType")) {
-            case 0: lists.Normal.push_back(stat); break;
-            case skFloating: lists.Floating.push_back(stat); break;
-            case skCombined: lists.Combined.push_back(stat); break;
-            default: break;
+                case usCategory:
+                    lists.Normal.push_back(stat);
+                    break;
+                case usFloating:
+                    lists.Floating.push_back(stat);
+                    break;
+                case usCombined:
+                    lists.Combined.push_back(stat);
+                    break;
+                default:
+                    break;
             }
         }
     }
     auto length = [](const TRuleTable& t, size_t id) {
         return double(t.Int(id, "FTime") - t.Int(id, "FMixOut")) / kMsPerDay;
     };
-    TRuleTable songs(rtBaseSong);
+    TRuleTable songs(kBaseSongTable);
     for (size_t id = 0; id < songs.Count(); ++id)
         if (TNameStat* s = FindStat(lists.Normal, songs.Text(id, "FCategory"))) {
             s->Total += length(songs, id);
             ++s->Count;
         }
-    TRuleTable jingles(rtJingles);
+    TRuleTable jingles(kJinglesTable);
     std::set<std::string> groups;
     for (size_t id = 0; id < jingles.Count(); ++id)
         groups.insert(jingles.Text(id, "FGroup"));
@@ -223,7 +230,7 @@ THourNameLists ReadHourNameLists()
             s->Total += length(jingles, id);
             ++s->Count;
         }
-    TRuleTable comby(rtCatComby);
+    TRuleTable comby(kCatCombyTable);
     for (size_t id = 0; id < comby.Count(); ++id) {
         const TNameStat* member = FindStat(lists.Normal, comby.Text(id, "FCategory"));
         const int64_t type = comby.Int(id, "FType");
@@ -236,7 +243,7 @@ THourNameLists ReadHourNameLists()
         }
     }
     {
-        TRuleTable prefs(rtPreferences);
+        TRuleTable prefs(kPreferencesTable);
         std::set<std::string> names;
         for (size_t id = 0; id < prefs.Count(); ++id)
             if (!prefs.Text(id, "FName").empty())
@@ -246,7 +253,9 @@ THourNameLists ReadHourNameLists()
         lists.Preferences.insert(lists.Preferences.begin(), kNone);
     }
     lists.AddShapes = OptionalNames(kAdvAddShapeTable, [](const TRuleTable&, size_t) { return true; });
-    lists.RunInfos = OptionalNames(kBlockParmTable, [](const TRuleTable& t, size_t id) { return t.Int(id, "FTypeBlock") == 3; });
+    lists.RunInfos = OptionalNames(kBlockParmTable, [](const TRuleTable& t, size_t id) {
+        return t.Int(id, "FTypeBlock") == kAnnounceMinilistType;
+    });
     return lists;
 }
 
@@ -297,7 +306,7 @@ std::string MissingSlotWarning(const THourNameLists& lists, const std::string& h
 
 std::vector<TSlotRec> ReadSlots(const std::string& hour, const THourNameLists& lists)
 {
-    TRuleTable table(rtFormatHour);
+    TRuleTable table(kFormatHourTable);
     std::vector<size_t> ids = HourRows(table, hour);
     std::stable_sort(ids.begin(), ids.end(), [&](size_t a, size_t b) { return table.Int(a, "FNumber") < table.Int(b, "FNumber"); });
     std::vector<TSlotRec> hourSlots;
@@ -322,7 +331,7 @@ std::vector<TSlotRec> ReadSlots(const std::string& hour, const THourNameLists& l
 
 bool ExecRecreateHour(const std::string& hour, std::vector<TSlotRec>& hourSlots)
 {
-    TRuleTable table(rtFormatHour);
+    TRuleTable table(kFormatHourTable);
     const std::vector<size_t> ids = HourRows(table, hour);
     // Counted before anything is removed: an overfull hour keeps its rows.
     if (ids.size() > size_t(kMaxHourSlots) || hourSlots.size() > size_t(kMaxHourSlots)) {
@@ -342,7 +351,7 @@ bool ExecRecreateHour(const std::string& hour, std::vector<TSlotRec>& hourSlots)
 
 bool StoreSlot(const std::string& hour, int position, const TSlotRec& slot)
 {
-    TRuleTable table(rtFormatHour);
+    TRuleTable table(kFormatHourTable);
     const std::vector<size_t> ids = table.Where(
         [&](size_t id) { return table.Text(id, "FName") == hour && table.Int(id, "FNumber") == position; });
     paradox::Record row = ids.empty() ? table.NewRow() : table.Row(ids.front());
@@ -356,7 +365,7 @@ bool StoreSlot(const std::string& hour, int position, const TSlotRec& slot)
 
 bool InsertSlot(const std::string& hour, int position, const TSlotRec& slot)
 {
-    TRuleTable table(rtFormatHour);
+    TRuleTable table(kFormatHourTable);
     if (HourRows(table, hour).size() >= size_t(kMaxHourSlots)) {
         RuleError("В часе не может быть больше " + std::to_string(kMaxHourSlots) + " позиций");
         return false;
@@ -370,7 +379,7 @@ bool InsertSlot(const std::string& hour, int position, const TSlotRec& slot)
 
 bool DeleteSlot(const std::string& hour, int number)
 {
-    TRuleTable table(rtFormatHour);
+    TRuleTable table(kFormatHourTable);
     const std::vector<size_t> ids = table.Where(
         [&](size_t id) { return table.Text(id, "FName") == hour && table.Int(id, "FNumber") == number; });
     if (ids.empty())
@@ -391,7 +400,7 @@ bool MoveSlot(const std::string& hour, int from, int to)
 {
     if (from == to)
         return false;
-    TRuleTable table(rtFormatHour);
+    TRuleTable table(kFormatHourTable);
     Renumber(table, hour, [from, to](int64_t n) -> int64_t {
         if (n == from)
             return to;
@@ -409,10 +418,10 @@ bool NewHour(const std::string& answer, std::string& created)
     const std::string name = TypedName(answer);
     if (!CheckNewHourName(name))
         return false;
-    TRuleTable hours(rtHour);
+    TRuleTable hours(kHourTable);
     paradox::Record row = hours.NewRow();
     hours.Set(row, "FName", name);
-    hours.Set(row, "FType", int64_t{0});
+    hours.Set(row, "FType", int64_t{htRelay});
     hours.Set(row, "FColor", int64_t{RandomColor()});
     hours.Append(std::move(row));
     if (!CommitRuleChange({&hours}))
@@ -426,7 +435,7 @@ bool CopyHour(const std::string& answer, const THourParams& params, std::vector<
     const std::string name = TypedName(answer);
     if (!CheckNewHourName(name))
         return false;
-    TRuleTable hours(rtHour), table(rtFormatHour);
+    TRuleTable hours(kHourTable), table(kFormatHourTable);
     paradox::Record row = hours.NewRow();
     hours.Set(row, "FName", name);
     THourParams copy = params;
@@ -449,7 +458,7 @@ bool CopyHour(const std::string& answer, const THourParams& params, std::vector<
 
 bool DeleteHour(const std::string& hour)
 {
-    TRuleTable patterns(rtPatterns);
+    TRuleTable patterns(kPatternsTable);
     const std::vector<size_t> used = patterns.Where([&](size_t id) { return patterns.Text(id, "FNameHour") == hour; });
     if (!used.empty()) {
         RuleWarning("Невозможно удалить час " + hour + ". Час используется в шаблоне " + patterns.Text(used.front(), "FName"));
@@ -457,7 +466,7 @@ bool DeleteHour(const std::string& hour)
     }
     if (!RuleConfirm("Вы действительно хотите удалить час " + hour + " ?"))
         return false;
-    TRuleTable table(rtFormatHour), hours(rtHour);
+    TRuleTable table(kFormatHourTable), hours(kHourTable);
     for (size_t id : HourRows(table, hour))
         table.Delete(id);
     for (size_t id : hours.Where([&](size_t id) { return hours.Text(id, "FName") == hour; }))
@@ -467,7 +476,7 @@ bool DeleteHour(const std::string& hour)
 
 bool SaveHourColor(const std::string& hour, int32_t color)
 {
-    TRuleTable hours(rtHour);
+    TRuleTable hours(kHourTable);
     for (size_t id : hours.Where([&](size_t id) { return hours.Text(id, "FName") == hour; })) {
         paradox::Record row = hours.Row(id);
         hours.Set(row, "FColor", int64_t{color});

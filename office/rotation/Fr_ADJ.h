@@ -8,12 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "shared/station/StationCodes.h"
+
 inline constexpr int kMaxHourSlots = 512;
 
 struct TSlotRec {
     int32_t Number = 0;
-    int32_t Kind = 0;
-    int32_t TypeParm = -1;
+    int32_t Kind = skCategory;
+    int32_t TypeParm = bkNone;
     std::string Category;
     std::string Protect;
     std::string PrefMain;

@@ -328,7 +328,10 @@ void TFr_ADJ::FillCombos()
     busy_ = false;
 }
 
-int TFr_ADJ::TypeItem() const { return TypeBrd[1]->isChecked() ? 1 : 0; }
+int TFr_ADJ::TypeItem() const
+{
+    return TypeBrd[htBroadcast]->isChecked() ? htBroadcast : htRelay;
+}
 
 void TFr_ADJ::ViewFormats()
 {
@@ -426,7 +429,7 @@ void TFr_ADJ::SGFormatClick()
 void TFr_ADJ::RGTypeClick()
 {
     int item = RGTypeGroup->checkedId();
-    if (TypeItem() == 0 && item == 2) {
+    if (TypeItem() == htRelay && item == 2) {
         RuleWarning("Команды возможно использовать только в часах своего вещания!");
         RGType[0]->setChecked(true);
         item = 0;
@@ -583,7 +586,7 @@ void TFr_ADJ::ReadAndViewParamHour()
         return;
     const bool wasBusy = busy_;
     busy_ = true;
-    TypeBrd[params_.Type == 1 ? 1 : 0]->setChecked(true);
+    TypeBrd[params_.Type == htBroadcast ? htBroadcast : htRelay]->setChecked(true);
     CDrop->setChecked(params_.DropIn);
     CBRegion->setChecked(params_.SRegion);
     CBGetDuty->setChecked(params_.GetDuty);
@@ -591,7 +594,7 @@ void TFr_ADJ::ReadAndViewParamHour()
     RxMeetBefore->setValue(params_.MeetBefore);
     RxMeetWait->setValue(params_.MeetWait);
     SelectCombo(*CBRunInfo, params_.RunInfo);
-    SelectCombo(*CBAddShape, params_.Type == 1 ? params_.AddShape : std::string());
+    SelectCombo(*CBAddShape, params_.Type == htBroadcast ? params_.AddShape : std::string());
     CBAutoSNH->setChecked(params_.AutoSNH);
     busy_ = wasBusy;
     Show_AddShape();
@@ -613,7 +616,9 @@ void TFr_ADJ::StoreParamHour()
     params_.RunInfo = CBRunInfo->currentIndex() > 0 ? CBRunInfo->currentText().toStdString() : std::string();
     params_.MeetBefore = RxMeetBefore->value();
     params_.MeetWait = RxMeetWait->value();
-    params_.AddShape = params_.Type == 1 && CBAddShape->currentIndex() > 0 ? CBAddShape->currentText().toStdString() : std::string();
+    params_.AddShape = params_.Type == htBroadcast && CBAddShape->currentIndex() > 0
+                           ? CBAddShape->currentText().toStdString()
+                           : std::string();
     params_.AutoSNH = CBAutoSNH->isChecked();
     WriteHourParams(hour_, params_);
     CheckViewAutoSNH();
@@ -621,27 +626,28 @@ void TFr_ADJ::StoreParamHour()
 
 void TFr_ADJ::TypeBrdClick()
 {
-    if (TypeItem() == 0 &&
-        std::any_of(slotList_.begin(), slotList_.end(), [](const TSlotRec& s) { return s.Kind == skBlock; })) {
+    if (TypeItem() == htRelay && std::any_of(slotList_.begin(), slotList_.end(),
+                                             [](const TSlotRec& s) { return s.Kind == skBlock; })) {
         RuleWarning("В формате часа есть команды. Команды можно использовать только в часах своего вещания");
-        QSignalBlocker block(TypeBrd[1]);
-        TypeBrd[1]->setChecked(true);
+        QSignalBlocker block(TypeBrd[htBroadcast]);
+        TypeBrd[htBroadcast]->setChecked(true);
     }
-    CBGetDuty->setVisible(TypeItem() == 1);
-    RGType[2]->setEnabled(TypeItem() == 1);
+    CBGetDuty->setVisible(TypeItem() == htBroadcast);
+    RGType[2]->setEnabled(TypeItem() == htBroadcast);
     StoreParamHour();
     Show_AddShape();
 }
 
 void TFr_ADJ::Show_AddShape()
 {
-    AddShapePanel->setVisible(RxMeetWait->value() > 0 && TypeItem() == 1);
+    AddShapePanel->setVisible(RxMeetWait->value() > 0 && TypeItem() == htBroadcast);
     CheckViewAutoSNH();
 }
 
 void TFr_ADJ::CheckViewAutoSNH()
 {
-    CBAutoSNH->setVisible(TypeItem() == 1 && CBAddShape->currentIndex() <= 0 && !AddShapePanel->isHidden());
+    CBAutoSNH->setVisible(TypeItem() == htBroadcast && CBAddShape->currentIndex() <= 0 &&
+                          !AddShapePanel->isHidden());
 }
 
 bool TFr_ADJ::eventFilter(QObject* watched, QEvent* event)

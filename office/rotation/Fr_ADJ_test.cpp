@@ -10,13 +10,13 @@ protected:
     // Slots numbered 0..n-1 named "s0", "s1" ...
     static void Hour(int n)
     {
-        RuleStation::AddRow(rtHour, {{"FName", std::string("H")}, {"FType", int64_t{1}}});
+        RuleStation::AddRow(kHourTable, {{"FName", std::string("H")}, {"FType", int64_t{1}}});
         for (int i = 0; i < n; ++i)
             RuleStation::Slot("H", i, 0, "s" + std::to_string(i));
     }
     static std::vector<std::string> Order()
     {
-        return RuleStation::Column(rtFormatHour, "FCategory", "FNumber");
+        return RuleStation::Column(kFormatHourTable, "FCategory", "FNumber");
     }
     RuleStation station;
 };
@@ -32,12 +32,12 @@ TEST_F(MusicHours, MovingASlotShiftsTheOnesBetween)
         {0, 5, {"s1", "s2", "s3", "s4", "s5", "s0"}},
     };
     for (const Case& c : cases) {
-        RuleStation::Exec("DELETE FROM \"" + GetTablePath(rtFormatHour) + "\"");
-        RuleStation::Exec("DELETE FROM \"" + GetTablePath(rtHour) + "\"");
+        RuleStation::Exec("DELETE FROM \"" + GetTablePath(kFormatHourTable) + "\"");
+        RuleStation::Exec("DELETE FROM \"" + GetTablePath(kHourTable) + "\"");
         Hour(6);
         EXPECT_TRUE(MoveSlot("H", c.from, c.to));
         EXPECT_EQ(Order(), c.order) << c.from << "->" << c.to;
-        EXPECT_EQ(RuleStation::Column(rtFormatHour, "FNumber", "FNumber"),
+        EXPECT_EQ(RuleStation::Column(kFormatHourTable, "FNumber", "FNumber"),
                   (std::vector<std::string>{"0", "1", "2", "3", "4", "5"}));
     }
 }
@@ -49,7 +49,8 @@ TEST_F(MusicHours, InsertAndDeleteKeepTheNumbersWithoutGaps)
     EXPECT_EQ(Order(), (std::vector<std::string>{"s0", "s1", "new", "s2"}));
     EXPECT_TRUE(DeleteSlot("H", 1));
     EXPECT_EQ(Order(), (std::vector<std::string>{"s0", "new", "s2"}));
-    EXPECT_EQ(RuleStation::Column(rtFormatHour, "FNumber", "FNumber"), (std::vector<std::string>{"0", "1", "2"}));
+    EXPECT_EQ(RuleStation::Column(kFormatHourTable, "FNumber", "FNumber"),
+              (std::vector<std::string>{"0", "1", "2"}));
     EXPECT_FALSE(DeleteSlot("H", 7));
 }
 
@@ -60,8 +61,10 @@ TEST_F(MusicHours, GapsAreClosedKeepingEveryColumn)
     RuleStation::Slot("H", 3, 1, "c");
     const auto read = ReadSlots("H", ReadHourNameLists());
     ASSERT_EQ(read.size(), 3u);
-    EXPECT_EQ(RuleStation::Column(rtFormatHour, "FNumber", "FNumber"), (std::vector<std::string>{"0", "1", "2"}));
-    EXPECT_EQ(RuleStation::Column(rtFormatHour, "FProtect", "FNumber"), (std::vector<std::string>{"P1", "P2", ""}));
+    EXPECT_EQ(RuleStation::Column(kFormatHourTable, "FNumber", "FNumber"),
+              (std::vector<std::string>{"0", "1", "2"}));
+    EXPECT_EQ(RuleStation::Column(kFormatHourTable, "FProtect", "FNumber"),
+              (std::vector<std::string>{"P1", "P2", ""}));
     EXPECT_EQ(read[1].Number, 1);
 }
 
@@ -73,7 +76,8 @@ TEST_F(MusicHours, RowsOfAnOlderProgramAreKeptAndGoneNamesReported)
     RuleStation::Slot("H", 1, 1, "Ids");
     const THourNameLists lists = ReadHourNameLists();
     const auto read = ReadSlots("H", lists);
-    EXPECT_EQ(RuleStation::Column(rtFormatHour, "FNumber", "FNumber"), (std::vector<std::string>{"0", "1", "2"}));
+    EXPECT_EQ(RuleStation::Column(kFormatHourTable, "FNumber", "FNumber"),
+              (std::vector<std::string>{"0", "1", "2"}));
     EXPECT_EQ(MissingSlotWarning(lists, "H", read),
               "Позиция 2 часа H ссылается на категорию Gone, которой нет. Позиция останется незаполненной.");
     EXPECT_EQ(MissingSlotWarning(lists, "H", {read[0]}), "");
@@ -83,24 +87,30 @@ TEST_F(MusicHours, AnOverfullHourIsRefusedBeforeAnyRowIsLost)
 {
     for (int i = 0; i <= kMaxHourSlots; ++i)
         RuleStation::Slot("H", i * 2, 0, "x");
-    const auto before = RuleStation::Dump(rtFormatHour);
+    const auto before = RuleStation::Dump(kFormatHourTable);
     ReadSlots("H", ReadHourNameLists());
-    EXPECT_EQ(RuleStation::Dump(rtFormatHour), before);
+    EXPECT_EQ(RuleStation::Dump(kFormatHourTable), before);
     ASSERT_EQ(station.dialogs.asked().size(), 1u);
     EXPECT_EQ(station.dialogs.asked()[0].message.text,
               "Сбой базы формата часов! Проведите архивирование или свяжитесь с разработчиком программы!");
     EXPECT_FALSE(InsertSlot("H", 0, TSlotRec{}));
-    EXPECT_EQ(RuleStation::Dump(rtFormatHour), before);
+    EXPECT_EQ(RuleStation::Dump(kFormatHourTable), before);
 }
 
 TEST_F(MusicHours, MeansOfSlotsFallBackByKind)
 {
     RuleStation::Category("Empty");
     RuleStation::Category("Pop");
-    RuleStation::AddRow(rtBaseSong, {{"FCategory", std::string("Pop")}, {"FTime", int64_t{200000}}, {"FMixOut", int64_t{20000}}});
-    RuleStation::AddRow(rtBaseSong, {{"FCategory", std::string("Pop")}, {"FTime", int64_t{240000}}, {"FMixOut", int64_t{0}}});
-    RuleStation::AddRow(rtUseStyle, {{"FName", std::string("U")}, {"FType", int64_t{11}}});
-    RuleStation::AddRow(rtCatComby, {{"FName", std::string("U")}, {"FType", int64_t{11}}, {"FCategory", std::string("Empty")}});
+    RuleStation::AddRow(kBaseSongTable, {{"FCategory", std::string("Pop")},
+                                         {"FTime", int64_t{200000}},
+                                         {"FMixOut", int64_t{20000}}});
+    RuleStation::AddRow(
+        kBaseSongTable,
+        {{"FCategory", std::string("Pop")}, {"FTime", int64_t{240000}}, {"FMixOut", int64_t{0}}});
+    RuleStation::AddRow(kUseStyleTable, {{"FName", std::string("U")}, {"FType", int64_t{11}}});
+    RuleStation::AddRow(
+        kCatCombyTable,
+        {{"FName", std::string("U")}, {"FType", int64_t{11}}, {"FCategory", std::string("Empty")}});
     const THourNameLists lists = ReadHourNameLists();
     struct Case {
         int kind;
@@ -118,7 +128,8 @@ TEST_F(MusicHours, MeansOfSlotsFallBackByKind)
 TEST_F(MusicHours, NewCopyAndDeleteOfHours)
 {
     Hour(2);
-    RuleStation::Exec("UPDATE \"" + GetTablePath(rtFormatHour) + "\" SET FPrefMain = 'F', FProtect = 'P'");
+    RuleStation::Exec("UPDATE \"" + GetTablePath(kFormatHourTable) +
+                      "\" SET FPrefMain = 'F', FProtect = 'P'");
     std::string created;
     EXPECT_FALSE(NewHour("\"H\"", created));
     EXPECT_EQ(station.dialogs.asked().back().message.text, "Шаблон музыкального часа H уже существует!");
@@ -128,7 +139,8 @@ TEST_F(MusicHours, NewCopyAndDeleteOfHours)
     ASSERT_TRUE(ReadHourParams("H", params));
     params.MeetWait = 30;
     EXPECT_TRUE(CopyHour("Copy", params, ReadSlots("H", ReadHourNameLists()), created));
-    auto rows = RuleStation::Rows(rtFormatHour, "FName, FCategory, FNumber, FPrefMain, FProtect", "FName, FNumber");
+    auto rows = RuleStation::Rows(
+        kFormatHourTable, "FName, FCategory, FNumber, FPrefMain, FProtect", "FName, FNumber");
     ASSERT_EQ(rows.size(), 4u);
     EXPECT_EQ(rows[0][0], SqlValue("Copy"));
     for (size_t i = 0; i < 2; ++i) {
@@ -141,12 +153,15 @@ TEST_F(MusicHours, NewCopyAndDeleteOfHours)
     EXPECT_EQ(copied.MeetWait, 30);
     EXPECT_EQ(copied.Type, 1);
 
-    RuleStation::AddRow(rtPatterns, {{"FName", std::string("Day")}, {"FHour", int64_t{0}}, {"FNameHour", std::string("H")}});
+    RuleStation::AddRow(
+        kPatternsTable,
+        {{"FName", std::string("Day")}, {"FHour", int64_t{0}}, {"FNameHour", std::string("H")}});
     EXPECT_FALSE(DeleteHour("H"));
     EXPECT_EQ(station.dialogs.asked().back().message.text, "Невозможно удалить час H. Час используется в шаблоне Day");
     station.dialogs.Answer(mrYes);
     EXPECT_TRUE(DeleteHour("Copy"));
-    EXPECT_EQ(RuleStation::Column(rtHour, "FName", "FName"), (std::vector<std::string>{"H", "h"}));
+    EXPECT_EQ(RuleStation::Column(kHourTable, "FName", "FName"),
+              (std::vector<std::string>{"H", "h"}));
     EXPECT_EQ(Order(), (std::vector<std::string>{"s0", "s1"}));
 }
 

@@ -47,8 +47,8 @@ protected:
     {
         ZMIni.IniFileName = station.home.file("station.ini").string();
         ZMIni.SettingsSection = "Settings";
-        CreateTable(GetTablePath(16), 16);
-        RotationStation::Exec("DELETE FROM \"" + GetTablePath(16) + "\"");
+        CreateTable(GetTablePath(kChartsTable), kChartsTable);
+        RotationStation::Exec("DELETE FROM \"" + GetTablePath(kChartsTable) + "\"");
         TWorkbenchLink& link = WorkbenchLink();
         link.CurrentDate = [] { return kDay; };
         link.ShownHour = [this] { return shown; };
@@ -126,10 +126,12 @@ TEST_F(ChartWindows, SavingUnderTheNameOfAnotherSetAsksFirst)
 TEST_F(ChartWindows, APresetIsExportedIntoTheShownHourAndOn)
 {
     WriteClipHour(kClipboardPreset, {Song("\\A.MP3"), HourBreak(), Song("\\B.MP3")});
-    RotationStation::AddRow(rtBaseSong, {{"FName", std::string("A")}, {"FPath", std::string("\\A.MP3")},
-                                         {"FCategory", std::string("Pop")}});
-    RotationStation::AddRow(rtBaseSong, {{"FName", std::string("B")}, {"FPath", std::string("\\B.MP3")},
-                                         {"FCategory", std::string("Pop")}});
+    RotationStation::AddRow(kBaseSongTable, {{"FName", std::string("A")},
+                                             {"FPath", std::string("\\A.MP3")},
+                                             {"FCategory", std::string("Pop")}});
+    RotationStation::AddRow(kBaseSongTable, {{"FName", std::string("B")},
+                                             {"FPath", std::string("\\B.MP3")},
+                                             {"FCategory", std::string("Pop")}});
     hours[5] = {Song("\\OLD.MP3")};
     shown = 5;
     TFClipHour window;
@@ -270,7 +272,9 @@ TEST_F(ChartWindows, APresetTakesTheWorkbenchRowAndExplorerFilesByTheirFolder)
 
 TEST_F(ChartWindows, ASongOfAColouredCategoryShowsItsSquare)
 {
-    RotationStation::AddRow(rtUseStyle, {{"FName", std::string("Pop")}, {"FType", int64_t{0}}, {"FColor", int64_t{0x00FF00}}});
+    RotationStation::AddRow(
+        kUseStyleTable,
+        {{"FName", std::string("Pop")}, {"FType", int64_t{0}}, {"FColor", int64_t{0x00FF00}}});
     TF_Chart chart;
     chart.resize(600, 600);
     chart.Init();

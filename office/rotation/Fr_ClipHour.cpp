@@ -123,7 +123,7 @@ TChartBases LoadChartBases()
     TChartBases bases;
     {
         TQuery q;
-        q.SQL.Add("SELECT * FROM \"" + GetTablePath(rtBaseSong) + "\"");
+        q.SQL.Add("SELECT * FROM \"" + GetTablePath(kBaseSongTable) + "\"");
         q.Open();
         const TSongRecordReader reader(q);
         for (; !q.Eof(); q.Next()) {
@@ -134,7 +134,7 @@ TChartBases LoadChartBases()
     }
     {
         TQuery q;
-        q.SQL.Add("SELECT * FROM \"" + GetTablePath(rtJingles) + "\"");
+        q.SQL.Add("SELECT * FROM \"" + GetTablePath(kJinglesTable) + "\"");
         q.Open();
         auto seconds = [&q](const char* column) {
             return static_cast<float>(DateTimeToSeconds(q.FieldByName(column).AsDateTime()));

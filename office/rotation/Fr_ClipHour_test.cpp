@@ -119,8 +119,8 @@ TEST(ChartPlacement, Refusals)
 TEST(ClipHourPresets, StoredInChartsWithGroupType1)
 {
     RotationStation station;
-    CreateTable(GetTablePath(16), 16);
-    RotationStation::Exec("DELETE FROM \"" + GetTablePath(16) + "\"");
+    CreateTable(GetTablePath(kChartsTable), kChartsTable);
+    RotationStation::Exec("DELETE FROM \"" + GetTablePath(kChartsTable) + "\"");
     WriteClipHour("Утро", {Item("\\A.MP3"), Break(), Item("\\J.WAV", etJingle)});
     const auto back = ReadClipHour("Утро");
     ASSERT_EQ(back.size(), 3u);
@@ -195,21 +195,26 @@ class ChartBasesTest : public testing::Test {
 protected:
     ChartBasesTest()
     {
-        CreateTable(GetTablePath(16), 16);
-        RotationStation::Exec("DELETE FROM \"" + GetTablePath(16) + "\"");
+        CreateTable(GetTablePath(kChartsTable), kChartsTable);
+        RotationStation::Exec("DELETE FROM \"" + GetTablePath(kChartsTable) + "\"");
     }
     RotationStation station;
 };
 
 TEST_F(ChartBasesTest, ItemsAreCompletedFromTheBasesAndMissingOnesLoseTheirCategory)
 {
-    RotationStation::AddRow(rtBaseSong, {{"FName", std::string("Song")}, {"FArtist", std::string("Ann")},
-                                         {"FPath", std::string("\\B.MP3")}, {"FCategory", std::string("Pop")},
-                                         {"FTime", int64_t{200000}}});
-    RotationStation::AddRow(rtBaseSong, {{"FName", std::string("Other")}, {"FPath", std::string("\\A.MP3")},
-                                         {"FCategory", std::string("Rock")}});
-    RotationStation::AddRow(rtJingles, {{"FGroup", std::string("ID")}, {"FName", std::string("Ident")},
-                                        {"FPath", std::string("\\ID.WAV")}, {"FTime", int64_t{5000}}});
+    RotationStation::AddRow(kBaseSongTable, {{"FName", std::string("Song")},
+                                             {"FArtist", std::string("Ann")},
+                                             {"FPath", std::string("\\B.MP3")},
+                                             {"FCategory", std::string("Pop")},
+                                             {"FTime", int64_t{200000}}});
+    RotationStation::AddRow(kBaseSongTable, {{"FName", std::string("Other")},
+                                             {"FPath", std::string("\\A.MP3")},
+                                             {"FCategory", std::string("Rock")}});
+    RotationStation::AddRow(kJinglesTable, {{"FGroup", std::string("ID")},
+                                            {"FName", std::string("Ident")},
+                                            {"FPath", std::string("\\ID.WAV")},
+                                            {"FTime", int64_t{5000}}});
     WriteChartItems("Top", kChartGroupType,
                     {Item("\\B.MP3"), Break(), Item("\\GONE.MP3"), Item("\\ID.WAV", etJingle),
                      Named("\\V.WAV", etVoiceTrack, "")});

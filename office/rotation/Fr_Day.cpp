@@ -10,20 +10,22 @@
 TAirWeek ReadAirWeek()
 {
     TAirWeek week;
-    TRuleTable table(rtWeekAir);
+    TRuleTable table(kWeekAirTable);
     for (size_t id = 0; id < table.Count(); ++id) {
         const int64_t dow = table.Int(id, "FDayOfWeek");
         if (dow >= 0 && dow <= 6)
             week.Weekdays[size_t(dow)] = table.Text(id, "FPattern");
     }
-    std::vector<size_t> dated = table.Where([&](size_t id) { return table.Int(id, "FDayOfWeek") == 7; });
+    std::vector<size_t> dated =
+        table.Where([&](size_t id) { return table.Int(id, "FDayOfWeek") == kDatedDayOfWeek; });
     std::stable_sort(dated.begin(), dated.end(), [&](size_t a, size_t b) { return table.Int(a, "FDate") < table.Int(b, "FDate"); });
     for (size_t id : dated) {
         const int64_t day = table.Int(id, "FDate");
         const std::string pattern = table.Text(id, "FPattern");
-        if (day == kStandbyDay || pattern.empty() || day > kStandbyDay || day == kStandbyDay - kSpecialModeCount - 1)
+        if (day == kStandbyDay || pattern.empty() || day > kStandbyDay ||
+            day == kFirstReservedDay - 1)
             continue;
-        if (day >= kStandbyDay - kSpecialModeCount)
+        if (day >= kFirstReservedDay)
             week.Modes[size_t(kStandbyDay - day)] = pattern;
         else
             week.Dated.push_back({double(day), pattern});
@@ -35,7 +37,7 @@ bool ReplaceWeekAir(double dayValue, const std::string& typed)
 {
     const std::string pattern = Trim(typed);
     const int64_t day = int64_t(std::floor(dayValue));
-    TRuleTable table(rtWeekAir);
+    TRuleTable table(kWeekAirTable);
     const std::vector<size_t> standby = table.Where([&](size_t id) { return table.Int(id, "FDate") == kStandbyDay; });
     if (!standby.empty())
         table.Delete(standby.front());

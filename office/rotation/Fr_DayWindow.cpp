@@ -177,7 +177,7 @@ void TFr_Day::SBAddAnomalyClick()
     }
     if (mode < 1 || mode > kSpecialModeCount)
         return;
-    ReplaceWeekAir(kStandbyDay - mode, pattern);
+    ReplaceWeekAir(SpecialModeDay(mode), pattern);
     ViewDays();
 }
 
@@ -189,6 +189,6 @@ void TFr_Day::SBDelAnomalyClick()
     if (!RuleConfirm("Вы действительно хотите снять шаблон суток с режима \"" + std::string(SpecialModeNames[size_t(mode)]) +
                      "\"?\r\rЕсли шаблон на особый режим не назначен, то будет загружаться шаблон дня недели"))
         return;
-    ReplaceWeekAir(kStandbyDay - mode, "");
+    ReplaceWeekAir(SpecialModeDay(mode), "");
     ViewDays();
 }

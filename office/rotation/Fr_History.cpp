@@ -22,15 +22,18 @@ namespace {
 
 const char* const kReserved[6] = {"Дежурный", "Траурный", "День памяти", "Региональный", "Праздничный", "Религиозный"};
 
-std::string HistoryTable() { return "\"" + GetTablePath(rtHistory) + "\""; }
+std::string HistoryTable()
+{
+    return "\"" + GetTablePath(kHistoryTable) + "\"";
+}
 
 }  // namespace
 
 std::string HistoryDateText(TDateTime date)
 {
     const int64_t day = static_cast<int64_t>(std::floor(date));
-    if (day >= 73045 && day <= 73050)
-        return kReserved[73050 - day];
+    if (IsReservedDay(day))
+        return kReserved[kStandbyDay - day];
     return DateToStr(static_cast<TDateTime>(day));
 }
 
@@ -59,7 +62,7 @@ std::array<std::vector<TMediaFileRec>, 24> ReadHistoryDate(TDateTime date)
             continue;
         TMediaFileRec e;
         const int type = q.Fields(1).AsInteger();
-        e.Kind = static_cast<uint16_t>(type == 3 || type == 5 ? type : 0);
+        e.Kind = static_cast<uint16_t>(type == etVoiceTrack || type == etJingle ? type : etMusic);
         e.Path = q.Fields(2).AsString();
         e.Title = q.Fields(3).AsString();
         e.Artist = q.Fields(4).AsString();

@@ -12,13 +12,13 @@ const TDateTime kMay10 = EncodeDate(2026, 5, 10);
 
 void Play(TDateTime date, int hour, int number, const std::string& path, int type = 0)
 {
-    RotationStation::AddRow(rtHistory, {{"FDate", SqlValue(static_cast<int64_t>(date))},
-                                        {"FHour", SqlValue(int64_t{hour})},
-                                        {"FNumber", SqlValue(int64_t{number})},
-                                        {"FPath", SqlValue(path)},
-                                        {"FName", SqlValue(path + " title")},
-                                        {"FType", SqlValue(int64_t{type})},
-                                        {"FTime", SqlValue(int64_t{180000})}});
+    RotationStation::AddRow(kHistoryTable, {{"FDate", SqlValue(static_cast<int64_t>(date))},
+                                            {"FHour", SqlValue(int64_t{hour})},
+                                            {"FNumber", SqlValue(int64_t{number})},
+                                            {"FPath", SqlValue(path)},
+                                            {"FName", SqlValue(path + " title")},
+                                            {"FType", SqlValue(int64_t{type})},
+                                            {"FTime", SqlValue(int64_t{180000})}});
 }
 
 TEST(SongHistory, PlaysNewestFirstAndTheMap)

@@ -28,7 +28,7 @@ void StageHour(TRuleTable& patterns, const std::string& pattern, int hour, const
 
 std::vector<std::string> ReadPatternNames()
 {
-    TRuleTable patterns(rtPatterns);
+    TRuleTable patterns(kPatternsTable);
     std::set<std::string> names;
     for (size_t id = 0; id < patterns.Count(); ++id)
         names.insert(patterns.Text(id, "FName"));
@@ -39,7 +39,7 @@ std::vector<std::string> ReadPatternNames()
 
 TDayHours ReadPatternHours(const std::string& pattern)
 {
-    TRuleTable patterns(rtPatterns);
+    TRuleTable patterns(kPatternsTable);
     std::vector<size_t> ids = patterns.Where([&](size_t id) { return patterns.Text(id, "FName") == pattern; });
     std::stable_sort(ids.begin(), ids.end(), [&](size_t a, size_t b) { return patterns.Int(a, "FHour") < patterns.Int(b, "FHour"); });
     TDayHours hours;
@@ -55,7 +55,7 @@ bool SetPatternHour(const std::string& pattern, int hour, const std::string& mus
 {
     if (pattern.empty() || hour < 0 || hour > 23)
         return false;
-    TRuleTable patterns(rtPatterns);
+    TRuleTable patterns(kPatternsTable);
     StageHour(patterns, pattern, hour, musicHour);
     return CommitRuleChange({&patterns});
 }
@@ -65,7 +65,7 @@ bool FillEmptyHours(const std::string& pattern, const std::string& musicHour)
     if (pattern.empty() || musicHour.empty())
         return false;
     const TDayHours shown = ReadPatternHours(pattern);
-    TRuleTable patterns(rtPatterns);
+    TRuleTable patterns(kPatternsTable);
     for (int h = 0; h < 24; ++h)
         if (shown[size_t(h)].empty())
             StageHour(patterns, pattern, h, musicHour);
@@ -82,7 +82,7 @@ bool NewPattern(const std::string& answer, std::string& created)
         RuleError("Шаблон " + name + " уже существует!");
         return false;
     }
-    TRuleTable patterns(rtPatterns);
+    TRuleTable patterns(kPatternsTable);
     StageHour(patterns, name, 0, "");
     if (!CommitRuleChange({&patterns}))
         return false;
@@ -94,14 +94,14 @@ bool DeletePattern(const std::string& pattern)
 {
     if (pattern.empty())
         return false;
-    TRuleTable week(rtWeekAir);
+    TRuleTable week(kWeekAirTable);
     if (!week.Where([&](size_t id) { return week.Text(id, "FPattern") == pattern; }).empty()) {
         RuleError("Шаблон " + pattern + " используется в эфирной неделе. Удаление невозможно");
         return false;
     }
     if (!RuleConfirm("Вы действительно хотите удалить шаблон " + pattern + " ?"))
         return false;
-    TRuleTable patterns(rtPatterns);
+    TRuleTable patterns(kPatternsTable);
     for (size_t id : patterns.Where([&](size_t id) { return patterns.Text(id, "FName") == pattern; }))
         patterns.Delete(id);
     return CommitRuleChange({&patterns});

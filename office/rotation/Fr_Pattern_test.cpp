@@ -15,7 +15,7 @@ TEST_F(DayTemplates, NewTemplateIsOneEmptyRowAndFillingTouchesOnlyEmptyHours)
 {
     std::string created;
     EXPECT_TRUE(NewPattern("\"Будни\"", created));
-    EXPECT_EQ(RuleStation::Rows(rtPatterns, "FName, FHour, FNameHour"),
+    EXPECT_EQ(RuleStation::Rows(kPatternsTable, "FName, FHour, FNameHour"),
               (std::vector<std::vector<SqlValue>>{{"Будни", int64_t{0}, ""}}));
     EXPECT_FALSE(NewPattern("Будни", created));
     EXPECT_EQ(station.dialogs.asked().back().message.text, "Шаблон Будни уже существует!");
@@ -25,16 +25,20 @@ TEST_F(DayTemplates, NewTemplateIsOneEmptyRowAndFillingTouchesOnlyEmptyHours)
     const TDayHours hours = ReadPatternHours("Будни");
     EXPECT_EQ(std::count(hours.begin(), hours.end(), "A"), 20);
     EXPECT_EQ(std::count(hours.begin(), hours.end(), "B"), 4);
-    EXPECT_EQ(RuleStation::Rows(rtPatterns, "FHour").size(), 24u);
+    EXPECT_EQ(RuleStation::Rows(kPatternsTable, "FHour").size(), 24u);
     EXPECT_TRUE(SetPatternHour("Будни", 5, ""));
     EXPECT_EQ(ReadPatternHours("Будни")[5], "");
-    EXPECT_EQ(RuleStation::Rows(rtPatterns, "FHour").size(), 24u);
+    EXPECT_EQ(RuleStation::Rows(kPatternsTable, "FHour").size(), 24u);
 }
 
 TEST_F(DayTemplates, HoursOutsideTheDayAreIgnoredAndTemplatesOfTheWeekStay)
 {
-    RuleStation::AddRow(rtPatterns, {{"FName", std::string("D")}, {"FHour", int64_t{24}}, {"FNameHour", std::string("X")}});
-    RuleStation::AddRow(rtPatterns, {{"FName", std::string("D")}, {"FHour", int64_t{-1}}, {"FNameHour", std::string("X")}});
+    RuleStation::AddRow(
+        kPatternsTable,
+        {{"FName", std::string("D")}, {"FHour", int64_t{24}}, {"FNameHour", std::string("X")}});
+    RuleStation::AddRow(
+        kPatternsTable,
+        {{"FName", std::string("D")}, {"FHour", int64_t{-1}}, {"FNameHour", std::string("X")}});
     const TDayHours hours = ReadPatternHours("D");
     EXPECT_EQ(std::count(hours.begin(), hours.end(), ""), 24);
     EXPECT_TRUE(ReplaceWeekAir(kStandbyDay - 1, "D"));
@@ -48,10 +52,12 @@ TEST_F(DayTemplates, HoursOutsideTheDayAreIgnoredAndTemplatesOfTheWeekStay)
 
 TEST_F(DayTemplates, AirWeekRowsByKindOfDay)
 {
-    RuleStation::AddRow(rtWeekAir, {{"FDayOfWeek", int64_t{7}}, {"FDate", int64_t{kStandbyDay}}, {"FPattern", std::string("S")}});
+    RuleStation::AddRow(kWeekAirTable, {{"FDayOfWeek", int64_t{7}},
+                                        {"FDate", int64_t{kStandbyDay}},
+                                        {"FPattern", std::string("S")}});
     EXPECT_TRUE(ReplaceWeekAir(2, "Mid"));
     EXPECT_TRUE(ReplaceWeekAir(2, "Other"));
-    EXPECT_EQ(RuleStation::Rows(rtWeekAir, "FDayOfWeek, FDate, FPattern"),
+    EXPECT_EQ(RuleStation::Rows(kWeekAirTable, "FDayOfWeek, FDate, FPattern"),
               (std::vector<std::vector<SqlValue>>{{int64_t{2}, int64_t{2}, "Other"}}));
     int day = 0;
     EXPECT_TRUE(ParseAirDate("15.12.2099", day));
@@ -59,7 +65,9 @@ TEST_F(DayTemplates, AirWeekRowsByKindOfDay)
     EXPECT_TRUE(ReplaceWeekAir(day, "Late"));
     EXPECT_TRUE(ReplaceWeekAir(day, "Later"));
     EXPECT_TRUE(ReplaceWeekAir(kStandbyDay - 1, "Mourn"));
-    RuleStation::AddRow(rtWeekAir, {{"FDayOfWeek", int64_t{7}}, {"FDate", int64_t{46000}}, {"FPattern", std::string("")}});
+    RuleStation::AddRow(
+        kWeekAirTable,
+        {{"FDayOfWeek", int64_t{7}}, {"FDate", int64_t{46000}}, {"FPattern", std::string("")}});
     const TAirWeek week = ReadAirWeek();
     EXPECT_EQ(week.Weekdays[2], "Other");
     ASSERT_EQ(week.Dated.size(), 1u);

@@ -20,8 +20,6 @@
 namespace {
 
 constexpr const char* kCommonProtect = "--[COMMON]--";
-// 26.12.2099: special-mode lists and templates; no history is loaded for them.
-constexpr double kSpecialDaysFrom = 73045;
 // 01.12.2099: a last use after it came from a special-mode or standby list.
 const double kSpecialLastUse = EncodeDate(2099, 12, 1);
 // 01.01.2099: last uses from then on are not held back, dates from then on are not remembered.
@@ -104,8 +102,8 @@ void ReadDayPart(TDayPartMask& record)
     for (int32_t& mask : record.Masks)
         mask = 0xFFFFFF;
     TQuery q;
-    q.SQL.Add("SELECT FDOW0, FDOW1, FDOW2, FDOW3, FDOW4, FDOW5, FDOW6 FROM " + Quoted(rtDayPart) +
-              " WHERE FName = :n");
+    q.SQL.Add("SELECT FDOW0, FDOW1, FDOW2, FDOW3, FDOW4, FDOW5, FDOW6 FROM " +
+              Quoted(kDayPartTable) + " WHERE FName = :n");
     q.ParamByName("n").SetAsString(name.view());
     q.Open();
     if (!q.Eof())
@@ -205,7 +203,7 @@ void TFPlayLister::ADJLoadDayPart()
 {
     DayParts.clear();
     TQuery q;
-    q.SQL.Add("SELECT FName FROM " + Quoted(rtDayPart) + " ORDER BY FName");
+    q.SQL.Add("SELECT FName FROM " + Quoted(kDayPartTable) + " ORDER BY FName");
     q.Open();
     for (; !q.Eof(); q.Next()) {
         TDayPartMask& part = DayParts.emplace_back();
@@ -221,13 +219,14 @@ void TFPlayLister::LoadProtect()
     RelatedPairs.clear();
     {
         TQuery q;
-        q.SQL.Add("SELECT DISTINCT FName FROM " + Quoted(rtProtect) + " ORDER BY FName");
+        q.SQL.Add("SELECT DISTINCT FName FROM " + Quoted(kProtectTable) + " ORDER BY FName");
         q.Open();
         for (; !q.Eof(); q.Next())
             Protections.emplace_back().Name = q.Fields(0).AsString();
     }
     TQuery q;
-    q.SQL.Add("SELECT FName, FType, FValue, FPenalty, FParm1, FParm2 FROM " + Quoted(rtProtect));
+    q.SQL.Add("SELECT FName, FType, FValue, FPenalty, FParm1, FParm2 FROM " +
+              Quoted(kProtectTable));
     q.Open();
     // A cut-off outside the 16-bit range is held at its nearest end.
     auto cutOff = [](int value) { return static_cast<uint16_t>(std::clamp(value, 0, 65535)); };
@@ -244,9 +243,9 @@ void TFPlayLister::LoadProtect()
         if (q.Fields(0).AsString() != kCommonProtect)
             continue;
         const int code = q.Fields(1).AsInteger();
-        if (code == 100) {
+        if (code == pcArtistPair) {
             RelatedPairs.push_back({FixedString<64>(q.Fields(4).AsString()), FixedString<64>(q.Fields(5).AsString())});
-        } else if (code == 255) {
+        } else if (code == pcCutOff) {
             for (TProtection& p : Protections)
                 p.CutOff = cutOff(q.Fields(2).AsInteger());
         } else {
@@ -264,14 +263,14 @@ void TFPlayLister::LoadProtect()
             continue;
         TProtection& p = Protections[static_cast<size_t>(index)];
         const int code = q.Fields(1).AsInteger();
-        if (code >= 0 && code <= 19) {
+        if (code >= pcArtist && code < pcNotAfterArtist) {
             auto same = std::find_if(p.Rules.begin(), p.Rules.end(), [code](const TProtectRule& r) { return r.Code == code; });
             if (same != p.Rules.end())
                 *same = rule();
             else
                 p.Rules.push_back(rule());
-        } else if (code == 100) {
-        } else if (code == 255) {
+        } else if (code == pcArtistPair) {
+        } else if (code == pcCutOff) {
             p.CutOff = cutOff(q.Fields(2).AsInteger());
         } else {
             p.Rules.push_back(rule());
@@ -286,8 +285,8 @@ void TFPlayLister::LoadCategories()
     std::vector<TLoadedCategory> rows;
     {
         TQuery q;
-        q.SQL.Add("SELECT FName, FProtectName, FKRotate, FPriority FROM " + Quoted(rtUseStyle) +
-                  " WHERE FType = 0");
+        q.SQL.Add("SELECT FName, FProtectName, FKRotate, FPriority FROM " + Quoted(kUseStyleTable) +
+                  " WHERE FType = " + std::to_string(usCategory));
         q.Open();
         for (; !q.Eof(); q.Next()) {
             TLoadedCategory& c = rows.emplace_back();
@@ -334,7 +333,7 @@ void TFPlayLister::LoadBaseSongByCategory()
     // One reading of the whole base, each row going to its category, gives every category its
     // songs in the table's order, as a query a category would, at the cost of one query.
     TQuery q;
-    q.SQL.Add("SELECT * FROM " + Quoted(rtBaseSong));
+    q.SQL.Add("SELECT * FROM " + Quoted(kBaseSongTable));
     q.Open();
     TField& category = q.FieldByName("FCategory");
     const TDateTime today = std::floor(::Date());
@@ -369,7 +368,7 @@ void TFPlayLister::LoadBaseSongByCategory()
     ArtistGroups.clear();
     {
         TQuery g;
-        g.SQL.Add("SELECT FID, FArtist FROM " + Quoted(rtSongGrpArt) + " ORDER BY FID");
+        g.SQL.Add("SELECT FID, FArtist FROM " + Quoted(kSongGrpArtTable) + " ORDER BY FID");
         g.Open();
         for (; !g.Eof(); g.Next()) {
             const int id = g.Fields(0).AsInteger();
@@ -388,7 +387,7 @@ void TFPlayLister::LoadJingles()
 {
     JingleGroups.clear();
     TQuery q;
-    q.SQL.Add("SELECT * FROM " + Quoted(rtJingles) + " ORDER BY FGroup, FReserved DESC");
+    q.SQL.Add("SELECT * FROM " + Quoted(kJinglesTable) + " ORDER BY FGroup, FReserved DESC");
     q.Open();
     for (; !q.Eof(); q.Next()) {
         const std::string group = q.FieldByName("FGroup").AsString();
@@ -433,11 +432,13 @@ void TFPlayLister::LoadOldLists()
     for (auto& day : History)
         for (auto& hour : day)
             hour.clear();
-    if (Date >= kSpecialDaysFrom)
+    if (Date >= kFirstReservedDay)  // special-mode lists and templates: no history
         return;
     TQuery q;
-    q.SQL.Add("SELECT FDate, FHour, FPath, FArtist, FName, FStyle, FMood, FLanguage, FSex, FTemp FROM " +
-              Quoted(rtHistory) + " WHERE FDate < :d AND FDate >= :f AND FNumber >= 0 ORDER BY FDate, FHour, FNumber");
+    q.SQL.Add(
+        "SELECT FDate, FHour, FPath, FArtist, FName, FStyle, FMood, FLanguage, FSex, FTemp FROM " +
+        Quoted(kHistoryTable) +
+        " WHERE FDate < :d AND FDate >= :f AND FNumber >= 0 ORDER BY FDate, FHour, FNumber");
     q.ParamByName("d").SetAsDate(Date);
     q.ParamByName("f").SetAsDate(Date - 31);
     q.Open();
@@ -464,7 +465,8 @@ void TFPlayLister::LoadPreferences()
 {
     Preferences.clear();
     TQuery q;
-    q.SQL.Add("SELECT FName, FGroup, FType, FEqual, FParm FROM " + Quoted(rtPreferences) + " ORDER BY FName, FGroup");
+    q.SQL.Add("SELECT FName, FGroup, FType, FEqual, FParm FROM " + Quoted(kPreferencesTable) +
+              " ORDER BY FName, FGroup");
     q.Open();
     std::string lastName, lastGroup;
     for (; !q.Eof(); q.Next()) {
@@ -499,7 +501,8 @@ void TFPlayLister::LoadPattern(const std::string& patternName)
     }
     {
         TQuery q;
-        q.SQL.Add("SELECT FHour, FNameHour FROM " + Quoted(rtPatterns) + " WHERE FName = :n ORDER BY FHour");
+        q.SQL.Add("SELECT FHour, FNameHour FROM " + Quoted(kPatternsTable) +
+                  " WHERE FName = :n ORDER BY FHour");
         q.ParamByName("n").SetAsString(patternName);
         q.Open();
         for (; !q.Eof(); q.Next()) {
@@ -509,8 +512,8 @@ void TFPlayLister::LoadPattern(const std::string& patternName)
         }
     }
     TQuery q;
-    q.SQL.Add("SELECT FName, FType, FCategory, FPrefMain, FPrefAlt, FProtect, FTypeParm FROM " + Quoted(rtFormatHour) +
-              " ORDER BY FName, FNumber");
+    q.SQL.Add("SELECT FName, FType, FCategory, FPrefMain, FPrefAlt, FProtect, FTypeParm FROM " +
+              Quoted(kFormatHourTable) + " ORDER BY FName, FNumber");
     q.Open();
     for (; !q.Eof(); q.Next()) {
         const std::string clock = q.Fields(0).AsString();
@@ -537,13 +540,17 @@ void TFPlayLister::LoadFlowAndUnion()
     Unions.clear();
     {
         TQuery q;
-        q.SQL.Add("SELECT FName, FType FROM " + Quoted(rtUseStyle) + " WHERE FType = 11 OR FType = 12 ORDER BY FName");
+        q.SQL.Add("SELECT FName, FType FROM " + Quoted(kUseStyleTable) +
+                  " WHERE FType = " + std::to_string(usCombined) +
+                  " OR FType = " + std::to_string(usFloating) + " ORDER BY FName");
         q.Open();
         for (; !q.Eof(); q.Next())
-            (q.Fields(1).AsInteger() == skFloating ? Flows : Unions).emplace_back().Name = q.Fields(0).AsString();
+            (q.Fields(1).AsInteger() == usFloating ? Flows : Unions).emplace_back().Name =
+                q.Fields(0).AsString();
     }
     TQuery q;
-    q.SQL.Add("SELECT FName, FType, FCategory, FNumber FROM " + Quoted(rtCatComby) + " ORDER BY FNumber");
+    q.SQL.Add("SELECT FName, FType, FCategory, FNumber FROM " + Quoted(kCatCombyTable) +
+              " ORDER BY FNumber");
     q.Open();
     for (; !q.Eof(); q.Next()) {
         const int type = q.Fields(1).AsInteger();
@@ -817,8 +824,8 @@ bool TFPlayLister::Get_Penalty_Song(int k, int protect, int songIndex, int hour,
         const int d = rule.Depth;
         if (d <= 0)
             continue;
-        const bool history = rule.Code >= 7 && rule.Code <= 11;
-        const bool neighbourRule = (rule.Code >= 0 && rule.Code <= 6) || (rule.Code >= 20 && rule.Code <= 25);
+        const bool history = IsHistoryRule(rule.Code);
+        const bool neighbourRule = IsPositionRule(rule.Code) || IsNotAfterRule(rule.Code);
         if (!history && !neighbourRule)
             continue;  // a code the generator does not know never adds points
         for (int i = -d; i <= d; ++i) {
@@ -867,20 +874,35 @@ bool TFPlayLister::RuleMatches(const TProtectRule& rule, const Neighbour& song, 
         return HasValue(a) && a == rule.Parm1.view() && b == rule.Parm2.view();
     };
     switch (rule.Code) {
-    case 0: return CheckArts(song, other);
-    case 1: return same(song.style, other.style);
-    case 2: return same(song.mood, other.mood);
-    case 3: return same(song.language, other.language);
-    case 4: return same(song.sex, other.sex);
-    case 5: return same(song.tempo, other.tempo);
-    case 6: return song.title == other.title;
-    case 20: return HasValue(song.artist) && CheckArtsValue(song, rule.Parm1) && CheckArtsValue(other, rule.Parm2);
-    case 21: return pair(song.style, other.style);
-    case 22: return pair(song.mood, other.mood);
-    case 23: return pair(song.language, other.language);
-    case 24: return pair(song.sex, other.sex);
-    case 25: return pair(song.tempo, other.tempo);
-    default: return false;
+        case pcArtist:
+            return CheckArts(song, other);
+        case pcStyle:
+            return same(song.style, other.style);
+        case pcMood:
+            return same(song.mood, other.mood);
+        case pcLanguage:
+            return same(song.language, other.language);
+        case pcSex:
+            return same(song.sex, other.sex);
+        case pcTempo:
+            return same(song.tempo, other.tempo);
+        case pcTitle:
+            return song.title == other.title;
+        case pcNotAfterArtist:
+            return HasValue(song.artist) && CheckArtsValue(song, rule.Parm1) &&
+                   CheckArtsValue(other, rule.Parm2);
+        case pcNotAfterStyle:
+            return pair(song.style, other.style);
+        case pcNotAfterMood:
+            return pair(song.mood, other.mood);
+        case pcNotAfterLanguage:
+            return pair(song.language, other.language);
+        case pcNotAfterSex:
+            return pair(song.sex, other.sex);
+        case pcNotAfterTempo:
+            return pair(song.tempo, other.tempo);
+        default:
+            return false;
     }
 }
 
@@ -932,8 +954,9 @@ TFPlayLister::Neighbour TFPlayLister::Get_Delta_OldList(int offset) const
 void TFPlayLister::CheckInOldList(const TSongCard& song, int hour, int offset, int code, int32_t weight,
                                   Judgement& j) const
 {
-    const auto& index = code == 8 ? historyArtists_ : historyPaths_;
-    const auto found = index.find(code == 8 ? song.Element.Artist.view() : song.Element.Path.view());
+    const auto& index = code == pcArtistInHour ? historyArtists_ : historyPaths_;
+    const auto found =
+        index.find(code == pcArtistInHour ? song.Element.Artist.view() : song.Element.Path.view());
     if (found == index.end())
         return;
     const int back = std::abs(offset);
@@ -951,22 +974,25 @@ void TFPlayLister::CheckInOldList(const TSongCard& song, int hour, int offset, i
             places.emplace_back(day, h);
     };
     switch (code) {
-    case 7:
-    case 8: addPlace(D, hour); break;
-    case 9:
-        addPlace(D, hour - 1);
-        addPlace(D, hour + 1);
-        break;
-    case 10:
-        for (int x = -3; x <= 3; ++x)
-            if (x != 0)
-                addPlace(D, hour + x);
-        break;
-    case 11:
-        for (int x = 0; x < 24; ++x)
-            addPlace(7 * back - 1, x);
-        break;
-    default: return;
+        case pcSongInHour:
+        case pcArtistInHour:
+            addPlace(D, hour);
+            break;
+        case pcSongNeighbourHours:
+            addPlace(D, hour - 1);
+            addPlace(D, hour + 1);
+            break;
+        case pcSongDayTime:
+            for (int x = -3; x <= 3; ++x)
+                if (x != 0)
+                    addPlace(D, hour + x);
+            break;
+        case pcSongWeekday:
+            for (int x = 0; x < 24; ++x)
+                addPlace(7 * back - 1, x);
+            break;
+        default:
+            return;
     }
     for (const auto& [day, h] : places) {
         const uint16_t place = static_cast<uint16_t>(day * 24 + h);
@@ -1133,13 +1159,14 @@ std::optional<uint16_t> SlotElementKind(uint8_t slotKind)
 
 void TFPlayLister::SaveWork()
 {
-    TTableChange editList(GetTablePath(rtEditList));
+    TTableChange editList(GetTablePath(kEditListTable));
     const TDayRowCodec codec(editList.Snapshot().Fields());
     // The rows of a day are keyed by date, hour and number: a day already there (the table was
     // not emptied) is refused rather than doubled.
     for (size_t id = 0; id < editList.Snapshot().RecordCount(); ++id)
         if (editList.Snapshot().Get(id, codec.fDate).asInteger() == static_cast<int64_t>(Date))
-            throw EDatabaseError(GetTablePath(rtEditList) + ": the day " + DateToStr(Date) + " has rows already");
+            throw EDatabaseError(GetTablePath(kEditListTable) + ": the day " + DateToStr(Date) +
+                                 " has rows already");
     using paradox::Value;
     for (int h = 0; h < 24; ++h) {
         const std::vector<TPatternSlot>& hourSlots = Data.Pattern.Hours[static_cast<size_t>(h)].Slots;
@@ -1154,7 +1181,7 @@ void TFPlayLister::SaveWork()
     }
     // The floating categories' member order goes with the day, so that a failed save leaves
     // the next run starting where this one started.
-    TTableChange catComby(GetTablePath(rtCatComby));
+    TTableChange catComby(GetTablePath(kCatCombyTable));
     if (flowsChanged_) {
         const auto& snap = catComby.Snapshot();
         const size_t cName = catComby.Field("FName"), cType = catComby.Field("FType"),

@@ -14,28 +14,41 @@ protected:
 
     static void Category(const std::string& name, int priority, const std::string& protect)
     {
-        RotationStation::AddRow(rtUseStyle, {{"FName", name}, {"FType", int64_t{0}}, {"FPriority", int64_t{priority}},
-                                             {"FProtectName", protect}});
+        RotationStation::AddRow(kUseStyleTable, {{"FName", name},
+                                                 {"FType", int64_t{0}},
+                                                 {"FPriority", int64_t{priority}},
+                                                 {"FProtectName", protect}});
     }
     static void Song(const std::string& title, const std::string& artist, const std::string& category, int rotate)
     {
-        RotationStation::AddRow(rtBaseSong, {{"FName", title}, {"FArtist", artist}, {"FCategory", category},
-                                             {"FPath", "\\" + title + ".MP3"}, {"FRotate", int64_t{rotate}},
-                                             {"FDayPart", std::string("*")}, {"FTime", int64_t{180000}}});
+        RotationStation::AddRow(kBaseSongTable, {{"FName", title},
+                                                 {"FArtist", artist},
+                                                 {"FCategory", category},
+                                                 {"FPath", "\\" + title + ".MP3"},
+                                                 {"FRotate", int64_t{rotate}},
+                                                 {"FDayPart", std::string("*")},
+                                                 {"FTime", int64_t{180000}}});
     }
     static void Protect(const std::string& name, int number, int type, int value, int penalty,
                         const std::string& p1 = "", const std::string& p2 = "")
     {
-        RotationStation::AddRow(rtProtect, {{"FName", name}, {"FNumber", int64_t{number}}, {"FType", int64_t{type}},
-                                            {"FValue", int64_t{value}}, {"FPenalty", int64_t{penalty}},
-                                            {"FParm1", p1}, {"FParm2", p2}});
+        RotationStation::AddRow(kProtectTable, {{"FName", name},
+                                                {"FNumber", int64_t{number}},
+                                                {"FType", int64_t{type}},
+                                                {"FValue", int64_t{value}},
+                                                {"FPenalty", int64_t{penalty}},
+                                                {"FParm1", p1},
+                                                {"FParm2", p2}});
     }
     static void Clock(const std::string& name, int number, int type, const std::string& category,
                       const std::string& prefMain = "", int typeParm = 0)
     {
-        RotationStation::AddRow(rtFormatHour, {{"FName", name}, {"FNumber", int64_t{number}}, {"FType", int64_t{type}},
-                                               {"FCategory", category}, {"FPrefMain", prefMain},
-                                               {"FTypeParm", int64_t{typeParm}}});
+        RotationStation::AddRow(kFormatHourTable, {{"FName", name},
+                                                   {"FNumber", int64_t{number}},
+                                                   {"FType", int64_t{type}},
+                                                   {"FCategory", category},
+                                                   {"FPrefMain", prefMain},
+                                                   {"FTypeParm", int64_t{typeParm}}});
     }
 
     // Pop, Rock and Extra with songs; F floats over Rock, Pop, Extra; the day template "Day"
@@ -45,11 +58,14 @@ protected:
         Category("Pop", 2, "P");
         Category("Rock", 1, "P");
         Category("Extra", 0, "P");
-        RotationStation::AddRow(rtUseStyle, {{"FName", std::string("F")}, {"FType", int64_t{12}}});
+        RotationStation::AddRow(kUseStyleTable,
+                                {{"FName", std::string("F")}, {"FType", int64_t{12}}});
         int n = 0;
         for (const char* member : {"Rock", "Pop", "Extra"})
-            RotationStation::AddRow(rtCatComby, {{"FName", std::string("F")}, {"FType", int64_t{12}},
-                                                 {"FCategory", std::string(member)}, {"FNumber", int64_t{n++}}});
+            RotationStation::AddRow(kCatCombyTable, {{"FName", std::string("F")},
+                                                     {"FType", int64_t{12}},
+                                                     {"FCategory", std::string(member)},
+                                                     {"FNumber", int64_t{n++}}});
         Song("p1", "Ann", "Pop", 3);
         Song("p2", "Bob", "Pop", 2);
         Song("p3", "Cid", "Pop", 1);
@@ -57,11 +73,14 @@ protected:
         Song("r2", "Eve", "Rock", 2);
         Song("e1", "Fay", "Extra", 1);
         Protect("P", 0, 0, 1, 5);
-        RotationStation::AddRow(rtJingles, {{"FGroup", std::string("Ids")}, {"FName", std::string("id1")},
-                                            {"FPath", std::string("\\ID1.WAV")}, {"FReserved", int64_t{2}}});
+        RotationStation::AddRow(kJinglesTable, {{"FGroup", std::string("Ids")},
+                                                {"FName", std::string("id1")},
+                                                {"FPath", std::string("\\ID1.WAV")},
+                                                {"FReserved", int64_t{2}}});
         for (int hour : {7, 19, 24})
-            RotationStation::AddRow(rtPatterns, {{"FName", std::string("Day")}, {"FHour", int64_t{hour}},
-                                                 {"FNameHour", std::string("H1")}});
+            RotationStation::AddRow(kPatternsTable, {{"FName", std::string("Day")},
+                                                     {"FHour", int64_t{hour}},
+                                                     {"FNameHour", std::string("H1")}});
         Clock("H1", 0, skCategory, "Pop");
         Clock("H1", 1, skJingle, "Ids");
         Clock("H1", 2, skFloating, "F");
@@ -79,8 +98,9 @@ TEST_F(GeneratorRun, SavesOneRowASlotAndListsTheUnfilled)
 {
     MakeStation();
     EXPECT_FALSE(lister.CreateList("Day", kDay));
-    const auto rows = RotationStation::Rows(rtEditList, "FDate, FHour, FNumber, FType, FName, FArtist, FCategory, FPath, FTime",
-                                            "FHour, FNumber");
+    const auto rows = RotationStation::Rows(
+        kEditListTable, "FDate, FHour, FNumber, FType, FName, FArtist, FCategory, FPath, FTime",
+        "FHour, FNumber");
     ASSERT_EQ(rows.size(), 10u);
     const SqlValue null;
     const std::vector<std::vector<SqlValue>> hour7 = {
@@ -106,17 +126,19 @@ TEST_F(GeneratorRun, SavesOneRowASlotAndListsTheUnfilled)
     EXPECT_EQ(lister.Unfilled()[1].Position, 5);
     EXPECT_EQ(lister.Unfilled()[1].Reason, "Категория не найдена");
     // The floating order goes on where this day stopped.
-    EXPECT_EQ(RotationStation::Rows(rtCatComby, "FCategory", "FNumber"),
+    EXPECT_EQ(RotationStation::Rows(kCatCombyTable, "FCategory", "FNumber"),
               (std::vector<std::vector<SqlValue>>{{"Extra"}, {"Rock"}, {"Pop"}}));
 }
 
 TEST_F(GeneratorRun, AFailedSaveLeavesTheDayAndTheFloatingOrderAsTheyWere)
 {
     MakeStation();
-    RotationStation::AddRow(rtEditList, {{"FDate", kDayNumber - 1}, {"FHour", int64_t{0}}, {"FNumber", int64_t{0}},
-                                         {"FName", std::string("yesterday")}});
-    const auto editBefore = RotationStation::Rows(rtEditList, "*");
-    const auto combyBefore = RotationStation::Rows(rtCatComby, "*");
+    RotationStation::AddRow(kEditListTable, {{"FDate", kDayNumber - 1},
+                                             {"FHour", int64_t{0}},
+                                             {"FNumber", int64_t{0}},
+                                             {"FName", std::string("yesterday")}});
+    const auto editBefore = RotationStation::Rows(kEditListTable, "*");
+    const auto combyBefore = RotationStation::Rows(kCatCombyTable, "*");
     for (size_t failAt : {0u, 1u}) {
         SCOPED_TRACE(failAt);
         lister.BeforeCommit = [failAt](size_t step) {
@@ -124,8 +146,8 @@ TEST_F(GeneratorRun, AFailedSaveLeavesTheDayAndTheFloatingOrderAsTheyWere)
                 throw EDatabaseError("disk full");
         };
         EXPECT_THROW(lister.CreateList("Day", kDay), EDatabaseError);
-        EXPECT_EQ(RotationStation::Rows(rtEditList, "*"), editBefore);
-        EXPECT_EQ(RotationStation::Rows(rtCatComby, "*"), combyBefore);
+        EXPECT_EQ(RotationStation::Rows(kEditListTable, "*"), editBefore);
+        EXPECT_EQ(RotationStation::Rows(kCatCombyTable, "*"), combyBefore);
     }
 }
 
@@ -133,9 +155,9 @@ TEST_F(GeneratorRun, ADayAlreadyInTheWorkingTableIsRefusedNotDoubled)
 {
     MakeStation();
     lister.CreateList("Day", kDay);
-    const auto before = RotationStation::Rows(rtEditList, "*");
+    const auto before = RotationStation::Rows(kEditListTable, "*");
     EXPECT_THROW(lister.CreateList("Day", kDay), EDatabaseError);
-    EXPECT_EQ(RotationStation::Rows(rtEditList, "*"), before);
+    EXPECT_EQ(RotationStation::Rows(kEditListTable, "*"), before);
 }
 
 // Tables written by other programs or older versions hold rows the rule editors never write.
@@ -143,8 +165,8 @@ TEST_F(GeneratorRun, ADayAlreadyInTheWorkingTableIsRefusedNotDoubled)
 TEST_F(GeneratorRun, AnEmptyNamedDayPartRowRestrictsNothing)
 {
     MakeStation();
-    RotationStation::Exec("UPDATE \"" + GetTablePath(rtBaseSong) + "\" SET FDayPart = \"\"");
-    RotationStation::AddRow(rtDayPart, {{"FName", std::string()}});
+    RotationStation::Exec("UPDATE \"" + GetTablePath(kBaseSongTable) + "\" SET FDayPart = \"\"");
+    RotationStation::AddRow(kDayPartTable, {{"FName", std::string()}});
     station.dialogs.Answer(mrOk);
     lister.CreateList("Day", kDay);
     ASSERT_EQ(station.dialogs.asked().size(), 1u);
@@ -164,7 +186,7 @@ TEST_F(GeneratorRun, AClockRowOfNoKnownKindStaysUnfilled)
     lister.CreateList("Day", kDay);
     const SqlValue null;
     const auto rows =
-        RotationStation::Rows(rtEditList, "FType, FArtist, FCategory, FPath", "FHour, FNumber");
+        RotationStation::Rows(kEditListTable, "FType, FArtist, FCategory, FPath", "FHour, FNumber");
     ASSERT_EQ(rows.size(), 16u);
     for (size_t i : {5u, 6u, 7u, 13u, 14u, 15u})
         EXPECT_EQ(rows[i], (std::vector<SqlValue>{null, "Нет категории", "Pop", ""})) << i;
@@ -186,7 +208,7 @@ TEST_F(GeneratorRun, RepeatedCategoryRowsAreOneCategoryAndTheFirstRowWins)
     ASSERT_EQ(lister.Unfilled().size(), 2u);
     for (const TUnfilledSlot& u : lister.Unfilled())
         EXPECT_EQ(u.Position, 5) << "only the slot of no category";
-    EXPECT_EQ(RotationStation::Rows(rtEditList, "FPath", "FHour, FNumber")[0],
+    EXPECT_EQ(RotationStation::Rows(kEditListTable, "FPath", "FHour, FNumber")[0],
               std::vector<SqlValue>{"\\p1.MP3"});
 }
 
@@ -201,7 +223,7 @@ TEST_F(GeneratorRun, AnUnfilledSlotIsSavedWithoutThePathItsElementKept)
     slot.Element.Element.Artist = "Ann";
     EXPECT_FALSE(lister.CheckPlayListOnError());
     lister.SaveWork();
-    EXPECT_EQ(RotationStation::Rows(rtEditList, "FHour, FPath, FName, FArtist, FCategory"),
+    EXPECT_EQ(RotationStation::Rows(kEditListTable, "FHour, FPath, FName, FArtist, FCategory"),
               (std::vector<std::vector<SqlValue>>{{int64_t{3}, "", "", "Нет песен в", "Pop"}}));
 }
 
@@ -209,11 +231,11 @@ TEST_F(GeneratorRun, QuickSelectionOrdersByWholeHoursSinceTheLastUse)
 {
     auto used = [](const std::string& title, const std::string& category, double day, int hour,
                    int rotate) {
-        RotationStation::AddRow(rtBaseSong, {{"FName", title},
-                                             {"FCategory", category},
-                                             {"FDateUsed", static_cast<int64_t>(day)},
-                                             {"FHourUsed", int64_t{hour}},
-                                             {"FRotate", int64_t{rotate}}});
+        RotationStation::AddRow(kBaseSongTable, {{"FName", title},
+                                                 {"FCategory", category},
+                                                 {"FDateUsed", static_cast<int64_t>(day)},
+                                                 {"FHourUsed", int64_t{hour}},
+                                                 {"FRotate", int64_t{rotate}}});
     };
     // In each category the song of the higher rotation was used later, by the hours given.
     const struct {
@@ -275,8 +297,10 @@ TEST_F(GeneratorRun, CommonProtectionRulesAreDefaultsThatTemplatesOverride)
 TEST_F(GeneratorRun, HistorySkipsBadRowsAndSpecialDaysHaveNone)
 {
     auto history = [](double date, int hour, int number, const std::string& path) {
-        RotationStation::AddRow(rtHistory, {{"FDate", static_cast<int64_t>(date)}, {"FHour", int64_t{hour}},
-                                            {"FNumber", int64_t{number}}, {"FPath", path}});
+        RotationStation::AddRow(kHistoryTable, {{"FDate", static_cast<int64_t>(date)},
+                                                {"FHour", int64_t{hour}},
+                                                {"FNumber", int64_t{number}},
+                                                {"FPath", path}});
     };
     history(kDay - 1, 5, 0, "\\A");
     history(kDay - 1, 24, 0, "\\BadHour");
@@ -303,9 +327,11 @@ TEST_F(GeneratorRun, HistorySkipsBadRowsAndSpecialDaysHaveNone)
 TEST_F(GeneratorRun, SpecialListLastUseCountsAsTwoToSixWeeksBeforeToday)
 {
     Category("Pop", 0, "P");
-    RotationStation::AddRow(rtBaseSong, {{"FName", std::string("s")}, {"FCategory", std::string("Pop")},
-                                         {"FDateUsed", static_cast<int64_t>(EncodeDate(2099, 12, 30))},
-                                         {"FHourUsed", int64_t{6}}});
+    RotationStation::AddRow(kBaseSongTable,
+                            {{"FName", std::string("s")},
+                             {"FCategory", std::string("Pop")},
+                             {"FDateUsed", static_cast<int64_t>(EncodeDate(2099, 12, 30))},
+                             {"FHourUsed", int64_t{6}}});
     draws.draws = {29};
     lister.LoadBaseSongByCategory();
     const double today = std::floor(::Date());

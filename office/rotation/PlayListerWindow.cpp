@@ -108,7 +108,7 @@ void TFPlayLister_Slipping::BtnEditClick()
     if (!SlippingEditSongCard || index < 0 || index >= static_cast<int>(moved_.size()))
         return;
     TQuery q;
-    q.SQL.Add("SELECT * FROM \"" + GetTablePath(rtBaseSong) + "\" WHERE FPath = :p");
+    q.SQL.Add("SELECT * FROM \"" + GetTablePath(kBaseSongTable) + "\" WHERE FPath = :p");
     q.ParamByName("p").SetAsString(moved_[static_cast<size_t>(index)].Path);
     q.Open();
     if (q.Eof())

@@ -28,8 +28,8 @@ struct TDayRow {
 std::vector<TDayRow> ReadDay()
 {
     TQuery q;
-    q.SQL.Add("SELECT FDate, FHour, FNumber, FType, FPath, FCategory FROM \"" + GetTablePath(rtEditList) +
-              "\" ORDER BY FHour, FNumber");
+    q.SQL.Add("SELECT FDate, FHour, FNumber, FType, FPath, FCategory FROM \"" +
+              GetTablePath(kEditListTable) + "\" ORDER BY FHour, FNumber");
     q.Open();
     std::vector<TDayRow> rows;
     for (; !q.Eof(); q.Next())
@@ -139,8 +139,8 @@ void CalcSlipping(const TColumns& base, std::vector<Record>& records, const std:
     std::map<std::string, TCategorySlipRec> categories;
     {
         TQuery q;
-        q.SQL.Add("SELECT FName, FCategorySlip, FSlipping, FSlipDate FROM \"" + GetTablePath(rtUseStyle) +
-                  "\" WHERE FType = 0");
+        q.SQL.Add("SELECT FName, FCategorySlip, FSlipping, FSlipDate FROM \"" +
+                  GetTablePath(kUseStyleTable) + "\" WHERE FType = " + std::to_string(usCategory));
         q.Open();
         for (; !q.Eof(); q.Next())
             categories.try_emplace(q.Fields(0).AsString(),
@@ -236,8 +236,8 @@ TRotationChange ComputeRotationAndSlipping(TDateTime date, const paradox::TableS
     TRotationChange change;
     change.Songs = WorkingCopy(songs);
     change.Jingles = WorkingCopy(jingles);
-    change.Moved = ComputeInto(date, TColumns(songs, GetTablePath(rtBaseSong)), change.Songs,
-                               TColumns(jingles, GetTablePath(rtJingles)), change.Jingles,
+    change.Moved = ComputeInto(date, TColumns(songs, GetTablePath(kBaseSongTable)), change.Songs,
+                               TColumns(jingles, GetTablePath(kJinglesTable)), change.Jingles,
                                [](const std::string&, int) {});
     return change;
 }
@@ -248,13 +248,13 @@ std::vector<TSlipInfoRec> StoreRotationAndSlipping(TDateTime date, const TRotati
         if (options.OnProgress)
             options.OnProgress(text, percent);
     };
-    TTableChange songs(GetTablePath(rtBaseSong));
-    TTableChange jingles(GetTablePath(rtJingles));
+    TTableChange songs(GetTablePath(kBaseSongTable));
+    TTableChange jingles(GetTablePath(kJinglesTable));
     std::vector<Record> songRecords = WorkingCopy(songs.Snapshot());
     std::vector<Record> jingleRecords = WorkingCopy(jingles.Snapshot());
-    std::vector<TSlipInfoRec> moved =
-        ComputeInto(date, TColumns(songs.Snapshot(), GetTablePath(rtBaseSong)), songRecords,
-                    TColumns(jingles.Snapshot(), GetTablePath(rtJingles)), jingleRecords, progress);
+    std::vector<TSlipInfoRec> moved = ComputeInto(
+        date, TColumns(songs.Snapshot(), GetTablePath(kBaseSongTable)), songRecords,
+        TColumns(jingles.Snapshot(), GetTablePath(kJinglesTable)), jingleRecords, progress);
     TakeChanges(songs, songRecords);
     TakeChanges(jingles, jingleRecords);
     CommitTableChanges({&songs, &jingles}, options.BeforeCommit);

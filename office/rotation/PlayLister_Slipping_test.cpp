@@ -19,22 +19,30 @@ protected:
                              {"FDateUsed", int64_t{40000}}, {"FHourUsed", int64_t{1}}};
         if (slipDate)
             values.push_back({"FSlipDate", slipDate});
-        RotationStation::AddRow(rtBaseSong, values);
+        RotationStation::AddRow(kBaseSongTable, values);
     }
     static void Play(int hour, int number, const std::string& name, const std::string& category, int type = 0)
     {
-        RotationStation::AddRow(rtEditList, {{"FDate", kDayNumber}, {"FHour", int64_t{hour}}, {"FNumber", int64_t{number}},
-                                             {"FType", int64_t{type}}, {"FPath", "\\" + name}, {"FCategory", category}});
+        RotationStation::AddRow(kEditListTable, {{"FDate", kDayNumber},
+                                                 {"FHour", int64_t{hour}},
+                                                 {"FNumber", int64_t{number}},
+                                                 {"FType", int64_t{type}},
+                                                 {"FPath", "\\" + name},
+                                                 {"FCategory", category}});
     }
     static void Category(const std::string& name, const std::string& target, int slipping, int slipDays)
     {
-        RotationStation::AddRow(rtUseStyle, {{"FName", name}, {"FType", int64_t{0}}, {"FCategorySlip", target},
-                                             {"FSlipping", int64_t{slipping}}, {"FSlipDate", int64_t{slipDays}}});
+        RotationStation::AddRow(kUseStyleTable, {{"FName", name},
+                                                 {"FType", int64_t{0}},
+                                                 {"FCategorySlip", target},
+                                                 {"FSlipping", int64_t{slipping}},
+                                                 {"FSlipDate", int64_t{slipDays}}});
     }
     static std::vector<SqlValue> SongRow(const std::string& name, const std::string& columns)
     {
         TQuery q;
-        q.SQL.Add("SELECT " + columns + " FROM \"" + GetTablePath(rtBaseSong) + "\" WHERE FName = :n");
+        q.SQL.Add("SELECT " + columns + " FROM \"" + GetTablePath(kBaseSongTable) +
+                  "\" WHERE FName = :n");
         q.ParamByName("n").SetAsString(name);
         q.Open();
         std::vector<SqlValue> row;
@@ -79,12 +87,15 @@ TEST_F(RotationStore, ASongPlayedTwiceEndsLastWithItsLaterHour)
 TEST_F(RotationStore, JinglesRotateInTheirGroup)
 {
     for (int r : {3, 2, 1})
-        RotationStation::AddRow(rtJingles, {{"FGroup", std::string("Ids")}, {"FName", "j" + std::to_string(r)},
-                                            {"FPath", "\\j" + std::to_string(r)}, {"FReserved", int64_t{r}}});
+        RotationStation::AddRow(kJinglesTable, {{"FGroup", std::string("Ids")},
+                                                {"FName", "j" + std::to_string(r)},
+                                                {"FPath", "\\j" + std::to_string(r)},
+                                                {"FReserved", int64_t{r}}});
     Play(1, 0, "j3", "Ids", 5);
     StoreRotationAndSlipping(kDay);
-    EXPECT_EQ(RotationStation::Rows(rtJingles, "FName, FReserved", "FName"),
-              (std::vector<std::vector<SqlValue>>{{"j1", int64_t{2}}, {"j2", int64_t{3}}, {"j3", int64_t{1}}}));
+    EXPECT_EQ(RotationStation::Rows(kJinglesTable, "FName, FReserved", "FName"),
+              (std::vector<std::vector<SqlValue>>{
+                  {"j1", int64_t{2}}, {"j2", int64_t{3}}, {"j3", int64_t{1}}}));
 }
 
 TEST_F(RotationStore, SlippingCountsDownAndMovesSongs)
@@ -121,8 +132,10 @@ TEST_F(RotationStore, SlippingCountsDownAndMovesSongs)
             Play(hour, number++, c.name, c.category);
     }
     // A path with a drive letter is no song of the base.
-    RotationStation::AddRow(rtEditList, {{"FDate", today}, {"FHour", int64_t{2}}, {"FNumber", int64_t{99}},
-                                         {"FPath", std::string("C:\\twice")}});
+    RotationStation::AddRow(kEditListTable, {{"FDate", today},
+                                             {"FHour", int64_t{2}},
+                                             {"FNumber", int64_t{99}},
+                                             {"FPath", std::string("C:\\twice")}});
     const std::vector<TSlipInfoRec> moved = StoreRotationAndSlipping(kDay);
     for (const Case& c : cases)
         EXPECT_EQ(SongRow(c.name, "FCategory, FSlipping, FSlipDate"), c.after) << c.name;
@@ -138,14 +151,18 @@ TEST_F(RotationStore, AFailureAtAnyTableLeavesSongsAndJinglesAsTheyWere)
     Category("Gold", "", 9, 0);
     Song("a", "New", 1, 1);
     Song("b", "New", 2, 1);
-    RotationStation::AddRow(rtJingles, {{"FGroup", std::string("Ids")}, {"FName", std::string("j1")},
-                                        {"FPath", std::string("\\j1")}, {"FReserved", int64_t{1}}});
-    RotationStation::AddRow(rtJingles, {{"FGroup", std::string("Ids")}, {"FName", std::string("j2")},
-                                        {"FPath", std::string("\\j2")}, {"FReserved", int64_t{2}}});
+    RotationStation::AddRow(kJinglesTable, {{"FGroup", std::string("Ids")},
+                                            {"FName", std::string("j1")},
+                                            {"FPath", std::string("\\j1")},
+                                            {"FReserved", int64_t{1}}});
+    RotationStation::AddRow(kJinglesTable, {{"FGroup", std::string("Ids")},
+                                            {"FName", std::string("j2")},
+                                            {"FPath", std::string("\\j2")},
+                                            {"FReserved", int64_t{2}}});
     Play(3, 0, "b", "New");
     Play(3, 1, "j2", "Ids", 5);
-    const auto songsBefore = RotationStation::Rows(rtBaseSong, "*");
-    const auto jinglesBefore = RotationStation::Rows(rtJingles, "*");
+    const auto songsBefore = RotationStation::Rows(kBaseSongTable, "*");
+    const auto jinglesBefore = RotationStation::Rows(kJinglesTable, "*");
     for (size_t failAt : {0u, 1u}) {
         SCOPED_TRACE(failAt);
         TRotationStoreOptions options;
@@ -154,11 +171,11 @@ TEST_F(RotationStore, AFailureAtAnyTableLeavesSongsAndJinglesAsTheyWere)
                 throw EDatabaseError("disk full");
         };
         EXPECT_THROW(StoreRotationAndSlipping(kDay, options), EDatabaseError);
-        EXPECT_EQ(RotationStation::Rows(rtBaseSong, "*"), songsBefore);
-        EXPECT_EQ(RotationStation::Rows(rtJingles, "*"), jinglesBefore);
+        EXPECT_EQ(RotationStation::Rows(kBaseSongTable, "*"), songsBefore);
+        EXPECT_EQ(RotationStation::Rows(kJinglesTable, "*"), jinglesBefore);
     }
     EXPECT_EQ(StoreRotationAndSlipping(kDay).size(), 1u);
-    EXPECT_NE(RotationStation::Rows(rtJingles, "*"), jinglesBefore);
+    EXPECT_NE(RotationStation::Rows(kJinglesTable, "*"), jinglesBefore);
 }
 
 }  // namespace

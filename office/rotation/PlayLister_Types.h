@@ -14,24 +14,7 @@
 #include "shared/media/FixedString.h"
 #include "shared/media/SongCard.h"
 #include "shared/station/StationCodes.h"
-
-// Catalogue numbers of the tables the generator and the rule editors use.
-enum TRotationTable : int {
-    rtWeekAir = 0,
-    rtPatterns = 1,
-    rtHour = 2,
-    rtFormatHour = 3,
-    rtUseStyle = 4,
-    rtCatComby = 5,
-    rtProtect = 6,
-    rtPreferences = 8,
-    rtDayPart = 9,
-    rtBaseSong = 11,
-    rtSongGrpArt = 12,
-    rtEditList = 13,
-    rtHistory = 15,
-    rtJingles = 17,
-};
+#include "shared/station/StationTables.h"
 
 // Why a slot stays unfilled (0 = filled).
 enum TSlotStatus : uint8_t {

@@ -51,27 +51,36 @@ struct BenchStation {
         home = mkdtemp(pattern.data());
         setenv("ZM_HOME", home.c_str(), 1);
         SetTableFolders({home.string(), home.string()});
-        for (int table : {rtPatterns, rtHour, rtFormatHour, rtUseStyle, rtCatComby, rtProtect, rtPreferences, rtDayPart,
-                          rtBaseSong, rtSongGrpArt, rtEditList, rtHistory, rtJingles}) {
+        for (int table :
+             {kPatternsTable, kHourTable, kFormatHourTable, kUseStyleTable, kCatCombyTable,
+              kProtectTable, kPreferencesTable, kDayPartTable, kBaseSongTable, kSongGrpArtTable,
+              kEditListTable, kHistoryTable, kJinglesTable}) {
             CreateTable(Path(table), table);
             Exec("DELETE FROM \"" + Path(table) + "\"");
         }
-        Rows categories(rtUseStyle);
+        Rows categories(kUseStyleTable);
         for (int c = 0; c < kCategories; ++c)
-            categories.Add({{"FName", V::Text("Cat" + std::to_string(c))}, {"FType", V::Integer(0)},
-                            {"FPriority", V::Integer(c % 4)}, {"FProtectName", V::Text("Music")},
+            categories.Add({{"FName", V::Text("Cat" + std::to_string(c))},
+                            {"FType", V::Integer(usCategory)},
+                            {"FPriority", V::Integer(c % 4)},
+                            {"FProtectName", V::Text("Music")},
                             {"FKRotate", V::Integer(c % 3 == 0 ? 4 : 0)}});
         categories.Commit();
-        Rows protect(rtProtect);
-        const int rules[][3] = {{0, 3, 10}, {1, 1, 2}, {5, 1, 1}, {6, 4, 20}, {7, 3, 5}, {9, 2, 3}, {11, 2, 2}};
+        Rows protect(kProtectTable);
+        const int rules[][3] = {{pcArtist, 3, 10},    {pcStyle, 1, 2},
+                                {pcTempo, 1, 1},      {pcTitle, 4, 20},
+                                {pcSongInHour, 3, 5}, {pcSongNeighbourHours, 2, 3},
+                                {pcSongWeekday, 2, 2}};
         int number = 0;
-        protect.Add({{"FName", V::Text("--[COMMON]--")}, {"FNumber", V::Integer(number++)}, {"FType", V::Integer(255)},
+        protect.Add({{"FName", V::Text("--[COMMON]--")},
+                     {"FNumber", V::Integer(number++)},
+                     {"FType", V::Integer(pcCutOff)},
                      {"FValue", V::Integer(60)}});
         for (const auto& r : rules)
             protect.Add({{"FName", V::Text("Music")}, {"FNumber", V::Integer(number++)}, {"FType", V::Integer(r[0])},
                          {"FValue", V::Integer(r[1])}, {"FPenalty", V::Integer(r[2])}});
         protect.Commit();
-        Rows songs(rtBaseSong);
+        Rows songs(kBaseSongTable);
         const char* styles[] = {"Rock", "Pop", "Jazz", "Dance", "-?UNKNOWN?-"};
         for (int s = 0; s < kSongs; ++s)
             songs.Add({{"FName", V::Text("Song " + std::to_string(s))}, {"FArtist", V::Text("Artist " + std::to_string(s % 2500))},
@@ -82,13 +91,13 @@ struct BenchStation {
                        {"FDateUsed", V::Integer(static_cast<int64_t>(kDay) - 1 - s % 40)},
                        {"FHourUsed", V::Integer(s % 24)}});
         songs.Commit();
-        Rows jingles(rtJingles);
+        Rows jingles(kJinglesTable);
         for (int j = 0; j < 12; ++j)
             jingles.Add({{"FGroup", V::Text("Ids")}, {"FName", V::Text("Id " + std::to_string(j))},
                          {"FPath", V::Text("\\ID" + std::to_string(j) + ".WAV")}, {"FReserved", V::Integer(j)}});
         jingles.Commit();
-        Rows patterns(rtPatterns);
-        Rows clocks(rtFormatHour);
+        Rows patterns(kPatternsTable);
+        Rows clocks(kFormatHourTable);
         for (int h = 0; h < 24; ++h) {
             const std::string clock = "Hour" + std::to_string(h % 4);
             patterns.Add({{"FName", V::Text("Day")}, {"FHour", V::Integer(h)}, {"FNameHour", V::Text(clock)}});
@@ -96,24 +105,33 @@ struct BenchStation {
         for (int c = 0; c < 4; ++c)
             for (int s = 0; s < 15; ++s) {
                 const std::string clock = "Hour" + std::to_string(c);
-                const int kind = s == 0 ? 1 : s == 7 ? 2 : 0;
-                clocks.Add({{"FName", V::Text(clock)}, {"FNumber", V::Integer(s)}, {"FType", V::Integer(kind)},
-                            {"FCategory", V::Text(kind == 1 ? "Ids" : kind == 2 ? "Реклама" : "Cat" + std::to_string((s * 7 + c) % kCategories))},
-                            {"FPrefMain", V::Text(kind == 2 ? "180" : "")}});
+                const int kind = s == 0 ? skJingle : s == 7 ? skBlock : skCategory;
+                clocks.Add({{"FName", V::Text(clock)},
+                            {"FNumber", V::Integer(s)},
+                            {"FType", V::Integer(kind)},
+                            {"FCategory",
+                             V::Text(kind == skJingle ? "Ids"
+                                     : kind == skBlock
+                                         ? "Реклама"
+                                         : "Cat" + std::to_string((s * 7 + c) % kCategories))},
+                            {"FPrefMain", V::Text(kind == skBlock ? "180" : "")}});
             }
         patterns.Commit();
         clocks.Commit();
         // 31 days of history: every slot of every hour, the songs of the base in turn.
-        Rows history(rtHistory);
+        Rows history(kHistoryTable);
         int song = 0;
         for (int d = 1; d <= 31; ++d)
             for (int h = 0; h < 24; ++h)
                 for (int n = 0; n < 15; ++n, song = (song + 37) % kSongs)
-                    history.Add({{"FDate", V::Integer(static_cast<int64_t>(kDay) - d)}, {"FHour", V::Integer(h)},
-                                 {"FNumber", V::Integer(n)}, {"FType", V::Integer(0)},
-                                 {"FArtist", V::Text("Artist " + std::to_string(song % 2500))},
-                                 {"FPath", V::Text("\\MUSIC\\ARTIST " + std::to_string(song % 2500) + "\\SONG " +
-                                                   std::to_string(song) + ".MP3")}});
+                    history.Add(
+                        {{"FDate", V::Integer(static_cast<int64_t>(kDay) - d)},
+                         {"FHour", V::Integer(h)},
+                         {"FNumber", V::Integer(n)},
+                         {"FType", V::Integer(etMusic)},
+                         {"FArtist", V::Text("Artist " + std::to_string(song % 2500))},
+                         {"FPath", V::Text("\\MUSIC\\ARTIST " + std::to_string(song % 2500) +
+                                           "\\SONG " + std::to_string(song) + ".MP3")}});
         history.Commit();
     }
     ~BenchStation()
@@ -148,7 +166,7 @@ void BM_ReadBaseSong(benchmark::State& state)
     Station();
     for (auto _ : state) {
         TQuery q;
-        q.SQL.Add("SELECT * FROM \"" + Path(rtBaseSong) + "\"");
+        q.SQL.Add("SELECT * FROM \"" + Path(kBaseSongTable) + "\"");
         q.Open();
         TSongCard card;
         int count = 0;
@@ -166,7 +184,7 @@ void BM_GenerateDay(benchmark::State& state)
     TPlayListerData data;
     for (auto _ : state) {
         state.PauseTiming();
-        BenchStation::Exec("DELETE FROM \"" + Path(rtEditList) + "\"");
+        BenchStation::Exec("DELETE FROM \"" + Path(kEditListTable) + "\"");
         state.ResumeTiming();
         TFPlayLister lister(data, SeededRandomSource(1));
         lister.QuickSelection = state.range(0) != 0;

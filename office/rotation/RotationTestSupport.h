@@ -27,8 +27,10 @@ public:
     {
         setenv("ZM_HOME", home.path().c_str(), 1);
         SetTableFolders({home.path().string(), home.path().string()});
-        for (int table : {rtWeekAir, rtPatterns, rtHour, rtFormatHour, rtUseStyle, rtCatComby, rtProtect, rtPreferences,
-                          rtDayPart, rtBaseSong, rtSongGrpArt, rtEditList, rtHistory, rtJingles}) {
+        for (int table :
+             {kWeekAirTable, kPatternsTable, kHourTable, kFormatHourTable, kUseStyleTable,
+              kCatCombyTable, kProtectTable, kPreferencesTable, kDayPartTable, kBaseSongTable,
+              kSongGrpArtTable, kEditListTable, kHistoryTable, kJinglesTable}) {
             CreateTable(GetTablePath(table), table);
             Exec("DELETE FROM \"" + GetTablePath(table) + "\"");
         }

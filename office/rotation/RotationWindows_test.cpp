@@ -25,19 +25,31 @@ protected:
 
 TEST_F(RotationWindows, UnfilledSlotsAreListedAndAFullDayShowsNoWindow)
 {
-    RotationStation::AddRow(rtUseStyle, {{"FName", std::string("Pop")}, {"FType", int64_t{0}}, {"FProtectName", std::string("P")}});
-    RotationStation::AddRow(rtProtect, {{"FName", std::string("P")}, {"FType", int64_t{0}}, {"FValue", int64_t{1}}});
-    RotationStation::AddRow(rtBaseSong, {{"FName", std::string("a")}, {"FCategory", std::string("Pop")},
-                                         {"FPath", std::string("\\a")}, {"FDayPart", std::string("*")}});
-    RotationStation::AddRow(rtPatterns, {{"FName", std::string("Day")}, {"FHour", int64_t{6}}, {"FNameHour", std::string("H")}});
-    RotationStation::AddRow(rtFormatHour, {{"FName", std::string("H")}, {"FNumber", int64_t{0}}, {"FType", int64_t{0}},
-                                           {"FCategory", std::string("Pop")}});
+    RotationStation::AddRow(
+        kUseStyleTable,
+        {{"FName", std::string("Pop")}, {"FType", int64_t{0}}, {"FProtectName", std::string("P")}});
+    RotationStation::AddRow(
+        kProtectTable,
+        {{"FName", std::string("P")}, {"FType", int64_t{0}}, {"FValue", int64_t{1}}});
+    RotationStation::AddRow(kBaseSongTable, {{"FName", std::string("a")},
+                                             {"FCategory", std::string("Pop")},
+                                             {"FPath", std::string("\\a")},
+                                             {"FDayPart", std::string("*")}});
+    RotationStation::AddRow(
+        kPatternsTable,
+        {{"FName", std::string("Day")}, {"FHour", int64_t{6}}, {"FNameHour", std::string("H")}});
+    RotationStation::AddRow(kFormatHourTable, {{"FName", std::string("H")},
+                                               {"FNumber", int64_t{0}},
+                                               {"FType", int64_t{0}},
+                                               {"FCategory", std::string("Pop")}});
     EXPECT_TRUE(MakeDayPlayList("Day", false, false, kDay));
     EXPECT_TRUE(station.dialogs.asked().empty());
 
-    RotationStation::Exec("DELETE FROM \"" + GetTablePath(rtEditList) + "\"");
-    RotationStation::AddRow(rtFormatHour, {{"FName", std::string("H")}, {"FNumber", int64_t{1}}, {"FType", int64_t{0}},
-                                           {"FCategory", std::string("Gone")}});
+    RotationStation::Exec("DELETE FROM \"" + GetTablePath(kEditListTable) + "\"");
+    RotationStation::AddRow(kFormatHourTable, {{"FName", std::string("H")},
+                                               {"FNumber", int64_t{1}},
+                                               {"FType", int64_t{0}},
+                                               {"FCategory", std::string("Gone")}});
     std::vector<std::string> row;
     station.dialogs.AnswerForm([&row](QDialog& form) {
         auto* grid = form.findChild<TStringGrid*>("SGPList");
@@ -55,7 +67,8 @@ TEST_F(RotationWindows, SlippingWindowClosesWhenItsLastSongWasEdited)
 {
     ShowSlippingResult({});
     EXPECT_TRUE(station.dialogs.asked().empty());
-    RotationStation::AddRow(rtBaseSong, {{"FName", std::string("a")}, {"FPath", std::string("\\a")}});
+    RotationStation::AddRow(kBaseSongTable,
+                            {{"FName", std::string("a")}, {"FPath", std::string("\\a")}});
     std::string edited;
     SlippingEditSongCard = [&edited](TSongCard& card) {
         edited = card.Element.Title.str();
@@ -115,7 +128,7 @@ TEST_F(RotationWindows, EstimateWindowWarnsWithoutCategories)
     ShowRotationEstimate("Day");
     ASSERT_EQ(station.dialogs.asked().size(), 2u);
     EXPECT_EQ(station.dialogs.asked()[0].message.text, "Не определена ни одна категория.");
-    RotationStation::AddRow(rtUseStyle, {{"FName", std::string("Pop")}, {"FType", int64_t{0}}});
+    RotationStation::AddRow(kUseStyleTable, {{"FName", std::string("Pop")}, {"FType", int64_t{0}}});
     station.dialogs.AnswerForm([](QDialog& form) {
         auto& window = static_cast<TFCalcPatternForm&>(form);
         EXPECT_EQ(window.SGRes->Cells(1, 1), "Pop");
@@ -132,9 +145,11 @@ namespace {
 TEST_F(RotationWindows, RotationPageReordersShufflesAndAsksFirst)
 {
     for (int r : {3, 2, 1})
-        RotationStation::AddRow(rtBaseSong, {{"FName", "s" + std::to_string(r)}, {"FArtist", std::string("A")},
-                                             {"FCategory", std::string("Pop")}, {"FPath", "\\s" + std::to_string(r)},
-                                             {"FRotate", int64_t{r}}});
+        RotationStation::AddRow(kBaseSongTable, {{"FName", "s" + std::to_string(r)},
+                                                 {"FArtist", std::string("A")},
+                                                 {"FCategory", std::string("Pop")},
+                                                 {"FPath", "\\s" + std::to_string(r)},
+                                                 {"FRotate", int64_t{r}}});
     TFr_EditRotate page;
     page.Random = [](int) { return 0; };
     page.Init();
@@ -143,8 +158,9 @@ TEST_F(RotationWindows, RotationPageReordersShufflesAndAsksFirst)
     EXPECT_EQ(page.ListSong->Cells(0, 1), "s3 - A");
     page.DropSong(1, 3);
     EXPECT_EQ(page.ListSong->Cells(0, 3), "s3 - A");
-    EXPECT_EQ(RotationStation::Rows(rtBaseSong, "FName, FRotate", "FRotate"),
-              (std::vector<std::vector<SqlValue>>{{"s3", int64_t{1}}, {"s1", int64_t{2}}, {"s2", int64_t{3}}}));
+    EXPECT_EQ(RotationStation::Rows(kBaseSongTable, "FName, FRotate", "FRotate"),
+              (std::vector<std::vector<SqlValue>>{
+                  {"s3", int64_t{1}}, {"s1", int64_t{2}}, {"s2", int64_t{3}}}));
     station.dialogs.Answer(mrNo);
     page.SBRebuild->click();
     EXPECT_EQ(page.ListSong->Cells(0, 1), "s2 - A");

@@ -20,11 +20,15 @@ protected:
     {
         RuleStation::Category("Pop");
         RuleStation::Category("Gold", "Pop");
-        RuleStation::AddRow(rtCatComby, {{"FName", std::string("Mix")}, {"FType", int64_t{12}},
-                                         {"FCategory", std::string("Pop")}, {"FNumber", int64_t{0}}});
-        RuleStation::AddRow(rtUseStyle, {{"FName", std::string("Mix")}, {"FType", int64_t{12}}});
-        RuleStation::AddRow(rtBaseSong, {{"FName", std::string("a")}, {"FCategory", std::string("Pop")}});
-        RuleStation::AddRow(rtHour, {{"FName", std::string("H")}, {"FType", int64_t{1}}});
+        RuleStation::AddRow(kCatCombyTable, {{"FName", std::string("Mix")},
+                                             {"FType", int64_t{12}},
+                                             {"FCategory", std::string("Pop")},
+                                             {"FNumber", int64_t{0}}});
+        RuleStation::AddRow(kUseStyleTable,
+                            {{"FName", std::string("Mix")}, {"FType", int64_t{12}}});
+        RuleStation::AddRow(kBaseSongTable,
+                            {{"FName", std::string("a")}, {"FCategory", std::string("Pop")}});
+        RuleStation::AddRow(kHourTable, {{"FName", std::string("H")}, {"FType", int64_t{1}}});
         RuleStation::Slot("H", 0, skCategory, "Pop");
         RuleStation::Slot("H", 1, skJingle, "Pop");
         RuleStation::Slot("H", 2, skFloating, "Mix");
@@ -33,8 +37,9 @@ protected:
     std::map<int, std::vector<std::string>> DumpAll() const
     {
         std::map<int, std::vector<std::string>> all;
-        for (int t : {int(rtUseStyle), int(rtCatComby), int(rtBaseSong), int(rtFormatHour), int(rtHour), int(rtPatterns),
-                      int(rtWeekAir), int(kPlayListTable)})
+        for (int t :
+             {int(kUseStyleTable), int(kCatCombyTable), int(kBaseSongTable), int(kFormatHourTable),
+              int(kHourTable), int(kPatternsTable), int(kWeekAirTable), int(kPlayListTable)})
             all[t] = RuleStation::Dump(t);
         return all;
     }
@@ -83,7 +88,7 @@ TEST_F(RuleChanges, ChangeOfSeveralTablesIsWholeOrNothing)
 
 TEST_F(RuleChanges, DeletingAnHourIsUndoneWhenItsSecondTableFails)
 {
-    RuleStation::Exec("DELETE FROM \"" + GetTablePath(rtPatterns) + "\"");
+    RuleStation::Exec("DELETE FROM \"" + GetTablePath(kPatternsTable) + "\"");
     const auto before = DumpAll();
     RuleChangeFault = [](size_t step) {
         if (step == 1)
@@ -95,8 +100,8 @@ TEST_F(RuleChanges, DeletingAnHourIsUndoneWhenItsSecondTableFails)
     RuleChangeFault = nullptr;
     station.dialogs.Answer(mrYes);
     EXPECT_TRUE(DeleteHour("H"));
-    EXPECT_TRUE(RuleStation::Column(rtFormatHour, "FName").empty());
-    EXPECT_TRUE(RuleStation::Column(rtHour, "FName").empty());
+    EXPECT_TRUE(RuleStation::Column(kFormatHourTable, "FName").empty());
+    EXPECT_TRUE(RuleStation::Column(kHourTable, "FName").empty());
 }
 
 TEST_F(RuleChanges, ChangesOfOneTableLeaveItAsItWasWhenStopped)
@@ -109,7 +114,9 @@ TEST_F(RuleChanges, ChangesOfOneTableLeaveItAsItWasWhenStopped)
         {"day template", [] { return FillEmptyHours("Day", "H"); }},
         {"air week", [] { return ReplaceWeekAir(2, "Day"); }},
     };
-    RuleStation::AddRow(rtPatterns, {{"FName", std::string("Day")}, {"FHour", int64_t{3}}, {"FNameHour", std::string("H")}});
+    RuleStation::AddRow(
+        kPatternsTable,
+        {{"FName", std::string("Day")}, {"FHour", int64_t{3}}, {"FNameHour", std::string("H")}});
     for (const auto& [name, change] : cases) {
         const auto before = DumpAll();
         RuleChangeFault = [](size_t) { throw EDatabaseError("stopped"); };

@@ -36,14 +36,22 @@ public:
 
     static void Category(const std::string& name, const std::string& slip = "", const std::string& protect = "P")
     {
-        AddRow(rtUseStyle, {{"FName", name}, {"FType", int64_t{0}}, {"FCategorySlip", slip.empty() ? name : slip},
-                            {"FProtectName", protect}, {"FSlipping", int64_t{100}}, {"FPriority", int64_t{10}}});
+        AddRow(kUseStyleTable, {{"FName", name},
+                                {"FType", int64_t{0}},
+                                {"FCategorySlip", slip.empty() ? name : slip},
+                                {"FProtectName", protect},
+                                {"FSlipping", int64_t{100}},
+                                {"FPriority", int64_t{10}}});
     }
     static void Slot(const std::string& hour, int number, int kind, const std::string& category,
                      const std::string& protect = "")
     {
-        AddRow(rtFormatHour, {{"FName", hour}, {"FNumber", int64_t{number}}, {"FType", int64_t{kind}},
-                              {"FCategory", category}, {"FTypeParm", int64_t{-1}}, {"FProtect", protect}});
+        AddRow(kFormatHourTable, {{"FName", hour},
+                                  {"FNumber", int64_t{number}},
+                                  {"FType", int64_t{kind}},
+                                  {"FCategory", category},
+                                  {"FTypeParm", int64_t{-1}},
+                                  {"FProtect", protect}});
     }
     // The texts of one column of a table in the given order.
     static std::vector<std::string> Column(int table, const std::string& column, const std::string& orderBy = "")

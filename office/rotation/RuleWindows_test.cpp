@@ -114,7 +114,8 @@ TEST_F(RuleWindows, MusicHourPageInsertsMovesAndKeepsBlocksOutOfRelayHours)
     EXPECT_EQ(page.SGFormat->Cells(6, 1), "03:20.0");
     EXPECT_EQ(page.SGFormat->Cells(7, 2), "06:40.0");
     page.MovePHR(0, 1);
-    EXPECT_EQ(RuleStation::Column(rtFormatHour, "FCategory", "FNumber"), (std::vector<std::string>{"Pop", "Rock"}));
+    EXPECT_EQ(RuleStation::Column(kFormatHourTable, "FCategory", "FNumber"),
+              (std::vector<std::string>{"Pop", "Rock"}));
     page.TypeBrd[1]->setChecked(true);
     page.TypeBrdClick();
     EXPECT_TRUE(page.RGType[2]->isEnabled());
@@ -135,8 +136,9 @@ TEST_F(RuleWindows, DayPartEditorStoresTheHoursForbidden)
         return editor.result();
     });
     ShowDayPartEditor("Утро");
-    EXPECT_EQ(RuleStation::Rows(rtDayPart, "FName, FDOW0, FDOW1, FDOW6"),
-              (std::vector<std::vector<SqlValue>>{{"Утро", int64_t{0xFFFFFE}, int64_t{0xFFFFFF}, int64_t{0xFFFFFF}}}));
+    EXPECT_EQ(RuleStation::Rows(kDayPartTable, "FName, FDOW0, FDOW1, FDOW6"),
+              (std::vector<std::vector<SqlValue>>{
+                  {"Утро", int64_t{0xFFFFFE}, int64_t{0xFFFFFF}, int64_t{0xFFFFFF}}}));
     station.dialogs.AnswerForm([](QDialog& form) {
         auto& editor = static_cast<TF_DayPart&>(form);
         editor.SGDPart->SetSelection({24, 1, 24, 7});
@@ -144,13 +146,15 @@ TEST_F(RuleWindows, DayPartEditorStoresTheHoursForbidden)
         return mrCancel;
     });
     ShowDayPartEditor("Утро");
-    EXPECT_EQ(RuleStation::Rows(rtDayPart, "FDOW0").size(), 1u);
-    EXPECT_EQ(RuleStation::Rows(rtDayPart, "FDOW0")[0][0], SqlValue(int64_t{0xFFFFFE}));
+    EXPECT_EQ(RuleStation::Rows(kDayPartTable, "FDOW0").size(), 1u);
+    EXPECT_EQ(RuleStation::Rows(kDayPartTable, "FDOW0")[0][0], SqlValue(int64_t{0xFFFFFE}));
 }
 
 TEST_F(RuleWindows, AirWeekPageRefusesDatesPastTheReservedRange)
 {
-    RuleStation::AddRow(rtPatterns, {{"FName", std::string("Day")}, {"FHour", int64_t{0}}, {"FNameHour", std::string("")}});
+    RuleStation::AddRow(
+        kPatternsTable,
+        {{"FName", std::string("Day")}, {"FHour", int64_t{0}}, {"FNameHour", std::string("")}});
     TFr_Day page;
     page.Init();
     page.ViewDays();
@@ -169,7 +173,7 @@ TEST_F(RuleWindows, AirWeekPageRefusesDatesPastTheReservedRange)
 
 TEST_F(RuleWindows, PreferenceTemplateIsBornWithItsFirstGroupAndCondition)
 {
-    RuleStation::AddRow(rtUseStyle, {{"FName", std::string("Рок")}, {"FType", int64_t{1}}});
+    RuleStation::AddRow(kUseStyleTable, {{"FName", std::string("Рок")}, {"FType", int64_t{1}}});
     TFr_Preference page;
     page.Init();
     page.Run();
@@ -230,7 +234,8 @@ TEST_F(RuleWindows, FloatingPageAddsAndMovesMembers)
     EXPECT_EQ(page.SGMembers->Cells(0, 1), "B");
     EXPECT_EQ(page.SGMembers->Cells(0, 3), "A");
     page.DropMember(2, 0);
-    EXPECT_EQ(RuleStation::Column(rtCatComby, "FCategory", "FNumber"), (std::vector<std::string>{"A", "B", "A"}));
+    EXPECT_EQ(RuleStation::Column(kCatCombyTable, "FCategory", "FNumber"),
+              (std::vector<std::string>{"A", "B", "A"}));
 }
 
 }  // namespace

@@ -11,7 +11,10 @@
 
 namespace {
 
-bool IsCategoryRow(const TRuleTable& t, size_t id) { return t.Int(id, "FType") == 0; }
+bool IsCategoryRow(const TRuleTable& t, size_t id)
+{
+    return t.Int(id, "FType") == usCategory;
+}
 
 // The category of that name, letter case ignored.
 bool CategoryExists(const TRuleTable& styles, const std::string& name)
@@ -36,7 +39,7 @@ bool IsRootCategory(const TCategoryRec& category) { return category.Slip.empty()
 
 void RepairCategoryProtect()
 {
-    TRuleTable styles(rtUseStyle);
+    TRuleTable styles(kUseStyleTable);
     Rewrite(styles, "FProtectName", kDefaultProtect,
             [&](size_t id) { return IsCategoryRow(styles, id) && styles.Text(id, "FProtectName").empty(); });
     CommitRuleChange({&styles});
@@ -44,7 +47,7 @@ void RepairCategoryProtect()
 
 std::vector<TCategoryRec> LoadCategories()
 {
-    TRuleTable styles(rtUseStyle);
+    TRuleTable styles(kUseStyleTable);
     std::vector<TCategoryRec> list;
     for (size_t id : styles.Where([&](size_t id) { return IsCategoryRow(styles, id); })) {
         TCategoryRec c;
@@ -66,7 +69,7 @@ std::vector<TCategoryRec> LoadCategories()
 
 std::vector<std::string> ProtectNames()
 {
-    TRuleTable protect(rtProtect);
+    TRuleTable protect(kProtectTable);
     std::set<std::string> seen;
     std::vector<std::string> names;
     for (size_t id = 0; id < protect.Count(); ++id)
@@ -131,14 +134,14 @@ bool AddCategory(const std::string& answer, const std::string& selected)
     const std::string name = TypedName(answer);
     if (name.empty() || !CheckRuleName(name, 40))
         return false;
-    TRuleTable styles(rtUseStyle);
+    TRuleTable styles(kUseStyleTable);
     if (CategoryExists(styles, name)) {
         RuleError("Категория " + name + " уже существует!");
         return false;
     }
     paradox::Record row = styles.NewRow();
     styles.Set(row, "FName", name);
-    styles.Set(row, "FType", int64_t{0});
+    styles.Set(row, "FType", int64_t{usCategory});
     styles.Set(row, "FSlipping", int64_t{100});
     styles.Set(row, "FCategorySlip", selected.empty() ? name : selected);
     styles.Set(row, "FSlipDate", int64_t{0});
@@ -156,7 +159,7 @@ bool RenameCategory(const std::string& oldName, const std::string& answer)
     const std::string name = Trim(answer);
     if (name.empty() || name == oldName || !CheckRuleName(name, 40))
         return false;
-    TRuleTable styles(rtUseStyle);
+    TRuleTable styles(kUseStyleTable);
     if (CategoryExists(styles, name)) {
         RuleError("Категория " + name + " уже существует!");
         return false;
@@ -177,20 +180,20 @@ bool RenameCategory(const std::string& oldName, const std::string& answer)
             styles.Update(id, std::move(row));
     }
     ShowProgress("База составных категорий", 10);
-    TRuleTable comby(rtCatComby);
+    TRuleTable comby(kCatCombyTable);
     Rewrite(comby, "FCategory", name, [&](size_t id) { return comby.Text(id, "FCategory") == oldName; });
     ShowProgress("База песен", 25);
-    TRuleTable songs(rtBaseSong);
+    TRuleTable songs(kBaseSongTable);
     Rewrite(songs, "FCategory", name, [&](size_t id) { return songs.Text(id, "FCategory") == oldName; });
     ShowProgress("База форматов часов", 60);
-    TRuleTable hourSlots(rtFormatHour);
+    TRuleTable hourSlots(kFormatHourTable);
     Rewrite(hourSlots, "FCategory", name, [&](size_t id) {
         return hourSlots.Int(id, "FType") == skCategory && hourSlots.Text(id, "FCategory") == oldName;
     });
     ShowProgress("База плейлистов", 80);
     TRuleTable playList(kPlayListTable);
     Rewrite(playList, "FCategory", name, [&](size_t id) {
-        return playList.Int(id, "FType") == 0 && playList.Text(id, "FCategory") == oldName;
+        return playList.Int(id, "FType") == etMusic && playList.Text(id, "FCategory") == oldName;
     });
     const bool done = CommitRuleChange({&styles, &comby, &songs, &hourSlots, &playList});
     ShowProgress("", -1);
@@ -202,19 +205,19 @@ bool DeleteCategory(const std::string& typed)
     const std::string name = Trim(typed);
     if (name.empty())
         return false;
-    TRuleTable styles(rtUseStyle);
+    TRuleTable styles(kUseStyleTable);
     for (size_t id : styles.Where([&](size_t id) { return IsCategoryRow(styles, id); }))
         if (styles.Text(id, "FName") != name && Trim(styles.Text(id, "FCategorySlip")) == name) {
             RuleWarning("Удаляемая категория является сходящей для " + styles.Text(id, "FName") +
                         "\rУдаление возможно только для категорий не являющихся сходящими");
             return false;
         }
-    TRuleTable songs(rtBaseSong);
+    TRuleTable songs(kBaseSongTable);
     if (!songs.Where([&](size_t id) { return songs.Text(id, "FCategory") == name; }).empty()) {
         RuleError("У категории " + name + " есть песни\rУдаление возможно только для пустых категорий");
         return false;
     }
-    TRuleTable hourSlots(rtFormatHour);
+    TRuleTable hourSlots(kFormatHourTable);
     const std::vector<size_t> used = hourSlots.Where(
         [&](size_t id) { return hourSlots.Text(id, "FCategory") == name && hourSlots.Int(id, "FType") == skCategory; });
     if (!used.empty()) {
@@ -231,7 +234,7 @@ bool DeleteCategory(const std::string& typed)
 
 bool SaveCategory(const TCategoryRec& category)
 {
-    TRuleTable styles(rtUseStyle);
+    TRuleTable styles(kUseStyleTable);
     const std::vector<size_t> ids = styles.Where(
         [&](size_t id) { return IsCategoryRow(styles, id) && styles.Text(id, "FName") == category.Name; });
     if (ids.empty()) {
@@ -252,7 +255,7 @@ bool SaveCategory(const TCategoryRec& category)
 
 bool SaveCategoryColor(const std::string& name, int32_t color)
 {
-    TRuleTable styles(rtUseStyle);
+    TRuleTable styles(kUseStyleTable);
     for (size_t id : styles.Where([&](size_t id) { return IsCategoryRow(styles, id) && styles.Text(id, "FName") == name; })) {
         paradox::Record row = styles.Row(id);
         styles.Set(row, "FColor", int64_t{color});

@@ -48,8 +48,11 @@ TEST_F(Categories, RenameReachesEveryTableButJingleSlotsAndRefusesItselfInOtherC
 {
     RuleStation::Category("Pop");
     RuleStation::Category("Gold", "Pop");
-    RuleStation::AddRow(rtCatComby, {{"FName", std::string("U")}, {"FType", int64_t{11}}, {"FCategory", std::string("Pop")}});
-    RuleStation::AddRow(rtBaseSong, {{"FName", std::string("a")}, {"FCategory", std::string("Pop")}});
+    RuleStation::AddRow(
+        kCatCombyTable,
+        {{"FName", std::string("U")}, {"FType", int64_t{11}}, {"FCategory", std::string("Pop")}});
+    RuleStation::AddRow(kBaseSongTable,
+                        {{"FName", std::string("a")}, {"FCategory", std::string("Pop")}});
     RuleStation::Slot("H", 0, 0, "Pop");
     RuleStation::Slot("H", 1, 1, "Pop");
     RuleStation::AddRow(kPlayListTable, {{"FType", int64_t{0}}, {"FCategory", std::string("Pop")}});
@@ -57,11 +60,14 @@ TEST_F(Categories, RenameReachesEveryTableButJingleSlotsAndRefusesItselfInOtherC
 
     EXPECT_FALSE(RenameCategory("Pop", "POP"));
     EXPECT_TRUE(RenameCategory("Pop", "Rock"));
-    EXPECT_EQ(RuleStation::Column(rtUseStyle, "FName", "FName"), (std::vector<std::string>{"Gold", "Rock"}));
-    EXPECT_EQ(RuleStation::Column(rtUseStyle, "FCategorySlip", "FName"), (std::vector<std::string>{"Rock", "Rock"}));
-    EXPECT_EQ(RuleStation::Column(rtCatComby, "FCategory"), (std::vector<std::string>{"Rock"}));
-    EXPECT_EQ(RuleStation::Column(rtBaseSong, "FCategory"), (std::vector<std::string>{"Rock"}));
-    EXPECT_EQ(RuleStation::Column(rtFormatHour, "FCategory", "FNumber"), (std::vector<std::string>{"Rock", "Pop"}));
+    EXPECT_EQ(RuleStation::Column(kUseStyleTable, "FName", "FName"),
+              (std::vector<std::string>{"Gold", "Rock"}));
+    EXPECT_EQ(RuleStation::Column(kUseStyleTable, "FCategorySlip", "FName"),
+              (std::vector<std::string>{"Rock", "Rock"}));
+    EXPECT_EQ(RuleStation::Column(kCatCombyTable, "FCategory"), (std::vector<std::string>{"Rock"}));
+    EXPECT_EQ(RuleStation::Column(kBaseSongTable, "FCategory"), (std::vector<std::string>{"Rock"}));
+    EXPECT_EQ(RuleStation::Column(kFormatHourTable, "FCategory", "FNumber"),
+              (std::vector<std::string>{"Rock", "Pop"}));
     EXPECT_EQ(RuleStation::Column(kPlayListTable, "FCategory", "FType"), (std::vector<std::string>{"Rock", "Pop"}));
 }
 
@@ -72,9 +78,12 @@ TEST_F(Categories, DeleteRefusesTargetsFilledAndUsedCategoriesButNotMembers)
     RuleStation::Category("Full");
     RuleStation::Category("Used");
     RuleStation::Category("Member");
-    RuleStation::AddRow(rtBaseSong, {{"FName", std::string("a")}, {"FCategory", std::string("Full")}});
+    RuleStation::AddRow(kBaseSongTable,
+                        {{"FName", std::string("a")}, {"FCategory", std::string("Full")}});
     RuleStation::Slot("H", 0, 0, "Used");
-    RuleStation::AddRow(rtCatComby, {{"FName", std::string("F")}, {"FType", int64_t{12}}, {"FCategory", std::string("Member")}});
+    RuleStation::AddRow(kCatCombyTable, {{"FName", std::string("F")},
+                                         {"FType", int64_t{12}},
+                                         {"FCategory", std::string("Member")}});
     struct Case {
         const char* name;
         bool deleted;
@@ -92,7 +101,8 @@ TEST_F(Categories, DeleteRefusesTargetsFilledAndUsedCategoriesButNotMembers)
         ASSERT_FALSE(station.dialogs.asked().empty());
         EXPECT_EQ(station.dialogs.asked()[0].message.text, c.message);
     }
-    EXPECT_EQ(RuleStation::Column(rtCatComby, "FCategory"), (std::vector<std::string>{"Member"}));
+    EXPECT_EQ(RuleStation::Column(kCatCombyTable, "FCategory"),
+              (std::vector<std::string>{"Member"}));
 }
 
 TEST_F(Categories, SlipChainStopsAtRootsCyclesAndMissingCategories)

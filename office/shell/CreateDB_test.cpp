@@ -15,6 +15,7 @@
 #include "platform/testing/TempFolder.h"
 #include "platform/ui/Dialogs.h"
 #include "shared/station/DataBase.h"
+#include "shared/station/StationTables.h"
 
 namespace {
 
@@ -99,8 +100,8 @@ TEST_F(CreateDBTest, AsksBeforeReplacingAnExistingTable)
     fs::create_directories(station_.path() / "Bases");
     const std::string useStyle = (station_.path() / "Bases" / "UseStyle.db").string();
     const std::string protect = (station_.path() / "Bases" / "Protect.db").string();
-    ASSERT_TRUE(CreateTable(useStyle, 4));
-    ASSERT_TRUE(CreateTable(protect, 6));
+    ASSERT_TRUE(CreateTable(useStyle, kUseStyleTable));
+    ASSERT_TRUE(CreateTable(protect, kProtectTable));
     TQuery query;
     query.SQL.Add("DELETE FROM \"" + protect + "\"");
     query.ExecSQL();

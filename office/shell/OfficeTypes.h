@@ -25,7 +25,7 @@ class TIniFile;
 // --- Constants --------------------------------------------------------------------------
 inline constexpr std::string_view UnknownText = "-?UNKNOWN?-";
 inline constexpr std::string_view ExplorerText = "-?Проводник?-";
-// The standby list (0) and the special modes 1..5, for the reserved days 73050 - k.
+// The standby list (0) and the special modes 1..5, for the reserved days SpecialModeDay(k).
 extern const std::array<std::string_view, 6> SpecialModeNames;
 extern const std::array<std::string_view, 9> WindowSectionNames;
 

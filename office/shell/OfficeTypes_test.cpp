@@ -15,6 +15,7 @@
 #include "platform/testing/TempFolder.h"
 #include "platform/ui/Dialogs.h"
 #include "shared/APHeadLabel.h"
+#include "shared/station/StationTables.h"
 
 namespace {
 
@@ -340,8 +341,8 @@ TEST_F(FolderTest, BuildTablePathsFillsPathsAndTriesEveryFolder)
     EXPECT_NE(dialogs.asked()[2].message.text.find("монтажных суток"), std::string::npos);
     EXPECT_TRUE(std::filesystem::is_directory(base + "/rep"));
     EXPECT_TRUE(std::filesystem::is_directory(base + "/days"));
-    EXPECT_EQ(OfficeSettings.TablePaths[0], GetTablePath(0));
-    EXPECT_EQ(OfficeSettings.TablePaths[0].rfind(base + "/db/", 0), 0u);
+    EXPECT_EQ(OfficeSettings.TablePaths[kWeekAirTable], GetTablePath(kWeekAirTable));
+    EXPECT_EQ(OfficeSettings.TablePaths[kWeekAirTable].rfind(base + "/db/", 0), 0u);
     EXPECT_TRUE(OfficeSettings.TablePaths[kReportTable].empty());
 
     dialogs.clear();

@@ -12,6 +12,7 @@
 #include "platform/rtl/IniFile.h"
 #include "shared/Engine.h"
 #include "shared/station/DataBase.h"
+#include "shared/station/StationTables.h"
 
 namespace {
 
@@ -67,7 +68,8 @@ TEST_F(BackupTest, ATableThatCannotBeCopiedIsNamedAndTheOthersAreCopied)
     station.home.write(fs::relative(Bases() / Name(1), station.home.path()).string(), "not a table");
     const TBackupResult result = BackupTables({});
     ASSERT_EQ(result.Failed.size(), 1u);
-    EXPECT_EQ(result.Failed[0].rfind(GetTableDescriptor(1)->name + ": ", 0), 0u) << result.Failed[0];
+    EXPECT_EQ(result.Failed[0].rfind(GetTableDescriptor(kPatternsTable)->name + ": ", 0), 0u)
+        << result.Failed[0];
     EXPECT_EQ(ReadWholeFile(DayFolder() / Name(1)), yesterday) << "the previous copy is kept";
     EXPECT_TRUE(fs::exists(DayFolder() / Name(2)));
 }

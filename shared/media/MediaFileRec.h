@@ -47,6 +47,8 @@ enum TElementType : uint16_t {
     etBaseMusic = 16,
     etLiner = 17,
     etError = 31,
+    etOutsideFolders = 32,   // a file that lies in no media folder of the station
+    etCatalogueSpot = 1024,  // a spot of the advertising catalogue: a spot's defaults and folder
 };
 
 // One playable element, copied whole between lists.

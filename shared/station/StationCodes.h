@@ -16,6 +16,14 @@ enum TSlotKind : uint8_t {
     skUnknown = 255,  // a stored kind that names none of the above
 };
 
+// Block kinds of a block slot: FTypeParm of FormatHour, also the path of the command element
+// a block slot becomes. Slots of other kinds store bkNone.
+enum TBlockKind : int {
+    bkNone = -1,
+    bkAdvertising = 0,  // "Рекламный блок"
+    bkMinilist = 1,     // "Минилист"
+};
+
 // Kinds of UseStyle rows (its FType): the song attribute lists, then the two kinds of
 // categories made of other categories. Day parts live in DayPart and have no rows here.
 enum TUseStyleType : int {
@@ -37,6 +45,15 @@ enum THourType : int {
     htBroadcast = 1,  // the station's own broadcast
     htNoClock = 255,  // the studio's: no music hour or no Hour row for the hour
 };
+// The letter the studio shows and sends for an hour type: "R" relay, "B" own broadcast, "X"
+// none.
+constexpr const char* HourTypeLetter(int type)
+{
+    return type == htRelay ? "R" : type == htBroadcast ? "B" : "X";
+}
+
+// The minilist type (FTypeBlock of BlockParm) a music hour may start with: "Анонс".
+inline constexpr int kAnnounceMinilistType = 3;
 
 // Rule codes of the protection templates: FType of Protect.
 enum TProtectCode : int {
@@ -78,6 +95,9 @@ constexpr bool IsNotAfterRule(int code)
 {
     return code >= pcNotAfterArtist && code <= pcNotAfterTempo;
 }
+
+// FDayOfWeek of a WeekAir row that names a date (FDate) instead of a weekday 0..6.
+inline constexpr int kDatedDayOfWeek = 7;
 
 // Reserved day numbers: the standby list is kept under 31.12.2099 and special mode k (1..5)
 // k days before it, so the reserved days are 26.12.2099 .. 31.12.2099.

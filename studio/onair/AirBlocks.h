@@ -27,6 +27,7 @@ enum TAirBlockKind : uint8_t {
     abHook = 12,
     abEmergency = 14,
     abCommand = 16,
+    abOtherSong = 32,  // a song block of the second song kind: listed, timed and saved as a song
 };
 
 // High-byte flag of the kind word: the block stays when the list is cleared for a new hour.

@@ -406,12 +406,14 @@ void TF_Aphir::ViewPart(TAphirDisplay part)
         const bool extras = ShowExtraButtons || paused;
         for (QPushButton* extra : {SBMute, SBMuteOne, SBCycle})
             extra->setVisible(extras);
-        const int mute = bound ? panel_->MuteMode() : 0;
-        SetStyle(*SBMute, mute == 2 ? "background: #c03030; color: white;" : "");
-        SetStyle(*SBMuteOne, mute == 1 ? "background: #c08030; color: white;" : "");
+        const int mute = bound ? panel_->MuteMode() : mmNone;
+        SetStyle(*SBMute, mute == mmMuted ? "background: #c03030; color: white;" : "");
+        SetStyle(*SBMuteOne, mute == mmUntilNext ? "background: #c08030; color: white;" : "");
         const bool looping = bound && panel_->Looping();
         SetStyle(*SBCycle, looping ? "background: #3060c0; color: white;" : "");
-        SetStyle(*SBShowAdd, !ShowExtraButtons && (mute != 0 || looping || paused) ? "background: #c08030;" : "");
+        SetStyle(*SBShowAdd, !ShowExtraButtons && (mute != mmNone || looping || paused)
+                                 ? "background: #c08030;"
+                                 : "");
         break;
     }
     case TAphirDisplay::ButtonStatus: {
@@ -472,14 +474,14 @@ void TF_Aphir::SBPlayClick()
 void TF_Aphir::SBMuteClick()
 {
     if (panel_)
-        panel_->SetMute(panel_->MuteMode() == 2 ? 0 : 2);
+        panel_->SetMute(panel_->MuteMode() == mmMuted ? mmNone : mmMuted);
     View();
 }
 
 void TF_Aphir::SBMuteOneClick()
 {
     if (panel_)
-        panel_->SetMute(panel_->MuteMode() == 1 ? 0 : 1);
+        panel_->SetMute(panel_->MuteMode() == mmUntilNext ? mmNone : mmUntilNext);
     View();
 }
 

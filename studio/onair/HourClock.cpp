@@ -45,7 +45,7 @@ void GetHour(THourRecord& record, int specialMode)
     }
     record.Date = date;
     record.Hour = hour;
-    record.ClockType = 255;
+    record.ClockType = htNoClock;
 
     std::string pattern;
     bool found = false;
@@ -61,7 +61,9 @@ void GetHour(THourRecord& record, int specialMode)
             if (day == weekday) {
                 pattern = query.FieldByName("FPattern").AsString();
                 found = true;
-            } else if (day == 7 && (rowDate == date || (specialMode > 0 && rowDate == 73050 - specialMode))) {
+            } else if (day == kDatedDayOfWeek &&
+                       (rowDate == date ||
+                        (specialMode > 0 && rowDate == SpecialModeDay(specialMode)))) {
                 pattern = query.FieldByName("FPattern").AsString();
                 found = true;
                 break;
@@ -90,7 +92,8 @@ void GetHour(THourRecord& record, int specialMode)
             record.NoClear = query.FieldByName("FNoClear").AsBoolean();
             if (TField* shape = query.FindField("FAddShape"))
                 record.AddShape = shape->AsString();
-            record.GetDuty = record.ClockType == 0 || query.FieldByName("FGetDuty").AsBoolean();
+            record.GetDuty =
+                record.ClockType == htRelay || query.FieldByName("FGetDuty").AsBoolean();
             record.MeetBefore = query.FieldByName("FMeetBefore").AsInteger() / 86400.0;
             record.MeetWait = query.FieldByName("FMeetWait").AsInteger() / 86400.0;
             if (record.MeetWait < kSecond)
@@ -184,8 +187,9 @@ bool PatternExists(int mode)
     if (mode <= 0)
         return true;
     TQuery query;
-    query.SQL.Add("SELECT FPattern FROM " + Quoted(kWeekAirTable) + " WHERE FDayOfWeek = 7 AND FDate = :d");
-    query.ParamByName("d").SetAsDate(73050 - mode);
+    query.SQL.Add("SELECT FPattern FROM " + Quoted(kWeekAirTable) +
+                  " WHERE FDayOfWeek = " + std::to_string(kDatedDayOfWeek) + " AND FDate = :d");
+    query.ParamByName("d").SetAsDate(SpecialModeDay(mode));
     query.Open();
     for (; !query.Eof(); query.Next())
         if (!query.FieldByName("FPattern").AsString().empty())
@@ -261,8 +265,6 @@ int THourClock::SecondsLeft() const
     return Current.HourEnd <= now ? 0 : int(std::llround((Current.HourEnd - now) * 86400000.0) / 1000);
 }
 
-const char* ClockTypeCaption(int clockType) { return clockType == 0 ? "R" : clockType == 1 ? "B" : "X"; }
-
 bool THourClock::JoiningWindowOpen() const
 {
     const double now = CurrentClock().NowDateTime();
@@ -334,7 +336,7 @@ std::string HourHintText(const THourRecord& record, const TBandMessage& message)
     std::string hint = message("ListNow", {record.Hour, DateToStr(record.Date)}) + "\n" +
                        message("ListRed", {TimeToStr(record.HourEnd - record.MeetWait)}) + "\n" +
                        message("RunNext", {TimeToStr(record.HourEnd)});
-    if (record.AutoSNH && record.ClockType == 1 && record.AddShape.empty() &&
+    if (record.AutoSNH && record.ClockType == htBroadcast && record.AddShape.empty() &&
         (record.MeetBefore != 0 || record.MeetWait != 0))
         hint += "\n(AutoStart)";
     return hint;
@@ -342,8 +344,8 @@ std::string HourHintText(const THourRecord& record, const TBandMessage& message)
 
 THourTypeLook CurrentHourLook(int clockType, int blockState, int32_t noClockColor)
 {
-    const std::string caption = ClockTypeCaption(clockType);
-    if (clockType == 255)
+    const std::string caption = HourTypeLetter(clockType);
+    if (clockType == htNoClock)
         return {caption, noClockColor};
     if (blockState == 0)
         return {caption, clOlive};
@@ -352,5 +354,7 @@ THourTypeLook CurrentHourLook(int clockType, int blockState, int32_t noClockColo
 
 THourTypeLook NextHourLook(int clockType)
 {
-    return {ClockTypeCaption(clockType), clockType == 0 ? clOlive : clockType == 1 ? clGreen : clRed};
+    return {HourTypeLetter(clockType), clockType == htRelay       ? clOlive
+                                       : clockType == htBroadcast ? clGreen
+                                                                  : clRed};
 }

@@ -12,6 +12,7 @@
 
 #include "platform/rtl/Format.h"
 #include "shared/media/FixedString.h"
+#include "shared/station/StationCodes.h"
 
 class TOnAirHost;
 
@@ -20,7 +21,7 @@ struct THourRecord {
     double HourEnd = 0;         // date-time
     double Date = 0;            // whole day
     int Hour = 0;               // 0..23
-    int ClockType = 255;        // 0 relay, 1 own broadcast, 255 no clock or no Hour row
+    int ClockType = htNoClock;  // THourType
     bool DropIn = false;
     FixedString<40> AddShape;
     FixedString<64> RunInfo;
@@ -40,9 +41,6 @@ void GetHour(THourRecord& record, int specialMode);
 
 // The hour of the day of a date-time.
 int HourOfDay(double dateTime);
-
-// The caption of an hour's clock type: "R" relay, "B" own broadcast, "X" no clock.
-const char* ClockTypeCaption(int clockType);
 
 // Whether the air week has a day template for the special mode (always for normal air).
 bool PatternExists(int mode);

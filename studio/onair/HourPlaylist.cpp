@@ -27,7 +27,6 @@
 namespace {
 
 constexpr int kNextHourLimit = 1024;
-constexpr double kStandbyDate = 73050;
 
 std::string Quoted() { return "\"" + GetTablePath(kPlayListTable) + "\""; }
 
@@ -119,31 +118,31 @@ TMediaFileRec THourPlaylist::RowElement(TDataSet& row, const TOnAirSettings& set
     const std::string stored = Column(row, "FPath");
     std::string path;
     switch (type) {
-    case 3:
-        element.Kind = etVoiceTrack;
-        path = WithoutTrailingBackslash(settings.VoiceTracks) + stored;
-        break;
-    case 5:
-        element.Kind = etJingle;
-        path = WithoutTrailingBackslash(settings.Jingles) + stored;
-        break;
-    case 7:
-        element.Kind = etUnderlay;
-        path = WithoutTrailingBackslash(settings.PlayBack) + stored;
-        break;
-    case 9:
-        element.Kind = etCommand;
-        path = stored;
-        break;
-    default:
-        element.Kind = etMusic;
-        path = stored;
-        if (path.size() > 2) {
-            if (path[1] != ':')
-                path = WithoutTrailingBackslash(settings.Music) + path;
-            path = AnsiUpperCase(path);
-        }
-        break;
+        case etVoiceTrack:
+            element.Kind = etVoiceTrack;
+            path = WithoutTrailingBackslash(settings.VoiceTracks) + stored;
+            break;
+        case etJingle:
+            element.Kind = etJingle;
+            path = WithoutTrailingBackslash(settings.Jingles) + stored;
+            break;
+        case etUnderlay:
+            element.Kind = etUnderlay;
+            path = WithoutTrailingBackslash(settings.PlayBack) + stored;
+            break;
+        case etCommand:
+            element.Kind = etCommand;
+            path = stored;
+            break;
+        default:
+            element.Kind = etMusic;
+            path = stored;
+            if (path.size() > 2) {
+                if (path[1] != ':')
+                    path = WithoutTrailingBackslash(settings.Music) + path;
+                path = AnsiUpperCase(path);
+            }
+            break;
     }
     element.Path = path;
     element.Title = Column(row, "FName");
@@ -234,9 +233,9 @@ int THourPlaylist::ReadBroadPlayList(double date)
         TMediaFileRec element = RowElement(query, settings);
         const int type = IntColumn(query, "FType");
         uint16_t kind = abSong;
-        if (type == 3 || type == 5 || type == 7)
+        if (type == etVoiceTrack || type == etJingle || type == etUnderlay)
             kind = uint16_t(type);
-        else if (type == 9)
+        else if (type == etCommand)
             kind = abCommand;
         TAirBlockPtr block = NewAirBlock(kind, element.Title.view(), element.Artist.view());
         element.ElementId = queue_.NextElementId();
@@ -363,7 +362,7 @@ void THourPlaylist::PlayListLoader(bool resetTried)
     if (used == kNone && !triedExcl_) {
         triedExcl_ = true;
         SourceCaption = host_.Text("Playlist", "ListExcl", "Особый режим") + " " + hour;
-        if (ReadBroadPlayList(kStandbyDate - mode) > 0)
+        if (ReadBroadPlayList(SpecialModeDay(mode)) > 0)
             used = kExcl;
     }
     if (used == kNone && !triedDuty_) {
@@ -373,7 +372,7 @@ void THourPlaylist::PlayListLoader(bool resetTried)
             stopped = true;
         } else {
             const size_t first = queue_.Queue.size();
-            if (ReadBroadPlayList(kStandbyDate) > 0) {
+            if (ReadBroadPlayList(kStandbyDay) > 0) {
                 used = kDuty;
                 if (settings.ResortDuty)
                     ResortDuty(first);
@@ -413,7 +412,7 @@ void THourPlaylist::PlayListLoader(bool resetTried)
     }
     if (!stopped)
         ReadNextHour(clock_.Next);
-    if ((used == kExcl || used == kDuty) && clock_.Current.ClockType == 1)
+    if ((used == kExcl || used == kDuty) && clock_.Current.ClockType == htBroadcast)
         host_.ReportTextEvent(23, SourceCaption);
     queue_.MarkViewChanged();
     queue_.OnAirChanged = true;
@@ -443,8 +442,8 @@ void THourPlaylist::SavePlayList()
     for (const TAirBlockPtr& block : queue_.Queue) {
         const uint8_t kind = block->KindByte();
         if (block->Elements.empty() ||
-            !(kind == abSong || kind == abVoiceTrack || kind == abJingle || kind == abUnderlay || kind == abCommand ||
-              kind == 32))
+            !(kind == abSong || kind == abVoiceTrack || kind == abJingle || kind == abUnderlay ||
+              kind == abCommand || kind == abOtherSong))
             continue;
         const TMediaFileRec& element = block->Elements.front();
         std::string path = element.Path.str();
@@ -525,7 +524,8 @@ int THourPlaylist::DropInAphire(bool clearPending, bool includeJingles)
 bool THourPlaylist::AutoNextHourApplies() const
 {
     const THourRecord& hour = clock_.Current;
-    return hour.ClockType == 1 && hour.AutoSNH && hour.AddShape.empty() && (hour.MeetBefore != 0 || hour.MeetWait != 0);
+    return hour.ClockType == htBroadcast && hour.AutoSNH && hour.AddShape.empty() &&
+           (hour.MeetBefore != 0 || hour.MeetWait != 0);
 }
 
 bool THourPlaylist::CheckNotAutoRunNextClock(const TMediaFileRec* element)

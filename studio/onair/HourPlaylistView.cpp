@@ -39,7 +39,8 @@ int BlockImageIndex(uint8_t kind)
 {
     switch (kind) {
     case abSong:
-    case 32: return 0;
+    case abOtherSong:
+        return 0;
     case abJingle: return 1;
     case abAdvert: return 2;
     case abInfo:
@@ -66,7 +67,8 @@ int BlockColorIndex(uint8_t kind)
     case abUnderlay: return 18;
     case abAddHour: return 25;
     case abHook: return 26;
-    case 32: return 24;
+    case abOtherSong:
+        return 24;
     default: return -1;
     }
 }
@@ -93,7 +95,7 @@ void BlockRowTexts(const TAirBlock& block, const TOnAirHost& host, std::string& 
     second = block.Name.str();
     switch (block.KindByte()) {
     case abSong:
-    case 32:
+    case abOtherSong:
         first = element ? element->Artist.str() : block.SecondName.str();
         second = title;
         break;
@@ -125,7 +127,7 @@ double LeadTime(const TAirBlock& block, double now)
     const uint8_t kind = block.KindByte();
     if (IsTimedBlockKind(kind))
         return std::max(0.0, TimedBlockDueIn(block, now));
-    if ((kind == abSong || kind == 32) && !block.Elements.empty()) {
+    if ((kind == abSong || kind == abOtherSong) && !block.Elements.empty()) {
         const TMixParams& mix = block.Elements.front().Mix;
         const double lead = double(mix.Intro) - mix.Start;
         return lead > 0.5 ? lead : 0;
@@ -233,7 +235,7 @@ int BlinkState(const TBlinkInputs& in)
     const bool aboutToEnd = in.ElementPlays && in.OnAirBlockEmpty && !in.PlayerLoops && in.ListRuns &&
                             in.DetectorBlockState == 2 && in.SecondsToMixOut <= 15;
     const bool leaves = (in.DetectorOverride != 0 && in.DetectorOverride != 2) ||
-                        (in.DetectorOverride == 0 && in.ClockType != 0) || in.QueueEmpty ||
+                        (in.DetectorOverride == 0 && in.ClockType != htRelay) || in.QueueEmpty ||
                         in.FirstIsAdvOrInfoWithoutStopAir;
     return aboutToEnd && leaves ? 1 : 0;
 }

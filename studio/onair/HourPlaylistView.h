@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "shared/station/StationCodes.h"
 #include "studio/onair/AirBlocks.h"
 
 class TOnAirHost;
@@ -52,7 +53,7 @@ double TimedBlockDueIn(const TAirBlock& block, double now);
 struct TPlaylistViewRow {
     int Index = -1;  // queue index; -1 for the closing row
     int Image = -1;
-    uint16_t Kind = 0;
+    uint16_t Kind = abSong;
     std::string FirstLine;
     std::string SecondLine;
     bool AutoMix = false;
@@ -117,7 +118,7 @@ struct TBlinkInputs {
     int DetectorBlockState = 0;
     double SecondsToMixOut = 1e9;
     int DetectorOverride = 0;     // 0 automatic, 2 forced relay
-    int ClockType = 1;
+    int ClockType = htBroadcast;
     bool QueueEmpty = false;
     bool FirstIsAdvOrInfoWithoutStopAir = false;
 };
@@ -156,7 +157,7 @@ bool SongCheckDouble(const TMediaFileRec& element, const TAirBlockQueue& queue, 
 
 // One block of the playlist sent to the output modules.
 struct TPlaylistOutputEntry {
-    uint8_t Kind = 0;
+    uint8_t Kind = abSong;
     uint32_t Milliseconds = 0;
     std::string SecondName;
     std::string Name;

@@ -195,7 +195,8 @@ void TOnAirPanel::SeekTo(double seconds)
 bool TOnAirPanel::PutBlockPlaceholder(bool info)
 {
     const TOnAirSettings& settings = host_.Settings();
-    if (!(info ? settings.InfoPositionOnly : settings.AdvPositionOnly) || !clock_ || clock_->Current.ClockType == 0)
+    if (!(info ? settings.InfoPositionOnly : settings.AdvPositionOnly) || !clock_ ||
+        clock_->Current.ClockType == htRelay)
         return false;
     const std::string text = info ? host_.Text("Block", "TypeInfo", "Минилист")
                                   : host_.Text("Block", "TypeAdv", "Рекламный блок");
@@ -222,7 +223,7 @@ void TOnAirPanel::AbortFromElement()
 
 void TOnAirPanel::SetMute(int mode)
 {
-    if (mode == muteMode_ || mode < 0 || mode > 2)
+    if (mode == muteMode_ || mode < mmNone || mode > mmMuted)
         return;
     const TOnAirSettings& settings = host_.Settings();
     const int ramp = settings.MuteSpeed * 100;
@@ -231,13 +232,14 @@ void TOnAirPanel::SetMute(int mode)
         player_.SetGroupLevel(0, 0, true, ramp, 100);
         host_.SendMicrophone(3);
     } else {
-        if (muteMode_ == 0)
+        if (muteMode_ == mmNone)
             host_.SendMicrophone(2);
         // From full mute to mute-one the level is already down: it is set at once.
-        player_.SetGroupLevel(0, 0, true, mode == 1 && muteMode_ == 2 ? 0 : ramp, muted);
+        player_.SetGroupLevel(0, 0, true, mode == mmUntilNext && muteMode_ == mmMuted ? 0 : ramp,
+                              muted);
     }
     muteMode_ = mode;
-    host_.SetRemoteStatusBits(kStatusMuted, mode != 0);
+    host_.SetRemoteStatusBits(kStatusMuted, mode != mmNone);
 }
 
 void TOnAirPanel::Pause()
@@ -559,8 +561,8 @@ void TOnAirPanel::OnStartChannel(TMediaFileRec& element)
     if (autoMix_ != 0)
         autoMix_ = 1;
     WorkWithRunnedFile(element);
-    if (muteMode_ == 1 && element.Kind != etEffect)
-        SetMute(0);
+    if (muteMode_ == mmUntilNext && element.Kind != etEffect)
+        SetMute(mmNone);
     queue_.MarkViewChanged();
 }
 
@@ -633,9 +635,15 @@ void TOnAirPanel::ExecuteCommandElement(const TMediaFileRec& element)
 {
     const uint8_t command = FindCommand(element.Path.view());
     switch (command) {
-    case 0: if (clock_) clock_->Current.ClockType = 0; break;
-    case 1: if (clock_) clock_->Current.ClockType = 1; break;
-    case 2: if (running_) SetAirPlayList(false); break;
+        case 0:
+            if (clock_)
+                clock_->Current.ClockType = htRelay;
+            break;
+        case 1:
+            if (clock_)
+                clock_->Current.ClockType = htBroadcast;
+            break;
+        case 2: if (running_) SetAirPlayList(false); break;
     case 3: if (!running_) SetAirPlayList(true); break;
     case 4: if (clock_) clock_->SetReductionByCmd(); break;
     default: break;  // relay commands belong to the relay frame

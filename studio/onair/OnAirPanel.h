@@ -12,6 +12,7 @@
 
 #include "platform/ui/Graphics.h"
 #include "shared/media/MediaFileRec.h"
+#include "shared/station/StationCodes.h"
 
 class TAirBlockQueue;
 class THourClock;
@@ -98,7 +99,7 @@ public:
     // The abort point of the element on air, whole seconds within 0..10.
     void AbortFromElement();
 
-    // Mute: 0 none, 1 until the next element that is not an effect starts, 2 muted.
+    // Mute: a TMuteMode.
     int MuteMode() const { return muteMode_; }
     void SetMute(int mode);
     void Pause();
@@ -168,7 +169,7 @@ private:
     bool remoteIdle_ = false;
     long remotePosition_ = -1;
     int remoteRestart_ = -1;
-    int muteMode_ = 0;
+    int muteMode_ = mmNone;
     int autoMix_ = 1;
     TAirPosition position_;
 };

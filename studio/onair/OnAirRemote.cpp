@@ -242,7 +242,9 @@ bool TOnAirRemote::ReceiveS(const TRemoteSender& sender, char letter, const std:
         panel_.SetAirPlayList(!panel_.Running());
         player_.RequestResync(false);
         return true;
-    case 'U': panel_.SetMute(panel_.MuteMode() == 1 ? 0 : 1); return true;
+    case 'U':
+        panel_.SetMute(panel_.MuteMode() == mmUntilNext ? mmNone : mmUntilNext);
+        return true;
     case 'D': return panel_.PutBlockPlaceholder(false);
     case 'I': return panel_.PutBlockPlaceholder(true);
     default: return false;  // the Auto buttons follow the block scheduler, which is not built

@@ -144,7 +144,7 @@ void BM_OnAirHourAgainstDecodingAlone(benchmark::State& state)
                 rows.FieldByName("FDate").SetAsDateTime(day);
                 rows.FieldByName("FHour").SetAsInteger(10);
                 rows.FieldByName("FNumber").SetAsInteger(i);
-                rows.FieldByName("FType").SetAsInteger(0);
+                rows.FieldByName("FType").SetAsInteger(etMusic);
                 rows.FieldByName("FPath").SetAsString("\\" + names[size_t(i % kFiles)]);
                 rows.FieldByName("FName").SetAsString("Song " + std::to_string(i));
                 rows.FieldByName("FTime").SetAsDateTime(kSongSeconds / 86400.0);

@@ -377,8 +377,12 @@ bool TStudioOnAir::HotKey(int id)
     case 1005: panel.PutBlockPlaceholder(true); break;   // GetWaitInfo
     case 1008: panel.SetAirPlayList(!panel.Running()); break;  // StopPList
     case 1012: core_->Clock.RunNextHourNow(); break;           // ExitBrd: even outside the joining window
-    case 1016: panel.SetMute(panel.MuteMode() == 1 ? 0 : 1); break;  // FadeOneSong
-    case 1017: panel.SetMute(panel.MuteMode() == 2 ? 0 : 2); break;  // FadeAllSong
+    case 1016:
+        panel.SetMute(panel.MuteMode() == mmUntilNext ? mmNone : mmUntilNext);
+        break;  // FadeOneSong
+    case 1017:
+        panel.SetMute(panel.MuteMode() == mmMuted ? mmNone : mmMuted);
+        break;  // FadeAllSong
     case 1018: core_->Player.PlayState() == psPaused ? panel.Play() : panel.Pause(); break;  // PressPause
     case 1020: panel.ToggleLoop(); break;  // LoopElement
     default: return false;

@@ -6,6 +6,7 @@
 
 #include "platform/rtl/Clock.h"
 #include "platform/rtl/Text.h"
+#include "shared/station/StationCodes.h"
 #include "studio/shell/StudioMonitor.h"
 #include "studio/shell/WinMSG.h"
 
@@ -62,11 +63,6 @@ uint32_t MsOrThrow(double seconds, const char* what)
     if (!ms)
         throw std::range_error(std::string(what) + " does not fit 32 bits of milliseconds");
     return *ms;
-}
-
-std::string ClockTypeLetter(int type)
-{
-    return type == 0 ? "R" : type == 1 ? "B" : "X";
 }
 
 } // namespace
@@ -158,9 +154,11 @@ std::vector<uint8_t> PlayedListBlock(const std::vector<TOutputPlayedEntry>& play
 std::vector<std::string> OutputStatusLines(const TOutputStatus& status, const std::string& systemMessage)
 {
     std::vector<std::string> lines;
-    lines.push_back("C_CLOCKTYPE=" + (status.OutputOpen ? ClockTypeLetter(status.CurrentClockType) : std::string("E")));
+    lines.push_back("C_CLOCKTYPE=" + (status.OutputOpen
+                                          ? std::string(HourTypeLetter(status.CurrentClockType))
+                                          : std::string("E")));
     lines.push_back(CharLeft("C_CLOCKNAME=" + status.CurrentClockName, 76));
-    lines.push_back("N_CLOCKTYPE=" + ClockTypeLetter(status.NextClockType));
+    lines.push_back(std::string("N_CLOCKTYPE=") + HourTypeLetter(status.NextClockType));
     lines.push_back(CharLeft("N_CLOCKNAME=" + status.NextClockName, 76));
     lines.push_back("SOURCEINDEX=" + std::to_string(status.SourceIndex));
     lines.push_back("SOURCESTATUS=" + std::to_string(status.SourceStatus == 0 || status.SourceStatus == 1 ? status.SourceStatus : 2));

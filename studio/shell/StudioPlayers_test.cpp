@@ -16,6 +16,7 @@
 #include "shared/audio/Filters.h"
 #include "shared/audio/ZMPlayer.h"
 #include "shared/station/DataBase.h"
+#include "shared/station/StationTables.h"
 #include "studio/shell/StudioMonitor.h"
 #include "studio/shell/StudioReport.h"
 #include "studio/shell/StudioTestStation.h"
@@ -64,10 +65,10 @@ TEST(StudioPlayers, AudioKeepsPlayingWhileTheInterfaceIsBusy)
     // then the row goes to the fall-back file.
     SetTableFolders({StudioSettings.Bases, StudioSettings.Report});
     CreateReportWriter();
-    ASSERT_TRUE(EnsureReportTable(27, true, Date()));
+    ASSERT_TRUE(EnsureReportTable(kReportTable, true, Date()));
     paradox::SetDefaultLockTimeoutMs(InterfaceWaitLimitMs());
     {
-        LockingChild office(ResolveStoredPath(ReportTableName(27, Date())), F_RDLCK);
+        LockingChild office(ResolveStoredPath(ReportTableName(kReportTable, Date())), F_RDLCK);
         ASSERT_TRUE(office.locked());
         ReportTextEvent(rtDetector, "waited", "");
         QElapsedTimer waited;
@@ -76,7 +77,10 @@ TEST(StudioPlayers, AudioKeepsPlayingWhileTheInterfaceIsBusy)
         EXPECT_LT(waited.elapsed(), StudioSettings.Buffer * 500);
     }
     paradox::SetDefaultLockTimeoutMs(10000);
-    EXPECT_NE(ReadWholeFile(ResolveStoredPath(ReportFallbackName(ReportTableName(27, Date())))).find("waited"), std::string::npos);
+    EXPECT_NE(
+        ReadWholeFile(ResolveStoredPath(ReportFallbackName(ReportTableName(kReportTable, Date()))))
+            .find("waited"),
+        std::string::npos);
     FreeReportWriter();
     ProcessEventsFor(300);
 

@@ -11,6 +11,7 @@
 #include "platform/db/sql/Query.h"
 #include "platform/os/UniqueFd.h"
 #include "shared/station/DataBase.h"
+#include "shared/station/StationTables.h"
 #include "studio/shell/StudioMonitor.h"
 #include "studio/shell/StudioTestStation.h"
 
@@ -183,12 +184,15 @@ TEST_F(ReportWriterTest, StartRowCarriesTheVersionAndGoesToTheMonitor)
 
 TEST_F(ReportWriterTest, ReportTableNamesCoverEveryMonth)
 {
-    const auto names = ReportTableNames(27, EncodeDate(2025, 11, 5), EncodeDate(2026, 2, 1));
+    const auto names =
+        ReportTableNames(kReportTable, EncodeDate(2025, 11, 5), EncodeDate(2026, 2, 1));
     ASSERT_EQ(names.size(), 4u);
     EXPECT_NE(names[0].find("Rep_2511.db"), std::string::npos);
     EXPECT_NE(names[3].find("Rep_2602.db"), std::string::npos);
-    EXPECT_EQ(ReportTableNames(27, EncodeDate(2026, 2, 1), EncodeDate(2025, 1, 1)).size(), 1u);
-    EXPECT_TRUE(ReportTableNames(26, EncodeDate(2025, 1, 1), EncodeDate(2025, 1, 1)).empty());
+    EXPECT_EQ(ReportTableNames(kReportTable, EncodeDate(2026, 2, 1), EncodeDate(2025, 1, 1)).size(),
+              1u);
+    EXPECT_TRUE(
+        ReportTableNames(kSetSamplTable, EncodeDate(2025, 1, 1), EncodeDate(2025, 1, 1)).empty());
 }
 
 // A studio killed while it writes rows loses none that it had reported as written: each is
