@@ -17,9 +17,10 @@
 #include "platform/testing/TempFolder.h"
 #include "platform/ui/Dialogs.h"
 #include "shared/station/DataBase.h"
+#include "shared/station/StationTestRows.h"
 #include "shared/station/TablePaths.h"
 
-using TAdvRowValues = std::vector<std::pair<std::string, SqlValue>>;
+using TAdvRowValues = TStationRowValues;
 
 class AdvTestStation {
 public:
@@ -44,38 +45,17 @@ public:
 
     std::string AdvFolder() const { return (home.path() / "Advertising").string(); }
 
-    static void Exec(const std::string& sql)
-    {
-        TQuery q;
-        q.SQL.Add(sql);
-        q.ExecSQL();
-    }
+    static void Exec(const std::string& sql) { ExecStationSql(sql); }
 
     static void AddRow(TStationTable table, const TAdvRowValues& values)
     {
-        TTable t;
-        t.TableName = AdvTablePath(table);
-        t.Open();
-        t.Append();
-        for (const auto& [name, value] : values)
-            t.FieldByName(name).SetValue(value);
-        t.Post();
+        AddStationRow(table, values);
     }
 
     static std::vector<std::vector<SqlValue>> Rows(TStationTable table, const std::string& columns,
                                                    const std::string& orderBy = "")
     {
-        TQuery q;
-        q.SQL.Add("SELECT " + columns + " FROM " + AdvTable(table) +
-                  (orderBy.empty() ? "" : " ORDER BY " + orderBy));
-        q.Open();
-        std::vector<std::vector<SqlValue>> rows;
-        for (; !q.Eof(); q.Next()) {
-            auto& row = rows.emplace_back();
-            for (int i = 0; i < q.FieldCount(); ++i)
-                row.push_back(q.Fields(i).Value());
-        }
-        return rows;
+        return StationRows(table, columns, orderBy);
     }
 
     static void AddClient(const std::string& shortName, const std::string& agent = "")

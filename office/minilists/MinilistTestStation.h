@@ -20,9 +20,10 @@
 #include "shared/station/DataBase.h"
 #include "shared/station/DataBaseCatalogue.h"
 #include "shared/station/StationTables.h"
+#include "shared/station/StationTestRows.h"
 #include "shared/station/TablePaths.h"
 
-using TRowValues = std::vector<std::pair<std::string, SqlValue>>;
+using TRowValues = TStationRowValues;
 
 class MinilistTestStation {
 public:
@@ -54,39 +55,18 @@ public:
 
     static std::string Path(TStationTable table) { return GetTablePath(table); }
 
-    static void Exec(const std::string& sql)
-    {
-        TQuery q;
-        q.SQL.Add(sql);
-        q.ExecSQL();
-    }
+    static void Exec(const std::string& sql) { ExecStationSql(sql); }
 
     static void AddRow(TStationTable table, const TRowValues& values)
     {
-        TTable t;
-        t.TableName = Path(table);
-        t.Open();
-        t.Append();
-        for (const auto& [name, value] : values)
-            t.FieldByName(name).SetValue(value);
-        t.Post();
+        AddStationRow(table, values);
     }
 
     // The rows of a table in the given order, each as the named columns' values.
     static std::vector<std::vector<SqlValue>> Rows(TStationTable table, const std::string& columns,
                                                    const std::string& orderBy = "")
     {
-        TQuery q;
-        q.SQL.Add("SELECT " + columns + " FROM " + Quoted(Path(table)) +
-                  (orderBy.empty() ? "" : " ORDER BY " + orderBy));
-        q.Open();
-        std::vector<std::vector<SqlValue>> rows;
-        for (; !q.Eof(); q.Next()) {
-            auto& row = rows.emplace_back();
-            for (int i = 0; i < q.FieldCount(); ++i)
-                row.push_back(q.Fields(i).Value());
-        }
-        return rows;
+        return StationRows(table, columns, orderBy);
     }
     static size_t Count(TStationTable table) { return Rows(table, "*").size(); }
 

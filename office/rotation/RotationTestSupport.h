@@ -18,8 +18,9 @@
 #include "platform/testing/TempFolder.h"
 #include "platform/ui/Dialogs.h"
 #include "shared/station/DataBase.h"
+#include "shared/station/StationTestRows.h"
 
-using TRowValues = std::vector<std::pair<std::string, SqlValue>>;
+using TRowValues = TStationRowValues;
 
 class RotationStation {
 public:
@@ -37,38 +38,17 @@ public:
     }
     ~RotationStation() { unsetenv("ZM_HOME"); }
 
-    static void Exec(const std::string& sql)
-    {
-        TQuery q;
-        q.SQL.Add(sql);
-        q.ExecSQL();
-    }
+    static void Exec(const std::string& sql) { ExecStationSql(sql); }
 
     static void AddRow(int table, const TRowValues& values)
     {
-        TTable t;
-        t.TableName = GetTablePath(table);
-        t.Open();
-        t.Append();
-        for (const auto& [name, value] : values)
-            t.FieldByName(name).SetValue(value);
-        t.Post();
+        AddStationRow(table, values);
     }
 
     // The rows of a table in the given order, each as the named columns' values.
     static std::vector<std::vector<SqlValue>> Rows(int table, const std::string& columns, const std::string& orderBy = "")
     {
-        TQuery q;
-        q.SQL.Add("SELECT " + columns + " FROM \"" + GetTablePath(table) + "\"" +
-                  (orderBy.empty() ? "" : " ORDER BY " + orderBy));
-        q.Open();
-        std::vector<std::vector<SqlValue>> rows;
-        for (; !q.Eof(); q.Next()) {
-            auto& row = rows.emplace_back();
-            for (int i = 0; i < q.FieldCount(); ++i)
-                row.push_back(q.Fields(i).Value());
-        }
-        return rows;
+        return StationRows(table, columns, orderBy);
     }
 
     TempFolder home;
