@@ -72,8 +72,9 @@ std::string Pbkdf2HmacSha256(std::string_view password, std::string_view salt, u
 {
     std::string derived(keyBytes, '\0');
     if (PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()),
-                          reinterpret_cast<const unsigned char*>(salt.data()), static_cast<int>(salt.size()),
-                          static_cast<int>(iterations), EVP_sha256(), static_cast<int>(keyBytes),
+                          reinterpret_cast<const unsigned char*>(salt.data()),
+                          static_cast<int>(salt.size()), static_cast<int>(iterations), EVP_sha256(),
+                          static_cast<int>(keyBytes),
                           reinterpret_cast<unsigned char*>(derived.data())) != 1)
         throw std::runtime_error("the password hash could not be derived");
     return derived;

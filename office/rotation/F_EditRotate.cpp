@@ -15,8 +15,8 @@ namespace {
 
 std::string Quoted(int table) { return "\"" + GetTablePath(table) + "\""; }
 
-const char* const kReservedListNames[] = {"Дежурный", "Траурный", "День памяти", "Региональный", "Праздничный",
-                                          "Религиозный"};
+const char* const kReservedListNames[] = {"Дежурный",     "Траурный",    "День памяти",
+                                          "Региональный", "Праздничный", "Религиозный"};
 
 }  // namespace
 

@@ -40,10 +40,7 @@ public:
 
     static void Exec(const std::string& sql) { ExecStationSql(sql); }
 
-    static void AddRow(int table, const TRowValues& values)
-    {
-        AddStationRow(table, values);
-    }
+    static void AddRow(int table, const TRowValues& values) { AddStationRow(table, values); }
 
     // The rows of a table in the given order, each as the named columns' values.
     static std::vector<std::vector<SqlValue>> Rows(int table, const std::string& columns, const std::string& orderBy = "")

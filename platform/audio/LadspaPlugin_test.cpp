@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -170,8 +169,7 @@ TEST_F(LadspaTest, ALoadInTheBackgroundHandsOverThePluginOrTheReason)
     struct Case {
         const char* name;
         const char* reason;  // empty: loaded
-    } cases[] = {
-        {"gain.so", ""}, {"crash.so", "crashed"}, {"missing.so", "no such plug-in file"}};
+    } cases[] = {{"gain.so", ""}, {"crash.so", "crashed"}, {"missing.so", "no such plug-in file"}};
     for (const Case& c : cases) {
         LadspaPluginLoad load(folder.path(), c.name, 44100);
         while (!load.Finished())

@@ -643,8 +643,11 @@ void TOnAirPanel::ExecuteCommandElement(const TMediaFileRec& element)
             if (clock_)
                 clock_->Current.ClockType = htBroadcast;
             break;
-        case 2: if (running_) SetAirPlayList(false); break;
-    case 3: if (!running_) SetAirPlayList(true); break;
+        case 2:
+            if (running_)
+                SetAirPlayList(false);
+            break;
+        case 3: if (!running_) SetAirPlayList(true); break;
     case 4: if (clock_) clock_->SetReductionByCmd(); break;
     default: break;  // relay commands belong to the relay frame
     }
