@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <QMouseEvent>
+#include <QObject>
 #include <QWidget>
 
 #include "shared/ZM_Grids.h"
@@ -48,12 +50,47 @@ void SelectDataRow(TStringGrid& grid, int index)
         grid.SetRow(index + 1);
 }
 
-void PaintGreyRows(TStringGrid& grid, std::function<bool(int dataRow)> grey)
+namespace {
+
+class THeaderClickFilter : public QObject {
+public:
+    THeaderClickFilter(TStringGrid& grid, TGridSortState& sort, std::function<void()> changed)
+        : QObject(&grid), grid_(grid), sort_(sort), changed_(std::move(changed))
+    {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::MouseButtonPress)
+            return QObject::eventFilter(watched, event);
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        int col = -1;
+        int row = -1;
+        const QPoint at = mouse->position().toPoint();
+        grid_.MouseToCell(at.x(), at.y(), col, row);
+        if (mouse->button() != Qt::LeftButton || row != 0 || col < 0)
+            return QObject::eventFilter(watched, event);
+        ToggleSort(sort_, col);
+        changed_();
+        grid_.viewport()->update();
+        return true;
+    }
+
+private:
+    TStringGrid& grid_;
+    TGridSortState& sort_;
+    std::function<void()> changed_;
+};
+
+void PaintRows(TStringGrid& grid, const TGridSortState* sort, std::function<bool(int)> grey)
 {
-    grid.OnDrawCell = [&grid, grey = std::move(grey)](int col, int row, const TRect& rect,
-                                                      TGridDrawState state) {
+    grid.OnDrawCell = [&grid, sort, grey = std::move(grey)](int col, int row, const TRect& rect,
+                                                            TGridDrawState state) {
         if (row == 0) {
-            GridDrawCellDefault(grid, col, row, rect, 0.8, 0, 2);
+            if (sort)
+                GridDrawSortHeader(grid, col, rect, *sort, 0.8, 0, 2);
+            else
+                GridDrawCellDefault(grid, col, row, rect, 0.8, 0, 2);
             return;
         }
         const bool selected = (state & gdSelected) != 0 || row == grid.Row();
@@ -68,4 +105,32 @@ void PaintGreyRows(TStringGrid& grid, std::function<bool(int dataRow)> grey)
             GridDrawCellText(grid, col, row, rect, clDefault, clDefault, 0, 0, 2);
         }
     };
+}
+
+}  // namespace
+
+void PaintGreyRows(TStringGrid& grid, std::function<bool(int dataRow)> grey)
+{
+    PaintRows(grid, nullptr, std::move(grey));
+}
+
+void PaintSortedGreyRows(TStringGrid& grid, const TGridSortState& sort,
+                         std::function<bool(int dataRow)> grey)
+{
+    PaintRows(grid, &sort, std::move(grey));
+}
+
+void ToggleSort(TGridSortState& sort, int col)
+{
+    if (sort.Column == col) {
+        sort.Descending = sort.Descending ? 0 : 1;
+    } else {
+        sort.Column = col;
+        sort.Descending = 0;
+    }
+}
+
+void SortOnHeaderClick(TStringGrid& grid, TGridSortState& sort, std::function<void()> changed)
+{
+    grid.viewport()->installEventFilter(new THeaderClickFilter(grid, sort, std::move(changed)));
 }

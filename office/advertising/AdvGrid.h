@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/ui/Grids.h"
+#include "shared/ZM_Grids.h"
 
 class QWidget;
 
@@ -24,3 +25,12 @@ void SelectDataRow(TStringGrid& grid, int index);
 // Paints data rows grey (light, or dark when selected) where `grey` says so, others in the
 // grid's colours with the highlight for the selected row.
 void PaintGreyRows(TStringGrid& grid, std::function<bool(int dataRow)> grey);
+
+// A left click on a heading cell sorts by its column; a click on the sorted column reverses
+// the direction. `changed` then shows the rows again.
+void SortOnHeaderClick(TStringGrid& grid, TGridSortState& sort, std::function<void()> changed);
+// The new sort state after a click on a heading cell of column `col`.
+void ToggleSort(TGridSortState& sort, int col);
+// Paints heading cells with the sort mark and data rows as PaintGreyRows does.
+void PaintSortedGreyRows(TStringGrid& grid, const TGridSortState& sort,
+                         std::function<bool(int dataRow)> grey);

@@ -12,23 +12,13 @@
 #include "office/advertising/AdvClientCard.h"
 #include "office/advertising/AdvClients.h"
 #include "office/advertising/AdvGrid.h"
+#include "office/advertising/AdvWidgets.h"
+#include "office/advertising/FAdvRolls.h"
 #include "office/advertising/FOrder.h"
 #include "office/library/LibraryTables.h"
 #include "shared/Engine.h"
 #include "shared/ZMSetIni.h"
 #include "shared/station/FRMessage.h"
-
-namespace {
-
-QPushButton* NewButton(QWidget* parent, const char* name, const char* caption, const char* hint)
-{
-    auto* button = new QPushButton(QString::fromUtf8(caption), parent);
-    button->setObjectName(name);
-    button->setToolTip(QString::fromUtf8(hint));
-    return button;
-}
-
-}  // namespace
 
 TF_AdvClient::TF_AdvClient(TAdvCatalogue& lists, QWidget* parent) : QWidget(parent), lists_(lists)
 {
@@ -47,9 +37,9 @@ TF_AdvClient::TF_AdvClient(TAdvCatalogue& lists, QWidget* parent) : QWidget(pare
     EFND->setObjectName("EFND");
     EFND->setToolTip(QString::fromUtf8("Строка поиска"));
     SGClient = NewAdvGrid(left, "SGClient", {"Клиенты", "Заказ"});
-    SBAddClient = NewButton(left, "SBAddClient", "Добавить", "Добавить клиента");
-    SbEditClient = NewButton(left, "SbEditClient", "Изменить", "Редактировать клиента");
-    SBDelClient = NewButton(left, "SBDelClient", "Удалить", "Удалить клиента");
+    SBAddClient = NewAdvButton(left, "SBAddClient", "Добавить", "Добавить клиента");
+    SbEditClient = NewAdvButton(left, "SbEditClient", "Изменить", "Редактировать клиента");
+    SBDelClient = NewAdvButton(left, "SBDelClient", "Удалить", "Удалить клиента");
     auto* leftLayout = new QVBoxLayout(left);
     leftLayout->addWidget(CBModeShow);
     leftLayout->addWidget(CBHide);
@@ -63,8 +53,7 @@ TF_AdvClient::TF_AdvClient(TAdvCatalogue& lists, QWidget* parent) : QWidget(pare
 
     PC = new QTabWidget(this);
     PC->setObjectName("PC");
-    TabAdvRolls = new QWidget(PC);
-    TabAdvRolls->setObjectName("TabAdvRolls");
+    TabAdvRolls = new TAdvRolls(lists_, PC);
     Fr_Order = new TFr_Order(lists_, PC);
     PC->addTab(TabAdvRolls, QString::fromUtf8("Рекламные ролики"));
     PC->addTab(Fr_Order, QString::fromUtf8("Заказы (медиапланы)"));
@@ -96,8 +85,10 @@ void TF_AdvClient::Init()
     int clientsShow = 0;
     bool clientsHide = false;
     int ordersShow = 0;
+    int rollsShow = 0;
     OpenStationIni();
     if (ZMIni.StationIni) {
+        rollsShow = ZMIni.StationIni->ReadInteger("AdvShow", "Rolls_Show", 0);
         clientsShow = ZMIni.StationIni->ReadInteger("AdvShow", "Clients_Show", 0);
         clientsHide = ZMIni.StationIni->ReadBool("AdvShow", "Clients_Hide", false);
         ordersShow = ZMIni.StationIni->ReadInteger("AdvShow", "Orders_Show", 0);
@@ -105,6 +96,12 @@ void TF_AdvClient::Init()
     CloseStationIni();
     Fr_Order->Init(ordersShow);
     Fr_Order->OnOrdersChanged = [this] { Updater(); };
+    TabAdvRolls->Init(rollsShow);
+    TabAdvRolls->OnRollsChanged = [this] { Updater(); };
+    TabAdvRolls->OnFindRoll = [this](const std::string& client, const std::string& roll) {
+        FindRoll(client, roll);
+    };
+    TabAdvRolls->OnFindOrder = [this](int32_t order, int32_t year) { FindOrder(order, year); };
     CBModeShow->blockSignals(true);
     CBModeShow->setCurrentIndex(std::clamp(clientsShow, 0, 2));
     CBModeShow->blockSignals(false);
@@ -122,12 +119,14 @@ void TF_AdvClient::Run()
 
 void TF_AdvClient::Close()
 {
+    TabAdvRolls->Close();
     if (!ran_)
         return;
     OpenStationIni();
     if (ZMIni.StationIni) {
         ZMIni.StationIni->WriteInteger("AdvShow", "Clients_Show", CBModeShow->currentIndex());
         ZMIni.StationIni->WriteBool("AdvShow", "Clients_Hide", CBHide->isChecked());
+        ZMIni.StationIni->WriteInteger("AdvShow", "Rolls_Show", TabAdvRolls->View());
         ZMIni.StationIni->WriteInteger("AdvShow", "Orders_Show", Fr_Order->YearFilter());
         ZMIni.StationIni->WriteInteger("AdvShow", "Order_Reminder", static_cast<int>(Date()));
     }
@@ -141,7 +140,10 @@ void TF_AdvClient::Updater()
     lists_.Progress = [](const std::string& text, int percent) {
         ShowProgress(text, static_cast<float>(percent));
     };
+    const bool rolls = lists_.Flags[arRolls];
     const bool show = lists_.Updater();
+    if (rolls)
+        TabAdvRolls->FillValueBoxes();
     if (show)
         Show_Clients();
     ran_ = true;
@@ -182,6 +184,7 @@ void TF_AdvClient::SGClientClick()
     selected_ = row >= 0 && row < static_cast<int>(shown_.size()) ? shown_[static_cast<size_t>(row)]
                                                                   : nullptr;
     Fr_Order->Select(selected_);
+    TabAdvRolls->Select(selected_);
     Fr_Order->SBAdd->setEnabled(selected_ && lists_.ClientHasRolls(*selected_));
     SGClient->viewport()->update();
 }
@@ -251,4 +254,24 @@ void TF_AdvClient::SBDelClientClick()
     Fr_Order->Select(nullptr);
     DeleteClient(lists_, *client);
     Show_Clients();
+}
+
+void TF_AdvClient::FindRoll(const std::string& client, const std::string& roll)
+{
+    if (CBModeShow->currentIndex() != 0)
+        CBModeShow->setCurrentIndex(0);
+    if (!GridFindPrefix(client, *SGClient, 0)) {
+        LibraryMessage("Клиент  " + client + " не найден!");
+        return;
+    }
+    SGClientClick();
+    PC->setCurrentWidget(TabAdvRolls);
+    if (!TabAdvRolls->FindRoll(roll))
+        LibraryMessage("Ролик " + roll + " не найден!");
+}
+
+void TF_AdvClient::FindOrder(int32_t order, int32_t year)
+{
+    PC->setCurrentWidget(Fr_Order);
+    Fr_Order->FindOrder(order, year);
 }

@@ -14,6 +14,7 @@ class QComboBox;
 class QLineEdit;
 class QPushButton;
 class QTabWidget;
+class TAdvRolls;
 class TFr_Order;
 class TStringGrid;
 
@@ -30,7 +31,7 @@ public:
     QPushButton* SbEditClient;
     QPushButton* SBDelClient;
     QTabWidget* PC;
-    QWidget* TabAdvRolls;
+    TAdvRolls* TabAdvRolls;
     TFr_Order* Fr_Order;
 
     void Init();
@@ -48,6 +49,10 @@ public:
     TAdvClientRec* SelectedClient() const { return selected_; }
     // Selects the client whose name begins with the text; false when none does.
     bool FindClient(const std::string& shortName);
+    // Goes to the client and its spot (all clients shown when the filter hides it).
+    void FindRoll(const std::string& client, const std::string& roll);
+    // Shows the orders page with the selected client's order selected.
+    void FindOrder(int32_t order, int32_t year);
 
 private:
     TAdvCatalogue& lists_;

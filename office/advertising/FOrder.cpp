@@ -16,21 +16,14 @@
 #include "office/advertising/AdvGrid.h"
 #include "office/advertising/AdvOrderOps.h"
 #include "office/advertising/AdvTables.h"
+#include "office/advertising/AdvWidgets.h"
 #include "office/advertising/F_AddOrder.h"
+#include "office/advertising/F_AdvCheck.h"
 #include "office/library/LibraryTables.h"
 #include "platform/rtl/Format.h"
 #include "shared/Engine.h"
 
 namespace {
-
-QPushButton* NewButton(QWidget* parent, const char* name, const char* caption,
-                       const char* hint = "")
-{
-    auto* button = new QPushButton(QString::fromUtf8(caption), parent);
-    button->setObjectName(name);
-    button->setToolTip(QString::fromUtf8(hint));
-    return button;
-}
 
 int CurrentYear()
 {
@@ -56,23 +49,23 @@ TFr_Order::TFr_Order(TAdvCatalogue& lists, QWidget* parent) : QWidget(parent), l
     EAgent = new QLineEdit(this);
     EAgent->setObjectName("EAgent");
     EAgent->setReadOnly(true);
-    SBChangeAgent = NewButton(this, "SBChangeAgent", "...", "Выбрать другого агента");
+    SBChangeAgent = NewAdvButton(this, "SBChangeAgent", "...", "Выбрать другого агента");
     CBWngEndOrder =
         new QCheckBox(QString::fromUtf8("Предупредить об окончании заказа за (дней)"), this);
     CBWngEndOrder->setObjectName("CBWngEndOrder");
     EWngEndOrder = new QSpinBox(this);
     EWngEndOrder->setObjectName("EWngEndOrder");
     EWngEndOrder->setRange(0, 31);
-    SBSaveRemind = NewButton(this, "SBSaveRemind", "Сохранить",
-                             "Сохранить настройку предупреждение об окончании заказа");
-    SBAdd = NewButton(this, "SBAdd", "Новый", "Создать новый заказ клиента");
-    SBEdit = NewButton(this, "SBEdit", "Медиаплан", "Редактировать медиаплан заказа");
-    SBCheck = NewButton(this, "SBCheck", "Проверить", "Проверить наличие роликов");
-    SBSetDeSet = NewButton(this, "SBSetDeSet", "Принять", "Принять/снять заказ к эфиру");
-    SBDelete = NewButton(this, "SBDelete", "Удалить");
-    SBImport = NewButton(this, "SBImport", "Импорт назначений из текстового файла");
-    SBOrderEnd = NewButton(this, "SBOrderEnd", "Информация об окончании заказов");
-    SBViewNotUse = NewButton(this, "SBViewNotUse", "Показать список непринятых заказов");
+    SBSaveRemind = NewAdvButton(this, "SBSaveRemind", "Сохранить",
+                                "Сохранить настройку предупреждение об окончании заказа");
+    SBAdd = NewAdvButton(this, "SBAdd", "Новый", "Создать новый заказ клиента");
+    SBEdit = NewAdvButton(this, "SBEdit", "Медиаплан", "Редактировать медиаплан заказа");
+    SBCheck = NewAdvButton(this, "SBCheck", "Проверить", "Проверить наличие роликов");
+    SBSetDeSet = NewAdvButton(this, "SBSetDeSet", "Принять", "Принять/снять заказ к эфиру");
+    SBDelete = NewAdvButton(this, "SBDelete", "Удалить");
+    SBImport = NewAdvButton(this, "SBImport", "Импорт назначений из текстового файла");
+    SBOrderEnd = NewAdvButton(this, "SBOrderEnd", "Информация об окончании заказов");
+    SBViewNotUse = NewAdvButton(this, "SBViewNotUse", "Показать список непринятых заказов");
     // The media plan comes with its own window; until then its button stays off.
     SBEdit->setEnabled(false);
 
@@ -101,15 +94,21 @@ TFr_Order::TFr_Order(TAdvCatalogue& lists, QWidget* parent) : QWidget(parent), l
         layout->addWidget(button);
     // The import and the overviews come with the next windows of the orders; until then off.
     SBImport->setEnabled(false);
-    SBCheck->setEnabled(false);
 
-    PaintGreyRows(*ListOrder, [this](int row) {
+    PaintSortedGreyRows(*ListOrder, orderSort_, [this](int row) {
         return row < static_cast<int>(shown_.size()) && !shown_[static_cast<size_t>(row)]->Exec;
     });
+    PaintSortedGreyRows(*ListRollClnt, usedSort_, [this](int row) {
+        return row < static_cast<int>(shownUsed_.size()) &&
+               shownUsed_[static_cast<size_t>(row)]->Roll->Recycle;
+    });
+    SortOnHeaderClick(*ListOrder, orderSort_, [this] { Show_Orders(); });
+    SortOnHeaderClick(*ListRollClnt, usedSort_, [this] { ShowUsedRolls(); });
     connect(ListOrder, &TStringGrid::SelectionChanged, this, &TFr_Order::ListOrderClick);
     connect(RGOrderShow, &QComboBox::currentIndexChanged, this,
             [this] { Update_Client_Order_List(); });
     connect(SBAdd, &QPushButton::clicked, this, &TFr_Order::SBAddClick);
+    connect(SBCheck, &QPushButton::clicked, this, &TFr_Order::SBCheckClick);
     connect(SBSetDeSet, &QPushButton::clicked, this, &TFr_Order::SBSetDeSetClick);
     connect(SBDelete, &QPushButton::clicked, this, &TFr_Order::SBDeleteClick);
     connect(SBChangeAgent, &QPushButton::clicked, this, &TFr_Order::SBChangeAgentClick);
@@ -362,4 +361,17 @@ void TFr_Order::SBChangeAgentClick()
         }
     }
     ListOrderClick();
+}
+
+void TFr_Order::SBCheckClick()
+{
+    if (!AnyPlacement()) {
+        LibraryMessage("Назначенных роликов нет", mtInformation);
+        return;
+    }
+    const std::vector<TAdvCheckItem> problems = CheckPlacedRolls(lists_.AdvFolder);
+    if (problems.empty())
+        LibraryMessage("Все назначенные ролики и их файлы на месте", mtInformation);
+    else
+        ShowAdvCheck(problems);
 }

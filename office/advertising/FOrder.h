@@ -3,8 +3,8 @@
 // The orders frame ("Заказы (медиапланы)") of the client list: the selected client's orders
 // by year filter, the selected order's agent, reminder and spots with their counts, and the
 // commands that create, accept or withdraw, and delete an order, change its agent and
-// reminder. The media plan, the spot check, the import and the order overviews are opened
-// through the hooks the manager hands in.
+// reminder, and the check of the placed spots and their files. The media plan, the spot check, the
+// import and the order overviews are opened through the hooks the manager hands in.
 
 #include <functional>
 
@@ -56,6 +56,7 @@ public:
     void SBAddClick();
     void SBSetDeSetClick();
     void SBDeleteClick();
+    void SBCheckClick();
     void SBChangeAgentClick();
     void SBSaveRemindClick();
     void CBWngEndOrderClick();

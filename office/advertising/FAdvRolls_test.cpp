@@ -1,0 +1,203 @@
+#include "office/advertising/FAdvRolls.h"
+
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "office/advertising/AdvMain.h"
+#include "office/advertising/AdvTestStation.h"
+#include "office/advertising/FAddRolls.h"
+#include "office/advertising/FAdvClient.h"
+#include "office/advertising/FAdvShowAll.h"
+#include "office/advertising/FOrder.h"
+#include "office/advertising/FTestRoll.h"
+#include "office/advertising/F_AdvCheck.h"
+#include "office/shell/OfficeSettings.h"
+#include "platform/audio/ToneFiles.h"
+#include "platform/ui/Grids.h"
+#include "shared/ZMSetIni.h"
+
+namespace {
+
+class AdvRollsWindowTest : public ::testing::Test {
+protected:
+    AdvRollsWindowTest()
+    {
+        ZMIni.IniFileName = (station.home.path() / "station.ini").string();
+        OfficeSettings.Advertisting = station.AdvFolder();
+        AdvTestStation::AddClient("Acme");
+        AdvTestStation::AddClient("Bolt");
+        AdvTestStation::AddRoll("Acme", "Spring");
+        AdvTestStation::AddRoll("Acme", "Summer");
+        AdvTestStation::AddRoll("Bolt", "Winter");
+        AdvTestStation::AddOrder("Acme", 1, 2026, true, station.Today() - 5);
+    }
+    ~AdvRollsWindowTest() override
+    {
+        CloseAdvManager();
+        ZMIni.IniFileName.clear();
+    }
+
+    TAdvRolls& Open()
+    {
+        ShowAdvManager();
+        TF_AdvClient& clients = *AdvManagerWindow()->F_AdvClient;
+        clients.PC->setCurrentWidget(clients.TabAdvRolls);
+        return *clients.TabAdvRolls;
+    }
+    std::vector<std::string> Messages() const
+    {
+        std::vector<std::string> texts;
+        for (const auto& asked : station.dialogs.asked())
+            if (asked.kind == ScriptedDialogService::Kind::Message)
+                texts.push_back(asked.message.text);
+        return texts;
+    }
+
+    AdvTestStation station;
+};
+
+TEST_F(AdvRollsWindowTest, TheSelectedClientsSpotsAreListed)
+{
+    TAdvRolls& rolls = Open();
+    EXPECT_EQ(rolls.SGListRoll->Cells(0, 1), "Spring");
+    EXPECT_EQ(rolls.SGListRoll->Cells(0, 2), "Summer");
+    EXPECT_EQ(rolls.SelectedRoll()->Name, "Spring");
+    EXPECT_TRUE(rolls.SBRecycled->isVisible() || !rolls.isVisible());
+    EXPECT_FALSE(rolls.SBSave->isEnabled()) << "nothing edited yet";
+}
+
+TEST_F(AdvRollsWindowTest, ASpotPlacedTodayIsNotArchivedOneOfYesterdayIs)
+{
+    AdvTestStation::AddPlacement(kAdvBlockTable, "Spring", station.Today(), 1, 2026);
+    AdvTestStation::AddPlacement(kAdvStoreTable, "Summer", station.Today() - 1, 1, 2026);
+    TAdvRolls& rolls = Open();
+    rolls.SBRecycledClick();
+    ASSERT_EQ(Messages().size(), 1u);
+    EXPECT_NE(Messages()[0].find("1/2026"), std::string::npos);
+    EXPECT_FALSE(rolls.SelectedRoll()->Recycle);
+    ASSERT_TRUE(rolls.FindRoll("Summer"));
+    station.dialogs.Answer(mrYes);
+    rolls.SBRecycledClick();
+    EXPECT_EQ(AdvTestStation::Rows(kAdvRollTable, "FName", "FName").size(), 3u);
+    EXPECT_EQ(AdvTestStation::Rows(kAdvRollTable, "FRecycle", "FName")[1][0], SqlValue(int64_t{1}));
+}
+
+TEST_F(AdvRollsWindowTest, AnArchivedSpotAnOrderUsesIsNotDeleted)
+{
+    AdvTestStation::Exec("UPDATE " + AdvTable(kAdvRollTable) + " SET FRecycle = TRUE");
+    AdvTestStation::AddPlacement(kAdvStoreTable, "Spring", station.Today() - 9, 1, 2026);
+    TAdvRolls& rolls = Open();
+    rolls.SBDeleteClick();
+    EXPECT_EQ(Messages().size(), 1u) << "one message per order";
+    EXPECT_EQ(AdvTestStation::Rows(kAdvRollTable, "FName").size(), 3u);
+    ASSERT_TRUE(rolls.FindRoll("Summer"));
+    station.dialogs.Answer(mrYes);
+    rolls.SBDeleteClick();
+    EXPECT_EQ(AdvTestStation::Rows(kAdvRollTable, "FName").size(), 2u);
+    EXPECT_EQ(rolls.SGListRoll->Cells(0, 2), "");
+}
+
+TEST_F(AdvRollsWindowTest, AppliedPropertiesReachTheTableAndAFileOutsideIsRefused)
+{
+    TAdvRolls& rolls = Open();
+    rolls.CBMode->setCurrentText("Soda");
+    EXPECT_TRUE(rolls.SBSave->isEnabled());
+    rolls.SBSaveClick();
+    EXPECT_EQ(AdvTestStation::Rows(kAdvRollTable, "FMode", "FName")[0][0],
+              SqlValue(std::string("Soda")));
+    EXPECT_EQ(rolls.CBMode->findText("Soda"), 0) << "the value joins its box";
+    const auto outside = station.home.path() / "outside.wav";
+    WriteToneFile(outside, ToneParams{});
+    rolls.TakeChosenFile(outside.string());
+    EXPECT_FALSE(rolls.SBSave->isEnabled());
+}
+
+TEST_F(AdvRollsWindowTest, AddingFilesCreatesTheClientsSpots)
+{
+    for (const char* name : {"Acme/One.wav", "Acme/Two.wav"}) {
+        const auto file = std::filesystem::path(station.AdvFolder()) / name;
+        std::filesystem::create_directories(file.parent_path());
+        WriteToneFile(file, ToneParams{});
+    }
+    TAdvRolls& rolls = Open();
+    station.dialogs.AnswerForm([](QDialog& form) {
+        auto& adding = static_cast<TFAddRollsForm&>(form);
+        EXPECT_EQ(adding.Subfolder(), "\\Acme\\");
+        EXPECT_EQ(adding.ListRoll->Cells(0, 1), "ONE.WAV");
+        adding.ListRoll->SetSelection({0, 1, 1, 2});
+        adding.CBType->setCurrentIndex(3);
+        adding.BtnSaveClick();
+        return mrCancel;
+    });
+    rolls.SBAddClick();
+    const auto rows = AdvTestStation::Rows(kAdvRollTable, "FName, FPath, FType, FClient", "FName");
+    ASSERT_EQ(rows.size(), 5u);
+    EXPECT_EQ(rows[0], (std::vector<SqlValue>{std::string("One"), std::string("\\ACME\\ONE.WAV"),
+                                              int64_t{3}, std::string("Acme")}));
+    EXPECT_TRUE(rolls.FindRoll("Two"));
+}
+
+TEST_F(AdvRollsWindowTest, WithoutNewFilesTheAddingOnlySaysSo)
+{
+    TAdvRolls& rolls = Open();
+    rolls.SBAddClick();
+    EXPECT_EQ(Messages(), (std::vector<std::string>{"Отсутствующих в базе роликов не найдено."}));
+}
+
+TEST_F(AdvRollsWindowTest, TheSearchGoesToTheClientAndSpot)
+{
+    TAdvRolls& rolls = Open();
+    station.dialogs.AnswerForm([](QDialog& form) {
+        auto& all = static_cast<TFormShowAll&>(form);
+        all.EFND->setText("Win");
+        all.SBSaveClick();
+        return static_cast<TModalResult>(form.result());
+    });
+    rolls.SBFindClick();
+    EXPECT_EQ(AdvManagerWindow()->F_AdvClient->SelectedClient()->ShortName, "Bolt");
+    EXPECT_EQ(rolls.SelectedRoll()->Name, "Winter");
+}
+
+TEST_F(AdvRollsWindowTest, TheSpotsOrdersLeadToTheOrder)
+{
+    AdvTestStation::AddPlacement(kAdvStoreTable, "Spring", station.Today() - 2, 1, 2026);
+    TAdvRolls& rolls = Open();
+    station.dialogs.AnswerForm([](QDialog& form) {
+        auto& orders = static_cast<TTestRollForm&>(form);
+        EXPECT_EQ(orders.SGOrders->Cells(0, 1), "1/2026");
+        EXPECT_EQ(orders.SGOrders->Cells(1, 1), "1");
+        orders.SBSaveClick();
+        return static_cast<TModalResult>(form.result());
+    });
+    rolls.SBInOrdersClick();
+    TF_AdvClient& clients = *AdvManagerWindow()->F_AdvClient;
+    EXPECT_EQ(clients.PC->currentWidget(), clients.Fr_Order);
+    ASSERT_NE(clients.Fr_Order->CurrentOrder(), nullptr);
+    EXPECT_EQ(clients.Fr_Order->CurrentOrder()->Order, 1);
+}
+
+TEST_F(AdvRollsWindowTest, TheSpotCheckListsMissingSpotsAndFiles)
+{
+    AdvTestStation::AddPlacement(kAdvBlockTable, "Spring", station.Today() + 1, 1, 2026);
+    AdvTestStation::AddPlacement(kAdvBlockTable, "Gone", station.Today() + 1, 1, 2026, 2);
+    AdvTestStation::Exec("UPDATE " + AdvTable(kAdvRollTable) + " SET FType = 7");
+    ShowAdvManager();
+    std::vector<std::vector<std::string>> cells;
+    station.dialogs.AnswerForm([&](QDialog& form) {
+        auto& check = static_cast<TFAdvCheck&>(form);
+        for (int row = 1; row < check.SGList->RowCount(); ++row)
+            cells.push_back({check.SGList->Cells(0, row), check.SGList->Cells(1, row),
+                             check.SGList->Cells(2, row)});
+        return mrCancel;
+    });
+    AdvManagerWindow()->F_AdvClient->Fr_Order->SBCheckClick();
+    EXPECT_EQ(cells, (std::vector<std::vector<std::string>>{{"Нет в базе", "Gone", ""},
+                                                            {"Нет файла", "Spring", "???"}}));
+}
+
+}  // namespace
