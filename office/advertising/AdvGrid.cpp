@@ -6,6 +6,8 @@
 #include <QObject>
 #include <QWidget>
 
+#include "platform/rtl/Text.h"
+#include "shared/Engine.h"
 #include "shared/ZM_Grids.h"
 
 TStringGrid* NewAdvGrid(QWidget* parent, const char* name, const std::vector<std::string>& headings)
@@ -133,4 +135,13 @@ void ToggleSort(TGridSortState& sort, int col)
 void SortOnHeaderClick(TStringGrid& grid, TGridSortState& sort, std::function<void()> changed)
 {
     grid.viewport()->installEventFilter(new THeaderClickFilter(grid, sort, std::move(changed)));
+}
+
+bool FindRowByPrefix(TStringGrid& grid, int col, const std::string& text)
+{
+    const int row = grid.Selection().Top;
+    if (row >= grid.FixedRows() && row < grid.RowCount() &&
+        AnsiUpperCase(grid.Cells(col, row)).starts_with(AnsiUpperCase(text)))
+        return true;
+    return GridFindPrefix(text, grid, col);
 }

@@ -4,10 +4,12 @@
 // filled from texts (one empty row when there are none), the selected data row, and rows
 // painted grey for what no longer runs.
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "office/rotation/RotationGrid.h"
 #include "platform/ui/Grids.h"
 #include "shared/ZM_Grids.h"
 
@@ -25,6 +27,10 @@ void SelectDataRow(TStringGrid& grid, int index);
 // Paints data rows grey (light, or dark when selected) where `grey` says so, others in the
 // grid's colours with the highlight for the selected row.
 void PaintGreyRows(TStringGrid& grid, std::function<bool(int dataRow)> grey);
+
+// Selects the first row, from the selected one down and then from the top, whose cell in the
+// column begins with the text (any case); true when there is one, already selected or not.
+bool FindRowByPrefix(TStringGrid& grid, int col, const std::string& text);
 
 // A left click on a heading cell sorts by its column; a click on the sorted column reverses
 // the direction. `changed` then shows the rows again.

@@ -7,12 +7,18 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "office/advertising/AdvCleanup.h"
 #include "office/advertising/FAdvClient.h"
 #include "office/advertising/F_Agent.h"
+#include "office/advertising/F_ClearAdvStore.h"
 #include "office/shell/OfficeSettings.h"
 #include "office/shell/OfficeTypes.h"
 #include "office/shell/Selradio.h"
+#include "platform/rtl/Clock.h"
+#include "platform/ui/Dialogs.h"
 #include "shared/ZMSetIni.h"
+#include "shared/station/DataBase.h"
+#include "shared/station/FRMessage.h"
 
 namespace {
 TFAdvMain* OpenWindow = nullptr;
@@ -39,8 +45,7 @@ TFAdvMain::TFAdvMain(QWidget* parent)
     TabSetMedia = new QWidget(PC);
     TabSetMedia->setObjectName("TabSetMedia");
     Fr_Agent = new TFr_Agent(*lists_, PC);
-    TabClear = new QWidget(PC);
-    TabClear->setObjectName("TabClear");
+    TabClear = new TFr_ClearAdvStore(PC);
     PC->addTab(TabNet, QString::fromUtf8("Рекламная сетка"));
     PC->addTab(F_AdvClient, QString::fromUtf8("Работа с клиентами"));
     PC->addTab(TabSetMedia, QString::fromUtf8("Расценки рекламы"));
@@ -54,8 +59,18 @@ TFAdvMain::TFAdvMain(QWidget* parent)
     setGeometry(place[0], place[1], std::max(place[2], MinWidth), std::max(place[3], MinHeight));
 
     PC->setCurrentWidget(F_AdvClient);
+    const TDailyCleanup cleanup =
+        ClearOldBlocks(lists_->AdvFolder, Date(), [](const std::string& text, int percent) {
+            ShowProgress(text, static_cast<float>(percent));
+        });
+    if (cleanup == TDailyCleanup::MovingFailed) {
+        ShowProgress("", -1);
+        DataBaseMessage("Не удалось перенести прошедшие рекламные блоки в архив", mtError,
+                        mbOKOnly);
+    }
     F_AdvClient->Init();
     Fr_Agent->Init();
+    TabClear->Init();
     PCTabChange(PC->currentIndex());
     connect(PC, &QTabWidget::currentChanged, this, &TFAdvMain::PCTabChange);
 }
@@ -73,6 +88,8 @@ void TFAdvMain::PCTabChange(int index)
         F_AdvClient->Run();
     else if (page == Fr_Agent)
         Fr_Agent->Run();
+    else if (page == TabClear)
+        TabClear->Run();
 }
 
 void TFAdvMain::closeEvent(QCloseEvent* event)
@@ -81,6 +98,7 @@ void TFAdvMain::closeEvent(QCloseEvent* event)
     WriteWindowPos(PlaceIndex, place);
     F_AdvClient->Close();
     Fr_Agent->Close();
+    TabClear->Close();
     if (OpenWindow == this)
         OpenWindow = nullptr;
     event->accept();

@@ -2,7 +2,8 @@
 
 // The advertising manager ("Менеджер рекламы"): five pages, each a frame, over the advertising
 // lists it owns while it is open. Opened from the launcher without a modal loop; a second
-// request brings the open window forward.
+// request brings the open window forward. Its first opening on a day runs the daily clean-up
+// of the placements and spots.
 
 #include <memory>
 
@@ -13,6 +14,7 @@
 class QTabWidget;
 class TF_AdvClient;
 class TFr_Agent;
+class TFr_ClearAdvStore;
 
 class TFAdvMain : public QWidget {
     Q_OBJECT
@@ -29,7 +31,7 @@ public:
     TF_AdvClient* F_AdvClient;
     QWidget* TabSetMedia;
     TFr_Agent* Fr_Agent;
-    QWidget* TabClear;
+    TFr_ClearAdvStore* TabClear;
 
     TAdvCatalogue& Lists() { return *lists_; }
     void PCTabChange(int index);

@@ -7,6 +7,7 @@
 #include "platform/db/sql/Query.h"
 #include "platform/db/sql/Table.h"
 #include "platform/rtl/Format.h"
+#include "platform/rtl/Text.h"
 
 namespace {
 
@@ -269,4 +270,81 @@ std::string IntervalText(TDateTime first, TDateTime last, int32_t outputs)
     if (outputs <= 0)
         return {};
     return FormatDateTime("dd.mm.yy", first) + " - " + FormatDateTime("dd.mm.yy", last);
+}
+
+namespace {
+
+int Compare(double a, double b)
+{
+    return a < b ? -1 : (a > b ? 1 : 0);
+}
+
+int NewestFirst(const TAdvOrderRec& a, const TAdvOrderRec& b)
+{
+    return a.Year != b.Year ? Compare(b.Year, a.Year) : Compare(b.Order, a.Order);
+}
+
+}  // namespace
+
+void SortEndOrders(std::vector<const TAdvOrderRec*>& orders, const TGridSortState& sort)
+{
+    std::stable_sort(orders.begin(), orders.end(),
+                     [&](const TAdvOrderRec* a, const TAdvOrderRec* b) {
+                         int c = 0;
+                         switch (sort.Column) {
+                             case 1:
+                                 c = AnsiCompareText(a->Client->ShortName, b->Client->ShortName);
+                                 break;
+                             case 2:
+                                 c = Compare(b->Outputs, a->Outputs);
+                                 break;
+                             case 3:
+                                 c = Compare(std::floor(b->EndDate()), std::floor(a->EndDate()));
+                                 break;
+                             default:
+                                 c = NewestFirst(*a, *b);
+                                 break;
+                         }
+                         return sort.Descending ? c > 0 : c < 0;
+                     });
+}
+
+void SortNotExecOrders(std::vector<TAdvOrderRec*>& orders, const TGridSortState& sort)
+{
+    std::stable_sort(orders.begin(), orders.end(),
+                     [&](const TAdvOrderRec* a, const TAdvOrderRec* b) {
+                         int c = 0;
+                         switch (sort.Column) {
+                             case 1:
+                                 c = CompareText(a->Client->ShortName, b->Client->ShortName);
+                                 break;
+                             case 2:
+                                 c = Compare(std::floor(b->Date), std::floor(a->Date));
+                                 break;
+                             case 3:
+                                 c = Compare(b->Outputs, a->Outputs);
+                                 break;
+                             case 4:
+                                 c = Compare(std::floor(b->First), std::floor(a->First));
+                                 break;
+                             case 5:
+                                 c = Compare(std::floor(b->Last), std::floor(a->Last));
+                                 break;
+                             default:
+                                 c = NewestFirst(*a, *b);
+                                 break;
+                         }
+                         return sort.Descending ? c > 0 : c < 0;
+                     });
+}
+
+std::string RemainingText(const TAdvOrderRec& order, TDateTime today)
+{
+    const double days = std::floor(order.EndDate()) - std::floor(today);
+    return days < 0 ? std::string("Завершен") : std::to_string(static_cast<int>(days));
+}
+
+int RemindChoice(int8_t remind)
+{
+    return remind < 0 ? 0 : (remind == 0 ? 1 : 2);
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "office/advertising/AdvLists.h"
+#include "shared/ZM_Grids.h"
 
 // The new-order dialog's record.
 struct TAddOrder {
@@ -63,3 +64,15 @@ std::vector<TAdvOrderRec*> NotExecOrders(const TAdvCatalogue& lists);
 
 // "DD.MM.YY - DD.MM.YY", empty without outputs.
 std::string IntervalText(TDateTime first, TDateTime last, int32_t outputs);
+
+// The reminder window's order of rows: column 0 year and number, newest first; 1 client;
+// 2 outputs, most first; 3 end date, latest first (whole days); reversed on request.
+void SortEndOrders(std::vector<const TAdvOrderRec*>& orders, const TGridSortState& sort);
+// The list of orders not accepted: 0 year and number, 1 client, 2 order date, 3 outputs,
+// 4 first and 5 last placement (dates latest first, whole days); reversed on request.
+void SortNotExecOrders(std::vector<TAdvOrderRec*>& orders, const TGridSortState& sort);
+// "Осталось": whole days from today to the order's end, or "Завершен" once it has passed.
+std::string RemainingText(const TAdvOrderRec& order, TDateTime today);
+// The reminder choices: "Не напоминать" (-1), "По окончанию" (0), "Завтра" (any later day).
+int RemindChoice(int8_t remind);
+inline constexpr const char* RemindChoices[] = {"Не напоминать", "По окончанию", "Завтра"};

@@ -161,6 +161,8 @@ TFAddRollsForm::TFAddRollsForm(TAdvCatalogue& lists, TAdvClientRec& client, QWid
 
     PaintSortedGreyRows(*ListRoll, sort_, [](int) { return false; });
     SortOnHeaderClick(*ListRoll, sort_, [this] { ShowList(); });
+    ListRoll->SetColWidths(1, 110);
+    KeepColPercents(*ListRoll, {100, 0});
     connect(ListRoll, &TStringGrid::SelectionChanged, this, &TFAddRollsForm::ListRollClick);
     connect(ListRoll, &TStringGrid::CellDoubleClicked, this, [this] {
         SBStopClick();
@@ -296,8 +298,6 @@ void TFAddRollsForm::ShowList()
     for (const TRollCandidate& candidate : candidates_)
         rows.push_back({candidate.RelPath, FormatDateTime("hh:nn  dd.mm.yy", candidate.Date)});
     FillAdvGrid(*ListRoll, rows);
-    ListRoll->SetColWidths(1, 110);
-    GridSetColPercents(ListRoll, {100, 0});
     ListRollClick();
 }
 

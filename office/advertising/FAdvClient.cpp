@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QTabWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "office/advertising/AdvClientCard.h"
@@ -14,8 +15,10 @@
 #include "office/advertising/AdvGrid.h"
 #include "office/advertising/AdvWidgets.h"
 #include "office/advertising/FAdvRolls.h"
+#include "office/advertising/FEndOrder.h"
 #include "office/advertising/FOrder.h"
 #include "office/library/LibraryTables.h"
+#include "platform/rtl/Clock.h"
 #include "shared/Engine.h"
 #include "shared/ZMSetIni.h"
 #include "shared/station/FRMessage.h"
@@ -68,6 +71,12 @@ TF_AdvClient::TF_AdvClient(TAdvCatalogue& lists, QWidget* parent) : QWidget(pare
     PaintGreyRows(*SGClient, [this](int row) {
         return row < static_cast<int>(shown_.size()) && !shown_[static_cast<size_t>(row)]->Active;
     });
+    DelayTimer = new QTimer(this);
+    DelayTimer->setSingleShot(true);
+    DelayTimer->setInterval(100);
+    connect(DelayTimer, &QTimer::timeout, this, &TF_AdvClient::DelayTimerTimer);
+    SGClient->SetColWidths(1, 50);
+    KeepColPercents(*SGClient, {100, 0});
     connect(SGClient, &TStringGrid::SelectionChanged, this, &TF_AdvClient::SGClientClick);
     connect(CBModeShow, &QComboBox::currentIndexChanged, this, &TF_AdvClient::CBModeShowChange);
     connect(CBHide, &QCheckBox::toggled, this, &TF_AdvClient::Show_Clients);
@@ -92,10 +101,13 @@ void TF_AdvClient::Init()
         clientsShow = ZMIni.StationIni->ReadInteger("AdvShow", "Clients_Show", 0);
         clientsHide = ZMIni.StationIni->ReadBool("AdvShow", "Clients_Hide", false);
         ordersShow = ZMIni.StationIni->ReadInteger("AdvShow", "Orders_Show", 0);
+        reminderDay_ = ZMIni.StationIni->ReadInteger("AdvShow", "Order_Reminder", 0);
     }
     CloseStationIni();
     Fr_Order->Init(ordersShow);
     Fr_Order->OnOrdersChanged = [this] { Updater(); };
+    Fr_Order->OnFindEndOrder = [this](const TAdvOrderRec& order) { return FindEndOrder(order); };
+    Fr_Order->OnFindOrderInAll = [this](const TAdvOrderRec& order) { Find_Order_InAll(order); };
     TabAdvRolls->Init(rollsShow);
     TabAdvRolls->OnRollsChanged = [this] { Updater(); };
     TabAdvRolls->OnFindRoll = [this](const std::string& client, const std::string& roll) {
@@ -146,6 +158,8 @@ void TF_AdvClient::Updater()
         TabAdvRolls->FillValueBoxes();
     if (show)
         Show_Clients();
+    if (!ran_)
+        DelayTimer->start();
     ran_ = true;
     PC->setEnabled(true);
     SGClient->parentWidget()->setEnabled(true);
@@ -173,7 +187,7 @@ void TF_AdvClient::Show_Clients()
         rows.push_back({client->ShortName, std::to_string(client->Orders.size())});
     const std::string before = selected_ ? selected_->ShortName : std::string();
     FillAdvGrid(*SGClient, rows);
-    if (before.empty() || !GridFindPrefix(before, *SGClient, 0))
+    if (before.empty() || !FindRowByPrefix(*SGClient, 0, before))
         SelectDataRow(*SGClient, 0);
     SGClientClick();
 }
@@ -191,7 +205,7 @@ void TF_AdvClient::SGClientClick()
 
 bool TF_AdvClient::FindClient(const std::string& shortName)
 {
-    if (!GridFindPrefix(shortName, *SGClient, 0))
+    if (!FindRowByPrefix(*SGClient, 0, shortName))
         return false;
     SGClientClick();
     return true;
@@ -260,7 +274,7 @@ void TF_AdvClient::FindRoll(const std::string& client, const std::string& roll)
 {
     if (CBModeShow->currentIndex() != 0)
         CBModeShow->setCurrentIndex(0);
-    if (!GridFindPrefix(client, *SGClient, 0)) {
+    if (!FindRowByPrefix(*SGClient, 0, client)) {
         LibraryMessage("Клиент  " + client + " не найден!");
         return;
     }
@@ -274,4 +288,40 @@ void TF_AdvClient::FindOrder(int32_t order, int32_t year)
 {
     PC->setCurrentWidget(Fr_Order);
     Fr_Order->FindOrder(order, year);
+}
+
+bool TF_AdvClient::FindEndOrder(const TAdvOrderRec& order)
+{
+    if (!order.Client)
+        return false;
+    if (!FindRowByPrefix(*SGClient, 0, order.Client->ShortName)) {
+        if (CBModeShow->currentIndex() == 0)
+            return false;
+        CBModeShow->setCurrentIndex(0);
+        if (!FindRowByPrefix(*SGClient, 0, order.Client->ShortName))
+            return false;
+    }
+    SGClientClick();
+    PC->setCurrentWidget(Fr_Order);
+    return Fr_Order->FindOrder(order.Order, order.Year);
+}
+
+bool TF_AdvClient::Find_Order_InAll(const TAdvOrderRec& order)
+{
+    if (!order.Client || !FindRowByPrefix(*SGClient, 0, order.Client->ShortName))
+        return false;
+    SGClientClick();
+    PC->setCurrentWidget(Fr_Order);
+    Fr_Order->FindOrder(order.Order, order.Year);
+    return true;
+}
+
+void TF_AdvClient::DelayTimerTimer()
+{
+    DelayTimer->stop();
+    if (reminderDay_ == static_cast<int>(Date()))
+        return;
+    ShowEndOrders(
+        lists_, true, [this](const TAdvOrderRec& order) { return FindEndOrder(order); },
+        [this] { Fr_Order->ListOrderClick(); });
 }

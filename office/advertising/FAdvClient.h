@@ -14,6 +14,7 @@ class QComboBox;
 class QLineEdit;
 class QPushButton;
 class QTabWidget;
+class QTimer;
 class TAdvRolls;
 class TFr_Order;
 class TStringGrid;
@@ -53,10 +54,20 @@ public:
     void FindRoll(const std::string& client, const std::string& roll);
     // Shows the orders page with the selected client's order selected.
     void FindOrder(int32_t order, int32_t year);
+    // Goes to the order's client and order, showing all clients when the filter hides it; true
+    // when the order was found.
+    bool FindEndOrder(const TAdvOrderRec& order);
+    // Goes to the order's client (without changing the filter) and order; true when the client
+    // was found.
+    bool Find_Order_InAll(const TAdvOrderRec& order);
+    // Once a day, 100 ms after the first reload: the reminder of ending orders.
+    void DelayTimerTimer();
+    QTimer* DelayTimer;
 
 private:
     TAdvCatalogue& lists_;
     std::vector<TAdvClientRec*> shown_;
     TAdvClientRec* selected_ = nullptr;
     bool ran_ = false;
+    int reminderDay_ = 0;
 };

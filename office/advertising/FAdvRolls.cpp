@@ -179,6 +179,9 @@ TAdvRolls::TAdvRolls(TAdvCatalogue& lists, QWidget* parent)
         }
     };
     SortOnHeaderClick(*SGListRoll, sort_, [this] { ChangeSort(); });
+    for (const auto& [col, width] : {std::pair{1, 45}, {2, 60}, {5, 55}, {6, 55}, {7, 66}})
+        SGListRoll->SetColWidths(col, width);
+    KeepColPercents(*SGListRoll, {45, 0, 0, 30, 25, 0, 0, 0});
 
     connect(SGListRoll, &TStringGrid::SelectionChanged, this, &TAdvRolls::SGListRollClick);
     connect(CBViewRolls, &QComboBox::currentIndexChanged, this, [this] { ChangeClient(); });
@@ -293,9 +296,6 @@ void TAdvRolls::ShowRolls()
                         roll->Mode, roll->Announcer, SecondsToText(roll->Size),
                         SecondsToText(roll->CalcSize), ""});
     FillAdvGrid(*SGListRoll, rows);
-    for (const auto& [col, width] : {std::pair{1, 45}, {2, 60}, {5, 55}, {6, 55}, {7, 66}})
-        SGListRoll->SetColWidths(col, width);
-    GridSetColPercents(SGListRoll, {45, 0, 0, 30, 25, 0, 0, 0});
     SGListRollClick();
 }
 

@@ -60,6 +60,7 @@ TFormShowAll::TFormShowAll(const TAdvCatalogue& lists, QWidget* parent)
         }
     };
     SortOnHeaderClick(*SGRolls, sort_, [this] { Show_Rolls(); });
+    KeepColPercents(*SGRolls, {50, 0, 50});
     connect(SBSave, &QPushButton::clicked, this, &TFormShowAll::SBSaveClick);
     connect(SBCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(SGRolls, &TStringGrid::CellDoubleClicked, this, &TFormShowAll::SBSaveClick);
@@ -77,7 +78,6 @@ void TFormShowAll::Show_Rolls()
     for (const TAdvRollRec* roll : rolls_)
         rows.push_back({roll->Name, GetAdvTypeShortName(roll->Type), roll->Client->ShortName});
     FillAdvGrid(*SGRolls, rows);
-    GridSetColPercents(SGRolls, {50, 0, 50});
 }
 
 void TFormShowAll::SBSaveClick()

@@ -14,9 +14,12 @@
 #include <QVBoxLayout>
 
 #include "office/advertising/AdvGrid.h"
+#include "office/advertising/AdvImport.h"
 #include "office/advertising/AdvOrderOps.h"
 #include "office/advertising/AdvTables.h"
 #include "office/advertising/AdvWidgets.h"
+#include "office/advertising/FEndOrder.h"
+#include "office/advertising/FViewNotExecOrders.h"
 #include "office/advertising/F_AddOrder.h"
 #include "office/advertising/F_AdvCheck.h"
 #include "office/library/LibraryTables.h"
@@ -92,8 +95,6 @@ TFr_Order::TFr_Order(TAdvCatalogue& lists, QWidget* parent) : QWidget(parent), l
     layout->addWidget(ListRollClnt, 2);
     for (QPushButton* button : {SBImport, SBOrderEnd, SBViewNotUse})
         layout->addWidget(button);
-    // The import and the overviews come with the next windows of the orders; until then off.
-    SBImport->setEnabled(false);
 
     PaintSortedGreyRows(*ListOrder, orderSort_, [this](int row) {
         return row < static_cast<int>(shown_.size()) && !shown_[static_cast<size_t>(row)]->Exec;
@@ -104,11 +105,20 @@ TFr_Order::TFr_Order(TAdvCatalogue& lists, QWidget* parent) : QWidget(parent), l
     });
     SortOnHeaderClick(*ListOrder, orderSort_, [this] { Show_Orders(); });
     SortOnHeaderClick(*ListRollClnt, usedSort_, [this] { ShowUsedRolls(); });
+    KeepColPercents(*ListOrder, {25, 25, 25, 25});
+    KeepColPercents(*ListRollClnt, {50, 15, 12, 23});
     connect(ListOrder, &TStringGrid::SelectionChanged, this, &TFr_Order::ListOrderClick);
     connect(RGOrderShow, &QComboBox::currentIndexChanged, this,
             [this] { Update_Client_Order_List(); });
     connect(SBAdd, &QPushButton::clicked, this, &TFr_Order::SBAddClick);
     connect(SBCheck, &QPushButton::clicked, this, &TFr_Order::SBCheckClick);
+    connect(SBImport, &QPushButton::clicked, this, &TFr_Order::SBImportClick);
+    connect(SBOrderEnd, &QPushButton::clicked, this,
+            [this] { ShowEndOrders(lists_, false, OnFindEndOrder, [this] { ListOrderClick(); }); });
+    connect(SBViewNotUse, &QPushButton::clicked, this, [this] {
+        if (TAdvOrderRec* order = ShowNotExecOrders(lists_); order && OnFindOrderInAll)
+            OnFindOrderInAll(*order);
+    });
     connect(SBSetDeSet, &QPushButton::clicked, this, &TFr_Order::SBSetDeSetClick);
     connect(SBDelete, &QPushButton::clicked, this, &TFr_Order::SBDeleteClick);
     connect(SBChangeAgent, &QPushButton::clicked, this, &TFr_Order::SBChangeAgentClick);
@@ -374,4 +384,13 @@ void TFr_Order::SBCheckClick()
         LibraryMessage("Все назначенные ролики и их файлы на месте", mtInformation);
     else
         ShowAdvCheck(problems);
+}
+
+void TFr_Order::SBImportClick()
+{
+    ShowAdvImport(lists_.AdvFolder);
+    for (TAdvReload flag : {arClients, arRolls, arUsedRolls, arOrders})
+        lists_.SetFlag(flag);
+    if (OnOrdersChanged)
+        OnOrdersChanged();
 }

@@ -44,6 +44,10 @@ public:
 
     // The host runs the reload pass.
     std::function<void()> OnOrdersChanged;
+    // The host goes to an order: one the reminder window names (true when found), one of the
+    // orders not accepted.
+    std::function<bool(const TAdvOrderRec&)> OnFindEndOrder;
+    std::function<void(const TAdvOrderRec&)> OnFindOrderInAll;
 
     void Init(int yearFilter);
     void Select(TAdvClientRec* client);
@@ -57,6 +61,7 @@ public:
     void SBSetDeSetClick();
     void SBDeleteClick();
     void SBCheckClick();
+    void SBImportClick();
     void SBChangeAgentClick();
     void SBSaveRemindClick();
     void CBWngEndOrderClick();

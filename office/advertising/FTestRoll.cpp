@@ -31,6 +31,7 @@ TTestRollForm::TTestRollForm(const TAdvRollRec& roll, QWidget* parent)
                !entries_[static_cast<size_t>(row)].Running(Date());
     });
     SortOnHeaderClick(*SGOrders, sort_, [this] { Show_Ords(); });
+    KeepColPercents(*SGOrders, {50, 0, 50});
     connect(SBSave, &QPushButton::clicked, this, &TTestRollForm::SBSaveClick);
     connect(SBCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(SGOrders, &TStringGrid::CellDoubleClicked, this, &TTestRollForm::SBSaveClick);

@@ -5,7 +5,6 @@
 
 #include "office/advertising/AdvGrid.h"
 #include "platform/ui/Dialogs.h"
-#include "shared/Engine.h"
 #include "shared/station/AdvFollow.h"
 
 TFAdvCheck::TFAdvCheck(const std::vector<TAdvCheckItem>& items, QWidget* parent) : QDialog(parent)
@@ -32,7 +31,7 @@ TFAdvCheck::TFAdvCheck(const std::vector<TAdvCheckItem>& items, QWidget* parent)
                             item.Client, item.Path});
     }
     FillAdvGrid(*SGList, rows);
-    GridSetColPercents(SGList, {0, 25, 0, 25, 50});
+    KeepColPercents(*SGList, {0, 25, 0, 25, 50});
 }
 
 void ShowAdvCheck(const std::vector<TAdvCheckItem>& items)

@@ -4,7 +4,6 @@
 #include <filesystem>
 
 #include "platform/rtl/IniFile.h"
-#include "platform/rtl/StoredPath.h"
 #include "shared/ZMLanguage.h"
 #include "shared/station/TablePaths.h"
 
@@ -26,11 +25,6 @@ TAdvTypeColors& Colors()
 {
     static TAdvTypeColors colors;
     return colors;
-}
-
-std::filesystem::path ZmIni()
-{
-    return ResolveStoredPath(JoinTableFolder(GetTableFolders().bases, "ZM.ini"));
 }
 
 std::string ColorKey(int type)
@@ -119,7 +113,7 @@ std::string FollowToText(int order, bool captions)
 
 void LoadAdvTypeColors()
 {
-    TIniFile ini(ZmIni());
+    TIniFile ini(DataBaseIniFile());
     TAdvTypeColors& table = Colors();
     for (int type = 0; type < AdvRollTypeCount; ++type)
         table.colors[static_cast<size_t>(type)] = ini.ReadInteger(
@@ -129,7 +123,7 @@ void LoadAdvTypeColors()
 
 void SaveAdvTypeColors()
 {
-    TIniFile ini(ZmIni());
+    TIniFile ini(DataBaseIniFile());
     ini.BeginUpdate();
     for (int type = 0; type < AdvRollTypeCount; ++type)
         ini.WriteInteger("AdvBlockColor", ColorKey(type),

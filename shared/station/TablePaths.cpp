@@ -1,5 +1,7 @@
 #include "shared/station/TablePaths.h"
 
+#include "platform/rtl/StoredPath.h"
+
 #include "platform/rtl/ProgramFolder.h"
 #include "shared/station/DataBaseCatalogue.h"
 
@@ -43,4 +45,9 @@ std::string GetTablePath(int number)
     if (number == kReportTable)
         return JoinTableFolder(Folders().report, fileName);
     return JoinTableFolder(Folders().bases, fileName);
+}
+
+std::filesystem::path DataBaseIniFile()
+{
+    return ResolveStoredPath(JoinTableFolder(GetTableFolders().bases, "ZM.ini"));
 }

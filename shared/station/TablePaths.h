@@ -3,6 +3,7 @@
 // Where the tables' files live: the database and reports folders the programs set, and the
 // path of each catalogue table's file.
 
+#include <filesystem>
 #include <string>
 
 // The folders the table paths are built from. The programs fill them from their settings
@@ -17,6 +18,9 @@ const TTableFolders& GetTableFolders();
 // Joins a folder and a file name with one separator between them. A folder written the
 // stored way (backslashes, no slash) gets a backslash, any other a slash.
 std::string JoinTableFolder(const std::string& folder, const std::string& fileName);
+
+// "ZM.ini" of the database folder, found on disk as stored paths are.
+std::filesystem::path DataBaseIniFile();
 
 // The path of a catalogue table's file: EditList in the program folder, the report table
 // as "Rep_.db" in the reports folder (the monthly files come from GetRepTableNames), every

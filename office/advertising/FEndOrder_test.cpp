@@ -1,0 +1,128 @@
+#include "office/advertising/FEndOrder.h"
+
+#include <gtest/gtest.h>
+
+#include "office/advertising/AdvMain.h"
+#include "office/advertising/AdvTestStation.h"
+#include "office/advertising/FAdvClient.h"
+#include "office/advertising/FOrder.h"
+#include "office/advertising/FViewNotExecOrders.h"
+#include "office/shell/OfficeSettings.h"
+#include "platform/ui/Grids.h"
+#include "shared/ZMSetIni.h"
+
+namespace {
+
+class OrderOverviewTest : public ::testing::Test {
+protected:
+    OrderOverviewTest()
+    {
+        ZMIni.IniFileName = (station.home.path() / "station.ini").string();
+        OfficeSettings.Advertisting = station.AdvFolder();
+        AdvTestStation::AddClient("Acme");
+        AdvTestStation::AddClient("_Hidden");
+        AdvTestStation::AddRoll("Acme", "Spring");
+        AdvTestStation::AddRoll("_Hidden", "Autumn");
+    }
+    ~OrderOverviewTest() override
+    {
+        CloseAdvManager();
+        ZMIni.IniFileName.clear();
+    }
+    // An accepted order with one placement `days` from today.
+    void Ending(const std::string& client, const std::string& roll, int order, int days, int remind)
+    {
+        AdvTestStation::AddOrder(client, order, 2026, true, station.Today() - 20, "", remind);
+        AdvTestStation::AddPlacement(kAdvBlockTable, roll, station.Today() + days, order, 2026);
+    }
+    TAdvCatalogue& Lists() { return AdvManagerWindow()->Lists(); }
+    // The manager without its daily reminder, which the tests call themselves.
+    static void Open()
+    {
+        ShowAdvManager();
+        AdvManagerWindow()->F_AdvClient->DelayTimer->stop();
+    }
+
+    AdvTestStation station;
+};
+
+TEST_F(OrderOverviewTest, DueOrdersFollowTheirReminderDays)
+{
+    Ending("Acme", "Spring", 1, 2, 3);  // due: 2 days left, reminded 3 days before
+    Ending("Acme", "Spring", 2, 2, 1);  // not yet
+    Ending("Acme", "Spring", 3, 0, 0);  // ends today, reminded at the end
+    AdvTestStation::AddOrder("Acme", 4, 2026, false, station.Today(), "", 0);  // not accepted
+    Open();
+    TFrEndOrder window(Lists(), {}, {});
+    ASSERT_TRUE(window.ReadOrderList());
+    EXPECT_EQ(window.SGFinish->Cells(0, 1), "3/2026") << "the nearest end first";
+    EXPECT_EQ(window.SGFinish->Cells(4, 1), "0");
+    EXPECT_EQ(window.SGFinish->Cells(5, 1), " По окончанию");
+    EXPECT_EQ(window.SGFinish->Cells(0, 2), "1/2026");
+    EXPECT_EQ(window.SGFinish->Cells(5, 2), " Завтра");
+    EXPECT_EQ(window.SGFinish->Cells(0, 3), "");
+    EXPECT_EQ(window.SGActive->Cells(0, 3), "2/2026");
+}
+
+TEST_F(OrderOverviewTest, SavingWritesOnlyAChangedKindOfReminder)
+{
+    Ending("Acme", "Spring", 1, 2, 5);
+    Ending("Acme", "Spring", 2, -3, 0);
+    Open();
+    TFrEndOrder window(Lists(), {}, {});
+    ASSERT_TRUE(window.ReadOrderList());
+    EXPECT_EQ(window.SGFinish->Cells(4, 1), "Завершен") << "the nearest end first";
+    window.SBClearClick();
+    EXPECT_EQ(AdvTestStation::Rows(kAdvOrderTable, "FRemind", "FOrder"),
+              (std::vector<std::vector<SqlValue>>{{int64_t{5}}, {int64_t{-1}}}))
+        << "five days stays, the finished one is forgotten";
+    EXPECT_EQ(Lists().FindOrder(2, 2026)->Remind, -1);
+}
+
+TEST_F(OrderOverviewTest, TheDailyReminderGoesToAnOrderWhoseClientTheFilterHides)
+{
+    Ending("_Hidden", "Autumn", 9, 1, 3);
+    Open();
+    TF_AdvClient& clients = *AdvManagerWindow()->F_AdvClient;
+    clients.CBModeShow->setCurrentIndex(2);  // inactive clients: the running one is hidden
+    station.dialogs.AnswerForm([](QDialog& form) {
+        auto& window = static_cast<TFrEndOrder&>(form);
+        window.SGFinish->SetRow(1);
+        emit window.SGFinish->CellDoubleClicked(0, 1);
+        return static_cast<TModalResult>(form.result());
+    });
+    clients.DelayTimerTimer();
+    ASSERT_EQ(station.dialogs.asked().size(), 1u);
+    EXPECT_EQ(clients.SelectedClient()->ShortName, "_Hidden");
+    EXPECT_EQ(clients.CBModeShow->currentIndex(), 0);
+    ASSERT_NE(clients.Fr_Order->CurrentOrder(), nullptr);
+    EXPECT_EQ(clients.Fr_Order->CurrentOrder()->Order, 9);
+}
+
+TEST_F(OrderOverviewTest, WithNothingDueTheDailyCheckShowsNoWindow)
+{
+    Ending("Acme", "Spring", 1, 10, 3);
+    Open();
+    AdvManagerWindow()->F_AdvClient->DelayTimerTimer();
+    EXPECT_TRUE(station.dialogs.asked().empty());
+}
+
+TEST_F(OrderOverviewTest, OrdersNotAcceptedLeadToTheOrder)
+{
+    AdvTestStation::AddOrder("Acme", 5, 2026, false, station.Today() - 1);
+    AdvTestStation::AddOrder("Acme", 6, 2026, true, station.Today() - 1);
+    Open();
+    station.dialogs.AnswerForm([](QDialog& form) {
+        auto& window = static_cast<TFViewNotExecOrdersForm&>(form);
+        EXPECT_EQ(window.ListOrder->Cells(0, 1), "5/2026");
+        EXPECT_EQ(window.ListOrder->Cells(0, 2), "");
+        window.ListOrderDblClick();
+        return static_cast<TModalResult>(form.result());
+    });
+    TFr_Order& orders = *AdvManagerWindow()->F_AdvClient->Fr_Order;
+    orders.SBViewNotUse->click();
+    ASSERT_NE(orders.CurrentOrder(), nullptr);
+    EXPECT_EQ(orders.CurrentOrder()->Order, 5);
+}
+
+}  // namespace
