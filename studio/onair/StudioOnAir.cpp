@@ -261,6 +261,7 @@ TStudioOnAir::TCore& TStudioOnAir::EnsureCore()
         if (!player)
             throw std::logic_error("the on-air player is not there");
         core_ = std::make_unique<TCore>(Host, *player);
+        core_->Panel.Relay = [this] { return Relay ? Relay() : nullptr; };
     }
     return *core_;
 }
