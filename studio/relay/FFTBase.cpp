@@ -92,27 +92,35 @@ void TFFTBase::Transform(TComplex* data, int n, int window, bool inverse, int st
         // The windowed real parts go to the real-input transform's buffer while the
         // imaginary parts are checked for 0 (or -0) in the same pass, without an early exit,
         // so that it runs vectorised.
-        float* in = size.real.data;
+        float* __restrict in = size.real.data;
+        const float(*__restrict source)[2] = values;
         uint32_t imaginaryBits = 0;
-        for (int i = 0; i < n; ++i) {
-            in[i] = gain ? values[i][0] * gain[i] : values[i][0];
-            imaginaryBits |= std::bit_cast<uint32_t>(values[i][1]) & 0x7FFFFFFFu;
-        }
+        auto fill = [&](auto weigh) {
+            for (int i = 0; i < n; ++i) {
+                in[i] = weigh(i, source[i][0]);
+                imaginaryBits |= std::bit_cast<uint32_t>(source[i][1]) & 0x7FFFFFFFu;
+            }
+        };
+        if (gain)
+            fill([gain](int i, float v) { return v * gain[i]; });
+        else
+            fill([](int, float v) { return v; });
         if (imaginaryBits == 0) {
             fftwf_execute(size.realPlan.plan);
             const fftwf_complex* out = size.half.data;
             const int half = n / 2;
-            // Real input has a mirrored spectrum: bin n-k is the conjugate of bin k, written
-            // in the pass that writes bin k.
+            // Real input has a mirrored spectrum: bin n-k is the conjugate of bin k. Two
+            // forward loops run vectorised where one writing both ends would not.
             values[0][0] = std::abs(out[0][0]) * scale;
             values[0][1] = 0;
             for (int k = 1; k < half; ++k) {
                 const float re = out[k][0] * scale, im = out[k][1] * scale;
-                const float magnitude = std::sqrt(re * re + im * im);
-                values[k][0] = magnitude;
+                values[k][0] = std::sqrt(re * re + im * im);
                 values[k][1] = im;
-                values[n - k][0] = magnitude;
-                values[n - k][1] = -im;
+            }
+            for (int k = 1; k < half; ++k) {
+                values[n - k][0] = values[k][0];
+                values[n - k][1] = -values[k][1];
             }
             values[half][0] = std::abs(out[half][0]) * scale;
             values[half][1] = 0;
