@@ -1,6 +1,8 @@
 #include "studio/relay/FDetector.h"
 
 #include "shared/detector/CueTones.h"
+#include "studio/onair/OnAirTestStation.h"
+#include "studio/relay/RelayTestCues.h"
 
 #include "platform/rtl/Clock.h"
 #include "platform/testing/TempFolder.h"
@@ -20,17 +22,8 @@
 
 namespace {
 
-// Two tones a step, 100 ms each with 50 ms between: the rhythm of a relayed station's cues.
-// The detector listens for the block start; the block end is written from the second script
-// and must not be taken for it.
-const char* const kCueScript =
-    "[DETECTOR SCRIPT]\nMETHOD=AVERAGE\nPULSE=100\nPAUSE=50\n"
-    "[COMMANDS]\nA=1450-1550,2450-2550\nB=1950-2050,3450-3550\n"
-    "[SAMPLES]\nSTART=A,B,A\n";
-const char* const kOtherCueScript =
-    "[DETECTOR SCRIPT]\nMETHOD=AVERAGE\nPULSE=100\nPAUSE=50\n"
-    "[COMMANDS]\nA=1450-1550,2450-2550\nB=1950-2050,3450-3550\n"
-    "[SAMPLES]\nEND=B,A,B\n";
+const char* const kCueScript = kStartCueScript;
+const char* const kOtherCueScript = kEndCueScript;
 
 constexpr int kRate = 44100;
 
@@ -117,6 +110,24 @@ void Mix(std::vector<int16_t>& into, const std::vector<int16_t>& cue, double at)
         into[start + i] = static_cast<int16_t>(std::clamp(into[start + i] + cue[i], -32768, 32767));
 }
 
+// The block start and the block end as the relayed station sends them, at `amplitude`, and
+// the length of one cue in seconds.
+struct CuePair {
+    std::vector<int16_t> start;
+    std::vector<int16_t> end;
+    double seconds;
+};
+CuePair StartAndEndCues(double amplitude)
+{
+    TDetectorDSF script, other;
+    if (script.LoadText(kCueScript) != dsfLoaded || other.LoadText(kOtherCueScript) != dsfLoaded)
+        return {};
+    CuePair cues{MakeCueTones(script, "START", kRate, 2, amplitude),
+                 MakeCueTones(other, "END", kRate, 2, amplitude), 0};
+    cues.seconds = double(cues.start.size() / 2) / kRate;
+    return cues;
+}
+
 }  // namespace
 
 struct NoiseCase {
@@ -127,12 +138,8 @@ struct NoiseCase {
 
 TEST(Detector, RecognisesCuesInNoiseAndMusicAndNothingElse)
 {
-    TDetectorDSF script, other;
-    ASSERT_EQ(script.LoadText(kCueScript), dsfLoaded);
-    ASSERT_EQ(other.LoadText(kOtherCueScript), dsfLoaded);
-    const std::vector<int16_t> start = MakeCueTones(script, "START", kRate, 2, 0.5);
-    const std::vector<int16_t> end = MakeCueTones(other, "END", kRate, 2, 0.5);
-    const double cueSeconds = double(start.size() / 2) / kRate;
+    const auto [start, end, cueSeconds] = StartAndEndCues(0.5);
+    ASSERT_FALSE(start.empty());
 
     const NoiseCase cases[] = {
         {"clean", 0, 0},   {"noise at -26 dBFS", 0.05, 0}, {"noise at -20 dBFS", 0.1, 0},
@@ -380,36 +387,21 @@ std::vector<int16_t> Speech(const TempFolder& folder, double peak)
                                     wav.string() + "' '" + text + "' >/dev/null 2>&1";
         if (std::system(command.c_str()) != 0)
             return {};
-        const std::string bytes = ReadWholeFile(wav.string());
-        // RIFF chunks: the format's rate, then the 16-bit mono data.
-        uint32_t rate = 0;
-        for (size_t at = 12; at + 8 <= bytes.size();) {
-            uint32_t size = 0;
-            std::memcpy(&size, bytes.data() + at + 4, 4);
-            const std::string id = bytes.substr(at, 4);
-            if (id == "fmt ")
-                std::memcpy(&rate, bytes.data() + at + 12, 4);
-            if (id == "data") {
-                const size_t count = std::min<size_t>(size, bytes.size() - at - 8) / 2;
-                std::vector<int16_t> mono(count);
-                std::memcpy(mono.data(), bytes.data() + at + 8, count * 2);
-                if (rate == 0)
-                    return {};
-                int top = 1;
-                for (int16_t v : mono)
-                    top = std::max(top, std::abs(int(v)));
-                // To 44.1 kHz by linear interpolation, the same on both sides.
-                const double step = double(rate) / kRate;
-                for (double x = 0; x + 1 < double(count); x += step) {
-                    const size_t i = static_cast<size_t>(x);
-                    const double v = mono[i] + (mono[i + 1] - mono[i]) * (x - double(i));
-                    const auto sample = static_cast<int16_t>(v * 32767 * peak / top);
-                    out.push_back(sample);
-                    out.push_back(sample);
-                }
-                break;
-            }
-            at += 8 + size + (size & 1);
+        int rate = 0;
+        const std::vector<int16_t> mono = TOnAirTestStation::ReadRecording(wav, rate);
+        if (rate <= 0 || mono.size() < 2)
+            return {};
+        int top = 1;
+        for (int16_t v : mono)
+            top = std::max(top, std::abs(int(v)));
+        // To 44.1 kHz by linear interpolation, the same on both sides.
+        const double step = double(rate) / kRate;
+        for (double x = 0; x + 1 < double(mono.size()); x += step) {
+            const size_t i = static_cast<size_t>(x);
+            const double v = mono[i] + (mono[i + 1] - mono[i]) * (x - double(i));
+            const auto sample = static_cast<int16_t>(v * 32767 * peak / top);
+            out.push_back(sample);
+            out.push_back(sample);
         }
     }
     return out;
@@ -463,12 +455,8 @@ TEST(DetectorAcceptance, TenMinutesOfMusicAndSpeechWithoutCuesAndWithThem)
     // over music alike. As in the studio, the detector listens for the block start until one
     // is recognised, then for the block end, and so on: every cue is recognised in time and
     // nothing else.
-    TDetectorDSF script, other;
-    ASSERT_EQ(script.LoadText(kCueScript), dsfLoaded);
-    ASSERT_EQ(other.LoadText(kOtherCueScript), dsfLoaded);
-    const std::vector<int16_t> start = MakeCueTones(script, "START", kRate, 2, 0.4);
-    const std::vector<int16_t> end = MakeCueTones(other, "END", kRate, 2, 0.4);
-    const double cueSeconds = double(start.size() / 2) / kRate;
+    const auto [start, end, cueSeconds] = StartAndEndCues(0.4);
+    ASSERT_FALSE(start.empty());
     std::vector<int16_t> input = programme;
     struct Cue {
         double at;
@@ -485,16 +473,7 @@ TEST(DetectorAcceptance, TenMinutesOfMusicAndSpeechWithoutCuesAndWithThem)
     Rig rig(kCueScript);
     const std::string endPath = rig.folder.write("END.DSF", kOtherCueScript).string();
     rig.detector.Samples().OnLoadShape = [&](TSamples& set) {
-        TSampleDef startSample;
-        startSample.Type = stBlockStart;
-        startSample.Name = "Block start";
-        startSample.Path = rig.path;
-        set.Add(startSample);
-        TSampleDef endSample = startSample;
-        endSample.Type = stBlockEnd;
-        endSample.Name = "Block end";
-        endSample.Path = endPath;
-        set.Add(endSample);
+        AddCueSamples(set, rig.path, endPath);
     };
     rig.detector.Samples().LoadShape("");
     rig.detector.Samples().SetActiveType(stBlockStart);

@@ -79,6 +79,19 @@ void TextbookRadix2(TComplex* x, int n, int stages)
         x[i] = TComplex(std::abs(x[i]) * scale, x[i].imag() * scale);
 }
 
+// Our transform, kRounds times over fresh copies of the input.
+auto OurRounds(const std::vector<TComplex>& input, std::vector<TComplex>& ours, TFFTBase& fft,
+               int n, int stages)
+{
+    return [&input, &ours, &fft, n, stages] {
+        for (int r = 0; r < kRounds; ++r) {
+            std::copy(input.begin(), input.end(), ours.begin());
+            fft.Transform(ours.data(), n, fwHamming, false, stages);
+            benchmark::DoNotOptimize(ours.data());
+        }
+    };
+}
+
 struct Hamming {
     explicit Hamming(int n) : gain(static_cast<size_t>(n))
     {
@@ -102,30 +115,21 @@ void BM_TransformAgainstFftw(benchmark::State& state)
     std::vector<TComplex> theirs = input;
     auto* buffer = static_cast<fftwf_complex*>(fftwf_malloc(sizeof(fftwf_complex) * size_t(n)));
     fftwf_plan plan = fftwf_plan_dft_1d(n, buffer, buffer, FFTW_FORWARD, FFTW_MEASURE);
-    RunAgainstAnchor(
-        state, 1.2,
-        [&] {
-            for (int r = 0; r < kRounds; ++r) {
-                std::copy(input.begin(), input.end(), ours.begin());
-                fft.Transform(ours.data(), n, fwHamming, false, stages);
-                benchmark::DoNotOptimize(ours.data());
+    RunAgainstAnchor(state, 1.2, OurRounds(input, ours, fft, n, stages), [&] {
+        for (int r = 0; r < kRounds; ++r) {
+            std::copy(input.begin(), input.end(), theirs.begin());
+            for (int i = 0; i < n; ++i) {
+                buffer[i][0] = theirs[size_t(i)].real() * window.gain[size_t(i)];
+                buffer[i][1] = theirs[size_t(i)].imag();
             }
-        },
-        [&] {
-            for (int r = 0; r < kRounds; ++r) {
-                std::copy(input.begin(), input.end(), theirs.begin());
-                for (int i = 0; i < n; ++i) {
-                    buffer[i][0] = theirs[size_t(i)].real() * window.gain[size_t(i)];
-                    buffer[i][1] = theirs[size_t(i)].imag();
-                }
-                fftwf_execute(plan);
-                for (int i = 0; i < n; ++i) {
-                    const float re = buffer[i][0] * scale, im = buffer[i][1] * scale;
-                    theirs[size_t(i)] = TComplex(std::sqrt(re * re + im * im), im);
-                }
-                benchmark::DoNotOptimize(theirs.data());
+            fftwf_execute(plan);
+            for (int i = 0; i < n; ++i) {
+                const float re = buffer[i][0] * scale, im = buffer[i][1] * scale;
+                theirs[size_t(i)] = TComplex(std::sqrt(re * re + im * im), im);
             }
-        });
+            benchmark::DoNotOptimize(theirs.data());
+        }
+    });
     fftwf_destroy_plan(plan);
     fftwf_free(buffer);
 }
@@ -154,22 +158,13 @@ void BM_TransformAgainstBareRealPlan(benchmark::State& state)
     auto* half =
         static_cast<fftwf_complex*>(fftwf_malloc(sizeof(fftwf_complex) * size_t(n / 2 + 1)));
     fftwf_plan plan = fftwf_plan_dft_r2c_1d(n, real, half, FFTW_MEASURE);
-    RunAgainstAnchor(
-        state, 0,
-        [&] {
-            for (int r = 0; r < kRounds; ++r) {
-                std::copy(input.begin(), input.end(), ours.begin());
-                fft.Transform(ours.data(), n, fwHamming, false, stages);
-                benchmark::DoNotOptimize(ours.data());
-            }
-        },
-        [&] {
-            for (int r = 0; r < kRounds; ++r) {
-                std::copy(windowed.begin(), windowed.end(), real);
-                fftwf_execute(plan);
-                benchmark::DoNotOptimize(half);
-            }
-        });
+    RunAgainstAnchor(state, 0, OurRounds(input, ours, fft, n, stages), [&] {
+        for (int r = 0; r < kRounds; ++r) {
+            std::copy(windowed.begin(), windowed.end(), real);
+            fftwf_execute(plan);
+            benchmark::DoNotOptimize(half);
+        }
+    });
     fftwf_destroy_plan(plan);
     fftwf_free(half);
     fftwf_free(real);

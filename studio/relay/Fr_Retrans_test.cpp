@@ -1,6 +1,7 @@
 #include "studio/relay/Fr_Retrans.h"
 
 #include "shared/detector/CueTones.h"
+#include "studio/relay/RelayTestCues.h"
 
 #include "platform/rtl/Clock.h"
 #include "platform/testing/TempFolder.h"
@@ -14,7 +15,6 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 
 namespace {
@@ -68,15 +68,7 @@ TEST_F(FrameFixture, TheShellsMessagesReachTheRelay)
     frame.Init();
     frame.Run();
     ASSERT_TRUE(RelayLink.ReceiveData);
-    const uint32_t rate = 44100;
-    std::vector<uint8_t> data(22 + 4410 * 4, 0);
-    std::memcpy(data.data(), &rate, 4);
-    data[4] = 2;
-    data[5] = 16;
-    const double level = -12;
-    std::memcpy(data.data() + 6, &level, 8);
-    std::memcpy(data.data() + 14, &level, 8);
-    RelayLink.ReceiveData(0, data, 0);
+    RelayLink.ReceiveData(0, RelayAudioMessage(44100, -12, nullptr, 4410 * 2), 0);
     EXPECT_EQ(frame.Control()->LevelLeft(), -12);
     EXPECT_EQ(frame.Control()->Detector().Queued(), 1u);
     frame.TimerTick();
@@ -134,9 +126,7 @@ TEST_F(FrameFixture, WritesTheTraceLogBesideTheProgram)
 
 TEST_F(FrameFixture, ACueInTheSourcesProgrammeStartsALocalBlock)
 {
-    const char* const script =
-        "[DETECTOR SCRIPT]\nMETHOD=AVERAGE\nPULSE=100\nPAUSE=50\n"
-        "[COMMANDS]\nA=1450-1550,2450-2550\nB=1950-2050,3450-3550\n[SAMPLES]\nSTART=A,B,A\n";
+    const char* const script = kStartCueScript;
     const auto path = folder.write("CUE.DSF", script);
     frame.OnAir.HourStart = [] { return 1.0; };
     frame.Init();
@@ -161,16 +151,7 @@ TEST_F(FrameFixture, ACueInTheSourcesProgrammeStartsALocalBlock)
     double recognisedAt = -1;
     const size_t block = 4410 * 2;
     for (size_t at = 0; at < programme.size(); at += block) {
-        const uint32_t rate = 44100;
-        std::vector<uint8_t> data(22 + block * 2);
-        std::memcpy(data.data(), &rate, 4);
-        data[4] = 2;
-        data[5] = 16;
-        const double level = -10;
-        std::memcpy(data.data() + 6, &level, 8);
-        std::memcpy(data.data() + 14, &level, 8);
-        std::memcpy(data.data() + 22, programme.data() + at, block * 2);
-        RelayLink.ReceiveData(0, data, 0);
+        RelayLink.ReceiveData(0, RelayAudioMessage(44100, -10, programme.data() + at, block), 0);
         for (int tick = 0; tick < 5; ++tick) {
             clock.Advance(20);
             frame.TimerTick();

@@ -7,6 +7,7 @@
 #include "studio/onair/AirBlocks.h"
 #include "studio/onair/OnAirPanel.h"
 #include "studio/onair/OnAirTestStation.h"
+#include "studio/relay/RelayTestCues.h"
 
 #include <gtest/gtest.h>
 
@@ -412,17 +413,6 @@ TEST(RelayControl, ATitleGoesOutWhileTheRelayIsOnAir)
 
 namespace {
 
-std::vector<uint8_t> AudioMessage(uint32_t rate, size_t pcmBytes, double level)
-{
-    std::vector<uint8_t> data(22 + pcmBytes, 0);
-    std::memcpy(data.data(), &rate, 4);
-    data[4] = 2;
-    data[5] = 16;
-    std::memcpy(data.data() + 6, &level, 8);
-    std::memcpy(data.data() + 14, &level, 8);
-    return data;
-}
-
 bool TraceHas(const TRelayControl& relay, const std::string& part)
 {
     for (const TTraceLine& line : relay.Trace())
@@ -443,11 +433,11 @@ TEST(RelayBadInput, AFloodOfLevelMessagesIsTracedAndTheRelayGoesOn)
     // runts shorter than the header, and more audio blocks than the detector keeps.
     const double nan = std::nan("");
     for (int i = 0; i < 5000; ++i) {
-        relay.ReceiveAudioData(0, AudioMessage(48000, 0, i % 2 ? nan : -12.0));
+        relay.ReceiveAudioData(0, RelayAudioMessage(48000, i % 2 ? nan : -12.0, nullptr, 0));
         relay.ReceiveAudioData(0, std::vector<uint8_t>(7, 0xFF));
     }
     for (int i = 0; i < 1500; ++i)
-        relay.ReceiveAudioData(0, AudioMessage(48000, 4800 * 4, -12.0));
+        relay.ReceiveAudioData(0, RelayAudioMessage(48000, -12.0, nullptr, 4800 * 2));
     EXPECT_LE(relay.Detector().Queued(), TDetector::kMaxQueued + 1);
     EXPECT_TRUE(std::isfinite(relay.LevelLeft()));
     EXPECT_TRUE(TraceHas(relay, "Source 1: levels that are no numbers taken as silence"));
@@ -462,22 +452,13 @@ TEST(RelayBadInput, AFloodOfLevelMessagesIsTracedAndTheRelayGoesOn)
     EXPECT_EQ(relay.CheckTheGroup(0), -1);  // its module never connected
     EXPECT_EQ(relay.CurrentVolume(), 100);
     studio.clock.Advance(20);
-    relay.ReceiveAudioData(0, AudioMessage(48000, 4800 * 4, -6.0));
+    relay.ReceiveAudioData(0, RelayAudioMessage(48000, -6.0, nullptr, 4800 * 2));
     EXPECT_EQ(relay.LevelLeft(), -6.0);
 }
 
 // ---- the studio between its own programme and the relay ----
 
 namespace {
-
-// Cue scripts of a relayed station: the block start and the block end, each a sequence of
-// two-tone steps of 100 ms with 50 ms between.
-const char* const kStartScript =
-    "[DETECTOR SCRIPT]\nMETHOD=AVERAGE\nPULSE=100\nPAUSE=50\n"
-    "[COMMANDS]\nA=1450-1550,2450-2550\nB=1950-2050,3450-3550\n[SAMPLES]\nSTART=A,B,A\n";
-const char* const kEndScript =
-    "[DETECTOR SCRIPT]\nMETHOD=AVERAGE\nPULSE=100\nPAUSE=50\n"
-    "[COMMANDS]\nA=1450-1550,2450-2550\nB=1950-2050,3450-3550\n[SAMPLES]\nEND=B,A,B\n";
 
 constexpr int kAirRate = 8000;
 constexpr int kRelayRate = 44100;
@@ -512,20 +493,11 @@ struct AirWithRelay {
         host.OnAirQueueEmpty = [this] { return queue.Queue.empty(); };
         host.FinishBlock = [this](bool all) { return panel.FinishBlock(all, false); };
         host.PlayingKind = [this] { return panel.PlayingKind(); };
-        startScript = station.folder.write("START.DSF", kStartScript).string();
-        endScript = station.folder.write("END.DSF", kEndScript).string();
+        startScript = station.folder.write("START.DSF", kStartCueScript).string();
+        endScript = station.folder.write("END.DSF", kEndCueScript).string();
         relay = std::make_unique<TRelayControl>(host, settings);
         relay->Detector().Samples().OnLoadShape = [this](TSamples& set) {
-            TSampleDef start;
-            start.Type = stBlockStart;
-            start.Name = "Block start";
-            start.Path = startScript;
-            set.Add(start);
-            TSampleDef end = start;
-            end.Type = stBlockEnd;
-            end.Name = "Block end";
-            end.Path = endScript;
-            set.Add(end);
+            AddCueSamples(set, startScript, endScript);
         };
         player.SetSampleRate(kAirRate);
         EXPECT_TRUE(player.SelectDevice("wav:" + recording.string()));
@@ -579,16 +551,8 @@ struct AirWithRelay {
         const size_t block = kRelayRate / 10 * 2;
         for (size_t at = 0; at < programme.size(); at += block) {
             const size_t n = std::min(block, programme.size() - at);
-            std::vector<uint8_t> data(22 + n * 2);
-            const uint32_t rate = kRelayRate;
-            std::memcpy(data.data(), &rate, 4);
-            data[4] = 2;
-            data[5] = 16;
-            const double level = -10;
-            std::memcpy(data.data() + 6, &level, 8);
-            std::memcpy(data.data() + 14, &level, 8);
-            std::memcpy(data.data() + 22, programme.data() + at, n * 2);
-            relay->ReceiveAudioData(0, data);
+            relay->ReceiveAudioData(0,
+                                    RelayAudioMessage(kRelayRate, -10, programme.data() + at, n));
             for (int tick = 0; tick < 5; ++tick) {
                 station.clock.Advance(20);
                 relay->Tick();
@@ -623,7 +587,7 @@ std::vector<int16_t> Programme(double seconds,
         programme[2 * f] = programme[2 * f + 1] = int16_t(3000 * std::sin(double(f) * 0.0627));
     for (const auto& [script, at] : cues) {
         TDetectorDSF dsf;
-        EXPECT_EQ(dsf.LoadText(script == "START" ? kStartScript : kEndScript), dsfLoaded);
+        EXPECT_EQ(dsf.LoadText(script == "START" ? kStartCueScript : kEndCueScript), dsfLoaded);
         const std::vector<int16_t> cue = MakeCueTones(dsf, script, kRelayRate, 2, 0.5);
         const size_t from = size_t(at * kRelayRate) * 2;
         for (size_t i = 0; i < cue.size() && from + i < programme.size(); ++i)
@@ -729,11 +693,8 @@ TEST(RelayBadInput, ASourceThatStopsMidBlockLeavesTheAirToTheStudiosList)
     EXPECT_TRUE(air.heard);
     EXPECT_TRUE(air.station.host.Rows.empty());
     // The last message stops inside a sample frame; then nothing comes.
-    std::vector<uint8_t> cut(22 + 4410 * 4 + 3, 0);
-    const uint32_t rate = kRelayRate;
-    std::memcpy(cut.data(), &rate, 4);
-    cut[4] = 2;
-    cut[5] = 16;
+    std::vector<uint8_t> cut = RelayAudioMessage(kRelayRate, -10, programme.data(), 4410 * 2);
+    cut.resize(cut.size() + 3);
     air.relay->ReceiveAudioData(0, cut);
     EXPECT_TRUE(
         TraceHas(*air.relay, "Source 1: audio block cut inside a sample frame, 3 bytes left out"));
