@@ -88,6 +88,7 @@ TF_Retrans::TF_Retrans(QWidget* parent) : QFrame(parent), language_(std::make_un
     layout->addLayout(top);
 
     auto* event = new QHBoxLayout;
+    event->setSpacing(8);
     DataEvent = new QLabel(this);
     DataEvent->setObjectName("DataEvent");
     LabEvent = new QLabel(this);

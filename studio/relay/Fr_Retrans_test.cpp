@@ -1,5 +1,7 @@
 #include "studio/relay/Fr_Retrans.h"
 
+#include "shared/Engine.h"
+#include "shared/LedMetter.h"
 #include "shared/detector/CueTones.h"
 #include "studio/relay/RelayTestCues.h"
 
@@ -163,4 +165,23 @@ TEST_F(FrameFixture, ACueInTheSourcesProgrammeStartsALocalBlock)
     EXPECT_GE(recognisedAt, 4.3);
     EXPECT_LE(recognisedAt, 4.6);
     EXPECT_EQ(frame.PanStatus->text().toStdString(), "Поиск вылета");
+}
+
+TEST_F(FrameFixture, TheSourceButtonShowsTheRelayTitleInPlaceOfTheMeter)
+{
+    frame.Init();
+    frame.Run();
+    ASSERT_TRUE(RelayLink.New_BlockData);
+    RelayLink.New_BlockData(0, 180000, "Abc - Xyz (Edit)");
+    clock.Advance(60000);
+    frame.TimerTick();
+    EXPECT_EQ(frame.SBModeSrc->text().toStdString(), "Src 1");
+    EXPECT_FALSE(frame.PanInfo->isVisibleTo(&frame));
+    frame.SBModeSrc->click();
+    EXPECT_TRUE(frame.PanInfo->isVisibleTo(&frame));
+    EXPECT_FALSE(frame.ILedRetrans->isVisibleTo(&frame));
+    frame.TimerTick();
+    EXPECT_EQ(frame.PanInfo->text().toStdString(), "Abc - Xyz    " + DurationToText(6, -120));
+    frame.SBModeSrc->click();
+    EXPECT_TRUE(frame.ILedRetrans->isVisibleTo(&frame));
 }
