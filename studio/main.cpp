@@ -88,8 +88,11 @@ int main(int argc, char** argv)
             air->Core()->Clock.Current.HourEnd = CurrentClock().NowDateTime();
     };
     relay->OnAir.FirstBlockIsAdvOrInfo = [air] {
-        return air->Core() && air->Core()->Queue.FirstBlockIsAdvOrInfo() &&
-               !air->Core()->Queue.Queue.front()->StopAir;
+        return air->Core() && air->Core()->Queue.FirstBlockIsAdvOrInfo();
+    };
+    relay->OnAir.FirstBlockStopsAir = [air] {
+        return air->Core() && !air->Core()->Queue.Queue.empty() &&
+               air->Core()->Queue.Queue.front()->StopAir;
     };
     relay->OnAir.OnAirQueueEmpty = [air] {
         return air->Core() && air->Core()->Queue.Queue.empty();

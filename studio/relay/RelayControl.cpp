@@ -901,7 +901,8 @@ bool TRelayControl::RelayAllowsAutoStart()
         if (!host_.FirstBlockIsAdvOrInfo || (host_.OnAirQueueEmpty && host_.OnAirQueueEmpty()))
             allowed = false;
         else
-            allowed = host_.FirstBlockIsAdvOrInfo();
+            allowed = host_.FirstBlockIsAdvOrInfo() &&
+                      !(host_.FirstBlockStopsAir && host_.FirstBlockStopsAir());
     }
     if (allowed && d.Mode() == rmWaitBlockStart)
         d.BlockState = bsRelayOnAir;

@@ -71,8 +71,9 @@ struct TRelayHost {
     std::function<double()> HourEndLessMeetWait;  // TDateTime
     std::function<void()> EndHourNow;
     std::function<bool(bool all)> FinishBlock;  // whether the block on air is empty
-    // The first queued block is an advertising or information block without stop-air.
     std::function<bool()> FirstBlockIsAdvOrInfo;
+    // The first queued block stops the air (its stop-air flag): the relay keeps the air.
+    std::function<bool()> FirstBlockStopsAir;
     std::function<bool()> OnAirQueueEmpty;
     std::function<int()> PlayingKind;  // the element on air's kind, -1 when none plays
     std::function<bool()> PlayerLoops;

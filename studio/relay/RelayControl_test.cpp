@@ -326,6 +326,64 @@ TEST(RelayControl, TheTraceKeepsThreeSecondsInDebugMode)
     EXPECT_EQ(relay.Trace().size(), 1u);
 }
 
+struct AutoStartCase {
+    const char* what;
+    bool relayOn;
+    int override;
+    int mode;
+    bool relayHour;
+    bool queued;
+    bool advertising;
+    bool stopAir;
+    uint8_t block;
+    bool answer;
+    uint8_t blockAfter;
+};
+
+TEST(RelayControl, WhenTheListMayStartItsNextElement)
+{
+    const AutoStartCase cases[] = {
+        {"relay off", false, roAutomatic, rmWaitBlockStart, true, true, true, false,
+         bsBlockRequested, true, bsBlockRequested},
+        {"local broadcast forced", true, roLocalBroadcast, rmIdle, true, false, false, false,
+         bsRelayOnAir, true, bsRelayOnAir},
+        {"relay forced", true, roRelay, rmIdle, true, true, true, false, bsBlockRequested, false,
+         bsBlockRequested},
+        {"emulation", true, roAutomatic, rmEmulation, true, false, false, false, bsBlockRequested,
+         true, bsBlockRequested},
+        {"relay hour, nothing queued", true, roAutomatic, rmInBlock, true, false, false, false,
+         bsBlockRequested, false, bsBlockRequested},
+        {"relay hour, a song block first", true, roAutomatic, rmInBlock, true, true, false, false,
+         bsBlockRequested, false, bsBlockRequested},
+        {"relay hour, a stop-air block first", true, roAutomatic, rmInBlock, true, true, true, true,
+         bsBlockRequested, false, bsBlockRequested},
+        {"relay hour, the requested block", true, roAutomatic, rmInBlock, true, true, true, false,
+         bsBlockRequested, true, bsBlockRequested},
+        {"relay hour, waiting for the cue", true, roAutomatic, rmWaitBlockStart, true, true, true,
+         false, bsBlockRequested, false, bsRelayOnAir},
+        {"own hour in a block", true, roAutomatic, rmInBlock, false, true, false, false,
+         bsLocalPlaying, true, bsLocalPlaying},
+    };
+    for (const AutoStartCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        Studio studio;
+        studio.settings.Use_Retrans = c.relayOn;
+        studio.relayHour = c.relayHour;
+        studio.host.OnAirQueueEmpty = [&c] { return !c.queued; };
+        studio.host.FirstBlockIsAdvOrInfo = [&c] { return c.queued && c.advertising; };
+        studio.host.FirstBlockStopsAir = [&c] { return c.queued && c.stopAir; };
+        TRelayControl& relay = studio.Make();
+        TDetector& detector = relay.Detector();
+        if (c.override != roAutomatic)
+            detector.SetOverride(c.override);
+        else
+            detector.SetMode(c.mode);
+        detector.BlockState = c.block;
+        EXPECT_EQ(relay.RelayAllowsAutoStart(), c.answer);
+        EXPECT_EQ(detector.BlockState, c.blockAfter);
+    }
+}
+
 struct TitleCase {
     int format;
     bool blockData;
