@@ -122,7 +122,7 @@ TEST_F(GeneralAirReportTest, WorkbookWritesDayBlocksOneBelowTheOther)
     templ.AddName("Title", 0, {1, 1});
     templ.AddName("OutDate", 0, {2, 1});
     templ.AddName("Table", 0, {4, 1});
-    templ.sheets[0].At(5, 1) = {TCell::Kind::Text, "Конец", 0, {}};
+    templ.sheets[0].SetText(5, 1, "Конец");
     WriteXlsxFile(templ, (station.Folder("Shape") / "Report_AllAir.xlsx").string());
     ASSERT_TRUE(report.Excel_GenFileByType());
     ASSERT_EQ(station.opened.size(), 1u);
@@ -132,8 +132,8 @@ TEST_F(GeneralAirReportTest, WorkbookWritesDayBlocksOneBelowTheOther)
     EXPECT_EQ(CellText(sheet, 4, 1), "01 марта 2024");
     EXPECT_EQ(CellText(sheet, 5, 2), "Наименование");
     EXPECT_EQ(CellText(sheet, 7, 2), "Song <A>");
-    const TCell* length = sheet.Find(7, 6);
-    ASSERT_NE(length, nullptr);
+    const auto length = sheet.Find(7, 6);
+    ASSERT_TRUE(length);
     EXPECT_EQ(length->kind, TCell::Kind::Number);
     EXPECT_NEAR(length->number * 86400, 185.4, 1e-6);
     // The first day has 2 + 3 rows; the second day's block starts right below.
