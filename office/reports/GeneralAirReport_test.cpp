@@ -145,6 +145,28 @@ TEST_F(GeneralAirReportTest, WorkbookWritesDayBlocksOneBelowTheOther)
                 sheet.merges.end());
 }
 
+TEST_F(GeneralAirReportTest, AMonthWithoutItsTableIsNamedAndTheOtherMonthsAreReported)
+{
+    TWorkbook templ;
+    templ.EnsureSheets(1);
+    templ.AddName("Table", 0, {1, 1});
+    WriteXlsxFile(templ, (station.Folder("Shape") / "Report_AllAir.xlsx").string());
+    report.Range.DateTo = EncodeDate(2024, 5, 2);  // neither February nor May has a table
+    ASSERT_TRUE(report.Excel_GenFileByType());
+    ASSERT_EQ(station.dialogs.asked().size(), 1u);
+    EXPECT_EQ(station.dialogs.asked()[0].message.text,
+              "Нет таблиц отчетов за месяцы периода: Rep_2402.db, Rep_2405.db. Отчет составлен "
+              "без них.");
+    ASSERT_EQ(station.opened.size(), 1u);
+    EXPECT_EQ(CellText(ReadXlsxFile(station.opened[0].string()).sheets[0], 1, 1), "01 марта 2024");
+
+    // A report whose months all have their tables says nothing.
+    report.Range.DateFrom = EncodeDate(2024, 3, 1);
+    report.Range.DateTo = EncodeDate(2024, 4, 30);
+    ASSERT_TRUE(report.Excel_GenFileByType());
+    EXPECT_EQ(station.dialogs.asked().size(), 1u);
+}
+
 TEST_F(GeneralAirReportTest, TemplateWithoutItsTableCellIsReportedAndNothingIsWritten)
 {
     TWorkbook templ;
