@@ -99,6 +99,16 @@ void ApplyStyle(TCellLook& look, uint8_t style)
     }
 }
 
+// Font size and colour where given (0 keeps them) and the style code's switches.
+void ApplyFont(TCellLook& look, uint8_t fontSize, uint8_t fontColor, uint8_t style)
+{
+    if (fontSize != 0)
+        look.fontSize = fontSize;
+    if (fontColor != 0)
+        look.fontColor = PaletteRgb(fontColor);
+    ApplyStyle(look, style);
+}
+
 // Changes the look of every cell of the area, each look met changed once.
 template <typename Change>
 void ForEachCell(int firstRow, int firstCol, int lastRow, int lastCol, Change change)
@@ -357,13 +367,9 @@ void ExcelPutText(int row, int col, const std::string& text, uint8_t fontColor, 
     sheet.SetText(cell, !text.empty() && text[0] == '\'' ? std::string_view(text).substr(1)
                                                          : std::string_view(text));
     sheet.ChangeLook(cell, [&](TCellLook& look) {
-        if (fontSize != 0)
-            look.fontSize = fontSize;
+        ApplyFont(look, fontSize, fontColor, style);
         if (align != 0)
             look.hAlign = AlignCode(align);
-        if (fontColor != 0)
-            look.fontColor = PaletteRgb(fontColor);
-        ApplyStyle(look, style);
     });
     ExcelSelectCell(row, col);
 }
@@ -375,13 +381,9 @@ void ExcelPutNumber(int row, int col, double value, uint8_t decimals, uint8_t fo
     TCell& cell = sheet.At(row, col);
     TSheet::SetNumber(cell, value);
     sheet.ChangeLook(cell, [&](TCellLook& look) {
-        if (fontSize != 0)
-            look.fontSize = fontSize;
+        ApplyFont(look, fontSize, fontColor, style);
         look.hAlign = AlignCode(align);
-        if (fontColor != 0)
-            look.fontColor = PaletteRgb(fontColor);
         look.numberFormat = decimals > 0 ? "0." + std::string(decimals, '0') : "0";
-        ApplyStyle(look, style);
     });
     ExcelSelectCell(row, col);
 }
@@ -392,17 +394,13 @@ void ExcelSetFont(int firstRow, int firstCol, int lastRow, int lastCol, uint8_t 
 {
     const std::string name = Trim(fontName);
     ForEachCell(firstRow, firstCol, lastRow, lastCol, [&](TCellLook& look) {
-        if (fontSize != 0)
-            look.fontSize = fontSize;
-        if (fontColor != 0)
-            look.fontColor = PaletteRgb(fontColor);
+        ApplyFont(look, fontSize, fontColor, style);
         if (align != 0)
             look.hAlign = AlignCode(align);
         if (!name.empty())
             look.fontName = name;
         if (fillColor != 0)
             look.fill = PaletteRgb(fillColor);
-        ApplyStyle(look, style);
     });
 }
 
