@@ -49,7 +49,7 @@ struct TCellLookHash {
 
 // A cell as the sheet keeps it: 16 bytes. Its text lies in the sheet's text store and its
 // look in the sheet's table of looks, each look once: a month's report holds a million
-// cells, and a cell carrying its own strings and look took some 240 bytes.
+// cells, and a cell carrying its own strings and look would take some 240 bytes.
 struct TCell {
     enum class Kind : uint8_t { Empty, Text, Number };
     union {
