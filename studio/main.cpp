@@ -109,6 +109,9 @@ int main(int argc, char** argv)
         if (air->Core())
             air->Core()->Player.RequestResync(false);
     };
+    relay->OnAir.TakeShapeCheck = [air] {
+        return air->Core() ? air->Core()->Queue.TakeShapeCheck() : std::nullopt;
+    };
     relay->OnAir.PlayerLoops = [air] { return air->Core() && air->Core()->Player.Looping; };
     relay->OnAir.FadeOutAll = [air] {
         if (air->Core())

@@ -154,6 +154,16 @@ bool THourClock::Tick()
     return true;
 }
 
+void THourClock::ShowRelayState(int blockState)
+{
+    // Sent only on a change: the on-air panel sets the same bit while an element plays.
+    const int local = blockState == 1 || blockState == 2 ? 1 : 0;
+    if (local == lastRelayState_)
+        return;
+    lastRelayState_ = local;
+    host_.SetRemoteStatusBits(4, local != 0);
+}
+
 void THourClock::ChangeHour(double now)
 {
     FinishClock();

@@ -584,6 +584,9 @@ bool TOnAirPanel::StartStopDetector()
         answer = true;
     } else if (relay->BlockState() == bsLocalPlaying && !answer) {
         relay->RestoreRelay();
+        // The insert is over: the detector listens with the clock's samples again.
+        if (queue_.OnAir)
+            queue_.OnAir->Shape.clear();
         queue_.OnAirChanged = true;
     }
     return answer;

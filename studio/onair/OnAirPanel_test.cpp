@@ -769,6 +769,31 @@ TEST(OnAirPanelRelay, TheHandOverWhileNothingPlays)
     EXPECT_TRUE(rig.panel.StartStopDetector());
 }
 
+TEST(OnAirPanelRelay, TheEndOfALocalInsertClearsTheShapeOfTheBlockOnAir)
+{
+    for (const uint8_t block : {bsLocalPlaying, bsBlockRequested}) {
+        TOnAirTestStation station;
+        OnAirRig rig(station, "memory");
+        RecordingRelay relay;
+        relay.block = block;
+        relay.muted = true;
+        rig.panel.Relay = [&relay]() -> TAirRelay* { return &relay; };
+        rig.queue.OnAir = NewAirBlock(abAdvert, "Spots", "");
+        rig.queue.OnAir->Shape = "Spot cues";
+        rig.queue.OnAirChanged = false;
+        rig.panel.StartStopDetector();
+        if (block == bsLocalPlaying) {
+            // The insert is over: the relay's detector goes back to the clock's samples.
+            EXPECT_TRUE(rig.queue.OnAir->Shape.empty());
+            EXPECT_EQ(rig.queue.TakeShapeCheck(), std::string());
+        } else {
+            // The block is only about to start: it keeps its shape.
+            EXPECT_EQ(rig.queue.OnAir->Shape, "Spot cues");
+            EXPECT_FALSE(rig.queue.OnAirChanged);
+        }
+    }
+}
+
 TEST(OnAirPanelRelay, AQueuedElementWaitsForTheRelayAndItsStartMutesIt)
 {
     TOnAirTestStation station;

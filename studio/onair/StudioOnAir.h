@@ -62,6 +62,9 @@ public:
         TOnAirRemote Remote;
         TPeerRemoteSender Sender;
     };
+    // The relay detector's block state; a studio without a relay in use plays its own
+    // programme (the detector of a switched-off relay holds local broadcast).
+    int RelayBlockState() const;
     TCore* Core() const { return core_.get(); }
     TF_Aphir* AphirWindow() const { return aphirWindow_; }
     TF_Broad* BroadWindow() const { return broadWindow_; }

@@ -8,6 +8,7 @@
 #include "platform/ui/Dialogs.h"
 #include "shared/LedMetter.h"
 #include "shared/ZMLanguage.h"
+#include "studio/onair/HourPlaylist.h"
 #include "studio/shell/StudioMonitor.h"
 #include "studio/shell/StudioOutput.h"
 #include "studio/shell/StudioRemote.h"
@@ -225,6 +226,11 @@ TRelayHost TF_Retrans::ShellHost()
     };
     host.OutputNowPlaying = [](const std::string& text, double seconds) {
         OutputSend(ocNowPlaying, NowPlayingBlock(0, 0, text, seconds));
+    };
+    // The relayed station has just played its own block intro: the studio's is dropped.
+    host.OnRecognized = [] {
+        if (HourPlaylistEntryPoints.RemoveBlockIntro)
+            HourPlaylistEntryPoints.RemoveBlockIntro();
     };
     host.NewEvent = [this](const std::string& text) { New_Event(text); };
     host.WriteTraceLog = [this] { PanStatusDblClick(); };

@@ -3,6 +3,9 @@
 #include "shared/Engine.h"
 #include "shared/LedMetter.h"
 #include "shared/detector/CueTones.h"
+#include "studio/onair/AirBlocks.h"
+#include "studio/onair/HourPlaylist.h"
+#include "studio/onair/HourPlaylistView.h"
 #include "studio/relay/RelayTestCues.h"
 
 #include "platform/rtl/Clock.h"
@@ -184,4 +187,44 @@ TEST_F(FrameFixture, TheSourceButtonShowsTheRelayTitleInPlaceOfTheMeter)
     EXPECT_EQ(frame.PanInfo->text().toStdString(), "Abc - Xyz    " + DurationToText(6, -120));
     frame.SBModeSrc->click();
     EXPECT_TRUE(frame.ILedRetrans->isVisibleTo(&frame));
+}
+
+TEST_F(FrameFixture, ARecognisedCueDropsTheBlockIntroOfTheFirstQueuedBlockWhenAsked)
+{
+    for (const bool ignoreIntro : {true, false}) {
+        SCOPED_TRACE(ignoreIntro);
+        StudioSettings.Must_Ignore_Vlet = ignoreIntro;
+        // The hour playlist's queue: an information block opened by its own intro.
+        TAirBlockQueue queue;
+        TAirBlockPtr block = NewAirBlock(abInfo, "News", "");
+        TMediaFileRec intro;
+        intro.Kind = etBeginBlock;
+        TMediaFileRec news;
+        news.Kind = etInfoRoll;
+        block->Elements = {intro, news};
+        queue.Queue.push_back(std::move(block));
+        HourPlaylistEntryPoints.RemoveBlockIntro = [&queue] {
+            RemoveLeadingBlockIntro(queue, nullptr);
+        };
+
+        TF_Retrans relay;
+        relay.OnAir.RelayHour = [] { return true; };
+        relay.Init();
+        relay.Run();
+        relay.Control()->RunNew_Hour();
+        // The relayed station played its block start (its own intro with it).
+        relay.Control()->Detector_Recognize(stBlockStart, 0, 0, "Cue");
+        clock.Advance(20);
+        relay.TimerTick();
+        EXPECT_EQ(relay.Control()->Detector().Mode(), rmInBlock);
+        EXPECT_EQ(queue.Queue.front()->Elements.size(), ignoreIntro ? 1u : 2u);
+        // A block interrupted by time is no cue of the relayed station: nothing more goes.
+        queue.Queue.front()->Elements.insert(queue.Queue.front()->Elements.begin(), intro);
+        relay.Control()->Detector().FireTrigger(1026);
+        clock.Advance(20);
+        relay.TimerTick();
+        EXPECT_EQ(queue.Queue.front()->Elements.front().Kind, etBeginBlock);
+        relay.Bye();
+        HourPlaylistEntryPoints = {};
+    }
 }

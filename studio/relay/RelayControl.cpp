@@ -172,6 +172,7 @@ void TRelayControl::Tick()
     Check_Enable_AdvInfo_Sample();
     Tick_Check_LastData();
     Sender_Title();
+    SetCurrentShape();
     detector_->ProcessTick();
     if (detector_->BreakAdvBlock != settings_.BreakAdvBlock)
         detector_->BreakAdvBlock = settings_.BreakAdvBlock;
@@ -182,6 +183,15 @@ void TRelayControl::Tick()
         detector_->SetMode(rmWaitReduction);
     if (faderRunning_)
         MakeFader();
+}
+
+void TRelayControl::SetCurrentShape()
+{
+    if (!host_.TakeShapeCheck)
+        return;
+    const std::optional<std::string> wanted = host_.TakeShapeCheck();
+    if (wanted && *wanted != detector_->Samples().ShapeName())
+        detector_->Samples().LoadShape(*wanted);
 }
 
 // ---- sources ----

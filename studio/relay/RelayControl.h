@@ -80,6 +80,9 @@ struct TRelayHost {
     std::function<void()> FadeOutAll;
     std::function<void()> ResyncPlayer;
     std::function<void()> OnRecognized;
+    // The on-air side asked for a shape check: the shape the detector's set is to follow (empty:
+    // the hour's clock's set); nothing when it did not ask.
+    std::function<std::optional<std::string>()> TakeShapeCheck;
     // Output modules: block data (kind, length in seconds, text) and now playing.
     std::function<void(int kind, double seconds, const std::string& text)> OutputBlockInfo;
     std::function<void(const std::string& text, double seconds)> OutputNowPlaying;
@@ -192,6 +195,8 @@ public:
     // A new title goes to the remote line "RT" and, while the relay is on air, to the output
     // modules.
     void Sender_Title();
+    // The detector's set follows the shape of the block on air when the on-air side asks.
+    void SetCurrentShape();
     const TRelayTitle& Title() const { return title_; }
 
     // Silence and break watch, fail-over.

@@ -551,10 +551,12 @@ struct AirWithRelay {
         host.OnAirQueueEmpty = [this] { return queue.Queue.empty(); };
         host.FinishBlock = [this](bool all) { return panel.FinishBlock(all, false); };
         host.PlayingKind = [this] { return panel.PlayingKind(); };
+        host.TakeShapeCheck = [this] { return queue.TakeShapeCheck(); };
         startScript = station.folder.write("START.DSF", kStartCueScript).string();
         endScript = station.folder.write("END.DSF", kEndCueScript).string();
         relay = std::make_unique<TRelayControl>(host, settings);
         relay->Detector().Samples().OnLoadShape = [this](TSamples& set) {
+            shapesLoaded.push_back(set.ShapeName());
             AddCueSamples(set, startScript, endScript);
         };
         player.SetSampleRate(kAirRate);
@@ -634,6 +636,7 @@ struct AirWithRelay {
     bool heard = false;
     std::vector<std::pair<uint64_t, bool>> switches;
     std::vector<std::pair<int, std::string>> reports;
+    std::vector<std::string> shapesLoaded;
 };
 
 // The relayed station's programme: a quiet tone with the given cues laid over it.
@@ -677,10 +680,16 @@ TEST(RelaySwitching, CuesHandTheAirToTheStudiosBlockAndBackWithoutAGap)
     TAirBlockPtr block = NewAirBlock(abAdvert, "Spots", "");
     block->Elements.push_back(air.Element("SPOT.WAV", 3.0, 0, 6000, etAdvRoll));
     block->Elements.push_back(air.Element("SONG.WAV", 30.0, 1, 9000, etMusic));
+    block->Shape = "Spot cues";
     air.queue.Queue.push_back(std::move(block));
     air.queue.Prepare = true;
+    air.queue.OnAirChanged = true;
 
     air.Play(Programme(16, {{"START", 4.0}, {"END", 11.0}}));
+    // The detector listened with the block's samples while it waited and went back to the
+    // clock's when the block was over.
+    EXPECT_EQ(air.shapesLoaded, (std::vector<std::string>{"", "Spot cues", ""}));
+    EXPECT_EQ(air.relay->Detector().Samples().ShapeName(), "");
     const int blockFrames = air.player.BlockBytes() / 4;
     const double blockMs = 1000.0 * blockFrames / kAirRate;
 
