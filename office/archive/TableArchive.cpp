@@ -3,6 +3,7 @@
 #include <zip.h>
 
 #include <fcntl.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -26,6 +27,8 @@ namespace fs = std::filesystem;
 constexpr zip_uint32_t DeflateLevel = 6;
 // How long a restore waits for a writer before it gives a table up.
 constexpr int RestoreWaitMs = 5000;
+// What a run leaves free of a memory file system at least.
+constexpr uintmax_t MemoryReserve = uintmax_t(256) << 20;
 
 std::string SystemError(int error)
 {
@@ -63,6 +66,19 @@ private:
     fs::path path_;
     bool kept_ = false;
 };
+
+// Where the copies of an archive run go: they live only until they are packed, so a memory
+// file system serves when it has room to spare (each copy is synced by the engine's copy
+// routine, which costs nothing there); else beside the archive.
+fs::path CopiesFolder(const fs::path& archiveFolder, uintmax_t bytes)
+{
+    const fs::path memory = "/dev/shm";
+    struct statvfs space {};
+    if (::statvfs(memory.c_str(), &space) == 0 && ::access(memory.c_str(), W_OK) == 0 &&
+        static_cast<uintmax_t>(space.f_bavail) * space.f_frsize > bytes * 2 + MemoryReserve)
+        return memory;
+    return archiveFolder;
+}
 
 struct ZipCloser {
     void operator()(zip_t* archive) const { zip_discard(archive); }
@@ -321,7 +337,12 @@ std::vector<TArchivedTable> WriteTableArchive(const std::vector<fs::path>& table
     const fs::path folder = zipFile.parent_path().empty() ? fs::path(".") : zipFile.parent_path();
     std::error_code error;
     fs::create_directories(folder, error);
-    ScratchFolder copies(folder, "archive");
+    uintmax_t bytes = 0;
+    for (const fs::path& file : tableFiles) {
+        const uintmax_t size = fs::file_size(file, error);
+        bytes += error ? 0 : size;
+    }
+    ScratchFolder copies(CopiesFolder(folder, bytes), "archive");
 
     // The copies first, each under the engine's lock, then the archive of the copies: the
     // tables are held only while their own files are copied.

@@ -99,3 +99,11 @@ void BM_CheckAgainstUnzipTest(benchmark::State& state)
 BENCHMARK(BM_CheckAgainstUnzipTest)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
