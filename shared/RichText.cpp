@@ -485,6 +485,11 @@ std::vector<std::string> LoadTextFile(const fs::path& file, QTextDocument& docum
         PlainTextToDocument(bytes, document);
         return {};
     }
+    // A text just created is an empty file: an empty text, not a broken one.
+    if (Trim(bytes).empty()) {
+        document.clear();
+        return {};
+    }
     try {
         return RtfToDocument(bytes, document);
     } catch (const ERichTextError& failure) {

@@ -200,6 +200,10 @@ TEST(RichText, FilesGoByTheirExtensionAndAFailedSaveLeavesTheOldText)
     EXPECT_THROW(SaveTextFile(dir.file("Taken.rtf"), *document), ERichTextError);
     EXPECT_EQ(ReadWholeFile(dir.file("Taken.rtf")), "{\\rtf1 old}");
 
+    dir.write("New.rtf", "");
+    EXPECT_TRUE(LoadTextFile(dir.file("New.rtf"), *read).empty());
+    EXPECT_TRUE(read->isEmpty());
+
     dir.write("Plain.rtf", "not rich");
     try {
         LoadTextFile(dir.file("Plain.rtf"), *read);
