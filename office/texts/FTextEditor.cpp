@@ -69,6 +69,11 @@ constexpr int ZoomStep = 2;
 constexpr int ZoomMost = 26;
 constexpr int ZoomLeast = 8;
 constexpr double SmallestSize = 5;
+constexpr int FileButtonMost = 90;
+constexpr int StyleButtonMost = 60;
+constexpr int ColorBoxLeast = 120;
+constexpr int TreeLeast = 160;
+constexpr int ListLeast = 200;
 
 const std::pair<const char*, QColor> BoxColors[] = {
     {"Чёрный", Qt::black},
@@ -115,6 +120,7 @@ TTextEditor::TTextEditor(QWidget* parent) : QWidget(parent)
     treeLayout->setContentsMargins(0, 0, 0, 0);
     DLBT = new QTreeWidget(treeSide);
     DLBT->setHeaderHidden(true);
+    DLBT->setMinimumWidth(TreeLeast);
     SBUpdate = Button("Обновить проводник", nullptr, treeSide);
     treeLayout->addWidget(DLBT);
     treeLayout->addWidget(SBUpdate);
@@ -129,6 +135,7 @@ TTextEditor::TTextEditor(QWidget* parent) : QWidget(parent)
     SGTexts->setSelectionBehavior(QAbstractItemView::SelectRows);
     SGTexts->setSelectionMode(QAbstractItemView::SingleSelection);
     SGTexts->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    SGTexts->setMinimumWidth(ListLeast);
     TextFind = new QLineEdit(listSide);
     TextFind->setToolTip(Q("Строка поиска"));
     listLayout->addWidget(SGTexts);
@@ -158,18 +165,30 @@ TTextEditor::TTextEditor(QWidget* parent) : QWidget(parent)
     }
     SBZoomIn = Button("A+", "Увеличить шрифт", editSide);
     SBZoomOut = Button("A-", "Уменьшить шрифт", editSide);
-    for (QWidget* control : std::initializer_list<QWidget*>{SBNewText, SBSave, SBSaveAs, SBDel,
-                                                            SBRename, SBBold, SBItalic, SBUnderLine,
-                                                            CBSize, CBColor, SBZoomIn, SBZoomOut})
-        bar->addWidget(control);
+    // Two rows: the file buttons (at most 90 pixels each), then the style, size, colour and
+    // zoom of the selection, the colour box taking what is left.
+    for (QPushButton* button : {SBNewText, SBSave, SBSaveAs, SBDel, SBRename}) {
+        button->setMaximumWidth(FileButtonMost);
+        bar->addWidget(button);
+    }
+    bar->addStretch();
+    auto* styleBar = new QHBoxLayout;
+    for (QPushButton* button : {SBBold, SBItalic, SBUnderLine, SBZoomIn, SBZoomOut})
+        button->setMaximumWidth(StyleButtonMost);
+    for (QWidget* control : std::initializer_list<QWidget*>{SBBold, SBItalic, SBUnderLine, CBSize,
+                                                            CBColor, SBZoomIn, SBZoomOut})
+        styleBar->addWidget(control);
+    CBColor->setMinimumWidth(ColorBoxLeast);
+    styleBar->setStretchFactor(CBColor, 1);
     MemoTxt = new QTextEdit(editSide);
     EItog = new QLineEdit(editSide);
     EItog->setReadOnly(true);
     editLayout->addLayout(bar);
+    editLayout->addLayout(styleBar);
     editLayout->addWidget(MemoTxt);
     editLayout->addWidget(EItog);
     splitter->setStretchFactor(2, 1);
-    splitter->setSizes({200, 220, 700});
+    splitter->setSizes({170, 210, 1000});
     QFont display = MemoTxt->font();
     display.setPointSize(StartPoints);
     MemoTxt->setFont(display);
@@ -312,6 +331,9 @@ void TTextEditor::SetEditing(bool canEdit)
     SBDel->setEnabled(canEdit);
     SBRename->setEnabled(canEdit);
     SBSaveAs->setEnabled(canEdit);
+    for (QWidget* style :
+         std::initializer_list<QWidget*>{SBBold, SBItalic, SBUnderLine, CBSize, CBColor})
+        style->setEnabled(canEdit);
 }
 
 void TTextEditor::OpenRow(int row)
