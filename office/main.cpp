@@ -5,6 +5,7 @@
 
 #include "office/advertising/AdvMain.h"
 #include "office/archive/FArhiv.h"
+#include "office/archive/Fr_Change.h"
 #include "office/dayedit/Fr_Plist.h"
 #include "office/library/FOrgPlist.h"
 #include "office/library/FrOrgCommands.h"
@@ -55,6 +56,7 @@ int main(int argc, char** argv)
     SetLauncherWindow(lbReport, ShowReportWindow);
     SetLauncherWindow(lbAds, ShowAdvManager);
     SetLauncherWindow(lbArh, ShowArchiveWindow);
+    SetLauncherWindow(lbChange, ShowExchangeWindow);
     SetLauncherWindow(lbText, ShowTextManager);
     SetLauncherWindow(lbBlock, ShowInfoBlocks);
     SetStartMediaCheck([] {
