@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <system_error>
 
+#include "office/shell/OfficeSettings.h"
+#include "platform/rtl/StoredPath.h"
 #include "platform/rtl/Text.h"
 #include "shared/station/DataBaseCatalogue.h"
 #include "shared/station/StationTables.h"
@@ -27,6 +29,11 @@ std::vector<fs::path> ArchivedTableFiles(const fs::path& basesFolder,
         files.push_back(basesFolder / (GetTableDescriptor(number)->name + ".db"));
     }
     return files;
+}
+
+fs::path DatabaseFolderOnDisk()
+{
+    return ResolveStoredPath(OfficeSettings.Bases);
 }
 
 fs::path ArchiveFolderOf(const fs::path& basesFolder)

@@ -20,6 +20,9 @@ bool IsArchivedTable(int number);
 std::vector<std::filesystem::path> ArchivedTableFiles(const std::filesystem::path& basesFolder,
                                                       const std::vector<bool>& ticked);
 
+// The station's database folder as a folder on disk.
+std::filesystem::path DatabaseFolderOnDisk();
+
 // The archives' folder: "Archive" in the database folder.
 std::filesystem::path ArchiveFolderOf(const std::filesystem::path& basesFolder);
 // "ZM" + the date and time "yyyymmdd-hhnnss" + ".zip" in `folder`.

@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "office/archive/BaseExchange.h"
+#include "office/archive/HeldWriterTestSupport.h"
 #include "office/archive/TableArchive.h"
 #include "platform/db/paradox/ParadoxTable.h"
 #include "platform/testing/TempFolder.h"
@@ -127,29 +128,12 @@ TEST_F(Exchange, ATableHeldByAWriterIsReportedAndTheOthersMove)
     MakeTable(here / "BaseSong.db", 30);
     MakeTable(here / "Jingles.db", 4);
     MakeTable(there / "BaseSong.db", 1);
-    int ready[2], release[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    ASSERT_EQ(::pipe(release), 0);
-    const pid_t studio = ::fork();
-    ASSERT_GE(studio, 0);
-    if (studio == 0) {
-        ::close(release[1]);
-        auto table = ParadoxTable::Open(there / "BaseSong.db");
-        table->HoldWriter();
-        char byte = 1;
-        (void)!::write(ready[1], &byte, 1);
-        (void)!::read(release[0], &byte, 1);
-        ::_exit(0);
+    std::vector<TExchangeProblem> problems;
+    {
+        HeldWriter studio(there / "BaseSong.db");
+        ASSERT_TRUE(studio.held());
+        problems = CopyTables(here, there, TExchangeKind::All, {}, {}, quick);
     }
-    ::close(release[0]);
-    ::close(ready[1]);
-    char byte = 0;
-    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
-    const auto problems = CopyTables(here, there, TExchangeKind::All, {}, {}, quick);
-    ::close(release[1]);
-    ::close(ready[0]);
-    int status = 0;
-    ::waitpid(studio, &status, 0);
 
     ASSERT_EQ(problems.size(), 1u);
     EXPECT_EQ(problems[0].Dialog, "NoRename");

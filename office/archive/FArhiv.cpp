@@ -31,11 +31,6 @@ QString Q(const std::string& text)
     return QString::fromStdString(text);
 }
 
-fs::path BasesOnDisk()
-{
-    return ResolveStoredPath(OfficeSettings.Bases);
-}
-
 const TArchiveProgress& ProgressWindow()
 {
     static const TArchiveProgress progress = [](int percent, const std::string& table) {
@@ -170,7 +165,7 @@ void TArhForm::SBAllClick()
 void TArhForm::ReadRestores()
 {
     ListRestore->clear();
-    for (const TRestorePoint& point : ReadRestorePoints(ArchiveFolderOf(BasesOnDisk()))) {
+    for (const TRestorePoint& point : ReadRestorePoints(ArchiveFolderOf(DatabaseFolderOnDisk()))) {
         auto* item = new QListWidgetItem(Q(DateToStr(point.Made) + " " + TimeToStr(point.Made) +
                                            " - " + point.File.filename().string()),
                                          ListRestore);
@@ -185,7 +180,7 @@ bool TArhForm::ExportBase()
     for (int row = 0; row < ListBase->count(); ++row)
         ticked[ListBase->item(row)->data(Qt::UserRole).toInt()] =
             ListBase->item(row)->checkState() == Qt::Checked;
-    const fs::path bases = BasesOnDisk();
+    const fs::path bases = DatabaseFolderOnDisk();
     const fs::path zip = ArchiveFileFor(ArchiveFolderOf(bases), Now());
     bool sound = false;
     try {
@@ -251,8 +246,8 @@ void TArhForm::SBRestoreClick()
             mtConfirmation, mbYesNo) != mrYes)
         return;
     try {
-        RestoreTableArchive(item->data(Qt::UserRole).toString().toStdString(), BasesOnDisk(),
-                            CatalogueStructureProblem, ProgressWindow());
+        RestoreTableArchive(item->data(Qt::UserRole).toString().toStdString(),
+                            DatabaseFolderOnDisk(), CatalogueStructureProblem, ProgressWindow());
     } catch (const Exception& failure) {
         CloseProgress();
         DataBaseMessage(failure.message(), mtError, mbOKOnly);

@@ -14,6 +14,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include "office/archive/ArchiveStation.h"
 #include "office/shell/OfficeSettings.h"
 #include "office/shell/OfficeTypes.h"
 #include "platform/rtl/Exceptions.h"
@@ -34,21 +35,6 @@ namespace fs = std::filesystem;
 QString Q(const std::string& text)
 {
     return QString::fromStdString(text);
-}
-
-fs::path BasesOnDisk()
-{
-    return ResolveStoredPath(OfficeSettings.Bases);
-}
-
-TModalResult Message(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons)
-{
-    MessageDialogRequest request;
-    request.title = "Обмен базами данных в сети";
-    request.text = text;
-    request.type = type;
-    request.buttons = buttons;
-    return Dialogs().MessageDialog(request);
 }
 
 // The texts of the problems, by the dialog that tells them.
@@ -196,16 +182,16 @@ TExchangeModes TFrmChange::Modes() const
 
 bool TFrmChange::Ask(const char* question)
 {
-    return Message(question, mtConfirmation, mbYesNo) == mrYes;
+    return DataBaseMessage(question, mtConfirmation, mbYesNo) == mrYes;
 }
 
 bool TFrmChange::CheckExists(const fs::path& folder, TExchangeKind kind)
 {
     PBar->setValue(0);
     for (const auto& [number, file] : MissingTables(folder, kind, Modes()))
-        if (Message("Таблица \"" + GetTableDescriptor(number)->description + "\" (" +
-                        file.string() + ") отсутствует. Продолжить?",
-                    mtWarning, mbYesNo) != mrYes)
+        if (DataBaseMessage("Таблица \"" + GetTableDescriptor(number)->description + "\" (" +
+                                file.string() + ") отсутствует. Продолжить?",
+                            mtWarning, mbYesNo) != mrYes)
             return false;
     return true;
 }
@@ -217,7 +203,7 @@ void TFrmChange::CopyFiles(const fs::path& from, const fs::path& to, TExchangeKi
     std::error_code error;
     for (const fs::path& folder : {from, to})
         if (!fs::is_directory(folder, error)) {
-            Message("Папка " + folder.string() + " не существует", mtError, mbOKOnly);
+            DataBaseMessage("Папка " + folder.string() + " не существует", mtError, mbOKOnly);
             LProgress->hide();
             PBar->hide();
             return;
@@ -232,11 +218,11 @@ void TFrmChange::CopyFiles(const fs::path& from, const fs::path& to, TExchangeKi
         },
         waits);
     for (const TExchangeProblem& problem : problems)
-        Message(ProblemText(problem), problem.Dialog == "Structure" ? mtWarning : mtError,
-                mbOKOnly);
+        DataBaseMessage(ProblemText(problem), problem.Dialog == "Structure" ? mtWarning : mtError,
+                        mbOKOnly);
     LProgress->hide();
     PBar->hide();
-    Message("Обмен базами выполнен", mtInformation, mbOKOnly);
+    DataBaseMessage("Обмен базами выполнен", mtInformation, mbOKOnly);
     WritePath();
 }
 
@@ -255,7 +241,7 @@ void TFrmChange::Import(TExchangeKind kind)
         return;
     const fs::path remote = ResolveStoredPath(EPath->text().toStdString());
     if (CheckExists(remote, kind))
-        CopyFiles(remote, BasesOnDisk(), kind);
+        CopyFiles(remote, DatabaseFolderOnDisk(), kind);
     // Missing tables are made and older structures brought up to date.
     ShowProgress("Проверка баз данных", 0);
     TDataBaseCheck check;
@@ -268,18 +254,18 @@ void TFrmChange::Export(TExchangeKind kind)
 {
     if (!Ask("Выгрузить базы в папку обмена? Базы в папке обмена будут заменены."))
         return;
-    if (CheckExists(BasesOnDisk(), kind))
-        CopyFiles(BasesOnDisk(), ResolveStoredPath(EPath->text().toStdString()), kind);
+    if (CheckExists(DatabaseFolderOnDisk(), kind))
+        CopyFiles(DatabaseFolderOnDisk(), ResolveStoredPath(EPath->text().toStdString()), kind);
 }
 
 void TFrmChange::CreateZipFile(TExchangeKind kind)
 {
     try {
-        const fs::path zip = CreateExchangeZip(BasesOnDisk(), kind, Modes(), Now());
+        const fs::path zip = CreateExchangeZip(DatabaseFolderOnDisk(), kind, Modes(), Now());
         raise();
-        Message("Архив сохранён: " + zip.string(), mtInformation, mbOKOnly);
+        DataBaseMessage("Архив сохранён: " + zip.string(), mtInformation, mbOKOnly);
     } catch (const Exception& failure) {
-        Message(failure.message(), mtError, mbOKOnly);
+        DataBaseMessage(failure.message(), mtError, mbOKOnly);
     }
 }
 

@@ -2,9 +2,6 @@
 // folder with every row, and refused whole when damaged.
 #include <gtest/gtest.h>
 
-extern "C" {
-#include <paradox.h>
-}
 #include <zip.h>
 
 #include <fcntl.h>
@@ -16,7 +13,9 @@ extern "C" {
 #include <functional>
 #include <string>
 
+#include "office/archive/HeldWriterTestSupport.h"
 #include "office/archive/TableArchive.h"
+#include "platform/db/paradox/PxlibRecords.h"
 #include "platform/testing/TempFolder.h"
 
 namespace {
@@ -54,33 +53,6 @@ fs::path MakeTable(const fs::path& folder, const std::string& name, int statemen
     for (int s = 0; s < statements; ++s)
         AppendRows(file, s);
     return file;
-}
-
-// The records pxlib reads, every one of them; -1 when it cannot.
-int PxlibRecords(const fs::path& file)
-{
-    PX_boot();
-    pxdoc_t* doc = PX_new();
-    int records = -1;
-    if (PX_open_file(doc, file.c_str()) == 0) {
-        records = PX_get_num_records(doc);
-        for (int r = 0; r < records; ++r) {
-            pxval_t** values = PX_retrieve_record(doc, r);
-            if (!values) {
-                records = -1;
-                break;
-            }
-            for (int f = 0; f < PX_get_num_fields(doc); ++f) {
-                if (values[f]->type == pxfAlpha && !values[f]->isnull)
-                    doc->free(doc, values[f]->value.str.val);
-                doc->free(doc, values[f]);
-            }
-            doc->free(doc, values);
-        }
-        PX_close(doc);
-    }
-    PX_delete(doc);
-    return records;
 }
 
 // Writes a ZIP of the given entries (name, bytes) as an outside program might.
@@ -269,17 +241,30 @@ TEST(TableArchive, ATableOfAStructureNotKnownIsRefused)
     EXPECT_EQ(check.Problems.front(), "BaseSong.db: поле Share неизвестно");
 }
 
-TEST(TableArchive, ATableThatCannotBeReplacedPutsTheOthersBack)
-{
+// Two tables archived, then changed: what a failed restore must leave as it is.
+class ArchivedPair : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        fs::create_directories(bases);
+        first = MakeTable(bases, "AdvRoll.db", 1);
+        second = MakeTable(bases, "BaseSong.db", 1);
+        WriteTableArchive({first, second}, zip);
+        AppendRows(first, 3);
+        AppendRows(second, 3);
+        firstBefore = DigestTable(first).Digest;
+        secondBefore = DigestTable(second).Digest;
+    }
+
     TempFolder dir;
-    const fs::path bases = dir.path() / "Bases";
-    fs::create_directories(bases);
-    const fs::path first = MakeTable(bases, "AdvRoll.db", 1);
-    const fs::path second = MakeTable(bases, "BaseSong.db", 1);
-    const fs::path zip = dir.path() / "ZM.zip";
-    WriteTableArchive({first, second}, zip);
-    AppendRows(first, 3);
-    const uint64_t firstBefore = DigestTable(first).Digest;
+    fs::path bases = dir.path() / "Bases";
+    fs::path zip = dir.path() / "ZM.zip";
+    fs::path first, second;
+    uint64_t firstBefore = 0, secondBefore = 0;
+};
+
+TEST_F(ArchivedPair, ATableThatCannotBeReplacedPutsTheOthersBack)
+{
     // Where the second table was, something no file can be renamed over.
     fs::remove(second);
     fs::create_directories(second / "inside");
@@ -295,48 +280,15 @@ TEST(TableArchive, ATableThatCannotBeReplacedPutsTheOthersBack)
     EXPECT_TRUE(fs::is_directory(second / "inside"));
 }
 
-TEST(TableArchive, ATableHeldByAWriterIsNotReplaced)
+TEST_F(ArchivedPair, ATableHeldByAWriterIsNotReplaced)
 {
-    TempFolder dir;
-    const fs::path bases = dir.path() / "Bases";
-    fs::create_directories(bases);
-    const fs::path first = MakeTable(bases, "AdvRoll.db", 1);
-    const fs::path second = MakeTable(bases, "BaseSong.db", 1);
-    const fs::path zip = dir.path() / "ZM.zip";
-    WriteTableArchive({first, second}, zip);
-    AppendRows(first, 3);
-    AppendRows(second, 3);
-    const uint64_t firstBefore = DigestTable(first).Digest;
-    const uint64_t secondBefore = DigestTable(second).Digest;
-
-    // Another program holds the second table's writer lock through the whole restore, as
-    // one that looks a row up and then writes it does.
-    int ready[2], release[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    ASSERT_EQ(::pipe(release), 0);
-    const pid_t studio = ::fork();
-    ASSERT_GE(studio, 0);
-    if (studio == 0) {
-        ::close(release[1]);
-        auto table = ParadoxTable::Open(second);
-        table->HoldWriter();
-        char byte = 1;
-        (void)!::write(ready[1], &byte, 1);
-        (void)!::read(release[0], &byte, 1);
-        ::_exit(0);
-    }
-    ::close(release[0]);
-    ::close(ready[1]);
-    char byte = 0;
-    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    // Another program holds the second table's writer lock through the whole restore.
+    HeldWriter studio(second);
+    ASSERT_TRUE(studio.held());
     const int wait = paradox::DefaultLockTimeoutMs();
     paradox::SetDefaultLockTimeoutMs(300);
     EXPECT_THROW(RestoreTableArchive(zip, bases), EArchiveError);
     paradox::SetDefaultLockTimeoutMs(wait);
-    ::close(release[1]);
-    ::close(ready[0]);
-    int status = 0;
-    ::waitpid(studio, &status, 0);
     EXPECT_EQ(DigestTable(first).Digest, firstBefore);
     EXPECT_EQ(DigestTable(second).Digest, secondBefore);
 }

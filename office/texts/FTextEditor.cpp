@@ -26,6 +26,7 @@
 #include "platform/ui/Dialogs.h"
 #include "shared/RichText.h"
 #include "shared/ZMFolder.h"
+#include "shared/station/DataBase.h"
 #include "shared/station/StationTables.h"
 #include "shared/station/TablePaths.h"
 
@@ -36,16 +37,6 @@ namespace fs = std::filesystem;
 QString Q(const std::string& text)
 {
     return QString::fromStdString(text);
-}
-
-TModalResult Message(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons)
-{
-    MessageDialogRequest request;
-    request.title = "Менеджер объявлений";
-    request.text = text;
-    request.type = type;
-    request.buttons = buttons;
-    return Dialogs().MessageDialog(request);
 }
 
 fs::path TextsFolder()
@@ -268,8 +259,8 @@ void TTextEditor::Init()
             folder_->SelectPath(current.empty() ? texts.string()
                                                 : fs::path(current).parent_path().string());
         } else {
-            Message("Папка текстовых объявлений не существует!\r" + texts.string(), mtError,
-                    mbOKOnly);
+            DataBaseMessage("Папка текстовых объявлений не существует!\r" + texts.string(), mtError,
+                            mbOKOnly);
         }
     }
     TextEditorState().Changed = false;
@@ -285,8 +276,8 @@ bool TTextEditor::CheckChange()
 {
     if (!TextEditorState().Changed)
         return true;
-    switch (Message("Измененный текст не был сохранен. Сохранить текст?", mtConfirmation,
-                    mbYesNoCancel)) {
+    switch (DataBaseMessage("Измененный текст не был сохранен. Сохранить текст?", mtConfirmation,
+                            mbYesNoCancel)) {
         case mrCancel:
             return false;
         case mrYes:
@@ -370,7 +361,7 @@ void TTextEditor::OpenRow(int row)
                 std::string text = "Текст " + path + " открыт с исправлениями:";
                 for (const std::string& line : mended)
                     text += "\n" + line;
-                Message(text, mtWarning, mbOKOnly);
+                DataBaseMessage(text, mtWarning, mbOKOnly);
             }
         } catch (const ERichTextError&) {
             MemoTxt->setPlainText(Q("Ошибка: Файл " + path + " не открыт."));
@@ -442,7 +433,7 @@ void TTextEditor::SaveText()
     try {
         SaveTextFile(state.CurrentFile, *saved);
     } catch (const ERichTextError&) {
-        Message("Ошибка создания файла " + state.CurrentFile, mtError, mbOKOnly);
+        DataBaseMessage("Ошибка создания файла " + state.CurrentFile, mtError, mbOKOnly);
         if (const auto rows = SGTexts->selectionModel()->selectedRows(); !rows.empty())
             OpenRow(rows.front().row());
         return;
@@ -460,7 +451,7 @@ void TTextEditor::SbSaveAsClick()
     const std::string path = ChosenFolder() + answer + ".RTF";
     std::error_code error;
     if (fs::exists(path, error) &&
-        Message("Файл " + path + " уже существует! Заменить?", mtWarning, mbYesNo) != mrYes)
+        DataBaseMessage("Файл " + path + " уже существует! Заменить?", mtWarning, mbYesNo) != mrYes)
         return;
     TextEditorState().CurrentFile = path;
     SaveText();
@@ -477,17 +468,17 @@ void TTextEditor::SBNewTextClick()
     std::string path = ChosenFolder() + answer;
     const std::string extension = UpperExtension(path);
     if (extension != ".RTF" && extension != ".TXT")
-        path += Message("Создать файл c расширение RTF ?", mtConfirmation, mbYesNo) == mrYes
+        path += DataBaseMessage("Создать файл c расширение RTF ?", mtConfirmation, mbYesNo) == mrYes
                     ? ".RTF"
                     : ".TXT";
     std::error_code error;
     if (fs::exists(path, error)) {
-        Message("Файл " + path + " уже существует", mtError, mbOKOnly);
+        DataBaseMessage("Файл " + path + " уже существует", mtError, mbOKOnly);
         return;
     }
     UniqueFd created(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
     if (!created || created.close() != 0) {
-        Message("Error create file " + path, mtError, mbOKOnly);
+        DataBaseMessage("Error create file " + path, mtError, mbOKOnly);
         return;
     }
     TextEditorState().CurrentFile = path;
@@ -507,11 +498,11 @@ void TTextEditor::SBRenameClick()
     const fs::path renamed = old.parent_path() / answer;
     std::error_code error;
     if (fs::exists(renamed, error)) {
-        Message("Объявление " + answer + " уже существует!", mtError, mbOKOnly);
+        DataBaseMessage("Объявление " + answer + " уже существует!", mtError, mbOKOnly);
         return;
     }
     if (::link(old.c_str(), renamed.c_str()) != 0 || ::unlink(old.c_str()) != 0) {
-        Message("Невозможно переименовать объявление!", mtError, mbOKOnly);
+        DataBaseMessage("Невозможно переименовать объявление!", mtError, mbOKOnly);
         return;
     }
     state.CurrentFile = renamed.string();
@@ -527,15 +518,17 @@ void TTextEditor::SBDelClick()
         return;
     const std::string scheduleName = ScheduleName(TextsFolder(), path);
     const auto assignment = FirstAssignment(TextSetPath(), scheduleName);
-    if (Message("Вы действительно хотите удалить " + path + " ?", mtConfirmation, mbYesNo) != mrYes)
+    if (DataBaseMessage("Вы действительно хотите удалить " + path + " ?", mtConfirmation,
+                        mbYesNo) != mrYes)
         return;
-    if (assignment && Message("Объявление имеет назначение " + DateToStr(assignment->Date) + " в " +
-                                  TimeToStr(assignment->Time) + " . Продолжить удаление ?",
-                              mtWarning, mbYesNo) != mrYes)
+    if (assignment &&
+        DataBaseMessage("Объявление имеет назначение " + DateToStr(assignment->Date) + " в " +
+                            TimeToStr(assignment->Time) + " . Продолжить удаление ?",
+                        mtWarning, mbYesNo) != mrYes)
         return;
     DeleteAssignments(TextSetPath(), scheduleName);
     std::error_code error;
     if (fs::exists(path, error) && !fs::remove(path, error))
-        Message("Файл удалить невозможно - отказ в доступе", mtError, mbOKOnly);
+        DataBaseMessage("Файл удалить невозможно - отказ в доступе", mtError, mbOKOnly);
     ShowFiles();
 }

@@ -16,6 +16,7 @@
 #include "platform/rtl/StoredPath.h"
 #include "platform/ui/Dialogs.h"
 #include "shared/RichText.h"
+#include "shared/station/DataBase.h"
 
 namespace {
 
@@ -29,16 +30,6 @@ QString Q(const std::string& text)
 fs::path TextsFolder()
 {
     return ResolveStoredPath(OfficeSettings.TextMsg);
-}
-
-TModalResult Message(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons)
-{
-    MessageDialogRequest request;
-    request.title = "Восстановление удаленных объявлений";
-    request.text = text;
-    request.type = type;
-    request.buttons = buttons;
-    return Dialogs().MessageDialog(request);
 }
 
 constexpr int LeastListWidth = 200;
@@ -76,8 +67,9 @@ TFrTextRestore::TFrTextRestore(QWidget* parent) : QDialog(parent)
     connect(SGTexts, &QTableWidget::cellClicked, this, [this](int row, int) { Preview(row); });
     connect(SGTexts, &QTableWidget::cellDoubleClicked, this, [this](int row, int) {
         Preview(row);
-        if (!chosen_.empty() && Message("Вы действительно хотите восстановить " + chosen_ + " ?",
-                                        mtConfirmation, mbYesNo) == mrYes)
+        if (!chosen_.empty() &&
+            DataBaseMessage("Вы действительно хотите восстановить " + chosen_ + " ?",
+                            mtConfirmation, mbYesNo) == mrYes)
             RestoreFile();
     });
     connect(BtnSave, &QPushButton::clicked, this, [this] { RestoreFile(); });
@@ -141,7 +133,7 @@ void TFrTextRestore::RestoreFile()
         return;
     const std::string problem = RestoreSetAside(TextsFolder(), chosen_, previewRich_);
     if (!problem.empty()) {
-        Message(problem, mtError, mbOKOnly);
+        DataBaseMessage(problem, mtError, mbOKOnly);
         return;
     }
     ShowFiles();
