@@ -39,7 +39,8 @@ std::string DocumentToPlainText(const QTextDocument& document);
 void PlainTextToDocument(std::string_view text, QTextDocument& document);
 
 // Reads a text file into the document by its extension (an empty ".RTF" file is an empty
-// text); what `RtfToDocument` mended is returned. Throws ERichTextError when the file cannot be read or is not rich text.
+// text); what `RtfToDocument` mended is returned. Throws ERichTextError when the file cannot be
+// read or is not rich text.
 std::vector<std::string> LoadTextFile(const std::filesystem::path& file, QTextDocument& document);
 // Writes the document by the file's extension, through a temporary file renamed into place,
 // so a failed save leaves the old text. Throws ERichTextError.
