@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "office/shell/OfficeSettings.h"
+#include "platform/rtl/IniFile.h"
 #include "platform/rtl/StoredPath.h"
 #include "platform/rtl/Text.h"
 #include "shared/station/DataBaseCatalogue.h"
@@ -62,6 +63,26 @@ std::vector<TRestorePoint> ReadRestorePoints(const fs::path& folder)
             !TryEncodeDate(year, month, day, date) || !TryEncodeTime(hour, minute, second, 0, time))
             continue;
         points.push_back({entry->path(), date + time});
+    }
+    std::sort(points.begin(), points.end(),
+              [](const TRestorePoint& a, const TRestorePoint& b) { return a.Made > b.Made; });
+    return points;
+}
+
+std::vector<TRestorePoint> ReadBackupPoints(const fs::path& basesFolder)
+{
+    std::vector<TRestorePoint> points;
+    TIniFile ini(basesFolder / "ZM.ini");
+    for (const std::string& name : ini.ReadSection("Backup")) {
+        const std::string value = Trim(ini.ReadString("Backup", name, ""));
+        const size_t blank = value.find(' ');
+        TDateTime date = 0, time = 0;
+        if (name.empty() || name.find('/') != std::string::npos ||
+            name.find('\\') != std::string::npos || blank == std::string::npos ||
+            !TryStrToDate(value.substr(0, blank), date) ||
+            !TryStrToTime(Trim(value.substr(blank)), time))
+            continue;
+        points.push_back({basesFolder / "Backup" / name, date + time, false});
     }
     std::sort(points.begin(), points.end(),
               [](const TRestorePoint& a, const TRestorePoint& b) { return a.Made > b.Made; });

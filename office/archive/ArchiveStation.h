@@ -29,12 +29,18 @@ std::filesystem::path ArchiveFolderOf(const std::filesystem::path& basesFolder);
 std::filesystem::path ArchiveFileFor(const std::filesystem::path& folder, TDateTime made);
 
 struct TRestorePoint {
-    std::filesystem::path File;
+    std::filesystem::path File;  // an archive, or a daily backup's folder
     TDateTime Made = 0;
+    bool Archive = true;
 };
 // The archives of the folder, newest first; files whose name does not carry a valid date
 // and time are left out.
 std::vector<TRestorePoint> ReadRestorePoints(const std::filesystem::path& folder);
+
+// The daily backups ZM.ini of the database folder records (section "Backup": the weekday
+// folder's name and when it was made), newest first; a record whose date and time do not
+// read is left out. Their folders lie in "Backup" of the database folder.
+std::vector<TRestorePoint> ReadBackupPoints(const std::filesystem::path& basesFolder);
 
 // Empty when the archived table is one of the catalogue and every column of it is known to
 // the catalogue; else the reason (a table or column of a newer structure).

@@ -44,6 +44,19 @@ TEST(ArchiveStation, RestorePointsAreTheArchivesNewestFirst)
     EXPECT_TRUE(ReadRestorePoints(dir.path() / "none").empty());
 }
 
+TEST(ArchiveStation, DailyBackupsWithAReadableDateAreRestorePoints)
+{
+    TempFolder dir;
+    dir.write("ZM.ini",
+              "[Backup]\nMonday=29.01.2024 23:59:00\nTuesday=30.01.2024 23:59:01\nFriday=0\n"
+              "Sunday=never\n");
+    const auto points = ReadBackupPoints(dir.path());
+    ASSERT_EQ(points.size(), 2u);
+    EXPECT_EQ(points[0].File, dir.path() / "Backup" / "Tuesday");
+    EXPECT_FALSE(points[0].Archive);
+    EXPECT_DOUBLE_EQ(points[1].Made, EncodeDate(2024, 1, 29) + EncodeTime(23, 59, 0, 0));
+}
+
 TEST(ArchiveStation, OnlyStructuresOfTheCatalogueAreAccepted)
 {
     using paradox::FieldType;

@@ -165,11 +165,18 @@ void TArhForm::SBAllClick()
 void TArhForm::ReadRestores()
 {
     ListRestore->clear();
-    for (const TRestorePoint& point : ReadRestorePoints(ArchiveFolderOf(DatabaseFolderOnDisk()))) {
+    std::vector<TRestorePoint> points = ReadRestorePoints(ArchiveFolderOf(DatabaseFolderOnDisk()));
+    for (TRestorePoint& backup : ReadBackupPoints(DatabaseFolderOnDisk()))
+        points.push_back(std::move(backup));
+    std::stable_sort(
+        points.begin(), points.end(),
+        [](const TRestorePoint& a, const TRestorePoint& b) { return a.Made > b.Made; });
+    for (const TRestorePoint& point : points) {
         auto* item = new QListWidgetItem(Q(DateToStr(point.Made) + " " + TimeToStr(point.Made) +
                                            " - " + point.File.filename().string()),
                                          ListRestore);
         item->setData(Qt::UserRole, Q(point.File.string()));
+        item->setData(Qt::UserRole + 1, point.Archive);
     }
 }
 
@@ -217,17 +224,28 @@ void TArhForm::SBCheckClick()
         DataBaseMessage("Выберите архив для проверки", mtWarning, mbOKOnly);
         return;
     }
-    const TArchiveCheck check = CheckTableArchive(item->data(Qt::UserRole).toString().toStdString(),
-                                                  CatalogueStructureProblem, ProgressWindow());
+    const std::string file = item->data(Qt::UserRole).toString().toStdString();
+    const bool archive = item->data(Qt::UserRole + 1).toBool();
+    std::vector<std::string> problems;
+    size_t tables = 0;
+    if (archive) {
+        const TArchiveCheck check =
+            CheckTableArchive(file, CatalogueStructureProblem, ProgressWindow());
+        problems = check.Problems;
+        tables = check.Tables.size();
+    } else {
+        problems = CheckTableFolder(file);
+    }
     CloseProgress();
-    if (check.Sound()) {
-        DataBaseMessage("Архив в порядке: таблиц " + std::to_string(check.Tables.size()) +
-                            ", все записи прочитаны.",
+    if (problems.empty()) {
+        DataBaseMessage(archive ? "Архив в порядке: таблиц " + std::to_string(tables) +
+                                      ", все записи прочитаны."
+                                : std::string("Копия в порядке: все записи прочитаны."),
                         mtInformation, mbOKOnly);
         return;
     }
     std::string text = "Архив повреждён:";
-    for (const std::string& problem : check.Problems)
+    for (const std::string& problem : problems)
         text += "\n" + problem;
     DataBaseMessage(text, mtError, mbOKOnly);
 }
@@ -245,9 +263,20 @@ void TArhForm::SBRestoreClick()
                 item->text().section(" - ", 0, 0).toStdString() + " ?",
             mtConfirmation, mbYesNo) != mrYes)
         return;
+    const std::string file = item->data(Qt::UserRole).toString().toStdString();
+    const bool archive = item->data(Qt::UserRole + 1).toBool();
+    std::error_code error;
+    if (!archive && !fs::is_directory(file, error)) {
+        DataBaseMessage("Папка " + file + " отсутствует. Восстановление невозможно!", mtError,
+                        mbOKOnly);
+        return;
+    }
     try {
-        RestoreTableArchive(item->data(Qt::UserRole).toString().toStdString(),
-                            DatabaseFolderOnDisk(), CatalogueStructureProblem, ProgressWindow());
+        if (archive)
+            RestoreTableArchive(file, DatabaseFolderOnDisk(), CatalogueStructureProblem,
+                                ProgressWindow());
+        else
+            RestoreTableFolder(file, DatabaseFolderOnDisk());
     } catch (const Exception& failure) {
         CloseProgress();
         DataBaseMessage(failure.message(), mtError, mbOKOnly);

@@ -288,6 +288,58 @@ void MoveFiles(const std::vector<std::string>& names, const fs::path& from, cons
     }
 }
 
+// Puts the files of `incoming` in place of their namesakes in `folder`. The tables about to
+// be replaced are copied whole (under the engine's lock) before any of them is touched, and
+// put back when one file cannot take its place. Throws EArchiveError.
+void ReplaceTables(const fs::path& incomingFolder, const std::vector<std::string>& tables,
+                   const fs::path& folder)
+{
+    ScratchFolder aside(folder, "restore-old");
+    std::vector<std::string> incomingNames;
+    for (const auto& entry : fs::directory_iterator(incomingFolder))
+        incomingNames.push_back(entry.path().filename().string());
+    std::sort(incomingNames.begin(), incomingNames.end());
+    std::error_code error;
+    for (const std::string& table : tables) {
+        const fs::path current = folder / table;
+        if (!fs::is_regular_file(current, error))
+            continue;
+        try {
+            paradox::CopyTableFiles(current, aside.path());
+        } catch (const Exception& failure) {
+            throw EArchiveError("Таблица " + current.string() +
+                                " не сохранена, базы не восстановлены: " + failure.message());
+        }
+    }
+    std::vector<std::string> saved;
+    for (const auto& entry : fs::directory_iterator(aside.path()))
+        saved.push_back(entry.path().filename().string());
+
+    std::vector<std::string> moved;
+    try {
+        MoveFiles(incomingNames, incomingFolder, folder, moved);
+    } catch (const EArchiveError& failure) {
+        // Put back what was replaced; files that had no namesake go.
+        const std::set<std::string> savedSet(saved.begin(), saved.end());
+        std::string left;
+        for (const std::string& name : moved) {
+            if (savedSet.count(name)) {
+                fs::rename(aside.path() / name, folder / name, error);
+                if (error)
+                    left += "\n" + (folder / name).string() + ": " + error.message();
+            } else {
+                fs::remove(folder / name, error);
+            }
+        }
+        if (left.empty())
+            throw EArchiveError(failure.message() + "\nБазы оставлены прежними.");
+        aside.Keep();
+        throw EArchiveError(failure.message() +
+                            "\nНе все таблицы возвращены, их копии остались в папке " +
+                            aside.path().string() + ":" + left);
+    }
+}
+
 }  // namespace
 
 TArchivedTable DigestTable(const fs::path& tableFile)
@@ -441,56 +493,56 @@ std::vector<std::string> RestoreTableArchive(const fs::path& zipFile, const fs::
         throw EArchiveError(text);
     }
 
-    // The tables about to be replaced, copied whole (under the engine's lock) before any of
-    // them is touched.
-    ScratchFolder aside(folder, "restore-old");
-    std::vector<std::string> incomingNames;
-    for (const auto& entry : fs::directory_iterator(incoming.path()))
-        incomingNames.push_back(entry.path().filename().string());
-    std::sort(incomingNames.begin(), incomingNames.end());
-    std::error_code error;
-    for (const TArchivedTable& table : check.Tables) {
-        const fs::path current = folder / table.File;
-        if (!fs::is_regular_file(current, error))
-            continue;
-        try {
-            paradox::CopyTableFiles(current, aside.path());
-        } catch (const Exception& failure) {
-            throw EArchiveError("Таблица " + current.string() +
-                                " не сохранена, базы не восстановлены: " + failure.message());
-        }
-    }
-    std::vector<std::string> saved;
-    for (const auto& entry : fs::directory_iterator(aside.path()))
-        saved.push_back(entry.path().filename().string());
-
-    std::vector<std::string> moved;
-    try {
-        MoveFiles(incomingNames, incoming.path(), folder, moved);
-    } catch (const EArchiveError& failure) {
-        // Put back what was replaced; files the archive brought that had no namesake go.
-        const std::set<std::string> savedSet(saved.begin(), saved.end());
-        std::string left;
-        for (const std::string& name : moved) {
-            if (savedSet.count(name)) {
-                fs::rename(aside.path() / name, folder / name, error);
-                if (error)
-                    left += "\n" + (folder / name).string() + ": " + error.message();
-            } else {
-                fs::remove(folder / name, error);
-            }
-        }
-        if (left.empty())
-            throw EArchiveError(failure.message() + "\nБазы оставлены прежними.");
-        aside.Keep();
-        throw EArchiveError(failure.message() +
-                            "\nНе все таблицы возвращены, их копии остались в папке " +
-                            aside.path().string() + ":" + left);
-    }
-    if (progress)
-        progress(100, zipFile.filename().string());
     std::vector<std::string> restored;
     for (const TArchivedTable& table : check.Tables)
         restored.push_back(table.File);
+    ReplaceTables(incoming.path(), restored, folder);
+    if (progress)
+        progress(100, zipFile.filename().string());
     return restored;
+}
+
+std::vector<std::string> CheckTableFolder(const fs::path& folder)
+{
+    std::vector<std::string> problems;
+    std::error_code error;
+    for (fs::directory_iterator entry(folder, error), end; !error && entry != end;
+         entry.increment(error)) {
+        if (LowerCaseAscii(entry->path().extension().string()) != ".db")
+            continue;
+        try {
+            DigestTable(entry->path());
+        } catch (const Exception& failure) {
+            problems.push_back(entry->path().filename().string() + ": " + failure.message());
+        }
+    }
+    if (error)
+        problems.push_back(folder.string() + ": " + error.message());
+    return problems;
+}
+
+std::vector<std::string> RestoreTableFolder(const fs::path& backupFolder, const fs::path& folder)
+{
+    ScratchFolder incoming(folder, "restore-new");
+    std::vector<std::string> tables;
+    std::error_code error;
+    for (fs::directory_iterator entry(backupFolder, error), end; !error && entry != end;
+         entry.increment(error)) {
+        if (LowerCaseAscii(entry->path().extension().string()) != ".db" ||
+            !entry->is_regular_file(error))
+            continue;
+        try {
+            paradox::CopyTableFiles(entry->path(), incoming.path());
+            DigestTable(incoming.path() / entry->path().filename());
+        } catch (const Exception& failure) {
+            throw EArchiveError("Копия " + entry->path().string() +
+                                " не читается, базы не восстановлены: " + failure.message());
+        }
+        tables.push_back(entry->path().filename().string());
+    }
+    if (error)
+        throw EArchiveError("Папка " + backupFolder.string() + " не читается: " + error.message());
+    std::sort(tables.begin(), tables.end());
+    ReplaceTables(incoming.path(), tables, folder);
+    return tables;
 }

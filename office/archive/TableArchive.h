@@ -76,3 +76,12 @@ std::vector<std::string> RestoreTableArchive(const std::filesystem::path& zipFil
                                              const std::filesystem::path& folder,
                                              const TStructureCheck& structure = {},
                                              const TArchiveProgress& progress = {});
+
+// Every table file of a folder of copies (a daily backup) read through the engine; one line
+// per table that does not read.
+std::vector<std::string> CheckTableFolder(const std::filesystem::path& folder);
+// Replaces the tables of `folder` by those of a folder of copies, the same way as from an
+// archive: every copy must read first, and the replaced tables come back when one cannot be
+// put in place. Returns the table files restored.
+std::vector<std::string> RestoreTableFolder(const std::filesystem::path& backupFolder,
+                                            const std::filesystem::path& folder);

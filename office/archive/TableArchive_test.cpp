@@ -241,6 +241,29 @@ TEST(TableArchive, ATableOfAStructureNotKnownIsRefused)
     EXPECT_EQ(check.Problems.front(), "BaseSong.db: поле Share неизвестно");
 }
 
+TEST(TableArchive, ADailyBackupIsRestoredWholeOrRefused)
+{
+    TempFolder dir;
+    const fs::path bases = dir.path() / "Bases";
+    const fs::path monday = dir.path() / "Backup" / "Monday";
+    fs::create_directories(bases);
+    fs::create_directories(monday);
+    MakeTable(monday, "BaseSong.db", 4);
+    const fs::path songs = MakeTable(bases, "BaseSong.db", 1);
+    const fs::path later = MakeTable(bases, "Later.db", 1);
+    EXPECT_TRUE(CheckTableFolder(monday).empty());
+    EXPECT_EQ(RestoreTableFolder(monday, bases), (std::vector<std::string>{"BaseSong.db"}));
+    EXPECT_EQ(PxlibRecords(songs), 4 * RowsPerStatement);
+    EXPECT_EQ(PxlibRecords(later), RowsPerStatement);
+
+    AppendRows(songs, 9);
+    const uint64_t before = DigestTable(songs).Digest;
+    dir.write("Backup/Monday/Jingles.db", "not a table");
+    EXPECT_EQ(CheckTableFolder(monday).size(), 1u);
+    EXPECT_THROW(RestoreTableFolder(monday, bases), EArchiveError);
+    EXPECT_EQ(DigestTable(songs).Digest, before);
+}
+
 // Two tables archived, then changed: what a failed restore must leave as it is.
 class ArchivedPair : public ::testing::Test {
 protected:
