@@ -39,11 +39,6 @@ QString Q(const std::string& text)
     return QString::fromStdString(text);
 }
 
-fs::path TextsFolder()
-{
-    return ResolveStoredPath(OfficeSettings.TextMsg);
-}
-
 std::string TextSetPath()
 {
     return GetTablePath(kTextSetTable);
@@ -252,7 +247,7 @@ void TTextEditor::Init()
         folder_ = std::make_unique<TZMFolder>(DLBT);
         folder_->OnFolderChange = [this] { ShowFiles(); };
         std::error_code error;
-        const fs::path texts = TextsFolder();
+        const fs::path texts = TextsFolderOnDisk();
         if (fs::is_directory(texts, error)) {
             folder_->SetRoot(texts.string());
             const std::string current = TextEditorState().CurrentFile;
@@ -506,8 +501,8 @@ void TTextEditor::SBRenameClick()
         return;
     }
     state.CurrentFile = renamed.string();
-    RenameAssignments(TextSetPath(), ScheduleName(TextsFolder(), old),
-                      ScheduleName(TextsFolder(), renamed));
+    RenameAssignments(TextSetPath(), ScheduleName(TextsFolderOnDisk(), old),
+                      ScheduleName(TextsFolderOnDisk(), renamed));
     ShowFiles();
 }
 
@@ -516,7 +511,7 @@ void TTextEditor::SBDelClick()
     const std::string path = TextEditorState().CurrentFile;
     if (path.empty())
         return;
-    const std::string scheduleName = ScheduleName(TextsFolder(), path);
+    const std::string scheduleName = ScheduleName(TextsFolderOnDisk(), path);
     const auto assignment = FirstAssignment(TextSetPath(), scheduleName);
     if (DataBaseMessage("Вы действительно хотите удалить " + path + " ?", mtConfirmation,
                         mbYesNo) != mrYes)

@@ -27,11 +27,6 @@ QString Q(const std::string& text)
     return QString::fromStdString(text);
 }
 
-fs::path TextsFolder()
-{
-    return ResolveStoredPath(OfficeSettings.TextMsg);
-}
-
 constexpr int LeastListWidth = 200;
 
 }  // namespace
@@ -79,7 +74,7 @@ TFrTextRestore::TFrTextRestore(QWidget* parent) : QDialog(parent)
 
 void TFrTextRestore::ShowFiles()
 {
-    const std::vector<std::string> names = ListSetAsideNames(TextsFolder());
+    const std::vector<std::string> names = ListSetAsideNames(TextsFolderOnDisk());
     SGTexts->setRowCount(static_cast<int>(names.size()));
     int chosenRow = names.empty() ? -1 : 0;
     for (size_t row = 0; row < names.size(); ++row) {
@@ -100,7 +95,7 @@ void TFrTextRestore::Preview(int row)
     SGTexts->selectRow(row);
     const QTableWidgetItem* item = SGTexts->item(row, 0);
     chosen_ = item ? item->text().toStdString() : std::string();
-    const fs::path file = TextsFolder() / (chosen_ + ".bak");
+    const fs::path file = TextsFolderOnDisk() / (chosen_ + ".bak");
     MemoTXT->clear();
     std::error_code error;
     if (chosen_.empty() || !fs::exists(file, error))
@@ -131,7 +126,7 @@ void TFrTextRestore::RestoreFile()
 {
     if (chosen_.empty())
         return;
-    const std::string problem = RestoreSetAside(TextsFolder(), chosen_, previewRich_);
+    const std::string problem = RestoreSetAside(TextsFolderOnDisk(), chosen_, previewRich_);
     if (!problem.empty()) {
         DataBaseMessage(problem, mtError, mbOKOnly);
         return;

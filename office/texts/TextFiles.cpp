@@ -5,7 +5,9 @@
 
 #include <unistd.h>
 
+#include "office/shell/OfficeSettings.h"
 #include "platform/db/sql/Query.h"
+#include "platform/rtl/StoredPath.h"
 #include "platform/rtl/Text.h"
 
 namespace fs = std::filesystem;
@@ -36,6 +38,11 @@ std::vector<std::string> NamesWithExtensions(const fs::path& folder,
 }
 
 }  // namespace
+
+fs::path TextsFolderOnDisk()
+{
+    return ResolveStoredPath(OfficeSettings.TextMsg);
+}
 
 std::vector<std::string> ListTextNames(const fs::path& folder)
 {

@@ -12,6 +12,9 @@
 
 #include "platform/rtl/DateTime.h"
 
+// The station's texts folder ("TextMsg") as a folder on disk.
+std::filesystem::path TextsFolderOnDisk();
+
 // The names of the ".TXT" and ".RTF" files of the folder (any letter case), sorted.
 std::vector<std::string> ListTextNames(const std::filesystem::path& folder);
 
