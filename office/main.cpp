@@ -4,6 +4,8 @@
 #include <QApplication>
 
 #include "office/advertising/AdvMain.h"
+#include "office/archive/FArhiv.h"
+#include "office/archive/Fr_Change.h"
 #include "office/dayedit/Fr_Plist.h"
 #include "office/library/FOrgPlist.h"
 #include "office/library/FrOrgCommands.h"
@@ -22,6 +24,7 @@
 #include "office/shell/FPresent.h"
 #include "office/shell/OfficeSettings.h"
 #include "office/shell/Zelmora.h"
+#include "office/texts/FTextForm.h"
 #include "platform/ui/WindowPlace.h"
 #include "shared/ProgramKind.h"
 
@@ -52,6 +55,9 @@ int main(int argc, char** argv)
     SetLauncherWindow(lbUpdateBase, AskAndShowMediaTableCheck);
     SetLauncherWindow(lbReport, ShowReportWindow);
     SetLauncherWindow(lbAds, ShowAdvManager);
+    SetLauncherWindow(lbArh, ShowArchiveWindow);
+    SetLauncherWindow(lbChange, ShowExchangeWindow);
+    SetLauncherWindow(lbText, ShowTextManager);
     SetLauncherWindow(lbBlock, ShowInfoBlocks);
     SetStartMediaCheck([] {
         if (IsUpdateAutoRun())
@@ -64,6 +70,9 @@ int main(int argc, char** argv)
     // The launcher is the main window and frees itself when it closes; closing it ends the
     // program. It stays hidden while its start sequence has not begun.
     auto* launcher = new TZMOffice_Main(arguments);
+    // The reminders, the forced archive and the command line's archive switches archive
+    // through the archive window; the start's archive check runs only after this.
+    launcher->ArchiveBases = ArchiveTablesNow;
     QObject::connect(launcher, &QObject::destroyed, &app, &QCoreApplication::quit);
     QObject::connect(&app, &QCoreApplication::aboutToQuit, CloseClockManager);
     QObject::connect(&app, &QCoreApplication::aboutToQuit, CloseReportWindow);
