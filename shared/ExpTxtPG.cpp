@@ -23,20 +23,17 @@ struct TKey {
 };
 
 const TKey kKeys[] = {
-    {"Prefix", &TExpTxtPGSettings::Prefix, false},
-    {"Root", &TExpTxtPGSettings::Root, false},
-    {"Ends", &TExpTxtPGSettings::Ends, false},
-    {"Ext", &TExpTxtPGSettings::Ext, false},
-    {"OutDir", &TExpTxtPGSettings::OutDir, false},
-    {"Title", &TExpTxtPGSettings::Title, true},
-    {"Descr", &TExpTxtPGSettings::Descr, true},
-    {"Type", &TExpTxtPGSettings::Type, true},
+    {"Prefix", &TExpTxtPGSettings::Prefix, false},    {"Root", &TExpTxtPGSettings::Root, false},
+    {"Ends", &TExpTxtPGSettings::Ends, false},        {"Ext", &TExpTxtPGSettings::Ext, false},
+    {"OutDir", &TExpTxtPGSettings::OutDir, false},    {"Title", &TExpTxtPGSettings::Title, true},
+    {"Descr", &TExpTxtPGSettings::Descr, true},       {"Type", &TExpTxtPGSettings::Type, true},
     {"TypeTime", &TExpTxtPGSettings::TypeTime, true},
 };
 
 std::string KeyName(const TKey& key, const TExpTxtPGKind& kind)
 {
-    return key.perKind ? std::string(kind.KeyPrefix) + std::string(key.name) : std::string(key.name);
+    return key.perKind ? std::string(kind.KeyPrefix) + std::string(key.name)
+                       : std::string(key.name);
 }
 
 std::string OrDefault(const std::string& text, std::string_view fallback)
@@ -70,7 +67,7 @@ int64_t SortKey(const std::string& line)
     return hour * 3600 + seconds;
 }
 
-} // namespace
+}  // namespace
 
 TExpTxtPGSettings ReadExpTxtPGSettings(const std::filesystem::path& ini, const TExpTxtPGKind& kind)
 {
@@ -123,10 +120,10 @@ std::string ExpTxtPGLine(const TExpTxtPGSettings& settings, const TExpTxtPGKind&
     // Halves to even, as the scheduler's own reader rounds.
     std::fesetround(FE_TONEAREST);
     const long length = std::lrint(lengthSeconds);
-    const std::string type = Format(OrDefault(settings.Type, kind.TypeDefault),
-                                    {firstArg, ExpTxtPGTime(settings, start),
-                                     ExpTxtPGTime(settings, waitEnd),
-                                     ExpTxtPGTime(settings, waitEnd - start)});
+    const std::string type =
+        Format(OrDefault(settings.Type, kind.TypeDefault),
+               {firstArg, ExpTxtPGTime(settings, start), ExpTxtPGTime(settings, waitEnd),
+                ExpTxtPGTime(settings, waitEnd - start)});
     const std::string line = std::to_string(hour) + '\t' + std::to_string(minute * 60 + second) +
                              '\t' + OrDefault(settings.Title, kind.TitleDefault) + '\t' +
                              kind.Mark + FormatDateTime(settings.Descr, described) + '\t' +
@@ -172,7 +169,8 @@ void SortExpTxtPGLines(std::vector<std::string>& lines)
     }
 }
 
-std::string WriteExpTxtPGFile(const std::filesystem::path& file, const std::vector<std::string>& lines)
+std::string WriteExpTxtPGFile(const std::filesystem::path& file,
+                              const std::vector<std::string>& lines)
 {
     const std::filesystem::path temporary = file.string() + ".new";
     {

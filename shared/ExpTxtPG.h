@@ -31,10 +31,10 @@ struct TExpTxtPGSettings {
 // What differs between the exports: the key prefix of their fields, the defaults of title and
 // type format, and the mark of their lines.
 struct TExpTxtPGKind {
-    std::string_view KeyPrefix;    // "I_" or "A_"
+    std::string_view KeyPrefix;  // "I_" or "A_"
     std::string_view TitleDefault;
     std::string_view TypeDefault;
-    char Mark;                     // first character of field 4
+    char Mark;  // first character of field 4
 };
 extern const TExpTxtPGKind kMinilistExpTxtPG;
 extern const TExpTxtPGKind kAdvertExpTxtPG;
@@ -53,9 +53,9 @@ std::string ExpTxtPGFileName(const TExpTxtPGSettings& settings, TDateTime day);
 // The type-time pattern (trimmed, "HH:NN:SS" when empty) applied to a time.
 std::string ExpTxtPGTime(const TExpTxtPGSettings& settings, TDateTime value);
 
-// One line of an export, in the file's code page. Fields 1 and 2 are the hour and the seconds within the hour of
-// `start` (milliseconds dropped); field 4 is the mark and `described` in the descriptor
-// pattern; field 5 the length in whole seconds (halves to even); field 6 the type format
+// One line of an export, in the file's code page. Fields 1 and 2 are the hour and the seconds
+// within the hour of `start` (milliseconds dropped); field 4 is the mark and `described` in the
+// descriptor pattern; field 5 the length in whole seconds (halves to even); field 6 the type format
 // (trimmed, the kind's default when empty) applied to `firstArg` and the three times (start,
 // end of the wait, the wait's length) in the type-time pattern.
 std::string ExpTxtPGLine(const TExpTxtPGSettings& settings, const TExpTxtPGKind& kind,
@@ -77,4 +77,5 @@ void SortExpTxtPGLines(std::vector<std::string>& lines);
 // Writes the lines (code page 1251, each ended by CR LF) into a new file beside the day file
 // and puts it in the day file's place, so a failure leaves the old file whole. The error text
 // on failure, else empty.
-std::string WriteExpTxtPGFile(const std::filesystem::path& file, const std::vector<std::string>& lines);
+std::string WriteExpTxtPGFile(const std::filesystem::path& file,
+                              const std::vector<std::string>& lines);

@@ -20,7 +20,7 @@ std::string Cp(std::string_view utf8)
     return Utf8ToCp1251(utf8);
 }
 
-} // namespace
+}  // namespace
 
 TEST(ExpTxtPGTest, FileNameFollowsTheSettings)
 {
@@ -40,9 +40,9 @@ TEST(ExpTxtPGTest, LinesOfBothExportsWithTheDefaults)
     minilist.Title = "";
     minilist.Type = "";
     // 30.5 s rounds to the even 30, 31.5 s to 32.
-    EXPECT_EQ(ExpTxtPGLine(minilist, kMinilistExpTxtPG, At(12, 0), At(12, 0), 30.5, "Новости",
-                           At(12, 5)),
-              Cp("12\t0\tМинилист\t:26.03.15-12:00:00\t30\tНовости (12:00:00 ждет до 12:05:00)"));
+    EXPECT_EQ(
+        ExpTxtPGLine(minilist, kMinilistExpTxtPG, At(12, 0), At(12, 0), 30.5, "Новости", At(12, 5)),
+        Cp("12\t0\tМинилист\t:26.03.15-12:00:00\t30\tНовости (12:00:00 ждет до 12:05:00)"));
     EXPECT_EQ(ExpTxtPGLine(minilist, kMinilistExpTxtPG, At(9, 7, 30), At(9, 7, 30), 31.5, "N",
                            At(9, 8, 30)),
               Cp("9\t450\tМинилист\t:26.03.15-09:07:30\t32\tN (09:07:30 ждет до 09:08:30)"));
@@ -52,9 +52,10 @@ TEST(ExpTxtPGTest, LinesOfBothExportsWithTheDefaults)
     advert.Title = "";
     advert.Type = "";
     const TDateTime start = At(11, 58);
-    EXPECT_EQ(ExpTxtPGLine(advert, kAdvertExpTxtPG, start, At(12, 0), 90,
-                           ExpTxtPGTime(advert, At(12, 0)), start + EncodeTime(0, 5, 0, 0)),
-              Cp("11\t3480\tРекламный блок\t.26.03.15-12:00:00\t90\t(с 11:58:00 ждет до 12:03:00)"));
+    EXPECT_EQ(
+        ExpTxtPGLine(advert, kAdvertExpTxtPG, start, At(12, 0), 90, ExpTxtPGTime(advert, At(12, 0)),
+                     start + EncodeTime(0, 5, 0, 0)),
+        Cp("11\t3480\tРекламный блок\t.26.03.15-12:00:00\t90\t(с 11:58:00 ждет до 12:03:00)"));
 }
 
 TEST(ExpTxtPGTest, EachExportKeepsTheOtherLines)
@@ -63,9 +64,11 @@ TEST(ExpTxtPGTest, EachExportKeepsTheOtherLines)
     const std::string foreign = "10\t0\tSong\tX\t200\tmusic";
     const std::string minilist = "10\t30\tМинилист\t:26.03.15-10:00:30\t40\tnews";
     const std::string advert = "\t11\t0\tРекламный блок\t.26.03.15-11:00:00\t60\tadv";
-    const auto file = folder.write("day.txt", foreign + "\r\n" + minilist + "\r\n" + advert + "\r\n");
+    const auto file =
+        folder.write("day.txt", foreign + "\r\n" + minilist + "\r\n" + advert + "\r\n");
     EXPECT_EQ(ReadExpTxtPGKeptLines(file, ':').Lines, (std::vector<std::string>{foreign, advert}));
-    EXPECT_EQ(ReadExpTxtPGKeptLines(file, '.').Lines, (std::vector<std::string>{foreign, minilist}));
+    EXPECT_EQ(ReadExpTxtPGKeptLines(file, '.').Lines,
+              (std::vector<std::string>{foreign, minilist}));
     EXPECT_TRUE(ReadExpTxtPGKeptLines(folder.file("none.txt"), ':').Lines.empty());
     EXPECT_TRUE(ReadExpTxtPGKeptLines(folder.file("none.txt"), ':').Error.empty());
 }
@@ -113,7 +116,8 @@ TEST(ExpTxtPGTest, SettingsAreStoredOnlyWhereTheyChanged)
     changed.Prefix = "pg";
     changed.Title = " Инфо ";
     WriteExpTxtPGSettings(ini, kMinilistExpTxtPG, changed);
-    EXPECT_EQ(TIniFile(ini).ReadSection("Settings"), (std::vector<std::string>{"Prefix", "I_Title"}));
+    EXPECT_EQ(TIniFile(ini).ReadSection("Settings"),
+              (std::vector<std::string>{"Prefix", "I_Title"}));
     const TExpTxtPGSettings advert = ReadExpTxtPGSettings(ini, kAdvertExpTxtPG);
     EXPECT_EQ(advert.Prefix, "pg");
     EXPECT_EQ(advert.Title, "Рекламный блок");
