@@ -4,6 +4,7 @@
 #include <QDateEdit>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "office/minilists/FInfoExpTxtPGWindow.h"
 #include "office/minilists/MinilistDialogs.h"
 #include "office/minilists/MinilistModel.h"
 #include "office/shell/OfficeTDate.h"
@@ -38,8 +40,14 @@ TFr_IMediaPlan::TFr_IMediaPlan(const std::string& name, QWidget* parent) : QDial
     RxStep->setRange(1, 32);
     EItog = new QLabel(this);
     EItog->setObjectName("EItog");
+    SBFile = new QPushButton("Файл", this);
+    SBFile->setObjectName("SBFile");
+    PopPrint = new QMenu(this);
+    PopPrint->setObjectName("PopPrint");
+    SBtxtPG = PopPrint->addAction("Экспорт в txt (PG)");
+    SBtxtPG->setObjectName("SBtxtPG");
     for (QWidget* w :
-         std::initializer_list<QWidget*>{DEStart, DEEnd, SBSetDate, RGEvery, RxStep, EItog})
+         std::initializer_list<QWidget*>{DEStart, DEEnd, SBSetDate, RGEvery, RxStep, EItog, SBFile})
         period->addWidget(w);
     period->addStretch();
     layout->addLayout(period);
@@ -56,6 +64,9 @@ TFr_IMediaPlan::TFr_IMediaPlan(const std::string& name, QWidget* parent) : QDial
     DEEnd->setDate(ToQDate(today + DaysInAMonth(year, month)));
     connect(SBSetDate, &QPushButton::clicked, this, [this] { SBSetDateClick(); });
     connect(SGMedia, &TStringGrid::CellDoubleClicked, this, [this] { SGMediaDblClick(); });
+    connect(SBFile, &QPushButton::clicked, this,
+            [this] { PopPrint->popup(QCursor::pos() + QPoint(10, 2)); });
+    connect(SBtxtPG, &QAction::triggered, this, [this] { SBtxtPGClick(); });
     SBSetDateClick();
 }
 
@@ -114,6 +125,11 @@ void TFr_IMediaPlan::SGMediaDblClick()
     if (!message.empty())
         MinilistMessage(message, mtInformation, mbOKOnly);
     LoadMonth();
+}
+
+void TFr_IMediaPlan::SBtxtPGClick()
+{
+    ShowMinilistTextExport(Plan, Plan.Start);
 }
 
 void ShowMinilistMediaPlan(const std::string& name)

@@ -9,7 +9,9 @@
 
 #include "office/minilists/F_IMediaPlan.h"
 
+class QAction;
 class QCheckBox;
+class QMenu;
 class QDateEdit;
 class QLabel;
 class QPushButton;
@@ -24,6 +26,8 @@ public:
     void LoadMonth();
     void SBSetDateClick();
     void SGMediaDblClick();
+    // "Экспорт в txt (PG)": the text export of the plan's days.
+    void SBtxtPGClick();
 
     TMediaPlan Plan;
     TStringGrid* SGMedia = nullptr;
@@ -32,6 +36,9 @@ public:
     QCheckBox* RGEvery = nullptr;  // "В каждый": an announcement on every step-th day
     QSpinBox* RxStep = nullptr;
     QLabel* EItog = nullptr;
+    QPushButton* SBFile = nullptr;
+    QMenu* PopPrint = nullptr;
+    QAction* SBtxtPG = nullptr;
 };
 
 void ShowMinilistMediaPlan(const std::string& name);
