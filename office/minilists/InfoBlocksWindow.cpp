@@ -13,6 +13,7 @@
 #include "office/minilists/F_CreateMList.h"
 #include "office/minilists/F_EditListWindow.h"
 #include "office/minilists/F_IMediaPlanWindow.h"
+#include "office/minilists/F_MListCheckWindow.h"
 #include "office/minilists/F_MListClearOld.h"
 #include "office/minilists/F_MListClearOldWindow.h"
 #include "office/minilists/F_MinilistTime.h"
@@ -26,21 +27,6 @@ namespace {
 
 QPointer<TFInfoBlocks> OpenWindow;
 
-TStringGrid* NewGrid(QWidget* parent, const char* name, std::initializer_list<const char*> headers)
-{
-    auto* grid = new TStringGrid(parent);
-    grid->setObjectName(name);
-    grid->SetColCount(static_cast<int>(headers.size()));
-    grid->SetRowCount(2);
-    grid->SetFixedCols(0);
-    grid->SetFixedRows(1);
-    grid->SetOptions(goFixedVertLine | goFixedHorzLine | goVertLine | goHorzLine | goRowSelect);
-    int col = 0;
-    for (const char* header : headers)
-        grid->SetCells(col++, 0, header);
-    return grid;
-}
-
 }  // namespace
 
 TFInfoBlocks::TFInfoBlocks(QWidget* parent) : QWidget(parent)
@@ -50,7 +36,7 @@ TFInfoBlocks::TFInfoBlocks(QWidget* parent) : QWidget(parent)
     setAttribute(Qt::WA_DeleteOnClose);
     resize(1100, 640);
     auto* layout = new QHBoxLayout(this);
-    SGCategory = NewGrid(this, "SGCategory", {"Категория"});
+    SGCategory = NewMinilistGrid(this, "SGCategory", {"Категория"});
     SGCategory->SetColWidths(0, 180);
     layout->addWidget(SGCategory);
 
@@ -66,7 +52,7 @@ TFInfoBlocks::TFInfoBlocks(QWidget* parent) : QWidget(parent)
     buttons->addWidget(SBEditBlk, 4);
     buttons->addWidget(SBDelBlk, 3);
     middle->addLayout(buttons);
-    ListBlock = NewGrid(this, "ListBlock", {"Минилист", "Тип", "Элем.", "Длина"});
+    ListBlock = NewMinilistGrid(this, "ListBlock", {"Минилист", "Тип", "Элем.", "Длина"});
     ListBlock->SetColWidths(0, 200);
     middle->addWidget(ListBlock, 1);
     layout->addLayout(middle, 1);
@@ -78,17 +64,22 @@ TFInfoBlocks::TFInfoBlocks(QWidget* parent) : QWidget(parent)
     SBSet = new QPushButton("Cодержимое минилиста и расписания", this);
     SBSet->setObjectName("SBSet");
     right->addWidget(SBSet);
+    SBCheck = new QPushButton("Проверить", this);
+    SBCheck->setObjectName("SBCheck");
     SBClearOld = new QPushButton("Очистка", this);
     SBClearOld->setObjectName("SBClearOld");
-    right->addWidget(SBClearOld);
+    auto* checkRow = new QHBoxLayout;
+    checkRow->addWidget(SBCheck, 1);
+    checkRow->addWidget(SBClearOld, 1);
+    right->addLayout(checkRow);
     PanClear =
         new QLabel("Накопилось много старых расписаний минилистов: выполните очистку.", this);
     PanClear->setObjectName("PanClear");
     PanClear->setAutoFillBackground(true);
     PanClear->hide();
     right->addWidget(PanClear);
-    SGPList =
-        NewGrid(this, "SGPList", {"Наименование", "Тип", "Режим", "Длина", "Элем.", "Запрет"});
+    SGPList = NewMinilistGrid(this, "SGPList",
+                              {"Наименование", "Тип", "Режим", "Длина", "Элем.", "Запрет"});
     SGPList->SetColWidths(0, 220);
     right->addWidget(SGPList, 1);
     PanItogo = new QLabel(this);
@@ -107,6 +98,7 @@ TFInfoBlocks::TFInfoBlocks(QWidget* parent) : QWidget(parent)
     connect(SBSet, &QPushButton::clicked, this, [this] { SBSetClick(); });
     connect(SBMediaPlan, &QPushButton::clicked, this, [this] { SBMediaPlanClick(); });
     connect(SBClearOld, &QPushButton::clicked, this, [this] { SBClearOldClick(); });
+    connect(SBCheck, &QPushButton::clicked, this, [this] { SBCheckClick(); });
     connect(TimerBlink, &QTimer::timeout, this, [this] {
         if (--blinkCountdown_ < 1) {
             TimerBlink->stop();
@@ -300,6 +292,12 @@ void TFInfoBlocks::SBMediaPlanClick()
 {
     if (SBMediaPlan->isEnabled())
         ShowMinilistMediaPlan(chosenName_);
+}
+
+void TFInfoBlocks::SBCheckClick()
+{
+    ShowMinilistCheck();
+    ReadBlocks();
 }
 
 void TFInfoBlocks::SBClearOldClick()

@@ -35,6 +35,22 @@ TDateTime FromQDate(const QDate& date)
     return EncodeDate(date.year(), date.month(), date.day());
 }
 
+TStringGrid* NewMinilistGrid(QWidget* parent, const char* name,
+                             std::initializer_list<const char*> headers, int fixedRows)
+{
+    auto* grid = new TStringGrid(parent);
+    grid->setObjectName(name);
+    grid->SetColCount(static_cast<int>(headers.size()));
+    grid->SetRowCount(fixedRows + 1);
+    grid->SetFixedCols(0);
+    grid->SetFixedRows(fixedRows);
+    grid->SetOptions(goFixedVertLine | goFixedHorzLine | goVertLine | goHorzLine | goRowSelect);
+    int col = 0;
+    for (const char* header : headers)
+        grid->SetCells(col++, 0, header);
+    return grid;
+}
+
 QListWidget* NewSpecialModeList(QWidget* parent)
 {
     auto* list = new QListWidget(parent);

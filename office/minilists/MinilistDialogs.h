@@ -10,6 +10,7 @@
 #include "platform/ui/Dialogs.h"
 
 #include <functional>
+#include <initializer_list>
 #include <vector>
 
 class QDate;
@@ -27,6 +28,11 @@ TDateTime FromQDate(const QDate& date);
 QListWidget* NewSpecialModeList(QWidget* parent);
 void ShowDenied(QListWidget& list, int denied);
 int GetDenied(const QListWidget& list);
+
+// A grid of whole-row selection with the headers in its first `fixedRows` rows (row 0) and one
+// empty row below them.
+TStringGrid* NewMinilistGrid(QWidget* parent, const char* name,
+                             std::initializer_list<const char*> headers, int fixedRows = 1);
 
 QDateEdit* NewMinilistDateEdit(QWidget* parent, const char* name);
 
