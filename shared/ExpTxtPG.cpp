@@ -95,8 +95,11 @@ void WriteExpTxtPGSettings(const std::filesystem::path& ini, const TExpTxtPGKind
 std::string ExpTxtPGFileName(const TExpTxtPGSettings& settings, TDateTime day)
 {
     std::string name = settings.OutDir;
+    // A folder of this system's own (slashes, no backslash) is joined with a slash, a stored
+    // one with a backslash.
+    const bool own = name.find('/') != std::string::npos && name.find('\\') == std::string::npos;
     if (name.empty() || (name.back() != '\\' && name.back() != '/'))
-        name += '\\';
+        name += own ? '/' : '\\';
     name += Trim(settings.Prefix) + FormatDateTime(Trim(settings.Root), day) + Trim(settings.Ends);
     if (const std::string ext = Trim(settings.Ext); !ext.empty())
         name += "." + ext;

@@ -31,7 +31,9 @@ TEST(ExpTxtPGTest, FileNameFollowsTheSettings)
     s.Root = "YYYYMMDD ";
     s.Ends = "_a ";
     s.Ext = " ";
-    EXPECT_EQ(ExpTxtPGFileName(s, At(0, 0)), "/srv/pg\\m20260315_a");
+    EXPECT_EQ(ExpTxtPGFileName(s, At(0, 0)), "/srv/pg/m20260315_a");
+    s.OutDir = "D:\\PG";
+    EXPECT_EQ(ExpTxtPGFileName(s, At(0, 0)), "D:\\PG\\m20260315_a");
 }
 
 TEST(ExpTxtPGTest, LinesOfBothExportsWithTheDefaults)

@@ -16,6 +16,7 @@ class QDateEdit;
 class QLabel;
 class QPushButton;
 class QSpinBox;
+class QTimeEdit;
 class TStringGrid;
 
 class TFr_IMediaPlan : public QDialog {
@@ -28,6 +29,15 @@ public:
     void SGMediaDblClick();
     // "Экспорт в txt (PG)": the text export of the plan's days.
     void SBtxtPGClick();
+    // The air-time grid: the selected row's time, wait and colour are the reference of the
+    // time buttons.
+    void SGMediaClick();
+    void VerifyBtns();
+    void SBAddClick();
+    void SBChangeTimeClick();
+    void SBChangeWaitClick();
+    void SBDelTimeClick();
+    void SelectOtherColor(int row);
 
     TMediaPlan Plan;
     TStringGrid* SGMedia = nullptr;
@@ -39,6 +49,17 @@ public:
     QPushButton* SBFile = nullptr;
     QMenu* PopPrint = nullptr;
     QAction* SBtxtPG = nullptr;
+    QTimeEdit *RAddTime = nullptr, *WAddTime = nullptr;
+    QPushButton *SBAdd = nullptr, *SBChangeTime = nullptr, *SBChangeWait = nullptr,
+                *SBDelTime = nullptr;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    double selectedTime_ = 0;
+    double selectedWait_ = 0;
+    int32_t selectedColor_ = 0xFFFFFF;
 };
 
 void ShowMinilistMediaPlan(const std::string& name);

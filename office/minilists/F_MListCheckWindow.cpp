@@ -99,6 +99,8 @@ TF_MListCheckForm::TF_MListCheckForm(QWidget* parent) : QDialog(parent)
     DEEnd->setDate(ToQDate(today + DaysInAMonth(year, month)));
 
     connect(SBCheck, &QPushButton::clicked, this, [this] { SBCheckClick(); });
+    // A grid on a hidden tab learns its width only when its tab is shown.
+    connect(PC, &QTabWidget::currentChanged, this, [this] { LayOutGrids(); });
     connect(SG_Err_Group, &TStringGrid::CellDoubleClicked, this,
             [this] { SG_Err_GroupDblClick(); });
     connect(SG_Err_Shedule, &TStringGrid::CellDoubleClicked, this,
@@ -124,6 +126,12 @@ void TF_MListCheckForm::LayOutGrids()
 void TF_MListCheckForm::resizeEvent(QResizeEvent* event)
 {
     QDialog::resizeEvent(event);
+    LayOutGrids();
+}
+
+void TF_MListCheckForm::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
     LayOutGrids();
 }
 
