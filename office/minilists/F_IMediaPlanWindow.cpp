@@ -149,6 +149,7 @@ void TFr_IMediaPlan::LoadMonth()
     RGEvery->setEnabled(announcement);
     if (!announcement)
         RGEvery->setChecked(false);
+    VerifyBtns();
     SGMedia->update();
 }
 
