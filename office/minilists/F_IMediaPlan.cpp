@@ -14,16 +14,6 @@
 
 namespace {
 
-int64_t Ms(double time)
-{
-    return static_cast<int64_t>(std::llround(time * 86400000.0));
-}
-
-int CompareName(const std::string& a, const std::string& b)
-{
-    return CompareCp1251(a, b);
-}
-
 }  // namespace
 
 int TMediaPlan::Days() const
@@ -33,10 +23,7 @@ int TMediaPlan::Days() const
 
 int TMediaPlan::Search(const std::string& name) const
 {
-    const auto it = std::lower_bound(
-        Lists.begin(), Lists.end(), name,
-        [](const TInfoBlock& b, const std::string& n) { return CompareName(b.Name, n) < 0; });
-    return it != Lists.end() && it->Name == name ? static_cast<int>(it - Lists.begin()) : -1;
+    return SearchByName(Lists, name);
 }
 
 void TMediaPlan::Load(TDateTime start, TDateTime end, const TWarn& warn)
@@ -109,8 +96,9 @@ void TMediaPlan::ReadBlocks(const TWarn& warn)
             continue;
         const TInfoBlock& b = Lists[size_t(list)];
         const double time = q.Fields(2).AsFloat();
-        const auto row = std::find_if(Rows.begin(), Rows.end(),
-                                      [&](const TMediaTime& r) { return Ms(r.Time) == Ms(time); });
+        const auto row = std::find_if(Rows.begin(), Rows.end(), [&](const TMediaTime& r) {
+            return TimeMs(r.Time) == TimeMs(time);
+        });
         if (row == Rows.end()) {
             if (warnMissing_ && !Rows.empty())
                 warnMissing_ = warn(
@@ -319,7 +307,7 @@ std::string TMediaPlan::Toggle(int row, int day, bool every, int step)
 bool TMediaPlan::IsNewTime(double time) const
 {
     return std::none_of(Rows.begin(), Rows.end(),
-                        [time](const TMediaTime& r) { return Ms(r.Time) == Ms(time); });
+                        [time](const TMediaTime& r) { return TimeMs(r.Time) == TimeMs(time); });
 }
 
 namespace {
@@ -372,7 +360,7 @@ void TMediaPlan::ChangeWait(double time, double wait)
         "UPDATE " + Quoted(BlocksTimeTable()) + " SET FWaitTime = :wait WHERE FTime = :time",
         {{"time", time}, {"wait", wait}});
     for (TMediaTime& row : Rows)
-        if (Ms(row.Time) == Ms(time))
+        if (TimeMs(row.Time) == TimeMs(time))
             row.Wait = wait;
 }
 
@@ -382,7 +370,7 @@ void TMediaPlan::SetTimeColor(double time, int32_t color)
         "UPDATE " + Quoted(BlocksTimeTable()) + " SET FColor = :color WHERE FTime = :time",
         {{"time", time}}, {{"color", color}});
     for (TMediaTime& row : Rows)
-        if (Ms(row.Time) == Ms(time))
+        if (TimeMs(row.Time) == TimeMs(time))
             row.Color = color;
 }
 

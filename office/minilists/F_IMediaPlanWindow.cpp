@@ -82,13 +82,7 @@ TFr_IMediaPlan::TFr_IMediaPlan(const std::string& name, QWidget* parent) : QDial
         this, [this](int day, int row) { return Plan.CellColor(day, row); },
         [this] { return Plan.Start; });
     layout->addWidget(SGMedia, 1);
-    const TDateTime today = std::floor(CurrentClock().NowDateTime());
-    uint16_t year = 0;
-    uint16_t month = 0;
-    uint16_t day = 0;
-    DecodeDate(today, year, month, day);
-    DEStart->setDate(ToQDate(today));
-    DEEnd->setDate(ToQDate(today + DaysInAMonth(year, month)));
+    SetMonthFromToday(*DEStart, *DEEnd);
     connect(SBSetDate, &QPushButton::clicked, this, [this] { SBSetDateClick(); });
     connect(SGMedia, &TStringGrid::CellDoubleClicked, this, [this] { SGMediaDblClick(); });
     connect(SBFile, &QPushButton::clicked, this,

@@ -14,11 +14,6 @@
 
 namespace {
 
-int64_t Ms(double time)
-{
-    return static_cast<int64_t>(std::llround(time * 86400000.0));
-}
-
 // The elements of the tables a minilist draws on, by type: (type, name) and (type, group)
 // pairs, compared case-sensitively.
 struct TBeats {
@@ -124,10 +119,7 @@ void TMinilistCheck::ReadBlockParm()
 
 int TMinilistCheck::Search2Div(const std::string& name) const
 {
-    const auto it = std::lower_bound(
-        lists_.begin(), lists_.end(), name,
-        [](const TCheckList& l, const std::string& n) { return CompareCp1251(l.Name, n) < 0; });
-    return it != lists_.end() && it->Name == name ? static_cast<int>(it - lists_.begin()) : -1;
+    return SearchByName(lists_, name);
 }
 
 void TMinilistCheck::ReadBlocks()
@@ -140,9 +132,9 @@ void TMinilistCheck::ReadBlocks()
         const int list = Search2Div(q.Fields(0).AsString());
         if (list < 0)
             continue;
-        const int64_t ms = Ms(q.Fields(2).AsFloat());
+        const int64_t ms = TimeMs(q.Fields(2).AsFloat());
         const auto time =
-            std::find_if(times_.begin(), times_.end(), [ms](double t) { return Ms(t) == ms; });
+            std::find_if(times_.begin(), times_.end(), [ms](double t) { return TimeMs(t) == ms; });
         if (time == times_.end())
             continue;
         const int row = static_cast<int>(time - times_.begin());
@@ -250,9 +242,9 @@ void TMinilistCheck::CheckShedule(int list, int element)
         if (std::none_of(names.begin(), names.end(),
                          [&](const std::string& n) { return SameText(n, roll); }))
             continue;
-        const int64_t moment = Ms(q.Fields(0).AsFloat() + q.Fields(1).AsFloat());
+        const int64_t moment = TimeMs(q.Fields(0).AsFloat() + q.Fields(1).AsFloat());
         const auto it = std::find_if(open.begin(), open.end(),
-                                     [moment](TDateTime p) { return Ms(p) == moment; });
+                                     [moment](TDateTime p) { return TimeMs(p) == moment; });
         if (it != open.end())
             open.erase(it);
     }

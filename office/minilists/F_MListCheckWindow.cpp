@@ -90,13 +90,7 @@ TF_MListCheckForm::TF_MListCheckForm(QWidget* parent) : QDialog(parent)
     for (int tab = 0; tab < 3; ++tab)
         ShowTab(tab, 0);
 
-    const TDateTime today = Today();
-    uint16_t year = 0;
-    uint16_t month = 0;
-    uint16_t day = 0;
-    DecodeDate(today, year, month, day);
-    DEStart->setDate(ToQDate(today));
-    DEEnd->setDate(ToQDate(today + DaysInAMonth(year, month)));
+    SetMonthFromToday(*DEStart, *DEEnd);
 
     connect(SBCheck, &QPushButton::clicked, this, [this] { SBCheckClick(); });
     // A grid on a hidden tab learns its width only when its tab is shown.

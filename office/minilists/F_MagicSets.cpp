@@ -15,18 +15,13 @@
 
 namespace {
 
-int64_t Ms(double time)
-{
-    return static_cast<int64_t>(std::llround(time * 86400000.0));
-}
-
 // One statement's text and its parameters, each distinct value bound once.
 class TStatement {
 public:
     std::string Sql;
 
-    std::string Date(TDateTime date) { return Add(dates_, Ms(std::floor(date)), 'd'); }
-    std::string Time(double time) { return Add(times_, Ms(time), 't'); }
+    std::string Date(TDateTime date) { return Add(dates_, TimeMs(std::floor(date)), 'd'); }
+    std::string Time(double time) { return Add(times_, TimeMs(time), 't'); }
     std::string Text(const std::string& text) { return Add(texts_, text, 's'); }
     std::string Int(int64_t value) { return Add(ints_, value, 'i'); }
 
@@ -155,7 +150,7 @@ std::string TMassPlacement::CheckParameters() const
 {
     if (std::floor(LastDate) < std::floor(FirstDate))
         return "Дата окончания раньше чем дата начала";
-    if (Ms(StartTime) > Ms(EndTime))
+    if (TimeMs(StartTime) > TimeMs(EndTime))
         return "Время окончания меньше времени начала";
     if (std::none_of(Rolls.begin(), Rolls.end(), [](const TMagicRoll& r) { return r.Checked; }))
         return "Все ролики запрещены к расстановке";
@@ -190,8 +185,8 @@ std::vector<TDateTime> TMassPlacement::Candidates(TDateTime now) const
             continue;
         dayCounter = 0;
         for (const TMagicTime& time : Times) {
-            if (Ms(time.Time) < Ms(StartTime) || Ms(time.Time) > Ms(EndTime) ||
-                !ColorChecked(time.Color) || !time.Checked || Ms(day + time.Time) < Ms(now))
+            if (TimeMs(time.Time) < TimeMs(StartTime) || TimeMs(time.Time) > TimeMs(EndTime) ||
+                !ColorChecked(time.Color) || !time.Checked || TimeMs(day + time.Time) < TimeMs(now))
                 continue;
             if (++slotCounter < m)
                 continue;
@@ -275,7 +270,7 @@ void TMassPlacement::Write(const std::vector<TMagicPlacement>& placements) const
     std::map<std::pair<std::string, int64_t>, std::vector<int64_t>> oldRolls;
     for (const TMagicPlacement& p : placements) {
         const auto date = static_cast<int64_t>(std::floor(p.Moment));
-        const int64_t time = Ms(p.Moment - std::floor(p.Moment));
+        const int64_t time = TimeMs(p.Moment - std::floor(p.Moment));
         const int64_t key = weekly ? DayOfWeekMon0(p.Moment) : date;
         if (weekly || dated) {
             if (!blocks.count({time, key}))

@@ -35,6 +35,8 @@ TStringGrid* NewMinilistGrid(QWidget* parent, const char* name,
                              std::initializer_list<const char*> headers, int fixedRows = 1);
 
 QDateEdit* NewMinilistDateEdit(QWidget* parent, const char* name);
+// The period the plan windows open with: today to today plus the days of this month.
+void SetMonthFromToday(QDateEdit& start, QDateEdit& end);
 
 // The grid of air times by days of the plan windows: one fixed column of times, three fixed
 // rows (weekday, day of the month, count), each day cell painted in the colour `color` gives
