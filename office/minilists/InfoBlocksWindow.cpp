@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
@@ -38,7 +39,13 @@ TFInfoBlocks::TFInfoBlocks(QWidget* parent) : QWidget(parent)
     auto* layout = new QHBoxLayout(this);
     SGCategory = NewMinilistGrid(this, "SGCategory", {"Категория"});
     SGCategory->SetColWidths(0, 180);
-    layout->addWidget(SGCategory);
+    auto* left = new QVBoxLayout;
+    left->addWidget(SGCategory, 1);
+    FND_Category = new QLineEdit(this);
+    FND_Category->setObjectName("FND_Category");
+    FND_Category->setPlaceholderText("Поиск категории");
+    left->addWidget(FND_Category);
+    layout->addLayout(left);
 
     auto* middle = new QVBoxLayout;
     auto* buttons = new QHBoxLayout;
@@ -91,6 +98,9 @@ TFInfoBlocks::TFInfoBlocks(QWidget* parent) : QWidget(parent)
     TimerBlink->setInterval(100);
 
     connect(SGCategory, &TStringGrid::SelectionChanged, this, [this] { SGCategoryClick(); });
+    // A row found by the search box is chosen through the grid's own selection change.
+    connect(FND_Category, &QLineEdit::textChanged, this,
+            [this](const QString& text) { GridFindPrefix(text.toStdString(), *SGCategory, 0); });
     connect(ListBlock, &TStringGrid::SelectionChanged, this, [this] { ListBlockClick(); });
     connect(SBAddBlk, &QPushButton::clicked, this, [this] { SBAddBlkClick(); });
     connect(SBEditBlk, &QPushButton::clicked, this, [this] { SBEditBlkClick(); });

@@ -13,6 +13,7 @@
 
 class QCheckBox;
 class QLabel;
+class QLineEdit;
 class QPushButton;
 class QTimer;
 class TStringGrid;
@@ -45,6 +46,7 @@ public:
     TStringGrid *SGCategory = nullptr, *ListBlock = nullptr, *SGPList = nullptr;
     QPushButton *SBMediaPlan = nullptr, *SBAddBlk = nullptr, *SBEditBlk = nullptr,
                 *SBDelBlk = nullptr, *SBSet = nullptr, *SBClearOld = nullptr, *SBCheck = nullptr;
+    QLineEdit* FND_Category = nullptr;
     QLabel* PanClear = nullptr;
     QLabel* PanItogo = nullptr;
     QTimer* TimerBlink = nullptr;

@@ -201,3 +201,15 @@ TEST(InfoBlocksWindow, TheMediaPlanEditsItsAirTimes)
     window->SBMediaPlan->click();
     EXPECT_EQ(station.Count(kBlocksTimeTable), 0u);
 }
+
+TEST(InfoBlocksWindow, TheCategorySearchChoosesTheCategory)
+{
+    WindowStation station;
+    station.AddList("Evening", 0, 0, 0, "Sport");
+    ShowInfoBlocks();
+    TFInfoBlocks* window = OpenInfoBlocks();
+    EXPECT_EQ(window->ListBlock->Cells(0, 1), "Morning");
+    window->FND_Category->setText("sp");
+    EXPECT_EQ(window->SGCategory->Row(), 2);
+    EXPECT_EQ(window->ListBlock->Cells(0, 1), "Evening");
+}
