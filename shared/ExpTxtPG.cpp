@@ -1,6 +1,5 @@
 #include "shared/ExpTxtPG.h"
 
-#include <cfenv>
 #include <cmath>
 #include <fstream>
 #include <system_error>
@@ -121,8 +120,11 @@ std::string ExpTxtPGLine(const TExpTxtPGSettings& settings, const TExpTxtPGKind&
     uint16_t msec = 0;
     DecodeTime(start, hour, minute, second, msec);
     // Halves to even, as the scheduler's own reader rounds.
-    std::fesetround(FE_TONEAREST);
-    const long length = std::lrint(lengthSeconds);
+    double whole = std::floor(lengthSeconds);
+    const double part = lengthSeconds - whole;
+    if (part > 0.5 || (part == 0.5 && std::fmod(whole, 2.0) != 0))
+        whole += 1;
+    const auto length = static_cast<long long>(whole);
     const std::string type =
         Format(OrDefault(settings.Type, kind.TypeDefault),
                {firstArg, ExpTxtPGTime(settings, start), ExpTxtPGTime(settings, waitEnd),
