@@ -1,7 +1,6 @@
 #include "studio/onair/HourViews.h"
 
 #include <cmath>
-#include <random>
 
 #include <QApplication>
 #include <QDrag>
@@ -12,7 +11,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include "platform/rtl/Clock.h"
@@ -45,14 +43,6 @@ TColor Theme(int index)
     }();
     return TColor((viewsTheme ? *viewsTheme : plain)[size_t(index)]);
 }
-
-std::mt19937& Random()
-{
-    static std::mt19937 random{std::random_device{}()};
-    return random;
-}
-
-int RandomBelow(int limit) { return limit > 0 ? std::uniform_int_distribution<int>(0, limit - 1)(Random()) : 0; }
 
 void FillGrid(TStringGrid& grid, const std::vector<std::string>& header, const TGridRows& rows)
 {
@@ -331,22 +321,27 @@ void CloseElementList()
 }
 
 TF_NoHour::TF_NoHour(QWidget* parent)
-    : QWidget(parent, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
-      CloseButton(new QPushButton("x", this)),
-      timer_(new QTimer(this))
+    : QFrame(parent, parent ? Qt::Widget : Qt::Window | Qt::FramelessWindowHint),
+      CloseButton(new QPushButton("x", this))
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setFixedSize(451, 112);
+    setFrameShape(QFrame::Box);
+    // A notice, not an alarm: the theme's colours for hints, in one place.
     setAutoFillBackground(true);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, palette.color(QPalette::ToolTipBase));
+    palette.setColor(QPalette::WindowText, palette.color(QPalette::ToolTipText));
+    setPalette(palette);
     auto* layout = new QVBoxLayout(this);
-    first_ = new QLabel(QStringLiteral("На текущее время не назначен музыкальный час."), this);
-    second_ = new QLabel(
+    auto* first = new QLabel(QStringLiteral("На текущее время не назначен музыкальный час."), this);
+    auto* second = new QLabel(
         QStringLiteral("Это означает, что Студии не указано что \nделать: вещать или ретранслировать."), this);
-    QFont bold = first_->font();
+    QFont bold = first->font();
     bold.setBold(true);
-    first_->setFont(bold);
-    layout->addWidget(first_);
-    layout->addWidget(second_);
+    first->setFont(bold);
+    layout->addWidget(first);
+    layout->addWidget(second);
     CloseButton->setFixedSize(20, 20);
     CloseButton->move(width() - 24, 4);
     // Closing ends the warning's period: it does not come back in this hour.
@@ -354,40 +349,15 @@ TF_NoHour::TF_NoHour(QWidget* parent)
         noHourDeadline = CurrentClock().NowDateTime();
         CloseNoHourWarning();
     });
-    // The first place is the middle of the screen.
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        nextPlace_ = screen->geometry().center() - QPoint(width() / 2, height() / 2);
-    move(nextPlace_);
-    lastMove_ = CurrentClock().TickMs();
-    connect(timer_, &QTimer::timeout, this, [this] { MoveStep(); });
-    timer_->start(20);
-}
-
-void TF_NoHour::ChooseNextPlace()
-{
+    // Inside the main window it lies in the middle of it, under any dialog the studio opens
+    // over the window, and takes clicks whenever the window does; without one, in the middle
+    // of the screen.
     QRect area;
-    if (noHourArea)
-        area = noHourArea->frameGeometry();
+    if (parent)
+        area = parent->rect();
     else if (const QScreen* screen = QGuiApplication::primaryScreen())
         area = screen->availableGeometry();
-    nextPlace_ = QPoint(area.left() + RandomBelow(area.width() - width()), area.top() + RandomBelow(area.height() - height()));
-}
-
-void TF_NoHour::MoveStep()
-{
-    const uint64_t now = CurrentClock().TickMs();
-    if (now - lastMove_ < 5000)
-        return;
-    lastMove_ = now;
-    move(nextPlace_);
-    ChooseNextPlace();
-    const TColor back = RGB(uint8_t(16 * RandomBelow(16)), uint8_t(16 * RandomBelow(16)), uint8_t(16 * RandomBelow(16)));
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, ToQColor(back));
-    palette.setColor(QPalette::WindowText, ToQColor(ContrastTextColor(back)));
-    setPalette(palette);
-    first_->setPalette(palette);
-    second_->setPalette(palette);
+    move(area.center() - QPoint(width() / 2, height() / 2));
 }
 
 void SetNoHourArea(QWidget* mainWindow) { noHourArea = mainWindow; }
@@ -401,8 +371,9 @@ void CheckNoHourWarning()
         return;
     }
     if (!noHourWindow) {
-        noHourWindow = new TF_NoHour();
+        noHourWindow = new TF_NoHour(noHourArea);
         noHourWindow->show();
+        noHourWindow->raise();
     }
 }
 

@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
+#include <QFrame>
 #include <QWidget>
 
 #include "shared/media/MediaFileRec.h"
 #include "platform/ui/Graphics.h"
 #include "studio/onair/AirBlocks.h"
 
-class QTimer;
 class TStringGrid;
 
 // The studio's 28 theme colours for the views' painting; none: plain greys.
@@ -86,29 +86,19 @@ TFrmNextHour* ElementListWindow();
 void ShowElementList(const std::vector<TMediaFileRec>* elements, const std::string& caption);
 void CloseElementList();
 
-// The warning that the hour started without a music clock: shown from the first check of
+// The notice that the hour started without a music clock: shown from the first check of
 // such an hour until five minutes after the hour began, until the hour gets a clock, or
-// until its close button is pressed.
-class TF_NoHour : public QWidget {
+// until its close button is pressed. It stays in the middle of the studio's main window, as
+// part of it: it never covers the dialogs opened over the window.
+class TF_NoHour : public QFrame {
     Q_OBJECT
 public:
     explicit TF_NoHour(QWidget* parent = nullptr);
     class QPushButton* CloseButton;
-    // The 20 ms step: every 5 seconds the warning jumps to the place chosen before and
-    // takes a new random colour.
-    void MoveStep();
-    QPoint NextPlace() const { return nextPlace_; }
-
-private:
-    void ChooseNextPlace();
-    QTimer* timer_;
-    uint64_t lastMove_ = 0;
-    QPoint nextPlace_;
-    class QLabel* first_;
-    class QLabel* second_;
 };
 
-// The window within which the warning wanders (the studio's main window); none: the screen.
+// The window the notice is shown in (the studio's main window); none: a window of its own in
+// the middle of the screen.
 void SetNoHourArea(QWidget* mainWindow);
 
 // Called whenever a new hour starts: the warning may show for the next five minutes.

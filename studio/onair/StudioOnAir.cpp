@@ -231,6 +231,9 @@ TStudioOnAir::TStudioOnAir(TStudioPanels& panels, QWidget* broadPlace, QWidget* 
     timer_->setInterval(kAphirInterval);
     QObject::connect(timer_.get(), &QTimer::timeout, [this] { AphirTick(); });
     broadWindow_ = PlaceWindow<TF_Broad>(broadPlace);
+    // The no-clock notice is shown inside the window that holds the hour clock.
+    if (broadPlace)
+        SetNoHourArea(broadPlace->window());
     aphirWindow_ = PlaceWindow<TF_Aphir>(aphirPlace);
     if (aphirWindow_)
         Host.OnAirMessage = [window = aphirWindow_](const std::string& text) { window->ShowMessage(text); };

@@ -33,6 +33,7 @@
 #include "shared/station/DataBase.h"
 #include "shared/station/DataBaseCheck.h"
 #include "shared/station/FPathBDE.h"
+#include "shared/station/RepTables.h"
 #include "shared/station/ZMCommands.h"
 #include "studio/shell/ColorThemes.h"
 #include "studio/shell/F_CheckCard.h"
@@ -588,7 +589,7 @@ bool TZMStudio_Main::VerifyDataBases()
         if (number == kEditListTable)
             continue;  // the office's working day table
         auto descriptor = GetTableDescriptor(number);
-        const std::string path = number == kReportTable ? ReportTableName(kReportTable, Date())
+        const std::string path = number == kReportTable ? GetRepTableName(kReportTable, Date())
                                                         : GetTablePath(number);
         std::error_code error;
         if (!fs::exists(ResolveStoredPath(path), error)) {
