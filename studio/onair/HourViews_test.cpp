@@ -165,7 +165,9 @@ TEST(HourViews, ElementsTakeTheColoursOfTheirKinds)
     SetHourViewsTheme(nullptr);
 }
 
-TEST(HourViews, TheNoClockWarningWandersInsideTheMainWindowEveryFiveSeconds)
+// The notice is part of the main window: it stays in its middle while the hour goes on, lies
+// under any dialog opened over the window, and its close button closes it.
+TEST(HourViews, TheNoClockNoticeStaysInTheMiddleOfTheMainWindowUntilClosed)
 {
     ManualClock clock(46000.5);
     ScopedClock scope(clock);
@@ -175,28 +177,20 @@ TEST(HourViews, TheNoClockWarningWandersInsideTheMainWindowEveryFiveSeconds)
     ArmNoHourWarning();
     CheckNoHourWarning();
     ASSERT_TRUE(NoHourWindow());
-    TF_NoHour& warning = *NoHourWindow();
-    const QPoint first = warning.pos();
-    clock.Advance(4980);
-    warning.MoveStep();
-    EXPECT_EQ(warning.pos(), first);
-    clock.Advance(20);
-    warning.MoveStep();
-    // The first jump goes to the place chosen at the start; the next place lies inside.
-    for (int i = 0; i < 5; ++i) {
-        const QPoint next = warning.NextPlace();
-        EXPECT_GE(next.x(), 100);
-        EXPECT_LE(next.x(), 100 + 1000 - 451);
-        EXPECT_GE(next.y(), 100);
-        EXPECT_LE(next.y(), 100 + 700 - 112);
+    TF_NoHour& notice = *NoHourWindow();
+    EXPECT_FALSE(notice.isWindow());
+    EXPECT_EQ(notice.parentWidget(), &main);
+    EXPECT_LE((notice.geometry().center() - main.rect().center()).manhattanLength(), 1);
+    const QPoint first = notice.pos();
+    for (int i = 0; i < 3; ++i) {
         clock.Advance(5000);
-        warning.MoveStep();
-        EXPECT_EQ(warning.pos(), next);
-        const QColor back = warning.palette().color(QPalette::Window);
-        for (int component : {back.red(), back.green(), back.blue()})
-            EXPECT_EQ(component % 16, 0);
+        CheckNoHourWarning();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(NoHourWindow(), &notice);
+        EXPECT_EQ(notice.pos(), first);
     }
-    CloseNoHourWarning();
+    notice.CloseButton->click();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(NoHourWindow(), nullptr);
     SetNoHourArea(nullptr);
 }
