@@ -48,8 +48,8 @@
 #include "shared/Engine.h"
 #include "shared/ZMSetIni.h"
 #include "shared/station/DataBase.h"
-#include "shared/station/StationCodes.h"
 #include "shared/station/FRMessage.h"
+#include "shared/station/StationCodes.h"
 
 namespace {
 
@@ -236,7 +236,8 @@ void TPListFrame::BuildListsPage()
             DENew->setCalendarPopup(true);
             CBAnomalyDays = new QComboBox;
             for (const std::string_view name : kReservedListNames)
-                CBAnomalyDays->addItem(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));
+                CBAnomalyDays->addItem(
+                    QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));
             saveRows->addWidget(RGSaveItems[0], 0, 0);
             saveRows->addWidget(DENew, 0, 1);
             saveRows->addWidget(RGSaveItems[1], 1, 0);

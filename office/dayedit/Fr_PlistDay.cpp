@@ -33,7 +33,8 @@ bool IsSpecialDay(TDateTime date)
 
 std::string SpecialDayName(TDateTime date)
 {
-    return IsSpecialDay(date) ? std::string(ReservedListName(static_cast<int>(Day(date)))) : std::string();
+    return IsSpecialDay(date) ? std::string(ReservedListName(static_cast<int>(Day(date))))
+                              : std::string();
 }
 
 std::string DayCaption(TDateTime date) { return IsSpecialDay(date) ? SpecialDayName(date) : DateToStr(date); }

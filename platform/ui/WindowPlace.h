@@ -69,9 +69,9 @@ void PlaceWindowFrame(QWidget& window, QPoint position);
 void CentreOnScreen(QWidget& window);
 
 // Watches every top-level window of the application: each one shown is fitted on a screen,
-// and again once the window manager has framed it, however long that takes; and a named window closed and later shown
-// again, also as a new object of the same class, comes back to the frame it was left with,
-// unless the program placed it itself. One per program, made in main().
+// and again once the window manager has framed it, however long that takes; and a named window
+// closed and later shown again, also as a new object of the same class, comes back to the frame it
+// was left with, unless the program placed it itself. One per program, made in main().
 class TWindowPlaces : public QObject {
 public:
     explicit TWindowPlaces(QObject* parent = nullptr);

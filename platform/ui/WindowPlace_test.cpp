@@ -205,8 +205,8 @@ TEST_P(WindowPlacesTest, AWindowFramedLateWithItsTitleBarAboveTheScreenIsMovedOn
     framed = true;
     launcher.move(-Frame.left(), -Frame.top());
     ProcessEventsFor(200);
-    EXPECT_TRUE(screen.contains(FrameOf(launcher))) << "frame at " << FrameOf(launcher).x()
-                                                    << "," << FrameOf(launcher).y();
+    EXPECT_TRUE(screen.contains(FrameOf(launcher)))
+        << "frame at " << FrameOf(launcher).x() << "," << FrameOf(launcher).y();
     EXPECT_EQ(FrameOf(launcher).topLeft(), QPoint(0, 0));
 }
 

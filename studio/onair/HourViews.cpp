@@ -336,7 +336,9 @@ TF_NoHour::TF_NoHour(QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     auto* first = new QLabel(QStringLiteral("На текущее время не назначен музыкальный час."), this);
     auto* second = new QLabel(
-        QStringLiteral("Это означает, что Студии не указано что \nделать: вещать или ретранслировать."), this);
+        QStringLiteral(
+            "Это означает, что Студии не указано что \nделать: вещать или ретранслировать."),
+        this);
     QFont bold = first->font();
     bold.setBold(true);
     first->setFont(bold);

@@ -589,8 +589,8 @@ bool TZMStudio_Main::VerifyDataBases()
         if (number == kEditListTable)
             continue;  // the office's working day table
         auto descriptor = GetTableDescriptor(number);
-        const std::string path = number == kReportTable ? GetRepTableName(kReportTable, Date())
-                                                        : GetTablePath(number);
+        const std::string path =
+            number == kReportTable ? GetRepTableName(kReportTable, Date()) : GetTablePath(number);
         std::error_code error;
         if (!fs::exists(ResolveStoredPath(path), error)) {
             if (number != kReportTable && !yesToAll) {
