@@ -44,3 +44,8 @@ std::string GetTablePath(int number)
         return JoinTableFolder(Folders().report, fileName);
     return JoinTableFolder(Folders().bases, fileName);
 }
+
+std::string Quoted(int table)
+{
+    return "\"" + GetTablePath(table) + "\"";
+}

@@ -22,8 +22,6 @@ constexpr double kSecond = 1.0 / 86400.0;
 // at once, instead of keeping the hour on air until its end comes round again.
 constexpr double kBackJumpTolerance = 60.0 / 86400.0;
 
-std::string Quoted(int table) { return "\"" + GetTablePath(table) + "\""; }
-
 int WeekdayMon0(double date) { return (DayOfWeek(date) + 5) % 7; }
 
 }  // namespace
