@@ -6,6 +6,7 @@
 #include "office/advertising/AdvMain.h"
 #include "office/dayedit/Fr_Plist.h"
 #include "office/library/FOrgPlist.h"
+#include "office/library/FormQuery.h"
 #include "office/library/FrOrgCommands.h"
 #include "office/library/Fr_UpdateBase.h"
 #include "office/library/SongAttributes.h"
@@ -34,8 +35,14 @@ int main(int argc, char** argv)
     ApplicationTitle = "Zelmora Office";
     SetDefaultMixEditor(ShowDefaultMixSettings);
     SetDefaultMixSource(StoredDefaultMix);
-    SetWorkbenchPanel({[](QWidget* parent) -> QWidget* { return CreateWorkbenchPanel(parent); },
-                       [](QWidget* panel) { return CloseWorkbenchPanel(*static_cast<TPListFrame*>(panel)); }});
+    SetWorkbenchPanel(
+        {[](QWidget* parent) -> QWidget* { return CreateWorkbenchPanel(parent); },
+         [](QWidget* panel) { return CloseWorkbenchPanel(*static_cast<TPListFrame*>(panel)); },
+         [](QWidget* panel, std::function<void(bool)> setFullView) {
+             static_cast<TPListFrame*>(panel)->SetFullViewMode = [setFullView](int mode) {
+                 setFullView(mode == 1);
+             };
+         }});
     SetLibraryPage(lpERotate, {"Редактор ротации", [](QWidget* parent) -> QWidget* { return new TFr_EditRotate(parent); },
                                [](QWidget* frame) { static_cast<TFr_EditRotate*>(frame)->Init(); }});
     SetDayPartEditor(ShowDayPartEditor);
@@ -65,6 +72,11 @@ int main(int argc, char** argv)
     // program. It stays hidden while its start sequence has not begun.
     auto* launcher = new TZMOffice_Main(arguments);
     QObject::connect(launcher, &QObject::destroyed, &app, &QCoreApplication::quit);
+    CreateFormQuery();
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, [] {
+        if (TFormQuery* form = FormQuery())
+            form->close();
+    });
     QObject::connect(&app, &QCoreApplication::aboutToQuit, CloseClockManager);
     QObject::connect(&app, &QCoreApplication::aboutToQuit, CloseReportWindow);
     QObject::connect(&app, &QCoreApplication::aboutToQuit, CloseAdvManager);

@@ -45,10 +45,16 @@ constexpr size_t MovePathChars = 160;
 constexpr int SpecialDayLast = 73050;
 constexpr int SpecialDayFirst = SpecialDayLast - 5;
 
-std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
+std::string Quoted(const std::string& path)
+{
+    return "\"" + path + "\"";
+}
 
 // The part of a stored path after its last separator, and the part before it.
-size_t LastSeparator(const std::string& path) { return path.find_last_of("\\/"); }
+size_t LastSeparator(const std::string& path)
+{
+    return path.find_last_of("\\/");
+}
 std::string StoredFileName(const std::string& path)
 {
     const size_t at = LastSeparator(path);
@@ -84,7 +90,10 @@ TMediaFileRec ElementOfRow(TDataSet& row, uint16_t kind, const char* artistWord)
     return element;
 }
 
-std::string TElementBase::TablePath() const { return LibraryTable(kind_.Table); }
+std::string TElementBase::TablePath() const
+{
+    return LibraryTable(kind_.Table);
+}
 
 std::string TElementBase::Folder() const
 {
@@ -115,13 +124,15 @@ std::string TElementBase::CleanFilter(const std::string& typed)
     return StringReplaceAll(StringReplaceAll(typed, "\"", ""), "'", "");
 }
 
-TElementList TElementBase::LoadElements(const std::string& group, const std::string& filter, TElementSort sort) const
+TElementList TElementBase::LoadElements(const std::string& group, const std::string& filter,
+                                        TElementSort sort) const
 {
-    static constexpr const char* Orders[] = {" ORDER BY FName", " ORDER BY FTime", " ORDER BY FReserved"};
+    static constexpr const char* Orders[] = {" ORDER BY FName", " ORDER BY FTime",
+                                             " ORDER BY FReserved"};
     const TElementSort order = kind_.Rotation ? sort : esName;
     TQuery query;
-    query.SQL.Add("SELECT * FROM " + Quoted(TablePath()) + (group.empty() ? "" : " WHERE FGroup = :G") +
-                  Orders[order]);
+    query.SQL.Add("SELECT * FROM " + Quoted(TablePath()) +
+                  (group.empty() ? "" : " WHERE FGroup = :G") + Orders[order]);
     if (!group.empty())
         query.ParamByName("G").SetAsString(group);
     query.Open();
@@ -139,7 +150,8 @@ TElementList TElementBase::LoadElements(const std::string& group, const std::str
     return list;
 }
 
-void TElementBase::ReplaceGroup(const std::vector<TMediaFileRec>& elements, const std::string& group) const
+void TElementBase::ReplaceGroup(const std::vector<TMediaFileRec>& elements,
+                                const std::string& group) const
 {
     for (const TMediaFileRec& element : elements) {
         const std::string path = element.Path.str();
@@ -153,14 +165,16 @@ void TElementBase::ReplaceGroup(const std::vector<TMediaFileRec>& elements, cons
     }
 }
 
-void TElementBase::ShuffleRotation(const std::vector<TMediaFileRec>& elements, std::mt19937& random) const
+void TElementBase::ShuffleRotation(const std::vector<TMediaFileRec>& elements,
+                                   std::mt19937& random) const
 {
     TTable table;
     table.TableName = TablePath();
     table.Open();
     std::uniform_int_distribution<int> number(0, 1023);
     for (const TMediaFileRec& element : elements) {
-        if (!table.Locate("FPath", {SqlValue(element.Path.str())}, {TLocateOption::loCaseInsensitive}))
+        if (!table.Locate("FPath", {SqlValue(element.Path.str())},
+                          {TLocateOption::loCaseInsensitive}))
             continue;
         table.Edit();
         table.FieldByName("FReserved").SetAsInteger(number(random));
@@ -191,7 +205,8 @@ std::string TElementBase::InUseMessage(const TMediaFileRec& element, TDateTime t
         }
     }
     TQuery query;
-    query.SQL.Add("SELECT FHour FROM " + Quoted(LibraryTable(kEditListTable)) + " WHERE FName = :N AND FType = :T");
+    query.SQL.Add("SELECT FHour FROM " + Quoted(LibraryTable(kEditListTable)) +
+                  " WHERE FName = :N AND FType = :T");
     query.ParamByName("N").SetAsString(title);
     query.ParamByName("T").SetAsInteger(kind_.Kind);
     query.Open();
@@ -201,15 +216,16 @@ std::string TElementBase::InUseMessage(const TMediaFileRec& element, TDateTime t
     return {};
 }
 
-std::string TElementBase::DeleteElement(const TMediaFileRec& element, int mode, const std::string& folder) const
+std::string TElementBase::DeleteElement(const TMediaFileRec& element, int mode,
+                                        const std::string& folder) const
 {
     const std::string source = FullPath(element);
     const fs::path sourceFile = ResolveStoredPath(source);
     if (mode == 0 && !RemoveFile(sourceFile))
         return "Невозможно удалить файл " + source;
     if (mode == 2 || mode == 3) {
-        const std::string target =
-            mode == 2 ? IncludeBackslash(folder) + StoredFileName(source) : ExcludeBackslash(folder) + element.Path.str();
+        const std::string target = mode == 2 ? IncludeBackslash(folder) + StoredFileName(source)
+                                             : ExcludeBackslash(folder) + element.Path.str();
         if (target != source) {
             const fs::path targetFile = ResolveStoredPath(target);
             if (!RemoveFile(targetFile))
@@ -241,7 +257,9 @@ bool TElementBase::WriteSound(const TMediaFileRec& element) const
         return false;
     const TMixParams& mix = element.Mix;
     table.Edit();
-    auto time = [&](const char* name, double seconds) { table.FieldByName(name).SetAsDateTime(SecondsToTime(seconds)); };
+    auto time = [&](const char* name, double seconds) {
+        table.FieldByName(name).SetAsDateTime(SecondsToTime(seconds));
+    };
     time("FTime", mix.Length);
     time("FStartTime", mix.Start);
     time("FFadeInLen", mix.FadeIn);

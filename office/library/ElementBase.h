@@ -51,7 +51,8 @@ public:
     std::vector<std::string> LoadGroups() const;
     // The elements of a group (an empty name: of every group) whose titles hold the filter
     // (letter case ignored), in the sort order.
-    TElementList LoadElements(const std::string& group, const std::string& filter, TElementSort sort) const;
+    TElementList LoadElements(const std::string& group, const std::string& filter,
+                              TElementSort sort) const;
     // The filter as typed, less its double quotes and apostrophes.
     static std::string CleanFilter(const std::string& typed);
 
@@ -65,7 +66,8 @@ public:
     // Disposes of the element's file by the delete mode (0 deleted, 1 kept, 2 moved into the
     // folder's root, 3 moved below the folder keeping its path) and deletes its rows. Empty on
     // success, else the message; the row then stays.
-    std::string DeleteElement(const TMediaFileRec& element, int mode, const std::string& folder) const;
+    std::string DeleteElement(const TMediaFileRec& element, int mode,
+                              const std::string& folder) const;
     // Writes the element's sound values, length and level into its row (found by its path,
     // letter case ignored); false when the row is gone.
     bool WriteSound(const TMediaFileRec& element) const;

@@ -23,10 +23,11 @@ protected:
         OfficeSettings.Jingles = jingles.string();
         OfficeSettings.PlayBack = (station.home.path() / "Beds").string();
     }
-    void Add(const std::string& group, const std::string& name, const std::string& path, double seconds = 10,
-             int rotation = 0, int table = kJinglesTable)
+    void Add(const std::string& group, const std::string& name, const std::string& path,
+             double seconds = 10, int rotation = 0, int table = kJinglesTable)
     {
-        TStationRowValues row{{"FGroup", group}, {"FName", name}, {"FPath", path}, {"FTime", seconds / 86400}};
+        TStationRowValues row{
+            {"FGroup", group}, {"FName", name}, {"FPath", path}, {"FTime", seconds / 86400}};
         if (table == kJinglesTable)
             row.emplace_back("FReserved", int64_t{rotation});
         AddStationRow(table, row);
@@ -128,17 +129,21 @@ TEST_F(ElementBaseTest, APlannedElementMayNotGo)
     };
     const Case cases[] = {
         {kPlayListTable, today + 1, 7,
-         "Джингл Id используется в  плейлисте " + DateToStr(today + 1) + "  в 7 часе.\nУдаление джингла невозможно"},
-        {kPlayListTable, 73049, 5, "Джингл Id используется в Траурный в 5 часе.\nУдаление джингла невозможно"},
+         "Джингл Id используется в  плейлисте " + DateToStr(today + 1) +
+             "  в 7 часе.\nУдаление джингла невозможно"},
+        {kPlayListTable, 73049, 5,
+         "Джингл Id используется в Траурный в 5 часе.\nУдаление джингла невозможно"},
         {kPlayListTable, today - 1, 7, ""},
-        {kEditListTable, 0, 9, "Джингл Id используется в редактируемом плейлисте в 9 часе.\nУдаление джингла невозможно"},
+        {kEditListTable, 0, 9,
+         "Джингл Id используется в редактируемом плейлисте в 9 часе.\nУдаление джингла невозможно"},
     };
     TMediaFileRec element;
     element.Title = "Id";
     for (const Case& c : cases) {
         ExecStationSql("DELETE FROM \"" + LibraryTable(kPlayListTable) + "\"");
         ExecStationSql("DELETE FROM \"" + LibraryTable(kEditListTable) + "\"");
-        TStationRowValues row{{"FName", "Id"}, {"FType", int64_t{etJingle}}, {"FHour", int64_t{c.hour}}};
+        TStationRowValues row{
+            {"FName", "Id"}, {"FType", int64_t{etJingle}}, {"FHour", int64_t{c.hour}}};
         if (c.table == kPlayListTable)
             row.emplace_back("FDate", c.day);
         AddStationRow(c.table, row);
@@ -177,7 +182,8 @@ TEST_F(ElementBaseTest, DisposesOfTheFileByMode)
         TMediaFileRec element = base.LoadElements("", "", esName).Elements.at(0);
         EXPECT_EQ(base.DeleteElement(element, c.mode, target.string()), "") << c.mode;
         EXPECT_EQ(base.LoadElements("", "", esName).Elements.size(), 0u) << c.mode;
-        EXPECT_FALSE(fs::exists(jingles / "IDS/A.WAV") && c.expectedFile != "Jingles/IDS/A.WAV") << c.mode;
+        EXPECT_FALSE(fs::exists(jingles / "IDS/A.WAV") && c.expectedFile != "Jingles/IDS/A.WAV")
+            << c.mode;
         if (!c.expectedFile.empty()) {
             EXPECT_TRUE(fs::exists(station.home.path() / c.expectedFile)) << c.mode;
         }
@@ -185,7 +191,9 @@ TEST_F(ElementBaseTest, DisposesOfTheFileByMode)
     // A target that is the file itself leaves it where it is.
     Touch("A.WAV");
     Add("Ids", "A", "\\A.WAV");
-    EXPECT_EQ(base.DeleteElement(base.LoadElements("", "", esName).Elements.at(0), 2, jingles.string()), "");
+    EXPECT_EQ(
+        base.DeleteElement(base.LoadElements("", "", esName).Elements.at(0), 2, jingles.string()),
+        "");
     EXPECT_TRUE(fs::exists(jingles / "A.WAV"));
 }
 

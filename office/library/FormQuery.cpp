@@ -20,9 +20,15 @@ TFormQuery::TFormQuery(QWidget* parent) : QWidget(parent, Qt::Window)
     setVisible(false);
 }
 
-std::string TFormQuery::GetRndBeats(int kind) const { return ::GetRndBeats(kind); }
+std::string TFormQuery::GetRndBeats(int kind) const
+{
+    return ::GetRndBeats(kind);
+}
 
-bool TFormQuery::GetBeats(TMediaFileRec& item, int kind) const { return ::GetBeats(item, kind); }
+bool TFormQuery::GetBeats(TMediaFileRec& item, int kind) const
+{
+    return ::GetBeats(item, kind);
+}
 
 void CreateFormQuery()
 {
@@ -35,4 +41,7 @@ void CreateFormQuery()
         OpenForm = new TFormQuery;
 }
 
-TFormQuery* FormQuery() { return OpenForm.data(); }
+TFormQuery* FormQuery()
+{
+    return OpenForm.data();
+}

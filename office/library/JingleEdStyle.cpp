@@ -35,7 +35,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-QString Q(const std::string& text) { return QString::fromStdString(text); }
+QString Q(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
 
 std::string TitleOfPath(const std::string& path)
 {
@@ -73,13 +76,15 @@ void TJingleCards::AddFiles(const std::function<void(size_t)>& progress)
     std::error_code error;
     if (folder_.empty() || !fs::is_directory(onDisk, error))
         return;
-    std::vector<std::string> paths = ListMediaFiles(folder_, onDisk.string(), true, [&](size_t count) {
-        if (progress)
-            progress(count);
-        return true;
-    });
+    std::vector<std::string> paths =
+        ListMediaFiles(folder_, onDisk.string(), true, [&](size_t count) {
+            if (progress)
+                progress(count);
+            return true;
+        });
     DropPathsInBase(paths, table_);
-    std::sort(paths.begin(), paths.end(), [](const std::string& a, const std::string& b) { return CompareText(a, b) < 0; });
+    std::sort(paths.begin(), paths.end(),
+              [](const std::string& a, const std::string& b) { return CompareText(a, b) < 0; });
     for (size_t i = 0; i < paths.size(); ++i) {
         if (i % 20 == 0)
             ShowProgress("Добавление новых файлов", static_cast<float>(i * 100 / paths.size()));
@@ -97,13 +102,17 @@ void TJingleCards::AddFiles(const std::function<void(size_t)>& progress)
 
 void TJingleCards::Sort(int mode)
 {
-    std::stable_sort(Cards.begin(), Cards.end(), [mode](const TMediaFileRec& a, const TMediaFileRec& b) {
-        switch (mode) {
-        case 1: return CompareText(a.Title.view(), b.Title.view()) < 0;
-        case 2: return a.FileDate > b.FileDate;
-        default: return CompareText(a.Path.view(), b.Path.view()) < 0;
-        }
-    });
+    std::stable_sort(Cards.begin(), Cards.end(),
+                     [mode](const TMediaFileRec& a, const TMediaFileRec& b) {
+                         switch (mode) {
+                             case 1:
+                                 return CompareText(a.Title.view(), b.Title.view()) < 0;
+                             case 2:
+                                 return a.FileDate > b.FileDate;
+                             default:
+                                 return CompareText(a.Path.view(), b.Path.view()) < 0;
+                         }
+                     });
 }
 
 std::vector<std::string> TJingleCards::Groups() const
@@ -131,7 +140,8 @@ std::vector<std::string> TJingleCards::Save(const std::vector<int>& rows)
         if (card.Title.empty() || card.Category.empty())
             continue;
         const std::string path = UpperCaseText(card.Path.view());
-        if (table.Locate("FName", {SqlValue(card.Title.str())}, {TLocateOption::loCaseInsensitive}) &&
+        if (table.Locate("FName", {SqlValue(card.Title.str())},
+                         {TLocateOption::loCaseInsensitive}) &&
             UpperCaseText(table.FieldByName("FPath").AsString()) != path) {
             messages.push_back("Наименование " + card.Title.str() + " уже существует в группе " +
                                table.FieldByName("FGroup").AsString());
@@ -149,7 +159,9 @@ std::vector<std::string> TJingleCards::Save(const std::vector<int>& rows)
         table.FieldByName("FPath").SetAsString(path);
         table.FieldByName("FStartVol").SetAsInteger(mix.StartVolume);
         table.FieldByName("FEndVol").SetAsInteger(mix.EndVolume);
-        auto time = [&](const char* name, double seconds) { table.FieldByName(name).SetAsDateTime(SecondsToTime(seconds)); };
+        auto time = [&](const char* name, double seconds) {
+            table.FieldByName(name).SetAsDateTime(SecondsToTime(seconds));
+        };
         time("FStartTime", mix.Start);
         time("FFadeInLen", mix.FadeIn);
         time("FFadeOutLen", mix.FadeOut);
@@ -170,10 +182,13 @@ std::vector<std::string> TJingleCards::Save(const std::vector<int>& rows)
     return messages;
 }
 
-TJingleEdStyleForm::TJingleEdStyleForm(TJingleCards& cards, QWidget* parent) : QDialog(parent), cards_(cards)
+TJingleEdStyleForm::TJingleEdStyleForm(TJingleCards& cards, QWidget* parent)
+    : QDialog(parent), cards_(cards)
 {
     setObjectName("JingleEdStyleForm");
-    const char* what = cards.Kind() == etEffect ? " эффекта" : cards.Kind() == etUnderlay ? " подложки" : " джингла";
+    const char* what = cards.Kind() == etEffect     ? " эффекта"
+                       : cards.Kind() == etUnderlay ? " подложки"
+                                                    : " джингла";
     setWindowTitle(Q(std::string("Редактирование карточки") + what));
     setMinimumSize(360, 300);
     resize(720, 480);
@@ -293,12 +308,17 @@ TJingleEdStyleForm::TJingleEdStyleForm(TJingleCards& cards, QWidget* parent) : Q
     }
 }
 
-TJingleEdStyleForm::~TJingleEdStyleForm() { SBStopClick(); }
+TJingleEdStyleForm::~TJingleEdStyleForm()
+{
+    SBStopClick();
+}
 
 TMediaFileRec* TJingleEdStyleForm::Current()
 {
     const int row = LbArray->currentRow();
-    return row >= 0 && row < static_cast<int>(cards_.Cards.size()) ? &cards_.Cards[static_cast<size_t>(row)] : nullptr;
+    return row >= 0 && row < static_cast<int>(cards_.Cards.size())
+               ? &cards_.Cards[static_cast<size_t>(row)]
+               : nullptr;
 }
 
 std::vector<int> TJingleEdStyleForm::SelectedRows() const
@@ -336,7 +356,8 @@ void TJingleEdStyleForm::LbArrayClick()
         EFnd->setText(Q(card->Path.str()));
         busy_ = false;
     }
-    const QList<QListWidgetItem*> groups = LBCategory->findItems(Q(card->Category.str()), Qt::MatchExactly);
+    const QList<QListWidgetItem*> groups =
+        LBCategory->findItems(Q(card->Category.str()), Qt::MatchExactly);
     if (!groups.isEmpty())
         LBCategory->setCurrentItem(groups.first());
     const double length = MeasuredLength(cards_.FullPath(*card));
@@ -346,7 +367,8 @@ void TJingleEdStyleForm::LbArrayClick()
 
 void TJingleEdStyleForm::VeryfyBtn()
 {
-    BtnSave->setEnabled(!LBCategory->selectedItems().isEmpty() && !Trim(EName->text().toStdString()).empty());
+    BtnSave->setEnabled(!LBCategory->selectedItems().isEmpty() &&
+                        !Trim(EName->text().toStdString()).empty());
 }
 
 void TJingleEdStyleForm::LBCategoryClick()

@@ -74,18 +74,20 @@ TEST_F(JingleCardsTest, OffersOnlyTheFilesNoRowNames)
 TEST_F(JingleCardsTest, SavesCompleteCardsAndRefusesATitleOfAnotherFile)
 {
     Tone("A.wav");
-    AddStationRow(kJinglesTable, {{"FGroup", "Promos"}, {"FName", "Taken"}, {"FPath", "\\OTHER.WAV"}});
+    AddStationRow(kJinglesTable,
+                  {{"FGroup", "Promos"}, {"FName", "Taken"}, {"FPath", "\\OTHER.WAV"}});
     AddStationRow(kJinglesTable, {{"FGroup", "Old"}, {"FName", "Bee"}, {"FPath", "\\B.WAV"}});
     TJingleCards cards(etJingle);
     TMediaFileRec a, b, c, d;
     a.Path = "\\A.WAV", a.Title = "Aa", a.Category = "Ids";
-    b.Path = "\\b.wav", b.Title = "Bee", b.Category = "Ids";     // the stored row, in another case
-    c.Path = "\\C.WAV", c.Title = "Cee", c.Category = "";        // no group: stays
-    d.Path = "\\D.WAV", d.Title = "taken", d.Category = "Ids";   // another file's title
+    b.Path = "\\b.wav", b.Title = "Bee", b.Category = "Ids";    // the stored row, in another case
+    c.Path = "\\C.WAV", c.Title = "Cee", c.Category = "";       // no group: stays
+    d.Path = "\\D.WAV", d.Title = "taken", d.Category = "Ids";  // another file's title
     for (const TMediaFileRec& card : {a, b, c, d})
         cards.Cards.push_back(card);
     const std::vector<std::string> messages = cards.Save({0, 1, 2, 3});
-    EXPECT_EQ(messages, (std::vector<std::string>{"Наименование taken уже существует в группе Promos"}));
+    EXPECT_EQ(messages,
+              (std::vector<std::string>{"Наименование taken уже существует в группе Promos"}));
     EXPECT_EQ(Paths(cards), (std::vector<std::string>{"\\C.WAV", "\\D.WAV"}));
     EXPECT_EQ(StoredTitles(), (std::vector<std::string>{"Aa", "Bee", "Taken"}));
     const auto rows = StationRows(kJinglesTable, "FGroup, FPath", "FName");

@@ -60,7 +60,8 @@ std::string ElementTablePath(uint16_t kind)
     if (table.empty())
         return {};
     for (int number = 0; number < kTableCount; ++number)
-        if (const auto descriptor = GetTableDescriptor(number); descriptor && SameText(descriptor->name, table))
+        if (const auto descriptor = GetTableDescriptor(number);
+            descriptor && SameText(descriptor->name, table))
             return GetTablePath(number);
     return {};
 }
@@ -68,23 +69,30 @@ std::string ElementTablePath(uint16_t kind)
 std::string ElementGroupColumn(uint16_t kind)
 {
     switch (MaskedKind(kind)) {
-    case etMusic: return "FCategory";
-    case etAdvRoll: return "FClient";
-    default: return "FGroup";
+        case etMusic:
+            return "FCategory";
+        case etAdvRoll:
+            return "FClient";
+        default:
+            return "FGroup";
     }
 }
 
 TGroupQueues::TGroupQueues(uint32_t seed) : random_(seed) {}
 
-std::string TGroupQueues::QueueName(const std::string& name) { return CharLeft(name, GroupNameChars); }
+std::string TGroupQueues::QueueName(const std::string& name)
+{
+    return CharLeft(name, GroupNameChars);
+}
 
 int TGroupQueues::Find(int kind, const std::string& name) const
 {
     const std::string key = QueueName(name);
-    const auto it = std::lower_bound(queues_.begin(), queues_.end(), std::make_pair(kind, key),
-                                     [](const TGroupQueue& queue, const std::pair<int, std::string>& k) {
-                                         return queue.Kind != k.first ? queue.Kind < k.first : queue.Name < k.second;
-                                     });
+    const auto it = std::lower_bound(
+        queues_.begin(), queues_.end(), std::make_pair(kind, key),
+        [](const TGroupQueue& queue, const std::pair<int, std::string>& k) {
+            return queue.Kind != k.first ? queue.Kind < k.first : queue.Name < k.second;
+        });
     if (it == queues_.end() || it->Kind != kind || it->Name != key)
         return -1;
     return static_cast<int>(it - queues_.begin());
@@ -146,8 +154,8 @@ bool TGroupQueues::LoadItemByKind(uint8_t kind, const std::string& group, TMedia
     if (table.empty())
         return false;
     TQuery query;
-    query.SQL.Add("SELECT * FROM \"" + table + "\" WHERE " + ElementGroupColumn(static_cast<uint16_t>(masked)) +
-                  " = :G");
+    query.SQL.Add("SELECT * FROM \"" + table + "\" WHERE " +
+                  ElementGroupColumn(static_cast<uint16_t>(masked)) + " = :G");
     query.ParamByName("G").SetAsString(group);
     query.Open();
     if (Find(masked, group) < 0 && !FillGroupQueue(query, masked, group))
@@ -177,7 +185,8 @@ bool TGroupQueues::LoadItemByKind(uint8_t kind, const std::string& group, TMedia
             continue;  // the row left the group since the shuffle
         item.Path = ElementMediaFolder(static_cast<uint16_t>(masked)) + wanted;
         item.Title = query.FieldByName("FName").AsString();
-        item.Category = query.FieldByName(ElementGroupColumn(static_cast<uint16_t>(masked))).AsString();
+        item.Category =
+            query.FieldByName(ElementGroupColumn(static_cast<uint16_t>(masked))).AsString();
         if (masked == etMusic) {
             item.Artist = query.FieldByName("FArtist").AsString();
             item.Mood = query.FieldByName("FMood").AsString();

@@ -17,21 +17,25 @@ protected:
     void SetUp() override
     {
         SetTableFolders({folder.path().string(), folder.path().string()});
-        for (int table : {kJinglesTable, kBaseSongTable, kAdvStartsTable, kAdvEndsTable, kUnderlaysTable})
+        for (int table :
+             {kJinglesTable, kBaseSongTable, kAdvStartsTable, kAdvEndsTable, kUnderlaysTable})
             ASSERT_TRUE(CreateTable(GetTablePath(table), table));
-        SetElementMediaFolders([](uint16_t kind) { return kind == etJingle ? std::string("J:") : std::string("M:"); });
+        SetElementMediaFolders(
+            [](uint16_t kind) { return kind == etJingle ? std::string("J:") : std::string("M:"); });
     }
     void TearDown() override
     {
         SetElementMediaFolders({});
         SetTableFolders({});
     }
-    static void AddJingle(const std::string& group, const std::string& name, const std::string& path)
+    static void AddJingle(const std::string& group, const std::string& name,
+                          const std::string& path)
     {
         AddStationRow(kJinglesTable, {{"FGroup", group}, {"FName", name}, {"FPath", path}});
     }
     // The paths of n picks from the group.
-    static std::vector<std::string> Picks(TGroupQueues& queues, uint8_t kind, const std::string& group, int n)
+    static std::vector<std::string> Picks(TGroupQueues& queues, uint8_t kind,
+                                          const std::string& group, int n)
     {
         std::vector<std::string> paths;
         for (int i = 0; i < n; ++i) {
@@ -51,8 +55,8 @@ TEST_F(GroupRotationTest, EveryFileComesOnceBeforeAnyComesAgain)
         AddJingle("Ids", "Id " + std::to_string(i), "\\IDS\\ID" + std::to_string(i) + ".WAV");
     AddJingle("Other", "Other", "\\OTHER.WAV");
     TGroupQueues queues(7);
-    const std::set<std::string> all{"J:\\IDS\\ID0.WAV", "J:\\IDS\\ID1.WAV", "J:\\IDS\\ID2.WAV", "J:\\IDS\\ID3.WAV",
-                                    "J:\\IDS\\ID4.WAV"};
+    const std::set<std::string> all{"J:\\IDS\\ID0.WAV", "J:\\IDS\\ID1.WAV", "J:\\IDS\\ID2.WAV",
+                                    "J:\\IDS\\ID3.WAV", "J:\\IDS\\ID4.WAV"};
     for (int round = 0; round < 3; ++round) {
         const std::vector<std::string> picks = Picks(queues, etJingle, "Ids", 5);
         EXPECT_EQ(std::set<std::string>(picks.begin(), picks.end()), all) << "round " << round;
@@ -85,8 +89,8 @@ TEST_F(GroupRotationTest, ARowThatLeftTheGroupIsSkipped)
     ASSERT_TRUE(queues.LoadItemByKind(etJingle, "Ids", item));
     const std::vector<std::string> waiting = queues.QueuedPaths(etJingle, "Ids");
     ASSERT_EQ(waiting.size(), 2u);
-    ExecStationSql("UPDATE \"" + GetTablePath(kJinglesTable) + "\" SET FGroup = 'Moved' WHERE FPath = '" +
-                   waiting[0] + "'");
+    ExecStationSql("UPDATE \"" + GetTablePath(kJinglesTable) +
+                   "\" SET FGroup = 'Moved' WHERE FPath = '" + waiting[0] + "'");
     ASSERT_TRUE(queues.LoadItemByKind(etJingle, "Ids", item));
     EXPECT_EQ(item.Path.str(), "J:" + waiting[1]);
 }
@@ -95,7 +99,9 @@ TEST_F(GroupRotationTest, QueuesAreKeptPerKindAndExactGroupName)
 {
     AddStationRow(kAdvStartsTable, {{"FGroup", "G"}, {"FName", "S"}, {"FPath", "\\S.WAV"}});
     AddStationRow(kAdvEndsTable, {{"FGroup", "G"}, {"FName", "E"}, {"FPath", "\\E.WAV"}});
-    AddStationRow(kBaseSongTable, {{"FCategory", "Rock"}, {"FName", "Song"}, {"FArtist", "Band"}, {"FPath", "\\A.MP3"}});
+    AddStationRow(
+        kBaseSongTable,
+        {{"FCategory", "Rock"}, {"FName", "Song"}, {"FArtist", "Band"}, {"FPath", "\\A.MP3"}});
     AddJingle("ids", "lower", "\\LOWER.WAV");
     AddJingle("IDS", "upper", "\\UPPER.WAV");
     TGroupQueues queues(4);
@@ -109,7 +115,8 @@ TEST_F(GroupRotationTest, QueuesAreKeptPerKindAndExactGroupName)
     EXPECT_EQ(item.Title.str(), "S");
     ASSERT_TRUE(queues.LoadItemByKind(etFinishBlock, "G", item));
     EXPECT_EQ(item.Title.str(), "E");
-    ASSERT_TRUE(queues.LoadItemByKind(etJingle | 0x40, "ids", item)) << "the mode bits of an element key";
+    ASSERT_TRUE(queues.LoadItemByKind(etJingle | 0x40, "ids", item))
+        << "the mode bits of an element key";
     EXPECT_EQ(item.Title.str(), "lower");
     ASSERT_TRUE(queues.LoadItemByKind(etJingle, "IDS", item));
     EXPECT_EQ(item.Title.str(), "upper");
@@ -123,7 +130,8 @@ TEST_F(GroupRotationTest, NothingToHandOutGivesAZeroItemAndNoQueue)
         uint8_t kind;
         std::string group;
     };
-    for (const Case& c : {Case{etJingle, "Empty"}, Case{etVoiceTrack, "Any"}, Case{etCommand, "Any"}}) {
+    for (const Case& c :
+         {Case{etJingle, "Empty"}, Case{etVoiceTrack, "Any"}, Case{etCommand, "Any"}}) {
         TMediaFileRec item;
         item.Title = "left over";
         EXPECT_FALSE(queues.LoadItemByKind(c.kind, c.group, item)) << c.kind;
@@ -169,8 +177,11 @@ TEST_F(GroupRotationTest, TheItemTakesTheRowsValues)
 TEST_F(GroupRotationTest, LookUpsByNameAndAtRandom)
 {
     EXPECT_EQ(GetRndBeats(etJingle), "");
-    AddStationRow(kJinglesTable, {{"FGroup", "Ids"}, {"FName", "Morning"}, {"FPath", "\\MORNING.WAV"},
-                                  {"FTime", 12.0 / 86400}, {"FFadeOutLen", 2.0 / 86400}});
+    AddStationRow(kJinglesTable, {{"FGroup", "Ids"},
+                                  {"FName", "Morning"},
+                                  {"FPath", "\\MORNING.WAV"},
+                                  {"FTime", 12.0 / 86400},
+                                  {"FFadeOutLen", 2.0 / 86400}});
     EXPECT_EQ(GetRndBeats(etJingle), "Morning");
     EXPECT_EQ(GetRndBeats(etVoiceTrack), "");
 
