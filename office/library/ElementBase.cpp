@@ -78,15 +78,47 @@ bool RemoveFile(const fs::path& file)
 
 }  // namespace
 
-TMediaFileRec ElementOfRow(TDataSet& row, uint16_t kind, const char* artistWord)
+TElementRowReader::TElementRowReader(TDataSet& rows, uint16_t kind, const char* artistWord)
+    : kind_(kind),
+      artistWord_(artistWord),
+      path_(rows.FieldByName("FPath")),
+      name_(rows.FieldByName("FName")),
+      group_(rows.FieldByName("FGroup")),
+      length_(rows.FieldByName("FTime")),
+      start_(rows.FieldByName("FStartTime")),
+      fadeIn_(rows.FieldByName("FFadeInLen")),
+      fadeOut_(rows.FieldByName("FFadeOutLen")),
+      mixIn_(rows.FieldByName("FMixIn")),
+      mixOut_(rows.FieldByName("FMixOut")),
+      startVolume_(rows.FieldByName("FStartVol")),
+      endVolume_(rows.FieldByName("FEndVol")),
+      noAutoMix_(rows.FindField("FNoAutoMix")),
+      level_(rows.FindField("FHAmplif"))
+{}
+
+TMediaFileRec TElementRowReader::Element() const
 {
+    // The fields are found once for the whole list: a page reads thousands of rows.
+    auto seconds = [](TField& field) {
+        return static_cast<float>(DaysToSeconds(field.AsDateTime()));
+    };
     TMediaFileRec element;
-    element.Path = row.FieldByName("FPath").AsString();
-    element.Title = row.FieldByName("FName").AsString();
-    element.Artist = artistWord;
-    element.Category = row.FieldByName("FGroup").AsString();
-    element.Kind = kind;
-    ReadMixFromQuery(row, element.Mix);
+    element.Path = path_.AsString();
+    element.Title = name_.AsString();
+    element.Artist = artistWord_;
+    element.Category = group_.AsString();
+    element.Kind = kind_;
+    TMixParams& mix = element.Mix;
+    mix.Length = seconds(length_);
+    mix.Start = seconds(start_);
+    mix.FadeIn = seconds(fadeIn_);
+    mix.FadeOut = seconds(fadeOut_);
+    mix.MixIn = seconds(mixIn_);
+    mix.MixOut = seconds(mixOut_);
+    mix.StartVolume = startVolume_.AsInteger();
+    mix.EndVolume = endVolume_.AsInteger();
+    mix.NoAutoMix = noAutoMix_ ? noAutoMix_->AsBoolean() : true;
+    mix.Amplification = level_ ? static_cast<float>(level_->AsInteger() / 100.0) : 0.0f;
     return element;
 }
 
@@ -140,12 +172,13 @@ TElementList TElementBase::LoadElements(const std::string& group, const std::str
     list.Elements.reserve(static_cast<size_t>(query.RecordCount()));
     const std::string wanted = UpperText(filter);
     TField& title = query.FieldByName("FName");
+    const TElementRowReader reader(query, kind_.Kind, kind_.ArtistWord);
     for (; !query.Eof(); query.Next()) {
         if (!wanted.empty() && UpperText(title.AsString()).find(wanted) == std::string::npos) {
             list.Hidden = true;
             continue;
         }
-        list.Elements.push_back(ElementOfRow(query, kind_.Kind, kind_.ArtistWord));
+        list.Elements.push_back(reader.Element());
     }
     return list;
 }

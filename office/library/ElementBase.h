@@ -76,5 +76,20 @@ private:
     const TElementBaseKind& kind_;
 };
 
-// The element a row of an element table stands for (the current row of the data set).
-TMediaFileRec ElementOfRow(class TDataSet& row, uint16_t kind, const char* artistWord);
+class TDataSet;
+class TField;
+
+// The elements the rows of an element table stand for: the element of the current row.
+class TElementRowReader {
+public:
+    TElementRowReader(TDataSet& rows, uint16_t kind, const char* artistWord);
+    TMediaFileRec Element() const;
+
+private:
+    uint16_t kind_;
+    const char* artistWord_;
+    TField &path_, &name_, &group_, &length_, &start_, &fadeIn_, &fadeOut_, &mixIn_, &mixOut_,
+        &startVolume_, &endVolume_;
+    TField* noAutoMix_;
+    TField* level_;
+};

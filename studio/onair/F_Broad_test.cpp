@@ -13,8 +13,8 @@
 
 #include "platform/rtl/Text.h"
 #include "platform/testing/TempFolder.h"
-#include "platform/ui/Grids.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/Grids.h"
 #include "shared/APHeadLabel.h"
 #include "shared/Engine.h"
 #include "shared/ProgramKind.h"
