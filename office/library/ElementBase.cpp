@@ -96,6 +96,24 @@ TElementRowReader::TElementRowReader(TDataSet& rows, uint16_t kind, const char* 
       level_(rows.FindField("FHAmplif"))
 {}
 
+void WriteElementSound(TDataSet& row, const TMixParams& mix)
+{
+    auto time = [&](const char* name, double seconds) {
+        row.FieldByName(name).SetAsDateTime(SecondsToTime(seconds));
+    };
+    time("FTime", mix.Length);
+    time("FStartTime", mix.Start);
+    time("FFadeInLen", mix.FadeIn);
+    time("FFadeOutLen", mix.FadeOut);
+    time("FMixOut", mix.MixOut);
+    time("FMixIn", mix.MixIn);
+    row.FieldByName("FStartVol").SetAsInteger(mix.StartVolume);
+    row.FieldByName("FEndVol").SetAsInteger(mix.EndVolume);
+    row.FieldByName("FNoAutoMix").SetAsBoolean(mix.NoAutoMix);
+    if (TField* level = row.FindField("FHAmplif"))
+        level->SetAsInteger(FloatToHundredths(mix.Amplification));
+}
+
 TMediaFileRec TElementRowReader::Element() const
 {
     // The fields are found once for the whole list: a page reads thousands of rows.
@@ -288,22 +306,8 @@ bool TElementBase::WriteSound(const TMediaFileRec& element) const
     table.Open();
     if (!table.Locate("FPath", {SqlValue(element.Path.str())}, {TLocateOption::loCaseInsensitive}))
         return false;
-    const TMixParams& mix = element.Mix;
     table.Edit();
-    auto time = [&](const char* name, double seconds) {
-        table.FieldByName(name).SetAsDateTime(SecondsToTime(seconds));
-    };
-    time("FTime", mix.Length);
-    time("FStartTime", mix.Start);
-    time("FFadeInLen", mix.FadeIn);
-    time("FFadeOutLen", mix.FadeOut);
-    time("FMixOut", mix.MixOut);
-    time("FMixIn", mix.MixIn);
-    table.FieldByName("FStartVol").SetAsInteger(mix.StartVolume);
-    table.FieldByName("FEndVol").SetAsInteger(mix.EndVolume);
-    table.FieldByName("FNoAutoMix").SetAsBoolean(mix.NoAutoMix);
-    if (TField* level = table.FindField("FHAmplif"))
-        level->SetAsInteger(FloatToHundredths(mix.Amplification));
+    WriteElementSound(table, element.Mix);
     table.Post();
     return true;
 }

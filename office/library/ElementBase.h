@@ -79,6 +79,9 @@ private:
 class TDataSet;
 class TField;
 
+// Writes the sound values, length and level into the row being edited or appended.
+void WriteElementSound(TDataSet& row, const TMixParams& mix);
+
 // The elements the rows of an element table stand for: the element of the current row.
 class TElementRowReader {
 public:

@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "office/library/AddGroups.h"
+#include "office/library/ElementBase.h"
 #include "office/library/FrOrgCommands.h"
 #include "office/library/LibraryTables.h"
 #include "office/library/SongDefaultMix.h"
@@ -153,24 +154,10 @@ std::vector<std::string> TJingleCards::Save(const std::vector<int>& rows)
             table.Edit();
         else
             table.Append();
-        const TMixParams& mix = card.Mix;
         table.FieldByName("FGroup").SetAsString(card.Category.view());
         table.FieldByName("FName").SetAsString(card.Title.view());
         table.FieldByName("FPath").SetAsString(path);
-        table.FieldByName("FStartVol").SetAsInteger(mix.StartVolume);
-        table.FieldByName("FEndVol").SetAsInteger(mix.EndVolume);
-        auto time = [&](const char* name, double seconds) {
-            table.FieldByName(name).SetAsDateTime(SecondsToTime(seconds));
-        };
-        time("FStartTime", mix.Start);
-        time("FFadeInLen", mix.FadeIn);
-        time("FFadeOutLen", mix.FadeOut);
-        time("FMixOut", mix.MixOut);
-        time("FTime", mix.Length);
-        time("FMixIn", mix.MixIn);
-        table.FieldByName("FNoAutoMix").SetAsBoolean(mix.NoAutoMix);
-        if (TField* level = table.FindField("FHAmplif"))
-            level->SetAsInteger(FloatToHundredths(mix.Amplification));
+        WriteElementSound(table, card.Mix);
         table.Post();
         saved[static_cast<size_t>(row)] = true;
     }
