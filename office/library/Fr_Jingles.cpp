@@ -44,7 +44,9 @@ double PlayTime(const TMediaFileRec& element)
 }
 
 // A row: the title, and for an element its play time at the right with a green mark when
-// automatic mixing is allowed.
+// automatic mixing is allowed. The time's room fits "00:00" in the desktop's font, which is
+// wider than the 32 pixels the old fixed font needed.
+constexpr int TimeWidth = 40;
 class TElementRowDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
@@ -52,7 +54,7 @@ public:
                const QModelIndex& index) const override
     {
         QStyleOptionViewItem title = option;
-        title.rect.setRight(option.rect.right() - 38);
+        title.rect.setRight(option.rect.right() - TimeWidth - 6);
         QStyledItemDelegate::paint(painter, title, index);
         const QVariant time = index.data(TimeRole);
         if (!time.isValid())
@@ -60,17 +62,18 @@ public:
         painter->save();
         const bool selected = option.state & QStyle::State_Selected;
         if (selected)
-            painter->fillRect(
-                QRect(title.rect.right() + 1, option.rect.top(), 38, option.rect.height()),
-                option.palette.highlight());
+            painter->fillRect(QRect(title.rect.right() + 1, option.rect.top(), TimeWidth + 6,
+                                    option.rect.height()),
+                              option.palette.highlight());
         painter->setPen(selected ? option.palette.highlightedText().color()
                                  : option.palette.text().color());
-        painter->drawText(
-            QRect(option.rect.right() - 32, option.rect.top(), 32, option.rect.height()),
-            Qt::AlignVCenter | Qt::AlignLeft, time.toString());
+        painter->drawText(QRect(option.rect.right() - TimeWidth, option.rect.top(), TimeWidth,
+                                option.rect.height()),
+                          Qt::AlignVCenter | Qt::AlignLeft, time.toString());
         if (index.data(AutoMixRole).toBool())
-            painter->fillRect(QRect(option.rect.right() - 36, option.rect.bottom() - 7, 4, 4),
-                              Qt::green);
+            painter->fillRect(
+                QRect(option.rect.right() - TimeWidth - 4, option.rect.bottom() - 7, 4, 4),
+                Qt::green);
         painter->restore();
     }
 };
