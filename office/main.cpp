@@ -8,6 +8,7 @@
 #include "office/archive/Fr_Change.h"
 #include "office/dayedit/Fr_Plist.h"
 #include "office/library/FOrgPlist.h"
+#include "office/library/FormQuery.h"
 #include "office/library/FrOrgCommands.h"
 #include "office/library/Fr_UpdateBase.h"
 #include "office/library/SongAttributes.h"
@@ -37,8 +38,14 @@ int main(int argc, char** argv)
     ApplicationTitle = "Zelmora Office";
     SetDefaultMixEditor(ShowDefaultMixSettings);
     SetDefaultMixSource(StoredDefaultMix);
-    SetWorkbenchPanel({[](QWidget* parent) -> QWidget* { return CreateWorkbenchPanel(parent); },
-                       [](QWidget* panel) { return CloseWorkbenchPanel(*static_cast<TPListFrame*>(panel)); }});
+    SetWorkbenchPanel(
+        {[](QWidget* parent) -> QWidget* { return CreateWorkbenchPanel(parent); },
+         [](QWidget* panel) { return CloseWorkbenchPanel(*static_cast<TPListFrame*>(panel)); },
+         [](QWidget* panel, std::function<void(bool)> setFullView) {
+             static_cast<TPListFrame*>(panel)->SetFullViewMode = [setFullView](int mode) {
+                 setFullView(mode == 1);
+             };
+         }});
     SetLibraryPage(lpERotate, {"Редактор ротации", [](QWidget* parent) -> QWidget* { return new TFr_EditRotate(parent); },
                                [](QWidget* frame) { static_cast<TFr_EditRotate*>(frame)->Init(); }});
     SetDayPartEditor(ShowDayPartEditor);
@@ -74,6 +81,11 @@ int main(int argc, char** argv)
     // through the archive window; the start's archive check runs only after this.
     launcher->ArchiveBases = ArchiveTablesNow;
     QObject::connect(launcher, &QObject::destroyed, &app, &QCoreApplication::quit);
+    CreateFormQuery();
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, [] {
+        if (TFormQuery* form = FormQuery())
+            form->close();
+    });
     QObject::connect(&app, &QCoreApplication::aboutToQuit, CloseClockManager);
     QObject::connect(&app, &QCoreApplication::aboutToQuit, CloseReportWindow);
     QObject::connect(&app, &QCoreApplication::aboutToQuit, CloseAdvManager);
