@@ -4,8 +4,11 @@
 #include <QApplication>
 
 #include "office/advertising/AdvMain.h"
+#include "office/archive/FArhiv.h"
+#include "office/archive/Fr_Change.h"
 #include "office/dayedit/Fr_Plist.h"
 #include "office/library/FOrgPlist.h"
+#include "office/library/FormQuery.h"
 #include "office/library/FrOrgCommands.h"
 #include "office/library/Fr_UpdateBase.h"
 #include "office/library/SongAttributes.h"
@@ -22,6 +25,7 @@
 #include "office/shell/FPresent.h"
 #include "office/shell/OfficeSettings.h"
 #include "office/shell/Zelmora.h"
+#include "office/texts/FTextForm.h"
 #include "platform/ui/WindowPlace.h"
 #include "shared/ProgramKind.h"
 
@@ -34,8 +38,14 @@ int main(int argc, char** argv)
     ApplicationTitle = "Zelmora Office";
     SetDefaultMixEditor(ShowDefaultMixSettings);
     SetDefaultMixSource(StoredDefaultMix);
-    SetWorkbenchPanel({[](QWidget* parent) -> QWidget* { return CreateWorkbenchPanel(parent); },
-                       [](QWidget* panel) { return CloseWorkbenchPanel(*static_cast<TPListFrame*>(panel)); }});
+    SetWorkbenchPanel(
+        {[](QWidget* parent) -> QWidget* { return CreateWorkbenchPanel(parent); },
+         [](QWidget* panel) { return CloseWorkbenchPanel(*static_cast<TPListFrame*>(panel)); },
+         [](QWidget* panel, std::function<void(bool)> setFullView) {
+             static_cast<TPListFrame*>(panel)->SetFullViewMode = [setFullView](int mode) {
+                 setFullView(mode == 1);
+             };
+         }});
     SetLibraryPage(lpERotate, {"Редактор ротации", [](QWidget* parent) -> QWidget* { return new TFr_EditRotate(parent); },
                                [](QWidget* frame) { static_cast<TFr_EditRotate*>(frame)->Init(); }});
     SetDayPartEditor(ShowDayPartEditor);
@@ -52,6 +62,9 @@ int main(int argc, char** argv)
     SetLauncherWindow(lbUpdateBase, AskAndShowMediaTableCheck);
     SetLauncherWindow(lbReport, ShowReportWindow);
     SetLauncherWindow(lbAds, ShowAdvManager);
+    SetLauncherWindow(lbArh, ShowArchiveWindow);
+    SetLauncherWindow(lbChange, ShowExchangeWindow);
+    SetLauncherWindow(lbText, ShowTextManager);
     SetLauncherWindow(lbBlock, ShowInfoBlocks);
     SetStartMediaCheck([] {
         if (IsUpdateAutoRun())
@@ -64,7 +77,15 @@ int main(int argc, char** argv)
     // The launcher is the main window and frees itself when it closes; closing it ends the
     // program. It stays hidden while its start sequence has not begun.
     auto* launcher = new TZMOffice_Main(arguments);
+    // The reminders, the forced archive and the command line's archive switches archive
+    // through the archive window; the start's archive check runs only after this.
+    launcher->ArchiveBases = ArchiveTablesNow;
     QObject::connect(launcher, &QObject::destroyed, &app, &QCoreApplication::quit);
+    CreateFormQuery();
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, [] {
+        if (TFormQuery* form = FormQuery())
+            form->close();
+    });
     QObject::connect(&app, &QCoreApplication::aboutToQuit, CloseClockManager);
     QObject::connect(&app, &QCoreApplication::aboutToQuit, CloseReportWindow);
     QObject::connect(&app, &QCoreApplication::aboutToQuit, CloseAdvManager);

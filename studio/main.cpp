@@ -90,14 +90,35 @@ int main(int argc, char** argv)
     relay->OnAir.FirstBlockIsAdvOrInfo = [air] {
         return air->Core() && air->Core()->Queue.FirstBlockIsAdvOrInfo();
     };
+    relay->OnAir.FirstBlockStopsAir = [air] {
+        return air->Core() && !air->Core()->Queue.Queue.empty() &&
+               air->Core()->Queue.Queue.front()->StopAir;
+    };
     relay->OnAir.OnAirQueueEmpty = [air] {
         return air->Core() && air->Core()->Queue.Queue.empty();
+    };
+    relay->OnAir.FinishBlock = [air, relay](bool all) {
+        return !air->Core() ||
+               air->Core()->Panel.FinishBlock(
+                   all, relay->Control() && relay->Control()->Detector().BreakAdvBlock);
+    };
+    relay->OnAir.PlayingKind = [air] {
+        return air->Core() ? air->Core()->Panel.PlayingKind() : -1;
+    };
+    relay->OnAir.ResyncPlayer = [air] {
+        if (air->Core())
+            air->Core()->Player.RequestResync(false);
+    };
+    relay->OnAir.TakeShapeCheck = [air] {
+        return air->Core() ? air->Core()->Queue.TakeShapeCheck() : std::nullopt;
     };
     relay->OnAir.PlayerLoops = [air] { return air->Core() && air->Core()->Player.Looping; };
     relay->OnAir.FadeOutAll = [air] {
         if (air->Core())
             air->Core()->Player.FadeOutAll();
     };
+    // The on-air panel hands the air to the relay and takes it back.
+    onAir->Relay = [relay]() -> TAirRelay* { return relay->Control(); };
     if (TF_Broad* band = onAir->BroadWindow()) {
         band->OnRelayPanel = [&window](bool hidden) {
             window->F_Retrans1->setVisible(!hidden);
@@ -117,6 +138,7 @@ int main(int argc, char** argv)
     SetNoHourArea(nullptr);
     if (TF_Broad* band = onAir->BroadWindow())
         band->OnRelayPanel = nullptr;
+    onAir->Relay = nullptr;
     onAir.reset();
     return result;
 }

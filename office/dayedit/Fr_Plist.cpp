@@ -49,13 +49,13 @@
 #include "shared/ZMSetIni.h"
 #include "shared/station/DataBase.h"
 #include "shared/station/FRMessage.h"
+#include "shared/station/StationCodes.h"
 
 namespace {
 
 const char* const kStepCaptions[6] = {"1. Выбрать следующие сутки",   "2. Набрать плейлист на сутки",
                                       "3. Редактировать текущий лист", "4. Проверить наличие файлов",
                                       "5. Печать суточного плейлиста", "6. Принять плейлист"};
-const char* const kSpecialNames[6] = {"Дежурный", "Траурный", "День памяти", "Региональный", "Праздничный", "Религиозный"};
 enum { stNext, stGenerate, stEdit, stCheck, stPrint, stAccept };
 
 QDate ToQDate(TDateTime date) { return QDate(1899, 12, 30).addDays(static_cast<qint64>(std::floor(date))); }
@@ -235,8 +235,9 @@ void TPListFrame::BuildListsPage()
             DENew->setDisplayFormat("dd.MM.yyyy");
             DENew->setCalendarPopup(true);
             CBAnomalyDays = new QComboBox;
-            for (const char* name : kSpecialNames)
-                CBAnomalyDays->addItem(name);
+            for (const std::string_view name : kReservedListNames)
+                CBAnomalyDays->addItem(
+                    QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));
             saveRows->addWidget(RGSaveItems[0], 0, 0);
             saveRows->addWidget(DENew, 0, 1);
             saveRows->addWidget(RGSaveItems[1], 1, 0);

@@ -20,8 +20,6 @@ using paradox::Value;
 
 namespace {
 
-const char* const kSpecialNames[] = {"Дежурный", "Траурный", "День памяти", "Региональный", "Праздничный", "Религиозный"};
-
 int64_t Day(TDateTime date) { return static_cast<int64_t>(std::floor(date)); }
 
 bool Ask(const std::string& text) { return DataBaseMessage(text, mtConfirmation, mbYesNo) == mrYes; }
@@ -35,7 +33,8 @@ bool IsSpecialDay(TDateTime date)
 
 std::string SpecialDayName(TDateTime date)
 {
-    return IsSpecialDay(date) ? kSpecialNames[kStandbyDay - Day(date)] : std::string();
+    return IsSpecialDay(date) ? std::string(ReservedListName(static_cast<int>(Day(date))))
+                              : std::string();
 }
 
 std::string DayCaption(TDateTime date) { return IsSpecialDay(date) ? SpecialDayName(date) : DateToStr(date); }

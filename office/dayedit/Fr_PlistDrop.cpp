@@ -2,6 +2,7 @@
 
 #include "office/dayedit/Fr_PlistCheck.h"
 #include "office/library/DragSource.h"
+#include "office/library/FOrgPlist.h"
 #include "office/library/FR_Guide.h"
 #include "office/rotation/Fr_ChartWindow.h"
 #include "office/rotation/Fr_ClipHourWindow.h"
@@ -21,13 +22,16 @@ THourDropSources WorkbenchDropSources(const TPListDay& day)
         TFClipHour* presets = ClipHourWindow();
         return presets && presets->GetSelectedPosition(element);
     };
+    sources.LibraryElement = LibrarySelectedElement;
     sources.RepeatCheck = [&day](const TSongCard& song) { return CheckList(song, day.CurrentDate, day.ShownHour); };
     return sources;
 }
 
 bool HourGridAccepts(int code)
 {
-    return code == DragHourGrid || code == DragBrowserSongs || code == DragExplorerFiles || code == DragHourPresets;
+    return code == DragHourGrid || code == DragBrowserSongs || code == DragJingles ||
+           code == DragBeds || code == DragVoiceTracks || code == DragPocket ||
+           code == DragExplorerFiles || code == DragHourPresets;
 }
 
 TMediaFileRec ExplorerHourElement(TMediaFileRec element)
@@ -64,6 +68,20 @@ void HourGridDrop(TPListDay& day, int code, int position, int dragStart, const T
         break;
     case DragHourPresets:
         if (sources.PresetPosition && sources.PresetPosition(element))
+            day.WriteFileInList(position, element, false);
+        break;
+    case DragJingles:
+    case DragBeds:
+        // The page hands out its element as stored; the grid sets the kind itself.
+        if (sources.LibraryElement && sources.LibraryElement(code, element)) {
+            element.Kind = code == DragJingles ? etJingle : etUnderlay;
+            day.WriteFileInList(position, element, false);
+        }
+        break;
+    case DragVoiceTracks:
+    case DragPocket:
+        // A voice track comes with its kind and a pocket element keeps its own.
+        if (sources.LibraryElement && sources.LibraryElement(code, element))
             day.WriteFileInList(position, element, false);
         break;
     default: break;

@@ -16,12 +16,15 @@ struct THourDropSources {
     std::function<bool(TMediaFileRec& element)> ExplorerFile;    // the explorer's file; false: none
     std::function<bool(TMediaFileRec& element)> PresetPosition;  // the hour presets' row; false: none
     std::function<bool(const TSongCard& song)> RepeatCheck;      // may the song go in
+    // The current element of a library page (jingles, beds, voice tracks, pocket) for the
+    // drag's code; false: none.
+    std::function<bool(int code, TMediaFileRec& element)> LibraryElement;
 };
 // The library window, the explorer, the hour presets window and the repeat check of the day.
 THourDropSources WorkbenchDropSources(const TPListDay& day);
 
-// The drag sources the grid takes: its own rows, songs of the music base, explorer files and
-// rows of the hour presets.
+// The drag sources the grid takes: its own rows, songs of the music base, jingles, beds, voice
+// tracks, the pocket, explorer files and rows of the hour presets.
 bool HourGridAccepts(int code);
 
 // Carries out a drop at `position` of the shown hour (past the end: appended): the grid's own

@@ -110,11 +110,43 @@ TEST_F(HourDropTest, SourcesWithNothingToGiveWriteNothing)
     EXPECT_FALSE(day.ChangedFlag);
 }
 
+TEST_F(HourDropTest, AJingleOrABedTakesItsKindFromTheDrag)
+{
+    OpenHour(4, {{"\\A.MP3", "A"}});
+    THourDropSources sources;
+    std::vector<int> asked;
+    sources.LibraryElement = [&asked](int code, TMediaFileRec& element) {
+        asked.push_back(code);
+        element =
+            DayEditStation::Element({code == DragJingles ? "\\ID.WAV" : "\\BED.WAV", "Element"});
+        return true;
+    };
+    HourGridDrop(day, DragJingles, 0, -1, sources);
+    HourGridDrop(day, DragBeds, 2, -1, sources);
+    EXPECT_EQ(asked, (std::vector<int>{DragJingles, DragBeds}));
+    EXPECT_EQ(Shown(), (Paths{"\\ID.WAV", "\\A.MP3", "\\BED.WAV"}));
+    EXPECT_EQ(day.HourList[0].Kind, etJingle);
+    EXPECT_EQ(day.HourList[2].Kind, etUnderlay);
+    // Voice tracks and pocket elements come with their own kinds.
+    sources.LibraryElement = [](int code, TMediaFileRec& element) {
+        element = DayEditStation::Element(
+            {code == DragPocket ? "\\POCKET.MP3" : "\\VOICE.WAV", "Element"});
+        element.Kind = code == DragPocket ? etMusic : etVoiceTrack;
+        return true;
+    };
+    HourGridDrop(day, DragVoiceTracks, 0, -1, sources);
+    HourGridDrop(day, DragPocket, 0, -1, sources);
+    EXPECT_EQ(day.HourList[0].Path.str(), "\\POCKET.MP3");
+    EXPECT_EQ(day.HourList[0].Kind, etMusic);
+    EXPECT_EQ(day.HourList[1].Kind, etVoiceTrack);
+}
+
 TEST(HourGridAccepts, OnlyTheSourcesThatExist)
 {
-    for (int code : {DragHourGrid, DragBrowserSongs, DragExplorerFiles, DragHourPresets})
+    for (int code : {DragHourGrid, DragBrowserSongs, DragJingles, DragBeds, DragVoiceTracks,
+                     DragPocket, DragExplorerFiles, DragHourPresets})
         EXPECT_TRUE(HourGridAccepts(code)) << code;
-    for (int code : {0, DragJingles, DragBeds, DragVoiceTracks, DragChartRows, DragPocket, 24})
+    for (int code : {0, DragChartRows, 24})
         EXPECT_FALSE(HourGridAccepts(code)) << code;
 }
 
@@ -271,7 +303,7 @@ TEST_F(GridDropTest, TheGridsOwnRowMovesToTheRowBelowTheLast)
 TEST_F(GridDropTest, SourcesWithoutAPanelAndTheHeaderAreRefused)
 {
     GuideSelectedItem = DayEditStation::Element({"\\NEW.MP3", "N"});
-    for (int code : {DragJingles, DragBeds, DragVoiceTracks, DragPocket, DragChartRows, 0})
+    for (int code : {DragChartRows, 0})
         EXPECT_FALSE(Drop(code, RowCentre(1))) << code;
     EXPECT_FALSE(Drop(DragExplorerFiles, RowCentre(0))) << "the header row";
     EXPECT_EQ(Shown(), (Paths{"\\A.MP3", "\\B.MP3", "\\C.MP3"}));

@@ -12,8 +12,12 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "office/library/DragSource.h"
 #include "office/library/FR_Guide.h"
+#include "office/library/FR_Pocket.h"
 #include "office/library/FrOrg.h"
+#include "office/library/Fr_Jingles.h"
+#include "office/library/Fr_VoiceT.h"
 #include "office/shell/OfficeTypes.h"
 #include "platform/ui/WindowPlace.h"
 #include "shared/Engine.h"
@@ -79,6 +83,8 @@ TOrgPlist::TOrgPlist(QWidget* parent) : QWidget(parent, Qt::Window)
         lists->setContentsMargins(0, 0, 0, 0);
         Workbench = WorkbenchHooks.Create(PanLists);
         lists->addWidget(Workbench);
+        if (WorkbenchHooks.HookFullView)
+            WorkbenchHooks.HookFullView(Workbench, [this](bool full) { SetFullViewMode(full); });
         // The workbench's step captions start whole where the screen allows it; the side's
         // least width stays 430, so the splitter can move.
         const QScreen* screen = this->screen();
@@ -93,9 +99,15 @@ TOrgPlist::TOrgPlist(QWidget* parent) : QWidget(parent, Qt::Window)
     PC1->setObjectName("PC1");
     OrgFrame1 = new TOrgFrame(PC1);
     FRGuide1 = new TFrGuide(PC1);
+    F_Jingles1 = new TF_Jingles(PC1);
+    F_PlayBack1 = new TF_PlayBack(PC1);
+    F_Voice1 = new TF_Voice(PC1);
+    FrPocket1 = new TFrPocket(PC1);
     // The library's own pages and those handed in, in the order of their slots.
     std::map<TLibraryPageSlot, std::pair<QWidget*, std::string>> pages{
-        {lpBaseSongs, {OrgFrame1, "База песен"}}, {lpGuide, {FRGuide1, "Проводник"}}};
+        {lpBaseSongs, {OrgFrame1, "База песен"}}, {lpJingles, {F_Jingles1, "Джинглы"}},
+        {lpVoice, {F_Voice1, "VoiceTrack"}},      {lpPlayback, {F_PlayBack1, "Подложки"}},
+        {lpGuide, {FRGuide1, "Проводник"}},       {lpPocket, {FrPocket1, "Карман"}}};
     for (const auto& [slot, page] : HandedPages) {
         QWidget* frame = page.Create(PC1);
         pages[slot] = {frame, page.Caption};
@@ -124,6 +136,7 @@ TOrgPlist::TOrgPlist(QWidget* parent) : QWidget(parent, Qt::Window)
     if (Lang)
         Lang->Translate(*this);
     PC1->setCurrentIndex(0);
+    FrPocket1->Init();
     PC1Change();
 }
 
@@ -135,6 +148,12 @@ void TOrgPlist::PC1Change()
         OrgFrame1->Init();
     else if (PC1->currentWidget() == FRGuide1)
         FRGuide1->Init();
+    else if (PC1->currentWidget() == F_Jingles1)
+        F_Jingles1->Init();
+    else if (PC1->currentWidget() == F_PlayBack1)
+        F_PlayBack1->Init();
+    else if (PC1->currentWidget() == F_Voice1)
+        F_Voice1->Init();
     for (const auto& [frame, init] : handedFrames_)
         if (PC1->currentWidget() == frame && init)
             init(frame);
@@ -144,6 +163,20 @@ void TOrgPlist::Tick()
 {
     OrgFrame1->Tick();
     FRGuide1->Tick();
+    F_Jingles1->Tick();
+    F_PlayBack1->Tick();
+    F_Voice1->Tick();
+}
+
+void TOrgPlist::SetFullViewMode(bool full)
+{
+    FullView = full;
+    PanOrgs->setVisible(!full);
+    if (!full) {
+        const int lists =
+            std::max(430, width() - Splitter->handleWidth() - std::max(PanOrgs->width(), 370));
+        Splitter->setSizes({lists, std::max(width() - lists, 370)});
+    }
 }
 
 void TOrgPlist::closeEvent(QCloseEvent* event)
@@ -157,11 +190,28 @@ void TOrgPlist::closeEvent(QCloseEvent* event)
                                    PanLists->width()};
     WriteWindowPos(LibraryPlaceIndex, place);
     FRGuide1->Bye();
+    F_Voice1->Bye();
+    FrPocket1->Bye();
     OrgFrame1->FormClose();
     event->accept();
 }
 
 TOrgPlist* LibraryWindow() { return OpenWindow.data(); }
+
+bool LibrarySelectedElement(int code, TMediaFileRec& element)
+{
+    if (!OpenWindow)
+        return false;
+    if (code == DragJingles)
+        return OpenWindow->F_Jingles1->GetSelectedJingle(element);
+    if (code == DragBeds)
+        return OpenWindow->F_PlayBack1->GetSelectedBack(element);
+    if (code == DragVoiceTracks)
+        return OpenWindow->F_Voice1->GetSelectedVoice(element);
+    if (code == DragPocket)
+        return OpenWindow->FrPocket1->GetSelectFile(element);
+    return false;
+}
 
 void ShowLibraryWindow()
 {

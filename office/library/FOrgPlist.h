@@ -13,7 +13,12 @@
 class QSplitter;
 class QTabWidget;
 class TFrGuide;
+class TF_Jingles;
+class TF_PlayBack;
+class TF_Voice;
+class TFrPocket;
 class TOrgFrame;
+struct TMediaFileRec;
 
 class TOrgPlist : public QWidget {
     Q_OBJECT
@@ -27,12 +32,20 @@ public:
     QTabWidget* PC1;
     TOrgFrame* OrgFrame1;
     TFrGuide* FRGuide1;
+    TF_Jingles* F_Jingles1;
+    TF_PlayBack* F_PlayBack1;
+    TF_Voice* F_Voice1;
+    TFrPocket* FrPocket1;
     QWidget* Fr_EditRotate1 = nullptr;  // the rotation editor, when the program hands it in
     QWidget* Workbench = nullptr;
 
     void PC1Change();
     // The main timer's tick for the frames of the pages.
     void Tick();
+    // Full view: the workbench alone fills the window; normal view: both sides. The page the
+    // workbench shows stays.
+    void SetFullViewMode(bool full);
+    bool FullView = false;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -46,6 +59,8 @@ private:
 struct TWorkbenchPanel {
     std::function<QWidget*(QWidget* parent)> Create;
     std::function<bool(QWidget* panel)> Close;
+    // Hands the workbench the window's switch between full and normal view.
+    std::function<void(QWidget* panel, std::function<void(bool full)> setFullView)> HookFullView;
 };
 void SetWorkbenchPanel(TWorkbenchPanel panel);
 
@@ -72,3 +87,6 @@ int LibraryListsStartWidth(int workbenchWidth, int screenWidth, int splitterWidt
 TOrgPlist* LibraryWindow();
 // Opens the window, or brings the open one to the front.
 void ShowLibraryWindow();
+// The element a drag of the source code carries, from the open window's page (jingles, beds,
+// voice tracks, the pocket, which gives it up unless it keeps a copy); false when there is none.
+bool LibrarySelectedElement(int code, TMediaFileRec& element);

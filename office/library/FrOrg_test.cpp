@@ -390,8 +390,20 @@ TEST_F(BrowserTest, TheLibraryWindowOpensOnceWithTheBrowser)
     EXPECT_EQ(LibraryWindow(), window);
     EXPECT_GE(window->width(), 800);
     EXPECT_EQ(window->OrgFrame1->PanSong->text().toStdString(), "4 песен");
-    EXPECT_EQ(window->PC1->count(), 2);
+    // The library's own pages, in their order; the rotation editor is handed in by the program.
+    std::vector<std::string> tabs;
+    for (int i = 0; i < window->PC1->count(); ++i)
+        tabs.push_back(window->PC1->tabText(i).toStdString());
+    EXPECT_EQ(tabs, (std::vector<std::string>{"База песен", "Джинглы", "VoiceTrack", "Подложки",
+                                              "Проводник", "Карман"}));
     EXPECT_EQ(window->Fr_EditRotate1, nullptr);
+    // Full view leaves the workbench's side alone; normal view brings the pages back.
+    window->SetFullViewMode(true);
+    EXPECT_TRUE(window->FullView);
+    EXPECT_TRUE(window->PanOrgs->isHidden());
+    window->SetFullViewMode(false);
+    EXPECT_FALSE(window->PanOrgs->isHidden());
+    EXPECT_GE(window->PanOrgs->width(), 370);
     window->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(LibraryWindow(), nullptr);
@@ -434,16 +446,16 @@ TEST_F(BrowserTest, APageHandedInTakesItsPlaceAndIsInitialisedEachTimeItIsShown)
     ShowLibraryWindow();
     TOrgPlist* window = LibraryWindow();
     ASSERT_NE(window, nullptr);
-    ASSERT_EQ(window->PC1->count(), 3);
-    EXPECT_EQ(window->PC1->tabText(1).toStdString(), "Проводник");
-    EXPECT_EQ(window->PC1->tabText(2).toStdString(), "Редактор ротации");
-    EXPECT_EQ(window->PC1->widget(2), made);
+    ASSERT_EQ(window->PC1->count(), 7);
+    EXPECT_EQ(window->PC1->tabText(4).toStdString(), "Проводник");
+    EXPECT_EQ(window->PC1->tabText(5).toStdString(), "Редактор ротации");
+    EXPECT_EQ(window->PC1->widget(5), made);
     EXPECT_EQ(window->Fr_EditRotate1, made);
     EXPECT_EQ(inits, 0);
-    window->PC1->setCurrentIndex(2);
+    window->PC1->setCurrentIndex(5);
     EXPECT_EQ(inits, 1);
     window->PC1->setCurrentIndex(0);
-    window->PC1->setCurrentIndex(2);
+    window->PC1->setCurrentIndex(5);
     EXPECT_EQ(inits, 2);
     window->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

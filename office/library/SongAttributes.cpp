@@ -5,15 +5,11 @@
 #include "office/library/LibraryTables.h"
 #include "platform/db/sql/Query.h"
 #include "platform/rtl/Text.h"
+#include "shared/station/TablePaths.h"
 
 TAttributeLists AttributeLists;
 
 namespace {
-
-std::string Quoted(int table)
-{
-    return "\"" + LibraryTable(table) + "\"";
-}
 
 void InsertDayPart(const std::string& name)
 {

@@ -15,22 +15,6 @@
 #include "shared/Engine.h"
 #include "shared/station/ZMCommands.h"
 
-namespace {
-
-TStringGrid* NewGrid(QWidget* parent, const char* name, int cols)
-{
-    auto* grid = new TStringGrid(parent);
-    grid->setObjectName(name);
-    grid->SetColCount(cols);
-    grid->SetRowCount(2);
-    grid->SetFixedCols(0);
-    grid->SetFixedRows(1);
-    grid->SetOptions(goFixedVertLine | goFixedHorzLine | goVertLine | goHorzLine | goRowSelect);
-    return grid;
-}
-
-}  // namespace
-
 TFr_EditList::TFr_EditList(const std::string& name, int listType, QWidget* parent)
     : QDialog(parent), editor_(name, listType), listType_(listType)
 {
@@ -47,7 +31,7 @@ TFr_EditList::TFr_EditList(const std::string& name, int listType, QWidget* paren
     SBDeSet->setObjectName("SBDeSet");
     top->addWidget(SBDeSet);
     left->addLayout(top);
-    SGPList = NewGrid(this, "SGPList", 5);
+    SGPList = NewMinilistGrid(this, "SGPList", {"", "", "", "", ""});
     for (int c = 0; c < 5; ++c)
         SGPList->SetCells(
             c, 0,
@@ -67,7 +51,7 @@ TFr_EditList::TFr_EditList(const std::string& name, int listType, QWidget* paren
     right->addWidget(TCKey);
     auto* lists = new QHBoxLayout;
     auto* groups = new QVBoxLayout;
-    SGCat = NewGrid(this, "SGCat", 1);
+    SGCat = NewMinilistGrid(this, "SGCat", {""});
     SGCat->SetCells(0, 0, "Группа");
     SGCat->SetColWidths(0, 200);
     groups->addWidget(SGCat, 1);
@@ -79,7 +63,7 @@ TFr_EditList::TFr_EditList(const std::string& name, int listType, QWidget* paren
     groups->addWidget(SBAddShed);
     lists->addLayout(groups);
     auto* rolls = new QVBoxLayout;
-    SGRoll = NewGrid(this, "SGRoll", 1);
+    SGRoll = NewMinilistGrid(this, "SGRoll", {""});
     SGRoll->SetCells(0, 0, "Ролик");
     SGRoll->SetColWidths(0, 200);
     rolls->addWidget(SGRoll, 1);

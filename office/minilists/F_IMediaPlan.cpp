@@ -4,23 +4,15 @@
 #include <cmath>
 
 #include "office/minilists/MinilistModel.h"
+#include "office/shell/OfficeTDate.h"
 #include "office/shell/OfficeTypes.h"
 #include "platform/db/sql/Query.h"
 #include "platform/rtl/Clock.h"
 #include "platform/rtl/Text.h"
+#include "shared/Engine.h"
 #include "shared/station/StationTables.h"
 
 namespace {
-
-int64_t Ms(double time)
-{
-    return static_cast<int64_t>(std::llround(time * 86400000.0));
-}
-
-int CompareName(const std::string& a, const std::string& b)
-{
-    return CompareCp1251(a, b);
-}
 
 }  // namespace
 
@@ -31,10 +23,7 @@ int TMediaPlan::Days() const
 
 int TMediaPlan::Search(const std::string& name) const
 {
-    const auto it = std::lower_bound(
-        Lists.begin(), Lists.end(), name,
-        [](const TInfoBlock& b, const std::string& n) { return CompareName(b.Name, n) < 0; });
-    return it != Lists.end() && it->Name == name ? static_cast<int>(it - Lists.begin()) : -1;
+    return SearchByName(Lists, name);
 }
 
 void TMediaPlan::Load(TDateTime start, TDateTime end, const TWarn& warn)
@@ -107,8 +96,9 @@ void TMediaPlan::ReadBlocks(const TWarn& warn)
             continue;
         const TInfoBlock& b = Lists[size_t(list)];
         const double time = q.Fields(2).AsFloat();
-        const auto row = std::find_if(Rows.begin(), Rows.end(),
-                                      [&](const TMediaTime& r) { return Ms(r.Time) == Ms(time); });
+        const auto row = std::find_if(Rows.begin(), Rows.end(), [&](const TMediaTime& r) {
+            return TimeMs(r.Time) == TimeMs(time);
+        });
         if (row == Rows.end()) {
             if (warnMissing_ && !Rows.empty())
                 warnMissing_ = warn(
@@ -312,4 +302,96 @@ std::string TMediaPlan::Toggle(int row, int day, bool every, int step)
         return SetRoll(row, day, every, step);
     DesetRoll(row, day, every, step);
     return {};
+}
+
+bool TMediaPlan::IsNewTime(double time) const
+{
+    return std::none_of(Rows.begin(), Rows.end(),
+                        [time](const TMediaTime& r) { return TimeMs(r.Time) == TimeMs(time); });
+}
+
+namespace {
+
+// Runs a statement whose only parameters are the named times and values.
+void ExecWithTimes(const std::string& sql,
+                   std::initializer_list<std::pair<const char*, double>> times,
+                   std::initializer_list<std::pair<const char*, int64_t>> values = {})
+{
+    TQuery q;
+    q.SQL.Add(sql);
+    for (const auto& [name, time] : times)
+        q.ParamByName(name).SetAsTime(time);
+    for (const auto& [name, value] : values)
+        q.ParamByName(name).SetAsInteger(value);
+    q.ExecSQL();
+}
+
+}  // namespace
+
+std::string TMediaPlan::AddTime(double time, double wait, int32_t color)
+{
+    if (!IsNewTime(time))
+        return "Время " + DayTimeToText(1, time) + " уже существует";
+    ExecWithTimes("INSERT INTO " + Quoted(BlocksTimeTable()) +
+                      " (FTime, FWaitTime, FColor) VALUES (:time, :wait, :color)",
+                  {{"time", time}, {"wait", wait}}, {{"color", color}});
+    return {};
+}
+
+void TMediaPlan::ChangeTime(double old, double time, double wait, int32_t color)
+{
+    if (IsNewTime(old))
+        ExecWithTimes("INSERT INTO " + Quoted(BlocksTimeTable()) +
+                          " (FTime, FWaitTime, FColor) VALUES (:time, :wait, :color)",
+                      {{"time", time}, {"wait", wait}}, {{"color", color}});
+    else
+        ExecWithTimes("UPDATE " + Quoted(BlocksTimeTable()) +
+                          " SET FTime = :time, FWaitTime = :wait, FColor = :color"
+                          " WHERE FTime = :old",
+                      {{"time", time}, {"wait", wait}, {"old", old}}, {{"color", color}});
+    for (const std::string& table : {BlockShedTable(), BlocksTable()})
+        ExecWithTimes("UPDATE " + Quoted(table) + " SET FTime = :time WHERE FTime = :old",
+                      {{"time", time}, {"old", old}});
+}
+
+void TMediaPlan::ChangeWait(double time, double wait)
+{
+    ExecWithTimes(
+        "UPDATE " + Quoted(BlocksTimeTable()) + " SET FWaitTime = :wait WHERE FTime = :time",
+        {{"time", time}, {"wait", wait}});
+    for (TMediaTime& row : Rows)
+        if (TimeMs(row.Time) == TimeMs(time))
+            row.Wait = wait;
+}
+
+void TMediaPlan::SetTimeColor(double time, int32_t color)
+{
+    ExecWithTimes(
+        "UPDATE " + Quoted(BlocksTimeTable()) + " SET FColor = :color WHERE FTime = :time",
+        {{"time", time}}, {{"color", color}});
+    for (TMediaTime& row : Rows)
+        if (TimeMs(row.Time) == TimeMs(time))
+            row.Color = color;
+}
+
+std::string TMediaPlan::DeleteTimeQuestion(double time) const
+{
+    TQuery q;
+    q.SQL.Add("SELECT FName, FDayOfWeek, FDate FROM " + Quoted(BlocksTable()) +
+              " WHERE FTime = :time");
+    q.ParamByName("time").SetAsTime(time);
+    q.Open();
+    if (q.Eof())
+        return {};
+    const int weekday = q.Fields(1).AsInteger();
+    const std::string when =
+        weekday < 7 ? DayName(weekday) : FormatDateTime("dd.mm.yyyy", q.Fields(2).AsFloat());
+    return "На выбранное время назначен блок " + q.Fields(0).AsString() + " в " + when +
+           "\rВы действительно хотите удалить назначение?";
+}
+
+void TMediaPlan::DeleteTime(double time)
+{
+    for (const std::string& table : {BlockShedTable(), BlocksTable(), BlocksTimeTable()})
+        ExecWithTimes("DELETE FROM " + Quoted(table) + " WHERE FTime = :time", {{"time", time}});
 }

@@ -63,6 +63,21 @@ public:
     std::string SetRoll(int row, int day, bool every, int step);
     void DesetRoll(int row, int day, bool every, int step);
 
+    // The air-time grid. Times are compared as stored (whole milliseconds).
+    // True when the time is none of the grid's rows.
+    bool IsNewTime(double time) const;
+    // Adds a row; the error text when the time exists already.
+    std::string AddTime(double time, double wait, int32_t color);
+    // Moves the row of `old` (adding it when missing) to `time` with the wait and colour; its
+    // placements and schedule rows move with it.
+    void ChangeTime(double old, double time, double wait, int32_t color);
+    void ChangeWait(double time, double wait);
+    void SetTimeColor(double time, int32_t color);
+    // The question to ask before a time with placements is deleted, empty when it has none.
+    std::string DeleteTimeQuestion(double time) const;
+    // Deletes the row with its schedule rows and placements.
+    void DeleteTime(double time);
+
 private:
     void ReadTimes();
     void ReadBlockParm();

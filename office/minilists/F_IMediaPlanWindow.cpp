@@ -1,16 +1,21 @@
 #include "office/minilists/F_IMediaPlanWindow.h"
 
 #include <QCheckBox>
+#include <QColorDialog>
 #include <QDateEdit>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTimeEdit>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
 
+#include "office/minilists/FInfoExpTxtPGWindow.h"
 #include "office/minilists/MinilistDialogs.h"
 #include "office/minilists/MinilistModel.h"
 #include "office/shell/OfficeTDate.h"
@@ -38,24 +43,59 @@ TFr_IMediaPlan::TFr_IMediaPlan(const std::string& name, QWidget* parent) : QDial
     RxStep->setRange(1, 32);
     EItog = new QLabel(this);
     EItog->setObjectName("EItog");
+    SBFile = new QPushButton("Файл", this);
+    SBFile->setObjectName("SBFile");
+    PopPrint = new QMenu(this);
+    PopPrint->setObjectName("PopPrint");
+    SBtxtPG = PopPrint->addAction("Экспорт в txt (PG)");
+    SBtxtPG->setObjectName("SBtxtPG");
     for (QWidget* w :
-         std::initializer_list<QWidget*>{DEStart, DEEnd, SBSetDate, RGEvery, RxStep, EItog})
+         std::initializer_list<QWidget*>{DEStart, DEEnd, SBSetDate, RGEvery, RxStep, EItog, SBFile})
         period->addWidget(w);
     period->addStretch();
     layout->addLayout(period);
+    auto* times = new QHBoxLayout;
+    RAddTime = new QTimeEdit(this);
+    RAddTime->setObjectName("RAddTime");
+    RAddTime->setDisplayFormat("HH:mm:ss");
+    WAddTime = new QTimeEdit(this);
+    WAddTime->setObjectName("WAddTime");
+    WAddTime->setDisplayFormat("mm:ss");
+    WAddTime->setTimeRange(QTime(0, 0), QTime(0, 15));
+    WAddTime->setToolTip("Время ожидания минилистом\r\nокончания песни или джингла");
+    SBAdd = new QPushButton("Добавить время", this);
+    SBAdd->setObjectName("SBAdd");
+    SBChangeTime = new QPushButton("Изменить время", this);
+    SBChangeTime->setObjectName("SBChangeTime");
+    SBChangeWait = new QPushButton("Изменить время ожидания", this);
+    SBChangeWait->setObjectName("SBChangeWait");
+    SBDelTime = new QPushButton("Удалить выделенное время", this);
+    SBDelTime->setObjectName("SBDelTime");
+    times->addWidget(RAddTime);
+    times->addWidget(new QLabel("Ждет", this));
+    times->addWidget(WAddTime);
+    for (QPushButton* button : {SBAdd, SBChangeTime, SBChangeWait, SBDelTime})
+        times->addWidget(button);
+    times->addStretch();
+    layout->addLayout(times);
     SGMedia = NewPlanGrid(
         this, [this](int day, int row) { return Plan.CellColor(day, row); },
         [this] { return Plan.Start; });
     layout->addWidget(SGMedia, 1);
-    const TDateTime today = std::floor(CurrentClock().NowDateTime());
-    uint16_t year = 0;
-    uint16_t month = 0;
-    uint16_t day = 0;
-    DecodeDate(today, year, month, day);
-    DEStart->setDate(ToQDate(today));
-    DEEnd->setDate(ToQDate(today + DaysInAMonth(year, month)));
+    SetMonthFromToday(*DEStart, *DEEnd);
     connect(SBSetDate, &QPushButton::clicked, this, [this] { SBSetDateClick(); });
     connect(SGMedia, &TStringGrid::CellDoubleClicked, this, [this] { SGMediaDblClick(); });
+    connect(SBFile, &QPushButton::clicked, this,
+            [this] { PopPrint->popup(QCursor::pos() + QPoint(10, 2)); });
+    connect(SBtxtPG, &QAction::triggered, this, [this] { SBtxtPGClick(); });
+    connect(SGMedia, &TStringGrid::SelectionChanged, this, [this] { SGMediaClick(); });
+    connect(RAddTime, &QTimeEdit::timeChanged, this, [this] { VerifyBtns(); });
+    connect(WAddTime, &QTimeEdit::timeChanged, this, [this] { VerifyBtns(); });
+    connect(SBAdd, &QPushButton::clicked, this, [this] { SBAddClick(); });
+    connect(SBChangeTime, &QPushButton::clicked, this, [this] { SBChangeTimeClick(); });
+    connect(SBChangeWait, &QPushButton::clicked, this, [this] { SBChangeWaitClick(); });
+    connect(SBDelTime, &QPushButton::clicked, this, [this] { SBDelTimeClick(); });
+    SGMedia->viewport()->installEventFilter(this);
     SBSetDateClick();
 }
 
@@ -103,6 +143,7 @@ void TFr_IMediaPlan::LoadMonth()
     RGEvery->setEnabled(announcement);
     if (!announcement)
         RGEvery->setChecked(false);
+    VerifyBtns();
     SGMedia->update();
 }
 
@@ -114,6 +155,126 @@ void TFr_IMediaPlan::SGMediaDblClick()
     if (!message.empty())
         MinilistMessage(message, mtInformation, mbOKOnly);
     LoadMonth();
+}
+
+void TFr_IMediaPlan::SBtxtPGClick()
+{
+    ShowMinilistTextExport(Plan, Plan.Start);
+}
+
+namespace {
+
+double TimeOf(const QTimeEdit& edit)
+{
+    return edit.time().msecsSinceStartOfDay() / 86400000.0;
+}
+
+QTime ToQTime(double time)
+{
+    return QTime::fromMSecsSinceStartOfDay(static_cast<int>(std::llround(time * 86400000.0)));
+}
+
+bool SameTime(double a, double b)
+{
+    return std::llround(a * 86400000.0) == std::llround(b * 86400000.0);
+}
+
+}  // namespace
+
+void TFr_IMediaPlan::SGMediaClick()
+{
+    const int row = SGMedia->Row() - 3;
+    if (row >= 0 && row < static_cast<int>(Plan.Rows.size())) {
+        const TMediaTime& time = Plan.Rows[size_t(row)];
+        selectedTime_ = time.Time;
+        selectedWait_ = time.Wait;
+        selectedColor_ = time.Color;
+        RAddTime->setTime(ToQTime(time.Time));
+        WAddTime->setTime(ToQTime(time.Wait));
+    }
+    VerifyBtns();
+}
+
+void TFr_IMediaPlan::VerifyBtns()
+{
+    const double time = TimeOf(*RAddTime);
+    const bool isNew = !SameTime(time, selectedTime_) && Plan.IsNewTime(time);
+    SBAdd->setEnabled(isNew);
+    SBChangeTime->setEnabled(isNew);
+    SBDelTime->setEnabled(!isNew);
+    SBChangeWait->setEnabled(!SameTime(TimeOf(*WAddTime), selectedWait_));
+}
+
+void TFr_IMediaPlan::SBAddClick()
+{
+    const double time = TimeOf(*RAddTime);
+    if (const std::string error = Plan.AddTime(time, TimeOf(*WAddTime), selectedColor_);
+        !error.empty()) {
+        MinilistMessage(error, mtError, mbOKOnly);
+        return;
+    }
+    selectedTime_ = time;
+    SBSetDateClick();
+}
+
+void TFr_IMediaPlan::SBChangeTimeClick()
+{
+    const double time = TimeOf(*RAddTime);
+    Plan.ChangeTime(selectedTime_, time, TimeOf(*WAddTime), selectedColor_);
+    selectedTime_ = time;
+    SBSetDateClick();
+}
+
+void TFr_IMediaPlan::SBChangeWaitClick()
+{
+    const int row = SGMedia->Row() - 3;
+    if (row < 0 || row >= static_cast<int>(Plan.Rows.size()))
+        return;
+    selectedWait_ = TimeOf(*WAddTime);
+    Plan.ChangeWait(Plan.Rows[size_t(row)].Time, selectedWait_);
+    VerifyBtns();
+}
+
+void TFr_IMediaPlan::SBDelTimeClick()
+{
+    const int row = SGMedia->Row() - 3;
+    if (row < 0 || row >= static_cast<int>(Plan.Rows.size()))
+        return;
+    const double time = Plan.Rows[size_t(row)].Time;
+    if (const std::string question = Plan.DeleteTimeQuestion(time);
+        !question.empty() && MinilistMessage(question, mtConfirmation, mbYesNo) != mrYes)
+        return;
+    Plan.DeleteTime(time);
+    SBSetDateClick();
+}
+
+void TFr_IMediaPlan::SelectOtherColor(int row)
+{
+    const QColor current(Plan.Rows[size_t(row)].Color & 0xFF,
+                         (Plan.Rows[size_t(row)].Color >> 8) & 0xFF,
+                         (Plan.Rows[size_t(row)].Color >> 16) & 0xFF);
+    const QColor chosen = QColorDialog::getColor(current, this);
+    if (!chosen.isValid())
+        return;
+    selectedColor_ = chosen.red() | (chosen.green() << 8) | (chosen.blue() << 16);
+    Plan.SetTimeColor(Plan.Rows[size_t(row)].Time, selectedColor_);
+    SGMedia->update();
+}
+
+bool TFr_IMediaPlan::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == SGMedia->viewport() && event->type() == QEvent::MouseButtonPress) {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        int col = -1;
+        int row = -1;
+        SGMedia->MouseToCell(int(mouse->position().x()), int(mouse->position().y()), col, row);
+        if (mouse->button() == Qt::LeftButton && col == 0 && row >= 3 &&
+            row - 3 < static_cast<int>(Plan.Rows.size())) {
+            SelectOtherColor(row - 3);
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void ShowMinilistMediaPlan(const std::string& name)

@@ -9,11 +9,14 @@
 
 #include "office/minilists/F_IMediaPlan.h"
 
+class QAction;
 class QCheckBox;
+class QMenu;
 class QDateEdit;
 class QLabel;
 class QPushButton;
 class QSpinBox;
+class QTimeEdit;
 class TStringGrid;
 
 class TFr_IMediaPlan : public QDialog {
@@ -24,6 +27,17 @@ public:
     void LoadMonth();
     void SBSetDateClick();
     void SGMediaDblClick();
+    // "Экспорт в txt (PG)": the text export of the plan's days.
+    void SBtxtPGClick();
+    // The air-time grid: the selected row's time, wait and colour are the reference of the
+    // time buttons.
+    void SGMediaClick();
+    void VerifyBtns();
+    void SBAddClick();
+    void SBChangeTimeClick();
+    void SBChangeWaitClick();
+    void SBDelTimeClick();
+    void SelectOtherColor(int row);
 
     TMediaPlan Plan;
     TStringGrid* SGMedia = nullptr;
@@ -32,6 +46,20 @@ public:
     QCheckBox* RGEvery = nullptr;  // "В каждый": an announcement on every step-th day
     QSpinBox* RxStep = nullptr;
     QLabel* EItog = nullptr;
+    QPushButton* SBFile = nullptr;
+    QMenu* PopPrint = nullptr;
+    QAction* SBtxtPG = nullptr;
+    QTimeEdit *RAddTime = nullptr, *WAddTime = nullptr;
+    QPushButton *SBAdd = nullptr, *SBChangeTime = nullptr, *SBChangeWait = nullptr,
+                *SBDelTime = nullptr;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    double selectedTime_ = 0;
+    double selectedWait_ = 0;
+    int32_t selectedColor_ = 0xFFFFFF;
 };
 
 void ShowMinilistMediaPlan(const std::string& name);

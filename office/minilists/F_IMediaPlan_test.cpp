@@ -109,3 +109,36 @@ TEST(MediaPlan, WarningsOfMissingTimesAndDoublePlacements)
     EXPECT_NE(warnings[0].find("назначен минилист Weekly"), std::string::npos);
     EXPECT_NE(warnings[1].find("назначено 2 минилиста"), std::string::npos);
 }
+
+TEST(MediaPlan, TheTimeGridIsEditedWithItsPlacementsAndSchedules)
+{
+    PlanStation station;
+    const double eleven = 11.0 / 24;
+    station.AddPlacement("Weekly", 2, kTen);
+    station.AddSchedule("Weekly", kToday + 3, kTen, "Sun", 4);
+    TMediaPlan plan = station.Load("Weekly");
+    EXPECT_FALSE(plan.IsNewTime(kTen));
+    EXPECT_EQ(plan.AddTime(kTen, 0, 0), "Время 10:00:00 уже существует");
+    EXPECT_EQ(plan.AddTime(eleven, 30.0 / 86400, 0xFF), "");
+    plan = station.Load("Weekly");
+    ASSERT_EQ(plan.Rows.size(), 2u);
+    EXPECT_EQ(plan.Rows[1].Color, 0xFF);
+    EXPECT_EQ(plan.DeleteTimeQuestion(eleven), "") << "nothing placed at 11:00";
+
+    // Moving 10:00 to 09:00 carries the placement and the schedule row along.
+    const double nine = 9.0 / 24;
+    plan.ChangeTime(kTen, nine, 0, 0x00FF00);
+    plan = station.Load("Weekly");
+    EXPECT_EQ(plan.Rows[0].Color, 0x00FF00);
+    EXPECT_EQ(plan.Rows[0].Cells[3], plan.CurrentIndex) << "Wednesday 18 March at 09:00";
+    EXPECT_EQ(station.Rows(kBlockShedTable, "FTime"),
+              (std::vector<std::vector<SqlValue>>{{SqlValue(int64_t(9 * 3600000))}}));
+
+    EXPECT_EQ(plan.DeleteTimeQuestion(nine),
+              "На выбранное время назначен блок Weekly в среда\rВы действительно хотите удалить "
+              "назначение?");
+    plan.DeleteTime(nine);
+    EXPECT_EQ(station.Count(kBlocksTable), 0u);
+    EXPECT_EQ(station.Count(kBlockShedTable), 0u);
+    EXPECT_EQ(station.Count(kBlocksTimeTable), 1u);
+}

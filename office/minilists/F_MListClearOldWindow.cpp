@@ -25,22 +25,6 @@ TDateTime Today()
     return std::floor(CurrentClock().NowDateTime());
 }
 
-TStringGrid* NewGrid(QWidget* parent, const char* name, std::initializer_list<const char*> headers,
-                     int fixedRows)
-{
-    auto* grid = new TStringGrid(parent);
-    grid->setObjectName(name);
-    grid->SetColCount(static_cast<int>(headers.size()));
-    grid->SetRowCount(fixedRows + 1);
-    grid->SetFixedCols(0);
-    grid->SetFixedRows(fixedRows);
-    grid->SetOptions(goFixedVertLine | goFixedHorzLine | goVertLine | goHorzLine | goRowSelect);
-    int col = 0;
-    for (const char* header : headers)
-        grid->SetCells(col++, 0, header);
-    return grid;
-}
-
 std::string ShortDate(TDateTime date)
 {
     return FormatDateTime("dd.mm.yy", date);
@@ -57,7 +41,7 @@ TF_MListClearOldForm::TF_MListClearOldForm(QWidget* parent) : QDialog(parent)
     PC = new QTabWidget(this);
     auto* all = new QWidget(PC);
     auto* allLayout = new QVBoxLayout(all);
-    SGSummary = NewGrid(all, "SGSummary", {"", ""}, 0);
+    SGSummary = NewMinilistGrid(all, "SGSummary", {"", ""}, 0);
     SGSummary->SetRowCount(5);
     const char* captions[] = {"Всего записей расписаний", "Прошедших расписаний",
                               "Более месяца назад", "Будущих расписаний", "Завершенных листов"};
@@ -76,8 +60,8 @@ TF_MListClearOldForm::TF_MListClearOldForm(QWidget* parent) : QDialog(parent)
 
     auto* listsPage = new QWidget(PC);
     auto* listsLayout = new QVBoxLayout(listsPage);
-    SGLists = NewGrid(listsPage, "SGLists",
-                      {"", "Название минилиста", "Категория", "Тип", "Завершен"}, 1);
+    SGLists = NewMinilistGrid(listsPage, "SGLists",
+                              {"", "Название минилиста", "Категория", "Тип", "Завершен"}, 1);
     SGLists->SetColWidths(0, 24);
     SGLists->SetColWidths(1, 200);
     listsLayout->addWidget(SGLists, 1);
@@ -88,8 +72,8 @@ TF_MListClearOldForm::TF_MListClearOldForm(QWidget* parent) : QDialog(parent)
 
     auto* shedsPage = new QWidget(PC);
     auto* shedsLayout = new QVBoxLayout(shedsPage);
-    SGSheds =
-        NewGrid(shedsPage, "SGSheds", {"", "Название минилиста", "Кол-во", "С даты", "До даты"}, 1);
+    SGSheds = NewMinilistGrid(shedsPage, "SGSheds",
+                              {"", "Название минилиста", "Кол-во", "С даты", "До даты"}, 1);
     SGSheds->SetColWidths(0, 24);
     SGSheds->SetColWidths(1, 200);
     shedsLayout->addWidget(SGSheds, 1);

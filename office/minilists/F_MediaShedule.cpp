@@ -18,11 +18,6 @@ namespace {
 
 constexpr double kScheduleUnsetEndBefore = 36526;  // 01.01.2000
 
-int64_t Ms(double time)
-{
-    return static_cast<int64_t>(std::llround(time * 86400000.0));
-}
-
 // The element table and the group column of a type whose rolls a schedule can name.
 bool RollSource(int type, std::string& table, std::string& column)
 {
@@ -146,7 +141,7 @@ void TRollSchedule::ReadAdvTimes()
         if (!shapes.count(q.Fields(3).AsString()))
             continue;
         const double time = q.Fields(1).AsFloat();
-        if (rows_.empty() || Ms(rows_.back().Time) != Ms(time)) {
+        if (rows_.empty() || TimeMs(rows_.back().Time) != TimeMs(time)) {
             TMS_Time row{time, q.Fields(2).AsInteger(), {}};
             row.Cells.assign(static_cast<size_t>(days), TMS_Cell{});
             rows_.push_back(std::move(row));
@@ -206,9 +201,9 @@ void TRollSchedule::ReadBlocks()
         const int type = q.Fields(4).AsInteger();
         if (type == mtManual)
             continue;
-        const int64_t time = Ms(q.Fields(2).AsFloat());
+        const int64_t time = TimeMs(q.Fields(2).AsFloat());
         const auto row = std::find_if(rows_.begin(), rows_.end(),
-                                      [time](const TMS_Time& r) { return Ms(r.Time) == time; });
+                                      [time](const TMS_Time& r) { return TimeMs(r.Time) == time; });
         if (row == rows_.end())
             continue;
         const auto index = static_cast<size_t>(row - rows_.begin());
@@ -242,10 +237,7 @@ void TRollSchedule::CheckAllowSets()
 
 int TRollSchedule::SearchDivider(const std::string& roll) const
 {
-    const auto it = std::lower_bound(
-        rolls_.begin(), rolls_.end(), roll,
-        [](const TMS_Roll& r, const std::string& name) { return CompareCp1251(r.Name, name) < 0; });
-    return it != rolls_.end() && it->Name == roll ? static_cast<int>(it - rolls_.begin()) : -1;
+    return SearchByName(rolls_, roll);
 }
 
 void TRollSchedule::ReadShed()
@@ -260,12 +252,12 @@ void TRollSchedule::ReadShed()
     q.Open();
     std::map<int64_t, size_t> rowOfTime;
     for (size_t i = rows_.size(); i-- > 0;)
-        rowOfTime[Ms(rows_[i].Time)] = i;  // the first row of a time wins
+        rowOfTime[TimeMs(rows_[i].Time)] = i;  // the first row of a time wins
     for (; !q.Eof(); q.Next()) {
         const std::string roll = q.Fields(2).AsString();
         if (SearchDivider(roll) < 0)
             continue;
-        const auto row = rowOfTime.find(Ms(q.Fields(1).AsFloat()));
+        const auto row = rowOfTime.find(TimeMs(q.Fields(1).AsFloat()));
         if (row == rowOfTime.end())
             continue;
         const auto day = static_cast<size_t>(std::floor(q.Fields(0).AsFloat() - start_));

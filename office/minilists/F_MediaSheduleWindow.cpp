@@ -10,6 +10,7 @@
 
 #include <algorithm>
 
+#include "office/minilists/F_MagicSetsWindow.h"
 #include "office/minilists/MinilistDialogs.h"
 #include "office/shell/OfficeTDate.h"
 #include "office/shell/OfficeTypes.h"
@@ -46,6 +47,10 @@ TFr_MediaShedule::TFr_MediaShedule(QWidget* parent) : QDialog(parent)
     period->addWidget(DEEnd);
     period->addWidget(SBSetDate);
     period->addStretch();
+    SBMagic = new QPushButton("Групповое расставление", this);
+    SBMagic->setObjectName("SBMagic");
+    SBMagic->setToolTip("Групповое расставление расписания");
+    period->addWidget(SBMagic);
     right->addLayout(period);
     SGMedia = NewPlanGrid(
         this, [this](int day, int row) { return Schedule.CellColor(day, row); },
@@ -66,6 +71,7 @@ TFr_MediaShedule::TFr_MediaShedule(QWidget* parent) : QDialog(parent)
     PopupMedia->addAction("Убрать все ролики", this, [this] { Mass(TMassMode::RemoveAll); });
     SGMedia->viewport()->installEventFilter(this);
     connect(SBSetDate, &QPushButton::clicked, this, [this] { SBSetDateClick(); });
+    connect(SBMagic, &QPushButton::clicked, this, [this] { SBMagicClick(); });
     connect(SGRoll, &TStringGrid::SelectionChanged, this, [this] { SGRollClick(); });
     connect(SGMedia, &TStringGrid::CellDoubleClicked, this, [this] { SGMediaDblClick(); });
 }
@@ -155,6 +161,18 @@ void TFr_MediaShedule::Mass(TMassMode mode)
         return std::uniform_int_distribution<int>(0, n - 1)(random_);
     });
     ShowPlan();
+}
+
+void TFr_MediaShedule::SBMagicClick()
+{
+    // The colours of the time rows, highest first, each once.
+    std::vector<int32_t> colors;
+    for (const TMS_Time& row : Schedule.Rows())
+        colors.push_back(row.Color);
+    std::sort(colors.begin(), colors.end(), std::greater<>());
+    colors.erase(std::unique(colors.begin(), colors.end()), colors.end());
+    ShowMassPlacement(Schedule, colors);
+    SBSetDateClick();
 }
 
 bool TFr_MediaShedule::eventFilter(QObject* watched, QEvent* event)

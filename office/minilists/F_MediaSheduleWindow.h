@@ -26,11 +26,14 @@ public:
     void SGRollClick();
     void SGMediaDblClick();
     void Mass(TMassMode mode);
+    // "Групповое расставление расписания": the mass placement, then the schedule read again.
+    void SBMagicClick();
 
     TRollSchedule Schedule;
     TStringGrid *SGRoll = nullptr, *SGMedia = nullptr;
     QDateEdit *DEStart = nullptr, *DEEnd = nullptr;
     QPushButton* SBSetDate = nullptr;
+    QPushButton* SBMagic = nullptr;
     QLabel* SGItog = nullptr;
     QMenu* PopupMedia = nullptr;
 

@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
@@ -13,6 +14,7 @@
 #include "office/minilists/F_CreateMList.h"
 #include "office/minilists/F_EditListWindow.h"
 #include "office/minilists/F_IMediaPlanWindow.h"
+#include "office/minilists/F_MListCheckWindow.h"
 #include "office/minilists/F_MListClearOld.h"
 #include "office/minilists/F_MListClearOldWindow.h"
 #include "office/minilists/F_MinilistTime.h"
@@ -26,21 +28,6 @@ namespace {
 
 QPointer<TFInfoBlocks> OpenWindow;
 
-TStringGrid* NewGrid(QWidget* parent, const char* name, std::initializer_list<const char*> headers)
-{
-    auto* grid = new TStringGrid(parent);
-    grid->setObjectName(name);
-    grid->SetColCount(static_cast<int>(headers.size()));
-    grid->SetRowCount(2);
-    grid->SetFixedCols(0);
-    grid->SetFixedRows(1);
-    grid->SetOptions(goFixedVertLine | goFixedHorzLine | goVertLine | goHorzLine | goRowSelect);
-    int col = 0;
-    for (const char* header : headers)
-        grid->SetCells(col++, 0, header);
-    return grid;
-}
-
 }  // namespace
 
 TFInfoBlocks::TFInfoBlocks(QWidget* parent) : QWidget(parent)
@@ -50,9 +37,15 @@ TFInfoBlocks::TFInfoBlocks(QWidget* parent) : QWidget(parent)
     setAttribute(Qt::WA_DeleteOnClose);
     resize(1100, 640);
     auto* layout = new QHBoxLayout(this);
-    SGCategory = NewGrid(this, "SGCategory", {"Категория"});
+    SGCategory = NewMinilistGrid(this, "SGCategory", {"Категория"});
     SGCategory->SetColWidths(0, 180);
-    layout->addWidget(SGCategory);
+    auto* left = new QVBoxLayout;
+    left->addWidget(SGCategory, 1);
+    FND_Category = new QLineEdit(this);
+    FND_Category->setObjectName("FND_Category");
+    FND_Category->setPlaceholderText("Поиск категории");
+    left->addWidget(FND_Category);
+    layout->addLayout(left);
 
     auto* middle = new QVBoxLayout;
     auto* buttons = new QHBoxLayout;
@@ -66,7 +59,7 @@ TFInfoBlocks::TFInfoBlocks(QWidget* parent) : QWidget(parent)
     buttons->addWidget(SBEditBlk, 4);
     buttons->addWidget(SBDelBlk, 3);
     middle->addLayout(buttons);
-    ListBlock = NewGrid(this, "ListBlock", {"Минилист", "Тип", "Элем.", "Длина"});
+    ListBlock = NewMinilistGrid(this, "ListBlock", {"Минилист", "Тип", "Элем.", "Длина"});
     ListBlock->SetColWidths(0, 200);
     middle->addWidget(ListBlock, 1);
     layout->addLayout(middle, 1);
@@ -78,17 +71,22 @@ TFInfoBlocks::TFInfoBlocks(QWidget* parent) : QWidget(parent)
     SBSet = new QPushButton("Cодержимое минилиста и расписания", this);
     SBSet->setObjectName("SBSet");
     right->addWidget(SBSet);
+    SBCheck = new QPushButton("Проверить", this);
+    SBCheck->setObjectName("SBCheck");
     SBClearOld = new QPushButton("Очистка", this);
     SBClearOld->setObjectName("SBClearOld");
-    right->addWidget(SBClearOld);
+    auto* checkRow = new QHBoxLayout;
+    checkRow->addWidget(SBCheck, 1);
+    checkRow->addWidget(SBClearOld, 1);
+    right->addLayout(checkRow);
     PanClear =
         new QLabel("Накопилось много старых расписаний минилистов: выполните очистку.", this);
     PanClear->setObjectName("PanClear");
     PanClear->setAutoFillBackground(true);
     PanClear->hide();
     right->addWidget(PanClear);
-    SGPList =
-        NewGrid(this, "SGPList", {"Наименование", "Тип", "Режим", "Длина", "Элем.", "Запрет"});
+    SGPList = NewMinilistGrid(this, "SGPList",
+                              {"Наименование", "Тип", "Режим", "Длина", "Элем.", "Запрет"});
     SGPList->SetColWidths(0, 220);
     right->addWidget(SGPList, 1);
     PanItogo = new QLabel(this);
@@ -100,6 +98,9 @@ TFInfoBlocks::TFInfoBlocks(QWidget* parent) : QWidget(parent)
     TimerBlink->setInterval(100);
 
     connect(SGCategory, &TStringGrid::SelectionChanged, this, [this] { SGCategoryClick(); });
+    // A row found by the search box is chosen through the grid's own selection change.
+    connect(FND_Category, &QLineEdit::textChanged, this,
+            [this](const QString& text) { GridFindPrefix(text.toStdString(), *SGCategory, 0); });
     connect(ListBlock, &TStringGrid::SelectionChanged, this, [this] { ListBlockClick(); });
     connect(SBAddBlk, &QPushButton::clicked, this, [this] { SBAddBlkClick(); });
     connect(SBEditBlk, &QPushButton::clicked, this, [this] { SBEditBlkClick(); });
@@ -107,6 +108,7 @@ TFInfoBlocks::TFInfoBlocks(QWidget* parent) : QWidget(parent)
     connect(SBSet, &QPushButton::clicked, this, [this] { SBSetClick(); });
     connect(SBMediaPlan, &QPushButton::clicked, this, [this] { SBMediaPlanClick(); });
     connect(SBClearOld, &QPushButton::clicked, this, [this] { SBClearOldClick(); });
+    connect(SBCheck, &QPushButton::clicked, this, [this] { SBCheckClick(); });
     connect(TimerBlink, &QTimer::timeout, this, [this] {
         if (--blinkCountdown_ < 1) {
             TimerBlink->stop();
@@ -300,6 +302,12 @@ void TFInfoBlocks::SBMediaPlanClick()
 {
     if (SBMediaPlan->isEnabled())
         ShowMinilistMediaPlan(chosenName_);
+}
+
+void TFInfoBlocks::SBCheckClick()
+{
+    ShowMinilistCheck();
+    ReadBlocks();
 }
 
 void TFInfoBlocks::SBClearOldClick()

@@ -13,6 +13,7 @@
 
 class QCheckBox;
 class QLabel;
+class QLineEdit;
 class QPushButton;
 class QTimer;
 class TStringGrid;
@@ -37,12 +38,15 @@ public:
     void SBSetClick();
     void SBMediaPlanClick();
     void SBClearOldClick();
+    // "Проверить": the check of the placed minilists; the lists are read again afterwards.
+    void SBCheckClick();
     void Clear_OldLists();
     const std::string& ChosenName() const { return chosenName_; }
 
     TStringGrid *SGCategory = nullptr, *ListBlock = nullptr, *SGPList = nullptr;
     QPushButton *SBMediaPlan = nullptr, *SBAddBlk = nullptr, *SBEditBlk = nullptr,
-                *SBDelBlk = nullptr, *SBSet = nullptr, *SBClearOld = nullptr;
+                *SBDelBlk = nullptr, *SBSet = nullptr, *SBClearOld = nullptr, *SBCheck = nullptr;
+    QLineEdit* FND_Category = nullptr;
     QLabel* PanClear = nullptr;
     QLabel* PanItogo = nullptr;
     QTimer* TimerBlink = nullptr;

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabBar>
+#include <QTimeEdit>
 
 #include "office/minilists/F_CreateMList.h"
 #include "office/minilists/F_EditListWindow.h"
@@ -170,4 +171,45 @@ TEST(InfoBlocksWindow, TheCleanUpTellsWhichListsItKept)
     EXPECT_NE(asked[0].message.text.find("Old (назначение на будущий день)"), std::string::npos)
         << "the message was asked while the window was open";
     EXPECT_EQ(station.Count(kBlockParmTable), 2u);
+}
+
+TEST(InfoBlocksWindow, TheMediaPlanEditsItsAirTimes)
+{
+    WindowStation station;
+    ShowInfoBlocks();
+    TFInfoBlocks* window = OpenInfoBlocks();
+    station.dialogs.AnswerForm([](QDialog& form) {
+        auto& plan = static_cast<TFr_IMediaPlan&>(form);
+        EXPECT_EQ(plan.Plan.Rows.size(), 0u);
+        plan.RAddTime->setTime(QTime(10, 0));
+        plan.WAddTime->setTime(QTime(0, 2));
+        EXPECT_TRUE(plan.SBAdd->isEnabled());
+        plan.SBAdd->click();
+        EXPECT_EQ(plan.Plan.Rows.size(), 1u);
+        EXPECT_EQ(plan.SGMedia->Cells(0, 3), "10:00:00");
+        plan.SGMedia->SetRow(3);
+        EXPECT_FALSE(plan.SBAdd->isEnabled()) << "10:00 is in the grid";
+        EXPECT_TRUE(plan.SBDelTime->isEnabled());
+        plan.RAddTime->setTime(QTime(10, 30));
+        plan.SBChangeTime->click();
+        EXPECT_EQ(plan.SGMedia->Cells(0, 3), "10:30:00");
+        plan.SGMedia->SetRow(3);
+        plan.SBDelTime->click();
+        EXPECT_EQ(plan.Plan.Rows.size(), 0u);
+        return mrOk;
+    });
+    window->SBMediaPlan->click();
+    EXPECT_EQ(station.Count(kBlocksTimeTable), 0u);
+}
+
+TEST(InfoBlocksWindow, TheCategorySearchChoosesTheCategory)
+{
+    WindowStation station;
+    station.AddList("Evening", 0, 0, 0, "Sport");
+    ShowInfoBlocks();
+    TFInfoBlocks* window = OpenInfoBlocks();
+    EXPECT_EQ(window->ListBlock->Cells(0, 1), "Morning");
+    window->FND_Category->setText("sp");
+    EXPECT_EQ(window->SGCategory->Row(), 2);
+    EXPECT_EQ(window->ListBlock->Cells(0, 1), "Evening");
 }

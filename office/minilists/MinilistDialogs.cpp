@@ -5,10 +5,12 @@
 #include <QListWidget>
 
 #include <algorithm>
+#include <cmath>
 
 #include "office/minilists/MinilistModel.h"
 #include "office/shell/OfficeTDate.h"
 #include "office/shell/OfficeTypes.h"
+#include "platform/rtl/Clock.h"
 #include "platform/ui/Grids.h"
 #include "shared/Engine.h"
 
@@ -33,6 +35,33 @@ QDate ToQDate(TDateTime date)
 TDateTime FromQDate(const QDate& date)
 {
     return EncodeDate(date.year(), date.month(), date.day());
+}
+
+void SetMonthFromToday(QDateEdit& start, QDateEdit& end)
+{
+    const TDateTime today = std::floor(CurrentClock().NowDateTime());
+    uint16_t year = 0;
+    uint16_t month = 0;
+    uint16_t day = 0;
+    DecodeDate(today, year, month, day);
+    start.setDate(ToQDate(today));
+    end.setDate(ToQDate(today + DaysInAMonth(year, month)));
+}
+
+TStringGrid* NewMinilistGrid(QWidget* parent, const char* name,
+                             std::initializer_list<const char*> headers, int fixedRows)
+{
+    auto* grid = new TStringGrid(parent);
+    grid->setObjectName(name);
+    grid->SetColCount(static_cast<int>(headers.size()));
+    grid->SetRowCount(fixedRows + 1);
+    grid->SetFixedCols(0);
+    grid->SetFixedRows(fixedRows);
+    grid->SetOptions(goFixedVertLine | goFixedHorzLine | goVertLine | goHorzLine | goRowSelect);
+    int col = 0;
+    for (const char* header : headers)
+        grid->SetCells(col++, 0, header);
+    return grid;
 }
 
 QListWidget* NewSpecialModeList(QWidget* parent)

@@ -10,6 +10,7 @@
 #include "platform/ui/Dialogs.h"
 
 #include <functional>
+#include <initializer_list>
 #include <vector>
 
 class QDate;
@@ -28,7 +29,14 @@ QListWidget* NewSpecialModeList(QWidget* parent);
 void ShowDenied(QListWidget& list, int denied);
 int GetDenied(const QListWidget& list);
 
+// A grid of whole-row selection with the headers in its first `fixedRows` rows (row 0) and one
+// empty row below them.
+TStringGrid* NewMinilistGrid(QWidget* parent, const char* name,
+                             std::initializer_list<const char*> headers, int fixedRows = 1);
+
 QDateEdit* NewMinilistDateEdit(QWidget* parent, const char* name);
+// The period the plan windows open with: today to today plus the days of this month.
+void SetMonthFromToday(QDateEdit& start, QDateEdit& end);
 
 // The grid of air times by days of the plan windows: one fixed column of times, three fixed
 // rows (weekday, day of the month, count), each day cell painted in the colour `color` gives

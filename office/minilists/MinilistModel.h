@@ -3,12 +3,16 @@
 // What every minilist window shares: the minilist types, the element key with its mode, the
 // special-mode mask, the tables of minilists and the rules on what is deleted together.
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/rtl/DateTime.h"
+#include "platform/rtl/Text.h"
 
 // FTypeBlock of BlockParm.
 enum TMinilistType : int {
@@ -60,6 +64,23 @@ inline constexpr double kUnsetEndBefore = 36500;  // 06.12.1999
 inline constexpr double kNeverEnds = 73050;       // 31.12.2099
 TDateTime MinilistActiveFrom(double stored);
 TDateTime MinilistActiveTo(double stored, double unsetBelow = kUnsetEndBefore);
+
+// A stored time (day fraction) in whole milliseconds, as the tables compare times.
+inline int64_t TimeMs(double time)
+{
+    return static_cast<int64_t>(std::llround(time * 86400000.0));
+}
+
+// Index of the entry whose Name is exactly `name` in entries sorted by name in the tables'
+// order (code page 1251), −1 when none.
+template <typename Entry>
+int SearchByName(const std::vector<Entry>& entries, const std::string& name)
+{
+    const auto it = std::lower_bound(
+        entries.begin(), entries.end(), name,
+        [](const Entry& e, const std::string& n) { return CompareCp1251(e.Name, n) < 0; });
+    return it != entries.end() && it->Name == name ? static_cast<int>(it - entries.begin()) : -1;
+}
 
 // Table file paths of the minilist tables and of the tables they refer to.
 std::string BlockParmTable();

@@ -17,6 +17,7 @@
 #include "platform/rtl/Clock.h"
 #include "platform/testing/TempFolder.h"
 #include "platform/ui/Dialogs.h"
+#include "shared/ZMSetIni.h"
 #include "shared/station/DataBase.h"
 #include "shared/station/DataBaseCatalogue.h"
 #include "shared/station/StationTables.h"
@@ -43,11 +44,15 @@ public:
             Exec("DELETE FROM " + Quoted(path));
         }
         OfficeSettings.Blocks = (home.path() / "info").string();
+        ZMIni.IniFileName = (home.path() / "Station.ini").string();
+        ZMIni.SettingsSection = "Settings";
         std::filesystem::create_directories(home.path() / "info");
     }
     ~MinilistTestStation()
     {
         OfficeSettings = TOfficeSettings{};
+        CloseStationIni();
+        ZMIni = TZMIni{};
         unsetenv("ZM_HOME");
     }
     MinilistTestStation(const MinilistTestStation&) = delete;

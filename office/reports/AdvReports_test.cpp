@@ -238,14 +238,14 @@ TEST_F(AdvReportsTest, ClientWorkbookFillsTheTemplateAndBoxesTheTotal)
     EXPECT_EQ(CellText(sheet, 2, 1), "Магнит");
     EXPECT_EQ(CellText(sheet, 4, 2), "Дата");
     EXPECT_EQ(CellText(sheet, 5, 5), "Весна");
-    const TCell* date = sheet.Find(5, 2);
-    ASSERT_NE(date, nullptr);
+    const auto date = sheet.Find(5, 2);
+    ASSERT_TRUE(date);
     EXPECT_EQ(date->kind, TCell::Kind::Number);
     EXPECT_EQ(date->number, EncodeDate(2024, 2, 28));
     // Three airings, then the total row: label and value bold and boxed, the value filled.
     EXPECT_EQ(CellText(sheet, 8, 6), "Итого:");
-    const TCell* total = sheet.Find(8, 7);
-    ASSERT_NE(total, nullptr);
+    const auto total = sheet.Find(8, 7);
+    ASSERT_TRUE(total);
     EXPECT_NEAR(total->number * 86400, 80.5, 1e-6);
     EXPECT_TRUE(total->look.bold);
     EXPECT_EQ(total->look.fill, PaletteRgb(19));
@@ -283,10 +283,10 @@ TEST_F(AdvReportsTest, AllRollsWorkbookWritesDetailOnTheSecondSheetAndSummaryOnT
     WriteXlsxFile(templ, (station.Folder("Shape") / "Report_AllRolls.xlsx").string());
     ASSERT_TRUE(reports.RepGetAdvAll());
     const TWorkbook book = ReadXlsxFile(station.opened.at(0).string());
-    ASSERT_NE(book.sheets[1].Find(8, 3), nullptr);
+    ASSERT_TRUE(book.sheets[1].Find(8, 3));
     EXPECT_EQ(book.sheets[1].Find(8, 3)->text, "Весна");  // the fifth airing
-    const TCell* count = book.sheets[0].Find(8, 3);       // the summary's total row
-    ASSERT_NE(count, nullptr);
+    const auto count = book.sheets[0].Find(8, 3);         // the summary's total row
+    ASSERT_TRUE(count);
     EXPECT_EQ(count->number, 5);
     EXPECT_EQ(count->look.fill, PaletteRgb(19));
 }

@@ -1,6 +1,7 @@
-// The general air report of a station's month (200,000 report rows) as a workbook, beside
-// what it is held against: SQLite running the same query over the same rows and
-// libxlsxwriter writing the same cells. The report should take at most twice as long.
+// The general air report of a station's month (200,000 report rows) as a workbook, against
+// what it is held to: SQLite running the same query over the same rows and libxlsxwriter
+// writing the same cells, in the same iterations. The report should take at most twice as
+// long.
 
 #include <benchmark/benchmark.h>
 
@@ -14,6 +15,7 @@
 #include "office/reports/ReportTestStation.h"
 #include "office/reports/UExcel.h"
 #include "office/reports/XlsxFile.h"
+#include "platform/testing/BenchRatio.h"
 #include "shared/Engine.h"
 
 namespace {
@@ -69,78 +71,79 @@ BenchMonth& Month()
     return month;
 }
 
-void GeneralAirReportWorkbook(benchmark::State& state)
+void GeneralAirReportWorkbook(BenchMonth& month)
 {
-    BenchMonth& month = Month();
     TGeneralAirReport report;
     report.Range.DateFrom = EncodeDate(2024, 3, 1);
     report.Range.DateTo = EncodeDate(2024, 3, 31);
     const std::string out = (month.station.Folder("Bases") / "bench.xlsx").string();
-    for (auto _ : state) {
-        ExcelStart(1, "", month.templatePath, 3);
-        report.BuildWorkbook();
-        WriteXlsxFile(*ExcelWorkbook(), out);
-        ExcelRelease();
-    }
+    ExcelStart(1, "", month.templatePath, 3);
+    report.BuildWorkbook();
+    WriteXlsxFile(*ExcelWorkbook(), out);
+    ExcelRelease();
 }
-BENCHMARK(GeneralAirReportWorkbook)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The same query, the same cell texts and numbers, straight into libxlsxwriter.
-void SqliteAndXlsxwriter(benchmark::State& state)
+void SqliteAndXlsxwriter(BenchMonth& month)
 {
-    BenchMonth& month = Month();
     const std::string out = (month.station.Folder("Bases") / "baseline.xlsx").string();
     const TGeneralAirReport captions;
-    for (auto _ : state) {
-        lxw_workbook* workbook = workbook_new(out.c_str());
-        lxw_worksheet* sheet = workbook_add_worksheet(workbook, nullptr);
-        lxw_format* time = workbook_add_format(workbook);
-        format_set_num_format(time, "[h]:mm:ss.0");
-        lxw_format* length = workbook_add_format(workbook);
-        format_set_num_format(length, "[mm]:ss.0");
-        sqlite3_stmt* query = nullptr;
-        sqlite3_prepare_v2(month.db,
-                           "SELECT FDate, FTime, FType, FSize, FName, FArtist, FCategory FROM rep "
-                           "WHERE FDate >= ? "
-                           "AND FDate <= ? ORDER BY FDate, FTime",
-                           -1, &query, nullptr);
-        sqlite3_bind_int64(query, 1, static_cast<int64_t>(EncodeDate(2024, 3, 1)));
-        sqlite3_bind_int64(query, 2, static_cast<int64_t>(EncodeDate(2024, 3, 31)));
-        lxw_row_t row = 3;
-        int64_t day = -1;
-        while (sqlite3_step(query) == SQLITE_ROW) {
-            if (sqlite3_column_int64(query, 0) != day) {
-                day = sqlite3_column_int64(query, 0);
-                worksheet_write_string(sheet, row++, 0, "day", nullptr);
-                worksheet_write_string(sheet, row++, 0, "header", nullptr);
-            }
-            const double dayTime = sqlite3_column_int64(query, 1) / 86400000.0;
-            const std::string timeText = DayTimeToText(4, dayTime);
-            const double size = sqlite3_column_double(query, 3);
-            const std::string sizeText = size > 0 ? DurationToText(6, size) : std::string();
-            benchmark::DoNotOptimize(timeText);
-            benchmark::DoNotOptimize(sizeText);
-            worksheet_write_number(sheet, row, 0, dayTime, time);
-            worksheet_write_string(sheet, row, 1,
-                                   reinterpret_cast<const char*>(sqlite3_column_text(query, 4)),
-                                   nullptr);
-            worksheet_write_string(sheet, row, 2,
-                                   reinterpret_cast<const char*>(sqlite3_column_text(query, 5)),
-                                   nullptr);
-            worksheet_write_string(sheet, row, 3,
-                                   reinterpret_cast<const char*>(sqlite3_column_text(query, 6)),
-                                   nullptr);
-            worksheet_write_string(
-                sheet, row, 4, captions.KindText(sqlite3_column_int(query, 2)).c_str(), nullptr);
-            if (size > 0)
-                worksheet_write_number(sheet, row, 5, size / 86400, length);
-            ++row;
+    lxw_workbook* workbook = workbook_new(out.c_str());
+    lxw_worksheet* sheet = workbook_add_worksheet(workbook, nullptr);
+    lxw_format* time = workbook_add_format(workbook);
+    format_set_num_format(time, "[h]:mm:ss.0");
+    lxw_format* length = workbook_add_format(workbook);
+    format_set_num_format(length, "[mm]:ss.0");
+    sqlite3_stmt* query = nullptr;
+    sqlite3_prepare_v2(month.db,
+                       "SELECT FDate, FTime, FType, FSize, FName, FArtist, FCategory FROM rep "
+                       "WHERE FDate >= ? "
+                       "AND FDate <= ? ORDER BY FDate, FTime",
+                       -1, &query, nullptr);
+    sqlite3_bind_int64(query, 1, static_cast<int64_t>(EncodeDate(2024, 3, 1)));
+    sqlite3_bind_int64(query, 2, static_cast<int64_t>(EncodeDate(2024, 3, 31)));
+    lxw_row_t row = 3;
+    int64_t day = -1;
+    while (sqlite3_step(query) == SQLITE_ROW) {
+        if (sqlite3_column_int64(query, 0) != day) {
+            day = sqlite3_column_int64(query, 0);
+            worksheet_write_string(sheet, row++, 0, "day", nullptr);
+            worksheet_write_string(sheet, row++, 0, "header", nullptr);
         }
-        sqlite3_finalize(query);
-        workbook_close(workbook);
+        const double dayTime = sqlite3_column_int64(query, 1) / 86400000.0;
+        const std::string timeText = DayTimeToText(4, dayTime);
+        const double size = sqlite3_column_double(query, 3);
+        const std::string sizeText = size > 0 ? DurationToText(6, size) : std::string();
+        benchmark::DoNotOptimize(timeText);
+        benchmark::DoNotOptimize(sizeText);
+        worksheet_write_number(sheet, row, 0, dayTime, time);
+        worksheet_write_string(
+            sheet, row, 1, reinterpret_cast<const char*>(sqlite3_column_text(query, 4)), nullptr);
+        worksheet_write_string(
+            sheet, row, 2, reinterpret_cast<const char*>(sqlite3_column_text(query, 5)), nullptr);
+        worksheet_write_string(
+            sheet, row, 3, reinterpret_cast<const char*>(sqlite3_column_text(query, 6)), nullptr);
+        worksheet_write_string(sheet, row, 4,
+                               captions.KindText(sqlite3_column_int(query, 2)).c_str(), nullptr);
+        if (size > 0)
+            worksheet_write_number(sheet, row, 5, size / 86400, length);
+        ++row;
     }
+    sqlite3_finalize(query);
+    workbook_close(workbook);
 }
-BENCHMARK(SqliteAndXlsxwriter)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void GeneralAirReportAgainstSqliteAndXlsxwriter(benchmark::State& state)
+{
+    BenchMonth& month = Month();
+    RunAgainstAnchor(
+        state, 2.0, [&month] { GeneralAirReportWorkbook(month); },
+        [&month] { SqliteAndXlsxwriter(month); });
+}
+BENCHMARK(GeneralAirReportAgainstSqliteAndXlsxwriter)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseManualTime();
 
 }  // namespace
 

@@ -122,7 +122,7 @@ TEST_F(GeneralAirReportTest, WorkbookWritesDayBlocksOneBelowTheOther)
     templ.AddName("Title", 0, {1, 1});
     templ.AddName("OutDate", 0, {2, 1});
     templ.AddName("Table", 0, {4, 1});
-    templ.sheets[0].At(5, 1) = {TCell::Kind::Text, "Конец", 0, {}};
+    templ.sheets[0].SetText(5, 1, "Конец");
     WriteXlsxFile(templ, (station.Folder("Shape") / "Report_AllAir.xlsx").string());
     ASSERT_TRUE(report.Excel_GenFileByType());
     ASSERT_EQ(station.opened.size(), 1u);
@@ -132,8 +132,8 @@ TEST_F(GeneralAirReportTest, WorkbookWritesDayBlocksOneBelowTheOther)
     EXPECT_EQ(CellText(sheet, 4, 1), "01 марта 2024");
     EXPECT_EQ(CellText(sheet, 5, 2), "Наименование");
     EXPECT_EQ(CellText(sheet, 7, 2), "Song <A>");
-    const TCell* length = sheet.Find(7, 6);
-    ASSERT_NE(length, nullptr);
+    const auto length = sheet.Find(7, 6);
+    ASSERT_TRUE(length);
     EXPECT_EQ(length->kind, TCell::Kind::Number);
     EXPECT_NEAR(length->number * 86400, 185.4, 1e-6);
     // The first day has 2 + 3 rows; the second day's block starts right below.
@@ -143,6 +143,28 @@ TEST_F(GeneralAirReportTest, WorkbookWritesDayBlocksOneBelowTheOther)
     EXPECT_EQ(CellText(sheet, 12, 1), "");
     EXPECT_TRUE(std::find(sheet.merges.begin(), sheet.merges.end(), TCellArea{4, 1, 4, 6}) !=
                 sheet.merges.end());
+}
+
+TEST_F(GeneralAirReportTest, AMonthWithoutItsTableIsNamedAndTheOtherMonthsAreReported)
+{
+    TWorkbook templ;
+    templ.EnsureSheets(1);
+    templ.AddName("Table", 0, {1, 1});
+    WriteXlsxFile(templ, (station.Folder("Shape") / "Report_AllAir.xlsx").string());
+    report.Range.DateTo = EncodeDate(2024, 5, 2);  // neither February nor May has a table
+    ASSERT_TRUE(report.Excel_GenFileByType());
+    ASSERT_EQ(station.dialogs.asked().size(), 1u);
+    EXPECT_EQ(station.dialogs.asked()[0].message.text,
+              "Нет таблиц отчетов за месяцы периода: Rep_2402.db, Rep_2405.db. Отчет составлен "
+              "без них.");
+    ASSERT_EQ(station.opened.size(), 1u);
+    EXPECT_EQ(CellText(ReadXlsxFile(station.opened[0].string()).sheets[0], 1, 1), "01 марта 2024");
+
+    // A report whose months all have their tables says nothing.
+    report.Range.DateFrom = EncodeDate(2024, 3, 1);
+    report.Range.DateTo = EncodeDate(2024, 4, 30);
+    ASSERT_TRUE(report.Excel_GenFileByType());
+    EXPECT_EQ(station.dialogs.asked().size(), 1u);
 }
 
 TEST_F(GeneralAirReportTest, TemplateWithoutItsTableCellIsReportedAndNothingIsWritten)

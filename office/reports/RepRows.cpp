@@ -1,12 +1,37 @@
 #include "office/reports/RepRows.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 #include "platform/db/sql/Query.h"
 #include "platform/rtl/StoredPath.h"
 #include "shared/station/DataBaseCatalogue.h"
 #include "shared/station/RepTables.h"
+
+namespace {
+
+std::vector<std::string>& MissingTables()
+{
+    static std::vector<std::string> missing;
+    return missing;
+}
+
+void NoteMissingTable(const std::string& path)
+{
+    std::string name = std::filesystem::path(path).filename().string();
+    std::vector<std::string>& missing = MissingTables();
+    if (std::find(missing.begin(), missing.end(), name) == missing.end())
+        missing.push_back(std::move(name));
+}
+
+}  // namespace
+
+std::vector<std::string> TakeMissingReportTables()
+{
+    return std::exchange(MissingTables(), {});
+}
 
 std::vector<std::string> ReportTableNames(const TRepRange& range)
 {
@@ -39,8 +64,10 @@ void ReadReportRows(const TRepRange& range, const std::vector<int>& kinds, const
         if (table)
             table(static_cast<int>(index), static_cast<int>(tables.size()));
         std::error_code error;
-        if (!std::filesystem::is_regular_file(ResolveStoredPath(tables[index]), error))
+        if (!std::filesystem::is_regular_file(ResolveStoredPath(tables[index]), error)) {
+            NoteMissingTable(tables[index]);
             continue;
+        }
         TQuery query;
         query.UniDirectional = true;
         query.SQL.Add(

@@ -65,8 +65,14 @@ struct TRepParam {
 // Reads, from each existing monthly table of the range in order, the rows that meet the
 // range condition, the kind list (empty: every kind), the further condition `where` (SQL
 // with :parameters, may be empty) and the order (SQL, may be empty). `table` is told the
-// table's number and the count before its rows. Missing tables are skipped silently.
+// table's number and the count before its rows. Missing tables are skipped and noted
+// (TakeMissingReportTables).
 void ReadReportRows(const TRepRange& range, const std::vector<int>& kinds, const std::string& where,
                     const std::vector<TRepParam>& params, const std::string& order,
                     const std::function<void(const TRepRow&)>& row,
                     const std::function<void(int table, int count)>& table = {});
+
+// The report tables that readings found missing since the last call: their file names
+// ("Rep_2305.db"), each once, in the order met. A report tells the user of them, so that a
+// month without its table is not taken for a month without air.
+std::vector<std::string> TakeMissingReportTables();

@@ -28,6 +28,30 @@ double CountBySql(const std::string& expression, const std::string& where)
     return query.Fields(0).AsFloat();
 }
 
+// The fields of one line of a CSV export: commas between them, double quotes around a field
+// that holds a comma or a quote, a quote inside doubled.
+std::vector<std::string> CsvFields(std::string line)
+{
+    if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+    std::vector<std::string> fields(1);
+    bool quoted = false;
+    for (size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (quoted && c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
+            fields.back() += '"';
+            ++i;
+        } else if (c == '"') {
+            quoted = !quoted;
+        } else if (c == ',' && !quoted) {
+            fields.emplace_back();
+        } else {
+            fields.back() += c;
+        }
+    }
+    return fields;
+}
+
 class ReportAcceptanceTest : public testing::Test {
 protected:
     static void SetUpTestSuite()
@@ -114,11 +138,35 @@ TEST_F(ReportAcceptanceTest, WorkbookOpensInLibreOfficeWithTheReportsCells)
     report.Range.DateTo = report.Range.DateFrom;  // one day keeps the sheet small
     ASSERT_TRUE(report.Excel_GenFileByType());
     const std::filesystem::path book = station->opened.back();
+    // Comma-separated, double quotes, UTF-8 (76), as the filter's options name them.
     const std::string command = "cd '" + book.parent_path().string() +
-                                "' && soffice --headless --convert-to csv '" +
+                                "' && soffice --headless --convert-to "
+                                "'csv:Text - txt - csv (StarCalc):44,34,76,1' '" +
                                 book.filename().string() + "' >/dev/null 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0);
     const std::string csv = ReadWholeFile(std::filesystem::path(book).replace_extension(".csv"));
+    std::vector<std::vector<std::string>> lines;
+    size_t start = 0;
+    while (start < csv.size()) {
+        const size_t end = csv.find('\n', start);
+        lines.push_back(CsvFields(csv.substr(start, end - start)));
+        start = end == std::string::npos ? csv.size() : end + 1;
+    }
+    // Every text cell of the report stands in its place of the sheet LibreOffice read.
+    const TWorkbook written = ReadXlsxFile(book.string());
+    const std::vector<TSheetRow>& rows = written.sheets[0].Rows();
+    int texts = 0;
+    for (size_t r = 0; r < rows.size(); ++r)
+        for (const TCell& cell : rows[r]) {
+            if (cell.kind != TCell::Kind::Text)
+                continue;
+            ++texts;
+            ASSERT_LT(r, lines.size());
+            const std::vector<std::string>& fields = lines[r];
+            ASSERT_LT(static_cast<size_t>(cell.col - 1), fields.size()) << "row " << r + 1;
+            EXPECT_EQ(fields[static_cast<size_t>(cell.col - 1)], written.sheets[0].Text(cell))
+                << "row " << r + 1 << ", column " << cell.col;
+        }
+    EXPECT_GT(texts, 1000);
     EXPECT_NE(csv.find("01 марта 2024"), std::string::npos);
-    EXPECT_NE(csv.find("Песня номер"), std::string::npos);
 }

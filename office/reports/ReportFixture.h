@@ -19,8 +19,8 @@
 // The text of a sheet's cell; empty when the cell holds none.
 inline std::string CellText(const TSheet& sheet, int row, int col)
 {
-    const TCell* cell = sheet.Find(row, col);
-    return cell ? cell->text : std::string();
+    const auto cell = sheet.Find(row, col);
+    return cell ? std::string(cell->text) : std::string();
 }
 
 // Appends a row to the month's report table (created when missing).

@@ -1,5 +1,6 @@
 #include "office/reports/ReportOutput.h"
 
+#include "office/reports/RepRows.h"
 #include "office/reports/ReportTexts.h"
 #include "office/reports/UExcel.h"
 #include "office/shell/OfficeSettings.h"
@@ -16,9 +17,27 @@ std::string& TemplateInUse()
     return name;
 }
 
+// Tells the user of the months of the report's period whose report table is missing: the
+// report holds nothing of them, and an empty month is otherwise taken for one without air.
+void TellMissingReportTables()
+{
+    const std::vector<std::string> missing = TakeMissingReportTables();
+    if (missing.empty())
+        return;
+    std::string names;
+    for (const std::string& name : missing)
+        names += (names.empty() ? "" : ", ") + name;
+    ShowProgress("", -1);
+    DataBaseMessage(
+        RepTextFmt("MSG", "NoRepTables",
+                   "Нет таблиц отчетов за месяцы периода: %s. Отчет составлен без них.", {names}),
+        mtWarning, mbOKOnly);
+}
+
 bool BuildAndShow(const std::function<void()>& build)
 {
     ShowProgress(GetReportProcessText(), 0);
+    TakeMissingReportTables();
     try {
         build();
     } catch (const std::exception& e) {
@@ -26,6 +45,7 @@ bool BuildAndShow(const std::function<void()>& build)
         ShowReportFailure(e);
         return false;
     }
+    TellMissingReportTables();
     ExcelSelectCell(1, 1);
     ShowProgress("", 100);
     const bool shown = ExcelShow();
@@ -51,6 +71,7 @@ bool RunHtmlReport(const std::string& type, const std::function<void()>& build)
     ShowProgress(GetReportProcessText(), 0);
     HTMLClear();
     HTMLLoadReport(type);
+    TakeMissingReportTables();
     try {
         build();
     } catch (const std::exception& e) {
@@ -58,6 +79,7 @@ bool RunHtmlReport(const std::string& type, const std::function<void()>& build)
         ShowReportFailure(e);
         return false;
     }
+    TellMissingReportTables();
     ShowProgress("", 100);
     ShowProgress("", -1);
     ShowHTMLReport();

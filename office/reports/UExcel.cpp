@@ -99,29 +99,26 @@ void ApplyStyle(TCellLook& look, uint8_t style)
     }
 }
 
-// The cells of one row from the first to the last column, created where missing, in order:
-// one search a row, each next cell placed beside the one before. A month's report writes
-// and frames its day blocks below every cell written before, and a fresh search for each
-// cell would cost the whole sheet again and again.
-template <typename Visit>
-void ForRowCells(TSheet& sheet, int row, int firstCol, int lastCol, Visit visit)
+// Font size and colour where given (0 keeps them) and the style code's switches.
+void ApplyFont(TCellLook& look, uint8_t fontSize, uint8_t fontColor, uint8_t style)
 {
-    auto place = sheet.cells.lower_bound({row, firstCol});
-    for (int c = firstCol; c <= lastCol; ++c) {
-        place = sheet.cells.try_emplace(place, TCellAddress{row, c});
-        visit(c, place->second);
-        ++place;
-    }
+    if (fontSize != 0)
+        look.fontSize = fontSize;
+    if (fontColor != 0)
+        look.fontColor = PaletteRgb(fontColor);
+    ApplyStyle(look, style);
 }
 
+// Changes the look of every cell of the area, each look met changed once.
 template <typename Change>
 void ForEachCell(int firstRow, int firstCol, int lastRow, int lastCol, Change change)
 {
     ExcelSelectRange(firstRow, firstCol, lastRow, lastCol);
     TSheet& sheet = CurrentSheet();
+    TLookChanger changer(sheet, std::move(change));
     for (int r = std::min(firstRow, lastRow); r <= std::max(firstRow, lastRow); ++r)
-        ForRowCells(sheet, r, std::min(firstCol, lastCol), std::max(firstCol, lastCol),
-                    [&](int, TCell& cell) { change(cell.look); });
+        sheet.ForRowCells(r, std::min(firstCol, lastCol), std::max(firstCol, lastCol),
+                          [&](int, TCell& cell) { changer(cell); });
 }
 
 uint32_t WindowsColorToRgb(int32_t color)
@@ -208,11 +205,6 @@ std::optional<double> ReadTypedValue(const std::string& text, int format)
     if (number.empty() || *end != '\0' || !std::isfinite(parsed))
         return std::nullopt;
     return percent ? parsed / 100.0 : parsed;
-}
-
-TCellEdge& Edge(TSheet& sheet, int row, int col, TCellEdgeSide side)
-{
-    return sheet.At(row, col).look.edges[side];
 }
 
 }  // namespace
@@ -369,35 +361,31 @@ void ExcelSelectRange(int firstRow, int firstCol, int lastRow, int lastCol)
 void ExcelPutText(int row, int col, const std::string& text, uint8_t fontColor, uint8_t align,
                   uint8_t fontSize, uint8_t style)
 {
-    TCell& cell = CurrentSheet().At(row, col);
-    cell.kind = TCell::Kind::Text;
+    TSheet& sheet = CurrentSheet();
+    TCell& cell = sheet.At(row, col);
     // A leading apostrophe only tells the sheet program to keep the entry as text.
-    cell.text = !text.empty() && text[0] == '\'' ? text.substr(1) : text;
+    sheet.SetText(cell, !text.empty() && text[0] == '\'' ? std::string_view(text).substr(1)
+                                                         : std::string_view(text));
+    sheet.ChangeLook(cell, [&](TCellLook& look) {
+        ApplyFont(look, fontSize, fontColor, style);
+        if (align != 0)
+            look.hAlign = AlignCode(align);
+    });
     ExcelSelectCell(row, col);
-    if (fontSize != 0)
-        cell.look.fontSize = fontSize;
-    if (align != 0)
-        cell.look.hAlign = AlignCode(align);
-    if (fontColor != 0)
-        cell.look.fontColor = PaletteRgb(fontColor);
-    ApplyStyle(cell.look, style);
 }
 
 void ExcelPutNumber(int row, int col, double value, uint8_t decimals, uint8_t fontColor,
                     uint8_t align, uint8_t fontSize, uint8_t style)
 {
-    TCell& cell = CurrentSheet().At(row, col);
-    cell.kind = TCell::Kind::Number;
-    cell.number = value;
-    cell.text.clear();
+    TSheet& sheet = CurrentSheet();
+    TCell& cell = sheet.At(row, col);
+    TSheet::SetNumber(cell, value);
+    sheet.ChangeLook(cell, [&](TCellLook& look) {
+        ApplyFont(look, fontSize, fontColor, style);
+        look.hAlign = AlignCode(align);
+        look.numberFormat = decimals > 0 ? "0." + std::string(decimals, '0') : "0";
+    });
     ExcelSelectCell(row, col);
-    if (fontSize != 0)
-        cell.look.fontSize = fontSize;
-    cell.look.hAlign = AlignCode(align);
-    if (fontColor != 0)
-        cell.look.fontColor = PaletteRgb(fontColor);
-    cell.look.numberFormat = decimals > 0 ? "0." + std::string(decimals, '0') : "0";
-    ApplyStyle(cell.look, style);
 }
 
 void ExcelSetFont(int firstRow, int firstCol, int lastRow, int lastCol, uint8_t fontSize,
@@ -406,17 +394,13 @@ void ExcelSetFont(int firstRow, int firstCol, int lastRow, int lastCol, uint8_t 
 {
     const std::string name = Trim(fontName);
     ForEachCell(firstRow, firstCol, lastRow, lastCol, [&](TCellLook& look) {
-        if (fontSize != 0)
-            look.fontSize = fontSize;
-        if (fontColor != 0)
-            look.fontColor = PaletteRgb(fontColor);
+        ApplyFont(look, fontSize, fontColor, style);
         if (align != 0)
             look.hAlign = AlignCode(align);
         if (!name.empty())
             look.fontName = name;
         if (fillColor != 0)
             look.fill = PaletteRgb(fillColor);
-        ApplyStyle(look, style);
     });
 }
 
@@ -464,41 +448,59 @@ enum class TLine : uint8_t { Left, Top, Bottom, Right, InnerVertical, InnerHoriz
 void DrawLine(TSheet& sheet, const TCellArea& a, TLine line,
               const std::function<void(TCellEdge&)>& set)
 {
+    // One changer a side: a cell's look changes once for each look met on that side.
+    const auto sideChanger = [&](TCellEdgeSide side) {
+        return TLookChanger(sheet, [&set, side](TCellLook& look) { set(look.edges[side]); });
+    };
     switch (line) {
-        case TLine::Left:
+        case TLine::Left: {
+            auto left = sideChanger(ceLeft);
             for (int r = a.firstRow; r <= a.lastRow; ++r)
-                set(Edge(sheet, r, a.firstCol, ceLeft));
+                left(sheet.At(r, a.firstCol));
             break;
-        case TLine::Right:
+        }
+        case TLine::Right: {
+            auto right = sideChanger(ceRight);
             for (int r = a.firstRow; r <= a.lastRow; ++r)
-                set(Edge(sheet, r, a.lastCol, ceRight));
+                right(sheet.At(r, a.lastCol));
             break;
-        case TLine::Top:
-            ForRowCells(sheet, a.firstRow, a.firstCol, a.lastCol,
-                        [&](int, TCell& cell) { set(cell.look.edges[ceTop]); });
+        }
+        case TLine::Top: {
+            auto top = sideChanger(ceTop);
+            sheet.ForRowCells(a.firstRow, a.firstCol, a.lastCol,
+                              [&](int, TCell& cell) { top(cell); });
             break;
-        case TLine::Bottom:
-            ForRowCells(sheet, a.lastRow, a.firstCol, a.lastCol,
-                        [&](int, TCell& cell) { set(cell.look.edges[ceBottom]); });
+        }
+        case TLine::Bottom: {
+            auto bottom = sideChanger(ceBottom);
+            sheet.ForRowCells(a.lastRow, a.firstCol, a.lastCol,
+                              [&](int, TCell& cell) { bottom(cell); });
             break;
-        case TLine::InnerVertical:
+        }
+        case TLine::InnerVertical: {
+            auto left = sideChanger(ceLeft);
+            auto right = sideChanger(ceRight);
             for (int r = a.firstRow; r <= a.lastRow; ++r)
-                ForRowCells(sheet, r, a.firstCol, a.lastCol, [&](int c, TCell& cell) {
+                sheet.ForRowCells(r, a.firstCol, a.lastCol, [&](int c, TCell& cell) {
                     if (c < a.lastCol)
-                        set(cell.look.edges[ceRight]);
+                        right(cell);
                     if (c > a.firstCol)
-                        set(cell.look.edges[ceLeft]);
+                        left(cell);
                 });
             break;
-        case TLine::InnerHorizontal:
+        }
+        case TLine::InnerHorizontal: {
+            auto top = sideChanger(ceTop);
+            auto bottom = sideChanger(ceBottom);
             for (int r = a.firstRow; r <= a.lastRow; ++r)
-                ForRowCells(sheet, r, a.firstCol, a.lastCol, [&](int, TCell& cell) {
+                sheet.ForRowCells(r, a.firstCol, a.lastCol, [&](int, TCell& cell) {
                     if (r < a.lastRow)
-                        set(cell.look.edges[ceBottom]);
+                        bottom(cell);
                     if (r > a.firstRow)
-                        set(cell.look.edges[ceTop]);
+                        top(cell);
                 });
             break;
+        }
     }
 }
 
@@ -656,29 +658,50 @@ void ExcelExportGrid(const TReportGrid& grid, const std::vector<int>& formats, i
     }
     TSheet& sheet = CurrentSheet();
     const auto& numberFormats = ExcelNumberFormats();
+    // The looks a column's cells get: the title rows only the font size, the others also
+    // the column's number format.
+    const auto withSize = [fontSize](TCellLook& look) {
+        if (fontSize != 0)
+            look.fontSize = fontSize;
+    };
+    TLookChanger titleLook(sheet, withSize);
+    using TColumnChange = std::function<void(TCellLook&)>;
+    std::vector<TLookChanger<TColumnChange>> columnLooks;
+    std::vector<int> columnFormats;
+    for (int c = 0; c < cols; ++c) {
+        const int index =
+            c < static_cast<int>(formats.size()) ? formats[static_cast<size_t>(c)] : -1;
+        const bool typed = index >= 0 && index < static_cast<int>(numberFormats.size());
+        columnFormats.push_back(typed ? index : -1);
+        const std::string format =
+            typed && index > 0 ? numberFormats[static_cast<size_t>(index)] : std::string();
+        columnLooks.emplace_back(sheet, [withSize, typed, format](TCellLook& look) {
+            withSize(look);
+            if (typed)
+                look.numberFormat = format;
+        });
+    }
     for (int r = 0; r < rows; ++r) {
         const bool titleRow = r < grid.FixedRows();
-        ForRowCells(sheet, row + r, col, col + cols - 1, [&](int sheetCol, TCell& cell) {
+        sheet.ForRowCells(row + r, col, col + cols - 1, [&](int sheetCol, TCell& cell) {
             const int c = sheetCol - col;
-            if (fontSize != 0)
-                cell.look.fontSize = fontSize;
             const std::string& text = grid.Cells(c, r);
-            const int formatIndex =
-                c < static_cast<int>(formats.size()) ? formats[static_cast<size_t>(c)] : -1;
-            if (!titleRow && formatIndex >= 0 &&
-                formatIndex < static_cast<int>(numberFormats.size())) {
-                cell.look.numberFormat = formatIndex == 0
-                                             ? std::string()
-                                             : numberFormats[static_cast<size_t>(formatIndex)];
-                if (const std::optional<double> value = ReadTypedValue(text, formatIndex)) {
-                    cell.kind = TCell::Kind::Number;
-                    cell.number = *value;
-                    cell.text.clear();
-                    return;
+            if (titleRow) {
+                titleLook(cell);
+            } else {
+                columnLooks[static_cast<size_t>(c)](cell);
+                const int formatIndex = columnFormats[static_cast<size_t>(c)];
+                if (formatIndex >= 0) {
+                    if (const std::optional<double> value = ReadTypedValue(text, formatIndex)) {
+                        TSheet::SetNumber(cell, *value);
+                        return;
+                    }
                 }
             }
-            cell.kind = text.empty() ? TCell::Kind::Empty : TCell::Kind::Text;
-            cell.text = text;
+            if (text.empty())
+                TSheet::SetEmpty(cell);
+            else
+                sheet.SetText(cell, text);
         });
     }
     ExcelSelectRange(row, col, row + rows - 1, col + cols - 1);

@@ -7,11 +7,12 @@
 
 namespace {
 
-const TCell* CellAt(int row, int col)
+std::optional<TCellView> CellAt(int row, int col)
 {
     const TWorkbook* workbook = ExcelWorkbook();
-    return workbook ? workbook->sheets[static_cast<size_t>(ExcelCurrentSheet())].Find(row, col)
-                    : nullptr;
+    if (!workbook)
+        return std::nullopt;
+    return workbook->sheets[static_cast<size_t>(ExcelCurrentSheet())].Find(row, col);
 }
 
 // A template with the named cells "Title" (B2) and "Table" (A4) on its first sheet and a
@@ -21,9 +22,9 @@ void WriteTemplate(const std::filesystem::path& file)
     TWorkbook workbook;
     workbook.EnsureSheets(2);
     TSheet& sheet = workbook.sheets[0];
-    sheet.At(1, 1) = {TCell::Kind::Text, "Отчет", 0, {}};
-    sheet.At(1, 1).look.bold = true;
-    sheet.At(5, 1) = {TCell::Kind::Text, "Подпись", 0, {}};
+    sheet.SetText(1, 1, "Отчет");
+    sheet.ChangeLook(sheet.At(1, 1), [](TCellLook& look) { look.bold = true; });
+    sheet.SetText(5, 1, "Подпись");
     sheet.columnWidths[2] = 30;
     workbook.AddName("Title", 0, {2, 2});
     workbook.AddName("Table", 0, {4, 1});
@@ -49,8 +50,8 @@ TEST(UExcel, TemplateIsFoundAsXlsxInTheTemplateFolderAndItsNamedCellsLeadToTheir
     EXPECT_FALSE(ExcelFindName("ATable", row, col));
     ExcelSelectSheet(2, "");
     EXPECT_TRUE(ExcelFindName("ATable", row, col));
-    const TCell* heading = ExcelWorkbook()->sheets[0].Find(1, 1);
-    ASSERT_NE(heading, nullptr);
+    const auto heading = ExcelWorkbook()->sheets[0].Find(1, 1);
+    ASSERT_TRUE(heading);
     EXPECT_EQ(heading->text, "Отчет");
     EXPECT_TRUE(heading->look.bold);
 }
@@ -109,8 +110,8 @@ TEST(UExcel, ExportGridTypesEachColumnByItsFormat)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "cell " << c.row << "," << c.col);
-        const TCell* cell = CellAt(c.row, c.col);
-        ASSERT_NE(cell, nullptr);
+        const auto cell = CellAt(c.row, c.col);
+        ASSERT_TRUE(cell);
         EXPECT_EQ(cell->kind, c.kind);
         EXPECT_EQ(cell->text, c.text);
         EXPECT_NEAR(cell->number, c.number, 1e-9);
@@ -209,8 +210,8 @@ TEST(UExcel, ShowWritesTheWorkbookIntoTheOutputFolderAndOpensIt)
     EXPECT_EQ(file, station.Folder("Bases") / "Output" / "Report_Test_240315100000.xlsx");
     const TWorkbook back = ReadXlsxFile(file.string());
     ASSERT_GE(back.sheets.size(), 1u);
-    const TCell* title = back.sheets[0].Find(2, 2);
-    ASSERT_NE(title, nullptr);
+    const auto title = back.sheets[0].Find(2, 2);
+    ASSERT_TRUE(title);
     EXPECT_EQ(title->text, "Отчет об эфире");
     EXPECT_TRUE(title->look.bold);
     EXPECT_EQ(back.sheets[0].merges, (std::vector<TCellArea>{{2, 2, 2, 4}}));

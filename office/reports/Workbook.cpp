@@ -2,27 +2,122 @@
 
 #include <algorithm>
 #include <cctype>
-#include <limits>
+#include <stdexcept>
 
 #include "platform/rtl/Text.h"
 
-const TCell* TSheet::Find(int row, int col) const
+static_assert(sizeof(TCell) == 16, "a month's report holds a million cells");
+
+size_t TCellLookHash::operator()(const TCellLook& look) const
 {
-    const auto it = cells.find({row, col});
-    return it == cells.end() ? nullptr : &it->second;
+    size_t hash = std::hash<std::string>{}(look.numberFormat);
+    const auto mix = [&hash](uint64_t value) {
+        hash ^= std::hash<uint64_t>{}(value) + 0x9e3779b97f4a7c15ULL + (hash << 6) + (hash >> 2);
+    };
+    mix(static_cast<uint64_t>(look.bold) | static_cast<uint64_t>(look.italic) << 1 |
+        static_cast<uint64_t>(look.underline) << 2 | static_cast<uint64_t>(look.hAlign) << 3);
+    mix(static_cast<uint64_t>(look.fontSize * 4));
+    mix(look.fontColor ? *look.fontColor : 0x1000000);
+    mix(look.fill ? *look.fill : 0x1000000);
+    mix(std::hash<std::string>{}(look.fontName));
+    for (const TCellEdge& edge : look.edges)
+        mix(static_cast<uint64_t>(static_cast<uint32_t>(edge.lineStyle)) << 32 ^
+            static_cast<uint64_t>(static_cast<uint32_t>(edge.weight)) << 8 ^
+            static_cast<uint64_t>(edge.colorIndex));
+    return hash;
+}
+
+TSheetRow& TSheet::RowAt(int row)
+{
+    if (row < 1 || row > kMaxSheetRow)
+        throw std::out_of_range("row " + std::to_string(row) + " is outside the sheet");
+    if (static_cast<size_t>(row) > rows_.size())
+        rows_.resize(static_cast<size_t>(row));
+    return rows_[static_cast<size_t>(row - 1)];
+}
+
+void TSheet::CheckCol(int col)
+{
+    if (col < 1 || col > kMaxSheetCol)
+        throw std::out_of_range("column " + std::to_string(col) + " is outside the sheet");
+}
+
+TCell& TSheet::At(int row, int col)
+{
+    CheckCol(col);
+    TSheetRow& cells = RowAt(row);
+    auto place = std::lower_bound(cells.begin(), cells.end(), col,
+                                  [](const TCell& cell, int c) { return cell.col < c; });
+    if (place == cells.end() || place->col != col) {
+        place = cells.insert(place, TCell{});
+        place->col = static_cast<uint16_t>(col);
+    }
+    return *place;
+}
+
+const TCell* TSheet::CellAt(int row, int col) const
+{
+    if (row < 1 || static_cast<size_t>(row) > rows_.size())
+        return nullptr;
+    const TSheetRow& cells = rows_[static_cast<size_t>(row - 1)];
+    const auto place = std::lower_bound(cells.begin(), cells.end(), col,
+                                        [](const TCell& cell, int c) { return cell.col < c; });
+    return place == cells.end() || place->col != col ? nullptr : &*place;
+}
+
+std::optional<TCellView> TSheet::Find(int row, int col) const
+{
+    const TCell* cell = CellAt(row, col);
+    if (!cell)
+        return std::nullopt;
+    return TCellView{cell->kind, Text(*cell), cell->kind == TCell::Kind::Number ? cell->number : 0,
+                     Look(*cell)};
+}
+
+void TSheet::SetText(TCell& cell, std::string_view text)
+{
+    // A text goes up to its first zero byte, as the file keeps it.
+    text = text.substr(0, text.find('\0'));
+    cell.kind = TCell::Kind::Text;
+    cell.textAt = texts_.size();
+    texts_.append(text);
+    texts_.push_back('\0');
+}
+
+void TSheet::SetNumber(TCell& cell, double value)
+{
+    cell.kind = TCell::Kind::Number;
+    cell.number = value;
+}
+
+const char* TSheet::Text(const TCell& cell) const
+{
+    return cell.kind == TCell::Kind::Text ? texts_.data() + cell.textAt : "";
+}
+
+uint32_t TSheet::LookIndex(const TCellLook& look)
+{
+    const auto [place, added] = lookIndex_.try_emplace(look, static_cast<uint32_t>(looks_.size()));
+    if (added)
+        looks_.push_back(look);
+    return place->second;
 }
 
 void TSheet::ShiftRows(int row, int count)
 {
-    // Only the cells from `row` on move: a report that inserts rows below each block it
-    // writes touches the few template rows under it, not every cell written before.
-    std::vector<std::map<TCellAddress, TCell>::node_type> moved;
-    for (auto it = cells.lower_bound({row, std::numeric_limits<int>::min()}); it != cells.end();)
-        moved.push_back(cells.extract(it++));
-    for (auto& node : moved) {
-        node.key().row += count;
-        if (node.key().row >= 1)
-            cells.insert(std::move(node));
+    // Only the rows from `row` on move: a report that inserts rows below each block it
+    // writes moves the few template rows under it, not every row written before.
+    const size_t from = static_cast<size_t>(std::max(row, 1) - 1);
+    if (count > 0 && from < rows_.size()) {
+        if (rows_.size() + static_cast<size_t>(count) > static_cast<size_t>(kMaxSheetRow))
+            throw std::out_of_range("the rows would run past the end of the sheet");
+        rows_.insert(rows_.begin() + static_cast<std::ptrdiff_t>(from), static_cast<size_t>(count),
+                     TSheetRow{});
+    } else if (count < 0 && from < rows_.size() + static_cast<size_t>(-count)) {
+        // Rows moved above the first row are lost.
+        const size_t lostFrom = from >= static_cast<size_t>(-count) ? from + count : 0;
+        rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(lostFrom),
+                    rows_.begin() + static_cast<std::ptrdiff_t>(std::min(from, rows_.size())));
     }
     for (TCellArea& area : merges) {
         if (area.firstRow >= row)
@@ -30,6 +125,14 @@ void TSheet::ShiftRows(int row, int count)
         if (area.lastRow >= row)
             area.lastRow += count;
     }
+}
+
+void TSheet::DeleteRow(int row)
+{
+    std::erase_if(merges, [row](const TCellArea& area) {
+        return area.firstRow == row && area.lastRow == row;
+    });
+    ShiftRows(row + 1, -1);
 }
 
 void TWorkbook::EnsureSheets(int count)
@@ -68,12 +171,7 @@ void TWorkbook::DeleteRow(int sheet, int row)
 {
     if (sheet < 0 || sheet >= static_cast<int>(sheets.size()))
         return;
-    TSheet& target = sheets[static_cast<size_t>(sheet)];
-    std::erase_if(target.cells, [row](const auto& entry) { return entry.first.row == row; });
-    std::erase_if(target.merges, [row](const TCellArea& area) {
-        return area.firstRow == row && area.lastRow == row;
-    });
-    target.ShiftRows(row + 1, -1);
+    sheets[static_cast<size_t>(sheet)].DeleteRow(row);
     std::erase_if(names, [sheet, row](const auto& entry) {
         return entry.second.sheet == sheet && entry.second.cell.row == row;
     });
@@ -139,11 +237,12 @@ bool ParseCellReference(const std::string& text, TCellAddress& cell)
         ++i;
     int row = 0;
     const size_t digitsStart = i;
-    while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])) && row < 10000000) {
+    while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])) &&
+           row <= kMaxSheetRow) {
         row = row * 10 + (text[i] - '0');
         ++i;
     }
-    if (i == digitsStart || i != text.size() || row < 1)
+    if (i == digitsStart || i != text.size() || row < 1 || row > kMaxSheetRow || col > kMaxSheetCol)
         return false;
     cell = {row, col};
     return true;

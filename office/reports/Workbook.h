@@ -7,10 +7,13 @@
 //
 // Rows and columns count from 1, as the sheet's own addressing does.
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 // One edge of a cell's frame, in the codes the service passes on: the line style (1
@@ -40,12 +43,32 @@ struct TCellLook {
     bool operator==(const TCellLook&) const = default;
 };
 
+struct TCellLookHash {
+    size_t operator()(const TCellLook& look) const;
+};
+
+// A cell as the sheet keeps it: 16 bytes. Its text lies in the sheet's text store and its
+// look in the sheet's table of looks, each look once: a month's report holds a million
+// cells, and a cell carrying its own strings and look would take some 240 bytes.
 struct TCell {
     enum class Kind : uint8_t { Empty, Text, Number };
+    union {
+        double number;    // Kind::Number
+        uint64_t textAt;  // Kind::Text: where the text begins in the sheet's text store
+    };
+    uint32_t look = 0;  // index into the sheet's looks; 0 the default look
+    uint16_t col = 0;
     Kind kind = Kind::Empty;
-    std::string text;
-    double number = 0;
-    TCellLook look;
+
+    TCell() : number(0) {}
+};
+
+// What a cell holds, as a reader of the sheet sees it.
+struct TCellView {
+    TCell::Kind kind;
+    std::string_view text;  // empty unless a text
+    double number;          // 0 unless a number
+    const TCellLook& look;
 };
 
 struct TCellAddress {
@@ -72,21 +95,120 @@ struct TPageSetup {
     std::optional<double> left, right, top, bottom;
 };
 
-struct TSheet {
+// The sheet program's limits: 1,048,576 rows and 16,384 columns.
+inline constexpr int kMaxSheetRow = 1048576;
+inline constexpr int kMaxSheetCol = 16384;
+
+// The cells of one row, ordered by column.
+using TSheetRow = std::vector<TCell>;
+
+class TSheet {
+public:
     std::string name;
-    std::map<TCellAddress, TCell> cells;  // only cells with a value or a look
     std::vector<TCellArea> merges;
     std::map<int, double> columnWidths;  // character units
     TPageSetup page;
 
-    // The cell, created empty when missing.
-    TCell& At(int row, int col) { return cells[{row, col}]; }
-    // The cell, or nullptr when it holds nothing.
-    const TCell* Find(int row, int col) const;
-    // Rows from `row` on move down by `count`; merges and names follow (names are the
-    // workbook's, so the caller moves them: TWorkbook::InsertRows).
+    // The cell, created empty when missing; throws std::out_of_range outside the sheet's
+    // limits.
+    TCell& At(int row, int col);
+    // The cells of a row from the first to the last column, created where missing, handed to
+    // `visit(col, cell)` in order: one search a row, as a report writes and frames its rows.
+    template <typename Visit>
+    void ForRowCells(int row, int firstCol, int lastCol, Visit visit);
+    // What the cell holds, or nothing when it holds neither a value nor a look.
+    std::optional<TCellView> Find(int row, int col) const;
+    // The cell as kept, or nullptr.
+    const TCell* CellAt(int row, int col) const;
+
+    void SetText(TCell& cell, std::string_view text);
+    void SetText(int row, int col, std::string_view text) { SetText(At(row, col), text); }
+    static void SetNumber(TCell& cell, double value);
+    void SetNumber(int row, int col, double value) { SetNumber(At(row, col), value); }
+    static void SetEmpty(TCell& cell) { cell.kind = TCell::Kind::Empty; }
+    // A text cell's text; empty for the other kinds. Valid until the next text is set.
+    const char* Text(const TCell& cell) const;
+
+    const TCellLook& Look(uint32_t index) const { return looks_[index]; }
+    const TCellLook& Look(const TCell& cell) const { return looks_[cell.look]; }
+    // The index of the look in the sheet's table, added when new.
+    uint32_t LookIndex(const TCellLook& look);
+    size_t LookCount() const { return looks_.size(); }
+    // Gives the cell the look `change` makes of its own.
+    template <typename Change>
+    void ChangeLook(TCell& cell, Change change)
+    {
+        TCellLook look = looks_[cell.look];
+        change(look);
+        cell.look = LookIndex(look);
+    }
+    void SetLook(int row, int col, const TCellLook& look) { At(row, col).look = LookIndex(look); }
+
+    // Rows from 1, each with its cells; a row's index is its number less one.
+    const std::vector<TSheetRow>& Rows() const { return rows_; }
+
+    // Rows from `row` on move down by `count` (up when negative; rows moved above the first
+    // are lost); merges follow (names are the workbook's, so the caller moves them:
+    // TWorkbook::InsertRows).
     void ShiftRows(int row, int count);
+    // Removes the row's cells and moves the rows below up.
+    void DeleteRow(int row);
+
+private:
+    // The row, made room for when missing; throws outside the sheet's limits.
+    TSheetRow& RowAt(int row);
+    static void CheckCol(int col);
+
+    std::vector<TSheetRow> rows_;
+    std::string texts_;  // every text set, each ended by a zero byte
+    std::vector<TCellLook> looks_ = {TCellLook{}};
+    std::unordered_map<TCellLook, uint32_t, TCellLookHash> lookIndex_ = {{TCellLook{}, 0}};
 };
+
+// A change of look applied to many cells: each look met is changed and looked up only once,
+// so a change over a large area costs a table step a cell.
+template <typename Change>
+class TLookChanger {
+public:
+    TLookChanger(TSheet& sheet, Change change) : sheet_(sheet), change_(std::move(change)) {}
+    void operator()(TCell& cell)
+    {
+        if (cell.look >= changed_.size())
+            changed_.resize(sheet_.LookCount(), kUnknown);
+        uint32_t& to = changed_[cell.look];
+        if (to == kUnknown) {
+            TCellLook look = sheet_.Look(cell.look);
+            change_(look);
+            to = sheet_.LookIndex(look);
+        }
+        cell.look = to;
+    }
+
+private:
+    static constexpr uint32_t kUnknown = UINT32_MAX;
+    TSheet& sheet_;
+    Change change_;
+    std::vector<uint32_t> changed_;
+};
+
+template <typename Visit>
+void TSheet::ForRowCells(int row, int firstCol, int lastCol, Visit visit)
+{
+    CheckCol(firstCol);
+    CheckCol(lastCol);
+    TSheetRow& cells = RowAt(row);
+    if (cells.empty())
+        cells.reserve(static_cast<size_t>(std::max(lastCol - firstCol + 1, 0)));
+    auto place = std::lower_bound(cells.begin(), cells.end(), firstCol,
+                                  [](const TCell& cell, int col) { return cell.col < col; });
+    for (int c = firstCol; c <= lastCol; ++c, ++place) {
+        if (place == cells.end() || place->col != c) {
+            place = cells.insert(place, TCell{});
+            place->col = static_cast<uint16_t>(c);
+        }
+        visit(c, *place);
+    }
+}
 
 // A named cell of the template: its sheet (index from 0) and its top-left cell.
 struct TNamedCell {

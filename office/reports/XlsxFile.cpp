@@ -270,6 +270,8 @@ void ReadSheet(const QByteArray& bytes, const std::vector<std::string>& strings,
     std::string type;
     int style = -1;
     bool inCell = false;
+    // The sheet's look index of each style of the file, found when first met.
+    std::vector<uint32_t> lookOfStyle(looks.size(), UINT32_MAX);
     while (!xml.atEnd()) {
         xml.readNext();
         if (!xml.isStartElement()) {
@@ -293,25 +295,26 @@ void ReadSheet(const QByteArray& bytes, const std::vector<std::string>& strings,
             inCell = ParseCellReference(Attr(xml, "r"), current);
             type = Attr(xml, "t");
             style = static_cast<int>(AttrNumber(xml, "s", -1));
-            if (inCell && style >= 0 && static_cast<size_t>(style) < looks.size())
-                sheet.At(current.row, current.col).look = looks[static_cast<size_t>(style)];
+            if (inCell && style >= 0 && static_cast<size_t>(style) < looks.size()) {
+                uint32_t& look = lookOfStyle[static_cast<size_t>(style)];
+                if (look == UINT32_MAX)
+                    look = sheet.LookIndex(looks[static_cast<size_t>(style)]);
+                sheet.At(current.row, current.col).look = look;
+            }
         } else if (inCell && (name == "v" || name == "t")) {
             const std::string value = xml.readElementText().toStdString();
             TCell& cell = sheet.At(current.row, current.col);
             if (type == "s") {
                 const auto index = static_cast<size_t>(std::atoll(value.c_str()));
-                cell.kind = TCell::Kind::Text;
-                cell.text = index < strings.size() ? strings[index] : std::string();
+                sheet.SetText(cell, index < strings.size() ? strings[index] : std::string());
             } else if (type == "str" || type == "inlineStr" || type == "e") {
-                cell.kind = TCell::Kind::Text;
-                cell.text += value;
+                // An inline text may come in several runs.
+                sheet.SetText(cell, std::string(sheet.Text(cell)) + value);
             } else {
                 bool ok = false;
                 const double number = QString::fromStdString(value).toDouble(&ok);
-                if (ok) {
-                    cell.kind = TCell::Kind::Number;
-                    cell.number = number;
-                }
+                if (ok)
+                    TSheet::SetNumber(cell, number);
             }
         } else if (name == "mergeCell") {
             const std::string ref = Attr(xml, "ref");
@@ -437,33 +440,30 @@ uint8_t LxwAlign(int align)
     }
 }
 
-// The formats are looked up once a cell: a hash of the look, not a text made of it.
-struct LookHash {
-    size_t operator()(const TCellLook& look) const
-    {
-        size_t hash = std::hash<std::string>{}(look.numberFormat);
-        const auto mix = [&hash](uint64_t value) {
-            hash ^=
-                std::hash<uint64_t>{}(value) + 0x9e3779b97f4a7c15ULL + (hash << 6) + (hash >> 2);
-        };
-        mix(static_cast<uint64_t>(look.bold) | static_cast<uint64_t>(look.italic) << 1 |
-            static_cast<uint64_t>(look.underline) << 2 | static_cast<uint64_t>(look.hAlign) << 3);
-        mix(static_cast<uint64_t>(look.fontSize * 4));
-        mix(look.fontColor ? *look.fontColor : 0x1000000);
-        mix(look.fill ? *look.fill : 0x1000000);
-        mix(std::hash<std::string>{}(look.fontName));
-        for (const TCellEdge& edge : look.edges)
-            mix(static_cast<uint64_t>(static_cast<uint32_t>(edge.lineStyle)) << 32 ^
-                static_cast<uint64_t>(static_cast<uint32_t>(edge.weight)) << 8 ^
-                static_cast<uint64_t>(edge.colorIndex));
-        return hash;
-    }
-};
-
+// The writer's formats: one for each different look of the workbook, found for each
+// sheet's look index once.
 class FormatCache {
 public:
     explicit FormatCache(lxw_workbook* workbook) : workbook_(workbook) {}
 
+    // Starts on a sheet: its look indexes are its own.
+    void StartSheet(const TSheet& sheet)
+    {
+        sheet_ = &sheet;
+        ofLook_.assign(sheet.LookCount(), nullptr);
+        known_.assign(sheet.LookCount(), false);
+    }
+
+    lxw_format* Get(uint32_t look)
+    {
+        if (!known_[look]) {
+            ofLook_[look] = Get(sheet_->Look(look));
+            known_[look] = true;
+        }
+        return ofLook_[look];
+    }
+
+private:
     lxw_format* Get(const TCellLook& look)
     {
         if (look == TCellLook{})
@@ -511,9 +511,11 @@ public:
         return format;
     }
 
-private:
     lxw_workbook* workbook_;
-    std::unordered_map<TCellLook, lxw_format*, LookHash> formats_;
+    std::unordered_map<TCellLook, lxw_format*, TCellLookHash> formats_;
+    const TSheet* sheet_ = nullptr;
+    std::vector<lxw_format*> ofLook_;
+    std::vector<bool> known_;
 };
 
 void Check(lxw_error error, const std::string& path)
@@ -642,34 +644,39 @@ void WriteXlsxFile(const TWorkbook& workbook, const std::string& path)
         worksheet_set_margins(worksheet, sheet.page.left.value_or(-1),
                               sheet.page.right.value_or(-1), sheet.page.top.value_or(-1),
                               sheet.page.bottom.value_or(-1));
+        formats.StartSheet(sheet);
         // Merged areas first: merging writes blanks over the area, and the cells written
         // after it keep their own values and looks.
         for (const TCellArea& area : sheet.merges) {
             if (area.firstRow == area.lastRow && area.firstCol == area.lastCol)
                 continue;
-            const TCell* first = sheet.Find(area.firstRow, area.firstCol);
+            const TCell* first = sheet.CellAt(area.firstRow, area.firstCol);
             worksheet_merge_range(worksheet, static_cast<lxw_row_t>(area.firstRow - 1),
                                   static_cast<lxw_col_t>(area.firstCol - 1),
                                   static_cast<lxw_row_t>(area.lastRow - 1),
                                   static_cast<lxw_col_t>(area.lastCol - 1), "",
                                   first ? formats.Get(first->look) : nullptr);
         }
-        for (const auto& [address, cell] : sheet.cells) {
-            const auto row = static_cast<lxw_row_t>(address.row - 1);
-            const auto col = static_cast<lxw_col_t>(address.col - 1);
-            lxw_format* format = formats.Get(cell.look);
-            switch (cell.kind) {
-                case TCell::Kind::Text:
-                    Check(worksheet_write_string(worksheet, row, col, cell.text.c_str(), format),
-                          path);
-                    break;
-                case TCell::Kind::Number:
-                    Check(worksheet_write_number(worksheet, row, col, cell.number, format), path);
-                    break;
-                case TCell::Kind::Empty:
-                    if (format)
-                        Check(worksheet_write_blank(worksheet, row, col, format), path);
-                    break;
+        const std::vector<TSheetRow>& rows = sheet.Rows();
+        for (size_t r = 0; r < rows.size(); ++r) {
+            const auto row = static_cast<lxw_row_t>(r);
+            for (const TCell& cell : rows[r]) {
+                const auto col = static_cast<lxw_col_t>(cell.col - 1);
+                lxw_format* format = formats.Get(cell.look);
+                switch (cell.kind) {
+                    case TCell::Kind::Text:
+                        Check(worksheet_write_string(worksheet, row, col, sheet.Text(cell), format),
+                              path);
+                        break;
+                    case TCell::Kind::Number:
+                        Check(worksheet_write_number(worksheet, row, col, cell.number, format),
+                              path);
+                        break;
+                    case TCell::Kind::Empty:
+                        if (format)
+                            Check(worksheet_write_blank(worksheet, row, col, format), path);
+                        break;
+                }
             }
         }
     }

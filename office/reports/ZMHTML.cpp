@@ -466,8 +466,9 @@ TF_HTML::TF_HTML(QWidget* parent) : QDialog(parent)
     SGTemplates->setSelectionMode(QAbstractItemView::SingleSelection);
     SGTemplates->setEditTriggers(QAbstractItemView::NoEditTriggers);
     SGTemplates->verticalHeader()->hide();
-    SGTemplates->horizontalHeader()->setStretchLastSection(true);
-    SGTemplates->setColumnWidth(0, 260);
+    // The caption takes the room the template's file name leaves: both stay whole.
+    SGTemplates->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    SGTemplates->horizontalHeader()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
     auto* label = new QLabel(QString::fromUtf8("Вывести в файл"), left);
     label->setObjectName("LabOutput");
     EOutput = new QLineEdit(left);
@@ -519,7 +520,9 @@ TF_HTML::TF_HTML(QWidget* parent) : QDialog(parent)
     auto* layout = new QHBoxLayout(this);
     layout->addWidget(left, 1);
     layout->addWidget(PanRight, 1);
-    resize(520, 360);
+    // Placing the window fits it to its contents: the least size keeps the template list
+    // and the output file's path readable.
+    setMinimumSize(560, 360);
 
     HTMLSetBuiltInVariables();
     const auto& templates = HTMLTemplates();

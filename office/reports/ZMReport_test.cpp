@@ -91,8 +91,12 @@ TEST_F(ReportWindowTest, MusicPageRunsTheParameterReport)
     ASSERT_EQ(music->SG->rowCount(), 1);
     EXPECT_EQ(music->SG->item(0, 1)->text().toStdString(), "Song A");
     music->RGMode->button(2)->click();
+    // The default quarter reaches back into months without report tables: they are named.
+    station.dialogs.Answer(mrOk);
     AnswerPageWindow();
     music->Execute->click();
+    EXPECT_NE(station.dialogs.asked()[0].message.text.find("Rep_2312.db, Rep_2401.db, Rep_2402.db"),
+              std::string::npos);
     ASSERT_EQ(station.opened.size(), 1u);
     EXPECT_NE(ReadWholeFile(station.opened[0]).find("<td>Rock</td>"), std::string::npos);
 }

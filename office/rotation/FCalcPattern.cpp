@@ -7,8 +7,6 @@
 
 namespace {
 
-std::string Quoted(int table) { return "\"" + GetTablePath(table) + "\""; }
-
 // Counts the text for the first entry of that exact name; other names count nowhere.
 void IncrCat(std::vector<TRotationEstimateRow>& rows, const std::string& name, bool songs)
 {

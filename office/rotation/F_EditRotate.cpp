@@ -10,15 +10,7 @@
 #include "platform/db/sql/Query.h"
 #include "platform/rtl/Text.h"
 #include "shared/station/DataBase.h"
-
-namespace {
-
-std::string Quoted(int table) { return "\"" + GetTablePath(table) + "\""; }
-
-const char* const kReservedListNames[] = {"Дежурный",     "Траурный",    "День памяти",
-                                          "Региональный", "Праздничный", "Религиозный"};
-
-}  // namespace
+#include "shared/station/StationCodes.h"
 
 std::vector<TRotateCategory> ShowCategories()
 {
@@ -128,7 +120,7 @@ std::string LastUseText(TDateTime dateUsed)
     if (day == 0)
         return "-";
     if (IsReservedDay(day))
-        return kReservedListNames[kStandbyDay - day];
+        return std::string(ReservedListName(static_cast<int>(day)));
     return FormatDateTime("dd.mm.yy", dateUsed);
 }
 

@@ -17,10 +17,9 @@
 #include "platform/ui/Grids.h"
 #include "shared/Engine.h"
 #include "shared/station/DataBase.h"
+#include "shared/station/StationCodes.h"
 
 namespace {
-
-const char* const kReserved[6] = {"Дежурный", "Траурный", "День памяти", "Региональный", "Праздничный", "Религиозный"};
 
 std::string HistoryTable()
 {
@@ -33,7 +32,7 @@ std::string HistoryDateText(TDateTime date)
 {
     const int64_t day = static_cast<int64_t>(std::floor(date));
     if (IsReservedDay(day))
-        return kReserved[kStandbyDay - day];
+        return std::string(ReservedListName(static_cast<int>(day)));
     return DateToStr(static_cast<TDateTime>(day));
 }
 

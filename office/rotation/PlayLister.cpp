@@ -25,8 +25,6 @@ const double kSpecialLastUse = EncodeDate(2099, 12, 1);
 // 01.01.2099: last uses from then on are not held back, dates from then on are not remembered.
 const double kFarFuture = EncodeDate(2099, 1, 1);
 
-std::string Quoted(int table) { return "\"" + GetTablePath(table) + "\""; }
-
 bool HasValue(std::string_view attribute) { return !attribute.empty() && attribute != kUnknownAttribute; }
 
 double FieldSeconds(TField& field) { return DateTimeToSeconds(field.AsDateTime()); }

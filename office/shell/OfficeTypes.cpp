@@ -24,8 +24,6 @@
 #include "shared/ZMSetIni.h"
 #include "shared/station/DataBase.h"
 
-const std::array<std::string_view, 6> SpecialModeNames = {
-    "Дежурный", "Траурный", "День памяти", "Региональный", "Праздничный", "Религиозный"};
 const std::array<std::string_view, 9> WindowSectionNames = {
     "MainForm", "BaseSong", "Clocks", "MediaPlan", "Jingles", "Minilist", "Adv", "Texts", "Detector"};
 

@@ -16,6 +16,7 @@
 #include "platform/ui/Graphics.h"
 #include "shared/Engine.h"
 #include "shared/media/MediaConversions.h"
+#include "shared/station/StationCodes.h"
 #include "shared/station/StationTypes.h"
 
 class QComboBox;
@@ -26,7 +27,7 @@ class TIniFile;
 inline constexpr std::string_view UnknownText = "-?UNKNOWN?-";
 inline constexpr std::string_view ExplorerText = "-?Проводник?-";
 // The standby list (0) and the special modes 1..5, for the reserved days SpecialModeDay(k).
-extern const std::array<std::string_view, 6> SpecialModeNames;
+inline constexpr const auto& SpecialModeNames = kReservedListNames;
 extern const std::array<std::string_view, 9> WindowSectionNames;
 
 // The program's version, filled once at start-up from the version information.

@@ -4,7 +4,8 @@
 // with) in the same iterations: the two run one after the other, in turns first, so that a
 // busy machine slows both alike. The benchmark's time is ours; its counters give the
 // anchor's median time, the median of our times over the median of the anchor's ("ratio")
-// and the ratio we aim to stay under ("goal"). Register it with UseManualTime().
+// and the ratio we aim to stay under ("goal"; 0 shows the ratio without a goal). Register it
+// with UseManualTime().
 
 #include <benchmark/benchmark.h>
 

@@ -14,8 +14,13 @@
 
 namespace {
 
-// How long after a window is shown the window manager has framed it.
-constexpr int FramedAfterMs = 150;
+// A window manager frames a window shown a moment ago, or much later on a busy machine; the
+// window is looked at every 50 ms, for 5 s at most (a window it never frames, as a frameless
+// one, is checked as it stands then). Until it is framed, a place asked for may still be taken
+// for the client's own (Qt asks for a frame place only until the window's size changes), so
+// one checked too early can end up with its title bar above the screen.
+constexpr int FramePollMs = 50;
+constexpr int FramePolls = 100;
 
 QList<QRect> QtFreeAreas()
 {
@@ -49,6 +54,13 @@ QMargins& LastMarginsSeen()
 {
     static QMargins margins;
     return margins;
+}
+
+std::optional<QRect> QtFrame(const QWidget& window)
+{
+    if (!IsFramed(window))
+        return std::nullopt;
+    return window.frameGeometry();
 }
 
 QMargins QtFrameMargins(const QWidget& window)
@@ -144,14 +156,14 @@ TWindowRequest RequestForFrame(const QRect& wanted, const QSize& minimumClient,
 
 TWindowSystem& WindowSystem()
 {
-    static TWindowSystem system{QtFreeAreas, QtFrameMargins};
+    static TWindowSystem system{QtFreeAreas, QtFrameMargins, QtFrame};
     return system;
 }
 
 QRect WindowFrameRect(const QWidget& window)
 {
-    if (IsFramed(window))
-        return window.frameGeometry();
+    if (const std::optional<QRect> frame = WindowSystem().Frame(window))
+        return *frame;
     // Not framed yet: a window's position is its frame's (as Qt moves top-level windows).
     const QMargins margins = WindowSystem().FrameMargins(window);
     return {window.pos(), window.size() + QSize(margins.left() + margins.right(),
@@ -262,9 +274,18 @@ void TWindowPlaces::Shown(QWidget& window)
         // The window manager places it; only its size must fit the screen.
         FitWindowSize(window);
     }
-    QTimer::singleShot(FramedAfterMs, this, [this, window = QPointer<QWidget>(&window)] {
-        if (window && window->isVisible() && Watched(*window))
+    CheckWhenFramed(window, FramePolls);
+}
+
+void TWindowPlaces::CheckWhenFramed(QWidget& window, int checksLeft)
+{
+    QTimer::singleShot(FramePollMs, this, [this, window = QPointer<QWidget>(&window), checksLeft] {
+        if (!window || !window->isVisible() || !Watched(*window))
+            return;
+        if (WindowSystem().Frame(*window) || checksLeft <= 1)
             Framed(*window);
+        else
+            CheckWhenFramed(*window, checksLeft - 1);
     });
 }
 

@@ -42,11 +42,13 @@ TWindowRequest RequestForFrame(const QRect& wanted, const QSize& minimumClient,
 
 // --- What the rule asks of the window system ----------------------------------------------
 
-// The screens' free areas and the margins around a window's client area. The programs use
-// Qt's; the tests script both (a window manager's frame cannot be seen headless).
+// The screens' free areas, the margins around a window's client area and the frame the
+// window manager gave a shown window (none until it has framed it). The programs use Qt's;
+// the tests script them (a window manager's frame cannot be seen headless).
 struct TWindowSystem {
     std::function<QList<QRect>()> FreeAreas;
     std::function<QMargins(const QWidget&)> FrameMargins;
+    std::function<std::optional<QRect>(const QWidget&)> Frame;
 };
 TWindowSystem& WindowSystem();
 
@@ -66,10 +68,10 @@ void PlaceWindowFrame(QWidget& window, QPoint position);
 // Centres the window's frame on the screen of its parent (the primary screen without one).
 void CentreOnScreen(QWidget& window);
 
-// Watches every top-level window of the application: each one shown is fitted on a screen
-// (again once the window manager has framed it), and a named window closed and later shown
-// again, also as a new object of the same class, comes back to the frame it was left with,
-// unless the program placed it itself. One per program, made in main().
+// Watches every top-level window of the application: each one shown is fitted on a screen,
+// and again once the window manager has framed it, however long that takes; and a named window
+// closed and later shown again, also as a new object of the same class, comes back to the frame it
+// was left with, unless the program placed it itself. One per program, made in main().
 class TWindowPlaces : public QObject {
 public:
     explicit TWindowPlaces(QObject* parent = nullptr);
@@ -83,6 +85,8 @@ protected:
 
 private:
     void Shown(QWidget& window);
+    // Checks the window's frame once the window manager has framed it (or has given up).
+    void CheckWhenFramed(QWidget& window, int checksLeft);
     void Framed(QWidget& window);
 
     std::map<std::string, QRect> leftAt_;

@@ -6,8 +6,10 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QThread>
 #include <QWidget>
 
 namespace {
@@ -16,6 +18,17 @@ const QRect Screen1024(0, 0, 1024, 768);
 const QRect Screen1366(0, 0, 1366, 768);
 // A window manager's frame: a border of 4 and a title bar of 24 pixels.
 const QMargins Frame(4, 24, 4, 4);
+
+// Runs the event loop for a while, as a window's timers need.
+void ProcessEventsFor(int milliseconds)
+{
+    QElapsedTimer elapsed;
+    elapsed.start();
+    while (elapsed.elapsed() < milliseconds) {
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(5);
+    }
+}
 
 bool Inside(const QRect& frame, const QRect& screen)
 {
@@ -168,6 +181,33 @@ TEST_P(WindowPlacesTest, AWindowPlacedWithItsTitleBarOffTheScreenIsMovedOn)
     EXPECT_TRUE(screen.contains(FrameOf(dialog)));
     EXPECT_EQ(FrameOf(dialog).top(), 0) << "title bar on the screen";
     EXPECT_LE(std::abs(FrameOf(dialog).left() - 200), 4) << "moved down only";
+}
+
+// A window manager on a busy machine frames a window long after it was shown, and puts it
+// with the asked frame place taken for the client's: the frame's title bar lies above the
+// screen. The frame is looked at again once it is there.
+TEST_P(WindowPlacesTest, AWindowFramedLateWithItsTitleBarAboveTheScreenIsMovedOn)
+{
+    TWindowPlaces places;
+    const QRect screen = GetParam();
+    bool framed = false;
+    WindowSystem().Frame = [&framed](const QWidget& window) -> std::optional<QRect> {
+        if (!framed)
+            return std::nullopt;
+        return QRect(window.pos(), window.size().grownBy(Frame));
+    };
+    QWidget launcher;
+    launcher.setObjectName("Launcher");
+    launcher.setFixedSize(523, 62);
+    launcher.move(0, 0);
+    launcher.show();
+    ProcessEventsFor(400);
+    framed = true;
+    launcher.move(-Frame.left(), -Frame.top());
+    ProcessEventsFor(200);
+    EXPECT_TRUE(screen.contains(FrameOf(launcher)))
+        << "frame at " << FrameOf(launcher).x() << "," << FrameOf(launcher).y();
+    EXPECT_EQ(FrameOf(launcher).topLeft(), QPoint(0, 0));
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, WindowPlacesTest, ::testing::Values(Screen1024, Screen1366));

@@ -4,7 +4,10 @@
 // programs. The element kinds (FType of the playlists and element tables) are TElementType
 // in shared/media/MediaFileRec.h.
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 // Slot kinds: FType of FormatHour.
 enum TSlotKind : uint8_t {
@@ -112,6 +115,14 @@ constexpr int SpecialModeDay(int mode)
 constexpr bool IsReservedDay(double day)
 {
     return day >= kFirstReservedDay && day <= kStandbyDay;
+}
+// The captions of the reserved days' lists: the standby list (0) and special modes 1..5.
+inline constexpr std::array<std::string_view, kSpecialModeCount + 1> kReservedListNames = {
+    "Дежурный", "Траурный", "День памяти", "Региональный", "Праздничный", "Религиозный"};
+// The caption of a reserved day's list.
+constexpr std::string_view ReservedListName(int day)
+{
+    return kReservedListNames[static_cast<size_t>(kStandbyDay - day)];
 }
 
 // Mute modes of the on-air list.

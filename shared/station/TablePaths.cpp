@@ -51,3 +51,8 @@ std::filesystem::path DataBaseIniFile()
 {
     return ResolveStoredPath(JoinTableFolder(GetTableFolders().bases, "ZM.ini"));
 }
+
+std::string Quoted(int table)
+{
+    return "\"" + GetTablePath(table) + "\"";
+}

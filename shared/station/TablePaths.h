@@ -26,3 +26,5 @@ std::filesystem::path DataBaseIniFile();
 // as "Rep_.db" in the reports folder (the monthly files come from GetRepTableNames), every
 // other table in the database folder. Empty for a number outside 0..46.
 std::string GetTablePath(int number);
+// The table's file path in double quotes, as an SQL statement names the table.
+std::string Quoted(int table);

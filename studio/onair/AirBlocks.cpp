@@ -174,6 +174,19 @@ bool TAirBlockQueue::FirstBlockIsAdvOrInfo() const
     return !Queue.empty() && (Queue.front()->KindByte() == abAdvert || Queue.front()->KindByte() == abInfo);
 }
 
+std::optional<std::string> TAirBlockQueue::TakeShapeCheck()
+{
+    if (!OnAirChanged)
+        return std::nullopt;
+    OnAirChanged = false;
+    if (OnAir && !OnAir->Shape.empty())
+        return std::string(OnAir->Shape.view());
+    for (const TAirBlockPtr& block : Queue)
+        if (!block->Shape.empty())
+            return std::string(block->Shape.view());
+    return std::string();
+}
+
 const TMediaFileRec* TAirBlockQueue::TopMusicElement(bool skipCommands) const
 {
     for (const TAirBlockPtr& block : Queue)

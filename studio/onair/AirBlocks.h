@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,8 @@ struct TAirBlock {
     bool StopAir = false;
     bool SkipAll = false;
     uint8_t DeniedModes = 0;
+    // The relay detector's sample set the block is recognised by; empty: the hour's clock's.
+    FixedString<64> Shape;
     std::vector<TMediaFileRec> Elements;
 
     uint8_t KindByte() const { return uint8_t(Kind & 0xFF); }
@@ -106,6 +109,9 @@ public:
     void MoveQueuedBlock(int from, int to);
     void AddElementToBlock(TAirBlock& block, const TMediaFileRec& element);
     bool FirstBlockIsAdvOrInfo() const;
+    // The relay's shape check, when the block on air changed since the last one (the flag is
+    // cleared): the shape of the block on air, else the first shape of the queue, else empty.
+    std::optional<std::string> TakeShapeCheck();
     const TMediaFileRec* TopMusicElement(bool skipCommands) const;
     // Finds the element with the channel id: the block index (−1 for the block on air) and
     // the element index; false when no element of the model has that channel.

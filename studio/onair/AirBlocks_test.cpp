@@ -199,3 +199,40 @@ TEST(AirBlockQueue, MovingAndDeletingIgnoreIndexesOutsideTheQueue)
     queue.DeleteQueuedBlock(0);
     EXPECT_EQ(Names(queue), "A ");
 }
+
+TEST(AirBlockQueue, TheShapeCheckNamesTheShapeTheRelayIsToListenWith)
+{
+    TAirBlockQueue queue;
+    queue.OnAir = NewAirBlock(abSong, "On air", "");
+    queue.Queue.push_back(Block(abSong, "Songs"));
+    queue.Queue.push_back(Block(abAdvert, "Spots"));
+    queue.Queue.back()->Shape = "Spot cues";
+    // Nothing changed on air: no check asked.
+    EXPECT_EQ(queue.TakeShapeCheck(), std::nullopt);
+
+    const struct {
+        const char* what;
+        const char* onAirShape;
+        const char* firstQueuedShape;
+        std::string wanted;
+    } cases[] = {
+        {"the block on air's shape first", "Air cues", "", "Air cues"},
+        {"else the first shape of the queue", "", "", "Spot cues"},
+        {"an earlier queued shape wins", "", "News cues", "News cues"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        queue.OnAir->Shape = c.onAirShape;
+        queue.Queue.front()->Shape = c.firstQueuedShape;
+        queue.OnAirChanged = true;
+        EXPECT_EQ(queue.TakeShapeCheck(), c.wanted);
+        EXPECT_FALSE(queue.OnAirChanged);
+        EXPECT_EQ(queue.TakeShapeCheck(), std::nullopt);
+    }
+    // No shape anywhere: the hour's clock's set.
+    queue.OnAir->Shape.clear();
+    queue.Queue.front()->Shape.clear();
+    queue.Queue.back()->Shape.clear();
+    queue.OnAirChanged = true;
+    EXPECT_EQ(queue.TakeShapeCheck(), std::string());
+}

@@ -15,11 +15,11 @@
 #include "platform/ui/Graphics.h"
 #include "shared/APHeadLabel.h"
 #include "shared/Engine.h"
+#include "studio/onair/AirRelay.h"
 #include "studio/onair/F_ComHours.h"
 #include "studio/onair/HourClock.h"
 #include "studio/shell/ColorThemes.h"
 #include "studio/shell/F_Monitor.h"
-#include "studio/shell/StudioEmergency.h"
 #include "studio/shell/StudioExclusion.h"
 #include "studio/shell/StudioMonitor.h"
 #include "studio/shell/StudioSettings.h"
@@ -352,8 +352,10 @@ void TF_Broad::View()
         if (label->toolTip() != hint)
             label->setToolTip(hint);
     }
-    ShowTypeLook(*PanCHour, CurrentHourLook(current.ClockType, LocalProgrammePlays() ? 2 : 0,
-                                            static_cast<int32_t>(ThemeColors[tcWng3On])));
+    ShowTypeLook(*PanCHour,
+                 CurrentHourLook(current.ClockType,
+                                 RelayBlockState ? RelayBlockState() : int(bsLocalPlaying),
+                                 static_cast<int32_t>(ThemeColors[tcWng3On])));
     ShowTypeLook(*PanNHour, NextHourLook(next.ClockType));
 
     const int seconds = clock_->SecondsLeft();

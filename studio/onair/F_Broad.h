@@ -88,6 +88,10 @@ public:
     QFrame* PanLed;
     TRunString* ImgRunString;
 
+    // The relay detector's block state the current hour's panel is coloured by; without it the
+    // station's own programme is on air.
+    std::function<int()> RelayBlockState;
+
     // The transition editor on the element on air, with the number of elements it takes.
     std::function<void(int elementCount)> OpenTransitionEditor;
 

@@ -13,18 +13,18 @@
 
 #include "platform/rtl/Text.h"
 #include "platform/testing/TempFolder.h"
-#include "platform/ui/Grids.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/Grids.h"
 #include "shared/APHeadLabel.h"
 #include "shared/Engine.h"
 #include "shared/ProgramKind.h"
 #include "studio/onair/AirBlocks.h"
+#include "studio/onair/AirRelay.h"
 #include "studio/onair/F_ComHours.h"
 #include "studio/onair/HourClock.h"
 #include "studio/onair/OnAirTestStation.h"
 #include "studio/shell/ColorThemes.h"
 #include "studio/shell/F_Monitor.h"
-#include "studio/shell/StudioEmergency.h"
 #include "studio/shell/StudioExclusion.h"
 #include "studio/shell/StudioMonitor.h"
 #include "studio/shell/StudioSettings.h"
@@ -66,7 +66,6 @@ protected:
         ThemeColors = savedTheme;
         ExclusionState = {};
         ClearStudioMonitor();
-        EmergencyBlockState = nullptr;
         StudioSettings.Use_Retrans = savedUseRetrans;
     }
 
@@ -236,13 +235,22 @@ TEST_F(BroadTest, TheRelayPanelIndicatorFollowsTheSettingAndTheRelayFrame)
     band.SBHideRetransClick();
     EXPECT_EQ(told.size(), 2u);
 
-    // The current hour's panel tells whether the own programme or the relay is on air.
+    // The current hour's panel tells whether the own programme or the relay is on air:
+    // without a relay the own programme is.
     band.View();
     EXPECT_EQ(band.PanCHour->text().toStdString(), "B");
     EXPECT_TRUE(band.PanCHour->styleSheet().contains(ToQColor(clGreen).name()));
-    EmergencyBlockState = [] { return false; };
-    band.View();
-    EXPECT_TRUE(band.PanCHour->styleSheet().contains(ToQColor(clOlive).name()));
+    int blockState = 0;
+    band.RelayBlockState = [&blockState] { return blockState; };
+    const std::pair<int, int32_t> looks[] = {{bsRelayOnAir, clOlive},
+                                             {bsBlockRequested, clGreen},
+                                             {bsLocalPlaying, clGreen},
+                                             {5, clYellow}};
+    for (const auto& [state, colour] : looks) {
+        blockState = state;
+        band.View();
+        EXPECT_TRUE(band.PanCHour->styleSheet().contains(ToQColor(colour).name())) << state;
+    }
     clock.Current.ClockType = 255;
     band.View();
     EXPECT_EQ(band.PanCHour->text().toStdString(), "X");

@@ -22,8 +22,6 @@ constexpr double kSecond = 1.0 / 86400.0;
 // at once, instead of keeping the hour on air until its end comes round again.
 constexpr double kBackJumpTolerance = 60.0 / 86400.0;
 
-std::string Quoted(int table) { return "\"" + GetTablePath(table) + "\""; }
-
 int WeekdayMon0(double date) { return (DayOfWeek(date) + 5) % 7; }
 
 }  // namespace
@@ -152,6 +150,16 @@ bool THourClock::Tick()
         host_.SetRemoteStatusBits(8192, JoiningWindowOpen());
     }
     return true;
+}
+
+void THourClock::ShowRelayState(int blockState)
+{
+    // Sent only on a change: the on-air panel sets the same bit while an element plays.
+    const int local = blockState == 1 || blockState == 2 ? 1 : 0;
+    if (local == lastRelayState_)
+        return;
+    lastRelayState_ = local;
+    host_.SetRemoteStatusBits(4, local != 0);
 }
 
 void THourClock::ChangeHour(double now)

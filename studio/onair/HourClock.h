@@ -80,6 +80,9 @@ public:
     // The remote hour line of a record ("HU" the current hour, "HE" the next): clock type,
     // day number, hour, and the times of day of the joining window's opening and of the end.
     void HintInfoFormer(const THourRecord& record, std::string_view key);
+    // The relay detector's block state for the remote-control server: status bit 4 while the
+    // station's own programme is asked for or plays (block state 1 or 2), sent when it changes.
+    void ShowRelayState(int blockState);
 
 private:
     void FinishClock();
@@ -92,6 +95,7 @@ private:
     bool busy_ = false;
     bool hadPreviousHour_ = false;
     int lastSecondsLeft_ = -1;
+    int lastRelayState_ = -1;
 };
 
 // --- What the hour clock's band shows; its window applies it ---

@@ -315,6 +315,23 @@ TEST(HourClockBand, TypePanelsFollowTheClockTypeAndWhatIsOnAir)
     }
 }
 
+TEST_F(HourClockTest, TheRelayStateBitFollowsTheBlockStateOnlyWhenItChanges)
+{
+    THourClock clock(station.host);
+    const struct {
+        int blockState;
+        bool bit;
+    } steps[] = {{0, false}, {1, true}, {2, true}, {0, false}, {7, false}, {2, true}};
+    for (const auto& step : steps) {
+        clock.ShowRelayState(step.blockState);
+        EXPECT_EQ((station.host.Status & 4) != 0, step.bit) << step.blockState;
+    }
+    // The on-air panel clears the same bit when nothing plays: an unchanged state leaves it.
+    station.host.Status = 0;
+    clock.ShowRelayState(1);
+    EXPECT_EQ(station.host.Status, 0);
+}
+
 TEST(HourClockBand, TheHourHintIsMadeOfTheLanguageMessages)
 {
     const TBandMessage message = [](std::string_view name, std::initializer_list<FormatArg> args) {

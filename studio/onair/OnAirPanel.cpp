@@ -12,6 +12,7 @@
 #include "shared/audio/ZMPlayer.h"
 #include "shared/station/ZMCommands.h"
 #include "studio/onair/AirBlocks.h"
+#include "studio/onair/AirRelay.h"
 #include "studio/onair/HourClock.h"
 #include "studio/onair/HourPlaylist.h"
 #include "studio/onair/HourViews.h"
@@ -314,6 +315,7 @@ void TOnAirPanel::Tick()
     if (player_.IsOutputOpen())
         player_.Pump();
     UpdatePosition();
+    CheckIdleRelay();
     if (player_.PlayState() == psStopped && queue_.OnAir)
         queue_.OnAir->Kind = abSong;
     if (const int left = SecondsToRestart(); left != remoteRestart_) {
@@ -539,18 +541,114 @@ bool TOnAirPanel::CanStartChannel(TMediaFileRec& element)
     const bool inModel = queue_.FindByChannel(element.ChannelId, block, index);
     bool answer = true;
     if (inModel && block >= 0) {
-        if (!running_ || queue_.Prepare)
+        TAirRelay* relay = CurrentRelay();
+        if (!running_ || queue_.Prepare) {
             answer = false;
-        else if (playlist_)
-            answer = playlist_->CheckNotAutoRunNextClock(&element);
+        } else if (relay && !relay->RelayAllowsAutoStart()) {
+            answer = RelayHoldsStart(*relay);
+        } else {
+            if (playlist_)
+                answer = playlist_->CheckNotAutoRunNextClock(&element);
+            // A requested local block is the first queued one: what lies beyond it waits, and
+            // a first block left empty gives way to it.
+            if (relay && relay->BlockState() == bsBlockRequested && block > 0) {
+                answer = false;
+                if (!queue_.Queue.empty() && queue_.Queue.front()->Elements.empty()) {
+                    queue_.DeleteQueuedBlock(0);
+                    relay->SetBlockState(bsLocalPlaying);
+                }
+            }
+        }
     }
     if (answer)
         player_.SetChannelVolume(element.ChannelId, VolumeForKind(element.Kind, host_.Settings()));
     return answer;
 }
 
+bool TOnAirPanel::RelayHoldsStart(TAirRelay& relay)
+{
+    const bool answer = player_.ActiveCount(true) == 0 && StartStopDetector();
+    if (!answer && relay.BlockState() == bsRelayOnAir && relay.RelayMuted())
+        relay.UnmuteRelay();
+    return answer;
+}
+
+bool TOnAirPanel::StartStopDetector()
+{
+    TAirRelay* relay = CurrentRelay();
+    if (!relay)
+        return true;
+    bool answer = relay->RelayAllowsAutoStart();
+    if (relay->BlockState() == bsBlockRequested) {
+        relay->MuteRelay();
+        answer = true;
+    } else if (relay->BlockState() == bsLocalPlaying && !answer) {
+        relay->RestoreRelay();
+        // The insert is over: the detector listens with the clock's samples again.
+        if (queue_.OnAir)
+            queue_.OnAir->Shape.clear();
+        queue_.OnAirChanged = true;
+    }
+    return answer;
+}
+
+bool TOnAirPanel::FinishBlock(bool all, bool breakAdvBlock)
+{
+    auto cut = [&](int kind) {
+        if (breakAdvBlock)
+            return true;
+        if (kind == etMusic || kind == etAddition || kind == etAddSong)
+            return true;
+        return all && (kind == etEffect || kind == etUnderlay);
+    };
+    bool empty = true;
+    if (queue_.OnAir) {
+        std::erase_if(queue_.OnAir->Elements, [&](const TMediaFileRec& e) { return cut(e.Kind); });
+        empty = queue_.OnAir->Elements.empty();
+    }
+    queue_.MarkViewChanged();
+    queue_.OnAirChanged = true;
+    queue_.Prepare = true;
+    const int playing = PlayingKind();
+    if (playing < 0)
+        return empty;
+    if (breakAdvBlock || playing == etMusic || playing == etAddition || playing == etAddSong) {
+        player_.FadeOutAll();
+        return empty;
+    }
+    return false;
+}
+
+int TOnAirPanel::PlayingKind() const
+{
+    return player_.PlayingChannelId() > 0 ? int(lastStarted_.Kind) : -1;
+}
+
+void TOnAirPanel::CheckIdleRelay()
+{
+    TAirRelay* relay = CurrentRelay();
+    if (!relay || player_.ActiveCount(false) != 0)
+        return;
+    if (relay->RelayForced()) {
+        if (relay->BlockState() == bsRelayOnAir && relay->RelayMuted())
+            relay->RestoreRelay();
+        return;
+    }
+    if (relay->BlockState() != bsLocalPlaying)
+        return;
+    if (!relay->RelayAllowsAutoStart())
+        RelayHoldsStart(*relay);
+    if (relay->BlockState() == bsLocalPlaying)
+        relay->MuteRelay();
+}
+
 void TOnAirPanel::OnStartChannel(TMediaFileRec& element)
 {
+    // Local content is on air: the relay is faded out for it.
+    if (TAirRelay* relay = CurrentRelay()) {
+        relay->SetBlockState(bsLocalPlaying);
+        relay->MuteRelay();
+    }
     // An emergency announcement titled with "-", "_" or "~" as its second character loops
     // until Next.
     if (element.Kind == etEmergency && element.Title.view().size() > 1) {
@@ -698,6 +796,7 @@ void TOnAirPanel::OnMixChannel(TMediaFileRec& element)
             LastFinishedBlock = onAir->Name.str();
             queue_.OnAir->Name.clear();
         }
+        StartStopDetector();
         if (playlist_ && player_.ActiveCount(false) == 0)
             playlist_->PlayListIsFree();
     }

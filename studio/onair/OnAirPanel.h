@@ -15,6 +15,7 @@
 #include "shared/station/StationCodes.h"
 
 class TAirBlockQueue;
+class TAirRelay;
 class THourClock;
 class THourPlaylist;
 class TOnAirHost;
@@ -137,6 +138,20 @@ public:
 
     void PrepareChannels();
 
+    // The relay the list takes the air from and hands it back to; none in a studio without
+    // relay, whose list plays on its own.
+    std::function<TAirRelay*()> Relay;
+    // The relay hand-over while nothing plays: a requested local block mutes the relay and
+    // may start; local content that is over gives the air back to the relay. Whether the
+    // list may start its next element.
+    bool StartStopDetector();
+    // The relay's block-end cue cuts the local block: its music, fillers and added songs go
+    // (everything with `breakAdvBlock`; effects and beds too when `all`), and a song or filler
+    // on air fades out. Whether the block on air is left empty.
+    bool FinishBlock(bool all, bool breakAdvBlock);
+    // The kind of the element on air, -1 while nothing plays.
+    int PlayingKind() const;
+
     bool CanStartChannel(TMediaFileRec& element);
     void OnStartChannel(TMediaFileRec& element);
     void OnMixChannel(TMediaFileRec& element);
@@ -154,6 +169,11 @@ private:
     void UpdatePosition();
     void Display(const char* controlPoint, TAphirDisplay part);
     void SendPlayedList();
+    TAirRelay* CurrentRelay() const { return Relay ? Relay() : nullptr; }
+    // The start check of a queued element while the relay holds the air.
+    bool RelayHoldsStart(TAirRelay& relay);
+    // The idle watch: with nothing playing, the relay gets the air back or stays muted.
+    void CheckIdleRelay();
 
     TOnAirHost& host_;
     TAirBlockQueue& queue_;

@@ -8,12 +8,14 @@
 #include <cstdlib>
 #include <map>
 #include <stdexcept>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "platform/audio/AudioDecoder.h"
 #include "shared/audio/ZMPlayer.h"
 #include "studio/onair/AirBlocks.h"
+#include "studio/onair/AirRelay.h"
 #include "studio/onair/HourClock.h"
 #include "studio/onair/HourPlaylist.h"
 #include "studio/onair/HourViews.h"
@@ -665,4 +667,218 @@ TEST(OnAirPanelLogic, ThePutButtonPlacesAStandInBlockOnlyWhereTheStationAsksForI
     EXPECT_EQ(block.Elements[0].Kind, etCommand);
     rig.clock.Current.ClockType = 0;  // a relay hour has no place for it
     EXPECT_FALSE(rig.panel.PutBlockPlaceholder(false));
+}
+
+namespace {
+
+// A relay that writes down what the panel asks of it.
+struct RecordingRelay : TAirRelay {
+    uint8_t BlockState() const override { return block; }
+    void SetBlockState(uint8_t state) override { block = state; }
+    bool RelayMuted() const override { return muted; }
+    void MuteRelay() override
+    {
+        muted = true;
+        calls.push_back("mute");
+    }
+    void RestoreRelay() override
+    {
+        block = bsRelayOnAir;
+        muted = false;
+        calls.push_back("restore");
+    }
+    void UnmuteRelay() override
+    {
+        muted = false;
+        calls.push_back("unmute");
+    }
+    bool RelayForced() const override { return forced; }
+    bool RelayAllowsAutoStart() override { return allows; }
+
+    uint8_t block = bsRelayOnAir;
+    bool muted = false;
+    bool forced = false;
+    bool allows = false;
+    std::vector<std::string> calls;
+};
+
+TMediaFileRec Queued(const std::string& title, uint16_t kind, int channel)
+{
+    TMediaFileRec element;
+    element.Title = title;
+    element.Kind = kind;
+    element.ChannelId = channel;
+    element.Mix.Length = 5;
+    return element;
+}
+
+}  // namespace
+
+struct HandOverCase {
+    const char* what;
+    uint8_t block;
+    bool muted;
+    bool allows;
+    bool answer;
+    std::vector<std::string> calls;
+    uint8_t blockAfter;
+};
+
+TEST(OnAirPanelRelay, TheHandOverWhileNothingPlays)
+{
+    const HandOverCase cases[] = {
+        {"a requested block mutes the relay and starts",
+         bsBlockRequested,
+         false,
+         false,
+         true,
+         {"mute"},
+         bsBlockRequested},
+        {"local content that is over gives the air back",
+         bsLocalPlaying,
+         true,
+         false,
+         false,
+         {"restore"},
+         bsRelayOnAir},
+        {"local content that may go on keeps the air",
+         bsLocalPlaying,
+         true,
+         true,
+         true,
+         {},
+         bsLocalPlaying},
+        {"the relay on air stays", bsRelayOnAir, false, false, false, {}, bsRelayOnAir},
+    };
+    for (const HandOverCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        TOnAirTestStation station;
+        OnAirRig rig(station, "memory");
+        RecordingRelay relay;
+        relay.block = c.block;
+        relay.muted = c.muted;
+        relay.allows = c.allows;
+        rig.panel.Relay = [&relay]() -> TAirRelay* { return &relay; };
+        EXPECT_EQ(rig.panel.StartStopDetector(), c.answer);
+        EXPECT_EQ(relay.calls, c.calls);
+        EXPECT_EQ(relay.block, c.blockAfter);
+    }
+    // Without a relay the list plays on its own.
+    TOnAirTestStation station;
+    OnAirRig rig(station, "memory");
+    EXPECT_TRUE(rig.panel.StartStopDetector());
+}
+
+TEST(OnAirPanelRelay, TheEndOfALocalInsertClearsTheShapeOfTheBlockOnAir)
+{
+    for (const uint8_t block : {bsLocalPlaying, bsBlockRequested}) {
+        TOnAirTestStation station;
+        OnAirRig rig(station, "memory");
+        RecordingRelay relay;
+        relay.block = block;
+        relay.muted = true;
+        rig.panel.Relay = [&relay]() -> TAirRelay* { return &relay; };
+        rig.queue.OnAir = NewAirBlock(abAdvert, "Spots", "");
+        rig.queue.OnAir->Shape = "Spot cues";
+        rig.queue.OnAirChanged = false;
+        rig.panel.StartStopDetector();
+        if (block == bsLocalPlaying) {
+            // The insert is over: the relay's detector goes back to the clock's samples.
+            EXPECT_TRUE(rig.queue.OnAir->Shape.empty());
+            EXPECT_EQ(rig.queue.TakeShapeCheck(), std::string());
+        } else {
+            // The block is only about to start: it keeps its shape.
+            EXPECT_EQ(rig.queue.OnAir->Shape, "Spot cues");
+            EXPECT_FALSE(rig.queue.OnAirChanged);
+        }
+    }
+}
+
+TEST(OnAirPanelRelay, AQueuedElementWaitsForTheRelayAndItsStartMutesIt)
+{
+    TOnAirTestStation station;
+    OnAirRig rig(station, "memory");
+    RecordingRelay relay;
+    rig.panel.Relay = [&relay]() -> TAirRelay* { return &relay; };
+    TAirBlockPtr block = NewAirBlock(abAdvert, "Spots", "");
+    block->Elements.push_back(Queued("spot", etAdvRoll, 7));
+    rig.queue.Queue.push_back(std::move(block));
+    TMediaFileRec spot = rig.queue.Queue[0]->Elements[0];
+
+    // The relay holds the air: the spot waits, and a relay muted with no local block is heard
+    // again.
+    relay.muted = true;
+    EXPECT_FALSE(rig.panel.CanStartChannel(spot));
+    EXPECT_EQ(relay.calls, (std::vector<std::string>{"unmute"}));
+
+    // The relay lets the block start: it starts, and its start takes the air from the relay.
+    relay.calls.clear();
+    relay.allows = true;
+    relay.block = bsBlockRequested;
+    EXPECT_TRUE(rig.panel.CanStartChannel(spot));
+    rig.panel.OnStartChannel(spot);
+    EXPECT_EQ(relay.block, bsLocalPlaying);
+    EXPECT_EQ(relay.calls, (std::vector<std::string>{"mute"}));
+
+    // Nothing plays any more and the relay does not let the list go on: it gets the air back.
+    relay.allows = false;
+    relay.calls.clear();
+    rig.Tick();
+    EXPECT_EQ(relay.calls, (std::vector<std::string>{"restore"}));
+    EXPECT_EQ(relay.block, bsRelayOnAir);
+}
+
+TEST(OnAirPanelRelay, ARequestedBlockHoldsBackWhatLiesBeyondIt)
+{
+    TOnAirTestStation station;
+    OnAirRig rig(station, "memory");
+    RecordingRelay relay;
+    relay.allows = true;
+    relay.block = bsBlockRequested;
+    rig.panel.Relay = [&relay]() -> TAirRelay* { return &relay; };
+    rig.queue.Queue.push_back(NewAirBlock(abAdvert, "Empty", ""));
+    TAirBlockPtr songs = NewAirBlock(abSong, "Songs", "");
+    songs->Elements.push_back(Queued("song", etMusic, 9));
+    rig.queue.Queue.push_back(std::move(songs));
+    TMediaFileRec song = rig.queue.Queue[1]->Elements[0];
+    // The element beyond the first block waits; the empty first block gives way.
+    EXPECT_FALSE(rig.panel.CanStartChannel(song));
+    ASSERT_EQ(rig.queue.Queue.size(), 1u);
+    EXPECT_EQ(rig.queue.Queue[0]->Name, "Songs");
+    EXPECT_EQ(relay.block, bsLocalPlaying);
+}
+
+struct CutCase {
+    bool all;
+    bool breakAdvBlock;
+    std::vector<std::string> left;
+};
+
+TEST(OnAirPanelRelay, TheBlockEndCutsTheLocalBlockByKind)
+{
+    const CutCase cases[] = {
+        {false, false, {"spot", "effect", "bed", "jingle"}},
+        {true, false, {"spot", "jingle"}},
+        {false, true, {}},
+    };
+    for (const CutCase& c : cases) {
+        TOnAirTestStation station;
+        OnAirRig rig(station, "memory");
+        rig.queue.OnAir = NewAirBlock(abAdvert, "Spots", "");
+        int channel = 20;
+        for (const auto& [title, kind] :
+             std::vector<std::pair<std::string, uint16_t>>{{"song", etMusic},
+                                                           {"spot", etAdvRoll},
+                                                           {"filler", etAddition},
+                                                           {"effect", etEffect},
+                                                           {"bed", etUnderlay},
+                                                           {"added", etAddSong},
+                                                           {"jingle", etJingle}})
+            rig.queue.OnAir->Elements.push_back(Queued(title, kind, channel++));
+        EXPECT_EQ(rig.panel.FinishBlock(c.all, c.breakAdvBlock), c.left.empty());
+        std::vector<std::string> left;
+        for (const TMediaFileRec& e : rig.queue.OnAir->Elements)
+            left.push_back(e.Title.str());
+        EXPECT_EQ(left, c.left);
+    }
 }

@@ -7,6 +7,7 @@
 
 #include "platform/rtl/Clock.h"
 #include "shared/audio/ZMPlayer.h"
+#include "studio/onair/AirRelay.h"
 #include "studio/onair/F_Aphir.h"
 #include "studio/onair/F_Broad.h"
 #include "studio/onair/F_Playlist.h"
@@ -94,6 +95,7 @@ public:
         if (owner_.CheckSpecialModes)
             owner_.CheckSpecialModes();
         const bool ticked = core->Clock.Tick();
+        core->Clock.ShowRelayState(owner_.RelayBlockState());
         if (owner_.broadWindow_)
             owner_.broadWindow_->View();
         return ticked;
@@ -188,8 +190,7 @@ public:
         PlayEmergencyFile = [this](const std::string& path, const std::string& title, const std::string& artist) {
             return owner_.PlayEmergency(path, title, artist);
         };
-        // Without a relay frame the programme on air is always the station's own.
-        EmergencyBlockState = [] { return true; };
+        EmergencyBlockState = [this] { return owner_.RelayBlockState() != bsRelayOnAir; };
         if (owner_.aphirWindow_) {
             owner_.aphirWindow_->ApplyIndicators();
             owner_.aphirWindow_->Bind(&core.Panel, &core.Queue);
@@ -231,6 +232,8 @@ TStudioOnAir::TStudioOnAir(TStudioPanels& panels, QWidget* broadPlace, QWidget* 
     timer_->setInterval(kAphirInterval);
     QObject::connect(timer_.get(), &QTimer::timeout, [this] { AphirTick(); });
     broadWindow_ = PlaceWindow<TF_Broad>(broadPlace);
+    if (broadWindow_)
+        broadWindow_->RelayBlockState = [this] { return RelayBlockState(); };
     aphirWindow_ = PlaceWindow<TF_Aphir>(aphirPlace);
     if (aphirWindow_)
         Host.OnAirMessage = [window = aphirWindow_](const std::string& text) { window->ShowMessage(text); };
@@ -252,6 +255,12 @@ TStudioOnAir::~TStudioOnAir()
     }
 }
 
+int TStudioOnAir::RelayBlockState() const
+{
+    TAirRelay* relay = Relay && StudioSettings.Use_Retrans ? Relay() : nullptr;
+    return relay ? int(relay->BlockState()) : int(bsLocalPlaying);
+}
+
 TF_Playlist* TStudioOnAir::PlaylistWindow() const { return static_cast<TF_Playlist*>(playlistWindow_.data()); }
 
 TStudioOnAir::TCore& TStudioOnAir::EnsureCore()
@@ -261,6 +270,7 @@ TStudioOnAir::TCore& TStudioOnAir::EnsureCore()
         if (!player)
             throw std::logic_error("the on-air player is not there");
         core_ = std::make_unique<TCore>(Host, *player);
+        core_->Panel.Relay = [this] { return Relay ? Relay() : nullptr; };
     }
     return *core_;
 }

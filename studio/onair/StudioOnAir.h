@@ -47,6 +47,8 @@ public:
     std::function<void(THourPlaylist& playlist)> OnPlaylistReady;
     // Re-reads the special modes when due (the hour clock's tick asks first); tests replace it.
     std::function<void()> CheckSpecialModes;
+    // The relay the on-air panel hands the air to (the relay frame's); none without it.
+    std::function<TAirRelay*()> Relay;
 
     // The on-air logic, from the first panel's Init (the on-air player exists by then) to the
     // hour clock's Bye, the last of the three.
@@ -60,6 +62,9 @@ public:
         TOnAirRemote Remote;
         TPeerRemoteSender Sender;
     };
+    // The relay detector's block state; a studio without a relay in use plays its own
+    // programme (the detector of a switched-off relay holds local broadcast).
+    int RelayBlockState() const;
     TCore* Core() const { return core_.get(); }
     TF_Aphir* AphirWindow() const { return aphirWindow_; }
     TF_Broad* BroadWindow() const { return broadWindow_; }

@@ -12,10 +12,12 @@
 #include <QVBoxLayout>
 
 #include "platform/ipc/IpcTestPeer.h"
+#include "platform/ui/Graphics.h"
 #include "shared/LedMetter.h"
 #include "shared/ZMSetIni.h"
 #include "shared/ZMTDate.h"
 #include "shared/audio/ZMPlayer.h"
+#include "studio/onair/AirRelay.h"
 #include "studio/onair/F_Aphir.h"
 #include "studio/onair/F_Broad.h"
 #include "studio/onair/F_Playlist.h"
@@ -248,6 +250,48 @@ TEST(StudioOnAir, AnEmergencyFileStartsAtOnceInLocalProgrammeAndQueuesFirstOther
         rig.Bye();
         EXPECT_EQ(PlayEmergencyFile, nullptr);
     }
+}
+
+// A relay that holds one block state and keeps the air for itself otherwise.
+struct HeldRelay : TAirRelay {
+    uint8_t BlockState() const override { return block; }
+    void SetBlockState(uint8_t) override {}
+    bool RelayMuted() const override { return false; }
+    void MuteRelay() override {}
+    void RestoreRelay() override {}
+    void UnmuteRelay() override {}
+    bool RelayForced() const override { return false; }
+    bool RelayAllowsAutoStart() override { return false; }
+    uint8_t block = bsRelayOnAir;
+};
+
+TEST(StudioOnAir, TheRelaysBlockStateTellsTheHourClockAndTheEmergencyWhatIsOnAir)
+{
+    StudioRig rig(true);
+    rig.Start();
+    HeldRelay relay;
+    rig.onAir->Relay = [&relay]() -> TAirRelay* { return &relay; };
+    TF_Broad& band = *rig.onAir->BroadWindow();
+    const auto colour = [&](int32_t c) {
+        return band.PanCHour->styleSheet().contains(ToQColor(c).name());
+    };
+    // A relay that is not in use holds local broadcast: the own programme is on air.
+    StudioSettings.Use_Retrans = false;
+    rig.Tick();
+    EXPECT_TRUE(LocalProgrammePlays());
+    EXPECT_TRUE(colour(clGreen));
+
+    StudioSettings.Use_Retrans = true;
+    rig.Tick();
+    EXPECT_FALSE(LocalProgrammePlays());
+    EXPECT_TRUE(colour(clOlive));
+
+    relay.block = bsBlockRequested;
+    rig.Tick();
+    EXPECT_TRUE(LocalProgrammePlays());
+    EXPECT_TRUE(colour(clGreen));
+    rig.onAir->Relay = nullptr;
+    rig.Bye();
 }
 
 TEST(StudioOnAir, RemoteCommandsObeyOnlyTheRemoteControlModule)

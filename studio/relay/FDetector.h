@@ -12,6 +12,7 @@
 
 #include "shared/audio/WaveConverter.h"
 #include "shared/detector/DetectorTypes.h"
+#include "studio/onair/AirRelay.h"
 #include "studio/relay/FSample.h"
 #include "studio/relay/WaveLPF.h"
 
@@ -32,7 +33,6 @@ enum TRelayMode : uint8_t {
     rmEmulation = 4,
 };
 enum TRelayOverride : uint8_t { roAutomatic = 0, roLocalBroadcast = 1, roRelay = 2 };
-enum TBlockState : uint8_t { bsRelayOnAir = 0, bsBlockRequested = 1, bsLocalPlaying = 2 };
 
 // Codes that stand in for a recognised sample (a recognised sample passes its index).
 enum TTriggerCode : int {

@@ -46,7 +46,6 @@ struct TFFTBase::Size {
           full(static_cast<size_t>(size)),
           realPlan(fftwf_plan_dft_r2c_1d(size, real.data, half.data, FFTW_MEASURE)),
           fullPlan(fftwf_plan_dft_1d(size, full.data, full.data, FFTW_FORWARD, FFTW_MEASURE)),
-          imaginary(static_cast<size_t>(size / 2 + 1)),
           triangular(static_cast<size_t>(size)),
           hamming(static_cast<size_t>(size))
     {
@@ -63,7 +62,6 @@ struct TFFTBase::Size {
     ComplexBuffer full;
     Plan realPlan;
     Plan fullPlan;
-    std::vector<float> imaginary;
     std::vector<float> triangular;
     std::vector<float> hamming;
 };
@@ -90,35 +88,44 @@ void TFFTBase::Transform(TComplex* data, int n, int window, bool inverse, int st
     const float scale = 1.0f / std::sqrt(float(n));
     auto* values = reinterpret_cast<float(*)[2]>(data);
 
-    // Whether every imaginary part is 0 (or -0): one pass over the bits without an early
-    // exit, so that it runs vectorised.
-    uint32_t imaginaryBits = 0;
-    for (int i = 0; i < n; ++i)
-        imaginaryBits |= std::bit_cast<uint32_t>(values[i][1]) & 0x7FFFFFFFu;
-    const bool realInput = !inverse && imaginaryBits == 0;
-
-    if (realInput) {
-        float* in = size.real.data;
-        for (int i = 0; i < n; ++i)
-            in[i] = gain ? values[i][0] * gain[i] : values[i][0];
-        fftwf_execute(size.realPlan.plan);
-        const fftwf_complex* out = size.half.data;
-        const int half = n / 2;
-        float* magnitudes = size.real.data;  // the input is no longer needed
-        float* imaginary = size.imaginary.data();
-        for (int k = 0; k <= half; ++k) {
-            magnitudes[k] = std::sqrt(out[k][0] * out[k][0] + out[k][1] * out[k][1]) * scale;
-            imaginary[k] = out[k][1] * scale;
+    if (!inverse) {
+        // The windowed real parts go to the real-input transform's buffer while the
+        // imaginary parts are checked for 0 (or -0) in the same pass, without an early exit,
+        // so that it runs vectorised.
+        float* __restrict in = size.real.data;
+        const float(*__restrict source)[2] = values;
+        uint32_t imaginaryBits = 0;
+        auto fill = [&](auto weigh) {
+            for (int i = 0; i < n; ++i) {
+                in[i] = weigh(i, source[i][0]);
+                imaginaryBits |= std::bit_cast<uint32_t>(source[i][1]) & 0x7FFFFFFFu;
+            }
+        };
+        if (gain)
+            fill([gain](int i, float v) { return v * gain[i]; });
+        else
+            fill([](int, float v) { return v; });
+        if (imaginaryBits == 0) {
+            fftwf_execute(size.realPlan.plan);
+            const fftwf_complex* out = size.half.data;
+            const int half = n / 2;
+            // Real input has a mirrored spectrum: bin n-k is the conjugate of bin k. Two
+            // forward loops run vectorised where one writing both ends would not.
+            values[0][0] = std::abs(out[0][0]) * scale;
+            values[0][1] = 0;
+            for (int k = 1; k < half; ++k) {
+                const float re = out[k][0] * scale, im = out[k][1] * scale;
+                values[k][0] = std::sqrt(re * re + im * im);
+                values[k][1] = im;
+            }
+            for (int k = 1; k < half; ++k) {
+                values[n - k][0] = values[k][0];
+                values[n - k][1] = -values[k][1];
+            }
+            values[half][0] = std::abs(out[half][0]) * scale;
+            values[half][1] = 0;
+            return;
         }
-        for (int k = 0; k <= half; ++k) {
-            values[k][0] = magnitudes[k];
-            values[k][1] = imaginary[k];
-        }
-        // Real input has a mirrored spectrum: bin n-k is the conjugate of bin k.
-        TComplex* upper = data + half + 1;
-        for (int k = half - 1; k >= 1; --k)
-            *upper++ = TComplex(magnitudes[k], -imaginary[k]);
-        return;
     }
 
     fftwf_complex* buffer = size.full.data;

@@ -1,6 +1,19 @@
-// The detector's transform against FFTW's own complex transform of the same size (goal: within
-// 1.2 times), and the textbook radix-2 loop the transform would otherwise be, at the sizes the
-// detector uses.
+// The detector's transform against FFTW at the sizes the detector uses (1024 and 2048), and the
+// textbook radix-2 loop the transform would otherwise be.
+//
+// What each side does, per transform, from the same N complex values of real input (every
+// imaginary part 0, as the detector gives them) to the same N values out:
+// - ours (TFFTBase::Transform with the Hamming window, forward): one pass windows the real
+//   parts into FFTW's real-input buffer and checks that the imaginary parts are 0; FFTW's
+//   real-input plan (r2c, N points); one pass scales by 1/sqrt(N), writes the magnitude and the
+//   imaginary part of bins 0..N/2 and their mirror images N-k.
+// - the anchor of the goal (within 1.2 times): the same transform as FFTW's own complex plan
+//   does it: one pass windows the real parts into FFTW's complex buffer (imaginary parts as
+//   given); FFTW's complex plan (c2c, N points, in place); one pass scales by 1/sqrt(N) and
+//   writes the magnitude and the imaginary part of all N bins.
+// - the bare real-input plan (shown, no goal): only FFTW's r2c plan over an already windowed
+//   buffer, nothing written back: the floor below which no transform of this interface goes.
+// Every side copies the same input into its working array first.
 
 #include "studio/relay/FFTBase.h"
 
@@ -66,6 +79,28 @@ void TextbookRadix2(TComplex* x, int n, int stages)
         x[i] = TComplex(std::abs(x[i]) * scale, x[i].imag() * scale);
 }
 
+// Our transform, kRounds times over fresh copies of the input.
+auto OurRounds(const std::vector<TComplex>& input, std::vector<TComplex>& ours, TFFTBase& fft,
+               int n, int stages)
+{
+    return [&input, &ours, &fft, n, stages] {
+        for (int r = 0; r < kRounds; ++r) {
+            std::copy(input.begin(), input.end(), ours.begin());
+            fft.Transform(ours.data(), n, fwHamming, false, stages);
+            benchmark::DoNotOptimize(ours.data());
+        }
+    };
+}
+
+struct Hamming {
+    explicit Hamming(int n) : gain(static_cast<size_t>(n))
+    {
+        for (int i = 0; i < n; ++i)
+            gain[size_t(i)] = float(0.54 - 0.46 * std::cos(2 * std::numbers::pi * i / n));
+    }
+    std::vector<float> gain;
+};
+
 void BM_TransformAgainstFftw(benchmark::State& state)
 {
     const int n = static_cast<int>(state.range(0));
@@ -75,28 +110,66 @@ void BM_TransformAgainstFftw(benchmark::State& state)
     TFFTBase fft;
     fft.Transform(ours.data(), n, fwHamming, false, stages);  // plans made before timing
 
+    const Hamming window(n);
+    const float scale = 1.0f / std::sqrt(float(n));
+    std::vector<TComplex> theirs = input;
     auto* buffer = static_cast<fftwf_complex*>(fftwf_malloc(sizeof(fftwf_complex) * size_t(n)));
     fftwf_plan plan = fftwf_plan_dft_1d(n, buffer, buffer, FFTW_FORWARD, FFTW_MEASURE);
-    RunAgainstAnchor(
-        state, 1.2,
-        [&] {
-            for (int r = 0; r < kRounds; ++r) {
-                std::copy(input.begin(), input.end(), ours.begin());
-                fft.Transform(ours.data(), n, fwHamming, false, stages);
-                benchmark::DoNotOptimize(ours.data());
+    RunAgainstAnchor(state, 1.2, OurRounds(input, ours, fft, n, stages), [&] {
+        for (int r = 0; r < kRounds; ++r) {
+            std::copy(input.begin(), input.end(), theirs.begin());
+            for (int i = 0; i < n; ++i) {
+                buffer[i][0] = theirs[size_t(i)].real() * window.gain[size_t(i)];
+                buffer[i][1] = theirs[size_t(i)].imag();
             }
-        },
-        [&] {
-            for (int r = 0; r < kRounds; ++r) {
-                std::copy(input.begin(), input.end(), reinterpret_cast<TComplex*>(buffer));
-                fftwf_execute(plan);
-                benchmark::DoNotOptimize(buffer);
+            fftwf_execute(plan);
+            for (int i = 0; i < n; ++i) {
+                const float re = buffer[i][0] * scale, im = buffer[i][1] * scale;
+                theirs[size_t(i)] = TComplex(std::sqrt(re * re + im * im), im);
             }
-        });
+            benchmark::DoNotOptimize(theirs.data());
+        }
+    });
     fftwf_destroy_plan(plan);
     fftwf_free(buffer);
 }
 BENCHMARK(BM_TransformAgainstFftw)
+    ->Arg(1024)
+    ->Arg(2048)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// Ours against the bare real-input plan; the ratio is shown, not held to a goal (the goal
+// argument 0 marks it so).
+void BM_TransformAgainstBareRealPlan(benchmark::State& state)
+{
+    const int n = static_cast<int>(state.range(0));
+    const int stages = static_cast<int>(std::log2(n));
+    const std::vector<TComplex> input = Input(n);
+    std::vector<TComplex> ours = input;
+    TFFTBase fft;
+    fft.Transform(ours.data(), n, fwHamming, false, stages);
+
+    const Hamming window(n);
+    std::vector<float> windowed(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i)
+        windowed[size_t(i)] = input[size_t(i)].real() * window.gain[size_t(i)];
+    auto* real = static_cast<float*>(fftwf_malloc(sizeof(float) * size_t(n)));
+    auto* half =
+        static_cast<fftwf_complex*>(fftwf_malloc(sizeof(fftwf_complex) * size_t(n / 2 + 1)));
+    fftwf_plan plan = fftwf_plan_dft_r2c_1d(n, real, half, FFTW_MEASURE);
+    RunAgainstAnchor(state, 0, OurRounds(input, ours, fft, n, stages), [&] {
+        for (int r = 0; r < kRounds; ++r) {
+            std::copy(windowed.begin(), windowed.end(), real);
+            fftwf_execute(plan);
+            benchmark::DoNotOptimize(half);
+        }
+    });
+    fftwf_destroy_plan(plan);
+    fftwf_free(half);
+    fftwf_free(real);
+}
+BENCHMARK(BM_TransformAgainstBareRealPlan)
     ->Arg(1024)
     ->Arg(2048)
     ->UseManualTime()

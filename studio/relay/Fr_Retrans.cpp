@@ -8,7 +8,9 @@
 #include "platform/ui/Dialogs.h"
 #include "shared/LedMetter.h"
 #include "shared/ZMLanguage.h"
+#include "studio/onair/HourPlaylist.h"
 #include "studio/shell/StudioMonitor.h"
+#include "studio/shell/StudioOutput.h"
 #include "studio/shell/StudioRemote.h"
 #include "studio/shell/StudioReport.h"
 #include "studio/shell/StudioSettings.h"
@@ -72,13 +74,22 @@ TF_Retrans::TF_Retrans(QWidget* parent) : QFrame(parent), language_(std::make_un
                      "вещании позволяет доиграть текущимй блок до конца");
     SBRunBroadcast =
         Button(this, "SBRunBroadcast", "Вещание", "Начать/завершить беусловное вещание");
+    PanInfo = new QLabel(this);
+    PanInfo->setObjectName("PanInfo");
+    PanInfo->setAlignment(Qt::AlignCenter);
+    PanInfo->hide();
+    SBModeSrc = Button(this, "SBModeSrc", "Src",
+                       "Номер текущего источника\r\nНажмите для переключения вида индикатора.");
     top->addWidget(ILedRetrans, 3);
+    top->addWidget(PanInfo, 3);
+    top->addWidget(SBModeSrc);
     top->addWidget(PanStatus, 2);
     top->addWidget(SBBlock);
     top->addWidget(SBRunBroadcast);
     layout->addLayout(top);
 
     auto* event = new QHBoxLayout;
+    event->setSpacing(8);
     DataEvent = new QLabel(this);
     DataEvent->setObjectName("DataEvent");
     LabEvent = new QLabel(this);
@@ -152,6 +163,7 @@ TF_Retrans::TF_Retrans(QWidget* parent) : QFrame(parent), language_(std::make_un
             control_->StartStopAbsRetrans(control_->Detector().Override() == roRelay);
     });
     connect(SBRec, &QToolButton::clicked, this, &TF_Retrans::SBRecClick);
+    connect(SBModeSrc, &QToolButton::clicked, this, &TF_Retrans::SBModeSrcClick);
     connect(SGSample, &QTableWidget::cellDoubleClicked, this, &TF_Retrans::SGSampleDblClick);
     connect(SGSample, &QTableWidget::cellClicked, this, [this](int, int column) {
         if (control_ && column != 2) {
@@ -209,6 +221,17 @@ TRelayHost TF_Retrans::ShellHost()
     host.MonitorMessage = [](const std::string& text, bool alarm) {
         MonitorSystemMessage(text, alarm);
     };
+    host.OutputBlockInfo = [](int kind, double seconds, const std::string& text) {
+        OutputSend(ocBlockInfo, BlockInfoBlock(uint8_t(kind), text, seconds));
+    };
+    host.OutputNowPlaying = [](const std::string& text, double seconds) {
+        OutputSend(ocNowPlaying, NowPlayingBlock(0, 0, text, seconds));
+    };
+    // The relayed station has just played its own block intro: the studio's is dropped.
+    host.OnRecognized = [] {
+        if (HourPlaylistEntryPoints.RemoveBlockIntro)
+            HourPlaylistEntryPoints.RemoveBlockIntro();
+    };
     host.NewEvent = [this](const std::string& text) { New_Event(text); };
     host.WriteTraceLog = [this] { PanStatusDblClick(); };
     return host;
@@ -265,6 +288,14 @@ void TF_Retrans::HookRelayLink()
     RelayLink.ExitApp = [this](const TPeerRecord& peer) {
         if (control_)
             control_->ExitApp(peer.Key, peer.ClassName);
+    };
+    RelayLink.New_TitleData = [this](int kind, uint32_t lengthMs, const std::string& text) {
+        if (control_)
+            control_->New_TitleData(kind, lengthMs, text);
+    };
+    RelayLink.New_BlockData = [this](int kind, uint32_t lengthMs, const std::string& text) {
+        if (control_)
+            control_->New_BlockData(kind, lengthMs, text);
     };
     RelayLink.DetectorAwaitsBlock = [this] {
         if (!control_)
@@ -330,10 +361,47 @@ void TF_Retrans::TimerTick()
     }
     Echo_Detector_Status();
     Show_Sources_Buttons();
+    if (PanInfo->isVisibleTo(this))
+        ViewHeadStatus();
+    const int active = control_->ActiveSource();
+    const QString source = active >= 0 ? QString("Src %1").arg(active + 1) : QString("Src");
+    if (SBModeSrc->text() != source)
+        SBModeSrc->setText(source);
     if (control_->ActiveSource() >= 0)
         ILedRetrans->SetLevels(control_->LevelRight(), control_->LevelLeft());
     else
         ILedRetrans->SetLevels(-91, -91);
+}
+
+void TF_Retrans::SBModeSrcClick()
+{
+    const bool info = !PanInfo->isVisibleTo(this);
+    PanInfo->setVisible(info);
+    ILedRetrans->setVisible(!info);
+    if (info && control_)
+        ViewHeadStatus();
+}
+
+void TF_Retrans::ViewHeadStatus()
+{
+    if (!control_)
+        return;
+    const TRelayTitle& title = control_->Title();
+    const TTitleStrip strip =
+        TitleStrip(title.Line, title.Arrived, title.LengthMs, CurrentClock().TickMs());
+    // The progress of a running title fills the strip from the left; a title that is over
+    // shows one field.
+    const double progress = strip.Over ? (strip.HasLength ? 1.0 : 0.0) : strip.Progress;
+    const QString fill = strip.Over && !strip.HasLength ? "#202020" : "#2f5f8f";
+    PanInfo->setStyleSheet(
+        QString("QLabel { color: white; font-weight: bold; background: qlineargradient(x1:0, "
+                "y1:0, x2:1, y2:0, stop:0 %1, stop:%2 %1, stop:%3 #202020, stop:1 #202020); }")
+            .arg(fill)
+            .arg(progress)
+            .arg(std::min(1.0, progress + 0.001)));
+    const QString text = QString::fromStdString(strip.Line + "   " + strip.Time);
+    if (PanInfo->text() != text)
+        PanInfo->setText(text);
 }
 
 void TF_Retrans::New_Event(const std::string& text)

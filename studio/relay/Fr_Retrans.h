@@ -51,11 +51,16 @@ public:
     std::string PanStatusDblClick();
     void SBRecClick();
     void SGSampleDblClick(int row, int column);
+    // The info strip with the relay title takes the level meter's place, or gives it back.
+    void SBModeSrcClick();
+    void ViewHeadStatus();
 
     QLabel* PanStatus;
     QLabel* DataEvent;
     QLabel* LabEvent;
     TLedMetter* ILedRetrans;
+    QLabel* PanInfo;
+    QToolButton* SBModeSrc;
     QToolButton* SBBlock;
     QToolButton* SBRunBroadcast;
     QToolButton* SBRunRetrans;

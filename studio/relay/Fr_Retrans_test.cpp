@@ -1,6 +1,12 @@
 #include "studio/relay/Fr_Retrans.h"
 
+#include "shared/Engine.h"
+#include "shared/LedMetter.h"
 #include "shared/detector/CueTones.h"
+#include "studio/onair/AirBlocks.h"
+#include "studio/onair/HourPlaylist.h"
+#include "studio/onair/HourPlaylistView.h"
+#include "studio/relay/RelayTestCues.h"
 
 #include "platform/rtl/Clock.h"
 #include "platform/testing/TempFolder.h"
@@ -14,7 +20,6 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 
 namespace {
@@ -68,15 +73,7 @@ TEST_F(FrameFixture, TheShellsMessagesReachTheRelay)
     frame.Init();
     frame.Run();
     ASSERT_TRUE(RelayLink.ReceiveData);
-    const uint32_t rate = 44100;
-    std::vector<uint8_t> data(22 + 4410 * 4, 0);
-    std::memcpy(data.data(), &rate, 4);
-    data[4] = 2;
-    data[5] = 16;
-    const double level = -12;
-    std::memcpy(data.data() + 6, &level, 8);
-    std::memcpy(data.data() + 14, &level, 8);
-    RelayLink.ReceiveData(0, data, 0);
+    RelayLink.ReceiveData(0, RelayAudioMessage(44100, -12, nullptr, 4410 * 2), 0);
     EXPECT_EQ(frame.Control()->LevelLeft(), -12);
     EXPECT_EQ(frame.Control()->Detector().Queued(), 1u);
     frame.TimerTick();
@@ -134,9 +131,7 @@ TEST_F(FrameFixture, WritesTheTraceLogBesideTheProgram)
 
 TEST_F(FrameFixture, ACueInTheSourcesProgrammeStartsALocalBlock)
 {
-    const char* const script =
-        "[DETECTOR SCRIPT]\nMETHOD=AVERAGE\nPULSE=100\nPAUSE=50\n"
-        "[COMMANDS]\nA=1450-1550,2450-2550\nB=1950-2050,3450-3550\n[SAMPLES]\nSTART=A,B,A\n";
+    const char* const script = kStartCueScript;
     const auto path = folder.write("CUE.DSF", script);
     frame.OnAir.HourStart = [] { return 1.0; };
     frame.Init();
@@ -161,16 +156,7 @@ TEST_F(FrameFixture, ACueInTheSourcesProgrammeStartsALocalBlock)
     double recognisedAt = -1;
     const size_t block = 4410 * 2;
     for (size_t at = 0; at < programme.size(); at += block) {
-        const uint32_t rate = 44100;
-        std::vector<uint8_t> data(22 + block * 2);
-        std::memcpy(data.data(), &rate, 4);
-        data[4] = 2;
-        data[5] = 16;
-        const double level = -10;
-        std::memcpy(data.data() + 6, &level, 8);
-        std::memcpy(data.data() + 14, &level, 8);
-        std::memcpy(data.data() + 22, programme.data() + at, block * 2);
-        RelayLink.ReceiveData(0, data, 0);
+        RelayLink.ReceiveData(0, RelayAudioMessage(44100, -10, programme.data() + at, block), 0);
         for (int tick = 0; tick < 5; ++tick) {
             clock.Advance(20);
             frame.TimerTick();
@@ -182,4 +168,63 @@ TEST_F(FrameFixture, ACueInTheSourcesProgrammeStartsALocalBlock)
     EXPECT_GE(recognisedAt, 4.3);
     EXPECT_LE(recognisedAt, 4.6);
     EXPECT_EQ(frame.PanStatus->text().toStdString(), "Поиск вылета");
+}
+
+TEST_F(FrameFixture, TheSourceButtonShowsTheRelayTitleInPlaceOfTheMeter)
+{
+    frame.Init();
+    frame.Run();
+    ASSERT_TRUE(RelayLink.New_BlockData);
+    RelayLink.New_BlockData(0, 180000, "Abc - Xyz (Edit)");
+    clock.Advance(60000);
+    frame.TimerTick();
+    EXPECT_EQ(frame.SBModeSrc->text().toStdString(), "Src 1");
+    EXPECT_FALSE(frame.PanInfo->isVisibleTo(&frame));
+    frame.SBModeSrc->click();
+    EXPECT_TRUE(frame.PanInfo->isVisibleTo(&frame));
+    EXPECT_FALSE(frame.ILedRetrans->isVisibleTo(&frame));
+    frame.TimerTick();
+    EXPECT_EQ(frame.PanInfo->text().toStdString(), "Abc - Xyz    " + DurationToText(6, -120));
+    frame.SBModeSrc->click();
+    EXPECT_TRUE(frame.ILedRetrans->isVisibleTo(&frame));
+}
+
+TEST_F(FrameFixture, ARecognisedCueDropsTheBlockIntroOfTheFirstQueuedBlockWhenAsked)
+{
+    for (const bool ignoreIntro : {true, false}) {
+        SCOPED_TRACE(ignoreIntro);
+        StudioSettings.Must_Ignore_Vlet = ignoreIntro;
+        // The hour playlist's queue: an information block opened by its own intro.
+        TAirBlockQueue queue;
+        TAirBlockPtr block = NewAirBlock(abInfo, "News", "");
+        TMediaFileRec intro;
+        intro.Kind = etBeginBlock;
+        TMediaFileRec news;
+        news.Kind = etInfoRoll;
+        block->Elements = {intro, news};
+        queue.Queue.push_back(std::move(block));
+        HourPlaylistEntryPoints.RemoveBlockIntro = [&queue] {
+            RemoveLeadingBlockIntro(queue, nullptr);
+        };
+
+        TF_Retrans relay;
+        relay.OnAir.RelayHour = [] { return true; };
+        relay.Init();
+        relay.Run();
+        relay.Control()->RunNew_Hour();
+        // The relayed station played its block start (its own intro with it).
+        relay.Control()->Detector_Recognize(stBlockStart, 0, 0, "Cue");
+        clock.Advance(20);
+        relay.TimerTick();
+        EXPECT_EQ(relay.Control()->Detector().Mode(), rmInBlock);
+        EXPECT_EQ(queue.Queue.front()->Elements.size(), ignoreIntro ? 1u : 2u);
+        // A block interrupted by time is no cue of the relayed station: nothing more goes.
+        queue.Queue.front()->Elements.insert(queue.Queue.front()->Elements.begin(), intro);
+        relay.Control()->Detector().FireTrigger(1026);
+        clock.Advance(20);
+        relay.TimerTick();
+        EXPECT_EQ(queue.Queue.front()->Elements.front().Kind, etBeginBlock);
+        relay.Bye();
+        HourPlaylistEntryPoints = {};
+    }
 }

@@ -3,6 +3,7 @@
 #include "platform/rtl/Clock.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Text.h"
+#include "shared/Engine.h"
 #include "shared/media/MediaFileRec.h"
 #include "shared/station/ReportCodes.h"
 
@@ -16,6 +17,9 @@ constexpr size_t kAudioHeader = 22;
 constexpr double kLevelFloor = -91;
 constexpr uint64_t kTraceKeptMs = 3000;
 constexpr size_t kTraceLength = 128;
+// A flood of bad input must not let the trace grow without bound between two pruning points.
+constexpr size_t kTraceMaxLines = 4096;
+constexpr size_t kTitleLength = 128;
 constexpr size_t kPendingNameLength = 64;
 
 // Texts of a signal by the mode it arrives in: block start, block end, reduction.
@@ -167,6 +171,8 @@ void TRelayControl::Tick()
     Tick_With_ListRecognize();
     Check_Enable_AdvInfo_Sample();
     Tick_Check_LastData();
+    Sender_Title();
+    SetCurrentShape();
     detector_->ProcessTick();
     if (detector_->BreakAdvBlock != settings_.BreakAdvBlock)
         detector_->BreakAdvBlock = settings_.BreakAdvBlock;
@@ -177,6 +183,15 @@ void TRelayControl::Tick()
         detector_->SetMode(rmWaitReduction);
     if (faderRunning_)
         MakeFader();
+}
+
+void TRelayControl::SetCurrentShape()
+{
+    if (!host_.TakeShapeCheck)
+        return;
+    const std::optional<std::string> wanted = host_.TakeShapeCheck();
+    if (wanted && *wanted != detector_->Samples().ShapeName())
+        detector_->Samples().LoadShape(*wanted);
 }
 
 // ---- sources ----
@@ -399,8 +414,13 @@ void TRelayControl::SetClassStatus(int source, const std::string& className, uin
 void TRelayControl::ReceiveAudioData(int n, const std::vector<uint8_t>& data)
 {
     TSourceSrc* src = SourceAt(n);
-    if (!src || data.size() < kAudioHeader)
+    if (!src)
         return;
+    if (data.size() < kAudioHeader) {
+        Trace(Format("Source %d: a message of %d bytes is shorter than the audio header",
+                     {n + 1, int(data.size())}));
+        return;
+    }
     src->LastData = tick_;
     uint32_t rate = 0;
     double left = 0, right = 0;
@@ -408,17 +428,33 @@ void TRelayControl::ReceiveAudioData(int n, const std::vector<uint8_t>& data)
     const int channels = data[4], bits = data[5];
     std::memcpy(&left, data.data() + 6, 8);
     std::memcpy(&right, data.data() + 14, 8);
+    // Levels that are no numbers would stop the silence watch and the meter from ever
+    // moving again: such a block counts as silent.
+    if (!std::isfinite(left) || !std::isfinite(right)) {
+        Trace(Format("Source %d: levels that are no numbers taken as silence", {n + 1}));
+        left = right = kLevelFloor;
+    }
+    size_t pcm = data.size() - kAudioHeader;
+    const size_t frame = size_t(channels) * size_t(bits / 8);
+    if (frame > 0 && pcm % frame != 0) {
+        Trace(Format("Source %d: audio block cut inside a sample frame, %d bytes left out",
+                     {n + 1, int(pcm % frame)}));
+        pcm -= pcm % frame;
+    }
     const double bytesPerSecond = double(rate) * channels * bits / 8;
     if (bytesPerSecond > 0)
-        src->Silence->Feed(double(data.size() - kAudioHeader) / bytesPerSecond,
-                           std::max(left, right));
+        src->Silence->Feed(double(pcm) / bytesPerSecond, std::max(left, right));
     if (n != active_)
         return;
     levelLeft_ = left;
     levelRight_ = right;
-    detector_->AddInput(static_cast<int>(rate), channels,
-                        static_cast<int>(data.size() - kAudioHeader), data.data() + kAudioHeader,
-                        bits);
+    if (pcm == 0)
+        return;
+    if (detector_->Queued() > TDetector::kMaxQueued)
+        Trace(Format("Source %d: the detector has %d blocks waiting, this one is dropped",
+                     {n + 1, int(detector_->Queued())}));
+    detector_->AddInput(static_cast<int>(rate), channels, static_cast<int>(pcm),
+                        data.data() + kAudioHeader, bits);
 }
 
 void TRelayControl::Decrease_Level()
@@ -461,6 +497,8 @@ void TRelayControl::OnSilence(TSilence& watch, int mode)
         StopSubOrdinateSource(n);
         return;
     }
+    if (mode == smOff)
+        Trace(Format("Source %d: no audio for %d s", {n + 1, src->Settings.WaitSrc}));
     if (src->Settings.nSilenceTime >= 1)
         watch.Start(smWatchSound, src->Settings.nSilenceTime, src->Settings.SilenceLev);
     else
@@ -643,6 +681,10 @@ void TRelayControl::Detector_ChangeStatus()
 
 void TRelayControl::Detector_ChangeMute()
 {
+    // Without the relay there is nothing to fade, and the report would only say at every
+    // start that the station plays its own programme.
+    if (!settings_.Use_Retrans)
+        return;
     if (detector_->Mute() != 0) {
         SetTheFadeOut();
         if (host_.ReportOwnBroadcast)
@@ -869,7 +911,8 @@ bool TRelayControl::RelayAllowsAutoStart()
         if (!host_.FirstBlockIsAdvOrInfo || (host_.OnAirQueueEmpty && host_.OnAirQueueEmpty()))
             allowed = false;
         else
-            allowed = host_.FirstBlockIsAdvOrInfo();
+            allowed = host_.FirstBlockIsAdvOrInfo() &&
+                      !(host_.FirstBlockStopsAir && host_.FirstBlockStopsAir());
     }
     if (allowed && d.Mode() == rmWaitBlockStart)
         d.BlockState = bsRelayOnAir;
@@ -925,7 +968,83 @@ void TRelayControl::Receive_R(char letter, const std::string& value)
 
 void TRelayControl::AddTrace(const std::string& text)
 {
+    if (trace_.size() >= kTraceMaxLines)
+        trace_.pop_front();
     trace_.push_back({CurrentClock().TickMs(), Now(), CharLeft(text, kTraceLength)});
+}
+
+void TRelayControl::Trace(const std::string& text)
+{
+    if (settings_.DebugMode)
+        AddTrace(text);
+}
+
+// ---- titles ----
+
+void TRelayControl::New_TitleData(int /*kind*/, uint32_t lengthMs, const std::string& text)
+{
+    if (settings_.Rec_MetaFormat >= 2)
+        Receive_NewMetaData(0, lengthMs, text);
+}
+
+void TRelayControl::New_BlockData(int kind, uint32_t lengthMs, const std::string& text)
+{
+    if (settings_.Rec_MetaFormat <= 1)
+        Receive_NewMetaData(kind, lengthMs, text);
+}
+
+void TRelayControl::Receive_NewMetaData(int kind, uint32_t lengthMs, const std::string& text)
+{
+    title_.LengthMs = lengthMs;
+    title_.Arrived = CurrentClock().TickMs();
+    title_.Kind = kind;
+    const int format = settings_.Rec_MetaFormat;
+    // Formats 1 and above 2 name the title first.
+    const bool titleFirst = format == 1 || format > 2;
+    std::string artist, title;
+    if (WordCount(text, '\r') >= 2) {
+        artist = ExtractWord(text, 1, '\r');
+        title = ExtractWord(text, 2, '\r');
+    } else {
+        const size_t dash = text.find(" - ");
+        std::string first = text, second;
+        if (dash != std::string::npos && dash > 0) {
+            first = text.substr(0, dash);
+            second = text.substr(dash + 3);
+        }
+        artist = titleFirst ? second : first;
+        title = titleFirst ? first : second;
+    }
+    // A version in brackets after the title is not part of it.
+    if (const size_t bracket = title.find('(', 1); bracket != std::string::npos)
+        title.resize(bracket);
+    title_.Artist = CharLeft(artist, kTitleLength);
+    title_.Title = CharLeft(title, kTitleLength);
+    const std::string& a = titleFirst ? title_.Title : title_.Artist;
+    const std::string& b = titleFirst ? title_.Artist : title_.Title;
+    title_.Line = CharLeft(!a.empty() && !b.empty() ? a + " - " + b : a + b, kTitleLength);
+    if (settings_.Rec_MetaData)
+        title_.Send = true;
+}
+
+void TRelayControl::Sender_Title()
+{
+    if (!title_.Send)
+        return;
+    const std::string artist = Trim(title_.Artist);
+    const std::string title = Trim(title_.Title);
+    std::string remote =
+        !artist.empty() && !title.empty() ? artist + " - " + title : artist + title;
+    Remote("RT", remote.empty() ? " " : remote);
+    if (detector_->BlockState != bsRelayOnAir)
+        return;
+    title_.Send = false;
+    const std::string text = artist + "\r" + title;
+    const double seconds = double(title_.LengthMs) / 1000.0;
+    if (host_.OutputBlockInfo)
+        host_.OutputBlockInfo(title_.Kind, seconds, text);
+    if (host_.OutputNowPlaying)
+        host_.OutputNowPlaying(text, seconds);
 }
 
 void TRelayControl::Receive_LPF_Values(int /*view*/, const TABPFValues& values)

@@ -12,6 +12,7 @@
 
 #include "platform/rtl/Format.h"
 #include "shared/ZMLanguage.h"
+#include "studio/onair/AirRelay.h"
 #include "studio/relay/FDetector.h"
 #include "studio/relay/FSilence.h"
 #include "studio/shell/StudioSettings.h"
@@ -71,12 +72,20 @@ struct TRelayHost {
     std::function<void()> EndHourNow;
     std::function<bool(bool all)> FinishBlock;  // whether the block on air is empty
     std::function<bool()> FirstBlockIsAdvOrInfo;
+    // The first queued block stops the air (its stop-air flag): the relay keeps the air.
+    std::function<bool()> FirstBlockStopsAir;
     std::function<bool()> OnAirQueueEmpty;
     std::function<int()> PlayingKind;  // the element on air's kind, -1 when none plays
     std::function<bool()> PlayerLoops;
     std::function<void()> FadeOutAll;
     std::function<void()> ResyncPlayer;
     std::function<void()> OnRecognized;
+    // The on-air side asked for a shape check: the shape the detector's set is to follow (empty:
+    // the hour's clock's set); nothing when it did not ask.
+    std::function<std::optional<std::string>()> TakeShapeCheck;
+    // Output modules: block data (kind, length in seconds, text) and now playing.
+    std::function<void(int kind, double seconds, const std::string& text)> OutputBlockInfo;
+    std::function<void(const std::string& text, double seconds)> OutputNowPlaying;
     // Displays: the event line, and the trace log written after a recognition in debug mode.
     std::function<void(const std::string& text)> NewEvent;
     std::function<void()> WriteTraceLog;
@@ -102,16 +111,38 @@ struct TPendingRecognition {
     uint64_t Due = 0;
 };
 
+// The relayed programme's current title, from the active source's title or block data.
+struct TRelayTitle {
+    std::string Line;  // as the info strip shows it
+    std::string Artist;
+    std::string Title;
+    int Kind = 0;  // block kind of the last block data
+    bool Send = false;
+    uint64_t Arrived = 0;
+    uint64_t LengthMs = 0;
+};
+
 struct TTraceLine {
     uint64_t Tick = 0;
     double When = 0;
     std::string Text;
 };
 
-class TRelayControl {
+class TRelayControl : public TAirRelay {
 public:
     TRelayControl(TRelayHost host, const TStudioSettings& settings);
-    ~TRelayControl();
+    ~TRelayControl() override;
+    TRelayControl(const TRelayControl&) = delete;
+    TRelayControl& operator=(const TRelayControl&) = delete;
+
+    // What the on-air panel reads and sets of the detector.
+    uint8_t BlockState() const override { return detector_->BlockState; }
+    void SetBlockState(uint8_t state) override { detector_->BlockState = state; }
+    bool RelayMuted() const override { return detector_->Mute() != 0; }
+    void MuteRelay() override { detector_->MuteRelay(); }
+    void RestoreRelay() override { detector_->RestoreRelay(); }
+    void UnmuteRelay() override { detector_->SetMute(0); }
+    bool RelayForced() const override { return detector_->Override() == roRelay; }
 
     TDetector& Detector() { return *detector_; }
     const TStudioSettings& Settings() const { return settings_; }
@@ -156,6 +187,18 @@ public:
     // Levels fall between audio blocks: at most every 50 ms.
     void Decrease_Level();
 
+    // Titles of the active source: block data counts with "Rec_MetaFormat" 0 or 1, title data
+    // with 2 and above.
+    void New_TitleData(int kind, uint32_t lengthMs, const std::string& text);
+    void New_BlockData(int kind, uint32_t lengthMs, const std::string& text);
+    void Receive_NewMetaData(int kind, uint32_t lengthMs, const std::string& text);
+    // A new title goes to the remote line "RT" and, while the relay is on air, to the output
+    // modules.
+    void Sender_Title();
+    // The detector's set follows the shape of the block on air when the on-air side asks.
+    void SetCurrentShape();
+    const TRelayTitle& Title() const { return title_; }
+
     // Silence and break watch, fail-over.
     void Set_Silence_Mode_Normal(int n, bool announce);
     void OnSilence(TSilence& watch, int mode);
@@ -179,7 +222,7 @@ public:
     void SBRunBroadcastClick();
     void StartStopAbsRetrans(bool stop);
     void PlayList_Empty();
-    bool RelayAllowsAutoStart();
+    bool RelayAllowsAutoStart() override;
     const std::deque<TPendingRecognition>& Pending() const { return pending_; }
     bool SuppressNextReport = false;
 
@@ -209,6 +252,8 @@ private:
     std::string Msg(const std::string& name, TFormatArgs args = {});
     std::string SignalText(int mode, int code, const std::string& name);
     void AddTrace(const std::string& text);
+    // A trace line in debug mode.
+    void Trace(const std::string& text);
     bool RelayHour() const;
 
     TRelayHost host_;
@@ -236,4 +281,5 @@ private:
     std::deque<TPendingRecognition> pending_;
     std::deque<TTraceLine> trace_;
     std::string lastEvent_;
+    TRelayTitle title_;
 };

@@ -1,11 +1,20 @@
 #include "studio/relay/RelayControl.h"
 
 #include "platform/rtl/Clock.h"
+#include "shared/audio/ZMPlayer.h"
+#include "shared/detector/CueTones.h"
 #include "shared/station/ReportCodes.h"
+#include "studio/onair/AirBlocks.h"
+#include "studio/onair/OnAirPanel.h"
+#include "studio/onair/OnAirTestStation.h"
+#include "studio/relay/RelayTestCues.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <iostream>
 #include <map>
 #include <string>
 #include <utility>
@@ -315,4 +324,456 @@ TEST(RelayControl, TheTraceKeepsThreeSecondsInDebugMode)
     studio.clock.Advance(3500);
     relay.Receive_LPF_Values(0, {});
     EXPECT_EQ(relay.Trace().size(), 1u);
+}
+
+struct AutoStartCase {
+    const char* what;
+    bool relayOn;
+    int override;
+    int mode;
+    bool relayHour;
+    bool queued;
+    bool advertising;
+    bool stopAir;
+    uint8_t block;
+    bool answer;
+    uint8_t blockAfter;
+};
+
+TEST(RelayControl, WhenTheListMayStartItsNextElement)
+{
+    const AutoStartCase cases[] = {
+        {"relay off", false, roAutomatic, rmWaitBlockStart, true, true, true, false,
+         bsBlockRequested, true, bsBlockRequested},
+        {"local broadcast forced", true, roLocalBroadcast, rmIdle, true, false, false, false,
+         bsRelayOnAir, true, bsRelayOnAir},
+        {"relay forced", true, roRelay, rmIdle, true, true, true, false, bsBlockRequested, false,
+         bsBlockRequested},
+        {"emulation", true, roAutomatic, rmEmulation, true, false, false, false, bsBlockRequested,
+         true, bsBlockRequested},
+        {"relay hour, nothing queued", true, roAutomatic, rmInBlock, true, false, false, false,
+         bsBlockRequested, false, bsBlockRequested},
+        {"relay hour, a song block first", true, roAutomatic, rmInBlock, true, true, false, false,
+         bsBlockRequested, false, bsBlockRequested},
+        {"relay hour, a stop-air block first", true, roAutomatic, rmInBlock, true, true, true, true,
+         bsBlockRequested, false, bsBlockRequested},
+        {"relay hour, the requested block", true, roAutomatic, rmInBlock, true, true, true, false,
+         bsBlockRequested, true, bsBlockRequested},
+        {"relay hour, waiting for the cue", true, roAutomatic, rmWaitBlockStart, true, true, true,
+         false, bsBlockRequested, false, bsRelayOnAir},
+        {"own hour in a block", true, roAutomatic, rmInBlock, false, true, false, false,
+         bsLocalPlaying, true, bsLocalPlaying},
+    };
+    for (const AutoStartCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        Studio studio;
+        studio.settings.Use_Retrans = c.relayOn;
+        studio.relayHour = c.relayHour;
+        studio.host.OnAirQueueEmpty = [&c] { return !c.queued; };
+        studio.host.FirstBlockIsAdvOrInfo = [&c] { return c.queued && c.advertising; };
+        studio.host.FirstBlockStopsAir = [&c] { return c.queued && c.stopAir; };
+        TRelayControl& relay = studio.Make();
+        TDetector& detector = relay.Detector();
+        if (c.override != roAutomatic)
+            detector.SetOverride(c.override);
+        else
+            detector.SetMode(c.mode);
+        detector.BlockState = c.block;
+        EXPECT_EQ(relay.RelayAllowsAutoStart(), c.answer);
+        EXPECT_EQ(detector.BlockState, c.blockAfter);
+    }
+}
+
+struct TitleCase {
+    int format;
+    bool blockData;
+    const char* text;
+    const char* artist;
+    const char* title;
+    const char* line;
+};
+
+TEST(RelayControl, TitlesAreSplitByTheStationsFormat)
+{
+    const TitleCase cases[] = {
+        {0, true, "Abc - Xyz (Edit)", "Abc", "Xyz ", "Abc - Xyz "},
+        {1, true, "Abc - Xyz (Edit)", "Xyz (Edit)", "Abc", "Abc - Xyz (Edit)"},
+        {2, false, "Abc - Xyz", "Abc", "Xyz", "Abc - Xyz"},
+        {3, false, "Abc - Xyz", "Xyz", "Abc", "Abc - Xyz"},
+        {0, true, "Abc\rXyz", "Abc", "Xyz", "Abc - Xyz"},
+        {3, false, "Abc\rXyz", "Abc", "Xyz", "Xyz - Abc"},
+        {0, true, "Only a name", "Only a name", "", "Only a name"},
+        {0, true, " - Xyz", " - Xyz", "", " - Xyz"},
+        {0, true, "(Live) Abc - Xyz (Edit)", "(Live) Abc", "Xyz ", "(Live) Abc - Xyz "},
+    };
+    for (const TitleCase& c : cases) {
+        SCOPED_TRACE(c.text);
+        Studio studio;
+        studio.settings.Rec_MetaFormat = uint8_t(c.format);
+        TRelayControl& relay = studio.Make();
+        if (c.blockData)
+            relay.New_BlockData(5, 180000, c.text);
+        else
+            relay.New_TitleData(5, 180000, c.text);
+        EXPECT_EQ(relay.Title().Artist, c.artist);
+        EXPECT_EQ(relay.Title().Title, c.title);
+        EXPECT_EQ(relay.Title().Line, c.line);
+        EXPECT_EQ(relay.Title().LengthMs, 180000u);
+    }
+}
+
+TEST(RelayControl, TitlesOfTheOtherKindAreIgnored)
+{
+    Studio studio;
+    TRelayControl& relay = studio.Make();
+    relay.New_TitleData(0, 1000, "Abc - Xyz");
+    EXPECT_EQ(relay.Title().Line, "");
+    studio.settings.Rec_MetaFormat = 2;
+    relay.New_BlockData(0, 1000, "Abc - Xyz");
+    EXPECT_EQ(relay.Title().Line, "");
+}
+
+TEST(RelayControl, ATitleGoesOutWhileTheRelayIsOnAir)
+{
+    Studio studio;
+    studio.settings.Rec_MetaData = true;
+    std::vector<std::string> sent;
+    studio.host.OutputBlockInfo = [&](int kind, double seconds, const std::string& text) {
+        sent.push_back("block " + std::to_string(kind) + " " + std::to_string(int(seconds)) + " " +
+                       text);
+    };
+    studio.host.OutputNowPlaying = [&](const std::string& text, double seconds) {
+        sent.push_back("now " + std::to_string(int(seconds)) + " " + text);
+    };
+    TRelayControl& relay = studio.Make();
+    relay.Run();
+    // While local content plays the title waits; "RT" already names it.
+    relay.SetBlockState(bsLocalPlaying);
+    relay.New_BlockData(5, 180000, "Abc - Xyz (Edit)");
+    studio.clock.Advance(20);
+    relay.Tick();
+    EXPECT_TRUE(sent.empty());
+    EXPECT_EQ(studio.remote["RT"], "Abc - Xyz");
+    relay.SetBlockState(bsRelayOnAir);
+    studio.clock.Advance(20);
+    relay.Tick();
+    EXPECT_EQ(sent, (std::vector<std::string>{"block 5 180 Abc\rXyz", "now 180 Abc\rXyz"}));
+    // Sent once.
+    studio.clock.Advance(20);
+    relay.Tick();
+    EXPECT_EQ(sent.size(), 2u);
+    // An empty title is a blank line for the remote.
+    relay.New_BlockData(0, 0, "");
+    studio.clock.Advance(20);
+    relay.Tick();
+    EXPECT_EQ(studio.remote["RT"], " ");
+}
+
+namespace {
+
+bool TraceHas(const TRelayControl& relay, const std::string& part)
+{
+    for (const TTraceLine& line : relay.Trace())
+        if (line.Text.find(part) != std::string::npos)
+            return true;
+    return false;
+}
+
+}  // namespace
+
+TEST(RelayBadInput, AFloodOfLevelMessagesIsTracedAndTheRelayGoesOn)
+{
+    Studio studio;
+    studio.settings.DebugMode = true;
+    TRelayControl& relay = studio.Make();
+    relay.Run();
+    // Between two ticks: thousands of messages with levels only, some of them no numbers,
+    // runts shorter than the header, and more audio blocks than the detector keeps.
+    const double nan = std::nan("");
+    for (int i = 0; i < 5000; ++i) {
+        relay.ReceiveAudioData(0, RelayAudioMessage(48000, i % 2 ? nan : -12.0, nullptr, 0));
+        relay.ReceiveAudioData(0, std::vector<uint8_t>(7, 0xFF));
+    }
+    for (int i = 0; i < 1500; ++i)
+        relay.ReceiveAudioData(0, RelayAudioMessage(48000, -12.0, nullptr, 4800 * 2));
+    EXPECT_LE(relay.Detector().Queued(), TDetector::kMaxQueued + 1);
+    EXPECT_TRUE(std::isfinite(relay.LevelLeft()));
+    EXPECT_TRUE(TraceHas(relay, "Source 1: levels that are no numbers taken as silence"));
+    EXPECT_TRUE(TraceHas(relay, "Source 1: a message of 7 bytes is shorter than the audio header"));
+    EXPECT_TRUE(
+        TraceHas(relay, "Source 1: the detector has 1025 blocks waiting, this one is dropped"));
+    EXPECT_LE(relay.Trace().size(), 4096u);
+    // The next tick works the queue off; the source is live and the relay still heard.
+    studio.clock.Advance(20);
+    relay.Tick();
+    EXPECT_EQ(relay.Detector().Queued(), 0u);
+    EXPECT_EQ(relay.CheckTheGroup(0), -1);  // its module never connected
+    EXPECT_EQ(relay.CurrentVolume(), 100);
+    studio.clock.Advance(20);
+    relay.ReceiveAudioData(0, RelayAudioMessage(48000, -6.0, nullptr, 4800 * 2));
+    EXPECT_EQ(relay.LevelLeft(), -6.0);
+}
+
+// ---- the studio between its own programme and the relay ----
+
+namespace {
+
+constexpr int kAirRate = 8000;
+constexpr int kRelayRate = 44100;
+
+// The studio as the main window joins it: the on-air panel plays the queue through the
+// player into a WAV recording, the relay listens to source 0's programme, both on the
+// manual clock ticking 20 ms. The relay source's own sound is on air while the relay is
+// heard (its last sound command), so the air is the recording and that state together.
+struct AirWithRelay {
+    AirWithRelay()
+    {
+        settings.Use_Retrans = true;
+        settings.Sources[0].SrcMode = "MAIN";
+        host.ModuleClasses = [](const std::string&) { return std::vector<std::string>{"TZM_A"}; };
+        host.SendToSource = [this](int source, int command, int value) {
+            if (source != 0)
+                return;
+            if (command == rcSoundOn)
+                Heard(true);
+            else if (command == rcSoundOff)
+                Heard(false);
+            else if (command == rcVolume)
+                Heard(value > 0);
+        };
+        host.ReportText = [this](int code, const std::string& text) {
+            reports.push_back({code, text});
+        };
+        host.ReportOwnBroadcast = [this] { reports.push_back({rtBroadcasting, ""}); };
+        host.RelayHour = [] { return true; };
+        host.HourStart = [] { return 1.0; };
+        host.FirstBlockIsAdvOrInfo = [this] { return queue.FirstBlockIsAdvOrInfo(); };
+        host.OnAirQueueEmpty = [this] { return queue.Queue.empty(); };
+        host.FinishBlock = [this](bool all) { return panel.FinishBlock(all, false); };
+        host.PlayingKind = [this] { return panel.PlayingKind(); };
+        host.TakeShapeCheck = [this] { return queue.TakeShapeCheck(); };
+        startScript = station.folder.write("START.DSF", kStartCueScript).string();
+        endScript = station.folder.write("END.DSF", kEndCueScript).string();
+        relay = std::make_unique<TRelayControl>(host, settings);
+        relay->Detector().Samples().OnLoadShape = [this](TSamples& set) {
+            shapesLoaded.push_back(set.ShapeName());
+            AddCueSamples(set, startScript, endScript);
+        };
+        player.SetSampleRate(kAirRate);
+        EXPECT_TRUE(player.SelectDevice("wav:" + recording.string()));
+        EXPECT_EQ(player.OpenOutput(), 0);
+        panel.Relay = [this]() -> TAirRelay* { return relay.get(); };
+        panel.Init(true);
+        relay->Run();
+        opened = CurrentClock().TickMs();
+        openedAt = CurrentClock().NowDateTime();
+    }
+    ~AirWithRelay()
+    {
+        panel.Bye();
+        player.CloseOutput();
+    }
+
+    void Heard(bool on)
+    {
+        if (on != heard)
+            switches.push_back({CurrentClock().TickMs(), on});
+        heard = on;
+    }
+
+    // A tone of the music folder as an element of the given kind.
+    TMediaFileRec Element(const std::string& name, double seconds, int side, int16_t level,
+                          uint16_t kind)
+    {
+        station.MusicTone(name, seconds, side, level, kAirRate);
+        TMediaFileRec element;
+        element.Path = "D:\\MUSIC\\" + name;
+        element.Title = name;
+        element.Kind = kind;
+        element.Mix.Length = float(seconds);
+        return element;
+    }
+
+    // The source sends its programme in blocks of 100 ms with their header; the relay and
+    // the on-air panel tick every 20 ms meanwhile.
+    // Ticks with no audio from the source.
+    void Idle(uint64_t ms)
+    {
+        for (uint64_t t = 0; t < ms; t += 20) {
+            station.clock.Advance(20);
+            relay->Tick();
+            panel.Tick();
+        }
+    }
+
+    void Play(const std::vector<int16_t>& programme)
+    {
+        const size_t block = kRelayRate / 10 * 2;
+        for (size_t at = 0; at < programme.size(); at += block) {
+            const size_t n = std::min(block, programme.size() - at);
+            relay->ReceiveAudioData(0,
+                                    RelayAudioMessage(kRelayRate, -10, programme.data() + at, n));
+            for (int tick = 0; tick < 5; ++tick) {
+                station.clock.Advance(20);
+                relay->Tick();
+                panel.Tick();
+            }
+        }
+    }
+
+    TOnAirTestStation station;
+    std::filesystem::path recording = station.folder.file("air.wav");
+    std::string startScript;
+    std::string endScript;
+    TStudioSettings settings;
+    TRelayHost host;
+    TZMPlayer player;
+    TAirBlockQueue queue{&player};
+    TOnAirPanel panel{station.host, queue, player};
+    std::unique_ptr<TRelayControl> relay;
+    uint64_t opened = 0;
+    double openedAt = 0;
+    bool heard = false;
+    std::vector<std::pair<uint64_t, bool>> switches;
+    std::vector<std::pair<int, std::string>> reports;
+    std::vector<std::string> shapesLoaded;
+};
+
+// The relayed station's programme: a quiet tone with the given cues laid over it.
+std::vector<int16_t> Programme(double seconds,
+                               const std::vector<std::pair<std::string, double>>& cues)
+{
+    std::vector<int16_t> programme(size_t(seconds * kRelayRate) * 2);
+    for (size_t f = 0; f < programme.size() / 2; ++f)
+        programme[2 * f] = programme[2 * f + 1] = int16_t(3000 * std::sin(double(f) * 0.0627));
+    for (const auto& [script, at] : cues) {
+        TDetectorDSF dsf;
+        EXPECT_EQ(dsf.LoadText(script == "START" ? kStartCueScript : kEndCueScript), dsfLoaded);
+        const std::vector<int16_t> cue = MakeCueTones(dsf, script, kRelayRate, 2, 0.5);
+        const size_t from = size_t(at * kRelayRate) * 2;
+        for (size_t i = 0; i < cue.size() && from + i < programme.size(); ++i)
+            programme[from + i] = int16_t(std::clamp(programme[from + i] + cue[i], -32768, 32767));
+    }
+    return programme;
+}
+
+// The first and the last frame of the recording that sound, -1 when none does.
+std::pair<int64_t, int64_t> SoundingFrames(const std::vector<int16_t>& samples)
+{
+    int64_t first = -1, last = -1;
+    for (size_t i = 0; i < samples.size(); ++i)
+        if (samples[i] != 0) {
+            if (first < 0)
+                first = int64_t(i / 2);
+            last = int64_t(i / 2);
+        }
+    return {first, last};
+}
+
+}  // namespace
+
+TEST(RelaySwitching, CuesHandTheAirToTheStudiosBlockAndBackWithoutAGap)
+{
+    AirWithRelay air;
+    // The advertising block waits in the queue for the block start: a spot, then a song that
+    // the block end cuts.
+    TAirBlockPtr block = NewAirBlock(abAdvert, "Spots", "");
+    block->Elements.push_back(air.Element("SPOT.WAV", 3.0, 0, 6000, etAdvRoll));
+    block->Elements.push_back(air.Element("SONG.WAV", 30.0, 1, 9000, etMusic));
+    block->Shape = "Spot cues";
+    air.queue.Queue.push_back(std::move(block));
+    air.queue.Prepare = true;
+    air.queue.OnAirChanged = true;
+
+    air.Play(Programme(16, {{"START", 4.0}, {"END", 11.0}}));
+    // The detector listened with the block's samples while it waited and went back to the
+    // clock's when the block was over.
+    EXPECT_EQ(air.shapesLoaded, (std::vector<std::string>{"", "Spot cues", ""}));
+    EXPECT_EQ(air.relay->Detector().Samples().ShapeName(), "");
+    const int blockFrames = air.player.BlockBytes() / 4;
+    const double blockMs = 1000.0 * blockFrames / kAirRate;
+
+    // The relay was heard, gave way to the block at the start cue and came back at the end cue.
+    ASSERT_EQ(air.switches.size(), 3u);
+    EXPECT_TRUE(air.switches[0].second);
+    EXPECT_FALSE(air.switches[1].second);
+    EXPECT_TRUE(air.switches[2].second);
+    const double off = double(air.switches[1].first - air.opened);
+    const double on = double(air.switches[2].first - air.opened);
+    // The start cue ends at 4.45 s of the programme, the end cue at 11.45 s.
+    EXPECT_GE(off, 4300);
+    EXPECT_LE(off, 4700);
+    EXPECT_GE(on, 11300);
+    EXPECT_LE(on, 11900);
+    EXPECT_EQ(air.relay->Detector().Mode(), rmWaitBlockStart);
+    EXPECT_EQ(air.relay->BlockState(), bsRelayOnAir);
+    EXPECT_FALSE(air.relay->RelayMuted());
+
+    // The studio's own programme fills the air between the two: it sounds at most one audio
+    // block after the relay went quiet, without a gap of its own, and until at most one block
+    // before the relay came back. The recording holds what the player played; its first
+    // sound is the spot's start, reported as it is heard.
+    air.panel.Bye();
+    air.player.CloseOutput();
+    int rate = 0;
+    const std::vector<int16_t> samples = TOnAirTestStation::ReadRecording(air.recording, rate);
+    ASSERT_EQ(rate, kAirRate);
+    const auto [first, last] = SoundingFrames(samples);
+    ASSERT_GE(first, 0);
+    ASSERT_FALSE(air.station.host.Rows.empty());
+    EXPECT_EQ(air.station.host.Rows.front().Title, "SPOT.WAV");
+    const double localFrom = (air.station.host.Rows.front().Time - air.openedAt) * 86400000.0;
+    const double localTo = localFrom + 1000.0 * double(last + 1 - first) / kAirRate;
+    int64_t silentRun = 0, longestSilence = 0;
+    for (int64_t f = first; f <= last; ++f) {
+        silentRun =
+            samples[size_t(2 * f)] == 0 && samples[size_t(2 * f + 1)] == 0 ? silentRun + 1 : 0;
+        longestSilence = std::max(longestSilence, silentRun);
+    }
+    std::cout << "[ relay ] relay off at " << off << " ms, own programme " << localFrom << " to "
+              << localTo << " ms, relay on at " << on << " ms, audio block " << blockMs << " ms\n";
+    EXPECT_LE(std::abs(localFrom - off), blockMs);
+    EXPECT_LE(longestSilence, blockFrames);
+    EXPECT_LE(on - localTo, blockMs);
+    // The song was cut: the own programme is over well before its 30 s.
+    EXPECT_LT(localTo, on + 3000);
+    // Report rows: the relay faded out for the block (own broadcast) and back in.
+    std::vector<int> codes;
+    for (const auto& [code, text] : air.reports)
+        if (code == rtBroadcasting || code == rtRetranslate)
+            codes.push_back(code);
+    EXPECT_EQ(codes, (std::vector<int>{rtBroadcasting, rtRetranslate}));
+}
+
+TEST(RelayBadInput, ASourceThatStopsMidBlockLeavesTheAirToTheStudiosList)
+{
+    AirWithRelay air;
+    air.settings.DebugMode = true;
+    // The relay hour's own list: a song block, which waits while the relay is on air.
+    TAirBlockPtr block = NewAirBlock(abSong, "Songs", "");
+    block->Elements.push_back(air.Element("SONG.WAV", 30.0, 1, 9000, etMusic));
+    air.queue.Queue.push_back(std::move(block));
+    air.queue.Prepare = true;
+
+    std::vector<int16_t> programme = Programme(2, {});
+    air.Play(programme);
+    EXPECT_TRUE(air.heard);
+    EXPECT_TRUE(air.station.host.Rows.empty());
+    // The last message stops inside a sample frame; then nothing comes.
+    std::vector<uint8_t> cut = RelayAudioMessage(kRelayRate, -10, programme.data(), 4410 * 2);
+    cut.resize(cut.size() + 3);
+    air.relay->ReceiveAudioData(0, cut);
+    EXPECT_TRUE(
+        TraceHas(*air.relay, "Source 1: audio block cut inside a sample frame, 3 bytes left out"));
+    air.Idle(12000);
+
+    // After the break time the relay gives the air to the studio's own list.
+    EXPECT_TRUE(TraceHas(*air.relay, "Source 1: no audio for 10 s"));
+    EXPECT_EQ(air.relay->Detector().Mode(), rmEmulation);
+    ASSERT_FALSE(air.station.host.Rows.empty());
+    EXPECT_EQ(air.station.host.Rows.front().Title, "SONG.WAV");
+    EXPECT_FALSE(air.heard);
+    const double started = (air.station.host.Rows.front().Time - air.openedAt) * 86400000.0;
+    EXPECT_GE(started, 2100 + 10000 - 100);
+    EXPECT_LE(started, 2100 + 10000 + 500);
 }

@@ -1,6 +1,9 @@
 #include "studio/relay/RelayDisplays.h"
 
 #include "platform/rtl/Format.h"
+#include "shared/Engine.h"
+
+#include <algorithm>
 #include "studio/relay/FDetector.h"
 
 int StatusTextIndex(int override, int mode)
@@ -75,4 +78,19 @@ std::string SampleViewText(int loadState, int view)
         default:
             return "";
     }
+}
+
+TTitleStrip TitleStrip(const std::string& line, uint64_t arrivedMs, uint64_t lengthMs,
+                       uint64_t nowMs)
+{
+    TTitleStrip strip;
+    strip.Line = line;
+    strip.HasLength = lengthMs > 0;
+    const bool none = arrivedMs == 0 && lengthMs == 0;
+    const double elapsed = none ? 0 : double(nowMs) - double(arrivedMs + lengthMs);
+    strip.Over = elapsed >= 0 || lengthMs == 0;
+    strip.Time = DurationToText(6, elapsed / 1000.0);
+    if (!strip.Over)
+        strip.Progress = std::clamp(double(nowMs - arrivedMs) / double(lengthMs), 0.0, 1.0);
+    return strip;
 }

@@ -32,5 +32,19 @@ int RemoteColumns(const std::array<TColumnState, 4>& states);
 // The status panel's count-down to a pending recognition: a negative count of seconds.
 std::string PendingCountdown(uint64_t now, uint64_t due);
 
+// The info strip of the relay title: its line, the time in the right box (minutes, seconds
+// and tenths; negative while the title still runs), how much of the left part the progress
+// covers (0..1) and whether the title is over.
+struct TTitleStrip {
+    std::string Line;
+    std::string Time;
+    double Progress = 0;
+    bool Over = true;
+    bool HasLength = false;
+};
+// `arrivedMs` and `lengthMs` of the title, 0 before the first one.
+TTitleStrip TitleStrip(const std::string& line, uint64_t arrivedMs, uint64_t lengthMs,
+                       uint64_t nowMs);
+
 // The channel view's name in the sample grid, or the load state's mark.
 std::string SampleViewText(int loadState, int view);

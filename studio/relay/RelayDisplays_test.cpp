@@ -1,5 +1,6 @@
 #include "studio/relay/RelayDisplays.h"
 
+#include "shared/Engine.h"
 #include "studio/relay/FDetector.h"
 
 #include <gtest/gtest.h>
@@ -28,4 +29,21 @@ TEST(RelayDisplays, PendingCountdownAndViewNames)
     EXPECT_EQ(SampleViewText(slMissing, cvLeft), ">FILE<!");
     EXPECT_EQ(SampleViewText(slError, cvLeft), ">ERROR<");
     EXPECT_EQ(SampleViewText(slNotLoaded, cvLeft), "");
+}
+
+TEST(RelayDisplays, TheTitleStripCountsDownTheTitle)
+{
+    // A title of 180 s that arrived 60 s ago: two minutes to go, a third of the way.
+    const TTitleStrip running = TitleStrip("Abc - Xyz", 1000, 180000, 61000);
+    EXPECT_FALSE(running.Over);
+    EXPECT_EQ(running.Time, DurationToText(6, -120));
+    EXPECT_DOUBLE_EQ(running.Progress, 1.0 / 3);
+    const TTitleStrip over = TitleStrip("Abc - Xyz", 1000, 180000, 191000);
+    EXPECT_TRUE(over.Over);
+    EXPECT_TRUE(over.HasLength);
+    EXPECT_EQ(over.Time, DurationToText(6, 10));
+    // Before the first title nothing runs.
+    const TTitleStrip none = TitleStrip("", 0, 0, 5000);
+    EXPECT_TRUE(none.Over);
+    EXPECT_FALSE(none.HasLength);
 }

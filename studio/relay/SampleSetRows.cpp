@@ -9,11 +9,6 @@
 
 namespace {
 
-std::string Quoted(int table)
-{
-    return "\"" + GetTablePath(table) + "\"";
-}
-
 // Shape sets are keyed 1, clock sets 0.
 constexpr int kShapeSet = 1;
 constexpr int kClockSet = 0;

@@ -16,6 +16,7 @@
 #include "shared/audio/Filters.h"
 #include "shared/audio/ZMPlayer.h"
 #include "shared/station/DataBase.h"
+#include "shared/station/RepTables.h"
 #include "shared/station/StationTables.h"
 #include "studio/shell/StudioMonitor.h"
 #include "studio/shell/StudioReport.h"
@@ -68,7 +69,7 @@ TEST(StudioPlayers, AudioKeepsPlayingWhileTheInterfaceIsBusy)
     ASSERT_TRUE(EnsureReportTable(kReportTable, true, Date()));
     paradox::SetDefaultLockTimeoutMs(InterfaceWaitLimitMs());
     {
-        LockingChild office(ResolveStoredPath(ReportTableName(kReportTable, Date())), F_RDLCK);
+        LockingChild office(ResolveStoredPath(GetRepTableName(kReportTable, Date())), F_RDLCK);
         ASSERT_TRUE(office.locked());
         ReportTextEvent(rtDetector, "waited", "");
         QElapsedTimer waited;
@@ -78,7 +79,7 @@ TEST(StudioPlayers, AudioKeepsPlayingWhileTheInterfaceIsBusy)
     }
     paradox::SetDefaultLockTimeoutMs(10000);
     EXPECT_NE(
-        ReadWholeFile(ResolveStoredPath(ReportFallbackName(ReportTableName(kReportTable, Date()))))
+        ReadWholeFile(ResolveStoredPath(ReportFallbackName(GetRepTableName(kReportTable, Date()))))
             .find("waited"),
         std::string::npos);
     FreeReportWriter();

@@ -17,6 +17,7 @@
 #include "shared/ZMLanguage.h"
 #include "shared/ZMTDate.h"
 #include "shared/station/DataBase.h"
+#include "shared/station/RepTables.h"
 #include "studio/shell/StudioMonitor.h"
 #include "studio/shell/StudioSettings.h"
 
@@ -247,7 +248,7 @@ bool WriteReportQueue()
     std::unique_ptr<TTable> table;
     bool tableTried = false;
     while (!writer->queue.empty()) {
-        const std::string name = ReportTableName(kReportTable, writer->queue.front().Date);
+        const std::string name = GetRepTableName(kReportTable, writer->queue.front().Date);
         if (!runTable.empty() && name != runTable)
             break;  // the next month's rows wait for the next flush
         runTable = name;
@@ -306,26 +307,6 @@ bool WriteReportFallback(const std::string& tableName, const TReportRecord& r)
     return done == static_cast<ssize_t>(line.size()) && fd.close() == 0;
 }
 
-std::vector<std::string> ReportTableNames(int number, TDateTime first, TDateTime last)
-{
-    std::vector<std::string> names;
-    if (number != kReportTable)
-        return names;
-    if (last < first)
-        last = first;
-    uint16_t y1, m1, d1, y2, m2, d2;
-    DecodeDate(first, y1, m1, d1);
-    DecodeDate(last, y2, m2, d2);
-    for (int y = y1, m = m1; y < y2 || (y == y2 && m <= m2);) {
-        names.push_back(IncludeBackslash(StudioSettings.Report) + "Rep_" + Format("%2.2d%2.2d", {y % 100, m}) + ".db");
-        if (++m > 12) {
-            m = 1;
-            ++y;
-        }
-    }
-    return names;
-}
-
 std::vector<TReportRecord> ReadReportRows(TDateTime from)
 {
     std::vector<TReportRecord> rows;
@@ -334,7 +315,7 @@ std::vector<TReportRecord> ReadReportRows(TDateTime from)
             return rows;
         TQuery query;
         query.SQL.Add("SELECT FDate, FTime, FType, FName, FArtist FROM \"" +
-                      ReportTableName(kReportTable, from) +
+                      GetRepTableName(kReportTable, from) +
                       "\" WHERE FDate = :d AND FTime >= :t ORDER BY FTime");
         query.ParamByName("d").SetAsDate(DateOf(from));
         query.ParamByName("t").SetAsTime(TimeOf(from));
@@ -355,15 +336,9 @@ std::vector<TReportRecord> ReadReportRows(TDateTime from)
     return rows;
 }
 
-std::string ReportTableName(int number, TDateTime date)
-{
-    const auto names = ReportTableNames(number, date, date);
-    return names.empty() ? std::string() : names.front();
-}
-
 bool EnsureReportTable(int number, bool create, TDateTime date)
 {
-    const std::string name = ReportTableName(number, date);
+    const std::string name = GetRepTableName(number, date);
     if (name.empty())
         return false;
     std::error_code error;

@@ -50,8 +50,6 @@ std::string ReportFallbackName(const std::string& tableName);
 // monitor is told why).
 std::vector<TReportRecord> ReadReportRows(TDateTime from);
 
-std::string ReportTableName(int number, TDateTime date);
-std::vector<std::string> ReportTableNames(int number, TDateTime first, TDateTime last);
 bool EnsureReportTable(int number, bool create, TDateTime date);
 
 // The rows waiting to be written (tests and the monitor look at them).

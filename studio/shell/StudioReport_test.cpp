@@ -182,19 +182,6 @@ TEST_F(ReportWriterTest, StartRowCarriesTheVersionAndGoesToTheMonitor)
     EXPECT_FALSE(StudioMonitor.RedrawMark);
 }
 
-TEST_F(ReportWriterTest, ReportTableNamesCoverEveryMonth)
-{
-    const auto names =
-        ReportTableNames(kReportTable, EncodeDate(2025, 11, 5), EncodeDate(2026, 2, 1));
-    ASSERT_EQ(names.size(), 4u);
-    EXPECT_NE(names[0].find("Rep_2511.db"), std::string::npos);
-    EXPECT_NE(names[3].find("Rep_2602.db"), std::string::npos);
-    EXPECT_EQ(ReportTableNames(kReportTable, EncodeDate(2026, 2, 1), EncodeDate(2025, 1, 1)).size(),
-              1u);
-    EXPECT_TRUE(
-        ReportTableNames(kSetSamplTable, EncodeDate(2025, 1, 1), EncodeDate(2025, 1, 1)).empty());
-}
-
 // A studio killed while it writes rows loses none that it had reported as written: each is
 // in the table or in the fall-back file.
 TEST_F(ReportWriterTest, KilledWhileWritingLosesNoReportedRow)

@@ -33,6 +33,7 @@
 #include "shared/station/DataBase.h"
 #include "shared/station/DataBaseCheck.h"
 #include "shared/station/FPathBDE.h"
+#include "shared/station/RepTables.h"
 #include "shared/station/ZMCommands.h"
 #include "studio/shell/ColorThemes.h"
 #include "studio/shell/F_CheckCard.h"
@@ -588,8 +589,8 @@ bool TZMStudio_Main::VerifyDataBases()
         if (number == kEditListTable)
             continue;  // the office's working day table
         auto descriptor = GetTableDescriptor(number);
-        const std::string path = number == kReportTable ? ReportTableName(kReportTable, Date())
-                                                        : GetTablePath(number);
+        const std::string path =
+            number == kReportTable ? GetRepTableName(kReportTable, Date()) : GetTablePath(number);
         std::error_code error;
         if (!fs::exists(ResolveStoredPath(path), error)) {
             if (number != kReportTable && !yesToAll) {

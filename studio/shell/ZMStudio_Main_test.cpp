@@ -11,6 +11,7 @@
 #include "platform/testing/TempFolder.h"
 #include "platform/ui/Dialogs.h"
 #include "shared/ZMSetIni.h"
+#include "shared/station/RepTables.h"
 #include "shared/station/StationTables.h"
 #include "studio/shell/F_Timers.h"
 #include "studio/shell/StudioReport.h"
@@ -87,7 +88,7 @@ TEST(ZMStudioMain, StartsIntoTheMainLoopAndShutsDownWhenTheExitIsConfirmed)
     EXPECT_FALSE(window.F_Timers1->LabTime->text().isEmpty());
     EXPECT_TRUE(std::filesystem::exists(home.folder.file("Bases/BaseSong.db")));
     EXPECT_FALSE(std::filesystem::exists(home.folder.file("Bases/EditList.db"))) << "the office's day table";
-    const std::string report = ReportTableName(kReportTable, Date());
+    const std::string report = GetRepTableName(kReportTable, Date());
     ASSERT_TRUE(RunUntil([&] { return ReportQueue().empty(); }));
     EXPECT_EQ(CountRows(report, 0), 1);
 
@@ -414,7 +415,7 @@ TEST(ZMStudioMain, TheSessionEndingShutsTheStudioDown)
     ASSERT_TRUE(RunUntil([&] { return window.CurrentStage() == &TZMStudio_Main::MainTimer_Tick || ended; }));
     ASSERT_EQ(ended, 0);
     const size_t asked = dialogs.asked().size();
-    const std::string report = ReportTableName(kReportTable, Date());
+    const std::string report = GetRepTableName(kReportTable, Date());
     window.WMQueryEndSession();
     EXPECT_EQ(ended, 1);
     EXPECT_EQ(dialogs.asked().size(), asked) << "nothing is asked";

@@ -5,10 +5,12 @@
 //   zm-peer microphone [NAME] [ID]  a microphone module (default MIC, id 1): prints mute and unmute
 //   zm-peer relay [NAME] [ID]       a relay source (default RELAY, id 1): answers the probe and,
 //                                   once a second, sends the studio a title and an audio block
-//   zm-peer relay NAME ID SCRIPT SAMPLE SECONDS
+//   zm-peer relay NAME ID SCRIPT SAMPLE[,SAMPLE...] SECONDS
 //                                   a relay source that sends a programme as it plays: a quiet
 //                                   440 Hz tone in blocks of 100 ms at 44100 Hz stereo, with the
-//                                   cue of the detector script's sample every SECONDS seconds
+//                                   cue of the detector script's samples by turns, one every
+//                                   SECONDS seconds, and with each cue block data naming the
+//                                   part that follows ("Relay - Part N", SECONDS long)
 //
 // Lines go to standard output, one per message, so that tests and people can follow them.
 
@@ -73,25 +75,46 @@ std::vector<uint8_t> ProgrammeBlock(const std::vector<int16_t>& programme, size_
     return block;
 }
 
-// The programme: `seconds` of the quiet tone with the sample's cue at its start; empty when
-// the script does not load or has no such sample.
-std::vector<int16_t> Programme(const std::string& script, const std::string& sample, int seconds)
+// The programme: for each of the comma-separated samples `seconds` of the quiet tone with the
+// sample's cue at its start; empty when the script does not load or lacks one of them.
+std::vector<int16_t> Programme(const std::string& script, const std::string& samples, int seconds)
 {
     TDetectorDSF dsf;
     if (dsf.Load(script) != dsfLoaded)
         return {};
-    const std::vector<int16_t> cue = MakeCueTones(dsf, sample, ProgrammeRate, 2, 0.5);
-    if (cue.empty())
-        return {};
-    std::vector<int16_t> programme(size_t(std::max(seconds, 1)) * ProgrammeRate * 2);
-    for (size_t f = 0; f < programme.size() / 2; ++f) {
-        const auto v = static_cast<int16_t>(
-            3000 * std::sin(2 * std::numbers::pi * 440 * double(f) / ProgrammeRate));
-        programme[2 * f] = programme[2 * f + 1] = v;
+    const size_t part = size_t(std::max(seconds, 1)) * ProgrammeRate * 2;
+    std::vector<int16_t> programme;
+    size_t from = 0;
+    while (from <= samples.size()) {
+        size_t comma = samples.find(',', from);
+        if (comma == std::string::npos)
+            comma = samples.size();
+        const std::vector<int16_t> cue =
+            MakeCueTones(dsf, samples.substr(from, comma - from), ProgrammeRate, 2, 0.5);
+        if (cue.empty())
+            return {};
+        const size_t start = programme.size();
+        programme.resize(start + part);
+        for (size_t f = 0; f < part / 2; ++f) {
+            const auto v = static_cast<int16_t>(
+                3000 * std::sin(2 * std::numbers::pi * 440 * double(f) / ProgrammeRate));
+            programme[start + 2 * f] = programme[start + 2 * f + 1] = v;
+        }
+        for (size_t i = 0; i < cue.size() && i < part; ++i)
+            programme[start + i] =
+                static_cast<int16_t>(std::clamp(programme[start + i] + cue[i], -32768, 32767));
+        from = comma + 1;
     }
-    for (size_t i = 0; i < cue.size() && i < programme.size(); ++i)
-        programme[i] = static_cast<int16_t>(std::clamp(programme[i] + cue[i], -32768, 32767));
     return programme;
+}
+
+// Block data (kind 1, value 2): block kind, length in ms, then the text.
+std::vector<uint8_t> BlockData(uint32_t lengthMs, const std::string& text)
+{
+    std::vector<uint8_t> data(5 + text.size());
+    std::memcpy(data.data() + 1, &lengthMs, 4);
+    std::copy(text.begin(), text.end(), data.begin() + 5);
+    return data;
 }
 
 } // namespace
@@ -144,11 +167,22 @@ int main(int argc, char** argv)
         endpoint.Serve(programme.empty() ? 100 : 10);
         if (!programme.empty()) {
             // Blocks go out as the programme plays, one every 100 ms.
+            const size_t part = size_t(std::max(std::atoi(argv[6]), 1)) * ProgrammeRate * 2;
             while (NowMs() >= nextAudio) {
                 nextAudio += 100;
+                const bool partStarts = played % part == 0;
+                const int number = int(played / part) + 1;
                 const std::vector<uint8_t> block = ProgrammeBlock(programme, played);
-                for (TIpcHandle studio : IpcFindWindows("TZMStudio_Main"))
+                for (TIpcHandle studio : IpcFindWindows("TZMStudio_Main")) {
+                    if (partStarts) {
+                        const std::vector<uint8_t> title =
+                            BlockData(uint32_t(part / 2 * 1000 / ProgrammeRate),
+                                      "Relay - Part " + std::to_string(number));
+                        endpoint.SendCopyData(studio, (1u << 16) | 2, title.data(), title.size(),
+                                              1000);
+                    }
                     endpoint.SendCopyData(studio, 0, block.data(), block.size(), 1000);
+                }
             }
             continue;
         }

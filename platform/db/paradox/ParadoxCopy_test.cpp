@@ -1,9 +1,6 @@
 // Copying a table file whole while another process writes to it, or after a crash left a
 // journal beside it: every copy reads back whole here and in pxlib.
 #include <gtest/gtest.h>
-extern "C" {
-#include <paradox.h>
-}
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,6 +10,7 @@ extern "C" {
 #include "platform/db/paradox/CrashingFiles.h"
 #include "platform/db/paradox/ParadoxTable.h"
 #include "platform/db/paradox/ParadoxTestSupport.h"
+#include "platform/db/paradox/PxlibRecords.h"
 #include "platform/testing/TempFolder.h"
 
 namespace paradox {
@@ -31,33 +29,6 @@ void AppendStatement(ParadoxTable& table, int statement)
     for (int r = 0; r < kRowsPerStatement; ++r)
         st.Append({Value::Text("row " + std::to_string(statement) + "." + std::to_string(r)), Value::Integer(statement)});
     st.Commit();
-}
-
-// The number of records pxlib reads from the file, or -1 when it cannot open it.
-int PxlibRecords(const std::filesystem::path& file)
-{
-    PX_boot();
-    pxdoc_t* doc = PX_new();
-    int records = -1;
-    if (PX_open_file(doc, file.c_str()) == 0) {
-        records = PX_get_num_records(doc);
-        for (int r = 0; r < records; ++r) {
-            pxval_t** values = PX_retrieve_record(doc, r);
-            if (!values) {
-                records = -1;
-                break;
-            }
-            for (int f = 0; f < PX_get_num_fields(doc); ++f) {
-                if (values[f]->type == pxfAlpha && !values[f]->isnull)
-                    doc->free(doc, values[f]->value.str.val);
-                doc->free(doc, values[f]);
-            }
-            doc->free(doc, values);
-        }
-        PX_close(doc);
-    }
-    PX_delete(doc);
-    return records;
 }
 
 // Empty when the copy holds whole statements 0..n-1 in order, as the table had them.

@@ -1,0 +1,113 @@
+#include "office/archive/ArchiveStation.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <system_error>
+
+#include "office/shell/OfficeSettings.h"
+#include "platform/rtl/IniFile.h"
+#include "platform/rtl/StoredPath.h"
+#include "platform/rtl/Text.h"
+#include "shared/station/DataBaseCatalogue.h"
+#include "shared/station/StationTables.h"
+
+namespace fs = std::filesystem;
+
+bool IsArchivedTable(int number)
+{
+    return number >= 0 && number < kTableCount && number != kEditListTable &&
+           number != kReportTable;
+}
+
+std::vector<fs::path> ArchivedTableFiles(const fs::path& basesFolder,
+                                         const std::vector<bool>& ticked)
+{
+    std::vector<fs::path> files;
+    for (int number = 0; number < kTableCount; ++number) {
+        if (!IsArchivedTable(number) || static_cast<size_t>(number) >= ticked.size() ||
+            !ticked[number])
+            continue;
+        files.push_back(basesFolder / (GetTableDescriptor(number)->name + ".db"));
+    }
+    return files;
+}
+
+fs::path DatabaseFolderOnDisk()
+{
+    return ResolveStoredPath(OfficeSettings.Bases);
+}
+
+fs::path ArchiveFolderOf(const fs::path& basesFolder)
+{
+    return basesFolder / "Archive";
+}
+
+fs::path ArchiveFileFor(const fs::path& folder, TDateTime made)
+{
+    return folder / ("ZM" + FormatDateTime("yyyymmdd-hhnnss", made) + ".zip");
+}
+
+std::vector<TRestorePoint> ReadRestorePoints(const fs::path& folder)
+{
+    std::vector<TRestorePoint> points;
+    std::error_code error;
+    for (fs::directory_iterator entry(folder, error), end; !error && entry != end;
+         entry.increment(error)) {
+        const std::string name = entry->path().filename().string();
+        int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+        char tail = 0;
+        TDateTime date = 0, time = 0;
+        if (name.size() != 21 || LowerCaseAscii(name.substr(17)) != ".zip" ||
+            std::sscanf(name.c_str(), "ZM%4d%2d%2d-%2d%2d%2d%c", &year, &month, &day, &hour,
+                        &minute, &second, &tail) != 7 ||
+            !TryEncodeDate(year, month, day, date) || !TryEncodeTime(hour, minute, second, 0, time))
+            continue;
+        points.push_back({entry->path(), date + time});
+    }
+    std::sort(points.begin(), points.end(),
+              [](const TRestorePoint& a, const TRestorePoint& b) { return a.Made > b.Made; });
+    return points;
+}
+
+std::vector<TRestorePoint> ReadBackupPoints(const fs::path& basesFolder)
+{
+    std::vector<TRestorePoint> points;
+    TIniFile ini(basesFolder / "ZM.ini");
+    for (const std::string& name : ini.ReadSection("Backup")) {
+        const std::string value = Trim(ini.ReadString("Backup", name, ""));
+        const size_t blank = value.find(' ');
+        TDateTime date = 0, time = 0;
+        if (name.empty() || name.find('/') != std::string::npos ||
+            name.find('\\') != std::string::npos || blank == std::string::npos ||
+            !TryStrToDate(value.substr(0, blank), date) ||
+            !TryStrToTime(Trim(value.substr(blank)), time))
+            continue;
+        points.push_back({basesFolder / "Backup" / name, date + time, false});
+    }
+    std::sort(points.begin(), points.end(),
+              [](const TRestorePoint& a, const TRestorePoint& b) { return a.Made > b.Made; });
+    return points;
+}
+
+std::string CatalogueStructureProblem(const std::string& file,
+                                      const std::vector<paradox::FieldDef>& fields)
+{
+    const std::string stem = LowerCaseAscii(fs::path(file).stem().string());
+    for (int number = 0; number < kTableCount; ++number) {
+        const auto descriptor = GetTableDescriptor(number);
+        if (LowerCaseAscii(descriptor->name) != stem)
+            continue;
+        for (const paradox::FieldDef& field : fields) {
+            const bool known =
+                std::any_of(descriptor->fields.begin(), descriptor->fields.end(),
+                            [&](const TTableFieldDef& def) {
+                                return AnsiLowerCase(def.name) == AnsiLowerCase(field.name);
+                            });
+            if (!known)
+                return "поле " + field.name +
+                       " неизвестно этой версии программы (архив более новой структуры)";
+        }
+        return {};
+    }
+    return "таблица неизвестна этой версии программы";
+}

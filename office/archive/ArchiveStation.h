@@ -1,0 +1,48 @@
+#pragma once
+
+// What the archive window and the launcher's forced archive need to know of the station:
+// which catalogue tables an archive holds, where the archives lie and how they are named,
+// and whether an archived table's structure is one this program knows.
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/db/paradox/ParadoxTable.h"
+#include "platform/rtl/DateTime.h"
+
+// Whether a catalogue table goes into archives. The working day table lives in the program
+// folder, not the database folder an archive restores into, and the monthly report tables
+// are the air's record, never replaced: both stay out.
+bool IsArchivedTable(int number);
+// The files in `basesFolder` of the catalogue tables ticked in `ticked` (by catalogue number)
+// that go into archives.
+std::vector<std::filesystem::path> ArchivedTableFiles(const std::filesystem::path& basesFolder,
+                                                      const std::vector<bool>& ticked);
+
+// The station's database folder as a folder on disk.
+std::filesystem::path DatabaseFolderOnDisk();
+
+// The archives' folder: "Archive" in the database folder.
+std::filesystem::path ArchiveFolderOf(const std::filesystem::path& basesFolder);
+// "ZM" + the date and time "yyyymmdd-hhnnss" + ".zip" in `folder`.
+std::filesystem::path ArchiveFileFor(const std::filesystem::path& folder, TDateTime made);
+
+struct TRestorePoint {
+    std::filesystem::path File;  // an archive, or a daily backup's folder
+    TDateTime Made = 0;
+    bool Archive = true;
+};
+// The archives of the folder, newest first; files whose name does not carry a valid date
+// and time are left out.
+std::vector<TRestorePoint> ReadRestorePoints(const std::filesystem::path& folder);
+
+// The daily backups ZM.ini of the database folder records (section "Backup": the weekday
+// folder's name and when it was made), newest first; a record whose date and time do not
+// read is left out. Their folders lie in "Backup" of the database folder.
+std::vector<TRestorePoint> ReadBackupPoints(const std::filesystem::path& basesFolder);
+
+// Empty when the archived table is one of the catalogue and every column of it is known to
+// the catalogue; else the reason (a table or column of a newer structure).
+std::string CatalogueStructureProblem(const std::string& file,
+                                      const std::vector<paradox::FieldDef>& fields);

@@ -1,0 +1,310 @@
+#include "office/archive/FArhiv.h"
+
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScreen>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include "office/archive/ArchiveStation.h"
+#include "office/archive/TableArchive.h"
+#include "office/shell/OfficeSettings.h"
+#include "office/shell/OfficeTypes.h"
+#include "platform/rtl/Format.h"
+#include "platform/rtl/StoredPath.h"
+#include "shared/station/DataBase.h"
+#include "shared/station/DataBaseCheck.h"
+#include "shared/station/FRMessage.h"
+#include "shared/station/StationTables.h"
+
+TArhForm* ArhForm = nullptr;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+QString Q(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+
+const TArchiveProgress& ProgressWindow()
+{
+    static const TArchiveProgress progress = [](int percent, const std::string& table) {
+        ShowProgress(table, static_cast<float>(percent));
+    };
+    return progress;
+}
+
+void CloseProgress()
+{
+    ShowProgress("", -1);
+}
+
+QLabel* Note(const char* text, QWidget* parent)
+{
+    auto* note = new QLabel(QString::fromUtf8(text), parent);
+    note->setWordWrap(true);
+    note->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+    note->setFixedWidth(200);
+    return note;
+}
+
+}  // namespace
+
+TArhForm::TArhForm(QWidget* parent) : QWidget(parent, Qt::Window)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setObjectName("ArhForm");
+    setWindowTitle(Q("Архивирование баз и их обслуживание"));
+    auto* layout = new QVBoxLayout(this);
+    Pages = new QTabWidget(this);
+    layout->addWidget(Pages);
+
+    auto* archivePage = new QWidget(Pages);
+    auto* archiveLayout = new QHBoxLayout(archivePage);
+    ListBase = new QListWidget(archivePage);
+    ListBase->setToolTip(Q("В скобках указана фрагментация таблицы: чем больше, тем хуже"));
+    archiveLayout->addWidget(ListBase, 1);
+    auto* archiveSide = new QVBoxLayout;
+    archiveSide->addWidget(
+        Note("Выполняйте регулярное архивирование баз данных. Архив сохраняется в папке "
+             "Archive папки баз и проверяется сразу после записи.\n\nВНИМАНИЕ!\n"
+             "Архивирование лучше не выполнять во время пуска, набора или изменения "
+             "планирования работы.",
+             archivePage));
+    archiveSide->addStretch();
+    SBAll = new QPushButton(Q("Все"), archivePage);
+    SBExport = new QPushButton(Q("Выполнить "), archivePage);
+    archiveSide->addWidget(SBAll);
+    archiveSide->addWidget(SBExport);
+    archiveLayout->addLayout(archiveSide);
+    Pages->addTab(archivePage, Q("Архив"));
+
+    auto* restorePage = new QWidget(Pages);
+    auto* restoreLayout = new QHBoxLayout(restorePage);
+    ListRestore = new QListWidget(restorePage);
+    restoreLayout->addWidget(ListRestore, 1);
+    auto* restoreSide = new QVBoxLayout;
+    restoreSide->addWidget(
+        Note("ВНИМАНИЕ!\nВосстановление баз затирает все более поздние изменения в базах. "
+             "Операцию нельзя будет отменить! Не используйте эту функцию без крайней "
+             "необходимости.",
+             restorePage));
+    restoreSide->addStretch();
+    SBCheck = new QPushButton(Q("Проверить архив"), restorePage);
+    SBRestore = new QPushButton(Q("Восстановить "), restorePage);
+    restoreSide->addWidget(SBCheck);
+    restoreSide->addWidget(SBRestore);
+    restoreLayout->addLayout(restoreSide);
+    Pages->addTab(restorePage, Q("Восстановление баз"));
+
+    connect(SBAll, &QPushButton::clicked, this, [this] { SBAllClick(); });
+    connect(SBExport, &QPushButton::clicked, this, [this] {
+        ExportBase();
+        UpdateFragmentes();
+    });
+    connect(ListBase, &QListWidget::itemChanged, this, [this] { EnableExport(); });
+    connect(SBCheck, &QPushButton::clicked, this, [this] { SBCheckClick(); });
+    connect(SBRestore, &QPushButton::clicked, this, [this] { SBRestoreClick(); });
+
+    UpdateFragmentes();
+    ReadRestores();
+    resize(640, 420);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+    ArhForm = this;
+}
+
+TArhForm::~TArhForm()
+{
+    if (ArhForm == this)
+        ArhForm = nullptr;
+}
+
+void TArhForm::UpdateFragmentes()
+{
+    const QSignalBlocker block(ListBase);
+    ListBase->clear();
+    for (int number = 0; number < kTableCount; ++number) {
+        if (!IsArchivedTable(number))
+            continue;
+        const auto descriptor = GetTableDescriptor(number);
+        std::string text = descriptor->description;
+        const double fragmentation = GetTableFillRatio(number, descriptor->name);
+        if (fragmentation > 0)
+            text += "  (" + Format("%3.1f", {fragmentation * 100}) + "%)";
+        auto* item = new QListWidgetItem(Q(text), ListBase);
+        item->setData(Qt::UserRole, number);
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(number == kAdvStoreTable ? Qt::Unchecked : Qt::Checked);
+    }
+    EnableExport();
+}
+
+void TArhForm::EnableExport()
+{
+    bool any = false;
+    for (int row = 0; row < ListBase->count(); ++row)
+        any = any || ListBase->item(row)->checkState() == Qt::Checked;
+    SBExport->setEnabled(any);
+}
+
+void TArhForm::SBAllClick()
+{
+    bool allTicked = true;
+    for (int row = 0; row < ListBase->count(); ++row)
+        allTicked = allTicked && ListBase->item(row)->checkState() == Qt::Checked;
+    for (int row = 0; row < ListBase->count(); ++row)
+        ListBase->item(row)->setCheckState(allTicked ? Qt::Unchecked : Qt::Checked);
+}
+
+void TArhForm::ReadRestores()
+{
+    ListRestore->clear();
+    std::vector<TRestorePoint> points = ReadRestorePoints(ArchiveFolderOf(DatabaseFolderOnDisk()));
+    for (TRestorePoint& backup : ReadBackupPoints(DatabaseFolderOnDisk()))
+        points.push_back(std::move(backup));
+    std::stable_sort(
+        points.begin(), points.end(),
+        [](const TRestorePoint& a, const TRestorePoint& b) { return a.Made > b.Made; });
+    for (const TRestorePoint& point : points) {
+        auto* item = new QListWidgetItem(Q(DateToStr(point.Made) + " " + TimeToStr(point.Made) +
+                                           " - " + point.File.filename().string()),
+                                         ListRestore);
+        item->setData(Qt::UserRole, Q(point.File.string()));
+        item->setData(Qt::UserRole + 1, point.Archive);
+    }
+}
+
+bool TArhForm::ExportBase()
+{
+    SBExport->setEnabled(false);
+    std::vector<bool> ticked(kTableCount, false);
+    for (int row = 0; row < ListBase->count(); ++row)
+        ticked[ListBase->item(row)->data(Qt::UserRole).toInt()] =
+            ListBase->item(row)->checkState() == Qt::Checked;
+    const fs::path bases = DatabaseFolderOnDisk();
+    const fs::path zip = ArchiveFileFor(ArchiveFolderOf(bases), Now());
+    bool sound = false;
+    try {
+        WriteTableArchive(ArchivedTableFiles(bases, ticked), zip, ProgressWindow());
+        const TArchiveCheck check =
+            CheckTableArchive(zip, CatalogueStructureProblem, ProgressWindow());
+        CloseProgress();
+        if (check.Sound()) {
+            sound = true;
+        } else {
+            std::error_code error;
+            fs::remove(zip, error);
+            std::string text = "Архив не прошёл проверку и удалён:";
+            for (const std::string& problem : check.Problems)
+                text += "\n" + problem;
+            DataBaseMessage(text, mtError, mbOKOnly);
+        }
+    } catch (const Exception& failure) {
+        CloseProgress();
+        DataBaseMessage(failure.message(), mtError, mbOKOnly);
+    }
+    // Only a sound archive counts: a failed one must not silence the reminders.
+    if (sound)
+        WriteLastArchiveDate();
+    ReadRestores();
+    EnableExport();
+    return sound;
+}
+
+void TArhForm::SBCheckClick()
+{
+    const QListWidgetItem* item = ListRestore->currentItem();
+    if (!item) {
+        DataBaseMessage("Выберите архив для проверки", mtWarning, mbOKOnly);
+        return;
+    }
+    const std::string file = item->data(Qt::UserRole).toString().toStdString();
+    const bool archive = item->data(Qt::UserRole + 1).toBool();
+    std::vector<std::string> problems;
+    size_t tables = 0;
+    if (archive) {
+        const TArchiveCheck check =
+            CheckTableArchive(file, CatalogueStructureProblem, ProgressWindow());
+        problems = check.Problems;
+        tables = check.Tables.size();
+    } else {
+        problems = CheckTableFolder(file);
+    }
+    CloseProgress();
+    if (problems.empty()) {
+        DataBaseMessage(archive ? "Архив в порядке: таблиц " + std::to_string(tables) +
+                                      ", все записи прочитаны."
+                                : std::string("Копия в порядке: все записи прочитаны."),
+                        mtInformation, mbOKOnly);
+        return;
+    }
+    std::string text = "Архив повреждён:";
+    for (const std::string& problem : problems)
+        text += "\n" + problem;
+    DataBaseMessage(text, mtError, mbOKOnly);
+}
+
+void TArhForm::SBRestoreClick()
+{
+    const QListWidgetItem* item = ListRestore->currentItem();
+    if (!item) {
+        DataBaseMessage("Выберите день из которого будет восстановлено состояние баз", mtWarning,
+                        mbOKOnly);
+        return;
+    }
+    if (DataBaseMessage(
+            "Вы действительно хотите заменить текущие активные базы на базы, созданные " +
+                item->text().section(" - ", 0, 0).toStdString() + " ?",
+            mtConfirmation, mbYesNo) != mrYes)
+        return;
+    const std::string file = item->data(Qt::UserRole).toString().toStdString();
+    const bool archive = item->data(Qt::UserRole + 1).toBool();
+    std::error_code error;
+    if (!archive && !fs::is_directory(file, error)) {
+        DataBaseMessage("Папка " + file + " отсутствует. Восстановление невозможно!", mtError,
+                        mbOKOnly);
+        return;
+    }
+    try {
+        if (archive)
+            RestoreTableArchive(file, DatabaseFolderOnDisk(), CatalogueStructureProblem,
+                                ProgressWindow());
+        else
+            RestoreTableFolder(file, DatabaseFolderOnDisk());
+    } catch (const Exception& failure) {
+        CloseProgress();
+        DataBaseMessage(failure.message(), mtError, mbOKOnly);
+        return;
+    }
+    // Tables the archive lacked are created and older structures brought up to date.
+    ShowProgress("Проверка баз данных", 0);
+    TDataBaseCheck check;
+    check.VersionText = MainVersion.Text;
+    check.VerifyDataBases();
+    CloseProgress();
+    UpdateFragmentes();
+    DataBaseMessage("Восстановление выполнено!", mtInformation, mbOKOnly);
+}
+
+void ShowArchiveWindow()
+{
+    if (!ArhForm)
+        (new TArhForm)->show();
+    ArhForm->raise();
+    ArhForm->activateWindow();
+}
+
+void ArchiveTablesNow()
+{
+    const bool wasOpen = ArhForm != nullptr;
+    ShowArchiveWindow();
+    ArhForm->ExportBase();
+    if (!wasOpen)
+        ArhForm->close();
+}

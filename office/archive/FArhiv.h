@@ -1,0 +1,48 @@
+#pragma once
+
+// The archive window: the page "Архив" writes the ticked tables into a ZIP archive in the
+// database folder's "Archive" folder and checks it at once; the page "Восстановление баз"
+// lists the archives, checks one, and restores the tables from it. Non-modal, one at a time.
+
+#include <QWidget>
+
+class QListWidget;
+class QPushButton;
+class QTabWidget;
+
+class TArhForm : public QWidget {
+    Q_OBJECT
+public:
+    explicit TArhForm(QWidget* parent = nullptr);
+    ~TArhForm() override;
+
+    QTabWidget* Pages;
+    QListWidget* ListBase;
+    QPushButton* SBAll;
+    QPushButton* SBExport;
+    QListWidget* ListRestore;
+    QPushButton* SBCheck;
+    QPushButton* SBRestore;
+
+    // One ticked item per archived catalogue table with its fragmentation.
+    void UpdateFragmentes();
+    // The archives of the database folder, newest first.
+    void ReadRestores();
+    // Archives the ticked tables, checks the archive and records the archive date; false
+    // when no sound archive was made (already told).
+    bool ExportBase();
+    void SBCheckClick();
+    void SBRestoreClick();
+
+private:
+    void SBAllClick();
+    void EnableExport();
+};
+
+// The window while it is open, else nullptr.
+extern TArhForm* ArhForm;
+// Opens the window, or brings the open one to the front.
+void ShowArchiveWindow();
+// The launcher's archive: opens the window, archives every ticked table and closes it again
+// when it was not open before.
+void ArchiveTablesNow();

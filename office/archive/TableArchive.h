@@ -1,0 +1,87 @@
+#pragma once
+
+// ZIP archives of table files: writing one, checking that every table in it reads back as
+// it was archived, and restoring the tables from it. Every archive carries a list of its
+// tables ("Tables.lst") with each table's record count and a digest of its values, taken
+// from the copy that went into the archive; the check reads each table back through the
+// engine and compares. No window here: the archive window and the launcher's forced archive
+// call these.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/db/paradox/ParadoxTable.h"
+#include "platform/rtl/Exceptions.h"
+
+// An archive could not be written, read or restored; the message says which file and why.
+class EArchiveError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+struct TArchivedTable {
+    std::string File;  // the table file's name in the archive ("BaseSong.db")
+    uint64_t Rows = 0;
+    uint64_t Digest = 0;  // of every value of every record, in the table's order
+};
+
+// The archive format this program writes; an archive of a higher number is refused.
+inline constexpr int ArchiveFormat = 1;
+inline constexpr const char* ArchiveListName = "Tables.lst";
+
+// Steps of a long run: what is done of the whole (0..100) and the table at hand.
+using TArchiveProgress = std::function<void(int percent, const std::string& table)>;
+// Whether this program knows a table's structure: empty when it does, else why not (a
+// column of a newer structure).
+using TStructureCheck = std::function<std::string(const std::string& file,
+                                                  const std::vector<paradox::FieldDef>& fields)>;
+
+// The record count and the digest of a table file as the engine reads it. Throws
+// EParadoxError when it cannot be read, EArchiveError when it reads damaged.
+TArchivedTable DigestTable(const std::filesystem::path& tableFile);
+
+// Copies each existing table (with its family files) through the engine's copy routine, so
+// that each copy holds whole statements even while writers work, and packs the copies into
+// `zipFile`. The archive is written beside it under a temporary name, synced and renamed,
+// so `zipFile` is either whole or absent. Missing tables are left out. Throws EArchiveError
+// (nothing left behind) when a table cannot be copied or the archive cannot be written.
+std::vector<TArchivedTable> WriteTableArchive(const std::vector<std::filesystem::path>& tableFiles,
+                                              const std::filesystem::path& zipFile,
+                                              const TArchiveProgress& progress = {});
+
+struct TArchiveCheck {
+    std::vector<TArchivedTable> Tables;  // as the archive's list gives them
+    std::vector<std::string> Problems;   // one line each; empty: the archive is sound
+    bool Sound() const { return Problems.empty(); }
+};
+
+// Reads every table back from the archive (into a temporary folder) and compares it with
+// the archive's list. A file that is not a ZIP archive, is cut short, lacks the list, comes
+// from a newer format or holds a table of a structure `structure` does not know is a
+// problem, like a table that reads otherwise than it was archived.
+TArchiveCheck CheckTableArchive(const std::filesystem::path& zipFile,
+                                const TStructureCheck& structure = {},
+                                const TArchiveProgress& progress = {});
+
+// Replaces the tables of `folder` by those of the archive, after the archive passed its
+// check (else EArchiveError with the problems, nothing touched). The tables it replaces are
+// first copied aside and kept until every file is in place; when one cannot be put in place
+// the replaced ones are brought back, so the folder holds either all the archive's tables or
+// its own. Tables of the folder that the archive lacks stay as they are. Returns the table
+// files restored.
+std::vector<std::string> RestoreTableArchive(const std::filesystem::path& zipFile,
+                                             const std::filesystem::path& folder,
+                                             const TStructureCheck& structure = {},
+                                             const TArchiveProgress& progress = {});
+
+// Every table file of a folder of copies (a daily backup) read through the engine; one line
+// per table that does not read.
+std::vector<std::string> CheckTableFolder(const std::filesystem::path& folder);
+// Replaces the tables of `folder` by those of a folder of copies, the same way as from an
+// archive: every copy must read first, and the replaced tables come back when one cannot be
+// put in place. Returns the table files restored.
+std::vector<std::string> RestoreTableFolder(const std::filesystem::path& backupFolder,
+                                            const std::filesystem::path& folder);

@@ -1,0 +1,169 @@
+// The text manager's editor on a station of its own: a text written with bold and colour is
+// seen again after the window is opened anew, unsaved changes are asked about, and deleting
+// a scheduled text asks twice.
+#include <gtest/gtest.h>
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTextBlock>
+#include <QTextEdit>
+
+#include "office/shell/ShellTestStation.h"
+#include "office/texts/FTextEditor.h"
+#include "office/texts/FTextForm.h"
+#include "office/texts/FTextRestore.h"
+#include "platform/db/sql/Query.h"
+#include "shared/RichText.h"
+#include "shared/station/DataBase.h"
+#include "shared/station/StationTables.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class TextManager : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        texts = station.home.path() / "Texts";
+        fs::create_directories(texts);
+        const fs::path bases = station.home.path() / "Bases";
+        fs::create_directories(bases);
+        OfficeSettings.TextMsg = texts.string();
+        OfficeSettings.Bases = bases.string();
+        SetTableFolders({bases.string(), bases.string()});
+        ASSERT_TRUE(CreateTable(GetTablePath(kTextSetTable), kTextSetTable));
+        TextEditorState() = {};
+    }
+
+    int RowOf(const TTextEditor& editor, const std::string& name) const
+    {
+        for (int row = 0; row < editor.SGTexts->rowCount(); ++row)
+            if (editor.SGTexts->item(row, 0) &&
+                editor.SGTexts->item(row, 0)->text().toStdString() == name)
+                return row;
+        return -1;
+    }
+
+    ShellTestStation station;
+    fs::path texts;
+};
+
+TEST_F(TextManager, ABoldColouredTextIsSeenAgainInANewWindow)
+{
+    station.home.write("Texts/news.rtf",
+                       "{\\rtf1\\ansi{\\colortbl ;\\red255\\green0\\blue0;}Hello world\\par}");
+    {
+        TTextForm form;
+        TTextEditor& editor = *form.Editor;
+        const int row = RowOf(editor, "news.rtf");
+        ASSERT_GE(row, 0);
+        editor.OpenRow(row);
+        EXPECT_EQ(editor.MemoTxt->toPlainText().toStdString(), "Hello world");
+        EXPECT_EQ(editor.EItog->text().toStdString(), "Итого 2 слов и 0 предлогов");
+        QTextCursor cursor(editor.MemoTxt->document());
+        cursor.movePosition(QTextCursor::NextWord, QTextCursor::KeepAnchor);
+        editor.MemoTxt->setTextCursor(cursor);
+        editor.SBBold->click();
+        EXPECT_EQ(editor.SBBold->text().toStdString(), "*B");
+        editor.CBColor->setCurrentIndex(editor.CBColor->findText("Красный"));
+        emit editor.CBColor->activated(editor.CBColor->currentIndex());
+        EXPECT_TRUE(TextEditorState().Changed);
+        editor.SBSave->click();
+        EXPECT_FALSE(TextEditorState().Changed);
+        EXPECT_TRUE(form.close());
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    TTextForm again;
+    TTextEditor& editor = *again.Editor;
+    const int row = RowOf(editor, "news.rtf");
+    ASSERT_GE(row, 0);
+    EXPECT_TRUE(editor.SGTexts->item(row, 0)->isSelected()) << "the text it left is chosen again";
+    editor.OpenRow(row);
+    const QTextFragment first = editor.MemoTxt->document()->begin().begin().fragment();
+    EXPECT_EQ(first.text().toStdString(), "Hello ");
+    EXPECT_GE(first.charFormat().fontWeight(), QFont::Bold);
+    EXPECT_EQ(first.charFormat().foreground().color(), QColor(Qt::red));
+    EXPECT_TRUE(station.dialogs.asked().empty());
+}
+
+TEST_F(TextManager, UnsavedChangesAreAskedAboutAndCancelStays)
+{
+    station.home.write("Texts/memo.txt", "Line\r\n");
+    TTextForm form;
+    form.show();
+    form.Editor->OpenRow(RowOf(*form.Editor, "memo.txt"));
+    form.Editor->MemoTxt->append("more");
+    station.dialogs.Answer(mrCancel);
+    EXPECT_FALSE(form.close());
+    ASSERT_EQ(station.dialogs.asked().size(), 1u);
+    EXPECT_EQ(station.dialogs.asked()[0].message.text,
+              "Измененный текст не был сохранен. Сохранить текст?");
+    station.dialogs.Answer(mrYes);
+    EXPECT_TRUE(form.close());
+    EXPECT_EQ(ReadWholeFile(texts / "memo.txt"), "Line\r\nmore\r\n");
+}
+
+TEST_F(TextManager, DeletingAScheduledTextAsksTwice)
+{
+    station.home.write("Texts/news.rtf", "{\\rtf1 x}");
+    TQuery insert;
+    insert.SQL.Add("INSERT INTO \"" + GetTablePath(kTextSetTable) +
+                   "\" (FDate, FTime, FNumber, FName) VALUES (45000, :t, 1, \"NEWS.RTF\")");
+    insert.ParamByName("t").SetAsDateTime(0.5);
+    insert.ExecSQL();
+    TTextForm form;
+    form.Editor->OpenRow(RowOf(*form.Editor, "news.rtf"));
+    station.dialogs.Answer(mrYes);
+    station.dialogs.Answer(mrNo);
+    form.Editor->SBDel->click();
+    ASSERT_EQ(station.dialogs.asked().size(), 2u);
+    EXPECT_NE(station.dialogs.asked()[1].message.text.find("Объявление имеет назначение"),
+              std::string::npos);
+    EXPECT_TRUE(fs::exists(texts / "news.rtf"));
+    station.dialogs.clear();
+    station.dialogs.Answer(mrYes);
+    station.dialogs.Answer(mrYes);
+    form.Editor->SBDel->click();
+    EXPECT_FALSE(fs::exists(texts / "news.rtf"));
+    TQuery count;
+    count.SQL.Add("SELECT COUNT(*) FROM \"" + GetTablePath(kTextSetTable) + "\"");
+    count.Open();
+    EXPECT_EQ(count.Fields(0).AsInteger(), 0);
+}
+
+TEST_F(TextManager, ZoomStopsAtItsLimits)
+{
+    TTextForm form;
+    TTextEditor& editor = *form.Editor;
+    for (int i = 0; i < 20; ++i)
+        editor.SBZoomIn->click();
+    EXPECT_EQ(editor.MemoTxt->font().pointSize(), 28);
+    for (int i = 0; i < 20; ++i)
+        editor.SBZoomOut->click();
+    EXPECT_EQ(editor.MemoTxt->font().pointSize(), 6);
+}
+
+TEST_F(TextManager, ASetAsideRichTextComesBackAsRtf)
+{
+    station.home.write("Texts/old.bak", "{\\rtf1 {\\b kept}}");
+    station.home.write("Texts/plain.bak", "just text");
+    station.home.write("Texts/plain.txt", "taken");
+    TFrTextRestore window;
+    ASSERT_EQ(window.SGTexts->rowCount(), 2);
+    window.Preview(0);
+    EXPECT_EQ(window.MemoTXT->toPlainText().toStdString(), "kept");
+    window.BtnSave->click();
+    EXPECT_TRUE(fs::exists(texts / "old.rtf"));
+    ASSERT_EQ(window.SGTexts->rowCount(), 1);
+    window.Preview(0);
+    window.BtnSave->click();
+    ASSERT_EQ(station.dialogs.asked().size(), 1u);
+    EXPECT_EQ(station.dialogs.asked()[0].message.text, "Объявление plain уже существует");
+    EXPECT_EQ(ReadWholeFile(texts / "plain.txt"), "taken");
+}
+
+}  // namespace

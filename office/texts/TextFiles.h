@@ -1,0 +1,55 @@
+#pragma once
+
+// The presenter texts as the office manages them, without a window: the texts of a folder,
+// the name a text has in the schedule (`TextSet`), carrying the schedule's rows along when a
+// text is renamed or deleted, the word count, and the texts the schedule's cleaning set
+// aside as ".bak" files.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/rtl/DateTime.h"
+
+// The station's texts folder ("TextMsg") as a folder on disk.
+std::filesystem::path TextsFolderOnDisk();
+
+// The names of the ".TXT" and ".RTF" files of the folder (any letter case), sorted.
+std::vector<std::string> ListTextNames(const std::filesystem::path& folder);
+
+// The schedule name of a text: its path relative to the texts folder, parts joined by
+// backslashes, without a leading one. A file outside the texts folder is named by itself.
+std::string ScheduleName(const std::filesystem::path& textsFolder,
+                         const std::filesystem::path& file);
+
+struct TTextAssignment {
+    TDateTime Date = 0;
+    TDateTime Time = 0;
+};
+// The first row of `TextSet` (a table file) naming the text, compared without regard to
+// case; nullopt when the text is not scheduled.
+std::optional<TTextAssignment> FirstAssignment(const std::string& textSet,
+                                               const std::string& scheduleName);
+// Gives every row naming `oldName` (any case) the new name.
+void RenameAssignments(const std::string& textSet, const std::string& oldName,
+                       const std::string& newName);
+// Deletes every row naming the text (any case).
+void DeleteAssignments(const std::string& textSet, const std::string& scheduleName);
+
+struct TWordCount {
+    int Words = 0;
+    int Shorts = 0;  // pieces of at most two letters and the prepositions "под", "пiд"
+};
+// Over the lines, cut at blanks; tabs inside a piece do not cut it.
+TWordCount CountWords(const std::vector<std::string>& lines);
+// "Итого N слов и M предлогов".
+std::string WordCountText(const TWordCount& count);
+
+// The names, without ".bak", of the ".bak" files of the texts folder itself, sorted.
+std::vector<std::string> ListSetAsideNames(const std::filesystem::path& textsFolder);
+// Gives the set-aside text back its extension: ".rtf" when it reads as rich text, else
+// ".txt". Empty on success, else the message to show; an existing text of the target name
+// is never replaced.
+std::string RestoreSetAside(const std::filesystem::path& textsFolder, const std::string& name,
+                            bool richText);

@@ -1,0 +1,47 @@
+#pragma once
+
+// Presenter texts as files: ".TXT" is plain text in code page 1251, one line per line with
+// carriage return and line feed; ".RTF" is rich text with bold, italic, underline, size and
+// colour, read and written over a Qt text document. Both programs use it: the office's text
+// editor writes the texts, the studio's texts panel shows them.
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/rtl/Exceptions.h"
+
+class QTextDocument;
+
+// A text file could not be read or written, or is not rich text; the message names it.
+class ERichTextError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// Whether a text file holds rich text (its extension is ".rtf", any letter case).
+bool IsRichTextFile(const std::filesystem::path& file);
+
+// The document as rich text, in code page 1251 with `\'xx` escapes for its letters (and
+// `\u` escapes for characters outside it).
+std::string DocumentToRtf(const QTextDocument& document);
+// Fills the document from rich text. Control words it does not know are skipped with their
+// parameters, destinations marked `\*` and the font table, style sheet, information and
+// pictures with their groups; a closing brace without its group is ignored and groups left
+// open at the end are closed. Returns what was mended that way (empty when the text was
+// well formed). Throws ERichTextError when the text does not begin as rich text.
+std::vector<std::string> RtfToDocument(std::string_view rtf, QTextDocument& document);
+
+// The document's plain text in code page 1251, every line ended by CR LF.
+std::string DocumentToPlainText(const QTextDocument& document);
+// Fills the document from plain text in code page 1251 (or UTF-8), lines ended by CR LF or LF.
+void PlainTextToDocument(std::string_view text, QTextDocument& document);
+
+// Reads a text file into the document by its extension (an empty ".RTF" file is an empty
+// text); what `RtfToDocument` mended is returned. Throws ERichTextError when the file cannot be
+// read or is not rich text.
+std::vector<std::string> LoadTextFile(const std::filesystem::path& file, QTextDocument& document);
+// Writes the document by the file's extension, through a temporary file renamed into place,
+// so a failed save leaves the old text. Throws ERichTextError.
+void SaveTextFile(const std::filesystem::path& file, const QTextDocument& document);

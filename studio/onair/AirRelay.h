@@ -1,0 +1,29 @@
+#pragma once
+
+// What the on-air panel asks of the relay: the relay detector's block state and relay mute,
+// and whether the relay lets the list start its next element by itself. The relay frame
+// implements it; a studio without a relay frame plays its list as a station without relay.
+
+#include <cstdint>
+
+// The relay detector's block state.
+enum TBlockState : uint8_t { bsRelayOnAir = 0, bsBlockRequested = 1, bsLocalPlaying = 2 };
+
+class TAirRelay {
+public:
+    virtual ~TAirRelay() = default;
+
+    virtual uint8_t BlockState() const = 0;
+    virtual void SetBlockState(uint8_t state) = 0;
+    virtual bool RelayMuted() const = 0;
+    // Fades the relay out for local content.
+    virtual void MuteRelay() = 0;
+    // Ends a local insert: the relay is heard again and the detector waits for the next block.
+    virtual void RestoreRelay() = 0;
+    // Lets the relay be heard without ending a local insert.
+    virtual void UnmuteRelay() = 0;
+    // The presenter forced the relay on air.
+    virtual bool RelayForced() const = 0;
+    // May the list start its next element by itself? May reset the block state.
+    virtual bool RelayAllowsAutoStart() = 0;
+};
