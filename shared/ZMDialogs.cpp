@@ -71,7 +71,9 @@ void TF_ZMMessageDLG::Init()
     static const char* const captions[] = {"Warning", "Error", "Information", "Confirm"};
     if (DlgType <= 3) {
         Pic->setPixmap(style()->standardIcon(icons[DlgType]).pixmap(32, 32));
-        setWindowTitle(captions[DlgType]);
+        // The title speaks the program's language, as the buttons do.
+        const char* key = captions[DlgType];
+        setWindowTitle(QString::fromStdString(Lang ? Lang->GetSectionText("Dialog", key, key) : key));
     }
 
     SText->adjustSize();

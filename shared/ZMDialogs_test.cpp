@@ -141,11 +141,12 @@ TEST_F(TimedDialogTest, ManyButtonsWidenTheDialogInTheirOrder)
     });
 }
 
-TEST_F(TimedDialogTest, ButtonCaptionsComeFromTheLanguage)
+TEST_F(TimedDialogTest, TitleAndButtonCaptionsComeFromTheLanguage)
 {
     TempFolder home;
     setenv("ZM_HOME", home.path().c_str(), 1);
-    home.write("ZMStudio.Russian.lng", "[Constants]\nbutton.yes=Да\nBUTTON.OK=Хорошо\n");
+    home.write("ZMStudio.Russian.lng",
+               "[Constants]\nbutton.yes=Да\nBUTTON.OK=Хорошо\nDialog.Confirm=Подтверждение\n");
     Lang = std::make_unique<TLanguage>("ZMStudio.");
     Lang->LoadFile("Russian");
     Run("?", 3, mbYesNo | ButtonBit(mbOK), mrNo, 10, [](TF_ZMMessageDLG& form) {
@@ -153,6 +154,7 @@ TEST_F(TimedDialogTest, ButtonCaptionsComeFromTheLanguage)
         EXPECT_EQ(buttons[0]->text(), "Да");
         EXPECT_EQ(buttons[1]->text(), "No");
         EXPECT_EQ(buttons[2]->text(), "Хорошо");
+        EXPECT_EQ(form.windowTitle(), "Подтверждение");
         return mrNo;
     });
     Lang.reset();
