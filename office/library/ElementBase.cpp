@@ -12,6 +12,7 @@
 #include "shared/Engine.h"
 #include "shared/media/MediaConversions.h"
 #include "shared/station/StationTables.h"
+#include "shared/station/TablePaths.h"
 
 namespace fs = std::filesystem;
 
@@ -44,11 +45,6 @@ constexpr size_t MovePathChars = 160;
 // The reserved day numbers of the special lists: 73050 − k names SpecialModeNames[k].
 constexpr int SpecialDayLast = 73050;
 constexpr int SpecialDayFirst = SpecialDayLast - 5;
-
-std::string Quoted(const std::string& path)
-{
-    return "\"" + path + "\"";
-}
 
 // The part of a stored path after its last separator, and the part before it.
 size_t LastSeparator(const std::string& path)

@@ -122,11 +122,6 @@ std::string AdvShapeTable()
     return GetTablePath(kAdvShapeTable);
 }
 
-std::string Quoted(const std::string& path)
-{
-    return "\"" + path + "\"";
-}
-
 void ClearAdvShapeReferences(const std::string& name)
 {
     ExecForName("UPDATE " + Quoted(AdvShapeTable()) + " SET FAnn = \"\" WHERE FAnn = :name", name);

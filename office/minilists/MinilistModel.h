@@ -13,6 +13,7 @@
 
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Text.h"
+#include "shared/station/TablePaths.h"
 
 // FTypeBlock of BlockParm.
 enum TMinilistType : int {
@@ -89,8 +90,6 @@ std::string BlocksTable();
 std::string BlocksTimeTable();
 std::string BlockShedTable();
 std::string AdvShapeTable();
-// The path in double quotes, as statements name a table.
-std::string Quoted(const std::string& path);
 
 // Sets FAnn and FAnn2 of the advertising block templates that name the list to empty.
 void ClearAdvShapeReferences(const std::string& name);

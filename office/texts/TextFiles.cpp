@@ -9,15 +9,11 @@
 #include "platform/db/sql/Query.h"
 #include "platform/rtl/StoredPath.h"
 #include "platform/rtl/Text.h"
+#include "shared/station/TablePaths.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string Quoted(const std::string& path)
-{
-    return "\"" + path + "\"";
-}
 
 std::vector<std::string> NamesWithExtensions(const fs::path& folder,
                                              const std::vector<std::string>& extensions)

@@ -25,6 +25,7 @@
 #include "shared/ProgramKind.h"
 #include "shared/ZMLanguage.h"
 #include "shared/station/RepTables.h"
+#include "shared/station/TablePaths.h"
 
 // ---------------------------------------------------------------------------------------
 // Fill ratios
@@ -146,13 +147,6 @@ void ShowErrorBox(const std::string& text)
     DataBaseMessage(text, mtError, mbOKOnly);
 }
 
-// A table path inside the double quotes of a statement: a quote in a folder name is doubled
-// so that it cannot end the path early.
-std::string QuotedPath(const std::string& path)
-{
-    return "\"" + StringReplaceAll(path, "\"", "\"\"") + "\"";
-}
-
 // A column name of a table file in a statement. The file may come from anywhere, so a name
 // that is not a plain word is quoted, and cannot reach beyond its own DROP line.
 std::string ColumnNameForSql(const std::string& name)
@@ -180,7 +174,7 @@ std::string FolderPart(const std::string& path)
 // The CREATE TABLE statement of a catalogue entry, one line per column.
 void AddCreateStatement(TQuery& query, const std::string& path, const TTableDescriptor& table)
 {
-    query.SQL.Add("Create TABLE " + QuotedPath(path) + " (");
+    query.SQL.Add("Create TABLE " + Quoted(path) + " (");
     for (size_t i = 0; i < table.fields.size(); ++i) {
         const TTableFieldDef& field = table.fields[i];
         std::string line =
@@ -290,7 +284,7 @@ void InsertSeedRow(TQuery& query, const std::string& path, const std::string& co
 {
     query.Close();
     query.SQL.Clear();
-    query.SQL.Add("INSERT INTO " + QuotedPath(path));
+    query.SQL.Add("INSERT INTO " + Quoted(path));
     query.SQL.Add("(" + columns + ")");
     query.SQL.Add("VALUES (" + values + ");");
     query.ExecSQL();
@@ -393,7 +387,7 @@ int CheckTableStructure(const std::string& path, int number)
         DelayMs(5);
         lines.back().back() = ';';
         TQuery query;
-        query.SQL.Add("ALTER TABLE " + QuotedPath(path));
+        query.SQL.Add("ALTER TABLE " + Quoted(path));
         for (const std::string& line : lines)
             query.SQL.Add(line);
         try {
@@ -428,7 +422,7 @@ void FillNewFieldDefaults(const std::string& path, int number)
             continue;
         try {
             TQuery query;
-            query.SQL.Add("UPDATE " + QuotedPath(path));
+            query.SQL.Add("UPDATE " + Quoted(path));
             query.SQL.Add("SET " + field.name + " = :Def");
             query.SQL.Add("WHERE " + field.name + " IS NULL");
             TParam& value = query.ParamByName("Def");

@@ -1,6 +1,7 @@
 #include "shared/station/TablePaths.h"
 
 #include "platform/rtl/StoredPath.h"
+#include "platform/rtl/Text.h"
 
 #include "platform/rtl/ProgramFolder.h"
 #include "shared/station/DataBaseCatalogue.h"
@@ -52,7 +53,9 @@ std::filesystem::path DataBaseIniFile()
     return ResolveStoredPath(JoinTableFolder(GetTableFolders().bases, "ZM.ini"));
 }
 
-std::string Quoted(int table)
+std::string Quoted(const std::string& path)
 {
-    return "\"" + GetTablePath(table) + "\"";
+    return "\"" + StringReplaceAll(path, "\"", "\"\"") + "\"";
 }
+
+std::string Quoted(int table) { return Quoted(GetTablePath(table)); }

@@ -26,5 +26,8 @@ std::filesystem::path DataBaseIniFile();
 // as "Rep_.db" in the reports folder (the monthly files come from GetRepTableNames), every
 // other table in the database folder. Empty for a number outside 0..46.
 std::string GetTablePath(int number);
-// The table's file path in double quotes, as an SQL statement names the table.
+// A table file's path in double quotes, as an SQL statement names the table: a quote in a
+// folder name is doubled so that it cannot end the path early.
+std::string Quoted(const std::string& path);
+// The catalogue table's file path, quoted as above.
 std::string Quoted(int table);

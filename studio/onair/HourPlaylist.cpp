@@ -28,8 +28,6 @@ namespace {
 
 constexpr int kNextHourLimit = 1024;
 
-std::string Quoted() { return "\"" + GetTablePath(kPlayListTable) + "\""; }
-
 std::string WithoutTrailingBackslash(std::string folder)
 {
     while (!folder.empty() && (folder.back() == '\\' || folder.back() == '/'))
@@ -223,7 +221,7 @@ void THourPlaylist::ClearPlayListAddes()
 int THourPlaylist::ReadBroadPlayList(double date)
 {
     TQuery query;
-    query.SQL.Add("SELECT * FROM " + Quoted() + " WHERE FDate = :d AND FHour = :h AND FNumber >= 0 ORDER BY FNumber");
+    query.SQL.Add("SELECT * FROM " + Quoted(kPlayListTable) + " WHERE FDate = :d AND FHour = :h AND FNumber >= 0 ORDER BY FNumber");
     query.ParamByName("d").SetAsDate(date);
     query.ParamByName("h").SetAsInteger(clock_.Current.Hour);
     query.Open();
@@ -286,7 +284,7 @@ void THourPlaylist::ReadNextHour(const THourRecord& record)
     queue_.NextHour.clear();
     try {
         TQuery query;
-        query.SQL.Add("SELECT * FROM " + Quoted() +
+        query.SQL.Add("SELECT * FROM " + Quoted(kPlayListTable) +
                       " WHERE FDate = :d AND FHour = :h AND FNumber >= 0 ORDER BY FNumber");
         query.ParamByName("d").SetAsDate(record.Date);
         query.ParamByName("h").SetAsInteger(record.Hour);
@@ -423,13 +421,13 @@ void THourPlaylist::SavePlayList()
     const THourRecord& hour = clock_.Current;
     {
         TQuery query;
-        query.SQL.Add("DELETE FROM " + Quoted() + " WHERE FDate < :d");
+        query.SQL.Add("DELETE FROM " + Quoted(kPlayListTable) + " WHERE FDate < :d");
         query.ParamByName("d").SetAsDate(hour.Date - 2);
         query.ExecSQL();
     }
     {
         TQuery query;
-        query.SQL.Add("DELETE FROM " + Quoted() + " WHERE FDate = :d AND FHour = :h");
+        query.SQL.Add("DELETE FROM " + Quoted(kPlayListTable) + " WHERE FDate = :d AND FHour = :h");
         query.ParamByName("d").SetAsDate(hour.Date);
         query.ParamByName("h").SetAsInteger(hour.Hour);
         query.ExecSQL();
