@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QScreen>
 #include <QSplitter>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -43,14 +44,18 @@ void SetLibraryPage(TLibraryPageSlot slot, TLibraryPage page)
         HandedPages.erase(slot);
 }
 
-int LibraryListsStartWidth(int workbenchWidth, int screenWidth, int splitterWidth)
+int LibraryListsStartWidth(int workbenchWidth, int songsWidth, int screenWidth, int splitterWidth)
 {
     constexpr int ListsMinimum = 430;
     constexpr int OrgsMinimum = 370;
     int width = std::max(ListsMinimum, workbenchWidth);
-    // A window wider than the screen would hide the song browser past its edge.
+    // A window wider than the screen would hide the song browser past its edge; the browser
+    // keeps the width its buttons' captions need, the workbench's step buttons read whole
+    // in less.
     if (screenWidth > 0)
-        width = std::min(width, std::max(ListsMinimum, screenWidth - OrgsMinimum - splitterWidth));
+        width =
+            std::min(width, std::max(ListsMinimum, screenWidth - std::max(OrgsMinimum, songsWidth) -
+                                                       splitterWidth));
     return width;
 }
 
@@ -77,7 +82,7 @@ TOrgPlist::TOrgPlist(QWidget* parent) : QWidget(parent, Qt::Window)
     PanLists = new QWidget(Splitter);
     PanLists->setObjectName("PanLists");
     PanLists->setMinimumSize(430, 530);
-    int listsWidth = 430;
+    int workbenchWidth = 0;
     if (WorkbenchHooks.Create) {
         auto* lists = new QVBoxLayout(PanLists);
         lists->setContentsMargins(0, 0, 0, 0);
@@ -85,12 +90,7 @@ TOrgPlist::TOrgPlist(QWidget* parent) : QWidget(parent, Qt::Window)
         lists->addWidget(Workbench);
         if (WorkbenchHooks.HookFullView)
             WorkbenchHooks.HookFullView(Workbench, [this](bool full) { SetFullViewMode(full); });
-        // The workbench's step captions start whole where the screen allows it; the side's
-        // least width stays 430, so the splitter can move.
-        const QScreen* screen = this->screen();
-        listsWidth = LibraryListsStartWidth(Workbench->sizeHint().width(),
-                                            screen ? screen->availableGeometry().width() : 0,
-                                            Splitter->handleWidth());
+        workbenchWidth = Workbench->sizeHint().width();
     }
     PanOrgs = new QWidget(Splitter);
     PanOrgs->setObjectName("PanOrgs");
@@ -123,6 +123,13 @@ TOrgPlist::TOrgPlist(QWidget* parent) : QWidget(parent, Qt::Window)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(Splitter);
+    // Both sides start whole where the screen allows it; the least widths stay 430 and 370, so
+    // the splitter can move.
+    const QScreen* screen = this->screen();
+    const int listsWidth = LibraryListsStartWidth(
+        workbenchWidth,
+        OrgFrame1->sizeHint().width() + PC1->style()->pixelMetric(QStyle::PM_DefaultFrameWidth) * 2,
+        screen ? screen->availableGeometry().width() : 0, Splitter->handleWidth());
 
     std::array<int, 5> place{0, 0, 1200, 720, 700};
     ReadWindowPos(LibraryPlaceIndex, place);

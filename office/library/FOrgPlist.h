@@ -81,7 +81,7 @@ std::string LibraryWindowCaption(int stationCount, const std::string& stationNam
 // The width the workbench's side starts with when no splitter place is stored: what the
 // workbench asks, at least 430 pixels, but never so wide that the window with the 370-pixel
 // song side could not fit the screen's width. The splitter moves it freely afterwards.
-int LibraryListsStartWidth(int workbenchWidth, int screenWidth, int splitterWidth);
+int LibraryListsStartWidth(int workbenchWidth, int songsWidth, int screenWidth, int splitterWidth);
 
 // The one library window, if open.
 TOrgPlist* LibraryWindow();

@@ -366,17 +366,18 @@ TEST_F(BrowserTest, DeletingKeepsSongsOfTheDayListsAndDisposesOfFiles)
 TEST(LibraryWindowLayout, TheWorkbenchSideFitsBesideTheSongSide)
 {
     const struct {
-        int workbench, screen, expected;
+        int workbench, songs, screen, expected;
     } cases[] = {
-        {990, 1920, 990},  // room enough: the workbench gets what it asks
-        {990, 1280, 904},  // a 1280-pixel screen: the song side's 370 pixels stay on it
-        {300, 1280, 430},  // never below the least width
-        {990, 700, 430},   // a screen too small for both: the least widths hold
-        {990, 0, 990},     // no screen known
+        {990, 700, 1920, 990},  // room enough: the workbench gets what it asks
+        {990, 700, 1366, 660},  // the song side keeps what its captions need
+        {990, 300, 1280, 904},  // a narrow song side still keeps its 370 pixels
+        {300, 700, 1280, 430},  // never below the least width
+        {990, 700, 700, 430},   // a screen too small for both: the least widths hold
+        {990, 700, 0, 990},     // no screen known
     };
     for (const auto& c : cases)
-        EXPECT_EQ(LibraryListsStartWidth(c.workbench, c.screen, 6), c.expected)
-            << c.workbench << " on " << c.screen;
+        EXPECT_EQ(LibraryListsStartWidth(c.workbench, c.songs, c.screen, 6), c.expected)
+            << c.workbench << " and " << c.songs << " on " << c.screen;
 }
 
 TEST_F(BrowserTest, TheLibraryWindowOpensOnceWithTheBrowser)
