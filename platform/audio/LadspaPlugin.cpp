@@ -20,7 +20,9 @@
 
 namespace {
 
-constexpr auto kTrialTimeout = std::chrono::seconds(3);
+// The check runs beside the air, never in its way: a generous limit keeps a sound plug-in from
+// being refused when the machine is busy, and still ends a hung one.
+constexpr auto kTrialTimeout = std::chrono::seconds(5);
 
 // The user's own, or the system's: what root owns and keeps closed to others (the packaged
 // plug-ins under /usr/lib/ladspa) can be changed by no one the user does not already trust.

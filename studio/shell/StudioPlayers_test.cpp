@@ -129,7 +129,7 @@ TEST(StudioPlayers, APluginAddedOnAirIsCheckedWithoutStarvingThePlayer)
     EXPECT_TRUE(answers.empty()) << "the check has not run yet";
     QElapsedTimer waited;
     waited.start();
-    while (answers.size() < 2 && waited.elapsed() < 10000)
+    while (answers.size() < 2 && waited.elapsed() < 20000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     ASSERT_EQ(answers.size(), 2u);
     EXPECT_NE(answers[0].find("dsphang.so:the plug-in did not finish its check run"),
