@@ -73,7 +73,8 @@ void TF_ZMMessageDLG::Init()
         Pic->setPixmap(style()->standardIcon(icons[DlgType]).pixmap(32, 32));
         // The title speaks the program's language, as the buttons do.
         const char* key = captions[DlgType];
-        setWindowTitle(QString::fromStdString(Lang ? Lang->GetSectionText("Dialog", key, key) : key));
+        setWindowTitle(
+            QString::fromStdString(Lang ? Lang->GetSectionText("Dialog", key, key) : key));
     }
 
     SText->adjustSize();

@@ -53,9 +53,9 @@
 
 namespace {
 
-const char* const kStepCaptions[6] = {"1. Выбрать следующие сутки",   "2. Набрать плейлист на сутки",
-                                      "3. Редактировать текущий лист", "4. Проверить наличие файлов",
-                                      "5. Печать суточного плейлиста", "6. Принять плейлист"};
+const char* const kStepCaptions[6] = {
+    "1. Выбрать следующие сутки",  "2. Набрать плейлист на сутки",  "3. Редактировать текущий лист",
+    "4. Проверить наличие файлов", "5. Печать суточного плейлиста", "6. Принять плейлист"};
 enum { stNext, stGenerate, stEdit, stCheck, stPrint, stAccept };
 
 QDate ToQDate(TDateTime date) { return QDate(1899, 12, 30).addDays(static_cast<qint64>(std::floor(date))); }

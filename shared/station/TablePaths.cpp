@@ -58,4 +58,7 @@ std::string Quoted(const std::string& path)
     return "\"" + StringReplaceAll(path, "\"", "\"\"") + "\"";
 }
 
-std::string Quoted(int table) { return Quoted(GetTablePath(table)); }
+std::string Quoted(int table)
+{
+    return Quoted(GetTablePath(table));
+}

@@ -221,7 +221,8 @@ void THourPlaylist::ClearPlayListAddes()
 int THourPlaylist::ReadBroadPlayList(double date)
 {
     TQuery query;
-    query.SQL.Add("SELECT * FROM " + Quoted(kPlayListTable) + " WHERE FDate = :d AND FHour = :h AND FNumber >= 0 ORDER BY FNumber");
+    query.SQL.Add("SELECT * FROM " + Quoted(kPlayListTable) +
+                  " WHERE FDate = :d AND FHour = :h AND FNumber >= 0 ORDER BY FNumber");
     query.ParamByName("d").SetAsDate(date);
     query.ParamByName("h").SetAsInteger(clock_.Current.Hour);
     query.Open();

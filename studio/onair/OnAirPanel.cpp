@@ -745,9 +745,15 @@ void TOnAirPanel::ExecuteCommandElement(const TMediaFileRec& element)
             if (running_)
                 SetAirPlayList(false);
             break;
-        case 3: if (!running_) SetAirPlayList(true); break;
-    case 4: if (clock_) clock_->SetReductionByCmd(); break;
-    default: break;  // relay commands belong to the relay frame
+        case 3:
+            if (!running_)
+                SetAirPlayList(true);
+            break;
+        case 4:
+            if (clock_)
+                clock_->SetReductionByCmd();
+            break;
+        default: break;  // relay commands belong to the relay frame
     }
     player_.RequestResync(true);
     host_.ShowAirMessage("-> " + element.Title.str());
