@@ -32,6 +32,15 @@ void ProcessEventsFor(int ms)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
+// Frees the players however the test ends, so a failed assertion does not leave them to the
+// next test.
+struct StudioPlayersScope {
+    StudioPlayersScope() { CreateStudioPlayers(); }
+    ~StudioPlayersScope() { FreeStudioPlayers(); }
+    StudioPlayersScope(const StudioPlayersScope&) = delete;
+    StudioPlayersScope& operator=(const StudioPlayersScope&) = delete;
+};
+
 } // namespace
 
 // The interface thread is busy with a modal dialog and then waits for a table another
@@ -46,7 +55,7 @@ TEST(StudioPlayers, AudioKeepsPlayingWhileTheInterfaceIsBusy)
     const auto tone = station.folder().file("tone.wav");
     ASSERT_EQ(WriteToneFile(tone, {44100, 2, 12.0, 440.0, 0.3}), "");
 
-    CreateStudioPlayers();
+    StudioPlayersScope players;
     OpenOutputDevices();
     ASSERT_TRUE(SoundCardsOk());
     TMediaFileRec element;
@@ -90,7 +99,6 @@ TEST(StudioPlayers, AudioKeepsPlayingWhileTheInterfaceIsBusy)
     EXPECT_GT(device->PositionFrames(), 44100u * 2);
     EXPECT_EQ(device->Underruns(), 0u);
     pump.Stop();
-    FreeStudioPlayers();
 }
 
 // A plug-in added while on air is checked away from the interface thread that feeds the
@@ -109,7 +117,7 @@ TEST(StudioPlayers, APluginAddedOnAirIsCheckedWithoutStarvingThePlayer)
     const auto tone = station.folder().file("tone.wav");
     ASSERT_EQ(WriteToneFile(tone, {44100, 2, 12.0, 440.0, 0.3}), "");
     StudioSettings.PluginList.clear();
-    CreateStudioPlayers();
+    StudioPlayersScope players;
     OpenOutputDevices();
     ASSERT_TRUE(SoundCardsOk());
     TMediaFileRec element;
@@ -144,7 +152,6 @@ TEST(StudioPlayers, APluginAddedOnAirIsCheckedWithoutStarvingThePlayer)
     ASSERT_NE(device, nullptr);
     EXPECT_EQ(device->Underruns(), 0u);
     pump.Stop();
-    FreeStudioPlayers();
 }
 
 // At start the configured plug-ins go into the on-air player's chain in their order; one that
@@ -159,7 +166,7 @@ TEST(StudioPlayers, ConfiguredPluginsAreLoadedAndAFailingOneIsReportedAndSkipped
                                    plugins / ("dsp" + std::string(name) + ".so"));
     StudioSettings.PluginList = {"dspgain.so", "dspcrash.so", "dspmissing.so", "dspinvert.so"};
     ClearStudioMonitor();
-    CreateStudioPlayers();
+    StudioPlayersScope players;
     LoadAirPlugins();
     EXPECT_EQ(StudioPlayers[AirPlayer]->Plugins()->Count(), 0) << "nothing is loaded while the output is closed";
     OpenOutputDevices();
@@ -174,5 +181,4 @@ TEST(StudioPlayers, ConfiguredPluginsAreLoadedAndAFailingOneIsReportedAndSkipped
     EXPECT_EQ(AirPluginIndex(1), 1);
     LoadAirPlugins();
     EXPECT_EQ(chain.Count(), 2);
-    FreeStudioPlayers();
 }
