@@ -1,20 +1,28 @@
 #include "office/archive/FArhiv.h"
 
+#include <QCoreApplication>
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
 #include "office/archive/ArchiveStation.h"
+#include "office/archive/FRPgSynhro.h"
 #include "office/archive/TableArchive.h"
 #include "office/shell/OfficeSettings.h"
 #include "office/shell/OfficeTypes.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/StoredPath.h"
+#include "platform/rtl/Text.h"
+#include "platform/ui/Dialogs.h"
+#include "shared/ZMSetIni.h"
 #include "shared/station/DataBase.h"
 #include "shared/station/DataBaseCheck.h"
 #include "shared/station/FRMessage.h"
@@ -83,6 +91,8 @@ TArhForm::TArhForm(QWidget* parent) : QWidget(parent, Qt::Window)
     archiveSide->addWidget(SBExport);
     archiveLayout->addLayout(archiveSide);
     Pages->addTab(archivePage, Q("Архив"));
+    Pages->addTab(MaintenancePage(), Q("Обслуживание"));
+    Pages->addTab(SynchronisationPage(), Q("Синхронизация с PG"));
 
     auto* restorePage = new QWidget(Pages);
     auto* restoreLayout = new QHBoxLayout(restorePage);
@@ -117,6 +127,183 @@ TArhForm::TArhForm(QWidget* parent) : QWidget(parent, Qt::Window)
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
     ArhForm = this;
+}
+
+QWidget* TArhForm::MaintenancePage()
+{
+    auto* page = new QWidget(Pages);
+    auto* layout = new QHBoxLayout(page);
+    auto* left = new QVBoxLayout;
+    ListBases = new QListWidget(page);
+    for (int item = 0; item < kMediaCheckItems; ++item) {
+        auto* entry = new QListWidgetItem(Q(MediaCheckCaption(item)), ListBases);
+        entry->setFlags(entry->flags() | Qt::ItemIsUserCheckable);
+        entry->setCheckState(Qt::Checked);
+    }
+    left->addWidget(ListBases, 1);
+    PanStatus = new QWidget(page);
+    auto* status = new QVBoxLayout(PanStatus);
+    status->setContentsMargins(0, 0, 0, 0);
+    LabStatus = new QLabel(Q("Отображение состояния"), PanStatus);
+    PBStatus = new QProgressBar(PanStatus);
+    status->addWidget(LabStatus);
+    status->addWidget(PBStatus);
+    PanStatus->setVisible(false);
+    left->addWidget(PanStatus);
+    layout->addLayout(left, 1);
+    auto* side = new QVBoxLayout;
+    side->addWidget(
+        Note("Проверка наличия файлов, на которые ссылаются базы. Записи "
+             "отсутствующих файлов можно удалить или указать для них новое "
+             "расположение.",
+             page));
+    side->addStretch();
+    SBAllS = new QPushButton(Q("Все"), page);
+    SBCheckBase = new QPushButton(Q("Проверить"), page);
+    side->addWidget(SBAllS);
+    side->addWidget(SBCheckBase);
+    layout->addLayout(side);
+    connect(SBAllS, &QPushButton::clicked, this, [this] {
+        bool allTicked = true;
+        for (int row = 0; row < ListBases->count(); ++row)
+            allTicked = allTicked && ListBases->item(row)->checkState() == Qt::Checked;
+        for (int row = 0; row < ListBases->count(); ++row)
+            ListBases->item(row)->setCheckState(allTicked ? Qt::Unchecked : Qt::Checked);
+    });
+    connect(ListBases, &QListWidget::itemChanged, this, [this] {
+        bool any = false;
+        for (int row = 0; row < ListBases->count(); ++row)
+            any = any || ListBases->item(row)->checkState() == Qt::Checked;
+        SBCheckBase->setEnabled(any);
+    });
+    connect(SBCheckBase, &QPushButton::clicked, this, [this] { SBCheckBaseClick(); });
+    return page;
+}
+
+QWidget* TArhForm::SynchronisationPage()
+{
+    auto* page = new QWidget(Pages);
+    auto* layout = new QVBoxLayout(page);
+    layout->addWidget(new QLabel(Q("Путь к базам PowerGold"), page));
+    auto* row = new QHBoxLayout;
+    EPGPath = new QLineEdit(page);
+    SBPGBrowse = new QPushButton("...", page);
+    row->addWidget(EPGPath, 1);
+    row->addWidget(SBPGBrowse);
+    layout->addLayout(row);
+    auto* note = new QLabel(
+        Q("Синхронизация добавляет в базы песен и джинглов песни PowerGold, которых в них ещё "
+          "нет, с их точками микширования, и пополняет списки категорий, стилей, настроений, "
+          "языков и пола исполнителей. Таблицы PowerGold только читаются."),
+        page);
+    note->setWordWrap(true);
+    layout->addWidget(note);
+    layout->addStretch();
+    SBRunImport = new QPushButton(Q("Сихронизировать базы"), page);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(SBRunImport);
+    layout->addLayout(buttons);
+    OpenStationIni();
+    EPGPath->setText(
+        Q(ZMIni.StationIni->ReadString("Settings", "PGPath", "C:\\Program Files\\PowerGold\\")));
+    CloseStationIni();
+    connect(SBPGBrowse, &QPushButton::clicked, this, [this] {
+        const QString chosen = QFileDialog::getExistingDirectory(
+            this, Q("Путь к базам PowerGold"),
+            Q(ResolveStoredPath(EPGPath->text().toStdString()).string()));
+        if (!chosen.isEmpty())
+            EPGPath->setText(chosen);
+    });
+    connect(SBRunImport, &QPushButton::clicked, this, [this] { SBRunImportClick(); });
+    return page;
+}
+
+TMissingDecision TArhForm::AskMissing(const TMissingRow& row, int item)
+{
+    const std::string client = item == 1 ? "Клиент: " + row.Client + "\r" : "";
+    MessageDialogRequest request;
+    request.text = client + "Файл " + row.File + " не найден. Удалить запись?";
+    request.type = mtConfirmation;
+    request.buttons = mbYesNoCancel | ButtonBit(mbYesToAll);
+    switch (Dialogs().MessageDialog(request)) {
+        case mrYes:
+            return {TMissingAnswer::Delete, {}};
+        case mrYesToAll:
+            return {TMissingAnswer::DeleteAll, {}};
+        case mrNo: {
+            const fs::path missing(row.File);
+            const QString picked = QFileDialog::getOpenFileName(
+                this, Q("Новое расположение для " + missing.filename().string()),
+                Q(missing.string()), Q("MP3 and Wave (*.MP3 *.WAV *.mp3 *.wav);;All files (*)"));
+            if (picked.isEmpty())
+                return {TMissingAnswer::Keep, {}};
+            return {TMissingAnswer::Repoint, picked.toStdString()};
+        }
+        default:
+            return {TMissingAnswer::Cancel, {}};
+    }
+}
+
+void TArhForm::SBCheckBaseClick()
+{
+    std::vector<int> items;
+    for (int row = 0; row < ListBases->count(); ++row)
+        if (ListBases->item(row)->checkState() == Qt::Checked)
+            items.push_back(row);
+    if (items.empty())
+        return;
+    PBStatus->setValue(0);
+    SBCheckBase->setEnabled(false);
+    PanStatus->setVisible(true);
+    for (const int item : items) {
+        LabStatus->setText(Q(MediaCheckLabel(item)));
+        TMediaCheckHooks hooks;
+        hooks.Ask = [this, item](const TMissingRow& row) { return AskMissing(row, item); };
+        hooks.Refused = [](const std::string& message) {
+            DataBaseMessage(message, mtError, mbOKOnly);
+        };
+        hooks.Progress = [this](int done, int total) {
+            PBStatus->setValue(total > 0 ? done * 100 / total : 0);
+            QCoreApplication::processEvents();
+        };
+        std::string failure;
+        try {
+            failure = CheckMediaTable(item, MediaCheckFolder(item), hooks);
+        } catch (const std::exception& e) {
+            failure = e.what();
+        }
+        if (!failure.empty())
+            DataBaseMessage(failure, mtError, mbOKOnly);
+        ListBases->item(item)->setCheckState(Qt::Unchecked);
+    }
+    LabStatus->setText(Q("Проверка завершена"));
+    PBStatus->setValue(0);
+    PanStatus->setVisible(false);
+}
+
+void TArhForm::SBRunImportClick()
+{
+    const std::string folder = Trim(EPGPath->text().toStdString());
+    const fs::path onDisk = ResolveStoredPath(folder);
+    std::error_code error;
+    if (folder.empty() || !fs::is_directory(onDisk, error)) {
+        DataBaseMessage("Папка " + folder + " не существует!", mtError, mbOKOnly);
+        return;
+    }
+    try {
+        if (!CheckPGTables(onDisk))
+            return;
+        const bool stored = !folder.empty() && (folder.back() == '\\' || folder.back() == '/');
+        OpenStationIni();
+        ZMIni.StationIni->WriteString("Settings", "PGPath", stored ? folder : folder + "\\");
+        CloseStationIni();
+        ShowProgress("Начало выполнения синхронизации", 0);
+        ShowPGSynhro(onDisk);
+    } catch (const std::exception&) {
+        CloseProgress();
+        DataBaseMessage("Ошибка импорта! Свяжитесь с авторами!", mtError, mbOKOnly);
+    }
 }
 
 TArhForm::~TArhForm()

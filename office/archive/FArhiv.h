@@ -1,12 +1,19 @@
 #pragma once
 
 // The archive window: the page "Архив" writes the ticked tables into a ZIP archive in the
-// database folder's "Archive" folder and checks it at once; the page "Восстановление баз"
-// lists the archives, checks one, and restores the tables from it. Non-modal, one at a time.
+// database folder's "Archive" folder and checks it at once; "Обслуживание" checks that the
+// element tables' media files exist; "Синхронизация с PG" opens the import from the outside
+// music scheduler; "Восстановление баз" lists the archives, checks one, and restores the
+// tables from it. Non-modal, one at a time.
 
 #include <QWidget>
 
+#include "office/archive/MediaCheck.h"
+
+class QLabel;
+class QLineEdit;
 class QListWidget;
+class QProgressBar;
 class QPushButton;
 class QTabWidget;
 
@@ -20,6 +27,15 @@ public:
     QListWidget* ListBase;
     QPushButton* SBAll;
     QPushButton* SBExport;
+    QListWidget* ListBases;
+    QPushButton* SBAllS;
+    QPushButton* SBCheckBase;
+    QWidget* PanStatus;
+    QLabel* LabStatus;
+    QProgressBar* PBStatus;
+    QLineEdit* EPGPath;
+    QPushButton* SBPGBrowse;
+    QPushButton* SBRunImport;
     QListWidget* ListRestore;
     QPushButton* SBCheck;
     QPushButton* SBRestore;
@@ -31,11 +47,20 @@ public:
     // Archives the ticked tables, checks the archive and records the archive date; false
     // when no sound archive was made (already told).
     bool ExportBase();
+    // Checks the media files of the ticked maintenance items, unticking each when done.
+    void SBCheckBaseClick();
+    // The scheduler's folder checked, stored and handed to the import window.
+    void SBRunImportClick();
     void SBCheckClick();
     void SBRestoreClick();
 
+    // How the maintenance asks about a missing file; the program asks the user.
+    TMissingDecision AskMissing(const TMissingRow& row, int item);
+
 private:
     void SBAllClick();
+    QWidget* MaintenancePage();
+    QWidget* SynchronisationPage();
     void EnableExport();
 };
 

@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "office/archive/ArchiveStation.h"
+#include "office/archive/FR_ExpText.h"
 #include "office/shell/OfficeSettings.h"
 #include "office/shell/OfficeTypes.h"
 #include "platform/rtl/Exceptions.h"
@@ -81,6 +82,8 @@ TFrmChange::TFrmChange(QWidget* parent) : QWidget(parent, Qt::Tool)
     SBE0 = make("Все базы");
     SBE1 = make("Без рекламы");
     SBE2 = make("Только рекламу");
+    SBET = make("Текст");
+    SBET->setToolTip(Q("Экспорт рекламных назначений в текстовые файлы"));
     SBZ0 = make("Сжать все базы");
     SBZ1 = make("Без рекламы");
     SBZ2 = make("Только рекламные");
@@ -91,7 +94,7 @@ TFrmChange::TFrmChange(QWidget* parent) : QWidget(parent, Qt::Tool)
     for (QPushButton* button : {SBI0, SBI1, SBI2})
         grid->addWidget(button, 0, column++);
     column = 1;
-    for (QPushButton* button : {SBE0, SBE1, SBE2})
+    for (QPushButton* button : {SBE0, SBE1, SBE2, SBET})
         grid->addWidget(button, 1, column++);
     column = 1;
     for (QPushButton* button : {SBZ0, SBZ1, SBZ2})
@@ -152,6 +155,8 @@ TFrmChange::TFrmChange(QWidget* parent) : QWidget(parent, Qt::Tool)
         {SBE2, TExchangeKind::OnlyAdvertising}};
     for (const auto& [button, kind] : exports)
         connect(button, &QPushButton::clicked, this, [this, kind = kind] { Export(kind); });
+    connect(SBET, &QPushButton::clicked, this,
+            [this] { ShowAdvTextExport(EPath->text().toStdString()); });
     const std::pair<QPushButton*, TExchangeKind> zips[] = {
         {SBZ0, TExchangeKind::All},
         {SBZ1, TExchangeKind::WithoutAdvertising},

@@ -28,6 +28,7 @@ public:
     QPushButton* SBE0;
     QPushButton* SBE1;
     QPushButton* SBE2;
+    QPushButton* SBET;
     QPushButton* SBZ0;
     QPushButton* SBZ1;
     QPushButton* SBZ2;

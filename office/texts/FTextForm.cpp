@@ -2,8 +2,6 @@
 
 #include <QCloseEvent>
 #include <QGuiApplication>
-#include <QHBoxLayout>
-#include <QPushButton>
 #include <QScreen>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -11,7 +9,7 @@
 #include "office/shell/OfficeSettings.h"
 #include "office/shell/OfficeTypes.h"
 #include "office/texts/FTextEditor.h"
-#include "office/texts/FTextRestore.h"
+#include "office/texts/FTextSet.h"
 
 TTextForm* TextForm = nullptr;
 
@@ -30,17 +28,14 @@ TTextForm::TTextForm(QWidget* parent) : QWidget(parent, Qt::Window)
     PC1 = new QTabWidget(this);
     Editor = new TTextEditor(PC1);
     PC1->addTab(Editor, QString::fromUtf8("Редактор объявлений"));
+    Schedule = new TTextSet(PC1);
+    PC1->addTab(Schedule, QString::fromUtf8("Назначение выпуcков объявлений"));
     layout->addWidget(PC1);
-    // The schedule's own page brings the set-aside texts back; until it is there the
-    // manager offers the restore itself.
-    auto* bar = new QHBoxLayout;
-    bar->addStretch();
-    auto* restore = new QPushButton(QString::fromUtf8("Восстановить удаленные"), this);
-    bar->addWidget(restore);
-    layout->addLayout(bar);
-    connect(restore, &QPushButton::clicked, this, [this] {
-        ShowTextRestore();
-        Editor->ShowFiles();
+    connect(PC1, &QTabWidget::currentChanged, this, [this](int index) {
+        if (PC1->widget(index) == Schedule)
+            Schedule->Init();
+        else if (PC1->widget(index) == Editor)
+            Editor->ShowFiles();
     });
     resize(1100, 640);
     if (const QScreen* screen = QGuiApplication::primaryScreen())
@@ -63,6 +58,7 @@ void TTextForm::closeEvent(QCloseEvent* event)
         return;
     }
     Editor->Bye();
+    Schedule->Bye();
     event->accept();
 }
 

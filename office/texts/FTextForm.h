@@ -1,12 +1,13 @@
 #pragma once
 
-// The text manager window "Менеджер объявлений": the presenter texts' editor page and the
-// restore of texts set aside. Non-modal, one at a time, opened from the launcher.
+// The text manager window "Менеджер объявлений": the presenter texts' editor page and their
+// schedule page. Non-modal, one at a time, opened from the launcher.
 
 #include <QWidget>
 
 class QTabWidget;
 class TTextEditor;
+class TTextSet;
 
 class TTextForm : public QWidget {
     Q_OBJECT
@@ -16,6 +17,7 @@ public:
 
     QTabWidget* PC1;
     TTextEditor* Editor;
+    TTextSet* Schedule;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
