@@ -7,6 +7,7 @@
 #include "studio/onair/HourPlaylistView.h"
 #include "studio/panels/FrN_Listen.h"
 #include "studio/panels/Fr_All.h"
+#include "studio/panels/Fr_BaseOrg.h"
 #include "studio/panels/Fr_Effect.h"
 #include "studio/panels/Fr_Jingles.h"
 #include "studio/panels/Fr_PlayBack.h"
@@ -30,9 +31,11 @@ TStudioPresenters::TStudioPresenters(TStudioPanels& panels, QFrame& place) : pan
     layout->addWidget(Listen);
     if (auto* box = dynamic_cast<QBoxLayout*>(layout))
         box->setStretchFactor(Host, 1);
+    Library = new TF_BaseOrg;
     Effects = new TF_Effect;
     Jingles = new TF_Jingles;
     Beds = new TF_PlayBack;
+    Host->AddPanel("TF_BaseOrg", Library, Library);
     Host->AddPanel("TF_Effect", Effects, Effects);
     Host->AddPanel("TF_Jingles", Jingles, Jingles);
     Host->AddPanel("TF_PlayBack", Beds, Beds);

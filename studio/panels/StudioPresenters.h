@@ -11,6 +11,7 @@
 
 class QFrame;
 class TF_All;
+class TF_BaseOrg;
 class TF_Effect;
 class TF_Jingles;
 class TF_PlayBack;
@@ -28,6 +29,7 @@ public:
     TF_All* Host;
     TF_Synhro* Synhro;
     TFrPListen* Listen;
+    TF_BaseOrg* Library;
     TF_Effect* Effects;
     TF_Jingles* Jingles;
     TF_PlayBack* Beds;
