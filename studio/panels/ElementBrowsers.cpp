@@ -199,3 +199,26 @@ TAirBlockPtr TBedList::Block(const std::string& name, const std::string& artistC
         bed.Artist = artistCaption.substr(0, 64);
     return PanelElementBlock(abUnderlay, bed);
 }
+
+TMediaFileRec VoiceElement(const std::string& folder, const std::string& name,
+                           const std::string& artist, int muffle, double length)
+{
+    TMediaFileRec element;
+    if (name.empty())
+        return element;
+    std::string path = folder;
+    if (!path.empty() && path.back() != '/' && path.back() != '\\')
+        path += '/';
+    element.Path = path + name;
+    element.Title = std::filesystem::path(name).stem().string().substr(0, 64);
+    element.Artist = artist;
+    element.Kind = etVoiceTrack;
+    element.Mix.Length = float(length);
+    element.Mix.FadeOut = 1.0f;
+    element.Mix.MixOut = 1.0f;
+    element.Mix.StartVolume = 80;
+    element.Mix.EndVolume = 80;
+    element.Mix.NoAutoMix = true;
+    element.Mix.LinerMute = muffle;
+    return element;
+}

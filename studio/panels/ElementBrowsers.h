@@ -55,3 +55,8 @@ public:
     // The bed's block; none when the name is no longer in the table.
     static TAirBlockPtr Block(const std::string& name, const std::string& artistCaption);
 };
+
+// The voice-track element of a file: title the name without extension, fixed fades and
+// volumes, no auto-mix, the music under it lowered by `muffle` percent; `length` in seconds.
+TMediaFileRec VoiceElement(const std::string& folder, const std::string& name,
+                           const std::string& artist, int muffle, double length);

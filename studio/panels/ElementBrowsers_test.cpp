@@ -1,5 +1,7 @@
 #include "studio/panels/ElementBrowsers.h"
 
+#include <fstream>
+
 #include <gtest/gtest.h>
 
 #include "studio/panels/PanelsTestStation.h"
@@ -139,4 +141,31 @@ TEST(SongBrowser, ValuesNarrowTheSongsHiddenCategoriesNeverShowAndTheSongComesWi
     EXPECT_EQ(block->Name.str(), "Gamma");
     EXPECT_EQ(block->SecondName.str(), "Bob");
     EXPECT_EQ(block->Elements.front().Path.str(), station.Folder("Music") + "\\Gamma.WAV");
+}
+
+TEST(VoiceTracks, AFileBecomesAVoiceTrackWithFixedMixAndOnlyPlayableFilesAreListed)
+{
+    PanelsTestStation station;
+    station.Tone("Voice", "Morning news.mp3", 1.0);
+    station.Tone("Voice", "b.wav", 1.0);
+    std::filesystem::create_directories(station.Folder("Voice") + "/Sub.wav");
+    std::ofstream(station.Folder("Voice") + "/notes.txt") << "x";
+    bool filtered = true;
+    EXPECT_EQ(ListMediaFiles(station.Folder("Voice"), "", filtered),
+              (std::vector<std::string>{"b.wav", "Morning news.mp3"}));
+    EXPECT_FALSE(filtered);
+    EXPECT_EQ(ListMediaFiles(station.Folder("Voice"), "NEWS", filtered),
+              (std::vector<std::string>{"Morning news.mp3"}));
+    EXPECT_TRUE(filtered);
+    const TMediaFileRec voice =
+        VoiceElement(station.Folder("Voice"), "Morning news.mp3", "Войстрек", 20, 12.5);
+    EXPECT_EQ(voice.Title.str(), "Morning news");
+    EXPECT_EQ(voice.Kind, etVoiceTrack);
+    EXPECT_FLOAT_EQ(voice.Mix.FadeOut, 1.0f);
+    EXPECT_FLOAT_EQ(voice.Mix.MixOut, 1.0f);
+    EXPECT_EQ(voice.Mix.StartVolume, 80);
+    EXPECT_EQ(voice.Mix.EndVolume, 80);
+    EXPECT_TRUE(voice.Mix.NoAutoMix);
+    EXPECT_EQ(voice.Mix.LinerMute, 20);
+    EXPECT_TRUE(VoiceElement(station.Folder("Voice"), "", "", 20, 0).Path.empty());
 }

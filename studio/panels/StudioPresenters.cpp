@@ -12,6 +12,7 @@
 #include "studio/panels/Fr_Jingles.h"
 #include "studio/panels/Fr_PlayBack.h"
 #include "studio/panels/Fr_Synhro.h"
+#include "studio/panels/Fr_Voice.h"
 #include "studio/shell/StudioPanels.h"
 
 TStudioPresenters::TStudioPresenters(TStudioPanels& panels, QFrame& place) : panels_(panels)
@@ -33,10 +34,12 @@ TStudioPresenters::TStudioPresenters(TStudioPanels& panels, QFrame& place) : pan
         box->setStretchFactor(Host, 1);
     Library = new TF_BaseOrg;
     Effects = new TF_Effect;
+    Voices = new TFrVoice;
     Jingles = new TF_Jingles;
     Beds = new TF_PlayBack;
     Host->AddPanel("TF_BaseOrg", Library, Library);
     Host->AddPanel("TF_Effect", Effects, Effects);
+    Host->AddPanel("TFrVoice", Voices, Voices);
     Host->AddPanel("TF_Jingles", Jingles, Jingles);
     Host->AddPanel("TF_PlayBack", Beds, Beds);
     const auto insert = [this](TAirBlockPtr block) {

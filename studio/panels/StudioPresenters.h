@@ -17,6 +17,7 @@ class TF_Jingles;
 class TF_PlayBack;
 class TF_Synhro;
 class TFrPListen;
+class TFrVoice;
 class TStudioPanels;
 
 class TStudioPresenters {
@@ -33,6 +34,7 @@ public:
     TF_Effect* Effects;
     TF_Jingles* Jingles;
     TF_PlayBack* Beds;
+    TFrVoice* Voices;
 
     // Puts a block into the hour playlist at its selected row (the program fills it in).
     std::function<void(TAirBlockPtr block)> InsertAtSelection;
