@@ -13,11 +13,18 @@
 #include "shared/audio/ZMPlayer.h"
 #include "shared/station/StationCodes.h"
 #include "studio/onair/F_Broad.h"
+#include "studio/onair/F_Playlist.h"
 #include "studio/onair/HourViews.h"
 #include "studio/onair/StudioOnAir.h"
+#include "studio/panels/Fr_All.h"
+#include "studio/panels/Fr_Effect.h"
+#include "studio/panels/Fr_Synhro.h"
+#include "studio/panels/PreListen.h"
+#include "studio/panels/StudioPresenters.h"
 #include "studio/relay/Fr_Retrans.h"
 #include "studio/shell/ColorThemes.h"
 #include "studio/shell/StudioInstance.h"
+#include "studio/shell/StudioPlayers.h"
 #include "studio/shell/StudioPresent.h"
 #include "studio/shell/ZMStudio_Main.h"
 
@@ -119,11 +126,56 @@ int main(int argc, char** argv)
     };
     // The on-air panel hands the air to the relay and takes it back.
     onAir->Relay = [relay]() -> TAirRelay* { return relay->Control(); };
+    // The presenter panels: the effects pad ducks the relay while an effect sounds over it
+    // and plays only during a local window when the settings say so; their blocks go into
+    // the hour playlist at its selected row or where they are dropped.
+    auto presenters = std::make_unique<TStudioPresenters>(window->Panels, *window->F_All1);
+    presenters->Effects->Pad.Player = [] { return StudioPlayers[AirPlayer].get(); };
+    presenters->Effects->Pad.RelayVolume = [relay](bool on, int volume, double seconds) {
+        if (relay->Control())
+            relay->Control()->SetVolume(on, volume, seconds);
+    };
+    presenters->Effects->Pad.LocalBroadcast = [air] { return air->RelayBlockState() != 0; };
+    presenters->Host->OnAirPosition = [](TMediaFileRec& element, double& position) {
+        TZMPlayer* player = StudioPlayers[AirPlayer].get();
+        if (!player)
+            return false;
+        int id = 0;
+        double length = 0;
+        player->GetCurrentChannel(id, position, length);
+        element.ChannelId = id;
+        return id != 0 && player->GetChannelItem(element);
+    };
+    presenters->InsertAtSelection = [air](TAirBlockPtr block) {
+        TF_Playlist* view = air->PlaylistWindow();
+        if (!air->Core() || !view)
+            return;
+        TAirBlockQueue& queue = air->Core()->Playlist.Queue();
+        queue.InsertAirBlock(std::move(block), std::max(view->SelectedRow(), 0));
+        queue.MarkViewChanged();
+    };
+    TStudioPresenters* panels = presenters.get();
+    onAir->OnPlaylistReady = [air, panels](THourPlaylist&) {
+        if (TF_Playlist* view = air->PlaylistWindow()) {
+            view->Hooks.PanelBlock = [panels](int source) { return panels->PanelBlock(source); };
+            view->Hooks.SelectedSong = [panels](bool fromGuide) {
+                return panels->SelectedSong(fromGuide);
+            };
+            view->Hooks.PreListen = [](const TMediaFileRec& element, int mode) {
+                SendElementToListen(element, mode);
+            };
+        }
+    };
+    PlayedFilesPreListen = [](const TMediaFileRec& element) {
+        SendElementToListen(element, lsPlayed);
+    };
     if (TF_Broad* band = onAir->BroadWindow()) {
         band->OnRelayPanel = [&window](bool hidden) {
             window->F_Retrans1->setVisible(!hidden);
             window->PanScreenResize();
         };
+        band->OnSynhroPanel = [panels](bool shown) { panels->ShowSynhro(shown); };
+        panels->Synhro->OnClose = [band] { band->SBSynhroClick(); };
     }
     SetHourViewsTheme(&ThemeColors);
     SetNoHourArea(window.get());
@@ -136,9 +188,14 @@ int main(int argc, char** argv)
     window->OnOutputStatus = nullptr;
     window->OnHotKey = nullptr;
     SetNoHourArea(nullptr);
-    if (TF_Broad* band = onAir->BroadWindow())
+    if (TF_Broad* band = onAir->BroadWindow()) {
         band->OnRelayPanel = nullptr;
+        band->OnSynhroPanel = nullptr;
+    }
+    PlayedFilesPreListen = nullptr;
+    onAir->OnPlaylistReady = nullptr;
     onAir->Relay = nullptr;
     onAir.reset();
+    presenters.reset();
     return result;
 }

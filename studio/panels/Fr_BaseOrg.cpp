@@ -1,0 +1,319 @@
+#include "studio/panels/Fr_BaseOrg.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QToolButton>
+
+#include "platform/ui/Dialogs.h"
+#include "shared/Engine.h"
+#include "studio/onair/HourPlaylistView.h"
+#include "studio/panels/PanelDrag.h"
+#include "studio/panels/PreListen.h"
+
+namespace {
+
+const QString kAll = QString::fromUtf8("* (ВСЕ) *");
+
+const char* const kFieldCaptions[SongFieldCount] = {"Категория",
+                                                    "Исполнитель",
+                                                    "Стиль",
+                                                    "Настроение",
+                                                    "Темп",
+                                                    "Язык исполнения",
+                                                    "Пол исполнителя",
+                                                    "Дата поступления",
+                                                    "Часы суток песен",
+                                                    "Автор музыки",
+                                                    "Автор текста",
+                                                    "Источник"};
+
+QToolButton* SortButton(QWidget* parent, const char* name, const char* caption)
+{
+    auto* button = new QToolButton(parent);
+    button->setObjectName(name);
+    button->setText(QString::fromUtf8(caption));
+    button->setCheckable(true);
+    button->setAutoExclusive(true);
+    return button;
+}
+
+}  // namespace
+
+TF_BaseOrg::TF_BaseOrg(QWidget* parent) : QFrame(parent)
+{
+    setObjectName("F_BaseOrg");
+    auto* grid = new QGridLayout(this);
+    grid->setContentsMargins(1, 1, 1, 1);
+    grid->setSpacing(2);
+    CBRoot = new QComboBox(this);
+    CBRoot->setObjectName("CBRoot");
+    CBSec = new QComboBox(this);
+    CBSec->setObjectName("CBSec");
+    for (const char* caption : kFieldCaptions) {
+        CBRoot->addItem(QString::fromUtf8(caption));
+        CBSec->addItem(QString::fromUtf8(caption));
+    }
+    ListRoot = new QListWidget(this);
+    ListRoot->setObjectName("ListRoot");
+    ListSec = new QListWidget(this);
+    ListSec->setObjectName("ListSec");
+    ListSong = new QListWidget(this);
+    ListSong->setObjectName("ListSong");
+    SrSong = new QLineEdit(this);
+    SrSong->setObjectName("SrSong");
+    SrSong->setToolTip("Поиск песни по начальным буквам");
+    EFilter = new QLineEdit(this);
+    EFilter->setObjectName("EFilter");
+    EFilter->setToolTip("Фильтр песен");
+    PanSong = new QLabel(this);
+    PanSong->setObjectName("PanSong");
+    PanSec = new QLabel(this);
+    PanSec->setObjectName("PanSec");
+    PanRoot = new QLabel(this);
+    PanRoot->setObjectName("PanRoot");
+    SBRefresh = new QToolButton(this);
+    SBRefresh->setObjectName("SBRefresh");
+    SBRefresh->setText("↻");
+    SBRefresh->setToolTip("Обновить состояние");
+    SBN = SortButton(this, "SBN", "Имя");
+    SBT = SortButton(this, "SBT", "Время");
+    SBR = SortButton(this, "SBR", "Ротация");
+    SBN->setChecked(true);
+    LPath = new QLabel(this);
+    LPath->setObjectName("LPath");
+    LArt = new QLabel(this);
+    LArt->setObjectName("LArt");
+    LTime = new QLabel(this);
+    LTime->setObjectName("LTime");
+    for (QLabel* label : {PanSong, PanSec, PanRoot, LPath, LArt, LTime})
+        label->setMinimumWidth(1);
+
+    auto* sort = new QHBoxLayout();
+    sort->addStretch(1);
+    sort->addWidget(SBN);
+    sort->addWidget(SBT);
+    sort->addWidget(SBR);
+    grid->addLayout(sort, 0, 0);
+    grid->addWidget(CBSec, 0, 1);
+    grid->addWidget(CBRoot, 0, 2);
+    grid->addWidget(ListSong, 1, 0);
+    grid->addWidget(ListSec, 1, 1);
+    grid->addWidget(ListRoot, 1, 2);
+    auto* search = new QHBoxLayout();
+    search->addWidget(SrSong, 2);
+    search->addWidget(EFilter, 1);
+    grid->addLayout(search, 2, 0);
+    grid->addWidget(PanSong, 3, 0);
+    grid->addWidget(PanSec, 3, 1);
+    auto* rootCounter = new QHBoxLayout();
+    rootCounter->addWidget(PanRoot, 1);
+    rootCounter->addWidget(SBRefresh);
+    grid->addLayout(rootCounter, 3, 2);
+    grid->addWidget(LPath, 4, 0, 1, 3);
+    grid->addWidget(LArt, 5, 0, 1, 2);
+    grid->addWidget(LTime, 5, 2);
+    grid->setColumnStretch(0, 4);
+    grid->setColumnStretch(1, 3);
+    grid->setColumnStretch(2, 3);
+
+    auto* drag = new TPanelDragSource(*ListSong, dsLibrary);
+    drag->OnLeftPress = [this](int) { EchoSongParam(); };
+    drag->OnRightPress = [this](int) {
+        EchoSongParam();
+        SendToListen();
+    };
+    drag->OnDoubleClick = [this](int) { SendToListen(); };
+    connect(ListSong, &QListWidget::currentRowChanged, this, &TF_BaseOrg::EchoSongParam);
+    connect(ListRoot, &QListWidget::itemClicked, this, [this] { ShowSecond(); });
+    connect(ListSec, &QListWidget::itemClicked, this, [this] {
+        if (Loading)
+            StopRequest = true;
+        ReloadTime = LastTick + 100;
+    });
+    connect(CBRoot, &QComboBox::activated, this, [this] {
+        ShowRoot();
+        ShowSecond();
+    });
+    connect(CBSec, &QComboBox::activated, this, [this] { ShowSecond(); });
+    connect(EFilter, &QLineEdit::textChanged, this, [this] { ReloadTime = LastTick + 1000; });
+    connect(SBRefresh, &QToolButton::clicked, this, [this] {
+        ShowRoot();
+        ShowSecond();
+    });
+    for (QToolButton* button : {SBN, SBT, SBR})
+        connect(button, &QToolButton::clicked, this, [this] { ShowSong(); });
+    connect(SrSong, &QLineEdit::textEdited, this, [this](const QString& text) {
+        const int from = std::max(ListSong->currentRow(), 0);
+        for (int k = 0; k < ListSong->count() && !text.isEmpty(); ++k) {
+            const int i = (from + k) % ListSong->count();
+            if (ListSong->item(i)->text().startsWith(text, Qt::CaseInsensitive)) {
+                ListSong->setCurrentRow(i);
+                return;
+            }
+        }
+    });
+}
+
+std::string TF_BaseOrg::Text(const char* key, const char* fallback) const
+{
+    return Lang ? Lang->GetValue(key, texts_.get(), fallback) : std::string(fallback);
+}
+
+void TF_BaseOrg::Init()
+{
+    if (Lang) {
+        Lang->TranslateFormAs(*this, "BaseSong", texts_);
+        for (int code = 0; code < SongFieldCount; ++code) {
+            const std::string caption =
+                Lang->GetText("ModeView", std::to_string(code + 1), texts_.get(), "");
+            if (!caption.empty()) {
+                CBRoot->setItemText(code, QString::fromStdString(caption));
+                CBSec->setItemText(code, QString::fromStdString(caption));
+            }
+        }
+    }
+    Loading = StopRequest = false;
+    ReloadTime = 0;
+    CBRoot->setCurrentIndex(sfArtist);
+    CBSec->setCurrentIndex(sfCategory);
+}
+
+void TF_BaseOrg::Run()
+{
+    ShowRoot();
+    ShowSecond();
+}
+
+void TF_BaseOrg::Bye()
+{
+    if (Lang)
+        Lang->FreeSection(texts_);
+}
+
+void TF_BaseOrg::Tick(uint64_t now)
+{
+    LastTick = now;
+    if (timerBusy_)
+        return;
+    timerBusy_ = true;
+    if (ReloadTime > 0 && now >= ReloadTime) {
+        ReloadTime = 0;
+        ShowSong();
+    }
+    timerBusy_ = false;
+}
+
+void TF_BaseOrg::FillValues(QListWidget* list, const std::vector<TFilterValue>& values)
+{
+    list->clear();
+    list->addItem(kAll);
+    for (const TFilterValue& value : values)
+        list->addItem(QString::fromStdString(
+            value.Count > 0 ? value.Name + "  (" + std::to_string(value.Count) + ")" : value.Name));
+    list->setCurrentRow(0);
+}
+
+void TF_BaseOrg::ShowRoot()
+{
+    Browser.Root = CBRoot->currentIndex() < 0 ? sfArtist : CBRoot->currentIndex();
+    Browser.Second = CBSec->currentIndex();
+    CheckFieldCodes(Browser.Root, Browser.Second);
+    CBRoot->setCurrentIndex(Browser.Root);
+    CBSec->setCurrentIndex(Browser.Second);
+    try {
+        Browser.LoadRoot();
+    } catch (const std::exception&) {
+        Browser.RootValues.clear();
+    }
+    FillValues(ListRoot, Browser.RootValues);
+    PanRoot->setText(QString::fromStdString(
+        Lang ? Lang->GetMsg("Total", texts_.get(), {int(Browser.RootValues.size())})
+             : std::to_string(Browser.RootValues.size())));
+}
+
+void TF_BaseOrg::ShowSecond()
+{
+    Browser.Root = CBRoot->currentIndex();
+    Browser.Second = CBSec->currentIndex();
+    CheckFieldCodes(Browser.Root, Browser.Second);
+    CBSec->setCurrentIndex(Browser.Second);
+    const int row = ListRoot->currentRow();
+    Browser.RootValue = row > 0 ? Browser.RootValues[size_t(row - 1)].Name : std::string();
+    try {
+        Browser.LoadSecond();
+    } catch (const std::exception&) {
+        Browser.SecondValues.clear();
+    }
+    FillValues(ListSec, Browser.SecondValues);
+    PanSec->setText(QString::fromStdString(
+        Lang ? Lang->GetMsg("Total", texts_.get(), {int(Browser.SecondValues.size())})
+             : std::to_string(Browser.SecondValues.size())));
+    ReloadTime = LastTick + 1;
+}
+
+void TF_BaseOrg::ShowSong()
+{
+    Loading = true;
+    const int rootRow = ListRoot->currentRow();
+    const int secondRow = ListSec->currentRow();
+    Browser.RootValue = rootRow > 0 ? Browser.RootValues[size_t(rootRow - 1)].Name : std::string();
+    Browser.SecondValue =
+        secondRow > 0 ? Browser.SecondValues[size_t(secondRow - 1)].Name : std::string();
+    Browser.SortMode = SBT->isChecked() ? 1 : SBR->isChecked() ? 2 : 0;
+    Browser.Filter = TSongBrowser::CleanFilter(EFilter->text().toStdString());
+    ListSong->setEnabled(false);
+    try {
+        Browser.LoadSongs([this] { return StopRequest; });
+    } catch (const std::exception& failure) {
+        MessageDialogRequest request;
+        request.title = "ZMStudio";
+        request.type = mtError;
+        request.text = failure.what();
+        Dialogs().MessageDialog(request);
+    }
+    EFilter->setStyleSheet(Browser.Filtered ? "background: yellow;" : QString());
+    ListSong->clear();
+    for (const TSongCard& song : Browser.Songs)
+        ListSong->addItem(QString::fromStdString(std::string(song.Element.Title.view()) + "  " +
+                                                 DurationToText(3, GetPlayLength(song.Element))));
+    ListSong->setEnabled(!Browser.Songs.empty());
+    if (Browser.Songs.empty()) {
+        const std::string none = Lang ? Lang->GetMsg("NoSongs", texts_.get()) : std::string();
+        ListSong->addItem(QString::fromStdString(none));
+    }
+    PanSong->setText(QString::fromStdString(
+        Lang ? Lang->GetMsg("TotalSongs", texts_.get(), {int(Browser.Songs.size())})
+             : std::to_string(Browser.Songs.size())));
+    EchoSongParam();
+    StopRequest = false;
+    Loading = false;
+}
+
+void TF_BaseOrg::EchoSongParam()
+{
+    const int row = ListSong->currentRow();
+    const bool valid = row >= 0 && size_t(row) < Browser.Songs.size();
+    const TMediaFileRec song = valid ? Browser.Songs[size_t(row)].Element : TMediaFileRec{};
+    LPath->setText(QString::fromStdString(Text("Path", "Путь к файлу:") + " " +
+                                          std::string(song.Path.view())));
+    LArt->setText(QString::fromStdString(Text("Artist", "Исполнитель:") + " " +
+                                         std::string(song.Artist.view())));
+    LTime->setText(
+        QString::fromStdString(Text("TimeLeng", "Время звучания:") + " " +
+                               (valid ? DurationToText(6, GetPlayLength(song)) : std::string())));
+}
+
+TAirBlockPtr TF_BaseOrg::_GetToPlayList() const
+{
+    return ListSong->isEnabled() ? Browser.Block(ListSong->currentRow()) : nullptr;
+}
+
+void TF_BaseOrg::SendToListen()
+{
+    const int row = ListSong->currentRow();
+    if (row >= 0 && size_t(row) < Browser.Songs.size())
+        SendElementToListen(Browser.Element(row), lsLibrary);
+}

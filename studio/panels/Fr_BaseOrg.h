@@ -1,0 +1,67 @@
+#pragma once
+
+// The music library page: songs narrowed by a root and a second song field, a title filter,
+// three orders and the chosen song's card; a song is pre-listened on a right press or a
+// double click and dragged into the hour playlist or onto a sound-bite slot. The song list
+// reloads lazily from the host's tick. The reading is TSongBrowser's.
+
+#include <cstdint>
+
+#include <QFrame>
+
+#include "shared/ZMLanguage.h"
+#include "studio/panels/PresenterPanel.h"
+#include "studio/panels/SongBrowser.h"
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QToolButton;
+
+class TF_BaseOrg : public QFrame, public TPresenterPanel {
+    Q_OBJECT
+public:
+    explicit TF_BaseOrg(QWidget* parent = nullptr);
+
+    TSongBrowser Browser;
+    uint64_t LastTick = 0;
+    uint64_t ReloadTime = 0;
+    bool Loading = false;
+    bool StopRequest = false;
+
+    QComboBox* CBRoot;
+    QComboBox* CBSec;
+    QListWidget* ListRoot;
+    QListWidget* ListSec;
+    QListWidget* ListSong;
+    QLineEdit* SrSong;
+    QLineEdit* EFilter;
+    QLabel* PanSong;
+    QLabel* PanSec;
+    QLabel* PanRoot;
+    QToolButton* SBRefresh;
+    QToolButton* SBN;
+    QToolButton* SBT;
+    QToolButton* SBR;
+    QLabel* LPath;
+    QLabel* LArt;
+    QLabel* LTime;
+
+    void Init() override;
+    void Run() override;
+    void Bye() override;
+    void Tick(uint64_t now) override;
+    void ShowRoot();
+    void ShowSecond();
+    void ShowSong();
+    void EchoSongParam();
+    TAirBlockPtr _GetToPlayList() const;
+    void SendToListen();
+
+private:
+    std::string Text(const char* key, const char* fallback) const;
+    void FillValues(QListWidget* list, const std::vector<TFilterValue>& values);
+    bool timerBusy_ = false;
+    TLanguageListVar texts_;
+};

@@ -1,0 +1,450 @@
+#include "studio/panels/Fr_Effect.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QShortcut>
+#include <QSpinBox>
+#include <QTabBar>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "platform/ui/Dialogs.h"
+#include "shared/Engine.h"
+#include "shared/ImageBtn.h"
+#include "shared/ZMLanguage.h"
+#include "studio/onair/HourPlaylistView.h"
+#include "studio/panels/EListBeats.h"
+#include "studio/panels/PanelDrag.h"
+#include "studio/panels/PanelElements.h"
+#include "studio/panels/PreListen.h"
+#include "studio/shell/ColorThemes.h"
+#include "studio/shell/F_KeyMan.h"
+#include "studio/shell/StudioSettings.h"
+
+namespace {
+
+constexpr int kEffectColor = 19;
+constexpr int kListRows = 20;
+
+QToolButton* ModeButton(QWidget* parent, const char* name, const QString& text, const QString& hint)
+{
+    auto* button = new QToolButton(parent);
+    button->setObjectName(name);
+    button->setText(text);
+    button->setToolTip(hint);
+    button->setCheckable(true);
+    return button;
+}
+
+}  // namespace
+
+TF_Effect::TF_Effect(QWidget* parent) : QFrame(parent)
+{
+    setObjectName("F_Effect");
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(1, 1, 1, 1);
+    layout->setSpacing(2);
+    auto* tabs = new QHBoxLayout();
+    TabEffect = new QTabBar(this);
+    TabEffect->setObjectName("TabEffect");
+    TabEffect->setExpanding(true);
+    TabEffect->setElideMode(Qt::ElideRight);
+    for (int page = 0; page < EffectPages; ++page)
+        TabEffect->addTab(QString::number(page + 1));
+    SBRename = new QToolButton(this);
+    SBRename->setObjectName("SBRename");
+    SBRename->setText("✎");
+    SBRename->setToolTip("Переименовать текущую группу эффектов");
+    tabs->addWidget(TabEffect, 1);
+    tabs->addWidget(SBRename);
+    layout->addLayout(tabs);
+    auto* pads = new QHBoxLayout();
+    PanEffects = new TImageBtn(this);
+    PanEffects->setObjectName("PanEffects");
+    PanEffects->SetMaxRowCount(10);
+    PanEffects->SetRowCount(10);
+    PanEffects->SetColCount(3);
+    PanEffects->SetFirstTag(0);
+    SGEffects = new QListWidget(this);
+    SGEffects->setObjectName("SGEffects");
+    for (int row = 0; row < kListRows; ++row)
+        SGEffects->addItem(QString());
+    SGEffects->viewport()->installEventFilter(this);
+    SGEffects->viewport()->setAcceptDrops(true);
+    pads->addWidget(PanEffects, 7);
+    pads->addWidget(SGEffects, 3);
+    layout->addLayout(pads, 1);
+    PanBtnFix = new TImageBtn(this);
+    PanBtnFix->setObjectName("PanBtnFix");
+    PanBtnFix->SetMaxRowCount(1);
+    PanBtnFix->SetRowCount(1);
+    PanBtnFix->SetColCount(5);
+    PanBtnFix->SetFirstTag(EffectButtonPads);
+    PanBtnFix->setFixedHeight(30);
+    layout->addWidget(PanBtnFix);
+    auto* bottom = new QHBoxLayout();
+    SBStopLiner = new QToolButton(this);
+    SBStopLiner->setObjectName("SBStopLiner");
+    SBStopLiner->setText("Stop");
+    SBStopLiner->setToolTip("Стоп лайнера/эффекта");
+    LabMutes = new QLabel("Приглушать", this);
+    LabMutes->setObjectName("LabMutes");
+    RXMuteAir = new QSpinBox(this);
+    RXMuteAir->setObjectName("RXMuteAir");
+    RXMuteAir->setRange(0, 100);
+    RXMuteAir->setSingleStep(5);
+    SBModeAdd = ModeButton(this, "SBModeAdd", "+", "Назначить эффект");
+    SBModeHotKey = ModeButton(this, "SBModeHotKey", "⌨", "Горячая клавиша");
+    SBModeDel = ModeButton(this, "SBModeDel", "−", "Удалить эффект");
+    bottom->addWidget(SBStopLiner);
+    bottom->addWidget(LabMutes);
+    bottom->addWidget(RXMuteAir);
+    bottom->addStretch(1);
+    bottom->addWidget(SBModeAdd);
+    bottom->addWidget(SBModeHotKey);
+    bottom->addWidget(SBModeDel);
+    layout->addLayout(bottom);
+    Timer = new QTimer(this);
+    Timer->setInterval(70);
+
+    auto onPad = [this](int tag) { RunEffect(EffectPadOfTag(tag)); };
+    auto onRight = [this](int tag) { RightEffect(EffectPadOfTag(tag)); };
+    PanEffects->OnClickLeft = onPad;
+    PanEffects->OnClickRight = onRight;
+    PanBtnFix->OnClickLeft = onPad;
+    PanBtnFix->OnClickRight = onRight;
+    connect(TabEffect, &QTabBar::currentChanged, this, &TF_Effect::TabEffectChange);
+    connect(SBRename, &QToolButton::clicked, this, &TF_Effect::SBRenameClick);
+    connect(SBStopLiner, &QToolButton::clicked, this, &TF_Effect::SBStopLinerClick);
+    connect(RXMuteAir, &QSpinBox::valueChanged, this, [this](int value) {
+        if (value != int(Pad.Mute))
+            Pad.WriteMute(value);
+    });
+    connect(SBModeAdd, &QToolButton::clicked, this, [this] { SetMode(Pad.Mode == 1 ? 0 : 1); });
+    connect(SBModeDel, &QToolButton::clicked, this, [this] { SetMode(Pad.Mode == 2 ? 0 : 2); });
+    connect(SBModeHotKey, &QToolButton::clicked, this, [this] { SetMode(Pad.Mode == 3 ? 0 : 3); });
+    connect(SGEffects, &QListWidget::itemDoubleClicked, this, [this] {
+        if (TAirBlockPtr block = _GetToPlayList(); block && InsertBlock)
+            InsertBlock(std::move(block));
+    });
+    connect(Timer, &QTimer::timeout, this, &TF_Effect::TimerTick);
+    Pad.MissingFile = [this](const std::string& path) {
+        const std::string text =
+            Lang ? Lang->GetDialogTextFmt("DNTExists", texts_.get(), {path}) : std::string();
+        MessageDialogRequest request;
+        request.title = "ZMStudio";
+        request.type = mtError;
+        request.text = text.empty() || text.find(path) == std::string::npos
+                           ? "Файл эффекта не найден: " + path + "\rЭфир продолжается."
+                           : text;
+        Dialogs().MessageDialog(request);
+    };
+}
+
+TF_Effect::~TF_Effect()
+{
+    UnRegHotKeys();
+}
+
+void TF_Effect::Init()
+{
+    if (Lang)
+        Lang->TranslateFormAs(*this, "Effects", texts_);
+    Pad.Current = -1;
+    Pad.ReadSettings();
+    RXMuteAir->setValue(int(Pad.Mute));
+    PanEffects->SetVisible(true);
+    PanBtnFix->SetVisible(true);
+    UpdateColors();
+}
+
+void TF_Effect::Run()
+{
+    for (int page = 0; page < EffectPages; ++page)
+        TabEffect->setTabText(page, QString::fromStdString(Pad.Captions[size_t(page)]));
+    TabEffectChange();
+    Timer->start();
+    SetMode(0);
+    ViewMutesByMode();
+    RegHotKeys();
+}
+
+void TF_Effect::Stop()
+{
+    Timer->stop();
+    UnRegHotKeys();
+}
+
+void TF_Effect::Bye()
+{
+    if (Lang)
+        Lang->FreeSection(texts_);
+    PanEffects->SetVisible(false);
+    PanBtnFix->SetVisible(false);
+}
+
+void TF_Effect::UpdateColors()
+{
+    const TColor back = ThemeColors[tcBack];
+    const TColor effect = ThemeColors[kEffectColor];
+    PanEffects->SetColors(back, effect, effect, ScaleColor(effect, 0.5));
+    PanBtnFix->SetColors(back, effect, effect, ScaleColor(effect, 0.5));
+    ViewEffects();
+}
+
+void TF_Effect::TabEffectChange()
+{
+    Pad.LoadPage(std::max(TabEffect->currentIndex(), 0));
+    ViewEffects();
+}
+
+void TF_Effect::PlayEffect_Now(int pad, bool fromHotKey)
+{
+    if (Pad.PlayEffect_Now(pad, fromHotKey))
+        ViewEffects();
+}
+
+void TF_Effect::RunEffect(int pad)
+{
+    switch (Pad.Mode) {
+        case 1:
+            SelectOtherFile(pad);
+            break;
+        case 2:
+            DeleteEffect(pad);
+            break;
+        case 3:
+            SetHotKeyEffect(EffectTagOfPad(pad));
+            break;
+        default:
+            PlayEffect_Now(pad, false);
+            break;
+    }
+}
+
+void TF_Effect::RightEffect(int pad)
+{
+    if (pad < 0 || pad >= EffectPadCount || Pad.Pads[size_t(pad)].Path.empty())
+        return;
+    const TMediaFileRec& element = Pad.Pads[size_t(pad)];
+    if (!ElementFileExists(element)) {
+        Pad.MissingFile(std::string(element.Path.view()));
+        return;
+    }
+    SendElementToListen(element, lsEffects);
+}
+
+void TF_Effect::SBStopLinerClick()
+{
+    Pad.StopEffect();
+    ViewEffects();
+}
+
+void TF_Effect::SBRenameClick()
+{
+    const int page = TabEffect->currentIndex();
+    const std::string current = TabEffect->tabText(page).toStdString();
+    const std::string prompt = Lang ? Lang->GetMsg("RenGroup", texts_.get()) : std::string();
+    const std::string caption =
+        AskPanelText(current, prompt.empty() ? "Название группы эффектов" : prompt);
+    if (caption.empty() || caption == current)
+        return;
+    Pad.RenamePage(page, caption);
+    TabEffect->setTabText(page, QString::fromStdString(caption));
+}
+
+void TF_Effect::SetMode(int mode)
+{
+    Pad.Mode = mode;
+    SBModeAdd->setChecked(mode == 1);
+    SBModeDel->setChecked(mode == 2);
+    SBModeHotKey->setChecked(mode == 3);
+}
+
+TAirBlockPtr TF_Effect::_GetToPlayList() const
+{
+    const int row = SGEffects->currentRow();
+    return row < 0 ? nullptr : Pad.BlockOfPad(EffectButtonPads + row);
+}
+
+void TF_Effect::ViewPad(int pad)
+{
+    const TMediaFileRec& element = Pad.Pads[size_t(pad)];
+    const int tag = EffectTagOfPad(pad);
+    if (tag < 0) {
+        if (QListWidgetItem* item = SGEffects->item(pad - EffectButtonPads)) {
+            item->setText(QString::fromStdString(std::string(element.Title.view())));
+            item->setToolTip(QString::fromStdString(Pad.PadHint(pad)));
+        }
+        return;
+    }
+    TImageBtn* grid = tag < EffectButtonPads ? PanEffects : PanBtnFix;
+    const bool current = pad == Pad.Current;
+    grid->SetButtonCaption(tag, std::string(element.Title.view()));
+    grid->SetButtonHint(tag, Pad.PadHint(pad));
+    grid->SetButtonOn(tag, current);
+    grid->SetButtonMark(tag, Pad.Keys[size_t(tag)].Assigned && !StudioSettings.DisableEffectKeys);
+    grid->SetButtonText(tag, current ? Pad.RemainingText() : std::string());
+}
+
+void TF_Effect::ViewEffects()
+{
+    for (int pad = 0; pad < EffectPadCount; ++pad)
+        ViewPad(pad);
+}
+
+void TF_Effect::ViewMutesByMode()
+{
+    const bool shown = StudioSettings.SetEffectVolume == 0;
+    LabMutes->setVisible(shown);
+    RXMuteAir->setVisible(shown);
+}
+
+void TF_Effect::TimerTick()
+{
+    if (Pad.Started) {
+        const int current = Pad.Current;
+        Pad.RemainingText();
+        ViewPad(current >= 0 ? current : 0);
+        if (Pad.Current < 0 && current >= 0)
+            ViewPad(current);
+    }
+    SBModeHotKey->setEnabled(!StudioSettings.DisableEffectKeys);
+}
+
+void TF_Effect::SelectOtherFile(int pad)
+{
+    std::string name(Pad.Pads[size_t(pad)].Title.view());
+    if (ChooseEffectFile(name) && Pad.Assign(pad, name))
+        SetMode(0);
+    ViewPad(pad);
+}
+
+void TF_Effect::DeleteEffect(int pad)
+{
+    if (Pad.Pads[size_t(pad)].Path.empty())
+        return;
+    MessageDialogRequest request;
+    request.title = "ZMStudio";
+    request.type = mtConfirmation;
+    request.buttons = mbYesNo;
+    const std::string text =
+        Lang ? Lang->GetDialogText("ClearEffect", texts_.get()) : std::string();
+    request.text = text.empty() ? "Убрать эффект с кнопки?" : text;
+    if (Dialogs().MessageDialog(request) != mrYes)
+        return;
+    Pad.Clear(pad);
+    SetMode(0);
+    ViewPad(pad);
+}
+
+void TF_Effect::SetHotKeyEffect(int tag)
+{
+    if (tag < 0)
+        return;
+    THotKey captured;
+    if (CaptureKeyCombination(texts_.get(), captured)) {
+        Pad.SetHotKey(tag, captured);
+    } else if (Pad.Keys[size_t(tag)].Assigned) {
+        MessageDialogRequest request;
+        request.title = "ZMStudio";
+        request.type = mtConfirmation;
+        request.buttons = mbYesNo;
+        const std::string text =
+            Lang ? Lang->GetDialogText("ClearHotKey", texts_.get()) : std::string();
+        request.text = text.empty() ? "Удалить горячую клавишу?" : text;
+        if (Dialogs().MessageDialog(request) == mrYes)
+            Pad.ClearHotKey(tag);
+    }
+    ViewPad(EffectPadOfTag(tag));
+    SetMode(0);
+    UnRegHotKeys();
+    RegHotKeys();
+}
+
+void TF_Effect::RegHotKeys()
+{
+    UnRegHotKeys();
+    if (StudioSettings.DisableEffectKeys || !window())
+        return;
+    for (int slot = 0; slot < EffectHotKeyCount; ++slot) {
+        const THotKey& key = Pad.Keys[size_t(slot)];
+        const int sequence = key.Assigned ? HotKeyToQtKey(key) : 0;
+        if (!sequence)
+            continue;
+        auto shortcut = std::make_unique<QShortcut>(QKeySequence(sequence), window());
+        shortcut->setContext(Qt::ApplicationShortcut);
+        connect(shortcut.get(), &QShortcut::activated, this,
+                [this, slot] { PlayEffect_Now(slot, true); });
+        shortcuts_.push_back(std::move(shortcut));
+    }
+}
+
+void TF_Effect::UnRegHotKeys()
+{
+    shortcuts_.clear();
+}
+
+bool TF_Effect::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != SGEffects->viewport())
+        return QFrame::eventFilter(watched, event);
+    switch (event->type()) {
+        case QEvent::MouseButtonPress: {
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            const QModelIndex index = SGEffects->indexAt(mouse->position().toPoint());
+            if (!index.isValid())
+                return true;
+            SGEffects->setCurrentRow(index.row());
+            const int pad = EffectButtonPads + index.row();
+            if (mouse->button() == Qt::RightButton) {
+                RightEffect(pad);
+                return true;
+            }
+            if (Pad.Mode == 1 || Pad.Mode == 2) {
+                RunEffect(pad);
+                return true;
+            }
+            pressedRow_ = index.row();
+            pressPoint_ = mouse->position().toPoint();
+            return true;
+        }
+        case QEvent::MouseMove: {
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            if (pressedRow_ >= 0 && (mouse->buttons() & Qt::LeftButton) &&
+                (mouse->position().toPoint() - pressPoint_).manhattanLength() >=
+                    QApplication::startDragDistance()) {
+                pressedRow_ = -1;
+                StartPanelDrag(SGEffects, dsEffects);
+            }
+            return true;
+        }
+        case QEvent::MouseButtonRelease:
+            pressedRow_ = -1;
+            return true;
+        case QEvent::MouseButtonDblClick: {
+            if (TAirBlockPtr block = _GetToPlayList(); block && InsertBlock)
+                InsertBlock(std::move(block));
+            return true;
+        }
+        case QEvent::DragEnter:
+        case QEvent::DragMove: {
+            auto* drag = static_cast<QDragMoveEvent*>(event);
+            if (IsOwnPanelDrag(*drag, {dsEffects}))
+                drag->acceptProposedAction();
+            else
+                drag->ignore();
+            return true;
+        }
+        case QEvent::Drop:
+            StudioDragSource = dsNone;
+            static_cast<QDropEvent*>(event)->acceptProposedAction();
+            return true;
+        default:
+            return QFrame::eventFilter(watched, event);
+    }
+}

@@ -1,0 +1,84 @@
+#pragma once
+
+// The effects page of the page host: ten pages of pads (a grid of 30 buttons and a list of
+// 20), five fixed pads, the stop button, the duck depth and the assign, hot-key and delete
+// modes. The logic is TEffectPad's; list pads are dragged or double-clicked into the hour
+// playlist.
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include <QFrame>
+
+#include "shared/ZMLanguage.h"
+#include "studio/panels/EffectPad.h"
+#include "studio/panels/PresenterPanel.h"
+
+class QListWidget;
+class QShortcut;
+class QSpinBox;
+class QTabBar;
+class QTimer;
+class QToolButton;
+class QLabel;
+class TImageBtn;
+
+class TF_Effect : public QFrame, public TPresenterPanel {
+    Q_OBJECT
+public:
+    explicit TF_Effect(QWidget* parent = nullptr);
+    ~TF_Effect() override;
+
+    TEffectPad Pad;
+    // A list pad double-clicked: its block goes to the hour playlist's selected row.
+    std::function<void(TAirBlockPtr block)> InsertBlock;
+
+    QTabBar* TabEffect;
+    QToolButton* SBRename;
+    TImageBtn* PanEffects;
+    QListWidget* SGEffects;
+    TImageBtn* PanBtnFix;
+    QToolButton* SBStopLiner;
+    QLabel* LabMutes;
+    QSpinBox* RXMuteAir;
+    QToolButton* SBModeAdd;
+    QToolButton* SBModeHotKey;
+    QToolButton* SBModeDel;
+    QTimer* Timer;
+
+    void Init() override;
+    void Run() override;
+    void Stop() override;
+    void Bye() override;
+    void UpdateColors() override;
+
+    void TabEffectChange();
+    void PlayEffect_Now(int pad, bool fromHotKey);
+    // A click on a pad in the current mode.
+    void RunEffect(int pad);
+    void RightEffect(int pad);
+    void SBStopLinerClick();
+    void SBRenameClick();
+    void SetMode(int mode);
+    // The selected list pad's effect block for a drop on the hour playlist.
+    TAirBlockPtr _GetToPlayList() const;
+    void ViewEffects();
+    void ViewMutesByMode();
+    void RegHotKeys();
+    void UnRegHotKeys();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void TimerTick();
+    void ViewPad(int pad);
+    void SelectOtherFile(int pad);
+    void DeleteEffect(int pad);
+    void SetHotKeyEffect(int tag);
+    std::vector<std::unique_ptr<QShortcut>> shortcuts_;
+    TLanguageListVar texts_;
+    QPoint pressPoint_;
+    int pressedRow_ = -1;
+};

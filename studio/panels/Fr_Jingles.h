@@ -1,0 +1,58 @@
+#pragma once
+
+// The jingles page: the jingles of a group (or all), a title filter, name or length order, an
+// information strip; a jingle is pre-listened on a right press or dragged into the hour
+// playlist. The reading is TJingleList's.
+
+#include <cstdint>
+
+#include <QFrame>
+
+#include "shared/ZMLanguage.h"
+#include "studio/panels/ElementBrowsers.h"
+#include "studio/panels/PresenterPanel.h"
+
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QToolButton;
+
+class TF_Jingles : public QFrame, public TPresenterPanel {
+    Q_OBJECT
+public:
+    explicit TF_Jingles(QWidget* parent = nullptr);
+
+    TJingleList List;
+    int Chosen = -1;
+    uint64_t LastTick = 0;
+    uint64_t ReloadTime = 0;
+
+    QListWidget* ListJing;
+    QListWidget* ListRoot;
+    QLineEdit* SrSong;
+    QLineEdit* EFilter;
+    QLineEdit* SrRoot;
+    QLabel* PanSong;
+    QLabel* PanRoot;
+    QToolButton* SBRefresh;
+    QToolButton* SBN;
+    QToolButton* SBT;
+    QLabel* LPath;
+    QLabel* LCat;
+    QLabel* LTime;
+
+    void Init() override;
+    void Run() override;
+    void Bye() override;
+    void Tick(uint64_t now) override;
+    void RefreshJingles();
+    void ShowJingles();
+    void ListJingClick();
+    TAirBlockPtr _GetToPlayList() const;
+    void SendToListen();
+
+private:
+    std::string SelectedGroup() const;
+    bool busy_ = false;
+    TLanguageListVar texts_;
+};

@@ -1,0 +1,93 @@
+#include "studio/panels/StudioPresenters.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QLayout>
+
+#include "studio/onair/HourPlaylistView.h"
+#include "studio/panels/FrN_Listen.h"
+#include "studio/panels/Fr_All.h"
+#include "studio/panels/Fr_BaseOrg.h"
+#include "studio/panels/Fr_Effect.h"
+#include "studio/panels/Fr_Jingles.h"
+#include "studio/panels/Fr_PlayBack.h"
+#include "studio/panels/Fr_Synhro.h"
+#include "studio/panels/Fr_Voice.h"
+#include "studio/shell/StudioPanels.h"
+
+TStudioPresenters::TStudioPresenters(TStudioPanels& panels, QFrame& place) : panels_(panels)
+{
+    // The place's caption gives way to the panels.
+    for (QLabel* caption : place.findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
+        caption->hide();
+    QLayout* layout = place.layout();
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(1);
+    Synhro = new TF_Synhro(&place);
+    Synhro->hide();
+    Host = new TF_All(&place);
+    Listen = new TFrPListen(&place);
+    layout->addWidget(Synhro);
+    layout->addWidget(Host);
+    layout->addWidget(Listen);
+    if (auto* box = dynamic_cast<QBoxLayout*>(layout))
+        box->setStretchFactor(Host, 1);
+    Library = new TF_BaseOrg;
+    Effects = new TF_Effect;
+    Voices = new TFrVoice;
+    Jingles = new TF_Jingles;
+    Beds = new TF_PlayBack;
+    Host->AddPanel("TF_BaseOrg", Library, Library);
+    Host->AddPanel("TF_Effect", Effects, Effects);
+    Host->AddPanel("TFrVoice", Voices, Voices);
+    Host->AddPanel("TF_Jingles", Jingles, Jingles);
+    Host->AddPanel("TF_PlayBack", Beds, Beds);
+    const auto insert = [this](TAirBlockPtr block) {
+        if (block && InsertAtSelection)
+            InsertAtSelection(std::move(block));
+    };
+    Effects->InsertBlock = insert;
+    Listen->InsertBlock = insert;
+    Synhro->SourceBlock = [this](int source) {
+        return source == dsLibrary || source == dsGuide ? SelectedSong(source == dsGuide) : nullptr;
+    };
+    panels_.Set(TStudioPanelId::All, Host);
+    panels_.Set(TStudioPanelId::PListen, Listen);
+    panels_.Set(TStudioPanelId::Synhro, Synhro);
+    Synhro->Slots.ClosePreListen = [this] { Listen->SBCloseClick(); };
+}
+
+TStudioPresenters::~TStudioPresenters()
+{
+    panels_.Set(TStudioPanelId::All, nullptr);
+    panels_.Set(TStudioPanelId::PListen, nullptr);
+    panels_.Set(TStudioPanelId::Synhro, nullptr);
+}
+
+TAirBlockPtr TStudioPresenters::PanelBlock(int source) const
+{
+    switch (source) {
+        case dsJingles:
+            return Jingles->_GetToPlayList();
+        case dsUnderlays:
+            return Beds->_GetToPlayList();
+        case dsEffects:
+            return Effects->_GetToPlayList();
+        default:
+            return nullptr;
+    }
+}
+
+TAirBlockPtr TStudioPresenters::SelectedSong(bool) const
+{
+    return nullptr;
+}
+
+void TStudioPresenters::ShowSynhro(bool shown)
+{
+    Synhro->setVisible(shown);
+    if (shown)
+        Synhro->Run();
+    else
+        Synhro->Stop();
+}
