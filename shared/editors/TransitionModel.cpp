@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "platform/rtl/Text.h"
 
 bool TrackHasVocals(const TMediaFileRec& item)
 {
@@ -27,12 +26,11 @@ std::string WithoutTrailingSeparator(std::string folder)
 
 std::string LinerPlayerPath(const std::string& name, const std::string& linersFolder)
 {
-    const std::string upper = AnsiUpperCase(name);
-    const std::string folder = AnsiUpperCase(linersFolder);
+    // Names keep their letter case: file names on this system's disks are case-sensitive.
     // A path this function already produced comes back unchanged.
-    if (name.empty() || name.compare(0, linersFolder.size(), folder) == 0)
-        return upper;
-    return AnsiUpperCase(WithoutTrailingSeparator(linersFolder) + name);
+    if (name.empty() || name.compare(0, linersFolder.size(), linersFolder) == 0)
+        return name;
+    return WithoutTrailingSeparator(linersFolder) + name;
 }
 
 std::string LinerFilePath(const std::string& name, const std::string& linersFolder)

@@ -57,8 +57,8 @@ enum TTrackHandle : int {
 bool TrackHasVocals(const TMediaFileRec& item);
 bool TrackTakesMuffle(const TMediaFileRec& item);
 
-// The liner's path as the player opens it: upper case, with the liners folder in front unless
-// the name already begins with it.
+// The liner's path as the player opens it: the liners folder in front unless the name already
+// begins with it.
 std::string LinerPlayerPath(const std::string& name, const std::string& linersFolder);
 // The liner file the editor loads for a stored name (which begins with a path separator).
 std::string LinerFilePath(const std::string& name, const std::string& linersFolder);

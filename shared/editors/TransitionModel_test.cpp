@@ -211,8 +211,8 @@ TEST(TransitionModel, ShiftingHandsTheNextFirstItsMixIn)
 
 TEST(TransitionModel, LinerPathsForThePlayer)
 {
-    EXPECT_EQ(LinerPlayerPath("/jingle.wav", "/st/Liners/"), "/ST/LINERS/JINGLE.WAV");
-    EXPECT_EQ(LinerPlayerPath("/ST/LINERS/JINGLE.WAV", "/st/Liners"), "/ST/LINERS/JINGLE.WAV");
+    EXPECT_EQ(LinerPlayerPath("/Jingle.wav", "/st/Liners/"), "/st/Liners/Jingle.wav");
+    EXPECT_EQ(LinerPlayerPath("/st/Liners/Jingle.wav", "/st/Liners"), "/st/Liners/Jingle.wav");
     EXPECT_EQ(LinerPlayerPath("", "/st/Liners"), "");
     EXPECT_EQ(LinerFilePath("\\a.wav", "/st/Liners/"), "/st/Liners/a.wav");
 }
