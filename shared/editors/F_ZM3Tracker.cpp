@@ -1402,7 +1402,7 @@ void TFr_3Tracker::DrawOverview(QPainter& p, int w, int h)
 bool ShowMixEditor(TZMPlayer& player, std::vector<TMediaFileRec>& items, TNextItemCallback callback,
                    const TTransitionSettings& settings)
 {
-    if (editorOpen || items.size() < 2)
+    if (editorOpen || items.empty())
         return false;
     editorOpen = true;
     bool saved = false;

@@ -3,6 +3,16 @@
 #include <algorithm>
 
 
+TMediaFileRec NextFilePlaceholder()
+{
+    TMediaFileRec marker;
+    marker.Kind = etCommand;
+    marker.Title = "Следующий файл";
+    marker.Mix.Length = 60;
+    marker.Mix.NoAutoMix = true;
+    return marker;
+}
+
 bool TrackHasVocals(const TMediaFileRec& item)
 {
     return item.Kind == etMusic;

@@ -53,6 +53,10 @@ enum TTrackHandle : int {
     thMuffle = 13,
 };
 
+// What the editor gets when the list has no further element: a command "Следующий файл" of
+// 60 s.
+TMediaFileRec NextFilePlaceholder();
+
 // Kinds that show intro, outro and liner; the voice track takes a muffle of what plays under it.
 bool TrackHasVocals(const TMediaFileRec& item);
 bool TrackTakesMuffle(const TMediaFileRec& item);
