@@ -10,15 +10,20 @@
 #include "platform/ui/SessionEnd.h"
 #include "platform/ui/WindowPlace.h"
 #include "shared/ProgramKind.h"
+#include "shared/ZMSetIni.h"
 #include "shared/audio/ZMPlayer.h"
+#include "shared/editors/AirTransitions.h"
 #include "shared/station/StationCodes.h"
 #include "studio/onair/F_Broad.h"
+#include "studio/onair/F_Playlist.h"
 #include "studio/onair/HourViews.h"
 #include "studio/onair/StudioOnAir.h"
 #include "studio/relay/Fr_Retrans.h"
 #include "studio/shell/ColorThemes.h"
 #include "studio/shell/StudioInstance.h"
+#include "studio/shell/StudioPlayers.h"
 #include "studio/shell/StudioPresent.h"
+#include "studio/shell/StudioSettings.h"
 #include "studio/shell/ZMStudio_Main.h"
 
 int main(int argc, char** argv)
@@ -119,7 +124,42 @@ int main(int argc, char** argv)
     };
     // The on-air panel hands the air to the relay and takes it back.
     onAir->Relay = [relay]() -> TAirRelay* { return relay->Control(); };
+    // The transition editor over the broadcast, played on the listen player (never on air): from
+    // the hour playlist's rows and from the element on air in the band.
+    const auto openTransitions = [air](int row, int count) {
+        TStudioOnAir::TCore* core = air->Core();
+        TZMPlayer* listen = StudioPlayers[ListenPlayer].get();
+        if (!core || !listen)
+            return;
+        TAirModelAccess access;
+        access.Blocks = [core] {
+            std::vector<std::vector<TMediaFileRec>*> blocks = {core->Queue.OnAir ? &core->Queue.OnAir->Elements : nullptr};
+            for (TAirBlockPtr& block : core->Queue.Queue)
+                blocks.push_back(&block->Elements);
+            return blocks;
+        };
+        access.AirPlayer = &core->Player;
+        access.MarkViewChanged = [core] { core->Queue.MarkViewChanged(); };
+        TTransitionSettings settings;
+        settings.LinersFolder = StudioSettings.Liner;
+        settings.MuffleLiner = StudioSettings.MuffleLiner;
+        settings.MuffleVoice = StudioSettings.MuffleVoice;
+        settings.StoreMuffleDefault = [](bool voice, int value) {
+            (voice ? StudioSettings.MuffleVoice : StudioSettings.MuffleLiner) = value;
+            OpenStationIni();
+            ZMIni.StationIni->WriteInteger("Settings", voice ? "MuffleVoice" : "MuffleLiner", value);
+            CloseStationIni();
+        };
+        OpenAirTransitionEditor(row, count, access, *listen, settings);
+    };
+    onAir->OnPlaylistReady = [air, openTransitions](THourPlaylist&) {
+        if (TF_Playlist* list = air->PlaylistWindow())
+            list->Hooks.OpenTransitionEditor = [openTransitions](int row, bool wholeBlock) {
+                openTransitions(row, wholeBlock ? 3 : 2);
+            };
+    };
     if (TF_Broad* band = onAir->BroadWindow()) {
+        band->OpenTransitionEditor = [openTransitions](int elementCount) { openTransitions(-1, elementCount); };
         band->OnRelayPanel = [&window](bool hidden) {
             window->F_Retrans1->setVisible(!hidden);
             window->PanScreenResize();
@@ -136,8 +176,11 @@ int main(int argc, char** argv)
     window->OnOutputStatus = nullptr;
     window->OnHotKey = nullptr;
     SetNoHourArea(nullptr);
-    if (TF_Broad* band = onAir->BroadWindow())
+    if (TF_Broad* band = onAir->BroadWindow()) {
         band->OnRelayPanel = nullptr;
+        band->OpenTransitionEditor = nullptr;
+    }
+    onAir->OnPlaylistReady = nullptr;
     onAir->Relay = nullptr;
     onAir.reset();
     return result;
