@@ -10,7 +10,9 @@
 #include "platform/ui/SessionEnd.h"
 #include "platform/ui/WindowPlace.h"
 #include "shared/ProgramKind.h"
+#include "shared/ZMSetIni.h"
 #include "shared/audio/ZMPlayer.h"
+#include "shared/editors/AirTransitions.h"
 #include "shared/station/StationCodes.h"
 #include "studio/onair/F_Broad.h"
 #include "studio/onair/F_Playlist.h"
@@ -26,6 +28,7 @@
 #include "studio/shell/StudioInstance.h"
 #include "studio/shell/StudioPlayers.h"
 #include "studio/shell/StudioPresent.h"
+#include "studio/shell/StudioSettings.h"
 #include "studio/shell/ZMStudio_Main.h"
 
 int main(int argc, char** argv)
@@ -126,6 +129,34 @@ int main(int argc, char** argv)
     };
     // The on-air panel hands the air to the relay and takes it back.
     onAir->Relay = [relay]() -> TAirRelay* { return relay->Control(); };
+    // The transition editor over the broadcast, played on the listen player (never on air): from
+    // the hour playlist's rows and from the element on air in the band.
+    const auto openTransitions = [air](int row, int count) {
+        TStudioOnAir::TCore* core = air->Core();
+        TZMPlayer* listen = StudioPlayers[ListenPlayer].get();
+        if (!core || !listen)
+            return;
+        TAirModelAccess access;
+        access.Blocks = [core] {
+            std::vector<std::vector<TMediaFileRec>*> blocks = {core->Queue.OnAir ? &core->Queue.OnAir->Elements : nullptr};
+            for (TAirBlockPtr& block : core->Queue.Queue)
+                blocks.push_back(&block->Elements);
+            return blocks;
+        };
+        access.AirPlayer = &core->Player;
+        access.MarkViewChanged = [core] { core->Queue.MarkViewChanged(); };
+        TTransitionSettings settings;
+        settings.LinersFolder = StudioSettings.Liner;
+        settings.MuffleLiner = StudioSettings.MuffleLiner;
+        settings.MuffleVoice = StudioSettings.MuffleVoice;
+        settings.StoreMuffleDefault = [](bool voice, int value) {
+            (voice ? StudioSettings.MuffleVoice : StudioSettings.MuffleLiner) = value;
+            OpenStationIni();
+            ZMIni.StationIni->WriteInteger("Settings", voice ? "MuffleVoice" : "MuffleLiner", value);
+            CloseStationIni();
+        };
+        OpenAirTransitionEditor(row, count, access, *listen, settings);
+    };
     // The presenter panels: the effects pad ducks the relay while an effect sounds over it
     // and plays only during a local window when the settings say so; their blocks go into
     // the hour playlist at its selected row or where they are dropped.
@@ -155,8 +186,11 @@ int main(int argc, char** argv)
         queue.MarkViewChanged();
     };
     TStudioPresenters* panels = presenters.get();
-    onAir->OnPlaylistReady = [air, panels](THourPlaylist&) {
+    onAir->OnPlaylistReady = [air, panels, openTransitions](THourPlaylist&) {
         if (TF_Playlist* view = air->PlaylistWindow()) {
+            view->Hooks.OpenTransitionEditor = [openTransitions](int row, bool wholeBlock) {
+                openTransitions(row, wholeBlock ? 3 : 2);
+            };
             view->Hooks.PanelBlock = [panels](int source) { return panels->PanelBlock(source); };
             view->Hooks.SelectedSong = [panels](bool fromGuide) {
                 return panels->SelectedSong(fromGuide);
@@ -170,6 +204,7 @@ int main(int argc, char** argv)
         SendElementToListen(element, lsPlayed);
     };
     if (TF_Broad* band = onAir->BroadWindow()) {
+        band->OpenTransitionEditor = [openTransitions](int elementCount) { openTransitions(-1, elementCount); };
         band->OnRelayPanel = [&window](bool hidden) {
             window->F_Retrans1->setVisible(!hidden);
             window->PanScreenResize();
@@ -191,6 +226,7 @@ int main(int argc, char** argv)
     if (TF_Broad* band = onAir->BroadWindow()) {
         band->OnRelayPanel = nullptr;
         band->OnSynhroPanel = nullptr;
+        band->OpenTransitionEditor = nullptr;
     }
     PlayedFilesPreListen = nullptr;
     onAir->OnPlaylistReady = nullptr;

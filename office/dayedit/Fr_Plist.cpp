@@ -27,9 +27,16 @@
 #include "office/dayedit/Fr_PlistCheck.h"
 #include "office/dayedit/Fr_PlistDrop.h"
 #include "office/dayedit/Fr_PlistGrid.h"
+#include "office/dayedit/MixWindow.h"
 #include "office/dayedit/fPlayList_Sumarry.h"
 #include "office/library/FOrgPlist.h"
+#include "office/library/FR_Pocket.h"
+#include "office/library/F_SmallPlayer.h"
 #include "office/library/FrOrg.h"
+#include "office/shell/OfficeSettings.h"
+#include "office/shell/ZelmoraStart.h"
+#include "shared/ZMSetIni.h"
+#include "shared/editors/F_ZM3Tracker.h"
 #include "office/rotation/FPlayListView.h"
 #include "office/rotation/FPlayListViewWindow.h"
 #include "office/rotation/FrAnalyze.h"
@@ -299,6 +306,9 @@ void TPListFrame::BuildEditorPage()
     });
     TB_Sumarry = ToolB->addAction("Сводка");
     TB_Sumarry->setToolTip("Сводка по песням часа");
+    TB_Mix = ToolB->addAction("Микс");
+    TB_Mix->setToolTip("Настроить микс/лайнер (3 файла)");
+    connect(TB_Mix, &QAction::triggered, this, [this] { CallTracker(2); });
     connect(TB_View, &QAction::triggered, this, [this] { TB_ViewClick(); });
     connect(TB_Show, &QAction::triggered, this, [this] { TB_ShowClick(); });
     connect(TB_Analyze, &QAction::triggered, this, [this] { N_AnalyzeClick(); });
@@ -337,6 +347,8 @@ void TPListFrame::BuildEditorPage()
     column->addWidget(SGPList, 1);
 
     PMenu = new QMenu(this);
+    N_Mix = PMenu->addAction("Настроить микс (3 файла)", this, [this] { CallTracker(2); });
+    N2_Mix = PMenu->addAction("Настроить микс (2 файла)", this, [this] { CallTracker(1); });
     PMenu->addAction("Анализ постановки песни", this, [this] { N_AnalyzeClick(); });
     PMenu->addAction("Удалить запись", this, [this] {
         Day.DeleteSelected();
@@ -892,6 +904,8 @@ void TPListFrame::MenuAndButtonStatus()
     TB_Analyze->setEnabled(valid && e->Kind == etMusic);
     TB_Sumarry->setEnabled(valid && file);
     TB_History->setEnabled(valid && file);
+    for (QAction* mix : {TB_Mix, N_Mix, N2_Mix})
+        mix->setEnabled(valid && file);
 }
 
 void TPListFrame::MoveSelected(int by)
@@ -945,6 +959,11 @@ bool TPListFrame::eventFilter(QObject* watched, QEvent* event)
         auto* key = static_cast<QKeyEvent*>(event);
         if (SGPList->Row() - 1 < 0)
             return false;
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            SGPListClick();
+            CallTracker(2);
+            return true;
+        }
         if (key->key() == Qt::Key_Delete) {
             SGPListClick();
             Day.DeleteSelected();
@@ -1010,12 +1029,52 @@ void TPListFrame::InsertBlock(int kind)
 
 void TPListFrame::SGPListDblClick()
 {
+    if (TB_Mix->isEnabled()) {
+        CallTracker(2);
+        return;
+    }
     if (!Day.SelectionValid() || Day.HourList[static_cast<size_t>(Day.SelIndex)].Kind != etCommand)
         return;
     const TDateTime length = InputTimeDialog("Задайте продолжительность блока",
                                              SecondsToDateTime(Day.HourList[static_cast<size_t>(Day.SelIndex)].Mix.Length));
     Day.SetCommandLength(DateTimeToSeconds(length));
     ShowPList();
+}
+
+void TPListFrame::CallTracker(int n)
+{
+    if (!Day.SelectionValid())
+        return;
+    CloseSmallPlayer();
+    TMixWindow window(
+        Day.HourList, [this](int position, const TMediaFileRec& element) { Day.WriteFileInList(position, element, true); },
+        [](const TMediaFileRec& element) { return PocketFullFileName(element); },
+        [this](int row) {
+            GridSelectRow(*SGPList, row + 1);
+            SGPListClick();
+        });
+    window.Open(Day.SelIndex, n);
+    if (window.Slots.size() < 2)
+        return;
+    TTransitionSettings settings;
+    settings.LinersFolder = OfficeSettings.Liner;
+    settings.MuffleLiner = OfficeSettings.MuffleLiner;
+    settings.MuffleVoice = OfficeSettings.MuffleVoice;
+    settings.StoreMuffleDefault = [](bool voice, int value) {
+        (voice ? OfficeSettings.MuffleVoice : OfficeSettings.MuffleLiner) = value;
+        OpenStationIni();
+        ZMIni.StationIni->WriteInteger("Office", voice ? "MuffleVoice" : "MuffleLiner", value);
+        CloseStationIni();
+    };
+    std::vector<TMediaFileRec> tracks = window.Slots;
+    const bool saved = ShowMixEditor(
+        CreateSharedPlayer(), tracks, [&window](TMediaFileRec& item) { return window.NextFile(item); }, settings);
+    if (!saved)
+        return;
+    window.StoreBack(tracks);
+    RefreshList();
+    GridSelectRow(*SGPList, window.First + 1);
+    SGPListClick();
 }
 
 void TPListFrame::N_AnalyzeClick() { ShowPlacementAnalysis(Day.ShownHour, Day.SelIndex); }

@@ -70,6 +70,9 @@ public:
     QAction* TB_Delete = nullptr;
     QAction* TB_Analyze = nullptr;
     QAction* TB_Sumarry = nullptr;
+    QAction* TB_Mix = nullptr;
+    QAction* N_Mix = nullptr;
+    QAction* N2_Mix = nullptr;
     QAction* TB_History = nullptr;
     TStringGrid* SGPList = nullptr;
     QMenu* PMenu = nullptr;
@@ -111,6 +114,8 @@ public:
     void NQuoteClick();
     void InsertBlock(int kind);
     void SGPListDblClick();
+    // The transition editor over the selected element and the next one (n = 1) or two (n = 2).
+    void CallTracker(int n);
     void N_AnalyzeClick();
     // Moves the selected element up (-1) or down (+1).
     void MoveSelected(int by);

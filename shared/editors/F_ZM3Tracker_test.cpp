@@ -1,0 +1,226 @@
+#include "shared/editors/F_ZM3Tracker.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QSlider>
+
+#include "platform/audio/ToneFiles.h"
+#include "platform/rtl/Clock.h"
+#include "platform/testing/TempFolder.h"
+#include "platform/ui/Dialogs.h"
+#include "shared/audio/ZMPlayer.h"
+#include "shared/editors/LinerChooser.h"
+
+namespace {
+
+constexpr int kRate = 44100;
+
+class TrackerTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(player.SelectDevice("memory"));
+        ASSERT_EQ(player.OpenOutput(), 0);
+    }
+
+    std::string Tone(const std::string& name, double seconds, int16_t level = 8000)
+    {
+        const int64_t frames = int64_t(seconds * kRate);
+        std::vector<int16_t> samples(size_t(frames) * 2, level);
+        const std::string path = folder.file(name).string();
+        EXPECT_EQ(WriteSndfile(path, kRate, 2, samples), "");
+        return path;
+    }
+
+    TMediaFileRec Item(const std::string& path, const std::string& title, float mixOut, float mixIn)
+    {
+        TMediaFileRec item;
+        item.Path = path;
+        item.Title = title;
+        item.Mix.Length = 1;  // replaced by the measured length
+        item.Mix.MixOut = mixOut;
+        item.Mix.MixIn = mixIn;
+        item.Mix.StartVolume = 100;
+        item.Mix.EndVolume = 100;
+        return item;
+    }
+
+    void Tick(TFr_3Tracker& form, int ticks)
+    {
+        for (int i = 0; i < ticks; ++i) {
+            clock.Advance(TFr_3Tracker::TimerInterval);
+            form.TimerViewTimer();
+        }
+    }
+
+    ManualClock clock;
+    ScopedClock scopedClock{clock};
+    TempFolder folder;
+    TZMPlayer player;
+    ScriptedDialogService dialogs;
+    ScopedDialogService scopedDialogs{dialogs};
+    TTransitionSettings settings;
+};
+
+}  // namespace
+
+TEST_F(TrackerTest, SaveStoresTheEditedBlocksAndGivesThePlayerBack)
+{
+    std::vector<TMediaFileRec> items = {Item(Tone("a.wav", 12), "A", 3, 2), Item(Tone("b.wav", 8), "B", 1, 0.5f)};
+    items[1].ElementId = 42;
+    bool hooked = false;
+    player.OnCanStartChannel = [&](TMediaFileRec&) { return hooked = true; };
+    dialogs.AnswerForm([&](QDialog& dialog) {
+        auto& form = static_cast<TFr_3Tracker&>(dialog);
+        EXPECT_EQ(form.windowTitle().toStdString(), "Настройка звучания миксов");
+        EXPECT_FLOAT_EQ(form.Model.Mix(0).Length, 12);  // measured by the renderer
+        EXPECT_EQ(player.ChannelCount(), 2u);
+        form.OnScisEClick(1, false);  // at the play cursor 0: before the track, mix-out stays within
+        form.Model.Drag(1, thMixOut, 6, 0, 0, false, false);
+        form.Model.EndDrag();
+        form.BtnSave->click();
+        return TModalResult(form.result());
+    });
+    EXPECT_TRUE(ShowMixEditor(player, items, nullptr, settings));
+    EXPECT_FLOAT_EQ(items[1].Mix.MixOut, 2);
+    EXPECT_FLOAT_EQ(items[0].Mix.MixIn, 2);  // the caller's own
+    EXPECT_TRUE(items[1].Mix.NoAutoMix);
+    EXPECT_EQ(items[1].ElementId, 42);
+    EXPECT_EQ(player.ChannelCount(), 0u);
+    TMediaFileRec probe;
+    EXPECT_TRUE(player.OnCanStartChannel(probe));
+    EXPECT_TRUE(hooked);
+}
+
+TEST_F(TrackerTest, CancelLeavesTheItemsAndASecondEditorIsRefused)
+{
+    std::vector<TMediaFileRec> items = {Item(Tone("a.wav", 5), "A", 1, 0), Item(Tone("b.wav", 5), "B", 1, 0)};
+    const std::vector<TMediaFileRec> before = items;
+    dialogs.AnswerForm([&](QDialog& dialog) {
+        EXPECT_TRUE(MixEditorOpen());
+        std::vector<TMediaFileRec> other = items;
+        EXPECT_FALSE(ShowMixEditor(player, other, nullptr, settings));
+        auto& form = static_cast<TFr_3Tracker&>(dialog);
+        form.Model.Mix(1).Start = 2;
+        form.BtnCancel->click();
+        return TModalResult(form.result());
+    });
+    EXPECT_FALSE(ShowMixEditor(player, items, nullptr, settings));
+    EXPECT_FALSE(MixEditorOpen());
+    EXPECT_FLOAT_EQ(items[1].Mix.Start, before[1].Mix.Start);
+}
+
+TEST_F(TrackerTest, PlayingFollowsThePlayerAndStopsWhenItFallsSilent)
+{
+    std::vector<TMediaFileRec> items = {Item(Tone("a.wav", 3), "A", 1, 0), Item(Tone("b.wav", 2), "B", 0, 0)};
+    dialogs.AnswerForm([&](QDialog& dialog) {
+        auto& form = static_cast<TFr_3Tracker&>(dialog);
+        form.RunPlay(1.0);
+        EXPECT_EQ(form.PlayState(), 1);
+        Tick(form, 50);
+        EXPECT_GT(form.CurrentPosition, 1.5);
+        form.PressEnter();  // pause: the paused position becomes the play cursor
+        EXPECT_EQ(form.PlayState(), 2);
+        EXPECT_DOUBLE_EQ(form.PlayCursor, form.CurrentPosition);
+        form.PressSpace();  // resumes without repositioning
+        EXPECT_EQ(form.PlayState(), 1);
+        Tick(form, 400);  // both files are over
+        EXPECT_EQ(form.PlayState(), 0);
+        return mrCancel;
+    });
+    ShowMixEditor(player, items, nullptr, settings);
+}
+
+TEST_F(TrackerTest, NextShiftsTheTracksAndTellsTheEnd)
+{
+    std::vector<TMediaFileRec> list = {Item(Tone("a.wav", 4), "A", 1, 0), Item(Tone("b.wav", 4), "B", 1, 3),
+                                       Item(Tone("c.wav", 4), "C", 1, 2)};
+    std::vector<TMediaFileRec> items = {list[0], list[1]};
+    std::vector<std::string> stored;
+    size_t next = 2;
+    dialogs.AnswerForm([&](QDialog& dialog) {
+        auto& form = static_cast<TFr_3Tracker&>(dialog);
+        form.BtnGetNextClick();
+        EXPECT_EQ(form.Model.Tracks[0].Item.Title.str(), "B");
+        EXPECT_EQ(form.Model.Tracks[1].Item.Title.str(), "C");
+        EXPECT_FLOAT_EQ(form.Model.Mix(0).MixIn, 0);
+        EXPECT_DOUBLE_EQ(form.Model.FirstMixIn, 3);
+        EXPECT_TRUE(form.BtnGetNext->isEnabled());
+        form.BtnGetNextClick();
+        EXPECT_FALSE(form.BtnGetNext->isEnabled());
+        return mrCancel;
+    });
+    dialogs.Answer(mrOk);  // "Достигнут конец часового плейлиста"
+    ShowMixEditor(
+        player, items,
+        [&](TMediaFileRec& item) {
+            stored.push_back(item.Title.str());
+            if (next >= list.size()) {
+                item = TMediaFileRec{};
+                item.Title = "Следующий файл";
+                return 1;
+            }
+            item = list[next++];
+            return 0;
+        },
+        settings);
+    EXPECT_EQ(stored, (std::vector<std::string>{"A", "B"}));
+    ASSERT_EQ(dialogs.asked().size(), 2u);
+    EXPECT_EQ(dialogs.asked()[0].message.text, "Достигнут конец часового плейлиста");
+}
+
+TEST_F(TrackerTest, AMissingFileShowsItsPathAndNoEnvelope)
+{
+    std::vector<TMediaFileRec> items = {Item(Tone("a.wav", 4), "A", 1, 0),
+                                        Item(folder.file("gone.wav").string(), "Gone", 1, 0)};
+    dialogs.AnswerForm([&](QDialog& dialog) {
+        auto& form = static_cast<TFr_3Tracker&>(dialog);
+        form.resize(800, 640);
+        form.show();
+        QApplication::processEvents();
+        EXPECT_EQ(form.HitTest(1, 10, 10, false), thEmpty);
+        return mrCancel;
+    });
+    EXPECT_FALSE(ShowMixEditor(player, items, nullptr, settings));
+}
+
+TEST(LinerChooser, AnswersThePathBelowTheLinersFolder)
+{
+    EXPECT_EQ(LinerAnswer("/st/liners/", "a.wav", "/st/liners/"), "/a.wav");
+    EXPECT_EQ(LinerAnswer("/st/liners/sub/", "b.mp3", "/st/liners"), "/sub/b.mp3");
+    TempFolder folder;
+    folder.write("b.wav", "x");
+    folder.write("a.mp3", "x");
+    folder.write("notes.txt", "x");
+    EXPECT_EQ(ListLinerFiles(folder.path().string()), (std::vector<std::string>{"a.mp3", "b.wav"}));
+}
+
+TEST(LinerChooser, TheMuffleDialogKeepsTheValueWhenCancelled)
+{
+    ScriptedDialogService dialogs;
+    ScopedDialogService scoped(dialogs);
+    dialogs.AnswerForm([](QDialog& dialog) {
+        auto& form = static_cast<TTBMuffle&>(dialog);
+        form.TB->setValue(60);
+        EXPECT_EQ(form.LabPercent->text().toStdString(), "60%");
+        return mrCancel;
+    });
+    int value = 20;
+    bool asDefault = true;
+    EXPECT_FALSE(ShowMuffleDialog(value, asDefault));
+    EXPECT_EQ(value, 20);
+    EXPECT_FALSE(asDefault);
+    dialogs.AnswerForm([](QDialog& dialog) {
+        auto& form = static_cast<TTBMuffle&>(dialog);
+        form.TB->setValue(35);
+        form.CBDefault->setChecked(true);
+        return mrOk;
+    });
+    EXPECT_TRUE(ShowMuffleDialog(value, asDefault));
+    EXPECT_EQ(value, 35);
+    EXPECT_TRUE(asDefault);
+}
