@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/db/sql/Query.h"
+#include "platform/rtl/Clock.h"
 #include "platform/rtl/StoredPath.h"
 #include "platform/rtl/Text.h"
 #include "shared/media/MediaTags.h"
@@ -14,6 +15,9 @@ namespace {
 constexpr int KindMask = 0x3F;
 constexpr size_t GroupNameChars = 64;
 constexpr size_t RandomNameRows = 256;
+constexpr size_t MarkedLookAhead = 8;
+constexpr uint64_t QueueLifeMs = 7ull * 24 * 3600 * 1000;
+constexpr uint64_t ExpiryPeriodMs = 60000;
 
 std::function<std::string(uint16_t)>& MediaFolders()
 {
@@ -40,6 +44,25 @@ void ReadElementRow(TDataSet& row, int kind, TMediaFileRec& item)
         item.Mix.Outro = 0;
     }
     item.Kind = static_cast<uint16_t>(kind);
+}
+
+// The names a row gives an element of its kind: spots name their client, songs their artist
+// and the other kinds their group.
+void ReadElementNames(TDataSet& row, int kind, TMediaFileRec& item)
+{
+    item.Title = row.FieldByName("FName").AsString();
+    if (kind == etMusic) {
+        item.Category = row.FieldByName("FCategory").AsString();
+        item.Artist = row.FieldByName("FArtist").AsString();
+        item.Mood = row.FieldByName("FMood").AsString();
+    } else if (kind == etAdvRoll) {
+        item.Category = row.FieldByName("FClient").AsString();
+        item.Artist = row.FieldByName("FClient").AsString();
+        item.Mood = row.FieldByName("FMode").AsString();
+    } else {
+        item.Category = row.FieldByName("FGroup").AsString();
+        item.Artist = row.FieldByName("FGroup").AsString();
+    }
 }
 
 }  // namespace
@@ -148,6 +171,24 @@ std::vector<std::string> TGroupQueues::QueuedPaths(int kind, const std::string& 
 
 bool TGroupQueues::LoadItemByKind(uint8_t kind, const std::string& group, TMediaFileRec& item)
 {
+    return Draw(kind, group, item, false);
+}
+
+bool TGroupQueues::NextItemOfGroup(uint8_t kind, const std::string& group, TMediaFileRec& item)
+{
+    if (!Draw(kind, group, item, true))
+        return false;
+    FillMissingArtist(item);
+    return true;
+}
+
+void TGroupQueues::Touch(int index)
+{
+    queues_[static_cast<size_t>(index)].LastUsed = CurrentClock().TickMs();
+}
+
+bool TGroupQueues::Draw(uint8_t kind, const std::string& group, TMediaFileRec& item, bool keepHead)
+{
     item = TMediaFileRec{};
     const int masked = MaskedKind(kind);
     const std::string table = ElementTablePath(static_cast<uint16_t>(masked));
@@ -167,6 +208,7 @@ bool TGroupQueues::LoadItemByKind(uint8_t kind, const std::string& group, TMedia
         const int index = Find(masked, group);
         if (index < 0)
             return false;
+        Touch(index);
         std::vector<std::string>& paths = queues_[static_cast<size_t>(index)].Paths;
         if (paths.empty()) {
             if (refilled || !FillGroupQueue(query, masked, group))
@@ -177,34 +219,102 @@ bool TGroupQueues::LoadItemByKind(uint8_t kind, const std::string& group, TMedia
         // The queue holds the paths upper-cased; the rows are compared the same way, so a row
         // stored in another letter case is still found.
         const std::string wanted = paths.front();
-        paths.erase(paths.begin());
         for (query.First(); !query.Eof(); query.Next())
             if (AnsiUpperCase(query.FieldByName("FPath").AsString()) == wanted)
                 break;
+        if (query.Eof() || !keepHead)
+            paths.erase(paths.begin());
         if (query.Eof())
             continue;  // the row left the group since the shuffle
         item.Path = ElementMediaFolder(static_cast<uint16_t>(masked)) + wanted;
-        item.Title = query.FieldByName("FName").AsString();
-        item.Category =
-            query.FieldByName(ElementGroupColumn(static_cast<uint16_t>(masked))).AsString();
-        if (masked == etMusic) {
-            item.Artist = query.FieldByName("FArtist").AsString();
-            item.Mood = query.FieldByName("FMood").AsString();
-        } else if (masked == etAdvRoll) {
-            item.Artist = query.FieldByName("FClient").AsString();
-            item.Mood = query.FieldByName("FMode").AsString();
-        } else {
-            item.Artist = query.FieldByName("FGroup").AsString();
-        }
+        ReadElementNames(query, masked, item);
         ReadElementRow(query, masked, item);
         return true;
     }
+}
+
+void TGroupQueues::MarkGroupItemUsed(const TMediaFileRec& item)
+{
+    const int kind = MaskedKind(item.Kind);
+    const int index = Find(kind, item.Category.str());
+    if (index < 0)
+        return;
+    const std::string folder = AnsiUpperCase(ElementMediaFolder(static_cast<uint16_t>(kind)));
+    if (folder.empty())
+        return;
+    std::string path = AnsiUpperCase(item.Path.str());
+    if (path.compare(0, folder.size(), folder) == 0)
+        path.erase(0, folder.size());
+    std::vector<std::string>& paths = queues_[static_cast<size_t>(index)].Paths;
+    const size_t look = std::min(paths.size(), MarkedLookAhead);
+    const auto end = paths.begin() + static_cast<std::ptrdiff_t>(look);
+    const auto found = std::find(paths.begin(), end, path);
+    if (found == end && look < paths.size())
+        return;
+    if (found != end) {
+        paths.erase(found);
+        Touch(index);
+    }
+    if (paths.empty())
+        queues_.erase(queues_.begin() + index);
+}
+
+void TGroupQueues::ExpireGroupQueues()
+{
+    const uint64_t now = CurrentClock().TickMs();
+    if (now - lastExpiry_ < ExpiryPeriodMs)
+        return;
+    lastExpiry_ = now;
+    std::erase_if(queues_,
+                  [now](const TGroupQueue& queue) { return now - queue.LastUsed > QueueLifeMs; });
 }
 
 TGroupQueues& GroupQueues()
 {
     static TGroupQueues queues{std::random_device{}()};
     return queues;
+}
+
+std::string GetMediaFolderForFile(uint16_t kind, const std::string& fileName)
+{
+    if (fileName.size() >= 3 &&
+        (fileName.compare(0, 2, "\\\\") == 0 || fileName[0] == ':' || fileName[1] == ':'))
+        return {};
+    std::string folder = ElementMediaFolder(kind);
+    if (!folder.empty() && folder.back() == '\\')
+        folder.pop_back();
+    return folder;
+}
+
+bool LoadElementByName(const std::string& name, uint16_t kind, TMediaFileRec& item)
+{
+    item = TMediaFileRec{};
+    const std::string table = ElementTablePath(kind);
+    if (name.empty() || table.empty())
+        return false;
+    TQuery query;
+    query.SQL.Add("SELECT * FROM \"" + table + "\" WHERE FName = :N");
+    query.ParamByName("N").SetAsString(name);
+    query.Open();
+    if (query.Eof())
+        return false;
+    const std::string stored = query.FieldByName("FPath").AsString();
+    item.Path = GetMediaFolderForFile(kind, stored) + stored;
+    ReadElementNames(query, MaskedKind(kind), item);
+    item.Title = CharLeft(name, 64);
+    ReadElementRow(query, kind, item);
+    item.Mix.Intro = 0;
+    item.Mix.Outro = 0;
+    return true;
+}
+
+void FillMissingArtist(TMediaFileRec& item)
+{
+    if (!item.Artist.empty())
+        return;
+    std::string text;
+    GetElementKindText(item, text);
+    item.Artist = text;
 }
 
 std::string GetRndBeats(int kind)

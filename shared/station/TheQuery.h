@@ -34,6 +34,15 @@ public:
     // out once before any comes again; the queue is then shuffled afresh. False, with the item
     // zeroed, for a kind without a table or a group without rows.
     bool LoadItemByKind(uint8_t kind, const std::string& group, TMediaFileRec& item);
+    // The studio's draw: as LoadItemByKind, but the file stays at the head of its queue until
+    // the element is played (MarkGroupItemUsed), so a block composed but never aired does not
+    // use its files up. An element without an artist gets its kind's name there.
+    bool NextItemOfGroup(uint8_t kind, const std::string& group, TMediaFileRec& item);
+    // Takes a played element's file out of the first 8 of its group's queue; a queue left empty
+    // goes, to be refilled and shuffled anew on its next draw.
+    void MarkGroupItemUsed(const TMediaFileRec& item);
+    // Drops the queues nobody drew from or marked for 7 days; at most one pass a minute.
+    void ExpireGroupQueues();
 
     void AddGroupQueue(int kind, const std::string& name);
     void RemoveGroupQueue(int kind, const std::string& name);
@@ -49,17 +58,30 @@ private:
         std::string Name;  // cut to 64 characters
         int Kind = 0;
         std::vector<std::string> Paths;
+        uint64_t LastUsed = 0;  // tick of the last draw, refill or removal
     };
+    bool Draw(uint8_t kind, const std::string& group, TMediaFileRec& item, bool keepHead);
+    void Touch(int index);
     // The queue's index, or -1.
     int Find(int kind, const std::string& name) const;
     static std::string QueueName(const std::string& name);
 
     std::vector<TGroupQueue> queues_;  // sorted by kind, then by name (case-sensitive)
     std::mt19937 random_;
+    uint64_t lastExpiry_ = 0;
 };
 
 // The program's queues, kept from start to exit.
 TGroupQueues& GroupQueues();
+
+// The kind's media folder for a stored file name: empty when the name is already a full path
+// (a network path or one with a drive), else the kind's folder.
+std::string GetMediaFolderForFile(uint16_t kind, const std::string& fileName);
+// Fills the element (zeroed first) from the row of the kind's table whose FName is the name;
+// false for an empty name, a kind without a table or no such row.
+bool LoadElementByName(const std::string& name, uint16_t kind, TMediaFileRec& item);
+// An element without an artist shows its kind's name there.
+void FillMissingArtist(TMediaFileRec& item);
 
 // The FName of one of the first 256 rows of the kind's table, chosen at random; empty when the
 // table is empty or the kind has none.

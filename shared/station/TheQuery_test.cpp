@@ -4,6 +4,8 @@
 
 #include <set>
 
+#include "platform/rtl/Clock.h"
+#include "platform/rtl/DateTime.h"
 #include "platform/testing/TempFolder.h"
 #include "shared/station/DataBase.h"
 #include "shared/station/StationTables.h"
@@ -202,3 +204,95 @@ TEST_F(GroupRotationTest, LookUpsByNameAndAtRandom)
 }
 
 }  // namespace
+
+TEST_F(GroupRotationTest, AStudioDrawKeepsTheFileQueuedUntilItIsPlayed)
+{
+    for (int i = 0; i < 3; ++i)
+        AddJingle("Ids", "Id " + std::to_string(i), "\\ID" + std::to_string(i) + ".WAV");
+    TGroupQueues queues(8);
+    TMediaFileRec first;
+    ASSERT_TRUE(queues.NextItemOfGroup(etJingle, "Ids", first));
+    TMediaFileRec again;
+    ASSERT_TRUE(queues.NextItemOfGroup(etJingle, "Ids", again));
+    EXPECT_EQ(again.Path.str(), first.Path.str())
+        << "a composed block that never aired uses nothing up";
+    EXPECT_EQ(queues.QueuedPaths(etJingle, "Ids").size(), 3u);
+
+    queues.MarkGroupItemUsed(first);
+    EXPECT_EQ(queues.QueuedPaths(etJingle, "Ids").size(), 2u);
+    TMediaFileRec next;
+    ASSERT_TRUE(queues.NextItemOfGroup(etJingle, "Ids", next));
+    EXPECT_NE(next.Path.str(), first.Path.str());
+
+    // The last file played leaves no queue behind: the next draw shuffles the whole group anew.
+    queues.MarkGroupItemUsed(next);
+    TMediaFileRec last;
+    ASSERT_TRUE(queues.NextItemOfGroup(etJingle, "Ids", last));
+    queues.MarkGroupItemUsed(last);
+    EXPECT_EQ(queues.QueueCount(), 0u);
+}
+
+TEST_F(GroupRotationTest, AMarkLooksOnlyAtTheFirstEightFiles)
+{
+    for (int i = 0; i < 10; ++i)
+        AddJingle("Ids", "Id " + std::to_string(i), "\\ID" + std::to_string(i) + ".WAV");
+    TGroupQueues queues(9);
+    TMediaFileRec item;
+    ASSERT_TRUE(queues.NextItemOfGroup(etJingle, "Ids", item));
+    const std::vector<std::string> waiting = queues.QueuedPaths(etJingle, "Ids");
+    TMediaFileRec ninth = item;
+    ninth.Path = "j:" + waiting[8];  // letter case does not count
+    queues.MarkGroupItemUsed(ninth);
+    EXPECT_EQ(queues.QueuedPaths(etJingle, "Ids").size(), 10u);
+    TMediaFileRec eighth = item;
+    eighth.Path = "J:" + waiting[7];
+    queues.MarkGroupItemUsed(eighth);
+    EXPECT_EQ(queues.QueuedPaths(etJingle, "Ids").size(), 9u);
+}
+
+TEST_F(GroupRotationTest, QueuesUnusedForAWeekExpire)
+{
+    ManualClock clock(EncodeDate(2026, 12, 14));
+    ScopedClock scope(clock);
+    AddJingle("Old", "Old", "\\OLD.WAV");
+    AddJingle("New", "New", "\\NEW.WAV");
+    TGroupQueues queues(10);
+    TMediaFileRec item;
+    ASSERT_TRUE(queues.NextItemOfGroup(etJingle, "Old", item));
+    clock.Advance(7.0 * 86400 * 1000 - 1000);
+    ASSERT_TRUE(queues.NextItemOfGroup(etJingle, "New", item));
+    queues.ExpireGroupQueues();
+    EXPECT_EQ(queues.QueueCount(), 2u) << "seven days are not yet past";
+    clock.Advance(2000);
+    queues.ExpireGroupQueues();
+    EXPECT_EQ(queues.QueueCount(), 2u) << "one pass a minute";
+    clock.Advance(60000);
+    queues.ExpireGroupQueues();
+    EXPECT_EQ(queues.QueueCount(), 1u);
+    EXPECT_EQ(queues.QueuedPaths(etJingle, "New").size(), 1u);
+}
+
+TEST_F(GroupRotationTest, AnElementByNameAndTheFolderOfAFile)
+{
+    AddStationRow(kJinglesTable, {{"FGroup", "Ids"},
+                                  {"FName", "Morning"},
+                                  {"FPath", "\\MORNING.WAV"},
+                                  {"FTime", 12.0 / 86400}});
+    TMediaFileRec item;
+    ASSERT_TRUE(LoadElementByName("Morning", etJingle, item));
+    EXPECT_EQ(item.Path.str(), "J:\\MORNING.WAV");
+    EXPECT_EQ(item.Artist.str(), "Ids");
+    EXPECT_EQ(item.Kind, etJingle);
+    EXPECT_FLOAT_EQ(item.Mix.Length, 12.0f);
+    EXPECT_FALSE(LoadElementByName("O'Brien; DROP", etJingle, item)) << "the name is a parameter";
+    EXPECT_FALSE(LoadElementByName("", etJingle, item));
+    EXPECT_FALSE(LoadElementByName("Morning", etCommand, item));
+
+    struct Case {
+        std::string file;
+        std::string folder;
+    };
+    for (const Case& c : {Case{"\\\\SERVER\\A.WAV", ""}, Case{"C:\\A.WAV", ""}, Case{":\\A", ""},
+                          Case{"\\A.WAV", "J:"}, Case{"ab", "J:"}, Case{"", "J:"}})
+        EXPECT_EQ(GetMediaFolderForFile(etJingle, c.file), c.folder) << c.file;
+}

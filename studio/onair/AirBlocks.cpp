@@ -230,3 +230,28 @@ void TAirBlockQueue::AddToPlayedHistory(const TMediaFileRec& element, double now
         History.pop_back();
     HistoryChanged = true;
 }
+
+void InsertElementAt(TAirBlock& block, size_t index, const TMediaFileRec& element,
+                     bool onlyBlockEnd)
+{
+    index = std::min(index, block.Elements.size());
+    block.Elements.insert(block.Elements.begin() + static_cast<std::ptrdiff_t>(index), element);
+    for (size_t m = onlyBlockEnd ? bmBlockEnd : 0; m < block.Marks.size(); ++m)
+        if (block.Marks[m] >= index && block.Marks[m] < 255)
+            ++block.Marks[m];
+}
+
+void DeleteElementAt(TAirBlock& block, size_t index)
+{
+    if (index >= block.Elements.size())
+        return;
+    block.Elements.erase(block.Elements.begin() + static_cast<std::ptrdiff_t>(index));
+    for (uint8_t& mark : block.Marks)
+        if (mark > index)
+            --mark;
+}
+
+bool IsAddition(const TMediaFileRec& element)
+{
+    return element.Kind == etAddition || element.Kind == etAddSong;
+}

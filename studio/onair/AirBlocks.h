@@ -4,6 +4,7 @@
 // it, element ids, block lengths and the played-items history. One object that every panel
 // shares (the studio keeps one instance).
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -34,6 +35,19 @@ enum TAirBlockKind : uint8_t {
 // High-byte flag of the kind word: the block stays when the list is cleared for a new hour.
 constexpr uint16_t kBlockHeld = 0x0100;
 
+struct TAddAdv;
+
+// The six insertion marks of a block, element indexes: the start sting and the element after
+// it, the end sting and the element after it, the end of the content and the end of the block.
+enum TBlockMark : uint8_t {
+    bmStartSting = 0,
+    bmAfterStart = 1,
+    bmEndSting = 2,
+    bmAfterEnd = 3,
+    bmContentEnd = 4,
+    bmBlockEnd = 5,
+};
+
 struct TAirBlock {
     uint16_t Kind = abSong;
     FixedString<64> Name;
@@ -49,6 +63,11 @@ struct TAirBlock {
     // The relay detector's sample set the block is recognised by; empty: the hour's clock's.
     FixedString<64> Shape;
     std::vector<TMediaFileRec> Elements;
+    std::array<uint8_t, 6> Marks{};
+    // The fill-up's candidates and the gap it last filled (ms); shared by the copies a view
+    // takes of the block.
+    std::shared_ptr<TAddAdv> AddAdv;
+    int32_t LastFitted = 0;
 
     uint8_t KindByte() const { return uint8_t(Kind & 0xFF); }
 };
@@ -56,6 +75,15 @@ struct TAirBlock {
 using TAirBlockPtr = std::unique_ptr<TAirBlock>;
 
 TAirBlockPtr NewAirBlock(uint16_t kind, std::string_view name, std::string_view secondName);
+
+// Inserts the element before the index (clamped to the block); the marks at or after the
+// index move on by one, or only the block-end mark when `onlyBlockEnd`.
+void InsertElementAt(TAirBlock& block, size_t index, const TMediaFileRec& element,
+                     bool onlyBlockEnd);
+// Removes the element at the index; the marks after it move back by one.
+void DeleteElementAt(TAirBlock& block, size_t index);
+// Whether the element is a fill-up addition (an addition or a song as addition).
+bool IsAddition(const TMediaFileRec& element);
 
 // Start kept within 0..length, fade-out within 0..length, mix-out at least the fade-out.
 void ClampElementMix(TMediaFileRec& element);

@@ -785,6 +785,8 @@ void TOnAirPanel::RepAndNoError(TMediaFileRec& element)
     host_.ShowAirMessage(host_.Text("Aphir", "RunFile", "Эфир:") + " " +
                          ResolveStoredPath(element.Path.view()).string());
     queue_.AddToPlayedHistory(element, now);
+    if (OnElementStarted)
+        OnElementStarted(element);
     SendPlayedList();
     lastStarted_ = element;
     host_.SetRemoteValue("FN", element.Title.str() + "\t" + element.Artist.str());

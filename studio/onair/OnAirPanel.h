@@ -84,6 +84,8 @@ public:
     void Tick();
     // The window's side of the tick; none while no window shows the panel.
     std::function<void(TAphirDisplay part)> OnDisplay;
+    // An element started on air (the fill-up's play histories follow it).
+    std::function<void(const TMediaFileRec& element)> OnElementStarted;
 
     bool Running() const { return running_; }
     void SetAirPlayList(bool running);

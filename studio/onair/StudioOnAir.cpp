@@ -1,12 +1,17 @@
 #include "studio/onair/StudioOnAir.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLayout>
 #include <QTimer>
 #include <QWidget>
 
+#include <filesystem>
+
 #include "platform/rtl/Clock.h"
+#include "platform/rtl/StoredPath.h"
 #include "shared/audio/ZMPlayer.h"
+#include "shared/station/TheQuery.h"
 #include "studio/onair/AirRelay.h"
 #include "studio/onair/F_Aphir.h"
 #include "studio/onair/F_Broad.h"
@@ -15,16 +20,19 @@
 #include "studio/shell/ColorThemes.h"
 #include "studio/shell/StudioEmergency.h"
 #include "studio/shell/StudioExclusion.h"
+#include "studio/shell/StudioMonitor.h"
 #include "studio/shell/StudioOutput.h"
 #include "studio/shell/StudioPanels.h"
 #include "studio/shell/StudioPlayers.h"
 #include "studio/shell/StudioRemote.h"
+#include "studio/shell/StudioReport.h"
 #include "studio/shell/StudioSettings.h"
 #include "studio/shell/WinMSG.h"
 
 namespace {
 
 constexpr int kAphirInterval = 20;
+constexpr uint64_t kSchedulerInterval = 100;
 
 // The panel's window takes the whole place; the place's own caption goes.
 template <typename Window>
@@ -42,12 +50,121 @@ Window* PlaceWindow(QWidget* place)
     return window;
 }
 
+// The media folder of an element kind from the studio settings, without its trailing backslash.
+std::string StudioMediaFolder(uint16_t kind)
+{
+    const TStudioSettings& s = StudioSettings;
+    std::string folder;
+    switch (kind & 0x3F) {
+        case etBeginBlock:
+        case etFinishBlock:
+            folder = s.Beats;
+            break;
+        case etVoiceTrack:
+            folder = s.VoiceTracks;
+            break;
+        case etInfoRoll:
+            folder = s.Blocks;
+            break;
+        case etJingle:
+            folder = s.Jingles;
+            break;
+        case etEffect:
+            folder = s.Effect;
+            break;
+        case etUnderlay:
+            folder = s.PlayBack;
+            break;
+        case etAddition:
+        case etFreeBlock:
+            folder = s.AdvEmpty;
+            break;
+        case etCommand:
+            break;
+        case etAdvRoll:
+            folder = s.Advertisting;
+            break;
+        default:
+            folder = s.Music;
+    }
+    if (!folder.empty() && folder.back() == '\\')
+        folder.pop_back();
+    return folder;
+}
+
+std::string ArtistExclusionFile()
+{
+    return (std::filesystem::path(QCoreApplication::applicationDirPath().toStdString()) /
+            "ArtistExclusion.Set")
+        .string();
+}
+
+// The fill-up history file in the database folder; none while the station has no such folder.
+std::string FillUpHistoryFile(const std::string& name)
+{
+    std::string folder = StudioSettings.Bases;
+    if (folder.empty())
+        return {};
+    if (folder.back() != '\\' && folder.back() != '/')
+        folder += '\\';
+    return ResolveStoredPath(folder + name + ".set").string();
+}
+
 }  // namespace
 
-TStudioOnAir::TCore::TCore(TStudioOnAirHost& host, TZMPlayer& player)
-    : Player(player), Queue(&player), Clock(host), Playlist(host, Queue, Clock, &player), Panel(host, Queue, player),
-      Remote(host, Queue, Panel, Clock, player), Sender(StudioLink.get())
+TStudioOnAir::TCore::~TCore()
 {
+    SaveFillUpHistories();
+}
+
+void TStudioOnAir::TCore::SaveFillUpHistories()
+{
+    if (Fill.Elements.Changed && !FillUpHistoryFile("AdvAdd").empty())
+        Fill.Elements.Save(FillUpHistoryFile("AdvAdd"));
+    if (Fill.Artists.Changed && !FillUpHistoryFile("AdvArtist").empty())
+        Fill.Artists.Save(FillUpHistoryFile("AdvArtist"));
+    Fill.Elements.Changed = Fill.Artists.Changed = false;
+}
+
+void TStudioOnAir::TCore::TickScheduler()
+{
+    const uint64_t now = CurrentClock().TickMs();
+    if (now - SchedulerTick < kSchedulerInterval)
+        return;
+    SchedulerTick = now;
+    Scheduler.Tick();
+    SaveFillUpHistories();
+}
+
+TStudioOnAir::TCore::TCore(TStudioOnAirHost& host, TZMPlayer& player)
+    : Player(player),
+      Queue(&player),
+      Clock(host),
+      Playlist(host, Queue, Clock, &player),
+      Panel(host, Queue, player),
+      Remote(host, Queue, Panel, Clock, player),
+      Sender(StudioLink.get()),
+      Scheduler(host, Queue, Fill, GroupQueues())
+{
+    SetElementMediaFolders(StudioMediaFolder);
+    Fill.Folder = StudioMediaFolder;
+    Fill.Alarm = [](const std::string& text) { MonitorSystemMessage(text, true); };
+    Fill.Report = [](int code, const std::string& artist, const std::string& text) {
+        ReportTextEvent(uint8_t(code), text, artist);
+    };
+    Fill.DecTimeMs = StudioSettings.DecTimeMS;
+    Fill.AddCuts = StudioSettings.AddCuts;
+    Exclusions.Load(ArtistExclusionFile());
+    Fill.Exclusions = &Exclusions;
+    Fill.Elements.Load(FillUpHistoryFile("AdvAdd"), CurrentClock().NowDateTime());
+    Fill.Artists.Load(FillUpHistoryFile("AdvArtist"), CurrentClock().NowDateTime());
+    Scheduler.Alarm = Fill.Alarm;
+    Scheduler.ClockType = [this] { return Clock.Current.ClockType; };
+    Scheduler.Init();
+    Panel.OnElementStarted = [this](const TMediaFileRec& element) {
+        Fill.NoteAdditionPlayed(element);
+        Scheduler.NoteElementStarted();
+    };
     Panel.Attach(&Playlist, &Clock);
     Clock.OnNewHour = [this](bool hadPreviousHour) { Playlist.RunNewClock(hadPreviousHour); };
     Clock.OnHourStarted = ArmNoHourWarning;
@@ -148,6 +265,8 @@ public:
         // The playlist lines follow every rebuild of the view.
         const bool viewChanged = core->Queue.ViewChanged;
         core->Playlist.TimerTick();
+        GroupQueues().ExpireGroupQueues();
+        core->TickScheduler();
         if (viewChanged && !core->Queue.ViewChanged)
             core->Remote.SendPlayList();
         core->Remote.SendCountDown();
@@ -167,8 +286,10 @@ public:
     }
     void ChangeExclusion() override
     {
-        if (TCore* core = owner_.Core())
+        if (TCore* core = owner_.Core()) {
             core->Playlist.ChangeExclusion();
+            core->Scheduler.ChangeExclusion();
+        }
     }
 
 private:

@@ -15,7 +15,9 @@
 
 #include <QPointer>
 
+#include "studio/onair/AdvScheduler.h"
 #include "studio/onair/AirBlocks.h"
+#include "studio/onair/BlockFillUp.h"
 #include "studio/onair/HourClock.h"
 #include "studio/onair/HourPlaylist.h"
 #include "studio/onair/OnAirPanel.h"
@@ -54,6 +56,12 @@ public:
     // hour clock's Bye, the last of the three.
     struct TCore {
         TCore(TStudioOnAirHost& host, TZMPlayer& player);
+        ~TCore();
+        TCore(const TCore&) = delete;
+        TCore& operator=(const TCore&) = delete;
+        // The scheduler's 100 ms step, and the fill-up histories written when they changed.
+        void TickScheduler();
+        void SaveFillUpHistories();
         TZMPlayer& Player;
         TAirBlockQueue Queue;
         THourClock Clock;
@@ -61,6 +69,12 @@ public:
         TOnAirPanel Panel;
         TOnAirRemote Remote;
         TPeerRemoteSender Sender;
+        // The fill-up engine and the advertising and information block scheduler, ticked
+        // every 100 ms from the main tick.
+        TBlockFillUp Fill;
+        TAdvScheduler Scheduler;
+        TArtistExclusion Exclusions;
+        uint64_t SchedulerTick = 0;
     };
     // The relay detector's block state; a studio without a relay in use plays its own
     // programme (the detector of a switched-off relay holds local broadcast).

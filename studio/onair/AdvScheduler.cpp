@@ -1,0 +1,487 @@
+#include "studio/onair/AdvScheduler.h"
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <random>
+
+#include "platform/db/sql/Query.h"
+#include "platform/rtl/Clock.h"
+#include "platform/rtl/DateTime.h"
+#include "shared/station/StationTables.h"
+#include "shared/station/TablePaths.h"
+#include "shared/station/TheQuery.h"
+#include "studio/onair/BlockFillUp.h"
+#include "studio/onair/OnAirHost.h"
+
+namespace {
+
+constexpr double kSecond = 1.0 / 86400;
+constexpr double kMs = kSecond / 1000;
+constexpr double kMinute = 60 * kSecond;
+constexpr double kNoEndBefore = 36526;  // 1.1.2000
+constexpr int kReportDropped = 20;
+const char* const kAdvMark = "0";
+const char* const kInfoMark = "1";
+
+std::string Table(int number)
+{
+    return "\"" + GetTablePath(number) + "\"";
+}
+
+// 0 Monday .. 6 Sunday.
+int DayOfWeekMon0(double date)
+{
+    return (DayOfWeek(date) + 5) % 7;
+}
+
+double RandomSeconds(int below)
+{
+    static std::mt19937 random{std::random_device{}()};
+    return std::uniform_int_distribution<int>(0, below - 1)(random) * kSecond;
+}
+
+bool DeniedIn(int denied, int mode)
+{
+    return mode > 0 && mode < 8 && ((denied >> mode) & 1) != 0;
+}
+
+std::string StrOr(TQuery& q, const char* name)
+{
+    TField* field = q.FindField(name);
+    return field ? field->AsString() : std::string();
+}
+
+bool BoolOr(TQuery& q, const char* name)
+{
+    TField* field = q.FindField(name);
+    return field && !field->IsNull() && field->AsBoolean();
+}
+
+}  // namespace
+
+TAdvScheduler::TAdvScheduler(TOnAirHost& host, TAirBlockQueue& queue, TBlockFillUp& fill,
+                             TGroupQueues& groups)
+    : host_(host), queue_(queue), fill_(fill), groups_(groups)
+{
+    ClockType = [] { return 1; };
+    Alarm = [](const std::string&) {};
+}
+
+void TAdvScheduler::Init()
+{
+    const double now = CurrentClock().NowDateTime();
+    Adv = TAdvSchedule{};
+    Info = TInfoSchedule{};
+    Adv.Block = NewAirBlock(abAdvert, "", "");
+    Info.Request.Block = NewAirBlock(abInfo, "", "");
+    Adv.Base = Info.Base = now;
+    Adv.Search = Info.Search = true;
+    busy_ = false;
+}
+
+void TAdvScheduler::Drop(const std::string& why)
+{
+    host_.ReportTextEvent(kReportDropped, why);
+    Alarm(why);
+}
+
+void TAdvScheduler::Tick()
+{
+    if (busy_)
+        return;
+    busy_ = true;
+    try {
+        const double now = CurrentClock().NowDateTime();
+        if (Adv.Prepare)
+            PrepareAdvBlock();
+        if (Info.Prepare)
+            PrepareInfoBlock();
+        if (now > Adv.Recheck)
+            Adv.Search = true;
+        if (now > Info.Recheck)
+            Info.Search = true;
+        if (Adv.Search)
+            GetNextAdvBlock();
+        if (Info.Search)
+            GetNextInfoBlock();
+        if (Info.Request.BlockTime > 0 && now >= Info.Request.BlockTime)
+            GetInfoBlock();
+        if (Adv.InsertTime > 0 && now >= Adv.InsertTime)
+            GetAdvBlock();
+    } catch (const std::exception& error) {
+        Alarm(std::string("Adv: ") + error.what());
+    }
+    busy_ = false;
+}
+
+void TAdvScheduler::TimeChange()
+{
+    const double now = CurrentClock().NowDateTime();
+    Adv.Base = 0;
+    Adv.Recheck = now;
+    Adv.InsertTime = 0;
+    Adv.Search = true;
+    Info.Base = 0;
+    Info.Recheck = now;
+    Info.Search = true;
+}
+
+void TAdvScheduler::ChangeExclusion()
+{
+    Adv.Base = 0;
+    AdvNeedUpdate();
+    Info.Base = 0;
+    Info.Recheck = CurrentClock().NowDateTime();
+}
+
+void TAdvScheduler::AdvNeedUpdate()
+{
+    const double now = CurrentClock().NowDateTime();
+    if (Adv.InsertTime <= 0 || Adv.InsertTime > now)
+        Adv.Recheck = now;
+}
+
+void TAdvScheduler::NoteElementStarted()
+{
+    const double now = CurrentClock().NowDateTime();
+    Adv.Recheck = std::min(Adv.Recheck, now + 5 * kSecond);
+    Info.Recheck = std::min(Info.Recheck, now + 10 * kSecond);
+}
+
+void TAdvScheduler::GetNextAdvBlock()
+{
+    const double now = CurrentClock().NowDateTime();
+    Adv.Search = false;
+    Adv.Recheck = now + 15 * kMinute + RandomSeconds(15);
+    if (Adv.Base < 1)
+        Adv.Base = now;
+    if (Adv.InsertTime > 0 && Adv.InsertTime - 15 * kSecond > now &&
+        Adv.InsertTime - 15 * kSecond < Adv.Recheck)
+        Adv.Recheck = Adv.InsertTime - 15 * kSecond;
+    const int mode = host_.SpecialMode();
+    const double monday = std::floor(Adv.Base) - DayOfWeekMon0(Adv.Base);
+    double best = kNoBlockTime;
+    std::string bestShape;
+    TQuery q;
+    q.SQL.Add("SELECT * FROM " + Table(kAdvNetTable));
+    q.Open();
+    for (; !q.Eof(); q.Next()) {
+        const int day = q.FieldByName("FDayOfWeek").AsInteger();
+        if (day < 0 || day > 6)
+            continue;
+        std::string shape = q.FieldByName("FAdvShape").AsString();
+        if (mode >= 1 && mode <= 5) {
+            const std::string special = StrOr(q, ("FAdvShEx" + std::to_string(mode)).c_str());
+            TAdvTemplate probe;
+            if (!special.empty() && ReadAdvTemplate(special, probe))
+                shape = special;
+        }
+        double time = monday + day + q.FieldByName("FTime").AsDateTime();
+        while (time < Adv.Base)
+            time += 7;
+        if (time < best) {
+            best = time;
+            bestShape = shape;
+        }
+    }
+    std::string message;
+    Adv.Found = best < kNoBlockTime && ReadAdvTemplate(bestShape, Adv.Template);
+    if (best < kNoBlockTime && !Adv.Found)
+        message = bestShape.empty() ? "Нет шаблона рекламного блока"
+                                    : "Нет шаблона рекламного блока \"" + bestShape + "\"";
+    Adv.InsertTime = best < kNoBlockTime ? best - Adv.Template.Preload : 0;
+    Adv.BlockTime = best;
+    Adv.View = true;
+    Adv.Denied = false;
+    if (!message.empty()) {
+        Adv.Template.Wait = 5 * kMinute;
+        AdvLabel = message;
+        Alarm(message);
+    } else if (best < kNoBlockTime) {
+        if (DeniedIn(Adv.Template.Denied, mode)) {
+            AdvLabel = "Блок " + FormatDateTime("dd.mm hh:nn", best) + " запрещён";
+            Adv.Denied = true;
+        } else {
+            AdvLabel = "Рекламный блок " + FormatDateTime("dd.mm hh:nn", best) + ": вставка " +
+                       FormatDateTime("hh:nn:ss", Adv.InsertTime) + " .. " +
+                       FormatDateTime("hh:nn:ss", Adv.InsertTime + Adv.Template.Wait);
+        }
+    }
+    Adv.Prepare = !Adv.Denied;
+    if (Adv.Denied)
+        Adv.Block->Elements.clear();
+}
+
+void TAdvScheduler::PrepareAdvBlock()
+{
+    Adv.Prepare = false;
+    Adv.Block = NewAirBlock(abAdvert, "", "");
+    if (Adv.BlockTime >= kNoBlockTime)
+        return;
+    std::vector<std::string> dropped;
+    TCompositionContext context{groups_, host_.SpecialMode(), &dropped};
+    ComposeAdvBlock(Adv.Template, Adv.BlockTime, context, fill_, *Adv.Block, Adv.Spots);
+    const std::string name = FormatDateTime("hh:nn dd.mm.yy", Adv.BlockTime);
+    for (const std::string& why : dropped)
+        Drop("Рекламный блок " + name + ": " + why);
+    Adv.View = true;
+}
+
+int TAdvScheduler::PositionMark(const std::string& mark) const
+{
+    for (size_t i = 0; i < queue_.Queue.size(); ++i) {
+        const TAirBlock& block = *queue_.Queue[i];
+        if (block.KindByte() == abCommand && !block.Elements.empty() &&
+            block.Elements.front().Path.str() == mark)
+            return int(i);
+    }
+    return -1;
+}
+
+void TAdvScheduler::DropLeadingJingle()
+{
+    if (host_.Settings().DeleteJingle == 0 && !queue_.Queue.empty() &&
+        queue_.Queue.front()->KindByte() == abJingle)
+        queue_.DeleteQueuedBlock(0);
+}
+
+void TAdvScheduler::GetAdvBlock()
+{
+    const double now = CurrentClock().NowDateTime();
+    if (Adv.Prepare || now < Adv.InsertTime)
+        return;
+    TAirBlock& block = *Adv.Block;
+    const std::string name = FormatDateTime("hh:nn dd.mm.yy", Adv.BlockTime);
+    int index = -1;
+    bool giveUp = false;
+    if (host_.Settings().AdvPositionOnly && ClockType() == 1) {
+        index = PositionMark(kAdvMark);
+        if (index < 0) {
+            if (now < Adv.InsertTime + Adv.Template.Wait)
+                return;
+            giveUp = true;
+            Drop("Рекламный блок " + name + " снят: в плейлисте нет метки рекламного блока");
+        } else {
+            queue_.DeleteQueuedBlock(index);
+        }
+    }
+    if (!giveUp && !block.Elements.empty()) {
+        if (index < 0) {
+            DropLeadingJingle();
+            block.WaitUntil = now + Adv.Template.Wait;
+            block.SkipNotRecognised = Adv.Template.SkipNotRec;
+            block.StopAir = Adv.Template.StopAir;
+            block.Shape = Adv.Template.Shape;
+            block.Deadline = 0;
+            if (Adv.Template.ControlTime)
+                block.Deadline = now + Adv.Template.Size + Adv.Template.Preload;
+            else
+                block.TargetLength = int32_t(std::llround(Adv.Template.Size * 86400000.0));
+        } else {
+            block.WaitUntil = 0;
+            block.MayStartAtOnce = true;
+            block.TargetLength = int32_t(std::llround(Adv.Template.Size * 86400000.0));
+        }
+        block.Name = name;
+        block.Kind = abAdvert;
+        for (const TMediaFileRec& element : block.Elements)
+            groups_.MarkGroupItemUsed(element);
+        queue_.InsertAirBlock(std::move(Adv.Block), index);
+    } else if (!giveUp && Adv.BlockTime < kNoBlockTime && Adv.Found && !Adv.Denied) {
+        Drop("Рекламный блок " + name + " пуст: нет роликов для эфира");
+    }
+    Adv.Block = NewAirBlock(abAdvert, "", "");
+    Adv.Recheck = now + 500 * kMs;
+    Adv.Base = Adv.BlockTime + kSecond;
+    Adv.InsertTime = 0;
+    Adv.Search = true;
+}
+
+void TAdvScheduler::NoInfoBlock()
+{
+    const double recheck = Info.Recheck;
+    const double base = Info.Base;
+    Info = TInfoSchedule{};
+    Info.Recheck = recheck;
+    Info.Base = base;
+    Info.Request.Block = NewAirBlock(abInfo, "", "");
+    Info.View = true;
+    InfoLabel = "Нет миниплейлистов по времени";
+}
+
+void TAdvScheduler::GetNextInfoBlock()
+{
+    const double now = CurrentClock().NowDateTime();
+    Info.Search = false;
+    Info.Recheck = now + 20 * kMinute + RandomSeconds(15);
+    if (Info.Base < 1)
+        Info.Base = now;
+    const double base = Info.Base;
+    const double monday = std::floor(base) - DayOfWeekMon0(base);
+    const double baseInWeek = DayOfWeekMon0(base) + (base - std::floor(base));
+    double best = kNoBlockTime;
+    std::string name;
+    TQuery q;
+    q.SQL.Add("SELECT b.FDayOfWeek, b.FTime, b.FDate, b.FName, p.FStartDate, p.FEndDate FROM " +
+              Table(kBlocksTable) + " b JOIN " + Table(kBlockParmTable) +
+              " p ON b.FName = p.FName");
+    try {
+        q.Open();
+        for (; !q.Eof(); q.Next()) {
+            const int day = q.Fields(0).AsInteger();
+            const double time = q.Fields(1).AsDateTime();
+            double due = 0;
+            if (day > 6) {
+                due = std::floor(q.Fields(2).AsDateTime()) + time;
+                if (due < base)
+                    continue;
+            } else {
+                due = monday + day + time;
+                if (day + time < baseInWeek - kMs)
+                    due += 7;
+            }
+            double end = q.Fields(5).AsDateTime();
+            if (end < kNoEndBefore)
+                end = EncodeDate(2099, 12, 31);
+            // The end date is a whole day on air.
+            if (q.Fields(4).AsDateTime() > due || std::floor(end) + 1 <= due)
+                continue;
+            if (due < best) {
+                best = due;
+                name = q.Fields(3).AsString();
+            }
+        }
+    } catch (const std::exception& error) {
+        Alarm(std::string("Adv.GetNextInfoBlock: ") + error.what());
+    }
+    if (best >= kNoBlockTime) {
+        NoInfoBlock();
+        return;
+    }
+    TMinilistRequest& request = Info.Request;
+    request.Name = name;
+    TQuery p;
+    p.SQL.Add("SELECT * FROM " + Table(kBlockParmTable) + " WHERE FName = :N");
+    p.ParamByName("N").SetAsString(name);
+    p.Open();
+    request.AddShape = StrOr(p, "FAddShape");
+    request.Length = p.FieldByName("FSize").AsDateTime();
+    request.Denied = p.FieldByName("FDenied").AsInteger();
+    request.End2 = StrOr(p, "FEnd2");
+    request.Type = p.FieldByName("FTypeBlock").AsInteger();
+    Info.SkipNotRec = BoolOr(p, "FSkipNotRec");
+    Info.StopAir = BoolOr(p, "FStopAir");
+    request.ControlTime = BoolOr(p, "FControlTime");
+    request.Wait = 0;
+    TQuery w;
+    w.SQL.Add("SELECT FTime, FWaitTime FROM " + Table(kBlocksTimeTable));
+    w.Open();
+    const double timeOfDay = best - std::floor(best);
+    for (; !w.Eof(); w.Next())
+        if (std::fabs(w.Fields(0).AsDateTime() - timeOfDay) < kMs / 2)
+            request.Wait = w.Fields(1).AsDateTime();
+    const double modeEnd = host_.SpecialModeEnd();
+    if (!DeniedIn(request.Denied, host_.SpecialMode()) || (modeEnd > 0 && best >= modeEnd)) {
+        InfoLabel = "Минилист " + FormatDateTime("dd.mm hh:nn:ss", best) + " .. " +
+                    FormatDateTime("hh:nn:ss", best + request.Wait);
+        Info.Denied = false;
+        request.BlockTime = best;
+        Info.Prepare = Info.View = true;
+    } else {
+        InfoLabel = "Минилист " + FormatDateTime("dd.mm hh:nn:ss", best) + " запрещён";
+        request.BlockTime = best;
+        if (Info.Recheck > best)
+            Info.Recheck = best + 100 * kMs;
+        Info.Denied = true;
+        Info.Prepare = false;
+        request.Block->Elements.clear();
+        Info.View = true;
+    }
+}
+
+void TAdvScheduler::PrepareInfoBlock()
+{
+    Info.Prepare = false;
+    TMinilistRequest& request = Info.Request;
+    std::vector<std::string> dropped;
+    TCompositionContext context{groups_, host_.SpecialMode(), &dropped};
+    const std::string name = request.Name;
+    const bool loaded = LoadMinilist(request, false, request.BlockTime, context, &fill_);
+    for (const std::string& why : dropped)
+        Drop("Минилист \"" + name + "\": " + why);
+    if (!loaded)
+        Drop("Минилист \"" + name +
+             "\" не загружен: его нет, срок истёк, ещё не действует или запрещён");
+    Info.View = true;
+    if (request.Wait == 0) {
+        request.Wait = 100 * kMs;
+        request.BlockTime -= 50 * kMs;
+    }
+}
+
+void TAdvScheduler::GetInfoBlock()
+{
+    TMinilistRequest& request = Info.Request;
+    if (request.Name.empty() || Info.Prepare)
+        return;
+    const double now = CurrentClock().NowDateTime();
+    auto giveUp = [&](const std::string& why) {
+        if (!why.empty())
+            Drop("Минилист \"" + request.Name + "\" снят: " + why);
+        Info.Base = request.BlockTime + 500 * kMs;
+        Info.Search = true;
+        request.Name.clear();
+        Info.Recheck = now + 500 * kMs;
+    };
+    TAirBlock& block = *request.Block;
+    int index = -1;
+    if (host_.Settings().InfoPositionOnly && ClockType() == 1 && request.Type != 5) {
+        index = PositionMark(kInfoMark);
+        if (index < 0) {
+            if (now >= request.BlockTime + request.Wait)
+                giveUp("в плейлисте нет метки минилиста");
+            return;
+        }
+        queue_.DeleteQueuedBlock(index);
+    }
+    if (block.Elements.empty()) {
+        giveUp(Info.Denied ? "" : "нет элементов");
+        return;
+    }
+    if (index < 0) {
+        if (request.Type == 1 && ClockType() == 0) {
+            giveUp("ретрансляция");
+            return;
+        }
+        DropLeadingJingle();
+        block.WaitUntil = now + request.Wait;
+        block.MayStartAtOnce = request.Wait < 10 * kSecond;
+        if (request.ControlTime)
+            block.Deadline = now + request.Length;
+        else
+            block.TargetLength = int32_t(std::llround(request.Length * 86400000.0));
+    } else {
+        block.WaitUntil = 0;
+        block.MayStartAtOnce = true;
+        block.TargetLength = int32_t(std::llround(request.Length * 86400000.0));
+    }
+    block.SkipNotRecognised = Info.SkipNotRec;
+    block.StopAir = Info.StopAir;
+    int number = 0;
+    for (TMediaFileRec& element : block.Elements) {
+        groups_.MarkGroupItemUsed(element);
+        if (element.Kind == etAdvRoll) {
+            element.Album = request.Name;
+            element.Style = FormatDateTime("dd.mm.yyyy", request.BlockTime);
+            element.Sex = FormatDateTime("hh:nn:ss", request.BlockTime);
+            element.Language = std::to_string(++number);
+        }
+    }
+    block.Name = request.Name;
+    block.Kind = abInfo;
+    queue_.InsertAirBlock(std::move(request.Block), index);
+    request.Block = NewAirBlock(abInfo, request.Name, "");
+    giveUp("");
+    request.BlockTime = 0;
+}

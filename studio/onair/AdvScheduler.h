@@ -1,0 +1,88 @@
+#pragma once
+
+// The advertising and information block scheduler: finds the next advertising block of the
+// grid and the next minilist by time, has each composed ahead of its air time, and at its
+// moment puts it into the on-air queue. Ticked every 100 ms; a failure inside a tick is
+// reported and the next tick goes on. What is left out of a block or given up is written to the
+// report as a text event with its reason, so the air goes on and staff can see why.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "studio/onair/AdvComposition.h"
+#include "studio/onair/AirBlocks.h"
+
+class TOnAirHost;
+class TBlockFillUp;
+class TGroupQueues;
+
+// 31.12.2099: no block ahead.
+inline constexpr double kNoBlockTime = 73050;
+
+struct TAdvSchedule {
+    double Recheck = 0;
+    double InsertTime = 0;  // block time − preload; 0 nothing pending
+    double BlockTime = kNoBlockTime;
+    double Base = 0;  // searches look at or after this time; 0 now
+    bool View = false, Search = false, Prepare = false, Spots = false, Denied = false;
+    bool Found = false;  // the block's template exists
+    TAdvTemplate Template;
+    TAirBlockPtr Block;
+};
+
+struct TInfoSchedule {
+    TMinilistRequest Request;
+    double Recheck = 0;
+    double Base = 0;
+    bool View = false, Search = false, Prepare = false, Denied = false;
+    bool SkipNotRec = false, StopAir = false;
+};
+
+class TAdvScheduler {
+public:
+    TAdvScheduler(TOnAirHost& host, TAirBlockQueue& queue, TBlockFillUp& fill,
+                  TGroupQueues& groups);
+
+    // The current hour's clock type (1 own broadcast, 0 relay); own broadcast without it.
+    std::function<int()> ClockType;
+    std::function<void(const std::string& text)> Alarm;
+
+    void Init();
+    // One 100 ms step.
+    void Tick();
+    // The system clock jumped by two minutes or more: both searches start again from now.
+    void TimeChange();
+    // The special mode changed: both searches start again from now.
+    void ChangeExclusion();
+    // Asks for an early search (a click on a grid).
+    void AdvNeedUpdate();
+    // An element started on air: the searches run again within seconds.
+    void NoteElementStarted();
+
+    void GetNextAdvBlock();
+    void PrepareAdvBlock();
+    void GetAdvBlock();
+    void GetNextInfoBlock();
+    void PrepareInfoBlock();
+    void GetInfoBlock();
+
+    TAdvSchedule Adv;
+    TInfoSchedule Info;
+    std::string AdvLabel;
+    std::string InfoLabel;
+
+private:
+    // The index of the first queued command block whose first element's path is the mark; −1.
+    int PositionMark(const std::string& mark) const;
+    void Drop(const std::string& why);
+    void NoInfoBlock();
+    void DropLeadingJingle();
+
+    TOnAirHost& host_;
+    TAirBlockQueue& queue_;
+    TBlockFillUp& fill_;
+    TGroupQueues& groups_;
+    bool busy_ = false;
+};
