@@ -1,20 +1,20 @@
 #include "office/library/FR_Pocket.h"
 
-#include <QDragMoveEvent>
-#include <QDropEvent>
+#include <map>
+
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
-#include <QMouseEvent>
-#include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include "office/library/F_SmallPlayer.h"
+#include "office/library/LibraryColors.h"
 #include "office/library/LibraryTables.h"
 #include "office/shell/MediaElements.h"
+#include "platform/ui/Grids.h"
 #include "shared/Engine.h"
+#include "shared/ZM_Grids.h"
 
 namespace {
 
@@ -23,23 +23,37 @@ QString Q(const std::string& text)
     return QString::fromStdString(text);
 }
 
-QColor RowColour(uint16_t kind)
+std::map<int, std::function<bool(bool copyOnly)>>& PocketSources()
 {
-    switch (kind) {
-        case etVoiceTrack:
-            return QColor(0x80, 0xFF, 0x80);
-        case etJingle:
-            return QColor(0xA0, 0xFF, 0xFF);
-        case etUnderlay:
-            return QColor(0xC0, 0xC0, 0x40);
-        case etCommand:
-            return QColor(0xFF, 0xC0, 0xC0);
-        default:
-            return {};
-    }
+    static std::map<int, std::function<bool(bool copyOnly)>> sources;
+    return sources;
 }
 
 }  // namespace
+
+void SetPocketSource(int code, std::function<bool(bool copyOnly)> give)
+{
+    if (give)
+        PocketSources()[code] = std::move(give);
+    else
+        PocketSources().erase(code);
+}
+
+bool PocketAccepts(int code)
+{
+    return code == DragPocket || (code != 0 && PocketSources().count(code) > 0);
+}
+
+void PocketDrop(TPocket& pocket, int code, int index)
+{
+    if (code == DragPocket) {
+        pocket.MoveSelected(std::min(index, static_cast<int>(pocket.Items.size()) - 1));
+        return;
+    }
+    // The list the row was dragged from hands it over, and gives it up: a drag moves it.
+    if (const auto source = PocketSources().find(code); source != PocketSources().end())
+        source->second(false);
+}
 
 std::string PocketFullFileName(const TMediaFileRec& element)
 {
@@ -60,16 +74,40 @@ TFrPocket::TFrPocket(QWidget* parent) : QWidget(parent)
     buttons->addStretch(1);
     buttons->addWidget(SBCopy);
     buttons->addWidget(SBDelete);
-    SGPocket = new QTableWidget(0, 4, this);
+    SGPocket = new TStringGrid(this);
     SGPocket->setObjectName("SGPocket");
-    SGPocket->setHorizontalHeaderLabels({"Наименование", "Исполнитель", "Категория", "Длина"});
-    SGPocket->setSelectionBehavior(QAbstractItemView::SelectRows);
-    SGPocket->setSelectionMode(QAbstractItemView::SingleSelection);
-    SGPocket->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    SGPocket->verticalHeader()->hide();
-    SGPocket->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-    SGPocket->setAcceptDrops(true);
+    SGPocket->SetColCount(4);
+    SGPocket->SetFixedCols(0);
+    SGPocket->SetFixedRows(1);
+    SGPocket->SetDefaultRowHeight(18);
+    SGPocket->SetOptions(SGPocket->Options() | goRowSelect);
+    SGPocket->SetColWidths(3, 70);
+    SGPocket->SetDefaultDrawing(false);
+    SGPocket->OnDrawCell = [this](int col, int row, const TRect& rect, TGridDrawState state) {
+        DrawCell(col, row, rect, state);
+    };
+    SGPocket->viewport()->setAcceptDrops(true);
     SGPocket->viewport()->installEventFilter(this);
+    Drag.Grid = SGPocket;
+    Drag.SourceCode = DragPocket;
+    Drag.Count = [this] { return Pocket ? static_cast<int>(Pocket->Items.size()) : 0; };
+    // A left press may start a drag; any other button pre-listens.
+    Drag.Press = [this](int index, Qt::MouseButton button, Qt::KeyboardModifiers modifiers) {
+        Pocket->CtrlCopy = (modifiers & Qt::ControlModifier) != 0;
+        GridSelectRow(*SGPocket, index + 1);
+        SGPocketClick();
+        if (button == Qt::LeftButton)
+            return true;
+        Player();
+        return false;
+    };
+    Drag.Accepts = PocketAccepts;
+    Drag.Drop = [this](int code, int index) {
+        if (!Pocket)
+            return;
+        PocketDrop(*Pocket, code, index);
+        ShowPocketList();
+    };
     auto* info = new QGridLayout;
     QLabel** labels[] = {&LPath, &LArt, &LTime, &LCat, &LIOu, &LSty, &LLang, &LMoo, &LTemp};
     for (size_t i = 0; i < std::size(labels); ++i) {
@@ -96,11 +134,7 @@ TFrPocket::TFrPocket(QWidget* parent) : QWidget(parent)
             Pocket->CopyMode = !Pocket->CopyMode;
         ShowModeCopy();
     });
-    connect(SGPocket, &QTableWidget::currentCellChanged, this, [this](int row) {
-        if (Pocket)
-            Pocket->Selected = row;
-        EchoFileParam();
-    });
+    connect(SGPocket, &TStringGrid::SelectionChanged, this, [this] { SGPocketClick(); });
 }
 
 TFrPocket::~TFrPocket() = default;
@@ -109,6 +143,9 @@ void TFrPocket::Init()
 {
     if (Pocket)
         return;
+    for (int col = 0; const char* caption : {"Наименование", "Исполнитель", "Категория", "Длина"})
+        SGPocket->SetCells(col++, 0, caption);
+    GridClear(*SGPocket);
     Pocket = std::make_unique<TPocket>(PocketFileName());
     if (const std::string damage = Pocket->Read(); !damage.empty())
         LibraryMessage(damage, mtWarning);
@@ -139,31 +176,51 @@ bool TFrPocket::GetSelectFile(TMediaFileRec& element)
 
 void TFrPocket::ShowPocketList()
 {
-    const int selected = Pocket && Pocket->HasSelection() ? Pocket->Selected : 0;
-    {
-        const QSignalBlocker block(SGPocket);
-        SGPocket->setRowCount(0);
-        if (Pocket)
-            for (const TMediaFileRec& e : Pocket->Items) {
-                const int row = SGPocket->rowCount();
-                SGPocket->insertRow(row);
-                const QString texts[] = {Q(e.Title.str()), Q(e.Artist.str()), Q(e.Category.str()),
-                                         Q(DurationToText(6, std::max(GetPlayLength(e), 0.0)))};
-                for (int col = 0; col < 4; ++col) {
-                    auto* cell = new QTableWidgetItem(texts[col]);
-                    if (const QColor colour = RowColour(e.Kind); colour.isValid()) {
-                        cell->setBackground(colour);
-                        cell->setForeground(Qt::black);
-                    }
-                    SGPocket->setItem(row, col, cell);
-                }
-            }
-        if (SGPocket->rowCount() > 0)
-            SGPocket->selectRow(std::min(selected, SGPocket->rowCount() - 1));
+    const int row = SGPocket->Row();
+    if (!Pocket || Pocket->Items.empty()) {
+        GridClear(*SGPocket);
+    } else {
+        SGPocket->SetRowCount(static_cast<int>(Pocket->Items.size()) + 1);
+        for (int i = 0; const TMediaFileRec& e : Pocket->Items) {
+            ++i;
+            SGPocket->SetCells(0, i, e.Title.view());
+            SGPocket->SetCells(1, i, e.Artist.view());
+            SGPocket->SetCells(2, i, e.Category.view());
+            SGPocket->SetCells(3, i, DurationToText(6, std::max(GetPlayLength(e), 0.0)));
+        }
     }
-    if (Pocket)
-        Pocket->Selected = SGPocket->currentRow();
+    GridSelectRow(*SGPocket, Pocket && Pocket->HasSelection() ? Pocket->Selected + 1 : row);
+    SGPocket->update();
+    SGPocketClick();
+}
+
+void TFrPocket::SGPocketClick()
+{
+    if (Pocket) {
+        const int index = SGPocket->Row() - 1;
+        Pocket->Selected = index < static_cast<int>(Pocket->Items.size()) ? index : -1;
+    }
     EchoFileParam();
+}
+
+void TFrPocket::DrawCell(int col, int row, const TRect& rect, uint8_t state)
+{
+    if (row == 0) {
+        GridDrawCellDefault(*SGPocket, col, row, rect, 0.8, 2, 2);
+        return;
+    }
+    const bool element = Pocket && row <= static_cast<int>(Pocket->Items.size());
+    const uint16_t kind =
+        element ? Pocket->Items[static_cast<size_t>(row - 1)].Kind : uint16_t{etMusic};
+    const TRowColors colours =
+        PocketCellColors(kind, state & gdSelected, SGPocket->Color(), clHighlight);
+    GridDrawCellText(*SGPocket, col, row, rect, colours.Back, colours.Text, 0, 0, 2);
+}
+
+void TFrPocket::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    GridSetColPercents(SGPocket, {34, 33, 33, 0});
 }
 
 void TFrPocket::EchoFileParam()
@@ -207,45 +264,7 @@ void TFrPocket::Player()
 
 bool TFrPocket::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched != SGPocket->viewport() || !Pocket)
-        return QWidget::eventFilter(watched, event);
-    if (event->type() == QEvent::MouseButtonPress) {
-        const auto* mouse = static_cast<QMouseEvent*>(event);
-        const int row = SGPocket->indexAt(mouse->pos()).row();
-        if (row < 0 || row >= static_cast<int>(Pocket->Items.size()))
-            return false;
-        Pocket->CtrlCopy = mouse->modifiers() & Qt::ControlModifier;
-        SGPocket->selectRow(row);
-        Pocket->Selected = row;
-        EchoFileParam();
-        if (mouse->button() == Qt::LeftButton)
-            arm_.Arm(mouse->pos());
-        else
-            Player();
-        return mouse->button() != Qt::LeftButton;
-    }
-    if (event->type() == QEvent::MouseMove && arm_.Reached(*static_cast<QMouseEvent*>(event))) {
-        StartSourceDrag(SGPocket, DragPocket, Qt::MoveAction | Qt::CopyAction);
+    if (watched == SGPocket->viewport() && Pocket && Drag.Event(event))
         return true;
-    }
-    if (event->type() == QEvent::MouseButtonRelease)
-        arm_.Disarm();
-    if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove) {
-        auto* drag = static_cast<QDragMoveEvent*>(event);
-        const int row = SGPocket->indexAt(drag->position().toPoint()).row();
-        AnswerDrag(*drag, DragSourceOf(drag->mimeData()) == DragPocket && row >= 0);
-        return true;
-    }
-    if (event->type() == QEvent::Drop) {
-        auto* drop = static_cast<QDropEvent*>(event);
-        const int row = SGPocket->indexAt(drop->position().toPoint()).row();
-        if (DragSourceOf(drop->mimeData()) == DragPocket && row >= 0) {
-            drop->acceptProposedAction();
-            Pocket->MoveSelected(row);
-            ShowPocketList();
-        }
-        DragSourceKind = -1;
-        return true;
-    }
-    return false;
+    return QWidget::eventFilter(watched, event);
 }

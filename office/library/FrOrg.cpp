@@ -23,6 +23,7 @@
 #include "office/library/F_SmallPlayer.h"
 #include "office/library/FrOrgCommands.h"
 #include "office/library/Fr_Org_Delete.h"
+#include "office/library/LibraryColors.h"
 #include "office/library/LibraryTables.h"
 #include "office/library/SongEdStyle.h"
 #include "office/shell/OfficeSettings.h"
@@ -54,7 +55,7 @@ std::string S(const QString& text) { return text.toStdString(); }
 
 constexpr int RightTextRole = Qt::UserRole;
 constexpr int SquareColourRole = Qt::UserRole + 1;
-constexpr int RowColourRole = Qt::UserRole + 2;
+constexpr int WorkingDayRole = Qt::UserRole + 2;
 constexpr int AutoMixMarkRole = Qt::UserRole + 3;
 
 bool IsDateCode(int code) { return code == sfDateAdded || code == sfDateMark; }
@@ -112,7 +113,7 @@ void FillSongItem(QListWidgetItem& item, const TSongCard& card)
 {
     item.setText(Q(card.Element.Title.view()));
     item.setData(RightTextRole, Q(DurationToText(3, GetPlayLength(card.Element)) + "  "));
-    item.setData(RowColourRole, InWorkingList(card.Element.Path.str()) ? QVariant(QColor(0xFF, 0xFF, 0xC0)) : QVariant());
+    item.setData(WorkingDayRole, InWorkingList(card.Element.Path.str()));
     item.setData(AutoMixMarkRole, !card.Element.Mix.NoAutoMix);
 }
 
@@ -130,17 +131,12 @@ public:
     using QStyledItemDelegate::QStyledItemDelegate;
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
-        const bool selected = option.state & QStyle::State_Selected;
-        QColor back = option.palette.color(QPalette::Base);
-        if (const QVariant own = index.data(RowColourRole); own.isValid())
-            back = own.value<QColor>();
-        else if (selected)
-            back = option.palette.color(QPalette::Highlight);
-        if (selected && index.data(RowColourRole).isValid())
-            back = QColor(0x80, 0x80, 0x00);
-        painter->fillRect(option.rect, back);
-        const bool enabled = option.state & QStyle::State_Enabled;
-        painter->setPen(enabled ? ToQColor(ContrastTextColor(FromQColor(back))) : QColor(0x80, 0x80, 0x80));
+        const TRowColors colours = SongRowColors(
+            option.state & QStyle::State_Selected, index.data(WorkingDayRole).toBool(),
+            option.state & QStyle::State_Enabled, FromQColor(option.palette.color(QPalette::Base)),
+            FromQColor(option.palette.color(QPalette::Highlight)));
+        painter->fillRect(option.rect, ToQColor(colours.Back));
+        painter->setPen(ToQColor(colours.Text));
         QRect rect = option.rect;
         int right = rect.right() - 4;
         if (const QVariant square = index.data(SquareColourRole); square.isValid()) {

@@ -18,6 +18,7 @@
 #include "office/library/FrOrgCommands.h"
 #include "office/library/Fr_Org_Delete.h"
 #include "office/library/JingleEdStyle.h"
+#include "office/library/LibraryColors.h"
 #include "office/library/LibraryTables.h"
 #include "office/shell/OfficeSettings.h"
 #include "platform/rtl/Clock.h"
@@ -53,27 +54,25 @@ public:
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override
     {
-        QStyleOptionViewItem title = option;
-        title.rect.setRight(option.rect.right() - TimeWidth - 6);
-        QStyledItemDelegate::paint(painter, title, index);
-        const QVariant time = index.data(TimeRole);
-        if (!time.isValid())
-            return;
+        const TRowColors colours = ElementRowColors(
+            option.state & QStyle::State_Selected, option.state & QStyle::State_Enabled,
+            FromQColor(option.palette.color(QPalette::Base)));
         painter->save();
-        const bool selected = option.state & QStyle::State_Selected;
-        if (selected)
-            painter->fillRect(QRect(title.rect.right() + 1, option.rect.top(), TimeWidth + 6,
-                                    option.rect.height()),
-                              option.palette.highlight());
-        painter->setPen(selected ? option.palette.highlightedText().color()
-                                 : option.palette.text().color());
-        painter->drawText(QRect(option.rect.right() - TimeWidth, option.rect.top(), TimeWidth,
-                                option.rect.height()),
-                          Qt::AlignVCenter | Qt::AlignLeft, time.toString());
-        if (index.data(AutoMixRole).toBool())
-            painter->fillRect(
-                QRect(option.rect.right() - TimeWidth - 4, option.rect.bottom() - 7, 4, 4),
-                Qt::green);
+        painter->fillRect(option.rect, ToQColor(colours.Back));
+        painter->setPen(ToQColor(colours.Text));
+        const QVariant time = index.data(TimeRole);
+        const QRect& row = option.rect;
+        const int titleRight = time.isValid() ? row.right() - TimeWidth - 6 : row.right();
+        painter->drawText(
+            QRect(row.left() + 2, row.top(), titleRight - row.left() - 2, row.height()),
+            Qt::AlignVCenter | Qt::AlignLeft, index.data(Qt::DisplayRole).toString());
+        if (time.isValid()) {
+            painter->drawText(QRect(row.right() - TimeWidth, row.top(), TimeWidth, row.height()),
+                              Qt::AlignVCenter | Qt::AlignLeft, time.toString());
+            if (index.data(AutoMixRole).toBool())
+                painter->fillRect(QRect(row.right() - TimeWidth - 4, row.bottom() - 7, 4, 4),
+                                  Qt::green);
+        }
         painter->restore();
     }
 };
