@@ -34,6 +34,7 @@
 #include "platform/rtl/Format.h"
 #include "platform/rtl/IniFile.h"
 #include "platform/rtl/Text.h"
+#include "platform/ui/DayEdit.h"
 #include "platform/ui/Dialogs.h"
 #include "shared/Engine.h"
 #include "shared/RichText.h"
@@ -67,16 +68,6 @@ QColor FromWindows(int32_t color)
 int32_t ToWindows(const QColor& color)
 {
     return color.red() | (color.green() << 8) | (color.blue() << 16);
-}
-
-QDate ToQDate(TDateTime day)
-{
-    return QDate(1899, 12, 30).addDays(static_cast<qint64>(std::floor(day)));
-}
-
-TDateTime FromQDate(const QDate& date)
-{
-    return static_cast<double>(QDate(1899, 12, 30).daysTo(date));
 }
 
 QTableWidgetItem* Cell(QTableWidget* grid, int row, int col)
@@ -177,14 +168,17 @@ TTextSet::TTextSet(QWidget* parent) : QWidget(parent)
     top->addWidget(DEEnd);
     top->addWidget(SBSetDate);
     top->addWidget(SBTomor);
-    top->addSpacing(12);
-    top->addWidget(RAddTime);
-    top->addWidget(SBAdd);
-    top->addWidget(SBDelTime);
     top->addStretch();
-    top->addWidget(SBFile);
     top->addWidget(SBShowFilters);
     middleLayout->addLayout(top);
+    // The times and the media plan take a row of their own so that no caption is cut.
+    auto* times = new QHBoxLayout;
+    times->addWidget(RAddTime);
+    times->addWidget(SBAdd);
+    times->addWidget(SBDelTime);
+    times->addStretch();
+    times->addWidget(SBFile);
+    middleLayout->addLayout(times);
     SGMedia = new QTableWidget(middle);
     SGMedia->horizontalHeader()->hide();
     SGMedia->verticalHeader()->hide();
@@ -370,8 +364,8 @@ std::string TTextSet::IniPath() const
 
 void TTextSet::FromDay(TDateTime first)
 {
-    DEStart->setDate(ToQDate(first));
-    DEEnd->setDate(ToQDate(MonthFrom(first)));
+    SetDayEditValue(*DEStart, first);
+    SetDayEditValue(*DEEnd, MonthFrom(first));
     SBSetDateClick();
 }
 
@@ -386,14 +380,14 @@ void TTextSet::FromFirstAssignment()
 
 void TTextSet::SBSetDateClick()
 {
-    schedule_->SetPeriod(FromQDate(DEStart->date()), FromQDate(DEEnd->date()));
+    schedule_->SetPeriod(DayEditValue(*DEStart), DayEditValue(*DEEnd));
     LoadMonth();
 }
 
 void TTextSet::UpdateDateCue()
 {
-    const bool differs = schedule_ && (FromQDate(DEStart->date()) != schedule_->First() ||
-                                       FromQDate(DEEnd->date()) != schedule_->Last());
+    const bool differs = schedule_ && (DayEditValue(*DEStart) != schedule_->First() ||
+                                       DayEditValue(*DEEnd) != schedule_->Last());
     QPalette palette = HDSetDate->palette();
     palette.setColor(QPalette::Window, differs ? QColor(Qt::green) : QColor(Qt::lightGray));
     HDSetDate->setPalette(palette);
@@ -431,8 +425,8 @@ void TTextSet::LoadMonth()
 {
     {
         const QSignalBlocker startBlock(DEStart), endBlock(DEEnd);
-        DEStart->setDate(ToQDate(schedule_->First()));
-        DEEnd->setDate(ToQDate(schedule_->Last()));
+        SetDayEditValue(*DEStart, schedule_->First());
+        SetDayEditValue(*DEEnd, schedule_->Last());
     }
     UpdateDateCue();
     ETotal->setText(Q("Загрузка назначений"));
