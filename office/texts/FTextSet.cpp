@@ -19,6 +19,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QSplitter>
+#include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QTextEdit>
 #include <QTimeEdit>
@@ -54,6 +55,7 @@ const QColor FixedColor(0xF0, 0xF0, 0xF0);
 const QColor PastColor = FixedColor;
 const QColor YellowColor(255, 255, 0);
 const QColor PinkColor(255, 240, 240);
+const QColor HoverColor(192, 255, 255);
 
 QString Q(const std::string& text)
 {
@@ -81,6 +83,35 @@ QTableWidgetItem* Cell(QTableWidget* grid, int row, int col)
     }
     return item;
 }
+
+// Lights up the header and day cells of the column and the day cells of the row under the
+// pointer in light cyan, header cells in bold, as the grid draws them.
+class THoverDelegate : public QStyledItemDelegate {
+public:
+    THoverDelegate(const QPoint& hover, QObject* parent)
+        : QStyledItemDelegate(parent), hover_(hover)
+    {}
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        const int row = index.row();
+        const int col = index.column();
+        if (col == 0)
+            return;  // labels keep their own look
+        const bool inColumn = col == hover_.x();
+        const bool inRow = row >= HeaderRows && row == hover_.y();
+        const bool marked = option->backgroundBrush.color() == YellowColor;
+        if ((inColumn || inRow) && !marked) {
+            option->backgroundBrush = QBrush(HoverColor);
+            option->font.setBold(true);
+        }
+    }
+
+private:
+    const QPoint& hover_;
+};
 
 QPushButton* Button(const char* text, const char* hint, QWidget* parent)
 {
@@ -185,6 +216,8 @@ TTextSet::TTextSet(QWidget* parent) : QWidget(parent)
     SGMedia->setSelectionMode(QAbstractItemView::SingleSelection);
     SGMedia->setEditTriggers(QAbstractItemView::NoEditTriggers);
     SGMedia->setMouseTracking(true);
+    SGMedia->setItemDelegate(new THoverDelegate(hover_, SGMedia));
+    SGMedia->viewport()->installEventFilter(this);
     middleLayout->addWidget(SGMedia, 3);
     auto* bottom = new QHBoxLayout;
     auto* rangeBox = new QVBoxLayout;
@@ -299,6 +332,10 @@ TTextSet::TTextSet(QWidget* parent) : QWidget(parent)
     connect(SBDelTime, &QPushButton::clicked, this, [this] { SBDelTimeClick(); });
     connect(SGMedia, &QTableWidget::cellClicked, this,
             [this](int row, int col) { SGMediaClick(row, col); });
+    connect(SGMedia, &QTableWidget::cellEntered, this, [this](int row, int col) {
+        hover_ = QPoint(col, row);
+        SGMedia->viewport()->update();
+    });
     connect(SGMedia, &QTableWidget::cellDoubleClicked, this,
             [this](int row, int col) { SGMediaDblClick(row, col); });
     connect(RGSetsEvery, &QRadioButton::toggled, RxStep, &QSpinBox::setVisible);
@@ -485,10 +522,10 @@ void TTextSet::ShowValues()
                                    DayTimeToText(1, schedule_->Moment(plan, day) -
                                                         days[static_cast<size_t>(day)].Date)));
             }
-            if (row < HeaderRows || col == 0) {
-                font.setBold(true);
+            // Day cells are bold; header cells only while the pointer lights them up.
+            font.setBold(row >= HeaderRows && col > 0);
+            if (row < HeaderRows || col == 0)
                 item->setFlags(Qt::ItemIsEnabled);
-            }
             item->setFont(font);
             item->setBackground(back);
             item->setForeground(text);
@@ -591,6 +628,10 @@ void TTextSet::SGMediaDblClick(int row, int col)
 
 bool TTextSet::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == SGMedia->viewport() && event->type() == QEvent::Leave) {
+        hover_ = QPoint(-1, -1);
+        SGMedia->viewport()->update();
+    }
     if (watched == SGSets->viewport()) {
         if (event->type() == QEvent::MouseButtonPress) {
             const auto* mouse = static_cast<QMouseEvent*>(event);
