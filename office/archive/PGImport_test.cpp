@@ -246,4 +246,19 @@ TEST_F(PGImportTest, TheWindowMapsListsAndWrites)
     EXPECT_TRUE(station.dialogs.asked().empty());
 }
 
+TEST_F(PGImportTest, ADamagedSchedulerTableIsToldAndNothingIsWritten)
+{
+    OfficeSettings.Music = music;
+    OfficeSettings.Jingles = jingles;
+    std::ofstream(pg / "Song.db", std::ios::binary | std::ios::trunc) << "not a table at all";
+    TFRPgSynhroForm form(pg);
+    form.SBRunImport->click();
+    ASSERT_EQ(station.dialogs.asked().size(), 1u);
+    EXPECT_NE(station.dialogs.asked()[0].message.text.find("Song.db"), std::string::npos)
+        << station.dialogs.asked()[0].message.text;
+    EXPECT_EQ(form.SGO->rowCount(), 0);
+    EXPECT_EQ(Count(kBaseSongTable), 0);
+    EXPECT_EQ(Count(kJinglesTable), 0);
+}
+
 }  // namespace
