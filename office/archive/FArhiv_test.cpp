@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 
@@ -111,6 +112,47 @@ TEST_F(ArchiveWindow, TheLaunchersArchiveLeavesNoWindowOpen)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(ArhForm, nullptr);
     EXPECT_EQ(ReadRestorePoints(ArchiveFolderOf(bases)).size(), 1u);
+}
+
+TEST_F(ArchiveWindow, TheMaintenanceDeletesARowOfAMissingFileAndUnticksTheItem)
+{
+    const fs::path jingles = station.home.path() / "Jingles";
+    fs::create_directories(jingles);
+    OfficeSettings.Jingles = jingles.string();
+    {
+        auto table = paradox::ParadoxTable::Open(bases / "Jingles.db");
+        paradox::WriteStatement st(*table);
+        st.Append({paradox::Value::Text("Default"), paradox::Value::Text("Gone"),
+                   paradox::Value::Text("\\GONE.WAV")});
+        st.Commit();
+    }
+    TArhForm form;
+    for (int row = 0; row < form.ListBases->count(); ++row)
+        form.ListBases->item(row)->setCheckState(row == 2 ? Qt::Checked : Qt::Unchecked);
+    station.dialogs.Answer(mrYes);
+    form.SBCheckBase->click();
+    ASSERT_EQ(station.dialogs.asked().size(), 1u);
+    EXPECT_EQ(station.dialogs.asked()[0].message.text,
+              "Файл " + (jingles / "GONE.WAV").string() + " не найден. Удалить запись?");
+    EXPECT_EQ(paradox::ParadoxTable::Open(bases / "Jingles.db", {paradox::OpenMode::ReadOnly})
+                  ->RecordCount(),
+              0u);
+    EXPECT_EQ(form.ListBases->item(2)->checkState(), Qt::Unchecked);
+    EXPECT_FALSE(form.SBCheckBase->isEnabled());
+}
+
+TEST_F(ArchiveWindow, TheSynchronisationRefusesAFolderWithoutTheSchedulersTables)
+{
+    TArhForm form;
+    form.EPGPath->setText(QString::fromStdString((station.home.path() / "none").string()));
+    form.SBRunImport->click();
+    form.EPGPath->setText(QString::fromStdString(bases.string()));
+    form.SBRunImport->click();
+    ASSERT_EQ(station.dialogs.asked().size(), 2u);
+    EXPECT_EQ(station.dialogs.asked()[0].message.text,
+              "Папка " + (station.home.path() / "none").string() + " не существует!");
+    EXPECT_EQ(station.dialogs.asked()[1].message.text,
+              "Синхронизация невозможна: не найдена база Song.db");
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include "platform/rtl/StoredPath.h"
 #include "platform/rtl/Text.h"
+#include "platform/ui/DayEdit.h"
 #include "platform/ui/Dialogs.h"
 #include "shared/Engine.h"
 #include "shared/station/DataBase.h"
@@ -22,16 +23,6 @@ namespace {
 QString Q(const std::string& text)
 {
     return QString::fromStdString(text);
-}
-
-QDate ToQDate(TDateTime day)
-{
-    return QDate(1899, 12, 30).addDays(static_cast<qint64>(std::floor(day)));
-}
-
-TDateTime FromQDate(const QDate& date)
-{
-    return static_cast<double>(QDate(1899, 12, 30).daysTo(date));
 }
 
 }  // namespace
@@ -50,12 +41,14 @@ TFR_ExpTextForm::TFR_ExpTextForm(const std::string& folder, QWidget* parent) : Q
     pathRow->addWidget(DEPath, 1);
     pathRow->addWidget(SBBrowse);
     form->addRow(Q("Удаленная папка"), pathRow);
-    DEStart = new QDateEdit(ToQDate(std::floor(Date())), this);
-    DEEnd = new QDateEdit(ToQDate(std::floor(Date()) + 14), this);
+    DEStart = new QDateEdit(this);
+    DEEnd = new QDateEdit(this);
     for (QDateEdit* edit : {DEStart, DEEnd}) {
+        PrepareDayEdit(*edit);
         edit->setCalendarPopup(true);
-        edit->setDisplayFormat("dd.MM.yyyy");
     }
+    SetDayEditValue(*DEStart, std::floor(Date()));
+    SetDayEditValue(*DEEnd, std::floor(Date()) + 14);
     form->addRow(Q("Начиная с"), DEStart);
     form->addRow(Q("заканчивая"), DEEnd);
     layout->addLayout(form);
@@ -75,7 +68,7 @@ TFR_ExpTextForm::TFR_ExpTextForm(const std::string& folder, QWidget* parent) : Q
             DEPath->setText(chosen);
     });
     connect(BtnSave, &QPushButton::clicked, this, [this] {
-        if (ExecExport(FromQDate(DEStart->date()), FromQDate(DEEnd->date())))
+        if (ExecExport(DayEditValue(*DEStart), DayEditValue(*DEEnd)))
             accept();
     });
     connect(BtnCancel, &QPushButton::clicked, this, &QDialog::reject);

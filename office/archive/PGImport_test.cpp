@@ -5,6 +5,12 @@
 
 #include <fstream>
 
+#include <QCheckBox>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
+
+#include "office/archive/FRPgSynhro.h"
 #include "office/archive/PGImport.h"
 #include "office/shell/ShellTestStation.h"
 #include "platform/db/sql/Query.h"
@@ -208,6 +214,51 @@ TEST_F(PGImportTest, TheMappingFileKeepsTheSlots)
     EXPECT_EQ(damaged[0], (std::vector<int>{3, 4}));
     EXPECT_TRUE(damaged[1].empty());
     EXPECT_TRUE(ReadPGMapping(pg / "none.dat")[0].empty());
+}
+
+TEST_F(PGImportTest, TheWindowMapsListsAndWrites)
+{
+    OfficeSettings.Music = music;
+    OfficeSettings.Jingles = jingles;
+    TFRPgSynhroForm form(pg);
+    ASSERT_EQ(form.SGFam->rowCount(), 2);
+    EXPECT_EQ(form.SGFam->item(0, 0)->text().toStdString(), "Gender");
+    form.Assign(0, 2);
+    form.Assign(1, 1);
+    EXPECT_EQ(form.SGOur->item(2, 1)->text().toStdString(), "Gender");
+    form.CBCheckFiles->setChecked(true);
+    form.SBRunImport->click();
+    EXPECT_EQ(ReadPGMapping(pg / "ZMImport.Dat")[2], std::vector<int>{0});
+    EXPECT_EQ(form.Pages->indexOf(form.PageMap), -1);
+    EXPECT_EQ(form.Pages->currentWidget(), form.PageErrors);
+    EXPECT_EQ(form.SGS->rowCount(), 2);
+    EXPECT_EQ(form.SGO->rowCount(), 2);
+    EXPECT_EQ(form.SGO->item(0, 0)->background().color(), QColor(160, 255, 255));
+    form.SBNext->click();
+    EXPECT_EQ(form.Pages->currentWidget(), form.PageAdd);
+    form.SBRecord->click();
+    EXPECT_EQ(form.result(), QDialog::Accepted);
+    EXPECT_EQ(Count(kBaseSongTable), 1);
+    TQuery song;
+    song.SQL.Add("SELECT FSex FROM " + Quoted(kBaseSongTable));
+    song.Open();
+    EXPECT_EQ(song.Fields(0).AsString(), "Male");
+    EXPECT_TRUE(station.dialogs.asked().empty());
+}
+
+TEST_F(PGImportTest, ADamagedSchedulerTableIsToldAndNothingIsWritten)
+{
+    OfficeSettings.Music = music;
+    OfficeSettings.Jingles = jingles;
+    std::ofstream(pg / "Song.db", std::ios::binary | std::ios::trunc) << "not a table at all";
+    TFRPgSynhroForm form(pg);
+    form.SBRunImport->click();
+    ASSERT_EQ(station.dialogs.asked().size(), 1u);
+    EXPECT_NE(station.dialogs.asked()[0].message.text.find("Song.db"), std::string::npos)
+        << station.dialogs.asked()[0].message.text;
+    EXPECT_EQ(form.SGO->rowCount(), 0);
+    EXPECT_EQ(Count(kBaseSongTable), 0);
+    EXPECT_EQ(Count(kJinglesTable), 0);
 }
 
 }  // namespace

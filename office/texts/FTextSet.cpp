@@ -19,6 +19,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QSplitter>
+#include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QTextEdit>
 #include <QTimeEdit>
@@ -34,6 +35,7 @@
 #include "platform/rtl/Format.h"
 #include "platform/rtl/IniFile.h"
 #include "platform/rtl/Text.h"
+#include "platform/ui/DayEdit.h"
 #include "platform/ui/Dialogs.h"
 #include "shared/Engine.h"
 #include "shared/RichText.h"
@@ -53,6 +55,7 @@ const QColor FixedColor(0xF0, 0xF0, 0xF0);
 const QColor PastColor = FixedColor;
 const QColor YellowColor(255, 255, 0);
 const QColor PinkColor(255, 240, 240);
+const QColor HoverColor(192, 255, 255);
 
 QString Q(const std::string& text)
 {
@@ -69,16 +72,6 @@ int32_t ToWindows(const QColor& color)
     return color.red() | (color.green() << 8) | (color.blue() << 16);
 }
 
-QDate ToQDate(TDateTime day)
-{
-    return QDate(1899, 12, 30).addDays(static_cast<qint64>(std::floor(day)));
-}
-
-TDateTime FromQDate(const QDate& date)
-{
-    return static_cast<double>(QDate(1899, 12, 30).daysTo(date));
-}
-
 QTableWidgetItem* Cell(QTableWidget* grid, int row, int col)
 {
     QTableWidgetItem* item = grid->item(row, col);
@@ -90,6 +83,35 @@ QTableWidgetItem* Cell(QTableWidget* grid, int row, int col)
     }
     return item;
 }
+
+// Lights up the header and day cells of the column and the day cells of the row under the
+// pointer in light cyan, header cells in bold, as the grid draws them.
+class THoverDelegate : public QStyledItemDelegate {
+public:
+    THoverDelegate(const QPoint& hover, QObject* parent)
+        : QStyledItemDelegate(parent), hover_(hover)
+    {}
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        const int row = index.row();
+        const int col = index.column();
+        if (col == 0)
+            return;  // labels keep their own look
+        const bool inColumn = col == hover_.x();
+        const bool inRow = row >= HeaderRows && row == hover_.y();
+        const bool marked = option->backgroundBrush.color() == YellowColor;
+        if ((inColumn || inRow) && !marked) {
+            option->backgroundBrush = QBrush(HoverColor);
+            option->font.setBold(true);
+        }
+    }
+
+private:
+    const QPoint& hover_;
+};
 
 QPushButton* Button(const char* text, const char* hint, QWidget* parent)
 {
@@ -177,20 +199,25 @@ TTextSet::TTextSet(QWidget* parent) : QWidget(parent)
     top->addWidget(DEEnd);
     top->addWidget(SBSetDate);
     top->addWidget(SBTomor);
-    top->addSpacing(12);
-    top->addWidget(RAddTime);
-    top->addWidget(SBAdd);
-    top->addWidget(SBDelTime);
     top->addStretch();
-    top->addWidget(SBFile);
     top->addWidget(SBShowFilters);
     middleLayout->addLayout(top);
+    // The times and the media plan take a row of their own so that no caption is cut.
+    auto* times = new QHBoxLayout;
+    times->addWidget(RAddTime);
+    times->addWidget(SBAdd);
+    times->addWidget(SBDelTime);
+    times->addStretch();
+    times->addWidget(SBFile);
+    middleLayout->addLayout(times);
     SGMedia = new QTableWidget(middle);
     SGMedia->horizontalHeader()->hide();
     SGMedia->verticalHeader()->hide();
     SGMedia->setSelectionMode(QAbstractItemView::SingleSelection);
     SGMedia->setEditTriggers(QAbstractItemView::NoEditTriggers);
     SGMedia->setMouseTracking(true);
+    SGMedia->setItemDelegate(new THoverDelegate(hover_, SGMedia));
+    SGMedia->viewport()->installEventFilter(this);
     middleLayout->addWidget(SGMedia, 3);
     auto* bottom = new QHBoxLayout;
     auto* rangeBox = new QVBoxLayout;
@@ -305,6 +332,10 @@ TTextSet::TTextSet(QWidget* parent) : QWidget(parent)
     connect(SBDelTime, &QPushButton::clicked, this, [this] { SBDelTimeClick(); });
     connect(SGMedia, &QTableWidget::cellClicked, this,
             [this](int row, int col) { SGMediaClick(row, col); });
+    connect(SGMedia, &QTableWidget::cellEntered, this, [this](int row, int col) {
+        hover_ = QPoint(col, row);
+        SGMedia->viewport()->update();
+    });
     connect(SGMedia, &QTableWidget::cellDoubleClicked, this,
             [this](int row, int col) { SGMediaDblClick(row, col); });
     connect(RGSetsEvery, &QRadioButton::toggled, RxStep, &QSpinBox::setVisible);
@@ -370,8 +401,8 @@ std::string TTextSet::IniPath() const
 
 void TTextSet::FromDay(TDateTime first)
 {
-    DEStart->setDate(ToQDate(first));
-    DEEnd->setDate(ToQDate(MonthFrom(first)));
+    SetDayEditValue(*DEStart, first);
+    SetDayEditValue(*DEEnd, MonthFrom(first));
     SBSetDateClick();
 }
 
@@ -386,14 +417,14 @@ void TTextSet::FromFirstAssignment()
 
 void TTextSet::SBSetDateClick()
 {
-    schedule_->SetPeriod(FromQDate(DEStart->date()), FromQDate(DEEnd->date()));
+    schedule_->SetPeriod(DayEditValue(*DEStart), DayEditValue(*DEEnd));
     LoadMonth();
 }
 
 void TTextSet::UpdateDateCue()
 {
-    const bool differs = schedule_ && (FromQDate(DEStart->date()) != schedule_->First() ||
-                                       FromQDate(DEEnd->date()) != schedule_->Last());
+    const bool differs = schedule_ && (DayEditValue(*DEStart) != schedule_->First() ||
+                                       DayEditValue(*DEEnd) != schedule_->Last());
     QPalette palette = HDSetDate->palette();
     palette.setColor(QPalette::Window, differs ? QColor(Qt::green) : QColor(Qt::lightGray));
     HDSetDate->setPalette(palette);
@@ -431,8 +462,8 @@ void TTextSet::LoadMonth()
 {
     {
         const QSignalBlocker startBlock(DEStart), endBlock(DEEnd);
-        DEStart->setDate(ToQDate(schedule_->First()));
-        DEEnd->setDate(ToQDate(schedule_->Last()));
+        SetDayEditValue(*DEStart, schedule_->First());
+        SetDayEditValue(*DEEnd, schedule_->Last());
     }
     UpdateDateCue();
     ETotal->setText(Q("Загрузка назначений"));
@@ -491,10 +522,10 @@ void TTextSet::ShowValues()
                                    DayTimeToText(1, schedule_->Moment(plan, day) -
                                                         days[static_cast<size_t>(day)].Date)));
             }
-            if (row < HeaderRows || col == 0) {
-                font.setBold(true);
+            // Day cells are bold; header cells only while the pointer lights them up.
+            font.setBold(row >= HeaderRows && col > 0);
+            if (row < HeaderRows || col == 0)
                 item->setFlags(Qt::ItemIsEnabled);
-            }
             item->setFont(font);
             item->setBackground(back);
             item->setForeground(text);
@@ -597,6 +628,10 @@ void TTextSet::SGMediaDblClick(int row, int col)
 
 bool TTextSet::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == SGMedia->viewport() && event->type() == QEvent::Leave) {
+        hover_ = QPoint(-1, -1);
+        SGMedia->viewport()->update();
+    }
     if (watched == SGSets->viewport()) {
         if (event->type() == QEvent::MouseButtonPress) {
             const auto* mouse = static_cast<QMouseEvent*>(event);

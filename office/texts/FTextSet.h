@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include <QPoint>
 #include <QWidget>
 
 #include "office/texts/TextSchedule.h"
@@ -122,5 +123,6 @@ private:
     int listedPlan_ = -1;
     int listedDay_ = -1;
     int dragRow_ = -1;
+    QPoint hover_{-1, -1};  // column and row of the grid cell under the pointer
     bool finding_ = false;
 };
