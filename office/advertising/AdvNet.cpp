@@ -113,6 +113,7 @@ TAdvNet::TAdvNet(QWidget* parent) : QWidget(parent)
     SGBlocks = NewAdvGrid(this, "SGBlocks", {""});
     SGBlocks->SetDefaultDrawing(false);
     SGBlocks->viewport()->installEventFilter(new TColorPress(*SGBlocks, *this));
+    SGBlocks->installEventFilter(this);
     SBAdd = NewAdvButton(this, "SBAdd", "Добавить", "Добавить блок(и) (Insert)");
     SBDel = NewAdvButton(this, "SBDel", "Удалить", "Удалить блок рекламы (Del)");
     SBShift = NewAdvButton(this, "SBShift", "Перенести", "Перенести блоки на другое время");
@@ -123,17 +124,24 @@ TAdvNet::TAdvNet(QWidget* parent) : QWidget(parent)
         tools->addWidget(button);
     tools->addStretch();
 
-    PanBlock = new QGroupBox(QString::fromUtf8("Свойства выделенного блока"), this);
+    // The templates stay reachable with an empty grid; the block's own properties show only
+    // while a block is selected.
+    auto* side = new QWidget(this);
+    side->setFixedWidth(280);
+    auto* shapesBox = new QGroupBox(QString::fromUtf8("Шаблон рекламного блока"), side);
+    LBShapes = new QListWidget(shapesBox);
+    LBShapes->setObjectName("LBShapes");
+    SBEditShape = NewAdvButton(shapesBox, "SBEditShape", "Редактировать",
+                               "Редактор шаблонов рекламных блоков");
+    auto* shapesLayout = new QVBoxLayout(shapesBox);
+    shapesLayout->addWidget(SBEditShape);
+    shapesLayout->addWidget(LBShapes, 1);
+    PanBlock = new QGroupBox(QString::fromUtf8("Свойства выделенного блока"), side);
     PanBlock->setObjectName("PanBlock");
-    PanBlock->setFixedWidth(280);
     SETime = new QTimeEdit(PanBlock);
     SETime->setObjectName("SETime");
     SETime->setDisplayFormat("HH:mm");
     SBChangeTime = NewAdvButton(PanBlock, "SBChangeTime", "Переместить");
-    LBShapes = new QListWidget(PanBlock);
-    LBShapes->setObjectName("LBShapes");
-    SBEditShape = NewAdvButton(PanBlock, "SBEditShape", "Редактировать",
-                               "Редактор шаблонов рекламных блоков");
     CBExclusion = new QComboBox(PanBlock);
     CBExclusion->setObjectName("CBExclusion");
     for (size_t m = 1; m < SpecialModes.size(); ++m)
@@ -148,9 +156,6 @@ TAdvNet::TAdvNet(QWidget* parent) : QWidget(parent)
     auto* timeRow = new QHBoxLayout;
     timeRow->addWidget(SETime);
     timeRow->addWidget(SBChangeTime);
-    auto* shapeHead = new QHBoxLayout;
-    shapeHead->addWidget(new QLabel(QString::fromUtf8("Шаблон рекламного блока"), PanBlock), 1);
-    shapeHead->addWidget(SBEditShape);
     auto* modes = new QGroupBox(QString::fromUtf8("Шаблон блока при других режимах"), PanBlock);
     auto* modesLayout = new QFormLayout(modes);
     modesLayout->addRow(QString::fromUtf8("Режим"), CBExclusion);
@@ -158,11 +163,13 @@ TAdvNet::TAdvNet(QWidget* parent) : QWidget(parent)
     auto* panLayout = new QVBoxLayout(PanBlock);
     panLayout->addWidget(new QLabel(QString::fromUtf8("Время выхода блока"), PanBlock));
     panLayout->addLayout(timeRow);
-    panLayout->addLayout(shapeHead);
-    panLayout->addWidget(LBShapes, 1);
     panLayout->addWidget(modes);
     panLayout->addWidget(LSave);
     panLayout->addWidget(SBSave);
+    auto* sideLayout = new QVBoxLayout(side);
+    sideLayout->setContentsMargins(0, 0, 0, 0);
+    sideLayout->addWidget(shapesBox, 1);
+    sideLayout->addWidget(PanBlock);
 
     auto* left = new QVBoxLayout;
     left->addLayout(tools);
@@ -170,7 +177,7 @@ TAdvNet::TAdvNet(QWidget* parent) : QWidget(parent)
     left->addWidget(SGBlocks, 1);
     auto* layout = new QHBoxLayout(this);
     layout->addLayout(left, 1);
-    layout->addWidget(PanBlock);
+    layout->addWidget(side);
 
     SGBlocks->OnDrawCell = [this](int col, int row, const TRect& rect, TGridDrawState) {
         DrawCell(col, row, rect);
@@ -283,9 +290,19 @@ void TAdvNet::ShowTheNet()
 
 void TAdvNet::ApplyNetView()
 {
-    const std::vector<int> widths = NetViewWidths(layout_, SGBlocks->ClientWidth());
+    const std::vector<int> widths =
+        NetViewWidths(layout_, SGBlocks->ClientWidth(), [this](char letter) {
+            return SGBlocks->Canvas().TextWidth(AdvNetColumn(letter)->Caption) + 8;
+        });
     for (size_t c = 0; c < widths.size(); ++c)
         SGBlocks->SetColWidths(static_cast<int>(c), widths[c]);
+}
+
+bool TAdvNet::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == SGBlocks && event->type() == QEvent::Resize)
+        ApplyNetView();
+    return QWidget::eventFilter(watched, event);
 }
 
 void TAdvNet::resizeEvent(QResizeEvent* event)

@@ -66,6 +66,7 @@ public:
     void SelectOtherColor(int row);
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:

@@ -105,7 +105,8 @@ std::vector<char> NetViewLetters(const std::string& layout)
     return letters;
 }
 
-std::vector<int> NetViewWidths(const std::string& layout, int clientWidth)
+std::vector<int> NetViewWidths(const std::string& layout, int clientWidth,
+                               const std::function<int(char)>& captionWidth)
 {
     const std::string normal = NormalizeNetView(layout);
     const int count = WordCount(normal, ' ');
@@ -114,8 +115,11 @@ std::vector<int> NetViewWidths(const std::string& layout, int clientWidth)
     for (int i = 1; i <= count; ++i) {
         const TAdvNetColumn* column = AdvNetColumn(ExtractWord(normal, i, ' ')[0]);
         if (column->Fixed) {
-            widths[static_cast<size_t>(i - 1)] = column->Width;
-            free -= column->Width + 1;
+            const int width = captionWidth
+                                  ? std::max<int>(column->Width, captionWidth(column->Letter))
+                                  : column->Width;
+            widths[static_cast<size_t>(i - 1)] = width;
+            free -= width + 1;
         }
     }
     for (int i = 1; i <= count; ++i) {

@@ -7,6 +7,7 @@
 // "NetView".
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -29,8 +30,10 @@ const TAdvNetColumn* AdvNetColumn(char letter);
 std::string NormalizeNetView(const std::string& text);
 // The letters of a layout in order.
 std::vector<char> NetViewLetters(const std::string& layout);
-// The width of each shown column in a grid of that client width.
-std::vector<int> NetViewWidths(const std::string& layout, int clientWidth);
+// The width of each shown column in a grid of that client width; `captionWidth`, when given,
+// widens a fixed column to its caption in the grid's font.
+std::vector<int> NetViewWidths(const std::string& layout, int clientWidth,
+                               const std::function<int(char)>& captionWidth = {});
 // The stored layout, normalised (the default when empty), and storing one.
 std::string LoadNetView();
 void SaveNetView(const std::string& layout);

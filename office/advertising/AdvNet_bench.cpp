@@ -124,12 +124,3 @@ void BM_OpenWeeklyGrid(benchmark::State& state)
 BENCHMARK(BM_OpenWeeklyGrid)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2);
 
 }  // namespace
-
-// The test library's own main would run no benchmark: this one runs them.
-int main(int argc, char** argv)
-{
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

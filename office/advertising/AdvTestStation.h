@@ -36,7 +36,7 @@ public:
               kAdvAddHardTable,    kDefaultFaderTable, kAdvShapeTable, kAdvAddShapeTable,
               kExclusionDaysTable, kAdvStartsTable,    kAdvEndsTable,  kAdvFreesTable,
               kAdvAddsTable,       kBlockParmTable,    kSamplesTable,  kSetSamplTable,
-              kHourTable,          kBaseSongTable}) {
+              kHourTable,          kBaseSongTable,     kUseStyleTable}) {
             CreateTable(AdvTablePath(table), table);
             Exec("DELETE FROM " + AdvTable(table));
         }
