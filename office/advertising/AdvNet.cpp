@@ -292,7 +292,9 @@ void TAdvNet::ApplyNetView()
 {
     const std::vector<int> widths =
         NetViewWidths(layout_, SGBlocks->ClientWidth(), [this](char letter) {
-            return SGBlocks->Canvas().TextWidth(AdvNetColumn(letter)->Caption) + 8;
+            TCanvas& canvas = SGBlocks->Canvas();
+            const int caption = canvas.TextWidth(AdvNetColumn(letter)->Caption) + 8;
+            return letter == 'A' ? std::max(caption, canvas.TextWidth("00:00:00") + 8) : caption;
         });
     for (size_t c = 0; c < widths.size(); ++c)
         SGBlocks->SetColWidths(static_cast<int>(c), widths[c]);

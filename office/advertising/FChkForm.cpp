@@ -58,6 +58,7 @@ TChkForm::TChkForm(QWidget* parent) : QWidget(parent, Qt::Window)
     setsButtons->addWidget(SBDelSh);
     PCBroad->addTab(setsPage, QString::fromUtf8("Шаблоны образцов"));
     PCBroad->setMaximumHeight(80);
+    PCBroad->setMinimumWidth(300);
     ListBroad = new QListWidget(this);
     ListBroad->setObjectName("ListBroad");
 

@@ -76,13 +76,13 @@ TFExclusion::TFExclusion(QWidget* parent) : QWidget(parent, Qt::Window)
     SGCalendar->SetRowCount(Weeks + 1);
     SGCalendar->SetFixedRows(1);
     SGCalendar->SetFixedCols(0);
-    SGCalendar->SetDefaultColWidth(90);
+    SGCalendar->SetDefaultColWidth(110);
     SGCalendar->SetDefaultRowHeight(44);
     SGCalendar->SetRowHeights(0, 22);
     SGCalendar->SetDefaultDrawing(false);
     SGCalendar->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     SGCalendar->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    SGCalendar->setFixedSize(7 * 91 + 4, 22 + Weeks * 45 + 4);
+    SGCalendar->setFixedSize(7 * 111 + 4, 22 + Weeks * 45 + 4);
 
     LBList = new QListWidget(this);
     LBList->setObjectName("LBList");
@@ -151,7 +151,7 @@ TFExclusion::TFExclusion(QWidget* parent) : QWidget(parent, Qt::Window)
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
     layout->addWidget(LBList, 1);
-    resize(1000, 620);
+    resize(1180, 620);
     if (SeveralStations)
         setWindowTitle(windowTitle() + " " + QString::fromStdString(ZMIni.StationName));
 

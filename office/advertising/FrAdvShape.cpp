@@ -128,7 +128,7 @@ TFrAdvShape::TFrAdvShape(QWidget* parent) : QDialog(parent)
     setObjectName("FrAdvShape");
     setWindowTitle(QString::fromUtf8("Редактор шаблонов рекламных блоков"));
     setMinimumSize(600, 446);
-    resize(860, 600);
+    resize(1100, 620);
 
     SGShapes = NewAdvGrid(this, "SGShapes", {"Название шаблона"});
     SGShapes->setFixedWidth(220);
