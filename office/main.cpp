@@ -4,6 +4,8 @@
 #include <QApplication>
 
 #include "office/advertising/AdvMain.h"
+#include "office/advertising/FChkForm.h"
+#include "office/advertising/F_Exclusion.h"
 #include "office/archive/FArhiv.h"
 #include "office/archive/Fr_Change.h"
 #include "office/dayedit/Fr_Plist.h"
@@ -62,6 +64,8 @@ int main(int argc, char** argv)
     SetLauncherWindow(lbUpdateBase, AskAndShowMediaTableCheck);
     SetLauncherWindow(lbReport, ShowReportWindow);
     SetLauncherWindow(lbAds, ShowAdvManager);
+    SetLauncherWindow(lbExclusion, ShowExclusionEditor);
+    SetLauncherWindow(lbChk, ShowDetectorSetup);
     SetLauncherWindow(lbArh, ShowArchiveWindow);
     SetLauncherWindow(lbChange, ShowExchangeWindow);
     SetLauncherWindow(lbText, ShowTextManager);

@@ -3,14 +3,12 @@
 // with the same columns, in the same run (goal: within 2 times SQLite).
 
 #include <benchmark/benchmark.h>
-#include <sqlite3.h>
 
-#include <stdexcept>
 #include <string>
 
+#include "office/advertising/AdvBenchAnchor.h"
 #include "office/advertising/AdvLists.h"
 #include "office/advertising/AdvTables.h"
-#include "platform/db/sql/Query.h"
 #include "platform/testing/BenchRatio.h"
 #include "platform/testing/TempFolder.h"
 #include "shared/station/DataBase.h"
@@ -20,7 +18,6 @@ namespace {
 
 constexpr int Clients = 5000;
 constexpr int Spots = 50000;
-constexpr int Batch = 250;
 
 std::string ClientValues(int i)
 {
@@ -49,39 +46,25 @@ const char* const SpotColumns =
     "FAnnouncer, FMakeCost,"
     " FMakeOrder, FMakeYear, FAuthor, FProducer, FDenied, FDate, FHAmplif)";
 
-template <class Exec>
-void FillInBatches(int count, const std::string& head, std::string (*values)(int), Exec exec)
-{
-    for (int start = 0; start < count; start += Batch) {
-        std::string sql = head + " VALUES ";
-        for (int i = start; i < std::min(count, start + Batch); ++i)
-            sql += (i > start ? "," : "") + values(i);
-        exec(sql);
-    }
-}
-
 class Station {
 public:
-    Station()
+    Station() : anchor(folder.path() / "anchor.sqlite")
     {
         SetTableFolders({folder.path().string(), folder.path().string()});
         for (TStationTable table : {kAdvClientTable, kAdvRollTable}) {
             CreateTable(AdvTablePath(table), table);
-            Exec("DELETE FROM " + AdvTable(table));
+            BenchExec("DELETE FROM " + AdvTable(table));
         }
         FillInBatches(Clients, "INSERT INTO " + AdvTable(kAdvClientTable) + " " + ClientColumns,
-                      ClientValues, Exec);
+                      ClientValues, BenchExec);
         FillInBatches(Spots, "INSERT INTO " + AdvTable(kAdvRollTable) + " " + SpotColumns,
-                      SpotValues, Exec);
-
-        if (sqlite3_open((folder.path() / "anchor.sqlite").c_str(), &db_) != SQLITE_OK)
-            throw std::runtime_error("sqlite open");
-        SqliteExec(
+                      SpotValues, BenchExec);
+        anchor.Exec(
             "CREATE TABLE AdvClient (FName TEXT, FShortName TEXT, FPayTable TEXT, FDiscount REAL, "
             "FFIO TEXT,"
             " FAddr TEXT, FPhone TEXT, FFax TEXT, FComment TEXT, FOKPO TEXT, FAgent TEXT, "
             "FContract TEXT)");
-        SqliteExec(
+        anchor.Exec(
             "CREATE TABLE AdvRoll (FName TEXT, FType INTEGER, FRecycle INTEGER, FClient TEXT, "
             "FPath TEXT,"
             " FSize INTEGER, FCalcSize INTEGER, FAfterPlay INTEGER, FInBlock INTEGER, FStartVol "
@@ -91,55 +74,17 @@ public:
             " FMixOut INTEGER, FNoAutoMix INTEGER, FRotateCnt INTEGER, FMode TEXT, FMixIn INTEGER,"
             " FAnnouncer TEXT, FMakeCost REAL, FMakeOrder INTEGER, FMakeYear INTEGER, FAuthor TEXT,"
             " FProducer TEXT, FDenied INTEGER, FDate INTEGER, FHAmplif INTEGER)");
-        SqliteExec("BEGIN");
+        anchor.Exec("BEGIN");
+        const auto exec = [this](const std::string& sql) { anchor.Exec(sql); };
         FillInBatches(Clients, std::string("INSERT INTO AdvClient ") + ClientColumns, ClientValues,
-                      [this](const std::string& sql) { SqliteExec(sql); });
-        FillInBatches(Spots, std::string("INSERT INTO AdvRoll ") + SpotColumns, SpotValues,
-                      [this](const std::string& sql) { SqliteExec(sql); });
-        SqliteExec("COMMIT");
+                      exec);
+        FillInBatches(Spots, std::string("INSERT INTO AdvRoll ") + SpotColumns, SpotValues, exec);
+        anchor.Exec("COMMIT");
     }
-    ~Station()
-    {
-        sqlite3_close(db_);
-        SetTableFolders({});
-    }
-
-    static void Exec(const std::string& sql)
-    {
-        TQuery q;
-        q.SQL.Add(sql);
-        q.ExecSQL();
-    }
-
-    // Every column of every row read, as the loaders read them.
-    int64_t SqliteReadAll(const char* sql)
-    {
-        sqlite3_stmt* statement = nullptr;
-        sqlite3_prepare_v2(db_, sql, -1, &statement, nullptr);
-        int64_t sum = 0;
-        while (sqlite3_step(statement) == SQLITE_ROW) {
-            for (int c = 0; c < sqlite3_column_count(statement); ++c) {
-                if (sqlite3_column_type(statement, c) == SQLITE_TEXT)
-                    sum += std::string(
-                               reinterpret_cast<const char*>(sqlite3_column_text(statement, c)))
-                               .size();
-                else
-                    sum += sqlite3_column_int64(statement, c);
-            }
-        }
-        sqlite3_finalize(statement);
-        return sum;
-    }
+    ~Station() { SetTableFolders({}); }
 
     TempFolder folder;
-
-private:
-    void SqliteExec(const std::string& sql)
-    {
-        if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
-            throw std::runtime_error(sqlite3_errmsg(db_));
-    }
-    sqlite3* db_ = nullptr;
+    TSqliteAnchor anchor;
 };
 
 Station& TheStation()
@@ -154,7 +99,7 @@ void BM_OpenClientList(benchmark::State& state)
     TAdvCatalogue lists;
     RunAgainstAnchor(
         state, 2.0, [&] { lists.ReadClients(); },
-        [&] { benchmark::DoNotOptimize(station.SqliteReadAll("SELECT * FROM AdvClient")); });
+        [&] { benchmark::DoNotOptimize(station.anchor.ReadAll("SELECT * FROM AdvClient")); });
     state.counters["clients"] = static_cast<double>(lists.Clients.size());
 }
 BENCHMARK(BM_OpenClientList)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2);
@@ -166,7 +111,7 @@ void BM_OpenSpotList(benchmark::State& state)
     lists.ReadClients();
     RunAgainstAnchor(
         state, 2.0, [&] { lists.ReadRolls(); },
-        [&] { benchmark::DoNotOptimize(station.SqliteReadAll("SELECT * FROM AdvRoll")); });
+        [&] { benchmark::DoNotOptimize(station.anchor.ReadAll("SELECT * FROM AdvRoll")); });
     state.counters["spots"] = static_cast<double>(lists.Rolls.size());
 }
 BENCHMARK(BM_OpenSpotList)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2);

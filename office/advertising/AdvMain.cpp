@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "office/advertising/AdvCleanup.h"
+#include "office/advertising/AdvNet.h"
 #include "office/advertising/FAdvClient.h"
 #include "office/advertising/F_Agent.h"
 #include "office/advertising/F_ClearAdvStore.h"
@@ -37,10 +38,8 @@ TFAdvMain::TFAdvMain(QWidget* parent)
 
     PC = new QTabWidget(this);
     PC->setObjectName("PC");
-    // The weekly grid, the price grids and the clean-up come with their own pages; until
-    // then their tabs stand empty.
-    TabNet = new QWidget(PC);
-    TabNet->setObjectName("TabNet");
+    // The price grids come with their own page; until then their tab stands empty.
+    TabNet = new TAdvNet(PC);
     F_AdvClient = new TF_AdvClient(*lists_, PC);
     TabSetMedia = new QWidget(PC);
     TabSetMedia->setObjectName("TabSetMedia");
@@ -68,6 +67,7 @@ TFAdvMain::TFAdvMain(QWidget* parent)
         DataBaseMessage("Не удалось перенести прошедшие рекламные блоки в архив", mtError,
                         mbOKOnly);
     }
+    TabNet->Init();
     F_AdvClient->Init();
     Fr_Agent->Init();
     TabClear->Init();
@@ -84,7 +84,9 @@ TFAdvMain::~TFAdvMain()
 void TFAdvMain::PCTabChange(int index)
 {
     QWidget* page = PC->widget(index);
-    if (page == F_AdvClient)
+    if (page == TabNet)
+        TabNet->Run();
+    else if (page == F_AdvClient)
         F_AdvClient->Run();
     else if (page == Fr_Agent)
         Fr_Agent->Run();
@@ -96,6 +98,7 @@ void TFAdvMain::closeEvent(QCloseEvent* event)
 {
     const std::array<int, 4> place{x(), y(), width(), height()};
     WriteWindowPos(PlaceIndex, place);
+    TabNet->Close();
     F_AdvClient->Close();
     Fr_Agent->Close();
     TabClear->Close();

@@ -12,6 +12,7 @@
 #include "office/advertising/AdvLists.h"
 
 class QTabWidget;
+class TAdvNet;
 class TF_AdvClient;
 class TFr_Agent;
 class TFr_ClearAdvStore;
@@ -27,7 +28,7 @@ public:
     static constexpr int PlaceIndex = 6;
 
     QTabWidget* PC;
-    QWidget* TabNet;
+    TAdvNet* TabNet;
     TF_AdvClient* F_AdvClient;
     QWidget* TabSetMedia;
     TFr_Agent* Fr_Agent;

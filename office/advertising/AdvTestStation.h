@@ -30,9 +30,13 @@ public:
         setenv("ZM_HOME", home.path().c_str(), 1);
         SetTableFolders({home.path().string(), home.path().string()});
         std::filesystem::create_directories(AdvFolder());
-        for (TStationTable table : {kAdvNetTable, kAdvBlockTable, kAdvStoreTable, kAdvRollTable,
-                                    kAdvClientTable, kAdvCostTable, kAdvAgentTable, kAdvOrderTable,
-                                    kAdvAddHardTable, kDefaultFaderTable}) {
+        for (TStationTable table :
+             {kAdvNetTable,        kAdvBlockTable,     kAdvStoreTable, kAdvRollTable,
+              kAdvClientTable,     kAdvCostTable,      kAdvAgentTable, kAdvOrderTable,
+              kAdvAddHardTable,    kDefaultFaderTable, kAdvShapeTable, kAdvAddShapeTable,
+              kExclusionDaysTable, kAdvStartsTable,    kAdvEndsTable,  kAdvFreesTable,
+              kAdvAddsTable,       kBlockParmTable,    kSamplesTable,  kSetSamplTable,
+              kHourTable,          kBaseSongTable,     kUseStyleTable}) {
             CreateTable(AdvTablePath(table), table);
             Exec("DELETE FROM " + AdvTable(table));
         }

@@ -136,3 +136,33 @@ int16_t DeniedModes(const QListWidget& list)
             denied |= 1 << m;
     return static_cast<int16_t>(denied);
 }
+
+QComboBox* NewChoiceBox(QWidget* parent, const char* name)
+{
+    auto* box = new QComboBox(parent);
+    box->setObjectName(name);
+    return box;
+}
+
+void FillChoiceBox(QComboBox& box, const char* first, const std::vector<std::string>& values)
+{
+    const std::string chosen = ChoiceText(box);
+    const QSignalBlocker blocker(box);
+    box.clear();
+    box.addItem(QString::fromUtf8(first));
+    for (const std::string& value : values)
+        box.addItem(QString::fromStdString(value));
+    SelectChoice(box, chosen);
+}
+
+void SelectChoice(QComboBox& box, const std::string& text)
+{
+    const int index =
+        text.empty() ? 0 : box.findText(QString::fromStdString(text), Qt::MatchExactly);
+    box.setCurrentIndex(index > 0 ? index : 0);
+}
+
+std::string ChoiceText(const QComboBox& box)
+{
+    return box.currentIndex() > 0 ? box.currentText().toStdString() : std::string();
+}

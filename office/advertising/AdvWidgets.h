@@ -27,3 +27,13 @@ QComboBox* NewTypeBox(QWidget* parent);
 QListWidget* NewDeniedModeList(QWidget* parent, double low);
 void SetDeniedModes(QListWidget& list, int16_t denied);
 int16_t DeniedModes(const QListWidget& list);
+
+// A choice list whose first item stands for "nothing" (stored as an empty text).
+QComboBox* NewChoiceBox(QWidget* parent, const char* name);
+// Refills it with the first item and the values, keeping the chosen text when it is still
+// there.
+void FillChoiceBox(QComboBox& box, const char* first, const std::vector<std::string>& values);
+// Selects the item of that text; the first item when there is none (or the text is empty).
+void SelectChoice(QComboBox& box, const std::string& text);
+// The chosen text; empty for the first item.
+std::string ChoiceText(const QComboBox& box);

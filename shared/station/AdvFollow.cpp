@@ -140,6 +140,14 @@ TColor GetAdvTypeColor(int type)
     return Colors().colors[static_cast<size_t>(type)];
 }
 
+void SetAdvTypeColor(int type, TColor color)
+{
+    if (!Colors().loaded)
+        LoadAdvTypeColors();
+    if (static_cast<unsigned>(type) < AdvRollTypeCount)
+        Colors().colors[static_cast<size_t>(type)] = color;
+}
+
 void ForgetAdvTypeColors()
 {
     Colors() = TAdvTypeColors{};

@@ -46,6 +46,9 @@ std::string FollowToText(int order, bool captions);
 TColor GetAdvTypeColor(int type);
 void LoadAdvTypeColors();
 void SaveAdvTypeColors();
+// The type's colour for every later GetAdvTypeColor of the process (the order picker's
+// choice); SaveAdvTypeColors stores it.
+void SetAdvTypeColor(int type, TColor color);
 // Forgets the loaded colours, so that the next GetAdvTypeColor reads ZM.ini again. The
 // programs never call it (a change by another program shows after a restart); a test that
 // writes ZM.ini does.

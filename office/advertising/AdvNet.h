@@ -1,0 +1,87 @@
+#pragma once
+
+// The weekly advertising grid page ("Рекламная сетка"): a tab a weekday, the blocks of the
+// chosen weekday in the columns of the stored layout, the selected block's properties (time,
+// normal-mode template, one template a special mode, colour) and the tool bar: bulk creation,
+// deletion, moving blocks from one minute to another, the hard fillers and the template
+// editor.
+
+#include <vector>
+
+#include <QWidget>
+
+#include "office/advertising/AdvNetRows.h"
+#include "platform/ui/Graphics.h"
+
+class QComboBox;
+class QListWidget;
+class QPushButton;
+class QTabBar;
+class QTimeEdit;
+class QLabel;
+class TStringGrid;
+
+class TAdvNet : public QWidget {
+    Q_OBJECT
+public:
+    explicit TAdvNet(QWidget* parent = nullptr);
+
+    QTabBar* TabDays;
+    TStringGrid* SGBlocks;
+    QPushButton* SBAdd;
+    QPushButton* SBDel;
+    QPushButton* SBShift;
+    QPushButton* SBHard;
+    QPushButton* SBView;
+    QWidget* PanBlock;
+    QTimeEdit* SETime;
+    QPushButton* SBChangeTime;
+    QListWidget* LBShapes;
+    QPushButton* SBEditShape;
+    QComboBox* CBExclusion;
+    QComboBox* CBExclusionShape;
+    QLabel* LSave;
+    QPushButton* SBSave;
+
+    void Init();
+    void Run();
+    void Close() {}
+
+    int Day() const;
+    void SetDay(int day);
+    const std::vector<TAdvNetRow>& Rows() const { return rows_; }
+    const TAdvShapeList& Shapes() const { return shapes_; }
+    int Selected() const { return selected_; }
+
+    void UpdateShape();
+    void ViewBlocks();
+    void SetBlkClick();
+    void SBSaveClick();
+    void SBChangeTimeClick();
+    void SBDelBlkClick();
+    void SBAddClick();
+    void SBShiftClick();
+    void SBEditShapeClick();
+    void SBViewClick();
+    void SelectOtherColor(int row);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void ShowTheNet();
+    void ApplyNetView();
+    void ShowWorkRow();
+    void ShowModified();
+    void DrawCell(int col, int row, const TRect& rect);
+    const TAdvShapeRec* ShapeOf(const TAdvNetRow& row) const;
+
+    TAdvShapeList shapes_;
+    std::vector<TAdvNetRow> rows_;
+    std::string layout_;
+    int selected_ = -1;
+    TAdvNetRow work_;
+    bool loading_ = false;
+    bool modeChanged_ = false;
+};

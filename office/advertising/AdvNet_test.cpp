@@ -1,0 +1,225 @@
+#include "office/advertising/AdvNet.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTimeEdit>
+
+#include "office/advertising/AdvMain.h"
+#include "office/advertising/AdvTestStation.h"
+#include "office/advertising/EAdsBlk.h"
+#include "office/advertising/FAdvFollow.h"
+#include "office/advertising/FAdvShift.h"
+#include "office/advertising/FrAdvShape.h"
+#include "office/shell/OfficeSettings.h"
+#include "platform/ui/Grids.h"
+#include "shared/ZMSetIni.h"
+#include "shared/station/AdvFollow.h"
+
+namespace {
+
+constexpr int32_t Minute = 60000;
+constexpr int32_t Hour = 60 * Minute;
+
+class AdvNetWindowTest : public ::testing::Test {
+protected:
+    AdvNetWindowTest()
+    {
+        ZMIni.IniFileName = (station.home.path() / "station.ini").string();
+        OfficeSettings.Advertisting = station.AdvFolder();
+    }
+    ~AdvNetWindowTest() override
+    {
+        CloseAdvManager();
+        ZMIni.IniFileName.clear();
+    }
+    TAdvNet& Grid()
+    {
+        ShowAdvManager();
+        TFAdvMain& window = *AdvManagerWindow();
+        window.PC->setCurrentWidget(window.TabNet);
+        return *window.TabNet;
+    }
+
+    AdvTestStation station;
+};
+
+TEST_F(AdvNetWindowTest, ATemplateMadeInTheEditorIsPlacedOverTheWeekAndMoved)
+{
+    TAdvNet& grid = Grid();
+    EXPECT_EQ(grid.Day(), 0) << "16.03.2026 is a Monday";
+    station.dialogs.AnswerForm([](QDialog& form) {
+        auto& editor = static_cast<TFrAdvShape&>(form);
+        EXPECT_TRUE(editor.AddShape("Утро", false));
+        editor.ESize->setTime(QTime(0, 2, 30));
+        EXPECT_TRUE(editor.Modified());
+        EXPECT_TRUE(editor.SBSaveClick());
+        return mrOk;
+    });
+    grid.SBEditShapeClick();
+    ASSERT_EQ(grid.Shapes().size(), 1U);
+    EXPECT_EQ(grid.Shapes()[0].FSize, 2 * Minute + 30000);
+
+    station.dialogs.AnswerForm([this](QDialog& form) {
+        auto& dialog = static_cast<TEAdsBlkForm&>(form);
+        dialog.SEFirst->setValue(8);
+        dialog.SELast->setValue(10);
+        dialog.LBShapes->setCurrentRow(0);
+        dialog.CBMode->setCurrentIndex(0);
+        dialog.CBModeShape->setCurrentIndex(1);
+        station.dialogs.Answer(mrOk);
+        dialog.SBCreateClick();
+        EXPECT_EQ(station.dialogs.asked().back().message.text, "Блоков добавлено 21, изменено 0.");
+        return mrCancel;
+    });
+    grid.SBAddClick();
+    ASSERT_EQ(grid.Rows().size(), 3U);
+    EXPECT_EQ(grid.Rows()[0].Shapes[1], "Утро") << "the mourning template";
+    EXPECT_EQ(grid.SGBlocks->Cells(0, 1), "08:00:00");
+    EXPECT_EQ(grid.SGBlocks->Cells(1, 1), "02:30");
+    EXPECT_EQ(grid.SGBlocks->Cells(4, 1), "Утро");
+
+    AdvTestStation::AddPlacement(kAdvBlockTable, "Спот", station.Today(), 1, 2026, 1, 9.0 / 24);
+    station.dialogs.AnswerForm([this](QDialog& form) {
+        auto& dialog = static_cast<TFAdvShiftForm&>(form);
+        EXPECT_EQ(dialog.LBMinutes->count(), 1);
+        dialog.LBMinutes->setCurrentRow(0);
+        dialog.SETo->setValue(15);
+        EXPECT_TRUE(dialog.SBExec->isEnabled());
+        station.dialogs.Answer(mrOk);
+        dialog.SBExecClick();
+        EXPECT_EQ(station.dialogs.asked().back().message.text, "Перенос выполнен");
+        return mrCancel;
+    });
+    grid.SBShiftClick();
+    EXPECT_EQ(grid.SGBlocks->Cells(0, 2), "09:15:00");
+    EXPECT_EQ(std::get<int64_t>(AdvTestStation::Rows(kAdvBlockTable, "FTime")[0][0]),
+              9 * Hour + 15 * Minute);
+
+    grid.SGBlocks->SetRow(2);
+    grid.SETime->setTime(QTime(10, 14));
+    EXPECT_TRUE(grid.SBChangeTime->isVisibleTo(&grid));
+    station.dialogs.Answer(mrOk);
+    grid.SBChangeTimeClick();
+    EXPECT_NE(station.dialogs.asked().back().message.text.find("перекрывает блок в 10:15:00"),
+              std::string::npos);
+    grid.SETime->setTime(QTime(9, 45));
+    grid.SBChangeTimeClick();
+    EXPECT_EQ(grid.SGBlocks->Cells(0, 2), "09:45:00");
+    EXPECT_EQ(std::get<int64_t>(AdvTestStation::Rows(kAdvBlockTable, "FTime")[0][0]),
+              9 * Hour + 45 * Minute);
+}
+
+TEST_F(AdvNetWindowTest, TheGridRefusesBlocksThatDoNotFit)
+{
+    TAdvShapeRec shape = NewAdvShape("Длинный");
+    shape.FSize = 20 * Minute;
+    WriteAdvShape(shape);
+    TAdvNetBulk bulk;
+    bulk.FirstHour = 10;
+    bulk.LastHour = 10;
+    bulk.Shape = "Длинный";
+    bulk.Days = 1;
+    TAdvShapeList shapes;
+    LoadAdvShapes(shapes);
+    CreateAdvNetBlocks(bulk, shapes);
+    bulk.Minute = 30;
+    CreateAdvNetBlocks(bulk, shapes);
+    TAdvNet& grid = Grid();
+    ASSERT_EQ(grid.Rows().size(), 2U);
+    grid.SGBlocks->SetRow(2);
+    grid.SETime->setTime(QTime(10, 15));
+    station.dialogs.Answer(mrOk);
+    grid.SBChangeTimeClick();
+    EXPECT_EQ(station.dialogs.asked().back().message.type, mtError);
+    EXPECT_NE(station.dialogs.asked().back().message.text.find("перекрывает блок в 10:15:00"),
+              std::string::npos)
+        << station.dialogs.asked().back().message.text;
+    EXPECT_EQ(grid.Rows()[1].FTime, 10 * Hour + 30 * Minute);
+
+    grid.SETime->setTime(QTime(23, 50));
+    station.dialogs.Answer(mrOk);
+    grid.SBChangeTimeClick();
+    EXPECT_NE(station.dialogs.asked().back().message.text.find("после полуночи"),
+              std::string::npos);
+}
+
+TEST_F(AdvNetWindowTest, TheTemplateEditorKeepsItsRules)
+{
+    WriteAdvShape(NewAdvShape("Дневной"));
+    AdvTestStation::AddRow(kAdvNetTable, {{"FDayOfWeek", SqlValue(int64_t{0})},
+                                          {"FTime", SqlValue(0.5)},
+                                          {"FAdvShape", SqlValue(std::string("Дневной"))}});
+    TFrAdvShape editor;
+    editor.SelectShape("ДНЕВНОЙ");
+    ASSERT_TRUE(editor.Work());
+    editor.CBAlways->setChecked(true);
+    EXPECT_TRUE(editor.CBNoFree1->isVisibleTo(&editor));
+    editor.CBNoFree1->setChecked(true);
+    editor.CBAlways->setChecked(false);
+    EXPECT_FALSE(editor.Work()->FNoFree1)
+        << "no stings left out of a block that does not go out empty";
+    EXPECT_FALSE(editor.CBNoFree1->isVisibleTo(&editor));
+    EXPECT_FALSE(editor.GBFree->isVisibleTo(&editor));
+    editor.RxDeniedMode->item(0)->setCheckState(Qt::Checked);
+    editor.RxDeniedMode->item(5)->setCheckState(Qt::Checked);
+    EXPECT_EQ(editor.Work()->FDenied, 33);
+
+    editor.EAddReserv->setTime(QTime(0, 3, 0));
+    station.dialogs.Answer(mrOk);
+    EXPECT_FALSE(editor.SBSaveClick());
+    EXPECT_EQ(station.dialogs.asked().back().message.text,
+              "Резерв добивки (03:00) не меньше длины блока (03:00): роликам не остается времени");
+    TAdvShapeList stored;
+    LoadAdvShapes(stored);
+    EXPECT_EQ(stored[0], NewAdvShape("Дневной")) << "nothing half-stored";
+
+    station.dialogs.Answer(mrOk);
+    EXPECT_FALSE(editor.AddShape("дневной", false));
+    EXPECT_EQ(station.dialogs.asked().back().message.text, "Шаблон дневной уже существует!");
+
+    station.dialogs.Answer(mrOk);
+    editor.SBDelClick();
+    EXPECT_TRUE(station.dialogs.asked().back().message.text.starts_with(
+        "Удалить шаблон нельзя: он используется в "));
+    EXPECT_EQ(editor.Shapes().size(), 1U);
+}
+
+TEST_F(AdvNetWindowTest, TheFillOrderPickerMovesTypesAndKeepsColours)
+{
+    TFAdvFollow picker(0);
+    picker.SG->SetRow(1);
+    picker.SBDownClick();
+    picker.SBDownClick();
+    picker.SBDownClick();
+    EXPECT_EQ(picker.Order(), 9) << "0123 with the first type moved last is 1230";
+    EXPECT_FALSE(picker.SBDown->isEnabled());
+    picker.SBUpClick();
+    EXPECT_EQ(FollowCode(picker.Order()), 1203);
+
+    int order = 4;
+    station.dialogs.AnswerForm([](QDialog& form) {
+        auto& window = static_cast<TFAdvFollow&>(form);
+        window.SG->SetRow(2);
+        window.SBUpClick();
+        return mrCancel;
+    });
+    ShowAdvFollow(order);
+    EXPECT_EQ(order, 4) << "closed without saving";
+    station.dialogs.AnswerForm([](QDialog& form) {
+        auto& window = static_cast<TFAdvFollow&>(form);
+        window.SG->SetRow(2);
+        window.SBUpClick();
+        return mrOk;
+    });
+    ShowAdvFollow(order);
+    EXPECT_EQ(FollowCode(order), 3012);
+}
+
+}  // namespace

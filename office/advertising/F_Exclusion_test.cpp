@@ -1,0 +1,159 @@
+#include "office/advertising/F_Exclusion.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTimeEdit>
+
+#include "office/advertising/AdvTestStation.h"
+#include "office/advertising/EChkParm.h"
+#include "office/advertising/FChkForm.h"
+#include "office/advertising/Fr_AdvAddShape.h"
+#include "office/advertising/Fr_AdvHard.h"
+#include "platform/ui/Grids.h"
+
+namespace {
+
+class AdvToolWindowsTest : public ::testing::Test {
+protected:
+    AdvTestStation station;  // Monday 16.03.2026, 12:00
+};
+
+TEST_F(AdvToolWindowsTest, SpecialModeDaysAreAddedOnlyWhereFreeAndNotPast)
+{
+    auto* window = new TFExclusion;
+    EXPECT_EQ(window->FirstDay(), static_cast<int64_t>(station.Today()) - 7)
+        << "last week's Monday";
+    const TExclusionPeriod tomorrow = window->Controls();
+    EXPECT_EQ(tomorrow.Start, (static_cast<int64_t>(station.Today()) + 1) * MsPerDay);
+    EXPECT_EQ(tomorrow.End - tomorrow.Start, MsPerDay);
+    window->LBDenied->setCurrentRow(3);
+    window->SBAddClick();
+    ASSERT_EQ(window->Periods().size(), 1U);
+    EXPECT_EQ(window->Periods()[0].Mode, 3);
+    EXPECT_FALSE(window->SBAdd->isEnabled()) << "the same day is taken";
+
+    window->SGCalendarClick(0, 1);  // last week's Monday
+    EXPECT_TRUE(window->SBAdd->isEnabled());
+    station.dialogs.Answer(mrOk);
+    window->SBAddClick();
+    EXPECT_EQ(station.dialogs.asked().back().message.text,
+              "Время окончания должно быть больше текущего времени!");
+    EXPECT_EQ(window->Periods().size(), 1U) << "nothing stored for a day already past";
+
+    window->SGCalendarClick(3, 3);  // Thursday of this week
+    window->DateEnd->setDate(window->DateEnd->date().addDays(8));
+    station.dialogs.Answer(mrNo);
+    window->SBAddClick();
+    EXPECT_EQ(station.dialogs.asked().back().message.text,
+              "Вы уверены, что необходимо включить режим более чем на неделю?");
+    EXPECT_EQ(window->Periods().size(), 1U);
+
+    window->LBList->setCurrentRow(0);
+    window->RxCopy->setValue(7);
+    window->SBCopyClick();
+    EXPECT_EQ(window->Periods().size(), 2U);
+    window->LBList->setCurrentRow(1);
+    window->SBDelClick();
+    EXPECT_EQ(window->Periods().size(), 1U);
+    EXPECT_EQ(window->LBList->currentRow(), 0) << "the new last line";
+    window->close();
+}
+
+TEST_F(AdvToolWindowsTest, DetectorSamplesAreCheckedBeforeTheyAreStored)
+{
+    const std::string folder = (station.home.path() / "Samples").string();
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder + "/start.dsf")
+        << "[METHODS]\nMETHOD=R\n[COMMANDS]\nT=1000\n[SAMPLES]\nS=T\n";
+    std::ofstream(folder + "/bad.dsf") << "[METHODS]\nMETHOD=R\n[SAMPLES]\nS=T\n";
+
+    TEChkForm editor(folder, 0);
+    editor.EName->setText("Влет");
+    editor.EFile->setText("\\bad.dsf");
+    EXPECT_TRUE(editor.BtnSave->isEnabled());
+    EXPECT_TRUE(editor.SBGetMode->isVisibleTo(&editor));
+    station.dialogs.Answer(mrOk);
+    editor.BtnSaveClick();
+    EXPECT_EQ(
+        station.dialogs.asked().back().message.text,
+        "Скрипт \\BAD.DSF не читается: нет команд в разделе [COMMANDS]. Сохранение невозможно");
+    EXPECT_TRUE(SampleNames(0).empty());
+    editor.EFile->setText("\\start.dsf");
+    editor.SBGetModeClick();
+    EXPECT_EQ(editor.CBMethod->currentIndex(), 3);
+    editor.BtnSaveClick();
+    EXPECT_EQ(SampleNames(0), std::vector<std::string>{"Влет"});
+    TSampleRec stored;
+    ASSERT_TRUE(LoadSample("Влет", 0, stored));
+    EXPECT_EQ(stored.FPath, "\\START.DSF");
+
+    AdvTestStation::AddRow(kHourTable, {{"FName", SqlValue(std::string("Утро"))}});
+    auto* setup = new TChkForm;
+    ASSERT_EQ(setup->ListBroad->count(), 1);
+    setup->ListBroad->setCurrentRow(0);
+    setup->ListBrd->setCurrentRow(0);
+    EXPECT_TRUE(setup->SBSet->isEnabled());
+    setup->SBSetClick();
+    EXPECT_EQ(setup->LSetList->count(), 1);
+    EXPECT_FALSE(setup->SBSet->isEnabled()) << "assigned already";
+    setup->close();
+}
+
+TEST_F(AdvToolWindowsTest, FillUpTemplatesKeepOnlyWhatIsUsed)
+{
+    TFr_AdvAddShapeForm window;
+    EXPECT_FALSE(window.GBEdit->isVisibleTo(&window)) << "nothing to edit yet";
+    EXPECT_TRUE(window.AddShape("Ночь"));
+    ASSERT_EQ(window.Selected(), 0);
+    window.CBMainType->setCurrentIndex(1);
+    EXPECT_TRUE(window.EProtectArt->isVisibleTo(&window));
+    window.EProtectArt->setValue(6);
+    window.CBMainType->setCurrentIndex(0);
+    EXPECT_FALSE(window.EProtectArt->isVisibleTo(&window));
+    window.EDivisor->setValue(0);
+    EXPECT_FALSE(window.GBReserv->isVisibleTo(&window));
+    EXPECT_TRUE(window.Save());
+    const std::vector<TAddShapeRec> stored = LoadAddShapes();
+    ASSERT_EQ(stored.size(), 1U);
+    EXPECT_EQ(stored[0].FProtectArt, 0);
+    EXPECT_EQ(stored[0].FOverTime, 1) << "the spin edit's minimum once edited";
+    station.dialogs.Answer(mrOk);
+    EXPECT_FALSE(window.AddShape("НОЧЬ"));
+    EXPECT_EQ(station.dialogs.asked().back().message.text, "Шаблон НОЧЬ уже существует!");
+}
+
+TEST_F(AdvToolWindowsTest, AHardFillerIsAssignedToABlockOfTheDay)
+{
+    WriteAdvShape(NewAdvShape("Три"));
+    AdvTestStation::AddRow(kAdvNetTable, {{"FDayOfWeek", SqlValue(int64_t{1})},
+                                          {"FTime", SqlValue(0.5)},
+                                          {"FAdvShape", SqlValue(std::string("Три"))}});
+    AdvTestStation::AddRow(kBaseSongTable, {{"FName", SqlValue(std::string("Песня"))},
+                                            {"FArtist", SqlValue(std::string("Певец"))},
+                                            {"FPath", SqlValue(std::string("\\SONG.MP3"))}});
+    auto* window = new TFAdvHard;
+    EXPECT_EQ(window->Day(), static_cast<int64_t>(station.Today()) + 1) << "tomorrow, a Tuesday";
+    ASSERT_EQ(window->Blocks().size(), 1U);
+    window->SGBlock->SetRow(1);
+    window->ListSong->setCurrentRow(0);
+    window->SetExact(true);
+    window->ListSongDblClick();
+    EXPECT_EQ(window->Blocks()[0].Path, "\\SONG.MP3");
+    EXPECT_EQ(window->SGBlock->Cells(4, 1), "1");
+    const auto rows = AdvTestStation::Rows(kAdvAddHardTable, "FDate, FName");
+    ASSERT_EQ(rows.size(), 1U);
+    window->HardDelete();
+    EXPECT_TRUE(AdvTestStation::Rows(kAdvAddHardTable, "FName").empty());
+    window->close();
+}
+
+}  // namespace
