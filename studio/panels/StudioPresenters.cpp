@@ -80,9 +80,10 @@ TAirBlockPtr TStudioPresenters::PanelBlock(int source) const
     }
 }
 
-TAirBlockPtr TStudioPresenters::SelectedSong(bool) const
+TAirBlockPtr TStudioPresenters::SelectedSong(bool fromGuide) const
 {
-    return nullptr;
+    // The file guide is not part of this studio: only the library hands songs.
+    return fromGuide ? nullptr : Library->_GetToPlayList();
 }
 
 void TStudioPresenters::ShowSynhro(bool shown)
