@@ -169,3 +169,43 @@ TEST(VoiceTracks, AFileBecomesAVoiceTrackWithFixedMixAndOnlyPlayableFilesAreList
     EXPECT_EQ(voice.Mix.LinerMute, 20);
     EXPECT_TRUE(VoiceElement(station.Folder("Voice"), "", "", 20, 0).Path.empty());
 }
+
+// A voice track between two songs on the on-air player: it starts at the first song's mix
+// point, and the second song at the voice track's own mix point, one second before its end.
+TEST(VoiceTracks, AVoiceTrackBetweenTwoSongsPlaysAtItsMixPoints)
+{
+    PanelsTestStation station;
+    station.Tone("Music", "ONE.WAV", 3.0);
+    station.Tone("Music", "TWO.WAV", 3.0);
+    station.Tone("Voice", "TALK.WAV", 2.0);
+    const auto song = [&](const std::string& name) {
+        TMediaFileRec element;
+        element.Path = station.Folder("Music") + "/" + name;
+        element.Title = name;
+        element.Mix.Length = 3.0f;
+        element.Mix.MixOut = 0.5f;
+        element.Mix.StartVolume = element.Mix.EndVolume = 100;
+        element.Mix.NoAutoMix = true;
+        return element;
+    };
+    TZMPlayer& player = *StudioPlayers[AirPlayer];
+    std::vector<std::pair<std::string, double>> starts;
+    double now = 0;
+    player.OnStartChannel = [&](TMediaFileRec& element) {
+        starts.emplace_back(element.Title.str(), now);
+    };
+    TMediaFileRec one = song("ONE.WAV");
+    TMediaFileRec voice = VoiceElement(station.Folder("Voice"), "TALK.WAV", "Войстрек", 20, 2.0);
+    TMediaFileRec two = song("TWO.WAV");
+    ASSERT_TRUE(player.AddAndPlay(one));
+    ASSERT_TRUE(player.AddChannel(voice));
+    ASSERT_TRUE(player.AddChannel(two));
+    for (int i = 0; i < 600; ++i) {
+        now = i * 0.01;
+        station.Run(0.01);
+    }
+    ASSERT_EQ(starts.size(), 3u);
+    EXPECT_EQ(starts[1].first, "TALK");
+    EXPECT_NEAR(starts[1].second - starts[0].second, 2.5, 0.15);
+    EXPECT_NEAR(starts[2].second - starts[1].second, 1.0, 0.15);
+}

@@ -92,7 +92,7 @@ TF_All::TF_All(QWidget* parent) : QFrame(parent)
     PIntroView->setObjectName("PIntroView");
     PIntroView->setFixedHeight(36);
     PIntroView->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    PIntroView->hide();
+    // The hour clock has no button that shows and hides the strip: it is shown from the start.
     layout->addWidget(PIntroView);
     TimerAll = new QTimer(this);
     TimerAll->setInterval(100);
@@ -231,11 +231,6 @@ void TF_All::ShowRunIntro(const TMediaFileRec& element, double position)
         painter.fillRect(QRect(1, 1, bar.Right - 1, height - 3), gradient);
     }
     PIntroView->setPixmap(picture);
-}
-
-void TF_All::ToggleIntroView()
-{
-    PIntroView->setVisible(!PIntroView->isVisible());
 }
 
 void TF_All::FitTabs()

@@ -47,7 +47,7 @@ public:
     ~TF_All() override;
 
     QTabWidget* PCPages;
-    QLabel* PIntroView;  // the intro bar, hidden at start
+    QLabel* PIntroView;  // the intro bar
     QTimer* TimerAll;
 
     // The element on air and its play position, asked at each tick for the intro bar; false
@@ -71,7 +71,6 @@ public:
     void ShowPanel(const std::string& name);
     void TimerAllTimer();
     void ShowRunIntro(const TMediaFileRec& element, double position);
-    void ToggleIntroView();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

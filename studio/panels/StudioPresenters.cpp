@@ -5,6 +5,7 @@
 #include <QLayout>
 
 #include "studio/onair/HourPlaylistView.h"
+#include "studio/panels/FrI_Listen.h"
 #include "studio/panels/FrN_Listen.h"
 #include "studio/panels/Fr_All.h"
 #include "studio/panels/Fr_BaseOrg.h"
@@ -48,6 +49,7 @@ TStudioPresenters::TStudioPresenters(TStudioPanels& panels, QFrame& place) : pan
     };
     Effects->InsertBlock = insert;
     Listen->InsertBlock = insert;
+    Listen->ShowInfo = [](const TMediaFileRec& element) { ShowFileInfo(element); };
     Synhro->SourceBlock = [this](int source) {
         return source == dsLibrary || source == dsGuide ? SelectedSong(source == dsGuide) : nullptr;
     };
@@ -78,9 +80,10 @@ TAirBlockPtr TStudioPresenters::PanelBlock(int source) const
     }
 }
 
-TAirBlockPtr TStudioPresenters::SelectedSong(bool) const
+TAirBlockPtr TStudioPresenters::SelectedSong(bool fromGuide) const
 {
-    return nullptr;
+    // The file guide is not part of this studio: only the library hands songs.
+    return fromGuide ? nullptr : Library->_GetToPlayList();
 }
 
 void TStudioPresenters::ShowSynhro(bool shown)
