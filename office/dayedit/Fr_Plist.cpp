@@ -19,6 +19,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include <climits>
 #include <cmath>
 #include <set>
 
@@ -28,6 +29,7 @@
 #include "office/dayedit/Fr_PlistDrop.h"
 #include "office/dayedit/Fr_PlistGrid.h"
 #include "office/dayedit/MixWindow.h"
+#include "office/dayedit/StepCaption.h"
 #include "office/dayedit/fPlayList_Sumarry.h"
 #include "office/library/FOrgPlist.h"
 #include "office/library/FR_Pocket.h"
@@ -116,7 +118,10 @@ TPListFrame::TPListFrame(QWidget* parent) : QWidget(parent)
     Day.OnStateChange = [this] { OnDayState(); };
 }
 
-TPListFrame::~TPListFrame() = default;
+TPListFrame::~TPListFrame()
+{
+    SetPocketSource(DragHourGrid, {});
+}
 
 void TPListFrame::BuildListsPage()
 {
@@ -202,7 +207,12 @@ void TPListFrame::BuildListsPage()
         header->setMinimumHeight(34);
         auto* inner = new QVBoxLayout(header);
         inner->setContentsMargins(2, 2, 2, 2);
-        Steps[static_cast<size_t>(i)] = new QPushButton(kStepCaptions[i]);
+        Steps[static_cast<size_t>(i)] = new QPushButton;
+        // The column's width does not follow the captions: in a narrow window a caption takes
+        // two lines instead of being cut.
+        Steps[static_cast<size_t>(i)]->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Minimum);
+        Steps[static_cast<size_t>(i)]->installEventFilter(this);
+        SetStepCaption(i, kStepCaptions[i]);
         inner->addWidget(Steps[static_cast<size_t>(i)]);
         StepHeaders[static_cast<size_t>(i)] = header;
         steps->addWidget(header);
@@ -359,6 +369,8 @@ void TPListFrame::BuildEditorPage()
     QMenu* blocks = PMenu->addMenu("Добавить блок");
     blocks->addAction("Рекламный", this, [this] { InsertBlock(bkAdvertising); });
     blocks->addAction("Минилист", this, [this] { InsertBlock(bkMinilist); });
+    PMenu->addAction("Перенести в карман", this, [this] { fPocket_Copy(false); });
+    PMenu->addAction("Скопировать в карман", this, [this] { fPocket_Copy(true); });
     SGPList->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(SGPList, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         if (Day.SelectionValid())
@@ -393,6 +405,8 @@ void TPListFrame::Init()
             ShowPList();
         return true;
     };
+    // A row dragged onto the pocket goes there; with Ctrl at the press it stays here too.
+    SetPocketSource(DragHourGrid, [this](bool copyOnly) { return fPocket_Copy(copyOnly); });
     PlayListViewInitColumns();
     SGExists->SetCells(0, 0, "Принятые плейлисты");
     CBAnomalyDays->setCurrentIndex(0);
@@ -461,6 +475,7 @@ void TPListFrame::FormClose()
 {
     F_Chart1->Bye();
     WorkbenchLink() = {};
+    SetPocketSource(DragHourGrid, {});
     PlayListViewFreeColumns();
     Day.HourList.clear();
 }
@@ -497,8 +512,7 @@ void TPListFrame::ViewExistsLists()
         SGExists->SetCells(0, 1, "");
     for (size_t i = 0; i < AcceptedDates.size(); ++i)
         SGExists->SetCells(0, static_cast<int>(i) + 1, DayCaption(AcceptedDates[i]));
-    Steps[stNext]->setText(
-        QString::fromStdString("Следующие сутки (" + DateToStr(NextDay(AcceptedDates, Date())) + ")"));
+    SetStepCaption(stNext, "Следующие сутки (" + DateToStr(NextDay(AcceptedDates, Date())) + ")");
 }
 
 void TPListFrame::SBNextDayClick()
@@ -951,8 +965,52 @@ void TPListFrame::SGPListDragDrop(int code, int row)
         library->OrgFrame1->ListSongClick();
 }
 
+bool TPListFrame::fPocket_Copy(bool copy)
+{
+    TOrgPlist* library = LibraryWindow();
+    if (!library)
+        return false;
+    const bool keep = copy || CtrlAtMouseDown;
+    if (!HourToPocket(Day, keep, [library](const TMediaFileRec& element) {
+            library->FrPocket1->AppendFile(element);
+        }))
+        return false;
+    if (!keep)
+        ShowPList();
+    return true;
+}
+
+void TPListFrame::SetStepCaption(int step, const std::string& caption)
+{
+    stepCaptions_[static_cast<size_t>(step)] = caption;
+    QPushButton* button = Steps[static_cast<size_t>(step)];
+    // Before its layout has placed it the button has no width of its own yet.
+    const int room = button->testAttribute(Qt::WA_Resized) ? button->width() - 8 : INT_MAX;
+    // Measured in bold, as the highlighted step shows it; a tenth smaller at most, then two lines.
+    QFont font = this->font();
+    font.setBold(true);
+    const int size = std::max(font.pointSize(), 1);
+    const TFittedCaption fitted = FitCaption(
+        caption, room, size, size * 9 / 10, [&font](const std::string& text, int points) {
+            font.setPointSize(points);
+            return QFontMetrics(font).horizontalAdvance(QString::fromStdString(text));
+        });
+    font = button->font();
+    font.setPointSize(fitted.Size);
+    button->setFont(font);
+    button->setText(QString::fromStdString(fitted.Text));
+    if (TAPHeadLabel* header = StepHeaders[static_cast<size_t>(step)])
+        header->setMinimumHeight(std::max(34, button->sizeHint().height() + 4));
+}
+
 bool TPListFrame::eventFilter(QObject* watched, QEvent* event)
 {
+    for (int step = 0; step < 6; ++step)
+        if (watched == Steps[static_cast<size_t>(step)]) {
+            if (event->type() == QEvent::Resize)
+                SetStepCaption(step, stepCaptions_[static_cast<size_t>(step)]);
+            return false;
+        }
     if (watched == SGPList->viewport() && Drag.Event(event))
         return true;
     if (watched == SGPList && event->type() == QEvent::KeyPress) {

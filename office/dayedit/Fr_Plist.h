@@ -131,6 +131,9 @@ public:
     bool SGPListMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, int row);
     // A drop of the source code on the grid row.
     void SGPListDragDrop(int code, int row);
+    // Puts a copy of the selected element into the library's pocket; unless `copy` or Ctrl
+    // was held at the last press, the element leaves the hour. False without a selection.
+    bool fPocket_Copy(bool copy);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -148,13 +151,15 @@ private:
     bool ChangeDateTo();
     bool CheckCurrList();
     bool CheckFullList();
-
+    // The step's caption, in two lines where the button is too narrow for one.
+    void SetStepCaption(int step, const std::string& caption);
 
     class QLabel* patternLabel_ = nullptr;
     bool loading_ = false;
     int highlighted_ = 0;
     int lastPage_ = 0;
     std::string viewText_;
+    std::array<std::string, 6> stepCaptions_;
 };
 
 // The workbench is the left panel of the library window ("Плейлисты и база песен"), which

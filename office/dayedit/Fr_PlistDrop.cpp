@@ -97,3 +97,14 @@ bool TakeSelectedPosition(TPListDay& day, TMediaFileRec& element, bool move)
         day.DeleteSelected();
     return true;
 }
+
+bool HourToPocket(TPListDay& day, bool keep,
+                  const std::function<void(const TMediaFileRec&)>& append)
+{
+    if (!day.SelectionValid())
+        return false;
+    append(day.HourList[static_cast<size_t>(day.SelIndex)]);
+    if (!keep)
+        day.DeleteSelected();
+    return true;
+}

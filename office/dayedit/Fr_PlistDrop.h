@@ -37,6 +37,11 @@ void HourGridDrop(TPListDay& day, int code, int position, int dragStart, const T
 // whole path elsewhere), and kinds the hour cannot play as music.
 TMediaFileRec ExplorerHourElement(TMediaFileRec element);
 
+// Hands the selected element of the shown hour to the pocket (`append`); unless `keep`, it
+// then leaves the hour. False without a valid selection.
+bool HourToPocket(TPListDay& day, bool keep,
+                  const std::function<void(const TMediaFileRec&)>& append);
+
 // The selected element of the shown hour for a drop elsewhere (none without a path); removed
 // from the hour when `move`.
 bool TakeSelectedPosition(TPListDay& day, TMediaFileRec& element, bool move);

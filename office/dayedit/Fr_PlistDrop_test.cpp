@@ -13,6 +13,7 @@
 #include "office/dayedit/Fr_Plist.h"
 #include "office/library/DragSource.h"
 #include "office/library/FR_Guide.h"
+#include "office/library/FR_Pocket.h"
 #include "office/rotation/Fr_ClipHour.h"
 #include "platform/ui/Grids.h"
 #include "shared/ZMSetIni.h"
@@ -192,6 +193,21 @@ TEST_F(HourDropTest, TakingTheSelectedPositionCopiesOrMovesIt)
     EXPECT_EQ(DayEditStation::DayRows(kEditListTable, kDay), (Paths{"7/0/\\A.MP3", "7/1/"}));
 }
 
+TEST_F(HourDropTest, ThePocketGetsACopyAndTheRowLeavesUnlessKept)
+{
+    OpenHour(7, {{"\\A.MP3", "A"}, {"\\B.MP3", "B"}, {"\\C.MP3", "C"}});
+    std::vector<std::string> pocket;
+    const auto append = [&pocket](const TMediaFileRec& e) { pocket.push_back(e.Path.str()); };
+    day.SelIndex = 3;
+    EXPECT_FALSE(HourToPocket(day, false, append)) << "no element selected";
+    day.SelIndex = 1;
+    EXPECT_TRUE(HourToPocket(day, true, append));
+    EXPECT_EQ(Shown().size(), 3u);
+    EXPECT_TRUE(HourToPocket(day, false, append));
+    EXPECT_EQ(pocket, (Paths{"\\B.MP3", "\\B.MP3"}));
+    EXPECT_EQ(DayEditStation::DayRows(kEditListTable, kDay), (Paths{"7/0/\\A.MP3", "7/1/\\C.MP3"}));
+}
+
 // Drops reach the window as drag data carrying the source code.
 class GridDropTest : public ::testing::Test {
 protected:
@@ -307,6 +323,17 @@ TEST_F(GridDropTest, SourcesWithoutAPanelAndTheHeaderAreRefused)
         EXPECT_FALSE(Drop(code, RowCentre(1))) << code;
     EXPECT_FALSE(Drop(DragExplorerFiles, RowCentre(0))) << "the header row";
     EXPECT_EQ(Shown(), (Paths{"\\A.MP3", "\\B.MP3", "\\C.MP3"}));
+}
+
+TEST_F(GridDropTest, ThePocketTakesTheGridsRowsWhileTheWorkbenchLives)
+{
+    EXPECT_TRUE(PocketAccepts(DragHourGrid));
+    Press(2, Qt::NoModifier);
+    EXPECT_FALSE(frame->fPocket_Copy(false)) << "no library window, no pocket";
+    EXPECT_EQ(Shown().size(), 3u);
+    delete frame;
+    frame = nullptr;
+    EXPECT_FALSE(PocketAccepts(DragHourGrid));
 }
 
 TEST_F(GridDropTest, CtrlAtTheMouseDownMakesTheHourPresetsMoveTheRow)

@@ -217,12 +217,6 @@ void TFrPocket::DrawCell(int col, int row, const TRect& rect, uint8_t state)
     GridDrawCellText(*SGPocket, col, row, rect, colours.Back, colours.Text, 0, 0, 2);
 }
 
-void TFrPocket::resizeEvent(QResizeEvent* event)
-{
-    QWidget::resizeEvent(event);
-    GridSetColPercents(SGPocket, {34, 33, 33, 0});
-}
-
 void TFrPocket::EchoFileParam()
 {
     TMediaFileRec e;
@@ -264,6 +258,10 @@ void TFrPocket::Player()
 
 bool TFrPocket::eventFilter(QObject* watched, QEvent* event)
 {
+    // The first three columns share what the length column leaves, once the grid's client
+    // area has its new size.
+    if (watched == SGPocket->viewport() && event->type() == QEvent::Resize)
+        GridSetColPercents(SGPocket, {34, 33, 33, 0});
     if (watched == SGPocket->viewport() && Pocket && Drag.Event(event))
         return true;
     return QWidget::eventFilter(watched, event);

@@ -20,13 +20,16 @@
 #include "office/library/FR_Guide.h"
 #include "office/library/F_SmallPlayer.h"
 #include "office/library/FrOrg.h"
+#include "office/library/Fr_Jingles.h"
 #include "office/library/LibraryTables.h"
 #include "office/library/SongAttributes.h"
 #include "office/rotation/Fr_Chart.h"
 #include "office/rotation/Fr_OpenSaveChart.h"
 #include "office/rotation/RuleTables.h"
+#include "office/shell/OfficeSettings.h"
 #include "platform/rtl/IniFile.h"
 #include "platform/rtl/StoredPath.h"
+#include "platform/rtl/Text.h"
 #include "platform/ui/Grids.h"
 #include "shared/Engine.h"
 #include "shared/ZMSetIni.h"
@@ -205,10 +208,41 @@ void PreListenChartItem(TMediaFileRec element, bool preset)
 
 void FindChartItemInBase(const TMediaFileRec& element)
 {
-    if (element.Kind != etMusic || !LibraryWindow())
+    TOrgPlist* library = LibraryWindow();
+    if (!library)
         return;
-    LibraryWindow()->PC1->setCurrentIndex(0);
-    LibraryWindow()->OrgFrame1->FindSongInBase(element.Path.str());
+    // Switching the page initialises its frame.
+    if (element.Kind == etMusic) {
+        library->PC1->setCurrentWidget(library->OrgFrame1);
+        library->OrgFrame1->FindSongInBase(element.Path.str());
+    } else if (element.Kind == etJingle) {
+        library->PC1->setCurrentWidget(library->F_Jingles1);
+        library->F_Jingles1->FindJingleInBase(element.Path.str());
+    }
+}
+
+TMediaFileRec ChartVoiceItem(TMediaFileRec voice)
+{
+    voice.Kind = etVoiceTrack;
+    voice.Category = CharLeft(voice.Artist.str(), 48);
+    if (const std::string relative =
+            GuideRelativePath(voice.Path.str(), OfficeSettings.VoiceTracks);
+        !relative.empty())
+        voice.Path = relative;
+    return voice;
+}
+
+bool LibraryPageItem(int code, TMediaFileRec& element)
+{
+    if (!LibrarySelectedElement(code, element) || element.Path.empty())
+        return false;
+    if (code == DragJingles)
+        element.Kind = etJingle;
+    else if (code == DragBeds)
+        element.Kind = etUnderlay;
+    else if (code == DragVoiceTracks)
+        element = ChartVoiceItem(element);
+    return true;
 }
 
 TMediaFileRec* ChartItemAt(std::vector<TMediaFileRec>& items, int index)
@@ -315,7 +349,10 @@ TF_Chart::TF_Chart(QWidget* parent) : QWidget(parent)
         SelectRow(index);
         return true;
     };
-    Drag.Accepts = [](int code) { return code == DragBrowserSongs || code == DragChartRows; };
+    Drag.Accepts = [](int code) {
+        return code == DragBrowserSongs || code == DragJingles || code == DragVoiceTracks ||
+               code == DragChartRows;
+    };
     Drag.Drop = [this](int code, int index) { SGChartDragDrop(code, index); };
     connect(SGChart, &TStringGrid::SelectionChanged, this, [this] {
         SelIndex = SGChart->Row() - 1;
@@ -396,8 +433,13 @@ bool TF_Chart::GetSelectedPosition(TMediaFileRec& element)
 void TF_Chart::SGChartDragDrop(int code, int index)
 {
     SelIndex = index;
+    TMediaFileRec element;
     if (code == DragBrowserSongs) {
         InsertDroppedSongs(Items, index, LibrarySelectedSongs(), false, AskDroppedDuplicate);
+    } else if (code == DragJingles || code == DragVoiceTracks) {
+        if (LibraryPageItem(code, element))
+            Items.insert(Items.begin() + std::clamp(index, 0, static_cast<int>(Items.size())),
+                         element);
     } else if (code == DragChartRows) {
         MoveChartItem(Items, Drag.DragStart, index);
     } else {

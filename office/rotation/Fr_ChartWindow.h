@@ -29,8 +29,14 @@ class TStringGrid;
 int InsertHourBreak(std::vector<TMediaFileRec>& items, int selected);
 // Hands the item to the pre-listen player with its full path; nothing for other kinds.
 void PreListenChartItem(TMediaFileRec element, bool preset);
-// Shows a song in the library window's song base.
+// Shows a song in the library window's song base, a jingle in its jingle page.
 void FindChartItemInBase(const TMediaFileRec& element);
+// The item a drag from a library page brings (3 jingles, 5 beds, 17 voice tracks): the page's
+// element with the kind of its page; a voice track shows its artist as category and keeps its
+// path below the voice-track folder. False when the page has nothing selected.
+bool LibraryPageItem(int code, TMediaFileRec& element);
+// The voice track as a chart or preset item.
+TMediaFileRec ChartVoiceItem(TMediaFileRec voice);
 // The file check of one item: a missing file loses the category, an existing one takes its
 // length when that differs by more than half a second. True when the item changed.
 bool CheckChartItemFile(TMediaFileRec& element, bool preset);

@@ -270,6 +270,45 @@ TEST_F(ChartWindows, APresetTakesTheWorkbenchRowAndExplorerFilesByTheirFolder)
     OfficeSettings.VoiceTracks.clear();
 }
 
+TEST_F(ChartWindows, ChartsTakeJinglesAndVoiceTracksPresetsBedsToo)
+{
+    // Without the library window the pages have nothing to give: taken, nothing inserted.
+    TF_Chart chart;
+    chart.resize(600, 600);
+    chart.Init();
+    chart.Items = {Song("\\A.MP3")};
+    chart.Show_Chart();
+    chart.show();
+    EXPECT_TRUE(DropOnRow(chart.Drag, DragJingles, 1));
+    EXPECT_TRUE(DropOnRow(chart.Drag, DragVoiceTracks, 1));
+    EXPECT_FALSE(DropOnRow(chart.Drag, DragBeds, 1)) << "a chart holds no beds";
+    EXPECT_EQ(chart.Items.size(), 1u);
+    WriteClipHour(kClipboardPreset, {Song("\\A.MP3")});
+    TFClipHour presets;
+    presets.resize(600, 500);
+    presets.show();
+    for (int code : {DragJingles, DragBeds, DragVoiceTracks})
+        EXPECT_TRUE(DropOnRow(presets.Drag, code, 1)) << code;
+    EXPECT_EQ(presets.Items.size(), 1u);
+}
+
+TEST_F(ChartWindows, AVoiceTrackKeepsItsPathBelowTheVoiceFolderAndShowsItsArtist)
+{
+    const std::filesystem::path voice = station.home.path() / "Voice";
+    std::filesystem::create_directories(voice);
+    OfficeSettings.VoiceTracks = voice.string();
+    TMediaFileRec track = Song((voice / "Morning" / "hello.wav").string());
+    track.Artist = std::string(50, 'v');
+    const TMediaFileRec item = ChartVoiceItem(track);
+    EXPECT_EQ(item.Kind, etVoiceTrack);
+    EXPECT_EQ(item.Path.str(), "\\MORNING\\HELLO.WAV");
+    EXPECT_EQ(item.Category.str(), std::string(48, 'v'));
+    track.Path = "/elsewhere/hello.wav";
+    EXPECT_EQ(ChartVoiceItem(track).Path.str(), "/elsewhere/hello.wav")
+        << "outside the folder: whole";
+    OfficeSettings.VoiceTracks.clear();
+}
+
 TEST_F(ChartWindows, ASongOfAColouredCategoryShowsItsSquare)
 {
     RotationStation::AddRow(

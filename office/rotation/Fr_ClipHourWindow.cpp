@@ -84,7 +84,8 @@ TFClipHour::TFClipHour(QWidget* parent) : QDialog(parent)
         return true;
     };
     Drag.Accepts = [](int code) {
-        return code == DragHourGrid || code == DragBrowserSongs || code == DragExplorerFiles ||
+        return code == DragHourGrid || code == DragBrowserSongs || code == DragJingles ||
+               code == DragBeds || code == DragExplorerFiles || code == DragVoiceTracks ||
                code == DragChartRows || code == DragHourPresets;
     };
     Drag.Drop = [this](int code, int index) { SGViewDragDrop(code, index); };
@@ -168,6 +169,12 @@ void TFClipHour::SGViewDragDrop(int code, int index)
             insert(element);
         }
         break;
+    case DragJingles:
+    case DragBeds:
+    case DragVoiceTracks:
+        if (LibraryPageItem(code, element))
+            insert(element);
+        break;
     case DragChartRows:
         if (TF_Chart* chart = ChartFrame(); chart && chart->GetSelectedPosition(element))
             insert(element);
@@ -181,7 +188,9 @@ void TFClipHour::SGViewDragDrop(int code, int index)
     }
     if (code != DragHourPresets)
         Changed = true;
-    VerifyChartItems(Items, Bases, true);
+    // A voice track comes complete from its page.
+    if (code != DragVoiceTracks)
+        VerifyChartItems(Items, Bases, true);
     Show_ClipHour();
 }
 
