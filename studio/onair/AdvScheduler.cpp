@@ -283,6 +283,7 @@ void TAdvScheduler::GetAdvBlock()
             block.MayStartAtOnce = true;
             block.TargetLength = int32_t(std::llround(Adv.Template.Size * 86400000.0));
         }
+        block.SendDrcp = Adv.Template.SRegion;
         block.Name = name;
         block.Kind = abAdvert;
         for (const TMediaFileRec& element : block.Elements)
