@@ -319,6 +319,7 @@ bool LoadMinilist(TMinilistRequest& request, bool contentOnly, double today,
         request.Length = q.FieldByName("FSize").AsDateTime();
         request.AddShape = StrOr(q, "FAddShape");
         block.Shape = StrOr(q, "FShape");
+        block.SendDrcp = BoolOr(q, "FSRegion");
         request.ControlTime = BoolOr(q, "FControlTime");
         block.SkipNotRecognised = BoolOr(q, "FSkipNotRec");
         block.SkipAll = BoolOr(q, "FSkipAll");

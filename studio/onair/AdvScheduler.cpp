@@ -164,20 +164,23 @@ void TAdvScheduler::GetNextAdvBlock()
     double best = kNoBlockTime;
     std::string bestShape;
     TQuery q;
-    q.SQL.Add("SELECT * FROM " + Table(kAdvNetTable));
+    // Only the columns the search needs: the grid is read whole at every search.
+    const bool special = mode >= 1 && mode <= 5;
+    q.SQL.Add(std::string("SELECT FDayOfWeek, FTime, FAdvShape") + (special ? ", *" : "") +
+              " FROM " + Table(kAdvNetTable));
     q.Open();
     for (; !q.Eof(); q.Next()) {
-        const int day = q.FieldByName("FDayOfWeek").AsInteger();
+        const int day = q.Fields(0).AsInteger();
         if (day < 0 || day > 6)
             continue;
-        std::string shape = q.FieldByName("FAdvShape").AsString();
-        if (mode >= 1 && mode <= 5) {
-            const std::string special = StrOr(q, ("FAdvShEx" + std::to_string(mode)).c_str());
+        std::string shape = q.Fields(2).AsString();
+        if (special) {
+            const std::string modeShape = StrOr(q, ("FAdvShEx" + std::to_string(mode)).c_str());
             TAdvTemplate probe;
-            if (!special.empty() && ReadAdvTemplate(special, probe))
-                shape = special;
+            if (!modeShape.empty() && ReadAdvTemplate(modeShape, probe))
+                shape = modeShape;
         }
-        double time = monday + day + q.FieldByName("FTime").AsDateTime();
+        double time = monday + day + q.Fields(1).AsDateTime();
         while (time < Adv.Base)
             time += 7;
         if (time < best) {
@@ -283,6 +286,7 @@ void TAdvScheduler::GetAdvBlock()
             block.MayStartAtOnce = true;
             block.TargetLength = int32_t(std::llround(Adv.Template.Size * 86400000.0));
         }
+        block.SendDrcp = Adv.Template.SRegion;
         block.Name = name;
         block.Kind = abAdvert;
         for (const TMediaFileRec& element : block.Elements)

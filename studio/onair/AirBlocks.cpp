@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "shared/audio/ZMPlayer.h"
+#include "studio/shell/StudioOutput.h"
 
 TAirBlockPtr NewAirBlock(uint16_t kind, std::string_view name, std::string_view secondName)
 {
@@ -254,4 +255,24 @@ void DeleteElementAt(TAirBlock& block, size_t index)
 bool IsAddition(const TMediaFileRec& element)
 {
     return element.Kind == etAddition || element.Kind == etAddSong;
+}
+
+TDrcpRecord BlockDrcpRecord(const TAirBlock& block, const TAirBlockQueue& queue, size_t next)
+{
+    auto ms = [](double seconds) { return uint32_t(std::llround(std::max(seconds, 0.0) * 1000)); };
+    auto sting = [&](uint16_t kind, bool first) -> uint16_t {
+        const TMediaFileRec* found = nullptr;
+        for (const TMediaFileRec& e : block.Elements)
+            if (e.Kind == kind && (!first || !found))
+                found = &e;
+        return found ? uint16_t(std::min<uint32_t>(ms(GetPlayLength(*found)), 65535)) : 0;
+    };
+    TDrcpRecord record;
+    record.BlockKind = block.KindByte();
+    record.Size = ms(BlockLength(&block));
+    record.Begin = sting(etBeginBlock, true);
+    record.End = sting(etFinishBlock, false);
+    record.Over = next < queue.Queue.size() ? ms(BlockLength(queue.Queue[next].get())) : 0;
+    record.Extr = next + 1 < queue.Queue.size() ? ms(BlockLength(queue.Queue[next + 1].get())) : 0;
+    return record;
 }

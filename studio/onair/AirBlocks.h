@@ -59,6 +59,7 @@ struct TAirBlock {
     bool SkipNotRecognised = false;
     bool StopAir = false;
     bool SkipAll = false;
+    bool SendDrcp = false;  // its DRCP record goes to the output modules with its summary
     uint8_t DeniedModes = 0;
     // The relay detector's sample set the block is recognised by; empty: the hour's clock's.
     FixedString<64> Shape;
@@ -96,6 +97,12 @@ double BlockLength(const TAirBlock* block);
 // Command elements whose text reads as the number 0, 1, 2, 4 or 5 (a command key reads as 0)
 // take 0.1 s, so that a block's length counts them as the moment they are.
 void SetCommandLengths(TAirBlock* block);
+
+struct TDrcpRecord;
+class TAirBlockQueue;
+// The block's DRCP record: its length, its first start sting and last end sting, and the
+// lengths of the queued blocks at `next` and `next` + 1 (0 when absent).
+TDrcpRecord BlockDrcpRecord(const TAirBlock& block, const TAirBlockQueue& queue, size_t next);
 
 struct TPlayedEntry {
     TMediaFileRec Element;

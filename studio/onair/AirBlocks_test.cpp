@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "studio/shell/StudioOutput.h"
+
 #include <string>
 #include <vector>
 
@@ -23,6 +25,32 @@ std::string Names(const TAirBlockQueue& queue)
     for (const TAirBlockPtr& block : queue.Queue)
         text += block->Name.str() + " ";
     return text;
+}
+
+TEST(AirBlockDrcp, TheRecordHoldsTheBlockItsStingsAndTheTwoBlocksAfterIt)
+{
+    TAirBlock block;
+    block.Kind = abAdvert;
+    for (const auto& [kind, seconds] :
+         std::vector<std::pair<uint16_t, float>>{{etBeginBlock, 3},
+                                                 {etAdvRoll, 30},
+                                                 {etBeginBlock, 4},
+                                                 {etFinishBlock, 5},
+                                                 {etFinishBlock, 2}}) {
+        TMediaFileRec e;
+        e.Kind = kind;
+        e.Mix.Length = seconds;
+        block.Elements.push_back(e);
+    }
+    TAirBlockQueue queue;
+    queue.Queue.push_back(Block(abSong, "a"));
+    const TDrcpRecord record = BlockDrcpRecord(block, queue, 0);
+    EXPECT_EQ(record.BlockKind, abAdvert);
+    EXPECT_EQ(record.Size, 44000u);
+    EXPECT_EQ(record.Begin, 3000) << "the first start sting";
+    EXPECT_EQ(record.End, 2000) << "the last end sting";
+    EXPECT_EQ(record.Over, 10000u);
+    EXPECT_EQ(record.Extr, 0u) << "no second block";
 }
 
 }  // namespace

@@ -74,6 +74,8 @@ public:
     // milliseconds left or long, name).
     virtual void OutputDateTime(double now) = 0;
     virtual void OutputClockNames(const std::vector<TOutputClockEntry>& entries) = 0;
+    // Code 1: the DRCP record of a block starting on air.
+    virtual void OutputDrcp(const TDrcpRecord& record) { (void)record; }
     // Code 17: the newest played entries.
     virtual void OutputPlayedList(const std::vector<TOutputPlayedEntry>& entries) { (void)entries; }
 

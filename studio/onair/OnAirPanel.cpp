@@ -699,6 +699,8 @@ void TOnAirPanel::WorkWithRunnedFile(TMediaFileRec& element)
 void TOnAirPanel::SendBlockInfo(int index)
 {
     const TAirBlock* block = index < 0 ? queue_.OnAir.get() : queue_.Queue[size_t(index)].get();
+    if (block && block->SendDrcp)
+        host_.OutputDrcp(BlockDrcpRecord(*block, queue_, size_t(index + 1)));
     if (block)
         host_.OutputBlockInfo(block->KindByte(), BlockLength(block),
                               block->SecondName.str() + "\r" + block->Name.str());

@@ -388,6 +388,7 @@ TEST(OnAirPanelLogic, StartingAnElementOfTheThirdBlockMergesTheBlocksBeforeIt)
     OnAirRig rig(station, "memory");
     for (int b = 1; b <= 3; ++b) {
         TAirBlockPtr block = NewAirBlock(b == 3 ? abAdvert : abSong, "block" + std::to_string(b), "second");
+        block->SendDrcp = b == 3;
         for (int e = 0; e < 2; ++e) {
             TMediaFileRec element;
             element.Title = "b" + std::to_string(b) + "e" + std::to_string(e);
@@ -408,6 +409,9 @@ TEST(OnAirPanelLogic, StartingAnElementOfTheThirdBlockMergesTheBlocksBeforeIt)
     EXPECT_EQ(left, (std::vector<std::string>{"b1e0", "b1e1", "b2e0", "b2e1", "b3e0"}));
     // Blocks 1 and 2 announced, then the new block on air.
     EXPECT_EQ(station.host.BlockInfoCount, 3);
+    ASSERT_EQ(station.host.Drcps.size(), 1u)
+        << "only the block marked for it sends its DRCP record";
+    EXPECT_EQ(station.host.Drcps[0].BlockKind, abAdvert);
     EXPECT_EQ(station.host.Rows.back().Title, "b3e1");
     EXPECT_EQ(station.host.RemoteValue("FN"), "b3e1\t");
 }

@@ -67,6 +67,8 @@ public:
     }
     void OutputNowPlaying(int, int, const std::string&, double) override { ++NowPlayingCount; }
     void OutputBlockInfo(int, double, const std::string&) override { ++BlockInfoCount; }
+    void OutputDrcp(const TDrcpRecord& record) override { Drcps.push_back(record); }
+    std::vector<TDrcpRecord> Drcps;
     void OutputDateTime(double now) override { DateTimes.push_back(now); }
     void OutputClockNames(const std::vector<TOutputClockEntry>& entries) override { ClockNames = entries; }
     void SetRemoteValue(std::string_view key, const std::string& value) override

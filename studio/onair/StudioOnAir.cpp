@@ -242,6 +242,35 @@ public:
             hooks.Theme = &ThemeColors;
             hooks.EnableDeleteAdvBlock = StudioSettings.EnableDeleteAdvBlock;
             hooks.EnableDeleteInfoBlock = StudioSettings.EnableDeleteInfoBlock;
+            hooks.ViewMode = ShowModePlaylist;
+            hooks.ViewModeChanged = [](int mode) {
+                ShowModePlaylist = int8_t(mode);
+                SaveQuickSettings();
+            };
+            hooks.SendPlaylist = [](const std::vector<TPlaylistOutputEntry>& entries) {
+                std::vector<TOutputBlockEntry> blocks;
+                for (const TPlaylistOutputEntry& e : entries)
+                    blocks.push_back({e.Kind, e.Milliseconds / 1000.0, e.SecondName, e.Name});
+                OutputSend(ocBlockList, BlockListBlock(blocks));
+            };
+            TAdvScheduler* scheduler = &core.Scheduler;
+            hooks.PreparedBlocks = [scheduler] {
+                return std::array<TAirBlock*, 2>{scheduler->Adv.Block.get(),
+                                                 scheduler->Info.Request.Block.get()};
+            };
+            hooks.RecheckSchedule = [scheduler] { scheduler->AdvNeedUpdate(); };
+            hooks.Forecast = [scheduler] {
+                TBreakForecast forecast;
+                if (scheduler->Adv.InsertTime > 0 && scheduler->Adv.Block) {
+                    forecast.AdvertInsert = scheduler->Adv.InsertTime;
+                    forecast.AdvertLength = BlockLength(scheduler->Adv.Block.get());
+                }
+                if (scheduler->Info.Request.BlockTime > 0 && scheduler->Info.Request.Block) {
+                    forecast.InfoInsert = scheduler->Info.Request.BlockTime;
+                    forecast.InfoLength = BlockLength(scheduler->Info.Request.Block.get());
+                }
+                return forecast;
+            };
             owner_.playlistWindow_ = AttachHourPlaylistView(*owner_.playlistPlace_, core.Playlist, std::move(hooks));
         }
         // The fill-up engine's empty-block callback and the relay frame's block-intro removal

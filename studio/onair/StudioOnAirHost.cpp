@@ -90,6 +90,11 @@ void TStudioOnAirHost::OutputBlockInfo(int blockKind, double blockLength, const 
     OutputSend(ocBlockInfo, BlockInfoBlock(uint8_t(blockKind), text, blockLength));
 }
 
+void TStudioOnAirHost::OutputDrcp(const TDrcpRecord& record)
+{
+    OutputSend(ocDrcp, DrcpBlock(record));
+}
+
 void TStudioOnAirHost::OutputDateTime(double now) { OutputSend(ocDateTime, DateTimeBlock(now)); }
 
 void TStudioOnAirHost::OutputClockNames(const std::vector<TOutputClockEntry>& entries)

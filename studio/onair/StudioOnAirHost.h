@@ -38,6 +38,7 @@ public:
     void OutputBlockInfo(int blockKind, double blockLength, const std::string& text) override;
     void OutputDateTime(double now) override;
     void OutputClockNames(const std::vector<TOutputClockEntry>& entries) override;
+    void OutputDrcp(const TDrcpRecord& record) override;
     void OutputPlayedList(const std::vector<TOutputPlayedEntry>& entries) override;
 
     void SetRemoteValue(std::string_view key, const std::string& value) override;
