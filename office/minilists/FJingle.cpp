@@ -229,6 +229,10 @@ void TF_Effect::PlayRow(int row)
 
 bool TF_Effect::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == SGEffect->viewport() && event->type() == QEvent::Resize)
+        // The name column takes the width the length column leaves.
+        SGEffect->SetColWidths(
+            0, std::max(80, SGEffect->viewport()->width() - SGEffect->ColWidths(1) - 2));
     if (watched == SGEffect->viewport() && event->type() == QEvent::MouseButtonPress) {
         auto* mouse = static_cast<QMouseEvent*>(event);
         if (mouse->button() == Qt::RightButton) {

@@ -45,7 +45,7 @@ TFInfoBlocks::TFInfoBlocks(QWidget* parent) : QWidget(parent)
     // The window keeps clear of the screen's lower edge (and a task bar there).
     const QRect screen =
         this->screen() ? this->screen()->availableGeometry() : QRect(0, 0, 1366, 768);
-    resize(std::min(1100, screen.width() - 40), std::min(640, screen.height() - 100));
+    resize(std::min(1100, screen.width() - 40), std::min(640, screen.height() - 200));
     auto* layout = new QHBoxLayout(this);
     SGCategory = NewMinilistGrid(this, "SGCategory", {"Категория"});
     SGCategory->SetColWidths(0, 180);
@@ -105,6 +105,9 @@ TFInfoBlocks::TFInfoBlocks(QWidget* parent) : QWidget(parent)
     SGPList = NewMinilistGrid(this, "SGPList",
                               {"Наименование", "Тип", "Режим", "Длина", "Элем.", "Запрет"});
     SGPList->SetColWidths(0, 220);
+    SGPList->SetColWidths(2, 56);
+    SGPList->SetColWidths(4, 40);
+    SGPList->SetColWidths(5, 48);
     // The element count on red when the element or its file is missing.
     SGPList->OnDrawCell = [this](int col, int row, const TRect& rect, TGridDrawState) {
         const int index = row - 1;
@@ -318,6 +321,8 @@ void TFInfoBlocks::ShowMiniList()
             ContentElementFileMissing(e))
             content_[i].Missing = true;
     }
+    // The names stay in sight whatever column was current before.
+    SGPList->SetLeftCol(0);
     SGPList->update();
 }
 
