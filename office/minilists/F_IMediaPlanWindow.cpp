@@ -88,14 +88,9 @@ TFr_IMediaPlan::TFr_IMediaPlan(const std::string& name, QWidget* parent) : QDial
     Filters = new TGridFilterPanel(this, [this] { LoadMonth(); });
     Filters->Filters.TemplateFile = MinilistFilterFile(false);
     Plan.Shown = [this](const TMediaTime& row) {
-        return Filters->Filters.CheckShowClock(row.Time) &&
-               Filters->Filters.CheckShowColor(row.Color);
+        return Filters->Filters.Shows(row.Time, row.Color);
     };
-    auto* grid = new QHBoxLayout;
-    grid->addWidget(SGMedia, 1);
-    grid->addWidget(Filters->SBShowFilters, 0, Qt::AlignTop);
-    grid->addWidget(Filters);
-    layout->addLayout(grid, 1);
+    layout->addLayout(Filters->Beside(SGMedia), 1);
     SetMonthFromToday(*DEStart, *DEEnd);
     connect(SBSetDate, &QPushButton::clicked, this, [this] { SBSetDateClick(); });
     connect(SGMedia, &TStringGrid::CellDoubleClicked, this, [this] { SGMediaDblClick(); });

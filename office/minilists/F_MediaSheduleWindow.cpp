@@ -59,14 +59,9 @@ TFr_MediaShedule::TFr_MediaShedule(QWidget* parent) : QDialog(parent)
         [this] { return Schedule.Start(); });
     Filters = new TGridFilterPanel(this, [this] { SBSetDateClick(); });
     Schedule.Shown = [this](const TMS_Time& row) {
-        return Filters->Filters.CheckShowClock(row.Time) &&
-               Filters->Filters.CheckShowColor(row.Color);
+        return Filters->Filters.Shows(row.Time, row.Color);
     };
-    auto* grid = new QHBoxLayout;
-    grid->addWidget(SGMedia, 1);
-    grid->addWidget(Filters->SBShowFilters, 0, Qt::AlignTop);
-    grid->addWidget(Filters);
-    right->addLayout(grid, 1);
+    right->addLayout(Filters->Beside(SGMedia), 1);
     SGItog = new QLabel(this);
     SGItog->setObjectName("SGItog");
     right->addWidget(SGItog);

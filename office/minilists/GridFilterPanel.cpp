@@ -111,6 +111,15 @@ TGridFilterPanel::TGridFilterPanel(QWidget* parent, std::function<void()> apply)
     connect(LBShape, &QListWidget::itemClicked, this, [this] { LBShapeClick(); });
 }
 
+QHBoxLayout* TGridFilterPanel::Beside(QWidget* grid)
+{
+    auto* row = new QHBoxLayout;
+    row->addWidget(grid, 1);
+    row->addWidget(SBShowFilters, 0, Qt::AlignTop);
+    row->addWidget(this);
+    return row;
+}
+
 void TGridFilterPanel::ShowFilters()
 {
     RXFColor->clear();

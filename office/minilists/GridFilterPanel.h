@@ -10,6 +10,7 @@
 
 #include "office/minilists/GridFilters.h"
 
+class QHBoxLayout;
 class QListWidget;
 class QPushButton;
 
@@ -20,6 +21,9 @@ public:
     TGridFilterPanel(QWidget* parent, std::function<void()> apply);
 
     TGridFilters Filters;
+
+    // A row holding the grid, the show button and the panel, for the window's layout.
+    QHBoxLayout* Beside(QWidget* grid);
 
     // A new colour list: everything shown; the show button is enabled only with colours.
     void LoadColors(std::vector<int32_t> colors);

@@ -22,6 +22,11 @@ public:
     bool CheckShowColor(int32_t color) const;
     // `time` is a day fraction.
     bool CheckShowClock(double time) const;
+    // A time row of that time and colour is shown.
+    bool Shows(double time, int32_t color) const
+    {
+        return CheckShowClock(time) && CheckShowColor(color);
+    }
     // The error that forbids applying (no hour or no colour shown), empty when none.
     std::string CheckFullBlock() const;
     // True when some colour or hour is hidden.
