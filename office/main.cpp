@@ -15,6 +15,7 @@
 #include "office/library/Fr_UpdateBase.h"
 #include "office/library/SongAttributes.h"
 #include "office/library/SongDefaultMix.h"
+#include "office/minilists/FJingle.h"
 #include "office/minilists/InfoBlocksWindow.h"
 #include "office/mixing/DefaultMix.h"
 #include "office/mixing/GroupSetMix.h"
@@ -70,6 +71,7 @@ int main(int argc, char** argv)
     SetLauncherWindow(lbChange, ShowExchangeWindow);
     SetLauncherWindow(lbText, ShowTextManager);
     SetLauncherWindow(lbBlock, ShowInfoBlocks);
+    SetLauncherWindow(lbEffects, ShowEffects);
     SetStartMediaCheck([] {
         if (IsUpdateAutoRun())
             ShowMediaTableCheck();

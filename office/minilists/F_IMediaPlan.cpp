@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "office/minilists/MinilistModel.h"
+#include "office/minilists/MinilistWrites.h"
 #include "office/shell/OfficeTDate.h"
 #include "office/shell/OfficeTypes.h"
 #include "platform/db/sql/Query.h"
@@ -11,10 +13,6 @@
 #include "platform/rtl/Text.h"
 #include "shared/Engine.h"
 #include "shared/station/StationTables.h"
-
-namespace {
-
-}  // namespace
 
 int TMediaPlan::Days() const
 {
@@ -35,6 +33,8 @@ void TMediaPlan::Load(TDateTime start, TDateTime end, const TWarn& warn)
     ReadBlocks(warn);
     ReadContent();
     CurrentIndex = Search(Current);
+    if (Shown)
+        std::erase_if(Rows, [this](const TMediaTime& row) { return !Shown(row); });
 }
 
 void TMediaPlan::ReadTimes()
@@ -338,20 +338,55 @@ std::string TMediaPlan::AddTime(double time, double wait, int32_t color)
     return {};
 }
 
+namespace {
+
+// Snapshots of the rows at the given times of each minilist time table, in the order of
+// `tables`.
+std::vector<TSnapshot> TimeSnapshots(const std::vector<std::string>& tables,
+                                     std::initializer_list<double> times)
+{
+    std::vector<TSnapshot> snapshots;
+    for (const std::string& table : tables) {
+        TSnapshot s;
+        s.Table = table;
+        for (double time : times)
+            s.Where += (s.Where.empty() ? "FTime = " : " OR FTime = ") + s.Params.Time(time);
+        snapshots.push_back(std::move(s));
+    }
+    return snapshots;
+}
+
+}  // namespace
+
 void TMediaPlan::ChangeTime(double old, double time, double wait, int32_t color)
 {
-    if (IsNewTime(old))
-        ExecWithTimes("INSERT INTO " + Quoted(BlocksTimeTable()) +
-                          " (FTime, FWaitTime, FColor) VALUES (:time, :wait, :color)",
-                      {{"time", time}, {"wait", wait}}, {{"color", color}});
-    else
-        ExecWithTimes("UPDATE " + Quoted(BlocksTimeTable()) +
-                          " SET FTime = :time, FWaitTime = :wait, FColor = :color"
-                          " WHERE FTime = :old",
-                      {{"time", time}, {"wait", wait}, {"old", old}}, {{"color", color}});
-    for (const std::string& table : {BlockShedTable(), BlocksTable()})
-        ExecWithTimes("UPDATE " + Quoted(table) + " SET FTime = :time WHERE FTime = :old",
-                      {{"time", time}, {"old", old}});
+    // The time row, its schedule rows and its placements move together or not at all.
+    std::vector<TSnapshot> snapshots =
+        TimeSnapshots({BlocksTimeTable(), BlockShedTable(), BlocksTable()}, {old, time});
+    const bool missing = IsNewTime(old);
+    WriteAtomically(
+        snapshots,
+        {[&] {
+             if (missing)
+                 ExecWithTimes("INSERT INTO " + Quoted(BlocksTimeTable()) +
+                                   " (FTime, FWaitTime, FColor) VALUES (:time, :wait, :color)",
+                               {{"time", time}, {"wait", wait}}, {{"color", color}});
+             else
+                 ExecWithTimes("UPDATE " + Quoted(BlocksTimeTable()) +
+                                   " SET FTime = :time, FWaitTime = :wait, FColor = :color"
+                                   " WHERE FTime = :old",
+                               {{"time", time}, {"wait", wait}, {"old", old}}, {{"color", color}});
+         },
+         [&] {
+             ExecWithTimes(
+                 "UPDATE " + Quoted(BlockShedTable()) + " SET FTime = :time WHERE FTime = :old",
+                 {{"time", time}, {"old", old}});
+         },
+         [&] {
+             ExecWithTimes(
+                 "UPDATE " + Quoted(BlocksTable()) + " SET FTime = :time WHERE FTime = :old",
+                 {{"time", time}, {"old", old}});
+         }});
 }
 
 void TMediaPlan::ChangeWait(double time, double wait)
@@ -392,6 +427,14 @@ std::string TMediaPlan::DeleteTimeQuestion(double time) const
 
 void TMediaPlan::DeleteTime(double time)
 {
-    for (const std::string& table : {BlockShedTable(), BlocksTable(), BlocksTimeTable()})
-        ExecWithTimes("DELETE FROM " + Quoted(table) + " WHERE FTime = :time", {{"time", time}});
+    // The schedule rows, the placements and the time row go together or not at all.
+    const std::vector<std::string> tables{BlockShedTable(), BlocksTable(), BlocksTimeTable()};
+    std::vector<TSnapshot> snapshots = TimeSnapshots(tables, {time});
+    std::vector<std::function<void()>> writes;
+    for (const std::string& table : tables)
+        writes.emplace_back([&table, time] {
+            ExecWithTimes("DELETE FROM " + Quoted(table) + " WHERE FTime = :time",
+                          {{"time", time}});
+        });
+    WriteAtomically(snapshots, writes);
 }

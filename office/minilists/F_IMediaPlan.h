@@ -45,6 +45,8 @@ public:
     std::vector<TInfoBlock> Lists;  // ordered by name
     std::string Current;
     int CurrentIndex = -1;
+    // The time rows the grid shows; every row when unset. Rows left out are not loaded.
+    std::function<bool(const TMediaTime&)> Shown;
 
     // Reads rows, minilists, placements and contents anew. Warnings about placements on times
     // the grid lacks are given on the first load only, those about double placements until

@@ -16,6 +16,8 @@
 #include <cmath>
 
 #include "office/minilists/FInfoExpTxtPGWindow.h"
+#include "office/minilists/GridFilterPanel.h"
+#include "office/minilists/MediaPlanPrint.h"
 #include "office/minilists/MinilistDialogs.h"
 #include "office/minilists/MinilistModel.h"
 #include "office/shell/OfficeTDate.h"
@@ -47,6 +49,8 @@ TFr_IMediaPlan::TFr_IMediaPlan(const std::string& name, QWidget* parent) : QDial
     SBFile->setObjectName("SBFile");
     PopPrint = new QMenu(this);
     PopPrint->setObjectName("PopPrint");
+    SBExport = PopPrint->addAction("Медиаплан в файл");
+    SBExport->setObjectName("SBExport");
     SBtxtPG = PopPrint->addAction("Экспорт в txt (PG)");
     SBtxtPG->setObjectName("SBtxtPG");
     for (QWidget* w :
@@ -81,12 +85,18 @@ TFr_IMediaPlan::TFr_IMediaPlan(const std::string& name, QWidget* parent) : QDial
     SGMedia = NewPlanGrid(
         this, [this](int day, int row) { return Plan.CellColor(day, row); },
         [this] { return Plan.Start; });
-    layout->addWidget(SGMedia, 1);
+    Filters = new TGridFilterPanel(this, [this] { LoadMonth(); });
+    Filters->Filters.TemplateFile = MinilistFilterFile(false);
+    Plan.Shown = [this](const TMediaTime& row) {
+        return Filters->Filters.Shows(row.Time, row.Color);
+    };
+    layout->addLayout(Filters->Beside(SGMedia), 1);
     SetMonthFromToday(*DEStart, *DEEnd);
     connect(SBSetDate, &QPushButton::clicked, this, [this] { SBSetDateClick(); });
     connect(SGMedia, &TStringGrid::CellDoubleClicked, this, [this] { SGMediaDblClick(); });
     connect(SBFile, &QPushButton::clicked, this,
             [this] { PopPrint->popup(QCursor::pos() + QPoint(10, 2)); });
+    connect(SBExport, &QAction::triggered, this, [this] { MediaplanPrint(Plan); });
     connect(SBtxtPG, &QAction::triggered, this, [this] { SBtxtPGClick(); });
     connect(SGMedia, &TStringGrid::SelectionChanged, this, [this] { SGMediaClick(); });
     connect(RAddTime, &QTimeEdit::timeChanged, this, [this] { VerifyBtns(); });
@@ -96,7 +106,13 @@ TFr_IMediaPlan::TFr_IMediaPlan(const std::string& name, QWidget* parent) : QDial
     connect(SBChangeWait, &QPushButton::clicked, this, [this] { SBChangeWaitClick(); });
     connect(SBDelTime, &QPushButton::clicked, this, [this] { SBDelTimeClick(); });
     SGMedia->viewport()->installEventFilter(this);
+    LoadColors();
     SBSetDateClick();
+}
+
+void TFr_IMediaPlan::LoadColors()
+{
+    Filters->LoadColors(BlocksTimeColors());
 }
 
 void TFr_IMediaPlan::SBSetDateClick()
@@ -122,21 +138,14 @@ void TFr_IMediaPlan::LoadMonth()
     if (Plan.CurrentIndex < 0)
         MinilistMessage("Этот минилист не предназначен для использования в медиаплане", mtError,
                         mbOKOnly);
-    const int days = Plan.Days();
     std::vector<double> times;
     for (const TMediaTime& row : Plan.Rows)
         times.push_back(row.Time);
-    ShowPlanHeaders(*SGMedia, Plan.Start, days, times);
-    for (int d = 0; d < days; ++d) {
-        int count = 0;
-        for (size_t r = 0; r < Plan.Rows.size(); ++r) {
-            const bool mine =
-                Plan.CurrentIndex >= 0 && Plan.Rows[r].Cells[size_t(d)] == Plan.CurrentIndex;
-            SGMedia->SetCells(d + 1, static_cast<int>(r) + 3, mine ? "X" : "");
-            count += mine;
-        }
-        SGMedia->SetCells(d + 1, 2, count ? std::to_string(count) : "");
-    }
+    ShowPlanHeaders(*SGMedia, Plan.Start, Plan.Days(), times);
+    const TReportGrid grid = MediaPlanGrid(Plan);
+    for (int r = 2; r < grid.RowCount(); ++r)
+        for (int c = 1; c < grid.ColCount(); ++c)
+            SGMedia->SetCells(c, r, grid.Cells(c, r));
     EItog->setText(QString::fromStdString("Итого размещений: " + std::to_string(Plan.Total())));
     const bool announcement =
         Plan.CurrentIndex >= 0 && Plan.Lists[size_t(Plan.CurrentIndex)].Type == mtAnnounce;
@@ -159,6 +168,11 @@ void TFr_IMediaPlan::SGMediaDblClick()
 
 void TFr_IMediaPlan::SBtxtPGClick()
 {
+    if (Filters->Filters.CheckFilters())
+        MinilistMessage(
+            "Установлена фильтрация блоков. В план будут включены только "
+            "отображаемые блоки!",
+            mtInformation, mbOKOnly);
     ShowMinilistTextExport(Plan, Plan.Start);
 }
 
@@ -214,6 +228,7 @@ void TFr_IMediaPlan::SBAddClick()
         return;
     }
     selectedTime_ = time;
+    LoadColors();
     SBSetDateClick();
 }
 
@@ -222,6 +237,7 @@ void TFr_IMediaPlan::SBChangeTimeClick()
     const double time = TimeOf(*RAddTime);
     Plan.ChangeTime(selectedTime_, time, TimeOf(*WAddTime), selectedColor_);
     selectedTime_ = time;
+    LoadColors();
     SBSetDateClick();
 }
 
@@ -245,6 +261,7 @@ void TFr_IMediaPlan::SBDelTimeClick()
         !question.empty() && MinilistMessage(question, mtConfirmation, mbYesNo) != mrYes)
         return;
     Plan.DeleteTime(time);
+    LoadColors();
     SBSetDateClick();
 }
 
@@ -258,7 +275,8 @@ void TFr_IMediaPlan::SelectOtherColor(int row)
         return;
     selectedColor_ = chosen.red() | (chosen.green() << 8) | (chosen.blue() << 16);
     Plan.SetTimeColor(Plan.Rows[size_t(row)].Time, selectedColor_);
-    SGMedia->update();
+    LoadColors();
+    LoadMonth();
 }
 
 bool TFr_IMediaPlan::eventFilter(QObject* watched, QEvent* event)

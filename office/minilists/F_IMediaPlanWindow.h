@@ -17,6 +17,7 @@ class QLabel;
 class QPushButton;
 class QSpinBox;
 class QTimeEdit;
+class TGridFilterPanel;
 class TStringGrid;
 
 class TFr_IMediaPlan : public QDialog {
@@ -38,6 +39,8 @@ public:
     void SBChangeWaitClick();
     void SBDelTimeClick();
     void SelectOtherColor(int row);
+    // The filter panel's colours from the time grid; everything shown again.
+    void LoadColors();
 
     TMediaPlan Plan;
     TStringGrid* SGMedia = nullptr;
@@ -48,8 +51,10 @@ public:
     QLabel* EItog = nullptr;
     QPushButton* SBFile = nullptr;
     QMenu* PopPrint = nullptr;
+    QAction* SBExport = nullptr;  // "Медиаплан в файл"
     QAction* SBtxtPG = nullptr;
     QTimeEdit *RAddTime = nullptr, *WAddTime = nullptr;
+    TGridFilterPanel* Filters = nullptr;
     QPushButton *SBAdd = nullptr, *SBChangeTime = nullptr, *SBChangeWait = nullptr,
                 *SBDelTime = nullptr;
 

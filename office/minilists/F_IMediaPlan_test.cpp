@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+
 #include "office/minilists/MinilistTestStation.h"
+#include "platform/testing/LockingChild.h"
 #include "shared/media/MediaFileRec.h"
 
 namespace {
@@ -141,4 +144,35 @@ TEST(MediaPlan, TheTimeGridIsEditedWithItsPlacementsAndSchedules)
     EXPECT_EQ(station.Count(kBlocksTable), 0u);
     EXPECT_EQ(station.Count(kBlockShedTable), 0u);
     EXPECT_EQ(station.Count(kBlocksTimeTable), 1u);
+}
+
+TEST(MediaPlan, MovingOrDeletingATimeIsAllOrNothing)
+{
+    ShortLockWait wait;
+    PlanStation station;
+    const double nine = 9.0 / 24;
+    station.AddPlacement("Weekly", 2, kTen);
+    station.AddSchedule("Weekly", kToday + 3, kTen, "Sun", 4);
+    const auto snapshot = [&] {
+        std::vector<std::vector<std::vector<SqlValue>>> all;
+        for (TStationTable table : {kBlocksTimeTable, kBlockShedTable, kBlocksTable})
+            all.push_back(station.Rows(table, "*", "FTime"));
+        return all;
+    };
+    const auto before = snapshot();
+    // Another program holds one table: whatever was written before it is taken back.
+    for (TStationTable held : {kBlocksTimeTable, kBlockShedTable, kBlocksTable}) {
+        SCOPED_TRACE(station.Path(held));
+        TMediaPlan plan = station.Load("Weekly");
+        LockingChild reader(station.Path(held), F_RDLCK);
+        ASSERT_TRUE(reader.locked());
+        EXPECT_ANY_THROW(plan.ChangeTime(kTen, nine, 0, 0x00FF00));
+        EXPECT_EQ(snapshot(), before);
+        EXPECT_ANY_THROW(plan.DeleteTime(kTen));
+        EXPECT_EQ(snapshot(), before);
+    }
+    TMediaPlan plan = station.Load("Weekly");
+    plan.ChangeTime(kTen, nine, 0, 0x00FF00);
+    EXPECT_EQ(station.Rows(kBlocksTable, "FTime"),
+              (std::vector<std::vector<SqlValue>>{{SqlValue(int64_t(9 * 3600000))}}));
 }

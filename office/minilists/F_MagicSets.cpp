@@ -2,61 +2,19 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <sstream>
 
 #include "office/minilists/F_MediaShedule.h"
 #include "office/minilists/MinilistModel.h"
+#include "office/minilists/MinilistWrites.h"
 #include "office/shell/OfficeTypes.h"
 #include "platform/db/sql/Query.h"
-#include "platform/db/sql/Table.h"
 #include "platform/rtl/Format.h"
 #include "shared/ZMSetIni.h"
 
 namespace {
-
-// One statement's text and its parameters, each distinct value bound once.
-class TStatement {
-public:
-    std::string Sql;
-
-    std::string Date(TDateTime date) { return Add(dates_, TimeMs(std::floor(date)), 'd'); }
-    std::string Time(double time) { return Add(times_, TimeMs(time), 't'); }
-    std::string Text(const std::string& text) { return Add(texts_, text, 's'); }
-    std::string Int(int64_t value) { return Add(ints_, value, 'i'); }
-
-    void Exec()
-    {
-        TQuery q;
-        Prepare(q);
-        q.ExecSQL();
-    }
-    void Prepare(TQuery& q) const
-    {
-        q.SQL.Add(Sql);
-        for (const auto& [ms, name] : dates_)
-            q.ParamByName(name.substr(1)).SetAsDate(static_cast<double>(ms) / 86400000.0);
-        for (const auto& [ms, name] : times_)
-            q.ParamByName(name.substr(1)).SetAsTime(static_cast<double>(ms) / 86400000.0);
-        for (const auto& [text, name] : texts_)
-            q.ParamByName(name.substr(1)).SetAsString(text);
-        for (const auto& [value, name] : ints_)
-            q.ParamByName(name.substr(1)).SetAsInteger(value);
-    }
-
-private:
-    template <typename Map, typename Key>
-    std::string Add(Map& map, const Key& key, char prefix)
-    {
-        const auto [it, added] =
-            map.emplace(key, ":" + std::string(1, prefix) + std::to_string(map.size()));
-        return it->second;
-    }
-    std::map<int64_t, std::string> dates_;
-    std::map<int64_t, std::string> times_;
-    std::map<std::string, std::string> texts_;
-    std::map<int64_t, std::string> ints_;
-};
 
 // "(FTime = :t AND <column> IN (…)) OR …" over the values grouped by time.
 std::string ByTime(TStatement& s, const std::map<int64_t, std::vector<int64_t>>& byTime,
@@ -74,44 +32,6 @@ std::string ByTime(TStatement& s, const std::map<int64_t, std::vector<int64_t>>&
     }
     return sql;
 }
-
-// The rows of a table a region's condition selects, kept to put them back after a failure.
-struct TSnapshot {
-    std::string Table;
-    std::string Where;
-    TStatement Params;
-    std::vector<std::vector<std::pair<std::string, SqlValue>>> Rows;
-
-    void Take()
-    {
-        TQuery q;
-        TStatement select = Params;
-        select.Sql = "SELECT * FROM " + Quoted(Table) + " WHERE " + Where;
-        select.Prepare(q);
-        q.Open();
-        for (; !q.Eof(); q.Next()) {
-            std::vector<std::pair<std::string, SqlValue>> row;
-            for (int i = 0; i < q.FieldCount(); ++i)
-                row.emplace_back(q.Fields(i).FieldName(), q.Fields(i).Value());
-            Rows.push_back(std::move(row));
-        }
-    }
-    void Restore() const
-    {
-        TStatement del = Params;
-        del.Sql = "DELETE FROM " + Quoted(Table) + " WHERE " + Where;
-        del.Exec();
-        TTable t;
-        t.TableName = Table;
-        t.Open();
-        for (const auto& row : Rows) {
-            t.Append();
-            for (const auto& [name, value] : row)
-                t.FieldByName(name).SetValue(value);
-            t.Post();
-        }
-    }
-};
 
 }  // namespace
 
@@ -297,13 +217,9 @@ void TMassPlacement::Write(const std::vector<TMagicPlacement>& placements) const
         s.Where = ByTime(s.Params, shedKeys, "FDate", true);
         snapshots.push_back(std::move(s));
     }
-    for (TSnapshot& s : snapshots)
-        s.Take();
-
-    size_t touched = 0;  // snapshots whose table a statement may have changed
-    try {
-        if (!blocks.empty()) {
-            touched = 1;
+    std::vector<std::function<void()>> writes;
+    if (!blocks.empty())
+        writes.emplace_back([&] {
             TStatement del = snapshots[0].Params;
             del.Sql = "DELETE FROM " + Quoted(BlocksTable()) + " WHERE " + snapshots[0].Where;
             del.Exec();
@@ -321,10 +237,10 @@ void TMassPlacement::Write(const std::vector<TMagicPlacement>& placements) const
                 first = false;
             }
             ins.Exec();
-        }
+        });
+    writes.emplace_back([&] {
         // The new assignments go in before the old ones go out: a failure between the two
         // leaves a cell with both rolls rather than with none.
-        touched = snapshots.size();
         TStatement ins;
         ins.Sql = "INSERT INTO " + Quoted(BlockShedTable()) +
                   " (FDate, FTime, FRoll, FName, FKey) VALUES ";
@@ -356,15 +272,8 @@ void TMassPlacement::Write(const std::vector<TMagicPlacement>& placements) const
             del.Sql += ")";
             del.Exec();
         }
-    } catch (...) {
-        // Each table goes back to its rows before the placement; a table that cannot be
-        // reached now keeps what its failed statement left, which is all or nothing.
-        for (size_t i = 0; i < touched; ++i)
-            try {
-                snapshots[i].Restore();
-            } catch (...) {}
-        throw;
-    }
+    });
+    WriteAtomically(snapshots, writes);
 }
 
 void TMassPlacement::ReadMode()

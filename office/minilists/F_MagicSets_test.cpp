@@ -40,12 +40,6 @@ std::vector<std::string> NewRolls(const std::vector<TMagicPlacement>& placements
     return rolls;
 }
 
-struct ShortLockWait {
-    ShortLockWait() { paradox::SetDefaultLockTimeoutMs(50); }
-    ~ShortLockWait() { paradox::SetDefaultLockTimeoutMs(saved); }
-    int saved = paradox::DefaultLockTimeoutMs();
-};
-
 struct MagicStation : MinilistTestStation {
     MagicStation()
     {

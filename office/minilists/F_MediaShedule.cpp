@@ -104,6 +104,8 @@ void TRollSchedule::LoadMonth()
         ReadBlocks();
     }
     ReadShed();
+    if (Shown)
+        std::erase_if(rows_, [this](const TMS_Time& row) { return !Shown(row); });
 }
 
 void TRollSchedule::ReadTimes()

@@ -61,6 +61,8 @@ public:
     const std::string& Group() const { return group_; }
 
     std::string SelectedRoll;
+    // The time rows the grid shows; every row when unset. Rows left out are not loaded.
+    std::function<bool(const TMS_Time&)> Shown;
     // Index of the roll in the name-ordered roll list, −1 when absent.
     int SearchDivider(const std::string& roll) const;
     // Windows colour of a cell, as the grid and the mass placement show it.

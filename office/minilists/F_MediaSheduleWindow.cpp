@@ -11,7 +11,9 @@
 #include <algorithm>
 
 #include "office/minilists/F_MagicSetsWindow.h"
+#include "office/minilists/GridFilterPanel.h"
 #include "office/minilists/MinilistDialogs.h"
+#include "office/minilists/MinilistModel.h"
 #include "office/shell/OfficeTDate.h"
 #include "office/shell/OfficeTypes.h"
 #include "platform/ui/Grids.h"
@@ -55,7 +57,11 @@ TFr_MediaShedule::TFr_MediaShedule(QWidget* parent) : QDialog(parent)
     SGMedia = NewPlanGrid(
         this, [this](int day, int row) { return Schedule.CellColor(day, row); },
         [this] { return Schedule.Start(); });
-    right->addWidget(SGMedia, 1);
+    Filters = new TGridFilterPanel(this, [this] { SBSetDateClick(); });
+    Schedule.Shown = [this](const TMS_Time& row) {
+        return Filters->Filters.Shows(row.Time, row.Color);
+    };
+    right->addLayout(Filters->Beside(SGMedia), 1);
     SGItog = new QLabel(this);
     SGItog->setObjectName("SGItog");
     right->addWidget(SGItog);
@@ -92,6 +98,9 @@ bool TFr_MediaShedule::Open(const std::string& minilist, const std::string& grou
     }
     DEStart->setDate(ToQDate(Schedule.Start()));
     DEEnd->setDate(ToQDate(Schedule.End()));
+    const bool advertising = Schedule.List().Type == mtAdvert;
+    Filters->Filters.TemplateFile = MinilistFilterFile(advertising);
+    Filters->LoadColors(advertising ? AdvertMinilistColors(minilist) : BlocksTimeColors());
     SBSetDateClick();
     SGRollClick();
     return true;

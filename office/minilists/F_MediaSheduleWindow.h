@@ -13,6 +13,7 @@ class QDateEdit;
 class QLabel;
 class QMenu;
 class QPushButton;
+class TGridFilterPanel;
 class TStringGrid;
 
 class TFr_MediaShedule : public QDialog {
@@ -36,6 +37,7 @@ public:
     QPushButton* SBMagic = nullptr;
     QLabel* SGItog = nullptr;
     QMenu* PopupMedia = nullptr;
+    TGridFilterPanel* Filters = nullptr;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -16,13 +16,6 @@ const double kToday = EncodeDate(2026, 3, 15);  // a Sunday; the clock stands at
 const double kTen = 10.0 / 24;
 const double kEleven = 11.0 / 24;
 
-// Writers of other programs are waited for briefly; set before the tables are first opened.
-struct ShortLockWait {
-    ShortLockWait() { paradox::SetDefaultLockTimeoutMs(50); }
-    ~ShortLockWait() { paradox::SetDefaultLockTimeoutMs(saved); }
-    int saved = paradox::DefaultLockTimeoutMs();
-};
-
 struct ScheduleStation : MinilistTestStation {
     ScheduleStation()
     {

@@ -2,12 +2,18 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 
 #include "office/minilists/F_MinilistTime.h"
 #include "office/minilists/MinilistModel.h"
+#include "office/shell/MediaElements.h"
 #include "platform/db/sql/Query.h"
+#include "platform/rtl/StoredPath.h"
 #include "platform/rtl/Text.h"
+#include "shared/Engine.h"
 #include "shared/media/MediaFileRec.h"
+#include "shared/station/StationTables.h"
+#include "shared/station/TablePaths.h"
 #include "shared/station/ZMCommands.h"
 
 std::vector<std::string> ReadMinilistCategories()
@@ -245,4 +251,98 @@ std::vector<std::string> DistinctValues(const std::string& table, const std::str
     for (; !q.Eof(); q.Next())
         values.push_back(q.Fields(0).AsString());
     return values;
+}
+
+namespace {
+
+// The media folder of an element type, without its trailing backslash.
+std::string TypeFolder(int type)
+{
+    std::string folder;
+    GetMediaFolderByType(static_cast<uint16_t>(type), folder);
+    return ExcludeBackslash(folder);
+}
+
+bool FileMissing(const std::string& stored)
+{
+    std::error_code error;
+    return !std::filesystem::is_regular_file(ResolveStoredPath(stored), error);
+}
+
+}  // namespace
+
+bool ContentElementItem(const TContentElement& element, TMediaFileRec& item)
+{
+    if (!FillItemFromCatalogue(element.Key, element.Roll, item))
+        return false;
+    item.Title = element.Roll;
+    item.Path = TypeFolder(KeyElementType(element.Key)) + item.Path.str();
+    return true;
+}
+
+bool ContentElementFileMissing(const TContentElement& element)
+{
+    TMediaFileRec item;
+    return !ContentElementItem(element, item) || FileMissing(item.Path.str());
+}
+
+TGroupFileCheck CheckGroupFiles(int entry,
+                                const std::function<TModalResult(const std::string&)>& ask)
+{
+    TGroupFileCheck check;
+    if (!GroupCatalogue || entry < 0 || entry >= static_cast<int>(GroupCatalogue->Entries().size()))
+        return check;
+    const TGroupCatalogueEntry& group = GroupCatalogue->Entries()[size_t(entry)];
+    const int type = group.Key & 63;
+    const std::string folder = TypeFolder(type);
+    bool asking = true;
+    // False when the user cancelled the check.
+    const auto examine = [&](const std::string& path, const std::string& question) {
+        ++check.Examined;
+        if (!FileMissing(folder + path))
+            return true;
+        ++check.Missing;
+        if (!asking)
+            return true;
+        const TModalResult answer = ask(question);
+        if (answer == mrCancel) {
+            check.Examined = 0;
+            return false;
+        }
+        asking = answer == mrYes;
+        return true;
+    };
+    if (type == etBaseMusic) {
+        TQuery q;
+        q.SQL.Add("SELECT FPath, FName, FArtist FROM " + Quoted(GetTablePath(kBaseSongTable)) +
+                  " WHERE FCategory = :group");
+        q.ParamByName("group").SetAsString(group.ShortGroup.str());
+        q.Open();
+        for (; !q.Eof(); q.Next()) {
+            const std::string path = q.Fields(0).AsString();
+            if (!examine(path, "Не найден файл песни " + q.Fields(1).AsString() + " - " +
+                                   q.Fields(2).AsString() + "\r" + folder + path +
+                                   "\rПродолжать сообщать о ненайденных файлах?"))
+                break;
+        }
+    } else {
+        for (const TGroupCatalogueEntry& e : GroupCatalogue->Entries()) {
+            if (e.Key != type || e.ShortGroup.view() != group.ShortGroup.view())
+                continue;
+            const std::string path = e.Path.str();
+            if (!examine(path, "Не найден файл элемента " + e.Name.str() + "\r" + folder + path +
+                                   "\rПродолжать сообщать о ненайденных файлах?"))
+                break;
+        }
+    }
+    return check;
+}
+
+std::string GroupFileCheckReport(const TGroupFileCheck& check)
+{
+    if (check.Examined == 0)
+        return {};
+    return "Проверено файлов: " + std::to_string(check.Examined) + ". " +
+           (check.Missing > 0 ? "Не найдено файлов: " + std::to_string(check.Missing) + "."
+                              : "Все файлы на месте.");
 }

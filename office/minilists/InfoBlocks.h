@@ -4,10 +4,13 @@
 // write them: categories, the lists of a category with their element counts and estimated
 // lengths, a list's parameters and its content.
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/rtl/DateTime.h"
+#include "platform/ui/Dialogs.h"
+#include "shared/media/MediaFileRec.h"
 
 // The distinct categories of the lists, sorted; an empty category is shown, and stored, as
 // "Default".
@@ -40,6 +43,24 @@ std::vector<TContentElement> ReadMinilistContent(const std::string& name);
 void WriteMinilistContent(const std::string& name, const std::vector<TContentElement>& content);
 // The caption of an element in the lists: a command's caption, else its roll name.
 std::string ContentElementCaption(const TContentElement& element);
+
+// The item of an element as the catalogue knows it, its path made whole (the media folder of
+// its type followed by the stored path); false when the catalogue lacks it.
+bool ContentElementItem(const TContentElement& element, TMediaFileRec& item);
+// True when a strict element's file is not there (or the catalogue lacks the element).
+bool ContentElementFileMissing(const TContentElement& element);
+
+// The files of a group of the catalogue checked one by one. `ask` is asked about each missing
+// file while the user wants to hear of them: Yes goes on asking, No checks on silently,
+// Cancel ends the check with nothing examined.
+struct TGroupFileCheck {
+    int Examined = 0;
+    int Missing = 0;
+};
+TGroupFileCheck CheckGroupFiles(int entry,
+                                const std::function<TModalResult(const std::string&)>& ask);
+// The report of a check; empty when nothing was examined.
+std::string GroupFileCheckReport(const TGroupFileCheck& check);
 
 // What the parameters dialog edits: one BlockParm row.
 struct TMinilistParams {

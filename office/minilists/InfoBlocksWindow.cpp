@@ -1,16 +1,22 @@
 #include "office/minilists/InfoBlocksWindow.h"
 
+#include <QCheckBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
+#include "office/library/F_SmallPlayer.h"
 #include "office/minilists/F_CreateMList.h"
 #include "office/minilists/F_EditListWindow.h"
 #include "office/minilists/F_IMediaPlanWindow.h"
@@ -23,6 +29,7 @@
 #include "platform/rtl/Clock.h"
 #include "platform/ui/Grids.h"
 #include "shared/Engine.h"
+#include "shared/ZMSetIni.h"
 
 namespace {
 
@@ -35,7 +42,10 @@ TFInfoBlocks::TFInfoBlocks(QWidget* parent) : QWidget(parent)
     setObjectName("FInfoBlocks");
     setWindowTitle("Список миниплейлистов");
     setAttribute(Qt::WA_DeleteOnClose);
-    resize(1100, 640);
+    // The window keeps clear of the screen's lower edge (and a task bar there).
+    const QRect screen =
+        this->screen() ? this->screen()->availableGeometry() : QRect(0, 0, 1366, 768);
+    resize(std::min(1100, screen.width() - 40), std::min(640, screen.height() - 200));
     auto* layout = new QHBoxLayout(this);
     SGCategory = NewMinilistGrid(this, "SGCategory", {"Категория"});
     SGCategory->SetColWidths(0, 180);
@@ -85,9 +95,35 @@ TFInfoBlocks::TFInfoBlocks(QWidget* parent) : QWidget(parent)
     PanClear->setAutoFillBackground(true);
     PanClear->hide();
     right->addWidget(PanClear);
+    CBAutoCheck = new QCheckBox("Проверять наличие файлов строгих назначений", this);
+    CBAutoCheck->setObjectName("CBAutoCheck");
+    OpenStationIni();
+    if (ZMIni.StationIni)
+        CBAutoCheck->setChecked(ZMIni.StationIni->ReadBool("Minilists", "AutoCheck", false));
+    CloseStationIni();
+    right->addWidget(CBAutoCheck);
     SGPList = NewMinilistGrid(this, "SGPList",
                               {"Наименование", "Тип", "Режим", "Длина", "Элем.", "Запрет"});
     SGPList->SetColWidths(0, 220);
+    SGPList->SetColWidths(2, 56);
+    SGPList->SetColWidths(4, 40);
+    SGPList->SetColWidths(5, 48);
+    // The element count on red when the element or its file is missing.
+    SGPList->OnDrawCell = [this](int col, int row, const TRect& rect, TGridDrawState) {
+        const int index = row - 1;
+        if (col != 4 || index < 0 || index >= static_cast<int>(content_.size()) ||
+            !content_[size_t(index)].Missing)
+            return;
+        TCanvas& canvas = SGPList->Canvas();
+        canvas.Brush.Color = 0x0000FF;
+        canvas.FillRect(rect);
+        canvas.Font.Color = ContrastTextColor(0x0000FF);
+        canvas.TextRect(rect, rect.Left + 2, rect.Top + 2, SGPList->Cells(col, row));
+    };
+    PopCheckGroup = new QMenu(this);
+    PopCheckGroup->setObjectName("PopCheckGroup");
+    NCheckGrp = PopCheckGroup->addAction("Проверить наличие файлов");
+    NCheckGrp->setObjectName("NCheckGrp");
     right->addWidget(SGPList, 1);
     PanItogo = new QLabel(this);
     PanItogo->setObjectName("PanItogo");
@@ -109,6 +145,8 @@ TFInfoBlocks::TFInfoBlocks(QWidget* parent) : QWidget(parent)
     connect(SBMediaPlan, &QPushButton::clicked, this, [this] { SBMediaPlanClick(); });
     connect(SBClearOld, &QPushButton::clicked, this, [this] { SBClearOldClick(); });
     connect(SBCheck, &QPushButton::clicked, this, [this] { SBCheckClick(); });
+    connect(CBAutoCheck, &QCheckBox::toggled, this, [this] { ShowMiniList(); });
+    connect(NCheckGrp, &QAction::triggered, this, [this] { NCheckGrpClick(); });
     connect(TimerBlink, &QTimer::timeout, this, [this] {
         if (--blinkCountdown_ < 1) {
             TimerBlink->stop();
@@ -120,6 +158,8 @@ TFInfoBlocks::TFInfoBlocks(QWidget* parent) : QWidget(parent)
     });
 
     ListBlock->viewport()->installEventFilter(this);
+    SGPList->viewport()->installEventFilter(this);
+    SGPList->installEventFilter(this);
 
     BuildGroupCatalogue();
     CBFullListCategory();
@@ -127,6 +167,23 @@ TFInfoBlocks::TFInfoBlocks(QWidget* parent) : QWidget(parent)
 
 bool TFInfoBlocks::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == SGPList->viewport() && event->type() == QEvent::MouseButtonPress) {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::RightButton) {
+            int col = -1;
+            int row = -1;
+            SGPList->MouseToCell(int(mouse->position().x()), int(mouse->position().y()), col, row);
+            if (row >= 1)
+                SGPList->SetRow(row);
+            Work_With_Grp(true, mouse->globalPosition().toPoint());
+            return true;
+        }
+    }
+    if (watched == SGPList && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Space) {
+        Work_With_Grp(false, {});
+        return true;
+    }
     if (watched == ListBlock->viewport() && event->type() == QEvent::MouseButtonPress) {
         auto* mouse = static_cast<QMouseEvent*>(event);
         int col = -1;
@@ -143,6 +200,10 @@ bool TFInfoBlocks::eventFilter(QObject* watched, QEvent* event)
 TFInfoBlocks::~TFInfoBlocks()
 {
     FreeGroupCatalogue();
+    OpenStationIni();
+    if (ZMIni.StationIni)
+        ZMIni.StationIni->WriteBool("Minilists", "AutoCheck", CBAutoCheck->isChecked());
+    CloseStationIni();
 }
 
 void TFInfoBlocks::CBFullListCategory()
@@ -256,7 +317,63 @@ void TFInfoBlocks::ShowMiniList()
                 entry < 0 ? "0" : std::to_string(GroupCatalogue->Entries()[size_t(entry)].Count));
         }
         SGPList->SetCells(5, row, e.Denied ? std::to_string(e.Denied) : "");
+        if (CBAutoCheck->isChecked() && type != etCommand && KeyMode(e.Key) == 0 &&
+            ContentElementFileMissing(e))
+            content_[i].Missing = true;
     }
+    // The names stay in sight whatever column was current before.
+    SGPList->SetLeftCol(0);
+    SGPList->update();
+}
+
+void TFInfoBlocks::Work_With_Grp(bool rightClick, QPoint at)
+{
+    const int index = SGPList->Row() - 1;
+    if (index < 0 || index >= static_cast<int>(content_.size()))
+        return;
+    const TContentElement& e = content_[size_t(index)];
+    if (KeyElementType(e.Key) == etCommand)
+        return;
+    if (KeyMode(e.Key) == 0)
+        PlayElement();
+    else if (rightClick)
+        PopCheckGroup->popup(at);
+    else
+        NCheckGrpClick();
+}
+
+void TFInfoBlocks::PlayElement()
+{
+    const int index = SGPList->Row() - 1;
+    if (index < 0 || index >= static_cast<int>(content_.size()))
+        return;
+    TContentElement& e = content_[size_t(index)];
+    TMediaFileRec item;
+    ContentElementItem(e, item);
+    e.Missing = ContentElementFileMissing(e);
+    PlaySmallPlayer(item);
+    SGPList->update();
+}
+
+void TFInfoBlocks::NCheckGrpClick()
+{
+    const int index = SGPList->Row() - 1;
+    if (index < 0 || index >= static_cast<int>(content_.size()))
+        return;
+    TContentElement& e = content_[size_t(index)];
+    const int entry = FindGroupEntry(e.Key, e.Roll);
+    if (entry < 0) {
+        MinilistMessage("Группа " + e.Roll + " не найдена в базе", mtWarning, mbOKOnly);
+        e.Missing = true;
+    } else {
+        const TGroupFileCheck check = CheckGroupFiles(entry, [](const std::string& question) {
+            return MinilistMessage(question, mtConfirmation, mbYesNoCancel);
+        });
+        if (const std::string report = GroupFileCheckReport(check); !report.empty())
+            MinilistMessage(report, mtInformation, mbOKOnly);
+        e.Missing = check.Examined == 0 || check.Missing > 0;
+    }
+    SGPList->update();
 }
 
 void TFInfoBlocks::CheckButtons()

@@ -4,6 +4,7 @@
 // their type, element count and estimated length, and the chosen list's parameters and
 // content. It owns the element group catalogue while it is open.
 
+#include <QPoint>
 #include <QWidget>
 
 #include <string>
@@ -11,7 +12,9 @@
 
 #include "office/minilists/InfoBlocks.h"
 
+class QAction;
 class QCheckBox;
+class QMenu;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -41,6 +44,11 @@ public:
     // "Проверить": the check of the placed minilists; the lists are read again afterwards.
     void SBCheckClick();
     void Clear_OldLists();
+    // A right click (with the mouse position) or the space key on the content: a strict
+    // element is played, a group element offers or runs its file check.
+    void Work_With_Grp(bool rightClick, QPoint at);
+    void PlayElement();
+    void NCheckGrpClick();
     const std::string& ChosenName() const { return chosenName_; }
 
     TStringGrid *SGCategory = nullptr, *ListBlock = nullptr, *SGPList = nullptr;
@@ -50,6 +58,9 @@ public:
     QLabel* PanClear = nullptr;
     QLabel* PanItogo = nullptr;
     QTimer* TimerBlink = nullptr;
+    QCheckBox* CBAutoCheck = nullptr;
+    QMenu* PopCheckGroup = nullptr;
+    QAction* NCheckGrp = nullptr;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

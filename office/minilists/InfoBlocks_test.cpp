@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "office/minilists/F_MinilistTime.h"
 #include "office/minilists/MinilistTestStation.h"
 #include "shared/Engine.h"
@@ -119,4 +121,45 @@ TEST(InfoBlocks, ParametersRules)
         bad.Type = c.type;
         EXPECT_EQ(CheckMinilistParams(bad), c.error);
     }
+}
+
+TEST(InfoBlocks, StrictElementFilesAndGroupFilesAreChecked)
+{
+    ListsStation station;
+    // Only Sun's file is there.
+    std::ofstream(station.home.path() / "info" / "Sun.WAV") << "RIFF";
+    const auto content = ReadMinilistContent("Morning");
+    TMediaFileRec item;
+    ASSERT_TRUE(ContentElementItem(content[0], item));
+    EXPECT_EQ(item.Title.str(), "Sun");
+    EXPECT_EQ(item.Path.str(), (station.home.path() / "info").string() + "\\Sun.WAV");
+    EXPECT_FALSE(ContentElementFileMissing(content[0]));
+    EXPECT_TRUE(ContentElementFileMissing(content[3])) << "not in the catalogue";
+    const auto noon = ReadMinilistContent("Noon");
+    EXPECT_TRUE(ContentElementFileMissing(noon[0])) << "Rain has no file";
+
+    const int group = FindGroupEntry(content[1].Key, content[1].Roll);
+    ASSERT_GE(group, 0);
+    struct Case {
+        std::vector<TModalResult> answers;
+        int examined, missing, asked;
+    };
+    const Case cases[] = {
+        {{mrYes}, 2, 1, 1},     // told of the missing file
+        {{mrNo}, 2, 1, 1},      // then checks on silently
+        {{mrCancel}, 0, 1, 1},  // ends the check: nothing examined, nothing reported
+    };
+    for (const Case& c : cases) {
+        int asked = 0;
+        const TGroupFileCheck check = CheckGroupFiles(group, [&](const std::string& question) {
+            EXPECT_NE(question.find("Rain"), std::string::npos);
+            return c.answers[size_t(asked++)];
+        });
+        EXPECT_EQ(check.Examined, c.examined);
+        EXPECT_EQ(check.Missing, c.missing);
+        EXPECT_EQ(asked, c.asked);
+    }
+    EXPECT_EQ(GroupFileCheckReport({2, 1}), "Проверено файлов: 2. Не найдено файлов: 1.");
+    EXPECT_EQ(GroupFileCheckReport({2, 0}), "Проверено файлов: 2. Все файлы на месте.");
+    EXPECT_EQ(GroupFileCheckReport({0, 1}), "");
 }

@@ -1,5 +1,6 @@
 #include "office/minilists/MinilistDialogs.h"
 
+#include <QApplication>
 #include <QDate>
 #include <QDateEdit>
 #include <QListWidget>
@@ -13,10 +14,21 @@
 #include "platform/rtl/Clock.h"
 #include "platform/ui/Grids.h"
 #include "shared/Engine.h"
+#include "shared/ZMLanguage.h"
 
 TModalResult MinilistMessage(std::string_view text, TMsgDlgType type, TMsgDlgButtons buttons)
 {
     MessageDialogRequest request;
+    // The box carries the caption of the minilist window it speaks for, else the
+    // language's title of its kind, as the program's other message boxes do.
+    if (const QWidget* window = QApplication::activeModalWidget()
+                                    ? QApplication::activeModalWidget()
+                                    : QApplication::activeWindow())
+        request.title = window->windowTitle().toStdString();
+    if (request.title.empty() && type < mtCustom) {
+        static const char* const keys[] = {"Warning", "Error", "Information", "Confirm"};
+        request.title = Lang ? Lang->GetSectionText("Dialog", keys[type], keys[type]) : keys[type];
+    }
     request.text = std::string(text);
     request.type = type;
     request.buttons = buttons;

@@ -12,6 +12,7 @@
 
 #include "office/minilists/MinilistModel.h"
 #include "office/shell/OfficeSettings.h"
+#include "platform/db/paradox/ParadoxTable.h"
 #include "platform/db/sql/Query.h"
 #include "platform/db/sql/Table.h"
 #include "platform/rtl/Clock.h"
@@ -25,6 +26,13 @@
 #include "shared/station/TablePaths.h"
 
 using TRowValues = TStationRowValues;
+
+// Writers of other programs are waited for briefly; set before the tables are first opened.
+struct ShortLockWait {
+    ShortLockWait() { paradox::SetDefaultLockTimeoutMs(50); }
+    ~ShortLockWait() { paradox::SetDefaultLockTimeoutMs(saved); }
+    int saved = paradox::DefaultLockTimeoutMs();
+};
 
 class MinilistTestStation {
 public:

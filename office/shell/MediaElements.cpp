@@ -61,14 +61,3 @@ std::string ExpandMusicPath(std::string_view libraryPath)
         return std::string(libraryPath);
     return ExcludeBackslash(OfficeSettings.Music) + std::string(libraryPath);
 }
-
-bool MakeCommandItem(std::string_view text, TMediaFileRec& element)
-{
-    const uint8_t command = FindCommand(text);
-    if (command == NoCommand)
-        return false;
-    element.Kind = etCommand;
-    element.Path = text;
-    element.Title = GetCommandCaption(command);
-    return true;
-}

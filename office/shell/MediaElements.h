@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "shared/media/MediaFileRec.h"
+#include "shared/station/ZMCommands.h"
 
 // Sets the path to the full path of the kind's element table (from the table paths built
 // at start-up); a kind without a table leaves the path as it was.
@@ -17,7 +18,3 @@ void GetMediaFolderByType(uint16_t kind, std::string& folder);
 // Empty for a text shorter than 3 characters; an absolute path (second character ":")
 // unchanged; else the music folder followed by the library path.
 std::string ExpandMusicPath(std::string_view libraryPath);
-// When the text names a studio command the element becomes that command element (kind 9,
-// path = the text, title = the command's caption) and the result is true; else the element
-// is left untouched.
-bool MakeCommandItem(std::string_view text, TMediaFileRec& element);

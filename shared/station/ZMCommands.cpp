@@ -70,3 +70,14 @@ uint8_t FindCommand(std::string_view text)
             return static_cast<uint8_t>(i);
     return NoCommand;
 }
+
+bool MakeCommandItem(std::string_view text, TMediaFileRec& element)
+{
+    const uint8_t command = FindCommand(text);
+    if (command == NoCommand)
+        return false;
+    element.Kind = etCommand;
+    element.Path = text;
+    element.Title = GetCommandCaption(command);
+    return true;
+}

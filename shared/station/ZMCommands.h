@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "shared/media/MediaFileRec.h"
+
 inline constexpr int CommandCount = 22;
 // FindCommand's answer for a text that names no command.
 inline constexpr uint8_t NoCommand = 255;
@@ -28,3 +30,7 @@ std::string GetCommandCaption(int index);
 // ":" + key, or the built-in caption, exactly; NoCommand for anything else (translated
 // captions included).
 uint8_t FindCommand(std::string_view text);
+// When the text names a studio command the element becomes that command element (kind 9,
+// path = the text, title = the command's caption) and the result is true; else the element
+// is left untouched.
+bool MakeCommandItem(std::string_view text, TMediaFileRec& element);
