@@ -22,6 +22,7 @@
 #include "office/rotation/F_EditRotateWindow.h"
 #include "office/rotation/Fr_History.h"
 #include "office/rotation/UseNetBroad.h"
+#include "office/shell/ZelmoraStart.h"
 #include "office/shell/FPresent.h"
 #include "office/shell/OfficeSettings.h"
 #include "office/shell/Zelmora.h"
@@ -55,8 +56,9 @@ int main(int argc, char** argv)
                             const TGroupMixChange change = ApplyGroupMixToFile(item);
                             return TGroupSoundChange{change.Mix, change.Level};
                         },
-                        // The editor's waveform view is not there yet: it edits the values.
-                        [](TMediaFileRec& item, bool, bool) { return EditMixModal(item); }});
+                        [](TMediaFileRec& item, bool waveform, bool autoMixPanel) {
+                            return EditMixModal(item, waveform, autoMixPanel, &CreateSharedPlayer());
+                        }});
     SetLauncherWindow(lbOrg, ShowLibraryWindow);
     SetLauncherWindow(lbNet, ShowClockManager);
     SetLauncherWindow(lbUpdateBase, AskAndShowMediaTableCheck);
