@@ -22,10 +22,10 @@
 #include "office/rotation/F_EditRotateWindow.h"
 #include "office/rotation/Fr_History.h"
 #include "office/rotation/UseNetBroad.h"
-#include "office/shell/ZelmoraStart.h"
 #include "office/shell/FPresent.h"
 #include "office/shell/OfficeSettings.h"
 #include "office/shell/Zelmora.h"
+#include "office/shell/ZelmoraStart.h"
 #include "office/texts/FTextForm.h"
 #include "platform/ui/WindowPlace.h"
 #include "shared/ProgramKind.h"
@@ -57,7 +57,8 @@ int main(int argc, char** argv)
                             return TGroupSoundChange{change.Mix, change.Level};
                         },
                         [](TMediaFileRec& item, bool waveform, bool autoMixPanel) {
-                            return EditMixModal(item, waveform, autoMixPanel, &CreateSharedPlayer());
+                            return EditMixModal(item, waveform, autoMixPanel,
+                                                &CreateSharedPlayer());
                         }});
     SetLauncherWindow(lbOrg, ShowLibraryWindow);
     SetLauncherWindow(lbNet, ShowClockManager);

@@ -81,7 +81,8 @@ QSpinBox* VolumeEdit(QWidget* parent)
 
 }  // namespace
 
-TFSetMixWave::TFSetMixWave(const TMediaFileRec& item, TZMPlayer& player, bool autoMixPanel, QWidget* parent)
+TFSetMixWave::TFSetMixWave(const TMediaFileRec& item, TZMPlayer& player, bool autoMixPanel,
+                           QWidget* parent)
     : QDialog(parent), player_(player)
 {
     setObjectName("FSetMix");
@@ -107,7 +108,9 @@ TFSetMixWave::TFSetMixWave(const TMediaFileRec& item, TZMPlayer& player, bool au
                 RunPlay(Model.PlayFrom);
         }
     };
-    wave_->Wheel = [this](QWheelEvent* e) { Zoom(e->angleDelta().y() > 0 ? 1.25 : 1 / 1.25, int(e->position().x())); };
+    wave_->Wheel = [this](QWheelEvent* e) {
+        Zoom(e->angleDelta().y() > 0 ? 1.25 : 1 / 1.25, int(e->position().x()));
+    };
     root->addWidget(wave_, 1);
     overview_ = new TWave(this);
     overview_->setFixedHeight(16);
@@ -142,7 +145,8 @@ TFSetMixWave::TFSetMixWave(const TMediaFileRec& item, TZMPlayer& player, bool au
     button("▶ / ❚❚", "Play (Space)", [this] { playState_ == 2 ? PauseClick() : PlayClick(); });
     button("■", "Стоп (S)", [this] { StopClick(); });
     button("F", "Начать сначала (F)", [this] { RunPlay(Model.item.Mix.Start); });
-    button("R", "Начать с выступа (R)", [this] { RunPlay(Model.item.Mix.Start + Model.item.Mix.MixIn); });
+    button("R", "Начать с выступа (R)",
+           [this] { RunPlay(Model.item.Mix.Start + Model.item.Mix.MixIn); });
     button("M", "Memory point (M)", [this] {
         Model.MemoryPoint = position_;
         wave_->update();
@@ -259,7 +263,8 @@ TFSetMixWave::TFSetMixWave(const TMediaFileRec& item, TZMPlayer& player, bool au
     buttons->addWidget(BtnCancel, 1);
     root->addLayout(buttons);
 
-    for (QDoubleSpinBox* e : {SEStart, SEFadeIn, SEMixIn, SEIntro, SEOutro, SELiner, SEMixOut, SEFadeOut})
+    for (QDoubleSpinBox* e :
+         {SEStart, SEFadeIn, SEMixIn, SEIntro, SEOutro, SELiner, SEMixOut, SEFadeOut})
         connect(e, &QDoubleSpinBox::valueChanged, this, [this] { EditChanged(); });
     for (QSpinBox* e : {SEStartVol, SEEndVol})
         connect(e, &QSpinBox::valueChanged, this, [this] { EditChanged(); });
@@ -304,7 +309,9 @@ TFSetMixWave::TFSetMixWave(const TMediaFileRec& item, TZMPlayer& player, bool au
     channel = Model.item;
     if (player_.AddChannel(channel))
         spareId_ = channel.ChannelId;
-    player_.OnCanStartChannel = [this](TMediaFileRec& e) { return playState_ == 2 && e.ChannelId == playId_; };
+    player_.OnCanStartChannel = [this](TMediaFileRec& e) {
+        return playState_ == 2 && e.ChannelId == playId_;
+    };
     player_.OnCanCloseChannel = [](TMediaFileRec&) { return false; };
     player_.OnStopChannel = [this](TMediaFileRec& e) {
         if (playState_ != 0 && e.ChannelId == playId_)
@@ -569,7 +576,8 @@ void TFSetMixWave::TimerTick()
     }
     LabLength->setText("Длина " + QString::fromStdString(DurationToText(11, Model.Length())));
     LabPlayed->setText("Прошло " + QString::fromStdString(DurationToText(6, position_)));
-    LabLeft->setText("Осталось " + QString::fromStdString(DurationToText(6, Model.Length() - position_)));
+    LabLeft->setText("Осталось " +
+                     QString::fromStdString(DurationToText(6, Model.Length() - position_)));
 }
 
 int TFSetMixWave::HitTest(int x, int y) const
@@ -578,7 +586,9 @@ int TFSetMixWave::HitTest(int x, int y) const
     const TMixParams& m = Model.item.Mix;
     const double length = Model.Length();
     const auto vy = [h](double v) { return h / 2 - int(v * (h / 2 - 4) / 100); };
-    const auto near = [x, y](int px, int py) { return std::abs(px - x) <= 4 && std::abs(py - y) <= 4; };
+    const auto near = [x, y](int px, int py) {
+        return std::abs(px - x) <= 4 && std::abs(py - y) <= 4;
+    };
     int mode = fhNone;
     if (std::abs(XOf(position_) - x) <= 4)
         mode = fhCursor;
@@ -622,13 +632,14 @@ void TFSetMixWave::MouseMove(int x, int y, bool ctrl)
     if (dragMode_ == fhNone) {
         hover_ = HitTest(x, y);
         wave_->setCursor(hover_ == fhStartVolume || hover_ == fhEndVolume ? Qt::SizeAllCursor
-                         : hover_ == fhWave                                ? Qt::PointingHandCursor
-                         : hover_ == fhNone                                ? Qt::ArrowCursor
-                                                                           : Qt::SizeHorCursor);
+                         : hover_ == fhWave                               ? Qt::PointingHandCursor
+                         : hover_ == fhNone                               ? Qt::ArrowCursor
+                                                                          : Qt::SizeHorCursor);
         return;
     }
     const int h = wave_->height();
-    const int volume = std::clamp(int(std::lround((h / 2 - y) * 100.0 / std::max(h / 2, 1))), 0, 100);
+    const int volume =
+        std::clamp(int(std::lround((h / 2 - y) * 100.0 / std::max(h / 2, 1))), 0, 100);
     if (dragMode_ == fhWave) {
         viewStart_ += (lastX_ - x) / pps_;
         KeepViewInRange();
@@ -652,7 +663,8 @@ void TFSetMixWave::MouseUp()
 {
     if (dragMode_ == fhCursor || playState_ != 0) {
         player_.SeekSeconds(playId_, TimeOfX(lastX_));
-        position_ = Model.PlayFrom = std::clamp(TimeOfX(lastX_), double(Model.item.Mix.Start), Model.Length());
+        position_ = Model.PlayFrom =
+            std::clamp(TimeOfX(lastX_), double(Model.item.Mix.Start), Model.Length());
     }
     dragMode_ = fhNone;
     wave_->update();
@@ -663,79 +675,79 @@ void TFSetMixWave::keyPressEvent(QKeyEvent* event)
     const int key = event->key();
     const bool ctrl = (event->modifiers() & Qt::ControlModifier) != 0;
     switch (key) {
-    case Qt::Key_Space:
-        if (playState_ == 2)
+        case Qt::Key_Space:
+            if (playState_ == 2)
+                StopClick();
+            else
+                PlayClick();
+            return;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            Model.PlayFrom = position_;
+            playState_ == 2 ? StopClick() : PlayClick();
+            return;
+        case Qt::Key_Escape:
+            done(mrCancel);
+            return;
+        case Qt::Key_Left:
+        case Qt::Key_Right:
+            Model.PlayFrom = std::clamp(Model.PlayFrom + (key == Qt::Key_Left ? -1 : 1) / pps_,
+                                        double(Model.item.Mix.Start), Model.Length());
+            position_ = Model.PlayFrom;
+            break;
+        case Qt::Key_B:
+        case Qt::Key_V:
+            ShowFade(key == Qt::Key_B);
+            return;
+        case Qt::Key_E:
+        case Qt::Key_W:
+        case Qt::Key_BracketLeft:
+        case Qt::Key_BracketRight:
+        case Qt::Key_Z:
+        case Qt::Key_X:
+        case Qt::Key_Slash:
+            Model.StepKey(char(key));
+            Synhro();
+            ShowValues();
+            return;
+        case Qt::Key_F:
+            RunPlay(Model.item.Mix.Start);
+            return;
+        case Qt::Key_A:
+        case Qt::Key_I:
+        case Qt::Key_O:
+        case Qt::Key_L:
+        case Qt::Key_Q:
+        case Qt::Key_Apostrophe:
+            SetPoint(char(key));
+            return;
+        case Qt::Key_M:
+            Model.MemoryPoint = position_;
+            break;
+        case Qt::Key_Period:
+            if (Model.MemoryPoint >= 0)
+                RunPlay(Model.MemoryPoint);
+            return;
+        case Qt::Key_R:
+            RunPlay(Model.item.Mix.Start + Model.item.Mix.MixIn);
+            return;
+        case Qt::Key_S:
             StopClick();
-        else
-            PlayClick();
-        return;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        Model.PlayFrom = position_;
-        playState_ == 2 ? StopClick() : PlayClick();
-        return;
-    case Qt::Key_Escape:
-        done(mrCancel);
-        return;
-    case Qt::Key_Left:
-    case Qt::Key_Right:
-        Model.PlayFrom = std::clamp(Model.PlayFrom + (key == Qt::Key_Left ? -1 : 1) / pps_,
-                                    double(Model.item.Mix.Start), Model.Length());
-        position_ = Model.PlayFrom;
-        break;
-    case Qt::Key_B:
-    case Qt::Key_V:
-        ShowFade(key == Qt::Key_B);
-        return;
-    case Qt::Key_E:
-    case Qt::Key_W:
-    case Qt::Key_BracketLeft:
-    case Qt::Key_BracketRight:
-    case Qt::Key_Z:
-    case Qt::Key_X:
-    case Qt::Key_Slash:
-        Model.StepKey(char(key));
-        Synhro();
-        ShowValues();
-        return;
-    case Qt::Key_F:
-        RunPlay(Model.item.Mix.Start);
-        return;
-    case Qt::Key_A:
-    case Qt::Key_I:
-    case Qt::Key_O:
-    case Qt::Key_L:
-    case Qt::Key_Q:
-    case Qt::Key_Apostrophe:
-        SetPoint(char(key));
-        return;
-    case Qt::Key_M:
-        Model.MemoryPoint = position_;
-        break;
-    case Qt::Key_Period:
-        if (Model.MemoryPoint >= 0)
-            RunPlay(Model.MemoryPoint);
-        return;
-    case Qt::Key_R:
-        RunPlay(Model.item.Mix.Start + Model.item.Mix.MixIn);
-        return;
-    case Qt::Key_S:
-        StopClick();
-        return;
-    case Qt::Key_T:
-        AutoFades();
-        return;
-    case Qt::Key_U:
-        ToggleAutoMix();
-        return;
-    case Qt::Key_Plus:
-    case Qt::Key_Minus:
-        if (ctrl)
-            Zoom(key == Qt::Key_Plus ? 1.25 : 1 / 1.25, WaveWidth() / 2);
-        return;
-    default:
-        QDialog::keyPressEvent(event);
-        return;
+            return;
+        case Qt::Key_T:
+            AutoFades();
+            return;
+        case Qt::Key_U:
+            ToggleAutoMix();
+            return;
+        case Qt::Key_Plus:
+        case Qt::Key_Minus:
+            if (ctrl)
+                Zoom(key == Qt::Key_Plus ? 1.25 : 1 / 1.25, WaveWidth() / 2);
+            return;
+        default:
+            QDialog::keyPressEvent(event);
+            return;
     }
     wave_->update();
 }
@@ -754,7 +766,8 @@ void TFSetMixWave::Draw(QPainter& p, int w, int h)
     const int rulerHeight = 14;
     const int wh = h - rulerHeight;
     p.fillRect(0, 0, w, h, palette().window());
-    p.fillRect(QRect(QPoint(std::max(XOf(0), 0), 0), QPoint(std::min(XOf(length), w), wh)), Qt::white);
+    p.fillRect(QRect(QPoint(std::max(XOf(0), 0), 0), QPoint(std::min(XOf(length), w), wh)),
+               Qt::white);
     const double gain = std::pow(10.0, m.Amplification / 20.0);
     const int y0 = (wh - 4) / 2 + 3;
     const auto amplitudeY = [&](double a) { return int(a * (wh - 8) * gain / 65536); };
@@ -773,15 +786,19 @@ void TFSetMixWave::Draw(QPainter& p, int w, int h)
             const double t = TimeOfX(x);
             if (t < 0 || t > length)
                 continue;
-            p.drawLine(x, y0 - amplitudeY(columns[size_t(x)].Max), x, y0 - amplitudeY(columns[size_t(x)].Min));
+            p.drawLine(x, y0 - amplitudeY(columns[size_t(x)].Max), x,
+                       y0 - amplitudeY(columns[size_t(x)].Min));
         }
     }
     // The fade curve and the marks.
     const auto vy = [wh](double v) { return wh / 2 - int(v * (wh / 2 - 4) / 100); };
     const double mix = length - m.MixOut;
-    const QPoint curve[6] = {QPoint(XOf(m.Start), vy(0)),          QPoint(XOf(m.Start), vy(m.StartVolume)),
-                             QPoint(XOf(m.Start + m.FadeIn), vy(100)), QPoint(XOf(mix), vy(100)),
-                             QPoint(XOf(mix + m.FadeOut), vy(m.EndVolume)), QPoint(XOf(mix + m.FadeOut), vy(0))};
+    const QPoint curve[6] = {QPoint(XOf(m.Start), vy(0)),
+                             QPoint(XOf(m.Start), vy(m.StartVolume)),
+                             QPoint(XOf(m.Start + m.FadeIn), vy(100)),
+                             QPoint(XOf(mix), vy(100)),
+                             QPoint(XOf(mix + m.FadeOut), vy(m.EndVolume)),
+                             QPoint(XOf(mix + m.FadeOut), vy(0))};
     p.setPen(Qt::red);
     p.setBrush(Qt::red);
     p.drawPolyline(curve, 6);
@@ -837,8 +854,10 @@ void TFSetMixWave::DrawOverview(QPainter& p, int w, int h)
     const auto x = [&](double t) { return int((t - m) * w / span); };
     p.setPen(QPen(Qt::black, 2));
     const int x1 = x(viewStart_), x2 = x(TimeOfX(WaveWidth()));
-    p.drawPolyline(QPolygon({QPoint(x1 + 3, 1), QPoint(x1, 1), QPoint(x1, h - 1), QPoint(x1 + 3, h - 1)}));
-    p.drawPolyline(QPolygon({QPoint(x2 - 3, 1), QPoint(x2, 1), QPoint(x2, h - 1), QPoint(x2 - 3, h - 1)}));
+    p.drawPolyline(
+        QPolygon({QPoint(x1 + 3, 1), QPoint(x1, 1), QPoint(x1, h - 1), QPoint(x1 + 3, h - 1)}));
+    p.drawPolyline(
+        QPolygon({QPoint(x2 - 3, 1), QPoint(x2, 1), QPoint(x2, h - 1), QPoint(x2 - 3, h - 1)}));
     p.setPen(Qt::red);
     p.drawLine(x(position_), 0, x(position_), h);
 }

@@ -26,7 +26,8 @@ class TFSetMixWave : public QDialog {
 public:
     static constexpr int TimerInterval = 20;  // ms
 
-    TFSetMixWave(const TMediaFileRec& item, TZMPlayer& player, bool autoMixPanel, QWidget* parent = nullptr);
+    TFSetMixWave(const TMediaFileRec& item, TZMPlayer& player, bool autoMixPanel,
+                 QWidget* parent = nullptr);
     ~TFSetMixWave() override;
 
     TFadeEditModel Model;
