@@ -162,28 +162,31 @@ TFSetMixWave::TFSetMixWave(const TMediaFileRec& item, TZMPlayer& player, bool au
     LabLength = new QLabel(this);
     LabPlayed = new QLabel(this);
     LabLeft = new QLabel(this);
-    play->addWidget(LabLength);
-    play->addWidget(LabPlayed);
-    play->addWidget(LabLeft);
-    led_ = new TLedMetter(this);
-    led_->setMinimumWidth(150);
-    play->addWidget(led_, 1);
     root->addLayout(play);
+    auto* status = new QHBoxLayout;
+    status->addWidget(LabLength);
+    status->addWidget(LabPlayed);
+    status->addWidget(LabLeft);
+    led_ = new TLedMetter(this);
+    led_->setMinimumWidth(200);
+    status->addWidget(led_, 1);
+    root->addLayout(status);
 
     auto* points = new QHBoxLayout;
-    const auto point = [this, points](const QString& caption, char key) {
+    const auto point = [this, points](const QString& caption, const QString& hint, char key) {
         auto* b = new QPushButton(caption, this);
+        b->setToolTip(hint);
         b->setFocusPolicy(Qt::NoFocus);
         b->setAutoDefault(false);
         connect(b, &QPushButton::clicked, this, [this, key] { SetPoint(key); });
         points->addWidget(b);
     };
-    point("Установить начало входного фейда (Q)", 'Q');
-    point("Выступ (A)", 'A');
-    point("Установить начало вокала (I)", 'I');
-    point("Установить конец вокала (O)", 'O');
-    point("Установить позицию лайнера (L)", 'L');
-    point("Микс (')", '\'');
+    point("Начало (Q)", "Установить начало входного фейда (Q)", 'Q');
+    point("Выступ (A)", "Установить выступ (A)", 'A');
+    point("Intro (I)", "Установить начало вокала (I)", 'I');
+    point("Outro (O)", "Установить конец вокала (O)", 'O');
+    point("Лайнер (L)", "Установить позицию лайнера (L)", 'L');
+    point("Микс (')", "Установить точку микса (')", '\'');
     root->addLayout(points);
 
     // The values.
@@ -238,7 +241,8 @@ TFSetMixWave::TFSetMixWave(const TMediaFileRec& item, TZMPlayer& player, bool au
     SETarget = new QDoubleSpinBox(level);
     SETarget->setRange(-36, 0);
     SETarget->setDecimals(2);
-    auto* measure = new QPushButton("Рассчитать и установить усиление", level);
+    auto* measure = new QPushButton("Рассчитать усиление", level);
+    measure->setToolTip("Рассчитать и установить усиление");
     SEAmplif = new QDoubleSpinBox(level);
     SEAmplif->setRange(-36, 36);
     SEAmplif->setDecimals(1);
@@ -268,6 +272,11 @@ TFSetMixWave::TFSetMixWave(const TMediaFileRec& item, TZMPlayer& player, bool au
         connect(e, &QDoubleSpinBox::valueChanged, this, [this] { EditChanged(); });
     for (QSpinBox* e : {SEStartVol, SEEndVol})
         connect(e, &QSpinBox::valueChanged, this, [this] { EditChanged(); });
+    for (QAbstractSpinBox* e : std::initializer_list<QAbstractSpinBox*>{SEStart, SEFadeIn, SEStartVol, SEMixIn, SEIntro,
+                                                                        SEOutro, SELiner, SEMixOut, SEFadeOut, SEEndVol,
+                                                                        SETarget, SEAmplif})
+        e->installEventFilter(this);
+    wave_->setFocusPolicy(Qt::StrongFocus);
     connect(SEAmplif, &QDoubleSpinBox::valueChanged, this, [this](double v) {
         if (!filling_)
             SetAmplification(v);
@@ -332,6 +341,7 @@ TFSetMixWave::TFSetMixWave(const TMediaFileRec& item, TZMPlayer& player, bool au
     timer_->setInterval(TimerInterval);
     connect(timer_, &QTimer::timeout, this, [this] { TimerTick(); });
     timer_->start();
+    wave_->setFocus();
 }
 
 TFSetMixWave::~TFSetMixWave()
@@ -750,6 +760,23 @@ void TFSetMixWave::keyPressEvent(QKeyEvent* event)
             return;
     }
     wave_->update();
+}
+
+bool TFSetMixWave::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return QDialog::eventFilter(watched, event);
+    auto* key = static_cast<QKeyEvent*>(event);
+    const int k = key->key();
+    const bool editing = (k >= Qt::Key_0 && k <= Qt::Key_9) || k == Qt::Key_Comma || k == Qt::Key_Minus ||
+                         k == Qt::Key_Backspace || k == Qt::Key_Delete || k == Qt::Key_Left || k == Qt::Key_Right ||
+                         k == Qt::Key_Up || k == Qt::Key_Down || k == Qt::Key_Home || k == Qt::Key_End ||
+                         k == Qt::Key_Tab || k == Qt::Key_Backtab ||
+                         (k == Qt::Key_Period && !(key->modifiers() & Qt::ControlModifier));
+    if (editing)
+        return QDialog::eventFilter(watched, event);
+    keyPressEvent(key);
+    return true;
 }
 
 void TFSetMixWave::resizeEvent(QResizeEvent* event)

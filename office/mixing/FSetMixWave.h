@@ -80,6 +80,8 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    // The value edits keep what edits a number; every other key is the editor's.
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
