@@ -272,9 +272,9 @@ TFSetMixWave::TFSetMixWave(const TMediaFileRec& item, TZMPlayer& player, bool au
         connect(e, &QDoubleSpinBox::valueChanged, this, [this] { EditChanged(); });
     for (QSpinBox* e : {SEStartVol, SEEndVol})
         connect(e, &QSpinBox::valueChanged, this, [this] { EditChanged(); });
-    for (QAbstractSpinBox* e : std::initializer_list<QAbstractSpinBox*>{SEStart, SEFadeIn, SEStartVol, SEMixIn, SEIntro,
-                                                                        SEOutro, SELiner, SEMixOut, SEFadeOut, SEEndVol,
-                                                                        SETarget, SEAmplif})
+    for (QAbstractSpinBox* e : std::initializer_list<QAbstractSpinBox*>{
+             SEStart, SEFadeIn, SEStartVol, SEMixIn, SEIntro, SEOutro, SELiner, SEMixOut, SEFadeOut,
+             SEEndVol, SETarget, SEAmplif})
         e->installEventFilter(this);
     wave_->setFocusPolicy(Qt::StrongFocus);
     connect(SEAmplif, &QDoubleSpinBox::valueChanged, this, [this](double v) {
@@ -768,9 +768,10 @@ bool TFSetMixWave::eventFilter(QObject* watched, QEvent* event)
         return QDialog::eventFilter(watched, event);
     auto* key = static_cast<QKeyEvent*>(event);
     const int k = key->key();
-    const bool editing = (k >= Qt::Key_0 && k <= Qt::Key_9) || k == Qt::Key_Comma || k == Qt::Key_Minus ||
-                         k == Qt::Key_Backspace || k == Qt::Key_Delete || k == Qt::Key_Left || k == Qt::Key_Right ||
-                         k == Qt::Key_Up || k == Qt::Key_Down || k == Qt::Key_Home || k == Qt::Key_End ||
+    const bool editing = (k >= Qt::Key_0 && k <= Qt::Key_9) || k == Qt::Key_Comma ||
+                         k == Qt::Key_Minus || k == Qt::Key_Backspace || k == Qt::Key_Delete ||
+                         k == Qt::Key_Left || k == Qt::Key_Right || k == Qt::Key_Up ||
+                         k == Qt::Key_Down || k == Qt::Key_Home || k == Qt::Key_End ||
                          k == Qt::Key_Tab || k == Qt::Key_Backtab ||
                          (k == Qt::Key_Period && !(key->modifiers() & Qt::ControlModifier));
     if (editing)

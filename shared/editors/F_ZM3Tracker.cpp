@@ -258,7 +258,9 @@ TFr_3Tracker::TFr_3Tracker(TZMPlayer& player, const TTransitionSettings& setting
         CloseStationIni();
     }
     resize(std::max(std::min(w, screen.width()), 750), std::max(std::min(h, screen.height()), 630));
-    move(std::clamp(left, 0, std::max(screen.width() - 30, 0)), std::clamp(top, 0, std::max(screen.height() - 30, 0)));
+    // The whole window stays on the screen.
+    move(std::clamp(left, 0, std::max(screen.width() - width(), 0)),
+         std::clamp(top, 0, std::max(screen.height() - height(), 0)));
 }
 
 TFr_3Tracker::~TFr_3Tracker()
@@ -317,7 +319,7 @@ void TFr_3Tracker::CreateModule(int i)
         return b;
     };
     const auto modifiers = [] { return (QApplication::keyboardModifiers() & (Qt::ControlModifier | Qt::ShiftModifier)) != 0; };
-    ui->Mute = button("🔊", "Выключить звучание", [this, i] { OnMuteClick(i); });
+    ui->Mute = button("♪", "Выключить звучание", [this, i] { OnMuteClick(i); });
     ui->RenderAll = button("R", "Прочитать весь файл", [this, i] { OnRenderAllClick(i); });
     ui->In = button("In", "Установить Intro", [this, i] { OnIntroClick(i); });
     ui->Out = button("Out", "Установить Outro", [this, i] { OnOutroClick(i); });
@@ -838,7 +840,7 @@ void TFr_3Tracker::OnMuteClick(int i)
     const bool muted = !Model.Tracks[size_t(i)].Muted;
     Model.Tracks[size_t(i)].Muted = muted;
     player_.MuteChannel(Model.Tracks[size_t(i)].Item.ChannelId, muted);
-    ui.Mute->setText(muted ? "🔇" : "🔊");
+    ui.Mute->setText(muted ? "×" : "♪");
     ui.Mute->setToolTip(muted ? "Включить звучание файла" : "Выключить звучание");
 }
 
