@@ -27,39 +27,7 @@
 #include "shared/audio/MixShapes.h"
 #include "shared/audio/ZMPlayer.h"
 #include "shared/audio/ZMRender.h"
-
-// A picture that hands painting and mouse to the editor.
-class TFSetMixWave::TWave : public QWidget {
-public:
-    explicit TWave(QWidget* parent) : QWidget(parent) { setMouseTracking(true); }
-    std::function<void(QPainter&, int, int)> Paint;
-    std::function<void(QMouseEvent*, int)> Mouse;  // 0 down, 1 move, 2 up, 3 double
-    std::function<void(QWheelEvent*)> Wheel;
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        if (Paint)
-            Paint(p, width(), height());
-    }
-    void mousePressEvent(QMouseEvent* e) override { Send(e, 0); }
-    void mouseMoveEvent(QMouseEvent* e) override { Send(e, 1); }
-    void mouseReleaseEvent(QMouseEvent* e) override { Send(e, 2); }
-    void mouseDoubleClickEvent(QMouseEvent* e) override { Send(e, 3); }
-    void wheelEvent(QWheelEvent* e) override
-    {
-        if (Wheel)
-            Wheel(e);
-    }
-
-private:
-    void Send(QMouseEvent* e, int kind)
-    {
-        if (Mouse)
-            Mouse(e, kind);
-    }
-};
+#include "shared/editors/PaintBox.h"
 
 namespace {
 
@@ -91,34 +59,32 @@ TFSetMixWave::TFSetMixWave(const TMediaFileRec& item, TZMPlayer& player, bool au
     Model.Open(item);
     auto* root = new QVBoxLayout(this);
 
-    wave_ = new TWave(this);
+    wave_ = new TPaintBox(this);
     wave_->setMinimumHeight(200);
     wave_->Paint = [this](QPainter& p, int w, int h) { Draw(p, w, h); };
-    wave_->Mouse = [this](QMouseEvent* e, int kind) {
-        const int x = int(e->position().x()), y = int(e->position().y());
-        if (kind == 0)
-            MouseDown(x, y);
-        else if (kind == 1)
-            MouseMove(x, y, (e->modifiers() & Qt::ControlModifier) != 0);
-        else if (kind == 2)
-            MouseUp();
-        else {
-            Model.PlayFrom = std::clamp(TimeOfX(x), double(Model.item.Mix.Start), Model.Length());
-            if (playState_ != 2)
-                RunPlay(Model.PlayFrom);
-        }
+    wave_->Down = [this](QMouseEvent* e) {
+        MouseDown(int(e->position().x()), int(e->position().y()));
+    };
+    wave_->Move = [this](QMouseEvent* e) {
+        MouseMove(int(e->position().x()), int(e->position().y()),
+                  (e->modifiers() & Qt::ControlModifier) != 0);
+    };
+    wave_->Up = [this](QMouseEvent*) { MouseUp(); };
+    wave_->Double = [this](QMouseEvent* e) {
+        Model.PlayFrom = std::clamp(TimeOfX(int(e->position().x())), double(Model.item.Mix.Start),
+                                    Model.Length());
+        if (playState_ != 2)
+            RunPlay(Model.PlayFrom);
     };
     wave_->Wheel = [this](QWheelEvent* e) {
         Zoom(e->angleDelta().y() > 0 ? 1.25 : 1 / 1.25, int(e->position().x()));
     };
     root->addWidget(wave_, 1);
-    overview_ = new TWave(this);
+    overview_ = new TPaintBox(this);
     overview_->setFixedHeight(16);
     overview_->setCursor(Qt::PointingHandCursor);
     overview_->Paint = [this](QPainter& p, int w, int h) { DrawOverview(p, w, h); };
-    overview_->Mouse = [this](QMouseEvent* e, int kind) {
-        if (kind != 0)
-            return;
+    overview_->Down = [this](QMouseEvent* e) {
         const double m = Model.LeadIn();
         const double span = Model.Length() - 2 * m;
         const double t = m + e->position().x() * span / std::max(overview_->width(), 1);

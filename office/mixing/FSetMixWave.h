@@ -19,6 +19,7 @@ class QSpinBox;
 class QTimer;
 class QToolButton;
 class TLedMetter;
+class TPaintBox;
 class TZMPlayer;
 class TZMRender;
 
@@ -85,8 +86,6 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    class TWave;
-
     void Synhro();
     void ShowValues();
     void EditChanged();
@@ -111,8 +110,8 @@ private:
     int dragMode_ = fhNone;
     int hover_ = fhNone;
     int lastX_ = 0;
-    TWave* wave_;
-    TWave* overview_;
+    TPaintBox* wave_;
+    TPaintBox* overview_;
     TLedMetter* led_;
     QTimer* timer_;
 };

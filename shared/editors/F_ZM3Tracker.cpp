@@ -28,6 +28,7 @@
 #include "shared/audio/ZMPlayer.h"
 #include "shared/audio/ZMRender.h"
 #include "shared/editors/LinerChooser.h"
+#include "shared/editors/PaintBox.h"
 
 namespace {
 
@@ -41,48 +42,6 @@ const QColor kSkyBlue(166, 202, 240);
 const QColor kPurple(128, 0, 128);
 
 }  // namespace
-
-// A picture that hands its painting and mouse to the editor.
-class TFr_3Tracker::TPaintBox : public QWidget {
-public:
-    explicit TPaintBox(QWidget* parent) : QWidget(parent) { setMouseTracking(true); }
-    std::function<void(QPainter&, int, int)> Paint;
-    std::function<void(QMouseEvent*)> Down, Move, Up, Double;
-    std::function<void(QWheelEvent*)> Wheel;
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        if (Paint)
-            Paint(p, width(), height());
-    }
-    void mousePressEvent(QMouseEvent* e) override
-    {
-        if (Down)
-            Down(e);
-    }
-    void mouseMoveEvent(QMouseEvent* e) override
-    {
-        if (Move)
-            Move(e);
-    }
-    void mouseReleaseEvent(QMouseEvent* e) override
-    {
-        if (Up)
-            Up(e);
-    }
-    void mouseDoubleClickEvent(QMouseEvent* e) override
-    {
-        if (Double)
-            Double(e);
-    }
-    void wheelEvent(QWheelEvent* e) override
-    {
-        if (Wheel)
-            Wheel(e);
-    }
-};
 
 struct TFr_3Tracker::TTrackUi {
     QWidget* Panel = nullptr;

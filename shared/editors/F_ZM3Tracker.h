@@ -23,6 +23,7 @@ class QTimer;
 class QToolButton;
 class QWidget;
 class TLedMetter;
+class TPaintBox;
 class TZMPlayer;
 class TZMRender;
 
@@ -111,7 +112,6 @@ protected:
 
 private:
     struct TTrackUi;
-    class TPaintBox;
 
     void CreateModule(int i);
     void SpeedButtonsShow(int i);
