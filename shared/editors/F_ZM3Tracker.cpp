@@ -1054,6 +1054,11 @@ void TFr_3Tracker::MouseUp()
     RepaintAll();
 }
 
+int TFr_3Tracker::PictureHeight(int i) const
+{
+    return tracks_[size_t(i)]->Picture->height();
+}
+
 void TFr_3Tracker::MouseDoubleClick(int x)
 {
     View.Smooth = false;

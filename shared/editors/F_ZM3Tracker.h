@@ -80,6 +80,7 @@ public:
     void MouseMove(int i, int x, int y, bool lane, bool ctrl);
     void MouseUp();
     void MouseDoubleClick(int x);
+    int PictureHeight(int i) const;
 
     void TimerViewTimer();
     // Keeps the window's place and view switches in the station ini.
