@@ -33,7 +33,6 @@
 namespace {
 
 bool editorOpen = false;
-TFr_3Tracker* openEditor = nullptr;
 
 const QColor kPanel(128, 128, 128);
 const QColor kBody(192, 192, 192);
@@ -1374,7 +1373,6 @@ bool ShowMixEditor(TZMPlayer& player, std::vector<TMediaFileRec>& items, TNextIt
     bool saved = false;
     {
         TFr_3Tracker form(player, settings, QApplication::activeWindow());
-        openEditor = &form;
         form.NextItem = std::move(callback);
         form.Run(items);
         const TModalResult result = Dialogs().RunModal(form);
@@ -1383,7 +1381,6 @@ bool ShowMixEditor(TZMPlayer& player, std::vector<TMediaFileRec>& items, TNextIt
             form.Model.CopyBack(items);
             saved = true;
         }
-        openEditor = nullptr;
     }
     editorOpen = false;
     return saved;
@@ -1392,10 +1389,4 @@ bool ShowMixEditor(TZMPlayer& player, std::vector<TMediaFileRec>& items, TNextIt
 bool MixEditorOpen()
 {
     return editorOpen;
-}
-
-void CloseMixEditor()
-{
-    if (openEditor)
-        openEditor->done(mrCancel);
 }

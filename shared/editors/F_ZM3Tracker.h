@@ -172,5 +172,3 @@ private:
 bool ShowMixEditor(TZMPlayer& player, std::vector<TMediaFileRec>& items, TNextItemCallback callback,
                    const TTransitionSettings& settings);
 bool MixEditorOpen();
-// Closes an open editor without saving (the element it edits has left the list).
-void CloseMixEditor();
