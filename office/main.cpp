@@ -28,6 +28,7 @@
 #include "office/shell/FPresent.h"
 #include "office/shell/OfficeSettings.h"
 #include "office/shell/Zelmora.h"
+#include "office/shell/ZelmoraStart.h"
 #include "office/texts/FTextForm.h"
 #include "platform/ui/WindowPlace.h"
 #include "shared/ProgramKind.h"
@@ -58,8 +59,10 @@ int main(int argc, char** argv)
                             const TGroupMixChange change = ApplyGroupMixToFile(item);
                             return TGroupSoundChange{change.Mix, change.Level};
                         },
-                        // The editor's waveform view is not there yet: it edits the values.
-                        [](TMediaFileRec& item, bool, bool) { return EditMixModal(item); }});
+                        [](TMediaFileRec& item, bool waveform, bool autoMixPanel) {
+                            return EditMixModal(item, waveform, autoMixPanel,
+                                                &CreateSharedPlayer());
+                        }});
     SetLauncherWindow(lbOrg, ShowLibraryWindow);
     SetLauncherWindow(lbNet, ShowClockManager);
     SetLauncherWindow(lbUpdateBase, AskAndShowMediaTableCheck);

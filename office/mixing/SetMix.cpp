@@ -1,6 +1,7 @@
 #include "office/mixing/SetMix.h"
 
 #include <algorithm>
+#include <filesystem>
 
 #include <QApplication>
 #include <QDoubleSpinBox>
@@ -12,7 +13,10 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include "office/library/FR_Pocket.h"
+#include "office/library/F_SmallPlayer.h"
 #include "office/mixing/DefaultMix.h"
+#include "office/mixing/FSetMixWave.h"
 #include "platform/ui/Dialogs.h"
 #include "shared/ZMLanguage.h"
 #include "shared/station/DataBase.h"
@@ -222,6 +226,22 @@ bool RunSetMix(TMediaFileRec& item, bool shiftMode)
 bool EditMixModal(TMediaFileRec& item)
 {
     return RunSetMix(item, false);
+}
+
+bool EditMixModal(TMediaFileRec& item, bool waveform, bool autoMixPanel, TZMPlayer* player)
+{
+    // The library hands stored paths; the editor opens the file itself.
+    TMediaFileRec file = item;
+    if (!file.Path.empty() && !std::filesystem::exists(file.Path.str()))
+        file.Path = PocketFullFileName(item);
+    if (!waveform || !player || file.Path.empty() || !std::filesystem::exists(file.Path.str()))
+        return EditMixModal(item);
+    CloseSmallPlayer();
+    TFSetMixWave form(file, *player, autoMixPanel, QApplication::activeWindow());
+    if (Dialogs().RunModal(form) != mrOk)
+        return false;
+    item.Mix = form.Model.Result().Mix;
+    return true;
 }
 
 bool ShiftFadesModal(TMediaFileRec& item, bool hint)

@@ -10,6 +10,7 @@
 #include "shared/media/MediaFileRec.h"
 
 class QDoubleSpinBox;
+class TZMPlayer;
 class QGroupBox;
 class QSpinBox;
 class QPushButton;
@@ -64,6 +65,9 @@ private:
 // Edits the item's values; on "Сохранить настройки" the edited block goes into the item and
 // the result is true.
 bool EditMixModal(TMediaFileRec& item);
+// The same with the waveform (played on the player) when asked and the file can be opened, with
+// the auto-mix panel when asked; the compact dialog otherwise.
+bool EditMixModal(TMediaFileRec& item, bool waveform, bool autoMixPanel, TZMPlayer* player);
 // The same dialog for signed differences ("Сдвиг фейдов"); with the hint it first says what
 // to fill in. On OK the differences go into the item's block.
 bool ShiftFadesModal(TMediaFileRec& item, bool hint);

@@ -28,11 +28,11 @@
 #include "shared/audio/ZMPlayer.h"
 #include "shared/audio/ZMRender.h"
 #include "shared/editors/LinerChooser.h"
+#include "shared/editors/PaintBox.h"
 
 namespace {
 
 bool editorOpen = false;
-TFr_3Tracker* openEditor = nullptr;
 
 const QColor kPanel(128, 128, 128);
 const QColor kBody(192, 192, 192);
@@ -41,48 +41,6 @@ const QColor kSkyBlue(166, 202, 240);
 const QColor kPurple(128, 0, 128);
 
 }  // namespace
-
-// A picture that hands its painting and mouse to the editor.
-class TFr_3Tracker::TPaintBox : public QWidget {
-public:
-    explicit TPaintBox(QWidget* parent) : QWidget(parent) { setMouseTracking(true); }
-    std::function<void(QPainter&, int, int)> Paint;
-    std::function<void(QMouseEvent*)> Down, Move, Up, Double;
-    std::function<void(QWheelEvent*)> Wheel;
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        if (Paint)
-            Paint(p, width(), height());
-    }
-    void mousePressEvent(QMouseEvent* e) override
-    {
-        if (Down)
-            Down(e);
-    }
-    void mouseMoveEvent(QMouseEvent* e) override
-    {
-        if (Move)
-            Move(e);
-    }
-    void mouseReleaseEvent(QMouseEvent* e) override
-    {
-        if (Up)
-            Up(e);
-    }
-    void mouseDoubleClickEvent(QMouseEvent* e) override
-    {
-        if (Double)
-            Double(e);
-    }
-    void wheelEvent(QWheelEvent* e) override
-    {
-        if (Wheel)
-            Wheel(e);
-    }
-};
 
 struct TFr_3Tracker::TTrackUi {
     QWidget* Panel = nullptr;
@@ -258,7 +216,9 @@ TFr_3Tracker::TFr_3Tracker(TZMPlayer& player, const TTransitionSettings& setting
         CloseStationIni();
     }
     resize(std::max(std::min(w, screen.width()), 750), std::max(std::min(h, screen.height()), 630));
-    move(std::clamp(left, 0, std::max(screen.width() - 30, 0)), std::clamp(top, 0, std::max(screen.height() - 30, 0)));
+    // The whole window stays on the screen.
+    move(std::clamp(left, 0, std::max(screen.width() - width(), 0)),
+         std::clamp(top, 0, std::max(screen.height() - height(), 0)));
 }
 
 TFr_3Tracker::~TFr_3Tracker()
@@ -317,7 +277,7 @@ void TFr_3Tracker::CreateModule(int i)
         return b;
     };
     const auto modifiers = [] { return (QApplication::keyboardModifiers() & (Qt::ControlModifier | Qt::ShiftModifier)) != 0; };
-    ui->Mute = button("🔊", "Выключить звучание", [this, i] { OnMuteClick(i); });
+    ui->Mute = button("♪", "Выключить звучание", [this, i] { OnMuteClick(i); });
     ui->RenderAll = button("R", "Прочитать весь файл", [this, i] { OnRenderAllClick(i); });
     ui->In = button("In", "Установить Intro", [this, i] { OnIntroClick(i); });
     ui->Out = button("Out", "Установить Outro", [this, i] { OnOutroClick(i); });
@@ -838,7 +798,7 @@ void TFr_3Tracker::OnMuteClick(int i)
     const bool muted = !Model.Tracks[size_t(i)].Muted;
     Model.Tracks[size_t(i)].Muted = muted;
     player_.MuteChannel(Model.Tracks[size_t(i)].Item.ChannelId, muted);
-    ui.Mute->setText(muted ? "🔇" : "🔊");
+    ui.Mute->setText(muted ? "×" : "♪");
     ui.Mute->setToolTip(muted ? "Включить звучание файла" : "Выключить звучание");
 }
 
@@ -1091,6 +1051,11 @@ void TFr_3Tracker::MouseUp()
     View.SetMaxTime();
     Synhro();
     RepaintAll();
+}
+
+int TFr_3Tracker::PictureHeight(int i) const
+{
+    return tracks_[size_t(i)]->Picture->height();
 }
 
 void TFr_3Tracker::MouseDoubleClick(int x)
@@ -1408,7 +1373,6 @@ bool ShowMixEditor(TZMPlayer& player, std::vector<TMediaFileRec>& items, TNextIt
     bool saved = false;
     {
         TFr_3Tracker form(player, settings, QApplication::activeWindow());
-        openEditor = &form;
         form.NextItem = std::move(callback);
         form.Run(items);
         const TModalResult result = Dialogs().RunModal(form);
@@ -1417,7 +1381,6 @@ bool ShowMixEditor(TZMPlayer& player, std::vector<TMediaFileRec>& items, TNextIt
             form.Model.CopyBack(items);
             saved = true;
         }
-        openEditor = nullptr;
     }
     editorOpen = false;
     return saved;
@@ -1426,10 +1389,4 @@ bool ShowMixEditor(TZMPlayer& player, std::vector<TMediaFileRec>& items, TNextIt
 bool MixEditorOpen()
 {
     return editorOpen;
-}
-
-void CloseMixEditor()
-{
-    if (openEditor)
-        openEditor->done(mrCancel);
 }

@@ -23,6 +23,7 @@ class QTimer;
 class QToolButton;
 class QWidget;
 class TLedMetter;
+class TPaintBox;
 class TZMPlayer;
 class TZMRender;
 
@@ -79,6 +80,7 @@ public:
     void MouseMove(int i, int x, int y, bool lane, bool ctrl);
     void MouseUp();
     void MouseDoubleClick(int x);
+    int PictureHeight(int i) const;
 
     void TimerViewTimer();
     // Keeps the window's place and view switches in the station ini.
@@ -111,7 +113,6 @@ protected:
 
 private:
     struct TTrackUi;
-    class TPaintBox;
 
     void CreateModule(int i);
     void SpeedButtonsShow(int i);
@@ -171,5 +172,3 @@ private:
 bool ShowMixEditor(TZMPlayer& player, std::vector<TMediaFileRec>& items, TNextItemCallback callback,
                    const TTransitionSettings& settings);
 bool MixEditorOpen();
-// Closes an open editor without saving (the element it edits has left the list).
-void CloseMixEditor();

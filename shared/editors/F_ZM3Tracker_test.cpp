@@ -224,3 +224,33 @@ TEST(LinerChooser, TheMuffleDialogKeepsTheValueWhenCancelled)
     EXPECT_EQ(value, 35);
     EXPECT_TRUE(asDefault);
 }
+
+TEST_F(TrackerTest, DraggingTheMixPointOnThePictureKeepsTheFadeEnd)
+{
+    std::vector<TMediaFileRec> items = {Item(Tone("a.wav", 10), "A", 2, 0),
+                                        Item(Tone("b.wav", 10), "B", 1, 1)};
+    items[0].Mix.FadeOut = 1;
+    dialogs.AnswerForm([&](QDialog& dialog) {
+        auto& form = static_cast<TFr_3Tracker&>(dialog);
+        form.resize(800, 640);
+        form.show();
+        Tick(form, 1);
+        form.View.ShowPreset(0);
+        form.repaint();
+        QApplication::processEvents();
+        const int h = form.PictureHeight(0);
+        const int x = form.View.XOf(form.Model.Tracks[0].At.MixOutAt);
+        const int y = TFr_3Tracker::PosY(h, 100, false);
+        EXPECT_EQ(form.HitTest(0, x, y, false), thMixOut);
+        form.MouseMove(0, x, y, false, false);
+        form.MouseDown(0, x, y, false, false);
+        const int to = x - int(form.View.Scale);  // one second earlier
+        form.MouseMove(0, to, y, false, false);
+        form.MouseUp();
+        const TMixParams& m = form.Model.Mix(0);
+        EXPECT_NEAR(m.MixOut, 3, 0.1);
+        EXPECT_NEAR(m.FadeOut, 2, 0.1);
+        return mrCancel;
+    });
+    ShowMixEditor(player, items, nullptr, settings);
+}

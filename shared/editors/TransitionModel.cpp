@@ -13,11 +13,6 @@ TMediaFileRec NextFilePlaceholder()
     return marker;
 }
 
-bool TrackHasVocals(const TMediaFileRec& item)
-{
-    return item.Kind == etMusic;
-}
-
 bool TrackTakesMuffle(const TMediaFileRec& item)
 {
     return item.Kind == etVoiceTrack || !item.Mix.Liner.empty();

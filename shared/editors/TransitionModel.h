@@ -57,8 +57,7 @@ enum TTrackHandle : int {
 // 60 s.
 TMediaFileRec NextFilePlaceholder();
 
-// Kinds that show intro, outro and liner; the voice track takes a muffle of what plays under it.
-bool TrackHasVocals(const TMediaFileRec& item);
+// The voice track, and a track with a liner, take a muffle of what plays under them.
 bool TrackTakesMuffle(const TMediaFileRec& item);
 
 // The liner's path as the player opens it: the liners folder in front unless the name already

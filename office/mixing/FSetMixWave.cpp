@@ -1,0 +1,857 @@
+#include "office/mixing/FSetMixWave.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+#include "office/mixing/SetMix.h"
+#include "platform/ui/Dialogs.h"
+#include "shared/Engine.h"
+#include "shared/LedMetter.h"
+#include "shared/audio/FAutoAmplif.h"
+#include "shared/audio/FAutoGlean.h"
+#include "shared/audio/MixShapes.h"
+#include "shared/audio/ZMPlayer.h"
+#include "shared/audio/ZMRender.h"
+#include "shared/editors/PaintBox.h"
+
+namespace {
+
+QDoubleSpinBox* TimeEdit(QWidget* parent, int decimals = 3)
+{
+    auto* edit = new QDoubleSpinBox(parent);
+    edit->setRange(0, 100000);
+    edit->setDecimals(decimals);
+    edit->setSingleStep(0.05);
+    return edit;
+}
+
+QSpinBox* VolumeEdit(QWidget* parent)
+{
+    auto* edit = new QSpinBox(parent);
+    edit->setRange(0, 100);
+    return edit;
+}
+
+}  // namespace
+
+TFSetMixWave::TFSetMixWave(const TMediaFileRec& item, TZMPlayer& player, bool autoMixPanel,
+                           QWidget* parent)
+    : QDialog(parent), player_(player)
+{
+    setObjectName("FSetMix");
+    setWindowTitle("Настройка фейдов");
+    setMinimumSize(900, 500);
+    Model.Open(item);
+    auto* root = new QVBoxLayout(this);
+
+    wave_ = new TPaintBox(this);
+    wave_->setMinimumHeight(200);
+    wave_->Paint = [this](QPainter& p, int w, int h) { Draw(p, w, h); };
+    wave_->Down = [this](QMouseEvent* e) {
+        MouseDown(int(e->position().x()), int(e->position().y()));
+    };
+    wave_->Move = [this](QMouseEvent* e) {
+        MouseMove(int(e->position().x()), int(e->position().y()),
+                  (e->modifiers() & Qt::ControlModifier) != 0);
+    };
+    wave_->Up = [this](QMouseEvent*) { MouseUp(); };
+    wave_->Double = [this](QMouseEvent* e) {
+        Model.PlayFrom = std::clamp(TimeOfX(int(e->position().x())), double(Model.item.Mix.Start),
+                                    Model.Length());
+        if (playState_ != 2)
+            RunPlay(Model.PlayFrom);
+    };
+    wave_->Wheel = [this](QWheelEvent* e) {
+        Zoom(e->angleDelta().y() > 0 ? 1.25 : 1 / 1.25, int(e->position().x()));
+    };
+    root->addWidget(wave_, 1);
+    overview_ = new TPaintBox(this);
+    overview_->setFixedHeight(16);
+    overview_->setCursor(Qt::PointingHandCursor);
+    overview_->Paint = [this](QPainter& p, int w, int h) { DrawOverview(p, w, h); };
+    overview_->Down = [this](QMouseEvent* e) {
+        const double m = Model.LeadIn();
+        const double span = Model.Length() - 2 * m;
+        const double t = m + e->position().x() * span / std::max(overview_->width(), 1);
+        viewStart_ = std::max(t - WaveWidth() / pps_ / 2, m);
+        KeepViewInRange();
+        position_ = Model.PlayFrom = std::clamp(t, 0.0, Model.Length());
+        player_.SeekSeconds(playId_, position_);
+        wave_->update();
+        overview_->update();
+    };
+    root->addWidget(overview_);
+
+    // Transport, time labels and the level meter.
+    auto* play = new QHBoxLayout;
+    const auto button = [this, play](const QString& caption, const QString& hint, auto action) {
+        auto* b = new QPushButton(caption, this);
+        b->setToolTip(hint);
+        b->setFocusPolicy(Qt::NoFocus);
+        b->setAutoDefault(false);
+        connect(b, &QPushButton::clicked, this, action);
+        play->addWidget(b);
+        return b;
+    };
+    button("▶ / ❚❚", "Play (Space)", [this] { playState_ == 2 ? PauseClick() : PlayClick(); });
+    button("■", "Стоп (S)", [this] { StopClick(); });
+    button("F", "Начать сначала (F)", [this] { RunPlay(Model.item.Mix.Start); });
+    button("R", "Начать с выступа (R)",
+           [this] { RunPlay(Model.item.Mix.Start + Model.item.Mix.MixIn); });
+    button("M", "Memory point (M)", [this] {
+        Model.MemoryPoint = position_;
+        wave_->update();
+    });
+    button(".", "Play Point (.)", [this] {
+        if (Model.MemoryPoint >= 0)
+            RunPlay(Model.MemoryPoint);
+    });
+    button("V", "Показать входной фейд (V)", [this] { ShowFade(false); });
+    button("B", "Показать выходной фейд (B)", [this] { ShowFade(true); });
+    button("+", "Приблизить (+)", [this] { Zoom(1.25, WaveWidth() / 2); });
+    button("-", "Отдалить (-)", [this] { Zoom(1 / 1.25, WaveWidth() / 2); });
+    LabLength = new QLabel(this);
+    LabPlayed = new QLabel(this);
+    LabLeft = new QLabel(this);
+    root->addLayout(play);
+    auto* status = new QHBoxLayout;
+    status->addWidget(LabLength);
+    status->addWidget(LabPlayed);
+    status->addWidget(LabLeft);
+    led_ = new TLedMetter(this);
+    led_->setMinimumWidth(200);
+    status->addWidget(led_, 1);
+    root->addLayout(status);
+
+    auto* points = new QHBoxLayout;
+    const auto point = [this, points](const QString& caption, const QString& hint, char key) {
+        auto* b = new QPushButton(caption, this);
+        b->setToolTip(hint);
+        b->setFocusPolicy(Qt::NoFocus);
+        b->setAutoDefault(false);
+        connect(b, &QPushButton::clicked, this, [this, key] { SetPoint(key); });
+        points->addWidget(b);
+    };
+    point("Начало (Q)", "Установить начало входного фейда (Q)", 'Q');
+    point("Выступ (A)", "Установить выступ (A)", 'A');
+    point("Intro (I)", "Установить начало вокала (I)", 'I');
+    point("Outro (O)", "Установить конец вокала (O)", 'O');
+    point("Лайнер (L)", "Установить позицию лайнера (L)", 'L');
+    point("Микс (')", "Установить точку микса (')", '\'');
+    root->addLayout(points);
+
+    // The values.
+    auto* values = new QHBoxLayout;
+    auto* start = new QGroupBox("Начало", this);
+    auto* startForm = new QFormLayout(start);
+    SEStart = TimeEdit(start);
+    SEFadeIn = TimeEdit(start);
+    SEStartVol = VolumeEdit(start);
+    SEMixIn = TimeEdit(start);
+    startForm->addRow("Начало", SEStart);
+    startForm->addRow("Длина", SEFadeIn);
+    startForm->addRow("Громкость", SEStartVol);
+    startForm->addRow("Выступ", SEMixIn);
+    auto* more = new QGroupBox("Дополнительные параметры", this);
+    auto* moreForm = new QFormLayout(more);
+    SEIntro = TimeEdit(more, 1);
+    SEOutro = TimeEdit(more, 1);
+    SELiner = TimeEdit(more);
+    moreForm->addRow("Intro (I)", SEIntro);
+    moreForm->addRow("Outro (O)", SEOutro);
+    moreForm->addRow("Лайнер", SELiner);
+    more->setVisible(MixTypeHasMoreValues(Model.item.Kind));
+    SEIntro->setEnabled(MixTypeHasVocals(Model.item.Kind));
+    SEOutro->setEnabled(MixTypeHasVocals(Model.item.Kind));
+    SELiner->setEnabled(MixTypeHasVocals(Model.item.Kind));
+    auto* end = new QGroupBox("Окончание", this);
+    auto* endForm = new QFormLayout(end);
+    SEMixOut = TimeEdit(end);
+    SEFadeOut = TimeEdit(end);
+    SEEndVol = VolumeEdit(end);
+    endForm->addRow("Микс", SEMixOut);
+    endForm->addRow("Длина", SEFadeOut);
+    endForm->addRow("Громкость", SEEndVol);
+    auto* automix = new QGroupBox("Автомикс", this);
+    auto* autoLayout = new QVBoxLayout(automix);
+    CBShape = new QComboBox(automix);
+    for (const std::string& name : LoadMixShapeNames())
+        CBShape->addItem(QString::fromStdString(name));
+    CBShape->setCurrentText(QString::fromStdString(GetTypeMixShapeName(Model.item.Kind)));
+    BtnAuto = new QPushButton("Подбор фейдов (T)", automix);
+    BtnAutoMix = new QPushButton(automix);
+    BtnAutoMix->setToolTip("Автомикс включить-выключить (U)");
+    autoLayout->addWidget(CBShape);
+    autoLayout->addWidget(BtnAuto);
+    autoLayout->addWidget(BtnAutoMix);
+    automix->setVisible(autoMixPanel);
+    auto* level = new QGroupBox("Громкость файла", this);
+    auto* levelForm = new QFormLayout(level);
+    BtnRms = new QPushButton("Peak", level);
+    BtnRms->setToolTip("Режим расчета по макс. пику или по RMS");
+    SETarget = new QDoubleSpinBox(level);
+    SETarget->setRange(-36, 0);
+    SETarget->setDecimals(2);
+    auto* measure = new QPushButton("Рассчитать усиление", level);
+    measure->setToolTip("Рассчитать и установить усиление");
+    SEAmplif = new QDoubleSpinBox(level);
+    SEAmplif->setRange(-36, 36);
+    SEAmplif->setDecimals(1);
+    SEAmplif->setSingleStep(0.1);
+    levelForm->addRow(BtnRms, SETarget);
+    levelForm->addRow(measure);
+    levelForm->addRow("Усиление (dB)", SEAmplif);
+    for (QWidget* group : std::initializer_list<QWidget*>{start, more, end, automix, level})
+        values->addWidget(group, 1);
+    root->addLayout(values);
+    for (QPushButton* b : {BtnAuto, BtnAutoMix, BtnRms, measure}) {
+        b->setFocusPolicy(Qt::NoFocus);
+        b->setAutoDefault(false);
+    }
+
+    auto* buttons = new QHBoxLayout;
+    BtnSave = new QPushButton("Сохранить настройки", this);
+    BtnCancel = new QPushButton("Отмена", this);
+    BtnSave->setAutoDefault(false);
+    BtnCancel->setAutoDefault(false);
+    buttons->addWidget(BtnSave, 3);
+    buttons->addWidget(BtnCancel, 1);
+    root->addLayout(buttons);
+
+    for (QDoubleSpinBox* e :
+         {SEStart, SEFadeIn, SEMixIn, SEIntro, SEOutro, SELiner, SEMixOut, SEFadeOut})
+        connect(e, &QDoubleSpinBox::valueChanged, this, [this] { EditChanged(); });
+    for (QSpinBox* e : {SEStartVol, SEEndVol})
+        connect(e, &QSpinBox::valueChanged, this, [this] { EditChanged(); });
+    for (QAbstractSpinBox* e : std::initializer_list<QAbstractSpinBox*>{
+             SEStart, SEFadeIn, SEStartVol, SEMixIn, SEIntro, SEOutro, SELiner, SEMixOut, SEFadeOut,
+             SEEndVol, SETarget, SEAmplif})
+        e->installEventFilter(this);
+    wave_->setFocusPolicy(Qt::StrongFocus);
+    connect(SEAmplif, &QDoubleSpinBox::valueChanged, this, [this](double v) {
+        if (!filling_)
+            SetAmplification(v);
+    });
+    connect(BtnAuto, &QPushButton::clicked, this, [this] { AutoFades(); });
+    connect(BtnAutoMix, &QPushButton::clicked, this, [this] { ToggleAutoMix(); });
+    connect(BtnRms, &QPushButton::clicked, this, [this] {
+        rmsMode_ = !rmsMode_;
+        BtnRms->setText(rmsMode_ ? "RMS" : "Peak");
+        SETarget->setMaximum(rmsMode_ ? -6 : 0);
+        SETarget->setValue(rmsMode_ ? -8 : 0);
+    });
+    connect(measure, &QPushButton::clicked, this, [this] { MeasureLevel(); });
+    connect(BtnSave, &QPushButton::clicked, this, [this] { done(mrOk); });
+    connect(BtnCancel, &QPushButton::clicked, this, [this] { done(mrCancel); });
+
+    // The file: rendered where the fades are, played on two channels (play and spare).
+    render_ = std::make_unique<TZMRender>(false);
+    render_->Prescan = true;
+    render_->SampleRate = player_.SampleRate();
+    render_->TimeBudget = 30;
+    render_->OnSecond = [this](int, uint16_t) { wave_->update(); };
+    render_->OnRangeDone = [this](int, uint16_t) { wave_->update(); };
+    renderId_ = render_->AddFile(Model.item.Path.str());
+    if (renderId_ > 0) {
+        const int ms = render_->GetLengthMs(renderId_);
+        Model.item.Mix.Length = float(ms / 1000.0);
+        if (ms - 1 < 20000) {
+            render_->RenderRange(renderId_, 0, ms / 1000);
+        } else {
+            const int e = (ms - int((Model.item.Mix.MixOut + 5) * 1000)) / 1000;
+            render_->RenderRange(renderId_, 0, 10);
+            render_->RenderRange(renderId_, e, e + 10);
+        }
+    }
+    TMediaFileRec channel = Model.item;
+    if (player_.AddChannel(channel))
+        playId_ = channel.ChannelId;
+    channel = Model.item;
+    if (player_.AddChannel(channel))
+        spareId_ = channel.ChannelId;
+    player_.OnCanStartChannel = [this](TMediaFileRec& e) {
+        return playState_ == 2 && e.ChannelId == playId_;
+    };
+    player_.OnCanCloseChannel = [](TMediaFileRec&) { return false; };
+    player_.OnStopChannel = [this](TMediaFileRec& e) {
+        if (playState_ != 0 && e.ChannelId == playId_)
+            StopClick();
+    };
+    player_.OnStartChannel = [](TMediaFileRec&) {};
+    player_.OnMixChannel = [](TMediaFileRec&) {};
+    Synhro();
+    const double length = Model.Length();
+    const double m = Model.LeadIn();
+    resize(1000, 700);
+    pps_ = std::max(1.0, 900 / (length > 29 ? 30.0 : length - 2 * m));
+    viewStart_ = m;
+    position_ = Model.PlayFrom;
+    ShowValues();
+    ShowAutoMix();
+    timer_ = new QTimer(this);
+    timer_->setInterval(TimerInterval);
+    connect(timer_, &QTimer::timeout, this, [this] { TimerTick(); });
+    timer_->start();
+    wave_->setFocus();
+}
+
+TFSetMixWave::~TFSetMixWave()
+{
+    timer_->stop();
+    player_.StopAll();
+    for (int id : {playId_, spareId_})
+        if (id > 0)
+            player_.RemoveChannel(id);
+    // The editor's events go with it.
+    player_.OnCanStartChannel = nullptr;
+    player_.OnCanCloseChannel = nullptr;
+    player_.OnStopChannel = nullptr;
+    player_.OnStartChannel = nullptr;
+    player_.OnMixChannel = nullptr;
+}
+
+int TFSetMixWave::WaveWidth() const
+{
+    return std::max(wave_->width(), 1);
+}
+
+void TFSetMixWave::Synhro()
+{
+    for (int id : {playId_, spareId_}) {
+        if (id <= 0)
+            continue;
+        TMediaFileRec copy = Model.item;
+        copy.ChannelId = id;
+        player_.ApplyChannelMix(copy);
+    }
+    if (spareId_ > 0)
+        player_.SeekSeconds(spareId_, Model.item.Mix.Start);
+}
+
+void TFSetMixWave::ShowValues()
+{
+    const TMixParams& m = Model.item.Mix;
+    filling_ = true;
+    SEStart->setValue(m.Start);
+    SEFadeIn->setValue(m.FadeIn);
+    SEStartVol->setValue(m.StartVolume);
+    SEMixIn->setValue(m.MixIn);
+    SEIntro->setValue(m.Intro);
+    SEOutro->setValue(m.Outro);
+    SELiner->setValue(m.LinerTime);
+    SEMixOut->setValue(m.MixOut);
+    SEFadeOut->setValue(m.FadeOut);
+    SEEndVol->setValue(m.EndVolume);
+    SEAmplif->setValue(m.Amplification);
+    filling_ = false;
+    wave_->update();
+    overview_->update();
+}
+
+void TFSetMixWave::EditChanged()
+{
+    if (filling_)
+        return;
+    TMixParams& m = Model.item.Mix;
+    const double mixOut = SEMixOut->value();
+    Model.SetStart(SEStart->value());
+    Model.SetFadeIn(SEFadeIn->value());
+    Model.SetStartVolume(SEStartVol->value());
+    m.MixIn = float(SEMixIn->value());
+    Model.SetIntro(SEIntro->value());
+    Model.SetOutro(SEOutro->value());
+    m.LinerTime = float(SELiner->value());
+    if (std::abs(mixOut - m.MixOut) > 1e-6)
+        Model.SetMixOut(mixOut);
+    else
+        Model.SetFadeOut(SEFadeOut->value());
+    Model.SetEndVolume(SEEndVol->value());
+    Synhro();
+    ShowValues();
+}
+
+void TFSetMixWave::ShowAutoMix()
+{
+    BtnAutoMix->setText(Model.AutoMixOff ? "Автомикс выключен" : "Автомикс включен");
+    BtnAutoMix->setStyleSheet(Model.AutoMixOff ? "color: red" : "");
+}
+
+void TFSetMixWave::RunPlay(double t)
+{
+    t = std::max(t, double(Model.item.Mix.Start));
+    TMediaFileRec copy = Model.item;
+    copy.ChannelId = playId_;
+    player_.ApplyChannelMix(copy);
+    player_.SeekSeconds(playId_, t);
+    if (playState_ != 1) {
+        player_.Stop();
+        playState_ = 2;
+    }
+    playState_ = 2;
+    player_.Resume();
+    position_ = t;
+    wave_->update();
+}
+
+void TFSetMixWave::PlayClick()
+{
+    Synhro();
+    if (playState_ == 0)
+        Model.PlayFrom = position_;
+    RunPlay(position_);
+}
+
+void TFSetMixWave::PauseClick()
+{
+    player_.Pause();
+    playState_ = 1;
+}
+
+void TFSetMixWave::StopClick()
+{
+    const bool paused = playState_ == 1;
+    playState_ = 0;
+    player_.StopAll();
+    if (paused)
+        player_.Stop();
+    player_.SeekSeconds(playId_, Model.PlayFrom);
+    position_ = Model.PlayFrom;
+    led_->SetLevels(-96, -96);
+    wave_->update();
+}
+
+void TFSetMixWave::SetPoint(char key)
+{
+    Model.SetPointAt(key, position_);
+    Synhro();
+    ShowValues();
+}
+
+void TFSetMixWave::AutoFades()
+{
+    if (renderId_ <= 0)
+        return;
+    TMixShape shape;
+    LoadMixShape(CBShape->currentText().toStdString(), shape);
+    TMediaFileRec item = Model.item;
+    item.ChannelId = renderId_;
+    RunAutoGlean(*render_, item, shape);
+    item.ChannelId = 0;
+    Model.item.Mix = item.Mix;
+    Model.AutoMixOff = item.Mix.NoAutoMix;
+    Model.item.Mix.NoAutoMix = true;
+    if (position_ < Model.item.Mix.Start)
+        position_ = Model.PlayFrom = Model.item.Mix.Start;
+    Synhro();
+    ShowAutoMix();
+    ShowValues();
+}
+
+void TFSetMixWave::ToggleAutoMix()
+{
+    Model.AutoMixOff = !Model.AutoMixOff;
+    ShowAutoMix();
+}
+
+void TFSetMixWave::MeasureLevel()
+{
+    // The whole file is measured as the automatic level tool measures it.
+    TAutoAmplif amplif(player_.SampleRate());
+    amplif.RmsMode = rmsMode_;
+    amplif.TargetLevel = float(SETarget->value());
+    if (!amplif.Analyse(Model.item.Path.str()))
+        return;
+    SEAmplif->setValue(amplif.Amplification);
+}
+
+void TFSetMixWave::SetAmplification(double db)
+{
+    Model.item.Mix.Amplification = float(db);
+    player_.SetChannelGainDb(playId_, float(db));
+    wave_->update();
+}
+
+void TFSetMixWave::KeepViewInRange()
+{
+    const double m = Model.LeadIn();
+    const double visible = WaveWidth() / pps_;
+    viewStart_ = std::min(viewStart_, Model.Length() - m - visible);
+    viewStart_ = std::max(viewStart_, m);
+}
+
+void TFSetMixWave::Zoom(double factor, int anchorX)
+{
+    const double anchor = TimeOfX(anchorX);
+    const TRenderData* data = render_->GetRenderData(renderId_);
+    const double most = data && data->BlocksPerSecond > 0 ? data->BlocksPerSecond : 2048;
+    pps_ = std::clamp(pps_ * factor, 1.0, most);
+    viewStart_ = anchor - anchorX / pps_;
+    KeepViewInRange();
+    wave_->update();
+    overview_->update();
+}
+
+void TFSetMixWave::ShowFade(bool fadeOut)
+{
+    const double at = fadeOut ? Model.Length() - Model.item.Mix.MixOut : Model.item.Mix.Start;
+    viewStart_ = std::max(at - WaveWidth() / pps_ / 10, 0.0);
+    KeepViewInRange();
+    position_ = Model.PlayFrom = at;
+    if (!fadeOut || playState_ != 0)
+        player_.SeekSeconds(playId_, at);
+    wave_->update();
+    overview_->update();
+}
+
+void TFSetMixWave::QueueVisible()
+{
+    if (renderId_ <= 0)
+        return;
+    const double from = std::max(viewStart_, 0.0);
+    const double to = std::min(TimeOfX(WaveWidth()), Model.Length());
+    if (to - from >= 240 || to <= from)
+        return;
+    const TRenderData* data = render_->GetRenderData(renderId_);
+    for (int s = int(from); s <= int(to); ++s)
+        if (!data || !TZMRender::IsSecondRendered(uint16_t(s), &data->Seconds)) {
+            render_->RenderRange(renderId_, s, int(to));
+            return;
+        }
+}
+
+void TFSetMixWave::TimerTick()
+{
+    for (int i = 0; i < 3; ++i)
+        render_->Step();
+    player_.Pump();
+    if (playState_ == 2) {
+        position_ = std::min(player_.GetPosition(playId_), Model.Length());
+        const double visible = WaveWidth() / pps_;
+        if (position_ < viewStart_ || position_ >= viewStart_ + visible * 0.9) {
+            viewStart_ = position_ - 0.1 * visible;
+            KeepViewInRange();
+        }
+        led_->SetLevels(player_.LevelRight(), player_.LevelLeft());
+        wave_->update();
+        overview_->update();
+    }
+    LabLength->setText("Длина " + QString::fromStdString(DurationToText(11, Model.Length())));
+    LabPlayed->setText("Прошло " + QString::fromStdString(DurationToText(6, position_)));
+    LabLeft->setText("Осталось " +
+                     QString::fromStdString(DurationToText(6, Model.Length() - position_)));
+}
+
+int TFSetMixWave::HitTest(int x, int y) const
+{
+    const int h = wave_->height();
+    const TMixParams& m = Model.item.Mix;
+    const double length = Model.Length();
+    const auto vy = [h](double v) { return h / 2 - int(v * (h / 2 - 4) / 100); };
+    const auto near = [x, y](int px, int py) {
+        return std::abs(px - x) <= 4 && std::abs(py - y) <= 4;
+    };
+    int mode = fhNone;
+    if (std::abs(XOf(position_) - x) <= 4)
+        mode = fhCursor;
+    if (Model.MemoryPoint >= 0 && std::abs(XOf(Model.MemoryPoint) - x) <= 4)
+        mode = fhMemory;
+    if (m.LinerTime > 0 && MixTypeHasVocals(Model.item.Kind) && std::abs(XOf(m.LinerTime) - x) <= 4)
+        mode = fhLiner;
+    const double mix = length - m.MixOut;
+    const std::pair<int, QPoint> corners[] = {
+        {fhStart, QPoint(XOf(m.Start), vy(0))},
+        {fhStartVolume, QPoint(XOf(m.Start), vy(m.StartVolume))},
+        {fhFadeInEnd, QPoint(XOf(m.Start + m.FadeIn), vy(100))},
+        {fhFadeOutEnd, QPoint(XOf(mix + m.FadeOut), vy(0))},
+        {fhEndVolume, QPoint(XOf(mix + m.FadeOut), vy(m.EndVolume))},
+        {fhMixOut, QPoint(XOf(mix), vy(100))},
+        {fhMixIn, QPoint(XOf(m.Start + m.MixIn), h - 10)},
+    };
+    for (const auto& [code, p] : corners)
+        if (near(p.x(), p.y()))
+            mode = code;
+    if (m.Intro > 0 && MixTypeHasVocals(Model.item.Kind)) {
+        if (near(XOf(m.Intro), vy(0) + 3))
+            mode = fhIntro;
+        if (near(XOf(length - m.Outro), vy(0) + 3))
+            mode = fhOutro;
+    }
+    const double t = TimeOfX(x);
+    if (mode == fhNone && t >= 0 && t <= length)
+        mode = fhWave;
+    return mode;
+}
+
+void TFSetMixWave::MouseDown(int x, int y)
+{
+    dragMode_ = HitTest(x, y);
+    lastX_ = x;
+}
+
+void TFSetMixWave::MouseMove(int x, int y, bool ctrl)
+{
+    if (dragMode_ == fhNone) {
+        hover_ = HitTest(x, y);
+        wave_->setCursor(hover_ == fhStartVolume || hover_ == fhEndVolume ? Qt::SizeAllCursor
+                         : hover_ == fhWave                               ? Qt::PointingHandCursor
+                         : hover_ == fhNone                               ? Qt::ArrowCursor
+                                                                          : Qt::SizeHorCursor);
+        return;
+    }
+    const int h = wave_->height();
+    const int volume =
+        std::clamp(int(std::lround((h / 2 - y) * 100.0 / std::max(h / 2, 1))), 0, 100);
+    if (dragMode_ == fhWave) {
+        viewStart_ += (lastX_ - x) / pps_;
+        KeepViewInRange();
+    } else {
+        Model.Drag(dragMode_, TimeOfX(std::max(x, 0)), volume, ctrl);
+        if (dragMode_ == fhCursor) {
+            position_ = Model.PlayFrom;
+            if (playState_ != 2)
+                player_.SeekSeconds(playId_, position_);
+        }
+        if (dragMode_ <= fhMixIn || dragMode_ == fhLiner)
+            Synhro();
+        ShowValues();
+    }
+    lastX_ = x;
+    wave_->update();
+    overview_->update();
+}
+
+void TFSetMixWave::MouseUp()
+{
+    if (dragMode_ == fhCursor || playState_ != 0) {
+        player_.SeekSeconds(playId_, TimeOfX(lastX_));
+        position_ = Model.PlayFrom =
+            std::clamp(TimeOfX(lastX_), double(Model.item.Mix.Start), Model.Length());
+    }
+    dragMode_ = fhNone;
+    wave_->update();
+}
+
+void TFSetMixWave::keyPressEvent(QKeyEvent* event)
+{
+    const int key = event->key();
+    const bool ctrl = (event->modifiers() & Qt::ControlModifier) != 0;
+    switch (key) {
+        case Qt::Key_Space:
+            if (playState_ == 2)
+                StopClick();
+            else
+                PlayClick();
+            return;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            Model.PlayFrom = position_;
+            playState_ == 2 ? StopClick() : PlayClick();
+            return;
+        case Qt::Key_Escape:
+            done(mrCancel);
+            return;
+        case Qt::Key_Left:
+        case Qt::Key_Right:
+            Model.PlayFrom = std::clamp(Model.PlayFrom + (key == Qt::Key_Left ? -1 : 1) / pps_,
+                                        double(Model.item.Mix.Start), Model.Length());
+            position_ = Model.PlayFrom;
+            break;
+        case Qt::Key_B:
+        case Qt::Key_V:
+            ShowFade(key == Qt::Key_B);
+            return;
+        case Qt::Key_E:
+        case Qt::Key_W:
+        case Qt::Key_BracketLeft:
+        case Qt::Key_BracketRight:
+        case Qt::Key_Z:
+        case Qt::Key_X:
+        case Qt::Key_Slash:
+            Model.StepKey(char(key));
+            Synhro();
+            ShowValues();
+            return;
+        case Qt::Key_F:
+            RunPlay(Model.item.Mix.Start);
+            return;
+        case Qt::Key_A:
+        case Qt::Key_I:
+        case Qt::Key_O:
+        case Qt::Key_L:
+        case Qt::Key_Q:
+        case Qt::Key_Apostrophe:
+            SetPoint(char(key));
+            return;
+        case Qt::Key_M:
+            Model.MemoryPoint = position_;
+            break;
+        case Qt::Key_Period:
+            if (Model.MemoryPoint >= 0)
+                RunPlay(Model.MemoryPoint);
+            return;
+        case Qt::Key_R:
+            RunPlay(Model.item.Mix.Start + Model.item.Mix.MixIn);
+            return;
+        case Qt::Key_S:
+            StopClick();
+            return;
+        case Qt::Key_T:
+            AutoFades();
+            return;
+        case Qt::Key_U:
+            ToggleAutoMix();
+            return;
+        case Qt::Key_Plus:
+        case Qt::Key_Minus:
+            if (ctrl)
+                Zoom(key == Qt::Key_Plus ? 1.25 : 1 / 1.25, WaveWidth() / 2);
+            return;
+        default:
+            QDialog::keyPressEvent(event);
+            return;
+    }
+    wave_->update();
+}
+
+bool TFSetMixWave::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return QDialog::eventFilter(watched, event);
+    auto* key = static_cast<QKeyEvent*>(event);
+    const int k = key->key();
+    const bool editing = (k >= Qt::Key_0 && k <= Qt::Key_9) || k == Qt::Key_Comma ||
+                         k == Qt::Key_Minus || k == Qt::Key_Backspace || k == Qt::Key_Delete ||
+                         k == Qt::Key_Left || k == Qt::Key_Right || k == Qt::Key_Up ||
+                         k == Qt::Key_Down || k == Qt::Key_Home || k == Qt::Key_End ||
+                         k == Qt::Key_Tab || k == Qt::Key_Backtab ||
+                         (k == Qt::Key_Period && !(key->modifiers() & Qt::ControlModifier));
+    if (editing)
+        return QDialog::eventFilter(watched, event);
+    keyPressEvent(key);
+    return true;
+}
+
+void TFSetMixWave::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    KeepViewInRange();
+}
+
+void TFSetMixWave::Draw(QPainter& p, int w, int h)
+{
+    QueueVisible();
+    const TMixParams& m = Model.item.Mix;
+    const double length = Model.Length();
+    const int rulerHeight = 14;
+    const int wh = h - rulerHeight;
+    p.fillRect(0, 0, w, h, palette().window());
+    p.fillRect(QRect(QPoint(std::max(XOf(0), 0), 0), QPoint(std::min(XOf(length), w), wh)),
+               Qt::white);
+    const double gain = std::pow(10.0, m.Amplification / 20.0);
+    const int y0 = (wh - 4) / 2 + 3;
+    const auto amplitudeY = [&](double a) { return int(a * (wh - 8) * gain / 65536); };
+    p.setPen(QColor(192, 192, 192));
+    for (double db : {0.0, -6.0}) {
+        const int dy = amplitudeY(32767 * std::pow(10.0, db / 20) / gain);
+        p.drawLine(0, y0 - dy, w, y0 - dy);
+        p.drawLine(0, y0 + dy, w, y0 + dy);
+    }
+    p.drawLine(0, y0, w, y0);
+    if (const TRenderData* data = renderId_ > 0 ? render_->GetRenderData(renderId_) : nullptr) {
+        std::vector<TLevelPoint> columns;
+        TZMRender::FindLevelPoints(w, data, viewStart_, 1 / pps_, columns);
+        p.setPen(QColor(0, 0, 128));
+        for (int x = 0; x < w && x < int(columns.size()); ++x) {
+            const double t = TimeOfX(x);
+            if (t < 0 || t > length)
+                continue;
+            p.drawLine(x, y0 - amplitudeY(columns[size_t(x)].Max), x,
+                       y0 - amplitudeY(columns[size_t(x)].Min));
+        }
+    }
+    // The fade curve and the marks.
+    const auto vy = [wh](double v) { return wh / 2 - int(v * (wh / 2 - 4) / 100); };
+    const double mix = length - m.MixOut;
+    const QPoint curve[6] = {QPoint(XOf(m.Start), vy(0)),
+                             QPoint(XOf(m.Start), vy(m.StartVolume)),
+                             QPoint(XOf(m.Start + m.FadeIn), vy(100)),
+                             QPoint(XOf(mix), vy(100)),
+                             QPoint(XOf(mix + m.FadeOut), vy(m.EndVolume)),
+                             QPoint(XOf(mix + m.FadeOut), vy(0))};
+    p.setPen(Qt::red);
+    p.setBrush(Qt::red);
+    p.drawPolyline(curve, 6);
+    for (const QPoint& c : curve)
+        p.drawEllipse(c, 3, 3);
+    const int mixInX = XOf(m.Start + m.MixIn);
+    if (mixInX >= 0) {
+        p.drawLine(XOf(0), wh - 10, mixInX, wh - 10);
+        p.drawLine(mixInX, wh - 10, mixInX, vy(0));
+        p.drawEllipse(QPoint(mixInX, wh - 10), 3, 3);
+    }
+    if (MixTypeHasVocals(Model.item.Kind) && m.Intro > 0) {
+        p.setPen(QPen(QColor(166, 202, 240), 3));
+        p.drawLine(XOf(m.Intro), vy(0) + 3, XOf(length - m.Outro), vy(0) + 3);
+    }
+    if (Model.MemoryPoint >= 0) {
+        p.setPen(QColor(128, 0, 128));
+        p.drawLine(XOf(Model.MemoryPoint), 0, XOf(Model.MemoryPoint), wh);
+    }
+    if (MixTypeHasVocals(Model.item.Kind) && m.LinerTime > 0) {
+        p.setPen(Qt::green);
+        p.drawLine(XOf(m.LinerTime), 0, XOf(m.LinerTime), wh);
+    }
+    p.setPen(Qt::black);
+    p.drawLine(XOf(position_), 0, XOf(position_), wh);
+    // The time ruler: the played part gray.
+    p.fillRect(QRect(0, wh, std::clamp(XOf(position_), 0, w), rulerHeight), Qt::gray);
+    QFont small = p.font();
+    small.setPointSize(6);
+    p.setFont(small);
+    const int labelWidth = p.fontMetrics().horizontalAdvance("00:00") + 6;
+    int step = 60;
+    for (int d : {1, 5, 10, 20, 30})
+        if (d * pps_ > labelWidth) {
+            step = d;
+            break;
+        }
+    for (int s = std::max(int(viewStart_), 0); s <= int(TimeOfX(w)) && s <= int(length); ++s) {
+        const int x = XOf(s);
+        p.drawLine(x, wh, x, wh + (s % step == 0 ? 8 : 5));
+        if (s % step == 0)
+            p.drawText(x + 2, h - 2, QString::fromStdString(DurationToText(3, s)));
+    }
+}
+
+void TFSetMixWave::DrawOverview(QPainter& p, int w, int h)
+{
+    p.fillRect(0, 0, w, h, palette().window());
+    const double m = Model.LeadIn();
+    const double span = Model.Length() - 2 * m;
+    if (span <= 0)
+        return;
+    const auto x = [&](double t) { return int((t - m) * w / span); };
+    p.setPen(QPen(Qt::black, 2));
+    const int x1 = x(viewStart_), x2 = x(TimeOfX(WaveWidth()));
+    p.drawPolyline(
+        QPolygon({QPoint(x1 + 3, 1), QPoint(x1, 1), QPoint(x1, h - 1), QPoint(x1 + 3, h - 1)}));
+    p.drawPolyline(
+        QPolygon({QPoint(x2 - 3, 1), QPoint(x2, 1), QPoint(x2, h - 1), QPoint(x2 - 3, h - 1)}));
+    p.setPen(Qt::red);
+    p.drawLine(x(position_), 0, x(position_), h);
+}

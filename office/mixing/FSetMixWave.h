@@ -1,0 +1,117 @@
+#pragma once
+
+// The fade and cue editor with the waveform: the file drawn from the shared renderer with its
+// fade curve and cue marks, played through the office's shared player with the edited fades
+// applied live, points set by keys and mouse, automatic fades from a mix shape, the auto-mix
+// toggle, and the amplification measured and set.
+
+#include <memory>
+
+#include <QDialog>
+
+#include "office/mixing/FadeEdit.h"
+
+class QComboBox;
+class QDoubleSpinBox;
+class QLabel;
+class QPushButton;
+class QSpinBox;
+class QTimer;
+class QToolButton;
+class TLedMetter;
+class TPaintBox;
+class TZMPlayer;
+class TZMRender;
+
+class TFSetMixWave : public QDialog {
+public:
+    static constexpr int TimerInterval = 20;  // ms
+
+    TFSetMixWave(const TMediaFileRec& item, TZMPlayer& player, bool autoMixPanel,
+                 QWidget* parent = nullptr);
+    ~TFSetMixWave() override;
+
+    TFadeEditModel Model;
+
+    // Transport.
+    void RunPlay(double t);
+    void PlayClick();
+    void PauseClick();
+    void StopClick();
+    int PlayState() const { return playState_; }
+    double Position() const { return position_; }
+    // The buttons and keys.
+    void SetPoint(char key);
+    void AutoFades();
+    void ToggleAutoMix();
+    void MeasureLevel();
+    void SetAmplification(double db);
+    void Zoom(double factor, int anchorX);
+    void ShowFade(bool fadeOut);
+    void TimerTick();
+    // The waveform's geometry.
+    int XOf(double t) const { return int((t - viewStart_) * pps_); }
+    double TimeOfX(int x) const { return x / pps_ + viewStart_; }
+    int HitTest(int x, int y) const;
+    void MouseDown(int x, int y);
+    void MouseMove(int x, int y, bool ctrl);
+    void MouseUp();
+
+    QPushButton* BtnSave;
+    QPushButton* BtnCancel;
+    QPushButton* BtnAuto;
+    QPushButton* BtnAutoMix;
+    QPushButton* BtnRms;
+    QDoubleSpinBox* SETarget;
+    QDoubleSpinBox* SEAmplif;
+    QDoubleSpinBox* SEStart;
+    QDoubleSpinBox* SEFadeIn;
+    QSpinBox* SEStartVol;
+    QDoubleSpinBox* SEMixIn;
+    QDoubleSpinBox* SEIntro;
+    QDoubleSpinBox* SEOutro;
+    QDoubleSpinBox* SELiner;
+    QDoubleSpinBox* SEMixOut;
+    QDoubleSpinBox* SEFadeOut;
+    QSpinBox* SEEndVol;
+    QComboBox* CBShape;
+    QLabel* LabLength;
+    QLabel* LabPlayed;
+    QLabel* LabLeft;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    // The value edits keep what edits a number; every other key is the editor's.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void Synhro();
+    void ShowValues();
+    void EditChanged();
+    void ShowAutoMix();
+    void QueueVisible();
+    void Draw(QPainter& p, int w, int h);
+    void DrawOverview(QPainter& p, int w, int h);
+    void KeepViewInRange();
+    int WaveWidth() const;
+
+    TZMPlayer& player_;
+    std::unique_ptr<TZMRender> render_;
+    int renderId_ = 0;
+    int playId_ = 0;
+    int spareId_ = 0;
+    int playState_ = 0;  // 0 stopped, 1 paused, 2 playing
+    double position_ = 0;
+    double viewStart_ = 0;
+    double pps_ = 20;
+    bool filling_ = false;
+    bool rmsMode_ = false;
+    int dragMode_ = fhNone;
+    int hover_ = fhNone;
+    int lastX_ = 0;
+    TPaintBox* wave_;
+    TPaintBox* overview_;
+    TLedMetter* led_;
+    QTimer* timer_;
+};
