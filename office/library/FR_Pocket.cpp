@@ -13,6 +13,7 @@
 #include "office/library/LibraryTables.h"
 #include "office/shell/MediaElements.h"
 #include "platform/ui/Grids.h"
+#include "shared/APHeadLabel.h"
 #include "shared/Engine.h"
 #include "shared/ZM_Grids.h"
 
@@ -64,16 +65,33 @@ std::string PocketFullFileName(const TMediaFileRec& element)
     return ExcludeBackslash(folder) + element.Path.str();
 }
 
+namespace {
+// The copy label's gradient while copy mode is on: light greens.
+constexpr TColor kCopyOnStart = 0xA0FFA0;
+constexpr TColor kCopyOnEnd = 0xE0FFE0;
+} // namespace
+
 TFrPocket::TFrPocket(QWidget* parent) : QWidget(parent)
 {
     setObjectName("FrPocket");
     SBDelete = NamedToolButton(this, "SBDelete", "Удалить", "Удалить выделенные элементы");
     SBCopy = NamedToolButton(this, "SBCopy", "Копировать", "Оставлять элементы в кармане");
     SBCopy->setCheckable(true);
+    // Each button sits on its header label; the copy label's gradient shows the copy mode.
+    const auto headed = [this](const char* name, QToolButton* button) {
+        auto* header = new TAPHeadLabel(this);
+        header->setObjectName(name);
+        auto* inner = new QHBoxLayout(header);
+        inner->setContentsMargins(2, 2, 2, 2);
+        inner->addWidget(button);
+        return header;
+    };
+    HDCopy = headed("HDCopy", SBCopy);
+    HDDelete = headed("HDDelete", SBDelete);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    buttons->addWidget(SBCopy);
-    buttons->addWidget(SBDelete);
+    buttons->addWidget(HDCopy);
+    buttons->addWidget(HDDelete);
     SGPocket = new TStringGrid(this);
     SGPocket->setObjectName("SGPocket");
     SGPocket->SetColCount(4);
@@ -244,7 +262,8 @@ void TFrPocket::ShowModeCopy()
 {
     const bool on = Pocket && Pocket->CopyMode;
     SBCopy->setChecked(on);
-    SBCopy->setStyleSheet(on ? "background: #A0FFA0;" : "");
+    HDCopy->Gradient().SetStartColor(on ? kCopyOnStart : clSilver);
+    HDCopy->Gradient().SetEndColor(on ? kCopyOnEnd : clWhite);
 }
 
 void TFrPocket::Player()

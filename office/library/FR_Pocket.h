@@ -14,6 +14,7 @@
 #include "office/library/PocketFile.h"
 
 class QLabel;
+class TAPHeadLabel;
 class QToolButton;
 class TStringGrid;
 struct TRect;
@@ -35,6 +36,8 @@ public:
     explicit TFrPocket(QWidget* parent = nullptr);
     ~TFrPocket() override;
 
+    TAPHeadLabel* HDCopy;
+    TAPHeadLabel* HDDelete;
     QToolButton* SBDelete;
     QToolButton* SBCopy;
     TStringGrid* SGPocket;

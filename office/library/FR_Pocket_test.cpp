@@ -6,9 +6,11 @@
 #include <QDropEvent>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QToolButton>
 
 #include "office/library/LibraryTestStation.h"
 #include "platform/ui/Grids.h"
+#include "shared/APHeadLabel.h"
 
 namespace {
 
@@ -147,3 +149,20 @@ TEST_F(PocketFrameTest, TakingTheSelectedElementForAPlaylist)
 }
 
 }  // namespace
+
+// The copy button toggles the mode that keeps taken elements, and its header label shows it:
+// light green while on, silver to white while off.
+TEST_F(PocketFrameTest, TheCopyButtonTogglesTheModeAndItsHeaderShowsIt)
+{
+    ASSERT_FALSE(frame.Pocket->CopyMode);
+    EXPECT_EQ(frame.HDCopy->Gradient().StartColor(), clSilver);
+    frame.SBCopy->click();
+    EXPECT_TRUE(frame.Pocket->CopyMode);
+    EXPECT_TRUE(frame.SBCopy->isChecked());
+    EXPECT_EQ(frame.HDCopy->Gradient().StartColor(), 0xA0FFA0u);
+    EXPECT_EQ(frame.HDCopy->Gradient().EndColor(), 0xE0FFE0u);
+    frame.SBCopy->click();
+    EXPECT_FALSE(frame.Pocket->CopyMode);
+    EXPECT_EQ(frame.HDCopy->Gradient().StartColor(), clSilver);
+    EXPECT_EQ(frame.HDCopy->Gradient().EndColor(), clWhite);
+}
