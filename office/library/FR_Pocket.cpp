@@ -84,6 +84,8 @@ TFrPocket::TFrPocket(QWidget* parent) : QWidget(parent)
         auto* inner = new QHBoxLayout(header);
         inner->setContentsMargins(2, 2, 2, 2);
         inner->addWidget(button);
+        // A label's own size hint is its text's; the button inside needs its room.
+        header->setMinimumSize(inner->sizeHint());
         return header;
     };
     HDCopy = headed("HDCopy", SBCopy);
