@@ -13,6 +13,7 @@
 #include "studio/panels/Fr_Jingles.h"
 #include "studio/panels/Fr_PlayBack.h"
 #include "studio/panels/Fr_Synhro.h"
+#include "studio/panels/Fr_Text.h"
 #include "studio/panels/Fr_Voice.h"
 #include "studio/shell/StudioPanels.h"
 
@@ -38,11 +39,17 @@ TStudioPresenters::TStudioPresenters(TStudioPanels& panels, QFrame& place) : pan
     Voices = new TFrVoice;
     Jingles = new TF_Jingles;
     Beds = new TF_PlayBack;
+    Texts = new TF_Text;
     Host->AddPanel("TF_BaseOrg", Library, Library);
     Host->AddPanel("TF_Effect", Effects, Effects);
     Host->AddPanel("TFrVoice", Voices, Voices);
     Host->AddPanel("TF_Jingles", Jingles, Jingles);
     Host->AddPanel("TF_PlayBack", Beds, Beds);
+    Host->AddPanel("TF_Text", Texts, Texts);
+    Texts->ShowPage = [this] { Host->ShowPanel("TF_Text"); };
+    Texts->OnAirPosition = [this](TMediaFileRec& element, double& position) {
+        return Host->OnAirPosition && Host->OnAirPosition(element, position);
+    };
     const auto insert = [this](TAirBlockPtr block) {
         if (block && InsertAtSelection)
             InsertAtSelection(std::move(block));

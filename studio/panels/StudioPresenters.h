@@ -16,6 +16,7 @@ class TF_Effect;
 class TF_Jingles;
 class TF_PlayBack;
 class TF_Synhro;
+class TF_Text;
 class TFrPListen;
 class TFrVoice;
 class TStudioPanels;
@@ -35,6 +36,7 @@ public:
     TF_Jingles* Jingles;
     TF_PlayBack* Beds;
     TFrVoice* Voices;
+    TF_Text* Texts;
 
     // Puts a block into the hour playlist at its selected row (the program fills it in).
     std::function<void(TAirBlockPtr block)> InsertAtSelection;
