@@ -17,6 +17,7 @@ class TF_Jingles;
 class TF_PlayBack;
 class TF_Synhro;
 class TF_Text;
+class TFrGuide;
 class TFrPListen;
 class TFrVoice;
 class TStudioPanels;
@@ -37,6 +38,7 @@ public:
     TF_PlayBack* Beds;
     TFrVoice* Voices;
     TF_Text* Texts;
+    TFrGuide* Guide;
 
     // Puts a block into the hour playlist at its selected row (the program fills it in).
     std::function<void(TAirBlockPtr block)> InsertAtSelection;
