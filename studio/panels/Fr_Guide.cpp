@@ -16,8 +16,8 @@
 #include "shared/ZMFolder.h"
 #include "shared/audio/ZMPlayer.h"
 #include "studio/onair/HourPlaylistView.h"
-#include "studio/panels/ElementBrowsers.h"
 #include "studio/panels/GuideFiles.h"
+#include "studio/panels/MediaFileList.h"
 #include "studio/panels/PanelDrag.h"
 #include "studio/panels/PreListen.h"
 #include "studio/shell/StudioPlayers.h"
@@ -186,17 +186,7 @@ void TFrGuide::SetFileDragMode(int mode)
 void TFrGuide::ShowFiles(const std::string& folder)
 {
     folder_ = folder;
-    bool filtered = false;
-    Files = ListMediaFiles(folder, UpperText(EFilter->text().toStdString()), filtered);
-    EFilter->setStyleSheet(filtered ? "background: yellow;" : QString());
-    Header->setText(QString::fromStdString(folder));
-    SGFiles->blockSignals(true);
-    SGFiles->clear();
-    for (const std::string& name : Files)
-        SGFiles->addItem(QString::fromStdString(name));
-    if (Files.empty())
-        SGFiles->addItem(QString());
-    SGFiles->blockSignals(false);
+    Files = ShowMediaFileList(folder, *SGFiles, *EFilter, *Header);
     SelectedPath.clear();
     Show1File();
 }
