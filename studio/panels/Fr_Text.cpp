@@ -62,7 +62,8 @@ const char* CueStyle(int warning)
 TF_Text::TF_Text(QWidget* parent) : QFrame(parent)
 {
     setObjectName("F_Text");
-    auto* row = new QHBoxLayout(this);
+    // The panel place is narrow and tall: the lists above, the editor below.
+    auto* row = new QVBoxLayout(this);
     row->setContentsMargins(1, 1, 1, 1);
     row->setSpacing(2);
     PC1 = new QTabWidget(this);
@@ -97,24 +98,27 @@ TF_Text::TF_Text(QWidget* parent) : QFrame(parent)
     row->addWidget(PC1, 1);
 
     auto* right = new QVBoxLayout();
+    auto* cueRow = new QHBoxLayout();
     auto* tools = new QHBoxLayout();
-    SBSave = ToolButton(this, "SBSave", "Сохранить", "Сохранить объявление");
+    SBSave = ToolButton(this, "SBSave", "Сохр.", "Сохранить объявление");
     SBZoomIn = ToolButton(this, "SBZoomIn", "A+", "Увеличить шрифт");
     SBZoomOut = ToolButton(this, "SBZoomOut", "A−", "Уменьшить шрифт");
-    SBShowTEXTSCR = ToolButton(this, "SBShowTEXTSCR", "Окно чтения",
+    SBShowTEXTSCR = ToolButton(this, "SBShowTEXTSCR", "Чтение",
                                "Окно для чтения новостей и больших объявлений");
     SBCurrent = ToolButton(this, "SBCurrent", "Текущие", "Показать текущие объявления");
     SBStart = ToolButton(this, "SBStart", "Начать", "Начать текущие объявления");
     LabCue = new QLabel("---", this);
     LabCue->setObjectName("LabCue");
     LabCue->setAlignment(Qt::AlignCenter);
-    LabCue->setMinimumWidth(90);
+    LabCue->setMinimumWidth(70);
     LabCue->setToolTip(QString::fromUtf8("До назначенных объявлений"));
-    for (QWidget* w : std::initializer_list<QWidget*>{SBSave, SBZoomIn, SBZoomOut, SBShowTEXTSCR,
-                                                      SBCurrent, SBStart})
+    cueRow->addWidget(SBCurrent);
+    cueRow->addWidget(SBStart);
+    cueRow->addWidget(LabCue, 1);
+    for (QWidget* w : std::initializer_list<QWidget*>{SBSave, SBZoomIn, SBZoomOut, SBShowTEXTSCR})
         tools->addWidget(w);
     tools->addStretch(1);
-    tools->addWidget(LabCue);
+    right->addLayout(cueRow);
     right->addLayout(tools);
     MemoTxt = new QTextEdit(this);
     MemoTxt->setObjectName("MemoTxt");
@@ -122,7 +126,7 @@ TF_Text::TF_Text(QWidget* parent) : QFrame(parent)
     font.setPointSize(12);
     MemoTxt->setFont(font);
     right->addWidget(MemoTxt, 1);
-    row->addLayout(right, 2);
+    row->addLayout(right, 3);
 
     Timer = new QTimer(this);
     Timer->setInterval(100);
@@ -206,8 +210,10 @@ void TF_Text::Bye()
 void TF_Text::UpdateColors()
 {
     const uint32_t back = ThemeColors[tcBack];
-    setStyleSheet(QString("TF_Text { background: %1; }")
-                      .arg(QColor(back & 0xFF, (back >> 8) & 0xFF, (back >> 16) & 0xFF).name()));
+    setAutoFillBackground(true);
+    QPalette colors = palette();
+    colors.setColor(QPalette::Window, QColor(back & 0xFF, (back >> 8) & 0xFF, (back >> 16) & 0xFF));
+    setPalette(colors);
 }
 
 void TF_Text::TimerTimer()
