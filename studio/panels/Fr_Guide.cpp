@@ -91,7 +91,8 @@ TFrGuide::TFrGuide(QWidget* parent) : QFrame(parent)
     grid->addWidget(Header, 0, 1);
     grid->addWidget(SGFiles, 1, 1);
     grid->addWidget(EFilter, 2, 1);
-    auto* mix = new QHBoxLayout();
+    // Two rows, so the captions fit the narrow panel place.
+    auto* mix = new QGridLayout();
     for (int i = 0; i < 5; ++i) {
         SBMix[size_t(i)] = new QToolButton(this);
         SBMix[size_t(i)]->setObjectName(
@@ -99,14 +100,14 @@ TFrGuide::TFrGuide(QWidget* parent) : QFrame(parent)
         SBMix[size_t(i)]->setText(MixCaptions[i]);
         SBMix[size_t(i)]->setCheckable(true);
         SBMix[size_t(i)]->setAutoExclusive(true);
-        mix->addWidget(SBMix[size_t(i)]);
+        SBMix[size_t(i)]->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        mix->addWidget(SBMix[size_t(i)], i / 3, i % 3);
         connect(SBMix[size_t(i)], &QToolButton::clicked, this, [this, i] {
             SetFileDragMode(i - 1);
             StudioSettings.GuideMix = int8_t(MixMode);
             SaveQuickSettings();
         });
     }
-    mix->addStretch(1);
     grid->addLayout(mix, 3, 0, 1, 2);
     for (size_t i = 0; i < Labels.size(); ++i) {
         Labels[i] = new QLabel(this);
