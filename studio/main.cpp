@@ -14,6 +14,7 @@
 #include "shared/audio/ZMPlayer.h"
 #include "shared/editors/AirTransitions.h"
 #include "shared/station/StationCodes.h"
+#include "studio/onair/F_Aphir.h"
 #include "studio/onair/F_Broad.h"
 #include "studio/onair/F_Playlist.h"
 #include "studio/onair/HourViews.h"
@@ -21,6 +22,7 @@
 #include "studio/panels/Fr_All.h"
 #include "studio/panels/Fr_Effect.h"
 #include "studio/panels/Fr_Synhro.h"
+#include "studio/panels/Fr_Text.h"
 #include "studio/panels/PreListen.h"
 #include "studio/panels/StudioPresenters.h"
 #include "studio/relay/Fr_Retrans.h"
@@ -184,6 +186,10 @@ int main(int argc, char** argv)
         TAirBlockQueue& queue = air->Core()->Playlist.Queue();
         queue.InsertAirBlock(std::move(block), std::max(view->SelectedRow(), 0));
         queue.MarkViewChanged();
+    };
+    presenters->Texts->OnNext = [air] {
+        if (TF_Aphir* aphir = air->AphirWindow())
+            aphir->SBNextClick();
     };
     TStudioPresenters* panels = presenters.get();
     onAir->OnPlaylistReady = [air, panels, openTransitions](THourPlaylist&) {

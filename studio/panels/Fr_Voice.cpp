@@ -12,6 +12,7 @@
 #include "shared/audio/ZMPlayer.h"
 #include "studio/onair/HourPlaylistView.h"
 #include "studio/panels/ElementBrowsers.h"
+#include "studio/panels/MediaFileList.h"
 #include "studio/panels/PanelDrag.h"
 #include "studio/panels/PanelElements.h"
 #include "studio/panels/PreListen.h"
@@ -129,17 +130,7 @@ void TFrVoice::Tick(uint64_t now)
 void TFrVoice::ShowFiles(const std::string& folder)
 {
     folder_ = folder;
-    bool filtered = false;
-    Files = ListMediaFiles(folder, UpperText(EFilter->text().toStdString()), filtered);
-    EFilter->setStyleSheet(filtered ? "background: yellow;" : QString());
-    Header->setText(QString::fromStdString(folder));
-    SGFiles->blockSignals(true);
-    SGFiles->clear();
-    for (const std::string& name : Files)
-        SGFiles->addItem(QString::fromStdString(name));
-    if (Files.empty())
-        SGFiles->addItem(QString());
-    SGFiles->blockSignals(false);
+    Files = ShowMediaFileList(folder, *SGFiles, *EFilter, *Header);
 }
 
 void TFrVoice::SGFilesClick()

@@ -10,9 +10,11 @@
 #include "studio/panels/Fr_All.h"
 #include "studio/panels/Fr_BaseOrg.h"
 #include "studio/panels/Fr_Effect.h"
+#include "studio/panels/Fr_Guide.h"
 #include "studio/panels/Fr_Jingles.h"
 #include "studio/panels/Fr_PlayBack.h"
 #include "studio/panels/Fr_Synhro.h"
+#include "studio/panels/Fr_Text.h"
 #include "studio/panels/Fr_Voice.h"
 #include "studio/shell/StudioPanels.h"
 
@@ -38,11 +40,19 @@ TStudioPresenters::TStudioPresenters(TStudioPanels& panels, QFrame& place) : pan
     Voices = new TFrVoice;
     Jingles = new TF_Jingles;
     Beds = new TF_PlayBack;
+    Texts = new TF_Text;
+    Guide = new TFrGuide;
     Host->AddPanel("TF_BaseOrg", Library, Library);
     Host->AddPanel("TF_Effect", Effects, Effects);
     Host->AddPanel("TFrVoice", Voices, Voices);
     Host->AddPanel("TF_Jingles", Jingles, Jingles);
     Host->AddPanel("TF_PlayBack", Beds, Beds);
+    Host->AddPanel("TF_Text", Texts, Texts);
+    Host->AddPanel("TFrGuide", Guide, Guide);
+    Texts->ShowPage = [this] { Host->ShowPanel("TF_Text"); };
+    Texts->OnAirPosition = [this](TMediaFileRec& element, double& position) {
+        return Host->OnAirPosition && Host->OnAirPosition(element, position);
+    };
     const auto insert = [this](TAirBlockPtr block) {
         if (block && InsertAtSelection)
             InsertAtSelection(std::move(block));
@@ -82,8 +92,7 @@ TAirBlockPtr TStudioPresenters::PanelBlock(int source) const
 
 TAirBlockPtr TStudioPresenters::SelectedSong(bool fromGuide) const
 {
-    // The file guide is not part of this studio: only the library hands songs.
-    return fromGuide ? nullptr : Library->_GetToPlayList();
+    return fromGuide ? Guide->_GetToPlayList() : Library->_GetToPlayList();
 }
 
 void TStudioPresenters::ShowSynhro(bool shown)

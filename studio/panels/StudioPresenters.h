@@ -16,6 +16,8 @@ class TF_Effect;
 class TF_Jingles;
 class TF_PlayBack;
 class TF_Synhro;
+class TF_Text;
+class TFrGuide;
 class TFrPListen;
 class TFrVoice;
 class TStudioPanels;
@@ -35,6 +37,8 @@ public:
     TF_Jingles* Jingles;
     TF_PlayBack* Beds;
     TFrVoice* Voices;
+    TF_Text* Texts;
+    TFrGuide* Guide;
 
     // Puts a block into the hour playlist at its selected row (the program fills it in).
     std::function<void(TAirBlockPtr block)> InsertAtSelection;

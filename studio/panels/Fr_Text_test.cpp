@@ -1,0 +1,100 @@
+#include "studio/panels/Fr_Text.h"
+
+#include <cmath>
+#include <fstream>
+
+#include <gtest/gtest.h>
+#include <QLabel>
+#include <QListWidget>
+#include <QTextEdit>
+#include <QToolButton>
+
+#include "platform/db/sql/Query.h"
+#include "studio/panels/PanelsTestStation.h"
+#include "studio/panels/TextScr.h"
+#include "studio/shell/StudioSettings.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class TextsPanelTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        StudioSettings.TextMsg = station.Folder("Texts");
+        fs::create_directories(StudioSettings.TextMsg);
+        ASSERT_TRUE(CreateTable(GetTablePath(kTextSetTable), kTextSetTable));
+    }
+    void Row(TDateTime moment, int number, const std::string& name, const std::string& bytes)
+    {
+        std::ofstream(fs::path(StudioSettings.TextMsg) / name, std::ios::binary) << bytes;
+        TQuery q;
+        q.SQL.Add("INSERT INTO " + Quoted(kTextSetTable) +
+                  " (FDate, FTime, FNumber, FName) VALUES (:d, :t, :n, :name)");
+        q.ParamByName("d").SetAsDate(std::floor(moment));
+        q.ParamByName("t").SetAsTime(moment - std::floor(moment));
+        q.ParamByName("n").SetAsInteger(number);
+        q.ParamByName("name").SetAsString(name);
+        q.ExecSQL();
+    }
+    PanelsTestStation station;
+};
+
+}  // namespace
+
+TEST_F(TextsPanelTest, ShowsTheDueTextsAndCopiesThemIntoTheReadingWindow)
+{
+    // Whole minutes ahead so the moment is not cut by the table's time resolution.
+    const TDateTime due = std::ceil(Now() * 1440 + 2) / 1440;
+    Row(due, 0, "NEWS.TXT", "Новости часа\r\n");
+    Row(due, 1, "WIDE.TXT", std::string("\xff\xfeH\0i\0", 6));
+    TF_Text panel;
+    panel.Init();
+    panel.Run();
+    // The first tick shows the countdown before it reads the schedule; the second counts.
+    panel.TimerTimer();
+    panel.TimerTimer();
+    ASSERT_EQ(panel.SGTime->count(), 1);
+    EXPECT_TRUE(panel.SGTime->item(0)->text().startsWith("> "));
+    ASSERT_EQ(panel.SGText->count(), 2);
+    EXPECT_EQ(panel.MemoTxt->toPlainText().toStdString(), "Новости часа");
+    EXPECT_EQ(panel.Cue().Warning, 1);
+    EXPECT_EQ(panel.LabCue->text().toStdString(), panel.Cue().Caption);
+
+    // A text in another code page says so in a disabled editor; the panel goes on.
+    panel.SGText->setCurrentRow(1);
+    EXPECT_NE(panel.MemoTxt->toPlainText().indexOf(QString::fromUtf8("кодировк")), -1);
+    EXPECT_FALSE(panel.MemoTxt->isEnabled());
+    EXPECT_FALSE(panel.SBSave->isEnabled());
+
+    panel.SGText->setCurrentRow(0);
+    panel.SBShowTEXTSCRClick();
+    ASSERT_NE(panel.ReadingWindow(), nullptr);
+    EXPECT_EQ(panel.ReadingWindow()->MemTScr->toPlainText().toStdString(), "Новости часа");
+    panel.ReadingWindow()->close();
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(panel.ReadingWindow(), nullptr);
+
+    // Starting the due texts makes nothing due after them.
+    panel.OpenCurrentText(true);
+    EXPECT_EQ(panel.Times()->Due(), 0);
+    panel.Stop();
+}
+
+TEST_F(TextsPanelTest, EditsAreSavedToTheTextFile)
+{
+    const TDateTime due = std::ceil(Now() * 1440 + 10) / 1440;
+    Row(due, 0, "EDIT.TXT", "old\r\n");
+    TF_Text panel;
+    panel.Init();
+    panel.TimerTimer();
+    panel.MemoTxt->setPlainText("new");
+    EXPECT_TRUE(panel.Modified());
+    panel.SBSaveClick();
+    EXPECT_FALSE(panel.Modified());
+    std::ifstream in(fs::path(StudioSettings.TextMsg) / "EDIT.TXT", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "new\r\n");
+    panel.Stop();
+}

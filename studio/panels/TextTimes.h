@@ -1,0 +1,81 @@
+#pragma once
+
+// The presenter texts of the hours around now without a window: the moments the office
+// scheduled in `TextSet` with the names of their text files, the moment due next, the
+// countdown cue of the due texts and the loading of one text file into a document.
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/rtl/DateTime.h"
+
+class QTextDocument;
+
+// One scheduled moment and its text files in reading order (only files that exist).
+struct TTextTime {
+    TDateTime Moment = 0;
+    std::vector<std::string> Names;
+};
+
+// A stored name completed as the texts are found: without an extension it gets ".RTF" when
+// that file exists in the texts folder, else ".TXT" when that one does, else it stays.
+std::string SearchTextExtension(const std::filesystem::path& folder, const std::string& name);
+
+// Reads the moments from now - 4 hours to now + 8 hours, both included. False (and `times`
+// untouched) when the table cannot be read; a failure while walking the rows keeps the
+// moments read before it.
+bool ReadTextTimes(const std::string& textSet, const std::filesystem::path& folder, TDateTime now,
+                   std::vector<TTextTime>& times);
+
+// The first moment strictly after the reference moment; 0 for none.
+TDateTime FirstDueMoment(const std::vector<TTextTime>& times, TDateTime reference);
+
+// What the texts countdown shows: its caption and warning level 0..3.
+struct TTextsCue {
+    std::string Caption;
+    int Warning = 0;
+};
+TTextsCue TextsCue(bool anyTimes, TDateTime due, TDateTime now);
+
+// A moment as the time grid shows it: "hh:nn", the due one between "> " and " <".
+std::string TimeRowText(TDateTime moment, bool due);
+
+// Loads a presenter text: ".TXT" (any letter case) as plain text in code page 1251 or UTF-8,
+// unless its first line begins with "{\rtf1"; any other extension as rich text. Returns an
+// empty string on success, else why the text cannot be shown (missing, unreadable, or in a
+// code page the studio does not read, such as UTF-16); the document is then left empty.
+std::string LoadPresenterText(const std::filesystem::path& file, QTextDocument& document);
+
+// Saves the document back: ".TXT" as plain lines, anything else as rich text. Empty on
+// success, else the reason.
+std::string SavePresenterText(const std::filesystem::path& file, const QTextDocument& document);
+
+// The whole window of the schedule the texts panel keeps: the moments read, the reference
+// moment (texts at or before it are done), the due moment and when to read again.
+class TTextTimes {
+public:
+    explicit TTextTimes(TDateTime started) : reference_(started) {}
+
+    // Reads again when `now` reached the next reread; the next one comes 18 to 21 minutes
+    // later (`jitterSeconds` 0..179 spreads the studios of a station). True when read.
+    bool TickReread(const std::string& textSet, const std::filesystem::path& folder, TDateTime now,
+                    int jitterSeconds);
+    // The next tick reads again.
+    void RereadSoon() { nextReread_ = 0; }
+    // Works the due moment out again from the reference moment.
+    TDateTime UpdateDue(TDateTime now);
+    // The due texts were started: the reference moves to them and the next moment is due.
+    void Advance(TDateTime now);
+
+    const std::vector<TTextTime>& Times() const { return times_; }
+    TDateTime Due() const { return due_; }
+    TDateTime Reference() const { return reference_; }
+    int IndexOf(TDateTime moment) const;
+
+private:
+    std::vector<TTextTime> times_;
+    TDateTime reference_;
+    TDateTime due_ = 0;
+    TDateTime nextReread_ = 0;
+};
