@@ -431,20 +431,7 @@ bool TF_Effect::eventFilter(QObject* watched, QEvent* event)
                 InsertBlock(std::move(block));
             return true;
         }
-        case QEvent::DragEnter:
-        case QEvent::DragMove: {
-            auto* drag = static_cast<QDragMoveEvent*>(event);
-            if (IsOwnPanelDrag(*drag, {dsEffects}))
-                drag->acceptProposedAction();
-            else
-                drag->ignore();
-            return true;
-        }
-        case QEvent::Drop:
-            StudioDragSource = dsNone;
-            static_cast<QDropEvent*>(event)->acceptProposedAction();
-            return true;
         default:
-            return QFrame::eventFilter(watched, event);
+            return HandleDragOverItsSource(event, dsEffects) || QFrame::eventFilter(watched, event);
     }
 }

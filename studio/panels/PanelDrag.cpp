@@ -32,6 +32,28 @@ bool IsOwnPanelDrag(const QDropEvent& event, std::initializer_list<int> accepted
     return false;
 }
 
+bool HandleDragOverItsSource(QEvent* event, int source)
+{
+    switch (event->type()) {
+        case QEvent::DragEnter:
+        case QEvent::DragMove: {
+            auto* drag = static_cast<QDragMoveEvent*>(event);
+            if (IsOwnPanelDrag(*drag, {source}))
+                drag->acceptProposedAction();
+            else
+                drag->ignore();
+            return true;
+        }
+        case QEvent::Drop:
+            // Let go over its own list: the drag ends without a drop.
+            StudioDragSource = dsNone;
+            static_cast<QDropEvent*>(event)->acceptProposedAction();
+            return true;
+        default:
+            return false;
+    }
+}
+
 TPanelDragSource::TPanelDragSource(QAbstractItemView& view, int source)
     : QObject(&view), view_(view), source_(source)
 {
@@ -81,21 +103,7 @@ bool TPanelDragSource::eventFilter(QObject* watched, QEvent* event)
                 OnDoubleClick(index.row());
             return true;
         }
-        case QEvent::DragEnter:
-        case QEvent::DragMove: {
-            auto* drag = static_cast<QDragMoveEvent*>(event);
-            if (IsOwnPanelDrag(*drag, {source_}))
-                drag->acceptProposedAction();
-            else
-                drag->ignore();
-            return true;
-        }
-        case QEvent::Drop:
-            // Let go over its own list: the drag ends without a drop.
-            StudioDragSource = dsNone;
-            static_cast<QDropEvent*>(event)->acceptProposedAction();
-            return true;
         default:
-            return false;
+            return HandleDragOverItsSource(event, source_);
     }
 }

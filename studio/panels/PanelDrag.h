@@ -13,6 +13,7 @@
 
 class QAbstractItemView;
 class QDropEvent;
+class QEvent;
 class QDragMoveEvent;
 class QWidget;
 
@@ -24,6 +25,11 @@ void StartPanelDrag(QWidget* from, int source);
 
 // True when the event is this program's own panel drag and its code is one of `accepted`.
 bool IsOwnPanelDrag(const QDropEvent& event, std::initializer_list<int> accepted);
+
+// Handles a drag event over the widget that started the drag of `source`: accepted while this
+// program's own drag of that source runs, and let go there the drag ends without a drop. False
+// for every other event kind.
+bool HandleDragOverItsSource(QEvent* event, int source);
 
 // Makes a list view a drag source of the protocol: a left press selects the row under the
 // mouse, moving past the drag distance starts the drag; a right press selects and reports
