@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QShortcut>
+#include <QSize>
 #include <QTabBar>
 #include <QTimeEdit>
 #include <QVBoxLayout>
@@ -318,18 +319,25 @@ void TAdvNet::ApplyNetView()
 
 bool TAdvNet::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == SGBlocks && event->type() == QEvent::Resize)
+    if (watched == SGBlocks && event->type() == QEvent::Resize) {
         ApplyNetView();
+        FitDayTabs();
+    }
     return QWidget::eventFilter(watched, event);
 }
 
 void TAdvNet::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
+    FitDayTabs();
+    ApplyNetView();
+}
+
+void TAdvNet::FitDayTabs()
+{
     const int tabs = std::max(1, TabDays->count());
     TabDays->setStyleSheet(
         QString("QTabBar::tab { width: %1px; }").arg(std::max(40, SGBlocks->width() / tabs - 10)));
-    ApplyNetView();
 }
 
 void TAdvNet::DrawCell(int col, int row, const TRect& rect)
@@ -579,7 +587,7 @@ void TAdvNet::BuildFilterPanel()
 {
     PanFilter = new QWidget(this);
     PanFilter->setObjectName("PanFilter");
-    PanFilter->setFixedWidth(190);
+    PanFilter->setFixedWidth(250);
     PanFilter->setVisible(false);
     RXFClock = NewCheckList(PanFilter, "RXFClock");
     // Two columns of hours: 00..11 down the first, 12..23 down the second.
@@ -590,7 +598,12 @@ void TAdvNet::BuildFilterPanel()
         auto* item = new QListWidgetItem(QString::asprintf("%02d", hour), RXFClock);
         item->setCheckState(Qt::Checked);
     }
-    RXFClock->setFixedHeight(12 * RXFClock->sizeHintForRow(0) + 2 * RXFClock->frameWidth() + 4);
+    // Fixed cells so that exactly twelve hours stand in a column whatever the font.
+    const int cell = RXFClock->fontMetrics().height() + 4;
+    RXFClock->setGridSize(QSize(RXFClock->fontMetrics().horizontalAdvance("00") + 40, cell));
+    RXFClock->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    RXFClock->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    RXFClock->setFixedHeight(12 * cell + 2 * RXFClock->frameWidth() + 8);
     RXFColor = NewCheckList(PanFilter, "RXFColor");
     LBFilters = new QListWidget(PanFilter);
     LBFilters->setObjectName("LBFilters");

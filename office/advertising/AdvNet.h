@@ -88,6 +88,8 @@ protected:
 
 private:
     void BuildFilterPanel();
+    // The seven day tabs share the grid's width.
+    void FitDayTabs();
     void ShowTheNet();
     void ApplyNetView();
     void ShowWorkRow();
