@@ -5,13 +5,18 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLinearGradient>
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QShortcut>
+#include <QSize>
 #include <QTabBar>
 #include <QTimeEdit>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <functional>
 
 #include "office/advertising/AdvGrid.h"
 #include "office/advertising/AdvNetView.h"
@@ -24,6 +29,7 @@
 #include "office/minilists/MinilistModel.h"
 #include "office/rotation/RotationGrid.h"
 #include "office/rotation/RuleTables.h"
+#include "office/shell/FDialog.h"
 #include "office/shell/OfficeTDate.h"
 #include "platform/rtl/Clock.h"
 #include "platform/rtl/DateTime.h"
@@ -119,10 +125,13 @@ TAdvNet::TAdvNet(QWidget* parent) : QWidget(parent)
     SBShift = NewAdvButton(this, "SBShift", "Перенести", "Перенести блоки на другое время");
     SBHard = NewAdvButton(this, "SBHard", "Жесткие", "Жесткие добивки");
     SBView = NewAdvButton(this, "SBView", "Вид", "Настроить отображение сетки");
+    SBFilter = NewAdvButton(this, "SBFilter", ">>", "Показать/спрятать фильтры");
     auto* tools = new QHBoxLayout;
     for (QPushButton* button : {SBAdd, SBDel, SBShift, SBHard, SBView})
         tools->addWidget(button);
     tools->addStretch();
+    tools->addWidget(SBFilter);
+    BuildFilterPanel();
 
     // The templates stay reachable with an empty grid; the block's own properties show only
     // while a block is selected.
@@ -177,6 +186,7 @@ TAdvNet::TAdvNet(QWidget* parent) : QWidget(parent)
     left->addWidget(SGBlocks, 1);
     auto* layout = new QHBoxLayout(this);
     layout->addLayout(left, 1);
+    layout->addWidget(PanFilter);
     layout->addWidget(side);
 
     SGBlocks->OnDrawCell = [this](int col, int row, const TRect& rect, TGridDrawState) {
@@ -203,6 +213,8 @@ TAdvNet::TAdvNet(QWidget* parent) : QWidget(parent)
     connect(SBShift, &QPushButton::clicked, this, &TAdvNet::SBShiftClick);
     connect(SBEditShape, &QPushButton::clicked, this, &TAdvNet::SBEditShapeClick);
     connect(SBView, &QPushButton::clicked, this, &TAdvNet::SBViewClick);
+    connect(SBFilter, &QPushButton::clicked, this,
+            [this] { ShowFilters(!PanFilter->isVisible()); });
     connect(SBHard, &QPushButton::clicked, this, [this] {
         SBHard->setEnabled(false);
         ShowHardFillers();
@@ -226,6 +238,7 @@ void TAdvNet::Init()
 
 void TAdvNet::Run()
 {
+    LoadColors();
     UpdateShape();
     SetDay(AdvWeekday(static_cast<int64_t>(Date())));
     ViewBlocks();
@@ -265,7 +278,11 @@ const TAdvShapeRec* TAdvNet::ShapeOf(const TAdvNetRow& row) const
 void TAdvNet::ViewBlocks()
 {
     const int keep = SelectedDataRow(*SGBlocks);
+    filter_ = CheckedFilter();
     rows_ = LoadAdvNetDay(Day());
+    // A colour that came after the colour list was read has no check yet: it shows.
+    std::erase_if(rows_,
+                  [this](const TAdvNetRow& row) { return !filter_.Shows(row.FTime, row.FColor); });
     ShowTheNet();
     SelectDataRow(*SGBlocks, std::min(keep, static_cast<int>(rows_.size()) - 1));
     SetBlkClick();
@@ -302,18 +319,25 @@ void TAdvNet::ApplyNetView()
 
 bool TAdvNet::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == SGBlocks && event->type() == QEvent::Resize)
+    if (watched == SGBlocks && event->type() == QEvent::Resize) {
         ApplyNetView();
+        FitDayTabs();
+    }
     return QWidget::eventFilter(watched, event);
 }
 
 void TAdvNet::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
+    FitDayTabs();
+    ApplyNetView();
+}
+
+void TAdvNet::FitDayTabs()
+{
     const int tabs = std::max(1, TabDays->count());
     TabDays->setStyleSheet(
         QString("QTabBar::tab { width: %1px; }").arg(std::max(40, SGBlocks->width() / tabs - 10)));
-    ApplyNetView();
 }
 
 void TAdvNet::DrawCell(int col, int row, const TRect& rect)
@@ -475,6 +499,8 @@ void TAdvNet::SBDelBlkClick()
             DeleteAdvNetBlock(Day(), rows_[static_cast<size_t>(selected_)].FTime);
         !problem.empty())
         RuleError(problem);
+    else if (AdvNetColors() != colors_)
+        LoadColors();
     ViewBlocks();
 }
 
@@ -484,6 +510,7 @@ void TAdvNet::SelectOtherColor(int row)
     if (!ChooseRuleColor(color))
         return;
     RecolorAdvNetTime(rows_[static_cast<size_t>(row)].FTime, static_cast<int32_t>(color));
+    LoadColors();
     ViewBlocks();
 }
 
@@ -491,6 +518,7 @@ void TAdvNet::SBAddClick()
 {
     ShowAdsBlockCreator();
     UpdateShape();
+    LoadColors();
     ViewBlocks();
 }
 
@@ -514,4 +542,181 @@ void TAdvNet::SBViewClick()
 {
     if (ShowEditAdvView(layout_))
         ShowTheNet();
+}
+
+namespace {
+
+QListWidget* NewCheckList(QWidget* parent, const char* name)
+{
+    auto* list = new QListWidget(parent);
+    list->setObjectName(name);
+    list->setSelectionMode(QAbstractItemView::NoSelection);
+    return list;
+}
+
+// Checks every item unless all are checked already, then unchecks them all.
+void ToggleAll(QListWidget& list)
+{
+    bool all = true;
+    for (int i = 0; i < list.count(); ++i)
+        all = all && list.item(i)->checkState() == Qt::Checked;
+    for (int i = 0; i < list.count(); ++i)
+        list.item(i)->setCheckState(all ? Qt::Unchecked : Qt::Checked);
+}
+
+QGroupBox* CheckGroup(QWidget* parent, const char* caption, QListWidget* list,
+                      const std::function<void()>& all, const std::function<void()>& ok)
+{
+    auto* box = new QGroupBox(QString::fromUtf8(caption), parent);
+    auto* allButton = NewAdvButton(box, "", "Все");
+    auto* okButton = NewAdvButton(box, "", "OK");
+    QObject::connect(allButton, &QPushButton::clicked, box, all);
+    QObject::connect(okButton, &QPushButton::clicked, box, ok);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(allButton);
+    buttons->addWidget(okButton);
+    auto* layout = new QVBoxLayout(box);
+    layout->addWidget(list, 1);
+    layout->addLayout(buttons);
+    return box;
+}
+
+}  // namespace
+
+void TAdvNet::BuildFilterPanel()
+{
+    PanFilter = new QWidget(this);
+    PanFilter->setObjectName("PanFilter");
+    PanFilter->setFixedWidth(250);
+    PanFilter->setVisible(false);
+    RXFClock = NewCheckList(PanFilter, "RXFClock");
+    // Two columns of hours: 00..11 down the first, 12..23 down the second.
+    RXFClock->setFlow(QListView::TopToBottom);
+    RXFClock->setWrapping(true);
+    RXFClock->setResizeMode(QListView::Adjust);
+    for (int hour = 0; hour < 24; ++hour) {
+        auto* item = new QListWidgetItem(QString::asprintf("%02d", hour), RXFClock);
+        item->setCheckState(Qt::Checked);
+    }
+    // Fixed cells so that exactly twelve hours stand in a column whatever the font.
+    const int cell = RXFClock->fontMetrics().height() + 4;
+    RXFClock->setGridSize(QSize(RXFClock->fontMetrics().horizontalAdvance("00") + 40, cell));
+    RXFClock->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    RXFClock->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    RXFClock->setFixedHeight(12 * cell + 2 * RXFClock->frameWidth() + 8);
+    RXFColor = NewCheckList(PanFilter, "RXFColor");
+    LBFilters = new QListWidget(PanFilter);
+    LBFilters->setObjectName("LBFilters");
+    SBCreateFilter = NewAdvButton(PanFilter, "SBCreateFilter", "Создать шаблон отображения");
+    SBSaveFilter = NewAdvButton(PanFilter, "SBSaveFilter", "Сохранить шаблон отображения");
+    SBDelFilter = NewAdvButton(PanFilter, "SBDelFilter", "Удалить шаблон отображения");
+    auto reload = [this] { ViewBlocks(); };
+    auto* layout = new QVBoxLayout(PanFilter);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(CheckGroup(
+        PanFilter, "Ч а с ы", RXFClock, [this] { ToggleAll(*RXFClock); }, reload));
+    layout->addWidget(CheckGroup(
+        PanFilter, "Цвета", RXFColor, [this] { ToggleAll(*RXFColor); }, reload));
+    layout->addWidget(LBFilters, 1);
+    for (QPushButton* button : {SBCreateFilter, SBSaveFilter, SBDelFilter})
+        layout->addWidget(button);
+    connect(LBFilters, &QListWidget::itemClicked, this, &TAdvNet::LBFiltersClick);
+    connect(SBCreateFilter, &QPushButton::clicked, this, &TAdvNet::SBCreateFilterClick);
+    connect(SBSaveFilter, &QPushButton::clicked, this, &TAdvNet::SBSaveFilterClick);
+    connect(SBDelFilter, &QPushButton::clicked, this, &TAdvNet::SBDelFilterClick);
+}
+
+void TAdvNet::LoadColors()
+{
+    colors_ = AdvNetColors();
+    RXFColor->clear();
+    for (int32_t color : colors_) {
+        auto* item = new QListWidgetItem(RXFColor);
+        const QColor shown = ToQColor(static_cast<TColor>(color));
+        QLinearGradient gradient(0, 0, 0, 1);
+        gradient.setCoordinateMode(QGradient::ObjectMode);
+        gradient.setColorAt(0, shown);
+        gradient.setColorAt(
+            1, QColor(shown.red() * 9 / 10, shown.green() * 9 / 10, shown.blue() * 9 / 10));
+        item->setBackground(QBrush(gradient));
+        item->setData(Qt::UserRole, color);
+        item->setCheckState(Qt::Checked);
+    }
+    for (int i = 0; i < RXFClock->count(); ++i)
+        RXFClock->item(i)->setCheckState(Qt::Checked);
+    // The colour filter grows with the colours, from 1 to 12 rows.
+    const int rows = std::clamp(static_cast<int>(colors_.size()), 1, 12);
+    RXFColor->setFixedHeight(rows * std::max(16, RXFColor->sizeHintForRow(0)) +
+                             2 * RXFColor->frameWidth() + 4);
+}
+
+TNetFilter TAdvNet::CheckedFilter() const
+{
+    TNetFilter filter;
+    for (int hour = 0; hour < RXFClock->count(); ++hour)
+        filter.SetHour(hour, RXFClock->item(hour)->checkState() == Qt::Checked);
+    for (int i = 0; i < RXFColor->count(); ++i)
+        if (RXFColor->item(i)->checkState() != Qt::Checked)
+            filter.HiddenColors.insert(RXFColor->item(i)->data(Qt::UserRole).toInt());
+    return filter;
+}
+
+void TAdvNet::ShowFilters(bool shown)
+{
+    PanFilter->setVisible(shown);
+    SBFilter->setText(shown ? "<<" : ">>");
+    if (shown) {
+        LBFilters->clear();
+        for (const std::string& name : NetFilterTemplates(MediaplanIniPath()))
+            LBFilters->addItem(QString::fromStdString(name));
+        return;
+    }
+    // A hidden panel filters nothing: the whole day shows again at once.
+    for (QListWidget* list : {RXFClock, RXFColor})
+        for (int i = 0; i < list->count(); ++i)
+            list->item(i)->setCheckState(Qt::Checked);
+    ViewBlocks();
+}
+
+void TAdvNet::LBFiltersClick()
+{
+    const QListWidgetItem* item = LBFilters->currentItem();
+    if (!item)
+        return;
+    const TNetFilter filter = ReadNetFilterTemplate(MediaplanIniPath(), item->text().toStdString());
+    for (int hour = 0; hour < RXFClock->count(); ++hour)
+        RXFClock->item(hour)->setCheckState(filter.HourShown(hour) ? Qt::Checked : Qt::Unchecked);
+    for (int i = 0; i < RXFColor->count(); ++i)
+        RXFColor->item(i)->setCheckState(
+            filter.ColorShown(RXFColor->item(i)->data(Qt::UserRole).toInt()) ? Qt::Checked
+                                                                             : Qt::Unchecked);
+    ViewBlocks();
+}
+
+void TAdvNet::SBCreateFilterClick()
+{
+    const std::string name = InputTextDialog("", "Введите имя шаблона", 64);
+    if (const std::string problem =
+            CreateNetFilterTemplate(MediaplanIniPath(), name, CheckedFilter());
+        !problem.empty()) {
+        RuleError(problem);
+        return;
+    }
+    if (!name.empty())
+        ShowFilters(true);
+}
+
+void TAdvNet::SBSaveFilterClick()
+{
+    if (const QListWidgetItem* item = LBFilters->currentItem())
+        WriteNetFilterTemplate(MediaplanIniPath(), item->text().toStdString(), CheckedFilter());
+}
+
+void TAdvNet::SBDelFilterClick()
+{
+    const QListWidgetItem* item = LBFilters->currentItem();
+    if (!item || !RuleConfirm("Удалить этот шаблон отображения ?"))
+        return;
+    DeleteNetFilterTemplate(MediaplanIniPath(), item->text().toStdString());
+    ShowFilters(true);
 }

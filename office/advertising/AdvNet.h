@@ -4,12 +4,13 @@
 // chosen weekday in the columns of the stored layout, the selected block's properties (time,
 // normal-mode template, one template a special mode, colour) and the tool bar: bulk creation,
 // deletion, moving blocks from one minute to another, the hard fillers and the template
-// editor.
+// editor; a filter panel by hours and colours with named filter templates.
 
 #include <vector>
 
 #include <QWidget>
 
+#include "office/advertising/AdvNetFilter.h"
 #include "office/advertising/AdvNetRows.h"
 #include "platform/ui/Graphics.h"
 
@@ -33,6 +34,14 @@ public:
     QPushButton* SBShift;
     QPushButton* SBHard;
     QPushButton* SBView;
+    QPushButton* SBFilter;
+    QWidget* PanFilter;
+    QListWidget* RXFClock;
+    QListWidget* RXFColor;
+    QListWidget* LBFilters;
+    QPushButton* SBCreateFilter;
+    QPushButton* SBSaveFilter;
+    QPushButton* SBDelFilter;
     QWidget* PanBlock;
     QTimeEdit* SETime;
     QPushButton* SBChangeTime;
@@ -64,12 +73,23 @@ public:
     void SBEditShapeClick();
     void SBViewClick();
     void SelectOtherColor(int row);
+    void LoadColors();
+    void ShowFilters(bool shown);
+    // The filter as the panel's checks stand.
+    TNetFilter CheckedFilter() const;
+    void LBFiltersClick();
+    void SBCreateFilterClick();
+    void SBSaveFilterClick();
+    void SBDelFilterClick();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void BuildFilterPanel();
+    // The seven day tabs share the grid's width.
+    void FitDayTabs();
     void ShowTheNet();
     void ApplyNetView();
     void ShowWorkRow();
@@ -84,4 +104,6 @@ private:
     TAdvNetRow work_;
     bool loading_ = false;
     bool modeChanged_ = false;
+    std::vector<int32_t> colors_;
+    TNetFilter filter_;  // what the shown day was loaded with
 };

@@ -11,12 +11,15 @@
 #include <QTabWidget>
 #include <QTimeEdit>
 
+#include <set>
+
 #include "office/advertising/AdvMain.h"
 #include "office/advertising/AdvTestStation.h"
 #include "office/advertising/EAdsBlk.h"
 #include "office/advertising/FAdvFollow.h"
 #include "office/advertising/FAdvShift.h"
 #include "office/advertising/FrAdvShape.h"
+#include "office/shell/FDialog.h"
 #include "office/shell/OfficeSettings.h"
 #include "platform/ui/Grids.h"
 #include "shared/ZMSetIni.h"
@@ -38,6 +41,7 @@ protected:
     {
         CloseAdvManager();
         ZMIni.IniFileName.clear();
+        OfficeSettings.Bases = bases_;
     }
     TAdvNet& Grid()
     {
@@ -48,6 +52,7 @@ protected:
     }
 
     AdvTestStation station;
+    std::string bases_ = OfficeSettings.Bases;
 };
 
 TEST_F(AdvNetWindowTest, ATemplateMadeInTheEditorIsPlacedOverTheWeekAndMoved)
@@ -220,6 +225,77 @@ TEST_F(AdvNetWindowTest, TheFillOrderPickerMovesTypesAndKeepsColours)
     });
     ShowAdvFollow(order);
     EXPECT_EQ(FollowCode(order), 3012);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(AdvNetWindowTest, TheFilterPanelHidesHoursAndColoursAndKeepsNamedTemplates)
+{
+    OfficeSettings.Bases = station.home.path().string();
+    WriteAdvShape(NewAdvShape("Дневной"));
+    for (const auto& [time, color] : {std::pair{10.0 / 24, 255}, std::pair{11.0 / 24, 65280}})
+        AdvTestStation::AddRow(kAdvNetTable, {{"FDayOfWeek", SqlValue(int64_t{0})},
+                                              {"FTime", SqlValue(time)},
+                                              {"FColor", SqlValue(int64_t{color})},
+                                              {"FAdvShape", SqlValue(std::string("Дневной"))}});
+    TAdvNet& grid = Grid();
+    ASSERT_EQ(grid.Rows().size(), 2U);
+    ASSERT_EQ(grid.RXFColor->count(), 2);
+    EXPECT_EQ(grid.RXFColor->item(0)->data(Qt::UserRole).toInt(), 65280) << "highest first";
+
+    grid.SBFilter->click();
+    EXPECT_TRUE(grid.PanFilter->isVisibleTo(&grid));
+    grid.RXFColor->item(1)->setCheckState(Qt::Unchecked);
+    grid.ViewBlocks();
+    ASSERT_EQ(grid.Rows().size(), 1U);
+    EXPECT_EQ(grid.Rows()[0].FColor, 65280);
+
+    station.dialogs.AnswerForm([](QDialog& form) {
+        auto& dialog = static_cast<TFDialog&>(form);
+        dialog.MyEdit->setText(QString::fromUtf8("Без красного"));
+        dialog.BtnSaveClick();
+        return mrOk;
+    });
+    grid.SBCreateFilterClick();
+    ASSERT_EQ(grid.LBFilters->count(), 1);
+    const auto ini = station.home.path() / "Mediaplan.ini";
+    EXPECT_EQ(ReadNetFilterTemplate(ini, "Без красного").HiddenColors, (std::set<int32_t>{255}));
+
+    grid.SBFilter->click();
+    EXPECT_FALSE(grid.PanFilter->isVisibleTo(&grid));
+    EXPECT_EQ(grid.Rows().size(), 2U) << "a hidden panel filters nothing";
+
+    grid.SBFilter->click();
+    grid.LBFilters->setCurrentRow(0);
+    grid.LBFiltersClick();
+    ASSERT_EQ(grid.Rows().size(), 1U);
+    EXPECT_EQ(grid.RXFColor->item(1)->checkState(), Qt::Unchecked);
+
+    // An hour filter saved into the template: only hour 11 stays.
+    for (int hour = 0; hour < 24; ++hour)
+        grid.RXFClock->item(hour)->setCheckState(hour == 11 ? Qt::Checked : Qt::Unchecked);
+    grid.RXFColor->item(1)->setCheckState(Qt::Checked);
+    grid.SBSaveFilterClick();
+    const TNetFilter saved = ReadNetFilterTemplate(ini, "Без красного");
+    EXPECT_EQ(saved.Hours, 1u << (23 - 11));
+    EXPECT_TRUE(saved.HiddenColors.empty());
+
+    station.dialogs.AnswerForm([](QDialog& form) {
+        auto& dialog = static_cast<TFDialog&>(form);
+        dialog.MyEdit->setText(QString::fromUtf8("без КРАСНОГО"));
+        dialog.BtnSaveClick();
+        return mrOk;
+    });
+    station.dialogs.Answer(mrOk);
+    grid.SBCreateFilterClick();
+    EXPECT_EQ(station.dialogs.asked().back().message.text, "Такой шаблон уже существует");
+
+    station.dialogs.Answer(mrYes);
+    grid.SBDelFilterClick();
+    EXPECT_EQ(grid.LBFilters->count(), 0);
+    EXPECT_TRUE(NetFilterTemplates(ini).empty());
 }
 
 }  // namespace

@@ -33,6 +33,12 @@ std::string Formatted(std::string_view text, TFormatArgs args)
 
 }  // namespace
 
+std::string TAdvTexts::Text(std::string_view key, std::string_view builtIn) const
+{
+    const std::string text = Lang && list_ ? Lang->GetValue(key, list_.get(), "") : std::string();
+    return text.empty() ? std::string(builtIn) : text;
+}
+
 std::string TAdvTexts::Msg(std::string_view key, std::string_view builtIn, TFormatArgs args) const
 {
     const std::string text = Lang ? Lang->GetMsgText(key, list_.get()) : std::string();

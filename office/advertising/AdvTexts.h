@@ -25,6 +25,9 @@ public:
     // "MSG.<key>" of the section (else of the main section), else the built-in text;
     // formatted with the arguments.
     std::string Msg(std::string_view key, std::string_view builtIn, TFormatArgs args = {}) const;
+    // The key of the section as it stands (a group and key such as "SGG.1"), else the
+    // built-in text.
+    std::string Text(std::string_view key, std::string_view builtIn) const;
     // The dialog "Dialog.<key>" of the section (else of the main section), else the built-in
     // text, formatted with the arguments; the pressed button.
     TModalResult Dialog(std::string_view key, TMsgDlgType type, TMsgDlgButtons buttons,

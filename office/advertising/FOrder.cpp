@@ -129,6 +129,7 @@ TFr_Order::TFr_Order(TAdvCatalogue& lists, QWidget* parent) : QWidget(parent), l
 
 void TFr_Order::Init(int yearFilter)
 {
+    texts_.Translate(*this);
     RGOrderShow->blockSignals(true);
     RGOrderShow->setCurrentIndex(std::clamp(yearFilter, 0, 2));
     RGOrderShow->blockSignals(false);
@@ -245,7 +246,8 @@ void TFr_Order::ShowOrderSets()
     CBWngEndOrder->setChecked(current_->Remind >= 0);
     CBWngEndOrder->blockSignals(false);
     CBWngEndOrderClick();
-    SBSetDeSet->setText(QString::fromUtf8(current_->Exec ? "Снять" : "Принять"));
+    SBSetDeSet->setText(QString::fromStdString(current_->Exec ? texts_.Msg("DeSet", "Снять")
+                                                              : texts_.Msg("Set", "Принять")));
     shownUsed_.clear();
     for (const auto& used : current_->UsedRolls)
         shownUsed_.push_back(used.get());
@@ -329,10 +331,10 @@ void TFr_Order::SBSetDeSetClick()
     if (!current_)
         return;
     const std::string caption = SBSetDeSet->text().toUpper().toStdString();
-    if (!LibraryConfirm(
-            "Вы действительно хотите " +
-            std::string(current_->Exec ? "снять заказ с эфира" : "принять заказ к эфиру") + " (" +
-            caption + ")?"))
+    if (texts_.Dialog("SetDeSet", mtConfirmation, mbYesNo,
+                      current_->Exec ? "Вы действительно хотите снять заказ с эфира (%s)?"
+                                     : "Вы действительно хотите принять заказ к эфиру (%s)?",
+                      {caption}) != mrYes)
         return;
     SetOrderExec(*current_, !current_->Exec);
     Show_Orders();
@@ -344,8 +346,9 @@ void TFr_Order::SBDeleteClick()
         return;
     const int placements = CountOrderPlacements(*current_);
     if (placements > 0) {
-        if (!LibraryConfirm("У заказа " + std::to_string(placements) +
-                            " назначений в рекламных блоках. Удалить заказ вместе с ними?"))
+        if (texts_.Dialog("CheckDelete", mtConfirmation, mbYesNo,
+                          "У заказа %d назначений в рекламных блоках. Удалить заказ вместе с ними?",
+                          {placements}) != mrYes)
             return;
         FreeOrderPlacements(*current_, {});
     }
@@ -376,12 +379,12 @@ void TFr_Order::SBChangeAgentClick()
 void TFr_Order::SBCheckClick()
 {
     if (!AnyPlacement()) {
-        LibraryMessage("Назначенных роликов нет", mtInformation);
+        texts_.Dialog("CheckNone", mtInformation, mbOK, "Назначенных роликов нет");
         return;
     }
     const std::vector<TAdvCheckItem> problems = CheckPlacedRolls(lists_.AdvFolder);
     if (problems.empty())
-        LibraryMessage("Все назначенные ролики и их файлы на месте", mtInformation);
+        texts_.Dialog("NoError", mtInformation, mbOK, "Все назначенные ролики и их файлы на месте");
     else
         ShowAdvCheck(problems);
 }

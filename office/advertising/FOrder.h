@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include "office/advertising/AdvLists.h"
+#include "office/advertising/AdvTexts.h"
 #include "shared/ZM_Grids.h"
 
 class QCheckBox;
@@ -73,6 +74,7 @@ public:
     bool FindOrder(int32_t order, int32_t year);
 
 private:
+    TAdvTexts texts_{"Fr_Order"};
     TAdvCatalogue& lists_;
     TAdvClientRec* client_ = nullptr;
     TAdvOrderRec* current_ = nullptr;

@@ -1,18 +1,27 @@
 #include "office/advertising/F_Agent.h"
 
+#include <QComboBox>
 #include <QDateEdit>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include <array>
+
 #include "office/advertising/AdvGrid.h"
+#include "office/advertising/AgentPaySheet.h"
 #include "office/library/LibraryTables.h"
+#include "office/reports/ZMHTML.h"
 #include "office/shell/FDialog.h"
+#include "platform/rtl/Clock.h"
+#include "platform/rtl/DateTime.h"
 #include "platform/rtl/Format.h"
+#include "platform/rtl/Text.h"
 
 namespace {
 
@@ -78,6 +87,18 @@ TFr_Agent::TFr_Agent(TAdvCatalogue& lists, QWidget* parent) : QWidget(parent), l
     auto* payForm = new QFormLayout(pay);
     payForm->addRow(QString::fromUtf8("Месяцев"), RXMonth);
     payForm->addRow(QString::fromUtf8("Процент"), RxProc);
+    SBCash = new QPushButton(QString::fromUtf8("Зарплата за"), pay);
+    SBCash->setObjectName("SBCash");
+    CBMon = new QComboBox(pay);
+    CBMon->setObjectName("CBMon");
+    RxYear = new QSpinBox(pay);
+    RxYear->setObjectName("RxYear");
+    RxYear->setRange(2003, 2099);
+    auto* cash = new QHBoxLayout;
+    cash->addWidget(SBCash);
+    cash->addWidget(CBMon, 1);
+    cash->addWidget(RxYear);
+    payForm->addRow(cash);
     SBSave = new QPushButton(QString::fromUtf8("Сохранить"), this);
     SBSave->setObjectName("SBSave");
     SBAdd = new QPushButton(QString::fromUtf8("Добавить"), this);
@@ -154,16 +175,55 @@ void TFr_Agent::ListAgentClick()
 
 void TFr_Agent::SBAddClick()
 {
-    const std::string name = InputTextDialog("", "Имя нового агента", 40);
+    const std::string name = InputTextDialog("", texts_.Msg("NewAgent", "Имя нового агента"), 40);
     if (name.find_first_not_of(' ') == std::string::npos)
         return;
-    const std::string refusal = AddAgent(name, Date());
-    if (!refusal.empty()) {
-        LibraryMessage(refusal);
+    if (!AddAgent(name, Date()).empty()) {
+        texts_.Dialog("Exists", mtError, mbOK, "Агент %s уже существует", {Trim(name)});
         return;
     }
     lists_.SetFlag(arAgents);
+    connect(SBCash, &QPushButton::clicked, this, &TFr_Agent::SBCashClick);
     ViewAgent();
+}
+
+void TFr_Agent::Init()
+{
+    texts_.Translate(*this);
+    const QSignalBlocker blocker(CBMon);
+    CBMon->clear();
+    for (int month = 1; month <= 12; ++month)
+        CBMon->addItem(QString::fromStdString(PayMonthName(month)));
+    uint16_t year = 0, month = 0, day = 0;
+    DecodeDate(Date(), year, month, day);
+    CBMon->setCurrentIndex(month - 1);
+    RxYear->setValue(year);
+}
+
+void TFr_Agent::SBCashClick()
+{
+    if (selected_.empty()) {
+        texts_.Dialog("NoSelect", mtError, mbOK, "Агент не выбран");
+        return;
+    }
+    if (CBMon->currentIndex() < 0) {
+        texts_.Dialog("SelMonth", mtError, mbOK, "Не выбран месяц");
+        return;
+    }
+    const int month = CBMon->currentIndex() + 1;
+    const int months = RXMonth->value();
+    TDateTime first = 0, last = 0;
+    PayPeriod(month, RxYear->value(), months, first, last);
+    TPaySheetTexts texts;
+    texts.Title = texts_.Msg("ListExtra", "Ведомость выплат агенту");
+    texts.Period =
+        texts_.Msg("OutDateD", "за период с %s по %s", {DateToStr(first), DateToStr(last)});
+    const std::array<const char*, 4> headings = {"Заказ", "Дата", "Сумма", "К выплате"};
+    for (size_t c = 0; c < headings.size(); ++c)
+        texts.Headings[c] = texts_.Text("SGG." + std::to_string(c + 1), headings[c]);
+    BuildPaySheet(selected_, month, RxYear->value(), months, texts);
+    // The report window opens also when the sheet could not be built whole.
+    ShowHTMLReport();
 }
 
 void TFr_Agent::SBSaveClick()
@@ -173,11 +233,12 @@ void TFr_Agent::SBSaveClick()
     TAgentCard card;
     card.Name = EName->text().trimmed().toStdString();
     if (card.Name.empty()) {
-        LibraryMessage("Не указано имя агента");
+        texts_.Dialog("NoName", mtError, mbOK, "Не указано имя агента");
         return;
     }
     if (card.Name != selected_ &&
-        !LibraryConfirm("Переименовать агента " + selected_ + " в " + card.Name + "?"))
+        texts_.Dialog("Rename", mtConfirmation, mbYesNo, "Переименовать агента %s в %s?",
+                      {selected_, card.Name}) != mrYes)
         return;
     card.BirthDate = FromQDate(DBirth->date());
     card.WorkDate = FromQDate(DWork->date());
@@ -187,9 +248,8 @@ void TFr_Agent::SBSaveClick()
     card.Added = EAdd->text().toStdString();
     card.PayMonths = RXMonth->value();
     card.PayPercent = RxProc->value();
-    const std::string refusal = SaveAgentCard(selected_, card);
-    if (!refusal.empty()) {
-        LibraryMessage(refusal);
+    if (!SaveAgentCard(selected_, card).empty()) {
+        texts_.Dialog("ERename", mtError, mbOK, "Агент %s уже существует", {card.Name});
         return;
     }
     ViewAgent();
@@ -198,10 +258,11 @@ void TFr_Agent::SBSaveClick()
 void TFr_Agent::SBDelClick()
 {
     if (selected_.empty()) {
-        LibraryMessage("Агент не выбран");
+        texts_.Dialog("NoSelect", mtError, mbOK, "Агент не выбран");
         return;
     }
-    if (!LibraryConfirm("Удалить агента " + selected_ + "?"))
+    if (texts_.Dialog("Delete", mtConfirmation, mbYesNo, "Удалить агента %s?", {selected_}) !=
+        mrYes)
         return;
     DeleteAgent(selected_);
     lists_.SetFlag(arAgents);

@@ -1,13 +1,15 @@
 #pragma once
 
 // The agents frame ("Агенты"): the agents with their order counts, the selected agent's card
-// and orders, adding, saving (renaming) and deleting agents.
+// and orders, adding, saving (renaming) and deleting agents, and the agent's monthly pay sheet.
 
 #include <QWidget>
 
 #include "office/advertising/AdvAgentOps.h"
 #include "office/advertising/AdvLists.h"
+#include "office/advertising/AdvTexts.h"
 
+class QComboBox;
 class QDateEdit;
 class QLineEdit;
 class QPushButton;
@@ -33,8 +35,11 @@ public:
     QPushButton* SBSave;
     QPushButton* SBAdd;
     QPushButton* SBDel;
+    QPushButton* SBCash;
+    QComboBox* CBMon;
+    QSpinBox* RxYear;
 
-    void Init() {}
+    void Init();
     void Run() { ViewAgent(); }
     void Close() {}
     void ViewAgent();
@@ -42,6 +47,8 @@ public:
     void SBAddClick();
     void SBSaveClick();
     void SBDelClick();
+    // The selected agent's pay sheet for the chosen month, through the HTML report window.
+    void SBCashClick();
 
     const std::string& SelectedAgent() const { return selected_; }
 
@@ -49,4 +56,5 @@ private:
     TAdvCatalogue& lists_;
     std::vector<TAgentRow> agents_;
     std::string selected_;
+    TAdvTexts texts_{"Fr_Agent"};
 };

@@ -9,6 +9,7 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTimeEdit>
@@ -153,6 +154,27 @@ TEST_F(AdvToolWindowsTest, AHardFillerIsAssignedToABlockOfTheDay)
     ASSERT_EQ(rows.size(), 1U);
     window->HardDelete();
     EXPECT_TRUE(AdvTestStation::Rows(kAdvAddHardTable, "FName").empty());
+
+    // A song dropped onto the block row takes it; below the rows nothing happens.
+    window->SetExact(false);
+    window->ListSong->setCurrentRow(0);
+    ASSERT_EQ(window->ListSong->currentRow(), 0);
+    const int rowTop = window->SGBlock->RowHeights(0) + 2;
+    EXPECT_FALSE(window->DropSong(QPoint(5, rowTop + 5 * window->SGBlock->RowHeights(0))));
+    EXPECT_TRUE(window->DropSong(QPoint(5, rowTop)));
+    EXPECT_EQ(window->Blocks()[0].Title, "Песня");
+    EXPECT_EQ(window->Blocks()[0].Path, "");
+    EXPECT_EQ(AdvTestStation::Rows(kAdvAddHardTable, "FName").size(), 1U);
+
+    // The text panel shows a file and reports one that cannot be read.
+    EXPECT_FALSE(window->MemoText->isVisibleTo(window));
+    window->ShowTextFile(station.home.write("list.txt", "Первая строка\nВторая"));
+    EXPECT_TRUE(window->MemoText->isVisibleTo(window));
+    EXPECT_EQ(window->MemoText->toPlainText().toStdString(), "Первая строка\nВторая");
+    station.dialogs.Answer(mrOk);
+    window->ShowTextFile(station.home.file("none.txt"));
+    EXPECT_EQ(station.dialogs.asked().back().message.type, mtError);
+    EXPECT_EQ(window->MemoText->toPlainText().toStdString(), "Первая строка\nВторая");
     window->close();
 }
 

@@ -3,11 +3,16 @@
 #include <set>
 
 #include <QDateEdit>
+#include <QDropEvent>
+#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSplitter>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -54,9 +59,10 @@ TFAdvHard::TFAdvHard(QWidget* parent) : QWidget(parent, Qt::Window)
     TBPlay = NewAdvButton(this, "TBPlay", "▶", "Воспроизвести файл (Пробел)");
     TBFind =
         NewAdvButton(this, "TBFind", "Найти", "Найти песню в базе (Ввод или правой кнопкой мыши)");
+    OpenTextFile = NewAdvButton(this, "OpenTextFile", "Текст", "Загрузить текстовый файл");
     auto* tools = new QHBoxLayout;
     for (QWidget* widget : std::initializer_list<QWidget*>{SBBack1Day, ECurrDate, SBNext1Day,
-                                                           SBClear, TBPlay, TBFind})
+                                                           OpenTextFile, SBClear, TBPlay, TBFind})
         tools->addWidget(widget);
     tools->addStretch();
     SGBlock = NewAdvGrid(this, "SGBlock", {"Время", "Размер", "Композиция", "Иcполнитель", "К-во"});
@@ -113,10 +119,24 @@ TFAdvHard::TFAdvHard(QWidget* parent) : QWidget(parent, Qt::Window)
     auto* left = new QVBoxLayout;
     left->addLayout(tools);
     left->addWidget(SGBlock, 1);
-    auto* layout = new QHBoxLayout(this);
+    // The text panel sits under everything, hidden until a file is opened.
+    auto* top = new QWidget(this);
+    auto* layout = new QHBoxLayout(top);
+    layout->setContentsMargins(0, 0, 0, 0);
     layout->addLayout(left, 1);
     layout->addLayout(songs, 1);
     layout->addLayout(artists, 1);
+    MemoText = new QPlainTextEdit(this);
+    MemoText->setObjectName("MemoText");
+    MemoText->setReadOnly(true);
+    MemoText->setVisible(false);
+    auto* splitter = new QSplitter(Qt::Vertical, this);
+    splitter->setObjectName("SplitText");
+    splitter->setChildrenCollapsible(false);
+    splitter->addWidget(top);
+    splitter->addWidget(MemoText);
+    auto* outer = new QVBoxLayout(this);
+    outer->addWidget(splitter);
     resize(1200, 700);
 
     filterDelay_ = new QTimer(this);
@@ -140,6 +160,16 @@ TFAdvHard::TFAdvHard(QWidget* parent) : QWidget(parent, Qt::Window)
     connect(SBClear, &QPushButton::clicked, this, &TFAdvHard::HardDelete);
     connect(TBPlay, &QPushButton::clicked, this, &TFAdvHard::TBPlayClick);
     connect(TBFind, &QPushButton::clicked, this, &TFAdvHard::TBFindClick);
+    connect(OpenTextFile, &QPushButton::clicked, this, [this] {
+        const QString chosen =
+            QFileDialog::getOpenFileName(this, QString::fromUtf8("Открыть файл"), QString(),
+                                         "Text files (*.txt);;Any files (*)");
+        if (!chosen.isEmpty())
+            ShowTextFile(chosen.toStdString());
+    });
+    ListSong->viewport()->installEventFilter(this);
+    SGBlock->viewport()->installEventFilter(this);
+    SGBlock->viewport()->setAcceptDrops(true);
     connect(SBSetWithPath, &QPushButton::clicked, this, [this] { SetExact(!exact_); });
     connect(SBRefresh, &QPushButton::clicked, this, [this] {
         LoadSongs();
@@ -319,14 +349,100 @@ void TFAdvHard::TBPlayClick()
     if (index < 0 || blocks_[static_cast<size_t>(index)].Path.empty())
         return;
     const THardBlockRec& block = blocks_[static_cast<size_t>(index)];
+    PlaySong(block.Path, block.Artist, block.Title);
+}
+
+void TFAdvHard::PlaySong(const std::string& path, const std::string& artist,
+                         const std::string& title)
+{
     std::string music = OfficeSettings.Music;
     while (!music.empty() && (music.back() == '\\' || music.back() == '/'))
         music.pop_back();
     TMediaFileRec element;
-    element.Path = music + block.Path;
-    element.Artist = block.Artist;
-    element.Title = block.Title;
+    element.Path = music + path;
+    element.Artist = artist;
+    element.Title = title;
     PlaySmallPlayer(element);
+}
+
+void TFAdvHard::ShowTextFile(const std::filesystem::path& file)
+{
+    std::string problem;
+    const std::string text = ReadShownText(file, problem);
+    if (!problem.empty()) {
+        RuleError(problem);
+        return;
+    }
+    MemoText->setPlainText(QString::fromStdString(text));
+    if (!textShown_) {
+        textShown_ = true;
+        auto* splitter = static_cast<QSplitter*>(MemoText->parentWidget());
+        const int whole = std::max(3, splitter->height());
+        MemoText->setVisible(true);
+        splitter->setSizes({whole - whole / 3, whole / 3});
+    }
+    MemoText->setFocus();
+}
+
+bool TFAdvHard::DropSong(const QPoint& at)
+{
+    int col = -1, row = -1;
+    SGBlock->MouseToCell(at.x(), at.y(), col, row);
+    if (row < 1 || row > static_cast<int>(blocks_.size()))
+        return false;
+    SGBlock->SetRow(row);
+    ListSongDblClick();
+    return true;
+}
+
+bool TFAdvHard::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == ListSong->viewport()) {
+        if (event->type() == QEvent::MouseButtonPress) {
+            const auto* mouse = static_cast<QMouseEvent*>(event);
+            const QListWidgetItem* item = ListSong->itemAt(mouse->position().toPoint());
+            if (mouse->button() == Qt::RightButton && item) {
+                ListSong->setCurrentItem(const_cast<QListWidgetItem*>(item));
+                if (const THardSongRec* song = SelectedSong())
+                    PlaySong(song->Path, song->Artist, song->Title);
+                return true;
+            }
+            if (mouse->button() == Qt::LeftButton && item)
+                songArm_.Arm(mouse->position().toPoint());
+        } else if (event->type() == QEvent::MouseMove &&
+                   songArm_.Reached(*static_cast<QMouseEvent*>(event))) {
+            draggingSong_ = true;
+            StartSourceDrag(ListSong, DragBrowserSongs, Qt::CopyAction);
+            draggingSong_ = false;
+            return true;
+        } else if (event->type() == QEvent::MouseButtonRelease) {
+            songArm_.Disarm();
+        }
+        return false;
+    }
+    if (watched == SGBlock->viewport()) {
+        // Only a drag of this window's own song list lands here: the drop takes its selection.
+        switch (event->type()) {
+            case QEvent::DragEnter:
+            case QEvent::DragMove: {
+                auto& drag = *static_cast<QDragMoveEvent*>(event);
+                AnswerDrag(drag,
+                           draggingSong_ && DragSourceOf(drag.mimeData()) == DragBrowserSongs);
+                return true;
+            }
+            case QEvent::Drop: {
+                auto* drop = static_cast<QDropEvent*>(event);
+                if (!draggingSong_ || DragSourceOf(drop->mimeData()) != DragBrowserSongs)
+                    return false;
+                if (DropSong(drop->position().toPoint()))
+                    drop->acceptProposedAction();
+                return true;
+            }
+            default:
+                break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void TFAdvHard::SetExact(bool on)

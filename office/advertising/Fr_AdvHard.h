@@ -4,15 +4,18 @@
 // left, the songs of the base by artist on the right; a song double-clicked (or dropped) onto
 // a block becomes its hard filler for that day.
 
+#include <filesystem>
 #include <vector>
 
 #include <QWidget>
 
 #include "office/advertising/HardFillers.h"
+#include "office/library/DragSource.h"
 
 class QDateEdit;
 class QLineEdit;
 class QListWidget;
+class QPlainTextEdit;
 class QPushButton;
 class QTimer;
 class TStringGrid;
@@ -29,6 +32,8 @@ public:
     QPushButton* SBClear;
     QPushButton* TBPlay;
     QPushButton* TBFind;
+    QPushButton* OpenTextFile;
+    QPlainTextEdit* MemoText;
     TStringGrid* SGBlock;
     QListWidget* ListRoot;
     QListWidget* ListSong;
@@ -46,6 +51,15 @@ public:
     void TBFindClick();
     void TBPlayClick();
     void SetExact(bool on);
+    // Shows the file's lines in the text panel at the bottom; a file that cannot be read is
+    // reported and the panel stays as it was.
+    void ShowTextFile(const std::filesystem::path& file);
+    // A song of this window's song list dropped onto the block grid at the viewport point:
+    // the row there is selected and takes the song. False when no block row is there.
+    bool DropSong(const QPoint& at);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void ShowBlocks();
@@ -57,7 +71,12 @@ private:
     std::vector<THardSongRec> songs_;
     std::vector<THardBlockRec> blocks_;
     std::vector<size_t> shown_;  // indices of the listed songs
+    void PlaySong(const std::string& path, const std::string& artist, const std::string& title);
+
     bool exact_ = false;
+    bool textShown_ = false;
+    TDragArm songArm_;
+    bool draggingSong_ = false;  // a drag of this window's song list runs
     QTimer* filterDelay_;
 };
 

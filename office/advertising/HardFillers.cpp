@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <sstream>
 
 #include "office/advertising/AdvNetRows.h"
 #include "office/rotation/RuleTables.h"
@@ -119,4 +121,22 @@ bool CarriesSong(const THardBlockRec& block, const THardSongRec& song)
     if (!block.Path.empty())
         return block.Path == song.Path;
     return !block.Title.empty() && block.Title == song.Title && block.Artist == song.Artist;
+}
+
+std::string ReadShownText(const std::filesystem::path& file, std::string& problem)
+{
+    problem.clear();
+    std::ifstream in(file, std::ios::binary);
+    std::error_code ec;
+    if (!in || std::filesystem::is_directory(file, ec)) {
+        problem = "Не удалось открыть файл " + file.string();
+        return {};
+    }
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    if (in.bad()) {
+        problem = "Не удалось прочитать файл " + file.string();
+        return {};
+    }
+    return Utf8OrCp1251ToUtf8(bytes.str());
 }

@@ -5,6 +5,7 @@
 // very file. One row a block and day.
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -46,3 +47,7 @@ void AssignHardSong(THardBlockRec& block, const THardSongRec& song, bool exact,
 void SaveHardBlock(int64_t day, const THardBlockRec& block);
 // Whether the block carries the song on its day.
 bool CarriesSong(const THardBlockRec& block, const THardSongRec& song);
+
+// The text of a file for the text panel, which only shows it: UTF-8 or code page 1251 read
+// to UTF-8. Empty `problem` on success, else the message naming the file.
+std::string ReadShownText(const std::filesystem::path& file, std::string& problem);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "office/advertising/AdvTestStation.h"
+#include "platform/rtl/Text.h"
+#include "platform/testing/TempFolder.h"
 
 namespace {
 
@@ -82,6 +84,20 @@ TEST_F(HardFillersTest, AssignmentsOfADay)
     gone.Artist = "Никто";
     gone.Title = "Песня";
     EXPECT_EQ(MatchCount(gone, songs), 0);
+}
+
+TEST(HardFillerText, ReadsUtf8And1251AndReportsAFileThatCannotBeRead)
+{
+    TempFolder folder;
+    std::string problem;
+    EXPECT_EQ(ReadShownText(folder.write("u.txt", "Песня\nВторая"), problem), "Песня\nВторая");
+    EXPECT_EQ(problem, "");
+    EXPECT_EQ(ReadShownText(folder.write("c.txt", Utf8ToCp1251("Песня")), problem), "Песня");
+    EXPECT_EQ(problem, "");
+    EXPECT_EQ(ReadShownText(folder.file("missing.txt"), problem), "");
+    EXPECT_NE(problem.find("missing.txt"), std::string::npos) << problem;
+    ReadShownText(folder.path(), problem);
+    EXPECT_FALSE(problem.empty()) << "a folder is no text file";
 }
 
 }  // namespace
