@@ -5,6 +5,7 @@
 
 #include "office/advertising/AdvMain.h"
 #include "office/advertising/FChkForm.h"
+#include "office/advertising/Fr_AdvAddShape.h"
 #include "office/advertising/F_Exclusion.h"
 #include "office/archive/FArhiv.h"
 #include "office/archive/Fr_Change.h"
@@ -25,6 +26,7 @@
 #include "office/rotation/F_EditRotateWindow.h"
 #include "office/rotation/Fr_History.h"
 #include "office/rotation/UseNetBroad.h"
+#include "office/shell/AddShapeEditing.h"
 #include "office/shell/FPresent.h"
 #include "office/shell/OfficeSettings.h"
 #include "office/shell/Zelmora.h"
@@ -53,6 +55,7 @@ int main(int argc, char** argv)
     SetLibraryPage(lpERotate, {"Редактор ротации", [](QWidget* parent) -> QWidget* { return new TFr_EditRotate(parent); },
                                [](QWidget* frame) { static_cast<TFr_EditRotate*>(frame)->Init(); }});
     SetDayPartEditor(ShowDayPartEditor);
+    AddShapeEditor = ShowAddShapeEditor;
     SetSongHistoryViewer(ShowSongHistory);
     SetLibraryMixTools({[](int kind) { return ShowGroupSetMix(kind); },
                         [](TMediaFileRec& item) {

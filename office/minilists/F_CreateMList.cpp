@@ -4,10 +4,12 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFormLayout>
+#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTimeEdit>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -15,6 +17,7 @@
 
 #include "office/minilists/MinilistDialogs.h"
 #include "office/minilists/MinilistModel.h"
+#include "office/shell/AddShapeEditing.h"
 #include "platform/rtl/Clock.h"
 #include "platform/rtl/Text.h"
 #include "shared/station/StationTables.h"
@@ -90,7 +93,14 @@ TFr_CreateMList::TFr_CreateMList(QWidget* parent) : QDialog(parent)
     CBEnd2 = new QComboBox(PanParm);
     CBEnd2->setObjectName("CBEnd2");
     parm->addRow("Шаблон распознавания", CBShape);
-    parm->addRow("Шаблон добивок", CBAddShape);
+    SBEditAddShape = new QToolButton(PanParm);
+    SBEditAddShape->setObjectName("SBEditAddShape");
+    SBEditAddShape->setText("...");
+    SBEditAddShape->setToolTip("Редактировать шаблон добивок");
+    auto* shapeRow = new QHBoxLayout;
+    shapeRow->addWidget(CBAddShape, 1);
+    shapeRow->addWidget(SBEditAddShape);
+    parm->addRow("Шаблон добивок", shapeRow);
     parm->addRow("Длина блока (мм:сс)", RxBlkTime);
     parm->addRow("Вылет после добивок", CBEnd2);
     CBRegion = new QCheckBox("Оповещать регионы о блоке", PanParm);
@@ -121,6 +131,19 @@ TFr_CreateMList::TFr_CreateMList(QWidget* parent) : QDialog(parent)
     connect(CBType, &QComboBox::currentIndexChanged, this, [this] { CBTypeChange(); });
     connect(CBAddShape, &QComboBox::currentIndexChanged, this, [this] { CBTypeChange(); });
     connect(SBCreate, &QPushButton::clicked, this, [this] { SBCreateClick(); });
+    connect(SBEditAddShape, &QToolButton::clicked, this, [this] { SBEditAddShapeClick(); });
+}
+
+void TFr_CreateMList::SBEditAddShapeClick()
+{
+    const std::string chosen = Chosen(*CBAddShape);
+    SBEditAddShape->setEnabled(false);
+    if (AddShapeEditor)
+        AddShapeEditor(chosen);
+    SBEditAddShape->setEnabled(true);
+    // The editor may have renamed or deleted it: a name gone selects "Отсутствует".
+    FillChoice(*CBAddShape, "Отсутствует", DistinctValues(GetTablePath(kAdvAddShapeTable), "FName"),
+               chosen);
 }
 
 void TFr_CreateMList::CBTypeChange()

@@ -16,6 +16,7 @@ class QLineEdit;
 class QListWidget;
 class QPushButton;
 class QTimeEdit;
+class QToolButton;
 class QWidget;
 
 class TFr_CreateMList : public QDialog {
@@ -39,10 +40,12 @@ public:
     QDateEdit *EStart = nullptr, *EEnd = nullptr;
     QListWidget* RxDeniedMode = nullptr;
     QPushButton* SBCreate = nullptr;
+    QToolButton* SBEditAddShape = nullptr;
     QWidget* PanParm = nullptr;
 
 private:
     void CBTypeChange();
+    void SBEditAddShapeClick();
     bool editing_ = false;
     int previousType_ = 0;
 };

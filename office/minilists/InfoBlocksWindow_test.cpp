@@ -10,12 +10,14 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QTimeEdit>
+#include <QToolButton>
 
 #include "office/minilists/F_CreateMList.h"
 #include "office/minilists/F_EditListWindow.h"
 #include "office/minilists/F_IMediaPlanWindow.h"
 #include "office/minilists/F_MListClearOldWindow.h"
 #include "office/minilists/MinilistTestStation.h"
+#include "office/shell/AddShapeEditing.h"
 #include "platform/ui/Grids.h"
 #include "shared/station/ZMCommands.h"
 
@@ -212,4 +214,34 @@ TEST(InfoBlocksWindow, TheCategorySearchChoosesTheCategory)
     window->FND_Category->setText("sp");
     EXPECT_EQ(window->SGCategory->Row(), 2);
     EXPECT_EQ(window->ListBlock->Cells(0, 1), "Evening");
+}
+
+// The fill-up template button opens the advertising editor on the chosen template with the
+// button disabled meanwhile; afterwards the list is read again, so a template the editor
+// renamed away falls back to "Отсутствует".
+TEST(InfoBlocksWindow, TheFillUpTemplateButtonOpensTheEditorAndReadsTheListAgain)
+{
+    WindowStation station;
+    station.AddRow(kAdvAddShapeTable, {{"FName", "Short"}});
+    station.AddRow(kAdvAddShapeTable, {{"FName", "Long"}});
+    std::vector<std::string> opened;
+    AddShapeEditor = [&](const std::string& name) {
+        opened.push_back(name);
+        station.Exec("UPDATE " + Quoted(kAdvAddShapeTable) +
+                     " SET FName = 'Longer' WHERE FName = 'Long'");
+    };
+    TFr_CreateMList dialog;
+    dialog.CBAddShape->setCurrentIndex(dialog.CBAddShape->findText("Long"));
+    bool disabledWhileOpen = false;
+    AddShapeEditor = [&, edit = AddShapeEditor](const std::string& name) {
+        disabledWhileOpen = !dialog.SBEditAddShape->isEnabled();
+        edit(name);
+    };
+    dialog.SBEditAddShape->click();
+    AddShapeEditor = nullptr;
+    EXPECT_EQ(opened, (std::vector<std::string>{"Long"}));
+    EXPECT_TRUE(disabledWhileOpen);
+    EXPECT_TRUE(dialog.SBEditAddShape->isEnabled());
+    EXPECT_EQ(dialog.CBAddShape->currentIndex(), 0);
+    EXPECT_GE(dialog.CBAddShape->findText("Longer"), 1);
 }

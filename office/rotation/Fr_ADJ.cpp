@@ -252,11 +252,16 @@ THourNameLists ReadHourNameLists()
         std::sort(lists.Preferences.begin(), lists.Preferences.end(), ByName);
         lists.Preferences.insert(lists.Preferences.begin(), kNone);
     }
-    lists.AddShapes = OptionalNames(kAdvAddShapeTable, [](const TRuleTable&, size_t) { return true; });
+    lists.AddShapes = ReadAddShapeNames();
     lists.RunInfos = OptionalNames(kBlockParmTable, [](const TRuleTable& t, size_t id) {
         return t.Int(id, "FTypeBlock") == kAnnounceMinilistType;
     });
     return lists;
+}
+
+std::vector<std::string> ReadAddShapeNames()
+{
+    return OptionalNames(kAdvAddShapeTable, [](const TRuleTable&, size_t) { return true; });
 }
 
 double SlotMean(const THourNameLists& lists, const TSlotRec& slot)

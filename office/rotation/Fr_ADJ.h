@@ -67,6 +67,8 @@ bool ReadHourParams(const std::string& hour, THourParams& params);
 bool WriteHourParams(const std::string& hour, const THourParams& params);
 // The name lists of the editor with the song, jingle and member statistics.
 THourNameLists ReadHourNameLists();
+// The fill-up templates' names, "Отсутствует" first (as THourNameLists::AddShapes).
+std::vector<std::string> ReadAddShapeNames();
 // Mean length of a slot in minutes.
 double SlotMean(const THourNameLists& lists, const TSlotRec& slot);
 // The colour of a slot's category for the grid and the pie.

@@ -15,6 +15,7 @@
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QSplitter>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -24,6 +25,7 @@
 #include "office/rotation/RotationGrid.h"
 #include "office/rotation/RuleTables.h"
 #include "office/rotation/UseCategory.h"
+#include "office/shell/AddShapeEditing.h"
 #include "office/shell/FDialog.h"
 #include "platform/ui/Grids.h"
 #include "shared/Engine.h"
@@ -181,7 +183,14 @@ TFr_ADJ::TFr_ADJ(QWidget* parent) : QWidget(parent)
     auto* shape = new QFormLayout(AddShapePanel);
     shape->setContentsMargins(0, 0, 0, 0);
     CBAddShape = Combo(AddShapePanel, "CBAddShape");
-    shape->addRow("Шаблон добивок часа", CBAddShape);
+    SBEditAddShape = new QToolButton(AddShapePanel);
+    SBEditAddShape->setObjectName("SBEditAddShape");
+    SBEditAddShape->setText("...");
+    SBEditAddShape->setToolTip("Редактировать шаблон добивок");
+    auto* shapeRow = new QHBoxLayout;
+    shapeRow->addWidget(CBAddShape, 1);
+    shapeRow->addWidget(SBEditAddShape);
+    shape->addRow("Шаблон добивок часа", shapeRow);
     parm->addRow(AddShapePanel);
     CBAutoSNH = Check(PanParm, "CBAutoSNH", "Автозапуск следующего часа");
     parm->addRow(CBAutoSNH);
@@ -283,6 +292,7 @@ TFr_ADJ::TFr_ADJ(QWidget* parent) : QWidget(parent)
             StoreParamHour();
             CheckViewAutoSNH();
         });
+    connect(SBEditAddShape, &QToolButton::clicked, this, [this] { SBEditAddShapeClick(); });
     connect(RxMeetBefore, &QSpinBox::valueChanged, this, [this] { StoreParamHour(); });
     connect(RxMeetWait, &QSpinBox::valueChanged, this, [this] {
         StoreParamHour();
@@ -598,6 +608,21 @@ void TFr_ADJ::ReadAndViewParamHour()
     CBAutoSNH->setChecked(params_.AutoSNH);
     busy_ = wasBusy;
     Show_AddShape();
+}
+
+void TFr_ADJ::SBEditAddShapeClick()
+{
+    const std::string chosen = CBAddShape->currentIndex() > 0 ? CBAddShape->currentText().toStdString() : std::string();
+    SBEditAddShape->setEnabled(false);
+    if (AddShapeEditor)
+        AddShapeEditor(chosen);
+    SBEditAddShape->setEnabled(true);
+    // The editor may have renamed or deleted the template: a name gone selects "Отсутствует",
+    // which the hour then stores.
+    lists_.AddShapes = ReadAddShapeNames();
+    FillCombo(*CBAddShape, lists_.AddShapes);
+    if (!chosen.empty() && CBAddShape->currentIndex() <= 0)
+        StoreParamHour();
 }
 
 void TFr_ADJ::StoreParamHour()

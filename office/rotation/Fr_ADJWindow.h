@@ -16,6 +16,7 @@ class QCheckBox;
 class QComboBox;
 class QListWidget;
 class QPushButton;
+class QToolButton;
 class QRadioButton;
 class QSpinBox;
 class QGroupBox;
@@ -66,6 +67,7 @@ public:
     void StoreParamHour();
     void TypeBrdClick();
     void Show_AddShape();
+    void SBEditAddShapeClick();
     void CheckViewAutoSNH();
 
     const std::string& ChosenHour() const { return hour_; }
@@ -82,6 +84,7 @@ public:
     QCheckBox *CDrop = nullptr, *CBRegion = nullptr, *CBGetDuty = nullptr, *CBNoClearHour = nullptr, *CBAutoSNH = nullptr;
     QSpinBox *RxMeetBefore = nullptr, *RxMeetWait = nullptr, *RxBlock = nullptr;
     QComboBox *CBRunInfo = nullptr, *CBAddShape = nullptr;
+    QToolButton* SBEditAddShape = nullptr;
     QWidget* AddShapePanel = nullptr;
     QRadioButton* RGType[5] = {};
     QButtonGroup* RGTypeGroup = nullptr;
