@@ -190,7 +190,9 @@ TFr_ADJ::TFr_ADJ(QWidget* parent) : QWidget(parent)
     auto* shapeRow = new QHBoxLayout;
     shapeRow->addWidget(CBAddShape, 1);
     shapeRow->addWidget(SBEditAddShape);
-    shape->addRow("Шаблон добивок часа", shapeRow);
+    // The caption stands above: beside it the template's name would be cut.
+    shape->addRow(new QLabel("Шаблон добивок часа", AddShapePanel));
+    shape->addRow(shapeRow);
     parm->addRow(AddShapePanel);
     CBAutoSNH = Check(PanParm, "CBAutoSNH", "Автозапуск следующего часа");
     parm->addRow(CBAutoSNH);
