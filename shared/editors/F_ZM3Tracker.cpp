@@ -333,8 +333,9 @@ void TFr_3Tracker::SpeedButtonsShow(int i)
     const TTransitionTrack& track = Model.Tracks[size_t(i)];
     const bool music = track.Item.Kind == etMusic;
     auto* grid = static_cast<QGridLayout*>(ui.Mute->parentWidget()->layout());
+    // The items go, the buttons stay: they are placed again below.
     while (grid->count() > 0)
-        grid->takeAt(0);
+        delete grid->takeAt(0);
     int row = 0;
     const auto place = [&](QWidget* w, int column, bool shown, int span = 1) {
         w->setVisible(shown);

@@ -55,7 +55,7 @@ public:
     std::function<bool(TMediaFileRec& element, double& position)> OnAirPosition;
 
     // Puts a panel on its page (before Init); the host does not own the panel object, the
-    // page owns the widget.
+    // page owns the widget. A name without a page is ignored and the widget stays the caller's.
     void AddPanel(const std::string& name, QWidget* widget, TPresenterPanel* panel);
     TPresenterPanel* Panel(const std::string& name) const;
     // The pages whose panel is missing, in page order.

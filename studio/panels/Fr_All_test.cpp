@@ -44,7 +44,8 @@ TEST(PanelHost, PagesNamingMissingPanelsSayWhyAndTheOthersRunInTheirOrder)
     host.AddPanel("TF_Effect", new QWidget, &effects);
     host.AddPanel("TF_Jingles", new QWidget, &jingles);
     host.AddPanel("TF_BaseOrg", new QWidget, &library);
-    host.AddPanel("TF_Unknown", new QWidget, &library);  // no page of that name: ignored
+    QWidget unknownPage;
+    host.AddPanel("TF_Unknown", &unknownPage, &library);  // no page of that name: ignored
     host.Init();
     host.Run();
     host.Stop();

@@ -55,7 +55,7 @@ bool HandleDragOverItsSource(QEvent* event, int source)
 }
 
 TPanelDragSource::TPanelDragSource(QAbstractItemView& view, int source)
-    : QObject(&view), view_(view), source_(source)
+    : QObject(&view), view_(view), viewport_(view.viewport()), source_(source)
 {
     view.viewport()->installEventFilter(this);
     view.viewport()->setAcceptDrops(true);
@@ -63,7 +63,9 @@ TPanelDragSource::TPanelDragSource(QAbstractItemView& view, int source)
 
 bool TPanelDragSource::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched != view_.viewport())
+    // Compared with the kept pointer: the viewport still sends events while the view is being
+    // destroyed, when the view may no longer be asked for it.
+    if (watched != viewport_)
         return false;
     switch (event->type()) {
         case QEvent::MouseButtonPress: {

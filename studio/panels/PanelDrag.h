@@ -49,6 +49,7 @@ protected:
 
 private:
     QAbstractItemView& view_;
+    QObject* viewport_;
     int source_;
     int pressed_ = -1;
     QPoint pressPoint_;
