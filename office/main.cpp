@@ -5,8 +5,8 @@
 
 #include "office/advertising/AdvMain.h"
 #include "office/advertising/FChkForm.h"
-#include "office/advertising/Fr_AdvAddShape.h"
 #include "office/advertising/F_Exclusion.h"
+#include "office/advertising/Fr_AdvAddShape.h"
 #include "office/archive/FArhiv.h"
 #include "office/archive/Fr_Change.h"
 #include "office/dayedit/Fr_Plist.h"

@@ -140,7 +140,8 @@ int main(int argc, char** argv)
             return;
         TAirModelAccess access;
         access.Blocks = [core] {
-            std::vector<std::vector<TMediaFileRec>*> blocks = {core->Queue.OnAir ? &core->Queue.OnAir->Elements : nullptr};
+            std::vector<std::vector<TMediaFileRec>*> blocks = {
+                core->Queue.OnAir ? &core->Queue.OnAir->Elements : nullptr};
             for (TAirBlockPtr& block : core->Queue.Queue)
                 blocks.push_back(&block->Elements);
             return blocks;
@@ -154,7 +155,8 @@ int main(int argc, char** argv)
         settings.StoreMuffleDefault = [](bool voice, int value) {
             (voice ? StudioSettings.MuffleVoice : StudioSettings.MuffleLiner) = value;
             OpenStationIni();
-            ZMIni.StationIni->WriteInteger("Settings", voice ? "MuffleVoice" : "MuffleLiner", value);
+            ZMIni.StationIni->WriteInteger("Settings", voice ? "MuffleVoice" : "MuffleLiner",
+                                           value);
             CloseStationIni();
         };
         OpenAirTransitionEditor(row, count, access, *listen, settings);
@@ -210,7 +212,9 @@ int main(int argc, char** argv)
         SendElementToListen(element, lsPlayed);
     };
     if (TF_Broad* band = onAir->BroadWindow()) {
-        band->OpenTransitionEditor = [openTransitions](int elementCount) { openTransitions(-1, elementCount); };
+        band->OpenTransitionEditor = [openTransitions](int elementCount) {
+            openTransitions(-1, elementCount);
+        };
         band->OnRelayPanel = [&window](bool hidden) {
             window->F_Retrans1->setVisible(!hidden);
             window->PanScreenResize();

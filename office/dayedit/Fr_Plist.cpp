@@ -35,10 +35,6 @@
 #include "office/library/FR_Pocket.h"
 #include "office/library/F_SmallPlayer.h"
 #include "office/library/FrOrg.h"
-#include "office/shell/OfficeSettings.h"
-#include "office/shell/ZelmoraStart.h"
-#include "shared/ZMSetIni.h"
-#include "shared/editors/F_ZM3Tracker.h"
 #include "office/rotation/FPlayListView.h"
 #include "office/rotation/FPlayListViewWindow.h"
 #include "office/rotation/FrAnalyze.h"
@@ -49,6 +45,8 @@
 #include "office/rotation/PlayListerWindow.h"
 #include "office/rotation/PlayLister_Types.h"
 #include "office/shell/FDialog.h"
+#include "office/shell/OfficeSettings.h"
+#include "office/shell/ZelmoraStart.h"
 #include "platform/db/sql/Query.h"
 #include "platform/rtl/IniFile.h"
 #include "platform/ui/Dialogs.h"
@@ -56,6 +54,7 @@
 #include "shared/APHeadLabel.h"
 #include "shared/Engine.h"
 #include "shared/ZMSetIni.h"
+#include "shared/editors/F_ZM3Tracker.h"
 #include "shared/station/DataBase.h"
 #include "shared/station/FRMessage.h"
 #include "shared/station/StationCodes.h"
@@ -1105,7 +1104,10 @@ void TPListFrame::CallTracker(int n)
         return;
     CloseSmallPlayer();
     TMixWindow window(
-        Day.HourList, [this](int position, const TMediaFileRec& element) { Day.WriteFileInList(position, element, true); },
+        Day.HourList,
+        [this](int position, const TMediaFileRec& element) {
+            Day.WriteFileInList(position, element, true);
+        },
         [](const TMediaFileRec& element) { return PocketFullFileName(element); },
         [this](int row) {
             GridSelectRow(*SGPList, row + 1);
@@ -1126,7 +1128,8 @@ void TPListFrame::CallTracker(int n)
     };
     std::vector<TMediaFileRec> tracks = window.Slots;
     const bool saved = ShowMixEditor(
-        CreateSharedPlayer(), tracks, [&window](TMediaFileRec& item) { return window.NextFile(item); }, settings);
+        CreateSharedPlayer(), tracks,
+        [&window](TMediaFileRec& item) { return window.NextFile(item); }, settings);
     if (!saved)
         return;
     window.StoreBack(tracks);

@@ -4,11 +4,15 @@
 
 #include "shared/editors/TransitionModel.h"
 
-TMixWindow::TMixWindow(const std::vector<TMediaFileRec>& hour, std::function<void(int, const TMediaFileRec&)> write,
-                       std::function<std::string(const TMediaFileRec&)> fullName, std::function<void(int)> select)
-    : hour_(hour), write_(std::move(write)), fullName_(std::move(fullName)), select_(std::move(select))
-{
-}
+TMixWindow::TMixWindow(const std::vector<TMediaFileRec>& hour,
+                       std::function<void(int, const TMediaFileRec&)> write,
+                       std::function<std::string(const TMediaFileRec&)> fullName,
+                       std::function<void(int)> select)
+    : hour_(hour),
+      write_(std::move(write)),
+      fullName_(std::move(fullName)),
+      select_(std::move(select))
+{}
 
 void TMixWindow::Take(size_t slot, const TMediaFileRec& element)
 {
@@ -27,7 +31,8 @@ void TMixWindow::Open(int first, int n)
     OwnPaths.clear();
     for (int i = 0; i <= n; ++i) {
         const int position = first + i;
-        if (position < 0 || position >= int(hour_.size()) || hour_[size_t(position)].Path.str().size() < 3)
+        if (position < 0 || position >= int(hour_.size()) ||
+            hour_[size_t(position)].Path.str().size() < 3)
             break;
         Slots.push_back(NextFilePlaceholder());
         OwnPaths.emplace_back();

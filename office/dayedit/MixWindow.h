@@ -14,8 +14,10 @@ class TMixWindow {
 public:
     // The hour's elements; writes an element back at a position; the full file name of a
     // stored path; selects a row of the hour.
-    TMixWindow(const std::vector<TMediaFileRec>& hour, std::function<void(int, const TMediaFileRec&)> write,
-               std::function<std::string(const TMediaFileRec&)> fullName, std::function<void(int)> select);
+    TMixWindow(const std::vector<TMediaFileRec>& hour,
+               std::function<void(int, const TMediaFileRec&)> write,
+               std::function<std::string(const TMediaFileRec&)> fullName,
+               std::function<void(int)> select);
 
     // Fills the slots from the position on: n + 1 elements at most (n: 1 or 2), up to the hour's
     // end or an element without a real path.

@@ -24,7 +24,8 @@ struct MixWindowTest : testing::Test {
                           written.emplace_back(position, e.Path.str());
                           hour[size_t(position)] = e;
                       },
-                      [](const TMediaFileRec& e) { return "/music" + e.Path.str(); }, [this](int row) { selected = row; }};
+                      [](const TMediaFileRec& e) { return "/music" + e.Path.str(); },
+                      [this](int row) { selected = row; }};
 };
 
 }  // namespace

@@ -69,7 +69,7 @@ namespace {
 // The copy label's gradient while copy mode is on: light greens.
 constexpr TColor kCopyOnStart = 0xA0FFA0;
 constexpr TColor kCopyOnEnd = 0xE0FFE0;
-} // namespace
+}  // namespace
 
 TFrPocket::TFrPocket(QWidget* parent) : QWidget(parent)
 {

@@ -106,7 +106,8 @@ TEST_F(PocketFrameTest, ARowOfARegisteredListComesInBeforeTheSelectedElement)
     Press(2);
     EXPECT_TRUE(Drop(DragHourGrid, RowCentre(3)));
     EXPECT_EQ(copyOnlyFlags, std::vector<bool>{false}) << "a drag moves the row";
-    EXPECT_EQ(PathsOf(frame.Pocket->Items), (Paths{"\\A.MP3", "\\HOUR1.MP3", "\\B.MP3", "\\C.MP3"}));
+    EXPECT_EQ(PathsOf(frame.Pocket->Items),
+              (Paths{"\\A.MP3", "\\HOUR1.MP3", "\\B.MP3", "\\C.MP3"}));
     EXPECT_EQ(PathsOf(list), Paths{"\\HOUR2.MP3"});
     TPocket reread(frame.Pocket->File());
     reread.Read();

@@ -9,7 +9,8 @@ constexpr TColor DisabledText = 0x808080;
 
 }  // namespace
 
-TRowColors SongRowColors(bool selected, bool inWorkingDay, bool enabled, TColor list, TColor highlight)
+TRowColors SongRowColors(bool selected, bool inWorkingDay, bool enabled, TColor list,
+                         TColor highlight)
 {
     TColor back = list;
     if (selected)
@@ -29,11 +30,16 @@ TRowColors ElementRowColors(bool selected, bool enabled, TColor list)
 TColor GetColorFile(uint16_t kind, TColor grid)
 {
     switch (kind) {
-    case etVoiceTrack: return 0x80FF80;
-    case etJingle: return 0xFFFFA0;
-    case etUnderlay: return 0x40C0C0;
-    case etCommand: return 0xC0C0FF;
-    default: return grid;
+        case etVoiceTrack:
+            return 0x80FF80;
+        case etJingle:
+            return 0xFFFFA0;
+        case etUnderlay:
+            return 0x40C0C0;
+        case etCommand:
+            return 0xC0C0FF;
+        default:
+            return grid;
     }
 }
 

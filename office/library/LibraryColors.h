@@ -16,7 +16,8 @@ struct TRowColors {
 // A song row: olive when selected and in the working day, the highlight when only selected,
 // pale yellow when only in the working day, else the list's colour; the text in the contrast
 // colour of the background, grey while the list is disabled.
-TRowColors SongRowColors(bool selected, bool inWorkingDay, bool enabled, TColor list, TColor highlight);
+TRowColors SongRowColors(bool selected, bool inWorkingDay, bool enabled, TColor list,
+                         TColor highlight);
 // A row of the jingle or bed list: navy with white text when selected, else the list's colour
 // with black text; grey text while the list is disabled.
 TRowColors ElementRowColors(bool selected, bool enabled, TColor list);

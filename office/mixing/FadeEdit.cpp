@@ -83,28 +83,28 @@ void TFadeEditModel::SetPointAt(char key, double p)
 {
     TMixParams& m = item.Mix;
     switch (key) {
-    case 'Q':
-        m.Start = NotNegative(p);
-        break;
-    case 'I':
-        m.Intro = NotNegative(p);
-        break;
-    case 'O':
-        m.Outro = NotNegative(m.Length - p);
-        break;
-    case 'L':
-        m.LinerTime = NotNegative(p);
-        break;
-    case 'A':
-        m.MixIn = NotNegative(p - m.Start);
-        break;
-    case '\'':
-        m.MixOut = NotNegative(m.Length - p);
-        if (m.FadeOut > m.MixOut)
-            m.FadeOut = m.MixOut;
-        break;
-    default:
-        break;
+        case 'Q':
+            m.Start = NotNegative(p);
+            break;
+        case 'I':
+            m.Intro = NotNegative(p);
+            break;
+        case 'O':
+            m.Outro = NotNegative(m.Length - p);
+            break;
+        case 'L':
+            m.LinerTime = NotNegative(p);
+            break;
+        case 'A':
+            m.MixIn = NotNegative(p - m.Start);
+            break;
+        case '\'':
+            m.MixOut = NotNegative(m.Length - p);
+            if (m.FadeOut > m.MixOut)
+                m.FadeOut = m.MixOut;
+            break;
+        default:
+            break;
     }
 }
 
@@ -112,29 +112,29 @@ void TFadeEditModel::StepKey(char key)
 {
     TMixParams& m = item.Mix;
     switch (key) {
-    case 'E':
-        SetStartVolume(m.StartVolume + 5);
-        break;
-    case 'W':
-        SetStartVolume(m.StartVolume - 5);
-        break;
-    case '[':
-        SetEndVolume(m.EndVolume - 5);
-        break;
-    case ']':
-        SetEndVolume(m.EndVolume + 5);
-        break;
-    case 'Z':
-        SetFadeIn(m.FadeIn - 0.05);
-        break;
-    case 'X':
-        SetFadeIn(m.FadeIn + 0.05);
-        break;
-    case '/':
-        SetFadeOut(m.FadeOut + 0.05);
-        break;
-    default:
-        break;
+        case 'E':
+            SetStartVolume(m.StartVolume + 5);
+            break;
+        case 'W':
+            SetStartVolume(m.StartVolume - 5);
+            break;
+        case '[':
+            SetEndVolume(m.EndVolume - 5);
+            break;
+        case ']':
+            SetEndVolume(m.EndVolume + 5);
+            break;
+        case 'Z':
+            SetFadeIn(m.FadeIn - 0.05);
+            break;
+        case 'X':
+            SetFadeIn(m.FadeIn + 0.05);
+            break;
+        case '/':
+            SetFadeOut(m.FadeOut + 0.05);
+            break;
+        default:
+            break;
     }
 }
 
@@ -143,58 +143,59 @@ void TFadeEditModel::Drag(int mode, double t, int volume, bool ctrl)
     TMixParams& m = item.Mix;
     const double length = m.Length;
     switch (mode) {
-    case fhStartVolume:
-        m.StartVolume = std::clamp(volume, 0, 100);
-        [[fallthrough]];
-    case fhStart:
-        m.Start = float(std::clamp(t, 0.0, std::max(0.0, length - m.MixOut - m.FadeIn)));
-        break;
-    case fhFadeInEnd:
-        m.FadeIn = float(std::clamp(t - m.Start, 0.0, std::max(0.0, length - m.MixOut - m.Start)));
-        break;
-    case fhMixOut: {
-        const double at = std::max(t, double(m.Start + m.FadeIn));
-        const float e = NotNegative(length - at);
-        if (ctrl) {
-            m.MixOut = std::max(e, m.FadeOut);
-        } else {
-            m.FadeOut = NotNegative(m.FadeOut + (e - m.MixOut));
-            m.MixOut = e;
+        case fhStartVolume:
+            m.StartVolume = std::clamp(volume, 0, 100);
+            [[fallthrough]];
+        case fhStart:
+            m.Start = float(std::clamp(t, 0.0, std::max(0.0, length - m.MixOut - m.FadeIn)));
+            break;
+        case fhFadeInEnd:
+            m.FadeIn =
+                float(std::clamp(t - m.Start, 0.0, std::max(0.0, length - m.MixOut - m.Start)));
+            break;
+        case fhMixOut: {
+            const double at = std::max(t, double(m.Start + m.FadeIn));
+            const float e = NotNegative(length - at);
+            if (ctrl) {
+                m.MixOut = std::max(e, m.FadeOut);
+            } else {
+                m.FadeOut = NotNegative(m.FadeOut + (e - m.MixOut));
+                m.MixOut = e;
+            }
+            break;
         }
-        break;
-    }
-    case fhEndVolume:
-    case fhFadeOutEnd: {
-        const float f = float(std::clamp(t - (length - m.MixOut), 0.0, double(m.MixOut)));
-        if (ctrl)
-            m.MixOut = std::max(m.MixOut - (f - m.FadeOut), m.FadeOut);
-        else
-            m.FadeOut = f;
-        if (mode == fhEndVolume)
-            m.EndVolume = std::clamp(volume, 0, 100);
-        break;
-    }
-    case fhMixIn:
-        m.MixIn = NotNegative(t - m.Start);
-        break;
-    case fhIntro:
-        m.Intro = float(std::clamp(t, 0.0, std::max(0.0, length - m.Outro)));
-        break;
-    case fhOutro:
-        m.Outro = NotNegative(length - std::max(t, double(m.Intro)));
-        break;
-    case fhMemory:
-        MemoryPoint = std::max(t, double(m.Start));
-        break;
-    case fhLiner:
-        m.LinerTime = float(t);
-        break;
-    case fhCursor:
-        if (t >= m.Start && t <= length)
-            PlayFrom = t;
-        break;
-    default:
-        break;
+        case fhEndVolume:
+        case fhFadeOutEnd: {
+            const float f = float(std::clamp(t - (length - m.MixOut), 0.0, double(m.MixOut)));
+            if (ctrl)
+                m.MixOut = std::max(m.MixOut - (f - m.FadeOut), m.FadeOut);
+            else
+                m.FadeOut = f;
+            if (mode == fhEndVolume)
+                m.EndVolume = std::clamp(volume, 0, 100);
+            break;
+        }
+        case fhMixIn:
+            m.MixIn = NotNegative(t - m.Start);
+            break;
+        case fhIntro:
+            m.Intro = float(std::clamp(t, 0.0, std::max(0.0, length - m.Outro)));
+            break;
+        case fhOutro:
+            m.Outro = NotNegative(length - std::max(t, double(m.Intro)));
+            break;
+        case fhMemory:
+            MemoryPoint = std::max(t, double(m.Start));
+            break;
+        case fhLiner:
+            m.LinerTime = float(t);
+            break;
+        case fhCursor:
+            if (t >= m.Start && t <= length)
+                PlayFrom = t;
+            break;
+        default:
+            break;
     }
 }
 

@@ -12,9 +12,9 @@ enum TFadeHandle : int {
     fhStart = 0,        // fade-in start at 0 %
     fhStartVolume = 1,  // the start volume corner
     fhFadeInEnd = 2,
-    fhMixOut = 3,       // mix point at 100 %
-    fhEndVolume = 4,    // fade end with the end volume
-    fhFadeOutEnd = 5,   // fade end at 0 %
+    fhMixOut = 3,      // mix point at 100 %
+    fhEndVolume = 4,   // fade end with the end volume
+    fhFadeOutEnd = 5,  // fade end at 0 %
     fhMixIn = 6,
     fhIntro = 7,
     fhOutro = 8,

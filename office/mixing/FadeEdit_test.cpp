@@ -4,7 +4,8 @@
 
 namespace {
 
-TFadeEditModel Song(float length = 60, float start = 2, float fadeIn = 1, float mixOut = 5, float fadeOut = 2)
+TFadeEditModel Song(float length = 60, float start = 2, float fadeIn = 1, float mixOut = 5,
+                    float fadeOut = 2)
 {
     TMediaFileRec item;
     item.Kind = etMusic;

@@ -614,7 +614,8 @@ void TFr_ADJ::ReadAndViewParamHour()
 
 void TFr_ADJ::SBEditAddShapeClick()
 {
-    const std::string chosen = CBAddShape->currentIndex() > 0 ? CBAddShape->currentText().toStdString() : std::string();
+    const std::string chosen =
+        CBAddShape->currentIndex() > 0 ? CBAddShape->currentText().toStdString() : std::string();
     SBEditAddShape->setEnabled(false);
     if (AddShapeEditor)
         AddShapeEditor(chosen);

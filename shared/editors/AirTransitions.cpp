@@ -65,7 +65,8 @@ void TAirTransitions::WriteBack(const TMediaFileRec& track)
             element.Mix = track.Mix;
             TMediaFileRec channelItem;
             channelItem.ChannelId = element.ChannelId;
-            if (air_.AirPlayer && element.ChannelId > 0 && air_.AirPlayer->GetChannelItem(channelItem))
+            if (air_.AirPlayer && element.ChannelId > 0 &&
+                air_.AirPlayer->GetChannelItem(channelItem))
                 apply(channelItem);
             return;
         }
@@ -83,7 +84,8 @@ int TAirTransitions::NextItem(TMediaFileRec& item)
         if (block)
             for (const TMediaFileRec& element : *block)
                 list.push_back(element);
-    std::erase_if(list, [](const TMediaFileRec& e) { return e.Kind == etCommand || e.Path.empty(); });
+    std::erase_if(list,
+                  [](const TMediaFileRec& e) { return e.Kind == etCommand || e.Path.empty(); });
     size_t found = list.size();
     for (size_t i = 0; i < list.size() && !Tracks.empty(); ++i)
         if (list[i].ElementId == Tracks.back().ElementId) {

@@ -31,7 +31,8 @@ protected:
     }
 
     // Left side for the first file, right side for the second: the recording tells them apart.
-    TMediaFileRec Element(const std::string& name, double seconds, int side, int16_t id, uint16_t kind = etMusic)
+    TMediaFileRec Element(const std::string& name, double seconds, int side, int16_t id,
+                          uint16_t kind = etMusic)
     {
         const int64_t frames = int64_t(seconds * kRate);
         std::vector<int16_t> samples(size_t(frames) * 2, 0);

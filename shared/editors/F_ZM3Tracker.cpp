@@ -129,7 +129,8 @@ TFr_3Tracker::TFr_3Tracker(TZMPlayer& player, const TTransitionSettings& setting
         bar->addWidget(b);
         return b;
     };
-    SBPlay = tool("▶", "Play (Space)", [this] { playState_ == 1 ? SBPauseClick() : SBPlayClick(); });
+    SBPlay =
+        tool("▶", "Play (Space)", [this] { playState_ == 1 ? SBPauseClick() : SBPlayClick(); });
     SBStop = tool("■", "Стоп (S)", [this] { SBStopClick(); });
     tool("M", "Point Play (,)", [this] {
         if (MemoryPoint >= 0)
@@ -202,8 +203,10 @@ TFr_3Tracker::TFr_3Tracker(TZMPlayer& player, const TTransitionSettings& setting
     connect(timer_, &QTimer::timeout, this, [this] { TimerViewTimer(); });
 
     // The window's place from the station ini, kept on the screen.
-    const QSize screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->size() : QSize(1366, 768);
-    int w = screen.width() * 3 / 4, h = screen.height() * 3 / 4, left = screen.width() / 4, top = screen.height() / 4;
+    const QSize screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->size()
+                                                          : QSize(1366, 768);
+    int w = screen.width() * 3 / 4, h = screen.height() * 3 / 4, left = screen.width() / 4,
+        top = screen.height() / 4;
     if (!ZMIni.IniFileName.empty()) {
         OpenStationIni();
         TIniFile& ini = *ZMIni.StationIni;
@@ -276,13 +279,17 @@ void TFr_3Tracker::CreateModule(int i)
         connect(b, &QToolButton::clicked, this, action);
         return b;
     };
-    const auto modifiers = [] { return (QApplication::keyboardModifiers() & (Qt::ControlModifier | Qt::ShiftModifier)) != 0; };
+    const auto modifiers = [] {
+        return (QApplication::keyboardModifiers() & (Qt::ControlModifier | Qt::ShiftModifier)) != 0;
+    };
     ui->Mute = button("♪", "Выключить звучание", [this, i] { OnMuteClick(i); });
     ui->RenderAll = button("R", "Прочитать весь файл", [this, i] { OnRenderAllClick(i); });
     ui->In = button("In", "Установить Intro", [this, i] { OnIntroClick(i); });
     ui->Out = button("Out", "Установить Outro", [this, i] { OnOutroClick(i); });
-    ui->Start = button("[", "Установить начало звучания", [this, i, modifiers] { OnScisSClick(i, modifiers()); });
-    ui->MixPoint = button("]", "Установить точку микса", [this, i, modifiers] { OnScisEClick(i, modifiers()); });
+    ui->Start = button("[", "Установить начало звучания",
+                       [this, i, modifiers] { OnScisSClick(i, modifiers()); });
+    ui->MixPoint = button("]", "Установить точку микса",
+                          [this, i, modifiers] { OnScisEClick(i, modifiers()); });
     ui->ToMix = button("|<", "Передвинуть в точку микса", [this, i] { OnSBToMixClick(i); });
     ui->ToThis = button("<", "Передвинуть в текущую позицию", [this, i] { OnSBToThisClick(i); });
     ui->Tabs = button("⇥", "Перемещать со следующим (Ctrl+Tab)", [this] { OnSBTabClick(); });
@@ -293,7 +300,8 @@ void TFr_3Tracker::CreateModule(int i)
     ui->Amp->setSingleStep(0.1);
     ui->Amp->setDecimals(1);
     ui->Amp->setFixedWidth(56);
-    connect(ui->Amp, &QDoubleSpinBox::valueChanged, this, [this, i](double v) { SetAmplification(i, v); });
+    connect(ui->Amp, &QDoubleSpinBox::valueChanged, this,
+            [this, i](double v) { SetAmplification(i, v); });
     row->addWidget(strip);
 
     auto* wave = new QWidget(ui->Panel);
@@ -307,7 +315,8 @@ void TFr_3Tracker::CreateModule(int i)
     ui->Lane->Paint = [this, i](QPainter& p, int w, int h) { DrawLane(i, p, w, h); };
     for (auto [box, lane] : {std::pair{ui->Picture, false}, std::pair{ui->Lane, true}}) {
         box->Down = [this, i, lane](QMouseEvent* e) {
-            MouseDown(i, int(e->position().x()), int(e->position().y()), lane, e->button() == Qt::RightButton);
+            MouseDown(i, int(e->position().x()), int(e->position().y()), lane,
+                      e->button() == Qt::RightButton);
         };
         box->Move = [this, i, lane](QMouseEvent* e) {
             MouseMove(i, int(e->position().x()), int(e->position().y()), lane,
@@ -365,7 +374,8 @@ void TFr_3Tracker::SpeedButtonsShow(int i)
         ui.ToThis->hide();
     }
     const bool middle = i > 0 && i < Model.Count() - 1;
-    ui.Tabs->setToolTip(MoveOnlyTrack ? "Перемещать только трек (Ctrl+Tab)" : "Перемещать со следующим (Ctrl+Tab)");
+    ui.Tabs->setToolTip(MoveOnlyTrack ? "Перемещать только трек (Ctrl+Tab)"
+                                      : "Перемещать со следующим (Ctrl+Tab)");
     place(ui.Tabs, 0, middle);
     if (middle)
         ++row;
@@ -437,7 +447,8 @@ void TFr_3Tracker::CheckLinerFile(int i)
     ui.Lane->show();
     if (ui.LinerRenderId != 0)
         return;
-    ui.LinerRenderId = render_->AddFile(LinerFilePath(track.Item.Mix.Liner.str(), settings_.LinersFolder));
+    ui.LinerRenderId =
+        render_->AddFile(LinerFilePath(track.Item.Mix.Liner.str(), settings_.LinersFolder));
     if (ui.LinerRenderId > 0) {
         track.LinerLength = render_->GetLength(ui.LinerRenderId);
         render_->RenderRange(ui.LinerRenderId, 0, int(track.LinerLength));
@@ -480,7 +491,8 @@ void TFr_3Tracker::UpdateTitle(int i)
         ui.Title = QString::fromStdString(item.Title.str());
     } else if (ui.RenderId > 0) {
         ui.TitleColor = Qt::white;
-        ui.Title = QString::fromStdString((item.Title.str() + " - " + item.Artist.str()).substr(0, 131));
+        ui.Title =
+            QString::fromStdString((item.Title.str() + " - " + item.Artist.str()).substr(0, 131));
     } else {
         ui.TitleColor = QColor(192, 0, 0);
         const bool exists = std::filesystem::exists(item.Path.str());
@@ -558,7 +570,9 @@ void TFr_3Tracker::ConfigurePlayer()
         if (player_.PlayState() == psStopped && playState_ != 0)
             SBStopClick();
     };
-    player_.OnGetLinerPath = [this](const std::string& name) { return LinerPlayerPath(name, settings_.LinersFolder); };
+    player_.OnGetLinerPath = [this](const std::string& name) {
+        return LinerPlayerPath(name, settings_.LinersFolder);
+    };
 }
 
 void TFr_3Tracker::RestoreFunctions()
@@ -715,8 +729,9 @@ void TFr_3Tracker::OnRenderAllClick(int i)
     TModalResult answer = mrYes;
     if (length > 600) {
         MessageDialogRequest ask;
-        ask.text = "Файл больше 10 минут. Открытие займет продолжительное время и много памяти.\n"
-                   "Открыть файл полностью <Yes> или только по 3 минуты вначале и окончания <No> ?";
+        ask.text =
+            "Файл больше 10 минут. Открытие займет продолжительное время и много памяти.\n"
+            "Открыть файл полностью <Yes> или только по 3 минуты вначале и окончания <No> ?";
         ask.type = mtConfirmation;
         ask.buttons = mbYesNoCancel;
         answer = Dialogs().MessageDialog(ask);
@@ -927,7 +942,9 @@ void TFr_3Tracker::CheckInOut()
 
 int TFr_3Tracker::HitTest(int i, int x, int y, bool lane) const
 {
-    const auto near = [x, y](QPoint p) { return std::abs(p.x() - x) <= 3 && std::abs(p.y() - y) <= 3; };
+    const auto near = [x, y](QPoint p) {
+        return std::abs(p.x() - x) <= 3 && std::abs(p.y() - y) <= 3;
+    };
     const auto nearX = [x](int px) { return std::abs(px - x) <= 3; };
     int code = thEmpty;
     if (MemoryPoint >= 0 && nearX(View.XOf(MemoryPoint)))
@@ -937,7 +954,8 @@ int TFr_3Tracker::HitTest(int i, int x, int y, bool lane) const
     const TTransitionTrack& track = Model.Tracks[size_t(i)];
     const TTrackUi& ui = *tracks_[size_t(i)];
     if (lane) {
-        if (x >= View.XOf(track.At.LinerStart) && x <= View.XOf(track.At.LinerStart + track.LinerLength))
+        if (x >= View.XOf(track.At.LinerStart) &&
+            x <= View.XOf(track.At.LinerStart + track.LinerLength))
             code = thLiner;
         return code;
     }
@@ -975,22 +993,22 @@ void TFr_3Tracker::MouseMove(int i, int x, int y, bool lane, bool ctrl)
         QWidget* target = lane ? tracks_[size_t(i)]->Lane : tracks_[size_t(i)]->Picture;
         Qt::CursorShape shape = Qt::SizeHorCursor;
         switch (hoverCode_) {
-        case thStartVolume:
-        case thEndVolume:
-            shape = Qt::SizeAllCursor;
-            break;
-        case thLiner:
-        case thBody:
-            shape = Qt::PointingHandCursor;
-            break;
-        case thMuffle:
-            shape = Qt::SizeVerCursor;
-            break;
-        case thEmpty:
-            shape = Qt::ArrowCursor;
-            break;
-        default:
-            break;
+            case thStartVolume:
+            case thEndVolume:
+                shape = Qt::SizeAllCursor;
+                break;
+            case thLiner:
+            case thBody:
+                shape = Qt::PointingHandCursor;
+                break;
+            case thMuffle:
+                shape = Qt::SizeVerCursor;
+                break;
+            case thEmpty:
+                shape = Qt::ArrowCursor;
+                break;
+            default:
+                break;
         }
         target->setCursor(shape);
         return;
@@ -1000,26 +1018,26 @@ void TFr_3Tracker::MouseMove(int i, int x, int y, bool lane, bool ctrl)
     const double f = Model.FileTime(u, View.TimeOfX(x));
     const double dx = (x - lastX_) / View.Scale;
     switch (dragMode_) {
-    case thEmpty:
-        View.Start -= dx;
-        View.SetMaxTime();
-        break;
-    case thMemory:
-        MemoryPoint = View.TimeOfX(x);
-        break;
-    case thCursor:
-        if (playState_ != 0)
-            SBStopClick();
-        PlayCursor = CurrentPosition = View.TimeOfX(x);
-        break;
-    default: {
-        const bool lower = dragMode_ == thMuffle;
-        Model.Drag(u, dragMode_, f, WhereY(h, y, lower), dx, ctrl_, MoveOnlyTrack);
-        Synhro();
-        if (dragMode_ == thMuffle)
-            SpeedButtonsShow(u);
-        break;
-    }
+        case thEmpty:
+            View.Start -= dx;
+            View.SetMaxTime();
+            break;
+        case thMemory:
+            MemoryPoint = View.TimeOfX(x);
+            break;
+        case thCursor:
+            if (playState_ != 0)
+                SBStopClick();
+            PlayCursor = CurrentPosition = View.TimeOfX(x);
+            break;
+        default: {
+            const bool lower = dragMode_ == thMuffle;
+            Model.Drag(u, dragMode_, f, WhereY(h, y, lower), dx, ctrl_, MoveOnlyTrack);
+            Synhro();
+            if (dragMode_ == thMuffle)
+                SpeedButtonsShow(u);
+            break;
+        }
     }
     RepaintAll();
 }
@@ -1092,71 +1110,71 @@ void TFr_3Tracker::keyPressEvent(QKeyEvent* event)
     const bool ctrl = (event->modifiers() & Qt::ControlModifier) != 0;
     const bool keypad = (event->modifiers() & Qt::KeypadModifier) != 0;
     switch (event->key()) {
-    case Qt::Key_Tab:
-    case Qt::Key_Backtab:
-        if (ctrl && Model.Count() == 3)
-            OnSBTabClick();
-        return;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        PressEnter();
-        return;
-    case Qt::Key_Escape:
-    case Qt::Key_S:
-        SBStopClick();
-        return;
-    case Qt::Key_Space:
-        PressSpace();
-        return;
-    case Qt::Key_1:
-    case Qt::Key_V:
-    case Qt::Key_End:
-        View.ShowPreset(1);
-        break;
-    case Qt::Key_2:
-    case Qt::Key_B:
-        View.ShowPreset(2);
-        break;
-    case Qt::Key_3:
-    case Qt::Key_N:
-    case Qt::Key_PageDown:
-        View.ShowPreset(12);
-        break;
-    case Qt::Key_Plus:
-    case Qt::Key_Period:
-        if (event->key() == Qt::Key_Period || keypad)
-            View.ShowPreset(0);
-        break;
-    case Qt::Key_Up:
-        View.Zoom(1.25, overview_->width() / 2);
-        break;
-    case Qt::Key_Down:
-        View.Zoom(1 / 1.25, overview_->width() / 2);
-        break;
-    case Qt::Key_F:
-        RunPlay(View.Start);
-        break;
-    case Qt::Key_I:
-    case Qt::Key_O:
-        ShowIntroOutro = !ShowIntroOutro;
-        break;
-    case Qt::Key_M:
-        MemoryPoint = CurrentPosition;
-        break;
-    case Qt::Key_Comma:
-        if (MemoryPoint >= 0)
-            RunPlay(MemoryPoint);
-        break;
-    case Qt::Key_X:
-        if (ctrl && BtnGetNext->isEnabled())
-            BtnGetNextClick();
-        break;
-    case Qt::Key_ScrollLock:
-        FollowPlay = !FollowPlay;
-        break;
-    default:
-        QDialog::keyPressEvent(event);
-        return;
+        case Qt::Key_Tab:
+        case Qt::Key_Backtab:
+            if (ctrl && Model.Count() == 3)
+                OnSBTabClick();
+            return;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            PressEnter();
+            return;
+        case Qt::Key_Escape:
+        case Qt::Key_S:
+            SBStopClick();
+            return;
+        case Qt::Key_Space:
+            PressSpace();
+            return;
+        case Qt::Key_1:
+        case Qt::Key_V:
+        case Qt::Key_End:
+            View.ShowPreset(1);
+            break;
+        case Qt::Key_2:
+        case Qt::Key_B:
+            View.ShowPreset(2);
+            break;
+        case Qt::Key_3:
+        case Qt::Key_N:
+        case Qt::Key_PageDown:
+            View.ShowPreset(12);
+            break;
+        case Qt::Key_Plus:
+        case Qt::Key_Period:
+            if (event->key() == Qt::Key_Period || keypad)
+                View.ShowPreset(0);
+            break;
+        case Qt::Key_Up:
+            View.Zoom(1.25, overview_->width() / 2);
+            break;
+        case Qt::Key_Down:
+            View.Zoom(1 / 1.25, overview_->width() / 2);
+            break;
+        case Qt::Key_F:
+            RunPlay(View.Start);
+            break;
+        case Qt::Key_I:
+        case Qt::Key_O:
+            ShowIntroOutro = !ShowIntroOutro;
+            break;
+        case Qt::Key_M:
+            MemoryPoint = CurrentPosition;
+            break;
+        case Qt::Key_Comma:
+            if (MemoryPoint >= 0)
+                RunPlay(MemoryPoint);
+            break;
+        case Qt::Key_X:
+            if (ctrl && BtnGetNext->isEnabled())
+                BtnGetNextClick();
+            break;
+        case Qt::Key_ScrollLock:
+            FollowPlay = !FollowPlay;
+            break;
+        default:
+            QDialog::keyPressEvent(event);
+            return;
     }
     RepaintAll();
 }
@@ -1220,12 +1238,14 @@ void TFr_3Tracker::DrawTrack(int i, QPainter& p, int w, int h)
         const double scale = (h - 8) * gain / 65536;
         std::vector<TLevelPoint> columns;
         const int x0 = std::max(left, 0);
-        TZMRender::FindLevelPoints(w - x0, data, View.TimeOfX(x0) - track.At.Origin, 1 / View.Scale, columns);
+        TZMRender::FindLevelPoints(w - x0, data, View.TimeOfX(x0) - track.At.Origin, 1 / View.Scale,
+                                   columns);
         p.setPen(kNavy);
         QPoint pen(x0, centre);
         for (int x = x0; x < w && x <= right; ++x) {
             const TLevelPoint& c = columns[size_t(x - x0)];
-            const QPoint top(x, centre - int(c.Max * scale)), bottom(x, centre - int(c.Min * scale));
+            const QPoint top(x, centre - int(c.Max * scale)),
+                bottom(x, centre - int(c.Min * scale));
             p.drawLine(pen, top);
             p.drawLine(top, bottom);
             pen = bottom;
@@ -1255,7 +1275,8 @@ void TFr_3Tracker::DrawTrack(int i, QPainter& p, int w, int h)
     }
     if (ShowIntroOutro && track.Item.Kind == etMusic) {
         const int y = PosY(h, 0, false) + 1;
-        ui.IntroOutro = {QPoint(View.XOf(track.At.IntroEnd), y), QPoint(View.XOf(track.At.OutroStart), y)};
+        ui.IntroOutro = {QPoint(View.XOf(track.At.IntroEnd), y),
+                         QPoint(View.XOf(track.At.OutroStart), y)};
         p.setPen(QPen(kSkyBlue, 3));
         p.setBrush(kSkyBlue);
         p.drawLine(ui.IntroOutro[0], ui.IntroOutro[1]);
@@ -1296,13 +1317,16 @@ void TFr_3Tracker::DrawLane(int i, QPainter& p, int w, int h)
     const TTransitionTrack& track = Model.Tracks[size_t(i)];
     const TTrackUi& ui = *tracks_[size_t(i)];
     p.fillRect(0, 0, w, h, kPanel);
-    const int x1 = View.XOf(track.At.LinerStart), x2 = View.XOf(track.At.LinerStart + track.LinerLength);
+    const int x1 = View.XOf(track.At.LinerStart),
+              x2 = View.XOf(track.At.LinerStart + track.LinerLength);
     p.fillRect(QRect(QPoint(x1, 1), QPoint(x2, h - 2)), kBody);
-    const TRenderData* data = ui.LinerRenderId > 0 ? render_->GetRenderData(ui.LinerRenderId) : nullptr;
+    const TRenderData* data =
+        ui.LinerRenderId > 0 ? render_->GetRenderData(ui.LinerRenderId) : nullptr;
     if (data && x2 > 0 && x1 < w) {
         const int from = std::max(x1, 0);
         std::vector<TLevelPoint> columns;
-        TZMRender::FindLevelPoints(w - from, data, View.TimeOfX(from) - track.At.LinerStart, 1 / View.Scale, columns);
+        TZMRender::FindLevelPoints(w - from, data, View.TimeOfX(from) - track.At.LinerStart,
+                                   1 / View.Scale, columns);
         const double scale = double(h - 2) / 65536;
         const int centre = (h - 2) / 2;
         p.setPen(kNavy);
@@ -1323,7 +1347,8 @@ void TFr_3Tracker::DrawRuler(QPainter& p, int w, int h)
     small.setPointSize(6);
     p.setFont(small);
     p.setPen(Qt::black);
-    const int labelWidth = p.fontMetrics().horizontalAdvance(QString::fromStdString(DurationToText(3, 0))) + 6;
+    const int labelWidth =
+        p.fontMetrics().horizontalAdvance(QString::fromStdString(DurationToText(3, 0))) + 6;
     int step = 60;
     for (int d : {1, 5, 10, 20, 30})
         if (d * View.Scale > labelWidth) {
@@ -1337,7 +1362,8 @@ void TFr_3Tracker::DrawRuler(QPainter& p, int w, int h)
         const bool labelled = s % step == 0;
         p.drawLine(x, h, x, h - (labelled ? 7 : 5));
         if (labelled)
-            p.drawText(x + 2, h - 8, QString::fromStdString(DurationToText(3, std::abs(double(s)))));
+            p.drawText(x + 2, h - 8,
+                       QString::fromStdString(DurationToText(3, std::abs(double(s)))));
     }
 }
 
@@ -1355,12 +1381,14 @@ void TFr_3Tracker::DrawOverview(QPainter& p, int w, int h)
         p.setPen(Qt::blue);
         p.setBrush(Qt::NoBrush);
         p.drawRect(QRect(QPoint(x(at.Origin), top), QPoint(x(at.End), bottom)));
-        p.fillRect(QRect(QPoint(x(at.SoundStart), top + 1), QPoint(x(at.FadeOutEnd), bottom - 1)), Qt::blue);
+        p.fillRect(QRect(QPoint(x(at.SoundStart), top + 1), QPoint(x(at.FadeOutEnd), bottom - 1)),
+                   Qt::blue);
     }
     p.setPen(QPen(Qt::black, 2));
     const int x1 = x(View.Start), x2 = x(View.EndTime);
     p.drawPolyline(QPolygon({QPoint(x1, 3), QPoint(x1, 1), QPoint(x2, 1), QPoint(x2, 3)}));
-    p.drawPolyline(QPolygon({QPoint(x1, h - 4), QPoint(x1, h - 2), QPoint(x2, h - 2), QPoint(x2, h - 4)}));
+    p.drawPolyline(
+        QPolygon({QPoint(x1, h - 4), QPoint(x1, h - 2), QPoint(x2, h - 2), QPoint(x2, h - 4)}));
 }
 
 // --- Entry ---

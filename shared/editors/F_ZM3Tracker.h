@@ -167,8 +167,9 @@ private:
     std::function<std::string(const std::string&)> savedLinerPath_;
 };
 
-// Opens the editor on the items (1 to 3: the studio may have a single one); true when the user saved: every track's block is
-// then in the items, the first item's mix-in as given. False at once while one is open.
+// Opens the editor on the items (1 to 3: the studio may have a single one); true when the user
+// saved: every track's block is then in the items, the first item's mix-in as given. False at once
+// while one is open.
 bool ShowMixEditor(TZMPlayer& player, std::vector<TMediaFileRec>& items, TNextItemCallback callback,
                    const TTransitionSettings& settings);
 bool MixEditorOpen();

@@ -70,7 +70,8 @@ protected:
 
 TEST_F(TrackerTest, SaveStoresTheEditedBlocksAndGivesThePlayerBack)
 {
-    std::vector<TMediaFileRec> items = {Item(Tone("a.wav", 12), "A", 3, 2), Item(Tone("b.wav", 8), "B", 1, 0.5f)};
+    std::vector<TMediaFileRec> items = {Item(Tone("a.wav", 12), "A", 3, 2),
+                                        Item(Tone("b.wav", 8), "B", 1, 0.5f)};
     items[1].ElementId = 42;
     bool hooked = false;
     player.OnCanStartChannel = [&](TMediaFileRec&) { return hooked = true; };
@@ -79,7 +80,8 @@ TEST_F(TrackerTest, SaveStoresTheEditedBlocksAndGivesThePlayerBack)
         EXPECT_EQ(form.windowTitle().toStdString(), "Настройка звучания миксов");
         EXPECT_FLOAT_EQ(form.Model.Mix(0).Length, 12);  // measured by the renderer
         EXPECT_EQ(player.ChannelCount(), 2u);
-        form.OnScisEClick(1, false);  // at the play cursor 0: before the track, mix-out stays within
+        form.OnScisEClick(1,
+                          false);  // at the play cursor 0: before the track, mix-out stays within
         form.Model.Drag(1, thMixOut, 6, 0, 0, false, false);
         form.Model.EndDrag();
         form.BtnSave->click();
@@ -98,7 +100,8 @@ TEST_F(TrackerTest, SaveStoresTheEditedBlocksAndGivesThePlayerBack)
 
 TEST_F(TrackerTest, CancelLeavesTheItemsAndASecondEditorIsRefused)
 {
-    std::vector<TMediaFileRec> items = {Item(Tone("a.wav", 5), "A", 1, 0), Item(Tone("b.wav", 5), "B", 1, 0)};
+    std::vector<TMediaFileRec> items = {Item(Tone("a.wav", 5), "A", 1, 0),
+                                        Item(Tone("b.wav", 5), "B", 1, 0)};
     const std::vector<TMediaFileRec> before = items;
     dialogs.AnswerForm([&](QDialog& dialog) {
         EXPECT_TRUE(MixEditorOpen());
@@ -116,7 +119,8 @@ TEST_F(TrackerTest, CancelLeavesTheItemsAndASecondEditorIsRefused)
 
 TEST_F(TrackerTest, PlayingFollowsThePlayerAndStopsWhenItFallsSilent)
 {
-    std::vector<TMediaFileRec> items = {Item(Tone("a.wav", 3), "A", 1, 0), Item(Tone("b.wav", 2), "B", 0, 0)};
+    std::vector<TMediaFileRec> items = {Item(Tone("a.wav", 3), "A", 1, 0),
+                                        Item(Tone("b.wav", 2), "B", 0, 0)};
     dialogs.AnswerForm([&](QDialog& dialog) {
         auto& form = static_cast<TFr_3Tracker&>(dialog);
         form.RunPlay(1.0);
@@ -137,7 +141,8 @@ TEST_F(TrackerTest, PlayingFollowsThePlayerAndStopsWhenItFallsSilent)
 
 TEST_F(TrackerTest, NextShiftsTheTracksAndTellsTheEnd)
 {
-    std::vector<TMediaFileRec> list = {Item(Tone("a.wav", 4), "A", 1, 0), Item(Tone("b.wav", 4), "B", 1, 3),
+    std::vector<TMediaFileRec> list = {Item(Tone("a.wav", 4), "A", 1, 0),
+                                       Item(Tone("b.wav", 4), "B", 1, 3),
                                        Item(Tone("c.wav", 4), "C", 1, 2)};
     std::vector<TMediaFileRec> items = {list[0], list[1]};
     std::vector<std::string> stored;

@@ -42,7 +42,8 @@ std::vector<std::string> ListLinerFiles(const std::string& folder)
     return names;
 }
 
-std::string LinerAnswer(const std::string& folder, const std::string& file, const std::string& linersFolder)
+std::string LinerAnswer(const std::string& folder, const std::string& file,
+                        const std::string& linersFolder)
 {
     std::string base = linersFolder;
     while (!base.empty() && base.back() == '/')
@@ -117,7 +118,8 @@ TFrmSelLiner::TFrmSelLiner(TZMPlayer* player, const std::string& linersFolder, Q
             }
         SGFilesClick();
     });
-    connect(SBPlayStop, &QToolButton::clicked, this, [this] { playing_ ? StopPlayer() : DoPlay(); });
+    connect(SBPlayStop, &QToolButton::clicked, this,
+            [this] { playing_ ? StopPlayer() : DoPlay(); });
     connect(BtnSave, &QPushButton::clicked, this, [this] { BtnSaveClick(); });
     connect(BtnCancel, &QPushButton::clicked, this, [this] {
         if (playing_)
@@ -148,7 +150,8 @@ TFrmSelLiner::~TFrmSelLiner()
 void TFrmSelLiner::ShowFiles()
 {
     SGFiles->clear();
-    const std::string folder = folder_->CurrentPath().empty() ? linersFolder_ : folder_->CurrentPath();
+    const std::string folder =
+        folder_->CurrentPath().empty() ? linersFolder_ : folder_->CurrentPath();
     for (const std::string& name : ListLinerFiles(folder))
         SGFiles->addItem(QString::fromStdString(name));
     if (SGFiles->count() > 0)
@@ -167,7 +170,8 @@ void TFrmSelLiner::DoPlay()
 {
     if (!player_ || choice_.empty())
         return;
-    const std::string folder = folder_->CurrentPath().empty() ? linersFolder_ : folder_->CurrentPath();
+    const std::string folder =
+        folder_->CurrentPath().empty() ? linersFolder_ : folder_->CurrentPath();
     TMediaFileRec item;
     item.Path = (fs::path(folder) / choice_).string().substr(0, 255);
     if (!fs::exists(item.Path.str()))
@@ -192,7 +196,8 @@ void TFrmSelLiner::BtnSaveClick()
 {
     if (playing_)
         StopPlayer();
-    const std::string folder = folder_->CurrentPath().empty() ? linersFolder_ : folder_->CurrentPath();
+    const std::string folder =
+        folder_->CurrentPath().empty() ? linersFolder_ : folder_->CurrentPath();
     answer_ = LinerAnswer(folder, choice_, linersFolder_);
     done(mrOk);
 }
@@ -200,19 +205,19 @@ void TFrmSelLiner::BtnSaveClick()
 void TFrmSelLiner::keyPressEvent(QKeyEvent* event)
 {
     switch (event->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        if (BtnSave->isEnabled())
-            BtnSaveClick();
-        return;
-    case Qt::Key_Escape:
-        BtnCancel->click();
-        return;
-    case Qt::Key_F5:
-        folder_->Refresh();
-        return;
-    default:
-        QDialog::keyPressEvent(event);
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            if (BtnSave->isEnabled())
+                BtnSaveClick();
+            return;
+        case Qt::Key_Escape:
+            BtnCancel->click();
+            return;
+        case Qt::Key_F5:
+            folder_->Refresh();
+            return;
+        default:
+            QDialog::keyPressEvent(event);
     }
 }
 
@@ -254,7 +259,8 @@ TTBMuffle::TTBMuffle(QWidget* parent) : QDialog(parent)
     root->addWidget(TB);
     root->addWidget(CBDefault);
     root->addLayout(buttons);
-    connect(TB, &QSlider::valueChanged, this, [this](int v) { LabPercent->setText(QString::number(v) + "%"); });
+    connect(TB, &QSlider::valueChanged, this,
+            [this](int v) { LabPercent->setText(QString::number(v) + "%"); });
     connect(BtnSave, &QPushButton::clicked, this, [this] { done(mrOk); });
     connect(BtnCancel, &QPushButton::clicked, this, [this] { done(mrCancel); });
 }

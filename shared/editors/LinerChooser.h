@@ -25,7 +25,8 @@ class TZMPlayer;
 // The media files of a folder, sorted by name.
 std::vector<std::string> ListLinerFiles(const std::string& folder);
 // The answer for a file of a folder: its path below the liners folder, beginning with "/".
-std::string LinerAnswer(const std::string& folder, const std::string& file, const std::string& linersFolder);
+std::string LinerAnswer(const std::string& folder, const std::string& file,
+                        const std::string& linersFolder);
 
 class TFrmSelLiner : public QDialog {
 public:

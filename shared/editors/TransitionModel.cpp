@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-
 TMediaFileRec NextFilePlaceholder()
 {
     TMediaFileRec marker;
@@ -180,85 +179,86 @@ bool TTransitionModel::ChangeMixIn1Trk(int i, double x, bool moveOnlyTrack)
     return true;
 }
 
-void TTransitionModel::Drag(int u, int mode, double f, int volume, double dx, bool ctrl, bool moveOnlyTrack)
+void TTransitionModel::Drag(int u, int mode, double f, int volume, double dx, bool ctrl,
+                            bool moveOnlyTrack)
 {
     if (u < 0 || u >= Count())
         return;
     TMixParams& m = Mix(u);
     switch (mode) {
-    case thSoundStart:
-        SetRunTime(u, f, ctrl);
-        break;
-    case thStartVolume:
-        m.StartVolume = volume;
-        SetRunTime(u, f, ctrl);
-        break;
-    case thFadeInEnd: {
-        const double c = std::max(f - m.Start, 0.0);
-        if (ctrl)
-            SetRunTime(u, m.Start + c - m.FadeIn, true);
-        else
-            m.FadeIn = float(c);
-        break;
-    }
-    case thMixOut: {
-        const float w = float(std::max(m.Length - f, 0.0));
-        if (ctrl) {
-            m.MixOut = std::max(w, m.FadeOut);
-        } else {
-            m.FadeOut = m.FadeOut + (w - m.MixOut);
-            m.MixOut = w;
-        }
-        break;
-    }
-    case thEndVolume:
-    case thFadeOutEnd: {
-        float d = float(f - (m.Length - m.MixOut));
-        if (ctrl) {
-            m.MixOut = std::max(m.MixOut - (d - m.FadeOut), m.FadeOut);
-        } else {
-            if (d < 0) {
-                m.MixOut -= d;
-                d = 0;
-            }
-            m.FadeOut = d;
-        }
-        if (mode == thEndVolume)
-            m.EndVolume = volume;
-        break;
-    }
-    case thIntro:
-        m.Intro = float(std::clamp(f, 0.0, std::max(0.0, double(m.Length - m.Outro))));
-        break;
-    case thOutro: {
-        const double b = std::max(std::min(f, double(m.Length)), double(m.Intro));
-        m.Outro = float(m.Length - b);
-        break;
-    }
-    case thLiner: {
-        double lt = m.LinerTime + dx;
-        lt = std::min(lt, m.Length - m.MixOut + m.FadeOut - Tracks[size_t(u)].LinerLength);
-        m.LinerTime = float(std::max(lt, double(m.Start)));
-        break;
-    }
-    case thBody: {
-        if (u == 0)
+        case thSoundStart:
+            SetRunTime(u, f, ctrl);
             break;
-        const double b = std::max(m.MixIn - dx, 0.0);
-        if (u > 0 && u < Count() - 1 && (ctrl || moveOnlyTrack)) {
-            const double diff = b - m.MixIn;
-            if (Tracks[size_t(u + 1)].At.SoundStart + diff >= Tracks[size_t(u)].At.MixOutAt)
-                break;
-            Mix(u + 1).MixIn = float(Mix(u + 1).MixIn - diff);
+        case thStartVolume:
+            m.StartVolume = volume;
+            SetRunTime(u, f, ctrl);
+            break;
+        case thFadeInEnd: {
+            const double c = std::max(f - m.Start, 0.0);
+            if (ctrl)
+                SetRunTime(u, m.Start + c - m.FadeIn, true);
+            else
+                m.FadeIn = float(c);
+            break;
         }
-        m.MixIn = float(b);
-        break;
-    }
-    case thMuffle:
-        m.LinerMute = std::clamp(100 - volume, 0, 100);
-        break;
-    default:
-        return;
+        case thMixOut: {
+            const float w = float(std::max(m.Length - f, 0.0));
+            if (ctrl) {
+                m.MixOut = std::max(w, m.FadeOut);
+            } else {
+                m.FadeOut = m.FadeOut + (w - m.MixOut);
+                m.MixOut = w;
+            }
+            break;
+        }
+        case thEndVolume:
+        case thFadeOutEnd: {
+            float d = float(f - (m.Length - m.MixOut));
+            if (ctrl) {
+                m.MixOut = std::max(m.MixOut - (d - m.FadeOut), m.FadeOut);
+            } else {
+                if (d < 0) {
+                    m.MixOut -= d;
+                    d = 0;
+                }
+                m.FadeOut = d;
+            }
+            if (mode == thEndVolume)
+                m.EndVolume = volume;
+            break;
+        }
+        case thIntro:
+            m.Intro = float(std::clamp(f, 0.0, std::max(0.0, double(m.Length - m.Outro))));
+            break;
+        case thOutro: {
+            const double b = std::max(std::min(f, double(m.Length)), double(m.Intro));
+            m.Outro = float(m.Length - b);
+            break;
+        }
+        case thLiner: {
+            double lt = m.LinerTime + dx;
+            lt = std::min(lt, m.Length - m.MixOut + m.FadeOut - Tracks[size_t(u)].LinerLength);
+            m.LinerTime = float(std::max(lt, double(m.Start)));
+            break;
+        }
+        case thBody: {
+            if (u == 0)
+                break;
+            const double b = std::max(m.MixIn - dx, 0.0);
+            if (u > 0 && u < Count() - 1 && (ctrl || moveOnlyTrack)) {
+                const double diff = b - m.MixIn;
+                if (Tracks[size_t(u + 1)].At.SoundStart + diff >= Tracks[size_t(u)].At.MixOutAt)
+                    break;
+                Mix(u + 1).MixIn = float(Mix(u + 1).MixIn - diff);
+            }
+            m.MixIn = float(b);
+            break;
+        }
+        case thMuffle:
+            m.LinerMute = std::clamp(100 - volume, 0, 100);
+            break;
+        default:
+            return;
     }
     VerifyFaders();
     ReCalcPositions();

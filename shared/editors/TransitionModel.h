@@ -37,8 +37,8 @@ struct TTransitionTrack {
 // What lies under the mouse on a track, also the drag modes.
 enum TTrackHandle : int {
     thNone = -1,
-    thSoundStart = 0,  // sound start at 0 %
-    thStartVolume = 1, // sound start at the start volume
+    thSoundStart = 0,   // sound start at 0 %
+    thStartVolume = 1,  // sound start at the start volume
     thFadeInEnd = 2,
     thMixOut = 3,      // mix-out instant at 100 %
     thEndVolume = 4,   // fade-out end at the end volume

@@ -4,7 +4,8 @@
 
 namespace {
 
-TMediaFileRec Song(float length, float start, float fadeIn, float mixIn, float mixOut, float fadeOut)
+TMediaFileRec Song(float length, float start, float fadeIn, float mixIn, float mixOut,
+                   float fadeOut)
 {
     TMediaFileRec item;
     item.Path = "/music/a.wav";

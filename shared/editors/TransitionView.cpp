@@ -76,24 +76,24 @@ void TTransitionView::ShowPreset(int preset)
     const auto& t = model_.Tracks;
     const auto active = [&](size_t i) { return i < t.size() && t[i].Active; };
     switch (preset) {
-    case 0:
-        Start = model_.Beginning;
-        EndTime = model_.End;
-        break;
-    case 1:
-        Start = t[0].At.MixOutAt - 5;
-        EndTime = active(1) ? t[1].At.FadeInEnd + 5 : t[0].At.End;
-        break;
-    case 2:
-        if (!active(1))
-            return;
-        Start = t[1].At.MixOutAt - 5;
-        EndTime = active(2) ? t[2].At.FadeInEnd + 5 : t[1].At.End;
-        break;
-    default:
-        Start = t[0].At.MixOutAt - 5;
-        EndTime = active(2) ? t[2].At.FadeInEnd + 5 : (active(1) ? t[1].At.End : t[0].At.End);
-        break;
+        case 0:
+            Start = model_.Beginning;
+            EndTime = model_.End;
+            break;
+        case 1:
+            Start = t[0].At.MixOutAt - 5;
+            EndTime = active(1) ? t[1].At.FadeInEnd + 5 : t[0].At.End;
+            break;
+        case 2:
+            if (!active(1))
+                return;
+            Start = t[1].At.MixOutAt - 5;
+            EndTime = active(2) ? t[2].At.FadeInEnd + 5 : t[1].At.End;
+            break;
+        default:
+            Start = t[0].At.MixOutAt - 5;
+            EndTime = active(2) ? t[2].At.FadeInEnd + 5 : (active(1) ? t[1].At.End : t[0].At.End);
+            break;
     }
     SetMassh();
 }
