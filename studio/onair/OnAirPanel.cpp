@@ -755,7 +755,8 @@ void TOnAirPanel::ExecuteCommandElement(const TMediaFileRec& element)
             if (clock_)
                 clock_->SetReductionByCmd();
             break;
-        default: break;  // relay commands belong to the relay frame
+        default:
+            break;  // relay commands belong to the relay frame
     }
     player_.RequestResync(true);
     host_.ShowAirMessage("-> " + element.Title.str());
