@@ -12,6 +12,7 @@
 #include "platform/rtl/Text.h"
 #include "shared/Engine.h"
 #include "shared/station/TablePaths.h"
+#include "shared/station/TextNames.h"
 
 namespace fs = std::filesystem;
 
@@ -343,19 +344,6 @@ int TTextSchedule::CountOf(const std::string& name) const
         count += static_cast<int>(std::count_if(plan.Blocks.begin(), plan.Blocks.end(),
                                                 [&](const TMPBlock& b) { return Holds(b, name); }));
     return count;
-}
-
-std::string CompleteTextName(const fs::path& textsFolder, const std::string& name)
-{
-    if (name.empty() || !fs::path(name).extension().empty())
-        return name;
-    std::string onDisk = name;
-    std::replace(onDisk.begin(), onDisk.end(), '\\', '/');
-    std::error_code error;
-    for (const char* extension : {".RTF", ".TXT"})
-        if (fs::exists(textsFolder / (onDisk + extension), error))
-            return name + extension;
-    return name;
 }
 
 std::vector<std::string> SetAsideUnusedTexts(const fs::path& textsFolder,

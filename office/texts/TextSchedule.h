@@ -126,9 +126,6 @@ private:
     int total_ = 0;
 };
 
-// A stored name completed as the texts are found: without an extension it gets ".RTF" when
-// that file exists in the texts folder, else ".TXT" when that one does, else it stays.
-std::string CompleteTextName(const std::filesystem::path& textsFolder, const std::string& name);
 
 // The texts of the shown folder that no assignment from today on names and whose name does
 // not begin with "#" or "_", each given the extension ".bak" (one set aside before under that

@@ -11,6 +11,7 @@
 #include "platform/testing/TempFolder.h"
 #include "shared/station/DataBase.h"
 #include "shared/station/StationTables.h"
+#include "shared/station/TextNames.h"
 
 namespace {
 

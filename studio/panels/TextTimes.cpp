@@ -13,6 +13,7 @@
 #include "shared/Engine.h"
 #include "shared/RichText.h"
 #include "shared/station/TablePaths.h"
+#include "shared/station/TextNames.h"
 
 namespace fs = std::filesystem;
 
@@ -49,16 +50,6 @@ TDateTime Rounded(TDateTime moment)
 
 }  // namespace
 
-std::string SearchTextExtension(const fs::path& folder, const std::string& name)
-{
-    if (name.empty() || !fs::path(name).extension().empty())
-        return name;
-    for (const char* extension : {".RTF", ".TXT"})
-        if (IsFile(OnDisk(folder, name + extension)))
-            return name + extension;
-    return name;
-}
-
 bool ReadTextTimes(const std::string& textSet, const fs::path& folder, TDateTime now,
                    std::vector<TTextTime>& times)
 {
@@ -89,7 +80,7 @@ bool ReadTextTimes(const std::string& textSet, const fs::path& folder, TDateTime
                 break;
             if (times.empty() || times.back().Moment != moment)
                 times.push_back({moment, {}});
-            const std::string name = SearchTextExtension(folder, q.Fields(3).AsString());
+            const std::string name = CompleteTextName(folder, q.Fields(3).AsString());
             if (IsFile(OnDisk(folder, name)))
                 times.back().Names.push_back(name);
         }

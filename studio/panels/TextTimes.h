@@ -18,9 +18,6 @@ struct TTextTime {
     std::vector<std::string> Names;
 };
 
-// A stored name completed as the texts are found: without an extension it gets ".RTF" when
-// that file exists in the texts folder, else ".TXT" when that one does, else it stays.
-std::string SearchTextExtension(const std::filesystem::path& folder, const std::string& name);
 
 // Reads the moments from now - 4 hours to now + 8 hours, both included. False (and `times`
 // untouched) when the table cannot be read; a failure while walking the rows keeps the

@@ -10,6 +10,7 @@
 #include "shared/media/MediaFileRec.h"
 #include "shared/station/DataBase.h"
 #include "shared/station/StationTables.h"
+#include "shared/station/TextNames.h"
 #include "studio/panels/TextScr.h"
 #include "studio/shell/StudioTestStation.h"
 
@@ -95,9 +96,9 @@ TEST_F(TextTimesTest, ANameWithoutExtensionPrefersRichText)
     File("NEWS.RTF");
     File("NEWS.TXT");
     File("ONLY.TXT");
-    EXPECT_EQ(SearchTextExtension(folder, "NEWS"), "NEWS.RTF");
-    EXPECT_EQ(SearchTextExtension(folder, "ONLY"), "ONLY.TXT");
-    EXPECT_EQ(SearchTextExtension(folder, "NONE"), "NONE");
+    EXPECT_EQ(CompleteTextName(folder, "NEWS"), "NEWS.RTF");
+    EXPECT_EQ(CompleteTextName(folder, "ONLY"), "ONLY.TXT");
+    EXPECT_EQ(CompleteTextName(folder, "NONE"), "NONE");
 }
 
 TEST_F(TextTimesTest, TheReferenceMomentIsNotDueAndStartingMovesOn)
