@@ -117,17 +117,22 @@ std::vector<std::string> OptionalNames(int table, const std::function<bool(const
 int SlotKindOfItem(int item)
 {
     static const int kinds[] = {skCategory, skJingle, skBlock, skFloating, skCombined};
-    return item >= 0 && item < 5 ? kinds[item] : skCategory;
+    return item >= 0 && item < siCount ? kinds[item] : skCategory;
 }
 
 int SlotItemOfKind(int kind)
 {
     switch (kind) {
-    case skJingle: return 1;
-    case skBlock: return 2;
-    case skFloating: return 3;
-    case skCombined: return 4;
-    default: return 0;
+        case skJingle:
+            return siJingle;
+        case skBlock:
+            return siBlock;
+        case skFloating:
+            return siFloating;
+        case skCombined:
+            return siCombined;
+        default:
+            return siCategory;
     }
 }
 

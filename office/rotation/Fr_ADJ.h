@@ -57,7 +57,8 @@ struct THourNameLists {
     std::vector<std::string> RunInfos;     // "Отсутствует" first
 };
 
-// The slot kinds in the editor's order and their letters.
+// The slot kinds in the editor's order (its radio buttons) and their letters.
+enum TSlotItem { siCategory, siJingle, siBlock, siFloating, siCombined, siCount };
 int SlotKindOfItem(int item);
 int SlotItemOfKind(int kind);
 const char* SlotKindLetter(int kind);

@@ -215,7 +215,7 @@ TFr_ADJ::TFr_ADJ(QWidget* parent) : QWidget(parent)
     auto* typeGroupLayout = new QVBoxLayout(typeGroup);
     RGTypeGroup = new QButtonGroup(this);
     const char* kinds[] = {"Категория", "Джингл", "Блок", "Плавающая категория", "Объединенная категория"};
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < siCount; ++i) {
         RGType[i] = new QRadioButton(kinds[i], typeGroup);
         RGType[i]->setObjectName(QString("RGType%1").arg(i));
         RGTypeGroup->addButton(RGType[i], i);
@@ -441,12 +441,12 @@ void TFr_ADJ::SGFormatClick()
 void TFr_ADJ::RGTypeClick()
 {
     int item = RGTypeGroup->checkedId();
-    if (TypeItem() == htRelay && item == 2) {
+    if (TypeItem() == htRelay && item == siBlock) {
         RuleWarning("Команды возможно использовать только в часах своего вещания!");
-        RGType[0]->setChecked(true);
-        item = 0;
+        RGType[siCategory]->setChecked(true);
+        item = siCategory;
     }
-    GBBlock->setVisible(item == 2);
+    GBBlock->setVisible(item == siBlock);
     const bool wasBusy = busy_;
     busy_ = true;
     LBCategory->clear();
@@ -455,17 +455,25 @@ void TFr_ADJ::RGTypeClick()
             LBCategory->addItem(QString::fromStdString(s.Name));
     };
     switch (item) {
-    case 1: names(lists_.Jingles); break;
-    case 2:
-        for (const char* kind : kBlockKinds)
-            LBCategory->addItem(QString::fromUtf8(kind));
-        break;
-    case 3: names(lists_.Floating); break;
-    case 4: names(lists_.Combined); break;
-    default: names(lists_.Normal); break;
+        case siJingle:
+            names(lists_.Jingles);
+            break;
+        case siBlock:
+            for (const char* kind : kBlockKinds)
+                LBCategory->addItem(QString::fromUtf8(kind));
+            break;
+        case siFloating:
+            names(lists_.Floating);
+            break;
+        case siCombined:
+            names(lists_.Combined);
+            break;
+        default:
+            names(lists_.Normal);
+            break;
     }
     busy_ = wasBusy;
-    const bool rules = item == 0 || item == 3 || item == 4;
+    const bool rules = item == siCategory || item == siFloating || item == siCombined;
     GBParm->setVisible(rules);
     GBProtect->setVisible(rules);
 }
@@ -661,7 +669,7 @@ void TFr_ADJ::TypeBrdClick()
         TypeBrd[htBroadcast]->setChecked(true);
     }
     CBGetDuty->setVisible(TypeItem() == htBroadcast);
-    RGType[2]->setEnabled(TypeItem() == htBroadcast);
+    RGType[siBlock]->setEnabled(TypeItem() == htBroadcast);
     StoreParamHour();
     Show_AddShape();
 }

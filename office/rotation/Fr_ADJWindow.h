@@ -86,7 +86,7 @@ public:
     QComboBox *CBRunInfo = nullptr, *CBAddShape = nullptr;
     QToolButton* SBEditAddShape = nullptr;
     QWidget* AddShapePanel = nullptr;
-    QRadioButton* RGType[5] = {};
+    QRadioButton* RGType[siCount] = {};
     QButtonGroup* RGTypeGroup = nullptr;
     QListWidget* LBCategory = nullptr;
     QComboBox *CBPrefMain = nullptr, *CBPrefAlt = nullptr, *CBProtect = nullptr;
