@@ -299,6 +299,7 @@ TFSetMixWave::TFSetMixWave(const TMediaFileRec& item, TZMPlayer& player, bool au
         LabRmsBlock->setText(QString("%1 мс").arg(settings_.RmsBlock));
     });
     connect(BtnShapeEdit, &QPushButton::clicked, this, [this] { EditShape(); });
+    connect(CBShape, &QComboBox::activated, this, [this] { shapeChanged_ = true; });
     connect(measure, &QPushButton::clicked, this, [this] { MeasureLevel(); });
     connect(BtnSave, &QPushButton::clicked, this, [this] { SaveClick(); });
     connect(BtnCancel, &QPushButton::clicked, this, [this] { done(mrCancel); });
@@ -554,6 +555,8 @@ void TFSetMixWave::SaveClick()
 {
     WriteFadeEditSettings(Settings(), read_);
     WriteFadeLevelTargets(Model.item.Kind, levels_);
+    if (shapeChanged_ && autoPicked_)
+        SetTypeMixShapeName(Model.item.Kind, CBShape->currentText().toStdString());
     done(mrOk);
 }
 
@@ -618,6 +621,7 @@ void TFSetMixWave::AutoFades()
     TMediaFileRec item = Model.item;
     item.ChannelId = renderId_;
     RunAutoGlean(*render_, item, shape);
+    autoPicked_ = true;
     item.ChannelId = 0;
     Model.item.Mix = item.Mix;
     Model.AutoMixOff = item.Mix.NoAutoMix;

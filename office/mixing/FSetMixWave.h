@@ -142,6 +142,9 @@ private:
     double pps_ = 20;
     bool filling_ = false;
     bool rmsMode_ = false;
+    // The shape becomes the type's own only when the user chose it and fades were picked.
+    bool shapeChanged_ = false;
+    bool autoPicked_ = false;
     int dragMode_ = fhNone;
     int hover_ = fhNone;
     int lastX_ = 0;

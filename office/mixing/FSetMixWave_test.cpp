@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -17,6 +18,7 @@
 #include "platform/rtl/Clock.h"
 #include "platform/testing/TempFolder.h"
 #include "platform/ui/Dialogs.h"
+#include "shared/audio/MixShapes.h"
 #include "shared/audio/ZMPlayer.h"
 #include "shared/station/DataBase.h"
 
@@ -207,4 +209,23 @@ TEST_F(FadeEditorTest, AValuesLabelMovesTheViewAndThePlayFromPointToIt)
         return mrCancel;
     });
     EXPECT_FALSE(EditMixModal(item, true, true, &player));
+}
+
+TEST_F(FadeEditorTest, AChosenShapeBecomesTheTypesOnlyWithAnAutomaticPick)
+{
+    SaveMixShape("Loud", ParseMixShape("-20 -12 1 0;-12 -20 20 0"));
+    for (const bool pick : {false, true}) {
+        dialogs.AnswerForm([&](QDialog& dialog) {
+            auto& form = static_cast<TFSetMixWave&>(dialog);
+            const int loud = form.CBShape->findText("Loud");
+            form.CBShape->setCurrentIndex(loud);
+            emit form.CBShape->activated(loud);
+            if (pick)
+                form.AutoFades();
+            form.BtnSave->click();
+            return TModalResult(form.result());
+        });
+        ASSERT_TRUE(EditMixModal(item, true, true, &player));
+        EXPECT_EQ(GetTypeMixShapeName(etMusic), pick ? "Loud" : "Default") << pick;
+    }
 }
