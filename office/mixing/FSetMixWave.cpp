@@ -218,9 +218,7 @@ TFSetMixWave::TFSetMixWave(const TMediaFileRec& item, TZMPlayer& player, bool au
     auto* automix = new QGroupBox("Автомикс", this);
     auto* autoLayout = new QVBoxLayout(automix);
     CBShape = new QComboBox(automix);
-    for (const std::string& name : LoadMixShapeNames())
-        CBShape->addItem(QString::fromStdString(name));
-    CBShape->setCurrentText(QString::fromStdString(GetTypeMixShapeName(Model.item.Kind)));
+    ShowShapes();
     BtnAuto = new QPushButton("Подбор фейдов (T)", automix);
     BtnAutoMix = new QPushButton(automix);
     BtnAutoMix->setToolTip("Автомикс включить-выключить (U)");
@@ -454,7 +452,9 @@ void TFSetMixWave::EditChanged()
 
 void TFSetMixWave::ShowAutoMix()
 {
-    BtnAutoMix->setText(Model.AutoMixOff ? "Автомикс выключен" : "Автомикс включен");
+    BtnAutoMix->setText(QString::fromStdString(Model.AutoMixOff
+                                                   ? SetMixText("AutoOff", "Автомикс выключен")
+                                                   : SetMixText("AutoOn", "Автомикс включен")));
     BtnAutoMix->setStyleSheet(Model.AutoMixOff ? "color: red" : "");
 }
 
@@ -467,12 +467,11 @@ QLabel* TFSetMixWave::Link(const QString& caption, std::function<double()> time)
 
 void TFSetMixWave::GoTo(double t)
 {
-    if (Model.Length() < 0.1)
-        return;
     viewStart_ = std::max(t - WaveWidth() / pps_ / 2, 0.0);
     KeepViewInRange();
     position_ = Model.PlayFrom = t;
-    player_.SeekSeconds(repeat_.PlayId, t);
+    if (Model.Length() >= 0.1)
+        player_.SeekSeconds(repeat_.PlayId, t);
     wave_->update();
     overview_->update();
 }
@@ -535,6 +534,11 @@ void TFSetMixWave::ShowRenderMode()
 void TFSetMixWave::EditShape()
 {
     ShowMixShapeEditor(CBShape->currentText().toStdString());
+    ShowShapes();
+}
+
+void TFSetMixWave::ShowShapes()
+{
     CBShape->clear();
     for (const std::string& name : LoadMixShapeNames())
         CBShape->addItem(QString::fromStdString(name));

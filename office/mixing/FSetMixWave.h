@@ -117,6 +117,8 @@ private:
     void ShowAutoMix();
     void ShowRenderMode();
     void EditShape();
+    // The shapes' names, the element type's shape chosen.
+    void ShowShapes();
     // The repeat mode on the channels: the spare waits at the start, or is stopped.
     void ApplyRepeat();
     QLabel* Link(const QString& caption, std::function<double()> time);
