@@ -137,13 +137,11 @@ TFSetMixWave::TFSetMixWave(const TMediaFileRec& item, TZMPlayer& player, bool au
                        [this] { SetRepeat(!repeat_.On); });
     BtnScroll = button("⇥", "Прокрутка за позицией (Scroll Lock)",
                        [this] { SetScrollMode(!settings_.ScrollMode); });
-    BtnRender = button("R", "Обычный режим / Если менее 6 минут / Полностью всегда", [this] {
+    BtnRender = button("Рендер", "Обычный режим / Если менее 6 минут / Полностью всегда", [this] {
         // Counts from the next opening: what is queued now stays.
         settings_.RenderMode = NextRenderMode(settings_.RenderMode);
         ShowRenderMode();
     });
-    BtnOriginal = button("", "Вид отображения с учетом усиления или иcходный звук",
-                         [this] { SetOriginalSound(!settings_.OriginalSound); });
     for (QPushButton* b : {BtnRepeat, BtnScroll})
         b->setCheckable(true);
     LabLength = new QLabel(this);
@@ -252,11 +250,16 @@ TFSetMixWave::TFSetMixWave(const TMediaFileRec& item, TZMPlayer& player, bool au
     levelForm->addRow(BtnRms, SETarget);
     levelForm->addRow(SBRmsBlock, LabRmsBlock);
     levelForm->addRow(measure);
+    BtnOriginal = new QPushButton(level);
+    BtnOriginal->setToolTip("Вид отображения с учетом усиления или иcходный звук");
+    connect(BtnOriginal, &QPushButton::clicked, this,
+            [this] { SetOriginalSound(!settings_.OriginalSound); });
     levelForm->addRow("Усиление (dB)", SEAmplif);
+    levelForm->addRow(BtnOriginal);
     for (QWidget* group : std::initializer_list<QWidget*>{start, more, end, automix, level})
         values->addWidget(group, 1);
     root->addLayout(values);
-    for (QPushButton* b : {BtnAuto, BtnAutoMix, BtnRms, BtnShapeEdit, measure}) {
+    for (QPushButton* b : {BtnAuto, BtnAutoMix, BtnRms, BtnShapeEdit, BtnOriginal, measure}) {
         b->setFocusPolicy(Qt::NoFocus);
         b->setAutoDefault(false);
     }
