@@ -11,9 +11,9 @@
 #include <QSlider>
 
 #include "office/mixing/DefaultMix.h"
+#include "office/mixing/MixingTestStation.h"
 #include "office/mixing/SetMix.h"
 #include "office/shell/OfficeTypes.h"
-#include "office/shell/ShellTestStation.h"
 #include "platform/audio/ToneFiles.h"
 #include "platform/rtl/Clock.h"
 #include "platform/testing/TempFolder.h"
@@ -30,12 +30,6 @@ class FadeEditorTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        station.WriteProductIni("Demo=Demo.ini\n");
-        LoadStationList();
-        SelectStation("Demo");
-        station.WriteStationIni("Demo.ini", true);
-        LoadSettings();
-        BuildTablePaths();
         ASSERT_TRUE(player.SelectDevice("memory"));
         ASSERT_EQ(player.OpenOutput(), 0);
         std::vector<int16_t> samples(size_t(kRate) * 2 * 30, 6000);
@@ -64,7 +58,7 @@ protected:
         }
     }
 
-    ShellTestStation station;
+    MixingTestStation station;
     ManualClock& clock = station.clock();
     ScriptedDialogService& dialogs = station.dialogs;
     TempFolder folder;

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "office/mixing/DefaultMix.h"
+#include "office/mixing/MixingTestStation.h"
 #include "office/shell/OfficeTypes.h"
-#include "office/shell/ShellTestStation.h"
 #include "shared/station/DataBase.h"
 
 namespace {
@@ -135,23 +135,13 @@ namespace {
 // A station with its folders, whose ini the editor's settings go into.
 class FadeEditStationTest : public testing::Test {
 protected:
-    FadeEditStationTest()
-    {
-        station.WriteProductIni("Demo=Demo.ini\n");
-        LoadStationList();
-        SelectStation("Demo");
-        station.WriteStationIni("Demo.ini", true);
-        LoadSettings();
-        BuildTablePaths();
-    }
-
     std::string Ini() const
     {
         std::ifstream in(station.Path("Demo.ini"));
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
 
-    ShellTestStation station;
+    MixingTestStation station;
 };
 
 }  // namespace
