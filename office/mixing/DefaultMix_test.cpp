@@ -11,8 +11,8 @@
 #include <QTabBar>
 #include <QToolButton>
 
+#include "office/mixing/MixingTestStation.h"
 #include "office/shell/OfficeTypes.h"
-#include "office/shell/ShellTestStation.h"
 #include "platform/db/sql/Table.h"
 #include "platform/rtl/StoredPath.h"
 #include "shared/station/DataBase.h"
@@ -38,16 +38,7 @@ struct FaderRow {
 
 class DefaultMixTest : public testing::Test {
 protected:
-    DefaultMixTest()
-    {
-        station.WriteProductIni("Demo=Demo.ini\n");
-        LoadStationList();
-        SelectStation("Demo");
-        station.WriteStationIni("Demo.ini", true);
-        LoadSettings();
-        BuildTablePaths();
-        DefaultFaders = TDefaultFaders{};
-    }
+    DefaultMixTest() { DefaultFaders = TDefaultFaders{}; }
     ~DefaultMixTest() override
     {
         DefaultFaders = TDefaultFaders{};
@@ -115,7 +106,7 @@ protected:
         return found;
     }
 
-    ShellTestStation station;
+    MixingTestStation station;
 };
 
 } // namespace

@@ -13,11 +13,15 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
+#include <QSlider>
 #include <QSpinBox>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
+#include "office/mixing/DefaultMix.h"
+#include "office/mixing/FSetMixEditor.h"
 #include "office/mixing/SetMix.h"
 #include "platform/ui/Dialogs.h"
 #include "shared/Engine.h"
@@ -57,6 +61,10 @@ TFSetMixWave::TFSetMixWave(const TMediaFileRec& item, TZMPlayer& player, bool au
     setWindowTitle("Настройка фейдов");
     setMinimumSize(900, 500);
     Model.Open(item);
+    read_ = settings_ = ReadFadeEditSettings();
+    levels_ = ReadFadeLevelTargets(Model.item.Kind);
+    repeat_.On = settings_.RepeatMode;
+    rmsMode_ = levels_.RmsMode;
     auto* root = new QVBoxLayout(this);
 
     wave_ = new TPaintBox(this);
@@ -91,7 +99,7 @@ TFSetMixWave::TFSetMixWave(const TMediaFileRec& item, TZMPlayer& player, bool au
         viewStart_ = std::max(t - WaveWidth() / pps_ / 2, m);
         KeepViewInRange();
         position_ = Model.PlayFrom = std::clamp(t, 0.0, Model.Length());
-        player_.SeekSeconds(playId_, position_);
+        player_.SeekSeconds(repeat_.PlayId, position_);
         wave_->update();
         overview_->update();
     };
@@ -125,6 +133,17 @@ TFSetMixWave::TFSetMixWave(const TMediaFileRec& item, TZMPlayer& player, bool au
     button("B", "Показать выходной фейд (B)", [this] { ShowFade(true); });
     button("+", "Приблизить (+)", [this] { Zoom(1.25, WaveWidth() / 2); });
     button("-", "Отдалить (-)", [this] { Zoom(1 / 1.25, WaveWidth() / 2); });
+    BtnRepeat = button("↻", "Включить/Выключить воспроизведение в цикле",
+                       [this] { SetRepeat(!repeat_.On); });
+    BtnScroll = button("⇥", "Прокрутка за позицией (Scroll Lock)",
+                       [this] { SetScrollMode(!settings_.ScrollMode); });
+    BtnRender = button("Рендер", "Обычный режим / Если менее 6 минут / Полностью всегда", [this] {
+        // Counts from the next opening: what is queued now stays.
+        settings_.RenderMode = NextRenderMode(settings_.RenderMode);
+        ShowRenderMode();
+    });
+    for (QPushButton* b : {BtnRepeat, BtnScroll})
+        b->setCheckable(true);
     LabLength = new QLabel(this);
     LabPlayed = new QLabel(this);
     LabLeft = new QLabel(this);
@@ -163,18 +182,21 @@ TFSetMixWave::TFSetMixWave(const TMediaFileRec& item, TZMPlayer& player, bool au
     SEFadeIn = TimeEdit(start);
     SEStartVol = VolumeEdit(start);
     SEMixIn = TimeEdit(start);
-    startForm->addRow("Начало", SEStart);
-    startForm->addRow("Длина", SEFadeIn);
+    startForm->addRow(Link("Начало", [this] { return Model.item.Mix.Start; }), SEStart);
+    startForm->addRow(
+        Link("Длина", [this] { return Model.item.Mix.Start + Model.item.Mix.FadeIn; }), SEFadeIn);
     startForm->addRow("Громкость", SEStartVol);
-    startForm->addRow("Выступ", SEMixIn);
+    startForm->addRow(
+        Link("Выступ", [this] { return Model.item.Mix.Start + Model.item.Mix.MixIn; }), SEMixIn);
     auto* more = new QGroupBox("Дополнительные параметры", this);
     auto* moreForm = new QFormLayout(more);
     SEIntro = TimeEdit(more, 1);
     SEOutro = TimeEdit(more, 1);
     SELiner = TimeEdit(more);
-    moreForm->addRow("Intro (I)", SEIntro);
-    moreForm->addRow("Outro (O)", SEOutro);
-    moreForm->addRow("Лайнер", SELiner);
+    moreForm->addRow(Link("Intro (I)", [this] { return Model.item.Mix.Intro; }), SEIntro);
+    moreForm->addRow(Link("Outro (O)", [this] { return Model.Length() - Model.item.Mix.Outro; }),
+                     SEOutro);
+    moreForm->addRow(Link("Лайнер", [this] { return Model.item.Mix.LinerTime; }), SELiner);
     more->setVisible(MixTypeHasMoreValues(Model.item.Kind));
     SEIntro->setEnabled(MixTypeHasVocals(Model.item.Kind));
     SEOutro->setEnabled(MixTypeHasVocals(Model.item.Kind));
@@ -184,29 +206,41 @@ TFSetMixWave::TFSetMixWave(const TMediaFileRec& item, TZMPlayer& player, bool au
     SEMixOut = TimeEdit(end);
     SEFadeOut = TimeEdit(end);
     SEEndVol = VolumeEdit(end);
-    endForm->addRow("Микс", SEMixOut);
-    endForm->addRow("Длина", SEFadeOut);
+    endForm->addRow(Link("Микс", [this] { return Model.Length() - Model.item.Mix.MixOut; }),
+                    SEMixOut);
+    endForm->addRow(
+        Link("Длина",
+             [this] { return Model.Length() - Model.item.Mix.MixOut + Model.item.Mix.FadeOut; }),
+        SEFadeOut);
     endForm->addRow("Громкость", SEEndVol);
     auto* automix = new QGroupBox("Автомикс", this);
     auto* autoLayout = new QVBoxLayout(automix);
     CBShape = new QComboBox(automix);
-    for (const std::string& name : LoadMixShapeNames())
-        CBShape->addItem(QString::fromStdString(name));
-    CBShape->setCurrentText(QString::fromStdString(GetTypeMixShapeName(Model.item.Kind)));
+    ShowShapes();
     BtnAuto = new QPushButton("Подбор фейдов (T)", automix);
     BtnAutoMix = new QPushButton(automix);
     BtnAutoMix->setToolTip("Автомикс включить-выключить (U)");
-    autoLayout->addWidget(CBShape);
+    BtnShapeEdit = new QPushButton("…", automix);
+    BtnShapeEdit->setToolTip("Редактировать форму микса");
+    auto* shapeRow = new QHBoxLayout;
+    shapeRow->addWidget(CBShape, 1);
+    shapeRow->addWidget(BtnShapeEdit);
+    autoLayout->addLayout(shapeRow);
     autoLayout->addWidget(BtnAuto);
     autoLayout->addWidget(BtnAutoMix);
     automix->setVisible(autoMixPanel);
     auto* level = new QGroupBox("Громкость файла", this);
     auto* levelForm = new QFormLayout(level);
-    BtnRms = new QPushButton("Peak", level);
+    BtnRms = new QPushButton(level);
     BtnRms->setToolTip("Режим расчета по макс. пику или по RMS");
     SETarget = new QDoubleSpinBox(level);
-    SETarget->setRange(-36, 0);
+    SETarget->setMinimum(-36);
     SETarget->setDecimals(2);
+    SBRmsBlock = new QSlider(Qt::Horizontal, level);
+    SBRmsBlock->setRange(1, MaxRmsBlock / RmsBlockStep);
+    SBRmsBlock->setToolTip("Размер блока звука для расчета звучания (мс)");
+    SBRmsBlock->setValue(settings_.RmsBlock / RmsBlockStep);
+    LabRmsBlock = new QLabel(level);
     auto* measure = new QPushButton("Рассчитать усиление", level);
     measure->setToolTip("Рассчитать и установить усиление");
     SEAmplif = new QDoubleSpinBox(level);
@@ -214,12 +248,18 @@ TFSetMixWave::TFSetMixWave(const TMediaFileRec& item, TZMPlayer& player, bool au
     SEAmplif->setDecimals(1);
     SEAmplif->setSingleStep(0.1);
     levelForm->addRow(BtnRms, SETarget);
+    levelForm->addRow(SBRmsBlock, LabRmsBlock);
     levelForm->addRow(measure);
+    BtnOriginal = new QPushButton(level);
+    BtnOriginal->setToolTip("Вид отображения с учетом усиления или иcходный звук");
+    connect(BtnOriginal, &QPushButton::clicked, this,
+            [this] { SetOriginalSound(!settings_.OriginalSound); });
     levelForm->addRow("Усиление (dB)", SEAmplif);
+    levelForm->addRow(BtnOriginal);
     for (QWidget* group : std::initializer_list<QWidget*>{start, more, end, automix, level})
         values->addWidget(group, 1);
     root->addLayout(values);
-    for (QPushButton* b : {BtnAuto, BtnAutoMix, BtnRms, measure}) {
+    for (QPushButton* b : {BtnAuto, BtnAutoMix, BtnRms, BtnShapeEdit, BtnOriginal, measure}) {
         b->setFocusPolicy(Qt::NoFocus);
         b->setAutoDefault(false);
     }
@@ -249,14 +289,20 @@ TFSetMixWave::TFSetMixWave(const TMediaFileRec& item, TZMPlayer& player, bool au
     });
     connect(BtnAuto, &QPushButton::clicked, this, [this] { AutoFades(); });
     connect(BtnAutoMix, &QPushButton::clicked, this, [this] { ToggleAutoMix(); });
-    connect(BtnRms, &QPushButton::clicked, this, [this] {
-        rmsMode_ = !rmsMode_;
-        BtnRms->setText(rmsMode_ ? "RMS" : "Peak");
-        SETarget->setMaximum(rmsMode_ ? -6 : 0);
-        SETarget->setValue(rmsMode_ ? -8 : 0);
+    connect(BtnRms, &QPushButton::clicked, this, [this] { SetRmsMode(!rmsMode_); });
+    connect(SETarget, &QDoubleSpinBox::valueChanged, this, [this](double db) {
+        if (filling_)
+            return;
+        (rmsMode_ ? levels_.RmsTarget : levels_.PeakTarget) = int(std::lround(db * 100));
     });
+    connect(SBRmsBlock, &QSlider::valueChanged, this, [this](int position) {
+        settings_.RmsBlock = position * RmsBlockStep;
+        LabRmsBlock->setText(QString("%1 мс").arg(settings_.RmsBlock));
+    });
+    connect(BtnShapeEdit, &QPushButton::clicked, this, [this] { EditShape(); });
+    connect(CBShape, &QComboBox::activated, this, [this] { shapeChanged_ = true; });
     connect(measure, &QPushButton::clicked, this, [this] { MeasureLevel(); });
-    connect(BtnSave, &QPushButton::clicked, this, [this] { done(mrOk); });
+    connect(BtnSave, &QPushButton::clicked, this, [this] { SaveClick(); });
     connect(BtnCancel, &QPushButton::clicked, this, [this] { done(mrCancel); });
 
     // The file: rendered where the fades are, played on two channels (play and spare).
@@ -270,39 +316,61 @@ TFSetMixWave::TFSetMixWave(const TMediaFileRec& item, TZMPlayer& player, bool au
     if (renderId_ > 0) {
         const int ms = render_->GetLengthMs(renderId_);
         Model.item.Mix.Length = float(ms / 1000.0);
-        if (ms - 1 < 20000) {
-            render_->RenderRange(renderId_, 0, ms / 1000);
-        } else {
-            const int e = (ms - int((Model.item.Mix.MixOut + 5) * 1000)) / 1000;
-            render_->RenderRange(renderId_, 0, 10);
-            render_->RenderRange(renderId_, e, e + 10);
-        }
+        for (const auto& [from, to] :
+             FadeRenderRanges(ms, Model.item.Mix.MixOut, settings_.RenderMode))
+            render_->RenderRange(renderId_, from, to);
     }
     TMediaFileRec channel = Model.item;
     if (player_.AddChannel(channel))
-        playId_ = channel.ChannelId;
+        repeat_.PlayId = channel.ChannelId;
     channel = Model.item;
     if (player_.AddChannel(channel))
-        spareId_ = channel.ChannelId;
+        repeat_.SpareId = channel.ChannelId;
     player_.OnCanStartChannel = [this](TMediaFileRec& e) {
-        return playState_ == 2 && e.ChannelId == playId_;
+        return repeat_.CanStart(e.ChannelId, playState_);
     };
     player_.OnCanCloseChannel = [](TMediaFileRec&) { return false; };
     player_.OnStopChannel = [this](TMediaFileRec& e) {
-        if (playState_ != 0 && e.ChannelId == playId_)
+        if (playState_ == 0)
+            return;
+        if (repeat_.On) {
+            // The channel that ended waits at the start as the next spare.
+            player_.StopChannel(e.ChannelId);
+            player_.SeekSeconds(e.ChannelId, Model.item.Mix.Start);
+        } else if (e.ChannelId == repeat_.PlayId) {
             StopClick();
+        }
     };
-    player_.OnStartChannel = [](TMediaFileRec&) {};
-    player_.OnMixChannel = [](TMediaFileRec&) {};
+    player_.OnStartChannel = [this](TMediaFileRec& e) {
+        position_ = player_.GetPosition(e.ChannelId);
+        if (settings_.ScrollMode && position_ < viewStart_) {
+            viewStart_ = position_ + Model.LeadIn();
+            KeepViewInRange();
+        }
+    };
+    player_.OnMixChannel = [this](TMediaFileRec& e) {
+        if (repeat_.Mixed(e.ChannelId))
+            moveSpare_ = true;
+    };
     Synhro();
     const double length = Model.Length();
     const double m = Model.LeadIn();
-    resize(1000, 700);
+    const QRect screen = this->screen()->availableGeometry();
+    const TFadeEditPlace place =
+        LimitFadeEditPlace(settings_.Place, screen.width(), screen.height());
+    setGeometry(place.Left, place.Top, place.Width, place.Height);
+    led_->SetLedMode(uint8_t(settings_.Led));
     pps_ = std::max(1.0, 900 / (length > 29 ? 30.0 : length - 2 * m));
     viewStart_ = m;
     position_ = Model.PlayFrom;
     ShowValues();
     ShowAutoMix();
+    ShowRenderMode();
+    SetRmsMode(rmsMode_);
+    SetScrollMode(settings_.ScrollMode);
+    SetOriginalSound(settings_.OriginalSound);
+    SetRepeat(repeat_.On);
+    LabRmsBlock->setText(QString("%1 мс").arg(settings_.RmsBlock));
     timer_ = new QTimer(this);
     timer_->setInterval(TimerInterval);
     connect(timer_, &QTimer::timeout, this, [this] { TimerTick(); });
@@ -314,7 +382,7 @@ TFSetMixWave::~TFSetMixWave()
 {
     timer_->stop();
     player_.StopAll();
-    for (int id : {playId_, spareId_})
+    for (int id : {repeat_.PlayId, repeat_.SpareId})
         if (id > 0)
             player_.RemoveChannel(id);
     // The editor's events go with it.
@@ -332,15 +400,15 @@ int TFSetMixWave::WaveWidth() const
 
 void TFSetMixWave::Synhro()
 {
-    for (int id : {playId_, spareId_}) {
+    for (int id : {repeat_.PlayId, repeat_.SpareId}) {
         if (id <= 0)
             continue;
         TMediaFileRec copy = Model.item;
         copy.ChannelId = id;
         player_.ApplyChannelMix(copy);
     }
-    if (spareId_ > 0)
-        player_.SeekSeconds(spareId_, Model.item.Mix.Start);
+    if (repeat_.SpareId > 0)
+        player_.SeekSeconds(repeat_.SpareId, Model.item.Mix.Start);
 }
 
 void TFSetMixWave::ShowValues()
@@ -387,17 +455,126 @@ void TFSetMixWave::EditChanged()
 
 void TFSetMixWave::ShowAutoMix()
 {
-    BtnAutoMix->setText(Model.AutoMixOff ? "Автомикс выключен" : "Автомикс включен");
+    BtnAutoMix->setText(QString::fromStdString(Model.AutoMixOff
+                                                   ? SetMixText("AutoOff", "Автомикс выключен")
+                                                   : SetMixText("AutoOn", "Автомикс включен")));
     BtnAutoMix->setStyleSheet(Model.AutoMixOff ? "color: red" : "");
+}
+
+QLabel* TFSetMixWave::Link(const QString& caption, std::function<double()> time)
+{
+    auto* label = new QLabel(QString("<a href=\"#\">%1</a>").arg(caption.toHtmlEscaped()), this);
+    connect(label, &QLabel::linkActivated, this, [this, time = std::move(time)] { GoTo(time()); });
+    return label;
+}
+
+void TFSetMixWave::GoTo(double t)
+{
+    viewStart_ = std::max(t - WaveWidth() / pps_ / 2, 0.0);
+    KeepViewInRange();
+    position_ = Model.PlayFrom = t;
+    if (Model.Length() >= 0.1)
+        player_.SeekSeconds(repeat_.PlayId, t);
+    wave_->update();
+    overview_->update();
+}
+
+void TFSetMixWave::SetRepeat(bool on)
+{
+    repeat_.On = on;
+    BtnRepeat->setChecked(on);
+    ApplyRepeat();
+}
+
+void TFSetMixWave::ApplyRepeat()
+{
+    if (repeat_.SpareId <= 0)
+        return;
+    if (repeat_.On)
+        player_.SeekSeconds(repeat_.SpareId, Model.item.Mix.Start);
+    else
+        player_.StopChannel(repeat_.SpareId);
+}
+
+void TFSetMixWave::SetScrollMode(bool on)
+{
+    settings_.ScrollMode = on;
+    BtnScroll->setChecked(on);
+}
+
+void TFSetMixWave::SetOriginalSound(bool on)
+{
+    settings_.OriginalSound = on;
+    BtnOriginal->setText(QString::fromStdString(on ? SetMixText("VSrc", "Исходный звук")
+                                                   : SetMixText("VReal", "С усилением")));
+    wave_->update();
+}
+
+double TFSetMixWave::DisplayGain() const
+{
+    return settings_.OriginalSound ? 1.0 : std::pow(10.0, Model.item.Mix.Amplification / 20.0);
+}
+
+void TFSetMixWave::SetRmsMode(bool on)
+{
+    rmsMode_ = on;
+    levels_.RmsMode = on;
+    BtnRms->setText(on ? "RMS" : "Peak");
+    filling_ = true;
+    SETarget->setMaximum(on ? -6 : 0);
+    SETarget->setValue((on ? levels_.RmsTarget : levels_.PeakTarget) / 100.0);
+    filling_ = false;
+    SBRmsBlock->setVisible(on);
+    LabRmsBlock->setVisible(on);
+}
+
+void TFSetMixWave::ShowRenderMode()
+{
+    static constexpr const char* Colors[frmCount] = {"silver", "white", "gray"};
+    BtnRender->setStyleSheet(QString("background: %1").arg(Colors[settings_.RenderMode]));
+}
+
+void TFSetMixWave::EditShape()
+{
+    ShowMixShapeEditor(CBShape->currentText().toStdString());
+    ShowShapes();
+}
+
+void TFSetMixWave::ShowShapes()
+{
+    CBShape->clear();
+    for (const std::string& name : LoadMixShapeNames())
+        CBShape->addItem(QString::fromStdString(name));
+    CBShape->setCurrentText(QString::fromStdString(GetTypeMixShapeName(Model.item.Kind)));
+}
+
+TFadeEditSettings TFSetMixWave::Settings() const
+{
+    TFadeEditSettings now = settings_;
+    now.Led = led_->GetLedMode();
+    // The client area, as it is placed at opening (the frame would move it each time).
+    const QRect place = geometry();
+    now.Place = {place.x(), place.y(), place.width(), place.height()};
+    return now;
+}
+
+void TFSetMixWave::SaveClick()
+{
+    WriteFadeEditSettings(Settings(), read_);
+    WriteFadeLevelTargets(Model.item.Kind, levels_);
+    if (shapeChanged_ && autoPicked_)
+        SetTypeMixShapeName(Model.item.Kind, CBShape->currentText().toStdString());
+    done(mrOk);
 }
 
 void TFSetMixWave::RunPlay(double t)
 {
     t = std::max(t, double(Model.item.Mix.Start));
     TMediaFileRec copy = Model.item;
-    copy.ChannelId = playId_;
+    copy.ChannelId = repeat_.PlayId;
     player_.ApplyChannelMix(copy);
-    player_.SeekSeconds(playId_, t);
+    player_.SeekSeconds(repeat_.PlayId, t);
+    ApplyRepeat();
     if (playState_ != 1) {
         player_.Stop();
         playState_ = 2;
@@ -429,7 +606,7 @@ void TFSetMixWave::StopClick()
     player_.StopAll();
     if (paused)
         player_.Stop();
-    player_.SeekSeconds(playId_, Model.PlayFrom);
+    player_.SeekSeconds(repeat_.PlayId, Model.PlayFrom);
     position_ = Model.PlayFrom;
     led_->SetLevels(-96, -96);
     wave_->update();
@@ -451,6 +628,7 @@ void TFSetMixWave::AutoFades()
     TMediaFileRec item = Model.item;
     item.ChannelId = renderId_;
     RunAutoGlean(*render_, item, shape);
+    autoPicked_ = true;
     item.ChannelId = 0;
     Model.item.Mix = item.Mix;
     Model.AutoMixOff = item.Mix.NoAutoMix;
@@ -474,6 +652,7 @@ void TFSetMixWave::MeasureLevel()
     TAutoAmplif amplif(player_.SampleRate());
     amplif.RmsMode = rmsMode_;
     amplif.TargetLevel = float(SETarget->value());
+    amplif.RmsBlock = settings_.RmsBlock;
     if (!amplif.Analyse(Model.item.Path.str()))
         return;
     SEAmplif->setValue(amplif.Amplification);
@@ -482,7 +661,7 @@ void TFSetMixWave::MeasureLevel()
 void TFSetMixWave::SetAmplification(double db)
 {
     Model.item.Mix.Amplification = float(db);
-    player_.SetChannelGainDb(playId_, float(db));
+    player_.SetChannelGainDb(repeat_.PlayId, float(db));
     wave_->update();
 }
 
@@ -513,7 +692,7 @@ void TFSetMixWave::ShowFade(bool fadeOut)
     KeepViewInRange();
     position_ = Model.PlayFrom = at;
     if (!fadeOut || playState_ != 0)
-        player_.SeekSeconds(playId_, at);
+        player_.SeekSeconds(repeat_.PlayId, at);
     wave_->update();
     overview_->update();
 }
@@ -539,10 +718,15 @@ void TFSetMixWave::TimerTick()
     for (int i = 0; i < 3; ++i)
         render_->Step();
     player_.Pump();
+    if (moveSpare_) {
+        moveSpare_ = false;
+        player_.MoveChannel(repeat_.SpareId, 1);
+    }
     if (playState_ == 2) {
-        position_ = std::min(player_.GetPosition(playId_), Model.Length());
+        position_ = std::min(player_.GetPosition(repeat_.PlayId), Model.Length());
         const double visible = WaveWidth() / pps_;
-        if (position_ < viewStart_ || position_ >= viewStart_ + visible * 0.9) {
+        if (settings_.ScrollMode &&
+            (position_ < viewStart_ || position_ >= viewStart_ + visible * 0.9)) {
             viewStart_ = position_ - 0.1 * visible;
             KeepViewInRange();
         }
@@ -624,7 +808,7 @@ void TFSetMixWave::MouseMove(int x, int y, bool ctrl)
         if (dragMode_ == fhCursor) {
             position_ = Model.PlayFrom;
             if (playState_ != 2)
-                player_.SeekSeconds(playId_, position_);
+                player_.SeekSeconds(repeat_.PlayId, position_);
         }
         if (dragMode_ <= fhMixIn || dragMode_ == fhLiner)
             Synhro();
@@ -638,7 +822,7 @@ void TFSetMixWave::MouseMove(int x, int y, bool ctrl)
 void TFSetMixWave::MouseUp()
 {
     if (dragMode_ == fhCursor || playState_ != 0) {
-        player_.SeekSeconds(playId_, TimeOfX(lastX_));
+        player_.SeekSeconds(repeat_.PlayId, TimeOfX(lastX_));
         position_ = Model.PlayFrom =
             std::clamp(TimeOfX(lastX_), double(Model.item.Mix.Start), Model.Length());
     }
@@ -716,6 +900,9 @@ void TFSetMixWave::keyPressEvent(QKeyEvent* event)
         case Qt::Key_U:
             ToggleAutoMix();
             return;
+        case Qt::Key_ScrollLock:
+            SetScrollMode(!settings_.ScrollMode);
+            return;
         case Qt::Key_Plus:
         case Qt::Key_Minus:
             if (ctrl)
@@ -762,7 +949,7 @@ void TFSetMixWave::Draw(QPainter& p, int w, int h)
     p.fillRect(0, 0, w, h, palette().window());
     p.fillRect(QRect(QPoint(std::max(XOf(0), 0), 0), QPoint(std::min(XOf(length), w), wh)),
                Qt::white);
-    const double gain = std::pow(10.0, m.Amplification / 20.0);
+    const double gain = DisplayGain();
     const int y0 = (wh - 4) / 2 + 3;
     const auto amplitudeY = [&](double a) { return int(a * (wh - 8) * gain / 65536); };
     p.setPen(QColor(192, 192, 192));

@@ -5,6 +5,7 @@
 // applied live, points set by keys and mouse, automatic fades from a mix shape, the auto-mix
 // toggle, and the amplification measured and set.
 
+#include <functional>
 #include <memory>
 
 #include <QDialog>
@@ -15,6 +16,7 @@ class QComboBox;
 class QDoubleSpinBox;
 class QLabel;
 class QPushButton;
+class QSlider;
 class QSpinBox;
 class QTimer;
 class QToolButton;
@@ -39,6 +41,22 @@ public:
     void PauseClick();
     void StopClick();
     int PlayState() const { return playState_; }
+    int PlayChannel() const { return repeat_.PlayId; }
+    int SpareChannel() const { return repeat_.SpareId; }
+    // Repeat play: the element loops through its own transition on the two channels.
+    void SetRepeat(bool on);
+    void SetScrollMode(bool on);
+    void SetOriginalSound(bool on);
+    void SetRmsMode(bool on);
+    // A value's label: the view centred on its time, which becomes the play-from point.
+    void GoTo(double t);
+    // The waveform's amplitudes are drawn with this factor: the amplification unless the
+    // original sound is shown.
+    double DisplayGain() const;
+    // The settings and level targets as they are now (written on saving).
+    TFadeEditSettings Settings() const;
+    const TFadeLevelTargets& LevelTargets() const { return levels_; }
+    void SaveClick();
     double Position() const { return position_; }
     // The buttons and keys.
     void SetPoint(char key);
@@ -62,6 +80,13 @@ public:
     QPushButton* BtnAuto;
     QPushButton* BtnAutoMix;
     QPushButton* BtnRms;
+    QPushButton* BtnRepeat;
+    QPushButton* BtnScroll;
+    QPushButton* BtnRender;
+    QPushButton* BtnOriginal;
+    QPushButton* BtnShapeEdit;
+    QSlider* SBRmsBlock;
+    QLabel* LabRmsBlock;
     QDoubleSpinBox* SETarget;
     QDoubleSpinBox* SEAmplif;
     QDoubleSpinBox* SEStart;
@@ -90,6 +115,13 @@ private:
     void ShowValues();
     void EditChanged();
     void ShowAutoMix();
+    void ShowRenderMode();
+    void EditShape();
+    // The shapes' names, the element type's shape chosen.
+    void ShowShapes();
+    // The repeat mode on the channels: the spare waits at the start, or is stopped.
+    void ApplyRepeat();
+    QLabel* Link(const QString& caption, std::function<double()> time);
     void QueueVisible();
     void Draw(QPainter& p, int w, int h);
     void DrawOverview(QPainter& p, int w, int h);
@@ -99,14 +131,22 @@ private:
     TZMPlayer& player_;
     std::unique_ptr<TZMRender> render_;
     int renderId_ = 0;
-    int playId_ = 0;
-    int spareId_ = 0;
+    TFadeRepeat repeat_;
+    // The channel that played before the roles changed goes behind the new play channel
+    // after the player's pass, not inside it.
+    bool moveSpare_ = false;
+    TFadeEditSettings settings_;
+    TFadeEditSettings read_;
+    TFadeLevelTargets levels_;
     int playState_ = 0;  // 0 stopped, 1 paused, 2 playing
     double position_ = 0;
     double viewStart_ = 0;
     double pps_ = 20;
     bool filling_ = false;
     bool rmsMode_ = false;
+    // The shape becomes the type's own only when the user chose it and fades were picked.
+    bool shapeChanged_ = false;
+    bool autoPicked_ = false;
     int dragMode_ = fhNone;
     int hover_ = fhNone;
     int lastX_ = 0;

@@ -3,16 +3,24 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPushButton>
+#include <QSlider>
 
+#include "office/mixing/DefaultMix.h"
+#include "office/mixing/MixingTestStation.h"
 #include "office/mixing/SetMix.h"
+#include "office/shell/OfficeTypes.h"
 #include "platform/audio/ToneFiles.h"
 #include "platform/rtl/Clock.h"
 #include "platform/testing/TempFolder.h"
 #include "platform/ui/Dialogs.h"
+#include "shared/audio/MixShapes.h"
 #include "shared/audio/ZMPlayer.h"
+#include "shared/station/DataBase.h"
 
 namespace {
 
@@ -50,12 +58,11 @@ protected:
         }
     }
 
-    ManualClock clock;
-    ScopedClock scopedClock{clock};
+    MixingTestStation station;
+    ManualClock& clock = station.clock();
+    ScriptedDialogService& dialogs = station.dialogs;
     TempFolder folder;
     TZMPlayer player;
-    ScriptedDialogService dialogs;
-    ScopedDialogService scopedDialogs{dialogs};
     std::string path;
     TMediaFileRec item;
 };
@@ -107,4 +114,112 @@ TEST_F(FadeEditorTest, CancelKeepsTheItemAndAMissingFileGetsTheCompactDialog)
     });
     EXPECT_FALSE(EditMixModal(item, true, true, &player));
     EXPECT_EQ(dialogs.unansweredCount(), 0u);
+}
+
+TEST_F(FadeEditorTest, RepeatPlayLoopsThroughTheElementsOwnTransition)
+{
+    item.Mix.Length = 8;
+    item.Mix.MixOut = 2;
+    item.Mix.FadeOut = 2;
+    std::vector<int16_t> samples(size_t(kRate) * 2 * 8, 6000);
+    ASSERT_EQ(WriteSndfile(path, kRate, 2, samples), "");
+    dialogs.AnswerForm([&](QDialog& dialog) {
+        auto& form = static_cast<TFSetMixWave&>(dialog);
+        const int first = form.PlayChannel();
+        const int second = form.SpareChannel();
+        form.SetRepeat(true);
+        form.RunPlay(0);
+        Tick(form, 250);  // 5 s: before the mix point at 6 s
+        EXPECT_EQ(form.PlayChannel(), first);
+        Tick(form, 100);  // 7 s: the spare took over at the mix point
+        EXPECT_EQ(form.PlayChannel(), second);
+        EXPECT_EQ(form.SpareChannel(), first);
+        EXPECT_EQ(form.PlayState(), 2);
+        EXPECT_LT(form.Position(), 2.0);
+        Tick(form, 300);  // 13 s: the first one again, waiting at the start in between
+        EXPECT_EQ(form.PlayChannel(), first);
+        EXPECT_EQ(form.PlayState(), 2);
+        // Without repeat the play channel's end stops the editor's playing.
+        form.SetRepeat(false);
+        Tick(form, 400);
+        EXPECT_EQ(form.PlayState(), 0);
+        form.BtnCancel->click();
+        return TModalResult(form.result());
+    });
+    EXPECT_FALSE(EditMixModal(item, true, true, &player));
+}
+
+TEST_F(FadeEditorTest, SettingsAndLevelTargetsAreReadAtOpeningAndWrittenOnSaving)
+{
+    station.WriteStationIni("Demo.ini", true,
+                            "RepeatMode=1\nOriginalSound=1\nRMSSize=50\nSM.Left=40\nSM.Top=30\n"
+                            "SM.Width=950\nSM.Height=600\n");
+    item.Mix.Amplification = 6;
+    ASSERT_TRUE(CreateTable(DefaultFaderTablePath(), kDefaultFaderTable));
+    dialogs.AnswerForm([&](QDialog& dialog) {
+        auto& form = static_cast<TFSetMixWave&>(dialog);
+        EXPECT_TRUE(form.BtnRepeat->isChecked());
+        EXPECT_DOUBLE_EQ(form.DisplayGain(), 1.0);  // the original sound
+        EXPECT_EQ(form.BtnRms->text().toStdString(), "Peak");
+        EXPECT_TRUE(form.SBRmsBlock->isHidden());
+        EXPECT_EQ(form.Settings().Place.Top, 30);
+        EXPECT_EQ(form.Settings().Place.Height, 600);
+        form.BtnOriginal->click();
+        EXPECT_NEAR(form.DisplayGain(), 1.995, 0.001);
+        form.BtnRms->click();
+        EXPECT_FALSE(form.SBRmsBlock->isHidden());
+        EXPECT_DOUBLE_EQ(form.SETarget->value(), -8);  // no stored row: the usual RMS target
+        form.SETarget->setValue(-12.5);
+        form.SBRmsBlock->setValue(14);
+        EXPECT_EQ(form.LabRmsBlock->text().toStdString(), "70 мс");
+        form.BtnRender->click();
+        form.BtnSave->click();
+        return TModalResult(form.result());
+    });
+    ASSERT_TRUE(EditMixModal(item, true, true, &player));
+    const TFadeEditSettings read = ReadFadeEditSettings();
+    EXPECT_FALSE(read.OriginalSound);
+    EXPECT_TRUE(read.RepeatMode);
+    EXPECT_EQ(read.RmsBlock, 70);
+    EXPECT_EQ(read.RenderMode, frmUnderSixMin);
+    const TFadeLevelTargets targets = ReadFadeLevelTargets(etMusic);
+    EXPECT_TRUE(targets.RmsMode);
+    EXPECT_EQ(targets.RmsTarget, -1250);
+}
+
+TEST_F(FadeEditorTest, AValuesLabelMovesTheViewAndThePlayFromPointToIt)
+{
+    dialogs.AnswerForm([&](QDialog& dialog) {
+        auto& form = static_cast<TFSetMixWave&>(dialog);
+        QLabel* mix = nullptr;
+        for (QLabel* label : form.findChildren<QLabel*>())
+            if (label->text().contains(">Микс<"))
+                mix = label;
+        EXPECT_NE(mix, nullptr);
+        if (mix)
+            emit mix->linkActivated("#");
+        EXPECT_DOUBLE_EQ(form.Position(), 27.0);  // the length less the mix-out
+        EXPECT_DOUBLE_EQ(form.Model.PlayFrom, 27.0);
+        return mrCancel;
+    });
+    EXPECT_FALSE(EditMixModal(item, true, true, &player));
+}
+
+TEST_F(FadeEditorTest, AChosenShapeBecomesTheTypesOnlyWithAnAutomaticPick)
+{
+    SaveMixShape("Loud", ParseMixShape("-20 -12 1 0;-12 -20 20 0"));
+    for (const bool pick : {false, true}) {
+        dialogs.AnswerForm([&](QDialog& dialog) {
+            auto& form = static_cast<TFSetMixWave&>(dialog);
+            const int loud = form.CBShape->findText("Loud");
+            form.CBShape->setCurrentIndex(loud);
+            emit form.CBShape->activated(loud);
+            if (pick)
+                form.AutoFades();
+            form.BtnSave->click();
+            return TModalResult(form.result());
+        });
+        ASSERT_TRUE(EditMixModal(item, true, true, &player));
+        EXPECT_EQ(GetTypeMixShapeName(etMusic), pick ? "Loud" : "Default") << pick;
+    }
 }

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "office/mixing/DefaultMix.h"
 #include "office/mixing/SetMix.h"
+#include "shared/ZMSetIni.h"
 
 namespace {
 
@@ -11,6 +13,16 @@ float NotNegative(double v)
 {
     return float(std::max(v, 0.0));
 }
+
+constexpr const char* Section = "Settings";
+constexpr int MaxLedMode = 8;
+// The whole file is rendered at once up to this length; longer ones by need.
+constexpr int WholeFileMs = 20000;
+constexpr int UnderSixMinutesMs = 360000;
+constexpr int HeadSeconds = 10;
+// An RMS target this loud or louder (hundredths of a dB) is taken as the usual one.
+constexpr int LoudestRmsTarget = -99;
+constexpr int UsualRmsTarget = -800;
 
 }  // namespace
 
@@ -207,4 +219,115 @@ double TFadeEditModel::LeadIn() const
     if (length < 10)
         return -std::trunc(length) / 20;
     return -0.5;
+}
+
+TFadeEditSettings ReadFadeEditSettings()
+{
+    TFadeEditSettings s;
+    s.RmsBlock = ReadRmsBlockSize();
+    OpenStationIni();
+    TIniFile& ini = *ZMIni.StationIni;
+    s.ScrollMode = ini.ReadBool(Section, "ScroolMode", s.ScrollMode);
+    s.OriginalSound = ini.ReadBool(Section, "OriginalSound", s.OriginalSound);
+    s.Led = ini.ReadInteger(Section, "SM.Led", s.Led);
+    if (s.Led < 0 || s.Led > MaxLedMode)
+        s.Led = 1;
+    s.Place.Left = ini.ReadInteger(Section, "SM.Left", s.Place.Left);
+    s.Place.Top = ini.ReadInteger(Section, "SM.Top", s.Place.Top);
+    s.Place.Width = ini.ReadInteger(Section, "SM.Width", s.Place.Width);
+    s.Place.Height = ini.ReadInteger(Section, "SM.Height", s.Place.Height);
+    s.RenderMode = ini.ReadInteger(Section, "RenderMode", s.RenderMode);
+    if (s.RenderMode < 0 || s.RenderMode >= frmCount)
+        s.RenderMode = frmNormal;
+    s.RepeatMode = ini.ReadBool(Section, "RepeatMode", s.RepeatMode);
+    CloseStationIni();
+    return s;
+}
+
+void WriteFadeEditSettings(const TFadeEditSettings& now, const TFadeEditSettings& read)
+{
+    if (now == read)
+        return;
+    if (now.RmsBlock != read.RmsBlock)
+        WriteRmsBlockSize(now.RmsBlock);
+    OpenStationIni();
+    TIniFile& ini = *ZMIni.StationIni;
+    const auto flag = [&](const char* key, bool value, bool was) {
+        if (value != was)
+            ini.WriteBool(Section, key, value);
+    };
+    const auto number = [&](const char* key, int value, int was) {
+        if (value != was)
+            ini.WriteInteger(Section, key, value);
+    };
+    flag("ScroolMode", now.ScrollMode, read.ScrollMode);
+    flag("OriginalSound", now.OriginalSound, read.OriginalSound);
+    number("SM.Led", now.Led, read.Led);
+    number("SM.Left", now.Place.Left, read.Place.Left);
+    number("SM.Top", now.Place.Top, read.Place.Top);
+    number("SM.Width", now.Place.Width, read.Place.Width);
+    number("SM.Height", now.Place.Height, read.Place.Height);
+    number("RenderMode", now.RenderMode, read.RenderMode);
+    flag("RepeatMode", now.RepeatMode, read.RepeatMode);
+    CloseStationIni();
+}
+
+TFadeEditPlace LimitFadeEditPlace(TFadeEditPlace place, int screenWidth, int screenHeight)
+{
+    place.Left = std::max(std::min(place.Left, screenWidth - 800), 0);
+    place.Top = std::max(std::min(place.Top, screenHeight - 400), 0);
+    place.Width = std::min(place.Width, screenWidth);
+    place.Height = std::min(place.Height, screenHeight);
+    return place;
+}
+
+std::vector<std::pair<int, int>> FadeRenderRanges(int lengthMs, double mixOut, int renderMode)
+{
+    if (lengthMs <= 0)
+        return {};
+    if (lengthMs - 1 < WholeFileMs)
+        return {{0, lengthMs / 1000}};
+    const int e = (lengthMs - int(std::trunc((mixOut + 5) * 1000))) / 1000;
+    std::vector<std::pair<int, int>> ranges = {{0, HeadSeconds}, {e, e + HeadSeconds}};
+    if (renderMode == frmAlways || (renderMode == frmUnderSixMin && lengthMs < UnderSixMinutesMs))
+        ranges.emplace_back(HeadSeconds, e);
+    return ranges;
+}
+
+int NextRenderMode(int renderMode)
+{
+    return (renderMode + 1) % frmCount;
+}
+
+TFadeLevelTargets ReadFadeLevelTargets(int type)
+{
+    TFadeLevelTargets targets{false, 0, 0};
+    if (const std::optional<TLevelDefaults> stored = ReadLevelDefaults(type)) {
+        targets.RmsMode = stored->RmsMode;
+        targets.PeakTarget = stored->PeakLevel;
+        targets.RmsTarget = stored->RmsLevel;
+    }
+    if (targets.RmsTarget >= LoudestRmsTarget)
+        targets.RmsTarget = UsualRmsTarget;
+    return targets;
+}
+
+bool WriteFadeLevelTargets(int type, const TFadeLevelTargets& targets)
+{
+    return WriteLevelDefaults(type, {targets.PeakTarget, targets.RmsTarget, targets.RmsMode}, true);
+}
+
+bool TFadeRepeat::CanStart(int id, int playState) const
+{
+    if (playState != 2)
+        return false;
+    return On || id == PlayId;
+}
+
+bool TFadeRepeat::Mixed(int id)
+{
+    if (!On || id != PlayId || SpareId <= 0)
+        return false;
+    std::swap(PlayId, SpareId);
+    return true;
 }

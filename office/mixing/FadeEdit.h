@@ -4,6 +4,9 @@
 // keeps, the points set at the playing position by key, the steps of the keys, the mouse
 // drags on the waveform, and the block that is returned on saving.
 
+#include <utility>
+#include <vector>
+
 #include "shared/media/MediaFileRec.h"
 
 // The handles of the waveform, also the drag modes.
@@ -60,4 +63,73 @@ public:
     bool AutoMixOff = false;  // the returned no-automix flag
     double MemoryPoint = -1;
     double PlayFrom = 0;
+};
+
+// The window's place on the screen.
+struct TFadeEditPlace {
+    int Left = 0;
+    int Top = 0;
+    int Width = 1000;
+    int Height = 700;
+    bool operator==(const TFadeEditPlace&) const = default;
+};
+
+// The editor's settings, kept in the station ini's Settings section.
+struct TFadeEditSettings {
+    bool ScrollMode = true;      // ScroolMode: the view follows the playing position
+    bool OriginalSound = false;  // the waveform drawn without the amplification
+    int RmsBlock = 30;           // RMSSize, ms
+    int Led = 1;                 // SM.Led: the level meter's mode bits
+    TFadeEditPlace Place;        // SM.Left, SM.Top, SM.Width, SM.Height
+    int RenderMode = 0;          // see TFadeRenderMode
+    bool RepeatMode = false;
+    bool operator==(const TFadeEditSettings&) const = default;
+};
+
+// What the renderer prepares of the file when the editor opens.
+enum TFadeRenderMode : int {
+    frmNormal = 0,       // the first seconds and those around the mix point; the rest on view
+    frmUnderSixMin = 1,  // the whole file when shorter than 6 minutes
+    frmAlways = 2,       // always the whole file
+    frmCount = 3,
+};
+
+TFadeEditSettings ReadFadeEditSettings();
+// Writes only the keys whose value differs from what was read, so that another office's
+// changes to the others survive.
+void WriteFadeEditSettings(const TFadeEditSettings& now, const TFadeEditSettings& read);
+// Keeps the window on a screen of the given size: left and top at least 0, at most 800 and
+// 400 pixels short of the right and bottom edges, the size cut to the screen.
+TFadeEditPlace LimitFadeEditPlace(TFadeEditPlace place, int screenWidth, int screenHeight);
+
+// The seconds ranges queued for rendering when the editor opens a file of `lengthMs`.
+std::vector<std::pair<int, int>> FadeRenderRanges(int lengthMs, double mixOut, int renderMode);
+int NextRenderMode(int renderMode);
+
+// The level measurement's targets of an element type, in hundredths of a dB, with the mode.
+struct TFadeLevelTargets {
+    bool RmsMode = false;
+    int PeakTarget = 0;
+    int RmsTarget = -800;
+};
+// From the type's default row: a missing row gives peak mode and targets of 0; an RMS target
+// of -0.99 dB or louder is not meant and becomes -8 dB.
+TFadeLevelTargets ReadFadeLevelTargets(int type);
+// False when the table cannot be written; the stored defaults then stay as they were.
+bool WriteFadeLevelTargets(int type, const TFadeLevelTargets& targets);
+
+// The play channel and its spare of the same file. With repeat on, the spare starts at the
+// play channel's mix point and the two change roles, so that the element loops through its
+// own transition.
+class TFadeRepeat {
+public:
+    int PlayId = 0;
+    int SpareId = 0;
+    bool On = false;
+
+    // While not playing nothing starts; with repeat any channel, otherwise only the play one.
+    bool CanStart(int id, int playState) const;
+    // The mix point of channel `id` is reached: true when the roles were swapped (the channel
+    // that played, now the spare, is to be moved behind the new play channel).
+    bool Mixed(int id);
 };

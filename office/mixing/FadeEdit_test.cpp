@@ -2,6 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "office/mixing/DefaultMix.h"
+#include "office/mixing/MixingTestStation.h"
+#include "office/shell/OfficeTypes.h"
+#include "shared/station/DataBase.h"
+
 namespace {
 
 TFadeEditModel Song(float length = 60, float start = 2, float fadeIn = 1, float mixOut = 5,
@@ -119,4 +128,123 @@ TEST(FadeEdit, SavingCutsTheFadeOutToThePositiveMixOut)
     EXPECT_DOUBLE_EQ(Song(1.5f).LeadIn(), -0.1);
     EXPECT_DOUBLE_EQ(Song(5).LeadIn(), -0.25);
     EXPECT_DOUBLE_EQ(Song(60).LeadIn(), -0.5);
+}
+
+namespace {
+
+// A station with its folders, whose ini the editor's settings go into.
+class FadeEditStationTest : public testing::Test {
+protected:
+    std::string Ini() const
+    {
+        std::ifstream in(station.Path("Demo.ini"));
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+    MixingTestStation station;
+};
+
+}  // namespace
+
+TEST_F(FadeEditStationTest, SettingsHaveTheirDefaultsAndOnlyChangedKeysAreWritten)
+{
+    const TFadeEditSettings read = ReadFadeEditSettings();
+    EXPECT_EQ(read, TFadeEditSettings{});
+    EXPECT_TRUE(read.ScrollMode);
+    EXPECT_EQ(read.RmsBlock, 30);
+    EXPECT_EQ(read.Place, (TFadeEditPlace{0, 0, 1000, 700}));
+
+    TFadeEditSettings now = read;
+    now.RepeatMode = true;
+    now.RenderMode = frmAlways;
+    now.Place.Left = 120;
+    now.RmsBlock = 47;
+    WriteFadeEditSettings(now, read);
+    const std::string ini = Ini();
+    EXPECT_NE(ini.find("RepeatMode="), std::string::npos);
+    EXPECT_NE(ini.find("SM.Left=120"), std::string::npos);
+    EXPECT_EQ(ini.find("ScroolMode"), std::string::npos);
+    EXPECT_EQ(ini.find("SM.Top"), std::string::npos);
+    now.RmsBlock = 45;  // stored as a multiple of 5
+    EXPECT_EQ(ReadFadeEditSettings(), now);
+}
+
+TEST_F(FadeEditStationTest, StoredSettingsOutOfRangeAreRead)
+{
+    station.WriteStationIni("Demo.ini", false,
+                            "ScroolMode=0\nOriginalSound=1\nSM.Led=12\nRenderMode=7\nRMSSize=72\n");
+    const TFadeEditSettings read = ReadFadeEditSettings();
+    EXPECT_FALSE(read.ScrollMode);
+    EXPECT_TRUE(read.OriginalSound);
+    EXPECT_EQ(read.Led, 1);
+    EXPECT_EQ(read.RenderMode, frmNormal);
+    EXPECT_EQ(read.RmsBlock, 70);
+}
+
+TEST_F(FadeEditStationTest, LevelTargetsOfTheTypesDefaultRow)
+{
+    // No table: peak mode, a peak target of 0 and the usual RMS target.
+    TFadeLevelTargets targets = ReadFadeLevelTargets(etMusic);
+    EXPECT_FALSE(targets.RmsMode);
+    EXPECT_EQ(targets.PeakTarget, 0);
+    EXPECT_EQ(targets.RmsTarget, -800);
+
+    ASSERT_TRUE(CreateTable(DefaultFaderTablePath(), kDefaultFaderTable));
+    const std::pair<int, int> cases[] = {{-50, -800}, {-99, -800}, {-100, -100}, {-1200, -1200}};
+    for (const auto& [stored, read] : cases) {
+        ASSERT_TRUE(WriteFadeLevelTargets(etJingle, {true, -300, stored}));
+        targets = ReadFadeLevelTargets(etJingle);
+        EXPECT_TRUE(targets.RmsMode);
+        EXPECT_EQ(targets.PeakTarget, -300);
+        EXPECT_EQ(targets.RmsTarget, read) << stored;
+    }
+    EXPECT_FALSE(ReadFadeLevelTargets(etMusic).RmsMode);
+}
+
+TEST(FadeEdit, WindowPlaceStaysOnTheScreen)
+{
+    struct Case {
+        TFadeEditPlace stored;
+        TFadeEditPlace shown;
+    };
+    const Case cases[] = {
+        {{100, 50, 1000, 700}, {100, 50, 1000, 700}},
+        {{-20, -5, 1000, 700}, {0, 0, 1000, 700}},
+        {{900, 600, 1000, 700}, {566, 368, 1000, 700}},
+        {{0, 0, 2000, 1000}, {0, 0, 1366, 768}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(LimitFadeEditPlace(c.stored, 1366, 768), c.shown) << c.stored.Left;
+}
+
+TEST(FadeEdit, RenderModeChoosesWhatIsRenderedAtOpening)
+{
+    using Ranges = std::vector<std::pair<int, int>>;
+    // 15 s: whole. 5 and 7 minutes with a mix-out of 5 s: the head and the 10 s from 10 s
+    // before the end, and the middle as the mode says.
+    EXPECT_EQ(FadeRenderRanges(15000, 3, frmNormal), (Ranges{{0, 15}}));
+    EXPECT_EQ(FadeRenderRanges(300000, 5, frmNormal), (Ranges{{0, 10}, {290, 300}}));
+    EXPECT_EQ(FadeRenderRanges(300000, 5, frmUnderSixMin),
+              (Ranges{{0, 10}, {290, 300}, {10, 290}}));
+    EXPECT_EQ(FadeRenderRanges(420000, 5, frmUnderSixMin), (Ranges{{0, 10}, {410, 420}}));
+    EXPECT_EQ(FadeRenderRanges(420000, 5, frmAlways), (Ranges{{0, 10}, {410, 420}, {10, 410}}));
+    EXPECT_TRUE(FadeRenderRanges(0, 0, frmAlways).empty());
+    EXPECT_EQ(NextRenderMode(frmNormal), frmUnderSixMin);
+    EXPECT_EQ(NextRenderMode(frmAlways), frmNormal);
+}
+
+TEST(FadeEdit, RepeatLetsTheSpareStartAndSwapsTheRolesAtTheMixPoint)
+{
+    TFadeRepeat repeat{1, 2, false};
+    EXPECT_FALSE(repeat.CanStart(1, 0));  // stopped
+    EXPECT_TRUE(repeat.CanStart(1, 2));
+    EXPECT_FALSE(repeat.CanStart(2, 2));
+    EXPECT_FALSE(repeat.Mixed(1));
+    repeat.On = true;
+    EXPECT_TRUE(repeat.CanStart(2, 2));
+    EXPECT_FALSE(repeat.CanStart(2, 1));  // paused
+    EXPECT_FALSE(repeat.Mixed(2));        // the spare's mix point is not the loop's
+    EXPECT_TRUE(repeat.Mixed(1));
+    EXPECT_EQ(repeat.PlayId, 2);
+    EXPECT_EQ(repeat.SpareId, 1);
 }
