@@ -68,6 +68,8 @@ const CaptionCase Captions[] = {
     {"FrEndOrder", "SGFinish.6.1",
      [](Windows& w) { return QString::fromStdString(w.endOrders.SGFinish->Cells(5, 0)); },
      "Напомнить"},
+    {"FrEndOrder", "CBRemind.2", [](Windows& w) { return w.endOrders.CBRemind->itemText(1); },
+     "По окончанию"},
     {"FrEndOrder", "CBRemind.3", [](Windows& w) { return w.endOrders.CBRemind->itemText(2); },
      "Завтра"},
     {"FrEndOrder", "SBClear", [](Windows& w) { return w.endOrders.SBClear->text(); },
@@ -116,12 +118,17 @@ protected:
 
 TEST_P(AdvTextsTest, CaptionsComeFromTheSectionsElseTheBuiltInTexts)
 {
+    AdvTestStation::AddClient("Acme");
+    AdvTestStation::AddOrder("Acme", 1, 2026, true, station.Today(), "", 0);
     ShowAdvManager();
     TFrEndOrder endOrders(AdvManagerWindow()->Lists(), {}, {});
     Windows windows{*AdvManagerWindow(), endOrders};
     for (const CaptionCase& c : Captions)
         EXPECT_EQ(c.shown(windows).toStdString(), GetParam() ? Translated(c) : c.builtIn)
             << c.section << " " << c.key;
+    ASSERT_TRUE(endOrders.ReadOrderList()) << "the order ends today and reminds at its end";
+    EXPECT_EQ(endOrders.SGFinish->Cells(5, 1), " " + endOrders.CBRemind->itemText(1).toStdString())
+        << "the reminder choice reads as the pick list's item";
 }
 
 INSTANTIATE_TEST_SUITE_P(LanguageFile, AdvTextsTest, ::testing::Values(true, false),
