@@ -65,10 +65,15 @@ void Exec(const std::string& sql, TDateTime day)
     q.ExecSQL();
 }
 
-void MovePlacements(TDateTime today, const TCleanupProgress& progress)
+std::string StepText(const TCleanupTexts& texts, std::string_view key, std::string_view builtIn)
+{
+    return texts ? texts(key, builtIn) : std::string(builtIn);
+}
+
+void MovePlacements(TDateTime today, const TCleanupProgress& progress, const TCleanupTexts& texts)
 {
     const std::string columns = "FDate, FTime, FNumber, FPlanPos, FOrder, FYearOrder, FName";
-    Show(progress, "Обработка блоков", 20);
+    Show(progress, StepText(texts, "OB_Blocks", "Обработка блоков"), 20);
     Exec("INSERT INTO " + AdvTable(kAdvStoreTable) + " (" + columns + ") SELECT " + columns +
              " FROM " + AdvTable(kAdvBlockTable) + " WHERE FDate < :Day",
          today);
@@ -112,11 +117,11 @@ void HandleRoll(const TCandidate& roll, const std::string& advFolder, TDateTime 
 }  // namespace
 
 TDailyCleanup ClearOldBlocks(const std::string& advFolder, TDateTime today,
-                             const TCleanupProgress& progress)
+                             const TCleanupProgress& progress, const TCleanupTexts& texts)
 {
     if (AlreadyCleared(today))
         return TDailyCleanup::Skipped;
-    Show(progress, "Инициализация работы с базами рекламы", 0);
+    Show(progress, StepText(texts, "OB_Init", "Инициализация работы с базами рекламы"), 0);
     std::vector<TCandidate> candidates;
     try {
         candidates = ReadCandidates(today);
@@ -124,7 +129,7 @@ TDailyCleanup ClearOldBlocks(const std::string& advFolder, TDateTime today,
         return TDailyCleanup::Done;
     }
     try {
-        MovePlacements(today, progress);
+        MovePlacements(today, progress, texts);
     } catch (const std::exception&) {
         return TDailyCleanup::MovingFailed;
     }
@@ -132,7 +137,7 @@ TDailyCleanup ClearOldBlocks(const std::string& advFolder, TDateTime today,
     std::erase_if(candidates, [&](const TCandidate& c) {
         return std::binary_search(placed.begin(), placed.end(), UpperCaseText(c.Name));
     });
-    Show(progress, "Обработка роликов", 80);
+    Show(progress, StepText(texts, "OB_Rolls", "Обработка роликов"), 80);
     std::vector<std::string> handled;
     for (const TCandidate& roll : candidates) {
         if (std::find(handled.begin(), handled.end(), roll.Name) != handled.end())
@@ -144,7 +149,7 @@ TDailyCleanup ClearOldBlocks(const std::string& advFolder, TDateTime today,
             // A spot that cannot be handled today stays as it is; the rest go on.
         }
     }
-    Show(progress, "Удаление отыгравших добивок", 100);
+    Show(progress, StepText(texts, "OB_Delete", "Удаление отыгравших добивок"), 100);
     try {
         Exec("DELETE FROM " + AdvTable(kAdvAddHardTable) + " WHERE FDate < :Day", today - 1);
     } catch (const std::exception&) {

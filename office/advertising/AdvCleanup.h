@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "platform/rtl/DateTime.h"
 
@@ -22,10 +23,13 @@ enum class TDailyCleanup {
     Done,          // ran (a failed candidate reading ends it quietly, as done)
     MovingFailed,  // moving the placements failed; the caller tells the user
 };
+// The text of a progress step by its key in the window's language section, else the built-in
+// text; without one the built-in texts are shown.
+using TCleanupTexts = std::function<std::string(std::string_view key, std::string_view builtIn)>;
 // Runs the daily clean-up unless the station ini's "Settings"/"ClearADVList" holds today; the
 // date is written first, so a failing clean-up is not repeated that day.
 TDailyCleanup ClearOldBlocks(const std::string& advFolder, TDateTime today,
-                             const TCleanupProgress& progress);
+                             const TCleanupProgress& progress, const TCleanupTexts& texts = {});
 // Moves a spot file into "Backup" beside it, named with "-yymmdd" before its extension and
 // replacing a file of that name. False when it could not (a missing file included).
 bool MoveAdvFile(const std::string& file, TDateTime today);

@@ -44,6 +44,27 @@ TEST_F(AdvCleanupTest, PastPlacementsGoToTheArchiveOnceADay)
     EXPECT_EQ(Count(kAdvBlockTable), 3u) << "a second opening the same day moves nothing";
 }
 
+TEST_F(AdvCleanupTest, ProgressStepsShowTheWindowsTextsByKey)
+{
+    std::vector<std::pair<std::string, int>> shown;
+    const auto progress = [&](const std::string& text, int percent) {
+        shown.emplace_back(text, percent);
+    };
+    const auto texts = [](std::string_view key, std::string_view builtIn) {
+        return key == "OB_Rolls" ? std::string(builtIn) : "tr " + std::string(key);
+    };
+    ASSERT_EQ(ClearOldBlocks(station.AdvFolder(), station.Today(), progress, texts),
+              TDailyCleanup::Done);
+    EXPECT_EQ(shown, (std::vector<std::pair<std::string, int>>{{"tr OB_Init", 0},
+                                                               {"tr OB_Blocks", 20},
+                                                               {"", 30},
+                                                               {"", 40},
+                                                               {"", 50},
+                                                               {"Обработка роликов", 80},
+                                                               {"tr OB_Delete", 100},
+                                                               {"", -1}}));
+}
+
 TEST_F(AdvCleanupTest, SpotsWhoseLastPlacementPassedAreHandledByTheirAction)
 {
     const TDateTime today = station.Today();

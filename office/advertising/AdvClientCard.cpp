@@ -15,6 +15,13 @@ std::string CutTrim(const std::string& text, size_t width)
     return CharCount(trimmed) <= width ? trimmed : CharLeft(trimmed, width);
 }
 
+// The short name is typed text: it names the client's spot folder only as one plain folder
+// inside the advertising folder, never a way out of it.
+bool PlainFolderName(const std::string& name)
+{
+    return name != "." && name != ".." && name.find_first_of("/\\") == std::string::npos;
+}
+
 bool PhoneTextOk(const std::string& text)
 {
     return FilterPhoneDigits(text, 0, CharCount(text) + 1) == Trim(text);
@@ -93,11 +100,11 @@ TClientSaveResult SaveClientCard(TAdvClientRec& record, const TClientCardInput& 
         }
     }
     if (createDir && !advFolder.empty()) {
-        const std::filesystem::path folder = std::filesystem::path(advFolder) / newName;
+        const std::string folder = advFolder + "/" + newName;
         std::error_code error;
-        if (!std::filesystem::exists(folder, error) &&
-            !std::filesystem::create_directory(folder, error))
-            result.folderError = "Не удалось создать папку " + folder.string();
+        if (!PlainFolderName(newName) || (!std::filesystem::exists(folder, error) &&
+                                          !std::filesystem::create_directory(folder, error)))
+            result.folderError = "Не удалось создать папку " + folder;
     }
     record.CopyCardFrom(card);
     result.saved = true;

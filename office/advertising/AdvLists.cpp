@@ -15,9 +15,28 @@
 
 namespace {
 
-std::string Cut(const std::string& text, size_t width)
+std::string Cut(std::string text, size_t width)
 {
-    return CharCount(text) <= width ? text : CharLeft(text, width);
+    // No more bytes than characters allowed: no character needs counting.
+    if (text.size() <= width || CharCount(text) <= width)
+        return text;
+    return CharLeft(text, width);
+}
+
+// Sorts records stably in the order CompareText gives their texts. Each text's code page 1251
+// codes, a-z folded, are worked out once: compared byte by byte such keys order as
+// CompareText orders the texts, without decoding them again at every comparison.
+template <class T, class Text>
+void SortByText(std::vector<std::unique_ptr<T>>& list, Text text)
+{
+    std::vector<std::pair<std::string, std::unique_ptr<T>>> keyed;
+    keyed.reserve(list.size());
+    for (auto& item : list)
+        keyed.emplace_back(UpperCaseAscii(Utf8ToCp1251(text(*item))), std::move(item));
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (size_t i = 0; i < keyed.size(); ++i)
+        list[i] = std::move(keyed[i].second);
 }
 
 std::string TextOf(TDataSet& data, std::string_view column, size_t width)
@@ -98,11 +117,6 @@ void TAdvClientRec::CopyCardFrom(const TAdvClientRec& other)
     Discount = other.Discount;
 }
 
-int CompareAdvClients(const TAdvClientRec& a, const TAdvClientRec& b)
-{
-    return CompareText(a.ShortName, b.ShortName);
-}
-
 int CompareAdvRolls(const TAdvRollRec& a, const TAdvRollRec& b)
 {
     return CompareText(a.Name, b.Name);
@@ -156,10 +170,10 @@ void TAdvCatalogue::ReadClients()
     Orders.clear();
     Rolls.clear();
     Clients.clear();
-    TQuery q;
-    q.UniDirectional = true;
-    q.SQL.Add("SELECT * FROM " + AdvTable(kAdvClientTable));
-    q.Open();
+    // Read straight from the table, as the spots are: a statement over all rows costs more.
+    TTable t;
+    t.TableName = AdvTablePath(kAdvClientTable);
+    t.Open();
     enum {
         fShort,
         fName,
@@ -174,9 +188,9 @@ void TAdvCatalogue::ReadClients()
         fPayTable,
         fDiscount
     };
-    const TFieldSet f(q, {"FShortName", "FName", "FFIO", "FAddr", "FPhone", "FFax", "FOKPO",
+    const TFieldSet f(t, {"FShortName", "FName", "FFIO", "FAddr", "FPhone", "FFax", "FOKPO",
                           "FComment", "FAgent", "FContract", "FPayTable", "FDiscount"});
-    for (; !q.Eof(); q.Next()) {
+    for (t.First(); !t.Eof(); t.Next()) {
         auto client = std::make_unique<TAdvClientRec>();
         client->ShortName = f.Text(fShort, ClientShortNameWidth);
         client->Name = f.Text(fName, 64);
@@ -458,14 +472,13 @@ TAdvClientRec& TAdvCatalogue::ClientAdd(std::unique_ptr<TAdvClientRec> client)
 
 void TAdvCatalogue::SortClients()
 {
-    std::stable_sort(Clients.begin(), Clients.end(),
-                     [](const auto& a, const auto& b) { return CompareAdvClients(*a, *b) < 0; });
+    SortByText(Clients,
+               [](const TAdvClientRec& client) -> const std::string& { return client.ShortName; });
 }
 
 void TAdvCatalogue::SortRolls()
 {
-    std::stable_sort(Rolls.begin(), Rolls.end(),
-                     [](const auto& a, const auto& b) { return CompareAdvRolls(*a, *b) < 0; });
+    SortByText(Rolls, [](const TAdvRollRec& roll) -> const std::string& { return roll.Name; });
 }
 
 void TAdvCatalogue::SortOrders()

@@ -91,7 +91,6 @@ struct TAdvOrderRec {
     TDateTime EndDate() const { return Outputs > 0 ? Last : Date; }
 };
 
-int CompareAdvClients(const TAdvClientRec& a, const TAdvClientRec& b);
 int CompareAdvRolls(const TAdvRollRec& a, const TAdvRollRec& b);
 int CompareAdvAgents(const std::string& a, const std::string& b);
 // Newest first: year descending, then order number descending.
@@ -114,7 +113,7 @@ using TAdvProgress = std::function<void(const std::string& text, int percent)>;
 
 class TAdvCatalogue {
 public:
-    std::vector<std::unique_ptr<TAdvClientRec>> Clients;  // sorted, CompareAdvClients
+    std::vector<std::unique_ptr<TAdvClientRec>> Clients;  // sorted by short name as CompareText
     std::vector<std::unique_ptr<TAdvRollRec>> Rolls;      // sorted, CompareAdvRolls
     std::vector<std::unique_ptr<std::string>> Agents;     // sorted, CompareAdvAgents
     std::vector<TAdvOrderRec*> Orders;                    // sorted, CompareAdvOrders

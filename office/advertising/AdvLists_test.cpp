@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "office/advertising/AdvAgentOps.h"
 #include "office/advertising/AdvTestStation.h"
+#include "platform/rtl/Text.h"
 
 namespace {
 
@@ -34,6 +36,38 @@ TEST_F(AdvListsTest, ClientsAreSortedWithCaseFoldedOnlyForLatinLetters)
     EXPECT_EQ(names, (std::vector<std::string>{"Alpha", "beta", "Гамма", "Яблоко"}));
     EXPECT_NE(lists.FindClient("ALPHA"), nullptr);
     EXPECT_EQ(lists.FindClient("гамма"), nullptr) << "Cyrillic letters compare by their codes";
+}
+
+TEST(AdvListsSort, ClientsAndSpotsSortAsCompareTextKeepingEqualNamesInTheirOrder)
+{
+    const std::vector<std::string> names{
+        "ab", "AB", "Ab", "a",  "a b", "ä",   "?",     "Ё",   "ё", "ж",  "Z",  "z",  "_x", "-y",
+        "1",  "",   "€",  "€a", "абв", "АБВ", "a\x7f", "ab ", "ü", "Ab", "zz", "ZZ", "Яя", "я"};
+    TAdvCatalogue lists;
+    std::vector<const TAdvClientRec*> expected;
+    std::vector<const TAdvRollRec*> expectedRolls;
+    for (const std::string& name : names) {
+        auto client = std::make_unique<TAdvClientRec>();
+        client->ShortName = name;
+        expected.push_back(client.get());
+        lists.Clients.push_back(std::move(client));
+        auto roll = std::make_unique<TAdvRollRec>();
+        roll->Name = name;
+        expectedRolls.push_back(roll.get());
+        lists.Rolls.push_back(std::move(roll));
+    }
+    std::stable_sort(expected.begin(), expected.end(), [](const auto* a, const auto* b) {
+        return CompareText(a->ShortName, b->ShortName) < 0;
+    });
+    std::stable_sort(expectedRolls.begin(), expectedRolls.end(), [](const auto* a, const auto* b) {
+        return CompareText(a->Name, b->Name) < 0;
+    });
+    lists.SortClients();
+    lists.SortRolls();
+    for (size_t i = 0; i < names.size(); ++i) {
+        EXPECT_EQ(lists.Clients[i].get(), expected[i]) << i << " " << expected[i]->ShortName;
+        EXPECT_EQ(lists.Rolls[i].get(), expectedRolls[i]) << i << " " << expectedRolls[i]->Name;
+    }
 }
 
 TEST_F(AdvListsTest, RowsOfUnknownClientsAreNotLoaded)

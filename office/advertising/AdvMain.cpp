@@ -31,8 +31,6 @@ TFAdvMain::TFAdvMain(QWidget* parent)
     setObjectName("FAdvMain");
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QString::fromUtf8("Менеджер рекламы"));
-    if (SeveralStations)
-        setWindowTitle(windowTitle() + " " + QString::fromStdString(ZMIni.StationName));
     setMinimumSize(MinWidth, MinHeight);
     lists_->AdvFolder = OfficeSettings.Advertisting;
 
@@ -52,20 +50,32 @@ TFAdvMain::TFAdvMain(QWidget* parent)
     PC->addTab(TabClear, QString::fromUtf8("Очистка"));
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(PC);
+    texts_.Translate(*this);
+    texts_.TranslateTabs(*PC, {{TabNet, "TabNet"},
+                               {F_AdvClient, "TabClient"},
+                               {TabSetMedia, "TabSetMedia"},
+                               {Fr_Agent, "TabAgent"},
+                               {TabClear, "TabClear"}});
+    if (SeveralStations)
+        setWindowTitle(windowTitle() + " " + QString::fromStdString(ZMIni.StationName));
 
     std::array<int, 4> place{0, 0, 900, 760};
     ReadWindowPos(PlaceIndex, place);
     setGeometry(place[0], place[1], std::max(place[2], MinWidth), std::max(place[3], MinHeight));
 
     PC->setCurrentWidget(F_AdvClient);
-    const TDailyCleanup cleanup =
-        ClearOldBlocks(lists_->AdvFolder, Date(), [](const std::string& text, int percent) {
+    const TDailyCleanup cleanup = ClearOldBlocks(
+        lists_->AdvFolder, Date(),
+        [](const std::string& text, int percent) {
             ShowProgress(text, static_cast<float>(percent));
+        },
+        [this](std::string_view key, std::string_view builtIn) {
+            return texts_.Msg(key, builtIn);
         });
     if (cleanup == TDailyCleanup::MovingFailed) {
         ShowProgress("", -1);
-        DataBaseMessage("Не удалось перенести прошедшие рекламные блоки в архив", mtError,
-                        mbOKOnly);
+        texts_.Dialog("Error", mtError, mbOKOnly,
+                      "Не удалось перенести прошедшие рекламные блоки в архив");
     }
     TabNet->Init();
     F_AdvClient->Init();

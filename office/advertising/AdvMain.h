@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include "office/advertising/AdvLists.h"
+#include "office/advertising/AdvTexts.h"
 
 class QTabWidget;
 class TAdvNet;
@@ -42,6 +43,7 @@ protected:
 
 private:
     std::unique_ptr<TAdvCatalogue> lists_;
+    TAdvTexts texts_{"FAdvMain"};
 };
 
 // The open manager, or nullptr.

@@ -111,7 +111,7 @@ private:
 
 }  // namespace
 
-TAdvNet::TAdvNet(QWidget* parent) : QWidget(parent)
+TAdvNet::TAdvNet(QWidget* parent) : TFrame(parent)
 {
     setObjectName("AdvNet");
     TabDays = new QTabBar(this);

@@ -8,7 +8,7 @@
 
 #include <vector>
 
-#include <QWidget>
+#include "platform/ui/Forms.h"
 
 #include "office/advertising/AdvNetFilter.h"
 #include "office/advertising/AdvNetRows.h"
@@ -22,7 +22,7 @@ class QTimeEdit;
 class QLabel;
 class TStringGrid;
 
-class TAdvNet : public QWidget {
+class TAdvNet : public TFrame {
     Q_OBJECT
 public:
     explicit TAdvNet(QWidget* parent = nullptr);

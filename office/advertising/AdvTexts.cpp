@@ -2,6 +2,8 @@
 
 #include <exception>
 
+#include <QTabWidget>
+
 #include "shared/station/DataBase.h"
 
 TAdvTexts::TAdvTexts(std::string section) : section_(std::move(section)) {}
@@ -16,6 +18,17 @@ void TAdvTexts::Translate(QWidget& window)
 {
     if (Lang)
         Lang->TranslateFormAs(window, section_, list_);
+}
+
+void TAdvTexts::TranslateTabs(QTabWidget& tabs,
+                              std::initializer_list<std::pair<QWidget*, const char*>> pages) const
+{
+    for (const auto& [page, key] : pages) {
+        const int index = tabs.indexOf(page);
+        if (index >= 0)
+            tabs.setTabText(index,
+                            QString::fromStdString(Text(key, tabs.tabText(index).toStdString())));
+    }
 }
 
 namespace {

@@ -23,7 +23,7 @@
 #include "shared/ZMSetIni.h"
 #include "shared/station/FRMessage.h"
 
-TF_AdvClient::TF_AdvClient(TAdvCatalogue& lists, QWidget* parent) : QWidget(parent), lists_(lists)
+TF_AdvClient::TF_AdvClient(TAdvCatalogue& lists, QWidget* parent) : TFrame(parent), lists_(lists)
 {
     setObjectName("F_AdvClient");
     auto* left = new QWidget(this);
@@ -90,6 +90,8 @@ TF_AdvClient::TF_AdvClient(TAdvCatalogue& lists, QWidget* parent) : QWidget(pare
 void TF_AdvClient::Init()
 {
     lists_.SetAllFlags();
+    texts_.Translate(*this);
+    texts_.TranslateTabs(*PC, {{TabAdvRolls, "TabAdvRolls"}, {Fr_Order, "TabOrder"}});
     ran_ = false;
     int clientsShow = 0;
     bool clientsHide = false;

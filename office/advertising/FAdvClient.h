@@ -5,9 +5,10 @@
 // client, and beside it the pages of the selected client's spots and orders. It runs the
 // reload pass of the advertising lists.
 
-#include <QWidget>
+#include "platform/ui/Forms.h"
 
 #include "office/advertising/AdvLists.h"
+#include "office/advertising/AdvTexts.h"
 
 class QCheckBox;
 class QComboBox;
@@ -19,7 +20,7 @@ class TAdvRolls;
 class TFr_Order;
 class TStringGrid;
 
-class TF_AdvClient : public QWidget {
+class TF_AdvClient : public TFrame {
     Q_OBJECT
 public:
     TF_AdvClient(TAdvCatalogue& lists, QWidget* parent = nullptr);
@@ -66,6 +67,7 @@ public:
 
 private:
     TAdvCatalogue& lists_;
+    TAdvTexts texts_{"F_AdvClient"};
     std::vector<TAdvClientRec*> shown_;
     TAdvClientRec* selected_ = nullptr;
     bool ran_ = false;

@@ -47,7 +47,7 @@ std::string S(const QString& text)
 }  // namespace
 
 TAdvRolls::TAdvRolls(TAdvCatalogue& lists, QWidget* parent)
-    : QWidget(parent), lists_(lists), texts_(std::make_unique<TAdvTexts>("AdvRolls"))
+    : TFrame(parent), lists_(lists), texts_(std::make_unique<TAdvTexts>("AdvRolls"))
 {
     setObjectName("AdvRolls");
     SGListRoll = NewAdvGrid(this, "SGListRoll",

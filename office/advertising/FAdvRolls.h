@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include <QWidget>
+#include "platform/ui/Forms.h"
 
 #include "office/advertising/AdvLists.h"
 #include "office/advertising/AdvRollOps.h"
@@ -25,7 +25,7 @@ class QPushButton;
 class TAdvTexts;
 class TStringGrid;
 
-class TAdvRolls : public QWidget {
+class TAdvRolls : public TFrame {
     Q_OBJECT
 public:
     TAdvRolls(TAdvCatalogue& lists, QWidget* parent = nullptr);

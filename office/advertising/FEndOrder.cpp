@@ -21,6 +21,7 @@ TFrEndOrder::TFrEndOrder(TAdvCatalogue& lists, FindOrder find, std::function<voi
     setMinimumSize(400, 200);
     resize(640, 400);
     PC = new QTabWidget(this);
+    PC->setObjectName("PC");
     const std::vector<std::string> headings{"Заказ/Год", "Клиент", "Выходов", "Интервал",
                                             "Осталось"};
     std::vector<std::string> dueHeadings = headings;
@@ -66,6 +67,13 @@ TFrEndOrder::TFrEndOrder(TAdvCatalogue& lists, FindOrder find, std::function<voi
     connect(SBSave, &QPushButton::clicked, this, &TFrEndOrder::SBSaveClick);
     connect(SBClear, &QPushButton::clicked, this, &TFrEndOrder::SBClearClick);
     connect(SBCancel, &QPushButton::clicked, this, &QDialog::reject);
+    texts_.Translate(*this);
+    texts_.TranslateTabs(*PC, {{SGFinish, "TabFinish"}, {SGActive, "TabActive"}});
+}
+
+std::string TFrEndOrder::RemindCell(int choice) const
+{
+    return " " + CBRemind->itemText(choice).toStdString();
 }
 
 bool TFrEndOrder::ReadOrderList()
@@ -98,7 +106,7 @@ void TFrEndOrder::ShowLists()
     TGridRows due;
     for (const TAdvOrderRec* order : due_) {
         due.push_back(OrderRow(*order));
-        due.back().push_back(std::string(" ") + RemindChoices[RemindChoice(order->Remind)]);
+        due.back().push_back(RemindCell(RemindChoice(order->Remind)));
     }
     TGridRows active;
     for (const TAdvOrderRec* order : active_)
@@ -131,7 +139,7 @@ void TFrEndOrder::CBRemindChange(int index)
     for (TAdvOrderRec& copy : ends_.Due)
         if (&copy == selected)
             copy.Remind = static_cast<int8_t>(index - 1);
-    SGFinish->SetCells(5, row + 1, std::string(" ") + RemindChoices[index]);
+    SGFinish->SetCells(5, row + 1, RemindCell(index));
 }
 
 void TFrEndOrder::SBSaveClick()

@@ -10,6 +10,7 @@
 #include <QDialog>
 
 #include "office/advertising/AdvOrderOps.h"
+#include "office/advertising/AdvTexts.h"
 
 class QComboBox;
 class QPushButton;
@@ -44,11 +45,14 @@ public:
 
 private:
     void GoTo(const TAdvOrderRec* order);
+    // The "Напомнить" cell of a reminder choice: the pick list's item, as translated.
+    std::string RemindCell(int choice) const;
 
     TAdvCatalogue& lists_;
     FindOrder find_;
     std::function<void()> refresh_;
     TEndOrders ends_;
+    TAdvTexts texts_{"FrEndOrder"};
     std::vector<const TAdvOrderRec*> due_;
     std::vector<const TAdvOrderRec*> active_;
     TGridSortState dueSort_{3, 1};

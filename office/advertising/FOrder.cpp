@@ -39,7 +39,7 @@ int CurrentYear()
 
 }  // namespace
 
-TFr_Order::TFr_Order(TAdvCatalogue& lists, QWidget* parent) : QWidget(parent), lists_(lists)
+TFr_Order::TFr_Order(TAdvCatalogue& lists, QWidget* parent) : TFrame(parent), lists_(lists)
 {
     setObjectName("Fr_Order");
     RGOrderShow = new QComboBox(this);

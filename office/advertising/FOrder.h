@@ -8,7 +8,7 @@
 
 #include <functional>
 
-#include <QWidget>
+#include "platform/ui/Forms.h"
 
 #include "office/advertising/AdvLists.h"
 #include "office/advertising/AdvTexts.h"
@@ -21,7 +21,7 @@ class QPushButton;
 class QSpinBox;
 class TStringGrid;
 
-class TFr_Order : public QWidget {
+class TFr_Order : public TFrame {
     Q_OBJECT
 public:
     TFr_Order(TAdvCatalogue& lists, QWidget* parent = nullptr);

@@ -47,7 +47,7 @@ QLineEdit* NewEdit(QWidget* parent, const char* name, int maxLength)
 
 }  // namespace
 
-TFr_Agent::TFr_Agent(TAdvCatalogue& lists, QWidget* parent) : QWidget(parent), lists_(lists)
+TFr_Agent::TFr_Agent(TAdvCatalogue& lists, QWidget* parent) : TFrame(parent), lists_(lists)
 {
     setObjectName("Fr_Agent");
     ListAgent = NewAdvGrid(this, "ListAgent", {"Агент", "Заказов", "Телефон", "Дата приема"});

@@ -3,7 +3,7 @@
 // The agents frame ("Агенты"): the agents with their order counts, the selected agent's card
 // and orders, adding, saving (renaming) and deleting agents, and the agent's monthly pay sheet.
 
-#include <QWidget>
+#include "platform/ui/Forms.h"
 
 #include "office/advertising/AdvAgentOps.h"
 #include "office/advertising/AdvLists.h"
@@ -16,7 +16,7 @@ class QPushButton;
 class QSpinBox;
 class TStringGrid;
 
-class TFr_Agent : public QWidget {
+class TFr_Agent : public TFrame {
     Q_OBJECT
 public:
     TFr_Agent(TAdvCatalogue& lists, QWidget* parent = nullptr);

@@ -30,7 +30,7 @@ const char* const kMemo[] = {
 }  // namespace
 
 TFr_ClearAdvStore::TFr_ClearAdvStore(QWidget* parent)
-    : QWidget(parent), texts_(std::make_unique<TAdvTexts>("Fr_ClearAdvStore"))
+    : TFrame(parent), texts_(std::make_unique<TAdvTexts>("Fr_ClearAdvStore"))
 {
     setObjectName("Fr_ClearAdvStore");
     Memo = new QPlainTextEdit(this);

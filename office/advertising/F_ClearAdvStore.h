@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include <QWidget>
+#include "platform/ui/Forms.h"
 
 class QDateEdit;
 class QPlainTextEdit;
@@ -13,7 +13,7 @@ class QPushButton;
 class TAdvTexts;
 class TStringGrid;
 
-class TFr_ClearAdvStore : public QWidget {
+class TFr_ClearAdvStore : public TFrame {
     Q_OBJECT
 public:
     explicit TFr_ClearAdvStore(QWidget* parent = nullptr);
