@@ -124,6 +124,7 @@ public:
     bool CheckMode = false;  // "Перемещать при конфликте"
 
     TAdvCatalogue& Lists() { return lists_; }
+    const TAdvCatalogue& Lists() const { return lists_; }
     const TAdvOrderRec* Order() const { return order_; }
     // The order's spots, sorted by name, and the current one (-1 none).
     const std::vector<TAdvRollRec*>& OrderRolls() const { return rolls_; }
