@@ -23,7 +23,17 @@
 
 namespace {
 TFAdvMain* OpenWindow = nullptr;
+TAdvPageMaker& MediaPlanPageMaker()
+{
+    static TAdvPageMaker maker;
+    return maker;
+}
 }  // namespace
+
+void SetMediaPlanPageMaker(TAdvPageMaker maker)
+{
+    MediaPlanPageMaker() = std::move(maker);
+}
 
 TFAdvMain::TFAdvMain(QWidget* parent)
     : QWidget(parent, Qt::Window), lists_(std::make_unique<TAdvCatalogue>())
@@ -47,6 +57,8 @@ TFAdvMain::TFAdvMain(QWidget* parent)
     TabClear = new TFr_ClearAdvStore(PC);
     PC->addTab(TabNet, QString::fromUtf8("Рекламная сетка"));
     PC->addTab(F_AdvClient, QString::fromUtf8("Работа с клиентами"));
+    if (MediaPlanPageMaker())
+        PC->addTab(MediaPlanPageMaker()(*lists_, PC), QString::fromUtf8("Медиаплан"));
     PC->addTab(TabSetMedia, QString::fromUtf8("Расценки рекламы"));
     PC->addTab(Fr_Agent, QString::fromUtf8("Агенты"));
     PC->addTab(TabClear, QString::fromUtf8("Очистка"));

@@ -407,6 +407,19 @@ bool TMediaPlan::HasCurrent(int row, int day) const
     });
 }
 
+int TMediaPlan::OrderOutputs(int row, int day) const
+{
+    if (!order_)
+        return 0;
+    int count = 0;
+    for (const auto& list :
+         Plan.Rows[static_cast<size_t>(row)].Blocks[static_cast<size_t>(day)].Outputs)
+        count += static_cast<int>(std::count_if(list.begin(), list.end(), [&](const TAdvOutput& o) {
+            return o.Order == order_->Order && o.Year == order_->Year;
+        }));
+    return count;
+}
+
 bool TMediaPlan::CheckSet(int row, int day)
 {
     const TAdvRollRec* roll = Current();

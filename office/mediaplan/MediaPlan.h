@@ -157,6 +157,8 @@ public:
     void OrderBlock(int row, int day);
     // Whether the current spot of this order stands in the block.
     bool HasCurrent(int row, int day) const;
+    // Outputs of this order in the block (the whole order's view of the grid).
+    int OrderOutputs(int row, int day) const;
 
     // The double-click run: places the current spot where it is missing (or removes it where
     // it stands, as the pressed block decides) and writes all changed blocks as one change.

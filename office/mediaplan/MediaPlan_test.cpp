@@ -50,7 +50,10 @@ TEST_F(MediaPlanTest, AWeekOfSpotsIsPlacedInOneRunAndRemovedAgain)
     ASSERT_TRUE(plan.SetDeSetRun({0, 0, true, 1, false}));
     EXPECT_EQ(MediaPlanTestStation::Placements().size(), 7u);
     TMediaPlan again(s.lists);
-    s.Open(again);
+    s.Open(again, "Ролик Б");
+    EXPECT_FALSE(again.HasCurrent(0, 6));
+    EXPECT_EQ(again.OrderOutputs(0, 6), 1);
+    again.CurrentRoll = 0;
     EXPECT_TRUE(again.HasCurrent(0, 6));
     ASSERT_TRUE(again.SetDeSetRun({0, 2, true, 2, false}));
     EXPECT_EQ(MediaPlanTestStation::Placements().size(), 4u);  // days 2, 4, 6 removed
