@@ -4,6 +4,7 @@
 #include <cmath>
 #include <map>
 #include <tuple>
+#include <unordered_map>
 
 #include "office/advertising/AdvNetRows.h"
 #include "office/advertising/AdvTables.h"
@@ -25,9 +26,6 @@ int32_t ToMs(TDateTime time)
     return static_cast<int32_t>(std::llround(time * DayMsD));
 }
 
-// The AdvBlock rows of every block as the table holds them: (date, ms) -> the rows' fields.
-using TStoredRows = std::map<std::pair<int64_t, int32_t>, std::vector<std::vector<std::string>>>;
-
 std::vector<std::string> RowFields(const TRuleTable& table, size_t id)
 {
     return {table.Text(id, "FName"), std::to_string(table.Int(id, "FNumber")),
@@ -35,9 +33,9 @@ std::vector<std::string> RowFields(const TRuleTable& table, size_t id)
             std::to_string(table.Int(id, "FPlanPos"))};
 }
 
-TStoredRows StoredRows(const TRuleTable& table, int64_t from, int64_t to)
+TBlockRows StoredRows(const TRuleTable& table, int64_t from, int64_t to)
 {
-    TStoredRows rows;
+    TBlockRows rows;
     for (size_t id = 0; id < table.Count(); ++id) {
         const int64_t date = table.Int(id, "FDate");
         if (date >= from && date <= to)
@@ -150,18 +148,19 @@ void TMediaPlan::LoadMonth()
     for (TMediaMS_Time& row : Plan.Rows)
         row.Blocks.assign(static_cast<size_t>(Plan.Days()), TAdvBlock{});
     LoadParmBlocks();
-    LoadRollMonth(kAdvBlockTable);
-    LoadRollMonth(kAdvStoreTable);
-    const TRuleTable table(kAdvBlockTable);
-    const TStoredRows stored =
-        StoredRows(table, static_cast<int64_t>(Plan.Start), static_cast<int64_t>(Plan.End));
-    for (TMediaMS_Time& row : Plan.Rows)
-        for (size_t d = 0; d < row.Blocks.size(); ++d) {
-            const auto found =
-                stored.find({static_cast<int64_t>(Plan.Start) + static_cast<int64_t>(d), row.Ms});
-            row.Blocks[d].Stored = Fingerprint(
-                found == stored.end() ? std::vector<std::vector<std::string>>{} : found->second);
-        }
+    TBlockRows stored;
+    if (!LoadRollMonth(kAdvBlockTable, &stored))
+        stored = StoredRows(TRuleTable(kAdvBlockTable), static_cast<int64_t>(Plan.Start),
+                            static_cast<int64_t>(Plan.End));
+    LoadRollMonth(kAdvStoreTable, nullptr);
+    for (const auto& [key, rows] : stored) {
+        const auto row =
+            std::lower_bound(Plan.Rows.begin(), Plan.Rows.end(), key.second,
+                             [](const TMediaMS_Time& r, int32_t v) { return r.Ms < v; });
+        const int64_t day = key.first - static_cast<int64_t>(Plan.Start);
+        if (row != Plan.Rows.end() && row->Ms == key.second && day >= 0 && day < Plan.Days())
+            row->Blocks[static_cast<size_t>(day)].Stored = Fingerprint(rows);
+    }
     for (size_t r = 0; r < Plan.Rows.size(); ++r)
         for (int d = 0; d < Plan.Days(); ++d)
             Block_Content(d, static_cast<int>(r));
@@ -194,6 +193,7 @@ void TMediaPlan::LoadParmBlocks()
     q.Open();
     const int firstWeekday = AdvWeekday(static_cast<int64_t>(Plan.Start));
     const int days = Plan.Days();
+    std::unordered_map<std::string, int> shapeIndexes;
     for (; !q.Eof(); q.Next()) {
         const int weekday = q.FieldByName("FDayOfWeek").AsInteger();
         if (weekday < 0 || weekday > 6)
@@ -205,7 +205,11 @@ void TMediaPlan::LoadParmBlocks()
         if (row == Plan.Rows.end() || row->Ms != ms)
             continue;
         const int32_t color = q.FieldByName("FColor").AsInteger();
-        const int shape = FindAdvShape(Shapes, q.FieldByName("FAdvShape").AsString());
+        const std::string shapeName = q.FieldByName("FAdvShape").AsString();
+        auto cached = shapeIndexes.find(shapeName);
+        if (cached == shapeIndexes.end())
+            cached = shapeIndexes.emplace(shapeName, FindAdvShape(Shapes, shapeName)).first;
+        const int shape = cached->second;
         int first = weekday - firstWeekday;
         if (first < 0)
             first += 7;
@@ -219,7 +223,7 @@ void TMediaPlan::LoadParmBlocks()
     }
 }
 
-void TMediaPlan::LoadRollMonth(TStationTable table)
+bool TMediaPlan::LoadRollMonth(TStationTable table, TBlockRows* stored)
 {
     TQuery q;
     q.SQL.Add("SELECT * FROM " + AdvTable(table) +
@@ -234,29 +238,44 @@ void TMediaPlan::LoadRollMonth(TStationTable table)
         std::string name;
     };
     std::vector<TQueued> queued;
+    TField& fNumber = q.FieldByName("FNumber");
+    TField& fDate = q.FieldByName("FDate");
+    TField& fTime = q.FieldByName("FTime");
+    TField& fName = q.FieldByName("FName");
+    TField& fOrder = q.FieldByName("FOrder");
+    TField& fYear = q.FieldByName("FYearOrder");
+    TField& fPlanPos = q.FieldByName("FPlanPos");
+    std::unordered_map<std::string, int> rollIndexes;
     for (; !q.Eof(); q.Next()) {
-        const int64_t number = q.FieldByName("FNumber").AsInteger();
+        const int64_t number = fNumber.AsInteger();
+        const int64_t date = static_cast<int64_t>(fDate.AsFloat());
+        const int32_t ms = ToMs(fTime.AsFloat());
+        if (stored)
+            (*stored)[{date, ms}].push_back(
+                {fName.AsString(), std::to_string(number), std::to_string(fOrder.AsInteger()),
+                 std::to_string(fYear.AsInteger()), std::to_string(fPlanPos.AsInteger())});
         if (number < 0)
             continue;
-        const int64_t date = static_cast<int64_t>(q.FieldByName("FDate").AsFloat());
         const int day = static_cast<int>(date - static_cast<int64_t>(Plan.Start));
-        const int32_t ms = ToMs(q.FieldByName("FTime").AsFloat());
         const auto row =
             std::lower_bound(Plan.Rows.begin(), Plan.Rows.end(), ms,
                              [](const TMediaMS_Time& r, int32_t v) { return r.Ms < v; });
         if (row == Plan.Rows.end() || row->Ms != ms || day < 0 || day >= Plan.Days())
             continue;
-        const std::string name = q.FieldByName("FName").AsString();
-        const int roll = lists_.RollIndex(name);
+        const std::string name = fName.AsString();
+        auto cached = rollIndexes.find(name);
+        if (cached == rollIndexes.end())
+            cached = rollIndexes.emplace(name, lists_.RollIndex(name)).first;
+        const int roll = cached->second;
         if (roll < 0)
             continue;
         TAdvOutput output;
         output.Roll = roll;
-        output.Order = q.FieldByName("FOrder").AsInteger();
-        output.Year = static_cast<uint16_t>(q.FieldByName("FYearOrder").AsInteger());
+        output.Order = fOrder.AsInteger();
+        output.Year = static_cast<uint16_t>(fYear.AsInteger());
         const TAdvOrderRec* order = lists_.FindOrder(output.Order, output.Year);
         output.Accepted = order && order->Exec ? 1 : 0;
-        const int pos = q.FieldByName("FPlanPos").AsInteger();
+        const int pos = fPlanPos.AsInteger();
         output.PlanPos = static_cast<int8_t>(pos >= 0 && pos < ppCount ? pos : ppAny);
         const TAdvRollRec& rec = *lists_.Rolls[static_cast<size_t>(roll)];
         auto& list = row->Blocks[static_cast<size_t>(day)].Outputs[rec.Type % AdvTypeCount];
@@ -286,7 +305,7 @@ void TMediaPlan::LoadRollMonth(TStationTable table)
             list.push_back(output);
     }
     if (queued.empty())
-        return;
+        return true;
     // The repeats go in one change: either all of them or none.
     try {
         TRuleTable rows(table);
@@ -304,6 +323,7 @@ void TMediaPlan::LoadRollMonth(TStationTable table)
         texts_.Dialog("DamageBase", mtError, mbOKOnly,
                       "Не удалось удалить повторы ролика из таблицы %s", {AdvTablePath(table)});
     }
+    return false;
 }
 
 TAdvBlock* TMediaPlan::Block(int row, int day)
@@ -639,16 +659,19 @@ void TMediaPlan::OrderBlock(int row, int day)
 
 uint64_t TMediaPlan::Fingerprint(const std::vector<std::vector<std::string>>& rows) const
 {
-    std::vector<std::vector<std::string>> sorted = rows;
-    std::sort(sorted.begin(), sorted.end());
-    uint64_t hash = 1469598103934665603ull;  // FNV-1a over the fields, a separator between
-    for (const auto& row : sorted)
+    // FNV-1a of each row, a separator between fields; the rows are summed, so their order in
+    // the table does not matter.
+    uint64_t sum = 0;
+    for (const auto& row : rows) {
+        uint64_t hash = 1469598103934665603ull;
         for (const std::string& field : row) {
             for (const char c : field)
                 hash = (hash ^ static_cast<uint8_t>(c)) * 1099511628211ull;
             hash = (hash ^ 0x1Fu) * 1099511628211ull;
         }
-    return hash;
+        sum += hash;
+    }
+    return sum;
 }
 
 bool TMediaPlan::StoreBlocks(const std::vector<std::pair<int, int>>& cells,
@@ -656,7 +679,7 @@ bool TMediaPlan::StoreBlocks(const std::vector<std::pair<int, int>>& cells,
 {
     try {
         TRuleTable table(kAdvBlockTable);
-        const TStoredRows stored =
+        const TBlockRows stored =
             StoredRows(table, static_cast<int64_t>(Plan.Start), static_cast<int64_t>(Plan.End));
         std::vector<std::string> changedElsewhere;
         for (const auto& [row, day] : cells) {

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -96,6 +97,10 @@ struct TAdvShapeIndex {
 uint16_t TimeToTenths(TDateTime length);
 TDateTime TenthsToTime(int tenths);
 
+// The AdvBlock rows of blocks as the table holds them, by (date, ms of the day): each row's
+// name, number, order, year and planned position, the fingerprint of a block's rows.
+using TBlockRows = std::map<std::pair<int64_t, int32_t>, std::vector<std::vector<std::string>>>;
+
 // Which blocks a double-click run touches.
 struct TSetRun {
     int Row = 0;
@@ -176,7 +181,8 @@ private:
     int CheckClient(int row, int day, const TAdvRollRec& roll);
     void LoadTimes();
     void LoadParmBlocks();
-    void LoadRollMonth(TStationTable table);
+    // Fills `stored` with every row of the period; false when repeats were deleted from it.
+    bool LoadRollMonth(TStationTable table, TBlockRows* stored);
     void LoadMeans();
 
     TAdvCatalogue& lists_;
