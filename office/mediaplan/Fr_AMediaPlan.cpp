@@ -1,5 +1,7 @@
 #include "office/mediaplan/Fr_AMediaPlan.h"
 
+#include <cmath>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -72,6 +74,21 @@ TFr_AMediaPlan::TFr_AMediaPlan(TAdvCatalogue& lists, QWidget* parent)
     SGMedia->setSelectionMode(QAbstractItemView::SingleSelection);
     SGMedia->horizontalHeader()->setDefaultSectionSize(40);
     SGMedia->verticalHeader()->setDefaultSectionSize(18);
+    SBCheckErrorMode = new QPushButton(QString::fromUtf8("Проверить"), this);
+    SBCheckErrorMode->setToolTip(
+        QString::fromUtf8("Проверить медиаплан на повторы рекламы и дикторов"));
+    SGErrorMode = new QTableWidget(0, 4, this);
+    SGErrorMode->setObjectName("SGErrorMode");
+    SGErrorMode->setMaximumWidth(220);
+    SGErrorMode->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    SGErrorMode->setSelectionBehavior(QAbstractItemView::SelectRows);
+    SGErrorMode->verticalHeader()->hide();
+    SGErrorMode->horizontalHeader()->setStretchLastSection(true);
+    SGErrorMode->setHorizontalHeaderLabels({QString::fromUtf8("Дата"), QString::fromUtf8("Время"),
+                                            QString::fromUtf8("№"),
+                                            QString::fromUtf8("Реклама/диктор")});
+    for (int c = 0; c < 3; ++c)
+        SGErrorMode->setColumnWidth(c, 40);
     Lab_Roll_MPlan = new QLabel(this);
     LAccount = new QLabel(this);
 
@@ -92,8 +109,12 @@ TFr_AMediaPlan::TFr_AMediaPlan(TAdvCatalogue& lists, QWidget* parent)
     options->addWidget(CBCalcSize);
     options->addWidget(CBOnlyExecute);
     options->addStretch();
+    auto* left = new QVBoxLayout;
+    left->addWidget(ListRoll, 1);
+    left->addWidget(SBCheckErrorMode);
+    left->addWidget(SGErrorMode, 1);
     auto* centre = new QHBoxLayout;
-    centre->addWidget(ListRoll);
+    centre->addLayout(left);
     centre->addWidget(SGMedia, 1);
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(Lab_Roll_MPlan);
@@ -116,6 +137,9 @@ TFr_AMediaPlan::TFr_AMediaPlan(TAdvCatalogue& lists, QWidget* parent)
     });
     connect(SGMedia, &QTableWidget::cellDoubleClicked, this,
             [this](int row, int column) { SGMediaDblClick(row, column); });
+    connect(SBCheckErrorMode, &QPushButton::clicked, this, [this] { SBCheckErrorModeClick(); });
+    connect(SGErrorMode, &QTableWidget::cellDoubleClicked, this,
+            [this](int line, int) { SGErrorModeDblClick(line); });
     for (QCheckBox* box : {CBCalcSize, CBOnlyExecute})
         connect(box, &QCheckBox::toggled, this, [this] {
             plan_.CalcSize = CBCalcSize->isChecked();
@@ -172,6 +196,8 @@ void TFr_AMediaPlan::CBOrderChange()
 void TFr_AMediaPlan::SBApplyClick()
 {
     plan_.SetPeriod(FromQDate(DEStart->date()), FromQDate(DEEnd->date()));
+    repeats_.clear();  // a new period has not been checked
+    SGErrorMode->setRowCount(0);
     DEStart->setDate(ToQDate(plan_.Plan.Start));
     DEEnd->setDate(ToQDate(plan_.Plan.End));
     ViewCurrentMonth();
@@ -186,6 +212,39 @@ void TFr_AMediaPlan::SGMediaDblClick(int row, int column)
     run.Step = RxStep->value();
     plan_.SetDeSetRun(run);
     ViewCurrentMonth();
+}
+
+void TFr_AMediaPlan::SBCheckErrorModeClick()
+{
+    repeats_ = plan_.CheckRepeats();
+    SGErrorMode->setRowCount(static_cast<int>(repeats_.size()));
+    for (size_t i = 0; i < repeats_.size(); ++i) {
+        const TRepeatEntry& entry = repeats_[i];
+        const QStringList texts{QString::fromStdString(FormatDateTime("dd.mm", entry.When)),
+                                QString::fromStdString(FormatDateTime("hh:nn", entry.When)),
+                                QString::number(entry.Number), QString::fromStdString(entry.Text)};
+        // Repeats of what is advertised light red, of the announcer yellow.
+        const QColor colour = entry.Kind == 0 ? QColor(255, 240, 240) : QColor(255, 255, 64);
+        for (int c = 0; c < texts.size(); ++c) {
+            auto* item = new QTableWidgetItem(texts[c]);
+            item->setBackground(colour);
+            SGErrorMode->setItem(static_cast<int>(i), c, item);
+        }
+    }
+}
+
+void TFr_AMediaPlan::SGErrorModeDblClick(int line)
+{
+    if (line < 0 || line >= static_cast<int>(repeats_.size()))
+        return;
+    const TRepeatEntry& entry = repeats_[static_cast<size_t>(line)];
+    const int day = static_cast<int>(entry.When - plan_.Plan.Start);
+    const double time = entry.When - std::trunc(entry.When);
+    for (size_t r = 0; r < plan_.Plan.Rows.size(); ++r)
+        if (std::abs(plan_.Plan.Rows[r].Time - time) < 1.0 / 86400) {
+            SGMedia->setCurrentCell(static_cast<int>(r), day);
+            return;
+        }
 }
 
 void TFr_AMediaPlan::ViewCurrentMonth()

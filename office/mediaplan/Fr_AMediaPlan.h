@@ -39,6 +39,8 @@ public:
     QCheckBox* CBOnlyExecute;
     QListWidget* ListRoll;
     QTableWidget* SGMedia;
+    QPushButton* SBCheckErrorMode;
+    QTableWidget* SGErrorMode;
     QLabel* Lab_Roll_MPlan;
     QLabel* LAccount;
 
@@ -51,6 +53,9 @@ public:
     void SBApplyClick();
     void SGMediaDblClick(int row, int column);
     void ViewCurrentMonth();
+    // The repeats of the loaded period in the list below the spots.
+    void SBCheckErrorModeClick();
+    void SGErrorModeDblClick(int line);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -62,4 +67,5 @@ private:
     TMediaPlan plan_;
     std::unique_ptr<TAccount> account_;
     std::vector<TAdvOrderRec*> orders_;
+    std::vector<TRepeatEntry> repeats_;
 };

@@ -42,4 +42,25 @@ TEST(Fr_AMediaPlanTest, AWeekPlacedByDoubleClickShowsInTheGridAndTheAccount)
     EXPECT_EQ(page.Account()->Total.kopecks, 5 * 25000);
 }
 
+TEST(Fr_AMediaPlanTest, TheRepeatsListLeadsToItsBlock)
+{
+    MediaPlanTestStation s;
+    s.lists.FindRoll("Ролик А")->Mode = "Хлеб";
+    s.lists.FindRoll("Ролик Б")->Mode = "Хлеб";
+    TFr_AMediaPlan page(s.lists);
+    page.Run();
+    page.CBOrder->setCurrentIndex(page.CBOrder->findText(QString::fromUtf8("Клиент: 1/2026")));
+    const auto out = [&](const char* name) {
+        return TAdvOutput{s.lists.RollIndex(name), 1, 2026, 1, 0};
+    };
+    page.Plan().Plan.Rows[0].Blocks[4].Outputs[0] = {out("Ролик А"), out("Ролик Б")};
+    page.SBCheckErrorModeClick();
+    ASSERT_EQ(page.SGErrorMode->rowCount(), 1);
+    EXPECT_EQ(page.SGErrorMode->item(0, 1)->text(), "10:00");
+    EXPECT_EQ(page.SGErrorMode->item(0, 3)->text(), QString::fromUtf8("Хлеб"));
+    page.SGErrorModeDblClick(0);
+    EXPECT_EQ(page.SGMedia->currentColumn(), 4);
+    EXPECT_EQ(page.SGMedia->currentRow(), 0);
+}
+
 }  // namespace

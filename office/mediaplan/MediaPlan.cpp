@@ -427,6 +427,38 @@ bool TMediaPlan::HasCurrent(int row, int day) const
     });
 }
 
+std::vector<TRepeatEntry> TMediaPlan::CheckRepeats() const
+{
+    std::vector<TRepeatEntry> entries;
+    for (size_t r = 0; r < Plan.Rows.size(); ++r)
+        for (int d = 0; d < Plan.Days(); ++d) {
+            const TAdvBlock& block = Plan.Rows[r].Blocks[static_cast<size_t>(d)];
+            int32_t number = 0;
+            for (const auto& list : block.Outputs) {
+                // Neighbours are compared within one type list; a spot not in the catalogue
+                // is counted and never compared.
+                std::string lastMode;
+                std::string lastAnnouncer;
+                for (const TAdvOutput& output : list) {
+                    ++number;
+                    if (output.Roll < 0 || output.Roll >= static_cast<int>(lists_.Rolls.size()))
+                        continue;
+                    const TAdvRollRec& roll = *lists_.Rolls[static_cast<size_t>(output.Roll)];
+                    const TDateTime when = BlockDateTime(static_cast<int>(r), d);
+                    if (!roll.Mode.empty() && roll.Mode == lastMode)
+                        entries.push_back({when, number, lastMode, 0});
+                    else
+                        lastMode = roll.Mode;
+                    if (!roll.Announcer.empty() && roll.Announcer == lastAnnouncer)
+                        entries.push_back({when, number, lastAnnouncer, 1});
+                    else
+                        lastAnnouncer = roll.Announcer;
+                }
+            }
+        }
+    return entries;
+}
+
 int TMediaPlan::OrderOutputs(int row, int day) const
 {
     if (!order_)

@@ -101,6 +101,17 @@ TDateTime TenthsToTime(int tenths);
 // name, number, order, year and planned position, the fingerprint of a block's rows.
 using TBlockRows = std::map<std::pair<int64_t, int32_t>, std::vector<std::vector<std::string>>>;
 
+// Two neighbouring spots of one type list of a block that advertise the same thing (kind 0)
+// or share the announcer (kind 1); the number counts the block's spots from 1 over the type
+// lists in turn.
+struct TRepeatEntry {
+    TDateTime When = 0;
+    int32_t Number = 0;
+    std::string Text;
+    uint8_t Kind = 0;
+    bool operator==(const TRepeatEntry&) const = default;
+};
+
 // Which blocks a double-click run touches.
 struct TSetRun {
     int Row = 0;
@@ -162,6 +173,8 @@ public:
     void OrderBlock(int row, int day);
     // Whether the current spot of this order stands in the block.
     bool HasCurrent(int row, int day) const;
+    // Every repeat of the loaded period, row by row and within a row day by day.
+    std::vector<TRepeatEntry> CheckRepeats() const;
     // Outputs of this order in the block (the whole order's view of the grid).
     int OrderOutputs(int row, int day) const;
 

@@ -192,4 +192,34 @@ TEST_F(MediaPlanTest, TheBlockComposesItsStingsAndFillUpReserve)
     EXPECT_NEAR(plan.Block_FreeTime(block) * 86400, 180 - 15 - 30, 1e-6);
 }
 
+TEST_F(MediaPlanTest, RepeatsOfNeighboursWithinOneTypeList)
+{
+    struct Spot {
+        const char* name;
+        const char* mode;
+        const char* announcer;
+    };
+    const Spot spots[] = {{"Ролик А", "Хлеб", "Иванов"},
+                          {"Ролик Б", "Хлеб", "Петров"},
+                          {"Чужой", "Молоко", "Петров"}};
+    for (const Spot& spot : spots) {
+        s.lists.FindRoll(spot.name)->Mode = spot.mode;
+        s.lists.FindRoll(spot.name)->Announcer = spot.announcer;
+    }
+    TMediaPlan plan(s.lists);
+    s.Open(plan);
+    const auto out = [&](const char* name) {
+        return TAdvOutput{s.lists.RollIndex(name), 1, 2026, 1, 0};
+    };
+    TAdvBlock& block = plan.Plan.Rows[0].Blocks[2];
+    block.Outputs[0] = {out("Ролик А"), out("Ролик Б"), out("Чужой")};
+    block.Outputs[1] = {out("Ролик А")};  // another type list: no neighbour of the first
+    plan.Plan.Rows[0].Blocks[3].Outputs[0] = {out("Ролик А"), {-1, 1, 2026, 1, 0}, out("Ролик Б")};
+    const TDateTime when = plan.BlockDateTime(0, 2);
+    // An unknown spot between two of the same thing is counted and never compared.
+    const std::vector<TRepeatEntry> expected = {
+        {when, 2, "Хлеб", 0}, {when, 3, "Петров", 1}, {plan.BlockDateTime(0, 3), 3, "Хлеб", 0}};
+    EXPECT_EQ(plan.CheckRepeats(), expected);
+}
+
 }  // namespace
