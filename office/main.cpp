@@ -16,6 +16,7 @@
 #include "office/library/Fr_UpdateBase.h"
 #include "office/library/SongAttributes.h"
 #include "office/library/SongDefaultMix.h"
+#include "office/mediaplan/FAdvMediaSet.h"
 #include "office/mediaplan/Fr_AMediaPlan.h"
 #include "office/minilists/FJingle.h"
 #include "office/minilists/InfoBlocksWindow.h"
@@ -75,6 +76,8 @@ int main(int argc, char** argv)
     SetMediaPlanPageMaker([](TAdvCatalogue& lists, QWidget* parent) -> QWidget* {
         return new TFr_AMediaPlan(lists, parent);
     });
+    SetTariffPageMaker(
+        [](TAdvCatalogue&, QWidget* parent) -> QWidget* { return new TAdvMediaSet(parent); });
     SetLauncherWindow(lbExclusion, ShowExclusionEditor);
     SetLauncherWindow(lbChk, ShowDetectorSetup);
     SetLauncherWindow(lbArh, ShowArchiveWindow);

@@ -28,11 +28,21 @@ TAdvPageMaker& MediaPlanPageMaker()
     static TAdvPageMaker maker;
     return maker;
 }
+TAdvPageMaker& TariffPageMaker()
+{
+    static TAdvPageMaker maker;
+    return maker;
+}
 }  // namespace
 
 void SetMediaPlanPageMaker(TAdvPageMaker maker)
 {
     MediaPlanPageMaker() = std::move(maker);
+}
+
+void SetTariffPageMaker(TAdvPageMaker maker)
+{
+    TariffPageMaker() = std::move(maker);
 }
 
 TFAdvMain::TFAdvMain(QWidget* parent)
@@ -48,10 +58,9 @@ TFAdvMain::TFAdvMain(QWidget* parent)
 
     PC = new QTabWidget(this);
     PC->setObjectName("PC");
-    // The price grids come with their own page; until then their tab stands empty.
     TabNet = new TAdvNet(PC);
     F_AdvClient = new TF_AdvClient(*lists_, PC);
-    TabSetMedia = new QWidget(PC);
+    TabSetMedia = TariffPageMaker() ? TariffPageMaker()(*lists_, PC) : new QWidget(PC);
     TabSetMedia->setObjectName("TabSetMedia");
     Fr_Agent = new TFr_Agent(*lists_, PC);
     TabClear = new TFr_ClearAdvStore(PC);

@@ -49,6 +49,8 @@ private:
 // the manager shows the page under "Медиаплан" after the client page.
 using TAdvPageMaker = std::function<QWidget*(TAdvCatalogue& lists, QWidget* parent)>;
 void SetMediaPlanPageMaker(TAdvPageMaker maker);
+// The tariff page, shown under "Расценки рекламы", comes the same way.
+void SetTariffPageMaker(TAdvPageMaker maker);
 
 // The open manager, or nullptr.
 TFAdvMain* AdvManagerWindow();
