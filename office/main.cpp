@@ -16,6 +16,8 @@
 #include "office/library/Fr_UpdateBase.h"
 #include "office/library/SongAttributes.h"
 #include "office/library/SongDefaultMix.h"
+#include "office/mediaplan/FAdvMediaSet.h"
+#include "office/mediaplan/Fr_AMediaPlan.h"
 #include "office/minilists/FJingle.h"
 #include "office/minilists/InfoBlocksWindow.h"
 #include "office/mixing/DefaultMix.h"
@@ -71,6 +73,11 @@ int main(int argc, char** argv)
     SetLauncherWindow(lbUpdateBase, AskAndShowMediaTableCheck);
     SetLauncherWindow(lbReport, ShowReportWindow);
     SetLauncherWindow(lbAds, ShowAdvManager);
+    SetMediaPlanPageMaker([](TAdvCatalogue& lists, QWidget* parent) -> QWidget* {
+        return new TFr_AMediaPlan(lists, parent);
+    });
+    SetTariffPageMaker(
+        [](TAdvCatalogue&, QWidget* parent) -> QWidget* { return new TAdvMediaSet(parent); });
     SetLauncherWindow(lbExclusion, ShowExclusionEditor);
     SetLauncherWindow(lbChk, ShowDetectorSetup);
     SetLauncherWindow(lbArh, ShowArchiveWindow);

@@ -23,7 +23,27 @@
 
 namespace {
 TFAdvMain* OpenWindow = nullptr;
+TAdvPageMaker& MediaPlanPageMaker()
+{
+    static TAdvPageMaker maker;
+    return maker;
+}
+TAdvPageMaker& TariffPageMaker()
+{
+    static TAdvPageMaker maker;
+    return maker;
+}
 }  // namespace
+
+void SetMediaPlanPageMaker(TAdvPageMaker maker)
+{
+    MediaPlanPageMaker() = std::move(maker);
+}
+
+void SetTariffPageMaker(TAdvPageMaker maker)
+{
+    TariffPageMaker() = std::move(maker);
+}
 
 TFAdvMain::TFAdvMain(QWidget* parent)
     : QWidget(parent, Qt::Window), lists_(std::make_unique<TAdvCatalogue>())
@@ -36,15 +56,16 @@ TFAdvMain::TFAdvMain(QWidget* parent)
 
     PC = new QTabWidget(this);
     PC->setObjectName("PC");
-    // The price grids come with their own page; until then their tab stands empty.
     TabNet = new TAdvNet(PC);
     F_AdvClient = new TF_AdvClient(*lists_, PC);
-    TabSetMedia = new QWidget(PC);
+    TabSetMedia = TariffPageMaker() ? TariffPageMaker()(*lists_, PC) : new QWidget(PC);
     TabSetMedia->setObjectName("TabSetMedia");
     Fr_Agent = new TFr_Agent(*lists_, PC);
     TabClear = new TFr_ClearAdvStore(PC);
     PC->addTab(TabNet, QString::fromUtf8("Рекламная сетка"));
     PC->addTab(F_AdvClient, QString::fromUtf8("Работа с клиентами"));
+    if (MediaPlanPageMaker())
+        PC->addTab(MediaPlanPageMaker()(*lists_, PC), QString::fromUtf8("Медиаплан"));
     PC->addTab(TabSetMedia, QString::fromUtf8("Расценки рекламы"));
     PC->addTab(Fr_Agent, QString::fromUtf8("Агенты"));
     PC->addTab(TabClear, QString::fromUtf8("Очистка"));

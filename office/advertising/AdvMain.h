@@ -5,6 +5,7 @@
 // request brings the open window forward. Its first opening on a day runs the daily clean-up
 // of the placements and spots.
 
+#include <functional>
 #include <memory>
 
 #include <QWidget>
@@ -45,6 +46,13 @@ private:
     std::unique_ptr<TAdvCatalogue> lists_;
     TAdvTexts texts_{"FAdvMain"};
 };
+
+// The media plan page stands on the advertising folder, so the program hands in its maker;
+// the manager shows the page under "Медиаплан" after the client page.
+using TAdvPageMaker = std::function<QWidget*(TAdvCatalogue& lists, QWidget* parent)>;
+void SetMediaPlanPageMaker(TAdvPageMaker maker);
+// The tariff page, shown under "Расценки рекламы", comes the same way.
+void SetTariffPageMaker(TAdvPageMaker maker);
 
 // The open manager, or nullptr.
 TFAdvMain* AdvManagerWindow();

@@ -1,0 +1,208 @@
+#pragma once
+
+// The media plan of one advertising order: the blocks of the weekly grid over a period of
+// days with the spots placed in them (AdvBlock and AdvStore), the composition of a block
+// (stings, filler and fill-up around its spots) that gives its free time, and the placing and
+// removing of the order's spots. Every change of several blocks reaches AdvBlock as one
+// atomic change; a block that another workplace changed after it was loaded here is never
+// overwritten silently: the user is asked, and a "no" reloads the plan.
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "office/advertising/AdvLists.h"
+#include "office/advertising/AdvShapes.h"
+#include "office/advertising/AdvTexts.h"
+#include "platform/rtl/DateTime.h"
+
+// Planned position of a spot in its block.
+enum TAdvPlanPos : int8_t {
+    ppAny,
+    ppFirst,
+    ppSecond,
+    ppThird,
+    ppLast,
+    ppBeforeStart,
+    ppAfterEnd,
+    ppCount
+};
+
+inline constexpr int AdvTypeCount = 4;
+inline constexpr int MaxPeriodDays = 366;
+
+struct TAdvOutput {
+    int32_t Roll = -1;  // index in the catalogue's spot list
+    int32_t Order = 0;
+    uint16_t Year = 0;
+    uint8_t Accepted = 0;
+    int8_t PlanPos = ppAny;
+    bool operator==(const TAdvOutput&) const = default;
+};
+
+// Tenths of a second, except the count.
+struct TAdvBlockTimes {
+    uint16_t Spots = 0;
+    uint16_t AcceptedSpots = 0;
+    uint8_t Count = 0;
+    uint16_t Other = 0;
+    uint16_t Block = 0;
+};
+
+struct TAdvBlock {
+    bool Exists = false;
+    int32_t Color = 0;
+    int16_t Shape = -1;  // index in the plan's template list
+    std::array<std::vector<TAdvOutput>, AdvTypeCount> Outputs;
+    TAdvBlockTimes Times;
+    // What the block's AdvBlock rows were when last read or written here.
+    uint64_t Stored = 0;
+};
+
+struct TMediaMS_Time {
+    TDateTime Time = 0;  // time of day
+    int32_t Ms = 0;      // the same in whole ms, as the table keeps it
+    int32_t Color = 0xFFFFFF;
+    std::vector<TAdvBlock> Blocks;  // one a day of the period
+};
+
+struct TMPlan {
+    TDateTime Start = 0;
+    TDateTime End = 0;
+    std::vector<TMediaMS_Time> Rows;  // ascending by time
+    int Days() const { return static_cast<int>(End - Start + 1); }
+};
+
+// Mean play length of one sting or filler group, in days.
+struct TAdvGroupMean {
+    int16_t Kind = 0;  // 1 start stings, 2 end stings, 15 fillers
+    std::string Name;
+    int32_t Count = 0;
+    TDateTime Mean = 0;
+};
+
+// Indexes into the group means of one template's groups, -1 for none.
+struct TAdvShapeIndex {
+    std::array<int, AdvTypeCount> Start{-1, -1, -1, -1};
+    std::array<int, AdvTypeCount> End{-1, -1, -1, -1};
+    int End2 = -1;
+    int Free = -1;
+};
+
+// Tenths of a second of a length in days: truncated, 0 for negative, at most 65535.
+uint16_t TimeToTenths(TDateTime length);
+TDateTime TenthsToTime(int tenths);
+
+// The AdvBlock rows of blocks as the table holds them, by (date, ms of the day): each row's
+// name, number, order, year and planned position, the fingerprint of a block's rows.
+using TBlockRows = std::map<std::pair<int64_t, int32_t>, std::vector<std::vector<std::string>>>;
+
+// Two neighbouring spots of one type list of a block that advertise the same thing (kind 0)
+// or share the announcer (kind 1); the number counts the block's spots from 1 over the type
+// lists in turn.
+struct TRepeatEntry {
+    TDateTime When = 0;
+    int32_t Number = 0;
+    std::string Text;
+    uint8_t Kind = 0;
+    bool operator==(const TRepeatEntry&) const = default;
+};
+
+// Which blocks a double-click run touches.
+struct TSetRun {
+    int Row = 0;
+    int Day = 0;
+    bool Every = false;  // every step-th day to the end of the period
+    int Step = 1;
+    bool Direct = false;  // Shift held: placed without the checks
+};
+
+class TMediaPlan {
+public:
+    explicit TMediaPlan(TAdvCatalogue& lists);
+
+    TMPlan Plan;
+    TAdvShapeList Shapes;
+    std::vector<TAdvShapeIndex> ShapeIndex;
+    std::vector<TAdvGroupMean> Means;
+
+    // Confirmation switches: bit 1 client repeat, bit 2 repeated spot on loading, bit 3
+    // overfill, bit 4 planned-position change: set means "not asked, taken as yes".
+    uint8_t Confirm = 0;
+    bool CalcSize = false;     // "Расчётное время"
+    bool OnlyExecute = false;  // "Принятые заказы"
+    int Position = 0;          // 0 any, 1..20 the place in the type list
+    bool Random = false;
+    bool CheckMode = false;  // "Перемещать при конфликте"
+
+    TAdvCatalogue& Lists() { return lists_; }
+    const TAdvCatalogue& Lists() const { return lists_; }
+    const TAdvOrderRec* Order() const { return order_; }
+    // The order's spots, sorted by name, and the current one (-1 none).
+    const std::vector<TAdvRollRec*>& OrderRolls() const { return rolls_; }
+    int CurrentRoll = -1;
+    const TAdvRollRec* Current() const;
+
+    // Templates and the mean lengths of their sting and filler groups.
+    void UpdateShapeAndConnect();
+    void GoToOrder(TAdvOrderRec* order);
+    // The period as the apply button takes it (clamped), then the plan loaded.
+    void SetPeriod(TDateTime start, TDateTime end);
+    void LoadMonth();
+
+    TAdvBlock* Block(int row, int day);
+    TDateTime BlockDateTime(int row, int day) const;
+    // The spot length the plan counts with, in days (calculated or air length, to 0.001 s).
+    TDateTime RollLength(const TAdvRollRec& roll) const;
+    // Recomputes the block's times.
+    void Block_Content(int day, int row);
+    // Free time in days (may be negative); the times of the last composition.
+    TDateTime Block_FreeTime(const TAdvBlock& block) const;
+
+    bool CheckSet(int row, int day);
+    bool CheckDeSet(int row, int day);
+    // Places the current spot in the model (planned position checked); false when not placed.
+    bool SetRoll(int row, int day);
+    bool DeSetRoll(int row, int day);
+    bool CanSetRoll(int row, int day, TAdvOutput& output, int type);
+    int GetNumberSetRoll(int row, int day);
+    void OrderBlock(int row, int day);
+    // Whether the current spot of this order stands in the block.
+    bool HasCurrent(int row, int day) const;
+    // Every repeat of the loaded period, row by row and within a row day by day.
+    std::vector<TRepeatEntry> CheckRepeats() const;
+    // Outputs of this order in the block (the whole order's view of the grid).
+    int OrderOutputs(int row, int day) const;
+
+    // The double-click run: places the current spot where it is missing (or removes it where
+    // it stands, as the pressed block decides) and writes all changed blocks as one change.
+    // False when nothing was written (refused, or another workplace's change kept).
+    bool SetDeSetRun(const TSetRun& run);
+    // Writes the blocks as one change of AdvBlock. `beforeCommit` lets the tests break it.
+    // On failure the plan is loaded again, so it shows what the table holds.
+    bool StoreBlocks(const std::vector<std::pair<int, int>>& cells,
+                     const std::function<void(size_t)>& beforeCommit = {});
+    std::function<void(size_t)> FaultBeforeCommit;  // the tests' hook into StoreBlocks
+
+private:
+    std::string BlockText(int row, int day, bool seconds) const;
+    uint64_t Fingerprint(const std::vector<std::vector<std::string>>& rows) const;
+    int CheckClient(int row, int day, const TAdvRollRec& roll);
+    void LoadTimes();
+    void LoadParmBlocks();
+    // Fills `stored` with every row of the period; false when repeats were deleted from it.
+    bool LoadRollMonth(TStationTable table, TBlockRows* stored);
+    void LoadMeans();
+
+    TAdvCatalogue& lists_;
+    TAdvTexts texts_{"Fr_AMediaPlan"};
+    TAdvOrderRec* order_ = nullptr;
+    std::vector<TAdvRollRec*> rolls_;
+    TModalResult doubleAnswer_ = mrNone;
+    int clientMemory_ = 0;
+    std::mt19937 random_{std::random_device{}()};
+};

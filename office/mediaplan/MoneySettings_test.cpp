@@ -1,0 +1,82 @@
+#include "office/mediaplan/MoneySettings.h"
+
+#include <gtest/gtest.h>
+
+#include "office/advertising/AdvTestStation.h"
+#include "office/shell/OfficeSettings.h"
+#include "shared/ZMSetIni.h"
+
+namespace {
+
+class MoneySettingsTest : public ::testing::Test {
+protected:
+    MoneySettingsTest()
+    {
+        OfficeSettings = TOfficeSettings{};
+        OfficeSettings.Bases = station.home.path().string();
+        CloseStationIni();
+        ZMIni.IniFileName = (station.home.path() / "Station.ini").string();
+        AdvTestStation::AddRow(
+            kAdvCostTable, {{"FName", SqlValue(std::string("Сетка"))}, {"FCost", SqlValue(300.0)}});
+    }
+    ~MoneySettingsTest() override
+    {
+        CloseStationIni();
+        ZMIni = TZMIni{};
+        OfficeSettings = TOfficeSettings{};
+    }
+    static double Price()
+    {
+        return std::get<double>(AdvTestStation::Rows(kAdvCostTable, "FCost")[0][0]);
+    }
+
+    AdvTestStation station;
+};
+
+TEST_F(MoneySettingsTest, PricesFollowAChangedRate)
+{
+    OfficeSettings.Rate = 30;
+    const TMoneyStoreResult result = StoreMoneySettings({"руб.", 33, true, 20, 5, false});
+    EXPECT_EQ(result.Problem, "");
+    EXPECT_EQ(result.Note, "");
+    EXPECT_DOUBLE_EQ(Price(), 330);
+    EXPECT_EQ(OfficeSettings.Rate, 33);
+    EXPECT_EQ(OfficeSettings.TAC, 20);
+}
+
+TEST_F(MoneySettingsTest, WithoutUseRateOnlyTheRateIsStored)
+{
+    OfficeSettings.Rate = 30;
+    EXPECT_EQ(StoreMoneySettings({"руб.", 33, false, 0, 0, false}).Problem, "");
+    EXPECT_DOUBLE_EQ(Price(), 300);
+    EXPECT_EQ(OfficeSettings.Rate, 33);
+}
+
+TEST_F(MoneySettingsTest, ARateNeverSetLeavesThePricesAndSaysSo)
+{
+    const TMoneyStoreResult result = StoreMoneySettings({"руб.", 33, true, 0, 0, false});
+    EXPECT_EQ(result.Problem, "");
+    EXPECT_FALSE(result.Note.empty());
+    EXPECT_DOUBLE_EQ(Price(), 300);
+    EXPECT_EQ(OfficeSettings.Rate, 33);
+}
+
+TEST_F(MoneySettingsTest, TaxRatesOfAHundredPerCentAreRefusedAndNothingStored)
+{
+    OfficeSettings.Rate = 30;
+    const TMoneyStoreResult result = StoreMoneySettings({"грн.", 33, true, 80, 20, false});
+    EXPECT_FALSE(result.Problem.empty());
+    EXPECT_DOUBLE_EQ(Price(), 300);
+    EXPECT_EQ(OfficeSettings.Rate, 30);
+    EXPECT_EQ(OfficeSettings.Currency, "руб.");
+}
+
+TEST_F(MoneySettingsTest, ABlankCurrencyIsRoublesAndALongOneIsCut)
+{
+    EXPECT_EQ(StoreMoneySettings({"  ", 0, false, 0, 0, false}).Problem, "");
+    EXPECT_EQ(OfficeSettings.Currency, "руб.");
+    EXPECT_EQ(StoreMoneySettings({"Российских рублей РФ", 0, false, 0, 0, false}).Problem, "");
+    EXPECT_EQ(OfficeSettings.Currency, "Российских рубле");
+}
+
+}  // namespace
