@@ -663,6 +663,14 @@ void TFRemote::EditUser(const std::string& data)
 
 bool TFRemote::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == SGPList->viewport() && event->type() == QEvent::Resize) {
+        // Artist, title and category share what the number and length columns leave.
+        const int rest =
+            std::max(0, SGPList->ClientWidth() - SGPList->ColWidths(0) - SGPList->ColWidths(4) - 8);
+        SGPList->SetColWidths(1, rest * 35 / 100);
+        SGPList->SetColWidths(2, rest * 35 / 100);
+        SGPList->SetColWidths(3, rest * 30 / 100);
+    }
     if (watched == SGPList && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         const int index = SelectedItem();
