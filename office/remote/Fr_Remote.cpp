@@ -250,6 +250,7 @@ void TFRemote::Build()
     SGUsers->SetCells(0, 0, "Пользователь");
     SGUsers->SetCells(1, 0, "Права");
     SGUsers->SetCells(2, 0, "Подключен с");
+    SGUsers->viewport()->installEventFilter(this);
     adminColumn->addWidget(SGUsers, 1);
     Pages->addWidget(admin);
     column->addWidget(Pages, 1);
@@ -670,6 +671,13 @@ bool TFRemote::eventFilter(QObject* watched, QEvent* event)
         SGPList->SetColWidths(1, rest * 35 / 100);
         SGPList->SetColWidths(2, rest * 35 / 100);
         SGPList->SetColWidths(3, rest * 30 / 100);
+    }
+    if (SGUsers && watched == SGUsers->viewport() && event->type() == QEvent::Resize) {
+        // The rights column keeps 40 pixels; name and connected-from share the rest.
+        const int half = std::max(0, SGUsers->ClientWidth() - 40 - 6) / 2;
+        SGUsers->SetColWidths(0, half);
+        SGUsers->SetColWidths(1, 40);
+        SGUsers->SetColWidths(2, half);
     }
     if (watched == SGPList && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
