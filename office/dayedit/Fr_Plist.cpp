@@ -35,6 +35,7 @@
 #include "office/library/FR_Pocket.h"
 #include "office/library/F_SmallPlayer.h"
 #include "office/library/FrOrg.h"
+#include "office/remote/Fr_Remote.h"
 #include "office/rotation/FPlayListView.h"
 #include "office/rotation/FPlayListViewWindow.h"
 #include "office/rotation/FrAnalyze.h"
@@ -45,6 +46,7 @@
 #include "office/rotation/PlayListerWindow.h"
 #include "office/rotation/PlayLister_Types.h"
 #include "office/shell/FDialog.h"
+#include "office/shell/MediaElements.h"
 #include "office/shell/OfficeSettings.h"
 #include "office/shell/ZelmoraStart.h"
 #include "platform/db/sql/Query.h"
@@ -107,6 +109,7 @@ TPListFrame::TPListFrame(QWidget* parent) : QWidget(parent)
     layout->addWidget(PCLFr);
     BuildListsPage();
     BuildEditorPage();
+    BuildRemotePage();
     TabChart = new QWidget;
     auto* chartPage = new QVBoxLayout(TabChart);
     chartPage->setContentsMargins(0, 0, 0, 0);
@@ -153,10 +156,9 @@ void TPListFrame::BuildListsPage()
     SBClipHour->setToolTip("Открыть заготовки часов");
     connect(SBClipHour, &QPushButton::clicked, this, [] { ShowClipHour(); });
     left->addWidget(SBClipHour);
-    // The remote page comes with its own frame.
-    auto* remote = new QPushButton("Remote control");
-    remote->setEnabled(false);
-    left->addWidget(remote);
+    // The remote page comes with its own frame (BuildRemotePage).
+    SBRemote = new QPushButton("Remote control");
+    left->addWidget(SBRemote);
     auto* story = new QGroupBox("Хранить историю");
     auto* storyRow = new QHBoxLayout(story);
     RSStory = new QSpinBox;
@@ -274,6 +276,37 @@ void TPListFrame::BuildListsPage()
     connect(Steps[stCheck], &QPushButton::clicked, this, [this] { SBCheckFilesClick(); });
     connect(Steps[stAccept], &QPushButton::clicked, this, [this] { SBSaveClick(); });
     row->addWidget(panDay, 1);
+}
+
+// The page "Управление" with the remote studio frame: the button shows it and starts the
+// frame, a second press closes the link and hides the page.
+void TPListFrame::BuildRemotePage()
+{
+    TabRemote = new QWidget;
+    auto* page = new QVBoxLayout(TabRemote);
+    page->setContentsMargins(0, 0, 0, 0);
+    FRemote1 = new TFRemote(TabRemote);
+    page->addWidget(FRemote1);
+    PCLFr->setTabVisible(PCLFr->addTab(TabRemote, "Управление"), false);
+    FRemote1->MediaFolder = [](uint16_t kind) {
+        std::string folder;
+        GetMediaFolderByType(kind, folder);
+        return folder;
+    };
+    FRemote1->OnHidePage = [this] {
+        PCLFr->setTabVisible(PCLFr->indexOf(TabRemote), false);
+        PCLFr->setCurrentIndex(0);
+    };
+    connect(SBRemote, &QPushButton::clicked, this, [this] {
+        const int tab = PCLFr->indexOf(TabRemote);
+        if (PCLFr->isTabVisible(tab)) {
+            FRemote1->Bye();
+            return;
+        }
+        PCLFr->setTabVisible(tab, true);
+        PCLFr->setCurrentIndex(tab);
+        FRemote1->Init();
+    });
 }
 
 void TPListFrame::BuildEditorPage()
@@ -472,6 +505,7 @@ void TPListFrame::Run()
 
 void TPListFrame::FormClose()
 {
+    FRemote1->Bye();
     F_Chart1->Bye();
     WorkbenchLink() = {};
     SetPocketSource(DragHourGrid, {});

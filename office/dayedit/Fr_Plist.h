@@ -28,6 +28,7 @@ class QTabWidget;
 class QToolBar;
 class TAPHeadLabel;
 class TF_Chart;
+class TFRemote;
 class TStringGrid;
 
 class TPListFrame : public QWidget {
@@ -45,6 +46,9 @@ public:
     QWidget* TabLists = nullptr;
     QWidget* TabHourEditor = nullptr;
     QWidget* TabChart = nullptr;
+    QWidget* TabRemote = nullptr;
+    TFRemote* FRemote1 = nullptr;
+    QPushButton* SBRemote = nullptr;
     TF_Chart* F_Chart1 = nullptr;
     QPushButton* SBClipHour = nullptr;
     TStringGrid* SGExists = nullptr;
@@ -142,6 +146,7 @@ protected:
 private:
     void BuildListsPage();
     void BuildEditorPage();
+    void BuildRemotePage();
     void OnDayState();
     void ReadOptions();
     void WriteListMode();

@@ -12,6 +12,7 @@
 #include <map>
 
 #include "office/dayedit/DayEditTestStation.h"
+#include "office/remote/Fr_Remote.h"
 #include "platform/ui/Grids.h"
 #include "shared/Engine.h"
 #include "shared/ZMSetIni.h"
@@ -156,6 +157,23 @@ TEST_F(WorkbenchTest, OpeningAnAcceptedDayAndDeletingAnother)
     f.SBDelDayClick();
     EXPECT_TRUE(DayEditStation::DayRows(kPlayListTable, 73049).empty());
     EXPECT_EQ(f.AcceptedDates.size(), 1u);
+}
+
+TEST_F(WorkbenchTest, TheRemoteControlButtonShowsAndHidesTheRemotePage)
+{
+    QWidget window;
+    TPListFrame& f = *CreateWorkbenchPanel(&window);
+    const int tab = f.PCLFr->indexOf(f.TabRemote);
+    EXPECT_EQ(f.PCLFr->tabText(tab).toStdString(), "Управление");
+    EXPECT_FALSE(f.PCLFr->isTabVisible(tab));
+    f.SBRemote->click();
+    EXPECT_TRUE(f.PCLFr->isTabVisible(tab));
+    EXPECT_EQ(f.PCLFr->currentIndex(), tab);
+    EXPECT_TRUE(f.FRemote1->Active());
+    f.SBRemote->click();
+    EXPECT_FALSE(f.PCLFr->isTabVisible(tab));
+    EXPECT_FALSE(f.FRemote1->Active());
+    EXPECT_EQ(f.PCLFr->currentIndex(), 0);
 }
 
 TEST_F(WorkbenchTest, GenerationWithoutATemplateStops)

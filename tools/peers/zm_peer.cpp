@@ -11,6 +11,13 @@
 //                                   cue of the detector script's samples by turns, one every
 //                                   SECONDS seconds, and with each cue block data naming the
 //                                   part that follows ("Relay - Part N", SECONDS long)
+//   zm-peer remote [PORT] [ID] [USER:PASSWORD:RIGHTS ...]
+//                                   the remote-control server (default port 12345, id 1) with
+//                                   the users given: an output module "TZM_REMOTE" that relays
+//                                   the studio's state lines to its TCP clients on the loopback
+//                                   address and their command
+//                                   lines to the studio; the password key word is the
+//                                   environment's ZM_REMOTE_KEYWORD, else "ZMLink"
 //
 // Lines go to standard output, one per message, so that tests and people can follow them.
 
@@ -24,6 +31,7 @@
 
 #include "platform/ipc/IpcEndpoint.h"
 #include "shared/detector/CueTones.h"
+#include "tools/peers/RemoteServer.h"
 
 #include <cmath>
 #include <numbers>
@@ -117,13 +125,64 @@ std::vector<uint8_t> BlockData(uint32_t lengthMs, const std::string& text)
     return data;
 }
 
+constexpr uint32_t RemoteLines = (256u << 16) | 256u;
+
+// The users of the command line, "name:password:rights" each.
+std::vector<TRemoteServerUser> RemoteUsers(int argc, char** argv)
+{
+    std::vector<TRemoteServerUser> users;
+    for (int i = 4; i < argc; ++i) {
+        const std::string text = argv[i];
+        const size_t a = text.find(':');
+        const size_t b = a == std::string::npos ? a : text.find(':', a + 1);
+        if (b == std::string::npos)
+            continue;
+        users.push_back({text.substr(0, a), text.substr(a + 1, b - a - 1),
+                         static_cast<uint8_t>(std::atoi(text.c_str() + b + 1))});
+    }
+    return users;
+}
+
+int RunRemote(int argc, char** argv)
+{
+    const auto port = static_cast<uint16_t>(argc > 2 ? std::atoi(argv[2]) : 12345);
+    const int32_t id = argc > 3 ? std::atoi(argv[3]) : 1;
+    const char* keyWord = std::getenv("ZM_REMOTE_KEYWORD");
+    TRemoteServer server(keyWord && *keyWord ? keyWord : "ZMLink", RemoteUsers(argc, argv));
+    TIpcEndpoint endpoint("TZM_REMOTE", [&](const TIpcMessage& message) -> int32_t {
+        if (message.kind == TIpcKind::CopyData && message.dwData == RemoteLines) {
+            server.FromStudio(std::string(message.data.begin(), message.data.end()));
+            return 1;
+        }
+        return message.msg == PeerCommand && message.lParam == Probe ? id : 0;
+    });
+    server.ToStudio = [&endpoint](const std::string& line) {
+        const std::string block = line + "\r";
+        for (TIpcHandle studio : IpcFindWindows("TZMStudio_Main"))
+            endpoint.SendCopyDataAsync(studio, RemoteLines, block.data(), block.size(), 1000,
+                                       [](std::optional<int32_t>) {});
+        std::printf("command %s\n", line.c_str());
+    };
+    std::printf("ready %u port %u\n", endpoint.Handle(), server.Listen(port));
+    for (;;) {
+        endpoint.Serve(5);
+        server.Serve(5);
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     const std::string mode = argc > 1 ? argv[1] : "";
+    if (mode == "remote") {
+        std::setvbuf(stdout, nullptr, _IOLBF, 0);
+        return RunRemote(argc, argv);
+    }
     if (mode != "output" && mode != "microphone" && mode != "relay") {
-        std::fprintf(stderr, "usage: zm-peer output|microphone|relay [NAME] [ID]\n");
+        std::fprintf(stderr,
+                     "usage: zm-peer output|microphone|relay [NAME] [ID] | remote [PORT] [ID] "
+                     "[USER:PASSWORD:RIGHTS ...]\n");
         return 2;
     }
     const std::string defaultName = mode == "output" ? "OUT" : mode == "microphone" ? "MIC" : "RELAY";

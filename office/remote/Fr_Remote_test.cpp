@@ -1,0 +1,125 @@
+#include "office/remote/Fr_Remote.h"
+
+#include <gtest/gtest.h>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QStackedWidget>
+
+#include "office/remote/RemoteTestServer.h"
+#include "office/shell/OfficeEngine.h"
+#include "office/shell/ShellTestStation.h"
+#include "platform/rtl/Text.h"
+#include "platform/ui/Forms.h"
+#include "platform/ui/Grids.h"
+
+namespace {
+
+class FRemoteTest : public ::testing::Test {
+protected:
+    FRemoteTest()
+    {
+        station.WriteProductIni("Demo=Demo.ini\n");
+        station.WriteStationIni("Demo.ini", false,
+                                "[Remote]\nIP=127.0.0.1\nPort=" + std::to_string(server.port) +
+                                    "\nUser=editor\nAuto=1\nPass=" +
+                                    ScrambleRemotePassword("secret2", RemoteKeyWord()) + "\n");
+        SelectStation("Demo");
+        frame.Link.Timeouts.ReadMs = 1000;
+    }
+    bool Run(const std::function<bool()>& done)
+    {
+        for (int i = 0; i < 1500; ++i) {
+            frame.TimerTimer();
+            ProcessMessages();
+            if (done())
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return false;
+    }
+
+    ShellTestStation station;
+    RemoteTestServer server{{{"editor", "secret2", 2}}};
+    TFRemote frame;
+};
+
+}  // namespace
+
+TEST_F(FRemoteTest, ShowsTheStudioAndMovesAnItemOfItsHour)
+{
+    frame.Init();
+    ASSERT_TRUE(Run([&] { return frame.Link.State == rlOnline; }));
+    EXPECT_EQ(frame.LOffline->text().toStdString(), "Zelmora Studio offline");
+    // The studio sends its lines in the 8-bit code page.
+    server.server.FromStudio(
+        Utf8ToCp1251("SS1\rHCУтро\rHS45\rFL200000\t0\t5000\rFP15\rFNПесня\tИсполнитель\r"
+                     "P=3\rPF1\tM0\tTOne\tAFirst\rPF2\tM5\tTTwo\rPF3\tM0\tTThree\tt180000\rP-\r"));
+    ASSERT_TRUE(Run(
+        [&] { return frame.SGPList->RowCount() == 4 && frame.SGPList->Cells(2, 3) == "Three"; }));
+    EXPECT_EQ(frame.Pages->currentIndex(), 1);
+    EXPECT_EQ(frame.LHourName->text().toStdString(), "Утро");
+    EXPECT_EQ(frame.LCountdown->text().toStdString(), "00:45");
+    EXPECT_EQ(frame.LTitle->text().toStdString(), "Песня");
+    EXPECT_EQ(frame.LTime->text().toStdString(), "03:00");
+    EXPECT_EQ(frame.SGPList->Cells(4, 3), "03:00.0");
+
+    frame.SelectItem(2);
+    QKeyEvent up(QEvent::KeyPress, Qt::Key_Up, Qt::AltModifier);
+    QApplication::sendEvent(frame.SGPList, &up);
+    EXPECT_EQ(frame.SelectedItem(), 1);
+    ASSERT_TRUE(Run([&] { return !server.Commands().empty(); }));
+    EXPECT_EQ(server.Commands().front(), "PM3\t2\tM0\tTThree");
+
+    // The first item cannot move up; a move onto itself sends nothing.
+    frame.SelectItem(0);
+    QApplication::sendEvent(frame.SGPList, &up);
+    frame.MoveElement(1, 1);
+    frame.TimerTimer();
+    EXPECT_TRUE(frame.Link.SendQueue.empty());
+    frame.Bye();
+    EXPECT_FALSE(frame.Link.Connected());
+}
+
+TEST_F(FRemoteTest, ConnectModeAsksForMissingCredentialsAndWritesNothing)
+{
+    station.WriteStationIni(
+        "Demo.ini", false,
+        "[Remote]\nIP=127.0.0.1\nPort=" + std::to_string(server.port) + "\nUser=editor\n");
+    station.dialogs.AnswerForm([](QDialog& form) {
+        auto& dialog = static_cast<TF_RemoteSettings&>(form);
+        EXPECT_EQ(dialog.SBSave->text().toStdString(), "Подключиться");
+        EXPECT_FALSE(dialog.SBSave->isEnabled());
+        dialog.EPass->setText("secret2");
+        EXPECT_TRUE(dialog.SBSave->isEnabled());
+        dialog.SBSave->click();
+        return mrOk;
+    });
+    frame.Init();
+    frame.Link.State = rlConnectWanted;
+    ASSERT_TRUE(Run([&] { return frame.Link.State == rlOnline; })) << frame.Link.Status();
+    LoadRemoteSettings();
+    EXPECT_TRUE(RemoteSettings.Pass.empty());
+}
+
+TEST_F(FRemoteTest, TheUserDialogReturnsOnlyAChangedCard)
+{
+    TRemoteUserCard card{"ivan", "secret5", 6};
+    station.dialogs.AnswerForm([](QDialog& form) {
+        auto& dialog = static_cast<TF_RemoteAdminUser&>(form);
+        EXPECT_FALSE(dialog.EUser->isEnabled());
+        EXPECT_TRUE(dialog.CBDelete->isChecked());
+        dialog.SBSave->click();
+        return TModalResult(dialog.result());
+    });
+    EXPECT_FALSE(EditRemoteUser(card));
+    station.dialogs.AnswerForm([](QDialog& form) {
+        auto& dialog = static_cast<TF_RemoteAdminUser&>(form);
+        dialog.CBEditor->setChecked(false);
+        dialog.CBAdmin->setChecked(true);
+        dialog.SBSave->click();
+        return TModalResult(dialog.result());
+    });
+    EXPECT_TRUE(EditRemoteUser(card));
+    EXPECT_EQ(card.Rights, 1);
+}

@@ -1,0 +1,88 @@
+#pragma once
+
+// The office's side of the remote-control link: login, and the cycle the workbench's timer
+// runs (read what arrived, apply it, show it, send what the controls queued). Every network
+// call blocks the caller up to its time-out; while online, lines are read only when bytes have
+// already arrived.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "office/remote/RemoteProtocol.h"
+#include "platform/ipc/TcpClient.h"
+
+enum TRemoteLinkState : uint8_t { rlOff = 0, rlConnectWanted = 1, rlOnline = 2 };
+// Views of the frame: not connected, studio not working, work, administration.
+enum TRemoteView : uint8_t { rvOffline = 0, rvStudioOff = 1, rvWork = 2, rvAdmin = 3 };
+
+struct TRemoteTimeouts {
+    int ConnectMs = 10000;
+    int ReadMs = 10000;
+    // A server that stops taking our lines: the write gives up after this and disconnects
+    // (the link does not say; chosen short, as it holds the user interface).
+    int WriteMs = 2000;
+    // Reconnect after the server closed an online link: first wait, doubled up to the last.
+    int RetryFirstMs = 1000;
+    int RetryMostMs = 30000;
+};
+
+class TRemoteLink {
+public:
+    // The prompt for the credentials (AskRemoteConnection); given whether to force it.
+    std::function<bool(bool force)> AskConnection;
+    std::function<std::string()> ComputerName;
+    // After the cycle applied received lines: the views whose flags are set are refreshed.
+    std::function<void()> OnShow;
+    // The server's card of a user (UG data).
+    std::function<void(const std::string& data)> OnUserCard;
+    // The view changes (login, the studio's status word, the end by the administrator).
+    std::function<void()> OnView;
+
+    TRemoteTimeouts Timeouts;
+    uint8_t State = rlOff;
+    uint8_t Rights = 0;
+    uint8_t View = rvOffline;
+    bool CtrlHeld = false;
+    TRemoteState Data;
+    std::vector<std::string> ReceiveQueue;
+    std::vector<std::string> SendQueue;
+
+    const std::string& Status() const { return status_; }
+    void SetStatus(const std::string& text);
+    bool Connected() const { return socket_.Connected(); }
+    bool MayEdit() const { return (Rights & RightEditor) != 0; }
+
+    // One cycle of the link at the tick value.
+    void Timer(uint64_t tick);
+    // Appends a command line; it leaves with the next cycle.
+    void Queue(std::string line) { SendQueue.push_back(std::move(line)); }
+    // Link state 0, disconnected, queues empty, view 0.
+    void Close();
+    // The view as wanted, given the connection and the studio's status word.
+    void SetView(uint8_t wanted);
+
+private:
+    void Login();
+    void Lost();
+    void Receive();
+    void ExecuteReceived();
+    void SendQueued();
+    void EndedByAdmin();
+    std::string ReadLine(int timeoutMs);
+
+    TTcpClient socket_;
+    TRemoteLineReader reader_;
+    std::vector<std::string> pendingLines_;
+    std::string status_;
+    uint64_t tick_ = 0;
+    uint64_t statusExpiry_ = 0;
+    bool statusExpires_ = false;
+    // A reconnect after the server closed the link: no prompt, and not before retryAt_.
+    bool retrying_ = false;
+    uint64_t retryAt_ = 0;
+    int retryDelayMs_ = 0;
+};
+
+std::string LocalComputerName();
