@@ -655,3 +655,33 @@ bool EditDay_Import(int parts, const TEditDayImportChoice& choice)
     }
     return EditDay_WriteFile();
 }
+
+std::vector<std::string> EditDayPatternNames()
+{
+    std::vector<std::string> names;
+    TQuery query;
+    query.SQL.Add("SELECT DISTINCT FName FROM " + Quoted(kPatternsTable) + " ORDER BY FName");
+    query.Open();
+    for (; !query.Eof(); query.Next())
+        names.push_back(query.FieldByName("FName").AsString());
+    return names;
+}
+
+std::string EditDayPatternOfDate(TDateTime date)
+{
+    const int weekday = DayOfWeekMon0(date);
+    std::string pattern;
+    TQuery query;
+    query.SQL.Add("SELECT FDayOfWeek, FDate, FPattern FROM " + Quoted(kWeekAirTable) +
+                  " ORDER BY FDayOfWeek");
+    query.Open();
+    for (; !query.Eof(); query.Next()) {
+        const int dayOfWeek = query.FieldByName("FDayOfWeek").AsInteger();
+        if (dayOfWeek == weekday)
+            pattern = query.FieldByName("FPattern").AsString();
+        if (dayOfWeek == 7 && static_cast<int32_t>(query.FieldByName("FDate").AsDateTime()) ==
+                                  static_cast<int32_t>(date))
+            return query.FieldByName("FPattern").AsString();
+    }
+    return pattern;
+}

@@ -55,3 +55,8 @@ std::vector<TEditDayBlock> EditDay_Import_Info();
 // The whole import into the open day, ending with the day file written. Nothing happens (false)
 // for a day before today; otherwise returns whether the file was written.
 bool EditDay_Import(int parts, const TEditDayImportChoice& choice);
+
+// The day templates' names in name order, and the template the air week gives a date (a row
+// dated that day wins over the weekday's row); empty when there is none.
+std::vector<std::string> EditDayPatternNames();
+std::string EditDayPatternOfDate(TDateTime date);

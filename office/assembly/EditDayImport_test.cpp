@@ -188,3 +188,25 @@ TEST_F(EditDayImportTest, GridMinilistsDrawEachJingleOnceAndMergeAtTheirTimes)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(EditDayImportTest, TheDatesTemplateComesFromTheAirWeek)
+{
+    station.AddRow(kPatternsTable, {{"FName", SqlValue("Будни")}, {"FHour", SqlValue(int64_t{0})}});
+    station.AddRow(kPatternsTable, {{"FName", SqlValue("Будни")}, {"FHour", SqlValue(int64_t{1})}});
+    station.AddRow(kPatternsTable,
+                   {{"FName", SqlValue("Выходные")}, {"FHour", SqlValue(int64_t{0})}});
+    EXPECT_EQ(EditDayPatternNames(), (std::vector<std::string>{"Будни", "Выходные"}));
+    const TDateTime sunday = EncodeDate(2026, 3, 22);
+    station.AddRow(kWeekAirTable,
+                   {{"FDayOfWeek", SqlValue(int64_t{6})}, {"FPattern", SqlValue("Выходные")}});
+    EXPECT_EQ(EditDayPatternOfDate(sunday), "Выходные");
+    station.AddRow(kWeekAirTable, {{"FDayOfWeek", SqlValue(int64_t{7})},
+                                   {"FDate", SqlValue(int64_t(sunday))},
+                                   {"FPattern", SqlValue("Будни")}});
+    EXPECT_EQ(EditDayPatternOfDate(sunday), "Будни");
+    EXPECT_EQ(EditDayPatternOfDate(sunday + 1), "");
+}
+
+}  // namespace

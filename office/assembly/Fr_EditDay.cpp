@@ -1,8 +1,11 @@
 #include "office/assembly/Fr_EditDay.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDateEdit>
 #include <QFileSystemWatcher>
+#include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -14,6 +17,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include "office/assembly/EditDayImport.h"
 #include "office/assembly/EditDayTiming.h"
 #include "office/assembly/EditDayView.h"
 #include "office/dayedit/Fr_Plist.h"
@@ -116,7 +120,47 @@ void TF_EditDay::BuildFilesPage()
     connect(SBCreate, &QPushButton::clicked, this, [this] { CreateDay(); });
     connect(DECDate, &QDateEdit::dateChanged, this,
             [this](const QDate& date) { SBCreate->setEnabled(FromQDate(date) >= today_); });
+    auto* choices = new QFormLayout;
+    CBShapeMode = new QComboBox(page);
+    CBShapeMode->addItems({"Не импортировать", "Шаблон даты", "Свободный выбор"});
+    CBShapeMode->setCurrentIndex(1);
+    CBPattern = new QComboBox(page);
+    CBILMode = new QComboBox(page);
+    CBILMode->addItems({"Не импортировать", "Принятый плейлист", "Монтажные сутки"});
+    CBILMode->setCurrentIndex(1);
+    LBLists = new QComboBox(page);
+    choices->addRow("Шаблон суток:", CBShapeMode);
+    choices->addRow("", CBPattern);
+    choices->addRow("Плейлист:", CBILMode);
+    choices->addRow("", LBLists);
+    side->addLayout(choices);
+    auto* skip = new QHBoxLayout;
+    skip->addWidget(new QLabel("Не импортировать:", page));
+    const int mask = ReadEditDaySkipTypes();
+    int bit = 0;
+    for (const char* item : {"Джинглы", "Войстреки", "Подложки", "Эффекты", "Ручные минилисты"}) {
+        auto* check = new QCheckBox(item, page);
+        check->setChecked((mask >> bit++) & 1);
+        connect(check, &QCheckBox::toggled, this, [this] {
+            int bits = 0;
+            for (size_t i = 0; i < LBSkip.size(); ++i)
+                bits |= LBSkip[i]->isChecked() ? 1 << i : 0;
+            WriteEditDaySkipTypes(bits);
+        });
+        LBSkip.push_back(check);
+        skip->addWidget(check);
+    }
+    side->addLayout(skip);
+    connect(CBShapeMode, &QComboBox::currentIndexChanged, this, [this] { ShowImportChoices(); });
+    connect(CBILMode, &QComboBox::currentIndexChanged, this, [this] { ShowImportChoices(); });
+    connect(DECDate, &QDateEdit::dateChanged, this, [this] { ShowImportChoices(); });
     side->addWidget(SBCreate);
+    SBImport = new QPushButton("Выполнить импорт", page);
+    connect(SBImport, &QPushButton::clicked, this, [this] {
+        if (RunImport(eipAll))
+            OpenDay(OpenEditDay.Date);
+    });
+    side->addWidget(SBImport);
     side->addSpacing(12);
     side->addWidget(new QLabel("Удалить сутки до даты:", page));
     DEDD = new QDateEdit(page);
@@ -251,6 +295,8 @@ void TF_EditDay::ShowFiles()
     SBDelete->setEnabled(FromQDate(DEDD->date()) < today_);
     SBOpen->setEnabled(false);
     SBToEditor->setEnabled(LBExists->currentRow() >= 0);
+    SBImport->setEnabled(OpenEditDay.Date >= today_);
+    ShowImportChoices();
 }
 
 void TF_EditDay::OpenDay(int32_t date)
@@ -282,11 +328,73 @@ void TF_EditDay::CreateDay()
         return;
     LBExists->setCurrentRow(-1);
     EditDay_Open(date);
-    EditDay_Close(false);
-    WriteDay();
+    if (!RunImport(eipAll))
+        return;
     OpenDay(date);
     ShowFiles();
     PCEditDay->setCurrentIndex(1);
+}
+
+void TF_EditDay::ShowImportChoices()
+{
+    const int32_t date = FromQDate(DECDate->date());
+    CBPattern->clear();
+    CBPattern->setVisible(CBShapeMode->currentIndex() != 0);
+    for (const std::string& name : EditDayPatternNames())
+        CBPattern->addItem(QString::fromStdString(name));
+    CBPattern->setCurrentIndex(
+        CBPattern->findText(QString::fromStdString(EditDayPatternOfDate(date))));
+    CBPattern->setEnabled(CBShapeMode->currentIndex() == 2);
+    LBLists->clear();
+    sourceDates_.clear();
+    LBLists->setVisible(CBILMode->currentIndex() != 0);
+    if (CBILMode->currentIndex() == 1) {
+        for (TDateTime accepted : ReadAcceptedDates())
+            sourceDates_.push_back(static_cast<int32_t>(accepted));
+    } else if (CBILMode->currentIndex() == 2) {
+        for (const TEditDayFileEntry& f : files_)
+            sourceDates_.push_back(f.Date);
+    }
+    for (int32_t d : sourceDates_)
+        LBLists->addItem(QString::fromStdString(AcceptedDayCaption(d)));
+    const auto it = std::find(sourceDates_.begin(), sourceDates_.end(), date);
+    LBLists->setCurrentIndex(
+        it == sourceDates_.end() ? -1 : static_cast<int>(it - sourceDates_.begin()));
+}
+
+bool TF_EditDay::RunImport(int parts)
+{
+    const auto shape = static_cast<TShapeMode>(CBShapeMode->currentIndex());
+    const auto source = static_cast<TPlaylistMode>(CBILMode->currentIndex());
+    const int chosen = LBLists->currentIndex();
+    const TImportModeCheck check =
+        Create_CheckImportMode(shape, CBPattern->currentIndex() >= 0, source, chosen >= 0);
+    if (check.Error) {
+        Dialogs().MessageDialog({"", "Импорт невозможен:\n" + check.Text, mtError, mbOKOnly});
+        return false;
+    }
+    if (!check.Text.empty() &&
+        !Ask("Вы уверены, что правильно указали режим импорта:\n" + check.Text))
+        return false;
+    TEditDayImportChoice choice;
+    choice.Pattern = shape == TShapeMode::None ? "" : CBPattern->currentText().toStdString();
+    choice.Source = static_cast<TEditDaySource>(source);
+    choice.SourceDate = chosen >= 0 && chosen < static_cast<int>(sourceDates_.size())
+                            ? sourceDates_[static_cast<size_t>(chosen)]
+                            : 0;
+    choice.SkipTypes = ReadEditDaySkipTypes();
+    try {
+        if (!EditDay_Import(parts, choice) && OpenEditDay.Date >= today_)
+            Dialogs().MessageDialog({"",
+                                     "Не удалось записать файл суток\n" + EditDayFile().string(),
+                                     mtError, mbOKOnly});
+    } catch (const std::exception& e) {
+        // A table that cannot be read ends the import; the day file keeps what it held.
+        Dialogs().MessageDialog(
+            {"", std::string("Импорт невозможен:\n") + e.what(), mtError, mbOKOnly});
+        return false;
+    }
+    return true;
 }
 
 void TF_EditDay::DeleteOldDays()

@@ -14,6 +14,8 @@
 #include "office/assembly/EditDayRows.h"
 
 class QAction;
+class QCheckBox;
+class QComboBox;
 class QDateEdit;
 class QFileSystemWatcher;
 class QLabel;
@@ -42,6 +44,10 @@ public:
     void OpenSelected(bool toEditor);
     void CreateDay();
     void DeleteOldDays();
+    // Runs the import of the parts into the open day after checking the choices.
+    bool RunImport(int parts);
+    // Refills the template and playlist choices for the creation date.
+    void ShowImportChoices();
     // The hour editor.
     void ViewHour();
     void SetViewMode(int mode);
@@ -58,6 +64,13 @@ public:
     QPushButton* SBCreate = nullptr;
     QDateEdit* DEDD = nullptr;
     QPushButton* SBDelete = nullptr;
+    // What the import takes.
+    QComboBox* CBShapeMode = nullptr;
+    QComboBox* CBPattern = nullptr;
+    QComboBox* CBILMode = nullptr;
+    QComboBox* LBLists = nullptr;
+    std::vector<QCheckBox*> LBSkip;
+    QPushButton* SBImport = nullptr;
     std::vector<QPushButton*> TabHour;
     QToolBar* ToolB = nullptr;
     QAction* TB_SetView = nullptr;
@@ -77,6 +90,7 @@ private:
     double NowInDay() const;
 
     std::vector<TEditDayFileEntry> files_;
+    std::vector<int32_t> sourceDates_;
     std::vector<TEditDayRow> rows_;
     std::unique_ptr<QFileSystemWatcher> watch_;
     QTimer* timer_ = nullptr;

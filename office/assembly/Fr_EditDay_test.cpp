@@ -10,6 +10,7 @@
 #include <QTableWidget>
 
 #include "office/assembly/EditDay.h"
+#include "office/dayedit/DayEditTestStation.h"
 #include "office/shell/OfficeSettings.h"
 #include "platform/rtl/Clock.h"
 #include "platform/rtl/Text.h"
@@ -19,19 +20,19 @@
 
 namespace {
 
+// The station's tables in one folder, the day files in another; the clock at 10 February 2025,
+// noon.
 class EditDayFrame : public ::testing::Test {
 protected:
     EditDayFrame()
-        : clock_(EncodeDate(2025, 2, 10) + 0.5), clockScope_(clock_), dialogScope_(dialogs)
     {
+        station.clock().SetNow(EncodeDate(2025, 2, 10) + 0.5);
+        for (int table :
+             {kBlockParmTable, kSetBlockTable, kBlocksTable, kBlocksTimeTable, kBlockShedTable})
+            CreateTable(GetTablePath(table), table);
         OfficeSettings.EditDays = folder.path().string();
-        SetTableFolders({folder.path().string(), folder.path().string()});
     }
-    ~EditDayFrame() override
-    {
-        OfficeSettings.EditDays.clear();
-        SetTableFolders({});
-    }
+    ~EditDayFrame() override { OfficeSettings.EditDays.clear(); }
 
     // A day file with one music block at 12:00 in hour 12.
     void WriteDay(const std::string& name, const std::string& title)
@@ -43,11 +44,9 @@ protected:
         folder.write(name, Utf8ToCp1251(text));
     }
 
+    DayEditStation station;
     TempFolder folder;
-    ScriptedDialogService dialogs;
-    ManualClock clock_;
-    ScopedClock clockScope_;
-    ScopedDialogService dialogScope_;
+    ScriptedDialogService& dialogs = station.dialogs;
 };
 
 TEST_F(EditDayFrame, OpensADayIntoTheEditorAndFollowsTheFile)
@@ -100,9 +99,29 @@ TEST_F(EditDayFrame, CreatesAndDeletesDays)
     TF_EditDay frame;
     frame.Run();
     EXPECT_EQ(frame.DECDate->date(), QDate(2025, 2, 11));  // the first day without a file
+    frame.SBCreate->click();                               // no template for the day
+    ASSERT_EQ(dialogs.asked().size(), 1u);
+    EXPECT_EQ(dialogs.asked()[0].message.text,
+              "Импорт невозможен:\nВыберите, какой шаблон суток надо импортировать");
+    EXPECT_FALSE(std::filesystem::exists(folder.file("25-02-11.Air")));
+
+    station.AddRow(kPatternsTable, {{"FName", SqlValue("Будни")},
+                                    {"FHour", SqlValue(int64_t{8})},
+                                    {"FNameHour", SqlValue("Утро")}});
+    station.AddRow(kWeekAirTable,
+                   {{"FDayOfWeek", SqlValue(int64_t{1})}, {"FPattern", SqlValue("Будни")}});
+    frame.CBILMode->setCurrentIndex(0);
+    dialogs.clear();
+    dialogs.Answer(mrYes);  // sure to create without a playlist
     frame.SBCreate->click();
+    EXPECT_EQ(dialogs.asked()[0].message.text,
+              "Вы уверены, что правильно указали режим импорта:\nБудет создан плейлист без импорта "
+              "суток");
     EXPECT_TRUE(std::filesystem::exists(folder.file("25-02-11.Air")));
     EXPECT_EQ(OpenEditDay.Name, "25-02-11");
+    EXPECT_EQ(EditDayHours[8].NameHour.str(), "Утро");
+    EXPECT_EQ(frame.PCEditDay->currentIndex(), 1);
+    dialogs.clear();
 
     frame.DEDD->setDate(QDate(2025, 2, 1));
     dialogs.Answer(mrYes);
