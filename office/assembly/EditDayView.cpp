@@ -127,7 +127,7 @@ void TEditDayViews::Save() const
 }
 
 std::vector<TEditDayGridColumn> LayoutEditDayGrid(std::string_view description, int view,
-                                                  int clientWidth)
+                                                  int clientWidth, double scale)
 {
     std::vector<TEditDayViewWord> words = EditDayViewWords(description);
     if (words.empty())
@@ -136,9 +136,10 @@ std::vector<TEditDayGridColumn> LayoutEditDayGrid(std::string_view description, 
     int free = clientWidth - kFirstColumnWidth;
     for (const TEditDayViewWord& w : words) {
         const TEditDayColumn* column = FindEditDayColumn(w.Letter);
-        grid.push_back({w.Letter, column->Caption, column->Fixed ? column->Width : 0});
+        const int width = column->Fixed ? static_cast<int>(column->Width * scale) : 0;
+        grid.push_back({w.Letter, column->Caption, width});
         if (column->Fixed)
-            free -= column->Width + 1;
+            free -= width + 1;
     }
     for (size_t i = 0; i < words.size(); ++i) {
         if (FindEditDayColumn(words[i].Letter)->Fixed)

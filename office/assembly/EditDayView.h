@@ -48,9 +48,10 @@ struct TEditDayGridColumn {
 };
 // The grid's columns for a description and the grid's client width: the first column of 18
 // pixels with an empty header, then one per word; fixed columns take their width, share
-// columns a share (5 to 100) of what is left, at least 20 pixels.
+// columns a share (5 to 100) of what is left, at least 20 pixels. `scale` widens the fixed
+// columns for a font larger than the one their widths were made for.
 std::vector<TEditDayGridColumn> LayoutEditDayGrid(std::string_view description, int view,
-                                                  int clientWidth);
+                                                  int clientWidth, double scale = 1);
 
 // One row of the view dialog's list.
 struct TEditDayViewWord {

@@ -62,3 +62,14 @@ TEST(EditDayViewColumns, StoredInTheDatabaseIni)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(EditDayViewColumns, ALargerFontWidensTheFixedColumns)
+{
+    const std::vector<TEditDayGridColumn> grid = LayoutEditDayGrid("A D", edvBrief, 400, 1.5);
+    EXPECT_EQ(grid[2].Width, 75);
+    EXPECT_EQ(grid[1].Width, (400 - 18 - 76) / 2 - 1);
+}
+
+}  // namespace

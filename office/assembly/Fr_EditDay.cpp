@@ -6,6 +6,7 @@
 #include <QDateEdit>
 #include <QFileSystemWatcher>
 #include <QFormLayout>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -83,6 +84,8 @@ TF_EditDay::TF_EditDay(QWidget* parent) : QWidget(parent)
 
 TF_EditDay::~TF_EditDay()
 {
+    // The grid goes after this object: its last events must not reach the filter.
+    SGPList->viewport()->removeEventFilter(this);
     Stop();
     EditDay_Close(true);
     OpenEditDay = {};
@@ -94,6 +97,7 @@ void TF_EditDay::BuildFilesPage()
     PCEditDay->addTab(page, "Файлы и настройки");
     auto* row = new QHBoxLayout(page);
     LBExists = new QListWidget(page);
+    LBExists->setMinimumWidth(150);
     row->addWidget(LBExists, 1);
     connect(LBExists, &QListWidget::itemDoubleClicked, this,
             [this] { OpenSelected(!SBOpen->isEnabled()); });
@@ -104,7 +108,7 @@ void TF_EditDay::BuildFilesPage()
                            files_[static_cast<size_t>(index)].Date != OpenEditDay.Date);
     });
     auto* side = new QVBoxLayout;
-    row->addLayout(side, 1);
+    row->addLayout(side, 2);
     SBOpen = new QPushButton("Открыть", page);
     SBToEditor = new QPushButton("В редактор", page);
     connect(SBOpen, &QPushButton::clicked, this, [this] { OpenSelected(false); });
@@ -134,8 +138,8 @@ void TF_EditDay::BuildFilesPage()
     choices->addRow("Плейлист:", CBILMode);
     choices->addRow("", LBLists);
     side->addLayout(choices);
-    auto* skip = new QHBoxLayout;
-    skip->addWidget(new QLabel("Не импортировать:", page));
+    side->addWidget(new QLabel("Не импортировать:", page));
+    auto* skip = new QGridLayout;
     const int mask = ReadEditDaySkipTypes();
     int bit = 0;
     for (const char* item : {"Джинглы", "Войстреки", "Подложки", "Эффекты", "Ручные минилисты"}) {
@@ -148,7 +152,7 @@ void TF_EditDay::BuildFilesPage()
             WriteEditDaySkipTypes(bits);
         });
         LBSkip.push_back(check);
-        skip->addWidget(check);
+        skip->addWidget(check, (bit - 1) / 3, (bit - 1) % 3);
     }
     side->addLayout(skip);
     connect(CBShapeMode, &QComboBox::currentIndexChanged, this, [this] { ShowImportChoices(); });
@@ -210,6 +214,9 @@ void TF_EditDay::BuildEditorPage()
     SGPList->setSelectionBehavior(QAbstractItemView::SelectRows);
     SGPList->setSelectionMode(QAbstractItemView::SingleSelection);
     SGPList->verticalHeader()->hide();
+    SGPList->verticalHeader()->setDefaultSectionSize(SGPList->fontMetrics().height() + 6);
+    SGPList->setWordWrap(false);
+    SGPList->viewport()->installEventFilter(this);
     connect(SGPList, &QTableWidget::currentCellChanged, this, [this](int row) {
         const bool block = row >= 0 && row < static_cast<int>(rows_.size()) &&
                            !rows_[static_cast<size_t>(row)].Marker;
@@ -453,6 +460,28 @@ void TF_EditDay::SetViewMode(int mode)
     ViewHour();
 }
 
+bool TF_EditDay::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == SGPList->viewport() && event->type() == QEvent::Resize)
+        LayoutColumns();
+    return QWidget::eventFilter(watched, event);
+}
+
+void TF_EditDay::LayoutColumns()
+{
+    // The fixed widths fit "-00:00:0" in the small font they were made for.
+    constexpr double kTimeTextWidth = 44;
+    const double scale =
+        std::max(1.0, (SGPList->fontMetrics().horizontalAdvance("-00:00:0") + 8) / kTimeTextWidth);
+    const std::vector<TEditDayGridColumn> columns =
+        LayoutEditDayGrid(EditDayViews.Views[static_cast<size_t>(ViewMode)], ViewMode,
+                          SGPList->viewport()->width(), scale);
+    if (SGPList->columnCount() != static_cast<int>(columns.size()))
+        return;
+    for (int c = 0; c < static_cast<int>(columns.size()); ++c)
+        SGPList->setColumnWidth(c, columns[static_cast<size_t>(c)].Width);
+}
+
 void TF_EditDay::ViewHour()
 {
     PaintHourTabs();
@@ -460,12 +489,11 @@ void TF_EditDay::ViewHour()
         EditDayViews.Views[static_cast<size_t>(ViewMode)], ViewMode, SGPList->viewport()->width());
     SGPList->clear();
     SGPList->setColumnCount(static_cast<int>(columns.size()));
-    for (int c = 0; c < static_cast<int>(columns.size()); ++c) {
+    for (int c = 0; c < static_cast<int>(columns.size()); ++c)
         SGPList->setHorizontalHeaderItem(
             c,
             new QTableWidgetItem(QString::fromStdString(columns[static_cast<size_t>(c)].Caption)));
-        SGPList->setColumnWidth(c, columns[static_cast<size_t>(c)].Width);
-    }
+    LayoutColumns();
     rows_.clear();
     if (OpenEditDay.Date <= 0 || ShownHour >= static_cast<int>(EditDayHours.size())) {
         SGPList->setRowCount(0);

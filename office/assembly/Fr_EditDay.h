@@ -80,8 +80,13 @@ public:
     int ShownHour = 0;
     int ViewMode = 0;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void BuildFilesPage();
+    // The grid's column widths for the view and the grid's present width.
+    void LayoutColumns();
     void BuildEditorPage();
     void ShowDayName();
     void PaintHourTabs();
