@@ -81,23 +81,6 @@ std::optional<TMediaFileRec> ItemElement(const std::vector<std::string_view>& fi
     return e;
 }
 
-// The block type a ">" line may carry; nothing for the kinds the file does not take as a
-// single-file block.
-std::optional<int16_t> SingleBlockType(uint16_t kind)
-{
-    switch (kind) {
-        case etMusic:
-        case etVoiceTrack:
-        case etJingle:
-        case etEffect:
-        case etUnderlay:
-        case etHook:
-            return BlockTypeOfKind(kind);
-        default:
-            return std::nullopt;
-    }
-}
-
 class TDayReader {
 public:
     explicit TDayReader(TEditDayHours& hours) : hours_(hours) {}
@@ -247,6 +230,21 @@ bool WriteFileSafely(const std::filesystem::path& file, const std::string& conte
 }
 
 }  // namespace
+
+std::optional<int16_t> SingleBlockType(uint16_t kind)
+{
+    switch (kind) {
+        case etMusic:
+        case etVoiceTrack:
+        case etJingle:
+        case etEffect:
+        case etUnderlay:
+        case etHook:
+            return BlockTypeOfKind(kind);
+        default:
+            return std::nullopt;
+    }
+}
 
 int16_t BlockTypeOfKind(uint16_t kind)
 {

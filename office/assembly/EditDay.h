@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -83,6 +84,9 @@ extern TEditDayHours EditDayHours;
 // The block type a single element takes by its kind: voice track, jingle, effect, underlay and
 // hook keep their own, everything else is music.
 int16_t BlockTypeOfKind(uint16_t kind);
+// The block type of a kind that stands alone in a day (music, voice track, jingle, effect,
+// underlay, hook); nothing for the others, which a day file or a playlist import drops.
+std::optional<int16_t> SingleBlockType(uint16_t kind);
 
 // --- The day buffer -------------------------------------------------------------------
 // 24 cleared hours.

@@ -64,22 +64,6 @@ bool SkipKind(uint16_t kind, int skip)
     }
 }
 
-// The block type of a playlist element's kind; nothing for kinds a day does not hold alone.
-std::optional<int16_t> PlaylistBlockType(int kind)
-{
-    switch (kind) {
-        case etMusic:
-        case etVoiceTrack:
-        case etJingle:
-        case etEffect:
-        case etUnderlay:
-        case etHook:
-            return BlockTypeOfKind(static_cast<uint16_t>(kind));
-        default:
-            return std::nullopt;
-    }
-}
-
 void HoursParm(TImport& im, const std::string& pattern)
 {
     if (Trim(pattern).empty())
@@ -160,7 +144,7 @@ void PlaylistAccepted(TImport& im, int32_t date, int skip)
             work.clear();
             lastHour = row.Hour;
         }
-        const std::optional<int16_t> type = PlaylistBlockType(row.Element.Kind);
+        const std::optional<int16_t> type = SingleBlockType(row.Element.Kind);
         if (row.Element.Title.empty() || !type || SkipKind(row.Element.Kind, skip))
             continue;
         if (row.Element.Kind != etMusic) {
