@@ -150,3 +150,14 @@ std::vector<TEditDayGridColumn> LayoutEditDayGrid(std::string_view description, 
     }
     return grid;
 }
+
+std::vector<char> MissingEditDayColumns(const std::vector<TEditDayViewWord>& words)
+{
+    std::vector<char> missing;
+    for (const TEditDayColumn& column : EditDayColumns())
+        if (std::none_of(words.begin(), words.end(), [&column](const TEditDayViewWord& w) {
+                return w.Letter == column.Letter;
+            }))
+            missing.push_back(column.Letter);
+    return missing;
+}

@@ -60,3 +60,5 @@ struct TEditDayViewWord {
 };
 std::vector<TEditDayViewWord> EditDayViewWords(std::string_view description);
 std::string EditDayViewText(const std::vector<TEditDayViewWord>& words);
+// The catalogue columns a description does not hold yet, in catalogue order.
+std::vector<char> MissingEditDayColumns(const std::vector<TEditDayViewWord>& words);

@@ -21,6 +21,7 @@
 #include "office/assembly/EditDayImport.h"
 #include "office/assembly/EditDayTiming.h"
 #include "office/assembly/EditDayView.h"
+#include "office/assembly/FEditDayView.h"
 #include "office/dayedit/Fr_Plist.h"
 #include "platform/ui/Dialogs.h"
 
@@ -175,6 +176,13 @@ void TF_EditDay::BuildFilesPage()
     connect(DEDD, &QDateEdit::dateChanged, this,
             [this](const QDate& date) { SBDelete->setEnabled(FromQDate(date) < today_); });
     side->addWidget(SBDelete);
+    side->addSpacing(12);
+    auto* view = new QPushButton("Настроить вид редактора", page);
+    connect(view, &QPushButton::clicked, this, [this] {
+        ShowEditDayViewForm(this);
+        ViewHour();
+    });
+    side->addWidget(view);
     side->addStretch(1);
     today_ = static_cast<int32_t>(Date());
     DECDate->setDate(ToQDate(today_));
