@@ -9,6 +9,7 @@
 #include "office/advertising/Fr_AdvAddShape.h"
 #include "office/archive/FArhiv.h"
 #include "office/archive/Fr_Change.h"
+#include "office/assembly/Fr_EditDay.h"
 #include "office/dayedit/Fr_Plist.h"
 #include "office/library/FOrgPlist.h"
 #include "office/library/FormQuery.h"
@@ -47,7 +48,9 @@ int main(int argc, char** argv)
     SetDefaultMixEditor(ShowDefaultMixSettings);
     SetDefaultMixSource(StoredDefaultMix);
     SetWorkbenchPanel(
-        {[](QWidget* parent) -> QWidget* { return CreateWorkbenchPanel(parent); },
+        {[](QWidget* parent) -> QWidget* {
+             return AddAssemblyDayPage(CreateWorkbenchPanel(parent));
+         },
          [](QWidget* panel) { return CloseWorkbenchPanel(*static_cast<TPListFrame*>(panel)); },
          [](QWidget* panel, std::function<void(bool)> setFullView) {
              static_cast<TPListFrame*>(panel)->SetFullViewMode = [setFullView](int mode) {
