@@ -109,10 +109,34 @@ void TAdvScheduler::Tick()
             GetInfoBlock();
         if (Adv.InsertTime > 0 && now >= Adv.InsertTime)
             GetAdvBlock();
+        CountDown(now);
     } catch (const std::exception& error) {
         Alarm(std::string("Adv: ") + error.what());
     }
     busy_ = false;
+}
+
+void TAdvScheduler::CountDown(double now)
+{
+    if (!Hands)
+        return;
+    const TOnAirSettings& settings = host_.Settings();
+    THandCountDown adv;
+    adv.Insert = Adv.InsertTime;
+    adv.BlockTime = Adv.BlockTime;
+    adv.Empty = !Adv.Block || Adv.Block->Elements.empty();
+    adv.DelaySeconds = settings.DelayHoldAdv;
+    adv.Now = now;
+    if (Hands->CountDown(hbAdvert, adv))
+        host_.SetRemoteValue("SA", std::to_string((*Hands)[hbAdvert].Number));
+    THandCountDown info;
+    info.Insert = Info.Request.Name.empty() ? 0 : Info.Request.BlockTime;
+    info.BlockTime = Info.Request.BlockTime;
+    info.Empty = !Info.Request.Block || Info.Request.Block->Elements.empty();
+    info.DelaySeconds = settings.DelayHoldInfo;
+    info.Now = now;
+    if (Hands->CountDown(hbInfo, info))
+        host_.SetRemoteValue("SM", std::to_string((*Hands)[hbInfo].Number));
 }
 
 void TAdvScheduler::TimeChange()
@@ -255,6 +279,10 @@ void TAdvScheduler::GetAdvBlock()
     if (Adv.Prepare || now < Adv.InsertTime)
         return;
     TAirBlock& block = *Adv.Block;
+    // A due block held by the on-air panel waits until the presenter releases it or the hold
+    // runs out.
+    if (Hands && Hands->Holds(hbAdvert) && (!block.Elements.empty() || Adv.Template.Always))
+        return;
     const std::string name = FormatDateTime("hh:nn dd.mm.yy", Adv.BlockTime);
     int index = -1;
     bool giveUp = false;
@@ -295,6 +323,8 @@ void TAdvScheduler::GetAdvBlock()
     } else if (!giveUp && Adv.BlockTime < kNoBlockTime && Adv.Found && !Adv.Denied) {
         Drop("Рекламный блок " + name + " пуст: нет роликов для эфира");
     }
+    if (Hands)
+        Hands->BlockInserted(hbAdvert);
     Adv.Block = NewAirBlock(abAdvert, "", "");
     Adv.Recheck = now + 500 * kMs;
     Adv.Base = Adv.BlockTime + kSecond;
@@ -429,6 +459,8 @@ void TAdvScheduler::GetInfoBlock()
     TMinilistRequest& request = Info.Request;
     if (request.Name.empty() || Info.Prepare)
         return;
+    if (Hands && Hands->Holds(hbInfo) && !request.Block->Elements.empty())
+        return;
     const double now = CurrentClock().NowDateTime();
     auto giveUp = [&](const std::string& why) {
         if (!why.empty())
@@ -488,4 +520,6 @@ void TAdvScheduler::GetInfoBlock()
     request.Block = NewAirBlock(abInfo, request.Name, "");
     giveUp("");
     request.BlockTime = 0;
+    if (Hands)
+        Hands->BlockInserted(hbInfo);
 }

@@ -13,6 +13,7 @@
 
 #include "studio/onair/AdvComposition.h"
 #include "studio/onair/AirBlocks.h"
+#include "studio/onair/HandButtons.h"
 
 class TOnAirHost;
 class TBlockFillUp;
@@ -48,6 +49,8 @@ public:
     // The current hour's clock type (1 own broadcast, 0 relay); own broadcast without it.
     std::function<int()> ClockType;
     std::function<void(const std::string& text)> Alarm;
+    // The on-air panel's block buttons: a due block waits while its button holds it.
+    THandButtons* Hands = nullptr;
 
     void Init();
     // One 100 ms step.
@@ -60,6 +63,8 @@ public:
     void AdvNeedUpdate();
     // An element started on air: the searches run again within seconds.
     void NoteElementStarted();
+    // The block buttons' count-downs to the next advertising and information block.
+    void CountDown(double now);
 
     void GetNextAdvBlock();
     void PrepareAdvBlock();

@@ -270,6 +270,32 @@ TEST_F(AdvSchedulerTest, APositionOnlyBlockWithoutAMarkIsDroppedAndReported)
     EXPECT_NEAR(scheduler.Adv.Base, At(0, 10, 0, 1), 1e-7);
 }
 
+TEST_F(AdvSchedulerTest, AHeldBlockWaitsForThePresenterAndTheCountDownGoesToTheRemote)
+{
+    THandButtons hands;
+    scheduler.Hands = &hands;
+    station.host.Values.DelayHoldAdv = 120;
+    hands.ToggleAuto(hbAdvert, 120);
+    Shape("Std", 60);
+    Sting(kAdvStartsTable, "In", "Start");
+    Order(1, true);
+    Spot("Spot", artCommercial, 30);
+    Net(0, 10.0 / 24, "Std");
+    Place(At(0, 10, 0), 0, "Spot", 0);
+    scheduler.Tick();
+    scheduler.Tick();
+    EXPECT_EQ(hands[hbAdvert].Number, 59 * 60) << "the insert moment is one minute before 10:00";
+    EXPECT_EQ(station.host.RemoteValue("SA"), std::to_string(59 * 60));
+    station.clock.SetNow(At(0, 9, 59, 5));
+    scheduler.Tick();
+    EXPECT_TRUE(queue.Queue.empty()) << "held while the button says so";
+    EXPECT_TRUE(hands[hbAdvert].Ready);
+    EXPECT_TRUE(hands.Release(hbAdvert));
+    scheduler.Tick();
+    ASSERT_EQ(queue.Queue.size(), 1u);
+    EXPECT_EQ(hands[hbAdvert].State, hsHold) << "the next block is held again";
+}
+
 TEST_F(AdvSchedulerTest, AClockJumpRestartsBothSearchesFromNow)
 {
     Shape("Std", 60);

@@ -144,7 +144,8 @@ TStudioOnAir::TCore::TCore(TStudioOnAirHost& host, TZMPlayer& player)
       Panel(host, Queue, player),
       Remote(host, Queue, Panel, Clock, player),
       Sender(StudioLink.get()),
-      Scheduler(host, Queue, Fill, GroupQueues())
+      Scheduler(host, Queue, Fill, GroupQueues()),
+      InfoBlocks(GroupQueues(), &Fill)
 {
     SetElementMediaFolders(StudioMediaFolder);
     Fill.Folder = StudioMediaFolder;
@@ -159,6 +160,15 @@ TStudioOnAir::TCore::TCore(TStudioOnAirHost& host, TZMPlayer& player)
     Fill.Elements.Load(FillUpHistoryFile("AdvAdd"), CurrentClock().NowDateTime());
     Fill.Artists.Load(FillUpHistoryFile("AdvArtist"), CurrentClock().NowDateTime());
     Scheduler.Alarm = Fill.Alarm;
+    Scheduler.Hands = &Panel.Hands;
+    InfoBlocks.SpecialMode = [&host] { return host.SpecialMode(); };
+    InfoBlocks.FileDuration = [this](const std::string& path) {
+        try {
+            return Player.FileDuration(path);
+        } catch (const std::exception&) {
+            return -1.0;
+        }
+    };
     Scheduler.ClockType = [this] { return Clock.Current.ClockType; };
     Scheduler.Init();
     Panel.OnElementStarted = [this](const TMediaFileRec& element) {
@@ -259,6 +269,10 @@ public:
                                                  scheduler->Info.Request.Block.get()};
             };
             hooks.RecheckSchedule = [scheduler] { scheduler->AdvNeedUpdate(); };
+            TInfoBlocksPanel* infoBlocks = &core.InfoBlocks;
+            hooks.InfoBlock = [infoBlocks](TAirBlock* target) {
+                return infoBlocks->TakeToPlayList(target, CurrentClock().NowDateTime());
+            };
             hooks.Forecast = [scheduler] {
                 TBreakForecast forecast;
                 if (scheduler->Adv.InsertTime > 0 && scheduler->Adv.Block) {
