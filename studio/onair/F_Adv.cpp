@@ -1,10 +1,11 @@
 #include "studio/onair/F_Adv.h"
 
-#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTimer>
+#include <QVBoxLayout>
 
 #include "platform/rtl/Clock.h"
 #include "platform/ui/Grids.h"
@@ -79,24 +80,23 @@ TF_Adv::TF_Adv(QWidget* parent)
     SBShow->setToolTip(QString::fromUtf8("Открыть список вопросизведения"));
     for (QLabel* label : {LabAdv, LabInfo})
         label->setWordWrap(true);
-    auto* layout = new QGridLayout(this);
+    // The page is narrow: the four lists stand one under the other, each under its label.
+    auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);
-    layout->setHorizontalSpacing(4);
-    layout->addWidget(LabAdv, 0, 0);
-    layout->addWidget(LabInfo, 0, 1);
-    layout->addWidget(SGAdv, 1, 0);
-    layout->addWidget(SGInfo, 1, 1);
-    layout->addWidget(LabCurrent, 2, 0);
+    layout->setSpacing(2);
     auto* playedHead = new QHBoxLayout;
     playedHead->addWidget(LabPlayed, 1);
     playedHead->addWidget(SBShow);
-    layout->addLayout(playedHead, 2, 1);
-    layout->addWidget(SGCurrent, 3, 0);
-    layout->addWidget(SGPlayed, 3, 1);
-    layout->setRowStretch(1, 1);
-    layout->setRowStretch(3, 1);
-    layout->setColumnStretch(0, 1);
-    layout->setColumnStretch(1, 1);
+    layout->addWidget(LabAdv);
+    layout->addWidget(SGAdv, 2);
+    layout->addWidget(LabInfo);
+    layout->addWidget(SGInfo, 2);
+    layout->addWidget(LabCurrent);
+    layout->addWidget(SGCurrent, 2);
+    layout->addLayout(playedHead);
+    layout->addWidget(SGPlayed, 3);
+    for (TStringGrid* grid : {SGCurrent, SGPlayed})
+        grid->viewport()->installEventFilter(this);
     for (TStringGrid* grid : {SGAdv, SGInfo})
         grid->viewport()->installEventFilter(this);
     ShowGridRows(*SGAdv, BlockGridRows(nullptr, "Наименование", "Блок пуст"));
@@ -184,7 +184,10 @@ void TF_Adv::BlockGridMouseDown(bool info, int row, Qt::MouseButton button)
 
 bool TF_Adv::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::MouseButtonPress) {
+    if (event->type() == QEvent::Resize)
+        FitColumns();
+    if (event->type() == QEvent::MouseButtonPress &&
+        (watched == SGAdv->viewport() || watched == SGInfo->viewport())) {
         const bool info = watched == SGInfo->viewport();
         TStringGrid* grid = info ? SGInfo : SGAdv;
         auto* mouse = static_cast<QMouseEvent*>(event);

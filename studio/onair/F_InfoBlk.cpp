@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDrag>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -93,11 +94,14 @@ TF_InfoBlk::TF_InfoBlk(QWidget* parent)
     top->addLayout(categories, 2);
     top->addLayout(lists, 3);
     layout->addLayout(top, 1);
-    auto* methods = new QHBoxLayout(PanSet);
+    // Separately over the whole width, the two ways into a block under it.
+    auto* methods = new QGridLayout(PanSet);
     methods->setContentsMargins(4, 2, 4, 2);
     methods->setSpacing(4);
+    methods->addWidget(SB_Set0, 0, 0, 1, 2);
+    methods->addWidget(SB_Set1, 1, 0);
+    methods->addWidget(SB_Set2, 1, 1);
     for (QPushButton* button : {SB_Set0, SB_Set1, SB_Set2}) {
-        methods->addWidget(button, 1);
         connect(button, &QPushButton::clicked, this,
                 [this, button] { SetMethodInsert(button->property("tag").toInt()); });
     }
@@ -197,13 +201,19 @@ void TF_InfoBlk::ShowContent()
     TInfoBlocksPanel* panel = Panel ? Panel() : nullptr;
     ShowGridRows(*SGRolls, panel ? panel->ContentRows()
                                  : TGridRows{{"Название", "Исполнитель", "Тип", "Длина"}});
+    FitColumns();
+    LabContent->setStyleSheet(
+        panel && !panel->Ready() && !panel->Loaded().empty() ? "background: #808040;" : "");
+}
+
+// Title and artist share what the kind and the length leave, 60 to 40.
+void TF_InfoBlk::FitColumns()
+{
     const int rest = std::max(SGRolls->viewport()->width() - 150, 80);
     SGRolls->SetColWidths(0, rest * 60 / 100);
     SGRolls->SetColWidths(1, rest - rest * 60 / 100);
     SGRolls->SetColWidths(2, 80);
     SGRolls->SetColWidths(3, 66);
-    LabContent->setStyleSheet(
-        panel && !panel->Ready() && !panel->Loaded().empty() ? "background: #808040;" : "");
 }
 
 void TF_InfoBlk::Tick(uint64_t now)
@@ -259,6 +269,8 @@ void TF_InfoBlk::FindRow(QListWidget* list, const QString& typed)
 
 bool TF_InfoBlk::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == SGRolls->viewport() && event->type() == QEvent::Resize)
+        FitColumns();
     auto* mouse = static_cast<QMouseEvent*>(event);
     if (watched == SGLists->viewport()) {
         if (event->type() == QEvent::MouseButtonPress && mouse->button() == Qt::LeftButton) {

@@ -59,6 +59,7 @@ protected:
 
 private:
     void ShowContent();
+    void FitColumns();
     void FindRow(QListWidget* list, const QString& typed);
     std::string category_;
     uint64_t lastTick_ = 0;
