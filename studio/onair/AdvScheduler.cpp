@@ -8,6 +8,7 @@
 #include "platform/db/sql/Query.h"
 #include "platform/rtl/Clock.h"
 #include "platform/rtl/DateTime.h"
+#include "shared/Engine.h"
 #include "shared/station/StationTables.h"
 #include "shared/station/TablePaths.h"
 #include "shared/station/TheQuery.h"
@@ -60,6 +61,64 @@ bool BoolOr(TQuery& q, const char* name)
 
 }  // namespace
 
+bool AddInUpdateBase(const TMediaFileRec& element, const std::string& folder)
+{
+    if (element.Mix.Length < 1)
+        return false;
+    int table = -1;
+    const char* column = "FTime";
+    switch (element.Kind) {
+        case etBeginBlock:
+            table = kAdvStartsTable;
+            break;
+        case etFinishBlock:
+            table = kAdvEndsTable;
+            break;
+        case etInfoRoll:
+            table = kInfoRollsTable;
+            break;
+        case etJingle:
+            table = kJinglesTable;
+            break;
+        case etUnderlay:
+            table = kUnderlaysTable;
+            break;
+        case etAddition:
+            table = kAdvAddsTable;
+            break;
+        case etAdvRoll:
+            table = kAdvRollTable;
+            column = "FSize";
+            break;
+        case etAddSong:
+            table = kBaseSongTable;
+            break;
+        default:
+            return false;
+    }
+    // The stored path is the element's path with the kind's folder taken off.
+    std::string path(element.Path.view());
+    std::string base = folder;
+    while (!base.empty() && (base.back() == '\\' || base.back() == '/'))
+        base.pop_back();
+    if (!base.empty() && path.size() > base.size() &&
+        UpperText(path.substr(0, base.size())) == UpperText(base))
+        path = path.substr(base.size());
+    try {
+        TQuery q;
+        q.SQL.Add("UPDATE " + Table(table) + " SET " + column +
+                  " = :L WHERE UPPER(FPath) = UPPER(:P) AND UPPER(FName) = UPPER(:N)");
+        q.ParamByName("L").SetAsDateTime(element.Mix.Length / 86400.0);
+        q.ParamByName("P").SetAsString(path);
+        q.ParamByName("N").SetAsString(std::string(element.Title.view()));
+        q.ExecSQL();
+        return q.RowsAffected() > 0;
+    } catch (const std::exception&) {
+        // A row that cannot be located or written keeps its length.
+        return false;
+    }
+}
+
 TAdvScheduler::TAdvScheduler(TOnAirHost& host, TAirBlockQueue& queue, TBlockFillUp& fill,
                              TGroupQueues& groups)
     : host_(host), queue_(queue), fill_(fill), groups_(groups)
@@ -109,6 +168,8 @@ void TAdvScheduler::Tick()
             GetInfoBlock();
         if (Adv.InsertTime > 0 && now >= Adv.InsertTime)
             GetAdvBlock();
+        if (Adv.Measuring || Info.Measuring)
+            Retime();
         CountDown(now);
     } catch (const std::exception& error) {
         Alarm(std::string("Adv: ") + error.what());
@@ -125,6 +186,7 @@ void TAdvScheduler::CountDown(double now)
     adv.Insert = Adv.InsertTime;
     adv.BlockTime = Adv.BlockTime;
     adv.Empty = !Adv.Block || Adv.Block->Elements.empty();
+    adv.Measuring = Adv.Measuring;
     adv.DelaySeconds = settings.DelayHoldAdv;
     adv.Now = now;
     if (Hands->CountDown(hbAdvert, adv))
@@ -133,10 +195,36 @@ void TAdvScheduler::CountDown(double now)
     info.Insert = Info.Request.Name.empty() ? 0 : Info.Request.BlockTime;
     info.BlockTime = Info.Request.BlockTime;
     info.Empty = !Info.Request.Block || Info.Request.Block->Elements.empty();
+    info.Measuring = Info.Measuring;
     info.DelaySeconds = settings.DelayHoldInfo;
     info.Now = now;
     if (Hands->CountDown(hbInfo, info))
         host_.SetRemoteValue("SM", std::to_string((*Hands)[hbInfo].Number));
+}
+
+void TAdvScheduler::Retime()
+{
+    const bool advert = Adv.Measuring;
+    TAirBlock* block = advert ? Adv.Block.get() : Info.Request.Block.get();
+    int& index = advert ? Adv.MeasureIndex : Info.MeasureIndex;
+    bool& measuring = advert ? Adv.Measuring : Info.Measuring;
+    if (!block || size_t(index) >= block->Elements.size()) {
+        measuring = false;
+        (advert ? Adv.View : Info.View) = true;
+        return;
+    }
+    TMediaFileRec& element = block->Elements[size_t(index++)];
+    if (element.Kind != etCommand && FileDuration) {
+        const double seconds = FileDuration(std::string(element.Path.view()));
+        if (seconds > 0 && std::fabs(seconds - element.Mix.Length) > 0.1) {
+            element.Mix.Length = float(seconds);
+            AddInUpdateBase(element, fill_.Folder ? fill_.Folder(element.Kind) : std::string());
+        }
+    }
+    if (size_t(index) >= block->Elements.size()) {
+        measuring = false;
+        (advert ? Adv.View : Info.View) = true;
+    }
 }
 
 void TAdvScheduler::TimeChange()
@@ -253,6 +341,8 @@ void TAdvScheduler::PrepareAdvBlock()
     for (const std::string& why : dropped)
         Drop("Рекламный блок " + name + ": " + why);
     Adv.View = true;
+    Adv.Measuring = FileDuration && !Adv.Block->Elements.empty();
+    Adv.MeasureIndex = 0;
 }
 
 int TAdvScheduler::PositionMark(const std::string& mark) const
@@ -448,6 +538,8 @@ void TAdvScheduler::PrepareInfoBlock()
         Drop("Минилист \"" + name +
              "\" не загружен: его нет, срок истёк, ещё не действует или запрещён");
     Info.View = true;
+    Info.Measuring = FileDuration && request.Block && !request.Block->Elements.empty();
+    Info.MeasureIndex = 0;
     if (request.Wait == 0) {
         request.Wait = 100 * kMs;
         request.BlockTime -= 50 * kMs;

@@ -296,6 +296,39 @@ TEST_F(AdvSchedulerTest, AHeldBlockWaitsForThePresenterAndTheCountDownGoesToTheR
     EXPECT_EQ(hands[hbAdvert].State, hsHold) << "the next block is held again";
 }
 
+TEST_F(AdvSchedulerTest, PreparedElementsAreMeasuredOnceAndChangedLengthsWrittenBack)
+{
+    scheduler.FileDuration = [](const std::string& path) {
+        return path.find("Spot") != std::string::npos ? 32.0 : 3.05;
+    };
+    fill.Folder = [](uint16_t kind) { return "D:\\K" + std::to_string(kind); };
+    Shape("Std", 60);
+    Sting(kAdvStartsTable, "In", "Start");
+    Order(1, true);
+    Spot("Spot", artCommercial, 30);
+    Net(0, 10.0 / 24, "Std");
+    Place(At(0, 10, 0), 0, "Spot", 0);
+    scheduler.Tick();
+    scheduler.Tick();
+    ASSERT_TRUE(scheduler.Adv.Measuring);
+    THandButtons hands;
+    scheduler.Hands = &hands;
+    scheduler.CountDown(At(0, 9, 0));
+    EXPECT_EQ(hands[hbAdvert].Text, "<...>") << "no count-down while measuring";
+    for (int i = 0; i < 5 && scheduler.Adv.Measuring; ++i)
+        scheduler.Tick();
+    EXPECT_FALSE(scheduler.Adv.Measuring);
+    TQuery q;
+    q.SQL.Add("SELECT FSize FROM \"" + GetTablePath(kAdvRollTable) + "\"");
+    q.Open();
+    EXPECT_NEAR(q.Fields(0).AsDateTime() * 86400, 32, 1e-3) << "the spot's length is written back";
+    TQuery sting;
+    sting.SQL.Add("SELECT FTime FROM \"" + GetTablePath(kAdvStartsTable) + "\"");
+    sting.Open();
+    EXPECT_NEAR(sting.Fields(0).AsDateTime() * 86400, 3, 1e-3)
+        << "within 0.1 s the stored length stays";
+}
+
 TEST_F(AdvSchedulerTest, AClockJumpRestartsBothSearchesFromNow)
 {
     Shape("Std", 60);

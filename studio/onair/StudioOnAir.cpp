@@ -163,14 +163,15 @@ TStudioOnAir::TCore::TCore(TStudioOnAirHost& host, TZMPlayer& player)
     Fill.Artists.Load(FillUpHistoryFile("AdvArtist"), CurrentClock().NowDateTime());
     Scheduler.Alarm = Fill.Alarm;
     Scheduler.Hands = &Panel.Hands;
-    InfoBlocks.SpecialMode = [&host] { return host.SpecialMode(); };
-    InfoBlocks.FileDuration = [this](const std::string& path) {
+    Scheduler.FileDuration = [this](const std::string& path) {
         try {
             return Player.FileDuration(path);
         } catch (const std::exception&) {
             return -1.0;
         }
     };
+    InfoBlocks.SpecialMode = [&host] { return host.SpecialMode(); };
+    InfoBlocks.FileDuration = Scheduler.FileDuration;
     Scheduler.ClockType = [this] { return Clock.Current.ClockType; };
     Scheduler.Init();
     Panel.OnElementStarted = [this](const TMediaFileRec& element) {
