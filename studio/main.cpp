@@ -14,6 +14,7 @@
 #include "shared/audio/ZMPlayer.h"
 #include "shared/editors/AirTransitions.h"
 #include "shared/station/StationCodes.h"
+#include "studio/onair/DrcpBlocks.h"
 #include "studio/onair/F_Adv.h"
 #include "studio/onair/F_Aphir.h"
 #include "studio/onair/F_Broad.h"
@@ -247,12 +248,19 @@ int main(int argc, char** argv)
     SetNoHourArea(window.get());
     window->OnOutputStatus = [&onAir](TOutputStatus& status) { onAir->FillOutputStatus(status); };
     window->OnHotKey = [&onAir](int id) { onAir->HotKey(id); };
+    // A relay source's DRCP record sets the length of the first queued block and fills it.
+    window->OnDrcpRecord = [air](const TDrcpRecord& record) {
+        return air->Core() &&
+               ApplyDrcpRecord(air->Core()->Queue, air->Core()->Fill, record,
+                               {StudioSettings.MinTimeMS, StudioSettings.UseShortAlgo});
+    };
     // Stopped by the service manager or a closed terminal: the studio goes down as at the
     // desktop session's end, so the hour's rest is saved and the next start goes on from it.
     TSessionEndWatcher sessionEnd([&window] { window->WMQueryEndSession(); });
     const int result = app.exec();
     window->OnOutputStatus = nullptr;
     window->OnHotKey = nullptr;
+    window->OnDrcpRecord = nullptr;
     SetNoHourArea(nullptr);
     if (TF_Broad* band = onAir->BroadWindow()) {
         band->OnRelayPanel = nullptr;
