@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -178,6 +179,9 @@ void ShowArtistExclusions(const std::string& file, std::function<void()> reload)
 {
     if (!openWindow)
         openWindow = new TF_ArtistExclusion(file, std::move(reload));
+    // Opened from the modal settings dialog it must take input itself, so it is modal too.
+    if (QApplication::activeModalWidget() && !openWindow->isVisible())
+        openWindow->setWindowModality(Qt::ApplicationModal);
     openWindow->show();
     openWindow->raise();
 }
