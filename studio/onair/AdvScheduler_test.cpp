@@ -87,6 +87,17 @@ protected:
                               {"FTime", 3 * kSec}});
     }
 
+    // Monday 10:00: a 60 s block of one 30 s spot after its start sting.
+    static void OneSpotBlockAtTen()
+    {
+        Shape("Std", 60);
+        Sting(kAdvStartsTable, "In", "Start");
+        Order(1, true);
+        Spot("Spot", artCommercial, 30);
+        Net(0, 10.0 / 24, "Std");
+        Place(At(0, 10, 0), 0, "Spot", 0);
+    }
+
     TOnAirTestStation station;
     TAirBlockQueue queue;
     TBlockFillUp fill;
@@ -250,12 +261,7 @@ TEST_F(AdvSchedulerTest, TheBlockIsFilledAndInsertedAtItsInsertTime)
 TEST_F(AdvSchedulerTest, APositionOnlyBlockWithoutAMarkIsDroppedAndReported)
 {
     station.host.Values.AdvPositionOnly = true;
-    Shape("Std", 60);
-    Sting(kAdvStartsTable, "In", "Start");
-    Order(1, true);
-    Spot("Spot", artCommercial, 30);
-    Net(0, 10.0 / 24, "Std");
-    Place(At(0, 10, 0), 0, "Spot", 0);
+    OneSpotBlockAtTen();
     scheduler.Tick();
     scheduler.Tick();
     station.clock.SetNow(At(0, 9, 59, 10));
@@ -276,12 +282,7 @@ TEST_F(AdvSchedulerTest, AHeldBlockWaitsForThePresenterAndTheCountDownGoesToTheR
     scheduler.Hands = &hands;
     station.host.Values.DelayHoldAdv = 120;
     hands.ToggleAuto(hbAdvert, 120);
-    Shape("Std", 60);
-    Sting(kAdvStartsTable, "In", "Start");
-    Order(1, true);
-    Spot("Spot", artCommercial, 30);
-    Net(0, 10.0 / 24, "Std");
-    Place(At(0, 10, 0), 0, "Spot", 0);
+    OneSpotBlockAtTen();
     scheduler.Tick();
     scheduler.Tick();
     EXPECT_EQ(hands[hbAdvert].Number, 59 * 60) << "the insert moment is one minute before 10:00";
@@ -302,12 +303,7 @@ TEST_F(AdvSchedulerTest, PreparedElementsAreMeasuredOnceAndChangedLengthsWritten
         return path.find("Spot") != std::string::npos ? 32.0 : 3.05;
     };
     fill.Folder = [](uint16_t kind) { return "D:\\K" + std::to_string(kind); };
-    Shape("Std", 60);
-    Sting(kAdvStartsTable, "In", "Start");
-    Order(1, true);
-    Spot("Spot", artCommercial, 30);
-    Net(0, 10.0 / 24, "Std");
-    Place(At(0, 10, 0), 0, "Spot", 0);
+    OneSpotBlockAtTen();
     scheduler.Tick();
     scheduler.Tick();
     ASSERT_TRUE(scheduler.Adv.Measuring);

@@ -177,12 +177,13 @@ void TF_InfoBlk::ViewBlocks()
 void TF_InfoBlk::ViewBlock()
 {
     TInfoBlocksPanel* panel = Panel ? Panel() : nullptr;
-    if (!panel)
-        return;
-    const std::string name =
-        SGLists->currentItem() ? SGLists->currentItem()->text().toStdString() : std::string();
-    if (name != panel->Loaded())
+    if (panel && SelectedName() != panel->Loaded())
         ViewContentBlocks();
+}
+
+std::string TF_InfoBlk::SelectedName() const
+{
+    return SGLists->currentItem() ? SGLists->currentItem()->text().toStdString() : std::string();
 }
 
 void TF_InfoBlk::ViewContentBlocks()
@@ -190,9 +191,7 @@ void TF_InfoBlk::ViewContentBlocks()
     TInfoBlocksPanel* panel = Panel ? Panel() : nullptr;
     if (!panel)
         return;
-    const std::string name =
-        SGLists->currentItem() ? SGLists->currentItem()->text().toStdString() : std::string();
-    panel->Select(name, CurrentClock().NowDateTime());
+    panel->Select(SelectedName(), CurrentClock().NowDateTime());
     ShowContent();
 }
 

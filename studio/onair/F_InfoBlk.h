@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include <QFrame>
 
@@ -58,6 +59,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    std::string SelectedName() const;
     void ShowContent();
     void FitColumns();
     void FindRow(QListWidget* list, const QString& typed);
