@@ -165,6 +165,13 @@ void TF_ArtistExclusion::SBSaveClick()
         reload_();
 }
 
+void TF_ArtistExclusion::Discard()
+{
+    edit_.Changed = false;
+    reload_ = nullptr;
+    close();
+}
+
 void TF_ArtistExclusion::closeEvent(QCloseEvent* event)
 {
     if (edit_.Changed && AskYesNo("Сохранить изменения?"))

@@ -48,6 +48,8 @@ public:
     void SBDelClick();
     void SBSaveClick();
     const TArtistExclusionEdit& Edit() const { return edit_; }
+    // Closes without asking and without reloading (the studio is going down).
+    void Discard();
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -97,6 +97,15 @@ TEST_F(ArtistExclusionTest, SaveWritesTheBoxAndReloads)
     window->close();
     EXPECT_EQ(reloads, 2);
     EXPECT_EQ(dialogs.unansweredCount(), 0u);
+
+    // At the studio's end the window goes without a question.
+    ShowArtistExclusions(file, [&reloads] { ++reloads; });
+    dialogs.Answer(mrYes);
+    ArtistExclusionWindow()->SBDel->click();
+    const size_t asked = dialogs.asked().size();
+    ArtistExclusionWindow()->Discard();
+    EXPECT_EQ(dialogs.asked().size(), asked);
+    EXPECT_EQ(reloads, 2);
 }
 
 }  // namespace

@@ -421,8 +421,9 @@ TStudioOnAir::~TStudioOnAir()
 {
     timer_->stop();
     ShowArtistExclusion = nullptr;
+    // No question may hold the studio's end: unsaved exclusions are dropped.
     if (TF_ArtistExclusion* window = ArtistExclusionWindow())
-        window->close();
+        window->Discard();
     for (TStudioPanelId id : {TStudioPanelId::Broad, TStudioPanelId::Playlist, TStudioPanelId::Aphir})
         panels_.Set(id, nullptr);
     if (core_) {
