@@ -14,8 +14,11 @@
 #include "shared/audio/ZMPlayer.h"
 #include "shared/editors/AirTransitions.h"
 #include "shared/station/StationCodes.h"
+#include "studio/onair/DrcpBlocks.h"
+#include "studio/onair/F_Adv.h"
 #include "studio/onair/F_Aphir.h"
 #include "studio/onair/F_Broad.h"
+#include "studio/onair/F_InfoBlk.h"
 #include "studio/onair/F_Playlist.h"
 #include "studio/onair/HourViews.h"
 #include "studio/onair/StudioOnAir.h"
@@ -211,6 +214,25 @@ int main(int argc, char** argv)
     PlayedFilesPreListen = [](const TMediaFileRec& element) {
         SendElementToListen(element, lsPlayed);
     };
+    // The advertising page and the information blocks page show the on-air side's scheduler
+    // and minilists once it is there.
+    auto* advPage = new TF_Adv;
+    advPage->Scheduler = [air] { return air->Core() ? &air->Core()->Scheduler : nullptr; };
+    advPage->Queue = [air] { return air->Core() ? &air->Core()->Queue : nullptr; };
+    advPage->PreListen = [](const TMediaFileRec& element) {
+        SendElementToListen(element, lsAdvert);
+    };
+    panels->Host->AddPanel("TF_Adv", advPage, nullptr);
+    auto* infoPage = new TF_InfoBlk;
+    infoPage->Panel = [air] { return air->Core() ? &air->Core()->InfoBlocks : nullptr; };
+    infoPage->PreListen = [](const TMediaFileRec& element) {
+        SendElementToListen(element, lsInfoRoll);
+    };
+    panels->Host->AddPanel("TF_InfoBlk", infoPage, nullptr);
+    if (TF_Aphir* aphir = onAir->AphirWindow()) {
+        aphir->ShowTexts = [panels] { panels->Texts->OpenCurrentText(false); };
+        aphir->StartTexts = [panels] { panels->Texts->SBStart->click(); };
+    }
     if (TF_Broad* band = onAir->BroadWindow()) {
         band->OpenTransitionEditor = [openTransitions](int elementCount) {
             openTransitions(-1, elementCount);
@@ -226,12 +248,19 @@ int main(int argc, char** argv)
     SetNoHourArea(window.get());
     window->OnOutputStatus = [&onAir](TOutputStatus& status) { onAir->FillOutputStatus(status); };
     window->OnHotKey = [&onAir](int id) { onAir->HotKey(id); };
+    // A relay source's DRCP record sets the length of the first queued block and fills it.
+    window->OnDrcpRecord = [air](const TDrcpRecord& record) {
+        return air->Core() &&
+               ApplyDrcpRecord(air->Core()->Queue, air->Core()->Fill, record,
+                               {StudioSettings.MinTimeMS, StudioSettings.UseShortAlgo});
+    };
     // Stopped by the service manager or a closed terminal: the studio goes down as at the
     // desktop session's end, so the hour's rest is saved and the next start goes on from it.
     TSessionEndWatcher sessionEnd([&window] { window->WMQueryEndSession(); });
     const int result = app.exec();
     window->OnOutputStatus = nullptr;
     window->OnHotKey = nullptr;
+    window->OnDrcpRecord = nullptr;
     SetNoHourArea(nullptr);
     if (TF_Broad* band = onAir->BroadWindow()) {
         band->OnRelayPanel = nullptr;
@@ -239,6 +268,13 @@ int main(int argc, char** argv)
         band->OpenTransitionEditor = nullptr;
     }
     PlayedFilesPreListen = nullptr;
+    advPage->Scheduler = nullptr;
+    advPage->Queue = nullptr;
+    infoPage->Panel = nullptr;
+    if (TF_Aphir* aphir = onAir->AphirWindow()) {
+        aphir->ShowTexts = nullptr;
+        aphir->StartTexts = nullptr;
+    }
     onAir->OnPlaylistReady = nullptr;
     onAir->Relay = nullptr;
     onAir.reset();

@@ -8,6 +8,7 @@
 #include "platform/db/sql/Query.h"
 #include "platform/rtl/Clock.h"
 #include "platform/rtl/DateTime.h"
+#include "shared/Engine.h"
 #include "shared/station/StationTables.h"
 #include "shared/station/TablePaths.h"
 #include "shared/station/TheQuery.h"
@@ -60,6 +61,64 @@ bool BoolOr(TQuery& q, const char* name)
 
 }  // namespace
 
+bool AddInUpdateBase(const TMediaFileRec& element, const std::string& folder)
+{
+    if (element.Mix.Length < 1)
+        return false;
+    int table = -1;
+    const char* column = "FTime";
+    switch (element.Kind) {
+        case etBeginBlock:
+            table = kAdvStartsTable;
+            break;
+        case etFinishBlock:
+            table = kAdvEndsTable;
+            break;
+        case etInfoRoll:
+            table = kInfoRollsTable;
+            break;
+        case etJingle:
+            table = kJinglesTable;
+            break;
+        case etUnderlay:
+            table = kUnderlaysTable;
+            break;
+        case etAddition:
+            table = kAdvAddsTable;
+            break;
+        case etAdvRoll:
+            table = kAdvRollTable;
+            column = "FSize";
+            break;
+        case etAddSong:
+            table = kBaseSongTable;
+            break;
+        default:
+            return false;
+    }
+    // The stored path is the element's path with the kind's folder taken off.
+    std::string path(element.Path.view());
+    std::string base = folder;
+    while (!base.empty() && (base.back() == '\\' || base.back() == '/'))
+        base.pop_back();
+    if (!base.empty() && path.size() > base.size() &&
+        UpperText(path.substr(0, base.size())) == UpperText(base))
+        path = path.substr(base.size());
+    try {
+        TQuery q;
+        q.SQL.Add("UPDATE " + Table(table) + " SET " + column +
+                  " = :L WHERE UPPER(FPath) = UPPER(:P) AND UPPER(FName) = UPPER(:N)");
+        q.ParamByName("L").SetAsDateTime(element.Mix.Length / 86400.0);
+        q.ParamByName("P").SetAsString(path);
+        q.ParamByName("N").SetAsString(std::string(element.Title.view()));
+        q.ExecSQL();
+        return q.RowsAffected() > 0;
+    } catch (const std::exception&) {
+        // A row that cannot be located or written keeps its length.
+        return false;
+    }
+}
+
 TAdvScheduler::TAdvScheduler(TOnAirHost& host, TAirBlockQueue& queue, TBlockFillUp& fill,
                              TGroupQueues& groups)
     : host_(host), queue_(queue), fill_(fill), groups_(groups)
@@ -109,10 +168,63 @@ void TAdvScheduler::Tick()
             GetInfoBlock();
         if (Adv.InsertTime > 0 && now >= Adv.InsertTime)
             GetAdvBlock();
+        if (Adv.Measuring || Info.Measuring)
+            Retime();
+        CountDown(now);
     } catch (const std::exception& error) {
         Alarm(std::string("Adv: ") + error.what());
     }
     busy_ = false;
+}
+
+void TAdvScheduler::CountDown(double now)
+{
+    if (!Hands)
+        return;
+    const TOnAirSettings& settings = host_.Settings();
+    THandCountDown adv;
+    adv.Insert = Adv.InsertTime;
+    adv.BlockTime = Adv.BlockTime;
+    adv.Empty = !Adv.Block || Adv.Block->Elements.empty();
+    adv.Measuring = Adv.Measuring;
+    adv.DelaySeconds = settings.DelayHoldAdv;
+    adv.Now = now;
+    if (Hands->CountDown(hbAdvert, adv))
+        host_.SetRemoteValue("SA", std::to_string((*Hands)[hbAdvert].Number));
+    THandCountDown info;
+    info.Insert = Info.Request.Name.empty() ? 0 : Info.Request.BlockTime;
+    info.BlockTime = Info.Request.BlockTime;
+    info.Empty = !Info.Request.Block || Info.Request.Block->Elements.empty();
+    info.Measuring = Info.Measuring;
+    info.DelaySeconds = settings.DelayHoldInfo;
+    info.Now = now;
+    if (Hands->CountDown(hbInfo, info))
+        host_.SetRemoteValue("SM", std::to_string((*Hands)[hbInfo].Number));
+}
+
+void TAdvScheduler::Retime()
+{
+    const bool advert = Adv.Measuring;
+    TAirBlock* block = advert ? Adv.Block.get() : Info.Request.Block.get();
+    int& index = advert ? Adv.MeasureIndex : Info.MeasureIndex;
+    bool& measuring = advert ? Adv.Measuring : Info.Measuring;
+    if (!block || size_t(index) >= block->Elements.size()) {
+        measuring = false;
+        (advert ? Adv.View : Info.View) = true;
+        return;
+    }
+    TMediaFileRec& element = block->Elements[size_t(index++)];
+    if (element.Kind != etCommand && FileDuration) {
+        const double seconds = FileDuration(std::string(element.Path.view()));
+        if (seconds > 0 && std::fabs(seconds - element.Mix.Length) > 0.1) {
+            element.Mix.Length = float(seconds);
+            AddInUpdateBase(element, fill_.Folder ? fill_.Folder(element.Kind) : std::string());
+        }
+    }
+    if (size_t(index) >= block->Elements.size()) {
+        measuring = false;
+        (advert ? Adv.View : Info.View) = true;
+    }
 }
 
 void TAdvScheduler::TimeChange()
@@ -229,6 +341,8 @@ void TAdvScheduler::PrepareAdvBlock()
     for (const std::string& why : dropped)
         Drop("Рекламный блок " + name + ": " + why);
     Adv.View = true;
+    Adv.Measuring = FileDuration && !Adv.Block->Elements.empty();
+    Adv.MeasureIndex = 0;
 }
 
 int TAdvScheduler::PositionMark(const std::string& mark) const
@@ -255,6 +369,10 @@ void TAdvScheduler::GetAdvBlock()
     if (Adv.Prepare || now < Adv.InsertTime)
         return;
     TAirBlock& block = *Adv.Block;
+    // A due block held by the on-air panel waits until the presenter releases it or the hold
+    // runs out.
+    if (Hands && Hands->Holds(hbAdvert) && (!block.Elements.empty() || Adv.Template.Always))
+        return;
     const std::string name = FormatDateTime("hh:nn dd.mm.yy", Adv.BlockTime);
     int index = -1;
     bool giveUp = false;
@@ -295,6 +413,8 @@ void TAdvScheduler::GetAdvBlock()
     } else if (!giveUp && Adv.BlockTime < kNoBlockTime && Adv.Found && !Adv.Denied) {
         Drop("Рекламный блок " + name + " пуст: нет роликов для эфира");
     }
+    if (Hands)
+        Hands->BlockInserted(hbAdvert);
     Adv.Block = NewAirBlock(abAdvert, "", "");
     Adv.Recheck = now + 500 * kMs;
     Adv.Base = Adv.BlockTime + kSecond;
@@ -418,6 +538,8 @@ void TAdvScheduler::PrepareInfoBlock()
         Drop("Минилист \"" + name +
              "\" не загружен: его нет, срок истёк, ещё не действует или запрещён");
     Info.View = true;
+    Info.Measuring = FileDuration && request.Block && !request.Block->Elements.empty();
+    Info.MeasureIndex = 0;
     if (request.Wait == 0) {
         request.Wait = 100 * kMs;
         request.BlockTime -= 50 * kMs;
@@ -428,6 +550,8 @@ void TAdvScheduler::GetInfoBlock()
 {
     TMinilistRequest& request = Info.Request;
     if (request.Name.empty() || Info.Prepare)
+        return;
+    if (Hands && Hands->Holds(hbInfo) && !request.Block->Elements.empty())
         return;
     const double now = CurrentClock().NowDateTime();
     auto giveUp = [&](const std::string& why) {
@@ -488,4 +612,6 @@ void TAdvScheduler::GetInfoBlock()
     request.Block = NewAirBlock(abInfo, request.Name, "");
     giveUp("");
     request.BlockTime = 0;
+    if (Hands)
+        Hands->BlockInserted(hbInfo);
 }

@@ -13,6 +13,7 @@
 
 #include "studio/onair/AdvComposition.h"
 #include "studio/onair/AirBlocks.h"
+#include "studio/onair/HandButtons.h"
 
 class TOnAirHost;
 class TBlockFillUp;
@@ -28,6 +29,8 @@ struct TAdvSchedule {
     double Base = 0;  // searches look at or after this time; 0 now
     bool View = false, Search = false, Prepare = false, Spots = false, Denied = false;
     bool Found = false;  // the block's template exists
+    bool Measuring = false;
+    int MeasureIndex = 0;
     TAdvTemplate Template;
     TAirBlockPtr Block;
 };
@@ -38,7 +41,14 @@ struct TInfoSchedule {
     double Base = 0;
     bool View = false, Search = false, Prepare = false, Denied = false;
     bool SkipNotRec = false, StopAir = false;
+    bool Measuring = false;
+    int MeasureIndex = 0;
 };
+
+// Writes the element's measured length back into its kind's table (the row of its stored path
+// and title, letter case aside); lengths under a second and kinds without a table are left.
+// True when a row took it.
+bool AddInUpdateBase(const TMediaFileRec& element, const std::string& folder);
 
 class TAdvScheduler {
 public:
@@ -48,6 +58,11 @@ public:
     // The current hour's clock type (1 own broadcast, 0 relay); own broadcast without it.
     std::function<int()> ClockType;
     std::function<void(const std::string& text)> Alarm;
+    // A file's real length in seconds (below 0 when it cannot be read): each prepared element
+    // is measured once, and a stored length that is off by more than 0.1 s is written back.
+    std::function<double(const std::string& path)> FileDuration;
+    // The on-air panel's block buttons: a due block waits while its button holds it.
+    THandButtons* Hands = nullptr;
 
     void Init();
     // One 100 ms step.
@@ -60,6 +75,10 @@ public:
     void AdvNeedUpdate();
     // An element started on air: the searches run again within seconds.
     void NoteElementStarted();
+    // The block buttons' count-downs to the next advertising and information block.
+    void CountDown(double now);
+    // Measures one prepared element (the advertising block's first).
+    void Retime();
 
     void GetNextAdvBlock();
     void PrepareAdvBlock();

@@ -87,6 +87,17 @@ protected:
                               {"FTime", 3 * kSec}});
     }
 
+    // Monday 10:00: a 60 s block of one 30 s spot after its start sting.
+    static void OneSpotBlockAtTen()
+    {
+        Shape("Std", 60);
+        Sting(kAdvStartsTable, "In", "Start");
+        Order(1, true);
+        Spot("Spot", artCommercial, 30);
+        Net(0, 10.0 / 24, "Std");
+        Place(At(0, 10, 0), 0, "Spot", 0);
+    }
+
     TOnAirTestStation station;
     TAirBlockQueue queue;
     TBlockFillUp fill;
@@ -250,12 +261,7 @@ TEST_F(AdvSchedulerTest, TheBlockIsFilledAndInsertedAtItsInsertTime)
 TEST_F(AdvSchedulerTest, APositionOnlyBlockWithoutAMarkIsDroppedAndReported)
 {
     station.host.Values.AdvPositionOnly = true;
-    Shape("Std", 60);
-    Sting(kAdvStartsTable, "In", "Start");
-    Order(1, true);
-    Spot("Spot", artCommercial, 30);
-    Net(0, 10.0 / 24, "Std");
-    Place(At(0, 10, 0), 0, "Spot", 0);
+    OneSpotBlockAtTen();
     scheduler.Tick();
     scheduler.Tick();
     station.clock.SetNow(At(0, 9, 59, 10));
@@ -268,6 +274,55 @@ TEST_F(AdvSchedulerTest, APositionOnlyBlockWithoutAMarkIsDroppedAndReported)
     ASSERT_EQ(station.host.TextEvents.size(), 1u);
     EXPECT_NE(station.host.TextEvents[0].second.find("метки"), std::string::npos);
     EXPECT_NEAR(scheduler.Adv.Base, At(0, 10, 0, 1), 1e-7);
+}
+
+TEST_F(AdvSchedulerTest, AHeldBlockWaitsForThePresenterAndTheCountDownGoesToTheRemote)
+{
+    THandButtons hands;
+    scheduler.Hands = &hands;
+    station.host.Values.DelayHoldAdv = 120;
+    hands.ToggleAuto(hbAdvert, 120);
+    OneSpotBlockAtTen();
+    scheduler.Tick();
+    scheduler.Tick();
+    EXPECT_EQ(hands[hbAdvert].Number, 59 * 60) << "the insert moment is one minute before 10:00";
+    EXPECT_EQ(station.host.RemoteValue("SA"), std::to_string(59 * 60));
+    station.clock.SetNow(At(0, 9, 59, 5));
+    scheduler.Tick();
+    EXPECT_TRUE(queue.Queue.empty()) << "held while the button says so";
+    EXPECT_TRUE(hands[hbAdvert].Ready);
+    EXPECT_TRUE(hands.Release(hbAdvert));
+    scheduler.Tick();
+    ASSERT_EQ(queue.Queue.size(), 1u);
+    EXPECT_EQ(hands[hbAdvert].State, hsHold) << "the next block is held again";
+}
+
+TEST_F(AdvSchedulerTest, PreparedElementsAreMeasuredOnceAndChangedLengthsWrittenBack)
+{
+    scheduler.FileDuration = [](const std::string& path) {
+        return path.find("Spot") != std::string::npos ? 32.0 : 3.05;
+    };
+    fill.Folder = [](uint16_t kind) { return "D:\\K" + std::to_string(kind); };
+    OneSpotBlockAtTen();
+    scheduler.Tick();
+    scheduler.Tick();
+    ASSERT_TRUE(scheduler.Adv.Measuring);
+    THandButtons hands;
+    scheduler.Hands = &hands;
+    scheduler.CountDown(At(0, 9, 0));
+    EXPECT_EQ(hands[hbAdvert].Text, "<...>") << "no count-down while measuring";
+    for (int i = 0; i < 5 && scheduler.Adv.Measuring; ++i)
+        scheduler.Tick();
+    EXPECT_FALSE(scheduler.Adv.Measuring);
+    TQuery q;
+    q.SQL.Add("SELECT FSize FROM \"" + GetTablePath(kAdvRollTable) + "\"");
+    q.Open();
+    EXPECT_NEAR(q.Fields(0).AsDateTime() * 86400, 32, 1e-3) << "the spot's length is written back";
+    TQuery sting;
+    sting.SQL.Add("SELECT FTime FROM \"" + GetTablePath(kAdvStartsTable) + "\"");
+    sting.Open();
+    EXPECT_NEAR(sting.Fields(0).AsDateTime() * 86400, 3, 1e-3)
+        << "within 0.1 s the stored length stays";
 }
 
 TEST_F(AdvSchedulerTest, AClockJumpRestartsBothSearchesFromNow)

@@ -70,6 +70,22 @@ void SetStyle(QWidget& widget, const char* style)
         widget.setStyleSheet(sheet);
 }
 
+// The Put button's colours by its count-down display: a block within a minute, within 16 s,
+// and a due block held for the presenter.
+const char* HandPutStyle(uint8_t display)
+{
+    switch (display) {
+        case hdMinute:
+            return "background: #c0a030; color: black;";
+        case hdSoon:
+            return "background: #c06020; color: white;";
+        case hdHolding:
+            return "background: #c03030; color: white;";
+        default:
+            return "";
+    }
+}
+
 struct TBarSpan {
     double Start = 0;
     double End = 0;  // length − mix-out
@@ -244,16 +260,18 @@ TF_Aphir::TF_Aphir(QWidget* parent) : QFrame(parent)
     layout->addLayout(extras);
 
     auto* blocks = new QHBoxLayout;
+    SB_A_Auto = Button(this, "SB_A_Auto", "Реклама", "Задерживать рекламный блок до нажатия");
     SB_A_Hand = Button(this, "SB_A_Hand", "---", "Поставить рекламный блок");
+    SB_I_Auto = Button(this, "SB_I_Auto", "Минилист", "Задерживать минилист до нажатия");
     SB_I_Hand = Button(this, "SB_I_Hand", "---", "Поставить минилист");
-    auto* labAdv = Label(this, "LabAdv");
-    labAdv->setText("Реклама");
-    auto* labInfo = Label(this, "LabInfo");
-    labInfo->setText("Минилист");
-    blocks->addWidget(labAdv);
+    SB_T_Auto = Button(this, "SB_T_Auto", "Тексты", "Показать текущие тексты");
+    SB_T_Hand = Button(this, "SB_T_Hand", "Читать", "Начать чтение текущих текстов");
+    blocks->addWidget(SB_A_Auto);
     blocks->addWidget(SB_A_Hand, 1);
-    blocks->addWidget(labInfo);
+    blocks->addWidget(SB_I_Auto);
     blocks->addWidget(SB_I_Hand, 1);
+    blocks->addWidget(SB_T_Auto);
+    blocks->addWidget(SB_T_Hand);
     layout->addLayout(blocks);
 
     PanFinish = Label(this, "PanFinish");
@@ -276,6 +294,24 @@ TF_Aphir::TF_Aphir(QWidget* parent) : QFrame(parent)
     connect(SBCycle, &QPushButton::clicked, this, &TF_Aphir::SBCycleClick);
     connect(SB_A_Hand, &QPushButton::clicked, this, &TF_Aphir::SB_A_HandClick);
     connect(SB_I_Hand, &QPushButton::clicked, this, &TF_Aphir::SB_I_HandClick);
+    connect(SB_A_Auto, &QPushButton::clicked, this, [this] {
+        if (panel_)
+            panel_->ToggleHandAuto(false);
+        View();
+    });
+    connect(SB_I_Auto, &QPushButton::clicked, this, [this] {
+        if (panel_)
+            panel_->ToggleHandAuto(true);
+        View();
+    });
+    connect(SB_T_Auto, &QPushButton::clicked, this, [this] {
+        if (ShowTexts)
+            ShowTexts();
+    });
+    connect(SB_T_Hand, &QPushButton::clicked, this, [this] {
+        if (StartTexts)
+            StartTexts();
+    });
     connect(SBAbortUp, &QPushButton::clicked, this, [this] {
         if (panel_)
             panel_->AbortUp();
@@ -423,11 +459,27 @@ void TF_Aphir::ViewPart(TAphirDisplay part)
         SBStop->setText(bound && !panel_->Running() ? QString::fromStdString("Стоп " + DurationToText(0, left))
                                                     : QString());
         SetStyle(*SBStop, bound && !panel_->Running() ? "background: #c03030; color: white;" : "");
-        SB_A_Hand->setEnabled(bound && StudioSettings.AdvPositionOnly);
-        SB_I_Hand->setEnabled(bound && StudioSettings.InfoPositionOnly);
+        ShowHandButton(SB_A_Auto, SB_A_Hand, hbAdvert, StudioSettings.DelayHoldAdv);
+        ShowHandButton(SB_I_Auto, SB_I_Hand, hbInfo, StudioSettings.DelayHoldInfo);
+        SB_T_Auto->setEnabled(static_cast<bool>(ShowTexts));
+        SB_T_Hand->setEnabled(static_cast<bool>(StartTexts));
         break;
     }
     }
+}
+
+void TF_Aphir::ShowHandButton(QPushButton* autoButton, QPushButton* put, THandIndex index,
+                              int delay)
+{
+    const bool bound = panel_ != nullptr;
+    autoButton->setEnabled(bound && delay != 0);
+    put->setEnabled(bound);
+    if (!bound)
+        return;
+    const THandButton& hand = panel_->Hands[index];
+    put->setText(QString::fromStdString(hand.Text.empty() ? "---" : hand.Text));
+    SetStyle(*put, HandPutStyle(hand.Display));
+    SetStyle(*autoButton, hand.State == hsOff ? "" : "background: #c08030; color: white;");
 }
 
 void TF_Aphir::PanFinishClick()
@@ -495,11 +547,13 @@ void TF_Aphir::SBCycleClick()
 void TF_Aphir::SB_A_HandClick()
 {
     if (panel_)
-        panel_->PutBlockPlaceholder(false);
+        panel_->PutHandBlock(false);
+    View();
 }
 
 void TF_Aphir::SB_I_HandClick()
 {
     if (panel_)
-        panel_->PutBlockPlaceholder(true);
+        panel_->PutHandBlock(true);
+    View();
 }

@@ -5,6 +5,8 @@
 // the block buttons, the finish line and the status line. It only shows the panel's logic and
 // hands it the clicks.
 
+#include <cstdint>
+#include <functional>
 #include <string>
 
 #include <QFrame>
@@ -16,6 +18,7 @@ class QPushButton;
 class TAirBlockQueue;
 class TOnAirPanel;
 enum class TAphirDisplay;
+enum THandIndex : uint8_t;
 
 // The position bar: the played part of the element on air, its intro and outro and its
 // liner; a press, a drag and a release seek.
@@ -72,8 +75,12 @@ public:
     QPushButton* SBMuteOne;
     QPushButton* SBCycle;
     QPushButton* SBAutoMix;
+    QPushButton* SB_A_Auto;
     QPushButton* SB_A_Hand;
+    QPushButton* SB_I_Auto;
     QPushButton* SB_I_Hand;
+    QPushButton* SB_T_Auto;
+    QPushButton* SB_T_Hand;
     QLabel* PanFinish;
     QLabel* LabStatus;
     bool ElapsedView = false;
@@ -88,6 +95,10 @@ public:
     void SBCycleClick();
     void SB_A_HandClick();
     void SB_I_HandClick();
+    // The presenter texts' buttons: show the due announcements, and start reading them (the
+    // program joins them to the texts page).
+    std::function<void()> ShowTexts;
+    std::function<void()> StartTexts;
     // A click on the finish line shows the next of song, item and block.
     void PanFinishClick();
     // A click on the time switches between the time left and the time played.
@@ -97,6 +108,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void ShowHandButton(QPushButton* autoButton, QPushButton* put, THandIndex index, int delay);
+
     TOnAirPanel* panel_ = nullptr;
     TAirBlockQueue* queue_ = nullptr;
 };

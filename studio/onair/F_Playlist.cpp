@@ -425,6 +425,9 @@ void TF_Playlist::DropOnRow(int row)
     case dsPlaylist: MoveBlockInView(queue, pressedRow_, row); break;
     case dsLibrary: InsertMusFileInPList(false, row); break;
     case dsGuide: InsertMusFileInPList(true, row); break;
+    case dsInfoBlocks:
+        InsertInfoBlock(row, true);
+        break;
     default: InsertPanelBlock(source, row); break;
     }
     queue.MarkViewChanged();
@@ -439,7 +442,21 @@ void TF_Playlist::InsertPanelBlock(int source, int row)
 }
 
 void TF_Playlist::HotKeyGetPlayBack() { InsertPanelBlock(dsUnderlays, std::max(SelectedRow(), 0)); }
-void TF_Playlist::HotKeyGetInfoBlock() { InsertPanelBlock(dsInfoBlocks, std::max(SelectedRow(), 0)); }
+void TF_Playlist::HotKeyGetInfoBlock()
+{
+    InsertInfoBlock(std::max(SelectedRow(), 0), false);
+}
+
+void TF_Playlist::InsertInfoBlock(int row, bool onTarget)
+{
+    if (!Hooks.InfoBlock)
+        return;
+    TAirBlockQueue& queue = playlist_.Queue();
+    TAirBlock* target =
+        onTarget && size_t(row) < queue.Queue.size() ? queue.Queue[size_t(row)].get() : nullptr;
+    if (TAirBlockPtr block = Hooks.InfoBlock(target))
+        queue.InsertAirBlock(std::move(block), row);
+}
 
 void TF_Playlist::InsertMusFileInPList(bool fromGuide, int row)
 {

@@ -38,6 +38,9 @@ struct TPlaylistViewHooks {
     // The block a panel hands over for a drop (jingles, information blocks, underlays,
     // effects, voice tracks, advertising); none when the panel has nothing selected.
     std::function<TAirBlockPtr(int source)> PanelBlock;
+    // The information blocks page's minilist dropped on a row: the block there is the target
+    // (none below the list); none comes back when the minilist went into the target.
+    std::function<TAirBlockPtr(TAirBlock* target)> InfoBlock;
     // The song selected in the music library or the file guide.
     std::function<TAirBlockPtr(bool fromGuide)> SelectedSong;
     // Pre-listening of an element: mode 1 for songs, 10 for other kinds.
@@ -130,6 +133,8 @@ private:
     void SelectionChanged();
     void FitColumns();
     void InsertPanelBlock(int source, int row);
+    // A hot key gives the minilist a block of its own; a drop offers it the block at the row.
+    void InsertInfoBlock(int row, bool onTarget);
     void StartDrag();
     uint32_t ThemeColor(int index) const;
 

@@ -71,6 +71,12 @@ protected:
             block->Elements.back().Kind = etUnderlay;
             return block;
         };
+        hooks.InfoBlock = [this](TAirBlock* target) {
+            infoTargets.push_back(target);
+            TAirBlockPtr block = NewAirBlock(abInfo, "News", "");
+            block->Elements.push_back(Song("\\NEWS.WAV", ""));
+            return block;
+        };
         hooks.PreListen = [this](const TMediaFileRec& e, int mode) { listened.emplace_back(e.Path.str(), mode); };
         hooks.OpenTransitionEditor = [this](int row, bool whole) { editor.emplace_back(row, whole); };
         hooks.ViewModeChanged = [this](int mode) { savedMode = mode; };
@@ -113,6 +119,7 @@ protected:
     std::optional<TMediaFileRec> selected;
     bool guideAsked = false;
     int panelSource = -1;
+    std::vector<TAirBlock*> infoTargets;
     std::vector<std::pair<std::string, int>> listened;
     std::vector<std::pair<int, bool>> editor;
     int savedMode = -1;
@@ -381,12 +388,26 @@ TEST_F(PlaylistFrameTest, HotKeysPutTheSelectedPanelBlockAtTheSelectedRow)
     f.GridMouseDown(2, 2, Qt::LeftButton, Qt::NoModifier);
     f.GridMouseUp();
     f.HotKeyGetInfoBlock();
-    EXPECT_EQ(panelSource, dsInfoBlocks);
-    EXPECT_EQ(queue.Queue[2]->KindByte(), abUnderlay);
+    EXPECT_EQ(infoTargets, std::vector<TAirBlock*>{nullptr})
+        << "a hot key gives a block of its own";
+    EXPECT_EQ(queue.Queue[2]->KindByte(), abInfo);
     f.HotKeyGetPlayBack();
     EXPECT_EQ(panelSource, dsUnderlays);
     EXPECT_EQ(queue.Queue.size(), 5u);
     EXPECT_EQ(Artists(), (std::vector<std::string>{"A", "B", "", "", "C"}));
+}
+
+TEST_F(PlaylistFrameTest, AMinilistDroppedOnARowHasThatBlockAsItsTarget)
+{
+    TF_Playlist& f = Frame();
+    TAirBlock* second = queue.Queue[1].get();
+    StudioDragSource = dsInfoBlocks;
+    f.DropOnRow(1);
+    ASSERT_EQ(infoTargets, std::vector<TAirBlock*>{second});
+    EXPECT_EQ(queue.Queue[1]->KindByte(), abInfo) << "the block given back goes in at the row";
+    StudioDragSource = dsInfoBlocks;
+    f.DropOnRow(int(queue.Queue.size()));
+    EXPECT_EQ(infoTargets.back(), nullptr) << "below the list there is no target";
 }
 
 TEST_F(PlaylistFrameTest, TheFirstRowBlinksInTheWarningColoursBeforeADueAdvert)

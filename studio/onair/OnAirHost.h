@@ -41,6 +41,8 @@ struct TOnAirSettings {
     bool HideAutoMix = false;
     bool AdvPositionOnly = false;
     bool InfoPositionOnly = false;
+    int DelayHoldAdv = 300;  // seconds a due block waits for the presenter; 0 never
+    int DelayHoldInfo = 300;
 };
 
 class TOnAirHost {

@@ -42,6 +42,8 @@ std::string Ms(double seconds) { return std::to_string(std::llround(seconds * 10
 constexpr uint16_t kStatusPlaying = 4;
 constexpr uint16_t kStatusMuted = 32;
 constexpr uint16_t kStatusLooping = 64;
+constexpr uint16_t kStatusAdvHold = 256;
+constexpr uint16_t kStatusInfoHold = 512;
 constexpr uint16_t kStatusPaused = 0x4000;
 constexpr uint16_t kStatusStopped = 0x8000;
 constexpr size_t kPlayedListMax = 65;
@@ -123,6 +125,7 @@ void TOnAirPanel::Init(bool running)
     if (!queue_.OnAir)
         queue_.OnAir = NewAirBlock(abSong, "", "");
     SetAirPlayList(running);
+    Hands.Reset();
 }
 
 void TOnAirPanel::Bye()
@@ -211,6 +214,20 @@ bool TOnAirPanel::PutBlockPlaceholder(bool info)
     queue_.AddElementToBlock(*block, element);
     queue_.InsertAirBlock(std::move(block), -1);
     return true;
+}
+
+void TOnAirPanel::ToggleHandAuto(bool info)
+{
+    const TOnAirSettings& settings = host_.Settings();
+    const THandIndex index = info ? hbInfo : hbAdvert;
+    Hands.ToggleAuto(index, info ? settings.DelayHoldInfo : settings.DelayHoldAdv);
+    host_.SetRemoteStatusBits(info ? kStatusInfoHold : kStatusAdvHold, Hands[index].State != hsOff);
+}
+
+void TOnAirPanel::PutHandBlock(bool info)
+{
+    if (!PutBlockPlaceholder(info))
+        Hands.Release(info ? hbInfo : hbAdvert);
 }
 
 void TOnAirPanel::AbortUp() { AbortTime = std::min(AbortTime + 1, 10); }

@@ -13,6 +13,7 @@
 #include "platform/ui/Graphics.h"
 #include "shared/media/MediaFileRec.h"
 #include "shared/station/StationCodes.h"
+#include "studio/onair/HandButtons.h"
 
 class TAirBlockQueue;
 class TAirRelay;
@@ -131,6 +132,11 @@ public:
     // places only the block's position: a command block standing for the block goes into the
     // queue; false when the hour is a relay hour or the setting is off.
     bool PutBlockPlaceholder(bool info);
+    // The block buttons: Auto holds due blocks for the presenter (or lets them go at their
+    // time), Put places the position mark or releases the held block.
+    THandButtons Hands;
+    void ToggleHandAuto(bool info);
+    void PutHandBlock(bool info);
 
     // The last element started (a copy), and the channel it plays on.
     const TMediaFileRec& LastStarted() const { return lastStarted_; }

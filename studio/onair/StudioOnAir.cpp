@@ -1,6 +1,5 @@
 #include "studio/onair/StudioOnAir.h"
 
-#include <QCoreApplication>
 #include <QLabel>
 #include <QLayout>
 #include <QTimer>
@@ -9,15 +8,18 @@
 #include <filesystem>
 
 #include "platform/rtl/Clock.h"
+#include "platform/rtl/ProgramFolder.h"
 #include "platform/rtl/StoredPath.h"
 #include "shared/audio/ZMPlayer.h"
 #include "shared/station/TheQuery.h"
 #include "studio/onair/AirRelay.h"
 #include "studio/onair/F_Aphir.h"
+#include "studio/onair/F_ArtistExclusion.h"
 #include "studio/onair/F_Broad.h"
 #include "studio/onair/F_Playlist.h"
 #include "studio/onair/HourViews.h"
 #include "studio/shell/ColorThemes.h"
+#include "studio/shell/F_Setting.h"
 #include "studio/shell/StudioEmergency.h"
 #include "studio/shell/StudioExclusion.h"
 #include "studio/shell/StudioMonitor.h"
@@ -92,11 +94,11 @@ std::string StudioMediaFolder(uint16_t kind)
     return folder;
 }
 
+// In the program folder (the station's folder under ZM_HOME), where the settings dialog's
+// window edits it.
 std::string ArtistExclusionFile()
 {
-    return (std::filesystem::path(QCoreApplication::applicationDirPath().toStdString()) /
-            "ArtistExclusion.Set")
-        .string();
+    return (ProgramFolder() / "ArtistExclusion.Set").string();
 }
 
 // The fill-up history file in the database folder; none while the station has no such folder.
@@ -144,7 +146,8 @@ TStudioOnAir::TCore::TCore(TStudioOnAirHost& host, TZMPlayer& player)
       Panel(host, Queue, player),
       Remote(host, Queue, Panel, Clock, player),
       Sender(StudioLink.get()),
-      Scheduler(host, Queue, Fill, GroupQueues())
+      Scheduler(host, Queue, Fill, GroupQueues()),
+      InfoBlocks(GroupQueues(), &Fill)
 {
     SetElementMediaFolders(StudioMediaFolder);
     Fill.Folder = StudioMediaFolder;
@@ -159,6 +162,16 @@ TStudioOnAir::TCore::TCore(TStudioOnAirHost& host, TZMPlayer& player)
     Fill.Elements.Load(FillUpHistoryFile("AdvAdd"), CurrentClock().NowDateTime());
     Fill.Artists.Load(FillUpHistoryFile("AdvArtist"), CurrentClock().NowDateTime());
     Scheduler.Alarm = Fill.Alarm;
+    Scheduler.Hands = &Panel.Hands;
+    Scheduler.FileDuration = [this](const std::string& path) {
+        try {
+            return Player.FileDuration(path);
+        } catch (const std::exception&) {
+            return -1.0;
+        }
+    };
+    InfoBlocks.SpecialMode = [&host] { return host.SpecialMode(); };
+    InfoBlocks.FileDuration = Scheduler.FileDuration;
     Scheduler.ClockType = [this] { return Clock.Current.ClockType; };
     Scheduler.Init();
     Panel.OnElementStarted = [this](const TMediaFileRec& element) {
@@ -259,6 +272,10 @@ public:
                                                  scheduler->Info.Request.Block.get()};
             };
             hooks.RecheckSchedule = [scheduler] { scheduler->AdvNeedUpdate(); };
+            TInfoBlocksPanel* infoBlocks = &core.InfoBlocks;
+            hooks.InfoBlock = [infoBlocks](TAirBlock* target) {
+                return infoBlocks->TakeToPlayList(target, CurrentClock().NowDateTime());
+            };
             hooks.Forecast = [scheduler] {
                 TBreakForecast forecast;
                 if (scheduler->Adv.InsertTime > 0 && scheduler->Adv.Block) {
@@ -385,6 +402,14 @@ TStudioOnAir::TStudioOnAir(TStudioPanels& panels, QWidget* broadPlace, QWidget* 
     if (broadWindow_)
         broadWindow_->RelayBlockState = [this] { return RelayBlockState(); };
     aphirWindow_ = PlaceWindow<TF_Aphir>(aphirPlace);
+    // The settings dialog's button opens the artist exclusion list; the fill-up engine reads
+    // the file again after every save and close.
+    ShowArtistExclusion = [this] {
+        ShowArtistExclusions(ArtistExclusionFile(), [this] {
+            if (core_)
+                core_->Exclusions.Load(ArtistExclusionFile());
+        });
+    };
     if (aphirWindow_)
         Host.OnAirMessage = [window = aphirWindow_](const std::string& text) { window->ShowMessage(text); };
     panels_.Set(TStudioPanelId::Broad, broad_.get());
@@ -395,6 +420,10 @@ TStudioOnAir::TStudioOnAir(TStudioPanels& panels, QWidget* broadPlace, QWidget* 
 TStudioOnAir::~TStudioOnAir()
 {
     timer_->stop();
+    ShowArtistExclusion = nullptr;
+    // No question may hold the studio's end: unsaved exclusions are dropped.
+    if (TF_ArtistExclusion* window = ArtistExclusionWindow())
+        window->Discard();
     for (TStudioPanelId id : {TStudioPanelId::Broad, TStudioPanelId::Playlist, TStudioPanelId::Aphir})
         panels_.Set(id, nullptr);
     if (core_) {

@@ -18,6 +18,7 @@
 #include "studio/onair/AdvScheduler.h"
 #include "studio/onair/AirBlocks.h"
 #include "studio/onair/BlockFillUp.h"
+#include "studio/onair/BlockPages.h"
 #include "studio/onair/HourClock.h"
 #include "studio/onair/HourPlaylist.h"
 #include "studio/onair/OnAirPanel.h"
@@ -74,6 +75,8 @@ public:
         TBlockFillUp Fill;
         TAdvScheduler Scheduler;
         TArtistExclusion Exclusions;
+        // The information blocks page's selected minilist.
+        TInfoBlocksPanel InfoBlocks;
         uint64_t SchedulerTick = 0;
     };
     // The relay detector's block state; a studio without a relay in use plays its own

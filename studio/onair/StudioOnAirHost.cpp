@@ -37,6 +37,8 @@ TOnAirSettings OnAirSettingsOf(const TStudioSettings& settings)
     values.HideAutoMix = settings.HideAutoMix;
     values.AdvPositionOnly = settings.AdvPositionOnly;
     values.InfoPositionOnly = settings.InfoPositionOnly;
+    values.DelayHoldAdv = settings.DelayHoldAdv;
+    values.DelayHoldInfo = settings.DelayHoldInfo;
     return values;
 }
 

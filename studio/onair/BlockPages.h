@@ -1,0 +1,83 @@
+#pragma once
+
+// What the advertising page and the information blocks page show and do, apart from their
+// windows: the rows of a block's content with its total, the elements played in the last two
+// hours, and the information blocks page's minilists: categories, names, the selected
+// minilist loaded for air with its lengths measured one element a tick, and the block it hands
+// the hour playlist on a drop, either on its own or into an advertising or information block
+// already there.
+
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "studio/onair/AdvComposition.h"
+#include "studio/onair/AirBlocks.h"
+#include "studio/onair/HourViews.h"
+
+class TBlockFillUp;
+class TGroupQueues;
+
+// Title (songs: artist, " - ", title), kind caption and playable length of each element, and
+// a last row with the total; the header row first. An empty block shows `emptyText` in its
+// first row.
+TGridRows BlockGridRows(const TAirBlock* block, const std::string& header,
+                        const std::string& emptyText);
+// Time of day, artist and title of the played entries, newest first, until the first one that
+// started more than two hours before `now`; the header row first.
+TGridRows RecentPlayedRows(const std::deque<TPlayedEntry>& history, double now);
+
+// The first row of the categories list: every category.
+inline constexpr const char* kAllCategories = "* (ВСЕ) *";
+
+// Where a minilist dropped on an advertising or information block goes: 0 a block of its own,
+// 1 at the start of that block, 2 after the block's last fill-up addition.
+enum TInsertMethod : int { imSeparately = 0, imAtStart = 1, imAtEnd = 2 };
+
+// The index a minilist goes to inside the block for the method.
+size_t MinilistInsertIndex(const TAirBlock& target, int method);
+
+class TInfoBlocksPanel {
+public:
+    TInfoBlocksPanel(TGroupQueues& groups, TBlockFillUp* fill);
+    ~TInfoBlocksPanel();
+
+    // The special broadcast mode in force, and a file's length in seconds (below 0 when it
+    // cannot be read).
+    std::function<int()> SpecialMode = [] { return 0; };
+    std::function<double(const std::string& path)> FileDuration;
+
+    // "* (ВСЕ) *" and the categories of the manual minilists, in order.
+    std::vector<std::string> Categories() const;
+    // Names of the manual minilists of the category (the first row or empty: all) containing
+    // the filter text; `leftOut` tells whether the filter hid any.
+    std::vector<std::string> Names(const std::string& category, const std::string& filter,
+                                   bool& leftOut) const;
+
+    // Loads the minilist for air on `today` unless it is the one loaded; its lengths are then
+    // measured from the last element to the first.
+    void Select(const std::string& name, double today);
+    const std::string& Loaded() const { return loaded_; }
+    const TAirBlock* Block() const { return request_.Block.get(); }
+    bool Ready() const { return ready_; }
+    // Measures the next element; false when there was none to measure.
+    bool MeasureNext();
+    // The content rows: title, artist, kind, length, and "ИТОГО".
+    TGridRows ContentRows() const;
+
+    int InsertMethod = imSeparately;
+    // The hour playlist takes the minilist on a drop on `target` (none: between blocks). With
+    // an insertion method and an advertising or information block as target the elements go
+    // into that block and none is returned; else the loaded block itself, and a fresh copy is
+    // loaded for the next drop.
+    TAirBlockPtr TakeToPlayList(TAirBlock* target, double today);
+
+private:
+    TGroupQueues& groups_;
+    TBlockFillUp* fill_;
+    TMinilistRequest request_;
+    std::string loaded_;
+    int measure_ = -1;
+    bool ready_ = false;
+};
