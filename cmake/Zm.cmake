@@ -87,7 +87,9 @@ function(zm_folder_library name)
   if(bench_sources)
     add_executable(${name}_bench ${bench_sources})
     zm_target_defaults(${name}_bench)
-    target_link_libraries(${name}_bench PRIVATE ${name} ${ARG_TEST_DEPS} benchmark::benchmark_main)
+    # The benchmark's main is linked before the test helpers: a folder whose tests take the
+    # test main from zm_testing would otherwise get a benchmark binary that runs no benchmark.
+    target_link_libraries(${name}_bench PRIVATE ${name} benchmark::benchmark_main ${ARG_TEST_DEPS})
   endif()
 endfunction()
 
