@@ -9,6 +9,7 @@
 
 #include "office/minilists/F_MediaSheduleWindow.h"
 #include "office/minilists/F_MinilistTime.h"
+#include "office/minilists/GroupBasesWindow.h"
 #include "office/minilists/MinilistDialogs.h"
 #include "office/minilists/MinilistModel.h"
 #include "platform/ui/Grids.h"
@@ -70,6 +71,9 @@ TFr_EditList::TFr_EditList(const std::string& name, int listType, QWidget* paren
     SBAddRoll = new QPushButton("Ролик (строгий)", this);
     SBAddRoll->setObjectName("SBAddRoll");
     rolls->addWidget(SBAddRoll);
+    SBEdit = new QPushButton("База", this);
+    SBEdit->setObjectName("SBEdit");
+    rolls->addWidget(SBEdit);
     lists->addLayout(rolls);
     right->addLayout(lists, 1);
     layout->addLayout(right, 1);
@@ -84,6 +88,7 @@ TFr_EditList::TFr_EditList(const std::string& name, int listType, QWidget* paren
     connect(SBAddShed, &QPushButton::clicked, this, [this] { SBAddShedClick(); });
     connect(SBDeSet, &QPushButton::clicked, this, [this] { SBDeSetClick(); });
     connect(SBShed, &QPushButton::clicked, this, [this] { SBShedClick(); });
+    connect(SBEdit, &QPushButton::clicked, this, [this] { SBEditClick(); });
     connect(RxDeniedMode, &QListWidget::itemChanged, this, [this] {
         if (!loading_ && SelectedElement() >= 0)
             editor_.SetDenied(SelectedElement(), GetDenied(*RxDeniedMode));
@@ -136,6 +141,7 @@ void TFr_EditList::TCKeyChange()
     SBAddRnd->setEnabled(groupsOn);
     SBAddShed->setEnabled(groupsOn && listType_ != mtManual && type != etBaseMusic);
     SBAddRoll->setEnabled(type != etBaseMusic);
+    SBEdit->setEnabled(type == etInfoRoll);
     groups_ = EditorGroups(type);
     SGCat->SetRowCount(std::max<int>(static_cast<int>(groups_.size()), 1) + 1);
     SGCat->SetCells(0, 1, "");
@@ -228,6 +234,15 @@ void TFr_EditList::SBShedClick()
         return;
     const TContentElement& e = editor_.Content()[size_t(index)];
     ShowRollSchedule(editor_.Name(), e.Roll, KeyElementType(e.Key));
+}
+
+void TFr_EditList::SBEditClick()
+{
+    ShowInfoRollBase();
+    BuildGroupCatalogue();
+    editor_.Load();
+    LoadList();
+    TCKeyChange();
 }
 
 void TFr_EditList::SGPListClick()

@@ -29,6 +29,8 @@ public:
     void SBAddShedClick();
     void SBDeSetClick();
     void SBShedClick();
+    // "База" (tab "Инфо" only): the information-roll base, then everything read again.
+    void SBEditClick();
     void SGPListClick();
     void MoveSelected(int step);
     int TabType() const;
@@ -36,7 +38,7 @@ public:
     TStringGrid *SGPList = nullptr, *SGCat = nullptr, *SGRoll = nullptr;
     QTabBar* TCKey = nullptr;
     QPushButton *SBShed = nullptr, *SBDeSet = nullptr, *SBAddRnd = nullptr, *SBAddShed = nullptr,
-                *SBAddRoll = nullptr;
+                *SBAddRoll = nullptr, *SBEdit = nullptr;
     QListWidget* RxDeniedMode = nullptr;
 
 protected:
