@@ -122,6 +122,9 @@ void TGroupBase::FixMissGroup() const
 void TGroupBase::ScanFiles()
 {
     Files.clear();
+    // A kind without a media folder has no files (and must not list the whole disk).
+    if (Folder.empty())
+        return;
     const std::filesystem::path root = ResolveStoredPath(Folder + SubFolder);
     std::error_code error;
     if (!std::filesystem::is_directory(root, error))

@@ -411,7 +411,7 @@ void TFr_InfoBeats::EditElement(const std::string& name)
     const auto& edit = LibraryMixTools().EditMixModal;
     if (edit && edit(element, true, true))
         Base.WriteElement(element);
-    SGCategoryClick();
+    ViewCategory();
 }
 
 void TFr_InfoBeats::SBEditClick()
@@ -429,7 +429,7 @@ void TFr_InfoBeats::SBEditClick()
         const TGroupSoundChange change = tools.ApplyGroupSetMix(element);
         return change.Mix || change.Level;
     });
-    SGCategoryClick();
+    ViewCategory();
 }
 
 void TFr_InfoBeats::SBExportClick()
