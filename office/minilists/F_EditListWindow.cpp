@@ -327,6 +327,8 @@ bool TFr_EditList::eventFilter(QObject* watched, QEvent* event)
         SGPList->SetRow(row);
         if (left)
             StartDrag(edMoveContent);
+        else if (mouse->button() == Qt::RightButton)
+            FindInfoRoll(row - 1);
     }
     return false;
 }
@@ -358,6 +360,38 @@ void TFr_EditList::SBEditClick()
     editor_.Load();
     LoadList();
     TCKeyChange();
+}
+
+void TFr_EditList::FindInfoRoll(int index)
+{
+    if (index < 0 || index >= static_cast<int>(editor_.Content().size()))
+        return;
+    const TContentElement e = editor_.Content()[size_t(index)];
+    int type = KeyElementType(e.Key);
+    if (type == etMusic)
+        type = etBaseMusic;
+    const auto tab = std::find_if(EditorTabs.begin(), EditorTabs.end(),
+                                  [type](const TEditorTab& t) { return t.Type == type; });
+    if (tab == EditorTabs.end())
+        return;
+    const int tabIndex = static_cast<int>(tab - EditorTabs.begin());
+    if (TCKey->currentIndex() != tabIndex)
+        TCKey->setCurrentIndex(tabIndex);
+    else
+        TCKeyChange();
+    if (e.Missing) {
+        MinilistMessage("Не найдено!", mtError, mbOKOnly);
+        return;
+    }
+    if (type != etCommand && GroupCatalogue) {
+        // The group's row is selected by its name; the selection change shows its elements.
+        if (const int entry = FindGroupEntry(e.Key, e.Roll); entry >= 0)
+            GridFindPrefix(GroupCatalogue->Entries()[size_t(entry)].Group.str(), *SGCat, 0);
+    }
+    if (e.Key >= kKeyRandom)
+        SGRoll->SetRow(1);
+    else
+        GridFindPrefix(ContentElementCaption(e), *SGRoll, 0);
 }
 
 void TFr_EditList::SGPListClick()

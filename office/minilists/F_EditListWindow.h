@@ -32,6 +32,8 @@ public:
     void SBShedClick();
     // "База" (tab "Инфо" only): the information-roll base, then everything read again.
     void SBEditClick();
+    // A right click on a content element: its tab, group and element shown on the right.
+    void FindInfoRoll(int index);
     void SGPListClick();
     void MoveSelected(int step);
     int TabType() const;

@@ -371,6 +371,14 @@ bool TGroupBase::ReadElement(const std::string& name, TMediaFileRec& element) co
     return true;
 }
 
+std::string TGroupBase::MissingFile(const TMediaFileRec& element)
+{
+    std::error_code error;
+    if (std::filesystem::is_regular_file(element.Path.str(), error))
+        return {};
+    return "Файл ролика " + element.Title.str() + " не найден:\r" + element.Path.str();
+}
+
 bool TGroupBase::WriteElement(TMediaFileRec& element) const
 {
     TTable table;

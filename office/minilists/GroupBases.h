@@ -98,6 +98,8 @@ public:
 
     // The element of the current group; its path whole. False when there is none.
     bool ReadElement(const std::string& name, TMediaFileRec& element) const;
+    // The message for an element read whose file is gone from the disk; empty when it is there.
+    static std::string MissingFile(const TMediaFileRec& element);
     // Writes the element's sound back into its row (group and name, letter case ignored).
     bool WriteElement(TMediaFileRec& element) const;
 

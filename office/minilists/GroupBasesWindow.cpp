@@ -408,6 +408,11 @@ void TFr_InfoBeats::EditElement(const std::string& name)
         MinilistMessage("Error locate on database", mtError, mbOKOnly);
         return;
     }
+    // The fade editor needs the file's sound: a roll whose file is gone says so instead.
+    if (const std::string missing = TGroupBase::MissingFile(element); !missing.empty()) {
+        MinilistMessage(missing, mtError, mbOKOnly);
+        return;
+    }
     const auto& edit = LibraryMixTools().EditMixModal;
     if (edit && edit(element, true, true))
         Base.WriteElement(element);
@@ -487,6 +492,10 @@ void TFr_InfoBeats::PlayElement(int row)
     if (name.empty() || !Base.ReadElement(name, element))
         return;
     ListBeats->SetRow(row);
+    if (const std::string missing = TGroupBase::MissingFile(element); !missing.empty()) {
+        MinilistMessage(missing, mtError, mbOKOnly);
+        return;
+    }
     element.Artist = Stings() ? UnderstandKey(Base.Kind().Kind) : Base.Group;
     PlaySmallPlayer(element);
 }

@@ -83,6 +83,13 @@ TEST(GroupBasesWindow, TheContentEditorTakesDropsAndSearches)
     ASSERT_EQ(station.dialogs.asked().size(), 1u);
     EXPECT_EQ(station.Content().back(),
               (std::vector<SqlValue>{Text("Weather"), SqlValue(int64_t(etInfoRoll + 128))}));
+
+    // A right click on Rain shows its group and selects it there.
+    editor.E_FndCat->setText("spo");
+    ASSERT_EQ(editor.SGRoll->Cells(0, 1), "Goal");
+    editor.FindInfoRoll(0);
+    EXPECT_EQ(editor.SGCat->Cells(0, editor.SGCat->Row()), "Weather");
+    EXPECT_EQ(editor.SGRoll->Cells(0, editor.SGRoll->Row()), "Rain");
 }
 
 TEST(GroupBasesWindow, TheInformationRollBaseAddsAndDeletes)

@@ -195,6 +195,10 @@ TEST(GroupBases, WritingAnElementKeepsItsSound)
               1);
     TMediaFileRec snow;
     EXPECT_FALSE(base.ReadElement("Snow", snow));
+    // Rain's file was never there.
+    EXPECT_NE(TGroupBase::MissingFile(again).find("Файл ролика Rain не найден"), std::string::npos);
+    station.Tone("RAIN.WAV");
+    EXPECT_EQ(TGroupBase::MissingFile(again), "");
 }
 
 TEST(GroupBases, UseChecksKeepRollsAndGroupsThatAreNamed)
