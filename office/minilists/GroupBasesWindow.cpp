@@ -73,8 +73,6 @@ TFr_InfoBeats::TFr_InfoBeats(bool stings, QWidget* parent)
 
     auto* groups = new QVBoxLayout;
     SGCategory = NewMinilistGrid(this, "SGCategory", {"Группа", "Кол-во"});
-    SGCategory->SetColWidths(0, 170);
-    SGCategory->SetColWidths(1, 40);
     E_FndCat = NewSearch(this, "E_FndCat");
     groups->addWidget(E_FndCat);
     groups->addWidget(SGCategory, 1);
@@ -91,8 +89,6 @@ TFr_InfoBeats::TFr_InfoBeats(bool stings, QWidget* parent)
     auto* beats = new QVBoxLayout;
     ListBeats = NewMinilistGrid(this, "ListBeats", {"Наименование ролика", "Время"});
     ListBeats->SetOptions(ListBeats->Options() | goRangeSelect);
-    ListBeats->SetColWidths(0, 200);
-    ListBeats->SetColWidths(1, 60);
     E_FndBeat = NewSearch(this, "E_FndBeat");
     beats->addWidget(E_FndBeat);
     beats->addWidget(ListBeats, 1);
@@ -158,7 +154,7 @@ TFr_InfoBeats::TFr_InfoBeats(bool stings, QWidget* parent)
         if (!text.isEmpty())
             GridFindPrefix(text.toStdString(), *ListRoll, 0);
     });
-    for (TStringGrid* grid : {ListBeats, ListRoll})
+    for (TStringGrid* grid : {SGCategory, ListBeats, ListRoll})
         grid->viewport()->installEventFilter(this);
     if (stings) {
         connect(PC1, &QTabBar::currentChanged, this, [this] { PC1Change(); });
@@ -239,11 +235,7 @@ void TFr_InfoBeats::ShowFiles()
         ListRoll->SetCells(2, r, file.Group);
     }
     ListRoll->SetRow(std::clamp(row, 1, ListRoll->RowCount() - 1));
-    // Wide: date and group shown beside the path; narrow: the path alone.
-    const int width = std::max(ListRoll->ClientWidth(), 300);
-    ListRoll->SetColWidths(1, wide_ ? 80 : 0);
-    ListRoll->SetColWidths(2, wide_ ? 120 : 0);
-    ListRoll->SetColWidths(0, wide_ ? width - 204 : width - 4);
+    LayoutColumns();
     SBUpDown->setText(wide_ ? ">>" : "<<");
     ListRollClick();
 }
@@ -450,6 +442,19 @@ void TFr_InfoBeats::SBExportClick()
     MinilistMessage("Экспорт выполнен", mtInformation, mbOKOnly);
 }
 
+void TFr_InfoBeats::LayoutColumns()
+{
+    SGCategory->SetColWidths(1, 40);
+    SGCategory->SetColWidths(0, std::max(SGCategory->ClientWidth() - 44, 60));
+    ListBeats->SetColWidths(1, 60);
+    ListBeats->SetColWidths(0, std::max(ListBeats->ClientWidth() - 64, 60));
+    // Wide: date and group shown beside the path; narrow: the path alone.
+    const int width = ListRoll->ClientWidth();
+    ListRoll->SetColWidths(1, wide_ ? 80 : 0);
+    ListRoll->SetColWidths(2, wide_ ? 120 : 0);
+    ListRoll->SetColWidths(0, std::max(wide_ ? width - 204 : width - 4, 60));
+}
+
 void TFr_InfoBeats::SBUpDownClick()
 {
     wide_ = !wide_;
@@ -515,6 +520,9 @@ void TFr_InfoBeats::SortBy(TStringGrid& grid, int column)
 
 bool TFr_InfoBeats::eventFilter(QObject* watched, QEvent* event)
 {
+    // The grids get their sizes after the window's: their columns follow them.
+    if (event->type() == QEvent::Resize)
+        LayoutColumns();
     if (event->type() == QEvent::MouseButtonPress) {
         auto* mouse = static_cast<QMouseEvent*>(event);
         TStringGrid* grid = watched == ListBeats->viewport()  ? ListBeats

@@ -62,6 +62,8 @@ private:
     void AddSelectedFiles();
     void EditElement(const std::string& name);
     void SortBy(TStringGrid& grid, int column);
+    // The name columns fill their grids; the file list by its view mode.
+    void LayoutColumns();
     int beatSort_ = 0, fileSort_ = 0;
     bool beatDescending_ = false, fileDescending_ = false;
     bool wide_ = true;
