@@ -47,20 +47,13 @@ std::string UnderstandKey(int kind)
 
 namespace {
 
-std::string WithoutTrailingBackslash(std::string folder)
-{
-    while (!folder.empty() && (folder.back() == '\\' || folder.back() == '/'))
-        folder.pop_back();
-    return folder;
-}
-
 std::string BaseFolderOf(const TGroupBaseKind& kind)
 {
     if (kind.Kind == etInfoRoll)
-        return AnsiUpperCase(WithoutTrailingBackslash(OfficeSettings.Blocks));
+        return AnsiUpperCase(ExcludeBackslash(OfficeSettings.Blocks));
     std::string folder;
     GetMediaFolderByType(kind.Kind, folder);
-    return WithoutTrailingBackslash(folder);
+    return folder;
 }
 
 // The file name of a stored path without its folder and extension.
@@ -396,26 +389,22 @@ bool TGroupBase::WriteElement(TMediaFileRec& element) const
 
 std::string TGroupBase::RollUseWarning(const std::string& name) const
 {
-    {
-        TQuery q;
-        q.SQL.Add("SELECT FName, FDate, FTime FROM " + Quoted(kBlockShedTable) +
+    // The first row of the table that names the roll as an element of this kind.
+    auto firstUse = [&](TQuery& q, const char* columns, TStationTable table) {
+        q.SQL.Add(std::string("SELECT ") + columns + " FROM " + Quoted(table) +
                   " WHERE FRoll = :roll AND FKey = :key");
         q.ParamByName("roll").SetAsString(name);
         q.ParamByName("key").SetAsInteger(kind_->Kind);
         q.Open();
-        if (!q.Eof())
-            return "Ролик " + name + " используется в минилисте " + q.Fields(0).AsString() +
-                   "\rпо расписанию " + FormatDateTime("dd.mm.yyyy", q.Fields(1).AsFloat()) + " " +
-                   FormatDateTime("hh:nn:ss", q.Fields(2).AsFloat());
-    }
-    TQuery q;
-    q.SQL.Add("SELECT FName FROM " + Quoted(kSetBlockTable) +
-              " WHERE FRoll = :roll AND FKey = :key");
-    q.ParamByName("roll").SetAsString(name);
-    q.ParamByName("key").SetAsInteger(kind_->Kind);
-    q.Open();
-    if (!q.Eof())
-        return "Ролик " + name + " используется в минилисте " + q.Fields(0).AsString();
+        return !q.Eof();
+    };
+    const std::string used = "Ролик " + name + " используется в минилисте ";
+    if (TQuery q; firstUse(q, "FName, FDate, FTime", kBlockShedTable))
+        return used + q.Fields(0).AsString() + "\rпо расписанию " +
+               FormatDateTime("dd.mm.yyyy", q.Fields(1).AsFloat()) + " " +
+               FormatDateTime("hh:nn:ss", q.Fields(2).AsFloat());
+    if (TQuery q; firstUse(q, "FName", kSetBlockTable))
+        return used + q.Fields(0).AsString();
     return {};
 }
 
