@@ -26,6 +26,7 @@
 #include "office/advertising/FEditAdvView.h"
 #include "office/advertising/FrAdvShape.h"
 #include "office/advertising/Fr_AdvHard.h"
+#include "office/minilists/GroupBasesWindow.h"
 #include "office/minilists/MinilistModel.h"
 #include "office/rotation/RotationGrid.h"
 #include "office/rotation/RuleTables.h"
@@ -124,10 +125,11 @@ TAdvNet::TAdvNet(QWidget* parent) : TFrame(parent)
     SBDel = NewAdvButton(this, "SBDel", "Удалить", "Удалить блок рекламы (Del)");
     SBShift = NewAdvButton(this, "SBShift", "Перенести", "Перенести блоки на другое время");
     SBHard = NewAdvButton(this, "SBHard", "Жесткие", "Жесткие добивки");
+    SBBeats = NewAdvButton(this, "SBBeats", "Отбивки", "Влеты, вылеты, добивки и пустышки");
     SBView = NewAdvButton(this, "SBView", "Вид", "Настроить отображение сетки");
     SBFilter = NewAdvButton(this, "SBFilter", ">>", "Показать/спрятать фильтры");
     auto* tools = new QHBoxLayout;
-    for (QPushButton* button : {SBAdd, SBDel, SBShift, SBHard, SBView})
+    for (QPushButton* button : {SBAdd, SBDel, SBShift, SBBeats, SBHard, SBView})
         tools->addWidget(button);
     tools->addStretch();
     tools->addWidget(SBFilter);
@@ -215,6 +217,10 @@ TAdvNet::TAdvNet(QWidget* parent) : TFrame(parent)
     connect(SBView, &QPushButton::clicked, this, &TAdvNet::SBViewClick);
     connect(SBFilter, &QPushButton::clicked, this,
             [this] { ShowFilters(!PanFilter->isVisible()); });
+    connect(SBBeats, &QPushButton::clicked, this, [this] {
+        ShowBeatBases();
+        ViewBlocks();
+    });
     connect(SBHard, &QPushButton::clicked, this, [this] {
         SBHard->setEnabled(false);
         ShowHardFillers();

@@ -33,6 +33,7 @@ public:
     QPushButton* SBDel;
     QPushButton* SBShift;
     QPushButton* SBHard;
+    QPushButton* SBBeats;
     QPushButton* SBView;
     QPushButton* SBFilter;
     QWidget* PanFilter;

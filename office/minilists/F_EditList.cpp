@@ -192,3 +192,20 @@ void DeleteGroupSchedule(const std::string& list, const std::string& group, int 
     q.ParamByName("group").SetAsString(group);
     q.ExecSQL();
 }
+
+TContentDrop ContentDrop(TEditorDrag drag, int row, int count)
+{
+    if (row < 1 || row > count + 1 || drag == edNone)
+        return {};
+    const int position = row - 1;
+    switch (drag) {
+        case edMoveContent:
+            return position < count ? TContentDrop{TContentDrop::Move, position} : TContentDrop{};
+        case edStrictElement:
+            return {TContentDrop::InsertStrict, position};
+        case edGroup:
+            return {TContentDrop::InsertGroup, position};
+        default:
+            return {};
+    }
+}

@@ -52,5 +52,19 @@ private:
     std::vector<TContentElement> content_;
 };
 
+// What is being dragged in the editor: an element of the content, a strict element from the
+// element grid, a group from the group grid.
+enum TEditorDrag { edNone, edMoveContent, edStrictElement, edGroup };
+
+// A drop on the content grid, whose row 0 is the header, rows 1..count the elements and the
+// row below them the total.
+struct TContentDrop {
+    enum { Nothing, Move, InsertStrict, InsertGroup } What = Nothing;
+    int Position = 0;  // the content index moved to or inserted at
+};
+// The header takes nothing; a move onto the total row changes nothing, an insertion there
+// goes to the end.
+TContentDrop ContentDrop(TEditorDrag drag, int row, int count);
+
 // Deletes the list's schedule rows of the element type whose roll is an element of the group.
 void DeleteGroupSchedule(const std::string& list, const std::string& group, int type);

@@ -2,13 +2,16 @@
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTabBar>
 #include <QVBoxLayout>
 
 #include "office/minilists/F_MediaSheduleWindow.h"
 #include "office/minilists/F_MinilistTime.h"
+#include "office/minilists/GroupBasesWindow.h"
 #include "office/minilists/MinilistDialogs.h"
 #include "office/minilists/MinilistModel.h"
 #include "platform/ui/Grids.h"
@@ -54,6 +57,9 @@ TFr_EditList::TFr_EditList(const std::string& name, int listType, QWidget* paren
     SGCat = NewMinilistGrid(this, "SGCat", {""});
     SGCat->SetCells(0, 0, "Группа");
     SGCat->SetColWidths(0, 200);
+    E_FndCat = new QLineEdit(this);
+    E_FndCat->setObjectName("E_FndCat");
+    groups->addWidget(E_FndCat);
     groups->addWidget(SGCat, 1);
     SBAddRnd = new QPushButton("Случайно", this);
     SBAddRnd->setObjectName("SBAddRnd");
@@ -66,17 +72,38 @@ TFr_EditList::TFr_EditList(const std::string& name, int listType, QWidget* paren
     SGRoll = NewMinilistGrid(this, "SGRoll", {""});
     SGRoll->SetCells(0, 0, "Ролик");
     SGRoll->SetColWidths(0, 200);
+    E_FNDRoll = new QLineEdit(this);
+    E_FNDRoll->setObjectName("E_FNDRoll");
+    rolls->addWidget(E_FNDRoll);
     rolls->addWidget(SGRoll, 1);
     SBAddRoll = new QPushButton("Ролик (строгий)", this);
     SBAddRoll->setObjectName("SBAddRoll");
     rolls->addWidget(SBAddRoll);
+    SBEdit = new QPushButton("База", this);
+    SBEdit->setObjectName("SBEdit");
+    rolls->addWidget(SBEdit);
     lists->addLayout(rolls);
     right->addLayout(lists, 1);
     layout->addLayout(right, 1);
 
     connect(TCKey, &QTabBar::currentChanged, this, [this] { TCKeyChange(); });
     connect(SGCat, &TStringGrid::SelectionChanged, this, [this] { ViewRoll(); });
-    connect(SGCat, &TStringGrid::CellDoubleClicked, this, [this] { AddGroup(0); });
+    connect(SGCat, &TStringGrid::CellDoubleClicked, this, [this] {
+        const int index = SelectedElement();
+        AddGroup(0, index >= 0 ? index : static_cast<int>(editor_.Content().size()));
+    });
+    // The search boxes select the first row starting with the text; a group found shows its
+    // elements (through the selection change).
+    connect(E_FndCat, &QLineEdit::textChanged, this, [this](const QString& text) {
+        if (!text.isEmpty())
+            GridFindPrefix(text.toStdString(), *SGCat, 0);
+    });
+    connect(E_FNDRoll, &QLineEdit::textChanged, this, [this](const QString& text) {
+        if (!text.isEmpty())
+            GridFindPrefix(text.toStdString(), *SGRoll, 0);
+    });
+    for (TStringGrid* grid : {SGPList, SGCat, SGRoll})
+        grid->viewport()->installEventFilter(this);
     connect(SGRoll, &TStringGrid::CellDoubleClicked, this, [this] { SBAddRollClick(); });
     connect(SGPList, &TStringGrid::SelectionChanged, this, [this] { SGPListClick(); });
     connect(SBAddRoll, &QPushButton::clicked, this, [this] { SBAddRollClick(); });
@@ -84,6 +111,7 @@ TFr_EditList::TFr_EditList(const std::string& name, int listType, QWidget* paren
     connect(SBAddShed, &QPushButton::clicked, this, [this] { SBAddShedClick(); });
     connect(SBDeSet, &QPushButton::clicked, this, [this] { SBDeSetClick(); });
     connect(SBShed, &QPushButton::clicked, this, [this] { SBShedClick(); });
+    connect(SBEdit, &QPushButton::clicked, this, [this] { SBEditClick(); });
     connect(RxDeniedMode, &QListWidget::itemChanged, this, [this] {
         if (!loading_ && SelectedElement() >= 0)
             editor_.SetDenied(SelectedElement(), GetDenied(*RxDeniedMode));
@@ -136,6 +164,7 @@ void TFr_EditList::TCKeyChange()
     SBAddRnd->setEnabled(groupsOn);
     SBAddShed->setEnabled(groupsOn && listType_ != mtManual && type != etBaseMusic);
     SBAddRoll->setEnabled(type != etBaseMusic);
+    SBEdit->setEnabled(type == etInfoRoll);
     groups_ = EditorGroups(type);
     SGCat->SetRowCount(std::max<int>(static_cast<int>(groups_.size()), 1) + 1);
     SGCat->SetCells(0, 1, "");
@@ -174,7 +203,7 @@ void TFr_EditList::SBAddRollClick()
     LoadList();
 }
 
-void TFr_EditList::AddGroup(int mode)
+void TFr_EditList::AddGroup(int mode, int position)
 {
     const int index = SGCat->Row() - 1;
     if (!SGCat->isEnabled() || index < 0 || index >= static_cast<int>(groups_.size()))
@@ -193,8 +222,8 @@ void TFr_EditList::AddGroup(int mode)
             return;
         mode = answer == mrYes ? 1 : 2;
     }
-    const std::string error = editor_.InsertGroup(TabType(), groups_[size_t(index)], mode,
-                                                  static_cast<int>(editor_.Content().size()));
+    const std::string error =
+        editor_.InsertGroup(TabType(), groups_[size_t(index)], mode, position);
     if (!error.empty())
         MinilistMessage(error, mtError, mbOKOnly);
     LoadList();
@@ -202,12 +231,106 @@ void TFr_EditList::AddGroup(int mode)
 
 void TFr_EditList::SBAddRndClick()
 {
-    AddGroup(1);
+    AddGroup(1, static_cast<int>(editor_.Content().size()));
 }
 
 void TFr_EditList::SBAddShedClick()
 {
-    AddGroup(2);
+    AddGroup(2, static_cast<int>(editor_.Content().size()));
+}
+
+void TFr_EditList::StartDrag(TEditorDrag drag)
+{
+    drag_ = drag;
+    dragRow_ = drag == edMoveContent ? SGPList->Row() : 0;
+}
+
+void TFr_EditList::DropOnContent(int row)
+{
+    const TEditorDrag drag = drag_;
+    drag_ = edNone;
+    const TContentDrop drop = ContentDrop(drag, row, static_cast<int>(editor_.Content().size()));
+    switch (drop.What) {
+        case TContentDrop::Move:
+            if (dragRow_ >= 1 && dragRow_ != row)
+                editor_.MoveRoll(dragRow_ - 1, drop.Position);
+            break;
+        case TContentDrop::InsertStrict: {
+            const int index = SGRoll->Row() - 1;
+            if (index >= 0 && index < static_cast<int>(elements_.size()))
+                editor_.InsertStrong(TabType(), elements_[size_t(index)], drop.Position);
+            break;
+        }
+        case TContentDrop::InsertGroup:
+            AddGroup(0, drop.Position);
+            return;
+        default:
+            return;
+    }
+    LoadList();
+    SGPList->SetRow(std::min(row, SGPList->RowCount() - 1));
+}
+
+bool TFr_EditList::eventFilter(QObject* watched, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease &&
+        type != QEvent::MouseMove)
+        return QDialog::eventFilter(watched, event);
+    auto* mouse = static_cast<QMouseEvent*>(event);
+    const QPoint global = mouse->globalPosition().toPoint();
+    // The content row under the mouse, −1 when it is not over the content grid.
+    auto contentRow = [this, global] {
+        const QPoint p = SGPList->viewport()->mapFromGlobal(global);
+        if (!SGPList->viewport()->rect().contains(p))
+            return -1;
+        int col = -1;
+        int row = -1;
+        SGPList->MouseToCell(p.x(), p.y(), col, row);
+        return row;
+    };
+    if (type == QEvent::MouseMove) {
+        // The content grid shows the row a drop would go to.
+        if (drag_ != edNone && (mouse->buttons() & Qt::LeftButton))
+            if (const int row = contentRow(); row >= 1)
+                SGPList->SetRow(row);
+        return false;
+    }
+    if (type == QEvent::MouseButtonRelease) {
+        if (drag_ != edNone && mouse->button() == Qt::LeftButton) {
+            const int row = contentRow();
+            const bool fromContent = drag_ == edMoveContent;
+            if (row >= 1 && (fromContent || watched != SGPList->viewport()))
+                DropOnContent(row);
+            drag_ = edNone;
+        }
+        return false;
+    }
+    auto* grid = watched == SGPList->viewport()  ? SGPList
+                 : watched == SGCat->viewport()  ? SGCat
+                 : watched == SGRoll->viewport() ? SGRoll
+                                                 : nullptr;
+    if (!grid)
+        return QDialog::eventFilter(watched, event);
+    int col = -1;
+    int row = -1;
+    grid->MouseToCell(int(mouse->position().x()), int(mouse->position().y()), col, row);
+    const bool left = mouse->button() == Qt::LeftButton;
+    if (grid == SGRoll && row >= 1 && (SBAddRoll->isEnabled() || !left)) {
+        SGRoll->SetRow(row);
+        if (left)
+            StartDrag(edStrictElement);
+    } else if (grid == SGCat && row >= 1 && (SBAddRnd->isEnabled() || SBAddShed->isEnabled())) {
+        SGCat->SetRow(row);
+        StartDrag(edGroup);
+    } else if (grid == SGPList && row >= 1 && row <= static_cast<int>(editor_.Content().size())) {
+        SGPList->SetRow(row);
+        if (left)
+            StartDrag(edMoveContent);
+        else if (mouse->button() == Qt::RightButton)
+            FindInfoRoll(row - 1);
+    }
+    return false;
 }
 
 void TFr_EditList::SBDeSetClick()
@@ -228,6 +351,47 @@ void TFr_EditList::SBShedClick()
         return;
     const TContentElement& e = editor_.Content()[size_t(index)];
     ShowRollSchedule(editor_.Name(), e.Roll, KeyElementType(e.Key));
+}
+
+void TFr_EditList::SBEditClick()
+{
+    ShowInfoRollBase();
+    BuildGroupCatalogue();
+    editor_.Load();
+    LoadList();
+    TCKeyChange();
+}
+
+void TFr_EditList::FindInfoRoll(int index)
+{
+    if (index < 0 || index >= static_cast<int>(editor_.Content().size()))
+        return;
+    const TContentElement e = editor_.Content()[size_t(index)];
+    int type = KeyElementType(e.Key);
+    if (type == etMusic)
+        type = etBaseMusic;
+    const auto tab = std::find_if(EditorTabs.begin(), EditorTabs.end(),
+                                  [type](const TEditorTab& t) { return t.Type == type; });
+    if (tab == EditorTabs.end())
+        return;
+    const int tabIndex = static_cast<int>(tab - EditorTabs.begin());
+    if (TCKey->currentIndex() != tabIndex)
+        TCKey->setCurrentIndex(tabIndex);
+    else
+        TCKeyChange();
+    if (e.Missing) {
+        MinilistMessage("Не найдено!", mtError, mbOKOnly);
+        return;
+    }
+    if (type != etCommand && GroupCatalogue) {
+        // The group's row is selected by its name; the selection change shows its elements.
+        if (const int entry = FindGroupEntry(e.Key, e.Roll); entry >= 0)
+            GridFindPrefix(GroupCatalogue->Entries()[size_t(entry)].Group.str(), *SGCat, 0);
+    }
+    if (e.Key >= kKeyRandom)
+        SGRoll->SetRow(1);
+    else
+        GridFindPrefix(ContentElementCaption(e), *SGRoll, 0);
 }
 
 void TFr_EditList::SGPListClick()

@@ -11,6 +11,7 @@
 
 #include "office/minilists/F_EditList.h"
 
+class QLineEdit;
 class QListWidget;
 class QPushButton;
 class QTabBar;
@@ -29,6 +30,10 @@ public:
     void SBAddShedClick();
     void SBDeSetClick();
     void SBShedClick();
+    // "База" (tab "Инфо" only): the information-roll base, then everything read again.
+    void SBEditClick();
+    // A right click on a content element: its tab, group and element shown on the right.
+    void FindInfoRoll(int index);
     void SGPListClick();
     void MoveSelected(int step);
     int TabType() const;
@@ -36,20 +41,28 @@ public:
     TStringGrid *SGPList = nullptr, *SGCat = nullptr, *SGRoll = nullptr;
     QTabBar* TCKey = nullptr;
     QPushButton *SBShed = nullptr, *SBDeSet = nullptr, *SBAddRnd = nullptr, *SBAddShed = nullptr,
-                *SBAddRoll = nullptr;
+                *SBAddRoll = nullptr, *SBEdit = nullptr;
     QListWidget* RxDeniedMode = nullptr;
+    QLineEdit *E_FndCat = nullptr, *E_FNDRoll = nullptr;
+    // A drag from one of the grids and its drop on the content grid's row.
+    void StartDrag(TEditorDrag drag);
+    void DropOnContent(int row);
+    TEditorDrag Dragging() const { return drag_; }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void AddGroup(int mode);
+    void AddGroup(int mode, int position);
     int SelectedElement() const;
     TMinilistContentEditor editor_;
     int listType_;
     std::vector<std::string> groups_;
     std::vector<std::string> elements_;
     bool loading_ = false;
+    TEditorDrag drag_ = edNone;
+    int dragRow_ = 0;
 };
 
 // Opens the content editor of the list modally; nothing for an empty name.

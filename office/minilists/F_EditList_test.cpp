@@ -105,3 +105,32 @@ TEST(MinilistContentEditor, GroupsAndElementsOfATab)
     EXPECT_EQ(EditorElements(9, "").size(), 22u);
     EXPECT_EQ(EditorElements(9, "").front().front(), ':');
 }
+
+TEST(MinilistContentEditor, ADropOnTheContentMovesOrInsertsAtTheRow)
+{
+    struct Case {
+        TEditorDrag drag;
+        int row;
+        int what;
+        int position;
+    };
+    // Three elements: rows 1 to 3, the total row 4.
+    const Case cases[] = {
+        {edMoveContent, 2, TContentDrop::Move, 1},
+        {edMoveContent, 4, TContentDrop::Nothing, 0},
+        {edMoveContent, 0, TContentDrop::Nothing, 0},
+        {edStrictElement, 1, TContentDrop::InsertStrict, 0},
+        {edStrictElement, 4, TContentDrop::InsertStrict, 3},
+        {edGroup, 3, TContentDrop::InsertGroup, 2},
+        {edGroup, 5, TContentDrop::Nothing, 0},
+        {edNone, 2, TContentDrop::Nothing, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "drag " << c.drag << " row " << c.row);
+        const TContentDrop drop = ContentDrop(c.drag, c.row, 3);
+        EXPECT_EQ(drop.What, c.what);
+        if (c.what != TContentDrop::Nothing) {
+            EXPECT_EQ(drop.Position, c.position);
+        }
+    }
+}

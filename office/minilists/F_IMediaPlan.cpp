@@ -304,6 +304,53 @@ std::string TMediaPlan::Toggle(int row, int day, bool every, int step)
     return {};
 }
 
+std::vector<std::string> TMediaPlan::Region(bool set, int firstRow, int lastRow, int firstDay,
+                                            int lastDay)
+{
+    std::vector<std::string> messages;
+    if (CurrentIndex < 0 || Rows.empty())
+        return messages;
+    const TInfoBlock& b = Lists[size_t(CurrentIndex)];
+    firstRow = std::max(firstRow, 0);
+    lastRow = std::min(lastRow, static_cast<int>(Rows.size()) - 1);
+    firstDay = std::max(firstDay, 0);
+    lastDay = std::min(lastDay, Days() - 1);
+    const TDateTime now = CurrentClock().NowDateTime();
+    // Placements read again between days: a weekly row written on one day fills its weekday.
+    auto reread = [this] {
+        for (TMediaTime& row : Rows)
+            std::fill(row.Cells.begin(), row.Cells.end(), -1);
+        ReadBlocks([](const std::string&) { return true; });
+    };
+    std::vector<TSnapshot> snapshots(2);
+    for (TSnapshot& s : snapshots)
+        s.Where = "FName = " + s.Params.Text(b.Name);
+    snapshots[0].Table = BlocksTable();
+    snapshots[1].Table = BlockShedTable();
+    WriteAtomically(snapshots, [&] {
+        for (int d = firstDay; d <= lastDay; ++d) {
+            const TDateTime date = Start + d;
+            if (date < b.ActiveFrom || date > b.ActiveTo)
+                continue;
+            for (int r = firstRow; r <= lastRow; ++r) {
+                if (date + Rows[size_t(r)].Time < now)
+                    continue;
+                const int cell = Rows[size_t(r)].Cells[size_t(d)];
+                if (set && cell < 0) {
+                    std::string error = SetRoll(r, d, false, 1);
+                    if (!error.empty() &&
+                        std::find(messages.begin(), messages.end(), error) == messages.end())
+                        messages.push_back(std::move(error));
+                } else if (!set && cell == CurrentIndex) {
+                    DesetRoll(r, d, false, 1);
+                }
+            }
+            reread();
+        }
+    });
+    return messages;
+}
+
 bool TMediaPlan::IsNewTime(double time) const
 {
     return std::none_of(Rows.begin(), Rows.end(),

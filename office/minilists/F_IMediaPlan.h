@@ -64,6 +64,13 @@ public:
     // when `every`); the error text when a weekly placement collides.
     std::string SetRoll(int row, int day, bool every, int step);
     void DesetRoll(int row, int day, bool every, int step);
+    // The grid menu's region commands over rows firstRow..lastRow and days firstDay..lastDay
+    // (clamped to the plan): every free cell gets the current minilist (`set`), or every cell
+    // of it is taken out, day by day from the left, leaving out days outside its active range
+    // and moments that have passed. A weekly placement made on one day is seen on the same
+    // weekday further right. The placements and schedule rows change whole or not at all; the
+    // messages of refused placements, each once.
+    std::vector<std::string> Region(bool set, int firstRow, int lastRow, int firstDay, int lastDay);
 
     // The air-time grid. Times are compared as stored (whole milliseconds).
     // True when the time is none of the grid's rows.

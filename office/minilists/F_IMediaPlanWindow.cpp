@@ -53,6 +53,12 @@ TFr_IMediaPlan::TFr_IMediaPlan(const std::string& name, QWidget* parent) : QDial
     SBExport->setObjectName("SBExport");
     SBtxtPG = PopPrint->addAction("Экспорт в txt (PG)");
     SBtxtPG->setObjectName("SBtxtPG");
+    PopM_SetDeset = new QMenu(this);
+    PopM_SetDeset->setObjectName("PopM_SetDeset");
+    PopM_SetDeset->addAction("Назначить на пустые", this, [this] { Menu_SetRegion(); })
+        ->setObjectName("Menu_SetRegion");
+    PopM_SetDeset->addAction("Снять текущий блок", this, [this] { Menu_DesetRegion(); })
+        ->setObjectName("Menu_DesetRegion");
     for (QWidget* w :
          std::initializer_list<QWidget*>{DEStart, DEEnd, SBSetDate, RGEvery, RxStep, EItog, SBFile})
         period->addWidget(w);
@@ -164,6 +170,28 @@ void TFr_IMediaPlan::SGMediaDblClick()
     if (!message.empty())
         MinilistMessage(message, mtInformation, mbOKOnly);
     LoadMonth();
+}
+
+void TFr_IMediaPlan::Region(bool set)
+{
+    if (Plan.CurrentIndex < 0)
+        return;
+    RGEvery->setChecked(false);
+    const TGridRect r = SGMedia->Selection();
+    for (const std::string& message :
+         Plan.Region(set, r.Top - 3, r.Bottom - 3, r.Left - 1, r.Right - 1))
+        MinilistMessage(message, mtError, mbOKOnly);
+    LoadMonth();
+}
+
+void TFr_IMediaPlan::Menu_SetRegion()
+{
+    Region(true);
+}
+
+void TFr_IMediaPlan::Menu_DesetRegion()
+{
+    Region(false);
 }
 
 void TFr_IMediaPlan::SBtxtPGClick()
@@ -289,6 +317,10 @@ bool TFr_IMediaPlan::eventFilter(QObject* watched, QEvent* event)
         if (mouse->button() == Qt::LeftButton && col == 0 && row >= 3 &&
             row - 3 < static_cast<int>(Plan.Rows.size())) {
             SelectOtherColor(row - 3);
+            return true;
+        }
+        if (mouse->button() == Qt::RightButton) {
+            PopM_SetDeset->popup(mouse->globalPosition().toPoint());
             return true;
         }
     }

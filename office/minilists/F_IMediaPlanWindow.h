@@ -39,6 +39,9 @@ public:
     void SBChangeWaitClick();
     void SBDelTimeClick();
     void SelectOtherColor(int row);
+    // The grid menu: the current minilist onto the free cells of the selection, or out of it.
+    void Menu_SetRegion();
+    void Menu_DesetRegion();
     // The filter panel's colours from the time grid; everything shown again.
     void LoadColors();
 
@@ -51,6 +54,7 @@ public:
     QLabel* EItog = nullptr;
     QPushButton* SBFile = nullptr;
     QMenu* PopPrint = nullptr;
+    QMenu* PopM_SetDeset = nullptr;
     QAction* SBExport = nullptr;  // "Медиаплан в файл"
     QAction* SBtxtPG = nullptr;
     QTimeEdit *RAddTime = nullptr, *WAddTime = nullptr;
@@ -62,6 +66,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void Region(bool set);
     double selectedTime_ = 0;
     double selectedWait_ = 0;
     int32_t selectedColor_ = 0xFFFFFF;

@@ -176,3 +176,67 @@ TEST(MediaPlan, MovingOrDeletingATimeIsAllOrNothing)
     EXPECT_EQ(station.Rows(kBlocksTable, "FTime"),
               (std::vector<std::vector<SqlValue>>{{SqlValue(int64_t(9 * 3600000))}}));
 }
+
+TEST(MediaPlan, ARegionPlacesAWeeklyListOncePerWeekday)
+{
+    PlanStation station;
+    const double eleven = 11.0 / 24;
+    station.AddRow(kBlocksTimeTable, {{"FTime", SqlValue(eleven)}});
+    station.AddList("Other", mtAnnounce);
+    station.AddPlacement("Other", 7, eleven, kToday + 4);  // Thursday 19 March at 11:00
+    TMediaPlan plan = station.Load("Weekly");
+    // Both rows over two weeks from today: today's moments have passed, Thursday at 11:00
+    // collides with Other.
+    const auto messages = plan.Region(true, 0, 5, 0, 13);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("с блоком Other"), std::string::npos) << messages[0];
+    // Ten o'clock: every weekday once; eleven: every weekday but Thursday.
+    EXPECT_EQ(station.Count(kBlocksTable), 1u + 7u + 6u);
+    plan = station.Load("Weekly");
+    EXPECT_EQ(plan.Rows[0].Cells[7], plan.Search("Weekly")) << "Sunday next week";
+    EXPECT_EQ(plan.Rows[1].Cells[4], plan.Search("Other"));
+
+    // Taking out over the second week only still takes every weekly row it meets.
+    plan.Region(false, 0, 0, 7, 13);
+    EXPECT_EQ(station.Count(kBlocksTable), 1u + 6u);
+}
+
+TEST(MediaPlan, ARegionTakingOutSkipsOtherListsAndThePast)
+{
+    PlanStation station;
+    station.AddPlacement("Promo", 7, kTen, kToday + 1);
+    station.AddPlacement("Weekly", 6, kTen);  // Sundays: today's has passed
+    station.AddPlacement("Weekly", 1, kTen);  // Tuesdays
+    TMediaPlan plan = station.Load("Weekly");
+    EXPECT_TRUE(plan.Region(false, 0, 0, 0, 2).empty());
+    EXPECT_EQ(station.Rows(kBlocksTable, "FName, FDayOfWeek", "FName"),
+              (std::vector<std::vector<SqlValue>>{
+                  {SqlValue(std::string("Promo")), SqlValue(int64_t(7))},
+                  {SqlValue(std::string("Weekly")), SqlValue(int64_t(6))}}));
+}
+
+TEST(MediaPlan, ARegionIsAllOrNothing)
+{
+    ShortLockWait wait;
+    PlanStation station;
+    station.AddContent("Weekly", 0, "Weather", etInfoRoll + kKeySchedule);
+    station.AddPlacement("Weekly", 1, kTen);
+    station.AddPlacement("Weekly", 2, kTen);
+    station.AddSchedule("Weekly", kToday + 2, kTen, "Sun", etInfoRoll);
+    station.AddSchedule("Weekly", kToday + 3, kTen, "Sun", etInfoRoll);
+    const auto blocks = station.Rows(kBlocksTable, "*", "FDayOfWeek");
+    const auto sheds = station.Rows(kBlockShedTable, "*", "FDate");
+    {
+        TMediaPlan plan = station.Load("Weekly");
+        // Another program holds the placements once the first schedule rows are gone.
+        LockingChild reader(station.Path(kBlocksTable), F_RDLCK);
+        ASSERT_TRUE(reader.locked());
+        EXPECT_ANY_THROW(plan.Region(false, 0, 0, 1, 6));
+    }
+    EXPECT_EQ(station.Rows(kBlocksTable, "*", "FDayOfWeek"), blocks);
+    EXPECT_EQ(station.Rows(kBlockShedTable, "*", "FDate"), sheds);
+    TMediaPlan plan = station.Load("Weekly");
+    plan.Region(false, 0, 0, 1, 6);
+    EXPECT_EQ(station.Count(kBlocksTable), 0u);
+    EXPECT_EQ(station.Count(kBlockShedTable), 0u);
+}

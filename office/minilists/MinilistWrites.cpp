@@ -100,3 +100,18 @@ void WriteAtomically(std::vector<TSnapshot>& snapshots,
         throw;
     }
 }
+
+void WriteAtomically(std::vector<TSnapshot>& snapshots, const std::function<void()>& write)
+{
+    for (TSnapshot& s : snapshots)
+        s.Take();
+    try {
+        write();
+    } catch (...) {
+        for (const TSnapshot& s : snapshots)
+            try {
+                s.Restore();
+            } catch (...) {}
+        throw;
+    }
+}

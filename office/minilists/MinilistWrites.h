@@ -58,3 +58,5 @@ struct TSnapshot {
 // cannot be reached even then keeps what its failed statement left, which is all or nothing.
 void WriteAtomically(std::vector<TSnapshot>& snapshots,
                      const std::vector<std::function<void()>>& writes);
+// The same for one write that may change the rows of every snapshot.
+void WriteAtomically(std::vector<TSnapshot>& snapshots, const std::function<void()>& write);
