@@ -696,6 +696,8 @@ void TZMStudio_Main::RequestClose()
     const std::string text = Lang->GetDialogText("Exit", texts_.get());
     if (ZMMessageDlgTimed(text, mtConfirmation, mbYesNo, mrNo, 30) != mrYes)
         return;
+    if (SaveChangedTexts)
+        SaveChangedTexts();
     layoutOn_ = false;
     SetStage(&TZMStudio_Main::MainTimer_Stop);
     MainTimer->start();
