@@ -45,6 +45,22 @@ void TTextEffects::Read()
     }
 }
 
+bool PlayPresenterEffect(TZMPlayer& player, TMediaFileRec& element, int& channelId)
+{
+    if (!ElementFileExists(element))
+        return false;
+    player.StopEffect(channelId);
+    element.Mix.LinerMute = std::clamp(StudioSettings.MuteOn, 0, 100);
+    const float fade = float(std::clamp(StudioSettings.MuteSpeed, 0, 20)) / 10.0f;
+    element.Mix.FadeOut = fade;
+    element.Mix.MixOut = fade;
+    element.ChannelId = 0;
+    if (!player.PlayOverlay(element, {}))
+        return false;
+    channelId = element.ChannelId;
+    return true;
+}
+
 bool TTextEffects::Bound(int index) const
 {
     return index >= 0 && index < TextEffectCount && !Bindings[size_t(index)].Path.empty();
@@ -64,18 +80,7 @@ bool TTextEffects::Play(int index)
         return false;
     TMediaFileRec& element = Bindings[size_t(index)];
     TZMPlayer* player = Player ? Player() : nullptr;
-    if (!player || !ElementFileExists(element))
-        return false;
-    player->StopEffect(ChannelId);
-    element.Mix.LinerMute = std::clamp(StudioSettings.MuteOn, 0, 100);
-    const float fade = float(std::clamp(StudioSettings.MuteSpeed, 0, 20)) / 10.0f;
-    element.Mix.FadeOut = fade;
-    element.Mix.MixOut = fade;
-    element.ChannelId = 0;
-    if (!player->PlayOverlay(element, {}))
-        return false;
-    ChannelId = element.ChannelId;
-    return true;
+    return player && PlayPresenterEffect(*player, element, ChannelId);
 }
 
 void TTextEffects::Stop()

@@ -21,6 +21,11 @@ inline constexpr int TextEffectNext = 5;  // the binding of "Дальше"
 // "SB0".."SB4" give 0..4 and "SB5Next" gives 5; -1 for anything else.
 int TextEffectIndexOfName(const std::string& name);
 
+// Plays an effect of the texts or the guide over the programme: the channel last started stops,
+// the programme ducks by the setting "MuteOn" and the effect fades out over "MuteSpeed" tenths
+// of a second. The channel becomes the new one when it started; else it stays.
+bool PlayPresenterEffect(TZMPlayer& player, TMediaFileRec& element, int& channelId);
+
 class TTextEffects {
 public:
     // The on-air player and the pre-listen player.
