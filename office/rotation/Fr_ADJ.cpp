@@ -123,16 +123,11 @@ int SlotKindOfItem(int item)
 int SlotItemOfKind(int kind)
 {
     switch (kind) {
-        case skJingle:
-            return 1;
-        case skBlock:
-            return 2;
-        case skFloating:
-            return 3;
-        case skCombined:
-            return 4;
-        default:
-            return 0;
+    case skJingle: return 1;
+    case skBlock: return 2;
+    case skFloating: return 3;
+    case skCombined: return 4;
+    default: return 0;
     }
 }
 

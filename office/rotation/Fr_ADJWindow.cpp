@@ -455,22 +455,14 @@ void TFr_ADJ::RGTypeClick()
             LBCategory->addItem(QString::fromStdString(s.Name));
     };
     switch (item) {
-        case 1:
-            names(lists_.Jingles);
-            break;
-        case 2:
-            for (const char* kind : kBlockKinds)
-                LBCategory->addItem(QString::fromUtf8(kind));
-            break;
-        case 3:
-            names(lists_.Floating);
-            break;
-        case 4:
-            names(lists_.Combined);
-            break;
-        default:
-            names(lists_.Normal);
-            break;
+    case 1: names(lists_.Jingles); break;
+    case 2:
+        for (const char* kind : kBlockKinds)
+            LBCategory->addItem(QString::fromUtf8(kind));
+        break;
+    case 3: names(lists_.Floating); break;
+    case 4: names(lists_.Combined); break;
+    default: names(lists_.Normal); break;
     }
     busy_ = wasBusy;
     const bool rules = item == 0 || item == 3 || item == 4;
