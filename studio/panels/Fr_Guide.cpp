@@ -89,6 +89,8 @@ TFrGuide::TFrGuide(QWidget* parent) : QFrame(parent)
     SGFiles->setSelectionMode(QAbstractItemView::SingleSelection);
     SGFiles->setEditTriggers(QAbstractItemView::NoEditTriggers);
     SGFiles->setShowGrid(false);
+    SGFiles->setWordWrap(false);
+    SGFiles->verticalHeader()->setDefaultSectionSize(SGFiles->fontMetrics().height() + 4);
     // Name, length and date take 85, 6 and 9 parts of the width; the last two fit their text.
     SGFiles->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     SGFiles->horizontalHeader()->setSectionResizeMode(1, QHeaderView::ResizeToContents);

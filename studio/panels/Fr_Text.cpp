@@ -118,14 +118,14 @@ TF_Text::TF_Text(QWidget* parent) : QFrame(parent)
     auto* right = new QVBoxLayout();
     auto* cueRow = new QHBoxLayout();
     auto* tools = new QHBoxLayout();
-    SBNewText = ToolButton(this, "SBNewText", "Нов.", "Создать объявление");
+    SBNewText = ToolButton(this, "SBNewText", "Новое", "Создать объявление");
     SBSave = ToolButton(this, "SBSave", "Сохр.", "Сохранить объявление");
     SBBold = ToolButton(this, "SBBold", "B", "");
     SBItalic = ToolButton(this, "SBItalic", "I", "");
     SBUnderLine = ToolButton(this, "SBUnderLine", "U", "");
-    SB_Cut = ToolButton(this, "SB_Cut", "✂", "Cut");
-    SB_Copy = ToolButton(this, "SB_Copy", "⧉", "Copy");
-    SB_Paste = ToolButton(this, "SB_Paste", "📋", "Paste");
+    SB_Cut = ToolButton(this, "SB_Cut", "Выр.", "Cut");
+    SB_Copy = ToolButton(this, "SB_Copy", "Коп.", "Copy");
+    SB_Paste = ToolButton(this, "SB_Paste", "Вст.", "Paste");
     CBSize = new QComboBox(this);
     CBSize->setObjectName("CBSize");
     CBSize->setEditable(true);
@@ -154,16 +154,23 @@ TF_Text::TF_Text(QWidget* parent) : QFrame(parent)
     cueRow->addWidget(SBCurrent);
     cueRow->addWidget(SBStart);
     cueRow->addWidget(LabCue, 1);
-    for (QWidget* w :
-         std::initializer_list<QWidget*>{SBNewText, SBSave, SBBold, SBItalic, SBUnderLine, SB_Cut,
-                                         SB_Copy, SB_Paste, CBSize, CBColor})
+    // Two rows, so the captions fit the narrow panel place.
+    auto* tools2 = new QHBoxLayout();
+    for (QWidget* w : std::initializer_list<QWidget*>{SBNewText, SBSave, SB_Cut, SB_Copy, SB_Paste})
         tools->addWidget(w);
     tools->addStretch(1);
-    tools->addWidget(SBZoomIn);
-    tools->addWidget(SBZoomOut);
+    CBSize->setMinimumWidth(52);
+    CBColor->setMinimumWidth(48);
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{SBBold, SBItalic, SBUnderLine, CBSize, CBColor})
+        tools2->addWidget(w);
+    tools2->addStretch(1);
+    tools2->addWidget(SBZoomIn);
+    tools2->addWidget(SBZoomOut);
     cueRow->addWidget(SBShowTEXTSCR);
     right->addLayout(cueRow);
     right->addLayout(tools);
+    right->addLayout(tools2);
     MemoTxt = new QTextEdit(this);
     MemoTxt->setObjectName("MemoTxt");
     QFont font = MemoTxt->font();
