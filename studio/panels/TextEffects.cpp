@@ -105,27 +105,8 @@ bool TTextEffects::Assign(int index, const std::string& name)
     if (index < 0 || index >= TextEffectCount || name.empty())
         return false;
     TMediaFileRec element;
-    try {
-        TQuery query;
-        query.SQL.Add("SELECT * FROM " + Quoted(kEffectsTable) + " WHERE FName = :N");
-        query.ParamByName("N").SetAsString(name);
-        query.Open();
-        if (query.Eof())
-            return false;
-        element = EffectFromRow(query, StudioSettings.Effect, "");
-        TQuery remove;
-        remove.SQL.Add("DELETE FROM " + Quoted(kDJEffectTable) + " WHERE FNumber = :N");
-        remove.ParamByName("N").SetAsInteger(TextEffectFirstNumber + index);
-        remove.ExecSQL();
-        TQuery insert;
-        insert.SQL.Add("INSERT INTO " + Quoted(kDJEffectTable) +
-                       " (FNumber, FName) VALUES (:N, :F)");
-        insert.ParamByName("N").SetAsInteger(TextEffectFirstNumber + index);
-        insert.ParamByName("F").SetAsString(std::string(element.Title.view()));
-        insert.ExecSQL();
-    } catch (const std::exception&) {
+    if (!StoreEffectBinding(TextEffectFirstNumber + index, name, "", element))
         return false;
-    }
     Bindings[size_t(index)] = element;
     return true;
 }
@@ -134,13 +115,6 @@ void TTextEffects::Clear(int index)
 {
     if (!Bound(index))
         return;
-    try {
-        TQuery remove;
-        remove.SQL.Add("DELETE FROM " + Quoted(kDJEffectTable) + " WHERE FNumber = :N");
-        remove.ParamByName("N").SetAsInteger(TextEffectFirstNumber + index);
-        remove.ExecSQL();
-    } catch (const std::exception&) {
-        // The binding is emptied all the same.
-    }
+    DeleteEffectBinding(TextEffectFirstNumber + index);
     Bindings[size_t(index)] = TMediaFileRec{};
 }
