@@ -22,6 +22,7 @@
 #include "studio/onair/F_Playlist.h"
 #include "studio/onair/HourViews.h"
 #include "studio/onair/StudioOnAir.h"
+#include "studio/panels/FrN_Listen.h"
 #include "studio/panels/Fr_All.h"
 #include "studio/panels/Fr_Effect.h"
 #include "studio/panels/Fr_Synhro.h"
@@ -136,7 +137,9 @@ int main(int argc, char** argv)
     onAir->Relay = [relay]() -> TAirRelay* { return relay->Control(); };
     // The transition editor over the broadcast, played on the listen player (never on air): from
     // the hour playlist's rows and from the element on air in the band.
-    const auto openTransitions = [air](int row, int count) {
+    // The editor shares the listen player with the pre-listen panel and the sound bites.
+    auto handover = std::make_shared<TListenHandover>();
+    const auto openTransitions = [air, handover](int row, int count) {
         TStudioOnAir::TCore* core = air->Core();
         TZMPlayer* listen = StudioPlayers[ListenPlayer].get();
         if (!core || !listen)
@@ -162,7 +165,7 @@ int main(int argc, char** argv)
                                            value);
             CloseStationIni();
         };
-        OpenAirTransitionEditor(row, count, access, *listen, settings);
+        OpenAirTransitionEditor(row, count, access, *listen, settings, *handover);
     };
     // The presenter panels: the effects pad ducks the relay while an effect sounds over it
     // and plays only during a local window when the settings say so; their blocks go into
@@ -197,6 +200,9 @@ int main(int argc, char** argv)
             aphir->SBNextClick();
     };
     TStudioPresenters* panels = presenters.get();
+    window->SaveChangedTexts = [panels] { panels->Texts->CheckChange(); };
+    *handover = EditorListenHandover([panels] { panels->Listen->SBCloseClick(); });
+    panels->Synhro->Slots.CloseTransitionEditor = [] { CloseAirTransitionEditor(); };
     onAir->OnPlaylistReady = [air, panels, openTransitions](THourPlaylist&) {
         if (TF_Playlist* view = air->PlaylistWindow()) {
             view->Hooks.OpenTransitionEditor = [openTransitions](int row, bool wholeBlock) {
@@ -261,6 +267,7 @@ int main(int argc, char** argv)
     window->OnOutputStatus = nullptr;
     window->OnHotKey = nullptr;
     window->OnDrcpRecord = nullptr;
+    window->SaveChangedTexts = nullptr;
     SetNoHourArea(nullptr);
     if (TF_Broad* band = onAir->BroadWindow()) {
         band->OnRelayPanel = nullptr;

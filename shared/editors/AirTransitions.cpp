@@ -1,5 +1,7 @@
 #include "shared/editors/AirTransitions.h"
 
+#include <QApplication>
+
 #include "shared/audio/ZMPlayer.h"
 
 bool TAirTransitions::PlayingItem(TMediaFileRec& item) const
@@ -107,10 +109,24 @@ int TAirTransitions::NextItem(TMediaFileRec& item)
 }
 
 bool OpenAirTransitionEditor(int row, int count, const TAirModelAccess& air, TZMPlayer& listen,
-                             const TTransitionSettings& settings)
+                             const TTransitionSettings& settings, const TListenHandover& handover)
 {
-    if (MixEditorOpen())
+    if (MixEditorOpen() || (handover.Busy && handover.Busy()))
         return false;
+    // The editor never plays through the on-air player.
+    if (&listen == air.AirPlayer)
+        return false;
+    if (handover.Take)
+        handover.Take();
+    // Given back however the editor ends.
+    struct GiveBack {
+        const TListenHandover& handover;
+        ~GiveBack()
+        {
+            if (handover.Release)
+                handover.Release();
+        }
+    } giveBack{handover};
     TAirTransitions bridge(air);
     if (!bridge.Fill(row, count))
         return false;
@@ -128,4 +144,12 @@ bool OpenAirTransitionEditor(int row, int count, const TAirModelAccess& air, TZM
     if (air.MarkViewChanged)
         air.MarkViewChanged();
     return true;
+}
+
+void CloseAirTransitionEditor()
+{
+    if (!MixEditorOpen())
+        return;
+    if (auto* editor = dynamic_cast<TFr_3Tracker*>(QApplication::activeModalWidget()))
+        editor->reject();
 }

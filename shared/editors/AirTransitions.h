@@ -42,7 +42,22 @@ private:
     TAirModelAccess air_;
 };
 
-// Opens the editor on the broadcast's elements, played on the listen player; nothing while an
-// editor is open. True when the user saved and the changes were written back.
+// The listen player is shared by the pre-listen panel, the sound bites and the editor: the
+// studio says who holds it and hands it over.
+struct TListenHandover {
+    // Another user (a sound bite on the listen card) holds it: the editor does not open.
+    std::function<bool()> Busy;
+    // The editor takes it (the pre-listen panel closes first).
+    std::function<void()> Take;
+    // The editor gave it back, saved or not.
+    std::function<void()> Release;
+};
+
+// Opens the editor on the broadcast's elements, played on the listen player and never on air;
+// nothing while an editor is open or the listen player is busy. True when the user saved and
+// the changes were written back.
 bool OpenAirTransitionEditor(int row, int count, const TAirModelAccess& air, TZMPlayer& listen,
-                             const TTransitionSettings& settings);
+                             const TTransitionSettings& settings,
+                             const TListenHandover& handover = {});
+// Closes the open editor without saving (a sound bite wants the listen player).
+void CloseAirTransitionEditor();

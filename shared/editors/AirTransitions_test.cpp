@@ -8,6 +8,7 @@
 #include "platform/audio/ToneFiles.h"
 #include "platform/rtl/Clock.h"
 #include "platform/testing/TempFolder.h"
+#include "platform/ui/Dialogs.h"
 #include "shared/audio/ZMPlayer.h"
 
 namespace {
@@ -143,4 +144,47 @@ TEST_F(AirTransitionsTest, CommandsArePassedOverAndTheEndOffersThePlaceholder)
     ASSERT_TRUE(bridge.Fill(2, 3));
     EXPECT_EQ(bridge.Tracks.size(), 1u);
     EXPECT_FALSE(bridge.Fill(5, 3));
+}
+
+TEST_F(AirTransitionsTest, TheEditorTakesTheListenPlayerAndGivesItBackAndNeverPlaysOnAir)
+{
+    TZMPlayer listen;
+    ASSERT_TRUE(listen.SelectDevice("memory"));
+    ASSERT_EQ(listen.OpenOutput(), 0);
+    queue.push_back({Element("a.wav", 3, 0, 1)});
+    queue.push_back({Element("b.wav", 3, 1, 2)});
+    int owner = 1;  // 1 the pre-listen panel, 2 a sound bite, 3 the editor
+    int panelCloses = 0;
+    TListenHandover handover;
+    handover.Busy = [&owner] { return owner == 2; };
+    handover.Take = [&] {
+        if (owner == 1)
+            ++panelCloses;
+        owner = 3;
+    };
+    handover.Release = [&owner] { owner = 1; };
+    ScriptedDialogService dialogs;
+    ScopedDialogService scope(dialogs);
+    int ownerWhileOpen = 0;
+    dialogs.AnswerForm([&owner, &ownerWhileOpen](QDialog&) {
+        ownerWhileOpen = owner;
+        return mrCancel;
+    });
+    EXPECT_FALSE(OpenAirTransitionEditor(0, 2, access, listen, {}, handover));
+    EXPECT_EQ(ownerWhileOpen, 3);
+    EXPECT_EQ(panelCloses, 1);
+    EXPECT_EQ(owner, 1);
+
+    // A sound bite on the listen card keeps the editor shut and the listen player its own.
+    owner = 2;
+    EXPECT_FALSE(OpenAirTransitionEditor(0, 2, access, listen, {}, handover));
+    EXPECT_EQ(owner, 2);
+    EXPECT_EQ(dialogs.pendingAnswers(), 0u);
+
+    // Handed the on-air player, the editor does not open at all.
+    owner = 1;
+    dialogs.AnswerForm([](QDialog&) { return mrCancel; });
+    EXPECT_FALSE(OpenAirTransitionEditor(0, 2, access, air, {}, handover));
+    EXPECT_EQ(dialogs.pendingAnswers(), 1u);
+    EXPECT_EQ(panelCloses, 1);
 }

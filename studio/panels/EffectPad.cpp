@@ -224,11 +224,9 @@ std::string TEffectPad::PadHint(int pad) const
     return hint;
 }
 
-bool TEffectPad::Assign(int pad, const std::string& name)
+bool StoreEffectBinding(int number, const std::string& name, const std::string& artist,
+                        TMediaFileRec& element)
 {
-    if (pad < 0 || pad >= EffectPadCount || name.empty())
-        return false;
-    TMediaFileRec element;
     try {
         TQuery query;
         query.SQL.Add("SELECT * FROM " + Quoted(kEffectsTable) + " WHERE FName = :N");
@@ -236,8 +234,7 @@ bool TEffectPad::Assign(int pad, const std::string& name)
         query.Open();
         if (query.Eof())
             return false;
-        element = EffectFromRow(query, StudioSettings.Effect, ArtistText());
-        const int number = EffectNumberOfPad(pad, FirstPad);
+        element = EffectFromRow(query, StudioSettings.Effect, artist);
         TQuery remove;
         remove.SQL.Add("DELETE FROM " + Quoted(kDJEffectTable) + " WHERE FNumber = :N");
         remove.ParamByName("N").SetAsInteger(number);
@@ -251,6 +248,28 @@ bool TEffectPad::Assign(int pad, const std::string& name)
     } catch (const std::exception&) {
         return false;
     }
+    return true;
+}
+
+void DeleteEffectBinding(int number)
+{
+    try {
+        TQuery remove;
+        remove.SQL.Add("DELETE FROM " + Quoted(kDJEffectTable) + " WHERE FNumber = :N");
+        remove.ParamByName("N").SetAsInteger(number);
+        remove.ExecSQL();
+    } catch (const std::exception&) {
+        // The binding is emptied on the screen all the same.
+    }
+}
+
+bool TEffectPad::Assign(int pad, const std::string& name)
+{
+    if (pad < 0 || pad >= EffectPadCount || name.empty())
+        return false;
+    TMediaFileRec element;
+    if (!StoreEffectBinding(EffectNumberOfPad(pad, FirstPad), name, ArtistText(), element))
+        return false;
     Pads[size_t(pad)] = element;
     return true;
 }
@@ -259,14 +278,7 @@ void TEffectPad::Clear(int pad)
 {
     if (pad < 0 || pad >= EffectPadCount || Pads[size_t(pad)].Path.empty())
         return;
-    try {
-        TQuery remove;
-        remove.SQL.Add("DELETE FROM " + Quoted(kDJEffectTable) + " WHERE FNumber = :N");
-        remove.ParamByName("N").SetAsInteger(EffectNumberOfPad(pad, FirstPad));
-        remove.ExecSQL();
-    } catch (const std::exception&) {
-        // The pad is emptied on the screen all the same.
-    }
+    DeleteEffectBinding(EffectNumberOfPad(pad, FirstPad));
     Pads[size_t(pad)] = TMediaFileRec{};
     if (Current == pad)
         Current = -1;

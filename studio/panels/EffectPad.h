@@ -42,6 +42,14 @@ int EffectDuckDepth(int mode, double spinValue);
 TMediaFileRec EffectFromRow(TDataSet& row, const std::string& effectFolder,
                             const std::string& artist);
 
+// Binds the effect of that name from the effects base to a DJEffect number: the element of
+// the effect is filled in and the number's row written. False when there is no such effect
+// or the table cannot be written.
+bool StoreEffectBinding(int number, const std::string& name, const std::string& artist,
+                        TMediaFileRec& element);
+// Deletes the DJEffect rows of a number; a failure is left unsaid (the binding goes all the same).
+void DeleteEffectBinding(int number);
+
 class TEffectPad {
 public:
     // The on-air player; the relay's volume (on, percent, fade seconds); whether the studio

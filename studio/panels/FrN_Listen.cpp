@@ -169,6 +169,11 @@ void TFrPListen::Init()
         Lang->TranslateAs(*this, "ListenPan");
     Model.Init();
     ListenReceiver = [this](const TMediaFileRec& element, int mode) { SendElement(element, mode); };
+    ApplyIndicators();
+}
+
+void TFrPListen::ApplyIndicators()
+{
     ImgLed->SetMaskShow(StudioSettings.Indicators[2].MaskShow);
     ImgLed->SetLedMode(StudioSettings.Indicators[2].LedMode);
     ImgLed->SetVertical(false);

@@ -62,6 +62,7 @@ public:
     bool Tick() override;
     void Stop() override;
     void Bye() override;
+    void ApplyIndicators() override;
 
     void SendElement(const TMediaFileRec& element, int sendMode);
     void SBCloseClick();

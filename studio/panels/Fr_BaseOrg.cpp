@@ -5,6 +5,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPainter>
+#include <QStyledItemDelegate>
 #include <QToolButton>
 
 #include "platform/ui/Dialogs.h"
@@ -14,6 +16,28 @@
 #include "studio/panels/PreListen.h"
 
 namespace {
+
+// The song count of a value, shown right-aligned as "(n)" when above 0.
+constexpr int SongCountRole = Qt::UserRole + 1;
+
+class TSongCountDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::paint(painter, option, index);
+        const int count = index.data(SongCountRole).toInt();
+        if (count <= 0)
+            return;
+        painter->save();
+        painter->setPen(option.palette.color(
+            option.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text));
+        painter->drawText(option.rect.adjusted(0, 0, -4, 0), Qt::AlignRight | Qt::AlignVCenter,
+                          QString("(%1)").arg(count));
+        painter->restore();
+    }
+};
 
 const QString kAll = QString::fromUtf8("* (ВСЕ) *");
 
@@ -57,8 +81,10 @@ TF_BaseOrg::TF_BaseOrg(QWidget* parent) : QFrame(parent)
         CBSec->addItem(QString::fromUtf8(caption));
     }
     ListRoot = new QListWidget(this);
+    ListRoot->setItemDelegate(new TSongCountDelegate(ListRoot));
     ListRoot->setObjectName("ListRoot");
     ListSec = new QListWidget(this);
+    ListSec->setItemDelegate(new TSongCountDelegate(ListSec));
     ListSec->setObjectName("ListSec");
     ListSong = new QListWidget(this);
     ListSong->setObjectName("ListSong");
@@ -211,9 +237,16 @@ void TF_BaseOrg::FillValues(QListWidget* list, const std::vector<TFilterValue>& 
     list->clear();
     list->addItem(kAll);
     for (const TFilterValue& value : values)
-        list->addItem(QString::fromStdString(
-            value.Count > 0 ? value.Name + "  (" + std::to_string(value.Count) + ")" : value.Name));
+        list->addItem(QString::fromStdString(value.Name));
+    ShowCounts(list, values);
     list->setCurrentRow(0);
+}
+
+void TF_BaseOrg::ShowCounts(QListWidget* list, const std::vector<TFilterValue>& values)
+{
+    for (size_t i = 0; i < values.size() && int(i) + 1 < list->count(); ++i)
+        list->item(int(i) + 1)->setData(SongCountRole, values[i].Count);
+    list->viewport()->update();
 }
 
 void TF_BaseOrg::ShowRoot()
@@ -287,6 +320,8 @@ void TF_BaseOrg::ShowSong()
     PanSong->setText(QString::fromStdString(
         Lang ? Lang->GetMsg("TotalSongs", texts_.get(), {int(Browser.Songs.size())})
              : std::to_string(Browser.Songs.size())));
+    ShowCounts(ListRoot, Browser.RootValues);
+    ShowCounts(ListSec, Browser.SecondValues);
     EchoSongParam();
     StopRequest = false;
     Loading = false;

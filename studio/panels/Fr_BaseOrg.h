@@ -62,6 +62,8 @@ public:
 private:
     std::string Text(const char* key, const char* fallback) const;
     void FillValues(QListWidget* list, const std::vector<TFilterValue>& values);
+    // The song counts of the last load into the value lists' items.
+    void ShowCounts(QListWidget* list, const std::vector<TFilterValue>& values);
     bool timerBusy_ = false;
     TLanguageListVar texts_;
 };

@@ -2,11 +2,13 @@
 
 #include <QButtonGroup>
 #include <QGridLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTableWidget>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -16,8 +18,8 @@
 #include "shared/ZMFolder.h"
 #include "shared/audio/ZMPlayer.h"
 #include "studio/onair/HourPlaylistView.h"
+#include "studio/panels/ElementBrowsers.h"
 #include "studio/panels/GuideFiles.h"
-#include "studio/panels/MediaFileList.h"
 #include "studio/panels/PanelDrag.h"
 #include "studio/panels/PreListen.h"
 #include "studio/shell/StudioPlayers.h"
@@ -79,8 +81,20 @@ TFrGuide::TFrGuide(QWidget* parent) : QFrame(parent)
     DLBT = new QTreeWidget(this);
     DLBT->setObjectName("DLBT");
     DLBT->setHeaderHidden(true);
-    SGFiles = new QListWidget(this);
+    SGFiles = new QTableWidget(0, 3, this);
     SGFiles->setObjectName("SGFiles");
+    SGFiles->horizontalHeader()->hide();
+    SGFiles->verticalHeader()->hide();
+    SGFiles->setSelectionBehavior(QAbstractItemView::SelectRows);
+    SGFiles->setSelectionMode(QAbstractItemView::SingleSelection);
+    SGFiles->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    SGFiles->setShowGrid(false);
+    SGFiles->setWordWrap(false);
+    SGFiles->verticalHeader()->setDefaultSectionSize(SGFiles->fontMetrics().height() + 4);
+    // Name, length and date take 85, 6 and 9 parts of the width; the last two fit their text.
+    SGFiles->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    SGFiles->horizontalHeader()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+    SGFiles->horizontalHeader()->setSectionResizeMode(2, QHeaderView::ResizeToContents);
     Header = new QLabel(this);
     Header->setObjectName("Header");
     Header->setMinimumWidth(1);
@@ -88,7 +102,27 @@ TFrGuide::TFrGuide(QWidget* parent) : QFrame(parent)
     EFilter->setObjectName("EFilter");
     EFilter->setToolTip(QString::fromUtf8("Фильтр"));
     grid->addWidget(DLBT, 0, 0, 3, 1);
-    grid->addWidget(Header, 0, 1);
+    auto* sortRow = new QHBoxLayout();
+    sortRow->addWidget(Header, 1);
+    const char* sortNames[] = {"SBN", "SBT", "SBD"};
+    const char* sortCaptions[] = {"Имя", "Время", "Дата"};
+    for (size_t i = 0; i < SBSort.size(); ++i) {
+        SBSort[i] = new QToolButton(this);
+        SBSort[i]->setObjectName(sortNames[i]);
+        SBSort[i]->setText(QString::fromUtf8(sortCaptions[i]));
+        SBSort[i]->setCheckable(true);
+        sortRow->addWidget(SBSort[i]);
+        connect(SBSort[i], &QToolButton::clicked, this, [this, i](bool down) {
+            // One group that may be all up.
+            for (QToolButton* other : SBSort)
+                if (other != SBSort[i])
+                    other->setChecked(false);
+            if (down)
+                SortFiles(TGuideSortKey(i));
+        });
+    }
+    SBSort[0]->setChecked(true);
+    grid->addLayout(sortRow, 0, 1);
     grid->addWidget(SGFiles, 1, 1);
     grid->addWidget(EFilter, 2, 1);
     // Two rows, so the captions fit the narrow panel place.
@@ -114,6 +148,33 @@ TFrGuide::TFrGuide(QWidget* parent) : QFrame(parent)
         Labels[i]->setMinimumWidth(1);
         grid->addWidget(Labels[i], 4 + int(i), 0, 1, 2);
     }
+    auto* effects = new QHBoxLayout();
+    effects->setSpacing(2);
+    SBStopLiner = new QToolButton(this);
+    SBStopLiner->setObjectName("SBStopLiner");
+    SBStopLiner->setText("Stop");
+    effects->addWidget(SBStopLiner);
+    for (int i = 0; i < GuideEffectCount; ++i) {
+        auto* button = new QToolButton(this);
+        button->setObjectName(QString("SBEff%1").arg(i));
+        button->setCheckable(true);
+        button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        button->setMinimumWidth(1);
+        button->setStyleSheet("QToolButton { font-weight: bold; }");
+        button->installEventFilter(this);
+        SBEffect[size_t(i)] = button;
+        effects->addWidget(button, 1);
+        connect(button, &QToolButton::clicked, this, [this, i] {
+            SBPlayEffect(i, pressKeys_);
+            pressKeys_ = Qt::NoModifier;
+        });
+    }
+    connect(SBStopLiner, &QToolButton::clicked, this, [this] {
+        Effects.Stop();
+        ViewEffects();
+    });
+    grid->addLayout(effects, 4 + int(Labels.size()), 0, 1, 2);
+    Effects.Player = [] { return StudioPlayers[AirPlayer].get(); };
     grid->setColumnStretch(0, 45);
     grid->setColumnStretch(1, 55);
     AskKind = [this](uint16_t& kind) { return TFGuideSelectType::SelectGuideKind(kind, this); };
@@ -124,7 +185,7 @@ TFrGuide::TFrGuide(QWidget* parent) : QFrame(parent)
         if (!Element.Path.empty())
             SendElementToListen(Element, lsLibrary);
     };
-    connect(SGFiles, &QListWidget::currentRowChanged, this, &TFrGuide::SGFilesClick);
+    connect(SGFiles, &QTableWidget::currentCellChanged, this, &TFrGuide::SGFilesClick);
     connect(EFilter, &QLineEdit::textChanged, this, [this] { ReloadTime = LastTick + 1000; });
 }
 
@@ -155,6 +216,8 @@ void TFrGuide::Init()
 
 void TFrGuide::Run()
 {
+    Effects.Read();
+    ViewEffects();
     const std::string root =
         StudioSettings.DirGuide.empty() ? StudioSettings.Music : StudioSettings.DirGuide;
     ShowFiles(tree_ && !tree_->CurrentPath().empty() ? tree_->CurrentPath() : root);
@@ -162,6 +225,7 @@ void TFrGuide::Run()
 
 void TFrGuide::Bye()
 {
+    loader_.reset();
     tree_.reset();
     if (Lang)
         Lang->FreeSection(texts_);
@@ -170,6 +234,8 @@ void TFrGuide::Bye()
 void TFrGuide::Tick(uint64_t now)
 {
     LastTick = now;
+    if (loader_ && ShowLoadedInfo())
+        loader_.reset();
     if (ReloadTime > 0 && now >= ReloadTime) {
         ReloadTime = 0;
         ShowFiles(folder_);
@@ -187,9 +253,137 @@ void TFrGuide::SetFileDragMode(int mode)
 void TFrGuide::ShowFiles(const std::string& folder)
 {
     folder_ = folder;
-    Files = ShowMediaFileList(folder, *SGFiles, *EFilter, *Header);
+    loader_.reset();
+    bool filtered = false;
+    const std::vector<std::string> names =
+        ListMediaFiles(folder, UpperText(EFilter->text().toStdString()), filtered);
+    EFilter->setStyleSheet(filtered ? "background: yellow;" : QString());
+    // Sorting a large folder takes a moment: the header says so meanwhile.
+    Header->setText(QString::fromStdString(Text("SortFiles", "Сортировка файлов...")));
+    Header->repaint();
+    Files.clear();
+    for (const std::string& name : names)
+        Files.push_back({name, {}, {}});
+    SortGuideRows(Files, gkName);
+    for (size_t i = 0; i < SBSort.size(); ++i)
+        SBSort[i]->setChecked(i == 0);
+    FillGrid();
+    StartBackgroundLoading();
+    Header->setText(QString::fromStdString(folder));
     SelectedPath.clear();
     Show1File();
+}
+
+void TFrGuide::FillGrid()
+{
+    const QSignalBlocker quiet(SGFiles);
+    SGFiles->clearContents();
+    SGFiles->setRowCount(std::max<int>(int(Files.size()), 1));
+    for (size_t row = 0; row < Files.size(); ++row) {
+        const TGuideFileRow& file = Files[row];
+        const std::string cells[] = {file.Name, file.Length, file.Date};
+        for (int column = 0; column < 3; ++column)
+            SGFiles->setItem(int(row), column,
+                             new QTableWidgetItem(QString::fromStdString(cells[column])));
+    }
+}
+
+void TFrGuide::StartBackgroundLoading()
+{
+    std::vector<std::string> names;
+    for (const TGuideFileRow& file : Files)
+        names.push_back(file.Name);
+    if (!names.empty())
+        loader_ = std::make_unique<TFileInfoLoader>(folder_, std::move(names));
+}
+
+bool TFrGuide::ShowLoadedInfo()
+{
+    if (!loader_)
+        return true;
+    const bool done = loader_->Done();
+    for (const TFileInfoLoader::TInfo& info : loader_->Take())
+        for (size_t row = 0; row < Files.size(); ++row)
+            if (Files[row].Name == info.Name) {
+                Files[row].Length = DurationToText(1, info.Seconds);
+                Files[row].Date = info.Date;
+                if (QTableWidgetItem* cell = SGFiles->item(int(row), 1))
+                    cell->setText(QString::fromStdString(Files[row].Length));
+                if (QTableWidgetItem* cell = SGFiles->item(int(row), 2))
+                    cell->setText(QString::fromStdString(Files[row].Date));
+                break;
+            }
+    return done;
+}
+
+void TFrGuide::SortFiles(TGuideSortKey key)
+{
+    ShowLoadedInfo();
+    const int row = SGFiles->currentRow();
+    const std::string selected =
+        row >= 0 && size_t(row) < Files.size() ? Files[size_t(row)].Name : std::string();
+    SortGuideRows(Files, key);
+    FillGrid();
+    for (size_t i = 0; i < Files.size(); ++i)
+        if (Files[i].Name == selected) {
+            const QSignalBlocker quiet(SGFiles);
+            SGFiles->setCurrentCell(int(i), 0);
+        }
+}
+
+bool TFrGuide::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseButtonPress) {
+        const auto* press = static_cast<QMouseEvent*>(event);
+        pressKeys_ = press->modifiers();
+        if (press->button() == Qt::RightButton) {
+            for (int i = 0; i < GuideEffectCount; ++i)
+                if (watched == SBEffect[size_t(i)])
+                    SBEClickRight(i);
+            return true;
+        }
+    }
+    return QFrame::eventFilter(watched, event);
+}
+
+void TFrGuide::SBPlayEffect(int index, Qt::KeyboardModifiers keys)
+{
+    if (keys & Qt::ControlModifier) {
+        Effects.Bind(index, Element);
+    } else if (keys & Qt::AltModifier) {
+        if (!Effects.Bindings[size_t(index)].Title.str().empty()) {
+            const TModalResult answer =
+                Lang ? Lang->ShowMessageDlg("ClearEffect", mtConfirmation, mbYesNo, texts_.get())
+                     : ZMMessageDlgTimed("Удалить эффект?", mtConfirmation, mbYesNo, mrNo, 0);
+            if (answer == mrYes)
+                Effects.Clear(index);
+        }
+    } else {
+        Effects.Play(index);
+    }
+    ViewEffects();
+}
+
+void TFrGuide::SBEClickRight(int index)
+{
+    TMediaFileRec element;
+    bool missing = false;
+    if (Effects.ListenElement(index, element, missing))
+        SendElementToListen(element, lsGuideEffect);
+    else if (missing)
+        ZMMessageDlgTimed("Файл " + Effects.Bindings[size_t(index)].Path.str() + " не найден!",
+                          mtError, mbOK, mrOk, 0);
+    ViewEffects();
+}
+
+void TFrGuide::ViewEffects()
+{
+    for (int i = 0; i < GuideEffectCount; ++i) {
+        const QString title = QString::fromStdString(Effects.Bindings[size_t(i)].Title.str());
+        SBEffect[size_t(i)]->setText(title);
+        SBEffect[size_t(i)]->setToolTip(title);
+        SBEffect[size_t(i)]->setChecked(Effects.Playing == i);
+    }
 }
 
 void TFrGuide::SGFilesClick()
@@ -200,7 +394,7 @@ void TFrGuide::SGFilesClick()
     std::string path = folder_;
     if (!path.empty() && path.back() != '/' && path.back() != '\\')
         path += '/';
-    path += Files[size_t(row)];
+    path += Files[size_t(row)].Name;
     if (path == SelectedPath)
         return;
     SelectedPath = path;

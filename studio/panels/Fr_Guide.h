@@ -17,12 +17,14 @@
 
 #include "shared/ZMLanguage.h"
 #include "studio/onair/AirBlocks.h"
+#include "studio/panels/GuideEffects.h"
+#include "studio/panels/GuideFileInfo.h"
 #include "studio/panels/PresenterPanel.h"
 
 class QButtonGroup;
 class QLabel;
 class QLineEdit;
-class QListWidget;
+class QTableWidget;
 class QRadioButton;
 class QToolButton;
 class QTreeWidget;
@@ -45,13 +47,17 @@ public:
     ~TFrGuide() override;
 
     QTreeWidget* DLBT;
-    QListWidget* SGFiles;
+    QTableWidget* SGFiles;                 // name, length, date
+    std::array<QToolButton*, 3> SBSort{};  // "Имя", "Время", "Дата"
+    std::array<QToolButton*, GuideEffectCount> SBEffect{};
+    QToolButton* SBStopLiner;
     QLabel* Header;
     QLineEdit* EFilter;
     std::array<QToolButton*, 5> SBMix{};  // "Automix" .. "Smooth mix", modes -1..3
     std::array<QLabel*, 5> Labels{};      // path, title, artist, style, time
 
-    std::vector<std::string> Files;
+    std::vector<TGuideFileRow> Files;
+    TGuideEffects Effects;
     TMediaFileRec Element;
     std::string SelectedPath;
     int MixMode = -1;
@@ -67,10 +73,23 @@ public:
     void ShowFiles(const std::string& folder);
     void SGFilesClick();
     void SetFileDragMode(int mode);
+    void SortFiles(TGuideSortKey key);
+    // Lengths and dates measured since the last call go into their rows; true when done.
+    bool ShowLoadedInfo();
+    void SBPlayEffect(int index, Qt::KeyboardModifiers keys);
+    void SBEClickRight(int index);
+    void ViewEffects();
     TAirBlockPtr _GetToPlayList() const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void Show1File();
+    void FillGrid();
+    void StartBackgroundLoading();
+    std::unique_ptr<TFileInfoLoader> loader_;
+    Qt::KeyboardModifiers pressKeys_;
     std::string Text(const char* key, const char* fallback) const;
     std::unique_ptr<TZMFolder> tree_;
     std::string folder_;

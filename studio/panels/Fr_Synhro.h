@@ -66,7 +66,7 @@ public:
     void Init() override;
     void Run() override;
     void Stop() override;
-    void ApplyIndicators();
+    void ApplyIndicators() override;
     void DropOn(int source, int row);
     void TimerTick();
 };

@@ -4,24 +4,36 @@
 #include <filesystem>
 #include <random>
 
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
 #include <QDir>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
+#include <QSplitter>
 #include <QTabWidget>
+#include <QTextCharFormat>
 #include <QTextEdit>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "shared/Engine.h"
 #include "shared/ZMDialogs.h"
+#include "shared/ZMFolder.h"
+#include "shared/audio/ZMPlayer.h"
 #include "shared/media/MediaFileRec.h"
 #include "shared/station/StationTables.h"
 #include "shared/station/TablePaths.h"
+#include "studio/panels/EListBeats.h"
 #include "studio/panels/TextScr.h"
 #include "studio/shell/ColorThemes.h"
+#include "studio/shell/StudioPlayers.h"
 #include "studio/shell/StudioSettings.h"
 
 namespace fs = std::filesystem;
@@ -84,12 +96,18 @@ TF_Text::TF_Text(QWidget* parent) : QFrame(parent)
     auto* all = new QWidget(PC1);
     auto* allColumn = new QVBoxLayout(all);
     allColumn->setContentsMargins(1, 1, 1, 1);
-    SGAllText = new QListWidget(all);
+    auto* allSplit = new QSplitter(Qt::Vertical, all);
+    DLBT = new QTreeWidget(allSplit);
+    DLBT->setObjectName("DLBT");
+    DLBT->setHeaderHidden(true);
+    DLBT->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    SGAllText = new QListWidget(allSplit);
     SGAllText->setObjectName("SGAllText");
+    allSplit->setStretchFactor(1, 1);
     TextFind = new QLineEdit(all);
     TextFind->setObjectName("TextFind");
     SBAllRefresh = ToolButton(all, "SBAllRefresh", "↻", "Обновить список");
-    allColumn->addWidget(SGAllText, 1);
+    allColumn->addWidget(allSplit, 1);
     auto* findRow = new QHBoxLayout();
     findRow->addWidget(TextFind, 1);
     findRow->addWidget(SBAllRefresh);
@@ -100,7 +118,28 @@ TF_Text::TF_Text(QWidget* parent) : QFrame(parent)
     auto* right = new QVBoxLayout();
     auto* cueRow = new QHBoxLayout();
     auto* tools = new QHBoxLayout();
+    SBNewText = ToolButton(this, "SBNewText", "Новое", "Создать объявление");
     SBSave = ToolButton(this, "SBSave", "Сохр.", "Сохранить объявление");
+    SBBold = ToolButton(this, "SBBold", "B", "");
+    SBItalic = ToolButton(this, "SBItalic", "I", "");
+    SBUnderLine = ToolButton(this, "SBUnderLine", "U", "");
+    SB_Cut = ToolButton(this, "SB_Cut", "Выр.", "Cut");
+    SB_Copy = ToolButton(this, "SB_Copy", "Коп.", "Copy");
+    SB_Paste = ToolButton(this, "SB_Paste", "Вст.", "Paste");
+    CBSize = new QComboBox(this);
+    CBSize->setObjectName("CBSize");
+    CBSize->setEditable(true);
+    CBSize->addItems({"9", "10", "11", "12", "14", "16", "18", "20", "22", "24"});
+    CBSize->setCurrentText("12");
+    CBColor = new QComboBox(this);
+    CBColor->setObjectName("CBColor");
+    for (const QColor& color : {QColor(Qt::black), QColor(Qt::red), QColor(Qt::darkRed),
+                                QColor(Qt::blue), QColor(Qt::darkBlue), QColor(Qt::darkGreen),
+                                QColor(Qt::magenta), QColor(Qt::darkYellow), QColor(Qt::gray)}) {
+        QPixmap swatch(14, 14);
+        swatch.fill(color);
+        CBColor->addItem(QIcon(swatch), QString(), color);
+    }
     SBZoomIn = ToolButton(this, "SBZoomIn", "A+", "Увеличить шрифт");
     SBZoomOut = ToolButton(this, "SBZoomOut", "A−", "Уменьшить шрифт");
     SBShowTEXTSCR = ToolButton(this, "SBShowTEXTSCR", "Чтение",
@@ -115,18 +154,53 @@ TF_Text::TF_Text(QWidget* parent) : QFrame(parent)
     cueRow->addWidget(SBCurrent);
     cueRow->addWidget(SBStart);
     cueRow->addWidget(LabCue, 1);
-    for (QWidget* w : std::initializer_list<QWidget*>{SBSave, SBZoomIn, SBZoomOut, SBShowTEXTSCR})
+    // Two rows, so the captions fit the narrow panel place.
+    auto* tools2 = new QHBoxLayout();
+    for (QWidget* w : std::initializer_list<QWidget*>{SBNewText, SBSave, SB_Cut, SB_Copy, SB_Paste})
         tools->addWidget(w);
     tools->addStretch(1);
+    CBSize->setMinimumWidth(52);
+    CBColor->setMinimumWidth(48);
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{SBBold, SBItalic, SBUnderLine, CBSize, CBColor})
+        tools2->addWidget(w);
+    tools2->addStretch(1);
+    tools2->addWidget(SBZoomIn);
+    tools2->addWidget(SBZoomOut);
+    cueRow->addWidget(SBShowTEXTSCR);
     right->addLayout(cueRow);
     right->addLayout(tools);
+    right->addLayout(tools2);
     MemoTxt = new QTextEdit(this);
     MemoTxt->setObjectName("MemoTxt");
     QFont font = MemoTxt->font();
     font.setPointSize(12);
     MemoTxt->setFont(font);
     right->addWidget(MemoTxt, 1);
+    // The bottom bar: the stop button and "1" to "4" alike, "5" a little wider, "Дальше" a
+    // quarter of the bar at the right.
+    auto* effects = new QHBoxLayout();
+    effects->setSpacing(2);
+    SBStop = ToolButton(this, "SBStop", "■", "Стоп эффекта");
+    effects->addWidget(SBStop, 12);
+    for (size_t i = 0; i < SB.size(); ++i) {
+        const std::string name = "SB" + std::to_string(i);
+        SB[i] = ToolButton(this, name.c_str(), std::to_string(i + 1).c_str(), "");
+        effects->addWidget(SB[i], i + 1 < SB.size() ? 12 : 14);
+    }
+    SB5Next = ToolButton(this, "SB5Next", "Дальше", "Следующее объявление");
+    effects->addWidget(SB5Next, 26);
+    for (QToolButton* button : {SBStop, SB[0], SB[1], SB[2], SB[3], SB[4], SB5Next}) {
+        button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        button->setMinimumWidth(1);
+        button->installEventFilter(this);
+    }
+    right->addLayout(effects);
     row->addLayout(right, 3);
+    Img = new QLabel(this);
+    Img->setObjectName("Img");
+    Img->setAttribute(Qt::WA_TransparentForMouseEvents);
+    Img->hide();
 
     Timer = new QTimer(this);
     Timer->setInterval(100);
@@ -141,13 +215,22 @@ TF_Text::TF_Text(QWidget* parent) : QFrame(parent)
         if (page == 0 && times_)
             times_->RereadSoon();
         else if (page == 1)
-            ShowAllTexts();
+            RefreshTree();
     });
-    connect(SBAllRefresh, &QToolButton::clicked, this, [this] { ShowAllTexts(); });
+    connect(SBAllRefresh, &QToolButton::clicked, this, [this] {
+        SBAllRefresh->setEnabled(false);
+        if (tree_)
+            tree_->Refresh();
+        SBAllRefresh->setEnabled(true);
+        ShowAllTexts();
+        Effects.Read();
+        ViewEffects();
+    });
     connect(SGAllText, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
         const QSignalBlocker quiet(TextFind);
         TextFind->setText(item->text());
-        ShowTextFile((TextsFolder() / item->text().toStdString()).string());
+        if (!item->text().isEmpty())
+            ShowTextFile((SelectedFolder() / item->text().toStdString()).string());
     });
     connect(TextFind, &QLineEdit::textEdited, this,
             [this](const QString& typed) { FindText(typed); });
@@ -156,18 +239,66 @@ TF_Text::TF_Text(QWidget* parent) : QFrame(parent)
             modified_ = true;
     });
     connect(SBSave, &QToolButton::clicked, this, [this] { SBSaveClick(); });
+    connect(SBNewText, &QToolButton::clicked, this, [this] { SBNewTextClick(); });
     connect(SBZoomIn, &QToolButton::clicked, this, [this] {
         QFont f = MemoTxt->font();
-        if (f.pointSize() < 26)
-            f.setPointSize(f.pointSize() + 2);
+        f.setPointSize(EditorZoomedSize(f.pointSize(), true));
         MemoTxt->setFont(f);
     });
     connect(SBZoomOut, &QToolButton::clicked, this, [this] {
         QFont f = MemoTxt->font();
-        if (f.pointSize() > 8)
-            f.setPointSize(f.pointSize() - 2);
+        f.setPointSize(EditorZoomedSize(f.pointSize(), false));
         MemoTxt->setFont(f);
     });
+    const auto format = [this](const std::function<void(QTextCharFormat&)>& change) {
+        QTextCursor cursor = MemoTxt->textCursor();
+        QTextCharFormat style;
+        change(style);
+        cursor.mergeCharFormat(style);
+        MemoTxt->mergeCurrentCharFormat(style);
+        ReViewFormat();
+    };
+    connect(SBBold, &QToolButton::clicked, this, [this, format] {
+        const bool bold = MemoTxt->fontWeight() > QFont::Normal;
+        format([bold](QTextCharFormat& f) { f.setFontWeight(bold ? QFont::Normal : QFont::Bold); });
+    });
+    connect(SBItalic, &QToolButton::clicked, this, [this, format] {
+        const bool italic = MemoTxt->fontItalic();
+        format([italic](QTextCharFormat& f) { f.setFontItalic(!italic); });
+    });
+    connect(SBUnderLine, &QToolButton::clicked, this, [this, format] {
+        const bool underline = MemoTxt->fontUnderline();
+        format([underline](QTextCharFormat& f) { f.setFontUnderline(!underline); });
+    });
+    connect(CBSize, &QComboBox::textActivated, this, [format](const QString& text) {
+        const int size = FormatSizeOfText(text.toStdString());
+        if (size > 0)
+            format([size](QTextCharFormat& f) { f.setFontPointSize(size); });
+    });
+    connect(CBColor, &QComboBox::activated, this, [this, format](int index) {
+        const QColor color = CBColor->itemData(index).value<QColor>();
+        format([color](QTextCharFormat& f) { f.setForeground(color); });
+    });
+    connect(SB_Cut, &QToolButton::clicked, this, [this] {
+        MemoTxt->cut();
+        ReViewPaste();
+    });
+    connect(SB_Copy, &QToolButton::clicked, this, [this] {
+        MemoTxt->copy();
+        ReViewPaste();
+    });
+    connect(SB_Paste, &QToolButton::clicked, MemoTxt, &QTextEdit::paste);
+    connect(MemoTxt, &QTextEdit::cursorPositionChanged, this, [this] { ReViewFormat(); });
+    connect(MemoTxt, &QTextEdit::selectionChanged, this, [this] { ReViewFormat(); });
+    connect(QApplication::clipboard(), &QClipboard::dataChanged, this, [this] { ReViewPaste(); });
+    connect(SBStop, &QToolButton::clicked, this, [this] {
+        Effects.Stop();
+        Img->hide();
+    });
+    for (QToolButton* button : SB)
+        connect(button, &QToolButton::clicked, this,
+                [this, button] { SBPlayEffect(button, true); });
+    connect(SB5Next, &QToolButton::clicked, this, [this] { SB5NextClick(); });
     connect(SBShowTEXTSCR, &QToolButton::clicked, this, [this] { SBShowTEXTSCRClick(); });
     connect(SBCurrent, &QToolButton::clicked, this, [this] { OpenCurrentText(false); });
     connect(SBStart, &QToolButton::clicked, this, [this] {
@@ -185,15 +316,59 @@ TF_Text::~TF_Text()
 
 void TF_Text::Init()
 {
+    PC1->setMinimumWidth(0);
+    if (Lang)
+        Lang->TranslateFormAs(*this, "Texts", texts_);
     times_ = std::make_unique<TTextTimes>(Now());
     selected_ = 0;
     stopped_ = false;
+    Effects.ChannelId = 0;
+    Effects.Player = [] { return StudioPlayers[AirPlayer].get(); };
+    Effects.ListenPlayer = [] { return StudioPlayers[ListenPlayer].get(); };
 }
 
 void TF_Text::Run()
 {
-    ShowAllTexts();
+    if (!tree_) {
+        tree_ = std::make_unique<TZMFolder>(DLBT);
+        tree_->OnFolderChange = [this] { DLBClick(); };
+    }
+    RefreshTree();
+    ReViewPaste();
     Timer->start();
+}
+
+void TF_Text::RefreshTree()
+{
+    if (!tree_)
+        return;
+    tree_->SetRoot(TextsFolder().string());
+    tree_->SelectPath(TextsFolder().string());
+    ShowAllTexts();
+}
+
+void TF_Text::DLBClick()
+{
+    ShowAllTexts();
+}
+
+fs::path TF_Text::SelectedFolder() const
+{
+    if (tree_ && !tree_->CurrentPath().empty())
+        return fs::path(FolderOnDisk(tree_->CurrentPath()));
+    return TextsFolder();
+}
+
+std::string TF_Text::Text(const char* key, const char* fallback, const std::string& arg) const
+{
+    std::string text = Lang ? Lang->GetMsg(key, texts_.get(), {arg}) : std::string();
+    if (text.empty()) {
+        text = fallback;
+        const size_t at = text.find("%s");
+        if (at != std::string::npos)
+            text.replace(at, 2, arg);
+    }
+    return text;
 }
 
 void TF_Text::Stop()
@@ -204,7 +379,10 @@ void TF_Text::Stop()
 
 void TF_Text::Bye()
 {
+    tree_.reset();
     times_.reset();
+    if (Lang)
+        Lang->FreeSection(texts_);
 }
 
 void TF_Text::UpdateColors()
@@ -231,6 +409,8 @@ void TF_Text::TimerTimer()
         double position = 0;
         if (reading_ && OnAirPosition && OnAirPosition(element, position))
             reading_->ShowAphireTime(element, position);
+        if (reading_)
+            reading_->ShowEffectCaptions(EffectCaptions());
     } catch (const std::exception&) {
         // The next tick tries again; the air goes on.
     }
@@ -258,6 +438,8 @@ void TF_Text::Reread()
     if (index < 0)
         selected_ = 0;
     SGTime->setCurrentRow(std::max(index, 0));
+    Effects.Read();
+    ViewEffects();
     SGTimeClick();
 }
 
@@ -301,6 +483,7 @@ void TF_Text::SGTimeClick()
 
 void TF_Text::SGTextClick()
 {
+    SB5Next->setEnabled(SGText->currentRow() + 1 < SGText->count());
     const QListWidgetItem* item = SGText->currentItem();
     if (item && !item->text().isEmpty() && PC1->currentIndex() == 0)
         ShowTextFile((TextsFolder() / item->text().toStdString()).string());
@@ -310,11 +493,13 @@ void TF_Text::ShowAllTexts()
 {
     const QSignalBlocker quiet(SGAllText);
     SGAllText->clear();
-    const QDir folder(QString::fromStdString(TextsFolder().string()));
+    const QDir folder(QString::fromStdString(SelectedFolder().string()));
     QStringList names = folder.entryList({"*.txt", "*.TXT", "*.rtf", "*.RTF", "*.Txt", "*.Rtf"},
                                          QDir::Files, QDir::Name);
     names.removeDuplicates();
     SGAllText->addItems(names);
+    if (names.isEmpty())
+        SGAllText->addItem(QString());
     const QString current = QString::fromStdString(fs::path(current_).filename().string());
     for (int i = 0; i < SGAllText->count(); ++i)
         if (SGAllText->item(i)->text() == current)
@@ -327,7 +512,7 @@ void TF_Text::FindText(const QString& typed)
     for (int i = 0; i < SGAllText->count(); ++i)
         if (!upper.isEmpty() && SGAllText->item(i)->text().toUpper().startsWith(upper)) {
             SGAllText->setCurrentRow(i);
-            ShowTextFile((TextsFolder() / SGAllText->item(i)->text().toStdString()).string());
+            ShowTextFile((SelectedFolder() / SGAllText->item(i)->text().toStdString()).string());
             return;
         }
 }
@@ -341,7 +526,8 @@ void TF_Text::ShowTextFile(const std::string& path)
     loading_ = true;
     const std::string error = LoadPresenterText(path, *MemoTxt->document());
     if (!error.empty())
-        MemoTxt->setPlainText(QString::fromStdString("Ошибка открытия: " + error));
+        MemoTxt->setPlainText(QString::fromStdString(Text("ErrorOpen", "Ошибка открытия %s", path) +
+                                                     " (" + error + ")"));
     loading_ = false;
     MemoTxt->moveCursor(QTextCursor::Start);
     MemoTxt->setEnabled(error.empty());
@@ -353,7 +539,10 @@ void TF_Text::CheckChange()
 {
     if (!modified_ || current_.empty())
         return;
-    const std::string question = "Сохранить изменения в тексте " + current_ + "?";
+    std::string question =
+        Lang ? Lang->GetDialogTextFmt("Save_Text", texts_.get(), {current_}) : std::string();
+    if (question.empty())
+        question = "Сохранить изменения в тексте " + current_ + "?";
     if (ZMMessageDlgTimed(question, mtConfirmation, mbYesNo, mrYes, 10) == mrYes)
         SBSaveClick();
 }
@@ -364,7 +553,8 @@ void TF_Text::SBSaveClick()
         return;
     const std::string error = SavePresenterText(current_, *MemoTxt->document());
     if (!error.empty()) {
-        ZMMessageDlgTimed("Ошибка записи: " + error, mtError, mbOK, mrOk, 10);
+        ZMMessageDlgTimed(Text("ErrorRecord", "Ошибка записи %s", current_) + " (" + error + ")",
+                          mtError, mbOK, mrOk, 10);
         return;
     }
     modified_ = false;
@@ -395,6 +585,8 @@ void TF_Text::SBShowTEXTSCRClick()
             if (OnNext)
                 OnNext();
         };
+        reading_->OnEffect = [this](const QToolButton* button) { SBPlayEffect(button, false); };
+        ApplyColorTheme(*reading_);
         // Placed over the panel host: the main window's top and height, the host's width.
         if (QWidget* main = window()) {
             const QPoint hostLeft =
@@ -407,6 +599,179 @@ void TF_Text::SBShowTEXTSCRClick()
     reading_->show();
     reading_->raise();
     reading_->CopyText(*MemoTxt->document());
+    reading_->ShowEffectCaptions(EffectCaptions());
+}
+
+std::array<std::string, 5> TF_Text::EffectCaptions() const
+{
+    std::array<std::string, 5> captions;
+    for (size_t i = 0; i < captions.size(); ++i)
+        captions[i] = SB[i]->text().toStdString();
+    return captions;
+}
+
+void TF_Text::ViewEffects()
+{
+    for (size_t i = 0; i < SB.size(); ++i) {
+        const std::string caption = Effects.Caption(int(i), "", "");
+        SB[i]->setText(QString::fromStdString(caption));
+        SB[i]->setToolTip(QString::fromStdString(caption));
+    }
+    const std::string next = Lang ? Lang->GetValue("Next", texts_.get(), "Дальше") : "Дальше";
+    const std::string nextBound =
+        Lang ? Lang->GetValue("NextEffect", texts_.get(), "Дальше+эффект") : "Дальше+эффект";
+    SB5Next->setText(QString::fromStdString(Effects.Caption(TextEffectNext, next, nextBound)));
+}
+
+bool TF_Text::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseButtonPress) {
+        auto* button = qobject_cast<QToolButton*>(watched);
+        const auto* press = static_cast<QMouseEvent*>(event);
+        if (button && button != SBStop)
+            EffectPress(button, press->button(), press->modifiers());
+    }
+    return QFrame::eventFilter(watched, event);
+}
+
+void TF_Text::EffectPress(QToolButton* button, Qt::MouseButton mouse, Qt::KeyboardModifiers keys)
+{
+    pressKeys_ = keys;
+    pressFromPanel_ = true;
+    if (mouse == Qt::RightButton && !(keys & (Qt::ControlModifier | Qt::AltModifier)))
+        Effects.Listen(TextEffectIndexOfName(button->objectName().toStdString()));
+}
+
+void TF_Text::SBPlayEffect(const QToolButton* button, bool marker)
+{
+    const int index = TextEffectIndexOfName(button->objectName().toStdString());
+    if (index < 0)
+        return;
+    // Only the panel's own buttons choose or delete; the reading window's always play.
+    const Qt::KeyboardModifiers keys = pressFromPanel_ ? pressKeys_ : Qt::NoModifier;
+    pressFromPanel_ = false;
+    pressKeys_ = Qt::NoModifier;
+    if (marker && (keys & Qt::ControlModifier)) {
+        SelectOtherFile(index);
+        return;
+    }
+    if (marker && (keys & Qt::AltModifier)) {
+        DeleteEffect(index);
+        return;
+    }
+    if (!Effects.Play(index) || !marker || index >= TextEffectNext)
+        return;
+    // The marker lies over the pressed button until the stop button.
+    const uint32_t texts = ThemeColors[tcTexts];
+    const QColor top = ToQColor(TColor(texts));
+    const QColor bottom = ToQColor(ScaleColor(TColor(texts), 0.5));
+    Img->setStyleSheet(QString("QLabel { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, "
+                               "stop:0 %1, stop:1 %2); }")
+                           .arg(top.name(), bottom.name()));
+    Img->setGeometry(QRect(button->mapTo(this, QPoint(0, 0)), button->size()));
+    Img->raise();
+    Img->show();
+}
+
+void TF_Text::SB5NextClick()
+{
+    SBPlayEffect(SB5Next, true);
+    const int row = SGText->currentRow();
+    if (row >= 0 && row + 1 < SGText->count()) {
+        SGText->setCurrentRow(row + 1);
+        SGTextClick();
+    }
+}
+
+void TF_Text::SelectOtherFile(int index)
+{
+    std::string name(Effects.Bindings[size_t(index)].Title.view());
+    if (ChooseEffectFile(name))
+        Effects.Assign(index, name);
+    ViewEffects();
+}
+
+void TF_Text::DeleteEffect(int index)
+{
+    if (!Effects.Bound(index))
+        return;
+    const TModalResult answer =
+        Lang ? Lang->ShowMessageDlg("ClearEffect", mtConfirmation, mbYesNo, texts_.get())
+             : ZMMessageDlgTimed("Удалить эффект?", mtConfirmation, mbYesNo, mrNo, 0);
+    if (answer != mrYes)
+        return;
+    Effects.Clear(index);
+    ViewEffects();
+}
+
+void TF_Text::ReViewFormat()
+{
+    const QTextCharFormat style = MemoTxt->currentCharFormat();
+    const auto mark = [this](QToolButton* button, const char* key, const char* fallback, bool on) {
+        const std::string caption = Lang ? Lang->GetValue(key, texts_.get(), fallback) : fallback;
+        button->setText(QString::fromStdString((on ? "*" : "") + caption));
+    };
+    mark(SBBold, "SBBold", "B", style.fontWeight() > QFont::Normal);
+    mark(SBItalic, "SBItalic", "I", style.fontItalic());
+    mark(SBUnderLine, "SBUnderLine", "U", style.fontUnderline());
+    const double size =
+        style.fontPointSize() > 0 ? style.fontPointSize() : MemoTxt->font().pointSizeF();
+    {
+        const QSignalBlocker quiet(CBSize);
+        CBSize->setCurrentText(QString::number(int(size)));
+    }
+    {
+        const QSignalBlocker quiet(CBColor);
+        const int colour = CBColor->findData(style.foreground().color());
+        if (colour >= 0)
+            CBColor->setCurrentIndex(colour);
+    }
+    const bool selection = MemoTxt->textCursor().hasSelection();
+    SB_Cut->setEnabled(selection);
+    SB_Copy->setEnabled(selection);
+    ReViewPaste();
+}
+
+void TF_Text::ReViewPaste()
+{
+    SB_Paste->setEnabled(!QApplication::clipboard()->text().isEmpty());
+}
+
+void TF_Text::SBNewTextClick()
+{
+    CheckChange();
+    const std::string prompt = Text("NewTextName", "Имя нового объявления");
+    const std::string typed = AskPanelText("", prompt);
+    TNewTextPlan plan = PlanNewText(SelectedFolder(), typed);
+    if (plan.Path.empty())
+        return;
+    if (plan.AskRich) {
+        const TModalResult rich =
+            Lang ? Lang->ShowMessageDlg("Create_RTF_File", mtConfirmation, mbYesNo, texts_.get())
+                 : ZMMessageDlgTimed("Создать файл в формате RTF?", mtConfirmation, mbYesNo, mrYes,
+                                     0);
+        plan.Path += rich == mrYes ? ".RTF" : ".TXT";
+    }
+    const std::string path = plan.Path.string();
+    const std::string error = CreateEmptyText(plan.Path);
+    if (error == "exists") {
+        ZMMessageDlgTimed(Text("FileAlreadyEx", "Файл %s уже существует", path), mtError, mbOK,
+                          mrOk, 0);
+        return;
+    }
+    if (!error.empty()) {
+        ZMMessageDlgTimed(Text("ErrorCreateFile", "Не удалось создать файл %s", path), mtError,
+                          mbOK, mrOk, 0);
+        return;
+    }
+    // The text left before was offered for saving already.
+    modified_ = false;
+    ShowAllTexts();
+    const QString name = QString::fromStdString(plan.Path.filename().string());
+    for (int i = 0; i < SGAllText->count(); ++i)
+        if (SGAllText->item(i)->text() == name)
+            SGAllText->setCurrentRow(i);
+    ShowTextFile(path);
 }
 
 TFr_TextSCR* TF_Text::ReadingWindow() const

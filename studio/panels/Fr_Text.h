@@ -3,6 +3,8 @@
 // The presenter texts panel: the texts the office scheduled for the hours around now, the
 // countdown to the texts due next, an editor for the text being read and the reading window.
 
+#include <array>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -11,9 +13,12 @@
 #include <QPointer>
 
 #include "platform/rtl/DateTime.h"
+#include "shared/ZMLanguage.h"
 #include "studio/panels/PresenterPanel.h"
+#include "studio/panels/TextEffects.h"
 #include "studio/panels/TextTimes.h"
 
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -21,7 +26,9 @@ class QTabWidget;
 class QTextEdit;
 class QTimer;
 class QToolButton;
+class QTreeWidget;
 class TFr_TextSCR;
+class TZMFolder;
 struct TMediaFileRec;
 
 class TF_Text : public QFrame, public TPresenterPanel {
@@ -34,18 +41,34 @@ public:
     QListWidget* SGTime;
     QListWidget* SGText;
     QToolButton* SBRefresh;
+    QTreeWidget* DLBT;
     QListWidget* SGAllText;
     QLineEdit* TextFind;
     QToolButton* SBAllRefresh;
     QTextEdit* MemoTxt;
+    QToolButton* SBNewText;
     QToolButton* SBSave;
+    QToolButton* SBBold;
+    QToolButton* SBItalic;
+    QToolButton* SBUnderLine;
+    QToolButton* SB_Cut;
+    QToolButton* SB_Copy;
+    QToolButton* SB_Paste;
+    QComboBox* CBSize;
+    QComboBox* CBColor;
     QToolButton* SBZoomIn;
     QToolButton* SBZoomOut;
     QToolButton* SBShowTEXTSCR;
     QToolButton* SBCurrent;  // brings the due texts to the front
     QToolButton* SBStart;    // the due texts are read now: the next ones become due
     QLabel* LabCue;          // the countdown to the due texts
+    QToolButton* SBStop;
+    std::array<QToolButton*, 5> SB{};  // the effect buttons "1" to "5"
+    QToolButton* SB5Next;
+    QLabel* Img;  // marks the effect button last played
     QTimer* Timer;
+
+    TTextEffects Effects;
 
     // The element on air and its position, for the reading window's time.
     std::function<bool(TMediaFileRec& element, double& position)> OnAirPosition;
@@ -63,6 +86,16 @@ public:
     void TimerTimer();
     void OpenCurrentText(bool advance);
     void SBSaveClick();
+    // Offers to save a changed text; also asked when the studio closes.
+    void CheckChange();
+    void SBNewTextClick();
+    // The effect button's action, shared with the reading window (which shows no marker and
+    // whose presses never choose or delete).
+    void SBPlayEffect(const QToolButton* button, bool marker);
+    void SB5NextClick();
+    void ViewEffects();
+    // The captions of the buttons "1" to "5", which the reading window follows.
+    std::array<std::string, 5> EffectCaptions() const;
     void SBShowTEXTSCRClick();
     void ShowTextFile(const std::string& path);
 
@@ -79,9 +112,21 @@ private:
     void SGTextClick();
     void ShowAllTexts();
     void FindText(const QString& typed);
-    void CheckChange();
     void ShowCue();
+    void DLBClick();
+    void RefreshTree();
+    std::filesystem::path SelectedFolder() const;
+    void SelectOtherFile(int index);
+    void DeleteEffect(int index);
+    void EffectPress(QToolButton* button, Qt::MouseButton mouse, Qt::KeyboardModifiers keys);
+    void ReViewFormat();
+    void ReViewPaste();
+    std::string Text(const char* key, const char* fallback, const std::string& arg = {}) const;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
     std::unique_ptr<TTextTimes> times_;
     TDateTime selected_ = 0;
     std::string current_;
@@ -90,4 +135,8 @@ private:
     bool stopped_ = false;
     TTextsCue cue_{"---", 0};
     QPointer<TFr_TextSCR> reading_;
+    std::unique_ptr<TZMFolder> tree_;
+    TLanguageListVar texts_;
+    Qt::KeyboardModifiers pressKeys_;
+    bool pressFromPanel_ = false;
 };

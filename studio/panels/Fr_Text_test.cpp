@@ -98,3 +98,54 @@ TEST_F(TextsPanelTest, EditsAreSavedToTheTextFile)
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "new\r\n");
     panel.Stop();
 }
+
+TEST_F(TextsPanelTest, EffectButtonsShowTheirBindingsAndTheReadingWindowPlaysThem)
+{
+    AddStationRow(kEffectsTable, {{"FGroup", std::string("Fx")},
+                                  {"FName", std::string("Gong")},
+                                  {"FPath", station.Tone("Effect", "GONG.WAV", 1)},
+                                  {"FTime", int64_t(1000)},
+                                  {"FStartVol", int64_t(100)},
+                                  {"FEndVol", int64_t(100)}});
+    AddStationRow(kDJEffectTable, {{"FNumber", int64_t(1024)}, {"FName", std::string("Gong")}});
+    AddStationRow(kDJEffectTable, {{"FNumber", int64_t(1029)}, {"FName", std::string("Gong")}});
+    const TDateTime due = std::ceil(Now() * 1440 + 10) / 1440;
+    Row(due, 0, "ONE.TXT", "one\r\n");
+    Row(due, 1, "TWO.TXT", "two\r\n");
+    TF_Text panel;
+    panel.Init();
+    panel.TimerTimer();
+    EXPECT_EQ(panel.SB[0]->text().toStdString(), "Gong");
+    EXPECT_EQ(panel.SB[1]->text().toStdString(), "");
+    EXPECT_EQ(panel.SB5Next->text().toStdString(), "Дальше+эффект");
+
+    // "Дальше" plays its effect and moves on; on the last text it stays.
+    ASSERT_EQ(panel.SGText->currentRow(), 0);
+    panel.SB5Next->click();
+    EXPECT_NE(panel.Effects.ChannelId, 0);
+    EXPECT_EQ(panel.SGText->currentRow(), 1);
+    EXPECT_EQ(panel.MemoTxt->toPlainText().toStdString(), "two");
+    EXPECT_FALSE(panel.SB5Next->isEnabled());
+
+    // A button of the panel lays the marker over itself; the stop button takes it away.
+    panel.Effects.ChannelId = 0;
+    panel.SB[0]->click();
+    EXPECT_NE(panel.Effects.ChannelId, 0);
+    EXPECT_FALSE(panel.Img->isHidden());
+    panel.SBStop->click();
+    EXPECT_TRUE(panel.Img->isHidden());
+
+    // The reading window follows the captions and plays through the panel without a marker.
+    panel.SBShowTEXTSCRClick();
+    TFr_TextSCR* reading = panel.ReadingWindow();
+    ASSERT_NE(reading, nullptr);
+    EXPECT_EQ(reading->SB[0]->text().toStdString(), "Gong");
+    panel.Effects.ChannelId = 0;
+    reading->SB[0]->click();
+    EXPECT_NE(panel.Effects.ChannelId, 0);
+    EXPECT_TRUE(panel.Img->isHidden());
+    reading->SB[1]->click();  // unbound: nothing
+    reading->close();
+    panel.Effects.Stop();
+    panel.Stop();
+}

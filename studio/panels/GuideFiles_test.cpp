@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <QListWidget>
+#include <QTableWidget>
 
 #include "studio/panels/Fr_Guide.h"
 #include "studio/panels/PanelsTestStation.h"
@@ -110,9 +111,9 @@ TEST(GuidePanel, AChosenFileBecomesTheElementTheHourPlaylistTakes)
     TFrGuide guide;
     guide.Init();
     guide.Run();
-    ASSERT_EQ(guide.SGFiles->count(), 2);
+    ASSERT_EQ(guide.SGFiles->rowCount(), 2);
     EXPECT_FALSE(guide._GetToPlayList());
-    guide.SGFiles->setCurrentRow(1);
+    guide.SGFiles->setCurrentCell(1, 0);
     EXPECT_EQ(guide.Element.Title.str(), "BETA");
     EXPECT_NEAR(guide.Element.Mix.Length, 1, 0.05);
     EXPECT_EQ(guide.Element.Mix.StartVolume, 50);

@@ -5,8 +5,22 @@
 
 #include "shared/audio/ZMPlayer.h"
 #include "studio/panels/PanelElements.h"
+#include "studio/shell/StudioSettings.h"
 
 int ListenOwner = loPanel;
+
+TListenHandover EditorListenHandover(std::function<void()> closePreListen)
+{
+    TListenHandover handover;
+    handover.Busy = [] { return StudioSettings.Synhron_Card == 1 && ListenOwner == loSynhro; };
+    handover.Take = [closePreListen = std::move(closePreListen)] {
+        if (ListenOwner == loPanel && closePreListen)
+            closePreListen();
+        ListenOwner = loEditor;
+    };
+    handover.Release = [] { ListenOwner = StudioSettings.Use_Listen ? loPanel : loOff; };
+    return handover;
+}
 std::function<void(const TMediaFileRec& element, int sendMode)> ListenReceiver;
 
 void SendElementToListen(const TMediaFileRec& element, int sendMode)

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "shared/editors/AirTransitions.h"
 #include "shared/media/MediaFileRec.h"
 #include "studio/onair/AirBlocks.h"
 
@@ -22,6 +23,11 @@ enum TListenOwnerValue : int {
     loEditor = 3,  // the transition editor
 };
 extern int ListenOwner;
+
+// How the transition editor takes the listen player: not while a sound bite plays on the
+// listen card; the pre-listen panel closes first; given back to the panel (or to nobody when
+// pre-listening is off) when the editor ends.
+TListenHandover EditorListenHandover(std::function<void()> closePreListen);
 
 // Send modes: where the element comes from.
 enum TListenSendMode : int {

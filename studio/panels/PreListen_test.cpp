@@ -113,3 +113,33 @@ TEST_F(PreListenTest, AHookEndBeforeItsStartIsSwappedSoTheHookRunsForward)
     EXPECT_NEAR(element.Mix.MixOut, 1.0 - start, 0.05);
     EXPECT_TRUE(element.Mix.NoAutoMix);
 }
+
+TEST_F(PreListenTest, TheTransitionEditorClosesThePanelHoldsThePlayerAndGivesItBack)
+{
+    int closes = 0;
+    const TListenHandover handover = EditorListenHandover([&closes] { ++closes; });
+    ASSERT_TRUE(model.Send(song, lsLibrary));
+    Ticks(5);
+    ASSERT_FALSE(handover.Busy());
+    handover.Take();
+    EXPECT_EQ(closes, 1);
+    EXPECT_EQ(ListenOwner, loEditor);
+    // While the editor holds it, nothing is sent to the listen player.
+    EXPECT_FALSE(model.Send(song, lsLibrary));
+    handover.Release();
+    EXPECT_EQ(ListenOwner, loPanel);
+
+    // A sound bite on the listen card keeps the editor out; on the on-air card it does not.
+    ListenOwner = loSynhro;
+    StudioSettings.Synhron_Card = 1;
+    EXPECT_TRUE(handover.Busy());
+    StudioSettings.Synhron_Card = 0;
+    EXPECT_FALSE(handover.Busy());
+    StudioSettings.Use_Listen = false;
+    handover.Take();
+    handover.Release();
+    EXPECT_EQ(ListenOwner, loOff);
+    EXPECT_EQ(closes, 1);
+    StudioSettings.Use_Listen = true;
+    ListenOwner = loPanel;
+}

@@ -1,7 +1,9 @@
 #include "studio/panels/TextScr.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <string>
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -10,6 +12,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "platform/ui/Forms.h"
+#include "shared/APHeadLabel.h"
 #include "shared/Engine.h"
 #include "shared/media/MediaFileRec.h"
 
@@ -25,6 +29,18 @@ int ZoomedFontSize(int size, bool up)
     if (up)
         return size > 26 ? size : size + 2;
     return size < 8 ? size : size - 2;
+}
+
+std::array<TButtonPlace, 6> ReadingButtonPlaces(int panelWidth, int firstLeft)
+{
+    const int x = panelWidth - firstLeft - 2;
+    const int step = int(std::trunc((x - x / 3.4) / 5));
+    std::array<TButtonPlace, 6> places;
+    for (int i = 0; i < 5; ++i)
+        places[size_t(i)] = {firstLeft + i * step, std::max(step - 2, 1)};
+    places[5].Left = firstLeft + 5 * step;
+    places[5].Width = std::max(panelWidth - places[5].Left - 2, 1);
+    return places;
 }
 
 TFr_TextSCR::TFr_TextSCR(QWidget* parent)
@@ -53,20 +69,23 @@ TFr_TextSCR::TFr_TextSCR(QWidget* parent)
         "QLabel { background: black; color: white; font-weight: bold; "
         "font-size: 18pt; padding: 2px 8px; }");
     bar->addWidget(PanTime);
-    const auto button = [this, bar](const char* name, const char* text, const char* hint) {
-        auto* b = new QToolButton(this);
-        b->setObjectName(name);
-        b->setText(QString::fromUtf8(text));
-        b->setToolTip(QString::fromUtf8(hint));
-        b->setMinimumHeight(32);
-        bar->addWidget(b);
-        return b;
-    };
-    SBZoomIn = button("SBZoomIn", "A+", "Увеличить шрифт");
-    SBZoomOut = button("SBZoomOut", "A−", "Уменьшить шрифт");
-    bar->addStretch(1);
-    SBScrNext = button("SBScrNext", "▶▶", "Начать блок / Мягкий пуск следующего файла");
-    SBScrNext->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    PanButton = new QWidget(this);
+    PanButton->setObjectName("PanButton");
+    PanButton->setMinimumHeight(40);
+    PanButton->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    PanButton->installEventFilter(this);
+    bar->addWidget(PanButton, 1);
+    SBZoomIn = AddButton("SBZoomIn", "A+", "Увеличить шрифт");
+    SBZoomOut = AddButton("SBZoomOut", "A−", "Уменьшить шрифт");
+    for (size_t i = 0; i < SB.size(); ++i) {
+        const std::string name = "SB" + std::to_string(i);
+        SB[i] = AddButton(name.c_str(), std::to_string(i + 1).c_str(), "");
+        connect(SB[i], &QToolButton::clicked, this, [this, i] {
+            if (OnEffect)
+                OnEffect(SB[i]);
+        });
+    }
+    SBScrNext = AddButton("SBScrNext", "▶▶", "Начать блок / Мягкий пуск следующего файла");
     column->addLayout(bar);
     connect(SBZoomIn, &QToolButton::clicked, this, [this] { Zoom(true); });
     connect(SBZoomOut, &QToolButton::clicked, this, [this] { Zoom(false); });
@@ -74,6 +93,56 @@ TFr_TextSCR::TFr_TextSCR(QWidget* parent)
         if (OnNext)
             OnNext();
     });
+}
+
+QToolButton* TFr_TextSCR::AddButton(const char* name, const char* text, const char* hint)
+{
+    // Each button has a gradient header label of its size behind it.
+    auto* head = new TAPHeadLabel(PanButton);
+    head->setObjectName(QString("Lab") + name);
+    SetComponentClass(*head, "TAPHeadLabel");
+    head->SetAutoBounds(false);
+    head->Gradient().SetStyle(gsTop);
+    auto* button = new QToolButton(PanButton);
+    button->setObjectName(name);
+    button->setText(QString::fromUtf8(text));
+    button->setToolTip(QString::fromUtf8(hint));
+    button->setAutoRaise(true);
+    button->setStyleSheet("QToolButton { background: transparent; font-weight: bold; }");
+    heads_.emplace_back(button, head);
+    return button;
+}
+
+void TFr_TextSCR::LayoutButtons()
+{
+    const int height = PanButton->height();
+    const int zoom = 36;
+    SBZoomIn->setGeometry(0, 0, zoom, height);
+    SBZoomOut->setGeometry(zoom + 1, 0, zoom, height);
+    const auto places = ReadingButtonPlaces(PanButton->width(), 2 * (zoom + 1));
+    for (size_t i = 0; i < SB.size(); ++i)
+        SB[i]->setGeometry(places[i].Left, 0, places[i].Width, height);
+    SBScrNext->setGeometry(places[5].Left, 0, places[5].Width, height);
+    for (auto& [button, head] : heads_)
+        head->setGeometry(button->geometry());
+}
+
+bool TFr_TextSCR::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == PanButton && event->type() == QEvent::Resize)
+        LayoutButtons();
+    return QWidget::eventFilter(watched, event);
+}
+
+void TFr_TextSCR::ShowEffectCaptions(const std::array<std::string, 5>& captions)
+{
+    for (size_t i = 0; i < SB.size(); ++i) {
+        const QString caption = QString::fromStdString(captions[i]);
+        if (SB[i]->text() != caption) {
+            SB[i]->setText(caption);
+            SB[i]->setToolTip(caption);
+        }
+    }
 }
 
 void TFr_TextSCR::CopyText(const QTextDocument& document)

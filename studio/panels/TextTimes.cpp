@@ -187,3 +187,43 @@ int TTextTimes::IndexOf(TDateTime moment) const
             return static_cast<int>(i);
     return -1;
 }
+
+int EditorZoomedSize(int size, bool up)
+{
+    if (up)
+        return size >= 26 ? size : size + 2;
+    return size <= 8 ? size : size - 2;
+}
+
+int FormatSizeOfText(const std::string& text)
+{
+    const std::string trimmed = Trim(text);
+    if (trimmed.empty() || trimmed.size() > 4 ||
+        !std::all_of(trimmed.begin(), trimmed.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return 0;
+    const int size = std::stoi(trimmed);
+    return size >= 6 ? size : 0;
+}
+
+TNewTextPlan PlanNewText(const fs::path& folder, const std::string& typed)
+{
+    TNewTextPlan plan;
+    const std::string name = Trim(typed);
+    if (name.empty())
+        return plan;
+    plan.Path = folder / name;
+    const std::string extension = UpperCaseAscii(plan.Path.extension().string());
+    plan.AskRich = extension != ".RTF" && extension != ".TXT";
+    return plan;
+}
+
+std::string CreateEmptyText(const fs::path& file)
+{
+    std::error_code error;
+    if (fs::exists(file, error))
+        return "exists";
+    std::ofstream created(file, std::ios::binary);
+    if (!created)
+        return "the file cannot be created";
+    return {};
+}

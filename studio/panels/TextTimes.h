@@ -48,6 +48,23 @@ std::string LoadPresenterText(const std::filesystem::path& file, QTextDocument& 
 // success, else the reason.
 std::string SavePresenterText(const std::filesystem::path& file, const QTextDocument& document);
 
+// The editor's font size stepped by the zoom buttons: up by 2 unless 26 or more, down by 2
+// unless 8 or less.
+int EditorZoomedSize(int size, bool up);
+// A size typed or chosen for the selection; 0 when it is not a number of 6 or more.
+int FormatSizeOfText(const std::string& text);
+
+// Where a new text goes: the folder plus the trimmed name; an empty path when no name was
+// given. Without ".RTF" or ".TXT" the presenter is asked which one to append.
+struct TNewTextPlan {
+    std::filesystem::path Path;
+    bool AskRich = false;
+};
+TNewTextPlan PlanNewText(const std::filesystem::path& folder, const std::string& typed);
+// Creates the empty text file: empty on success, "exists" when the file is there already,
+// else why it could not be created.
+std::string CreateEmptyText(const std::filesystem::path& file);
+
 // The whole window of the schedule the texts panel keeps: the moments read, the reference
 // moment (texts at or before it are done), the due moment and when to read again.
 class TTextTimes {

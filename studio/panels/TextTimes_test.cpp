@@ -178,3 +178,43 @@ TEST(ReadingWindow, TimeLeftToTheMixPoint)
     EXPECT_EQ(ZoomedFontSize(8, false), 6);
     EXPECT_EQ(ZoomedFontSize(6, false), 6);
 }
+
+TEST(TextEditorSizes, ZoomStopsAtTheBoundsAndSmallTypedSizesAreIgnored)
+{
+    EXPECT_EQ(EditorZoomedSize(24, true), 26);
+    EXPECT_EQ(EditorZoomedSize(26, true), 26);
+    EXPECT_EQ(EditorZoomedSize(10, false), 8);
+    EXPECT_EQ(EditorZoomedSize(8, false), 8);
+    EXPECT_EQ(FormatSizeOfText("12"), 12);
+    EXPECT_EQ(FormatSizeOfText("6"), 6);
+    EXPECT_EQ(FormatSizeOfText("5"), 0);
+    EXPECT_EQ(FormatSizeOfText("big"), 0);
+}
+
+TEST(NewTexts, TheNameIsTrimmedAndAnExtensionIsAskedForWhenMissing)
+{
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "zm_new_texts";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    EXPECT_TRUE(PlanNewText(folder, "   ").Path.empty());
+    const TNewTextPlan plain = PlanNewText(folder, " news.txt ");
+    EXPECT_EQ(plain.Path, folder / "news.txt");
+    EXPECT_FALSE(plain.AskRich);
+    EXPECT_TRUE(PlanNewText(folder, "morning").AskRich);
+    EXPECT_EQ(CreateEmptyText(plain.Path), "");
+    EXPECT_TRUE(std::filesystem::exists(plain.Path));
+    EXPECT_EQ(CreateEmptyText(plain.Path), "exists");
+    EXPECT_NE(CreateEmptyText(folder / "missing" / "x.txt"), "");
+    std::filesystem::remove_all(folder);
+}
+
+TEST(ReadingWindow, ButtonsStepAcrossThePanelAndNextTakesTheRest)
+{
+    // x = 500 - 74 - 2 = 424, step = trunc((424 - 424 / 3.4) / 5) = 59.
+    const auto places = ReadingButtonPlaces(500, 74);
+    EXPECT_EQ(places[0].Left, 74);
+    EXPECT_EQ(places[0].Width, 57);
+    EXPECT_EQ(places[4].Left, 74 + 4 * 59);
+    EXPECT_EQ(places[5].Left, 74 + 5 * 59);
+    EXPECT_EQ(places[5].Left + places[5].Width, 498);
+}

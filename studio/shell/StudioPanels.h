@@ -22,6 +22,8 @@ public:
     virtual bool Tick() { return false; }
     // A special broadcast mode changed.
     virtual void ChangeExclusion() {}
+    // The level-meter settings changed: the panel's meters take them.
+    virtual void ApplyIndicators() {}
 };
 
 enum class TStudioPanelId : uint8_t {

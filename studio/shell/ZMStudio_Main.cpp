@@ -680,6 +680,8 @@ void TZMStudio_Main::WriteSizeStudio()
 void TZMStudio_Main::UpdateIndicators()
 {
     ApplyPlayerSettings();
+    // Meters left on their old settings would write those back at shut-down.
+    Panels.Each(&TStudioPanel::ApplyIndicators, TStudioPanelId::PListen, TStudioPanelId::Synhro);
 }
 
 void TZMStudio_Main::UpdateColorTheme()
@@ -696,6 +698,8 @@ void TZMStudio_Main::RequestClose()
     const std::string text = Lang->GetDialogText("Exit", texts_.get());
     if (ZMMessageDlgTimed(text, mtConfirmation, mbYesNo, mrNo, 30) != mrYes)
         return;
+    if (SaveChangedTexts)
+        SaveChangedTexts();
     layoutOn_ = false;
     SetStage(&TZMStudio_Main::MainTimer_Stop);
     MainTimer->start();

@@ -83,6 +83,8 @@ public:
     std::function<void()> OnDrcpClock;
     // The system clock was set by two minutes or more: the advertising scheduler recomputes.
     std::function<void()> OnTimeChange;
+    // The close was confirmed: the presenter is offered to save a changed text.
+    std::function<void()> SaveChangedTexts;
 
     void MainTimer_Init();
     void MainTimer_Run();

@@ -92,12 +92,17 @@ TEST(ZMStudioMain, StartsIntoTheMainLoopAndShutsDownWhenTheExitIsConfirmed)
     ASSERT_TRUE(RunUntil([&] { return ReportQueue().empty(); }));
     EXPECT_EQ(CountRows(report, 0), 1);
 
-    // No (or the 30 s running out) keeps the studio running unchanged.
+    // No (or the 30 s running out) keeps the studio running unchanged; after Yes a changed
+    // presenter text is offered for saving.
+    int textsOffered = 0;
+    window.SaveChangedTexts = [&textsOffered] { ++textsOffered; };
     dialogs.Answer(mrNo);
     window.RequestClose();
     EXPECT_EQ(window.CurrentStage(), &TZMStudio_Main::MainTimer_Tick);
+    EXPECT_EQ(textsOffered, 0);
     dialogs.Answer(mrYes);
     window.RequestClose();
+    EXPECT_EQ(textsOffered, 1);
     ASSERT_TRUE(RunUntil([&] { return ended; }));
     EXPECT_EQ(CountRows(report, 1), 1) << "the exit row";
 }

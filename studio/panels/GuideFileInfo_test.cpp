@@ -1,0 +1,67 @@
+#include "studio/panels/GuideFileInfo.h"
+
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+#include <gtest/gtest.h>
+#include <QTableWidget>
+#include <QToolButton>
+
+#include "studio/panels/Fr_Guide.h"
+#include "studio/panels/PanelsTestStation.h"
+
+TEST(GuideSorting, NumbersCompareAsNumbersAndDatesGoNewestFirst)
+{
+    EXPECT_LT(CompareGuideValues("9", "10"), 0);
+    EXPECT_GT(CompareGuideValues("b", "a"), 0);
+    EXPECT_EQ(CompareGuideValues("00:01:00", "00:01:00"), 0);
+    std::vector<TGuideFileRow> rows = {{"B.WAV", "00:00:03", "2026-01-02 10:00"},
+                                       {"A.WAV", "00:01:00", "2025-12-31 23:59"},
+                                       {"C.WAV", "00:00:03", "2026-03-01 08:00"}};
+    SortGuideRows(rows, gkLength);
+    EXPECT_EQ(rows[0].Name, "B.WAV") << "equal lengths keep their order";
+    EXPECT_EQ(rows[1].Name, "C.WAV");
+    EXPECT_EQ(rows[2].Name, "A.WAV");
+    SortGuideRows(rows, gkDate);
+    EXPECT_EQ(rows[0].Name, "C.WAV");
+    EXPECT_EQ(rows[2].Name, "A.WAV");
+    SortGuideRows(rows, gkName);
+    EXPECT_EQ(rows[0].Name, "A.WAV");
+}
+
+TEST(GuideLoader, LengthsAndDatesArriveFromTheLoaderAndFillTheGrid)
+{
+    PanelsTestStation station;
+    station.Tone("Music", "LONG.WAV", 2);
+    station.Tone("Music", "SHORT.WAV", 1);
+    StudioSettings.DirGuide = station.Folder("Music");
+    TFrGuide guide;
+    guide.Init();
+    guide.Run();
+    ASSERT_EQ(guide.SGFiles->rowCount(), 2);
+    EXPECT_TRUE(guide.Header->text().startsWith(QString::fromStdString(station.Folder("Music"))));
+    for (int i = 0; i < 500 && !guide.ShowLoadedInfo(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(guide.SGFiles->item(0, 1)->text().toStdString(), "00:00:02");
+    EXPECT_EQ(guide.SGFiles->item(1, 1)->text().toStdString(), "00:00:01");
+    EXPECT_EQ(guide.SGFiles->item(0, 2)->text().size(), 16);
+    guide.SBSort[1]->click();
+    EXPECT_EQ(guide.SGFiles->item(0, 0)->text().toStdString(), "SHORT.WAV");
+    EXPECT_FALSE(guide.SBSort[0]->isChecked());
+    guide.Bye();
+    StudioSettings.DirGuide.clear();
+}
+
+TEST(GuideLoader, AnUnreadableFileMeasuresZeroAndTheLoaderStopsWhenDropped)
+{
+    PanelsTestStation station;
+    const std::string folder = station.Folder("Music");
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder + "/BROKEN.MP3") << "not audio";
+    EXPECT_EQ(GuideFileSeconds(folder + "/BROKEN.MP3"), 0);
+    EXPECT_EQ(GuideDateText(folder + "/NONE.MP3"), "");
+    std::vector<std::string> many(200, "BROKEN.MP3");
+    auto loader = std::make_unique<TFileInfoLoader>(folder, many);
+    loader.reset();  // joins without measuring the rest
+}
