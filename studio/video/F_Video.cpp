@@ -166,6 +166,12 @@ std::unique_ptr<TFVideoPlayer> CreateVideoPlayer(QLabel* preview, int monitor, i
 TF_Video::TF_Video(QWidget* parent) : QFrame(parent)
 {
     setObjectName("TF_Video");
+    // Black like the video window, so the page's light texts stay readable.
+    setAutoFillBackground(true);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, Qt::black);
+    palette.setColor(QPalette::WindowText, Qt::white);
+    setPalette(palette);
     auto* layout = new QVBoxLayout(this);
     auto* top = new QHBoxLayout;
     auto* caption = new QLabel("Preview FPS", this);
