@@ -31,11 +31,13 @@
 #include "studio/panels/StudioPresenters.h"
 #include "studio/relay/Fr_Retrans.h"
 #include "studio/shell/ColorThemes.h"
+#include "studio/shell/F_Timers.h"
 #include "studio/shell/StudioInstance.h"
 #include "studio/shell/StudioPlayers.h"
 #include "studio/shell/StudioPresent.h"
 #include "studio/shell/StudioSettings.h"
 #include "studio/shell/ZMStudio_Main.h"
+#include "studio/video/F_Video.h"
 
 int main(int argc, char** argv)
 {
@@ -186,6 +188,16 @@ int main(int argc, char** argv)
         player->GetCurrentChannel(id, position, length);
         element.ChannelId = id;
         return id != 0 && player->GetChannelItem(element);
+    };
+    // The video page and its window follow the element on air.
+    auto* video = new TF_Video;
+    presenters->Host->AddPanel("TF_Video", video, video);
+    video->OnAirPosition = presenters->Host->OnAirPosition;
+    window->F_Timers1->OnSettingsClosed = [closed = window->F_Timers1->OnSettingsClosed,
+                                           host = presenters->Host] {
+        if (closed)
+            closed();
+        host->ChangeVideo();
     };
     presenters->InsertAtSelection = [air](TAirBlockPtr block) {
         TF_Playlist* view = air->PlaylistWindow();

@@ -169,6 +169,8 @@ void TF_All::Stop()
 {
     TimerAll->stop();
     Each(&TPresenterPanel::Stop);
+    if (TPresenterPanel* video = Panel("TF_Video"))
+        video->Stop();
 }
 
 void TF_All::Bye()
@@ -180,6 +182,9 @@ void TF_All::ChangeVideo()
 {
     PCPages->setTabVisible(kVideoPage, StudioSettings.EnableVideo);
     FitTabs();
+    // The video page opens or closes the video window by the setting.
+    if (TPresenterPanel* video = Panel("TF_Video"))
+        video->Init();
 }
 
 void TF_All::UpdateColors()

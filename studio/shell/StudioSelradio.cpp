@@ -86,7 +86,7 @@ TStudioSelrad::TStudioSelrad(const std::vector<std::string>& stations, QWidget* 
     LBRadio->setCurrentRow(selected);
     LBRadioClick();
     TBar->setValue(std::clamp(Delay, 0, 30));
-    LabDelay->setText(delayCaption_.arg(TBar->value()));
+    ShowDelay(TBar->value());
     if (Delay > 0) {
         GTimer->setRange(0, Delay * 10);
         GTimer->setValue(0);
@@ -99,9 +99,9 @@ TStudioSelrad::TStudioSelrad(const std::vector<std::string>& stations, QWidget* 
     connect(LBRadio, &QListWidget::itemDoubleClicked, this, &TStudioSelrad::BtnSaveClick);
     connect(BtnSave, &QPushButton::clicked, this, &TStudioSelrad::BtnSaveClick);
     connect(SBParm, &QToolButton::clicked, this, [this] { PanB->setVisible(!PanB->isVisible()); });
-    connect(TBar, &QSlider::valueChanged, this, [this](int value) {
-        LabDelay->setText(QString(delayCaption_).replace("%d", QString::number(value)));
-    });
+    // A click on the station already selected stops the countdown too.
+    connect(LBRadio, &QListWidget::itemClicked, this, &TStudioSelrad::LBRadioClick);
+    connect(TBar, &QSlider::valueChanged, this, &TStudioSelrad::ShowDelay);
     connect(SBSaveParam, &QPushButton::clicked, this, &TStudioSelrad::SBSaveParamClick);
     connect(TimerSelect, &QTimer::timeout, this, &TStudioSelrad::TimerSelectTimer);
     building_ = false;
@@ -116,6 +116,11 @@ void TStudioSelrad::LBRadioClick()
     }
     if (!building_)
         ProgressStop();
+}
+
+void TStudioSelrad::ShowDelay(int seconds)
+{
+    LabDelay->setText(QString(delayCaption_).replace("%d", QString::number(seconds)));
 }
 
 void TStudioSelrad::TimerSelectTimer()

@@ -40,6 +40,8 @@ public:
     int Delay = 0;
 
     void LBRadioClick();
+    // The delay label: the kept caption with the seconds.
+    void ShowDelay(int seconds);
     void TimerSelectTimer();
     void ProgressStop();
     void BtnSaveClick();
