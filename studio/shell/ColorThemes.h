@@ -16,9 +16,18 @@ inline constexpr int ThemeColorCount = 28;
 extern std::array<uint32_t, ThemeColorCount> ThemeColors;
 
 enum TThemeColor : int {
-    tcBack = 0, tcBtnTop = 1, tcBtnBot = 2, tcPanHigh = 3,
-    tcWng1On = 4, tcWng1Off = 5, tcWng2On = 6, tcWng2Off = 7, tcWng3On = 8, tcWng3Off = 9,
-    tcGuide = 16, tcTexts = 22,
+    tcBack = 0,
+    tcBtnTop = 1,
+    tcBtnBot = 2,
+    tcPanHigh = 3,
+    tcWng1On = 4,
+    tcWng1Off = 5,
+    tcWng2On = 6,
+    tcWng2Off = 7,
+    tcWng3On = 8,
+    tcWng3Off = 9,
+    tcGuide = 16,
+    tcTexts = 22,
 };
 
 const char* ThemeColorKey(int index);
