@@ -9,6 +9,7 @@
 #include <QTabBar>
 #include <QVBoxLayout>
 
+#include "office/library/F_SmallPlayer.h"
 #include "office/minilists/F_MediaSheduleWindow.h"
 #include "office/minilists/F_MinilistTime.h"
 #include "office/minilists/GroupBasesWindow.h"
@@ -16,6 +17,7 @@
 #include "office/minilists/MinilistModel.h"
 #include "platform/ui/Grids.h"
 #include "shared/Engine.h"
+#include "shared/station/TheQuery.h"
 #include "shared/station/ZMCommands.h"
 
 TFr_EditList::TFr_EditList(const std::string& name, int listType, QWidget* parent)
@@ -320,6 +322,8 @@ bool TFr_EditList::eventFilter(QObject* watched, QEvent* event)
         SGRoll->SetRow(row);
         if (left)
             StartDrag(edStrictElement);
+        else if (mouse->button() == Qt::RightButton)
+            PlayElementRow(row);
     } else if (grid == SGCat && row >= 1 && (SBAddRnd->isEnabled() || SBAddShed->isEnabled())) {
         SGCat->SetRow(row);
         StartDrag(edGroup);
@@ -331,6 +335,25 @@ bool TFr_EditList::eventFilter(QObject* watched, QEvent* event)
             FindInfoRoll(row - 1);
     }
     return false;
+}
+
+void TFr_EditList::PlayElementRow(int row)
+{
+    const int index = row - 1;
+    const int type = TabType();
+    if (index < 0 || index >= static_cast<int>(elements_.size()) || type == etCommand)
+        return;
+    // The songs' tab lists the music base.
+    const uint16_t kind = static_cast<uint16_t>(type == etMusic ? etBaseMusic : type);
+    TMediaFileRec element;
+    if (!LoadElementByName(elements_[size_t(index)], kind, element))
+        return;
+    if (const std::string missing = TGroupBase::MissingFile(element); !missing.empty()) {
+        MinilistMessage(missing, mtError, mbOKOnly);
+        return;
+    }
+    FillMissingArtist(element);
+    PlaySmallPlayer(element);
 }
 
 void TFr_EditList::SBDeSetClick()

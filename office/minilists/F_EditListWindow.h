@@ -34,6 +34,8 @@ public:
     void SBEditClick();
     // A right click on a content element: its tab, group and element shown on the right.
     void FindInfoRoll(int index);
+    // A right press on an element row: the element plays in the small player.
+    void PlayElementRow(int row);
     void SGPListClick();
     void MoveSelected(int step);
     int TabType() const;

@@ -130,6 +130,24 @@ TEST(InfoBlocksWindow, TheContentEditorAddsFromTheTabs)
     EXPECT_EQ(rows[3][0], SqlValue(":" + std::string(StudioCommands[0].Key)));
 }
 
+TEST(InfoBlocksWindow, ARightPressOnAnElementWithoutItsFileSaysSoInsteadOfPlaying)
+{
+    WindowStation station;
+    ShowInfoBlocks();
+    TFInfoBlocks* window = OpenInfoBlocks();
+    station.dialogs.AnswerForm([&station](QDialog& form) {
+        auto& editor = static_cast<TFr_EditList&>(form);
+        station.dialogs.Answer(mrOk);
+        editor.PlayElementRow(1);  // "Rain": its file is not in the media folder
+        editor.PlayElementRow(9);  // no such row: nothing
+        return mrCancel;
+    });
+    window->SBSet->click();
+    // The one message, then the editor's own form (recorded as it closes).
+    ASSERT_EQ(station.dialogs.asked().size(), 2u);
+    EXPECT_EQ(station.dialogs.asked()[0].message.text.rfind("Файл ролика Rain не найден", 0), 0u);
+}
+
 TEST(InfoBlocksWindow, TheMediaPlanPlacesTheChosenList)
 {
     WindowStation station;
