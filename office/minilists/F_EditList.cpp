@@ -6,6 +6,7 @@
 #include "office/minilists/MinilistModel.h"
 #include "office/shell/MediaElements.h"
 #include "platform/db/sql/Query.h"
+#include "shared/Engine.h"
 #include "shared/station/ZMCommands.h"
 
 const std::vector<TEditorTab> EditorTabs = {
@@ -68,24 +69,39 @@ std::vector<std::string> EditorGroups(int type)
     return clients;
 }
 
-std::vector<std::string> EditorElements(int type, const std::string& group)
+std::vector<TEditorElement> EditorElementRows(int type, const std::string& group)
 {
-    std::vector<std::string> names;
+    std::vector<TEditorElement> elements;
     if (type == etCommand) {
         for (const TStudioCommand& command : StudioCommands)
-            names.push_back(":" + std::string(command.Key));
-        return names;
+            elements.push_back({":" + std::string(command.Key), 0});
+        return elements;
     }
     const auto [table, column] = GroupSource(type);
     if (table.empty())
-        return names;
+        return elements;
+    // Advertising rolls keep their length in FSize.
+    const std::string length = type == etAdvRoll ? "FSize" : "FTime";
     TQuery q;
-    q.SQL.Add("SELECT FName FROM " + Quoted(table) + " WHERE " + column +
-              " = :group ORDER BY FName");
+    q.SQL.Add("SELECT FName, " + length + ", FStartTime, FMixIn, FMixOut FROM " + Quoted(table) +
+              " WHERE " + column + " = :group ORDER BY FName");
     q.ParamByName("group").SetAsString(group);
     q.Open();
+    const auto seconds = [&q](const std::string& name) {
+        return DateTimeToSeconds(q.FieldByName(name).AsDateTime());
+    };
     for (; !q.Eof(); q.Next())
-        names.push_back(q.Fields(0).AsString());
+        elements.push_back(
+            {q.FieldByName("FName").AsString(),
+             seconds(length) - seconds("FStartTime") - seconds("FMixIn") - seconds("FMixOut")});
+    return elements;
+}
+
+std::vector<std::string> EditorElements(int type, const std::string& group)
+{
+    std::vector<std::string> names;
+    for (TEditorElement& element : EditorElementRows(type, group))
+        names.push_back(std::move(element.Name));
     return names;
 }
 

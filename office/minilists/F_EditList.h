@@ -19,7 +19,15 @@ extern const std::vector<TEditorTab> EditorTabs;
 // The groups offered for a type: song categories, the groups of an element table, the
 // clients of advertising rolls (non-empty, in table order), "Команды" for commands.
 std::vector<std::string> EditorGroups(int type);
-// The names of the group's elements, by name; for commands ":" + key of every command.
+// An element of a group as the editor lists it: its name and its play length in seconds
+// (length less start, mix-in and mix-out; 0 for a command).
+struct TEditorElement {
+    std::string Name;
+    double PlayLength = 0;
+};
+// The group's elements, by name; for commands ":" + key of every command.
+std::vector<TEditorElement> EditorElementRows(int type, const std::string& group);
+// Their names alone.
 std::vector<std::string> EditorElements(int type, const std::string& group);
 
 class TMinilistContentEditor {

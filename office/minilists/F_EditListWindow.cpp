@@ -71,9 +71,10 @@ TFr_EditList::TFr_EditList(const std::string& name, int listType, QWidget* paren
     groups->addWidget(SBAddShed);
     lists->addLayout(groups);
     auto* rolls = new QVBoxLayout;
-    SGRoll = NewMinilistGrid(this, "SGRoll", {""});
+    SGRoll = NewMinilistGrid(this, "SGRoll", {"", ""});
     SGRoll->SetCells(0, 0, "Ролик");
     SGRoll->SetColWidths(0, 200);
+    SGRoll->SetColWidths(1, 50);
     E_FNDRoll = new QLineEdit(this);
     E_FNDRoll->setObjectName("E_FNDRoll");
     rolls->addWidget(E_FNDRoll);
@@ -181,15 +182,20 @@ void TFr_EditList::ViewRoll()
     const int index = SGCat->Row() - 1;
     const int type = TabType();
     elements_ = index >= 0 && index < static_cast<int>(groups_.size())
-                    ? EditorElements(type, groups_[size_t(index)])
-                    : std::vector<std::string>{};
+                    ? EditorElementRows(type, groups_[size_t(index)])
+                    : std::vector<TEditorElement>{};
     SGRoll->SetRowCount(std::max<int>(static_cast<int>(elements_.size()), 1) + 1);
     SGRoll->SetCells(0, 1, "");
+    SGRoll->SetCells(1, 1, "");
     for (size_t i = 0; i < elements_.size(); ++i) {
-        std::string caption = elements_[i];
-        if (type == etCommand)
-            caption = GetCommandCaption(FindCommand(caption));
-        SGRoll->SetCells(0, static_cast<int>(i) + 1, caption);
+        const int row = static_cast<int>(i) + 1;
+        if (type == etCommand) {
+            SGRoll->SetCells(0, row, GetCommandCaption(FindCommand(elements_[i].Name)));
+            SGRoll->SetCells(1, row, "");
+        } else {
+            SGRoll->SetCells(0, row, elements_[i].Name);
+            SGRoll->SetCells(1, row, DurationToText(6, elements_[i].PlayLength));
+        }
     }
 }
 
@@ -200,7 +206,7 @@ void TFr_EditList::SBAddRollClick()
     const int index = SGRoll->Row() - 1;
     if (index < 0 || index >= static_cast<int>(elements_.size()))
         return;
-    editor_.InsertStrong(TabType(), elements_[size_t(index)],
+    editor_.InsertStrong(TabType(), elements_[size_t(index)].Name,
                          static_cast<int>(editor_.Content().size()));
     LoadList();
 }
@@ -260,7 +266,7 @@ void TFr_EditList::DropOnContent(int row)
         case TContentDrop::InsertStrict: {
             const int index = SGRoll->Row() - 1;
             if (index >= 0 && index < static_cast<int>(elements_.size()))
-                editor_.InsertStrong(TabType(), elements_[size_t(index)], drop.Position);
+                editor_.InsertStrong(TabType(), elements_[size_t(index)].Name, drop.Position);
             break;
         }
         case TContentDrop::InsertGroup:
@@ -346,7 +352,7 @@ void TFr_EditList::PlayElementRow(int row)
     // The songs' tab lists the music base.
     const uint16_t kind = static_cast<uint16_t>(type == etMusic ? etBaseMusic : type);
     TMediaFileRec element;
-    if (!LoadElementByName(elements_[size_t(index)], kind, element))
+    if (!LoadElementByName(elements_[size_t(index)].Name, kind, element))
         return;
     if (const std::string missing = TGroupBase::MissingFile(element); !missing.empty()) {
         MinilistMessage(missing, mtError, mbOKOnly);

@@ -61,7 +61,7 @@ private:
     TMinilistContentEditor editor_;
     int listType_;
     std::vector<std::string> groups_;
-    std::vector<std::string> elements_;
+    std::vector<TEditorElement> elements_;
     bool loading_ = false;
     TEditorDrag drag_ = edNone;
     int dragRow_ = 0;

@@ -104,6 +104,14 @@ TEST(MinilistContentEditor, GroupsAndElementsOfATab)
     EXPECT_EQ(EditorElements(4, "Weather"), (std::vector<std::string>{"Rain", "Sun"}));
     EXPECT_EQ(EditorElements(9, "").size(), 22u);
     EXPECT_EQ(EditorElements(9, "").front().front(), ':');
+    // The play length leaves out start, mix-in and mix-out; advertising rolls keep theirs in FSize.
+    station.AddElement(kInfoRollsTable, "Talk", "Interview", 60, 5, 10);
+    const std::vector<TEditorElement> talk = EditorElementRows(4, "Talk");
+    ASSERT_EQ(talk.size(), 1u);
+    EXPECT_NEAR(talk[0].PlayLength, 45, 0.001);
+    const std::vector<TEditorElement> shop = EditorElementRows(10, "Shop");
+    ASSERT_EQ(shop.size(), 1u);
+    EXPECT_NEAR(shop[0].PlayLength, 5, 0.001);
 }
 
 TEST(MinilistContentEditor, ADropOnTheContentMovesOrInsertsAtTheRow)
