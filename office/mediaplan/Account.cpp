@@ -91,7 +91,7 @@ TAccountRates StationRates()
     return {OfficeSettings.WithNDS, OfficeSettings.TAC, OfficeSettings.TAA};
 }
 
-TAccount::TAccount(const TMediaPlan& plan)
+TAccount::TAccount(const TAdvMediaPlan& plan)
     : Rates(StationRates()), plan_(plan), grids_(LoadPriceGrids())
 {}
 
@@ -119,7 +119,7 @@ void TAccount::GatherOutputs()
 {
     if (!order_)
         return;
-    const TMPlan& p = plan_.Plan;
+    const TAdvMPlan& p = plan_.Plan;
     for (const TMediaMS_Time& row : p.Rows)
         for (size_t day = 0; day < row.Blocks.size(); ++day)
             for (const auto& list : row.Blocks[day].Outputs) {

@@ -77,7 +77,7 @@ struct TAccountRollSum {
 class TAccount {
 public:
     // Loads the price grids once.
-    explicit TAccount(const TMediaPlan& plan);
+    explicit TAccount(const TAdvMediaPlan& plan);
 
     int PriceGridCount() const { return static_cast<int>(grids_.size()); }
     std::string PriceGridName(int index) const;
@@ -109,7 +109,7 @@ private:
     void SumTotals();
     TMoney Gross_up(TMoney amount) const;
 
-    const TMediaPlan& plan_;
+    const TAdvMediaPlan& plan_;
     const TAdvOrderRec* order_ = nullptr;
     std::vector<TPriceGrid> grids_;
 };

@@ -52,7 +52,7 @@ protected:
     }
 
     MediaPlanTestStation s;
-    TMediaPlan plan{s.lists};
+    TAdvMediaPlan plan{s.lists};
 };
 
 TEST_F(AccountTest, TheRangeIsTheFirstWhoseBoundTakesTheLength)

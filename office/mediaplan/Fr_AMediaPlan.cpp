@@ -249,7 +249,7 @@ void TFr_AMediaPlan::SGErrorModeDblClick(int line)
 
 void TFr_AMediaPlan::ViewCurrentMonth()
 {
-    const TMPlan& p = plan_.Plan;
+    const TAdvMPlan& p = plan_.Plan;
     SGMedia->setRowCount(static_cast<int>(p.Rows.size()));
     SGMedia->setColumnCount(p.Rows.empty() ? 0 : p.Days());
     SGMedia->setEnabled(!p.Rows.empty());

@@ -44,7 +44,7 @@ public:
     QLabel* Lab_Roll_MPlan;
     QLabel* LAccount;
 
-    TMediaPlan& Plan() { return plan_; }
+    TAdvMediaPlan& Plan() { return plan_; }
     const TAccount* Account() const { return account_.get(); }
 
     // The orders of the catalogue again (called whenever the page is shown).
@@ -64,7 +64,7 @@ private:
     void ShowAccount();
 
     TAdvCatalogue& lists_;
-    TMediaPlan plan_;
+    TAdvMediaPlan plan_;
     std::unique_ptr<TAccount> account_;
     std::vector<TAdvOrderRec*> orders_;
     std::vector<TRepeatEntry> repeats_;

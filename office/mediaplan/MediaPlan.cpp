@@ -60,23 +60,23 @@ TDateTime TenthsToTime(int tenths)
     return tenths / 864000.0;
 }
 
-TMediaPlan::TMediaPlan(TAdvCatalogue& lists) : lists_(lists) {}
+TAdvMediaPlan::TAdvMediaPlan(TAdvCatalogue& lists) : lists_(lists) {}
 
-const TAdvRollRec* TMediaPlan::Current() const
+const TAdvRollRec* TAdvMediaPlan::Current() const
 {
     if (CurrentRoll < 0 || CurrentRoll >= static_cast<int>(rolls_.size()))
         return nullptr;
     return rolls_[static_cast<size_t>(CurrentRoll)];
 }
 
-void TMediaPlan::UpdateShapeAndConnect()
+void TAdvMediaPlan::UpdateShapeAndConnect()
 {
     LoadAdvShapes(Shapes);
     LoadMeans();
 }
 
 // Mean play lengths of every sting and filler group a template names.
-void TMediaPlan::LoadMeans()
+void TAdvMediaPlan::LoadMeans()
 {
     Means.clear();
     ShapeIndex.clear();
@@ -116,7 +116,7 @@ void TMediaPlan::LoadMeans()
     }
 }
 
-void TMediaPlan::GoToOrder(TAdvOrderRec* order)
+void TAdvMediaPlan::GoToOrder(TAdvOrderRec* order)
 {
     if (!order)
         return;
@@ -128,7 +128,7 @@ void TMediaPlan::GoToOrder(TAdvOrderRec* order)
     CurrentRoll = rolls_.empty() ? -1 : 0;
 }
 
-void TMediaPlan::SetPeriod(TDateTime start, TDateTime end)
+void TAdvMediaPlan::SetPeriod(TDateTime start, TDateTime end)
 {
     start = std::min(std::trunc(start), LatestStart);
     end = std::trunc(end);
@@ -141,7 +141,7 @@ void TMediaPlan::SetPeriod(TDateTime start, TDateTime end)
     LoadMonth();
 }
 
-void TMediaPlan::LoadMonth()
+void TAdvMediaPlan::LoadMonth()
 {
     Plan.Rows.clear();
     LoadTimes();
@@ -166,7 +166,7 @@ void TMediaPlan::LoadMonth()
             Block_Content(d, static_cast<int>(r));
 }
 
-void TMediaPlan::LoadTimes()
+void TAdvMediaPlan::LoadTimes()
 {
     TQuery q;
     q.SQL.Add("SELECT DISTINCT FTime, FColor FROM " + AdvTable(kAdvNetTable) + " ORDER BY FTime");
@@ -185,7 +185,7 @@ void TMediaPlan::LoadTimes()
     }
 }
 
-void TMediaPlan::LoadParmBlocks()
+void TAdvMediaPlan::LoadParmBlocks()
 {
     TQuery q;
     q.SQL.Add("SELECT FDayOfWeek, FTime, FColor, FAdvShape FROM " + AdvTable(kAdvNetTable) +
@@ -223,7 +223,7 @@ void TMediaPlan::LoadParmBlocks()
     }
 }
 
-bool TMediaPlan::LoadRollMonth(TStationTable table, TBlockRows* stored)
+bool TAdvMediaPlan::LoadRollMonth(TStationTable table, TBlockRows* stored)
 {
     TQuery q;
     q.SQL.Add("SELECT * FROM " + AdvTable(table) +
@@ -326,25 +326,25 @@ bool TMediaPlan::LoadRollMonth(TStationTable table, TBlockRows* stored)
     return false;
 }
 
-TAdvBlock* TMediaPlan::Block(int row, int day)
+TAdvBlock* TAdvMediaPlan::Block(int row, int day)
 {
     if (row < 0 || row >= static_cast<int>(Plan.Rows.size()) || day < 0 || day >= Plan.Days())
         return nullptr;
     return &Plan.Rows[static_cast<size_t>(row)].Blocks[static_cast<size_t>(day)];
 }
 
-TDateTime TMediaPlan::BlockDateTime(int row, int day) const
+TDateTime TAdvMediaPlan::BlockDateTime(int row, int day) const
 {
     return Plan.Start + day + Plan.Rows[static_cast<size_t>(row)].Time;
 }
 
-TDateTime TMediaPlan::RollLength(const TAdvRollRec& roll) const
+TDateTime TAdvMediaPlan::RollLength(const TAdvRollRec& roll) const
 {
     const double seconds = CalcSize ? roll.CalcSize : roll.Size;
     return std::round(seconds * 1000.0) / 1000.0 / 86400.0;
 }
 
-void TMediaPlan::Block_Content(int day, int row)
+void TAdvMediaPlan::Block_Content(int day, int row)
 {
     TAdvBlock* block = Block(row, day);
     if (!block)
@@ -402,19 +402,19 @@ void TMediaPlan::Block_Content(int day, int row)
     group(index.End2);
 }
 
-TDateTime TMediaPlan::Block_FreeTime(const TAdvBlock& block) const
+TDateTime TAdvMediaPlan::Block_FreeTime(const TAdvBlock& block) const
 {
     const int spots = OnlyExecute ? block.Times.AcceptedSpots : block.Times.Spots;
     return TenthsToTime(block.Times.Block - block.Times.Other - spots);
 }
 
-std::string TMediaPlan::BlockText(int row, int day, bool seconds) const
+std::string TAdvMediaPlan::BlockText(int row, int day, bool seconds) const
 {
     return FormatDateTime(seconds ? "dd.mm.yy hh:nn:ss" : "dd.mm.yy hh:nn",
                           BlockDateTime(row, day));
 }
 
-bool TMediaPlan::HasCurrent(int row, int day) const
+bool TAdvMediaPlan::HasCurrent(int row, int day) const
 {
     const TAdvRollRec* roll = Current();
     if (!roll || !order_)
@@ -427,7 +427,7 @@ bool TMediaPlan::HasCurrent(int row, int day) const
     });
 }
 
-std::vector<TRepeatEntry> TMediaPlan::CheckRepeats() const
+std::vector<TRepeatEntry> TAdvMediaPlan::CheckRepeats() const
 {
     std::vector<TRepeatEntry> entries;
     for (size_t r = 0; r < Plan.Rows.size(); ++r)
@@ -459,7 +459,7 @@ std::vector<TRepeatEntry> TMediaPlan::CheckRepeats() const
     return entries;
 }
 
-int TMediaPlan::OrderOutputs(int row, int day) const
+int TAdvMediaPlan::OrderOutputs(int row, int day) const
 {
     if (!order_)
         return 0;
@@ -472,7 +472,7 @@ int TMediaPlan::OrderOutputs(int row, int day) const
     return count;
 }
 
-bool TMediaPlan::CheckSet(int row, int day)
+bool TAdvMediaPlan::CheckSet(int row, int day)
 {
     const TAdvRollRec* roll = Current();
     TAdvBlock* block = Block(row, day);
@@ -504,7 +504,7 @@ bool TMediaPlan::CheckSet(int row, int day)
     return CheckClient(row, day, *roll) != 0;
 }
 
-int TMediaPlan::CheckClient(int row, int day, const TAdvRollRec& roll)
+int TAdvMediaPlan::CheckClient(int row, int day, const TAdvRollRec& roll)
 {
     TAdvBlock& block = *Block(row, day);
     int result = 1;
@@ -535,7 +535,7 @@ int TMediaPlan::CheckClient(int row, int day, const TAdvRollRec& roll)
     return result;
 }
 
-bool TMediaPlan::CheckDeSet(int row, int day)
+bool TAdvMediaPlan::CheckDeSet(int row, int day)
 {
     const TAdvRollRec* roll = Current();
     TAdvBlock* block = Block(row, day);
@@ -556,7 +556,7 @@ bool TMediaPlan::CheckDeSet(int row, int day)
     return false;
 }
 
-bool TMediaPlan::SetRoll(int row, int day)
+bool TAdvMediaPlan::SetRoll(int row, int day)
 {
     const TAdvRollRec* roll = Current();
     TAdvBlock* block = Block(row, day);
@@ -580,7 +580,7 @@ bool TMediaPlan::SetRoll(int row, int day)
     return true;
 }
 
-bool TMediaPlan::DeSetRoll(int row, int day)
+bool TAdvMediaPlan::DeSetRoll(int row, int day)
 {
     const TAdvRollRec* roll = Current();
     TAdvBlock* block = Block(row, day);
@@ -597,7 +597,7 @@ bool TMediaPlan::DeSetRoll(int row, int day)
     return true;
 }
 
-bool TMediaPlan::CanSetRoll(int row, int day, TAdvOutput& output, int type)
+bool TAdvMediaPlan::CanSetRoll(int row, int day, TAdvOutput& output, int type)
 {
     if (output.PlanPos == ppAny)
         return true;
@@ -622,7 +622,7 @@ bool TMediaPlan::CanSetRoll(int row, int day, TAdvOutput& output, int type)
                          {BlockText(row, day, true), Captions[old], Captions[pos]}) == mrYes;
 }
 
-int TMediaPlan::GetNumberSetRoll(int row, int day)
+int TAdvMediaPlan::GetNumberSetRoll(int row, int day)
 {
     const TAdvRollRec* roll = Current();
     const auto& list = Block(row, day)->Outputs[roll->Type % AdvTypeCount];
@@ -665,7 +665,7 @@ int TMediaPlan::GetNumberSetRoll(int row, int day)
     return std::min(index, length);
 }
 
-void TMediaPlan::OrderBlock(int row, int day)
+void TAdvMediaPlan::OrderBlock(int row, int day)
 {
     for (auto& list : Block(row, day)->Outputs) {
         if (list.empty())
@@ -689,7 +689,7 @@ void TMediaPlan::OrderBlock(int row, int day)
     }
 }
 
-uint64_t TMediaPlan::Fingerprint(const std::vector<std::vector<std::string>>& rows) const
+uint64_t TAdvMediaPlan::Fingerprint(const std::vector<std::vector<std::string>>& rows) const
 {
     // FNV-1a of each row, a separator between fields; the rows are summed, so their order in
     // the table does not matter.
@@ -706,8 +706,8 @@ uint64_t TMediaPlan::Fingerprint(const std::vector<std::vector<std::string>>& ro
     return sum;
 }
 
-bool TMediaPlan::StoreBlocks(const std::vector<std::pair<int, int>>& cells,
-                             const std::function<void(size_t)>& beforeCommit)
+bool TAdvMediaPlan::StoreBlocks(const std::vector<std::pair<int, int>>& cells,
+                                const std::function<void(size_t)>& beforeCommit)
 {
     try {
         TRuleTable table(kAdvBlockTable);
@@ -772,7 +772,7 @@ bool TMediaPlan::StoreBlocks(const std::vector<std::pair<int, int>>& cells,
     }
 }
 
-bool TMediaPlan::SetDeSetRun(const TSetRun& run)
+bool TAdvMediaPlan::SetDeSetRun(const TSetRun& run)
 {
     if (!Current() || !Block(run.Row, run.Day) || run.Step < 1)
         return false;

@@ -70,7 +70,7 @@ struct TMediaMS_Time {
     std::vector<TAdvBlock> Blocks;  // one a day of the period
 };
 
-struct TMPlan {
+struct TAdvMPlan {
     TDateTime Start = 0;
     TDateTime End = 0;
     std::vector<TMediaMS_Time> Rows;  // ascending by time
@@ -121,11 +121,11 @@ struct TSetRun {
     bool Direct = false;  // Shift held: placed without the checks
 };
 
-class TMediaPlan {
+class TAdvMediaPlan {
 public:
-    explicit TMediaPlan(TAdvCatalogue& lists);
+    explicit TAdvMediaPlan(TAdvCatalogue& lists);
 
-    TMPlan Plan;
+    TAdvMPlan Plan;
     TAdvShapeList Shapes;
     std::vector<TAdvShapeIndex> ShapeIndex;
     std::vector<TAdvGroupMean> Means;

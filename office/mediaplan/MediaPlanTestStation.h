@@ -43,7 +43,7 @@ public:
         lists.Updater();
     }
     // A plan of order 1 (or another) over Tuesday 17.03 .. Monday 23.03 with spot `roll`.
-    void Open(TMediaPlan& plan, const std::string& roll = "Ролик А", int order = 1)
+    void Open(TAdvMediaPlan& plan, const std::string& roll = "Ролик А", int order = 1)
     {
         plan.UpdateShapeAndConnect();
         plan.GoToOrder(lists.FindOrder(order, 2026));

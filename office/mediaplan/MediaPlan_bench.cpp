@@ -126,7 +126,7 @@ Station& TheStation()
 void BM_LoadMonthOfMediaPlan(benchmark::State& state)
 {
     Station& station = TheStation();
-    TMediaPlan plan(station.lists);
+    TAdvMediaPlan plan(station.lists);
     plan.UpdateShapeAndConnect();
     plan.GoToOrder(station.lists.FindOrder(1, 2030));
     const std::string between = " WHERE FDate BETWEEN " + std::to_string(First) + " AND " +

@@ -20,7 +20,7 @@ TEST_F(MediaPlanTest, LoadsTheBlocksOfThePeriodWithTheirPlacements)
                                  MediaPlanTestStation::TenOClock);
     AdvTestStation::AddPlacement(kAdvBlockTable, "Ролик А", s.station.Today() + 3, 1, 2026, -1,
                                  MediaPlanTestStation::TenOClock);
-    TMediaPlan plan(s.lists);
+    TAdvMediaPlan plan(s.lists);
     s.Open(plan);
     ASSERT_EQ(plan.Plan.Days(), 7);
     ASSERT_EQ(plan.Plan.Rows.size(), 1u);
@@ -35,7 +35,7 @@ TEST_F(MediaPlanTest, LoadsTheBlocksOfThePeriodWithTheirPlacements)
 
 TEST_F(MediaPlanTest, ThePeriodIsClampedAsTheApplyButtonTakesIt)
 {
-    TMediaPlan plan(s.lists);
+    TAdvMediaPlan plan(s.lists);
     plan.UpdateShapeAndConnect();
     plan.SetPeriod(s.station.Today() + 10, s.station.Today() + 5);
     EXPECT_EQ(plan.Plan.Days(), 1);
@@ -45,11 +45,11 @@ TEST_F(MediaPlanTest, ThePeriodIsClampedAsTheApplyButtonTakesIt)
 
 TEST_F(MediaPlanTest, AWeekOfSpotsIsPlacedInOneRunAndRemovedAgain)
 {
-    TMediaPlan plan(s.lists);
+    TAdvMediaPlan plan(s.lists);
     s.Open(plan);
     ASSERT_TRUE(plan.SetDeSetRun({0, 0, true, 1, false}));
     EXPECT_EQ(MediaPlanTestStation::Placements().size(), 7u);
-    TMediaPlan again(s.lists);
+    TAdvMediaPlan again(s.lists);
     s.Open(again, "Ролик Б");
     EXPECT_FALSE(again.HasCurrent(0, 6));
     EXPECT_EQ(again.OrderOutputs(0, 6), 1);
@@ -61,7 +61,7 @@ TEST_F(MediaPlanTest, AWeekOfSpotsIsPlacedInOneRunAndRemovedAgain)
 
 TEST_F(MediaPlanTest, ABrokenWriteLeavesTheTableAndThePlanAsTheyWere)
 {
-    TMediaPlan plan(s.lists);
+    TAdvMediaPlan plan(s.lists);
     s.Open(plan);
     plan.FaultBeforeCommit = [](size_t) { throw std::runtime_error("disk full"); };
     EXPECT_FALSE(plan.SetDeSetRun({0, 0, true, 1, false}));
@@ -73,8 +73,8 @@ TEST_F(MediaPlanTest, ABrokenWriteLeavesTheTableAndThePlanAsTheyWere)
 
 TEST_F(MediaPlanTest, TheLaterWorkplaceIsAskedBeforeItOverwritesABlock)
 {
-    TMediaPlan first(s.lists);
-    TMediaPlan second(s.lists);
+    TAdvMediaPlan first(s.lists);
+    TAdvMediaPlan second(s.lists);
     s.Open(first);
     s.Open(second, "Ролик Б");
     ASSERT_TRUE(first.SetDeSetRun({0, 0, false, 1, false}));
@@ -99,7 +99,7 @@ TEST_F(MediaPlanTest, OrderingByPlannedPosition)
         {{3, 0}, {1, 0}},  // not enough outputs for third place: appended
         {{9, 0}, {0, 1}},  // out of range counts as any
     };
-    TMediaPlan plan(s.lists);
+    TAdvMediaPlan plan(s.lists);
     s.Open(plan);
     for (const Case& c : cases) {
         auto& list = plan.Plan.Rows[0].Blocks[0].Outputs[0];
@@ -118,7 +118,7 @@ TEST_F(MediaPlanTest, ASpotLongerThanTheFreeTimeIsPlacedOnlyWhenConfirmed)
 {
     AdvTestStation::AddRoll("Клиент", "Длинный", "", 200);
     s.Load();
-    TMediaPlan plan(s.lists);
+    TAdvMediaPlan plan(s.lists);
     s.Open(plan, "Длинный");
     dialogs().Answer(mrNo);
     EXPECT_FALSE(plan.SetDeSetRun({0, 0, false, 1, false}));
@@ -132,7 +132,7 @@ TEST_F(MediaPlanTest, TheSameSpotOfAnotherOrderIsRefusedAndNotRemoved)
 {
     AdvTestStation::AddPlacement(kAdvBlockTable, "Ролик А", s.station.Today() + 1, 2, 2026, 1,
                                  MediaPlanTestStation::TenOClock);
-    TMediaPlan plan(s.lists);
+    TAdvMediaPlan plan(s.lists);
     s.Open(plan);
     EXPECT_FALSE(plan.CheckSet(0, 0));
     EXPECT_EQ(dialogs().asked().back().message.type, mtError);
@@ -142,7 +142,7 @@ TEST_F(MediaPlanTest, TheSameSpotOfAnotherOrderIsRefusedAndNotRemoved)
 
 TEST_F(MediaPlanTest, PastBlocksAreSkippedWithOneWarning)
 {
-    TMediaPlan plan(s.lists);
+    TAdvMediaPlan plan(s.lists);
     plan.UpdateShapeAndConnect();
     plan.GoToOrder(s.lists.FindOrder(1, 2026));
     plan.SetPeriod(s.station.Today(), s.station.Today() + 2);  // today's 10:00 has passed
@@ -155,7 +155,7 @@ TEST_F(MediaPlanTest, APlannedPositionAlreadyHeldFallsBackAfterTheQuestion)
 {
     s.lists.FindRoll("Ролик А")->InBlock = ppFirst;
     s.lists.FindRoll("Ролик Б")->InBlock = ppFirst;
-    TMediaPlan plan(s.lists);
+    TAdvMediaPlan plan(s.lists);
     s.Open(plan);
     plan.Confirm = 2;  // same client: not asked
     ASSERT_TRUE(plan.SetRoll(0, 0));
@@ -181,7 +181,7 @@ TEST_F(MediaPlanTest, TheBlockComposesItsStingsAndFillUpReserve)
     shape.FAddShape = "Добивка";
     shape.FAddReserv = 10000;
     WriteAdvShape(shape);
-    TMediaPlan plan(s.lists);
+    TAdvMediaPlan plan(s.lists);
     s.Open(plan);
     TAdvBlock& block = plan.Plan.Rows[0].Blocks[0];
     EXPECT_EQ(block.Times.Other, 0);  // not always played and empty: only its length
@@ -206,7 +206,7 @@ TEST_F(MediaPlanTest, RepeatsOfNeighboursWithinOneTypeList)
         s.lists.FindRoll(spot.name)->Mode = spot.mode;
         s.lists.FindRoll(spot.name)->Announcer = spot.announcer;
     }
-    TMediaPlan plan(s.lists);
+    TAdvMediaPlan plan(s.lists);
     s.Open(plan);
     const auto out = [&](const char* name) {
         return TAdvOutput{s.lists.RollIndex(name), 1, 2026, 1, 0};
