@@ -73,7 +73,7 @@ TFr_EditList::TFr_EditList(const std::string& name, int listType, QWidget* paren
     auto* rolls = new QVBoxLayout;
     SGRoll = NewMinilistGrid(this, "SGRoll", {"", ""});
     SGRoll->SetCells(0, 0, "Ролик");
-    SGRoll->SetColWidths(0, 200);
+    SGRoll->SetColWidths(0, 150);
     SGRoll->SetColWidths(1, 50);
     E_FNDRoll = new QLineEdit(this);
     E_FNDRoll->setObjectName("E_FNDRoll");
