@@ -29,7 +29,9 @@ public:
     void assign(std::string_view text)
     {
         size_ = static_cast<uint16_t>(Utf8PrefixBytes(text, N, sizeof(data_)));
-        std::memcpy(data_, text.data(), size_);
+        // An empty view may carry no pointer at all, which memcpy must never be given.
+        if (size_ > 0)
+            std::memcpy(data_, text.data(), size_);
     }
     void clear() { size_ = 0; }
 
