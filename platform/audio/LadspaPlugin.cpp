@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cmath>
 #include <functional>
+#include <mutex>
 #include <thread>
 
 #include "platform/rtl/UniqueFd.h"
@@ -69,6 +70,15 @@ float DefaultControl(const LADSPA_PortRangeHint& hint, int rate)
     return value;
 }
 
+// Held across every dlopen, dlclose and fork of this unit: a check process forked while
+// another thread is inside the loader starts with the loader's lock held and no thread to
+// release it, so its own dlopen would hang until the time limit refused a sound plug-in.
+std::mutex& LoaderMutex()
+{
+    static std::mutex loader;
+    return loader;
+}
+
 // What the check process sends through its pipe: one byte, then for a failure its reason.
 constexpr char kTrialPassed = 'P';
 constexpr char kTrialFailed = 'F';
@@ -95,7 +105,11 @@ std::string InChild(const std::function<std::string()>& trial)
         return "the check process could not be started";
     UniqueFd reading(ends[0]);
     UniqueFd writing(ends[1]);
-    const pid_t child = fork();
+    pid_t child = 0;
+    {
+        const std::lock_guard<std::mutex> lock(LoaderMutex());
+        child = fork();
+    }
     if (child < 0)
         return "the check process could not be started";
     if (child == 0) {
@@ -235,8 +249,10 @@ std::string CheckPluginFolder(const std::filesystem::path& folder)
 LadspaPlugin::~LadspaPlugin()
 {
     FreeInstances();
-    if (library_)
+    if (library_) {
+        const std::lock_guard<std::mutex> lock(LoaderMutex());
         dlclose(library_);
+    }
 }
 
 std::unique_ptr<LadspaPlugin> LadspaPlugin::Load(const std::filesystem::path& folder, const std::string& name, int rate,
@@ -295,9 +311,14 @@ std::unique_ptr<LadspaPlugin> LadspaPluginLoad::Take(std::string& error)
 
 std::string LadspaPlugin::Open(const std::string& path, int rate)
 {
-    library_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    const char* why = nullptr;
+    {
+        const std::lock_guard<std::mutex> lock(LoaderMutex());
+        library_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!library_)
+            why = dlerror();
+    }
     if (!library_) {
-        const char* why = dlerror();
         return std::string("not a plug-in library: ") + (why ? why : "");
     }
     auto entry = reinterpret_cast<LADSPA_Descriptor_Function>(dlsym(library_, "ladspa_descriptor"));

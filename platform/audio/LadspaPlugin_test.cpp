@@ -180,3 +180,19 @@ TEST_F(LadspaTest, ALoadInTheBackgroundHandsOverThePluginOrTheReason)
         EXPECT_NE(error.find(c.reason), std::string::npos) << c.name << ": " << error;
     }
 }
+
+// Plug-ins added one after another are checked side by side; a check never hangs on another's
+// loading, so every sound plug-in passes.
+TEST_F(LadspaTest, LoadsStartedTogetherAllPass)
+{
+    std::vector<std::unique_ptr<LadspaPluginLoad>> loads;
+    for (int n = 0; n < 12; ++n)
+        loads.push_back(std::make_unique<LadspaPluginLoad>(folder.path(),
+                                                           n % 2 ? "gain.so" : "invert.so", 44100));
+    for (const auto& load : loads) {
+        while (!load->Finished())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::string error;
+        EXPECT_NE(load->Take(error), nullptr) << error;
+    }
+}
