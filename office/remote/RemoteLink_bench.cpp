@@ -4,10 +4,8 @@
 // item and sends the changed item's line back the same way. Measured in the same run against
 // a bare TCP line echo plus one messaging round trip with that process. Goal: within 2x.
 
-#include <sys/wait.h>
 #include <unistd.h>
 #include <atomic>
-#include <csignal>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -16,6 +14,7 @@
 
 #include "office/remote/RemoteLink.h"
 #include "office/remote/RemoteSettings.h"
+#include "platform/ipc/ForkedEndpoint.h"
 #include "platform/ipc/IpcEndpoint.h"
 #include "platform/testing/BenchRatio.h"
 #include "tools/peers/RemoteServer.h"
@@ -24,54 +23,21 @@ namespace {
 
 constexpr uint32_t RemoteLines = (256u << 16) | 256u;
 
-struct Child {
-    pid_t pid = -1;
-    ~Child()
-    {
-        if (pid > 0) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, nullptr, 0);
-        }
-    }
-};
-
 // The studio's side: a move "PM<from>\t<to>\t...T<title>" comes back as the full line of the
 // item at its new place; any other copy-data is answered by its size.
-TIpcHandle StartStudio(Child& child)
+int32_t AnswerAsStudio(TIpcEndpoint& studio, const TIpcMessage& message)
 {
-    int fds[2];
-    if (::pipe(fds) != 0)
-        std::abort();
-    child.pid = ::fork();
-    if (child.pid == 0) {
-        std::unique_ptr<TIpcEndpoint> studio;
-        studio = std::make_unique<TIpcEndpoint>(
-            "TZMStudio_Main", [&studio](const TIpcMessage& message) -> int32_t {
-                const std::string line(message.data.begin(), message.data.end());
-                if (message.dwData == RemoteLines && line.rfind("PM", 0) == 0) {
-                    const size_t tab = line.find('\t');
-                    const size_t next = line.find('\t', tab + 1);
-                    const size_t title = line.find("\tT", next);
-                    const std::string reply =
-                        "PF" + line.substr(tab + 1, next - tab - 1) + "\tM0\tT" +
-                        line.substr(title + 2, line.find('\r') - title - 2) + "\r";
-                    studio->SendCopyDataAsync(message.sender, RemoteLines, reply.data(),
-                                              reply.size(), 1000, [](std::optional<int32_t>) {});
-                }
-                return static_cast<int32_t>(message.data.size());
-            });
-        const TIpcHandle handle = studio->Handle();
-        if (::write(fds[1], &handle, sizeof(handle)) != sizeof(handle))
-            ::_exit(1);
-        for (;;)
-            studio->Serve(1000);
+    const std::string line(message.data.begin(), message.data.end());
+    if (message.dwData == RemoteLines && line.rfind("PM", 0) == 0) {
+        const size_t tab = line.find('\t');
+        const size_t next = line.find('\t', tab + 1);
+        const size_t title = line.find("\tT", next);
+        const std::string reply = "PF" + line.substr(tab + 1, next - tab - 1) + "\tM0\tT" +
+                                  line.substr(title + 2, line.find('\r') - title - 2) + "\r";
+        studio.SendCopyDataAsync(message.sender, RemoteLines, reply.data(), reply.size(), 1000,
+                                 [](std::optional<int32_t>) {});
     }
-    TIpcHandle handle = 0;
-    if (::read(fds[0], &handle, sizeof(handle)) != sizeof(handle))
-        std::abort();
-    ::close(fds[0]);
-    ::close(fds[1]);
-    return handle;
+    return static_cast<int32_t>(message.data.size());
 }
 
 // The stand-in server with its messaging endpoint, served by a thread.
@@ -118,8 +84,8 @@ void BM_LiveListEditRoundTrip(benchmark::State& state)
 {
     const std::string folder = "/tmp/zm-remote-bench-" + std::to_string(::getpid());
     setenv("ZM_IPC_DIR", folder.c_str(), 1);
-    Child child;
-    const TIpcHandle studio = StartStudio(child);
+    const ForkedEndpoint studioProcess("TZMStudio_Main", AnswerAsStudio);
+    const TIpcHandle studio = studioProcess.Handle();
     ServerThread server(studio);
 
     RemoteSettings = TRemoteSettings{};

@@ -1,7 +1,6 @@
 // A sent message and its answer between two processes, and a 64 KB copy-data block, each
 // against the same exchange over a bare Unix socket pair between two processes.
 
-#include <csignal>
 #include <cstdlib>
 #include <vector>
 
@@ -11,20 +10,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "platform/ipc/ForkedEndpoint.h"
 #include "platform/ipc/IpcEndpoint.h"
 
 namespace {
-
-struct Child {
-    pid_t pid = -1;
-    ~Child()
-    {
-        if (pid > 0) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, nullptr, 0);
-        }
-    }
-};
 
 std::string BenchFolder()
 {
@@ -33,39 +22,14 @@ std::string BenchFolder()
     return folder;
 }
 
-// A peer process that answers every message; its handle comes back through a pipe.
-TIpcHandle StartPeer(Child& child)
-{
-    int fds[2];
-    if (::pipe(fds) != 0)
-        std::abort();
-    child.pid = ::fork();
-    if (child.pid == 0) {
-        TIpcEndpoint peer("TZM_BENCH", [](const TIpcMessage& message) {
-            return message.kind == TIpcKind::CopyData ? static_cast<int32_t>(message.data.size()) : message.lParam;
-        });
-        const TIpcHandle handle = peer.Handle();
-        if (::write(fds[1], &handle, sizeof(handle)) != sizeof(handle))
-            ::_exit(1);
-        for (;;)
-            peer.Serve(1000);
-    }
-    TIpcHandle handle = 0;
-    if (::read(fds[0], &handle, sizeof(handle)) != sizeof(handle))
-        std::abort();
-    ::close(fds[0]);
-    ::close(fds[1]);
-    return handle;
-}
-
 // The bare exchange: a socket pair, the child echoes a four-byte answer to every frame.
-int StartEcho(Child& child)
+pid_t StartEcho(int& fd)
 {
     int pair[2];
     if (::socketpair(AF_UNIX, SOCK_SEQPACKET, 0, pair) != 0)
         std::abort();
-    child.pid = ::fork();
-    if (child.pid == 0) {
+    const pid_t child = ::fork();
+    if (child == 0) {
         ::close(pair[0]);
         std::vector<uint8_t> buffer(1 << 17);
         for (;;) {
@@ -77,7 +41,8 @@ int StartEcho(Child& child)
         }
     }
     ::close(pair[1]);
-    return pair[0];
+    fd = pair[0];
+    return child;
 }
 
 void Exchange(benchmark::State& state, size_t bytes)
@@ -87,8 +52,12 @@ void Exchange(benchmark::State& state, size_t bytes)
         std::string folder;
         ~Cleanup() { ::rmdir(folder.c_str()); }
     } cleanup{folder};
-    Child child;
-    const TIpcHandle peer = StartPeer(child);
+    // A peer process that answers every message.
+    const ForkedEndpoint forked("TZM_BENCH", [](TIpcEndpoint&, const TIpcMessage& message) {
+        return message.kind == TIpcKind::CopyData ? static_cast<int32_t>(message.data.size())
+                                                  : message.lParam;
+    });
+    const TIpcHandle peer = forked.Handle();
     TIpcEndpoint studio("TZMStudio_Main", nullptr);
     std::vector<uint8_t> block(bytes, 7);
     for (auto _ : state) {
@@ -102,8 +71,8 @@ void Exchange(benchmark::State& state, size_t bytes)
 
 void BareExchange(benchmark::State& state, size_t bytes)
 {
-    Child child;
-    const int fd = StartEcho(child);
+    int fd = -1;
+    const pid_t child = StartEcho(fd);
     std::vector<uint8_t> block(std::max<size_t>(bytes, 20), 7);
     uint8_t answer[4];
     for (auto _ : state) {
@@ -111,6 +80,7 @@ void BareExchange(benchmark::State& state, size_t bytes)
             state.SkipWithError("echo failed");
     }
     ::close(fd);
+    ::waitpid(child, nullptr, 0);
 }
 
 void BM_SentMessage(benchmark::State& state) { Exchange(state, 0); }
