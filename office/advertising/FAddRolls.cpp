@@ -27,6 +27,7 @@
 #include "office/library/LibraryTables.h"
 #include "office/minilists/MinilistDialogs.h"
 #include "office/mixing/SetMix.h"
+#include "office/shell/OfficeTDate.h"
 #include "office/shell/ZelmoraStart.h"
 #include "platform/rtl/Clock.h"
 #include "platform/rtl/Text.h"

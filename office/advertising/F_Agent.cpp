@@ -18,24 +18,13 @@
 #include "office/library/LibraryTables.h"
 #include "office/reports/ZMHTML.h"
 #include "office/shell/FDialog.h"
+#include "office/shell/OfficeTDate.h"
 #include "platform/rtl/Clock.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/Text.h"
 
 namespace {
-
-const QDate DateZero(1899, 12, 30);
-
-QDate ToQDate(TDateTime date)
-{
-    return DateZero.addDays(static_cast<qint64>(date));
-}
-
-TDateTime FromQDate(const QDate& date)
-{
-    return static_cast<TDateTime>(DateZero.daysTo(date));
-}
 
 QLineEdit* NewEdit(QWidget* parent, const char* name, int maxLength)
 {
@@ -61,7 +50,7 @@ TFr_Agent::TFr_Agent(TAdvCatalogue& lists, QWidget* parent) : TFrame(parent), li
     DWork->setObjectName("DWork");
     for (QDateEdit* edit : {DBirth, DWork}) {
         edit->setCalendarPopup(true);
-        edit->setMinimumDate(DateZero);
+        edit->setMinimumDate(ToQDate(0));
     }
     EPhone = NewEdit(card, "EPhone", 32);
     EPassport = NewEdit(card, "EPassport", 128);

@@ -11,7 +11,7 @@
 #include "office/advertising/AdvGrid.h"
 #include "office/advertising/AdvTexts.h"
 #include "office/advertising/AdvWidgets.h"
-#include "office/minilists/MinilistDialogs.h"
+#include "office/shell/OfficeTDate.h"
 #include "platform/rtl/Clock.h"
 #include "platform/rtl/DateTime.h"
 #include "shared/Engine.h"

@@ -23,6 +23,7 @@
 #include "office/assembly/EditDayView.h"
 #include "office/assembly/FEditDayView.h"
 #include "office/dayedit/Fr_Plist.h"
+#include "office/shell/OfficeTDate.h"
 #include "platform/ui/Dialogs.h"
 
 namespace {
@@ -33,20 +34,6 @@ QColor Colour(uint32_t bgr)
 {
     return QColor(static_cast<int>(bgr & 0xFF), static_cast<int>((bgr >> 8) & 0xFF),
                   static_cast<int>((bgr >> 16) & 0xFF));
-}
-
-QDate ToQDate(TDateTime date)
-{
-    uint16_t y = 0;
-    uint16_t m = 0;
-    uint16_t d = 0;
-    DecodeDate(date, y, m, d);
-    return QDate(y, m, d);
-}
-
-int32_t FromQDate(const QDate& date)
-{
-    return static_cast<int32_t>(EncodeDate(date.year(), date.month(), date.day()));
 }
 
 bool Ask(const std::string& text)

@@ -48,6 +48,7 @@
 #include "office/shell/FDialog.h"
 #include "office/shell/MediaElements.h"
 #include "office/shell/OfficeSettings.h"
+#include "office/shell/OfficeTDate.h"
 #include "office/shell/ZelmoraStart.h"
 #include "platform/db/sql/Query.h"
 #include "platform/rtl/IniFile.h"
@@ -67,9 +68,6 @@ const char* const kStepCaptions[6] = {
     "1. Выбрать следующие сутки",  "2. Набрать плейлист на сутки",  "3. Редактировать текущий лист",
     "4. Проверить наличие файлов", "5. Печать суточного плейлиста", "6. Принять плейлист"};
 enum { stNext, stGenerate, stEdit, stCheck, stPrint, stAccept };
-
-QDate ToQDate(TDateTime date) { return QDate(1899, 12, 30).addDays(static_cast<qint64>(std::floor(date))); }
-TDateTime FromQDate(const QDate& date) { return static_cast<TDateTime>(QDate(1899, 12, 30).daysTo(date)); }
 
 TModalResult Message(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons)
 {

@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include "office/shell/OfficeSettings.h"
+#include "office/shell/OfficeTDate.h"
 #include "platform/rtl/Format.h"
 
 namespace {
@@ -24,16 +25,6 @@ const QColor NoBlock(128, 128, 128);
 const QColor PastBlock(192, 192, 192);
 const QColor CurrentSpot(255, 255, 64);
 const char* const DayNames[7] = {"Пн", "Вт", "Ср", "Чт", "Пт", "Сб", "Вс"};
-
-QDate ToQDate(TDateTime date)
-{
-    return QDate(1899, 12, 30).addDays(static_cast<qint64>(date));
-}
-
-TDateTime FromQDate(const QDate& date)
-{
-    return static_cast<double>(QDate(1899, 12, 30).daysTo(date));
-}
 
 QString OrderCaption(const TAdvOrderRec& order)
 {

@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "office/minilists/MinilistDialogs.h"
+#include "office/shell/OfficeTDate.h"
 #include "platform/rtl/Clock.h"
 #include "platform/rtl/StoredPath.h"
 #include "shared/station/TablePaths.h"

@@ -18,6 +18,7 @@
 #include "office/minilists/MinilistDialogs.h"
 #include "office/minilists/MinilistModel.h"
 #include "office/shell/AddShapeEditing.h"
+#include "office/shell/OfficeTDate.h"
 #include "platform/rtl/Clock.h"
 #include "platform/rtl/Text.h"
 #include "shared/station/StationTables.h"

@@ -14,6 +14,7 @@
 #include "office/minilists/F_EditListWindow.h"
 #include "office/minilists/F_MediaSheduleWindow.h"
 #include "office/minilists/MinilistDialogs.h"
+#include "office/shell/OfficeTDate.h"
 #include "platform/rtl/Clock.h"
 #include "platform/ui/Grids.h"
 #include "shared/Engine.h"

@@ -11,6 +11,7 @@
 #include "office/minilists/InfoBlocksWindow.h"
 #include "office/minilists/MinilistDialogs.h"
 #include "office/minilists/MinilistTestStation.h"
+#include "office/shell/OfficeTDate.h"
 #include "platform/ui/Grids.h"
 #include "shared/media/MediaFileRec.h"
 

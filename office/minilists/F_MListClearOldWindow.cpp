@@ -13,6 +13,7 @@
 
 #include "office/minilists/MinilistDialogs.h"
 #include "office/minilists/MinilistModel.h"
+#include "office/shell/OfficeTDate.h"
 #include "platform/rtl/Clock.h"
 #include "platform/ui/Grids.h"
 

@@ -35,20 +35,6 @@ TModalResult MinilistMessage(std::string_view text, TMsgDlgType type, TMsgDlgBut
     return Dialogs().MessageDialog(request);
 }
 
-QDate ToQDate(TDateTime date)
-{
-    uint16_t year = 0;
-    uint16_t month = 0;
-    uint16_t day = 0;
-    DecodeDate(date, year, month, day);
-    return QDate(year, month, day);
-}
-
-TDateTime FromQDate(const QDate& date)
-{
-    return EncodeDate(date.year(), date.month(), date.day());
-}
-
 void SetMonthFromToday(QDateEdit& start, QDateEdit& end)
 {
     const TDateTime today = std::floor(CurrentClock().NowDateTime());

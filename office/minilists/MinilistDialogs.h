@@ -21,9 +21,6 @@ class QWidget;
 
 TModalResult MinilistMessage(std::string_view text, TMsgDlgType type, TMsgDlgButtons buttons);
 
-QDate ToQDate(TDateTime date);
-TDateTime FromQDate(const QDate& date);
-
 // A check list of the six special modes, each item on its mode's colour.
 QListWidget* NewSpecialModeList(QWidget* parent);
 void ShowDenied(QListWidget& list, int denied);

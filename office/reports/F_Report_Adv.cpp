@@ -83,8 +83,8 @@ void TFr_Report_Adv::Init()
     {
         const QSignalBlocker blockFrom(DES2);
         const QSignalBlocker blockTo(DEE2);
-        DES2->setDate(EditDateOf(today - 7));
-        DEE2->setDate(EditDateOf(today));
+        DES2->setDate(ToQDate(today - 7));
+        DEE2->setDate(ToQDate(today));
     }
     if (Lang)
         Lang->Translate(*this);
@@ -94,8 +94,8 @@ void TFr_Report_Adv::Init()
 TRepRange TFr_Report_Adv::SetWhere() const
 {
     TRepRange range;
-    range.DateFrom = DateOfEdit(DES2->date());
-    range.DateTo = DateOfEdit(DEE2->date());
+    range.DateFrom = FromQDate(DES2->date());
+    range.DateTo = FromQDate(DEE2->date());
     return range;
 }
 

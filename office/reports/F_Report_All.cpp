@@ -67,8 +67,8 @@ TFr_Report_All::TFr_Report_All(QWidget* parent) : QFrame(parent)
 void TFr_Report_All::Init()
 {
     const TDateTime today = Date();
-    DES3->setDate(EditDateOf(today - 7));
-    DEE3->setDate(EditDateOf(today));
+    DES3->setDate(ToQDate(today - 7));
+    DEE3->setDate(ToQDate(today));
     SetWhere();
     if (Lang)
         Lang->Translate(*this);
@@ -77,8 +77,8 @@ void TFr_Report_All::Init()
 
 void TFr_Report_All::SetWhere()
 {
-    report_.Range.DateFrom = DateOfEdit(DES3->date());
-    report_.Range.DateTo = DateOfEdit(DEE3->date());
+    report_.Range.DateFrom = FromQDate(DES3->date());
+    report_.Range.DateTo = FromQDate(DEE3->date());
     report_.Range.UseTime = UseTimeInterval->isChecked();
     report_.Range.TimeStart = TimeOfEdit(RxTimeStart->time());
     report_.Range.TimeEnd = TimeOfEdit(RxTimeEnd->time());

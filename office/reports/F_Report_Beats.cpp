@@ -97,15 +97,15 @@ void TFr_Report_Beats::Init()
     if (Lang)
         Lang->Translate(*this);
     const TDateTime today = Date();
-    DES4->setDate(EditDateOf(today - 14));
-    DEE4->setDate(EditDateOf(today));
+    DES4->setDate(ToQDate(today - 14));
+    DEE4->setDate(ToQDate(today));
 }
 
 TRepRange TFr_Report_Beats::Range() const
 {
     TRepRange range;
-    range.DateFrom = DateOfEdit(DES4->date());
-    range.DateTo = DateOfEdit(DEE4->date());
+    range.DateFrom = FromQDate(DES4->date());
+    range.DateTo = FromQDate(DEE4->date());
     return range;
 }
 

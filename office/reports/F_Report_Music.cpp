@@ -75,8 +75,8 @@ void TFr_Report_Music::Init()
     {
         const QSignalBlocker blockFrom(DES);
         const QSignalBlocker blockTo(DEE);
-        DES->setDate(EditDateOf(today - 92));
-        DEE->setDate(EditDateOf(today));
+        DES->setDate(ToQDate(today - 92));
+        DEE->setDate(ToQDate(today));
     }
     if (Lang)
         Lang->Translate(*this);
@@ -88,8 +88,8 @@ void TFr_Report_Music::Init()
 TRepRange TFr_Report_Music::SetWhere() const
 {
     TRepRange range;
-    range.DateFrom = DateOfEdit(DES->date());
-    range.DateTo = DateOfEdit(DEE->date());
+    range.DateFrom = FromQDate(DES->date());
+    range.DateTo = FromQDate(DEE->date());
     range.UseTime = UseTimeInterval->isChecked();
     range.TimeStart = TimeOfEdit(RxTimeStart->time());
     range.TimeEnd = TimeOfEdit(RxTimeEnd->time());

@@ -17,18 +17,6 @@
 #include <QTimeEdit>
 #include <QVBoxLayout>
 
-TDateTime DateOfEdit(const QDate& date)
-{
-    return EncodeDate(date.year(), date.month(), date.day());
-}
-
-QDate EditDateOf(TDateTime date)
-{
-    uint16_t year = 0, month = 0, day = 0;
-    DecodeDate(std::floor(date), year, month, day);
-    return QDate(year, month, day);
-}
-
 TDateTime TimeOfEdit(const QTime& time)
 {
     return time.msecsSinceStartOfDay() / 86400000.0;

@@ -18,10 +18,9 @@ class QTableWidget;
 class QTimeEdit;
 class QWidget;
 
+#include "office/shell/OfficeTDate.h"
 #include "platform/rtl/DateTime.h"
 
-TDateTime DateOfEdit(const QDate& date);
-QDate EditDateOf(TDateTime date);
 TDateTime TimeOfEdit(const QTime& time);
 
 // The report pages' date editor (two-digit years, calendar) and time-of-day editor.

@@ -55,10 +55,10 @@ TEST_F(ReportWindowTest, OpensOnTheAdvertisingPageAndTheGeneralPageHasTheLastSev
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->PC0->currentWidget(), window->Fr_Report_Adv);
     EXPECT_EQ(window->PC0->indexOf(window->Fr_Report_Adv), 1);
-    EXPECT_EQ(DateOfEdit(window->Fr_Report_Adv->DES2->date()), EncodeDate(2024, 3, 8));
+    EXPECT_EQ(FromQDate(window->Fr_Report_Adv->DES2->date()), EncodeDate(2024, 3, 8));
     window->PC0->setCurrentWidget(window->Fr_Report_All);
-    EXPECT_EQ(DateOfEdit(window->Fr_Report_All->DES3->date()), EncodeDate(2024, 3, 8));
-    EXPECT_EQ(DateOfEdit(window->Fr_Report_All->DEE3->date()), EncodeDate(2024, 3, 15));
+    EXPECT_EQ(FromQDate(window->Fr_Report_All->DES3->date()), EncodeDate(2024, 3, 8));
+    EXPECT_EQ(FromQDate(window->Fr_Report_All->DEE3->date()), EncodeDate(2024, 3, 15));
     EXPECT_EQ(window->Fr_Report_All->CBType->item(9)->checkState(), Qt::Unchecked);
     // A second request brings the same window forward.
     ShowReportWindow();
@@ -83,7 +83,7 @@ TEST_F(ReportWindowTest, MusicPageRunsTheParameterReport)
     TRepForm* window = ReportWindow();
     window->PC0->setCurrentWidget(window->Fr_Report_Music);
     TFr_Report_Music* music = window->Fr_Report_Music;
-    EXPECT_EQ(DateOfEdit(music->DES->date()), EncodeDate(2023, 12, 14));
+    EXPECT_EQ(FromQDate(music->DES->date()), EncodeDate(2023, 12, 14));
     EXPECT_TRUE(music->GBRAO->isVisibleTo(music));
     music->RGMode->button(2)->click();
     EXPECT_TRUE(music->GBType->isVisibleTo(music));

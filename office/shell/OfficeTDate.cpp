@@ -1,5 +1,9 @@
 #include "office/shell/OfficeTDate.h"
 
+#include <QDate>
+
+#include <cmath>
+
 #include "office/shell/OfficeEngine.h"
 #include "platform/rtl/Format.h"
 #include "shared/ZMLanguage.h"
@@ -21,6 +25,12 @@ std::string WeekdayName(int day, std::string_view keyPrefix, bool shortName)
     return Lang->GetConst(std::string(keyPrefix) + "." + std::to_string(day + 1), systemName);
 }
 
+// Day 0 of the tables' day numbers.
+QDate DayZero()
+{
+    return QDate(1899, 12, 30);
+}
+
 } // namespace
 
 std::string DateToLongText(TDateTime date)
@@ -40,4 +50,14 @@ std::string DayName(int day)
 std::string DayShortName(int day)
 {
     return WeekdayName(day, "DaySh", true);
+}
+
+QDate ToQDate(TDateTime date)
+{
+    return DayZero().addDays(static_cast<qint64>(std::floor(date)));
+}
+
+TDateTime FromQDate(const QDate& date)
+{
+    return static_cast<TDateTime>(DayZero().daysTo(date));
 }

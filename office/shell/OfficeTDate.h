@@ -9,6 +9,8 @@
 
 #include "platform/rtl/DateTime.h"
 
+class QDate;
+
 // "января" ... "декабря".
 extern const std::array<std::string_view, 12> MonthNames;
 
@@ -19,3 +21,7 @@ std::string DateToLongText(TDateTime date);
 std::string DayName(int day);
 // Likewise with "DaySh.<day + 1>" and the short name.
 std::string DayShortName(int day);
+
+// A day of the date edits and the day number the tables keep (its time of day dropped).
+QDate ToQDate(TDateTime date);
+TDateTime FromQDate(const QDate& date);
