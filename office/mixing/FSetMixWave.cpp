@@ -19,6 +19,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWheelEvent>
+#include <QWindow>
 
 #include "office/mixing/DefaultMix.h"
 #include "office/mixing/FSetMixEditor.h"
@@ -26,12 +27,12 @@
 #include "platform/ui/Dialogs.h"
 #include "shared/Engine.h"
 #include "shared/LedMetter.h"
-#include "shared/audio/FAutoAmplif.h"
 #include "shared/audio/FAutoGlean.h"
 #include "shared/audio/MixShapes.h"
 #include "shared/audio/ZMPlayer.h"
 #include "shared/audio/ZMRender.h"
 #include "shared/editors/PaintBox.h"
+#include "shared/station/FRMessage.h"
 
 namespace {
 
@@ -107,25 +108,36 @@ TFSetMixWave::TFSetMixWave(const TMediaFileRec& item, TZMPlayer& player, bool au
 
     // Transport, time labels and the level meter.
     auto* play = new QHBoxLayout;
-    const auto button = [this, play](const QString& caption, const QString& hint, auto action) {
+    PanPlay = new QWidget(this);
+    auto* transport = new QHBoxLayout(PanPlay);
+    transport->setContentsMargins(0, 0, 0, 0);
+    play->addWidget(PanPlay);
+    const auto rowButton = [this](QBoxLayout* row, const QString& caption, const QString& hint,
+                                  auto action) {
         auto* b = new QPushButton(caption, this);
         b->setToolTip(hint);
         b->setFocusPolicy(Qt::NoFocus);
         b->setAutoDefault(false);
         connect(b, &QPushButton::clicked, this, action);
-        play->addWidget(b);
+        row->addWidget(b);
         return b;
     };
-    button("▶ / ❚❚", "Play (Space)", [this] { playState_ == 2 ? PauseClick() : PlayClick(); });
-    button("■", "Стоп (S)", [this] { StopClick(); });
-    button("F", "Начать сначала (F)", [this] { RunPlay(Model.item.Mix.Start); });
-    button("R", "Начать с выступа (R)",
-           [this] { RunPlay(Model.item.Mix.Start + Model.item.Mix.MixIn); });
-    button("M", "Memory point (M)", [this] {
+    const auto playButton = [&](const QString& caption, const QString& hint, auto action) {
+        return rowButton(transport, caption, hint, action);
+    };
+    const auto button = [&](const QString& caption, const QString& hint, auto action) {
+        return rowButton(play, caption, hint, action);
+    };
+    playButton("▶ / ❚❚", "Play (Space)", [this] { playState_ == 2 ? PauseClick() : PlayClick(); });
+    playButton("■", "Стоп (S)", [this] { StopClick(); });
+    playButton("F", "Начать сначала (F)", [this] { RunPlay(Model.item.Mix.Start); });
+    playButton("R", "Начать с выступа (R)",
+               [this] { RunPlay(Model.item.Mix.Start + Model.item.Mix.MixIn); });
+    playButton("M", "Memory point (M)", [this] {
         Model.MemoryPoint = position_;
         wave_->update();
     });
-    button(".", "Play Point (.)", [this] {
+    playButton(".", "Play Point (.)", [this] {
         if (Model.MemoryPoint >= 0)
             RunPlay(Model.MemoryPoint);
     });
@@ -306,20 +318,7 @@ TFSetMixWave::TFSetMixWave(const TMediaFileRec& item, TZMPlayer& player, bool au
     connect(BtnCancel, &QPushButton::clicked, this, [this] { done(mrCancel); });
 
     // The file: rendered where the fades are, played on two channels (play and spare).
-    render_ = std::make_unique<TZMRender>(false);
-    render_->Prescan = true;
-    render_->SampleRate = player_.SampleRate();
-    render_->TimeBudget = 30;
-    render_->OnSecond = [this](int, uint16_t) { wave_->update(); };
-    render_->OnRangeDone = [this](int, uint16_t) { wave_->update(); };
-    renderId_ = render_->AddFile(Model.item.Path.str());
-    if (renderId_ > 0) {
-        const int ms = render_->GetLengthMs(renderId_);
-        Model.item.Mix.Length = float(ms / 1000.0);
-        for (const auto& [from, to] :
-             FadeRenderRanges(ms, Model.item.Mix.MixOut, settings_.RenderMode))
-            render_->RenderRange(renderId_, from, to);
-    }
+    CreateRender();
     TMediaFileRec channel = Model.item;
     if (player_.AddChannel(channel))
         repeat_.PlayId = channel.ChannelId;
@@ -381,6 +380,8 @@ TFSetMixWave::TFSetMixWave(const TMediaFileRec& item, TZMPlayer& player, bool au
 TFSetMixWave::~TFSetMixWave()
 {
     timer_->stop();
+    if (analysis_.State != TFadeLevelAnalysis::lasNone)
+        ShowProgress("", -1);
     player_.StopAll();
     for (int id : {repeat_.PlayId, repeat_.SpareId})
         if (id > 0)
@@ -391,6 +392,48 @@ TFSetMixWave::~TFSetMixWave()
     player_.OnStopChannel = nullptr;
     player_.OnStartChannel = nullptr;
     player_.OnMixChannel = nullptr;
+}
+
+void TFSetMixWave::CreateRender()
+{
+    // Without a stored length there is nothing to play or draw.
+    const bool playable = Model.item.Mix.Length > 0;
+    PanPlay->setEnabled(playable);
+    if (!playable)
+        return;
+    render_ = std::make_unique<TZMRender>(false);
+    render_->Prescan = true;
+    render_->SampleRate = player_.SampleRate();
+    render_->TimeBudget = 30;
+    render_->OnSecond = [this](int, uint16_t second) { ReadXA(second); };
+    render_->OnRangeDone = [this](int, uint16_t) { CompleteXA(); };
+    renderId_ = render_->AddFile(Model.item.Path.str());
+    if (renderId_ <= 0) {
+        render_.reset();
+        return;
+    }
+    const int ms = render_->GetLengthMs(renderId_);
+    Model.item.Mix.Length = float(ms / 1000.0);
+    for (const auto& [from, to] : FadeRenderRanges(ms, Model.item.Mix.MixOut, settings_.RenderMode))
+        render_->RenderRange(renderId_, from, to);
+}
+
+const TRenderData* TFSetMixWave::RenderData() const
+{
+    return render_ ? render_->GetRenderData(renderId_) : nullptr;
+}
+
+void TFSetMixWave::ReadXA(int second)
+{
+    analysis_.Rendered(second);
+    waveImage_.InvalidateTime(second, second + 1);
+    wave_->update();
+}
+
+void TFSetMixWave::CompleteXA()
+{
+    analysis_.RangeDone(RenderData());
+    wave_->update();
 }
 
 int TFSetMixWave::WaveWidth() const
@@ -569,6 +612,8 @@ void TFSetMixWave::SaveClick()
 
 void TFSetMixWave::RunPlay(double t)
 {
+    if (!PanPlay->isEnabled())
+        return;
     t = std::max(t, double(Model.item.Mix.Start));
     TMediaFileRec copy = Model.item;
     copy.ChannelId = repeat_.PlayId;
@@ -648,14 +693,37 @@ void TFSetMixWave::ToggleAutoMix()
 
 void TFSetMixWave::MeasureLevel()
 {
-    // The whole file is measured as the automatic level tool measures it.
-    TAutoAmplif amplif(player_.SampleRate());
-    amplif.RmsMode = rmsMode_;
-    amplif.TargetLevel = float(SETarget->value());
-    amplif.RmsBlock = settings_.RmsBlock;
-    if (!amplif.Analyse(Model.item.Path.str()))
+    if (!render_ || analysis_.State != TFadeLevelAnalysis::lasNone)
         return;
-    SEAmplif->setValue(amplif.Amplification);
+    if (analysis_.Start(*render_, renderId_, Model.Length())) {
+        ApplyMeasuredLevel();
+        return;
+    }
+    ShowProgress("Анализ файла", 0);
+    // The progress window stays usable (its close button cancels) above this modal window.
+    if (F_Message && F_Message->windowHandle() && windowHandle())
+        F_Message->windowHandle()->setTransientParent(windowHandle());
+}
+
+void TFSetMixWave::ApplyMeasuredLevel()
+{
+    if (const TRenderData* data = RenderData())
+        SEAmplif->setValue(analysis_.Measure(*data, rmsMode_, SETarget->value(), settings_.RmsBlock,
+                                             render_->SampleRate, render_->BlockSize));
+}
+
+void TFSetMixWave::AnalysisTick()
+{
+    if (analysis_.State == TFadeLevelAnalysis::lasFinished) {
+        ShowProgress("", -1);
+        ApplyMeasuredLevel();
+    } else if (analysis_.State == TFadeLevelAnalysis::lasRunning) {
+        // The user closed the progress window: the analysis is off, nothing changes.
+        if (!F_Message)
+            analysis_.Cancel();
+        else
+            SetProgress(float(analysis_.Percent));
+    }
 }
 
 void TFSetMixWave::SetAmplification(double db)
@@ -676,7 +744,7 @@ void TFSetMixWave::KeepViewInRange()
 void TFSetMixWave::Zoom(double factor, int anchorX)
 {
     const double anchor = TimeOfX(anchorX);
-    const TRenderData* data = render_->GetRenderData(renderId_);
+    const TRenderData* data = RenderData();
     const double most = data && data->BlocksPerSecond > 0 ? data->BlocksPerSecond : 2048;
     pps_ = std::clamp(pps_ * factor, 1.0, most);
     viewStart_ = anchor - anchorX / pps_;
@@ -705,7 +773,7 @@ void TFSetMixWave::QueueVisible()
     const double to = std::min(TimeOfX(WaveWidth()), Model.Length());
     if (to - from >= 240 || to <= from)
         return;
-    const TRenderData* data = render_->GetRenderData(renderId_);
+    const TRenderData* data = RenderData();
     for (int s = int(from); s <= int(to); ++s)
         if (!data || !TZMRender::IsSecondRendered(uint16_t(s), &data->Seconds)) {
             render_->RenderRange(renderId_, s, int(to));
@@ -715,7 +783,7 @@ void TFSetMixWave::QueueVisible()
 
 void TFSetMixWave::TimerTick()
 {
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; render_ && i < 3; ++i)
         render_->Step();
     player_.Pump();
     if (moveSpare_) {
@@ -724,16 +792,19 @@ void TFSetMixWave::TimerTick()
     }
     if (playState_ == 2) {
         position_ = std::min(player_.GetPosition(repeat_.PlayId), Model.Length());
-        const double visible = WaveWidth() / pps_;
-        if (settings_.ScrollMode &&
-            (position_ < viewStart_ || position_ >= viewStart_ + visible * 0.9)) {
-            viewStart_ = position_ - 0.1 * visible;
-            KeepViewInRange();
-        }
+        const double m = Model.LeadIn();
+        if (settings_.ScrollMode)
+            viewStart_ = follow_.Step(position_, viewStart_, WaveWidth() / pps_, pps_, m,
+                                      Model.Length() - m);
+        else
+            follow_.Stop();
         led_->SetLevels(player_.LevelRight(), player_.LevelLeft());
         wave_->update();
         overview_->update();
+    } else {
+        follow_.Stop();
     }
+    AnalysisTick();
     LabLength->setText("Длина " + QString::fromStdString(DurationToText(11, Model.Length())));
     LabPlayed->setText("Прошло " + QString::fromStdString(DurationToText(6, position_)));
     LabLeft->setText("Осталось " +
@@ -801,8 +872,11 @@ void TFSetMixWave::MouseMove(int x, int y, bool ctrl)
     const int volume =
         std::clamp(int(std::lround((h / 2 - y) * 100.0 / std::max(h / 2, 1))), 0, 100);
     if (dragMode_ == fhWave) {
-        viewStart_ += (lastX_ - x) / pps_;
-        KeepViewInRange();
+        // Only a move that keeps the view within the range: a whole-pixel scroll.
+        const double moved = viewStart_ + (lastX_ - x) / pps_;
+        const double m = Model.LeadIn();
+        if (moved >= m && moved + WaveWidth() / pps_ <= Model.Length() - m)
+            viewStart_ = moved;
     } else {
         Model.Drag(dragMode_, TimeOfX(std::max(x, 0)), volume, ctrl);
         if (dragMode_ == fhCursor) {
@@ -947,30 +1021,9 @@ void TFSetMixWave::Draw(QPainter& p, int w, int h)
     const int rulerHeight = 14;
     const int wh = h - rulerHeight;
     p.fillRect(0, 0, w, h, palette().window());
-    p.fillRect(QRect(QPoint(std::max(XOf(0), 0), 0), QPoint(std::min(XOf(length), w), wh)),
-               Qt::white);
-    const double gain = DisplayGain();
-    const int y0 = (wh - 4) / 2 + 3;
-    const auto amplitudeY = [&](double a) { return int(a * (wh - 8) * gain / 65536); };
-    p.setPen(QColor(192, 192, 192));
-    for (double db : {0.0, -6.0}) {
-        const int dy = amplitudeY(32767 * std::pow(10.0, db / 20) / gain);
-        p.drawLine(0, y0 - dy, w, y0 - dy);
-        p.drawLine(0, y0 + dy, w, y0 + dy);
-    }
-    p.drawLine(0, y0, w, y0);
-    if (const TRenderData* data = renderId_ > 0 ? render_->GetRenderData(renderId_) : nullptr) {
-        std::vector<TLevelPoint> columns;
-        TZMRender::FindLevelPoints(w, data, viewStart_, 1 / pps_, columns);
-        p.setPen(QColor(0, 0, 128));
-        for (int x = 0; x < w && x < int(columns.size()); ++x) {
-            const double t = TimeOfX(x);
-            if (t < 0 || t > length)
-                continue;
-            p.drawLine(x, y0 - amplitudeY(columns[size_t(x)].Max), x,
-                       y0 - amplitudeY(columns[size_t(x)].Min));
-        }
-    }
+    p.drawImage(0, 0,
+                waveImage_.Paint(RenderData(), {viewStart_, pps_, length, DisplayGain()}, w, wh,
+                                 palette().window().color()));
     // The fade curve and the marks.
     const auto vy = [wh](double v) { return wh / 2 - int(v * (wh / 2 - 4) / 100); };
     const double mix = length - m.MixOut;

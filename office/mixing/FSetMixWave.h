@@ -11,6 +11,7 @@
 #include <QDialog>
 
 #include "office/mixing/FadeEdit.h"
+#include "office/mixing/FadeWaveImage.h"
 
 class QComboBox;
 class QDoubleSpinBox;
@@ -24,6 +25,7 @@ class TLedMetter;
 class TPaintBox;
 class TZMPlayer;
 class TZMRender;
+struct TRenderData;
 
 class TFSetMixWave : public QDialog {
 public:
@@ -62,7 +64,13 @@ public:
     void SetPoint(char key);
     void AutoFades();
     void ToggleAutoMix();
+    // Measures at once when every second is rendered; otherwise renders the rest with the
+    // progress window "Анализ файла" open, and closing that window cancels.
     void MeasureLevel();
+    int AnalysisState() const { return analysis_.State; }
+    // The waveform's image, kept between repaints.
+    const TFadeWaveImage& WaveImage() const { return waveImage_; }
+    double ViewStart() const { return viewStart_; }
     void SetAmplification(double db);
     void Zoom(double factor, int anchorX);
     void ShowFade(bool fadeOut);
@@ -75,6 +83,8 @@ public:
     void MouseMove(int x, int y, bool ctrl);
     void MouseUp();
 
+    // The transport buttons, enabled only for a file with a stored length.
+    QWidget* PanPlay;
     QPushButton* BtnSave;
     QPushButton* BtnCancel;
     QPushButton* BtnAuto;
@@ -123,6 +133,15 @@ private:
     void ApplyRepeat();
     QLabel* Link(const QString& caption, std::function<double()> time);
     void QueueVisible();
+    const TRenderData* RenderData() const;
+    // The renderer made for a file with a stored length, its seconds queued.
+    void CreateRender();
+    // A second or a range rendered: its columns drawn, the analysis told.
+    void ReadXA(int second);
+    void CompleteXA();
+    void ApplyMeasuredLevel();
+    // A running analysis shows its share; a finished one sets the amplification.
+    void AnalysisTick();
     void Draw(QPainter& p, int w, int h);
     void DrawOverview(QPainter& p, int w, int h);
     void KeepViewInRange();
@@ -130,6 +149,9 @@ private:
 
     TZMPlayer& player_;
     std::unique_ptr<TZMRender> render_;
+    TFadeWaveImage waveImage_;
+    TFadeLevelAnalysis analysis_;
+    TFadeFollow follow_;
     int renderId_ = 0;
     TFadeRepeat repeat_;
     // The channel that played before the roles changed goes behind the new play channel

@@ -7,6 +7,7 @@
 #include <QDoubleSpinBox>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSlider>
 
@@ -18,9 +19,12 @@
 #include "platform/rtl/Clock.h"
 #include "platform/testing/TempFolder.h"
 #include "platform/ui/Dialogs.h"
+#include "shared/audio/FAutoAmplif.h"
 #include "shared/audio/MixShapes.h"
 #include "shared/audio/ZMPlayer.h"
+#include "shared/editors/PaintBox.h"
 #include "shared/station/DataBase.h"
+#include "shared/station/FRMessage.h"
 
 namespace {
 
@@ -108,12 +112,146 @@ TEST_F(FadeEditorTest, CancelKeepsTheItemAndAMissingFileGetsTheCompactDialog)
     EXPECT_FALSE(EditMixModal(item, true, true, &player));
     EXPECT_FLOAT_EQ(item.Mix.MixIn, 0);
     item.Path = folder.file("gone.wav").string();
-    dialogs.AnswerForm([](QDialog& dialog) {
+    dialogs.AnswerForm([&](QDialog& dialog) {
         EXPECT_EQ(dynamic_cast<TFSetMixWave*>(&dialog), nullptr);
+        // The compact dialog names the missing file, and its values can still be saved.
+        auto* form = dynamic_cast<TFSetMix*>(&dialog);
+        EXPECT_NE(form, nullptr);
+        if (!form)
+            return mrCancel;
+        EXPECT_FALSE(form->LabLength->isHidden());
+        EXPECT_EQ(form->LabLength->text().toStdString(), "Файл не найден: " + item.Path.str());
+        form->SEMixIn->setValue(4);
+        form->BtnSave->click();
+        return TModalResult(form->result());
+    });
+    EXPECT_TRUE(EditMixModal(item, true, true, &player));
+    EXPECT_FLOAT_EQ(item.Mix.MixIn, 4);
+    EXPECT_EQ(dialogs.unansweredCount(), 0u);
+}
+
+TEST_F(FadeEditorTest, WithoutAStoredLengthNothingPlays)
+{
+    item.Mix.Length = 0;
+    dialogs.AnswerForm([&](QDialog& dialog) {
+        auto& form = static_cast<TFSetMixWave&>(dialog);
+        EXPECT_FALSE(form.PanPlay->isEnabled());
+        Key(form, Qt::Key_Space);
+        form.RunPlay(0);
+        Tick(form, 10);
+        EXPECT_EQ(form.PlayState(), 0);
+        form.MeasureLevel();  // no waveform data: nothing to measure
+        EXPECT_EQ(form.AnalysisState(), TFadeLevelAnalysis::lasNone);
+        EXPECT_EQ(F_Message, nullptr);
         return mrCancel;
     });
     EXPECT_FALSE(EditMixModal(item, true, true, &player));
-    EXPECT_EQ(dialogs.unansweredCount(), 0u);
+    item.Mix.Length = 30;
+    dialogs.AnswerForm([&](QDialog& dialog) {
+        EXPECT_TRUE(static_cast<TFSetMixWave&>(dialog).PanPlay->isEnabled());
+        return mrCancel;
+    });
+    EXPECT_FALSE(EditMixModal(item, true, true, &player));
+}
+
+TEST_F(FadeEditorTest, MeasuringRendersTheRestWithTheProgressWindowAndSetsTheAmplification)
+{
+    TAutoAmplif tool(player.SampleRate());
+    ASSERT_TRUE(tool.Analyse(path));  // peak to 0 dB
+    dialogs.AnswerForm([&](QDialog& dialog) {
+        auto& form = static_cast<TFSetMixWave&>(dialog);
+        // The seconds between the head and the mix point are not rendered yet.
+        form.MeasureLevel();
+        EXPECT_EQ(form.AnalysisState(), TFadeLevelAnalysis::lasRunning);
+        EXPECT_NE(F_Message, nullptr);
+        if (!F_Message)
+            return mrCancel;
+        EXPECT_EQ(F_Message->LabMess->text().toStdString(), "Анализ файла");
+        EXPECT_EQ(F_Message->MsgProcent->value(), 0);
+        Tick(form, 4);
+        EXPECT_GT(F_Message->MsgProcent->value(), 0);
+        EXPECT_LT(F_Message->MsgProcent->value(), 100);
+        EXPECT_DOUBLE_EQ(form.SEAmplif->value(), 0);
+        Tick(form, 20);
+        EXPECT_EQ(form.AnalysisState(), TFadeLevelAnalysis::lasNone);
+        EXPECT_EQ(F_Message, nullptr);
+        EXPECT_NEAR(form.SEAmplif->value(), tool.Amplification, 0.05);
+        EXPECT_NEAR(form.Model.item.Mix.Amplification, tool.Amplification, 0.05);
+        // Everything is rendered now: a second measuring needs no window.
+        form.SEAmplif->setValue(0);
+        form.MeasureLevel();
+        EXPECT_EQ(F_Message, nullptr);
+        EXPECT_NEAR(form.SEAmplif->value(), tool.Amplification, 0.05);
+        form.BtnSave->click();
+        return TModalResult(form.result());
+    });
+    ASSERT_TRUE(EditMixModal(item, true, true, &player));
+    EXPECT_NEAR(item.Mix.Amplification, tool.Amplification, 0.05);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+TEST_F(FadeEditorTest, ClosingTheProgressWindowCancelsTheMeasuring)
+{
+    item.Mix.Amplification = 2;
+    dialogs.AnswerForm([&](QDialog& dialog) {
+        auto& form = static_cast<TFSetMixWave&>(dialog);
+        form.MeasureLevel();
+        Tick(form, 2);
+        EXPECT_NE(F_Message, nullptr);
+        if (F_Message)
+            F_Message->close();  // its close button
+        Tick(form, 30);          // the whole file rendered meanwhile
+        EXPECT_EQ(form.AnalysisState(), TFadeLevelAnalysis::lasNone);
+        EXPECT_EQ(F_Message, nullptr);
+        EXPECT_DOUBLE_EQ(form.SEAmplif->value(), 2);
+        // Closing the editor while measuring closes the progress window too.
+        form.SEAmplif->setValue(-3);
+        return mrCancel;
+    });
+    EXPECT_FALSE(EditMixModal(item, true, true, &player));
+    EXPECT_FLOAT_EQ(item.Mix.Amplification, 2);
+    item.Path = folder.file("long.wav").string();
+    item.Mix.Length = 60;
+    ASSERT_EQ(WriteSndfile(item.Path.str(), kRate, 2, std::vector<int16_t>(size_t(kRate) * 2 * 60)),
+              "");
+    dialogs.AnswerForm([&](QDialog& dialog) {
+        static_cast<TFSetMixWave&>(dialog).MeasureLevel();
+        EXPECT_NE(F_Message, nullptr);
+        return mrCancel;
+    });
+    EXPECT_FALSE(EditMixModal(item, true, true, &player));
+    EXPECT_EQ(F_Message, nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+TEST_F(FadeEditorTest, FollowingThePlayDrawsOnlyTheUncoveredColumns)
+{
+    dialogs.AnswerForm([&](QDialog& dialog) {
+        auto& form = static_cast<TFSetMixWave&>(dialog);
+        form.resize(1000, 700);
+        form.grab();  // lays the form out
+        TPaintBox* wave = form.findChildren<TPaintBox*>().value(0);
+        QImage image(wave->size(), QImage::Format_ARGB32_Premultiplied);
+        form.Zoom(4, 0);  // a view of about 7.5 s
+        form.MeasureLevel();
+        Tick(form, 20);  // every second rendered, the amplification set
+        EXPECT_EQ(F_Message, nullptr);
+        form.RunPlay(0);
+        int scrolls = 0;
+        for (int i = 0; i < 600; ++i) {
+            const double before = form.ViewStart();
+            Tick(form, 1);
+            wave->render(&image);
+            if (form.ViewStart() != before) {
+                ++scrolls;
+                EXPECT_LT(form.WaveImage().DrawnColumns(), wave->width() / 10) << i;
+            }
+        }
+        EXPECT_GT(scrolls, 50);
+        return mrCancel;
+    });
+    EXPECT_FALSE(EditMixModal(item, true, true, &player));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 TEST_F(FadeEditorTest, RepeatPlayLoopsThroughTheElementsOwnTransition)

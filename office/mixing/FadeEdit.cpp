@@ -6,6 +6,8 @@
 #include "office/mixing/DefaultMix.h"
 #include "office/mixing/SetMix.h"
 #include "shared/ZMSetIni.h"
+#include "shared/audio/FAutoAmplif.h"
+#include "shared/audio/ZMRender.h"
 
 namespace {
 
@@ -330,4 +332,91 @@ bool TFadeRepeat::Mixed(int id)
         return false;
     std::swap(PlayId, SpareId);
     return true;
+}
+
+bool AllSecondsRendered(const TRenderData* data, double length)
+{
+    if (!data)
+        return false;
+    const int last = int(std::trunc(length));
+    // The seconds are kept ascending, one record each.
+    int expected = 0;
+    for (const auto& second : data->Seconds) {
+        if (second->Second != expected)
+            return false;
+        if (++expected > last)
+            return true;
+    }
+    return false;
+}
+
+bool TFadeLevelAnalysis::Start(TZMRender& render, int id, double length)
+{
+    length_ = length;
+    Percent = 0;
+    if (AllSecondsRendered(render.GetRenderData(id), length)) {
+        State = lasNone;
+        return true;
+    }
+    State = lasRunning;
+    render.RenderRange(id, 0, int(std::trunc(length)));
+    return false;
+}
+
+void TFadeLevelAnalysis::Rendered(int second)
+{
+    if (State == lasRunning)
+        Percent = std::min(second * 100.0 / (std::trunc(length_) + 1), 100.0);
+}
+
+void TFadeLevelAnalysis::RangeDone(const TRenderData* data)
+{
+    // Other ranges queued before the whole file may end first.
+    if (State == lasRunning && AllSecondsRendered(data, length_))
+        State = lasFinished;
+}
+
+float TFadeLevelAnalysis::Measure(const TRenderData& data, bool rmsMode, double targetDb,
+                                  int rmsBlockMs, int sampleRate, int blockBytes)
+{
+    State = lasNone;
+    const int amplitude = rmsMode ? RenderedRmsAmplitude(data, rmsBlockMs, sampleRate, blockBytes)
+                                  : RenderedPeakAmplitude(data);
+    return AmplificationToTarget(float(targetDb), amplitude);
+}
+
+double TFadeFollow::Step(double cursor, double viewStart, double visible, double pps, double first,
+                         double last)
+{
+    const auto limited = [&](double start) {
+        return std::max(std::min(start, last - visible), first);
+    };
+    if (cursor < viewStart) {
+        following_ = false;
+        return limited(cursor);
+    }
+    if (cursor >= viewStart + visible) {
+        following_ = false;
+        return limited(cursor - 0.9 * visible);
+    }
+    if (!following_ && cursor > viewStart + 0.9 * visible) {
+        following_ = true;
+        lastCursor_ = cursor;
+    }
+    if (!following_)
+        return viewStart;
+    const double advance = cursor - lastCursor_;
+    lastCursor_ = cursor;
+    if (advance < 0 || advance > 9) {
+        following_ = false;
+        return viewStart;
+    }
+    const double distance = cursor - viewStart;
+    const double half = visible / 2;
+    const double target =
+        std::max(distance - (advance + half / (distance < 0.9 * visible ? 200 : 50)), half);
+    const double pixels = std::floor((distance - target) * pps);
+    if (pixels <= 0 || viewStart + pixels / pps + visible > last)
+        return viewStart;
+    return viewStart + pixels / pps;
 }

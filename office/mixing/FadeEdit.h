@@ -133,3 +133,53 @@ public:
     // that played, now the spare, is to be moved behind the new play channel).
     bool Mixed(int id);
 };
+
+struct TRenderData;
+class TZMRender;
+
+// The file's level measured through the editor's renderer: when every second is rendered it is
+// measured at once; otherwise the whole file is queued and measured when every second is there.
+// Meanwhile the share rendered is shown, and the analysis may be cancelled.
+class TFadeLevelAnalysis {
+public:
+    enum TState : int { lasNone = 0, lasRunning = 1, lasFinished = 255 };
+
+    // True when every second is rendered already (measure at once); otherwise the missing
+    // seconds are queued and the analysis runs.
+    bool Start(TZMRender& render, int id, double length);
+    // A second was rendered: while running, the percentage of the file it stands for.
+    void Rendered(int second);
+    // A queued range is done: the analysis is finished once every second is there.
+    void RangeDone(const TRenderData* data);
+    void Cancel() { State = lasNone; }
+    // The amplification in dB that brings the rendered file to the target, measured by peak or
+    // by RMS as the automatic level tool measures it; the analysis is over.
+    float Measure(const TRenderData& data, bool rmsMode, double targetDb, int rmsBlockMs,
+                  int sampleRate, int blockBytes);
+
+    TState State = lasNone;
+    double Percent = 0;
+
+private:
+    double length_ = 0;
+};
+
+// Every second of a file of `length` seconds (0 .. its whole seconds) has been rendered.
+bool AllSecondsRendered(const TRenderData* data, double length);
+
+// The view following the playing position while playing with scroll mode on: the view moves
+// by whole pixels, so that only the uncovered strip is drawn anew, a little faster than the
+// cursor until the cursor is in the middle of the view, then with it.
+class TFadeFollow {
+public:
+    // The new view start for the cursor; `visible` is the view's length, `pps` its scale and
+    // the view start stays within first .. last − visible.
+    double Step(double cursor, double viewStart, double visible, double pps, double first,
+                double last);
+    void Stop() { following_ = false; }
+    bool Following() const { return following_; }
+
+private:
+    bool following_ = false;
+    double lastCursor_ = 0;
+};

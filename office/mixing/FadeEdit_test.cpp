@@ -9,6 +9,10 @@
 #include "office/mixing/DefaultMix.h"
 #include "office/mixing/MixingTestStation.h"
 #include "office/shell/OfficeTypes.h"
+#include "platform/audio/ToneFiles.h"
+#include "platform/testing/TempFolder.h"
+#include "shared/audio/FAutoAmplif.h"
+#include "shared/audio/ZMRender.h"
 #include "shared/station/DataBase.h"
 
 namespace {
@@ -247,4 +251,105 @@ TEST(FadeEdit, RepeatLetsTheSpareStartAndSwapsTheRolesAtTheMixPoint)
     EXPECT_TRUE(repeat.Mixed(1));
     EXPECT_EQ(repeat.PlayId, 2);
     EXPECT_EQ(repeat.SpareId, 1);
+}
+
+TEST(FadeLevelAnalysis, MeasuresAtOnceOrRendersTheRestAndMeasuresAsTheLevelToolDoes)
+{
+    TempFolder folder;
+    const std::string path = folder.file("level.wav").string();
+    // 4.5 s at 6000, with one louder stretch in the third second.
+    std::vector<int16_t> samples(size_t(44100) * 2 * 9 / 2, 6000);
+    for (size_t i = size_t(44100) * 2 * 2; i < size_t(44100) * 2 * 5 / 2; ++i)
+        samples[i] = 12000;
+    ASSERT_EQ(WriteSndfile(path, 44100, 2, samples), "");
+    for (const bool rms : {false, true}) {
+        TZMRender render(false);
+        render.Prescan = true;
+        render.SampleRate = 44100;
+        const int id = render.AddFile(path);
+        ASSERT_GT(id, 0);
+        render.RenderRange(id, 0, 1);
+        while (render.RangesPending(id))
+            render.Step();
+        TFadeLevelAnalysis analysis;
+        ASSERT_FALSE(analysis.Start(render, id, 4.5));
+        EXPECT_EQ(analysis.State, TFadeLevelAnalysis::lasRunning);
+        std::vector<double> percents;
+        render.SetFileOnSecond(id, [&](int, uint16_t second) {
+            analysis.Rendered(second);
+            percents.push_back(analysis.Percent);
+        });
+        render.OnRangeDone = [&](int, uint16_t) { analysis.RangeDone(render.GetRenderData(id)); };
+        while (render.RangesPending(id))
+            render.Step();
+        EXPECT_EQ(percents, (std::vector<double>{40, 60, 80}));
+        ASSERT_EQ(analysis.State, TFadeLevelAnalysis::lasFinished);
+        const float measured =
+            analysis.Measure(*render.GetRenderData(id), rms, -3, 100, 44100, render.BlockSize);
+        EXPECT_EQ(analysis.State, TFadeLevelAnalysis::lasNone);
+        TAutoAmplif tool(44100);
+        tool.RmsMode = rms;
+        tool.TargetLevel = -3;
+        tool.RmsBlock = 100;
+        ASSERT_TRUE(tool.Analyse(path));
+        EXPECT_FLOAT_EQ(measured, tool.Amplification) << rms;
+        // Everything rendered now: measured at once.
+        EXPECT_TRUE(analysis.Start(render, id, 4.5));
+        EXPECT_EQ(analysis.State, TFadeLevelAnalysis::lasNone);
+    }
+}
+
+TEST(FadeLevelAnalysis, AnEarlierRangeEndingDoesNotFinishIt)
+{
+    TRenderData data;
+    for (int s : {0, 1, 3}) {
+        auto record = std::make_unique<tRender_Sec>();
+        record->Second = uint16_t(s);
+        data.Seconds.push_back(std::move(record));
+    }
+    EXPECT_FALSE(AllSecondsRendered(&data, 3.2));
+    EXPECT_TRUE(AllSecondsRendered(&data, 1.9));
+    EXPECT_FALSE(AllSecondsRendered(nullptr, 1));
+    TZMRender render(false);
+    TFadeLevelAnalysis analysis;
+    ASSERT_FALSE(analysis.Start(render, 0, 3.2));  // no data at all yet
+    analysis.RangeDone(&data);
+    EXPECT_EQ(analysis.State, TFadeLevelAnalysis::lasRunning);
+    analysis.Cancel();
+    EXPECT_EQ(analysis.State, TFadeLevelAnalysis::lasNone);
+    analysis.RangeDone(&data);
+    EXPECT_EQ(analysis.State, TFadeLevelAnalysis::lasNone);
+}
+
+TEST(FadeFollow, TheViewFollowsThePlayingPositionByWholePixels)
+{
+    // A 10 s view at 100 pixels a second over a range of -0.5 .. 180.5 s.
+    constexpr double kPps = 100;
+    const auto step = [](TFadeFollow& follow, double cursor, double start) {
+        return follow.Step(cursor, start, 10, kPps, -0.5, 180.5);
+    };
+    TFadeFollow follow;
+    EXPECT_DOUBLE_EQ(step(follow, 5, 0), 0);  // within the view: stays
+    EXPECT_FALSE(follow.Following());
+    EXPECT_DOUBLE_EQ(step(follow, 25, 0), 16);          // beyond: 90 % of a view back
+    EXPECT_DOUBLE_EQ(step(follow, 3, 10), 3);           // before the start
+    EXPECT_DOUBLE_EQ(step(follow, 179.9, 100), 170.5);  // limited to the range's end
+    // Past 90 %: following starts, and the view then moves faster than the cursor by whole
+    // pixels until the cursor is in the middle.
+    double start = 0;
+    double cursor = 9.2;
+    start = step(follow, cursor, start);
+    EXPECT_TRUE(follow.Following());
+    for (int i = 0; i < 400; ++i) {
+        const double before = start;
+        cursor += 0.05;
+        start = step(follow, cursor, start);
+        const double pixels = (start - before) * kPps;
+        EXPECT_NEAR(pixels, std::round(pixels), 1e-6);
+        EXPECT_GE(pixels, 0);
+    }
+    EXPECT_NEAR(cursor - start, 5, 0.05);
+    // A jump back stops following.
+    step(follow, cursor - 1, start);
+    EXPECT_FALSE(follow.Following());
 }

@@ -8,6 +8,7 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSpinBox>
@@ -17,6 +18,7 @@
 #include "office/library/F_SmallPlayer.h"
 #include "office/mixing/DefaultMix.h"
 #include "office/mixing/FSetMixWave.h"
+#include "platform/rtl/Format.h"
 #include "platform/ui/Dialogs.h"
 #include "shared/ZMLanguage.h"
 #include "shared/station/DataBase.h"
@@ -50,6 +52,17 @@ QSpinBox* MakeVolumeEdit(QWidget* parent, const char* name, bool shift)
 std::string SetMixText(const char* key, const char* fallback)
 {
     return Lang ? Lang->GetSectionText("SetMix", key, fallback) : std::string(fallback);
+}
+
+std::string MissingFileText(const std::string& path)
+{
+    const std::string text = SetMixText("NoExists", "Файл не найден: %s");
+    try {
+        return Format(text, {path});
+    } catch (const std::exception&) {
+        // A language file's text without a fitting directive still names the file.
+        return text + " " + path;
+    }
 }
 
 bool MixTypeHasVocals(uint16_t type)
@@ -134,12 +147,17 @@ TFSetMix::TFSetMix(const TMediaFileRec& item, bool shiftMode, QWidget* parent)
     groups->addWidget(GBStart);
     groups->addWidget(GBMore);
     groups->addWidget(GBEnd);
+    LabLength = new QLabel(this);
+    LabLength->setObjectName("LabLength");
+    LabLength->setWordWrap(true);
+    LabLength->hide();
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(BtnSave);
     buttons->addWidget(BtnCancel);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(groups);
+    layout->addWidget(LabLength);
     layout->addLayout(buttons);
 
     if (Lang)
@@ -212,9 +230,13 @@ void TFSetMix::BtnSaveClick()
 
 namespace {
 
-bool RunSetMix(TMediaFileRec& item, bool shiftMode)
+bool RunSetMix(TMediaFileRec& item, bool shiftMode, const std::string& message = {})
 {
     TFSetMix form(item, shiftMode, QApplication::activeWindow());
+    if (!message.empty()) {
+        form.LabLength->setText(QString::fromStdString(message));
+        form.LabLength->show();
+    }
     if (Dialogs().RunModal(form) != mrOk)
         return false;
     item.Mix = form.Mix();
@@ -234,8 +256,11 @@ bool EditMixModal(TMediaFileRec& item, bool waveform, bool autoMixPanel, TZMPlay
     TMediaFileRec file = item;
     if (!file.Path.empty() && !std::filesystem::exists(file.Path.str()))
         file.Path = PocketFullFileName(item);
-    if (!waveform || !player || file.Path.empty() || !std::filesystem::exists(file.Path.str()))
+    if (!waveform || !player || file.Path.empty())
         return EditMixModal(item);
+    // The values stay editable without the waveform; the label says why it is not there.
+    if (!std::filesystem::exists(file.Path.str()))
+        return RunSetMix(item, false, MissingFileText(item.Path.str()));
     CloseSmallPlayer();
     TFSetMixWave form(file, *player, autoMixPanel, QApplication::activeWindow());
     if (Dialogs().RunModal(form) != mrOk)

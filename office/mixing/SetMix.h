@@ -12,6 +12,7 @@
 class QDoubleSpinBox;
 class TZMPlayer;
 class QGroupBox;
+class QLabel;
 class QSpinBox;
 class QPushButton;
 
@@ -26,6 +27,8 @@ bool MixTypeHasMoreValues(uint16_t type);
 
 // A text of the language file's SetMix section, or the fallback without a language file.
 std::string SetMixText(const char* key, const char* fallback);
+// The message that the file of the path is missing (the language text with the path in it).
+std::string MissingFileText(const std::string& path);
 
 class TFSetMix : public QDialog {
 public:
@@ -48,6 +51,8 @@ public:
     QSpinBox* SEEndVol;
     QPushButton* BtnSave;
     QPushButton* BtnCancel;
+    // Shown only with a message: why the waveform is not there.
+    QLabel* LabLength;
 
     // The edited block (the item's block with the edits in it).
     TMixParams Mix() const;
@@ -66,7 +71,7 @@ private:
 // the result is true.
 bool EditMixModal(TMediaFileRec& item);
 // The same with the waveform (played on the player) when asked and the file can be opened, with
-// the auto-mix panel when asked; the compact dialog otherwise.
+// the auto-mix panel when asked; the compact dialog otherwise, which names a missing file.
 bool EditMixModal(TMediaFileRec& item, bool waveform, bool autoMixPanel, TZMPlayer* player);
 // The same dialog for signed differences ("Сдвиг фейдов"); with the hint it first says what
 // to fill in. On OK the differences go into the item's block.

@@ -46,13 +46,10 @@ void TAutoAmplif::RenderedSecond(unsigned second)
         OnProgress(std::round(second * 100 / Length));
 }
 
-int TAutoAmplif::PeakAmplitude() const
+int RenderedPeakAmplitude(const TRenderData& data)
 {
-    const TRenderData* data = renderer_->GetRenderData(id_);
-    if (!data)
-        return 0;
     int peak = 0;
-    for (const auto& second : data->Seconds) {
+    for (const auto& second : data.Seconds) {
         for (const TRenderBlock& block : second->Blocks) {
             const int lo = block.Min < 0 ? -block.Min - 1 : block.Min;
             const int hi = block.Max < 0 ? -block.Max - 1 : block.Max;
@@ -64,18 +61,15 @@ int TAutoAmplif::PeakAmplitude() const
     return peak;
 }
 
-int TAutoAmplif::RmsAmplitude() const
+int RenderedRmsAmplitude(const TRenderData& data, int rmsBlockMs, int sampleRate, int blockBytes)
 {
-    const TRenderData* data = renderer_->GetRenderData(id_);
-    if (!data)
-        return 0;
     // 25 frames to a 100-byte block; a last window shorter than the others is not measured.
-    const int64_t window = std::max<int64_t>(1, static_cast<int64_t>(double(RmsBlock) * sampleRate_ / 25000.0));
-    const double blockBytes = renderer_->BlockSize;
+    const int64_t window =
+        std::max<int64_t>(1, static_cast<int64_t>(double(rmsBlockMs) * sampleRate / 25000.0));
     double largest = 0;
     double sum = 0;
     int64_t count = 0;
-    for (const auto& second : data->Seconds) {
+    for (const auto& second : data.Seconds) {
         for (const TRenderBlock& block : second->Blocks) {
             sum += double(block.SumSquares);
             if (++count == window) {
@@ -90,8 +84,25 @@ int TAutoAmplif::RmsAmplitude() const
     return static_cast<int>(std::lround(largest));
 }
 
+float AmplificationToTarget(float targetDb, int amplitude)
+{
+    return static_cast<float>(targetDb - LevelToDb(amplitude + 1, false));
+}
+
+int TAutoAmplif::PeakAmplitude() const
+{
+    const TRenderData* data = renderer_->GetRenderData(id_);
+    return data ? RenderedPeakAmplitude(*data) : 0;
+}
+
+int TAutoAmplif::RmsAmplitude() const
+{
+    const TRenderData* data = renderer_->GetRenderData(id_);
+    return data ? RenderedRmsAmplitude(*data, RmsBlock, sampleRate_, renderer_->BlockSize) : 0;
+}
+
 void TAutoAmplif::Compute()
 {
     const int amplitude = RmsMode ? RmsAmplitude() : PeakAmplitude();
-    Amplification = static_cast<float>(TargetLevel - LevelToDb(amplitude + 1, false));
+    Amplification = AmplificationToTarget(TargetLevel, amplitude);
 }

@@ -8,6 +8,15 @@
 #include <string>
 
 class TZMRender;
+struct TRenderData;
+
+// The loudest sample magnitude of the rendered seconds.
+int RenderedPeakAmplitude(const TRenderData& data);
+// The loudest RMS over windows of `rmsBlockMs` of the rendered seconds' blocks of `blockBytes`
+// bytes at `sampleRate`; a last window shorter than the others is not measured.
+int RenderedRmsAmplitude(const TRenderData& data, int rmsBlockMs, int sampleRate, int blockBytes);
+// The amplification in dB that brings a measured amplitude to the target level.
+float AmplificationToTarget(float targetDb, int amplitude);
 
 class TAutoAmplif {
 public:

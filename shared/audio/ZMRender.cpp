@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <filesystem>
+#include <mutex>
 
 #include "platform/rtl/StoredPath.h"
 #include "shared/Engine.h"
@@ -48,6 +49,18 @@ TRenderBlock MeasureBlock(const int16_t* in, int samples)
     return {lo, hi, sum};
 }
 
+// The block arrays of files no longer rendered, for the next ones of any renderer.
+struct SpareBlocks {
+    std::mutex Lock;
+    std::vector<std::vector<TRenderBlock>> Arrays;
+};
+
+SpareBlocks& Spares()
+{
+    static SpareBlocks spares;
+    return spares;
+}
+
 }  // namespace
 
 TRenderFile::TRenderFile() = default;
@@ -68,7 +81,7 @@ TZMRender::~TZMRender()
     if (timer_)
         timer_->stop();
     timer_.reset();
-    files_.clear();
+    RemoveAll();
 }
 
 int TZMRender::AddFile(const std::string& path)
@@ -133,20 +146,24 @@ void TZMRender::Recycle(TRenderFile& file)
 {
     // About ten minutes of seconds at 44.1 kHz (17 MB) at most are kept.
     constexpr size_t kMostKept = 600;
+    SpareBlocks& spares = Spares();
+    const std::lock_guard<std::mutex> hold(spares.Lock);
     for (auto& second : file.Data.Seconds) {
-        if (spareBlocks_.size() >= kMostKept)
+        if (spares.Arrays.size() >= kMostKept)
             break;
         second->Blocks.clear();
-        spareBlocks_.push_back(std::move(second->Blocks));
+        spares.Arrays.push_back(std::move(second->Blocks));
     }
 }
 
 std::vector<TRenderBlock> TZMRender::TakeBlockArray()
 {
-    if (spareBlocks_.empty())
+    SpareBlocks& spares = Spares();
+    const std::lock_guard<std::mutex> hold(spares.Lock);
+    if (spares.Arrays.empty())
         return {};
-    std::vector<TRenderBlock> blocks = std::move(spareBlocks_.back());
-    spareBlocks_.pop_back();
+    std::vector<TRenderBlock> blocks = std::move(spares.Arrays.back());
+    spares.Arrays.pop_back();
     return blocks;
 }
 

@@ -101,13 +101,12 @@ public:
 
 private:
     void RenderSecond(TRenderFile& file);
-    // Block arrays of removed files are kept for the next ones: fresh memory costs a page
-    // fault per page on first touch, as much again as the measuring itself.
-    void Recycle(TRenderFile& file);
-    std::vector<TRenderBlock> TakeBlockArray();
+    // Block arrays of removed files are kept for the next files of every renderer: fresh
+    // memory costs a page fault per page on first touch, as much again as the decoding.
+    static void Recycle(TRenderFile& file);
+    static std::vector<TRenderBlock> TakeBlockArray();
 
     std::vector<std::unique_ptr<TRenderFile>> files_;
-    std::vector<std::vector<TRenderBlock>> spareBlocks_;
     std::unique_ptr<QTimer> timer_;
     bool busy_ = false;
 };
