@@ -72,48 +72,10 @@ const TAdvRollRec* TAdvMediaPlan::Current() const
 void TAdvMediaPlan::UpdateShapeAndConnect()
 {
     LoadAdvShapes(Shapes);
-    LoadMeans();
-}
-
-// Mean play lengths of every sting and filler group a template names.
-void TAdvMediaPlan::LoadMeans()
-{
-    Means.clear();
-    ShapeIndex.clear();
-    const auto meanIndex = [this](int16_t kind, const std::string& name) -> int {
-        if (name.empty())
-            return -1;
-        for (size_t i = 0; i < Means.size(); ++i)
-            if (Means[i].Kind == kind && Means[i].Name == name)
-                return static_cast<int>(i);
-        const TStationTable table =
-            kind == 1 ? kAdvStartsTable : (kind == 2 ? kAdvEndsTable : kAdvFreesTable);
-        TQuery q;
-        q.SQL.Add("SELECT FTime, FStartTime, FMixOut, FMixIn FROM " + AdvTable(table) +
-                  " WHERE FGroup=:G");
-        q.ParamByName("G").SetAsString(name);
-        q.Open();
-        TAdvGroupMean mean{kind, name, 0, 0};
-        double sum = 0;
-        for (; !q.Eof(); q.Next()) {
-            sum += q.FieldByName("FTime").AsFloat() - q.FieldByName("FStartTime").AsFloat() -
-                   q.FieldByName("FMixOut").AsFloat() - q.FieldByName("FMixIn").AsFloat();
-            ++mean.Count;
-        }
-        mean.Mean = mean.Count > 0 ? sum / mean.Count : 0;
-        Means.push_back(mean);
-        return static_cast<int>(Means.size() - 1);
-    };
-    for (const TAdvShapeRec& shape : Shapes) {
-        TAdvShapeIndex index;
-        for (size_t t = 0; t < AdvTypeCount; ++t) {
-            index.Start[t] = meanIndex(1, shape.FStart[t]);
-            index.End[t] = meanIndex(2, shape.FEnd[t]);
-        }
-        index.End2 = meanIndex(2, shape.FEnd2G);
-        index.Free = meanIndex(15, shape.FFreeG);
-        ShapeIndex.push_back(index);
-    }
+    TShapeConnections connections = LoadShapeConnections(Shapes);
+    Means = std::move(connections.Means);
+    ShapeIndex = std::move(connections.Index);
+    Minilists = std::move(connections.Minilists);
 }
 
 void TAdvMediaPlan::GoToOrder(TAdvOrderRec* order)
@@ -148,6 +110,7 @@ void TAdvMediaPlan::LoadMonth()
     for (TMediaMS_Time& row : Plan.Rows)
         row.Blocks.assign(static_cast<size_t>(Plan.Days()), TAdvBlock{});
     LoadParmBlocks();
+    LoadMinilistsToPlan(Plan, Shapes, ShapeIndex, Minilists);
     TBlockRows stored;
     if (!LoadRollMonth(kAdvBlockTable, &stored))
         stored = StoredRows(TRuleTable(kAdvBlockTable), static_cast<int64_t>(Plan.Start),
@@ -371,6 +334,12 @@ void TAdvMediaPlan::Block_Content(int day, int row)
                 std::min(65535, times.Other + TimeToTenths(Means[static_cast<size_t>(mean)].Mean)));
     };
     const bool empty0 = block->Outputs[0].empty();
+    const auto minilist = [&](const std::optional<TMediaMinilist>& copy) {
+        if (copy)
+            times.Other =
+                static_cast<uint16_t>(std::min(65535, times.Other + TimeToTenths(copy->Total)));
+    };
+    minilist(block->Before);
     for (int i = 0; i < AdvTypeCount; ++i) {
         const size_t t = static_cast<size_t>(GetFollowType(shape.FFollow, i));
         const auto& list = block->Outputs[t];
@@ -394,6 +363,7 @@ void TAdvMediaPlan::Block_Content(int day, int row)
                     static_cast<uint16_t>(std::min(65535, times.AcceptedSpots + length));
         }
     }
+    minilist(block->After);
     if (empty0 && shape.FFreeOrder >= 1 && shape.FFreeOrder <= 2)
         group(index.Free);
     if (!shape.FAddShape.empty())
@@ -711,15 +681,29 @@ bool TAdvMediaPlan::StoreBlocks(const std::vector<std::pair<int, int>>& cells,
 {
     try {
         TRuleTable table(kAdvBlockTable);
-        const TBlockRows stored =
-            StoredRows(table, static_cast<int64_t>(Plan.Start), static_cast<int64_t>(Plan.End));
+        // The rows of the blocks to write, found in one walk of the table.
+        std::map<std::pair<int64_t, int32_t>, size_t> cellOf;
+        for (size_t i = 0; i < cells.size(); ++i)
+            cellOf.emplace(std::pair{static_cast<int64_t>(Plan.Start) + cells[i].second,
+                                     Plan.Rows[static_cast<size_t>(cells[i].first)].Ms},
+                           i);
+        std::vector<std::vector<size_t>> ids(cells.size());
+        std::vector<std::vector<std::vector<std::string>>> stored(cells.size());
+        const size_t fDate = table.Field("FDate");
+        const size_t fTime = table.Field("FTime");
+        for (size_t id = 0; id < table.Count(); ++id) {
+            const auto found =
+                cellOf.find({table.Snapshot().Get(id, fDate).asInteger(),
+                             static_cast<int32_t>(table.Snapshot().Get(id, fTime).asInteger())});
+            if (found == cellOf.end())
+                continue;
+            ids[found->second].push_back(id);
+            stored[found->second].push_back(RowFields(table, id));
+        }
         std::vector<std::string> changedElsewhere;
-        for (const auto& [row, day] : cells) {
-            const auto found = stored.find(
-                {static_cast<int64_t>(Plan.Start) + day, Plan.Rows[static_cast<size_t>(row)].Ms});
-            const uint64_t now = Fingerprint(
-                found == stored.end() ? std::vector<std::vector<std::string>>{} : found->second);
-            if (now != Block(row, day)->Stored)
+        for (size_t i = 0; i < cells.size(); ++i) {
+            const auto [row, day] = cells[i];
+            if (Fingerprint(stored[i]) != Block(row, day)->Stored)
                 changedElsewhere.push_back(BlockText(row, day, false));
         }
         if (!changedElsewhere.empty() &&
@@ -733,12 +717,11 @@ bool TAdvMediaPlan::StoreBlocks(const std::vector<std::pair<int, int>>& cells,
             LoadMonth();
             return false;
         }
-        for (const auto& [row, day] : cells) {
+        for (size_t i = 0; i < cells.size(); ++i) {
+            const auto [row, day] = cells[i];
             const int64_t date = static_cast<int64_t>(Plan.Start) + day;
             const int32_t ms = Plan.Rows[static_cast<size_t>(row)].Ms;
-            for (size_t id : table.Where([&](size_t id) {
-                     return table.Int(id, "FDate") == date && table.Int(id, "FTime") == ms;
-                 }))
+            for (const size_t id : ids[i])
                 table.Delete(id);
             std::vector<std::vector<std::string>> written;
             for (const auto& list : Block(row, day)->Outputs)
