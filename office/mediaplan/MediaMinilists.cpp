@@ -308,8 +308,7 @@ void LoadMinilistsToPlan(TAdvMPlan& plan, const TAdvShapeList& shapes,
         return;
     for (TMediaMS_Time& row : plan.Rows)
         for (size_t d = 0; d < row.Blocks.size(); ++d)
-            for (std::optional<TMediaMinilist>* copy :
-                 {&row.Blocks[d].Before, &row.Blocks[d].After}) {
+            for (TMinilistCopy* copy : {&row.Blocks[d].Before, &row.Blocks[d].After}) {
                 if (!*copy)
                     continue;
                 for (TMediaMinilistItem& item : (*copy)->Items) {

@@ -8,7 +8,7 @@
 
 #include <array>
 #include <cstdint>
-#include <optional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -49,6 +49,36 @@ struct TMediaMinilist {
     bool ShowElements = false;  // the block content lists the elements
     TDateTime Total = 0;
     std::vector<TMediaMinilistItem> Items;
+};
+
+// A block's own copy of a minilist, copied whole with its block; empty for none. A month of
+// blocks holds tens of thousands of these, mostly empty, so an empty one is one pointer.
+class TMinilistCopy {
+public:
+    TMinilistCopy() = default;
+    TMinilistCopy(const TMinilistCopy& other) { *this = other; }
+    TMinilistCopy(TMinilistCopy&&) noexcept = default;
+    TMinilistCopy& operator=(const TMinilistCopy& other)
+    {
+        if (this != &other)
+            copy_ = other.copy_ ? std::make_unique<TMediaMinilist>(*other.copy_) : nullptr;
+        return *this;
+    }
+    TMinilistCopy& operator=(TMinilistCopy&&) noexcept = default;
+    TMinilistCopy& operator=(const TMediaMinilist& minilist)
+    {
+        copy_ = std::make_unique<TMediaMinilist>(minilist);
+        return *this;
+    }
+    ~TMinilistCopy() = default;
+
+    explicit operator bool() const { return copy_ != nullptr; }
+    TMediaMinilist* operator->() { return copy_.get(); }
+    const TMediaMinilist* operator->() const { return copy_.get(); }
+    void reset() { copy_.reset(); }
+
+private:
+    std::unique_ptr<TMediaMinilist> copy_;
 };
 
 // Element modes in bits 6 and 7 of a key.

@@ -1,6 +1,7 @@
 #include "office/mediaplan/MediaPlan.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <map>
 #include <tuple>
@@ -26,23 +27,31 @@ int32_t ToMs(TDateTime time)
     return static_cast<int32_t>(std::llround(time * DayMsD));
 }
 
-std::vector<std::string> RowFields(const TRuleTable& table, size_t id)
+// FNV-1a of one AdvBlock row's name, number, order, year and planned position as their
+// texts, a separator after each. A block's fingerprint is the sum over its rows, so the order
+// of the rows in the table does not matter.
+uint64_t RowHash(std::string_view name, int64_t number, int64_t order, int64_t year,
+                 int64_t planPos)
 {
-    return {table.Text(id, "FName"), std::to_string(table.Int(id, "FNumber")),
-            std::to_string(table.Int(id, "FOrder")), std::to_string(table.Int(id, "FYearOrder")),
-            std::to_string(table.Int(id, "FPlanPos"))};
+    uint64_t hash = 1469598103934665603ull;
+    const auto add = [&hash](std::string_view text) {
+        for (const char c : text)
+            hash = (hash ^ static_cast<uint8_t>(c)) * 1099511628211ull;
+        hash = (hash ^ 0x1Fu) * 1099511628211ull;
+    };
+    add(name);
+    for (const int64_t value : {number, order, year, planPos}) {
+        char digits[24];
+        const auto end = std::to_chars(std::begin(digits), std::end(digits), value).ptr;
+        add(std::string_view(digits, static_cast<size_t>(end - digits)));
+    }
+    return hash;
 }
 
-TBlockRows StoredRows(const TRuleTable& table, int64_t from, int64_t to)
+uint64_t RowHash(const TRuleTable& table, size_t id)
 {
-    TBlockRows rows;
-    for (size_t id = 0; id < table.Count(); ++id) {
-        const int64_t date = table.Int(id, "FDate");
-        if (date >= from && date <= to)
-            rows[{date, static_cast<int32_t>(table.Int(id, "FTime"))}].push_back(
-                RowFields(table, id));
-    }
-    return rows;
+    return RowHash(table.Text(id, "FName"), table.Int(id, "FNumber"), table.Int(id, "FOrder"),
+                   table.Int(id, "FYearOrder"), table.Int(id, "FPlanPos"));
 }
 
 }  // namespace
@@ -111,22 +120,37 @@ void TAdvMediaPlan::LoadMonth()
         row.Blocks.assign(static_cast<size_t>(Plan.Days()), TAdvBlock{});
     LoadParmBlocks();
     LoadMinilistsToPlan(Plan, Shapes, ShapeIndex, Minilists);
-    TBlockRows stored;
-    if (!LoadRollMonth(kAdvBlockTable, &stored))
-        stored = StoredRows(TRuleTable(kAdvBlockTable), static_cast<int64_t>(Plan.Start),
-                            static_cast<int64_t>(Plan.End));
-    LoadRollMonth(kAdvStoreTable, nullptr);
-    for (const auto& [key, rows] : stored) {
-        const auto row =
-            std::lower_bound(Plan.Rows.begin(), Plan.Rows.end(), key.second,
-                             [](const TMediaMS_Time& r, int32_t v) { return r.Ms < v; });
-        const int64_t day = key.first - static_cast<int64_t>(Plan.Start);
-        if (row != Plan.Rows.end() && row->Ms == key.second && day >= 0 && day < Plan.Days())
-            row->Blocks[static_cast<size_t>(day)].Stored = Fingerprint(rows);
-    }
+    if (!LoadRollMonth(kAdvBlockTable, true))
+        StoredFromTable();
+    LoadRollMonth(kAdvStoreTable, false);
     for (size_t r = 0; r < Plan.Rows.size(); ++r)
         for (int d = 0; d < Plan.Days(); ++d)
             Block_Content(d, static_cast<int>(r));
+}
+
+// The fingerprints of the blocks as AdvBlock holds them now.
+void TAdvMediaPlan::StoredFromTable()
+{
+    TRuleTable table(kAdvBlockTable);
+    for (TMediaMS_Time& row : Plan.Rows)
+        for (TAdvBlock& block : row.Blocks)
+            block.Stored = 0;
+    for (size_t id = 0; id < table.Count(); ++id)
+        if (TAdvBlock* block =
+                BlockAt(table.Int(id, "FDate"), static_cast<int32_t>(table.Int(id, "FTime"))))
+            block->Stored += RowHash(table, id);
+}
+
+TAdvBlock* TAdvMediaPlan::BlockAt(int64_t date, int32_t ms)
+{
+    const int64_t day = date - static_cast<int64_t>(Plan.Start);
+    if (day < 0 || day >= Plan.Days())
+        return nullptr;
+    const auto row = std::lower_bound(Plan.Rows.begin(), Plan.Rows.end(), ms,
+                                      [](const TMediaMS_Time& r, int32_t v) { return r.Ms < v; });
+    if (row == Plan.Rows.end() || row->Ms != ms)
+        return nullptr;
+    return &row->Blocks[static_cast<size_t>(day)];
 }
 
 void TAdvMediaPlan::LoadTimes()
@@ -186,7 +210,7 @@ void TAdvMediaPlan::LoadParmBlocks()
     }
 }
 
-bool TAdvMediaPlan::LoadRollMonth(TStationTable table, TBlockRows* stored)
+bool TAdvMediaPlan::LoadRollMonth(TStationTable table, bool fingerprints)
 {
     TQuery q;
     q.SQL.Add("SELECT * FROM " + AdvTable(table) +
@@ -213,19 +237,15 @@ bool TAdvMediaPlan::LoadRollMonth(TStationTable table, TBlockRows* stored)
         const int64_t number = fNumber.AsInteger();
         const int64_t date = static_cast<int64_t>(fDate.AsFloat());
         const int32_t ms = ToMs(fTime.AsFloat());
-        if (stored)
-            (*stored)[{date, ms}].push_back(
-                {fName.AsString(), std::to_string(number), std::to_string(fOrder.AsInteger()),
-                 std::to_string(fYear.AsInteger()), std::to_string(fPlanPos.AsInteger())});
-        if (number < 0)
-            continue;
-        const int day = static_cast<int>(date - static_cast<int64_t>(Plan.Start));
-        const auto row =
-            std::lower_bound(Plan.Rows.begin(), Plan.Rows.end(), ms,
-                             [](const TMediaMS_Time& r, int32_t v) { return r.Ms < v; });
-        if (row == Plan.Rows.end() || row->Ms != ms || day < 0 || day >= Plan.Days())
+        TAdvBlock* block = BlockAt(date, ms);
+        if (!block)
             continue;
         const std::string name = fName.AsString();
+        if (fingerprints)
+            block->Stored +=
+                RowHash(name, number, fOrder.AsInteger(), fYear.AsInteger(), fPlanPos.AsInteger());
+        if (number < 0)
+            continue;
         auto cached = rollIndexes.find(name);
         if (cached == rollIndexes.end())
             cached = rollIndexes.emplace(name, lists_.RollIndex(name)).first;
@@ -241,7 +261,7 @@ bool TAdvMediaPlan::LoadRollMonth(TStationTable table, TBlockRows* stored)
         const int pos = fPlanPos.AsInteger();
         output.PlanPos = static_cast<int8_t>(pos >= 0 && pos < ppCount ? pos : ppAny);
         const TAdvRollRec& rec = *lists_.Rolls[static_cast<size_t>(roll)];
-        auto& list = row->Blocks[static_cast<size_t>(day)].Outputs[rec.Type % AdvTypeCount];
+        auto& list = block->Outputs[rec.Type % AdvTypeCount];
         const bool repeat = std::any_of(list.begin(), list.end(),
                                         [&](const TAdvOutput& o) { return o.Roll == roll; });
         bool drop = false;
@@ -255,7 +275,7 @@ bool TAdvMediaPlan::LoadRollMonth(TStationTable table, TBlockRows* stored)
                     "DoubleRollR", mtConfirmation,
                     mbYesNo | ButtonBit(mbNoToAll) | ButtonBit(mbYesToAll),
                     "В блоке %s ролик \"%s\" стоит дважды. Удалить повтор?",
-                    {FormatDateTime("dd.mm.yy hh:nn", static_cast<double>(date) + row->Time),
+                    {FormatDateTime("dd.mm.yy hh:nn", static_cast<double>(date) + ms / DayMsD),
                      name});
                 drop = doubleAnswer_ == mrYes || doubleAnswer_ == mrYesToAll;
                 if (doubleAnswer_ == mrYes || doubleAnswer_ == mrNo)
@@ -334,7 +354,7 @@ void TAdvMediaPlan::Block_Content(int day, int row)
                 std::min(65535, times.Other + TimeToTenths(Means[static_cast<size_t>(mean)].Mean)));
     };
     const bool empty0 = block->Outputs[0].empty();
-    const auto minilist = [&](const std::optional<TMediaMinilist>& copy) {
+    const auto minilist = [&](const TMinilistCopy& copy) {
         if (copy)
             times.Other =
                 static_cast<uint16_t>(std::min(65535, times.Other + TimeToTenths(copy->Total)));
@@ -659,23 +679,6 @@ void TAdvMediaPlan::OrderBlock(int row, int day)
     }
 }
 
-uint64_t TAdvMediaPlan::Fingerprint(const std::vector<std::vector<std::string>>& rows) const
-{
-    // FNV-1a of each row, a separator between fields; the rows are summed, so their order in
-    // the table does not matter.
-    uint64_t sum = 0;
-    for (const auto& row : rows) {
-        uint64_t hash = 1469598103934665603ull;
-        for (const std::string& field : row) {
-            for (const char c : field)
-                hash = (hash ^ static_cast<uint8_t>(c)) * 1099511628211ull;
-            hash = (hash ^ 0x1Fu) * 1099511628211ull;
-        }
-        sum += hash;
-    }
-    return sum;
-}
-
 bool TAdvMediaPlan::StoreBlocks(const std::vector<std::pair<int, int>>& cells,
                                 const std::function<void(size_t)>& beforeCommit)
 {
@@ -688,7 +691,7 @@ bool TAdvMediaPlan::StoreBlocks(const std::vector<std::pair<int, int>>& cells,
                                      Plan.Rows[static_cast<size_t>(cells[i].first)].Ms},
                            i);
         std::vector<std::vector<size_t>> ids(cells.size());
-        std::vector<std::vector<std::vector<std::string>>> stored(cells.size());
+        std::vector<uint64_t> stored(cells.size());
         const size_t fDate = table.Field("FDate");
         const size_t fTime = table.Field("FTime");
         for (size_t id = 0; id < table.Count(); ++id) {
@@ -698,12 +701,12 @@ bool TAdvMediaPlan::StoreBlocks(const std::vector<std::pair<int, int>>& cells,
             if (found == cellOf.end())
                 continue;
             ids[found->second].push_back(id);
-            stored[found->second].push_back(RowFields(table, id));
+            stored[found->second] += RowHash(table, id);
         }
         std::vector<std::string> changedElsewhere;
         for (size_t i = 0; i < cells.size(); ++i) {
             const auto [row, day] = cells[i];
-            if (Fingerprint(stored[i]) != Block(row, day)->Stored)
+            if (stored[i] != Block(row, day)->Stored)
                 changedElsewhere.push_back(BlockText(row, day, false));
         }
         if (!changedElsewhere.empty() &&
@@ -723,7 +726,7 @@ bool TAdvMediaPlan::StoreBlocks(const std::vector<std::pair<int, int>>& cells,
             const int32_t ms = Plan.Rows[static_cast<size_t>(row)].Ms;
             for (const size_t id : ids[i])
                 table.Delete(id);
-            std::vector<std::vector<std::string>> written;
+            uint64_t written = 0;
             for (const auto& list : Block(row, day)->Outputs)
                 for (size_t j = 0; j < list.size(); ++j) {
                     const TAdvOutput& output = list[j];
@@ -739,11 +742,10 @@ bool TAdvMediaPlan::StoreBlocks(const std::vector<std::pair<int, int>>& cells,
                     table.Set(record, "FYearOrder", int64_t{output.Year});
                     table.Set(record, "FPlanPos", int64_t{output.PlanPos});
                     table.Append(std::move(record));
-                    written.push_back({name, std::to_string(j + 1), std::to_string(output.Order),
-                                       std::to_string(output.Year),
-                                       std::to_string(output.PlanPos)});
+                    written += RowHash(name, static_cast<int64_t>(j + 1), output.Order, output.Year,
+                                       output.PlanPos);
                 }
-            Block(row, day)->Stored = Fingerprint(written);
+            Block(row, day)->Stored = written;
         }
         CommitTableChanges({&table}, beforeCommit ? beforeCommit : FaultBeforeCommit);
         return true;

@@ -11,7 +11,6 @@
 #include <cstdint>
 #include <functional>
 #include <map>
-#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -59,8 +58,8 @@ struct TAdvBlock {
     int32_t Color = 0;
     int16_t Shape = -1;  // index in the plan's template list
     // The block's own copies of its template's minilists before and after the spots.
-    std::optional<TMediaMinilist> Before;
-    std::optional<TMediaMinilist> After;
+    TMinilistCopy Before;
+    TMinilistCopy After;
     std::array<std::vector<TAdvOutput>, AdvTypeCount> Outputs;
     TAdvBlockTimes Times;
     // What the block's AdvBlock rows were when last read or written here.
@@ -84,10 +83,6 @@ struct TAdvMPlan {
 // Tenths of a second of a length in days: truncated, 0 for negative, at most 65535.
 uint16_t TimeToTenths(TDateTime length);
 TDateTime TenthsToTime(int tenths);
-
-// The AdvBlock rows of blocks as the table holds them, by (date, ms of the day): each row's
-// name, number, order, year and planned position, the fingerprint of a block's rows.
-using TBlockRows = std::map<std::pair<int64_t, int32_t>, std::vector<std::vector<std::string>>>;
 
 // Two neighbouring spots of one type list of a block that advertise the same thing (kind 0)
 // or share the announcer (kind 1); the number counts the block's spots from 1 over the type
@@ -179,12 +174,14 @@ public:
 
 private:
     std::string BlockText(int row, int day, bool seconds) const;
-    uint64_t Fingerprint(const std::vector<std::vector<std::string>>& rows) const;
     int CheckClient(int row, int day, const TAdvRollRec& roll);
     void LoadTimes();
     void LoadParmBlocks();
-    // Fills `stored` with every row of the period; false when repeats were deleted from it.
-    bool LoadRollMonth(TStationTable table, TBlockRows* stored);
+    // Adds the rows' fingerprints to their blocks when asked; false when repeats were deleted.
+    bool LoadRollMonth(TStationTable table, bool fingerprints);
+    void StoredFromTable();
+    // The block of a stored row's date and time, or nullptr.
+    TAdvBlock* BlockAt(int64_t date, int32_t ms);
 
     TAdvCatalogue& lists_;
     TAdvTexts texts_{"Fr_AMediaPlan"};
