@@ -50,6 +50,17 @@ protected:
                                      number, MediaPlanTestStation::TenOClock);
     }
 
+    // Spots 1 and 2 advertise the same thing, spot 3 another; placed in this order on the
+    // first day of the plan.
+    void TwoAlikeAndOtherPlaced()
+    {
+        Spot(1, "a", "");
+        Spot(2, "a", "");
+        Spot(3, "b", "");
+        for (int i = 1; i <= 3; ++i)
+            Place(i, i);
+    }
+
     MediaPlanTestStation s;
     ScriptedDialogService& dialogs() { return s.station.dialogs; }
 };
@@ -143,11 +154,7 @@ TEST_F(BlockAnalysisTest, ArrangementOfOneTypeList)
 
 TEST_F(BlockAnalysisTest, TheArrangedBlockIsWrittenInItsNewOrder)
 {
-    Spot(1, "a", "");
-    Spot(2, "a", "");
-    Spot(3, "b", "");
-    for (int i = 1; i <= 3; ++i)
-        Place(i, i);
+    TwoAlikeAndOtherPlaced();
     TAdvMediaPlan plan(s.lists);
     s.Open(plan);
     ASSERT_TRUE(IntellectMode(plan, 0, 0));
@@ -181,11 +188,7 @@ TEST_F(BlockAnalysisTest, AFailedListKeepsTheListsBeforeItArrangedAndTheRestAsTh
 
 TEST_F(BlockAnalysisTest, ABrokenWriteLeavesTheBlockAsTheTableHadIt)
 {
-    Spot(1, "a", "");
-    Spot(2, "a", "");
-    Spot(3, "b", "");
-    for (int i = 1; i <= 3; ++i)
-        Place(i, i);
+    TwoAlikeAndOtherPlaced();
     const auto before = Stored();
     TAdvMediaPlan plan(s.lists);
     s.Open(plan);

@@ -193,7 +193,7 @@ int64_t SecondOf(TDateTime time)
     return std::llround(time * 86400.0);
 }
 
-std::vector<TScheduled> ReadSchedules(const TAdvMPlan& plan, const TAdvShapeList& shapes)
+std::vector<TScheduled> ReadSchedules(TAdvMPlan& plan, const TAdvShapeList& shapes)
 {
     std::vector<TScheduled> entries;
     TQuery q;
@@ -205,14 +205,12 @@ std::vector<TScheduled> ReadSchedules(const TAdvMPlan& plan, const TAdvShapeList
     for (; !q.Eof(); q.Next()) {
         const int32_t ms =
             static_cast<int32_t>(std::llround(q.FieldByName("FTime").AsFloat() * 86400000.0));
-        const auto row =
-            std::lower_bound(plan.Rows.begin(), plan.Rows.end(), ms,
-                             [](const TMediaMS_Time& r, int32_t v) { return r.Ms < v; });
         const int64_t date = static_cast<int64_t>(q.FieldByName("FDate").AsFloat());
-        const int64_t day = date - static_cast<int64_t>(plan.Start);
-        if (row == plan.Rows.end() || row->Ms != ms || day < 0 || day >= plan.Days())
+        const TMediaMS_Time* row = plan.RowAt(ms);
+        const TAdvBlock* found = plan.BlockAt(date, ms);
+        if (!found)
             continue;
-        const TAdvBlock& block = row->Blocks[static_cast<size_t>(day)];
+        const TAdvBlock& block = *found;
         if (!block.Exists || block.Shape < 0 || block.Shape >= static_cast<int>(shapes.size()))
             continue;
         const TAdvShapeRec& shape = shapes[static_cast<size_t>(block.Shape)];

@@ -137,20 +137,22 @@ void TAdvMediaPlan::StoredFromTable()
             block.Stored = 0;
     for (size_t id = 0; id < table.Count(); ++id)
         if (TAdvBlock* block =
-                BlockAt(table.Int(id, "FDate"), static_cast<int32_t>(table.Int(id, "FTime"))))
+                Plan.BlockAt(table.Int(id, "FDate"), static_cast<int32_t>(table.Int(id, "FTime"))))
             block->Stored += RowHash(table, id);
 }
 
-TAdvBlock* TAdvMediaPlan::BlockAt(int64_t date, int32_t ms)
+TMediaMS_Time* TAdvMPlan::RowAt(int32_t ms)
 {
-    const int64_t day = date - static_cast<int64_t>(Plan.Start);
-    if (day < 0 || day >= Plan.Days())
-        return nullptr;
-    const auto row = std::lower_bound(Plan.Rows.begin(), Plan.Rows.end(), ms,
+    const auto row = std::lower_bound(Rows.begin(), Rows.end(), ms,
                                       [](const TMediaMS_Time& r, int32_t v) { return r.Ms < v; });
-    if (row == Plan.Rows.end() || row->Ms != ms)
-        return nullptr;
-    return &row->Blocks[static_cast<size_t>(day)];
+    return row == Rows.end() || row->Ms != ms ? nullptr : &*row;
+}
+
+TAdvBlock* TAdvMPlan::BlockAt(int64_t date, int32_t ms)
+{
+    const int64_t day = date - static_cast<int64_t>(Start);
+    TMediaMS_Time* row = day >= 0 && day < Days() ? RowAt(ms) : nullptr;
+    return row ? &row->Blocks[static_cast<size_t>(day)] : nullptr;
 }
 
 void TAdvMediaPlan::LoadTimes()
@@ -186,10 +188,8 @@ void TAdvMediaPlan::LoadParmBlocks()
         if (weekday < 0 || weekday > 6)
             continue;
         const int32_t ms = ToMs(q.FieldByName("FTime").AsFloat());
-        const auto row =
-            std::lower_bound(Plan.Rows.begin(), Plan.Rows.end(), ms,
-                             [](const TMediaMS_Time& r, int32_t v) { return r.Ms < v; });
-        if (row == Plan.Rows.end() || row->Ms != ms)
+        TMediaMS_Time* row = Plan.RowAt(ms);
+        if (!row)
             continue;
         const int32_t color = q.FieldByName("FColor").AsInteger();
         const std::string shapeName = q.FieldByName("FAdvShape").AsString();
@@ -237,7 +237,7 @@ bool TAdvMediaPlan::LoadRollMonth(TStationTable table, bool fingerprints)
         const int64_t number = fNumber.AsInteger();
         const int64_t date = static_cast<int64_t>(fDate.AsFloat());
         const int32_t ms = ToMs(fTime.AsFloat());
-        TAdvBlock* block = BlockAt(date, ms);
+        TAdvBlock* block = Plan.BlockAt(date, ms);
         if (!block)
             continue;
         const std::string name = fName.AsString();

@@ -78,6 +78,10 @@ struct TAdvMPlan {
     TDateTime End = 0;
     std::vector<TMediaMS_Time> Rows;  // ascending by time
     int Days() const { return static_cast<int>(End - Start + 1); }
+    // The row of a time of day in whole ms, else nullptr.
+    TMediaMS_Time* RowAt(int32_t ms);
+    // The block of a date and a time of day in whole ms, else nullptr.
+    TAdvBlock* BlockAt(int64_t date, int32_t ms);
 };
 
 // Tenths of a second of a length in days: truncated, 0 for negative, at most 65535.
@@ -180,8 +184,6 @@ private:
     // Adds the rows' fingerprints to their blocks when asked; false when repeats were deleted.
     bool LoadRollMonth(TStationTable table, bool fingerprints);
     void StoredFromTable();
-    // The block of a stored row's date and time, or nullptr.
-    TAdvBlock* BlockAt(int64_t date, int32_t ms);
 
     TAdvCatalogue& lists_;
     TAdvTexts texts_{"Fr_AMediaPlan"};
