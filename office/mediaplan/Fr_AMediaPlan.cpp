@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -15,9 +16,12 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "office/advertising/AdvTexts.h"
+#include "office/mediaplan/BlockAnalysis.h"
 #include "office/shell/OfficeSettings.h"
 #include "office/shell/OfficeTDate.h"
 #include "platform/rtl/Format.h"
+#include "shared/station/FRMessage.h"
 
 namespace {
 
@@ -128,6 +132,12 @@ TFr_AMediaPlan::TFr_AMediaPlan(TAdvCatalogue& lists, QWidget* parent)
     });
     connect(SGMedia, &QTableWidget::cellDoubleClicked, this,
             [this](int row, int column) { SGMediaDblClick(row, column); });
+    NAnalyze = new QAction(QString::fromUtf8("Анализ блоков"), SGMedia);
+    nMenuIntellect = new QAction(QString::fromUtf8("Попытаться разрешить конфликт"), SGMedia);
+    SGMedia->addActions({NAnalyze, nMenuIntellect});
+    SGMedia->setContextMenuPolicy(Qt::ActionsContextMenu);
+    connect(NAnalyze, &QAction::triggered, this, [this] { NAnalyzeClick(); });
+    connect(nMenuIntellect, &QAction::triggered, this, [this] { SBModeIntellectClick(); });
     connect(SBCheckErrorMode, &QPushButton::clicked, this, [this] { SBCheckErrorModeClick(); });
     connect(SGErrorMode, &QTableWidget::cellDoubleClicked, this,
             [this](int line, int) { SGErrorModeDblClick(line); });
@@ -171,6 +181,8 @@ void TFr_AMediaPlan::CBOrderChange()
     const int index = CBOrder->currentIndex();
     if (index < 0 || index >= static_cast<int>(orders_.size()))
         return;
+    // A month of many blocks takes a moment to load: the progress window shows it is going on.
+    ShowProgress(TAdvTexts("Fr_Order").Msg("Loading", "Загрузка медиаплана"), 20);
     plan_.GoToOrder(orders_[static_cast<size_t>(index)]);
     if (!account_)
         account_ = std::make_unique<TAccount>(plan_);
@@ -181,7 +193,10 @@ void TFr_AMediaPlan::CBOrderChange()
             ListRoll->addItem(QString::fromStdString(roll->Name));
         ListRoll->setCurrentRow(plan_.CurrentRoll);
     }
+    ShowProgress("", 50);
     SBApplyClick();
+    ShowProgress("", 100);
+    ShowProgress("", -1);
 }
 
 void TFr_AMediaPlan::SBApplyClick()
@@ -236,6 +251,34 @@ void TFr_AMediaPlan::SGErrorModeDblClick(int line)
             SGMedia->setCurrentCell(static_cast<int>(r), day);
             return;
         }
+}
+
+void TFr_AMediaPlan::NAnalyzeClick()
+{
+    const TAdvTexts texts("Fr_AMediaPlan");
+    if (Analyze(plan_) == 0) {
+        texts.Dialog("CheckRollOK", mtInformation, mbOKOnly,
+                     "Повторов рекламы и дикторов в блоках не найдено");
+        return;
+    }
+    // Until the conflict list has a window of its own: the first conflicting block is selected
+    // and the count told.
+    const TAdvConflict& first = AdvConflictList.front();
+    SGMedia->setCurrentCell(first.Row, first.Day);
+    texts.Dialog("FoundConflicts", mtInformation, mbOKOnly,
+                 "Найдено конфликтов в блоках: %d. Выделен первый блок с конфликтом",
+                 {static_cast<int>(AdvConflictList.size())});
+}
+
+void TFr_AMediaPlan::SBModeIntellectClick()
+{
+    const int row = SGMedia->currentRow();
+    const int day = SGMedia->currentColumn();
+    if (row < 0 || day < 0)
+        return;
+    IntellectMode(plan_, day, row);
+    ViewCurrentMonth();
+    SGMedia->setCurrentCell(row, day);
 }
 
 void TFr_AMediaPlan::ViewCurrentMonth()

@@ -16,6 +16,7 @@
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
+class QAction;
 class QLabel;
 class QListWidget;
 class QPushButton;
@@ -43,6 +44,9 @@ public:
     QTableWidget* SGErrorMode;
     QLabel* Lab_Roll_MPlan;
     QLabel* LAccount;
+    // The grid's popup menu: "Анализ блоков" and "Попытаться разрешить конфликт".
+    QAction* NAnalyze;
+    QAction* nMenuIntellect;
 
     TAdvMediaPlan& Plan() { return plan_; }
     const TAccount* Account() const { return account_.get(); }
@@ -56,6 +60,10 @@ public:
     // The repeats of the loaded period in the list below the spots.
     void SBCheckErrorModeClick();
     void SGErrorModeDblClick(int line);
+    // The block analysis of the loaded period and its conflicts shown.
+    void NAnalyzeClick();
+    // The automatic arrangement of the selected block.
+    void SBModeIntellectClick();
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -8,6 +8,7 @@
 #include <QRadioButton>
 #include <QTableWidget>
 
+#include "office/mediaplan/BlockAnalysis.h"
 #include "office/mediaplan/MediaPlanTestStation.h"
 
 namespace {
@@ -61,6 +62,34 @@ TEST(Fr_AMediaPlanTest, TheRepeatsListLeadsToItsBlock)
     page.SGErrorModeDblClick(0);
     EXPECT_EQ(page.SGMedia->currentColumn(), 4);
     EXPECT_EQ(page.SGMedia->currentRow(), 0);
+}
+
+TEST(Fr_AMediaPlanTest, ThePopupAnalysesTheBlocksAndArrangesTheSelectedOne)
+{
+    MediaPlanTestStation s;
+    AdvTestStation::AddRoll("Клиент", "Ролик В");
+    s.Load();
+    s.lists.FindRoll("Ролик А")->Mode = "Хлеб";
+    s.lists.FindRoll("Ролик Б")->Mode = "Хлеб";
+    s.lists.FindRoll("Ролик В")->Mode = "Молоко";
+    TFr_AMediaPlan page(s.lists);
+    page.Run();
+    page.CBOrder->setCurrentIndex(page.CBOrder->findText(QString::fromUtf8("Клиент: 1/2026")));
+    page.NAnalyze->trigger();
+    EXPECT_TRUE(AdvConflictList.empty());
+    EXPECT_EQ(s.station.dialogs.asked().back().message.type, mtInformation);
+    const auto out = [&](const char* name) {
+        return TAdvOutput{s.lists.RollIndex(name), 1, 2026, 1, 0};
+    };
+    auto& list = page.Plan().Plan.Rows[0].Blocks[3].Outputs[0];
+    list = {out("Ролик А"), out("Ролик Б"), out("Ролик В")};
+    page.NAnalyze->trigger();
+    ASSERT_EQ(AdvConflictList.size(), 1u);
+    EXPECT_EQ(page.SGMedia->currentColumn(), 3);
+    page.nMenuIntellect->trigger();
+    EXPECT_EQ(list[1].Roll, s.lists.RollIndex("Ролик В"));
+    EXPECT_EQ(MediaPlanTestStation::Placements().size(), 3u);
+    EXPECT_EQ(Analyze(page.Plan()), 0u);
 }
 
 }  // namespace

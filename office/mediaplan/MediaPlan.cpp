@@ -1,6 +1,7 @@
 #include "office/mediaplan/MediaPlan.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <map>
 #include <tuple>
@@ -26,23 +27,31 @@ int32_t ToMs(TDateTime time)
     return static_cast<int32_t>(std::llround(time * DayMsD));
 }
 
-std::vector<std::string> RowFields(const TRuleTable& table, size_t id)
+// FNV-1a of one AdvBlock row's name, number, order, year and planned position as their
+// texts, a separator after each. A block's fingerprint is the sum over its rows, so the order
+// of the rows in the table does not matter.
+uint64_t RowHash(std::string_view name, int64_t number, int64_t order, int64_t year,
+                 int64_t planPos)
 {
-    return {table.Text(id, "FName"), std::to_string(table.Int(id, "FNumber")),
-            std::to_string(table.Int(id, "FOrder")), std::to_string(table.Int(id, "FYearOrder")),
-            std::to_string(table.Int(id, "FPlanPos"))};
+    uint64_t hash = 1469598103934665603ull;
+    const auto add = [&hash](std::string_view text) {
+        for (const char c : text)
+            hash = (hash ^ static_cast<uint8_t>(c)) * 1099511628211ull;
+        hash = (hash ^ 0x1Fu) * 1099511628211ull;
+    };
+    add(name);
+    for (const int64_t value : {number, order, year, planPos}) {
+        char digits[24];
+        const auto end = std::to_chars(std::begin(digits), std::end(digits), value).ptr;
+        add(std::string_view(digits, static_cast<size_t>(end - digits)));
+    }
+    return hash;
 }
 
-TBlockRows StoredRows(const TRuleTable& table, int64_t from, int64_t to)
+uint64_t RowHash(const TRuleTable& table, size_t id)
 {
-    TBlockRows rows;
-    for (size_t id = 0; id < table.Count(); ++id) {
-        const int64_t date = table.Int(id, "FDate");
-        if (date >= from && date <= to)
-            rows[{date, static_cast<int32_t>(table.Int(id, "FTime"))}].push_back(
-                RowFields(table, id));
-    }
-    return rows;
+    return RowHash(table.Text(id, "FName"), table.Int(id, "FNumber"), table.Int(id, "FOrder"),
+                   table.Int(id, "FYearOrder"), table.Int(id, "FPlanPos"));
 }
 
 }  // namespace
@@ -72,48 +81,10 @@ const TAdvRollRec* TAdvMediaPlan::Current() const
 void TAdvMediaPlan::UpdateShapeAndConnect()
 {
     LoadAdvShapes(Shapes);
-    LoadMeans();
-}
-
-// Mean play lengths of every sting and filler group a template names.
-void TAdvMediaPlan::LoadMeans()
-{
-    Means.clear();
-    ShapeIndex.clear();
-    const auto meanIndex = [this](int16_t kind, const std::string& name) -> int {
-        if (name.empty())
-            return -1;
-        for (size_t i = 0; i < Means.size(); ++i)
-            if (Means[i].Kind == kind && Means[i].Name == name)
-                return static_cast<int>(i);
-        const TStationTable table =
-            kind == 1 ? kAdvStartsTable : (kind == 2 ? kAdvEndsTable : kAdvFreesTable);
-        TQuery q;
-        q.SQL.Add("SELECT FTime, FStartTime, FMixOut, FMixIn FROM " + AdvTable(table) +
-                  " WHERE FGroup=:G");
-        q.ParamByName("G").SetAsString(name);
-        q.Open();
-        TAdvGroupMean mean{kind, name, 0, 0};
-        double sum = 0;
-        for (; !q.Eof(); q.Next()) {
-            sum += q.FieldByName("FTime").AsFloat() - q.FieldByName("FStartTime").AsFloat() -
-                   q.FieldByName("FMixOut").AsFloat() - q.FieldByName("FMixIn").AsFloat();
-            ++mean.Count;
-        }
-        mean.Mean = mean.Count > 0 ? sum / mean.Count : 0;
-        Means.push_back(mean);
-        return static_cast<int>(Means.size() - 1);
-    };
-    for (const TAdvShapeRec& shape : Shapes) {
-        TAdvShapeIndex index;
-        for (size_t t = 0; t < AdvTypeCount; ++t) {
-            index.Start[t] = meanIndex(1, shape.FStart[t]);
-            index.End[t] = meanIndex(2, shape.FEnd[t]);
-        }
-        index.End2 = meanIndex(2, shape.FEnd2G);
-        index.Free = meanIndex(15, shape.FFreeG);
-        ShapeIndex.push_back(index);
-    }
+    TShapeConnections connections = LoadShapeConnections(Shapes);
+    Means = std::move(connections.Means);
+    ShapeIndex = std::move(connections.Index);
+    Minilists = std::move(connections.Minilists);
 }
 
 void TAdvMediaPlan::GoToOrder(TAdvOrderRec* order)
@@ -148,22 +119,40 @@ void TAdvMediaPlan::LoadMonth()
     for (TMediaMS_Time& row : Plan.Rows)
         row.Blocks.assign(static_cast<size_t>(Plan.Days()), TAdvBlock{});
     LoadParmBlocks();
-    TBlockRows stored;
-    if (!LoadRollMonth(kAdvBlockTable, &stored))
-        stored = StoredRows(TRuleTable(kAdvBlockTable), static_cast<int64_t>(Plan.Start),
-                            static_cast<int64_t>(Plan.End));
-    LoadRollMonth(kAdvStoreTable, nullptr);
-    for (const auto& [key, rows] : stored) {
-        const auto row =
-            std::lower_bound(Plan.Rows.begin(), Plan.Rows.end(), key.second,
-                             [](const TMediaMS_Time& r, int32_t v) { return r.Ms < v; });
-        const int64_t day = key.first - static_cast<int64_t>(Plan.Start);
-        if (row != Plan.Rows.end() && row->Ms == key.second && day >= 0 && day < Plan.Days())
-            row->Blocks[static_cast<size_t>(day)].Stored = Fingerprint(rows);
-    }
+    LoadMinilistsToPlan(Plan, Shapes, ShapeIndex, Minilists);
+    if (!LoadRollMonth(kAdvBlockTable, true))
+        StoredFromTable();
+    LoadRollMonth(kAdvStoreTable, false);
     for (size_t r = 0; r < Plan.Rows.size(); ++r)
         for (int d = 0; d < Plan.Days(); ++d)
             Block_Content(d, static_cast<int>(r));
+}
+
+// The fingerprints of the blocks as AdvBlock holds them now.
+void TAdvMediaPlan::StoredFromTable()
+{
+    TRuleTable table(kAdvBlockTable);
+    for (TMediaMS_Time& row : Plan.Rows)
+        for (TAdvBlock& block : row.Blocks)
+            block.Stored = 0;
+    for (size_t id = 0; id < table.Count(); ++id)
+        if (TAdvBlock* block =
+                Plan.BlockAt(table.Int(id, "FDate"), static_cast<int32_t>(table.Int(id, "FTime"))))
+            block->Stored += RowHash(table, id);
+}
+
+TMediaMS_Time* TAdvMPlan::RowAt(int32_t ms)
+{
+    const auto row = std::lower_bound(Rows.begin(), Rows.end(), ms,
+                                      [](const TMediaMS_Time& r, int32_t v) { return r.Ms < v; });
+    return row == Rows.end() || row->Ms != ms ? nullptr : &*row;
+}
+
+TAdvBlock* TAdvMPlan::BlockAt(int64_t date, int32_t ms)
+{
+    const int64_t day = date - static_cast<int64_t>(Start);
+    TMediaMS_Time* row = day >= 0 && day < Days() ? RowAt(ms) : nullptr;
+    return row ? &row->Blocks[static_cast<size_t>(day)] : nullptr;
 }
 
 void TAdvMediaPlan::LoadTimes()
@@ -199,10 +188,8 @@ void TAdvMediaPlan::LoadParmBlocks()
         if (weekday < 0 || weekday > 6)
             continue;
         const int32_t ms = ToMs(q.FieldByName("FTime").AsFloat());
-        const auto row =
-            std::lower_bound(Plan.Rows.begin(), Plan.Rows.end(), ms,
-                             [](const TMediaMS_Time& r, int32_t v) { return r.Ms < v; });
-        if (row == Plan.Rows.end() || row->Ms != ms)
+        TMediaMS_Time* row = Plan.RowAt(ms);
+        if (!row)
             continue;
         const int32_t color = q.FieldByName("FColor").AsInteger();
         const std::string shapeName = q.FieldByName("FAdvShape").AsString();
@@ -223,7 +210,7 @@ void TAdvMediaPlan::LoadParmBlocks()
     }
 }
 
-bool TAdvMediaPlan::LoadRollMonth(TStationTable table, TBlockRows* stored)
+bool TAdvMediaPlan::LoadRollMonth(TStationTable table, bool fingerprints)
 {
     TQuery q;
     q.SQL.Add("SELECT * FROM " + AdvTable(table) +
@@ -250,19 +237,15 @@ bool TAdvMediaPlan::LoadRollMonth(TStationTable table, TBlockRows* stored)
         const int64_t number = fNumber.AsInteger();
         const int64_t date = static_cast<int64_t>(fDate.AsFloat());
         const int32_t ms = ToMs(fTime.AsFloat());
-        if (stored)
-            (*stored)[{date, ms}].push_back(
-                {fName.AsString(), std::to_string(number), std::to_string(fOrder.AsInteger()),
-                 std::to_string(fYear.AsInteger()), std::to_string(fPlanPos.AsInteger())});
-        if (number < 0)
-            continue;
-        const int day = static_cast<int>(date - static_cast<int64_t>(Plan.Start));
-        const auto row =
-            std::lower_bound(Plan.Rows.begin(), Plan.Rows.end(), ms,
-                             [](const TMediaMS_Time& r, int32_t v) { return r.Ms < v; });
-        if (row == Plan.Rows.end() || row->Ms != ms || day < 0 || day >= Plan.Days())
+        TAdvBlock* block = Plan.BlockAt(date, ms);
+        if (!block)
             continue;
         const std::string name = fName.AsString();
+        if (fingerprints)
+            block->Stored +=
+                RowHash(name, number, fOrder.AsInteger(), fYear.AsInteger(), fPlanPos.AsInteger());
+        if (number < 0)
+            continue;
         auto cached = rollIndexes.find(name);
         if (cached == rollIndexes.end())
             cached = rollIndexes.emplace(name, lists_.RollIndex(name)).first;
@@ -278,7 +261,7 @@ bool TAdvMediaPlan::LoadRollMonth(TStationTable table, TBlockRows* stored)
         const int pos = fPlanPos.AsInteger();
         output.PlanPos = static_cast<int8_t>(pos >= 0 && pos < ppCount ? pos : ppAny);
         const TAdvRollRec& rec = *lists_.Rolls[static_cast<size_t>(roll)];
-        auto& list = row->Blocks[static_cast<size_t>(day)].Outputs[rec.Type % AdvTypeCount];
+        auto& list = block->Outputs[rec.Type % AdvTypeCount];
         const bool repeat = std::any_of(list.begin(), list.end(),
                                         [&](const TAdvOutput& o) { return o.Roll == roll; });
         bool drop = false;
@@ -292,7 +275,7 @@ bool TAdvMediaPlan::LoadRollMonth(TStationTable table, TBlockRows* stored)
                     "DoubleRollR", mtConfirmation,
                     mbYesNo | ButtonBit(mbNoToAll) | ButtonBit(mbYesToAll),
                     "В блоке %s ролик \"%s\" стоит дважды. Удалить повтор?",
-                    {FormatDateTime("dd.mm.yy hh:nn", static_cast<double>(date) + row->Time),
+                    {FormatDateTime("dd.mm.yy hh:nn", static_cast<double>(date) + ms / DayMsD),
                      name});
                 drop = doubleAnswer_ == mrYes || doubleAnswer_ == mrYesToAll;
                 if (doubleAnswer_ == mrYes || doubleAnswer_ == mrNo)
@@ -371,6 +354,12 @@ void TAdvMediaPlan::Block_Content(int day, int row)
                 std::min(65535, times.Other + TimeToTenths(Means[static_cast<size_t>(mean)].Mean)));
     };
     const bool empty0 = block->Outputs[0].empty();
+    const auto minilist = [&](const TMinilistCopy& copy) {
+        if (copy)
+            times.Other =
+                static_cast<uint16_t>(std::min(65535, times.Other + TimeToTenths(copy->Total)));
+    };
+    minilist(block->Before);
     for (int i = 0; i < AdvTypeCount; ++i) {
         const size_t t = static_cast<size_t>(GetFollowType(shape.FFollow, i));
         const auto& list = block->Outputs[t];
@@ -394,6 +383,7 @@ void TAdvMediaPlan::Block_Content(int day, int row)
                     static_cast<uint16_t>(std::min(65535, times.AcceptedSpots + length));
         }
     }
+    minilist(block->After);
     if (empty0 && shape.FFreeOrder >= 1 && shape.FFreeOrder <= 2)
         group(index.Free);
     if (!shape.FAddShape.empty())
@@ -689,37 +679,34 @@ void TAdvMediaPlan::OrderBlock(int row, int day)
     }
 }
 
-uint64_t TAdvMediaPlan::Fingerprint(const std::vector<std::vector<std::string>>& rows) const
-{
-    // FNV-1a of each row, a separator between fields; the rows are summed, so their order in
-    // the table does not matter.
-    uint64_t sum = 0;
-    for (const auto& row : rows) {
-        uint64_t hash = 1469598103934665603ull;
-        for (const std::string& field : row) {
-            for (const char c : field)
-                hash = (hash ^ static_cast<uint8_t>(c)) * 1099511628211ull;
-            hash = (hash ^ 0x1Fu) * 1099511628211ull;
-        }
-        sum += hash;
-    }
-    return sum;
-}
-
 bool TAdvMediaPlan::StoreBlocks(const std::vector<std::pair<int, int>>& cells,
                                 const std::function<void(size_t)>& beforeCommit)
 {
     try {
         TRuleTable table(kAdvBlockTable);
-        const TBlockRows stored =
-            StoredRows(table, static_cast<int64_t>(Plan.Start), static_cast<int64_t>(Plan.End));
+        // The rows of the blocks to write, found in one walk of the table.
+        std::map<std::pair<int64_t, int32_t>, size_t> cellOf;
+        for (size_t i = 0; i < cells.size(); ++i)
+            cellOf.emplace(std::pair{static_cast<int64_t>(Plan.Start) + cells[i].second,
+                                     Plan.Rows[static_cast<size_t>(cells[i].first)].Ms},
+                           i);
+        std::vector<std::vector<size_t>> ids(cells.size());
+        std::vector<uint64_t> stored(cells.size());
+        const size_t fDate = table.Field("FDate");
+        const size_t fTime = table.Field("FTime");
+        for (size_t id = 0; id < table.Count(); ++id) {
+            const auto found =
+                cellOf.find({table.Snapshot().Get(id, fDate).asInteger(),
+                             static_cast<int32_t>(table.Snapshot().Get(id, fTime).asInteger())});
+            if (found == cellOf.end())
+                continue;
+            ids[found->second].push_back(id);
+            stored[found->second] += RowHash(table, id);
+        }
         std::vector<std::string> changedElsewhere;
-        for (const auto& [row, day] : cells) {
-            const auto found = stored.find(
-                {static_cast<int64_t>(Plan.Start) + day, Plan.Rows[static_cast<size_t>(row)].Ms});
-            const uint64_t now = Fingerprint(
-                found == stored.end() ? std::vector<std::vector<std::string>>{} : found->second);
-            if (now != Block(row, day)->Stored)
+        for (size_t i = 0; i < cells.size(); ++i) {
+            const auto [row, day] = cells[i];
+            if (stored[i] != Block(row, day)->Stored)
                 changedElsewhere.push_back(BlockText(row, day, false));
         }
         if (!changedElsewhere.empty() &&
@@ -733,14 +720,13 @@ bool TAdvMediaPlan::StoreBlocks(const std::vector<std::pair<int, int>>& cells,
             LoadMonth();
             return false;
         }
-        for (const auto& [row, day] : cells) {
+        for (size_t i = 0; i < cells.size(); ++i) {
+            const auto [row, day] = cells[i];
             const int64_t date = static_cast<int64_t>(Plan.Start) + day;
             const int32_t ms = Plan.Rows[static_cast<size_t>(row)].Ms;
-            for (size_t id : table.Where([&](size_t id) {
-                     return table.Int(id, "FDate") == date && table.Int(id, "FTime") == ms;
-                 }))
+            for (const size_t id : ids[i])
                 table.Delete(id);
-            std::vector<std::vector<std::string>> written;
+            uint64_t written = 0;
             for (const auto& list : Block(row, day)->Outputs)
                 for (size_t j = 0; j < list.size(); ++j) {
                     const TAdvOutput& output = list[j];
@@ -756,11 +742,10 @@ bool TAdvMediaPlan::StoreBlocks(const std::vector<std::pair<int, int>>& cells,
                     table.Set(record, "FYearOrder", int64_t{output.Year});
                     table.Set(record, "FPlanPos", int64_t{output.PlanPos});
                     table.Append(std::move(record));
-                    written.push_back({name, std::to_string(j + 1), std::to_string(output.Order),
-                                       std::to_string(output.Year),
-                                       std::to_string(output.PlanPos)});
+                    written += RowHash(name, static_cast<int64_t>(j + 1), output.Order, output.Year,
+                                       output.PlanPos);
                 }
-            Block(row, day)->Stored = Fingerprint(written);
+            Block(row, day)->Stored = written;
         }
         CommitTableChanges({&table}, beforeCommit ? beforeCommit : FaultBeforeCommit);
         return true;

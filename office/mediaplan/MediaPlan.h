@@ -18,6 +18,7 @@
 #include "office/advertising/AdvLists.h"
 #include "office/advertising/AdvShapes.h"
 #include "office/advertising/AdvTexts.h"
+#include "office/mediaplan/MediaMinilists.h"
 #include "platform/rtl/DateTime.h"
 
 // Planned position of a spot in its block.
@@ -32,7 +33,6 @@ enum TAdvPlanPos : int8_t {
     ppCount
 };
 
-inline constexpr int AdvTypeCount = 4;
 inline constexpr int MaxPeriodDays = 366;
 
 struct TAdvOutput {
@@ -57,6 +57,9 @@ struct TAdvBlock {
     bool Exists = false;
     int32_t Color = 0;
     int16_t Shape = -1;  // index in the plan's template list
+    // The block's own copies of its template's minilists before and after the spots.
+    TMinilistCopy Before;
+    TMinilistCopy After;
     std::array<std::vector<TAdvOutput>, AdvTypeCount> Outputs;
     TAdvBlockTimes Times;
     // What the block's AdvBlock rows were when last read or written here.
@@ -75,31 +78,15 @@ struct TAdvMPlan {
     TDateTime End = 0;
     std::vector<TMediaMS_Time> Rows;  // ascending by time
     int Days() const { return static_cast<int>(End - Start + 1); }
-};
-
-// Mean play length of one sting or filler group, in days.
-struct TAdvGroupMean {
-    int16_t Kind = 0;  // 1 start stings, 2 end stings, 15 fillers
-    std::string Name;
-    int32_t Count = 0;
-    TDateTime Mean = 0;
-};
-
-// Indexes into the group means of one template's groups, -1 for none.
-struct TAdvShapeIndex {
-    std::array<int, AdvTypeCount> Start{-1, -1, -1, -1};
-    std::array<int, AdvTypeCount> End{-1, -1, -1, -1};
-    int End2 = -1;
-    int Free = -1;
+    // The row of a time of day in whole ms, else nullptr.
+    TMediaMS_Time* RowAt(int32_t ms);
+    // The block of a date and a time of day in whole ms, else nullptr.
+    TAdvBlock* BlockAt(int64_t date, int32_t ms);
 };
 
 // Tenths of a second of a length in days: truncated, 0 for negative, at most 65535.
 uint16_t TimeToTenths(TDateTime length);
 TDateTime TenthsToTime(int tenths);
-
-// The AdvBlock rows of blocks as the table holds them, by (date, ms of the day): each row's
-// name, number, order, year and planned position, the fingerprint of a block's rows.
-using TBlockRows = std::map<std::pair<int64_t, int32_t>, std::vector<std::vector<std::string>>>;
 
 // Two neighbouring spots of one type list of a block that advertise the same thing (kind 0)
 // or share the announcer (kind 1); the number counts the block's spots from 1 over the type
@@ -129,6 +116,7 @@ public:
     TAdvShapeList Shapes;
     std::vector<TAdvShapeIndex> ShapeIndex;
     std::vector<TAdvGroupMean> Means;
+    std::vector<TMediaMinilist> Minilists;
 
     // Confirmation switches: bit 1 client repeat, bit 2 repeated spot on loading, bit 3
     // overfill, bit 4 planned-position change: set means "not asked, taken as yes".
@@ -147,7 +135,7 @@ public:
     int CurrentRoll = -1;
     const TAdvRollRec* Current() const;
 
-    // Templates and the mean lengths of their sting and filler groups.
+    // Templates, the mean lengths of their sting and filler groups and their minilists.
     void UpdateShapeAndConnect();
     void GoToOrder(TAdvOrderRec* order);
     // The period as the apply button takes it (clamped), then the plan loaded.
@@ -190,13 +178,12 @@ public:
 
 private:
     std::string BlockText(int row, int day, bool seconds) const;
-    uint64_t Fingerprint(const std::vector<std::vector<std::string>>& rows) const;
     int CheckClient(int row, int day, const TAdvRollRec& roll);
     void LoadTimes();
     void LoadParmBlocks();
-    // Fills `stored` with every row of the period; false when repeats were deleted from it.
-    bool LoadRollMonth(TStationTable table, TBlockRows* stored);
-    void LoadMeans();
+    // Adds the rows' fingerprints to their blocks when asked; false when repeats were deleted.
+    bool LoadRollMonth(TStationTable table, bool fingerprints);
+    void StoredFromTable();
 
     TAdvCatalogue& lists_;
     TAdvTexts texts_{"Fr_AMediaPlan"};
