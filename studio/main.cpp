@@ -255,11 +255,12 @@ int main(int argc, char** argv)
         band->OpenTransitionEditor = [openTransitions](int elementCount) {
             openTransitions(-1, elementCount);
         };
-        band->OnRelayPanel = [&window](bool hidden) {
-            window->F_Retrans1->setVisible(!hidden);
-            window->PanScreenResize();
+        band->OnRelayPanel = [&window](double slide, bool finished) {
+            window->SlideRelayFrame(slide, finished);
         };
-        band->OnSynhroPanel = [panels](bool shown) { panels->ShowSynhro(shown); };
+        band->OnSynhroPanel = [panels](double slide, bool finished) {
+            panels->SlideSynhro(slide, finished);
+        };
         panels->Synhro->OnClose = [band] { band->SBSynhroClick(); };
     }
     SetHourViewsTheme(&ThemeColors);

@@ -3,9 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <map>
 #include <random>
 
+#include "platform/db/paradox/ParadoxTable.h"
+#include "platform/db/sql/LocalSql.h"
 #include "platform/db/sql/Query.h"
+#include "platform/db/sql/SqlSession.h"
 #include "platform/rtl/Clock.h"
 #include "platform/rtl/DateTime.h"
 #include "shared/Engine.h"
@@ -275,29 +279,26 @@ void TAdvScheduler::GetNextAdvBlock()
     const double monday = std::floor(Adv.Base) - DayOfWeekMon0(Adv.Base);
     double best = kNoBlockTime;
     std::string bestShape;
-    TQuery q;
-    // Only the columns the search needs: the grid is read whole at every search.
-    const bool special = mode >= 1 && mode <= 5;
-    q.SQL.Add(std::string("SELECT FDayOfWeek, FTime, FAdvShape") + (special ? ", *" : "") +
-              " FROM " + Table(kAdvNetTable));
-    q.Open();
-    for (; !q.Eof(); q.Next()) {
-        const int day = q.Fields(0).AsInteger();
-        if (day < 0 || day > 6)
-            continue;
-        std::string shape = q.Fields(2).AsString();
-        if (special) {
-            const std::string modeShape = StrOr(q, ("FAdvShEx" + std::to_string(mode)).c_str());
-            TAdvTemplate probe;
-            if (!modeShape.empty() && ReadAdvTemplate(modeShape, probe))
-                shape = modeShape;
+    // A special mode's template replaces the row's own when it exists; each name is looked
+    // up once a search.
+    std::map<std::string, bool> templateExists;
+    for (const TGridRow& row : GridRows(mode)) {
+        const std::string* shape = &row.Shape;
+        if (!row.ModeShape.empty()) {
+            auto [known, fresh] = templateExists.try_emplace(row.ModeShape, false);
+            if (fresh) {
+                TAdvTemplate probe;
+                known->second = ReadAdvTemplate(row.ModeShape, probe);
+            }
+            if (known->second)
+                shape = &row.ModeShape;
         }
-        double time = monday + day + q.Fields(1).AsDateTime();
+        double time = monday + row.Day + row.Time;
         while (time < Adv.Base)
             time += 7;
         if (time < best) {
             best = time;
-            bestShape = shape;
+            bestShape = *shape;
         }
     }
     std::string message;
@@ -326,6 +327,37 @@ void TAdvScheduler::GetNextAdvBlock()
     Adv.Prepare = !Adv.Denied;
     if (Adv.Denied)
         Adv.Block->Elements.clear();
+}
+
+const std::vector<TAdvScheduler::TGridRow>& TAdvScheduler::GridRows(int mode)
+{
+    const bool special = mode >= 1 && mode <= 5;
+    if (!special)
+        mode = 0;
+    // Taken before the rows are read: a change while they are read shows as another picture
+    // at the next search, which reads them again.
+    std::shared_ptr<const void> source =
+        SqlSession::Current().SharedTable(ResolveTablePath(GetTablePath(kAdvNetTable)))->Snapshot();
+    if (source == gridSource_ && mode == gridMode_)
+        return grid_;
+    gridSource_.reset();
+    grid_.clear();
+    TQuery q;
+    // Only the columns the search needs.
+    q.SQL.Add(std::string("SELECT FDayOfWeek, FTime, FAdvShape") + (special ? ", *" : "") +
+              " FROM " + Table(kAdvNetTable));
+    q.Open();
+    const std::string modeColumn = "FAdvShEx" + std::to_string(mode);
+    for (; !q.Eof(); q.Next()) {
+        const int day = q.Fields(0).AsInteger();
+        if (day < 0 || day > 6)
+            continue;
+        grid_.push_back({day, q.Fields(1).AsDateTime(), q.Fields(2).AsString(),
+                         special ? StrOr(q, modeColumn.c_str()) : std::string()});
+    }
+    gridSource_ = std::move(source);
+    gridMode_ = mode;
+    return grid_;
 }
 
 void TAdvScheduler::PrepareAdvBlock()

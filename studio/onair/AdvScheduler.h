@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -99,9 +100,24 @@ private:
     void NoInfoBlock();
     void DropLeadingJingle();
 
+    // One row of the advertising grid: its weekday (0 Monday), time of day and template, and
+    // the template it names for the special mode it was read under.
+    struct TGridRow {
+        int Day = 0;
+        double Time = 0;
+        std::string Shape;
+        std::string ModeShape;
+    };
+    // The grid rows, read again only when the table changed since (another picture of its
+    // records) or the special mode is another.
+    const std::vector<TGridRow>& GridRows(int mode);
+
     TOnAirHost& host_;
     TAirBlockQueue& queue_;
     TBlockFillUp& fill_;
     TGroupQueues& groups_;
     bool busy_ = false;
+    std::vector<TGridRow> grid_;
+    std::shared_ptr<const void> gridSource_;
+    int gridMode_ = -1;
 };

@@ -24,6 +24,9 @@ public:
     virtual void UnmuteRelay() = 0;
     // The presenter forced the relay on air.
     virtual bool RelayForced() const = 0;
+    // The station broadcasts itself: the presenter chose local broadcast (or the relay is
+    // off), or the detector emulates the head station's blocks.
+    virtual bool OwnBroadcast() const = 0;
     // May the list start its next element by itself? May reset the block state.
     virtual bool RelayAllowsAutoStart() = 0;
 };

@@ -713,16 +713,29 @@ bool TBlockFillUp::FillBlockWithAdditions(TAirBlock& block, bool atAir, int32_t 
 {
     if (!block.AddAdv)
         return false;
+    if (atAir && block.KindByte() != abAddHour && DropAtAir && DropAtAir()) {
+        RemoveAdditions(block);
+        block.AddAdv.reset();
+        return true;
+    }
+    const bool result = Fill(block, atAir ? leadMs : 0, report);
+    // At air the fill is the block's last, whichever way it ended (a gap already closed or
+    // unchanged included): kept, the data would have the block filled again at every start.
+    if (atAir)
+        block.AddAdv.reset();
+    return result;
+}
+
+bool TBlockFillUp::Fill(TAirBlock& block, int32_t leadMs, bool report)
+{
     TAddAdv& data = *block.AddAdv;
     int32_t target = block.TargetLength;
     if (block.Deadline > 1) {
         const double now = CurrentClock().NowDateTime();
-        target =
-            now < block.Deadline
-                ? std::max<int32_t>(int32_t(std::llround((block.Deadline - now) * 86400000.0)) -
-                                        (atAir ? leadMs : 0),
-                                    0)
-                : 0;
+        target = now < block.Deadline
+                     ? std::max<int32_t>(
+                           int32_t(std::llround((block.Deadline - now) * 86400000.0)) - leadMs, 0)
+                     : 0;
     }
     target -= DecTimeMs;
     const int32_t gap = target - ContentMs(block);
@@ -804,8 +817,6 @@ bool TBlockFillUp::FillBlockWithAdditions(TAirBlock& block, bool atAir, int32_t 
             place(*closing, shiftIn);
     }
     Cut(block, target);
-    if (atAir)
-        block.AddAdv.reset();
     return result;
 }
 

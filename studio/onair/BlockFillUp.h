@@ -111,6 +111,10 @@ public:
     const TArtistExclusion* Exclusions = nullptr;
     int DecTimeMs = 0;
     int AddCuts = 0;  // bit 4 advertising, bit 2 information, bit 1 hour fill-up blocks
+    // Whether a block going on air loses its additions instead of being filled (the hour's
+    // fill-up block never does): asked at air time only, so a change of the setting behind it
+    // counts at once.
+    std::function<bool()> DropAtAir;
 
     TFillUpHistory Elements{128};
     TFillUpHistory Artists{24};
@@ -118,8 +122,9 @@ public:
     // Builds the block's fill-up data from the template (and, for an advertising block, the hard
     // fillers planned at `hardTime`).
     void PrepareBlockAdditions(TAirBlock& block, const std::string& templateName, double hardTime);
-    // Fills the block to its target; the lead time counts only at air. True when the gap is
-    // closed or a pick succeeded; false when nothing could close it.
+    // Fills the block to its target; the lead time counts only at air, where the fill-up data
+    // is used up. True when the gap is closed or a pick succeeded; false when nothing could
+    // close it.
     bool FillBlockWithAdditions(TAirBlock& block, bool atAir, int32_t leadMs, bool report);
     void FreeBlockAdditions(TAirBlock& block) { block.AddAdv.reset(); }
     // An element started on air: songs and song additions note their artist and path,
@@ -142,6 +147,8 @@ private:
         std::vector<TAddCandidate> Chosen;
     };
     enum class TPick { Ok, Empty, Failed };
+    // The fill to the block's target, less the lead time.
+    bool Fill(TAirBlock& block, int32_t leadMs, bool report);
     TPick Pick(TAddAdv& data, TSelection& s);
     bool Promo(TAddAdv& data, TSelection& s);
     void TakeHard(TAddAdv& data, TAddGroup& hard, TSelection& s);

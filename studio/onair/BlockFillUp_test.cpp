@@ -299,3 +299,29 @@ TEST(BlockFillUp, CandidatesFromTheTablesHonourTheHistories)
 }
 
 }  // namespace
+
+TEST(BlockFillUp, AtAirTheDataIsUsedUpWhicheverWayTheFillEnds)
+{
+    struct Case {
+        const char* what;
+        double own, target;
+        bool filledBefore;
+        std::vector<std::string> additions;
+    };
+    const Case cases[] = {
+        {"a new gap is filled", 10, 35, false, {"m25"}},
+        {"a gap filled before stays as it was", 10, 35, true, {"m25"}},
+        {"a gap already closed", 40, 35, false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TAirBlock block = Block(c.own, c.target);
+        block.AddAdv->Groups[atMain] = Group({Candidate("m25", 25)});
+        TBlockFillUp fill;
+        if (c.filledBefore)
+            fill.FillBlockWithAdditions(block, false, 0, true);
+        EXPECT_TRUE(fill.FillBlockWithAdditions(block, true, 0, true));
+        EXPECT_FALSE(block.AddAdv);
+        EXPECT_EQ(Additions(block), c.additions);
+    }
+}

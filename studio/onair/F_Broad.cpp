@@ -28,6 +28,7 @@ namespace {
 
 constexpr int kIndicatorWidth = 72;
 constexpr int kRunStringHeight = 18;
+constexpr double kPanelSlideSeconds = 0.2;
 
 QLabel* Label(QWidget* parent, const char* name, const QString& text = {})
 {
@@ -271,6 +272,28 @@ TF_Broad::TF_Broad(QWidget* parent) : QFrame(parent)
     connect(PanInfo->Button, &QToolButton::clicked, this, &TF_Broad::SBInfoClick);
     connect(PanHRetr->Button, &QToolButton::clicked, this, &TF_Broad::SBHideRetransClick);
     connect(PanSynhro->Button, &QToolButton::clicked, this, &TF_Broad::SBSynhroClick);
+    RetransFader.SetValue(10);
+    RetransFader.OnValue = [this](TZMFader&, double value) {
+        if (OnRelayPanel)
+            OnRelayPanel(value, false);
+    };
+    RetransFader.OnFinish = [this](TZMFader&, double value) {
+        if (OnRelayPanel)
+            OnRelayPanel(value, true);
+    };
+    SynhronFader.SetValue(0);
+    SynhronFader.OnValue = [this](TZMFader&, double value) {
+        if (OnSynhroPanel)
+            OnSynhroPanel(value, false);
+    };
+    SynhronFader.OnFinish = [this](TZMFader&, double value) {
+        if (OnSynhroPanel)
+            OnSynhroPanel(value, true);
+        if (value <= 0 || value >= 10) {
+            synhroLit_ = value >= 10;
+            PanSynhro->Show(SynhroGradient(synhroLit_));
+        }
+    };
     View();
 }
 
@@ -380,7 +403,7 @@ void TF_Broad::ViewIndicators(uint64_t tickMs)
     PanHRetr->setVisible(StudioSettings.Use_Retrans);
     PanHRetr->Button->setEnabled(bool(OnRelayPanel));
     PanSynhro->Button->setEnabled(bool(OnSynhroPanel));
-    PanSynhro->Show(SynhroGradient(synhroShown_));
+    PanSynhro->Show(SynhroGradient(synhroLit_));
 }
 
 void TF_Broad::SBRunNextHourClick()
@@ -404,7 +427,9 @@ void TF_Broad::SBHideRetransClick()
     if (!StudioSettings.Use_Retrans || !OnRelayPanel)
         return;
     relayHidden_ = !relayHidden_;
-    OnRelayPanel(relayHidden_);
+    // The frame shows from the first step of its slide in; hidden, it goes at the end.
+    OnRelayPanel(RetransFader.Value(), false);
+    RetransFader.FadeTo(kPanelSlideSeconds, relayHidden_ ? 0 : 10);
 }
 
 void TF_Broad::SBSynhroClick()
@@ -412,6 +437,5 @@ void TF_Broad::SBSynhroClick()
     if (!OnSynhroPanel)
         return;
     synhroShown_ = !synhroShown_;
-    OnSynhroPanel(synhroShown_);
-    PanSynhro->Show(SynhroGradient(synhroShown_));
+    SynhronFader.FadeTo(kPanelSlideSeconds, synhroShown_ ? 10 : 0);
 }

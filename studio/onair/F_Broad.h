@@ -13,6 +13,7 @@
 
 #include "shared/APHeadLabel.h"
 #include "shared/ZMLanguage.h"
+#include "shared/audio/ZMFader.h"
 #include "studio/onair/OnAirPanel.h"
 
 class QLabel;
@@ -95,10 +96,14 @@ public:
     // The transition editor on the element on air, with the number of elements it takes.
     std::function<void(int elementCount)> OpenTransitionEditor;
 
-    // The relay frame and the sound-bite panel the band shows and hides. Without them their
-    // buttons are disabled and the flags stay as they are.
-    std::function<void(bool hidden)> OnRelayPanel;
-    std::function<void(bool shown)> OnSynhroPanel;
+    // The relay frame and the sound-bite panel the band slides in and out: each follows a
+    // fader from 0 (gone) to 10 (all there) over 0.2 s, and is told every step and the end
+    // (finished) of its slide. Without them their buttons are disabled and the flags stay as
+    // they are.
+    std::function<void(double value, bool finished)> OnRelayPanel;
+    std::function<void(double value, bool finished)> OnSynhroPanel;
+    TZMFader RetransFader;
+    TZMFader SynhronFader;
     bool RelayPanelHidden() const { return relayHidden_; }
     bool SynhroPanelShown() const { return synhroShown_; }
     // The special-mode indicator's last state (255 before the first view).
@@ -126,4 +131,6 @@ private:
     int exclusionState_ = 255;
     bool relayHidden_ = false;
     bool synhroShown_ = false;
+    // The sound-bite indicator is lit once the panel has slid all the way in.
+    bool synhroLit_ = false;
 };

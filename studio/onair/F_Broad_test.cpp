@@ -221,19 +221,36 @@ TEST_F(BroadTest, TheRelayPanelIndicatorFollowsTheSettingAndTheRelayFrame)
     band.SBHideRetransClick();
     EXPECT_FALSE(band.RelayPanelHidden());
 
-    std::vector<bool> told;
-    band.OnRelayPanel = [&](bool hidden) { told.push_back(hidden); };
+    std::vector<std::pair<double, bool>> told;
+    band.OnRelayPanel = [&](double slide, bool finished) { told.emplace_back(slide, finished); };
     band.View();
     ASSERT_TRUE(band.PanHRetr->Button->isEnabled());
+    // The frame slides out over 0.2 s, stepped by its fader, and slides in again.
     band.PanHRetr->Button->click();
+    EXPECT_TRUE(band.RelayPanelHidden());
+    EXPECT_TRUE(band.RetransFader.Running());
+    for (int step = 0; step < 2; ++step) {
+        station.clock.Advance(100);
+        band.RetransFader.Tick();
+    }
+    EXPECT_FALSE(band.RetransFader.Running());
+    const std::vector<std::pair<double, bool>> slidOut{
+        {10, false}, {10, false}, {5, false}, {0, false}, {0, true}};
+    EXPECT_EQ(told, slidOut);
+    told.clear();
     band.PanHRetr->Button->click();
-    EXPECT_EQ(told, (std::vector<bool>{true, false}));
+    station.clock.Advance(200);
+    band.RetransFader.Tick();
+    EXPECT_EQ(told, (std::vector<std::pair<double, bool>>{
+                        {0, false}, {0, false}, {10, false}, {10, true}}));
 
     StudioSettings.Use_Retrans = false;
     band.View();
     EXPECT_FALSE(band.PanHRetr->isVisibleTo(&band));
+    told.clear();
     band.SBHideRetransClick();
-    EXPECT_EQ(told.size(), 2u);
+    EXPECT_TRUE(told.empty());
+    EXPECT_FALSE(band.RetransFader.Running());
 
     // The current hour's panel tells whether the own programme or the relay is on air:
     // without a relay the own programme is.
@@ -266,17 +283,40 @@ TEST_F(BroadTest, TheSoundBiteIndicatorIsLitWhileThePanelIsShown)
     EXPECT_FALSE(band.SynhroPanelShown());
     EXPECT_EQ(Lit(*band.PanSynhro), Theme(tcBtnTop));
 
-    std::vector<bool> told;
-    band.OnSynhroPanel = [&](bool shown) { told.push_back(shown); };
+    std::vector<std::pair<double, bool>> told;
+    band.OnSynhroPanel = [&](double slide, bool finished) { told.emplace_back(slide, finished); };
     band.View();
     band.PanSynhro->Button->click();
     EXPECT_TRUE(band.SynhroPanelShown());
+    // Lit only once the panel has slid all the way in.
+    EXPECT_EQ(Lit(*band.PanSynhro), Theme(tcBtnTop));
+    station.clock.Advance(50);
+    band.SynhronFader.Tick();
+    EXPECT_EQ(Lit(*band.PanSynhro), Theme(tcBtnTop));
+    station.clock.Advance(150);
+    band.SynhronFader.Tick();
     EXPECT_EQ(Lit(*band.PanSynhro), Theme(tcWng1Off));
     band.View();
     EXPECT_EQ(Lit(*band.PanSynhro), Theme(tcWng1Off));
+    EXPECT_EQ(told, (std::vector<std::pair<double, bool>>{
+                        {0, false}, {2.5, false}, {10, false}, {10, true}}));
+    // A click while it slides turns it back from where it is.
+    told.clear();
     band.PanSynhro->Button->click();
+    station.clock.Advance(100);
+    band.SynhronFader.Tick();
+    band.PanSynhro->Button->click();
+    EXPECT_EQ(Lit(*band.PanSynhro), Theme(tcWng1Off));
+    station.clock.Advance(200);
+    band.SynhronFader.Tick();
+    EXPECT_EQ(told, (std::vector<std::pair<double, bool>>{
+                        {10, false}, {5, false}, {5, false}, {10, false}, {10, true}}));
+    EXPECT_EQ(Lit(*band.PanSynhro), Theme(tcWng1Off));
+    band.PanSynhro->Button->click();
+    station.clock.Advance(200);
+    band.SynhronFader.Tick();
+    EXPECT_EQ(told.back(), (std::pair<double, bool>{0, true}));
     EXPECT_EQ(Lit(*band.PanSynhro), Theme(tcBtnTop));
-    EXPECT_EQ(told, (std::vector<bool>{true, false}));
 }
 
 TEST_F(BroadTest, TheCountDownTakesItsColourFromTheSecondsLeft)

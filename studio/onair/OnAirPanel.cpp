@@ -13,6 +13,7 @@
 #include "shared/station/ZMCommands.h"
 #include "studio/onair/AirBlocks.h"
 #include "studio/onair/AirRelay.h"
+#include "studio/onair/BlockFillUp.h"
 #include "studio/onair/HourClock.h"
 #include "studio/onair/HourPlaylist.h"
 #include "studio/onair/HourViews.h"
@@ -576,10 +577,28 @@ bool TOnAirPanel::CanStartChannel(TMediaFileRec& element)
                 }
             }
         }
+        // A block still holding its fill-up data is filled now, as it is about to be heard;
+        // its elements changed, so the channels are lined up again before it starts.
+        if (answer && block < int(queue_.Queue.size()) &&
+            TryCreateAddes(*queue_.Queue[size_t(block)])) {
+            answer = false;
+            queue_.Prepare = true;
+            queue_.MarkViewChanged();
+            player_.RequestResync(false);
+        }
     }
     if (answer)
         player_.SetChannelVolume(element.ChannelId, VolumeForKind(element.Kind, host_.Settings()));
     return answer;
+}
+
+bool TOnAirPanel::TryCreateAddes(TAirBlock& block)
+{
+    if (!Fill || !block.AddAdv)
+        return false;
+    const int32_t leadMs = player_.IsOutputOpen() ? player_.Output().QueuedMs() : 0;
+    Fill->FillBlockWithAdditions(block, true, leadMs, true);
+    return true;
 }
 
 bool TOnAirPanel::RelayHoldsStart(TAirRelay& relay)
@@ -746,6 +765,10 @@ void TOnAirPanel::CombineList(int count)
     queue_.OnAir->Elements = std::move(merged);
     SendBlockInfo(-1);
     queue_.OnAirChanged = true;
+    if (TryCreateAddes(*queue_.OnAir)) {
+        queue_.Prepare = true;
+        queue_.MarkViewChanged();
+    }
 }
 
 void TOnAirPanel::ExecuteCommandElement(const TMediaFileRec& element)

@@ -17,6 +17,8 @@
 
 class TAirBlockQueue;
 class TAirRelay;
+class TBlockFillUp;
+struct TAirBlock;
 class THourClock;
 class THourPlaylist;
 class TOnAirHost;
@@ -87,6 +89,9 @@ public:
     std::function<void(TAphirDisplay part)> OnDisplay;
     // An element started on air (the fill-up's play histories follow it).
     std::function<void(const TMediaFileRec& element)> OnElementStarted;
+    // The fill-up engine that fills a block once more when it comes on air, to the moment its
+    // first element is heard; none leaves blocks as they were filled when queued.
+    TBlockFillUp* Fill = nullptr;
 
     bool Running() const { return running_; }
     void SetAirPlayList(bool running);
@@ -169,6 +174,9 @@ public:
 private:
     void WorkWithRunnedFile(TMediaFileRec& element);
     void CombineList(int count);
+    // The block's fill at air time: its gap is measured from the moment the audio now queued
+    // in the output has been heard. False when the block has no fill-up data left.
+    bool TryCreateAddes(TAirBlock& block);
     void RepAndNoError(TMediaFileRec& element);
     void ExecuteCommandElement(const TMediaFileRec& element);
     void RejectErrorElements();

@@ -16,6 +16,7 @@
 #include "shared/audio/ZMPlayer.h"
 #include "studio/onair/AirBlocks.h"
 #include "studio/onair/AirRelay.h"
+#include "studio/onair/BlockFillUp.h"
 #include "studio/onair/HourClock.h"
 #include "studio/onair/HourPlaylist.h"
 #include "studio/onair/HourViews.h"
@@ -697,11 +698,13 @@ struct RecordingRelay : TAirRelay {
         calls.push_back("unmute");
     }
     bool RelayForced() const override { return forced; }
+    bool OwnBroadcast() const override { return own; }
     bool RelayAllowsAutoStart() override { return allows; }
 
     uint8_t block = bsRelayOnAir;
     bool muted = false;
     bool forced = false;
+    bool own = false;
     bool allows = false;
     std::vector<std::string> calls;
 };
@@ -885,4 +888,122 @@ TEST(OnAirPanelRelay, TheBlockEndCutsTheLocalBlockByKind)
             left.push_back(e.Title.str());
         EXPECT_EQ(left, c.left);
     }
+}
+
+namespace {
+
+// A queued block of one 5 s spot, filled when it was queued with a 10 s addition, whose
+// template also offers 25 s: planned for 30 s, it still holds its fill-up data.
+TAirBlockPtr FilledBlock(uint8_t kind, int spotChannel)
+{
+    TAirBlockPtr block = NewAirBlock(kind, "Spots", "");
+    block->Elements.push_back(Queued("spot", etAdvRoll, spotChannel));
+    TMediaFileRec early = Queued("m10", etAddition, 0);
+    early.Mix.Length = 10;
+    block->Elements.push_back(early);
+    block->Marks.fill(1);
+    block->TargetLength = 30000;
+    block->AddAdv = std::make_shared<TAddAdv>();
+    TAddGroup& main = block->AddAdv->Groups[atMain];
+    main.Type = 0;
+    for (const double seconds : {10.0, 25.0}) {
+        TAddCandidate c;
+        c.Element = Queued("m" + std::to_string(int(seconds)), etAddition, 0);
+        c.Element.Mix.Length = float(seconds);
+        c.LengthMs = c.Sum = int32_t(seconds * 1000);
+        main.List.push_back(c);
+    }
+    return block;
+}
+
+std::vector<std::string> Titles(const TAirBlock& block)
+{
+    std::vector<std::string> titles;
+    for (const TMediaFileRec& e : block.Elements)
+        titles.push_back(e.Title.str());
+    return titles;
+}
+
+}  // namespace
+
+struct AirFillCase {
+    const char* what;
+    uint8_t kind;
+    bool dropAtAir;
+    std::vector<std::string> titles;
+};
+
+TEST(OnAirPanelFill, AQueuedBlockIsFilledOnceMoreWhenItsFirstElementIsAboutToStart)
+{
+    const AirFillCase cases[] = {
+        {"the gap is filled again at air", abAdvert, false, {"spot", "m25"}},
+        {"a station broadcasting itself drops the additions", abAdvert, true, {"spot"}},
+        {"an information block drops them too", abInfo, true, {"spot"}},
+        {"the hour's fill-up block is always filled", abAddHour, true, {"spot", "m25"}},
+    };
+    for (const AirFillCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        TOnAirTestStation station;
+        OnAirRig rig(station, "memory");
+        TBlockFillUp fill;
+        fill.DropAtAir = [&c] { return c.dropAtAir; };
+        rig.panel.Fill = &fill;
+        rig.queue.Queue.push_back(FilledBlock(c.kind, 7));
+        rig.queue.Prepare = false;
+        TMediaFileRec spot = rig.queue.Queue[0]->Elements[0];
+
+        // The first ask fills the block and holds the start until the channels follow it.
+        EXPECT_FALSE(rig.panel.CanStartChannel(spot));
+        EXPECT_EQ(Titles(*rig.queue.Queue[0]), c.titles);
+        EXPECT_FALSE(rig.queue.Queue[0]->AddAdv);
+        EXPECT_TRUE(rig.queue.Prepare);
+
+        // Lined up again, the block starts as it stands now.
+        rig.queue.Prepare = false;
+        EXPECT_TRUE(rig.panel.CanStartChannel(spot));
+        EXPECT_EQ(Titles(*rig.queue.Queue[0]), c.titles);
+    }
+}
+
+TEST(OnAirPanelFill, ABlockThatComesOnAirWithItsFillUpDataIsFilledThen)
+{
+    TOnAirTestStation station;
+    OnAirRig rig(station, "memory");
+    TBlockFillUp fill;
+    rig.panel.Fill = &fill;
+    rig.queue.Queue.push_back(FilledBlock(abAdvert, 7));
+    // The spot starts without being asked (as a channel already started does).
+    TMediaFileRec spot = rig.queue.Queue[0]->Elements[0];
+    rig.panel.OnStartChannel(spot);
+    ASSERT_TRUE(rig.queue.OnAir);
+    EXPECT_EQ(rig.queue.OnAir->Name, "Spots");
+    // The spot left the block on air when it started; the fill counted it.
+    EXPECT_EQ(Titles(*rig.queue.OnAir), (std::vector<std::string>{"m25"}));
+    EXPECT_FALSE(rig.queue.OnAir->AddAdv);
+    EXPECT_TRUE(rig.queue.Prepare);
+}
+
+TEST(OnAirPanelFill, AtAirTheGapIsMeasuredFromWhenTheQueuedAudioIsHeard)
+{
+    TOnAirTestStation station;
+    OnAirRig rig(station, "memory");
+    TBlockFillUp fill;
+    rig.panel.Fill = &fill;
+    // Something plays, so the output holds audio not yet heard.
+    TMediaFileRec tone = Queued("tone", etMusic, 0);
+    tone.Path = station.MusicTone("LEAD.WAV", 20, 0, 6000, kRate);
+    rig.player.AddAndPlay(tone);
+    rig.player.Pump();
+    const int queued = rig.player.Output().QueuedMs();
+    ASSERT_GT(queued, 1000);
+    // A block that must end 29.5 s after the queued audio: its 5 s spot leaves a gap of 24.5 s
+    // at air, which the 25 s addition closes; counted from now, the gap would be longer than
+    // any addition and be made up of others.
+    TAirBlockPtr block = FilledBlock(abAdvert, 7);
+    block->Deadline = CurrentClock().NowDateTime() + (29500.0 + queued) / 86400000.0;
+    rig.queue.Queue.push_back(std::move(block));
+    rig.queue.Prepare = false;
+    TMediaFileRec spot = rig.queue.Queue[0]->Elements[0];
+    EXPECT_FALSE(rig.panel.CanStartChannel(spot));
+    EXPECT_EQ(Titles(*rig.queue.Queue[0]), (std::vector<std::string>{"spot", "m25"}));
 }

@@ -1,10 +1,14 @@
 // One hour of air on the manual clock: the hour clock starts the hour, the hour playlist
 // loads 20 songs of three minutes from PlayList, the on-air panel plays them with 5-second
 // crossfades into the null device, and every start writes a report row into a table. The
-// same 20 files are then decoded alone in the same run; the counters give both times, their
+// same files are then decoded alone in the same run; the counters give both times, their
 // ratio (goal: at most 1.5) and the peak resident memory. The same times and ratio are given
 // in processor time of the thread as well (on a shared machine the wall times swing with the
 // other programs' load), and the wall time the report rows took to be written.
+//
+// The second benchmark adds the advertising grid: 4 blocks of two 30-second spots in the
+// hour, found, composed and put on air by the block scheduler ticking every 100 ms (goal: at
+// most 1.3 times decoding the files that went on air alone).
 //
 // The MP3 files are made once into the folder named by ZM_BENCH_AUDIO (default
 // /tmp/zm-bench-audio).
@@ -18,6 +22,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -32,7 +37,10 @@
 #include "shared/station/DataBase.h"
 #include "shared/station/StationTables.h"
 #include "shared/station/TablePaths.h"
+#include "shared/station/TheQuery.h"
+#include "studio/onair/AdvScheduler.h"
 #include "studio/onair/AirBlocks.h"
+#include "studio/onair/BlockFillUp.h"
 #include "studio/onair/HourClock.h"
 #include "studio/onair/HourPlaylist.h"
 #include "studio/onair/OnAirHost.h"
@@ -65,7 +73,13 @@ public:
     int Rows = 0;
     double WriteSeconds = 0;
     const TOnAirSettings& Settings() const override { return Values; }
-    void ReportPlayedElement(const TMediaFileRec& e) override { Write(0, e); }
+    // The files of the elements that went on air, as stored.
+    std::vector<std::string> Started;
+    void ReportPlayedElement(const TMediaFileRec& e) override
+    {
+        Started.push_back(e.Path.str());
+        Write(0, e);
+    }
     void ReportEvent(int code, const TMediaFileRec& e) override { Write(code, e); }
     void ReportTextEvent(int, const std::string&) override {}
     void OutputNowPlaying(int, int, const std::string&, double) override {}
@@ -106,122 +120,269 @@ double PeakMegabytes()
     return double(usage.ru_maxrss) / 1024.0;
 }
 
-void BM_OnAirHourAgainstDecodingAlone(benchmark::State& state)
+// The advertising grid of the second benchmark: blocks at these minutes of hour 10, each of
+// two 30-second spots after one another.
+constexpr int kBlockMinutes[] = {10, 25, 40, 55};
+constexpr int kSpots = 2;
+constexpr double kSpotSeconds = 30;
+constexpr double kSec = 1.0 / 86400;
+
+void Append(TTable& table, const std::vector<std::pair<std::string, SqlValue>>& values)
 {
-    const std::filesystem::path audio = BenchAudioFolder();
-    std::filesystem::create_directories(audio / "MUSIC");
-    std::vector<std::string> names;
-    for (int i = 0; i < kFiles; ++i) {
-        names.push_back("ONAIR_" + std::to_string(i) + ".MP3");
-        if (!MakeSong(audio / "MUSIC" / names.back(), i)) {
-            state.SkipWithError("the bench files could not be made");
-            return;
-        }
+    table.Append();
+    for (const auto& [name, value] : values)
+        table.FieldByName(name).SetValue(value);
+    table.Post();
+}
+
+void WritePlaylist(double day, const std::vector<std::string>& names)
+{
+    TTable rows;
+    rows.TableName = GetTablePath(kPlayListTable);
+    rows.Open();
+    for (int i = 0; i < kSongs; ++i)
+        Append(rows, {{"FDate", day},
+                      {"FHour", int64_t{10}},
+                      {"FNumber", int64_t{i}},
+                      {"FType", int64_t{etMusic}},
+                      {"FPath", "\\" + names[size_t(i % kFiles)]},
+                      {"FName", "Song " + std::to_string(i)},
+                      {"FTime", kSongSeconds * kSec},
+                      {"FMixOut", kCrossfade * kSec},
+                      {"FFadeOutLen", kCrossfade * kSec},
+                      {"FStartVol", int64_t{100}},
+                      {"FEndVol", int64_t{100}}});
+}
+
+// The hour's blocks on the grid (the day is a Monday), their template and their spots.
+void WriteAdvGrid(double day, const std::vector<std::string>& spots)
+{
+    for (int table :
+         {kAdvNetTable, kAdvShapeTable, kAdvBlockTable, kAdvRollTable, kAdvOrderTable,
+          kAdvStartsTable, kAdvEndsTable, kAdvFreesTable, kAdvAddsTable, kAdvAddShapeTable,
+          kAdvAddHardTable, kDefaultFaderTable, kBaseSongTable, kCatCombyTable, kBlocksTable,
+          kBlockParmTable, kBlocksTimeTable, kSetBlockTable})
+        CreateTable(GetTablePath(table), table);
+    TTable shapes;
+    shapes.TableName = GetTablePath(kAdvShapeTable);
+    shapes.Open();
+    Append(shapes, {{"FName", std::string("Std")},
+                    {"FSize", kSpots * kSpotSeconds * kSec},
+                    {"FPreload", 60 * kSec},
+                    {"FWaitTime", 30 * kSec}});
+    TTable orders;
+    orders.TableName = GetTablePath(kAdvOrderTable);
+    orders.Open();
+    Append(orders, {{"FYear", int64_t{2026}}, {"FOrder", int64_t{1}}, {"FExec", true}});
+    TTable rolls;
+    rolls.TableName = GetTablePath(kAdvRollTable);
+    rolls.Open();
+    for (const std::string& spot : spots)
+        Append(rolls, {{"FName", spot},
+                       {"FClient", std::string("Client")},
+                       {"FPath", "\\" + spot},
+                       {"FSize", kSpotSeconds * kSec},
+                       {"FStartVol", int64_t{100}},
+                       {"FEndVol", int64_t{100}}});
+    TTable net;
+    net.TableName = GetTablePath(kAdvNetTable);
+    net.Open();
+    TTable placed;
+    placed.TableName = GetTablePath(kAdvBlockTable);
+    placed.Open();
+    for (const int minute : kBlockMinutes) {
+        const double time = (10 * 60 + minute) / 1440.0;
+        Append(net,
+               {{"FDayOfWeek", int64_t{0}}, {"FTime", time}, {"FAdvShape", std::string("Std")}});
+        for (int s = 0; s < kSpots; ++s)
+            Append(placed, {{"FDate", day},
+                            {"FTime", time},
+                            {"FNumber", int64_t{s}},
+                            {"FName", spots[size_t(s)]},
+                            {"FOrder", int64_t{1}},
+                            {"FYearOrder", int64_t{2026}}});
     }
-    const double day = EncodeDate(2026, 12, 14);
+}
+
+struct HourRun {
     double onAirSeconds = 0;
     double decodeSeconds = 0;
     double onAirCpu = 0;
     double decodeCpu = 0;
     double audioSeconds = 0;
     int reported = 0;
+    int blocks = 0;
     double reportSeconds = 0;
-    for (auto _ : state) {
-        BenchFolder bases;
-        SetDriveTable({{'D', audio}});
-        ClearStoredPathCache();
-        std::filesystem::create_directories(bases.file("db"));
-        SetTableFolders({bases.file("db").string(), bases.file("db").string()});
-        for (int table :
-             {kWeekAirTable, kPatternsTable, kHourTable, kPlayListTable, kBenchReportTable})
-            CreateTable(GetTablePath(table), table);
-        {
-            TTable rows;
-            rows.TableName = GetTablePath(kPlayListTable);
-            rows.Open();
-            for (int i = 0; i < kSongs; ++i) {
-                rows.Append();
-                rows.FieldByName("FDate").SetAsDateTime(day);
-                rows.FieldByName("FHour").SetAsInteger(10);
-                rows.FieldByName("FNumber").SetAsInteger(i);
-                rows.FieldByName("FType").SetAsInteger(etMusic);
-                rows.FieldByName("FPath").SetAsString("\\" + names[size_t(i % kFiles)]);
-                rows.FieldByName("FName").SetAsString("Song " + std::to_string(i));
-                rows.FieldByName("FTime").SetAsDateTime(kSongSeconds / 86400.0);
-                rows.FieldByName("FMixOut").SetAsDateTime(kCrossfade / 86400.0);
-                rows.FieldByName("FFadeOutLen").SetAsDateTime(kCrossfade / 86400.0);
-                rows.FieldByName("FStartVol").SetAsInteger(100);
-                rows.FieldByName("FEndVol").SetAsInteger(100);
-                rows.Post();
-            }
-            rows.Close();
-        }
-        TTable report;
-        report.TableName = GetTablePath(kBenchReportTable);
-        report.Open();
-        BenchHost host;
-        host.Values.Music = "D:\\MUSIC\\";
-        host.Report = &report;
+};
 
-        const auto begin = std::chrono::steady_clock::now();
-        const double beginCpu = ThreadSeconds();
-        {
-            ManualClock clock(day + 10.0 / 24);
-            ScopedClock scoped(clock);
-            TZMPlayer player;
-            if (!player.SelectDevice("null") || player.OpenOutput() != 0) {
-                state.SkipWithError("the device did not open");
-                return;
-            }
-            TAirBlockQueue queue(&player);
-            THourClock hourClock(host);
-            THourPlaylist playlist(host, queue, hourClock, &player);
-            TOnAirPanel panel(host, queue, player);
-            hourClock.OnNewHour = [&](bool extras) { playlist.RunNewClock(extras); };
-            panel.Attach(&playlist, &hourClock);
-            panel.Init(true);
-            hourClock.Run();
-            const double end = day + 11.0 / 24 - 1.0 / 86400;
-            while (clock.NowDateTime() < end) {
-                clock.Advance(20);
-                if (hourClock.Tick())
-                    playlist.TimerTick();
-                panel.Tick();
-            }
-            panel.Bye();
-            player.CloseOutput();
-        }
-        onAirSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-        onAirCpu = ThreadSeconds() - beginCpu;
-        report.Close();
-        reported = host.Rows;
-        reportSeconds = host.WriteSeconds;
+// Plays hour 10 of a Monday from its playlist (with the advertising grid's blocks when
+// spots are given), then decodes the files that went on air alone.
+std::optional<HourRun> PlayHour(const std::filesystem::path& audio,
+                                const std::vector<std::string>& songs,
+                                const std::vector<std::string>& spots)
+{
+    const double day = EncodeDate(2026, 12, 14);
+    HourRun run;
+    BenchFolder bases;
+    SetDriveTable({{'D', audio}});
+    ClearStoredPathCache();
+    SetElementMediaFolders([](uint16_t kind) { return kind == etAdvRoll ? "D:\\ADV\\" : ""; });
+    std::filesystem::create_directories(bases.file("db"));
+    SetTableFolders({bases.file("db").string(), bases.file("db").string()});
+    for (int table : {kWeekAirTable, kPatternsTable, kHourTable, kPlayListTable, kBenchReportTable})
+        CreateTable(GetTablePath(table), table);
+    WritePlaylist(day, songs);
+    if (!spots.empty())
+        WriteAdvGrid(day, spots);
+    TTable report;
+    report.TableName = GetTablePath(kBenchReportTable);
+    report.Open();
+    BenchHost host;
+    host.Values.Music = "D:\\MUSIC\\";
+    host.Report = &report;
 
-        const auto decodeBegin = std::chrono::steady_clock::now();
-        const double decodeBeginCpu = ThreadSeconds();
-        std::vector<std::string> songs;
-        for (int i = 0; i < kSongs; ++i)
-            songs.push_back((audio / "MUSIC" / names[size_t(i % kFiles)]).string());
-        audioSeconds = DecodeBenchFiles(songs);
-        decodeSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - decodeBegin).count();
-        decodeCpu = ThreadSeconds() - decodeBeginCpu;
-        SetDriveTable({});
-        ClearStoredPathCache();
+    const auto begin = std::chrono::steady_clock::now();
+    const double beginCpu = ThreadSeconds();
+    {
+        ManualClock clock(day + 10.0 / 24);
+        ScopedClock scoped(clock);
+        TZMPlayer player;
+        if (!player.SelectDevice("null") || player.OpenOutput() != 0)
+            return std::nullopt;
+        TAirBlockQueue queue(&player);
+        THourClock hourClock(host);
+        THourPlaylist playlist(host, queue, hourClock, &player);
+        TOnAirPanel panel(host, queue, player);
+        TBlockFillUp fill;
+        TGroupQueues groups{1};
+        TAdvScheduler scheduler(host, queue, fill, groups);
+        panel.Fill = &fill;
+        scheduler.Alarm = [](const std::string&) {};
+        scheduler.ClockType = [&hourClock] { return int(hourClock.Current.ClockType); };
+        hourClock.OnNewHour = [&](bool extras) { playlist.RunNewClock(extras); };
+        panel.Attach(&playlist, &hourClock);
+        panel.Init(true);
+        hourClock.Run();
+        if (!spots.empty())
+            scheduler.Init();
+        const double end = day + 11.0 / 24 - 1.0 / 86400;
+        for (uint64_t tick = 0; clock.NowDateTime() < end; ++tick) {
+            clock.Advance(20);
+            if (hourClock.Tick())
+                playlist.TimerTick();
+            panel.Tick();
+            if (!spots.empty() && tick % 5 == 0)
+                scheduler.Tick();
+        }
+        panel.Bye();
+        player.CloseOutput();
     }
-    if (reported < kSongs)
-        state.SkipWithError("not every song was reported");
-    state.counters["onair_s"] = onAirSeconds;
-    state.counters["decode_s"] = decodeSeconds;
-    state.counters["decoded_audio_s"] = audioSeconds;
-    state.counters["ratio"] = decodeSeconds > 0 ? onAirSeconds / decodeSeconds : 0;
-    state.counters["onair_cpu_s"] = onAirCpu;
-    state.counters["decode_cpu_s"] = decodeCpu;
-    state.counters["cpu_ratio"] = decodeCpu > 0 ? onAirCpu / decodeCpu : 0;
-    state.counters["report_rows"] = reported;
-    state.counters["report_s"] = reportSeconds;
+    run.onAirSeconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    run.onAirCpu = ThreadSeconds() - beginCpu;
+    report.Close();
+    run.reported = host.Rows;
+    run.reportSeconds = host.WriteSeconds;
+    std::vector<std::string> files;
+    for (const std::string& stored : host.Started) {
+        files.push_back(ResolveStoredPath(stored).string());
+        // Each block starts with its first spot.
+        if (!spots.empty() && stored.find(spots.front()) != std::string::npos)
+            ++run.blocks;
+    }
+
+    const auto decodeBegin = std::chrono::steady_clock::now();
+    const double decodeBeginCpu = ThreadSeconds();
+    run.audioSeconds = DecodeBenchFiles(files);
+    run.decodeSeconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - decodeBegin).count();
+    run.decodeCpu = ThreadSeconds() - decodeBeginCpu;
+    SetElementMediaFolders({});
+    SetDriveTable({});
+    ClearStoredPathCache();
+    return run;
+}
+
+// The bench files: songs in MUSIC, spots in ADV.
+std::vector<std::string> MakeFiles(benchmark::State& state, const std::filesystem::path& audio,
+                                   bool withSpots, std::vector<std::string>& spots)
+{
+    std::filesystem::create_directories(audio / "MUSIC");
+    std::filesystem::create_directories(audio / "ADV");
+    std::vector<std::string> names;
+    for (int i = 0; i < kFiles; ++i) {
+        names.push_back("ONAIR_" + std::to_string(i) + ".MP3");
+        if (!MakeSong(audio / "MUSIC" / names.back(), i))
+            state.SkipWithError("the bench files could not be made");
+    }
+    for (int i = 0; withSpots && i < kSpots; ++i) {
+        spots.push_back("SPOT_" + std::to_string(i) + ".MP3");
+        if (!MakeBenchMp3(audio / "ADV" / spots.back(), kSpotSeconds,
+                          [i](double t, double& left, double& right) {
+                              left = right = 6000 * std::sin(2 * M_PI * 300.0 * (i + 1) * t);
+                          }))
+            state.SkipWithError("the bench files could not be made");
+    }
+    return names;
+}
+
+void Count(benchmark::State& state, const HourRun& run)
+{
+    state.counters["onair_s"] = run.onAirSeconds;
+    state.counters["decode_s"] = run.decodeSeconds;
+    state.counters["decoded_audio_s"] = run.audioSeconds;
+    state.counters["ratio"] = run.decodeSeconds > 0 ? run.onAirSeconds / run.decodeSeconds : 0;
+    state.counters["onair_cpu_s"] = run.onAirCpu;
+    state.counters["decode_cpu_s"] = run.decodeCpu;
+    state.counters["cpu_ratio"] = run.decodeCpu > 0 ? run.onAirCpu / run.decodeCpu : 0;
+    state.counters["report_rows"] = run.reported;
+    state.counters["report_s"] = run.reportSeconds;
     state.counters["peak_MB"] = PeakMegabytes();
+}
+
+void BM_OnAirHourAgainstDecodingAlone(benchmark::State& state)
+{
+    const std::filesystem::path audio = BenchAudioFolder();
+    std::vector<std::string> spots;
+    const std::vector<std::string> songs = MakeFiles(state, audio, false, spots);
+    HourRun last;
+    for (auto _ : state) {
+        const std::optional<HourRun> run = PlayHour(audio, songs, spots);
+        if (!run) {
+            state.SkipWithError("the device did not open");
+            return;
+        }
+        last = *run;
+    }
+    if (last.reported < kSongs)
+        state.SkipWithError("not every song was reported");
+    Count(state, last);
+}
+
+void BM_OnAirHourWithBlocksAgainstDecodingAlone(benchmark::State& state)
+{
+    const std::filesystem::path audio = BenchAudioFolder();
+    std::vector<std::string> spots;
+    const std::vector<std::string> songs = MakeFiles(state, audio, true, spots);
+    HourRun last;
+    for (auto _ : state) {
+        const std::optional<HourRun> run = PlayHour(audio, songs, spots);
+        if (!run) {
+            state.SkipWithError("the device did not open");
+            return;
+        }
+        last = *run;
+    }
+    if (last.blocks != int(std::size(kBlockMinutes)))
+        state.SkipWithError("not every advertising block went on air");
+    Count(state, last);
+    state.counters["blocks"] = last.blocks;
 }
 
 }  // namespace
 
 BENCHMARK(BM_OnAirHourAgainstDecodingAlone)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_OnAirHourWithBlocksAgainstDecodingAlone)
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1)
+    ->UseRealTime();

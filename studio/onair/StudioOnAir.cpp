@@ -174,6 +174,13 @@ TStudioOnAir::TCore::TCore(TStudioOnAirHost& host, TZMPlayer& player)
     InfoBlocks.FileDuration = Scheduler.FileDuration;
     Scheduler.ClockType = [this] { return Clock.Current.ClockType; };
     Scheduler.Init();
+    // At air the blocks are filled once more; a station that broadcasts itself may have them
+    // lose their additions instead (a studio without a relay plays its own programme).
+    Panel.Fill = &Fill;
+    Fill.DropAtAir = [this] {
+        const TAirRelay* relay = Panel.Relay ? Panel.Relay() : nullptr;
+        return StudioSettings.Delete_Adv_Add && (!relay || relay->OwnBroadcast());
+    };
     Panel.OnElementStarted = [this](const TMediaFileRec& element) {
         Fill.NoteAdditionPlayed(element);
         Scheduler.NoteElementStarted();

@@ -17,6 +17,9 @@
 #include "shared/ZMSetIni.h"
 #include "shared/ZMTDate.h"
 #include "shared/audio/ZMPlayer.h"
+#include "shared/station/AdvFollow.h"
+#include "shared/station/StationTables.h"
+#include "shared/station/StationTestRows.h"
 #include "studio/onair/AirRelay.h"
 #include "studio/onair/F_Aphir.h"
 #include "studio/onair/F_Broad.h"
@@ -261,6 +264,7 @@ struct HeldRelay : TAirRelay {
     void RestoreRelay() override {}
     void UnmuteRelay() override {}
     bool RelayForced() const override { return false; }
+    bool OwnBroadcast() const override { return false; }
     bool RelayAllowsAutoStart() override { return false; }
     uint8_t block = bsRelayOnAir;
 };
@@ -515,4 +519,82 @@ TEST(StudioOnAir, TheHourClockNamesTheSpecialModeInForceAndItsPeriod)
     EXPECT_EQ(host.SpecialMode(), 0);
     EXPECT_DOUBLE_EQ(host.SpecialModeStart(), 0);
     EXPECT_DOUBLE_EQ(host.SpecialModeEnd(), 0);
+}
+
+namespace {
+
+constexpr double kSecond = 1.0 / 86400;
+
+// The office's rows for one advertising block at 10:00:10: a 5 s spot of an order marked for
+// air, a template of 20 s that puts it on air 5 s ahead and fills it from a group of 10 s and
+// 15 s additions.
+void AdvertisingAtTenPastTen(StudioRig& rig)
+{
+    for (int table :
+         {kAdvNetTable, kAdvShapeTable, kAdvBlockTable, kAdvRollTable, kAdvOrderTable,
+          kAdvStartsTable, kAdvEndsTable, kAdvFreesTable, kAdvAddsTable, kAdvAddShapeTable,
+          kAdvAddHardTable, kDefaultFaderTable, kBaseSongTable, kCatCombyTable, kBlocksTable,
+          kBlockParmTable, kBlocksTimeTable, kSetBlockTable})
+        EXPECT_TRUE(CreateTable(GetTablePath(table), table));
+    StudioSettings.Advertisting = "D:\\MUSIC\\";
+    StudioSettings.AdvEmpty = "D:\\MUSIC\\";
+    const double time = 10.0 / 24 + 10 * kSecond;
+    AddStationRow(kAdvShapeTable, {{"FName", "Std"},
+                                   {"FSize", 20 * kSecond},
+                                   {"FPreload", 5 * kSecond},
+                                   {"FWaitTime", 0.0},
+                                   {"FAddShape", "Fill"}});
+    AddStationRow(kAdvAddShapeTable,
+                  {{"FName", "Fill"}, {"FMainT", int64_t{0}}, {"FMainC", "Adds"}});
+    for (const int seconds : {10, 15}) {
+        const std::string name = "ADD" + std::to_string(seconds);
+        AddStationRow(kAdvAddsTable,
+                      {{"FGroup", "Adds"},
+                       {"FName", name},
+                       {"FPath", rig.station.MusicTone(name + ".WAV", seconds, 1, 2000, kRate)},
+                       {"FTime", seconds * kSecond}});
+    }
+    AddStationRow(kAdvOrderTable,
+                  {{"FYear", int64_t{2026}}, {"FOrder", int64_t{1}}, {"FExec", true}});
+    AddStationRow(kAdvRollTable, {{"FName", "Spot"},
+                                  {"FType", int64_t{artCommercial}},
+                                  {"FClient", "Client"},
+                                  {"FPath", rig.station.MusicTone("SPOT.WAV", 5, 1, 4000, kRate)},
+                                  {"FSize", 5 * kSecond},
+                                  {"FStartVol", int64_t{100}},
+                                  {"FEndVol", int64_t{100}}});
+    AddStationRow(kAdvNetTable,
+                  {{"FDayOfWeek", int64_t{0}}, {"FTime", time}, {"FAdvShape", "Std"}});
+    AddStationRow(kAdvBlockTable, {{"FDate", kDay},
+                                   {"FTime", time},
+                                   {"FNumber", int64_t{0}},
+                                   {"FName", "Spot"},
+                                   {"FOrder", int64_t{1}},
+                                   {"FYearOrder", int64_t{2026}},
+                                   {"FPlanPos", int64_t{0}}});
+}
+
+}  // namespace
+
+TEST(StudioOnAir, AnAdvertisingBlockComesOnAirFilledUnlessTheStationDropsItsFillUp)
+{
+    for (const bool dropFillUp : {false, true}) {
+        SCOPED_TRACE(dropFillUp ? "additions dropped at air" : "filled at air");
+        StudioRig rig;
+        rig.station.AddRows(kDay, 10, ThreeSongs(rig.station));
+        AdvertisingAtTenPastTen(rig);
+        // Without a relay the station broadcasts itself: the setting alone decides.
+        StudioSettings.Delete_Adv_Add = dropFillUp;
+        rig.Start();
+        rig.Run(40);
+        std::vector<std::string> titles;
+        for (const TReportRecord& row : ReportQueue())
+            if (row.Code != 2)
+                titles.push_back(row.Title);
+        const std::vector<std::string> expected =
+            dropFillUp ? std::vector<std::string>{"Song 0", "Spot", "Song 1", "Song 2"}
+                       : std::vector<std::string>{"Song 0", "Spot", "ADD15", "Song 1", "Song 2"};
+        EXPECT_EQ(titles, expected);
+        rig.Bye();
+    }
 }

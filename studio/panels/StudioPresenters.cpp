@@ -1,5 +1,7 @@
 #include "studio/panels/StudioPresenters.h"
 
+#include <algorithm>
+
 #include <QFrame>
 #include <QLabel>
 #include <QLayout>
@@ -95,11 +97,20 @@ TAirBlockPtr TStudioPresenters::SelectedSong(bool fromGuide) const
     return fromGuide ? Guide->_GetToPlayList() : Library->_GetToPlayList();
 }
 
-void TStudioPresenters::ShowSynhro(bool shown)
+void TStudioPresenters::SlideSynhro(double slide, bool finished)
 {
-    Synhro->setVisible(shown);
-    if (shown)
+    Synhro->setVisible(slide > 0);
+    if (finished && slide >= 10) {
+        Synhro->setMaximumHeight(QWIDGETSIZE_MAX);
         Synhro->Run();
-    else
-        Synhro->Stop();
+    } else {
+        Synhro->setMaximumHeight(SynhroSlideHeight(slide, Synhro->sizeHint().height()));
+        if (finished && slide <= 0)
+            Synhro->Stop();
+    }
+}
+
+int SynhroSlideHeight(double slide, int fullHeight)
+{
+    return int(std::clamp(slide, 0.0, 10.0) * fullHeight / 10);
 }

@@ -22,6 +22,9 @@ class TFrPListen;
 class TFrVoice;
 class TStudioPanels;
 
+// The height the sound-bite panel shows of its full height at a step of its slide.
+int SynhroSlideHeight(double slide, int fullHeight);
+
 class TStudioPresenters {
 public:
     TStudioPresenters(TStudioPanels& panels, QFrame& place);
@@ -47,8 +50,9 @@ public:
     TAirBlockPtr PanelBlock(int source) const;
     // The song chosen in the music library, or the file guide's current element.
     TAirBlockPtr SelectedSong(bool fromGuide) const;
-    // The hour clock's sound-bite button slid the panel in or out.
-    void ShowSynhro(bool shown);
+    // A step of the sound-bite panel's slide (0 gone .. 10 all there): it shows that many
+    // tenths of its height; it runs once it is all there and stops once it is gone.
+    void SlideSynhro(double slide, bool finished);
 
 private:
     TStudioPanels& panels_;

@@ -143,6 +143,10 @@ public:
     void RestoreRelay() override { detector_->RestoreRelay(); }
     void UnmuteRelay() override { detector_->SetMute(0); }
     bool RelayForced() const override { return detector_->Override() == roRelay; }
+    bool OwnBroadcast() const override
+    {
+        return detector_->Override() == roLocalBroadcast || detector_->Mode() == rmEmulation;
+    }
 
     TDetector& Detector() { return *detector_; }
     const TStudioSettings& Settings() const { return settings_; }

@@ -649,16 +649,34 @@ void TZMStudio_Main::PanScreenResize()
     const int clockWidth = 260;
     const int top = 150;
     F_Timers1->setGeometry(area.width() - clockWidth, 0, clockWidth, top);
-    // The relay frame stands between the hour clock and the clock panel while it is shown.
-    const int relayWidth = F_Retrans1->isVisibleTo(this) ? 510 : 0;
-    const int broadWidth = area.width() - clockWidth - 2 - relayWidth;
-    F_Broad1->setGeometry(0, 0, broadWidth, top);
-    F_Retrans1->setGeometry(broadWidth + 1, 0, std::max(0, relayWidth - 2), top);
+    // The relay frame stands between the hour clock and the clock panel while it is shown
+    // (the hour clock slides it; laid out here it has slid all the way in).
+    const int relayWidth = F_Retrans1->isVisibleTo(this) ? RelayFrameWidth(10) : 0;
+    const int relayLeft = area.width() - clockWidth - relayWidth - 2;
+    F_Broad1->setGeometry(0, 0, relayLeft - 1, top);
+    F_Retrans1->setGeometry(relayLeft, 0, relayWidth, top);
     const int half = (area.width() - clockWidth - 2) / 2;
     F_Aphir1->setGeometry(0, top + 1, half, area.height() - top - 5);
     F_Playlist->setGeometry(half + 1, top + 1, area.width() - clockWidth - half - 3, area.height() - top - 5);
     F_All1->setGeometry(area.width() - clockWidth, top + 1, clockWidth - 4, area.height() - top - 5);
     WriteSizeStudio();
+}
+
+int RelayFrameWidth(double slide)
+{
+    return int(std::clamp(slide, 0.0, 10.0) * 50);
+}
+
+void TZMStudio_Main::SlideRelayFrame(double slide, bool finished)
+{
+    F_Retrans1->setVisible(!finished || slide > 0);
+    if (finished) {
+        PanScreenResize();
+        return;
+    }
+    const int width = RelayFrameWidth(slide);
+    F_Retrans1->setGeometry(F_Timers1->x() - width - 2, F_Retrans1->y(), width,
+                            F_Retrans1->height());
 }
 
 void TZMStudio_Main::WriteSizeStudio()

@@ -41,6 +41,10 @@ private:
     uint64_t lastTick_ = 0;
 };
 
+// The hour clock slides the relay frame in and out with a fader from 0 (gone) to 10 (all
+// there): 50 pixels a step, standing 2 pixels short of the clock panel.
+int RelayFrameWidth(double slide);
+
 class TZMStudio_Main : public QMainWindow {
     Q_OBJECT
 public:
@@ -104,6 +108,9 @@ public:
 
     void SetScreenMode();
     void PanScreenResize();
+    // A step of the relay frame's slide; at its end the window is laid out again, without
+    // the frame when it slid out.
+    void SlideRelayFrame(double slide, bool finished);
     void WriteSizeStudio();
     void UpdateIndicators();
     void UpdateColorTheme();
