@@ -11,6 +11,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -18,6 +19,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include "office/assembly/EditDayDrop.h"
 #include "office/assembly/EditDayImport.h"
 #include "office/assembly/EditDayTiming.h"
 #include "office/assembly/EditDayView.h"
@@ -212,6 +214,7 @@ void TF_EditDay::BuildEditorPage()
     SGPList->verticalHeader()->setDefaultSectionSize(SGPList->fontMetrics().height() + 6);
     SGPList->setWordWrap(false);
     SGPList->viewport()->installEventFilter(this);
+    SGPList->viewport()->setAcceptDrops(true);
     connect(SGPList, &QTableWidget::currentCellChanged, this, [this](int row) {
         const bool block = row >= 0 && row < static_cast<int>(rows_.size()) &&
                            !rows_[static_cast<size_t>(row)].Marker;
@@ -457,9 +460,92 @@ void TF_EditDay::SetViewMode(int mode)
 
 bool TF_EditDay::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == SGPList->viewport() && event->type() == QEvent::Resize)
-        LayoutColumns();
+    if (watched == SGPList->viewport()) {
+        if (event->type() == QEvent::Resize)
+            LayoutColumns();
+        else if (GridDragEvent(event))
+            return true;
+    }
     return QWidget::eventFilter(watched, event);
+}
+
+bool TF_EditDay::GridDragEvent(QEvent* event)
+{
+    switch (event->type()) {
+        case QEvent::MouseButtonPress: {
+            auto* press = static_cast<QMouseEvent*>(event);
+            const int row = SGPList->rowAt(press->position().toPoint().y());
+            arm_.Disarm();
+            if (row < 0 || row >= static_cast<int>(rows_.size()))
+                return false;
+            SGPList->setCurrentCell(row, std::max(SGPList->currentColumn(), 0));
+            // A row without a time cannot be dragged.
+            if (press->button() == Qt::LeftButton && rows_[static_cast<size_t>(row)].Time != 0) {
+                dragStart_ = row;
+                dragCopy_ = (press->modifiers() & Qt::ControlModifier) != 0;
+                arm_.Arm(press->position().toPoint());
+            }
+            return false;
+        }
+        case QEvent::MouseMove:
+            if (arm_.Armed() && arm_.Reached(*static_cast<QMouseEvent*>(event)))
+                StartSourceDrag(SGPList, DragEditDayRows, Qt::CopyAction | Qt::MoveAction);
+            return false;
+        case QEvent::MouseButtonRelease:
+            arm_.Disarm();
+            return false;
+        case QEvent::DragEnter:
+        case QEvent::DragMove: {
+            auto* drag = static_cast<QDragMoveEvent*>(event);
+            const int code = DragSourceOf(drag->mimeData());
+            AnswerDrag(*drag,
+                       EditDayTakes(code) &&
+                           EditDayAcceptsDrop(rows_, SGPList->rowAt(drag->position().toPoint().y()),
+                                              NowInDay(), code == DragEditDayRows));
+            return true;
+        }
+        case QEvent::Drop: {
+            auto* drop = static_cast<QDropEvent*>(event);
+            const int code = DragSourceOf(drop->mimeData());
+            const int row = SGPList->rowAt(drop->position().toPoint().y());
+            if (EditDayTakes(code) &&
+                EditDayAcceptsDrop(rows_, row, NowInDay(), code == DragEditDayRows)) {
+                drop->acceptProposedAction();
+                GridDrop(code, row);
+            }
+            return true;
+        }
+        default:
+            return false;
+    }
+}
+
+bool TF_EditDay::EditDayTakes(int code) const
+{
+    // Songs only while the grid holds an open day.
+    return code == DragEditDayRows || code == DragJingles || code == DragBeds ||
+           code == DragVoiceTracks || code == DragExplorerFiles || code == DragHourPresets ||
+           code == DragPocket || (code == DragBrowserSongs && SGPList->isEnabled());
+}
+
+void TF_EditDay::GridDrop(int code, int row)
+{
+    if (row < 0 || row >= static_cast<int>(rows_.size()))
+        return;
+    SGPList->setCurrentCell(row, std::max(SGPList->currentColumn(), 0));
+    const bool changed =
+        EditDayDrop(code, EditDayHours, ShownHour, row, dragStart_, dragCopy_, NowInDay(),
+                    LibraryDropSources(), [](const std::string& question) {
+                        return static_cast<int>(
+                            Dialogs().MessageDialog({"", question, mtConfirmation, mbYesNoCancel}));
+                    });
+    DragSourceKind = 0;
+    if (!changed)
+        return;
+    WriteDay();
+    CalcAllDay();
+    OpenEditDay.FileStamp = EditDayFileStamp(EditDayFile());
+    ViewHour();
 }
 
 void TF_EditDay::LayoutColumns()

@@ -12,6 +12,7 @@
 
 #include "office/assembly/EditDayFiles.h"
 #include "office/assembly/EditDayRows.h"
+#include "office/library/DragSource.h"
 
 class QAction;
 class QCheckBox;
@@ -54,6 +55,9 @@ public:
     void DeleteSelected();
     void CloseDay();
     void NeedUpdate();
+    // A drop of the source code on a grid row (the grid's own rows: from the row of the last
+    // press). Whatever it added is written to the day file at once.
+    void GridDrop(int code, int row);
 
     QTabWidget* PCEditDay = nullptr;
     QLabel* PDayName = nullptr;
@@ -84,6 +88,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Presses, drags and drops on the grid; true when the event was used.
+    bool GridDragEvent(QEvent* event);
+    bool EditDayTakes(int code) const;
     void BuildFilesPage();
     // The grid's column widths for the view and the grid's present width.
     void LayoutColumns();
@@ -101,6 +108,9 @@ private:
     QTimer* timer_ = nullptr;
     bool changed_ = false;
     int32_t today_ = 0;
+    TDragArm arm_;
+    int dragStart_ = -1;
+    bool dragCopy_ = false;
 };
 
 // Adds the page "Сутки" to the workbench when the folder of assembly days is set and exists;

@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -23,7 +24,10 @@
 #include <cmath>
 #include <set>
 
+#include "office/dayedit/DayPrint.h"
 #include "office/dayedit/FListError.h"
+#include "office/dayedit/FR_PGPList.h"
+#include "office/dayedit/Fr_ImportPG.h"
 #include "office/dayedit/Fr_PlistAccept.h"
 #include "office/dayedit/Fr_PlistCheck.h"
 #include "office/dayedit/Fr_PlistDrop.h"
@@ -36,6 +40,7 @@
 #include "office/library/F_SmallPlayer.h"
 #include "office/library/FrOrg.h"
 #include "office/remote/Fr_Remote.h"
+#include "office/reports/ReportOutput.h"
 #include "office/rotation/FPlayListView.h"
 #include "office/rotation/FPlayListViewWindow.h"
 #include "office/rotation/FrAnalyze.h"
@@ -229,9 +234,6 @@ void TPListFrame::BuildListsPage()
                     CBAnalyze->setVisible(generator);
                 });
             }
-            // The two imports come with their own windows; until then only the generator.
-            RGSelect[1]->setEnabled(false);
-            RGSelect[2]->setEnabled(false);
             CBQuick = new QCheckBox("Быстрый набор");
             CBAnalyze = new QCheckBox("Неполный анализ");
             selectRows->addWidget(CBQuick);
@@ -272,6 +274,7 @@ void TPListFrame::BuildListsPage()
     connect(Steps[stGenerate], &QPushButton::clicked, this, [this] { SBAutoDJClick(); });
     connect(Steps[stEdit], &QPushButton::clicked, this, [this] { SBEditClick(); });
     connect(Steps[stCheck], &QPushButton::clicked, this, [this] { SBCheckFilesClick(); });
+    connect(Steps[stPrint], &QPushButton::clicked, this, [this] { SBOutClick(); });
     connect(Steps[stAccept], &QPushButton::clicked, this, [this] { SBSaveClick(); });
     row->addWidget(panDay, 1);
 }
@@ -291,6 +294,11 @@ void TPListFrame::BuildRemotePage()
         GetMediaFolderByType(kind, folder);
         return folder;
     };
+    FRemote1->DroppedItems = [](int code) {
+        return RemoteDroppedItems(code, LibraryDropSources());
+    };
+    FRemote1->FindInBase = FindChartItemInBase;
+    FRemote1->PreListen = PreListenElement;
     FRemote1->OnHidePage = [this] {
         PCLFr->setTabVisible(PCLFr->indexOf(TabRemote), false);
         PCLFr->setCurrentIndex(0);
@@ -344,6 +352,12 @@ void TPListFrame::BuildEditorPage()
         if (Day.SelectionValid())
             ShowSongHistory(Day.HourList[static_cast<size_t>(Day.SelIndex)].Path.str());
     });
+    TB_Find = ToolB->addAction("Найти");
+    TB_Find->setToolTip("Найти файл в базе песен");
+    connect(TB_Find, &QAction::triggered, this, [this] { N_FindClick(); });
+    TB_Play = ToolB->addAction("Слушать");
+    TB_Play->setToolTip("Прослушать файл");
+    connect(TB_Play, &QAction::triggered, this, [this] { N_PlayClick(); });
     TB_Sumarry = ToolB->addAction("Сводка");
     TB_Sumarry->setToolTip("Сводка по песням часа");
     TB_Mix = ToolB->addAction("Микс");
@@ -390,6 +404,8 @@ void TPListFrame::BuildEditorPage()
     N_Mix = PMenu->addAction("Настроить микс (3 файла)", this, [this] { CallTracker(2); });
     N2_Mix = PMenu->addAction("Настроить микс (2 файла)", this, [this] { CallTracker(1); });
     PMenu->addAction("Анализ постановки песни", this, [this] { N_AnalyzeClick(); });
+    N_Find = PMenu->addAction("Найти файл в базе", this, [this] { N_FindClick(); });
+    N_Play = PMenu->addAction("Прослушать файл", this, [this] { N_PlayClick(); });
     PMenu->addAction("Удалить запись", this, [this] {
         Day.DeleteSelected();
         ShowPList();
@@ -456,8 +472,7 @@ void TPListFrame::ReadOptions()
         CBQuick->setChecked(ini.ReadBool(section, "QuickMode", false));
         CBAnalyze->setChecked(ini.ReadBool(section, "AnalyzeMode", false));
         const int mode = ini.ReadInteger(section, "NewListMode", 0);
-        RGSelect[static_cast<size_t>(mode >= 0 && mode <= 2 && RGSelect[static_cast<size_t>(std::clamp(mode, 0, 2))]->isEnabled() ? mode : 0)]
-            ->setChecked(true);
+        RGSelect[static_cast<size_t>(mode >= 0 && mode <= 2 ? mode : 0)]->setChecked(true);
         return 0;
     });
     loading_ = false;
@@ -496,9 +511,7 @@ void TPListFrame::Run()
         PCLFrChange();
         SetButtons(2);
     }
-    // The printout comes with the reports.
-    Steps[stPrint]->setEnabled(false);
-    CBOutTxt->setEnabled(false);
+    CBOutTxt->setEnabled(Steps[stPrint]->isEnabled());
 }
 
 void TPListFrame::FormClose()
@@ -555,12 +568,13 @@ void TPListFrame::SBNextDayClick()
     SetViewGradient(2);
     TabHourChange(Day.ShownHour);
     PCLFrChange();
-    for (int step : {stGenerate, stEdit, stCheck})
+    for (int step : {stGenerate, stEdit, stCheck, stPrint})
         Steps[static_cast<size_t>(step)]->setEnabled(true);
+    CBOutTxt->setEnabled(true);
     CBQuick->setEnabled(true);
     CBAnalyze->setEnabled(true);
     for (QRadioButton* source : RGSelect)
-        source->setEnabled(source == RGSelect[0]);
+        source->setEnabled(true);
 }
 
 void TPListFrame::SGExistsClick()
@@ -632,7 +646,12 @@ void TPListFrame::GetPatterns()
 void TPListFrame::SBAutoDJClick()
 {
     WriteListMode();
-    const bool built = RGSelect[0]->isChecked() && CreateNewList();
+    bool built = false;
+    if (RGSelect[0]->isChecked())
+        built = CreateNewList();
+    else if (RGSelect[1]->isChecked() || RGSelect[2]->isChecked())
+        built =
+            ImportNewList(RGSelect[1]->isChecked() ? ShowTextPlaylistImport : ShowPowerGoldImport);
     if (built) {
         Day.SetFlagChange(true);
         SetViewGradient(3);
@@ -671,6 +690,49 @@ bool TPListFrame::CreateNewList()
     Day.OpenedFingerprint = 0;
     TabHourChange(Day.ShownHour);
     return true;
+}
+
+bool TPListFrame::ImportNewList(bool (*import)(TDateTime target))
+{
+    // The import replaces the working day: unsaved changes are asked about first, as before
+    // the generator.
+    if (!Day.CheckChange())
+        return false;
+    if (!import(Day.CurrentDate))
+        return false;
+    Day.OpenedFingerprint = 0;
+    TabHourChange(Day.ShownHour);
+    return true;
+}
+
+void TPListFrame::SBOutClick()
+{
+    if (!CBOutTxt->isChecked()) {
+        if (OfficeOutputIsWorkbook()) {
+            if (Excel_OutPlaylist(Day.CurrentDate))
+                SetViewGradient(6);
+        } else {
+            HTML_OutPlaylist(Day.CurrentDate);
+        }
+        return;
+    }
+    QFileDialog save(this, "Сохранить плейлист", QString(), "Text Files (*.txt)");
+    save.setObjectName("SVDTxt");
+    save.setAcceptMode(QFileDialog::AcceptSave);
+    save.setDefaultSuffix("txt");
+    if (Dialogs().RunModal(save) != mrOk || save.selectedFiles().isEmpty())
+        return;
+    const std::filesystem::path file = save.selectedFiles().front().toStdString();
+    Progress("Формирование отчета", 4);
+    const TDayPrintGrid print = FillDayPrintGrid(Day.CurrentDate, false);
+    Progress("Формирование отчета", 80);
+    CloseProgress();
+    const bool category = Ask("Выводить категорию в файл ?");
+    if (!WriteDayPrintText(file, DayPrintTextLines(Day.CurrentDate, print.Grid, category))) {
+        Message("Ошибка открытия " + file.string(), mtError, mbOKOnly);
+        return;
+    }
+    SetViewGradient(6);
 }
 
 void TPListFrame::SBEditClick()
@@ -806,7 +868,7 @@ void TPListFrame::SetButtons(int mode)
     CBQuick->setEnabled(false);
     CBAnalyze->setEnabled(false);
     Steps[stEdit]->setEnabled(mode == 1);
-    Steps[stPrint]->setEnabled(false);
+    Steps[stPrint]->setEnabled(mode == 1);
     if (mode == 2)
         Steps[stAccept]->setEnabled(false);
     Day.NewDayFlag = mode == 0;
@@ -951,6 +1013,21 @@ void TPListFrame::MenuAndButtonStatus()
     TB_History->setEnabled(valid && file);
     for (QAction* mix : {TB_Mix, N_Mix, N2_Mix})
         mix->setEnabled(valid && file);
+    for (QAction* action : {TB_Find, N_Find, TB_Play, N_Play})
+        action->setEnabled(valid && file);
+}
+
+void TPListFrame::N_FindClick()
+{
+    if (Day.SelectionValid())
+        FindChartItemInBase(Day.HourList[static_cast<size_t>(Day.SelIndex)]);
+}
+
+void TPListFrame::N_PlayClick()
+{
+    if (!Day.SelectionValid())
+        return;
+    PreListenElement(Day.HourList[static_cast<size_t>(Day.SelIndex)]);
 }
 
 void TPListFrame::MoveSelected(int by)
@@ -1051,6 +1128,11 @@ bool TPListFrame::eventFilter(QObject* watched, QEvent* event)
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
             SGPListClick();
             CallTracker(2);
+            return true;
+        }
+        if (key->key() == Qt::Key_Space) {
+            SGPListClick();
+            N_PlayClick();
             return true;
         }
         if (key->key() == Qt::Key_Delete) {

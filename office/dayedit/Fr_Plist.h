@@ -78,6 +78,10 @@ public:
     QAction* N_Mix = nullptr;
     QAction* N2_Mix = nullptr;
     QAction* TB_History = nullptr;
+    QAction* TB_Find = nullptr;
+    QAction* N_Find = nullptr;
+    QAction* TB_Play = nullptr;
+    QAction* N_Play = nullptr;
     TStringGrid* SGPList = nullptr;
     QMenu* PMenu = nullptr;
     int ViewMode = 0;
@@ -97,8 +101,12 @@ public:
     void GetPatterns();
     void SBAutoDJClick();
     bool CreateNewList();
+    // Step 2 by one of the two imports, which writes the day under the current date.
+    bool ImportNewList(bool (*import)(TDateTime target));
     void SBEditClick();
     void SBCheckFilesClick();
+    // Step 5: the day's printout as a text file, an HTML page or a workbook.
+    void SBOutClick();
     void SBSaveClick();
     void SetButtons(int mode);
     // Highlights the header of a step (1..6); 0 none.
@@ -121,6 +129,10 @@ public:
     // The transition editor over the selected element and the next one (n = 1) or two (n = 2).
     void CallTracker(int n);
     void N_AnalyzeClick();
+    // Shows the selected element in its base: a song in the song base, a jingle in the jingles.
+    void N_FindClick();
+    // Pre-listens to the selected element with its full file name.
+    void N_PlayClick();
     // Moves the selected element up (-1) or down (+1).
     void MoveSelected(int by);
 

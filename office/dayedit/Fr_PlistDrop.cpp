@@ -4,11 +4,14 @@
 #include "office/library/DragSource.h"
 #include "office/library/FOrgPlist.h"
 #include "office/library/FR_Guide.h"
+#include "office/library/FR_Pocket.h"
+#include "office/library/F_SmallPlayer.h"
 #include "office/rotation/Fr_ChartWindow.h"
 #include "office/rotation/Fr_ClipHourWindow.h"
 #include "office/shell/MediaElements.h"
+#include "office/shell/OfficeSettings.h"
 
-THourDropSources WorkbenchDropSources(const TPListDay& day)
+THourDropSources LibraryDropSources()
 {
     THourDropSources sources;
     sources.SelectedSongs = LibrarySelectedCards;
@@ -23,6 +26,12 @@ THourDropSources WorkbenchDropSources(const TPListDay& day)
         return presets && presets->GetSelectedPosition(element);
     };
     sources.LibraryElement = LibrarySelectedElement;
+    return sources;
+}
+
+THourDropSources WorkbenchDropSources(const TPListDay& day)
+{
+    THourDropSources sources = LibraryDropSources();
     sources.RepeatCheck = [&day](const TSongCard& song) { return CheckList(song, day.CurrentDate, day.ShownHour); };
     return sources;
 }
@@ -86,6 +95,60 @@ void HourGridDrop(TPListDay& day, int code, int position, int dragStart, const T
         break;
     default: break;
     }
+}
+
+std::vector<TMediaFileRec> RemoteDroppedItems(int code, const THourDropSources& sources)
+{
+    std::vector<TMediaFileRec> items;
+    TMediaFileRec element;
+    switch (code) {
+        case DragBrowserSongs:
+            if (sources.SelectedSongs)
+                for (const TSongCard& song : sources.SelectedSongs()) {
+                    items.push_back(song.Element);
+                    items.back().Kind = etMusic;
+                }
+            break;
+        case DragJingles:
+        case DragBeds:
+        case DragVoiceTracks:
+            if (sources.LibraryElement && sources.LibraryElement(code, element)) {
+                element.Kind = code == DragJingles ? etJingle
+                               : code == DragBeds  ? etUnderlay
+                                                   : etVoiceTrack;
+                items.push_back(element);
+            }
+            break;
+        case DragExplorerFiles:
+            if (sources.ExplorerFile && sources.ExplorerFile(element)) {
+                const std::string path = element.Path.str();
+                element.Kind = !GuideRelativePath(path, OfficeSettings.Jingles).empty() ? etJingle
+                               : !GuideRelativePath(path, OfficeSettings.VoiceTracks).empty()
+                                   ? etVoiceTrack
+                                   : etMusic;
+                items.push_back(element);
+            }
+            break;
+        case DragHourPresets:
+            if (sources.PresetPosition && sources.PresetPosition(element))
+                items.push_back(element);
+            break;
+        case DragPocket:
+            if (sources.LibraryElement && sources.LibraryElement(code, element))
+                items.push_back(element);
+            break;
+        default:
+            break;
+    }
+    return items;
+}
+
+void PreListenElement(TMediaFileRec element)
+{
+    if (element.Kind == etCommand || element.Path.empty())
+        return;
+    element.Path = PocketFullFileName(element);
+    PlaySmallPlayer(element);
 }
 
 bool TakeSelectedPosition(TPListDay& day, TMediaFileRec& element, bool move)

@@ -20,7 +20,9 @@ struct THourDropSources {
     // drag's code; false: none.
     std::function<bool(int code, TMediaFileRec& element)> LibraryElement;
 };
-// The library window, the explorer, the hour presets window and the repeat check of the day.
+// The library window, the explorer and the hour presets window (no repeat check).
+THourDropSources LibraryDropSources();
+// The same with the repeat check of the day.
 THourDropSources WorkbenchDropSources(const TPListDay& day);
 
 // The drag sources the grid takes: its own rows, songs of the music base, jingles, beds, voice
@@ -36,6 +38,14 @@ void HourGridDrop(TPListDay& day, int code, int position, int dragStart, const T
 // An explorer file as the hour stores it: its path below the media folder of its kind (the
 // whole path elsewhere), and kinds the hour cannot play as music.
 TMediaFileRec ExplorerHourElement(TMediaFileRec element);
+
+// What a drag of the source code brings to the studio's live list: the selected songs as
+// music, the panel's element with the panel's kind, an explorer file as a jingle or voice
+// track below those folders (else music), an hour preset's or the pocket's element as it is.
+std::vector<TMediaFileRec> RemoteDroppedItems(int code, const THourDropSources& sources);
+
+// Pre-listens to an element of a day or the live list with its full file name.
+void PreListenElement(TMediaFileRec element);
 
 // Hands the selected element of the shown hour to the pocket (`append`); unless `keep`, it
 // then leaves the hour. False without a valid selection.

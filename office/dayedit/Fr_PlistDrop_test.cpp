@@ -142,6 +142,36 @@ TEST_F(HourDropTest, AJingleOrABedTakesItsKindFromTheDrag)
     EXPECT_EQ(day.HourList[1].Kind, etVoiceTrack);
 }
 
+TEST_F(HourDropTest, TheLiveListTakesEachSourceWithItsKind)
+{
+    THourDropSources sources;
+    sources.SelectedSongs = [] { return std::vector<TSongCard>{Song("\\A.MP3"), Song("\\B.MP3")}; };
+    sources.LibraryElement = [](int code, TMediaFileRec& e) {
+        e = DayEditStation::Element({"\\LIB.WAV", "Lib", 10, etEffect});
+        return code != DragBeds;
+    };
+    sources.ExplorerFile = [this](TMediaFileRec& e) {
+        e = DayEditStation::Element(
+            {(station.home.path() / "voice" / "V.WAV").string(), "Voice", 10, etMusic});
+        return true;
+    };
+    const auto kinds = [&](int code) {
+        std::vector<int> result;
+        for (const TMediaFileRec& e : RemoteDroppedItems(code, sources))
+            result.push_back(e.Kind);
+        return result;
+    };
+    EXPECT_EQ(kinds(DragBrowserSongs), (std::vector<int>{etMusic, etMusic}));
+    EXPECT_EQ(kinds(DragJingles), std::vector<int>{etJingle});
+    EXPECT_EQ(kinds(DragVoiceTracks), std::vector<int>{etVoiceTrack});
+    EXPECT_EQ(kinds(DragBeds), std::vector<int>{}) << "nothing selected";
+    EXPECT_EQ(kinds(DragPocket), std::vector<int>{etEffect})
+        << "the pocket's element keeps its kind";
+    EXPECT_EQ(kinds(DragExplorerFiles), std::vector<int>{etVoiceTrack});
+    EXPECT_EQ(kinds(DragHourPresets), std::vector<int>{}) << "no preset window";
+    EXPECT_EQ(kinds(DragHourGrid), std::vector<int>{});
+}
+
 TEST(HourGridAccepts, OnlyTheSourcesThatExist)
 {
     for (int code : {DragHourGrid, DragBrowserSongs, DragJingles, DragBeds, DragVoiceTracks,

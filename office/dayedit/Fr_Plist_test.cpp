@@ -9,9 +9,13 @@
 #include <QRadioButton>
 #include <QTabWidget>
 
+#include <QFileDialog>
+
+#include <fstream>
 #include <map>
 
 #include "office/dayedit/DayEditTestStation.h"
+#include "office/dayedit/Fr_ImportPG.h"
 #include "office/remote/Fr_Remote.h"
 #include "platform/ui/Grids.h"
 #include "shared/Engine.h"
@@ -61,7 +65,7 @@ TEST_F(WorkbenchTest, ADayFromTheNextDayToAcceptance)
     EXPECT_EQ(f.HighlightedStep(), 1);
     EXPECT_EQ(f.Steps[0]->text().toStdString(), "Следующие сутки (16.03.2026)");
     EXPECT_FALSE(f.Steps[5]->isEnabled());
-    EXPECT_FALSE(f.Steps[4]->isEnabled()) << "the printout comes with the reports";
+    EXPECT_FALSE(f.Steps[4]->isEnabled()) << "no day to print";
 
     f.SBNextDayClick();
     EXPECT_EQ(f.Day.CurrentDate, today + 1);
@@ -185,6 +189,79 @@ TEST_F(WorkbenchTest, GenerationWithoutATemplateStops)
     f.SBAutoDJClick();
     EXPECT_EQ(station.dialogs.asked().back().message.text, "Не указан или не существует такой шаблон");
     EXPECT_FALSE(f.Day.ChangedFlag);
+}
+
+TEST_F(WorkbenchTest, StepTwoImportsATextPlaylistIntoTheNewDay)
+{
+    RotationStation::AddRow(kBaseSongTable, {{"FName", SqlValue(std::string("Alpha"))},
+                                             {"FPath", SqlValue(std::string("\\A.MP3"))}});
+    OfficeSettings.Music = "\\";
+    const std::string list = station.home.file("day.txt").string();
+    std::ofstream(list, std::ios::binary) << "4 1 \\A.MP3\r\n";
+    QWidget window;
+    TPListFrame& f = *CreateWorkbenchPanel(&window);
+    f.SBNextDayClick();
+    ASSERT_TRUE(f.RGSelect[1]->isEnabled());
+    f.RGSelect[1]->setChecked(true);
+    station.dialogs.AnswerForm([&](QDialog& form) {
+        EXPECT_EQ(form.windowTitle().toStdString(), "Импорт из текстового файла");
+        auto& import = static_cast<TFrm_ImportPG&>(form);
+        import.ShowFiles(station.home.path().string() + "/");
+        import.SBImportClick();
+        return static_cast<TModalResult>(form.result());
+    });
+    f.SBAutoDJClick();
+    EXPECT_EQ(DayEditStation::DayRows(kEditListTable, f.Day.CurrentDate),
+              (std::vector<std::string>{"4/0/\\A.MP3"}));
+    EXPECT_TRUE(f.Day.ChangedFlag);
+    EXPECT_EQ(f.HighlightedStep(), 3);
+    OfficeSettings.Music.clear();
+}
+
+TEST_F(WorkbenchTest, StepFivePrintsTheDayIntoATextFile)
+{
+    QWidget window;
+    TPListFrame& f = *CreateWorkbenchPanel(&window);
+    f.SBNextDayClick();
+    ASSERT_TRUE(f.Steps[4]->isEnabled());
+    ASSERT_TRUE(f.CBOutTxt->isEnabled());
+    DayEditStation::AddHour(kEditListTable, f.Day.CurrentDate, 9,
+                            {{"\\A.MP3", "Artist", 200, etMusic, 0, 0, "Song", "Rock"}});
+    f.CBOutTxt->setChecked(true);
+    const std::filesystem::path file = station.home.file("print.txt");
+    station.dialogs.AnswerForm([&](QDialog& form) {
+        EXPECT_EQ(form.objectName().toStdString(), "SVDTxt");
+        static_cast<QFileDialog&>(form).selectFile(QString::fromStdString(file.string()));
+        return mrOk;
+    });
+    station.dialogs.Answer(mrNo);  // no category
+    f.SBOutClick();
+    std::ifstream in(file, std::ios::binary);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_EQ(lines[1], std::string(80, '=') + "\r");
+    EXPECT_EQ(lines[3].size(), 97u + 1u);
+    EXPECT_EQ(f.HighlightedStep(), 6);
+}
+
+TEST_F(WorkbenchTest, FindAndPreListenFollowTheSelection)
+{
+    DayEditStation::AddHour(kEditListTable, today + 1, 0,
+                            {{"\\A.MP3", "A", 3600}, {"0", "Рекламный блок", 60, etCommand}});
+    station.dialogs.Answer(mrYes);  // continue the unfinished day
+    QWidget window;
+    TPListFrame& f = *CreateWorkbenchPanel(&window);
+    f.TabHourChange(0);
+    GridSelectRow(*f.SGPList, 1);
+    f.SGPListClick();
+    EXPECT_TRUE(f.TB_Find->isEnabled());
+    EXPECT_TRUE(f.N_Play->isEnabled());
+    GridSelectRow(*f.SGPList, 2);
+    f.SGPListClick();
+    EXPECT_FALSE(f.TB_Play->isEnabled()) << "a command has no file";
+    EXPECT_FALSE(f.N_Find->isEnabled());
 }
 
 TEST_F(WorkbenchStation, TheDemoStationCarriesAWeekOfDaysWithEverySlotFilled)

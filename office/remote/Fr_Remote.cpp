@@ -1,6 +1,7 @@
 #include "office/remote/Fr_Remote.h"
 
 #include <QApplication>
+#include <QDropEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -16,6 +17,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "office/library/DragSource.h"
 #include "office/remote/RemoteSettings.h"
 #include "office/remote/RemoteViews.h"
 #include "office/shell/OfficeEngine.h"
@@ -105,6 +107,10 @@ void TFRemote::Build()
     LNextLetter = new QLabel;
     LNextName = new QLabel;
     LCountdown = new QLabel;
+    LSpecialMode = new QLabel("Реж.");
+    LSpecialMode->setObjectName("LSpecialMode");
+    LSpecialMode->setAlignment(Qt::AlignCenter);
+    LSpecialMode->setVisible(false);
     SBNextHour = Button("", "Начать следующий час");
     SBReduce = Button("Сокращение");
     for (QLabel* l : {LHourLetter, LNextLetter})
@@ -113,6 +119,7 @@ void TFRemote::Build()
     hourRow->addWidget(LHourName, 1);
     hourRow->addWidget(LNextLetter);
     hourRow->addWidget(LNextName, 1);
+    hourRow->addWidget(LSpecialMode);
     hourRow->addWidget(LCountdown);
     hourRow->addWidget(SBNextHour);
     hourRow->addWidget(SBReduce);
@@ -193,6 +200,8 @@ void TFRemote::Build()
     RT_Lock = tool("Оставить", "Оставить на следующий час");
     RT_Countdown = tool("Прерывание", "Снять прерывание по времени");
     RT_Delete = tool("Удалить", "Удалить из плейлиста");
+    RT_Find = tool("Найти", "Найти файл в базе");
+    RT_Play = tool("Слушать", "Прослушать файл");
     workColumn->addWidget(tools);
     SGPList = new TStringGrid;
     SGPList->setObjectName("SGPList");
@@ -224,6 +233,7 @@ void TFRemote::Build()
         GridDrawCellText(*SGPList, col, row, rect, background, clDefault, 0, 0, 1);
     };
     SGPList->viewport()->installEventFilter(this);
+    SGPList->viewport()->setAcceptDrops(true);
     SGPList->installEventFilter(this);
     workColumn->addWidget(SGPList, 1);
     Pages->addWidget(work);
@@ -299,6 +309,8 @@ void TFRemote::Build()
             [this] { MoveElement(SelectedItem(), SelectedItem() + 1); });
     connect(RT_Lock, &QToolButton::clicked, this, [this] { ItemCommand("PL"); });
     connect(RT_Countdown, &QToolButton::clicked, this, [this] { ItemCommand("PT"); });
+    connect(RT_Find, &QToolButton::clicked, this, [this] { RT_FindClick(); });
+    connect(RT_Play, &QToolButton::clicked, this, [this] { PlayFileClick(); });
     connect(RT_Delete, &QToolButton::clicked, this, [this] {
         Link.CtrlHeld = CtrlDown();
         DeleteElement();
@@ -496,7 +508,17 @@ void TFRemote::ShowStudio()
     const TStyledText info = BlockButtonText(studio.SM);
     SBInfoHand->setText(Q(info.Text));
     SetStyle(SBInfoHand, info.Style);
+    if (studio.SpecialModeWaiting) {
+        TSpecialModeView view;
+        if (DecodeSpecialMode(studio.SpecialMode, Now(), view)) {
+            LSpecialMode->setVisible(view.State != 0);
+            LSpecialMode->setStyleSheet(view.State == 2 ? "background: red; color: white;"
+                                                        : "background: yellow; color: black;");
+            LSpecialMode->setToolTip(MessageDisplayText(view.Hint));
+        }
+    }
     Link.Data.Studio.SpecialModeWaiting = false;
+    Link.Data.Studio.SpecialMode.clear();
 }
 
 void TFRemote::ShowRelay()
@@ -577,6 +599,8 @@ void TFRemote::SelectCell()
     RT_Lock->setEnabled(tools.Lock);
     RT_Delete->setEnabled(tools.Delete);
     RT_Countdown->setEnabled(tools.Countdown);
+    RT_Find->setEnabled(tools.Mix);
+    RT_Play->setEnabled(tools.Mix);
     RT_Up->setEnabled(tools.Enabled && index > 0);
     RT_Down->setEnabled(tools.Enabled && index + 1 < int(Link.Data.List.size()));
 }
@@ -588,6 +612,34 @@ void TFRemote::MoveElement(int from, int to)
         return;
     Command(MoveLine(from + 1, to + 1, Link.Data.List[size_t(from)], MediaFolder));
     SelectItem(to);
+}
+
+void TFRemote::DropItems(int code, int dropRow)
+{
+    const int count = int(Link.Data.List.size());
+    if (!Link.MayEdit() || !DroppedItems || dropRow < 0)
+        return;
+    dropRow = std::min(dropRow, count);
+    const std::vector<TMediaFileRec> items = DroppedItems(code);
+    for (size_t k = 0; k < items.size(); ++k)
+        Command(InsertLine(dropRow + 1 + int(k), items[k], MediaFolder));
+    if (dropRow < count)
+        SelectItem(dropRow);
+    SelectCell();
+}
+
+void TFRemote::RT_FindClick()
+{
+    const int index = SelectedItem();
+    if (index >= 0 && FindInBase)
+        FindInBase(Link.Data.List[size_t(index)]);
+}
+
+void TFRemote::PlayFileClick()
+{
+    const int index = SelectedItem();
+    if (index >= 0 && PreListen && RT_Play->isEnabled())
+        PreListen(Link.Data.List[size_t(index)]);
 }
 
 void TFRemote::ItemCommand(const char* kind)
@@ -684,6 +736,10 @@ bool TFRemote::eventFilter(QObject* watched, QEvent* event)
         const int index = SelectedItem();
         const bool alt = (key->modifiers() & Qt::AltModifier) != 0;
         Link.CtrlHeld = (key->modifiers() & Qt::ControlModifier) != 0;
+        if (index >= 0 && key->key() == Qt::Key_Space) {
+            PlayFileClick();
+            return true;
+        }
         if (index >= 0 && key->key() == Qt::Key_Delete && RT_Delete->isEnabled()) {
             DeleteElement();
             return true;
@@ -694,6 +750,28 @@ bool TFRemote::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
         return false;
+    }
+    if (watched == SGPList->viewport() && Link.MayEdit() &&
+        (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove ||
+         event->type() == QEvent::Drop)) {
+        // Drags from the office's other lists insert their items before the row under the
+        // pointer; below the last row they are appended.
+        auto* drag = static_cast<QDropEvent*>(event);
+        const int code = DragSourceOf(drag->mimeData());
+        const bool taken = code == DragBrowserSongs || code == DragJingles || code == DragBeds ||
+                           code == DragExplorerFiles || code == DragVoiceTracks ||
+                           code == DragHourPresets || code == DragPocket;
+        int col = -1, row = -1;
+        SGPList->MouseToCell(int(drag->position().x()), int(drag->position().y()), col, row);
+        const int dropRow = row < 0 ? int(Link.Data.List.size()) : row - 1;
+        if (event->type() != QEvent::Drop) {
+            AnswerDrag(*static_cast<QDragMoveEvent*>(event), taken && row != 0);
+        } else if (taken && row != 0) {
+            drag->acceptProposedAction();
+            DropItems(code, dropRow);
+            DragSourceKind = 0;
+        }
+        return true;
     }
     if (watched == SGPList->viewport() && Link.MayEdit()) {
         // Dragging a row onto another moves it there.

@@ -36,6 +36,11 @@ public:
     std::function<void()> OnHidePage;
     // The media folder of an element kind, for paths on the link.
     TMediaFolderOf MediaFolder;
+    // What a drag from another list of the office brings (by its source code), the search of
+    // an item in the library's bases and its pre-listening: the host's lists and player.
+    std::function<std::vector<TMediaFileRec>(int code)> DroppedItems;
+    std::function<void(const TMediaFileRec&)> FindInBase;
+    std::function<void(const TMediaFileRec&)> PreListen;
 
     TRemoteLink Link;
 
@@ -52,6 +57,8 @@ public:
     QLabel* LNextLetter = nullptr;
     QLabel* LNextName = nullptr;
     QLabel* LCountdown = nullptr;
+    // The special broadcast mode: hidden, yellow (one ends within a day) or red (one is on).
+    QLabel* LSpecialMode = nullptr;
     QPushButton* SBNextHour = nullptr;
     QPushButton* SBReduce = nullptr;
     // On-air panel.
@@ -87,6 +94,8 @@ public:
     QToolButton* RT_Countdown = nullptr;
     QToolButton* RT_Up = nullptr;
     QToolButton* RT_Down = nullptr;
+    QToolButton* RT_Find = nullptr;
+    QToolButton* RT_Play = nullptr;
     // Administration.
     TStringGrid* SGUsers = nullptr;
     QLineEdit* EFindUser = nullptr;
@@ -100,6 +109,11 @@ public:
     void SelectItem(int index);
     void MoveElement(int from, int to);
     void DeleteElement();
+    // Inserts what a drag of the source code brings before the item at `dropRow` (the list's
+    // length: at the end); the studio is asked with one insert line per item.
+    void DropItems(int code, int dropRow);
+    void RT_FindClick();
+    void PlayFileClick();
     void SelectCell();
     void AdminClick();
     void AddUser();

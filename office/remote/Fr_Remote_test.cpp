@@ -123,3 +123,42 @@ TEST_F(FRemoteTest, TheUserDialogReturnsOnlyAChangedCard)
     EXPECT_TRUE(EditRemoteUser(card));
     EXPECT_EQ(card.Rights, 1);
 }
+
+TEST_F(FRemoteTest, DropsInsertBeforeTheRowAndTheSpecialModeShows)
+{
+    std::vector<int> asked;
+    frame.DroppedItems = [&](int code) {
+        asked.push_back(code);
+        TMediaFileRec a, b;
+        a.Title = "New";
+        b.Title = "Next";
+        b.Kind = 5;
+        return std::vector<TMediaFileRec>{a, b};
+    };
+    std::vector<std::string> listened;
+    frame.PreListen = [&](const TMediaFileRec& item) { listened.push_back(item.Title.str()); };
+    frame.Init();
+    ASSERT_TRUE(Run([&] { return frame.Link.State == rlOnline; }));
+    const int64_t today = static_cast<int64_t>(Date());
+    server.server.FromStudio(
+        "P=2\rPF1\tM0\tTOne\tP\\ONE.MP3\rPF2\tM0\tTTwo\tP\\TWO.MP3\rP-\rSX1\t" +
+        std::to_string(today - 1) + ".0\t" + std::to_string(today + 1) + ".0\t0\t" +
+        std::to_string(today + 1) + ".0\r");
+    ASSERT_TRUE(Run([&] { return frame.SGPList->RowCount() == 3; })) << frame.SGPList->RowCount();
+    ASSERT_TRUE(Run([&] { return !frame.LSpecialMode->isHidden(); }));
+    EXPECT_TRUE(frame.LSpecialMode->toolTip().startsWith("Текущий режим: Траурный."));
+
+    frame.DropItems(3, 1);
+    ASSERT_TRUE(Run([&] { return server.Commands().size() >= 2; }));
+    EXPECT_EQ(asked, std::vector<int>{3});
+    EXPECT_TRUE(server.Commands()[0].starts_with("PA2\t")) << server.Commands()[0];
+    EXPECT_NE(server.Commands()[0].find("TNew"), std::string::npos);
+    EXPECT_TRUE(server.Commands()[1].starts_with("PA3\t")) << server.Commands()[1];
+    EXPECT_EQ(frame.SelectedItem(), 1);
+
+    frame.SelectItem(0);
+    QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier);
+    QApplication::sendEvent(frame.SGPList, &space);
+    EXPECT_EQ(listened, std::vector<std::string>{"One"});
+    frame.Bye();
+}

@@ -1,5 +1,9 @@
 #include "office/remote/RemoteViews.h"
 
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
 #include "office/shell/OfficeTypes.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Text.h"
@@ -87,6 +91,67 @@ std::string RightsLabel(uint8_t rights)
                 return "А Р" + std::to_string(rights >> 2);
             return "Ред." + std::to_string(rights >> 2);
     }
+}
+
+std::string SpecialModeCaption(int mode)
+{
+    if (mode >= 1 && mode <= 5)
+        return std::string(SpecialModeNames[static_cast<size_t>(mode)]);
+    return "Обычный";
+}
+
+namespace {
+
+// A moment of the link: the day number, a point and the seconds of that day.
+TDateTime LinkMoment(const std::string& text)
+{
+    const size_t point = text.find('.');
+    const std::string day = Trim(text.substr(0, point));
+    const std::string seconds =
+        point == std::string::npos ? std::string() : Trim(text.substr(point + 1));
+    char* end = nullptr;
+    const double d = std::strtod(day.c_str(), &end);
+    const double s = seconds.empty() ? 0 : std::strtod(seconds.c_str(), &end);
+    return d + s / 86400.0;
+}
+
+int LinkNumber(const std::string& text)
+{
+    char* end = nullptr;
+    return static_cast<int>(std::strtol(Trim(text).c_str(), &end, 10));
+}
+
+}  // namespace
+
+bool DecodeSpecialMode(const std::string& data, TDateTime now, TSpecialModeView& view)
+{
+    std::vector<std::string> fields;
+    for (size_t from = 0;;) {
+        const size_t tab = data.find('\t', from);
+        fields.push_back(
+            data.substr(from, tab == std::string::npos ? std::string::npos : tab - from));
+        if (tab == std::string::npos)
+            break;
+        from = tab + 1;
+    }
+    if (fields.size() < 5)
+        return false;
+    const int current = std::max(LinkNumber(fields[0]), 0);
+    const int next = std::max(LinkNumber(fields[3]), 0);
+    if (current >= 6 || next >= 6)
+        return false;
+    const TDateTime start = LinkMoment(fields[1]);
+    const TDateTime end = LinkMoment(fields[2]);
+    const TDateTime nextStart = LinkMoment(fields[4]);
+    view.State = current != 0 ? 2 : (end == 0 || end > now + 1) ? 0 : 1;
+    view.Hint.clear();
+    if (view.State != 0) {
+        const auto moment = [](TDateTime t) { return FormatDateTime("hh:nn:ss dd.mm.yy", t); };
+        view.Hint = "Текущий режим: " + SpecialModeCaption(current) + ".\rНачат " + moment(start) +
+                    " до " + moment(end) + "\rСледующий режим: " + SpecialModeCaption(next) +
+                    " до " + moment(nextStart);
+    }
+    return true;
 }
 
 std::string HourHint(const TRemoteHourInfo& hour)

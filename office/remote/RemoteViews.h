@@ -7,6 +7,7 @@
 #include <string>
 
 #include "office/remote/RemoteProtocol.h"
+#include "platform/rtl/DateTime.h"
 
 // Header label styles: 0 silver, 1 green, 2 olive, 3 red.
 struct TStyledText {
@@ -26,6 +27,17 @@ std::string RelayStateText(uint8_t state);
 std::string RightsLabel(uint8_t rights);
 // Hint of an hour: its playlist, its mix-in and the next hour's start.
 std::string HourHint(const TRemoteHourInfo& hour);
+// The caption of a special broadcast mode: 1..5 the special lists' names, else "Обычный".
+std::string SpecialModeCaption(int mode);
+// The special-mode indicator of the hour panel from SX data: state 0 hidden, 1 yellow (a mode
+// ends within a day), 2 red (a mode is on), with its hint. False when the data changes
+// nothing (fewer than five fields, or a mode number of 6 or more).
+struct TSpecialModeView {
+    int State = 0;
+    std::string Hint;
+};
+bool DecodeSpecialMode(const std::string& data, TDateTime now, TSpecialModeView& view);
+
 // Background colour of a live-list row by its kind (BGR as the platform's colour numbers); -1
 // for the grid's own colour.
 int32_t RemoteListColor(uint16_t kind);

@@ -84,3 +84,42 @@ TEST(RemoteViews, DialogButtonRules)
     EXPECT_EQ(RightsFromBoxes(false, true, true, false), 6);
     EXPECT_EQ(RightsFromBoxes(true, true, true, true), 15);
 }
+
+TEST(RemoteViewsTest, TheSpecialModeIndicatorFollowsTheSxLine)
+{
+    const TDateTime now = EncodeDate(2026, 3, 16) + 0.5;
+    const auto moment = [](TDateTime t) {
+        const int64_t day = static_cast<int64_t>(t);
+        return std::to_string(day) + "." +
+               std::to_string(static_cast<int64_t>((t - day) * 86400 + 0.5));
+    };
+    const std::string start = moment(now - 1), soon = moment(now + 0.25), later = moment(now + 2);
+    struct Case {
+        std::string data;
+        bool changes;
+        int state;
+    };
+    const Case cases[] = {
+        {"1\t" + start + "\t" + soon + "\t0\t" + soon, true, 2},
+        {"0\t" + start + "\t" + later + "\t2\t" + later, true, 0},
+        {"0\t" + start + "\t" + moment(now - 0.5) + "\t0\t0.0", true, 1},
+        {"0\t0.0\t0.0\t0\t0.0", true, 0},
+        {"-3\t0.0\t0.0\t0\t0.0", true, 0},
+        {"7\t" + start + "\t" + soon + "\t0\t" + soon, false, 0},
+        {"1\t" + start + "\t" + soon + "\t0", false, 0},
+    };
+    for (const Case& c : cases) {
+        TSpecialModeView view;
+        ASSERT_EQ(DecodeSpecialMode(c.data, now, view), c.changes) << c.data;
+        if (c.changes) {
+            EXPECT_EQ(view.State, c.state) << c.data;
+        }
+    }
+    TSpecialModeView view;
+    ASSERT_TRUE(DecodeSpecialMode(cases[0].data, now, view));
+    EXPECT_EQ(view.Hint,
+              "Текущий режим: Траурный.\rНачат 12:00:00 15.03.26 до 18:00:00 16.03.26\r"
+              "Следующий режим: Обычный до 18:00:00 16.03.26");
+    EXPECT_EQ(SpecialModeCaption(5), "Религиозный");
+    EXPECT_EQ(SpecialModeCaption(0), "Обычный");
+}
