@@ -21,6 +21,7 @@
 #include "office/shell/OfficeTDate.h"
 #include "platform/rtl/Clock.h"
 #include "platform/rtl/Text.h"
+#include "platform/ui/TypedEdit.h"
 #include "shared/station/StationTables.h"
 #include "shared/station/TablePaths.h"
 
@@ -91,6 +92,7 @@ TFr_CreateMList::TFr_CreateMList(QWidget* parent) : QDialog(parent)
     RxBlkTime->setObjectName("RxBlkTime");
     RxBlkTime->setDisplayFormat("mm:ss");
     RxBlkTime->setMaximumTime(QTime(0, 30, 0));
+    PrepareTypedEdit(*RxBlkTime);
     CBEnd2 = new QComboBox(PanParm);
     CBEnd2->setObjectName("CBEnd2");
     parm->addRow("Шаблон распознавания", CBShape);

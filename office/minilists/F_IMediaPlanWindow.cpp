@@ -24,6 +24,7 @@
 #include "office/shell/OfficeTypes.h"
 #include "platform/rtl/Clock.h"
 #include "platform/ui/Grids.h"
+#include "platform/ui/TypedEdit.h"
 #include "shared/Engine.h"
 
 TFr_IMediaPlan::TFr_IMediaPlan(const std::string& name, QWidget* parent) : QDialog(parent)
@@ -72,6 +73,8 @@ TFr_IMediaPlan::TFr_IMediaPlan(const std::string& name, QWidget* parent) : QDial
     WAddTime->setObjectName("WAddTime");
     WAddTime->setDisplayFormat("mm:ss");
     WAddTime->setTimeRange(QTime(0, 0), QTime(0, 15));
+    PrepareTypedEdit(*RAddTime);
+    PrepareTypedEdit(*WAddTime);
     WAddTime->setToolTip("Время ожидания минилистом\r\nокончания песни или джингла");
     SBAdd = new QPushButton("Добавить время", this);
     SBAdd->setObjectName("SBAdd");

@@ -21,6 +21,7 @@
 #include "office/minilists/MinilistDialogs.h"
 #include "office/shell/OfficeTDate.h"
 #include "platform/rtl/Clock.h"
+#include "platform/ui/TypedEdit.h"
 #include "shared/Engine.h"
 
 namespace {
@@ -169,8 +170,10 @@ TFr_MagicSets::TFr_MagicSets(const TRollSchedule& schedule, TMassPlacement place
     RxStartTime->setObjectName("RxStartTime");
     RxEndTime = new QTimeEdit(this);
     RxEndTime->setObjectName("RxEndTime");
-    for (QTimeEdit* edit : {RxStartTime, RxEndTime})
+    for (QTimeEdit* edit : {RxStartTime, RxEndTime}) {
         edit->setDisplayFormat("HH:mm:ss");
+        PrepareTypedEdit(*edit);
+    }
     range->addWidget(RxStartTime);
     range->addWidget(new QLabel("---", this));
     range->addWidget(RxEndTime);

@@ -101,6 +101,12 @@ std::string TGroupBase::FullPath(const std::string& path) const
     return ResolveStoredPath(Folder + path).string();
 }
 
+void TGroupBase::Progress(const std::string& text, float percent) const
+{
+    if (OnProgress)
+        OnProgress(text, percent);
+}
+
 void TGroupBase::FixMissGroup() const
 {
     TQuery del;
@@ -170,9 +176,30 @@ void TGroupBase::AssignGroups()
         if (found == byPath.end() || AnsiCompareText((*found)->Path, relative) != 0)
             continue;
         const std::string group = q.Fields(0).AsString();
-        if (group == Group || (*found)->Group.empty())
+        if (group == Group || (*found)->Group.empty()) {
             (*found)->Group = group;
+            if (Sting())
+                (*found)->Kind = kind_->Kind;
+        }
     }
+}
+
+TBaseCellPaint TGroupBase::GroupCellPaint(const TBaseFile& file, bool selected) const
+{
+    if (file.Group.empty())
+        return {};
+    const bool current = file.Group == Group;
+    if (Sting()) {
+        // The kind's colour, a shade darker in the current group; the selection keeps it.
+        const TColor color =
+            current && file.Kind == kind_->Kind ? ScaleColor(kind_->Color, 0.9) : kind_->Color;
+        return {false, color, clDefault, 0.95};
+    }
+    if (!selected)
+        return {false, current ? TColor(0x80FFFF) : TColor(0xE0E0E0), clDefault, 0.9};
+    if (current)
+        return {false, 0x008080, clDefault, 0.9};
+    return {false, 0x808080, clWhite, 0};
 }
 
 void TGroupBase::SortFiles(int column, bool descending)
@@ -279,10 +306,12 @@ TBaseAddResult TGroupBase::AddFiles(const std::vector<std::string>& paths,
     const bool sting = kind_->Markers;
     TMixParams defaults;
     LoadDefaultMix(kind_->DefaultType, defaults);
+    const TProgressEnd end{*this};
     TTable table;
     table.TableName = TablePath();
     table.Open();
-    for (const std::string& path : paths) {
+    for (size_t i = 0; i < paths.size(); ++i) {
+        const std::string& path = paths[i];
         std::string name = NameOfPath(path);
         if (sting && single &&
             RowExists(TablePath(), "FPath = :path AND FGroup = :group",
@@ -315,6 +344,7 @@ TBaseAddResult TGroupBase::AddFiles(const std::vector<std::string>& paths,
             TMediaFileRec automatic = element;
             automatic.Path = full;
             automatic.Mix = {};
+            Progress(name, static_cast<float>(i * 100 / paths.size()));
             try {
                 if (!AutoMixFile(automatic, *shape))
                     continue;
@@ -474,10 +504,15 @@ int TGroupBase::ExportSideCars(const std::vector<std::string>& names) const
 int TGroupBase::ApplySound(const std::vector<std::string>& names,
                            const std::function<bool(TMediaFileRec&)>& change) const
 {
+    const TProgressEnd end{*this};
     int written = 0;
-    for (const std::string& name : names) {
+    const size_t last = names.size() > 1 ? names.size() - 1 : 1;
+    for (size_t i = 0; i < names.size(); ++i) {
         TMediaFileRec element;
-        if (ReadElement(name, element) && change(element) && WriteElement(element))
+        if (!ReadElement(names[i], element))
+            continue;
+        Progress(names[i], static_cast<float>(i * 100 / last));
+        if (change(element) && WriteElement(element))
             ++written;
     }
     return written;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/rtl/DateTime.h"
+#include "platform/ui/Graphics.h"
 #include "shared/media/MediaFileRec.h"
 #include "shared/station/StationTables.h"
 
@@ -39,6 +40,7 @@ struct TBaseFile {
     std::string Path;  // upper case, relative to the base folder plus the subfolder
     TDateTime Date = 0;
     std::string Group;  // empty when in no group
+    int Kind = -1;      // the kind of the group's base in the sting window, -1 for none
 };
 struct TBaseGroup {
     std::string Name;
@@ -48,6 +50,17 @@ struct TBaseElement {
     std::string Name;
     std::string Path;
     double NetLength = 0;  // day fraction: length − start − mix-out
+};
+
+// How the file list paints a file's group cell: the grid's own painting when plain, else
+// the background (a gradient down to it scaled by the factor when not 0) with the text colour
+// (clDefault: the one that reads on the background).
+struct TBaseCellPaint {
+    bool Plain = true;
+    TColor Background = clDefault;
+    TColor Text = clDefault;
+    double Gradient = 0;
+    bool operator==(const TBaseCellPaint&) const = default;
 };
 
 // What adding files did: how many were added, the error to show, and the element added last
@@ -69,6 +82,9 @@ public:
     std::string SubFolder = "\\";  // begins and ends with a backslash
     std::string Group;             // the current group
     std::vector<TBaseFile> Files;  // the file list in its sort order
+    // Shows the progress of the long operations: a text (empty keeps the last) and a
+    // percentage; an empty text with a negative percentage ends it.
+    std::function<void(const std::string& text, float percent)> OnProgress;
 
     // Rows without a name go, rows without a group get "Default".
     void FixMissGroup() const;
@@ -76,6 +92,8 @@ public:
     void ScanFiles();
     // Each file's group: the current group when the file is in it, else the first group read.
     void AssignGroups();
+    // The group cell of a file: its group against the current one, and the selection.
+    TBaseCellPaint GroupCellPaint(const TBaseFile& file, bool selected) const;
     // Column 1 by date, 2 by group, any other by path (letter case ignored).
     void SortFiles(int column, bool descending);
     // The non-empty groups in order with their element counts.
@@ -93,7 +111,8 @@ public:
     bool UniqueName(std::string& name, const std::string& path) const;
     // Adds the files (stored paths relative to the base folder) to the current group: sound
     // from the file's side-car, else the automatic choice by `shape` when given, else the
-    // defaults; the length measured. A failure on one of several files skips it.
+    // defaults; the length measured. A failure on one of several files skips it. The
+    // automatic choice shows its progress file by file.
     TBaseAddResult AddFiles(const std::vector<std::string>& paths, const TMixShape* shape) const;
 
     // The element of the current group; its path whole. False when there is none.
@@ -112,13 +131,20 @@ public:
     void DeleteGroup() const;
     // Writes the side-car of each named element next to its file; the number written.
     int ExportSideCars(const std::vector<std::string>& names) const;
-    // Applies a sound change to each named element and writes the changed ones back; the
-    // number written.
+    // Applies a sound change to each named element and writes the changed ones back, with
+    // the progress element by element; the number written.
     int ApplySound(const std::vector<std::string>& names,
                    const std::function<bool(TMediaFileRec&)>& change) const;
 
 private:
     std::string TablePath() const;
     std::string FullPath(const std::string& path) const;
+    bool Sting() const { return kind_->Kind != InfoRollBaseKind.Kind; }
+    void Progress(const std::string& text, float percent) const;
+    // Ends the progress of a bulk operation however the operation ends.
+    struct TProgressEnd {
+        const TGroupBase& Base;
+        ~TProgressEnd() { Base.Progress("", -1); }
+    };
     const TGroupBaseKind* kind_;
 };

@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QTabBar>
 #include <QVBoxLayout>
@@ -22,7 +23,9 @@
 #include "platform/rtl/Text.h"
 #include "platform/ui/Grids.h"
 #include "shared/Engine.h"
+#include "shared/ZM_Grids.h"
 #include "shared/audio/MixShapes.h"
+#include "shared/station/FRMessage.h"
 
 namespace {
 
@@ -51,6 +54,41 @@ std::vector<int> SelectedRows(const TStringGrid& grid)
     return rows;
 }
 
+// The sting bases' tabs in the colours of their kinds: the chosen tab filled with a gradient
+// of its colour, each other one with a bar of it along its lower edge.
+class TBeatTabs : public QTabBar {
+public:
+    using QTabBar::QTabBar;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        TCanvas canvas(painter);
+        QFont bold = font();
+        bold.setBold(true);
+        bold.setPointSize(8);
+        for (int i = 0; i < count() && i < static_cast<int>(BeatBaseKinds.size()); ++i) {
+            const QRect r = tabRect(i);
+            const TColor color = BeatBaseKinds[size_t(i)].Color;
+            const bool selected = i == currentIndex();
+            if (selected) {
+                FillGradient(canvas, {r.left(), r.top(), r.right() + 1, r.bottom() + 1}, color,
+                             ScaleColor(color, 0.9));
+            } else {
+                const QRect bar(QPoint(r.left() + 20, r.bottom() - 2),
+                                QPoint(r.right() - 20, r.bottom() + 1));
+                painter.fillRect(bar, QColor(GetRValue(color), GetGValue(color), GetBValue(color)));
+                painter.setPen(Qt::black);
+                painter.drawRect(bar.adjusted(0, 0, -1, -1));
+            }
+            painter.setFont(bold);
+            painter.setPen(palette().color(QPalette::WindowText));
+            painter.drawText(r.translated(0, selected ? -2 : 1), Qt::AlignCenter, tabText(i));
+        }
+    }
+};
+
 }  // namespace
 
 TFr_InfoBeats::TFr_InfoBeats(bool stings, QWidget* parent)
@@ -61,7 +99,7 @@ TFr_InfoBeats::TFr_InfoBeats(bool stings, QWidget* parent)
     resize(1000, 560);
     auto* layout = new QVBoxLayout(this);
     if (stings) {
-        PC1 = new QTabBar(this);
+        PC1 = new TBeatTabs(this);
         PC1->setObjectName("PC1");
         PC1->setExpanding(true);
         for (const TGroupBaseKind& kind : BeatBaseKinds)
@@ -156,14 +194,42 @@ TFr_InfoBeats::TFr_InfoBeats(bool stings, QWidget* parent)
     });
     for (TStringGrid* grid : {SGCategory, ListBeats, ListRoll})
         grid->viewport()->installEventFilter(this);
+    ListBeats->OnDrawCell = [this](int col, int row, const TRect& rect, TGridDrawState) {
+        if (row == 0)
+            GridDrawSortHeader(*ListBeats, col, rect, {beatSort_, beatDescending_}, 0.8, 0, 2);
+    };
+    ListRoll->OnDrawCell = [this](int col, int row, const TRect& rect, TGridDrawState state) {
+        if (row == 0) {
+            GridDrawSortHeader(*ListRoll, col, rect, {fileSort_, fileDescending_}, 0.8, 0, 2);
+            return;
+        }
+        // Only the group column tells the file's group by its colour.
+        if (col != 2 || row - 1 >= static_cast<int>(Base.Files.size()))
+            return;
+        const TBaseCellPaint paint =
+            Base.GroupCellPaint(Base.Files[size_t(row - 1)], (state & gdSelected) != 0);
+        if (!paint.Plain)
+            GridDrawCellText(*ListRoll, col, row, rect, paint.Background, paint.Text,
+                             paint.Gradient, 0, 2);
+    };
+    Base.OnProgress = ShowProgress;
     if (stings) {
         connect(PC1, &QTabBar::currentChanged, this, [this] { PC1Change(); });
         PC1Change();
     } else {
         Base.FixMissGroup();
-        Base.ScanFiles();
+        FilesLoad();
         ViewCategory();
     }
+}
+
+void TFr_InfoBeats::FilesLoad()
+{
+    ShowProgress("Составление списка файлов", 0);
+    Base.ScanFiles();
+    ShowProgress("", 90);
+    ShowFiles();
+    ShowProgress("", -1);
 }
 
 void TFr_InfoBeats::PC1Change()

@@ -25,6 +25,8 @@ public:
     explicit TFr_InfoBeats(bool stings, QWidget* parent = nullptr);
 
     void PC1Change();
+    // The information-roll base scans its folder under the progress window.
+    void FilesLoad();
     void ViewCategory();
     void SGCategoryClick();
     void ShowElements();

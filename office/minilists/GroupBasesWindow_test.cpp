@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabBar>
+#include <QTimeEdit>
 
 #include "office/minilists/F_EditListWindow.h"
 #include "office/minilists/F_IMediaPlanWindow.h"
@@ -13,6 +16,7 @@
 #include "office/shell/FDialog.h"
 #include "platform/audio/ToneFiles.h"
 #include "platform/ui/Grids.h"
+#include "shared/station/FRMessage.h"
 
 namespace {
 
@@ -99,6 +103,7 @@ TEST(GroupBasesWindow, TheInformationRollBaseAddsAndDeletes)
     station.Tone("new.wav");
     TFr_InfoBeats window(false);
     EXPECT_EQ(window.windowTitle().toStdString(), "База инфороликов (программ)");
+    EXPECT_EQ(F_Message, nullptr) << "the folder scan's progress window is closed";
     EXPECT_EQ(window.SGCategory->Cells(0, 1), "Sport");
     EXPECT_EQ(window.ListRoll->Cells(0, 1), "NEW.WAV");
     EXPECT_EQ(window.ListRoll->Cells(2, 2), "Weather");
@@ -115,6 +120,7 @@ TEST(GroupBasesWindow, TheInformationRollBaseAddsAndDeletes)
     EXPECT_EQ(window.Base.Group, "Morning news");
     ASSERT_EQ(window.ListBeats->Cells(0, 1), "NEW");
     EXPECT_EQ(window.ListRoll->Cells(2, 1), "Morning news");
+    EXPECT_FALSE(window.grab().isNull()) << "the group column paints its colours";
 
     // Sun is in a minilist: only the warning, the roll stays.
     window.SGCategory->SetRow(3);
@@ -169,4 +175,23 @@ TEST(GroupBasesWindow, TheMediaPlanMenuFillsTheSelectedRegion)
     plan.SGMedia->SetSelection({2, 3, 7, 3});  // Monday to Saturday
     plan.Menu_DesetRegion();
     EXPECT_EQ(station.Count(kBlocksTable), 1u) << "Sunday lies outside the selection";
+}
+
+TEST(GroupBasesWindow, TheMediaPlanTakesATypedTime)
+{
+    WindowStation station;
+    TFr_IMediaPlan plan("Morning");
+    plan.show();
+    plan.activateWindow();
+    QApplication::processEvents();
+    plan.RAddTime->setFocus(Qt::TabFocusReason);
+    for (const QChar c : QString("10:30:00")) {
+        const int key = c.isDigit() ? Qt::Key_0 + c.digitValue() : Qt::Key_Colon;
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(plan.RAddTime, &press);
+    }
+    ASSERT_TRUE(plan.SBAdd->isEnabled());
+    plan.SBAdd->click();
+    EXPECT_EQ(station.Rows(kBlocksTimeTable, "FTime"),
+              (std::vector<std::vector<SqlValue>>{{SqlValue(int64_t(10.5 * 3600000))}}));
 }

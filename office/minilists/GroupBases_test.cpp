@@ -9,6 +9,8 @@
 #include "office/minilists/MinilistTestStation.h"
 #include "platform/audio/ToneFiles.h"
 #include "platform/testing/LockingChild.h"
+#include "shared/Engine.h"
+#include "shared/audio/MixShapes.h"
 #include "shared/media/FileInfo.h"
 
 namespace {
@@ -169,6 +171,68 @@ TEST(GroupBases, AddingFilesMeasuresThemAndTakesTheirSideCars)
     EXPECT_EQ(sting.AddFiles({"\\GONG.WAV"}, nullptr).Error,
               "Файл уже есть в группе под именем GONG");
     EXPECT_EQ(sting.AddFiles({"\\GONG.WAV", "\\ONE.WAV"}, nullptr).Error, "");
+}
+
+TEST(GroupBases, TheGroupCellTellsTheFilesGroupByColour)
+{
+    BaseStation station;
+    TGroupBase info(InfoRollBaseKind);
+    info.Group = "News";
+    TGroupBase sting(BeatBaseKinds[2]);
+    sting.Group = "News";
+    const TBaseFile none{"A.WAV", 0, "", -1};
+    const TBaseFile current{"B.WAV", 0, "News", etAddition};
+    const TBaseFile other{"C.WAV", 0, "Sport", etAddition};
+    const TBaseCellPaint plain;
+    const struct {
+        const TGroupBase& base;
+        const TBaseFile& file;
+        bool selected;
+        TBaseCellPaint paint;
+    } cases[] = {
+        {info, none, false, plain},
+        {info, none, true, plain},
+        {info, other, false, {false, 0xE0E0E0, clDefault, 0.9}},
+        {info, current, false, {false, 0x80FFFF, clDefault, 0.9}},
+        {info, other, true, {false, 0x808080, clWhite, 0}},
+        {info, current, true, {false, 0x008080, clDefault, 0.9}},
+        {sting, none, true, plain},
+        {sting, other, false, {false, 0xC0FFC0, clDefault, 0.95}},
+        {sting, other, true, {false, 0xC0FFC0, clDefault, 0.95}},
+        {sting, current, false, {false, ScaleColor(0xC0FFC0, 0.9), clDefault, 0.95}},
+        {sting, current, true, {false, ScaleColor(0xC0FFC0, 0.9), clDefault, 0.95}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.base.GroupCellPaint(c.file, c.selected), c.paint)
+            << c.file.Path << (c.selected ? " selected" : "") << " in " << c.base.Kind().Caption;
+}
+
+TEST(GroupBases, BulkOperationsShowTheirProgressAndEndIt)
+{
+    BaseStation station;
+    station.Tone("one.wav", 2.0);
+    station.Tone("two.wav", 2.0);
+    TGroupBase base(InfoRollBaseKind);
+    base.Group = "News";
+    std::vector<std::pair<std::string, int>> shown;
+    base.OnProgress = [&shown](const std::string& text, float percent) {
+        shown.emplace_back(text, static_cast<int>(percent));
+    };
+    const TMixShape shape = ParseMixShape(DefaultMixShapeText);
+    EXPECT_EQ(base.AddFiles({"\\ONE.WAV", "\\TWO.WAV"}, &shape).Added, 2);
+    EXPECT_EQ(shown, (std::vector<std::pair<std::string, int>>{{"ONE", 0}, {"TWO", 50}, {"", -1}}));
+
+    // Without the automatic choice nothing is slow enough to show, but the end is still told.
+    shown.clear();
+    base.Group = "Sport";
+    EXPECT_EQ(base.AddFiles({"\\ONE.WAV"}, nullptr).Added, 1);
+    EXPECT_EQ(shown, (std::vector<std::pair<std::string, int>>{{"", -1}}));
+
+    shown.clear();
+    base.Group = "News";
+    base.ApplySound({"ONE", "Gone", "TWO"}, [](TMediaFileRec&) { return false; });
+    EXPECT_EQ(shown, (std::vector<std::pair<std::string, int>>{{"ONE", 0}, {"TWO", 100}, {"", -1}}))
+        << "an element not found shows nothing";
 }
 
 TEST(GroupBases, WritingAnElementKeepsItsSound)

@@ -13,6 +13,7 @@
 #include "office/shell/OfficeTypes.h"
 #include "platform/rtl/Clock.h"
 #include "platform/ui/Grids.h"
+#include "platform/ui/TypedEdit.h"
 #include "shared/Engine.h"
 #include "shared/ZMLanguage.h"
 
@@ -100,6 +101,7 @@ QDateEdit* NewMinilistDateEdit(QWidget* parent, const char* name)
     auto* edit = new QDateEdit(parent);
     edit->setObjectName(name);
     edit->setDisplayFormat("dd.MM.yyyy");
+    PrepareTypedEdit(*edit);
     return edit;
 }
 
