@@ -681,7 +681,8 @@ void TZMStudio_Main::UpdateIndicators()
 {
     ApplyPlayerSettings();
     // Meters left on their old settings would write those back at shut-down.
-    Panels.Each(&TStudioPanel::ApplyIndicators, TStudioPanelId::PListen, TStudioPanelId::Synhro);
+    Panels.Each(&TStudioPanel::ApplyIndicators, TStudioPanelId::Aphir, TStudioPanelId::Retrans,
+                TStudioPanelId::PListen, TStudioPanelId::Synhro);
 }
 
 void TZMStudio_Main::UpdateColorTheme()
