@@ -649,9 +649,13 @@ void TZMStudio_Main::PanScreenResize()
     const int clockWidth = 260;
     const int top = 150;
     F_Timers1->setGeometry(area.width() - clockWidth, 0, clockWidth, top);
-    // The relay frame stands between the hour clock and the clock panel while it is shown.
-    const int relayWidth = F_Retrans1->isVisibleTo(this) ? 510 : 0;
-    const int broadWidth = area.width() - clockWidth - 2 - relayWidth;
+    // The relay frame stands between the hour clock and the clock panel while it is shown; on
+    // a narrow window it gives way so that the hour clock's band keeps room for its buttons.
+    const int bandRoom = area.width() - clockWidth - 2;
+    const int relayWidth = F_Retrans1->isVisibleTo(this)
+                               ? std::clamp(bandRoom - F_Broad1->minimumSizeHint().width(), 0, 510)
+                               : 0;
+    const int broadWidth = bandRoom - relayWidth;
     F_Broad1->setGeometry(0, 0, broadWidth, top);
     F_Retrans1->setGeometry(broadWidth + 1, 0, std::max(0, relayWidth - 2), top);
     const int half = (area.width() - clockWidth - 2) / 2;
