@@ -9,6 +9,8 @@
 TImageBtn::TImageBtn(QWidget* parent) : QWidget(parent)
 {
     setMouseTracking(true);
+    // Until the owner sets its fonts: the control's own font, in black.
+    font_.font = fontGrad_.font = fontText_.font = font();
 }
 
 void TImageBtn::SetVisible(bool on)
@@ -64,6 +66,24 @@ void TImageBtn::SetColors(TColor color, TColor colorOff, TColor top, TColor bott
     colorOff_ = colorOff;
     colorTop_ = top;
     colorBottom_ = bottom;
+    update();
+}
+
+void TImageBtn::SetFont(const QFont& font, TColor color)
+{
+    font_ = {font, color};
+    update();
+}
+
+void TImageBtn::SetFontGrad(const QFont& font, TColor color)
+{
+    fontGrad_ = {font, color};
+    update();
+}
+
+void TImageBtn::SetFontText(const QFont& font, TColor color)
+{
+    fontText_ = {font, color};
     update();
 }
 
@@ -181,16 +201,20 @@ void TImageBtn::paintEvent(QPaintEvent*)
             painter.drawLine(r.bottomLeft(), r.bottomRight());
             painter.drawLine(r.topRight(), r.bottomRight());
         }
-        QFont font = this->font();
+        const TPaintFont& look = button.on ? fontGrad_ : font_;
+        QFont font = look.font;
         font.setUnderline(button.mark);
         painter.setFont(font);
-        painter.setPen(palette().color(QPalette::ButtonText));
+        painter.setPen(ToQColor(look.color));
         const QString caption = FitCaption(QString::fromStdString(button.caption), QFontMetrics(font), r.width());
         const QPoint shift = button.state == 2 ? QPoint(1, 1) : QPoint();
         painter.drawText(r.translated(shift), Qt::AlignCenter, caption);
-        if (!button.text.empty())
+        if (!button.text.empty()) {
+            painter.setFont(fontText_.font);
+            painter.setPen(ToQColor(fontText_.color));
             painter.drawText(r.adjusted(0, 0, -3, -2), Qt::AlignRight | Qt::AlignBottom,
                              QString::fromStdString(button.text));
+        }
     }
 }
 

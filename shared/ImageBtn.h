@@ -42,6 +42,11 @@ public:
     uint8_t RowCount() const { return rowCount_; }
     uint8_t ColCount() const { return colCount_; }
     void SetColors(TColor color, TColor colorOff, TColor top, TColor bottom);
+    // The caption font of normal buttons, of switched-on buttons and the second text's font,
+    // each drawn in its own colour (the owner picks colours that stand out of the fills).
+    void SetFont(const QFont& font, TColor color);
+    void SetFontGrad(const QFont& font, TColor color);
+    void SetFontText(const QFont& font, TColor color);
 
     void SetButtonOn(int tag, bool on);
     void SetButtonCaption(int tag, const std::string& caption);
@@ -78,6 +83,11 @@ private:
     uint8_t colCount_ = 3;
     int firstTag_ = 0;
     TColor color_ = 0, colorOff_ = 0, colorTop_ = 0, colorBottom_ = 0;
+    struct TPaintFont {
+        QFont font;
+        TColor color = 0;
+    };
+    TPaintFont font_, fontGrad_, fontText_;
     QMargins margins_{2, 2, 2, 2};
     QPoint spacing_{2, 2};
     std::vector<tImg1Btn> buttons_;

@@ -2,8 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <QFontMetrics>
 #include <QCoreApplication>
+#include <QFontMetrics>
+#include <QImage>
 #include <QMouseEvent>
 
 namespace {
@@ -66,4 +67,36 @@ TEST(ImageBtn, ClicksReportTheTagUnderTheMouse)
     Send(grid, QEvent::MouseMove, {20, 20}, Qt::NoButton);
     Send(grid, QEvent::MouseButtonPress, {20, 20}, Qt::RightButton);
     EXPECT_EQ(right, 0);
+}
+
+TEST(ImageBtn, CaptionsAreDrawnInTheFontColourOfTheirButtonsState)
+{
+    TImageBtn grid;
+    grid.SetColCount(2);
+    grid.SetMaxRowCount(1);
+    grid.SetRowCount(1);
+    grid.resize(200, 40);
+    grid.SetVisible(true);
+    grid.SetColors(0x000000, 0x000000, 0x800000, 0x400000);
+    QFont bold;
+    bold.setBold(true);
+    bold.setPointSize(10);
+    grid.SetFont(bold, 0xFFFFFF);
+    grid.SetFontGrad(bold, 0x00FFFF);
+    grid.SetButtonCaption(0, "WWW");
+    grid.SetButtonCaption(1, "WWW");
+    grid.SetButtonOn(1, true);
+    QImage image(grid.size(), QImage::Format_RGB32);
+    grid.render(&image);
+    const auto count = [&](QRect area, QColor colour) {
+        int found = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                found += image.pixelColor(x, y) == colour;
+        return found;
+    };
+    EXPECT_GT(count(grid.Button(0)->rect.adjusted(2, 2, -2, -2), Qt::white), 10)
+        << "a normal button's caption stands out of the black fill";
+    EXPECT_GT(count(grid.Button(1)->rect.adjusted(2, 2, -2, -2), QColor(Qt::yellow)), 10)
+        << "a switched-on button's caption takes the gradient's font colour";
 }

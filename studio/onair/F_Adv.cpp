@@ -78,7 +78,8 @@ TF_Adv::TF_Adv(QWidget* parent)
     setObjectName("F_Adv");
     SBShow->setObjectName("SBShow");
     SBShow->setToolTip(QString::fromUtf8("Открыть список вопросизведения"));
-    for (QLabel* label : {LabAdv, LabInfo})
+    // The played files' label shares its line with the list button: it wraps, not cut.
+    for (QLabel* label : {LabAdv, LabInfo, LabPlayed})
         label->setWordWrap(true);
     // The page is narrow: the four lists stand one under the other, each under its label.
     auto* layout = new QVBoxLayout(this);

@@ -21,6 +21,7 @@
 #include "studio/onair/AirBlocks.h"
 #include "studio/onair/OnAirPanel.h"
 #include "studio/shell/ColorThemes.h"
+#include "studio/shell/StudioIndicators.h"
 #include "studio/shell/StudioSettings.h"
 
 namespace {
@@ -184,13 +185,6 @@ void TAirTimeline::mouseReleaseEvent(QMouseEvent* event)
         Panel->SeekTo(SeekPosition);
     update();
 }
-
-namespace {
-
-// The on-air meter is the first of the settings' meters (key letter 'A').
-constexpr size_t kAphirIndicator = 0;
-
-}  // namespace
 
 TF_Aphir::TF_Aphir(QWidget* parent) : QFrame(parent)
 {
@@ -360,16 +354,12 @@ void TF_Aphir::Bind(TOnAirPanel* panel, TAirBlockQueue* queue)
 
 void TF_Aphir::ApplyIndicators()
 {
-    const TIndicatorSetting& meter = StudioSettings.Indicators[kAphirIndicator];
-    LedAphir->SetMaskShow(meter.MaskShow);
-    LedAphir->SetLedMode(meter.LedMode);
+    ApplyIndicator(*LedAphir, imAphir);
 }
 
 void TF_Aphir::KeepIndicators() const
 {
-    TIndicatorSetting& meter = StudioSettings.Indicators[kAphirIndicator];
-    meter.MaskShow = LedAphir->MaskShow();
-    meter.LedMode = LedAphir->GetLedMode();
+    KeepIndicator(*LedAphir, imAphir);
 }
 
 void TF_Aphir::ShowMessage(const std::string& text)

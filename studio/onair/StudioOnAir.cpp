@@ -365,10 +365,14 @@ public:
             return owner_.PlayEmergency(path, title, artist);
         };
         EmergencyBlockState = [this] { return owner_.RelayBlockState() != bsRelayOnAir; };
-        if (owner_.aphirWindow_) {
-            owner_.aphirWindow_->ApplyIndicators();
+        ApplyIndicators();
+        if (owner_.aphirWindow_)
             owner_.aphirWindow_->Bind(&core.Panel, &core.Queue);
-        }
+    }
+    void ApplyIndicators() override
+    {
+        if (owner_.aphirWindow_)
+            owner_.aphirWindow_->ApplyIndicators();
     }
     void Run() override
     {

@@ -27,6 +27,7 @@
 #include "studio/onair/OnAirTestStation.h"
 #include "studio/shell/StudioEmergency.h"
 #include "studio/shell/StudioExclusion.h"
+#include "studio/shell/StudioIndicators.h"
 #include "studio/shell/StudioPanels.h"
 #include "studio/shell/StudioPlayers.h"
 #include "studio/shell/StudioRemote.h"
@@ -479,6 +480,13 @@ TEST(StudioOnAirWindows, ThePanelsShowTheHourAndTheElementOnAir)
     const uint8_t mode = aphir->LedAphir->GetLedMode();
     aphir->LedAphir->NextStatus();
     ASSERT_NE(aphir->LedAphir->GetLedMode(), mode);
+
+    // The settings dialog's meter change reaches the running meter through the main window's
+    // panel list.
+    StudioSettings.Indicators[imAphir] = {0xFF, 0x27};
+    rig.panel(TStudioPanelId::Aphir).ApplyIndicators();
+    EXPECT_EQ(aphir->LedAphir->MaskShow(), 0xFF);
+    EXPECT_EQ(aphir->LedAphir->GetLedMode(), 0x27);
 
     rig.Bye();
     EXPECT_TRUE(aphir->LabArtist->text().isEmpty());

@@ -13,6 +13,7 @@
 #include "shared/LedMetter.h"
 #include "shared/ZMLanguage.h"
 #include "shared/audio/ZMPlayer.h"
+#include "studio/shell/StudioIndicators.h"
 #include "studio/shell/StudioPlayers.h"
 #include "studio/shell/StudioSettings.h"
 
@@ -174,8 +175,7 @@ void TFrPListen::Init()
 
 void TFrPListen::ApplyIndicators()
 {
-    ImgLed->SetMaskShow(StudioSettings.Indicators[2].MaskShow);
-    ImgLed->SetLedMode(StudioSettings.Indicators[2].LedMode);
+    ApplyIndicator(*ImgLed, imListen);
     ImgLed->SetVertical(false);
 }
 
@@ -217,8 +217,7 @@ void TFrPListen::Stop()
 void TFrPListen::Bye()
 {
     ListenReceiver = nullptr;
-    StudioSettings.Indicators[2].MaskShow = ImgLed->MaskShow();
-    StudioSettings.Indicators[2].LedMode = ImgLed->GetLedMode();
+    KeepIndicator(*ImgLed, imListen);
 }
 
 void TFrPListen::SendElement(const TMediaFileRec& element, int sendMode)

@@ -191,8 +191,17 @@ void TF_Effect::UpdateColors()
 {
     const TColor back = ThemeColors[tcBack];
     const TColor effect = ThemeColors[kEffectColor];
-    PanEffects->SetColors(back, effect, effect, ScaleColor(effect, 0.5));
-    PanBtnFix->SetColors(back, effect, effect, ScaleColor(effect, 0.5));
+    const TColor bottom = ScaleColor(effect, 0.5);
+    QFont bold = font();
+    bold.setBold(true);
+    bold.setPointSize(10);
+    for (TImageBtn* grid : {PanEffects, PanBtnFix}) {
+        grid->SetColors(back, effect, effect, bottom);
+        grid->SetFont(bold, ContrastTextColor(back));
+        grid->SetFontGrad(bold, ContrastTextColor(effect));
+        // The count-down sits low on the current pad, over the gradient's darker end.
+        grid->SetFontText(bold, ContrastTextColor(bottom));
+    }
     ViewEffects();
 }
 

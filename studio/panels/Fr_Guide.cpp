@@ -91,10 +91,11 @@ TFrGuide::TFrGuide(QWidget* parent) : QFrame(parent)
     SGFiles->setShowGrid(false);
     SGFiles->setWordWrap(false);
     SGFiles->verticalHeader()->setDefaultSectionSize(SGFiles->fontMetrics().height() + 4);
-    // Name, length and date take 85, 6 and 9 parts of the width; the last two fit their text.
-    SGFiles->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
-    SGFiles->horizontalHeader()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
-    SGFiles->horizontalHeader()->setSectionResizeMode(2, QHeaderView::ResizeToContents);
+    // The three columns fill the grid's width (FitColumns): a narrow panel column cuts the
+    // length and date rather than hiding them behind a scroll bar.
+    SGFiles->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    SGFiles->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    SGFiles->viewport()->installEventFilter(this);
     Header = new QLabel(this);
     Header->setObjectName("Header");
     Header->setMinimumWidth(1);
@@ -331,8 +332,22 @@ void TFrGuide::SortFiles(TGuideSortKey key)
         }
 }
 
+void TFrGuide::FitColumns()
+{
+    const QFontMetrics metrics = SGFiles->fontMetrics();
+    // A cell's text needs its width and the cell's margins.
+    const int margin = 8;
+    const std::array<int, 3> widths = GuideColumnWidths(
+        SGFiles->viewport()->width(), metrics.horizontalAdvance("00:00:00") + margin,
+        metrics.horizontalAdvance("0000-00-00 00:00") + margin);
+    for (int column = 0; column < 3; ++column)
+        SGFiles->setColumnWidth(column, widths[size_t(column)]);
+}
+
 bool TFrGuide::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::Resize && watched == SGFiles->viewport())
+        FitColumns();
     if (event->type() == QEvent::MouseButtonPress) {
         const auto* press = static_cast<QMouseEvent*>(event);
         pressKeys_ = press->modifiers();

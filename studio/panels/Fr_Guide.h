@@ -87,6 +87,7 @@ protected:
 private:
     void Show1File();
     void FillGrid();
+    void FitColumns();
     void StartBackgroundLoading();
     std::unique_ptr<TFileInfoLoader> loader_;
     Qt::KeyboardModifiers pressKeys_;

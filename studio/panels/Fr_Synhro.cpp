@@ -16,6 +16,7 @@
 #include "studio/panels/PanelDrag.h"
 #include "studio/panels/PreListen.h"
 #include "studio/shell/ColorThemes.h"
+#include "studio/shell/StudioIndicators.h"
 #include "studio/shell/StudioPlayers.h"
 #include "studio/shell/StudioSettings.h"
 
@@ -232,8 +233,7 @@ void TF_Synhro::Stop()
 
 void TF_Synhro::ApplyIndicators()
 {
-    ImgLed->SetMaskShow(StudioSettings.Indicators[3].MaskShow);
-    ImgLed->SetLedMode(StudioSettings.Indicators[3].LedMode);
+    ApplyIndicator(*ImgLed, imSynhro);
     ImgLed->SetVertical(false);
 }
 

@@ -130,7 +130,6 @@ TF_Text::TF_Text(QWidget* parent) : QFrame(parent)
     CBSize->setObjectName("CBSize");
     CBSize->setEditable(true);
     CBSize->addItems({"9", "10", "11", "12", "14", "16", "18", "20", "22", "24"});
-    CBSize->setCurrentText("12");
     CBColor = new QComboBox(this);
     CBColor->setObjectName("CBColor");
     for (const QColor& color : {QColor(Qt::black), QColor(Qt::red), QColor(Qt::darkRed),
@@ -244,11 +243,13 @@ TF_Text::TF_Text(QWidget* parent) : QFrame(parent)
         QFont f = MemoTxt->font();
         f.setPointSize(EditorZoomedSize(f.pointSize(), true));
         MemoTxt->setFont(f);
+        ReViewFormat();
     });
     connect(SBZoomOut, &QToolButton::clicked, this, [this] {
         QFont f = MemoTxt->font();
         f.setPointSize(EditorZoomedSize(f.pointSize(), false));
         MemoTxt->setFont(f);
+        ReViewFormat();
     });
     const auto format = [this](const std::function<void(QTextCharFormat&)>& change) {
         QTextCursor cursor = MemoTxt->textCursor();
@@ -319,6 +320,8 @@ void TF_Text::Init()
     PC1->setMinimumWidth(0);
     if (Lang)
         Lang->TranslateFormAs(*this, "Texts", texts_);
+    // The translation leaves the size list on its first item: it shows the size in use.
+    ReViewFormat();
     times_ = std::make_unique<TTextTimes>(Now());
     selected_ = 0;
     stopped_ = false;
@@ -717,8 +720,15 @@ void TF_Text::ReViewFormat()
     const double size =
         style.fontPointSize() > 0 ? style.fontPointSize() : MemoTxt->font().pointSizeF();
     {
+        // The list's own item where there is one, so that what resets the edit text to the
+        // selected item keeps the size.
         const QSignalBlocker quiet(CBSize);
-        CBSize->setCurrentText(QString::number(int(size)));
+        const QString shown = QString::number(int(size));
+        const int item = CBSize->findText(shown);
+        if (item >= 0)
+            CBSize->setCurrentIndex(item);
+        else
+            CBSize->setEditText(shown);
     }
     {
         const QSignalBlocker quiet(CBColor);

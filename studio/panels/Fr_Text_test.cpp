@@ -1,15 +1,20 @@
 #include "studio/panels/Fr_Text.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
+#include <optional>
 
 #include <gtest/gtest.h>
+#include <QComboBox>
 #include <QLabel>
 #include <QListWidget>
 #include <QTextEdit>
 #include <QToolButton>
 
 #include "platform/db/sql/Query.h"
+#include "platform/testing/TempFolder.h"
+#include "shared/ZMLanguage.h"
 #include "studio/panels/PanelsTestStation.h"
 #include "studio/panels/TextScr.h"
 #include "studio/shell/StudioSettings.h"
@@ -97,6 +102,46 @@ TEST_F(TextsPanelTest, EditsAreSavedToTheTextFile)
     std::ifstream in(fs::path(StudioSettings.TextMsg) / "EDIT.TXT", std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "new\r\n");
     panel.Stop();
+}
+
+// A language file of the studio in a program folder of its own, for as long as it lives.
+namespace {
+
+class LanguageFileHome {
+public:
+    explicit LanguageFileHome(const std::string& text)
+    {
+        if (const char* before = std::getenv("ZM_HOME"))
+            kept_ = before;
+        home_.write("ZMStudio.Russian.lng", text);
+        setenv("ZM_HOME", home_.path().c_str(), 1);
+        Lang = std::make_unique<TLanguage>("ZMStudio.");
+        Lang->LoadFile("Russian");
+    }
+    ~LanguageFileHome()
+    {
+        Lang.reset();
+        if (kept_)
+            setenv("ZM_HOME", kept_->c_str(), 1);
+        else
+            unsetenv("ZM_HOME");
+    }
+
+private:
+    TempFolder home_;
+    std::optional<std::string> kept_;
+};
+
+}  // namespace
+
+TEST_F(TextsPanelTest, TheSizeListShowsTheSizeInUseAfterTheTranslation)
+{
+    const LanguageFileHome language("[Texts]\nSBNewText=Новое\n");
+    TF_Text panel;
+    panel.Init();
+    EXPECT_EQ(panel.CBSize->currentText().toStdString(), "12");
+    panel.SBZoomIn->click();
+    EXPECT_EQ(panel.CBSize->currentText().toStdString(), "14");
 }
 
 TEST_F(TextsPanelTest, EffectButtonsShowTheirBindingsAndTheReadingWindowPlaysThem)

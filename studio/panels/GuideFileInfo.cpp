@@ -61,6 +61,21 @@ int CompareGuideValues(const std::string& a, const std::string& b)
     return locale.compare(QString::fromStdString(a), QString::fromStdString(b));
 }
 
+std::array<int, 3> GuideColumnWidths(int width, int lengthText, int dateText)
+{
+    width = std::max(width, 0);
+    lengthText = std::max(lengthText, 0);
+    dateText = std::max(dateText, 0);
+    const int room = width - width / 2;
+    int length = lengthText;
+    int date = dateText;
+    if (length + date > room) {
+        length = room * lengthText / (lengthText + dateText);
+        date = room - length;
+    }
+    return {width - length - date, length, date};
+}
+
 void SortGuideRows(std::vector<TGuideFileRow>& rows, TGuideSortKey key)
 {
     const auto cell = [key](const TGuideFileRow& row) -> const std::string& {

@@ -4,6 +4,7 @@
 // that a folder of many files lists at once and its columns fill in while the presenter
 // works; and the guide's sorting by name, length or date.
 
+#include <array>
 #include <atomic>
 #include <mutex>
 #include <string>
@@ -25,6 +26,12 @@ double GuideFileSeconds(const std::string& path);
 // Two cells as the sorting compares them: as numbers when both read as numbers, else as
 // texts in the system locale. Negative, zero or positive.
 int CompareGuideValues(const std::string& a, const std::string& b);
+
+// The widths of the name, length and date columns in a grid `width` pixels wide, so that
+// the three fill it without a scroll bar: the length and date take what their texts need
+// while the name keeps at least half the width; in a narrower grid they share that other
+// half in the proportion of their texts (their texts are cut), and the name takes the rest.
+std::array<int, 3> GuideColumnWidths(int width, int lengthText, int dateText);
 
 enum TGuideSortKey : int { gkName = 0, gkLength = 1, gkDate = 2 };
 // Name and length ascending, date descending (newest first).

@@ -65,3 +65,22 @@ TEST(GuideLoader, AnUnreadableFileMeasuresZeroAndTheLoaderStopsWhenDropped)
     auto loader = std::make_unique<TFileInfoLoader>(folder, many);
     loader.reset();  // joins without measuring the rest
 }
+
+TEST(GuideColumns, TheThreeColumnsFillTheGridAndTheNameTakesWhatIsLeft)
+{
+    struct Case {
+        int width, length, date;
+        std::array<int, 3> widths;
+    };
+    const Case cases[] = {
+        {600, 60, 110, {430, 60, 110}},  // wide: the texts whole
+        {340, 60, 110, {170, 60, 110}},  // the name keeps exactly half
+        {130, 60, 120, {65, 21, 44}},    // narrow: the other half shared as the texts are
+        {0, 60, 110, {0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        const std::array<int, 3> widths = GuideColumnWidths(c.width, c.length, c.date);
+        EXPECT_EQ(widths, c.widths) << c.width;
+        EXPECT_EQ(widths[0] + widths[1] + widths[2], c.width) << c.width;
+    }
+}

@@ -1,7 +1,12 @@
 #include "studio/panels/GuideFiles.h"
 
+#include <chrono>
+#include <thread>
+
 #include <gtest/gtest.h>
+#include <QCoreApplication>
 #include <QListWidget>
+#include <QScrollBar>
 #include <QTableWidget>
 
 #include "studio/panels/Fr_Guide.h"
@@ -123,4 +128,31 @@ TEST(GuidePanel, AChosenFileBecomesTheElementTheHourPlaylistTakes)
     guide.Bye();
     StudioSettings.DirGuide.clear();
     StudioSettings.GuideMix = -1;
+}
+
+TEST(GuidePanel, InThePanelColumnTheThreeFileColumnsFitWithoutAScrollBar)
+{
+    PanelsTestStation station;
+    station.Tone("Music", "A_RATHER_LONG_FILE_NAME.WAV", 1);
+    StudioSettings.DirGuide = station.Folder("Music");
+    TFrGuide guide;
+    guide.Init();
+    guide.Run();
+    // The length and date arrive from the loader: the columns fit them as well.
+    for (int i = 0; i < 500 && !guide.ShowLoadedInfo(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(guide.SGFiles->item(0, 2)->text().size(), 16);
+    guide.resize(256, 400);
+    guide.show();
+    QCoreApplication::processEvents();
+    const int viewport = guide.SGFiles->viewport()->width();
+    ASSERT_GT(viewport, 0);
+    EXPECT_EQ(guide.SGFiles->columnWidth(0) + guide.SGFiles->columnWidth(1) +
+                  guide.SGFiles->columnWidth(2),
+              viewport);
+    EXPECT_GT(guide.SGFiles->columnWidth(1), 0);
+    EXPECT_GT(guide.SGFiles->columnWidth(2), 0);
+    EXPECT_FALSE(guide.SGFiles->horizontalScrollBar()->isVisible());
+    guide.Bye();
+    StudioSettings.DirGuide.clear();
 }

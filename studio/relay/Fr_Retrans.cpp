@@ -9,6 +9,7 @@
 #include "shared/LedMetter.h"
 #include "shared/ZMLanguage.h"
 #include "studio/onair/HourPlaylist.h"
+#include "studio/shell/StudioIndicators.h"
 #include "studio/shell/StudioMonitor.h"
 #include "studio/shell/StudioOutput.h"
 #include "studio/shell/StudioRemote.h"
@@ -268,6 +269,12 @@ void TF_Retrans::Init()
                 control_->Receive_R(letter, value);
         };
     setEnabled(StudioSettings.Use_Retrans);
+    ApplyIndicators();
+}
+
+void TF_Retrans::ApplyIndicators()
+{
+    ApplyIndicator(*ILedRetrans, imRetrans);
 }
 
 void TF_Retrans::HookRelayLink()
@@ -330,8 +337,11 @@ void TF_Retrans::Stop()
 void TF_Retrans::Bye()
 {
     Timer->stop();
-    if (control_)
+    if (control_) {
         RelayLink = TRelayLink{};
+        // The range the user clicked the meter to is saved at shut-down.
+        KeepIndicator(*ILedRetrans, imRetrans);
+    }
     if (::Remote && control_)
         ::Remote->OnR = nullptr;
     control_.reset();

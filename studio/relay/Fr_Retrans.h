@@ -37,6 +37,7 @@ public:
     void Run() override;
     void Stop() override;
     void Bye() override;
+    void ApplyIndicators() override;
     void ChangeRetrans();
 
     TRelayControl* Control() const { return control_.get(); }

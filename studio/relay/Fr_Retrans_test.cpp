@@ -10,6 +10,7 @@
 
 #include "platform/rtl/Clock.h"
 #include "platform/testing/TempFolder.h"
+#include "studio/shell/StudioIndicators.h"
 #include "studio/shell/StudioSettings.h"
 
 #include <QLabel>
@@ -187,6 +188,25 @@ TEST_F(FrameFixture, TheSourceButtonShowsTheRelayTitleInPlaceOfTheMeter)
     EXPECT_EQ(frame.PanInfo->text().toStdString(), "Abc - Xyz    " + DurationToText(6, -120));
     frame.SBModeSrc->click();
     EXPECT_TRUE(frame.ILedRetrans->isVisibleTo(&frame));
+}
+
+TEST_F(FrameFixture, TheMeterFollowsItsSettingWhileRunningAndKeepsTheClickedRange)
+{
+    StudioSettings.Indicators[imRetrans] = {0x0A, 0x21};  // ranges 1 and 3, smooth, range 1
+    frame.Init();
+    frame.Run();
+    EXPECT_EQ(frame.ILedRetrans->MaskShow(), 0x0A);
+    EXPECT_EQ(frame.ILedRetrans->GetLedMode(), 0x21);
+
+    // The settings dialog changed the relay meter while the studio runs.
+    StudioSettings.Indicators[imRetrans] = {0xFF, 0x05};
+    frame.ApplyIndicators();
+    EXPECT_EQ(frame.ILedRetrans->MaskShow(), 0xFF);
+    EXPECT_EQ(frame.ILedRetrans->GetLedMode(), 0x05);
+
+    frame.ILedRetrans->NextStatus();
+    frame.Bye();
+    EXPECT_EQ(StudioSettings.Indicators[imRetrans].LedMode, 0x06);
 }
 
 TEST_F(FrameFixture, ARecognisedCueDropsTheBlockIntroOfTheFirstQueuedBlockWhenAsked)

@@ -649,12 +649,17 @@ void TZMStudio_Main::PanScreenResize()
     const int clockWidth = 260;
     const int top = 150;
     F_Timers1->setGeometry(area.width() - clockWidth, 0, clockWidth, top);
-    // The relay frame stands between the hour clock and the clock panel while it is shown
-    // (the hour clock slides it; laid out here it has slid all the way in).
-    const int relayWidth = F_Retrans1->isVisibleTo(this) ? RelayFrameWidth(10) : 0;
-    const int relayLeft = area.width() - clockWidth - relayWidth - 2;
-    F_Broad1->setGeometry(0, 0, relayLeft - 1, top);
-    F_Retrans1->setGeometry(relayLeft, 0, relayWidth, top);
+    // The relay frame stands between the hour clock and the clock panel while it is shown (the
+    // hour clock slides it; laid out here it has slid all the way in); on a narrow window it
+    // gives way so that the hour clock's band keeps room for its buttons.
+    const int bandRoom = area.width() - clockWidth - 2;
+    const int relayWidth =
+        F_Retrans1->isVisibleTo(this)
+            ? std::clamp(bandRoom - F_Broad1->minimumSizeHint().width(), 0, RelayFrameWidth(10))
+            : 0;
+    const int broadWidth = bandRoom - relayWidth;
+    F_Broad1->setGeometry(0, 0, broadWidth - 1, top);
+    F_Retrans1->setGeometry(broadWidth, 0, relayWidth, top);
     const int half = (area.width() - clockWidth - 2) / 2;
     F_Aphir1->setGeometry(0, top + 1, half, area.height() - top - 5);
     F_Playlist->setGeometry(half + 1, top + 1, area.width() - clockWidth - half - 3, area.height() - top - 5);
@@ -699,7 +704,8 @@ void TZMStudio_Main::UpdateIndicators()
 {
     ApplyPlayerSettings();
     // Meters left on their old settings would write those back at shut-down.
-    Panels.Each(&TStudioPanel::ApplyIndicators, TStudioPanelId::PListen, TStudioPanelId::Synhro);
+    Panels.Each(&TStudioPanel::ApplyIndicators, TStudioPanelId::Aphir, TStudioPanelId::Retrans,
+                TStudioPanelId::PListen, TStudioPanelId::Synhro);
 }
 
 void TZMStudio_Main::UpdateColorTheme()

@@ -141,6 +141,7 @@ public:
     void Run() override { log_.push_back("Run " + name_); }
     void Stop() override { log_.push_back("Stop " + name_); }
     void Bye() override { log_.push_back("Bye " + name_); }
+    void ApplyIndicators() override { log_.push_back("ApplyIndicators " + name_); }
     bool Tick() override
     {
         ++ticks;
@@ -193,6 +194,12 @@ TEST(ZMStudioMain, PanelsAreBroughtUpAndDownInTheirOrder)
               (std::vector<std::string>{"PListen", "Broad", "Playlist", "Aphir", "All", "Retrans"}));
     EXPECT_GE(panels[4]->ticks, 2) << "the pre-listen panel ticks with the main loop";
     EXPECT_EQ(panels[2]->ticks, 0) << "the on-air panel keeps its own timer";
+    // Closing the settings dialog hands the meter settings to every panel with a meter.
+    log.clear();
+    ASSERT_TRUE(window.F_Timers1->OnSettingsClosed);
+    window.F_Timers1->OnSettingsClosed();
+    EXPECT_EQ(Only(log, "ApplyIndicators"),
+              (std::vector<std::string>{"Aphir", "Retrans", "PListen", "Synhro"}));
     dialogs.Answer(mrYes);
     window.RequestClose();
     ASSERT_TRUE(RunUntil([&] { return ended; }));
