@@ -47,7 +47,7 @@ TEST(BlockPanelTest, TimesOfTheBlock)
     times.Other = 1500;
     s = BlockSummary(times, false, false, "");
     EXPECT_TRUE(s.Over);
-    EXPECT_EQ(s.Free, "-05:00.0");
+    EXPECT_EQ(s.Free, "-00:30.0");  // 60 + 150 s in a 180 s block
 }
 
 class BlockContentTest : public ::testing::Test {

@@ -163,6 +163,7 @@ TFr_AMediaPlan::TFr_AMediaPlan(TAdvCatalogue& lists, QWidget* parent)
     top->addWidget(SBFirst);
     top->addWidget(SBShowFilters);
     top->addStretch();
+    QWidget* options = MakeOptions();  // the spot list's boxes are made there
     auto* split = new QSplitter(Qt::Horizontal, this);
     split->addWidget(MakeLeft());
     split->addWidget(MakeFilters());
@@ -177,7 +178,7 @@ TFr_AMediaPlan::TFr_AMediaPlan(TAdvCatalogue& lists, QWidget* parent)
     bottom->addWidget(LAccount);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
-    layout->addWidget(MakeOptions());
+    layout->addWidget(options);
     layout->addWidget(split, 1);
     layout->addLayout(bottom);
     layout->addWidget(SBar);

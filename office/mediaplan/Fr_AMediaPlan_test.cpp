@@ -86,19 +86,20 @@ TEST(Fr_AMediaPlanTest, ViewModesTheBlockPanelAndTheHourFilter)
     EXPECT_EQ(page.PanBlock->ERolls->text(), "00:30.0 (1)");
     EXPECT_EQ(page.PanBlock->EFree->text(), "02:30.0");
 
+    const size_t asked = s.station.dialogs.asked().size();  // order 3 was offered for air
     page.SBShowFiltersClick();
     for (int h = 0; h < 24; ++h)
         page.RXFClock->item(h)->setCheckState(Qt::Unchecked);
     EXPECT_FALSE(page.SBFilterSetClick());  // no hour: refused, nothing reloaded
     EXPECT_EQ(page.SGMedia->rowCount(), 1);
-    ASSERT_EQ(s.station.dialogs.asked().size(), 1u);
-    EXPECT_EQ(s.station.dialogs.asked()[0].message.type, mtError);
+    ASSERT_EQ(s.station.dialogs.asked().size(), asked + 1);
+    EXPECT_EQ(s.station.dialogs.asked()[asked].message.type, mtError);
     page.RXFClock->item(9)->setCheckState(Qt::Checked);
     EXPECT_TRUE(page.SBFilterSetClick());
     EXPECT_EQ(page.SGMedia->rowCount(), 0);  // the 10:00 row is filtered out
     page.SBShowFiltersClick();               // closing the filters shows everything again
     EXPECT_EQ(page.SGMedia->rowCount(), 1);
-    EXPECT_EQ(s.station.dialogs.asked().size(), 2u);  // "FiltersOff"
+    EXPECT_EQ(s.station.dialogs.asked().size(), asked + 2);  // "FiltersOff"
 }
 
 TEST(Fr_AMediaPlanTest, LeavingAnOrderNotAcceptedOffersToAcceptIt)

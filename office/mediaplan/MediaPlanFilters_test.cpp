@@ -6,16 +6,6 @@
 
 namespace {
 
-void Place(TStationTable table, TDateTime date, int order)
-{
-    AdvTestStation::AddRow(table, {{"FDate", SqlValue(static_cast<int64_t>(date))},
-                                   {"FTime", SqlValue(int64_t{36000000})},
-                                   {"FName", SqlValue(std::string("Ролик А"))},
-                                   {"FNumber", SqlValue(int64_t{1})},
-                                   {"FOrder", SqlValue(int64_t{order})},
-                                   {"FYearOrder", SqlValue(int64_t{2026})}});
-}
-
 TEST(MediaPlanFiltersTest, AtLeastOneHourAndOneColourMustBeShown)
 {
     const std::vector<int32_t> colors{0xFF, 0x80};
@@ -63,12 +53,12 @@ TEST(MediaPlanFiltersTest, PeriodPresets)
               (TPlanPeriod{EncodeDate(2026, 3, 2), EncodeDate(2026, 4, 1)}));
     EXPECT_FALSE(PresetPeriod(TPlanPreset::Campaign, march31, 0, 1, 2026).has_value());
     // Placements in the archive only still span the campaign.
-    Place(kAdvStoreTable, EncodeDate(2026, 2, 20), 1);
-    Place(kAdvStoreTable, EncodeDate(2026, 3, 1), 1);
-    Place(kAdvBlockTable, EncodeDate(2026, 5, 1), 2);
+    MediaPlanTestStation::Place(kAdvStoreTable, EncodeDate(2026, 2, 20), "Ролик А", 1);
+    MediaPlanTestStation::Place(kAdvStoreTable, EncodeDate(2026, 3, 1), "Ролик А", 1);
+    MediaPlanTestStation::Place(kAdvBlockTable, EncodeDate(2026, 5, 1), "Ролик А", 2);
     EXPECT_EQ(PresetPeriod(TPlanPreset::Campaign, march31, 0, 1, 2026),
               (TPlanPeriod{EncodeDate(2026, 2, 20), EncodeDate(2026, 3, 1)}));
-    Place(kAdvBlockTable, EncodeDate(2026, 4, 5), 1);
+    MediaPlanTestStation::Place(kAdvBlockTable, EncodeDate(2026, 4, 5), "Ролик А", 1);
     EXPECT_EQ(PresetPeriod(TPlanPreset::Campaign, march31, 0, 1, 2026),
               (TPlanPeriod{EncodeDate(2026, 2, 20), EncodeDate(2026, 4, 5)}));
     EXPECT_EQ(PresetPeriod(TPlanPreset::FirstPlacement, march31, 0, 1, 2026),

@@ -79,6 +79,7 @@ TEST_F(MediaPlanViewTest, ColoursOfTheViewsAndHighlights)
     EXPECT_EQ(view.GetCellsColor(0, 1, pvThisOrderRoll), PlanColors::Yellow);
     // Fill: 180 s block, 30 + 30 s spots, free 120 s; almost full below the margin + 1 s.
     plan.Block_Content(1, 0);
+    Block().Times.Block = 1800;  // the cleared block has no template
     Block().Times.Other = 0;
     EXPECT_EQ(view.GetCellsColor(0, 1, pvFill), PlanColors::White);
     EXPECT_EQ(view.GetCellsColor(0, 1, HighlightModeBase + 1), PlanColors::Green);

@@ -6,16 +6,6 @@
 
 namespace {
 
-void Place(TStationTable table, TDateTime date, const std::string& roll)
-{
-    AdvTestStation::AddRow(table, {{"FDate", SqlValue(static_cast<int64_t>(date))},
-                                   {"FTime", SqlValue(int64_t{36000000})},
-                                   {"FName", SqlValue(roll)},
-                                   {"FNumber", SqlValue(int64_t{1})},
-                                   {"FOrder", SqlValue(int64_t{1})},
-                                   {"FYearOrder", SqlValue(int64_t{2026})}});
-}
-
 std::vector<std::string> Names(const std::vector<TAdvRollRec*>& rolls)
 {
     std::vector<std::string> names;
@@ -28,8 +18,8 @@ TEST(PlanRollsTest, UsedSpotsComeFromTheTablesThePeriodTouches)
 {
     MediaPlanTestStation s;
     const TDateTime today = s.station.Today();
-    Place(kAdvStoreTable, today - 3, "Ролик Б");
-    Place(kAdvBlockTable, today + 3, "Ролик А");
+    MediaPlanTestStation::Place(kAdvStoreTable, today - 3, "Ролик Б");
+    MediaPlanTestStation::Place(kAdvBlockTable, today + 3, "Ролик А");
     const TAdvOrderRec& order = *s.lists.FindOrder(1, 2026);
     // A period wholly past reads the archive only, one wholly to come the blocks only.
     EXPECT_EQ(Names(UsedPlanRolls(s.lists, order, today - 10, today - 1, today)),
