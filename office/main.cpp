@@ -81,6 +81,10 @@ int main(int argc, char** argv)
     });
     SetTariffPageMaker(
         [](TAdvCatalogue&, QWidget* parent) -> QWidget* { return new TAdvMediaSet(parent); });
+    SetMediaPlanOrderOpener([](QWidget* page, TAdvOrderRec& order) {
+        if (auto* mediaPlan = qobject_cast<TFr_AMediaPlan*>(page))
+            mediaPlan->SelectOrder(&order);
+    });
     SetLauncherWindow(lbExclusion, ShowExclusionEditor);
     SetLauncherWindow(lbChk, ShowDetectorSetup);
     SetLauncherWindow(lbArh, ShowArchiveWindow);

@@ -10,6 +10,7 @@
 #include "office/advertising/AdvCleanup.h"
 #include "office/advertising/AdvNet.h"
 #include "office/advertising/FAdvClient.h"
+#include "office/advertising/FOrder.h"
 #include "office/advertising/F_Agent.h"
 #include "office/advertising/F_ClearAdvStore.h"
 #include "office/shell/OfficeSettings.h"
@@ -33,6 +34,11 @@ TAdvPageMaker& TariffPageMaker()
     static TAdvPageMaker maker;
     return maker;
 }
+TAdvOrderOpener& MediaPlanOrderOpener()
+{
+    static TAdvOrderOpener opener;
+    return opener;
+}
 }  // namespace
 
 void SetMediaPlanPageMaker(TAdvPageMaker maker)
@@ -43,6 +49,11 @@ void SetMediaPlanPageMaker(TAdvPageMaker maker)
 void SetTariffPageMaker(TAdvPageMaker maker)
 {
     TariffPageMaker() = std::move(maker);
+}
+
+void SetMediaPlanOrderOpener(TAdvOrderOpener opener)
+{
+    MediaPlanOrderOpener() = std::move(opener);
 }
 
 TFAdvMain::TFAdvMain(QWidget* parent)
@@ -64,8 +75,14 @@ TFAdvMain::TFAdvMain(QWidget* parent)
     TabClear = new TFr_ClearAdvStore(PC);
     PC->addTab(TabNet, QString::fromUtf8("Рекламная сетка"));
     PC->addTab(F_AdvClient, QString::fromUtf8("Работа с клиентами"));
-    if (MediaPlanPageMaker())
-        PC->addTab(MediaPlanPageMaker()(*lists_, PC), QString::fromUtf8("Медиаплан"));
+    if (MediaPlanPageMaker()) {
+        TabMediaPlan = MediaPlanPageMaker()(*lists_, PC);
+        PC->addTab(TabMediaPlan, QString::fromUtf8("Медиаплан"));
+        if (MediaPlanOrderOpener())
+            F_AdvClient->Fr_Order->OnEditMediaPlan = [this](TAdvOrderRec& order) {
+                OpenMediaPlan(order);
+            };
+    }
     PC->addTab(TabSetMedia, QString::fromUtf8("Расценки рекламы"));
     PC->addTab(Fr_Agent, QString::fromUtf8("Агенты"));
     PC->addTab(TabClear, QString::fromUtf8("Очистка"));
@@ -123,6 +140,14 @@ void TFAdvMain::PCTabChange(int index)
         Fr_Agent->Run();
     else if (page == TabClear)
         TabClear->Run();
+}
+
+void TFAdvMain::OpenMediaPlan(TAdvOrderRec& order)
+{
+    if (!TabMediaPlan || !MediaPlanOrderOpener())
+        return;
+    PC->setCurrentWidget(TabMediaPlan);
+    MediaPlanOrderOpener()(TabMediaPlan, order);
 }
 
 void TFAdvMain::closeEvent(QCloseEvent* event)

@@ -36,8 +36,12 @@ public:
     TFr_Agent* Fr_Agent;
     TFr_ClearAdvStore* TabClear;
 
+    QWidget* TabMediaPlan = nullptr;
+
     TAdvCatalogue& Lists() { return *lists_; }
     void PCTabChange(int index);
+    // The orders frame's "Медиаплан": the media plan page with that order.
+    void OpenMediaPlan(TAdvOrderRec& order);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -53,6 +57,9 @@ using TAdvPageMaker = std::function<QWidget*(TAdvCatalogue& lists, QWidget* pare
 void SetMediaPlanPageMaker(TAdvPageMaker maker);
 // The tariff page, shown under "Расценки рекламы", comes the same way.
 void SetTariffPageMaker(TAdvPageMaker maker);
+// Shows an order on the media plan page the maker made.
+using TAdvOrderOpener = std::function<void(QWidget* page, TAdvOrderRec& order)>;
+void SetMediaPlanOrderOpener(TAdvOrderOpener opener);
 
 // The open manager, or nullptr.
 TFAdvMain* AdvManagerWindow();

@@ -198,4 +198,23 @@ TEST_F(AdvMainTest, AgentsAreAddedAndRenamedOnTheirPage)
               (std::vector<SqlValue>{std::string("Sidorov"), int64_t{1}, int64_t{10}}));
 }
 
+TEST_F(AdvMainTest, TheOrdersMediaPlanButtonShowsTheOrderOnTheMediaPlanPage)
+{
+    AdvTestStation::AddOrder("Acme", 1, 2026, true, station.Today());
+    TAdvOrderRec* opened = nullptr;
+    SetMediaPlanPageMaker(
+        [](TAdvCatalogue&, QWidget* parent) -> QWidget* { return new QWidget(parent); });
+    SetMediaPlanOrderOpener([&](QWidget*, TAdvOrderRec& order) { opened = &order; });
+    TFAdvMain& window = Open();
+    TFr_Order& orders = *window.F_AdvClient->Fr_Order;
+    ASSERT_TRUE(orders.FindOrder(1, 2026));
+    ASSERT_TRUE(orders.SBEdit->isEnabled());
+    orders.SBEdit->click();
+    EXPECT_EQ(opened, window.Lists().FindOrder(1, 2026));
+    EXPECT_EQ(window.PC->currentWidget(), window.TabMediaPlan);
+    CloseAdvManager();
+    SetMediaPlanPageMaker({});
+    SetMediaPlanOrderOpener({});
+}
+
 }  // namespace

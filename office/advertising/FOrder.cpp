@@ -69,8 +69,7 @@ TFr_Order::TFr_Order(TAdvCatalogue& lists, QWidget* parent) : TFrame(parent), li
     SBImport = NewAdvButton(this, "SBImport", "Импорт назначений из текстового файла");
     SBOrderEnd = NewAdvButton(this, "SBOrderEnd", "Информация об окончании заказов");
     SBViewNotUse = NewAdvButton(this, "SBViewNotUse", "Показать список непринятых заказов");
-    // The media plan comes with its own window; until then its button stays off.
-    SBEdit->setEnabled(false);
+    SBEdit->setEnabled(false);  // until an order is chosen
 
     auto* layout = new QVBoxLayout(this);
     auto* filter = new QHBoxLayout;
@@ -111,6 +110,10 @@ TFr_Order::TFr_Order(TAdvCatalogue& lists, QWidget* parent) : TFrame(parent), li
     connect(RGOrderShow, &QComboBox::currentIndexChanged, this,
             [this] { Update_Client_Order_List(); });
     connect(SBAdd, &QPushButton::clicked, this, &TFr_Order::SBAddClick);
+    connect(SBEdit, &QPushButton::clicked, this, [this] {
+        if (current_ && OnEditMediaPlan)
+            OnEditMediaPlan(*current_);
+    });
     connect(SBCheck, &QPushButton::clicked, this, &TFr_Order::SBCheckClick);
     connect(SBImport, &QPushButton::clicked, this, &TFr_Order::SBImportClick);
     connect(SBOrderEnd, &QPushButton::clicked, this,
@@ -222,7 +225,8 @@ void TFr_Order::ListOrderClick()
 void TFr_Order::ShowOrderSets_Nil()
 {
     for (QWidget* w : {static_cast<QWidget*>(SBSetDeSet), static_cast<QWidget*>(SBDelete),
-                       static_cast<QWidget*>(SBChangeAgent), static_cast<QWidget*>(ListRollClnt)})
+                       static_cast<QWidget*>(SBChangeAgent), static_cast<QWidget*>(ListRollClnt),
+                       static_cast<QWidget*>(SBEdit)})
         w->setEnabled(false);
     EAgent->clear();
     CBWngEndOrder->setVisible(false);
@@ -237,6 +241,7 @@ void TFr_Order::ShowOrderSets()
     for (QWidget* w : {static_cast<QWidget*>(SBSetDeSet), static_cast<QWidget*>(SBDelete),
                        static_cast<QWidget*>(SBChangeAgent), static_cast<QWidget*>(ListRollClnt)})
         w->setEnabled(true);
+    SBEdit->setEnabled(static_cast<bool>(OnEditMediaPlan));
     EAgent->setText(current_->Agent ? QString::fromStdString(*current_->Agent) : QString());
     CBWngEndOrder->setVisible(true);
     EWngEndOrder->blockSignals(true);

@@ -49,6 +49,8 @@ public:
     // orders not accepted.
     std::function<bool(const TAdvOrderRec&)> OnFindEndOrder;
     std::function<void(const TAdvOrderRec&)> OnFindOrderInAll;
+    // The host opens the order's media plan ("Медиаплан").
+    std::function<void(TAdvOrderRec&)> OnEditMediaPlan;
 
     void Init(int yearFilter);
     void Select(TAdvClientRec* client);

@@ -3,7 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTimeEdit>
+
+#include "office/shell/FDialog.h"
 
 #include "office/advertising/AdvTestStation.h"
 #include "office/shell/OfficeSettings.h"
@@ -27,6 +34,47 @@ TEST(AdvMediaSetTest, TaxRatesOfAHundredPerCentAreRefusedWithAMessage)
     page.UseTAC->setChecked(false);  // unchecked: no VAT
     EXPECT_EQ(page.Edited().TAC, 0);
     EXPECT_EQ(page.Edited().TAA, 20);
+}
+
+TEST(AdvMediaSetTest, ANewGridHoldsTheSelectedCellsAndARangeOf0000IsRefused)
+{
+    AdvTestStation station;
+    TAdvMediaSet page;
+    page.Run();
+    ASSERT_EQ(page.CBPay->count(), 0);
+    page.SGTypeClick(1);
+    page.SGRec->setRangeSelected(QTableWidgetSelectionRange(8, 2, 10, 2), true);  // Wed 8..10
+    page.ECost->setValue(120);
+    station.dialogs.AnswerForm([](QDialog& form) {
+        auto& dialog = static_cast<TFDialog&>(form);
+        dialog.MyEdit->setText(QString::fromUtf8("Утро"));
+        dialog.BtnSave->click();
+        return dialog.result();
+    });
+    page.SBAddPayClick();
+    EXPECT_EQ(page.CBPay->currentText(), QString::fromUtf8("Утро"));
+    const auto rows =
+        AdvTestStation::Rows(kAdvCostTable, "FType, FFSize, FDayOfWeek, FHour, FCost", "FHour");
+    ASSERT_EQ(rows.size(), 3u);
+    for (size_t i = 0; i < rows.size(); ++i)
+        EXPECT_EQ(rows[i], (std::vector<SqlValue>{
+                               SqlValue(int64_t{1}), SqlValue(int64_t{3599}), SqlValue(int64_t{2}),
+                               SqlValue(static_cast<int64_t>(8 + i)), SqlValue(120.0)}));
+    EXPECT_EQ(page.SGRec->item(9, 2)->text().trimmed(), "120.00");
+
+    page.SBAddBlk->click();
+    page.RXSCreate->setTime(QTime(0, 0));
+    page.SBCreate->click();
+    ASSERT_EQ(station.dialogs.asked().size(), 2u);  // the name, then "Limit"
+    EXPECT_EQ(station.dialogs.asked()[1].message.type, mtError);
+    EXPECT_EQ(AdvTestStation::Rows(kAdvCostTable, "FName").size(), 3u);
+    page.SBAddBlk->click();
+    page.RXSCreate->setTime(QTime(0, 1, 0));
+    page.SBCreate->click();
+    ASSERT_EQ(page.SGRange->rowCount(), 2);
+    EXPECT_EQ(page.SGRange->item(0, 0)->text(), "00:00 - 01:00");
+    EXPECT_EQ(page.SGRange->item(1, 0)->text(), "01:01 - 59:59");
+    EXPECT_EQ(page.Editor().Bound, 60);
 }
 
 }  // namespace

@@ -1,40 +1,99 @@
 #include "office/mediaplan/Fr_AMediaPlan.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCursor>
 #include <QDateEdit>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QIcon>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QSplitter>
+#include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
 #include "office/advertising/AdvTexts.h"
 #include "office/mediaplan/BlockAnalysis.h"
+#include "office/mediaplan/BlockPanel.h"
+#include "office/mediaplan/FrAdvDouble.h"
+#include "office/mediaplan/FrBlockPanel.h"
+#include "office/mediaplan/PlanRolls.h"
+#include "office/shell/FDialog.h"
 #include "office/shell/OfficeSettings.h"
 #include "office/shell/OfficeTDate.h"
 #include "platform/rtl/Format.h"
+#include "shared/Engine.h"
+#include "shared/station/AdvFollow.h"
 #include "shared/station/FRMessage.h"
 
 namespace {
 
-const QColor NoBlock(128, 128, 128);
-const QColor PastBlock(192, 192, 192);
-const QColor CurrentSpot(255, 255, 64);
-const char* const DayNames[7] = {"Пн", "Вт", "Ср", "Чт", "Пт", "Сб", "Вс"};
+enum TCellRole { StripRole = Qt::UserRole, FillRole, FillColorRole };
 
 QString OrderCaption(const TAdvOrderRec& order)
 {
     return QString::fromStdString((order.Client ? order.Client->ShortName : std::string()) + ": " +
                                   std::to_string(order.Order) + "/" + std::to_string(order.Year));
 }
+
+QComboBox* NewCombo(QWidget* parent, const char* name, const char* hint,
+                    std::initializer_list<const char*> items)
+{
+    auto* box = new QComboBox(parent);
+    box->setObjectName(name);
+    box->setToolTip(QString::fromUtf8(hint));
+    for (const char* item : items)
+        box->addItem(QString::fromUtf8(item));
+    return box;
+}
+
+// A checked option box is painted olive.
+void Color_Check(QCheckBox* box)
+{
+    box->setStyleSheet(box->isChecked() ? "QCheckBox { background-color: rgb(192, 192, 0); }" : "");
+}
+
+// The highlight strip at the right edge and the fill bar along the bottom of a block cell.
+class TMediaCellDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::paint(painter, option, index);
+        const QRect r = option.rect;
+        const QColor strip = index.data(StripRole).value<QColor>();
+        if (strip.isValid())
+            painter->fillRect(QRect(r.right() - 5, r.top() + 2, 4, 11), strip);
+        const double fraction = index.data(FillRole).toDouble();
+        if (fraction > 0) {
+            const QRect band(r.left() + 1, r.bottom() - 6, r.width() - 2, 5);
+            painter->fillRect(band, index.data(Qt::BackgroundRole).value<QBrush>());
+            const QRect bar(band.left(), band.top(),
+                            static_cast<int>(std::trunc(fraction * band.width())), band.height());
+            painter->fillRect(bar, index.data(FillColorRole).value<QColor>());
+            if (fraction > 0.2) {
+                painter->setPen(Qt::black);
+                painter->drawRect(bar.adjusted(0, 0, -1, -1));
+            }
+        }
+    }
+};
 
 }  // namespace
 
@@ -52,40 +111,40 @@ TFr_AMediaPlan::TFr_AMediaPlan(TAdvCatalogue& lists, QWidget* parent)
         edit->setDisplayFormat("dd.MM.yyyy");
     }
     SBApply = new QPushButton(QString::fromUtf8("Применить"), this);
-    RBSelected = new QRadioButton(QString::fromUtf8("В выделенном"), this);
-    RBEvery = new QRadioButton(QString::fromUtf8("В каждый"), this);
-    RBSelected->setChecked(true);
-    RxStep = new QSpinBox(this);
-    RxStep->setRange(1, 32);
-    RxStep->setSuffix(QString::fromUtf8(" дн."));
-    CBCalcSize = new QCheckBox(QString::fromUtf8("Расчётное время"), this);
-    CBOnlyExecute = new QCheckBox(QString::fromUtf8("Принятые заказы"), this);
-    ListRoll = new QListWidget(this);
-    ListRoll->setObjectName("ListRoll");
-    ListRoll->setMaximumWidth(220);
+    SBFirst = new QPushButton(QString::fromUtf8("Переход..."), this);
+    PopTomor = new QMenu(this);
+    const std::pair<const char*, TPlanPreset> presets[] = {
+        {"C сегодняшнего дня на месяц", TPlanPreset::Today},
+        {"С завтрашнего дня", TPlanPreset::Tomorrow},
+        {"C даты создания заказа", TPlanPreset::OrderDate},
+        {"С первого назначения месяц", TPlanPreset::FirstPlacement},
+        {"Вся кампания", TPlanPreset::Campaign}};
+    for (const auto& [caption, preset] : presets)
+        connect(PopTomor->addAction(QString::fromUtf8(caption)), &QAction::triggered, this,
+                [this, preset = preset] { ApplyPreset(preset); });
+    SBShowFilters = new QPushButton(">>", this);
+    SBShowFilters->setToolTip(QString::fromUtf8("Фильтры часов и цветов блоков"));
+    SBShowFilters->setMaximumWidth(32);
+
     SGMedia = new QTableWidget(this);
     SGMedia->setObjectName("SGMedia");
     SGMedia->setEditTriggers(QAbstractItemView::NoEditTriggers);
     SGMedia->setSelectionMode(QAbstractItemView::SingleSelection);
     SGMedia->horizontalHeader()->setDefaultSectionSize(40);
+    SGMedia->horizontalHeader()->setMinimumSectionSize(20);
     SGMedia->verticalHeader()->setDefaultSectionSize(18);
-    SBCheckErrorMode = new QPushButton(QString::fromUtf8("Проверить"), this);
-    SBCheckErrorMode->setToolTip(
-        QString::fromUtf8("Проверить медиаплан на повторы рекламы и дикторов"));
-    SGErrorMode = new QTableWidget(0, 4, this);
-    SGErrorMode->setObjectName("SGErrorMode");
-    SGErrorMode->setMaximumWidth(220);
-    SGErrorMode->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    SGErrorMode->setSelectionBehavior(QAbstractItemView::SelectRows);
-    SGErrorMode->verticalHeader()->hide();
-    SGErrorMode->horizontalHeader()->setStretchLastSection(true);
-    SGErrorMode->setHorizontalHeaderLabels({QString::fromUtf8("Дата"), QString::fromUtf8("Время"),
-                                            QString::fromUtf8("№"),
-                                            QString::fromUtf8("Реклама/диктор")});
-    for (int c = 0; c < 3; ++c)
-        SGErrorMode->setColumnWidth(c, 40);
+    SGMedia->setItemDelegate(new TMediaCellDelegate(SGMedia));
+    SGMedia->setMouseTracking(true);
+    PanBlock = new TFrBlockPanel(plan_, this);
+    PanBlock->setMinimumWidth(250);
     Lab_Roll_MPlan = new QLabel(this);
+    L_Itog_MPlan = new QPushButton(this);
+    L_Itog_MPlan->setFlat(true);
+    L_Itog_MPlan->setToolTip(QString::fromUtf8("Секунды / часы:минуты:секунды"));
     LAccount = new QLabel(this);
+    SBar = new QLabel(this);
+    SBar->setObjectName("SBar");
+    SBar->setFrameShape(QFrame::StyledPanel);
 
     auto* top = new QHBoxLayout;
     top->addWidget(new QLabel(QString::fromUtf8("Заказ"), this));
@@ -95,41 +154,37 @@ TFr_AMediaPlan::TFr_AMediaPlan(TAdvCatalogue& lists, QWidget* parent)
     top->addWidget(new QLabel(QString::fromUtf8("по"), this));
     top->addWidget(DEEnd);
     top->addWidget(SBApply);
+    top->addWidget(SBFirst);
+    top->addWidget(SBShowFilters);
     top->addStretch();
-    auto* options = new QHBoxLayout;
-    options->addWidget(new QLabel(QString::fromUtf8("Назначать/снимать:"), this));
-    options->addWidget(RBSelected);
-    options->addWidget(RBEvery);
-    options->addWidget(RxStep);
-    options->addWidget(CBCalcSize);
-    options->addWidget(CBOnlyExecute);
-    options->addStretch();
-    auto* left = new QVBoxLayout;
-    left->addWidget(ListRoll, 1);
-    left->addWidget(SBCheckErrorMode);
-    left->addWidget(SGErrorMode, 1);
-    auto* centre = new QHBoxLayout;
-    centre->addLayout(left);
-    centre->addWidget(SGMedia, 1);
+    QWidget* options = MakeOptions();  // the spot list's boxes are made there
+    auto* split = new QSplitter(Qt::Horizontal, this);
+    split->addWidget(MakeLeft());
+    split->addWidget(MakeFilters());
+    split->addWidget(SGMedia);
+    split->addWidget(PanBlock);
+    split->setStretchFactor(2, 1);
+    split->setChildrenCollapsible(false);
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(Lab_Roll_MPlan);
+    bottom->addWidget(L_Itog_MPlan);
     bottom->addStretch();
     bottom->addWidget(LAccount);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
-    layout->addLayout(options);
-    layout->addLayout(centre, 1);
+    layout->addWidget(options);
+    layout->addWidget(split, 1);
     layout->addLayout(bottom);
+    layout->addWidget(SBar);
 
     const TDateTime today = Date();
     DEStart->setDate(ToQDate(today));
     DEEnd->setDate(ToQDate(today).addMonths(1));
     connect(CBOrder, &QComboBox::currentIndexChanged, this, [this] { CBOrderChange(); });
     connect(SBApply, &QPushButton::clicked, this, [this] { SBApplyClick(); });
-    connect(ListRoll, &QListWidget::currentRowChanged, this, [this](int row) {
-        plan_.CurrentRoll = row;
-        ViewCurrentMonth();
-    });
+    connect(SBFirst, &QPushButton::clicked, this,
+            [this] { PopTomor->popup(QCursor::pos() + QPoint(10, 2)); });
+    connect(SBShowFilters, &QPushButton::clicked, this, [this] { SBShowFiltersClick(); });
     connect(SGMedia, &QTableWidget::cellDoubleClicked, this,
             [this](int row, int column) { SGMediaDblClick(row, column); });
     NAnalyze = new QAction(QString::fromUtf8("Анализ блоков"), SGMedia);
@@ -138,25 +193,313 @@ TFr_AMediaPlan::TFr_AMediaPlan(TAdvCatalogue& lists, QWidget* parent)
     SGMedia->setContextMenuPolicy(Qt::ActionsContextMenu);
     connect(NAnalyze, &QAction::triggered, this, [this] { NAnalyzeClick(); });
     connect(nMenuIntellect, &QAction::triggered, this, [this] { SBModeIntellectClick(); });
+    connect(SGMedia, &QTableWidget::itemSelectionChanged, this, [this] { SGMediaClick(); });
+    connect(L_Itog_MPlan, &QPushButton::clicked, this, [this] {
+        MediaTotalInSeconds = !MediaTotalInSeconds;
+        ViewCurrentMonth();
+    });
+    PanBlock->OnBlockStored = [this] { ViewCurrentMonth(); };
+    PanBlock->OnSpotLine = [this](const TBlockItem& item) {
+        if (!plan_.Order() || item.Order != plan_.Order()->Order ||
+            item.Year != plan_.Order()->Year) {
+            CanActivateMediaPlan();
+            SelectOrder(lists_.FindOrder(item.Order, item.Year));
+        }
+        const auto& rolls = plan_.OrderRolls();
+        for (size_t i = 0; i < rolls.size(); ++i)
+            if (rolls[i]->Name == item.Name) {
+                ListRoll->setCurrentCell(static_cast<int>(i), 1);
+                return;
+            }
+    };
+    plan_.UpdateShapeAndConnect();
+    LoadColors();
+    ReadPlanMode();
+}
+
+QWidget* TFr_AMediaPlan::MakeOptions()
+{
+    auto* panel = new QWidget(this);
+    CBShowMode = NewCombo(panel, "CBShowMode", "Выбор вида (цвет)",
+                          {"Ролик в этом заказе", "Все заказы ролика ", "Весь заказ",
+                           "Карта роликов клиента", "Заполнение блоков", "Что рекламирует"});
+    CBiNum = NewCombo(panel, "CBiNum", "Число в сетке", {});
+    CBUseOver = NewCombo(panel, "CBUseOver", "Выбор режима вертикальной подсветки",
+                         {"Нет", "Заполнение блоков", "Занятость позиции", "Что рекламирует"});
+    CBFullMode = NewCombo(panel, "CBFullMode", "Выбор заполнения блока",
+                          {"Нет", "Только реклама", "Всё заполнение"});
+    CBPosition = NewCombo(panel, "CBPosition", "Позиция ролика в блоке", {"Любое"});
+    for (int p = 1; p <= 20; ++p)
+        CBPosition->addItem(QString::number(p));
+    CBRandom = new QCheckBox(QString::fromUtf8("Ставить в блоке случайным"), panel);
+    CBCheckMode = new QCheckBox(QString::fromUtf8("Перемещать при конфликте"), panel);
+    RBSelected = new QRadioButton(QString::fromUtf8("В выделенном"), panel);
+    RBEvery = new QRadioButton(QString::fromUtf8("В каждый"), panel);
+    RBSelected->setChecked(true);
+    RxStep = new QSpinBox(panel);
+    RxStep->setRange(1, 32);
+    RxStep->setSuffix(QString::fromUtf8(" дн."));
+    RxStep->hide();
+    CBCalcSize = new QCheckBox(QString::fromUtf8("Расчётное время"), panel);
+    CBCalcSize->setToolTip(QString::fromUtf8("Считать фактическое время ролика или расчетное"));
+    CBOnlyExecute = new QCheckBox(QString::fromUtf8("Принятые заказы"), panel);
+    CBOnlyExecute->setToolTip(
+        QString::fromUtf8("Считать свободное и занятое время только у принятых заказов"));
+    CBUsed = new QCheckBox(QString::fromUtf8("Используемые ролики"), panel);
+    CBUsed->setToolTip(QString::fromUtf8("Все ролики клиента / Только участвующие в этом заказе"));
+    CBAutoErrorMode = new QCheckBox(QString::fromUtf8("Автоматически"), panel);
+    CBAutoErrorMode->setToolTip(QString::fromUtf8("Проверять повторы при выборе блока"));
+    RXFreeSize = new QSpinBox(panel);
+    RXFreeSize->setRange(0, 9999);
+    RXFreeSize->setToolTip(QString::fromUtf8("Считать блок почти заполнен за (сек)"));
+    RXFreeSize->setValue(MediaFreeSize);
+    SB_ShowConfirm = new QPushButton("->", panel);
+    SB_ShowConfirm->setMaximumWidth(28);
+    SB_ShowConfirm->setToolTip(QString::fromUtf8("Вопросы при назначении"));
+    PanConfirmation = new QWidget(panel);
+    auto* confirm = new QHBoxLayout(PanConfirmation);
+    confirm->setContentsMargins(0, 0, 0, 0);
+    const std::pair<const char*, const char*> buttons[] = {{"К", "Повтор клиента в блоке"},
+                                                           {"Р", "Повтор ролика в блоке"},
+                                                           {"Б", "Переполнение блока"},
+                                                           {"ПП", "Планируемая строгая позиция"}};
+    for (size_t i = 0; i < std::size(buttons); ++i) {
+        auto* button = new QPushButton(QString::fromUtf8(buttons[i].first), PanConfirmation);
+        button->setToolTip(QString::fromUtf8(buttons[i].second));
+        button->setMaximumWidth(30);
+        confirm->addWidget(button);
+        SB_Conf.push_back(button);
+        connect(button, &QPushButton::clicked, this,
+                [this, bit = static_cast<int>(i) + 1] { Confirmation_Change(bit); });
+    }
+
+    auto* views = new QHBoxLayout;
+    views->addWidget(new QLabel(QString::fromUtf8("Вид"), panel));
+    views->addWidget(CBShowMode);
+    views->addWidget(new QLabel(QString::fromUtf8("Число"), panel));
+    views->addWidget(CBiNum);
+    views->addWidget(new QLabel(QString::fromUtf8("Подсветка"), panel));
+    views->addWidget(CBUseOver);
+    views->addWidget(new QLabel(QString::fromUtf8("Заполнение"), panel));
+    views->addWidget(CBFullMode);
+    views->addWidget(new QLabel(QString::fromUtf8("Почти заполнен за (сек)"), panel));
+    views->addWidget(RXFreeSize);
+    views->addStretch();
+    auto* setting = new QHBoxLayout;
+    setting->addWidget(new QLabel(QString::fromUtf8("Назначать/снимать:"), panel));
+    setting->addWidget(RBSelected);
+    setting->addWidget(RBEvery);
+    setting->addWidget(RxStep);
+    setting->addWidget(new QLabel(QString::fromUtf8("Позиция"), panel));
+    setting->addWidget(CBPosition);
+    setting->addWidget(CBRandom);
+    setting->addWidget(CBCheckMode);
+    setting->addWidget(CBCalcSize);
+    setting->addWidget(CBOnlyExecute);
+    setting->addWidget(SB_ShowConfirm);
+    setting->addWidget(PanConfirmation);
+    setting->addStretch();
+    auto* layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addLayout(views);
+    layout->addLayout(setting);
+
+    connect(CBShowMode, &QComboBox::currentIndexChanged, this, [this] {
+        Fill_CBiNum();
+        if (!loading_)
+            ViewCurrentMonth();
+    });
+    for (QComboBox* box : {CBiNum, CBUseOver, CBFullMode})
+        connect(box, &QComboBox::currentIndexChanged, this, [this] {
+            if (!loading_)
+                ViewCurrentMonth();
+        });
+    connect(RBEvery, &QRadioButton::toggled, RxStep, &QWidget::setVisible);
+    connect(CBRandom, &QCheckBox::toggled, this, [this](bool on) {
+        plan_.Random = on;
+        if (on)
+            CBPosition->setCurrentIndex(0);
+    });
+    connect(CBPosition, &QComboBox::currentIndexChanged, this, [this](int index) {
+        plan_.Position = std::max(index, 0);
+        if (index > 0)
+            CBRandom->setChecked(false);
+    });
+    connect(CBCheckMode, &QCheckBox::toggled, this, [this](bool on) { plan_.CheckMode = on; });
+    for (QCheckBox* box : {CBCalcSize, CBOnlyExecute})
+        connect(box, &QCheckBox::toggled, this, [this, box] {
+            Color_Check(box);
+            if (!loading_)
+                ApplyCounting();
+        });
+    connect(CBUsed, &QCheckBox::toggled, this, [this] {
+        Color_Check(CBUsed);
+        if (!loading_)
+            LoadRolls();
+    });
+    connect(RXFreeSize, &QSpinBox::valueChanged, this, [this](int value) {
+        MediaFreeSize = value;
+        if (!loading_)
+            ViewCurrentMonth();
+    });
+    connect(SB_ShowConfirm, &QPushButton::clicked, this, [this] { Confirmation_Change(0); });
+    return panel;
+}
+
+QWidget* TFr_AMediaPlan::MakeLeft()
+{
+    auto* left = new QWidget(this);
+    ERollClient = new QLineEdit(left);
+    ERollMode = new QLineEdit(left);
+    ERollAnnouncer = new QLineEdit(left);
+    ERollSize = new QLineEdit(left);
+    for (QLineEdit* box : {ERollClient, ERollMode, ERollAnnouncer, ERollSize})
+        box->setReadOnly(true);
+    ERollSize->setMaximumWidth(70);
+    ListRoll = new QTableWidget(0, 3, left);
+    ListRoll->setObjectName("ListRoll");
+    ListRoll->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ListRoll->setSelectionBehavior(QAbstractItemView::SelectRows);
+    ListRoll->setSelectionMode(QAbstractItemView::SingleSelection);
+    ListRoll->verticalHeader()->hide();
+    ListRoll->verticalHeader()->setDefaultSectionSize(18);
+    ListRoll->setHorizontalHeaderLabels(
+        {QString::fromUtf8("№"), QString::fromUtf8("Ролики заказа"), QString::fromUtf8("ПП")});
+    ListRoll->setColumnWidth(0, 26);
+    ListRoll->setColumnWidth(2, 28);
+    ListRoll->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
+    ListRoll->viewport()->installEventFilter(this);
+    PopMenu_SetPlace = new QMenu(this);
+    const char* const places[] = {"Любым",     "Первым",       "Вторым",      "Третьим",
+                                  "Последним", "Перед влетом", "После вылета"};
+    for (int p = 0; p < ppCount; ++p) {
+        if (p == ppBeforeStart)
+            PopMenu_SetPlace->addSeparator();
+        QAction* action = PopMenu_SetPlace->addAction(QString::fromUtf8(places[p]));
+        connect(action, &QAction::triggered, this, [this, p] { SetRollPosition(p); });
+        action->setCheckable(true);
+        action->setData(p);
+    }
+    SBCheckErrorMode = new QPushButton(QString::fromUtf8("Проверить"), left);
+    SBCheckErrorMode->setToolTip(
+        QString::fromUtf8("Проверить медиаплан на повторы рекламы и дикторов"));
+    SGErrorMode = new QTableWidget(0, 4, left);
+    SGErrorMode->setObjectName("SGErrorMode");
+    SGErrorMode->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    SGErrorMode->setSelectionBehavior(QAbstractItemView::SelectRows);
+    SGErrorMode->verticalHeader()->hide();
+    SGErrorMode->horizontalHeader()->setStretchLastSection(true);
+    SGErrorMode->setHorizontalHeaderLabels({QString::fromUtf8("Дата"), QString::fromUtf8("Время"),
+                                            QString::fromUtf8("№"),
+                                            QString::fromUtf8("Реклама/диктор")});
+    for (int c = 0; c < 3; ++c)
+        SGErrorMode->setColumnWidth(c, 40);
+
+    auto* sizeRow = new QHBoxLayout;
+    sizeRow->addWidget(CBUsed);
+    sizeRow->addStretch();
+    sizeRow->addWidget(ERollSize);
+    auto* layout = new QVBoxLayout(left);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new QLabel(QString::fromUtf8("Ролик - Клиент"), left));
+    layout->addWidget(ERollClient);
+    layout->addWidget(new QLabel(QString::fromUtf8("Рекламирует"), left));
+    layout->addWidget(ERollMode);
+    layout->addWidget(new QLabel(QString::fromUtf8("Диктор"), left));
+    layout->addWidget(ERollAnnouncer);
+    layout->addLayout(sizeRow);
+    layout->addWidget(ListRoll, 2);
+    layout->addWidget(SBCheckErrorMode);
+    layout->addWidget(SGErrorMode, 1);
+    layout->addWidget(CBAutoErrorMode);
+    left->setMinimumWidth(200);
+    left->setMaximumWidth(300);
+
+    connect(ListRoll, &QTableWidget::itemSelectionChanged, this, [this] { ListRollClick(); });
     connect(SBCheckErrorMode, &QPushButton::clicked, this, [this] { SBCheckErrorModeClick(); });
     connect(SGErrorMode, &QTableWidget::cellDoubleClicked, this,
             [this](int line, int) { SGErrorModeDblClick(line); });
-    for (QCheckBox* box : {CBCalcSize, CBOnlyExecute})
-        connect(box, &QCheckBox::toggled, this, [this] {
-            plan_.CalcSize = CBCalcSize->isChecked();
-            plan_.OnlyExecute = CBOnlyExecute->isChecked();
-            for (size_t r = 0; r < plan_.Plan.Rows.size(); ++r)
-                for (int d = 0; d < plan_.Plan.Days(); ++d)
-                    plan_.Block_Content(d, static_cast<int>(r));
-            ViewCurrentMonth();
-        });
-    plan_.UpdateShapeAndConnect();
+    return left;
+}
+
+QWidget* TFr_AMediaPlan::MakeFilters()
+{
+    PanFilters = new QWidget(this);
+    PanFilters->setObjectName("PanFilters");
+    RXFColor = new QListWidget(PanFilters);
+    RXFColor->setObjectName("RXFColor");
+    RXFClock = new QListWidget(PanFilters);
+    RXFClock->setObjectName("RXFClock");
+    RXFClock->setFlow(QListView::TopToBottom);
+    RXFClock->setWrapping(true);
+    RXFClock->setGridSize(QSize(56, 18));
+    RXFClock->setFixedHeight(12 * 18 + 6);
+    for (int h = 0; h < 24; ++h) {
+        auto* item = new QListWidgetItem(QString::fromStdString(Format("%2.2d", {h})), RXFClock);
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(Qt::Checked);
+    }
+    LBShape = new QListWidget(PanFilters);
+    LBShape->setObjectName("LBShape");
+    auto* allColors = new QPushButton(QString::fromUtf8("Все"), PanFilters);
+    auto* okColors = new QPushButton("OK", PanFilters);
+    auto* allClocks = new QPushButton(QString::fromUtf8("Все"), PanFilters);
+    auto* okClocks = new QPushButton("OK", PanFilters);
+    auto* plus = new QPushButton("+", PanFilters);
+    plus->setToolTip(QString::fromUtf8("Создать шаблон"));
+    auto* save = new QPushButton(QString::fromUtf8("Сохр."), PanFilters);
+    save->setToolTip(QString::fromUtf8("Сохранить шаблон"));
+    auto* del = new QPushButton("-", PanFilters);
+    del->setToolTip(QString::fromUtf8("Удалить шаблон"));
+    const auto row = [this](std::initializer_list<QWidget*> widgets) {
+        auto* line = new QHBoxLayout;
+        for (QWidget* w : widgets)
+            line->addWidget(w);
+        return line;
+    };
+    auto* layout = new QVBoxLayout(PanFilters);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new QLabel(QString::fromUtf8("Цвета блоков"), PanFilters));
+    layout->addWidget(RXFColor);
+    layout->addLayout(row({allColors, okColors}));
+    layout->addWidget(new QLabel(QString::fromUtf8("Часы"), PanFilters));
+    layout->addWidget(RXFClock);
+    layout->addLayout(row({allClocks, okClocks}));
+    layout->addWidget(new QLabel(QString::fromUtf8("Шаблоны"), PanFilters));
+    layout->addWidget(LBShape, 1);
+    layout->addLayout(row({plus, save, del}));
+    PanFilters->setFixedWidth(130);
+    PanFilters->hide();
+
+    const auto selectTotal = [](QListWidget* list) {
+        bool any = false;
+        for (int i = 0; i < list->count(); ++i)
+            any = any || list->item(i)->checkState() != Qt::Checked;
+        for (int i = 0; i < list->count(); ++i)
+            list->item(i)->setCheckState(any ? Qt::Checked : Qt::Unchecked);
+    };
+    connect(allColors, &QPushButton::clicked, this, [this, selectTotal] { selectTotal(RXFColor); });
+    connect(allClocks, &QPushButton::clicked, this, [this, selectTotal] { selectTotal(RXFClock); });
+    connect(okColors, &QPushButton::clicked, this, [this] { SBFilterSetClick(); });
+    connect(okClocks, &QPushButton::clicked, this, [this] { SBFilterSetClick(); });
+    connect(LBShape, &QListWidget::itemClicked, this, [this] { LBShapeClick(); });
+    connect(plus, &QPushButton::clicked, this, [this] { SBPlusShapClick(); });
+    connect(save, &QPushButton::clicked, this, [this] { SBSaveShapClick(); });
+    connect(del, &QPushButton::clicked, this, [this] { SbDelShapClick(); });
+    return PanFilters;
 }
 
 void TFr_AMediaPlan::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     Run();
+}
+
+void TFr_AMediaPlan::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    CanActivateMediaPlan();
+    SavePlanMode();
 }
 
 void TFr_AMediaPlan::Run()
@@ -176,25 +519,31 @@ void TFr_AMediaPlan::Run()
         CBOrderChange();
 }
 
+void TFr_AMediaPlan::SelectOrder(TAdvOrderRec* order)
+{
+    if (!order)
+        return;
+    Run();
+    const auto found = std::find(orders_.begin(), orders_.end(), order);
+    if (found != orders_.end())
+        CBOrder->setCurrentIndex(static_cast<int>(found - orders_.begin()));
+}
+
 void TFr_AMediaPlan::CBOrderChange()
 {
     const int index = CBOrder->currentIndex();
     if (index < 0 || index >= static_cast<int>(orders_.size()))
         return;
+    CanActivateMediaPlan();
     // A month of many blocks takes a moment to load: the progress window shows it is going on.
     ShowProgress(TAdvTexts("Fr_Order").Msg("Loading", "Загрузка медиаплана"), 20);
     plan_.GoToOrder(orders_[static_cast<size_t>(index)]);
     if (!account_)
         account_ = std::make_unique<TAccount>(plan_);
-    {
-        const QSignalBlocker blocker(ListRoll);
-        ListRoll->clear();
-        for (const TAdvRollRec* roll : plan_.OrderRolls())
-            ListRoll->addItem(QString::fromStdString(roll->Name));
-        ListRoll->setCurrentRow(plan_.CurrentRoll);
-    }
+    plan_.SetOrderRolls({});
     ShowProgress("", 50);
     SBApplyClick();
+    LoadRolls();
     ShowProgress("", 100);
     ShowProgress("", -1);
 }
@@ -206,7 +555,24 @@ void TFr_AMediaPlan::SBApplyClick()
     SGErrorMode->setRowCount(0);
     DEStart->setDate(ToQDate(plan_.Plan.Start));
     DEEnd->setDate(ToQDate(plan_.Plan.End));
+    Check_Rolls_InArhive();
     ViewCurrentMonth();
+}
+
+void TFr_AMediaPlan::ApplyPreset(TPlanPreset preset)
+{
+    const TAdvOrderRec* order = plan_.Order();
+    if (!order)
+        return;
+    const std::optional<TPlanPeriod> period =
+        PresetPeriod(preset, Date(), order->Date, order->Order, order->Year);
+    if (!period) {
+        texts_.Dialog("FreeOrder", mtError, mbOKOnly, "У заказа нет ни одного назначения");
+        return;
+    }
+    DEStart->setDate(ToQDate(period->first));
+    DEEnd->setDate(ToQDate(period->second));
+    SBApplyClick();
 }
 
 void TFr_AMediaPlan::SGMediaDblClick(int row, int column)
@@ -218,6 +584,14 @@ void TFr_AMediaPlan::SGMediaDblClick(int row, int column)
     run.Step = RxStep->value();
     plan_.SetDeSetRun(run);
     ViewCurrentMonth();
+    SGMediaClick();
+}
+
+void TFr_AMediaPlan::SGMediaClick()
+{
+    PanBlock->ViewBlock(SGMedia->currentColumn(), SGMedia->currentRow());
+    if (CBAutoErrorMode->isChecked())
+        SBCheckErrorModeClick();
 }
 
 void TFr_AMediaPlan::SBCheckErrorModeClick()
@@ -261,13 +635,11 @@ void TFr_AMediaPlan::NAnalyzeClick()
                      "Повторов рекламы и дикторов в блоках не найдено");
         return;
     }
-    // Until the conflict list has a window of its own: the first conflicting block is selected
-    // and the count told.
-    const TAdvConflict& first = AdvConflictList.front();
-    SGMedia->setCurrentCell(first.Row, first.Day);
-    texts.Dialog("FoundConflicts", mtInformation, mbOKOnly,
-                 "Найдено конфликтов в блоках: %d. Выделен первый блок с конфликтом",
-                 {static_cast<int>(AdvConflictList.size())});
+    TConflictHost host;
+    host.Resolve = [this](int day, int row) { return IntellectMode(plan_, day, row); };
+    host.GoTo = [this](int day, int row) { SGMedia->setCurrentCell(row, day); };
+    host.Refresh = [this] { ViewCurrentMonth(); };
+    ShowAdvConflicts(AdvConflictList, host);
 }
 
 void TFr_AMediaPlan::SBModeIntellectClick()
@@ -284,43 +656,126 @@ void TFr_AMediaPlan::SBModeIntellectClick()
 void TFr_AMediaPlan::ViewCurrentMonth()
 {
     const TAdvMPlan& p = plan_.Plan;
+    const int view = std::max(CBShowMode->currentIndex(), 0);
+    const int highlight = std::max(CBUseOver->currentIndex(), 0);
+    const int fillMode = std::max(CBFullMode->currentIndex(), 0);
+    view_.Number = CBiNum->currentData().isValid() ? CBiNum->currentData().toInt() : pnCount;
     SGMedia->setRowCount(static_cast<int>(p.Rows.size()));
     SGMedia->setColumnCount(p.Rows.empty() ? 0 : p.Days());
     SGMedia->setEnabled(!p.Rows.empty());
+    SGMedia->verticalHeader()->setDefaultSectionSize(fillMode > 0 ? 23 : 18);
     const TDateTime now = Now();
+    const TAdvRollRec* current = plan_.Current();
     int total = 0;
+    double seconds = 0;
     for (int d = 0; d < SGMedia->columnCount(); ++d) {
         int dayTotal = 0;
+        const QDate date = ToQDate(p.Start + d);
+        const bool weekend = date.dayOfWeek() >= 6;
         for (int r = 0; r < SGMedia->rowCount(); ++r) {
             const TAdvBlock& block = p.Rows[static_cast<size_t>(r)].Blocks[static_cast<size_t>(d)];
-            const int count = block.Exists ? plan_.OrderOutputs(r, d) : 0;
-            dayTotal += count;
-            auto* item = new QTableWidgetItem(count > 0 ? QString::number(count) : QString());
-            item->setTextAlignment(Qt::AlignCenter);
-            QColor colour = Qt::white;
-            if (!block.Exists)
-                colour = NoBlock;
-            else if (plan_.HasCurrent(r, d))
-                colour = CurrentSpot;
-            else if (plan_.BlockDateTime(r, d) < now)
-                colour = PastBlock;
-            item->setBackground(colour);
+            auto* item = new QTableWidgetItem;
+            item->setTextAlignment(Qt::AlignHCenter | Qt::AlignTop);
+            QFont bold = item->font();
+            bold.setBold(true);
+            item->setFont(bold);
+            TColor colour = PlanColors::Grey;
+            if (block.Exists) {
+                double cellSeconds = 0;
+                item->setText(QString::fromStdString(view_.CellText(r, d, view, &cellSeconds)));
+                seconds += cellSeconds;
+                dayTotal += view_.GetCellsItog(r, d, view);
+                colour = view_.GetCellsColor(r, d, view);
+                if (colour == PlanColors::White && plan_.BlockDateTime(r, d) < now)
+                    colour = PlanColors::Silver;
+                else if (colour == PlanColors::White && weekend)
+                    colour = PlanColors::LightPink;
+                if (highlight > 0) {
+                    TColor strip = view_.GetCellsColor(r, d, HighlightModeBase + highlight);
+                    if (strip != PlanColors::White)
+                        item->setData(StripRole,
+                                      ToQColor(strip == PlanColors::Yellow ? PlanColors::StripOrange
+                                                                           : strip));
+                }
+                const TCellFill fill = view_.GetCellsFulls(block.Times, fillMode);
+                if (fill.Fraction > 0 && fill.Color != PlanColors::White) {
+                    item->setData(FillRole, fill.Fraction);
+                    item->setData(FillColorRole, ToQColor(fill.Color));
+                }
+                const int minutes = p.Rows[static_cast<size_t>(r)].Ms / 60000;
+                std::string hint = FormatDateTime("dd.mm.yyyy", p.Start + d) +
+                                   Format(" %2.2d:%2.2d", {minutes / 60, minutes % 60});
+                if (current)
+                    hint += "\n" + current->Name;
+                item->setToolTip(QString::fromStdString(hint));
+            }
+            const QColor background = ToQColor(colour);
+            item->setBackground(background);
+            item->setForeground(background.lightness() < 128 ? Qt::white : Qt::black);
             SGMedia->setItem(r, d, item);
         }
         total += dayTotal;
-        const QDate date = ToQDate(p.Start + d);
-        SGMedia->setHorizontalHeaderItem(
-            d, new QTableWidgetItem(QString::fromUtf8(DayNames[date.dayOfWeek() - 1]) + "\n" +
-                                    QString::number(date.day()) + "\n" +
-                                    (dayTotal > 0 ? QString::number(dayTotal) : QString())));
+        auto* header =
+            new QTableWidgetItem(QString::fromStdString(DayShortName(date.dayOfWeek() - 1)) + "\n" +
+                                 QString::number(date.day()) + "\n" +
+                                 (dayTotal > 0 ? QString::number(dayTotal) : QString()));
+        if (weekend)
+            header->setForeground(Qt::red);
+        SGMedia->setHorizontalHeaderItem(d, header);
     }
     for (int r = 0; r < SGMedia->rowCount(); ++r) {
-        const int minutes = p.Rows[static_cast<size_t>(r)].Ms / 60000;
-        SGMedia->setVerticalHeaderItem(r, new QTableWidgetItem(QString::fromStdString(Format(
-                                              "%2.2d:%2.2d", {minutes / 60, minutes % 60}))));
+        const TMediaMS_Time& row = p.Rows[static_cast<size_t>(r)];
+        const int minutes = row.Ms / 60000;
+        auto* header = new QTableWidgetItem(
+            QString::fromStdString(Format("%2.2d:%2.2d", {minutes / 60, minutes % 60})));
+        const QColor rowColour = ToQColor(row.Color);
+        header->setBackground(rowColour);
+        header->setForeground(rowColour.lightness() < 128 ? Qt::white : Qt::black);
+        SGMedia->setVerticalHeaderItem(r, header);
     }
+    // Day columns share the grid's width, at least 20 pixels each.
+    const int days = SGMedia->columnCount() < 2 ? 31 : SGMedia->columnCount();
+    const int width = std::max(SGMedia->viewport()->width() / days - 1, 20);
+    for (int d = 0; d < SGMedia->columnCount(); ++d)
+        SGMedia->setColumnWidth(d, width);
     Lab_Roll_MPlan->setText(QString::fromUtf8("Роликов: ") + QString::number(total));
+    L_Itog_MPlan->setText(QString::fromUtf8("Времени: ") +
+                          QString::fromStdString(TotalTimeText(seconds)));
     ShowAccount();
+    ShowSBar();
+    if (SGMedia->currentRow() >= 0)
+        PanBlock->ViewBlock(SGMedia->currentColumn(), SGMedia->currentRow());
+}
+
+void TFr_AMediaPlan::ShowSBar()
+{
+    const int view = std::max(CBShowMode->currentIndex(), 0);
+    const int number = std::max(CBiNum->currentData().toInt(), 0);
+    const char* key =
+        view <= pvClientMap ? "LegColor0" : (view == pvFill ? "LegColor1" : "LegColor2");
+    const char* builtIn =
+        view <= pvClientMap
+            ? "жёлтый - в блоке стоит ролик заказа"
+            : (view == pvFill ? "красный - блок заполнен, жёлтый - почти заполнен"
+                              : "от жёлтого до тёмно-красного - 1..5 роликов с той же рекламой");
+    SBar->setText(QString::fromStdString(texts_.Msg("LegMode", "Вид ") + std::to_string(view) +
+                                         ". " + texts_.Msg("LegNum", "Число ") +
+                                         std::to_string(number) + ". " + texts_.Msg(key, builtIn) +
+                                         "."));
+}
+
+void TFr_AMediaPlan::Fill_CBiNum()
+{
+    static const char* const Captions[] = {"Количество роликов", "№ заказа",
+                                           "№ ролика в списке",  "Позиция ролика",
+                                           "% заполнения блока", "Заполнено в секундах"};
+    const QVariant remembered = CBiNum->currentData();
+    const QSignalBlocker blocker(CBiNum);
+    CBiNum->clear();
+    for (int mode : NumberModesOf(std::max(CBShowMode->currentIndex(), 0)))
+        CBiNum->addItem(QString::fromUtf8(Captions[mode]), mode);
+    const int found = CBiNum->findData(remembered);
+    CBiNum->setCurrentIndex(found >= 0 ? found : 0);
 }
 
 void TFr_AMediaPlan::ShowAccount()
@@ -336,4 +791,363 @@ void TFr_AMediaPlan::ShowAccount()
     if (!account_->Problem.empty())
         text += " (" + account_->Problem + ")";
     LAccount->setText(QString::fromStdString(text));
+}
+
+void TFr_AMediaPlan::ApplyCounting()
+{
+    plan_.CalcSize = CBCalcSize->isChecked();
+    plan_.OnlyExecute = CBOnlyExecute->isChecked();
+    for (size_t r = 0; r < plan_.Plan.Rows.size(); ++r)
+        for (int d = 0; d < plan_.Plan.Days(); ++d)
+            plan_.Block_Content(d, static_cast<int>(r));
+    ListRollClick();
+}
+
+void TFr_AMediaPlan::LoadRolls()
+{
+    const TAdvOrderRec* order = plan_.Order();
+    if (!order)
+        return;
+    std::vector<TAdvRollRec*> rolls;
+    if (CBUsed->isChecked()) {
+        rolls = UsedPlanRolls(lists_, *order, plan_.Plan.Start, plan_.Plan.End, Date());
+        if (rolls.empty()) {
+            const QSignalBlocker blocker(CBUsed);
+            CBUsed->setChecked(false);
+            Color_Check(CBUsed);
+            texts_.Dialog("NoUsedRoll", mtInformation, mbOKOnly,
+                          "В этом периоде заказ не использует ни одного ролика: показаны все "
+                          "ролики клиента");
+        }
+    }
+    if (!CBUsed->isChecked())
+        rolls = ClientPlanRolls(lists_, *order);
+    plan_.SetOrderRolls(std::move(rolls));
+    if (plan_.CurrentRoll < 0 && !plan_.OrderRolls().empty())
+        plan_.CurrentRoll = 0;
+    ShowRolls();
+}
+
+void TFr_AMediaPlan::ShowRolls()
+{
+    const auto& rolls = plan_.OrderRolls();
+    {
+        const QSignalBlocker blocker(ListRoll);
+        ListRoll->clearContents();
+        ListRoll->setRowCount(static_cast<int>(rolls.size()));
+        for (size_t i = 0; i < rolls.size(); ++i) {
+            const TAdvRollRec& roll = *rolls[i];
+            const int r = static_cast<int>(i);
+            ListRoll->setItem(r, 0, new QTableWidgetItem(QString::number(r + 1)));
+            auto* name = new QTableWidgetItem(QString::fromStdString(roll.Name));
+            TColor colour = GetAdvTypeColor(roll.Type);
+            if (roll.Recycle)
+                colour = ScaleColor(colour, 0.7);
+            name->setBackground(ToQColor(colour));
+            name->setForeground(ToQColor(colour).lightness() < 128 ? Qt::white : Qt::black);
+            ListRoll->setItem(r, 1, name);
+            auto* pos = new QTableWidgetItem(QString::fromStdString(PlanPosText(roll.InBlock)));
+            pos->setTextAlignment(Qt::AlignCenter);
+            ListRoll->setItem(r, 2, pos);
+        }
+        ListRoll->setCurrentCell(plan_.CurrentRoll, 1);
+    }
+    ListRollClick();
+}
+
+void TFr_AMediaPlan::ListRollClick()
+{
+    const int row = ListRoll->currentRow();
+    plan_.CurrentRoll = row >= 0 && row < static_cast<int>(plan_.OrderRolls().size()) ? row : -1;
+    const TAdvRollRec* roll = plan_.Current();
+    if (!roll) {
+        for (QLineEdit* box : {ERollClient, ERollMode, ERollAnnouncer, ERollSize})
+            box->clear();
+        CBPosition->hide();
+    } else {
+        ERollClient->setText(QString::fromStdString(
+            roll->Name + " - " + (roll->Client ? roll->Client->ShortName : std::string())));
+        ERollMode->setText(QString::fromStdString(roll->Mode));
+        ERollAnnouncer->setText(QString::fromStdString(roll->Announcer));
+        ERollSize->setText(
+            QString::fromStdString(TenthsText(static_cast<int>(std::lround(roll->Size * 10)))));
+        {
+            const QSignalBlocker blocker(RXFreeSize);
+            RXFreeSize->setValue(RollThreshold(*roll, CBCalcSize->isChecked()));
+            MediaFreeSize = RXFreeSize->value();
+        }
+        CBPosition->setVisible(roll->InBlock == 0);
+    }
+    ViewCurrentMonth();
+}
+
+void TFr_AMediaPlan::SetRollPosition(int position)
+{
+    const TAdvRollRec* current = plan_.Current();
+    if (!current)
+        return;
+    SetRollPos(*lists_.FindRoll(current->Name), position);
+    ShowRolls();
+}
+
+void TFr_AMediaPlan::Check_Rolls_InArhive()
+{
+    std::vector<TAdvRollRec*> taken;
+    TModalResult memory = mrNone;
+    for (const int index : ArchivedPlanRolls(plan_)) {
+        if (memory == mrNoToAll)
+            break;
+        TAdvRollRec* roll = lists_.Rolls[static_cast<size_t>(index)].get();
+        if (memory != mrYesToAll) {
+            const TModalResult answer = texts_.Dialog(
+                "RollInArhiv", mtConfirmation,
+                mbYesNo | ButtonBit(mbNoToAll) | ButtonBit(mbYesToAll),
+                "Ролик \"%s\" клиента %s стоит в блоках периода, но лежит в архиве. Вернуть его "
+                "из архива?",
+                {roll->Name, roll->Client ? roll->Client->ShortName : std::string()});
+            if (answer == mrYesToAll || answer == mrNoToAll)
+                memory = answer;
+            if (answer != mrYes && answer != mrYesToAll)
+                continue;
+        }
+        taken.push_back(roll);
+    }
+    if (!taken.empty() && TakeOutOfArchive(taken))
+        LoadRolls();
+}
+
+void TFr_AMediaPlan::Confirmation_Change(int bit)
+{
+    plan_.Confirm = ToggleConfirmBit(plan_.Confirm, bit);
+    Confirmation_Show();
+}
+
+void TFr_AMediaPlan::Confirmation_Show()
+{
+    const uint8_t confirm = plan_.Confirm;
+    PanConfirmation->setVisible(confirm & 1);
+    SB_ShowConfirm->setText((confirm & 1) ? "<-" : "->");
+    const QString green = "background-color: rgb(128, 255, 128);";
+    const QString silver = "background-color: rgb(192, 192, 192);";
+    SB_ShowConfirm->setStyleSheet(!(confirm & 1) && (confirm & 0x1E) ? green : silver);
+    for (size_t i = 0; i < SB_Conf.size(); ++i)
+        SB_Conf[i]->setStyleSheet((confirm >> (i + 1)) & 1 ? green : silver);
+}
+
+void TFr_AMediaPlan::CanActivateMediaPlan()
+{
+    TAdvOrderRec* order = lists_.FindOrder(plan_.Order() ? plan_.Order()->Order : 0,
+                                           plan_.Order() ? plan_.Order()->Year : 0);
+    if (!order || order->Exec)
+        return;
+    if (texts_.Dialog("AcceptOrd", mtConfirmation, mbYesNo,
+                      "Заказ %s/%s не принят к эфиру. Принять?",
+                      {std::to_string(order->Order), std::to_string(order->Year)}) == mrYes)
+        AcceptOrder(*order);
+}
+
+void TFr_AMediaPlan::LoadColors()
+{
+    colors_ = PlanBlockColors();
+    RXFColor->clear();
+    for (const int32_t colour : colors_) {
+        QPixmap swatch(40, 12);
+        swatch.fill(ToQColor(colour));
+        QPainter painter(&swatch);
+        painter.setPen(Qt::black);
+        painter.drawRect(0, 0, 39, 11);
+        auto* item = new QListWidgetItem(QIcon(swatch), QString(), RXFColor);
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(Qt::Checked);
+        item->setData(Qt::UserRole, colour);
+    }
+    RXFColor->setIconSize(QSize(40, 12));
+    RXFColor->setFixedHeight(std::min(std::max(static_cast<int>(colors_.size()), 1), 12) * 18 + 4);
+}
+
+TNetFilter TFr_AMediaPlan::TickedFilter() const
+{
+    TNetFilter filter;
+    for (int h = 0; h < 24; ++h)
+        filter.SetHour(h, RXFClock->item(h)->checkState() == Qt::Checked);
+    for (int i = 0; i < RXFColor->count(); ++i)
+        if (RXFColor->item(i)->checkState() != Qt::Checked)
+            filter.HiddenColors.insert(RXFColor->item(i)->data(Qt::UserRole).toInt());
+    return filter;
+}
+
+void TFr_AMediaPlan::ShowFilter(const TNetFilter& filter)
+{
+    for (int h = 0; h < 24; ++h)
+        RXFClock->item(h)->setCheckState(filter.HourShown(h) ? Qt::Checked : Qt::Unchecked);
+    for (int i = 0; i < RXFColor->count(); ++i)
+        RXFColor->item(i)->setCheckState(
+            filter.ColorShown(RXFColor->item(i)->data(Qt::UserRole).toInt()) ? Qt::Checked
+                                                                             : Qt::Unchecked);
+}
+
+void TFr_AMediaPlan::SBShowFiltersClick()
+{
+    const bool show = PanFilters->isHidden();
+    PanFilters->setVisible(show);
+    SBShowFilters->setText(show ? "<<" : ">>");
+    if (show) {
+        LBShape->clear();
+        for (const std::string& name : NetFilterTemplates(MediaplanIniPath()))
+            LBShape->addItem(QString::fromStdString(name));
+    } else {
+        CloseColors();
+    }
+    ViewCurrentMonth();
+}
+
+void TFr_AMediaPlan::CloseColors()
+{
+    const bool wasOn =
+        PlanFiltersOn(plan_.Filter, colors_) || PlanFiltersOn(TickedFilter(), colors_);
+    ShowFilter({});
+    if (!wasOn)
+        return;
+    plan_.Filter = {};
+    plan_.LoadMonth();
+    texts_.Dialog("FiltersOff", mtInformation, mbOKOnly,
+                  "Фильтры сняты: медиаплан показан полностью");
+}
+
+bool TFr_AMediaPlan::SBFilterSetClick()
+{
+    const TNetFilter filter = TickedFilter();
+    const std::string problem = PlanFilterProblem(filter, colors_);
+    if (problem == "DisableAllClocks") {
+        texts_.Dialog(problem, mtError, mbOKOnly, "Не выбран ни один час");
+        return false;
+    }
+    if (problem == "DisableAllColors") {
+        texts_.Dialog(problem, mtError, mbOKOnly, "Не выбран ни один цвет блоков");
+        return false;
+    }
+    plan_.Filter = filter;
+    plan_.LoadMonth();
+    ViewCurrentMonth();
+    return true;
+}
+
+void TFr_AMediaPlan::LBShapeClick()
+{
+    if (!LBShape->currentItem())
+        return;
+    ShowFilter(
+        ReadNetFilterTemplate(MediaplanIniPath(), LBShape->currentItem()->text().toStdString()));
+    SBFilterSetClick();
+}
+
+void TFr_AMediaPlan::SBPlusShapClick()
+{
+    const std::string name = InputTextDialog("", "Введите имя шаблона", 0);
+    if (name.empty())
+        return;
+    const auto names = NetFilterTemplates(MediaplanIniPath());
+    if (std::find(names.begin(), names.end(), name) != names.end()) {
+        texts_.Dialog("ShapeExist", mtError, mbOKOnly, "Шаблон \"%s\" уже есть", {name});
+        return;
+    }
+    WriteNetFilterTemplate(MediaplanIniPath(), name, TickedFilter());
+    LBShape->addItem(QString::fromStdString(name));
+    LBShape->sortItems();
+}
+
+void TFr_AMediaPlan::SBSaveShapClick()
+{
+    if (LBShape->currentItem())
+        WriteNetFilterTemplate(MediaplanIniPath(), LBShape->currentItem()->text().toStdString(),
+                               TickedFilter());
+}
+
+void TFr_AMediaPlan::SbDelShapClick()
+{
+    QListWidgetItem* item = LBShape->currentItem();
+    if (!item || texts_.Dialog("ConfirmDelShape", mtConfirmation, mbYesNo, "Удалить шаблон \"%s\"?",
+                               {item->text().toStdString()}) != mrYes)
+        return;
+    DeleteNetFilterTemplate(MediaplanIniPath(), item->text().toStdString());
+    delete LBShape->takeItem(LBShape->row(item));
+}
+
+void TFr_AMediaPlan::ReadPlanMode()
+{
+    loading_ = true;
+    const TMediaPlanOptions o = ReadMediaPlanOptions();
+    CBPosition->setCurrentIndex(o.Position);
+    CBShowMode->setCurrentIndex(o.Show);
+    Fill_CBiNum();
+    const int number = CBiNum->findData(o.Number);
+    CBiNum->setCurrentIndex(number >= 0 ? number : 0);
+    CBUseOver->setCurrentIndex(o.Backlight);
+    CBFullMode->setCurrentIndex(o.FullMode);
+    CBCheckMode->setChecked(o.CheckMode);
+    CBRandom->setChecked(o.Random);
+    CBUsed->setChecked(o.Used);
+    CBCalcSize->setChecked(o.CalcSize);
+    CBAutoErrorMode->setChecked(o.AutoCheckError);
+    plan_.Confirm = static_cast<uint8_t>(o.ConfirmMode);
+    plan_.CalcSize = o.CalcSize;
+    plan_.CheckMode = o.CheckMode;
+    plan_.Random = o.Random;
+    plan_.Position = o.Position;
+    loading_ = false;
+    Confirmation_Show();
+}
+
+void TFr_AMediaPlan::SavePlanMode() const
+{
+    TMediaPlanOptions o;
+    o.Position = std::max(CBPosition->currentIndex(), 0);
+    o.Number = std::max(CBiNum->currentData().toInt(), 0);
+    o.Show = std::max(CBShowMode->currentIndex(), 0);
+    o.Backlight = std::max(CBUseOver->currentIndex(), 0);
+    o.FullMode = std::max(CBFullMode->currentIndex(), 0);
+    o.CheckMode = CBCheckMode->isChecked();
+    o.Random = CBRandom->isChecked();
+    o.Used = CBUsed->isChecked();
+    o.CalcSize = CBCalcSize->isChecked();
+    o.AutoCheckError = CBAutoErrorMode->isChecked();
+    o.ConfirmMode = plan_.Confirm;
+    SaveMediaPlanOptions(o);
+}
+
+bool TFr_AMediaPlan::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == ListRoll->viewport() && (event->type() == QEvent::MouseButtonPress ||
+                                            event->type() == QEvent::MouseButtonRelease)) {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        const QPoint at = mouse->position().toPoint();
+        const int row = ListRoll->rowAt(at.y());
+        const int column = ListRoll->columnAt(at.x());
+        const int count = static_cast<int>(plan_.OrderRolls().size());
+        if (event->type() == QEvent::MouseButtonPress) {
+            rollDrag_ = mouse->button() == Qt::LeftButton && column == 1 && row >= 0 ? row : -1;
+        } else {
+            const int from = rollDrag_;
+            rollDrag_ = -1;
+            if (from >= 0 && row >= 0 && row != from && row < count) {
+                // The list's own order: the dragged spot takes the place it was dropped on.
+                std::vector<TAdvRollRec*> rolls = plan_.OrderRolls();
+                TAdvRollRec* moved = rolls[static_cast<size_t>(from)];
+                rolls.erase(rolls.begin() + from);
+                rolls.insert(rolls.begin() + row, moved);
+                plan_.SetOrderRolls(std::move(rolls));
+                ShowRolls();
+                return true;
+            }
+            if (column == 2 && row >= 0 && row < count) {
+                ListRoll->setCurrentCell(row, 1);
+                const int position = plan_.Current() ? plan_.Current()->InBlock : 0;
+                for (QAction* action : PopMenu_SetPlace->actions())
+                    action->setChecked(!action->isSeparator() &&
+                                       action->data().toInt() == position);
+                PopMenu_SetPlace->popup(ListRoll->viewport()->mapToGlobal(at));
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }

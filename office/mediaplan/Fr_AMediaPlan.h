@@ -1,28 +1,35 @@
 #pragma once
 
-// The media plan page of the advertising manager: an order chosen from the catalogue, its
-// spots, the period, and the grid of block times by days; a double click places the chosen
-// spot in the block (or on every step-th day) or removes it, and the order's account is
-// shown below the grid.
+// The media plan page of the advertising manager: an order chosen from the catalogue (or sent
+// by the orders frame), its spots, the period with its presets, the hour and colour filters,
+// and the grid of block times by days with its view, number, highlight and fill choices; a
+// double click places the chosen spot in the block (or on every step-th day) or removes it, a
+// click shows the block in the block panel, and the order's account is shown below the grid.
 
 #include <memory>
 #include <vector>
 
 #include <QWidget>
 
+#include "office/advertising/AdvTexts.h"
 #include "office/mediaplan/Account.h"
 #include "office/mediaplan/MediaPlan.h"
+#include "office/mediaplan/MediaPlanFilters.h"
+#include "office/mediaplan/MediaPlanView.h"
 
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
 class QAction;
 class QLabel;
+class QLineEdit;
 class QListWidget;
+class QMenu;
 class QPushButton;
 class QRadioButton;
 class QSpinBox;
 class QTableWidget;
+class TFrBlockPanel;
 
 class TFr_AMediaPlan : public QWidget {
     Q_OBJECT
@@ -33,30 +40,65 @@ public:
     QDateEdit* DEStart;
     QDateEdit* DEEnd;
     QPushButton* SBApply;
+    QPushButton* SBFirst;  // "Переход..."
+    QMenu* PopTomor;
+    QPushButton* SBShowFilters;
     QRadioButton* RBSelected;
     QRadioButton* RBEvery;
     QSpinBox* RxStep;
     QCheckBox* CBCalcSize;
     QCheckBox* CBOnlyExecute;
-    QListWidget* ListRoll;
+    QCheckBox* CBUsed;
+    QCheckBox* CBRandom;
+    QCheckBox* CBCheckMode;
+    QCheckBox* CBAutoErrorMode;
+    QSpinBox* RXFreeSize;
+    QComboBox* CBPosition;
+    QComboBox* CBShowMode;
+    QComboBox* CBiNum;
+    QComboBox* CBUseOver;
+    QComboBox* CBFullMode;
+    QPushButton* SB_ShowConfirm;
+    QWidget* PanConfirmation;
+    std::vector<QPushButton*> SB_Conf;  // "К", "Р", "Б", "ПП": bits 1 to 4
+    QLineEdit* ERollClient;
+    QLineEdit* ERollMode;
+    QLineEdit* ERollAnnouncer;
+    QLineEdit* ERollSize;
+    QTableWidget* ListRoll;
+    QMenu* PopMenu_SetPlace;
+    QWidget* PanFilters;
+    QListWidget* RXFClock;
+    QListWidget* RXFColor;
+    QListWidget* LBShape;
     QTableWidget* SGMedia;
+    TFrBlockPanel* PanBlock;
     QPushButton* SBCheckErrorMode;
     QTableWidget* SGErrorMode;
     QLabel* Lab_Roll_MPlan;
+    QPushButton* L_Itog_MPlan;
     QLabel* LAccount;
     // The grid's popup menu: "Анализ блоков" and "Попытаться разрешить конфликт".
     QAction* NAnalyze;
     QAction* nMenuIntellect;
+    QLabel* SBar;
 
     TAdvMediaPlan& Plan() { return plan_; }
+    const TAdvMediaPlan& Plan() const { return plan_; }
     const TAccount* Account() const { return account_.get(); }
+    const TMediaPlanView& View() const { return view_; }
 
     // The orders of the catalogue again (called whenever the page is shown).
     void Run();
+    // Shows that order (the orders frame's "Медиаплан").
+    void SelectOrder(TAdvOrderRec* order);
     void CBOrderChange();
     void SBApplyClick();
+    void ApplyPreset(TPlanPreset preset);
     void SGMediaDblClick(int row, int column);
+    void SGMediaClick();
     void ViewCurrentMonth();
+    void ShowSBar();
     // The repeats of the loaded period in the list below the spots.
     void SBCheckErrorModeClick();
     void SGErrorModeDblClick(int line);
@@ -65,15 +107,54 @@ public:
     // The automatic arrangement of the selected block.
     void SBModeIntellectClick();
 
+    void LoadRolls();
+    void ListRollClick();
+    void SetRollPosition(int position);
+    void Check_Rolls_InArhive();
+    void Confirmation_Change(int bit);
+    // "Принять" the order to air when it is not (asked); on order change and on leaving.
+    void CanActivateMediaPlan();
+
+    void SBShowFiltersClick();
+    void LoadColors();
+    // Ticks every hour and colour; the period is loaded again when one had been unticked.
+    void CloseColors();
+    // "OK" of the filters: the ticks applied when they leave an hour and a colour.
+    bool SBFilterSetClick();
+    void LBShapeClick();
+    void SBPlusShapClick();
+    void SBSaveShapClick();
+    void SbDelShapClick();
+
+    void ReadPlanMode();
+    void SavePlanMode() const;
+
 protected:
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    QWidget* MakeOptions();
+    QWidget* MakeLeft();
+    QWidget* MakeFilters();
     void ShowAccount();
+    void ShowRolls();
+    void Fill_CBiNum();
+    void Confirmation_Show();
+    void ApplyCounting();
+    // The filter as the check lists stand, and back.
+    TNetFilter TickedFilter() const;
+    void ShowFilter(const TNetFilter& filter);
 
     TAdvCatalogue& lists_;
     TAdvMediaPlan plan_;
+    TMediaPlanView view_{plan_};
     std::unique_ptr<TAccount> account_;
     std::vector<TAdvOrderRec*> orders_;
     std::vector<TRepeatEntry> repeats_;
+    std::vector<int32_t> colors_;
+    TAdvTexts texts_{"Fr_AMediaPlan"};
+    bool loading_ = false;
+    int rollDrag_ = -1;
 };

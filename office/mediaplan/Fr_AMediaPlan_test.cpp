@@ -4,11 +4,14 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QRadioButton>
 #include <QTableWidget>
 
 #include "office/mediaplan/BlockAnalysis.h"
+#include "office/mediaplan/FrAdvDouble.h"
+#include "office/mediaplan/FrBlockPanel.h"
 #include "office/mediaplan/MediaPlanTestStation.h"
 
 namespace {
@@ -28,7 +31,7 @@ TEST(Fr_AMediaPlanTest, AWeekPlacedByDoubleClickShowsInTheGridAndTheAccount)
     page.Run();
     page.CBOrder->setCurrentIndex(page.CBOrder->findText(QString::fromUtf8("Клиент: 1/2026")));
     ASSERT_EQ(page.Plan().Order(), s.lists.FindOrder(1, 2026));
-    ASSERT_EQ(page.ListRoll->count(), 2);
+    ASSERT_EQ(page.ListRoll->rowCount(), 2);
     ASSERT_EQ(page.SGMedia->rowCount(), 1);
     page.RBEvery->setChecked(true);
     page.SGMediaDblClick(0, 1);  // tomorrow, then every day of the period
@@ -83,13 +86,76 @@ TEST(Fr_AMediaPlanTest, ThePopupAnalysesTheBlocksAndArrangesTheSelectedOne)
     };
     auto& list = page.Plan().Plan.Rows[0].Blocks[3].Outputs[0];
     list = {out("Ролик А"), out("Ролик Б"), out("Ролик В")};
+    // The conflict list window shows the one conflict; "Перейти" selects its block.
+    int listed = 0;
+    s.station.dialogs.AnswerForm([&listed](QDialog& form) {
+        auto& window = static_cast<TFr_AdvDouble&>(form);
+        listed = window.ListDbl->rowCount();
+        window.ListDbl->setCurrentCell(0, 0);
+        window.SBGoClick();
+        return mrOk;
+    });
     page.NAnalyze->trigger();
-    ASSERT_EQ(AdvConflictList.size(), 1u);
+    EXPECT_EQ(listed, 1);
+    EXPECT_TRUE(AdvConflictList.empty());  // spent when the window closed
     EXPECT_EQ(page.SGMedia->currentColumn(), 3);
     page.nMenuIntellect->trigger();
     EXPECT_EQ(list[1].Roll, s.lists.RollIndex("Ролик В"));
     EXPECT_EQ(MediaPlanTestStation::Placements().size(), 3u);
     EXPECT_EQ(Analyze(page.Plan()), 0u);
+}
+
+TEST(Fr_AMediaPlanTest, ViewModesTheBlockPanelAndTheHourFilter)
+{
+    MediaPlanTestStation s;
+    TFr_AMediaPlan page(s.lists);
+    page.Run();
+    page.CBOrder->setCurrentIndex(page.CBOrder->findText(QString::fromUtf8("Клиент: 1/2026")));
+    page.SGMediaDblClick(0, 1);
+    ASSERT_EQ(MediaPlanTestStation::Placements().size(), 1u);
+
+    page.CBShowMode->setCurrentIndex(pvFill);
+    ASSERT_EQ(page.CBiNum->count(), 3);  // count, percentage, seconds
+    page.CBiNum->setCurrentIndex(page.CBiNum->findData(pnSeconds));
+    EXPECT_EQ(page.SGMedia->item(0, 1)->text(), "30");
+    EXPECT_EQ(page.SGMedia->item(0, 2)->text(), "");
+
+    page.SGMedia->setCurrentCell(0, 1);
+    ASSERT_EQ(page.PanBlock->ListSetRoll->rowCount(), 1);
+    EXPECT_EQ(page.PanBlock->ListSetRoll->item(0, 1)->text(), QString::fromUtf8("Ролик А"));
+    EXPECT_EQ(page.PanBlock->ERolls->text(), "00:30.0 (1)");
+    EXPECT_EQ(page.PanBlock->EFree->text(), "02:30.0");
+
+    const size_t asked = s.station.dialogs.asked().size();  // order 3 was offered for air
+    page.SBShowFiltersClick();
+    for (int h = 0; h < 24; ++h)
+        page.RXFClock->item(h)->setCheckState(Qt::Unchecked);
+    EXPECT_FALSE(page.SBFilterSetClick());  // no hour: refused, nothing reloaded
+    EXPECT_EQ(page.SGMedia->rowCount(), 1);
+    ASSERT_EQ(s.station.dialogs.asked().size(), asked + 1);
+    EXPECT_EQ(s.station.dialogs.asked()[asked].message.type, mtError);
+    page.RXFClock->item(9)->setCheckState(Qt::Checked);
+    EXPECT_TRUE(page.SBFilterSetClick());
+    EXPECT_EQ(page.SGMedia->rowCount(), 0);  // the 10:00 row is filtered out
+    page.SBShowFiltersClick();               // closing the filters shows everything again
+    EXPECT_EQ(page.SGMedia->rowCount(), 1);
+    EXPECT_EQ(s.station.dialogs.asked().size(), asked + 2);  // "FiltersOff"
+}
+
+TEST(Fr_AMediaPlanTest, LeavingAnOrderNotAcceptedOffersToAcceptIt)
+{
+    MediaPlanTestStation s;
+    TFr_AMediaPlan page(s.lists);
+    page.Run();
+    page.CBOrder->setCurrentIndex(page.CBOrder->findText(QString::fromUtf8("Другой: 3/2026")));
+    s.station.dialogs.Answer(mrYes);
+    page.CBOrder->setCurrentIndex(page.CBOrder->findText(QString::fromUtf8("Клиент: 1/2026")));
+    EXPECT_TRUE(s.lists.FindOrder(3, 2026)->Exec);
+    EXPECT_EQ(AdvTestStation::Rows(kAdvOrderTable, "FExec", "FOrder")[2][0], SqlValue(int64_t{1}));
+    page.Confirmation_Change(1);
+    EXPECT_EQ(page.Plan().Confirm, 2);
+    page.Confirmation_Change(1);
+    EXPECT_EQ(page.Plan().Confirm, 0);
 }
 
 }  // namespace

@@ -78,6 +78,14 @@ const TAdvRollRec* TAdvMediaPlan::Current() const
     return rolls_[static_cast<size_t>(CurrentRoll)];
 }
 
+void TAdvMediaPlan::SetOrderRolls(std::vector<TAdvRollRec*> rolls)
+{
+    const TAdvRollRec* current = Current();
+    rolls_ = std::move(rolls);
+    const auto found = std::find(rolls_.begin(), rolls_.end(), current);
+    CurrentRoll = found == rolls_.end() ? -1 : static_cast<int>(found - rolls_.begin());
+}
+
 void TAdvMediaPlan::UpdateShapeAndConnect()
 {
     LoadAdvShapes(Shapes);
@@ -163,7 +171,9 @@ void TAdvMediaPlan::LoadTimes()
     for (; !q.Eof(); q.Next()) {
         const TDateTime time = q.FieldByName("FTime").AsFloat();
         const int32_t ms = ToMs(time);
-        if (!Plan.Rows.empty() && Plan.Rows.back().Ms == ms)
+        // A time is loaded when one of its colours passes the filter.
+        if (!Filter.Shows(ms, q.FieldByName("FColor").AsInteger()) ||
+            (!Plan.Rows.empty() && Plan.Rows.back().Ms == ms))
             continue;
         TMediaMS_Time row;
         row.Time = time;
@@ -327,8 +337,10 @@ TDateTime TAdvMediaPlan::RollLength(const TAdvRollRec& roll) const
     return std::round(seconds * 1000.0) / 1000.0 / 86400.0;
 }
 
-void TAdvMediaPlan::Block_Content(int day, int row)
+void TAdvMediaPlan::Block_Content(int day, int row, std::vector<TBlockItem>* items)
 {
+    if (items)
+        items->clear();
     TAdvBlock* block = Block(row, day);
     if (!block)
         return;
@@ -348,10 +360,21 @@ void TAdvMediaPlan::Block_Content(int day, int row)
                                    [](const auto& list) { return list.empty(); });
     if (!shape.FAlways && empty)
         return;
-    const auto group = [&](int mean) {
-        if (mean >= 0)
-            times.Other = static_cast<uint16_t>(
-                std::min(65535, times.Other + TimeToTenths(Means[static_cast<size_t>(mean)].Mean)));
+    const auto add = [&](int8_t kind, const std::string& name, uint16_t length) {
+        times.Other = static_cast<uint16_t>(std::min(65535, times.Other + length));
+        if (items) {
+            TBlockItem item;
+            item.Name = name;
+            item.Kind = kind;
+            item.Length = length;
+            items->push_back(std::move(item));
+        }
+    };
+    const auto group = [&](int mean, int8_t kind) {
+        if (mean >= 0) {
+            const TAdvGroupMean& m = Means[static_cast<size_t>(mean)];
+            add(kind, m.Name, TimeToTenths(m.Mean));
+        }
     };
     const bool empty0 = block->Outputs[0].empty();
     const auto minilist = [&](const TMinilistCopy& copy) {
@@ -365,31 +388,44 @@ void TAdvMediaPlan::Block_Content(int day, int row)
         const auto& list = block->Outputs[t];
         const bool has = std::any_of(list.begin(), list.end(),
                                      [](const TAdvOutput& o) { return o.PlanPos <= ppLast; });
+        // Spots placed before the start sting or after the end sting stand outside it.
+        const auto spots = [&](int pass) {
+            for (const TAdvOutput& output : list) {
+                const int place =
+                    output.PlanPos == ppBeforeStart ? 0 : (output.PlanPos == ppAfterEnd ? 2 : 1);
+                if (place != pass)
+                    continue;
+                const TAdvRollRec* roll = output.Roll >= 0
+                                              ? lists_.Rolls[static_cast<size_t>(output.Roll)].get()
+                                              : nullptr;
+                const uint16_t length = roll ? TimeToTenths(RollLength(*roll)) : 0;
+                times.Count = static_cast<uint8_t>(std::min(255, times.Count + 1));
+                times.Spots = static_cast<uint16_t>(std::min(65535, times.Spots + length));
+                if (output.Accepted)
+                    times.AcceptedSpots =
+                        static_cast<uint16_t>(std::min(65535, times.AcceptedSpots + length));
+                if (items)
+                    items->push_back({roll ? roll->Name : std::string(), biSpot,
+                                      static_cast<int32_t>(t), output.Roll, output.PlanPos,
+                                      output.Order, output.Year, output.Accepted != 0, length});
+            }
+        };
+        spots(0);
         if (t == 0 ? (has || !shape.FNoFree1) : has)
-            group(index.Start[t]);
+            group(index.Start[t], biStart);
         if (t == 0 && empty0 && shape.FFreeOrder == 0)
-            group(index.Free);
+            group(index.Free, biFree);
+        spots(1);
         if (t == 0 ? (has || !shape.FNoFree2) : has)
-            group(index.End[t]);
-        for (const TAdvOutput& output : list) {
-            const uint16_t length =
-                output.Roll >= 0
-                    ? TimeToTenths(RollLength(*lists_.Rolls[static_cast<size_t>(output.Roll)]))
-                    : 0;
-            times.Count = static_cast<uint8_t>(std::min(255, times.Count + 1));
-            times.Spots = static_cast<uint16_t>(std::min(65535, times.Spots + length));
-            if (output.Accepted)
-                times.AcceptedSpots =
-                    static_cast<uint16_t>(std::min(65535, times.AcceptedSpots + length));
-        }
+            group(index.End[t], biEnd);
+        spots(2);
     }
     minilist(block->After);
     if (empty0 && shape.FFreeOrder >= 1 && shape.FFreeOrder <= 2)
-        group(index.Free);
+        group(index.Free, biFree);
     if (!shape.FAddShape.empty())
-        times.Other = static_cast<uint16_t>(
-            std::min(65535, times.Other + TimeToTenths(shape.FAddReserv / DayMsD)));
-    group(index.End2);
+        add(biAddShape, shape.FAddShape, TimeToTenths(shape.FAddReserv / DayMsD));
+    group(index.End2, biEnd);
 }
 
 TDateTime TAdvMediaPlan::Block_FreeTime(const TAdvBlock& block) const
@@ -421,32 +457,36 @@ std::vector<TRepeatEntry> TAdvMediaPlan::CheckRepeats() const
 {
     std::vector<TRepeatEntry> entries;
     for (size_t r = 0; r < Plan.Rows.size(); ++r)
-        for (int d = 0; d < Plan.Days(); ++d) {
-            const TAdvBlock& block = Plan.Rows[r].Blocks[static_cast<size_t>(d)];
-            int32_t number = 0;
-            for (const auto& list : block.Outputs) {
-                // Neighbours are compared within one type list; a spot not in the catalogue
-                // is counted and never compared.
-                std::string lastMode;
-                std::string lastAnnouncer;
-                for (const TAdvOutput& output : list) {
-                    ++number;
-                    if (output.Roll < 0 || output.Roll >= static_cast<int>(lists_.Rolls.size()))
-                        continue;
-                    const TAdvRollRec& roll = *lists_.Rolls[static_cast<size_t>(output.Roll)];
-                    const TDateTime when = BlockDateTime(static_cast<int>(r), d);
-                    if (!roll.Mode.empty() && roll.Mode == lastMode)
-                        entries.push_back({when, number, lastMode, 0});
-                    else
-                        lastMode = roll.Mode;
-                    if (!roll.Announcer.empty() && roll.Announcer == lastAnnouncer)
-                        entries.push_back({when, number, lastAnnouncer, 1});
-                    else
-                        lastAnnouncer = roll.Announcer;
-                }
-            }
-        }
+        for (int d = 0; d < Plan.Days(); ++d)
+            BlockRepeats(static_cast<int>(r), d, entries);
     return entries;
+}
+
+void TAdvMediaPlan::BlockRepeats(int row, int day, std::vector<TRepeatEntry>& entries) const
+{
+    const TAdvBlock& block = Plan.Rows[static_cast<size_t>(row)].Blocks[static_cast<size_t>(day)];
+    int32_t number = 0;
+    for (const auto& list : block.Outputs) {
+        // Neighbours are compared within one type list; a spot not in the catalogue is
+        // counted and never compared.
+        std::string lastMode;
+        std::string lastAnnouncer;
+        for (const TAdvOutput& output : list) {
+            ++number;
+            if (output.Roll < 0 || output.Roll >= static_cast<int>(lists_.Rolls.size()))
+                continue;
+            const TAdvRollRec& roll = *lists_.Rolls[static_cast<size_t>(output.Roll)];
+            const TDateTime when = BlockDateTime(row, day);
+            if (!roll.Mode.empty() && roll.Mode == lastMode)
+                entries.push_back({when, number, lastMode, 0});
+            else
+                lastMode = roll.Mode;
+            if (!roll.Announcer.empty() && roll.Announcer == lastAnnouncer)
+                entries.push_back({when, number, lastAnnouncer, 1});
+            else
+                lastAnnouncer = roll.Announcer;
+        }
+    }
 }
 
 int TAdvMediaPlan::OrderOutputs(int row, int day) const

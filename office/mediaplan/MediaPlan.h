@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "office/advertising/AdvLists.h"
+#include "office/advertising/AdvNetFilter.h"
 #include "office/advertising/AdvShapes.h"
 #include "office/advertising/AdvTexts.h"
 #include "office/mediaplan/MediaMinilists.h"
@@ -99,6 +100,28 @@ struct TRepeatEntry {
     bool operator==(const TRepeatEntry&) const = default;
 };
 
+// One line of a block's composed content.
+enum TBlockItemKind : int8_t {
+    biStart = 1,
+    biEnd = 2,
+    biMinilist = 4,
+    biAddShape = 8,
+    biSpot = 10,
+    biFree = 15,
+    biMinilistElement = 16
+};
+struct TBlockItem {
+    std::string Name;
+    int8_t Kind = biSpot;
+    int32_t Second = 0;  // a spot's type
+    int32_t Roll = -1;
+    int8_t PlanPos = ppAny;
+    int32_t Order = 0;
+    uint16_t Year = 0;
+    bool Accepted = false;
+    uint16_t Length = 0;  // tenths of a second
+};
+
 // Which blocks a double-click run touches.
 struct TSetRun {
     int Row = 0;
@@ -126,6 +149,8 @@ public:
     int Position = 0;          // 0 any, 1..20 the place in the type list
     bool Random = false;
     bool CheckMode = false;  // "Перемещать при конфликте"
+    // The hours and block colours whose rows are loaded.
+    TNetFilter Filter;
 
     TAdvCatalogue& Lists() { return lists_; }
     const TAdvCatalogue& Lists() const { return lists_; }
@@ -134,6 +159,8 @@ public:
     const std::vector<TAdvRollRec*>& OrderRolls() const { return rolls_; }
     int CurrentRoll = -1;
     const TAdvRollRec* Current() const;
+    // The spot list the window shows; the current spot follows its spot or becomes none.
+    void SetOrderRolls(std::vector<TAdvRollRec*> rolls);
 
     // Templates, the mean lengths of their sting and filler groups and their minilists.
     void UpdateShapeAndConnect();
@@ -146,8 +173,8 @@ public:
     TDateTime BlockDateTime(int row, int day) const;
     // The spot length the plan counts with, in days (calculated or air length, to 0.001 s).
     TDateTime RollLength(const TAdvRollRec& roll) const;
-    // Recomputes the block's times.
-    void Block_Content(int day, int row);
+    // Recomputes the block's times; with a list, also its lines in air order.
+    void Block_Content(int day, int row, std::vector<TBlockItem>* items = nullptr);
     // Free time in days (may be negative); the times of the last composition.
     TDateTime Block_FreeTime(const TAdvBlock& block) const;
 
@@ -163,6 +190,8 @@ public:
     bool HasCurrent(int row, int day) const;
     // Every repeat of the loaded period, row by row and within a row day by day.
     std::vector<TRepeatEntry> CheckRepeats() const;
+    // The repeats of one block.
+    void BlockRepeats(int row, int day, std::vector<TRepeatEntry>& entries) const;
     // Outputs of this order in the block (the whole order's view of the grid).
     int OrderOutputs(int row, int day) const;
 

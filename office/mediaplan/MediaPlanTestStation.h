@@ -52,6 +52,16 @@ public:
                 plan.CurrentRoll = static_cast<int>(i);
         plan.SetPeriod(station.Today() + 1, station.Today() + 7);
     }
+    // A placement of `roll` for order/2026 at 10:00 of the date.
+    static void Place(TStationTable table, TDateTime date, const std::string& roll, int order = 1)
+    {
+        AdvTestStation::AddRow(table, {{"FDate", SqlValue(static_cast<int64_t>(date))},
+                                       {"FTime", SqlValue(int64_t{36000000})},
+                                       {"FName", SqlValue(roll)},
+                                       {"FNumber", SqlValue(int64_t{1})},
+                                       {"FOrder", SqlValue(int64_t{order})},
+                                       {"FYearOrder", SqlValue(int64_t{2026})}});
+    }
     static std::vector<std::vector<SqlValue>> Placements()
     {
         return AdvTestStation::Rows(kAdvBlockTable, "FDate, FName, FNumber, FOrder, FPlanPos",
