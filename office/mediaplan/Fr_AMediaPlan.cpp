@@ -15,6 +15,9 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "office/mediaplan/AccountPrint.h"
+#include "office/mediaplan/AdvExpTxtPG.h"
+#include "office/mediaplan/MediaPlanMarksPanel.h"
 #include "office/shell/OfficeSettings.h"
 #include "platform/rtl/Format.h"
 
@@ -23,6 +26,7 @@ namespace {
 const QColor NoBlock(128, 128, 128);
 const QColor PastBlock(192, 192, 192);
 const QColor CurrentSpot(255, 255, 64);
+const QColor MarkedBlock(0, 255, 0);
 const char* const DayNames[7] = {"Пн", "Вт", "Ср", "Чт", "Пт", "Сб", "Вс"};
 
 QDate ToQDate(TDateTime date)
@@ -91,6 +95,17 @@ TFr_AMediaPlan::TFr_AMediaPlan(TAdvCatalogue& lists, QWidget* parent)
         SGErrorMode->setColumnWidth(c, 40);
     Lab_Roll_MPlan = new QLabel(this);
     LAccount = new QLabel(this);
+    SBPrintAccount = new QPushButton(QString::fromUtf8("Печать счета"), this);
+    SBPrintAccount->setObjectName("SBPrintAccount");
+    SBExportTxt = new QPushButton(QString::fromUtf8("Экспорт в txt (PG)"), this);
+    SBExportTxt->setObjectName("SBExportTxt");
+    PanSelection = new TMarksPanel(
+        batch_,
+        [this] {
+            return std::pair{SGMedia->currentColumn(), SGMedia->currentRow()};
+        },
+        [this] { ViewCurrentMonth(); }, this);
+    PanSelection->setMaximumWidth(220);
 
     auto* top = new QHBoxLayout;
     top->addWidget(new QLabel(QString::fromUtf8("Заказ"), this));
@@ -113,6 +128,7 @@ TFr_AMediaPlan::TFr_AMediaPlan(TAdvCatalogue& lists, QWidget* parent)
     left->addWidget(ListRoll, 1);
     left->addWidget(SBCheckErrorMode);
     left->addWidget(SGErrorMode, 1);
+    left->addWidget(PanSelection, 1);
     auto* centre = new QHBoxLayout;
     centre->addLayout(left);
     centre->addWidget(SGMedia, 1);
@@ -120,6 +136,8 @@ TFr_AMediaPlan::TFr_AMediaPlan(TAdvCatalogue& lists, QWidget* parent)
     bottom->addWidget(Lab_Roll_MPlan);
     bottom->addStretch();
     bottom->addWidget(LAccount);
+    bottom->addWidget(SBPrintAccount);
+    bottom->addWidget(SBExportTxt);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
     layout->addLayout(options);
@@ -138,6 +156,8 @@ TFr_AMediaPlan::TFr_AMediaPlan(TAdvCatalogue& lists, QWidget* parent)
     connect(SGMedia, &QTableWidget::cellDoubleClicked, this,
             [this](int row, int column) { SGMediaDblClick(row, column); });
     connect(SBCheckErrorMode, &QPushButton::clicked, this, [this] { SBCheckErrorModeClick(); });
+    connect(SBPrintAccount, &QPushButton::clicked, this, [this] { SBPrintAccountClick(); });
+    connect(SBExportTxt, &QPushButton::clicked, this, [this] { RunAdvTextExport(plan_); });
     connect(SGErrorMode, &QTableWidget::cellDoubleClicked, this,
             [this](int line, int) { SGErrorModeDblClick(line); });
     for (QCheckBox* box : {CBCalcSize, CBOnlyExecute})
@@ -205,6 +225,11 @@ void TFr_AMediaPlan::SBApplyClick()
 
 void TFr_AMediaPlan::SGMediaDblClick(int row, int column)
 {
+    if (batch_.Marking) {
+        batch_.ClickInSelect(column, row);
+        PanSelection->Selection_Show();
+        return;
+    }
     TSetRun run;
     run.Row = row;
     run.Day = column;
@@ -247,6 +272,14 @@ void TFr_AMediaPlan::SGErrorModeDblClick(int line)
         }
 }
 
+void TFr_AMediaPlan::SBPrintAccountClick()
+{
+    if (!account_ || !plan_.Order())
+        return;
+    account_->SetOrder(plan_.Order());
+    PrintAccount(*account_, lists_, *plan_.Order());
+}
+
 void TFr_AMediaPlan::ViewCurrentMonth()
 {
     const TAdvMPlan& p = plan_.Plan;
@@ -266,6 +299,8 @@ void TFr_AMediaPlan::ViewCurrentMonth()
             QColor colour = Qt::white;
             if (!block.Exists)
                 colour = NoBlock;
+            else if (batch_.IsMarked(r, d))
+                colour = MarkedBlock;
             else if (plan_.HasCurrent(r, d))
                 colour = CurrentSpot;
             else if (plan_.BlockDateTime(r, d) < now)

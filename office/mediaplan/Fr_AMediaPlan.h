@@ -12,6 +12,7 @@
 
 #include "office/mediaplan/Account.h"
 #include "office/mediaplan/MediaPlan.h"
+#include "office/mediaplan/MediaPlanBatch.h"
 
 class QCheckBox;
 class QComboBox;
@@ -22,6 +23,7 @@ class QPushButton;
 class QRadioButton;
 class QSpinBox;
 class QTableWidget;
+class TMarksPanel;
 
 class TFr_AMediaPlan : public QWidget {
     Q_OBJECT
@@ -43,8 +45,12 @@ public:
     QTableWidget* SGErrorMode;
     QLabel* Lab_Roll_MPlan;
     QLabel* LAccount;
+    QPushButton* SBPrintAccount;
+    QPushButton* SBExportTxt;
+    TMarksPanel* PanSelection;
 
     TAdvMediaPlan& Plan() { return plan_; }
+    TMediaPlanBatch& Batch() { return batch_; }
     const TAccount* Account() const { return account_.get(); }
 
     // The orders of the catalogue again (called whenever the page is shown).
@@ -56,6 +62,8 @@ public:
     // The repeats of the loaded period in the list below the spots.
     void SBCheckErrorModeClick();
     void SGErrorModeDblClick(int line);
+    // The invoice of the order's account.
+    void SBPrintAccountClick();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -68,4 +76,5 @@ private:
     std::unique_ptr<TAccount> account_;
     std::vector<TAdvOrderRec*> orders_;
     std::vector<TRepeatEntry> repeats_;
+    TMediaPlanBatch batch_{plan_};
 };
