@@ -6,6 +6,7 @@
 
 #include "platform/rtl/Format.h"
 #include "platform/rtl/IniFile.h"
+#include "platform/rtl/StoredPath.h"
 #include "platform/rtl/Text.h"
 
 const TExpTxtPGKind kMinilistExpTxtPG{"I_", "Минилист", "%s (%s ждет до %s)", ':'};
@@ -198,4 +199,38 @@ std::string WriteExpTxtPGFile(const std::filesystem::path& file,
         return file.string() + "\r" + ec.message();
     }
     return {};
+}
+
+bool WriteExpTxtPGDays(const TExpTxtPGSettings& settings, const TExpTxtPGKind& kind,
+                       TDateTime first, TDateTime last,
+                       const std::function<std::vector<std::string>(TDateTime day)>& dayLines,
+                       const TExpTxtPGPrompts& prompts)
+{
+    const std::filesystem::path folder = ResolveStoredPath(settings.OutDir);
+    std::error_code ec;
+    if (!std::filesystem::is_directory(folder, ec)) {
+        if (!prompts.ConfirmCreate(settings.OutDir))
+            return false;
+        std::filesystem::create_directories(folder, ec);
+        ClearStoredPathCache();
+        if (ec || !std::filesystem::is_directory(folder, ec)) {
+            prompts.FolderError(settings.OutDir);
+            return false;
+        }
+    }
+    for (TDateTime day = first; day <= last; day += 1) {
+        const std::filesystem::path file = ResolveStoredPath(ExpTxtPGFileName(settings, day));
+        TExpTxtPGResult kept = ReadExpTxtPGKeptLines(file, kind.Mark);
+        if (!kept.Error.empty()) {
+            // Writing now would drop the other programs' lines: the day keeps its file.
+            prompts.FileError(kept.Error);
+            continue;
+        }
+        for (std::string& line : dayLines(day))
+            kept.Lines.push_back(std::move(line));
+        SortExpTxtPGLines(kept.Lines);
+        if (const std::string error = WriteExpTxtPGFile(file, kept.Lines); !error.empty())
+            prompts.FileError(error);
+    }
+    return true;
 }

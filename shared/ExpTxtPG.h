@@ -6,6 +6,7 @@
 // the advertising export with "."; both share the file-name settings of "ExportTxt2PG.ini".
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -79,3 +80,19 @@ void SortExpTxtPGLines(std::vector<std::string>& lines);
 // on failure, else empty.
 std::string WriteExpTxtPGFile(const std::filesystem::path& file,
                               const std::vector<std::string>& lines);
+
+// What writing the day files asks and tells the user.
+struct TExpTxtPGPrompts {
+    std::function<bool(const std::string& folder)> ConfirmCreate;  // true to create it
+    std::function<void(const std::string& folder)> FolderError;
+    std::function<void(const std::string& text)> FileError;  // file name, CR, failure
+};
+// Writes the day files from `first` to `last`: each keeps the lines not of `kind`, takes the
+// lines `dayLines` makes for the day, sorted by start. False when the output folder is
+// missing and not created. A day file that cannot be read keeps its old content (writing it
+// would drop the other exports' lines); one that cannot be written is reported and the next
+// day follows.
+bool WriteExpTxtPGDays(const TExpTxtPGSettings& settings, const TExpTxtPGKind& kind,
+                       TDateTime first, TDateTime last,
+                       const std::function<std::vector<std::string>(TDateTime day)>& dayLines,
+                       const TExpTxtPGPrompts& prompts);

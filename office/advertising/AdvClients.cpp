@@ -13,6 +13,7 @@
 
 #include "office/advertising/AdvClientCard.h"
 #include "office/advertising/AdvTables.h"
+#include "office/advertising/OurAccnt.h"
 #include "office/library/LibraryTables.h"
 #include "platform/ui/Dialogs.h"
 #include "shared/ZMSetIni.h"
@@ -110,8 +111,12 @@ TAClient::TAClient(const TAdvCatalogue& lists, std::string advFolder, QWidget* p
     save->setToolTip(QString::fromUtf8("Сохранить параметры"));
     auto* cancel = new QPushButton(QString::fromUtf8("Отмена"), this);
     cancel->setObjectName("SBCancel");
+    SBEdit = new QPushButton(QString::fromUtf8("Наши реквизиты"), this);
+    SBEdit->setObjectName("SBEdit");
+    SBEdit->setToolTip(QString::fromUtf8("Редактировать свои реквизиты"));
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(save);
+    buttons->addWidget(SBEdit);
     buttons->addWidget(cancel);
     form->addRow(buttons);
     auto* layout = new QHBoxLayout(this);
@@ -120,6 +125,7 @@ TAClient::TAClient(const TAdvCatalogue& lists, std::string advFolder, QWidget* p
 
     connect(save, &QPushButton::clicked, this, &TAClient::SBSaveClick);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(SBEdit, &QPushButton::clicked, this, [this] { EditOurAccnt(this); });
     connect(ESName, &QLineEdit::textChanged, ETimer, qOverload<>(&QTimer::start));
     connect(ETimer, &QTimer::timeout, this, &TAClient::ShowHaveClients);
     ShowPayList();

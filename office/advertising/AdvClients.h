@@ -12,6 +12,7 @@ class QComboBox;
 class QDoubleSpinBox;
 class QLineEdit;
 class QListWidget;
+class QPushButton;
 class QTimer;
 
 class TAClient : public QDialog {
@@ -34,6 +35,7 @@ public:
     QCheckBox* CBCreateDir;
     QListWidget* LBClients;
     QTimer* ETimer;
+    QPushButton* SBEdit;  // the station's own requisites
 
     void ShowPayList();
     void LoadInfo(const TAdvClientRec& record);

@@ -184,15 +184,20 @@ std::string SumToPayLine(TMoney amount, std::string_view currency)
     return line;
 }
 
+bool PhoneDigitAllowed(char c, int mode)
+{
+    const bool digit = c >= '0' && c <= '9';
+    const bool sign = c == ' ' || c == '(' || c == ')' || c == '-';
+    return (mode == 0 && (digit || sign)) || (mode == 1 && digit);
+}
+
 std::string FilterPhoneDigits(std::string_view text, int mode, size_t maxLength)
 {
     std::string kept;
     for (char c : Trim(text)) {
         if (kept.size() >= maxLength)
             break;
-        const bool digit = c >= '0' && c <= '9';
-        const bool sign = c == ' ' || c == '(' || c == ')' || c == '-';
-        if ((mode == 0 && (digit || sign)) || (mode == 1 && digit))
+        if (PhoneDigitAllowed(c, mode))
             kept += c;
     }
     return kept;

@@ -46,5 +46,7 @@ std::string SumToPayLine(TMoney amount, std::string_view currency);
 // "-"; mode 1 digits only; any other mode nothing. At most `maxLength` characters are kept:
 // 24 suits a phone or fax field; a bank account (32 characters) passes its own width.
 inline constexpr size_t PhoneDigitsLength = 24;
+// Whether the character stays in a field of that mode.
+bool PhoneDigitAllowed(char c, int mode);
 std::string FilterPhoneDigits(std::string_view text, int mode,
                               size_t maxLength = PhoneDigitsLength);

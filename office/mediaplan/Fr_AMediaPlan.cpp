@@ -28,10 +28,13 @@
 #include <QVBoxLayout>
 
 #include "office/advertising/AdvTexts.h"
+#include "office/mediaplan/AccountPrint.h"
+#include "office/mediaplan/AdvExpTxtPG.h"
 #include "office/mediaplan/BlockAnalysis.h"
 #include "office/mediaplan/BlockPanel.h"
 #include "office/mediaplan/FrAdvDouble.h"
 #include "office/mediaplan/FrBlockPanel.h"
+#include "office/mediaplan/MediaPlanMarksPanel.h"
 #include "office/mediaplan/PlanRolls.h"
 #include "office/shell/FDialog.h"
 #include "office/shell/OfficeSettings.h"
@@ -44,6 +47,7 @@
 namespace {
 
 enum TCellRole { StripRole = Qt::UserRole, FillRole, FillColorRole };
+const QColor MarkedBlock(0, 255, 0);
 
 QString OrderCaption(const TAdvOrderRec& order)
 {
@@ -145,6 +149,17 @@ TFr_AMediaPlan::TFr_AMediaPlan(TAdvCatalogue& lists, QWidget* parent)
     SBar = new QLabel(this);
     SBar->setObjectName("SBar");
     SBar->setFrameShape(QFrame::StyledPanel);
+    SBPrintAccount = new QPushButton(QString::fromUtf8("Печать счета"), this);
+    SBPrintAccount->setObjectName("SBPrintAccount");
+    SBExportTxt = new QPushButton(QString::fromUtf8("Экспорт в txt (PG)"), this);
+    SBExportTxt->setObjectName("SBExportTxt");
+    PanSelection = new TMarksPanel(
+        batch_,
+        [this] {
+            return std::pair{SGMedia->currentColumn(), SGMedia->currentRow()};
+        },
+        [this] { ViewCurrentMonth(); }, this);
+    PanSelection->setMaximumWidth(220);
 
     auto* top = new QHBoxLayout;
     top->addWidget(new QLabel(QString::fromUtf8("Заказ"), this));
@@ -170,6 +185,8 @@ TFr_AMediaPlan::TFr_AMediaPlan(TAdvCatalogue& lists, QWidget* parent)
     bottom->addWidget(L_Itog_MPlan);
     bottom->addStretch();
     bottom->addWidget(LAccount);
+    bottom->addWidget(SBPrintAccount);
+    bottom->addWidget(SBExportTxt);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
     layout->addWidget(options);
@@ -412,11 +429,14 @@ QWidget* TFr_AMediaPlan::MakeLeft()
     layout->addWidget(SBCheckErrorMode);
     layout->addWidget(SGErrorMode, 1);
     layout->addWidget(CBAutoErrorMode);
+    layout->addWidget(PanSelection, 1);
     left->setMinimumWidth(200);
     left->setMaximumWidth(300);
 
     connect(ListRoll, &QTableWidget::itemSelectionChanged, this, [this] { ListRollClick(); });
     connect(SBCheckErrorMode, &QPushButton::clicked, this, [this] { SBCheckErrorModeClick(); });
+    connect(SBPrintAccount, &QPushButton::clicked, this, [this] { SBPrintAccountClick(); });
+    connect(SBExportTxt, &QPushButton::clicked, this, [this] { RunAdvTextExport(plan_); });
     connect(SGErrorMode, &QTableWidget::cellDoubleClicked, this,
             [this](int line, int) { SGErrorModeDblClick(line); });
     return left;
@@ -577,6 +597,11 @@ void TFr_AMediaPlan::ApplyPreset(TPlanPreset preset)
 
 void TFr_AMediaPlan::SGMediaDblClick(int row, int column)
 {
+    if (batch_.Marking) {
+        batch_.ClickInSelect(column, row);
+        PanSelection->Selection_Show();
+        return;
+    }
     TSetRun run;
     run.Row = row;
     run.Day = column;
@@ -653,6 +678,14 @@ void TFr_AMediaPlan::SBModeIntellectClick()
     SGMedia->setCurrentCell(row, day);
 }
 
+void TFr_AMediaPlan::SBPrintAccountClick()
+{
+    if (!account_ || !plan_.Order())
+        return;
+    account_->SetOrder(plan_.Order());
+    PrintAccount(*account_, lists_, *plan_.Order());
+}
+
 void TFr_AMediaPlan::ViewCurrentMonth()
 {
     const TAdvMPlan& p = plan_.Plan;
@@ -709,7 +742,7 @@ void TFr_AMediaPlan::ViewCurrentMonth()
                     hint += "\n" + current->Name;
                 item->setToolTip(QString::fromStdString(hint));
             }
-            const QColor background = ToQColor(colour);
+            const QColor background = batch_.IsMarked(r, d) ? MarkedBlock : ToQColor(colour);
             item->setBackground(background);
             item->setForeground(background.lightness() < 128 ? Qt::white : Qt::black);
             SGMedia->setItem(r, d, item);

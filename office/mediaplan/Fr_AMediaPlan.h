@@ -14,6 +14,7 @@
 #include "office/advertising/AdvTexts.h"
 #include "office/mediaplan/Account.h"
 #include "office/mediaplan/MediaPlan.h"
+#include "office/mediaplan/MediaPlanBatch.h"
 #include "office/mediaplan/MediaPlanFilters.h"
 #include "office/mediaplan/MediaPlanView.h"
 
@@ -30,6 +31,7 @@ class QRadioButton;
 class QSpinBox;
 class QTableWidget;
 class TFrBlockPanel;
+class TMarksPanel;
 
 class TFr_AMediaPlan : public QWidget {
     Q_OBJECT
@@ -82,9 +84,13 @@ public:
     QAction* NAnalyze;
     QAction* nMenuIntellect;
     QLabel* SBar;
+    QPushButton* SBPrintAccount;
+    QPushButton* SBExportTxt;
+    TMarksPanel* PanSelection;
 
     TAdvMediaPlan& Plan() { return plan_; }
     const TAdvMediaPlan& Plan() const { return plan_; }
+    TMediaPlanBatch& Batch() { return batch_; }
     const TAccount* Account() const { return account_.get(); }
     const TMediaPlanView& View() const { return view_; }
 
@@ -128,6 +134,8 @@ public:
 
     void ReadPlanMode();
     void SavePlanMode() const;
+    // The invoice of the order's account.
+    void SBPrintAccountClick();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -157,4 +165,5 @@ private:
     TAdvTexts texts_{"Fr_AMediaPlan"};
     bool loading_ = false;
     int rollDrag_ = -1;
+    TMediaPlanBatch batch_{plan_};
 };

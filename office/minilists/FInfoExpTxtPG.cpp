@@ -2,14 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
-#include <system_error>
 
 #include "office/minilists/F_EditList.h"
 #include "office/minilists/F_MinilistTime.h"
 #include "office/minilists/MinilistModel.h"
 #include "platform/db/sql/Query.h"
-#include "platform/rtl/StoredPath.h"
 #include "platform/rtl/Text.h"
 #include "shared/media/MediaFileRec.h"
 #include "shared/station/ExclusionDays.h"
@@ -103,33 +100,15 @@ std::string TMinilistTextExport::BlockLine(const TExpTxtPGSettings& settings, si
 
 bool TMinilistTextExport::Execute(const TExpTxtPGSettings& settings, const TPrompts& prompts) const
 {
-    const std::filesystem::path folder = ResolveStoredPath(settings.OutDir);
-    std::error_code ec;
-    if (!std::filesystem::is_directory(folder, ec)) {
-        if (!prompts.ConfirmCreate(settings.OutDir))
-            return false;
-        std::filesystem::create_directories(folder, ec);
-        ClearStoredPathCache();
-        if (ec || !std::filesystem::is_directory(folder, ec)) {
-            prompts.FolderError(settings.OutDir);
-            return false;
-        }
-    }
-    for (TDateTime day = DateStart; day <= DateEnd; day += 1) {
-        const int mode = ExclusionModeOfDay(day);
-        const std::filesystem::path file = ResolveStoredPath(ExpTxtPGFileName(settings, day));
-        TExpTxtPGResult kept = ReadExpTxtPGKeptLines(file, kMinilistExpTxtPG.Mark);
-        if (!kept.Error.empty()) {
-            // Writing now would drop the other programs' lines: the day keeps its file.
-            prompts.FileError(kept.Error);
-            continue;
-        }
-        for (size_t row = 0; row < plan_.Rows.size(); ++row)
-            if (std::string line = BlockLine(settings, row, day, mode); !line.empty())
-                kept.Lines.push_back(std::move(line));
-        SortExpTxtPGLines(kept.Lines);
-        if (const std::string error = WriteExpTxtPGFile(file, kept.Lines); !error.empty())
-            prompts.FileError(error);
-    }
-    return true;
+    return WriteExpTxtPGDays(
+        settings, kMinilistExpTxtPG, DateStart, DateEnd,
+        [&](TDateTime day) {
+            const int mode = ExclusionModeOfDay(day);
+            std::vector<std::string> lines;
+            for (size_t row = 0; row < plan_.Rows.size(); ++row)
+                if (std::string line = BlockLine(settings, row, day, mode); !line.empty())
+                    lines.push_back(std::move(line));
+            return lines;
+        },
+        prompts);
 }

@@ -12,12 +12,7 @@
 
 class TMinilistTextExport {
 public:
-    // What the export asks and tells the user.
-    struct TPrompts {
-        std::function<bool(const std::string& folder)> ConfirmCreate;  // true to create it
-        std::function<void(const std::string& folder)> FolderError;
-        std::function<void(const std::string& text)> FileError;  // file name, CR, failure
-    };
+    using TPrompts = TExpTxtPGPrompts;
 
     // The period offered runs from `first` to the plan's last day, at most five days.
     TMinilistTextExport(const TMediaPlan& plan, TDateTime first);

@@ -1,0 +1,110 @@
+#include "office/advertising/OurAccnt.h"
+
+#include <fstream>
+#include <iterator>
+
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "office/advertising/AdvClients.h"
+#include "office/advertising/AdvTestStation.h"
+#include "shared/ZMSetIni.h"
+
+namespace {
+
+class OurAccntTest : public ::testing::Test {
+protected:
+    OurAccntTest()
+    {
+        OfficeSettings = TOfficeSettings{};
+        OfficeSettings.Bases = station.home.path().string();
+        CloseStationIni();
+        ZMIni.IniFileName = (station.home.path() / "Station.ini").string();
+    }
+    ~OurAccntTest() override
+    {
+        CloseStationIni();
+        ZMIni = TZMIni{};
+        OfficeSettings = TOfficeSettings{};
+    }
+    static QLineEdit* Edit(TFOurAccnt& form, const char* key)
+    {
+        return form.findChild<QLineEdit*>(QString("E") + key);
+    }
+
+    AdvTestStation station;
+};
+
+struct TypingCase {
+    std::string text;
+    int caret;
+    int mode;
+    bool toEnd;
+    std::string kept;
+    int keptCaret;
+};
+
+TEST(FilterTypedRequisite, DropsWhatTheModeRefusesWhereItStands)
+{
+    const TypingCase cases[] = {
+        {"12a3", 3, 1, false, "123", 2},  // a letter typed into the account
+        {"(044) 12-34", 11, 0, false, "(044) 12-34", 11},
+        {"044 ", 4, 0, false, "044 ", 4},  // a blank being typed is kept
+        {"1 2-3", 2, 1, false, "123", 1},
+        {"12x", 3, 1, true, "12", 2},
+        {"x12", 1, 1, true, "12", 2},  // the bank code's caret goes to the end
+    };
+    for (const TypingCase& c : cases) {
+        const TTypedRequisite typed = FilterTypedRequisite(c.text, c.caret, c.mode, c.toEnd);
+        EXPECT_EQ(typed.Text, c.kept) << c.text;
+        EXPECT_EQ(typed.Caret, c.keptCaret) << c.text;
+    }
+}
+
+TEST_F(OurAccntTest, TypingFiltersTheCodesAndKeepsPhonesAsTyped)
+{
+    TFOurAccnt form;
+    Edit(form, "Accnt")->setText("26001abc234");
+    Edit(form, "Phone")->setText("(044) 123-45-67");
+    Edit(form, "Name")->setText("Radio 1 (FM)");
+    EXPECT_EQ(Edit(form, "Accnt")->text().toStdString(), "26001234");
+    EXPECT_EQ(Edit(form, "Phone")->text().toStdString(), "(044) 123-45-67");
+    EXPECT_EQ(Edit(form, "Name")->text().toStdString(), "Radio 1 (FM)");
+    EXPECT_EQ(Edit(form, "MFO")->maxLength(), 8);
+}
+
+TEST_F(OurAccntTest, SavedRequisitesAreTrimmedAndWrittenToTheStationIni)
+{
+    EXPECT_FALSE(HasOurRequisites());
+    TFOurAccnt form;
+    Edit(form, "Name")->setText("  Радио Город  ");
+    Edit(form, "OKPO")->setText("12345678");
+    form.SBSaveClick();
+    EXPECT_EQ(form.result(), QDialog::Accepted);
+    EXPECT_EQ(OfficeSettings.Name, "Радио Город");
+    EXPECT_TRUE(HasOurRequisites());
+    std::ifstream in(ZMIni.IniFileName, std::ios::binary);
+    const std::string ini{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    EXPECT_NE(ini.find("Name=Радио Город"), std::string::npos) << ini;
+    EXPECT_NE(ini.find("OKPO=12345678"), std::string::npos) << ini;
+}
+
+TEST_F(OurAccntTest, TheClientCardOpensTheRequisites)
+{
+    OfficeSettings.Name = "Радио";
+    TAdvCatalogue lists;
+    TAClient card(lists, station.AdvFolder());
+    std::string shown;
+    station.dialogs.AnswerForm([&](QDialog& form) {
+        shown = Edit(static_cast<TFOurAccnt&>(form), "Name")->text().toStdString();
+        return mrCancel;
+    });
+    card.SBEdit->click();
+    EXPECT_EQ(shown, "Радио");
+    ASSERT_EQ(station.dialogs.asked().size(), 1u);
+    EXPECT_EQ(station.dialogs.asked()[0].formCaption, "Редактирование своих реквизитов");
+}
+
+}  // namespace

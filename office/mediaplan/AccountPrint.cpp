@@ -1,0 +1,361 @@
+#include "office/mediaplan/AccountPrint.h"
+
+#include <cmath>
+#include <iterator>
+
+#include <QCheckBox>
+#include <QDoubleSpinBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "office/advertising/AdvComm.h"
+#include "office/advertising/AdvTables.h"
+#include "office/advertising/OurAccnt.h"
+#include "office/reports/ReportOutput.h"
+#include "office/reports/UExcel.h"
+#include "office/reports/ZMHTML.h"
+#include "office/shell/OfficeSettings.h"
+#include "office/shell/OfficeTDate.h"
+#include "platform/db/sql/Query.h"
+#include "platform/rtl/Format.h"
+#include "platform/rtl/Text.h"
+#include "platform/ui/Dialogs.h"
+#include "shared/station/DataBase.h"
+#include "shared/station/FRMessage.h"
+
+namespace {
+
+std::string Money(TMoney amount, const char* format = "%9.2f")
+{
+    return Format(format, {amount.AsDouble()});
+}
+
+std::string OrdinalText(int8_t ordinal)
+{
+    return ordinal == 0 ? "Вне" : std::to_string(ordinal);
+}
+
+const TAdvRollRec& RollOf(const TAdvCatalogue& lists, int32_t roll)
+{
+    return *lists.Rolls[static_cast<size_t>(roll)];
+}
+
+// The HTML table pair of a grid with its header row bold on silver.
+void InvoiceTable(const std::string& name, const TReportGrid& grid,
+                  const std::vector<std::string>& widths)
+{
+    HtmlTablePair(name, grid, HeaderStyles(grid, false), widths, 0);
+}
+
+// The requisites of the station in the order of the page variables and workbook cells.
+const std::string* const Requisites[] = {
+    &OfficeSettings.Name,  &OfficeSettings.Address, &OfficeSettings.Accnt,
+    &OfficeSettings.Bank,  &OfficeSettings.MFO,     &OfficeSettings.OKPO,
+    &OfficeSettings.Phone, &OfficeSettings.FAX,     &OfficeSettings.Add};
+const char* const RequisitePageNames[] = {"Our_Name",  "Our_Address", "Our_Accnt",
+                                          "Our_Bank",  "Our_MFO",     "Our_INN",
+                                          "Our_Phone", "Our_FAX",     "Our_ADD"};
+const char* const RequisiteCellNames[] = {"OurName", "OurAddress", "OurAccnt", "OurBank", "OurMFO",
+                                          "OurINN",  "OurPhone",   "OurFAX",   "OurADD"};
+
+void PutNamedNumber(const std::string& name, double value)
+{
+    int row = 0;
+    int col = 0;
+    if (ExcelFindName(name, row, col))
+        ExcelPutNumber(row, col, value, 2, 0, 0, 0, 0);
+}
+
+std::string ClientText(const TAdvOrderRec& order, std::string TAdvClientRec::*field)
+{
+    return order.Client ? order.Client->*field : std::string();
+}
+
+double Cents(double value)
+{
+    return std::round(value * 100) / 100;
+}
+
+void HtmlInvoice(const TAccount& account, const TAdvCatalogue& lists, const TAdvOrderRec& order)
+{
+    ShowProgress("Формирование счета", 0);
+    HTMLSetText("Title_Full", "Подробный отчет по роликам");
+    InvoiceTable("Table_Full", AccountDetailGrid(account, lists),
+                 {"40%", "10%", "10%", "10%", "10%", "20%"});
+    ShowProgress("Формирование счета", 30);
+    HTMLSetText("Title_Summary", "Сводный отчет по роликам");
+    InvoiceTable("Table_Summary", AccountSummaryGrid(account, lists),
+                 {"35%", "10%", "8%", "11%", "12%", "12%", "12%"});
+    ShowProgress("Формирование счета", 60);
+    for (const auto& [name, value] : InvoiceVariables(account, order))
+        HTMLSetText(name, value);
+    ShowProgress("Формирование счета", 100);
+}
+
+void WorkbookTable(const TReportGrid& grid, const std::vector<double>& widths,
+                   const std::vector<int>& formats)
+{
+    for (size_t c = 0; c < widths.size(); ++c)
+        ExcelColumnWidth(static_cast<int>(c) + 1, widths[c]);
+    ExcelExportGrid(grid, formats, 1, 1, false, true, 15, 10);
+    ExcelFormatRange(1, 1, 1, grid.ColCount(), 1, 3, 0, 10);
+    FrameCells(1, 1, grid.RowCount(), grid.ColCount());
+}
+
+void WorkbookInvoice(const TAccount& account, const TAdvCatalogue& lists, const TAdvOrderRec& order)
+{
+    const char* const sheets[] = {"Общий счет", "Итоговый по роликам", "Подробный счет"};
+    for (int s = 3; s >= 1; --s) {
+        ExcelSelectSheet(s, sheets[s - 1]);
+        ExcelPageSetup(s == 1 ? 2 : 0, 1, 1.5, 1, 1);
+    }
+    ShowProgress("Формирование счета", 0);
+    // Formats: 0 text, 1 whole number, 5 minutes:seconds.tenths, 6 hours and minutes, 8 date,
+    // 10 money.
+    WorkbookTable(AccountDetailGrid(account, lists), {30, 12, 12, 10, 15}, {0, 8, 6, 1, 10, 10});
+    ShowProgress("Формирование счета", 30);
+    ExcelSelectSheet(2, sheets[1]);
+    WorkbookTable(AccountSummaryGrid(account, lists), {30, 10, 7, 10, 10, 10, 10},
+                  {0, 5, 1, 5, 10, 10, 10});
+    ShowProgress("Формирование счета", 60);
+    ExcelSelectSheet(1, sheets[0]);
+    for (size_t i = 0; i < std::size(Requisites); ++i)
+        PutNamedText(RequisiteCellNames[i], *Requisites[i]);
+    PutNamedText("Number", std::to_string(order.Order) + "/" +
+                               Format("%2.2d", {static_cast<int>(order.Year - 2000)}));
+    PutNamedText("Date", DateToLongText(Date()));
+    PutNamedText("ClientName", ClientText(order, &TAdvClientRec::Name));
+    PutNamedText("ClientAddr", ClientText(order, &TAdvClientRec::Addr));
+    PutNamedText("ClientINN", ClientText(order, &TAdvClientRec::OKPO));
+    PutNamedText("CountPlay", std::to_string(account.Outputs));
+    PutNamedText("TimePlay", HoursText(account.AirTime));
+    PutNamedText("DiscountProc", Format("%3.2f", {order.Discount}) + "%");
+    PutNamedNumber("Costs", account.Net.AsDouble());
+    PutNamedNumber("DiscountCost", account.Discount.AsDouble());
+    PutNamedNumber("NoNDS", InvoiceNoNDS(account).AsDouble());
+    PutNamedNumber("NNRProc", Cents(account.Rates.TAA));
+    PutNamedNumber("NDSProc", Cents(account.Rates.TAC));
+    PutNamedNumber("NNR", account.Tax.AsDouble());
+    PutNamedNumber("NDS", account.VAT.AsDouble());
+    PutNamedText("PayStr", SumToPayLine(account.Total, OfficeSettings.Currency));
+    PutNamedNumber("Pay", account.Total.AsDouble());
+    ShowProgress("Формирование счета", 100);
+}
+
+}  // namespace
+
+std::string HoursText(double seconds)
+{
+    const int64_t whole = std::llround(std::max(seconds, 0.0));
+    return Format("%d:%2.2d:%2.2d",
+                  {static_cast<int>(whole / 3600), static_cast<int>(whole / 60 % 60),
+                   static_cast<int>(whole % 60)});
+}
+
+TReportGrid AccountDetailGrid(const TAccount& account, const TAdvCatalogue& lists)
+{
+    TReportGrid grid(6, 1, 1);
+    const char* const titles[] = {"Ролик", "Дата блока", "Время блока", "Позиция", "Цена", "Сумма"};
+    for (int c = 0; c < 6; ++c)
+        grid.SetCells(c, 0, titles[c]);
+    for (const TAccountRollSum& sum : account.RollList) {
+        const std::string& name = RollOf(lists, sum.Roll).Name;
+        bool first = true;
+        if (sum.MakeCost.kopecks > 0) {
+            grid.AddRow({name, "Изготовление", "", "", Money(sum.MakeCost), Money(sum.MakeCost)});
+            first = false;
+        }
+        for (int32_t i = sum.First; i < sum.First + sum.Count; ++i) {
+            const TAccountOutput& out = account.OutputList[static_cast<size_t>(i)];
+            const int64_t minutes = std::llround((out.DateTime - std::floor(out.DateTime)) * 1440);
+            grid.AddRow({first ? name : "", DateToStr(std::floor(out.DateTime)),
+                         Format("%2.2d:%2.2d", {static_cast<int>(minutes / 60 % 24),
+                                                static_cast<int>(minutes % 60)}),
+                         OrdinalText(out.Ordinal), Money(PriceKopecks(out.UnitPrice)),
+                         Money(PriceKopecks(out.Price))});
+            first = false;
+        }
+    }
+    return grid;
+}
+
+TReportGrid AccountSummaryGrid(const TAccount& account, const TAdvCatalogue& lists)
+{
+    TReportGrid grid(7, 1, 1);
+    const char* const titles[] = {"Ролик", "Время", "Подач", "Всего", "Сумма", "Изгот.", "Итого"};
+    for (int c = 0; c < 7; ++c)
+        grid.SetCells(c, 0, titles[c]);
+    for (const TAccountRollSum& sum : account.RollList) {
+        const TAdvRollRec& roll = RollOf(lists, sum.Roll);
+        const TMoney amount = PriceKopecks(sum.Sum);
+        grid.AddRow({roll.Name, SecondsToText(roll.CalcSize), std::to_string(sum.Count),
+                     SecondsToText(roll.CalcSize * sum.Count), Money(amount), Money(sum.MakeCost),
+                     Money(amount + sum.MakeCost)});
+    }
+    return grid;
+}
+
+TMoney InvoiceNoNDS(const TAccount& account)
+{
+    // The account's net is already after the discount: taking the discount off it again
+    // would bill the client twice the discount.
+    if (!account.Rates.WithNDS)
+        return account.Net;
+    return {account.Net.kopecks - account.VAT.kopecks - account.Tax.kopecks};
+}
+
+TInvoiceValues InvoiceVariables(const TAccount& account, const TAdvOrderRec& order)
+{
+    TInvoiceValues values;
+    values.emplace_back("Title", "Счет");
+    for (size_t i = 0; i < std::size(Requisites); ++i)
+        values.emplace_back(RequisitePageNames[i], *Requisites[i]);
+    values.emplace_back("Account", std::to_string(order.Order) + "/" + std::to_string(order.Year));
+    values.emplace_back("Account_Number", std::to_string(order.Order));
+    values.emplace_back("Account_Number_6", Format("%6.6d", {order.Order}));
+    values.emplace_back("Account_Year", std::to_string(order.Year));
+    values.emplace_back("Account_Year_2", Format("%2.2d", {static_cast<int>(order.Year - 2000)}));
+    values.emplace_back("Client_Name", ClientText(order, &TAdvClientRec::ShortName));
+    values.emplace_back("Client_Addr", ClientText(order, &TAdvClientRec::Addr));
+    values.emplace_back("Client_INN", ClientText(order, &TAdvClientRec::OKPO));
+    values.emplace_back("Client_Phone", ClientText(order, &TAdvClientRec::Phone));
+    values.emplace_back("Client_FAX", ClientText(order, &TAdvClientRec::Fax));
+    values.emplace_back("Count_Play", std::to_string(account.Outputs));
+    values.emplace_back("Time_Play_HHMMSS", HoursText(account.AirTime));
+    const int64_t days = std::llround(std::max(account.AirTime, 0.0)) / 86400;
+    values.emplace_back("Time_Play", days > 0 ? std::to_string(days) + " " +
+                                                    HoursText(account.AirTime - days * 86400.0)
+                                              : HoursText(account.AirTime));
+    values.emplace_back("Discount_Proc", Format("%3.2f", {order.Discount}) + "%");
+    const TMoney price = account.Outputs >= 2
+                             ? TMoney{static_cast<int64_t>(std::llround(
+                                   static_cast<double>(account.Net.kopecks) / account.Outputs))}
+                             : account.Net;
+    values.emplace_back("Price", Money(price, "%-9.2f"));
+    values.emplace_back("Costs", Money(account.Net, "%-9.2f"));
+    values.emplace_back("Discount_Cost", Money(account.Discount, "%-9.2f"));
+    values.emplace_back("NoNDS", Money(InvoiceNoNDS(account), "%-9.2f"));
+    values.emplace_back("NNR_Proc", Format("%-6.2f", {Cents(account.Rates.TAA)}));
+    values.emplace_back("NDS_Proc", Format("%-6.2f", {Cents(account.Rates.TAC)}));
+    values.emplace_back("NNR", Money(account.Tax, "%-9.2f"));
+    values.emplace_back("NDS", Money(account.VAT, "%-9.2f"));
+    values.emplace_back("Pay_Str", SumToPayLine(account.Total, OfficeSettings.Currency));
+    values.emplace_back("Pay", Money(account.Total, "%-8.2f"));
+    return values;
+}
+
+double ProposedAgentCredit(const TAccount& account, const std::string& agent)
+{
+    TQuery q;
+    q.SQL.Add("SELECT FPayProc FROM " + AdvTable(kAdvAgentTable) + " WHERE FName = :Name");
+    q.ParamByName("Name").SetAsString(agent);
+    q.Open();
+    int percent = q.IsEmpty() ? 0 : q.FieldByName("FPayProc").AsInteger();
+    if (percent < 1 || percent > 100)
+        percent = 10;
+    return Cents(account.Net.AsDouble() * percent / 100);
+}
+
+bool WriteAgentCredit(const TAdvOrderRec& order, double sum)
+{
+    TQuery q;
+    q.SQL.Add("SELECT ForAgent FROM " + AdvTable(kAdvOrderTable) +
+              " WHERE FOrder = :Order AND FYear = :Year");
+    q.ParamByName("Order").SetAsInteger(order.Order);
+    q.ParamByName("Year").SetAsInteger(order.Year);
+    q.Open();
+    if (q.IsEmpty()) {
+        DataBaseMessage("Заказ " + std::to_string(order.Order) + "/" + std::to_string(order.Year) +
+                            " не существует!",
+                        mtError, mbOKOnly);
+        return false;
+    }
+    const double stored = q.FieldByName("ForAgent").AsFloat();
+    q.Close();
+    const double credit = Cents(sum);
+    if (stored == credit)
+        return false;
+    if (stored != 0 &&
+        DataBaseMessage("Для агента уже установлена сумма " + Format("%7.2f", {stored}) +
+                            ". Вы действительно хотите записать новую?",
+                        mtConfirmation, mbYesNo) != mrYes)
+        return false;
+    TQuery update;
+    update.SQL.Add("UPDATE " + AdvTable(kAdvOrderTable) +
+                   " SET ForAgent = :Sum WHERE FOrder = :Order AND FYear = :Year");
+    update.ParamByName("Sum").SetAsFloat(credit);
+    update.ParamByName("Order").SetAsInteger(order.Order);
+    update.ParamByName("Year").SetAsInteger(order.Year);
+    update.ExecSQL();
+    return true;
+}
+
+TFAccReport::TFAccReport(double proposal, QWidget* parent) : QDialog(parent)
+{
+    setObjectName("FAccReport");
+    setWindowTitle(QString::fromUtf8("Начисление агенту"));
+    CBAgent = new QCheckBox(QString::fromUtf8("Начислить агенту сумму"), this);
+    CBAgent->setObjectName("CBAgent");
+    CBAgent->setChecked(true);
+    ESum = new QDoubleSpinBox(this);
+    ESum->setObjectName("ESum");
+    ESum->setRange(0, 1e9);
+    ESum->setDecimals(2);
+    ESum->setValue(proposal);
+    auto* note =
+        new QLabel(QString::fromUtf8("(учитываются суммы только принятых к эфиру заказов)"), this);
+    auto* run = new QPushButton(QString::fromUtf8("Выполнить"), this);
+    run->setObjectName("BtnRun");
+    auto* cancel = new QPushButton(QString::fromUtf8("Отмена"), this);
+    cancel->setObjectName("BtnCancel");
+    auto* row = new QHBoxLayout;
+    row->addWidget(CBAgent);
+    row->addWidget(ESum);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(run);
+    buttons->addWidget(cancel);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(row);
+    layout->addWidget(note);
+    layout->addLayout(buttons);
+    connect(run, &QPushButton::clicked, this, &QDialog::accept);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+bool AskAgentCredit(bool& hasAgent, double& sum)
+{
+    if (!hasAgent)
+        return true;
+    TFAccReport dialog(sum);
+    if (Dialogs().RunModal(dialog) != mrOk)
+        return false;
+    hasAgent = dialog.CBAgent->isChecked();
+    sum = hasAgent ? dialog.ESum->value() : 0;
+    return true;
+}
+
+bool PrintAccount(const TAccount& account, const TAdvCatalogue& lists, const TAdvOrderRec& order)
+{
+    if (!HasOurRequisites()) {
+        DataBaseMessage(
+            "Реквизиты станции не заполнены: счёт не может быть выписан. Заполните "
+            "их кнопкой «Наши реквизиты» в карточке клиента.",
+            mtError, mbOKOnly);
+        return false;
+    }
+    bool credit = order.Agent != nullptr && !order.Agent->empty();
+    double sum = credit ? ProposedAgentCredit(account, *order.Agent) : 0;
+    if (!AskAgentCredit(credit, sum))
+        return false;
+    const bool made =
+        OfficeOutputIsWorkbook()
+            ? RunWorkbookReport("Account.xlt", [&] { WorkbookInvoice(account, lists, order); })
+            : RunHtmlReport("Account", [&] { HtmlInvoice(account, lists, order); });
+    // The credit follows the invoice's command whether or not the invoice could be made.
+    if (credit)
+        WriteAgentCredit(order, sum);
+    return made;
+}

@@ -1,0 +1,202 @@
+#include "office/mediaplan/AccountPrint.h"
+
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+
+#include "office/mediaplan/MediaPlanTestStation.h"
+#include "office/reports/ZMHTML.h"
+#include "office/shell/OfficeSettings.h"
+
+namespace {
+
+constexpr const char* Grid = "Сетка";
+
+// Order 1/2026 priced 100.00 a minute, with a 10 % discount; two outputs of a 30 s spot.
+class AccountPrintTest : public ::testing::Test {
+protected:
+    AccountPrintTest()
+    {
+        OfficeSettings = TOfficeSettings{};
+        OfficeSettings.Currency = "руб.";
+        order = s.lists.FindOrder(1, 2026);
+        order->PayTable = Grid;
+        order->Discount = 10;
+        for (int d = 0; d < 7; ++d)
+            for (int h = 0; h < 24; ++h)
+                AdvTestStation::AddRow(kAdvCostTable, {{"FName", SqlValue(std::string(Grid))},
+                                                       {"FType", SqlValue(int64_t{0})},
+                                                       {"FFSize", SqlValue(int64_t{60})},
+                                                       {"FDayOfWeek", SqlValue(int64_t{d})},
+                                                       {"FHour", SqlValue(int64_t{h})},
+                                                       {"FCost", SqlValue(100.0)},
+                                                       {"FMode", SqlValue(int64_t{0})}});
+        s.Open(plan);
+        TAdvRollRec* roll = s.lists.FindRoll("Ролик А");
+        roll->CalcSize = 30;
+        for (size_t day : {size_t{0}, size_t{1}})
+            plan.Plan.Rows[0].Blocks[day].Outputs[roll->Type].push_back(
+                {s.lists.RollIndex("Ролик А"), 1, 2026, 1, ppAny});
+    }
+    ~AccountPrintTest() override { OfficeSettings = TOfficeSettings{}; }
+
+    TAccount Account(TAccountRates rates = {})
+    {
+        TAccount account(plan);
+        account.Rates = rates;
+        account.SetOrder(order);
+        return account;
+    }
+    static std::string Value(const TInvoiceValues& values, const std::string& name)
+    {
+        for (const auto& [key, value] : values)
+            if (key == name)
+                return value;
+        ADD_FAILURE() << name << " missing";
+        return {};
+    }
+    static void AddAgent(const std::string& name, int percent)
+    {
+        AdvTestStation::AddRow(
+            kAdvAgentTable, {{"FName", SqlValue(name)}, {"FPayProc", SqlValue(int64_t{percent})}});
+    }
+    static double ForAgent()
+    {
+        const auto rows = AdvTestStation::Rows(kAdvOrderTable, "ForAgent", "FOrder");
+        const SqlValue& v = rows[0][0];
+        return std::holds_alternative<double>(v)    ? std::get<double>(v)
+               : std::holds_alternative<int64_t>(v) ? static_cast<double>(std::get<int64_t>(v))
+                                                    : 0;
+    }
+
+    MediaPlanTestStation s;
+    TAdvMediaPlan plan{s.lists};
+    TAdvOrderRec* order = nullptr;
+};
+
+TEST_F(AccountPrintTest, TheTotalsTakeTheDiscountOffOnce)
+{
+    const TAccount account = Account();
+    ASSERT_EQ(account.Net.kopecks, 9000);  // 2 × 50.00 less 10 %
+    const TInvoiceValues values = InvoiceVariables(account, *order);
+    EXPECT_EQ(Value(values, "Costs"), "90.00    ");
+    EXPECT_EQ(Value(values, "Discount_Cost"), "10.00    ");
+    EXPECT_EQ(Value(values, "NoNDS"), "90.00    ") << "the net is already after the discount";
+    EXPECT_EQ(Value(values, "Price"), "45.00    ");
+    EXPECT_EQ(Value(values, "Count_Play"), "2");
+    EXPECT_EQ(Value(values, "Time_Play_HHMMSS"), "0:01:00");
+    EXPECT_EQ(Value(values, "Discount_Proc"), "10.00%");
+    EXPECT_EQ(Value(values, "Account_Number_6"), "000001");
+    EXPECT_EQ(Value(values, "Account_Year_2"), "26");
+    EXPECT_EQ(Value(values, "Pay_Str"), SumToPayLine(account.Total, "руб."));
+    EXPECT_EQ(Value(values, "Pay"), "90.00   ");
+}
+
+TEST_F(AccountPrintTest, PricesWithTaxesShowTheAmountWithoutThem)
+{
+    const TAccount account = Account({true, 20, 0});
+    EXPECT_EQ(account.Total.kopecks, 9000);
+    EXPECT_EQ(InvoiceNoNDS(account).kopecks, 9000 - account.VAT.kopecks);
+    EXPECT_EQ(Value(InvoiceVariables(account, *order), "NDS_Proc"), "20.00 ");
+}
+
+TEST_F(AccountPrintTest, TheDetailedTableHasAProductionRowOnlyWithACost)
+{
+    TAccount account = Account();
+    TReportGrid grid = AccountDetailGrid(account, s.lists);
+    ASSERT_EQ(grid.RowCount(), 3);
+    EXPECT_EQ(grid.Cells(0, 1), "Ролик А");
+    EXPECT_EQ(grid.Cells(0, 2), "") << "the name only in the spot's first row";
+    EXPECT_EQ(grid.Cells(1, 1), "17.03.2026");
+    EXPECT_EQ(grid.Cells(2, 1), "10:00");
+    EXPECT_EQ(grid.Cells(3, 1), "1");
+    EXPECT_EQ(grid.Cells(5, 1), "    50.00");
+
+    TAdvRollRec* roll = s.lists.FindRoll("Ролик А");
+    roll->MakeCost = {1500};
+    roll->MakeOrder = 1;
+    roll->MakeYear = 2026;
+    account.Recalc();
+    grid = AccountDetailGrid(account, s.lists);
+    ASSERT_EQ(grid.RowCount(), 4);
+    EXPECT_EQ(grid.Cells(1, 1), "Изготовление");
+    EXPECT_EQ(grid.Cells(4, 1), "    15.00");
+    const TReportGrid summary = AccountSummaryGrid(account, s.lists);
+    EXPECT_EQ(summary.Cells(3, 1), "01:00.0");
+    EXPECT_EQ(summary.Cells(6, 1), "   115.00");
+}
+
+TEST_F(AccountPrintTest, AnAgentOutsideOneToAHundredPerCentIsProposedTen)
+{
+    const TAccount account = Account();
+    AddAgent("Двадцать", 20);
+    AddAgent("Ноль", 0);
+    AddAgent("Много", 150);
+    EXPECT_DOUBLE_EQ(ProposedAgentCredit(account, "Двадцать"), 18);
+    EXPECT_DOUBLE_EQ(ProposedAgentCredit(account, "Ноль"), 9);
+    EXPECT_DOUBLE_EQ(ProposedAgentCredit(account, "Много"), 9);
+    EXPECT_DOUBLE_EQ(ProposedAgentCredit(account, "Нет такого"), 9);
+}
+
+TEST_F(AccountPrintTest, AStoredCreditIsReplacedOnlyAfterYes)
+{
+    EXPECT_TRUE(WriteAgentCredit(*order, 250));
+    EXPECT_TRUE(s.station.dialogs.asked().empty()) << "0 is overwritten without a question";
+    s.station.dialogs.Answer(mrNo);
+    EXPECT_FALSE(WriteAgentCredit(*order, 300));
+    EXPECT_DOUBLE_EQ(ForAgent(), 250);
+    s.station.dialogs.Answer(mrYes);
+    EXPECT_TRUE(WriteAgentCredit(*order, 300));
+    EXPECT_DOUBLE_EQ(ForAgent(), 300);
+    TAdvOrderRec gone;
+    gone.Order = 99;
+    gone.Year = 2026;
+    EXPECT_FALSE(WriteAgentCredit(gone, 1));
+    EXPECT_EQ(s.station.dialogs.asked().back().message.text, "Заказ 99/2026 не существует!");
+}
+
+TEST_F(AccountPrintTest, NoRequisitesNoInvoice)
+{
+    EXPECT_FALSE(PrintAccount(Account(), s.lists, *order));
+    ASSERT_EQ(s.station.dialogs.asked().size(), 1u);
+    EXPECT_EQ(s.station.dialogs.asked()[0].message.type, mtError);
+    EXPECT_NE(s.station.dialogs.asked()[0].message.text.find("Реквизиты станции не заполнены"),
+              std::string::npos);
+}
+
+TEST_F(AccountPrintTest, CancelInTheAgentDialogMakesNoInvoice)
+{
+    OfficeSettings.Name = "Радио";
+    std::string agent = "Агент";
+    order->Agent = &agent;
+    s.station.dialogs.Answer(mrCancel);
+    EXPECT_FALSE(PrintAccount(Account(), s.lists, *order));
+    ASSERT_EQ(s.station.dialogs.asked().size(), 1u);
+    EXPECT_EQ(s.station.dialogs.asked()[0].formName, "FAccReport");
+    EXPECT_DOUBLE_EQ(ForAgent(), 0);
+}
+
+TEST_F(AccountPrintTest, ThePageCarriesTheRequisitesAndTheAgentIsCredited)
+{
+    OfficeSettings.Name = "Радио Город";
+    std::ofstream(s.station.home.path() / "HTML.ini") << "[Account]\nAccount=Счет\n";
+    std::string agent = "Агент";
+    order->Agent = &agent;
+    s.station.dialogs.AnswerForm([](QDialog& form) {
+        EXPECT_TRUE(static_cast<TFAccReport&>(form).CBAgent->isChecked());
+        return mrOk;
+    });
+    std::vector<std::string> ourName;
+    s.station.dialogs.AnswerForm([&](QDialog&) {
+        if (const auto* lines = HTMLVariable("Our_Name"))
+            ourName = *lines;
+        return mrCancel;
+    });
+    PrintAccount(Account(), s.lists, *order);
+    EXPECT_EQ(ourName, std::vector<std::string>{"Радио Город"});
+    EXPECT_DOUBLE_EQ(ForAgent(), 9);
+}
+
+}  // namespace

@@ -1,0 +1,620 @@
+#include "office/mediaplan/MediaPlanBatch.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <ctime>
+#include <random>
+#include <system_error>
+
+#include "office/advertising/AdvTables.h"
+#include "office/rotation/TableChanges.h"
+#include "platform/rtl/Format.h"
+#include "shared/station/FRMessage.h"
+
+namespace {
+
+int64_t WholeSeconds(TDateTime when)
+{
+    return static_cast<int64_t>(std::floor(when * 86400 + 0.01));
+}
+
+std::string DateTimeText(TDateTime when)
+{
+    return FormatDateTime("dd.mm.yy hh:nn", when);
+}
+
+TDateTime FileTime(const std::filesystem::path& file)
+{
+    const auto written = std::filesystem::last_write_time(file);
+    const auto system = std::chrono::file_clock::to_sys(written);
+    const double seconds = std::chrono::duration<double>(system.time_since_epoch()).count();
+    // Local time of the station, as the clock's Now is.
+    const std::time_t whole = static_cast<std::time_t>(seconds);
+    std::tm local{};
+    localtime_r(&whole, &local);
+    return EncodeDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday) +
+           (local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec) / 86400.0;
+}
+
+}  // namespace
+
+bool MarkLess(const TSelectionMark& a, const TSelectionMark& b)
+{
+    const int64_t sa = WholeSeconds(a.Block);
+    const int64_t sb = WholeSeconds(b.Block);
+    if (sa != sb)
+        return sa < sb;
+    return a.Number < b.Number;
+}
+
+bool SameMark(const TSelectionMark& a, const TSelectionMark& b)
+{
+    return WholeSeconds(a.Block) == WholeSeconds(b.Block) && a.Number == b.Number;
+}
+
+TMediaPlanBatch::TMediaPlanBatch(TAdvMediaPlan& plan) : plan_(plan) {}
+
+std::vector<TSelectionMark> TMediaPlanBatch::BlockMarks(int day, int row) const
+{
+    std::vector<TSelectionMark> marks;
+    const TAdvBlock* block = plan_.Block(row, day);
+    if (!block || !block->Exists)
+        return marks;
+    const TAdvRollRec* current = plan_.Current();
+    const TAdvOrderRec* order = plan_.Order();
+    const auto& rolls = plan_.Lists().Rolls;
+    if (!current && View != mvOrder && View != mvAll)
+        return marks;
+    int32_t number = 0;
+    for (const auto& list : block->Outputs)
+        for (const TAdvOutput& output : list) {
+            ++number;
+            const TAdvRollRec* roll =
+                output.Roll >= 0 && output.Roll < static_cast<int32_t>(rolls.size())
+                    ? rolls[static_cast<size_t>(output.Roll)].get()
+                    : nullptr;
+            const bool ofOrder =
+                order && output.Order == order->Order && output.Year == order->Year;
+            bool take = false;
+            switch (View) {
+                case mvRollInOrder:
+                    take = ofOrder && roll == current;
+                    break;
+                case mvRollAllOrders:
+                    take = roll == current;
+                    break;
+                case mvOrder:
+                    take = ofOrder;
+                    break;
+                case mvClient:
+                    take = roll && roll->Client && current->Client &&
+                           roll->Client->ShortName == current->Client->ShortName;
+                    break;
+                case mvAll:
+                    take = true;
+                    break;
+                case mvSameMode:
+                    take = roll && roll->Mode == current->Mode;
+                    break;
+            }
+            if (take)
+                marks.push_back({plan_.BlockDateTime(row, day), number, output});
+        }
+    return marks;
+}
+
+void TMediaPlanBatch::SetDeSet(int firstDay, int firstRow, int mode, int lastRow, int lastDay)
+{
+    std::vector<TSelectionMark> add;
+    std::vector<TSelectionMark> remove;
+    for (int day = firstDay; day <= lastDay; ++day)
+        for (int row = firstRow; row <= lastRow; ++row)
+            for (const TSelectionMark& mark : BlockMarks(day, row)) {
+                const auto found = std::lower_bound(Marks.begin(), Marks.end(), mark, MarkLess);
+                const bool held = found != Marks.end() && SameMark(*found, mark);
+                if (!held && mode != 2)
+                    add.push_back(mark);
+                else if (held && mode != 1)
+                    remove.push_back(mark);
+            }
+    for (const TSelectionMark& mark : remove) {
+        const auto found = std::lower_bound(Marks.begin(), Marks.end(), mark, MarkLess);
+        if (found != Marks.end() && SameMark(*found, mark))
+            Marks.erase(found);
+    }
+    Marks.insert(Marks.end(), add.begin(), add.end());
+    std::sort(Marks.begin(), Marks.end(), MarkLess);
+}
+
+void TMediaPlanBatch::ClickInSelect(int day, int row)
+{
+    const int lastDay = plan_.Plan.Days() - 1;
+    const int lastRow = static_cast<int>(plan_.Plan.Rows.size()) - 1;
+    SetDeSet(day < 0 ? 0 : day, row < 0 ? 0 : row, 0, row < 0 ? lastRow : row,
+             day < 0 ? lastDay : day);
+}
+
+bool TMediaPlanBatch::IsMarked(int row, int day) const
+{
+    if (!plan_.Block(row, day))
+        return false;
+    const int64_t block = WholeSeconds(plan_.BlockDateTime(row, day));
+    return std::any_of(Marks.begin(), Marks.end(),
+                       [&](const TSelectionMark& m) { return WholeSeconds(m.Block) == block; });
+}
+
+std::string TMediaPlanBatch::RollName(int32_t roll) const
+{
+    const auto& rolls = plan_.Lists().Rolls;
+    return roll >= 0 && roll < static_cast<int32_t>(rolls.size())
+               ? rolls[static_cast<size_t>(roll)]->Name
+               : "Ролик не найден";
+}
+
+bool TMediaPlanBatch::Locate(const TSelectionMark& mark, TPlace& place) const
+{
+    const int day = static_cast<int>(std::floor(mark.Block + 0.01 / 86400) - plan_.Plan.Start);
+    const int64_t second = WholeSeconds(mark.Block);
+    for (size_t r = 0; r < plan_.Plan.Rows.size(); ++r) {
+        if (day < 0 || day >= plan_.Plan.Days() ||
+            WholeSeconds(plan_.BlockDateTime(static_cast<int>(r), day)) != second)
+            continue;
+        const TAdvBlock& block = *plan_.Block(static_cast<int>(r), day);
+        // The output at its running number, else (the block changed since) the first equal
+        // output of the block.
+        int32_t number = 0;
+        TPlace equal;
+        for (size_t t = 0; t < block.Outputs.size(); ++t)
+            for (size_t i = 0; i < block.Outputs[t].size(); ++i) {
+                ++number;
+                if (!(block.Outputs[t][i] == mark.Output))
+                    continue;
+                const TPlace here{static_cast<int>(r), day, static_cast<int>(t), i};
+                if (number == mark.Number) {
+                    place = here;
+                    return true;
+                }
+                if (equal.row < 0)
+                    equal = here;
+            }
+        place = equal;
+        return equal.row >= 0;
+    }
+    return false;
+}
+
+bool TMediaPlanBatch::InPast(TDateTime when) const
+{
+    return when <= Now();
+}
+
+int TMediaPlanBatch::PastCount() const
+{
+    int count = 0;
+    while (count < static_cast<int>(Marks.size()) &&
+           InPast(Marks[static_cast<size_t>(count)].Block))
+        ++count;
+    return count;
+}
+
+std::string TMediaPlanBatch::Range(int firstFuture) const
+{
+    return DateTimeText(Marks[static_cast<size_t>(firstFuture)].Block) + " - " +
+           DateTimeText(Marks.back().Block);
+}
+
+bool TMediaPlanBatch::Run(TBatchOp op, int day, int row, TPasteMode paste, TReplaceMode replace)
+{
+    if (Marks.empty()) {
+        texts_.Dialog("NoMarks", mtInformation, mbOKOnly,
+                      "Нет отмеченных роликов: отметьте ролики на вкладке \"Отметить\".");
+        return false;
+    }
+    bool otherOrder = false;
+    const bool go = op == boCopy || op == boMove ? CheckCopyMove(op == boMove, day, row)
+                    : op == boReplace            ? CheckReplace(otherOrder)
+                                                 : CheckDelete();
+    if (!go || !CreateBackup())
+        return false;
+    bool done = false;
+    switch (op) {
+        case boCopy:
+        case boMove:
+            done = ExecCopyMove(day, row, op == boMove, paste);
+            break;
+        case boReplace:
+            done = ExecReplace(replace, otherOrder);
+            break;
+        case boDelete:
+            done = ExecDelete();
+            break;
+    }
+    plan_.LoadMonth();
+    return done;
+}
+
+bool TMediaPlanBatch::CheckCopyMove(bool move, int day, int row)
+{
+    if (!plan_.Block(row, day))
+        return false;
+    if (plan_.Plan.End - plan_.Plan.Start < 6) {
+        texts_.Dialog("CopyErrF", mtError, mbOKOnly,
+                      "Копирование и перенос возможны только в периоде не короче недели.");
+        return false;
+    }
+    const TDateTime target = plan_.BlockDateTime(row, day);
+    const TSelectionMark& first = Marks.front();
+    if (std::abs(first.Block - target) * 86400 < 1) {
+        texts_.Dialog("CopyErrP", mtError, mbOKOnly,
+                      "Выбранный блок совпадает с блоком первого отмеченного ролика.");
+        return false;
+    }
+    if (InPast(target)) {
+        texts_.Dialog("CopyErrD", mtError, mbOKOnly, "Нельзя ставить ролики в прошедшие блоки.");
+        return false;
+    }
+    // Every target must lie in the loaded period: a shift that carries marks past its end
+    // (into another month) could not be checked against the blocks there.
+    TPlace origin;
+    if (!Locate(first, origin)) {
+        texts_.Dialog("MarksOutside", mtError, mbOKOnly,
+                      "Первый отмеченный ролик (%s) вне загруженного периода: загрузите период, "
+                      "в котором лежат отмеченные ролики и место вставки.",
+                      {DateTimeText(first.Block)});
+        return false;
+    }
+    for (const TSelectionMark& mark : Marks) {
+        TPlace place;
+        if (move && InPast(mark.Block))
+            continue;
+        if (!Locate(mark, place) ||
+            !plan_.Block(place.row + row - origin.row, place.day + day - origin.day)) {
+            texts_.Dialog(
+                "RangeOutside", mtError, mbOKOnly,
+                "Отмеченный ролик %s после сдвига выходит за пределы загруженного "
+                "периода (%s - %s). Загрузите период, вмещающий и отмеченные ролики, "
+                "и место вставки.",
+                {DateTimeText(mark.Block), DateToStr(plan_.Plan.Start), DateToStr(plan_.Plan.End)});
+            return false;
+        }
+    }
+    const TDateTime lastTarget = Marks.back().Block - first.Block + target;
+    if (!move)
+        return texts_.Dialog("CheckCopy", mtConfirmation, mbYesNo,
+                             "Скопировать %d отмеченных роликов (%s - %s) в %s - %s?",
+                             {static_cast<int>(Marks.size()), DateTimeText(first.Block),
+                              DateTimeText(Marks.back().Block), DateTimeText(target),
+                              DateTimeText(lastTarget)}) == mrYes;
+    const int past = PastCount();
+    if (past == static_cast<int>(Marks.size())) {
+        texts_.Dialog("ErrorMove", mtError, mbOKOnly,
+                      "Все отмеченные ролики в прошлом: переносить нечего.");
+        return false;
+    }
+    const std::string old =
+        past ? texts_.Msg("InOld", "Прошедшие ролики (%d) пропускаются. ", {past}) : "";
+    return texts_.Dialog("CheckMove", mtConfirmation, mbYesNo,
+                         "%sПеренести %d отмеченных роликов (%s - %s) в %s - %s?",
+                         {old, static_cast<int>(Marks.size()) - past, DateTimeText(first.Block),
+                          DateTimeText(Marks.back().Block), DateTimeText(target),
+                          DateTimeText(lastTarget)}) == mrYes;
+}
+
+bool TMediaPlanBatch::CheckReplace(bool& otherOrder)
+{
+    const int past = PastCount();
+    if (past == static_cast<int>(Marks.size())) {
+        texts_.Dialog("OldTime", mtError, mbOKOnly, "Все отмеченные ролики в прошлом.");
+        return false;
+    }
+    const TAdvRollRec* current = plan_.Current();
+    if (!current) {
+        texts_.Dialog("SelectRoll", mtError, mbOKOnly, "Выберите ролик в списке роликов.");
+        return false;
+    }
+    const TAdvOrderRec* order = plan_.Order();
+    const auto& rolls = plan_.Lists().Rolls;
+    int skipped = past;
+    otherOrder = false;
+    for (size_t i = static_cast<size_t>(past); i < Marks.size(); ++i) {
+        const TAdvOutput& output = Marks[i].Output;
+        if (output.Roll < 0) {
+            ++skipped;
+            continue;
+        }
+        const TAdvRollRec& roll = *rolls[static_cast<size_t>(output.Roll)];
+        const std::string client = roll.Client ? roll.Client->ShortName : "";
+        if (!order || !order->Client || client != order->Client->ShortName) {
+            texts_.Dialog("DiffClient", mtError, mbOKOnly,
+                          "Среди отмеченных есть ролики другого клиента.");
+            return false;
+        }
+        if (roll.Type != current->Type)
+            ++skipped;
+        if (output.Order != order->Order || output.Year != order->Year)
+            otherOrder = true;
+    }
+    if (skipped == static_cast<int>(Marks.size())) {
+        texts_.Dialog("OtherType", mtInformation, mbOKOnly,
+                      "Отмеченные ролики другого типа, чем выбранный: заменять нечего.");
+        return false;
+    }
+    const std::string old =
+        skipped ? texts_.Msg("InOldSkip", "Пропускаются ролики (%d). ", {skipped}) : "";
+    if (texts_.Dialog("CheckReplace", mtConfirmation, mbYesNo,
+                      "%sЗаменить %d отмеченных роликов (%s)?",
+                      {old, static_cast<int>(Marks.size()) - skipped, Range(past)}) != mrYes)
+        return false;
+    if (!otherOrder)
+        return true;
+    const TModalResult answer =
+        texts_.Dialog("OtherOrder", mtConfirmation, mbYesNoCancel,
+                      "Среди отмеченных есть ролики других заказов. Перевести их в текущий заказ?");
+    otherOrder = answer == mrYes;
+    return answer != mrCancel;
+}
+
+bool TMediaPlanBatch::CheckDelete()
+{
+    const int past = PastCount();
+    if (past == static_cast<int>(Marks.size())) {
+        texts_.Dialog("OldTime", mtError, mbOKOnly, "Все отмеченные ролики в прошлом.");
+        return false;
+    }
+    const std::string old =
+        past ? texts_.Msg("InOldDel", "Прошедшие ролики (%d) не удаляются. ", {past}) : "";
+    return texts_.Dialog("CheckDel", mtConfirmation, mbYesNo,
+                         "%sУдалить %d отмеченных роликов (%s)?",
+                         {old, static_cast<int>(Marks.size()) - past, Range(past)}) == mrYes;
+}
+
+std::filesystem::path TMediaPlanBatch::BackupPath()
+{
+    return std::filesystem::path(AdvTablePath(kAdvBlockTable)).replace_extension(".bak");
+}
+
+bool TMediaPlanBatch::HasBackup()
+{
+    std::error_code error;
+    return std::filesystem::exists(BackupPath(), error);
+}
+
+bool TMediaPlanBatch::DeleteBackup()
+{
+    std::error_code error;
+    std::filesystem::remove(BackupPath(), error);
+    if (!error)
+        return true;
+    texts_.Dialog("ErrorDelFile", mtError, mbOKOnly, "Не удалось удалить файл %s",
+                  {BackupPath().string()});
+    return false;
+}
+
+bool TMediaPlanBatch::CreateBackup()
+{
+    if (!DeleteBackup())
+        return false;
+    try {
+        paradox::CopyTableFile(AdvTablePath(kAdvBlockTable), BackupPath());
+        return true;
+    } catch (const std::exception&) {
+        const TAdvTexts back("Back");
+        back.Dialog("ErrorCreate", mtError, mbOKOnly,
+                    "Не удалось создать файл возврата (backup) %s", {BackupPath().string()});
+        return false;
+    }
+}
+
+bool TMediaPlanBatch::ConfirmBatch()
+{
+    return DeleteBackup();
+}
+
+bool TMediaPlanBatch::RollBack()
+{
+    if (!HasBackup())
+        return false;
+    const TAdvTexts back("Back");
+    const TDateTime written = FileTime(BackupPath());
+    const bool today = std::floor(written) == std::floor(Now());
+    const TModalResult answer =
+        !today ? back.Dialog("RetDay", mtConfirmation, mbYesNo, "Вернуть состояние рекламы на %s?",
+                             {FormatDateTime("dd.mm.yy  hh:nn", written)})
+        : (Now() - written) * 1440 > 10
+            ? back.Dialog("RetDay", mtConfirmation, mbYesNo, "Вернуть состояние рекламы на %s?",
+                          {FormatDateTime("hh:nn", written)})
+            : back.Dialog("RetAll", mtConfirmation, mbYesNo, "Вернуть предыдущее состояние?");
+    if (answer != mrYes)
+        return false;
+    try {
+        // One atomic change of the table in place: every row goes and the backup's rows come
+        // back, so other workplaces that hold the table open see one whole change, and a
+        // failure part-way leaves the table as it was.
+        TTableChange table(AdvTablePath(kAdvBlockTable));
+        TTableChange saved(BackupPath().string());
+        if (table.Snapshot().Fields() != saved.Snapshot().Fields())
+            throw std::runtime_error("структура файла возврата не совпадает с таблицей");
+        for (size_t id = 0; id < table.Snapshot().RecordCount(); ++id)
+            table.Delete(id);
+        for (size_t id = 0; id < saved.Snapshot().RecordCount(); ++id)
+            table.Append(saved.Snapshot().GetRecord(id));
+        CommitTableChanges({&table});
+    } catch (const std::exception& failure) {
+        back.Dialog("Error", mtError, mbOKOnly, "Не удалось восстановить данные из %s (%s)",
+                    {BackupPath().string(), std::string(failure.what())});
+        return false;
+    }
+    DeleteBackup();
+    Marks.clear();
+    Marking = false;
+    plan_.LoadMonth();
+    return true;
+}
+
+bool TMediaPlanBatch::Store(std::vector<std::pair<int, int>> cells)
+{
+    std::sort(cells.begin(), cells.end());
+    cells.erase(std::unique(cells.begin(), cells.end()), cells.end());
+    return cells.empty() || plan_.StoreBlocks(cells);
+}
+
+bool TMediaPlanBatch::RemoveOutput(const TSelectionMark& mark,
+                                   std::vector<std::pair<int, int>>& cells)
+{
+    // Located afresh each time: a removal or insertion before it in the same block moved its
+    // place, and an equal output stands for it (outputs that compare equal are the same spot
+    // of the same order at the same planned position).
+    TPlace place;
+    if (!Locate(mark, place))
+        return false;
+    auto& list = plan_.Block(place.row, place.day)->Outputs[static_cast<size_t>(place.type)];
+    list.erase(list.begin() + static_cast<std::ptrdiff_t>(place.index));
+    cells.emplace_back(place.row, place.day);
+    return true;
+}
+
+bool TMediaPlanBatch::ExecDelete()
+{
+    std::vector<TSelectionMark> kept;
+    std::vector<std::pair<int, int>> cells;
+    for (size_t i = 0; i < Marks.size(); ++i) {
+        ShowProgress("Удаление роликов", static_cast<float>(i * 100 / Marks.size()));
+        const TSelectionMark& mark = Marks[i];
+        if (InPast(mark.Block) || mark.Output.Roll < 0 || !RemoveOutput(mark, cells))
+            kept.push_back(mark);
+    }
+    ShowProgress("", -1);
+    if (!Store(cells))
+        return false;
+    const bool done = kept.size() < Marks.size();
+    Marks = std::move(kept);
+    return done;
+}
+
+bool TMediaPlanBatch::ExecCopyMove(int day, int row, bool move, TPasteMode paste)
+{
+    TPlace origin;
+    Locate(Marks.front(), origin);
+    const int dayShift = day - origin.day;
+    const int rowShift = row - origin.row;
+    const auto& rolls = plan_.Lists().Rolls;
+    std::vector<TSelectionMark> kept;
+    std::vector<TSelectionMark> moved;
+    std::vector<std::pair<int, int>> cells;
+    for (size_t i = 0; i < Marks.size(); ++i) {
+        ShowProgress(move ? "Перенос роликов" : "Копирование роликов",
+                     static_cast<float>(i * 100 / Marks.size()));
+        const TSelectionMark& mark = Marks[i];
+        TPlace place;
+        const bool found = mark.Output.Roll >= 0 && Locate(mark, place);
+        const int targetRow = place.row + rowShift;
+        const int targetDay = place.day + dayShift;
+        TAdvBlock* target = found ? plan_.Block(targetRow, targetDay) : nullptr;
+        if (!target || !target->Exists || (move && InPast(mark.Block)) ||
+            InPast(plan_.BlockDateTime(targetRow, targetDay))) {
+            kept.push_back(mark);
+            continue;
+        }
+        const int type = rolls[static_cast<size_t>(mark.Output.Roll)]->Type % AdvTypeCount;
+        auto& list = target->Outputs[static_cast<size_t>(type)];
+        TAdvOutput output = mark.Output;
+        const bool rollThere = std::any_of(
+            list.begin(), list.end(), [&](const TAdvOutput& o) { return o.Roll == output.Roll; });
+        const bool positionTaken = output.PlanPos != ppAny &&
+                                   std::any_of(list.begin(), list.end(), [&](const TAdvOutput& o) {
+                                       return o.PlanPos == output.PlanPos;
+                                   });
+        if (rollThere || (positionTaken && paste == pmSkip)) {
+            kept.push_back(mark);
+            continue;
+        }
+        if (positionTaken)
+            output.PlanPos = ppAny;
+        list.push_back(output);
+        plan_.OrderBlock(targetRow, targetDay);
+        cells.emplace_back(targetRow, targetDay);
+        if (move)
+            moved.push_back(mark);
+    }
+    ShowProgress("", -1);
+    // A target never takes a spot it holds already, so the sources still hold their outputs.
+    for (const TSelectionMark& mark : moved)
+        RemoveOutput(mark, cells);
+    if (!Store(cells))
+        return false;
+    const bool done = kept.size() < Marks.size();
+    Marks = std::move(kept);
+    return done;
+}
+
+bool TMediaPlanBatch::ExecReplace(TReplaceMode mode, bool otherOrder)
+{
+    const TAdvRollRec* current = plan_.Current();
+    const TAdvOrderRec* order = plan_.Order();
+    const auto& catalogue = plan_.Lists();
+    std::vector<const TAdvRollRec*> names;
+    size_t next = 0;
+    if (mode == rmCurrent)
+        names.push_back(current);
+    else {
+        for (const TAdvRollRec* roll : plan_.OrderRolls())
+            if (roll->Type == current->Type)
+                names.push_back(roll);
+        next = mode == rmRotate
+                   ? static_cast<size_t>(std::find(names.begin(), names.end(), current) -
+                                         names.begin())
+                   : names.size();
+    }
+    std::mt19937 random{std::random_device{}()};
+    const auto take = [&]() {
+        if (mode == rmCurrent)
+            return current;
+        if (next >= names.size()) {
+            if (mode == rmRandom)
+                std::shuffle(names.begin(), names.end(), random);
+            next = 0;
+        }
+        return names[next++];
+    };
+    std::vector<TSelectionMark> kept;
+    std::vector<std::pair<int, int>> cells;
+    bool doubles = false;
+    for (size_t i = 0; i < Marks.size(); ++i) {
+        ShowProgress("Замена роликов", static_cast<float>(i * 100 / Marks.size()));
+        const TSelectionMark& mark = Marks[i];
+        TPlace place;
+        if (InPast(mark.Block) || mark.Output.Roll < 0 ||
+            catalogue.Rolls[static_cast<size_t>(mark.Output.Roll)]->Type != current->Type ||
+            !Locate(mark, place)) {
+            kept.push_back(mark);
+            continue;
+        }
+        const TAdvRollRec* roll = take();
+        const int32_t index = catalogue.RollIndex(roll->Name);
+        auto& list = plan_.Block(place.row, place.day)->Outputs[static_cast<size_t>(place.type)];
+        if (index != mark.Output.Roll &&
+            std::any_of(list.begin(), list.end(),
+                        [&](const TAdvOutput& o) { return o.Roll == index; })) {
+            doubles = true;
+            kept.push_back(mark);
+            continue;
+        }
+        TAdvOutput& output = list[place.index];
+        output.Roll = index;
+        if (otherOrder && order) {
+            output.Order = order->Order;
+            output.Year = static_cast<uint16_t>(order->Year);
+        }
+        cells.emplace_back(place.row, place.day);
+    }
+    ShowProgress("", -1);
+    if (!Store(cells))
+        return false;
+    const bool done = kept.size() < Marks.size();
+    Marks = std::move(kept);
+    if (doubles)
+        texts_.Dialog("CheckDouble", mtInformation, mbOKOnly,
+                      "Некоторые ролики не заменены: в их блоках уже стоит ролик замены.");
+    return done;
+}

@@ -1,0 +1,161 @@
+#include "office/mediaplan/MediaPlanBatch.h"
+
+#include <gtest/gtest.h>
+
+#include "office/mediaplan/MediaPlanTestStation.h"
+
+namespace {
+
+constexpr const char* AllColumns = "FDate, FTime, FName, FNumber, FOrder, FYearOrder, FPlanPos";
+
+// "Ролик А" of order 1 at 10:00 on the first four days of the plan (Tuesday to Friday), and
+// "Ролик Б" second in Tuesday's block.
+class MediaPlanBatchTest : public ::testing::Test {
+protected:
+    MediaPlanBatchTest()
+    {
+        for (int day = 1; day <= 4; ++day)
+            AdvTestStation::AddPlacement(kAdvBlockTable, "Ролик А", s.station.Today() + day, 1,
+                                         2026, 1, MediaPlanTestStation::TenOClock);
+        AdvTestStation::AddPlacement(kAdvBlockTable, "Ролик Б", s.station.Today() + 1, 1, 2026, 2,
+                                     MediaPlanTestStation::TenOClock);
+        s.Open(plan);
+    }
+    ScriptedDialogService& dialogs() { return s.station.dialogs; }
+    static std::vector<std::vector<SqlValue>> TableRows()
+    {
+        return AdvTestStation::Rows(kAdvBlockTable, AllColumns);
+    }
+    static std::vector<std::vector<SqlValue>> Placed(const std::string& roll)
+    {
+        std::vector<std::vector<SqlValue>> placed;
+        for (auto& row : AdvTestStation::Rows(kAdvBlockTable, AllColumns, "FDate, FName"))
+            if (row[2] == SqlValue(roll))
+                placed.push_back(row);
+        return placed;
+    }
+    static int64_t Day(const std::vector<SqlValue>& row) { return std::get<int64_t>(row[0]); }
+    void SelectRoll(const std::string& name)
+    {
+        for (size_t i = 0; i < plan.OrderRolls().size(); ++i)
+            if (plan.OrderRolls()[i]->Name == name)
+                plan.CurrentRoll = static_cast<int>(i);
+    }
+    // Rolls the batch back and checks that AdvBlock holds exactly the rows before it.
+    void RollBackTo(const std::vector<std::vector<SqlValue>>& before)
+    {
+        ASSERT_TRUE(TMediaPlanBatch::HasBackup());
+        dialogs().Answer(mrYes);
+        ASSERT_TRUE(batch.RollBack());
+        EXPECT_EQ(TableRows(), before);
+        EXPECT_FALSE(TMediaPlanBatch::HasBackup());
+        EXPECT_TRUE(batch.Marks.empty());
+        EXPECT_EQ(plan.Plan.Rows[0].Blocks[0].Outputs[0].size(), 2u) << "the plan was reloaded";
+    }
+
+    MediaPlanTestStation s;
+    TAdvMediaPlan plan{s.lists};
+    TMediaPlanBatch batch{plan};
+};
+
+TEST_F(MediaPlanBatchTest, TogglingTwiceLeavesTheMarksAsTheyWere)
+{
+    batch.ClickInSelect(-1, 0);
+    ASSERT_EQ(batch.Marks.size(), 4u) << "the current spot of the order in the whole row";
+    EXPECT_TRUE(batch.IsMarked(0, 0));
+    EXPECT_FALSE(batch.IsMarked(0, 5));
+    batch.SetDeSet(0, 0, 1, 0, 6);
+    EXPECT_EQ(batch.Marks.size(), 4u) << "marking again adds nothing";
+    batch.ClickInSelect(0, 0);
+    EXPECT_EQ(batch.Marks.size(), 3u);
+    batch.ClickInSelect(0, 0);
+    EXPECT_EQ(batch.Marks.size(), 4u);
+    batch.View = mvAll;
+    batch.ClickInSelect(0, 0);  // "Ролик А" unmarked, "Ролик Б" marked
+    ASSERT_EQ(batch.Marks.size(), 4u);
+    EXPECT_EQ(batch.Marks[0].Number, 2);
+    plan.CurrentRoll = -1;
+    batch.View = mvRollInOrder;
+    EXPECT_TRUE(batch.BlockMarks(1, 0).empty()) << "no spot chosen";
+}
+
+TEST_F(MediaPlanBatchTest, AnEmptyMarkSetIsExplained)
+{
+    EXPECT_FALSE(batch.Run(boDelete, 0, 0));
+    ASSERT_EQ(dialogs().asked().size(), 1u);
+    EXPECT_NE(dialogs().asked()[0].message.text.find("Нет отмеченных роликов"), std::string::npos);
+    EXPECT_FALSE(TMediaPlanBatch::HasBackup());
+}
+
+TEST_F(MediaPlanBatchTest, DeletionRenumbersAndRollsBackToEveryRow)
+{
+    const auto before = TableRows();
+    batch.ClickInSelect(-1, 0);
+    dialogs().Answer(mrYes);  // delete?
+    ASSERT_TRUE(batch.Run(boDelete, 0, 0));
+    EXPECT_TRUE(Placed("Ролик А").empty());
+    const auto left = Placed("Ролик Б");
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0][3], SqlValue(int64_t{1})) << "renumbered in its block";
+    EXPECT_TRUE(batch.Marks.empty()) << "executed marks leave the list";
+    RollBackTo(before);
+}
+
+TEST_F(MediaPlanBatchTest, MoveShiftsTheMarkedSpotsAndRollsBack)
+{
+    const auto before = TableRows();
+    batch.SetDeSet(0, 0, 1, 0, 1);  // Tuesday and Wednesday
+    dialogs().Answer(mrYes);
+    ASSERT_TRUE(batch.Run(boMove, 4, 0));  // to Saturday and Sunday
+    std::vector<int64_t> days;
+    for (const auto& row : Placed("Ролик А"))
+        days.push_back(Day(row) - static_cast<int64_t>(s.station.Today()));
+    EXPECT_EQ(days, (std::vector<int64_t>{3, 4, 5, 6}));
+    RollBackTo(before);
+}
+
+TEST_F(MediaPlanBatchTest, CopyKeepsTheSourcesAndSkipsBlocksThatHoldTheSpot)
+{
+    batch.SetDeSet(0, 0, 1, 0, 1);
+    dialogs().Answer(mrYes);
+    EXPECT_FALSE(batch.Run(boCopy, 1, 0));  // Wednesday already holds it; Thursday too
+    EXPECT_EQ(Placed("Ролик А").size(), 4u);
+    EXPECT_EQ(batch.Marks.size(), 2u) << "both skipped, both still marked";
+}
+
+TEST_F(MediaPlanBatchTest, AShiftPastThePeriodIsRefusedWithTheReason)
+{
+    const auto before = TableRows();
+    batch.ClickInSelect(-1, 0);
+    EXPECT_FALSE(batch.Run(boCopy, 5, 0));  // Friday's spot would land two days past the end
+    ASSERT_EQ(dialogs().asked().size(), 1u);
+    EXPECT_NE(dialogs().asked()[0].message.text.find("за пределы загруженного периода"),
+              std::string::npos);
+    EXPECT_EQ(TableRows(), before);
+    EXPECT_FALSE(TMediaPlanBatch::HasBackup());
+}
+
+TEST_F(MediaPlanBatchTest, ReplacementKeepsTheMarksWhoseBlockHoldsTheNewSpot)
+{
+    batch.ClickInSelect(-1, 0);
+    SelectRoll("Ролик Б");
+    dialogs().Answer(mrYes);  // replace?
+    ASSERT_TRUE(batch.Run(boReplace, 0, 0, pmSkip, rmCurrent));
+    EXPECT_EQ(Placed("Ролик А").size(), 1u) << "Tuesday already holds the new spot";
+    EXPECT_EQ(Placed("Ролик Б").size(), 4u);
+    ASSERT_EQ(batch.Marks.size(), 1u);
+    EXPECT_EQ(dialogs().asked().back().message.type, mtInformation);
+}
+
+TEST_F(MediaPlanBatchTest, AConfirmedBatchCannotBeRolledBack)
+{
+    batch.ClickInSelect(-1, 0);
+    dialogs().Answer(mrYes);
+    ASSERT_TRUE(batch.Run(boDelete, 0, 0));
+    EXPECT_TRUE(batch.ConfirmBatch());
+    EXPECT_FALSE(TMediaPlanBatch::HasBackup());
+    EXPECT_FALSE(batch.RollBack());
+    EXPECT_TRUE(Placed("Ролик А").empty());
+}
+
+}  // namespace
