@@ -21,6 +21,7 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QStyledItemDelegate>
@@ -174,7 +175,16 @@ TFr_AMediaPlan::TFr_AMediaPlan(TAdvCatalogue& lists, QWidget* parent)
     top->addStretch();
     QWidget* options = MakeOptions();  // the spot list's boxes are made there
     auto* split = new QSplitter(Qt::Horizontal, this);
-    split->addWidget(MakeLeft());
+    // The spot card, spot list, repeats and marks do not fit a low screen together: the column
+    // scrolls rather than pressing its boxes into each other.
+    auto* leftScroll = new QScrollArea(this);
+    leftScroll->setWidget(MakeLeft());
+    leftScroll->setWidgetResizable(true);
+    leftScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    leftScroll->setFrameShape(QFrame::NoFrame);
+    leftScroll->setMinimumWidth(220);
+    leftScroll->setMaximumWidth(320);
+    split->addWidget(leftScroll);
     split->addWidget(MakeFilters());
     split->addWidget(SGMedia);
     split->addWidget(PanBlock);
