@@ -9,6 +9,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "office/mediaplan/BlockPanel.h"
 #include "platform/rtl/Format.h"
 
 namespace {
@@ -23,25 +24,6 @@ QString Q(const char* text)
 const char* const ViewCaptions[] = {"Ролик в этом заказе", "Все заказы ролика",
                                     "Весь заказ",          "Карта роликов клиента",
                                     "Заполнение блоков",   "Что рекламирует"};
-
-std::string PlanPosText(int8_t pos)
-{
-    switch (pos) {
-        case ppFirst:
-        case ppSecond:
-        case ppThird:
-            return std::to_string(pos);
-        case ppLast:
-        case -1:
-            return "L";
-        case ppBeforeStart:
-            return "B";
-        case ppAfterEnd:
-            return "A";
-        default:
-            return "";
-    }
-}
 
 }  // namespace
 
