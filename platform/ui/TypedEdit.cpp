@@ -15,7 +15,10 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (!edit_ || !text_)
+        // Only a click and a key press are ours. Any other event may come while the edit is
+        // being destroyed, when the guarded pointers still hold it but no longer as a date edit.
+        const QEvent::Type type = event->type();
+        if ((type != QEvent::MouseButtonRelease && type != QEvent::KeyPress) || !edit_ || !text_)
             return false;
         if (event->type() == QEvent::MouseButtonRelease && watched == text_ &&
             !text_->hasSelectedText())
