@@ -5,6 +5,7 @@
 #include <ladspa.h>
 #include <poll.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,8 +14,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
-#include <functional>
-#include <mutex>
+#include <cstdlib>
 #include <thread>
 
 #include "platform/rtl/UniqueFd.h"
@@ -70,15 +70,6 @@ float DefaultControl(const LADSPA_PortRangeHint& hint, int rate)
     return value;
 }
 
-// Held across every dlopen, dlclose and fork of this unit: a check process forked while
-// another thread is inside the loader starts with the loader's lock held and no thread to
-// release it, so its own dlopen would hang until the time limit refused a sound plug-in.
-std::mutex& LoaderMutex()
-{
-    static std::mutex loader;
-    return loader;
-}
-
 // What the check process sends through its pipe: one byte, then for a failure its reason.
 constexpr char kTrialPassed = 'P';
 constexpr char kTrialFailed = 'F';
@@ -95,32 +86,57 @@ void WriteAll(int fd, const std::string& bytes)
     }
 }
 
-// Runs the trial in a child process. Only the child's report through the pipe that it ran the
-// trial to its end counts as success: a plug-in may end the process itself, with any status,
-// before the trial is over. Empty when the trial passed.
-std::string InChild(const std::function<std::string()>& trial)
+// The descriptor the check program reports on (its standard output stays the plug-in's own).
+constexpr int kReportFd = 3;
+
+// The check program beside this program, or else the one this build tree made (tests and
+// benchmarks run from folders of their own).
+std::string CheckProgram()
 {
+    std::error_code failed;
+    const std::filesystem::path own = std::filesystem::read_symlink("/proc/self/exe", failed);
+    if (!failed) {
+        const std::filesystem::path beside = own.parent_path() / "zm-ladspa-check";
+        if (access(beside.c_str(), X_OK) == 0)
+            return beside.string();
+    }
+#ifdef ZM_LADSPA_CHECK_PROGRAM
+    if (access(ZM_LADSPA_CHECK_PROGRAM, X_OK) == 0)
+        return ZM_LADSPA_CHECK_PROGRAM;
+#endif
+    return {};
+}
+
+// Runs the trial in the check program, a fresh process: a copy of this one made by fork alone
+// would inherit the locks other threads held at that moment (the loader's, the allocator's)
+// and could hang on them. Only the program's report through the pipe that it ran the trial to
+// its end counts as success: a plug-in may end the process itself, with any status, before the
+// trial is over. Empty when the trial passed.
+std::string InCheckProcess(const std::string& path, int rate)
+{
+    const std::string program = CheckProgram();
+    if (program.empty())
+        return "the plug-in check program zm-ladspa-check was not found beside this program";
     int ends[2];
     if (pipe2(ends, O_CLOEXEC) != 0)
         return "the check process could not be started";
     UniqueFd reading(ends[0]);
     UniqueFd writing(ends[1]);
+    if (writing.get() == kReportFd)  // dup2 onto itself would keep close-on-exec
+        writing.reset(fcntl(ends[1], F_DUPFD_CLOEXEC, kReportFd + 1));
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, writing.get(), kReportFd);
+    const std::string rateText = std::to_string(rate);
+    const std::string fdText = std::to_string(kReportFd);
+    char* const arguments[] = {const_cast<char*>("zm-ladspa-check"),
+                               const_cast<char*>(path.c_str()), const_cast<char*>(rateText.c_str()),
+                               const_cast<char*>(fdText.c_str()), nullptr};
     pid_t child = 0;
-    {
-        const std::lock_guard<std::mutex> lock(LoaderMutex());
-        child = fork();
-    }
-    if (child < 0)
+    const int spawned = posix_spawn(&child, program.c_str(), &actions, nullptr, arguments, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
         return "the check process could not be started";
-    if (child == 0) {
-        // A crash in the trial ends the check process at once, by its signal: no handler the
-        // program installed (a crash report, a sanitizer's) runs in this copy of it.
-        for (const int fatal : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT})
-            signal(fatal, SIG_DFL);
-        const std::string why = trial();
-        WriteAll(writing.get(), why.empty() ? std::string(1, kTrialPassed) : kTrialFailed + why);
-        _exit(0);
-    }
     writing.reset();
     const auto deadline = std::chrono::steady_clock::now() + kTrialTimeout;
     auto left = [&deadline] {
@@ -249,10 +265,8 @@ std::string CheckPluginFolder(const std::filesystem::path& folder)
 LadspaPlugin::~LadspaPlugin()
 {
     FreeInstances();
-    if (library_) {
-        const std::lock_guard<std::mutex> lock(LoaderMutex());
+    if (library_)
         dlclose(library_);
-    }
 }
 
 std::unique_ptr<LadspaPlugin> LadspaPlugin::Load(const std::filesystem::path& folder, const std::string& name, int rate,
@@ -264,19 +278,7 @@ std::unique_ptr<LadspaPlugin> LadspaPlugin::Load(const std::filesystem::path& fo
     // The folder, the folders above it and the file may be changed by the user alone: no one
     // else can put another library in the file's place between the check and the loading.
     const std::string path = (folder / name).string();
-    error = InChild([&path, rate]() -> std::string {
-        LadspaPlugin trial;
-        if (std::string why = trial.Open(path, rate); !why.empty())
-            return why;
-        // A second of a sweep through both sides, in blocks as the player gives them.
-        std::vector<int16_t> block(2000);
-        for (int n = 0; n < 44; ++n) {
-            for (size_t i = 0; i < block.size(); ++i)
-                block[i] = static_cast<int16_t>(12000 * std::sin(0.001 * double(n * 2000 + int(i)) * (1 + n)));
-            trial.Process(block.data(), 1000);
-        }
-        return {};
-    });
+    error = InCheckProcess(path, rate);
     if (!error.empty())
         return nullptr;
     std::unique_ptr<LadspaPlugin> plugin(new LadspaPlugin());
@@ -309,16 +311,41 @@ std::unique_ptr<LadspaPlugin> LadspaPluginLoad::Take(std::string& error)
     return std::move(plugin_);
 }
 
+std::string LadspaPlugin::RunTrial(const std::string& path, int rate)
+{
+    LadspaPlugin trial;
+    if (std::string why = trial.Open(path, rate); !why.empty())
+        return why;
+    // A second of a sweep through both sides, in blocks as the player gives them.
+    std::vector<int16_t> block(2000);
+    for (int n = 0; n < 44; ++n) {
+        for (size_t i = 0; i < block.size(); ++i)
+            block[i] =
+                static_cast<int16_t>(12000 * std::sin(0.001 * double(n * 2000 + int(i)) * (1 + n)));
+        trial.Process(block.data(), 1000);
+    }
+    return {};
+}
+
+int LadspaCheckMain(int argc, char** argv)
+{
+    if (argc != 4)
+        return 2;
+    // A crash in the trial ends the check process at once, by its signal: the parent tells a
+    // crash by it, so no handler (a sanitizer's) may turn it into an exit status.
+    for (const int fatal : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT})
+        signal(fatal, SIG_DFL);
+    const int report = std::atoi(argv[3]);
+    const std::string why = LadspaPlugin::RunTrial(argv[1], std::atoi(argv[2]));
+    WriteAll(report, why.empty() ? std::string(1, kTrialPassed) : kTrialFailed + why);
+    return 0;
+}
+
 std::string LadspaPlugin::Open(const std::string& path, int rate)
 {
-    const char* why = nullptr;
-    {
-        const std::lock_guard<std::mutex> lock(LoaderMutex());
-        library_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (!library_)
-            why = dlerror();
-    }
+    library_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!library_) {
+        const char* why = dlerror();
         return std::string("not a plug-in library: ") + (why ? why : "");
     }
     auto entry = reinterpret_cast<LADSPA_Descriptor_Function>(dlsym(library_, "ladspa_descriptor"));

@@ -18,9 +18,10 @@ struct _LADSPA_Descriptor;
 // A library is code from outside: it is loaded only from a folder and a file that belong to
 // the user or to the system (root) and that no one else may write (nor the folders above,
 // unless sticky), never
-// through a link, and it is first loaded and run on a test block in a child process that
-// reports through a pipe when it has finished, so that a library that crashes, hangs or ends
-// the process is refused without taking the program with it. (A plug-in that passes the
+// through a link, and it is first loaded and run on a test block by the check program
+// (zm-ladspa-check), a process of its own that reports through a pipe when it has finished, so
+// that a library that crashes, hangs or ends the process is refused without taking the program
+// with it. (A plug-in that passes the
 // trial but crashes later on other audio still takes the process down: running every block
 // out of process would cost the air its timing.)
 class LadspaPlugin {
@@ -33,6 +34,11 @@ public:
     // with the reason in `error`.
     static std::unique_ptr<LadspaPlugin> Load(const std::filesystem::path& folder, const std::string& name, int rate,
                                               std::string& error);
+
+    // The check run itself: loads the library at `path` and runs a second of audio through it.
+    // Empty when it passed. Only the check program calls it: a plug-in that fails may take
+    // the calling process with it.
+    static std::string RunTrial(const std::string& path, int rate);
 
     std::string Description() const;
     // Interleaved stereo frames, changed in place; saturated to 16 bits.
@@ -81,6 +87,10 @@ private:
     std::atomic<bool> finished_{false};
     std::thread thread_;  // last: it runs on the members above
 };
+
+// The check program's whole work: `zm-ladspa-check PATH RATE REPORT_FD` runs the trial and
+// reports on REPORT_FD that it passed, or why it failed.
+int LadspaCheckMain(int argc, char** argv);
 
 // The safety rules for a plug-in folder, without loading anything from it: empty when plug-ins
 // may be loaded from it, else why not.
