@@ -101,6 +101,22 @@ std::string ColorSheet(TColor background, TColor text)
            "; font-weight: bold; border: 1px solid gray; }";
 }
 
+// The office's settings the transition editor works with.
+TTransitionSettings TransitionSettings()
+{
+    TTransitionSettings settings;
+    settings.LinersFolder = OfficeSettings.Liner;
+    settings.MuffleLiner = OfficeSettings.MuffleLiner;
+    settings.MuffleVoice = OfficeSettings.MuffleVoice;
+    settings.StoreMuffleDefault = [](bool voice, int value) {
+        (voice ? OfficeSettings.MuffleVoice : OfficeSettings.MuffleLiner) = value;
+        OpenStationIni();
+        ZMIni.StationIni->WriteInteger("Office", voice ? "MuffleVoice" : "MuffleLiner", value);
+        CloseStationIni();
+    };
+    return settings;
+}
+
 }  // namespace
 
 TPListFrame::TPListFrame(QWidget* parent) : QWidget(parent)
@@ -299,6 +315,11 @@ void TPListFrame::BuildRemotePage()
     };
     FRemote1->FindInBase = FindChartItemInBase;
     FRemote1->PreListen = PreListenElement;
+    FRemote1->OpenMixEditor = [](std::vector<TMediaFileRec>& items,
+                                 std::function<int(TMediaFileRec&)> next) {
+        CloseSmallPlayer();
+        return ShowMixEditor(CreateSharedPlayer(), items, std::move(next), TransitionSettings());
+    };
     FRemote1->OnHidePage = [this] {
         PCLFr->setTabVisible(PCLFr->indexOf(TabRemote), false);
         PCLFr->setCurrentIndex(0);
@@ -1230,20 +1251,10 @@ void TPListFrame::CallTracker(int n)
     window.Open(Day.SelIndex, n);
     if (window.Slots.size() < 2)
         return;
-    TTransitionSettings settings;
-    settings.LinersFolder = OfficeSettings.Liner;
-    settings.MuffleLiner = OfficeSettings.MuffleLiner;
-    settings.MuffleVoice = OfficeSettings.MuffleVoice;
-    settings.StoreMuffleDefault = [](bool voice, int value) {
-        (voice ? OfficeSettings.MuffleVoice : OfficeSettings.MuffleLiner) = value;
-        OpenStationIni();
-        ZMIni.StationIni->WriteInteger("Office", voice ? "MuffleVoice" : "MuffleLiner", value);
-        CloseStationIni();
-    };
     std::vector<TMediaFileRec> tracks = window.Slots;
     const bool saved = ShowMixEditor(
         CreateSharedPlayer(), tracks,
-        [&window](TMediaFileRec& item) { return window.NextFile(item); }, settings);
+        [&window](TMediaFileRec& item) { return window.NextFile(item); }, TransitionSettings());
     if (!saved)
         return;
     window.StoreBack(tracks);

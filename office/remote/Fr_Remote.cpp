@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
@@ -197,6 +198,7 @@ void TFRemote::Build()
     };
     RT_Up = tool("▲", "Переместить выше (Alt+Вверх)");
     RT_Down = tool("▼", "Переместить ниже (Alt+Вниз)");
+    RT_Mix = tool("Микс", "Настроить микс/лайнер (3 файла)");
     RT_Lock = tool("Оставить", "Оставить на следующий час");
     RT_Countdown = tool("Прерывание", "Снять прерывание по времени");
     RT_Delete = tool("Удалить", "Удалить из плейлиста");
@@ -236,6 +238,27 @@ void TFRemote::Build()
     SGPList->viewport()->setAcceptDrops(true);
     SGPList->installEventFilter(this);
     workColumn->addWidget(SGPList, 1);
+    // The menu's items follow the tool buttons of the same commands.
+    PMList = new QMenu(this);
+    const std::pair<const char*, QToolButton*> menu[] = {
+        {"Настроить микс (2 файла)", RT_Mix}, {"Настроить микс (3 файла)", RT_Mix},
+        {"Найти файл в базе", RT_Find},       {"Удалить запись", RT_Delete},
+        {"Прослушать файл", RT_Play},         {"Оставить на следующий час", RT_Lock}};
+    for (const auto& [caption, button] : menu) {
+        QAction* action = PMList->addAction(caption);
+        connect(PMList, &QMenu::aboutToShow, action,
+                [action, button = button] { action->setEnabled(button->isEnabled()); });
+    }
+    const QList<QAction*> items = PMList->actions();
+    connect(items[0], &QAction::triggered, this, [this] { CallTracker(1); });
+    connect(items[1], &QAction::triggered, this, [this] { CallTracker(2); });
+    connect(items[2], &QAction::triggered, this, [this] { RT_FindClick(); });
+    connect(items[3], &QAction::triggered, this, [this] {
+        Link.CtrlHeld = false;
+        DeleteElement();
+    });
+    connect(items[4], &QAction::triggered, this, [this] { PlayFileClick(); });
+    connect(items[5], &QAction::triggered, this, [this] { ItemCommand("PL"); });
     Pages->addWidget(work);
 
     auto* admin = new QWidget;
@@ -307,6 +330,10 @@ void TFRemote::Build()
             [this] { MoveElement(SelectedItem(), SelectedItem() - 1); });
     connect(RT_Down, &QToolButton::clicked, this,
             [this] { MoveElement(SelectedItem(), SelectedItem() + 1); });
+    connect(RT_Mix, &QToolButton::clicked, this, [this] {
+        Link.CtrlHeld = CtrlDown();
+        CallTracker(Link.CtrlHeld ? 1 : 2);
+    });
     connect(RT_Lock, &QToolButton::clicked, this, [this] { ItemCommand("PL"); });
     connect(RT_Countdown, &QToolButton::clicked, this, [this] { ItemCommand("PT"); });
     connect(RT_Find, &QToolButton::clicked, this, [this] { RT_FindClick(); });
@@ -599,6 +626,7 @@ void TFRemote::SelectCell()
     RT_Lock->setEnabled(tools.Lock);
     RT_Delete->setEnabled(tools.Delete);
     RT_Countdown->setEnabled(tools.Countdown);
+    RT_Mix->setEnabled(tools.Mix);
     RT_Find->setEnabled(tools.Mix);
     RT_Play->setEnabled(tools.Mix);
     RT_Up->setEnabled(tools.Enabled && index > 0);
@@ -626,6 +654,24 @@ void TFRemote::DropItems(int code, int dropRow)
     if (dropRow < count)
         SelectItem(dropRow);
     SelectCell();
+}
+
+void TFRemote::CallTracker(int n)
+{
+    const int index = SelectedItem();
+    if (index < 0 || !RT_Mix->isEnabled() || !OpenMixEditor)
+        return;
+    TRemoteMixWindow window(
+        Link.Data.List,
+        [this](const TMediaFileRec& item) { return RemoteFullFileName(item, MediaFolder); },
+        MediaFolder, [this](std::string line) { Command(line); },
+        [this](int item) {
+            if (item < int(Link.Data.List.size()))
+                SelectItem(item);
+        });
+    window.Open(index, n);
+    if (window.Edit(OpenMixEditor) && window.First < int(Link.Data.List.size()))
+        SelectItem(window.First);
 }
 
 void TFRemote::RT_FindClick()
@@ -736,6 +782,10 @@ bool TFRemote::eventFilter(QObject* watched, QEvent* event)
         const int index = SelectedItem();
         const bool alt = (key->modifiers() & Qt::AltModifier) != 0;
         Link.CtrlHeld = (key->modifiers() & Qt::ControlModifier) != 0;
+        if (index >= 0 && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
+            CallTracker(1);
+            return true;
+        }
         if (index >= 0 && key->key() == Qt::Key_Space) {
             PlayFileClick();
             return true;
@@ -770,6 +820,25 @@ bool TFRemote::eventFilter(QObject* watched, QEvent* event)
             drag->acceptProposedAction();
             DropItems(code, dropRow);
             DragSourceKind = 0;
+        }
+        return true;
+    }
+    if (watched == SGPList->viewport() && Link.MayEdit() &&
+        event->type() == QEvent::MouseButtonDblClick) {
+        Link.CtrlHeld = (static_cast<QMouseEvent*>(event)->modifiers() & Qt::ControlModifier) != 0;
+        CallTracker(Link.CtrlHeld ? 1 : 2);
+        return true;
+    }
+    if (watched == SGPList->viewport() && Link.MayEdit() &&
+        event->type() == QEvent::MouseButtonPress &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        int col = -1, row = -1;
+        SGPList->MouseToCell(int(mouse->position().x()), int(mouse->position().y()), col, row);
+        if (row >= 1 && row - 1 < int(Link.Data.List.size())) {
+            SelectItem(row - 1);
+            if (RemoteToolsFor(Link.Rights, &Link.Data.List[size_t(row - 1)]).Enabled)
+                PMList->popup(mouse->globalPosition().toPoint());
         }
         return true;
     }

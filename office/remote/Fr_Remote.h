@@ -11,9 +11,11 @@
 
 #include "office/remote/FRemoteSettings.h"
 #include "office/remote/RemoteLink.h"
+#include "office/remote/RemoteMixWindow.h"
 #include "platform/ui/Forms.h"
 
 class QLabel;
+class QMenu;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
@@ -41,6 +43,9 @@ public:
     std::function<std::vector<TMediaFileRec>(int code)> DroppedItems;
     std::function<void(const TMediaFileRec&)> FindInBase;
     std::function<void(const TMediaFileRec&)> PreListen;
+    // The transition editor on the items of the live list (local full paths) with its
+    // next-item callback; true when the user saved.
+    TRemoteMixWindow::TEditor OpenMixEditor;
 
     TRemoteLink Link;
 
@@ -89,6 +94,7 @@ public:
     std::array<QPushButton*, 4> SBSourceActive{};
     // Live list.
     TStringGrid* SGPList = nullptr;
+    QToolButton* RT_Mix = nullptr;
     QToolButton* RT_Lock = nullptr;
     QToolButton* RT_Delete = nullptr;
     QToolButton* RT_Countdown = nullptr;
@@ -96,6 +102,8 @@ public:
     QToolButton* RT_Down = nullptr;
     QToolButton* RT_Find = nullptr;
     QToolButton* RT_Play = nullptr;
+    // The live list's popup menu (on an item, while the tools are enabled).
+    QMenu* PMList = nullptr;
     // Administration.
     TStringGrid* SGUsers = nullptr;
     QLineEdit* EFindUser = nullptr;
@@ -112,6 +120,9 @@ public:
     // Inserts what a drag of the source code brings before the item at `dropRow` (the list's
     // length: at the end); the studio is asked with one insert line per item.
     void DropItems(int code, int dropRow);
+    // The transition editor on the selected item and the next one (n 1) or two (n 2); the
+    // edited mix values go back to the studio as change lines.
+    void CallTracker(int n);
     void RT_FindClick();
     void PlayFileClick();
     void SelectCell();
@@ -142,5 +153,6 @@ private:
     bool active_ = false;
     bool remaining_ = true;
     int dragStart_ = -1;
+
     TRemoteUserEntry selectedUser_;
 };

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QToolButton>
 
 #include "office/remote/RemoteTestServer.h"
 #include "office/shell/OfficeEngine.h"
@@ -160,5 +162,58 @@ TEST_F(FRemoteTest, DropsInsertBeforeTheRowAndTheSpecialModeShows)
     QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier);
     QApplication::sendEvent(frame.SGPList, &space);
     EXPECT_EQ(listened, std::vector<std::string>{"One"});
+    frame.Bye();
+}
+
+TEST_F(FRemoteTest, TheTransitionEditorsChangesGoBackToTheStudio)
+{
+    frame.MediaFolder = [](uint16_t kind) {
+        return kind == etJingle ? std::string("/st/Jingles") : std::string();
+    };
+    std::vector<std::string> opened;
+    frame.OpenMixEditor = [&](std::vector<TMediaFileRec>& items, auto) {
+        std::string shown;
+        for (TMediaFileRec& item : items) {
+            shown += (shown.empty() ? "" : "|") + item.Title.str() + " " + item.Path.str();
+            item.Mix.MixOut = 2;
+        }
+        opened.push_back(shown);
+        return true;
+    };
+    frame.Init();
+    ASSERT_TRUE(Run([&] { return frame.Link.State == rlOnline; }));
+    server.server.FromStudio(
+        "P=4\rPF1\tM0\tTOne\tP\\ONE.MP3\rPF2\tM5\tTTwo\tP\\ID.WAV\r"
+        "PF3\tM0\tTThree\tP\\THREE.MP3\rPF4\tM1\tTBlock\rP-\r");
+    ASSERT_TRUE(Run([&] { return frame.SGPList->RowCount() == 5; })) << frame.SGPList->RowCount();
+
+    // Enter: the selected item and the one after it.
+    frame.SelectItem(1);
+    EXPECT_TRUE(frame.RT_Mix->isEnabled());
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(frame.SGPList, &enter);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_TRUE(opened[0].starts_with("Two /st/Jingles\\ID.WAV|Three ")) << opened[0];
+    ASSERT_TRUE(Run([&] { return server.Commands().size() >= 2; }));
+    EXPECT_TRUE(server.Commands()[0].starts_with("PC2\tM5\tP\\ID.WAV\tTTwo\t"))
+        << server.Commands()[0];
+    EXPECT_NE(server.Commands()[0].find("\tx2000\t"), std::string::npos);
+    EXPECT_TRUE(server.Commands()[1].starts_with("PC3\tM0\tP\\THREE.MP3\tTThree\t"))
+        << server.Commands()[1];
+    EXPECT_EQ(frame.SelectedItem(), 1);
+
+    // The popup menu's three files on the last item with a file: the placeholder follows it.
+    frame.SelectItem(2);
+    frame.PMList->actions()[1]->trigger();
+    ASSERT_EQ(opened.size(), 2u);
+    EXPECT_EQ(opened[1].substr(opened[1].find('|')), "|Следующий файл ");
+    ASSERT_TRUE(Run([&] { return server.Commands().size() >= 3; }));
+    EXPECT_TRUE(server.Commands()[2].starts_with("PC3\t")) << server.Commands()[2];
+
+    // A block item has no mix: the editor does not open.
+    frame.SelectItem(3);
+    EXPECT_FALSE(frame.RT_Mix->isEnabled());
+    frame.CallTracker(2);
+    EXPECT_EQ(opened.size(), 2u);
     frame.Bye();
 }
