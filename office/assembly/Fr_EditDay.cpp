@@ -108,6 +108,7 @@ void TF_EditDay::BuildFilesPage()
     side->addSpacing(12);
     side->addWidget(new QLabel("Создать сутки на дату:", page));
     DECDate = new QDateEdit(page);
+    DECDate->setDisplayFormat("dd.MM.yyyy");
     DECDate->setCalendarPopup(true);
     side->addWidget(DECDate);
     SBCreate = new QPushButton("Создать", page);
@@ -158,6 +159,7 @@ void TF_EditDay::BuildFilesPage()
     side->addSpacing(12);
     side->addWidget(new QLabel("Удалить сутки до даты:", page));
     DEDD = new QDateEdit(page);
+    DEDD->setDisplayFormat("dd.MM.yyyy");
     DEDD->setCalendarPopup(true);
     side->addWidget(DEDD);
     SBDelete = new QPushButton("Удалить до выбранной даты", page);

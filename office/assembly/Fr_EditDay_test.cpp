@@ -99,6 +99,7 @@ TEST_F(EditDayFrame, CreatesAndDeletesDays)
     TF_EditDay frame;
     frame.Run();
     EXPECT_EQ(frame.DECDate->date(), QDate(2025, 2, 11));  // the first day without a file
+    EXPECT_EQ(frame.DECDate->text().toStdString(), "11.02.2025");  // dates read as staff write them
     frame.SBCreate->click();                               // no template for the day
     ASSERT_EQ(dialogs.asked().size(), 1u);
     EXPECT_EQ(dialogs.asked()[0].message.text,

@@ -58,6 +58,8 @@ TFrm_ImportPG::TFrm_ImportPG(TDateTime target, QWidget* parent)
     SGFiles->SetRowCount(2);
     SGFiles->SetCells(0, 0, "Имя файла");
     SGFiles->SetCells(1, 0, "Дата/Время");
+    // The name and the date share the list's width, from its first showing on.
+    SGFiles->viewport()->installEventFilter(this);
     right->addWidget(SGFiles, 1);
     EFind = new QLineEdit;
     EFind->setPlaceholderText("Поиск");
@@ -118,8 +120,14 @@ void TFrm_ImportPG::ShowFiles(const std::string& folder)
     }
     SGFiles->SetRow(1);
     LabPath->setText(QString::fromStdString(folder));
-    GridSetColPercents(SGFiles, {65, 35});
     SGFilesClick();
+}
+
+bool TFrm_ImportPG::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == SGFiles->viewport() && event->type() == QEvent::Resize)
+        GridSetColPercents(SGFiles, {65, 35});
+    return QDialog::eventFilter(watched, event);
 }
 
 void TFrm_ImportPG::SGFilesClick()

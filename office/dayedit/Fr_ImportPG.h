@@ -40,6 +40,9 @@ public:
     void SBImportClick();
     const std::string& ChosenFile() const { return chosen_; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void SGFilesClick();
 

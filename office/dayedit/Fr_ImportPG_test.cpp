@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -60,6 +62,21 @@ TEST_F(TextImportFormTest, TheFolderListsItsTextFilesAndTheSearchPicksOne)
     EXPECT_EQ(form.ChosenFile(), folder.string() + "/b_day.TXT");
     form.EFind->setText("AN");  // only above the selection
     EXPECT_EQ(form.ChosenFile(), folder.string() + "/Another.txt");
+}
+
+TEST_F(TextImportFormTest, TheFileColumnsShareTheListsWidthBeforeAFolderIsChosen)
+{
+    TFrm_ImportPG form(kDay);
+    form.resize(900, 500);
+    form.show();
+    QApplication::processEvents();
+    const QFontMetrics metrics(form.SGFiles->font());
+    for (int col = 0; col < 2; ++col)
+        EXPECT_GT(form.SGFiles->ColWidths(col),
+                  metrics.horizontalAdvance(QString::fromStdString(form.SGFiles->Cells(col, 0))))
+            << col;
+    EXPECT_GE(form.SGFiles->ColWidths(0) + form.SGFiles->ColWidths(1),
+              form.SGFiles->ClientWidth() * 9 / 10);
 }
 
 TEST_F(TextImportFormTest, AFileWithoutAnyRowLeavesTheWorkingDayAndListsItsLines)
