@@ -23,16 +23,19 @@ TFR_ImportProblems::TFR_ImportProblems(const std::vector<TImportProblem>& proble
         SGProblems->SetCells(0, static_cast<int>(k) + 1, problems[k].Where);
         SGProblems->SetCells(1, static_cast<int>(k) + 1, problems[k].Reason);
     }
+    // Where and why share the list's width once the list has its size.
+    SGProblems->viewport()->installEventFilter(this);
     layout->addWidget(SGProblems, 1);
     auto* close = new QPushButton("Закрыть");
     connect(close, &QPushButton::clicked, this, [this] { done(mrOk); });
     layout->addWidget(close);
 }
 
-void TFR_ImportProblems::resizeEvent(QResizeEvent* event)
+bool TFR_ImportProblems::eventFilter(QObject* watched, QEvent* event)
 {
-    QDialog::resizeEvent(event);
-    GridSetColPercents(SGProblems, {40, 60});
+    if (watched == SGProblems->viewport() && event->type() == QEvent::Resize)
+        GridSetColPercents(SGProblems, {40, 60});
+    return QDialog::eventFilter(watched, event);
 }
 
 void ShowImportProblems(const std::vector<TImportProblem>& problems)

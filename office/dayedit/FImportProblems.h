@@ -19,7 +19,7 @@ public:
     TStringGrid* SGProblems = nullptr;
 
 protected:
-    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 };
 
 // Lists the problems modally; nothing when there are none.
