@@ -17,6 +17,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -1174,6 +1175,9 @@ void TPListFrame::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     TabHourResize();
+    // A page laid out before the window was first shown gets its grid's size only after this
+    // frame's: the hour's columns are laid out again then.
+    QTimer::singleShot(0, this, [this] { TabHourResize(); });
 }
 
 void TPListFrame::TabHourResize()

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QVBoxLayout>
 
 #include <QFileDialog>
 
@@ -17,6 +19,7 @@
 #include "office/dayedit/DayEditTestStation.h"
 #include "office/dayedit/Fr_ImportPG.h"
 #include "office/remote/Fr_Remote.h"
+#include "office/rotation/FPlayListView.h"
 #include "platform/ui/Grids.h"
 #include "shared/Engine.h"
 #include "shared/ZMSetIni.h"
@@ -178,6 +181,30 @@ TEST_F(WorkbenchTest, TheRemoteControlButtonShowsAndHidesTheRemotePage)
     EXPECT_FALSE(f.PCLFr->isTabVisible(tab));
     EXPECT_FALSE(f.FRemote1->Active());
     EXPECT_EQ(f.PCLFr->currentIndex(), 0);
+}
+
+TEST_F(WorkbenchTest, AnUnfinishedDaysHourGridFitsTheWindowWhenFirstShown)
+{
+    PlayListViewInitColumns();  // as at the program's start
+    DayEditStation::AddHour(kEditListTable, today + 1, 7, {{"\\A.MP3", "A", 3600}});
+    station.dialogs.Answer(mrYes);  // continue the unfinished day: the editor page, before showing
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    TPListFrame& f = *CreateWorkbenchPanel(&window);
+    layout->addWidget(&f);
+    window.resize(600, 700);
+    window.show();
+    QApplication::processEvents();
+    ASSERT_EQ(f.PCLFr->currentWidget(), f.TabHourEditor);
+    const QFontMetrics metrics(f.SGPList->font());
+    int sum = 0;
+    for (int col = 0; col < f.SGPList->ColCount(); ++col) {
+        sum += f.SGPList->ColWidths(col);
+        if (f.SGPList->Cells(col, 0) == "Наименование") {
+            EXPECT_GT(f.SGPList->ColWidths(col), metrics.horizontalAdvance("Наименование"));
+        }
+    }
+    EXPECT_GE(sum, f.SGPList->ClientWidth() * 9 / 10);
 }
 
 TEST_F(WorkbenchTest, GenerationWithoutATemplateStops)
