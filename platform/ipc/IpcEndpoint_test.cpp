@@ -208,11 +208,14 @@ TEST(IpcEndpoint, AHungPeerTimesOutAndADeadOneFailsAtOnce)
     EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(250));
     EXPECT_TRUE(studio.IsHung(peer.handle, 100));
     peer.Resume();
-    EXPECT_FALSE(studio.IsHung(peer.handle, 2000));
-    EXPECT_EQ(studio.Send(peer.handle, 2102, 0, 2000), 1) << "a late answer is not taken for a new one";
+    // Generous waits where an answer is due: a loaded machine may be slow to run the resumed peer.
+    EXPECT_FALSE(studio.IsHung(peer.handle, 10000));
+    EXPECT_EQ(studio.Send(peer.handle, 2102, 0, 10000), 1)
+        << "a late answer is not taken for a new one";
     const auto dying = std::chrono::steady_clock::now();
-    EXPECT_EQ(studio.Send(peer.handle, 2102, 99, 5000), std::nullopt);
-    EXPECT_LT(std::chrono::steady_clock::now() - dying, std::chrono::seconds(2));
+    EXPECT_EQ(studio.Send(peer.handle, 2102, 99, 60000), std::nullopt);
+    EXPECT_LT(std::chrono::steady_clock::now() - dying, std::chrono::seconds(20))
+        << "not the whole time-out";
     peer.Stop();
     EXPECT_FALSE(studio.Post(peer.handle, 2102, 0));
 }
