@@ -377,12 +377,30 @@ void TAdvMediaPlan::Block_Content(int day, int row, std::vector<TBlockItem>* ite
         }
     };
     const bool empty0 = block->Outputs[0].empty();
-    const auto minilist = [&](const TMinilistCopy& copy) {
-        if (copy)
-            times.Other =
-                static_cast<uint16_t>(std::min(65535, times.Other + TimeToTenths(copy->Total)));
+    const auto minilist = [&](const TMinilistCopy& copy, int side) {
+        if (!copy)
+            return;
+        const uint16_t length = TimeToTenths(copy->Total);
+        times.Other = static_cast<uint16_t>(std::min(65535, times.Other + length));
+        if (!items)
+            return;
+        TBlockItem line;
+        line.Name = copy->Name;
+        line.Kind = biMinilist;
+        line.Second = side;
+        line.Length = length;
+        items->push_back(std::move(line));
+        if (copy->ShowElements)
+            for (const TMediaMinilistItem& element : copy->Items) {
+                TBlockItem item;
+                item.Name = element.Name;
+                item.Kind = biMinilistElement;
+                item.Second = element.Key;
+                item.Length = TimeToTenths(element.Length);
+                items->push_back(std::move(item));
+            }
     };
-    minilist(block->Before);
+    minilist(block->Before, 0);
     for (int i = 0; i < AdvTypeCount; ++i) {
         const size_t t = static_cast<size_t>(GetFollowType(shape.FFollow, i));
         const auto& list = block->Outputs[t];
@@ -420,7 +438,7 @@ void TAdvMediaPlan::Block_Content(int day, int row, std::vector<TBlockItem>* ite
             group(index.End[t], biEnd);
         spots(2);
     }
-    minilist(block->After);
+    minilist(block->After, 1);
     if (empty0 && shape.FFreeOrder >= 1 && shape.FFreeOrder <= 2)
         group(index.Free, biFree);
     if (!shape.FAddShape.empty())
