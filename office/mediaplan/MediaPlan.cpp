@@ -125,7 +125,7 @@ void TAdvMediaPlan::LoadMonth()
     Plan.Rows.clear();
     LoadTimes();
     for (TMediaMS_Time& row : Plan.Rows)
-        row.Blocks.assign(static_cast<size_t>(Plan.Days()), TAdvBlock{});
+        row.Blocks.resize(static_cast<size_t>(Plan.Days()));
     LoadParmBlocks();
     LoadMinilistsToPlan(Plan, Shapes, ShapeIndex, Minilists);
     if (!LoadRollMonth(kAdvBlockTable, true))
@@ -167,19 +167,21 @@ void TAdvMediaPlan::LoadTimes()
 {
     TQuery q;
     q.SQL.Add("SELECT DISTINCT FTime, FColor FROM " + AdvTable(kAdvNetTable) + " ORDER BY FTime");
+    q.UniDirectional = true;  // walked once, front to back
     q.Open();
+    const TField& fTime = q.FieldByName("FTime");
+    const TField& fColor = q.FieldByName("FColor");
     for (; !q.Eof(); q.Next()) {
-        const TDateTime time = q.FieldByName("FTime").AsFloat();
+        const TDateTime time = fTime.AsFloat();
         const int32_t ms = ToMs(time);
         // A time is loaded when one of its colours passes the filter.
-        if (!Filter.Shows(ms, q.FieldByName("FColor").AsInteger()) ||
+        if (!Filter.Shows(ms, fColor.AsInteger()) ||
             (!Plan.Rows.empty() && Plan.Rows.back().Ms == ms))
             continue;
         TMediaMS_Time row;
         row.Time = time;
         row.Ms = ms;
-        row.Color =
-            q.FieldByName("FColor").IsNull() ? 0xFFFFFF : q.FieldByName("FColor").AsInteger();
+        row.Color = fColor.IsNull() ? 0xFFFFFF : fColor.AsInteger();
         Plan.Rows.push_back(std::move(row));
     }
 }
@@ -189,20 +191,28 @@ void TAdvMediaPlan::LoadParmBlocks()
     TQuery q;
     q.SQL.Add("SELECT FDayOfWeek, FTime, FColor, FAdvShape FROM " + AdvTable(kAdvNetTable) +
               " ORDER BY FTime");
+    q.UniDirectional = true;  // walked once, front to back
     q.Open();
     const int firstWeekday = AdvWeekday(static_cast<int64_t>(Plan.Start));
     const int days = Plan.Days();
     std::unordered_map<std::string, int> shapeIndexes;
+    const TField& fWeekday = q.FieldByName("FDayOfWeek");
+    const TField& fTime = q.FieldByName("FTime");
+    const TField& fColor = q.FieldByName("FColor");
+    const TField& fShape = q.FieldByName("FAdvShape");
+    TMediaMS_Time* row = nullptr;
     for (; !q.Eof(); q.Next()) {
-        const int weekday = q.FieldByName("FDayOfWeek").AsInteger();
+        const int weekday = fWeekday.AsInteger();
         if (weekday < 0 || weekday > 6)
             continue;
-        const int32_t ms = ToMs(q.FieldByName("FTime").AsFloat());
-        TMediaMS_Time* row = Plan.RowAt(ms);
+        const int32_t ms = ToMs(fTime.AsFloat());
+        // The rows come by time: the weekdays of one time follow each other.
+        if (!row || row->Ms != ms)
+            row = Plan.RowAt(ms);
         if (!row)
             continue;
-        const int32_t color = q.FieldByName("FColor").AsInteger();
-        const std::string shapeName = q.FieldByName("FAdvShape").AsString();
+        const int32_t color = fColor.AsInteger();
+        const std::string shapeName = fShape.AsString();
         auto cached = shapeIndexes.find(shapeName);
         if (cached == shapeIndexes.end())
             cached = shapeIndexes.emplace(shapeName, FindAdvShape(Shapes, shapeName)).first;
@@ -227,6 +237,7 @@ bool TAdvMediaPlan::LoadRollMonth(TStationTable table, bool fingerprints)
               " WHERE FDate BETWEEN :S AND :E ORDER BY FNumber");
     q.ParamByName("S").SetAsDateTime(Plan.Start);
     q.ParamByName("E").SetAsDateTime(Plan.End);
+    q.UniDirectional = true;  // walked once, front to back
     q.Open();
     struct TQueued {
         int64_t date;
@@ -243,6 +254,7 @@ bool TAdvMediaPlan::LoadRollMonth(TStationTable table, bool fingerprints)
     TField& fYear = q.FieldByName("FYearOrder");
     TField& fPlanPos = q.FieldByName("FPlanPos");
     std::unordered_map<std::string, int> rollIndexes;
+    std::map<std::pair<int32_t, int32_t>, bool> accepted;  // by order and year
     for (; !q.Eof(); q.Next()) {
         const int64_t number = fNumber.AsInteger();
         const int64_t date = static_cast<int64_t>(fDate.AsFloat());
@@ -251,9 +263,11 @@ bool TAdvMediaPlan::LoadRollMonth(TStationTable table, bool fingerprints)
         if (!block)
             continue;
         const std::string name = fName.AsString();
+        const int32_t orderNumber = fOrder.AsInteger();
+        const int32_t year = fYear.AsInteger();
+        const int pos = fPlanPos.AsInteger();
         if (fingerprints)
-            block->Stored +=
-                RowHash(name, number, fOrder.AsInteger(), fYear.AsInteger(), fPlanPos.AsInteger());
+            block->Stored += RowHash(name, number, orderNumber, year, pos);
         if (number < 0)
             continue;
         auto cached = rollIndexes.find(name);
@@ -264,11 +278,15 @@ bool TAdvMediaPlan::LoadRollMonth(TStationTable table, bool fingerprints)
             continue;
         TAdvOutput output;
         output.Roll = roll;
-        output.Order = fOrder.AsInteger();
-        output.Year = static_cast<uint16_t>(fYear.AsInteger());
-        const TAdvOrderRec* order = lists_.FindOrder(output.Order, output.Year);
-        output.Accepted = order && order->Exec ? 1 : 0;
-        const int pos = fPlanPos.AsInteger();
+        output.Order = orderNumber;
+        output.Year = static_cast<uint16_t>(year);
+        const std::pair<int32_t, int32_t> orderKey{orderNumber, year};
+        auto known = accepted.find(orderKey);
+        if (known == accepted.end()) {
+            const TAdvOrderRec* order = lists_.FindOrder(orderNumber, year);
+            known = accepted.emplace(orderKey, order && order->Exec).first;
+        }
+        output.Accepted = known->second ? 1 : 0;
         output.PlanPos = static_cast<int8_t>(pos >= 0 && pos < ppCount ? pos : ppAny);
         const TAdvRollRec& rec = *lists_.Rolls[static_cast<size_t>(roll)];
         auto& list = block->Outputs[rec.Type % AdvTypeCount];
