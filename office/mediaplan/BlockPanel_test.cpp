@@ -196,4 +196,49 @@ TEST_F(BlockContentTest, TheOrderTotalsCountOnlyTheWindowsOrder)
     EXPECT_EQ(totals.Tenths, 900);
 }
 
+TEST_F(BlockContentTest, ACommonEndClosesAllTypesAndTheFillerFollowsItsPlace)
+{
+    const auto mean = [this](int16_t kind, const char* name) {
+        TAdvGroupMean m;
+        m.Kind = kind;
+        m.Name = name;
+        m.Mean = 2.0 / 86400;
+        plan.Means.push_back(m);
+        return static_cast<int>(plan.Means.size()) - 1;
+    };
+    TAdvBlock& block = plan.Plan.Rows[0].Blocks[1];
+    ASSERT_GE(block.Shape, 0);
+    TAdvShapeRec& shape = plan.Shapes[static_cast<size_t>(block.Shape)];
+    TAdvShapeIndex& index = plan.ShapeIndex[static_cast<size_t>(block.Shape)];
+    index.Start = {mean(1, "Влет Г"), mean(1, "Влет П"), -1, -1};
+    index.End = {mean(2, "Вылет Г"), mean(2, "Вылет П"), -1, -1};
+    index.Free = mean(15, "Пустышки");
+    shape.FCommonOut = true;
+    shape.FAddShape = "Добивка";
+    const auto names = [&] {
+        std::vector<TBlockItem> items;
+        plan.Block_Content(1, 0, &items);
+        std::vector<std::string> result;
+        for (const TBlockItem& item : items)
+            result.push_back(item.Name);
+        return result;
+    };
+    block.Outputs[0] = {Out("Ролик А")};
+    block.Outputs[1] = {Out("Ролик Б")};
+    EXPECT_EQ(names(), (std::vector<std::string>{"Влет Г", "Ролик А", "Влет П", "Ролик Б",
+                                                 "Вылет П", "Вылет Г", "Добивка"}));
+    // No commercial spot: the type-0 stings stay (the template does not drop them) and the
+    // filler stands at its place, here after the fill-up.
+    block.Outputs[0].clear();
+    shape.FFreeOrder = 2;
+    EXPECT_EQ(names(), (std::vector<std::string>{"Влет Г", "Влет П", "Ролик Б", "Вылет П",
+                                                 "Вылет Г", "Добивка", "Пустышки"}));
+    shape.FFreeOrder = 1;
+    EXPECT_EQ(names(), (std::vector<std::string>{"Влет Г", "Влет П", "Ролик Б", "Вылет П",
+                                                 "Вылет Г", "Пустышки", "Добивка"}));
+    shape.FCommonOut = false;
+    EXPECT_EQ(names(), (std::vector<std::string>{"Влет Г", "Вылет Г", "Влет П", "Ролик Б",
+                                                 "Вылет П", "Пустышки", "Добивка"}));
+}
+
 }  // namespace

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <map>
+#include <optional>
 #include <tuple>
 #include <unordered_map>
 
@@ -418,6 +419,7 @@ void TAdvMediaPlan::Block_Content(int day, int row, std::vector<TBlockItem>* ite
                 items->push_back(std::move(item));
             }
     };
+    std::optional<size_t> commonEnd;  // the line of the type-0 end sting
     minilist(block->Before, 0);
     for (int i = 0; i < AdvTypeCount; ++i) {
         const size_t t = static_cast<size_t>(GetFollowType(shape.FFollow, i));
@@ -452,15 +454,26 @@ void TAdvMediaPlan::Block_Content(int day, int row, std::vector<TBlockItem>* ite
         if (t == 0 && empty0 && shape.FFreeOrder == 0)
             group(index.Free, biFree);
         spots(1);
-        if (t == 0 ? (has || !shape.FNoFree2) : has)
+        if (t == 0 ? (has || !shape.FNoFree2) : has) {
+            if (t == 0 && items && index.End[0] >= 0)
+                commonEnd = items->size();
             group(index.End[t], biEnd);
+        }
         spots(2);
     }
+    // A common end: the end sting of type 0 closes the spots of every type.
+    if (shape.FCommonOut && commonEnd && *commonEnd + 1 < items->size()) {
+        TBlockItem end = std::move((*items)[*commonEnd]);
+        items->erase(items->begin() + static_cast<std::ptrdiff_t>(*commonEnd));
+        items->push_back(std::move(end));
+    }
     minilist(block->After, 1);
-    if (empty0 && shape.FFreeOrder >= 1 && shape.FFreeOrder <= 2)
+    if (empty0 && shape.FFreeOrder == 1)
         group(index.Free, biFree);
     if (!shape.FAddShape.empty())
         add(biAddShape, shape.FAddShape, TimeToTenths(shape.FAddReserv / DayMsD));
+    if (empty0 && shape.FFreeOrder == 2)
+        group(index.Free, biFree);
     group(index.End2, biEnd);
 }
 
