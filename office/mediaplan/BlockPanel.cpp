@@ -1,5 +1,7 @@
 #include "office/mediaplan/BlockPanel.h"
 
+#include <algorithm>
+
 #include "office/advertising/AdvTables.h"
 #include "platform/rtl/Format.h"
 #include "shared/station/AdvFollow.h"
@@ -155,6 +157,16 @@ std::array<int, AdvTypeCount> SumByType(const std::vector<TBlockItem>& items)
         if (item.Kind == biSpot && item.Second >= 0 && item.Second < AdvTypeCount)
             sums[static_cast<size_t>(item.Second)] += item.Length;
     return sums;
+}
+
+int SpotLineOf(const std::vector<TBlockItem>& items, int roll)
+{
+    if (roll < 0)
+        return -1;
+    const auto found = std::find_if(items.begin(), items.end(), [roll](const TBlockItem& item) {
+        return item.Kind == biSpot && item.Roll == roll;
+    });
+    return found == items.end() ? -1 : static_cast<int>(found - items.begin());
 }
 
 bool CanDropLine(const std::vector<TBlockItem>& items, int from, int to)

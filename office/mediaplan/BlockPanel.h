@@ -56,6 +56,9 @@ TBlockSummary BlockSummary(const TAdvBlockTimes& times, bool onlyAccepted, bool 
 // Tenths of the spot lines per type.
 std::array<int, AdvTypeCount> SumByType(const std::vector<TBlockItem>& items);
 
+// The first line of the spot (an index into the catalogue's spots); -1 when the block has none.
+int SpotLineOf(const std::vector<TBlockItem>& items, int roll);
+
 // A drag from line `from` may end on line `to` when every line between them (both included)
 // is a spot line of the start line's type.
 bool CanDropLine(const std::vector<TBlockItem>& items, int from, int to);

@@ -85,6 +85,10 @@ TEST_F(BlockContentTest, LinesInAirOrderWithSubTotalsAndDragsWithinOneType)
     EXPECT_EQ(block.Times.Count, 4);
     EXPECT_EQ(SumByType(items), (std::array<int, 4>{900, 300, 0, 0}));
 
+    EXPECT_EQ(SpotLineOf(items, station.lists.RollIndex("Ролик Б")), 3);
+    EXPECT_EQ(SpotLineOf(items, station.lists.RollIndex("Чужой")), -1);
+    EXPECT_EQ(SpotLineOf(items, -1), -1);
+
     EXPECT_FALSE(CanDropLine(items, 2, 3));  // over a spot of another type
     EXPECT_TRUE(CanDropLine(items, 2, 0));
     block.Outputs[0][2].Order = 2;  // tell the third apart

@@ -393,6 +393,17 @@ void TFrBlockPanel::ListSetRollClick()
             EType->setText(QString::fromUtf8(text));
 }
 
+void TFrBlockPanel::SelectSpot(int roll)
+{
+    const int line = SpotLineOf(items_, roll);
+    if (line >= 0) {
+        ListSetRoll->setCurrentCell(line, 0);
+    } else {
+        ListSetRoll->setCurrentCell(-1, -1);
+        ListSetRollClick();
+    }
+}
+
 void TFrBlockPanel::ListSetRollDblClick(int line)
 {
     dragStart_ = -1;

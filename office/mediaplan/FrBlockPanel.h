@@ -67,6 +67,8 @@ public:
     // Shows the block (nothing for a cell outside the plan).
     void ViewBlock(int day, int row);
     void ListSetRollClick();
+    // Selects the first line of the spot (a catalogue index), or none, and shows its details.
+    void SelectSpot(int roll);
     // A minilist line shows or hides the minilist's elements; a spot line goes to its spot.
     void ListSetRollDblClick(int line);
     // Pre-listens the spot of a spot line (right button).

@@ -625,6 +625,7 @@ void TFr_AMediaPlan::SGMediaDblClick(int row, int column)
 void TFr_AMediaPlan::SGMediaClick()
 {
     PanBlock->ViewBlock(SGMedia->currentColumn(), SGMedia->currentRow());
+    PanBlock->SelectSpot(plan_.Current() ? lists_.RollIndex(plan_.Current()->Name) : -1);
     if (CBAutoErrorMode->isChecked())
         SBCheckErrorModeClick();
 }

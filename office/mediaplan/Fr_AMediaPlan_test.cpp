@@ -157,6 +157,12 @@ TEST(Fr_AMediaPlanTest, TheBlockPanelFoldsItsPanelsListsMinilistsAndPreListens)
     page.SGMediaDblClick(0, 1);
     TFrBlockPanel& panel = *page.PanBlock;
     EXPECT_EQ(panel.ETotalRolls->text(), "1");  // the order's outputs in the period
+    page.SGMedia->setCurrentCell(0, 2);
+    EXPECT_EQ(panel.ListSetRoll->currentRow(), -1);  // the spot is not in that block
+    EXPECT_TRUE(panel.EType->text().isEmpty());
+    page.SGMedia->setCurrentCell(0, 1);  // the current spot's line is chosen at once
+    EXPECT_EQ(panel.ListSetRoll->currentRow(), 0);
+    EXPECT_EQ(panel.EClient->text(), QString::fromUtf8("Клиент"));
 
     TMediaMinilist after;
     after.Name = "Анонсы";
