@@ -109,6 +109,40 @@ TEST(Fr_AMediaPlanTest, ThePopupAnalysesTheBlocksAndArrangesTheSelectedOne)
     EXPECT_EQ(Analyze(page.Plan()), 0u);
 }
 
+TEST(Fr_AMediaPlanTest, ResolvingAllConflictsWritesTheArrangedBlocksAtOnce)
+{
+    MediaPlanTestStation s;
+    AdvTestStation::AddRoll("Клиент", "Ролик В");
+    s.Load();
+    s.lists.FindRoll("Ролик А")->Mode = "Хлеб";
+    s.lists.FindRoll("Ролик Б")->Mode = "Хлеб";
+    s.lists.FindRoll("Ролик В")->Mode = "Молоко";
+    TFr_AMediaPlan page(s.lists);
+    page.Run();
+    page.CBOrder->setCurrentIndex(page.CBOrder->findText(QString::fromUtf8("Клиент: 1/2026")));
+    const auto out = [&](const char* name) {
+        return TAdvOutput{s.lists.RollIndex(name), 1, 2026, 1, 0};
+    };
+    for (size_t day : {2u, 4u})
+        page.Plan().Plan.Rows[0].Blocks[day].Outputs[0] = {out("Ролик А"), out("Ролик Б"),
+                                                           out("Ролик В")};
+    int listed = 0;
+    s.station.dialogs.AnswerForm([&listed](QDialog& form) {
+        auto& window = static_cast<TFr_AdvDouble&>(form);
+        listed = window.ListDbl->rowCount();
+        window.SBIntAllClick();  // both arranged: the window closes with its last entry
+        return mrOk;
+    });
+    page.NAnalyze->trigger();
+    EXPECT_EQ(listed, 2);
+    EXPECT_TRUE(AdvConflictList.empty());
+    EXPECT_EQ(Analyze(page.Plan()), 0u);
+    for (size_t day : {2u, 4u})
+        EXPECT_EQ(page.Plan().Plan.Rows[0].Blocks[day].Outputs[0][1].Roll,
+                  s.lists.RollIndex("Ролик В"));
+    EXPECT_EQ(MediaPlanTestStation::Placements().size(), 6u);
+}
+
 TEST(Fr_AMediaPlanTest, ViewModesTheBlockPanelAndTheHourFilter)
 {
     MediaPlanTestStation s;
