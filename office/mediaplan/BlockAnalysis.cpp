@@ -151,16 +151,23 @@ size_t Analyze(const TAdvMediaPlan& plan)
     return AdvConflictList.size();
 }
 
-bool IntellectMode(TAdvMediaPlan& plan, int day, int row)
+namespace {
+
+enum class TArrangeResult { Arranged, NotArranged, Untouchable };
+
+// Arranges the block in the model, type list by type list; `changed` tells whether its outputs
+// now differ. A block in the past is left alone (with its warning).
+TArrangeResult ArrangeBlock(TAdvMediaPlan& plan, int day, int row, bool& changed)
 {
+    changed = false;
     TAdvBlock* block = plan.Block(row, day);
     if (!block)
-        return false;
-    const TAdvTexts texts("Fr_AMediaPlan");
+        return TArrangeResult::Untouchable;
     if (plan.BlockDateTime(row, day) < Now()) {
-        texts.Dialog("ChangePassTime", mtWarning, mbOKOnly,
-                     "Прошедшие блоки не изменяются: они пропущены");
-        return false;
+        TAdvTexts("Fr_AMediaPlan")
+            .Dialog("ChangePassTime", mtWarning, mbOKOnly,
+                    "Прошедшие блоки не изменяются: они пропущены");
+        return TArrangeResult::Untouchable;
     }
     const auto before = block->Outputs;
     bool arranged = true;
@@ -176,15 +183,53 @@ bool IntellectMode(TAdvMediaPlan& plan, int day, int row)
             plan.OrderBlock(row, day);
         }
     }
+    changed = block->Outputs != before;
+    if (changed)
+        plan.Block_Content(day, row);
+    return arranged ? TArrangeResult::Arranged : TArrangeResult::NotArranged;
+}
+
+void WarnNotArranged()
+{
+    TAdvTexts("Fr_AMediaPlan")
+        .Dialog("NoFoundDec", mtWarning, mbOKOnly,
+                "Расставить ролики блока без повторов рекламы и дикторов не удалось");
+}
+
+}  // namespace
+
+bool IntellectMode(TAdvMediaPlan& plan, int day, int row)
+{
+    bool changed = false;
+    const TArrangeResult result = ArrangeBlock(plan, day, row, changed);
     // An unchanged block is not written again: nothing would change but another workplace's
     // rows of it would be questioned for nothing.
-    if (block->Outputs != before) {
-        plan.Block_Content(day, row);
-        if (!plan.StoreBlocks({{row, day}}))
-            return false;
+    if (changed && !plan.StoreBlocks({{row, day}}))
+        return false;
+    if (result == TArrangeResult::NotArranged)
+        WarnNotArranged();
+    return result == TArrangeResult::Arranged;
+}
+
+size_t IntellectModeAll(TAdvMediaPlan& plan, TAdvConflictList& conflicts)
+{
+    const TAdvConflictList before = conflicts;
+    std::vector<std::pair<int, int>> changedCells;
+    TConflictList list(conflicts);
+    list.ResolveAll([&](int day, int row) {
+        bool changed = false;
+        const TArrangeResult result = ArrangeBlock(plan, day, row, changed);
+        const std::pair<int, int> cell{row, day};
+        if (changed &&
+            std::find(changedCells.begin(), changedCells.end(), cell) == changedCells.end())
+            changedCells.push_back(cell);
+        if (result == TArrangeResult::NotArranged)
+            WarnNotArranged();
+        return result == TArrangeResult::Arranged;
+    });
+    if (!changedCells.empty() && !plan.StoreBlocks(changedCells)) {
+        conflicts = before;
+        return 0;
     }
-    if (!arranged)
-        texts.Dialog("NoFoundDec", mtWarning, mbOKOnly,
-                     "Расставить ролики блока без повторов рекламы и дикторов не удалось");
-    return arranged;
+    return before.size() - conflicts.size();
 }

@@ -9,6 +9,7 @@
 #include <cstddef>
 
 #include "office/mediaplan/AdvConflict.h"
+#include "office/mediaplan/ConflictList.h"
 #include "office/mediaplan/MediaPlan.h"
 
 // Rebuilds AdvConflictList from every block of the loaded period, row by row and within a row
@@ -20,3 +21,9 @@ size_t Analyze(const TAdvMediaPlan& plan);
 // no arrangement: the lists before it stay arranged, it and the later ones as they were; false
 // also when the block lies in the past or could not be written.
 bool IntellectMode(TAdvMediaPlan& plan, int day, int row);
+
+// "Устранить все": the blocks of the listed conflicts arranged as IntellectMode arranges them,
+// in list order (an entry leaves the list when its block was arranged), and every changed
+// block written at the end as one change. When that write fails nothing is written and the
+// list stays as it was. The number of entries resolved.
+size_t IntellectModeAll(TAdvMediaPlan& plan, TAdvConflictList& conflicts);

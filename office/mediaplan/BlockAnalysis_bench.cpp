@@ -1,7 +1,7 @@
 // Automatic arrangement of a month: the bench station's month with 1,000 blocks of three
 // spots each, the first two advertising the same thing, analysed and every conflict resolved
-// block by block as "Устранить все" does, each block written as its own change (goal: within
-// 1 s; the ratio is the median time over that second).
+// as "Устранить все" does, the arranged blocks written as one change (goal: within 1 s; the
+// ratio is the median time over that second).
 
 #include <benchmark/benchmark.h>
 
@@ -54,10 +54,7 @@ void BM_ArrangeMonthOfMediaPlan(benchmark::State& state)
         plan.SetPeriod(static_cast<double>(First), static_cast<double>(First + MonthDays - 1));
         const auto start = std::chrono::steady_clock::now();
         Analyze(plan);
-        const std::vector<TAdvConflict> conflicts = AdvConflictList;
-        resolved = 0;
-        for (const TAdvConflict& conflict : conflicts)
-            resolved += IntellectMode(plan, conflict.Day, conflict.Row) ? 1 : 0;
+        resolved = IntellectModeAll(plan, AdvConflictList);
         seconds.push_back(
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         state.SetIterationTime(seconds.back());

@@ -228,4 +228,54 @@ TEST_F(BlockAnalysisTest, AnEndlessSearchGivesUp)
     EXPECT_FALSE(IntellectMode(plan, 0, 0));
 }
 
+TEST_F(BlockAnalysisTest, ResolvingAllWritesEveryArrangedBlockAsOneChange)
+{
+    Spot(1, "a", "");
+    Spot(2, "a", "");
+    Spot(3, "b", "");
+    Spot(4, "c", "");
+    Spot(5, "c", "");
+    const auto place = [&](int day, const std::vector<int>& spots) {
+        for (size_t n = 0; n < spots.size(); ++n)
+            AdvTestStation::AddPlacement(kAdvBlockTable, Name(spots[n]),
+                                         s.station.Today() + 1 + day, 1, 2026,
+                                         static_cast<int>(n + 1), MediaPlanTestStation::TenOClock);
+    };
+    place(0, {1, 2, 3});
+    place(1, {4, 5});  // no arrangement
+    place(2, {2, 1, 3});
+    TAdvMediaPlan plan(s.lists);
+    s.Open(plan);
+    ASSERT_EQ(Analyze(plan), 3u);
+    int writes = 0;
+    plan.FaultBeforeCommit = [&writes](size_t) { ++writes; };
+    EXPECT_EQ(IntellectModeAll(plan, AdvConflictList), 2u);
+    EXPECT_EQ(writes, 1);
+    ASSERT_EQ(AdvConflictList.size(), 1u);
+    EXPECT_EQ(AdvConflictList[0].Day, 1);
+    EXPECT_EQ(dialogs().asked().back().message.type, mtWarning);
+    TAdvMediaPlan again(s.lists);
+    s.Open(again);
+    const auto& blocks = again.Plan.Rows[0].Blocks;
+    EXPECT_EQ(Numbers(blocks[0].Outputs[0]), (std::vector<int>{1, 3, 2}));
+    EXPECT_EQ(Numbers(blocks[1].Outputs[0]), (std::vector<int>{4, 5}));
+    EXPECT_EQ(Numbers(blocks[2].Outputs[0]), (std::vector<int>{2, 3, 1}));
+}
+
+TEST_F(BlockAnalysisTest, ABrokenWriteOfAllArrangedBlocksKeepsTheTableAndTheList)
+{
+    TwoAlikeAndOtherPlaced();
+    const auto before = Stored();
+    TAdvMediaPlan plan(s.lists);
+    s.Open(plan);
+    ASSERT_EQ(Analyze(plan), 1u);
+    const TAdvConflictList listed = AdvConflictList;
+    plan.FaultBeforeCommit = [](size_t) { throw std::runtime_error("disk full"); };
+    EXPECT_EQ(IntellectModeAll(plan, AdvConflictList), 0u);
+    EXPECT_EQ(AdvConflictList, listed);
+    EXPECT_EQ(Stored(), before);
+    EXPECT_EQ(Numbers(plan.Plan.Rows[0].Blocks[0].Outputs[0]), (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(dialogs().asked().back().message.type, mtError);
+}
+
 }  // namespace

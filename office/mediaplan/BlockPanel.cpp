@@ -1,5 +1,8 @@
 #include "office/mediaplan/BlockPanel.h"
 
+#include <algorithm>
+
+#include "office/advertising/AdvTables.h"
 #include "platform/rtl/Format.h"
 #include "shared/station/AdvFollow.h"
 
@@ -25,6 +28,45 @@ std::string PlanPosText(int position)
 std::string TenthsText(int tenths)
 {
     return Format("%2.2d:%2.2d.%1.1d", {tenths / 600, tenths / 10 % 60, tenths % 10});
+}
+
+std::string MusicListLetter(int key)
+{
+    switch (key & 63) {
+        case 1:
+            return "I ";
+        case 2:
+            return "O ";
+        case 3:
+            return "V ";
+        case 4:
+            return "P ";
+        case 5:
+            return "J ";
+        case 6:
+            return "E ";
+        case 7:
+            return "U ";
+        case 8:
+            return "A ";
+        case 9:
+            return "C ";
+        case 10:
+            return "R ";
+        case 15:
+            return "F ";
+        default:
+            return "--";
+    }
+}
+
+std::string MusicListModes(int key)
+{
+    if (key & kmSchedule)
+        return "+++";
+    if (key & kmRandom)
+        return "-?-";
+    return "===";
 }
 
 std::vector<TBlockLine> BlockLines(const std::vector<TBlockItem>& items)
@@ -57,7 +99,8 @@ std::vector<TBlockLine> BlockLines(const std::vector<TBlockItem>& items)
                 line.Color = RGB(255, 192, 255);
                 break;
             case biMinilistElement:
-                line.Mark = "->";
+                line.Mark = MusicListLetter(item.Second) + "->";
+                line.Pos = MusicListModes(item.Second);
                 line.Color = RGB(224, 128, 224);
                 break;
             default:
@@ -116,6 +159,16 @@ std::array<int, AdvTypeCount> SumByType(const std::vector<TBlockItem>& items)
     return sums;
 }
 
+int SpotLineOf(const std::vector<TBlockItem>& items, int roll)
+{
+    if (roll < 0)
+        return -1;
+    const auto found = std::find_if(items.begin(), items.end(), [roll](const TBlockItem& item) {
+        return item.Kind == biSpot && item.Roll == roll;
+    });
+    return found == items.end() ? -1 : static_cast<int>(found - items.begin());
+}
+
 bool CanDropLine(const std::vector<TBlockItem>& items, int from, int to)
 {
     const int count = static_cast<int>(items.size());
@@ -158,4 +211,51 @@ bool MoveBlockSpot(TAdvBlock& block, const std::vector<TBlockItem>& items, int f
     list.erase(list.begin() + a);
     list.insert(list.begin() + b, moved);
     return true;
+}
+
+bool ChangeViewMinilist(TAdvBlock& block, int which)
+{
+    TMinilistCopy& copy = which == 0 ? block.Before : block.After;
+    if (!copy)
+        return false;
+    copy->ShowElements = !copy->ShowElements;
+    return true;
+}
+
+std::optional<TMediaFileRec> PreListenFile(const TAdvCatalogue& lists, const TBlockItem& item)
+{
+    if (item.Kind != biSpot || item.Roll < 0 || item.Roll >= static_cast<int>(lists.Rolls.size()))
+        return std::nullopt;
+    const TAdvRollRec& roll = *lists.Rolls[static_cast<size_t>(item.Roll)];
+    TMediaFileRec file;
+    file.Title = roll.Name;
+    file.Artist = roll.Client ? roll.Client->ShortName : std::string();
+    file.Path = SpotFileOnDisk(lists.AdvFolder, roll.Path);
+    return file;
+}
+
+TOrderTotals OrderTotals(const TAdvMediaPlan& plan)
+{
+    TOrderTotals totals;
+    const TAdvOrderRec* order = plan.Order();
+    if (!order)
+        return totals;
+    const auto& rolls = plan.Lists().Rolls;
+    for (const TMediaMS_Time& row : plan.Plan.Rows)
+        for (const TAdvBlock& block : row.Blocks)
+            for (const auto& list : block.Outputs)
+                for (const TAdvOutput& output : list) {
+                    if (output.Order != order->Order || output.Year != order->Year)
+                        continue;
+                    ++totals.Count;
+                    if (output.Roll >= 0 && output.Roll < static_cast<int>(rolls.size()))
+                        totals.Tenths +=
+                            TimeToTenths(plan.RollLength(*rolls[static_cast<size_t>(output.Roll)]));
+                }
+    return totals;
+}
+
+int ToggledPanelHeight(int height, int captionHeight, int fullHeight)
+{
+    return height >= 20 ? captionHeight : fullHeight;
 }

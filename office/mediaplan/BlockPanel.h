@@ -11,6 +11,7 @@
 
 #include "office/mediaplan/MediaPlan.h"
 #include "platform/ui/Graphics.h"
+#include "shared/media/MediaFileRec.h"
 
 // A planned position as the lists mark it: "1" to "3", "L" for last (and -1), "B" before the
 // start sting, "A" after the end sting, empty for any.
@@ -25,6 +26,12 @@ struct TBlockLine {
     std::string Length;
     TColor Color = 0;  // of column 1
 };
+// The letter of a minilist element's type (bits 0..5 of its key), "--" for another type.
+std::string MusicListLetter(int key);
+// How a minilist element is chosen: "+++" by schedule, "-?-" at random from a group, "===" one
+// file.
+std::string MusicListModes(int key);
+
 // The grid lines of the content list; spot lines numbered 1, 2 ... in their order.
 std::vector<TBlockLine> BlockLines(const std::vector<TBlockItem>& items);
 
@@ -49,9 +56,31 @@ TBlockSummary BlockSummary(const TAdvBlockTimes& times, bool onlyAccepted, bool 
 // Tenths of the spot lines per type.
 std::array<int, AdvTypeCount> SumByType(const std::vector<TBlockItem>& items);
 
+// The first line of the spot (an index into the catalogue's spots); -1 when the block has none.
+int SpotLineOf(const std::vector<TBlockItem>& items, int roll);
+
 // A drag from line `from` may end on line `to` when every line between them (both included)
 // is a spot line of the start line's type.
 bool CanDropLine(const std::vector<TBlockItem>& items, int from, int to);
 // Moves the spot of line `from` to the place of line `to` within its type list of the block;
 // false when the lines do not allow it.
 bool MoveBlockSpot(TAdvBlock& block, const std::vector<TBlockItem>& items, int from, int to);
+
+// Shows or hides the elements of the block's minilist before (0) or after (1) the spots;
+// false when the block has no such minilist.
+bool ChangeViewMinilist(TAdvBlock& block, int which);
+
+// What the pre-listen player plays for a line: the spot's file with its name as the title and
+// its client as the artist; none for other lines and for spots no longer in the catalogue.
+std::optional<TMediaFileRec> PreListenFile(const TAdvCatalogue& lists, const TBlockItem& item);
+
+// The outputs of the window's order in the loaded period and their length in tenths.
+struct TOrderTotals {
+    int Count = 0;
+    int64_t Tenths = 0;
+};
+TOrderTotals OrderTotals(const TAdvMediaPlan& plan);
+
+// The height an information panel takes when its collapse button is clicked: a panel of 20
+// pixels or more folds to its caption bar, a folded one opens to its full height.
+int ToggledPanelHeight(int height, int captionHeight, int fullHeight);

@@ -98,6 +98,13 @@ void TFr_AdvDouble::SBInt1Click()
 
 void TFr_AdvDouble::SBIntAllClick()
 {
+    if (host_.ResolveAll) {
+        host_.ResolveAll();
+        if (host_.Refresh)
+            host_.Refresh();
+        ShowList();
+        return;
+    }
     list_.ResolveAll(host_.Resolve, [this](int index) {
         if (host_.Refresh)
             host_.Refresh();

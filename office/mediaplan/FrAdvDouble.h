@@ -13,12 +13,14 @@
 class QPushButton;
 class QTableWidget;
 
-// What the window asks of the media plan: arrange a block, show a block (and close), and
-// refresh the grid.
+// What the window asks of the media plan: arrange a block, show a block (and close), refresh
+// the grid, and arrange the blocks of all entries at once (dropping the resolved ones; without
+// it they are resolved one by one).
 struct TConflictHost {
     TConflictResolver Resolve;
     std::function<void(int day, int row)> GoTo;
     std::function<void()> Refresh;
+    std::function<void()> ResolveAll;
 };
 
 class TFr_AdvDouble : public QDialog {

@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QEvent>
 #include <QFormLayout>
+#include <QFrame>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -12,15 +13,22 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QToolButton>
 #include <QVBoxLayout>
 
+#include "office/library/F_SmallPlayer.h"
 #include "office/mediaplan/BlockPanel.h"
+#include "office/mediaplan/MediaPlanView.h"
 #include "platform/rtl/Format.h"
 #include "shared/station/AdvFollow.h"
 
 namespace {
+
+// Below 20 pixels, so that a folded panel opens again on the next click.
+constexpr int CaptionHeight = 18;
 
 QLineEdit* ReadOnlyBox(QWidget* parent)
 {
@@ -51,7 +59,8 @@ void Paint(QWidget* widget, TColor colour)
 
 }  // namespace
 
-TFrBlockPanel::TFrBlockPanel(TAdvMediaPlan& plan, QWidget* parent) : QWidget(parent), plan_(plan)
+TFrBlockPanel::TFrBlockPanel(TAdvMediaPlan& plan, QWidget* parent)
+    : QWidget(parent), Play(PlaySmallPlayer), plan_(plan)
 {
     setObjectName("PanBlock");
     PCR = new QTabWidget(this);
@@ -86,7 +95,7 @@ QWidget* TFrBlockPanel::MakeBlockPage()
     ListSetRoll->setColumnWidth(3, 56);
     ListSetRoll->viewport()->installEventFilter(this);
 
-    auto* block = new QGroupBox(QString::fromUtf8(" Текущий блок"), page);
+    auto* block = new QWidget(page);
     auto* blockForm = new QFormLayout(block);
     ERolls = ReadOnlyBox(block);
     ETotal = ReadOnlyBox(block);
@@ -96,7 +105,7 @@ QWidget* TFrBlockPanel::MakeBlockPage()
     blockForm->addRow(QString::fromUtf8("Всего"), ETotal);
     blockForm->addRow(QString::fromUtf8("Длина"), ELength);
     blockForm->addRow(QString::fromUtf8("Свободно"), EFree);
-    auto* roll = new QGroupBox(QString::fromUtf8(" Информация по ролику "), page);
+    auto* roll = new QWidget(page);
     auto* rollForm = new QFormLayout(roll);
     EType = ReadOnlyBox(roll);
     EOrder = ReadOnlyBox(roll);
@@ -108,10 +117,21 @@ QWidget* TFrBlockPanel::MakeBlockPage()
     rollForm->addRow(QString::fromUtf8("Клиент"), EClient);
     rollForm->addRow(QString::fromUtf8("Рекламирует"), EMode);
     rollForm->addRow(QString::fromUtf8("Диктор"), EAnnouncer);
-    for (QFormLayout* form : {blockForm, rollForm}) {
+    auto* total = new QWidget(page);
+    auto* totalForm = new QFormLayout(total);
+    ETotalRolls = ReadOnlyBox(total);
+    ETotalTime = ReadOnlyBox(total);
+    ETotalSum = ReadOnlyBox(total);
+    totalForm->addRow(QString::fromUtf8("Роликов"), ETotalRolls);
+    totalForm->addRow(QString::fromUtf8("Времени"), ETotalTime);
+    totalForm->addRow(QString::fromUtf8("Сумма"), ETotalSum);
+    for (QFormLayout* form : {blockForm, rollForm, totalForm}) {
         form->setContentsMargins(4, 2, 4, 2);
         form->setVerticalSpacing(1);
     }
+    MakeInfoPanel(0, " Текущий блок", block);
+    MakeInfoPanel(1, " Информация по ролику ", roll);
+    MakeInfoPanel(2, " Всего", total);
 
     auto* subs = new QHBoxLayout;
     subs_ = subs;
@@ -130,14 +150,68 @@ QWidget* TFrBlockPanel::MakeBlockPage()
     layout->addWidget(SBModeIntellect);
     layout->addWidget(ListSetRoll, 1);
     layout->addLayout(subs);
-    layout->addWidget(block);
-    layout->addWidget(roll);
+    for (QFrame* panel : PanInfo)
+        layout->addWidget(panel);
     connect(ListSetRoll, &QTableWidget::itemSelectionChanged, this,
             &TFrBlockPanel::ListSetRollClick);
     connect(ListSetRoll, &QTableWidget::cellDoubleClicked, this,
             [this](int line, int) { ListSetRollDblClick(line); });
     SBModeIntellect->hide();
     return page;
+}
+
+QFrame* TFrBlockPanel::MakeInfoPanel(size_t index, const char* caption, QWidget* body)
+{
+    auto* panel = new QFrame(body->parentWidget());
+    panel->setFrameShape(QFrame::StyledPanel);
+    auto* bar = new QWidget(panel);
+    bar->setFixedHeight(CaptionHeight);
+    bar->setAutoFillBackground(true);
+    bar->setBackgroundRole(QPalette::Mid);
+    auto* title = new QLabel(QString::fromUtf8(caption), bar);
+    QFont bold = title->font();
+    bold.setBold(true);
+    title->setFont(bold);
+    auto* button = new QToolButton(bar);
+    button->setAutoRaise(true);
+    button->setFixedSize(CaptionHeight, CaptionHeight);
+    button->setIcon(style()->standardIcon(QStyle::SP_TitleBarMinButton));
+    button->setToolTip(QString::fromUtf8("Свернуть / развернуть"));
+    auto* barLayout = new QHBoxLayout(bar);
+    barLayout->setContentsMargins(2, 0, 0, 0);
+    barLayout->addWidget(title, 1);
+    barLayout->addWidget(button);
+    auto* layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(bar);
+    layout->addWidget(body);
+    PanInfo[index] = panel;
+    SBMR[index] = button;
+    infoBodies_[index] = body;
+    infoHeights_[index] = panel->sizeHint().height();
+    panel->setFixedHeight(infoHeights_[index]);
+    connect(button, &QToolButton::clicked, this, [this, index] { SBMRClick(index); });
+    return panel;
+}
+
+void TFrBlockPanel::SBMRClick(size_t panel)
+{
+    const int height =
+        ToggledPanelHeight(PanInfo[panel]->maximumHeight(), CaptionHeight, infoHeights_[panel]);
+    const bool open = height > CaptionHeight;
+    infoBodies_[panel]->setVisible(open);
+    PanInfo[panel]->setFixedHeight(height);
+    SBMR[panel]->setIcon(style()->standardIcon(open ? QStyle::SP_TitleBarMinButton
+                                                    : QStyle::SP_TitleBarNormalButton));
+}
+
+void TFrBlockPanel::ShowOrderTotals(const std::string& sum)
+{
+    const TOrderTotals totals = OrderTotals(plan_);
+    ETotalRolls->setText(QString::number(totals.Count));
+    ETotalTime->setText(Text(TotalTimeText(static_cast<double>(totals.Tenths) / 10.0)));
+    ETotalSum->setText(Text(sum));
 }
 
 QWidget* TFrBlockPanel::MakeShapePage()
@@ -319,14 +393,43 @@ void TFrBlockPanel::ListSetRollClick()
             EType->setText(QString::fromUtf8(text));
 }
 
+void TFrBlockPanel::SelectSpot(int roll)
+{
+    const int line = SpotLineOf(items_, roll);
+    if (line >= 0) {
+        ListSetRoll->setCurrentCell(line, 0);
+    } else {
+        ListSetRoll->setCurrentCell(-1, -1);
+        ListSetRollClick();
+    }
+}
+
 void TFrBlockPanel::ListSetRollDblClick(int line)
 {
     dragStart_ = -1;
     if (line < 0 || line >= static_cast<int>(items_.size()))
         return;
-    const TBlockItem& item = items_[static_cast<size_t>(line)];
+    const TBlockItem item = items_[static_cast<size_t>(line)];
+    if (item.Kind == biMinilist) {
+        TAdvBlock* block = plan_.Block(row_, day_);
+        if (block && ChangeViewMinilist(*block, item.Second)) {
+            View_Contents();
+            ListSetRoll->setCurrentCell(line, 0);
+        }
+        return;
+    }
     if (item.Kind == biSpot && item.Roll >= 0 && OnSpotLine)
         OnSpotLine(item);
+}
+
+void TFrBlockPanel::APlan_CallPlay(int line)
+{
+    if (line < 0 || line >= static_cast<int>(items_.size()))
+        return;
+    const std::optional<TMediaFileRec> file =
+        PreListenFile(plan_.Lists(), items_[static_cast<size_t>(line)]);
+    if (file && Play)
+        Play(*file);
 }
 
 bool TFrBlockPanel::ListSetRollDragDrop(int from, int to)
@@ -351,10 +454,13 @@ bool TFrBlockPanel::eventFilter(QObject* watched, QEvent* event)
         if (event->type() == QEvent::MouseButtonPress) {
             const auto* mouse = static_cast<QMouseEvent*>(event);
             const int line = ListSetRoll->rowAt(mouse->position().toPoint().y());
-            dragStart_ = mouse->button() == Qt::LeftButton && line >= 0 &&
-                                 items_[static_cast<size_t>(line)].Kind == biSpot
-                             ? line
-                             : -1;
+            const bool spot = line >= 0 && items_[static_cast<size_t>(line)].Kind == biSpot;
+            dragStart_ = mouse->button() == Qt::LeftButton && spot ? line : -1;
+            if (mouse->button() == Qt::RightButton && spot) {
+                ListSetRoll->setCurrentCell(line, 0);
+                APlan_CallPlay(line);
+                return true;
+            }
         } else if (event->type() == QEvent::MouseButtonRelease && dragStart_ >= 0) {
             const auto* mouse = static_cast<QMouseEvent*>(event);
             const int line = ListSetRoll->rowAt(mouse->position().toPoint().y());

@@ -625,6 +625,7 @@ void TFr_AMediaPlan::SGMediaDblClick(int row, int column)
 void TFr_AMediaPlan::SGMediaClick()
 {
     PanBlock->ViewBlock(SGMedia->currentColumn(), SGMedia->currentRow());
+    PanBlock->SelectSpot(plan_.Current() ? lists_.RollIndex(plan_.Current()->Name) : -1);
     if (CBAutoErrorMode->isChecked())
         SBCheckErrorModeClick();
 }
@@ -674,6 +675,7 @@ void TFr_AMediaPlan::NAnalyzeClick()
     host.Resolve = [this](int day, int row) { return IntellectMode(plan_, day, row); };
     host.GoTo = [this](int day, int row) { SGMedia->setCurrentCell(row, day); };
     host.Refresh = [this] { ViewCurrentMonth(); };
+    host.ResolveAll = [this] { IntellectModeAll(plan_, AdvConflictList); };
     ShowAdvConflicts(AdvConflictList, host);
 }
 
@@ -825,9 +827,11 @@ void TFr_AMediaPlan::ShowAccount()
 {
     if (!account_ || !plan_.Order()) {
         LAccount->clear();
+        PanBlock->ShowOrderTotals({});
         return;
     }
     account_->SetOrder(plan_.Order());
+    PanBlock->ShowOrderTotals(Format("%7.2f", {account_->Total.AsDouble()}));
     std::string text = Format("Сумма: %.2f  Скидка: %.2f  Итого к оплате: %.2f %s",
                               {account_->Gross.AsDouble(), account_->Discount.AsDouble(),
                                account_->Total.AsDouble(), OfficeSettings.Currency});

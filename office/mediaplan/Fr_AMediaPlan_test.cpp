@@ -3,12 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QRadioButton>
 #include <QTableWidget>
+#include <QToolButton>
 
+#include "office/advertising/AdvTables.h"
 #include "office/mediaplan/BlockAnalysis.h"
 #include "office/mediaplan/FrAdvDouble.h"
 #include "office/mediaplan/FrBlockPanel.h"
@@ -105,6 +109,40 @@ TEST(Fr_AMediaPlanTest, ThePopupAnalysesTheBlocksAndArrangesTheSelectedOne)
     EXPECT_EQ(Analyze(page.Plan()), 0u);
 }
 
+TEST(Fr_AMediaPlanTest, ResolvingAllConflictsWritesTheArrangedBlocksAtOnce)
+{
+    MediaPlanTestStation s;
+    AdvTestStation::AddRoll("Клиент", "Ролик В");
+    s.Load();
+    s.lists.FindRoll("Ролик А")->Mode = "Хлеб";
+    s.lists.FindRoll("Ролик Б")->Mode = "Хлеб";
+    s.lists.FindRoll("Ролик В")->Mode = "Молоко";
+    TFr_AMediaPlan page(s.lists);
+    page.Run();
+    page.CBOrder->setCurrentIndex(page.CBOrder->findText(QString::fromUtf8("Клиент: 1/2026")));
+    const auto out = [&](const char* name) {
+        return TAdvOutput{s.lists.RollIndex(name), 1, 2026, 1, 0};
+    };
+    for (size_t day : {2u, 4u})
+        page.Plan().Plan.Rows[0].Blocks[day].Outputs[0] = {out("Ролик А"), out("Ролик Б"),
+                                                           out("Ролик В")};
+    int listed = 0;
+    s.station.dialogs.AnswerForm([&listed](QDialog& form) {
+        auto& window = static_cast<TFr_AdvDouble&>(form);
+        listed = window.ListDbl->rowCount();
+        window.SBIntAllClick();  // both arranged: the window closes with its last entry
+        return mrOk;
+    });
+    page.NAnalyze->trigger();
+    EXPECT_EQ(listed, 2);
+    EXPECT_TRUE(AdvConflictList.empty());
+    EXPECT_EQ(Analyze(page.Plan()), 0u);
+    for (size_t day : {2u, 4u})
+        EXPECT_EQ(page.Plan().Plan.Rows[0].Blocks[day].Outputs[0][1].Roll,
+                  s.lists.RollIndex("Ролик В"));
+    EXPECT_EQ(MediaPlanTestStation::Placements().size(), 6u);
+}
+
 TEST(Fr_AMediaPlanTest, ViewModesTheBlockPanelAndTheHourFilter)
 {
     MediaPlanTestStation s;
@@ -140,6 +178,63 @@ TEST(Fr_AMediaPlanTest, ViewModesTheBlockPanelAndTheHourFilter)
     page.SBShowFiltersClick();               // closing the filters shows everything again
     EXPECT_EQ(page.SGMedia->rowCount(), 1);
     EXPECT_EQ(s.station.dialogs.asked().size(), asked + 2);  // "FiltersOff"
+}
+
+TEST(Fr_AMediaPlanTest, TheBlockPanelFoldsItsPanelsListsMinilistsAndPreListens)
+{
+    MediaPlanTestStation s;
+    s.lists.AdvFolder = "/data/adv";
+    s.lists.FindRoll("Ролик А")->Path = "\\КЛИЕНТ\\А.MP3";
+    TFr_AMediaPlan page(s.lists);
+    page.Run();
+    page.CBOrder->setCurrentIndex(page.CBOrder->findText(QString::fromUtf8("Клиент: 1/2026")));
+    page.SGMediaDblClick(0, 1);
+    TFrBlockPanel& panel = *page.PanBlock;
+    EXPECT_EQ(panel.ETotalRolls->text(), "1");  // the order's outputs in the period
+    page.SGMedia->setCurrentCell(0, 2);
+    EXPECT_EQ(panel.ListSetRoll->currentRow(), -1);  // the spot is not in that block
+    EXPECT_TRUE(panel.EType->text().isEmpty());
+    page.SGMedia->setCurrentCell(0, 1);  // the current spot's line is chosen at once
+    EXPECT_EQ(panel.ListSetRoll->currentRow(), 0);
+    EXPECT_EQ(panel.EClient->text(), QString::fromUtf8("Клиент"));
+
+    TMediaMinilist after;
+    after.Name = "Анонсы";
+    after.Total = 15.0 / 86400;
+    after.Items = {{"Анонс", 5, 10.0 / 86400}, {"Джингл", 5 | kmRandom, 5.0 / 86400}};
+    page.Plan().Plan.Rows[0].Blocks[1].After = after;
+    panel.ViewBlock(1, 0);
+    ASSERT_EQ(panel.ListSetRoll->rowCount(), 2);
+    EXPECT_EQ(panel.ListSetRoll->item(1, 0)->text(), "ML");
+    panel.ListSetRollDblClick(1);
+    ASSERT_EQ(panel.ListSetRoll->rowCount(), 4);
+    EXPECT_EQ(panel.ListSetRoll->item(2, 0)->text(), "J ->");
+    EXPECT_EQ(panel.ListSetRoll->item(3, 2)->text(), "-?-");
+    EXPECT_EQ(panel.ListSetRoll->currentRow(), 1);
+    panel.ListSetRollDblClick(1);
+    EXPECT_EQ(panel.ListSetRoll->rowCount(), 2);
+
+    std::vector<TMediaFileRec> played;
+    panel.Play = [&played](const TMediaFileRec& file) { played.push_back(file); };
+    panel.resize(400, 600);
+    const QPoint at = panel.ListSetRoll->visualItemRect(panel.ListSetRoll->item(0, 1)).center();
+    QMouseEvent right(QEvent::MouseButtonPress, at, panel.ListSetRoll->viewport()->mapToGlobal(at),
+                      Qt::RightButton, Qt::RightButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(panel.ListSetRoll->viewport(), &right);
+    ASSERT_EQ(played.size(), 1u);
+    EXPECT_EQ(played[0].Title.str(), "Ролик А");
+    EXPECT_EQ(played[0].Path.str(), SpotFileOnDisk("/data/adv", "\\КЛИЕНТ\\А.MP3"));
+    panel.APlan_CallPlay(1);  // a minilist line plays nothing
+    EXPECT_EQ(played.size(), 1u);
+
+    for (size_t i = 0; i < panel.PanInfo.size(); ++i) {
+        const int full = panel.PanInfo[i]->maximumHeight();
+        ASSERT_GE(full, 20);
+        panel.SBMR[i]->click();
+        EXPECT_LT(panel.PanInfo[i]->maximumHeight(), 20);
+        panel.SBMR[i]->click();
+        EXPECT_EQ(panel.PanInfo[i]->maximumHeight(), full);
+    }
 }
 
 TEST(Fr_AMediaPlanTest, LeavingAnOrderNotAcceptedOffersToAcceptIt)

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <map>
+#include <optional>
 #include <tuple>
 #include <unordered_map>
 
@@ -125,7 +126,7 @@ void TAdvMediaPlan::LoadMonth()
     Plan.Rows.clear();
     LoadTimes();
     for (TMediaMS_Time& row : Plan.Rows)
-        row.Blocks.assign(static_cast<size_t>(Plan.Days()), TAdvBlock{});
+        row.Blocks.resize(static_cast<size_t>(Plan.Days()));
     LoadParmBlocks();
     LoadMinilistsToPlan(Plan, Shapes, ShapeIndex, Minilists);
     if (!LoadRollMonth(kAdvBlockTable, true))
@@ -167,19 +168,21 @@ void TAdvMediaPlan::LoadTimes()
 {
     TQuery q;
     q.SQL.Add("SELECT DISTINCT FTime, FColor FROM " + AdvTable(kAdvNetTable) + " ORDER BY FTime");
+    q.UniDirectional = true;  // walked once, front to back
     q.Open();
+    const TField& fTime = q.FieldByName("FTime");
+    const TField& fColor = q.FieldByName("FColor");
     for (; !q.Eof(); q.Next()) {
-        const TDateTime time = q.FieldByName("FTime").AsFloat();
+        const TDateTime time = fTime.AsFloat();
         const int32_t ms = ToMs(time);
         // A time is loaded when one of its colours passes the filter.
-        if (!Filter.Shows(ms, q.FieldByName("FColor").AsInteger()) ||
+        if (!Filter.Shows(ms, fColor.AsInteger()) ||
             (!Plan.Rows.empty() && Plan.Rows.back().Ms == ms))
             continue;
         TMediaMS_Time row;
         row.Time = time;
         row.Ms = ms;
-        row.Color =
-            q.FieldByName("FColor").IsNull() ? 0xFFFFFF : q.FieldByName("FColor").AsInteger();
+        row.Color = fColor.IsNull() ? 0xFFFFFF : fColor.AsInteger();
         Plan.Rows.push_back(std::move(row));
     }
 }
@@ -189,20 +192,28 @@ void TAdvMediaPlan::LoadParmBlocks()
     TQuery q;
     q.SQL.Add("SELECT FDayOfWeek, FTime, FColor, FAdvShape FROM " + AdvTable(kAdvNetTable) +
               " ORDER BY FTime");
+    q.UniDirectional = true;  // walked once, front to back
     q.Open();
     const int firstWeekday = AdvWeekday(static_cast<int64_t>(Plan.Start));
     const int days = Plan.Days();
     std::unordered_map<std::string, int> shapeIndexes;
+    const TField& fWeekday = q.FieldByName("FDayOfWeek");
+    const TField& fTime = q.FieldByName("FTime");
+    const TField& fColor = q.FieldByName("FColor");
+    const TField& fShape = q.FieldByName("FAdvShape");
+    TMediaMS_Time* row = nullptr;
     for (; !q.Eof(); q.Next()) {
-        const int weekday = q.FieldByName("FDayOfWeek").AsInteger();
+        const int weekday = fWeekday.AsInteger();
         if (weekday < 0 || weekday > 6)
             continue;
-        const int32_t ms = ToMs(q.FieldByName("FTime").AsFloat());
-        TMediaMS_Time* row = Plan.RowAt(ms);
+        const int32_t ms = ToMs(fTime.AsFloat());
+        // The rows come by time: the weekdays of one time follow each other.
+        if (!row || row->Ms != ms)
+            row = Plan.RowAt(ms);
         if (!row)
             continue;
-        const int32_t color = q.FieldByName("FColor").AsInteger();
-        const std::string shapeName = q.FieldByName("FAdvShape").AsString();
+        const int32_t color = fColor.AsInteger();
+        const std::string shapeName = fShape.AsString();
         auto cached = shapeIndexes.find(shapeName);
         if (cached == shapeIndexes.end())
             cached = shapeIndexes.emplace(shapeName, FindAdvShape(Shapes, shapeName)).first;
@@ -227,6 +238,7 @@ bool TAdvMediaPlan::LoadRollMonth(TStationTable table, bool fingerprints)
               " WHERE FDate BETWEEN :S AND :E ORDER BY FNumber");
     q.ParamByName("S").SetAsDateTime(Plan.Start);
     q.ParamByName("E").SetAsDateTime(Plan.End);
+    q.UniDirectional = true;  // walked once, front to back
     q.Open();
     struct TQueued {
         int64_t date;
@@ -243,6 +255,7 @@ bool TAdvMediaPlan::LoadRollMonth(TStationTable table, bool fingerprints)
     TField& fYear = q.FieldByName("FYearOrder");
     TField& fPlanPos = q.FieldByName("FPlanPos");
     std::unordered_map<std::string, int> rollIndexes;
+    std::map<std::pair<int32_t, int32_t>, bool> accepted;  // by order and year
     for (; !q.Eof(); q.Next()) {
         const int64_t number = fNumber.AsInteger();
         const int64_t date = static_cast<int64_t>(fDate.AsFloat());
@@ -251,9 +264,11 @@ bool TAdvMediaPlan::LoadRollMonth(TStationTable table, bool fingerprints)
         if (!block)
             continue;
         const std::string name = fName.AsString();
+        const int32_t orderNumber = fOrder.AsInteger();
+        const int32_t year = fYear.AsInteger();
+        const int pos = fPlanPos.AsInteger();
         if (fingerprints)
-            block->Stored +=
-                RowHash(name, number, fOrder.AsInteger(), fYear.AsInteger(), fPlanPos.AsInteger());
+            block->Stored += RowHash(name, number, orderNumber, year, pos);
         if (number < 0)
             continue;
         auto cached = rollIndexes.find(name);
@@ -264,11 +279,15 @@ bool TAdvMediaPlan::LoadRollMonth(TStationTable table, bool fingerprints)
             continue;
         TAdvOutput output;
         output.Roll = roll;
-        output.Order = fOrder.AsInteger();
-        output.Year = static_cast<uint16_t>(fYear.AsInteger());
-        const TAdvOrderRec* order = lists_.FindOrder(output.Order, output.Year);
-        output.Accepted = order && order->Exec ? 1 : 0;
-        const int pos = fPlanPos.AsInteger();
+        output.Order = orderNumber;
+        output.Year = static_cast<uint16_t>(year);
+        const std::pair<int32_t, int32_t> orderKey{orderNumber, year};
+        auto known = accepted.find(orderKey);
+        if (known == accepted.end()) {
+            const TAdvOrderRec* order = lists_.FindOrder(orderNumber, year);
+            known = accepted.emplace(orderKey, order && order->Exec).first;
+        }
+        output.Accepted = known->second ? 1 : 0;
         output.PlanPos = static_cast<int8_t>(pos >= 0 && pos < ppCount ? pos : ppAny);
         const TAdvRollRec& rec = *lists_.Rolls[static_cast<size_t>(roll)];
         auto& list = block->Outputs[rec.Type % AdvTypeCount];
@@ -377,12 +396,31 @@ void TAdvMediaPlan::Block_Content(int day, int row, std::vector<TBlockItem>* ite
         }
     };
     const bool empty0 = block->Outputs[0].empty();
-    const auto minilist = [&](const TMinilistCopy& copy) {
-        if (copy)
-            times.Other =
-                static_cast<uint16_t>(std::min(65535, times.Other + TimeToTenths(copy->Total)));
+    const auto minilist = [&](const TMinilistCopy& copy, int side) {
+        if (!copy)
+            return;
+        const uint16_t length = TimeToTenths(copy->Total);
+        times.Other = static_cast<uint16_t>(std::min(65535, times.Other + length));
+        if (!items)
+            return;
+        TBlockItem line;
+        line.Name = copy->Name;
+        line.Kind = biMinilist;
+        line.Second = side;
+        line.Length = length;
+        items->push_back(std::move(line));
+        if (copy->ShowElements)
+            for (const TMediaMinilistItem& element : copy->Items) {
+                TBlockItem item;
+                item.Name = element.Name;
+                item.Kind = biMinilistElement;
+                item.Second = element.Key;
+                item.Length = TimeToTenths(element.Length);
+                items->push_back(std::move(item));
+            }
     };
-    minilist(block->Before);
+    std::optional<size_t> commonEnd;  // the line of the type-0 end sting
+    minilist(block->Before, 0);
     for (int i = 0; i < AdvTypeCount; ++i) {
         const size_t t = static_cast<size_t>(GetFollowType(shape.FFollow, i));
         const auto& list = block->Outputs[t];
@@ -416,15 +454,26 @@ void TAdvMediaPlan::Block_Content(int day, int row, std::vector<TBlockItem>* ite
         if (t == 0 && empty0 && shape.FFreeOrder == 0)
             group(index.Free, biFree);
         spots(1);
-        if (t == 0 ? (has || !shape.FNoFree2) : has)
+        if (t == 0 ? (has || !shape.FNoFree2) : has) {
+            if (t == 0 && items && index.End[0] >= 0)
+                commonEnd = items->size();
             group(index.End[t], biEnd);
+        }
         spots(2);
     }
-    minilist(block->After);
-    if (empty0 && shape.FFreeOrder >= 1 && shape.FFreeOrder <= 2)
+    // A common end: the end sting of type 0 closes the spots of every type.
+    if (shape.FCommonOut && commonEnd && *commonEnd + 1 < items->size()) {
+        TBlockItem end = std::move((*items)[*commonEnd]);
+        items->erase(items->begin() + static_cast<std::ptrdiff_t>(*commonEnd));
+        items->push_back(std::move(end));
+    }
+    minilist(block->After, 1);
+    if (empty0 && shape.FFreeOrder == 1)
         group(index.Free, biFree);
     if (!shape.FAddShape.empty())
         add(biAddShape, shape.FAddShape, TimeToTenths(shape.FAddReserv / DayMsD));
+    if (empty0 && shape.FFreeOrder == 2)
+        group(index.Free, biFree);
     group(index.End2, biEnd);
 }
 
