@@ -169,9 +169,11 @@ TFSetMixWave::TFSetMixWave(const TMediaFileRec& item, TZMPlayer& player, bool au
     status->addWidget(led_, 1);
     root->addLayout(status);
 
-    auto* points = new QHBoxLayout;
+    PanPoints = new QWidget(this);
+    auto* points = new QHBoxLayout(PanPoints);
+    points->setContentsMargins(0, 0, 0, 0);
     const auto point = [this, points](const QString& caption, const QString& hint, char key) {
-        auto* b = new QPushButton(caption, this);
+        auto* b = new QPushButton(caption, PanPoints);
         b->setToolTip(hint);
         b->setFocusPolicy(Qt::NoFocus);
         b->setAutoDefault(false);
@@ -184,7 +186,9 @@ TFSetMixWave::TFSetMixWave(const TMediaFileRec& item, TZMPlayer& player, bool au
     point("Outro (O)", "Установить конец вокала (O)", 'O');
     point("Лайнер (L)", "Установить позицию лайнера (L)", 'L');
     point("Микс (')", "Установить точку микса (')", '\'');
-    root->addLayout(points);
+    // A point needs a position heard first.
+    PanPoints->setEnabled(false);
+    root->addWidget(PanPoints);
 
     // The values.
     auto* values = new QHBoxLayout;
@@ -295,9 +299,9 @@ TFSetMixWave::TFSetMixWave(const TMediaFileRec& item, TZMPlayer& player, bool au
              SEEndVol, SETarget, SEAmplif})
         e->installEventFilter(this);
     wave_->setFocusPolicy(Qt::StrongFocus);
-    connect(SEAmplif, &QDoubleSpinBox::valueChanged, this, [this](double v) {
+    connect(SEAmplif, &QDoubleSpinBox::valueChanged, this, [this] {
         if (!filling_)
-            SetAmplification(v);
+            amplificationDue_ = TickCount64() + AmplificationDelay;
     });
     connect(BtnAuto, &QPushButton::clicked, this, [this] { AutoFades(); });
     connect(BtnAutoMix, &QPushButton::clicked, this, [this] { ToggleAutoMix(); });
@@ -603,6 +607,8 @@ TFadeEditSettings TFSetMixWave::Settings() const
 
 void TFSetMixWave::SaveClick()
 {
+    // A change typed just before saving is saved as it is shown.
+    ApplyPendingAmplification(true);
     WriteFadeEditSettings(Settings(), read_);
     WriteFadeLevelTargets(Model.item.Kind, levels_);
     if (shapeChanged_ && autoPicked_)
@@ -621,8 +627,8 @@ void TFSetMixWave::RunPlay(double t)
     player_.SeekSeconds(repeat_.PlayId, t);
     ApplyRepeat();
     if (playState_ != 1) {
+        PanPoints->setEnabled(true);
         player_.Stop();
-        playState_ = 2;
     }
     playState_ = 2;
     player_.Resume();
@@ -659,6 +665,9 @@ void TFSetMixWave::StopClick()
 
 void TFSetMixWave::SetPoint(char key)
 {
+    // The keys follow their buttons.
+    if (!PanPoints->isEnabled())
+        return;
     Model.SetPointAt(key, position_);
     Synhro();
     ShowValues();
@@ -726,6 +735,14 @@ void TFSetMixWave::AnalysisTick()
     }
 }
 
+void TFSetMixWave::ApplyPendingAmplification(bool now)
+{
+    if (amplificationDue_ == 0 || (!now && TickCount64() < amplificationDue_))
+        return;
+    amplificationDue_ = 0;
+    SetAmplification(SEAmplif->value());
+}
+
 void TFSetMixWave::SetAmplification(double db)
 {
     Model.item.Mix.Amplification = float(db);
@@ -786,6 +803,7 @@ void TFSetMixWave::TimerTick()
     for (int i = 0; render_ && i < 3; ++i)
         render_->Step();
     player_.Pump();
+    ApplyPendingAmplification(false);
     if (moveSpare_) {
         moveSpare_ = false;
         player_.MoveChannel(repeat_.SpareId, 1);

@@ -176,6 +176,7 @@ TEST_F(FadeEditorTest, MeasuringRendersTheRestWithTheProgressWindowAndSetsTheAmp
         EXPECT_EQ(form.AnalysisState(), TFadeLevelAnalysis::lasNone);
         EXPECT_EQ(F_Message, nullptr);
         EXPECT_NEAR(form.SEAmplif->value(), tool.Amplification, 0.05);
+        Tick(form, TFSetMixWave::AmplificationDelay / TFSetMixWave::TimerInterval);
         EXPECT_NEAR(form.Model.item.Mix.Amplification, tool.Amplification, 0.05);
         // Everything is rendered now: a second measuring needs no window.
         form.SEAmplif->setValue(0);
@@ -188,6 +189,53 @@ TEST_F(FadeEditorTest, MeasuringRendersTheRestWithTheProgressWindowAndSetsTheAmp
     ASSERT_TRUE(EditMixModal(item, true, true, &player));
     EXPECT_NEAR(item.Mix.Amplification, tool.Amplification, 0.05);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+TEST_F(FadeEditorTest, AnEditedAmplificationTakesEffectAfterItsDelay)
+{
+    item.Mix.Amplification = 0;
+    dialogs.AnswerForm([&](QDialog& dialog) {
+        auto& form = static_cast<TFSetMixWave&>(dialog);
+        form.SEAmplif->setValue(3);
+        Tick(form, 3);               // 60 ms
+        form.SEAmplif->setValue(6);  // the wait starts again
+        Tick(form, 4);               // 80 ms after the last change
+        EXPECT_TRUE(form.AmplificationPending());
+        EXPECT_FLOAT_EQ(form.Model.item.Mix.Amplification, 0);
+        EXPECT_DOUBLE_EQ(form.DisplayGain(), 1.0);
+        Tick(form, 1);  // 100 ms
+        EXPECT_FALSE(form.AmplificationPending());
+        EXPECT_FLOAT_EQ(form.Model.item.Mix.Amplification, 6);
+        EXPECT_NEAR(form.DisplayGain(), 1.995, 0.001);
+        // Saved at once after typing: the value shown is the value stored.
+        form.SEAmplif->setValue(-4.5);
+        EXPECT_TRUE(form.AmplificationPending());
+        form.BtnSave->click();
+        return TModalResult(form.result());
+    });
+    ASSERT_TRUE(EditMixModal(item, true, true, &player));
+    EXPECT_FLOAT_EQ(item.Mix.Amplification, -4.5);
+}
+
+TEST_F(FadeEditorTest, PointsAreSetOnlyOncePlayingHasStarted)
+{
+    dialogs.AnswerForm([&](QDialog& dialog) {
+        auto& form = static_cast<TFSetMixWave&>(dialog);
+        EXPECT_FALSE(form.PanPoints->isEnabled());
+        form.GoTo(12);  // a position, never heard
+        Key(form, Qt::Key_A);
+        Key(form, Qt::Key_Q);
+        EXPECT_FLOAT_EQ(form.Model.item.Mix.MixIn, 0);
+        EXPECT_FLOAT_EQ(form.Model.item.Mix.Start, 0);
+        form.RunPlay(12);
+        EXPECT_TRUE(form.PanPoints->isEnabled());
+        form.StopClick();  // they stay usable once playing has started
+        EXPECT_TRUE(form.PanPoints->isEnabled());
+        Key(form, Qt::Key_A);
+        EXPECT_NEAR(form.Model.item.Mix.MixIn, 12, 0.05);
+        return mrCancel;
+    });
+    EXPECT_FALSE(EditMixModal(item, true, true, &player));
 }
 
 TEST_F(FadeEditorTest, ClosingTheProgressWindowCancelsTheMeasuring)
