@@ -28,25 +28,41 @@ std::array<double, 32768>& AmplitudeDbTable()
     return table;
 }
 
-// Smallest and largest sample and the sum of the squares. A square fits 31 bits, so pairs
-// are summed in 32 bits before they join the 64-bit sum.
+// Smallest and largest sample and the sum of the squares. The pairs are taken in lanes of a
+// fixed width, which the compiler keeps in vector registers; a pair's two squares fit 31 bits
+// and are summed in 32 bits before they join a lane's 64-bit sum.
 TRenderBlock MeasureBlock(const int16_t* in, int samples)
 {
-    int16_t lo = 32767;
-    int16_t hi = -32768;
-    int64_t sum = 0;
+    constexpr int kLanes = 8;
+    int16_t lo[kLanes];
+    int16_t hi[kLanes];
+    uint64_t squares[kLanes] = {};
+    std::fill(std::begin(lo), std::end(lo), int16_t(32767));
+    std::fill(std::begin(hi), std::end(hi), int16_t(-32768));
     int k = 0;
-    for (; k + 1 < samples; k += 2) {
-        lo = std::min({lo, in[k], in[k + 1]});
-        hi = std::max({hi, in[k], in[k + 1]});
-        sum += int64_t(uint32_t(in[k] * in[k]) + uint32_t(in[k + 1] * in[k + 1]));
+    for (; k + 2 * kLanes <= samples; k += 2 * kLanes) {
+        for (int l = 0; l < kLanes; ++l) {
+            const int16_t a = in[k + 2 * l];
+            const int16_t b = in[k + 2 * l + 1];
+            lo[l] = std::min(lo[l], std::min(a, b));
+            hi[l] = std::max(hi[l], std::max(a, b));
+            squares[l] += uint32_t(a * a) + uint32_t(b * b);
+        }
+    }
+    TRenderBlock block;
+    int64_t sum = 0;
+    for (int l = 0; l < kLanes; ++l) {
+        block.Min = std::min(block.Min, lo[l]);
+        block.Max = std::max(block.Max, hi[l]);
+        sum += int64_t(squares[l]);
     }
     for (; k < samples; ++k) {
-        lo = std::min(lo, in[k]);
-        hi = std::max(hi, in[k]);
+        block.Min = std::min(block.Min, in[k]);
+        block.Max = std::max(block.Max, in[k]);
         sum += int64_t(in[k]) * in[k];
     }
-    return {lo, hi, sum};
+    block.SumSquares = sum;
+    return block;
 }
 
 // The block arrays of files no longer rendered, for the next ones of any renderer.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -74,6 +75,44 @@ TEST_F(RenderTest, ARangeIsRenderedSecondBySecondAndReportsItsLastSecond)
     // A wholly rendered range is not queued again.
     render.RenderRange(id, 0, 2);
     EXPECT_FALSE(render.RangesPending(id));
+}
+
+TEST_F(RenderTest, EveryBlockIsMeasuredExactlyWhateverItsSize)
+{
+    // Both channels, full scale included, so that the squares reach their largest.
+    std::vector<int16_t> samples(size_t(kRate) * 2);
+    uint32_t seed = 7;
+    for (size_t i = 0; i < samples.size(); ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        samples[i] = i % 97 < 20 ? int16_t(i % 2 ? 32767 : -32768) : int16_t(seed >> 16);
+    }
+    const std::string path = folder.file("noise.wav").string();
+    ASSERT_EQ(WriteSndfile(path, kRate, 2, samples), "");
+    for (const int blockBytes : {8, 36, 100, 128}) {
+        TZMRender sized(false);
+        sized.BlockSize = blockBytes;
+        const int id = sized.AddFile(path);
+        sized.RenderRange(id, 0, 0);
+        while (sized.RangesPending(id))
+            sized.Step();
+        const TRenderData* data = sized.GetRenderData(id);
+        ASSERT_EQ(data->Seconds.size(), 1u) << blockBytes;
+        const std::vector<TRenderBlock>& blocks = data->Seconds[0]->Blocks;
+        const size_t perBlock = size_t(blockBytes) / 2;
+        ASSERT_EQ(blocks.size(), samples.size() / perBlock) << blockBytes;
+        for (size_t b = 0; b < blocks.size(); ++b) {
+            int16_t lo = 32767, hi = -32768;
+            int64_t sum = 0;
+            for (size_t k = b * perBlock; k < (b + 1) * perBlock; ++k) {
+                lo = std::min(lo, samples[k]);
+                hi = std::max(hi, samples[k]);
+                sum += int64_t(samples[k]) * samples[k];
+            }
+            ASSERT_EQ(blocks[b].Min, lo) << blockBytes << " " << b;
+            ASSERT_EQ(blocks[b].Max, hi) << blockBytes << " " << b;
+            ASSERT_EQ(blocks[b].SumSquares, sum) << blockBytes << " " << b;
+        }
+    }
 }
 
 TEST_F(RenderTest, PendingRangesAbsorbRequestsThatStartInsideThem)
