@@ -88,7 +88,10 @@ TFSetMixWave::TFSetMixWave(const TMediaFileRec& item, TZMPlayer& player, bool au
     wave_->Wheel = [this](QWheelEvent* e) {
         Zoom(e->angleDelta().y() > 0 ? 1.25 : 1 / 1.25, int(e->position().x()));
     };
-    root->addWidget(wave_, 1);
+    auto* waveRow = new QHBoxLayout;
+    waveRow->setSpacing(0);
+    waveRow->addWidget(wave_, 1);
+    root->addLayout(waveRow, 1);
     overview_ = new TPaintBox(this);
     overview_->setFixedHeight(16);
     overview_->setCursor(Qt::PointingHandCursor);
@@ -105,6 +108,13 @@ TFSetMixWave::TFSetMixWave(const TMediaFileRec& item, TZMPlayer& player, bool au
         overview_->update();
     };
     root->addWidget(overview_);
+    // The level scale left of the waveform; a click on it acts as one on the overview.
+    scale_ = new TPaintBox(this);
+    scale_->setFixedWidth(30);
+    scale_->setCursor(Qt::PointingHandCursor);
+    scale_->Paint = [this](QPainter& p, int w, int h) { DrawScale(p, w, h); };
+    scale_->Down = overview_->Down;
+    waveRow->insertWidget(0, scale_);
 
     // Transport, time labels and the level meter.
     auto* play = new QHBoxLayout;
@@ -164,6 +174,11 @@ TFSetMixWave::TFSetMixWave(const TMediaFileRec& item, TZMPlayer& player, bool au
     status->addWidget(LabLength);
     status->addWidget(LabPlayed);
     status->addWidget(LabLeft);
+    // Shown while seconds of the file are being rendered.
+    LabRender = new QLabel("R", this);
+    LabRender->setStyleSheet("color: white; background: green; font-weight: bold");
+    LabRender->hide();
+    status->addWidget(LabRender);
     led_ = new TLedMetter(this);
     led_->setMinimumWidth(200);
     status->addWidget(led_, 1);
@@ -430,6 +445,7 @@ const TRenderData* TFSetMixWave::RenderData() const
 void TFSetMixWave::ReadXA(int second)
 {
     analysis_.Rendered(second);
+    LabRender->show();
     waveImage_.InvalidateTime(second, second + 1);
     wave_->update();
 }
@@ -437,7 +453,13 @@ void TFSetMixWave::ReadXA(int second)
 void TFSetMixWave::CompleteXA()
 {
     analysis_.RangeDone(RenderData());
+    LabRender->hide();
     wave_->update();
+}
+
+int TFSetMixWave::ImageHeight() const
+{
+    return std::max(wave_->height() - RulerHeight, 1);
 }
 
 int TFSetMixWave::WaveWidth() const
@@ -831,7 +853,8 @@ void TFSetMixWave::TimerTick()
 
 int TFSetMixWave::HitTest(int x, int y) const
 {
-    const int h = wave_->height();
+    // The points as Draw places them: above the time ruler.
+    const int h = ImageHeight();
     const TMixParams& m = Model.item.Mix;
     const double length = Model.Length();
     const auto vy = [h](double v) { return h / 2 - int(v * (h / 2 - 4) / 100); };
@@ -886,7 +909,7 @@ void TFSetMixWave::MouseMove(int x, int y, bool ctrl)
                                                                           : Qt::SizeHorCursor);
         return;
     }
-    const int h = wave_->height();
+    const int h = ImageHeight();
     const int volume =
         std::clamp(int(std::lround((h / 2 - y) * 100.0 / std::max(h / 2, 1))), 0, 100);
     if (dragMode_ == fhWave) {
@@ -1036,8 +1059,7 @@ void TFSetMixWave::Draw(QPainter& p, int w, int h)
     QueueVisible();
     const TMixParams& m = Model.item.Mix;
     const double length = Model.Length();
-    const int rulerHeight = 14;
-    const int wh = h - rulerHeight;
+    const int wh = h - RulerHeight;
     p.fillRect(0, 0, w, h, palette().window());
     p.drawImage(0, 0,
                 waveImage_.Paint(RenderData(), {viewStart_, pps_, length, DisplayGain()}, w, wh,
@@ -1056,6 +1078,11 @@ void TFSetMixWave::Draw(QPainter& p, int w, int h)
     p.drawPolyline(curve, 6);
     for (const QPoint& c : curve)
         p.drawEllipse(c, 3, 3);
+    // While a corner of a fade is dragged, a guide from its full-volume end down to 0 %.
+    if (dragMode_ >= fhStart && dragMode_ <= fhFadeOutEnd) {
+        const QPoint& top = dragMode_ <= fhFadeInEnd ? curve[2] : curve[3];
+        p.drawLine(top, QPoint(top.x(), vy(0)));
+    }
     const int mixInX = XOf(m.Start + m.MixIn);
     if (mixInX >= 0) {
         p.drawLine(XOf(0), wh - 10, mixInX, wh - 10);
@@ -1077,7 +1104,7 @@ void TFSetMixWave::Draw(QPainter& p, int w, int h)
     p.setPen(Qt::black);
     p.drawLine(XOf(position_), 0, XOf(position_), wh);
     // The time ruler: the played part gray.
-    p.fillRect(QRect(0, wh, std::clamp(XOf(position_), 0, w), rulerHeight), Qt::gray);
+    p.fillRect(QRect(0, wh, std::clamp(XOf(position_), 0, w), RulerHeight), Qt::gray);
     QFont small = p.font();
     small.setPointSize(6);
     p.setFont(small);
@@ -1094,6 +1121,28 @@ void TFSetMixWave::Draw(QPainter& p, int w, int h)
         if (s % step == 0)
             p.drawText(x + 2, h - 2, QString::fromStdString(DurationToText(3, s)));
     }
+}
+
+void TFSetMixWave::DrawScale(QPainter& p, int w, int h)
+{
+    p.fillRect(0, 0, w, h, palette().window());
+    const int wh = h - RulerHeight;
+    const int y0 = (wh - 4) / 2 + 3;
+    QFont small("Arial");
+    small.setPointSize(6);
+    p.setFont(small);
+    p.setPen(Qt::black);
+    const int half = p.fontMetrics().height() / 2;
+    const auto label = [&](int y, const QString& text) {
+        p.drawText(QRect(0, y - half, w - 2, 2 * half), Qt::AlignRight | Qt::AlignVCenter, text);
+    };
+    for (const auto& [db, text] :
+         {std::pair{0.0, "0"}, {-2.5, "-2.5"}, {-6.0, "-6"}, {-12.0, "-12"}}) {
+        const int dy = int(32767 * std::pow(10.0, db / 20) * (wh - 8) / 65536);
+        label(y0 - dy, text);
+        label(y0 + dy, text);
+    }
+    label(y0, "inf");
 }
 
 void TFSetMixWave::DrawOverview(QPainter& p, int w, int h)

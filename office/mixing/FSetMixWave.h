@@ -33,6 +33,7 @@ public:
     // An edited amplification is heard and drawn this long after the last change, so that
     // typing or holding an arrow does not re-gain the channel at every step.
     static constexpr int AmplificationDelay = 100;  // ms
+    static constexpr int RulerHeight = 14;          // the time ruler below the waveform
 
     TFSetMixWave(const TMediaFileRec& item, TZMPlayer& player, bool autoMixPanel,
                  QWidget* parent = nullptr);
@@ -119,6 +120,7 @@ public:
     QLabel* LabLength;
     QLabel* LabPlayed;
     QLabel* LabLeft;
+    QLabel* LabRender;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -152,8 +154,11 @@ private:
     void AnalysisTick();
     void Draw(QPainter& p, int w, int h);
     void DrawOverview(QPainter& p, int w, int h);
+    void DrawScale(QPainter& p, int w, int h);
     void KeepViewInRange();
     int WaveWidth() const;
+    // The waveform's picture above the time ruler.
+    int ImageHeight() const;
 
     TZMPlayer& player_;
     std::unique_ptr<TZMRender> render_;
@@ -183,6 +188,7 @@ private:
     int lastX_ = 0;
     TPaintBox* wave_;
     TPaintBox* overview_;
+    TPaintBox* scale_;
     TLedMetter* led_;
     QTimer* timer_;
 };

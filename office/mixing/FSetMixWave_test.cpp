@@ -154,6 +154,27 @@ TEST_F(FadeEditorTest, WithoutAStoredLengthNothingPlays)
     EXPECT_FALSE(EditMixModal(item, true, true, &player));
 }
 
+TEST_F(FadeEditorTest, AFileThatCannotBeDecodedLeavesTheValuesEditable)
+{
+    item.Path = folder.write("broken.wav", "RIFF, but no audio at all").string();
+    dialogs.AnswerForm([&](QDialog& dialog) {
+        auto& form = static_cast<TFSetMixWave&>(dialog);
+        form.RunPlay(0);
+        Tick(form, 10);
+        form.MeasureLevel();  // nothing to measure
+        EXPECT_EQ(form.AnalysisState(), TFadeLevelAnalysis::lasNone);
+        EXPECT_EQ(F_Message, nullptr);
+        form.AutoFades();  // nothing to pick from
+        form.SEMixOut->setValue(4);
+        form.BtnSave->click();
+        return TModalResult(form.result());
+    });
+    ASSERT_TRUE(EditMixModal(item, true, true, &player));
+    EXPECT_FLOAT_EQ(item.Mix.MixOut, 4);
+    EXPECT_FLOAT_EQ(item.Mix.Length, 30);  // the stored length stays
+    EXPECT_EQ(player.ChannelCount(), 0u);
+}
+
 TEST_F(FadeEditorTest, MeasuringRendersTheRestWithTheProgressWindowAndSetsTheAmplification)
 {
     TAutoAmplif tool(player.SampleRate());
@@ -371,6 +392,43 @@ TEST_F(FadeEditorTest, SettingsAndLevelTargetsAreReadAtOpeningAndWrittenOnSaving
     const TFadeLevelTargets targets = ReadFadeLevelTargets(etMusic);
     EXPECT_TRUE(targets.RmsMode);
     EXPECT_EQ(targets.RmsTarget, -1250);
+}
+
+TEST_F(FadeEditorTest, ThePointsAreCaughtWhereTheyAreDrawn)
+{
+    item.Mix.Start = 2;
+    item.Mix.FadeIn = 2;
+    item.Mix.StartVolume = 40;
+    item.Mix.MixIn = 4;
+    dialogs.AnswerForm([&](QDialog& dialog) {
+        auto& form = static_cast<TFSetMixWave&>(dialog);
+        form.resize(1000, 700);
+        form.grab();  // lays the form out
+        TPaintBox* wave = form.findChildren<TPaintBox*>().value(0);
+        const int h = wave->height() - TFSetMixWave::RulerHeight;
+        const int baseline = h / 2;
+        QImage image(wave->size(), QImage::Format_ARGB32_Premultiplied);
+        const auto red = [&](int x, int y) {
+            wave->render(&image);
+            return image.pixelColor(x, y) == QColor(Qt::red);
+        };
+        const int startX = form.XOf(2);
+        const int fadeEndX = form.XOf(4);
+        EXPECT_TRUE(red(startX + 2, baseline));  // the cursor's line runs through its middle
+        EXPECT_EQ(form.HitTest(startX, baseline), fhStart);
+        EXPECT_EQ(form.HitTest(form.XOf(6), h - 10), fhMixIn);
+        // Dragging a corner of the fade-in shows a guide from its end down to 0 %.
+        const int middle = (baseline + 4) / 2;
+        EXPECT_FALSE(red(fadeEndX, middle));
+        form.MouseDown(startX, baseline - int(40 * (baseline - 4) / 100));
+        form.MouseMove(startX - 30, baseline - int(40 * (baseline - 4) / 100), false);
+        EXPECT_TRUE(red(form.XOf(form.Model.item.Mix.Start + form.Model.item.Mix.FadeIn), middle));
+        form.MouseUp();
+        EXPECT_NEAR(form.Model.item.Mix.Start, 1, 0.05);
+        EXPECT_NEAR(form.Model.item.Mix.StartVolume, 40, 1);
+        return mrCancel;
+    });
+    EXPECT_FALSE(EditMixModal(item, true, true, &player));
 }
 
 TEST_F(FadeEditorTest, AValuesLabelMovesTheViewAndThePlayFromPointToIt)

@@ -132,14 +132,17 @@ TFr_3Tracker::TFr_3Tracker(TZMPlayer& player, const TTransitionSettings& setting
     SBPlay =
         tool("▶", "Play (Space)", [this] { playState_ == 1 ? SBPauseClick() : SBPlayClick(); });
     SBStop = tool("■", "Стоп (S)", [this] { SBStopClick(); });
-    tool("M", "Point Play (,)", [this] {
+    QToolButton* pointPlay = tool("M", "Point Play (,)", [this] {
         if (MemoryPoint >= 0)
             RunPlay(MemoryPoint);
     });
-    tool("M", "Memory Point (M)", [this] {
+    QToolButton* memory = tool("M", "Memory Point (M)", [this] {
         MemoryPoint = CurrentPosition;
         RepaintAll();
     });
+    // The memory point's buttons in its own colour.
+    for (QToolButton* b : {pointPlay, memory})
+        b->setStyleSheet("color: purple");
     tool("F", "Начать с начала экрана (F)", [this] { RunPlay(View.Start); });
     led_ = new TLedMetter(this);
     led_->setMinimumWidth(120);
@@ -157,11 +160,11 @@ TFr_3Tracker::TFr_3Tracker(TZMPlayer& player, const TTransitionSettings& setting
         View.ShowPreset(0);
         RepaintAll();
     });
-    tool("12", "Показать первый и второй микс (3 или N)", [this] {
+    tool("12", "Показать первый микс (3 или N)", [this] {
         View.ShowPreset(12);
         RepaintAll();
     });
-    tool("2", "Показать второй микс (2 или B)", [this] {
+    tool("2", "Показать первый микс (2 или B)", [this] {
         View.ShowPreset(2);
         RepaintAll();
     });
@@ -169,11 +172,8 @@ TFr_3Tracker::TFr_3Tracker(TZMPlayer& player, const TTransitionSettings& setting
         View.Zoom(1.25, overview_->width() / 2);
         RepaintAll();
     });
-    tool("IO", "Отображать цветом интро-оутро", [this] {
-        ShowIntroOutro = !ShowIntroOutro;
-        RepaintAll();
-    });
-    tool("dB", "Показать/скрыть усиление", [this] {
+    SBIO = tool("I-O", "Отображать цветом интро-оутро", [this] { ToggleIntroOutro(); });
+    tool("dB", "Показать/Спрятать усилители", [this] {
         ShowAmplifiers = !ShowAmplifiers;
         for (auto& t : tracks_)
             t->Amp->setVisible(ShowAmplifiers);
@@ -635,6 +635,15 @@ void TFr_3Tracker::FitView()
         return;
     View.Width = std::max(tracks_.front()->Picture->width(), 1);
     View.SetMassh();
+    RepaintAll();
+}
+
+void TFr_3Tracker::ToggleIntroOutro()
+{
+    ShowIntroOutro = !ShowIntroOutro;
+    SBIO->setToolTip(ShowIntroOutro ? "Убрать отображение интро-оутро"
+                                    : "Отображать цветом интро-оутро");
+    SBIO->setStyleSheet(ShowIntroOutro ? "color: blue" : "");
     RepaintAll();
 }
 
@@ -1156,7 +1165,7 @@ void TFr_3Tracker::keyPressEvent(QKeyEvent* event)
             break;
         case Qt::Key_I:
         case Qt::Key_O:
-            ShowIntroOutro = !ShowIntroOutro;
+            ToggleIntroOutro();
             break;
         case Qt::Key_M:
             MemoryPoint = CurrentPosition;

@@ -105,6 +105,7 @@ public:
     QPushButton* BtnGetNext;
     QToolButton* SBPlay;
     QToolButton* SBStop;
+    QToolButton* SBIO;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -139,6 +140,8 @@ private:
     void DrawOverview(QPainter& p, int w, int h);
     void OverviewClick(int x);
     void RepaintAll();
+    // The intro-outro display on or off; its button's hint tells what a click does.
+    void ToggleIntroOutro();
     void Message(const std::string& text);
 
     TZMPlayer& player_;
