@@ -52,6 +52,20 @@ QSpinBox* VolumeEdit(QWidget* parent)
     return edit;
 }
 
+// An edit that already shows the value keeps its text: what the user is typing ("2." on the
+// way to "2.5") is not rewritten under the cursor.
+void ShowValue(QDoubleSpinBox* edit, double value)
+{
+    if (std::abs(edit->value() - value) >= std::pow(10.0, -edit->decimals()) / 2)
+        edit->setValue(value);
+}
+
+void ShowValue(QSpinBox* edit, int value)
+{
+    if (edit->value() != value)
+        edit->setValue(value);
+}
+
 }  // namespace
 
 TFSetMixWave::TFSetMixWave(const TMediaFileRec& item, TZMPlayer& player, bool autoMixPanel,
@@ -484,17 +498,17 @@ void TFSetMixWave::ShowValues()
 {
     const TMixParams& m = Model.item.Mix;
     filling_ = true;
-    SEStart->setValue(m.Start);
-    SEFadeIn->setValue(m.FadeIn);
-    SEStartVol->setValue(m.StartVolume);
-    SEMixIn->setValue(m.MixIn);
-    SEIntro->setValue(m.Intro);
-    SEOutro->setValue(m.Outro);
-    SELiner->setValue(m.LinerTime);
-    SEMixOut->setValue(m.MixOut);
-    SEFadeOut->setValue(m.FadeOut);
-    SEEndVol->setValue(m.EndVolume);
-    SEAmplif->setValue(m.Amplification);
+    ShowValue(SEStart, m.Start);
+    ShowValue(SEFadeIn, m.FadeIn);
+    ShowValue(SEStartVol, m.StartVolume);
+    ShowValue(SEMixIn, m.MixIn);
+    ShowValue(SEIntro, m.Intro);
+    ShowValue(SEOutro, m.Outro);
+    ShowValue(SELiner, m.LinerTime);
+    ShowValue(SEMixOut, m.MixOut);
+    ShowValue(SEFadeOut, m.FadeOut);
+    ShowValue(SEEndVol, m.EndVolume);
+    ShowValue(SEAmplif, m.Amplification);
     filling_ = false;
     wave_->update();
     overview_->update();

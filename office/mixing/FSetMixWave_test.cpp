@@ -394,6 +394,34 @@ TEST_F(FadeEditorTest, SettingsAndLevelTargetsAreReadAtOpeningAndWrittenOnSaving
     EXPECT_EQ(targets.RmsTarget, -1250);
 }
 
+TEST_F(FadeEditorTest, AValueTypedKeyByKeyIsTakenWhole)
+{
+    dialogs.AnswerForm([&](QDialog& dialog) {
+        auto& form = static_cast<TFSetMixWave&>(dialog);
+        const auto type = [](QDoubleSpinBox* edit, const std::string& text) {
+            edit->selectAll();
+            for (const char c : text) {
+                const int key = c == '.' ? Qt::Key_Period : Qt::Key_0 + (c - '0');
+                QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(QChar(c)));
+                QApplication::sendEvent(edit, &press);
+            }
+        };
+        type(form.SEFadeIn, "2.5");
+        EXPECT_FLOAT_EQ(form.Model.item.Mix.FadeIn, 2.5f);
+        type(form.SEStart, "1.25");
+        EXPECT_FLOAT_EQ(form.Model.item.Mix.Start, 1.25f);
+        // A value past its limit is shown as it was limited.
+        type(form.SEMixIn, "40");
+        type(form.SEFadeIn, "40");
+        EXPECT_FLOAT_EQ(form.Model.item.Mix.FadeIn, 30 - 3 - 1.25f);
+        EXPECT_DOUBLE_EQ(form.SEFadeIn->value(), 25.75);
+        form.BtnSave->click();
+        return TModalResult(form.result());
+    });
+    ASSERT_TRUE(EditMixModal(item, true, true, &player));
+    EXPECT_FLOAT_EQ(item.Mix.Start, 1.25f);
+}
+
 TEST_F(FadeEditorTest, ThePointsAreCaughtWhereTheyAreDrawn)
 {
     item.Mix.Start = 2;
