@@ -303,6 +303,12 @@ void TZMRender::RenderSecond(TRenderFile& file)
         record->Blocks.reserve(count);
         for (size_t b = 0; b < count; ++b)
             record->Blocks.push_back(MeasureBlock(channel.DecodedPiece(b), samples));
+        record->Chunks.resize((count + tRender_Sec::ChunkBlocks - 1) / tRender_Sec::ChunkBlocks);
+        for (size_t b = 0; b < count; ++b) {
+            TLevelPoint& chunk = record->Chunks[b / tRender_Sec::ChunkBlocks];
+            chunk.Min = std::min(chunk.Min, record->Blocks[b].Min);
+            chunk.Max = std::max(chunk.Max, record->Blocks[b].Max);
+        }
         channel.ClearBuffers();
         const int at = SecondInsertIndex(s, &file.Data.Seconds);
         file.Data.Seconds.insert(file.Data.Seconds.begin() + at, std::move(record));
@@ -389,6 +395,10 @@ void TZMRender::FindLevelPoints(int count, const TRenderData* data, double start
     list.clear();
     const int perSecond = data->BlocksPerSecond;
     const double blockTime = data->BlockDuration / kUnitsPerSecond;
+    if (perSecond <= 0 || blockTime <= 0) {
+        list.assign(size_t(std::max(count, 0)), TLevelPoint{0, 0});
+        return;
+    }
     const tRender_Sec* record = nullptr;
     int current = -1;
     auto lookUp = [&](int second) {
@@ -396,30 +406,49 @@ void TZMRender::FindLevelPoints(int count, const TRenderData* data, double start
         const int index = second < 0 || second > 65535 ? -1 : IndexOfSecond(static_cast<uint16_t>(second), &data->Seconds);
         record = index >= 0 ? data->Seconds[size_t(index)].get() : nullptr;
     };
+    list.reserve(size_t(std::max(count, 0)));
     for (int c = 0; c < count; ++c) {
         int i = static_cast<int>(std::trunc(start));
         int j = static_cast<int>(std::trunc(perSecond * (start - i)));
         if (i != current)
             lookUp(i);
         TLevelPoint point;
-        double time = start;
         const double end = start + step;
-        while (time < end) {
+        // The blocks from the column's start while their time is before its end, taken a
+        // second's run at a time.
+        int remaining = std::max(0, static_cast<int>(std::ceil((end - start) / blockTime)));
+        while (remaining > 0) {
             if (j >= perSecond) {
                 ++i;
                 j = 0;
                 lookUp(i);
             }
-            int16_t lo = 0;
-            int16_t hi = 0;
-            if (record && j >= 0 && size_t(j) < record->Blocks.size()) {
-                lo = record->Blocks[size_t(j)].Min;
-                hi = record->Blocks[size_t(j)].Max;
+            const int take = std::min(remaining, perSecond - j);
+            const int have = record ? static_cast<int>(record->Blocks.size()) : 0;
+            const int from = std::clamp(j, 0, have);
+            const int to = std::clamp(j + take, 0, have);
+            // Blocks before the file, past a second's last or of a second not rendered are
+            // silence.
+            if (to - from < take) {
+                point.Min = std::min<int16_t>(point.Min, 0);
+                point.Max = std::max<int16_t>(point.Max, 0);
             }
-            point.Min = std::min(point.Min, lo);
-            point.Max = std::max(point.Max, hi);
-            time += blockTime;
-            ++j;
+            const auto widen = [&point](int16_t lo, int16_t hi) {
+                point.Min = std::min(point.Min, lo);
+                point.Max = std::max(point.Max, hi);
+            };
+            constexpr int kChunk = tRender_Sec::ChunkBlocks;
+            const bool chunked = record && record->Chunks.size() * kChunk >= size_t(have);
+            int b = from;
+            for (; b < to && (b % kChunk != 0 || !chunked || b + kChunk > to); ++b)
+                widen(record->Blocks[size_t(b)].Min, record->Blocks[size_t(b)].Max);
+            for (; b + kChunk <= to; b += kChunk)
+                widen(record->Chunks[size_t(b / kChunk)].Min,
+                      record->Chunks[size_t(b / kChunk)].Max);
+            for (; b < to; ++b)
+                widen(record->Blocks[size_t(b)].Min, record->Blocks[size_t(b)].Max);
+            j += take;
+            remaining -= take;
         }
         list.push_back(point);
         start = end;

@@ -115,6 +115,57 @@ TEST_F(RenderTest, EveryBlockIsMeasuredExactlyWhateverItsSize)
     }
 }
 
+TEST_F(RenderTest, ColumnsOfAnyWidthReadTheWidestLevelsOfTheirBlocks)
+{
+    // Noise whose level changes every few milliseconds, over three seconds, the last one not
+    // rendered.
+    uint32_t seed = 11;
+    const int id = render.AddFile(LevelFile(folder, "noise.wav", 3.0, [&seed](double t) {
+        seed = seed * 1664525u + 1013904223u;
+        const int level = 1000 + int(t * 3000) % 29000;
+        return int16_t(int(seed >> 16) % (2 * level) - level);
+    }));
+    render.RenderRange(id, 0, 1);
+    while (render.RangesPending(id))
+        render.Step();
+    const TRenderData* data = render.GetRenderData(id);
+    ASSERT_EQ(data->Seconds.size(), 2u);
+    const double blockTime = data->BlockDuration / 10000;
+    // Block by block: silence outside the rendered seconds.
+    const auto block = [&](int second, int index) {
+        if (second < 0 || second > 1 || index < 0 ||
+            index >= int(data->Seconds[size_t(second)]->Blocks.size()))
+            return TLevelPoint{0, 0};
+        const TRenderBlock& b = data->Seconds[size_t(second)]->Blocks[size_t(index)];
+        return TLevelPoint{b.Min, b.Max};
+    };
+    for (const double step : {0.0004, 0.01, 0.05, 0.3, 0.75, 2.5})
+        for (const double from : {-0.5, 0.0, 0.37, 1.9}) {
+            std::vector<TLevelPoint> points;
+            TZMRender::FindLevelPoints(5, data, from, step, points);
+            ASSERT_EQ(points.size(), 5u);
+            double start = from;
+            for (int c = 0; c < 5; ++c) {
+                int second = int(std::trunc(start));
+                int index = int(std::trunc(data->BlocksPerSecond * (start - second)));
+                const int count = int(std::ceil((start + step - start) / blockTime));
+                TLevelPoint expected;
+                for (int k = 0; k < count; ++k, ++index) {
+                    if (index >= data->BlocksPerSecond) {
+                        ++second;
+                        index = 0;
+                    }
+                    const TLevelPoint b = block(second, index);
+                    expected.Min = std::min(expected.Min, b.Min);
+                    expected.Max = std::max(expected.Max, b.Max);
+                }
+                EXPECT_EQ(points[size_t(c)].Min, expected.Min) << step << " " << from << " " << c;
+                EXPECT_EQ(points[size_t(c)].Max, expected.Max) << step << " " << from << " " << c;
+                start += step;
+            }
+        }
+}
+
 TEST_F(RenderTest, PendingRangesAbsorbRequestsThatStartInsideThem)
 {
     const int id = render.AddFile(LevelFile(folder, "a.wav", 9.0, [](double) { return int16_t(1000); }));

@@ -482,6 +482,11 @@ void TFr_3Tracker::Synhro()
     }
 }
 
+QString TFr_3Tracker::TrackTitle(int i) const
+{
+    return i >= 0 && size_t(i) < tracks_.size() ? tracks_[size_t(i)]->Title : QString();
+}
+
 void TFr_3Tracker::UpdateTitle(int i)
 {
     TTrackUi& ui = *tracks_[size_t(i)];
@@ -491,8 +496,8 @@ void TFr_3Tracker::UpdateTitle(int i)
         ui.Title = QString::fromStdString(item.Title.str());
     } else if (ui.RenderId > 0) {
         ui.TitleColor = Qt::white;
-        ui.Title =
-            QString::fromStdString((item.Title.str() + " - " + item.Artist.str()).substr(0, 131));
+        // Characters, not bytes: a Cyrillic title is not cut inside a letter.
+        ui.Title = QString::fromStdString(item.Title.str() + " - " + item.Artist.str()).left(131);
     } else {
         ui.TitleColor = QColor(192, 0, 0);
         const bool exists = std::filesystem::exists(item.Path.str());
@@ -1250,15 +1255,17 @@ void TFr_3Tracker::DrawTrack(int i, QPainter& p, int w, int h)
         TZMRender::FindLevelPoints(w - x0, data, View.TimeOfX(x0) - track.At.Origin, 1 / View.Scale,
                                    columns);
         p.setPen(kNavy);
-        QPoint pen(x0, centre);
+        // One polyline through each column's maximum and minimum: a single call draws it far
+        // faster than a line a segment.
+        QPolygon line;
+        line.reserve(2 * (w - x0) + 1);
+        line << QPoint(x0, centre);
         for (int x = x0; x < w && x <= right; ++x) {
             const TLevelPoint& c = columns[size_t(x - x0)];
-            const QPoint top(x, centre - int(c.Max * scale)),
-                bottom(x, centre - int(c.Min * scale));
-            p.drawLine(pen, top);
-            p.drawLine(top, bottom);
-            pen = bottom;
+            line << QPoint(x, centre - int(c.Max * scale))
+                 << QPoint(x, centre - int(c.Min * scale));
         }
+        p.drawPolyline(line);
     }
     if (MemoryPoint >= 0) {
         p.setPen(kPurple);

@@ -107,6 +107,9 @@ public:
     QToolButton* SBStop;
     QToolButton* SBIO;
 
+    // The title drawn on a track.
+    QString TrackTitle(int i) const;
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;

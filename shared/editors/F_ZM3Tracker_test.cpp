@@ -194,6 +194,23 @@ TEST_F(TrackerTest, AMissingFileShowsItsPathAndNoEnvelope)
         form.show();
         QApplication::processEvents();
         EXPECT_EQ(form.HitTest(1, 10, 10, false), thEmpty);
+        EXPECT_EQ(form.TrackTitle(1).toStdString(), "File: " + items[1].Path.str());
+        return mrCancel;
+    });
+    EXPECT_FALSE(ShowMixEditor(player, items, nullptr, settings));
+}
+
+TEST_F(TrackerTest, ACyrillicTitleIsShownWholeUpToItsCharacters)
+{
+    std::string title;
+    for (int i = 0; i < 60; ++i)
+        title += "Ж";
+    std::vector<TMediaFileRec> items = {Item(Tone("a.wav", 4), title, 1, 0),
+                                        Item(Tone("b.wav", 4), "B", 1, 0)};
+    items[0].Artist = "Исполнитель с длинным именем";
+    dialogs.AnswerForm([&](QDialog& dialog) {
+        const QString shown = static_cast<TFr_3Tracker&>(dialog).TrackTitle(0);
+        EXPECT_EQ(shown.toStdString(), title + " - Исполнитель с длинным именем");
         return mrCancel;
     });
     EXPECT_FALSE(ShowMixEditor(player, items, nullptr, settings));
