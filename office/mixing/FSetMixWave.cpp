@@ -52,6 +52,20 @@ QSpinBox* VolumeEdit(QWidget* parent)
     return edit;
 }
 
+// An edit that already shows the value keeps its text: what the user is typing ("2." on the
+// way to "2.5") is not rewritten under the cursor.
+void ShowValue(QDoubleSpinBox* edit, double value)
+{
+    if (std::abs(edit->value() - value) >= std::pow(10.0, -edit->decimals()) / 2)
+        edit->setValue(value);
+}
+
+void ShowValue(QSpinBox* edit, int value)
+{
+    if (edit->value() != value)
+        edit->setValue(value);
+}
+
 }  // namespace
 
 TFSetMixWave::TFSetMixWave(const TMediaFileRec& item, TZMPlayer& player, bool autoMixPanel,
@@ -88,7 +102,10 @@ TFSetMixWave::TFSetMixWave(const TMediaFileRec& item, TZMPlayer& player, bool au
     wave_->Wheel = [this](QWheelEvent* e) {
         Zoom(e->angleDelta().y() > 0 ? 1.25 : 1 / 1.25, int(e->position().x()));
     };
-    root->addWidget(wave_, 1);
+    auto* waveRow = new QHBoxLayout;
+    waveRow->setSpacing(0);
+    waveRow->addWidget(wave_, 1);
+    root->addLayout(waveRow, 1);
     overview_ = new TPaintBox(this);
     overview_->setFixedHeight(16);
     overview_->setCursor(Qt::PointingHandCursor);
@@ -105,6 +122,13 @@ TFSetMixWave::TFSetMixWave(const TMediaFileRec& item, TZMPlayer& player, bool au
         overview_->update();
     };
     root->addWidget(overview_);
+    // The level scale left of the waveform; a click on it acts as one on the overview.
+    scale_ = new TPaintBox(this);
+    scale_->setFixedWidth(30);
+    scale_->setCursor(Qt::PointingHandCursor);
+    scale_->Paint = [this](QPainter& p, int w, int h) { DrawScale(p, w, h); };
+    scale_->Down = overview_->Down;
+    waveRow->insertWidget(0, scale_);
 
     // Transport, time labels and the level meter.
     auto* play = new QHBoxLayout;
@@ -164,14 +188,21 @@ TFSetMixWave::TFSetMixWave(const TMediaFileRec& item, TZMPlayer& player, bool au
     status->addWidget(LabLength);
     status->addWidget(LabPlayed);
     status->addWidget(LabLeft);
+    // Shown while seconds of the file are being rendered.
+    LabRender = new QLabel("R", this);
+    LabRender->setStyleSheet("color: white; background: green; font-weight: bold");
+    LabRender->hide();
+    status->addWidget(LabRender);
     led_ = new TLedMetter(this);
     led_->setMinimumWidth(200);
     status->addWidget(led_, 1);
     root->addLayout(status);
 
-    auto* points = new QHBoxLayout;
+    PanPoints = new QWidget(this);
+    auto* points = new QHBoxLayout(PanPoints);
+    points->setContentsMargins(0, 0, 0, 0);
     const auto point = [this, points](const QString& caption, const QString& hint, char key) {
-        auto* b = new QPushButton(caption, this);
+        auto* b = new QPushButton(caption, PanPoints);
         b->setToolTip(hint);
         b->setFocusPolicy(Qt::NoFocus);
         b->setAutoDefault(false);
@@ -184,7 +215,9 @@ TFSetMixWave::TFSetMixWave(const TMediaFileRec& item, TZMPlayer& player, bool au
     point("Outro (O)", "Установить конец вокала (O)", 'O');
     point("Лайнер (L)", "Установить позицию лайнера (L)", 'L');
     point("Микс (')", "Установить точку микса (')", '\'');
-    root->addLayout(points);
+    // A point needs a position heard first.
+    PanPoints->setEnabled(false);
+    root->addWidget(PanPoints);
 
     // The values.
     auto* values = new QHBoxLayout;
@@ -295,9 +328,9 @@ TFSetMixWave::TFSetMixWave(const TMediaFileRec& item, TZMPlayer& player, bool au
              SEEndVol, SETarget, SEAmplif})
         e->installEventFilter(this);
     wave_->setFocusPolicy(Qt::StrongFocus);
-    connect(SEAmplif, &QDoubleSpinBox::valueChanged, this, [this](double v) {
+    connect(SEAmplif, &QDoubleSpinBox::valueChanged, this, [this] {
         if (!filling_)
-            SetAmplification(v);
+            amplificationDue_ = TickCount64() + AmplificationDelay;
     });
     connect(BtnAuto, &QPushButton::clicked, this, [this] { AutoFades(); });
     connect(BtnAutoMix, &QPushButton::clicked, this, [this] { ToggleAutoMix(); });
@@ -426,6 +459,7 @@ const TRenderData* TFSetMixWave::RenderData() const
 void TFSetMixWave::ReadXA(int second)
 {
     analysis_.Rendered(second);
+    LabRender->show();
     waveImage_.InvalidateTime(second, second + 1);
     wave_->update();
 }
@@ -433,7 +467,13 @@ void TFSetMixWave::ReadXA(int second)
 void TFSetMixWave::CompleteXA()
 {
     analysis_.RangeDone(RenderData());
+    LabRender->hide();
     wave_->update();
+}
+
+int TFSetMixWave::ImageHeight() const
+{
+    return std::max(wave_->height() - RulerHeight, 1);
 }
 
 int TFSetMixWave::WaveWidth() const
@@ -458,17 +498,17 @@ void TFSetMixWave::ShowValues()
 {
     const TMixParams& m = Model.item.Mix;
     filling_ = true;
-    SEStart->setValue(m.Start);
-    SEFadeIn->setValue(m.FadeIn);
-    SEStartVol->setValue(m.StartVolume);
-    SEMixIn->setValue(m.MixIn);
-    SEIntro->setValue(m.Intro);
-    SEOutro->setValue(m.Outro);
-    SELiner->setValue(m.LinerTime);
-    SEMixOut->setValue(m.MixOut);
-    SEFadeOut->setValue(m.FadeOut);
-    SEEndVol->setValue(m.EndVolume);
-    SEAmplif->setValue(m.Amplification);
+    ShowValue(SEStart, m.Start);
+    ShowValue(SEFadeIn, m.FadeIn);
+    ShowValue(SEStartVol, m.StartVolume);
+    ShowValue(SEMixIn, m.MixIn);
+    ShowValue(SEIntro, m.Intro);
+    ShowValue(SEOutro, m.Outro);
+    ShowValue(SELiner, m.LinerTime);
+    ShowValue(SEMixOut, m.MixOut);
+    ShowValue(SEFadeOut, m.FadeOut);
+    ShowValue(SEEndVol, m.EndVolume);
+    ShowValue(SEAmplif, m.Amplification);
     filling_ = false;
     wave_->update();
     overview_->update();
@@ -603,6 +643,8 @@ TFadeEditSettings TFSetMixWave::Settings() const
 
 void TFSetMixWave::SaveClick()
 {
+    // A change typed just before saving is saved as it is shown.
+    ApplyPendingAmplification(true);
     WriteFadeEditSettings(Settings(), read_);
     WriteFadeLevelTargets(Model.item.Kind, levels_);
     if (shapeChanged_ && autoPicked_)
@@ -621,8 +663,8 @@ void TFSetMixWave::RunPlay(double t)
     player_.SeekSeconds(repeat_.PlayId, t);
     ApplyRepeat();
     if (playState_ != 1) {
+        PanPoints->setEnabled(true);
         player_.Stop();
-        playState_ = 2;
     }
     playState_ = 2;
     player_.Resume();
@@ -659,6 +701,9 @@ void TFSetMixWave::StopClick()
 
 void TFSetMixWave::SetPoint(char key)
 {
+    // The keys follow their buttons.
+    if (!PanPoints->isEnabled())
+        return;
     Model.SetPointAt(key, position_);
     Synhro();
     ShowValues();
@@ -726,6 +771,14 @@ void TFSetMixWave::AnalysisTick()
     }
 }
 
+void TFSetMixWave::ApplyPendingAmplification(bool now)
+{
+    if (amplificationDue_ == 0 || (!now && TickCount64() < amplificationDue_))
+        return;
+    amplificationDue_ = 0;
+    SetAmplification(SEAmplif->value());
+}
+
 void TFSetMixWave::SetAmplification(double db)
 {
     Model.item.Mix.Amplification = float(db);
@@ -786,6 +839,7 @@ void TFSetMixWave::TimerTick()
     for (int i = 0; render_ && i < 3; ++i)
         render_->Step();
     player_.Pump();
+    ApplyPendingAmplification(false);
     if (moveSpare_) {
         moveSpare_ = false;
         player_.MoveChannel(repeat_.SpareId, 1);
@@ -813,7 +867,8 @@ void TFSetMixWave::TimerTick()
 
 int TFSetMixWave::HitTest(int x, int y) const
 {
-    const int h = wave_->height();
+    // The points as Draw places them: above the time ruler.
+    const int h = ImageHeight();
     const TMixParams& m = Model.item.Mix;
     const double length = Model.Length();
     const auto vy = [h](double v) { return h / 2 - int(v * (h / 2 - 4) / 100); };
@@ -868,7 +923,7 @@ void TFSetMixWave::MouseMove(int x, int y, bool ctrl)
                                                                           : Qt::SizeHorCursor);
         return;
     }
-    const int h = wave_->height();
+    const int h = ImageHeight();
     const int volume =
         std::clamp(int(std::lround((h / 2 - y) * 100.0 / std::max(h / 2, 1))), 0, 100);
     if (dragMode_ == fhWave) {
@@ -1018,8 +1073,7 @@ void TFSetMixWave::Draw(QPainter& p, int w, int h)
     QueueVisible();
     const TMixParams& m = Model.item.Mix;
     const double length = Model.Length();
-    const int rulerHeight = 14;
-    const int wh = h - rulerHeight;
+    const int wh = h - RulerHeight;
     p.fillRect(0, 0, w, h, palette().window());
     p.drawImage(0, 0,
                 waveImage_.Paint(RenderData(), {viewStart_, pps_, length, DisplayGain()}, w, wh,
@@ -1038,6 +1092,11 @@ void TFSetMixWave::Draw(QPainter& p, int w, int h)
     p.drawPolyline(curve, 6);
     for (const QPoint& c : curve)
         p.drawEllipse(c, 3, 3);
+    // While a corner of a fade is dragged, a guide from its full-volume end down to 0 %.
+    if (dragMode_ >= fhStart && dragMode_ <= fhFadeOutEnd) {
+        const QPoint& top = dragMode_ <= fhFadeInEnd ? curve[2] : curve[3];
+        p.drawLine(top, QPoint(top.x(), vy(0)));
+    }
     const int mixInX = XOf(m.Start + m.MixIn);
     if (mixInX >= 0) {
         p.drawLine(XOf(0), wh - 10, mixInX, wh - 10);
@@ -1059,7 +1118,7 @@ void TFSetMixWave::Draw(QPainter& p, int w, int h)
     p.setPen(Qt::black);
     p.drawLine(XOf(position_), 0, XOf(position_), wh);
     // The time ruler: the played part gray.
-    p.fillRect(QRect(0, wh, std::clamp(XOf(position_), 0, w), rulerHeight), Qt::gray);
+    p.fillRect(QRect(0, wh, std::clamp(XOf(position_), 0, w), RulerHeight), Qt::gray);
     QFont small = p.font();
     small.setPointSize(6);
     p.setFont(small);
@@ -1076,6 +1135,28 @@ void TFSetMixWave::Draw(QPainter& p, int w, int h)
         if (s % step == 0)
             p.drawText(x + 2, h - 2, QString::fromStdString(DurationToText(3, s)));
     }
+}
+
+void TFSetMixWave::DrawScale(QPainter& p, int w, int h)
+{
+    p.fillRect(0, 0, w, h, palette().window());
+    const int wh = h - RulerHeight;
+    const int y0 = (wh - 4) / 2 + 3;
+    QFont small("Arial");
+    small.setPointSize(6);
+    p.setFont(small);
+    p.setPen(Qt::black);
+    const int half = p.fontMetrics().height() / 2;
+    const auto label = [&](int y, const QString& text) {
+        p.drawText(QRect(0, y - half, w - 2, 2 * half), Qt::AlignRight | Qt::AlignVCenter, text);
+    };
+    for (const auto& [db, text] :
+         {std::pair{0.0, "0"}, {-2.5, "-2.5"}, {-6.0, "-6"}, {-12.0, "-12"}}) {
+        const int dy = int(32767 * std::pow(10.0, db / 20) * (wh - 8) / 65536);
+        label(y0 - dy, text);
+        label(y0 + dy, text);
+    }
+    label(y0, "inf");
 }
 
 void TFSetMixWave::DrawOverview(QPainter& p, int w, int h)

@@ -30,6 +30,10 @@ struct TRenderData;
 class TFSetMixWave : public QDialog {
 public:
     static constexpr int TimerInterval = 20;  // ms
+    // An edited amplification is heard and drawn this long after the last change, so that
+    // typing or holding an arrow does not re-gain the channel at every step.
+    static constexpr int AmplificationDelay = 100;  // ms
+    static constexpr int RulerHeight = 14;          // the time ruler below the waveform
 
     TFSetMixWave(const TMediaFileRec& item, TZMPlayer& player, bool autoMixPanel,
                  QWidget* parent = nullptr);
@@ -72,6 +76,7 @@ public:
     const TFadeWaveImage& WaveImage() const { return waveImage_; }
     double ViewStart() const { return viewStart_; }
     void SetAmplification(double db);
+    bool AmplificationPending() const { return amplificationDue_ != 0; }
     void Zoom(double factor, int anchorX);
     void ShowFade(bool fadeOut);
     void TimerTick();
@@ -85,6 +90,8 @@ public:
 
     // The transport buttons, enabled only for a file with a stored length.
     QWidget* PanPlay;
+    // The buttons that set a point at the playing position, enabled once playing has started.
+    QWidget* PanPoints;
     QPushButton* BtnSave;
     QPushButton* BtnCancel;
     QPushButton* BtnAuto;
@@ -113,6 +120,7 @@ public:
     QLabel* LabLength;
     QLabel* LabPlayed;
     QLabel* LabLeft;
+    QLabel* LabRender;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -140,12 +148,17 @@ private:
     void ReadXA(int second);
     void CompleteXA();
     void ApplyMeasuredLevel();
+    // The pending amplification change, when due (or at once when `now`).
+    void ApplyPendingAmplification(bool now);
     // A running analysis shows its share; a finished one sets the amplification.
     void AnalysisTick();
     void Draw(QPainter& p, int w, int h);
     void DrawOverview(QPainter& p, int w, int h);
+    void DrawScale(QPainter& p, int w, int h);
     void KeepViewInRange();
     int WaveWidth() const;
+    // The waveform's picture above the time ruler.
+    int ImageHeight() const;
 
     TZMPlayer& player_;
     std::unique_ptr<TZMRender> render_;
@@ -161,6 +174,7 @@ private:
     TFadeEditSettings read_;
     TFadeLevelTargets levels_;
     int playState_ = 0;  // 0 stopped, 1 paused, 2 playing
+    uint64_t amplificationDue_ = 0;  // tick of the pending amplification change, 0: none
     double position_ = 0;
     double viewStart_ = 0;
     double pps_ = 20;
@@ -174,6 +188,7 @@ private:
     int lastX_ = 0;
     TPaintBox* wave_;
     TPaintBox* overview_;
+    TPaintBox* scale_;
     TLedMetter* led_;
     QTimer* timer_;
 };

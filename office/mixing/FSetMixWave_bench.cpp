@@ -1,7 +1,9 @@
 // The fade editor's drawing speed on a three-minute MP3 (44.1 kHz stereo, made once into
 // "fade-editor" below ZM_BENCH_AUDIO, default /tmp/zm-bench-audio):
 //   render data   the editor's renderer computes the whole file's waveform data, against
-//                 decoding the same file alone, in the same iterations (goal: within 1.2 times)
+//                 decoding the same file alone, in the same iterations (goal: within 1.2 times);
+//                 both timed by the processor time of the thread, which the other programs of a
+//                 busy machine do not stretch as they stretch the time on the clock
 //   redraw        one repaint of the waveform after a zoom or a scroll by dragging
 //                 (goal: within 5 ms, a frame)
 
@@ -9,6 +11,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <ctime>
 #include <string>
 
 #include <QApplication>
@@ -42,6 +45,19 @@ const std::string& File()
     return path;
 }
 
+template <class Work>
+double ThreadSeconds(Work&& work)
+{
+    const auto now = [] {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return double(t.tv_sec) + t.tv_nsec / 1e9;
+    };
+    const double start = now();
+    work();
+    return now() - start;
+}
+
 void BM_RenderDataAgainstDecodingAlone(benchmark::State& state)
 {
     const std::string& file = File();
@@ -52,23 +68,26 @@ void BM_RenderDataAgainstDecodingAlone(benchmark::State& state)
     RunAgainstAnchor(
         state, kRenderGoal,
         [&] {
-            // As the editor renders it in the mode "always whole".
-            TZMRender render(false);
-            render.Prescan = true;
-            render.SampleRate = 44100;
-            render.TimeBudget = 30;
-            const int id = render.AddFile(file);
-            for (const auto& [from, to] : FadeRenderRanges(render.GetLengthMs(id), 5, frmAlways))
-                render.RenderRange(id, from, to);
-            while (render.RangesPending(id))
-                render.Step();
-            benchmark::DoNotOptimize(render.GetRenderData(id));
+            return ThreadSeconds([&] {
+                // As the editor renders it in the mode "always whole".
+                TZMRender render(false);
+                render.Prescan = true;
+                render.SampleRate = 44100;
+                render.TimeBudget = 30;
+                const int id = render.AddFile(file);
+                for (const auto& [from, to] :
+                     FadeRenderRanges(render.GetLengthMs(id), 5, frmAlways))
+                    render.RenderRange(id, from, to);
+                while (render.RangesPending(id))
+                    render.Step();
+                benchmark::DoNotOptimize(render.GetRenderData(id));
+            });
         },
-        [&] { benchmark::DoNotOptimize(DecodeBenchFiles({file})); });
+        [&] { return ThreadSeconds([&] { benchmark::DoNotOptimize(DecodeBenchFiles({file})); }); });
 }
 BENCHMARK(BM_RenderDataAgainstDecodingAlone)
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(5)
+    ->Iterations(9)
     ->UseManualTime();
 
 void BM_RedrawAfterZoomOrScroll(benchmark::State& state)

@@ -154,6 +154,27 @@ TEST_F(FadeEditorTest, WithoutAStoredLengthNothingPlays)
     EXPECT_FALSE(EditMixModal(item, true, true, &player));
 }
 
+TEST_F(FadeEditorTest, AFileThatCannotBeDecodedLeavesTheValuesEditable)
+{
+    item.Path = folder.write("broken.wav", "RIFF, but no audio at all").string();
+    dialogs.AnswerForm([&](QDialog& dialog) {
+        auto& form = static_cast<TFSetMixWave&>(dialog);
+        form.RunPlay(0);
+        Tick(form, 10);
+        form.MeasureLevel();  // nothing to measure
+        EXPECT_EQ(form.AnalysisState(), TFadeLevelAnalysis::lasNone);
+        EXPECT_EQ(F_Message, nullptr);
+        form.AutoFades();  // nothing to pick from
+        form.SEMixOut->setValue(4);
+        form.BtnSave->click();
+        return TModalResult(form.result());
+    });
+    ASSERT_TRUE(EditMixModal(item, true, true, &player));
+    EXPECT_FLOAT_EQ(item.Mix.MixOut, 4);
+    EXPECT_FLOAT_EQ(item.Mix.Length, 30);  // the stored length stays
+    EXPECT_EQ(player.ChannelCount(), 0u);
+}
+
 TEST_F(FadeEditorTest, MeasuringRendersTheRestWithTheProgressWindowAndSetsTheAmplification)
 {
     TAutoAmplif tool(player.SampleRate());
@@ -176,6 +197,7 @@ TEST_F(FadeEditorTest, MeasuringRendersTheRestWithTheProgressWindowAndSetsTheAmp
         EXPECT_EQ(form.AnalysisState(), TFadeLevelAnalysis::lasNone);
         EXPECT_EQ(F_Message, nullptr);
         EXPECT_NEAR(form.SEAmplif->value(), tool.Amplification, 0.05);
+        Tick(form, TFSetMixWave::AmplificationDelay / TFSetMixWave::TimerInterval);
         EXPECT_NEAR(form.Model.item.Mix.Amplification, tool.Amplification, 0.05);
         // Everything is rendered now: a second measuring needs no window.
         form.SEAmplif->setValue(0);
@@ -188,6 +210,53 @@ TEST_F(FadeEditorTest, MeasuringRendersTheRestWithTheProgressWindowAndSetsTheAmp
     ASSERT_TRUE(EditMixModal(item, true, true, &player));
     EXPECT_NEAR(item.Mix.Amplification, tool.Amplification, 0.05);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+TEST_F(FadeEditorTest, AnEditedAmplificationTakesEffectAfterItsDelay)
+{
+    item.Mix.Amplification = 0;
+    dialogs.AnswerForm([&](QDialog& dialog) {
+        auto& form = static_cast<TFSetMixWave&>(dialog);
+        form.SEAmplif->setValue(3);
+        Tick(form, 3);               // 60 ms
+        form.SEAmplif->setValue(6);  // the wait starts again
+        Tick(form, 4);               // 80 ms after the last change
+        EXPECT_TRUE(form.AmplificationPending());
+        EXPECT_FLOAT_EQ(form.Model.item.Mix.Amplification, 0);
+        EXPECT_DOUBLE_EQ(form.DisplayGain(), 1.0);
+        Tick(form, 1);  // 100 ms
+        EXPECT_FALSE(form.AmplificationPending());
+        EXPECT_FLOAT_EQ(form.Model.item.Mix.Amplification, 6);
+        EXPECT_NEAR(form.DisplayGain(), 1.995, 0.001);
+        // Saved at once after typing: the value shown is the value stored.
+        form.SEAmplif->setValue(-4.5);
+        EXPECT_TRUE(form.AmplificationPending());
+        form.BtnSave->click();
+        return TModalResult(form.result());
+    });
+    ASSERT_TRUE(EditMixModal(item, true, true, &player));
+    EXPECT_FLOAT_EQ(item.Mix.Amplification, -4.5);
+}
+
+TEST_F(FadeEditorTest, PointsAreSetOnlyOncePlayingHasStarted)
+{
+    dialogs.AnswerForm([&](QDialog& dialog) {
+        auto& form = static_cast<TFSetMixWave&>(dialog);
+        EXPECT_FALSE(form.PanPoints->isEnabled());
+        form.GoTo(12);  // a position, never heard
+        Key(form, Qt::Key_A);
+        Key(form, Qt::Key_Q);
+        EXPECT_FLOAT_EQ(form.Model.item.Mix.MixIn, 0);
+        EXPECT_FLOAT_EQ(form.Model.item.Mix.Start, 0);
+        form.RunPlay(12);
+        EXPECT_TRUE(form.PanPoints->isEnabled());
+        form.StopClick();  // they stay usable once playing has started
+        EXPECT_TRUE(form.PanPoints->isEnabled());
+        Key(form, Qt::Key_A);
+        EXPECT_NEAR(form.Model.item.Mix.MixIn, 12, 0.05);
+        return mrCancel;
+    });
+    EXPECT_FALSE(EditMixModal(item, true, true, &player));
 }
 
 TEST_F(FadeEditorTest, ClosingTheProgressWindowCancelsTheMeasuring)
@@ -323,6 +392,71 @@ TEST_F(FadeEditorTest, SettingsAndLevelTargetsAreReadAtOpeningAndWrittenOnSaving
     const TFadeLevelTargets targets = ReadFadeLevelTargets(etMusic);
     EXPECT_TRUE(targets.RmsMode);
     EXPECT_EQ(targets.RmsTarget, -1250);
+}
+
+TEST_F(FadeEditorTest, AValueTypedKeyByKeyIsTakenWhole)
+{
+    dialogs.AnswerForm([&](QDialog& dialog) {
+        auto& form = static_cast<TFSetMixWave&>(dialog);
+        const auto type = [](QDoubleSpinBox* edit, const std::string& text) {
+            edit->selectAll();
+            for (const char c : text) {
+                const int key = c == '.' ? Qt::Key_Period : Qt::Key_0 + (c - '0');
+                QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(QChar(c)));
+                QApplication::sendEvent(edit, &press);
+            }
+        };
+        type(form.SEFadeIn, "2.5");
+        EXPECT_FLOAT_EQ(form.Model.item.Mix.FadeIn, 2.5f);
+        type(form.SEStart, "1.25");
+        EXPECT_FLOAT_EQ(form.Model.item.Mix.Start, 1.25f);
+        // A value past its limit is shown as it was limited.
+        type(form.SEMixIn, "40");
+        type(form.SEFadeIn, "40");
+        EXPECT_FLOAT_EQ(form.Model.item.Mix.FadeIn, 30 - 3 - 1.25f);
+        EXPECT_DOUBLE_EQ(form.SEFadeIn->value(), 25.75);
+        form.BtnSave->click();
+        return TModalResult(form.result());
+    });
+    ASSERT_TRUE(EditMixModal(item, true, true, &player));
+    EXPECT_FLOAT_EQ(item.Mix.Start, 1.25f);
+}
+
+TEST_F(FadeEditorTest, ThePointsAreCaughtWhereTheyAreDrawn)
+{
+    item.Mix.Start = 2;
+    item.Mix.FadeIn = 2;
+    item.Mix.StartVolume = 40;
+    item.Mix.MixIn = 4;
+    dialogs.AnswerForm([&](QDialog& dialog) {
+        auto& form = static_cast<TFSetMixWave&>(dialog);
+        form.resize(1000, 700);
+        form.grab();  // lays the form out
+        TPaintBox* wave = form.findChildren<TPaintBox*>().value(0);
+        const int h = wave->height() - TFSetMixWave::RulerHeight;
+        const int baseline = h / 2;
+        QImage image(wave->size(), QImage::Format_ARGB32_Premultiplied);
+        const auto red = [&](int x, int y) {
+            wave->render(&image);
+            return image.pixelColor(x, y) == QColor(Qt::red);
+        };
+        const int startX = form.XOf(2);
+        const int fadeEndX = form.XOf(4);
+        EXPECT_TRUE(red(startX + 2, baseline));  // the cursor's line runs through its middle
+        EXPECT_EQ(form.HitTest(startX, baseline), fhStart);
+        EXPECT_EQ(form.HitTest(form.XOf(6), h - 10), fhMixIn);
+        // Dragging a corner of the fade-in shows a guide from its end down to 0 %.
+        const int middle = (baseline + 4) / 2;
+        EXPECT_FALSE(red(fadeEndX, middle));
+        form.MouseDown(startX, baseline - int(40 * (baseline - 4) / 100));
+        form.MouseMove(startX - 30, baseline - int(40 * (baseline - 4) / 100), false);
+        EXPECT_TRUE(red(form.XOf(form.Model.item.Mix.Start + form.Model.item.Mix.FadeIn), middle));
+        form.MouseUp();
+        EXPECT_NEAR(form.Model.item.Mix.Start, 1, 0.05);
+        EXPECT_NEAR(form.Model.item.Mix.StartVolume, 40, 1);
+        return mrCancel;
+    });
+    EXPECT_FALSE(EditMixModal(item, true, true, &player));
 }
 
 TEST_F(FadeEditorTest, AValuesLabelMovesTheViewAndThePlayFromPointToIt)

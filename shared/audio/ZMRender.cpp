@@ -28,25 +28,41 @@ std::array<double, 32768>& AmplitudeDbTable()
     return table;
 }
 
-// Smallest and largest sample and the sum of the squares. A square fits 31 bits, so pairs
-// are summed in 32 bits before they join the 64-bit sum.
+// Smallest and largest sample and the sum of the squares. The pairs are taken in lanes of a
+// fixed width, which the compiler keeps in vector registers; a pair's two squares fit 31 bits
+// and are summed in 32 bits before they join a lane's 64-bit sum.
 TRenderBlock MeasureBlock(const int16_t* in, int samples)
 {
-    int16_t lo = 32767;
-    int16_t hi = -32768;
-    int64_t sum = 0;
+    constexpr int kLanes = 8;
+    int16_t lo[kLanes];
+    int16_t hi[kLanes];
+    uint64_t squares[kLanes] = {};
+    std::fill(std::begin(lo), std::end(lo), int16_t(32767));
+    std::fill(std::begin(hi), std::end(hi), int16_t(-32768));
     int k = 0;
-    for (; k + 1 < samples; k += 2) {
-        lo = std::min({lo, in[k], in[k + 1]});
-        hi = std::max({hi, in[k], in[k + 1]});
-        sum += int64_t(uint32_t(in[k] * in[k]) + uint32_t(in[k + 1] * in[k + 1]));
+    for (; k + 2 * kLanes <= samples; k += 2 * kLanes) {
+        for (int l = 0; l < kLanes; ++l) {
+            const int16_t a = in[k + 2 * l];
+            const int16_t b = in[k + 2 * l + 1];
+            lo[l] = std::min(lo[l], std::min(a, b));
+            hi[l] = std::max(hi[l], std::max(a, b));
+            squares[l] += uint32_t(a * a) + uint32_t(b * b);
+        }
+    }
+    TRenderBlock block;
+    int64_t sum = 0;
+    for (int l = 0; l < kLanes; ++l) {
+        block.Min = std::min(block.Min, lo[l]);
+        block.Max = std::max(block.Max, hi[l]);
+        sum += int64_t(squares[l]);
     }
     for (; k < samples; ++k) {
-        lo = std::min(lo, in[k]);
-        hi = std::max(hi, in[k]);
+        block.Min = std::min(block.Min, in[k]);
+        block.Max = std::max(block.Max, in[k]);
         sum += int64_t(in[k]) * in[k];
     }
-    return {lo, hi, sum};
+    block.SumSquares = sum;
+    return block;
 }
 
 // The block arrays of files no longer rendered, for the next ones of any renderer.
@@ -287,6 +303,12 @@ void TZMRender::RenderSecond(TRenderFile& file)
         record->Blocks.reserve(count);
         for (size_t b = 0; b < count; ++b)
             record->Blocks.push_back(MeasureBlock(channel.DecodedPiece(b), samples));
+        record->Chunks.resize((count + tRender_Sec::ChunkBlocks - 1) / tRender_Sec::ChunkBlocks);
+        for (size_t b = 0; b < count; ++b) {
+            TLevelPoint& chunk = record->Chunks[b / tRender_Sec::ChunkBlocks];
+            chunk.Min = std::min(chunk.Min, record->Blocks[b].Min);
+            chunk.Max = std::max(chunk.Max, record->Blocks[b].Max);
+        }
         channel.ClearBuffers();
         const int at = SecondInsertIndex(s, &file.Data.Seconds);
         file.Data.Seconds.insert(file.Data.Seconds.begin() + at, std::move(record));
@@ -373,6 +395,10 @@ void TZMRender::FindLevelPoints(int count, const TRenderData* data, double start
     list.clear();
     const int perSecond = data->BlocksPerSecond;
     const double blockTime = data->BlockDuration / kUnitsPerSecond;
+    if (perSecond <= 0 || blockTime <= 0) {
+        list.assign(size_t(std::max(count, 0)), TLevelPoint{0, 0});
+        return;
+    }
     const tRender_Sec* record = nullptr;
     int current = -1;
     auto lookUp = [&](int second) {
@@ -380,30 +406,49 @@ void TZMRender::FindLevelPoints(int count, const TRenderData* data, double start
         const int index = second < 0 || second > 65535 ? -1 : IndexOfSecond(static_cast<uint16_t>(second), &data->Seconds);
         record = index >= 0 ? data->Seconds[size_t(index)].get() : nullptr;
     };
+    list.reserve(size_t(std::max(count, 0)));
     for (int c = 0; c < count; ++c) {
         int i = static_cast<int>(std::trunc(start));
         int j = static_cast<int>(std::trunc(perSecond * (start - i)));
         if (i != current)
             lookUp(i);
         TLevelPoint point;
-        double time = start;
         const double end = start + step;
-        while (time < end) {
+        // The blocks from the column's start while their time is before its end, taken a
+        // second's run at a time.
+        int remaining = std::max(0, static_cast<int>(std::ceil((end - start) / blockTime)));
+        while (remaining > 0) {
             if (j >= perSecond) {
                 ++i;
                 j = 0;
                 lookUp(i);
             }
-            int16_t lo = 0;
-            int16_t hi = 0;
-            if (record && j >= 0 && size_t(j) < record->Blocks.size()) {
-                lo = record->Blocks[size_t(j)].Min;
-                hi = record->Blocks[size_t(j)].Max;
+            const int take = std::min(remaining, perSecond - j);
+            const int have = record ? static_cast<int>(record->Blocks.size()) : 0;
+            const int from = std::clamp(j, 0, have);
+            const int to = std::clamp(j + take, 0, have);
+            // Blocks before the file, past a second's last or of a second not rendered are
+            // silence.
+            if (to - from < take) {
+                point.Min = std::min<int16_t>(point.Min, 0);
+                point.Max = std::max<int16_t>(point.Max, 0);
             }
-            point.Min = std::min(point.Min, lo);
-            point.Max = std::max(point.Max, hi);
-            time += blockTime;
-            ++j;
+            const auto widen = [&point](int16_t lo, int16_t hi) {
+                point.Min = std::min(point.Min, lo);
+                point.Max = std::max(point.Max, hi);
+            };
+            constexpr int kChunk = tRender_Sec::ChunkBlocks;
+            const bool chunked = record && record->Chunks.size() * kChunk >= size_t(have);
+            int b = from;
+            for (; b < to && (b % kChunk != 0 || !chunked || b + kChunk > to); ++b)
+                widen(record->Blocks[size_t(b)].Min, record->Blocks[size_t(b)].Max);
+            for (; b + kChunk <= to; b += kChunk)
+                widen(record->Chunks[size_t(b / kChunk)].Min,
+                      record->Chunks[size_t(b / kChunk)].Max);
+            for (; b < to; ++b)
+                widen(record->Blocks[size_t(b)].Min, record->Blocks[size_t(b)].Max);
+            j += take;
+            remaining -= take;
         }
         list.push_back(point);
         start = end;

@@ -17,10 +17,20 @@ struct TRenderBlock {
     int64_t SumSquares = 0;
 };
 
-// The blocks one decoding step delivered for one second of a file, in decoding order.
+// One column of a waveform: the widest minimum and maximum over its blocks.
+struct TLevelPoint {
+    int16_t Min = 32767;
+    int16_t Max = -32768;
+};
+
+// The blocks one decoding step delivered for one second of a file, in decoding order, and
+// the extremes of each run of ChunkBlocks of them, so that a column spanning many blocks
+// reads a few chunks instead.
 struct tRender_Sec {
+    static constexpr int ChunkBlocks = 64;
     uint16_t Second = 0;
     std::vector<TRenderBlock> Blocks;
+    std::vector<TLevelPoint> Chunks;
 };
 
 using TRenderSeconds = std::vector<std::unique_ptr<tRender_Sec>>;
@@ -47,12 +57,6 @@ struct TRenderFile {
     TRenderEvent OnRangeDone;
     TRenderFile();
     ~TRenderFile();
-};
-
-// One column of a waveform: the widest minimum and maximum over its blocks.
-struct TLevelPoint {
-    int16_t Min = 32767;
-    int16_t Max = -32768;
 };
 
 // Decodes audio files without output and keeps, for every decoded second, the level of every

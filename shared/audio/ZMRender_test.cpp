@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -74,6 +75,95 @@ TEST_F(RenderTest, ARangeIsRenderedSecondBySecondAndReportsItsLastSecond)
     // A wholly rendered range is not queued again.
     render.RenderRange(id, 0, 2);
     EXPECT_FALSE(render.RangesPending(id));
+}
+
+TEST_F(RenderTest, EveryBlockIsMeasuredExactlyWhateverItsSize)
+{
+    // Both channels, full scale included, so that the squares reach their largest.
+    std::vector<int16_t> samples(size_t(kRate) * 2);
+    uint32_t seed = 7;
+    for (size_t i = 0; i < samples.size(); ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        samples[i] = i % 97 < 20 ? int16_t(i % 2 ? 32767 : -32768) : int16_t(seed >> 16);
+    }
+    const std::string path = folder.file("noise.wav").string();
+    ASSERT_EQ(WriteSndfile(path, kRate, 2, samples), "");
+    for (const int blockBytes : {8, 36, 100, 128}) {
+        TZMRender sized(false);
+        sized.BlockSize = blockBytes;
+        const int id = sized.AddFile(path);
+        sized.RenderRange(id, 0, 0);
+        while (sized.RangesPending(id))
+            sized.Step();
+        const TRenderData* data = sized.GetRenderData(id);
+        ASSERT_EQ(data->Seconds.size(), 1u) << blockBytes;
+        const std::vector<TRenderBlock>& blocks = data->Seconds[0]->Blocks;
+        const size_t perBlock = size_t(blockBytes) / 2;
+        ASSERT_EQ(blocks.size(), samples.size() / perBlock) << blockBytes;
+        for (size_t b = 0; b < blocks.size(); ++b) {
+            int16_t lo = 32767, hi = -32768;
+            int64_t sum = 0;
+            for (size_t k = b * perBlock; k < (b + 1) * perBlock; ++k) {
+                lo = std::min(lo, samples[k]);
+                hi = std::max(hi, samples[k]);
+                sum += int64_t(samples[k]) * samples[k];
+            }
+            ASSERT_EQ(blocks[b].Min, lo) << blockBytes << " " << b;
+            ASSERT_EQ(blocks[b].Max, hi) << blockBytes << " " << b;
+            ASSERT_EQ(blocks[b].SumSquares, sum) << blockBytes << " " << b;
+        }
+    }
+}
+
+TEST_F(RenderTest, ColumnsOfAnyWidthReadTheWidestLevelsOfTheirBlocks)
+{
+    // Noise whose level changes every few milliseconds, over three seconds, the last one not
+    // rendered.
+    uint32_t seed = 11;
+    const int id = render.AddFile(LevelFile(folder, "noise.wav", 3.0, [&seed](double t) {
+        seed = seed * 1664525u + 1013904223u;
+        const int level = 1000 + int(t * 3000) % 29000;
+        return int16_t(int(seed >> 16) % (2 * level) - level);
+    }));
+    render.RenderRange(id, 0, 1);
+    while (render.RangesPending(id))
+        render.Step();
+    const TRenderData* data = render.GetRenderData(id);
+    ASSERT_EQ(data->Seconds.size(), 2u);
+    const double blockTime = data->BlockDuration / 10000;
+    // Block by block: silence outside the rendered seconds.
+    const auto block = [&](int second, int index) {
+        if (second < 0 || second > 1 || index < 0 ||
+            index >= int(data->Seconds[size_t(second)]->Blocks.size()))
+            return TLevelPoint{0, 0};
+        const TRenderBlock& b = data->Seconds[size_t(second)]->Blocks[size_t(index)];
+        return TLevelPoint{b.Min, b.Max};
+    };
+    for (const double step : {0.0004, 0.01, 0.05, 0.3, 0.75, 2.5})
+        for (const double from : {-0.5, 0.0, 0.37, 1.9}) {
+            std::vector<TLevelPoint> points;
+            TZMRender::FindLevelPoints(5, data, from, step, points);
+            ASSERT_EQ(points.size(), 5u);
+            double start = from;
+            for (int c = 0; c < 5; ++c) {
+                int second = int(std::trunc(start));
+                int index = int(std::trunc(data->BlocksPerSecond * (start - second)));
+                const int count = int(std::ceil((start + step - start) / blockTime));
+                TLevelPoint expected;
+                for (int k = 0; k < count; ++k, ++index) {
+                    if (index >= data->BlocksPerSecond) {
+                        ++second;
+                        index = 0;
+                    }
+                    const TLevelPoint b = block(second, index);
+                    expected.Min = std::min(expected.Min, b.Min);
+                    expected.Max = std::max(expected.Max, b.Max);
+                }
+                EXPECT_EQ(points[size_t(c)].Min, expected.Min) << step << " " << from << " " << c;
+                EXPECT_EQ(points[size_t(c)].Max, expected.Max) << step << " " << from << " " << c;
+                start += step;
+            }
+        }
 }
 
 TEST_F(RenderTest, PendingRangesAbsorbRequestsThatStartInsideThem)

@@ -132,14 +132,17 @@ TFr_3Tracker::TFr_3Tracker(TZMPlayer& player, const TTransitionSettings& setting
     SBPlay =
         tool("▶", "Play (Space)", [this] { playState_ == 1 ? SBPauseClick() : SBPlayClick(); });
     SBStop = tool("■", "Стоп (S)", [this] { SBStopClick(); });
-    tool("M", "Point Play (,)", [this] {
+    QToolButton* pointPlay = tool("M", "Point Play (,)", [this] {
         if (MemoryPoint >= 0)
             RunPlay(MemoryPoint);
     });
-    tool("M", "Memory Point (M)", [this] {
+    QToolButton* memory = tool("M", "Memory Point (M)", [this] {
         MemoryPoint = CurrentPosition;
         RepaintAll();
     });
+    // The memory point's buttons in its own colour.
+    for (QToolButton* b : {pointPlay, memory})
+        b->setStyleSheet("color: purple");
     tool("F", "Начать с начала экрана (F)", [this] { RunPlay(View.Start); });
     led_ = new TLedMetter(this);
     led_->setMinimumWidth(120);
@@ -157,11 +160,11 @@ TFr_3Tracker::TFr_3Tracker(TZMPlayer& player, const TTransitionSettings& setting
         View.ShowPreset(0);
         RepaintAll();
     });
-    tool("12", "Показать первый и второй микс (3 или N)", [this] {
+    tool("12", "Показать первый микс (3 или N)", [this] {
         View.ShowPreset(12);
         RepaintAll();
     });
-    tool("2", "Показать второй микс (2 или B)", [this] {
+    tool("2", "Показать первый микс (2 или B)", [this] {
         View.ShowPreset(2);
         RepaintAll();
     });
@@ -169,11 +172,8 @@ TFr_3Tracker::TFr_3Tracker(TZMPlayer& player, const TTransitionSettings& setting
         View.Zoom(1.25, overview_->width() / 2);
         RepaintAll();
     });
-    tool("IO", "Отображать цветом интро-оутро", [this] {
-        ShowIntroOutro = !ShowIntroOutro;
-        RepaintAll();
-    });
-    tool("dB", "Показать/скрыть усиление", [this] {
+    SBIO = tool("I-O", "Отображать цветом интро-оутро", [this] { ToggleIntroOutro(); });
+    tool("dB", "Показать/Спрятать усилители", [this] {
         ShowAmplifiers = !ShowAmplifiers;
         for (auto& t : tracks_)
             t->Amp->setVisible(ShowAmplifiers);
@@ -482,6 +482,11 @@ void TFr_3Tracker::Synhro()
     }
 }
 
+QString TFr_3Tracker::TrackTitle(int i) const
+{
+    return i >= 0 && size_t(i) < tracks_.size() ? tracks_[size_t(i)]->Title : QString();
+}
+
 void TFr_3Tracker::UpdateTitle(int i)
 {
     TTrackUi& ui = *tracks_[size_t(i)];
@@ -491,8 +496,8 @@ void TFr_3Tracker::UpdateTitle(int i)
         ui.Title = QString::fromStdString(item.Title.str());
     } else if (ui.RenderId > 0) {
         ui.TitleColor = Qt::white;
-        ui.Title =
-            QString::fromStdString((item.Title.str() + " - " + item.Artist.str()).substr(0, 131));
+        // Characters, not bytes: a Cyrillic title is not cut inside a letter.
+        ui.Title = QString::fromStdString(item.Title.str() + " - " + item.Artist.str()).left(131);
     } else {
         ui.TitleColor = QColor(192, 0, 0);
         const bool exists = std::filesystem::exists(item.Path.str());
@@ -635,6 +640,15 @@ void TFr_3Tracker::FitView()
         return;
     View.Width = std::max(tracks_.front()->Picture->width(), 1);
     View.SetMassh();
+    RepaintAll();
+}
+
+void TFr_3Tracker::ToggleIntroOutro()
+{
+    ShowIntroOutro = !ShowIntroOutro;
+    SBIO->setToolTip(ShowIntroOutro ? "Убрать отображение интро-оутро"
+                                    : "Отображать цветом интро-оутро");
+    SBIO->setStyleSheet(ShowIntroOutro ? "color: blue" : "");
     RepaintAll();
 }
 
@@ -1156,7 +1170,7 @@ void TFr_3Tracker::keyPressEvent(QKeyEvent* event)
             break;
         case Qt::Key_I:
         case Qt::Key_O:
-            ShowIntroOutro = !ShowIntroOutro;
+            ToggleIntroOutro();
             break;
         case Qt::Key_M:
             MemoryPoint = CurrentPosition;
@@ -1241,15 +1255,17 @@ void TFr_3Tracker::DrawTrack(int i, QPainter& p, int w, int h)
         TZMRender::FindLevelPoints(w - x0, data, View.TimeOfX(x0) - track.At.Origin, 1 / View.Scale,
                                    columns);
         p.setPen(kNavy);
-        QPoint pen(x0, centre);
+        // One polyline through each column's maximum and minimum: a single call draws it far
+        // faster than a line a segment.
+        QPolygon line;
+        line.reserve(2 * (w - x0) + 1);
+        line << QPoint(x0, centre);
         for (int x = x0; x < w && x <= right; ++x) {
             const TLevelPoint& c = columns[size_t(x - x0)];
-            const QPoint top(x, centre - int(c.Max * scale)),
-                bottom(x, centre - int(c.Min * scale));
-            p.drawLine(pen, top);
-            p.drawLine(top, bottom);
-            pen = bottom;
+            line << QPoint(x, centre - int(c.Max * scale))
+                 << QPoint(x, centre - int(c.Min * scale));
         }
+        p.drawPolyline(line);
     }
     if (MemoryPoint >= 0) {
         p.setPen(kPurple);

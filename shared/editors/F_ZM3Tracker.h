@@ -105,6 +105,10 @@ public:
     QPushButton* BtnGetNext;
     QToolButton* SBPlay;
     QToolButton* SBStop;
+    QToolButton* SBIO;
+
+    // The title drawn on a track.
+    QString TrackTitle(int i) const;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -139,6 +143,8 @@ private:
     void DrawOverview(QPainter& p, int w, int h);
     void OverviewClick(int x);
     void RepaintAll();
+    // The intro-outro display on or off; its button's hint tells what a click does.
+    void ToggleIntroOutro();
     void Message(const std::string& text);
 
     TZMPlayer& player_;

@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <QApplication>
 #include <QCheckBox>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QListWidget>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QSlider>
 
@@ -12,6 +17,7 @@
 #include "platform/rtl/Clock.h"
 #include "platform/testing/TempFolder.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/ExtCtrls.h"
 #include "shared/audio/ZMPlayer.h"
 #include "shared/editors/LinerChooser.h"
 
@@ -188,6 +194,23 @@ TEST_F(TrackerTest, AMissingFileShowsItsPathAndNoEnvelope)
         form.show();
         QApplication::processEvents();
         EXPECT_EQ(form.HitTest(1, 10, 10, false), thEmpty);
+        EXPECT_EQ(form.TrackTitle(1).toStdString(), "File: " + items[1].Path.str());
+        return mrCancel;
+    });
+    EXPECT_FALSE(ShowMixEditor(player, items, nullptr, settings));
+}
+
+TEST_F(TrackerTest, ACyrillicTitleIsShownWholeUpToItsCharacters)
+{
+    std::string title;
+    for (int i = 0; i < 60; ++i)
+        title += "Ж";
+    std::vector<TMediaFileRec> items = {Item(Tone("a.wav", 4), title, 1, 0),
+                                        Item(Tone("b.wav", 4), "B", 1, 0)};
+    items[0].Artist = "Исполнитель с длинным именем";
+    dialogs.AnswerForm([&](QDialog& dialog) {
+        const QString shown = static_cast<TFr_3Tracker&>(dialog).TrackTitle(0);
+        EXPECT_EQ(shown.toStdString(), title + " - Исполнитель с длинным именем");
         return mrCancel;
     });
     EXPECT_FALSE(ShowMixEditor(player, items, nullptr, settings));
@@ -202,6 +225,50 @@ TEST(LinerChooser, AnswersThePathBelowTheLinersFolder)
     folder.write("a.mp3", "x");
     folder.write("notes.txt", "x");
     EXPECT_EQ(ListLinerFiles(folder.path().string()), (std::vector<std::string>{"a.mp3", "b.wav"}));
+}
+
+TEST_F(TrackerTest, ALinerFolderWithoutFilesOffersNothingToChoose)
+{
+    const std::filesystem::path empty = folder.file("empty");
+    std::filesystem::create_directories(empty);
+    TFrmSelLiner form(&player, empty.string());
+    EXPECT_EQ(form.SGFiles->count(), 0);
+    EXPECT_FALSE(form.BtnSave->isEnabled());
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(&form, &enter);
+    EXPECT_EQ(form.result(), 0);  // still open
+    EXPECT_EQ(form.Answer(), "");
+    form.DoPlay();  // nothing chosen: nothing plays
+    EXPECT_EQ(player.ChannelCount(), 0u);
+}
+
+TEST_F(TrackerTest, TheLinerChoosersPositionBarPlaysOnFromTheClickedPlace)
+{
+    const std::filesystem::path liners = folder.file("liners");
+    std::filesystem::create_directories(liners);
+    std::filesystem::rename(Tone("jingle.wav", 4), liners / "jingle.wav");
+    TFrmSelLiner form(&player, liners.string());
+    form.resize(700, 420);
+    form.grab();  // lays the form out
+    form.DoPlay();
+    for (int i = 0; i < 10; ++i) {
+        clock.Advance(20);
+        form.Tick();
+    }
+    ASSERT_TRUE(form.PlayImg->HasPicture());
+    const int width = form.PlayImg->width();
+    const QPointF at((width - 3) * 0.75, 5);
+    QMouseEvent press(QEvent::MouseButtonPress, at, form.PlayImg->mapToGlobal(at), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, form.PlayImg->mapToGlobal(at),
+                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(form.PlayImg, &press);
+    QApplication::sendEvent(form.PlayImg, &release);
+    clock.Advance(20);
+    form.Tick();
+    EXPECT_NEAR(player.FirstPosition(), 3.0, 0.1);
+    form.StopPlayer();
+    EXPECT_EQ(player.PlayingChannelId(), 0) << player.ChannelCount();
 }
 
 TEST(LinerChooser, TheMuffleDialogKeepsTheValueWhenCancelled)

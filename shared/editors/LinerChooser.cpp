@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QSlider>
 #include <QSplitter>
@@ -20,9 +21,11 @@
 #include <QVBoxLayout>
 
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/ExtCtrls.h"
 #include "shared/LedMetter.h"
 #include "shared/ZMFolder.h"
 #include "shared/audio/ZMPlayer.h"
+#include "shared/media/MediaFileRec.h"
 #include "shared/station/StationTypes.h"
 
 namespace fs = std::filesystem;
@@ -81,8 +84,13 @@ TFrmSelLiner::TFrmSelLiner(TZMPlayer* player, const std::string& linersFolder, Q
     SBPlayStop = new QToolButton(centre);
     SBPlayStop->setText("▶");
     SBPlayStop->setToolTip("Запустить/остановить проигрывание");
+    PlayImg = new TImage(centre);
+    PlayImg->setToolTip("Позиция проигрывателя");
+    PlayImg->setFixedHeight(14);
+    PlayImg->installEventFilter(this);
     iLed = new TLedMetter(centre);
     playRow->addWidget(SBPlayStop);
+    playRow->addWidget(PlayImg, 2);
     playRow->addWidget(iLed, 1);
     centreLayout->addWidget(EFind);
     centreLayout->addWidget(header);
@@ -135,6 +143,7 @@ TFrmSelLiner::TFrmSelLiner(TZMPlayer* player, const std::string& linersFolder, Q
         player_->OnStopChannel = [this](TMediaFileRec&) {
             playing_ = false;
             SBPlayStop->setText("▶");
+            ClearPosition();
         };
         timer_->start();
     }
@@ -190,6 +199,42 @@ void TFrmSelLiner::StopPlayer()
     playing_ = false;
     SBPlayStop->setText("▶");
     iLed->SetLevels(-96, -96);
+    ClearPosition();
+}
+
+void TFrmSelLiner::ClearPosition()
+{
+    if (PlayImg->width() <= 0 || PlayImg->height() <= 0)
+        return;
+    QImage blank(PlayImg->width(), PlayImg->height(), QImage::Format_RGB32);
+    blank.fill(palette().color(QPalette::Window));
+    PlayImg->SetBitmap(std::move(blank));
+}
+
+bool TFrmSelLiner::eventFilter(QObject* watched, QEvent* event)
+{
+    const auto* mouse = dynamic_cast<QMouseEvent*>(event);
+    if (watched != PlayImg || !mouse || !player_)
+        return QDialog::eventFilter(watched, event);
+    const int x = int(mouse->position().x());
+    switch (event->type()) {
+        case QEvent::MouseButtonPress:
+            dragging_ = true;
+            [[fallthrough]];
+        case QEvent::MouseMove:
+            if (dragging_ && x < PlayImg->width() - 2)
+                seekTarget_ =
+                    player_->FirstLength() * std::max(x, 0) / std::max(PlayImg->width() - 3, 1);
+            return true;
+        case QEvent::MouseButtonRelease:
+            if (dragging_) {
+                dragging_ = false;
+                player_->SeekFirst(seekTarget_);
+            }
+            return true;
+        default:
+            return QDialog::eventFilter(watched, event);
+    }
 }
 
 void TFrmSelLiner::BtnSaveClick()
@@ -225,6 +270,16 @@ void TFrmSelLiner::Tick()
 {
     player_->Pump();
     iLed->SetLevels(playing_ ? player_->LevelRight() : -96, playing_ ? player_->LevelLeft() : -96);
+    if (!playing_)
+        return;
+    uint8_t state = 0;
+    double length = 0;
+    double position = 0;
+    player_->GetChannelState(player_->PlayingChannelId(), state, length, position);
+    if (!dragging_)
+        seekTarget_ = position;
+    DrawProgressBar(*PlayImg, FromQColor(palette().color(QPalette::Window)), RGB(0xE0, 0xE0, 0xE0),
+                    length, position, seekTarget_);
 }
 
 std::string ShowLinerChooser(TZMPlayer* player, const std::string& linersFolder)

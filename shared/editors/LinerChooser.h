@@ -18,6 +18,7 @@ class QSlider;
 class QTimer;
 class QToolButton;
 class QTreeWidget;
+class TImage;
 class TLedMetter;
 class TZMFolder;
 class TZMPlayer;
@@ -37,6 +38,8 @@ public:
     QLineEdit* EFind;
     QListWidget* SGFiles;
     QToolButton* SBPlayStop;
+    // The pre-listened liner's position; a click or a drag on it plays on from there.
+    TImage* PlayImg;
     TLedMetter* iLed;
     QPushButton* BtnSave;
     QPushButton* BtnCancel;
@@ -47,12 +50,15 @@ public:
     void StopPlayer();
     void BtnSaveClick();
     const std::string& Answer() const { return answer_; }
+    // The 20 ms timer's work: the player pumped, the meter and the position bar drawn.
+    void Tick();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void Tick();
+    void ClearPosition();
 
     TZMPlayer* player_;
     std::string linersFolder_;
@@ -61,6 +67,8 @@ private:
     std::string choice_;
     std::string answer_;
     bool playing_ = false;
+    bool dragging_ = false;
+    double seekTarget_ = 0;  // seconds
 };
 
 // The chosen liner below the liners folder; empty when cancelled.
