@@ -44,8 +44,8 @@ constexpr DemoFile kFillers[] = {
 };
 
 // The tables the demo writes, each created from the catalogue when it is missing.
-constexpr int kTables[] = {kAdvClientTable, kAdvOrderTable,    kAdvRollTable, kAdvShapeTable,
-                           kAdvNetTable,    kAdvBlockTable,    kAdvStartsTable, kAdvEndsTable,
+constexpr int kTables[] = {kAdvClientTable, kAdvOrderTable,   kAdvRollTable,   kAdvShapeTable,
+                           kAdvNetTable,    kAdvBlockTable,   kAdvStartsTable, kAdvEndsTable,
                            kAdvAddsTable,   kAdvAddShapeTable};
 
 class TDemoTable {
@@ -200,7 +200,10 @@ private:
     std::vector<size_t> columns_;
 };
 
-paradox::Value Ms(int hour, int minute) { return paradox::Value::Integer((hour * 60 + minute) * 60000); }
+paradox::Value Ms(int hour, int minute)
+{
+    return paradox::Value::Integer((hour * 60 + minute) * 60000);
+}
 
 // The grid's blocks and the spots placed in them: two spots a block, taken in turn.
 void AddGridAndPlacements(TDateTime today, int year)

@@ -51,9 +51,8 @@ protected:
     {
         size_t count = 0;
         for (const auto& row : StationRows(kAdvBlockTable, "FDate, FTime, FOrder, FYearOrder"))
-            if (Int(row[0]) == int64_t(date) &&
-                Int(row[1]) == (hour * 60 + minute) * 60000 && Int(row[2]) == 1 &&
-                Int(row[3]) == 2026)
+            if (Int(row[0]) == int64_t(date) && Int(row[1]) == (hour * 60 + minute) * 60000 &&
+                Int(row[2]) == 1 && Int(row[3]) == 2026)
                 ++count;
         return count;
     }

@@ -10,8 +10,9 @@
 int main(int argc, char** argv)
 {
     if (argc != 5) {
-        std::fprintf(stderr, "usage: ZMDemoAdvertising BASES_FOLDER ADVERTISING_FOLDER "
-                             "BEATS_FOLDER ADVEMPTY_FOLDER\n");
+        std::fprintf(stderr,
+                     "usage: ZMDemoAdvertising BASES_FOLDER ADVERTISING_FOLDER "
+                     "BEATS_FOLDER ADVEMPTY_FOLDER\n");
         return 2;
     }
     const std::filesystem::path bases = argv[1];
