@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "shared/station/AdvFollow.h"
+#include "shared/station/DemoAdvertising.h"
 #include "shared/station/StationTables.h"
 #include "shared/station/StationTestRows.h"
 #include "shared/station/TheQuery.h"
@@ -364,6 +365,37 @@ TEST_F(AdvSchedulerTest, MinilistsAreDueUntilTheEndOfTheirLastDay)
     scheduler.Info.Base = At(0, 15, 0, 1);
     scheduler.GetNextInfoBlock();
     EXPECT_TRUE(scheduler.Info.Request.Name.empty());
+}
+
+TEST_F(AdvSchedulerTest, TheDemoStationsNextBlockIsComposedAndInsertedOnTime)
+{
+    const std::filesystem::path media = station.folder.path() / "d";
+    ASSERT_EQ(MakeDemoAdvertising({media / "ADV", media / "BEATS", media / "ADVEMPTY"}, kMonday),
+              "");
+    scheduler.Tick();
+    EXPECT_NEAR(scheduler.Adv.BlockTime, At(0, 9, 5), 1e-7) << "the next quarter-hour block";
+    scheduler.Tick();  // composed
+    ASSERT_TRUE(scheduler.Adv.Block);
+    const std::vector<TMediaFileRec>& elements = scheduler.Adv.Block->Elements;
+    ASSERT_GE(elements.size(), 4u);
+    std::vector<uint16_t> kinds;
+    for (size_t i = 0; i < 4; ++i)
+        kinds.push_back(elements[i].Kind & 0x3F);
+    EXPECT_EQ(kinds, (std::vector<uint16_t>{etBeginBlock, etAdvRoll, etAdvRoll, etFinishBlock}))
+        << "two spots of the order between the stings";
+    EXPECT_EQ(elements[1].Album.str(), "1/2026");
+    for (size_t i = 4; i < elements.size(); ++i)
+        EXPECT_EQ(elements[i].Kind & 0x3F, etAddition) << "the rest fills the block up";
+    EXPECT_GT(elements.size(), 4u) << "the spots and stings alone are shorter than the block";
+    EXPECT_NEAR(BlockLength(scheduler.Adv.Block.get()), kDemoAdvBlockSeconds, 3);
+    EXPECT_TRUE(station.host.TextEvents.empty()) << "nothing was dropped";
+
+    station.clock.SetNow(At(0, 9, 5) - kDemoAdvPreloadSeconds * kSec);
+    scheduler.Tick();
+    ASSERT_EQ(queue.Queue.size(), 1u);
+    EXPECT_EQ(queue.Queue.front()->Name.str(), "09:05 14.12.26");
+    EXPECT_NEAR(queue.Queue.front()->WaitUntil, At(0, 9, 5), 1e-7)
+        << "the block breaks in at its time at the latest";
 }
 
 }  // namespace

@@ -250,10 +250,10 @@ TEST_F(PlaylistFrameTest, BlocksMoveByDragAndTheLastOneStaysLastBelowTheGrid)
     f.GridMouseDown(2, 2, Qt::LeftButton, Qt::NoModifier);
     f.DropOnRow(4);
     EXPECT_EQ(Artists(), (std::vector<std::string>{"B", "C", "A"}));
-    // A negative row cancels; a drag from the texts is refused.
+    // A negative row cancels; a drag from the advertising page's block rows is refused.
     f.GridMouseDown(2, 0, Qt::LeftButton, Qt::NoModifier);
     f.DropOnRow(-1);
-    StudioDragSource = dsTexts;
+    StudioDragSource = dsAdvRows;
     f.DropOnRow(0);
     EXPECT_EQ(Artists(), (std::vector<std::string>{"B", "C", "A"}));
     EXPECT_EQ(panelSource, -1);

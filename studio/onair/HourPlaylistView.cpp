@@ -33,7 +33,10 @@ std::string WithPosition(const std::string& text, int position)
 
 }  // namespace
 
-bool PlaylistAcceptsDrag(int source) { return source != dsNone && source != dsTexts && source != dsSoundBites; }
+bool PlaylistAcceptsDrag(int source)
+{
+    return source != dsNone && source != dsAdvRows && source != dsInfoRows;
+}
 
 int BlockImageIndex(uint8_t kind)
 {

@@ -27,15 +27,16 @@ enum TDragSource : int {
     dsJingles = 3,
     dsInfoBlocks = 4,
     dsUnderlays = 5,
-    dsTexts = 6,
-    dsSoundBites = 7,
+    dsAdvRows = 6,   // a row of the advertising page's prepared block
+    dsInfoRows = 7,  // a row of the advertising page's prepared information block
     dsEffects = 8,
     dsGuide = 9,
     dsVoiceTracks = 12,
     dsAdvertising = 13,
 };
 
-// The hour playlist accepts drags from every source but none, the texts and the sound bites.
+// The hour playlist accepts drags from every source but none and the rows of the advertising
+// page's prepared blocks, whose elements come on air with their block.
 bool PlaylistAcceptsDrag(int source);
 
 // High-byte flag of the kind word: the block's image comes from the other image list.

@@ -346,7 +346,7 @@ TEST(HourPlaylistView, EmptyBlocksAndBlockIntrosLeaveTheQueue)
     EXPECT_EQ(FirstAdvOrInfoBlock(TAirBlockQueue{}), -1);
 }
 
-TEST(HourPlaylistView, DragsAreAcceptedFromEveryPanelButTextsAndSoundBites)
+TEST(HourPlaylistView, DragsAreAcceptedFromEveryPanelButThePreparedBlocksRows)
 {
     for (int source : {1, 2, 3, 4, 5, 8, 9, 12, 13})
         EXPECT_TRUE(PlaylistAcceptsDrag(source)) << source;

@@ -43,7 +43,7 @@ TEST(StudioPresenters, EachDragSourceGetsItsPanelsBlock)
     EXPECT_EQ(jingle->KindByte(), abJingle);
     EXPECT_FALSE(presenters.PanelBlock(dsEffects));
     EXPECT_FALSE(presenters.PanelBlock(dsVoiceTracks));
-    EXPECT_FALSE(presenters.PanelBlock(dsTexts));
+    EXPECT_FALSE(presenters.PanelBlock(dsAdvRows));
     presenters.Host->Stop();
     presenters.Host->Bye();
 }

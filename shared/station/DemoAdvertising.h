@@ -1,0 +1,38 @@
+#pragma once
+
+// The demo station's advertising: a client with one order on air, three spots of generated
+// tones, start and end stings, block fillers with their fill-up template, a block template,
+// blocks every quarter of an hour on every weekday of the grid, and the spots placed in them
+// for a month from the day the demo is made, so that the studio plays an advertising block
+// soon after it starts.
+
+#include <filesystem>
+#include <string>
+
+#include "platform/rtl/DateTime.h"
+
+// The folders the element files go into.
+struct TDemoAdvertisingFolders {
+    std::filesystem::path Advertising;  // spots
+    std::filesystem::path Beats;        // start and end stings
+    std::filesystem::path AdvEmpty;     // block fillers
+};
+
+inline constexpr const char* kDemoAdvClient = "Кофейня Зерно";
+inline constexpr const char* kDemoAdvShape = "Демо блок";
+inline constexpr const char* kDemoAdvFillShape = "Демо добивка";
+inline constexpr const char* kDemoAdvGroup = "Демо";
+// The minutes of every hour at which the grid has a block.
+inline constexpr int kDemoAdvMinutes[] = {5, 20, 35, 50};
+// The days from `today` on which the spots are placed.
+inline constexpr int kDemoAdvDays = 31;
+// The block template's length, preload and wait, seconds.
+inline constexpr double kDemoAdvBlockSeconds = 40;
+inline constexpr double kDemoAdvPreloadSeconds = 30;
+inline constexpr double kDemoAdvWaitSeconds = 30;
+
+// Writes the files and the rows into the tables of the current table folders (tables created
+// from the catalogue where missing), when the station has no clients, spots, block templates
+// and grid yet: an existing station keeps its own advertising. Empty on success, else what
+// failed.
+std::string MakeDemoAdvertising(const TDemoAdvertisingFolders& folders, TDateTime today);
