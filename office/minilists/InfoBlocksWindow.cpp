@@ -167,6 +167,11 @@ TFInfoBlocks::TFInfoBlocks(QWidget* parent) : QWidget(parent)
 
 bool TFInfoBlocks::eventFilter(QObject* watched, QEvent* event)
 {
+    // The grids get their sizes after the window's: their name columns take the free width.
+    if (event->type() == QEvent::Resize && watched == SGPList->viewport())
+        FitNameColumn(*SGPList);
+    if (event->type() == QEvent::Resize && watched == ListBlock->viewport())
+        FitNameColumn(*ListBlock);
     if (watched == SGPList->viewport() && event->type() == QEvent::MouseButtonPress) {
         auto* mouse = static_cast<QMouseEvent*>(event);
         if (mouse->button() == Qt::RightButton) {
@@ -195,6 +200,14 @@ bool TFInfoBlocks::eventFilter(QObject* watched, QEvent* event)
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void TFInfoBlocks::FitNameColumn(TStringGrid& grid)
+{
+    int others = 0;
+    for (int col = 1; col < grid.ColCount(); ++col)
+        others += grid.ColWidths(col) + grid.GridLineWidth();
+    grid.SetColWidths(0, std::max(grid.ClientWidth() - others - grid.GridLineWidth(), 80));
 }
 
 TFInfoBlocks::~TFInfoBlocks()

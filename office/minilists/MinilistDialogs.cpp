@@ -78,6 +78,8 @@ QListWidget* NewSpecialModeList(QWidget* parent)
         item->setBackground(colour);
         item->setForeground(colour.lightness() < 128 ? Qt::white : Qt::black);
     }
+    // Every mode in sight: a dialog's layout would otherwise squeeze the list to a few rows.
+    list->setMinimumHeight(list->sizeHintForRow(0) * list->count() + 2 * list->frameWidth());
     return list;
 }
 

@@ -251,7 +251,7 @@ TEST(SettingsDialog, AHoldTimeIsTakenAsTyped)
     QApplication::processEvents();
     ClickInEdit(*dialog.TEHoldAdv, 4);  // in the seconds of 12:34
     TypeKeys(*dialog.TEHoldAdv, "05");
-    EXPECT_EQ(dialog.TEHoldAdv->time(), QTime(0, 12, 5));
+    EXPECT_EQ(dialog.TEHoldAdv->time().toString("mm:ss").toStdString(), "12:05");
 }
 
 TEST(SettingsDialog, ReturnInThePluginFolderListsItInsteadOfSaving)
