@@ -71,6 +71,7 @@ TFInfoBlocks::TFInfoBlocks(QWidget* parent) : QWidget(parent)
     middle->addLayout(buttons);
     ListBlock = NewMinilistGrid(this, "ListBlock", {"Минилист", "Тип", "Элем.", "Длина"});
     ListBlock->SetColWidths(0, 200);
+    ListBlock->SetColWidths(1, 90);  // "Регулярный" whole
     middle->addWidget(ListBlock, 1);
     layout->addLayout(middle, 1);
 
@@ -105,7 +106,7 @@ TFInfoBlocks::TFInfoBlocks(QWidget* parent) : QWidget(parent)
     SGPList = NewMinilistGrid(this, "SGPList",
                               {"Наименование", "Тип", "Режим", "Длина", "Элем.", "Запрет"});
     SGPList->SetColWidths(0, 220);
-    SGPList->SetColWidths(2, 56);
+    SGPList->SetColWidths(2, 72);  // "Случайно" whole in this font
     SGPList->SetColWidths(4, 40);
     SGPList->SetColWidths(5, 48);
     // The element count on red when the element or its file is missing.
