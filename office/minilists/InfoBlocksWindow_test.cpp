@@ -163,6 +163,14 @@ TEST(InfoBlocksWindow, TheMediaPlanPlacesTheChosenList)
         plan.SGMediaDblClick();
         EXPECT_EQ(plan.SGMedia->Cells(2, 3), "X");
         EXPECT_EQ(plan.SGMedia->Cells(9, 3), "X");
+        // The selected cell's minilist and its elements are shown under the grid.
+        EXPECT_EQ(plan.SGCurr->Cells(0, 1), "Morning");
+        EXPECT_EQ(plan.SGCurr->Cells(3, 1), "00:30.0");
+        EXPECT_EQ(plan.SGSets->Cells(0, 1), "Sun");
+        EXPECT_EQ(plan.SGSets->Cells(2, 1), "Строго");
+        plan.SGMedia->SetCol(3);  // a free cell
+        EXPECT_EQ(plan.SGCurr->Cells(0, 1), "");
+        EXPECT_EQ(plan.SGSets->Cells(0, 1), "");
         return mrOk;
     });
     window->SBMediaPlan->click();
