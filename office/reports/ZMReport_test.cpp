@@ -105,6 +105,8 @@ TEST_F(ReportWindowTest, MusicPageRunsTheParameterReport)
 
 TEST_F(ReportWindowTest, ARangeIsTakenAsTyped)
 {
+    // The window an earlier test closed goes first: events are processed below.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ShowReportWindow();
     TRepForm* window = ReportWindow();
     window->PC0->setCurrentWidget(window->Fr_Report_Music);
