@@ -35,6 +35,7 @@
 #include "platform/rtl/Clock.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/ui/Grids.h"
+#include "platform/ui/TypedEdit.h"
 #include "shared/Engine.h"
 #include "shared/ZM_Grids.h"
 #include "shared/station/AdvFollow.h"
@@ -152,6 +153,7 @@ TAdvNet::TAdvNet(QWidget* parent) : TFrame(parent)
     SETime = new QTimeEdit(PanBlock);
     SETime->setObjectName("SETime");
     SETime->setDisplayFormat("HH:mm");
+    PrepareTypedEdit(*SETime);
     SBChangeTime = NewAdvButton(PanBlock, "SBChangeTime", "Переместить");
     CBExclusion = new QComboBox(PanBlock);
     CBExclusion->setObjectName("CBExclusion");

@@ -32,6 +32,7 @@
 #include "platform/rtl/Clock.h"
 #include "platform/rtl/Text.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/TypedEdit.h"
 #include "shared/Engine.h"
 #include "shared/LedMetter.h"
 #include "shared/audio/ZMPlayer.h"
@@ -110,6 +111,7 @@ TFAddRollsForm::TFAddRollsForm(TAdvCatalogue& lists, TAdvClientRec& client, QWid
     EDate->setObjectName("EDate");
     EDate->setDisplayFormat("dd.MM.yyyy");
     EDate->setToolTip(QString::fromUtf8("Дата поступления ролика"));
+    PrepareTypedEdit(*EDate);
     RxDeniedMode = NewDeniedModeList(PanParms, 0.7);
     SBSetDefault = NewAdvButton(PanParms, "SBSetDefault", "Установить по умолчанию");
     BtnSave = NewAdvButton(this, "BtnSave", "Сохранить");

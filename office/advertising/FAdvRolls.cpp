@@ -29,6 +29,7 @@
 #include "platform/rtl/Clock.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Text.h"
+#include "platform/ui/TypedEdit.h"
 #include "shared/Engine.h"
 #include "shared/station/AdvFollow.h"
 
@@ -94,6 +95,7 @@ TAdvRolls::TAdvRolls(TAdvCatalogue& lists, QWidget* parent)
     EDate->setObjectName("EDate");
     EDate->setDisplayFormat("dd.MM.yyyy");
     EDate->setCalendarPopup(true);
+    PrepareTypedEdit(*EDate);
     RxMakeCost = new QDoubleSpinBox(GBEdit);
     RxMakeCost->setObjectName("RxMakeCost");
     RxMakeCost->setDecimals(2);

@@ -23,6 +23,7 @@
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/Text.h"
+#include "platform/ui/TypedEdit.h"
 
 namespace {
 
@@ -51,6 +52,7 @@ TFr_Agent::TFr_Agent(TAdvCatalogue& lists, QWidget* parent) : TFrame(parent), li
     for (QDateEdit* edit : {DBirth, DWork}) {
         edit->setCalendarPopup(true);
         edit->setMinimumDate(ToQDate(0));
+        PrepareTypedEdit(*edit);
     }
     EPhone = NewEdit(card, "EPhone", 32);
     EPassport = NewEdit(card, "EPassport", 128);

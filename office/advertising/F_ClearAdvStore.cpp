@@ -14,6 +14,7 @@
 #include "office/shell/OfficeTDate.h"
 #include "platform/rtl/Clock.h"
 #include "platform/rtl/DateTime.h"
+#include "platform/ui/TypedEdit.h"
 #include "shared/Engine.h"
 #include "shared/station/FRMessage.h"
 
@@ -40,6 +41,7 @@ TFr_ClearAdvStore::TFr_ClearAdvStore(QWidget* parent)
     DateE->setObjectName("DateE");
     DateE->setDisplayFormat("dd.MM.yyyy");
     DateE->setCalendarPopup(true);
+    PrepareTypedEdit(*DateE);
     SGStat = new TStringGrid(this);
     SGStat->setObjectName("SGStat");
     SGStat->SetFixedCols(0);

@@ -22,6 +22,7 @@
 #include "platform/rtl/Clock.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/ui/Grids.h"
+#include "platform/ui/TypedEdit.h"
 #include "shared/Engine.h"
 #include "shared/ZMSetIni.h"
 #include "shared/ZM_Grids.h"
@@ -109,10 +110,12 @@ TFExclusion::TFExclusion(QWidget* parent) : QWidget(parent, Qt::Window)
     for (QDateEdit* edit : {DateStart, DateEnd}) {
         edit->setDisplayFormat("dd.MM.yyyy");
         edit->setCalendarPopup(true);
+        PrepareTypedEdit(*edit);
     }
     for (QTimeEdit* edit : {TimeStart, TimeEnd}) {
         edit->setDisplayFormat("HH:mm");
         edit->setCurrentSection(QDateTimeEdit::MinuteSection);
+        PrepareTypedEdit(*edit);
     }
     RxCopy = new QSpinBox(this);
     RxCopy->setObjectName("RxCopy");

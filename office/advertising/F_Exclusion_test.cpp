@@ -4,6 +4,7 @@
 
 #include <fstream>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QGroupBox>
@@ -19,6 +20,7 @@
 #include "office/advertising/FChkForm.h"
 #include "office/advertising/Fr_AdvAddShape.h"
 #include "office/advertising/Fr_AdvHard.h"
+#include "platform/testing/TypeKeys.h"
 #include "platform/ui/Grids.h"
 
 namespace {
@@ -66,6 +68,22 @@ TEST_F(AdvToolWindowsTest, SpecialModeDaysAreAddedOnlyWhereFreeAndNotPast)
     window->SBDelClick();
     EXPECT_EQ(window->Periods().size(), 1U);
     EXPECT_EQ(window->LBList->currentRow(), 0) << "the new last line";
+    window->close();
+}
+
+TEST_F(AdvToolWindowsTest, TheEndOfASpecialModeIsTakenAsTyped)
+{
+    auto* window = new TFExclusion;
+    window->show();
+    window->activateWindow();
+    QApplication::processEvents();
+    window->DateEnd->setFocus(Qt::TabFocusReason);
+    TypeKeys(*window->DateEnd, "20.03.2026");
+    window->TimeEnd->setTime(QTime(23, 0));
+    ClickInEdit(*window->TimeEnd, 4);  // in the minutes
+    TypeKeys(*window->TimeEnd, "45");
+    EXPECT_EQ(window->Controls().End,
+              static_cast<int64_t>(EncodeDate(2026, 3, 20)) * MsPerDay + (23 * 60 + 45) * 60000);
     window->close();
 }
 

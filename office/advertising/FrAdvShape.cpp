@@ -25,6 +25,7 @@
 #include "platform/db/sql/Query.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Grids.h"
+#include "platform/ui/TypedEdit.h"
 #include "shared/Engine.h"
 #include "shared/station/AdvFollow.h"
 
@@ -38,6 +39,7 @@ QTimeEdit* NewTimeEdit(QWidget* parent, const char* name, const char* hint)
     edit->setMinimumTime(QTime(0, 0));
     edit->setMaximumTime(QTime(0, 30));
     edit->setToolTip(QString::fromUtf8(hint));
+    PrepareTypedEdit(*edit);
     return edit;
 }
 

@@ -26,6 +26,7 @@
 #include "platform/rtl/Format.h"
 #include "platform/rtl/Text.h"
 #include "platform/ui/Grids.h"
+#include "platform/ui/TypedEdit.h"
 #include "shared/ZM_Grids.h"
 #include "shared/media/MediaFileRec.h"
 
@@ -52,6 +53,7 @@ TFAdvHard::TFAdvHard(QWidget* parent) : QWidget(parent, Qt::Window)
     ECurrDate->setObjectName("ECurrDate");
     ECurrDate->setDisplayFormat("dd.MM.yyyy");
     ECurrDate->setCalendarPopup(true);
+    PrepareTypedEdit(*ECurrDate);
     ECurrDate->setToolTip(QString::fromUtf8("Выбор даты"));
     SBNext1Day = NewAdvButton(this, "SBNext1Day", ">", "Следующий день");
     SBClear =

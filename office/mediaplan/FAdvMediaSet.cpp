@@ -19,6 +19,7 @@
 #include "office/shell/FDialog.h"
 #include "office/shell/OfficeTDate.h"
 #include "platform/rtl/Format.h"
+#include "platform/ui/TypedEdit.h"
 #include "shared/station/AdvFollow.h"
 #include "shared/station/DataBase.h"
 
@@ -76,6 +77,7 @@ TAdvMediaSet::TAdvMediaSet(QWidget* parent) : QWidget(parent)
     RXSCreate = new QTimeEdit(PanCreate);
     RXSCreate->setDisplayFormat("mm:ss");
     RXSCreate->setMaximumTime(QTime(0, 59, 59));
+    PrepareTypedEdit(*RXSCreate);
     RXSCreate->setToolTip(QString::fromUtf8("Верхний предел продолжительности ролика (мм:сс)"));
     SBCreate = new QPushButton(QString::fromUtf8("Создать"), PanCreate);
     SBCancel = new QPushButton(QString::fromUtf8("Отменить"), PanCreate);

@@ -41,6 +41,7 @@
 #include "office/shell/OfficeSettings.h"
 #include "office/shell/OfficeTDate.h"
 #include "platform/rtl/Format.h"
+#include "platform/ui/TypedEdit.h"
 #include "shared/Engine.h"
 #include "shared/station/AdvFollow.h"
 #include "shared/station/FRMessage.h"
@@ -114,6 +115,7 @@ TFr_AMediaPlan::TFr_AMediaPlan(TAdvCatalogue& lists, QWidget* parent)
     for (QDateEdit* edit : {DEStart, DEEnd}) {
         edit->setCalendarPopup(true);
         edit->setDisplayFormat("dd.MM.yyyy");
+        PrepareTypedEdit(*edit);
     }
     SBApply = new QPushButton(QString::fromUtf8("Применить"), this);
     SBFirst = new QPushButton(QString::fromUtf8("Переход..."), this);

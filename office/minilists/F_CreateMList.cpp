@@ -77,6 +77,8 @@ TFr_CreateMList::TFr_CreateMList(QWidget* parent) : QDialog(parent)
     EEnd = new QDateEdit(this);
     EEnd->setObjectName("EEnd");
     EEnd->setDisplayFormat("dd.MM.yyyy");
+    PrepareTypedEdit(*EStart);
+    PrepareTypedEdit(*EEnd);
     form->addRow("Активен с", EStart);
     form->addRow("по", EEnd);
     layout->addLayout(form);
@@ -154,7 +156,9 @@ void TFr_CreateMList::CBTypeChange()
     const bool open = CBType->currentIndex() >= 0 && CBType->currentIndex() <= 3;
     PanParm->setEnabled(open);
     PanParm->setVisible(open);
-    RxBlkTime->setVisible(CBAddShape->currentIndex() > 0);
+    // The length's caption goes with its field.
+    static_cast<QFormLayout*>(PanParm->layout())
+        ->setRowVisible(RxBlkTime, CBAddShape->currentIndex() > 0);
 }
 
 bool TFr_CreateMList::LoadValues(const std::string& name, const std::string& category)

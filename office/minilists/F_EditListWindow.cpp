@@ -42,7 +42,7 @@ TFr_EditList::TFr_EditList(const std::string& name, int listType, QWidget* paren
             c, 0,
             std::array{"Ролик или категория", "Тип", "Планирование", "Время", "Запрет"}[size_t(c)]);
     // All five columns fit the pane, so the grid never opens scrolled past the names.
-    for (const auto& [col, width] : {std::pair{0, 160}, {1, 50}, {2, 90}, {3, 60}, {4, 55}})
+    for (const auto& [col, width] : {std::pair{0, 150}, {1, 50}, {2, 100}, {3, 60}, {4, 55}})
         SGPList->SetColWidths(col, width);
     left->addWidget(SGPList, 1);
     RxDeniedMode = NewSpecialModeList(this);

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <functional>
 
+#include "office/minilists/F_MinilistTime.h"
+#include "office/minilists/InfoBlocks.h"
 #include "office/minilists/MinilistModel.h"
 #include "office/minilists/MinilistWrites.h"
 #include "office/shell/OfficeTDate.h"
@@ -484,4 +486,22 @@ void TMediaPlan::DeleteTime(double time)
                           {{"time", time}});
         });
     WriteAtomically(snapshots, writes);
+}
+
+TListDetails ListDetails(const TInfoBlock& list)
+{
+    TListDetails details;
+    double total = 0;
+    for (const TInfoBlockItem& item : list.Content) {
+        const double length = GetGroupMeanLength(item.Key, item.Roll);
+        total += length;
+        details.Elements.push_back({ContentElementCaption({item.Roll, item.Key}),
+                                    ElementTypeCaption(KeyElementType(item.Key)),
+                                    ElementModeCaption(item.Key), DayTimeToText(6, length)});
+    }
+    details.List = {list.Name, list.Category,
+                    FormatDateTime("dd.mm.yyyy", MinilistActiveFrom(list.ActiveFrom)) + "-" +
+                        FormatDateTime("dd.mm.yyyy", list.ActiveTo),
+                    DayTimeToText(6, total)};
+    return details;
 }

@@ -4,6 +4,7 @@
 // time of the grid on each day, and the placing of one minilist, the current one, into free
 // cells and out again. The text export reads the plan's rows and minilists.
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -33,6 +34,14 @@ struct TMediaTime {
     int32_t Color = 0;
     std::vector<int> Cells;  // per day: index of the minilist placed there, −1 when free
 };
+
+// The lines shown under the plan for a minilist: its own (name, category, active range, the
+// sum of its elements' mean lengths) and one per element (name, kind, mode, mean length).
+struct TListDetails {
+    std::array<std::string, 4> List;
+    std::vector<std::array<std::string, 4>> Elements;
+};
+TListDetails ListDetails(const TInfoBlock& list);
 
 class TMediaPlan {
 public:

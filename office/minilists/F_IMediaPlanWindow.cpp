@@ -100,6 +100,21 @@ TFr_IMediaPlan::TFr_IMediaPlan(const std::string& name, QWidget* parent) : QDial
         return Filters->Filters.Shows(row.Time, row.Color);
     };
     layout->addLayout(Filters->Beside(SGMedia), 1);
+    SGCurr = NewMinilistGrid(this, "SGCurr", {"Минилист", "Категория", "Активен", "Длина"});
+    SGSets =
+        NewMinilistGrid(this, "SGSets", {"Наименование", "Группа(клиент)", "Назначен", "Время"});
+    for (TStringGrid* grid : {SGCurr, SGSets}) {
+        grid->SetColWidths(0, 260);
+        grid->SetColWidths(1, 160);
+        grid->SetColWidths(2, 170);
+        grid->SetColWidths(3, 90);
+    }
+    SGCurr->setFixedHeight(2 * SGCurr->DefaultRowHeight() + 6);
+    SGSets->setFixedHeight(5 * SGSets->DefaultRowHeight() + 6);
+    layout->addWidget(SGCurr);
+    layout->addWidget(SGSets);
+    SGCurr->viewport()->installEventFilter(this);
+    SGSets->viewport()->installEventFilter(this);
     SetMonthFromToday(*DEStart, *DEEnd);
     connect(SBSetDate, &QPushButton::clicked, this, [this] { SBSetDateClick(); });
     connect(SGMedia, &TStringGrid::CellDoubleClicked, this, [this] { SGMediaDblClick(); });
@@ -161,8 +176,8 @@ void TFr_IMediaPlan::LoadMonth()
     RGEvery->setEnabled(announcement);
     if (!announcement)
         RGEvery->setChecked(false);
-    VerifyBtns();
     SGMedia->update();
+    SGMediaClick();
 }
 
 void TFr_IMediaPlan::SGMediaDblClick()
@@ -236,8 +251,31 @@ void TFr_IMediaPlan::SGMediaClick()
         selectedColor_ = time.Color;
         RAddTime->setTime(ToQTime(time.Time));
         WAddTime->setTime(ToQTime(time.Wait));
+        const int day = SGMedia->Selection().Left - 1;
+        ShowDetails(day >= 0 && day < static_cast<int>(time.Cells.size()) ? time.Cells[size_t(day)]
+                                                                          : -1);
+    } else {
+        ShowDetails(-1);
     }
     VerifyBtns();
+}
+
+void TFr_IMediaPlan::ShowDetails(int list)
+{
+    for (TStringGrid* grid : {SGCurr, SGSets}) {
+        grid->SetRowCount(2);
+        for (int col = 0; col < grid->ColCount(); ++col)
+            grid->SetCells(col, 1, "");
+    }
+    if (list < 0 || list >= static_cast<int>(Plan.Lists.size()))
+        return;
+    const TListDetails details = ListDetails(Plan.Lists[size_t(list)]);
+    for (int col = 0; col < 4; ++col)
+        SGCurr->SetCells(col, 1, details.List[size_t(col)]);
+    SGSets->SetRowCount(std::max<int>(static_cast<int>(details.Elements.size()), 1) + 1);
+    for (size_t e = 0; e < details.Elements.size(); ++e)
+        for (int col = 0; col < 4; ++col)
+            SGSets->SetCells(col, static_cast<int>(e) + 1, details.Elements[e][size_t(col)]);
 }
 
 void TFr_IMediaPlan::VerifyBtns()
@@ -312,6 +350,13 @@ void TFr_IMediaPlan::SelectOtherColor(int row)
 
 bool TFr_IMediaPlan::eventFilter(QObject* watched, QEvent* event)
 {
+    // The details' last column takes the width the others leave.
+    for (TStringGrid* grid : {SGCurr, SGSets})
+        if (watched == grid->viewport() && event->type() == QEvent::Resize)
+            grid->SetColWidths(
+                3, std::max(grid->ClientWidth() - grid->ColWidths(0) - grid->ColWidths(1) -
+                                grid->ColWidths(2) - 4 * grid->GridLineWidth(),
+                            90));
     if (watched == SGMedia->viewport() && event->type() == QEvent::MouseButtonPress) {
         auto* mouse = static_cast<QMouseEvent*>(event);
         int col = -1;

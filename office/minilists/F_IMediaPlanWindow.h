@@ -61,12 +61,15 @@ public:
     TGridFilterPanel* Filters = nullptr;
     QPushButton *SBAdd = nullptr, *SBChangeTime = nullptr, *SBChangeWait = nullptr,
                 *SBDelTime = nullptr;
+    // The minilist of the selected cell and its elements.
+    TStringGrid *SGCurr = nullptr, *SGSets = nullptr;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void Region(bool set);
+    void ShowDetails(int list);
     double selectedTime_ = 0;
     double selectedWait_ = 0;
     int32_t selectedColor_ = 0xFFFFFF;

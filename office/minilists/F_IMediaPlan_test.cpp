@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 
+#include "office/minilists/F_MinilistTime.h"
 #include "office/minilists/MinilistTestStation.h"
 #include "platform/testing/LockingChild.h"
 #include "shared/media/MediaFileRec.h"
@@ -34,6 +35,26 @@ struct PlanStation : MinilistTestStation {
 };
 
 }  // namespace
+
+TEST(MediaPlan, TheDetailsOfAListSumTheMeanLengthsOfItsElements)
+{
+    PlanStation station;
+    station.AddElement(kInfoRollsTable, "Weather", "Sun", 30);
+    station.AddElement(kInfoRollsTable, "Weather", "Rain", 20);
+    station.AddContent("Weekly", 0, "Sun", etInfoRoll);
+    station.AddContent("Weekly", 1, "Weather", etInfoRoll + 64);
+    station.AddContent("Weekly", 2, "Gone", etInfoRoll);
+    BuildGroupCatalogue();
+    TMediaPlan plan = station.Load("Weekly");
+    const TListDetails details = ListDetails(plan.Lists[size_t(plan.Search("Weekly"))]);
+    FreeGroupCatalogue();
+    using Line = std::array<std::string, 4>;
+    EXPECT_EQ(details.List, (Line{"Weekly", "News", "01.01.2001-31.12.2099", "00:55.0"}));
+    EXPECT_EQ(details.Elements,
+              (std::vector<Line>{{"Sun", "Инфо", "Строго", "00:30.0"},
+                                 {"Weather", "Инфо", "Случайно", "00:25.0"},  // the group's mean
+                                 {"Gone", "Инфо", "Строго", "00:00.0"}}));
+}
 
 TEST(MediaPlan, WeeklyAndDatedPlacementsFillTheirCells)
 {

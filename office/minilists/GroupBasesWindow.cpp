@@ -510,15 +510,15 @@ void TFr_InfoBeats::SBExportClick()
 
 void TFr_InfoBeats::LayoutColumns()
 {
-    SGCategory->SetColWidths(1, 40);
-    SGCategory->SetColWidths(0, std::max(SGCategory->ClientWidth() - 44, 60));
+    SGCategory->SetColWidths(1, 52);  // "Кол-во" whole
+    SGCategory->SetColWidths(0, std::max(SGCategory->ClientWidth() - 56, 60));
     ListBeats->SetColWidths(1, 60);
     ListBeats->SetColWidths(0, std::max(ListBeats->ClientWidth() - 64, 60));
     // Wide: date and group shown beside the path; narrow: the path alone.
     const int width = ListRoll->ClientWidth();
-    ListRoll->SetColWidths(1, wide_ ? 80 : 0);
-    ListRoll->SetColWidths(2, wide_ ? 120 : 0);
-    ListRoll->SetColWidths(0, std::max(wide_ ? width - 204 : width - 4, 60));
+    ListRoll->SetColWidths(1, wide_ ? 108 : 0);  // "hh:nn  dd.mm.yy" whole
+    ListRoll->SetColWidths(2, wide_ ? 110 : 0);
+    ListRoll->SetColWidths(0, std::max(wide_ ? width - 222 : width - 4, 60));
 }
 
 void TFr_InfoBeats::SBUpDownClick()

@@ -71,6 +71,7 @@ TFInfoBlocks::TFInfoBlocks(QWidget* parent) : QWidget(parent)
     middle->addLayout(buttons);
     ListBlock = NewMinilistGrid(this, "ListBlock", {"Минилист", "Тип", "Элем.", "Длина"});
     ListBlock->SetColWidths(0, 200);
+    ListBlock->SetColWidths(1, 90);  // "Регулярный" whole
     middle->addWidget(ListBlock, 1);
     layout->addLayout(middle, 1);
 
@@ -105,7 +106,7 @@ TFInfoBlocks::TFInfoBlocks(QWidget* parent) : QWidget(parent)
     SGPList = NewMinilistGrid(this, "SGPList",
                               {"Наименование", "Тип", "Режим", "Длина", "Элем.", "Запрет"});
     SGPList->SetColWidths(0, 220);
-    SGPList->SetColWidths(2, 56);
+    SGPList->SetColWidths(2, 72);  // "Случайно" whole in this font
     SGPList->SetColWidths(4, 40);
     SGPList->SetColWidths(5, 48);
     // The element count on red when the element or its file is missing.
@@ -167,6 +168,11 @@ TFInfoBlocks::TFInfoBlocks(QWidget* parent) : QWidget(parent)
 
 bool TFInfoBlocks::eventFilter(QObject* watched, QEvent* event)
 {
+    // The grids get their sizes after the window's: their name columns take the free width.
+    if (event->type() == QEvent::Resize && watched == SGPList->viewport())
+        FitNameColumn(*SGPList);
+    if (event->type() == QEvent::Resize && watched == ListBlock->viewport())
+        FitNameColumn(*ListBlock);
     if (watched == SGPList->viewport() && event->type() == QEvent::MouseButtonPress) {
         auto* mouse = static_cast<QMouseEvent*>(event);
         if (mouse->button() == Qt::RightButton) {
@@ -195,6 +201,14 @@ bool TFInfoBlocks::eventFilter(QObject* watched, QEvent* event)
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void TFInfoBlocks::FitNameColumn(TStringGrid& grid)
+{
+    int others = 0;
+    for (int col = 1; col < grid.ColCount(); ++col)
+        others += grid.ColWidths(col) + grid.GridLineWidth();
+    grid.SetColWidths(0, std::max(grid.ClientWidth() - others - grid.GridLineWidth(), 80));
 }
 
 TFInfoBlocks::~TFInfoBlocks()

@@ -67,6 +67,7 @@ protected:
 
 private:
     void ShowParmList();
+    static void FitNameColumn(TStringGrid& grid);
     std::vector<std::string> categories_;
     std::vector<TMinilistEntry> lists_;
     std::vector<TContentElement> content_;

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -18,6 +19,7 @@
 #include "office/minilists/F_MListClearOldWindow.h"
 #include "office/minilists/MinilistTestStation.h"
 #include "office/shell/AddShapeEditing.h"
+#include "platform/testing/TypeKeys.h"
 #include "platform/ui/Grids.h"
 #include "shared/station/ZMCommands.h"
 
@@ -161,6 +163,14 @@ TEST(InfoBlocksWindow, TheMediaPlanPlacesTheChosenList)
         plan.SGMediaDblClick();
         EXPECT_EQ(plan.SGMedia->Cells(2, 3), "X");
         EXPECT_EQ(plan.SGMedia->Cells(9, 3), "X");
+        // The selected cell's minilist and its elements are shown under the grid.
+        EXPECT_EQ(plan.SGCurr->Cells(0, 1), "Morning");
+        EXPECT_EQ(plan.SGCurr->Cells(3, 1), "00:30.0");
+        EXPECT_EQ(plan.SGSets->Cells(0, 1), "Sun");
+        EXPECT_EQ(plan.SGSets->Cells(2, 1), "Строго");
+        plan.SGMedia->SetCol(3);  // a free cell
+        EXPECT_EQ(plan.SGCurr->Cells(0, 1), "");
+        EXPECT_EQ(plan.SGSets->Cells(0, 1), "");
         return mrOk;
     });
     window->SBMediaPlan->click();
@@ -262,4 +272,47 @@ TEST(InfoBlocksWindow, TheFillUpTemplateButtonOpensTheEditorAndReadsTheListAgain
     EXPECT_TRUE(dialog.SBEditAddShape->isEnabled());
     EXPECT_EQ(dialog.CBAddShape->currentIndex(), 0);
     EXPECT_GE(dialog.CBAddShape->findText("Longer"), 1);
+}
+
+TEST(InfoBlocksWindow, TheBlockLengthShowsWithItsCaptionOnlyForAFillUpTemplate)
+{
+    WindowStation station;
+    station.AddRow(kAdvAddShapeTable, {{"FName", "Short"}});
+    TFr_CreateMList dialog;
+    dialog.show();
+    QWidget* caption =
+        static_cast<QFormLayout*>(dialog.PanParm->layout())->labelForField(dialog.RxBlkTime);
+    ASSERT_NE(caption, nullptr);
+    for (const int chosen : {1, 0}) {
+        dialog.CBAddShape->setCurrentIndex(chosen);
+        EXPECT_EQ(dialog.RxBlkTime->isVisible(), chosen > 0);
+        EXPECT_EQ(caption->isVisible(), chosen > 0);
+    }
+}
+
+TEST(InfoBlocksWindow, TheActiveDatesAreTakenAsTyped)
+{
+    WindowStation station;
+    TFr_CreateMList dialog;
+    dialog.show();
+    dialog.activateWindow();
+    QApplication::processEvents();
+    dialog.EStart->setFocus(Qt::TabFocusReason);
+    TypeKeys(*dialog.EStart, "20.04.2026");
+    EXPECT_EQ(dialog.EStart->date(), QDate(2026, 4, 20));
+}
+
+TEST(InfoBlocksWindow, TheContentNameColumnLeavesTheOtherColumnsInSight)
+{
+    WindowStation station;
+    ShowInfoBlocks();
+    TFInfoBlocks* window = OpenInfoBlocks();
+    window->resize(1100, 640);  // its size on a screen of 1366 x 768
+    QApplication::processEvents();
+    for (TStringGrid* grid : {window->ListBlock, window->SGPList}) {
+        const TRect last = grid->CellRect(grid->ColCount() - 1, 0);
+        EXPECT_GT(last.Width(), 0) << grid->objectName().toStdString();
+        EXPECT_LE(last.Right, grid->ClientWidth()) << grid->objectName().toStdString();
+        EXPECT_GT(grid->ColWidths(0), 80) << "the name column takes the free width";
+    }
 }

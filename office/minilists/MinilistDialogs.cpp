@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDate>
 #include <QDateEdit>
+#include <QEvent>
 #include <QListWidget>
 
 #include <algorithm>
@@ -78,6 +79,8 @@ QListWidget* NewSpecialModeList(QWidget* parent)
         item->setBackground(colour);
         item->setForeground(colour.lightness() < 128 ? Qt::white : Qt::black);
     }
+    // Every mode in sight: a dialog's layout would otherwise squeeze the list to a few rows.
+    list->setMinimumHeight(list->sizeHintForRow(0) * list->count() + 2 * list->frameWidth());
     return list;
 }
 
@@ -105,6 +108,37 @@ QDateEdit* NewMinilistDateEdit(QWidget* parent, const char* name)
     return edit;
 }
 
+namespace {
+
+// The day columns share the grid's width, at least 20 pixels each.
+void FitPlanDays(TStringGrid& grid)
+{
+    const int days = grid.ColCount() - 1;
+    if (days < 1)
+        return;
+    const int width = (grid.ClientWidth() - grid.ColWidths(0)) / days - 1;
+    for (int col = 1; col <= days; ++col)
+        grid.SetColWidths(col, std::max(width, 20));
+}
+
+class TPlanDaysFitter : public QObject {
+public:
+    explicit TPlanDaysFitter(TStringGrid& grid) : QObject(&grid), grid_(grid) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Resize)
+            FitPlanDays(grid_);
+        return false;
+    }
+
+private:
+    TStringGrid& grid_;
+};
+
+}  // namespace
+
 TStringGrid* NewPlanGrid(QWidget* parent, std::function<int32_t(int day, int row)> color,
                          std::function<TDateTime()> start)
 {
@@ -114,6 +148,7 @@ TStringGrid* NewPlanGrid(QWidget* parent, std::function<int32_t(int day, int row
     grid->SetFixedRows(3);
     grid->SetOptions(goFixedVertLine | goFixedHorzLine | goVertLine | goHorzLine | goRangeSelect);
     grid->SetDefaultColWidth(24);
+    grid->viewport()->installEventFilter(new TPlanDaysFitter(*grid));  // owned by the grid
     grid->OnDrawCell = [grid, color = std::move(color), start = std::move(start)](
                            int col, int row, const TRect& rect, TGridDrawState state) {
         TCanvas& canvas = grid->Canvas();
@@ -136,6 +171,7 @@ void ShowPlanHeaders(TStringGrid& grid, TDateTime start, int days, const std::ve
     grid.SetColCount(days + 1);
     grid.SetRowCount(std::max<int>(static_cast<int>(times.size()), 1) + 3);
     grid.SetColWidths(0, 70);
+    FitPlanDays(grid);
     grid.SetCells(0, 0, "ДН");
     grid.SetCells(0, 1, "Дата");
     grid.SetCells(0, 2, "Итого");

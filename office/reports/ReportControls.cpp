@@ -17,6 +17,8 @@
 #include <QTimeEdit>
 #include <QVBoxLayout>
 
+#include "platform/ui/TypedEdit.h"
+
 TDateTime TimeOfEdit(const QTime& time)
 {
     return time.msecsSinceStartOfDay() / 86400000.0;
@@ -28,6 +30,7 @@ QDateEdit* NewDateEdit(QWidget* parent, const char* name)
     edit->setObjectName(name);
     edit->setDisplayFormat("dd.MM.yy");
     edit->setCalendarPopup(true);
+    PrepareTypedEdit(*edit);
     return edit;
 }
 
@@ -36,6 +39,7 @@ QTimeEdit* NewTimeEdit(QWidget* parent, const char* name)
     auto* edit = new QTimeEdit(QTime(0, 0), parent);
     edit->setObjectName(name);
     edit->setDisplayFormat("HH:mm");
+    PrepareTypedEdit(*edit);
     return edit;
 }
 

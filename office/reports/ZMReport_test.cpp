@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -20,6 +21,7 @@
 #include "office/reports/ReportFixture.h"
 #include "office/reports/ReportTestStation.h"
 #include "office/reports/ZMHTML.h"
+#include "platform/testing/TypeKeys.h"
 
 namespace {
 
@@ -99,6 +101,26 @@ TEST_F(ReportWindowTest, MusicPageRunsTheParameterReport)
               std::string::npos);
     ASSERT_EQ(station.opened.size(), 1u);
     EXPECT_NE(ReadWholeFile(station.opened[0]).find("<td>Rock</td>"), std::string::npos);
+}
+
+TEST_F(ReportWindowTest, ARangeIsTakenAsTyped)
+{
+    // The window an earlier test closed goes first: events are processed below.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ShowReportWindow();
+    TRepForm* window = ReportWindow();
+    window->PC0->setCurrentWidget(window->Fr_Report_Music);
+    TFr_Report_Music* music = window->Fr_Report_Music;
+    music->UseTimeInterval->setChecked(true);
+    window->activateWindow();
+    QApplication::processEvents();
+    music->DES->setFocus(Qt::TabFocusReason);
+    TypeKeys(*music->DES, "01.03.24");
+    ClickInEdit(*music->RxTimeStart, 4);  // in the minutes of 06:00
+    TypeKeys(*music->RxTimeStart, "45");
+    const TRepRange range = music->SetWhere();
+    EXPECT_EQ(range.DateFrom, EncodeDate(2024, 3, 1));
+    EXPECT_NEAR(range.TimeStart, (6 * 60 + 45) / 1440.0, 1e-9);
 }
 
 TEST_F(ReportWindowTest, ElementPageListsTheChosenKindAndRunsItsReport)

@@ -12,6 +12,7 @@
 #include "office/shell/OfficeTypes.h"
 #include "platform/rtl/Text.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/TypedEdit.h"
 #include "shared/APHeadLabel.h"
 #include "shared/Engine.h"
 #include "shared/ZMLanguage.h"
@@ -45,6 +46,7 @@ TFDialog::TFDialog(QWidget* parent) : QDialog(parent)
     RxTime->setObjectName("RxTime");
     RxTime->setDisplayFormat("HH:mm:ss");
     RxTime->setTimeRange(QTime(0, 0), ToQTime(SecondsToTime(3600)));
+    PrepareTypedEdit(*RxTime);
     centre->addWidget(MyLabel);
     centre->addWidget(MyEdit);
     centre->addWidget(RxTime);

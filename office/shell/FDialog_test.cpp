@@ -4,16 +4,18 @@
 
 #include <cstdlib>
 
+#include <gtest/gtest.h>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimeEdit>
-#include <gtest/gtest.h>
 
 #include "office/shell/OfficeTypes.h"
 #include "platform/testing/TempFolder.h"
+#include "platform/testing/TypeKeys.h"
 #include "platform/ui/Dialogs.h"
 #include "shared/ZMLanguage.h"
 
@@ -100,6 +102,21 @@ TEST_F(InputDialogTest, DurationAboveAnHourCannotBeEntered)
         return d.result();
     });
     EXPECT_NEAR(InputTimeDialog("Длительность", 0), SecondsToTime(3600), 1e-9);
+}
+
+TEST_F(InputDialogTest, ADurationIsTakenAsTyped)
+{
+    dialogs.AnswerForm([](QDialog& form) {
+        TFDialog& d = AsDialog(form);
+        d.show();
+        d.activateWindow();
+        QApplication::processEvents();
+        d.RxTime->setFocus(Qt::TabFocusReason);
+        TypeKeys(*d.RxTime, "00:45:30");
+        d.BtnSave->click();
+        return d.result();
+    });
+    EXPECT_NEAR(InputTimeDialog("Длительность", 0), SecondsToTime(45 * 60 + 30), 1e-9);
 }
 
 TEST_F(InputDialogTest, EscapeGivesZeroDuration)

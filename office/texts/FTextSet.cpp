@@ -37,6 +37,7 @@
 #include "platform/rtl/Text.h"
 #include "platform/ui/DayEdit.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/TypedEdit.h"
 #include "shared/Engine.h"
 #include "shared/RichText.h"
 #include "shared/ZMFolder.h"
@@ -183,12 +184,14 @@ TTextSet::TTextSet(QWidget* parent) : QWidget(parent)
     for (QDateEdit* edit : {DEStart, DEEnd}) {
         edit->setDisplayFormat("dd.MM.yy");
         edit->setCalendarPopup(true);
+        PrepareTypedEdit(*edit);
     }
     SBSetDate = Button("Применить", "Применить", middle);
     SBTomor = Button("Перейти к...", "Перейти к...", middle);
     PopTomor = new QMenu(this);
     RAddTime = new QTimeEdit(middle);
     RAddTime->setDisplayFormat("HH:mm");
+    PrepareTypedEdit(*RAddTime);
     SBAdd = Button("Добавить время", nullptr, middle);
     SBDelTime = Button("Удалить время", nullptr, middle);
     SBShowFilters = Button(">>", "Показать фильтры", middle);

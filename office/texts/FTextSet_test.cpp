@@ -2,6 +2,7 @@
 // by a double click and reordered in it, and the media plan shows what the grid shows.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDateEdit>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -13,6 +14,7 @@
 #include "office/texts/FTextSet.h"
 #include "office/texts/TextMediaPlan.h"
 #include "platform/db/sql/Query.h"
+#include "platform/testing/TypeKeys.h"
 #include "shared/station/DataBase.h"
 #include "shared/station/StationTables.h"
 #include "shared/station/TablePaths.h"
@@ -98,6 +100,22 @@ TEST_F(TextSchedulePage, ATextIsAssignedReorderedAndPlanned)
         legend += line;
     EXPECT_NE(legend.find("c.txt"), std::string::npos);
     HTMLClear();
+}
+
+TEST_F(TextSchedulePage, ATimeIsAddedAsTyped)
+{
+    TTextForm form;
+    form.PC1->setCurrentWidget(form.Schedule);
+    TTextSet& page = *form.Schedule;
+    form.show();
+    form.activateWindow();
+    QApplication::processEvents();
+    page.RAddTime->setTime(QTime(18, 0));
+    ClickInEdit(*page.RAddTime, 4);  // in the minutes
+    TypeKeys(*page.RAddTime, "45");
+    page.SBAdd->click();
+    const int last = page.SGMedia->rowCount() - 1;
+    EXPECT_EQ(page.SGMedia->item(last, 0)->text().toStdString(), "18:45");
 }
 
 TEST_F(TextSchedulePage, AnEmptyPlanIsRefusedAndTimesGoWithTheirAssignments)

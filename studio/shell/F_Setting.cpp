@@ -33,6 +33,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/Graphics.h"
+#include "platform/ui/TypedEdit.h"
 #include "shared/Engine.h"
 #include "shared/ZMLanguage.h"
 #include "shared/ZMPassword.h"
@@ -419,6 +420,7 @@ TF_Setting::TF_Setting(QWidget* parent) : QDialog(parent)
     for (QTimeEdit* edit : {TEHoldAdv, TEHoldInfo}) {
         edit->setDisplayFormat("mm:ss");
         edit->setMaximumTime(QTime(0, 59, 59));
+        PrepareTypedEdit(*edit);
     }
     adminForm->addRow("Разрешить задерживать рекламу (мм:сс)", TEHoldAdv);
     adminForm->addRow("Разрешить задерживать минилисты (мм:сс)", TEHoldInfo);

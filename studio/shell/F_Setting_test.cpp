@@ -15,8 +15,10 @@
 #include <QSlider>
 #include <QSpinBox>
 #include <QTabBar>
+#include <QTabWidget>
 #include <QTimeEdit>
 
+#include "platform/testing/TypeKeys.h"
 #include "platform/ui/Dialogs.h"
 #include "shared/ZMPassword.h"
 #include "shared/audio/Filters.h"
@@ -236,6 +238,22 @@ TEST(SettingsDialog, PluginsComeFromTheUsersFolderAndKeepTheirChainOrder)
 
 // Return in the plug-in folder field lists that folder again; it does not reach the dialog,
 // whose default button would save and close it.
+TEST(SettingsDialog, AHoldTimeIsTakenAsTyped)
+{
+    StudioTestStation station("Air_Device=memory\nUse_Listen=0\nUse_Retrans=0\nDelayHoldAdv=754\n");
+    TF_Setting dialog;
+    dialog.FullScreenParm();
+    for (int page = 0; page < dialog.Pages->count(); ++page)
+        if (dialog.Pages->widget(page)->isAncestorOf(dialog.TEHoldAdv))
+            dialog.Pages->setCurrentIndex(page);
+    dialog.show();
+    dialog.activateWindow();
+    QApplication::processEvents();
+    ClickInEdit(*dialog.TEHoldAdv, 4);  // in the seconds of 12:34
+    TypeKeys(*dialog.TEHoldAdv, "05");
+    EXPECT_EQ(dialog.TEHoldAdv->time().toString("mm:ss").toStdString(), "12:05");
+}
+
 TEST(SettingsDialog, ReturnInThePluginFolderListsItInsteadOfSaving)
 {
     StudioTestStation station("Air_Device=memory\nUse_Listen=0\nUse_Retrans=0\n");

@@ -1,0 +1,13 @@
+#pragma once
+
+// Input as a user gives it: keys typed one at a time, and a click in a date or time edit.
+
+class QDateTimeEdit;
+class QString;
+class QWidget;
+
+// Digits, letters and the separators of dates and times, each pressed and released.
+void TypeKeys(QWidget& target, const QString& keys);
+
+// A click on the character at `position` of the edit's text (its window shown and active).
+void ClickInEdit(QDateTimeEdit& edit, int position);
