@@ -27,6 +27,7 @@
 #include "office/dayedit/Fr_Plist.h"
 #include "office/shell/OfficeTDate.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/TypedEdit.h"
 
 namespace {
 
@@ -110,6 +111,7 @@ void TF_EditDay::BuildFilesPage()
     DECDate = new QDateEdit(page);
     DECDate->setDisplayFormat("dd.MM.yyyy");
     DECDate->setCalendarPopup(true);
+    PrepareTypedEdit(*DECDate);
     side->addWidget(DECDate);
     SBCreate = new QPushButton("Создать", page);
     connect(SBCreate, &QPushButton::clicked, this, [this] { CreateDay(); });
@@ -161,6 +163,7 @@ void TF_EditDay::BuildFilesPage()
     DEDD = new QDateEdit(page);
     DEDD->setDisplayFormat("dd.MM.yyyy");
     DEDD->setCalendarPopup(true);
+    PrepareTypedEdit(*DEDD);
     side->addWidget(DEDD);
     SBDelete = new QPushButton("Удалить до выбранной даты", page);
     connect(SBDelete, &QPushButton::clicked, this, [this] { DeleteOldDays(); });

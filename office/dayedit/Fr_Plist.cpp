@@ -60,6 +60,7 @@
 #include "platform/rtl/IniFile.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Grids.h"
+#include "platform/ui/TypedEdit.h"
 #include "shared/APHeadLabel.h"
 #include "shared/Engine.h"
 #include "shared/ZMSetIni.h"
@@ -269,6 +270,7 @@ void TPListFrame::BuildListsPage()
             DENew = new QDateEdit;
             DENew->setDisplayFormat("dd.MM.yyyy");
             DENew->setCalendarPopup(true);
+            PrepareTypedEdit(*DENew);
             CBAnomalyDays = new QComboBox;
             for (const std::string_view name : kReservedListNames)
                 CBAnomalyDays->addItem(

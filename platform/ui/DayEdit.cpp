@@ -4,6 +4,8 @@
 
 #include <QDateEdit>
 
+#include "platform/ui/TypedEdit.h"
+
 namespace {
 
 const QDate DayZero(1899, 12, 30);
@@ -16,6 +18,7 @@ void PrepareDayEdit(QDateEdit& edit)
     edit.setMinimumDate(DayZero);
     // A spin box shows its special text at its minimum; an empty text would switch it off.
     edit.setSpecialValueText(" ");
+    PrepareTypedEdit(edit);
 }
 
 void SetDayEditValue(QDateEdit& edit, TDateTime day)

@@ -7,7 +7,8 @@
 
 class QDateEdit;
 
-// Sets the edit up for stored days: the short date format, and day 0 as its blank minimum.
+// Sets the edit up for stored days: the short date format, day 0 as its blank minimum, and a
+// value typed as it reads.
 void PrepareDayEdit(QDateEdit& edit);
 // Shows a stored day (its whole part); 0 shows nothing.
 void SetDayEditValue(QDateEdit& edit, TDateTime day);

@@ -1,7 +1,10 @@
 #include "platform/ui/DayEdit.h"
 
+#include "platform/testing/TypeKeys.h"
+
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDateEdit>
 #include <QLineEdit>
 
@@ -32,6 +35,19 @@ TEST(DayEdit, DayZeroShowsNothingAndComesBackAsZero)
         EXPECT_EQ(Shown(edit).toStdString(), c.shown) << c.day;
         EXPECT_EQ(DayEditValue(edit), c.day > 0 ? std::floor(c.day) : 0) << c.day;
     }
+}
+
+TEST(DayEdit, ADateTypedAfterAClickReadsAsTyped)
+{
+    QDateEdit edit;
+    PrepareDayEdit(edit);
+    SetDayEditValue(edit, EncodeDate(2026, 12, 15));
+    edit.show();
+    edit.activateWindow();
+    QApplication::processEvents();
+    ClickInEdit(edit, 0);  // the day
+    TypeKeys(edit, "03.02.2027");
+    EXPECT_EQ(DayEditValue(edit), EncodeDate(2027, 2, 3));
 }
 
 }  // namespace

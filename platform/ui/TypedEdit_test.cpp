@@ -1,40 +1,13 @@
 #include "platform/ui/TypedEdit.h"
 
+#include "platform/testing/TypeKeys.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QKeyEvent>
-#include <QLineEdit>
-#include <QMouseEvent>
 #include <QTimeEdit>
 
 namespace {
-
-// A click in the edit's text just after the character at `position`.
-void ClickAt(QLineEdit& text, int position)
-{
-    const QFontMetrics metrics(text.font());
-    const int x = metrics.horizontalAdvance(text.text().left(position)) +
-                  metrics.horizontalAdvance(text.text().at(position)) / 2 + 3;
-    const QPoint point(x, text.height() / 2);
-    QMouseEvent press(QEvent::MouseButtonPress, point, text.mapToGlobal(point), Qt::LeftButton,
-                      Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(&text, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, point, text.mapToGlobal(point), Qt::LeftButton,
-                        Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(&text, &release);
-}
-
-void Type(QWidget& edit, const QString& keys)
-{
-    for (const QChar c : keys) {
-        const int key = c.isDigit() ? Qt::Key_0 + c.digitValue() : Qt::Key_Colon;
-        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(&edit, &press);
-        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(&edit, &release);
-    }
-}
 
 TEST(TypedEdit, TypedTimesAreTakenAsTheyRead)
 {
@@ -57,12 +30,11 @@ TEST(TypedEdit, TypedTimesAreTakenAsTheyRead)
         edit.show();
         edit.activateWindow();
         QApplication::processEvents();
-        auto& text = *edit.findChild<QLineEdit*>();
         if (c.click < 0)
             edit.setFocus(Qt::TabFocusReason);  // selects the first section
         else
-            ClickAt(text, c.click);
-        Type(edit, c.typed);
+            ClickInEdit(edit, c.click);
+        TypeKeys(edit, c.typed);
         EXPECT_EQ(edit.time().toString("HH:mm:ss").toStdString(), c.shown)
             << c.typed << " after a click at " << c.click;
     }
