@@ -60,6 +60,20 @@ void TImageBtn::SetFirstTag(int tag)
     update();
 }
 
+void TImageBtn::SetMargins(const QMargins& margins)
+{
+    margins_ = margins;
+    Layout();
+    update();
+}
+
+void TImageBtn::SetSpacing(const QPoint& spacing)
+{
+    spacing_ = spacing;
+    Layout();
+    update();
+}
+
 void TImageBtn::SetColors(TColor color, TColor colorOff, TColor top, TColor bottom)
 {
     color_ = color;
@@ -191,7 +205,8 @@ void TImageBtn::paintEvent(QPaintEvent*)
         }
         if (button.state == 0) {
             painter.setPen(ToQColor(colorOff_));
-            painter.drawRect(r);
+            // A stroked rectangle grows by the pen: the outline stays inside the button.
+            painter.drawRect(r.adjusted(0, 0, -1, -1));
         } else {
             const bool raised = button.state == 1;
             painter.setPen(raised ? Qt::white : Qt::gray);

@@ -100,3 +100,33 @@ TEST(ImageBtn, CaptionsAreDrawnInTheFontColourOfTheirButtonsState)
     EXPECT_GT(count(grid.Button(1)->rect.adjusted(2, 2, -2, -2), QColor(Qt::yellow)), 10)
         << "a switched-on button's caption takes the gradient's font colour";
 }
+
+TEST(ImageBtn, ButtonsKeepTheMarginsAndTheSpacingApart)
+{
+    struct Case {
+        QMargins margins;
+        QPoint spacing;
+    };
+    for (const Case& c :
+         {Case{{2, 2, 2, 2}, {2, 2}}, Case{{0, 0, 0, 0}, {2, 2}}, Case{{4, 3, 5, 6}, {3, 1}}}) {
+        TImageBtn grid;
+        grid.SetColCount(3);
+        grid.SetMaxRowCount(2);
+        grid.SetRowCount(2);
+        grid.resize(301, 61);
+        grid.SetVisible(true);
+        grid.SetMargins(c.margins);
+        grid.SetSpacing(c.spacing);
+        const QRect first = grid.Button(0)->rect;
+        const QRect below = grid.Button(1)->rect;
+        const QRect beside = grid.Button(2)->rect;
+        const QRect last = grid.Button(5)->rect;
+        EXPECT_EQ(first.left(), c.margins.left());
+        EXPECT_EQ(first.top(), c.margins.top());
+        EXPECT_EQ(beside.left() - first.right() - 1, c.spacing.x() + 1) << "the gap across";
+        EXPECT_EQ(below.top() - first.bottom() - 1, c.spacing.y() + 1) << "the gap down";
+        // The far edges keep the margin and the 3 pixels the grid leaves there.
+        EXPECT_LE(last.right(), grid.width() - 1 - c.margins.right() - 3);
+        EXPECT_LE(last.bottom(), grid.height() - 1 - c.margins.bottom() - 3);
+    }
+}
