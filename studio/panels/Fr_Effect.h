@@ -9,7 +9,9 @@
 #include <memory>
 #include <vector>
 
+#include <QFont>
 #include <QFrame>
+#include <QString>
 
 #include "shared/ZMLanguage.h"
 #include "studio/panels/EffectPad.h"
@@ -67,6 +69,14 @@ public:
     void ViewMutesByMode();
     void RegHotKeys();
     void UnRegHotKeys();
+
+    // A page tab's caption as drawn in `width` pixels: at point size 10, else 8, else 6 with
+    // letters dropped from its end until it fits.
+    struct TTabCaption {
+        int PointSize = 10;
+        QString Text;
+    };
+    static TTabCaption FitTabCaption(const QString& caption, const QFont& font, int width);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
