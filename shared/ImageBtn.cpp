@@ -225,10 +225,14 @@ void TImageBtn::paintEvent(QPaintEvent*)
         const QPoint shift = button.state == 2 ? QPoint(1, 1) : QPoint();
         painter.drawText(r.translated(shift), Qt::AlignCenter, caption);
         if (!button.text.empty()) {
+            // A second text wider than its button stays inside it.
+            painter.save();
+            painter.setClipRect(r);
             painter.setFont(fontText_.font);
             painter.setPen(ToQColor(fontText_.color));
             painter.drawText(r.adjusted(0, 0, -3, -2), Qt::AlignRight | Qt::AlignBottom,
                              QString::fromStdString(button.text));
+            painter.restore();
         }
     }
 }

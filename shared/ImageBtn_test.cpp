@@ -130,3 +130,26 @@ TEST(ImageBtn, ButtonsKeepTheMarginsAndTheSpacingApart)
         EXPECT_LE(last.bottom(), grid.height() - 1 - c.margins.bottom() - 3);
     }
 }
+
+TEST(ImageBtn, ASecondTextWiderThanItsButtonStaysInside)
+{
+    TImageBtn grid;
+    grid.SetColCount(2);
+    grid.SetMaxRowCount(1);
+    grid.SetRowCount(1);
+    grid.resize(120, 30);
+    grid.SetVisible(true);
+    grid.SetColors(0x000000, 0x000000, 0x000000, 0x000000);
+    QFont font;
+    font.setPointSize(10);
+    grid.SetFontText(font, 0xFFFFFF);
+    grid.SetButtonText(1, "-00:04.5 -00:04.5");
+    QImage image(grid.size(), QImage::Format_RGB32);
+    grid.render(&image);
+    const QRect second = grid.Button(1)->rect;
+    int outside = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < second.left(); ++x)
+            outside += image.pixelColor(x, y) == Qt::white;
+    EXPECT_EQ(outside, 0) << "nothing of the second button's text is drawn on its neighbour";
+}

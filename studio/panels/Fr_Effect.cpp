@@ -265,8 +265,11 @@ void TF_Effect::UpdateColors()
         grid->SetColors(back, effect, effect, bottom);
         grid->SetFont(bold, ContrastTextColor(back));
         grid->SetFontGrad(bold, ContrastTextColor(effect));
-        // The count-down sits low on the current pad, over the gradient's darker end.
-        grid->SetFontText(bold, ContrastTextColor(bottom));
+        // The count-down sits low on the current pad, over the gradient's darker end, small
+        // enough to stay within a pad of the narrow page column.
+        QFont small = bold;
+        small.setPointSize(7);
+        grid->SetFontText(small, ContrastTextColor(bottom));
     }
     ViewEffects();
 }
