@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
@@ -92,6 +93,30 @@ TF_Effect::TTabCaption TF_Effect::FitTabCaption(const QString& caption, const QF
     while (!text.isEmpty() && metrics.horizontalAdvance(text) > width)
         text.chop(1);
     return {6, text};
+}
+
+int TF_Effect::ListFontSize(const QFont& font, int rowHeight)
+{
+    QFont sized = font;
+    for (int size = 26; size >= 10; size -= 2) {
+        sized.setPointSize(size);
+        if (QFontMetrics(sized).height() <= rowHeight - 6)
+            return size;
+    }
+    return 8;
+}
+
+void TF_Effect::FitListRows()
+{
+    const int rowHeight = std::max(1, SGEffects->viewport()->height() / kListRows);
+    QFont font = SGEffects->font();
+    font.setBold(true);
+    font.setPointSize(ListFontSize(font, rowHeight));
+    for (int row = 0; row < SGEffects->count(); ++row) {
+        QListWidgetItem* item = SGEffects->item(row);
+        item->setSizeHint(QSize(0, rowHeight));
+        item->setFont(font);
+    }
 }
 
 TF_Effect::TF_Effect(QWidget* parent) : QFrame(parent)
@@ -472,6 +497,9 @@ bool TF_Effect::eventFilter(QObject* watched, QEvent* event)
     if (watched != SGEffects->viewport())
         return QFrame::eventFilter(watched, event);
     switch (event->type()) {
+        case QEvent::Resize:
+            FitListRows();
+            return false;
         case QEvent::MouseButtonPress: {
             auto* mouse = static_cast<QMouseEvent*>(event);
             const QModelIndex index = SGEffects->indexAt(mouse->position().toPoint());

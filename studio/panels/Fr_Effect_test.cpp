@@ -92,3 +92,30 @@ TEST(EffectsPage, PadsKeepTheirMarginsAndTheFixedRowLinesUpWithThePage)
         EXPECT_LE(page.TabEffect->tabRect(tab).right(), page.TabEffect->width()) << tab;
     page.Bye();
 }
+
+TEST(EffectsPage, TheListRowsShareItsHeightInTheLargestFontThatFits)
+{
+    QFont font;
+    font.setBold(true);
+    const auto height = [&](int size) {
+        QFont sized = font;
+        sized.setPointSize(size);
+        return QFontMetrics(sized).height();
+    };
+    EXPECT_EQ(TF_Effect::ListFontSize(font, height(14) + 6), 14);
+    EXPECT_EQ(TF_Effect::ListFontSize(font, height(26) + 60), 26) << "26 at most";
+    EXPECT_EQ(TF_Effect::ListFontSize(font, 8), 8) << "none fits";
+
+    PanelsTestStation station;
+    TF_Effect page;
+    page.Init();
+    page.resize(256, 640);
+    page.show();
+    QCoreApplication::processEvents();
+    const int rowHeight = page.SGEffects->viewport()->height() / 20;
+    EXPECT_EQ(page.SGEffects->visualItemRect(page.SGEffects->item(19)).height(), rowHeight);
+    EXPECT_LE(page.SGEffects->visualItemRect(page.SGEffects->item(19)).bottom(),
+              page.SGEffects->viewport()->height())
+        << "all 20 rows show at once";
+    page.Bye();
+}
