@@ -60,6 +60,20 @@ void TImageBtn::SetFirstTag(int tag)
     update();
 }
 
+void TImageBtn::SetMargins(const QMargins& margins)
+{
+    margins_ = margins;
+    Layout();
+    update();
+}
+
+void TImageBtn::SetSpacing(const QPoint& spacing)
+{
+    spacing_ = spacing;
+    Layout();
+    update();
+}
+
 void TImageBtn::SetColors(TColor color, TColor colorOff, TColor top, TColor bottom)
 {
     color_ = color;
@@ -191,7 +205,8 @@ void TImageBtn::paintEvent(QPaintEvent*)
         }
         if (button.state == 0) {
             painter.setPen(ToQColor(colorOff_));
-            painter.drawRect(r);
+            // A stroked rectangle grows by the pen: the outline stays inside the button.
+            painter.drawRect(r.adjusted(0, 0, -1, -1));
         } else {
             const bool raised = button.state == 1;
             painter.setPen(raised ? Qt::white : Qt::gray);
@@ -210,10 +225,14 @@ void TImageBtn::paintEvent(QPaintEvent*)
         const QPoint shift = button.state == 2 ? QPoint(1, 1) : QPoint();
         painter.drawText(r.translated(shift), Qt::AlignCenter, caption);
         if (!button.text.empty()) {
+            // A second text wider than its button stays inside it.
+            painter.save();
+            painter.setClipRect(r);
             painter.setFont(fontText_.font);
             painter.setPen(ToQColor(fontText_.color));
             painter.drawText(r.adjusted(0, 0, -3, -2), Qt::AlignRight | Qt::AlignBottom,
                              QString::fromStdString(button.text));
+            painter.restore();
         }
     }
 }

@@ -41,6 +41,12 @@ public:
     uint8_t MaxRowCount() const { return maxRowCount_; }
     uint8_t RowCount() const { return rowCount_; }
     uint8_t ColCount() const { return colCount_; }
+    // Room between the control's edges and the buttons, and between the buttons (2 each after
+    // construction).
+    void SetMargins(const QMargins& margins);
+    void SetSpacing(const QPoint& spacing);
+    QMargins Margins() const { return margins_; }
+    QPoint Spacing() const { return spacing_; }
     void SetColors(TColor color, TColor colorOff, TColor top, TColor bottom);
     // The caption font of normal buttons, of switched-on buttons and the second text's font,
     // each drawn in its own colour (the owner picks colours that stand out of the fills).

@@ -100,3 +100,56 @@ TEST(ImageBtn, CaptionsAreDrawnInTheFontColourOfTheirButtonsState)
     EXPECT_GT(count(grid.Button(1)->rect.adjusted(2, 2, -2, -2), QColor(Qt::yellow)), 10)
         << "a switched-on button's caption takes the gradient's font colour";
 }
+
+TEST(ImageBtn, ButtonsKeepTheMarginsAndTheSpacingApart)
+{
+    struct Case {
+        QMargins margins;
+        QPoint spacing;
+    };
+    for (const Case& c :
+         {Case{{2, 2, 2, 2}, {2, 2}}, Case{{0, 0, 0, 0}, {2, 2}}, Case{{4, 3, 5, 6}, {3, 1}}}) {
+        TImageBtn grid;
+        grid.SetColCount(3);
+        grid.SetMaxRowCount(2);
+        grid.SetRowCount(2);
+        grid.resize(301, 61);
+        grid.SetVisible(true);
+        grid.SetMargins(c.margins);
+        grid.SetSpacing(c.spacing);
+        const QRect first = grid.Button(0)->rect;
+        const QRect below = grid.Button(1)->rect;
+        const QRect beside = grid.Button(2)->rect;
+        const QRect last = grid.Button(5)->rect;
+        EXPECT_EQ(first.left(), c.margins.left());
+        EXPECT_EQ(first.top(), c.margins.top());
+        EXPECT_EQ(beside.left() - first.right() - 1, c.spacing.x() + 1) << "the gap across";
+        EXPECT_EQ(below.top() - first.bottom() - 1, c.spacing.y() + 1) << "the gap down";
+        // The far edges keep the margin and the 3 pixels the grid leaves there.
+        EXPECT_LE(last.right(), grid.width() - 1 - c.margins.right() - 3);
+        EXPECT_LE(last.bottom(), grid.height() - 1 - c.margins.bottom() - 3);
+    }
+}
+
+TEST(ImageBtn, ASecondTextWiderThanItsButtonStaysInside)
+{
+    TImageBtn grid;
+    grid.SetColCount(2);
+    grid.SetMaxRowCount(1);
+    grid.SetRowCount(1);
+    grid.resize(120, 30);
+    grid.SetVisible(true);
+    grid.SetColors(0x000000, 0x000000, 0x000000, 0x000000);
+    QFont font;
+    font.setPointSize(10);
+    grid.SetFontText(font, 0xFFFFFF);
+    grid.SetButtonText(1, "-00:04.5 -00:04.5");
+    QImage image(grid.size(), QImage::Format_RGB32);
+    grid.render(&image);
+    const QRect second = grid.Button(1)->rect;
+    int outside = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < second.left(); ++x)
+            outside += image.pixelColor(x, y) == Qt::white;
+    EXPECT_EQ(outside, 0) << "nothing of the second button's text is drawn on its neighbour";
+}

@@ -43,6 +43,10 @@ TColor Blend(TColor first, TColor second, int steps, int step)
 TLedMetter::TLedMetter(QWidget* parent) : QWidget(parent)
 {
     setCursor(Qt::PointingHandCursor);
+    // The scale sits in the 12 pixels between the two bars.
+    QFont scale = font();
+    scale.setPixelSize(10);
+    setFont(scale);
     for (auto& row : drawn_)
         row.fill(NotDrawn);
 }
@@ -136,6 +140,65 @@ void TLedMetter::SetLevels(double right, double left)
     DrawBars();
 }
 
+int TLedMetter::BarThickness() const
+{
+    int thickness = vertical_ ? (hideMarks_ ? width() - 2
+                                            : width() - fontMetrics().horizontalAdvance("-90") - 4)
+                              : (hideMarks_ ? height() - 2 : height() - 13);
+    if (!mono_)
+        thickness /= 2;
+    return std::max(thickness, 1);
+}
+
+std::vector<TLedMetter::TScaleMark> TLedMetter::ScaleMarks() const
+{
+    const int range = MinValue();
+    const int length = (vertical_ ? height() : width()) - 1;
+    const double pitch = double(length) / (range + 1);
+    const QFontMetrics metrics = fontMetrics();
+    const int thickness = BarThickness();
+    std::vector<std::pair<int, int>> wanted{{range, 0}};
+    if (range > 50)
+        wanted.push_back({42, 0});
+    if (range > 20)
+        wanted.push_back({20, 0});
+    if (range > 12)
+        wanted.push_back({12, 0});
+    else
+        wanted.push_back({6, 1});
+    wanted.push_back({3, 2});
+    std::vector<TScaleMark> marks;
+    if (vertical_) {
+        const int textHeight = metrics.height();
+        const int base = static_cast<int>(height() - pitch - 1);
+        int lastTop = 0;
+        for (const auto& [db, colour] : wanted) {
+            const int top = db == range ? std::min(base, height() - textHeight)
+                                        : base - static_cast<int>((range - db) * pitch);
+            // Marks closer than a line to the one below are left out.
+            if (!marks.empty() && top >= lastTop - (textHeight + 2))
+                continue;
+            const int left = thickness + 1 + (db <= 6 ? 3 : 0);
+            marks.push_back({QString::number(-db), QPoint(left, top), colour});
+            lastTop = top;
+        }
+        return marks;
+    }
+    int lastRight = 0;
+    for (const auto& [db, colour] : wanted) {
+        const QString text = QString::number(-db);
+        const int left = db == range ? 0 : static_cast<int>((range - db) * pitch);
+        // On a short meter the marks would run into each other: one that would touch the
+        // mark before it, or stand out of the meter, is left out.
+        if (!marks.empty() &&
+            (left < lastRight + 2 || left + metrics.horizontalAdvance(text) > width()))
+            continue;
+        marks.push_back({text, QPoint(left, thickness), colour});
+        lastRight = left + metrics.horizontalAdvance(text);
+    }
+    return marks;
+}
+
 void TLedMetter::FullRedraw()
 {
     for (auto& row : drawn_)
@@ -145,20 +208,11 @@ void TLedMetter::FullRedraw()
     picture_.fill(Qt::black);
     if (!hideMarks_) {
         QPainter painter(&picture_);
-        painter.setPen(ToQColor(Pick(0, true, grayScale_)));
-        const int range = MinValue();
-        const int length = (vertical_ ? height() : width()) - 1;
-        const double pitch = double(length) / (range + 1);
-        const int thickness = vertical_ ? width() / 3 : (height() - 13) / (mono_ ? 1 : 2);
-        for (int mark : {range, 42, 20, 12, 3}) {
-            if (mark != range && mark >= range)
-                continue;
-            const int along = static_cast<int>((range - mark) * pitch);
-            const QString text = QString::number(-mark);
-            if (vertical_)
-                painter.drawText(thickness + 1, height() - along, text);
-            else
-                painter.drawText(along, thickness + 11, text);
+        painter.setFont(font());
+        const int ascent = painter.fontMetrics().ascent();
+        for (const TScaleMark& mark : ScaleMarks()) {
+            painter.setPen(ToQColor(Pick(mark.Colour, true, grayScale_)));
+            painter.drawText(mark.TopLeft + QPoint(0, ascent), mark.Text);
         }
     }
     DrawBars();
@@ -171,12 +225,7 @@ void TLedMetter::DrawBars()
         FullRedraw();
         return;
     }
-    const int across = vertical_ ? width() : height();
-    int thickness = vertical_ ? (hideMarks_ ? across - 2 : across - fontMetrics().horizontalAdvance("-90") - 4)
-                              : (hideMarks_ ? across - 2 : across - 13);
-    if (!mono_)
-        thickness /= 2;
-    thickness = std::max(thickness, 1);
+    const int thickness = BarThickness();
     double left = left_;
     if (mono_)
         left = std::max(left, right_);

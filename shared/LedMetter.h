@@ -9,8 +9,10 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include <QImage>
+#include <QString>
 #include <QWidget>
 
 #include "platform/ui/Graphics.h"
@@ -53,6 +55,16 @@ public:
     int PaintedLeds() const { return painted_; }
     const QImage& Picture() const { return picture_; }
 
+    // One text of the scale: where its top left corner stands and its colour index (0 low,
+    // 1 middle, 2 high levels).
+    struct TScaleMark {
+        QString Text;
+        QPoint TopLeft;
+        int Colour = 0;
+    };
+    // The marks of the scale for the current size, range and direction, those that fit.
+    std::vector<TScaleMark> ScaleMarks() const;
+
     // The colour of the LED at `db` (-96..0) for a level, lit or not, grey or not.
     static TColor LedColor(int db, double level, bool grey, double clipping);
 
@@ -63,6 +75,7 @@ protected:
 
 private:
     void FullRedraw();
+    int BarThickness() const;
     void DrawBars();
     void DrawBar(int channel, double level, int start, int thickness);
     bool Allowed(uint8_t status) const { return (maskShow_ >> status) & 1; }

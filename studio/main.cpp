@@ -3,6 +3,7 @@
 #include <vector>
 
 #include <QApplication>
+#include <QLabel>
 #include <QLayout>
 
 #include "platform/rtl/Clock.h"
@@ -81,6 +82,10 @@ int main(int argc, char** argv)
     auto onAir = std::make_unique<TStudioOnAir>(window->Panels, window->F_Broad1, window->F_Aphir1, window->F_Playlist);
     // The relay frame, with what it asks of the on-air side.
     auto* relay = new TF_Retrans(window->F_Retrans1);
+    // The frame takes the whole place: the place's caption and margins go.
+    for (QLabel* caption : window->F_Retrans1->findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
+        caption->hide();
+    window->F_Retrans1->layout()->setContentsMargins(0, 0, 0, 0);
     window->F_Retrans1->layout()->addWidget(relay);
     window->Panels.Set(TStudioPanelId::Retrans, relay);
     TStudioOnAir* air = onAir.get();

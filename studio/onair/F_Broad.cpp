@@ -14,6 +14,7 @@
 #include "platform/ui/Forms.h"
 #include "platform/ui/Graphics.h"
 #include "shared/APHeadLabel.h"
+#include "shared/ElidedLabel.h"
 #include "shared/Engine.h"
 #include "studio/onair/AirRelay.h"
 #include "studio/onair/F_ComHours.h"
@@ -30,12 +31,22 @@ constexpr int kIndicatorWidth = 72;
 constexpr int kRunStringHeight = 18;
 constexpr double kPanelSlideSeconds = 0.2;
 
+// The hour labels keep their whole text: the band's minimum width includes it.
 QLabel* Label(QWidget* parent, const char* name, const QString& text = {})
 {
     auto* label = new QLabel(text, parent);
     label->setObjectName(name);
     SetComponentClass(*label, "TLabel");
-    label->setMinimumWidth(10);
+    return label;
+}
+
+// A clock's name: whole where the band has room, else cut with an ellipsis so that the
+// band can give way to the relay frame on a narrow screen.
+QLabel* ClockName(QWidget* parent, const char* name)
+{
+    auto* label = new TElidedLabel(parent);
+    label->setObjectName(name);
+    SetComponentClass(*label, "TLabel");
     return label;
 }
 
@@ -214,12 +225,12 @@ TF_Broad::TF_Broad(QWidget* parent) : QFrame(parent)
     auto* grid = new QGridLayout;
     LabNHour = Label(this, "LabNHour", "Текущий час");
     LabNextHour = Label(this, "LabNextHour", "Следующий час");
-    Lab_Active = Label(this, "Lab_Active");
+    Lab_Active = ClockName(this, "Lab_Active");
     QFont bold = Lab_Active->font();
     bold.setBold(true);
     bold.setPointSizeF(bold.pointSizeF() * 1.5);
     Lab_Active->setFont(bold);
-    Lab_Next = Label(this, "Lab_Next");
+    Lab_Next = ClockName(this, "Lab_Next");
     PanCHour = TypePanel(this, "PanCHour");
     PanNHour = TypePanel(this, "PanNHour");
     grid->addWidget(PanCHour, 0, 0);
@@ -239,7 +250,7 @@ TF_Broad::TF_Broad(QWidget* parent) : QFrame(parent)
     };
     PanLed->installEventFilter(this);
     grid->addWidget(PanLed, 2, 0, 1, 3);
-    grid->setHorizontalSpacing(8);
+    grid->setHorizontalSpacing(6);
     grid->setColumnStretch(2, 1);
     grid->setRowStretch(3, 1);
     LabNHour->installEventFilter(this);
@@ -250,7 +261,8 @@ TF_Broad::TF_Broad(QWidget* parent) : QFrame(parent)
     QFont count = HDCountDown->font();
     count.setPointSizeF(count.pointSizeF() * 1.8);
     HDCountDown->setFont(count);
-    HDCountDown->setFixedWidth(110);
+    // As wide as its time needs, so that a narrow screen keeps room for the hour labels.
+    HDCountDown->setFixedWidth(QFontMetrics(count).horizontalAdvance("00:00") + 12);
     SBRunNextHour = new QPushButton("00:00", this);
     SBRunNextHour->setObjectName("SBRunNextHour");
     SetComponentClass(*SBRunNextHour, "TSpeedButton");
@@ -264,8 +276,10 @@ TF_Broad::TF_Broad(QWidget* parent) : QFrame(parent)
     PanHRetr = new TBandIndicator(this, "PanHRetr", "HDHideRetrans", "SBHideRetrans");
     PanInfo = new TBandIndicator(this, "PanInfo", "HDInfo", "SBInfo");
     PanExclusion = new TBandIndicator(this, "PanExclusion", "HDExclusion", "SBExclusion");
-    for (TBandIndicator* indicator : {PanSynhro, PanHRetr, PanInfo, PanExclusion})
-        row->addWidget(indicator);
+    indicators_ = new QGridLayout;
+    indicators_->setSpacing(2);
+    row->addLayout(indicators_);
+    ArrangeIndicators(false);
 
     connect(SBRunNextHour, &QPushButton::clicked, this, &TF_Broad::SBRunNextHourClick);
     connect(PanExclusion->Button, &QToolButton::clicked, this, &TF_Broad::SBExclusionClick);
@@ -400,10 +414,67 @@ void TF_Broad::ViewIndicators(uint64_t tickMs)
     exclusionState_ = state;
     PanExclusion->Show(ExclusionGradient(state, tickMs));
     PanInfo->Show(MonitorGradient(StudioMonitor.RedrawMark, tickMs));
-    PanHRetr->setVisible(StudioSettings.Use_Retrans);
+    if (PanHRetr->isHidden() == StudioSettings.Use_Retrans) {
+        PanHRetr->setVisible(StudioSettings.Use_Retrans);
+        ArrangeIndicators(width() < sizeHint().width());
+    }
     PanHRetr->Button->setEnabled(bool(OnRelayPanel));
     PanSynhro->Button->setEnabled(bool(OnSynhroPanel));
     PanSynhro->Show(SynhroGradient(synhroLit_));
+}
+
+std::vector<TBandIndicator*> TF_Broad::ShownIndicators() const
+{
+    std::vector<TBandIndicator*> shown;
+    for (TBandIndicator* indicator : {PanSynhro, PanHRetr, PanInfo, PanExclusion})
+        if (!indicator->isHidden())
+            shown.push_back(indicator);
+    return shown;
+}
+
+void TF_Broad::ArrangeIndicators(bool twoRows)
+{
+    const std::vector<TBandIndicator*> shown = ShownIndicators();
+    if (twoRows == twoRows_ && shown == arranged_)
+        return;
+    twoRows_ = twoRows;
+    arranged_ = shown;
+    for (TBandIndicator* indicator : {PanSynhro, PanHRetr, PanInfo, PanExclusion})
+        indicators_->removeWidget(indicator);
+    const int columns = twoRows ? int(shown.size() + 1) / 2 : int(shown.size());
+    for (size_t i = 0; i < shown.size(); ++i) {
+        const int column = columns ? int(i) % columns : 0;
+        indicators_->addWidget(shown[i], columns ? int(i) / columns : 0, column);
+    }
+}
+
+int TF_Broad::TwoRowSaving() const
+{
+    const int count = int(ShownIndicators().size());
+    return (count - (count + 1) / 2) * (kIndicatorWidth + indicators_->horizontalSpacing());
+}
+
+QSize TF_Broad::minimumSizeHint() const
+{
+    QSize size = QFrame::minimumSizeHint();
+    if (!twoRows_)
+        size.rwidth() -= TwoRowSaving();
+    return size;
+}
+
+QSize TF_Broad::sizeHint() const
+{
+    QSize size = QFrame::sizeHint();
+    if (twoRows_)
+        size.rwidth() += TwoRowSaving();
+    return size;
+}
+
+void TF_Broad::resizeEvent(QResizeEvent* event)
+{
+    QFrame::resizeEvent(event);
+    // One row while the band has the room for it with its texts whole.
+    ArrangeIndicators(width() < sizeHint().width());
 }
 
 void TF_Broad::SBRunNextHourClick()

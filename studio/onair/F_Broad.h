@@ -16,6 +16,7 @@
 #include "shared/audio/ZMFader.h"
 #include "studio/onair/OnAirPanel.h"
 
+class QGridLayout;
 class QLabel;
 class QPushButton;
 class QToolButton;
@@ -115,13 +116,25 @@ public:
     void SBHideRetransClick();
     void SBSynhroClick();
 
+    // A band too narrow for its texts whole beside the indicators in one row puts them in two
+    // rows: its size is that of one row, its minimum that of two rows, so the window can give
+    // the relay frame the room they leave.
+    QSize minimumSizeHint() const override;
+    QSize sizeHint() const override;
+    bool IndicatorsInTwoRows() const { return twoRows_; }
+
 protected:
     // A press on an hour label shows the head station's hours until the button is released.
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     std::string Message(std::string_view name, std::initializer_list<FormatArg> args = {}) const;
     void ViewIndicators(uint64_t tickMs);
+    void ArrangeIndicators(bool twoRows);
+    std::vector<TBandIndicator*> ShownIndicators() const;
+    // The width the indicators save in two rows.
+    int TwoRowSaving() const;
 
     THourClock* clock_ = nullptr;
     const TAirBlockQueue* queue_ = nullptr;
@@ -133,4 +146,7 @@ private:
     bool synhroShown_ = false;
     // The sound-bite indicator is lit once the panel has slid all the way in.
     bool synhroLit_ = false;
+    QGridLayout* indicators_ = nullptr;
+    bool twoRows_ = false;
+    std::vector<TBandIndicator*> arranged_;
 };

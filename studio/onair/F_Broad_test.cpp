@@ -402,3 +402,28 @@ TEST_F(BroadTest, TheStripShowsTheComingAirAndAPressChoosesTheTransitionEditorsC
     band.BindAir(nullptr, nullptr);
     EXPECT_TRUE(band.ImgRunString->Segments().empty());
 }
+
+TEST_F(BroadTest, ANarrowBandPutsItsIndicatorsInTwoRowsAndKeepsItsTextsWhole)
+{
+    LoadDemoLanguage();
+    TF_Broad band;
+    band.Bind(&clock);
+    band.show();
+    const int oneRow = band.sizeHint().width();
+    band.resize(oneRow, 150);
+    QApplication::processEvents();
+    EXPECT_FALSE(band.IndicatorsInTwoRows());
+    EXPECT_EQ(band.PanSynhro->y(), band.PanExclusion->y()) << "one row";
+
+    // The window gives a narrow band its two-row minimum: the hour labels and the clock name
+    // stay whole.
+    EXPECT_LT(band.minimumSizeHint().width(), oneRow);
+    band.resize(band.minimumSizeHint().width() + band.Lab_Active->sizeHint().width(), 150);
+    QApplication::processEvents();
+    EXPECT_TRUE(band.IndicatorsInTwoRows());
+    EXPECT_LT(band.PanSynhro->y(), band.PanInfo->y()) << "two rows";
+    for (QLabel* label : {band.LabNHour, band.LabNextHour, band.Lab_Active})
+        EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->text()))
+            << label->objectName().toStdString();
+    band.Bind(nullptr);
+}

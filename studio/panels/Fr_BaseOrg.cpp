@@ -10,8 +10,10 @@
 #include <QToolButton>
 
 #include "platform/ui/Dialogs.h"
+#include "shared/ElidedLabel.h"
 #include "shared/Engine.h"
 #include "studio/onair/HourPlaylistView.h"
+#include "studio/panels/ElementListItems.h"
 #include "studio/panels/PanelDrag.h"
 #include "studio/panels/PreListen.h"
 
@@ -80,6 +82,11 @@ TF_BaseOrg::TF_BaseOrg(QWidget* parent) : QFrame(parent)
         CBRoot->addItem(QString::fromUtf8(caption));
         CBSec->addItem(QString::fromUtf8(caption));
     }
+    // The columns keep their shares of the width; a long field name does not widen its own.
+    for (QComboBox* choice : {CBRoot, CBSec}) {
+        choice->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        choice->setMinimumContentsLength(3);
+    }
     ListRoot = new QListWidget(this);
     ListRoot->setItemDelegate(new TSongCountDelegate(ListRoot));
     ListRoot->setObjectName("ListRoot");
@@ -87,6 +94,7 @@ TF_BaseOrg::TF_BaseOrg(QWidget* parent) : QFrame(parent)
     ListSec->setItemDelegate(new TSongCountDelegate(ListSec));
     ListSec->setObjectName("ListSec");
     ListSong = new QListWidget(this);
+    UseElementItems(*ListSong);
     ListSong->setObjectName("ListSong");
     SrSong = new QLineEdit(this);
     SrSong->setObjectName("SrSong");
@@ -108,39 +116,41 @@ TF_BaseOrg::TF_BaseOrg(QWidget* parent) : QFrame(parent)
     SBT = SortButton(this, "SBT", "Время");
     SBR = SortButton(this, "SBR", "Ротация");
     SBN->setChecked(true);
-    LPath = new QLabel(this);
+    LPath = new TElidedLabel(this);
     LPath->setObjectName("LPath");
-    LArt = new QLabel(this);
+    LArt = new TElidedLabel(this);
     LArt->setObjectName("LArt");
-    LTime = new QLabel(this);
+    LTime = new TElidedLabel(this);
     LTime->setObjectName("LTime");
     for (QLabel* label : {PanSong, PanSec, PanRoot, LPath, LArt, LTime})
         label->setMinimumWidth(1);
 
     auto* sort = new QHBoxLayout();
-    sort->addStretch(1);
     sort->addWidget(SBN);
     sort->addWidget(SBT);
     sort->addWidget(SBR);
-    grid->addLayout(sort, 0, 0);
-    grid->addWidget(CBSec, 0, 1);
-    grid->addWidget(CBRoot, 0, 2);
-    grid->addWidget(ListSong, 1, 0);
-    grid->addWidget(ListSec, 1, 1);
-    grid->addWidget(ListRoot, 1, 2);
+    sort->addStretch(1);
+    // A row of their own: above the narrow song list their captions were cut.
+    grid->addLayout(sort, 0, 0, 1, 3);
+    grid->addWidget(CBSec, 1, 1);
+    grid->addWidget(CBRoot, 1, 2);
+    grid->addWidget(ListSong, 1, 0, 2, 1);
+    grid->addWidget(ListSec, 2, 1);
+    grid->addWidget(ListRoot, 2, 2);
     auto* search = new QHBoxLayout();
     search->addWidget(SrSong, 2);
     search->addWidget(EFilter, 1);
-    grid->addLayout(search, 2, 0);
-    grid->addWidget(PanSong, 3, 0);
-    grid->addWidget(PanSec, 3, 1);
+    grid->addLayout(search, 3, 0);
+    grid->addWidget(PanSong, 4, 0);
+    grid->addWidget(PanSec, 4, 1);
     auto* rootCounter = new QHBoxLayout();
     rootCounter->addWidget(PanRoot, 1);
     rootCounter->addWidget(SBRefresh);
-    grid->addLayout(rootCounter, 3, 2);
-    grid->addWidget(LPath, 4, 0, 1, 3);
-    grid->addWidget(LArt, 5, 0, 1, 2);
-    grid->addWidget(LTime, 5, 2);
+    grid->addLayout(rootCounter, 4, 2);
+    // One line each: side by side the narrow panel column cut them.
+    grid->addWidget(LPath, 5, 0, 1, 3);
+    grid->addWidget(LArt, 6, 0, 1, 3);
+    grid->addWidget(LTime, 7, 0, 1, 3);
     grid->setColumnStretch(0, 4);
     grid->setColumnStretch(1, 3);
     grid->setColumnStretch(2, 3);
@@ -310,8 +320,8 @@ void TF_BaseOrg::ShowSong()
     EFilter->setStyleSheet(Browser.Filtered ? "background: yellow;" : QString());
     ListSong->clear();
     for (const TSongCard& song : Browser.Songs)
-        ListSong->addItem(QString::fromStdString(std::string(song.Element.Title.view()) + "  " +
-                                                 DurationToText(3, GetPlayLength(song.Element))));
+        AddElementItem(*ListSong, std::string(song.Element.Title.view()),
+                       GetPlayLength(song.Element));
     ListSong->setEnabled(!Browser.Songs.empty());
     if (Browser.Songs.empty()) {
         const std::string none = Lang ? Lang->GetMsg("NoSongs", texts_.get()) : std::string();

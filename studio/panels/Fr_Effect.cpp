@@ -1,10 +1,14 @@
 #include "studio/panels/Fr_Effect.h"
 
+#include <algorithm>
+
 #include <QApplication>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QShortcut>
 #include <QSpinBox>
 #include <QTabBar>
@@ -40,7 +44,80 @@ QToolButton* ModeButton(QWidget* parent, const char* name, const QString& text, 
     return button;
 }
 
+// The ten page tabs share the row left of the rename button; drawn in the theme's colours.
+class TEffectTabs : public QTabBar {
+public:
+    using QTabBar::QTabBar;
+
+protected:
+    QSize tabSizeHint(int) const override
+    {
+        const int room = parentWidget() ? parentWidget()->width() - 30 : width();
+        return {std::max(room / EffectPages, 1), 24};
+    }
+    QSize minimumTabSizeHint(int index) const override { return tabSizeHint(index); }
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        for (int tab = 0; tab < count(); ++tab) {
+            const QRect area = tabRect(tab);
+            const TColor colour = ThemeColors[tab == currentIndex() ? kEffectColor : tcBack];
+            painter.fillRect(area, ToQColor(colour));
+            painter.setPen(ToQColor(ScaleColor(colour, 0.5)));
+            painter.drawRect(area.adjusted(0, 0, -1, -1));
+            const TF_Effect::TTabCaption caption =
+                TF_Effect::FitTabCaption(tabText(tab), font(), area.width() - 4);
+            QFont small = font();
+            small.setPointSize(caption.PointSize);
+            painter.setFont(small);
+            painter.setPen(ToQColor(ContrastTextColor(colour)));
+            painter.drawText(area, Qt::AlignCenter, caption.Text);
+        }
+    }
+};
+
 }  // namespace
+
+TF_Effect::TTabCaption TF_Effect::FitTabCaption(const QString& caption, const QFont& font,
+                                                int width)
+{
+    QFont sized = font;
+    for (int size : {10, 8}) {
+        sized.setPointSize(size);
+        if (QFontMetrics(sized).horizontalAdvance(caption) <= width)
+            return {size, caption};
+    }
+    sized.setPointSize(6);
+    const QFontMetrics metrics(sized);
+    QString text = caption;
+    while (!text.isEmpty() && metrics.horizontalAdvance(text) > width)
+        text.chop(1);
+    return {6, text};
+}
+
+int TF_Effect::ListFontSize(const QFont& font, int rowHeight)
+{
+    QFont sized = font;
+    for (int size = 26; size >= 10; size -= 2) {
+        sized.setPointSize(size);
+        if (QFontMetrics(sized).height() <= rowHeight - 6)
+            return size;
+    }
+    return 8;
+}
+
+void TF_Effect::FitListRows()
+{
+    const int rowHeight = std::max(1, SGEffects->viewport()->height() / kListRows);
+    QFont font = SGEffects->font();
+    font.setBold(true);
+    font.setPointSize(ListFontSize(font, rowHeight));
+    for (int row = 0; row < SGEffects->count(); ++row) {
+        QListWidgetItem* item = SGEffects->item(row);
+        item->setSizeHint(QSize(0, rowHeight));
+        item->setFont(font);
+    }
+}
 
 TF_Effect::TF_Effect(QWidget* parent) : QFrame(parent)
 {
@@ -49,10 +126,10 @@ TF_Effect::TF_Effect(QWidget* parent) : QFrame(parent)
     layout->setContentsMargins(1, 1, 1, 1);
     layout->setSpacing(2);
     auto* tabs = new QHBoxLayout();
-    TabEffect = new QTabBar(this);
+    TabEffect = new TEffectTabs(this);
     TabEffect->setObjectName("TabEffect");
-    TabEffect->setExpanding(true);
-    TabEffect->setElideMode(Qt::ElideRight);
+    TabEffect->setUsesScrollButtons(false);
+    TabEffect->setDrawBase(false);
     for (int page = 0; page < EffectPages; ++page)
         TabEffect->addTab(QString::number(page + 1));
     SBRename = new QToolButton(this);
@@ -85,7 +162,16 @@ TF_Effect::TF_Effect(QWidget* parent) : QFrame(parent)
     PanBtnFix->SetColCount(5);
     PanBtnFix->SetFirstTag(EffectButtonPads);
     PanBtnFix->setFixedHeight(30);
-    layout->addWidget(PanBtnFix);
+    // The page grid keeps 2 pixels to its edges, the fixed row none: the row stands inset
+    // by the same 2 pixels, so its pads line up with the page's and touch no edge.
+    PanEffects->SetMargins({2, 2, 2, 2});
+    PanEffects->SetSpacing({2, 2});
+    PanBtnFix->SetMargins({0, 0, 0, 0});
+    PanBtnFix->SetSpacing({2, 2});
+    auto* fixedRow = new QHBoxLayout();
+    fixedRow->setContentsMargins(2, 0, 2, 0);
+    fixedRow->addWidget(PanBtnFix);
+    layout->addLayout(fixedRow);
     auto* bottom = new QHBoxLayout();
     SBStopLiner = new QToolButton(this);
     SBStopLiner->setObjectName("SBStopLiner");
@@ -101,13 +187,18 @@ TF_Effect::TF_Effect(QWidget* parent) : QFrame(parent)
     SBModeHotKey = ModeButton(this, "SBModeHotKey", "⌨", "Горячая клавиша");
     SBModeDel = ModeButton(this, "SBModeDel", "−", "Удалить эффект");
     bottom->addWidget(SBStopLiner);
-    bottom->addWidget(LabMutes);
-    bottom->addWidget(RXMuteAir);
     bottom->addStretch(1);
     bottom->addWidget(SBModeAdd);
     bottom->addWidget(SBModeHotKey);
     bottom->addWidget(SBModeDel);
     layout->addLayout(bottom);
+    // The duck depth on a row of its own: beside the buttons its caption had no room in the
+    // narrow page column.
+    auto* mutes = new QHBoxLayout();
+    mutes->addWidget(LabMutes);
+    mutes->addWidget(RXMuteAir);
+    mutes->addStretch(1);
+    layout->addLayout(mutes);
     Timer = new QTimer(this);
     Timer->setInterval(70);
 
@@ -199,8 +290,11 @@ void TF_Effect::UpdateColors()
         grid->SetColors(back, effect, effect, bottom);
         grid->SetFont(bold, ContrastTextColor(back));
         grid->SetFontGrad(bold, ContrastTextColor(effect));
-        // The count-down sits low on the current pad, over the gradient's darker end.
-        grid->SetFontText(bold, ContrastTextColor(bottom));
+        // The count-down sits low on the current pad, over the gradient's darker end, small
+        // enough to stay within a pad of the narrow page column.
+        QFont small = bold;
+        small.setPointSize(7);
+        grid->SetFontText(small, ContrastTextColor(bottom));
     }
     ViewEffects();
 }
@@ -403,6 +497,9 @@ bool TF_Effect::eventFilter(QObject* watched, QEvent* event)
     if (watched != SGEffects->viewport())
         return QFrame::eventFilter(watched, event);
     switch (event->type()) {
+        case QEvent::Resize:
+            FitListRows();
+            return false;
         case QEvent::MouseButtonPress: {
             auto* mouse = static_cast<QMouseEvent*>(event);
             const QModelIndex index = SGEffects->indexAt(mouse->position().toPoint());

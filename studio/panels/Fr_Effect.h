@@ -9,7 +9,9 @@
 #include <memory>
 #include <vector>
 
+#include <QFont>
 #include <QFrame>
+#include <QString>
 
 #include "shared/ZMLanguage.h"
 #include "studio/panels/EffectPad.h"
@@ -68,11 +70,24 @@ public:
     void RegHotKeys();
     void UnRegHotKeys();
 
+    // A page tab's caption as drawn in `width` pixels: at point size 10, else 8, else 6 with
+    // letters dropped from its end until it fits.
+    struct TTabCaption {
+        int PointSize = 10;
+        QString Text;
+    };
+    static TTabCaption FitTabCaption(const QString& caption, const QFont& font, int width);
+    // The list pads' point size for rows of `rowHeight` pixels: the largest even size from
+    // 10 to 26 whose letters fit the row less 6 pixels, else 8.
+    static int ListFontSize(const QFont& font, int rowHeight);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void TimerTick();
+    // The 20 list rows share the list's height, in the font that fits them.
+    void FitListRows();
     void ViewPad(int pad);
     void SelectOtherFile(int pad);
     void DeleteEffect(int pad);

@@ -7,8 +7,10 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "shared/ElidedLabel.h"
 #include "shared/Engine.h"
 #include "studio/onair/HourPlaylistView.h"
+#include "studio/panels/ElementListItems.h"
 #include "studio/panels/PanelDrag.h"
 #include "studio/panels/PreListen.h"
 
@@ -25,6 +27,7 @@ TF_Jingles::TF_Jingles(QWidget* parent) : QFrame(parent)
     grid->setContentsMargins(1, 1, 1, 1);
     grid->setSpacing(2);
     ListJing = new QListWidget(this);
+    UseElementItems(*ListJing);
     ListJing->setObjectName("ListJing");
     ListRoot = new QListWidget(this);
     ListRoot->setObjectName("ListRoot");
@@ -55,11 +58,11 @@ TF_Jingles::TF_Jingles(QWidget* parent) : QFrame(parent)
     SBT->setText("Время");
     SBT->setCheckable(true);
     SBT->setAutoExclusive(true);
-    LPath = new QLabel(this);
+    LPath = new TElidedLabel(this);
     LPath->setObjectName("LPath");
-    LCat = new QLabel(this);
+    LCat = new TElidedLabel(this);
     LCat->setObjectName("LCat");
-    LTime = new QLabel(this);
+    LTime = new TElidedLabel(this);
     LTime->setObjectName("LTime");
     auto* sort = new QHBoxLayout();
     sort->addWidget(SBN);
@@ -78,9 +81,10 @@ TF_Jingles::TF_Jingles(QWidget* parent) : QFrame(parent)
     counter->addWidget(PanRoot, 1);
     counter->addWidget(SBRefresh);
     grid->addLayout(counter, 3, 1);
+    // One line each: side by side the narrow panel column cut them.
     grid->addWidget(LPath, 4, 0, 1, 2);
-    grid->addWidget(LCat, 5, 0);
-    grid->addWidget(LTime, 5, 1);
+    grid->addWidget(LCat, 5, 0, 1, 2);
+    grid->addWidget(LTime, 6, 0, 1, 2);
     grid->setColumnStretch(0, 3);
     grid->setColumnStretch(1, 2);
 
@@ -173,8 +177,7 @@ void TF_Jingles::ShowJingles()
     EFilter->setStyleSheet(List.Filtered ? "background: yellow;" : QString());
     ListJing->clear();
     for (const TMediaFileRec& jingle : List.Jingles)
-        ListJing->addItem(QString::fromStdString(std::string(jingle.Title.view()) + "  " +
-                                                 DurationToText(3, GetPlayLength(jingle))));
+        AddElementItem(*ListJing, std::string(jingle.Title.view()), GetPlayLength(jingle));
     for (size_t i = 0; i < List.Groups.size(); ++i)
         if (QListWidgetItem* item = ListRoot->item(int(i) + 1))
             item->setText(QString::fromStdString(List.Groups[i].Name));

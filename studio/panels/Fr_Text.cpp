@@ -8,6 +8,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDir>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -88,6 +89,13 @@ TF_Text::TF_Text(QWidget* parent) : QFrame(parent)
     SGText = new QListWidget(scheduled);
     SGText->setObjectName("SGText");
     SBRefresh = ToolButton(scheduled, "SBRefresh", "↻", "Обновить список");
+    // The time list as wide as its longest row, the names take the rest of the narrow page.
+    {
+        QFont bold = SGTime->font();
+        bold.setBold(true);
+        SGTime->setFixedWidth(QFontMetrics(bold).horizontalAdvance("> 00:00 <") +
+                              2 * SGTime->frameWidth() + 12);
+    }
     scheduledGrid->addWidget(SGTime, 0, 0);
     scheduledGrid->addWidget(SGText, 0, 1);
     scheduledGrid->addWidget(SBRefresh, 1, 0);

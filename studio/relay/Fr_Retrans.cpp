@@ -6,6 +6,7 @@
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/ProgramFolder.h"
 #include "platform/ui/Dialogs.h"
+#include "shared/ElidedLabel.h"
 #include "shared/LedMetter.h"
 #include "shared/ZMLanguage.h"
 #include "studio/onair/HourPlaylist.h"
@@ -22,12 +23,14 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QResizeEvent>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -60,6 +63,7 @@ TF_Retrans::TF_Retrans(QWidget* parent) : QFrame(parent), language_(std::make_un
     layout->setSpacing(1);
 
     auto* top = new QHBoxLayout;
+    headRow_ = top;
     ILedRetrans = new TLedMetter(this);
     ILedRetrans->setObjectName("ILedRetrans");
     ILedRetrans->SetLevels(-96, -96);
@@ -78,6 +82,8 @@ TF_Retrans::TF_Retrans(QWidget* parent) : QFrame(parent), language_(std::make_un
     PanInfo = new QLabel(this);
     PanInfo->setObjectName("PanInfo");
     PanInfo->setAlignment(Qt::AlignCenter);
+    // A long title must not widen the frame.
+    PanInfo->setMinimumWidth(10);
     PanInfo->hide();
     SBModeSrc = Button(this, "SBModeSrc", "Src",
                        "Номер текущего источника\r\nНажмите для переключения вида индикатора.");
@@ -87,13 +93,16 @@ TF_Retrans::TF_Retrans(QWidget* parent) : QFrame(parent), language_(std::make_un
     top->addWidget(PanStatus, 2);
     top->addWidget(SBBlock);
     top->addWidget(SBRunBroadcast);
+    top->setSpacing(4);
+    meterRow_ = new QHBoxLayout;
+    layout->addLayout(meterRow_);
     layout->addLayout(top);
 
     auto* event = new QHBoxLayout;
     event->setSpacing(8);
     DataEvent = new QLabel(this);
     DataEvent->setObjectName("DataEvent");
-    LabEvent = new QLabel(this);
+    LabEvent = new TElidedLabel(this);
     LabEvent->setObjectName("LabEvent");
     event->addWidget(DataEvent);
     event->addWidget(LabEvent, 1);
@@ -146,7 +155,10 @@ TF_Retrans::TF_Retrans(QWidget* parent) : QFrame(parent), language_(std::make_un
     functionsLayout->addWidget(SBRunRetrans);
     functionsLayout->addWidget(SBRec);
     PCRetrans->addTab(functions, "Функции");
-    layout->addWidget(PCRetrans, 1);
+    pageRow_ = new QHBoxLayout;
+    pageRow_->setSpacing(1);
+    pageRow_->addWidget(PCRetrans, 1);
+    layout->addLayout(pageRow_, 1);
 
     Timer = new QTimer(this);
     Timer->setInterval(20);
@@ -249,6 +261,16 @@ void TF_Retrans::Init()
         for (size_t i = 0; i < statusTexts_.size(); ++i)
             statusTexts_[i] = kDetectorStatusTexts[i];
     }
+    // The head row keeps room for its longest texts, whatever it shows at the moment.
+    int statusWidth = PanStatus->fontMetrics().horizontalAdvance(
+        QString::fromStdString(PendingCountdown(0, 99900)));
+    for (const std::string& text : statusTexts_)
+        statusWidth = std::max(
+            statusWidth, PanStatus->fontMetrics().horizontalAdvance(QString::fromStdString(text)));
+    PanStatus->setMinimumWidth(statusWidth + 8);
+    DataEvent->setMinimumWidth(DataEvent->fontMetrics().horizontalAdvance("00.00 00:00:00"));
+    SBModeSrc->setMinimumWidth(
+        SBModeSrc->fontMetrics().horizontalAdvance(QString("Src %1").arg(kRelaySourceCount)) + 8);
     PCRetrans->setCurrentIndex(0);
     control_ = std::make_unique<TRelayControl>(ShellHost(), StudioSettings);
     control_->HasColumn = [this](int source) { return ColumnStates[size_t(source)] != csNone; };
@@ -275,6 +297,55 @@ void TF_Retrans::Init()
 void TF_Retrans::ApplyIndicators()
 {
     ApplyIndicator(*ILedRetrans, imRetrans);
+    PlaceMeter();
+}
+
+bool TF_Retrans::NarrowHead() const
+{
+    // The head row's buttons at their size and the room the meter's scale needs.
+    int need = 160 + layout()->contentsMargins().left() + layout()->contentsMargins().right();
+    for (QWidget* widget : {static_cast<QWidget*>(SBModeSrc), static_cast<QWidget*>(PanStatus),
+                            static_cast<QWidget*>(SBBlock), static_cast<QWidget*>(SBRunBroadcast)})
+        need += widget->sizeHint().width() + headRow_->spacing();
+    return width() < need;
+}
+
+void TF_Retrans::PlaceMeter()
+{
+    const bool vertical = ILedRetrans->Vertical();
+    infoView_ = infoView_ || vertical;
+    narrowHead_ = NarrowHead();
+    for (QBoxLayout* row : {meterRow_, headRow_, pageRow_}) {
+        row->removeWidget(ILedRetrans);
+        row->removeWidget(PanInfo);
+    }
+    QBoxLayout* slot = narrowHead_ ? meterRow_ : headRow_;
+    if (vertical) {
+        // From the top of the page control to 1 pixel above the frame's bottom, 3 pixels from
+        // its right edge.
+        ILedRetrans->setMinimumHeight(0);
+        ILedRetrans->setFixedWidth(
+            VerticalMeterWidth(ILedRetrans->Mono(), !ILedRetrans->HideMarks(),
+                               ILedRetrans->fontMetrics().horizontalAdvance("-90")));
+        pageRow_->addWidget(ILedRetrans);
+        pageRow_->setContentsMargins(0, 0, 2, 0);
+    } else {
+        ILedRetrans->setMinimumWidth(0);
+        ILedRetrans->setMaximumWidth(QWIDGETSIZE_MAX);
+        ILedRetrans->setMinimumHeight(14);
+        slot->insertWidget(0, ILedRetrans, 3);
+        pageRow_->setContentsMargins(0, 0, 0, 0);
+    }
+    slot->insertWidget(vertical ? 0 : 1, PanInfo, 3);
+    PanInfo->setVisible(infoView_);
+    ILedRetrans->setVisible(vertical || !infoView_);
+}
+
+void TF_Retrans::resizeEvent(QResizeEvent* event)
+{
+    QFrame::resizeEvent(event);
+    if (NarrowHead() != narrowHead_)
+        PlaceMeter();
 }
 
 void TF_Retrans::HookRelayLink()
@@ -385,10 +456,10 @@ void TF_Retrans::TimerTick()
 
 void TF_Retrans::SBModeSrcClick()
 {
-    const bool info = !PanInfo->isVisibleTo(this);
-    PanInfo->setVisible(info);
-    ILedRetrans->setVisible(!info);
-    if (info && control_)
+    infoView_ = ILedRetrans->Vertical() || !infoView_;
+    // The meter keeps the range it was clicked to: only its place changes.
+    PlaceMeter();
+    if (infoView_ && control_)
         ViewHeadStatus();
 }
 

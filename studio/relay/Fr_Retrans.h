@@ -16,6 +16,7 @@
 #include <array>
 #include <memory>
 
+class QBoxLayout;
 class QLabel;
 class QTabWidget;
 class QTableWidget;
@@ -52,7 +53,8 @@ public:
     std::string PanStatusDblClick();
     void SBRecClick();
     void SGSampleDblClick(int row, int column);
-    // The info strip with the relay title takes the level meter's place, or gives it back.
+    // The info strip with the relay title takes the level meter's place, or gives it back; a
+    // vertical meter keeps the strip shown.
     void SBModeSrcClick();
     void ViewHeadStatus();
 
@@ -76,10 +78,23 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     TRelayHost ShellHost();
     void HookRelayLink();
+    // Shows the meter and the info strip by the info view and the meter's direction: a
+    // horizontal meter stands in the head row in the strip's place (in a row of their own
+    // above the buttons on a narrow frame), a vertical one at the right edge beside the page
+    // control.
+    void PlaceMeter();
+    bool NarrowHead() const;
+
+    QBoxLayout* meterRow_ = nullptr;
+    QBoxLayout* headRow_ = nullptr;
+    QBoxLayout* pageRow_ = nullptr;
+    bool infoView_ = false;
+    bool narrowHead_ = false;
 
     std::unique_ptr<TRelayControl> control_;
     std::array<std::string, 5> statusTexts_{};

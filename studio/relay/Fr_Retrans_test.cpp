@@ -13,7 +13,9 @@
 #include "studio/shell/StudioIndicators.h"
 #include "studio/shell/StudioSettings.h"
 
+#include <QCoreApplication>
 #include <QLabel>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QToolButton>
 
@@ -207,6 +209,48 @@ TEST_F(FrameFixture, TheMeterFollowsItsSettingWhileRunningAndKeepsTheClickedRang
     frame.ILedRetrans->NextStatus();
     frame.Bye();
     EXPECT_EQ(StudioSettings.Indicators[imRetrans].LedMode, 0x06);
+}
+
+TEST_F(FrameFixture, AVerticalMeterStandsAtTheRightEdgeBesideThePagesAndKeepsTheTitleStrip)
+{
+    StudioSettings.Indicators[imRetrans] = {0x0A, 0x11};  // vertical, stereo, marks, range 1
+    frame.Init();
+    frame.Run();
+    frame.resize(510, 140);
+    frame.show();
+    QCoreApplication::processEvents();
+    const QRect meter = frame.ILedRetrans->geometry();
+    const QRect pages = frame.PCRetrans->geometry();
+    EXPECT_TRUE(frame.ILedRetrans->isVisibleTo(&frame));
+    EXPECT_TRUE(frame.PanInfo->isVisibleTo(&frame))
+        << "a vertical meter leaves the head row to the title";
+    EXPECT_EQ(
+        meter.width(),
+        VerticalMeterWidth(false, true, frame.ILedRetrans->fontMetrics().horizontalAdvance("-90")));
+    EXPECT_EQ(frame.width() - 1 - meter.right(), 3) << "3 pixels from the right edge";
+    EXPECT_EQ(meter.top(), pages.top());
+    EXPECT_EQ(frame.height() - 1 - meter.bottom(), 1) << "1 pixel above the frame's bottom";
+    EXPECT_EQ(meter.left() - pages.right(), 2) << "the page control ends 1 pixel left of it";
+
+    // With a vertical meter the source button keeps the title strip shown.
+    frame.SBModeSrc->click();
+    EXPECT_TRUE(frame.PanInfo->isVisibleTo(&frame));
+    EXPECT_TRUE(frame.ILedRetrans->isVisibleTo(&frame));
+
+    // Back to a horizontal meter (the settings dialog): it takes the strip's place in the head
+    // row, the info view stays on until the source button turns it off, and the page control
+    // reaches the right edge.
+    StudioSettings.Indicators[imRetrans] = {0x0A, 0x01};
+    frame.ApplyIndicators();
+    EXPECT_TRUE(frame.PanInfo->isVisibleTo(&frame));
+    EXPECT_FALSE(frame.ILedRetrans->isVisibleTo(&frame));
+    frame.SBModeSrc->click();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(frame.PanInfo->isVisibleTo(&frame));
+    EXPECT_TRUE(frame.ILedRetrans->isVisibleTo(&frame));
+    EXPECT_LT(frame.ILedRetrans->geometry().bottom(), frame.PCRetrans->geometry().top());
+    EXPECT_GT(frame.ILedRetrans->width(), frame.ILedRetrans->height());
+    EXPECT_EQ(frame.width() - 1 - frame.PCRetrans->geometry().right(), 1);
 }
 
 TEST_F(FrameFixture, ARecognisedCueDropsTheBlockIntroOfTheFirstQueuedBlockWhenAsked)

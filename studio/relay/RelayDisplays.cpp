@@ -94,3 +94,10 @@ TTitleStrip TitleStrip(const std::string& line, uint64_t arrivedMs, uint64_t len
         strip.Progress = std::clamp(double(nowMs - arrivedMs) / double(lengthMs), 0.0, 1.0);
     return strip;
 }
+
+int VerticalMeterWidth(bool mono, bool marksShown, int marksTextWidth)
+{
+    const int bars = mono ? 7 : 14;
+    const int marks = marksShown ? std::max(18, marksTextWidth + 3) : 0;
+    return std::max(14, bars + marks);
+}

@@ -48,3 +48,8 @@ TTitleStrip TitleStrip(const std::string& line, uint64_t arrivedMs, uint64_t len
 
 // The channel view's name in the sample grid, or the load state's mark.
 std::string SampleViewText(int loadState, int view);
+
+// Width of the relay frame's vertical meter: 7 pixels a bar for one or two bars, and the
+// column of its marks when they are shown (18 pixels, or more when the font's "-90" needs
+// it), at least 14 in all.
+int VerticalMeterWidth(bool mono, bool marksShown, int marksTextWidth);

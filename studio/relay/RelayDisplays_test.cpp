@@ -47,3 +47,17 @@ TEST(RelayDisplays, TheTitleStripCountsDownTheTitle)
     EXPECT_TRUE(none.Over);
     EXPECT_FALSE(none.HasLength);
 }
+
+TEST(RelayDisplays, TheVerticalMeterIsAsWideAsItsBarsAndMarks)
+{
+    struct Case {
+        bool mono, marks;
+        int textWidth, width;
+    };
+    for (const Case& c :
+         {Case{false, true, 15, 32}, Case{true, true, 15, 25}, Case{false, false, 15, 14},
+          Case{true, false, 15, 14}, Case{false, true, 21, 38}}) {
+        EXPECT_EQ(VerticalMeterWidth(c.mono, c.marks, c.textWidth), c.width)
+            << "mono " << c.mono << ", marks " << c.marks << ", text " << c.textWidth;
+    }
+}

@@ -650,13 +650,19 @@ void TZMStudio_Main::PanScreenResize()
     const int top = 150;
     F_Timers1->setGeometry(area.width() - clockWidth, 0, clockWidth, top);
     // The relay frame stands between the hour clock and the clock panel while it is shown (the
-    // hour clock slides it; laid out here it has slid all the way in); on a narrow window it
-    // gives way so that the hour clock's band keeps room for its buttons.
+    // hour clock slides it; laid out here it has slid all the way in). On a narrow window the
+    // hour clock's band keeps its whole texts as long as the relay frame keeps room for its
+    // own; short of that the band's clock names give way first.
     const int bandRoom = area.width() - clockWidth - 2;
-    const int relayWidth =
-        F_Retrans1->isVisibleTo(this)
-            ? std::clamp(bandRoom - F_Broad1->minimumSizeHint().width(), 0, RelayFrameWidth(10))
-            : 0;
+    F_Retrans1->setVisible(StudioSettings.Use_Retrans && !relaySlidAway_);
+    int relayWidth = 0;
+    if (F_Retrans1->isVisibleTo(this)) {
+        const int most =
+            std::clamp(bandRoom - F_Broad1->minimumSizeHint().width(), 0, RelayFrameWidth(10));
+        const int least = std::min(F_Retrans1->minimumSizeHint().width(), most);
+        // The band ends 1 pixel short of the relay frame.
+        relayWidth = std::clamp(bandRoom - 1 - F_Broad1->sizeHint().width(), least, most);
+    }
     const int broadWidth = bandRoom - relayWidth;
     F_Broad1->setGeometry(0, 0, broadWidth - 1, top);
     F_Retrans1->setGeometry(broadWidth, 0, relayWidth, top);
@@ -676,6 +682,7 @@ void TZMStudio_Main::SlideRelayFrame(double slide, bool finished)
 {
     F_Retrans1->setVisible(!finished || slide > 0);
     if (finished) {
+        relaySlidAway_ = slide <= 0;
         PanScreenResize();
         return;
     }

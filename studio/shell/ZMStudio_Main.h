@@ -155,6 +155,8 @@ private:
     QPointer<TStudioPresent> splash_;
     int appliedScreenMode_ = -1;
     bool layoutOn_ = true;
+    // The hour clock has slid the relay frame all the way out.
+    bool relaySlidAway_ = false;
     std::vector<std::unique_ptr<QShortcut>> hotKeys_;
     TClockJumpWatch clockJump_;
     bool shutDown_ = false;

@@ -437,3 +437,30 @@ TEST(ZMStudioMain, TheSessionEndingShutsTheStudioDown)
     window.WMQueryEndSession();
     EXPECT_EQ(ended, 1);
 }
+
+TEST(ZMStudioMain, TheRelayFramesPlaceShowsOnlyWhileTheRelayIsOnAndNotSlidAway)
+{
+    StudioHome home;
+    TZMStudio_Main window({});
+    // The client area of a 1024-pixel window, laid out without showing it.
+    window.centralWidget()->setGeometry(0, 0, 1020, 700);
+    StudioSettings.Use_Retrans = false;
+    window.PanScreenResize();
+    EXPECT_FALSE(window.F_Retrans1->isVisibleTo(&window));
+    EXPECT_GE(window.F_Broad1->geometry().right() + 4, window.F_Timers1->x())
+        << "the hour clock takes the room up to the clock panel";
+
+    StudioSettings.Use_Retrans = true;
+    window.PanScreenResize();
+    EXPECT_TRUE(window.F_Retrans1->isVisibleTo(&window));
+    EXPECT_GT(window.F_Retrans1->width(), 0);
+    EXPECT_LT(window.F_Broad1->geometry().right(), window.F_Retrans1->x());
+
+    // Slid away by the hour clock, it stays away through a new layout, and comes back with
+    // the next slide in.
+    window.SlideRelayFrame(0, true);
+    window.PanScreenResize();
+    EXPECT_FALSE(window.F_Retrans1->isVisibleTo(&window));
+    window.SlideRelayFrame(10, true);
+    EXPECT_TRUE(window.F_Retrans1->isVisibleTo(&window));
+}

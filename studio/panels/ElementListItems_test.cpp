@@ -1,0 +1,35 @@
+#include "studio/panels/ElementListItems.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QImage>
+#include <QListWidget>
+
+// A narrow list keeps the play length whole at its right edge and clips the title before it;
+// the row's text stays the title, so the search by initial letters finds it.
+TEST(ElementListItems, TheLengthStandsWholeAtTheRightOfANarrowList)
+{
+    QListWidget list;
+    UseElementItems(list);
+    AddElementItem(list, "Очень длинное название песни", 242);
+    list.resize(100, 60);
+    list.show();
+    list.doItemsLayout();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(list.item(0)->text(), "Очень длинное название песни");
+    EXPECT_EQ(ElementItemLength(list.model()->index(0, 0)), "04:02");
+    EXPECT_EQ(list.horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+
+    QImage image(list.viewport()->size(), QImage::Format_RGB32);
+    list.viewport()->render(&image);
+    const QRect row = list.visualItemRect(list.item(0));
+    EXPECT_LE(row.right(), list.viewport()->width()) << "the row is no wider than the list";
+    // Something is drawn in the length's place at the right end of the row.
+    const QColor background = image.pixelColor(row.right() - 1, image.height() - 2);
+    int inked = 0;
+    for (int x = row.right() - 30; x < row.right(); ++x)
+        for (int y = row.top(); y <= row.bottom(); ++y)
+            inked += image.pixelColor(x, y) != background;
+    EXPECT_GT(inked, 10);
+}
