@@ -262,8 +262,6 @@ void TBlockTransfer::Write_Report_About_Allocate(const TAllocateRun& run, const 
                                                  const TAllocateCandidate& candidate,
                                                  size_t newIndex)
 {
-    Analysis.push_back("Поставлен в " + BlockText(candidate) + " # " +
-                       std::to_string(newIndex + 1));
     const TAdvRollRec* roll = RollOf(output);
     const std::string name = roll ? roll->Name : std::string();
     const std::string client = roll && roll->Client ? roll->Client->ShortName : std::string();
@@ -307,6 +305,14 @@ bool TBlockTransfer::Execute(const TAllocateRun& run, bool test)
             plan_.Block_Content(d, r);
     TAdvBlock& source = *plan_.Block(row_, day_);
     std::vector<std::pair<int, int>> changed;
+    // The reports of the moves, written once the moves are stored.
+    struct TMove {
+        TAdvOutput Output;
+        size_t From = 0;
+        TAllocateCandidate To;
+        size_t At = 0;
+    };
+    std::vector<TMove> moves;
     for (int type = 0; type < AdvTypeCount; ++type) {
         Analysis.push_back("");
         auto& list = source.Outputs[static_cast<size_t>(type)];
@@ -328,8 +334,11 @@ bool TBlockTransfer::Execute(const TAllocateRun& run, bool test)
                     plan_.Block(candidate.Row, candidate.Day)->Outputs[static_cast<size_t>(type)];
                 target.push_back(output);
                 Analysis.push_back("Перенесен в " + BlockText(candidate));
-                if (!test)
-                    Write_Report_About_Allocate(run, output, i, candidate, target.size() - 1);
+                if (!test) {
+                    Analysis.push_back("Поставлен в " + BlockText(candidate) + " # " +
+                                       std::to_string(target.size()));
+                    moves.push_back({output, i, candidate, target.size() - 1});
+                }
                 list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
                 plan_.OrderBlock(candidate.Row, candidate.Day);
                 plan_.Block_Content(candidate.Day, candidate.Row);
@@ -357,6 +366,8 @@ bool TBlockTransfer::Execute(const TAllocateRun& run, bool test)
         q.ParamByName("Date").SetAsInteger(static_cast<int64_t>(sourceDate_));
         q.ParamByName("Time").SetAsInteger(plan_.Plan.Rows[static_cast<size_t>(row_)].Ms);
         q.ExecSQL();
+        for (const TMove& move : moves)
+            Write_Report_About_Allocate(run, move.Output, move.From, move.To, move.At);
     }
     Analysis.push_back(Hyphens64);
     const bool left = std::any_of(source.Outputs.begin(), source.Outputs.end(),

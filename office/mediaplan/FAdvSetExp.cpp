@@ -4,6 +4,7 @@
 #include <QDateEdit>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -39,7 +40,9 @@ TFAdvSetExp::TFAdvSetExp(TAdvMediaPlan& plan, QWidget* parent) : QDialog(parent)
     BtnCancel->setObjectName("BtnCancel");
 
     auto* dates = new QHBoxLayout;
+    dates->addWidget(new QLabel(QString::fromUtf8("С"), this));
     dates->addWidget(DateStart);
+    dates->addWidget(new QLabel(QString::fromUtf8("по"), this));
     dates->addWidget(DateEnd);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();

@@ -620,6 +620,7 @@ void TFr_AMediaPlan::SGMediaDblClick(int row, int column)
 {
     if (batch_.Marking) {
         batch_.ClickInSelect(column, row);
+        PanSelection->BtnSelection_Show();
         PanSelection->Selection_Show();
         return;
     }

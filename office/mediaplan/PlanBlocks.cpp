@@ -251,7 +251,7 @@ void HtmlPlan(const TPlanBlocks& blocks, TDateTime from, TDateTime to,
     const TReportGrid plan = PlanBlocksGrid(blocks);
     THTMLGrid styles = PlanStyles(blocks, plan);
     styles.Border = 1;
-    HTMLGridToTable("Table", plan, styles, {"20%", "35%", "40%", "15%"}, true);
+    HTMLGridToTable("Table", plan, styles, {"20%", "30%", "35%", "15%"}, true);
     HTMLSetText("Title_Total", Texts().Msg("TotalTable", "Итого по роликам"));
     const TReportGrid summary = PlanSummaryGrid(blocks);
     THTMLGrid summaryStyles = HeaderStyles(summary, true);
