@@ -33,8 +33,11 @@
 #include "office/mediaplan/AdvExpTxtPG.h"
 #include "office/mediaplan/BlockAnalysis.h"
 #include "office/mediaplan/BlockPanel.h"
+#include "office/mediaplan/FAdvSetExp.h"
+#include "office/mediaplan/F_AdvAllocate.h"
 #include "office/mediaplan/FrAdvDouble.h"
 #include "office/mediaplan/FrBlockPanel.h"
+#include "office/mediaplan/MediaGridMenu.h"
 #include "office/mediaplan/MediaPlanMarksPanel.h"
 #include "office/mediaplan/PlanRolls.h"
 #include "office/shell/FDialog.h"
@@ -156,6 +159,8 @@ TFr_AMediaPlan::TFr_AMediaPlan(TAdvCatalogue& lists, QWidget* parent)
     SBPrintAccount->setObjectName("SBPrintAccount");
     SBExportTxt = new QPushButton(QString::fromUtf8("Экспорт в txt (PG)"), this);
     SBExportTxt->setObjectName("SBExportTxt");
+    SBExpList = new QPushButton(QString::fromUtf8("План блоков"), this);
+    SBExpList->setObjectName("SBExpList");
     PanSelection = new TMarksPanel(
         batch_,
         [this] {
@@ -199,6 +204,7 @@ TFr_AMediaPlan::TFr_AMediaPlan(TAdvCatalogue& lists, QWidget* parent)
     bottom->addWidget(LAccount);
     bottom->addWidget(SBPrintAccount);
     bottom->addWidget(SBExportTxt);
+    bottom->addWidget(SBExpList);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
     layout->addWidget(options);
@@ -218,8 +224,11 @@ TFr_AMediaPlan::TFr_AMediaPlan(TAdvCatalogue& lists, QWidget* parent)
             [this](int row, int column) { SGMediaDblClick(row, column); });
     NAnalyze = new QAction(QString::fromUtf8("Анализ блоков"), SGMedia);
     nMenuIntellect = new QAction(QString::fromUtf8("Попытаться разрешить конфликт"), SGMedia);
-    SGMedia->addActions({NAnalyze, nMenuIntellect});
-    SGMedia->setContextMenuPolicy(Qt::ActionsContextMenu);
+    GridMenu = new TMediaGridMenu(*this, NAnalyze, nMenuIntellect, [this](int day, int row) {
+        ShowBlockTransfer(plan_, row, day, plan_.Plan.End);
+        ViewCurrentMonth();
+        SGMediaClick();
+    });
     connect(NAnalyze, &QAction::triggered, this, [this] { NAnalyzeClick(); });
     connect(nMenuIntellect, &QAction::triggered, this, [this] { SBModeIntellectClick(); });
     connect(SGMedia, &QTableWidget::itemSelectionChanged, this, [this] { SGMediaClick(); });
@@ -449,6 +458,7 @@ QWidget* TFr_AMediaPlan::MakeLeft()
     connect(SBCheckErrorMode, &QPushButton::clicked, this, [this] { SBCheckErrorModeClick(); });
     connect(SBPrintAccount, &QPushButton::clicked, this, [this] { SBPrintAccountClick(); });
     connect(SBExportTxt, &QPushButton::clicked, this, [this] { RunAdvTextExport(plan_); });
+    connect(SBExpList, &QPushButton::clicked, this, [this] { SBExpListClick(); });
     connect(SGErrorMode, &QTableWidget::cellDoubleClicked, this,
             [this](int line, int) { SGErrorModeDblClick(line); });
     return left;
@@ -583,6 +593,7 @@ void TFr_AMediaPlan::CBOrderChange()
 void TFr_AMediaPlan::SBApplyClick()
 {
     plan_.SetPeriod(FromQDate(DEStart->date()), FromQDate(DEEnd->date()));
+    GridMenu->Clipboard().PeriodApplied();
     repeats_.clear();  // a new period has not been checked
     SGErrorMode->setRowCount(0);
     DEStart->setDate(ToQDate(plan_.Plan.Start));
@@ -611,6 +622,7 @@ void TFr_AMediaPlan::SGMediaDblClick(int row, int column)
 {
     if (batch_.Marking) {
         batch_.ClickInSelect(column, row);
+        PanSelection->BtnSelection_Show();
         PanSelection->Selection_Show();
         return;
     }
@@ -698,6 +710,17 @@ void TFr_AMediaPlan::SBPrintAccountClick()
         return;
     account_->SetOrder(plan_.Order());
     PrintAccount(*account_, lists_, *plan_.Order());
+}
+
+void TFr_AMediaPlan::SBExpListClick()
+{
+    if (!plan_.Order())
+        return;
+    // Only the loaded rows are reported.
+    if (PlanFiltersOn(plan_.Filter, colors_))
+        texts_.Dialog("FiltersOn", mtInformation, mbOKOnly,
+                      "Включены фильтры часов или цветов: в отчет войдут только показанные блоки.");
+    ShowPlanBlocks(plan_);
 }
 
 void TFr_AMediaPlan::ViewCurrentMonth()

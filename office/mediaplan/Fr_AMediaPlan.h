@@ -32,6 +32,7 @@ class QSpinBox;
 class QTableWidget;
 class TFrBlockPanel;
 class TMarksPanel;
+class TMediaGridMenu;
 
 class TFr_AMediaPlan : public QWidget {
     Q_OBJECT
@@ -86,7 +87,10 @@ public:
     QLabel* SBar;
     QPushButton* SBPrintAccount;
     QPushButton* SBExportTxt;
+    QPushButton* SBExpList;  // "План блоков"
     TMarksPanel* PanSelection;
+    // The grid's popup menu with the block clipboard and the range commands.
+    TMediaGridMenu* GridMenu;
 
     TAdvMediaPlan& Plan() { return plan_; }
     const TAdvMediaPlan& Plan() const { return plan_; }
@@ -136,6 +140,8 @@ public:
     void SavePlanMode() const;
     // The invoice of the order's account.
     void SBPrintAccountClick();
+    // The block plan report of the loaded period.
+    void SBExpListClick();
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QComboBox>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QRadioButton>
 #include <QTableWidget>
@@ -16,6 +19,7 @@
 #include "office/mediaplan/BlockAnalysis.h"
 #include "office/mediaplan/FrAdvDouble.h"
 #include "office/mediaplan/FrBlockPanel.h"
+#include "office/mediaplan/MediaGridMenu.h"
 #include "office/mediaplan/MediaPlanTestStation.h"
 
 namespace {
@@ -48,6 +52,42 @@ TEST(Fr_AMediaPlanTest, AWeekPlacedByDoubleClickShowsInTheGridAndTheAccount)
               -1);
     // Wednesdays at 10:00 cost 250 each, every other block nothing: 18.03 to 15.04, five.
     EXPECT_EQ(page.Account()->Total.kopecks, 5 * 25000);
+}
+
+TEST(Fr_AMediaPlanTest, TheGridMenuCarriesBlocksAndSetsTheSpotOverARange)
+{
+    MediaPlanTestStation s;
+    TFr_AMediaPlan page(s.lists);
+    page.Run();
+    page.CBOrder->setCurrentIndex(page.CBOrder->findText(QString::fromUtf8("Клиент: 1/2026")));
+    TMediaGridMenu& menu = *page.GridMenu;
+    page.SGMedia->setRangeSelected(QTableWidgetSelectionRange(0, 1, 0, 3), true);
+    menu.PopupMediaPopup();
+    EXPECT_TRUE(menu.NMassSet->isVisible());
+    EXPECT_FALSE(menu.NCutBlock->isVisible()) << "block items are for one cell";
+    menu.NMassSet->trigger();
+    EXPECT_EQ(MediaPlanTestStation::Placements().size(), 3u);
+
+    page.SGMedia->clearSelection();
+    page.SGMedia->setCurrentCell(0, 1);
+    menu.PopupMediaPopup();
+    EXPECT_TRUE(menu.NCutBlock->isEnabled());
+    EXPECT_FALSE(menu.NPasteBlock->isVisible()) << "nothing copied yet";
+    menu.NCutBlock->trigger();
+    page.SGMedia->setCurrentCell(0, 5);
+    menu.PopupMediaPopup();
+    ASSERT_TRUE(menu.NPasteBlock->isVisible());
+    ASSERT_TRUE(menu.NPasteBlock->isEnabled());
+    menu.NPasteBlock->trigger();
+    EXPECT_EQ(page.SGMedia->item(0, 1)->text(), "") << "the cut block is empty";
+    EXPECT_EQ(page.SGMedia->item(0, 5)->text(), "1");
+
+    // The space key on one cell places the spot as a double click does.
+    page.SGMedia->setCurrentCell(0, 6);
+    QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, " ");
+    QApplication::sendEvent(page.SGMedia, &space);
+    EXPECT_EQ(page.SGMedia->item(0, 6)->text(), "1");
+    EXPECT_EQ(MediaPlanTestStation::Placements().size(), 4u);
 }
 
 TEST(Fr_AMediaPlanTest, TheRepeatsListLeadsToItsBlock)

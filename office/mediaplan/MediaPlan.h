@@ -178,6 +178,8 @@ public:
     // Free time in days (may be negative); the times of the last composition.
     TDateTime Block_FreeTime(const TAdvBlock& block) const;
 
+    // The "yes/no to all" answers of the client question are forgotten before a new run.
+    void ForgetAnswers() { clientMemory_ = 0; }
     bool CheckSet(int row, int day);
     bool CheckDeSet(int row, int day);
     // Places the current spot in the model (planned position checked); false when not placed.

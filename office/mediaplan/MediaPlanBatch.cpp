@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "office/advertising/AdvTables.h"
+#include "office/advertising/FSelect_ExecReplace.h"
 #include "office/rotation/TableChanges.h"
 #include "platform/rtl/Format.h"
 #include "shared/station/FRMessage.h"
@@ -553,35 +554,52 @@ bool TMediaPlanBatch::ExecReplace(TReplaceMode mode, bool otherOrder)
     const TAdvRollRec* current = plan_.Current();
     const TAdvOrderRec* order = plan_.Order();
     const auto& catalogue = plan_.Lists();
-    std::vector<const TAdvRollRec*> names;
+    std::vector<const TAdvRollRec*> candidates;
+    for (const TAdvRollRec* roll : plan_.OrderRolls())
+        if (roll->Type == current->Type)
+            candidates.push_back(roll);
+    std::vector<std::string> names;
     size_t next = 0;
-    if (mode == rmCurrent)
-        names.push_back(current);
-    else {
-        for (const TAdvRollRec* roll : plan_.OrderRolls())
-            if (roll->Type == current->Type)
-                names.push_back(roll);
-        next = mode == rmRotate
-                   ? static_cast<size_t>(std::find(names.begin(), names.end(), current) -
-                                         names.begin())
-                   : names.size();
-    }
+    bool shuffle = false;
+    bool started = false;
     std::mt19937 random{std::random_device{}()};
-    const auto take = [&]() {
-        if (mode == rmCurrent)
-            return current;
+    const auto coin = [&random](int bound) {
+        return std::uniform_int_distribution<int>(0, bound - 1)(random);
+    };
+    // The next replacement spot, nullptr when the run ends (the chooser closed or left empty).
+    const auto take = [&]() -> const TAdvRollRec* {
+        if (!started) {
+            started = true;
+            if (mode == rmChoose) {
+                // Asked only once an output is about to be replaced.
+                if (!ChooseReplacementRolls(candidates, names, shuffle))
+                    names.clear();
+            } else if (mode == rmCurrent) {
+                names = {current->Name};
+            } else {
+                for (const TAdvRollRec* roll : candidates)
+                    names.push_back(roll->Name);
+                next = mode == rmRotate ? static_cast<size_t>(std::find(candidates.begin(),
+                                                                        candidates.end(), current) -
+                                                              candidates.begin())
+                                        : names.size();
+            }
+        }
+        if (names.empty())
+            return nullptr;
         if (next >= names.size()) {
             if (mode == rmRandom)
                 std::shuffle(names.begin(), names.end(), random);
+            else if (shuffle)
+                ShuffleNeighbours(names, coin);
             next = 0;
         }
-        return names[next++];
+        return catalogue.FindRoll(names[next++]);
     };
     std::vector<TSelectionMark> kept;
     std::vector<std::pair<int, int>> cells;
     bool doubles = false;
     for (size_t i = 0; i < Marks.size(); ++i) {
-        ShowProgress("Замена роликов", static_cast<float>(i * 100 / Marks.size()));
         const TSelectionMark& mark = Marks[i];
         TPlace place;
         if (InPast(mark.Block) || mark.Output.Roll < 0 ||
@@ -591,6 +609,11 @@ bool TMediaPlanBatch::ExecReplace(TReplaceMode mode, bool otherOrder)
             continue;
         }
         const TAdvRollRec* roll = take();
+        if (!roll) {
+            kept.insert(kept.end(), Marks.begin() + static_cast<std::ptrdiff_t>(i), Marks.end());
+            break;
+        }
+        ShowProgress("Замена роликов", static_cast<float>(i * 100 / Marks.size()));
         const int32_t index = catalogue.RollIndex(roll->Name);
         auto& list = plan_.Block(place.row, place.day)->Outputs[static_cast<size_t>(place.type)];
         if (index != mark.Output.Roll &&

@@ -35,9 +35,10 @@ enum TMarkView : uint8_t {
 // The batch operations.
 enum TBatchOp : uint8_t { boCopy, boMove, boReplace, boDelete };
 
-// The replacement's choice of new spots: 1 the current spot, 2 the order's spots of the
-// same type in turn from the current one, 3 the same in random order.
-enum TReplaceMode : uint8_t { rmCurrent = 1, rmRotate = 2, rmRandom = 3 };
+// The replacement's choice of new spots: 0 the spots the user chooses in the chooser, in the
+// order set there, 1 the current spot, 2 the order's spots of the same type in turn from the
+// current one, 3 the same in random order.
+enum TReplaceMode : uint8_t { rmChoose = 0, rmCurrent = 1, rmRotate = 2, rmRandom = 3 };
 
 // Conflict of a copied or moved spot with the target block's planned positions: 0 skip the
 // spot, 1 place it with a lower position.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "office/advertising/FSelect_ExecReplace.h"
 #include "office/mediaplan/MediaPlanTestStation.h"
 
 namespace {
@@ -145,6 +146,53 @@ TEST_F(MediaPlanBatchTest, ReplacementKeepsTheMarksWhoseBlockHoldsTheNewSpot)
     EXPECT_EQ(Placed("Ролик Б").size(), 4u);
     ASSERT_EQ(batch.Marks.size(), 1u);
     EXPECT_EQ(dialogs().asked().back().message.type, mtInformation);
+}
+
+TEST_F(MediaPlanBatchTest, ChosenSpotsReplaceTheMarksInTheirTurnOrderAndRollBack)
+{
+    AdvTestStation::AddRoll("Клиент", "Ролик В");
+    s.Load();
+    s.Open(plan);
+    const auto before = TableRows();
+    batch.ClickInSelect(-1, 0);  // "Ролик А" from Tuesday to Friday
+    dialogs().Answer(mrYes);     // replace?
+    dialogs().AnswerForm([](QDialog& form) {
+        auto& chooser = static_cast<TSelect_ExecReplace&>(form);
+        EXPECT_EQ(chooser.SGRoll->rowCount(), 3) << "the order's spots of the type";
+        chooser.CellClick(0, rcChosen);  // not "Ролик А"
+        chooser.SBRotate->click();
+        chooser.HighlightRows(1, 1);
+        chooser.SBUp->click();  // "Ролик В" takes the first turn
+        chooser.BtnSave->click();
+        return static_cast<TModalResult>(form.result());
+    });
+    ASSERT_TRUE(batch.Run(boReplace, 0, 0, pmSkip, rmChoose));
+    const auto days = [this](const std::string& roll) {
+        std::vector<int64_t> found;
+        for (const auto& row : Placed(roll))
+            found.push_back(Day(row) - static_cast<int64_t>(s.station.Today()));
+        return found;
+    };
+    EXPECT_TRUE(days("Ролик А").empty());
+    EXPECT_EQ(days("Ролик В"), (std::vector<int64_t>{1, 3}));
+    EXPECT_EQ(days("Ролик Б"), (std::vector<int64_t>{1, 2, 4}));
+    EXPECT_TRUE(batch.Marks.empty());
+    EXPECT_EQ(dialogs().unansweredCount(), 0u);
+    RollBackTo(before);
+}
+
+TEST_F(MediaPlanBatchTest, ClosingTheChooserChangesNothingAndKeepsTheMarks)
+{
+    const auto before = TableRows();
+    batch.ClickInSelect(-1, 0);
+    dialogs().Answer(mrYes);
+    dialogs().AnswerForm([](QDialog& form) {
+        static_cast<TSelect_ExecReplace&>(form).BtnClose->click();
+        return static_cast<TModalResult>(form.result());
+    });
+    EXPECT_FALSE(batch.Run(boReplace, 0, 0, pmSkip, rmChoose));
+    EXPECT_EQ(TableRows(), before);
+    EXPECT_EQ(batch.Marks.size(), 4u);
 }
 
 TEST_F(MediaPlanBatchTest, AConfirmedBatchCannotBeRolledBack)

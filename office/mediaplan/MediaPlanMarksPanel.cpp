@@ -60,7 +60,8 @@ TMarksPanel::TMarksPanel(TMediaPlanBatch& batch, std::function<std::pair<int, in
         {Q("Пропустить при любом конфликте"), Q("Поставить, понижая приоритет")});
     CBSelectChangeMode = new QComboBox(this);
     CBSelectChangeMode->setToolTip(Q("На какой ролик(и) заменять отмеченные ролики"));
-    CBSelectChangeMode->addItems({Q("Заменить на выделенный ролик"),
+    CBSelectChangeMode->addItems({Q("Выбрать на какие ролики заменять"),
+                                  Q("Заменить на выделенный ролик"),
                                   Q("Ротировать список с выделенного"), Q("Случайные ролики")});
     SBExecSelection = new QPushButton(Q("Выполнить"), this);
     SBSelect_Apply = new QPushButton(Q("Принять"), this);
@@ -119,7 +120,7 @@ void TMarksPanel::SBExecSelectionClick()
     const auto [day, row] = selectedCell_();
     batch_.Run(static_cast<TBatchOp>(CBSelectCopyMode->currentIndex()), day, row,
                static_cast<TPasteMode>(CBSelectPasteMode->currentIndex()),
-               static_cast<TReplaceMode>(CBSelectChangeMode->currentIndex() + 1));
+               static_cast<TReplaceMode>(std::max(CBSelectChangeMode->currentIndex(), 0)));
     BtnSelection_Show();
     Selection_Show();
 }

@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include <QPrinter>
+#include <QRegularExpression>
 #include <QTextDocument>
 
 #include "platform/rtl/Text.h"
@@ -12,8 +13,12 @@ std::string PrintHtmlText(const std::string& html, QPrinter& printer)
 {
     if (!printer.isValid())
         return "Принтер недоступен";
+    // The pages write an empty cell as "&nbsp" without the semicolon, as browsers take it; the
+    // rich-text engine would print those letters.
+    QString text = QString::fromStdString(html);
+    text.replace(QRegularExpression("&nbsp(?!;)"), "&nbsp;");
     QTextDocument document;
-    document.setHtml(QString::fromStdString(html));
+    document.setHtml(text);
     document.print(&printer);
     if (printer.printerState() == QPrinter::Error)
         return "Не удалось напечатать отчет";

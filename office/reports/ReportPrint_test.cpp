@@ -31,7 +31,7 @@ TEST(ReportPrint, PageGoesToAPdfFileWithItsText)
     const std::filesystem::path page = folder.write(
         "page.html",
         "<h1>Отчет об эфире</h1><table border=1><tr><td>Время</td><td>Song &lt;A&gt;</td>"
-        "</tr></table>");
+        "<td>&nbsp</td></tr></table>");
     const std::filesystem::path pdf = folder.file("page.pdf");
     EXPECT_EQ(PrintHtmlFileToPdf(page, pdf), "");
     ASSERT_TRUE(std::filesystem::exists(pdf));
@@ -40,6 +40,7 @@ TEST(ReportPrint, PageGoesToAPdfFileWithItsText)
         GTEST_SKIP() << "pdftotext is not installed";
     EXPECT_NE(text->find("Отчет об эфире"), std::string::npos) << *text;
     EXPECT_NE(text->find("Song <A>"), std::string::npos) << *text;
+    EXPECT_EQ(text->find("nbsp"), std::string::npos) << "an empty cell prints empty";
 }
 
 TEST(ReportPrint, MissingPageIsReported)
