@@ -111,25 +111,41 @@ TEST(Fr_AMediaPlanTest, TheRepeatsListLeadsToItsBlock)
     EXPECT_EQ(page.SGMedia->currentRow(), 0);
 }
 
+// The order's page over three spots, two of which advertise the same thing: a block holding
+// them side by side is a conflict the analysis finds.
+struct ConflictingSpots {
+    ConflictingSpots()
+    {
+        AdvTestStation::AddRoll("Клиент", "Ролик В");
+        s.Load();
+        s.lists.FindRoll("Ролик А")->Mode = "Хлеб";
+        s.lists.FindRoll("Ролик Б")->Mode = "Хлеб";
+        s.lists.FindRoll("Ролик В")->Mode = "Молоко";
+        page.Run();
+        page.CBOrder->setCurrentIndex(page.CBOrder->findText(QString::fromUtf8("Клиент: 1/2026")));
+    }
+    TAdvOutput Out(const char* name) { return TAdvOutput{s.lists.RollIndex(name), 1, 2026, 1, 0}; }
+    // Spots А, Б and В in that order in the first row's block of the day.
+    void Crowd(size_t day)
+    {
+        page.Plan().Plan.Rows[0].Blocks[day].Outputs[0] = {Out("Ролик А"), Out("Ролик Б"),
+                                                           Out("Ролик В")};
+    }
+
+    MediaPlanTestStation s;
+    TFr_AMediaPlan page{s.lists};
+};
+
 TEST(Fr_AMediaPlanTest, ThePopupAnalysesTheBlocksAndArrangesTheSelectedOne)
 {
-    MediaPlanTestStation s;
-    AdvTestStation::AddRoll("Клиент", "Ролик В");
-    s.Load();
-    s.lists.FindRoll("Ролик А")->Mode = "Хлеб";
-    s.lists.FindRoll("Ролик Б")->Mode = "Хлеб";
-    s.lists.FindRoll("Ролик В")->Mode = "Молоко";
-    TFr_AMediaPlan page(s.lists);
-    page.Run();
-    page.CBOrder->setCurrentIndex(page.CBOrder->findText(QString::fromUtf8("Клиент: 1/2026")));
+    ConflictingSpots spots;
+    MediaPlanTestStation& s = spots.s;
+    TFr_AMediaPlan& page = spots.page;
     page.NAnalyze->trigger();
     EXPECT_TRUE(AdvConflictList.empty());
     EXPECT_EQ(s.station.dialogs.asked().back().message.type, mtInformation);
-    const auto out = [&](const char* name) {
-        return TAdvOutput{s.lists.RollIndex(name), 1, 2026, 1, 0};
-    };
+    spots.Crowd(3);
     auto& list = page.Plan().Plan.Rows[0].Blocks[3].Outputs[0];
-    list = {out("Ролик А"), out("Ролик Б"), out("Ролик В")};
     // The conflict list window shows the one conflict; "Перейти" selects its block.
     int listed = 0;
     s.station.dialogs.AnswerForm([&listed](QDialog& form) {
@@ -151,21 +167,11 @@ TEST(Fr_AMediaPlanTest, ThePopupAnalysesTheBlocksAndArrangesTheSelectedOne)
 
 TEST(Fr_AMediaPlanTest, ResolvingAllConflictsWritesTheArrangedBlocksAtOnce)
 {
-    MediaPlanTestStation s;
-    AdvTestStation::AddRoll("Клиент", "Ролик В");
-    s.Load();
-    s.lists.FindRoll("Ролик А")->Mode = "Хлеб";
-    s.lists.FindRoll("Ролик Б")->Mode = "Хлеб";
-    s.lists.FindRoll("Ролик В")->Mode = "Молоко";
-    TFr_AMediaPlan page(s.lists);
-    page.Run();
-    page.CBOrder->setCurrentIndex(page.CBOrder->findText(QString::fromUtf8("Клиент: 1/2026")));
-    const auto out = [&](const char* name) {
-        return TAdvOutput{s.lists.RollIndex(name), 1, 2026, 1, 0};
-    };
+    ConflictingSpots spots;
+    MediaPlanTestStation& s = spots.s;
+    TFr_AMediaPlan& page = spots.page;
     for (size_t day : {2u, 4u})
-        page.Plan().Plan.Rows[0].Blocks[day].Outputs[0] = {out("Ролик А"), out("Ролик Б"),
-                                                           out("Ролик В")};
+        spots.Crowd(day);
     int listed = 0;
     s.station.dialogs.AnswerForm([&listed](QDialog& form) {
         auto& window = static_cast<TFr_AdvDouble&>(form);
