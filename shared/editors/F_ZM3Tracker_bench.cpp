@@ -2,8 +2,9 @@
 // made once into "transition-editor" below ZM_BENCH_AUDIO, default /tmp/zm-bench-audio), every
 // second rendered:
 //   zoom       a repaint of the tracks after a zoom step in or out around the middle
-//   scroll     a repaint after the view moved by a tenth of its width
-//   whole      a repaint of the whole timeline (the "All" view)
+//   scroll     a repaint after the view moved by a tenth of its width, in whole pixels as
+//              panning and following the play position move it
+//   whole      a repaint of the whole timeline (the "All" view), which stays as it was
 // Goal: within 5 ms, a frame.
 
 #include <benchmark/benchmark.h>
@@ -142,7 +143,7 @@ BENCHMARK(BM_TracksRedrawAfterZoom)->Unit(benchmark::kMillisecond)->UseManualTim
 void BM_TracksRedrawAfterScroll(benchmark::State& state)
 {
     RunRedraw(state, [](TFr_3Tracker& form, int step) {
-        const double tenth = (form.View.EndTime - form.View.Start) / 10;
+        const double tenth = std::trunc(form.View.Width / 10.0) / form.View.Scale;
         double start = form.View.Start + (step % 20 < 10 ? tenth : -tenth);
         double scale = form.View.Scale;
         if (form.View.CanSetNewMinTime(start, scale)) {
