@@ -4,11 +4,10 @@
 // what stays and draws only the columns it exposes, and a newly rendered second draws only its
 // own columns. Anything else (a zoom, a new size, another gain) draws the whole image.
 
-#include <utility>
-#include <vector>
-
 #include <QColor>
 #include <QImage>
+
+#include "shared/editors/ScrollImage.h"
 
 struct TRenderData;
 
@@ -27,19 +26,14 @@ public:
     const QImage& Paint(const TRenderData* data, const TFadeWaveView& view, int w, int h,
                         const QColor& panel);
     // The columns over the seconds [from, to) are drawn at the next paint (they were rendered).
-    void InvalidateTime(double from, double to);
+    void InvalidateTime(double from, double to) { image_.InvalidateTime(from, to); }
     // The pixel columns the last paint drew.
-    int DrawnColumns() const { return drawnColumns_; }
+    int DrawnColumns() const { return image_.DrawnColumns(); }
 
 private:
-    void DrawColumns(const TRenderData* data, int x0, int x1);
-    // Moves the image's columns `shift` pixels to the left (right for a negative shift).
-    void Shift(int shift);
+    void DrawColumns(QImage& image, const TRenderData* data, int x0, int x1) const;
 
-    QImage image_;
+    TScrollImage image_;
     TFadeWaveView view_;
     QColor panel_;
-    bool valid_ = false;
-    std::vector<std::pair<double, double>> dirty_;
-    int drawnColumns_ = 0;
 };

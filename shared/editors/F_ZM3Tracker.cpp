@@ -29,6 +29,8 @@
 #include "shared/audio/ZMRender.h"
 #include "shared/editors/LinerChooser.h"
 #include "shared/editors/PaintBox.h"
+#include "shared/editors/ScrollImage.h"
+#include "shared/editors/TrackWave.h"
 
 namespace {
 
@@ -68,6 +70,9 @@ struct TFr_3Tracker::TTrackUi {
     std::array<QPoint, 2> MuffleLine{};
     bool HasEnvelope = false;
     bool HasMuffle = false;
+    // The panel, body and waveform kept between repaints, and what they were drawn for.
+    TScrollImage Wave{1};
+    TTrackWave Shown;
 };
 
 int TFr_3Tracker::PosY(int h, double percent, bool lower)
@@ -415,6 +420,8 @@ void TFr_3Tracker::LoadTrack(int i, bool force)
 {
     TTransitionTrack& track = Model.Tracks[size_t(i)];
     TTrackUi& ui = *tracks_[size_t(i)];
+    // Another file or another render of it: nothing kept of the old picture holds.
+    ui.Wave.Invalidate();
     if (track.Item.ChannelId == 0 || !player_.HasChannel(track.Item.ChannelId))
         player_.AddChannel(track.Item);
     const bool again = ui.RenderId == 0 || force;
@@ -521,8 +528,13 @@ int TFr_3Tracker::IsLiner(int id) const
     return -1;
 }
 
-void TFr_3Tracker::ReadXA(int id, uint16_t)
+void TFr_3Tracker::ReadXA(int id, uint16_t second)
 {
+    // The new second's columns are drawn at the next repaint, however late that comes.
+    if (const int i = WhoIsI(id, true); i >= 0 && IsLiner(id) < 0) {
+        const double origin = Model.Tracks[size_t(i)].At.Origin;
+        tracks_[size_t(i)]->Wave.InvalidateTime(origin + second, origin + second + 1);
+    }
     const uint64_t now = CurrentClock().TickMs();
     if (lastSecondEvent_ != 0 && now - lastSecondEvent_ < 100)
         return;
@@ -1237,36 +1249,27 @@ void TFr_3Tracker::DrawTrack(int i, QPainter& p, int w, int h)
     const TTransitionTrack& track = Model.Tracks[size_t(i)];
     TTrackUi& ui = *tracks_[size_t(i)];
     const TMixParams& m = track.Item.Mix;
-    p.fillRect(0, 0, w, h, kPanel);
-    const int left = View.XOf(track.At.Origin), right = View.XOf(track.At.End);
-    p.fillRect(QRect(QPoint(std::max(left, 0), 4), QPoint(std::min(right, w), h - 5)), kBody);
-    // The waveform from the render data (seconds not rendered yet read as silence).
+    // The visible seconds are rendered first while less than two minutes show.
     const TRenderData* data = ui.RenderId > 0 ? render_->GetRenderData(ui.RenderId) : nullptr;
     const double t0 = std::max(View.TimeOfX(0) - track.At.Origin, 0.0);
     const double t1 = View.TimeOfX(w) - track.At.Origin;
     if (ui.RenderId > 0 && t0 <= m.Length && t1 >= 0 && t1 - t0 < 120)
         render_->RenderRange(ui.RenderId, int(t0), int(t1));
-    const int centre = (h - 4) / 2 + 3;
-    if (data && t0 <= m.Length && t1 >= 0) {
-        const double gain = std::pow(10.0, m.Amplification / 20.0);
-        const double scale = (h - 8) * gain / 65536;
-        std::vector<TLevelPoint> columns;
-        const int x0 = std::max(left, 0);
-        TZMRender::FindLevelPoints(w - x0, data, View.TimeOfX(x0) - track.At.Origin, 1 / View.Scale,
-                                   columns);
-        p.setPen(kNavy);
-        // One polyline through each column's maximum and minimum: a single call draws it far
-        // faster than a line a segment.
-        QPolygon line;
-        line.reserve(2 * (w - x0) + 1);
-        line << QPoint(x0, centre);
-        for (int x = x0; x < w && x <= right; ++x) {
-            const TLevelPoint& c = columns[size_t(x - x0)];
-            line << QPoint(x, centre - int(c.Max * scale))
-                 << QPoint(x, centre - int(c.Min * scale));
-        }
-        p.drawPolyline(line);
-    }
+    const TTrackWave wave{data,
+                          View.Start,
+                          View.Scale,
+                          track.At.Origin,
+                          track.At.End,
+                          m.Length,
+                          std::pow(10.0, m.Amplification / 20.0)};
+    // The kept picture, scrolled or drawn anew as the view asks; the marks go over it.
+    if (!wave.SameShape(ui.Shown))
+        ui.Wave.Invalidate();
+    ui.Shown = wave;
+    p.drawImage(0, 0,
+                ui.Wave.Paint(View.Start, View.Scale, w, h, [&wave](QImage& image, int x0, int x1) {
+                    DrawTrackWave(image, x0, x1, wave);
+                }));
     if (MemoryPoint >= 0) {
         p.setPen(kPurple);
         p.drawLine(View.XOf(MemoryPoint), 0, View.XOf(MemoryPoint), h);

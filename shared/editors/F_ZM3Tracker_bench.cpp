@@ -2,8 +2,9 @@
 // made once into "transition-editor" below ZM_BENCH_AUDIO, default /tmp/zm-bench-audio), every
 // second rendered:
 //   zoom       a repaint of the tracks after a zoom step in or out around the middle
-//   scroll     a repaint after the view moved by a tenth of its width
-//   whole      a repaint of the whole timeline (the "All" view)
+//   scroll     a repaint after the view moved by a tenth of its width, in whole pixels as
+//              panning and following the play position move it
+//   whole      a repaint of the whole timeline (the "All" view), which stays as it was
 // Goal: within 5 ms, a frame.
 
 #include <benchmark/benchmark.h>
@@ -110,8 +111,9 @@ public:
     std::vector<TPaintBox*> tracks;
 };
 
-template <class Change>
-void RunRedraw(benchmark::State& state, Change change)
+// `prepare` sets the view the changes start from; its own repaint is not measured.
+template <class Change, class Prepare>
+void RunRedraw(benchmark::State& state, Change change, Prepare prepare)
 {
     const std::vector<std::string> files = Files();
     if (files.empty()) {
@@ -123,6 +125,8 @@ void RunRedraw(benchmark::State& state, Change change)
         state.SkipWithError("the three track pictures were not laid out");
         return;
     }
+    prepare(editor.form);
+    editor.Repaint();
     int step = 0;
     for (auto _ : state) {
         change(editor.form, step++);
@@ -131,32 +135,47 @@ void RunRedraw(benchmark::State& state, Change change)
     state.counters["goal_ms"] = 5;
 }
 
+void AsOpened(TFr_3Tracker&) {}
+
+// The first transition, so that a scroll has room to move either way.
+void FirstTransition(TFr_3Tracker& form)
+{
+    form.View.ShowPreset(1);
+}
+
 void BM_TracksRedrawAfterZoom(benchmark::State& state)
 {
-    RunRedraw(state, [](TFr_3Tracker& form, int step) {
-        form.View.Zoom(step % 2 ? 1 / 1.25 : 1.25, form.View.Width / 2);
-    });
+    RunRedraw(
+        state,
+        [](TFr_3Tracker& form, int step) {
+            form.View.Zoom(step % 2 ? 1 / 1.25 : 1.25, form.View.Width / 2);
+        },
+        AsOpened);
 }
 BENCHMARK(BM_TracksRedrawAfterZoom)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 void BM_TracksRedrawAfterScroll(benchmark::State& state)
 {
-    RunRedraw(state, [](TFr_3Tracker& form, int step) {
-        const double tenth = (form.View.EndTime - form.View.Start) / 10;
-        double start = form.View.Start + (step % 20 < 10 ? tenth : -tenth);
-        double scale = form.View.Scale;
-        if (form.View.CanSetNewMinTime(start, scale)) {
-            form.View.Start = start;
-            form.View.Scale = scale;
-            form.View.SetMaxTime();
-        }
-    });
+    RunRedraw(
+        state,
+        [](TFr_3Tracker& form, int step) {
+            const double tenth = std::trunc(form.View.Width / 10.0) / form.View.Scale;
+            double start = form.View.Start + (step % 20 < 10 ? tenth : -tenth);
+            double scale = form.View.Scale;
+            if (form.View.CanSetNewMinTime(start, scale)) {
+                form.View.Start = start;
+                form.View.Scale = scale;
+                form.View.SetMaxTime();
+            }
+        },
+        FirstTransition);
 }
 BENCHMARK(BM_TracksRedrawAfterScroll)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 void BM_TracksRedrawOfTheWholeTimeline(benchmark::State& state)
 {
-    RunRedraw(state, [](TFr_3Tracker& form, int) { form.View.ShowPreset(0); });
+    RunRedraw(
+        state, [](TFr_3Tracker& form, int) { form.View.ShowPreset(0); }, AsOpened);
 }
 BENCHMARK(BM_TracksRedrawOfTheWholeTimeline)->Unit(benchmark::kMillisecond)->UseManualTime();
 
