@@ -4,6 +4,7 @@
 #include <cmath>
 #include <map>
 #include <set>
+#include <unordered_map>
 
 #include "office/minilists/MinilistModel.h"
 #include "office/shell/MediaElements.h"
@@ -38,6 +39,47 @@ bool RollSource(int type, std::string& table, std::string& column)
             return false;
     }
 }
+
+// The rows of each air time for look-ups by time, the first row of a time standing for it.
+// Look-ups mostly come in time order (a day's entries are written so), so a time is usually
+// found right where the previous one left off.
+class TTimeRows {
+public:
+    static constexpr size_t npos = static_cast<size_t>(-1);
+
+    explicit TTimeRows(const std::vector<TMS_Time>& rows)
+    {
+        entries_.reserve(rows.size());
+        for (size_t i = 0; i < rows.size(); ++i)
+            entries_.push_back({TimeMs(rows[i].Time), i});
+        std::stable_sort(entries_.begin(), entries_.end(),
+                         [](const Entry& a, const Entry& b) { return a.time < b.time; });
+        entries_.erase(std::unique(entries_.begin(), entries_.end(),
+                                   [](const Entry& a, const Entry& b) { return a.time == b.time; }),
+                       entries_.end());
+    }
+
+    // The row of the time, npos when no row has it.
+    size_t Find(int64_t time)
+    {
+        if (next_ >= entries_.size() || entries_[next_].time != time) {
+            const auto it = std::lower_bound(entries_.begin(), entries_.end(), time,
+                                             [](const Entry& e, int64_t t) { return e.time < t; });
+            if (it == entries_.end() || it->time != time)
+                return npos;
+            next_ = static_cast<size_t>(it - entries_.begin());
+        }
+        return entries_[next_++].row;
+    }
+
+private:
+    struct Entry {
+        int64_t time;
+        size_t row;
+    };
+    std::vector<Entry> entries_;
+    size_t next_ = 0;
+};
 
 }  // namespace
 
@@ -199,16 +241,14 @@ void TRollSchedule::ReadBlocks()
         Quoted(BlocksTable()) + " b, " + Quoted(BlockParmTable()) +
         " p WHERE b.FName = p.FName ORDER BY b.FName");
     q.Open();
+    TTimeRows times(rows_);
     for (; !q.Eof(); q.Next()) {
         const int type = q.Fields(4).AsInteger();
         if (type == mtManual)
             continue;
-        const int64_t time = TimeMs(q.Fields(2).AsFloat());
-        const auto row = std::find_if(rows_.begin(), rows_.end(),
-                                      [time](const TMS_Time& r) { return TimeMs(r.Time) == time; });
-        if (row == rows_.end())
+        const size_t index = times.Find(TimeMs(q.Fields(2).AsFloat()));
+        if (index == TTimeRows::npos)
             continue;
-        const auto index = static_cast<size_t>(row - rows_.begin());
         const std::string name = q.Fields(0).AsString();
         if (IsWeeklyMinilist(type))
             FullDOW(index, q.Fields(1).AsInteger(),
@@ -246,28 +286,35 @@ void TRollSchedule::ReadShed()
 {
     TQuery q;
     q.SQL.Add("SELECT FDate, FTime, FRoll, FName FROM " + Quoted(BlockShedTable()) +
-              " WHERE FKey = :key AND FDate >= :start AND FDate <= :end ORDER BY FDate, FTime");
+              " WHERE FKey = :key AND FDate >= :start AND FDate <= :end");
     q.ParamByName("key").SetAsInteger(elementType_);
     q.ParamByName("start").SetAsDate(start_);
     q.ParamByName("end").SetAsDate(end_);
     q.UniDirectional = true;
     q.Open();
-    std::map<int64_t, size_t> rowOfTime;
-    for (size_t i = rows_.size(); i-- > 0;)
-        rowOfTime[TimeMs(rows_[i].Time)] = i;  // the first row of a time wins
+    TField& dateField = q.Fields(0);
+    TField& timeField = q.Fields(1);
+    TField& rollField = q.Fields(2);
+    TField& nameField = q.Fields(3);
+    TTimeRows times(rows_);
+    // A year's schedule names a handful of rolls over and over: each is looked up once.
+    std::unordered_map<std::string, bool> rollKnown;
     for (; !q.Eof(); q.Next()) {
-        const std::string roll = q.Fields(2).AsString();
-        if (SearchDivider(roll) < 0)
+        std::string roll = rollField.AsString();
+        auto known = rollKnown.find(roll);
+        if (known == rollKnown.end())
+            known = rollKnown.emplace(roll, SearchDivider(roll) >= 0).first;
+        if (!known->second)
             continue;
-        const auto row = rowOfTime.find(TimeMs(q.Fields(1).AsFloat()));
-        if (row == rowOfTime.end())
+        const size_t row = times.Find(TimeMs(timeField.AsFloat()));
+        if (row == TTimeRows::npos)
             continue;
-        const auto day = static_cast<size_t>(std::floor(q.Fields(0).AsFloat() - start_));
-        std::vector<TMS_Cell>& cells = rows_[row->second].Cells;
+        const auto day = static_cast<size_t>(std::floor(dateField.AsFloat() - start_));
+        std::vector<TMS_Cell>& cells = rows_[row].Cells;
         if (day >= cells.size())
             continue;
-        cells[day].Roll = roll;
-        cells[day].Minilist = q.Fields(3).AsString();
+        cells[day].Roll = std::move(roll);
+        cells[day].Minilist = nameField.AsString();
     }
 }
 

@@ -136,7 +136,7 @@ struct BenchYear {
         for (const char* sql : queries)
             run(sql);
         run("SELECT FDate, FTime, FRoll, FName FROM BlockShed WHERE FKey = 4 AND FDate >= " + s +
-            " AND FDate <= " + e + " ORDER BY FDate, FTime");
+            " AND FDate <= " + e);
         benchmark::DoNotOptimize(sum);
     }
 

@@ -65,6 +65,39 @@ TEST(RollSchedule, RollsAreReadInNameOrder)
     ASSERT_EQ(schedule.Rows().size(), 2u);
 }
 
+TEST(RollSchedule, StoredSchedulesAreReadIntoTheirCells)
+{
+    ScheduleStation station;
+    for (int weekday = 0; weekday < 7; ++weekday) {
+        station.AddPlacement("Morning", weekday, kTen);
+        station.AddPlacement("Morning", weekday, kEleven);
+    }
+    // Stored out of time order, as edits over the weeks leave them.
+    station.AddSchedule("Morning", kToday + 3, kEleven, "Rain", 4);
+    station.AddSchedule("Morning", kToday + 1, kTen, "Sun", 4);
+    station.AddSchedule("Morning", kToday + 1, kEleven, "Fog", 4);
+    station.AddSchedule("Morning", kToday + 2, kTen, "Snow", 4);      // not of the group
+    station.AddSchedule("Morning", kToday + 2, 12.0 / 24, "Fog", 4);  // no such air time
+    station.AddSchedule("Morning", kToday + 4, kTen, "Rain", 5);      // another key
+    station.AddSchedule("Morning", kToday + 28, kTen, "Rain", 4);     // after the period
+    station.AddSchedule("Morning", kToday - 1, kTen, "Rain", 4);      // before the period
+    station.AddSchedule("Morning", kToday + 27, kTen, "Fog", 4);
+    const TRollSchedule schedule = station.Open();
+    const auto roll = [&schedule](size_t row, size_t day) {
+        return schedule.Rows()[row].Cells[day].Roll;
+    };
+    std::map<std::pair<size_t, size_t>, std::string> placed;
+    for (size_t row = 0; row < schedule.Rows().size(); ++row)
+        for (size_t day = 0; day < schedule.Rows()[row].Cells.size(); ++day)
+            if (!roll(row, day).empty())
+                placed[{row, day}] = roll(row, day);
+    const std::map<std::pair<size_t, size_t>, std::string> expected{
+        {{0, 1}, "Sun"}, {{1, 1}, "Fog"}, {{1, 3}, "Rain"}, {{0, 27}, "Fog"}};
+    EXPECT_EQ(placed, expected);
+    EXPECT_EQ(schedule.Rows()[1].Cells[3].Minilist, "Morning");
+    EXPECT_EQ(schedule.Totals().NotPlaced, 2 * 28 - 4);
+}
+
 TEST(RollSchedule, ADoubleClickPlacesAndTakesOut)
 {
     ScheduleStation station;
