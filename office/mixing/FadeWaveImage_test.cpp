@@ -2,9 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
-
-#include "shared/audio/ZMRender.h"
+#include "shared/audio/RenderTestData.h"
 
 namespace {
 
@@ -15,26 +13,20 @@ constexpr double kPps = 64;
 const QColor kPanel(212, 208, 200);
 
 // Ten seconds whose level rises with the second and within it.
+TRenderBlock Levels(int second, int block)
+{
+    const auto level = int16_t(1000 * (second + 1) + 50 * block);
+    return {int16_t(-level), level, 0};
+}
+
 void AddSecond(TRenderData& data, int second)
 {
-    auto record = std::make_unique<tRender_Sec>();
-    record->Second = uint16_t(second);
-    for (int b = 0; b < data.BlocksPerSecond; ++b) {
-        const auto level = int16_t(1000 * (second + 1) + 50 * b);
-        record->Blocks.push_back({int16_t(-level), level, 0});
-    }
-    const int at = TZMRender::SecondInsertIndex(uint16_t(second), &data.Seconds);
-    data.Seconds.insert(data.Seconds.begin() + at, std::move(record));
+    AddTestSecond(data, second, Levels);
 }
 
 TRenderData Rendered(std::initializer_list<int> seconds)
 {
-    TRenderData data;
-    data.BlockDuration = 100;  // 10 ms
-    data.BlocksPerSecond = 100;
-    for (int s : seconds)
-        AddSecond(data, s);
-    return data;
+    return RenderedTestSeconds(seconds, Levels);
 }
 
 TFadeWaveView View(double start, double pps = kPps, double gain = 1)

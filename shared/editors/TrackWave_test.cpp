@@ -2,9 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
-
-#include "shared/audio/ZMRender.h"
+#include "shared/audio/RenderTestData.h"
 #include "shared/editors/ScrollImage.h"
 
 namespace {
@@ -18,28 +16,22 @@ constexpr double kLength = 6;
 
 // A second whose levels stay above silence and jump from block to block, so that the line
 // between two columns leaves their own spans and crosses into both.
+TRenderBlock Levels(int second, int block)
+{
+    const int n = second * 100 + block;
+    const auto high = int16_t(2000 + (n * 7919) % 28000);
+    const auto low = int16_t(high - (n * 104729) % 2000);
+    return {low, high, 0};
+}
+
 void AddSecond(TRenderData& data, int second)
 {
-    auto record = std::make_unique<tRender_Sec>();
-    record->Second = uint16_t(second);
-    for (int b = 0; b < data.BlocksPerSecond; ++b) {
-        const int n = second * data.BlocksPerSecond + b;
-        const auto high = int16_t(2000 + (n * 7919) % 28000);
-        const auto low = int16_t(high - (n * 104729) % 2000);
-        record->Blocks.push_back({low, high, 0});
-    }
-    const int at = TZMRender::SecondInsertIndex(uint16_t(second), &data.Seconds);
-    data.Seconds.insert(data.Seconds.begin() + at, std::move(record));
+    AddTestSecond(data, second, Levels);
 }
 
 TRenderData Rendered(std::initializer_list<int> seconds)
 {
-    TRenderData data;
-    data.BlockDuration = 100;  // 10 ms
-    data.BlocksPerSecond = 100;
-    for (int s : seconds)
-        AddSecond(data, s);
-    return data;
+    return RenderedTestSeconds(seconds, Levels);
 }
 
 TTrackWave Wave(const TRenderData& data, double start)
