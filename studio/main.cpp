@@ -161,17 +161,9 @@ int main(int argc, char** argv)
         };
         access.AirPlayer = &core->Player;
         access.MarkViewChanged = [core] { core->Queue.MarkViewChanged(); };
-        TTransitionSettings settings;
-        settings.LinersFolder = StudioSettings.Liner;
-        settings.MuffleLiner = StudioSettings.MuffleLiner;
-        settings.MuffleVoice = StudioSettings.MuffleVoice;
-        settings.StoreMuffleDefault = [](bool voice, int value) {
-            (voice ? StudioSettings.MuffleVoice : StudioSettings.MuffleLiner) = value;
-            OpenStationIni();
-            ZMIni.StationIni->WriteInteger("Settings", voice ? "MuffleVoice" : "MuffleLiner",
-                                           value);
-            CloseStationIni();
-        };
+        const TTransitionSettings settings =
+            ProgramTransitionSettings(StudioSettings.Liner, StudioSettings.MuffleLiner,
+                                      StudioSettings.MuffleVoice, "Settings");
         OpenAirTransitionEditor(row, count, access, *listen, settings, *handover);
     };
     // The presenter panels: the effects pad ducks the relay while an effect sounds over it

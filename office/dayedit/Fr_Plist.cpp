@@ -106,17 +106,8 @@ std::string ColorSheet(TColor background, TColor text)
 // The office's settings the transition editor works with.
 TTransitionSettings TransitionSettings()
 {
-    TTransitionSettings settings;
-    settings.LinersFolder = OfficeSettings.Liner;
-    settings.MuffleLiner = OfficeSettings.MuffleLiner;
-    settings.MuffleVoice = OfficeSettings.MuffleVoice;
-    settings.StoreMuffleDefault = [](bool voice, int value) {
-        (voice ? OfficeSettings.MuffleVoice : OfficeSettings.MuffleLiner) = value;
-        OpenStationIni();
-        ZMIni.StationIni->WriteInteger("Office", voice ? "MuffleVoice" : "MuffleLiner", value);
-        CloseStationIni();
-    };
-    return settings;
+    return ProgramTransitionSettings(OfficeSettings.Liner, OfficeSettings.MuffleLiner,
+                                     OfficeSettings.MuffleVoice, "Office");
 }
 
 }  // namespace

@@ -1438,3 +1438,19 @@ bool MixEditorOpen()
 {
     return editorOpen;
 }
+
+TTransitionSettings ProgramTransitionSettings(const std::string& linersFolder, int& muffleLiner,
+                                              int& muffleVoice, const std::string& iniSection)
+{
+    TTransitionSettings settings;
+    settings.LinersFolder = linersFolder;
+    settings.MuffleLiner = muffleLiner;
+    settings.MuffleVoice = muffleVoice;
+    settings.StoreMuffleDefault = [&muffleLiner, &muffleVoice, iniSection](bool voice, int value) {
+        (voice ? muffleVoice : muffleLiner) = value;
+        OpenStationIni();
+        ZMIni.StationIni->WriteInteger(iniSection, voice ? "MuffleVoice" : "MuffleLiner", value);
+        CloseStationIni();
+    };
+    return settings;
+}

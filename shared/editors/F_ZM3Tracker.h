@@ -36,6 +36,11 @@ struct TTransitionSettings {
     std::function<void(bool voice, int value)> StoreMuffleDefault;
 };
 
+// A program's settings for the editor: its liner folder and its muffle values, which a saved
+// default changes in place and in `iniSection` of the station ini.
+TTransitionSettings ProgramTransitionSettings(const std::string& linersFolder, int& muffleLiner,
+                                              int& muffleVoice, const std::string& iniSection);
+
 // The caller's next item: gets the first track's item (to store), fills the variable with the
 // item after the last track. 0 shifted; 1 end of the list; 2 the next item has no file.
 using TNextItemCallback = std::function<int(TMediaFileRec& item)>;

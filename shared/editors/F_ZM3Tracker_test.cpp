@@ -18,10 +18,39 @@
 #include "platform/testing/TempFolder.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ExtCtrls.h"
+#include "shared/ZMSetIni.h"
 #include "shared/audio/ZMPlayer.h"
 #include "shared/editors/LinerChooser.h"
 
 namespace {
+
+TEST(ProgramTransitionSettings, ASavedMuffleDefaultChangesTheProgramsValueAndItsIniSection)
+{
+    TempFolder home;
+    setenv("ZM_HOME", home.path().c_str(), 1);
+    home.write("Zelmora.ini", "[RadioNames]\nRadio1=Station1.ini\n");
+    home.write("Station1.ini", "[Office]\nMuffleLiner=20\n");
+    CloseStationIni();
+    InitProductIniPath();
+    SelectStation("Radio1");
+    int liner = 20;
+    int voice = 30;
+    const TTransitionSettings settings =
+        ProgramTransitionSettings("/liners", liner, voice, "Office");
+    EXPECT_EQ(settings.LinersFolder, "/liners");
+    EXPECT_EQ(settings.MuffleLiner, 20);
+    EXPECT_EQ(settings.MuffleVoice, 30);
+    settings.StoreMuffleDefault(true, 45);
+    settings.StoreMuffleDefault(false, 15);
+    EXPECT_EQ(voice, 45);
+    EXPECT_EQ(liner, 15);
+    OpenStationIni();
+    EXPECT_EQ(ZMIni.StationIni->ReadInteger("Office", "MuffleVoice", 0), 45);
+    EXPECT_EQ(ZMIni.StationIni->ReadInteger("Office", "MuffleLiner", 0), 15);
+    CloseStationIni();
+    unsetenv("ZM_HOME");
+    ZMIni = TZMIni{};
+}
 
 constexpr int kRate = 44100;
 
