@@ -34,6 +34,7 @@
 #include "office/mediaplan/BlockAnalysis.h"
 #include "office/mediaplan/BlockPanel.h"
 #include "office/mediaplan/FAdvSetExp.h"
+#include "office/mediaplan/FMediaVid.h"
 #include "office/mediaplan/F_AdvAllocate.h"
 #include "office/mediaplan/FrAdvDouble.h"
 #include "office/mediaplan/FrBlockPanel.h"
@@ -159,6 +160,8 @@ TFr_AMediaPlan::TFr_AMediaPlan(TAdvCatalogue& lists, QWidget* parent)
     SBPrintAccount->setObjectName("SBPrintAccount");
     SBExportTxt = new QPushButton(QString::fromUtf8("Экспорт в txt (PG)"), this);
     SBExportTxt->setObjectName("SBExportTxt");
+    SBExport = new QPushButton(QString::fromUtf8("Медиаплан в файл"), this);
+    SBExport->setObjectName("SBExport");
     SBExpList = new QPushButton(QString::fromUtf8("План блоков"), this);
     SBExpList->setObjectName("SBExpList");
     PanSelection = new TMarksPanel(
@@ -204,6 +207,7 @@ TFr_AMediaPlan::TFr_AMediaPlan(TAdvCatalogue& lists, QWidget* parent)
     bottom->addWidget(LAccount);
     bottom->addWidget(SBPrintAccount);
     bottom->addWidget(SBExportTxt);
+    bottom->addWidget(SBExport);
     bottom->addWidget(SBExpList);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
@@ -458,6 +462,7 @@ QWidget* TFr_AMediaPlan::MakeLeft()
     connect(SBCheckErrorMode, &QPushButton::clicked, this, [this] { SBCheckErrorModeClick(); });
     connect(SBPrintAccount, &QPushButton::clicked, this, [this] { SBPrintAccountClick(); });
     connect(SBExportTxt, &QPushButton::clicked, this, [this] { RunAdvTextExport(plan_); });
+    connect(SBExport, &QPushButton::clicked, this, [this] { SBExportClick(); });
     connect(SBExpList, &QPushButton::clicked, this, [this] { SBExpListClick(); });
     connect(SGErrorMode, &QTableWidget::cellDoubleClicked, this,
             [this](int line, int) { SGErrorModeDblClick(line); });
@@ -710,6 +715,22 @@ void TFr_AMediaPlan::SBPrintAccountClick()
         return;
     account_->SetOrder(plan_.Order());
     PrintAccount(*account_, lists_, *plan_.Order());
+}
+
+void TFr_AMediaPlan::SBExportClick()
+{
+    if (!plan_.Order())
+        return;
+    if (PlanFiltersOn(plan_.Filter, colors_))
+        texts_.Dialog("FiltersOn", mtInformation, mbOKOnly,
+                      "Включены фильтры часов или цветов: в отчет войдут только показанные блоки.");
+    TMediaPlanOutOptions options;
+    if (!ShowMediaPlanView(view_.Number == pnRollNumber, options))
+        return;
+    if (account_)
+        account_->SetOrder(plan_.Order());
+    MakeMediaPlanOutput(plan_, view_, std::max(CBShowMode->currentIndex(), 0), account_.get(),
+                        options);
 }
 
 void TFr_AMediaPlan::SBExpListClick()

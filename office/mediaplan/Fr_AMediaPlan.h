@@ -87,6 +87,7 @@ public:
     QLabel* SBar;
     QPushButton* SBPrintAccount;
     QPushButton* SBExportTxt;
+    QPushButton* SBExport;   // "Медиаплан в файл"
     QPushButton* SBExpList;  // "План блоков"
     TMarksPanel* PanSelection;
     // The grid's popup menu with the block clipboard and the range commands.
@@ -141,6 +142,7 @@ public:
     // The invoice of the order's account.
     void SBPrintAccountClick();
     // The block plan report of the loaded period.
+    void SBExportClick();
     void SBExpListClick();
 
 protected:

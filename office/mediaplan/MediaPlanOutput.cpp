@@ -1,0 +1,397 @@
+#include "office/mediaplan/MediaPlanOutput.h"
+
+#include <QDate>
+#include <cmath>
+
+#include "office/advertising/AdvTexts.h"
+#include "office/mediaplan/Account.h"
+#include "office/reports/ReportGrid.h"
+#include "office/reports/ReportOutput.h"
+#include "office/reports/ZMHTML.h"
+#include "office/shell/OfficeTDate.h"
+#include "platform/rtl/DateTime.h"
+#include "platform/rtl/Format.h"
+#include "platform/rtl/IniFile.h"
+#include "shared/Engine.h"
+#include "shared/ZMSetIni.h"
+#include "shared/station/FRMessage.h"
+
+namespace {
+
+constexpr const char* Section = "MediaPlan";
+constexpr int HeaderRows = 3;  // weekdays, dates, totals
+
+const TAdvTexts& Texts()
+{
+    static const TAdvTexts texts("Fr_AMediaPlan");
+    return texts;
+}
+
+int Tenths(double seconds)
+{
+    return static_cast<int>(std::lround(seconds * 10));
+}
+
+TTimeParts Parts(double seconds)
+{
+    return SplitMilliseconds(std::llround(seconds * 1000));
+}
+
+std::string SecondsAndTenths(double seconds)
+{
+    const int t = Tenths(seconds);
+    return Format("%d.%1.1d", {t / 10, t % 10});
+}
+
+std::string Money(TMoney amount)
+{
+    return Format("%9.2f", {amount.AsDouble()});
+}
+
+int32_t Colour(TColor color)
+{
+    return static_cast<int32_t>(color);
+}
+
+// Sets a background other than white, with the text colour that reads on it.
+void Paint(THTMLGrid& styles, int col, int row, TColor color)
+{
+    if (color == PlanColors::White)
+        return;
+    HTMLGridSetBgColor(styles, col, row, Colour(color));
+    HTMLGridSetFontColor(styles, col, row, Colour(ContrastTextColor(color)));
+}
+
+std::string ShortDate(TDateTime day)
+{
+    return FormatDateTime("dd.mm.yy", day);
+}
+
+void AppendTable(const std::string& name, const TReportGrid& grid, THTMLGrid styles,
+                 const std::vector<std::string>& widths, int border)
+{
+    styles.Border = border;
+    HTMLGridToTable(name, grid, styles, widths, true);
+    HTMLSetVariable(name, "<br>", false);
+}
+
+}  // namespace
+
+TMediaPlanOutSettings ReadMediaPlanOutSettings()
+{
+    TMediaPlanOutSettings s;
+    if (ZMIni.IniFileName.empty())
+        return s;
+    OpenStationIni();
+    if (TIniFile* ini = ZMIni.StationIni.get()) {
+        s.ModeOutPlan = ini->ReadInteger(Section, "ModeOutPlan", meNone);
+        s.FormatOut = ini->ReadInteger(Section, "FormatOut", mtfHours);
+        s.CalcSize = ini->ReadBool(Section, "CalcSize", false);
+        s.ShowCash = ini->ReadBool(Section, "ShowCash", false);
+    }
+    CloseStationIni();
+    if (s.ModeOutPlan < meNone || s.ModeOutPlan > meBoth)
+        s.ModeOutPlan = meNone;
+    if (s.FormatOut < mtfHours || s.FormatOut > mtfSeconds)
+        s.FormatOut = mtfHours;
+    return s;
+}
+
+void WriteMediaPlanOutSettings(const TMediaPlanOutSettings& s)
+{
+    if (ZMIni.IniFileName.empty())
+        return;
+    OpenStationIni();
+    if (TIniFile* ini = ZMIni.StationIni.get()) {
+        ini->WriteInteger(Section, "ModeOutPlan", s.ModeOutPlan);
+        ini->WriteInteger(Section, "FormatOut", s.FormatOut);
+        ini->WriteBool(Section, "CalcSize", s.CalcSize);
+        ini->WriteBool(Section, "ShowCash", s.ShowCash);
+    }
+    CloseStationIni();
+}
+
+TMediaSheet BuildMediaSheet(const TAdvMediaPlan& plan, const TMediaPlanView& view, int viewMode)
+{
+    TMediaSheet sheet;
+    const TAdvMPlan& p = plan.Plan;
+    sheet.Start = p.Start;
+    if (p.Rows.empty())
+        return sheet;
+    const int days = p.Days();
+    sheet.DayTotals.assign(static_cast<size_t>(days), 0);
+    for (size_t r = 0; r < p.Rows.size(); ++r) {
+        const int minutes = p.Rows[r].Ms / 60000;
+        sheet.Times.push_back(Format("%2.2d:%2.2d", {minutes / 60, minutes % 60}));
+        sheet.TimeColors.push_back(p.Rows[r].Color);
+        std::vector<TMediaSheetCell>& cells = sheet.Cells.emplace_back(static_cast<size_t>(days));
+        for (int d = 0; d < days; ++d) {
+            TMediaSheetCell& cell = cells[static_cast<size_t>(d)];
+            const int row = static_cast<int>(r);
+            cell.Exists = p.Rows[r].Blocks[static_cast<size_t>(d)].Exists;
+            if (!cell.Exists)
+                continue;
+            cell.Text = view.CellText(row, d, viewMode);
+            cell.Color = view.GetCellsColor(row, d, viewMode);
+            sheet.DayTotals[static_cast<size_t>(d)] += view.GetCellsItog(row, d, viewMode);
+        }
+    }
+    return sheet;
+}
+
+TMediaKept KeptByText(const TMediaSheet& sheet, int empty)
+{
+    TMediaKept kept;
+    const bool dropDays = empty == meDays || empty == meBoth;
+    const bool dropTimes = empty == meTimes || empty == meBoth;
+    for (int d = 0; d < sheet.Days(); ++d) {
+        bool any = false;
+        for (int r = 0; r < sheet.Rows() && !any; ++r)
+            any = !sheet.Cells[static_cast<size_t>(r)][static_cast<size_t>(d)].Text.empty();
+        if (any || !dropDays)
+            kept.Days.push_back(d);
+    }
+    for (int r = 0; r < sheet.Rows(); ++r) {
+        bool any = false;
+        for (const TMediaSheetCell& cell : sheet.Cells[static_cast<size_t>(r)])
+            any = any || !cell.Text.empty();
+        if (any || !dropTimes)
+            kept.Rows.push_back(r);
+    }
+    return kept;
+}
+
+std::vector<TMediaSegment> MediaSegments(const TMediaSheet& sheet, const std::vector<int>& days)
+{
+    std::vector<TMediaSegment> segments;
+    const int total = static_cast<int>(days.size());
+    for (int first = 0; first < total;) {
+        const QDate date = ToQDate(sheet.Start + days[static_cast<size_t>(first)]);
+        const int month = date.daysInMonth();
+        const int left = total - first;
+        TMediaSegment segment{first, left, left};
+        if (left > month)
+            segment = {first, month, month};
+        else if (first > 0)
+            segment.Width = month;  // the last of several: padded to its month
+        segments.push_back(segment);
+        first += segment.Count;
+    }
+    return segments;
+}
+
+std::string MediaSpotLengthText(double seconds, int timeFormat)
+{
+    return timeFormat == mtfSeconds ? SecondsAndTenths(seconds)
+                                    : FormatTimeParts(6, Parts(seconds));
+}
+
+std::string MediaSpotTotalText(double seconds, int timeFormat)
+{
+    switch (timeFormat) {
+        case mtfHours:
+            return FormatTimeParts(1, Parts(seconds));
+        case mtfMinutes:
+            return FormatTimeParts(3, Parts(seconds));
+        default:
+            return SecondsAndTenths(seconds);
+    }
+}
+
+std::string MediaTotalTimeText(double seconds, int timeFormat)
+{
+    switch (timeFormat) {
+        case mtfHours:
+            return FormatTimeParts(0, Parts(seconds));
+        case mtfMinutes:
+            return FormatTimeParts(3, Parts(seconds));
+        default:
+            return Format("%2.2d", {static_cast<int64_t>(std::llround(seconds * 1000) / 1000)});
+    }
+}
+
+std::vector<TMediaLegendRow> MediaLegend(TAdvMediaPlan& plan, const TMediaPlanView& view,
+                                         const TAccount* account,
+                                         const TMediaPlanOutOptions& options)
+{
+    std::vector<TMediaLegendRow> legend;
+    const int current = plan.CurrentRoll;
+    const std::vector<TAdvRollRec*>& rolls = plan.OrderRolls();
+    for (size_t i = 0; i < rolls.size(); ++i) {
+        plan.CurrentRoll = static_cast<int>(i);
+        const TAdvRollRec& roll = *rolls[i];
+        TMediaLegendRow row{roll.Name, roll.Mode,
+                            Tenths(options.CalcSize ? roll.CalcSize : roll.Size) / 10.0, 0, ""};
+        for (size_t r = 0; r < plan.Plan.Rows.size(); ++r)
+            for (int d = 0; d < plan.Plan.Days(); ++d)
+                if (plan.Plan.Rows[r].Blocks[static_cast<size_t>(d)].Exists)
+                    row.Count += view.GetCellsItog(static_cast<int>(r), d, pvThisOrderRoll);
+        if (options.WithCosts && account)
+            row.Cash = Money(account->RollAmount(roll.Name));
+        legend.push_back(std::move(row));
+    }
+    plan.CurrentRoll = current;
+    return legend;
+}
+
+void HtmlMediaGrid(const TMediaSheet& sheet, int empty)
+{
+    const TMediaKept kept = KeptByText(sheet, empty);
+    const std::vector<TMediaSegment> segments = MediaSegments(sheet, kept.Days);
+    const bool captions =
+        !segments.empty() && segments.front().Count < static_cast<int>(kept.Days.size());
+    for (const TMediaSegment& segment : segments) {
+        const int rows = HeaderRows + static_cast<int>(kept.Rows.size());
+        TReportGrid grid(segment.Width + 1, rows, HeaderRows, 1);
+        THTMLGrid styles;
+        styles.SetSize(segment.Width + 1, rows);
+        for (int r = 0; r < HeaderRows; ++r)
+            for (int c = 0; c <= segment.Count; ++c) {
+                HTMLGridSetBgColor(styles, c, r, HTMLSilver);
+                HTMLGridSetStyle(styles, c, r, 1);
+            }
+        for (size_t k = 0; k < kept.Rows.size(); ++k) {
+            const int row = kept.Rows[k];
+            const int at = HeaderRows + static_cast<int>(k);
+            grid.SetCells(0, at, sheet.Times[static_cast<size_t>(row)]);
+            Paint(styles, 0, at, sheet.TimeColors[static_cast<size_t>(row)]);
+        }
+        std::vector<std::string> widths{"4%"};
+        const std::string width = std::to_string(96 / segment.Width) + "%";
+        for (int c = 1; c <= segment.Width; ++c) {
+            widths.push_back(width);
+            if (c > segment.Count)
+                continue;  // padding: the page service writes "&nbsp" for empty cells
+            const int day = kept.Days[static_cast<size_t>(segment.First + c - 1)];
+            const QDate date = ToQDate(sheet.Start + day);
+            const int total = sheet.DayTotals[static_cast<size_t>(day)];
+            grid.SetCells(c, 0, DayShortName(date.dayOfWeek() - 1));
+            grid.SetCells(c, 1, std::to_string(date.day()));
+            grid.SetCells(c, 2, total > 0 ? std::to_string(total) : "");
+            for (size_t k = 0; k < kept.Rows.size(); ++k) {
+                const TMediaSheetCell& cell =
+                    sheet.Cells[static_cast<size_t>(kept.Rows[k])][static_cast<size_t>(day)];
+                const int at = HeaderRows + static_cast<int>(k);
+                grid.SetCells(c, at, cell.Text);
+                Paint(styles, c, at, cell.Exists ? cell.Color : PlanColors::Silver);
+            }
+        }
+        if (captions) {
+            const TDateTime first = sheet.Start + kept.Days[static_cast<size_t>(segment.First)];
+            const TDateTime last =
+                sheet.Start + kept.Days[static_cast<size_t>(segment.First + segment.Count - 1)];
+            const std::string caption = "<p><font align=\"center\"><b>" + ShortDate(first) + "-" +
+                                        ShortDate(last) + "</b></font></p>";
+            HTMLSetVariable("Table", caption, false);
+            HTMLSetVariable("Table_Border", caption, false);
+        }
+        AppendTable("Table", grid, styles, widths, 0);
+        AppendTable("Table_Border", grid, styles, widths, 1);
+    }
+}
+
+void HtmlMediaLegend(const std::vector<TMediaLegendRow>& legend, const TAccount* account,
+                     const TMediaPlanOutOptions& options)
+{
+    ShowProgress(Texts().Msg("Legend", "Легенда"), 0);
+    const bool costs = options.WithCosts && account;
+    const int cols = costs ? 7 : 6;
+    TReportGrid grid(cols, 1, 1);
+    const TAdvTexts headers("RollSh");
+    const char* const titles[] = {"№",       "Ролик",       "Что рекламирует", "Длительность",
+                                  "Выходов", "Общее время", "Стоимость"};
+    for (int c = 0; c < cols; ++c)
+        grid.SetCells(c, 0, headers.Text(std::to_string(c), titles[c]));
+    int count = 0;
+    double time = 0;
+    for (size_t i = 0; i < legend.size(); ++i) {
+        const TMediaLegendRow& row = legend[i];
+        const double sum = row.Length * row.Count;
+        count += row.Count;
+        time += sum;
+        std::vector<std::string> cells{std::to_string(i + 1),
+                                       row.Name,
+                                       row.Mode,
+                                       MediaSpotLengthText(row.Length, options.TimeFormat),
+                                       std::to_string(row.Count),
+                                       MediaSpotTotalText(sum, options.TimeFormat)};
+        if (costs)
+            cells.push_back(row.Cash);
+        grid.AddRow(cells);
+        ShowProgress("", 5 + 80.0F * static_cast<float>(i + 1) / static_cast<float>(legend.size()));
+    }
+    THTMLGrid styles = HeaderStyles(grid, false);
+    const std::vector<std::string> widths =
+        costs ? std::vector<std::string>{"10%", "20%", "20%", "15%", "10%", "10%", "10%"}
+              : std::vector<std::string>{"10%", "20%", "20%", "15%", "15%", "15%"};
+    styles.Border = 1;
+    HTMLGridToTable("Table_Legend_Border", grid, styles, widths, true);
+    styles.Border = 0;
+    HTMLGridToTable("Table_Legend", grid, styles, widths, true);
+    if (costs)
+        HTMLSetText("Legend_Total_Cash", Money(account->TotalToPay()));
+    HTMLSetText("Legend_Total_Count", std::to_string(count));
+    HTMLSetText("Total_Time", MediaTotalTimeText(time, options.TimeFormat));
+    ShowProgress("", -1);
+}
+
+std::string MediaPlanTypeText(int viewMode, const TAdvRollRec* current)
+{
+    const std::string name = current ? current->Name : "";
+    switch (viewMode) {
+        case pvRollAllOrders:
+            return Texts().Msg("TypeOut1", "Все заказы ролика %s", {name});
+        case pvOrder:
+        case pvClientMap:
+        case pvFill:
+            return Texts().Msg("TypeOut", "Вид ") + std::to_string(viewMode);
+        default:
+            return Texts().Msg("TypeOut0", "Ролик %s в этом заказе", {name});
+    }
+}
+
+bool MakeMediaPlanOutput(TAdvMediaPlan& plan, const TMediaPlanView& view, int viewMode,
+                         const TAccount* account, const TMediaPlanOutOptions& options)
+{
+    const TAdvOrderRec* order = plan.Order();
+    if (!order)
+        return false;
+    const bool certificate = options.Kind == mkAirCertificate;
+    const std::string type = certificate ? "Air_Certificate" : "MediaPlan";
+    return RunHtmlReport(type, [&] {
+        const TAdvMPlan& p = plan.Plan;
+        HTMLSetText("Title", certificate ? Texts().Msg("TypeCert", "Эфирная справка")
+                                         : Texts().Msg("TypeMedia", "Медиаплан"));
+        HTMLSetText("Order", Format("%d/%d", {order->Order, order->Year}));
+        HTMLSetText("Order_Number", std::to_string(order->Order));
+        HTMLSetText("Order_Number_6", Format("%6.6d", {order->Order}));
+        HTMLSetText("Order_Year", std::to_string(order->Year));
+        HTMLSetText("Order_Year_2", Format("%2.2d", {order->Year % 1000}));
+        HTMLSetText("Date_Start", DateToStr(p.Start));
+        HTMLSetText("Date_End", DateToStr(p.End));
+        HTMLSetText("Date_Out",
+                    Texts().Msg("OutDateD", "с %s по %s", {DateToStr(p.Start), DateToStr(p.End)}));
+        HTMLSetText("Date_Create", DateToStr(order->Date));
+        HTMLSetText("Agent_Name", order->Agent ? *order->Agent : "");
+        HTMLSetText("Client_Name", order->Client ? order->Client->ShortName : "");
+        HTMLSetText("Order_Date_Start", order->First > 0 ? DateToStr(order->First) : "");
+        HTMLSetText("Order_Date_End", order->Last > 0 ? DateToStr(order->Last) : "");
+        HTMLSetText("Order_Status", order->Exec
+                                        ? Texts().Msg("OrderStatOn", "Заказ принят к эфиру")
+                                        : Texts().Msg("OrderStatOff", "Заказ к эфиру не принят"));
+        HTMLSetText("Type", MediaPlanTypeText(viewMode, plan.Current()));
+        const TMediaSheet sheet = BuildMediaSheet(plan, view, viewMode);
+        int total = 0;
+        for (int count : sheet.DayTotals)
+            total += count;
+        HTMLSetText("Total_Count", std::to_string(total));
+        ShowProgress(Texts().Msg("Forming", "Формирование"), 30);
+        HtmlMediaGrid(sheet, options.Empty);
+        ShowProgress("", 90);
+        HTMLSetText("Type_Legend", Texts().Msg("LegNum", "Число ") + std::to_string(view.Number));
+        ShowProgress(Texts().Msg("Forming", "Формирование"), 100);
+        if (view.Number == pnRollNumber)
+            HtmlMediaLegend(MediaLegend(plan, view, account, options), account, options);
+        ShowProgress("", -1);
+    });
+}
