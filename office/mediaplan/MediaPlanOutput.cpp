@@ -324,10 +324,7 @@ void HtmlMediaLegend(const std::vector<TMediaLegendRow>& legend, const TAccount*
     const std::vector<std::string> widths =
         costs ? std::vector<std::string>{"10%", "20%", "20%", "15%", "10%", "10%", "10%"}
               : std::vector<std::string>{"10%", "20%", "20%", "15%", "15%", "15%"};
-    styles.Border = 1;
-    HTMLGridToTable("Table_Legend_Border", grid, styles, widths, true);
-    styles.Border = 0;
-    HTMLGridToTable("Table_Legend", grid, styles, widths, true);
+    HtmlTablePair("Table_Legend", grid, styles, widths, 0);
     if (costs)
         HTMLSetText("Legend_Total_Cash", Money(account->TotalToPay()));
     HTMLSetText("Legend_Total_Count", std::to_string(count));

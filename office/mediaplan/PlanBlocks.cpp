@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "office/advertising/AdvTexts.h"
+#include "office/mediaplan/BlockPanel.h"
 #include "office/reports/ReportOutput.h"
 #include "office/reports/UExcel.h"
 #include "platform/rtl/Format.h"
@@ -82,14 +83,14 @@ private:
             return;
         const int tenths =
             mean >= 0 ? TimeToTenths(plan_.Means[static_cast<size_t>(mean)].Mean) : 0;
-        Add(kind, Texts().Msg(key, builtIn), name, "", PlanLengthText(tenths));
+        Add(kind, Texts().Msg(key, builtIn), name, "", TenthsText(tenths));
     }
 
     void Minilist(const TMinilistCopy& copy)
     {
         if (options_.ShowMinilist && copy)
             Add(prMinilist, Texts().Msg("MList", "Минилист"), copy->Name, "",
-                PlanLengthText(TimeToTenths(copy->Total)), MinilistColor);
+                TenthsText(TimeToTenths(copy->Total)), MinilistColor);
     }
 
     void Spots(const std::vector<TAdvOutput>& list, int type, int firstPos, int lastPos)
@@ -107,7 +108,7 @@ private:
             const std::string typeName = GetAdvTypeFullName(type);
             Add(prSpot, Texts().Msg(typeName, typeName),
                 roll.Client ? roll.Client->ShortName : std::string(), roll.Name,
-                PlanLengthText(tenths));
+                TenthsText(tenths));
             ++blockSpots_;
             Count(roll.Name, tenths / 10.0);
         }
@@ -190,16 +191,16 @@ private:
         if (options_.ShowTotal)
             Add(prTotal, Texts().Msg("TotalI", "Всего"),
                 Texts().Msg("TotalRoll", "Роликов в блоке"), std::to_string(blockSpots_),
-                PlanLengthText(times.Spots), TotalColor);
+                TenthsText(times.Spots), TotalColor);
         if (options_.ShowFree) {
             // Every order counts here, accepted or not.
             const int free = times.Block - times.Other - times.Spots;
             if (free >= 0)
                 Add(prRemain, Texts().Msg("Remain", "Остаток"), Texts().Msg("FreeTm", "Свободно"),
-                    "", PlanLengthText(free), RemainColor);
+                    "", TenthsText(free), RemainColor);
             else
                 Add(prOver, Texts().Msg("Remain", "Остаток"), Texts().Msg("OverTm", "Превышение"),
-                    "", "-" + PlanLengthText(-free), OverColor);
+                    "", "-" + TenthsText(-free), OverColor);
         }
         Add(prEmpty);
     }
@@ -338,11 +339,6 @@ void WritePlanBlocksOptions(const TPlanBlocksOptions& o)
     CloseStationIni();
 }
 
-std::string PlanLengthText(int tenths)
-{
-    return Format("%2.2d:%2.2d.%1.1d", {tenths / 600, tenths / 10 % 60, tenths % 10});
-}
-
 TPlanBlocks BuildPlanBlocks(TAdvMediaPlan& plan, TDateTime from, TDateTime to,
                             const TPlanBlocksOptions& options)
 {
@@ -372,8 +368,8 @@ TReportGrid PlanSummaryGrid(const TPlanBlocks& blocks)
     for (size_t i = 0; i < blocks.Summary.size(); ++i) {
         const TPlanSummary& s = blocks.Summary[i];
         const bool total = i + 1 == blocks.Summary.size();
-        grid.AddRow({s.Name, total ? "" : PlanLengthText(tenths(s.Length)), std::to_string(s.Count),
-                     PlanLengthText(tenths(s.Sum))});
+        grid.AddRow({s.Name, total ? "" : TenthsText(tenths(s.Length)), std::to_string(s.Count),
+                     TenthsText(tenths(s.Sum))});
     }
     return grid;
 }

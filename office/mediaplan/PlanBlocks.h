@@ -65,9 +65,6 @@ struct TPlanBlocks {
     std::vector<TPlanSummary> Summary;
 };
 
-// Tenths of a second as "mm:ss.t" with the minutes in total.
-std::string PlanLengthText(int tenths);
-
 // The rows of the days from..to (within the loaded period) and the summary.
 TPlanBlocks BuildPlanBlocks(TAdvMediaPlan& plan, TDateTime from, TDateTime to,
                             const TPlanBlocksOptions& options);
