@@ -54,6 +54,33 @@ bool SameMark(const TSelectionMark& a, const TSelectionMark& b)
     return WholeSeconds(a.Block) == WholeSeconds(b.Block) && a.Number == b.Number;
 }
 
+bool AcceptSpot(const std::vector<TAdvOutput>& list, TAdvOutput& output, bool lower)
+{
+    if (std::any_of(list.begin(), list.end(),
+                    [&](const TAdvOutput& o) { return o.Roll == output.Roll; }))
+        return false;
+    const auto position = [](int8_t planPos) {
+        return planPos < 0 || planPos >= ppCount ? ppAny : static_cast<TAdvPlanPos>(planPos);
+    };
+    const auto taken = [&](TAdvPlanPos p) {
+        return std::any_of(list.begin(), list.end(),
+                           [&](const TAdvOutput& o) { return position(o.PlanPos) == p; });
+    };
+    TAdvPlanPos p = position(output.PlanPos);
+    if (p != ppAny && taken(p)) {
+        if (!lower || p == ppBeforeStart || p == ppAfterEnd)
+            return false;
+        if (p == ppFirst)
+            p = ppSecond;
+        if (p == ppSecond && taken(p))
+            p = ppThird;
+        if ((p == ppThird || p == ppLast) && taken(p))
+            p = ppAny;
+    }
+    output.PlanPos = p;
+    return true;
+}
+
 TMediaPlanBatch::TMediaPlanBatch(TAdvMediaPlan& plan) : plan_(plan) {}
 
 std::vector<TSelectionMark> TMediaPlanBatch::BlockMarks(int day, int row) const
@@ -185,6 +212,36 @@ bool TMediaPlanBatch::Locate(const TSelectionMark& mark, TPlace& place) const
     return false;
 }
 
+bool TMediaPlanBatch::StepToBlock(int& row, int& day) const
+{
+    const int rows = static_cast<int>(plan_.Plan.Rows.size());
+    while (day < plan_.Plan.Days()) {
+        if (day >= 0 && row >= 0 && row < rows && plan_.Block(row, day)->Exists)
+            return true;
+        if (++row >= rows) {
+            row = 0;
+            ++day;
+        }
+    }
+    return false;
+}
+
+bool TMediaPlanBatch::TargetOf(const TPlace& place, int dayShift, int rowShift, int& row,
+                               int& day) const
+{
+    const int rows = static_cast<int>(plan_.Plan.Rows.size());
+    row = place.row + rowShift;
+    day = place.day + dayShift;
+    if (row < 0) {
+        row += rows;
+        --day;
+    } else if (row >= rows) {
+        row -= rows;
+        ++day;
+    }
+    return day >= 0 && StepToBlock(row, day);
+}
+
 bool TMediaPlanBatch::InPast(TDateTime when) const
 {
     return when <= Now();
@@ -267,10 +324,12 @@ bool TMediaPlanBatch::CheckCopyMove(bool move, int day, int row)
     }
     for (const TSelectionMark& mark : Marks) {
         TPlace place;
+        int targetRow = 0;
+        int targetDay = 0;
         if (move && InPast(mark.Block))
             continue;
         if (!Locate(mark, place) ||
-            !plan_.Block(place.row + row - origin.row, place.day + day - origin.day)) {
+            !TargetOf(place, day - origin.day, row - origin.row, targetRow, targetDay)) {
             texts_.Dialog(
                 "RangeOutside", mtError, mbOKOnly,
                 "Отмеченный ролик %s после сдвига выходит за пределы загруженного "
@@ -499,52 +558,53 @@ bool TMediaPlanBatch::ExecCopyMove(int day, int row, bool move, TPasteMode paste
     Locate(Marks.front(), origin);
     const int dayShift = day - origin.day;
     const int rowShift = row - origin.row;
+    // Towards later the marks are taken from the last: a block that is the target of one mark
+    // and the source of a later one has given up that mark's spot before it is filled.
+    const bool later = dayShift > 0 || (dayShift == 0 && rowShift > 0);
+    const bool nextBlock = paste == pmNextSkip || paste == pmNextLower;
     const auto& rolls = plan_.Lists().Rolls;
     std::vector<TSelectionMark> kept;
-    std::vector<TSelectionMark> moved;
     std::vector<std::pair<int, int>> cells;
-    for (size_t i = 0; i < Marks.size(); ++i) {
+    for (size_t n = 0; n < Marks.size(); ++n) {
         ShowProgress(move ? "Перенос роликов" : "Копирование роликов",
-                     static_cast<float>(i * 100 / Marks.size()));
-        const TSelectionMark& mark = Marks[i];
+                     static_cast<float>(n * 100 / Marks.size()));
+        const TSelectionMark& mark = Marks[later ? Marks.size() - 1 - n : n];
         TPlace place;
-        const bool found = mark.Output.Roll >= 0 && Locate(mark, place);
-        const int targetRow = place.row + rowShift;
-        const int targetDay = place.day + dayShift;
-        TAdvBlock* target = found ? plan_.Block(targetRow, targetDay) : nullptr;
-        if (!target || !target->Exists || (move && InPast(mark.Block)) ||
-            InPast(plan_.BlockDateTime(targetRow, targetDay))) {
+        int targetRow = 0;
+        int targetDay = 0;
+        if (mark.Output.Roll < 0 || (move && InPast(mark.Block)) || !Locate(mark, place) ||
+            !TargetOf(place, dayShift, rowShift, targetRow, targetDay)) {
             kept.push_back(mark);
             continue;
         }
-        const int type = rolls[static_cast<size_t>(mark.Output.Roll)]->Type % AdvTypeCount;
-        auto& list = target->Outputs[static_cast<size_t>(type)];
+        const auto type =
+            static_cast<size_t>(rolls[static_cast<size_t>(mark.Output.Roll)]->Type % AdvTypeCount);
         TAdvOutput output = mark.Output;
-        const bool rollThere = std::any_of(
-            list.begin(), list.end(), [&](const TAdvOutput& o) { return o.Roll == output.Roll; });
-        const bool positionTaken = output.PlanPos != ppAny &&
-                                   std::any_of(list.begin(), list.end(), [&](const TAdvOutput& o) {
-                                       return o.PlanPos == output.PlanPos;
-                                   });
-        if (rollThere || (positionTaken && paste == pmSkip)) {
+        const auto accepts = [&](int r, int d, bool lower) {
+            output = mark.Output;
+            return !InPast(plan_.BlockDateTime(r, d)) &&
+                   AcceptSpot(plan_.Block(r, d)->Outputs[type], output, lower);
+        };
+        // The next-block modes hold the target to its exact place and give a refused spot to
+        // the block after it, where it is skipped at a conflict or placed lower.
+        bool accepted = accepts(targetRow, targetDay, paste == pmLower);
+        if (!accepted && nextBlock && StepToBlock(++targetRow, targetDay))
+            accepted = accepts(targetRow, targetDay, paste == pmNextLower);
+        if (!accepted) {
             kept.push_back(mark);
             continue;
         }
-        if (positionTaken)
-            output.PlanPos = ppAny;
-        list.push_back(output);
+        plan_.Block(targetRow, targetDay)->Outputs[type].push_back(output);
         plan_.OrderBlock(targetRow, targetDay);
         cells.emplace_back(targetRow, targetDay);
         if (move)
-            moved.push_back(mark);
+            RemoveOutput(mark, cells);
     }
     ShowProgress("", -1);
-    // A target never takes a spot it holds already, so the sources still hold their outputs.
-    for (const TSelectionMark& mark : moved)
-        RemoveOutput(mark, cells);
     if (!Store(cells))
         return false;
     const bool done = kept.size() < Marks.size();
+    std::sort(kept.begin(), kept.end(), MarkLess);
     Marks = std::move(kept);
     return done;
 }

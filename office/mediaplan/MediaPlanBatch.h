@@ -40,9 +40,18 @@ enum TBatchOp : uint8_t { boCopy, boMove, boReplace, boDelete };
 // current one, 3 the same in random order.
 enum TReplaceMode : uint8_t { rmChoose = 0, rmCurrent = 1, rmRotate = 2, rmRandom = 3 };
 
-// Conflict of a copied or moved spot with the target block's planned positions: 0 skip the
-// spot, 1 place it with a lower position.
-enum TPasteMode : uint8_t { pmSkip, pmLower };
+// Conflict of a copied or moved spot with the target block (the spot already there, or its
+// fixed planned position taken): 0 skip the spot, 1 place it with a lower position; 2 and 3
+// try the next block in time when the target refuses the spot, 2 skipping the spot at any
+// conflict there too, 3 placing it there with a lower position.
+enum TPasteMode : uint8_t { pmSkip, pmLower, pmNextSkip, pmNextLower };
+
+// Whether a block's list of one spot type takes a copied or moved output. Refused when the
+// list holds the spot already, when its place before the start or after the end is taken,
+// and, unless `lower`, when its fixed place is taken; with `lower` a taken first place gives
+// way to the second, a taken second to the third, a taken third or last place to any place,
+// and the output's planned position takes the result.
+bool AcceptSpot(const std::vector<TAdvOutput>& list, TAdvOutput& output, bool lower);
 
 class TMediaPlanBatch {
 public:
@@ -85,6 +94,13 @@ private:
         size_t index = 0;
     };
     bool Locate(const TSelectionMark& mark, TPlace& place) const;
+    // From a cell on to the first existing block in time (the rest of the day's rows, then
+    // the next day's); false past the loaded period.
+    bool StepToBlock(int& row, int& day) const;
+    // The block a mark at `place` goes to under the shift: its row and day shifted, a row
+    // before the first or after the last wrapping once into the day before or after, then
+    // stepped on to an existing block.
+    bool TargetOf(const TPlace& place, int dayShift, int rowShift, int& row, int& day) const;
     bool InPast(TDateTime when) const;
     int PastCount() const;
     std::string Range(int firstFuture) const;

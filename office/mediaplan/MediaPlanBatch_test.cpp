@@ -54,10 +54,67 @@ protected:
         EXPECT_EQ(plan.Plan.Rows[0].Blocks[0].Outputs[0].size(), 2u) << "the plan was reloaded";
     }
 
+    // The (day, row) cells of the loaded plan that hold the spot.
+    std::vector<std::pair<int, int>> Cells(const std::string& roll)
+    {
+        std::vector<std::pair<int, int>> cells;
+        for (int day = 0; day < plan.Plan.Days(); ++day)
+            for (int row = 0; row < static_cast<int>(plan.Plan.Rows.size()); ++row)
+                for (const auto& list : plan.Block(row, day)->Outputs)
+                    for (const TAdvOutput& output : list)
+                        if (batch.RollName(output.Roll) == roll)
+                            cells.emplace_back(day, row);
+        return cells;
+    }
+    // A second block at noon on the weekdays given (Monday 0), the plan opened again.
+    void AddNoonBlocks(const std::vector<int>& weekdays)
+    {
+        for (int weekday : weekdays)
+            MediaPlanTestStation::AddBlock(weekday, 12.0 / 24);
+        s.Load();
+        s.Open(plan);
+    }
+
     MediaPlanTestStation s;
     TAdvMediaPlan plan{s.lists};
     TMediaPlanBatch batch{plan};
 };
+
+TEST(AcceptSpot, RefusesOrLowersBySpotAndPlannedPosition)
+{
+    struct Case {
+        std::vector<int8_t> held;  // planned positions of the list's other spots
+        int8_t wanted;
+        bool lower;
+        int expected;  // the position given, -1 refused
+    };
+    const std::vector<Case> cases = {
+        {{}, ppFirst, false, ppFirst},
+        {{ppSecond}, ppFirst, false, ppFirst},
+        {{ppFirst}, ppFirst, false, -1},
+        {{ppFirst}, ppFirst, true, ppSecond},
+        {{ppFirst, ppSecond}, ppFirst, true, ppThird},
+        {{ppFirst, ppSecond, ppThird}, ppFirst, true, ppAny},
+        {{ppSecond, ppThird}, ppSecond, true, ppAny},
+        {{ppLast}, ppLast, true, ppAny},
+        {{ppBeforeStart}, ppBeforeStart, true, -1},
+        {{ppAfterEnd}, ppAfterEnd, true, -1},
+        {{ppAny, ppAny}, ppAny, false, ppAny},
+        {{9}, 9, false, ppAny},  // out of range counts as any place
+    };
+    for (const Case& c : cases) {
+        std::vector<TAdvOutput> list;
+        for (size_t i = 0; i < c.held.size(); ++i)
+            list.push_back({static_cast<int32_t>(i + 1), 1, 2026, 1, c.held[i]});
+        TAdvOutput output{0, 1, 2026, 1, c.wanted};
+        const bool accepted = AcceptSpot(list, output, c.lower);
+        EXPECT_EQ(accepted ? output.PlanPos : -1, c.expected)
+            << "wanted " << int{c.wanted} << ", lower " << c.lower << ", held " << c.held.size();
+    }
+    std::vector<TAdvOutput> holding = {{0, 2, 2026, 1, ppAny}};
+    TAdvOutput same{0, 1, 2026, 1, ppAny};
+    EXPECT_FALSE(AcceptSpot(holding, same, true)) << "a block never takes a spot twice";
+}
 
 TEST_F(MediaPlanBatchTest, TogglingTwiceLeavesTheMarksAsTheyWere)
 {
@@ -193,6 +250,60 @@ TEST_F(MediaPlanBatchTest, ClosingTheChooserChangesNothingAndKeepsTheMarks)
     EXPECT_FALSE(batch.Run(boReplace, 0, 0, pmSkip, rmChoose));
     EXPECT_EQ(TableRows(), before);
     EXPECT_EQ(batch.Marks.size(), 4u);
+}
+
+TEST_F(MediaPlanBatchTest, AMoveTowardsLaterEmptiesEachBlockBeforeFillingIt)
+{
+    batch.ClickInSelect(-1, 0);  // "Ролик А" from Tuesday to Friday
+    dialogs().Answer(mrYes);
+    ASSERT_TRUE(batch.Run(boMove, 1, 0));
+    EXPECT_EQ(Cells("Ролик А"), (std::vector<std::pair<int, int>>{{1, 0}, {2, 0}, {3, 0}, {4, 0}}));
+    EXPECT_TRUE(batch.Marks.empty());
+}
+
+TEST_F(MediaPlanBatchTest, TheNextBlockModesGiveARefusedSpotToTheBlockAfterTheTarget)
+{
+    AddNoonBlocks({0, 1, 2, 3, 4, 5, 6});
+    struct Case {
+        TPasteMode paste;
+        std::vector<std::pair<int, int>> cells;
+    };
+    // Tuesday's spot copied to Wednesday 10:00, which holds it already.
+    const std::vector<Case> cases = {
+        {pmSkip, {{0, 0}, {1, 0}, {2, 0}, {3, 0}}},
+        {pmLower, {{0, 0}, {1, 0}, {2, 0}, {3, 0}}},
+        {pmNextSkip, {{0, 0}, {1, 0}, {1, 1}, {2, 0}, {3, 0}}},
+        {pmNextLower, {{0, 0}, {1, 0}, {1, 1}, {2, 0}, {3, 0}}},
+    };
+    for (const Case& c : cases) {
+        const auto before = TableRows();
+        batch.ClickInSelect(0, 0);
+        dialogs().Answer(mrYes);
+        batch.Run(boCopy, 1, 0, c.paste);
+        EXPECT_EQ(Cells("Ролик А"), c.cells) << "mode " << int{c.paste};
+        EXPECT_EQ(batch.Marks.size(), c.cells.size() == 4 ? 1u : 0u) << "mode " << int{c.paste};
+        RollBackTo(before);
+        s.Open(plan);
+    }
+}
+
+TEST_F(MediaPlanBatchTest, ATargetPastTheLastRowWrapsIntoTheNextDayAndStepsOverMissingBlocks)
+{
+    AddNoonBlocks({0, 1, 3, 4, 5, 6});  // none on Wednesday
+    AdvTestStation::AddPlacement(kAdvBlockTable, "Ролик Б", s.station.Today() + 1, 1, 2026, 1,
+                                 12.0 / 24);
+    s.Open(plan, "Ролик Б");
+    batch.ClickInSelect(0, -1);  // Tuesday 10:00 and noon
+    ASSERT_EQ(batch.Marks.size(), 2u);
+    dialogs().Answer(mrYes);
+    // One row later: the noon spot goes past Tuesday's last row, to Wednesday 10:00.
+    ASSERT_TRUE(batch.Run(boMove, 0, 1));
+    EXPECT_EQ(Cells("Ролик Б"), (std::vector<std::pair<int, int>>{{0, 1}, {1, 0}}));
+    EXPECT_TRUE(batch.Marks.empty());
+    batch.ClickInSelect(1, 0);
+    dialogs().Answer(mrYes);
+    ASSERT_TRUE(batch.Run(boMove, 1, 1));  // Wednesday noon has no block: Thursday 10:00
+    EXPECT_EQ(Cells("Ролик Б"), (std::vector<std::pair<int, int>>{{0, 1}, {2, 0}}));
 }
 
 TEST_F(MediaPlanBatchTest, AConfirmedBatchCannotBeRolledBack)

@@ -57,7 +57,8 @@ TMarksPanel::TMarksPanel(TMediaPlanBatch& batch, std::function<std::pair<int, in
     CBSelectPasteMode->setToolTip(
         Q("Выполнять действия, при возникновении конфликта постановки по позициям или ролику"));
     CBSelectPasteMode->addItems(
-        {Q("Пропустить при любом конфликте"), Q("Поставить, понижая приоритет")});
+        {Q("Пропустить при любом конфликте"), Q("Поставить, понижая приоритет"),
+         Q("В следующий, пропустить при любом"), Q("В следующий, понижая приоритет")});
     CBSelectChangeMode = new QComboBox(this);
     CBSelectChangeMode->setToolTip(Q("На какой ролик(и) заменять отмеченные ролики"));
     CBSelectChangeMode->addItems({Q("Выбрать на какие ролики заменять"),
@@ -119,7 +120,7 @@ void TMarksPanel::SBExecSelectionClick()
 {
     const auto [day, row] = selectedCell_();
     batch_.Run(static_cast<TBatchOp>(CBSelectCopyMode->currentIndex()), day, row,
-               static_cast<TPasteMode>(CBSelectPasteMode->currentIndex()),
+               static_cast<TPasteMode>(std::max(CBSelectPasteMode->currentIndex(), 0)),
                static_cast<TReplaceMode>(std::max(CBSelectChangeMode->currentIndex(), 0)));
     BtnSelection_Show();
     Selection_Show();
