@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <QDate>
 
+#include "office/mediaplan/Account.h"
 #include "office/mediaplan/MediaPlanTestStation.h"
 #include "office/mediaplan/PlanBlocks.h"
 #include "office/reports/ReportFiles.h"
@@ -212,13 +213,13 @@ protected:
 // Order cells in row 1, the grid from row 3, the legend's header, row and totals from row 8,
 // a signature below.
 const TCells OrderNames = {
-    {"OutNumber", {1, 1}},      {"Agent_Name", {1, 2}}, {"ClientName", {1, 3}},
-    {"Order_Status", {1, 4}},   {"TotalCount", {1, 5}}, {"TypeLegend", {1, 6}},
-    {"OutDate", {1, 7}},        {"PlanDOW", {3, 1}},    {"PlanDate", {4, 1}},
-    {"PlanTotal", {5, 1}},      {"PlanBlock", {6, 1}},  {"LegendShape", {8, 1}},
-    {"LegendIndex", {9, 1}},    {"LegendRoll", {9, 2}}, {"LegendCnt", {9, 3}},
-    {"LegendTLen", {9, 4}},     {"LegendLen", {9, 5}},  {"LegendTotalCnt", {10, 3}},
-    {"LegendTotalLen", {10, 4}}};
+    {"OutNumber", {1, 1}},    {"Agent_Name", {1, 2}},      {"ClientName", {1, 3}},
+    {"Order_Status", {1, 4}}, {"TotalCount", {1, 5}},      {"TypeLegend", {1, 6}},
+    {"OutDate", {1, 7}},      {"PlanDOW", {3, 1}},         {"PlanDate", {4, 1}},
+    {"PlanTotal", {5, 1}},    {"PlanBlock", {6, 1}},       {"LegendShape", {8, 1}},
+    {"LegendIndex", {9, 1}},  {"LegendRoll", {9, 2}},      {"LegendCnt", {9, 3}},
+    {"LegendTLen", {9, 4}},   {"LegendLen", {9, 5}},       {"LegendTotalCnt", {10, 3}},
+    {"LegendCash", {9, 6}},   {"LegendTotalLen", {10, 4}}, {"LegendTotalCash", {10, 6}}};
 const TCells OrderTexts = {{"№", {8, 1}}, {"Итого", {10, 1}}, {"Подпись", {12, 1}}};
 
 TEST_F(MediaPlanWorkbookTest, TheWorkbookHoldsTheOrderTheKeptDaysAndTheLegend)
@@ -258,6 +259,8 @@ TEST_F(MediaPlanWorkbookTest, TheWorkbookHoldsTheOrderTheKeptDaysAndTheLegend)
     EXPECT_EQ(sheet.Find(11, 3)->number, 2);
     EXPECT_EQ(CellText(sheet, 11, 4), "00:01:00");
     EXPECT_EQ(CellText(sheet, 13, 1), "Подпись");
+    EXPECT_EQ(CellText(sheet, 9, 6), "") << "no costs asked";
+    EXPECT_EQ(CellText(sheet, 11, 6), "");
     EXPECT_EQ(plan.Current()->Name, "Ролик Б") << "the current spot is restored";
     EXPECT_TRUE(ExcelLastFile().string().ends_with(".xlsx"));
 }
@@ -273,6 +276,22 @@ TEST_F(MediaPlanWorkbookTest, TheLegendTimesFollowTheTimeFormat)
     EXPECT_EQ(CellText(sheet, 9, 4), "01:00.0");
     EXPECT_EQ(CellText(sheet, 9, 5), "00:30.0");
     EXPECT_EQ(CellText(sheet, 11, 4), "01:00.0");
+}
+
+TEST_F(MediaPlanWorkbookTest, CostsAskedFillTheCostColumnAndTotal)
+{
+    Store(Template(OrderNames, OrderTexts));
+    view.Number = pnRollNumber;
+    TAccount account(plan);
+    account.SetOrder(plan.Order());
+    TMediaPlanOutOptions options;
+    options.WithCosts = true;
+    ASSERT_TRUE(MakeMediaPlanOutput(plan, view, pvOrder, &account, options));
+    const TSheet sheet = Written();
+    // No price grid: every amount is nought.
+    EXPECT_EQ(CellText(sheet, 9, 6), "     0.00");
+    EXPECT_EQ(CellText(sheet, 10, 6), "     0.00");
+    EXPECT_EQ(CellText(sheet, 11, 6), "     0.00");
 }
 
 TEST_F(MediaPlanWorkbookTest, WithoutSpotNumbersTheLegendRowsAreDeleted)
