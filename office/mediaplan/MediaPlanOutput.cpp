@@ -192,12 +192,16 @@ TMediaKept KeptByColour(const TMediaSheet& sheet, int empty)
     });
 }
 
-std::vector<TMediaSegment> MediaSegments(const TMediaSheet& sheet, const std::vector<int>& days)
+std::vector<TMediaSegment> MediaSegments(const TMediaSheet& sheet, const std::vector<int>& days,
+                                         TMediaSegmentMonth by)
 {
     std::vector<TMediaSegment> segments;
     const int total = static_cast<int>(days.size());
     for (int first = 0; first < total;) {
-        const QDate date = ToQDate(sheet.Start + days[static_cast<size_t>(first)]);
+        int begin = days[static_cast<size_t>(first)];
+        if (by == smPeriodDay)
+            begin = first == 0 ? 0 : days[static_cast<size_t>(first - 1)] + 1;
+        const QDate date = ToQDate(sheet.Start + begin);
         const int month = date.daysInMonth();
         const int left = total - first;
         TMediaSegment segment{first, left, left};

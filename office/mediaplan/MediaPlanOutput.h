@@ -88,9 +88,14 @@ struct TMediaSegment {
     int Width = 0;
     bool operator==(const TMediaSegment&) const = default;
 };
-// A segment is as wide as the month of its first day has days; the last one is padded to
-// that width; a single segment is as wide as the kept grid.
-std::vector<TMediaSegment> MediaSegments(const TMediaSheet& sheet, const std::vector<int>& days);
+// Whose month sets a segment's width: its first kept day's (the page), or that of the day it
+// begins in the period (the workbook): the period's first day for the first segment, the day
+// after the previous segment's last column for the others.
+enum TMediaSegmentMonth : int { smFirstKeptDay, smPeriodDay };
+// A segment is as wide as that month has days; the last one is padded to that width; a single
+// segment is as wide as the kept grid.
+std::vector<TMediaSegment> MediaSegments(const TMediaSheet& sheet, const std::vector<int>& days,
+                                         TMediaSegmentMonth by = smFirstKeptDay);
 
 // Lengths as the options print them.
 std::string MediaSpotLengthText(double seconds, int timeFormat);

@@ -133,7 +133,7 @@ void ExcelMediaGrid(const TMediaSheet& sheet, int empty)
     std::optional<TCellAddress> headers[HeaderRows] = {Named("PlanDOW"), Named("PlanDate"),
                                                        Named("PlanTotal")};
     const TMediaKept kept = KeptByColour(sheet, empty);
-    const std::vector<TMediaSegment> segments = MediaSegments(sheet, kept.Days);
+    const std::vector<TMediaSegment> segments = MediaSegments(sheet, kept.Days, smPeriodDay);
     const int rows = static_cast<int>(kept.Rows.size());
     TCellAddress blockAt = *block;
     TDateTime begin = sheet.Start;

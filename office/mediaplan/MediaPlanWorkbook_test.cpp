@@ -111,6 +111,29 @@ TEST_F(MediaWorkbookGrid, FortyFiveDaysFromTheTenthAreTwoSegmentsOfThirtyOneAndF
     EXPECT_EQ(CellText(book, 15, 1), "Ниже") << "the template below moves down";
 }
 
+TEST_F(MediaWorkbookGrid, ASegmentTakesTheMonthOfTheDayItBeginsInThePeriod)
+{
+    // 30.01 .. 15.03 with the last two days of January empty and left out.
+    std::vector<TCellSpec> row(45, TCellSpec{"1", PlanColors::Yellow});
+    row[0] = row[1] = TCellSpec{""};
+    const TMediaSheet sheet = Sheet({2026, 1, 30}, 45, {row});
+    const std::vector<int> days = KeptByColour(sheet, meDays).Days;
+    ASSERT_EQ(days.size(), 43u);
+    EXPECT_EQ(MediaSegments(sheet, days, smPeriodDay),
+              (std::vector<TMediaSegment>{{0, 31, 31}, {31, 12, 31}}))
+        << "January's 31 columns from 01.02, then March's";
+    EXPECT_EQ(MediaSegments(sheet, days), (std::vector<TMediaSegment>{{0, 28, 28}, {28, 15, 31}}))
+        << "the page goes by the first kept day: February";
+
+    const TSheet& book = Write(sheet, meDays, Template(GridNames, GridBelow));
+    EXPECT_EQ(CellText(book, 5, 1), "30.01-03.03");
+    EXPECT_EQ(CellText(book, 6, 2), "1");
+    EXPECT_EQ(CellText(book, 6, 32), "3");
+    EXPECT_EQ(CellText(book, 10, 1), "04.03-15.03");
+    EXPECT_EQ(CellText(book, 11, 13), "15");
+    EXPECT_EQ(CellText(book, 11, 14), "");
+}
+
 TEST_F(MediaWorkbookGrid, TwentyDaysAreOneSegmentAndBlockRowsPushTheTemplateDown)
 {
     const std::vector<TCellSpec> row(20, TCellSpec{"1"});
