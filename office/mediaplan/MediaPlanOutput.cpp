@@ -405,6 +405,11 @@ std::string MediaPlanTypeText(int viewMode, const TAdvRollRec* current)
     }
 }
 
+std::string MediaPlanReportType(int kind)
+{
+    return kind == mkAirCertificate ? "Air_Certificate" : "MediaPlan";
+}
+
 std::string MediaPlanLegendText(const TMediaPlanView& view)
 {
     return MediaPlanOutputTexts().Msg("LegNum", "Число ") + std::to_string(view.Number);
@@ -425,7 +430,7 @@ bool MakeMediaPlanOutput(TAdvMediaPlan& plan, const TMediaPlanView& view, int vi
     if (OfficeOutputIsWorkbook())
         return MakeMediaPlanWorkbook(plan, view, viewMode, account, options);
     const bool certificate = options.Kind == mkAirCertificate;
-    const std::string type = certificate ? "Air_Certificate" : "MediaPlan";
+    const std::string type = MediaPlanReportType(options.Kind);
     return RunHtmlReport(type, [&] {
         const TAdvMPlan& p = plan.Plan;
         HTMLSetText("Title", certificate ? MediaPlanOutputTexts().Msg("TypeCert", "Эфирная справка")

@@ -131,6 +131,8 @@ void HtmlMediaLegend(const std::vector<TMediaLegendRow>& legend, const TAccount*
 
 // What the view shows, as the page's "Type" says it.
 std::string MediaPlanTypeText(int viewMode, const TAdvRollRec* current);
+// The report type, and the workbook template, of the output kind.
+std::string MediaPlanReportType(int kind);
 // What the grid's numbers are, as the legend's caption says it.
 std::string MediaPlanLegendText(const TMediaPlanView& view);
 // The loaded period, as the output's date line says it.

@@ -224,8 +224,7 @@ bool MakeMediaPlanWorkbook(TAdvMediaPlan& plan, const TMediaPlanView& view, int 
     if (!order)
         return false;
     const TAdvTexts& texts = MediaPlanOutputTexts();
-    const std::string name = options.Kind == mkAirCertificate ? "Air_Certificate" : "MediaPlan";
-    return RunWorkbookReport(name, [&] {
+    return RunWorkbookReport(MediaPlanReportType(options.Kind), [&] {
         ShowProgress(texts.Msg("Forming", "Формирование"), 0);
         const TAdvClientRec* client = order->Client;
         PutNamedText("OutNumber", Format("'%d/%d", {order->Order, order->Year}));
