@@ -1,10 +1,12 @@
 #include "office/mediaplan/MediaPlanOutput.h"
 
 #include <QDate>
+#include <algorithm>
 #include <cmath>
 
 #include "office/advertising/AdvTexts.h"
 #include "office/mediaplan/Account.h"
+#include "office/mediaplan/MediaPlanWorkbook.h"
 #include "office/reports/ReportGrid.h"
 #include "office/reports/ReportOutput.h"
 #include "office/reports/ZMHTML.h"
@@ -20,12 +22,6 @@ namespace {
 
 constexpr const char* Section = "MediaPlan";
 constexpr int HeaderRows = 3;  // weekdays, dates, totals
-
-const TAdvTexts& Texts()
-{
-    static const TAdvTexts texts("Fr_AMediaPlan");
-    return texts;
-}
 
 int Tenths(double seconds)
 {
@@ -75,7 +71,36 @@ void AppendTable(const std::string& name, const TReportGrid& grid, THTMLGrid sty
     HTMLSetVariable(name, "<br>", false);
 }
 
+// The day columns and time rows with a filled block cell, and the others unless the option
+// removes them.
+template <typename Filled>
+TMediaKept Kept(const TMediaSheet& sheet, int empty, Filled filled)
+{
+    TMediaKept kept;
+    const bool dropDays = empty == meDays || empty == meBoth;
+    const bool dropTimes = empty == meTimes || empty == meBoth;
+    for (int d = 0; d < sheet.Days(); ++d) {
+        bool any = false;
+        for (int r = 0; r < sheet.Rows() && !any; ++r)
+            any = filled(sheet.Cells[static_cast<size_t>(r)][static_cast<size_t>(d)]);
+        if (any || !dropDays)
+            kept.Days.push_back(d);
+    }
+    for (int r = 0; r < sheet.Rows(); ++r) {
+        const std::vector<TMediaSheetCell>& cells = sheet.Cells[static_cast<size_t>(r)];
+        if (!dropTimes || std::any_of(cells.begin(), cells.end(), filled))
+            kept.Rows.push_back(r);
+    }
+    return kept;
+}
+
 }  // namespace
+
+const TAdvTexts& MediaPlanOutputTexts()
+{
+    static const TAdvTexts texts("Fr_AMediaPlan");
+    return texts;
+}
 
 TMediaPlanOutSettings ReadMediaPlanOutSettings()
 {
@@ -139,34 +164,44 @@ TMediaSheet BuildMediaSheet(const TAdvMediaPlan& plan, const TMediaPlanView& vie
     return sheet;
 }
 
-TMediaKept KeptByText(const TMediaSheet& sheet, int empty)
+std::vector<std::string> MediaDayHeader(const TMediaSheet& sheet, int day)
 {
-    TMediaKept kept;
-    const bool dropDays = empty == meDays || empty == meBoth;
-    const bool dropTimes = empty == meTimes || empty == meBoth;
-    for (int d = 0; d < sheet.Days(); ++d) {
-        bool any = false;
-        for (int r = 0; r < sheet.Rows() && !any; ++r)
-            any = !sheet.Cells[static_cast<size_t>(r)][static_cast<size_t>(d)].Text.empty();
-        if (any || !dropDays)
-            kept.Days.push_back(d);
-    }
-    for (int r = 0; r < sheet.Rows(); ++r) {
-        bool any = false;
-        for (const TMediaSheetCell& cell : sheet.Cells[static_cast<size_t>(r)])
-            any = any || !cell.Text.empty();
-        if (any || !dropTimes)
-            kept.Rows.push_back(r);
-    }
-    return kept;
+    const QDate date = ToQDate(sheet.Start + day);
+    const int total = sheet.DayTotals[static_cast<size_t>(day)];
+    return {DayShortName(date.dayOfWeek() - 1), std::to_string(date.day()),
+            total > 0 ? std::to_string(total) : ""};
 }
 
-std::vector<TMediaSegment> MediaSegments(const TMediaSheet& sheet, const std::vector<int>& days)
+int MediaSheetTotal(const TMediaSheet& sheet)
+{
+    int total = 0;
+    for (int count : sheet.DayTotals)
+        total += count;
+    return total;
+}
+
+TMediaKept KeptByText(const TMediaSheet& sheet, int empty)
+{
+    return Kept(sheet, empty, [](const TMediaSheetCell& cell) { return !cell.Text.empty(); });
+}
+
+TMediaKept KeptByColour(const TMediaSheet& sheet, int empty)
+{
+    return Kept(sheet, empty, [](const TMediaSheetCell& cell) {
+        return cell.Exists && cell.Color != PlanColors::White;
+    });
+}
+
+std::vector<TMediaSegment> MediaSegments(const TMediaSheet& sheet, const std::vector<int>& days,
+                                         TMediaSegmentMonth by)
 {
     std::vector<TMediaSegment> segments;
     const int total = static_cast<int>(days.size());
     for (int first = 0; first < total;) {
-        const QDate date = ToQDate(sheet.Start + days[static_cast<size_t>(first)]);
+        int begin = days[static_cast<size_t>(first)];
+        if (by == smPeriodDay)
+            begin = first == 0 ? 0 : days[static_cast<size_t>(first - 1)] + 1;
+        const QDate date = ToQDate(sheet.Start + begin);
         const int month = date.daysInMonth();
         const int left = total - first;
         TMediaSegment segment{first, left, left};
@@ -210,6 +245,24 @@ std::string MediaTotalTimeText(double seconds, int timeFormat)
     }
 }
 
+std::string MediaBookSpotTotalText(double seconds, int timeFormat)
+{
+    switch (timeFormat) {
+        case mtfHours:
+            return FormatTimeParts(1, Parts(seconds));
+        case mtfMinutes:
+            return FormatTimeParts(6, Parts(seconds));
+        default:
+            return SecondsAndTenths(seconds);
+    }
+}
+
+std::string MediaBookTotalTimeText(double seconds, int timeFormat)
+{
+    return timeFormat == mtfHours ? FormatTimeParts(0, Parts(seconds))
+                                  : MediaBookSpotTotalText(seconds, timeFormat);
+}
+
 std::vector<TMediaLegendRow> MediaLegend(TAdvMediaPlan& plan, const TMediaPlanView& view,
                                          const TAccount* account,
                                          const TMediaPlanOutOptions& options)
@@ -232,6 +285,16 @@ std::vector<TMediaLegendRow> MediaLegend(TAdvMediaPlan& plan, const TMediaPlanVi
     }
     plan.CurrentRoll = current;
     return legend;
+}
+
+TMediaLegendTotals MediaLegendTotals(const std::vector<TMediaLegendRow>& legend)
+{
+    TMediaLegendTotals totals;
+    for (const TMediaLegendRow& row : legend) {
+        totals.Count += row.Count;
+        totals.Seconds += row.Length * row.Count;
+    }
+    return totals;
 }
 
 void HtmlMediaGrid(const TMediaSheet& sheet, int empty)
@@ -263,11 +326,9 @@ void HtmlMediaGrid(const TMediaSheet& sheet, int empty)
             if (c > segment.Count)
                 continue;  // padding: the page service writes "&nbsp" for empty cells
             const int day = kept.Days[static_cast<size_t>(segment.First + c - 1)];
-            const QDate date = ToQDate(sheet.Start + day);
-            const int total = sheet.DayTotals[static_cast<size_t>(day)];
-            grid.SetCells(c, 0, DayShortName(date.dayOfWeek() - 1));
-            grid.SetCells(c, 1, std::to_string(date.day()));
-            grid.SetCells(c, 2, total > 0 ? std::to_string(total) : "");
+            const std::vector<std::string> header = MediaDayHeader(sheet, day);
+            for (int r = 0; r < HeaderRows; ++r)
+                grid.SetCells(c, r, header[static_cast<size_t>(r)]);
             for (size_t k = 0; k < kept.Rows.size(); ++k) {
                 const TMediaSheetCell& cell =
                     sheet.Cells[static_cast<size_t>(kept.Rows[k])][static_cast<size_t>(day)];
@@ -293,7 +354,7 @@ void HtmlMediaGrid(const TMediaSheet& sheet, int empty)
 void HtmlMediaLegend(const std::vector<TMediaLegendRow>& legend, const TAccount* account,
                      const TMediaPlanOutOptions& options)
 {
-    ShowProgress(Texts().Msg("Legend", "Легенда"), 0);
+    ShowProgress(MediaPlanOutputTexts().Msg("Legend", "Легенда"), 0);
     const bool costs = options.WithCosts && account;
     const int cols = costs ? 7 : 6;
     TReportGrid grid(cols, 1, 1);
@@ -302,13 +363,9 @@ void HtmlMediaLegend(const std::vector<TMediaLegendRow>& legend, const TAccount*
                                   "Выходов", "Общее время", "Стоимость"};
     for (int c = 0; c < cols; ++c)
         grid.SetCells(c, 0, headers.Text(std::to_string(c), titles[c]));
-    int count = 0;
-    double time = 0;
     for (size_t i = 0; i < legend.size(); ++i) {
         const TMediaLegendRow& row = legend[i];
         const double sum = row.Length * row.Count;
-        count += row.Count;
-        time += sum;
         std::vector<std::string> cells{std::to_string(i + 1),
                                        row.Name,
                                        row.Mode,
@@ -327,8 +384,9 @@ void HtmlMediaLegend(const std::vector<TMediaLegendRow>& legend, const TAccount*
     HtmlTablePair("Table_Legend", grid, styles, widths, 0);
     if (costs)
         HTMLSetText("Legend_Total_Cash", Money(account->TotalToPay()));
-    HTMLSetText("Legend_Total_Count", std::to_string(count));
-    HTMLSetText("Total_Time", MediaTotalTimeText(time, options.TimeFormat));
+    const TMediaLegendTotals totals = MediaLegendTotals(legend);
+    HTMLSetText("Legend_Total_Count", std::to_string(totals.Count));
+    HTMLSetText("Total_Time", MediaTotalTimeText(totals.Seconds, options.TimeFormat));
     ShowProgress("", -1);
 }
 
@@ -337,14 +395,30 @@ std::string MediaPlanTypeText(int viewMode, const TAdvRollRec* current)
     const std::string name = current ? current->Name : "";
     switch (viewMode) {
         case pvRollAllOrders:
-            return Texts().Msg("TypeOut1", "Все заказы ролика %s", {name});
+            return MediaPlanOutputTexts().Msg("TypeOut1", "Все заказы ролика %s", {name});
         case pvOrder:
         case pvClientMap:
         case pvFill:
-            return Texts().Msg("TypeOut", "Вид ") + std::to_string(viewMode);
+            return MediaPlanOutputTexts().Msg("TypeOut", "Вид ") + std::to_string(viewMode);
         default:
-            return Texts().Msg("TypeOut0", "Ролик %s в этом заказе", {name});
+            return MediaPlanOutputTexts().Msg("TypeOut0", "Ролик %s в этом заказе", {name});
     }
+}
+
+std::string MediaPlanReportType(int kind)
+{
+    return kind == mkAirCertificate ? "Air_Certificate" : "MediaPlan";
+}
+
+std::string MediaPlanLegendText(const TMediaPlanView& view)
+{
+    return MediaPlanOutputTexts().Msg("LegNum", "Число ") + std::to_string(view.Number);
+}
+
+std::string MediaPlanPeriodText(const TAdvMediaPlan& plan)
+{
+    return MediaPlanOutputTexts().Msg("OutDateD", "с %s по %s",
+                                      {DateToStr(plan.Plan.Start), DateToStr(plan.Plan.End)});
 }
 
 bool MakeMediaPlanOutput(TAdvMediaPlan& plan, const TMediaPlanView& view, int viewMode,
@@ -353,12 +427,14 @@ bool MakeMediaPlanOutput(TAdvMediaPlan& plan, const TMediaPlanView& view, int vi
     const TAdvOrderRec* order = plan.Order();
     if (!order)
         return false;
+    if (OfficeOutputIsWorkbook())
+        return MakeMediaPlanWorkbook(plan, view, viewMode, account, options);
     const bool certificate = options.Kind == mkAirCertificate;
-    const std::string type = certificate ? "Air_Certificate" : "MediaPlan";
+    const std::string type = MediaPlanReportType(options.Kind);
     return RunHtmlReport(type, [&] {
         const TAdvMPlan& p = plan.Plan;
-        HTMLSetText("Title", certificate ? Texts().Msg("TypeCert", "Эфирная справка")
-                                         : Texts().Msg("TypeMedia", "Медиаплан"));
+        HTMLSetText("Title", certificate ? MediaPlanOutputTexts().Msg("TypeCert", "Эфирная справка")
+                                         : MediaPlanOutputTexts().Msg("TypeMedia", "Медиаплан"));
         HTMLSetText("Order", Format("%d/%d", {order->Order, order->Year}));
         HTMLSetText("Order_Number", std::to_string(order->Order));
         HTMLSetText("Order_Number_6", Format("%6.6d", {order->Order}));
@@ -366,27 +442,24 @@ bool MakeMediaPlanOutput(TAdvMediaPlan& plan, const TMediaPlanView& view, int vi
         HTMLSetText("Order_Year_2", Format("%2.2d", {order->Year % 1000}));
         HTMLSetText("Date_Start", DateToStr(p.Start));
         HTMLSetText("Date_End", DateToStr(p.End));
-        HTMLSetText("Date_Out",
-                    Texts().Msg("OutDateD", "с %s по %s", {DateToStr(p.Start), DateToStr(p.End)}));
+        HTMLSetText("Date_Out", MediaPlanPeriodText(plan));
         HTMLSetText("Date_Create", DateToStr(order->Date));
         HTMLSetText("Agent_Name", order->Agent ? *order->Agent : "");
         HTMLSetText("Client_Name", order->Client ? order->Client->ShortName : "");
         HTMLSetText("Order_Date_Start", order->First > 0 ? DateToStr(order->First) : "");
         HTMLSetText("Order_Date_End", order->Last > 0 ? DateToStr(order->Last) : "");
-        HTMLSetText("Order_Status", order->Exec
-                                        ? Texts().Msg("OrderStatOn", "Заказ принят к эфиру")
-                                        : Texts().Msg("OrderStatOff", "Заказ к эфиру не принят"));
+        HTMLSetText("Order_Status",
+                    order->Exec
+                        ? MediaPlanOutputTexts().Msg("OrderStatOn", "Заказ принят к эфиру")
+                        : MediaPlanOutputTexts().Msg("OrderStatOff", "Заказ к эфиру не принят"));
         HTMLSetText("Type", MediaPlanTypeText(viewMode, plan.Current()));
         const TMediaSheet sheet = BuildMediaSheet(plan, view, viewMode);
-        int total = 0;
-        for (int count : sheet.DayTotals)
-            total += count;
-        HTMLSetText("Total_Count", std::to_string(total));
-        ShowProgress(Texts().Msg("Forming", "Формирование"), 30);
+        HTMLSetText("Total_Count", std::to_string(MediaSheetTotal(sheet)));
+        ShowProgress(MediaPlanOutputTexts().Msg("Forming", "Формирование"), 30);
         HtmlMediaGrid(sheet, options.Empty);
         ShowProgress("", 90);
-        HTMLSetText("Type_Legend", Texts().Msg("LegNum", "Число ") + std::to_string(view.Number));
-        ShowProgress(Texts().Msg("Forming", "Формирование"), 100);
+        HTMLSetText("Type_Legend", MediaPlanLegendText(view));
+        ShowProgress(MediaPlanOutputTexts().Msg("Forming", "Формирование"), 100);
         if (view.Number == pnRollNumber)
             HtmlMediaLegend(MediaLegend(plan, view, account, options), account, options);
         ShowProgress("", -1);

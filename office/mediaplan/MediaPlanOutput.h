@@ -1,8 +1,9 @@
 #pragma once
 
 // "Медиаплан в файл": the media plan grid as shown (loaded period, loaded rows, the numbers and
-// colours of the current view) with the order's data, written as a page through the report
-// services, optionally without empty days or times, and with the legend of the order's spots.
+// colours of the current view) with the order's data, written as a page or a workbook through
+// the report services, optionally without empty days or times, and with the legend of the
+// order's spots.
 
 #include <string>
 #include <vector>
@@ -12,6 +13,10 @@
 #include "platform/ui/Graphics.h"
 
 class TAccount;
+class TAdvTexts;
+
+// The media plan window's messages the outputs use.
+const TAdvTexts& MediaPlanOutputTexts();
 
 // Empty removal ("Вид выводимого медиаплана").
 enum TMediaPlanEmpty : int { meNone, meDays, meTimes, meBoth };
@@ -59,30 +64,46 @@ struct TMediaSheet {
 };
 TMediaSheet BuildMediaSheet(const TAdvMediaPlan& plan, const TMediaPlanView& view, int viewMode);
 
-// The day columns and time rows kept: empty ones (no text in any block cell) removed by the
-// option.
+// The three header texts of a day column: weekday, day of the month, the day's total (empty
+// when none).
+std::vector<std::string> MediaDayHeader(const TMediaSheet& sheet, int day);
+// The view's spot total of the grid.
+int MediaSheetTotal(const TMediaSheet& sheet);
+
+// The day columns and time rows kept: empty ones removed by the option. The page takes a
+// column or row for empty when no block cell of it has text, the workbook when every block
+// cell of it is white or has no block.
 struct TMediaKept {
     std::vector<int> Days;
     std::vector<int> Rows;
 };
 TMediaKept KeptByText(const TMediaSheet& sheet, int empty);
+TMediaKept KeptByColour(const TMediaSheet& sheet, int empty);
 
-// A run of kept day columns written as one table: `Width` day columns, the ones past `Count`
-// left blank.
+// A run of kept day columns written as one table: `Count` of them; the page's table is
+// `Width` day columns wide, the ones past `Count` left blank.
 struct TMediaSegment {
     int First = 0;  // index into the kept days
     int Count = 0;
     int Width = 0;
     bool operator==(const TMediaSegment&) const = default;
 };
-// A segment is as wide as the month of its first day has days; the last one is padded to
-// that width; a single segment is as wide as the kept grid.
-std::vector<TMediaSegment> MediaSegments(const TMediaSheet& sheet, const std::vector<int>& days);
+// Whose month sets a segment's width: its first kept day's (the page), or that of the day it
+// begins in the period (the workbook): the period's first day for the first segment, the day
+// after the previous segment's last column for the others.
+enum TMediaSegmentMonth : int { smFirstKeptDay, smPeriodDay };
+// A segment is as wide as that month has days; the last one is padded to that width; a single
+// segment is as wide as the kept grid.
+std::vector<TMediaSegment> MediaSegments(const TMediaSheet& sheet, const std::vector<int>& days,
+                                         TMediaSegmentMonth by = smFirstKeptDay);
 
 // Lengths as the options print them.
 std::string MediaSpotLengthText(double seconds, int timeFormat);
 std::string MediaSpotTotalText(double seconds, int timeFormat);  // count × length in the legend
 std::string MediaTotalTimeText(double seconds, int timeFormat);  // the legend's total
+// The workbook's legend prints count × length and its total to tenths of a second.
+std::string MediaBookSpotTotalText(double seconds, int timeFormat);
+std::string MediaBookTotalTimeText(double seconds, int timeFormat);
 
 // One line of the legend: a spot of the order with its outputs over the loaded period.
 struct TMediaLegendRow {
@@ -96,6 +117,12 @@ struct TMediaLegendRow {
 std::vector<TMediaLegendRow> MediaLegend(TAdvMediaPlan& plan, const TMediaPlanView& view,
                                          const TAccount* account,
                                          const TMediaPlanOutOptions& options);
+// The legend's totals: outputs, and their time in seconds (count × length summed).
+struct TMediaLegendTotals {
+    int Count = 0;
+    double Seconds = 0;
+};
+TMediaLegendTotals MediaLegendTotals(const std::vector<TMediaLegendRow>& legend);
 
 // The page variables of the grid ("Table", "Table_Border") and of the legend.
 void HtmlMediaGrid(const TMediaSheet& sheet, int empty);
@@ -104,8 +131,16 @@ void HtmlMediaLegend(const std::vector<TMediaLegendRow>& legend, const TAccount*
 
 // What the view shows, as the page's "Type" says it.
 std::string MediaPlanTypeText(int viewMode, const TAdvRollRec* current);
+// The report type, and the workbook template, of the output kind.
+std::string MediaPlanReportType(int kind);
+// What the grid's numbers are, as the legend's caption says it.
+std::string MediaPlanLegendText(const TMediaPlanView& view);
+// The loaded period, as the output's date line says it.
+std::string MediaPlanPeriodText(const TAdvMediaPlan& plan);
 
-// Writes the page (report type "MediaPlan" or "Air_Certificate") of the grid in the view mode
-// and the view's number mode, and opens its window; false when it was not made.
+// Writes the grid in the view mode and the view's number mode, as a page (report type
+// "MediaPlan" or "Air_Certificate") opened in its window or, when the office writes its
+// reports as workbooks, as a workbook from the template of that name; false when it was not
+// made.
 bool MakeMediaPlanOutput(TAdvMediaPlan& plan, const TMediaPlanView& view, int viewMode,
                          const TAccount* account, const TMediaPlanOutOptions& options);
