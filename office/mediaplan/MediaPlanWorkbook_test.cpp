@@ -373,7 +373,17 @@ TEST_F(MediaPlanWorkbookTest, TheDemoTemplatesTakeTheOutputs)
     }
     opened.clear();
     EXPECT_TRUE(MakePlanBlocksReport(plan, s.station.Today() + 1, s.station.Today() + 2, {}));
-    EXPECT_EQ(opened.size(), 1u);
+    ASSERT_EQ(opened.size(), 1u);
+    // The template's period and type captions stand in column A, rows 2 and 3: each spans
+    // the plan table's width.
+    const TWorkbook book = ReadXlsxFile(opened.at(0).string());
+    const TSheet& sheet = book.sheets.at(0);
+    const int width = PlanBlocksGrid({}).ColCount();
+    for (int row : {2, 3})
+        EXPECT_NE(
+            std::find(sheet.merges.begin(), sheet.merges.end(), TCellArea{row, 1, row, width}),
+            sheet.merges.end())
+            << "row " << row;
 }
 
 }  // namespace

@@ -291,10 +291,17 @@ void WorkbookPlan(const TPlanBlocks& blocks, TDateTime from, TDateTime to,
                   const TPlanBlocksOptions& options)
 {
     ExcelSelectSheet(1, "");
-    PutNamedText("OutDate", PeriodText(from, to));
-    PutNamedText("Type", TypeText(options));
+    const TReportGrid plan = PlanBlocksGrid(blocks);
+    for (const auto& [name, text] :
+         {std::pair{"OutDate", PeriodText(from, to)}, std::pair{"Type", TypeText(options)}}) {
+        PutNamedText(name, text);
+        // A caption at the sheet's left edge spans the plan table below it.
+        int row = 0, col = 0;
+        if (ExcelFindName(name, row, col) && col == 1 && plan.ColCount() > 1)
+            ExcelMerge(row, 1, row, plan.ColCount());
+    }
     ShowProgress(Texts().Msg("WriteOut", "Запись в книгу"), 0);
-    WorkbookTable("Table", PlanBlocksGrid(blocks), &blocks, 0, 90);
+    WorkbookTable("Table", plan, &blocks, 0, 90);
     ExcelSelectSheet(2, "");
     WorkbookTable("Summary", PlanSummaryGrid(blocks), nullptr, 90, 100);
     ExcelSelectSheet(1, "");
