@@ -10,6 +10,7 @@
 
 #include "office/mediaplan/FMediaVid.h"
 #include "office/mediaplan/MediaPlanTestStation.h"
+#include "office/mediaplan/MediaSheetTestData.h"
 #include "office/reports/ZMHTML.h"
 #include "office/shell/OfficeTDate.h"
 #include "platform/rtl/IniFile.h"
@@ -18,22 +19,17 @@
 namespace {
 
 // A sheet of `days` days from `start` with one row per text list; a cell holds its text and
-// exists when the text is not "-".
+// exists when the text is not "-"; an empty cell is coloured, as a block of the order with no
+// number shown.
 TMediaSheet Sheet(QDate start, int days, const std::vector<std::vector<std::string>>& rows = {})
 {
-    TMediaSheet sheet;
-    sheet.Start = FromQDate(start);
-    sheet.DayTotals.assign(static_cast<size_t>(days), 0);
-    for (size_t r = 0; r < rows.size(); ++r) {
-        sheet.Times.push_back("1" + std::to_string(r) + ":00");
-        sheet.TimeColors.push_back(PlanColors::White);
-        auto& cells = sheet.Cells.emplace_back(static_cast<size_t>(days));
-        for (size_t d = 0; d < rows[r].size(); ++d)
-            if (rows[r][d] != "-")
-                cells[d] = {rows[r][d], rows[r][d].empty() ? PlanColors::Yellow : PlanColors::White,
-                            true};
+    std::vector<std::vector<TSheetCellSpec>> cells;
+    for (const auto& row : rows) {
+        auto& specs = cells.emplace_back();
+        for (const std::string& text : row)
+            specs.push_back({text, text.empty() ? PlanColors::Yellow : PlanColors::White});
     }
-    return sheet;
+    return TestMediaSheet(start, days, cells);
 }
 
 std::string Joined(const std::string& variable)

@@ -5,6 +5,7 @@
 
 #include "office/mediaplan/Account.h"
 #include "office/mediaplan/MediaPlanTestStation.h"
+#include "office/mediaplan/MediaSheetTestData.h"
 #include "office/mediaplan/PlanBlocks.h"
 #include "office/reports/ReportFiles.h"
 #include "office/reports/UExcel.h"
@@ -46,27 +47,6 @@ std::optional<uint32_t> Fill(const TSheet& sheet, int row, int col)
     return cell ? cell->look.fill : std::nullopt;
 }
 
-// A sheet of `days` days from `start`; a cell is {text, colour}, "-" for a day without a block.
-struct TCellSpec {
-    std::string text;
-    TColor color = PlanColors::White;
-};
-TMediaSheet Sheet(QDate start, int days, const std::vector<std::vector<TCellSpec>>& rows)
-{
-    TMediaSheet sheet;
-    sheet.Start = FromQDate(start);
-    sheet.DayTotals.assign(static_cast<size_t>(days), 0);
-    for (size_t r = 0; r < rows.size(); ++r) {
-        sheet.Times.push_back("1" + std::to_string(r) + ":00");
-        sheet.TimeColors.push_back(PlanColors::White);
-        auto& cells = sheet.Cells.emplace_back(static_cast<size_t>(days));
-        for (size_t d = 0; d < rows[r].size(); ++d)
-            if (rows[r][d].text != "-")
-                cells[d] = {rows[r][d].text, rows[r][d].color, true};
-    }
-    return sheet;
-}
-
 // The grid written into the template; the sheet as written.
 class MediaWorkbookGrid : public ::testing::Test {
 protected:
@@ -86,7 +66,7 @@ protected:
 TEST_F(MediaWorkbookGrid, FortyFiveDaysFromTheTenthAreTwoSegmentsOfThirtyOneAndFourteenDays)
 {
     const TMediaSheet sheet =
-        Sheet({2026, 3, 10}, 45, {std::vector<TCellSpec>(45, TCellSpec{"1"})});
+        TestMediaSheet({2026, 3, 10}, 45, {std::vector<TSheetCellSpec>(45, TSheetCellSpec{"1"})});
     const TSheet& book = Write(sheet, meNone, Template(GridNames, GridBelow));
     // 10.03 .. 09.04 at the named cells.
     EXPECT_EQ(CellText(book, 5, 1), "10.03-09.04");
@@ -114,9 +94,9 @@ TEST_F(MediaWorkbookGrid, FortyFiveDaysFromTheTenthAreTwoSegmentsOfThirtyOneAndF
 TEST_F(MediaWorkbookGrid, ASegmentTakesTheMonthOfTheDayItBeginsInThePeriod)
 {
     // 30.01 .. 15.03 with the last two days of January empty and left out.
-    std::vector<TCellSpec> row(45, TCellSpec{"1", PlanColors::Yellow});
-    row[0] = row[1] = TCellSpec{""};
-    const TMediaSheet sheet = Sheet({2026, 1, 30}, 45, {row});
+    std::vector<TSheetCellSpec> row(45, TSheetCellSpec{"1", PlanColors::Yellow});
+    row[0] = row[1] = TSheetCellSpec{""};
+    const TMediaSheet sheet = TestMediaSheet({2026, 1, 30}, 45, {row});
     const std::vector<int> days = KeptByColour(sheet, meDays).Days;
     ASSERT_EQ(days.size(), 43u);
     EXPECT_EQ(MediaSegments(sheet, days, smPeriodDay),
@@ -136,9 +116,9 @@ TEST_F(MediaWorkbookGrid, ASegmentTakesTheMonthOfTheDayItBeginsInThePeriod)
 
 TEST_F(MediaWorkbookGrid, TwentyDaysAreOneSegmentAndBlockRowsPushTheTemplateDown)
 {
-    const std::vector<TCellSpec> row(20, TCellSpec{"1"});
-    const TSheet& book =
-        Write(Sheet({2026, 3, 10}, 20, {row, row, row}), meNone, Template(GridNames, GridBelow));
+    const std::vector<TSheetCellSpec> row(20, TSheetCellSpec{"1"});
+    const TSheet& book = Write(TestMediaSheet({2026, 3, 10}, 20, {row, row, row}), meNone,
+                               Template(GridNames, GridBelow));
     EXPECT_EQ(CellText(book, 5, 1), "10.03-29.03");
     EXPECT_EQ(CellText(book, 6, 21), "29");
     EXPECT_EQ(CellText(book, 8, 1), "10:00");
@@ -152,9 +132,9 @@ TEST_F(MediaWorkbookGrid, EmptyDaysGoByColourSoAColouredEmptyDayStays)
     // Day 1 is coloured without text, day 2 white, day 3 without a block; row 1 has no
     // coloured cell.
     const TMediaSheet sheet =
-        Sheet({2026, 3, 16}, 4,
-              {{{"1", PlanColors::Yellow}, {"", PlanColors::Yellow}, {""}, {"-"}},
-               {{""}, {"-"}, {"-"}, {"-"}}});
+        TestMediaSheet({2026, 3, 16}, 4,
+                       {{{"1", PlanColors::Yellow}, {"", PlanColors::Yellow}, {""}, {"-"}},
+                        {{""}, {"-"}, {"-"}, {"-"}}});
     EXPECT_EQ(KeptByColour(sheet, meBoth).Days, (std::vector<int>{0, 1}));
     EXPECT_EQ(KeptByColour(sheet, meBoth).Rows, (std::vector<int>{0}));
     EXPECT_EQ(KeptByText(sheet, meBoth).Days, (std::vector<int>{0})) << "the page goes by text";
@@ -171,7 +151,8 @@ TEST_F(MediaWorkbookGrid, EmptyDaysGoByColourSoAColouredEmptyDayStays)
 
 TEST_F(MediaWorkbookGrid, AllDaysKeptPaintEachCellByItsBlock)
 {
-    const TMediaSheet sheet = Sheet({2026, 3, 16}, 3, {{{"1", PlanColors::Red}, {""}, {"-"}}});
+    const TMediaSheet sheet =
+        TestMediaSheet({2026, 3, 16}, 3, {{{"1", PlanColors::Red}, {""}, {"-"}}});
     const TSheet& book = Write(sheet, meBoth, Template(GridNames));
     EXPECT_EQ(CellText(book, 6, 3), "") << "the white day goes";
     ExcelRelease();
@@ -184,7 +165,7 @@ TEST_F(MediaWorkbookGrid, AllDaysKeptPaintEachCellByItsBlock)
 
 TEST_F(MediaWorkbookGrid, ATemplateWithoutTheBlockRowGetsNoGrid)
 {
-    const TSheet& book = Write(Sheet({2026, 3, 16}, 3, {{{"1"}, {"1"}, {"1"}}}), meNone,
+    const TSheet& book = Write(TestMediaSheet({2026, 3, 16}, 3, {{{"1"}, {"1"}, {"1"}}}), meNone,
                                Template({{"PlanDOW", {5, 1}}}, GridBelow));
     EXPECT_EQ(CellText(book, 5, 1), "");
     EXPECT_EQ(CellText(book, 10, 1), "Ниже");
