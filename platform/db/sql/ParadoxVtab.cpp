@@ -399,19 +399,24 @@ bool PrepareNumberTest(PxCursor* cursor, size_t column, paradox::CompareOp op,
 {
     if (sqlite3_value_type(argument) == SQLITE_NULL)
         return false;
-    // A copy takes the affinity: the statement's own value stays as it was.
-    const std::unique_ptr<sqlite3_value, decltype(&sqlite3_value_free)> value(
-        sqlite3_value_dup(argument), &sqlite3_value_free);
-    if (!value)
-        throw std::bad_alloc();
-    const int type = sqlite3_value_numeric_type(value.get());
+    // A text takes the affinity in a copy: the statement's own value stays as it was.
+    std::unique_ptr<sqlite3_value, decltype(&sqlite3_value_free)> copy(nullptr,
+                                                                       &sqlite3_value_free);
+    sqlite3_value* value = argument;
+    if (sqlite3_value_type(argument) == SQLITE_TEXT) {
+        copy.reset(sqlite3_value_dup(argument));
+        if (!copy)
+            throw std::bad_alloc();
+        value = copy.get();
+    }
+    const int type = sqlite3_value_numeric_type(value);
     NumberCheck check;
     check.column = column;
     check.op = op;
     if (type == SQLITE_INTEGER || type == SQLITE_FLOAT) {
         check.real = type == SQLITE_FLOAT;
-        check.integer = sqlite3_value_int64(value.get());
-        check.number = sqlite3_value_double(value.get());
+        check.integer = sqlite3_value_int64(value);
+        check.number = sqlite3_value_double(value);
         if (auto test = cursor->snapshot->PrepareTest(
                 column, op,
                 check.real ? Value::Float(check.number) : Value::Integer(check.integer))) {
