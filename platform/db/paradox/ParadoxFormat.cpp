@@ -229,22 +229,6 @@ void PutBigEndian(uint8_t* p, size_t n, uint64_t v)
 
 inline bool AllZero(const uint8_t* p, size_t n)
 {
-    switch (n) {
-        case 2:
-            return (p[0] | p[1]) == 0;
-        case 4: {
-            uint32_t v;
-            std::memcpy(&v, p, 4);
-            return v == 0;
-        }
-        case 8: {
-            uint64_t v;
-            std::memcpy(&v, p, 8);
-            return v == 0;
-        }
-        default:
-            break;
-    }
     for (size_t i = 0; i < n; ++i)
         if (p[i] != 0)
             return false;
