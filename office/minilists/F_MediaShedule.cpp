@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <set>
+#include <string_view>
 #include <unordered_map>
 
 #include "office/minilists/MinilistModel.h"
@@ -79,6 +81,12 @@ private:
     };
     std::vector<Entry> entries_;
     size_t next_ = 0;
+};
+
+// Looks up texts by view, so a row's text is not copied to be looked up.
+struct TTextHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
 };
 
 }  // namespace
@@ -298,12 +306,15 @@ void TRollSchedule::ReadShed()
     TField& nameField = q.Fields(3);
     TTimeRows times(rows_);
     // A year's schedule names a handful of rolls over and over: each is looked up once.
-    std::unordered_map<std::string, bool> rollKnown;
+    std::unordered_map<std::string, bool, TTextHash, std::equal_to<>> rollKnown;
     for (; !q.Eof(); q.Next()) {
-        std::string roll = rollField.AsString();
+        const std::string_view roll = rollField.AsStringView();
         auto known = rollKnown.find(roll);
-        if (known == rollKnown.end())
-            known = rollKnown.emplace(roll, SearchDivider(roll) >= 0).first;
+        if (known == rollKnown.end()) {
+            std::string name(roll);
+            const bool placeable = SearchDivider(name) >= 0;
+            known = rollKnown.emplace(std::move(name), placeable).first;
+        }
         if (!known->second)
             continue;
         const size_t row = times.Find(TimeMs(timeField.AsFloat()));
@@ -313,8 +324,8 @@ void TRollSchedule::ReadShed()
         std::vector<TMS_Cell>& cells = rows_[row].Cells;
         if (day >= cells.size())
             continue;
-        cells[day].Roll = std::move(roll);
-        cells[day].Minilist = nameField.AsString();
+        cells[day].Roll.assign(roll);
+        cells[day].Minilist.assign(nameField.AsStringView());
     }
 }
 

@@ -189,8 +189,30 @@ std::string Cp1251ToCp866(std::string_view bytes)
     return out;
 }
 
-uint64_t GetBigEndian(const uint8_t* p, size_t n)
+inline uint64_t GetBigEndian(const uint8_t* p, size_t n)
 {
+    // The widths of the number fields, read in one go.
+    if constexpr (std::endian::native == std::endian::little) {
+        switch (n) {
+            case 2: {
+                uint16_t v;
+                std::memcpy(&v, p, 2);
+                return __builtin_bswap16(v);
+            }
+            case 4: {
+                uint32_t v;
+                std::memcpy(&v, p, 4);
+                return __builtin_bswap32(v);
+            }
+            case 8: {
+                uint64_t v;
+                std::memcpy(&v, p, 8);
+                return __builtin_bswap64(v);
+            }
+            default:
+                break;
+        }
+    }
     uint64_t v = 0;
     for (size_t i = 0; i < n; ++i)
         v = (v << 8) | p[i];
@@ -205,7 +227,7 @@ void PutBigEndian(uint8_t* p, size_t n, uint64_t v)
     }
 }
 
-bool AllZero(const uint8_t* p, size_t n)
+inline bool AllZero(const uint8_t* p, size_t n)
 {
     for (size_t i = 0; i < n; ++i)
         if (p[i] != 0)
@@ -214,7 +236,7 @@ bool AllZero(const uint8_t* p, size_t n)
 }
 
 // Flipped big-endian two's complement of n bytes.
-int64_t DecodeInteger(const uint8_t* p, size_t n)
+inline int64_t DecodeInteger(const uint8_t* p, size_t n)
 {
     uint64_t raw = GetBigEndian(p, n) ^ (uint64_t{1} << (8 * n - 1));
     if (raw & (uint64_t{1} << (8 * n - 1)))
@@ -394,7 +416,7 @@ void AssignTextFromTable(std::string_view bytes, uint16_t codePage, std::string&
 std::string_view AlphaBytes(const HeaderInfo& info, size_t field, const uint8_t* record)
 {
     const uint8_t* p = record + info.fieldOffsets[field];
-    const auto width = static_cast<size_t>(FieldByteWidth(info.fields[field]));
+    const size_t width = info.fieldWidths[field];
     const void* nul = std::memchr(p, 0, width);
     const size_t length = nul ? static_cast<size_t>(static_cast<const uint8_t*>(nul) - p) : width;
     return {reinterpret_cast<const char*>(p), length};
@@ -473,7 +495,8 @@ HeaderInfo ParseHeader(std::string_view bytes, const std::string& fileName)
             Bad(fileName, "impossible size of field " + std::to_string(i + 1));
         info.hasMemo = info.hasMemo || IsMemoType(def.type);
         info.fieldOffsets.push_back(offset);
-        offset += static_cast<size_t>(FieldByteWidth(def));
+        info.fieldWidths.push_back(static_cast<size_t>(FieldByteWidth(def)));
+        offset += info.fieldWidths.back();
         info.fields.push_back(def);
     }
     if (offset != info.recordSize)
@@ -590,7 +613,7 @@ std::string BuildHeader(const std::vector<FieldDef>& fields, const CreateOptions
 
 namespace {
 
-int64_t DecodeWholeNumber(FieldType type, const uint8_t* p, size_t width)
+inline int64_t DecodeWholeNumber(FieldType type, const uint8_t* p, size_t width)
 {
     return type == FieldType::Date ? DecodeInteger(p, 4) - kDateOffset : DecodeInteger(p, width);
 }
@@ -629,7 +652,7 @@ std::optional<StoredTest> PrepareStoredTest(const HeaderInfo& info, size_t field
     const FieldDef& def = info.fields[field];
     StoredTest test;
     test.offset = info.fieldOffsets[field];
-    test.width = static_cast<size_t>(FieldByteWidth(def));
+    test.width = info.fieldWidths[field];
     test.type = def.type;
     test.op = op;
     if (def.type == FieldType::Alpha) {
@@ -687,7 +710,7 @@ bool DecodeNumber(const HeaderInfo& info, size_t field, const uint8_t* record, F
 {
     const FieldDef& def = info.fields[field];
     const uint8_t* p = record + info.fieldOffsets[field];
-    const size_t width = static_cast<size_t>(FieldByteWidth(def));
+    const size_t width = info.fieldWidths[field];
     view = {};
     switch (def.type) {
         case FieldType::Short:

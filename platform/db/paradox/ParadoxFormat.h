@@ -83,6 +83,7 @@ struct HeaderInfo {
     std::string sortOrderName;
     std::vector<FieldDef> fields;
     std::vector<size_t> fieldOffsets;
+    std::vector<size_t> fieldWidths;  // bytes of each field in a record
     bool hasMemo = false;
 
     size_t BlockBytes() const { return static_cast<size_t>(blockSizeKb) * 1024; }

@@ -688,6 +688,23 @@ std::string ReadMemoFile(const fs::path& table)
     return {};
 }
 
+// Eight bytes at a time: texts are read far more often than they are converted.
+bool IsAscii(std::string_view bytes)
+{
+    constexpr uint64_t kHighBits = 0x8080808080808080ULL;
+    size_t i = 0;
+    for (; i + 8 <= bytes.size(); i += 8) {
+        uint64_t word;
+        std::memcpy(&word, bytes.data() + i, 8);
+        if (word & kHighBits)
+            return false;
+    }
+    for (; i < bytes.size(); ++i)
+        if (static_cast<unsigned char>(bytes[i]) >= 0x80)
+            return false;
+    return true;
+}
+
 }  // namespace
 
 // TableSnapshot --------------------------------------------------------------------------
@@ -744,9 +761,7 @@ FieldView TableSnapshot::View(size_t record, size_t field, std::string& buffer) 
             return view;
         view.kind = Value::Kind::Text;
         // ASCII reads the same in every code page and in UTF-8.
-        if (state_->info.codePage != 866 && std::all_of(bytes.begin(), bytes.end(), [](char c) {
-                return static_cast<unsigned char>(c) < 0x80;
-            })) {
+        if (state_->info.codePage != 866 && IsAscii(bytes)) {
             view.text = bytes;
             return view;
         }

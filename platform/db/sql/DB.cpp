@@ -149,6 +149,14 @@ std::string TField::AsString() const
     return FloatToStr(std::get<double>(v));
 }
 
+std::string_view TField::AsStringView() const
+{
+    if (const auto* text = std::get_if<std::string>(&owner_.CurrentValue(index_)))
+        return *text;
+    shown_ = AsString();
+    return shown_;
+}
+
 int64_t TField::AsLargeInt() const
 {
     const SqlValue& v = owner_.CurrentValue(index_);

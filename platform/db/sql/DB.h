@@ -80,6 +80,9 @@ public:
     // Blank. A blank string counts as Null, as in the original engine.
     bool IsNull() const;
     std::string AsString() const;
+    // What AsString gives, without a copy where the value is a text: valid until the data
+    // set moves or changes, or this field is read again.
+    std::string_view AsStringView() const;
     int AsInteger() const;
     int64_t AsLargeInt() const;
     double AsFloat() const;  // Date, Time and DateTime fields: the TDateTime
@@ -102,6 +105,7 @@ private:
     std::string name_;
     ColumnKind kind_;
     int size_;
+    mutable std::string shown_;  // AsStringView's text of a value that is not one
 };
 
 enum class TLocateOption { loCaseInsensitive, loPartialKey };

@@ -8,8 +8,10 @@
 //   idxNum 1  the one record whose rowid equals argv[0] (used by live results and by
 //             UPDATE/DELETE ... WHERE rowid = ?); the constraint is consumed.
 //   idxNum 2  full scan as 0, skipping the records that cannot meet the comparisons idxStr
-//             lists (column and operator of argv[0], argv[1] ...), tested by the engine on
-//             the stored bytes; SQLite still checks every row it gets.
+//             lists (column and operator of argv[0], argv[1] ...), mostly tested by the
+//             engine on the stored bytes. Comparisons of number columns are consumed: the
+//             scan gives only the rows that meet them, compared as SQLite compares them.
+//             Text equality is only narrowed down: SQLite still checks those rows.
 //   Every other constraint is left to SQLite. The rowid is the record's id in the snapshot
 //   the statement reads (0 .. RecordCount-1).
 //
@@ -25,8 +27,10 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -49,12 +53,26 @@ struct PxVtab {
     std::unique_ptr<paradox::WriteStatement> write;
 };
 
+// A comparison of a number column the engine cannot test on the stored bytes (a value
+// beyond a double's exact range, a text that is no number), tested on the decoded value. A
+// blank field, like SQLite's NULL, meets none.
+struct NumberCheck {
+    size_t column = 0;
+    paradox::CompareOp op = paradox::CompareOp::Equal;
+    // A text or blob that stays one: SQLite orders every number before it.
+    bool beforeAnyText = false;
+    bool real = false;  // compare `number` rather than `integer`
+    int64_t integer = 0;
+    double number = 0;
+};
+
 struct PxCursor {
     sqlite3_vtab_cursor base;  // first
     std::shared_ptr<const paradox::TableSnapshot> snapshot;
     int64_t row = 0;
     int64_t end = 0;
     std::vector<paradox::StoredTest> tests;  // the scan's constraints the engine tests itself
+    std::vector<NumberCheck> checks;         // those it cannot, tested on the decoded values
     std::string text;  // a converted text on its way to SQLite, its memory kept for the next
 };
 
@@ -263,10 +281,12 @@ int PxBestIndex(sqlite3_vtab* base, sqlite3_index_info* info)
         }
     }
     // Comparisons of a column with a value the scan tests on the records' stored bytes, so
-    // that the rows they rule out are never decoded. SQLite still checks every row it gets
-    // (omit stays 0): the engine only skips rows that cannot match. The plan's cost stays
-    // that of the plain scan, so the planner's choices (and the order of joined rows) are
-    // those it made without them.
+    // that the rows they rule out are never decoded. Those of number columns the scan meets
+    // exactly (SQLite gives the value the column's numeric affinity, as the scan does), so
+    // SQLite does not check them again. Text equality depends on the other side's affinity,
+    // which the scan cannot see: SQLite checks those rows again. The plan's cost stays that
+    // of the plain scan, so the planner's choices (and the order of joined rows) are those
+    // it made without them.
     info->idxNum = 0;
     std::string tests;
     int arguments = 0;
@@ -278,6 +298,8 @@ int PxBestIndex(sqlite3_vtab* base, sqlite3_index_info* info)
                            sqlite3_vtab_collation(info, i)))
             continue;
         info->aConstraintUsage[i].argvIndex = ++arguments;
+        info->aConstraintUsage[i].omit =
+            vtab->columns[static_cast<size_t>(c.iColumn)].kind != ColumnKind::Alpha;
         tests += std::to_string(c.iColumn) + " " + std::to_string(c.op) + ";";
     }
     if (arguments > 0) {
@@ -313,21 +335,110 @@ int PxClose(sqlite3_vtab_cursor* base)
     return SQLITE_OK;
 }
 
+// Whether a decoded number meets a check, compared as SQLite compares an integer or real
+// with an integer or real (exactly: a long double holds every 64-bit integer).
+bool Meets(const NumberCheck& check, const paradox::FieldView& value)
+{
+    if (value.kind == Value::Kind::Null ||
+        (value.kind == Value::Kind::Float && std::isnan(value.real)))
+        return false;
+    if (check.beforeAnyText)
+        return true;
+    int order = 0;
+    if (value.kind != Value::Kind::Float && !check.real) {
+        order = value.integer < check.integer ? -1 : value.integer > check.integer ? 1 : 0;
+    } else {
+        const long double a = value.kind == Value::Kind::Float
+                                  ? static_cast<long double>(value.real)
+                                  : static_cast<long double>(value.integer);
+        const long double b = check.real ? static_cast<long double>(check.number)
+                                         : static_cast<long double>(check.integer);
+        order = a < b ? -1 : a > b ? 1 : 0;
+    }
+    switch (check.op) {
+        case paradox::CompareOp::Equal:
+            return order == 0;
+        case paradox::CompareOp::Less:
+            return order < 0;
+        case paradox::CompareOp::LessOrEqual:
+            return order <= 0;
+        case paradox::CompareOp::Greater:
+            return order > 0;
+        case paradox::CompareOp::GreaterOrEqual:
+            return order >= 0;
+    }
+    return false;
+}
+
+bool PassesChecks(PxCursor* cursor)
+{
+    for (const NumberCheck& check : cursor->checks)
+        if (!Meets(check, cursor->snapshot->View(static_cast<size_t>(cursor->row), check.column,
+                                                 cursor->text)))
+            return false;
+    return true;
+}
+
 // The record ids of a scan go past the records its tests rule out.
 void SkipRuledOut(PxCursor* cursor)
 {
-    if (cursor->tests.empty())
+    if (cursor->tests.empty() && cursor->checks.empty())
         return;
     while (cursor->row < cursor->end &&
-           !cursor->snapshot->Passes(static_cast<size_t>(cursor->row), cursor->tests))
+           (!cursor->snapshot->Passes(static_cast<size_t>(cursor->row), cursor->tests) ||
+            !PassesChecks(cursor)))
         ++cursor->row;
 }
 
+// The test of a number column the scan consumed (see PxBestIndex), against the value SQLite
+// compares it with: a text or blob first takes numeric affinity, as SQLite's comparison
+// gives it; one that stays a text or blob comes after every number. False when no row can
+// meet it.
+bool PrepareNumberTest(PxCursor* cursor, size_t column, paradox::CompareOp op,
+                       sqlite3_value* argument)
+{
+    if (sqlite3_value_type(argument) == SQLITE_NULL)
+        return false;
+    // A text takes the affinity in a copy: the statement's own value stays as it was.
+    std::unique_ptr<sqlite3_value, decltype(&sqlite3_value_free)> copy(nullptr,
+                                                                       &sqlite3_value_free);
+    sqlite3_value* value = argument;
+    if (sqlite3_value_type(argument) == SQLITE_TEXT) {
+        copy.reset(sqlite3_value_dup(argument));
+        if (!copy)
+            throw std::bad_alloc();
+        value = copy.get();
+    }
+    const int type = sqlite3_value_numeric_type(value);
+    NumberCheck check;
+    check.column = column;
+    check.op = op;
+    if (type == SQLITE_INTEGER || type == SQLITE_FLOAT) {
+        check.real = type == SQLITE_FLOAT;
+        check.integer = sqlite3_value_int64(value);
+        check.number = sqlite3_value_double(value);
+        if (auto test = cursor->snapshot->PrepareTest(
+                column, op,
+                check.real ? Value::Float(check.number) : Value::Integer(check.integer))) {
+            cursor->tests.push_back(std::move(*test));
+            return true;
+        }
+    } else {
+        if (op != paradox::CompareOp::Less && op != paradox::CompareOp::LessOrEqual)
+            return false;
+        check.beforeAnyText = true;
+    }
+    cursor->checks.push_back(check);
+    return true;
+}
+
 // The engine's tests of a scan's constraints (idxStr of PxBestIndex) with their values. A
-// NULL value matches no row; a value the engine cannot compare is left to SQLite.
-bool PrepareTests(PxCursor* cursor, const char* idxStr, int argc, sqlite3_value** argv)
+// NULL value matches no row. A text equality the engine cannot test is left to SQLite.
+bool PrepareTests(PxCursor* cursor, const std::vector<SqlColumn>& columns, const char* idxStr,
+                  int argc, sqlite3_value** argv)
 {
     cursor->tests.clear();
+    cursor->checks.clear();
     std::string_view list = idxStr ? idxStr : "";
     for (int i = 0; i < argc && !list.empty(); ++i) {
         const size_t end = list.find(';');
@@ -336,29 +447,27 @@ bool PrepareTests(PxCursor* cursor, const char* idxStr, int argc, sqlite3_value*
         const size_t space = item.find(' ');
         const auto column = static_cast<size_t>(std::stoul(item.substr(0, space)));
         const auto op = OperatorOf(static_cast<unsigned char>(std::stoi(item.substr(space + 1))));
-        Value value;
+        if (!op || column >= columns.size())
+            continue;
+        if (columns[column].kind != ColumnKind::Alpha) {
+            if (!PrepareNumberTest(cursor, column, *op, argv[i]))
+                return false;
+            continue;
+        }
         switch (sqlite3_value_type(argv[i])) {
             case SQLITE_NULL:
                 return false;
-            case SQLITE_INTEGER:
-                value = Value::Integer(sqlite3_value_int64(argv[i]));
-                break;
-            case SQLITE_FLOAT:
-                value = Value::Float(sqlite3_value_double(argv[i]));
-                break;
             case SQLITE_TEXT: {
                 const auto* bytes = reinterpret_cast<const char*>(sqlite3_value_text(argv[i]));
-                value = Value::Text(std::string(bytes ? bytes : "",
-                                                static_cast<size_t>(sqlite3_value_bytes(argv[i]))));
+                const Value value = Value::Text(std::string(
+                    bytes ? bytes : "", static_cast<size_t>(sqlite3_value_bytes(argv[i]))));
+                if (auto test = cursor->snapshot->PrepareTest(column, *op, value))
+                    cursor->tests.push_back(std::move(*test));
                 break;
             }
             default:
-                continue;
+                break;
         }
-        if (!op)
-            continue;
-        if (auto test = cursor->snapshot->PrepareTest(column, *op, value))
-            cursor->tests.push_back(std::move(*test));
     }
     return true;
 }
@@ -383,14 +492,15 @@ int PxFilter(sqlite3_vtab_cursor* base, int idxNum, const char* idxStr, int argc
     cursor->row = 0;
     cursor->end = count;
     cursor->tests.clear();
+    cursor->checks.clear();
     if (idxNum == 2) {
         try {
-            if (!PrepareTests(cursor, idxStr, argc, argv))
+            if (!PrepareTests(cursor, vtab->columns, idxStr, argc, argv))
                 cursor->end = 0;
+            SkipRuledOut(cursor);
         } catch (const std::exception& e) {
             return SetError(base->pVtab, e.what());
         }
-        SkipRuledOut(cursor);
     }
     if (idxNum == 1 && argc == 1) {
         if (sqlite3_value_numeric_type(argv[0]) != SQLITE_INTEGER) {
@@ -409,7 +519,11 @@ int PxNext(sqlite3_vtab_cursor* base)
 {
     auto* cursor = reinterpret_cast<PxCursor*>(base);
     ++cursor->row;
-    SkipRuledOut(cursor);
+    try {
+        SkipRuledOut(cursor);
+    } catch (const std::exception& e) {
+        return SetError(base->pVtab, e.what());
+    }
     return SQLITE_OK;
 }
 

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -120,10 +121,15 @@ TEST(ParadoxVtab, ComparisonsTestedOnStoredBytesFindWhatSqliteFinds)
                       Cp1251CollationName + ", FDate DATE, FN INTEGER, FReal FLOAT, FTime TIME)"),
               SQLITE_OK)
         << sql.error;
-    const char* rows[] = {"('abc', 44500, 1, 2.0, 1000)", "('Ёлка', 44499, -5, 2.5, 0)",
-                          "('', NULL, NULL, NULL, NULL)", "('ABC', 44501, 3, -1.0, 86399999)",
-                          "('abc', 0, 0, 0.0, 5)",        "('5', 10, 5, 5.0, 5)",
-                          "('Ёлка', 44500, 3, 2.0, NULL)"};
+    const char* rows[] = {"('abc', 44500, 1, 2.0, 1000)",
+                          "('Ёлка', 44499, -5, 2.5, 0)",
+                          "('', NULL, NULL, NULL, NULL)",
+                          "('ABC', 44501, 3, -1.0, 86399999)",
+                          "('abc', 0, 0, 0.0, 5)",
+                          "('5', 10, 5, 5.0, 5)",
+                          "('Ёлка', 44500, 3, 2.0, NULL)",
+                          "('big', 44502, 2147483647, 9007199254740992.0, 86399999)",
+                          "('low', -1, -2147483647, -1e300, 1)"};
     for (const char* row : rows) {
         ASSERT_EQ(sql.Run(std::string("INSERT INTO t VALUES ") + row), SQLITE_OK) << sql.error;
         ASSERT_EQ(sql.Run(std::string("INSERT INTO plain VALUES ") + row), SQLITE_OK) << sql.error;
@@ -154,6 +160,33 @@ TEST(ParadoxVtab, ComparisonsTestedOnStoredBytesFindWhatSqliteFinds)
         {"FReal >= ?", std::string("2")},
         {"FTime >= ?", int64_t{5}},
         {"? > FN", int64_t{1}},
+        // Number columns against values the engine cannot test on the stored bytes: texts
+        // that read as numbers, texts and blobs that do not (after every number), integers
+        // beyond a double's exact range, the ends of a column's range.
+        {"FN = ?", std::string(" 3 ")},
+        {"FN = ?", std::string("3.0")},
+        {"FN < ?", std::string("abc")},
+        {"FN <= ?", std::string("")},
+        {"FN > ?", std::string("abc")},
+        {"FN >= ?", std::string("Ёлка")},
+        {"FN = ?", std::string("abc")},
+        {"FN < x'00'", SqlValue{}},
+        {"FN > x'00'", SqlValue{}},
+        {"FDate < ?", std::string("44500.5")},
+        {"FDate >= ?", std::string("10:30")},
+        {"FTime <= ?", std::string("1e3")},
+        {"FReal >= ?", std::string("1e400")},
+        {"FReal < ?", int64_t{9007199254740993}},
+        {"FReal = ?", int64_t{9007199254740993}},
+        {"FReal >= ?", int64_t{9007199254740992}},
+        {"FReal > ?", std::string("-9007199254740993")},
+        {"FN >= ?", int64_t{-2147483647}},
+        {"FN = ?", int64_t{2147483647}},
+        {"FN < ?", int64_t{9223372036854775807}},
+        {"FN > ?", -1e300},
+        {"FN BETWEEN ? AND 3", int64_t{-5}},
+        {"FDate >= ? AND FDate <= 44500", int64_t{44499}},
+        {"FDate > ? AND FName = 'abc'", std::string("0")},
     };
     // The scan is the one that hands the comparisons to the engine.
     const std::vector<std::string> plan =
@@ -166,6 +199,34 @@ TEST(ParadoxVtab, ComparisonsTestedOnStoredBytesFindWhatSqliteFinds)
                   Rows(sql.db, "SELECT * FROM plain" + where, c.parameter))
             << c.where;
     }
+
+    // Joined, the table inside the loop: the value compared comes from another table's
+    // column, with that column's affinity (a text column against a number one, a number one
+    // against a text one), and the rows of an outer join that find none.
+    ASSERT_EQ(sql.Run(std::string("CREATE TABLE other (FText CHAR(10) COLLATE ") +
+                      Cp1251CollationName + ", FNumber INTEGER)"),
+              SQLITE_OK)
+        << sql.error;
+    ASSERT_EQ(sql.Run("INSERT INTO other VALUES ('3', 5), (' 3', 3), ('44500', 10), "
+                      "('abc', 44500), ('Ёлка', NULL), (NULL, 1)"),
+              SQLITE_OK)
+        << sql.error;
+    const char* const joins[] = {
+        "SELECT x.FName, o.FText FROM other o CROSS JOIN {T} x WHERE x.FN = o.FText",
+        "SELECT x.FName, o.FText FROM other o CROSS JOIN {T} x WHERE x.FDate >= o.FText",
+        "SELECT x.FName, o.FNumber FROM other o CROSS JOIN {T} x WHERE x.FName = o.FNumber",
+        "SELECT x.FName, o.FNumber FROM other o CROSS JOIN {T} x WHERE x.FDate = o.FNumber",
+        "SELECT x.FName, o.FNumber FROM other o LEFT JOIN {T} x ON x.FN < o.FNumber",
+        "SELECT x.FName, o.FText FROM other o LEFT JOIN {T} x ON x.FReal > o.FText",
+    };
+    auto sorted = [&sql](std::string statement, const std::string& table) {
+        statement.replace(statement.find("{T}"), 3, table);
+        std::vector<std::string> rows = Rows(sql.db, statement, SqlValue{});
+        std::sort(rows.begin(), rows.end());
+        return rows;
+    };
+    for (const char* join : joins)
+        EXPECT_EQ(sorted(join, "t"), sorted(join, "plain")) << join;
 }
 
 } // namespace

@@ -377,6 +377,46 @@ TEST_F(QueryTest, DatesTimesAndLogicals)
     EXPECT_EQ(Exec("DELETE FROM " + t + " WHERE FDate < \"12.05.2024\""), 1);
 }
 
+// The view of a field's text reads what AsString gives, for every kind and blank values,
+// walking a query both ways, an expression's value and a record being edited.
+TEST_F(QueryTest, StringViewOfAFieldReadsWhatAsStringGives)
+{
+    const std::string t = "\"" + Path("Kinds.db") + "\"";
+    Exec("CREATE TABLE " + t +
+         " (FName Char(20), FShort SMALLINT, FLong INTEGER, FReal FLOAT, "
+         "FOn Boolean, FDate DATE, FTime TIME, FStamp TIMESTAMP)");
+    Exec("INSERT INTO " + t +
+         " VALUES (\"Ёлка-Москва\", -3, 70000, 2.5, TRUE, \"12.05.2024\", "
+         "\"10:30:00\", \"12.05.2024 10:30:00\")");
+    Exec("INSERT INTO " + t + " VALUES (\"\", NULL, NULL, NULL, NULL, NULL, NULL, NULL)");
+    Exec("INSERT INTO " + t + " (FName, FReal, FOn) VALUES (\"abc\", -0.125, FALSE)");
+    const std::string select = "SELECT *, FName || '!' AS FExpr FROM " + t;
+    for (const bool oneWay : {false, true}) {
+        TQuery q;
+        q.SQL.Add(select);
+        q.UniDirectional = oneWay;
+        q.Open();
+        int rows = 0;
+        for (; !q.Eof(); q.Next(), ++rows)
+            for (int f = 0; f < q.FieldCount(); ++f)
+                EXPECT_EQ(std::string(q.Fields(f).AsStringView()), q.Fields(f).AsString())
+                    << q.Fields(f).FieldName() << " of row " << rows << (oneWay ? ", one way" : "");
+        EXPECT_EQ(rows, 3);
+    }
+    TQuery live;
+    live.SQL.Add("SELECT FName, FLong FROM " + t + " WHERE FName = 'abc'");
+    live.RequestLive = true;
+    live.Open();
+    live.Edit();
+    live.Fields(0).SetAsString("Щука");
+    live.Fields(1).SetAsInteger(12);
+    EXPECT_EQ(live.Fields(0).AsStringView(), "Щука");
+    EXPECT_EQ(live.Fields(1).AsStringView(), "12");
+    live.Cancel();
+    EXPECT_EQ(live.Fields(0).AsStringView(), "abc");
+    EXPECT_EQ(live.Fields(1).AsStringView(), "");
+}
+
 TEST_F(QueryTest, ParametersAreNeverPartOfTheStatement)
 {
     MakeStyles();

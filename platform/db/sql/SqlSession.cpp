@@ -487,23 +487,34 @@ void Bind(sqlite3_stmt* statement, int index, const SqlValue& value)
     }
 }
 
-// The column's value into `value`, reusing the memory of a text it held.
+// The column's value into `value`, reusing the memory of a text it held. The column is
+// looked up once and its value object read directly: the session's connection runs without
+// a mutex (SQLITE_OPEN_NOMUTEX), where SQLite makes no difference between the value objects
+// it hands out.
 void ReadColumn(sqlite3_stmt* statement, int column, SqlValue& value)
 {
-    switch (sqlite3_column_type(statement, column)) {
-    case SQLITE_INTEGER: value = static_cast<int64_t>(sqlite3_column_int64(statement, column)); return;
-    case SQLITE_FLOAT: value = sqlite3_column_double(statement, column); return;
-    case SQLITE_TEXT:
-    case SQLITE_BLOB: {
-        const char* bytes = static_cast<const char*>(sqlite3_column_blob(statement, column));
-        const std::string_view text(bytes ? bytes : "", static_cast<size_t>(sqlite3_column_bytes(statement, column)));
-        if (auto* held = std::get_if<std::string>(&value))
-            held->assign(text);
-        else
-            value = std::string(text);
-        return;
-    }
-    default: value = SqlValue{}; return;
+    sqlite3_value* cell = sqlite3_column_value(statement, column);
+    switch (sqlite3_value_type(cell)) {
+        case SQLITE_INTEGER:
+            value = static_cast<int64_t>(sqlite3_value_int64(cell));
+            return;
+        case SQLITE_FLOAT:
+            value = sqlite3_value_double(cell);
+            return;
+        case SQLITE_TEXT:
+        case SQLITE_BLOB: {
+            const char* bytes = static_cast<const char*>(sqlite3_value_blob(cell));
+            const std::string_view text(bytes ? bytes : "",
+                                        static_cast<size_t>(sqlite3_value_bytes(cell)));
+            if (auto* held = std::get_if<std::string>(&value))
+                held->assign(text);
+            else
+                value = std::string(text);
+            return;
+        }
+        default:
+            value = SqlValue{};
+            return;
     }
 }
 
