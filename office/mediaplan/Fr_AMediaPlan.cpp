@@ -45,6 +45,7 @@
 #include "office/shell/OfficeSettings.h"
 #include "office/shell/OfficeTDate.h"
 #include "platform/rtl/Format.h"
+#include "platform/ui/ScrollColumn.h"
 #include "platform/ui/TypedEdit.h"
 #include "shared/Engine.h"
 #include "shared/station/AdvFollow.h"
@@ -194,6 +195,7 @@ TFr_AMediaPlan::TFr_AMediaPlan(TAdvCatalogue& lists, QWidget* parent)
     leftScroll->setFrameShape(QFrame::NoFrame);
     leftScroll->setMinimumWidth(220);
     leftScroll->setMaximumWidth(320);
+    LetWheelScrollColumn(*leftScroll);
     split->addWidget(leftScroll);
     split->addWidget(MakeFilters());
     split->addWidget(SGMedia);
