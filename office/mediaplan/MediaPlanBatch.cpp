@@ -326,8 +326,6 @@ bool TMediaPlanBatch::CheckCopyMove(bool move, int day, int row)
         TPlace place;
         int targetRow = 0;
         int targetDay = 0;
-        if (move && InPast(mark.Block))
-            continue;
         if (!Locate(mark, place) ||
             !TargetOf(place, day - origin.day, row - origin.row, targetRow, targetDay)) {
             texts_.Dialog(
@@ -353,7 +351,10 @@ bool TMediaPlanBatch::CheckCopyMove(bool move, int day, int row)
         return false;
     }
     const std::string old =
-        past ? texts_.Msg("InOld", "Прошедшие ролики (%d) пропускаются. ", {past}) : "";
+        past ? texts_.Msg("InOld",
+                          "Прошедшие ролики (%d) будут скопированы: прошедший эфир не меняется. ",
+                          {past})
+             : "";
     return texts_.Dialog("CheckMove", mtConfirmation, mbYesNo,
                          "%sПеренести %d отмеченных роликов (%s - %s) в %s - %s?",
                          {old, static_cast<int>(Marks.size()) - past, DateTimeText(first.Block),
@@ -572,7 +573,7 @@ bool TMediaPlanBatch::ExecCopyMove(int day, int row, bool move, TPasteMode paste
         TPlace place;
         int targetRow = 0;
         int targetDay = 0;
-        if (mark.Output.Roll < 0 || (move && InPast(mark.Block)) || !Locate(mark, place) ||
+        if (mark.Output.Roll < 0 || !Locate(mark, place) ||
             !TargetOf(place, dayShift, rowShift, targetRow, targetDay)) {
             kept.push_back(mark);
             continue;
@@ -597,7 +598,8 @@ bool TMediaPlanBatch::ExecCopyMove(int day, int row, bool move, TPasteMode paste
         plan_.Block(targetRow, targetDay)->Outputs[type].push_back(output);
         plan_.OrderBlock(targetRow, targetDay);
         cells.emplace_back(targetRow, targetDay);
-        if (move)
+        // A spot that went on air stays in its block: the move copies it.
+        if (move && !InPast(mark.Block))
             RemoveOutput(mark, cells);
     }
     ShowProgress("", -1);

@@ -306,6 +306,23 @@ TEST_F(MediaPlanBatchTest, ATargetPastTheLastRowWrapsIntoTheNextDayAndStepsOverM
     EXPECT_EQ(Cells("Ролик Б"), (std::vector<std::pair<int, int>>{{0, 1}, {2, 0}}));
 }
 
+TEST_F(MediaPlanBatchTest, AMoveCopiesASpotThatWentOnAir)
+{
+    AdvTestStation::AddPlacement(kAdvBlockTable, "Ролик А", s.station.Today(), 1, 2026, 1,
+                                 MediaPlanTestStation::TenOClock);  // this morning
+    plan.SetPeriod(s.station.Today(), s.station.Today() + 7);
+    batch.SetDeSet(0, 0, 1, 0, 1);  // Monday (on air already) and Tuesday
+    ASSERT_EQ(batch.Marks.size(), 2u);
+    dialogs().Answer(mrYes);
+    ASSERT_TRUE(batch.Run(boMove, 5, 0));  // to Saturday and Sunday
+    EXPECT_NE(dialogs().asked().back().message.text.find("будут скопированы"), std::string::npos);
+    std::vector<int64_t> days;
+    for (const auto& row : Placed("Ролик А"))
+        days.push_back(Day(row) - static_cast<int64_t>(s.station.Today()));
+    EXPECT_EQ(days, (std::vector<int64_t>{0, 2, 3, 4, 5, 6}));
+    EXPECT_TRUE(batch.Marks.empty());
+}
+
 TEST_F(MediaPlanBatchTest, AConfirmedBatchCannotBeRolledBack)
 {
     batch.ClickInSelect(-1, 0);
