@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QCursor>
 #include <QDateEdit>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -761,6 +762,9 @@ void TFr_AMediaPlan::ViewCurrentMonth()
     const TAdvRollRec* current = plan_.Current();
     int total = 0;
     double seconds = 0;
+    // Day columns share the grid's width, at least 20 pixels each.
+    const int days = SGMedia->columnCount() < 2 ? 31 : SGMedia->columnCount();
+    const int width = std::max(SGMedia->viewport()->width() / days - 1, 20);
     for (int d = 0; d < SGMedia->columnCount(); ++d) {
         int dayTotal = 0;
         const QDate date = ToQDate(p.Start + d);
@@ -808,12 +812,21 @@ void TFr_AMediaPlan::ViewCurrentMonth()
             SGMedia->setItem(r, d, item);
         }
         total += dayTotal;
+        const QString dayTotalText = dayTotal > 0 ? QString::number(dayTotal) : QString();
         auto* header =
             new QTableWidgetItem(QString::fromStdString(DayShortName(date.dayOfWeek() - 1)) + "\n" +
-                                 QString::number(date.day()) + "\n" +
-                                 (dayTotal > 0 ? QString::number(dayTotal) : QString()));
+                                 QString::number(date.day()) + "\n" + dayTotalText);
         if (weekend)
             header->setForeground(Qt::red);
+        // A day total wider than a narrow column is written smaller rather than cut.
+        const QFont headerFont = SGMedia->horizontalHeader()->font();
+        const int totalWidth = QFontMetrics(headerFont).horizontalAdvance(dayTotalText);
+        if (totalWidth > width - 4 && headerFont.pointSizeF() > 0) {
+            QFont smaller = headerFont;
+            smaller.setPointSizeF(
+                std::max(headerFont.pointSizeF() * (width - 4) / totalWidth, 5.0));
+            header->setFont(smaller);
+        }
         SGMedia->setHorizontalHeaderItem(d, header);
     }
     for (int r = 0; r < SGMedia->rowCount(); ++r) {
@@ -826,9 +839,6 @@ void TFr_AMediaPlan::ViewCurrentMonth()
         header->setForeground(rowColour.lightness() < 128 ? Qt::white : Qt::black);
         SGMedia->setVerticalHeaderItem(r, header);
     }
-    // Day columns share the grid's width, at least 20 pixels each.
-    const int days = SGMedia->columnCount() < 2 ? 31 : SGMedia->columnCount();
-    const int width = std::max(SGMedia->viewport()->width() / days - 1, 20);
     for (int d = 0; d < SGMedia->columnCount(); ++d)
         SGMedia->setColumnWidth(d, width);
     Lab_Roll_MPlan->setText(QString::fromUtf8("Роликов: ") + QString::number(total));
