@@ -26,8 +26,8 @@ protected:
         QWidget* viewport = area_.viewport();
         QWheelEvent passed(viewport->mapFromGlobal(wheel->globalPosition()),
                            wheel->globalPosition(), wheel->pixelDelta(), wheel->angleDelta(),
-                           wheel->buttons(), wheel->modifiers(), wheel->phase(),
-                           wheel->inverted(), wheel->source());
+                           wheel->buttons(), wheel->modifiers(), wheel->phase(), wheel->inverted(),
+                           wheel->source());
         QApplication::sendEvent(viewport, &passed);
         return true;
     }
