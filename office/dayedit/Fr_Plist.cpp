@@ -17,7 +17,6 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTabWidget>
-#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -151,6 +150,7 @@ void TPListFrame::BuildListsPage()
     SGExists->SetColWidths(0, 160);
     SGExists->setToolTip("Для редактирования плейлиста выберите\nдату двойным щелчком мыши");
     SGExists->setMinimumWidth(180);
+    SGExists->viewport()->installEventFilter(this);
     connect(SGExists, &TStringGrid::CellDoubleClicked, this, [this] { SGExistsClick(); });
     left->addWidget(SGExists, 1);
     SBDelDay = new QPushButton("Удалить сутки");
@@ -1134,6 +1134,11 @@ bool TPListFrame::eventFilter(QObject* watched, QEvent* event)
                 SetStepCaption(step, stepCaptions_[static_cast<size_t>(step)]);
             return false;
         }
+    // The hour's columns follow the grids' own sizes: a page laid out before the window was
+    // first shown gets them only after this frame's.
+    if ((watched == SGPList->viewport() || watched == SGExists->viewport()) &&
+        event->type() == QEvent::Resize)
+        TabHourResize();
     if (watched == SGPList->viewport() && Drag.Event(event))
         return true;
     if (watched == SGPList && event->type() == QEvent::KeyPress) {
@@ -1162,15 +1167,6 @@ bool TPListFrame::eventFilter(QObject* watched, QEvent* event)
         }
     }
     return QWidget::eventFilter(watched, event);
-}
-
-void TPListFrame::resizeEvent(QResizeEvent* event)
-{
-    QWidget::resizeEvent(event);
-    TabHourResize();
-    // A page laid out before the window was first shown gets its grid's size only after this
-    // frame's: the hour's columns are laid out again then.
-    QTimer::singleShot(0, this, [this] { TabHourResize(); });
 }
 
 void TPListFrame::TabHourResize()
