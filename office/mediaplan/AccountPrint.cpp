@@ -60,14 +60,6 @@ const char* const RequisitePageNames[] = {"Our_Name",  "Our_Address", "Our_Accnt
 const char* const RequisiteCellNames[] = {"OurName", "OurAddress", "OurAccnt", "OurBank", "OurMFO",
                                           "OurINN",  "OurPhone",   "OurFAX",   "OurADD"};
 
-void PutNamedNumber(const std::string& name, double value)
-{
-    int row = 0;
-    int col = 0;
-    if (ExcelFindName(name, row, col))
-        ExcelPutNumber(row, col, value, 2, 0, 0, 0, 0);
-}
-
 std::string ClientText(const TAdvOrderRec& order, std::string TAdvClientRec::*field)
 {
     return order.Client ? order.Client->*field : std::string();
@@ -132,15 +124,15 @@ void WorkbookInvoice(const TAccount& account, const TAdvCatalogue& lists, const 
     PutNamedText("CountPlay", std::to_string(account.Outputs));
     PutNamedText("TimePlay", HoursText(account.AirTime));
     PutNamedText("DiscountProc", Format("%3.2f", {order.Discount}) + "%");
-    PutNamedNumber("Costs", account.Net.AsDouble());
-    PutNamedNumber("DiscountCost", account.Discount.AsDouble());
-    PutNamedNumber("NoNDS", InvoiceNoNDS(account).AsDouble());
-    PutNamedNumber("NNRProc", Cents(account.Rates.TAA));
-    PutNamedNumber("NDSProc", Cents(account.Rates.TAC));
-    PutNamedNumber("NNR", account.Tax.AsDouble());
-    PutNamedNumber("NDS", account.VAT.AsDouble());
+    PutNamedNumber("Costs", account.Net.AsDouble(), 2);
+    PutNamedNumber("DiscountCost", account.Discount.AsDouble(), 2);
+    PutNamedNumber("NoNDS", InvoiceNoNDS(account).AsDouble(), 2);
+    PutNamedNumber("NNRProc", Cents(account.Rates.TAA), 2);
+    PutNamedNumber("NDSProc", Cents(account.Rates.TAC), 2);
+    PutNamedNumber("NNR", account.Tax.AsDouble(), 2);
+    PutNamedNumber("NDS", account.VAT.AsDouble(), 2);
     PutNamedText("PayStr", SumToPayLine(account.Total, OfficeSettings.Currency));
-    PutNamedNumber("Pay", account.Total.AsDouble());
+    PutNamedNumber("Pay", account.Total.AsDouble(), 2);
     ShowProgress("Формирование счета", 100);
 }
 

@@ -354,8 +354,6 @@ bool TBlockTransfer::Execute(const TAllocateRun& run, bool test)
     plan_.Block_Content(day_, row_);
     if (!test) {
         changed.emplace_back(row_, day_);
-        std::sort(changed.begin(), changed.end());
-        changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
         // Every changed block in one change of AdvBlock; the source's rows of the archive go
         // once that is written.
         if (!plan_.StoreBlocks(changed))

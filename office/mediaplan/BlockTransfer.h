@@ -55,9 +55,6 @@ public:
     TBlockTransfer(TAdvMediaPlan& plan, int row, int day, TDateTime periodEnd);
 
     TDateTime SourceDate() const { return sourceDate_; }
-    TDateTime SourceTime() const { return sourceTime_; }
-    int SourceRow() const { return row_; }
-    TDateTime PeriodEnd() const { return periodEnd_; }
     // The dialog's first values: the settings read, the window from the first moment a
     // block may be changed (an hour from now, or a day after the source when that is later)
     // to "DayShift" days after the source, at the source's time.

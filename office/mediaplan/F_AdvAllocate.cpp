@@ -136,8 +136,7 @@ TF_AdvAllocateForm::TF_AdvAllocateForm(TAdvMediaPlan& plan, int row, int day, TD
     layout->addWidget(LBVars, 1);
 
     FullParms();
-    connect(DateMinSearch, &QDateEdit::dateChanged, this, [this] { DateChanged(DateMinSearch); });
-    connect(DateMaxSearch, &QDateEdit::dateChanged, this, [this] { DateChanged(DateMaxSearch); });
+    connect(DateMaxSearch, &QDateEdit::dateChanged, this, &TF_AdvAllocateForm::DateChanged);
     connect(BtnTest, &QPushButton::clicked, this, [this] { BtnTestClick(); });
     connect(BtnSave, &QPushButton::clicked, this, [this] { BtnSaveClick(); });
     connect(BtnClose, &QPushButton::clicked, this, [this] { done(mrCancel); });
@@ -170,10 +169,8 @@ void TF_AdvAllocateForm::FullParms()
     SBVars->setEnabled(false);
 }
 
-void TF_AdvAllocateForm::DateChanged(QDateEdit* edit)
+void TF_AdvAllocateForm::DateChanged()
 {
-    if (edit != DateMaxSearch)
-        return;
     const TDateTime date = FromQDate(DateMaxSearch->date());
     const TDateTime checked = transfer_.CheckEndDate(date);
     if (checked != date) {

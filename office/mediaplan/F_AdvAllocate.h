@@ -50,7 +50,7 @@ public:
 
 private:
     void FullParms();
-    void DateChanged(QDateEdit* edit);
+    void DateChanged();
     void ShowAnalysis();
 
     TBlockTransfer transfer_;

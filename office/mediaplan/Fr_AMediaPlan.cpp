@@ -724,9 +724,7 @@ void TFr_AMediaPlan::SBExportClick()
 {
     if (!plan_.Order())
         return;
-    if (PlanFiltersOn(plan_.Filter, colors_))
-        texts_.Dialog("FiltersOn", mtInformation, mbOKOnly,
-                      "Включены фильтры часов или цветов: в отчет войдут только показанные блоки.");
+    TellFiltersOn();
     TMediaPlanOutOptions options;
     if (!ShowMediaPlanView(view_.Number == pnRollNumber, options))
         return;
@@ -740,11 +738,16 @@ void TFr_AMediaPlan::SBExpListClick()
 {
     if (!plan_.Order())
         return;
+    TellFiltersOn();
+    ShowPlanBlocks(plan_);
+}
+
+void TFr_AMediaPlan::TellFiltersOn()
+{
     // Only the loaded rows are reported.
     if (PlanFiltersOn(plan_.Filter, colors_))
         texts_.Dialog("FiltersOn", mtInformation, mbOKOnly,
                       "Включены фильтры часов или цветов: в отчет войдут только показанные блоки.");
-    ShowPlanBlocks(plan_);
 }
 
 void TFr_AMediaPlan::ViewCurrentMonth()
@@ -765,6 +768,8 @@ void TFr_AMediaPlan::ViewCurrentMonth()
     // Day columns share the grid's width, at least 20 pixels each.
     const int days = SGMedia->columnCount() < 2 ? 31 : SGMedia->columnCount();
     const int width = std::max(SGMedia->viewport()->width() / days - 1, 20);
+    const QFont headerFont = SGMedia->horizontalHeader()->font();
+    const QFontMetrics headerMetrics(headerFont);
     for (int d = 0; d < SGMedia->columnCount(); ++d) {
         int dayTotal = 0;
         const QDate date = ToQDate(p.Start + d);
@@ -819,8 +824,7 @@ void TFr_AMediaPlan::ViewCurrentMonth()
         if (weekend)
             header->setForeground(Qt::red);
         // A day total wider than a narrow column is written smaller rather than cut.
-        const QFont headerFont = SGMedia->horizontalHeader()->font();
-        const int totalWidth = QFontMetrics(headerFont).horizontalAdvance(dayTotalText);
+        const int totalWidth = headerMetrics.horizontalAdvance(dayTotalText);
         if (totalWidth > width - 4 && headerFont.pointSizeF() > 0) {
             QFont smaller = headerFont;
             smaller.setPointSizeF(

@@ -141,9 +141,11 @@ public:
     void SavePlanMode() const;
     // The invoice of the order's account.
     void SBPrintAccountClick();
-    // The block plan report of the loaded period.
+    // The media plan's outputs and the block plan report of the loaded period.
     void SBExportClick();
     void SBExpListClick();
+    // The information that filters of hours or colours are on, before a report.
+    void TellFiltersOn();
 
 protected:
     void showEvent(QShowEvent* event) override;

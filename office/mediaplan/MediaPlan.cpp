@@ -768,9 +768,12 @@ void TAdvMediaPlan::OrderBlock(int row, int day)
     }
 }
 
-bool TAdvMediaPlan::StoreBlocks(const std::vector<std::pair<int, int>>& cells,
+bool TAdvMediaPlan::StoreBlocks(std::vector<std::pair<int, int>> cells,
                                 const std::function<void(size_t)>& beforeCommit)
 {
+    // A repeated block would keep a stale fingerprint and look changed by another workplace.
+    std::sort(cells.begin(), cells.end());
+    cells.erase(std::unique(cells.begin(), cells.end()), cells.end());
     try {
         TRuleTable table(kAdvBlockTable);
         // The rows of the blocks to write, found in one walk of the table.

@@ -201,9 +201,10 @@ public:
     // it stands, as the pressed block decides) and writes all changed blocks as one change.
     // False when nothing was written (refused, or another workplace's change kept).
     bool SetDeSetRun(const TSetRun& run);
-    // Writes the blocks as one change of AdvBlock. `beforeCommit` lets the tests break it.
-    // On failure the plan is loaded again, so it shows what the table holds.
-    bool StoreBlocks(const std::vector<std::pair<int, int>>& cells,
+    // Writes the blocks (row, day; a block named twice is written once) as one change of
+    // AdvBlock. `beforeCommit` lets the tests break it. On failure the plan is loaded again,
+    // so it shows what the table holds.
+    bool StoreBlocks(std::vector<std::pair<int, int>> cells,
                      const std::function<void(size_t)>& beforeCommit = {});
     std::function<void(size_t)> FaultBeforeCommit;  // the tests' hook into StoreBlocks
 

@@ -513,10 +513,8 @@ bool TMediaPlanBatch::RollBack()
     return true;
 }
 
-bool TMediaPlanBatch::Store(std::vector<std::pair<int, int>> cells)
+bool TMediaPlanBatch::Store(const std::vector<std::pair<int, int>>& cells)
 {
-    std::sort(cells.begin(), cells.end());
-    cells.erase(std::unique(cells.begin(), cells.end()), cells.end());
     return cells.empty() || plan_.StoreBlocks(cells);
 }
 

@@ -114,7 +114,7 @@ private:
     bool ExecDelete();
     bool ExecCopyMove(int day, int row, bool move, TPasteMode paste);
     bool ExecReplace(TReplaceMode mode, bool otherOrder);
-    bool Store(std::vector<std::pair<int, int>> cells);
+    bool Store(const std::vector<std::pair<int, int>>& cells);
 
     TAdvMediaPlan& plan_;
     TAdvTexts texts_{"Fr_AMediaPlan"};

@@ -39,11 +39,6 @@ std::string SecondsAndTenths(double seconds)
     return Format("%d.%1.1d", {t / 10, t % 10});
 }
 
-std::string Money(TMoney amount)
-{
-    return Format("%9.2f", {amount.AsDouble()});
-}
-
 int32_t Colour(TColor color)
 {
     return static_cast<int32_t>(color);
@@ -61,14 +56,6 @@ void Paint(THTMLGrid& styles, int col, int row, TColor color)
 std::string ShortDate(TDateTime day)
 {
     return FormatDateTime("dd.mm.yy", day);
-}
-
-void AppendTable(const std::string& name, const TReportGrid& grid, THTMLGrid styles,
-                 const std::vector<std::string>& widths, int border)
-{
-    styles.Border = border;
-    HTMLGridToTable(name, grid, styles, widths, true);
-    HTMLSetVariable(name, "<br>", false);
 }
 
 // The day columns and time rows with a filled block cell, and the others unless the option
@@ -215,6 +202,11 @@ std::vector<TMediaSegment> MediaSegments(const TMediaSheet& sheet, const std::ve
     return segments;
 }
 
+std::string MediaMoneyText(TMoney amount)
+{
+    return Format("%9.2f", {amount.AsDouble()});
+}
+
 std::string MediaSpotLengthText(double seconds, int timeFormat)
 {
     return timeFormat == mtfSeconds ? SecondsAndTenths(seconds)
@@ -280,7 +272,7 @@ std::vector<TMediaLegendRow> MediaLegend(TAdvMediaPlan& plan, const TMediaPlanVi
                 if (plan.Plan.Rows[r].Blocks[static_cast<size_t>(d)].Exists)
                     row.Count += view.GetCellsItog(static_cast<int>(r), d, pvThisOrderRoll);
         if (options.WithCosts && account)
-            row.Cash = Money(account->RollAmount(roll.Name));
+            row.Cash = MediaMoneyText(account->RollAmount(roll.Name));
         legend.push_back(std::move(row));
     }
     plan.CurrentRoll = current;
@@ -346,8 +338,9 @@ void HtmlMediaGrid(const TMediaSheet& sheet, int empty)
             HTMLSetVariable("Table", caption, false);
             HTMLSetVariable("Table_Border", caption, false);
         }
-        AppendTable("Table", grid, styles, widths, 0);
-        AppendTable("Table_Border", grid, styles, widths, 1);
+        HtmlTablePair("Table", grid, styles, widths, 0);
+        HTMLSetVariable("Table", "<br>", false);
+        HTMLSetVariable("Table_Border", "<br>", false);
     }
 }
 
@@ -383,7 +376,7 @@ void HtmlMediaLegend(const std::vector<TMediaLegendRow>& legend, const TAccount*
               : std::vector<std::string>{"10%", "20%", "20%", "15%", "15%", "15%"};
     HtmlTablePair("Table_Legend", grid, styles, widths, 0);
     if (costs)
-        HTMLSetText("Legend_Total_Cash", Money(account->TotalToPay()));
+        HTMLSetText("Legend_Total_Cash", MediaMoneyText(account->TotalToPay()));
     const TMediaLegendTotals totals = MediaLegendTotals(legend);
     HTMLSetText("Legend_Total_Count", std::to_string(totals.Count));
     HTMLSetText("Total_Time", MediaTotalTimeText(totals.Seconds, options.TimeFormat));

@@ -97,6 +97,8 @@ enum TMediaSegmentMonth : int { smFirstKeptDay, smPeriodDay };
 std::vector<TMediaSegment> MediaSegments(const TMediaSheet& sheet, const std::vector<int>& days,
                                          TMediaSegmentMonth by = smFirstKeptDay);
 
+// An amount of the legend's cost column and total ("%9.2f").
+std::string MediaMoneyText(TMoney amount);
 // Lengths as the options print them.
 std::string MediaSpotLengthText(double seconds, int timeFormat);
 std::string MediaSpotTotalText(double seconds, int timeFormat);  // count × length in the legend

@@ -31,12 +31,6 @@ std::optional<TCellAddress> Named(const std::string& name)
     return TCellAddress{row, col};
 }
 
-void PutNamedNumber(const std::string& name, double value)
-{
-    if (const std::optional<TCellAddress> at = Named(name))
-        ExcelPutNumber(at->row, at->col, value, 0, 0, 0, 0, 0);
-}
-
 // Thin lines inside and around the area.
 void Lines(int firstRow, int firstCol, int lastRow, int lastCol)
 {
@@ -201,12 +195,12 @@ void ExcelMediaLegend(const std::vector<TMediaLegendRow>& legend, const TAccount
                      [&](int r, int c, size_t i) { PutText(r, c, row(i).Cash); });
     }
     const TMediaLegendTotals totals = MediaLegendTotals(legend);
-    PutNamedNumber("LegendTotalCnt", totals.Count);
+    PutNamedNumber("LegendTotalCnt", totals.Count, 0);
     ShowProgress("", 85);
     PutNamedText("LegendTotalLen", MediaBookTotalTimeText(totals.Seconds, format));
     ShowProgress("", 90);
     if (costs)
-        PutNamedText("LegendTotalCash", Format("%9.2f", {account->TotalToPay().AsDouble()}));
+        PutNamedText("LegendTotalCash", MediaMoneyText(account->TotalToPay()));
     ShowProgress("", 100);
 }
 
@@ -240,7 +234,7 @@ bool MakeMediaPlanWorkbook(TAdvMediaPlan& plan, const TMediaPlanView& view, int 
         PutNamedText("ClientName",
                      client ? (client->Name.empty() ? client->ShortName : client->Name) : "");
         const TMediaSheet sheet = BuildMediaSheet(plan, view, viewMode);
-        PutNamedNumber("TotalCount", MediaSheetTotal(sheet));
+        PutNamedNumber("TotalCount", MediaSheetTotal(sheet), 0);
         ShowProgress("", 30);
         ExcelMediaGrid(sheet, options.Empty);
         ShowProgress("", 90);

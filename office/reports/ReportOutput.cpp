@@ -140,6 +140,13 @@ void PutNamedText(const std::string& name, const std::string& text)
         ExcelPutText(row, col, text, 0, 0, 0, 0);
 }
 
+void PutNamedNumber(const std::string& name, double value, int decimals)
+{
+    int row = 0, col = 0;
+    if (ExcelFindName(name, row, col))
+        ExcelPutNumber(row, col, value, static_cast<uint8_t>(decimals), 0, 0, 0, 0);
+}
+
 void PutRequiredText(const std::string& name, const std::string& text)
 {
     int row = 0, col = 0;

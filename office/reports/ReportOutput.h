@@ -38,6 +38,9 @@ THTMLGrid HeaderStyles(const TReportGrid& grid, bool totalRow);
 
 // Writes the text into the named cell of the current sheet; nothing when there is none.
 void PutNamedText(const std::string& name, const std::string& text);
+// Writes the number with its decimals into the named cell of the current sheet; nothing when
+// there is none.
+void PutNamedNumber(const std::string& name, double value, int decimals);
 // Writes the text into the named cell of the current sheet; an error naming the template and
 // the cell when the template lacks it.
 void PutRequiredText(const std::string& name, const std::string& text);
