@@ -112,11 +112,10 @@ std::string NoticeFileName(const std::string& client)
     return name;
 }
 
-TBlockTransfer::TBlockTransfer(TAdvMediaPlan& plan, int row, int day, TDateTime periodEnd)
+TBlockTransfer::TBlockTransfer(TAdvMediaPlan& plan, int row, int day)
     : plan_(plan),
       row_(row),
       day_(day),
-      periodEnd_(periodEnd),
       sourceDate_(plan.Plan.Start + day),
       sourceTime_(plan.Plan.Rows[static_cast<size_t>(row)].Time)
 {}
@@ -143,11 +142,11 @@ std::string TBlockTransfer::Caption() const
 
 TDateTime TBlockTransfer::CheckEndDate(TDateTime endDate) const
 {
-    if (endDate > periodEnd_) {
-        Message("Медиаплан загружен до " + DateToStr(periodEnd_) +
+    if (endDate > plan_.Plan.End) {
+        Message("Медиаплан загружен до " + DateToStr(plan_.Plan.End) +
                     "\rВы не можете указать более позднюю дату",
                 mtError);
-        return periodEnd_;
+        return plan_.Plan.End;
     }
     if (endDate < sourceDate_) {
         Message("Распределить блок(и) на более ранние сроки невозможно", mtError);
@@ -300,9 +299,10 @@ bool TBlockTransfer::Execute(const TAllocateRun& run, bool test)
     Analysis.push_back("Отобрано " + std::to_string(candidates.size()) + " блоков. Список:");
     for (const TAllocateCandidate& candidate : candidates)
         Analysis.push_back(BlockText(candidate));
-    for (int r = 0; r < static_cast<int>(plan_.Plan.Rows.size()); ++r)
-        for (int d = 0; d < plan_.Plan.Days(); ++d)
-            plan_.Block_Content(d, r);
+    // The candidates' room is read from their times: fresh ones, as a batch may have stored
+    // blocks without working them out again.
+    for (const TAllocateCandidate& candidate : candidates)
+        plan_.Block_Content(candidate.Day, candidate.Row);
     TAdvBlock& source = *plan_.Block(row_, day_);
     std::vector<std::pair<int, int>> changed;
     // The reports of the moves, written once the moves are stored.

@@ -51,8 +51,8 @@ struct TAllocateCandidate {
 
 class TBlockTransfer {
 public:
-    // The block at row and day of the plan; `periodEnd` is the plan's last loaded day.
-    TBlockTransfer(TAdvMediaPlan& plan, int row, int day, TDateTime periodEnd);
+    // The block at row and day of the plan.
+    TBlockTransfer(TAdvMediaPlan& plan, int row, int day);
 
     TDateTime SourceDate() const { return sourceDate_; }
     // The dialog's first values: the settings read, the window from the first moment a
@@ -92,7 +92,6 @@ private:
     TAdvMediaPlan& plan_;
     int row_;
     int day_;
-    TDateTime periodEnd_;
     TDateTime sourceDate_;
     TDateTime sourceTime_;
     TAdvTexts texts_{"F_AdvAllocate"};

@@ -92,7 +92,7 @@ protected:
 
 TEST_F(BlockTransferTest, TheWindowStartsADayAfterAFutureSourceAndEndsDayShiftDaysAfterIt)
 {
-    TBlockTransfer transfer(plan, row1040, 1, plan.Plan.End);  // Wednesday 10:40
+    TBlockTransfer transfer(plan, row1040, 1);  // Wednesday 10:40
     const TAllocateRun run = transfer.FullParms();
     EXPECT_EQ(FormatDateTime("dd.mm.yy hh:nn", run.StartDate + run.StartTime), "19.03.26 10:40");
     EXPECT_EQ(FormatDateTime("dd.mm.yy hh:nn", run.EndDate + run.EndTime), "21.03.26 10:40");
@@ -105,7 +105,7 @@ TEST_F(BlockTransferTest, TheWindowStartsADayAfterAFutureSourceAndEndsDayShiftDa
 
 TEST_F(BlockTransferTest, CandidatesFollowTheHourAndMinuteRules)
 {
-    TBlockTransfer transfer(plan, row1040, 0, plan.Plan.End);  // Tuesday 10:40
+    TBlockTransfer transfer(plan, row1040, 0);  // Tuesday 10:40
     const std::pair<std::pair<int, bool>, std::vector<std::string>> cases[] = {
         {{dhSameTime, false}, {"18.03 10:40", "19.03 10:40", "20.03 10:40"}},
         {{dhTwoHours, true},
@@ -140,7 +140,7 @@ TEST_F(BlockTransferTest, PlannedPositionsAndTheClientRuleDecideWhereASpotGoes)
     };
     for (const Case& c : cases) {
         s.Open(plan);
-        TBlockTransfer transfer(plan, row1040, 0, plan.Plan.End);
+        TBlockTransfer transfer(plan, row1040, 0);
         TAllocateRun run = Run(transfer, dhSameTime, true);
         run.Settings.Client = c.client;
         run.Settings.ResetPos = c.reset;
@@ -162,7 +162,7 @@ TEST_F(BlockTransferTest, SpotsMovedInEarlierLeaveLessRoomInTheirBlock)
     Place("Длинный 2", 1, 3, 4, ppAny);
     s.Load();
     s.Open(plan);
-    TBlockTransfer transfer(plan, row1040, 0, plan.Plan.End);
+    TBlockTransfer transfer(plan, row1040, 0);
     TAllocateRun run = Run(transfer, dhSameTime, true);
     run.Settings.Client = false;
     ASSERT_TRUE(transfer.RealRun(run));
@@ -176,7 +176,7 @@ TEST_F(BlockTransferTest, SpotsMovedInEarlierLeaveLessRoomInTheirBlock)
 
 TEST_F(BlockTransferTest, ARealRunWritesTheLogAndTheClientsNotice)
 {
-    TBlockTransfer transfer(plan, row1040, 0, plan.Plan.End);
+    TBlockTransfer transfer(plan, row1040, 0);
     TAllocateRun run = Run(transfer, dhSameTime, true);
     run.Settings.ResetPos = false;
     run.Reason = "Из-за аварии";
@@ -203,7 +203,7 @@ TEST_F(BlockTransferTest, ARealRunWritesTheLogAndTheClientsNotice)
 TEST_F(BlockTransferTest, ATestRunChangesNothingButKeepsTheSettings)
 {
     const auto before = AdvTestStation::Rows(kAdvBlockTable, "FDate, FTime, FName, FPlanPos");
-    TBlockTransfer transfer(plan, row1040, 0, plan.Plan.End);
+    TBlockTransfer transfer(plan, row1040, 0);
     TAllocateRun run = Run(transfer, dhSameTime, true);
     run.EndDate = transfer.SourceDate() + 2;
     transfer.TestRun(run);
@@ -230,7 +230,7 @@ TEST_F(BlockTransferTest, TheDialogTestsThenMovesAndCloses)
         dialog.BtnSave->click();
         return static_cast<TModalResult>(form.result());
     });
-    ShowBlockTransfer(plan, row1040, 0, plan.Plan.End);
+    ShowBlockTransfer(plan, row1040, 0);
     EXPECT_EQ(s.station.dialogs.asked().back().answer, mrOk);
     EXPECT_TRUE(plan.Block(row1040, 0)->Outputs[0].empty()) << "the plan was loaded again";
     EXPECT_EQ(At1040(s.station.Today()).front().first, 2);
@@ -238,7 +238,7 @@ TEST_F(BlockTransferTest, TheDialogTestsThenMovesAndCloses)
 
 TEST_F(BlockTransferTest, MissingEntriesAreRefusedBeforeAnythingChanges)
 {
-    TBlockTransfer transfer(plan, row1040, 0, plan.Plan.End);
+    TBlockTransfer transfer(plan, row1040, 0);
     const auto before = AdvTestStation::Rows(kAdvBlockTable, "FDate, FTime, FName, FPlanPos");
     TAllocateRun run = Run(transfer, dhSameTime, true);
     run.Settings.Respons = " ";

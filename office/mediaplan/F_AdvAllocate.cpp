@@ -53,9 +53,8 @@ private:
     int row_;
 };
 
-TF_AdvAllocateForm::TF_AdvAllocateForm(TAdvMediaPlan& plan, int row, int day, TDateTime periodEnd,
-                                       QWidget* parent)
-    : QDialog(parent), transfer_(plan, row, day, periodEnd)
+TF_AdvAllocateForm::TF_AdvAllocateForm(TAdvMediaPlan& plan, int row, int day, QWidget* parent)
+    : QDialog(parent), transfer_(plan, row, day)
 {
     setObjectName("F_AdvAllocateForm");
     DateMinSearch = new QDateEdit(this);
@@ -231,6 +230,7 @@ void TF_AdvAllocateForm::BtnTestClick()
 
 void TF_AdvAllocateForm::BtnSaveClick()
 {
+    ran_ = true;
     const bool done = transfer_.RealRun(Run());
     ShowAnalysis();
     if (done) {
@@ -241,11 +241,12 @@ void TF_AdvAllocateForm::BtnSaveClick()
         SBVarsClick();
 }
 
-void ShowBlockTransfer(TAdvMediaPlan& plan, int row, int day, TDateTime periodEnd)
+void ShowBlockTransfer(TAdvMediaPlan& plan, int row, int day)
 {
     if (!plan.Block(row, day))
         return;
-    TF_AdvAllocateForm form(plan, row, day, periodEnd);
+    TF_AdvAllocateForm form(plan, row, day);
     Dialogs().RunModal(form);
-    plan.LoadMonth();
+    if (form.Ran())
+        plan.LoadMonth();
 }

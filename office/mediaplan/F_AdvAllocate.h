@@ -18,8 +18,10 @@ class TBlockTimeEdit;
 class TF_AdvAllocateForm : public QDialog {
     Q_OBJECT
 public:
-    TF_AdvAllocateForm(TAdvMediaPlan& plan, int row, int day, TDateTime periodEnd,
-                       QWidget* parent = nullptr);
+    TF_AdvAllocateForm(TAdvMediaPlan& plan, int row, int day, QWidget* parent = nullptr);
+
+    // Whether a real run was made (the plan in memory may differ from the table then).
+    bool Ran() const { return ran_; }
 
     QDateEdit* DateMinSearch;
     TBlockTimeEdit* TimeMinSearch;
@@ -55,7 +57,9 @@ private:
 
     TBlockTransfer transfer_;
     TAllocateSettings settings_;
+    bool ran_ = false;
 };
 
-// Opens the dialog for the block at row and day; the caller loads the period again after.
-void ShowBlockTransfer(TAdvMediaPlan& plan, int row, int day, TDateTime periodEnd);
+// Opens the dialog for the block at row and day; the period is loaded again after a real run
+// (a test run loads it again itself).
+void ShowBlockTransfer(TAdvMediaPlan& plan, int row, int day);

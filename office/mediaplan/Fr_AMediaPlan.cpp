@@ -36,7 +36,6 @@
 #include "office/mediaplan/BlockPanel.h"
 #include "office/mediaplan/FAdvSetExp.h"
 #include "office/mediaplan/FMediaVid.h"
-#include "office/mediaplan/F_AdvAllocate.h"
 #include "office/mediaplan/FrAdvDouble.h"
 #include "office/mediaplan/FrBlockPanel.h"
 #include "office/mediaplan/MediaGridMenu.h"
@@ -231,11 +230,7 @@ TFr_AMediaPlan::TFr_AMediaPlan(TAdvCatalogue& lists, QWidget* parent)
             [this](int row, int column) { SGMediaDblClick(row, column); });
     NAnalyze = new QAction(QString::fromUtf8("Анализ блоков"), SGMedia);
     nMenuIntellect = new QAction(QString::fromUtf8("Попытаться разрешить конфликт"), SGMedia);
-    GridMenu = new TMediaGridMenu(*this, NAnalyze, nMenuIntellect, [this](int day, int row) {
-        ShowBlockTransfer(plan_, row, day, plan_.Plan.End);
-        ViewCurrentMonth();
-        SGMediaClick();
-    });
+    GridMenu = new TMediaGridMenu(*this, NAnalyze, nMenuIntellect);
     connect(NAnalyze, &QAction::triggered, this, [this] { NAnalyzeClick(); });
     connect(nMenuIntellect, &QAction::triggered, this, [this] { SBModeIntellectClick(); });
     connect(SGMedia, &QTableWidget::itemSelectionChanged, this, [this] { SGMediaClick(); });

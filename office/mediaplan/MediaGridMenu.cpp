@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QTableWidget>
 
+#include "office/mediaplan/F_AdvAllocate.h"
 #include "office/mediaplan/Fr_AMediaPlan.h"
 #include "office/mediaplan/MediaPlanMarksPanel.h"
 #include "platform/rtl/Clock.h"
@@ -35,13 +36,8 @@ TGridMenuState GridMenuState(TAdvMediaPlan& plan, const TBlockClipboard& clipboa
     return state;
 }
 
-TMediaGridMenu::TMediaGridMenu(TFr_AMediaPlan& window, QAction* analyze, QAction* intellect,
-                               std::function<void(int day, int row)> allocate)
-    : QObject(&window),
-      window_(window),
-      grid_(*window.SGMedia),
-      clipboard_(window.Plan()),
-      allocate_(std::move(allocate))
+TMediaGridMenu::TMediaGridMenu(TFr_AMediaPlan& window, QAction* analyze, QAction* intellect)
+    : QObject(&window), window_(window), grid_(*window.SGMedia), clipboard_(window.Plan())
 {
     PopupMedia = new QMenu(&grid_);
     PopupMedia->setObjectName("PopupMedia");
@@ -53,8 +49,8 @@ TMediaGridMenu::TMediaGridMenu(TFr_AMediaPlan& window, QAction* analyze, QAction
     PopupMedia->addAction(analyze);
     PopupMedia->addAction(intellect);
     nAllocate_Block = item("Разнести блок в другие блоки", [this] {
-        if (allocate_)
-            allocate_(grid_.currentColumn(), grid_.currentRow());
+        ShowBlockTransfer(window_.Plan(), grid_.currentRow(), grid_.currentColumn());
+        Refresh();
     });
     PopupMedia->addSeparator();
     NCutBlock = item("Вырезать блок", [this] { CutBlockClick(); });
@@ -100,7 +96,7 @@ void TMediaGridMenu::PopupMediaPopup()
     for (QAction* action : PopupMedia->actions())
         if (!action->isSeparator())
             action->setVisible(state.Single);
-    nAllocate_Block->setVisible(state.Single && state.Allocate && allocate_);
+    nAllocate_Block->setVisible(state.Single && state.Allocate);
     NPasteBlock->setVisible(state.Single && state.Paste);
     NCutBlock->setEnabled(state.CutEnabled);
     NCopyBlock->setEnabled(state.CopyEnabled);

@@ -5,8 +5,6 @@
 // the current spot set into or taken out of every block, or, while marking, the range marked
 // or unmarked. The space key acts as a double click on one cell and opens the menu on a range.
 
-#include <functional>
-
 #include <QObject>
 
 #include "office/mediaplan/BlockClipboard.h"
@@ -33,10 +31,8 @@ TGridMenuState GridMenuState(TAdvMediaPlan& plan, const TBlockClipboard& clipboa
 class TMediaGridMenu : public QObject {
     Q_OBJECT
 public:
-    // `analyze` and `intellect` are the window's analysis items; `allocate` opens the block
-    // transfer for a (day, row).
-    TMediaGridMenu(TFr_AMediaPlan& window, QAction* analyze, QAction* intellect,
-                   std::function<void(int day, int row)> allocate);
+    // `analyze` and `intellect` are the window's analysis items.
+    TMediaGridMenu(TFr_AMediaPlan& window, QAction* analyze, QAction* intellect);
 
     QMenu* PopupMedia;
     QAction* NCutBlock;
@@ -71,5 +67,4 @@ private:
     TFr_AMediaPlan& window_;
     QTableWidget& grid_;
     TBlockClipboard clipboard_;
-    std::function<void(int, int)> allocate_;
 };
