@@ -61,8 +61,7 @@ std::string TAdvTextExport::BlockLine(const TExpTxtPGSettings& settings, size_t 
             : NoShape;
     if (ExclusionDenies(shape.FDenied, mode))
         return {};
-    const bool empty = std::all_of(block.Outputs.begin(), block.Outputs.end(),
-                                   [](const auto& list) { return list.empty(); });
+    const bool empty = block.Empty();
     if (empty && !shape.FAlways)
         return {};
     const TDateTime blockTime = plan_.Plan.Start + static_cast<double>(dayIndex) + time.Time;

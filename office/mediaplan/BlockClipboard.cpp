@@ -42,8 +42,7 @@ bool TBlockClipboard::PasteBlock(int day, int row)
     if (!Held.Filled || !Writable(day, row))
         return false;
     TAdvBlock& target = *plan_.Block(row, day);
-    if (std::any_of(target.Outputs.begin(), target.Outputs.end(),
-                    [](const auto& list) { return !list.empty(); })) {
+    if (!target.Empty()) {
         texts_.Dialog("NoFreeBlock", mtError, mbOKOnly,
                       "Блок не пуст: вставить можно только в пустой блок.");
         return false;

@@ -368,11 +368,11 @@ bool TBlockTransfer::Execute(const TAllocateRun& run, bool test)
             Write_Report_About_Allocate(run, move.Output, move.From, move.To, move.At);
     }
     Analysis.push_back(Hyphens64);
-    const bool left = std::any_of(source.Outputs.begin(), source.Outputs.end(),
-                                  [](const auto& list) { return !list.empty(); });
-    if (left)
+    if (!source.Empty()) {
         Message("Внимание! В блоке остались неперенесенные ролики.", mtWarning);
-    return !left;
+        return false;
+    }
+    return true;
 }
 
 void TBlockTransfer::WriteParm(const TAllocateRun& run) const

@@ -27,8 +27,7 @@ TGridMenuState GridMenuState(TAdvMediaPlan& plan, const TBlockClipboard& clipboa
     state.Paste = clipboard.Held.Filled;
     if (!block || !block->Exists)
         return state;
-    const bool holds = std::any_of(block->Outputs.begin(), block->Outputs.end(),
-                                   [](const auto& list) { return !list.empty(); });
+    const bool holds = !block->Empty();
     state.Allocate = holds;
     state.CopyEnabled = true;
     state.CutEnabled = plan.BlockDateTime(firstRow, firstDay) >= Now();

@@ -375,8 +375,7 @@ void TAdvMediaPlan::Block_Content(int day, int row, std::vector<TBlockItem>* ite
                                       : EmptyIndex;
     TAdvBlockTimes& times = block->Times;
     times.Block = TimeToTenths(shape.FSize / DayMsD);
-    const bool empty = std::all_of(block->Outputs.begin(), block->Outputs.end(),
-                                   [](const auto& list) { return list.empty(); });
+    const bool empty = block->Empty();
     if (!shape.FAlways && empty)
         return;
     const auto add = [&](int8_t kind, const std::string& name, uint16_t length) {

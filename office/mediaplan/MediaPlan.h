@@ -7,6 +7,7 @@
 // atomic change; a block that another workplace changed after it was loaded here is never
 // overwritten silently: the user is asked, and a "no" reloads the plan.
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -65,6 +66,12 @@ struct TAdvBlock {
     TAdvBlockTimes Times;
     // What the block's AdvBlock rows were when last read or written here.
     uint64_t Stored = 0;
+    // Whether no spot of any type stands in the block.
+    bool Empty() const
+    {
+        return std::all_of(Outputs.begin(), Outputs.end(),
+                           [](const auto& list) { return list.empty(); });
+    }
 };
 
 struct TMediaMS_Time {

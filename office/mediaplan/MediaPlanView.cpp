@@ -230,9 +230,7 @@ TColor TMediaPlanView::GetCellsColor(int row, int day, int mode) const
             return result;
         }
         case HighlightModeBase + 1: {
-            const bool any = std::any_of(block.Outputs.begin(), block.Outputs.end(),
-                                         [](const auto& list) { return !list.empty(); });
-            return fill(any ? Green : White);
+            return fill(block.Empty() ? White : Green);
         }
         case HighlightModeBase + 2:
             return current && current->InBlock != 0 && anyOutput([&](const TAdvOutput& o) {

@@ -142,9 +142,7 @@ private:
             known && block.Shape < static_cast<int>(plan_.ShapeIndex.size())
                 ? plan_.ShapeIndex[static_cast<size_t>(block.Shape)]
                 : EmptyIndex;
-        const bool holds = std::any_of(block.Outputs.begin(), block.Outputs.end(),
-                                       [](const auto& list) { return !list.empty(); });
-        if (!shape.FAlways && !holds && !options_.ShowFreeBlocks)
+        if (!shape.FAlways && block.Empty() && !options_.ShowFreeBlocks)
             return;
         plan_.Block_Content(day, row);
         blockSpots_ = 0;
