@@ -21,7 +21,6 @@
 namespace {
 
 constexpr const char* Section = "MediaPlan";
-constexpr int HeaderRows = 3;  // weekdays, dates, totals
 
 int Tenths(double seconds)
 {
@@ -202,6 +201,27 @@ std::vector<TMediaSegment> MediaSegments(const TMediaSheet& sheet, const std::ve
     return segments;
 }
 
+TReportGrid MediaSegmentGrid(const TMediaSheet& sheet, const TMediaKept& kept,
+                             const TMediaSegment& segment, int width, const std::string& caption)
+{
+    const int rows = static_cast<int>(kept.Rows.size());
+    TReportGrid grid(width + 1, MediaHeaderRows + rows, MediaHeaderRows, 1);
+    grid.SetCells(0, 0, caption);
+    for (int k = 0; k < rows; ++k)
+        grid.SetCells(0, MediaHeaderRows + k, sheet.Times[static_cast<size_t>(kept.Rows[k])]);
+    for (int c = 1; c <= segment.Count; ++c) {
+        const int day = kept.Days[static_cast<size_t>(segment.First + c - 1)];
+        const std::vector<std::string> header = MediaDayHeader(sheet, day);
+        for (int r = 0; r < MediaHeaderRows; ++r)
+            grid.SetCells(c, r, header[static_cast<size_t>(r)]);
+        for (int k = 0; k < rows; ++k)
+            grid.SetCells(
+                c, MediaHeaderRows + k,
+                sheet.Cells[static_cast<size_t>(kept.Rows[k])][static_cast<size_t>(day)].Text);
+    }
+    return grid;
+}
+
 std::string MediaMoneyText(TMoney amount)
 {
     return Format("%9.2f", {amount.AsDouble()});
@@ -296,20 +316,19 @@ void HtmlMediaGrid(const TMediaSheet& sheet, int empty)
     const bool captions =
         !segments.empty() && segments.front().Count < static_cast<int>(kept.Days.size());
     for (const TMediaSegment& segment : segments) {
-        const int rows = HeaderRows + static_cast<int>(kept.Rows.size());
-        TReportGrid grid(segment.Width + 1, rows, HeaderRows, 1);
+        const int rows = MediaHeaderRows + static_cast<int>(kept.Rows.size());
+        const TReportGrid grid = MediaSegmentGrid(sheet, kept, segment, segment.Width, "");
         THTMLGrid styles;
         styles.SetSize(segment.Width + 1, rows);
-        for (int r = 0; r < HeaderRows; ++r)
+        for (int r = 0; r < MediaHeaderRows; ++r)
             for (int c = 0; c <= segment.Count; ++c) {
                 HTMLGridSetBgColor(styles, c, r, HTMLSilver);
                 HTMLGridSetStyle(styles, c, r, 1);
             }
         for (size_t k = 0; k < kept.Rows.size(); ++k) {
             const int row = kept.Rows[k];
-            const int at = HeaderRows + static_cast<int>(k);
-            grid.SetCells(0, at, sheet.Times[static_cast<size_t>(row)]);
-            Paint(styles, 0, at, sheet.TimeColors[static_cast<size_t>(row)]);
+            Paint(styles, 0, MediaHeaderRows + static_cast<int>(k),
+                  sheet.TimeColors[static_cast<size_t>(row)]);
         }
         std::vector<std::string> widths{"4%"};
         const std::string width = std::to_string(96 / segment.Width) + "%";
@@ -318,15 +337,11 @@ void HtmlMediaGrid(const TMediaSheet& sheet, int empty)
             if (c > segment.Count)
                 continue;  // padding: the page service writes "&nbsp" for empty cells
             const int day = kept.Days[static_cast<size_t>(segment.First + c - 1)];
-            const std::vector<std::string> header = MediaDayHeader(sheet, day);
-            for (int r = 0; r < HeaderRows; ++r)
-                grid.SetCells(c, r, header[static_cast<size_t>(r)]);
             for (size_t k = 0; k < kept.Rows.size(); ++k) {
                 const TMediaSheetCell& cell =
                     sheet.Cells[static_cast<size_t>(kept.Rows[k])][static_cast<size_t>(day)];
-                const int at = HeaderRows + static_cast<int>(k);
-                grid.SetCells(c, at, cell.Text);
-                Paint(styles, c, at, cell.Exists ? cell.Color : PlanColors::Silver);
+                Paint(styles, c, MediaHeaderRows + static_cast<int>(k),
+                      cell.Exists ? cell.Color : PlanColors::Silver);
             }
         }
         if (captions) {

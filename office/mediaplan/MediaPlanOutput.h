@@ -10,6 +10,7 @@
 
 #include "office/mediaplan/MediaPlan.h"
 #include "office/mediaplan/MediaPlanView.h"
+#include "office/reports/ReportGrid.h"
 #include "platform/ui/Graphics.h"
 
 class TAccount;
@@ -64,6 +65,8 @@ struct TMediaSheet {
 };
 TMediaSheet BuildMediaSheet(const TAdvMediaPlan& plan, const TMediaPlanView& view, int viewMode);
 
+// The grid's header rows: weekdays, dates, totals.
+inline constexpr int MediaHeaderRows = 3;
 // The three header texts of a day column: weekday, day of the month, the day's total (empty
 // when none).
 std::vector<std::string> MediaDayHeader(const TMediaSheet& sheet, int day);
@@ -96,6 +99,12 @@ enum TMediaSegmentMonth : int { smFirstKeptDay, smPeriodDay };
 // segment is as wide as the kept grid.
 std::vector<TMediaSegment> MediaSegments(const TMediaSheet& sheet, const std::vector<int>& days,
                                          TMediaSegmentMonth by = smFirstKeptDay);
+
+// The segment as a grid `width` day columns wide: the caption in the corner, the three day
+// header rows above, the kept times left, the block cells' texts; columns past the segment's
+// days stay blank.
+TReportGrid MediaSegmentGrid(const TMediaSheet& sheet, const TMediaKept& kept,
+                             const TMediaSegment& segment, int width, const std::string& caption);
 
 // An amount of the legend's cost column and total ("%9.2f").
 std::string MediaMoneyText(TMoney amount);

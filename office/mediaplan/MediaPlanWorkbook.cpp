@@ -16,7 +16,6 @@
 
 namespace {
 
-constexpr int HeaderRows = 3;  // weekdays, dates, totals
 constexpr uint8_t GreyFill = 15;
 constexpr uint8_t WhiteFill = 2;
 // Between two segments: a blank row, then the next one's header rows and first block row.
@@ -41,28 +40,6 @@ void Lines(int firstRow, int firstCol, int lastRow, int lastCol)
 std::string DayMonth(TDateTime day)
 {
     return CharLeft(DateToStr(day), 5);
-}
-
-// The segment as a grid: its dates in the corner, the day headers above, the times left.
-TReportGrid SegmentGrid(const TMediaSheet& sheet, const TMediaKept& kept,
-                        const TMediaSegment& segment, const std::string& caption)
-{
-    const int rows = static_cast<int>(kept.Rows.size());
-    TReportGrid grid(segment.Count + 1, HeaderRows + rows, HeaderRows, 1);
-    grid.SetCells(0, 0, caption);
-    for (int k = 0; k < rows; ++k)
-        grid.SetCells(0, HeaderRows + k, sheet.Times[static_cast<size_t>(kept.Rows[k])]);
-    for (int c = 1; c <= segment.Count; ++c) {
-        const int day = kept.Days[static_cast<size_t>(segment.First + c - 1)];
-        const std::vector<std::string> header = MediaDayHeader(sheet, day);
-        for (int r = 0; r < HeaderRows; ++r)
-            grid.SetCells(c, r, header[static_cast<size_t>(r)]);
-        for (int k = 0; k < rows; ++k)
-            grid.SetCells(
-                c, HeaderRows + k,
-                sheet.Cells[static_cast<size_t>(kept.Rows[k])][static_cast<size_t>(day)].Text);
-    }
-    return grid;
 }
 
 // The block area white with lines, the time column grey, each coloured block cell in its
@@ -124,8 +101,8 @@ void ExcelMediaGrid(const TMediaSheet& sheet, int empty)
     const std::optional<TCellAddress> block = Named("PlanBlock");
     if (!block)
         return;  // nothing to place the grid by
-    std::optional<TCellAddress> headers[HeaderRows] = {Named("PlanDOW"), Named("PlanDate"),
-                                                       Named("PlanTotal")};
+    std::optional<TCellAddress> headers[MediaHeaderRows] = {Named("PlanDOW"), Named("PlanDate"),
+                                                            Named("PlanTotal")};
     const TMediaKept kept = KeptByColour(sheet, empty);
     const std::vector<TMediaSegment> segments = MediaSegments(sheet, kept.Days, smPeriodDay);
     const int rows = static_cast<int>(kept.Rows.size());
@@ -137,17 +114,17 @@ void ExcelMediaGrid(const TMediaSheet& sheet, int empty)
             // Below the previous segment and the blank row that follows it.
             const int after = blockAt.row + std::max(rows, 1);
             ExcelInsertRows(after, SegmentGap);
-            for (int r = 0; r < HeaderRows; ++r)
+            for (int r = 0; r < MediaHeaderRows; ++r)
                 if (headers[r])
                     headers[r]->row = after + 1 + r;
-            blockAt.row = after + 1 + HeaderRows;
+            blockAt.row = after + 1 + MediaHeaderRows;
         }
         const TDateTime lastKept =
             sheet.Start + kept.Days[static_cast<size_t>(segment.First + segment.Count - 1)];
         const TDateTime end = i + 1 == segments.size() ? sheet.Start + sheet.Days() - 1 : lastKept;
-        const TReportGrid grid =
-            SegmentGrid(sheet, kept, segment, DayMonth(begin) + "-" + DayMonth(end));
-        for (int r = 0; r < HeaderRows; ++r) {
+        const TReportGrid grid = MediaSegmentGrid(sheet, kept, segment, segment.Count,
+                                                  DayMonth(begin) + "-" + DayMonth(end));
+        for (int r = 0; r < MediaHeaderRows; ++r) {
             if (!headers[r])
                 continue;
             const TCellAddress& at = *headers[r];
@@ -155,7 +132,8 @@ void ExcelMediaGrid(const TMediaSheet& sheet, int empty)
             ExcelFillCells(at.row, at.col, at.row, at.col + segment.Count, GreyFill);
             Lines(at.row, at.col, at.row, at.col + segment.Count);
         }
-        GridRangeToExcel(grid, blockAt.row, blockAt.col, true, HeaderRows, HeaderRows + rows - 1);
+        GridRangeToExcel(grid, blockAt.row, blockAt.col, true, MediaHeaderRows,
+                         MediaHeaderRows + rows - 1);
         PaintBlocks(sheet, kept, segment, blockAt.row, blockAt.col);
         begin = lastKept + 1;
     }
