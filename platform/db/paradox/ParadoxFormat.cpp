@@ -624,24 +624,6 @@ bool IsWholeNumberType(FieldType type)
            type == FieldType::Time || type == FieldType::Date;
 }
 
-template <class T>
-bool Holds(CompareOp op, T a, T b)
-{
-    switch (op) {
-        case CompareOp::Equal:
-            return a == b;
-        case CompareOp::Less:
-            return a < b;
-        case CompareOp::LessOrEqual:
-            return a <= b;
-        case CompareOp::Greater:
-            return a > b;
-        case CompareOp::GreaterOrEqual:
-            return a >= b;
-    }
-    return false;
-}
-
 }  // namespace
 
 std::optional<StoredTest> PrepareStoredTest(const HeaderInfo& info, size_t field, CompareOp op,

@@ -187,6 +187,25 @@ struct FieldView {
 
 enum class CompareOp : uint8_t { Equal, Less, LessOrEqual, Greater, GreaterOrEqual };
 
+// Whether `a op b` holds.
+template <class T>
+bool Holds(CompareOp op, T a, T b)
+{
+    switch (op) {
+        case CompareOp::Equal:
+            return a == b;
+        case CompareOp::Less:
+            return a < b;
+        case CompareOp::LessOrEqual:
+            return a <= b;
+        case CompareOp::Greater:
+            return a > b;
+        case CompareOp::GreaterOrEqual:
+            return a >= b;
+    }
+    return false;
+}
+
 // A comparison of one field with a constant, tested on a record's stored bytes so that a
 // scan never decodes the records it rules out. Made by TableSnapshot::PrepareTest.
 struct StoredTest {

@@ -344,30 +344,14 @@ bool Meets(const NumberCheck& check, const paradox::FieldView& value)
         return false;
     if (check.beforeAnyText)
         return true;
-    int order = 0;
-    if (value.kind != Value::Kind::Float && !check.real) {
-        order = value.integer < check.integer ? -1 : value.integer > check.integer ? 1 : 0;
-    } else {
-        const long double a = value.kind == Value::Kind::Float
-                                  ? static_cast<long double>(value.real)
-                                  : static_cast<long double>(value.integer);
-        const long double b = check.real ? static_cast<long double>(check.number)
-                                         : static_cast<long double>(check.integer);
-        order = a < b ? -1 : a > b ? 1 : 0;
-    }
-    switch (check.op) {
-        case paradox::CompareOp::Equal:
-            return order == 0;
-        case paradox::CompareOp::Less:
-            return order < 0;
-        case paradox::CompareOp::LessOrEqual:
-            return order <= 0;
-        case paradox::CompareOp::Greater:
-            return order > 0;
-        case paradox::CompareOp::GreaterOrEqual:
-            return order >= 0;
-    }
-    return false;
+    if (value.kind != Value::Kind::Float && !check.real)
+        return paradox::Holds(check.op, value.integer, check.integer);
+    const long double a = value.kind == Value::Kind::Float
+                              ? static_cast<long double>(value.real)
+                              : static_cast<long double>(value.integer);
+    const long double b = check.real ? static_cast<long double>(check.number)
+                                     : static_cast<long double>(check.integer);
+    return paradox::Holds(check.op, a, b);
 }
 
 bool PassesChecks(PxCursor* cursor)
