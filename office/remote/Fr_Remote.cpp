@@ -240,25 +240,28 @@ void TFRemote::Build()
     workColumn->addWidget(SGPList, 1);
     // The menu's items follow the tool buttons of the same commands.
     PMList = new QMenu(this);
-    const std::pair<const char*, QToolButton*> menu[] = {
-        {"Настроить микс (2 файла)", RT_Mix}, {"Настроить микс (3 файла)", RT_Mix},
-        {"Найти файл в базе", RT_Find},       {"Удалить запись", RT_Delete},
-        {"Прослушать файл", RT_Play},         {"Оставить на следующий час", RT_Lock}};
-    for (const auto& [caption, button] : menu) {
-        QAction* action = PMList->addAction(caption);
+    struct TMenuItem {
+        const char* caption;
+        QToolButton* button;
+        std::function<void()> run;
+    };
+    const TMenuItem menu[] = {
+        {"Настроить микс (2 файла)", RT_Mix, [this] { CallTracker(1); }},
+        {"Настроить микс (3 файла)", RT_Mix, [this] { CallTracker(2); }},
+        {"Найти файл в базе", RT_Find, [this] { RT_FindClick(); }},
+        {"Удалить запись", RT_Delete,
+         [this] {
+             Link.CtrlHeld = false;
+             DeleteElement();
+         }},
+        {"Прослушать файл", RT_Play, [this] { PlayFileClick(); }},
+        {"Оставить на следующий час", RT_Lock, [this] { ItemCommand("PL"); }}};
+    for (const TMenuItem& item : menu) {
+        QAction* action = PMList->addAction(item.caption);
         connect(PMList, &QMenu::aboutToShow, action,
-                [action, button = button] { action->setEnabled(button->isEnabled()); });
+                [action, button = item.button] { action->setEnabled(button->isEnabled()); });
+        connect(action, &QAction::triggered, this, item.run);
     }
-    const QList<QAction*> items = PMList->actions();
-    connect(items[0], &QAction::triggered, this, [this] { CallTracker(1); });
-    connect(items[1], &QAction::triggered, this, [this] { CallTracker(2); });
-    connect(items[2], &QAction::triggered, this, [this] { RT_FindClick(); });
-    connect(items[3], &QAction::triggered, this, [this] {
-        Link.CtrlHeld = false;
-        DeleteElement();
-    });
-    connect(items[4], &QAction::triggered, this, [this] { PlayFileClick(); });
-    connect(items[5], &QAction::triggered, this, [this] { ItemCommand("PL"); });
     Pages->addWidget(work);
 
     auto* admin = new QWidget;
@@ -330,10 +333,7 @@ void TFRemote::Build()
             [this] { MoveElement(SelectedItem(), SelectedItem() - 1); });
     connect(RT_Down, &QToolButton::clicked, this,
             [this] { MoveElement(SelectedItem(), SelectedItem() + 1); });
-    connect(RT_Mix, &QToolButton::clicked, this, [this] {
-        Link.CtrlHeld = CtrlDown();
-        CallTracker(Link.CtrlHeld ? 1 : 2);
-    });
+    connect(RT_Mix, &QToolButton::clicked, this, [this] { MixClick(CtrlDown()); });
     connect(RT_Lock, &QToolButton::clicked, this, [this] { ItemCommand("PL"); });
     connect(RT_Countdown, &QToolButton::clicked, this, [this] { ItemCommand("PT"); });
     connect(RT_Find, &QToolButton::clicked, this, [this] { RT_FindClick(); });
@@ -656,6 +656,12 @@ void TFRemote::DropItems(int code, int dropRow)
     SelectCell();
 }
 
+void TFRemote::MixClick(bool ctrlHeld)
+{
+    Link.CtrlHeld = ctrlHeld;
+    CallTracker(ctrlHeld ? 1 : 2);
+}
+
 void TFRemote::CallTracker(int n)
 {
     const int index = SelectedItem();
@@ -825,8 +831,7 @@ bool TFRemote::eventFilter(QObject* watched, QEvent* event)
     }
     if (watched == SGPList->viewport() && Link.MayEdit() &&
         event->type() == QEvent::MouseButtonDblClick) {
-        Link.CtrlHeld = (static_cast<QMouseEvent*>(event)->modifiers() & Qt::ControlModifier) != 0;
-        CallTracker(Link.CtrlHeld ? 1 : 2);
+        MixClick((static_cast<QMouseEvent*>(event)->modifiers() & Qt::ControlModifier) != 0);
         return true;
     }
     if (watched == SGPList->viewport() && Link.MayEdit() &&

@@ -123,6 +123,8 @@ public:
     // The transition editor on the selected item and the next one (n 1) or two (n 2); the
     // edited mix values go back to the studio as change lines.
     void CallTracker(int n);
+    // The mix command of the button or a double click: two files with Ctrl held, else three.
+    void MixClick(bool ctrlHeld);
     void RT_FindClick();
     void PlayFileClick();
     void SelectCell();
