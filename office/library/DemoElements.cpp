@@ -1,9 +1,9 @@
 #include "office/library/DemoElements.h"
 
-#include "platform/audio/ToneFiles.h"
 #include "platform/db/sql/Table.h"
 #include "shared/media/MediaConversions.h"
 #include "shared/station/DataBase.h"
+#include "shared/station/DemoTone.h"
 #include "shared/station/StationTables.h"
 #include "shared/station/TablePaths.h"
 
@@ -39,18 +39,8 @@ std::string AddElements(int table, const std::filesystem::path& folder, const De
     t.TableName = GetTablePath(table);
     t.Open();
     for (const DemoElement* e = first; e != last; ++e) {
-        std::string relative = e->file;
-        for (char& c : relative)
-            if (c == '\\')
-                c = '/';
-        ToneParams tone;
-        tone.rate = 22050;
-        tone.seconds = e->seconds;
-        tone.frequency = e->frequency;
-        tone.amplitude = 0.3;
-        const std::filesystem::path file = folder / relative.substr(1);
-        std::filesystem::create_directories(file.parent_path());
-        if (const std::string failed = WriteToneFile(file, tone); !failed.empty())
+        if (const std::string failed = WriteDemoTone(folder, e->file, e->seconds, e->frequency);
+            !failed.empty())
             return failed;
         t.Append();
         t.FieldByName("FGroup").SetAsString(e->group);

@@ -7,19 +7,19 @@
 #include <stdexcept>
 #include <vector>
 
-#include "platform/audio/ToneFiles.h"
 #include "platform/db/paradox/ParadoxTable.h"
 #include "platform/db/sql/LocalSql.h"
 #include "platform/db/sql/SqlSession.h"
 #include "platform/db/sql/Table.h"
+#include "shared/media/MediaConversions.h"
 #include "shared/station/AdvFollow.h"
 #include "shared/station/DataBase.h"
+#include "shared/station/DemoTone.h"
 #include "shared/station/StationTables.h"
 #include "shared/station/TablePaths.h"
 
 namespace {
 
-constexpr double kSecond = 1.0 / SecsPerDay;
 constexpr int kDemoOrder = 1;
 constexpr const char* kOwnAdvertisingClient = "Своя реклама";
 
@@ -75,18 +75,7 @@ private:
 
 std::string WriteTone(const std::filesystem::path& folder, const DemoFile& file)
 {
-    std::string relative = file.file + 1;
-    for (char& c : relative)
-        if (c == '\\')
-            c = '/';
-    const std::filesystem::path path = folder / relative;
-    std::filesystem::create_directories(path.parent_path());
-    ToneParams tone;
-    tone.rate = 22050;
-    tone.seconds = file.seconds;
-    tone.frequency = file.frequency;
-    tone.amplitude = 0.3;
-    return WriteToneFile(path, tone);
+    return WriteDemoTone(folder, file.file, file.seconds, file.frequency);
 }
 
 // A row of the stings' and fillers' tables (one layout).
@@ -96,7 +85,7 @@ void AddElement(TDemoTable& t, const DemoFile& file)
     t["FGroup"].SetAsString(kDemoAdvGroup);
     t["FName"].SetAsString(file.name);
     t["FPath"].SetAsString(file.file);
-    t["FTime"].SetAsDateTime(file.seconds * kSecond);
+    t["FTime"].SetAsDateTime(SecondsToTime(file.seconds));
     t["FStartVol"].SetAsInteger(100);
     t["FEndVol"].SetAsInteger(100);
     t.Post();
@@ -133,8 +122,8 @@ void AddSpots(TDateTime today)
         rolls["FRecycle"].SetAsBoolean(false);
         rolls["FClient"].SetAsString(kDemoAdvClient);
         rolls["FPath"].SetAsString(spot.file);
-        rolls["FSize"].SetAsDateTime(spot.seconds * kSecond);
-        rolls["FCalcSize"].SetAsDateTime(spot.seconds * kSecond);
+        rolls["FSize"].SetAsDateTime(SecondsToTime(spot.seconds));
+        rolls["FCalcSize"].SetAsDateTime(SecondsToTime(spot.seconds));
         rolls["FStartVol"].SetAsInteger(100);
         rolls["FEndVol"].SetAsInteger(100);
         rolls["FMode"].SetAsString(spot.advertises);
@@ -159,9 +148,9 @@ void AddTemplates()
     TDemoTable shape(kAdvShapeTable);
     shape.Append();
     shape["FName"].SetAsString(kDemoAdvShape);
-    shape["FSize"].SetAsDateTime(kDemoAdvBlockSeconds * kSecond);
-    shape["FPreload"].SetAsDateTime(kDemoAdvPreloadSeconds * kSecond);
-    shape["FWaitTime"].SetAsDateTime(kDemoAdvWaitSeconds * kSecond);
+    shape["FSize"].SetAsDateTime(SecondsToTime(kDemoAdvBlockSeconds));
+    shape["FPreload"].SetAsDateTime(SecondsToTime(kDemoAdvPreloadSeconds));
+    shape["FWaitTime"].SetAsDateTime(SecondsToTime(kDemoAdvWaitSeconds));
     shape["FFollow"].SetAsInteger(0);
     shape["FStartG"].SetAsString(kDemoAdvGroup);
     shape["FEndG"].SetAsString(kDemoAdvGroup);
