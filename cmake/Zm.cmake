@@ -84,12 +84,20 @@ function(zm_folder_library name)
       TIMEOUT 1200)
   endif()
 
-  if(bench_sources)
+  if(bench_sources AND ZM_BENCHMARKS)
     add_executable(${name}_bench ${bench_sources})
     zm_target_defaults(${name}_bench)
     # The benchmark's main is linked before the test helpers: a folder whose tests take the
     # test main from zm_testing would otherwise get a benchmark binary that runs no benchmark.
     target_link_libraries(${name}_bench PRIVATE ${name} benchmark::benchmark_main ${ARG_TEST_DEPS})
+    # A smoke run with the tests: every benchmark once, at its reduced size (ZM_BENCH_SMOKE),
+    # so that a benchmark that no longer runs or crashes fails like a test. Its times mean
+    # nothing here; scripts/bench measures.
+    add_test(NAME ${name}_bench COMMAND ${name}_bench --benchmark_min_time=0)
+    set_tests_properties(${name}_bench PROPERTIES
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ZM_BENCH_SMOKE=1;ZM_SOUND_CARDS=none"
+      LABELS bench
+      TIMEOUT 600)
   endif()
 endfunction()
 
