@@ -270,6 +270,11 @@ int main(int argc, char** argv)
                ApplyDrcpRecord(air->Core()->Queue, air->Core()->Fill, record,
                                {StudioSettings.MinTimeMS, StudioSettings.UseShortAlgo});
     };
+    // The active relay source's clock request ends the hour inside its joining window.
+    window->OnDrcpClock = [air] {
+        if (air->Core())
+            air->Core()->Clock.GetDrcpClock();
+    };
     // Stopped by the service manager or a closed terminal: the studio goes down as at the
     // desktop session's end, so the hour's rest is saved and the next start goes on from it.
     TSessionEndWatcher sessionEnd([&window] { window->WMQueryEndSession(); });
@@ -277,6 +282,7 @@ int main(int argc, char** argv)
     window->OnOutputStatus = nullptr;
     window->OnHotKey = nullptr;
     window->OnDrcpRecord = nullptr;
+    window->OnDrcpClock = nullptr;
     window->SaveChangedTexts = nullptr;
     SetNoHourArea(nullptr);
     if (TF_Broad* band = onAir->BroadWindow()) {

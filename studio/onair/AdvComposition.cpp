@@ -8,6 +8,8 @@
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Text.h"
 #include "shared/station/AdvFollow.h"
+#include "shared/station/ExclusionDays.h"
+#include "shared/station/MinilistElements.h"
 #include "shared/station/StationTables.h"
 #include "shared/station/TablePaths.h"
 #include "shared/station/TheQuery.h"
@@ -23,15 +25,12 @@ constexpr int kPositionBeforeStart = 5;
 constexpr int kPositionAfterEnd = 6;
 // An end date before 1.1.2000 stands for none.
 constexpr double kNoEndBefore = 36526;  // 1.1.2000
+// A manual minilist (the presenter's) has no schedule.
+constexpr int kManualMinilistType = 2;
 
 std::string Table(int number)
 {
     return "\"" + GetTablePath(number) + "\"";
-}
-
-bool DeniedIn(int denied, int mode)
-{
-    return mode > 0 && mode < 8 && ((denied >> mode) & 1) != 0;
 }
 
 int Position(const TMediaFileRec& spot)
@@ -217,7 +216,7 @@ bool GetListAds(const TAdvTemplate& shape, double blockTime, TCompositionContext
         ReadMixFromQuery(roll, spot.Mix);
         spot.Mix.Intro = spot.Mix.Outro = spot.Mix.Abort = 0;
         spot.Mix.LinerTime = static_cast<float>(position);
-        if (DeniedIn(IntOr(roll, "FDenied"), context.SpecialMode)) {
+        if (ExclusionDenies(IntOr(roll, "FDenied"), context.SpecialMode)) {
             drop("ролик \"" + name + "\" запрещён в особом режиме");
             continue;
         }
@@ -312,7 +311,7 @@ bool LoadMinilist(TMinilistRequest& request, bool contentOnly, double today,
     request.Type = IntOr(q, "FTypeBlock");
     request.Denied = IntOr(q, "FDenied");
     request.End2 = StrOr(q, "FEnd2");
-    if (request.Type >= 5 || DeniedIn(request.Denied, context.SpecialMode))
+    if (request.Type >= 5 || ExclusionDenies(request.Denied, context.SpecialMode))
         return false;
     TAirBlock& block = *request.Block;
     if (!contentOnly) {
@@ -329,8 +328,21 @@ bool LoadMinilist(TMinilistRequest& request, bool contentOnly, double today,
     set.SQL.Add("SELECT * FROM " + Table(kSetBlockTable) + " WHERE FName = :N ORDER BY FNumber");
     set.ParamByName("N").SetAsString(request.Name);
     set.Open();
+    // Elements given by schedule resolve through the minilist's schedule at the block's time,
+    // read once, at the first of them.
+    TMinilistRollRefs schedule;
+    bool scheduleRead = false;
+    auto scheduled = [&](const std::string& roll, int key, TMediaFileRec& element) {
+        if (!scheduleRead) {
+            scheduleRead = true;
+            if (request.Type != kManualMinilistType && request.BlockTime > 0)
+                ReadMinilistSchedule(request.Name, schedule, request.BlockTime);
+        }
+        TMinilistRollRef ref{roll, key};
+        return ResolveMinilistElementItem(ref, schedule, element);
+    };
     for (; !set.Eof(); set.Next()) {
-        if (DeniedIn(IntOr(set, "FDenied"), context.SpecialMode))
+        if (ExclusionDenies(IntOr(set, "FDenied"), context.SpecialMode))
             continue;
         const std::string roll = set.FieldByName("FRoll").AsString();
         const int key = IntOr(set, "FKey");
@@ -341,6 +353,8 @@ bool LoadMinilist(TMinilistRequest& request, bool contentOnly, double today,
             found = LoadElementByName(roll, kind, element);
         else if (key < 128)
             found = context.Groups.NextItemOfGroup(uint8_t(key), roll, element);
+        else
+            found = scheduled(roll, key, element);
         if (found)
             block.Elements.push_back(element);
         else if (context.Dropped)
@@ -373,8 +387,12 @@ void ComposeAdvBlock(const TAdvTemplate& shape, double blockTime, TCompositionCo
     block = TAirBlock{};
     block.Kind = abAdvert;
     const bool kept = GetListAds(shape, blockTime, context, block, commercial);
-    if (!kept && !shape.Always)
+    if (!kept && !shape.Always) {
+        // Without a spot the block stays empty: its stings and filler alone never reach air.
+        block.Elements.clear();
+        block.Marks.fill(0);
         return;
+    }
     auto minilist = [&](const std::string& name, bool clear, bool atHead) {
         if (name.empty())
             return;

@@ -13,6 +13,7 @@
 #include "platform/rtl/Clock.h"
 #include "platform/rtl/DateTime.h"
 #include "shared/Engine.h"
+#include "shared/station/ExclusionDays.h"
 #include "shared/station/StationTables.h"
 #include "shared/station/TablePaths.h"
 #include "shared/station/TheQuery.h"
@@ -44,11 +45,6 @@ double RandomSeconds(int below)
 {
     static std::mt19937 random{std::random_device{}()};
     return std::uniform_int_distribution<int>(0, below - 1)(random) * kSecond;
-}
-
-bool DeniedIn(int denied, int mode)
-{
-    return mode > 0 && mode < 8 && ((denied >> mode) & 1) != 0;
 }
 
 std::string StrOr(TQuery& q, const char* name)
@@ -315,7 +311,7 @@ void TAdvScheduler::GetNextAdvBlock()
         AdvLabel = message;
         Alarm(message);
     } else if (best < kNoBlockTime) {
-        if (DeniedIn(Adv.Template.Denied, mode)) {
+        if (ExclusionDenies(Adv.Template.Denied, mode)) {
             AdvLabel = "Блок " + FormatDateTime("dd.mm hh:nn", best) + " запрещён";
             Adv.Denied = true;
         } else {
@@ -538,7 +534,7 @@ void TAdvScheduler::GetNextInfoBlock()
         if (std::fabs(w.Fields(0).AsDateTime() - timeOfDay) < kMs / 2)
             request.Wait = w.Fields(1).AsDateTime();
     const double modeEnd = host_.SpecialModeEnd();
-    if (!DeniedIn(request.Denied, host_.SpecialMode()) || (modeEnd > 0 && best >= modeEnd)) {
+    if (!ExclusionDenies(request.Denied, host_.SpecialMode()) || (modeEnd > 0 && best >= modeEnd)) {
         InfoLabel = "Минилист " + FormatDateTime("dd.mm hh:nn:ss", best) + " .. " +
                     FormatDateTime("hh:nn:ss", best + request.Wait);
         Info.Denied = false;

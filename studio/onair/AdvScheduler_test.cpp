@@ -205,6 +205,150 @@ TEST_F(AdvSchedulerTest, SpotsFollowTheirPlanPositionsBetweenTheStings)
     ASSERT_EQ(dropped.size(), 2u) << "the spot of an order not on air and the missing spot";
 }
 
+TEST_F(AdvSchedulerTest, ABlockWithoutSpotsStaysEmptyUnlessItMustAlwaysAir)
+{
+    Sting(kAdvStartsTable, "In", "Start");
+    Sting(kAdvEndsTable, "Out", "End");
+    Sting(kAdvFreesTable, "Free", "Filler");
+    Net(0, 10.0 / 24, "Std");
+    for (const bool always : {false, true}) {
+        SCOPED_TRACE(always ? "always on air" : "only with spots");
+        ExecStationSql("DELETE FROM \"" + GetTablePath(kAdvShapeTable) + "\"");
+        AddStationRow(kAdvShapeTable, {{"FName", "Std"},
+                                       {"FSize", 60 * kSec},
+                                       {"FPreload", 60 * kSec},
+                                       {"FWaitTime", 30 * kSec},
+                                       {"FStartG", "In"},
+                                       {"FEndG", "Out"},
+                                       {"FFreeG", "Free"},
+                                       {"FAlways", always}});
+        TAdvTemplate shape;
+        ASSERT_TRUE(ReadAdvTemplate("Std", shape));
+        TCompositionContext context{groups, 0, nullptr};
+        TAirBlock composed;
+        bool commercial = true;
+        ComposeAdvBlock(shape, At(0, 10, 0), context, fill, composed, commercial);
+        std::vector<std::string> titles;
+        for (const TMediaFileRec& e : composed.Elements)
+            titles.push_back(e.Title.str());
+        const std::vector<std::string> expected =
+            always ? std::vector<std::string>{"Start", "Filler", "End"}
+                   : std::vector<std::string>{};
+        EXPECT_EQ(titles, expected);
+        EXPECT_FALSE(commercial);
+
+        // On air: the empty block never reaches the queue, and the song before it plays on.
+        queue.Queue.clear();
+        station.host.TextEvents.clear();
+        station.clock.SetNow(At(0, 9, 0));
+        scheduler.Init();
+        scheduler.Tick();
+        scheduler.Tick();
+        station.clock.SetNow(At(0, 9, 58, 50));
+        scheduler.Tick();
+        station.clock.SetNow(At(0, 9, 59));
+        scheduler.Tick();
+        EXPECT_EQ(queue.Queue.size(), always ? 1u : 0u);
+        EXPECT_EQ(station.host.TextEvents.size(), always ? 0u : 1u) << "an empty block is reported";
+    }
+}
+
+TEST_F(AdvSchedulerTest, DenialBitsOfSpotsAndTemplatesAgainstTheModes)
+{
+    struct Case {
+        int denied;
+        int mode;
+        bool airs;
+    };
+    // Bit n denies mode n; bit 0 is normal air.
+    const Case cases[] = {
+        {0, 0, true},
+        {1 << 0, 0, false},
+        {1 << 0, 1, true},
+        {1 << 1, 1, false},
+        {1 << 1, 0, true},
+        {1 << 3, 3, false},
+        {1 << 3, 5, true},
+        {1 << 5, 5, false},
+        {(1 << 0) | (1 << 5), 3, true},
+        {(1 << 0) | (1 << 5), 0, false},
+    };
+    Order(1, true);
+    Net(0, 10.0 / 24, "Std");
+    Place(At(0, 10, 0), 0, "Spot", 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE("denied " + std::to_string(c.denied) + ", mode " + std::to_string(c.mode));
+        ExecStationSql("DELETE FROM \"" + GetTablePath(kAdvRollTable) + "\"");
+        AddStationRow(kAdvRollTable, {{"FName", "Spot"},
+                                      {"FType", int64_t{artCommercial}},
+                                      {"FClient", "Client"},
+                                      {"FPath", "\\Spot.WAV"},
+                                      {"FSize", 30 * kSec},
+                                      {"FDenied", int64_t{c.denied}}});
+        ExecStationSql("DELETE FROM \"" + GetTablePath(kAdvShapeTable) + "\"");
+        Shape("Std", 60);
+        TAdvTemplate shape;
+        ASSERT_TRUE(ReadAdvTemplate("Std", shape));
+        TCompositionContext context{groups, c.mode, nullptr};
+        TAirBlock composed;
+        bool commercial = false;
+        EXPECT_EQ(GetListAds(shape, At(0, 10, 0), context, composed, commercial), c.airs)
+            << "the spot";
+
+        ExecStationSql("DELETE FROM \"" + GetTablePath(kAdvShapeTable) + "\"");
+        Shape("Std", 60, c.denied);
+        station.host.Mode = c.mode;
+        scheduler.Adv.Base = At(0, 9, 0);
+        scheduler.GetNextAdvBlock();
+        EXPECT_EQ(scheduler.Adv.Denied, !c.airs) << "the template";
+        EXPECT_EQ(scheduler.Adv.Prepare, c.airs) << "the template";
+    }
+}
+
+TEST_F(AdvSchedulerTest, MinilistElementsDeniedInNormalAirStayOutAndScheduledOnesResolve)
+{
+    const double at = At(0, 15, 0);
+    AddStationRow(kBlockParmTable, {{"FName", "News"},
+                                    {"FTypeBlock", int64_t{1}},
+                                    {"FSize", 30 * kSec},
+                                    {"FStartDate", kMonday - 10}});
+    for (const char* roll : {"Plain", "Roll A", "Roll B"})
+        AddStationRow(kInfoRollsTable, {{"FGroup", "G"},
+                                        {"FName", roll},
+                                        {"FPath", std::string("\\") + roll + ".WAV"},
+                                        {"FTime", 10 * kSec}});
+    AddStationRow(kSetBlockTable, {{"FName", "News"},
+                                   {"FNumber", int64_t{0}},
+                                   {"FRoll", "Plain"},
+                                   {"FKey", int64_t{etInfoRoll}},
+                                   {"FDenied", int64_t{1 << 0}}});
+    AddStationRow(kSetBlockTable, {{"FName", "News"},
+                                   {"FNumber", int64_t{1}},
+                                   {"FRoll", "G"},
+                                   {"FKey", int64_t{128 + etInfoRoll}}});
+    EXPECT_TRUE(CreateTable(GetTablePath(kBlockShedTable), kBlockShedTable));
+    AddStationRow(kBlockShedTable, {{"FDate", std::floor(at)},
+                                    {"FTime", at - std::floor(at)},
+                                    {"FName", "News"},
+                                    {"FRoll", "Roll B"},
+                                    {"FKey", int64_t{etInfoRoll}}});
+    for (const int mode : {0, 1}) {
+        SCOPED_TRACE("mode " + std::to_string(mode));
+        TMinilistRequest request;
+        request.Name = "News";
+        request.BlockTime = at;
+        TCompositionContext context{groups, mode, nullptr};
+        ASSERT_TRUE(LoadMinilist(request, false, at, context, &fill));
+        std::vector<std::string> titles;
+        for (const TMediaFileRec& e : request.Block->Elements)
+            titles.push_back(e.Title.str());
+        const std::vector<std::string> expected = mode == 0
+                                                      ? std::vector<std::string>{"Roll B"}
+                                                      : std::vector<std::string>{"Plain", "Roll B"};
+        EXPECT_EQ(titles, expected);
+    }
+}
+
 TEST_F(AdvSchedulerTest, PlanPositionOrderAroundSpotsOfAnyPosition)
 {
     auto spot = [](const std::string& title, int position) {

@@ -24,6 +24,8 @@ public:
     virtual void UnmuteRelay() = 0;
     // The presenter forced the relay on air.
     virtual bool RelayForced() const = 0;
+    // The detector's override: 0 automatic, 1 local broadcast, 2 relay forced.
+    virtual uint8_t DetectorOverride() const { return RelayForced() ? 2 : 0; }
     // The station broadcasts itself: the presenter chose local broadcast (or the relay is
     // off), or the detector emulates the head station's blocks.
     virtual bool OwnBroadcast() const = 0;

@@ -222,3 +222,24 @@ TAirBlockPtr TInfoBlocksPanel::TakeToPlayList(TAirBlock* target, double today)
     Select(name, today);
     return block;
 }
+
+TAirBlockPtr TInfoBlocksPanel::RunInfoBlock(const std::string& name, double now)
+{
+    TMinilistRequest request;
+    request.Name = name;
+    request.BlockTime = now;
+    TCompositionContext context{groups_, SpecialMode(), nullptr};
+    try {
+        if (!LoadMinilist(request, false, now, context, fill_))
+            return nullptr;
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+    TAirBlockPtr block = std::move(request.Block);
+    for (const TMediaFileRec& element : block->Elements)
+        groups_.MarkGroupItemUsed(element);
+    block->TargetLength = int32_t(request.Length * 86400000.0 + 0.5);
+    block->Name = request.Name;
+    block->Kind = abInfo;
+    return block;
+}

@@ -72,6 +72,10 @@ public:
     // into that block and none is returned; else the loaded block itself, and a fresh copy is
     // loaded for the next drop.
     TAirBlockPtr TakeToPlayList(TAirBlock* target, double today);
+    // An hour's run-info block: the named minilist loaded for air at `now` with its fill-up,
+    // its elements taken out of their group queues; none when it cannot be loaded. The
+    // selection of the page stays as it is.
+    TAirBlockPtr RunInfoBlock(const std::string& name, double now);
 
 private:
     TGroupQueues& groups_;

@@ -12,6 +12,8 @@
 #include "platform/ui/Graphics.h"
 #include "shared/station/DataBaseCatalogue.h"
 #include "shared/station/TablePaths.h"
+#include "studio/onair/AirBlocks.h"
+#include "studio/onair/BlockFillUp.h"
 #include "studio/onair/OnAirHost.h"
 #include "studio/shell/ColorThemes.h"
 
@@ -141,6 +143,8 @@ bool THourClock::Tick()
     }
     if (now >= Current.HourEnd)
         ChangeHour(now);
+    if (Current.HourEnd - Current.MeetWait < now && !Current.AddShape.empty())
+        CreateAddHourBlock();
     if (OnShowClock)
         OnShowClock(!Current.ClockName.empty());
     // The seconds left and the joining window for the remote-control server.
@@ -289,6 +293,31 @@ void THourClock::SetReductionByCmd()
 }
 
 void THourClock::RunNextHourNow() { Current.HourEnd = CurrentClock().NowDateTime(); }
+
+void THourClock::GetDrcpClock()
+{
+    if (JoiningWindowOpen())
+        RunNextHourNow();
+}
+
+void THourClock::CreateAddHourBlock()
+{
+    const std::string shape = Current.AddShape.str();
+    Current.AddShape.clear();
+    if (!Queue || !Fill)
+        return;
+    TAirBlockPtr block = NewAirBlock(
+        abAddHour, FormatDateTime("dd.mm.yyyy hh:nn:ss", Current.HourEnd), "Добивка часа");
+    block->Deadline = Current.HourEnd;
+    block->WaitUntil = 0;
+    block->StopAir = false;
+    Fill->PrepareBlockAdditions(*block, shape, 0);
+    Fill->FillBlockWithAdditions(*block, false, 0, true);
+    // A template that gave nothing to play leaves no empty row in the list.
+    if (block->Elements.empty())
+        return;
+    Queue->InsertAirBlock(std::move(block), -2);
+}
 
 void THourClock::ReceiveH(char letter, const std::string& data)
 {

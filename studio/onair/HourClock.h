@@ -14,6 +14,8 @@
 #include "shared/media/FixedString.h"
 #include "shared/station/StationCodes.h"
 
+class TAirBlockQueue;
+class TBlockFillUp;
 class TOnAirHost;
 
 struct THourRecord {
@@ -58,6 +60,9 @@ public:
     // goes). The main window wires them to the hour views.
     std::function<void()> OnHourStarted;
     std::function<void(bool hasClock)> OnShowClock;
+    // Where the hour fill-up block goes and what fills it; without them none is made.
+    TAirBlockQueue* Queue = nullptr;
+    TBlockFillUp* Fill = nullptr;
 
     // The hour of now is prepared; the first tick makes it current.
     void Run();
@@ -72,6 +77,12 @@ public:
     void SetReductionByCmd();
     // The button (and the hot key): the hour ends now.
     void RunNextHourNow();
+    // The active relay source asks for the clock: inside the joining window the hour ends now.
+    void GetDrcpClock();
+    // Once the joining window opens: the block "Добивка часа" of the hour's fill-up template,
+    // filled up to the hour's end, goes before the first queued block that is neither an
+    // advertising nor an information block nor a jingle. The template is used up either way.
+    void CreateAddHourBlock();
     // Remote hour commands: "R" reduction, "S" end the hour now while the window is open.
     void ReceiveH(char letter, const std::string& data);
     // A special mode began or ended: reported, and the next hour is read again under the mode

@@ -192,6 +192,25 @@ TEST_F(HourClockTest, JoiningWindowAndRemoteHourCommands)
     EXPECT_EQ(clock.Current.Hour, 12);
 }
 
+TEST_F(HourClockTest, TheRelaysClockRequestEndsTheHourOnlyInsideTheJoiningWindow)
+{
+    station.AddWeekAir(0, 0, "Week");
+    station.AddPattern("Week", 10, "Joined");
+    station.AddHour({"Joined", 1, false, false, 60, 30});
+    station.clock.SetNow(kDay + 10.0 / 24 + 40.0 / 1440);  // 10:40
+    THourClock clock(station.host);
+    clock.Run();
+    clock.Tick();
+    const double end = clock.Current.HourEnd;
+    clock.GetDrcpClock();
+    EXPECT_DOUBLE_EQ(clock.Current.HourEnd, end);
+    station.clock.SetNow(kDay + 10.0 / 24 + 59.0 / 1440 + 5 * kSecond);  // 10:59:05
+    clock.GetDrcpClock();
+    EXPECT_DOUBLE_EQ(clock.Current.HourEnd, CurrentClock().NowDateTime());
+    clock.Tick();
+    EXPECT_EQ(clock.Current.Hour, 11);
+}
+
 TEST_F(HourClockTest, ASpecialModeIsReportedAndTheNextHourReadUnderItWhenTheWeekHasItsTemplate)
 {
     station.AddPattern("Week", 9, "WeekClock");

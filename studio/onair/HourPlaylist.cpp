@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <filesystem>
+#include <map>
 #include <random>
 
 #include <QScopedValueRollback>
@@ -15,6 +16,7 @@
 #include "platform/rtl/StoredPath.h"
 #include "platform/rtl/Text.h"
 #include "shared/audio/ZMPlayer.h"
+#include "shared/station/ExclusionDays.h"
 #include "shared/station/StationTables.h"
 #include "shared/station/TablePaths.h"
 #include "shared/station/ZMCommands.h"
@@ -58,6 +60,33 @@ int IntColumn(TDataSet& row, const char* column)
 {
     TField* field = row.FindField(column);
     return field && !field->IsNull() ? field->AsInteger() : 0;
+}
+
+// The special modes each spot is denied in, by its name, for the spots denied in any. Of the
+// elements only spots carry denied modes (the spot table's FDenied); the element record keeps
+// no copy, so the table says it when the mode changes. A table without the column denies none.
+std::map<std::string, int> DeniedSpots()
+{
+    std::map<std::string, int> denied;
+    try {
+        TQuery query;
+        query.SQL.Add("SELECT FName, FDenied FROM " + Quoted(kAdvRollTable) +
+                      " WHERE FDenied <> 0");
+        query.Open();
+        for (; !query.Eof(); query.Next())
+            denied[query.Fields(0).AsString()] = query.Fields(1).AsInteger();
+    } catch (const std::exception&) {
+        denied.clear();
+    }
+    return denied;
+}
+
+int ElementDeniedModes(const TMediaFileRec& element, const std::map<std::string, int>& deniedSpots)
+{
+    if ((element.Kind & 0x3F) != etAdvRoll)
+        return 0;
+    const auto spot = deniedSpots.find(element.Title.str());
+    return spot == deniedSpots.end() ? 0 : spot->second;
 }
 
 }  // namespace
@@ -183,11 +212,12 @@ THourPlaylist::THourPlaylist(TOnAirHost& host, TAirBlockQueue& queue, THourClock
 
 void THourPlaylist::RunNewClock(bool loadExtras)
 {
-    (void)loadExtras;  // the run-info block needs the information blocks panel
     if (clock_.Current.NoClear && host_.SpecialMode() == 0)
         ClearPlayListAddes();
     else
         ClearPlayList();
+    if (loadExtras && !clock_.Current.RunInfo.empty())
+        LoadPieses();
     lastMode_ = host_.SpecialMode();
     loading_ = true;
     PlayListLoader(true);
@@ -195,6 +225,22 @@ void THourPlaylist::RunNewClock(bool loadExtras)
     queue_.OnAirChanged = true;
     if (clock_.Current.DropIn)
         DropInAphire(true, false);
+}
+
+void THourPlaylist::LoadPieses()
+{
+    const std::string name = clock_.Current.RunInfo.str();
+    clock_.Current.RunInfo.clear();
+    if (TAirBlockPtr block = RunInfoBlock ? RunInfoBlock(name) : nullptr;
+        block && !block->Elements.empty()) {
+        // Inside a block of the relay's the detector decides when local content starts.
+        if (!RelayBlockState || RelayBlockState() == 0) {
+            block->WaitUntil = CurrentClock().NowDateTime();
+            block->MayStartAtOnce = true;
+        }
+        queue_.InsertAirBlock(std::move(block), -1);
+    }
+    queue_.MarkViewChanged();
 }
 
 void THourPlaylist::ClearPlayList()
@@ -626,10 +672,22 @@ void THourPlaylist::ChangeExclusion()
     const int mode = host_.SpecialMode();
     const int previous = lastMode_;
     lastMode_ = mode;
+    const std::map<std::string, int> deniedSpots = DeniedSpots();
     for (size_t i = 0; i < queue_.Queue.size();) {
-        const TAirBlock& block = *queue_.Queue[i];
+        TAirBlock& block = *queue_.Queue[i];
         const uint8_t kind = block.KindByte();
-        if ((kind == abAdvert || kind == abInfo) && mode < 8 && ((block.DeniedModes >> mode) & 1))
+        if ((kind == abAdvert || kind == abInfo) && ExclusionDenies(block.DeniedModes, mode)) {
+            queue_.DeleteQueuedBlock(int(i));
+            continue;
+        }
+        // Every other block loses the elements the mode denies; a block left empty goes.
+        bool removed = false;
+        for (size_t e = block.Elements.size(); e-- > 0;)
+            if (ExclusionDenies(ElementDeniedModes(block.Elements[e], deniedSpots), mode)) {
+                DeleteElementAt(block, e);
+                removed = true;
+            }
+        if (removed && block.Elements.empty())
             queue_.DeleteQueuedBlock(int(i));
         else
             ++i;

@@ -6,6 +6,7 @@
 // for display; and on every tick it lets timed blocks break into the programme.
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "shared/media/MediaFileRec.h"
@@ -41,6 +42,10 @@ public:
     std::function<void()> OnViewChanged;
     // The view's own share of every tick (count-downs, blinking).
     std::function<void()> OnTick;
+    // The hour's run-info block: the named minilist loaded for air now (none when it cannot
+    // be loaded), and the relay detector's block state (0 while the relay is on air).
+    std::function<std::unique_ptr<TAirBlock>(const std::string& name)> RunInfoBlock;
+    std::function<int()> RelayBlockState;
 
     TAirBlockQueue& Queue() { return queue_; }
     THourClock& Clock() { return clock_; }
@@ -48,6 +53,8 @@ public:
     TZMPlayer* Player() { return player_; }
 
     void RunNewClock(bool loadExtras);
+    // Puts the current hour's run-info block on the air (once: the hour's name is cleared).
+    void LoadPieses();
     void PlayListLoader(bool resetTried);
     // Appends one block per row of the current hour on that date; the number of rows read.
     int ReadBroadPlayList(double date);

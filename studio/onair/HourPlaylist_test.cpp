@@ -5,6 +5,8 @@
 #include "platform/db/sql/Query.h"
 #include "platform/rtl/Text.h"
 #include "shared/audio/ZMPlayer.h"
+#include "shared/station/StationTables.h"
+#include "shared/station/StationTestRows.h"
 #include "studio/onair/AirBlocks.h"
 #include "studio/onair/HourClock.h"
 #include "studio/onair/OnAirTestStation.h"
@@ -287,6 +289,83 @@ TEST_F(HourPlaylistTest, ASpecialModeDropsWhatItDeniesAndWithTheSettingLoadsItsO
     // Leaving normal air wrote the hour back before dropping it: its row is there beside the
     // mode's own list.
     EXPECT_EQ(SavedRows(10).size(), 2u);
+}
+
+TEST_F(HourPlaylistTest, ASpecialModeTakesTheSpotsItDeniesOutOfEveryBlock)
+{
+    ASSERT_TRUE(CreateTable(GetTablePath(kAdvRollTable), kAdvRollTable));
+    AddStationRow(kAdvRollTable, {{"FName", "Quiet"}, {"FDenied", int64_t{1 << 1}}});
+    AddStationRow(kAdvRollTable, {{"FName", "Loud"}, {"FDenied", int64_t{1 << 3}}});
+    auto spot = [](const std::string& name) {
+        TMediaFileRec e;
+        e.Title = name;
+        e.Kind = etAdvRoll;
+        e.Mix.Length = 10;
+        return e;
+    };
+    TMediaFileRec song;
+    song.Title = "Quiet";  // a song of the same name as a denied spot is no spot
+    song.Mix.Length = 100;
+    auto advert = NewAirBlock(abAdvert, "ads", "");
+    for (const char* name : {"Quiet", "Plain", "Loud"})
+        advert->Elements.push_back(spot(name));
+    advert->Marks = {0, 0, 3, 3, 3, 3};
+    auto lone = NewAirBlock(etAdvRoll, "lone", "");
+    lone->Elements.push_back(spot("Quiet"));
+    auto songBlock = NewAirBlock(abSong, "song", "");
+    songBlock->Elements.push_back(song);
+    queue.Queue.push_back(std::move(advert));
+    queue.Queue.push_back(std::move(lone));
+    queue.Queue.push_back(std::move(songBlock));
+
+    station.host.Mode = 1;
+    playlist.ChangeExclusion();
+    ASSERT_EQ(queue.Queue.size(), 2u) << "a block left without elements goes";
+    std::vector<std::string> titles;
+    for (const TMediaFileRec& e : queue.Queue[0]->Elements)
+        titles.push_back(e.Title.str());
+    EXPECT_EQ(titles, (std::vector<std::string>{"Plain", "Loud"}));
+    EXPECT_EQ(queue.Queue[0]->Marks[bmEndSting], 2) << "the marks follow the removal";
+    EXPECT_EQ(queue.Queue[1]->Name.str(), "song");
+}
+
+TEST_F(HourPlaylistTest, TheHoursRunInfoBlockGoesOnAirOnceAtTheNewHour)
+{
+    std::vector<std::string> asked;
+    playlist.RunInfoBlock = [&asked](const std::string& name) {
+        asked.push_back(name);
+        auto block = NewAirBlock(abInfo, name, "");
+        TMediaFileRec roll;
+        roll.Title = "roll";
+        roll.Mix.Length = 20;
+        block->Elements.push_back(roll);
+        return block;
+    };
+    int blockState = 0;
+    playlist.RelayBlockState = [&blockState] { return blockState; };
+    station.AddRows(kDay, 10, {{0, "\\Own.wav", "own", "", 30}});
+    clock.Current.RunInfo = "News";
+    playlist.RunNewClock(false);
+    EXPECT_TRUE(asked.empty()) << "the first hour after the start has no extras";
+
+    for (const int state : {0, 2}) {
+        SCOPED_TRACE("block state " + std::to_string(state));
+        blockState = state;
+        asked.clear();
+        clock.Current.RunInfo = "News";
+        playlist.RunNewClock(true);
+        EXPECT_EQ(asked, (std::vector<std::string>{"News"}));
+        EXPECT_TRUE(clock.Current.RunInfo.empty()) << "once an hour";
+        ASSERT_EQ(queue.Queue.size(), 2u);
+        const TAirBlock& info = *queue.Queue.front();
+        EXPECT_EQ(info.Name.str(), "News");
+        // While the relay is on air the block starts at once; inside a relay block (or in
+        // local programme) the detector decides.
+        EXPECT_EQ(info.MayStartAtOnce, state == 0);
+        EXPECT_EQ(info.WaitUntil > 0, state == 0);
+        EXPECT_EQ(queue.Queue[1]->Name.str(), "own");
+        queue.Queue.clear();
+    }
 }
 
 TEST_F(HourPlaylistTest, ABlockTheFillUpEmptiedLeavesTheQueueAndItsCallerForgetsIt)

@@ -217,6 +217,12 @@ bool TOnAirPanel::PutBlockPlaceholder(bool info)
     return true;
 }
 
+bool TOnAirPanel::HandAutoEnabled(bool info) const
+{
+    const TOnAirSettings& settings = host_.Settings();
+    return (info ? settings.DelayHoldInfo : settings.DelayHoldAdv) != 0;
+}
+
 void TOnAirPanel::ToggleHandAuto(bool info)
 {
     const TOnAirSettings& settings = host_.Settings();

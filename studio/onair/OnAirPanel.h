@@ -140,7 +140,10 @@ public:
     // The block buttons: Auto holds due blocks for the presenter (or lets them go at their
     // time), Put places the position mark or releases the held block.
     THandButtons Hands;
+    // Auto is enabled only while the station gives the presenter a hold delay.
+    bool HandAutoEnabled(bool info) const;
     void ToggleHandAuto(bool info);
+    // The Put action of the button, the hot keys and the remote commands alike.
     void PutHandBlock(bool info);
 
     // The last element started (a copy), and the channel it plays on.

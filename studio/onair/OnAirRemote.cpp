@@ -245,9 +245,18 @@ bool TOnAirRemote::ReceiveS(const TRemoteSender& sender, char letter, const std:
     case 'U':
         panel_.SetMute(panel_.MuteMode() == mmUntilNext ? mmNone : mmUntilNext);
         return true;
-    case 'D': return panel_.PutBlockPlaceholder(false);
-    case 'I': return panel_.PutBlockPlaceholder(true);
-    default: return false;  // the Auto buttons follow the block scheduler, which is not built
+    case 'A':
+    case 'M':
+        if (!panel_.HandAutoEnabled(letter == 'M'))
+            return false;
+        panel_.ToggleHandAuto(letter == 'M');
+        return true;
+    case 'D':
+    case 'I':
+        panel_.PutHandBlock(letter == 'I');
+        return true;
+    default:
+        return false;
     }
 }
 

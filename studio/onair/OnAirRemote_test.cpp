@@ -200,6 +200,30 @@ TEST_F(OnAirRemoteTest, HoldAndReleaseOfTimedBlocks)
     EXPECT_EQ(lines.Fields.size(), 1u);
 }
 
+TEST_F(OnAirRemoteTest, TheBlockButtonsAnswerTheRemoteAsOnThePanel)
+{
+    station.host.Values.DelayHoldAdv = 0;
+    EXPECT_FALSE(remote.ReceiveS(trusted, 'A', "")) << "Auto is disabled without a hold delay";
+    EXPECT_EQ(panel.Hands[hbAdvert].State, hsOff);
+    station.host.Values.DelayHoldAdv = 120;
+    station.host.Values.DelayHoldInfo = 60;
+    EXPECT_TRUE(remote.ReceiveS(trusted, 'A', ""));
+    EXPECT_TRUE(remote.ReceiveS(trusted, 'M', ""));
+    EXPECT_EQ(panel.Hands[hbAdvert].State, hsHold);
+    EXPECT_EQ(panel.Hands[hbInfo].State, hsHold);
+    EXPECT_EQ(station.host.Status & (256 | 512), 256 | 512);
+
+    // Put releases a due block that waits for the presenter.
+    panel.Hands[hbAdvert].Ready = true;
+    panel.Hands[hbInfo].Ready = true;
+    EXPECT_TRUE(remote.ReceiveS(trusted, 'D', ""));
+    EXPECT_EQ(panel.Hands[hbAdvert].State, hsReleased);
+    EXPECT_EQ(panel.Hands[hbInfo].State, hsHold);
+    EXPECT_TRUE(remote.ReceiveS(trusted, 'I', ""));
+    EXPECT_EQ(panel.Hands[hbInfo].State, hsReleased);
+    EXPECT_EQ(Names(), "one two three four five ") << "no position mark without its setting";
+}
+
 TEST(OnAirRemotePlaylist, ABlockLineCarriesItsBlockAndItsFirstElement)
 {
     TOnAirSettings settings;

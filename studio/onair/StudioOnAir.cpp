@@ -187,6 +187,12 @@ TStudioOnAir::TCore::TCore(TStudioOnAirHost& host, TZMPlayer& player)
     };
     Panel.Attach(&Playlist, &Clock);
     Clock.OnNewHour = [this](bool hadPreviousHour) { Playlist.RunNewClock(hadPreviousHour); };
+    // The hour fill-up block and the hour's run-info block.
+    Clock.Queue = &Queue;
+    Clock.Fill = &Fill;
+    Playlist.RunInfoBlock = [this](const std::string& name) {
+        return InfoBlocks.RunInfoBlock(name, CurrentClock().NowDateTime());
+    };
     Clock.OnHourStarted = ArmNoHourWarning;
     Clock.OnShowClock = [](bool hasClock) { hasClock ? CloseNoHourWarning() : CheckNoHourWarning(); };
 }
@@ -279,6 +285,23 @@ public:
                                                  scheduler->Info.Request.Block.get()};
             };
             hooks.RecheckSchedule = [scheduler] { scheduler->AdvNeedUpdate(); };
+            // A song by an artist of the exclusion list may be heard twice.
+            const TArtistExclusion* exclusions = &core.Exclusions;
+            hooks.ArtistExcluded = [exclusions](const std::string& artist) {
+                return exclusions->Contains(artist);
+            };
+            // The first row blinks by the list's running state and the relay detector's.
+            hooks.BlinkInputs = [this](TBlinkInputs& in) {
+                TCore* alive = owner_.Core();
+                if (!alive)
+                    return;
+                in.ListRuns = alive->Panel.Running();
+                in.DetectorBlockState = owner_.RelayBlockState();
+                if (const TAirRelay* relay = owner_.UsedRelay()) {
+                    in.DetectorOverride = relay->DetectorOverride();
+                    in.RelayForced = relay->RelayForced();
+                }
+            };
             TInfoBlocksPanel* infoBlocks = &core.InfoBlocks;
             hooks.InfoBlock = [infoBlocks](TAirBlock* target) {
                 return infoBlocks->TakeToPlayList(target, CurrentClock().NowDateTime());
@@ -445,9 +468,14 @@ TStudioOnAir::~TStudioOnAir()
     }
 }
 
+TAirRelay* TStudioOnAir::UsedRelay() const
+{
+    return Relay && StudioSettings.Use_Retrans ? Relay() : nullptr;
+}
+
 int TStudioOnAir::RelayBlockState() const
 {
-    TAirRelay* relay = Relay && StudioSettings.Use_Retrans ? Relay() : nullptr;
+    TAirRelay* relay = UsedRelay();
     return relay ? int(relay->BlockState()) : int(bsLocalPlaying);
 }
 
@@ -461,6 +489,7 @@ TStudioOnAir::TCore& TStudioOnAir::EnsureCore()
             throw std::logic_error("the on-air player is not there");
         core_ = std::make_unique<TCore>(Host, *player);
         core_->Panel.Relay = [this] { return Relay ? Relay() : nullptr; };
+        core_->Playlist.RelayBlockState = [this] { return RelayBlockState(); };
     }
     return *core_;
 }
@@ -573,8 +602,12 @@ bool TStudioOnAir::HotKey(int id)
         if (panel.NextEnabled())
             panel.Next();
         break;
-    case 1004: panel.PutBlockPlaceholder(false); break;  // GetWaitAdv
-    case 1005: panel.PutBlockPlaceholder(true); break;   // GetWaitInfo
+    case 1004:
+        panel.PutHandBlock(false);
+        break;  // GetWaitAdv
+    case 1005:
+        panel.PutHandBlock(true);
+        break;                                                 // GetWaitInfo
     case 1008: panel.SetAirPlayList(!panel.Running()); break;  // StopPList
     case 1012: core_->Clock.RunNextHourNow(); break;           // ExitBrd: even outside the joining window
     case 1016:

@@ -82,6 +82,8 @@ public:
     // The relay detector's block state; a studio without a relay in use plays its own
     // programme (the detector of a switched-off relay holds local broadcast).
     int RelayBlockState() const;
+    // The relay frame's relay while the station uses its relay; none otherwise.
+    TAirRelay* UsedRelay() const;
     TCore* Core() const { return core_.get(); }
     TF_Aphir* AphirWindow() const { return aphirWindow_; }
     TF_Broad* BroadWindow() const { return broadWindow_; }

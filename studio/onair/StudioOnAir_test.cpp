@@ -510,6 +510,13 @@ TEST(StudioOnAir, HotKeysActOnTheAir)
     EXPECT_TRUE(rig.onAir->HotKey(1012));
     EXPECT_LE(core.Clock.Current.HourEnd, CurrentClock().NowDateTime());
     EXPECT_FALSE(rig.onAir->HotKey(1013));  // the settings key is the clock panel's
+    // Put releases a due block the presenter holds, as the panel's button does.
+    for (const auto& [key, index] : {std::pair{1004, hbAdvert}, std::pair{1005, hbInfo}}) {
+        core.Panel.Hands.ToggleAuto(index, 120);
+        core.Panel.Hands[index].Ready = true;
+        EXPECT_TRUE(rig.onAir->HotKey(key));
+        EXPECT_EQ(core.Panel.Hands[index].State, hsReleased) << key;
+    }
     rig.Bye();
     EXPECT_FALSE(rig.onAir->HotKey(1008));
 }
@@ -605,4 +612,135 @@ TEST(StudioOnAir, AnAdvertisingBlockComesOnAirFilledUnlessTheStationDropsItsFill
         EXPECT_EQ(titles, expected);
         rig.Bye();
     }
+}
+
+namespace {
+
+// The tables of the block scheduler and the fill-up, and a fill-up template "Fill" of 10 s
+// and 15 s additions.
+void FillUpTables(StudioRig& rig)
+{
+    for (int table :
+         {kAdvNetTable,     kAdvShapeTable,     kAdvBlockTable, kAdvRollTable,   kAdvOrderTable,
+          kAdvStartsTable,  kAdvEndsTable,      kAdvFreesTable, kAdvAddsTable,   kAdvAddShapeTable,
+          kAdvAddHardTable, kDefaultFaderTable, kBaseSongTable, kCatCombyTable,  kBlocksTable,
+          kBlockParmTable,  kBlocksTimeTable,   kSetBlockTable, kBlockShedTable, kInfoRollsTable})
+        EXPECT_TRUE(CreateTable(GetTablePath(table), table));
+    StudioSettings.AdvEmpty = "D:\\MUSIC\\";
+    StudioSettings.Blocks = "D:\\MUSIC\\";
+    AddStationRow(kAdvAddShapeTable,
+                  {{"FName", "Fill"}, {"FMainT", int64_t{0}}, {"FMainC", "Adds"}});
+    for (const int seconds : {10, 15}) {
+        const std::string name = "ADD" + std::to_string(seconds);
+        AddStationRow(kAdvAddsTable,
+                      {{"FGroup", "Adds"},
+                       {"FName", name},
+                       {"FPath", rig.station.MusicTone(name + ".WAV", seconds, 1, 2000, kRate)},
+                       {"FTime", seconds * kSecond}});
+    }
+}
+
+const TAirBlock* QueuedBlockOfKind(const TAirBlockQueue& queue, uint8_t kind)
+{
+    for (const TAirBlockPtr& block : queue.Queue)
+        if (block->KindByte() == kind)
+            return block.get();
+    return nullptr;
+}
+
+}  // namespace
+
+TEST(StudioOnAir, TheHourFillUpBlockJoinsTheListOnceTheJoiningWindowOpens)
+{
+    StudioRig rig;
+    FillUpTables(rig);
+    // The hour ends at 10:00:40 and its joining window opens at 10:00:10.
+    ExecStationSql("UPDATE \"" + GetTablePath(TOnAirTestStation::kHour) +
+                   "\" SET FMeetBefore = 3590, FMeetWait = 30, FAddShape = 'Fill'");
+    TPlayRow song;
+    song.Path = rig.station.MusicTone("LONG.WAV", 60, 0, 3000, kRate);
+    song.Name = "Long";
+    song.Length = 60;
+    rig.station.AddRows(kDay, 10, {song});
+    rig.Start();
+    rig.Run(9);
+    TStudioOnAir::TCore& core = *rig.onAir->Core();
+    EXPECT_EQ(QueuedBlockOfKind(core.Queue, abAddHour), nullptr) << "not before the window";
+    rig.Run(1);
+    const TAirBlock* block = QueuedBlockOfKind(core.Queue, abAddHour);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(block->SecondName.str(), "Добивка часа");
+    EXPECT_NEAR(block->Deadline, core.Clock.Current.HourEnd, 1e-9);
+    ASSERT_FALSE(block->Elements.empty()) << "filled up to the hour's end";
+    for (const TMediaFileRec& e : block->Elements)
+        EXPECT_EQ(e.Kind & 0x3F, etAddition);
+    EXPECT_TRUE(core.Clock.Current.AddShape.empty()) << "once an hour";
+    rig.Bye();
+}
+
+TEST(StudioOnAir, TheNextHoursRunInfoBlockGoesOnAirAtItsStart)
+{
+    StudioRig rig;
+    FillUpTables(rig);
+    rig.station.AddPattern("Day", 11, "Late");
+    rig.station.AddHour({"Late"});
+    ExecStationSql("UPDATE \"" + GetTablePath(TOnAirTestStation::kHour) +
+                   "\" SET FRunInfo = 'News' WHERE FName = 'Late'");
+    AddStationRow(
+        kBlockParmTable,
+        {{"FName", "News"}, {"FTypeBlock", int64_t{1}}, {"FSize", 0.0}, {"FStartDate", kDay - 1}});
+    AddStationRow(kInfoRollsTable, {{"FGroup", "G"},
+                                    {"FName", "Roll"},
+                                    {"FPath", rig.station.MusicTone("ROLL.WAV", 4, 0, 3000, kRate)},
+                                    {"FTime", 4 * kSecond}});
+    AddStationRow(kSetBlockTable, {{"FName", "News"},
+                                   {"FNumber", int64_t{0}},
+                                   {"FRoll", "Roll"},
+                                   {"FKey", int64_t{etInfoRoll}}});
+    rig.station.AddRows(kDay, 10, ThreeSongs(rig.station));
+    rig.Start();
+    rig.Tick();
+    TStudioOnAir::TCore& core = *rig.onAir->Core();
+    EXPECT_TRUE(rig.onAir->HotKey(1012));
+    rig.station.clock.Advance(20);
+    ASSERT_TRUE(rig.panel(TStudioPanelId::Broad).Tick());
+    ASSERT_EQ(core.Clock.Current.Hour, 11);
+    EXPECT_TRUE(core.Clock.Current.RunInfo.empty());
+    const TAirBlock* block = QueuedBlockOfKind(core.Queue, abInfo);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(block->Name.str(), "News");
+    ASSERT_EQ(block->Elements.size(), 1u);
+    EXPECT_EQ(block->Elements[0].Title.str(), "Roll");
+    rig.Bye();
+}
+
+TEST(StudioOnAirWindows, ThePlaylistHearsOfTheArtistExclusionsTheListsStateAndTheRelays)
+{
+    StudioRig rig(true);
+    rig.Start();
+    TStudioOnAir::TCore& core = *rig.onAir->Core();
+    TF_Playlist* view = rig.onAir->PlaylistWindow();
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(view->Hooks.ArtistExcluded);
+    core.Exclusions.Add("Band");
+    EXPECT_TRUE(view->Hooks.ArtistExcluded("band"));
+    EXPECT_FALSE(view->Hooks.ArtistExcluded("Other band"));
+
+    HeldRelay relay;
+    relay.block = bsBlockRequested;
+    rig.onAir->Relay = [&relay]() -> TAirRelay* { return &relay; };
+    StudioSettings.Use_Retrans = true;
+    core.Panel.SetAirPlayList(false);
+    ASSERT_TRUE(view->Hooks.BlinkInputs);
+    TBlinkInputs in;
+    view->Hooks.BlinkInputs(in);
+    EXPECT_FALSE(in.ListRuns);
+    EXPECT_EQ(in.DetectorBlockState, bsBlockRequested);
+    core.Panel.SetAirPlayList(true);
+    relay.block = bsLocalPlaying;
+    view->Hooks.BlinkInputs(in);
+    EXPECT_TRUE(in.ListRuns);
+    EXPECT_EQ(in.DetectorBlockState, bsLocalPlaying);
+    rig.onAir->Relay = nullptr;
+    rig.Bye();
 }

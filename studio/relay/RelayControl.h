@@ -143,6 +143,7 @@ public:
     void RestoreRelay() override { detector_->RestoreRelay(); }
     void UnmuteRelay() override { detector_->SetMute(0); }
     bool RelayForced() const override { return detector_->Override() == roRelay; }
+    uint8_t DetectorOverride() const override { return detector_->Override(); }
     bool OwnBroadcast() const override
     {
         return detector_->Override() == roLocalBroadcast || detector_->Mode() == rmEmulation;
