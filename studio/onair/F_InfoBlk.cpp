@@ -68,6 +68,8 @@ TF_InfoBlk::TF_InfoBlk(QWidget* parent)
     PanSet->setToolTip(QString::fromUtf8(
         "Режим постановки ручного \r\nминилиста в плейлист \r\nвнутрь блока или минилиста"));
     LabContent->setObjectName("LabContent");
+    // The hour playlist's key inserts the minilist selected here.
+    hotKeys_.Hint(1006, LabContent);
     SGRolls->setObjectName("SGRolls");
     SGRolls->SetColCount(4);
     SGRolls->SetRowCount(2);

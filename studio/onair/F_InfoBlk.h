@@ -11,6 +11,8 @@
 
 #include <QFrame>
 
+#include "studio/shell/HotKeyActions.h"
+
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -69,4 +71,5 @@ private:
     QPoint pressPoint_;
     bool dragArmed_ = false;
     bool started_ = false;
+    THotKeyBindings hotKeys_;
 };

@@ -1,5 +1,6 @@
 #include "studio/onair/HourClock.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -132,7 +133,10 @@ bool THourClock::Tick()
     const QScopedValueRollback<bool> running(busy_, true);
 
     const double now = CurrentClock().NowDateTime();
-    const double currentStart = Current.Date + Current.Hour / 24.0 - Current.MeetBefore;
+    // An hour started early by hand (the next-hour key, the button) began when it was
+    // started, not at its nominal start: the air before that start is no clock set back.
+    const double currentStart =
+        std::min(Current.Date + Current.Hour / 24.0 - Current.MeetBefore, currentStartedAt_);
     if (Current.HourEnd > 0 && now < currentStart - kBackJumpTolerance) {
         // The clock went back: the hour of now is prepared and starts now.
         Next = THourRecord{};
@@ -177,6 +181,7 @@ void THourClock::ChangeHour(double now)
         Current.Hour = HourOfDay(now);
         GetHour(Current, host_.SpecialMode());
     }
+    currentStartedAt_ = now;
     HintInfoFormer(Current, "HU");
     Next = THourRecord{};
     Next.Date = Current.Date;

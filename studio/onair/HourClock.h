@@ -105,6 +105,8 @@ private:
     TOnAirHost& host_;
     bool busy_ = false;
     bool hadPreviousHour_ = false;
+    // The moment the current hour became current.
+    double currentStartedAt_ = 0;
     int lastSecondsLeft_ = -1;
     int lastRelayState_ = -1;
 };

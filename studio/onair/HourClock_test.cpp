@@ -155,6 +155,46 @@ TEST_F(HourClockTest, ClockJumpsStartTheHourOfNow)
     EXPECT_NEAR(clock.Current.HourEnd, kDay + 10.0 / 24, 1e-9);
 }
 
+// The next-hour key early in an hour ends it at once: the next hour starts and stays until its
+// own end. Having begun before its nominal start is no clock set back, so the hour before is
+// not started over.
+TEST_F(HourClockTest, TheNextHourKeyStartsTheNextHourForGood)
+{
+    station.AddWeekAir(0, 0, "Week");
+    station.AddPattern("Week", 8, "Eight");
+    station.AddPattern("Week", 9, "Nine");
+    station.AddPattern("Week", 10, "Ten");
+    for (const char* name : {"Eight", "Nine", "Ten"})
+        station.AddHour({name, 1});
+    station.clock.SetNow(kDay + 8.0 / 24 + 6.75 / 1440);  // 08:06:45
+    THourClock clock(station.host);
+    std::vector<bool> newHours;
+    clock.OnNewHour = [&](bool had) { newHours.push_back(had); };
+    clock.Run();
+    clock.Tick();
+    ASSERT_EQ(clock.Current.Hour, 8);
+    station.host.Rows.clear();
+
+    clock.RunNextHourNow();
+    for (int i = 0; i < 50; ++i) {
+        clock.Tick();
+        station.clock.Advance(20);
+    }
+    EXPECT_EQ(clock.Current.Hour, 9);
+    EXPECT_EQ(clock.Next.Hour, 10);
+    EXPECT_NEAR(clock.Current.HourEnd, kDay + 10.0 / 24, 1e-9);
+    std::vector<std::string> rows;
+    for (const TRecordedRow& row : station.host.Rows)
+        rows.push_back(std::to_string(row.Code) + " " + row.Title);
+    EXPECT_EQ(rows, (std::vector<std::string>{"3 Eight", "2 Nine"}));
+    EXPECT_EQ(newHours, (std::vector<bool>{false, true}));
+
+    // A clock really set back before the moment hour 9 began still starts the hour of now.
+    station.clock.SetNow(kDay + 7.5 / 24);
+    clock.Tick();
+    EXPECT_EQ(clock.Current.Hour, 7);
+}
+
 TEST_F(HourClockTest, JoiningWindowAndRemoteHourCommands)
 {
     station.AddWeekAir(0, 0, "Week");

@@ -295,12 +295,19 @@ void THourPlaylist::SkipPlayedBeforeRestart(size_t first)
 {
     const std::vector<TReportRecord> rows =
         host_.ReportedSince(clock_.Current.Date + clock_.Current.Hour / 24.0);
-    // At an orderly stop the rest of the hour was written back: rows before the last exit row
-    // name elements the list no longer holds.
+    // At an orderly stop the rest of the hour on air was written back: when that was this
+    // hour, rows before the last exit row name elements the list no longer holds. An exit in
+    // another hour (one started early by hand, whose start row names it) wrote that hour, and
+    // this hour's rows still hold what it played before.
+    const std::string thisHour = std::to_string(clock_.Current.Hour);
     auto from = rows.begin();
-    for (auto row = rows.begin(); row != rows.end(); ++row)
-        if (row->Code == rtExit)
+    std::string hourOnAir = thisHour;
+    for (auto row = rows.begin(); row != rows.end(); ++row) {
+        if (row->Code == rtHourStart)
+            hourOnAir = TrimRight(row->Artist);
+        else if (row->Code == rtExit && hourOnAir == thisHour)
             from = row + 1;
+    }
     // A row as the report writer made it of an element: its code, title and artist cut to
     // the record's widths; a file that could not be played is reported as an error.
     auto started = [](const TReportRecord& row, const TMediaFileRec& element) {

@@ -493,6 +493,18 @@ TEST_F(HourPlaylistTest, TheHourLoadedAtTheStartGoesOnAfterWhatTheReportShowsPla
          {played("a", 1), played("b", 3), event(rtExit, "Exit", 4), played("c", 6), played("d", 9)},
          {"e"}},
         {"every element reported", {"a", "b"}, {played("a", 1), played("b", 3)}, {}},
+        {"stopped in order in hour 11, started early by hand: this hour's rows were not written",
+         {"a", "b", "c"},
+         {played("a", 1), played("b", 3),
+          TRecordedRow{rtHourStart, "Eleven", "11", hourStart + 4 / 86400.0, etMusic, 0.0},
+          event(rtExit, "Exit", 6)},
+         {"c"}},
+        {"stopped in order after this hour started again",
+         {"c", "a", "d"},
+         {played("a", 1), played("b", 3),
+          TRecordedRow{rtHourStart, "Clock", "10", hourStart + 4 / 86400.0, etMusic, 0.0},
+          event(rtExit, "Exit", 6)},
+         {"c", "a", "d"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -319,6 +319,7 @@ public:
                 return forecast;
             };
             owner_.playlistWindow_ = AttachHourPlaylistView(*owner_.playlistPlace_, core.Playlist, std::move(hooks));
+            owner_.hotKeys_.Hint(1014, owner_.PlaylistWindow()->SBDelete);
         }
         // The fill-up engine's empty-block callback and the relay frame's block-intro removal
         // reach the hour playlist through its entry points while it lives.
@@ -366,6 +367,14 @@ public:
             core->Playlist.ChangeExclusion();
             core->Scheduler.ChangeExclusion();
         }
+    }
+    // The system clock was set: the advertising and information blocks are looked for again
+    // from the new now, so an hour set back is not left without its blocks and one set
+    // forward does not put a passed block on air late.
+    void TimeChange() override
+    {
+        if (TCore* core = owner_.Core())
+            core->Scheduler.TimeChange();
     }
 
 private:
@@ -449,6 +458,7 @@ TStudioOnAir::TStudioOnAir(TStudioPanels& panels, QWidget* broadPlace, QWidget* 
     panels_.Set(TStudioPanelId::Broad, broad_.get());
     panels_.Set(TStudioPanelId::Playlist, playlist_.get());
     panels_.Set(TStudioPanelId::Aphir, aphir_.get());
+    BindHotKeys();
 }
 
 TStudioOnAir::~TStudioOnAir()
@@ -597,19 +607,39 @@ bool TStudioOnAir::HotKey(int id)
     if (!core_)
         return false;
     TOnAirPanel& panel = core_->Panel;
+    TF_Playlist* playlist = PlaylistWindow();
     switch (id) {
     case 1000:  // NextFile
         if (panel.NextEnabled())
             panel.Next();
         break;
-    case 1004:
-        panel.PutHandBlock(false);
-        break;  // GetWaitAdv
-    case 1005:
-        panel.PutHandBlock(true);
-        break;                                                 // GetWaitInfo
+    case 1001: panel.ToggleHandAuto(false); break;  // TimerAdv
+    case 1002: panel.ToggleHandAuto(true); break;   // TimerInfo
+    case 1003:                                      // TimerText
+    case 1009:                                      // OpenCurrentText
+        if (aphirWindow_ && aphirWindow_->ShowTexts)
+            aphirWindow_->ShowTexts();
+        break;
+    case 1004: panel.PutHandBlock(false); break;  // GetWaitAdv
+    case 1005: panel.PutHandBlock(true); break;   // GetWaitInfo
+    case 1006:                                    // GetCurrInfo
+        if (playlist)
+            playlist->HotKeyGetInfoBlock();
+        break;
+    case 1007:  // GetPlayBack
+        if (playlist)
+            playlist->HotKeyGetPlayBack();
+        break;
     case 1008: panel.SetAirPlayList(!panel.Running()); break;  // StopPList
-    case 1012: core_->Clock.RunNextHourNow(); break;           // ExitBrd: even outside the joining window
+    case 1011:                                                  // SendToPList
+        if (playlist)
+            playlist->InsertMusFileInPList(false, playlist->SelectedRow());
+        break;
+    case 1012: core_->Clock.RunNextHourNow(); break;  // ExitBrd: even outside the joining window
+    case 1014:                                        // DeletePList
+        if (playlist)
+            playlist->SBDeleteClick();
+        break;
     case 1016:
         panel.SetMute(panel.MuteMode() == mmUntilNext ? mmNone : mmUntilNext);
         break;  // FadeOneSong
@@ -623,6 +653,32 @@ bool TStudioOnAir::HotKey(int id)
     if (aphirWindow_)
         aphirWindow_->View();
     return true;
+}
+
+void TStudioOnAir::BindHotKeys()
+{
+    // The keys of the on-air panel and of the hour playlist, with the controls they press.
+    const std::vector<std::pair<int, std::vector<QWidget*>>> keys = {
+        {1000, {aphirWindow_ ? aphirWindow_->SBNext : nullptr}},
+        {1001, {aphirWindow_ ? aphirWindow_->SB_A_Auto : nullptr}},
+        {1002, {aphirWindow_ ? aphirWindow_->SB_I_Auto : nullptr}},
+        {1003, {aphirWindow_ ? aphirWindow_->SB_T_Auto : nullptr}},
+        {1004, {aphirWindow_ ? aphirWindow_->SB_A_Hand : nullptr}},
+        {1005, {aphirWindow_ ? aphirWindow_->SB_I_Hand : nullptr}},
+        {1006, {}},
+        {1007, {}},
+        {1008, {aphirWindow_ ? aphirWindow_->SBStop : nullptr}},
+        {1009, {aphirWindow_ ? aphirWindow_->SB_T_Auto : nullptr}},
+        {1011, {}},
+        {1012, {broadWindow_ ? broadWindow_->SBRunNextHour : nullptr}},
+        {1014, {}},
+        {1016, {aphirWindow_ ? aphirWindow_->SBMuteOne : nullptr}},
+        {1017, {aphirWindow_ ? aphirWindow_->SBMute : nullptr}},
+        {1018, {aphirWindow_ ? aphirWindow_->SBPause : nullptr, aphirWindow_ ? aphirWindow_->SBPlay : nullptr}},
+        {1020, {aphirWindow_ ? aphirWindow_->SBCycle : nullptr}},
+    };
+    for (const auto& [id, hints] : keys)
+        hotKeys_.Bind(id, [this, id] { HotKey(id); }, hints);
 }
 
 void TStudioOnAir::FillOutputStatus(TOutputStatus& status) const

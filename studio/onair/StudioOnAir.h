@@ -24,6 +24,7 @@
 #include "studio/onair/OnAirPanel.h"
 #include "studio/onair/OnAirRemote.h"
 #include "studio/onair/StudioOnAirHost.h"
+#include "studio/shell/HotKeyActions.h"
 
 class QTimer;
 class QWidget;
@@ -94,8 +95,9 @@ public:
     // An emergency file goes on air: into the block on air while local programme plays (the
     // element starts now), else as an emergency block at the head of the queue.
     bool PlayEmergency(const std::string& path, const std::string& title, const std::string& artist);
-    // A hot key of the studio's table (id 1000 + command index) that acts on the air; false
-    // for the others.
+    // A hot key of the studio's table (id 1000 + command index) that acts on the air or on
+    // the hour playlist; false for the others. The on-air side binds its keys to it for the
+    // main window while it lives.
     bool HotKey(int id);
     // What the status report to the output modules says of the hours and the block on air.
     void FillOutputStatus(TOutputStatus& status) const;
@@ -109,6 +111,7 @@ private:
     friend class TAphir;
 
     TCore& EnsureCore();
+    void BindHotKeys();
     void HookRemote();
     void UnhookRemote();
 
@@ -125,5 +128,6 @@ private:
     QFrame* playlistPlace_ = nullptr;
     QPointer<QWidget> playlistWindow_;
     bool remoteHooked_ = false;
+    THotKeyBindings hotKeys_;
     std::function<int32_t(uint32_t, int, int, const std::vector<uint8_t>&)> previousOnData_;
 };

@@ -2,6 +2,8 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
+#include <map>
 
 #include <gtest/gtest.h>
 
@@ -34,6 +36,7 @@
 #include "studio/shell/StudioReport.h"
 #include "studio/shell/StudioSettings.h"
 #include "studio/shell/WinMSG.h"
+#include "studio/shell/ZMStudio_Main.h"
 
 namespace {
 
@@ -494,31 +497,96 @@ TEST(StudioOnAirWindows, ThePanelsShowTheHourAndTheElementOnAir)
     EXPECT_EQ(StudioSettings.Indicators[0].LedMode, aphir->LedAphir->GetLedMode());
 }
 
-TEST(StudioOnAir, HotKeysActOnTheAir)
+// Every hot key of the on-air panel and the hour playlist, pressed as the main window runs
+// it, does what its button does; the keys of the other panels are not the on-air side's.
+TEST(StudioOnAirWindows, EachHotKeyActsOnTheAirOrTheHourPlaylist)
 {
-    StudioRig rig;
+    StudioRig rig(true);
+    rig.station.AddRows(kDay, 10, ThreeSongs(rig.station));
     rig.Start();
-    rig.panel(TStudioPanelId::Broad).Tick();
+    rig.Run(1);
     TStudioOnAir::TCore& core = *rig.onAir->Core();
-    EXPECT_TRUE(rig.onAir->HotKey(1008));
-    EXPECT_FALSE(core.Panel.Running());
-    EXPECT_TRUE(rig.onAir->HotKey(1017));
-    EXPECT_EQ(core.Panel.MuteMode(), 2);
-    EXPECT_TRUE(rig.onAir->HotKey(1016));
-    EXPECT_EQ(core.Panel.MuteMode(), 1);
-    // The next-hour key ends the hour at once, joining window or not.
-    EXPECT_TRUE(rig.onAir->HotKey(1012));
-    EXPECT_LE(core.Clock.Current.HourEnd, CurrentClock().NowDateTime());
-    EXPECT_FALSE(rig.onAir->HotKey(1013));  // the settings key is the clock panel's
-    // Put releases a due block the presenter holds, as the panel's button does.
-    for (const auto& [key, index] : {std::pair{1004, hbAdvert}, std::pair{1005, hbInfo}}) {
-        core.Panel.Hands.ToggleAuto(index, 120);
-        core.Panel.Hands[index].Ready = true;
-        EXPECT_TRUE(rig.onAir->HotKey(key));
-        EXPECT_EQ(core.Panel.Hands[index].State, hsReleased) << key;
+    TF_Playlist& view = *rig.onAir->PlaylistWindow();
+    TF_Aphir& aphir = *rig.onAir->AphirWindow();
+    int textsShown = 0;
+    aphir.ShowTexts = [&textsShown] { ++textsShown; };
+    auto panelBlock = [](const char* name) {
+        TAirBlockPtr block = NewAirBlock(abSong, name, "");
+        TMediaFileRec element;
+        element.Title = name;
+        element.Path = std::string("D:\\MUSIC\\") + name + ".WAV";
+        block->Elements.push_back(element);
+        return block;
+    };
+    view.Hooks.InfoBlock = [&](TAirBlock*) { return panelBlock("Minilist"); };
+    view.Hooks.PanelBlock = [&](int source) {
+        return source == dsUnderlays ? panelBlock("Bed") : TAirBlockPtr();
+    };
+    view.Hooks.SelectedSong = [&](bool fromGuide) {
+        return fromGuide ? TAirBlockPtr() : panelBlock("Chosen");
+    };
+    auto firstQueued = [&core] {
+        return core.Queue.Queue.empty() ? std::string() : core.Queue.Queue.front()->Name.str();
+    };
+    auto selectFirstRow = [&view] {
+        view.GridMouseDown(2, 0, Qt::LeftButton, Qt::NoModifier);
+        view.GridMouseUp();
+    };
+    struct Case {
+        int id;
+        std::function<void()> arrange;
+        std::function<bool()> done;
+    };
+    const std::vector<Case> cases = {
+        // Song 1 follows the faded song 0 long before song 0's own mix-out at 5 s.
+        {1000, nullptr,
+         [&] {
+             rig.Run(2.5);
+             return !core.Queue.History.empty() && core.Queue.History[0].Element.Title.str() == "Song 1";
+         }},
+        {1001, nullptr, [&] { return core.Panel.Hands[hbAdvert].State == hsHold; }},
+        // A held block that is due is put on air by the key.
+        {1004, [&] { core.Panel.Hands[hbAdvert].Ready = true; },
+         [&] { return core.Panel.Hands[hbAdvert].State == hsReleased; }},
+        {1002, nullptr, [&] { return core.Panel.Hands[hbInfo].State == hsHold; }},
+        {1005, [&] { core.Panel.Hands[hbInfo].Ready = true; },
+         [&] { return core.Panel.Hands[hbInfo].State == hsReleased; }},
+        {1003, nullptr, [&] { return textsShown == 1; }},
+        {1009, nullptr, [&] { return textsShown == 2; }},
+        {1006, selectFirstRow, [&] { return firstQueued() == "Minilist"; }},
+        {1007, selectFirstRow, [&] { return firstQueued() == "Bed"; }},
+        {1011, selectFirstRow, [&] { return firstQueued() == "Chosen"; }},
+        {1014, selectFirstRow, [&] { return firstQueued() == "Bed"; }},
+        {1008, nullptr, [&] { return !core.Panel.Running(); }},
+        {1008, nullptr, [&] { return core.Panel.Running(); }},
+        {1017, nullptr, [&] { return core.Panel.MuteMode() == mmMuted; }},
+        {1016, nullptr, [&] { return core.Panel.MuteMode() == mmUntilNext; }},
+        {1018, nullptr, [&] { return rig.player().PlayState() == psPaused; }},
+        {1018, nullptr, [&] { return rig.player().PlayState() != psPaused; }},
+        {1020, nullptr, [&] { return core.Panel.Looping(); }},
+        {1020, nullptr, [&] { return !core.Panel.Looping(); }},
+        // The next-hour key ends the hour at once, joining window or not.
+        {1012, nullptr, [&] { return core.Clock.Current.HourEnd <= CurrentClock().NowDateTime(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        if (c.arrange)
+            c.arrange();
+        EXPECT_TRUE(RunHotKeyAction(c.id));
+        EXPECT_TRUE(c.done());
     }
+    // The pre-listen, relay, effects and settings keys belong to other panels.
+    for (const int id : {1010, 1013, 1015, 1019, 1021}) {
+        SCOPED_TRACE(id);
+        EXPECT_FALSE(rig.onAir->HotKey(id));
+    }
+    // The buttons the keys press carry their hints.
+    EXPECT_EQ(HotKeyHintControls(1018), (std::vector<QWidget*>{aphir.SBPause, aphir.SBPlay}));
+    EXPECT_EQ(HotKeyHintControls(1014), (std::vector<QWidget*>{view.SBDelete}));
     rig.Bye();
     EXPECT_FALSE(rig.onAir->HotKey(1008));
+    rig.onAir.reset();
+    EXPECT_FALSE(RunHotKeyAction(1008)) << "the keys go with the on-air side";
 }
 
 TEST(StudioOnAir, TheHourClockNamesTheSpecialModeInForceAndItsPeriod)
@@ -540,10 +608,10 @@ namespace {
 
 constexpr double kSecond = 1.0 / 86400;
 
-// The office's rows for one advertising block at 10:00:10: a 5 s spot of an order marked for
-// air, a template of 20 s that puts it on air 5 s ahead and fills it from a group of 10 s and
-// 15 s additions.
-void AdvertisingAtTenPastTen(StudioRig& rig)
+// The office's rows for advertising blocks on the Monday at the given times of day: a 5 s spot
+// of an order marked for air, a template of 20 s that puts it on air 5 s ahead and fills it
+// from a group of 10 s and 15 s additions.
+void AdvertisingAt(StudioRig& rig, const std::vector<double>& times)
 {
     for (int table :
          {kAdvNetTable, kAdvShapeTable, kAdvBlockTable, kAdvRollTable, kAdvOrderTable,
@@ -553,7 +621,6 @@ void AdvertisingAtTenPastTen(StudioRig& rig)
         EXPECT_TRUE(CreateTable(GetTablePath(table), table));
     StudioSettings.Advertisting = "D:\\MUSIC\\";
     StudioSettings.AdvEmpty = "D:\\MUSIC\\";
-    const double time = 10.0 / 24 + 10 * kSecond;
     AddStationRow(kAdvShapeTable, {{"FName", "Std"},
                                    {"FSize", 20 * kSecond},
                                    {"FPreload", 5 * kSecond},
@@ -578,16 +645,20 @@ void AdvertisingAtTenPastTen(StudioRig& rig)
                                   {"FSize", 5 * kSecond},
                                   {"FStartVol", int64_t{100}},
                                   {"FEndVol", int64_t{100}}});
-    AddStationRow(kAdvNetTable,
-                  {{"FDayOfWeek", int64_t{0}}, {"FTime", time}, {"FAdvShape", "Std"}});
-    AddStationRow(kAdvBlockTable, {{"FDate", kDay},
-                                   {"FTime", time},
-                                   {"FNumber", int64_t{0}},
-                                   {"FName", "Spot"},
-                                   {"FOrder", int64_t{1}},
-                                   {"FYearOrder", int64_t{2026}},
-                                   {"FPlanPos", int64_t{0}}});
+    for (const double time : times) {
+        AddStationRow(kAdvNetTable,
+                      {{"FDayOfWeek", int64_t{0}}, {"FTime", time}, {"FAdvShape", "Std"}});
+        AddStationRow(kAdvBlockTable, {{"FDate", kDay},
+                                       {"FTime", time},
+                                       {"FNumber", int64_t{0}},
+                                       {"FName", "Spot"},
+                                       {"FOrder", int64_t{1}},
+                                       {"FYearOrder", int64_t{2026}},
+                                       {"FPlanPos", int64_t{0}}});
+    }
 }
+
+void AdvertisingAtTenPastTen(StudioRig& rig) { AdvertisingAt(rig, {10.0 / 24 + 10 * kSecond}); }
 
 }  // namespace
 
@@ -743,4 +814,93 @@ TEST(StudioOnAirWindows, ThePlaylistHearsOfTheArtistExclusionsTheListsStateAndTh
     EXPECT_EQ(in.DetectorBlockState, bsLocalPlaying);
     rig.onAir->Relay = nullptr;
     rig.Bye();
+}
+
+// The system clock set back an hour and then forward: each step reaches the advertising
+// scheduler through the main window's tick, so the hour set back gets its blocks at their
+// times and a block passed by the step forward is not put on air late.
+TEST(StudioOnAir, AClockSetBackOrForwardPutsTheBlocksOnAirAtTheirTimes)
+{
+    StudioRig rig;
+    const double nineTwenty = 9.0 / 24 + 20.0 / 1440, tenFive = 10.0 / 24 + 5.0 / 1440;
+    const double elevenTwenty = 11.0 / 24 + 20.0 / 1440;
+    AdvertisingAt(rig, {nineTwenty, tenFive, elevenTwenty});
+    TZMStudio_Main window({});
+    window.MainTimer->stop();
+    window.Panels.Set(TStudioPanelId::Playlist, &rig.panel(TStudioPanelId::Playlist));
+    rig.Start();
+    std::map<std::string, double> inserted;  // block name: the moment it came into the queue
+    auto run = [&](double seconds) {
+        // The main tick looks at the clock before it ticks the hour clock and the playlist.
+        for (int i = 0; i < int(seconds * 50); ++i) {
+            rig.station.clock.Advance(20);
+            window.WMTimeChange();
+            if (rig.panel(TStudioPanelId::Broad).Tick())
+                rig.panel(TStudioPanelId::Playlist).Tick();
+            rig.onAir->AphirTick();
+            const TAirBlockQueue& queue = rig.onAir->Core()->Queue;
+            for (const TAirBlockPtr& block : queue.Queue)
+                if (block->KindByte() == abAdvert)
+                    inserted.emplace(block->Name.str(), CurrentClock().NowDateTime());
+        }
+    };
+    run(2);
+    EXPECT_NEAR(rig.onAir->Core()->Scheduler.Adv.BlockTime, kDay + tenFive, 1e-7);
+
+    rig.station.clock.SetNow(kDay + 9.0 / 24 + 19.0 / 1440);  // back to 09:19
+    run(2);
+    EXPECT_NEAR(rig.onAir->Core()->Scheduler.Adv.BlockTime, kDay + nineTwenty, 1e-7)
+        << "the hour set back has its blocks";
+    run(60);
+    ASSERT_EQ(inserted.count("09:20 14.12.26"), 1u);
+    EXPECT_NEAR((inserted["09:20 14.12.26"] - (kDay + nineTwenty)) * 86400, -5, 0.1)
+        << "its preload ahead of its time";
+
+    rig.station.clock.SetNow(kDay + 11.0 / 24 + 10.0 / 1440);  // forward to 11:10
+    run(2);
+    EXPECT_EQ(inserted.count("10:05 14.12.26"), 0u) << "the passed block does not come late";
+    EXPECT_NEAR(rig.onAir->Core()->Scheduler.Adv.BlockTime, kDay + elevenTwenty, 1e-7);
+    rig.Bye();
+}
+
+// The next-hour key early in an hour starts the next hour and keeps it: the hour before is not
+// begun again, and nothing it played comes round again. An orderly close in the new hour and a
+// start of the studio go on where the hour was.
+TEST(StudioOnAir, TheNextHourKeyEarlyInTheHourNeverReplaysAndARestartGoesOn)
+{
+    StudioRig rig;
+    rig.station.AddHour({"Eleven"});
+    rig.station.AddPattern("Day", 11, "Eleven");
+    rig.station.AddRows(kDay, 10, ThreeSongs(rig.station));
+    std::vector<TPlayRow> eleven = ThreeSongs(rig.station);
+    for (TPlayRow& row : eleven)
+        row.Name = "Next " + row.Name;
+    rig.station.AddRows(kDay, 11, eleven);
+    auto played = [] {
+        std::vector<std::string> titles;
+        for (const TReportRecord& row : ReadReportRows(kDay))
+            titles.push_back(std::to_string(row.Code) + " " + row.Title);
+        return titles;
+    };
+    rig.Start();
+    rig.Run(7);  // song 1 is on air
+    EXPECT_TRUE(RunHotKeyAction(1012));
+    rig.Run(9);  // song 1 plays to its end, and hour 11 follows
+    FlushReports(false);
+    EXPECT_EQ(played(), (std::vector<std::string>{"2 Старт часа Morning", "4 Song 0", "4 Song 1",
+                                                  "3 Стоп часа Morning", "2 Старт часа Eleven",
+                                                  "4 Next Song 0", "4 Next Song 1"}));
+    EXPECT_EQ(rig.onAir->Core()->Clock.Current.Hour, 11);
+
+    // Closed in order, as the main window does it, and started again in hour 10 by the clock:
+    // the close wrote hour 11's rest, so hour 10 goes on after what its report shows played.
+    ReportTextEvent(rtExit, "", "");
+    FlushReports(false);
+    rig.Bye();
+    rig.Start();
+    rig.Run(10);
+    FlushReports(false);
+    std::vector<std::string> after = played();
+    after.erase(after.begin(), after.begin() + 8);
+    EXPECT_EQ(after, (std::vector<std::string>{"2 Старт часа Morning", "4 Song 2"}));
 }

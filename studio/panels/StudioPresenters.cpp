@@ -69,6 +69,12 @@ TStudioPresenters::TStudioPresenters(TStudioPanels& panels, QFrame& place) : pan
     panels_.Set(TStudioPanelId::PListen, Listen);
     panels_.Set(TStudioPanelId::Synhro, Synhro);
     Synhro->Slots.ClosePreListen = [this] { Listen->SBCloseClick(); };
+    // The hot keys of the pre-listen panel and the effects page, and the hints of the panels
+    // whose selection the hour playlist's keys insert.
+    hotKeys_.Bind(1010, [this] { Listen->SBCloseClick(); }, {Listen->SBClose});
+    hotKeys_.Bind(1021, [this] { Effects->SBStopLinerClick(); }, {Effects->SBStopLiner});
+    hotKeys_.Hint(1007, Beds->SGPlist);
+    hotKeys_.Hint(1011, Library->PanSong);
 }
 
 TStudioPresenters::~TStudioPresenters()

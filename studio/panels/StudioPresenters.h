@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "studio/onair/AirBlocks.h"
+#include "studio/shell/HotKeyActions.h"
 
 class QFrame;
 class TF_All;
@@ -56,4 +57,5 @@ public:
 
 private:
     TStudioPanels& panels_;
+    THotKeyBindings hotKeys_;
 };

@@ -171,6 +171,9 @@ TF_Retrans::TF_Retrans(QWidget* parent) : QFrame(parent), language_(std::make_un
         if (control_)
             control_->SBRunBroadcastClick();
     });
+    // The hot keys act as the two buttons do, and their hints name the keys.
+    hotKeys_.Bind(1015, [this] { if (control_) control_->SBBlockClick(); }, {SBBlock});
+    hotKeys_.Bind(1019, [this] { if (control_) control_->SBRunBroadcastClick(); }, {SBRunBroadcast});
     connect(SBRunRetrans, &QToolButton::clicked, this, [this] {
         if (control_)
             control_->StartStopAbsRetrans(control_->Detector().Override() == roRelay);

@@ -9,6 +9,7 @@
 
 #include "studio/relay/RelayControl.h"
 #include "studio/relay/RelayDisplays.h"
+#include "studio/shell/HotKeyActions.h"
 #include "studio/shell/StudioPanels.h"
 
 #include <QFrame>
@@ -101,4 +102,5 @@ private:
     uint64_t nextColumns_ = 0;
     struct Language;
     std::unique_ptr<Language> language_;
+    THotKeyBindings hotKeys_;
 };

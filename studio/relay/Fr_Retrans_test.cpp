@@ -10,6 +10,7 @@
 
 #include "platform/rtl/Clock.h"
 #include "platform/testing/TempFolder.h"
+#include "studio/shell/HotKeyActions.h"
 #include "studio/shell/StudioIndicators.h"
 #include "studio/shell/StudioSettings.h"
 
@@ -69,6 +70,35 @@ TEST_F(FrameFixture, ShowsTheDetectorsStateAndFollowsItsButtons)
     frame.Control()->Detector_Recognize(stBlockStart, 0, 1500, "Cue");
     frame.TimerTick();
     EXPECT_EQ(frame.PanStatus->text().toStdString(), " -1.5");
+}
+
+// The block key and the broadcast key act as their buttons do, while the frame lives.
+TEST(RelayFrameHotKeys, TheBlockAndBroadcastKeysActAsTheirButtons)
+{
+    TempFolder folder;
+    ManualClock clock;
+    ScopedClock scoped{clock};
+    const TStudioSettings saved = StudioSettings;
+    StudioSettings = TStudioSettings{};
+    StudioSettings.Samples = folder.path().string();
+    {
+        TF_Retrans frame;
+        frame.OnAir.RelayHour = [] { return true; };
+        frame.Init();
+        frame.Run();
+        frame.Control()->RunNew_Hour();
+        EXPECT_TRUE(RunHotKeyAction(1015));
+        frame.TimerTick();
+        EXPECT_EQ(frame.PanStatus->text().toStdString(), "Поиск вылета");
+        EXPECT_TRUE(RunHotKeyAction(1019));
+        EXPECT_EQ(frame.Control()->Detector().Override(), roLocalBroadcast);
+        EXPECT_TRUE(RunHotKeyAction(1019));
+        EXPECT_EQ(frame.Control()->Detector().Override(), roAutomatic);
+        EXPECT_EQ(HotKeyHintControls(1015), (std::vector<QWidget*>{frame.SBBlock}));
+        frame.Bye();
+    }
+    EXPECT_FALSE(RunHotKeyAction(1015));
+    StudioSettings = saved;
 }
 
 TEST_F(FrameFixture, TheShellsMessagesReachTheRelay)

@@ -24,6 +24,8 @@ public:
     virtual void ChangeExclusion() {}
     // The level-meter settings changed: the panel's meters take them.
     virtual void ApplyIndicators() {}
+    // The system clock was set by two minutes or more either way.
+    virtual void TimeChange() {}
 };
 
 enum class TStudioPanelId : uint8_t {

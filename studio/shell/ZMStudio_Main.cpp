@@ -181,6 +181,7 @@ TZMStudio_Main::TZMStudio_Main(std::vector<std::string> arguments, QWidget* pare
     F_Playlist = PanelPlace(client, "F_Playlist", "Плейлист часа");
     F_All1 = PanelPlace(client, "F_All1", "Библиотека");
     Panels.Set(TStudioPanelId::Timers, F_Timers1);
+    hotKeyActions_.Bind(HotKeyFirstId + 13, [this] { F_Timers1->SBSettingClick(); }, {F_Timers1->SBSetting});
     AirPump = new TPlayerPump(AirPlayer, this);
     F_Timers1->OnSettingsClosed = [this] {
         PanScreenResize();
@@ -258,6 +259,20 @@ void TZMStudio_Main::MainTimer_Init()
     if (Busy)
         return;
     Busy = true;  // stays set when a step ends the program
+    if (!StartLanguage() || !StartStation() || !StartDataBases())
+        return;
+    StartPlayers();
+    InitPanels();
+    StartKernel();
+    AirPump->Start();
+    ReportTextEvent(rtStart, "", "");
+    SetStage(&TZMStudio_Main::MainTimer_Run);
+    Busy = false;
+}
+
+// Splash, language file and its build, the window's texts and the screen.
+bool TZMStudio_Main::StartLanguage()
+{
     splash_ = new TStudioPresent;
     splash_->show();
     setWindowTitle(QString::fromStdString("Zelmora " + StudioVersion.Text()));
@@ -269,11 +284,11 @@ void TZMStudio_Main::MainTimer_Init()
     if (!Lang->Init(ProductIniPath, "Language", StudioLanguage)) {
         Lang.reset();
         EndProgram();
-        return;
+        return false;
     }
     if (!AskLanguageBuild()) {
         EndProgram();
-        return;
+        return false;
     }
     Lang->TranslateForm(*this, texts_);
 
@@ -281,9 +296,14 @@ void TZMStudio_Main::MainTimer_Init()
     if (screen.width() < MinScreenWidth || screen.height() < MinScreenHeight) {
         Ask("Screen_Error", mtError, mbOKOnly);
         EndProgram();
-        return;
+        return false;
     }
+    return true;
+}
 
+// The station, the link with the modules, the settings and what hangs on them.
+bool TZMStudio_Main::StartStation()
+{
     MonitorControlPoint("Init");
     SplashStatusText = Lang->GetMsg("Init", texts_.get());
     IdleStep(false);
@@ -291,6 +311,32 @@ void TZMStudio_Main::MainTimer_Init()
     ChooseStation(arguments_);
 
     SplashStatusText = Lang->GetMsg("StartIO", texts_.get());
+    StartStudioLink();
+    bool loaded = LoadStudioSettings();
+    if (!loaded) {
+        if (Ask("Settings_Error", mtConfirmation, mbYesNo) != mrYes) {
+            close();
+            EndProgram();
+            return false;
+        }
+        ShowStudioSettings();
+        if (!LoadStudioSettings()) {
+            EndProgram();
+            return false;
+        }
+    }
+    // The hot keys are the chosen station's: the table is built once its ini is current.
+    InitHotKeys();
+    SetTableFolders({StudioSettings.Bases, StudioSettings.Report});
+    // The interface thread never waits on a table longer than a part of the queued audio.
+    paradox::SetDefaultLockTimeoutMs(InterfaceWaitLimitMs());
+    StudioLink->SendTimeoutMs = InterfaceWaitLimitMs();
+    return true;
+}
+
+// The link object and its peer events.
+void TZMStudio_Main::StartStudioLink()
+{
     CreateStudioLink();
     StudioLink->OnStartWindow = [this](TWinMSG&, const TPeerRecord& peer) { Extrenal_StartWindow(peer); };
     StudioLink->OnExitWindow = [this](TWinMSG&, const TPeerRecord& peer) { Extrenal_ExitWindow(peer); };
@@ -306,26 +352,11 @@ void TZMStudio_Main::MainTimer_Init()
     StudioLink->OnCommand = [this](TIpcHandle sender, int command, int value) {
         return ReceiveCMD(sender, command, value);
     };
-    bool loaded = LoadStudioSettings();
-    if (!loaded) {
-        if (Ask("Settings_Error", mtConfirmation, mbYesNo) != mrYes) {
-            close();
-            EndProgram();
-            return;
-        }
-        ShowStudioSettings();
-        if (!LoadStudioSettings()) {
-            EndProgram();
-            return;
-        }
-    }
-    // The hot keys are the chosen station's: the table is built once its ini is current.
-    InitHotKeys();
-    SetTableFolders({StudioSettings.Bases, StudioSettings.Report});
-    // The interface thread never waits on a table longer than a part of the queued audio.
-    paradox::SetDefaultLockTimeoutMs(InterfaceWaitLimitMs());
-    StudioLink->SendTimeoutMs = InterfaceWaitLimitMs();
+}
 
+// The database engine's leftovers and probe, then every table of the catalogue.
+bool TZMStudio_Main::StartDataBases()
+{
     SplashStatusText = Lang->GetMsg("Start_BDE", texts_.get());
     Delay(10);
     FreeBDE();
@@ -334,16 +365,21 @@ void TZMStudio_Main::MainTimer_Init()
     CheckBDEInstall();
     if (!CheckBDE()) {
         EndProgram();
-        return;
+        return false;
     }
 
     SplashStatusText = Lang->GetMsg("Check_Bases", texts_.get());
     IdleStep(false);
     if (!VerifyDataBases()) {
         EndProgram();
-        return;
+        return false;
     }
+    return true;
+}
 
+// The plug-ins, the remote-state object, the two players and their output devices.
+void TZMStudio_Main::StartPlayers()
+{
     SplashStatusText = Lang->GetMsg("Start_Plugins", texts_.get());
     IdleStep(false);
     ListDspPlugins(StudioSettings.Plugins);
@@ -355,7 +391,11 @@ void TZMStudio_Main::MainTimer_Init()
     for (auto& player : StudioPlayers)
         player->OnDeviceError = [this](TWavePlayer& output, int code) { Write_Error_Player(output, code); };
     OpenOutputDevices();
+}
 
+// Every panel's Init in its order, and the services brought up between them.
+void TZMStudio_Main::InitPanels()
+{
     SplashStatusText = Lang->GetMsg("Init_Windows", texts_.get());
     IdleStep(false);
     LoadColorTheme(StudioSettings.ColorTheme);
@@ -378,7 +418,11 @@ void TZMStudio_Main::MainTimer_Init()
     IdleStep(false);
     Panels.Call(&TStudioPanel::Init, TStudioPanelId::Synhro);
     Emergency = std::make_unique<TEmergency>();
+}
 
+// The colour theme, the window's place, and the window shown with its fade-in.
+void TZMStudio_Main::StartKernel()
+{
     SplashStatusText = Lang->GetMsg("Start_Kernel", texts_.get());
     UpdateColorTheme();
     if (StudioSettings.ScreenMode == 0) {
@@ -402,10 +446,6 @@ void TZMStudio_Main::MainTimer_Init()
         Delay(10);
     }
     setWindowOpacity(1.0);
-    AirPump->Start();
-    ReportTextEvent(rtStart, "", "");
-    SetStage(&TZMStudio_Main::MainTimer_Run);
-    Busy = false;
 }
 
 void TZMStudio_Main::MainTimer_Run()
@@ -777,7 +817,10 @@ void TZMStudio_Main::FormDeactivate()
 
 void TZMStudio_Main::ApplyHotKeyHints()
 {
-    F_Timers1->SBSetting->setToolTip(QString::fromStdString(HotKeyHint(13)));
+    // In the table's order: a control named by two keys shows the later one's hint.
+    for (int i = 0; i < HotKeyCount; ++i)
+        for (QWidget* control : HotKeyHintControls(HotKeyFirstId + i))
+            control->setToolTip(QString::fromStdString(HotKeyHint(i)));
     FormDeactivate();
     if (QGuiApplication::applicationState() == Qt::ApplicationActive || isActiveWindow())
         FormActivate();
@@ -785,12 +828,7 @@ void TZMStudio_Main::ApplyHotKeyHints()
 
 void TZMStudio_Main::WMHotKey(int id)
 {
-    if (id == HotKeyFirstId + 13) {
-        F_Timers1->SBSettingClick();
-        return;
-    }
-    if (OnHotKey)
-        OnHotKey(id);
+    RunHotKeyAction(id);
 }
 
 void TZMStudio_Main::WMTimeChange()
@@ -799,8 +837,9 @@ void TZMStudio_Main::WMTimeChange()
     if (std::abs(jump) < 2.0 / MinsPerDay)
         return;
     UpdateNow();
-    if (OnTimeChange)
-        OnTimeChange();
+    Panels.Each(&TStudioPanel::TimeChange, TStudioPanelId::Broad, TStudioPanelId::Playlist,
+                TStudioPanelId::Aphir, TStudioPanelId::Timers, TStudioPanelId::Retrans,
+                TStudioPanelId::PListen, TStudioPanelId::Synhro, TStudioPanelId::All);
 }
 
 void TZMStudio_Main::Extrenal_StartWindow(const TPeerRecord& peer)

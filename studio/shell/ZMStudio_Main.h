@@ -17,6 +17,7 @@
 
 #include "platform/ipc/IpcEndpoint.h"
 #include "shared/ZMLanguage.h"
+#include "studio/shell/HotKeyActions.h"
 #include "studio/shell/StudioOutput.h"
 #include "studio/shell/StudioPanels.h"
 
@@ -77,16 +78,12 @@ public:
     std::function<void()> Terminate;
     // The panels fill in what the status report to the output modules says.
     std::function<void(struct TOutputStatus&)> OnOutputStatus;
-    // A hot key of the table was pressed (id 1000 + command index); the panels act on it.
-    std::function<void(int id)> OnHotKey;
     // The active relay source sent a DRCP record: the on-air side fills the first advertising
     // or information block of the queue with it (adding Over and Extr while the fill falls
     // short) and answers whether a block took it.
     std::function<bool(const TDrcpRecord& record)> OnDrcpRecord;
     // The active relay source asks for the hour clock's DRCP clock.
     std::function<void()> OnDrcpClock;
-    // The system clock was set by two minutes or more: the advertising scheduler recomputes.
-    std::function<void()> OnTimeChange;
     // The close was confirmed: the presenter is offered to save a changed text.
     std::function<void()> SaveChangedTexts;
 
@@ -128,7 +125,8 @@ public:
     void Extrenal_StartWindow(const struct TPeerRecord& peer);
     void Extrenal_ExitWindow(const struct TPeerRecord& peer);
     // Looks each main tick whether the system clock was set (there is no message for it
-    // here): a jump of two minutes or more either way is handed to OnTimeChange.
+    // here): a jump of two minutes or more either way is told to every panel (the advertising
+    // scheduler recomputes its plan).
     void WMTimeChange();
     // Information data of a relay source: taken only from the active one.
     void ReceiveInfoData(int source, int type, const std::vector<uint8_t>& data);
@@ -146,6 +144,14 @@ private:
     void SetStage(Stage stage);
     void TimerFired();
     bool AskLanguageBuild();
+    // The named steps of MainTimer_Init; a step that ends the program answers false.
+    bool StartLanguage();
+    bool StartStation();
+    void StartStudioLink();
+    bool StartDataBases();
+    void StartPlayers();
+    void InitPanels();
+    void StartKernel();
     TModalResult Ask(const char* name, TMsgDlgType type, TMsgDlgButtons buttons, TFormatArgs args = {});
     void EndProgram();
 
@@ -159,6 +165,8 @@ private:
     bool relaySlidAway_ = false;
     std::vector<std::unique_ptr<QShortcut>> hotKeys_;
     TClockJumpWatch clockJump_;
+    // The settings key belongs to the clock panel, which the window holds from the start.
+    THotKeyBindings hotKeyActions_;
     bool shutDown_ = false;
 };
 

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QToolButton>
 
 #include "platform/db/sql/Query.h"
 #include "platform/ipc/IpcTestPeer.h"
@@ -14,6 +15,8 @@
 #include "shared/station/RepTables.h"
 #include "shared/station/StationTables.h"
 #include "studio/shell/F_Timers.h"
+#include "studio/shell/HotKeyActions.h"
+#include "studio/shell/HotKeys.h"
 #include "studio/shell/StudioReport.h"
 #include "studio/shell/StudioSettings.h"
 #include "studio/shell/StudioTestStation.h"
@@ -350,8 +353,13 @@ TEST(ZMStudioMain, ASetSystemClockIsNoticedByTheMainTick)
     StudioTestStation station;
     TZMStudio_Main window({});
     window.MainTimer->stop();
-    int changes = 0;
-    window.OnTimeChange = [&] { ++changes; };
+    // Every panel hears of it; the advertising scheduler's is the one that acts.
+    struct TClockPanel : TStudioPanel {
+        int Changes = 0;
+        void TimeChange() override { ++Changes; }
+    } scheduler;
+    window.Panels.Set(TStudioPanelId::Playlist, &scheduler);
+    const int& changes = scheduler.Changes;
     window.WMTimeChange();
     station.clock().Advance(20);
     window.WMTimeChange();
@@ -463,4 +471,36 @@ TEST(ZMStudioMain, TheRelayFramesPlaceShowsOnlyWhileTheRelayIsOnAndNotSlidAway)
     EXPECT_FALSE(window.F_Retrans1->isVisibleTo(&window));
     window.SlideRelayFrame(10, true);
     EXPECT_TRUE(window.F_Retrans1->isVisibleTo(&window));
+}
+
+// A pressed hot key runs what its owner bound, as long as the owner lives; the hints name the
+// key on the controls it presses, the later of two keys on one control winning.
+TEST(ZMStudioMain, HotKeysRunTheirOwnersActionsAndNameThemInTheHints)
+{
+    StudioTestStation station;
+    StudioSettings.DisableHotKeys = false;
+    TZMStudio_Main window({});
+    window.MainTimer->stop();
+    InitHotKeys();
+    QWidget button;
+    int pressed = 0;
+    {
+        THotKeyBindings owner;
+        EXPECT_FALSE(owner.Bind(HotKeyFirstId + HotKeyCount, [] {}));
+        owner.Bind(HotKeyFirstId + 3, [&pressed] { ++pressed; }, {&button});
+        owner.Bind(HotKeyFirstId + 9, [&pressed] { pressed += 10; }, {&button});
+        window.WMHotKey(HotKeyFirstId + 3);
+        window.WMHotKey(HotKeyFirstId + 9);
+        EXPECT_EQ(pressed, 11);
+        window.ApplyHotKeyHints();
+        EXPECT_EQ(button.toolTip().toStdString(), HotKeyHint(9));
+        EXPECT_EQ(HotKeyHint(9), "Открыть ближайшее объявление (CTRL+'D')");
+    }
+    window.WMHotKey(HotKeyFirstId + 3);
+    EXPECT_EQ(pressed, 11) << "the key went with its owner";
+    EXPECT_TRUE(HotKeyHintControls(HotKeyFirstId + 3).empty());
+    // The settings key is the clock panel's, which the window holds itself.
+    EXPECT_EQ(HotKeyHintControls(HotKeyFirstId + 13), (std::vector<QWidget*>{window.F_Timers1->SBSetting}));
+    window.ApplyHotKeyHints();
+    EXPECT_EQ(window.F_Timers1->SBSetting->toolTip().toStdString(), HotKeyHint(13));
 }
