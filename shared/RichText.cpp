@@ -381,18 +381,56 @@ private:
     std::vector<std::string> problems_;
 };
 
-std::string ReadFile(const fs::path& file)
+// Line ends of plain text (CR LF, a bare CR or a bare LF each end one line), or the
+// paragraph and line control words of rich text: each becomes a block of the document.
+size_t CountLineEnds(std::string_view text, bool rich)
+{
+    size_t count = 0;
+    if (!rich) {
+        for (size_t i = 0; i < text.size(); ++i)
+            if (text[i] == '\n' ||
+                (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n')))
+                ++count;
+        return count;
+    }
+    for (size_t at = text.find('\\'); at != std::string_view::npos; at = text.find('\\', at + 1)) {
+        for (const std::string_view word :
+             {std::string_view("\\par"), std::string_view("\\line")}) {
+            const size_t end = at + word.size();
+            if (text.substr(at, word.size()) == word &&
+                (end == text.size() || !std::isalpha(static_cast<unsigned char>(text[end]))))
+                ++count;
+        }
+    }
+    return count;
+}
+
+void CheckLineCount(std::string_view text, bool rich)
+{
+    const size_t lines = CountLineEnds(text, rich);
+    if (lines > MaxTextLines)
+        throw ERichTextError("Текст не открыт: в нем " + std::to_string(lines) + " строк, больше " +
+                             std::to_string(MaxTextLines));
+}
+
+}  // namespace
+
+std::string ReadTextFileBytes(const fs::path& file)
 {
     std::ifstream in(file, std::ios::binary);
     if (!in)
         throw ERichTextError("Не удалось открыть " + file.string() + ": " + std::strerror(errno));
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string bytes;
+    bytes.resize(MaxTextFileBytes + 1);
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     if (in.bad())
         throw ERichTextError("Не удалось прочитать " + file.string());
+    bytes.resize(static_cast<size_t>(in.gcount()));
+    if (bytes.size() > MaxTextFileBytes)
+        throw ERichTextError("Текст " + file.string() + " не открыт: он больше " +
+                             std::to_string(MaxTextFileBytes / 1024) + " КБ");
     return bytes;
 }
-
-}  // namespace
 
 bool IsRichTextFile(const fs::path& file)
 {
@@ -455,6 +493,7 @@ std::vector<std::string> RtfToDocument(std::string_view rtf, QTextDocument& docu
         ++start;
     if (rtf.substr(start, 5) != "{\\rtf")
         throw ERichTextError("Текст не является текстом RTF");
+    CheckLineCount(rtf, true);
     return RtfReader(rtf.substr(start), document).Read();
 }
 
@@ -471,6 +510,7 @@ std::string DocumentToPlainText(const QTextDocument& document)
 
 void PlainTextToDocument(std::string_view text, QTextDocument& document)
 {
+    CheckLineCount(text, false);
     QString plain = QString::fromStdString(Utf8OrCp1251ToUtf8(text));
     plain.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     if (plain.endsWith('\n'))
@@ -480,7 +520,7 @@ void PlainTextToDocument(std::string_view text, QTextDocument& document)
 
 std::vector<std::string> LoadTextFile(const fs::path& file, QTextDocument& document)
 {
-    const std::string bytes = ReadFile(file);
+    const std::string bytes = ReadTextFileBytes(file);
     if (!IsRichTextFile(file)) {
         PlainTextToDocument(bytes, document);
         return {};

@@ -30,12 +30,23 @@ std::string DocumentToRtf(const QTextDocument& document);
 // parameters, destinations marked `\*` and the font table, style sheet, information and
 // pictures with their groups; a closing brace without its group is ignored and groups left
 // open at the end are closed. Returns what was mended that way (empty when the text was
-// well formed). Throws ERichTextError when the text does not begin as rich text.
+// well formed). Throws ERichTextError when the text does not begin as rich text or has more
+// than `MaxTextLines` paragraphs and line breaks.
 std::vector<std::string> RtfToDocument(std::string_view rtf, QTextDocument& document);
+
+// Presenter texts are a page or a few: a file larger than this, or a text of more lines
+// (plain lines, or paragraphs and line breaks of rich text), is refused rather than built
+// into a document of a block per line, which would hold the window for seconds.
+inline constexpr size_t MaxTextFileBytes = size_t(4) << 20;
+inline constexpr size_t MaxTextLines = 10000;
+// The bytes of a text file; ERichTextError when it cannot be read or is larger than
+// `MaxTextFileBytes` (read no further than that).
+std::string ReadTextFileBytes(const std::filesystem::path& file);
 
 // The document's plain text in code page 1251, every line ended by CR LF.
 std::string DocumentToPlainText(const QTextDocument& document);
 // Fills the document from plain text in code page 1251 (or UTF-8), lines ended by CR LF or LF.
+// Throws ERichTextError, leaving the document, for a text of more than `MaxTextLines` lines.
 void PlainTextToDocument(std::string_view text, QTextDocument& document);
 
 // Reads a text file into the document by its extension (an empty ".RTF" file is an empty

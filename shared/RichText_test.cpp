@@ -215,3 +215,41 @@ TEST(RichText, FilesGoByTheirExtensionAndAFailedSaveLeavesTheOldText)
 }
 
 }  // namespace
+
+// A text of a million empty lines would be a block per line: refused at once, with the reason,
+// as is a file larger than a text can be; a text at the line limit still opens.
+TEST(RichText, TextsOfTooManyLinesOrBytesAreRefusedWithTheReason)
+{
+    TempFolder dir;
+    struct Case {
+        std::string name;
+        std::string bytes;
+        const char* reason;  // nullptr: opens
+    };
+    std::string pars = "{\\rtf1 ";
+    for (size_t i = 0; i <= MaxTextLines; ++i)
+        pars += "\\par";
+    pars += "}";
+    std::vector<Case> cases;
+    cases.push_back({"Returns.TXT", std::string(1000000, '\r'), "строк"});
+    cases.push_back({"Feeds.TXT", std::string(MaxTextLines + 1, '\n'), "строк"});
+    cases.push_back({"Pairs.TXT", "a\r\n" + std::string(MaxTextLines * 2, '\r'), "строк"});
+    cases.push_back({"AtLimit.TXT", std::string(MaxTextLines, '\n'), nullptr});
+    cases.push_back({"Pars.RTF", pars, "строк"});
+    cases.push_back({"Pard.RTF", "{\\rtf1 \\pard\\pard\\pard text}", nullptr});
+    cases.push_back({"Huge.TXT", std::string(MaxTextFileBytes + 1, 'x'), "КБ"});
+    for (const Case& c : cases) {
+        dir.write(c.name, c.bytes);
+        QTextDocument document;
+        if (!c.reason) {
+            EXPECT_NO_THROW(LoadTextFile(dir.file(c.name), document)) << c.name;
+            continue;
+        }
+        try {
+            LoadTextFile(dir.file(c.name), document);
+            ADD_FAILURE() << c.name << " opened";
+        } catch (const ERichTextError& error) {
+            EXPECT_NE(error.message().find(c.reason), std::string::npos) << error.message();
+        }
+    }
+}

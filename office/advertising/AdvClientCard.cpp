@@ -6,6 +6,7 @@
 #include "platform/db/sql/Query.h"
 #include "platform/db/sql/Table.h"
 #include "platform/rtl/Text.h"
+#include "shared/PlainFileName.h"
 
 namespace {
 
@@ -13,13 +14,6 @@ std::string CutTrim(const std::string& text, size_t width)
 {
     const std::string trimmed = Trim(text);
     return CharCount(trimmed) <= width ? trimmed : CharLeft(trimmed, width);
-}
-
-// The short name is typed text: it names the client's spot folder only as one plain folder
-// inside the advertising folder, never a way out of it.
-bool PlainFolderName(const std::string& name)
-{
-    return name != "." && name != ".." && name.find_first_of("/\\") == std::string::npos;
 }
 
 bool PhoneTextOk(const std::string& text)
@@ -102,7 +96,9 @@ TClientSaveResult SaveClientCard(TAdvClientRec& record, const TClientCardInput& 
     if (createDir && !advFolder.empty()) {
         const std::string folder = advFolder + "/" + newName;
         std::error_code error;
-        if (!PlainFolderName(newName) || (!std::filesystem::exists(folder, error) &&
+        // The short name is typed text: it names the client's spot folder only as one plain
+        // folder inside the advertising folder, never a way out of it.
+        if (!IsPlainFileName(newName) || (!std::filesystem::exists(folder, error) &&
                                           !std::filesystem::create_directory(folder, error)))
             result.folderError = "Не удалось создать папку " + folder;
     }

@@ -150,12 +150,50 @@ std::vector<TArchivedTable> ParseList(const std::string& text, std::vector<std::
     return tables;
 }
 
+// The sizes the archive's directory declares for its entries; a problem when one cannot be
+// read.
+bool DeclaredSizes(zip_t* archive, std::vector<TArchiveEntrySize>& sizes,
+                   std::vector<std::string>& problems)
+{
+    const zip_int64_t count = zip_get_num_entries(archive, 0);
+    for (zip_int64_t index = 0; index < count; ++index) {
+        zip_stat_t stat;
+        zip_stat_init(&stat);
+        const bool read =
+            zip_stat_index(archive, static_cast<zip_uint64_t>(index), ZIP_FL_ENC_GUESS, &stat) == 0;
+        const std::string name = (stat.valid & ZIP_STAT_NAME) != 0 && stat.name ? stat.name : "";
+        if (!read || (stat.valid & ZIP_STAT_SIZE) == 0) {
+            problems.push_back("Размер файла в архиве не читается: " + name);
+            return false;
+        }
+        sizes.push_back({name, stat.size});
+    }
+    return true;
+}
+
+uintmax_t FreeBytes(const fs::path& folder)
+{
+    struct statvfs space {};
+    if (::statvfs(folder.c_str(), &space) != 0)
+        return 0;
+    return static_cast<uintmax_t>(space.f_bavail) * space.f_frsize;
+}
+
 // Writes every entry of the archive into `folder`; false with a problem for any entry that
-// does not read whole (a cut archive, a wrong checksum) or has a name that is not a plain
-// file name (it could point outside the folder).
+// does not read whole (a cut archive, a wrong checksum), has a name that is not a plain
+// file name (it could point outside the folder), or is larger than a table can be or than
+// the folder's disk takes (checked from the archive's directory before anything is written,
+// and each entry is held to its declared size while it is written).
 bool ExtractAll(zip_t* archive, const fs::path& folder, std::string& list,
                 std::vector<std::string>& problems)
 {
+    std::vector<TArchiveEntrySize> sizes;
+    if (!DeclaredSizes(archive, sizes, problems))
+        return false;
+    if (std::string problem = ArchiveSpaceProblem(sizes, FreeBytes(folder)); !problem.empty()) {
+        problems.push_back(std::move(problem));
+        return false;
+    }
     const zip_int64_t count = zip_get_num_entries(archive, 0);
     std::vector<char> buffer(1 << 16);
     for (zip_int64_t index = 0; index < count; ++index) {
@@ -182,6 +220,8 @@ bool ExtractAll(zip_t* archive, const fs::path& folder, std::string& list,
                 return false;
             }
         }
+        const uint64_t declared = sizes[static_cast<size_t>(index)].Bytes;
+        uint64_t written = 0;
         for (;;) {
             const zip_int64_t got = zip_fread(entry.get(), buffer.data(), buffer.size());
             if (got < 0) {
@@ -190,6 +230,11 @@ bool ExtractAll(zip_t* archive, const fs::path& folder, std::string& list,
             }
             if (got == 0)
                 break;
+            written += static_cast<uint64_t>(got);
+            if (written > declared) {
+                problems.push_back(name + ": в архиве больше данных, чем указано в его оглавлении");
+                return false;
+            }
             if (isList) {
                 list.append(buffer.data(), static_cast<size_t>(got));
             } else if (::write(out.get(), buffer.data(), static_cast<size_t>(got)) != got) {
@@ -341,6 +386,25 @@ void ReplaceTables(const fs::path& incomingFolder, const std::vector<std::string
 }
 
 }  // namespace
+
+std::string ArchiveSpaceProblem(const std::vector<TArchiveEntrySize>& entries, uintmax_t freeBytes)
+{
+    uintmax_t total = 0;
+    for (const TArchiveEntrySize& entry : entries) {
+        const uint64_t most =
+            entry.Name == ArchiveListName ? MaxArchiveListBytes : MaxArchiveEntryBytes;
+        if (entry.Bytes > most)
+            return "Файл " + entry.Name + " в архиве больше, чем может быть таблица (" +
+                   std::to_string(entry.Bytes / (1024 * 1024)) + " МБ): архив не распакован";
+        total += entry.Bytes;
+    }
+    if (total > freeBytes || freeBytes - total < ArchiveDiskReserve)
+        return "Для распаковки архива нужно " + std::to_string(total / (1024 * 1024)) +
+               " МБ и запас " + std::to_string(ArchiveDiskReserve / (1024 * 1024)) +
+               " МБ, на диске свободно " + std::to_string(freeBytes / (1024 * 1024)) +
+               " МБ: архив не распакован";
+    return {};
+}
 
 TArchivedTable DigestTable(const fs::path& tableFile)
 {

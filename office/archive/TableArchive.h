@@ -32,6 +32,22 @@ struct TArchivedTable {
 inline constexpr int ArchiveFormat = 1;
 inline constexpr const char* ArchiveListName = "Tables.lst";
 
+// What an archive's directory declares for one entry.
+struct TArchiveEntrySize {
+    std::string Name;
+    uint64_t Bytes = 0;
+};
+// The largest file a table (or a file of its family) can be: 65535 blocks of 32 KB and its
+// header. The list of tables is read into memory and is a few lines per table.
+inline constexpr uint64_t MaxArchiveEntryBytes = (uint64_t(65535) * 32 + 64) * 1024;
+inline constexpr uint64_t MaxArchiveListBytes = uint64_t(1) << 20;
+// What unpacking leaves free on the disk at least.
+inline constexpr uint64_t ArchiveDiskReserve = uint64_t(64) << 20;
+// Why an archive with these entries is not unpacked onto a disk with `freeBytes` free (an
+// entry larger than a table can be, or more in all than the disk takes with its reserve);
+// empty when it may be.
+std::string ArchiveSpaceProblem(const std::vector<TArchiveEntrySize>& entries, uintmax_t freeBytes);
+
 // Steps of a long run: what is done of the whole (0..100) and the table at hand.
 using TArchiveProgress = std::function<void(int percent, const std::string& table)>;
 // Whether this program knows a table's structure: empty when it does, else why not (a

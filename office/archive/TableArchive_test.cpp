@@ -158,6 +158,67 @@ struct BadArchive {
     const char* problem;  // a part of the first problem's text
 };
 
+// Sets the unpacked size of the entry `name` in both its local header and the central
+// directory, as a crafted archive declares a size far larger than its data (a ZIP bomb's
+// shape) without holding that data.
+void DeclareSize(const fs::path& file, const std::string& name, uint32_t size)
+{
+    std::string bytes;
+    {
+        std::ifstream in(file, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    auto put32 = [&](size_t at, uint32_t value) {
+        for (int i = 0; i < 4; ++i)
+            bytes[at + size_t(i)] = static_cast<char>((value >> (8 * i)) & 0xFF);
+    };
+    auto get16 = [&](size_t at) {
+        return size_t(static_cast<unsigned char>(bytes[at])) |
+               size_t(static_cast<unsigned char>(bytes[at + 1])) << 8;
+    };
+    int patched = 0;
+    for (size_t at = 0; at + 46 < bytes.size(); ++at) {
+        if (bytes.compare(at, 4, "PK\x03\x04") == 0 &&
+            bytes.compare(at + 30, get16(at + 26), name) == 0 && get16(at + 26) == name.size()) {
+            put32(at + 22, size);
+            ++patched;
+        } else if (bytes.compare(at, 4, "PK\x01\x02") == 0 && get16(at + 28) == name.size() &&
+                   bytes.compare(at + 46, name.size(), name) == 0) {
+            put32(at + 24, size);
+            ++patched;
+        }
+    }
+    ASSERT_EQ(patched, 2);
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+TEST(TableArchive, EntrySizesAreCheckedAgainstATablesSizeAndTheDisk)
+{
+    constexpr uint64_t MB = 1024 * 1024;
+    struct Case {
+        std::vector<TArchiveEntrySize> entries;
+        uintmax_t free;
+        const char* problem;  // nullptr: unpacked
+    };
+    const Case cases[] = {
+        {{{ArchiveListName, 100}, {"BaseSong.db", 10 * MB}}, 1000 * MB, nullptr},
+        {{{"BaseSong.db", MaxArchiveEntryBytes}},
+         MaxArchiveEntryBytes + ArchiveDiskReserve,
+         nullptr},
+        {{{"BaseSong.db", MaxArchiveEntryBytes + 1}}, uintmax_t(1) << 50, "больше, чем может"},
+        {{{ArchiveListName, MaxArchiveListBytes + 1}}, uintmax_t(1) << 50, "больше, чем может"},
+        {{{"A.db", 600 * MB}, {"B.db", 600 * MB}}, 1000 * MB, "на диске свободно 1000 МБ"},
+        {{{"A.db", 990 * MB}}, 1000 * MB, "запас"},
+    };
+    for (const Case& c : cases) {
+        const std::string problem = ArchiveSpaceProblem(c.entries, c.free);
+        if (!c.problem)
+            EXPECT_EQ(problem, "") << c.entries.front().Name;
+        else
+            EXPECT_NE(problem.find(c.problem), std::string::npos) << problem;
+    }
+}
+
 TEST(TableArchive, DamagedArchivesAreRefusedAndNothingIsRestored)
 {
     const std::vector<BadArchive> cases = {
@@ -185,6 +246,13 @@ TEST(TableArchive, DamagedArchivesAreRefusedAndNothingIsRestored)
              WriteZip(bad, {{ArchiveListName, "ZMArchive 1\n"}, {"../BaseSong.db", "x"}});
          },
          "Посторонний файл"},
+        {"declaring an entry larger than a table can be",
+         [](const fs::path&, const fs::path& bad) {
+             WriteZip(bad, {{ArchiveListName, "ZMArchive 1\nBaseSong.db\t0\t0\n"},
+                            {"BaseSong.db", std::string(4096, '\0')}});
+             DeclareSize(bad, "BaseSong.db", 0xF0000000u);
+         },
+         "больше, чем может быть таблица"},
         {"whose table differs from its list",
          [](const fs::path& good, const fs::path& bad) {
              fs::copy_file(good, bad);

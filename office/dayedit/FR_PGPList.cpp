@@ -216,7 +216,7 @@ void TFR_PGPListForm::DrawCell(int col, int row, const TRect& rect, uint8_t stat
 
 void TFR_PGPListForm::SBRunImportClick()
 {
-    TImportResult result;
+    TPlaylistImportResult result;
     try {
         result = ImportPGDay(day_, *bases_, questions_, [](int hour) {
             ShowProgress("Процесс импорта", static_cast<float>((hour * 100 + 100) / 24));

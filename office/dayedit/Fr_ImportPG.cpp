@@ -108,7 +108,7 @@ TFrm_ImportPG::~TFrm_ImportPG() = default;
 void TFrm_ImportPG::ShowFiles(const std::string& folder)
 {
     folder_ = folder;
-    const std::vector<TImportFile> files = ListImportFiles(folder, [] { IdleStep(); });
+    const std::vector<TPlaylistImportFile> files = ListImportFiles(folder, [] { IdleStep(); });
     const QSignalBlocker quiet(SGFiles);
     SGFiles->SetRowCount(std::max<int>(static_cast<int>(files.size()) + 1, 2));
     SGFiles->SetCells(0, 1, "");
@@ -147,7 +147,7 @@ void TFrm_ImportPG::SBImportClick()
     Gauge->setValue(0);
     Gauge->setVisible(true);
     SBImport->setEnabled(false);
-    TImportResult result;
+    TPlaylistImportResult result;
     bool written = false;
     try {
         result = ImportTextLines(lines, questions_);

@@ -266,10 +266,10 @@ bool DecodeImportStr(const std::string& line, TImportLine& decoded, std::string&
     return true;
 }
 
-std::vector<TImportFile> ListImportFiles(const fs::path& folder,
-                                         const std::function<void()>& breathe)
+std::vector<TPlaylistImportFile> ListImportFiles(const fs::path& folder,
+                                                 const std::function<void()>& breathe)
 {
-    std::vector<TImportFile> files;
+    std::vector<TPlaylistImportFile> files;
     std::error_code error;
     for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
         const fs::path& path = it->path();
@@ -278,7 +278,7 @@ std::vector<TImportFile> ListImportFiles(const fs::path& folder,
                 QFileInfo(QString::fromStdString(path.string())).lastModified();
             const QDate d = written.date();
             const QTime t = written.time();
-            TImportFile file{CharLeft(path.filename().string(), 160), 0};
+            TPlaylistImportFile file{CharLeft(path.filename().string(), 160), 0};
             if (d.isValid())
                 file.Date = EncodeDate(d.year(), d.month(), d.day()) +
                             (t.hour() * 3600 + t.minute() * 60 + t.second()) / 86400.0;
@@ -287,9 +287,10 @@ std::vector<TImportFile> ListImportFiles(const fs::path& folder,
         if (breathe)
             breathe();
     }
-    std::sort(files.begin(), files.end(), [](const TImportFile& a, const TImportFile& b) {
-        return AnsiCompareText(a.Name, b.Name) < 0;
-    });
+    std::sort(files.begin(), files.end(),
+              [](const TPlaylistImportFile& a, const TPlaylistImportFile& b) {
+                  return AnsiCompareText(a.Name, b.Name) < 0;
+              });
     return files;
 }
 
@@ -311,9 +312,10 @@ bool ReadImportLines(const fs::path& file, std::vector<std::string>& lines)
     return true;
 }
 
-TImportResult ImportTextLines(const std::vector<std::string>& lines, TImportQuestions& questions)
+TPlaylistImportResult ImportTextLines(const std::vector<std::string>& lines,
+                                      TImportQuestions& questions)
 {
-    TImportResult result;
+    TPlaylistImportResult result;
     const TImportBases bases(false);
     const std::string music = ImportMusicFolder();
     for (size_t n = 0; n < lines.size(); ++n) {
@@ -444,10 +446,11 @@ TPGDay ReadPGDay(const fs::path& folder, TDateTime day, const TPGTypes& types,
     return hours;
 }
 
-TImportResult ImportPGDay(const TPGDay& day, const TImportBases& bases, TImportQuestions& questions,
-                          const std::function<void(int)>& progress)
+TPlaylistImportResult ImportPGDay(const TPGDay& day, const TImportBases& bases,
+                                  TImportQuestions& questions,
+                                  const std::function<void(int)>& progress)
 {
-    TImportResult result;
+    TPlaylistImportResult result;
     const std::string music = ImportMusicFolder();
     for (int hour = 0; hour < 24; ++hour) {
         if (progress)

@@ -34,7 +34,7 @@ struct TImportProblem {
     std::string Reason;
 };
 
-struct TImportResult {
+struct TPlaylistImportResult {
     std::vector<TImportRow> Rows;
     int Count = 0;  // rows taken from a base or from the disk
     std::vector<TImportProblem> Problems;
@@ -96,14 +96,14 @@ struct TImportLine {
 bool DecodeImportStr(const std::string& line, TImportLine& decoded, std::string& reason);
 
 // A text file a folder offers for import: its name and when it was last written.
-struct TImportFile {
+struct TPlaylistImportFile {
     std::string Name;
     TDateTime Date = 0;
 };
 // The ".TXT" files of a folder on disk (any letter case), by name with letter case ignored;
 // `breathe` runs after each directory entry. Empty when the folder cannot be read.
-std::vector<TImportFile> ListImportFiles(const std::filesystem::path& folder,
-                                         const std::function<void()>& breathe);
+std::vector<TPlaylistImportFile> ListImportFiles(const std::filesystem::path& folder,
+                                                 const std::function<void()>& breathe);
 
 // The file's lines as text: UTF-8 when the file is valid UTF-8, else the 8-bit code page.
 // False when the file cannot be read.
@@ -111,7 +111,8 @@ bool ReadImportLines(const std::filesystem::path& file, std::vector<std::string>
 
 // The rows of a text playlist: a song of the base, a file of the disk, or an empty row for a
 // path that is neither. Lines that do not decode are listed and written as nothing.
-TImportResult ImportTextLines(const std::vector<std::string>& lines, TImportQuestions& questions);
+TPlaylistImportResult ImportTextLines(const std::vector<std::string>& lines,
+                                      TImportQuestions& questions);
 
 // --- The outside scheduler's played days ---
 
@@ -151,5 +152,6 @@ TPGDay ReadPGDay(const std::filesystem::path& folder, TDateTime day, const TPGTy
 // The rows of the day: songs of the base, files of the disk, jingles of the jingle base, in
 // the numbering the scheduler's day gives them (an entry that is no file keeps its number
 // free unless it is a missing song file). `progress` gets the hour being imported.
-TImportResult ImportPGDay(const TPGDay& day, const TImportBases& bases, TImportQuestions& questions,
-                          const std::function<void(int)>& progress);
+TPlaylistImportResult ImportPGDay(const TPGDay& day, const TImportBases& bases,
+                                  TImportQuestions& questions,
+                                  const std::function<void(int)>& progress);

@@ -58,7 +58,7 @@ protected:
         });
     }
 
-    static std::vector<std::string> Rows(const TImportResult& result)
+    static std::vector<std::string> Rows(const TPlaylistImportResult& result)
     {
         std::vector<std::string> rows;
         for (const TImportRow& row : result.Rows)
@@ -109,14 +109,15 @@ TEST(DecodeImportStr, LinesOfTheFormatAndTheirFaults)
 TEST_F(ImportTest, TextLinesBecomeRowsAndTheUnplacedAreListed)
 {
     TImportQuestions questions = Questions(mrYes);
-    const TImportResult result = ImportTextLines({"02 05 \\a.mp3",         // in the base, any case
-                                                  "2 5 D:\\MUSIC\\B.MP3",  // the same place again
-                                                  "3 1 \\DISK.WAV",        // only on the disk
-                                                  "3 2 \\GONE.MP3",        // nowhere
-                                                  "24 1 \\A.MP3",          // no hour
-                                                  "",                      // nothing
-                                                  "4 1 D:\\OUTSIDE.WAV"},  // a whole path on disk
-                                                 questions);
+    const TPlaylistImportResult result =
+        ImportTextLines({"02 05 \\a.mp3",         // in the base, any case
+                         "2 5 D:\\MUSIC\\B.MP3",  // the same place again
+                         "3 1 \\DISK.WAV",        // only on the disk
+                         "3 2 \\GONE.MP3",        // nowhere
+                         "24 1 \\A.MP3",          // no hour
+                         "",                      // nothing
+                         "4 1 D:\\OUTSIDE.WAV"},  // a whole path on disk
+                        questions);
     EXPECT_EQ(Rows(result),
               (std::vector<std::string>{"2/4/\\A.MP3", "2/4/\\B.MP3", "3/0/\\DISK.WAV", "3/1/-",
                                         "4/0/D:\\OUTSIDE.WAV"}));
@@ -143,7 +144,7 @@ TEST_F(ImportTest, TextLinesBecomeRowsAndTheUnplacedAreListed)
 TEST_F(ImportTest, AnsweringNoOnceAsksNoMoreButStillWritesEmptyRows)
 {
     TImportQuestions questions = Questions(mrNo);
-    const TImportResult result =
+    const TPlaylistImportResult result =
         ImportTextLines({"1 1 \\X.MP3", "1 2 \\Y.MP3", "1 3 \\Z.MP3"}, questions);
     EXPECT_EQ(asked.size(), 1u);
     EXPECT_FALSE(questions.On);
@@ -159,7 +160,7 @@ TEST_F(ImportTest, AFileInTheEightBitCodePageIsReadAsText)
     std::vector<std::string> lines;
     ASSERT_TRUE(ReadImportLines(file, lines));
     TImportQuestions questions = Questions(mrYes);
-    const TImportResult result = ImportTextLines(lines, questions);
+    const TPlaylistImportResult result = ImportTextLines(lines, questions);
     EXPECT_EQ(Rows(result), (std::vector<std::string>{"10/0/\\РУССКОЕ\\НОВЫЙ ТРЕК.MP3"}));
     EXPECT_EQ(result.Count, 1);
     EXPECT_FALSE(ReadImportLines(station.home.path() / "none.txt", lines));
@@ -270,7 +271,7 @@ TEST_F(SchedulerDayTest, TheDayIsReadTypedAndNumberedAsTheSchedulerPlacedIt)
     EXPECT_EQ(hour[5].Type, -1);
 
     TImportQuestions questions = Questions(mrYes);
-    const TImportResult result = ImportPGDay(day, bases, questions, {});
+    const TPlaylistImportResult result = ImportPGDay(day, bases, questions, {});
     // The missing song leaves no gap; the jingle not in the base and the stranger do.
     EXPECT_EQ(Rows(result), (std::vector<std::string>{"8/0/\\A.MP3", "8/1/\\DISK.WAV",
                                                       "8/2/\\ID.WAV", "8/5/\\A.MP3"}));
@@ -295,7 +296,7 @@ TEST_F(SchedulerDayTest, AnEmptyDayWritesNothingAndEmptiesTheWorkingDay)
 {
     const TImportBases bases(true);
     TImportQuestions questions = Questions(mrYes);
-    const TImportResult result = ImportPGDay(TPGDay{}, bases, questions, {});
+    const TPlaylistImportResult result = ImportPGDay(TPGDay{}, bases, questions, {});
     EXPECT_TRUE(result.Rows.empty());
     WriteImportedDay(kDay, result.Rows);
     EXPECT_EQ(DayEditStation::RowCount(kEditListTable), 0u);

@@ -47,7 +47,9 @@ void TRemoteLink::Timer(uint64_t tick)
         status_.clear();
         statusExpires_ = false;
     }
-    if (State == rlConnectWanted && (!retrying_ || tick >= retryAt_))
+    if (State == rlConnectWanted && LoggingIn())
+        LoginStep();
+    else if (State == rlConnectWanted && (!retrying_ || tick >= retryAt_))
         Login();
     else if (State == rlOnline)
         Receive();
@@ -59,8 +61,12 @@ void TRemoteLink::Timer(uint64_t tick)
 
 void TRemoteLink::Receive()
 {
+    // A cycle's worth of lines still waiting: they are applied first, and the server's bytes
+    // wait in the kernel's buffer meanwhile.
+    if (ReceiveQueue.size() >= Limits.LinesPerCycle)
+        return;
     std::string bytes;
-    const bool open = socket_.Receive(bytes, 0);
+    const bool open = socket_.Receive(bytes, 0, Limits.ReadBytesPerCycle);
     if (!bytes.empty()) {
         std::vector<std::string> lines;
         if (reader_.Feed(bytes, lines) > 0)
@@ -92,9 +98,9 @@ void TRemoteLink::Lost()
 void TRemoteLink::ExecuteReceived()
 {
     const double today = std::floor(CurrentClock().NowDateTime());
-    size_t at = 0;
-    while (at < ReceiveQueue.size()) {
-        const std::string line = std::move(ReceiveQueue[at++]);
+    for (size_t applied = 0; applied < Limits.LinesPerCycle && !ReceiveQueue.empty(); ++applied) {
+        const std::string line = std::move(ReceiveQueue.front());
+        ReceiveQueue.pop_front();
         std::string status, data;
         switch (Data.Apply(line, today, status, data)) {
             case TRemoteEvent::Status:
@@ -118,7 +124,6 @@ void TRemoteLink::ExecuteReceived()
                 SetView(rvWork);
         }
     }
-    ReceiveQueue.clear();
 }
 
 void TRemoteLink::EndedByAdmin()
@@ -150,39 +155,13 @@ void TRemoteLink::SendQueued()
     SendQueue.clear();
 }
 
-std::string TRemoteLink::ReadLine(int timeoutMs)
-{
-    // Network waits are real time, whatever clock the program's ticks follow.
-    using Steady = std::chrono::steady_clock;
-    const Steady::time_point until = Steady::now() + std::chrono::milliseconds(timeoutMs);
-    for (;;) {
-        if (!pendingLines_.empty()) {
-            std::string line = std::move(pendingLines_.front());
-            pendingLines_.erase(pendingLines_.begin());
-            return line;
-        }
-        const Steady::time_point now = Steady::now();
-        if (now >= until || !socket_.Connected())
-            return {};
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(until - now).count();
-        std::string bytes;
-        if (!socket_.Receive(bytes, int(std::min<int64_t>(left + 1, 100))))
-            return {};
-        // An over-long line is no line of the protocol: it ends the wait like a silence.
-        if (reader_.Feed(bytes, pendingLines_) > 0)
-            return {};
-    }
-}
-
 void TRemoteLink::Login()
 {
-    const std::string computer = CharLeft(ComputerName ? ComputerName() : LocalComputerName(), 255);
+    computer_ = CharLeft(ComputerName ? ComputerName() : LocalComputerName(), 255);
     ReceiveQueue.clear();
-    const bool retry = retrying_;
     State = rlOff;
     Rights = 0;
-    if (retry) {
+    if (retrying_) {
         if (RemoteSettings.User.empty() || RemoteSettings.Pass.empty()) {
             retrying_ = false;
             return;
@@ -190,54 +169,118 @@ void TRemoteLink::Login()
     } else if (!AskConnection || !AskConnection(CtrlHeld)) {
         return;
     }
-    if (!retry)
+    if (!retrying_)
         SetStatus("Подключение...");
-    const std::string host = RemoteSettings.IP;
-    const int port = RemoteSettings.Port;
+    loginHost_ = RemoteSettings.IP;
+    loginPort_ = RemoteSettings.Port;
     State = rlConnectWanted;
-    bool refused = false;
+    socket_.Disconnect();
+    reader_.Clear();
+    pendingLines_.clear();
     try {
-        socket_.Disconnect();
-        reader_.Clear();
-        pendingLines_.clear();
-        socket_.Connect(host, uint16_t(port), Timeouts.ConnectMs);
-        if (Utf8OrCp1251ToUtf8(ReadLine(Timeouts.ReadMs)) != RemoteGreeting) {
-            State = rlOff;
-            socket_.Disconnect();
-            retrying_ = false;
-            SetStatus(WrongServerMessage(host, port));
-            refused = true;
-        } else {
+        socket_.StartConnect(loginHost_, uint16_t(loginPort_));
+    } catch (const ETcpError& error) {
+        LoginFailed(error.what());
+        return;
+    }
+    login_ = TLoginStep::Connecting;
+    loginUntil_ = TSteady::now() + std::chrono::milliseconds(Timeouts.ConnectMs);
+    LoginStep();
+}
+
+std::optional<std::string> TRemoteLink::ReadLoginAnswer(bool greeting)
+{
+    if (pendingLines_.empty()) {
+        std::string bytes;
+        const bool open = socket_.Receive(bytes, 0, Limits.ReadBytesPerCycle);
+        // An over-long line is no line of the protocol: it ends the wait like a silence.
+        if (reader_.Feed(bytes, pendingLines_) > 0)
+            return std::string();
+        // Nor is a greeting that has grown longer than the greeting without ending.
+        if (pendingLines_.empty() && greeting && reader_.PendingBytes() > RemoteGreeting.size() + 1)
+            return std::string();
+        // A closed connection or the time-out: the empty line of a silent server.
+        if (pendingLines_.empty() && (!open || TSteady::now() >= loginUntil_))
+            return std::string();
+    }
+    if (pendingLines_.empty())
+        return std::nullopt;
+    std::string line = std::move(pendingLines_.front());
+    pendingLines_.erase(pendingLines_.begin());
+    return line;
+}
+
+void TRemoteLink::LoginStep()
+{
+    try {
+        if (login_ == TLoginStep::Connecting) {
+            if (!socket_.ConnectDone()) {
+                if (TSteady::now() >= loginUntil_)
+                    throw ETcpError("Connect timed out.");
+                return;
+            }
+            login_ = TLoginStep::Greeting;
+            loginUntil_ = TSteady::now() + std::chrono::milliseconds(Timeouts.ReadMs);
+        }
+        if (login_ == TLoginStep::Greeting) {
+            const std::optional<std::string> greeting = ReadLoginAnswer(true);
+            if (!greeting)
+                return;
+            if (Utf8OrCp1251ToUtf8(*greeting) != RemoteGreeting) {
+                LoginRefused(WrongServerMessage(loginHost_, loginPort_));
+                return;
+            }
             const std::string line =
                 LoginLine(RemoteSettings.User,
-                          ScrambleRemotePassword(RemoteSettings.Pass, RemoteKeyWord()), computer);
+                          ScrambleRemotePassword(RemoteSettings.Pass, RemoteKeyWord()), computer_);
             socket_.Write(Utf8ToCp1251(line) + "\r\n", Timeouts.WriteMs);
-            const TRemoteLoginResult result =
-                InterpretLoginReply(Cp1251ToUtf8(ReadLine(Timeouts.ReadMs)), host, port);
-            if (!result.Accepted) {
-                State = rlOff;
-                socket_.Disconnect();
-                retrying_ = false;
-                SetStatus(result.Message);
-                refused = true;
-            } else {
-                Rights = result.Rights;
-            }
+            login_ = TLoginStep::Reply;
+            loginUntil_ = TSteady::now() + std::chrono::milliseconds(Timeouts.ReadMs);
         }
+        const std::optional<std::string> reply = ReadLoginAnswer(false);
+        if (!reply)
+            return;
+        const TRemoteLoginResult result =
+            InterpretLoginReply(Cp1251ToUtf8(*reply), loginHost_, loginPort_);
+        if (!result.Accepted) {
+            LoginRefused(result.Message);
+            return;
+        }
+        Rights = result.Rights;
+        LoginEnd(true);
     } catch (const ETcpError& error) {
-        State = rlOff;
-        socket_.Disconnect();
-        SetStatus(StringReplaceAll(StringReplaceAll(error.what(), "\n", " "), "\r", ""));
-        if (retry) {
-            // The server is still away: try again later, waiting longer.
-            State = rlConnectWanted;
-            retryDelayMs_ = std::min(retryDelayMs_ * 2, Timeouts.RetryMostMs);
-            retryAt_ = tick_ + uint64_t(retryDelayMs_);
-        }
-        refused = true;
+        LoginFailed(error.what());
     }
+}
+
+void TRemoteLink::LoginRefused(const std::string& message)
+{
+    State = rlOff;
+    socket_.Disconnect();
+    retrying_ = false;
+    SetStatus(message);
+    LoginEnd(false);
+}
+
+void TRemoteLink::LoginFailed(const std::string& error)
+{
+    State = rlOff;
+    socket_.Disconnect();
+    SetStatus(StringReplaceAll(StringReplaceAll(error, "\n", " "), "\r", ""));
+    if (retrying_) {
+        // The server is still away: try again later, waiting longer.
+        State = rlConnectWanted;
+        retryDelayMs_ = std::min(retryDelayMs_ * 2, Timeouts.RetryMostMs);
+        retryAt_ = tick_ + uint64_t(retryDelayMs_);
+    }
+    LoginEnd(false);
+}
+
+void TRemoteLink::LoginEnd(bool online)
+{
+    login_ = TLoginStep::Idle;
     Data.Clear();
-    if (!refused && State == rlConnectWanted) {
+    if (online) {
         State = rlOnline;
         retrying_ = false;
         retryDelayMs_ = 0;
@@ -254,6 +297,7 @@ void TRemoteLink::Login()
 
 void TRemoteLink::Close()
 {
+    login_ = TLoginStep::Idle;
     State = rlOff;
     retrying_ = false;
     retryDelayMs_ = 0;

@@ -1,12 +1,17 @@
 #pragma once
 
 // The office's side of the remote-control link: login, and the cycle the workbench's timer
-// runs (read what arrived, apply it, show it, send what the controls queued). Every network
-// call blocks the caller up to its time-out; while online, lines are read only when bytes have
-// already arrived.
+// runs (read what arrived, apply it, show it, send what the controls queued). The cycle never
+// waits for the server: the login's connect, greeting and reply each go on over as many
+// cycles as the server takes, up to their time-outs, and one cycle reads and applies a
+// bounded share of what arrived, the rest waiting in the kernel's buffer for the next cycles.
+// Only the sending of queued commands may wait, up to its write time-out.
 
+#include <chrono>
 #include <cstdint>
+#include <deque>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,6 +33,15 @@ struct TRemoteTimeouts {
     int RetryMostMs = 30000;
 };
 
+// What one cycle takes on at most, so that a server flooding the link holds the window for a
+// few milliseconds a cycle and the link's memory stays small: the bytes read, and the lines
+// applied (lines read but not yet applied wait, and nothing more is read while a cycle's
+// worth of them waits).
+struct TRemoteLimits {
+    size_t ReadBytesPerCycle = 64 * 1024;
+    size_t LinesPerCycle = 2000;
+};
+
 class TRemoteLink {
 public:
     // The prompt for the credentials (AskRemoteConnection); given whether to force it.
@@ -41,17 +55,20 @@ public:
     std::function<void()> OnView;
 
     TRemoteTimeouts Timeouts;
+    TRemoteLimits Limits;
     uint8_t State = rlOff;
     uint8_t Rights = 0;
     uint8_t View = rvOffline;
     bool CtrlHeld = false;
     TRemoteState Data;
-    std::vector<std::string> ReceiveQueue;
+    std::deque<std::string> ReceiveQueue;
     std::vector<std::string> SendQueue;
 
     const std::string& Status() const { return status_; }
     void SetStatus(const std::string& text);
     bool Connected() const { return socket_.Connected(); }
+    // A login under way (connecting, or waiting for the greeting or the reply).
+    bool LoggingIn() const { return login_ != TLoginStep::Idle; }
     bool MayEdit() const { return (Rights & RightEditor) != 0; }
 
     // One cycle of the link at the tick value.
@@ -64,15 +81,28 @@ public:
     void SetView(uint8_t wanted);
 
 private:
+    enum class TLoginStep : uint8_t { Idle, Connecting, Greeting, Reply };
+    using TSteady = std::chrono::steady_clock;
+
     void Login();
+    void LoginStep();
+    std::optional<std::string> ReadLoginAnswer(bool greeting);
+    void LoginRefused(const std::string& message);
+    void LoginFailed(const std::string& error);
+    void LoginEnd(bool online);
     void Lost();
     void Receive();
     void ExecuteReceived();
     void SendQueued();
     void EndedByAdmin();
-    std::string ReadLine(int timeoutMs);
 
     TTcpClient socket_;
+    TLoginStep login_ = TLoginStep::Idle;
+    // Network time-outs run on real time, whatever clock the program's ticks follow.
+    TSteady::time_point loginUntil_;
+    std::string loginHost_;
+    int loginPort_ = 0;
+    std::string computer_;
     TRemoteLineReader reader_;
     std::vector<std::string> pendingLines_;
     std::string status_;

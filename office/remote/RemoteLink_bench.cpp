@@ -97,6 +97,8 @@ void BM_LiveListEditRoundTrip(benchmark::State& state)
     link.State = rlConnectWanted;
     uint64_t tick = 1000;
     link.Timer(tick);
+    while (link.LoggingIn())
+        link.Timer(++tick);
     while (link.State == rlOnline && link.Data.List.size() != 10)
         link.Timer(++tick);
     if (link.State != rlOnline) {

@@ -1,9 +1,15 @@
 #include "office/remote/RemoteLink.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+
 #include <gtest/gtest.h>
 
 #include "office/remote/RemoteTestServer.h"
 #include "office/shell/OfficeEngine.h"
+#include "platform/rtl/UniqueFd.h"
 
 namespace {
 
@@ -25,14 +31,64 @@ std::vector<TRemoteServerUser> Users()
             {"chief", "secret15", 15}};
 }
 
+// A loopback server the test drives by hand, for servers that misbehave at the login: it
+// accepts only when told and writes only what it is told.
+class HandServer {
+public:
+    HandServer()
+    {
+        listen_.reset(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        EXPECT_EQ(bind(listen_.get(), reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+        EXPECT_EQ(::listen(listen_.get(), 4), 0);
+        socklen_t size = sizeof(address);
+        getsockname(listen_.get(), reinterpret_cast<sockaddr*>(&address), &size);
+        port = ntohs(address.sin_port);
+    }
+    void Point() const
+    {
+        RemoteSettings = TRemoteSettings{};
+        RemoteSettings.IP = "127.0.0.1";
+        RemoteSettings.Port = port;
+        RemoteSettings.User = "editor";
+        RemoteSettings.Pass = "secret2";
+    }
+    void Accept() { client_.reset(accept4(listen_.get(), nullptr, nullptr, SOCK_CLOEXEC)); }
+    void Send(std::string_view bytes)
+    {
+        ASSERT_EQ(send(client_.get(), bytes.data(), bytes.size(), MSG_NOSIGNAL),
+                  ssize_t(bytes.size()));
+    }
+    // What the client sent so far, without waiting.
+    std::string Received()
+    {
+        pollfd p{client_.get(), POLLIN, 0};
+        char buffer[4096];
+        while (poll(&p, 1, 0) > 0) {
+            const ssize_t got = recv(client_.get(), buffer, sizeof(buffer), 0);
+            if (got <= 0)
+                break;
+            received_.append(buffer, size_t(got));
+        }
+        return received_;
+    }
+
+    uint16_t port = 0;
+
+private:
+    UniqueFd listen_, client_;
+    std::string received_;
+};
+
 class RemoteLinkTest : public ::testing::Test {
 protected:
     RemoteLinkTest() { PrepareLink(link); }
     void Login(const std::string& user, const std::string& password)
     {
         server.Point(user, password);
-        link.State = rlConnectWanted;
-        link.Timer(1000);
+        RunLogin(link);
     }
 
     RemoteTestServer server{Users()};
@@ -71,8 +127,7 @@ TEST_F(RemoteLinkTest, ASecondLoginOfOneUserIsRefusedWithWhereTheFirstIs)
     TRemoteLink first;
     PrepareLink(first);
     server.Point("editor", "secret2");
-    first.State = rlConnectWanted;
-    first.Timer(1000);
+    RunLogin(first);
     ASSERT_EQ(first.State, rlOnline);
     Login("editor", "secret2");
     EXPECT_EQ(link.State, rlOff);
@@ -204,12 +259,150 @@ TEST_F(RemoteLinkTest, TheAdministratorEndingTheSessionStopsTheLink)
     TRemoteLink admin;
     PrepareLink(admin);
     server.Point("chief", "secret15");
-    admin.State = rlConnectWanted;
-    admin.Timer(1000);
+    RunLogin(admin);
     ASSERT_EQ(admin.State, rlOnline);
     admin.Queue("UTeditor");
     admin.Timer(1001);
     ASSERT_TRUE(RunLinkUntil(link, [&] { return link.State == rlOff; }));
     EXPECT_EQ(link.Status(), "Сеанс завершен администратором");
     EXPECT_EQ(link.View, rvOffline);
+}
+
+// The login never waits for the server inside one cycle: a server that accepts and stays
+// silent leaves the link logging in after each cycle, until the read time-out ends it.
+TEST(RemoteLinkLogin, AServerThatAcceptsAndStaysSilentHoldsNoCycle)
+{
+    HandServer hand;
+    hand.Point();
+    TRemoteLink link;
+    PrepareLink(link);
+    link.Timeouts = TRemoteTimeouts{};
+    link.State = rlConnectWanted;
+    for (uint64_t tick = 1000; tick < 1010; ++tick)
+        link.Timer(tick);
+    EXPECT_TRUE(link.LoggingIn());
+    EXPECT_EQ(link.State, rlConnectWanted);
+    EXPECT_EQ(link.Status(), "Подключение...");
+
+    link.Close();
+    link.Timeouts.ReadMs = 100;
+    link.State = rlConnectWanted;
+    ASSERT_TRUE(
+        RunLinkUntil(link, [&] { return !link.LoggingIn() && link.State != rlConnectWanted; }));
+    EXPECT_EQ(link.State, rlOff);
+    EXPECT_EQ(link.Status(), "На 127.0.0.1:" + std::to_string(hand.port) + " работает не ZMRemote");
+}
+
+// A greeting that trickles in, and a reply that comes late, are taken over as many cycles as
+// they need; a greeting that grows past its length without ending is a wrong server at once.
+TEST(RemoteLinkLogin, GreetingAndReplyAreTakenAcrossCycles)
+{
+    HandServer hand;
+    hand.Point();
+    TRemoteLink link;
+    PrepareLink(link);
+    link.Timeouts = TRemoteTimeouts{};
+    link.State = rlConnectWanted;
+    link.Timer(1000);
+    hand.Accept();
+    for (const char* piece : {"ZM", "Rem", "ote\r", "\n"}) {
+        hand.Send(piece);
+        RunLinkUntil(
+            link, [] { return false; }, 20);
+        EXPECT_TRUE(link.LoggingIn()) << piece;
+    }
+    ASSERT_TRUE(
+        RunLinkUntil(link, [&] { return hand.Received().find('\n') != std::string::npos; }));
+    EXPECT_EQ(hand.Received().rfind("editor\t", 0), 0u);
+    RunLinkUntil(
+        link, [] { return false; }, 50);
+    EXPECT_TRUE(link.LoggingIn()) << "a server that does not answer yet holds no cycle";
+    hand.Send("2\r\nHCMorning\r\n");
+    ASSERT_TRUE(RunLinkUntil(link, [&] { return link.Data.Hours[0].Name == "Morning"; }));
+    EXPECT_EQ(link.State, rlOnline);
+    EXPECT_EQ(link.Rights, 2);
+
+    HandServer junk;
+    junk.Point();
+    TRemoteLink other;
+    PrepareLink(other);
+    other.Timeouts = TRemoteTimeouts{};
+    other.State = rlConnectWanted;
+    other.Timer(1000);
+    junk.Accept();
+    junk.Send("ZMRemoteButNotReally");
+    ASSERT_TRUE(RunLinkUntil(
+        other, [&] { return !other.LoggingIn(); }, 1000));
+    EXPECT_EQ(other.State, rlOff);
+    EXPECT_NE(other.Status().find("работает не ZMRemote"), std::string::npos);
+}
+
+TEST(RemoteLinkLogin, AServerThatGreetsAndNeverAnswersIsAWrongServerAfterTheTimeOut)
+{
+    HandServer hand;
+    hand.Point();
+    TRemoteLink link;
+    PrepareLink(link);
+    link.Timeouts.ReadMs = 100;
+    link.State = rlConnectWanted;
+    link.Timer(1000);
+    hand.Accept();
+    hand.Send("ZMRemote\r\n");
+    ASSERT_TRUE(RunLinkUntil(link, [&] { return !link.LoggingIn(); }));
+    EXPECT_FALSE(hand.Received().empty());
+    EXPECT_EQ(link.State, rlOff);
+    EXPECT_NE(link.Status().find("работает не ZMRemote"), std::string::npos);
+}
+
+// A flood of short lines is applied a cycle's share at a time, with the lines waiting in the
+// link never more than a few cycles' worth; the last line still arrives.
+TEST_F(RemoteLinkTest, AFloodOfShortLinesIsAppliedABoundedShareEachCycle)
+{
+    Login("editor", "secret2");
+    ASSERT_EQ(link.State, rlOnline);
+    constexpr int Lines = 60000;
+    std::string flood;
+    for (int i = 1; i <= Lines; ++i)
+        flood.append("HS").append(std::to_string(i)).append("\r\n");
+    flood += "HCEnd\r\n";
+    server.server.SendRaw(flood);
+    int cycles = 0, before = 0;
+    size_t mostWaiting = 0;
+    ASSERT_TRUE(RunLinkUntil(
+        link,
+        [&] {
+            ++cycles;
+            EXPECT_LE(link.Data.Countdown - before, int(link.Limits.LinesPerCycle));
+            before = link.Data.Countdown;
+            mostWaiting = std::max(mostWaiting, link.ReceiveQueue.size());
+            return link.Data.Hours[0].Name == "End";
+        },
+        20000));
+    EXPECT_EQ(link.Data.Countdown, Lines);
+    EXPECT_GE(cycles, Lines / int(link.Limits.LinesPerCycle));
+    EXPECT_LE(mostWaiting, link.Limits.LinesPerCycle + link.Limits.ReadBytesPerCycle / 2);
+    EXPECT_EQ(link.State, rlOnline);
+}
+
+// Lines over the limit are dropped, and each cycle reads no more than its share of them.
+TEST_F(RemoteLinkTest, OverLongLinesAreReadABoundedShareEachCycle)
+{
+    Login("editor", "secret2");
+    ASSERT_EQ(link.State, rlOnline);
+    std::string flood;
+    for (int i = 0; i < 40; ++i)
+        flood.append(100 * 1024, 'x').append("\r\n");
+    flood += "HCEnd\r\n";
+    server.server.SendRaw(flood);
+    int cycles = 0;
+    ASSERT_TRUE(RunLinkUntil(
+        link,
+        [&] {
+            ++cycles;
+            return link.Data.Hours[0].Name == "End";
+        },
+        20000));
+    EXPECT_GE(size_t(cycles), flood.size() / link.Limits.ReadBytesPerCycle);
+    EXPECT_NE(link.Status().find("отброшена"), std::string::npos);
+    EXPECT_EQ(link.State, rlOnline);
 }

@@ -29,6 +29,8 @@ public:
     // dropped (their bytes up to their LF are discarded, nothing else is lost).
     int Feed(std::string_view bytes, std::vector<std::string>& lines);
     bool HasPartialLine() const { return !partial_.empty() || skipping_; }
+    // Bytes of the line not yet complete.
+    size_t PendingBytes() const { return partial_.size(); }
     void Clear();
 
 private:

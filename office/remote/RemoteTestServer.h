@@ -87,3 +87,11 @@ inline void PrepareLink(TRemoteLink& link)
     link.Timeouts.ReadMs = 1000;
     link.Timeouts.ConnectMs = 1000;
 }
+
+// Starts a login and runs the link's cycle until the login has ended, one way or the other.
+inline void RunLogin(TRemoteLink& link)
+{
+    link.State = rlConnectWanted;
+    link.Timer(1000);
+    RunLinkUntil(link, [&] { return !link.LoggingIn(); });
+}

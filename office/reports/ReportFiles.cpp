@@ -1,5 +1,8 @@
 #include "office/reports/ReportFiles.h"
 
+#include <fcntl.h>
+
+#include <cerrno>
 #include <system_error>
 
 #include <QDesktopServices>
@@ -9,6 +12,7 @@
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/ProgramFolder.h"
 #include "platform/rtl/StoredPath.h"
+#include "platform/rtl/UniqueFd.h"
 
 namespace {
 
@@ -50,10 +54,16 @@ std::filesystem::path NewReportFileName(const std::string& base, const std::stri
 
 std::string PrepareReportFolder(const std::filesystem::path& file)
 {
+    const std::filesystem::path folder = file.parent_path();
     std::error_code error;
-    std::filesystem::create_directories(file.parent_path(), error);
-    if (error || !std::filesystem::is_directory(file.parent_path()))
-        return file.parent_path().string() + ": " + (error ? error.message() : "not a folder");
+    std::filesystem::create_directories(folder, error);
+    if (error || !std::filesystem::is_directory(folder))
+        return folder.string() + ": " + (error ? error.message() : "not a folder");
+    // A folder the user may not write to is told as such before any work is written: an
+    // unnamed file tries it the way the report's own file would, and leaves nothing behind.
+    UniqueFd probe(::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+    if (!probe && (errno == EACCES || errno == EPERM || errno == EROFS))
+        return "нет права записи в папку " + folder.string();
     return {};
 }
 

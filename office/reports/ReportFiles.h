@@ -19,7 +19,8 @@ std::filesystem::path ReportOutputFolder();
 // "<base>_YYMMDDHHNNSS<extension>" in the output folder, stamped with the clock's now.
 std::filesystem::path NewReportFileName(const std::string& base, const std::string& extension);
 
-// Makes the file's folder with its parents; the error text when that fails, else empty.
+// Makes the file's folder with its parents; the error text when that fails or the folder
+// takes no files from this user, else empty.
 std::string PrepareReportFolder(const std::filesystem::path& file);
 
 // Opens a finished report with the desktop's handler for its type; false when none took it.

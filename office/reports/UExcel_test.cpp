@@ -233,3 +233,19 @@ TEST(UExcel, UnwritableOutputFolderIsReportedAndNothingIsOpened)
     EXPECT_NE(station.dialogs.asked()[0].message.text.find("Не удалось записать отчет"),
               std::string::npos);
 }
+
+TEST(UExcel, AnOutputFolderWithoutWritePermissionIsToldAsSuch)
+{
+    ReportTestStation station;
+    const std::filesystem::path output = station.Folder("Bases") / "Output";
+    ASSERT_TRUE(ExcelStart(1, "Отчет", "", 1));
+    {
+        const ReadOnlyFolderScope readOnly(station.home.path(), output);
+        EXPECT_FALSE(ExcelShow());
+    }
+    EXPECT_TRUE(station.opened.empty());
+    EXPECT_TRUE(std::filesystem::is_empty(output));
+    ASSERT_EQ(station.dialogs.asked().size(), 1u);
+    EXPECT_EQ(station.dialogs.asked()[0].message.text,
+              "Не удалось записать отчет: нет права записи в папку " + output.string());
+}

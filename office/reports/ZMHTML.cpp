@@ -408,11 +408,13 @@ bool HTMLExecute(const std::string& templateFile, const std::filesystem::path& o
         ShowError("File " + source.string() + " not found!");
         return false;
     }
-    if (!PrepareReportFolder(output).empty()) {
-        ShowError("Error create " + output.parent_path().string());
+    std::error_code error;
+    if (const std::string problem = PrepareReportFolder(output); !problem.empty()) {
+        ShowError(std::filesystem::is_directory(output.parent_path(), error)
+                      ? "Не удалось записать отчет: " + problem
+                      : "Error create " + output.parent_path().string());
         return false;
     }
-    std::error_code error;
     if (std::filesystem::exists(output, error) && !std::filesystem::remove(output, error)) {
         ShowError("Error replace " + output.string());
         return false;

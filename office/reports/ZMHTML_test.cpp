@@ -188,3 +188,17 @@ TEST_F(HtmlTest, OutputWindowWritesTheChosenTemplateOpensItAndClearsOnClose)
     EXPECT_EQ(ReadWholeFile(station.opened[0]), "<h1>Эфир &lt;1&gt;</h1>\r\n");
     EXPECT_TRUE(HTMLVariables().empty());
 }
+
+TEST_F(HtmlTest, AnOutputFolderWithoutWritePermissionIsToldAsSuch)
+{
+    station.home.write("Shape/Page.html", "<p>text</p>\n");
+    const std::filesystem::path output = station.Folder("Bases") / "Output";
+    {
+        const ReadOnlyFolderScope readOnly(station.home.path(), output);
+        EXPECT_FALSE(HTMLExecute("Page.html", output / "Page.html"));
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(output));
+    ASSERT_EQ(station.dialogs.asked().size(), 1u);
+    EXPECT_EQ(station.dialogs.asked()[0].message.text,
+              "Не удалось записать отчет: нет права записи в папку " + output.string());
+}

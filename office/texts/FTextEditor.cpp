@@ -24,6 +24,7 @@
 #include "platform/rtl/Text.h"
 #include "platform/rtl/UniqueFd.h"
 #include "platform/ui/Dialogs.h"
+#include "shared/PlainFileName.h"
 #include "shared/RichText.h"
 #include "shared/ZMFolder.h"
 #include "shared/station/DataBase.h"
@@ -85,6 +86,19 @@ QPushButton* Button(const char* text, const char* hint, QWidget* parent)
     if (hint)
         button->setToolTip(QString::fromUtf8(hint));
     return button;
+}
+
+// A typed text name names a file of the chosen folder only: a path in it ("../x", "/tmp/x")
+// would write or move the text outside the texts folder, out of the list, while the
+// schedule's rows took the outside name. Says so and returns false for such a name.
+bool PlainTextName(const std::string& name)
+{
+    if (IsPlainFileName(name))
+        return true;
+    DataBaseMessage(
+        "Недопустимое имя объявления \"" + name + "\": укажите имя файла без папок и знаков / \\",
+        mtError, mbOKOnly);
+    return false;
 }
 
 }  // namespace
@@ -358,8 +372,8 @@ void TTextEditor::OpenRow(int row)
                     text += "\n" + line;
                 DataBaseMessage(text, mtWarning, mbOKOnly);
             }
-        } catch (const ERichTextError&) {
-            MemoTxt->setPlainText(Q("Ошибка: Файл " + path + " не открыт."));
+        } catch (const ERichTextError& failure) {
+            MemoTxt->setPlainText(Q("Ошибка: Файл " + path + " не открыт. " + failure.message()));
             SetEditing(false);
         }
     }
@@ -441,7 +455,7 @@ void TTextEditor::SbSaveAsClick()
 {
     const std::string answer =
         InputTextDialog("", "Укажите новое наименование сохраняемого объявления", 0);
-    if (answer.empty() || ChosenFolder().empty())
+    if (answer.empty() || ChosenFolder().empty() || !PlainTextName(answer))
         return;
     const std::string path = ChosenFolder() + answer + ".RTF";
     std::error_code error;
@@ -458,7 +472,7 @@ void TTextEditor::SBNewTextClick()
 {
     const std::string answer =
         Trim(InputTextDialog("", "Наименование нового текстового объявления", 0));
-    if (answer.empty() || ChosenFolder().empty())
+    if (answer.empty() || ChosenFolder().empty() || !PlainTextName(answer))
         return;
     std::string path = ChosenFolder() + answer;
     const std::string extension = UpperExtension(path);
@@ -488,7 +502,7 @@ void TTextEditor::SBRenameClick()
     const fs::path old = state.CurrentFile;
     const std::string answer =
         InputTextDialog(old.filename().string(), "Укажите новое наименование объявления", 0);
-    if (answer.empty() || answer == old.filename().string())
+    if (answer.empty() || answer == old.filename().string() || !PlainTextName(answer))
         return;
     const fs::path renamed = old.parent_path() / answer;
     std::error_code error;

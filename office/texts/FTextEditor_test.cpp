@@ -11,6 +11,7 @@
 #include <QTextBlock>
 #include <QTextEdit>
 
+#include "office/shell/FDialog.h"
 #include "office/shell/ShellTestStation.h"
 #include "office/texts/FTextEditor.h"
 #include "office/texts/FTextForm.h"
@@ -164,6 +165,59 @@ TEST_F(TextManager, ASetAsideRichTextComesBackAsRtf)
     ASSERT_EQ(station.dialogs.asked().size(), 1u);
     EXPECT_EQ(station.dialogs.asked()[0].message.text, "Объявление plain уже существует");
     EXPECT_EQ(ReadWholeFile(texts / "plain.txt"), "taken");
+}
+
+// A typed name with a folder in it would put the text beside or far from the texts folder:
+// each button that takes a name refuses it, says so, and leaves the files and the schedule.
+TEST_F(TextManager, NamesWithAFolderAreRefusedByEveryNameButton)
+{
+    station.home.write("Texts/news.txt", "Hello");
+    const fs::path outside = station.home.path() / "outside";
+    fs::create_directories(outside);
+    const std::string names[] = {"../escaped", "../escaped.txt", (outside / "far.txt").string(),
+                                 "sub\\x.txt", ".."};
+    TTextForm form;
+    TTextEditor& editor = *form.Editor;
+    const int row = RowOf(editor, "news.txt");
+    ASSERT_GE(row, 0);
+    const std::pair<const char*, QPushButton*> buttons[] = {
+        {"Новый", editor.SBNewText}, {"Как...", editor.SBSaveAs}, {"Имя", editor.SBRename}};
+    for (const auto& [caption, button] : buttons) {
+        for (const std::string& name : names) {
+            editor.OpenRow(row);
+            station.dialogs.clear();
+            station.dialogs.AnswerForm([&name](QDialog& form) {
+                auto& dialog = static_cast<TFDialog&>(form);
+                dialog.MyEdit->setText(QString::fromStdString(name));
+                dialog.BtnSave->click();
+                return TModalResult(dialog.result());
+            });
+            button->click();
+            ASSERT_EQ(station.dialogs.asked().size(), 2u) << caption << " " << name;
+            EXPECT_NE(station.dialogs.asked()[1].message.text.find("Недопустимое имя"),
+                      std::string::npos)
+                << caption << " " << name;
+            EXPECT_EQ(TextEditorState().CurrentFile, (texts / "news.txt").string()) << caption;
+        }
+    }
+    EXPECT_TRUE(fs::exists(texts / "news.txt"));
+    EXPECT_FALSE(fs::exists(station.home.path() / "escaped"));
+    EXPECT_FALSE(fs::exists(station.home.path() / "escaped.txt"));
+    EXPECT_FALSE(fs::exists(station.home.path() / "escaped.RTF"));
+    EXPECT_FALSE(fs::exists(station.home.path() / "escaped.TXT"));
+    EXPECT_TRUE(fs::is_empty(outside));
+    // A plain name still works.
+    editor.OpenRow(row);
+    station.dialogs.clear();
+    station.dialogs.AnswerForm([](QDialog& form) {
+        auto& dialog = static_cast<TFDialog&>(form);
+        dialog.MyEdit->setText("renamed.txt");
+        dialog.BtnSave->click();
+        return TModalResult(dialog.result());
+    });
+    editor.SBRename->click();
+    EXPECT_TRUE(fs::exists(texts / "renamed.txt"));
+    EXPECT_GE(RowOf(editor, "renamed.txt"), 0);
 }
 
 }  // namespace

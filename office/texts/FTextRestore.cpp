@@ -1,6 +1,5 @@
 #include "office/texts/FTextRestore.h"
 
-#include <fstream>
 #include <iterator>
 
 #include <QHBoxLayout>
@@ -102,13 +101,7 @@ void TFrTextRestore::Preview(int row)
         return;
     // Rich text when it reads as such, else plain text: the extension it gets back follows.
     try {
-        const std::string bytes = [&] {
-            std::ifstream in(file, std::ios::binary);
-            if (!in)
-                throw ERichTextError(file.string());
-            return std::string((std::istreambuf_iterator<char>(in)),
-                               std::istreambuf_iterator<char>());
-        }();
+        const std::string bytes = ReadTextFileBytes(file);
         try {
             RtfToDocument(bytes, *MemoTXT->document());
             previewRich_ = true;
@@ -116,8 +109,9 @@ void TFrTextRestore::Preview(int row)
             PlainTextToDocument(bytes, *MemoTXT->document());
             previewRich_ = false;
         }
-    } catch (const ERichTextError&) {
-        MemoTXT->setPlainText(Q("Ошибка открытия файла " + file.string()));
+    } catch (const ERichTextError& failure) {
+        MemoTXT->setPlainText(
+            Q("Ошибка открытия файла " + file.string() + ": " + failure.message()));
     }
     MemoTXT->moveCursor(QTextCursor::Start);
 }

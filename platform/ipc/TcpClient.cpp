@@ -5,9 +5,11 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
-#include <sys/socket.h>
 #include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <memory>
 
@@ -36,19 +38,15 @@ bool WaitFor(int fd, short events, int timeoutMs)
 
 }  // namespace
 
-TTcpClient::~TTcpClient()
-{
-    Disconnect();
-}
-
 void TTcpClient::Disconnect()
 {
-    if (fd_ >= 0)
-        close(fd_);
-    fd_ = -1;
+    fd_.reset();
+    connecting_ = false;
+    addresses_.clear();
+    nextAddress_ = 0;
 }
 
-void TTcpClient::Connect(const std::string& host, uint16_t port, int timeoutMs)
+void TTcpClient::StartConnect(const std::string& host, uint16_t port)
 {
     Disconnect();
     addrinfo hints{};
@@ -59,48 +57,101 @@ void TTcpClient::Connect(const std::string& host, uint16_t port, int timeoutMs)
     if (resolved != 0)
         throw ETcpError("Host not found: " + host + " (" + gai_strerror(resolved) + ")");
     const std::unique_ptr<addrinfo, TAddrInfoFree> list(found);
-    std::string lastError = "Connection failed";
-    for (addrinfo* at = list.get(); at; at = at->ai_next) {
-        const int fd =
-            socket(at->ai_family, at->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, at->ai_protocol);
-        if (fd < 0) {
-            lastError = ErrorText(errno);
+    for (const addrinfo* at = list.get(); at; at = at->ai_next) {
+        if (at->ai_addrlen > sizeof(sockaddr_storage))
             continue;
-        }
-        int error = connect(fd, at->ai_addr, at->ai_addrlen) == 0 ? 0 : errno;
-        if (error == EINPROGRESS) {
-            if (!WaitFor(fd, POLLOUT, timeoutMs)) {
-                close(fd);
-                throw ETcpError("Connect timed out.");
-            }
-            socklen_t size = sizeof(error);
-            getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size);
-        }
-        if (error != 0) {
-            lastError = ErrorText(error);
-            close(fd);
-            continue;
-        }
-        const int on = 1;
-        setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof(on));
-        fd_ = fd;
-        return;
+        TAddress address;
+        std::memcpy(&address.Address, at->ai_addr, at->ai_addrlen);
+        address.Size = at->ai_addrlen;
+        address.Family = at->ai_family;
+        address.Type = at->ai_socktype;
+        address.Protocol = at->ai_protocol;
+        addresses_.push_back(address);
     }
-    throw ETcpError(lastError);
+    lastError_ = "Connection failed";
+    TryNextAddress();
 }
 
-bool TTcpClient::Receive(std::string& received, int timeoutMs)
+void TTcpClient::TryNextAddress()
 {
-    if (fd_ < 0)
+    while (nextAddress_ < addresses_.size()) {
+        const TAddress& at = addresses_[nextAddress_++];
+        UniqueFd fd(socket(at.Family, at.Type | SOCK_NONBLOCK | SOCK_CLOEXEC, at.Protocol));
+        if (!fd) {
+            lastError_ = ErrorText(errno);
+            continue;
+        }
+        const int error =
+            connect(fd.get(), reinterpret_cast<const sockaddr*>(&at.Address), at.Size) == 0 ? 0
+                                                                                            : errno;
+        if (error != 0 && error != EINPROGRESS) {
+            lastError_ = ErrorText(error);
+            continue;
+        }
+        fd_ = std::move(fd);
+        connecting_ = true;
+        return;
+    }
+    Disconnect();
+    throw ETcpError(lastError_);
+}
+
+bool TTcpClient::ConnectDone()
+{
+    if (!fd_)
+        throw ETcpError("Not connected.");
+    if (!connecting_)
+        return true;
+    if (!WaitFor(fd_.get(), POLLOUT, 0))
         return false;
-    if (!WaitFor(fd_, POLLIN, timeoutMs))
+    int error = 0;
+    socklen_t size = sizeof(error);
+    if (getsockopt(fd_.get(), SOL_SOCKET, SO_ERROR, &error, &size) != 0)
+        error = errno;
+    if (error != 0) {
+        lastError_ = ErrorText(error);
+        fd_.reset();
+        TryNextAddress();
+        return false;
+    }
+    const int on = 1;
+    setsockopt(fd_.get(), IPPROTO_TCP, TCP_NODELAY, &on, sizeof(on));
+    connecting_ = false;
+    addresses_.clear();
+    return true;
+}
+
+void TTcpClient::Connect(const std::string& host, uint16_t port, int timeoutMs)
+{
+    using Steady = std::chrono::steady_clock;
+    const Steady::time_point until = Steady::now() + std::chrono::milliseconds(timeoutMs);
+    StartConnect(host, port);
+    while (!ConnectDone()) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(until - Steady::now()).count();
+        if (left <= 0) {
+            Disconnect();
+            throw ETcpError("Connect timed out.");
+        }
+        WaitFor(fd_.get(), POLLOUT, int(left));
+    }
+}
+
+bool TTcpClient::Receive(std::string& received, int timeoutMs, size_t maxBytes)
+{
+    if (!Connected())
+        return false;
+    if (!WaitFor(fd_.get(), POLLIN, timeoutMs))
         return true;
     char buffer[16384];
-    for (;;) {
-        const ssize_t got = recv(fd_, buffer, sizeof(buffer), 0);
+    size_t taken = 0;
+    while (taken < maxBytes) {
+        const size_t want = std::min(sizeof(buffer), maxBytes - taken);
+        const ssize_t got = recv(fd_.get(), buffer, want, 0);
         if (got > 0) {
             received.append(buffer, size_t(got));
-            if (size_t(got) < sizeof(buffer))
+            taken += size_t(got);
+            if (size_t(got) < want)
                 return true;
             continue;
         }
@@ -111,14 +162,15 @@ bool TTcpClient::Receive(std::string& received, int timeoutMs)
         Disconnect();
         return false;
     }
+    return true;
 }
 
 void TTcpClient::Write(std::string_view bytes, int timeoutMs)
 {
-    if (fd_ < 0)
+    if (!Connected())
         throw ETcpError("Not connected.");
     while (!bytes.empty()) {
-        const ssize_t sent = send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        const ssize_t sent = send(fd_.get(), bytes.data(), bytes.size(), MSG_NOSIGNAL);
         if (sent > 0) {
             bytes.remove_prefix(size_t(sent));
             continue;
@@ -126,7 +178,7 @@ void TTcpClient::Write(std::string_view bytes, int timeoutMs)
         if (sent < 0 && errno == EINTR)
             continue;
         if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) &&
-            WaitFor(fd_, POLLOUT, timeoutMs))
+            WaitFor(fd_.get(), POLLOUT, timeoutMs))
             continue;
         const std::string message =
             sent < 0 && errno != EAGAIN ? ErrorText(errno) : std::string("Write timed out.");

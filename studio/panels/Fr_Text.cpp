@@ -24,6 +24,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "platform/rtl/Text.h"
 #include "shared/Engine.h"
 #include "shared/ZMDialogs.h"
 #include "shared/ZMFolder.h"
@@ -761,6 +762,12 @@ void TF_Text::SBNewTextClick()
     const std::string prompt = Text("NewTextName", "Имя нового объявления");
     const std::string typed = AskPanelText("", prompt);
     TNewTextPlan plan = PlanNewText(SelectedFolder(), typed);
+    if (plan.Refused) {
+        ZMMessageDlgTimed(
+            Text("BadTextName", "Недопустимое имя файла %s: укажите имя без папок", Trim(typed)),
+            mtError, mbOK, mrOk, 0);
+        return;
+    }
     if (plan.Path.empty())
         return;
     if (plan.AskRich) {

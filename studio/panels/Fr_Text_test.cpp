@@ -8,12 +8,14 @@
 #include <gtest/gtest.h>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QTextEdit>
 #include <QToolButton>
 
 #include "platform/db/sql/Query.h"
 #include "platform/testing/TempFolder.h"
+#include "platform/ui/Dialogs.h"
 #include "shared/ZMLanguage.h"
 #include "studio/panels/PanelsTestStation.h"
 #include "studio/panels/TextScr.h"
@@ -101,6 +103,32 @@ TEST_F(TextsPanelTest, EditsAreSavedToTheTextFile)
     EXPECT_FALSE(panel.Modified());
     std::ifstream in(fs::path(StudioSettings.TextMsg) / "EDIT.TXT", std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "new\r\n");
+    panel.Stop();
+}
+
+// A name with a folder in it would put the new text outside the texts folder: refused with a
+// message, and no file is made anywhere.
+TEST_F(TextsPanelTest, ANewTextNamedWithAFolderIsRefused)
+{
+    const fs::path outside = fs::path(station.Folder("Outside"));
+    fs::create_directories(outside);
+    ScriptedDialogService dialogs;
+    ScopedDialogService scope(dialogs);
+    TF_Text panel;
+    panel.Init();
+    for (const std::string& name :
+         {std::string("../escaped.txt"), (outside / "far.txt").string(), std::string("..")}) {
+        dialogs.clear();
+        dialogs.AnswerForm([&name](QDialog& form) {
+            form.findChild<QLineEdit*>("EText")->setText(QString::fromStdString(name));
+            return mrOk;
+        });
+        panel.SBNewTextClick();
+        ASSERT_EQ(dialogs.asked().size(), 2u) << name;
+        EXPECT_EQ(dialogs.asked()[1].kind, ScriptedDialogService::Kind::Form) << name;
+    }
+    EXPECT_FALSE(fs::exists(fs::path(StudioSettings.TextMsg).parent_path() / "escaped.txt"));
+    EXPECT_TRUE(fs::is_empty(outside));
     panel.Stop();
 }
 

@@ -11,6 +11,7 @@
 #include "platform/db/sql/Query.h"
 #include "platform/rtl/Text.h"
 #include "shared/Engine.h"
+#include "shared/PlainFileName.h"
 #include "shared/RichText.h"
 #include "shared/station/TablePaths.h"
 #include "shared/station/TextNames.h"
@@ -121,10 +122,12 @@ std::string LoadPresenterText(const fs::path& file, QTextDocument& document)
     document.clear();
     if (!IsFile(file))
         return "нет файла " + file.string();
-    std::ifstream in(file, std::ios::binary);
-    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (!in.good() && !in.eof())
-        return "не читается файл " + file.string();
+    std::string bytes;
+    try {
+        bytes = ReadTextFileBytes(file);
+    } catch (const ERichTextError& error) {
+        return error.message();
+    }
     const bool rich = !IsPlainTextFile(file) || bytes.rfind("{\\rtf1", 0) == 0;
     // Code page 1251 and UTF-8 have no zero bytes in a text; UTF-16 and the like do, and
     // shown as letters they would be rubbish on air.
@@ -211,6 +214,10 @@ TNewTextPlan PlanNewText(const fs::path& folder, const std::string& typed)
     const std::string name = Trim(typed);
     if (name.empty())
         return plan;
+    if (!IsPlainFileName(name)) {
+        plan.Refused = true;
+        return plan;
+    }
     plan.Path = folder / name;
     const std::string extension = UpperCaseAscii(plan.Path.extension().string());
     plan.AskRich = extension != ".RTF" && extension != ".TXT";

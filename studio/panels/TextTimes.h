@@ -18,7 +18,6 @@ struct TTextTime {
     std::vector<std::string> Names;
 };
 
-
 // Reads the moments from now - 4 hours to now + 8 hours, both included. False (and `times`
 // untouched) when the table cannot be read; a failure while walking the rows keeps the
 // moments read before it.
@@ -55,10 +54,13 @@ int EditorZoomedSize(int size, bool up);
 int FormatSizeOfText(const std::string& text);
 
 // Where a new text goes: the folder plus the trimmed name; an empty path when no name was
-// given. Without ".RTF" or ".TXT" the presenter is asked which one to append.
+// given, or when the name is no plain file name (`Refused`: a folder in it would put the text
+// outside the texts folder). Without ".RTF" or ".TXT" the presenter is asked which one to
+// append.
 struct TNewTextPlan {
     std::filesystem::path Path;
     bool AskRich = false;
+    bool Refused = false;
 };
 TNewTextPlan PlanNewText(const std::filesystem::path& folder, const std::string& typed);
 // Creates the empty text file: empty on success, "exists" when the file is there already,

@@ -201,6 +201,11 @@ TEST(NewTexts, TheNameIsTrimmedAndAnExtensionIsAskedForWhenMissing)
     EXPECT_EQ(plain.Path, folder / "news.txt");
     EXPECT_FALSE(plain.AskRich);
     EXPECT_TRUE(PlanNewText(folder, "morning").AskRich);
+    for (const std::string name : {"../x.txt", "/tmp/x.txt", "sub\\x", ".."}) {
+        const TNewTextPlan refused = PlanNewText(folder, name);
+        EXPECT_TRUE(refused.Refused) << name;
+        EXPECT_TRUE(refused.Path.empty()) << name;
+    }
     EXPECT_EQ(CreateEmptyText(plain.Path), "");
     EXPECT_TRUE(std::filesystem::exists(plain.Path));
     EXPECT_EQ(CreateEmptyText(plain.Path), "exists");

@@ -11,6 +11,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "platform/rtl/UniqueFd.h"
+
 namespace {
 
 constexpr size_t MaxLine = 64 * 1024;
@@ -63,7 +65,7 @@ bool IsNumber(const std::string& text)
 }  // namespace
 
 struct TRemoteServer::TClient {
-    int fd = -1;
+    UniqueFd fd;
     bool online = false;
     bool closing = false;
     bool skipping = false;
@@ -76,28 +78,25 @@ TRemoteServer::TRemoteServer(std::string keyWord, std::vector<TRemoteServerUser>
     : keyWord_(std::move(keyWord)), users_(std::move(users))
 {}
 
-TRemoteServer::~TRemoteServer()
-{
-    DropClients();
-    if (listen_ >= 0)
-        close(listen_);
-}
+TRemoteServer::~TRemoteServer() = default;
 
 uint16_t TRemoteServer::Listen(uint16_t port, bool everyAddress)
 {
     std::lock_guard lock(mutex_);
-    listen_ = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    listen_.reset(socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+    if (!listen_)
+        throw std::runtime_error(std::string("cannot listen: ") + std::strerror(errno));
     const int on = 1;
-    setsockopt(listen_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
+    setsockopt(listen_.get(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(port);
     address.sin_addr.s_addr = htonl(everyAddress ? INADDR_ANY : INADDR_LOOPBACK);
-    if (bind(listen_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
-        ::listen(listen_, 8) != 0)
+    if (bind(listen_.get(), reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
+        ::listen(listen_.get(), 8) != 0)
         throw std::runtime_error(std::string("cannot listen: ") + std::strerror(errno));
     socklen_t size = sizeof(address);
-    getsockname(listen_, reinterpret_cast<sockaddr*>(&address), &size);
+    getsockname(listen_.get(), reinterpret_cast<sockaddr*>(&address), &size);
     return ntohs(address.sin_port);
 }
 
@@ -106,9 +105,9 @@ void TRemoteServer::Serve(int timeoutMs)
     std::vector<pollfd> fds;
     {
         std::lock_guard lock(mutex_);
-        fds.push_back({listen_, POLLIN, 0});
+        fds.push_back({listen_.get(), POLLIN, 0});
         for (const auto& client : clients_)
-            fds.push_back({client->fd,
+            fds.push_back({client->fd.get(),
                            short((answering_ ? POLLIN : 0) | (client->out.empty() ? 0 : POLLOUT)),
                            0});
     }
@@ -119,7 +118,7 @@ void TRemoteServer::Serve(int timeoutMs)
         Accept();
     for (auto& client : clients_) {
         const auto it = std::find_if(fds.begin() + 1, fds.end(),
-                                     [&](const pollfd& p) { return p.fd == client->fd; });
+                                     [&](const pollfd& p) { return p.fd == client->fd.get(); });
         if (it == fds.end())
             continue;
         if ((it->revents & (POLLIN | POLLHUP | POLLERR)) && answering_ && !ReadFrom(*client))
@@ -127,27 +126,18 @@ void TRemoteServer::Serve(int timeoutMs)
         if (answering_)
             Flush(*client);
     }
-    std::erase_if(clients_, [](const std::unique_ptr<TClient>& client) {
-        if (!client->closing)
-            return false;
-        close(client->fd);
-        return true;
-    });
+    std::erase_if(clients_, [](const std::unique_ptr<TClient>& client) { return client->closing; });
 }
 
 void TRemoteServer::Accept()
 {
-    const int fd = accept4(listen_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-    if (fd < 0)
+    UniqueFd fd(accept4(listen_.get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC));
+    if (!fd || clients_.size() >= MaxClients)
         return;
-    if (clients_.size() >= MaxClients) {
-        close(fd);
-        return;
-    }
     const int on = 1;
-    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof(on));
+    setsockopt(fd.get(), IPPROTO_TCP, TCP_NODELAY, &on, sizeof(on));
     auto client = std::make_unique<TClient>();
-    client->fd = fd;
+    client->fd = std::move(fd);
     if (answering_)
         client->out = beforeGreeting_ + "ZMRemote\r\n";
     clients_.push_back(std::move(client));
@@ -157,7 +147,7 @@ bool TRemoteServer::ReadFrom(TClient& client)
 {
     char buffer[16384];
     for (;;) {
-        const ssize_t got = recv(client.fd, buffer, sizeof(buffer), 0);
+        const ssize_t got = recv(client.fd.get(), buffer, sizeof(buffer), 0);
         if (got == 0)
             return false;
         if (got < 0)
@@ -351,7 +341,8 @@ void TRemoteServer::Send(TClient& client, const std::string& line)
 void TRemoteServer::Flush(TClient& client)
 {
     while (!client.out.empty()) {
-        const ssize_t sent = send(client.fd, client.out.data(), client.out.size(), MSG_NOSIGNAL);
+        const ssize_t sent =
+            send(client.fd.get(), client.out.data(), client.out.size(), MSG_NOSIGNAL);
         if (sent <= 0) {
             if (sent < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
                 client.closing = true;
@@ -415,8 +406,6 @@ void TRemoteServer::SetAnswering(bool answering)
 void TRemoteServer::DropClients()
 {
     std::lock_guard lock(mutex_);
-    for (auto& client : clients_)
-        close(client->fd);
     clients_.clear();
 }
 

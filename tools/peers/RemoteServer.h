@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/rtl/UniqueFd.h"
+
 struct TRemoteServerUser {
     std::string Name;
     std::string Password;
@@ -64,7 +66,7 @@ private:
     std::recursive_mutex mutex_;
     std::string keyWord_;
     std::vector<TRemoteServerUser> users_;
-    int listen_ = -1;
+    UniqueFd listen_;
     std::vector<std::unique_ptr<TClient>> clients_;
     std::string beforeGreeting_;
     bool answering_ = true;
