@@ -439,7 +439,7 @@ void TFAddRollsForm::SBSetMixClick()
     item.Title = c.Name;
     item.Mix = c.Mix;
     item.Mix.Length = static_cast<float>(c.Length);
-    if (EditMixModal(item))
+    if (EditMixModal(item, true, true, SharedPlayer()))
         c.Mix = item.Mix;
 }
 

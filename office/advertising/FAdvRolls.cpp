@@ -26,6 +26,7 @@
 #include "office/minilists/MinilistModel.h"
 #include "office/mixing/SetMix.h"
 #include "office/shell/OfficeTDate.h"
+#include "office/shell/ZelmoraStart.h"
 #include "platform/rtl/Clock.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Text.h"
@@ -579,8 +580,12 @@ void TAdvRolls::SBSetMixClick()
                        {item.Path.str()});
         return;
     }
-    if (EditMixModal(item) && !SaveRollItem(selected_->Name, item))
+    const TMixParams stored = item.Mix;
+    if (EditMixModal(item, true, true, SharedPlayer()) && !SaveRollItem(selected_->Name, item)) {
         texts_->Dialog("RecRemoved", mtError, mbOKOnly, "Запись ролика не найдена");
+        // The edits were not written: the list keeps the length of the values last stored.
+        item.Mix = stored;
+    }
     selected_->Size = AirLength(item.Mix);
     const std::string name = selected_->Name;
     ShowRolls();

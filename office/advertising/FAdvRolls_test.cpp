@@ -16,7 +16,12 @@
 #include "office/advertising/FOrder.h"
 #include "office/advertising/FTestRoll.h"
 #include "office/advertising/F_AdvCheck.h"
+#include "office/mixing/FSetMixWave.h"
+#include "office/mixing/SetMix.h"
 #include "office/shell/OfficeSettings.h"
+#include "office/shell/ZelmoraStart.h"
+#include "shared/audio/ZMPlayer.h"
+#include "platform/db/sql/Query.h"
 #include "platform/audio/ToneFiles.h"
 #include "platform/ui/Grids.h"
 #include "shared/ZMSetIni.h"
@@ -198,6 +203,54 @@ TEST_F(AdvRollsWindowTest, TheSpotCheckListsMissingSpotsAndFiles)
     AdvManagerWindow()->F_AdvClient->Fr_Order->SBCheckClick();
     EXPECT_EQ(cells, (std::vector<std::vector<std::string>>{{"Нет в базе", "Gone", ""},
                                                             {"Нет файла", "Spring", "???"}}));
+}
+
+TEST_F(AdvRollsWindowTest, AMixNotStoredLeavesTheListWithTheStoredLength)
+{
+    std::filesystem::create_directories(station.AdvFolder());
+    ToneParams tone;
+    tone.seconds = 20;
+    WriteToneFile(std::filesystem::path(station.AdvFolder()) / "GONE.WAV", tone);
+    AdvTestStation::AddRoll("Acme", "Gone", "\\GONE.WAV", 20);
+    TAdvRolls& rolls = Open();
+    ASSERT_TRUE(rolls.FindRoll("Gone"));
+    station.dialogs.AnswerForm([](QDialog& form) {
+        auto& mix = static_cast<TFSetMix&>(form);
+        TQuery remove;
+        remove.SQL.Add("DELETE FROM " + AdvTable(kAdvRollTable) + " WHERE FName = :Name");
+        remove.ParamByName("Name").SetAsString("Gone");
+        remove.ExecSQL();
+        mix.SEMixOut->setValue(5);
+        mix.BtnSaveClick();
+        return mrOk;
+    });
+    rolls.SBSetMixClick();
+    EXPECT_EQ(Messages(), std::vector<std::string>{"Запись ролика не найдена"});
+    ASSERT_TRUE(rolls.FindRoll("Gone"));
+    EXPECT_DOUBLE_EQ(rolls.SelectedRoll()->Size, 20);
+}
+
+TEST_F(AdvRollsWindowTest, TheMarkupEditorShowsTheWaveformWithThePlayer)
+{
+    std::filesystem::create_directories(station.AdvFolder());
+    WriteToneFile(std::filesystem::path(station.AdvFolder()) / "WAVE.WAV", ToneParams{});
+    AdvTestStation::AddRoll("Acme", "Wave", "\\WAVE.WAV", 1);
+    TZMPlayer& player = CreateSharedPlayer();
+    ASSERT_TRUE(player.SelectDevice("memory"));
+    ASSERT_EQ(player.OpenOutput(), 0);
+    {
+        TAdvRolls& rolls = Open();
+        ASSERT_TRUE(rolls.FindRoll("Wave"));
+        bool waveform = false;
+        station.dialogs.AnswerForm([&](QDialog& form) {
+            waveform = dynamic_cast<TFSetMixWave*>(&form) != nullptr;
+            return mrCancel;
+        });
+        rolls.SBSetMixClick();
+        EXPECT_TRUE(waveform);
+        CloseAdvManager();
+    }
+    FreeSharedPlayer();
 }
 
 }  // namespace

@@ -118,6 +118,21 @@ TFAdvHard::TFAdvHard(QWidget* parent) : QWidget(parent, Qt::Window)
     artists->addWidget(new QLabel(QString::fromUtf8("Исполнитель"), this));
     artists->addWidget(ListRoot, 1);
     artists->addWidget(SBRefresh);
+    auto* info = new QVBoxLayout;
+    info->setSpacing(0);
+    for (QLabel*& label : LabSongInfo) {
+        label = new QLabel(this);
+        label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        // A long path must not widen the window: the label is cut at its column's edge.
+        label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        info->addWidget(label);
+    }
+    auto* right = new QVBoxLayout;
+    auto* lists = new QHBoxLayout;
+    lists->addLayout(songs, 1);
+    lists->addLayout(artists, 1);
+    right->addLayout(lists, 1);
+    right->addLayout(info);
     auto* left = new QVBoxLayout;
     left->addLayout(tools);
     left->addWidget(SGBlock, 1);
@@ -126,8 +141,7 @@ TFAdvHard::TFAdvHard(QWidget* parent) : QWidget(parent, Qt::Window)
     auto* layout = new QHBoxLayout(top);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addLayout(left, 1);
-    layout->addLayout(songs, 1);
-    layout->addLayout(artists, 1);
+    layout->addLayout(right, 1);
     MemoText = new QPlainTextEdit(this);
     MemoText->setObjectName("MemoText");
     MemoText->setReadOnly(true);
@@ -148,6 +162,7 @@ TFAdvHard::TFAdvHard(QWidget* parent) : QWidget(parent, Qt::Window)
     connect(EFilter, &QLineEdit::textChanged, this, [this] { filterDelay_->start(); });
     connect(ListRoot, &QListWidget::currentRowChanged, this, &TFAdvHard::ShowSongs);
     connect(ListSong, &QListWidget::itemDoubleClicked, this, &TFAdvHard::ListSongDblClick);
+    connect(ListSong, &QListWidget::currentRowChanged, this, &TFAdvHard::ShowSongInfo);
     connect(SGBlock, &TStringGrid::CellDoubleClicked, this, [this] { ListSongDblClick(); });
     connect(SGBlock, &TStringGrid::SelectionChanged, this, [this] {
         const int index = SelectedBlock();
@@ -221,6 +236,8 @@ void TFAdvHard::LoadSongs()
 
 void TFAdvHard::ShowSongs()
 {
+    // The selected song stays selected while it is listed, its information with it.
+    const THardSongRec* selected = SelectedSong();
     const int artistRow = ListRoot->currentRow();
     const std::string artist =
         artistRow > 0 ? ListRoot->currentItem()->text().toStdString() : std::string();
@@ -255,6 +272,18 @@ void TFAdvHard::ShowSongs()
             if (CarriesSong(block, song))
                 item->setBackground(QColor(0xFF, 0xFF, 0xC0));
     }
+    for (size_t row = 0; row < shown_.size(); ++row)
+        if (&songs_[shown_[row]] == selected)
+            ListSong->setCurrentRow(static_cast<int>(row));
+}
+
+void TFAdvHard::ShowSongInfo()
+{
+    const THardSongRec* song = SelectedSong();
+    const std::array<std::string, 4> lines =
+        song ? HardSongInfo(*song, blocks_) : std::array<std::string, 4>{};
+    for (size_t i = 0; i < lines.size(); ++i)
+        LabSongInfo[i]->setText(QString::fromStdString(lines[i]));
 }
 
 void TFAdvHard::ReadBlocks()

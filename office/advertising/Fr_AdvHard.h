@@ -4,6 +4,7 @@
 // left, the songs of the base by artist on the right; a song double-clicked (or dropped) onto
 // a block becomes its hard filler for that day.
 
+#include <array>
 #include <filesystem>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "office/library/DragSource.h"
 
 class QDateEdit;
+class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPlainTextEdit;
@@ -40,6 +42,8 @@ public:
     QLineEdit* EFilter;
     QPushButton* SBSetWithPath;
     QPushButton* SBRefresh;
+    // The selected song: path, title, artist, and its block of the shown day.
+    std::array<QLabel*, 4> LabSongInfo{};
 
     int64_t Day() const;
     void SetDay(int64_t day);
@@ -51,6 +55,7 @@ public:
     void TBFindClick();
     void TBPlayClick();
     void SetExact(bool on);
+    void ShowSongInfo();
     // Shows the file's lines in the text panel at the bottom; a file that cannot be read is
     // reported and the panel stays as it was.
     void ShowTextFile(const std::filesystem::path& file);

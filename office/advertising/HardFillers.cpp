@@ -7,6 +7,7 @@
 
 #include "office/advertising/AdvNetRows.h"
 #include "office/rotation/RuleTables.h"
+#include "platform/rtl/Format.h"
 #include "platform/rtl/Text.h"
 #include "shared/station/StationTables.h"
 
@@ -139,4 +140,17 @@ std::string ReadShownText(const std::filesystem::path& file, std::string& proble
         return {};
     }
     return Utf8OrCp1251ToUtf8(bytes.str());
+}
+
+std::array<std::string, 4> HardSongInfo(const THardSongRec& song,
+                                        const std::vector<THardBlockRec>& blocks)
+{
+    std::string use = "не используется";
+    for (const THardBlockRec& block : blocks)
+        if (CarriesSong(block, song)) {
+            use = Format("%2.2d:%2.2d", {block.Time / 3600000, block.Time / 60000 % 60});
+            break;
+        }
+    return {"Путь к файлу: " + song.Path, "Наименование: " + song.Title,
+            "Исполнитель: " + song.Artist, "В текущих сутках: " + use};
 }

@@ -4,6 +4,7 @@
 // day, by title and artist (chosen among the base's songs at air time) or, with its path, that
 // very file. One row a block and day.
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -47,6 +48,10 @@ void AssignHardSong(THardBlockRec& block, const THardSongRec& song, bool exact,
 void SaveHardBlock(int64_t day, const THardBlockRec& block);
 // Whether the block carries the song on its day.
 bool CarriesSong(const THardBlockRec& block, const THardSongRec& song);
+// The lines that describe a song: its path, title, artist and the time of the day's block that
+// carries it, or "не используется".
+std::array<std::string, 4> HardSongInfo(const THardSongRec& song,
+                                        const std::vector<THardBlockRec>& blocks);
 
 // The text of a file for the text panel, which only shows it: UTF-8 or code page 1251 read
 // to UTF-8. Empty `problem` on success, else the message naming the file.

@@ -86,6 +86,22 @@ TEST_F(HardFillersTest, AssignmentsOfADay)
     EXPECT_EQ(MatchCount(gone, songs), 0);
 }
 
+TEST_F(HardFillersTest, TheSongInformationNamesTheBlockThatCarriesIt)
+{
+    std::vector<THardBlockRec> blocks = ReadHardBlocks(Tuesday(), shapes, songs);
+    ASSERT_EQ(blocks.size(), 2U);
+    EXPECT_EQ(HardSongInfo(songs[1], blocks),
+              (std::array<std::string, 4>{"Путь к файлу: \\A\\ONE.MP3", "Наименование: Песня",
+                                          "Исполнитель: Певец",
+                                          "В текущих сутках: не используется"}));
+    AssignHardSong(blocks[1], songs[1], false, songs);
+    EXPECT_EQ(HardSongInfo(songs[2], blocks)[3], "В текущих сутках: 12:00")
+        << "by title and artist, any file of them";
+    AssignHardSong(blocks[1], songs[1], true, songs);
+    EXPECT_EQ(HardSongInfo(songs[2], blocks)[3], "В текущих сутках: не используется")
+        << "with its path, only that file";
+}
+
 TEST(HardFillerText, ReadsUtf8And1251AndReportsAFileThatCannotBeRead)
 {
     TempFolder folder;

@@ -3,9 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "shared/station/DataBase.h"
 #include "shared/station/ExclusionDays.h"
-#include "shared/station/TablePaths.h"
 
 namespace {
 
@@ -84,28 +82,4 @@ bool TAdvTextExport::Execute(const TExpTxtPGSettings& settings,
             return lines;
         },
         prompts);
-}
-
-void RunAdvTextExport(const TAdvMediaPlan& plan)
-{
-    if (plan.Plan.Rows.empty()) {
-        DataBaseMessage("Медиаплан не загружен: экспортировать нечего.", mtInformation, mbOKOnly);
-        return;
-    }
-    const TAdvTextExport exp(plan);
-    const TExpTxtPGSettings settings = ReadExpTxtPGSettings(
-        JoinTableFolder(GetTableFolders().bases, std::string(kExpTxtPGIni)), kAdvertExpTxtPG);
-    const TExpTxtPGPrompts prompts{
-        [](const std::string& folder) {
-            return DataBaseMessage("Папка " + folder + " не существует. Создать её?",
-                                   mtConfirmation, mbYesNo) == mrYes;
-        },
-        [](const std::string& folder) {
-            DataBaseMessage("Не удалось создать папку " + folder, mtError, mbOKOnly);
-        },
-        [](const std::string& text) { DataBaseMessage(text, mtError, mbOKOnly); }};
-    if (exp.Execute(settings, prompts))
-        DataBaseMessage("Рекламные блоки с " + DateToStr(exp.DateStart) + " по " +
-                            DateToStr(exp.DateEnd) + " записаны в " + settings.OutDir,
-                        mtInformation, mbOKOnly);
 }

@@ -38,7 +38,3 @@ private:
     TDateTime firstDay_ = 0;
     TDateTime lastDay_ = 0;
 };
-
-// Writes the day files of the plan's first days (as the export offers them) with the settings
-// of "ExportTxt2PG.ini" in the database folder, asking and telling through message dialogs.
-void RunAdvTextExport(const TAdvMediaPlan& plan);

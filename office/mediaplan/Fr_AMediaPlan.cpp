@@ -31,12 +31,14 @@
 
 #include "office/advertising/AdvTexts.h"
 #include "office/mediaplan/AccountPrint.h"
-#include "office/mediaplan/AdvExpTxtPG.h"
+#include "office/mediaplan/AdvExpTxtPGWindow.h"
 #include "office/mediaplan/BlockAnalysis.h"
 #include "office/mediaplan/BlockPanel.h"
 #include "office/mediaplan/FAdvSetExp.h"
 #include "office/mediaplan/FMediaVid.h"
 #include "office/mediaplan/FrAdvDouble.h"
+#include "office/mediaplan/Fr_AccOrderParm.h"
+#include "office/mediaplan/Fr_Account_Print.h"
 #include "office/mediaplan/FrBlockPanel.h"
 #include "office/mediaplan/MediaGridMenu.h"
 #include "office/mediaplan/MediaPlanMarksPanel.h"
@@ -157,6 +159,8 @@ TFr_AMediaPlan::TFr_AMediaPlan(TAdvCatalogue& lists, QWidget* parent)
     SBar = new QLabel(this);
     SBar->setObjectName("SBar");
     SBar->setFrameShape(QFrame::StyledPanel);
+    SBSetAccount = new QPushButton(QString::fromUtf8("Параметры счета"), this);
+    SBSetAccount->setObjectName("SBSetAccount");
     SBPrintAccount = new QPushButton(QString::fromUtf8("Печать счета"), this);
     SBPrintAccount->setObjectName("SBPrintAccount");
     SBExportTxt = new QPushButton(QString::fromUtf8("Экспорт в txt (PG)"), this);
@@ -171,6 +175,10 @@ TFr_AMediaPlan::TFr_AMediaPlan(TAdvCatalogue& lists, QWidget* parent)
             return std::pair{SGMedia->currentColumn(), SGMedia->currentRow()};
         },
         [this] { ViewCurrentMonth(); }, this);
+    PanSelection->CurrentAdvertises = [this] {
+        const TAdvRollRec* roll = plan_.Current();
+        return roll ? roll->Mode : std::string();
+    };
     PanSelection->setMaximumWidth(220);
 
     auto* top = new QHBoxLayout;
@@ -207,6 +215,7 @@ TFr_AMediaPlan::TFr_AMediaPlan(TAdvCatalogue& lists, QWidget* parent)
     bottom->addWidget(L_Itog_MPlan);
     bottom->addStretch();
     bottom->addWidget(LAccount);
+    bottom->addWidget(SBSetAccount);
     bottom->addWidget(SBPrintAccount);
     bottom->addWidget(SBExportTxt);
     bottom->addWidget(SBExport);
@@ -459,7 +468,8 @@ QWidget* TFr_AMediaPlan::MakeLeft()
     connect(ListRoll, &QTableWidget::itemSelectionChanged, this, [this] { ListRollClick(); });
     connect(SBCheckErrorMode, &QPushButton::clicked, this, [this] { SBCheckErrorModeClick(); });
     connect(SBPrintAccount, &QPushButton::clicked, this, [this] { SBPrintAccountClick(); });
-    connect(SBExportTxt, &QPushButton::clicked, this, [this] { RunAdvTextExport(plan_); });
+    connect(SBSetAccount, &QPushButton::clicked, this, [this] { SBSetAccountClick(); });
+    connect(SBExportTxt, &QPushButton::clicked, this, [this] { SBtxtPGClick(); });
     connect(SBExport, &QPushButton::clicked, this, [this] { SBExportClick(); });
     connect(SBExpList, &QPushButton::clicked, this, [this] { SBExpListClick(); });
     connect(SGErrorMode, &QTableWidget::cellDoubleClicked, this,
@@ -707,12 +717,30 @@ void TFr_AMediaPlan::SBModeIntellectClick()
     SGMedia->setCurrentCell(row, day);
 }
 
+void TFr_AMediaPlan::SBSetAccountClick()
+{
+    const auto order = std::find(orders_.begin(), orders_.end(), plan_.Order());
+    if (!account_ || order == orders_.end())
+        return;
+    account_->SetOrder(*order);
+    if (EditAccountParams(*account_, **order))
+        ShowAccount();
+}
+
 void TFr_AMediaPlan::SBPrintAccountClick()
 {
     if (!account_ || !plan_.Order())
         return;
     account_->SetOrder(plan_.Order());
-    PrintAccount(*account_, lists_, *plan_.Order());
+    ShowAccountDetails(*account_, lists_, *plan_.Order());
+}
+
+void TFr_AMediaPlan::SBtxtPGClick()
+{
+    if (plan_.Plan.Rows.empty())
+        return;
+    TellFiltersOn();
+    ShowAdvTextExport(plan_);
 }
 
 void TFr_AMediaPlan::SBExportClick()

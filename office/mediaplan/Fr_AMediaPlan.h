@@ -85,6 +85,7 @@ public:
     QAction* NAnalyze;
     QAction* nMenuIntellect;
     QLabel* SBar;
+    QPushButton* SBSetAccount;
     QPushButton* SBPrintAccount;
     QPushButton* SBExportTxt;
     QPushButton* SBExport;   // "Медиаплан в файл"
@@ -140,7 +141,12 @@ public:
     void ReadPlanMode();
     void SavePlanMode() const;
     // The invoice of the order's account.
+    // The order's account parameters; the totals shown again when they were saved.
+    void SBSetAccountClick();
+    // The detailed account, whose "Печать" makes the invoice.
     void SBPrintAccountClick();
+    // The day text export of the loaded period, after a note when a filter hides blocks.
+    void SBtxtPGClick();
     // The media plan's outputs and the block plan report of the loaded period.
     void SBExportClick();
     void SBExpListClick();

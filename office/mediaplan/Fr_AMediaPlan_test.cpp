@@ -299,4 +299,21 @@ TEST(Fr_AMediaPlanTest, LeavingAnOrderNotAcceptedOffersToAcceptIt)
     EXPECT_EQ(page.Plan().Confirm, 0);
 }
 
+TEST(Fr_AMediaPlanTest, TheAccountAndExportButtonsOpenTheirWindows)
+{
+    MediaPlanTestStation s;
+    TFr_AMediaPlan page(s.lists);
+    page.Run();
+    page.CBOrder->setCurrentIndex(page.CBOrder->findText(QString::fromUtf8("Клиент: 1/2026")));
+    s.station.dialogs.clear();
+    page.SBSetAccount->click();
+    page.SBPrintAccount->click();
+    page.SBExportTxt->click();
+    const auto& asked = s.station.dialogs.asked();
+    ASSERT_EQ(asked.size(), 3u);
+    EXPECT_EQ(asked[0].formCaption, "Заказ 1/2026");
+    EXPECT_EQ(asked[1].formName, "Account_Print");
+    EXPECT_EQ(asked[2].formName, "FAdvExpTxtPGForm");
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
 #include "office/mediaplan/MediaPlanMarksPanel.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -9,6 +10,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "office/advertising/AdvTexts.h"
 #include "office/mediaplan/BlockPanel.h"
 #include "platform/rtl/Format.h"
 
@@ -19,13 +21,36 @@ QString Q(const char* text)
     return QString::fromUtf8(text);
 }
 
-// What a mark click takes, in the order of TMarkView, and the words the marking message
-// uses for it.
+// What a mark click takes, in the order of TMarkView.
 const char* const ViewCaptions[] = {"Ролик в этом заказе", "Все заказы ролика",
                                     "Весь заказ",          "Карта роликов клиента",
                                     "Заполнение блоков",   "Что рекламирует"};
 
+struct TModeSentences {
+    const char* What;
+    const char* Next;
+};
+const TModeSentences ModeSentences[] = {
+    {"текущий ролик в ЭТОМ заказе.", "Для выбора другого ролика выбирайте его в списке роликов."},
+    {"текущий ролик во ВСЕХ заказах.", "Для выбора другого ролика выбирайте его в списке роликов."},
+    {"все ролики текущего ЗАКАЗА.",
+     "Для отметки роликов в других заказах используйте переход по заказам."},
+    {"все ролики текущего КЛИЕНТА.",
+     "Для отметки роликов других клиентов используйте переход по заказам."},
+    {"все ролики в блоке.", "Будьте предельно аккуратны с отметков блоков!"},
+    {"все ролики, совпадающите по ", "Рекомендуется переключить режим."},
+};
+
 }  // namespace
+
+std::string MarkingModeText(TMarkView view, const std::string& advertises)
+{
+    const TModeSentences& mode = ModeSentences[std::min<size_t>(view, std::size(ModeSentences) - 1)];
+    std::string what = mode.What;
+    if (view == mvSameMode)
+        what += "\"" + advertises + "\"";
+    return what + "\r\r" + mode.Next;
+}
 
 TMarksPanel::TMarksPanel(TMediaPlanBatch& batch, std::function<std::pair<int, int>()> selectedCell,
                          std::function<void()> changed, QWidget* parent)
@@ -94,8 +119,18 @@ TMarksPanel::TMarksPanel(TMediaPlanBatch& batch, std::function<std::pair<int, in
     BtnSelection_Show();
 }
 
+void TMarksPanel::Selection_ShowMessage()
+{
+    if (CBShowMarks->currentIndex() < 0)
+        CBShowMarks->setCurrentIndex(0);
+    TAdvTexts("Fr_AMediaPlan")
+        .Dialog("ModeCheking", mtInformation, mbOKOnly, "Отмечаться будут %s",
+                {MarkingModeText(batch_.View, CurrentAdvertises ? CurrentAdvertises() : "")});
+}
+
 void TMarksPanel::SBSelect_RunClick()
 {
+    Selection_ShowMessage();
     batch_.Marking = true;
     BtnSelection_Show();
     Selection_Show();

@@ -4,6 +4,7 @@
 // marks, lists them, runs a batch on them and confirms or rolls back the last batch.
 
 #include <functional>
+#include <string>
 #include <utility>
 
 #include <QGroupBox>
@@ -13,6 +14,10 @@
 class QComboBox;
 class QPushButton;
 class QTableWidget;
+
+// What marking takes in a view: the outputs a click marks, two carriage returns, and how to go
+// on; `advertises` is what the current spot advertises.
+std::string MarkingModeText(TMarkView view, const std::string& advertises);
 
 class TMarksPanel : public QGroupBox {
     Q_OBJECT
@@ -33,6 +38,10 @@ public:
     QPushButton* SBSelect_Apply;
     QPushButton* SBSelect_RollBack;
 
+    // What the current spot advertises, for the marking message.
+    std::function<std::string()> CurrentAdvertises;
+
+    // "Начать" / "Продолжить": the marking message first.
     void SBSelect_RunClick();
     void SBSelect_EndClick();
     void SBSelect_ClearClick();
@@ -45,6 +54,8 @@ public:
     void Selection_Show();
 
 private:
+    void Selection_ShowMessage();
+
     TMediaPlanBatch& batch_;
     std::function<std::pair<int, int>()> selectedCell_;
     std::function<void()> changed_;

@@ -79,8 +79,27 @@ TFr_CreateMList::TFr_CreateMList(QWidget* parent) : QDialog(parent)
     EEnd->setDisplayFormat("dd.MM.yyyy");
     PrepareTypedEdit(*EStart);
     PrepareTypedEdit(*EEnd);
-    form->addRow("Активен с", EStart);
-    form->addRow("по", EEnd);
+    SBToday = new QToolButton(this);
+    SBToday->setObjectName("SBToday");
+    SBToday->setText("Сегодня");
+    SBToday->setToolTip("Начало - сегодня");
+    SBYear = new QToolButton(this);
+    SBYear->setObjectName("SBYear");
+    SBYear->setText("Через год");
+    SBYear->setToolTip("Окончание - через год от сегодня");
+    auto* startRow = new QHBoxLayout;
+    startRow->addWidget(EStart, 1);
+    startRow->addWidget(SBToday);
+    auto* endRow = new QHBoxLayout;
+    endRow->addWidget(EEnd, 1);
+    endRow->addWidget(SBYear);
+    form->addRow("Активен с", startRow);
+    form->addRow("по", endRow);
+    const auto today = [] { return std::floor(CurrentClock().NowDateTime()); };
+    connect(SBToday, &QToolButton::clicked, this,
+            [this, today] { EStart->setDate(ToQDate(today())); });
+    connect(SBYear, &QToolButton::clicked, this,
+            [this, today] { EEnd->setDate(ToQDate(today() + 365)); });
     layout->addLayout(form);
 
     PanParm = new QWidget(this);

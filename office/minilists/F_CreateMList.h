@@ -41,6 +41,8 @@ public:
     QListWidget* RxDeniedMode = nullptr;
     QPushButton* SBCreate = nullptr;
     QToolButton* SBEditAddShape = nullptr;
+    // The start becomes today; the end today and a year (365 days).
+    QToolButton *SBToday = nullptr, *SBYear = nullptr;
     QWidget* PanParm = nullptr;
 
 private:

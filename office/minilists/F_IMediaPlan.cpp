@@ -505,3 +505,47 @@ TListDetails ListDetails(const TInfoBlock& list)
                     DayTimeToText(6, total)};
     return details;
 }
+
+namespace {
+
+TDateTime MonthFrom(TDateTime start)
+{
+    uint16_t year = 0, month = 0, day = 0;
+    DecodeDate(start, year, month, day);
+    return start + DaysInAMonth(year, month);
+}
+
+}  // namespace
+
+TPlanPeriod PeriodFromDay(const TInfoBlock* list, TDateTime day)
+{
+    TPlanPeriod period;
+    period.Start = list ? std::max(day, list->ActiveFrom) : day;
+    period.End = MonthFrom(period.Start);
+    if (list)
+        period.End = std::min(period.End, list->ActiveTo);
+    return period;
+}
+
+TPlanPeriod CampaignPeriod(const TInfoBlock& list, bool whole)
+{
+    TPlanPeriod period;
+    if (list.Type != mtAnnounce) {
+        period.Warning = "Применимо только для промо-анонсов";
+        return period;
+    }
+    TQuery q;
+    q.SQL.Add("SELECT FDate FROM " + Quoted(BlocksTable()) + " WHERE FName = :Name ORDER BY FDate");
+    q.ParamByName("Name").SetAsString(list.Name);
+    q.Open();
+    if (q.IsEmpty()) {
+        period.Warning = "Назначения минилиста " + list.Name + " отсутствуют!";
+        return period;
+    }
+    period.Start = q.FieldByName("FDate").AsDateTime();
+    TDateTime last = period.Start;
+    for (; !q.Eof(); q.Next())
+        last = q.FieldByName("FDate").AsDateTime();
+    period.End = whole ? last : MonthFrom(period.Start);
+    return period;
+}

@@ -43,6 +43,20 @@ struct TListDetails {
 };
 TListDetails ListDetails(const TInfoBlock& list);
 
+// The period an entry of the plan's period menu chooses, or the warning why it cannot.
+struct TPlanPeriod {
+    TDateTime Start = 0;
+    TDateTime End = 0;
+    std::string Warning;
+};
+// "C сегодня / активного дня" and "С завтра / активного дня": from the later of `day` and the
+// minilist's first active day, a month long (the days of the start's month), ending at the
+// latest on its last active day. Without a minilist from `day`.
+TPlanPeriod PeriodFromDay(const TInfoBlock* list, TDateTime day);
+// "С первого назначения месяц" and "Вся кампания": from the announcement's first placement a
+// month long, or to its last placement. Only announcements have dated placements.
+TPlanPeriod CampaignPeriod(const TInfoBlock& list, bool whole);
+
 class TMediaPlan {
 public:
     // A warning with a Yes/No answer: true to go on warning.

@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QColorDialog>
+#include <QCursor>
 #include <QDateEdit>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -54,6 +55,39 @@ TFr_IMediaPlan::TFr_IMediaPlan(const std::string& name, QWidget* parent) : QDial
     SBExport->setObjectName("SBExport");
     SBtxtPG = PopPrint->addAction("Экспорт в txt (PG)");
     SBtxtPG->setObjectName("SBtxtPG");
+    SBTomor = new QPushButton("Период", this);
+    SBTomor->setObjectName("SBTomor");
+    PopTomor = new QMenu(this);
+    PopTomor->setObjectName("PopTomor");
+    const auto current = [this]() -> const TInfoBlock* {
+        return Plan.CurrentIndex >= 0 ? &Plan.Lists[size_t(Plan.CurrentIndex)] : nullptr;
+    };
+    const auto today = [] { return std::floor(CurrentClock().NowDateTime()); };
+    PopTomor->addAction("C сегодня / активного дня", this, [this, current, today] {
+        ApplyMenuPeriod(PeriodFromDay(current(), today()));
+    })->setObjectName("C1");
+    PopTomor->addAction("С завтра / активного дня", this, [this, current, today] {
+        ApplyMenuPeriod(PeriodFromDay(current(), today() + 1));
+    })->setObjectName("N1");
+    QAction* firstMonth = PopTomor->addAction("С первого назначения месяц", this, [this, current] {
+        if (const TInfoBlock* list = current())
+            ApplyMenuPeriod(CampaignPeriod(*list, false));
+    });
+    firstMonth->setObjectName("N2");
+    QAction* campaign = PopTomor->addAction("Вся кампания", this, [this, current] {
+        if (const TInfoBlock* list = current())
+            ApplyMenuPeriod(CampaignPeriod(*list, true));
+    });
+    campaign->setObjectName("N3");
+    connect(PopTomor, &QMenu::aboutToShow, this, [current, firstMonth, campaign] {
+        const TInfoBlock* list = current();
+        const bool dated = !list || list->Type == mtAnnounce;
+        firstMonth->setEnabled(dated);
+        campaign->setEnabled(dated);
+    });
+    connect(SBTomor, &QPushButton::clicked, this, [this] {
+        PopTomor->popup(QCursor::pos() + QPoint(32, 4));
+    });
     PopM_SetDeset = new QMenu(this);
     PopM_SetDeset->setObjectName("PopM_SetDeset");
     PopM_SetDeset->addAction("Назначить на пустые", this, [this] { Menu_SetRegion(); })
@@ -61,7 +95,7 @@ TFr_IMediaPlan::TFr_IMediaPlan(const std::string& name, QWidget* parent) : QDial
     PopM_SetDeset->addAction("Снять текущий блок", this, [this] { Menu_DesetRegion(); })
         ->setObjectName("Menu_DesetRegion");
     for (QWidget* w :
-         std::initializer_list<QWidget*>{DEStart, DEEnd, SBSetDate, RGEvery, RxStep, EItog, SBFile})
+         std::initializer_list<QWidget*>{DEStart, DEEnd, SBSetDate, SBTomor, RGEvery, RxStep, EItog, SBFile})
         period->addWidget(w);
     period->addStretch();
     layout->addLayout(period);
@@ -137,6 +171,17 @@ TFr_IMediaPlan::TFr_IMediaPlan(const std::string& name, QWidget* parent) : QDial
 void TFr_IMediaPlan::LoadColors()
 {
     Filters->LoadColors(BlocksTimeColors());
+}
+
+void TFr_IMediaPlan::ApplyMenuPeriod(const TPlanPeriod& period)
+{
+    if (!period.Warning.empty()) {
+        MinilistMessage(period.Warning, mtWarning, mbOKOnly);
+        return;
+    }
+    DEStart->setDate(ToQDate(period.Start));
+    DEEnd->setDate(ToQDate(period.End));
+    SBSetDateClick();
 }
 
 void TFr_IMediaPlan::SBSetDateClick()

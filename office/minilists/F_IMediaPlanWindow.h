@@ -27,6 +27,9 @@ public:
 
     void LoadMonth();
     void SBSetDateClick();
+    // Sets the period an entry of the period menu chose and applies it; a warning instead when
+    // the entry does not fit the current minilist.
+    void ApplyMenuPeriod(const TPlanPeriod& period);
     void SGMediaDblClick();
     // "Экспорт в txt (PG)": the text export of the plan's days.
     void SBtxtPGClick();
@@ -49,6 +52,10 @@ public:
     TStringGrid* SGMedia = nullptr;
     QDateEdit *DEStart = nullptr, *DEEnd = nullptr;
     QPushButton* SBSetDate = nullptr;
+    // The period menu: from today or tomorrow (or the active day), from an announcement's
+    // first placement a month long, or its whole campaign.
+    QPushButton* SBTomor = nullptr;
+    QMenu* PopTomor = nullptr;
     QCheckBox* RGEvery = nullptr;  // "В каждый": an announcement on every step-th day
     QSpinBox* RxStep = nullptr;
     QLabel* EItog = nullptr;

@@ -261,3 +261,51 @@ TEST(MediaPlan, ARegionIsAllOrNothing)
     EXPECT_EQ(station.Count(kBlocksTable), 0u);
     EXPECT_EQ(station.Count(kBlockShedTable), 0u);
 }
+
+namespace {
+
+TEST(MediaPlanPeriodMenu, FromADayAMonthWithinTheActiveRange)
+{
+    TInfoBlock list;
+    list.ActiveFrom = EncodeDate(2026, 3, 20);
+    list.ActiveTo = EncodeDate(2026, 4, 10);
+    const struct {
+        const TInfoBlock* list;
+        TDateTime day;
+        TDateTime start;
+        TDateTime end;
+    } cases[] = {
+        {nullptr, EncodeDate(2026, 2, 10), EncodeDate(2026, 2, 10), EncodeDate(2026, 3, 10)},
+        {&list, EncodeDate(2026, 3, 15), EncodeDate(2026, 3, 20), EncodeDate(2026, 4, 10)},
+        {&list, EncodeDate(2026, 3, 21), EncodeDate(2026, 3, 21), EncodeDate(2026, 4, 10)},
+    };
+    for (const auto& c : cases) {
+        const TPlanPeriod period = PeriodFromDay(c.list, c.day);
+        EXPECT_EQ(period.Start, c.start);
+        EXPECT_EQ(period.End, c.end);
+        EXPECT_EQ(period.Warning, "");
+    }
+}
+
+TEST(MediaPlanPeriodMenu, TheCampaignOfAnAnnouncementRunsOverItsPlacements)
+{
+    MinilistTestStation station;
+    station.AddList("Promo", mtAnnounce);
+    station.AddPlacement("Promo", 0, 0.5, EncodeDate(2026, 4, 20));
+    station.AddPlacement("Promo", 0, 0.5, EncodeDate(2026, 4, 2));
+    station.AddPlacement("Promo", 0, 0.5, EncodeDate(2026, 6, 1));
+    TInfoBlock promo;
+    promo.Name = "Promo";
+    promo.Type = mtAnnounce;
+    TPlanPeriod month = CampaignPeriod(promo, false);
+    EXPECT_EQ(month.Start, EncodeDate(2026, 4, 2));
+    EXPECT_EQ(month.End, EncodeDate(2026, 5, 2));
+    EXPECT_EQ(CampaignPeriod(promo, true).End, EncodeDate(2026, 6, 1));
+
+    promo.Name = "Silent";
+    EXPECT_EQ(CampaignPeriod(promo, true).Warning, "Назначения минилиста Silent отсутствуют!");
+    promo.Type = mtRegular;
+    EXPECT_EQ(CampaignPeriod(promo, true).Warning, "Применимо только для промо-анонсов");
+}
+
+}  // namespace

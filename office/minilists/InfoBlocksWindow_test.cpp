@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -78,11 +79,17 @@ TEST(InfoBlocksWindow, CreatingEditingAndDeletingAList)
         auto& dialog = static_cast<TFr_CreateMList&>(form);
         dialog.EName->setText(" Evening ");
         dialog.CBType->setCurrentIndex(3);
+        dialog.EStart->setDate(QDate(2020, 1, 1));
+        dialog.SBToday->click();
+        dialog.SBYear->click();
         dialog.SBCreate->click();
         return static_cast<TModalResult>(dialog.result());
     });
     window->SBAddBlk->click();
     EXPECT_EQ(window->ListBlock->Cells(0, 1), "Evening");
+    EXPECT_EQ(station.Rows(kBlockParmTable, "FStartDate, FEndDate", "FName")[0],
+              (std::vector<SqlValue>{SqlValue(int64_t{46096}), SqlValue(int64_t{46461})}))
+        << "today and today + 365 days";
     EXPECT_EQ(window->ListBlock->Cells(1, 1), "Анонс");
 
     // Evening becomes weekly: its dated placement goes after the user agrees.

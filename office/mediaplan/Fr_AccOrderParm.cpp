@@ -1,0 +1,145 @@
+#include "office/mediaplan/Fr_AccOrderParm.h"
+
+#include <functional>
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+#include "office/advertising/AdvTables.h"
+#include "platform/db/sql/Query.h"
+#include "platform/ui/Dialogs.h"
+
+namespace {
+
+void UpdateRow(TStationTable table, const std::string& where, const std::string& grid,
+               double discount, const std::function<void(TQuery&)>& keys)
+{
+    TQuery q;
+    q.SQL.Add("UPDATE " + AdvTable(table) + " SET FPayTable = :Grid, FDiscount = :Discount WHERE " +
+              where);
+    q.ParamByName("Grid").SetAsString(grid);
+    q.ParamByName("Discount").SetAsFloat(discount);
+    keys(q);
+    q.ExecSQL();
+}
+
+}  // namespace
+
+void StoreAccountParams(TAdvOrderRec& order, const std::string& grid, double discount,
+                        bool clientDefault)
+{
+    order.PayTable = grid;
+    order.Discount = discount;
+    UpdateRow(kAdvOrderTable, "FOrder = :Order AND FYear = :Year", grid, discount, [&](TQuery& q) {
+        q.ParamByName("Order").SetAsInteger(order.Order);
+        q.ParamByName("Year").SetAsInteger(order.Year);
+    });
+    if (!clientDefault || !order.Client)
+        return;
+    order.Client->PayTable = grid;
+    order.Client->Discount = discount;
+    UpdateRow(kAdvClientTable, "FShortName = :Client", grid, discount, [&](TQuery& q) {
+        q.ParamByName("Client").SetAsString(order.Client->ShortName);
+    });
+}
+
+TF_AccOrderParm::TF_AccOrderParm(const TAccount& account, TAdvOrderRec& order, QWidget* parent)
+    : QDialog(parent), order_(order)
+{
+    setObjectName("F_AccOrderParm");
+    setWindowTitle(QString::fromStdString("Заказ " + std::to_string(order.Order) + "/" +
+                                          std::to_string(order.Year)));
+    EClient = new QLineEdit(this);
+    EClient->setObjectName("EClient");
+    EClient->setReadOnly(true);
+    EClient->setText(QString::fromStdString(order.Client ? order.Client->ShortName : ""));
+    EAgent = new QLineEdit(this);
+    EAgent->setObjectName("EAgent");
+    EAgent->setReadOnly(true);
+    EAgent->setText(QString::fromStdString(order.Agent ? *order.Agent : ""));
+    CBPayTable = new QComboBox(this);
+    CBPayTable->setObjectName("CBPayTable");
+    for (int i = 0; i < account.PriceGridCount(); ++i)
+        CBPayTable->addItem(QString::fromStdString(account.PriceGridName(i)));
+    CBPayTable->setCurrentIndex(CBPayTable->findText(QString::fromStdString(order.PayTable)));
+
+    auto* discountBox = new QGroupBox("Скидка", this);
+    RBNoDiscount = new QRadioButton("Без скидки", discountBox);
+    RBNoDiscount->setObjectName("RBNoDiscount");
+    RBDiscount = new QRadioButton("Со скидкой (%)", discountBox);
+    RBDiscount->setObjectName("RBDiscount");
+    auto* group = new QButtonGroup(discountBox);
+    group->addButton(RBNoDiscount);
+    group->addButton(RBDiscount);
+    EDiscount = new QDoubleSpinBox(discountBox);
+    EDiscount->setObjectName("EDiscount");
+    EDiscount->setRange(1, 100);
+    EDiscount->setDecimals(2);
+    // A discount below one per cent counts as none, as the radio group offers no such choice.
+    const bool discounted = order.Discount >= 1;
+    (discounted ? RBDiscount : RBNoDiscount)->setChecked(true);
+    EDiscount->setValue(discounted ? order.Discount : 1);
+    auto* discountRow = new QHBoxLayout;
+    discountRow->addWidget(RBDiscount);
+    discountRow->addWidget(EDiscount);
+    discountRow->addStretch();
+    auto* discountLayout = new QVBoxLayout(discountBox);
+    discountLayout->addWidget(RBNoDiscount);
+    discountLayout->addLayout(discountRow);
+    CBClientDefault = new QCheckBox("Установить скидку и сетку клиенту по умолчанию", this);
+    CBClientDefault->setObjectName("CBClientDefault");
+
+    auto* save = new QPushButton("Сохранить", this);
+    save->setObjectName("SBSave");
+    auto* close = new QPushButton("Закрыть", this);
+    close->setObjectName("SBClose");
+    auto* form = new QFormLayout;
+    form->addRow("Клиент", EClient);
+    form->addRow("Агент", EAgent);
+    form->addRow("По тарифам", CBPayTable);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(save);
+    buttons->addWidget(close);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addWidget(discountBox);
+    layout->addWidget(CBClientDefault);
+    layout->addLayout(buttons);
+    ShowDiscount();
+    connect(RBDiscount, &QRadioButton::toggled, this, [this] { ShowDiscount(); });
+    connect(save, &QPushButton::clicked, this, [this] { SBSaveClick(); });
+    connect(close, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TF_AccOrderParm::ShowDiscount()
+{
+    EDiscount->setVisible(RBDiscount->isChecked());
+}
+
+void TF_AccOrderParm::SBSaveClick()
+{
+    const double discount = RBDiscount->isChecked() ? EDiscount->value() : 0;
+    const std::string grid =
+        CBPayTable->currentIndex() >= 0 ? CBPayTable->currentText().toStdString() : "";
+    StoreAccountParams(order_, grid, discount, CBClientDefault->isChecked());
+    accept();
+}
+
+bool EditAccountParams(TAccount& account, TAdvOrderRec& order)
+{
+    TF_AccOrderParm dialog(account, order);
+    if (Dialogs().RunModal(dialog) != mrOk)
+        return false;
+    account.Recalc();
+    return true;
+}

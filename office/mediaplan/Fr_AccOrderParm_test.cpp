@@ -1,0 +1,121 @@
+#include "office/mediaplan/Fr_AccOrderParm.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include <gtest/gtest.h>
+
+#include "office/mediaplan/MediaPlanTestStation.h"
+
+namespace {
+
+// Order 1/2026 of "Клиент" and two price grids, "Дешевая" and "Сетка", each 100.00 a minute.
+class AccOrderParmTest : public ::testing::Test {
+protected:
+    AccOrderParmTest()
+    {
+        for (const char* grid : {"Сетка", "Дешевая"})
+            for (int h = 0; h < 24; ++h)
+                for (int d = 0; d < 7; ++d)
+                    AdvTestStation::AddRow(kAdvCostTable, {{"FName", SqlValue(std::string(grid))},
+                                                           {"FType", SqlValue(int64_t{0})},
+                                                           {"FFSize", SqlValue(int64_t{60})},
+                                                           {"FDayOfWeek", SqlValue(int64_t{d})},
+                                                           {"FHour", SqlValue(int64_t{h})},
+                                                           {"FCost", SqlValue(100.0)},
+                                                           {"FMode", SqlValue(int64_t{0})}});
+        order = s.lists.FindOrder(1, 2026);
+        s.Open(plan);
+        TAdvRollRec* roll = s.lists.FindRoll("Ролик А");
+        roll->CalcSize = 30;
+        plan.Plan.Rows[0].Blocks[0].Outputs[roll->Type].push_back(
+            {s.lists.RollIndex("Ролик А"), 1, 2026, 1, ppAny});
+    }
+    static std::vector<SqlValue> Stored(TStationTable table, const std::string& key)
+    {
+        return AdvTestStation::Rows(table, "FPayTable, FDiscount", key)[0];
+    }
+    // Runs the dialog with the script acting on it before "Сохранить" is pressed.
+    bool SaveWith(TAccount& account, const std::function<void(TF_AccOrderParm&)>& edit)
+    {
+        s.station.dialogs.AnswerForm([&](QDialog& form) {
+            auto& dialog = static_cast<TF_AccOrderParm&>(form);
+            edit(dialog);
+            dialog.findChild<QPushButton*>("SBSave")->click();
+            return static_cast<TModalResult>(dialog.result());
+        });
+        return EditAccountParams(account, *order);
+    }
+
+    MediaPlanTestStation s;
+    TAdvMediaPlan plan{s.lists};
+    TAdvOrderRec* order = nullptr;
+};
+
+TEST_F(AccOrderParmTest, ADiscountBelowOnePerCentShowsNoneAndIsClearedBySaving)
+{
+    order->PayTable = "Сетка";
+    order->Discount = 0.5;
+    TAccount account(plan);
+    account.SetOrder(order);
+    ASSERT_TRUE(SaveWith(account, [](TF_AccOrderParm& dialog) {
+        EXPECT_EQ(dialog.windowTitle().toStdString(), "Заказ 1/2026");
+        EXPECT_EQ(dialog.EClient->text().toStdString(), "Клиент");
+        EXPECT_TRUE(dialog.RBNoDiscount->isChecked());
+        EXPECT_TRUE(dialog.EDiscount->isHidden());
+        EXPECT_EQ(dialog.CBPayTable->currentText().toStdString(), "Сетка");
+        EXPECT_EQ(dialog.CBPayTable->count(), 2);
+    }));
+    EXPECT_EQ(order->Discount, 0);
+    EXPECT_EQ(Stored(kAdvOrderTable, "FOrder")[0], SqlValue(std::string("Сетка")));
+    EXPECT_EQ(Stored(kAdvOrderTable, "FOrder")[1], SqlValue(0.0));
+}
+
+TEST_F(AccOrderParmTest, SavingRecalculatesTheAccountAndMayMakeTheClientsDefault)
+{
+    TAccount account(plan);
+    account.SetOrder(order);
+    EXPECT_EQ(account.Net.kopecks, 0) << "no grid: nothing priced";
+    ASSERT_TRUE(SaveWith(account, [](TF_AccOrderParm& dialog) {
+        EXPECT_EQ(dialog.CBPayTable->currentIndex(), -1);
+        dialog.CBPayTable->setCurrentIndex(dialog.CBPayTable->findText("Дешевая"));
+        dialog.RBDiscount->setChecked(true);
+        EXPECT_FALSE(dialog.EDiscount->isHidden());
+        dialog.EDiscount->setValue(20);
+        dialog.CBClientDefault->setChecked(true);
+    }));
+    EXPECT_EQ(account.Gross.kopecks, 5000);
+    EXPECT_EQ(account.Net.kopecks, 4000);
+    EXPECT_EQ(order->Client->PayTable, "Дешевая");
+    const auto client = AdvTestStation::Rows(kAdvClientTable, "FShortName, FPayTable, FDiscount",
+                                              "FShortName");
+    for (const auto& row : client)
+        if (row[0] == SqlValue(std::string("Клиент"))) {
+            EXPECT_EQ(row[1], SqlValue(std::string("Дешевая")));
+            EXPECT_EQ(row[2], SqlValue(20.0));
+        } else
+            EXPECT_NE(row[1], SqlValue(std::string("Дешевая"))) << "only the order's client";
+}
+
+TEST_F(AccOrderParmTest, CloseChangesNothing)
+{
+    order->PayTable = "Сетка";
+    order->Discount = 10;
+    TAccount account(plan);
+    account.SetOrder(order);
+    s.station.dialogs.AnswerForm([](QDialog& form) {
+        auto& dialog = static_cast<TF_AccOrderParm&>(form);
+        EXPECT_TRUE(dialog.RBDiscount->isChecked());
+        EXPECT_DOUBLE_EQ(dialog.EDiscount->value(), 10);
+        dialog.RBNoDiscount->setChecked(true);
+        dialog.findChild<QPushButton*>("SBClose")->click();
+        return static_cast<TModalResult>(dialog.result());
+    });
+    EXPECT_FALSE(EditAccountParams(account, *order));
+    EXPECT_EQ(order->Discount, 10);
+}
+
+}  // namespace

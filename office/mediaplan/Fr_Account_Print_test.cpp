@@ -1,0 +1,121 @@
+#include "office/mediaplan/Fr_Account_Print.h"
+
+#include <QPushButton>
+#include <QTableWidget>
+
+#include <gtest/gtest.h>
+
+#include "office/mediaplan/MediaPlanTestStation.h"
+#include "office/shell/OfficeSettings.h"
+
+namespace {
+
+// Order 1/2026 priced 100.00 a minute with a 10 % discount: "Ролик А" (30 s) on Tuesday and
+// Wednesday at 10:00, "Ролик Б" (15 s) second in Tuesday's block;
+// Wednesday's "Ролик А" stands before the block's start.
+class AccountDetailsTest : public ::testing::Test {
+protected:
+    AccountDetailsTest()
+    {
+        OfficeSettings = TOfficeSettings{};
+        for (int d = 0; d < 7; ++d)
+            for (int h = 0; h < 24; ++h)
+                AdvTestStation::AddRow(kAdvCostTable, {{"FName", SqlValue(std::string("Сетка"))},
+                                                       {"FType", SqlValue(int64_t{0})},
+                                                       {"FFSize", SqlValue(int64_t{60})},
+                                                       {"FDayOfWeek", SqlValue(int64_t{d})},
+                                                       {"FHour", SqlValue(int64_t{h})},
+                                                       {"FCost", SqlValue(100.0)},
+                                                       {"FMode", SqlValue(int64_t{0})}});
+        order = s.lists.FindOrder(1, 2026);
+        order->PayTable = "Сетка";
+        order->Discount = 10;
+        s.Open(plan);
+        TAdvRollRec* a = s.lists.FindRoll("Ролик А");
+        a->CalcSize = 30;
+        a->MakeCost = {2000};
+        a->MakeOrder = 1;
+        a->MakeYear = 2026;
+        s.lists.FindRoll("Ролик Б")->CalcSize = 15;
+        auto& blocks = plan.Plan.Rows[0].Blocks;
+        blocks[0].Outputs[a->Type].push_back({s.lists.RollIndex("Ролик А"), 1, 2026, 1, ppAny});
+        blocks[0].Outputs[a->Type].push_back({s.lists.RollIndex("Ролик Б"), 1, 2026, 1, ppAny});
+        blocks[1].Outputs[a->Type].push_back(
+            {s.lists.RollIndex("Ролик А"), 1, 2026, 1, ppBeforeStart});
+    }
+    ~AccountDetailsTest() override { OfficeSettings = TOfficeSettings{}; }
+
+    static std::vector<std::string> Row(const QTableWidget& grid, int row)
+    {
+        std::vector<std::string> cells;
+        for (int c = 0; c < grid.columnCount(); ++c)
+            cells.push_back(grid.item(row, c) ? grid.item(row, c)->text().toStdString() : "");
+        return cells;
+    }
+
+    MediaPlanTestStation s;
+    TAdvMediaPlan plan{s.lists};
+    TAdvOrderRec* order = nullptr;
+};
+
+TEST_F(AccountDetailsTest, RowsOfSpotsOutputsAndTotals)
+{
+    TAccount account(plan);
+    account.SetOrder(order);
+    ASSERT_EQ(account.RollList.size(), 2u);
+    EXPECT_EQ(AccountSpotRow(s.lists, account.RollList[0]),
+              (TAccountRow{"Ролик А", "  20.00", "00:30.0", "2", "   100.00", "   120.00"}));
+    EXPECT_EQ(AccountSpotRow(s.lists, account.RollList[1]),
+              (TAccountRow{"Ролик Б", "   0.00", "00:15.0", "1", "    25.00", "    25.00"}));
+    const TAccountRollSum& first = account.RollList[0];
+    EXPECT_EQ(AccountOutputRow(account.OutputList[static_cast<size_t>(first.First)]),
+              (TAccountRow{"Вт, 17.03.26 10:00", "1", "    50.00"}));
+    EXPECT_EQ(AccountOutputRow(account.OutputList[static_cast<size_t>(first.First + 1)]),
+              (TAccountRow{"Ср, 18.03.26 10:00", "Вне", "    50.00"}));
+    EXPECT_EQ(AccountTotalsRow(account, s.lists),
+              (TAccountRow{"3", "0:01:15", "0:01:15", "   125.00", "    12.50", "   112.50",
+                           "     0.00", "     0.00", "   132.50"}));
+}
+
+TEST_F(AccountDetailsTest, TaxHeadingsFollowWhetherPricesHoldThem)
+{
+    TAccount account(plan);
+    account.Rates.WithNDS = true;
+    account.SetOrder(order);
+    const TAccountRow titles = AccountTotalsTitles(account);
+    EXPECT_EQ(titles[6], "в т.ч. НДС");
+    EXPECT_EQ(titles[7], "в т.ч. НнР");
+    account.Rates.WithNDS = false;
+    EXPECT_EQ(AccountTotalsTitles(account)[6], "НДС");
+}
+
+TEST_F(AccountDetailsTest, AnAccountWithoutSpotsLeavesTheTotalsBlank)
+{
+    order->PayTable = "Нет такой";
+    TAccount account(plan);
+    account.SetOrder(order);
+    EXPECT_EQ(AccountTotalsRow(account, s.lists), TAccountRow(9));
+    TAccount_Print window(account, s.lists, *order);
+    EXPECT_EQ(window.SGRolls->rowCount(), 0);
+    EXPECT_EQ(window.SGOutputs->rowCount(), 0);
+}
+
+TEST_F(AccountDetailsTest, ChoosingASpotShowsItsOutputsAndPrintAsksForTheRequisites)
+{
+    TAccount account(plan);
+    account.SetOrder(order);
+    TAccount_Print window(account, s.lists, *order);
+    EXPECT_EQ(window.windowTitle().toStdString(), "Детальная информация по счету");
+    ASSERT_EQ(window.SGRolls->rowCount(), 2);
+    EXPECT_EQ(window.SGOutputs->rowCount(), 2) << "the first spot is chosen at once";
+    window.SGRolls->setCurrentCell(1, 0);
+    ASSERT_EQ(window.SGOutputs->rowCount(), 1);
+    EXPECT_EQ(Row(*window.SGOutputs, 0), (TAccountRow{"Вт, 17.03.26 10:00", "2", "    25.00"}));
+    EXPECT_EQ(Row(*window.SGTotals, 0)[8], "   132.50");
+    window.findChild<QPushButton*>("SBPrint")->click();
+    ASSERT_EQ(s.station.dialogs.asked().size(), 1u);
+    EXPECT_NE(s.station.dialogs.asked()[0].message.text.find("Реквизиты станции не заполнены"),
+              std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,53 @@
+#pragma once
+
+// The window of a day text export (the minilists' or the advertising's): the day files' name
+// and field settings, the days to write, and "Сформировать". An export gives the period
+// checks and the writing; the window keeps the settings of its kind.
+
+#include <QDialog>
+
+#include <filesystem>
+
+#include "shared/ExpTxtPG.h"
+#include "shared/ZMLanguage.h"
+
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+class TExpTxtPGForm : public QDialog {
+    Q_OBJECT
+public:
+    TExpTxtPGForm(const TExpTxtPGKind& kind, const char* name, QWidget* parent = nullptr);
+    ~TExpTxtPGForm() override;
+
+    void ReadParms();
+    void ShowExample();
+    void CheckDates();
+    void BtnExecClick();
+    TExpTxtPGSettings Settings() const;
+
+    QLineEdit *E_Prefix = nullptr, *E_Root = nullptr, *E_Ends = nullptr, *E_Ext = nullptr,
+              *DEOut = nullptr, *E_Test = nullptr, *E_FO_Title = nullptr, *E_FO_Desc = nullptr,
+              *E_FO_Type = nullptr, *E_FO_TypeTime = nullptr;
+    QDateEdit *DateStart = nullptr, *DateEnd = nullptr;
+    QPushButton *BtnExec = nullptr, *BtnCancel = nullptr, *SBOutDir = nullptr;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    // Called by the export's window once its export exists: shows the days it offers.
+    void Start(TDateTime dateStart, TDateTime dateEnd);
+    // The chosen days; whether "Сформировать" may run for them.
+    virtual bool SetPeriod(TDateTime dateStart, TDateTime dateEnd) = 0;
+    virtual bool Execute(const TExpTxtPGSettings& settings, const TExpTxtPGPrompts& prompts) = 0;
+
+private:
+    TModalResult Message(std::string_view name, TMsgDlgType type, TMsgDlgButtons buttons,
+                         TFormatArgs args);
+    std::filesystem::path IniFile() const;
+    const TExpTxtPGKind& kind_;
+    TLanguageListVar texts_;
+    bool reading_ = false;
+    QLabel *helpFormat_[4] = {}, *helpType_ = nullptr;
+};
