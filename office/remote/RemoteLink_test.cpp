@@ -305,11 +305,11 @@ TEST(RemoteLinkLogin, GreetingAndReplyAreTakenAcrossCycles)
     link.State = rlConnectWanted;
     link.Timer(1000);
     hand.Accept();
-    for (const char* piece : {"ZM", "Rem", "ote\r", "\n"}) {
-        hand.Send(piece);
+    for (const char* fragment : {"ZM", "Rem", "ote\r", "\n"}) {
+        hand.Send(fragment);
         RunLinkUntil(
             link, [] { return false; }, 20);
-        EXPECT_TRUE(link.LoggingIn()) << piece;
+        EXPECT_TRUE(link.LoggingIn()) << fragment;
     }
     ASSERT_TRUE(
         RunLinkUntil(link, [&] { return hand.Received().find('\n') != std::string::npos; }));
