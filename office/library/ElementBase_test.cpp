@@ -209,27 +209,21 @@ TEST_F(ElementBaseTest, AMoveIntoAnotherSpellingOfItsOwnFolderKeepsTheFile)
         std::string path;  // the element's stored path
     };
     const Case cases[] = {
-        {2, root + "/Jingles", "\\A.WAV"},
-        {2, root + "/Jingles/", "\\A.WAV"},
-        {2, root + "/Jingles\\", "\\A.WAV"},
-        {2, root + "/JINGLES", "\\A.WAV"},
-        {2, root + "/./Jingles", "\\A.WAV"},
-        {2, root + "//Jingles", "\\A.WAV"},
-        {2, root + "/Link", "\\A.WAV"},
-        {3, root + "/Jingles", "\\IDS\\A.WAV"},
-        {3, root + "/jingles", "\\IDS\\A.WAV"},
-        {3, root + "/Jingles/", "\\IDS\\A.WAV"},
-        {3, root + "/./Jingles", "\\ids\\a.wav"},
-        {3, root + "/Link", "\\IDS\\A.WAV"},
+        {2, root + "/Jingles", "\\A.WAV"},        {2, root + "/Jingles/", "\\A.WAV"},
+        {2, root + "/Jingles\\", "\\A.WAV"},      {2, root + "/JINGLES", "\\A.WAV"},
+        {2, root + "/./Jingles", "\\A.WAV"},      {2, root + "//Jingles", "\\A.WAV"},
+        {2, root + "/Link", "\\A.WAV"},           {3, root + "/Jingles", "\\IDS\\A.WAV"},
+        {3, root + "/jingles", "\\IDS\\A.WAV"},   {3, root + "/Jingles/", "\\IDS\\A.WAV"},
+        {3, root + "/./Jingles", "\\ids\\a.wav"}, {3, root + "/Link", "\\IDS\\A.WAV"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.mode << " " << c.folder << " " << c.path);
         const std::string relative = c.path == "\\A.WAV" ? "A.WAV" : "IDS/A.WAV";
         Touch(relative);
         Add("Ids", "A", c.path);
-        EXPECT_EQ(base.DeleteElement(base.LoadElements("", "", esName).Elements.at(0), c.mode,
-                                     c.folder),
-                  "");
+        EXPECT_EQ(
+            base.DeleteElement(base.LoadElements("", "", esName).Elements.at(0), c.mode, c.folder),
+            "");
         EXPECT_TRUE(base.LoadElements("", "", esName).Elements.empty()) << "the row went";
         std::ifstream kept(jingles / relative);
         std::string content;

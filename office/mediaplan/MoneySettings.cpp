@@ -48,8 +48,9 @@ TMoneyStoreResult StoreMoneySettings(const TMoneySettings& settings)
     }
     const bool convert = settings.UseRate && rateChanged;
     if (convert && !RateInRange(oldRate))
-        result.Note = "Прежний курс у.е. не был задан или неверен: цены сеток расценок оставлены "
-                      "без пересчёта";
+        result.Note =
+            "Прежний курс у.е. не был задан или неверен: цены сеток расценок оставлены "
+            "без пересчёта";
     const TOfficeSettings previous = OfficeSettings;
     OfficeSettings.Currency =
         Trim(settings.Currency).empty() ? "руб." : CharLeft(settings.Currency, 16);
@@ -78,8 +79,9 @@ TMoneyStoreResult StoreMoneySettings(const TMoneySettings& settings)
         // The statement changed no price: the rate they stand at is stored again.
         OfficeSettings = previous;
         SaveSettings();
-        result.Problem = std::string("Цены сеток расценок не пересчитаны, курс у.е. оставлен "
-                                     "прежним: ") +
+        result.Problem = std::string(
+                             "Цены сеток расценок не пересчитаны, курс у.е. оставлен "
+                             "прежним: ") +
                          failure.what();
     }
     return result;
