@@ -53,6 +53,18 @@ bool LocateRoll(TTable& t, const std::string& name, bool anyCase)
                    : t.Locate("FName", {SqlValue(name)});
 }
 
+bool NameTakenByAnother(const std::string& name, const std::string& own)
+{
+    TQuery q;
+    q.SQL.Add("SELECT FName FROM " + AdvTable(kAdvRollTable) +
+              " WHERE UPPER(FName) = UPPER(:Name)");
+    q.ParamByName("Name").SetAsString(name);
+    for (q.Open(); !q.Eof(); q.Next())
+        if (q.Fields(0).AsString() != own)
+            return true;
+    return false;
+}
+
 void SetOptional(TTable& t, const char* column, const SqlValue& value)
 {
     if (TField* field = t.FindField(column))
@@ -249,10 +261,13 @@ TRenameResult RenameRoll(TAdvCatalogue& lists, TAdvRollRec& roll, const std::str
     const std::string name = RenameTarget(typed);
     if (name.empty() || name == roll.Name)
         return TRenameResult::Unchanged;
-    TTable t;
-    if (LocateRoll(t, name, false))
+    // Editing and the mix values find a spot's row in any letter case, so two names that
+    // differ only in case would let an edit land in the other spot: a name another spot has
+    // in any case is taken (the spot itself may change the case of its own name).
+    if (NameTakenByAnother(name, roll.Name))
         return TRenameResult::Duplicate;
-    if (!t.Locate("FName", {SqlValue(roll.Name)}))
+    TTable t;
+    if (!LocateRoll(t, roll.Name, false))
         return TRenameResult::Missing;
     t.Edit();
     t.FieldByName("FName").SetAsString(name);

@@ -156,6 +156,22 @@ TEST_F(AdvRollOpsTest, RenamingCarriesThePlacementsAlong)
         (std::vector<std::vector<SqlValue>>{{std::string("Other")}, {std::string("Say 'Yes'")}}));
 }
 
+TEST_F(AdvRollOpsTest, ARenameToAnotherSpotsNameInAnyLetterCaseIsRefused)
+{
+    AdvTestStation::AddRoll("Bolt", "Зима", "", 20);
+    Load();
+    TAdvRollRec& spring = Roll("Spring");
+    // Editing finds a spot's row in any letter case: two names that differ only in case would
+    // let an edit of one land in the other.
+    for (const char* typed : {"WINTER", "winter", "зима", "ЗИМА", "AUTUMN"})
+        EXPECT_EQ(RenameRoll(lists, spring, typed), TRenameResult::Duplicate) << typed;
+    EXPECT_EQ(spring.Name, "Spring");
+    EXPECT_EQ(AdvTestStation::Rows(kAdvRollTable, "FName", "FName").size(), 4u);
+    // The spot itself may change the case of its own name.
+    EXPECT_EQ(RenameRoll(lists, spring, "SPRING"), TRenameResult::Renamed);
+    EXPECT_EQ(spring.Name, "SPRING");
+}
+
 TEST_F(AdvRollOpsTest, MarkupValuesGoBackAndTheAirLengthFollows)
 {
     TMediaFileRec item;

@@ -273,14 +273,20 @@ std::string TElementBase::DeleteElement(const TMediaFileRec& element, int mode,
     if (mode == 2 || mode == 3) {
         const std::string target = mode == 2 ? IncludeBackslash(folder) + StoredFileName(source)
                                              : ExcludeBackslash(folder) + element.Path.str();
-        if (target != source) {
-            const fs::path targetFile = ResolveStoredPath(target);
+        const fs::path targetFile = ResolveStoredPath(target);
+        // Another spelling of the element's own folder (a trailing separator, "./", "//",
+        // another letter case, a link) names the file itself: the file stays where it is.
+        // Anything else first makes sure there is a file to move, so that a target is never
+        // removed for a move that cannot happen.
+        std::error_code error;
+        if (target != source && !fs::equivalent(sourceFile, targetFile, error)) {
+            if (!fs::is_regular_file(sourceFile, error))
+                return "Невозможно переименовать файл " + source + "\n в " + target;
             if (!RemoveFile(targetFile))
                 return "Невозможно удалить файл " + target;
             const std::string targetFolder = StoredFolder(target);
             if (!ForceFolder(targetFolder))
                 return "Невозможно создать папку " + targetFolder;
-            std::error_code error;
             fs::rename(sourceFile, ResolveStoredPath(target), error);
             if (error)
                 return "Невозможно переименовать файл " + source + "\n в " + target;

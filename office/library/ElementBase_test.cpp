@@ -6,6 +6,7 @@
 
 #include "office/library/LibraryTestStation.h"
 #include "platform/db/sql/Table.h"
+#include "platform/rtl/StoredPath.h"
 #include "shared/station/StationTestRows.h"
 
 namespace fs = std::filesystem;
@@ -195,6 +196,56 @@ TEST_F(ElementBaseTest, DisposesOfTheFileByMode)
         base.DeleteElement(base.LoadElements("", "", esName).Elements.at(0), 2, jingles.string()),
         "");
     EXPECT_TRUE(fs::exists(jingles / "A.WAV"));
+}
+
+TEST_F(ElementBaseTest, AMoveIntoAnotherSpellingOfItsOwnFolderKeepsTheFile)
+{
+    const fs::path home = station.home.path();
+    fs::create_directory_symlink(jingles, home / "Link");
+    const std::string root = home.string();
+    struct Case {
+        int mode;
+        std::string folder;
+        std::string path;  // the element's stored path
+    };
+    const Case cases[] = {
+        {2, root + "/Jingles", "\\A.WAV"},        {2, root + "/Jingles/", "\\A.WAV"},
+        {2, root + "/Jingles\\", "\\A.WAV"},      {2, root + "/JINGLES", "\\A.WAV"},
+        {2, root + "/./Jingles", "\\A.WAV"},      {2, root + "//Jingles", "\\A.WAV"},
+        {2, root + "/Link", "\\A.WAV"},           {3, root + "/Jingles", "\\IDS\\A.WAV"},
+        {3, root + "/jingles", "\\IDS\\A.WAV"},   {3, root + "/Jingles/", "\\IDS\\A.WAV"},
+        {3, root + "/./Jingles", "\\ids\\a.wav"}, {3, root + "/Link", "\\IDS\\A.WAV"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.mode << " " << c.folder << " " << c.path);
+        const std::string relative = c.path == "\\A.WAV" ? "A.WAV" : "IDS/A.WAV";
+        Touch(relative);
+        Add("Ids", "A", c.path);
+        EXPECT_EQ(
+            base.DeleteElement(base.LoadElements("", "", esName).Elements.at(0), c.mode, c.folder),
+            "");
+        EXPECT_TRUE(base.LoadElements("", "", esName).Elements.empty()) << "the row went";
+        std::ifstream kept(jingles / relative);
+        std::string content;
+        kept >> content;
+        EXPECT_EQ(content, "x") << "the file stayed where it was";
+        ClearStoredPathCache();
+    }
+}
+
+TEST_F(ElementBaseTest, AMissingFileIsNotMovedOverAnotherOne)
+{
+    const fs::path old = station.home.path() / "Old";
+    fs::create_directories(old);
+    std::ofstream(old / "A.WAV") << "other";
+    Add("Ids", "A", "\\A.WAV");
+    const TMediaFileRec element = base.LoadElements("", "", esName).Elements.at(0);
+    EXPECT_NE(base.DeleteElement(element, 2, old.string()).find("Невозможно переименовать файл"),
+              std::string::npos);
+    EXPECT_EQ(base.LoadElements("", "", esName).Elements.size(), 1u) << "the row stays";
+    std::string content;
+    std::ifstream(old / "A.WAV") >> content;
+    EXPECT_EQ(content, "other");
 }
 
 TEST_F(ElementBaseTest, AFileThatCannotMoveKeepsItsRow)

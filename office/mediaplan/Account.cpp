@@ -70,9 +70,11 @@ std::vector<TPriceGrid> LoadPriceGrids()
         TPriceCell& cell = range.Cells[day][hour];
         cell.Cost = RoundMoney(q.FieldByName("FCost").AsFloat()).kopecks;
         cell.Mode = static_cast<int8_t>(mode ? mode->AsInteger() : 0);
+        // Rounded, not cut: a stored 1.15 is 1.1499999... as a double, and cutting it would
+        // bill 1.14 %.
         for (size_t i = 0; i < 4; ++i)
             cell.Up[i] = static_cast<uint16_t>(
-                std::trunc(std::clamp(q.FieldByName(Ups[i]).AsFloat(), 0.0, 100.0) * 100));
+                std::llround(std::clamp(q.FieldByName(Ups[i]).AsFloat(), 0.0, 100.0) * 100));
     }
     return grids;
 }

@@ -101,6 +101,29 @@ TEST_F(AccountTest, PricesByModeLengthAndMarkup)
     }
 }
 
+TEST_F(AccountTest, MarkupsOfHundredthsOfAPerCentAreBilledAsStored)
+{
+    // Each of these is a little below its value as a double (1.15 × 100 = 114.999...).
+    struct Case {
+        double markup;
+        uint16_t hundredths;
+        int64_t kopecks;  // 1000.00 an output with the markup
+    };
+    const Case cases[] = {
+        {1.15, 115, 101150}, {2.3, 230, 102300}, {4.6, 460, 104600}, {9.2, 920, 109200}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.markup);
+        AdvTestStation::Exec("DELETE FROM " + AdvTable(kAdvCostTable));
+        Cost(0, 3599, 1000, 2, -1, 10, c.markup);
+        const std::vector<TPriceGrid> grids = LoadPriceGrids();
+        ASSERT_EQ(grids.size(), 1u);
+        EXPECT_EQ(grids[0].Ranges[0].at(3599).Cells[0][10].Up[0], c.hundredths);
+        plan.Plan.Rows[0].Blocks[0].Outputs[0].clear();
+        Place("Ролик А", 0, ppFirst);
+        EXPECT_EQ(Account().Gross.kopecks, c.kopecks);
+    }
+}
+
 TEST_F(AccountTest, TotalsOfHandWorkedAccounts)
 {
     struct Case {

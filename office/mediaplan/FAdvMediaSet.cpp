@@ -207,8 +207,10 @@ QWidget* TAdvMediaSet::MakeMoneyEditors()
     ECurrency = new QLineEdit(box);
     ECurrency->setMaxLength(6);
     ERate = new QDoubleSpinBox(box);
+    // 0 is shown only for a rate never set (the default); storing refuses it as a new rate.
     ERate->setRange(0, 100000);
     ERate->setDecimals(2);
+    ERate->setSpecialValueText(QString::fromUtf8("не задан"));
     ERate->setToolTip(QString::fromUtf8("Курс у.е. на текущий день"));
     CBUseRate = new QCheckBox(QString::fromUtf8("Расценки рекламы по курсу у.е."), box);
     UseTAC = new QCheckBox(QString::fromUtf8("НДС (%)"), box);

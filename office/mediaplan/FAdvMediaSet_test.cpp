@@ -36,6 +36,23 @@ TEST(AdvMediaSetTest, TaxRatesOfAHundredPerCentAreRefusedWithAMessage)
     EXPECT_EQ(page.Edited().TAA, 20);
 }
 
+TEST(AdvMediaSetTest, ARateThatRoundsToZeroIsRefusedAndNoPriceChanges)
+{
+    AdvTestStation station;
+    OfficeSettings = TOfficeSettings{};
+    OfficeSettings.Rate = 30;
+    OfficeSettings.UseRate = true;
+    AdvTestStation::AddRow(kAdvCostTable,
+                           {{"FName", SqlValue(std::string("Сетка"))}, {"FCost", SqlValue(300.0)}});
+    TAdvMediaSet page;
+    page.ERate->setValue(0.004);
+    page.SBStoreClick();
+    ASSERT_EQ(station.dialogs.asked().size(), 1u);
+    EXPECT_EQ(station.dialogs.asked()[0].message.type, mtError);
+    EXPECT_EQ(OfficeSettings.Rate, 30);
+    EXPECT_EQ(AdvTestStation::Rows(kAdvCostTable, "FCost")[0][0], SqlValue(300.0));
+}
+
 TEST(AdvMediaSetTest, ANewGridHoldsTheSelectedCellsAndARangeOf0000IsRefused)
 {
     AdvTestStation station;

@@ -768,7 +768,8 @@ void TAdvMediaPlan::OrderBlock(int row, int day)
 }
 
 bool TAdvMediaPlan::StoreBlocks(std::vector<std::pair<int, int>> cells,
-                                const std::function<void(size_t)>& beforeCommit)
+                                const std::function<void(size_t)>& beforeCommit,
+                                const std::function<void(const TBlockWrite&)>& record)
 {
     // A repeated block would keep a stale fingerprint and look changed by another workplace.
     std::sort(cells.begin(), cells.end());
@@ -811,32 +812,42 @@ bool TAdvMediaPlan::StoreBlocks(std::vector<std::pair<int, int>> cells,
             LoadMonth();
             return false;
         }
+        TBlockWrite write;
         for (size_t i = 0; i < cells.size(); ++i) {
             const auto [row, day] = cells[i];
             const int64_t date = static_cast<int64_t>(Plan.Start) + day;
             const int32_t ms = Plan.Rows[static_cast<size_t>(row)].Ms;
-            for (const size_t id : ids[i])
+            for (const size_t id : ids[i]) {
+                if (record)
+                    write.Before.push_back(table.Row(id));
                 table.Delete(id);
+            }
             uint64_t written = 0;
             for (const auto& list : Block(row, day)->Outputs)
                 for (size_t j = 0; j < list.size(); ++j) {
                     const TAdvOutput& output = list[j];
                     if (output.Roll < 0)
                         continue;
-                    paradox::Record record = table.NewRow();
+                    paradox::Record values = table.NewRow();
                     const std::string& name = lists_.Rolls[static_cast<size_t>(output.Roll)]->Name;
-                    table.Set(record, "FDate", date);
-                    table.Set(record, "FTime", int64_t{ms});
-                    table.Set(record, "FName", name);
-                    table.Set(record, "FNumber", static_cast<int64_t>(j + 1));
-                    table.Set(record, "FOrder", int64_t{output.Order});
-                    table.Set(record, "FYearOrder", int64_t{output.Year});
-                    table.Set(record, "FPlanPos", int64_t{output.PlanPos});
-                    table.Append(std::move(record));
+                    table.Set(values, "FDate", date);
+                    table.Set(values, "FTime", int64_t{ms});
+                    table.Set(values, "FName", name);
+                    table.Set(values, "FNumber", static_cast<int64_t>(j + 1));
+                    table.Set(values, "FOrder", int64_t{output.Order});
+                    table.Set(values, "FYearOrder", int64_t{output.Year});
+                    table.Set(values, "FPlanPos", int64_t{output.PlanPos});
+                    if (record)
+                        write.After.push_back(values);
+                    table.Append(std::move(values));
                     written += RowHash(name, static_cast<int64_t>(j + 1), output.Order, output.Year,
                                        output.PlanPos);
                 }
             Block(row, day)->Stored = written;
+        }
+        if (record) {
+            write.Fields = table.Snapshot().Fields();
+            record(write);
         }
         CommitTableChanges({&table}, beforeCommit ? beforeCommit : FaultBeforeCommit);
         return true;

@@ -21,6 +21,7 @@
 #include "office/advertising/AdvShapes.h"
 #include "office/advertising/AdvTexts.h"
 #include "office/mediaplan/MediaMinilists.h"
+#include "platform/db/paradox/ParadoxTable.h"
 #include "platform/rtl/DateTime.h"
 
 // Planned position of a spot in its block.
@@ -138,6 +139,14 @@ struct TSetRun {
     bool Direct = false;  // Shift held: placed without the checks
 };
 
+// A write of blocks to AdvBlock: the table's fields, the rows it replaces and the rows it
+// writes in their place.
+struct TBlockWrite {
+    std::vector<paradox::FieldDef> Fields;
+    std::vector<paradox::Record> Before;
+    std::vector<paradox::Record> After;
+};
+
 class TAdvMediaPlan {
 public:
     explicit TAdvMediaPlan(TAdvCatalogue& lists);
@@ -209,10 +218,12 @@ public:
     // False when nothing was written (refused, or another workplace's change kept).
     bool SetDeSetRun(const TSetRun& run);
     // Writes the blocks (row, day; a block named twice is written once) as one change of
-    // AdvBlock. `beforeCommit` lets the tests break it. On failure the plan is loaded again,
-    // so it shows what the table holds.
+    // AdvBlock. `beforeCommit` lets the tests break it. `record`, when given, is handed the
+    // rows the change replaces and writes before the change is committed; what it throws
+    // stops the change. On failure the plan is loaded again, so it shows what the table holds.
     bool StoreBlocks(std::vector<std::pair<int, int>> cells,
-                     const std::function<void(size_t)>& beforeCommit = {});
+                     const std::function<void(size_t)>& beforeCommit = {},
+                     const std::function<void(const TBlockWrite&)>& record = {});
     std::function<void(size_t)> FaultBeforeCommit;  // the tests' hook into StoreBlocks
 
 private:

@@ -9,7 +9,8 @@
 
 #include "office/advertising/AdvTables.h"
 #include "office/advertising/FSelect_ExecReplace.h"
-#include "office/rotation/TableChanges.h"
+#include "office/mediaplan/BatchRecord.h"
+#include "platform/db/paradox/ParadoxTable.h"
 #include "platform/rtl/Format.h"
 #include "shared/station/FRMessage.h"
 
@@ -443,12 +444,14 @@ bool TMediaPlanBatch::HasBackup()
 
 bool TMediaPlanBatch::DeleteBackup()
 {
+    // The batch's record of its change goes first: a backup without it cannot be taken back.
     std::error_code error;
-    std::filesystem::remove(BackupPath(), error);
-    if (!error)
+    if (DeleteBatchRecord())
+        std::filesystem::remove(BackupPath(), error);
+    if (!error && !std::filesystem::exists(BatchRecordPath(), error))
         return true;
     texts_.Dialog("ErrorDelFile", mtError, mbOKOnly, "Не удалось удалить файл %s",
-                  {BackupPath().string()});
+                  {(error ? BackupPath() : BatchRecordPath()).string()});
     return false;
 }
 
@@ -489,18 +492,15 @@ bool TMediaPlanBatch::RollBack()
     if (answer != mrYes)
         return false;
     try {
-        // One atomic change of the table in place: every row goes and the backup's rows come
-        // back, so other workplaces that hold the table open see one whole change, and a
-        // failure part-way leaves the table as it was.
-        TTableChange table(AdvTablePath(kAdvBlockTable));
-        TTableChange saved(BackupPath().string());
-        if (table.Snapshot().Fields() != saved.Snapshot().Fields())
-            throw std::runtime_error("структура файла возврата не совпадает с таблицей");
-        for (size_t id = 0; id < table.Snapshot().RecordCount(); ++id)
-            table.Delete(id);
-        for (size_t id = 0; id < saved.Snapshot().RecordCount(); ++id)
-            table.Append(saved.Snapshot().GetRecord(id));
-        CommitTableChanges({&table});
+        // Only the rows the batch changed go back, in one atomic change: what other workplaces
+        // wrote meanwhile stays, and a spot they changed again refuses the whole roll-back.
+        if (const std::string changed = TakeBackBatch(); !changed.empty()) {
+            back.Dialog("Changed", mtError, mbOKOnly,
+                        "Возврат невозможен: после операции изменены затронутые ею ролики (%s). "
+                        "Таблица рекламы оставлена без изменений.",
+                        {changed});
+            return false;
+        }
     } catch (const std::exception& failure) {
         back.Dialog("Error", mtError, mbOKOnly, "Не удалось восстановить данные из %s (%s)",
                     {BackupPath().string(), std::string(failure.what())});
@@ -515,7 +515,13 @@ bool TMediaPlanBatch::RollBack()
 
 bool TMediaPlanBatch::Store(const std::vector<std::pair<int, int>>& cells)
 {
-    return cells.empty() || plan_.StoreBlocks(cells);
+    // Also a batch that changed no block writes its (empty) record: a backup without one is
+    // left from a batch that never came to its write.
+    if (plan_.StoreBlocks(cells, {}, WriteBatchRecord))
+        return true;
+    // Nothing of the batch was written: there is nothing to take back.
+    DeleteBackup();
+    return false;
 }
 
 bool TMediaPlanBatch::RemoveOutput(const TSelectionMark& mark,

@@ -82,8 +82,10 @@ public:
     static bool HasBackup();
     // "Принять": the backup is dropped.
     bool ConfirmBatch();
-    // "Вернуть": after the question, AdvBlock takes back exactly the rows of the backup in
-    // one atomic change; the marks are cleared and the period loaded again.
+    // "Вернуть": after the question, the rows the batch changed in AdvBlock take back what
+    // they held before it, in one atomic change, and every other row stays as it is; refused
+    // with the reason, changing nothing, when another workplace changed such a row since. On
+    // success the marks are cleared and the period loaded again.
     bool RollBack();
 
 private:

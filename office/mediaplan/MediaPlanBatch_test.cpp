@@ -2,8 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <functional>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "office/advertising/FSelect_ExecReplace.h"
+#include "office/mediaplan/BatchRecord.h"
 #include "office/mediaplan/MediaPlanTestStation.h"
+#include "platform/rtl/Format.h"
+#include "shared/station/DataBase.h"
+#include "tablefix/TableRepair.h"
 
 namespace {
 
@@ -23,9 +33,14 @@ protected:
         s.Open(plan);
     }
     ScriptedDialogService& dialogs() { return s.station.dialogs; }
+    // In one order: a roll-back puts rows back in other places of the table.
     static std::vector<std::vector<SqlValue>> TableRows()
     {
-        return AdvTestStation::Rows(kAdvBlockTable, AllColumns);
+        return AdvTestStation::Rows(kAdvBlockTable, AllColumns, AllColumns);
+    }
+    static void Blocks(const std::string& statement, const std::string& rest)
+    {
+        AdvTestStation::Exec(statement + " " + AdvTable(kAdvBlockTable) + " " + rest);
     }
     static std::vector<std::vector<SqlValue>> Placed(const std::string& roll)
     {
@@ -332,6 +347,216 @@ TEST_F(MediaPlanBatchTest, AConfirmedBatchCannotBeRolledBack)
     EXPECT_FALSE(TMediaPlanBatch::HasBackup());
     EXPECT_FALSE(batch.RollBack());
     EXPECT_TRUE(Placed("Ролик А").empty());
+}
+
+TEST_F(MediaPlanBatchTest, ARollBackKeepsWhatAnotherWorkplaceWroteMeanwhile)
+{
+    const auto before = TableRows();
+    batch.ClickInSelect(-1, 0);  // "Ролик А" from Tuesday to Friday
+    dialogs().Answer(mrYes);
+    ASSERT_TRUE(batch.Run(boDelete, 0, 0));
+    // Another workplace places a spot of another order into a block the batch changed and
+    // into one it did not.
+    AdvTestStation::AddPlacement(kAdvBlockTable, "Чужой", s.station.Today() + 2, 3, 2026, 1,
+                                 MediaPlanTestStation::TenOClock);
+    AdvTestStation::AddPlacement(kAdvBlockTable, "Чужой", s.station.Today() + 6, 3, 2026, 1,
+                                 MediaPlanTestStation::TenOClock);
+    const auto others = Placed("Чужой");
+    ASSERT_EQ(others.size(), 2u);
+    dialogs().Answer(mrYes);
+    ASSERT_TRUE(batch.RollBack());
+    EXPECT_EQ(Placed("Чужой"), others);
+    std::vector<std::vector<SqlValue>> ours;
+    for (auto& row : TableRows())
+        if (row[2] != SqlValue(std::string("Чужой")))
+            ours.push_back(row);
+    EXPECT_EQ(ours, before);
+    EXPECT_FALSE(TMediaPlanBatch::HasBackup());
+}
+
+TEST_F(MediaPlanBatchTest, ARollBackIsRefusedWhileASpotTheBatchChangedWasChangedAgain)
+{
+    struct Case {
+        std::string spot;              // named in the refusal
+        std::function<void()> change;  // another workplace's write after the batch
+        std::function<void()> undo;    // the same workplace taking it back
+    };
+    const Case cases[] = {
+        {"Ролик А",  // placed again where the batch took it away
+         [this] {
+             AdvTestStation::AddPlacement(kAdvBlockTable, "Ролик А", s.station.Today() + 1, 1, 2026,
+                                          9, MediaPlanTestStation::TenOClock);
+         },
+         [] { Blocks("DELETE FROM", "WHERE FNumber = 9"); }},
+        {"Ролик Б",  // renumbered again after the batch renumbered it
+         [] { Blocks("UPDATE", "SET FNumber = 5 WHERE FName = \"Ролик Б\""); },
+         [] { Blocks("UPDATE", "SET FNumber = 1 WHERE FName = \"Ролик Б\""); }},
+    };
+    const auto before = TableRows();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.spot);
+        s.Open(plan);
+        batch.ClickInSelect(0, 0);  // Tuesday's "Ролик А"; "Ролик Б" moves up to 1
+        dialogs().Answer(mrYes);
+        ASSERT_TRUE(batch.Run(boDelete, 0, 0));
+        c.change();
+        const auto changed = TableRows();
+        dialogs().Answer(mrYes);
+        EXPECT_FALSE(batch.RollBack());
+        EXPECT_NE(
+            dialogs().asked().back().message.text.find(
+                "«" + c.spot + "» " + FormatDateTime("dd.mm.yy", s.station.Today() + 1) + " 10:00"),
+            std::string::npos)
+            << dialogs().asked().back().message.text;
+        EXPECT_EQ(TableRows(), changed) << "nothing was taken back";
+        EXPECT_TRUE(TMediaPlanBatch::HasBackup());
+        c.undo();
+        RollBackTo(before);
+    }
+}
+
+// The office killed (SIGKILL) in the middle of its writes to AdvBlock. A child process writes
+// over and over, telling the parent after each write; the parent kills it some way into a
+// later one. Then the start's check of the table and Tablefix find it whole, and it holds
+// what one of the writes left, never part of one.
+class KilledOfficeTest : public MediaPlanBatchTest {
+protected:
+    void KillWhileWriting(const std::function<void()>& write, int writes, int extraMicros)
+    {
+        int done[2];
+        ASSERT_EQ(pipe(done), 0);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            close(done[0]);
+            try {
+                for (;;) {
+                    write();
+                    if (::write(done[1], "w", 1) != 1)
+                        break;
+                }
+            } catch (...) {}
+            _exit(1);
+        }
+        close(done[1]);
+        char got = 0;
+        for (int i = 0; i < writes; ++i)
+            ASSERT_EQ(read(done[0], &got, 1), 1) << "the child stopped writing";
+        usleep(static_cast<useconds_t>(extraMicros));
+        kill(child, SIGKILL);
+        int status = 0;
+        waitpid(child, &status, 0);
+        close(done[0]);
+        EXPECT_TRUE(WIFSIGNALED(status));
+    }
+    // The start's check of AdvBlock, then Tablefix's analysis of its file.
+    static void ExpectAdvBlockWhole()
+    {
+        const std::string path = AdvTablePath(kAdvBlockTable);
+        EXPECT_EQ(CheckTableStructure(path, kAdvBlockTable), 0);
+        {
+            TTable table;
+            table.TableName = path;
+            table.Open();
+            EXPECT_EQ(table.Damage(), "");
+        }
+        ExpectWhole(path);
+    }
+    // Tablefix's analysis of a table file.
+    static void ExpectWhole(const std::filesystem::path& file)
+    {
+        class TLines : public TRepairLog {
+        public:
+            void Out(const std::string& line) override { text += line + "\n"; }
+            void Clear() override { text.clear(); }
+            std::string text;
+        } log;
+        TTableRepair repair(log);
+        repair.SetFileName(file);
+        repair.ReadData(true);
+        EXPECT_EQ(repair.Analysed(), repair.AsRead()) << log.text;
+        EXPECT_NE(log.text.find("целый."), std::string::npos) << log.text;
+    }
+    // The days of the plan that hold the spot.
+    std::vector<int64_t> DaysOf(const std::string& roll = "Ролик А") const
+    {
+        std::vector<int64_t> days;
+        for (const auto& row : Placed(roll))
+            days.push_back(Day(row) - static_cast<int64_t>(s.station.Today()) - 1);
+        return days;
+    }
+};
+
+TEST_F(KilledOfficeTest, AKilledBatchMoveLosesNothingAndLeavesNoHalfOfIt)
+{
+    const std::vector<int64_t> there = {0, 1, 2, 3};
+    const std::vector<int64_t> moved = {2, 3, 4, 5};
+    const std::vector<int64_t> others = {0};  // "Ролик Б" on Tuesday, numbered as written
+    // Tuesday and Wednesday to Saturday and Sunday, and back.
+    const auto moveOut = [this] {
+        s.Open(plan);
+        batch.SetDeSet(0, 0, 1, 0, 1);
+        dialogs().Answer(mrYes);
+        batch.Run(boMove, 4, 0);
+    };
+    const auto moveBack = [this] {
+        batch.SetDeSet(4, 0, 1, 0, 5);
+        dialogs().Answer(mrYes);
+        batch.Run(boMove, 0, 0);
+    };
+    moveOut();
+    ASSERT_EQ(DaysOf(), moved);
+    moveBack();
+    ASSERT_EQ(DaysOf(), there);
+    for (int round = 0; round < 8; ++round) {
+        SCOPED_TRACE(round);
+        KillWhileWriting(
+            [&] {
+                moveOut();
+                moveBack();
+            },
+            1 + round % 2, round * 23000);
+        ExpectAdvBlockWhole();
+        const auto days = DaysOf();
+        EXPECT_TRUE(days == there || days == moved) << testing::PrintToString(days);
+        EXPECT_EQ(DaysOf("Ролик Б"), others);
+        // The last batch is taken back, or refused with its reason: either way whole.
+        if (TMediaPlanBatch::HasBackup()) {
+            ExpectWhole(TMediaPlanBatch::BackupPath());
+            if (std::filesystem::exists(BatchRecordPath()))
+                ExpectWhole(BatchRecordPath());
+            dialogs().Answer(mrYes);
+            batch.RollBack();
+            const auto after = DaysOf();
+            EXPECT_TRUE(after == there || after == moved) << testing::PrintToString(after);
+            EXPECT_EQ(DaysOf("Ролик Б"), others);
+        }
+    }
+}
+
+TEST_F(KilledOfficeTest, AKilledMediaPlanWriteLosesNothingAndLeavesNoHalfOfIt)
+{
+    const std::vector<int64_t> others = {0};  // "Ролик Б" on Tuesday, numbered as written
+    const std::vector<int64_t> before = {0, 1, 2, 3};
+    const std::vector<int64_t> placed = {0, 1, 2, 3, 4, 5, 6};
+    // The double click on Saturday's block with "every day": the spot placed from Saturday to
+    // Monday as one write, then taken off again.
+    const auto write = [this] {
+        s.Open(plan);
+        plan.SetDeSetRun({0, 4, true, 1, false});
+    };
+    write();
+    ASSERT_EQ(DaysOf(), placed);
+    write();
+    ASSERT_EQ(DaysOf(), before);
+    for (int round = 0; round < 6; ++round) {
+        SCOPED_TRACE(round);
+        KillWhileWriting(write, 1 + round % 3, round * 3000);
+        ExpectAdvBlockWhole();
+        const auto days = DaysOf();
+        EXPECT_TRUE(days == before || days == placed) << testing::PrintToString(days);
+        EXPECT_EQ(DaysOf("Ролик Б"), others);
+    }
 }
 
 }  // namespace

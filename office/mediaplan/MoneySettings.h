@@ -24,8 +24,10 @@ struct TMoneyStoreResult {
 };
 
 // Checks and stores the settings. Tax rates that leave no share for the net (together 100 %
-// or more) are refused. With "UseRate" and a rate other than the stored one every price of
-// every grid is converted in one statement: price / old rate × new rate, both rates to two
-// decimals and a new rate of 0 counting as 1. A stored rate of 0 (the default, never set)
-// gives no factor to convert by: the prices stay as they are and the note says so.
+// or more) are refused, and so is a changed exchange rate outside 0.01..100000 (to two
+// decimals). With "UseRate" and a rate other than the stored one every price of every grid is
+// converted in one statement: price / old rate × new rate. A stored rate outside the range
+// (0, the default, never set; or a wrong one from the ini) gives no factor to convert by: the
+// prices stay as they are and the note says so. The settings are written first and the prices
+// converted after; when either fails, neither the settings nor the prices change.
 TMoneyStoreResult StoreMoneySettings(const TMoneySettings& settings);

@@ -71,6 +71,62 @@ TEST_F(MoneySettingsTest, TaxRatesOfAHundredPerCentAreRefusedAndNothingStored)
     EXPECT_EQ(OfficeSettings.Currency, "руб.");
 }
 
+TEST_F(MoneySettingsTest, RatesOutsideTheRangeAreRefusedAndNothingChanges)
+{
+    OfficeSettings.Rate = 30;
+    for (double rate : {0.0, 0.004, -5.0, 100000.01}) {
+        SCOPED_TRACE(rate);
+        const TMoneyStoreResult result = StoreMoneySettings({"грн.", rate, true, 0, 0, false});
+        EXPECT_FALSE(result.Problem.empty());
+        EXPECT_DOUBLE_EQ(Price(), 300);
+        EXPECT_EQ(OfficeSettings.Rate, 30);
+        EXPECT_EQ(OfficeSettings.Currency, "руб.");
+    }
+}
+
+TEST_F(MoneySettingsTest, PricesComeBackWhenTheRateDoes)
+{
+    struct Case {
+        double rate;
+        double price;
+    };
+    const Case trip[] = {{10, 100}, {30, 300}, {0.01, 0.1}, {30, 300}, {100000, 1e6}, {30, 300}};
+    OfficeSettings.Rate = 30;
+    for (const Case& c : trip) {
+        SCOPED_TRACE(c.rate);
+        const TMoneyStoreResult result = StoreMoneySettings({"руб.", c.rate, true, 0, 0, false});
+        EXPECT_EQ(result.Problem, "");
+        EXPECT_EQ(result.Note, "");
+        EXPECT_NEAR(Price(), c.price, 1e-6);
+    }
+}
+
+TEST_F(MoneySettingsTest, AWrongStoredRateConvertsNoPrice)
+{
+    OfficeSettings.Rate = -5;  // as a hand-edited station ini may hold it
+    const TMoneyStoreResult result = StoreMoneySettings({"руб.", 30, true, 0, 0, false});
+    EXPECT_EQ(result.Problem, "");
+    EXPECT_FALSE(result.Note.empty());
+    EXPECT_DOUBLE_EQ(Price(), 300);
+    EXPECT_EQ(OfficeSettings.Rate, 30);
+}
+
+TEST_F(MoneySettingsTest, AFailedSaveConvertsNoPriceAndTheNextSaveConvertsOnce)
+{
+    OfficeSettings.Rate = 30;
+    const std::string bases = OfficeSettings.Bases;
+    OfficeSettings.Bases = bases + "/missing";
+    station.dialogs.Answer(mrOk);
+    const TMoneyStoreResult failed = StoreMoneySettings({"грн.", 33, true, 0, 0, false});
+    EXPECT_FALSE(failed.Problem.empty());
+    EXPECT_DOUBLE_EQ(Price(), 300);
+    EXPECT_EQ(OfficeSettings.Rate, 30) << "the settings in memory are those stored";
+    EXPECT_EQ(OfficeSettings.Currency, "руб.");
+    OfficeSettings.Bases = bases;
+    EXPECT_EQ(StoreMoneySettings({"грн.", 33, true, 0, 0, false}).Problem, "");
+    EXPECT_DOUBLE_EQ(Price(), 330);
+}
+
 TEST_F(MoneySettingsTest, ABlankCurrencyIsRoublesAndALongOneIsCut)
 {
     EXPECT_EQ(StoreMoneySettings({"  ", 0, false, 0, 0, false}).Problem, "");

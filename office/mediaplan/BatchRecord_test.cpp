@@ -1,0 +1,101 @@
+#include "office/mediaplan/BatchRecord.h"
+
+#include <gtest/gtest.h>
+
+#include "office/advertising/AdvTestStation.h"
+#include "office/rotation/TableChanges.h"
+
+namespace {
+
+constexpr const char* Columns = "FDate, FName, FNumber";
+
+// A batch that took "X" out of Tuesday's block and moved "Y" up from second to first; "Z"
+// stands on Wednesday, a block the batch did not write.
+class BatchRecordTest : public ::testing::Test {
+protected:
+    struct TPlaced {
+        int day;  // after today
+        std::string roll;
+        int number;
+    };
+
+    BatchRecordTest()
+    {
+        Fill({{1, "X", 1}, {1, "Y", 2}, {1, "Y", 1}});
+        TTableChange table(AdvTablePath(kAdvBlockTable));
+        record.Fields = table.Snapshot().Fields();
+        record.Before = {table.Snapshot().GetRecord(0), table.Snapshot().GetRecord(1)};
+        record.After = {table.Snapshot().GetRecord(2)};
+    }
+    void Fill(const std::vector<TPlaced>& rows) const
+    {
+        AdvTestStation::Exec("DELETE FROM " + AdvTable(kAdvBlockTable));
+        for (const TPlaced& row : rows)
+            AdvTestStation::AddPlacement(kAdvBlockTable, row.roll, station.Today() + row.day, 1,
+                                         2026, row.number, 10.0 / 24);
+    }
+    std::vector<std::vector<SqlValue>> Rows(const std::vector<TPlaced>& rows) const
+    {
+        Fill(rows);
+        return AdvTestStation::Rows(kAdvBlockTable, Columns, Columns);
+    }
+
+    AdvTestStation station;
+    TBlockWrite record;
+};
+
+TEST_F(BatchRecordTest, TakesBackOnlyWhatTheBatchChangedOrRefusesWithTheSpot)
+{
+    struct Case {
+        const char* what;
+        std::vector<TPlaced> now;       // AdvBlock before "Вернуть"
+        std::string refusal;            // empty: taken back
+        std::vector<TPlaced> expected;  // AdvBlock afterwards
+    };
+    const std::vector<TPlaced> before = {{1, "X", 1}, {1, "Y", 2}, {2, "Z", 1}};
+    const std::vector<Case> cases = {
+        {"as the batch left it", {{1, "Y", 1}, {2, "Z", 1}}, "", before},
+        {"another spot added since, in a block the batch wrote and in another",
+         {{1, "Y", 1}, {1, "W", 2}, {2, "Z", 1}, {2, "W", 2}},
+         "",
+         {{1, "X", 1}, {1, "Y", 2}, {1, "W", 2}, {2, "Z", 1}, {2, "W", 2}}},
+        {"the batch never came to its write", before, "", before},
+        {"a spot of another block changed since",
+         {{1, "Y", 1}, {2, "Z", 4}},
+         "",
+         {{1, "X", 1}, {1, "Y", 2}, {2, "Z", 4}}},
+        {"the spot the batch moved up moved again",
+         {{1, "Y", 3}, {2, "Z", 1}},
+         "«Y» 17.03.26 10:00",
+         {{1, "Y", 3}, {2, "Z", 1}}},
+        {"the spot the batch took out placed again",
+         {{1, "Y", 1}, {1, "X", 5}, {2, "Z", 1}},
+         "«X» 17.03.26 10:00",
+         {{1, "Y", 1}, {1, "X", 5}, {2, "Z", 1}}},
+        {"both changed",
+         {{1, "Y", 3}, {1, "X", 5}},
+         "«X» 17.03.26 10:00 и ещё 1",
+         {{1, "Y", 3}, {1, "X", 5}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto expected = Rows(c.expected);
+        Fill(c.now);
+        WriteBatchRecord(record);
+        EXPECT_EQ(TakeBackBatch(), c.refusal);
+        EXPECT_EQ(AdvTestStation::Rows(kAdvBlockTable, Columns, Columns), expected);
+    }
+}
+
+TEST_F(BatchRecordTest, WithoutARecordNothingIsTakenBack)
+{
+    WriteBatchRecord(record);
+    ASSERT_TRUE(std::filesystem::exists(BatchRecordPath()));
+    EXPECT_TRUE(DeleteBatchRecord());
+    EXPECT_FALSE(std::filesystem::exists(BatchRecordPath()));
+    Fill({{1, "Y", 1}});
+    EXPECT_ANY_THROW(TakeBackBatch());
+    EXPECT_EQ(AdvTestStation::Rows(kAdvBlockTable, Columns).size(), 1u);
+}
+
+}  // namespace
