@@ -12,26 +12,6 @@
 #include "shared/media/MediaFileRec.h"
 
 inline constexpr int CommandCount = 22;
-// The commands by their place in the table (FindCommand's answer).
-enum TStudioCommandIndex : uint8_t {
-    scRet = 0,
-    scBrd,
-    scStop,
-    scRun,
-    scRClock,
-    scRunSrc1,
-    scRunSrc4 = scRunSrc1 + 3,
-    scActSrc1,
-    scActSrc4 = scActSrc1 + 3,
-    scStopSrc1,
-    scStopSrc4 = scStopSrc1 + 3,
-    scRunAbsRet,
-    scStopAbsRet,
-    scSilenceOff,
-    scSilenceOn,
-    scSngFromList,
-};
-static_assert(scSngFromList + 1 == CommandCount);
 // FindCommand's answer for a text that names no command.
 inline constexpr uint8_t NoCommand = 255;
 

@@ -13,6 +13,28 @@
 #include <string>
 
 #include "shared/media/MediaFileRec.h"
+#include "shared/station/ZMCommands.h"
+
+// The studio commands by their place in the command table (FindCommand's answer).
+enum TStudioCommandIndex : uint8_t {
+    scRet = 0,
+    scBrd,
+    scStop,
+    scRun,
+    scRClock,
+    scRunSrc1,
+    scRunSrc4 = scRunSrc1 + 3,
+    scActSrc1,
+    scActSrc4 = scActSrc1 + 3,
+    scStopSrc1,
+    scStopSrc4 = scStopSrc1 + 3,
+    scRunAbsRet,
+    scStopAbsRet,
+    scSilenceOff,
+    scSilenceOn,
+    scSngFromList,
+};
+static_assert(scSngFromList + 1 == CommandCount);
 
 class TAirBlockQueue;
 class TAirRelay;
