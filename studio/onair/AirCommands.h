@@ -64,7 +64,9 @@ public:
     // A timed block breaks in: its list start and its end of unconditional relay act and leave.
     void ExecuteStartCommands(TAirBlock& block);
     // Blocks merged into the block on air: each "song from the list" there is replaced by the
-    // songs of the queue up to the first song block. False when a command found no song.
+    // songs of the queue up to the first song block (one that finds none is reported so).
+    // Whether the block on air held such a command: only then do the player's channels need
+    // to follow it.
     bool ExecuteSongFromList();
 
 private:

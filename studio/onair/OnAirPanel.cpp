@@ -92,7 +92,7 @@ std::string OnAirCaption(const TAirPosition& position)
 }
 
 TOnAirPanel::TOnAirPanel(TOnAirHost& host, TAirBlockQueue& queue, TZMPlayer& player)
-    : host_(host), queue_(queue), player_(player), Commands(host, queue, player)
+    : Commands(host, queue, player), host_(host), queue_(queue), player_(player)
 {
     Commands.ListRunning = [this] { return running_; };
     Commands.SetListRunning = [this](bool running) { SetAirPlayList(running); };

@@ -144,6 +144,8 @@ public:
     // The block buttons: Auto holds due blocks for the presenter (or lets them go at their
     // time), Put places the position mark or releases the held block.
     THandButtons Hands;
+    // The command elements' executor; the queue hands it the blocks it inserts.
+    TAirCommands Commands;
     void ToggleHandAuto(bool info);
     void PutHandBlock(bool info);
 
@@ -197,12 +199,6 @@ private:
     TOnAirHost& host_;
     TAirBlockQueue& queue_;
     TZMPlayer& player_;
-
-public:
-    // The command elements' executor; the queue hands it the blocks it inserts.
-    TAirCommands Commands;
-
-private:
     THourPlaylist* playlist_ = nullptr;
     THourClock* clock_ = nullptr;
     bool busy_ = false;
