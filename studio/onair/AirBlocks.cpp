@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "shared/audio/ZMPlayer.h"
+#include "studio/onair/AirCommands.h"
 #include "studio/shell/StudioOutput.h"
 
 TAirBlockPtr NewAirBlock(uint16_t kind, std::string_view name, std::string_view secondName)
@@ -109,6 +110,8 @@ void TAirBlockQueue::InsertAirBlock(TAirBlockPtr block, int position)
     }
     if (block->KindByte() == abAdvert || block->KindByte() == abInfo) {
         ClampMixIns(*block);
+        if (Commands)
+            Commands->ExecuteBlockCommands(*block);
         if (block->Elements.empty())
             return;
     }

@@ -14,6 +14,7 @@
 
 #include "shared/media/MediaFileRec.h"
 
+class TAirCommands;
 class TZMPlayer;
 
 // Block kinds (low byte of a block's kind word).
@@ -128,6 +129,9 @@ public:
     bool HistoryChanged = false;
 
     int DeleteJingle = 0;  // the setting that lets automatic insertion pass over jingles
+    // The command elements' executor (the on-air panel's): the commands of an advertising or
+    // information block that act at once do so as the block is inserted; none leaves them in.
+    TAirCommands* Commands = nullptr;
 
     // The playlist tick turns a changed view into a preparation of the player's channels.
     void MarkViewChanged() { ViewChanged = true; }

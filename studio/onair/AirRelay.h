@@ -5,9 +5,21 @@
 // implements it; a studio without a relay frame plays its list as a station without relay.
 
 #include <cstdint>
+#include <string>
 
 // The relay detector's block state.
 enum TBlockState : uint8_t { bsRelayOnAir = 0, bsBlockRequested = 1, bsLocalPlaying = 2 };
+
+// What a command element asks of the relay.
+enum TAirRelayCommand : uint8_t {
+    arcRunSource = 0,
+    arcActivateSource,
+    arcStopSource,
+    arcStartAbsRelay,
+    arcStopAbsRelay,
+    arcSilenceOff,
+    arcSilenceOn,
+};
 
 class TAirRelay {
 public:
@@ -31,4 +43,13 @@ public:
     virtual bool OwnBroadcast() const = 0;
     // May the list start its next element by itself? May reset the block state.
     virtual bool RelayAllowsAutoStart() = 0;
+    // Carries out a command element's relay command (`source` 0..3 for the source commands).
+    // Empty when it acted, else why it could not, for the report row. A relay that takes no
+    // commands answers so.
+    virtual std::string RelayCommand(TAirRelayCommand command, int source)
+    {
+        (void)command;
+        (void)source;
+        return "ретрансляция не принимает команд";
+    }
 };

@@ -21,6 +21,7 @@
 #include "shared/station/TablePaths.h"
 #include "shared/station/ZMCommands.h"
 #include "studio/onair/AirBlocks.h"
+#include "studio/onair/AirCommands.h"
 #include "studio/onair/HourClock.h"
 #include "studio/onair/HourPlaylistView.h"
 #include "studio/onair/OnAirHost.h"
@@ -647,6 +648,8 @@ void THourPlaylist::CheckBreakByTime()
             block.Deadline = 0;
             block.TargetLength = 0;
         }
+        if (queue_.Commands)
+            queue_.Commands->ExecuteStartCommands(block);
         if (block.Elements.empty()) {
             queue_.DeleteQueuedBlock(int(i));
             continue;

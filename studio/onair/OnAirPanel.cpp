@@ -10,7 +10,6 @@
 #include "platform/rtl/Text.h"
 #include "shared/Engine.h"
 #include "shared/audio/ZMPlayer.h"
-#include "shared/station/ZMCommands.h"
 #include "studio/onair/AirBlocks.h"
 #include "studio/onair/AirRelay.h"
 #include "studio/onair/BlockFillUp.h"
@@ -93,8 +92,19 @@ std::string OnAirCaption(const TAirPosition& position)
 }
 
 TOnAirPanel::TOnAirPanel(TOnAirHost& host, TAirBlockQueue& queue, TZMPlayer& player)
-    : host_(host), queue_(queue), player_(player)
+    : Commands(host, queue, player), host_(host), queue_(queue), player_(player)
 {
+    Commands.ListRunning = [this] { return running_; };
+    Commands.SetListRunning = [this](bool running) { SetAirPlayList(running); };
+    Commands.Clock = [this] { return clock_; };
+    Commands.Relay = [this] { return CurrentRelay(); };
+    queue_.Commands = &Commands;
+}
+
+TOnAirPanel::~TOnAirPanel()
+{
+    if (queue_.Commands == &Commands)
+        queue_.Commands = nullptr;
 }
 
 void TOnAirPanel::Attach(THourPlaylist* playlist, THourClock* clock)
@@ -769,6 +779,9 @@ void TOnAirPanel::CombineList(int count)
     for (TMediaFileRec& element : queue_.OnAir->Elements)
         merged.push_back(element);
     queue_.OnAir->Elements = std::move(merged);
+    // The player's channels follow the songs a "song from the list" pulled forward.
+    if (Commands.ExecuteSongFromList())
+        player_.RequestResync(false);
     SendBlockInfo(-1);
     queue_.OnAirChanged = true;
     if (TryCreateAddes(*queue_.OnAir)) {
@@ -777,43 +790,11 @@ void TOnAirPanel::CombineList(int count)
     }
 }
 
-void TOnAirPanel::ExecuteCommandElement(const TMediaFileRec& element)
-{
-    const uint8_t command = FindCommand(element.Path.view());
-    switch (command) {
-        case 0:
-            if (clock_)
-                clock_->Current.ClockType = htRelay;
-            break;
-        case 1:
-            if (clock_)
-                clock_->Current.ClockType = htBroadcast;
-            break;
-        case 2:
-            if (running_)
-                SetAirPlayList(false);
-            break;
-        case 3:
-            if (!running_)
-                SetAirPlayList(true);
-            break;
-        case 4:
-            if (clock_)
-                clock_->SetReductionByCmd();
-            break;
-        default:
-            break;  // relay commands belong to the relay frame
-    }
-    player_.RequestResync(true);
-    host_.ShowAirMessage("-> " + element.Title.str());
-}
-
 void TOnAirPanel::RepAndNoError(TMediaFileRec& element)
 {
     const double now = CurrentClock().NowDateTime();
     if (element.Kind == etCommand) {
-        ExecuteCommandElement(element);
-        host_.ReportPlayedElement(element);
+        Commands.ExecuteCommandElement(element);
         element.ChannelId = -2;
         queue_.HistoryChanged = true;
         return;

@@ -13,6 +13,7 @@
 #include "platform/ui/Graphics.h"
 #include "shared/media/MediaFileRec.h"
 #include "shared/station/StationCodes.h"
+#include "studio/onair/AirCommands.h"
 #include "studio/onair/HandButtons.h"
 
 class TAirBlockQueue;
@@ -72,6 +73,9 @@ enum class TAphirDisplay { Finish, Led, AutoMix, CurrFile, AddButtons, ButtonSta
 class TOnAirPanel {
 public:
     TOnAirPanel(TOnAirHost& host, TAirBlockQueue& queue, TZMPlayer& player);
+    ~TOnAirPanel();
+    TOnAirPanel(const TOnAirPanel&) = delete;
+    TOnAirPanel& operator=(const TOnAirPanel&) = delete;
     TZMPlayer& Player() const { return player_; }
 
     // The hour playlist and the hour clock, when the studio has them (commands and a dry
@@ -142,6 +146,8 @@ public:
     THandButtons Hands;
     // Auto is enabled only while the station gives the presenter a hold delay.
     bool HandAutoEnabled(bool info) const;
+    // The command elements' executor; the queue hands it the blocks it inserts.
+    TAirCommands Commands;
     void ToggleHandAuto(bool info);
     // The Put action of the button, the hot keys and the remote commands alike.
     void PutHandBlock(bool info);
@@ -181,7 +187,6 @@ private:
     // in the output has been heard. False when the block has no fill-up data left.
     bool TryCreateAddes(TAirBlock& block);
     void RepAndNoError(TMediaFileRec& element);
-    void ExecuteCommandElement(const TMediaFileRec& element);
     void RejectErrorElements();
     void SendBlockInfo(int index);
     void RemoteCurrentFile();

@@ -194,12 +194,17 @@ TF_Retrans::~TF_Retrans()
     Bye();
 }
 
+void SendToRelaySource(TWinMSG& link, int source, int command, int value)
+{
+    link.SendToPeersByKey(source, command, false, value);
+}
+
 TRelayHost TF_Retrans::ShellHost()
 {
     TRelayHost host = OnAir;
     host.SendToSource = [](int source, int command, int value) {
         if (StudioLink)
-            StudioLink->SendToPeersByKey(source, 2102, false, (command << 16) | (value & 0xFFFF));
+            SendToRelaySource(*StudioLink, source, command, value);
     };
     host.UnregisterSource = [](int source) {
         if (StudioLink)

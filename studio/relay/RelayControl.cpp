@@ -849,6 +849,48 @@ void TRelayControl::SBRunBroadcastClick()
     Event(text);
 }
 
+std::string TRelayControl::RelayCommand(TAirRelayCommand command, int source)
+{
+    auto text = [this](const std::string& key, const std::string& fallback) {
+        return host_.Text ? host_.Text(key, fallback) : fallback;
+    };
+    if (!settings_.Use_Retrans)
+        return text("CmdRelayOff", "ретрансляция выключена");
+    if (command == arcRunSource || command == arcActivateSource || command == arcStopSource) {
+        const TSourceSrc* src = SourceAt(source);
+        if (!src)
+            return text("CmdNoSource", "нет источника") + " " + std::to_string(source + 1);
+        if (src->Settings.SrcMode.empty() || src->Modules.empty())
+            return text("CmdSourceNotSet", "не настроен источник") + " " + std::to_string(source + 1);
+    }
+    switch (command) {
+        case arcRunSource:
+            RunSource(source);
+            break;
+        case arcActivateSource:
+            Change_ActiveSrc(source);
+            break;
+        case arcStopSource:
+            if (source == active_)
+                return text("CmdSourceActive", "в эфире источник") + " " + std::to_string(source + 1);
+            StopSource(source);
+            break;
+        case arcStartAbsRelay:
+            StartStopAbsRetrans(false);
+            break;
+        case arcStopAbsRelay:
+            StartStopAbsRetrans(true);
+            break;
+        case arcSilenceOff:
+            CMD_SetSilenceOff();
+            break;
+        case arcSilenceOn:
+            CMD_SetSilenceOn();
+            break;
+    }
+    return {};
+}
+
 void TRelayControl::StartStopAbsRetrans(bool stop)
 {
     TDetector& d = *detector_;

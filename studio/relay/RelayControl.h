@@ -228,6 +228,10 @@ public:
     void StartStopAbsRetrans(bool stop);
     void PlayList_Empty();
     bool RelayAllowsAutoStart() override;
+    // A command element's relay command: refused while the relay is off, and for a source
+    // without modules (no source type, or none of its type in the module list) or the active
+    // source asked to stop, with the reason.
+    std::string RelayCommand(TAirRelayCommand command, int source) override;
     const std::deque<TPendingRecognition>& Pending() const { return pending_; }
     bool SuppressNextReport = false;
 

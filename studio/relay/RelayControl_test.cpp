@@ -8,6 +8,16 @@
 #include "studio/onair/OnAirPanel.h"
 #include "studio/onair/OnAirTestStation.h"
 #include "studio/relay/RelayTestCues.h"
+#include "studio/relay/Fr_Retrans.h"
+#include "studio/shell/WinMSG.h"
+#include "platform/testing/TempFolder.h"
+#include "shared/station/ZMCommands.h"
+#include "studio/onair/AirCommands.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -776,4 +786,212 @@ TEST(RelayBadInput, ASourceThatStopsMidBlockLeavesTheAirToTheStudiosList)
     const double started = (air.station.host.Rows.front().Time - air.openedAt) * 86400000.0;
     EXPECT_GE(started, 2100 + 10000 - 100);
     EXPECT_LE(started, 2100 + 10000 + 500);
+}
+
+// A command element's relay command acts only on a relay in use and a source with modules;
+// otherwise it says why and sends nothing.
+TEST(RelayControl, ACommandElementReachesOnlyAConfiguredSource)
+{
+    struct Case {
+        TAirRelayCommand command;
+        int source;
+        std::string why;
+        std::vector<Command> sent;
+    };
+    const std::vector<Case> cases = {
+        {arcRunSource, 1, "", {{1, rcRun, 3}, {1, rcSoundOff, 0}}},
+        {arcRunSource, 2, "не настроен источник 3", {}},
+        {arcActivateSource, 3, "не настроен источник 4", {}},
+        {arcStopSource, 0, "в эфире источник 1", {}},
+        {arcStopSource, 1, "", {{1, rcStop, 3}}},
+        {arcSilenceOff, 0, "", {}},
+    };
+    for (const Case& c : cases) {
+        Studio studio;
+        TRelayControl& relay = studio.Make();
+        relay.Run();
+        studio.commands.clear();
+        studio.reports.clear();
+        EXPECT_EQ(relay.RelayCommand(c.command, c.source), c.why) << c.command << "/" << c.source;
+        EXPECT_EQ(studio.commands, c.sent) << c.command << "/" << c.source;
+        if (!c.why.empty()) {
+            EXPECT_TRUE(studio.reports.empty());
+        }
+    }
+
+    Studio off;
+    off.settings.Use_Retrans = false;
+    TRelayControl& relay = off.Make();
+    relay.Run();
+    EXPECT_EQ(relay.RelayCommand(arcRunSource, 0), "ретрансляция выключена");
+    EXPECT_EQ(relay.RelayCommand(arcStartAbsRelay, 0), "ретрансляция выключена");
+    EXPECT_TRUE(off.commands.empty());
+}
+
+// With a sound-back time of 1 s a source in a break is reported once, not on every tick.
+TEST(RelayControl, ABreakIsReportedOnceWhileTheSourceStaysAway)
+{
+    Studio studio;
+    studio.settings.Sources[0].nSilenceTime = 1;
+    studio.settings.Sources[0].WaitSrc = 2;
+    TRelayControl& relay = studio.Make();
+    relay.Run();
+    studio.reports.clear();
+    for (int i = 0; i < 250; ++i) {
+        studio.clock.Advance(20);
+        relay.Tick();
+    }
+    int breaks = 0;
+    for (const auto& report : studio.reports)
+        breaks += report.second.rfind("Break_Source", 0) == 0;
+    EXPECT_EQ(breaks, 1);
+    EXPECT_LE(studio.reports.size(), 3u);
+}
+
+namespace {
+
+// The relay source stand-in (zm-peer relay) as source 1 of a relay wired to the studio's link.
+class StandInSource {
+public:
+    StandInSource()
+    {
+        setenv("ZM_IPC_DIR", folder.file("ipc").c_str(), 1);
+        module_ = ::popen(ZM_PEER_PROGRAM " relay RELAY 1", "r");
+        EXPECT_NE(module_, nullptr);
+        const std::string ready = Line(5000);
+        EXPECT_EQ(ready.rfind("ready ", 0), 0u) << ready;
+        if (ready.size() > 6)
+            pid_ = pid_t(std::strtoull(ready.c_str() + 6, nullptr, 10) >> 10);
+    }
+    ~StandInSource()
+    {
+        if (pid_ > 0)
+            ::kill(pid_, SIGTERM);
+        if (module_)
+            ::pclose(module_);
+        unsetenv("ZM_IPC_DIR");
+    }
+
+    // The next line the stand-in prints, serving the link meanwhile; empty after `ms`.
+    std::string Line(int ms)
+    {
+        if (!module_)
+            return {};
+        const int fd = ::fileno(module_);
+        for (int waited = 0; waited < ms; waited += 10) {
+            const size_t end = pending_.find('\n');
+            if (end != std::string::npos) {
+                std::string line = pending_.substr(0, end);
+                pending_.erase(0, end + 1);
+                return line;
+            }
+            if (link)
+                link->Endpoint().Serve(0);
+            pollfd p{fd, POLLIN, 0};
+            if (::poll(&p, 1, 10) > 0) {
+                char bytes[512];
+                const ssize_t got = ::read(fd, bytes, sizeof(bytes));
+                if (got > 0)
+                    pending_.append(bytes, size_t(got));
+            }
+        }
+        return {};
+    }
+    // Waits for a line that begins "command"; the stand-in's own chatter is passed over.
+    std::string NextCommand(int ms)
+    {
+        for (int i = 0; i < 50; ++i) {
+            const std::string line = Line(ms);
+            if (line.empty() || line.rfind("command", 0) == 0)
+                return line;
+        }
+        return {};
+    }
+
+    TempFolder folder;
+    std::unique_ptr<TWinMSG> link;
+
+private:
+    FILE* module_ = nullptr;
+    pid_t pid_ = 0;
+    std::string pending_;
+};
+
+}  // namespace
+
+// An advertising block carrying "RunSrc1" and "SilenceOff" is carried out as it is queued: the
+// stand-in source is run, the active source's silence watch stops, and the report rows say
+// so; a source that is not configured gets a row saying that, and the stand-in hears nothing.
+TEST(RelayCommands, ABlockRunsTheStandInSourceAndSwitchesTheSilenceWatchOff)
+{
+    StandInSource standIn;
+    standIn.link = std::make_unique<TWinMSG>("TZMStudio_Main", false);
+    TWinMSG& link = *standIn.link;
+    TStudioSettings settings;
+    settings.Use_Retrans = true;
+    settings.DefaultSource = 1;
+    settings.Sources[0].SrcMode = "RELAY";
+    settings.Sources[1].SrcMode = "BACKUP";
+    TRelayHost host;
+    std::vector<std::pair<int, std::string>> relayRows;
+    host.ModuleClasses = [](const std::string& name) {
+        return std::vector<std::string>{"TZM_" + name};
+    };
+    host.RegisterSource = [&link](int source, int id, const std::vector<std::string>& classes) {
+        RegisterIOPeers(link, source, id, classes);
+    };
+    host.UnregisterSource = [&link](int source) { link.UnregisterPeersByKey(source); };
+    host.SendToSource = [&link](int source, int command, int value) {
+        SendToRelaySource(link, source, command, value);
+    };
+    host.Msg = [](const std::string& name, TFormatArgs) { return name; };
+    host.ReportText = [&relayRows](int code, const std::string& text) {
+        relayRows.emplace_back(code, text);
+    };
+    TRelayControl relay(host, settings);
+    relay.Run();
+    link.ScanPeers();
+    for (int i = 0; i < 300 && link.Endpoint().PendingAnswers() > 0; ++i)
+        link.Endpoint().Serve(10);
+    ASSERT_EQ(link.Peers().size(), 1u);
+    EXPECT_EQ(relay.Source(1).Silence->Mode(), smWatchSilence);
+    relayRows.clear();
+
+    TRecordingHost studio;
+    TZMPlayer player;
+    TAirBlockQueue queue(&player);
+    TAirCommands commands(studio, queue, player);
+    commands.Relay = [&relay]() -> TAirRelay* { return &relay; };
+    queue.Commands = &commands;
+    TAirBlockPtr block = NewAirBlock(abAdvert, "12:00", "");
+    for (const char* key : {":RunSrc1", ":SilenceOff"}) {
+        TMediaFileRec element;
+        ASSERT_TRUE(MakeCommandItem(key, element));
+        block->Elements.push_back(element);
+    }
+    queue.InsertAirBlock(std::move(block), -1);
+    EXPECT_TRUE(queue.Queue.empty());
+
+    EXPECT_EQ(standIn.NextCommand(3000), "command 0 value 3");
+    EXPECT_EQ(standIn.NextCommand(3000), "command 3 value 0");
+    EXPECT_TRUE(relay.Source(0).Running);
+    EXPECT_EQ(relay.Source(1).Silence->Mode(), smOff);
+    ASSERT_EQ(studio.Rows.size(), 2u);
+    EXPECT_EQ(studio.Rows[0].Code, -1);
+    EXPECT_EQ(studio.Rows[0].Title, "Пуск источник 1");
+    EXPECT_EQ(studio.Rows[1].Code, -1);
+    EXPECT_EQ(studio.Rows[1].Title, "Тишину вЫключить");
+    ASSERT_EQ(relayRows.size(), 1u);
+    EXPECT_EQ(relayRows[0], std::make_pair(int(rtSourceStart), std::string("Run_Source")));
+
+    TAirBlockPtr unset = NewAirBlock(abAdvert, "12:05", "");
+    TMediaFileRec third;
+    ASSERT_TRUE(MakeCommandItem(":RunSrc3", third));
+    unset->Elements.push_back(third);
+    queue.InsertAirBlock(std::move(unset), -1);
+    ASSERT_EQ(studio.Rows.size(), 3u);
+    EXPECT_EQ(studio.Rows[2].Code, rtDetector);
+    EXPECT_EQ(studio.Rows[2].Title, "Не выполнено: Пуск источник 3");
+    EXPECT_EQ(studio.Rows[2].Artist, "не настроен источник 3");
+    EXPECT_EQ(standIn.NextCommand(500), "");
 }

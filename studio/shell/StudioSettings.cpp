@@ -161,7 +161,9 @@ void LoadRelaySources()
         src.SilenceMode = readInt("SilenceMode", 0);
         src.SilenceSrc = readInt("SilenceSrc", n - 1);
         src.SilenceTime = readInt("SilenceTime", 10);
-        src.nSilenceTime = readInt("nSilenceTime", 5);
+        // As the settings window allows: under 1 s a source in a break would have no sound-back
+        // watch, and the break watch would report it and fail over again on every relay tick.
+        src.nSilenceTime = std::clamp(readInt("nSilenceTime", 5), 1, 300);
         src.SilenceLev = readInt("SilenceLev", -32);
     }
 }

@@ -53,6 +53,10 @@ TEST(StudioSettings, OutOfRangeAndGarbageValuesAreClamped)
         {"DSTPID=99999", [] { return int(StudioSettings.DSTPID); }, 32767},
         {"DelayHoldAdv=-5", [] { return int(StudioSettings.DelayHoldAdv); }, 0},
         {"Volume_Music0=900", [] { return int(StudioSettings.Volume_Music[0]); }, 200},
+        {"nSilenceTime1=0", [] { return int(StudioSettings.Sources[0].nSilenceTime); }, 1},
+        {"nSilenceTime3=-4", [] { return int(StudioSettings.Sources[2].nSilenceTime); }, 1},
+        {"nSilenceTime2=900", [] { return int(StudioSettings.Sources[1].nSilenceTime); }, 300},
+        {"nSilenceTime4=7", [] { return int(StudioSettings.Sources[3].nSilenceTime); }, 7},
     };
     for (const Case& c : cases) {
         StudioTestStation station(std::string(c.line) + "\n");
