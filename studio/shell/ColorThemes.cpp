@@ -1,8 +1,13 @@
 #include "studio/shell/ColorThemes.h"
 
 #include <algorithm>
+#include <cstdlib>
 
+#include <QAbstractButton>
 #include <QLabel>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QToolButton>
 #include <QPalette>
 #include <QWidget>
 
@@ -57,6 +62,13 @@ QColor ToQColor(uint32_t bgr)
                   static_cast<int>((bgr >> 16) & 0xFF));
 }
 
+uint32_t ToThemeColor(const QColor& color)
+{
+    return uint32_t(color.red()) | uint32_t(color.green()) << 8 | uint32_t(color.blue()) << 16;
+}
+
+// The theme's colours of a widget: its background when given, and a text colour that reads on
+// the background the text ends up drawn on.
 void SetColors(QWidget& widget, uint32_t* background, uint32_t text)
 {
     QPalette palette = widget.palette();
@@ -64,9 +76,11 @@ void SetColors(QWidget& widget, uint32_t* background, uint32_t text)
         palette.setColor(QPalette::Window, ToQColor(*background));
         palette.setColor(QPalette::Button, ToQColor(*background));
         widget.setAutoFillBackground(true);
+        widget.setPalette(palette);
     }
-    palette.setColor(QPalette::WindowText, ToQColor(text));
-    palette.setColor(QPalette::ButtonText, ToQColor(text));
+    const QColor readable = ToQColor(ReadableTextColor(text, DrawnBackground(widget)));
+    palette.setColor(QPalette::WindowText, readable);
+    palette.setColor(QPalette::ButtonText, readable);
     widget.setPalette(palette);
 }
 
@@ -75,9 +89,38 @@ uint32_t Contrast(uint32_t color)
     return static_cast<uint32_t>(ContrastTextColor(static_cast<TColor>(color)));
 }
 
+// Perceived brightness (0.3 R + 0.59 G + 0.11 B) in hundredths.
+int Brightness(uint32_t color)
+{
+    return 30 * int(color & 0xFF) + 59 * int((color >> 8) & 0xFF) + 11 * int((color >> 16) & 0xFF);
+}
+
 } // namespace
 
 std::array<uint32_t, ThemeColorCount> ThemeColors = Defaults();
+
+uint32_t ReadableTextColor(uint32_t wanted, uint32_t background)
+{
+    // The usual least brightness difference between legible text and its background (125 of
+    // 255); below it the background's own contrast colour is taken.
+    if (std::abs(Brightness(wanted) - Brightness(background)) >= 12500)
+        return wanted & 0xFFFFFF;
+    return static_cast<uint32_t>(ContrastTextColor(static_cast<TColor>(background & 0xFFFFFF)));
+}
+
+uint32_t DrawnBackground(const QWidget& widget)
+{
+    const auto* tool = qobject_cast<const QToolButton*>(&widget);
+    if (qobject_cast<const QAbstractButton*>(&widget) && !(tool && tool->autoRaise()))
+        return ToThemeColor(widget.palette().color(QPalette::Button));
+    // Tabs are drawn on the style's button colour.
+    if (qobject_cast<const QTabBar*>(&widget) || qobject_cast<const QTabWidget*>(&widget))
+        return ToThemeColor(widget.palette().color(QPalette::Button));
+    for (const QWidget* under = &widget; under; under = under->parentWidget())
+        if (under->autoFillBackground() || under->isWindow())
+            return ToThemeColor(under->palette().color(under->backgroundRole()));
+    return ToThemeColor(widget.palette().color(widget.backgroundRole()));
+}
 
 const char* ThemeColorKey(int index) { return Entries.at(static_cast<size_t>(index)).key; }
 uint32_t ThemeColorDefault(int index) { return Entries.at(static_cast<size_t>(index)).color; }
@@ -180,8 +223,11 @@ void ApplyColorTheme(QWidget& window)
         } else if (className == "TSpeedButton") {
             if (tag == 0)
                 SetColors(*widget, nullptr, Contrast(ThemeColors[tcBtnBot]));
-        } else if (className == "TLabel" || className == "TTabSheet" || className == "TPageControl" ||
-                   className == "TTabControl") {
+        } else if (className == "TTabSheet") {
+            // A page shows its own (inherited) background rather than the style's tab frame.
+            widget->setAutoFillBackground(true);
+            SetColors(*widget, nullptr, Contrast(back));
+        } else if (className == "TLabel" || className == "TPageControl" || className == "TTabControl") {
             SetColors(*widget, nullptr, Contrast(back));
         } else if (className == "TTreeView") {
             if (tag == 1)
