@@ -67,8 +67,13 @@ QLabel* Label(QWidget* parent, const char* name)
 void SetStyle(QWidget& widget, const char* style)
 {
     const QString sheet = QString::fromUtf8(style);
-    if (widget.styleSheet() != sheet)
-        widget.setStyleSheet(sheet);
+    if (widget.styleSheet() == sheet)
+        return;
+    widget.setStyleSheet(sheet);
+    // A state switched off shows the theme's colours again, not the style's face under the
+    // theme's text colour.
+    if (sheet.isEmpty())
+        RestoreColorTheme(widget);
 }
 
 // The Put button's colours by its count-down display: a block within a minute, within 16 s,
@@ -200,6 +205,8 @@ TF_Aphir::TF_Aphir(QWidget* parent) : QFrame(parent)
     big.setBold(true);
     LabArtist->setFont(big);
     LabArtist->setMinimumWidth(10);
+    // A long artist and title take a second line rather than being cut at the panel's edge.
+    LabArtist->setWordWrap(true);
     layout->addWidget(LabArtist);
 
     ImgTime = new TAirTimeline(this);

@@ -76,8 +76,11 @@ void SetColors(QWidget& widget, uint32_t* background, uint32_t text)
         palette.setColor(QPalette::Window, ToQColor(*background));
         palette.setColor(QPalette::Button, ToQColor(*background));
         widget.setAutoFillBackground(true);
-        widget.setPalette(palette);
     }
+    // Setting the palette takes the colours the widget inherits anew; only then is it known
+    // what the text is drawn on.
+    widget.setPalette(palette);
+    palette = widget.palette();
     const QColor readable = ToQColor(ReadableTextColor(text, DrawnBackground(widget)));
     palette.setColor(QPalette::WindowText, readable);
     palette.setColor(QPalette::ButtonText, readable);
@@ -204,40 +207,57 @@ bool SaveColorTheme(const std::string& name, const std::array<uint32_t, ThemeCol
     }
 }
 
-void ApplyColorTheme(QWidget& window)
+void ApplyColorThemeTo(QWidget& widget)
 {
     uint32_t back = ThemeColors[tcBack];
     uint32_t high = ThemeColors[tcPanHigh];
-    for (QWidget* widget : window.findChildren<QWidget*>()) {
-        const std::string className = ComponentClassName(*widget);
-        const int tag = widget->property("tag").toInt();
-        if (className == "TPanel") {
-            uint32_t* colour = tag == 1 ? &high : &back;
-            SetColors(*widget, colour, Contrast(*colour));
-        } else if (className == "TAPHeadLabel") {
-            if (tag == 0) {
-                auto* label = static_cast<TAPHeadLabel*>(widget);
-                label->Gradient().SetEndColor(static_cast<TColor>(ThemeColors[tcBtnTop]));
-                label->Gradient().SetStartColor(static_cast<TColor>(ThemeColors[tcBtnBot]));
-            }
-        } else if (className == "TSpeedButton") {
-            if (tag == 0)
-                SetColors(*widget, nullptr, Contrast(ThemeColors[tcBtnBot]));
-        } else if (className == "TTabSheet") {
-            // A page shows its own (inherited) background rather than the style's tab frame.
-            widget->setAutoFillBackground(true);
-            SetColors(*widget, nullptr, Contrast(back));
-        } else if (className == "TLabel" || className == "TPageControl" || className == "TTabControl") {
-            SetColors(*widget, nullptr, Contrast(back));
-        } else if (className == "TTreeView") {
-            if (tag == 1)
-                SetColors(*widget, &back, Contrast(back));
-        } else if (className == "TStringGrid") {
-            QPalette palette = widget->palette();
-            palette.setColor(QPalette::Button, ToQColor(back));
-            widget->setPalette(palette);
+    const std::string className = ComponentClassName(widget);
+    const int tag = widget.property("tag").toInt();
+    if (className == "TPanel") {
+        uint32_t* colour = tag == 1 ? &high : &back;
+        SetColors(widget, colour, Contrast(*colour));
+    } else if (className == "TAPHeadLabel") {
+        if (tag == 0) {
+            auto* label = static_cast<TAPHeadLabel*>(&widget);
+            label->Gradient().SetEndColor(static_cast<TColor>(ThemeColors[tcBtnTop]));
+            label->Gradient().SetStartColor(static_cast<TColor>(ThemeColors[tcBtnBot]));
         }
+    } else if (className == "TSpeedButton") {
+        if (tag == 0)
+            SetColors(widget, nullptr, Contrast(ThemeColors[tcBtnBot]));
+    } else if (className == "TTabSheet") {
+        // A page is filled with what lies under its page control, as a page takes its
+        // parent's colour, rather than showing the style's light tab frame.
+        QPalette palette = widget.palette();
+        palette.setColor(QPalette::Window,
+                         ToQColor(widget.parentWidget() ? DrawnBackground(*widget.parentWidget()) : back));
+        widget.setPalette(palette);
+        widget.setAutoFillBackground(true);
+        SetColors(widget, nullptr, Contrast(back));
+    } else if (className == "TLabel" || className == "TPageControl" || className == "TTabControl") {
+        SetColors(widget, nullptr, Contrast(back));
+    } else if (className == "TTreeView") {
+        if (tag == 1)
+            SetColors(widget, &back, Contrast(back));
+    } else if (className == "TStringGrid") {
+        QPalette palette = widget.palette();
+        palette.setColor(QPalette::Button, ToQColor(back));
+        widget.setPalette(palette);
     }
+}
+
+void ApplyColorTheme(QWidget& window)
+{
+    for (QWidget* widget : window.findChildren<QWidget*>())
+        ApplyColorThemeTo(*widget);
+}
+
+void RestoreColorTheme(QWidget& widget)
+{
+    // A removed style sheet puts back the style's own face colours under the theme's text
+    // colour: the widget takes its colours from its parent again, then the theme's.
+    widget.setPalette(QPalette());
+    ApplyColorThemeTo(widget);
 }
 
 void AutoButtonColors(std::array<uint32_t, ThemeColorCount>& colors)

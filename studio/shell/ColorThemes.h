@@ -56,5 +56,10 @@ uint32_t DrawnBackground(const QWidget& widget);
 // Every text colour it sets is made readable on what the text is drawn on, and tab pages fill
 // their background, so that a style's light tab frame never lies under the theme's light text.
 void ApplyColorTheme(QWidget& window);
+// The same for one widget.
+void ApplyColorThemeTo(QWidget& widget);
+// After a widget's own style sheet was removed: its colours are taken anew from its parent and
+// the theme, for the style puts back its own face colours under the theme's text colour.
+void RestoreColorTheme(QWidget& widget);
 // "Auto colors" of the editor: the button gradient from the background colour.
 void AutoButtonColors(std::array<uint32_t, ThemeColorCount>& colors);

@@ -168,6 +168,9 @@ TEST(ColorThemes, EveryThemedTextReadsOnWhatItIsDrawnOnAlsoWhenAppliedAgain)
                 << widget->metaObject()->className() << " " << text.name().toStdString()
                 << " on " << drawn.name().toStdString() << ", round " << round;
         };
+        // The page keeps the colour of the host under it, applied once or twice.
+        EXPECT_EQ(picture.pixelColor(page->mapTo(&window, QPoint(300, 120))), QColor(Qt::black))
+            << "round " << round;
         // A corner of each widget shows its background, not its text.
         readsOn(onPage, QPalette::WindowText, QPoint(148, 18));
         readsOn(tool, QPalette::ButtonText, QPoint(6, 12));
@@ -177,3 +180,32 @@ TEST(ColorThemes, EveryThemedTextReadsOnWhatItIsDrawnOnAlsoWhenAppliedAgain)
     ThemeColors = saved;
 }
 
+
+TEST(ColorThemes, AButtonWhoseStateColoursAreRemovedReadsAgain)
+{
+    const auto saved = ThemeColors;
+    ThemeColors[tcBack] = 0x000000;
+    ThemeColors[tcBtnBot] = 0x000000;
+    QWidget window;
+    window.resize(300, 100);
+    auto* panel = new QFrame(&window);
+    SetComponentClass(*panel, "TPanel");
+    panel->setGeometry(0, 0, 300, 100);
+    auto* button = new QPushButton("Реклама", panel);
+    SetComponentClass(*button, "TSpeedButton");
+    button->setGeometry(10, 10, 120, 30);
+    window.show();
+    ApplyColorTheme(window);
+    for (int round = 1; round <= 2; ++round) {
+        // The state on, then off again.
+        button->setStyleSheet("background: #c08030; color: white;");
+        button->setStyleSheet("");
+        RestoreColorTheme(*button);
+        const QImage picture = window.grab().toImage();
+        const QColor face = picture.pixelColor(button->mapTo(&window, QPoint(6, 15)));
+        const QColor text = button->palette().color(QPalette::ButtonText);
+        EXPECT_GE(std::abs(Brightness(text) - Brightness(face)), 100)
+            << text.name().toStdString() << " on " << face.name().toStdString();
+    }
+    ThemeColors = saved;
+}
