@@ -16,6 +16,7 @@
 #include "platform/ui/Forms.h"
 #include "platform/ui/Graphics.h"
 #include "shared/Engine.h"
+#include "shared/FitButton.h"
 #include "shared/LedMetter.h"
 #include "shared/audio/ZMPlayer.h"
 #include "studio/onair/AirBlocks.h"
@@ -46,7 +47,8 @@ QColor KindColour(uint16_t kind)
 
 QPushButton* Button(QWidget* parent, const char* name, const QString& caption, const QString& hint = {})
 {
-    auto* button = new QPushButton(caption, parent);
+    // On a narrow panel a caption is drawn smaller rather than cut.
+    auto* button = new TFitButton(caption, parent);
     button->setObjectName(name);
     SetComponentClass(*button, "TSpeedButton");
     button->setToolTip(hint);

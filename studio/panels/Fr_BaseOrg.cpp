@@ -249,12 +249,49 @@ void TF_BaseOrg::Init()
 void TF_BaseOrg::SBMinimizeClick()
 {
     infoFolded_ = !infoFolded_;
-    // Folded, the strip keeps its first line: the path and the language.
+    ShowInfoLines();
+}
+
+void TF_BaseOrg::ShowInfoLines()
+{
+    // Folded, the strip keeps its first row: the path, and the language beside it.
+    auto* grid = static_cast<QGridLayout*>(PanView->layout());
     for (int line = 0; line < SongInfoLineCount; ++line) {
         QLabel* label = InfoLabel(TSongInfoLine(line));
-        label->setVisible(!infoFolded_ || label == LPath || label == LLang);
+        int row = 0, column = 0, rows = 0, columns = 0;
+        grid->getItemPosition(grid->indexOf(label), &row, &column, &rows, &columns);
+        label->setVisible(!infoFolded_ || row == 0);
     }
     SBMinimize->setArrowType(infoFolded_ ? Qt::UpArrow : Qt::DownArrow);
+}
+
+void TF_BaseOrg::ArrangeInfo(int stripWidth)
+{
+    // Below this width each half would show little more than its caption.
+    constexpr int kTwoColumnWidth = 480;
+    const int columns = stripWidth >= kTwoColumnWidth ? 2 : 1;
+    if (columns == infoColumns_)
+        return;
+    infoColumns_ = columns;
+    auto* grid = static_cast<QGridLayout*>(PanView->layout());
+    grid->removeWidget(SBMinimize);
+    for (int line = 0; line < SongInfoLineCount; ++line)
+        grid->removeWidget(InfoLabel(TSongInfoLine(line)));
+    for (int line = 0; line < SongInfoLineCount; ++line) {
+        const bool right = columns == 2 && line >= siLangSex;
+        grid->addWidget(InfoLabel(TSongInfoLine(line)), right ? line - siLangSex : line,
+                        right ? 1 : 0);
+    }
+    grid->setColumnStretch(1, columns == 2 ? 1 : 0);
+    grid->addWidget(SBMinimize, 0, 2, Qt::AlignTop);
+    ShowInfoLines();
+}
+
+void TF_BaseOrg::resizeEvent(QResizeEvent* event)
+{
+    QFrame::resizeEvent(event);
+    // The strip spans the panel less the frame's margins.
+    ArrangeInfo(width() - 2);
 }
 
 QLabel* TF_BaseOrg::InfoLabel(TSongInfoLine line) const

@@ -79,7 +79,12 @@ private:
     // The song counts of the last load into the value lists' items.
     void ShowCounts(QListWidget* list, const std::vector<TFilterValue>& values);
     QLabel* InfoLabel(TSongInfoLine line) const;
+    // The strip's lines in two halves, or in one column where the halves would cut them.
+    void ArrangeInfo(int stripWidth);
+    void ShowInfoLines();
+    void resizeEvent(QResizeEvent* event) override;
     bool timerBusy_ = false;
     bool infoFolded_ = false;
+    int infoColumns_ = 2;
     TLanguageListVar texts_;
 };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <QComboBox>
 #include <QLabel>
+#include <QLayout>
 #include <QListWidget>
 #include <QToolButton>
 
@@ -51,6 +52,9 @@ TEST(LibraryPanel, TheInformationStripStartsFoldedAndItsButtonShowsEveryLine)
     PanelsTestStation station;
     AddSong("Alpha", "Ann", "Rock");
     TF_BaseOrg panel;
+    // Wide enough for the strip's two halves.
+    panel.resize(800, 600);
+    panel.show();
     panel.Init();
     panel.Run();
     panel.Tick(1000);
@@ -71,4 +75,26 @@ TEST(LibraryPanel, TheInformationStripStartsFoldedAndItsButtonShowsEveryLine)
     EXPECT_EQ(panel.LCat->text().toStdString(), "Категория (Схождение): Rock ( 0 )");
     panel.SBMinimize->click();
     EXPECT_TRUE(panel.LArt->isHidden());
+}
+
+TEST(LibraryPanel, ANarrowStripStandsItsLinesInOneColumnAndFoldsToThePath)
+{
+    PanelsTestStation station;
+    TF_BaseOrg panel;
+    panel.resize(300, 600);
+    panel.show();
+    panel.Init();
+    const std::vector<QLabel*> lines = {panel.LPath, panel.LArt,  panel.LCat,  panel.LSty,
+                                        panel.LMoo,  panel.LTemp, panel.LLang, panel.LChd,
+                                        panel.LUsed, panel.LIOu,  panel.LTime};
+    for (QLabel* line : lines)
+        EXPECT_EQ(!line->isHidden(), line == panel.LPath) << line->objectName().toStdString();
+    panel.SBMinimize->click();
+    for (QLabel* line : lines)
+        EXPECT_FALSE(line->isHidden()) << line->objectName().toStdString();
+    // One under the other, each as wide as the strip allows.
+    panel.layout()->activate();
+    panel.PanView->layout()->activate();
+    EXPECT_LT(panel.LArt->geometry().top(), panel.LLang->geometry().top());
+    EXPECT_EQ(panel.LLang->geometry().left(), panel.LPath->geometry().left());
 }
