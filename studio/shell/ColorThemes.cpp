@@ -67,24 +67,34 @@ uint32_t ToThemeColor(const QColor& color)
     return uint32_t(color.red()) | uint32_t(color.green()) << 8 | uint32_t(color.blue()) << 16;
 }
 
-// The theme's colours of a widget: its background when given, and a text colour that reads on
-// the background the text ends up drawn on.
-void SetColors(QWidget& widget, uint32_t* background, uint32_t text)
+// The theme's colours of a widget: its background when given (also its buttons' faces, unless
+// only the window is asked for), and a text colour that reads on the background the text ends
+// up drawn on. The widget's palette holds only these roles: every other one, and every one a
+// previous theme set, comes from its parent anew.
+void SetColors(QWidget& widget, uint32_t* background, uint32_t text, bool faces = true)
 {
-    QPalette palette = widget.palette();
+    QPalette own;
     if (background) {
-        palette.setColor(QPalette::Window, ToQColor(*background));
-        palette.setColor(QPalette::Button, ToQColor(*background));
+        own.setColor(QPalette::Window, ToQColor(*background));
+        if (faces)
+            own.setColor(QPalette::Button, ToQColor(*background));
         widget.setAutoFillBackground(true);
     }
-    // Setting the palette takes the colours the widget inherits anew; only then is it known
-    // what the text is drawn on.
-    widget.setPalette(palette);
-    palette = widget.palette();
-    const QColor readable = ToQColor(ReadableTextColor(text, DrawnBackground(widget)));
-    palette.setColor(QPalette::WindowText, readable);
-    palette.setColor(QPalette::ButtonText, readable);
-    widget.setPalette(palette);
+    // Only with the palette set is it known what the text is drawn on.
+    widget.setPalette(own);
+    const QColor face = widget.palette().color(QPalette::Button);
+    // Text on the widget's background; a button's text on its face. The face's text colour is
+    // set only together with a face colour (a panel sets both, so the buttons and choices in
+    // it that take their colours from it get a pair that reads): set alone on a container, it
+    // would come under the light faces of the plain buttons inside it.
+    const uint32_t onWindow = ReadableTextColor(text, DrawnBackground(widget));
+    own.setColor(QPalette::WindowText, ToQColor(onWindow));
+    const auto* tool = qobject_cast<const QToolButton*>(&widget);
+    if (tool && tool->autoRaise())
+        own.setColor(QPalette::ButtonText, ToQColor(onWindow));
+    else if ((background && faces) || qobject_cast<const QAbstractButton*>(&widget))
+        own.setColor(QPalette::ButtonText, ToQColor(ReadableTextColor(text, ToThemeColor(face))));
+    widget.setPalette(own);
 }
 
 uint32_t Contrast(uint32_t color)
@@ -228,12 +238,8 @@ void ApplyColorThemeTo(QWidget& widget)
     } else if (className == "TTabSheet") {
         // A page is filled with what lies under its page control, as a page takes its
         // parent's colour, rather than showing the style's light tab frame.
-        QPalette palette = widget.palette();
-        palette.setColor(QPalette::Window,
-                         ToQColor(widget.parentWidget() ? DrawnBackground(*widget.parentWidget()) : back));
-        widget.setPalette(palette);
-        widget.setAutoFillBackground(true);
-        SetColors(widget, nullptr, Contrast(back));
+        uint32_t under = widget.parentWidget() ? DrawnBackground(*widget.parentWidget()) : back;
+        SetColors(widget, &under, Contrast(back), false);
     } else if (className == "TLabel" || className == "TPageControl" || className == "TTabControl") {
         SetColors(widget, nullptr, Contrast(back));
     } else if (className == "TTreeView") {

@@ -152,6 +152,9 @@ TEST(ColorThemes, EveryThemedTextReadsOnWhatItIsDrawnOnAlsoWhenAppliedAgain)
     auto* tool = new QToolButton(page);
     tool->setText("Сохр.");
     tool->setGeometry(10, 40, 120, 24);
+    // A plain button on the page takes its colours from the page.
+    auto* plain = new QPushButton("Раздельно", page);
+    plain->setGeometry(10, 70, 120, 24);
     auto* push = new QPushButton("Реклама", panel);
     SetComponentClass(*push, "TSpeedButton");
     push->setGeometry(10, 210, 120, 30);
@@ -174,6 +177,7 @@ TEST(ColorThemes, EveryThemedTextReadsOnWhatItIsDrawnOnAlsoWhenAppliedAgain)
         // A corner of each widget shows its background, not its text.
         readsOn(onPage, QPalette::WindowText, QPoint(148, 18));
         readsOn(tool, QPalette::ButtonText, QPoint(6, 12));
+        readsOn(plain, QPalette::ButtonText, QPoint(6, 12));
         readsOn(push, QPalette::ButtonText, QPoint(6, 15));
         readsOn(onWindow, QPalette::WindowText, QPoint(148, 18));
     }
