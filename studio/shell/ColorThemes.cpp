@@ -79,6 +79,9 @@ void SetColors(QWidget& widget, uint32_t* background, uint32_t text, bool faces 
         if (faces)
             own.setColor(QPalette::Button, ToQColor(*background));
         widget.setAutoFillBackground(true);
+    } else if (widget.autoFillBackground()) {
+        // A widget that fills its own background keeps the colour its window gave it.
+        own.setColor(QPalette::Window, widget.palette().color(QPalette::Window));
     }
     // Only with the palette set is it known what the text is drawn on.
     widget.setPalette(own);

@@ -213,3 +213,22 @@ TEST(ColorThemes, AButtonWhoseStateColoursAreRemovedReadsAgain)
     }
     ThemeColors = saved;
 }
+
+TEST(ColorThemes, ALabelThatFillsItsOwnBackgroundKeepsItsColourAndGetsTextThatReadsOnIt)
+{
+    const auto saved = ThemeColors;
+    ThemeColors[tcBack] = 0x000000;
+    QWidget window;
+    auto* panel = new QFrame(&window);
+    SetComponentClass(*panel, "TPanel");
+    auto* status = new QLabel("Эфир", panel);
+    status->setAutoFillBackground(true);
+    QPalette yellow = status->palette();
+    yellow.setColor(QPalette::Window, Qt::yellow);
+    status->setPalette(yellow);
+    ApplyColorTheme(window);
+    ApplyColorTheme(window);
+    EXPECT_EQ(status->palette().color(QPalette::Window), QColor(Qt::yellow));
+    EXPECT_EQ(status->palette().color(QPalette::WindowText), QColor(Qt::black));
+    ThemeColors = saved;
+}
