@@ -406,3 +406,27 @@ TEST_F(RemoteLinkTest, OverLongLinesAreReadABoundedShareEachCycle)
     EXPECT_NE(link.Status().find("отброшена"), std::string::npos);
     EXPECT_EQ(link.State, rlOnline);
 }
+
+TEST_F(RemoteLinkTest, AStudioThatLeavesIsShownOfflineAlsoToAnOfficeThatLogsInLater)
+{
+    Login("editor", "secret2");
+    server.server.FromStudio("SS1\rHCMorning\rP=1\rPF1\tM0\tTOne\rP-\r");
+    ASSERT_TRUE(RunLinkUntil(link, [&] { return link.View == rvWork; }));
+    server.server.StudioLeft();
+    ASSERT_TRUE(RunLinkUntil(link, [&] { return link.View == rvStudioOff; }));
+
+    TRemoteLink later;
+    PrepareLink(later);
+    server.Point("chief", "secret15");
+    RunLogin(later);
+    ASSERT_EQ(later.State, rlOnline);
+    // Long enough for the replayed state to arrive and be shown.
+    RunLinkUntil(later, [] { return false; }, 300);
+    EXPECT_EQ(later.View, rvStudioOff);
+    EXPECT_TRUE(later.Data.List.empty());
+
+    // The studio started again is on air for both.
+    server.server.FromStudio("SS1\r");
+    ASSERT_TRUE(RunLinkUntil(later, [&] { return later.View == rvWork; }));
+    ASSERT_TRUE(RunLinkUntil(link, [&] { return link.View == rvWork; }));
+}

@@ -16,6 +16,7 @@
 #include "platform/ui/Forms.h"
 #include "platform/ui/Graphics.h"
 #include "shared/Engine.h"
+#include "shared/FitButton.h"
 #include "shared/LedMetter.h"
 #include "shared/audio/ZMPlayer.h"
 #include "studio/onair/AirBlocks.h"
@@ -46,7 +47,8 @@ QColor KindColour(uint16_t kind)
 
 QPushButton* Button(QWidget* parent, const char* name, const QString& caption, const QString& hint = {})
 {
-    auto* button = new QPushButton(caption, parent);
+    // On a narrow panel a caption is drawn smaller rather than cut.
+    auto* button = new TFitButton(caption, parent);
     button->setObjectName(name);
     SetComponentClass(*button, "TSpeedButton");
     button->setToolTip(hint);
@@ -67,8 +69,13 @@ QLabel* Label(QWidget* parent, const char* name)
 void SetStyle(QWidget& widget, const char* style)
 {
     const QString sheet = QString::fromUtf8(style);
-    if (widget.styleSheet() != sheet)
-        widget.setStyleSheet(sheet);
+    if (widget.styleSheet() == sheet)
+        return;
+    widget.setStyleSheet(sheet);
+    // A state switched off shows the theme's colours again, not the style's face under the
+    // theme's text colour.
+    if (sheet.isEmpty())
+        RestoreColorTheme(widget);
 }
 
 // The Put button's colours by its count-down display: a block within a minute, within 16 s,
@@ -200,6 +207,8 @@ TF_Aphir::TF_Aphir(QWidget* parent) : QFrame(parent)
     big.setBold(true);
     LabArtist->setFont(big);
     LabArtist->setMinimumWidth(10);
+    // A long artist and title take a second line rather than being cut at the panel's edge.
+    LabArtist->setWordWrap(true);
     layout->addWidget(LabArtist);
 
     ImgTime = new TAirTimeline(this);

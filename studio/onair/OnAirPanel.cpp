@@ -23,6 +23,16 @@ namespace {
 
 constexpr uint64_t kStopHoldMs = 3600000;
 
+// An element's caption on the strip and on air: "artist : title", or the one of them it has.
+std::string SequenceCaption(const TMediaFileRec& element)
+{
+    const std::string artist = element.Artist.str();
+    const std::string title = element.Title.str();
+    if (artist.empty() || title.empty())
+        return artist.empty() ? title : artist;
+    return artist + " : " + title;
+}
+
 bool IsReportedKind(uint16_t kind) { return kind != etEffect && kind != etSynhron && kind != etError; }
 
 int VolumeForKind(uint16_t kind, const TOnAirSettings& settings)
@@ -81,9 +91,9 @@ std::string OnAirCaption(const TAirPosition& position)
 {
     if (position.State == 0)
         return {};
-    std::string text = position.Element.Artist.str() + " : " + position.Element.Title.str();
+    // A filler or a jingle without an artist shows its title alone, without a dangling " : ".
     std::string doubled;
-    for (char c : text) {
+    for (char c : SequenceCaption(position.Element)) {
         doubled += c;
         if (c == '&')
             doubled += '&';
@@ -369,16 +379,6 @@ void TOnAirPanel::Tick()
 }
 
 namespace {
-
-// An element's caption on the strip: "artist : title", or the one of them it has.
-std::string SequenceCaption(const TMediaFileRec& element)
-{
-    const std::string artist = element.Artist.str();
-    const std::string title = element.Title.str();
-    if (artist.empty() || title.empty())
-        return artist.empty() ? title : artist;
-    return artist + " : " + title;
-}
 
 class TSequenceBuilder {
 public:

@@ -655,6 +655,26 @@ TEST(OnAirPanelLogic, TheTimeDisplaysOfTheElementOnAir)
     EXPECT_EQ(AirTimeText(TAirPosition{}, false).Seconds, "00:00");
 }
 
+TEST(OnAirPanelLogic, AnElementWithoutArtistOrTitleIsCaptionedByTheOneItHas)
+{
+    const struct {
+        const char* artist;
+        const char* title;
+        const char* caption;
+    } cases[] = {
+        {"", "Добивка 5 с", "Добивка 5 с"},
+        {"Band", "", "Band"},
+        {"Band", "Song", "Band : Song"},
+    };
+    for (const auto& c : cases) {
+        TAirPosition position;
+        position.State = 1;
+        position.Element.Artist = c.artist;
+        position.Element.Title = c.title;
+        EXPECT_EQ(OnAirCaption(position), c.caption) << c.caption;
+    }
+}
+
 TEST(OnAirPanelLogic, ThePutButtonPlacesAStandInBlockOnlyWhereTheStationAsksForIt)
 {
     TOnAirTestStation station;

@@ -116,13 +116,41 @@ TF_BaseOrg::TF_BaseOrg(QWidget* parent) : QFrame(parent)
     SBT = SortButton(this, "SBT", "Время");
     SBR = SortButton(this, "SBR", "Ротация");
     SBN->setChecked(true);
-    LPath = new TElidedLabel(this);
-    LPath->setObjectName("LPath");
-    LArt = new TElidedLabel(this);
-    LArt->setObjectName("LArt");
-    LTime = new TElidedLabel(this);
-    LTime->setObjectName("LTime");
-    for (QLabel* label : {PanSong, PanSec, PanRoot, LPath, LArt, LTime})
+    PanView = new QFrame(this);
+    PanView->setObjectName("PanView");
+    PanView->setFrameShape(QFrame::StyledPanel);
+    auto* view = new QGridLayout(PanView);
+    view->setContentsMargins(3, 1, 3, 1);
+    view->setHorizontalSpacing(6);
+    view->setVerticalSpacing(0);
+    const auto infoLabel = [this, view](const char* name, int row, int column) {
+        auto* label = new TElidedLabel(PanView);
+        label->setObjectName(name);
+        label->setMinimumWidth(1);
+        view->addWidget(label, row, column);
+        return label;
+    };
+    LPath = infoLabel("LPath", 0, 0);
+    LArt = infoLabel("LArt", 1, 0);
+    LCat = infoLabel("LCat", 2, 0);
+    LSty = infoLabel("LSty", 3, 0);
+    LMoo = infoLabel("LMoo", 4, 0);
+    LTemp = infoLabel("LTemp", 5, 0);
+    LLang = infoLabel("LLang", 0, 1);
+    LChd = infoLabel("LChd", 1, 1);
+    LUsed = infoLabel("LUsed", 2, 1);
+    LIOu = infoLabel("LIOu", 3, 1);
+    LTime = infoLabel("LTime", 4, 1);
+    // The right-hand lines start at half the strip's width.
+    view->setColumnStretch(0, 1);
+    view->setColumnStretch(1, 1);
+    SBMinimize = new QToolButton(PanView);
+    SBMinimize->setObjectName("SBMinimize");
+    SBMinimize->setToolTip("Свернуть/Восстановить окно информации");
+    SBMinimize->setAutoRaise(true);
+    SBMinimize->setFixedSize(16, 16);
+    view->addWidget(SBMinimize, 0, 2, Qt::AlignTop);
+    for (QLabel* label : {PanSong, PanSec, PanRoot})
         label->setMinimumWidth(1);
 
     auto* sort = new QHBoxLayout();
@@ -147,10 +175,7 @@ TF_BaseOrg::TF_BaseOrg(QWidget* parent) : QFrame(parent)
     rootCounter->addWidget(PanRoot, 1);
     rootCounter->addWidget(SBRefresh);
     grid->addLayout(rootCounter, 4, 2);
-    // One line each: side by side the narrow panel column cut them.
-    grid->addWidget(LPath, 5, 0, 1, 3);
-    grid->addWidget(LArt, 6, 0, 1, 3);
-    grid->addWidget(LTime, 7, 0, 1, 3);
+    grid->addWidget(PanView, 5, 0, 1, 3);
     grid->setColumnStretch(0, 4);
     grid->setColumnStretch(1, 3);
     grid->setColumnStretch(2, 3);
@@ -162,6 +187,7 @@ TF_BaseOrg::TF_BaseOrg(QWidget* parent) : QFrame(parent)
         SendToListen();
     };
     drag->OnDoubleClick = [this](int) { SendToListen(); };
+    connect(SBMinimize, &QToolButton::clicked, this, &TF_BaseOrg::SBMinimizeClick);
     connect(ListSong, &QListWidget::currentRowChanged, this, &TF_BaseOrg::EchoSongParam);
     connect(ListRoot, &QListWidget::itemClicked, this, [this] { ShowSecond(); });
     connect(ListSec, &QListWidget::itemClicked, this, [this] {
@@ -215,6 +241,64 @@ void TF_BaseOrg::Init()
     ReloadTime = 0;
     CBRoot->setCurrentIndex(sfArtist);
     CBSec->setCurrentIndex(sfCategory);
+    // The strip starts folded, as a click folds the unfolded one.
+    infoFolded_ = false;
+    SBMinimizeClick();
+}
+
+void TF_BaseOrg::SBMinimizeClick()
+{
+    infoFolded_ = !infoFolded_;
+    ShowInfoLines();
+}
+
+void TF_BaseOrg::ShowInfoLines()
+{
+    // Folded, the strip keeps its first row: the path, and the language beside it.
+    auto* grid = static_cast<QGridLayout*>(PanView->layout());
+    for (int line = 0; line < SongInfoLineCount; ++line) {
+        QLabel* label = InfoLabel(TSongInfoLine(line));
+        int row = 0, column = 0, rows = 0, columns = 0;
+        grid->getItemPosition(grid->indexOf(label), &row, &column, &rows, &columns);
+        label->setVisible(!infoFolded_ || row == 0);
+    }
+    SBMinimize->setArrowType(infoFolded_ ? Qt::UpArrow : Qt::DownArrow);
+}
+
+void TF_BaseOrg::ArrangeInfo(int stripWidth)
+{
+    // Below this width each half would show little more than its caption.
+    constexpr int kTwoColumnWidth = 480;
+    const int columns = stripWidth >= kTwoColumnWidth ? 2 : 1;
+    if (columns == infoColumns_)
+        return;
+    infoColumns_ = columns;
+    auto* grid = static_cast<QGridLayout*>(PanView->layout());
+    grid->removeWidget(SBMinimize);
+    for (int line = 0; line < SongInfoLineCount; ++line)
+        grid->removeWidget(InfoLabel(TSongInfoLine(line)));
+    for (int line = 0; line < SongInfoLineCount; ++line) {
+        const bool right = columns == 2 && line >= siLangSex;
+        grid->addWidget(InfoLabel(TSongInfoLine(line)), right ? line - siLangSex : line,
+                        right ? 1 : 0);
+    }
+    grid->setColumnStretch(1, columns == 2 ? 1 : 0);
+    grid->addWidget(SBMinimize, 0, 2, Qt::AlignTop);
+    ShowInfoLines();
+}
+
+void TF_BaseOrg::resizeEvent(QResizeEvent* event)
+{
+    QFrame::resizeEvent(event);
+    // The strip spans the panel less the frame's margins.
+    ArrangeInfo(width() - 2);
+}
+
+QLabel* TF_BaseOrg::InfoLabel(TSongInfoLine line) const
+{
+    const std::array<QLabel*, SongInfoLineCount> labels = {
+        LPath, LArt, LCat, LSty, LMoo, LTemp, LLang, LChd, LUsed, LIOu, LTime};
+    return labels[size_t(line)];
 }
 
 void TF_BaseOrg::Run()
@@ -341,14 +425,12 @@ void TF_BaseOrg::EchoSongParam()
 {
     const int row = ListSong->currentRow();
     const bool valid = row >= 0 && size_t(row) < Browser.Songs.size();
-    const TMediaFileRec song = valid ? Browser.Songs[size_t(row)].Element : TMediaFileRec{};
-    LPath->setText(QString::fromStdString(Text("Path", "Путь к файлу:") + " " +
-                                          std::string(song.Path.view())));
-    LArt->setText(QString::fromStdString(Text("Artist", "Исполнитель:") + " " +
-                                         std::string(song.Artist.view())));
-    LTime->setText(
-        QString::fromStdString(Text("TimeLeng", "Время звучания:") + " " +
-                               (valid ? DurationToText(6, GetPlayLength(song)) : std::string())));
+    const auto lines = SongInfoLines(valid ? &Browser.Songs[size_t(row)] : nullptr,
+                                     [this](const char* key, const char* fallback) {
+                                         return Text(key, fallback);
+                                     });
+    for (int line = 0; line < SongInfoLineCount; ++line)
+        InfoLabel(TSongInfoLine(line))->setText(QString::fromStdString(lines[size_t(line)]));
 }
 
 TAirBlockPtr TF_BaseOrg::_GetToPlayList() const

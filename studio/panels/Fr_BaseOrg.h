@@ -44,9 +44,20 @@ public:
     QToolButton* SBN;
     QToolButton* SBT;
     QToolButton* SBR;
+    // The song information strip and its lines (left column, then right column).
+    QFrame* PanView;
     QLabel* LPath;
     QLabel* LArt;
+    QLabel* LCat;
+    QLabel* LSty;
+    QLabel* LMoo;
+    QLabel* LTemp;
+    QLabel* LLang;
+    QLabel* LChd;
+    QLabel* LUsed;
+    QLabel* LIOu;
     QLabel* LTime;
+    QToolButton* SBMinimize;
 
     void Init() override;
     void Run() override;
@@ -56,6 +67,9 @@ public:
     void ShowSecond();
     void ShowSong();
     void EchoSongParam();
+    // Folds the strip to its first line, or unfolds it to every line.
+    void SBMinimizeClick();
+    bool InfoFolded() const { return infoFolded_; }
     TAirBlockPtr _GetToPlayList() const;
     void SendToListen();
 
@@ -64,6 +78,13 @@ private:
     void FillValues(QListWidget* list, const std::vector<TFilterValue>& values);
     // The song counts of the last load into the value lists' items.
     void ShowCounts(QListWidget* list, const std::vector<TFilterValue>& values);
+    QLabel* InfoLabel(TSongInfoLine line) const;
+    // The strip's lines in two halves, or in one column where the halves would cut them.
+    void ArrangeInfo(int stripWidth);
+    void ShowInfoLines();
+    void resizeEvent(QResizeEvent* event) override;
     bool timerBusy_ = false;
+    bool infoFolded_ = false;
+    int infoColumns_ = 2;
     TLanguageListVar texts_;
 };

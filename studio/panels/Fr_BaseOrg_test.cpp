@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 #include <QComboBox>
+#include <QLabel>
+#include <QLayout>
 #include <QListWidget>
+#include <QToolButton>
 
 #include "studio/panels/PanelsTestStation.h"
 
@@ -42,4 +45,56 @@ TEST(LibraryPanel, EachValueShowsHowManySongsItHoldsAfterTheSongsLoad)
     EXPECT_EQ(CountOf(*panel.ListRoot, "Ann"), 2);
     EXPECT_EQ(CountOf(*panel.ListRoot, "Bob"), 1);
     EXPECT_EQ(CountOf(*panel.ListSec, "Pop"), 2);
+}
+
+TEST(LibraryPanel, TheInformationStripStartsFoldedAndItsButtonShowsEveryLine)
+{
+    PanelsTestStation station;
+    AddSong("Alpha", "Ann", "Rock");
+    TF_BaseOrg panel;
+    // Wide enough for the strip's two halves.
+    panel.resize(800, 600);
+    panel.show();
+    panel.Init();
+    panel.Run();
+    panel.Tick(1000);
+    ASSERT_EQ(panel.ListSong->count(), 1);
+    panel.ListSong->setCurrentRow(0);
+    const std::vector<QLabel*> lines = {panel.LPath, panel.LArt,  panel.LCat,  panel.LSty,
+                                        panel.LMoo,  panel.LTemp, panel.LLang, panel.LChd,
+                                        panel.LUsed, panel.LIOu,  panel.LTime};
+    EXPECT_TRUE(panel.InfoFolded());
+    for (QLabel* line : lines)
+        EXPECT_EQ(!line->isHidden(), line == panel.LPath || line == panel.LLang)
+            << line->objectName().toStdString();
+    panel.SBMinimize->click();
+    EXPECT_FALSE(panel.InfoFolded());
+    for (QLabel* line : lines)
+        EXPECT_FALSE(line->isHidden()) << line->objectName().toStdString();
+    EXPECT_EQ(panel.LArt->text().toStdString(), "Исполнитель: Ann");
+    EXPECT_EQ(panel.LCat->text().toStdString(), "Категория (Схождение): Rock ( 0 )");
+    panel.SBMinimize->click();
+    EXPECT_TRUE(panel.LArt->isHidden());
+}
+
+TEST(LibraryPanel, ANarrowStripStandsItsLinesInOneColumnAndFoldsToThePath)
+{
+    PanelsTestStation station;
+    TF_BaseOrg panel;
+    panel.resize(300, 600);
+    panel.show();
+    panel.Init();
+    const std::vector<QLabel*> lines = {panel.LPath, panel.LArt,  panel.LCat,  panel.LSty,
+                                        panel.LMoo,  panel.LTemp, panel.LLang, panel.LChd,
+                                        panel.LUsed, panel.LIOu,  panel.LTime};
+    for (QLabel* line : lines)
+        EXPECT_EQ(!line->isHidden(), line == panel.LPath) << line->objectName().toStdString();
+    panel.SBMinimize->click();
+    for (QLabel* line : lines)
+        EXPECT_FALSE(line->isHidden()) << line->objectName().toStdString();
+    // One under the other, each as wide as the strip allows.
+    panel.layout()->activate();
+    panel.PanView->layout()->activate();
+    EXPECT_LT(panel.LArt->geometry().top(), panel.LLang->geometry().top());
+    EXPECT_EQ(panel.LLang->geometry().left(), panel.LPath->geometry().left());
 }

@@ -1,8 +1,11 @@
 #include "studio/panels/SongBrowser.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/db/sql/Query.h"
+#include "platform/rtl/DateTime.h"
+#include "platform/rtl/Format.h"
 #include "shared/Engine.h"
 #include "shared/station/StationTables.h"
 #include "shared/station/TablePaths.h"
@@ -24,6 +27,56 @@ std::string Cut64(const std::string& text)
 }
 
 }  // namespace
+
+std::string SongUsedText(double lastUse, const std::string& format)
+{
+    // The hour is stored beside the day as a twenty-fourth of it.
+    const double day = std::floor(lastUse + 1e-9);
+    const int hour = static_cast<int>(std::lround((lastUse - day) * 24));
+    if (day < 1)
+        return "---";
+    if (day > 73000)
+        return "|-> " + std::to_string(hour) + " <-|";
+    const std::string date = DateToStr(day);
+    try {
+        return Format(format, {date, hour});
+    } catch (const std::exception&) {
+        // A language file whose format does not take a date and an hour.
+        return Format("%s в %d часе", {date, hour});
+    }
+}
+
+std::array<std::string, SongInfoLineCount> SongInfoLines(const TSongCard* song,
+                                                         const TSongInfoCaption& caption)
+{
+    std::array<std::string, SongInfoLineCount> lines;
+    const auto line = [&](TSongInfoLine index, const char* key, const char* fallback,
+                          const std::string& value) {
+        lines[size_t(index)] = caption(key, fallback) + " " + (song ? value : std::string());
+    };
+    const TMediaFileRec element = song ? song->Element : TMediaFileRec{};
+    line(siPath, "Path", "Путь к файлу:", element.Path.str());
+    line(siArtist, "Artist", "Исполнитель:", element.Artist.str());
+    line(siCategory, "CatAndfSlip", "Категория (Схождение):",
+         song ? element.Category.str() + " ( " + std::to_string(song->Slipping) + " )" : "");
+    line(siStyle, "Style", "Стиль:", element.Style.str());
+    line(siMood, "Mood", "Настроение:", element.Mood.str());
+    line(siTempo, "Temp", "Темп:", element.Tempo.str());
+    line(siLangSex, "LangSex", "Язык/Пол:", element.Language.str() + " / " + element.Sex.str());
+    // A song without a date added shows none rather than the calendar's day zero.
+    line(siAdded, "AddToBase", "Добавлен:",
+         song && song->DateAdded >= 1 ? DateToStr(std::floor(song->DateAdded)) : "");
+    line(siUsed, "UsedList", "В плейлисте:",
+         song ? SongUsedText(song->LastUse, caption("FormatUsed", "%s в %d часе")) : "");
+    if (song)
+        lines[siIntroOutro] = caption("Intro", "Интро:") + " " +
+                              DurationToText(3, element.Mix.Intro) + ". " +
+                              caption("Outro", "Аутро:") + " " +
+                              DurationToText(3, element.Mix.Outro);
+    line(siTime, "TimeLeng", "Время звучания:",
+         song ? DurationToText(6, GetPlayLength(element)) : "");
+    return lines;
+}
 
 void CheckFieldCodes(int& root, int& second)
 {

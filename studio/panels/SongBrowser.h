@@ -5,6 +5,7 @@
 // three orders, and the song handed to the hour playlist or to pre-listening with its path
 // under the music folder. It only reads the table.
 
+#include <array>
 #include <functional>
 #include <set>
 #include <string>
@@ -18,6 +19,31 @@ inline constexpr int SongFieldCount = 12;
 
 // The two field codes kept apart: equal codes move the second one on (the last wraps).
 void CheckFieldCodes(int& root, int& second);
+
+// The lines of the song information strip: the left column, then the right one.
+enum TSongInfoLine : int {
+    siPath,
+    siArtist,
+    siCategory,
+    siStyle,
+    siMood,
+    siTempo,
+    siLangSex,
+    siAdded,
+    siUsed,
+    siIntroOutro,
+    siTime,
+    SongInfoLineCount
+};
+// A caption of the page's language section by key, with its built-in default.
+using TSongInfoCaption = std::function<std::string(const char* key, const char* fallback)>;
+// Each line is its caption, a blank and the song's value; without a song the values are
+// empty and the intro and outro line is empty as a whole.
+std::array<std::string, SongInfoLineCount> SongInfoLines(const TSongCard* song,
+                                                         const TSongInfoCaption& caption);
+// The last use of a song: its date and hour in the "FormatUsed" form, "|-> hour <-|" for a
+// reserved date, "---" when it was never used.
+std::string SongUsedText(double lastUse, const std::string& format);
 
 class TSongBrowser {
 public:

@@ -1,8 +1,13 @@
 #include "studio/shell/ColorThemes.h"
 
 #include <algorithm>
+#include <cstdlib>
 
+#include <QAbstractButton>
 #include <QLabel>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QToolButton>
 #include <QPalette>
 #include <QWidget>
 
@@ -57,17 +62,42 @@ QColor ToQColor(uint32_t bgr)
                   static_cast<int>((bgr >> 16) & 0xFF));
 }
 
-void SetColors(QWidget& widget, uint32_t* background, uint32_t text)
+uint32_t ToThemeColor(const QColor& color)
 {
-    QPalette palette = widget.palette();
+    return uint32_t(color.red()) | uint32_t(color.green()) << 8 | uint32_t(color.blue()) << 16;
+}
+
+// The theme's colours of a widget: its background when given (also its buttons' faces, unless
+// only the window is asked for), and a text colour that reads on the background the text ends
+// up drawn on. The widget's palette holds only these roles: every other one, and every one a
+// previous theme set, comes from its parent anew.
+void SetColors(QWidget& widget, uint32_t* background, uint32_t text, bool faces = true)
+{
+    QPalette own;
     if (background) {
-        palette.setColor(QPalette::Window, ToQColor(*background));
-        palette.setColor(QPalette::Button, ToQColor(*background));
+        own.setColor(QPalette::Window, ToQColor(*background));
+        if (faces)
+            own.setColor(QPalette::Button, ToQColor(*background));
         widget.setAutoFillBackground(true);
+    } else if (widget.autoFillBackground()) {
+        // A widget that fills its own background keeps the colour its window gave it.
+        own.setColor(QPalette::Window, widget.palette().color(QPalette::Window));
     }
-    palette.setColor(QPalette::WindowText, ToQColor(text));
-    palette.setColor(QPalette::ButtonText, ToQColor(text));
-    widget.setPalette(palette);
+    // Only with the palette set is it known what the text is drawn on.
+    widget.setPalette(own);
+    const QColor face = widget.palette().color(QPalette::Button);
+    // Text on the widget's background; a button's text on its face. The face's text colour is
+    // set only together with a face colour (a panel sets both, so the buttons and choices in
+    // it that take their colours from it get a pair that reads): set alone on a container, it
+    // would come under the light faces of the plain buttons inside it.
+    const uint32_t onWindow = ReadableTextColor(text, DrawnBackground(widget));
+    own.setColor(QPalette::WindowText, ToQColor(onWindow));
+    const auto* tool = qobject_cast<const QToolButton*>(&widget);
+    if (tool && tool->autoRaise())
+        own.setColor(QPalette::ButtonText, ToQColor(onWindow));
+    else if ((background && faces) || qobject_cast<const QAbstractButton*>(&widget))
+        own.setColor(QPalette::ButtonText, ToQColor(ReadableTextColor(text, ToThemeColor(face))));
+    widget.setPalette(own);
 }
 
 uint32_t Contrast(uint32_t color)
@@ -75,9 +105,38 @@ uint32_t Contrast(uint32_t color)
     return static_cast<uint32_t>(ContrastTextColor(static_cast<TColor>(color)));
 }
 
+// Perceived brightness (0.3 R + 0.59 G + 0.11 B) in hundredths.
+int Brightness(uint32_t color)
+{
+    return 30 * int(color & 0xFF) + 59 * int((color >> 8) & 0xFF) + 11 * int((color >> 16) & 0xFF);
+}
+
 } // namespace
 
 std::array<uint32_t, ThemeColorCount> ThemeColors = Defaults();
+
+uint32_t ReadableTextColor(uint32_t wanted, uint32_t background)
+{
+    // The usual least brightness difference between legible text and its background (125 of
+    // 255); below it the background's own contrast colour is taken.
+    if (std::abs(Brightness(wanted) - Brightness(background)) >= 12500)
+        return wanted & 0xFFFFFF;
+    return static_cast<uint32_t>(ContrastTextColor(static_cast<TColor>(background & 0xFFFFFF)));
+}
+
+uint32_t DrawnBackground(const QWidget& widget)
+{
+    const auto* tool = qobject_cast<const QToolButton*>(&widget);
+    if (qobject_cast<const QAbstractButton*>(&widget) && !(tool && tool->autoRaise()))
+        return ToThemeColor(widget.palette().color(QPalette::Button));
+    // Tabs are drawn on the style's button colour.
+    if (qobject_cast<const QTabBar*>(&widget) || qobject_cast<const QTabWidget*>(&widget))
+        return ToThemeColor(widget.palette().color(QPalette::Button));
+    for (const QWidget* under = &widget; under; under = under->parentWidget())
+        if (under->autoFillBackground() || under->isWindow())
+            return ToThemeColor(under->palette().color(under->backgroundRole()));
+    return ToThemeColor(widget.palette().color(widget.backgroundRole()));
+}
 
 const char* ThemeColorKey(int index) { return Entries.at(static_cast<size_t>(index)).key; }
 uint32_t ThemeColorDefault(int index) { return Entries.at(static_cast<size_t>(index)).color; }
@@ -161,37 +220,53 @@ bool SaveColorTheme(const std::string& name, const std::array<uint32_t, ThemeCol
     }
 }
 
-void ApplyColorTheme(QWidget& window)
+void ApplyColorThemeTo(QWidget& widget)
 {
     uint32_t back = ThemeColors[tcBack];
     uint32_t high = ThemeColors[tcPanHigh];
-    for (QWidget* widget : window.findChildren<QWidget*>()) {
-        const std::string className = ComponentClassName(*widget);
-        const int tag = widget->property("tag").toInt();
-        if (className == "TPanel") {
-            uint32_t* colour = tag == 1 ? &high : &back;
-            SetColors(*widget, colour, Contrast(*colour));
-        } else if (className == "TAPHeadLabel") {
-            if (tag == 0) {
-                auto* label = static_cast<TAPHeadLabel*>(widget);
-                label->Gradient().SetEndColor(static_cast<TColor>(ThemeColors[tcBtnTop]));
-                label->Gradient().SetStartColor(static_cast<TColor>(ThemeColors[tcBtnBot]));
-            }
-        } else if (className == "TSpeedButton") {
-            if (tag == 0)
-                SetColors(*widget, nullptr, Contrast(ThemeColors[tcBtnBot]));
-        } else if (className == "TLabel" || className == "TTabSheet" || className == "TPageControl" ||
-                   className == "TTabControl") {
-            SetColors(*widget, nullptr, Contrast(back));
-        } else if (className == "TTreeView") {
-            if (tag == 1)
-                SetColors(*widget, &back, Contrast(back));
-        } else if (className == "TStringGrid") {
-            QPalette palette = widget->palette();
-            palette.setColor(QPalette::Button, ToQColor(back));
-            widget->setPalette(palette);
+    const std::string className = ComponentClassName(widget);
+    const int tag = widget.property("tag").toInt();
+    if (className == "TPanel") {
+        uint32_t* colour = tag == 1 ? &high : &back;
+        SetColors(widget, colour, Contrast(*colour));
+    } else if (className == "TAPHeadLabel") {
+        if (tag == 0) {
+            auto* label = static_cast<TAPHeadLabel*>(&widget);
+            label->Gradient().SetEndColor(static_cast<TColor>(ThemeColors[tcBtnTop]));
+            label->Gradient().SetStartColor(static_cast<TColor>(ThemeColors[tcBtnBot]));
         }
+    } else if (className == "TSpeedButton") {
+        if (tag == 0)
+            SetColors(widget, nullptr, Contrast(ThemeColors[tcBtnBot]));
+    } else if (className == "TTabSheet") {
+        // A page is filled with what lies under its page control, as a page takes its
+        // parent's colour, rather than showing the style's light tab frame.
+        uint32_t under = widget.parentWidget() ? DrawnBackground(*widget.parentWidget()) : back;
+        SetColors(widget, &under, Contrast(back), false);
+    } else if (className == "TLabel" || className == "TPageControl" || className == "TTabControl") {
+        SetColors(widget, nullptr, Contrast(back));
+    } else if (className == "TTreeView") {
+        if (tag == 1)
+            SetColors(widget, &back, Contrast(back));
+    } else if (className == "TStringGrid") {
+        QPalette palette = widget.palette();
+        palette.setColor(QPalette::Button, ToQColor(back));
+        widget.setPalette(palette);
     }
+}
+
+void ApplyColorTheme(QWidget& window)
+{
+    for (QWidget* widget : window.findChildren<QWidget*>())
+        ApplyColorThemeTo(*widget);
+}
+
+void RestoreColorTheme(QWidget& widget)
+{
+    // A removed style sheet puts back the style's own face colours under the theme's text
+    // colour: the widget takes its colours from its parent again, then the theme's.
+    widget.setPalette(QPalette());
+    ApplyColorThemeTo(widget);
 }
 
 void AutoButtonColors(std::array<uint32_t, ThemeColorCount>& colors)

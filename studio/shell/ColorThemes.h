@@ -43,8 +43,23 @@ std::string LoadColorTheme(const std::string& name, std::array<uint32_t, ThemeCo
 bool SaveColorTheme(const std::string& name, const std::array<uint32_t, ThemeColorCount>& colors);
 uint32_t ParseThemeColor(const std::string& text, int index);
 std::string ThemeColorText(uint32_t color);
+// A text colour that reads on the background: the wanted colour when its brightness stands
+// far enough from the background's, else the background's contrast colour (black or white).
+// Colours in the 0x00BBGGRR form.
+uint32_t ReadableTextColor(uint32_t wanted, uint32_t background);
+// The colour a widget's text is drawn on: a button's face, else the background of the widget
+// itself or of the nearest one under it that fills its background (a widget that fills none
+// shows what lies beneath it).
+uint32_t DrawnBackground(const QWidget& widget);
 // Applies ThemeColors to every child of the window whose class (ComponentClassName) is one
 // of the themed ones, matched exactly, not by inheritance; the "tag" property is the Tag.
+// Every text colour it sets is made readable on what the text is drawn on, and tab pages fill
+// their background, so that a style's light tab frame never lies under the theme's light text.
 void ApplyColorTheme(QWidget& window);
+// The same for one widget.
+void ApplyColorThemeTo(QWidget& widget);
+// After a widget's own style sheet was removed: its colours are taken anew from its parent and
+// the theme, for the style puts back its own face colours under the theme's text colour.
+void RestoreColorTheme(QWidget& widget);
 // "Auto colors" of the editor: the button gradient from the background colour.
 void AutoButtonColors(std::array<uint32_t, ThemeColorCount>& colors);

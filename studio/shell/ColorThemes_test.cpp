@@ -2,8 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <QFrame>
+#include <QImage>
 #include <QLabel>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QToolButton>
 
 #include "platform/rtl/IniFile.h"
 #include "platform/ui/Forms.h"
@@ -83,6 +89,146 @@ TEST(ColorThemes, ApplyingSetsPanelsByTagAndLeavesSubclassesAlone)
     EXPECT_EQ(plain->palette().color(QPalette::WindowText), QColor(255, 255, 255));
     EXPECT_EQ(high->palette().color(QPalette::Window), QColor(255, 255, 255));
     EXPECT_EQ(high->palette().color(QPalette::WindowText), QColor(0, 0, 0));
-    EXPECT_EQ(label->palette().color(QPalette::WindowText), QColor(255, 255, 255));
+    // The label lies on the window's own light background: the dark theme's white would not read.
+    EXPECT_EQ(label->palette().color(QPalette::WindowText), QColor(0, 0, 0));
+    ThemeColors = saved;
+}
+
+TEST(ColorThemes, ATextColourIsKeptWhereItReadsAndTurnedWhereItWouldNot)
+{
+    const struct {
+        uint32_t wanted, background, readable;
+    } cases[] = {
+        {0xFFFFFF, 0x000000, 0xFFFFFF},  // white on black
+        {0x00FFFF, 0x000000, 0x00FFFF},  // yellow on black stays yellow
+        {0xFFFFFF, 0xFFFFFF, 0x000000},  // white on white
+        {0xFFFFFF, 0xEFEFEF, 0x000000},  // white on a style's light button face
+        {0x000000, 0x000000, 0xFFFFFF},  // black on black
+        {0x000000, 0x800000, 0xFFFFFF},  // black on navy
+        {0xFFFFFF, 0x808080, 0xFFFFFF},  // white on middle grey still reads
+        {0xFFFFFF, 0xC0C0C0, 0x000000},  // white on silver does not
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ReadableTextColor(c.wanted, c.background), c.readable)
+            << std::hex << c.wanted << " on " << c.background;
+}
+
+namespace {
+
+int Brightness(const QColor& color)
+{
+    return (30 * color.red() + 59 * color.green() + 11 * color.blue()) / 100;
+}
+
+}  // namespace
+
+TEST(ColorThemes, EveryThemedTextReadsOnWhatItIsDrawnOnAlsoWhenAppliedAgain)
+{
+    const auto saved = ThemeColors;
+    ThemeColors[tcBack] = 0x000000;
+    ThemeColors[tcBtnBot] = 0x000000;
+    // A dark panel holding a page control, as the presenter pages stand; a tool button, a
+    // push button that stands for a speed button, and labels on the page and on the window.
+    QWidget window;
+    window.resize(400, 300);
+    auto* panel = new QFrame(&window);
+    SetComponentClass(*panel, "TPanel");
+    panel->setGeometry(0, 0, 400, 250);
+    // The page host paints its own background in the theme's colour, set before the theme is
+    // applied to the window.
+    auto* host = new QFrame(panel);
+    host->setGeometry(0, 0, 400, 200);
+    host->setAutoFillBackground(true);
+    QPalette hostColours = host->palette();
+    hostColours.setColor(QPalette::Window, Qt::black);
+    host->setPalette(hostColours);
+    auto* pages = new QTabWidget(host);
+    pages->setGeometry(0, 0, 400, 200);
+    pages->tabBar()->setStyleSheet("QTabBar::tab { background: black; color: white; }");
+    auto* page = new QWidget;
+    pages->addTab(page, "Тексты");
+    auto* onPage = new QLabel("Текущий блок", page);
+    onPage->setGeometry(10, 10, 150, 20);
+    auto* tool = new QToolButton(page);
+    tool->setText("Сохр.");
+    tool->setGeometry(10, 40, 120, 24);
+    // A plain button on the page takes its colours from the page.
+    auto* plain = new QPushButton("Раздельно", page);
+    plain->setGeometry(10, 70, 120, 24);
+    auto* push = new QPushButton("Реклама", panel);
+    SetComponentClass(*push, "TSpeedButton");
+    push->setGeometry(10, 210, 120, 30);
+    auto* onWindow = new QLabel("Песен: 15", &window);
+    onWindow->setGeometry(10, 260, 150, 20);
+    window.show();
+    for (int round = 1; round <= 2; ++round) {
+        ApplyColorTheme(window);
+        const QImage picture = window.grab().toImage();
+        const auto readsOn = [&](QWidget* widget, QPalette::ColorRole role, QPoint inside) {
+            const QColor drawn = picture.pixelColor(widget->mapTo(&window, inside));
+            const QColor text = widget->palette().color(role);
+            EXPECT_GE(std::abs(Brightness(text) - Brightness(drawn)), 100)
+                << widget->metaObject()->className() << " " << text.name().toStdString()
+                << " on " << drawn.name().toStdString() << ", round " << round;
+        };
+        // The page keeps the colour of the host under it, applied once or twice.
+        EXPECT_EQ(picture.pixelColor(page->mapTo(&window, QPoint(300, 120))), QColor(Qt::black))
+            << "round " << round;
+        // A corner of each widget shows its background, not its text.
+        readsOn(onPage, QPalette::WindowText, QPoint(148, 18));
+        readsOn(tool, QPalette::ButtonText, QPoint(6, 12));
+        readsOn(plain, QPalette::ButtonText, QPoint(6, 12));
+        readsOn(push, QPalette::ButtonText, QPoint(6, 15));
+        readsOn(onWindow, QPalette::WindowText, QPoint(148, 18));
+    }
+    ThemeColors = saved;
+}
+
+
+TEST(ColorThemes, AButtonWhoseStateColoursAreRemovedReadsAgain)
+{
+    const auto saved = ThemeColors;
+    ThemeColors[tcBack] = 0x000000;
+    ThemeColors[tcBtnBot] = 0x000000;
+    QWidget window;
+    window.resize(300, 100);
+    auto* panel = new QFrame(&window);
+    SetComponentClass(*panel, "TPanel");
+    panel->setGeometry(0, 0, 300, 100);
+    auto* button = new QPushButton("Реклама", panel);
+    SetComponentClass(*button, "TSpeedButton");
+    button->setGeometry(10, 10, 120, 30);
+    window.show();
+    ApplyColorTheme(window);
+    for (int round = 1; round <= 2; ++round) {
+        // The state on, then off again.
+        button->setStyleSheet("background: #c08030; color: white;");
+        button->setStyleSheet("");
+        RestoreColorTheme(*button);
+        const QImage picture = window.grab().toImage();
+        const QColor face = picture.pixelColor(button->mapTo(&window, QPoint(6, 15)));
+        const QColor text = button->palette().color(QPalette::ButtonText);
+        EXPECT_GE(std::abs(Brightness(text) - Brightness(face)), 100)
+            << text.name().toStdString() << " on " << face.name().toStdString();
+    }
+    ThemeColors = saved;
+}
+
+TEST(ColorThemes, ALabelThatFillsItsOwnBackgroundKeepsItsColourAndGetsTextThatReadsOnIt)
+{
+    const auto saved = ThemeColors;
+    ThemeColors[tcBack] = 0x000000;
+    QWidget window;
+    auto* panel = new QFrame(&window);
+    SetComponentClass(*panel, "TPanel");
+    auto* status = new QLabel("Эфир", panel);
+    status->setAutoFillBackground(true);
+    QPalette yellow = status->palette();
+    yellow.setColor(QPalette::Window, Qt::yellow);
+    status->setPalette(yellow);
+    ApplyColorTheme(window);
+    ApplyColorTheme(window);
+    EXPECT_EQ(status->palette().color(QPalette::Window), QColor(Qt::yellow));
+    EXPECT_EQ(status->palette().color(QPalette::WindowText), QColor(Qt::black));
     ThemeColors = saved;
 }

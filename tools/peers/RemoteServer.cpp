@@ -383,6 +383,18 @@ void TRemoteServer::FromStudio(std::string_view block)
         Flush(*client);
 }
 
+void TRemoteServer::StudioLeft()
+{
+    std::lock_guard lock(mutex_);
+    list_.clear();
+    state_.assign(1, "SS0");
+    for (auto& client : clients_)
+        if (client->online) {
+            Send(*client, state_.front());
+            Flush(*client);
+        }
+}
+
 void TRemoteServer::SetBeforeGreeting(std::string bytes)
 {
     std::lock_guard lock(mutex_);

@@ -40,6 +40,10 @@ public:
     std::function<void(const std::string& line)> ToStudio;
     // State lines from the studio (lines separated by CR or LF).
     void FromStudio(std::string_view block);
+    // The studio said good-bye or is gone: its state is dropped, so that no client (also one
+    // that logs in later) is shown a studio on air, and the clients online get a status word
+    // without its "works" bit, which switches their view to the studio being offline.
+    void StudioLeft();
 
     // For trying faults: bytes sent to a new client before its greeting, bytes sent now to
     // every logged-in client, and a server that stops reading and answering.

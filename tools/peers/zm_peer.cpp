@@ -26,6 +26,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,7 @@ namespace {
 
 constexpr uint32_t PeerCommand = 2102;
 constexpr int32_t Probe = (32767 << 16) | 32767;
+constexpr int32_t GoodBye = (32767 << 16) | 2;
 
 std::string Printable(const std::vector<uint8_t>& data)
 {
@@ -149,10 +151,18 @@ int RunRemote(int argc, char** argv)
     const int32_t id = argc > 3 ? std::atoi(argv[3]) : 1;
     const char* keyWord = std::getenv("ZM_REMOTE_KEYWORD");
     TRemoteServer server(keyWord && *keyWord ? keyWord : "ZMLink", RemoteUsers(argc, argv));
+    // The studio whose lines are relayed; when it says good-bye, or its window is gone without
+    // one (a studio killed), the clients are told that it is offline.
+    std::optional<TIpcHandle> studio;
     TIpcEndpoint endpoint("TZM_REMOTE", [&](const TIpcMessage& message) -> int32_t {
         if (message.kind == TIpcKind::CopyData && message.dwData == RemoteLines) {
+            studio = message.sender;
             server.FromStudio(std::string(message.data.begin(), message.data.end()));
             return 1;
+        }
+        if (message.msg == PeerCommand && message.lParam == GoodBye && studio == message.sender) {
+            studio.reset();
+            server.StudioLeft();
         }
         return message.msg == PeerCommand && message.lParam == Probe ? id : 0;
     });
@@ -164,9 +174,18 @@ int RunRemote(int argc, char** argv)
         std::printf("command %s\n", line.c_str());
     };
     std::printf("ready %u port %u\n", endpoint.Handle(), server.Listen(port));
+    int64_t nextLook = NowMs();
     for (;;) {
         endpoint.Serve(5);
         server.Serve(5);
+        if (studio && NowMs() >= nextLook) {
+            nextLook = NowMs() + 1000;
+            const std::vector<TIpcHandle> studios = IpcFindWindows("TZMStudio_Main");
+            if (std::find(studios.begin(), studios.end(), *studio) == studios.end()) {
+                studio.reset();
+                server.StudioLeft();
+            }
+        }
     }
 }
 
