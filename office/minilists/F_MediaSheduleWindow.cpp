@@ -82,6 +82,7 @@ TFr_MediaShedule::TFr_MediaShedule(QWidget* parent) : QDialog(parent)
     auto* layout = new QHBoxLayout(this);
     auto* panL = new QWidget(this);
     panL->setObjectName("PanL");
+    panL->setMinimumWidth(230);
     panL->setMaximumWidth(300);
     auto* left = new QVBoxLayout(panL);
     left->setContentsMargins(0, 0, 0, 0);
@@ -165,6 +166,7 @@ TFr_MediaShedule::TFr_MediaShedule(QWidget* parent) : QDialog(parent)
     gbCurr->setObjectName("GBCurr");
     SGCurr = NewCaptionGrid(gbCurr, "SGCurr", {"Минилист", "Размещение", "Дата/время"});
     SGCurr->SetColWidths(0, 90);
+    SGCurr->setMinimumWidth(220);
     (new QVBoxLayout(gbCurr))->addWidget(SGCurr);
     auto* gbItog = new QGroupBox("Итого по медиаплану", this);
     gbItog->setObjectName("GBItog");
@@ -188,7 +190,7 @@ TFr_MediaShedule::TFr_MediaShedule(QWidget* parent) : QDialog(parent)
                  {0x0000FF, "Требует планирования"},
                  {0x80FFFF, "Запланировано"}};
     for (int i = 0; i < 5; ++i)
-        legend->addWidget(LegendLine(gbLegend, lines[i].color, lines[i].text), i % 3, i / 3);
+        legend->addWidget(LegendLine(gbLegend, lines[i].color, lines[i].text), i, 0);
     bottom->addWidget(gbCurr, 1);
     bottom->addWidget(gbItog);
     bottom->addWidget(gbLegend);

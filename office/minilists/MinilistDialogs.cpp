@@ -47,6 +47,8 @@ TAPHeadLabel* NewPeriodHeader(QWidget* parent)
     header->setObjectName("HDSetDate");
     header->SetCaption("Период");
     header->Gradient().SetStyle(gsLeft);
+    // A layout would squeeze the caption to its first letters.
+    header->setMinimumWidth(header->fontMetrics().horizontalAdvance("Период") + 24);
     return header;
 }
 
