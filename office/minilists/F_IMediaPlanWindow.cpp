@@ -26,16 +26,18 @@
 #include "platform/rtl/Clock.h"
 #include "platform/ui/Grids.h"
 #include "platform/ui/TypedEdit.h"
+#include "shared/APHeadLabel.h"
 #include "shared/Engine.h"
 
 TFr_IMediaPlan::TFr_IMediaPlan(const std::string& name, QWidget* parent) : QDialog(parent)
 {
     setObjectName("Fr_IMediaPlan");
-    setWindowTitle(QString::fromStdString("Медиаплан минилиста :" + name));
     resize(1100, 560);
     Plan.Current = name;
+    ShowCaption();
     auto* layout = new QVBoxLayout(this);
     auto* period = new QHBoxLayout;
+    HDSetDate = NewPeriodHeader(this);
     DEStart = NewMinilistDateEdit(this, "DEStart");
     DEEnd = NewMinilistDateEdit(this, "DEEnd");
     SBSetDate = new QPushButton("Применить", this);
@@ -95,7 +97,7 @@ TFr_IMediaPlan::TFr_IMediaPlan(const std::string& name, QWidget* parent) : QDial
     PopM_SetDeset->addAction("Снять текущий блок", this, [this] { Menu_DesetRegion(); })
         ->setObjectName("Menu_DesetRegion");
     for (QWidget* w :
-         std::initializer_list<QWidget*>{DEStart, DEEnd, SBSetDate, SBTomor, RGEvery, RxStep, EItog, SBFile})
+         std::initializer_list<QWidget*>{HDSetDate, DEStart, DEEnd, SBSetDate, SBTomor, RGEvery, RxStep, EItog, SBFile})
         period->addWidget(w);
     period->addStretch();
     layout->addLayout(period);
@@ -127,7 +129,12 @@ TFr_IMediaPlan::TFr_IMediaPlan(const std::string& name, QWidget* parent) : QDial
     layout->addLayout(times);
     SGMedia = NewPlanGrid(
         this, [this](int day, int row) { return Plan.CellColor(day, row); },
-        [this] { return Plan.Start; });
+        [this] { return Plan.Start; },
+        [this](int row) -> std::optional<TPlanRow> {
+            if (row < 0 || row >= static_cast<int>(Plan.Rows.size()))
+                return std::nullopt;
+            return TPlanRow{Plan.Rows[size_t(row)].Time, Plan.Rows[size_t(row)].Color};
+        });
     Filters = new TGridFilterPanel(this, [this] { LoadMonth(); });
     Filters->Filters.TemplateFile = MinilistFilterFile(false);
     Plan.Shown = [this](const TMediaTime& row) {
@@ -151,7 +158,10 @@ TFr_IMediaPlan::TFr_IMediaPlan(const std::string& name, QWidget* parent) : QDial
     SGSets->viewport()->installEventFilter(this);
     SetMonthFromToday(*DEStart, *DEEnd);
     connect(SBSetDate, &QPushButton::clicked, this, [this] { SBSetDateClick(); });
+    connect(DEStart, &QDateEdit::dateChanged, this, [this] { ShowHeadSetDate(); });
+    connect(DEEnd, &QDateEdit::dateChanged, this, [this] { ShowHeadSetDate(); });
     connect(SGMedia, &TStringGrid::CellDoubleClicked, this, [this] { SGMediaDblClick(); });
+    connect(SGCurr, &TStringGrid::CellDoubleClicked, this, [this] { SGCurrDblClick(); });
     connect(SBFile, &QPushButton::clicked, this,
             [this] { PopPrint->popup(QCursor::pos() + QPoint(10, 2)); });
     connect(SBExport, &QAction::triggered, this, [this] { MediaplanPrint(Plan); });
@@ -196,7 +206,18 @@ void TFr_IMediaPlan::SBSetDateClick()
     DEEnd->setDate(ToQDate(end));
     Plan.Start = start;
     Plan.End = end;
+    ShowHeadSetDate();
     LoadMonth();
+}
+
+void TFr_IMediaPlan::ShowHeadSetDate()
+{
+    ::ShowHeadSetDate(*HDSetDate, *DEStart, *DEEnd, Plan.Start, Plan.End);
+}
+
+void TFr_IMediaPlan::ShowCaption()
+{
+    setWindowTitle(QString::fromStdString("Медиаплан минилиста :" + Plan.Current));
 }
 
 void TFr_IMediaPlan::LoadMonth()
@@ -211,18 +232,43 @@ void TFr_IMediaPlan::LoadMonth()
     for (const TMediaTime& row : Plan.Rows)
         times.push_back(row.Time);
     ShowPlanHeaders(*SGMedia, Plan.Start, Plan.Days(), times);
-    const TReportGrid grid = MediaPlanGrid(Plan);
-    for (int r = 2; r < grid.RowCount(); ++r)
-        for (int c = 1; c < grid.ColCount(); ++c)
-            SGMedia->SetCells(c, r, grid.Cells(c, r));
-    EItog->setText(QString::fromStdString("Итого размещений: " + std::to_string(Plan.Total())));
+    RGSetsClick();
+    ShowTops();
+    SGMedia->update();
+    SGMediaClick();
+}
+
+void TFr_IMediaPlan::RGSetsClick()
+{
     const bool announcement =
         Plan.CurrentIndex >= 0 && Plan.Lists[size_t(Plan.CurrentIndex)].Type == mtAnnounce;
     RGEvery->setEnabled(announcement);
     if (!announcement)
         RGEvery->setChecked(false);
+}
+
+void TFr_IMediaPlan::ShowTops()
+{
+    const TReportGrid grid = MediaPlanGrid(Plan);
+    for (int r = 2; r < grid.RowCount(); ++r)
+        for (int c = 1; c < grid.ColCount(); ++c)
+            SGMedia->SetCells(c, r, grid.Cells(c, r));
+    EItog->setText(QString::fromStdString("Итого размещений: " + std::to_string(Plan.Total())));
+}
+
+void TFr_IMediaPlan::SGCurrDblClick()
+{
+    const std::string name = SGCurr->Cells(0, 1);
+    if (name.empty() ||
+        MinilistMessage("Перейти к планированию минилиста " + name + " ?", mtConfirmation,
+                        mbYesNo) != mrYes)
+        return;
+    Plan.Current = name;
+    Plan.CurrentIndex = Plan.Search(name);
+    RGSetsClick();
+    ShowCaption();
+    ShowTops();
     SGMedia->update();
-    SGMediaClick();
 }
 
 void TFr_IMediaPlan::SGMediaDblClick()

@@ -17,6 +17,7 @@ class QLabel;
 class QPushButton;
 class QSpinBox;
 class QTimeEdit;
+class TAPHeadLabel;
 class TGridFilterPanel;
 class TStringGrid;
 
@@ -31,6 +32,16 @@ public:
     // the entry does not fit the current minilist.
     void ApplyMenuPeriod(const TPlanPeriod& period);
     void SGMediaDblClick();
+    // A double click on the selected cell's minilist: after a question it becomes the
+    // current minilist; the plan is not read again.
+    void SGCurrDblClick();
+    // The placing controls for the current minilist.
+    void RGSetsClick();
+    // The "X" of the current minilist, its day counts and total.
+    void ShowTops();
+    void ShowCaption();
+    // The period header: whether the edits show the period in use.
+    void ShowHeadSetDate();
     // "Экспорт в txt (PG)": the text export of the plan's days.
     void SBtxtPGClick();
     // The air-time grid: the selected row's time, wait and colour are the reference of the
@@ -51,6 +62,7 @@ public:
     TMediaPlan Plan;
     TStringGrid* SGMedia = nullptr;
     QDateEdit *DEStart = nullptr, *DEEnd = nullptr;
+    TAPHeadLabel* HDSetDate = nullptr;
     QPushButton* SBSetDate = nullptr;
     // The period menu: from today or tomorrow (or the active day), from an announcement's
     // first placement a month long, or its whole campaign.

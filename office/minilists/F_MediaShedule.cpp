@@ -13,7 +13,9 @@
 #include "office/shell/OfficeTypes.h"
 #include "platform/db/sql/Query.h"
 #include "platform/rtl/Clock.h"
+#include "platform/rtl/StoredPath.h"
 #include "platform/rtl/Text.h"
+#include "shared/Engine.h"
 #include "shared/station/StationTables.h"
 #include "shared/station/TablePaths.h"
 
@@ -362,27 +364,110 @@ int32_t TRollSchedule::CellColor(int day, int row) const
     return color;
 }
 
+TRollSchedule::TCellValue TRollSchedule::CellValue(int day, int row) const
+{
+    if (row < 0 || row >= static_cast<int>(rows_.size()) || day < 0 ||
+        day >= static_cast<int>(rows_[size_t(row)].Cells.size()))
+        return {};
+    const TMS_Cell& cell = rows_[size_t(row)].Cells[size_t(day)];
+    if (!cell.SchedulesGroup || cell.Roll.empty() || SelectedRoll.empty())
+        return {};
+    const int c = SearchDivider(cell.Roll);
+    if (c < 0)
+        return {};
+    if (!CurrentOnly)
+        return {std::to_string(c + 1), rolls_[size_t(c)].Length};
+    if (c != SearchDivider(SelectedRoll))
+        return {};
+    return {"X", rolls_[size_t(c)].Length};
+}
+
 TRollSchedule::TTotals TRollSchedule::Totals() const
 {
     TTotals totals;
-    for (const TMS_Time& row : rows_)
-        for (const TMS_Cell& cell : row.Cells) {
+    totals.PerDay.assign(static_cast<size_t>(std::max(Days(), 0)), 0);
+    for (size_t r = 0; r < rows_.size(); ++r)
+        for (size_t d = 0; d < rows_[r].Cells.size(); ++d) {
+            const TMS_Cell& cell = rows_[r].Cells[d];
             if (cell.Minilist == list_.Name) {
                 if (cell.Roll.empty())
                     ++totals.NotPlaced;
                 else
                     ++totals.Places;
             }
-            if (!cell.SchedulesGroup || cell.Roll.empty() || SelectedRoll.empty())
-                continue;
-            const int c = SearchDivider(cell.Roll);
-            if (c < 0)
+            const TCellValue value = CellValue(static_cast<int>(d), static_cast<int>(r));
+            if (value.Text.empty())
                 continue;
             ++totals.Placed;
-            totals.Length += rolls_[size_t(c)].Length;
+            totals.Length += value.Length;
+            if (d < totals.PerDay.size())
+                ++totals.PerDay[d];
         }
     totals.Places += totals.NotPlaced;
     return totals;
+}
+
+std::vector<std::string> TRollSchedule::CellInfo(int day, int row) const
+{
+    if (row < 0 || row >= static_cast<int>(rows_.size()) || day < 0 ||
+        day >= static_cast<int>(rows_[size_t(row)].Cells.size()))
+        return {"", "", ""};
+    const int32_t color = CellColor(day, row);
+    const bool allowed =
+        color == 0x0000FF || color == 0x00FF00 || color == 0x00FFFF || color == 0xFFFFFF;
+    return {rows_[size_t(row)].Cells[size_t(day)].Minilist, allowed ? "Разрешено" : "Запрещено",
+            FormatDateTime("dd.mm.yy hh:nn:ss", Moment(day, row))};
+}
+
+TMediaFileRec TRollSchedule::ListenElement(int index) const
+{
+    TMediaFileRec element;
+    if (index < 0 || index >= static_cast<int>(rolls_.size()))
+        return element;
+    std::string folder;
+    GetMediaFolderByType(static_cast<uint16_t>(elementType_), folder);
+    element.Path =
+        ResolveStoredPath(ExcludeBackslash(folder) + rolls_[size_t(index)].Path).string();
+    element.Artist = group_;
+    element.Title = std::to_string(index + 1);
+    return element;
+}
+
+namespace {
+
+constexpr double kCampaignFrom = 40544;  // 01.01.2011
+constexpr double kCampaignTo = 54789;    // 01.01.2050
+
+int DaysOfMonth(TDateTime date)
+{
+    uint16_t year = 0;
+    uint16_t month = 0;
+    uint16_t day = 0;
+    DecodeDate(date, year, month, day);
+    return DaysInAMonth(year, month);
+}
+
+}  // namespace
+
+bool TRollSchedule::CampaignAllowed() const
+{
+    return list_.ActiveFrom > kCampaignFrom && list_.ActiveTo > kCampaignFrom &&
+           list_.ActiveTo < kCampaignTo;
+}
+
+std::pair<TDateTime, TDateTime> TRollSchedule::MenuPeriod(TSchedulePeriod entry,
+                                                          TDateTime today) const
+{
+    today = std::floor(today);
+    if (entry == TSchedulePeriod::FromToday)
+        return {today, today + DaysOfMonth(today) - 1};
+    const TDateTime start = list_.ActiveFrom < kCampaignFrom ? today : std::floor(list_.ActiveFrom);
+    if (entry == TSchedulePeriod::MonthFromActive)
+        return {start, start + DaysOfMonth(start) - 1};
+    TDateTime end = list_.ActiveTo < kCampaignFrom || list_.ActiveTo > kCampaignTo
+                        ? start + DaysOfMonth(today) - 1
+                        : std::floor(list_.ActiveTo);
+    return {start, std::min(end, start + 366)};
 }
 
 void TRollSchedule::InsertBlock(int day, int row)

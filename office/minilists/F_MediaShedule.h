@@ -9,9 +9,11 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/rtl/DateTime.h"
+#include "shared/media/MediaFileRec.h"
 
 struct TMS_Cell {
     bool Slot = false;     // a minilist can play here
@@ -40,6 +42,9 @@ struct TMS_CurrentList {
     TDateTime ActiveTo = 0;
 };
 
+// The entries of the period menu.
+enum class TSchedulePeriod { FromToday, MonthFromActive, Campaign };
+
 // What a mass command does to the cells of the current minilist it meets.
 enum class TMassMode { SetSelected = 0, SetShuffled = 1, RemoveSelected = 2, RemoveAll = 3 };
 
@@ -61,6 +66,9 @@ public:
     const std::string& Group() const { return group_; }
 
     std::string SelectedRoll;
+    // What a scheduled cell shows: the roll's number in the roll list, or (true) only an "X"
+    // where the selected roll is scheduled.
+    bool CurrentOnly = false;
     // The time rows the grid shows; every row when unset. Rows left out are not loaded.
     std::function<bool(const TMS_Time&)> Shown;
     // Index of the roll in the name-ordered roll list, −1 when absent.
@@ -68,13 +76,37 @@ public:
     // Windows colour of a cell, as the grid and the mass placement show it.
     int32_t CellColor(int day, int row) const;
 
+    // The text of a cell and the net length of the roll it shows; nothing while no roll is
+    // selected.
+    struct TCellValue {
+        std::string Text;
+        double Length = 0;
+    };
+    TCellValue CellValue(int day, int row) const;
+
+    // Places: cells of the current minilist; Placed and Length: the cells showing a text and
+    // their rolls' lengths, also per day; NotPlaced: cells of the current minilist without a
+    // roll.
     struct TTotals {
         int Places = 0;
         int Placed = 0;
         double Length = 0;
         int NotPlaced = 0;
+        std::vector<int> PerDay;
     };
     TTotals Totals() const;
+
+    // The selected cell: its minilist, whether it may be scheduled ("Разрешено" or
+    // "Запрещено") and its moment.
+    std::vector<std::string> CellInfo(int day, int row) const;
+    // The roll of the roll list to pre-listen: its file under the media folder of the element
+    // type, the group as artist and its number in the list as title.
+    TMediaFileRec ListenElement(int index) const;
+
+    // Whether "Вся кампания" fits the minilist's active range.
+    bool CampaignAllowed() const;
+    // The period an entry of the period menu chooses.
+    std::pair<TDateTime, TDateTime> MenuPeriod(TSchedulePeriod entry, TDateTime today) const;
 
     // A double click on a cell: the message to show (empty when none); `ask` answers the
     // question whether to replace a roll.

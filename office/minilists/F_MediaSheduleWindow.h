@@ -1,7 +1,8 @@
 #pragma once
 
-// The roll schedule window of one by-schedule group of a minilist: the group's rolls, the
-// grid of air times by days, and the totals.
+// The roll schedule window of one by-schedule group of a minilist: the group's rolls with
+// their search and pre-listening, the grid of air times by days, the period and its menu, the
+// selected cell, the totals and the legend.
 
 #include <QDialog>
 
@@ -9,10 +10,13 @@
 
 #include "office/minilists/F_MediaShedule.h"
 
+class QAction;
 class QDateEdit;
-class QLabel;
+class QLineEdit;
 class QMenu;
 class QPushButton;
+class QRadioButton;
+class TAPHeadLabel;
 class TGridFilterPanel;
 class TStringGrid;
 
@@ -23,8 +27,17 @@ public:
 
     bool Open(const std::string& minilist, const std::string& group, int elementType);
     void SBSetDateClick();
+    void ShowHeadSetDate();
+    // Sets the period of a menu entry and applies it.
+    void ApplyMenuPeriod(TSchedulePeriod entry);
     void ShowPlan();
     void SGRollClick();
+    // Selects the first roll from the selection down whose name begins with the search text.
+    void EFNDChange();
+    // A right click on a roll plays it in the pre-listen player.
+    void SmallPlayer(int index);
+    // The selected cell's minilist, whether it may be scheduled, and its moment.
+    void SGMediaClick();
     void SGMediaDblClick();
     void Mass(TMassMode mode);
     // "Групповое расставление расписания": the mass placement, then the schedule read again.
@@ -32,10 +45,17 @@ public:
 
     TRollSchedule Schedule;
     TStringGrid *SGRoll = nullptr, *SGMedia = nullptr;
+    QLineEdit* EFND = nullptr;
+    // "Отображать": the roll's number in the list, or "X" for the selected roll only.
+    QRadioButton *SelTypeNumber = nullptr, *SelTypeCurrent = nullptr;
     QDateEdit *DEStart = nullptr, *DEEnd = nullptr;
+    TAPHeadLabel* HDSetDate = nullptr;
     QPushButton* SBSetDate = nullptr;
+    QPushButton* SBTomor = nullptr;
+    QMenu* PopTomor = nullptr;
+    QAction* N3 = nullptr;  // "Вся кампания"
     QPushButton* SBMagic = nullptr;
-    QLabel* SGItog = nullptr;
+    TStringGrid *SGItog = nullptr, *SGCurr = nullptr;
     QMenu* PopupMedia = nullptr;
     TGridFilterPanel* Filters = nullptr;
 

@@ -4,6 +4,8 @@
 
 #include <fcntl.h>
 
+#include <filesystem>
+#include <fstream>
 #include <map>
 
 #include "office/minilists/MinilistTestStation.h"
@@ -196,4 +198,129 @@ TEST(RollSchedule, AMassCommandIsAllOrNothing)
     EXPECT_EQ(schedule.Massive(TMassMode::SetSelected, 0, 27, 0, 1, {}), 6);
     EXPECT_EQ(schedule.Massive(TMassMode::RemoveSelected, 0, 27, 0, 1, {}), 8);
     EXPECT_EQ(station.Count(kBlockShedTable), 0u);
+}
+
+TEST(RollSchedule, CellsShowTheRollsNumberOrOnlyTheSelectedRollAndTheTotalsFollow)
+{
+    ScheduleStation station;
+    for (int weekday = 0; weekday < 7; ++weekday)
+        station.AddPlacement("Morning", weekday, kTen);
+    station.AddSchedule("Morning", kToday + 1, kTen, "Sun", 4);
+    station.AddSchedule("Morning", kToday + 2, kTen, "Rain", 4);
+    station.AddSchedule("Morning", kToday + 3, kTen, "Sun", 4);
+    TRollSchedule schedule = station.Open();  // rolls in name order: Fog, Rain, Sun
+    const double roll = 30.0 / 86400;
+    const struct {
+        const char* selected;
+        bool currentOnly;
+        const char* day1;
+        const char* day2;
+        int placed;
+    } cases[] = {
+        {"", false, "", "", 0},  // nothing shows while no roll is selected
+        {"", true, "", "", 0},
+        {"Fog", false, "3", "2", 3},
+        {"Sun", true, "X", "", 2},
+        {"Rain", true, "", "X", 1},
+        {"Fog", true, "", "", 0},
+    };
+    for (const auto& c : cases) {
+        schedule.SelectedRoll = c.selected;
+        schedule.CurrentOnly = c.currentOnly;
+        const std::string label = std::string(c.selected) + (c.currentOnly ? " X" : " numbers");
+        EXPECT_EQ(schedule.CellValue(1, 0).Text, c.day1) << label;
+        EXPECT_EQ(schedule.CellValue(2, 0).Text, c.day2) << label;
+        EXPECT_EQ(schedule.CellValue(4, 0).Text, "") << label << ": a slot without a roll";
+        const TRollSchedule::TTotals totals = schedule.Totals();
+        EXPECT_EQ(totals.Placed, c.placed) << label;
+        EXPECT_NEAR(totals.Length, c.placed * roll, 1e-9) << label;
+        int perDay = 0;
+        for (int count : totals.PerDay)
+            perDay += count;
+        EXPECT_EQ(perDay, c.placed) << label;
+        EXPECT_EQ(totals.Places, 28) << label << ": every slot of the list, whatever is shown";
+        EXPECT_EQ(totals.NotPlaced, 25) << label;
+    }
+}
+
+TEST(RollSchedule, TheSelectedCellTellsItsListWhetherItMayBeScheduledAndItsMoment)
+{
+    ScheduleStation station;
+    station.AddList("Evening", 0);
+    station.AddPlacement("Evening", 1, kEleven);  // Tuesdays at 11:00, no group of ours
+    station.AddPlacement("Morning", 0, kTen);     // Mondays at 10:00
+    TRollSchedule schedule = station.Open();
+    const struct {
+        int day;
+        int row;
+        std::vector<std::string> info;
+    } cases[] = {
+        {1, 0, {"Morning", "Разрешено", "16.03.26 10:00:00"}},  // red: needs planning
+        {2, 0, {"", "Разрешено", "17.03.26 10:00:00"}},         // free and to come
+        {2, 1, {"Evening", "Запрещено", "17.03.26 11:00:00"}},  // another list
+        {0, 0, {"", "Запрещено", "15.03.26 10:00:00"}},         // passed
+        {40, 0, {"", "", ""}},                                  // outside the period
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(schedule.CellInfo(c.day, c.row), c.info) << c.day << "/" << c.row;
+}
+
+TEST(RollSchedule, ThePeriodMenuTakesTodayTheActiveRangeOrTheCampaign)
+{
+    ScheduleStation station;
+    const double today = kToday + 0.5;
+    const double y2011 = EncodeDate(2011, 1, 1);
+    const struct {
+        double from;
+        double to;  // 0: never set, read as 31.12.2099
+        TSchedulePeriod entry;
+        double start;
+        double end;
+        bool campaign;
+    } cases[] = {
+        {0, 0, TSchedulePeriod::FromToday, kToday, kToday + 30, false},
+        {0, 0, TSchedulePeriod::MonthFromActive, kToday, kToday + 30, false},
+        // The active range from 1 April 2026: April has 30 days.
+        {EncodeDate(2026, 4, 1), 0, TSchedulePeriod::MonthFromActive, EncodeDate(2026, 4, 1),
+         EncodeDate(2026, 4, 30), false},
+        // Without an end within reach the campaign is a month of today's length.
+        {EncodeDate(2026, 4, 1), 0, TSchedulePeriod::Campaign, EncodeDate(2026, 4, 1),
+         EncodeDate(2026, 5, 1), false},
+        {EncodeDate(2026, 4, 1), EncodeDate(2026, 6, 10), TSchedulePeriod::Campaign,
+         EncodeDate(2026, 4, 1), EncodeDate(2026, 6, 10), true},
+        // Two years active: the campaign is cut to 367 days.
+        {EncodeDate(2026, 4, 1), EncodeDate(2028, 4, 1), TSchedulePeriod::Campaign,
+         EncodeDate(2026, 4, 1), EncodeDate(2026, 4, 1) + 366, true},
+        // A start before 2011 counts as unset: from today.
+        {y2011 - 5, EncodeDate(2026, 6, 10), TSchedulePeriod::Campaign, kToday,
+         EncodeDate(2026, 6, 10), false},
+    };
+    for (const auto& c : cases) {
+        station.Exec("DELETE FROM " + Quoted(station.Path(kBlockParmTable)));
+        station.AddList("Morning", 0, c.from, c.to);
+        TRollSchedule schedule = station.Open();
+        const auto [start, end] = schedule.MenuPeriod(c.entry, today);
+        EXPECT_EQ(start, c.start) << FormatDateTime("dd.mm.yyyy", c.from) << " " << int(c.entry);
+        EXPECT_EQ(end, c.end) << FormatDateTime("dd.mm.yyyy", c.from) << " " << int(c.entry);
+        EXPECT_EQ(schedule.CampaignAllowed(), c.campaign) << FormatDateTime("dd.mm.yyyy", c.from);
+        schedule.SetPeriod(start, end);
+        if (c.end - c.start == 366) {
+            EXPECT_EQ(schedule.Days(), 367);
+        }
+    }
+}
+
+TEST(RollSchedule, ARollIsPreListenedFromTheMediaFolderOfItsType)
+{
+    ScheduleStation station;
+    std::filesystem::create_directories(station.home.path() / "info" / "weather");
+    station.AddElement(kInfoRollsTable, "Weather", "Hail", 20, 0, 0, "\\WEATHER\\HAIL.WAV");
+    { std::ofstream(station.home.path() / "info" / "weather" / "hail.wav") << "RIFF"; }
+    TRollSchedule schedule = station.Open();  // Fog, Hail, Rain, Sun
+    const TMediaFileRec element = schedule.ListenElement(1);
+    EXPECT_EQ(element.Path.str(), (station.home.path() / "info" / "weather" / "hail.wav").string())
+        << "found without regard to letter case";
+    EXPECT_EQ(element.Artist.str(), "Weather");
+    EXPECT_EQ(element.Title.str(), "2");
+    EXPECT_EQ(schedule.ListenElement(4).Path.str(), "");
 }

@@ -4,7 +4,9 @@
 #include <QDate>
 #include <QDateEdit>
 #include <QEvent>
+#include <QLabel>
 #include <QListWidget>
+#include <QMouseEvent>
 
 #include <algorithm>
 #include <cmath>
@@ -15,7 +17,9 @@
 #include "platform/rtl/Clock.h"
 #include "platform/ui/Grids.h"
 #include "platform/ui/TypedEdit.h"
+#include "shared/APHeadLabel.h"
 #include "shared/Engine.h"
+#include "shared/ZM_Grids.h"
 #include "shared/ZMLanguage.h"
 
 TModalResult MinilistMessage(std::string_view text, TMsgDlgType type, TMsgDlgButtons buttons)
@@ -35,6 +39,26 @@ TModalResult MinilistMessage(std::string_view text, TMsgDlgType type, TMsgDlgBut
     request.type = type;
     request.buttons = buttons;
     return Dialogs().MessageDialog(request);
+}
+
+TAPHeadLabel* NewPeriodHeader(QWidget* parent)
+{
+    auto* header = new TAPHeadLabel(parent);
+    header->setObjectName("HDSetDate");
+    header->SetCaption("Период");
+    header->Gradient().SetStyle(gsLeft);
+    // A layout would squeeze the caption to its first letters.
+    header->setMinimumWidth(header->fontMetrics().horizontalAdvance("Период") + 24);
+    return header;
+}
+
+void ShowHeadSetDate(TAPHeadLabel& header, const QDateEdit& start, const QDateEdit& end,
+                     TDateTime shownStart, TDateTime shownEnd)
+{
+    const bool shown = FromQDate(start.date()) == std::floor(shownStart) &&
+                       FromQDate(end.date()) == std::floor(shownEnd);
+    header.Gradient().SetStartColor(shown ? clSilver : clLime);
+    header.Gradient().SetEndColor(shown ? clWhite : clGreen);
 }
 
 void SetMonthFromToday(QDateEdit& start, QDateEdit& end)
@@ -137,10 +161,95 @@ private:
     TStringGrid& grid_;
 };
 
+// The column and row under the mouse and the hint box that names the cell's date and time.
+// The box is a child of the grid's viewport, so it moves with the mouse and goes when the
+// mouse leaves a day cell.
+class TPlanGridHover : public QObject {
+public:
+    TPlanGridHover(TStringGrid& grid, std::function<TDateTime()> start,
+                   std::function<std::optional<TPlanRow>(int row)> rowOf)
+        : QObject(&grid), grid_(grid), start_(std::move(start)), rowOf_(std::move(rowOf)),
+          hint_(new QLabel(grid.viewport()))
+    {
+        hint_->setObjectName("PlanHint");
+        hint_->setStyleSheet("background: #FFFFE0; color: black; border: 1px solid black;"
+                             "padding: 1px;");
+        hint_->setAttribute(Qt::WA_TransparentForMouseEvents);
+        hint_->hide();
+        grid.viewport()->setMouseTracking(true);
+        grid.viewport()->installEventFilter(this);
+    }
+
+    int Col = -1;
+    int Row = -1;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::MouseMove) {
+            const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
+            int col = -1;
+            int row = -1;
+            grid_.MouseToCell(at.x(), at.y(), col, row);
+            if (col != Col || row != Row) {
+                Col = col;
+                Row = row;
+                grid_.viewport()->update();
+            }
+            ShowHint(at);
+        } else if (event->type() == QEvent::Leave) {
+            Col = Row = -1;
+            hint_->hide();
+            grid_.viewport()->update();
+        }
+        return false;
+    }
+
+private:
+    void ShowHint(QPoint at)
+    {
+        const std::optional<TPlanRow> row = rowOf_ && Row >= 3 ? rowOf_(Row - 3) : std::nullopt;
+        if (!row || Col < 1) {
+            hint_->hide();
+            return;
+        }
+        hint_->setText(QString::fromStdString(PlanHintText(start_(), Col - 1, row->Time)));
+        hint_->adjustSize();
+        // From the mouse to the right, its top 8 pixels above it, kept inside the grid.
+        const int x = std::max(0, std::min(at.x(), grid_.viewport()->width() - hint_->width()));
+        const int y = std::max(0, at.y() - 8);
+        hint_->move(x, y);
+        hint_->show();
+        hint_->raise();
+    }
+
+    TStringGrid& grid_;
+    std::function<TDateTime()> start_;
+    std::function<std::optional<TPlanRow>(int row)> rowOf_;
+    QLabel* hint_;
+};
+
 }  // namespace
 
+int32_t PlanDayCellFill(int32_t color, bool selected, bool weekend, bool hovered, int32_t highlight)
+{
+    if (selected)
+        color = color == 0xFFFFFF ? highlight : ScaleColor(color, 0.7);
+    if (color == 0xFFFFFF && weekend)
+        color = 0xF0F0FF;
+    if (hovered)
+        color = ScaleColor(color, 0.8);
+    return color;
+}
+
+std::string PlanHintText(TDateTime start, int day, double time)
+{
+    return FormatDateTime("ddddd", start + day) + " " + DayTimeToText(1, time);
+}
+
 TStringGrid* NewPlanGrid(QWidget* parent, std::function<int32_t(int day, int row)> color,
-                         std::function<TDateTime()> start)
+                         std::function<TDateTime()> start,
+                         std::function<std::optional<TPlanRow>(int row)> rowOf)
 {
     auto* grid = new TStringGrid(parent);
     grid->setObjectName("SGMedia");
@@ -149,19 +258,42 @@ TStringGrid* NewPlanGrid(QWidget* parent, std::function<int32_t(int day, int row
     grid->SetOptions(goFixedVertLine | goFixedHorzLine | goVertLine | goHorzLine | goRangeSelect);
     grid->SetDefaultColWidth(24);
     grid->viewport()->installEventFilter(new TPlanDaysFitter(*grid));  // owned by the grid
-    grid->OnDrawCell = [grid, color = std::move(color), start = std::move(start)](
-                           int col, int row, const TRect& rect, TGridDrawState state) {
+    const auto* hover = new TPlanGridHover(*grid, start, rowOf);     // owned by the grid
+    grid->OnDrawCell = [grid, hover, color = std::move(color), start = std::move(start),
+                        rowOf = std::move(rowOf)](int col, int row, const TRect& rect,
+                                                  TGridDrawState state) {
         TCanvas& canvas = grid->Canvas();
-        const bool day = col >= 1 && row >= 3;
-        int32_t fill = day ? color(col - 1, row - 3) : 0xE0E0E0;
-        if (day && fill == 0xFFFFFF && DayOfWeekMon0(start() + col - 1) > 4)
-            fill = 0xF0F0FF;
-        if (state & gdSelected)
-            fill = ScaleColor(fill, 0.7);
-        canvas.Brush.Color = fill;
-        canvas.FillRect(rect);
-        canvas.Font.Color = ContrastTextColor(fill);
-        canvas.TextRect(rect, rect.Left + 2, rect.Top + 2, grid->Cells(col, row));
+        const bool hoveredCol = rowOf && col == hover->Col;
+        const bool hoveredRow = rowOf && row == hover->Row;
+        const std::optional<TPlanRow> timeRow =
+            rowOf && row >= 3 ? rowOf(row - 3) : std::optional<TPlanRow>{};
+        const TFontStyles style = canvas.Font.Style;
+        if (col == 0 || row < 3) {
+            // The times on their rows' colours, the weekday rows red on weekends; the hovered
+            // row's time and the hovered day's heads flat and bold.
+            const bool hovered = col == 0 ? hoveredRow && timeRow : hoveredCol && col > 0;
+            canvas.Font.Style = hovered ? fsBold : 0;
+            if (col == 0 && timeRow)
+                GridDrawCellText(*grid, col, row, rect, timeRow->Color, clDefault,
+                                 hovered ? 0 : 0.8, 2, 2);
+            else if (col == 0)
+                GridDrawCellDefault(*grid, col, row, rect, 0.8, 2, 2);
+            else
+                GridDrawCellText(*grid, col, row, rect, grid->FixedColor(),
+                                 DayOfWeekMon0(start() + col - 1) > 4 ? clRed : clBlack,
+                                 hovered ? 0 : 0.8, 2, 2);
+            canvas.Font.Style = style;
+            return;
+        }
+        int32_t fill = color(col - 1, row - 3);
+        if (timeRow && start() + col - 1 + timeRow->Time < CurrentClock().NowDateTime())
+            fill = 0xC0C0C0;
+        fill = PlanDayCellFill(fill, state & gdSelected,
+                               DayOfWeekMon0(start() + col - 1) > 4, hoveredCol || hoveredRow,
+                               ColorToRGB(clHighlight));
+        canvas.Font.Style = fsBold;
+        GridDrawCellText(*grid, col, row, rect, fill, clDefault, 0, 2, 2);
+        canvas.Font.Style = style;
     };
     return grid;
 }

@@ -6,6 +6,7 @@
 
 #include "platform/rtl/DateTime.h"
 #include "platform/ui/Grids.h"
+#include "shared/Engine.h"
 
 TEST(PlanGrid, TheDayColumnsShareTheGridsWidthAndKeepAtLeast20Pixels)
 {
@@ -30,4 +31,31 @@ TEST(PlanGrid, TheDayColumnsShareTheGridsWidthAndKeepAtLeast20Pixels)
             EXPECT_GT(grid.ColWidths(1), expected) << c.days << " days";
         }
     }
+}
+
+TEST(PlanGrid, ADayCellIsMarkedWhenSelectedOnAWeekendAndUnderTheMouse)
+{
+    const int32_t highlight = 0x996633;
+    const struct {
+        int32_t color;
+        bool selected, weekend, hovered;
+        int32_t fill;
+    } cases[] = {
+        {0xFFFFFF, false, false, false, 0xFFFFFF},
+        {0xFFFFFF, false, true, false, 0xF0F0FF},
+        {0xFFFFFF, true, true, false, highlight},  // selected white takes the highlight
+        {0x00FFFF, true, false, false, ScaleColor(0x00FFFF, 0.7)},
+        {0x00FFFF, false, true, false, 0x00FFFF},  // only white lightens on weekends
+        {0xFFFFFF, false, true, true, ScaleColor(0xF0F0FF, 0.8)},
+        {0x00FFFF, true, false, true, ScaleColor(ScaleColor(0x00FFFF, 0.7), 0.8)},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PlanDayCellFill(c.color, c.selected, c.weekend, c.hovered, highlight), c.fill)
+            << std::hex << c.color << " " << c.selected << c.weekend << c.hovered;
+}
+
+TEST(PlanGrid, TheHintNamesTheDayAndTheTime)
+{
+    EXPECT_EQ(PlanHintText(EncodeDate(2026, 3, 16), 2, 10.5 / 24), "18.03.2026 10:30:00");
+    EXPECT_EQ(PlanHintText(EncodeDate(2026, 12, 31), 1, 0), "01.01.2027 00:00:00");
 }
