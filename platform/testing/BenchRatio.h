@@ -9,12 +9,41 @@
 
 #include <benchmark/benchmark.h>
 
+#include <time.h>
+
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <string_view>
 #include <type_traits>
 #include <vector>
 
 namespace bench_ratio {
+
+// The smoke run with the tests (ZM_BENCH_SMOKE set and not "0"): a benchmark then works on a
+// reduced size, so that it only shows it still runs.
+inline bool Smoke()
+{
+    const char* value = std::getenv("ZM_BENCH_SMOKE");
+    return value && *value && std::string_view(value) != "0";
+}
+
+// The CPU time of the calling thread: what a single-threaded work costs, whatever else the
+// machine runs meanwhile.
+inline double ThreadCpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+template <class Work>
+double ThreadCpuSecondsOf(Work&& work)
+{
+    const double start = ThreadCpuSeconds();
+    work();
+    return ThreadCpuSeconds() - start;
+}
 
 inline double Median(std::vector<double> values)
 {

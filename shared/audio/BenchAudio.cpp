@@ -1,10 +1,17 @@
 #include "shared/audio/BenchAudio.h"
 
 #include <sndfile.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
+#include <random>
 #include <cstdint>
 #include <cstdlib>
+#include <fstream>
 
 #include "shared/audio/cbAudioBassReader.h"
 
@@ -21,6 +28,39 @@ std::filesystem::path BenchAudioFolder(const std::string& sub)
     const char* folder = std::getenv("ZM_BENCH_AUDIO");
     const std::filesystem::path base = folder && *folder ? folder : "/tmp/zm-bench-audio";
     return sub.empty() ? base : base / sub;
+}
+
+double BenchSongSeconds(bool smoke)
+{
+    return smoke ? 12 : 180;
+}
+
+const std::vector<std::string>& BenchSongs(bool smoke)
+{
+    static std::vector<std::string> files;
+    if (!files.empty())
+        return files;
+    const int count = smoke ? 3 : 20;
+    const double length = BenchSongSeconds(smoke);
+    const std::filesystem::path folder = BenchAudioFolder(smoke ? "smoke" : "mixing");
+    for (int i = 0; i < count; ++i) {
+        std::mt19937 random(static_cast<unsigned>(i));
+        std::uniform_int_distribution<int> noise(-500, 500);
+        const double base = 90.0 + 17.0 * i;
+        const std::filesystem::path file = folder / ("song_" + std::to_string(i) + ".mp3");
+        const bool made = MakeBenchMp3(file, length, [&](double t, double& left, double& right) {
+            const double envelope = std::clamp(std::min((t - 0.5) / 2.0, (length - t) / 6.0), 0.0, 1.0);
+            left = envelope * (7000 * std::sin(2 * M_PI * base * t) + 3000 * std::sin(2 * M_PI * base * 1.5 * t) +
+                               noise(random));
+            right = left * 0.9;
+        });
+        if (!made) {
+            files.clear();
+            return files;
+        }
+        files.push_back(file.string());
+    }
+    return files;
 }
 
 bool MakeBenchMp3(const std::filesystem::path& file, double seconds, const BenchSample& sample)
@@ -66,4 +106,33 @@ double DecodeBenchFiles(const std::vector<std::string>& files)
             seconds += double(got) / (kRate * 4);
     }
     return seconds;
+}
+
+double FfmpegDecodeCpuSeconds(const std::vector<std::string>& files)
+{
+    const std::filesystem::path list = BenchAudioFolder() / "ffmpeg-concat.txt";
+    {
+        std::ofstream out(list);
+        for (const std::string& file : files) {
+            // The concat list quotes a name in single quotes; a quote inside is written '\''.
+            std::string quoted;
+            for (const char c : file)
+                quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+            out << "file '" << quoted << "'\n";
+        }
+        if (!out)
+            return -1;
+    }
+    const std::string listPath = list.string();
+    const char* arguments[] = {"ffmpeg", "-nostdin", "-v", "error", "-threads", "1", "-f", "concat", "-safe", "0",
+                               "-i", listPath.c_str(), "-f", "null", "-", nullptr};
+    pid_t child = 0;
+    if (posix_spawnp(&child, "ffmpeg", nullptr, nullptr, const_cast<char* const*>(arguments), environ) != 0)
+        return -1;
+    int status = 0;
+    rusage usage{};
+    if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return -1;
+    auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }

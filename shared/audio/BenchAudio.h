@@ -20,5 +20,17 @@ using BenchSample = std::function<void(double t, double& left, double& right)>;
 // encoder refuses.
 bool MakeBenchMp3(const std::filesystem::path& file, double seconds, const BenchSample& sample);
 
+// The songs of the audio benchmarks, made when missing: 20 three-minute MP3 files (an hour of
+// air) in "mixing" of the bench folder, music-like partials with noise, half a second of
+// silence, a two-second rise and a six-second fall. For a smoke run three twelve-second files
+// in "smoke" instead. Empty when the encoder refused.
+const std::vector<std::string>& BenchSongs(bool smoke);
+double BenchSongSeconds(bool smoke);
+
 // Decodes every file as the player's reader does; the seconds of audio decoded.
 double DecodeBenchFiles(const std::vector<std::string>& files);
+
+// The ffmpeg program decoding the files in turn to a null output on one thread: the CPU
+// seconds the process spent (user and system), or a negative number when the program is not
+// installed or fails.
+double FfmpegDecodeCpuSeconds(const std::vector<std::string>& files);

@@ -91,6 +91,7 @@ void TWPChannel::FreeReaders()
     readBuffer_.shrink_to_fit();
     carry_.clear();
     endOfData_ = false;
+    tailRamped_ = false;
 }
 
 void TWPChannel::Close()
@@ -491,6 +492,7 @@ size_t TWPChannel::ReadSource(uint8_t* buffer, size_t bytes)
 void TWPChannel::SeekReader(int64_t position)
 {
     endOfData_ = false;
+    tailRamped_ = false;
     try {
         if (bassReader_)
             bassReader_->Seek(position * 1000);
@@ -582,22 +584,66 @@ void TWPChannel::DecodeNextChunk()
         if (converter_) {
             // Closing hands out what the resampler still holds; reopened for a later seek.
             converter_->Close();
+            if (!tailRamped_)
+                RampEarlyEnd(converted_.data(), converted_.size());
             StorePieces(converted_.data(), converted_.size(), true);
             converted_.clear();
             converter_->Open();
         } else {
+            if (!tailRamped_)
+                RampEarlyEnd(nullptr, 0);
             StorePieces(nullptr, 0, true);
         }
         if (OnLengthFound)
             OnLengthFound(element_, double(decodePosition_) / kUnitsPerSecond);
         return;
     }
+    // The decoders deliver less than asked only at the real end of the data: the end of a
+    // file that stops early is ramped with this chunk, while none of its audio has been
+    // handed to the mixer yet. (The read that finds nothing more comes next, as for every
+    // file.)
+    const bool last = got < readBuffer_.size();
     if (converter_) {
         converter_->Convert(readBuffer_.data(), static_cast<int>(got));
+        if (last) {
+            // What the resampler still holds is the very end: it goes out with the ramp.
+            converter_->Close();
+            converter_->Open();
+            RampEarlyEnd(converted_.data(), converted_.size());
+        }
         StorePieces(converted_.data(), converted_.size(), false);
         converted_.clear();
     } else {
+        if (last)
+            RampEarlyEnd(readBuffer_.data(), got);
         StorePieces(readBuffer_.data(), got, false);
+    }
+}
+
+void TWPChannel::RampEarlyEnd(uint8_t* data, size_t bytes)
+{
+    // Only the player's 16-bit stereo output is ramped (length probes keep the file's own
+    // format), and only a file whose audio stops while it should still be heard: a file
+    // that runs to its length ends as it was made.
+    const int64_t end = ReaderPosition();
+    if (sampleRate_ <= 0 || end + static_cast<int64_t>(pieceTime_) >= AudibleEnd())
+        return;
+    // The last 10 ms fall linearly to silence: long enough that no step is heard as a click,
+    // short enough to keep nearly all that the damaged file still holds. What the cutter
+    // holds from the chunk before comes first in time and is ramped with it.
+    const size_t rampFrames = static_cast<size_t>(sampleRate_) / 100;
+    auto* samples = reinterpret_cast<int16_t*>(data);
+    auto* held = reinterpret_cast<int16_t*>(carry_.data());
+    const size_t dataFrames = bytes / 4;
+    const size_t heldFrames = carry_.size() / 4;
+    const size_t frames = std::min(rampFrames, dataFrames + heldFrames);
+    tailRamped_ = true;
+    for (size_t k = 0; k < frames; ++k) {
+        // k frames before the end: the last frame is k = 0 and falls to nothing.
+        const double factor = double(k) / double(rampFrames);
+        int16_t* frame = k < dataFrames ? samples + (dataFrames - 1 - k) * 2 : held + (heldFrames - 1 - (k - dataFrames)) * 2;
+        frame[0] = static_cast<int16_t>(std::lround(frame[0] * factor));
+        frame[1] = static_cast<int16_t>(std::lround(frame[1] * factor));
     }
 }
 

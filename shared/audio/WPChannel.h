@@ -194,6 +194,10 @@ private:
     void FreeReaders();
     void SetUpFormat();
     void DecodeNextChunk();
+    // A file whose data ends before its audible end: the last milliseconds of its final
+    // audio (16-bit stereo, after the cutter's held bytes) fade to silence instead of
+    // breaking off.
+    void RampEarlyEnd(uint8_t* data, size_t bytes);
     void StorePieces(const uint8_t* data, size_t bytes, bool lastData);
     void DropPieces(size_t count);
     std::unique_ptr<int16_t[]> TakeSampleBuffer();
@@ -241,6 +245,7 @@ private:
     int pieceBytes_ = 100;
     int64_t decodePosition_ = 0;
     bool endOfData_ = false;
+    bool tailRamped_ = false;  // the early end has had its ramp
     bool startReported_ = false;
     bool openFailed_ = false;
     double pieceTime_ = 0;

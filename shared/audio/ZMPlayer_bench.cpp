@@ -1,146 +1,141 @@
-// The pump playing a one-hour sequence of crossfaded files to the null device on the manual
-// clock, and decoding the same sequence alone. scripts/bench compares both with the ffmpeg
-// program decoding the same files to a null output.
+// The pump playing an hour of 20 crossfaded MP3 files to the null device on the manual clock,
+// against the ffmpeg program decoding the same files to a null output on one thread: the
+// engine's thread CPU time over ffmpeg's process CPU time, interleaved over several runs
+// (ratio counters, BenchRatio.h). The engine's decoders alone are compared the same way; the
+// pump rendering to a WAV file is the run scripts/bench compares with Liquidsoap.
 //
-// The files (MP3, 44.1 kHz stereo, a few minutes each) are made once into the folder named by
-// ZM_BENCH_AUDIO (default /tmp/zm-bench-audio); the sequence plays them in turn until an hour
-// is filled. The folder also gets "sequence.txt", the sequence as one path a line.
+// The files are those of BenchSongs (made once into the bench folder, ZM_BENCH_AUDIO); the
+// folder also gets "sequence.txt", the sequence as one path a line. Without the ffmpeg program
+// the comparisons say so and time the engine alone. A smoke run (ZM_BENCH_SMOKE) plays three
+// short files once.
 
 #include <benchmark/benchmark.h>
 
-#include <cmath>
-#include <cstdlib>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "platform/rtl/Clock.h"
-#include "shared/audio/ZMPlayer.h"
+#include "platform/testing/BenchRatio.h"
 #include "shared/audio/BenchAudio.h"
+#include "shared/audio/ZMPlayer.h"
 
 namespace {
 
-constexpr int kFiles = 4;
-constexpr double kFileSeconds = 300;
-constexpr double kSequenceSeconds = 3600;
 constexpr double kCrossfade = 5;
 
-// Music-like content: a few drifting partials and some noise, so the encoder and the decoder
-// do real work.
-bool MakeFile(const std::filesystem::path& file, int seed)
-{
-    std::mt19937 random(static_cast<unsigned>(seed));
-    std::uniform_int_distribution<int> noise(-800, 800);
-    const double base = 110.0 * (1 + seed);
-    return MakeBenchMp3(file, kFileSeconds, [&](double t, double& left, double& right) {
-        const double v = 6000 * std::sin(2 * M_PI * base * t) + 3000 * std::sin(2 * M_PI * base * 1.5 * t + std::sin(t)) +
-                         2000 * std::sin(2 * M_PI * base * 2.01 * t);
-        left = v + noise(random);
-        right = v * 0.8 + noise(random);
-    });
-}
+const int kRuns = bench_ratio::Smoke() ? 1 : 3;
 
-// The files of the sequence, made when missing.
+// The files of the sequence, made when missing, and written to "sequence.txt".
 const std::vector<std::string>& Sequence()
 {
-    static std::vector<std::string> sequence;
-    if (!sequence.empty())
-        return sequence;
-    const std::filesystem::path folder = BenchAudioFolder();
-    std::filesystem::create_directories(folder);
-    std::vector<std::string> files;
-    for (int i = 0; i < kFiles; ++i) {
-        const std::filesystem::path file = folder / ("bench_" + std::to_string(i) + ".mp3");
-        if (!MakeFile(file, i))
-            return sequence;
-        files.push_back(file.string());
+    const std::vector<std::string>& files = BenchSongs(bench_ratio::Smoke());
+    static bool listed = false;
+    if (!files.empty() && !listed) {
+        std::ofstream list(BenchAudioFolder() / "sequence.txt");
+        for (const std::string& path : files)
+            list << path << '\n';
+        listed = true;
     }
-    const double step = kFileSeconds - kCrossfade;
-    for (double covered = 0; covered < kSequenceSeconds; covered += step)
-        sequence.push_back(files[sequence.size() % files.size()]);
-    std::ofstream list(folder / "sequence.txt");
-    for (const std::string& path : sequence)
-        list << path << '\n';
-    return sequence;
+    return files;
 }
 
-// Plays the sequence through a device: "null", or a WAV file (as the peer renders it).
-void PumpSequence(benchmark::State& state, const std::string& device)
+// Plays the sequence through a device ("null", or a WAV file as the peer renders it): the
+// seconds of air played, or a negative number when the device did not open or an item did
+// not start.
+double PumpSequence(const std::vector<std::string>& sequence, const std::string& device)
+{
+    ManualClock clock;
+    ScopedClock scoped(clock);
+    TZMPlayer player;
+    if (!player.SelectDevice(device) || player.OpenOutput() != 0)
+        return -1;
+    int started = 0;
+    player.OnStartChannel = [&](TMediaFileRec&) { ++started; };
+    for (const std::string& path : sequence) {
+        TMediaFileRec item;
+        item.Path = path;
+        item.Mix.FadeIn = 2;
+        item.Mix.StartVolume = 0;
+        item.Mix.MixOut = static_cast<float>(kCrossfade);
+        item.Mix.FadeOut = static_cast<float>(kCrossfade);
+        item.Mix.EndVolume = 0;
+        item.Mix.Amplification = -1;
+        player.AddChannel(item);
+    }
+    // The owner's timer, with the clock moved as far as the device may play between two ticks.
+    uint64_t ms = 0;
+    while (player.ChannelCount() > 0 || player.Output().QueuedBytes() > 0) {
+        clock.Advance(500);
+        ms += 500;
+        player.Pump();
+    }
+    player.CloseOutput();
+    return started == static_cast<int>(sequence.size()) ? double(ms) / 1000 : -1;
+}
+
+// Ours against the ffmpeg program's decoding of the sequence, or ours alone without it.
+template <class Ours>
+void AgainstFfmpeg(benchmark::State& state, double goal, Ours ours)
 {
     const std::vector<std::string>& sequence = Sequence();
     if (sequence.empty()) {
         state.SkipWithError("the bench files could not be made");
         return;
     }
-    double seconds = 0;
-    for (auto _ : state) {
-        ManualClock clock;
-        ScopedClock scoped(clock);
-        TZMPlayer player;
-        if (!player.SelectDevice(device) || player.OpenOutput() != 0) {
-            state.SkipWithError("the device did not open");
-            return;
-        }
-        int started = 0;
-        player.OnStartChannel = [&](TMediaFileRec&) { ++started; };
-        for (const std::string& path : sequence) {
-            TMediaFileRec item;
-            item.Path = path;
-            item.Mix.FadeIn = 2;
-            item.Mix.StartVolume = 0;
-            item.Mix.MixOut = static_cast<float>(kCrossfade);
-            item.Mix.FadeOut = static_cast<float>(kCrossfade);
-            item.Mix.EndVolume = 0;
-            item.Mix.Amplification = -1;
-            player.AddChannel(item);
-        }
-        // The owner's timer, with the clock moved as far as the device may play between
-        // two ticks.
-        uint64_t ms = 0;
-        while (player.ChannelCount() > 0 || player.Output().QueuedBytes() > 0) {
-            clock.Advance(500);
-            ms += 500;
-            player.Pump();
-        }
-        seconds = double(ms) / 1000;
-        player.CloseOutput();
-        if (started != static_cast<int>(sequence.size()))
-            state.SkipWithError("not every item started");
+    double played = 0;
+    bool failed = false;
+    auto timedOurs = [&] {
+        double seconds = 0;
+        const double cpu = bench_ratio::ThreadCpuSecondsOf([&] { seconds = ours(sequence); });
+        played = seconds;
+        failed = failed || seconds < 0;
+        return cpu;
+    };
+    if (FfmpegDecodeCpuSeconds({sequence.front()}) < 0) {
+        std::puts("ffmpeg is not installed here: the engine is timed alone, without its ratio");
+        for (auto _ : state)
+            state.SetIterationTime(timedOurs());
+    } else {
+        RunAgainstAnchor(state, goal, timedOurs, [&] { return FfmpegDecodeCpuSeconds(sequence); });
     }
-    state.counters["audio_s"] = seconds;
-    state.counters["x_realtime"] = benchmark::Counter(seconds * double(state.iterations()), benchmark::Counter::kIsRate);
+    if (failed)
+        state.SkipWithError("the engine did not play every item");
+    state.counters["audio_s"] = played;
 }
 
 void BM_PumpOneHourOfCrossfadedFilesToNull(benchmark::State& state)
 {
-    PumpSequence(state, "null");
-}
-
-void BM_PumpOneHourOfCrossfadedFilesToAWavFile(benchmark::State& state)
-{
-    const std::filesystem::path out = BenchAudioFolder() / "engine-render.wav";
-    PumpSequence(state, "wav:" + out.string());
-    std::filesystem::remove(out);
+    AgainstFfmpeg(state, 0.95, [](const std::vector<std::string>& sequence) { return PumpSequence(sequence, "null"); });
 }
 
 void BM_DecodeTheSameSequenceOnly(benchmark::State& state)
+{
+    AgainstFfmpeg(state, 0, [](const std::vector<std::string>& sequence) { return DecodeBenchFiles(sequence); });
+}
+
+void BM_PumpOneHourOfCrossfadedFilesToAWavFile(benchmark::State& state)
 {
     const std::vector<std::string>& sequence = Sequence();
     if (sequence.empty()) {
         state.SkipWithError("the bench files could not be made");
         return;
     }
-    double seconds = 0;
-    for (auto _ : state)
-        seconds = DecodeBenchFiles(sequence);
-    state.counters["audio_s"] = seconds;
-    state.counters["x_realtime"] = benchmark::Counter(seconds * double(state.iterations()), benchmark::Counter::kIsRate);
+    const std::filesystem::path out = BenchAudioFolder() / "engine-render.wav";
+    double played = 0;
+    for (auto _ : state) {
+        played = PumpSequence(sequence, "wav:" + out.string());
+        if (played < 0)
+            state.SkipWithError("the engine did not play every item");
+    }
+    std::filesystem::remove(out);
+    state.counters["audio_s"] = played;
 }
 
 }  // namespace
 
-BENCHMARK(BM_PumpOneHourOfCrossfadedFilesToNull)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_PumpOneHourOfCrossfadedFilesToNull)->Unit(benchmark::kSecond)->Iterations(kRuns)->UseManualTime();
+BENCHMARK(BM_DecodeTheSameSequenceOnly)->Unit(benchmark::kSecond)->Iterations(kRuns)->UseManualTime();
 BENCHMARK(BM_PumpOneHourOfCrossfadedFilesToAWavFile)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
-BENCHMARK(BM_DecodeTheSameSequenceOnly)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();

@@ -1149,6 +1149,42 @@ TEST_F(PlayerTest, AFileEndingBeforeItsHeaderLengthKeepsEveryLaterStartAtItsMixP
     }
 }
 
+TEST_F(PlayerTest, AFileEndingBeforeItsHeaderLengthFadesOutInsteadOfBreakingOff)
+{
+    // A FLAC file of a steady level cut in half, played to its end at full level: its audio
+    // stops at its real end, seconds before the length its header gives. A break there would
+    // be one step of the whole level (a click on air); its last milliseconds must fall to
+    // silence instead, and only those. At the output rate, and resampled.
+    for (const int rate : {kRate, 48000}) {
+        SCOPED_TRACE("file rate " + std::to_string(rate));
+        const std::string cut =
+            Tone("steady" + std::to_string(rate) + ".flac", 16.0, RightLevel(10000), rate, ToneFileKind::Flac);
+        std::filesystem::resize_file(cut, std::filesystem::file_size(cut) / 2);
+        TZMPlayer local;
+        ASSERT_TRUE(local.SelectDevice("memory"));
+        ASSERT_EQ(local.OpenOutput(), 0);
+        TMediaFileRec item = Item(cut, "cut");
+        ASSERT_TRUE(local.AddChannel(item));
+        TMediaFileRec next = Item(Tone("next.wav", 3.0, LeftLevel(8000)), "next");
+        ASSERT_TRUE(local.AddChannel(next));
+        for (int i = 0; i < 1600; ++i) {
+            clock.Advance(10);
+            local.Pump();
+        }
+        const std::vector<int16_t> rec = dynamic_cast<MemoryOutputDevice*>(local.Output().Device())->PlayedSamples();
+        const int64_t last = LastFrameAbove(rec, 1, 1);
+        ASSERT_GT(last, int64_t(5 * kRate)) << "the cut file plays until its real end";
+        ASSERT_LT(last, int64_t(12 * kRate)) << "the file ends before its header's fade";
+        int largestStep = 0;
+        for (int64_t f = last - kRate / 2; f <= last + 1; ++f)
+            largestStep = std::max(largestStep, std::abs(rec[size_t(f * 2 + 3)] - rec[size_t(f * 2 + 1)]));
+        EXPECT_LT(largestStep, 200) << "the end falls in small steps";
+        EXPECT_NEAR(std::abs(rec[size_t((last - kRate / 50) * 2 + 1)]), 10000, 100)
+            << "20 ms before the end the level is whole: only the last milliseconds are ramped";
+        EXPECT_GT(FirstFrameAbove(rec, 0, 7900), 0) << "the next item plays";
+    }
+}
+
 // The player through the sound-card device, against a JACK server on its dummy driver
 // (skipped where jackd cannot run): a crossfaded sequence plays by the server's real-time
 // callbacks without a gap, and when the server dies the player reports it and goes on.

@@ -1,6 +1,6 @@
 // Tags and lengths of 1,000 generated MP3 files read through the system's tag reader, against
 // a plain loop over TagLib's own FileRef on the same files in the same iterations (the ratio
-// counters, BenchRatio.h; goal: within 1.1 times).
+// counters, BenchRatio.h; goal: within 1.05 times). A smoke run (ZM_BENCH_SMOKE) reads 20 files.
 
 #include <benchmark/benchmark.h>
 
@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr int FileCount = 1000;
+const int FileCount = bench_ratio::Smoke() ? 20 : 1000;
 
 const std::vector<std::string>& Files()
 {
@@ -50,7 +50,7 @@ void BM_TagReaderWithLengths(benchmark::State& state)
     const auto& files = Files();
     const TTagOptions options{2, 1, 0};
     RunAgainstAnchor(
-        state, 1.1,
+        state, 1.05,
         [&] {
             for (const std::string& file : files) {
                 TSongCard card;
