@@ -22,6 +22,7 @@
 #include "office/minilists/FJingle.h"
 #include "office/minilists/InfoBlocksWindow.h"
 #include "office/mixing/DefaultMix.h"
+#include "office/mixing/FSetAutoGlean.h"
 #include "office/mixing/GroupSetMix.h"
 #include "office/mixing/SetMix.h"
 #include "office/reports/ZMReport.h"
@@ -70,7 +71,8 @@ int main(int argc, char** argv)
                         [](TMediaFileRec& item, bool waveform, bool autoMixPanel) {
                             return EditMixModal(item, waveform, autoMixPanel,
                                                 &CreateSharedPlayer());
-                        }});
+                        },
+                        [](int kind, TMixShape& shape) { return ShowAutoGleanTemplate(kind, shape); }});
     SetLauncherWindow(lbOrg, ShowLibraryWindow);
     SetLauncherWindow(lbNet, ShowClockManager);
     SetLauncherWindow(lbUpdateBase, AskAndShowMediaTableCheck);

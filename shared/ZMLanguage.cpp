@@ -9,6 +9,7 @@
 #include "platform/ui/Grids.h"
 #include "shared/Engine.h"
 #include "shared/ProgramKind.h"
+#include "shared/QtTranslations.h"
 
 #include <QAction>
 #include <QApplication>
@@ -298,6 +299,8 @@ bool TLanguage::LoadFile(std::string_view fileName)
     CaptionLanguage = this;
     SetButtonCaptionSource(
         [this](TMsgDlgBtn button) { return GetSectionText("Button", ButtonKeyName(button), ""); });
+    // Qt's own dialogs and standard buttons speak the language of the file too.
+    InstallQtTranslations(LocaleLanguageCode(GetConstInt("Locale")));
     return true;
 }
 

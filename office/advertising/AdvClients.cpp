@@ -6,6 +6,7 @@
 #include <QDoubleSpinBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -16,6 +17,7 @@
 #include "office/advertising/OurAccnt.h"
 #include "office/library/LibraryTables.h"
 #include "platform/ui/Dialogs.h"
+#include "shared/ZMLanguage.h"
 #include "shared/ZMSetIni.h"
 
 namespace {
@@ -98,11 +100,17 @@ TAClient::TAClient(const TAdvCatalogue& lists, std::string advFolder, QWidget* p
     form->addRow(QString::fromUtf8("Ф.И.О. директора"), EFIO);
     form->addRow(QString::fromUtf8("Юридический адрес клиента"), EAddres);
     form->addRow(QString::fromUtf8("Тел."), EPhone);
-    form->addRow("FAX", EFAX);
+    // Named, so that the language file gives these two their local names.
+    const auto named = [this](const char* name, const char* text) {
+        auto* label = new QLabel(QString::fromUtf8(text), this);
+        label->setObjectName(name);
+        return label;
+    };
+    form->addRow(named("LFAX", "FAX"), EFAX);
     form->addRow(QString::fromUtf8("Дополнительные сведения"), EComment);
     form->addRow(QString::fromUtf8("Сетка оплаты роликов"), CBPayList);
     form->addRow(QString::fromUtf8("Скидка расценок (%)"), RxDiscount);
-    form->addRow("INN", EOKPO);
+    form->addRow(named("LINN", "INN"), EOKPO);
     form->addRow(QString::fromUtf8("Агент по умолчанию"), CBAgent);
     form->addRow(QString::fromUtf8("Подрядчик"), CBContract);
     form->addRow(CBCreateDir);
@@ -123,6 +131,8 @@ TAClient::TAClient(const TAdvCatalogue& lists, std::string advFolder, QWidget* p
     layout->addLayout(form, 3);
     layout->addWidget(LBClients, 1);
 
+    if (Lang)
+        Lang->Translate(*this);
     connect(save, &QPushButton::clicked, this, &TAClient::SBSaveClick);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(SBEdit, &QPushButton::clicked, this, [this] { EditOurAccnt(this); });

@@ -54,6 +54,13 @@ TEST_F(AdvMainTest, OpensOnTheClientPageWithTheClientsListed)
     EXPECT_EQ(grid.Cells(1, 1), "0");
     EXPECT_EQ(window.F_AdvClient->SelectedClient()->ShortName, "Acme");
     EXPECT_TRUE(window.F_AdvClient->Fr_Order->SBAdd->isEnabled()) << "Acme has a spot";
+    QPushButton& newOrder = *window.F_AdvClient->Fr_Order->SBAdd;
+    const QString hint = newOrder.toolTip();
+    ASSERT_TRUE(window.F_AdvClient->FindClient("Bolt"));
+    EXPECT_FALSE(newOrder.isEnabled());
+    EXPECT_TRUE(newOrder.toolTip().startsWith(hint + "\nУ клиента нет роликов")) << newOrder.toolTip().toStdString();
+    ASSERT_TRUE(window.F_AdvClient->FindClient("Acme"));
+    EXPECT_EQ(newOrder.toolTip(), hint);
     ShowAdvManager();
     EXPECT_EQ(AdvManagerWindow(), &window) << "a second request shows the same window";
 }

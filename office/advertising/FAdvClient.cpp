@@ -201,7 +201,15 @@ void TF_AdvClient::SGClientClick()
                                                                   : nullptr;
     Fr_Order->Select(selected_);
     TabAdvRolls->Select(selected_);
-    Fr_Order->SBAdd->setEnabled(selected_ && lists_.ClientHasRolls(*selected_));
+    // Orders are made of the client's spots: the hint says why the button is off.
+    const bool hasSpots = selected_ && lists_.ClientHasRolls(*selected_);
+    Fr_Order->SBAdd->setEnabled(hasSpots);
+    const QString noSpots = QString::fromUtf8(
+        "\nУ клиента нет роликов: добавьте ролик на странице «Рекламные ролики»");
+    QString hint = Fr_Order->SBAdd->toolTip().remove(noSpots);
+    if (selected_ && !hasSpots)
+        hint += noSpots;
+    Fr_Order->SBAdd->setToolTip(hint);
     SGClient->viewport()->update();
 }
 

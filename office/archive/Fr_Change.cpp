@@ -120,7 +120,9 @@ TFrmChange::TFrmChange(QWidget* parent) : QWidget(parent, Qt::Tool)
     PBar->hide();
 
     OpenStationIni();
-    EPath->setText(Q(ZMIni.StationIni->ReadString("Settings", "ExChange", "C:\\")));
+    // A stored folder with a drive letter (the default "C:\\" among them) is shown as the
+    // folder on disk it stands for; that is also what is written back.
+    EPath->setText(Q(ResolveStoredPath(ZMIni.StationIni->ReadString("Settings", "ExChange", "C:\\")).string()));
     CBHistory->setChecked(ZMIni.StationIni->ReadBool("Settings", "ExChange_History", false));
     CloseStationIni();
 

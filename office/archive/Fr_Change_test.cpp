@@ -7,6 +7,7 @@
 #include "office/archive/Fr_Change.h"
 #include "office/shell/ShellTestStation.h"
 #include "platform/db/paradox/ParadoxTable.h"
+#include "platform/rtl/StoredPath.h"
 #include "shared/station/DataBaseCheck.h"
 
 namespace {
@@ -50,6 +51,19 @@ TEST_F(ExchangeWindow, TheAccessModeDecidesTheButtons)
     for (QPushButton* zip : {window.SBZ0, window.SBZ1, window.SBZ2})
         EXPECT_TRUE(zip->isEnabled());
     OfficeSettings.AccMode = 0;
+}
+
+TEST_F(ExchangeWindow, AFolderWithADriveLetterShowsAsTheFolderOnDisk)
+{
+    station.home.write("Demo.ini", "[Settings]\nExChange=D:\\remote\n");
+    SetDriveTable({{'D', station.home.path()}});
+    ClearStoredPathCache();
+    {
+        TFrmChange window;
+        EXPECT_EQ(window.EPath->text().toStdString(), remote.string());
+    }
+    SetDriveTable({});
+    ClearStoredPathCache();
 }
 
 TEST_F(ExchangeWindow, AnExportReachesTheRemoteFolderAndAnImportCanBeStopped)

@@ -308,6 +308,10 @@ void TPListFrame::BuildRemotePage()
         return RemoteDroppedItems(code, LibraryDropSources());
     };
     FRemote1->FindInBase = FindChartItemInBase;
+    FRemote1->AppendToPocket = [](const TMediaFileRec& element) {
+        if (TOrgPlist* library = LibraryWindow())
+            library->FrPocket1->AppendFile(element);
+    };
     FRemote1->PreListen = PreListenElement;
     FRemote1->OpenMixEditor = [](std::vector<TMediaFileRec>& items,
                                  std::function<int(TMediaFileRec&)> next) {

@@ -30,6 +30,7 @@ inline constexpr int DragVoiceTracks = 17;   // the voice-track panel
 inline constexpr int DragChartRows = 18;     // a row of the chart frame
 inline constexpr int DragHourPresets = 22;   // a row of the hour presets
 inline constexpr int DragPocket = 23;        // the pocket
+inline constexpr int DragRemoteList = 24;    // the studio's live hour list (remote control)
 
 // The code of the drag in progress: 0 none.
 extern int DragSourceKind;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "shared/audio/MixShapes.h"
 #include "shared/media/SongCard.h"
 
 // What the group sound settings did to one file: its fades, cues or length, its level.
@@ -28,6 +29,9 @@ struct TLibraryMixTools {
     std::function<TGroupSoundChange(TMediaFileRec& item)> ApplyGroupSetMix;
     // The fade and cue editor on the item (full path), modal; true on OK with the item edited.
     std::function<bool(TMediaFileRec& item, bool waveform, bool autoMixPanel)> EditMixModal;
+    // The mix-shape choice for an element kind (0 songs) before automatic fades; true when
+    // confirmed, the shape then holds the choice.
+    std::function<bool(int kind, TMixShape& shape)> ChooseAutoMixShape;
 };
 void SetLibraryMixTools(TLibraryMixTools tools);
 const TLibraryMixTools& LibraryMixTools();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <optional>
 #include <vector>
 
 #include <QCheckBox>
@@ -24,6 +25,7 @@
 #include <QVBoxLayout>
 
 #include "office/library/F_SmallPlayer.h"
+#include "office/library/FrOrgCommands.h"
 #include "office/library/LibraryTables.h"
 #include "office/library/PanelLayout.h"
 #include "office/library/SongEdGrpArt.h"
@@ -37,6 +39,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ExtCtrls.h"
 #include "shared/Engine.h"
+#include "shared/audio/FAutoGlean.h"
 #include "shared/LedMetter.h"
 #include "shared/ZMLanguage.h"
 #include "shared/ZMSetIni.h"
@@ -222,6 +225,8 @@ TSongEdStyleForm::TSongEdStyleForm(QWidget* parent) : QDialog(parent)
     SBDelete = tool("SBDelete", "Удалить", "Удалить");
     SBRdTag = tool("SBRdTag", "Прочитать TAG", "Прочитать TAG");
     SBDuet = tool("SBDuet", "Дуэт", "Дуэт");
+    SBSetMix = tool("SBSetMix", "Настроить звучание", "Настроить звучание");
+    SBSetMix->setEnabled(static_cast<bool>(LibraryMixTools().EditMixModal));
     LabMissing = new QLabel(this);
     LabMissing->setObjectName("LabMissing");
     LabMissing->setWordWrap(true);
@@ -304,7 +309,7 @@ TSongEdStyleForm::TSongEdStyleForm(QWidget* parent) : QDialog(parent)
     listLayout->addWidget(iLed);
     // Two rows, so that the captions stay whole in a narrow list panel.
     auto* playButtons = new QHBoxLayout;
-    for (QToolButton* b : {SBPlayStop, SBPlay, SBStop, SBRdTag})
+    for (QToolButton* b : {SBPlayStop, SBPlay, SBStop, SBRdTag, SBSetMix})
         playButtons->addWidget(b);
     playButtons->addStretch();
     auto* fileButtons = new QHBoxLayout;
@@ -424,6 +429,7 @@ TSongEdStyleForm::TSongEdStyleForm(QWidget* parent) : QDialog(parent)
     connect(SBDelete, &QToolButton::clicked, this, &TSongEdStyleForm::SBDeleteClick);
     connect(SBRdTag, &QToolButton::clicked, this, &TSongEdStyleForm::SBRdTagClick);
     connect(SBDuet, &QToolButton::clicked, this, &TSongEdStyleForm::SBDuetClick);
+    connect(SBSetMix, &QToolButton::clicked, this, &TSongEdStyleForm::SBSetMixClick);
     if (Lang)
         Lang->Translate(*this);
     HookPlayer();
@@ -715,15 +721,19 @@ void TSongEdStyleForm::BtnSaveClick()
     if (rows.empty() && LbArray->currentRow() >= 0)
         rows.push_back(LbArray->currentRow());
     const bool several = rows.size() > 1;
+    // Yes asks for the mix shape; the cards get automatic fades only when one was chosen.
+    std::optional<TMixShape> autoShape;
     if (several) {
-        // Automatic fades come with the mix editing windows; until then the question's Yes
-        // stores the cards as No does, and Cancel stores nothing.
         const TModalResult answer =
             Ask("Вы добавляете в в базу несколько файлов с c одинаковыми параметрами.\n"
                 "Произвести подбор фейдов старта и окончания  ?",
                 mtConfirmation, mbYesNoCancel);
         if (answer == mrCancel)
             return;
+        TMixShape shape;
+        if (answer == mrYes && LibraryMixTools().ChooseAutoMixShape &&
+            LibraryMixTools().ChooseAutoMixShape(0, shape))
+            autoShape = shape;
     }
     const TCardValues shown = ControlValues();
     std::vector<bool> done(Batch.size(), false);
@@ -746,6 +756,8 @@ void TSongEdStyleForm::BtnSaveClick()
             continue;
         }
         ApplyCardValues(card, values, ArtistMode, TitleMode);
+        if (autoShape)
+            AutoMixCard(card, *autoShape);
         try {
             WriteSongRecord(card, false, baseSong);
         } catch (const std::exception& failure) {
@@ -902,6 +914,36 @@ void TSongEdStyleForm::SBRdTagClick()
         card.Source = read.Source.view();
     }
     ShowCard();
+}
+
+void AutoMixCard(TSongCard& card, const TMixShape& shape)
+{
+    TSongCard onDisk = card;
+    onDisk.Element.Path = SongFileOnDisk(card.Element.Path.str());
+    if (!AutoMixSong(onDisk, shape))
+        return;
+    card.Element.Mix = onDisk.Element.Mix;
+    card.DateMark = onDisk.DateMark;
+}
+
+void TSongEdStyleForm::SBSetMixClick()
+{
+    SBStopClick();
+    TSongCard* card = Current();
+    const auto& edit = LibraryMixTools().EditMixModal;
+    if (!card || !edit)
+        return;
+    CheckCard();
+    TSongCard copy = *card;
+    copy.Element.Path = SongFileOnDisk(card->Element.Path.str());
+    // The fade editor plays through the shared player itself: the editor's own display
+    // stays out of it while it is open.
+    UnhookPlayer();
+    if (edit(copy.Element, true, true))
+        copy.DateMark = Date();
+    HookPlayer();
+    copy.Element.Path = card->Element.Path;
+    *card = copy;
 }
 
 void TSongEdStyleForm::SBDuetClick()

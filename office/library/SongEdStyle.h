@@ -13,6 +13,7 @@
 #include <QDialog>
 
 #include "office/library/SongAttributes.h"
+#include "shared/audio/MixShapes.h"
 #include "shared/media/SongCard.h"
 
 class QCheckBox;
@@ -50,6 +51,10 @@ void ApplyCardValues(TSongCard& card, const TCardValues& values, int artistMode,
 std::string MissingForSave(const TCardValues& values);
 // The title without "~" and all that follows it.
 std::string TitleBeforeTilde(std::string_view title);
+
+// Automatic fades and mix points for the card's file with the shape: its mix block and its
+// mark date (today) change when the file could be read; otherwise the card stays as it was.
+void AutoMixCard(TSongCard& card, const TMixShape& shape);
 
 // The batch's orders: by path, by file name without its folder (both ignoring letter case,
 // ascending), or by file date, newest first; cards that compare equal keep their order.
@@ -94,6 +99,7 @@ public:
     QToolButton* SBDelete;
     QToolButton* SBRdTag;
     QToolButton* SBDuet;
+    QToolButton* SBSetMix;
     QLabel* LabState;
     QLabel* LabMissing;
     std::array<QToolButton*, 3> SBSort{};
@@ -125,6 +131,8 @@ public:
     void SBDeleteClick();
     void SBRdTagClick();
     void SBDuetClick();
+    // "Настроить звучание": the fade and cue editor on the current card.
+    void SBSetMixClick();
     void AddAttribute(int type);
     void DeleteAttribute(int type);
     void CategoryChosen();

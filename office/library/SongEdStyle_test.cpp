@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include "office/library/FrOrgCommands.h"
 #include "office/library/Fr_Org_Delete.h"
 #include "office/library/LibraryTestStation.h"
 #include "office/shell/ZelmoraStart.h"
@@ -268,6 +269,78 @@ TEST_F(SongEditorTest, DeleteDialogAnswers)
     EXPECT_EQ(mode, 1);
     EXPECT_EQ(folder, "");
     EXPECT_EQ(station.dialogs.asked()[0].message.text, "Укажите папку назначения");
+}
+
+TEST_F(SongEditorTest, AutomaticFadesOnlyAfterYesAndAChosenShape)
+{
+    struct Case {
+        TModalResult answer;
+        bool shapeChosen;
+        bool fadesMade;
+    };
+    for (const Case c : {Case{mrYes, true, true}, Case{mrYes, false, false}, Case{mrNo, true, false}}) {
+        S::Exec("DELETE FROM " + S::Table(kBaseSongTable));
+        station.Tone("A/ONE.WAV");
+        station.Tone("A/TWO.WAV");
+        int shapeAsked = 0;
+        TLibraryMixTools tools;
+        tools.ChooseAutoMixShape = [&](int kind, TMixShape& shape) {
+            EXPECT_EQ(kind, 0);
+            ++shapeAsked;
+            shape = ParseMixShape(DefaultMixShapeText);
+            return c.shapeChosen;
+        };
+        SetLibraryMixTools(tools);
+        auto editor = CreateSongCardEditor(nullptr);
+        AddSongToEditor(*editor, Card("\\A\\ONE.WAV", "Первая"));
+        AddSongToEditor(*editor, Card("\\A\\TWO.WAV", "Вторая"));
+        station.dialogs.AnswerForm([&](QDialog&) {
+            editor->LbArray->selectAll();
+            ChooseRequired(*editor);
+            editor->BtnSaveClick();
+            return editor->result();
+        });
+        station.dialogs.Answer(c.answer);
+        TSongCard last;
+        EXPECT_TRUE(RunSongCardEditor(*editor, last));
+        SetLibraryMixTools({});
+        EXPECT_EQ(shapeAsked, c.answer == mrYes ? 1 : 0);
+        for (const char* path : {"\\A\\ONE.WAV", "\\A\\TWO.WAV"}) {
+            // The finder found the tone's start and end: the song is marked as mixed today.
+            EXPECT_EQ(Stored("FNoAutoMix", path) == "True", c.fadesMade) << path << " " << c.answer;
+            EXPECT_EQ(Stored("FDateMark", path) == FormatDateTime("dd.mm.yyyy", Date()), c.fadesMade)
+                << Stored("FDateMark", path);
+        }
+    }
+}
+
+TEST_F(SongEditorTest, SoundSettingsEditTheCurrentCardOnItsFileOnDisk)
+{
+    station.Tone("A/ONE.WAV");
+    std::string editedPath;
+    TLibraryMixTools tools;
+    tools.EditMixModal = [&](TMediaFileRec& item, bool waveform, bool autoMixPanel) {
+        EXPECT_TRUE(waveform && autoMixPanel);
+        editedPath = item.Path.str();
+        item.Mix.FadeIn = 2.5f;
+        return true;
+    };
+    SetLibraryMixTools(tools);
+    auto editor = CreateSongCardEditor(nullptr);
+    AddSongToEditor(*editor, Card("\\A\\ONE.WAV", "Первая"));
+    editor->ShowList();
+    ASSERT_TRUE(editor->SBSetMix->isEnabled());
+    editor->SBSetMixClick();
+    SetLibraryMixTools({});
+    EXPECT_EQ(fs::path(editedPath), station.music / "A" / "ONE.WAV");
+    const TSongCard& card = editor->Batch[0];
+    EXPECT_EQ(card.Element.Path, "\\A\\ONE.WAV");
+    EXPECT_FLOAT_EQ(card.Element.Mix.FadeIn, 2.5f);
+    EXPECT_EQ(card.DateMark, Date());
+
+    // Without the mix editor in the program the button is off.
+    auto bare = CreateSongCardEditor(nullptr);
+    EXPECT_FALSE(bare->SBSetMix->isEnabled());
 }
 
 } // namespace

@@ -47,6 +47,7 @@
 #include "office/shell/OfficeSettings.h"
 #include "office/shell/OfficeTDate.h"
 #include "platform/rtl/Format.h"
+#include "platform/ui/FlowLayout.h"
 #include "platform/ui/ScrollColumn.h"
 #include "platform/ui/TypedEdit.h"
 #include "shared/Engine.h"
@@ -210,21 +211,17 @@ TFr_AMediaPlan::TFr_AMediaPlan(TAdvCatalogue& lists, QWidget* parent)
     split->addWidget(PanBlock);
     split->setStretchFactor(2, 1);
     split->setChildrenCollapsible(false);
-    auto* bottom = new QHBoxLayout;
-    bottom->addWidget(Lab_Roll_MPlan);
-    bottom->addWidget(L_Itog_MPlan);
-    bottom->addStretch();
+    // Totals, the account's sums and the output buttons wrap on a narrow screen.
+    auto* bottomPanel = new QWidget(this);
+    auto* bottom = new TFlowLayout(bottomPanel);
+    bottom->addGroup({Lab_Roll_MPlan, L_Itog_MPlan});
     bottom->addWidget(LAccount);
-    bottom->addWidget(SBSetAccount);
-    bottom->addWidget(SBPrintAccount);
-    bottom->addWidget(SBExportTxt);
-    bottom->addWidget(SBExport);
-    bottom->addWidget(SBExpList);
+    bottom->addGroup({SBSetAccount, SBPrintAccount, SBExportTxt, SBExport, SBExpList});
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
     layout->addWidget(options);
     layout->addWidget(split, 1);
-    layout->addLayout(bottom);
+    layout->addWidget(bottomPanel);
     layout->addWidget(SBar);
 
     const TDateTime today = Date();
@@ -322,36 +319,21 @@ QWidget* TFr_AMediaPlan::MakeOptions()
                 [this, bit = static_cast<int>(i) + 1] { Confirmation_Change(bit); });
     }
 
-    auto* views = new QHBoxLayout;
-    views->addWidget(new QLabel(QString::fromUtf8("Вид"), panel));
-    views->addWidget(CBShowMode);
-    views->addWidget(new QLabel(QString::fromUtf8("Число"), panel));
-    views->addWidget(CBiNum);
-    views->addWidget(new QLabel(QString::fromUtf8("Подсветка"), panel));
-    views->addWidget(CBUseOver);
-    views->addWidget(new QLabel(QString::fromUtf8("Заполнение"), panel));
-    views->addWidget(CBFullMode);
-    views->addWidget(new QLabel(QString::fromUtf8("Почти заполнен за (сек)"), panel));
-    views->addWidget(RXFreeSize);
-    views->addStretch();
-    auto* setting = new QHBoxLayout;
-    setting->addWidget(new QLabel(QString::fromUtf8("Назначать/снимать:"), panel));
-    setting->addWidget(RBSelected);
-    setting->addWidget(RBEvery);
-    setting->addWidget(RxStep);
-    setting->addWidget(new QLabel(QString::fromUtf8("Позиция"), panel));
-    setting->addWidget(CBPosition);
-    setting->addWidget(CBRandom);
-    setting->addWidget(CBCheckMode);
-    setting->addWidget(CBCalcSize);
-    setting->addWidget(CBOnlyExecute);
-    setting->addWidget(SB_ShowConfirm);
-    setting->addWidget(PanConfirmation);
-    setting->addStretch();
-    auto* layout = new QVBoxLayout(panel);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addLayout(views);
-    layout->addLayout(setting);
+    // The view and placing settings wrap onto further rows on a narrow screen, each caption
+    // staying with its control and whole.
+    auto* flow = new TFlowLayout(panel);
+    const auto label = [panel](const char* text) { return new QLabel(QString::fromUtf8(text), panel); };
+    flow->addGroup({label("Вид"), CBShowMode});
+    flow->addGroup({label("Число"), CBiNum});
+    flow->addGroup({label("Подсветка"), CBUseOver});
+    flow->addGroup({label("Заполнение"), CBFullMode});
+    flow->addGroup({label("Почти заполнен за (сек)"), RXFreeSize});
+    flow->addGroup({label("Назначать/снимать:"), RBSelected, RBEvery, RxStep});
+    flow->addGroup({label("Позиция"), CBPosition});
+    for (QWidget* box : {static_cast<QWidget*>(CBRandom), static_cast<QWidget*>(CBCheckMode),
+                         static_cast<QWidget*>(CBCalcSize), static_cast<QWidget*>(CBOnlyExecute)})
+        flow->addWidget(box);
+    flow->addGroup({SB_ShowConfirm, PanConfirmation});
 
     connect(CBShowMode, &QComboBox::currentIndexChanged, this, [this] {
         Fill_CBiNum();

@@ -19,6 +19,7 @@
 #include <QVBoxLayout>
 
 #include "office/library/DragSource.h"
+#include "office/library/FR_Pocket.h"
 #include "office/remote/RemoteSettings.h"
 #include "office/remote/RemoteViews.h"
 #include "office/shell/OfficeEngine.h"
@@ -67,6 +68,7 @@ TFRemote::TFRemote(QWidget* parent) : TFrame(parent), timer_(std::make_unique<QT
     setObjectName("FRemote");
     Build();
     timer_->setInterval(50);
+    SetPocketSource(DragRemoteList, [this](bool copyOnly) { return fPocket_Copy(copyOnly); });
     QObject::connect(timer_.get(), &QTimer::timeout, this, [this] { TimerTimer(); });
     Link.AskConnection = [](bool force) { return AskRemoteConnection(force); };
     Link.OnShow = [this] { ShowData(); };
@@ -74,7 +76,10 @@ TFRemote::TFRemote(QWidget* parent) : TFrame(parent), timer_(std::make_unique<QT
     Link.OnUserCard = [this](const std::string& data) { EditUser(data); };
 }
 
-TFRemote::~TFRemote() = default;
+TFRemote::~TFRemote()
+{
+    SetPocketSource(DragRemoteList, {});
+}
 
 void TFRemote::Build()
 {
@@ -719,6 +724,19 @@ void TFRemote::DeleteElement()
     ItemCommand("PD");
 }
 
+bool TFRemote::fPocket_Copy(bool copyOnly)
+{
+    if (!AppendToPocket || dragStart_ < 0 || dragStart_ >= int(Link.Data.List.size()))
+        return false;
+    AppendToPocket(Link.Data.List[size_t(dragStart_)]);
+    if (!copyOnly && !dragCtrl_) {
+        SelectItem(dragStart_);
+        Link.CtrlHeld = false;
+        DeleteElement();
+    }
+    return true;
+}
+
 void TFRemote::AdminClick()
 {
     if (!Link.Connected()) {
@@ -816,7 +834,8 @@ bool TFRemote::eventFilter(QObject* watched, QEvent* event)
         const int code = DragSourceOf(drag->mimeData());
         const bool taken = code == DragBrowserSongs || code == DragJingles || code == DragBeds ||
                            code == DragExplorerFiles || code == DragVoiceTracks ||
-                           code == DragHourPresets || code == DragPocket;
+                           code == DragHourPresets || code == DragPocket ||
+                           code == DragRemoteList;
         int col = -1, row = -1;
         SGPList->MouseToCell(int(drag->position().x()), int(drag->position().y()), col, row);
         const int dropRow = row < 0 ? int(Link.Data.List.size()) : row - 1;
@@ -824,7 +843,11 @@ bool TFRemote::eventFilter(QObject* watched, QEvent* event)
             AnswerDrag(*static_cast<QDragMoveEvent*>(event), taken && row != 0);
         } else if (taken && row != 0) {
             drag->acceptProposedAction();
-            DropItems(code, dropRow);
+            // A row of this list dropped onto another moves there.
+            if (code == DragRemoteList)
+                MoveElement(dragStart_, dropRow);
+            else
+                DropItems(code, dropRow);
             DragSourceKind = 0;
         }
         return true;
@@ -848,21 +871,24 @@ bool TFRemote::eventFilter(QObject* watched, QEvent* event)
         return true;
     }
     if (watched == SGPList->viewport() && Link.MayEdit()) {
-        // Dragging a row onto another moves it there.
-        if (event->type() == QEvent::MouseButtonPress ||
-            event->type() == QEvent::MouseButtonRelease) {
-            const auto* mouse = static_cast<QMouseEvent*>(event);
+        // A row pressed with the left button starts a drag once the pointer moves on: onto
+        // another row it moves the item, onto the pocket it goes there.
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (event->type() == QEvent::MouseButtonPress) {
             int col = -1, row = -1;
             SGPList->MouseToCell(int(mouse->position().x()), int(mouse->position().y()), col, row);
-            if (event->type() == QEvent::MouseButtonPress) {
-                Link.CtrlHeld = (mouse->modifiers() & Qt::ControlModifier) != 0;
-                dragStart_ = row >= 1 ? row - 1 : -1;
-            } else {
-                const int start = dragStart_;
-                dragStart_ = -1;
-                if (start >= 0 && row >= 1 && mouse->button() == Qt::LeftButton)
-                    MoveElement(start, row - 1);
-            }
+            Link.CtrlHeld = (mouse->modifiers() & Qt::ControlModifier) != 0;
+            dragCtrl_ = Link.CtrlHeld;
+            dragStart_ = row >= 1 && row - 1 < int(Link.Data.List.size()) ? row - 1 : -1;
+            dragArm_.Disarm();
+            if (dragStart_ >= 0 && mouse->button() == Qt::LeftButton &&
+                RemoteToolsFor(Link.Rights, &Link.Data.List[size_t(dragStart_)]).Enabled)
+                dragArm_.Arm(mouse->position().toPoint());
+        } else if (event->type() == QEvent::MouseMove && dragArm_.Reached(*mouse)) {
+            StartSourceDrag(SGPList, DragRemoteList, Qt::MoveAction | Qt::CopyAction);
+            return true;
+        } else if (event->type() == QEvent::MouseButtonRelease) {
+            dragArm_.Disarm();
         }
     }
     return TFrame::eventFilter(watched, event);

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 
+#include "office/library/DragSource.h"
 #include "office/remote/FRemoteSettings.h"
 #include "office/remote/RemoteLink.h"
 #include "office/remote/RemoteMixWindow.h"
@@ -46,6 +47,8 @@ public:
     // The transition editor on the items of the live list (local full paths) with its
     // next-item callback; true when the user saved.
     TRemoteMixWindow::TEditor OpenMixEditor;
+    // Puts a copy of an item into the library's pocket.
+    std::function<void(const TMediaFileRec&)> AppendToPocket;
 
     TRemoteLink Link;
 
@@ -131,6 +134,10 @@ public:
     void AdminClick();
     void AddUser();
     void EditUser(const std::string& data);
+    // The pocket took a drag of this list: the item the drag began on goes into the pocket
+    // and, unless `copyOnly` or Ctrl was held at the drag's start, leaves the studio's list as
+    // the delete button takes it out (with its question). False when no item was dragged.
+    bool fPocket_Copy(bool copyOnly);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -155,6 +162,8 @@ private:
     bool active_ = false;
     bool remaining_ = true;
     int dragStart_ = -1;
+    bool dragCtrl_ = false;  // Ctrl held at the press the drag began with
+    TDragArm dragArm_;
 
     TRemoteUserEntry selectedUser_;
 };

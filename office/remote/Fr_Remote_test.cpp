@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 #include <QKeyEvent>
+#include <QMimeData>
+#include <QMouseEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QToolButton>
 
+#include "office/library/FR_Pocket.h"
 #include "office/remote/RemoteTestServer.h"
 #include "office/shell/OfficeEngine.h"
 #include "office/shell/ShellTestStation.h"
@@ -215,5 +218,67 @@ TEST_F(FRemoteTest, TheTransitionEditorsChangesGoBackToTheStudio)
     EXPECT_FALSE(frame.RT_Mix->isEnabled());
     frame.CallTracker(2);
     EXPECT_EQ(opened.size(), 2u);
+    frame.Bye();
+}
+
+namespace {
+
+// The middle of a row of the live list, in its viewport's coordinates.
+QPointF RowCentre(TStringGrid& grid, int row)
+{
+    const TRect cell = grid.CellRect(1, row);
+    return QPointF((cell.Left + cell.Right) / 2.0, (cell.Top + cell.Bottom) / 2.0);
+}
+
+void Press(TStringGrid& grid, int row, Qt::KeyboardModifiers modifiers)
+{
+    const QPointF at = RowCentre(grid, row);
+    QMouseEvent press(QEvent::MouseButtonPress, at, grid.viewport()->mapToGlobal(at), Qt::LeftButton,
+                      Qt::LeftButton, modifiers);
+    QApplication::sendEvent(grid.viewport(), &press);
+}
+
+}  // namespace
+
+TEST_F(FRemoteTest, ALiveListItemDraggedIntoThePocketGoesThereAndLeavesTheStudiosList)
+{
+    std::vector<std::string> pocketed;
+    frame.AppendToPocket = [&](const TMediaFileRec& item) { pocketed.push_back(item.Title.str()); };
+    frame.Init();
+    ASSERT_TRUE(Run([&] { return frame.Link.State == rlOnline; }));
+    server.server.FromStudio(
+        "P=3\rPF1\tM0\tTOne\tP\\ONE.MP3\rPF2\tM0\tTTwo\tP\\TWO.MP3\rPF3\tM0\tTThree\tP\\THREE.MP3\rP-\r");
+    ASSERT_TRUE(Run([&] { return frame.SGPList->RowCount() == 4; }));
+    TPocket pocket("unused");
+    ASSERT_TRUE(PocketAccepts(DragRemoteList));
+
+    // Ctrl held at the drag's start: a copy, the studio's list stays as it is.
+    Press(*frame.SGPList, 2, Qt::ControlModifier);
+    PocketDrop(pocket, DragRemoteList, 0);
+    EXPECT_EQ(pocketed, std::vector<std::string>{"Two"});
+    frame.TimerTimer();
+    EXPECT_TRUE(frame.Link.SendQueue.empty());
+    EXPECT_TRUE(station.dialogs.asked().empty());
+
+    // Without Ctrl the item leaves the list after the delete question.
+    Press(*frame.SGPList, 3, Qt::NoModifier);
+    station.dialogs.Answer(mrYes);
+    PocketDrop(pocket, DragRemoteList, 0);
+    EXPECT_EQ(pocketed, (std::vector<std::string>{"Two", "Three"}));
+    ASSERT_TRUE(Run([&] { return !server.Commands().empty(); }));
+    EXPECT_EQ(server.Commands().front(), "PD3\tM0\tP\\THREE.MP3\tTThree");
+    ASSERT_EQ(station.dialogs.asked().size(), 1u);
+    EXPECT_EQ(station.dialogs.asked()[0].message.text, "Удалить из плейлиста  - Three?");
+
+    // Dropped onto another row of the list, the dragged item moves there.
+    Press(*frame.SGPList, 3, Qt::NoModifier);
+    DragSourceKind = DragRemoteList;
+    const std::unique_ptr<QMimeData> data = DragSourceData(DragRemoteList);
+    QDropEvent drop(RowCentre(*frame.SGPList, 1), Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    // The application delivers drops only while a real drag runs: the list's filter gets it here.
+    static_cast<QObject&>(frame).eventFilter(frame.SGPList->viewport(), &drop);
+    EXPECT_EQ(DragSourceKind, 0);
+    ASSERT_TRUE(Run([&] { return server.Commands().size() >= 2; }));
+    EXPECT_TRUE(server.Commands()[1].starts_with("PM3\t1\t")) << server.Commands()[1];
     frame.Bye();
 }

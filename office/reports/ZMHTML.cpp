@@ -496,11 +496,18 @@ TF_HTML::TF_HTML(QWidget* parent) : QDialog(parent)
     buttons->addWidget(BCancel, 1);
     buttons->addWidget(BPrint);
     buttons->addWidget(BMore);
+    // The window stays open for further pages: it says where the last one went, which also
+    // tells the user where to look on a desktop that cannot open it.
+    LabWritten = new QLabel(left);
+    LabWritten->setObjectName("LabWritten");
+    LabWritten->setWordWrap(true);
+    LabWritten->setTextInteractionFlags(Qt::TextSelectableByMouse);
     auto* leftLayout = new QVBoxLayout(left);
     leftLayout->addWidget(SGTemplates, 1);
     leftLayout->addWidget(label);
     leftLayout->addLayout(outputRow);
     leftLayout->addLayout(buttons);
+    leftLayout->addWidget(LabWritten);
 
     PanRight = new QWidget(this);
     PanRight->setObjectName("PanRight");
@@ -594,7 +601,10 @@ void TF_HTML::OkClick()
         return;
     lastOutput_ = output;
     BPrint->setEnabled(true);
-    OpenReportFile(output);
+    std::string written = "Отчет записан в файл " + output.string();
+    if (!OpenReportFile(output))
+        written += "\nПрограмма для его просмотра не найдена: откройте файл сами.";
+    LabWritten->setText(QString::fromStdString(written));
 }
 
 void TF_HTML::PrintClick()

@@ -117,6 +117,8 @@ public:
     QLabel* LabTypes;
     QListWidget* LBNames;
     QListWidget* LBLines;
+    // Where the last page was written, and whether it could be opened.
+    QLabel* LabWritten;
 
     // The page written last by "Ok"; empty before.
     const std::filesystem::path& LastOutput() const { return lastOutput_; }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
 
@@ -180,6 +181,9 @@ TEST_F(HtmlTest, OutputWindowWritesTheChosenTemplateOpensItAndClearsOnClose)
         auto& window = static_cast<TF_HTML&>(form);
         EXPECT_TRUE(window.BOk->isEnabled());
         window.BOk->click();
+        // The window stays for further pages and says where this one went.
+        EXPECT_EQ(window.LabWritten->text().toStdString(),
+                  "Отчет записан в файл " + window.LastOutput().string());
         return -1;
     });
     EXPECT_EQ(ShowHTMLReport(), -1);
@@ -201,4 +205,24 @@ TEST_F(HtmlTest, AnOutputFolderWithoutWritePermissionIsToldAsSuch)
     ASSERT_EQ(station.dialogs.asked().size(), 1u);
     EXPECT_EQ(station.dialogs.asked()[0].message.text,
               "Не удалось записать отчет: нет права записи в папку " + output.string());
+}
+
+TEST_F(HtmlTest, AWrittenPageThatCannotBeOpenedSaysWhereItIs)
+{
+    station.home.write("Shape/HTML.ini", "[AllAir]\nAir=Эфир\n");
+    station.home.write("Shape/Air.html", "<h1>!ZM!Title</h1>\n");
+    HTMLClear();
+    HTMLLoadReport("AllAir");
+    SetReportFileOpener([](const std::filesystem::path&) { return false; });
+    std::string said;
+    station.dialogs.AnswerForm([&](QDialog& form) {
+        auto& window = static_cast<TF_HTML&>(form);
+        window.BOk->click();
+        said = window.LabWritten->text().toStdString();
+        return -1;
+    });
+    ShowHTMLReport();
+    EXPECT_TRUE(said.starts_with("Отчет записан в файл " + (station.Folder("Bases") / "Output").string()))
+        << said;
+    EXPECT_NE(said.find("откройте файл сами"), std::string::npos) << said;
 }

@@ -117,8 +117,7 @@ std::string UnfilledReasonText(const TPatternSlot& slot)
 {
     switch (slot.Status) {
     case ssNoCategory: return "Категория не найдена";
-    case ssNoSongs:
-        return "В категории нет песен: " + slot.Category.str();
+    case ssNoSongs: return "В категории нет песен";
     case ssProtectRefuses: return "Защита не позволяет набрать песню";
     case ssNoProtect:
         return slot.Protect.empty() ? "Нет защиты у категории " + slot.Category.str()

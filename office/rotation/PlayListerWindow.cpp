@@ -1,9 +1,11 @@
 #include "office/rotation/PlayListerWindow.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "office/library/SongEdStyle.h"
 #include "office/rotation/PlayLister_Types.h"
 #include "office/rotation/RotationGrid.h"
 #include "platform/db/sql/Query.h"
@@ -14,7 +16,12 @@
 #include "shared/station/DataBase.h"
 #include "shared/station/FRMessage.h"
 
-std::function<bool(TSongCard&)> SlippingEditSongCard;
+std::function<bool(TSongCard&)> SlippingEditSongCard = DefaultSlippingEditSongCard;
+
+bool DefaultSlippingEditSongCard(TSongCard& card)
+{
+    return EditSongCard(QApplication::activeWindow(), card);
+}
 
 TFPlayListerWindow::TFPlayListerWindow(const std::vector<TUnfilledSlot>& unfilled, QWidget* parent) : QDialog(parent)
 {

@@ -31,9 +31,10 @@ protected:
 // unfilled, shows their list modally. True when every slot was filled.
 bool MakeDayPlayList(const std::string& patternName, bool quickSelection, bool incompleteAnalysis, TDateTime date);
 
-// Opens the song card editor on a card; true when the user saved. Set by the program when
-// the music library is there; without it the edit button stays disabled.
+// Opens the song card editor on a card; true when the user saved. The library's editor
+// (DefaultSlippingEditSongCard) unless replaced; emptied, the edit button stays disabled.
 extern std::function<bool(TSongCard&)> SlippingEditSongCard;
+bool DefaultSlippingEditSongCard(TSongCard& card);
 
 // "Список песен изменяющих свои категории по правилам схождения".
 class TFPlayLister_Slipping : public QDialog {

@@ -379,10 +379,11 @@ TEST_F(Construction, UnfilledSlotsSayWhy)
                           " " + u.Reason);
     EXPECT_EQ(reasons, (std::vector<std::string>{
                            "1 0 1 Категория не найдена", "2 0 2 Нет защиты у категории NoProtect",
-                           "3 0 3 Не найдена защита Gone", "4 0 4 В категории нет песен: Empty",
+                           "3 0 3 Не найдена защита Gone", "4 0 4 В категории нет песен",
                            "5 0 5 Категория не найдена"}));
     EXPECT_EQ(At(0, 1).Element.Element.Artist, "Нет защиты");
     EXPECT_EQ(At(0, 3).Element.Element.Artist, "Нет песен в");
+    EXPECT_EQ(At(0, 3).Element.Element.Category, "Empty");  // the workbench shows it beside
 }
 
 TEST_F(Construction, PreferencePassesFallBackAndRecordTheReason)

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QLineEdit>
 #include <QListWidget>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 
+#include "office/library/SongEdStyle.h"
 #include "office/rotation/FCalcPatternWindow.h"
 #include "office/rotation/F_EditRotateWindow.h"
 #include "office/rotation/FrAnalyzeWindow.h"
@@ -88,9 +91,35 @@ TEST_F(RotationWindows, SlippingWindowClosesWhenItsLastSongWasEdited)
         return mrOk;
     });
     ShowSlippingResult({{"\\a", "Ann", "a", "New", "Gold", 9}});
-    SlippingEditSongCard = nullptr;
+    SlippingEditSongCard = DefaultSlippingEditSongCard;
     EXPECT_EQ(edited, "a");
     EXPECT_TRUE(closed);
+}
+
+TEST_F(RotationWindows, SlippingWindowEditsTheSongInTheSongCardEditor)
+{
+    RotationStation::AddRow(kBaseSongTable,
+                            {{"FName", std::string("a")}, {"FPath", std::string("\\a")}});
+    bool editable = false;
+    std::string editorTitle;
+    station.dialogs.AnswerForm([&](QDialog& form) {
+        auto& window = static_cast<TFPlayLister_Slipping&>(form);
+        editable = window.BtnEdit->isEnabled();
+        window.BtnEdit->click();
+        return mrOk;
+    });
+    station.dialogs.AnswerForm([&](QDialog& form) {
+        auto& editor = static_cast<TSongEdStyleForm&>(form);
+        editorTitle = editor.EName->text().toStdString();
+        return mrCancel;
+    });
+    ShowSlippingResult({{"\\a", "Ann", "a", "New", "Gold", 9}});
+    EXPECT_TRUE(editable);
+    EXPECT_EQ(editorTitle, "A");
+    std::vector<std::string> captions;
+    for (const auto& asked : station.dialogs.asked())
+        captions.push_back(asked.formCaption);
+    EXPECT_NE(std::find(captions.begin(), captions.end(), "Редактирование карточек песен"), captions.end());
 }
 
 TEST_F(RotationWindows, AnalysisWindowShowsCandidatesAndFindsByName)

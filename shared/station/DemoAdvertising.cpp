@@ -46,7 +46,7 @@ constexpr DemoFile kFillers[] = {
 // The tables the demo writes, each created from the catalogue when it is missing.
 constexpr int kTables[] = {kAdvClientTable, kAdvOrderTable,   kAdvRollTable,   kAdvShapeTable,
                            kAdvNetTable,    kAdvBlockTable,   kAdvStartsTable, kAdvEndsTable,
-                           kAdvAddsTable,   kAdvAddShapeTable};
+                           kAdvAddsTable,   kAdvAddShapeTable, kAdvAgentTable};
 
 class TDemoTable {
 public:
@@ -100,6 +100,12 @@ void AddClientAndOrder(TDateTime today, int year)
     client["FComment"].SetAsString("Клиент демонстрационной станции");
     client.Post();
 
+    // The order came through an agent, so its media plan and certificate name one.
+    TDemoTable agent(kAdvAgentTable);
+    agent.Append();
+    agent["FName"].SetAsString(kDemoAdvAgent);
+    agent.Post();
+
     TDemoTable order(kAdvOrderTable);
     order.Append();
     order["FYear"].SetAsInteger(year);
@@ -107,6 +113,7 @@ void AddClientAndOrder(TDateTime today, int year)
     order["FDate"].SetAsDateTime(today);
     order["FClient"].SetAsString(kDemoAdvClient);
     order["FExec"].SetAsBoolean(true);
+    order["FAgent"].SetAsString(kDemoAdvAgent);
     order["ForAgent"].SetAsInteger(0);
     order["FRemind"].SetAsInteger(-1);
     order.Post();

@@ -19,6 +19,7 @@ struct TDemoAdvertisingFolders {
 };
 
 inline constexpr const char* kDemoAdvClient = "Кофейня Зерно";
+inline constexpr const char* kDemoAdvAgent = "Агентство «Волна»";
 inline constexpr const char* kDemoAdvShape = "Демо блок";
 inline constexpr const char* kDemoAdvFillShape = "Демо добивка";
 inline constexpr const char* kDemoAdvGroup = "Демо";

@@ -69,13 +69,17 @@ TEST_F(DemoAdvertisingTest, AFreshStationGetsAClientItsOrderSpotsAndBlocksOnEver
         clients.insert(Text(row[0]));
     EXPECT_EQ(clients, (std::set<std::string>{"Своя реклама", kDemoAdvClient}))
         << "the catalogue's own client and the demo's";
-    const auto orders = StationRows(kAdvOrderTable, "FYear, FOrder, FClient, FExec, FDate");
+    const auto orders = StationRows(kAdvOrderTable, "FYear, FOrder, FClient, FExec, FDate, FAgent");
     ASSERT_EQ(orders.size(), 1u);
     EXPECT_EQ(Int(orders[0][0]), 2026);
     EXPECT_EQ(Int(orders[0][1]), 1);
     EXPECT_EQ(Text(orders[0][2]), kDemoAdvClient);
     EXPECT_EQ(Int(orders[0][3]), 1) << "the order is on air";
     EXPECT_EQ(Int(orders[0][4]), int64_t(kToday));
+    EXPECT_EQ(Text(orders[0][5]), kDemoAdvAgent) << "the order names its agent";
+    const auto agents = StationRows(kAdvAgentTable, "FName");
+    ASSERT_EQ(agents.size(), 1u);
+    EXPECT_EQ(Text(agents[0][0]), kDemoAdvAgent);
 
     std::set<std::string> spots;
     for (const auto& row : StationRows(kAdvRollTable, "FName, FClient, FPath, FSize")) {

@@ -33,6 +33,9 @@ public:
     // bits 0 to 5 of the kind count; kind 16 counts as 0). Each file of the group is handed
     // out once before any comes again; the queue is then shuffled afresh. False, with the item
     // zeroed, for a kind without a table or a group without rows.
+    // Each call moves on: the office draws for minilists and blocks that are only planned, so
+    // no play ever retires a file here; keeping the head until its row left the group would
+    // give every element "at random from the group" one and the same file for a whole run.
     bool LoadItemByKind(uint8_t kind, const std::string& group, TMediaFileRec& item);
     // The studio's draw: as LoadItemByKind, but the file stays at the head of its queue until
     // the element is played (MarkGroupItemUsed), so a block composed but never aired does not
