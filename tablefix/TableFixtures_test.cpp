@@ -32,6 +32,7 @@ std::filesystem::path WriteFixtureTable(const std::filesystem::path& file, const
     using namespace paradox;
     CreateOptions options;
     options.blockSizeKb = static_cast<uint8_t>(t.blockKb);
+    options.rowsToHold = 0;  // the block size the fixture asks for, whatever the rows
     ParadoxTable::Create(
         file, {{"NAME", FieldType::Alpha, t.recordSize - 2}, {"QTY", FieldType::Short, 2}},
         options);

@@ -201,6 +201,25 @@ TEST_F(TableRepairTest, BrokenNextLinkLeavesBlocksOffTheChainUntilRelinked)
     ExpectReadable(file, Quantities(Records));
 }
 
+TEST_F(TableRepairTest, TablesOfLargeBlocksAreRelinked)
+{
+    // 32 KB blocks of 257-byte records: 127 records a block, 300 records in three blocks.
+    const auto file = Make({257, 32, 300});
+    const TTableHeader sound = ReadHeader(file);
+    ASSERT_EQ(sound.MaxTableSize, 32);
+    ASSERT_EQ(sound.FileBlocks, 3);
+    PatchBlock(file, 2, {0, 1, 126 * 257});
+    Analyse(file);
+    EXPECT_EQ(repair.Analysed().RecordCount, 2 * 127);
+    EXPECT_TRUE(log.Has("Блок 3 с данными не входит в цепочку блоков"));
+    ASSERT_TRUE(repair.Buttons().ClearStruct);
+
+    repair.ClearStruct();
+    EXPECT_EQ(ReadBlock(file, 2), (TBlockHeader{3, 1, 126 * 257}));
+    EXPECT_EQ(ReadHeader(file), sound);
+    ExpectReadable(file, Quantities(300));
+}
+
 TEST_F(TableRepairTest, WrongPreviousLinkIsReported)
 {
     const auto file = Make();

@@ -2,7 +2,9 @@
 // statements on its own table of the same rows and columns (declared as the virtual table
 // declares them, with the same collation), in the same iterations (the ratio counters,
 // BenchRatio.h; goal: within 2 times):
-//   page open   SELECT DISTINCT FGroup FROM <table> ORDER BY FGroup
+//   page open   (warm against warm, and cold against cold: a first open of ours against a new
+//               SQLite connection)
+//               SELECT DISTINCT FGroup FROM <table> ORDER BY FGroup
 //               SELECT * FROM <table> ORDER BY FName
 //   one group   SELECT * FROM <table> WHERE FGroup = ? ORDER BY FName
 // The page also makes an element of every row; SQLite's side only steps through the values.
@@ -12,9 +14,10 @@
 
 #include <regex>
 #include <stdexcept>
+#include <thread>
 
-#include <QApplication>
 
+#include "office/library/BenchApplication.h"
 #include "office/library/ElementBase.h"
 #include "office/library/LibraryTables.h"
 #include "platform/db/paradox/ParadoxTable.h"
@@ -112,7 +115,22 @@ struct ElementBases {
         SetTableFolders({});
     }
 
-    int64_t Run(const std::string& sql, const std::string* text = nullptr)
+    int64_t Run(const std::string& sql, const std::string* text = nullptr) { return RunOn(db, sql, text); }
+
+    // The statements on a new connection of an empty page cache, as a first use reads them.
+    int64_t RunCold(const std::vector<std::string>& statements)
+    {
+        sqlite3* cold = nullptr;
+        Check(cold, sqlite3_open_v2(folder.file("elements.sqlite").c_str(), &cold, SQLITE_OPEN_READONLY, nullptr));
+        RegisterSqlFunctions(cold);
+        int64_t rows = 0;
+        for (const std::string& sql : statements)
+            rows += RunOn(cold, sql, nullptr);
+        sqlite3_close(cold);
+        return rows;
+    }
+
+    static int64_t RunOn(sqlite3* db, const std::string& sql, const std::string* text)
     {
         sqlite3_stmt* statement = nullptr;
         Check(db, sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr));
@@ -134,11 +152,7 @@ struct ElementBases {
 
 ElementBases& Bases()
 {
-    static int argc = 1;
-    static char name[] = "bench";
-    static char* argv[] = {name, nullptr};
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication app(argc, argv);
+    EnsureBenchApplication();
     static ElementBases bases;
     return bases;
 }
@@ -152,23 +166,50 @@ std::string SqlTable(int64_t range)
     return range == 0 ? "Jingles" : "Underlays";
 }
 
+void OpenPage(const TElementBase& base)
+{
+    benchmark::DoNotOptimize(base.LoadGroups().size());
+    benchmark::DoNotOptimize(base.LoadElements("", "", esName).Elements.size());
+}
+
+std::vector<std::string> PageStatements(const std::string& table)
+{
+    return {"SELECT DISTINCT FGroup FROM " + table + " ORDER BY FGroup", "SELECT * FROM " + table + " ORDER BY FName"};
+}
+
+// Warm against warm: both sides have read the table once before the timed opens.
 void BM_PageOpen(benchmark::State& state)
 {
     ElementBases& bases = Bases();
     const TElementBase base(KindOf(state.range(0)));
-    const std::string table = SqlTable(state.range(0));
-    RunAgainstAnchor(
-        state, kGoal,
-        [&] {
-            benchmark::DoNotOptimize(base.LoadGroups().size());
-            benchmark::DoNotOptimize(base.LoadElements("", "", esName).Elements.size());
-        },
-        [&] {
-            benchmark::DoNotOptimize(
-                bases.Run("SELECT DISTINCT FGroup FROM " + table + " ORDER BY FGroup"));
-            benchmark::DoNotOptimize(bases.Run("SELECT * FROM " + table + " ORDER BY FName"));
-        });
+    const std::vector<std::string> statements = PageStatements(SqlTable(state.range(0)));
+    auto sqlite = [&] {
+        for (const std::string& sql : statements)
+            benchmark::DoNotOptimize(bases.Run(sql));
+    };
+    OpenPage(base);
+    sqlite();
+    RunAgainstAnchor(state, kGoal, [&] { OpenPage(base); }, sqlite);
 }
+
+// Cold against cold: ours on a new thread, whose database session has read nothing yet (as
+// the page's first open in the program), SQLite on a new connection. The files are in the
+// system's file cache for both.
+void BM_PageColdOpen(benchmark::State& state)
+{
+    ElementBases& bases = Bases();
+    const TElementBase base(KindOf(state.range(0)));
+    const std::vector<std::string> statements = PageStatements(SqlTable(state.range(0)));
+    RunAgainstAnchor(
+        state, kGoal, [&] { std::thread([&] { OpenPage(base); }).join(); },
+        [&] { benchmark::DoNotOptimize(bases.RunCold(statements)); });
+}
+BENCHMARK(BM_PageColdOpen)
+    ->ArgName("bed")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
 BENCHMARK(BM_PageOpen)
     ->ArgName("bed")
     ->Arg(0)

@@ -26,9 +26,9 @@
 #include <regex>
 #include <stdexcept>
 
-#include <QApplication>
 #include <QListWidget>
 
+#include "office/library/BenchApplication.h"
 #include "office/library/FrOrg.h"
 #include "office/library/LibraryTables.h"
 #include "platform/db/paradox/ParadoxTable.h"
@@ -169,11 +169,7 @@ struct BrowserBase {
 
 BrowserBase& Base()
 {
-    static int argc = 1;
-    static char name[] = "bench";
-    static char* argv[] = {name, nullptr};
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication app(argc, argv);
+    EnsureBenchApplication();
     static BrowserBase base;
     return base;
 }

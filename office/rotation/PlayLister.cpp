@@ -163,6 +163,14 @@ struct TFPlayLister::Neighbour {
     }
 };
 
+// The neighbours of the slot being filled, offsets -depth .. depth.
+struct TFPlayLister::NeighbourCache {
+    int hour = -1;
+    int position = -1;
+    int depth = 0;
+    std::vector<Neighbour> around;
+};
+
 // The candidate being judged.
 struct TFPlayLister::Judgement {
     TCandidate* candidate = nullptr;
@@ -333,13 +341,14 @@ void TFPlayLister::LoadBaseSongByCategory()
     q.SQL.Add("SELECT * FROM " + Quoted(kBaseSongTable));
     q.Open();
     TField& category = q.FieldByName("FCategory");
+    const TSongRecordReader reader(q);  // the columns found once, not once a row
     const TDateTime today = std::floor(::Date());
     for (; !q.Eof(); q.Next()) {
         const auto found = byName.find(category.AsString());
         if (found == byName.end())
             continue;
         auto song = std::make_unique<TSongCard>();
-        ReadSongRecord(q, *song);
+        reader.Read(*song);
         if (song->LastUse > kSpecialLastUse) {
             const double fraction = song->LastUse - std::floor(song->LastUse);
             song->LastUse = today - random_(30) - 14 + fraction;
@@ -378,6 +387,17 @@ void TFPlayLister::LoadBaseSongByCategory()
     }
     std::sort(Data.TitleArtists.begin(), Data.TitleArtists.end(),
               [](const TTitleArtist& a, const TTitleArtist& b) { return CompareTitleArtist(a, b) < 0; });
+}
+
+int32_t TFPlayLister::TitleArtistIndex(const TSongCard& song) const
+{
+    const TTitleArtist key{song.Element.Title, song.Element.Artist};
+    const auto& list = Data.TitleArtists;
+    auto it = std::lower_bound(list.begin(), list.end(), key,
+                               [](const TTitleArtist& a, const TTitleArtist& b) { return CompareTitleArtist(a, b) < 0; });
+    if (it != list.end() && CompareTitleArtist(*it, key) == 0)
+        return static_cast<int32_t>(it - list.begin());
+    return -1;
 }
 
 void TFPlayLister::LoadJingles()
@@ -578,6 +598,7 @@ void TFPlayLister::FreeMemoryADJ()
             hour.clear();
     historyPaths_.clear();
     historyArtists_.clear();
+    songLookups_.clear();
 }
 
 int TFPlayLister::GetIndexProtect(std::string_view name) const
@@ -670,9 +691,30 @@ void TFPlayLister::IndexHistory()
             }
 }
 
+void TFPlayLister::FindSongLookups()
+{
+    songLookups_.clear();
+    for (const TLoadedCategory& category : Data.Categories) {
+        std::vector<SongLookups>& lookups = songLookups_.emplace_back();
+        lookups.reserve(category.Songs.size());
+        for (const auto& song : category.Songs)
+            lookups.push_back({TitleArtistIndex(*song), HistoryPlaces(*song, pcSongInHour),
+                               HistoryPlaces(*song, pcArtistInHour)});
+    }
+}
+
+const TFPlayLister::SongLookups* TFPlayLister::LookupsOf(int k, int songIndex) const
+{
+    const auto category = static_cast<size_t>(k);
+    if (category >= songLookups_.size() || songLookups_[category].size() != Data.Categories[category].Songs.size())
+        return nullptr;  // songs given by hand, not loaded by the run
+    return &songLookups_[category][static_cast<size_t>(songIndex)];
+}
+
 void TFPlayLister::Construct_Automatic_List()
 {
     IndexHistory();
+    FindSongLookups();
     TPattern& pattern = Data.Pattern;
     for (TFormatHour& hour : pattern.Hours)
         for (TPatternSlot& slot : hour.Slots)
@@ -753,6 +795,20 @@ void TFPlayLister::Get_Song_From_Category(int k, int protect, int hour, int posi
     TSlotAnalysis& record = AnalysisRecord(hour, position);
     current_ = &record;
     const TPatternSlot& slot = Data.Pattern.Hours[static_cast<size_t>(hour)].Slots[static_cast<size_t>(position)];
+    // The neighbours stay as they are while this slot's candidates are judged (only this slot
+    // changes); the cache goes with the call, as the next slot has others.
+    struct DropCache {
+        std::unique_ptr<NeighbourCache>& cache;
+        ~DropCache() { cache.reset(); }
+    } dropCache{neighbours_};
+    neighbours_ = std::make_unique<NeighbourCache>();
+    neighbours_->hour = hour;
+    neighbours_->position = position;
+    for (const TProtectRule& rule : Protections[static_cast<size_t>(protect)].Rules)
+        if (IsPositionRule(rule.Code) || IsNotAfterRule(rule.Code))
+            neighbours_->depth = std::max(neighbours_->depth, rule.Depth);
+    for (int i = -neighbours_->depth; i <= neighbours_->depth; ++i)
+        neighbours_->around.push_back(i == 0 ? Neighbour{} : Get_Delta_Song(hour, position, i));
     auto& songs = Data.Categories[static_cast<size_t>(k)].Songs;
     // A preference that names no loaded template passes no song (as a template without
     // groups does), so the slot falls back and says that the preference gave nothing.
@@ -788,13 +844,8 @@ bool TFPlayLister::Get_Penalty_Song(int k, int protect, int songIndex, int hour,
     const TSongCard& song = *category.Songs[static_cast<size_t>(songIndex)];
     const TProtection& protection = Protections[static_cast<size_t>(protect)];
     TCandidate& candidate = record.Candidates.emplace_back();
-    {
-        const TTitleArtist key{song.Element.Title, song.Element.Artist};
-        auto it = std::lower_bound(Data.TitleArtists.begin(), Data.TitleArtists.end(), key,
-                                   [](const TTitleArtist& a, const TTitleArtist& b) { return CompareTitleArtist(a, b) < 0; });
-        if (it != Data.TitleArtists.end() && CompareTitleArtist(*it, key) == 0)
-            candidate.TitleArtistIndex = static_cast<int32_t>(it - Data.TitleArtists.begin());
-    }
+    const SongLookups* lookups = LookupsOf(k, songIndex);
+    candidate.TitleArtistIndex = lookups ? lookups->titleArtist : TitleArtistIndex(song);
     Judgement j{&candidate};
     // "*" and an empty day part restrict nothing (an empty-named DayPart row is no day part).
     if (!song.DayPart.empty() && song.DayPart != "*") {
@@ -817,6 +868,13 @@ bool TFPlayLister::Get_Penalty_Song(int k, int protect, int songIndex, int hour,
         return false;
     }
     const Neighbour self = Neighbour::Of(song);
+    // The song's places in the history, looked up once for all rules and depths.
+    std::optional<const std::vector<uint16_t>*> pathPlaces, artistPlaces;
+    if (lookups) {
+        pathPlaces = lookups->pathPlaces;
+        artistPlaces = lookups->artistPlaces;
+    }
+    Neighbour scratch;
     for (const TProtectRule& rule : protection.Rules) {
         const int d = rule.Depth;
         if (d <= 0)
@@ -830,11 +888,15 @@ bool TFPlayLister::Get_Penalty_Song(int k, int protect, int songIndex, int hour,
                 continue;
             const int32_t weight = (d - std::abs(i) + 1) * rule.Penalty;
             if (history) {
-                if (i < 0)
-                    CheckInOldList(song, hour, i, rule.Code, weight, j);
+                if (i < 0) {
+                    auto& places = rule.Code == pcArtistInHour ? artistPlaces : pathPlaces;
+                    if (!places)
+                        places = HistoryPlaces(song, rule.Code);
+                    CheckInOldList(*places, hour, i, rule.Code, weight, j);
+                }
                 continue;
             }
-            const Neighbour other = Get_Delta_Song(hour, position, i);
+            const Neighbour& other = NeighbourOf(hour, position, i, scratch);
             if (!other.exists || !RuleMatches(rule, self, other))
                 continue;
             j.Add(static_cast<uint8_t>(rule.Code), weight);
@@ -903,6 +965,15 @@ bool TFPlayLister::RuleMatches(const TProtectRule& rule, const Neighbour& song, 
     }
 }
 
+const TFPlayLister::Neighbour& TFPlayLister::NeighbourOf(int hour, int position, int offset, Neighbour& scratch) const
+{
+    if (neighbours_ && neighbours_->hour == hour && neighbours_->position == position &&
+        std::abs(offset) <= neighbours_->depth)
+        return neighbours_->around[static_cast<size_t>(offset + neighbours_->depth)];
+    scratch = Get_Delta_Song(hour, position, offset);
+    return scratch;
+}
+
 TFPlayLister::Neighbour TFPlayLister::Get_Delta_Song(int hour, int position, int offset) const
 {
     const auto& hours = Data.Pattern.Hours;
@@ -948,13 +1019,18 @@ TFPlayLister::Neighbour TFPlayLister::Get_Delta_OldList(int offset) const
     return {};
 }
 
-void TFPlayLister::CheckInOldList(const TSongCard& song, int hour, int offset, int code, int32_t weight,
-                                  Judgement& j) const
+const std::vector<uint16_t>* TFPlayLister::HistoryPlaces(const TSongCard& song, int code) const
 {
     const auto& index = code == pcArtistInHour ? historyArtists_ : historyPaths_;
     const auto found =
         index.find(code == pcArtistInHour ? song.Element.Artist.view() : song.Element.Path.view());
-    if (found == index.end())
+    return found == index.end() ? nullptr : &found->second;
+}
+
+void TFPlayLister::CheckInOldList(const std::vector<uint16_t>* found, int hour, int offset, int code, int32_t weight,
+                                  Judgement& j) const
+{
+    if (found == nullptr)
         return;
     const int back = std::abs(offset);
     const int D = back - 1;
@@ -993,7 +1069,7 @@ void TFPlayLister::CheckInOldList(const TSongCard& song, int hour, int offset, i
     }
     for (const auto& [day, h] : places) {
         const uint16_t place = static_cast<uint16_t>(day * 24 + h);
-        for (uint16_t at : found->second)
+        for (uint16_t at : *found)
             if (at == place)
                 j.Add(static_cast<uint8_t>(code), weight);
     }
@@ -1078,12 +1154,17 @@ void TFPlayLister::Move_Song_In_Category(int k, int songIndex, int hour)
     int target = static_cast<int>(songs.size()) - 1;
     if (songs.size() > 9)
         target -= random_(2);
-    auto from = songs.begin() + songIndex;
-    auto to = songs.begin() + target;
-    if (from < to)
-        std::rotate(from, from + 1, to + 1);
-    else if (from > to)
-        std::rotate(to, from, from + 1);
+    auto move = [songIndex, target](auto& list) {
+        auto from = list.begin() + songIndex;
+        auto to = list.begin() + target;
+        if (from < to)
+            std::rotate(from, from + 1, to + 1);
+        else if (from > to)
+            std::rotate(to, from, from + 1);
+    };
+    if (LookupsOf(k, songIndex))
+        move(songLookups_[static_cast<size_t>(k)]);
+    move(songs);
 }
 
 void TFPlayLister::GetJingle_FromCategory(int hour, int position, std::string_view group)

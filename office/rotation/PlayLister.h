@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -202,7 +203,16 @@ private:
     struct Judgement;
     Neighbour Get_Delta_Song(int hour, int position, int offset) const;
     Neighbour Get_Delta_OldList(int offset) const;
-    void CheckInOldList(const TSongCard& song, int hour, int offset, int code, int32_t weight, Judgement& j) const;
+    // `places`: where the song's path (or, for the artist rule, its artist) stands in the
+    // history; nullptr when nowhere.
+    void CheckInOldList(const std::vector<uint16_t>* places, int hour, int offset, int code, int32_t weight,
+                        Judgement& j) const;
+    const std::vector<uint16_t>* HistoryPlaces(const TSongCard& song, int code) const;
+    int32_t TitleArtistIndex(const TSongCard& song) const;
+    // The neighbour `offset` slots away from the slot being filled, from the cache that
+    // Get_Song_From_Category fills for its slot (the neighbours do not change while the
+    // slot's candidates are judged).
+    const Neighbour& NeighbourOf(int hour, int position, int offset, Neighbour& scratch) const;
     bool CheckArts(const Neighbour& song, const Neighbour& other) const;
     bool CheckArtsValue(const Neighbour& element, std::string_view name) const;
     bool RuleMatches(const TProtectRule& rule, const Neighbour& song, const Neighbour& other) const;
@@ -215,6 +225,20 @@ private:
     void IndexHistory();
     std::unordered_map<std::string_view, std::vector<uint16_t>> historyPaths_;
     std::unordered_map<std::string_view, std::vector<uint16_t>> historyArtists_;
+
+    // What every judgement of a song looks up, found once a run: its place in
+    // Data.TitleArtists and its places in the history. One list a category, kept in the order
+    // of the category's songs (Move_Song_In_Category moves both).
+    struct SongLookups {
+        int32_t titleArtist = -1;
+        const std::vector<uint16_t>* pathPlaces = nullptr;
+        const std::vector<uint16_t>* artistPlaces = nullptr;
+    };
+    std::vector<std::vector<SongLookups>> songLookups_;
+    void FindSongLookups();
+    const SongLookups* LookupsOf(int k, int songIndex) const;
+    struct NeighbourCache;
+    std::unique_ptr<NeighbourCache> neighbours_;
 
     TRandomSource random_;
     std::vector<TUnfilledSlot> unfilled_;

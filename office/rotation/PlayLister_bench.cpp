@@ -1,10 +1,12 @@
-// One day generated for a base of 10,000 songs in 20 categories, 24 music hours of 15 slots
-// and the usual protections, against one full read of BaseSong through the engine.
+// One day generated for a base of 1,000, 10,000 and 100,000 songs (the last with ZM_BENCH_FULL
+// set, as scripts/bench does) in 20 categories, 24 music hours of 15 slots and the usual
+// protections, against one full read of BaseSong through the SQL layer on the same station.
 
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
+#include <malloc.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 
 #include <filesystem>
@@ -16,7 +18,6 @@
 
 namespace {
 
-constexpr int kSongs = 10000;
 constexpr int kCategories = 20;
 const double kDay = EncodeDate(2026, 3, 16);
 
@@ -45,8 +46,10 @@ using V = paradox::Value;
 struct BenchStation {
     std::filesystem::path home;
 
-    BenchStation()
+    explicit BenchStation(int songCount)
     {
+        const int kSongs = songCount;
+        const int artists = songCount / 4;
         std::string pattern = (std::filesystem::temp_directory_path() / "zm-rotation-bench-XXXXXX").string();
         home = mkdtemp(pattern.data());
         setenv("ZM_HOME", home.c_str(), 1);
@@ -83,8 +86,8 @@ struct BenchStation {
         Rows songs(kBaseSongTable);
         const char* styles[] = {"Rock", "Pop", "Jazz", "Dance", "-?UNKNOWN?-"};
         for (int s = 0; s < kSongs; ++s)
-            songs.Add({{"FName", V::Text("Song " + std::to_string(s))}, {"FArtist", V::Text("Artist " + std::to_string(s % 2500))},
-                       {"FPath", V::Text("\\MUSIC\\ARTIST " + std::to_string(s % 2500) + "\\SONG " + std::to_string(s) + ".MP3")},
+            songs.Add({{"FName", V::Text("Song " + std::to_string(s))}, {"FArtist", V::Text("Artist " + std::to_string(s % artists))},
+                       {"FPath", V::Text("\\MUSIC\\ARTIST " + std::to_string(s % artists) + "\\SONG " + std::to_string(s) + ".MP3")},
                        {"FCategory", V::Text("Cat" + std::to_string(s % kCategories))},
                        {"FStyle", V::Text(styles[s % 5])}, {"FTemp", V::Text(styles[(s / 5) % 5])},
                        {"FRotate", V::Integer(s % 97)}, {"FDayPart", V::Text("*")}, {"FTime", V::Integer(200000)},
@@ -129,8 +132,8 @@ struct BenchStation {
                          {"FHour", V::Integer(h)},
                          {"FNumber", V::Integer(n)},
                          {"FType", V::Integer(etMusic)},
-                         {"FArtist", V::Text("Artist " + std::to_string(song % 2500))},
-                         {"FPath", V::Text("\\MUSIC\\ARTIST " + std::to_string(song % 2500) +
+                         {"FArtist", V::Text("Artist " + std::to_string(song % artists))},
+                         {"FPath", V::Text("\\MUSIC\\ARTIST " + std::to_string(song % artists) +
                                            "\\SONG " + std::to_string(song) + ".MP3")}});
         history.Commit();
     }
@@ -148,50 +151,135 @@ struct BenchStation {
     }
 };
 
-BenchStation& Station()
+// One station at a time (ZM_HOME names it), made again when another size is asked for.
+BenchStation& Station(int songs)
 {
-    static BenchStation station;
-    return station;
+    static std::unique_ptr<BenchStation> station;
+    static int size = 0;
+    if (!station || size != songs) {
+        station.reset();
+        station = std::make_unique<BenchStation>(songs);
+        size = songs;
+    }
+    return *station;
+}
+
+// The memory a benchmark's runs take at their peak: the process's peak is set back to what it
+// holds when they start (the station's making freed first), and read when they end.
+void ResetPeakMemory()
+{
+    malloc_trim(0);
+    std::ofstream("/proc/self/clear_refs") << "5";
 }
 
 void ReportPeakMemory(benchmark::State& state)
 {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    state.counters["peak_rss_MB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+    std::ifstream status("/proc/self/status");
+    double peakKb = 0;
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmHWM:", 0) == 0)
+            peakKb = std::stod(line.substr(6));
+    state.counters["peak_rss_MB"] = peakKb / 1024.0;
+    state.counters["table_MB"] = static_cast<double>(std::filesystem::file_size(Path(kBaseSongTable))) / 1048576.0;
 }
 
-void BM_ReadBaseSong(benchmark::State& state)
+// FNV-1a, folded to 32 bits so that a benchmark counter (a double) holds it exactly.
+class Fingerprint {
+public:
+    void Add(std::string_view bytes)
+    {
+        for (unsigned char c : bytes)
+            hash_ = (hash_ ^ c) * 1099511628211ull;
+        hash_ = (hash_ ^ 0xFF) * 1099511628211ull;
+    }
+    void Add(int64_t value) { Add(std::to_string(value)); }
+    uint32_t Value() const { return static_cast<uint32_t>(hash_ ^ (hash_ >> 32)); }
+
+private:
+    uint64_t hash_ = 14695981039346656037ull;
+};
+
+uint32_t DayHash()
 {
-    Station();
+    auto table = paradox::ParadoxTable::Open(Path(kEditListTable), {paradox::OpenMode::ReadOnly});
+    Fingerprint print;
+    for (size_t r = 0; r < table->RecordCount(); ++r)
+        for (const paradox::Value& value : table->GetRecord(r))
+            print.Add(value.kind() == paradox::Value::Kind::Text ? value.asText()
+                                                                 : std::to_string(value.asFloat()));
+    return print.Value();
+}
+
+uint32_t AnalysisHash(const TPlayListerData& data)
+{
+    Fingerprint print;
+    for (const TSlotAnalysis& slot : data.Analysis) {
+        print.Add(slot.Hour * 1000 + slot.Position);
+        print.Add(slot.Reason);
+        print.Add(slot.BestTotal);
+        for (const TCandidate& candidate : slot.Candidates) {
+            print.Add(candidate.TitleArtistIndex);
+            print.Add(candidate.Total);
+            for (const TPenaltyEntry& penalty : candidate.Penalties)
+                print.Add(penalty.Code * 100000 + penalty.Value);
+        }
+    }
+    return print.Value();
+}
+
+void BM_ReadBaseSong(benchmark::State& state, int songs)
+{
+    Station(songs);
+    ResetPeakMemory();
     for (auto _ : state) {
         TQuery q;
         q.SQL.Add("SELECT * FROM \"" + Path(kBaseSongTable) + "\"");
         q.Open();
+        const TSongRecordReader reader(q);
         TSongCard card;
         int count = 0;
         for (; !q.Eof(); q.Next(), ++count)
-            ReadSongRecord(q, card);
+            reader.Read(card);
         benchmark::DoNotOptimize(count);
     }
     ReportPeakMemory(state);
 }
-BENCHMARK(BM_ReadBaseSong)->Unit(benchmark::kMillisecond);
 
-void BM_GenerateDay(benchmark::State& state)
+void BM_GenerateDay(benchmark::State& state, int songs, bool quick)
 {
-    Station();
+    Station(songs);
+    ResetPeakMemory();
     TPlayListerData data;
     for (auto _ : state) {
         state.PauseTiming();
         BenchStation::Exec("DELETE FROM \"" + Path(kEditListTable) + "\"");
         state.ResumeTiming();
         TFPlayLister lister(data, SeededRandomSource(1));
-        lister.QuickSelection = state.range(0) != 0;
+        lister.QuickSelection = quick;
         benchmark::DoNotOptimize(lister.CreateList("Day", kDay));
     }
     ReportPeakMemory(state);
+    // Fingerprints of the saved day and of the analysis, to compare days before and after a
+    // change of the generator.
+    state.counters["day_hash"] = static_cast<double>(DayHash());
+    state.counters["analysis_hash"] = static_cast<double>(AnalysisHash(data));
 }
-BENCHMARK(BM_GenerateDay)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// Each size's read and days one after the other, so that a station is made once.
+const bool kRegistered = [] {
+    std::vector<int> sizes{1000, 10000};
+    if (std::getenv("ZM_BENCH_FULL"))
+        sizes.push_back(100000);
+    for (int songs : sizes) {
+        const std::string n = "/" + std::to_string(songs);
+        benchmark::RegisterBenchmark(("BM_ReadBaseSong" + n).c_str(), BM_ReadBaseSong, songs)
+            ->Unit(benchmark::kMillisecond);
+        for (bool quick : {false, true})
+            benchmark::RegisterBenchmark(("BM_GenerateDay" + n + (quick ? "/quick" : "/full")).c_str(),
+                                         BM_GenerateDay, songs, quick)
+                ->Unit(benchmark::kMillisecond);
+    }
+    return true;
+}();
 
 }  // namespace

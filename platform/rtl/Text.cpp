@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <unordered_map>
 
 namespace {
@@ -223,6 +225,20 @@ size_t CommonStart(std::string_view a, std::string_view b)
 {
     const size_t length = std::min(a.size(), b.size());
     size_t same = 0;
+    // Eight bytes at a time (sorted texts share long beginnings); the first differing byte
+    // of a word is its lowest on a little-endian machine.
+    static_assert(std::endian::native == std::endian::little);
+    while (same + 8 <= length) {
+        uint64_t x = 0;
+        uint64_t y = 0;
+        std::memcpy(&x, a.data() + same, 8);
+        std::memcpy(&y, b.data() + same, 8);
+        if (x != y) {
+            same += static_cast<size_t>(std::countr_zero(x ^ y) / 8);
+            break;
+        }
+        same += 8;
+    }
     while (same < length && a[same] == b[same])
         ++same;
     while (same > 0 && same < a.size() && (static_cast<unsigned char>(a[same]) & 0xC0) == 0x80)

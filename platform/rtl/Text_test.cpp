@@ -151,6 +151,26 @@ TEST(Text, Cp1251OrderOfTextsWithACommonBeginning)
     }
 }
 
+TEST(Text, Cp1251OrderWhereTextsPartAtAnyByte)
+{
+    // Beginnings of every length, of one- and two-byte characters, so that the place where two
+    // texts part falls at every byte of a word and inside a character that spans two words.
+    const std::string beginning = "Ёж and Ёлка №7 «Рок» z";
+    for (size_t cut = 0; cut <= beginning.size(); ++cut) {
+        const std::string common = beginning.substr(0, cut);
+        for (const char* tail : {"А", "Ё", "a", "ё", "€", "я", ""}) {
+            for (const char* other : {"Б", "Ђ", "b", "", "\xD0"}) {
+                const std::string a = common + tail, b = common + other;
+                const int want = std::clamp(Utf8ToCp1251(a).compare(Utf8ToCp1251(b)), -1, 1);
+                if (Utf8ToCp1251(a) == Utf8ToCp1251(b) && a != b)
+                    continue;  // an invalid byte: its order is its own (the case above)
+                EXPECT_EQ(CompareCp1251(a, b), want) << a << " / " << b;
+                EXPECT_EQ(CompareCp1251(b, a), -want) << b << " / " << a;
+            }
+        }
+    }
+}
+
 TEST(Text, CharacterCounts)
 {
     EXPECT_EQ(CharCount(""), 0u);

@@ -122,6 +122,22 @@ TEST_F(CreateTableTest, AllTablesInAnEmptyFolderWithTheirSeedRows)
     EXPECT_TRUE(script_.asked().empty());
 }
 
+TEST_F(CreateTableTest, EveryTableHoldsAMillionRows)
+{
+    // 65535 blocks of the block size in the header, each holding what fits after its 6
+    // link bytes: a station of a million songs, or of a year's report rows, must fit.
+    for (int number = 0; number < kTableCount; ++number) {
+        auto descriptor = GetTableDescriptor(number);
+        const std::string path = PathOf(descriptor->name + ".db");
+        ASSERT_TRUE(CreateTable(path, number)) << descriptor->name;
+        const std::string header = ReadWholeFile(path).substr(0, 6);
+        const size_t recordSize = static_cast<uint8_t>(header[0]) | static_cast<uint8_t>(header[1]) << 8;
+        const size_t blockBytes = static_cast<uint8_t>(header[5]) * 1024u;
+        EXPECT_GE((blockBytes - 6) / recordSize * 65535, 1'000'000u)
+            << descriptor->name << ": " << recordSize << "-byte rows in " << blockBytes << "-byte blocks";
+    }
+}
+
 TEST_F(CreateTableTest, UseStyleGetsItsCategoriesStylesMoodsLanguagesAndSexesInOrder)
 {
     const std::string path = PathOf("UseStyle.db");
@@ -232,20 +248,20 @@ TEST_F(FillRatioOfRealTables, ACompactTableHasNoRoomAndSpareBlocksCount)
     {
         auto table = paradox::ParadoxTable::Open(path);
         paradox::WriteStatement statement(*table);
-        for (int i = 0; i < 23; ++i)
+        for (int i = 0; i < 84; ++i)
             statement.Append({Value::Integer(39150), Value::Integer(i * 1000), Value::Integer(5)});
         statement.Commit();
     }
-    // 386-byte records, five to a 2 KB block: 23 records fill five blocks.
+    // 386-byte records, 42 to a 16 KB block: 84 records fill two blocks.
     std::string bytes = ReadWholeFile(path);
     ASSERT_EQ(uint8_t(bytes[0]) | uint8_t(bytes[1]) << 8, 386);
-    ASSERT_EQ(bytes[5], 2);
-    ASSERT_EQ(uint8_t(bytes[12]), 5);
+    ASSERT_EQ(bytes[5], 16);
+    ASSERT_EQ(uint8_t(bytes[12]), 2);
     EXPECT_EQ(GetParadoxFillRatio(path), 0.0);
 
-    // The same records spread over ten blocks, as deletions leave a table of other programs.
-    bytes[12] = 10;
-    bytes.resize(bytes.size() + 5 * 2048, '\0');
+    // The same records spread over four blocks, as deletions leave a table of other programs.
+    bytes[12] = 4;
+    bytes.resize(bytes.size() + 2 * 16384, '\0');
     const std::string spread = folder_.write("Spread.db", bytes).string();
     EXPECT_DOUBLE_EQ(GetParadoxFillRatio(spread), 0.5);
 }

@@ -1,5 +1,6 @@
 #include "platform/db/paradox/ParadoxFormat.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
@@ -522,6 +523,33 @@ HeaderInfo ParseHeader(std::string_view bytes, const std::string& fileName)
     return info;
 }
 
+int ChooseBlockKb(size_t recordSize, const CreateOptions& options)
+{
+    // Growing, a block takes the sizes the original engine makes and every reader we know
+    // accepts (one reader refuses 8 KB); 16 and 32 KB only in Paradox 5 and later files. The
+    // asked size itself is kept when it suffices (an existing table's, whatever it is).
+    constexpr int kSizes[] = {1, 2, 4, 16, 32};
+    const int largest = options.version >= 0x0A ? 32 : 4;
+    auto holds = [&](int kb, uint64_t rows) {
+        const size_t room = static_cast<size_t>(kb) * 1024 - kBlockHeader;
+        return room >= recordSize && room / recordSize * static_cast<uint64_t>(kMaxFileBlocks) >= rows;
+    };
+    std::vector<int> candidates{std::clamp<int>(options.blockSizeKb, 1, 32)};
+    for (int kb : kSizes)
+        if (kb > candidates.front())
+            candidates.push_back(kb);
+    int fitting = 0;  // the smallest block that holds a record
+    for (int kb : candidates) {
+        if (!holds(kb, 1))
+            continue;
+        if (fitting == 0)
+            fitting = kb;
+        if (holds(kb, options.rowsToHold) || kb >= largest)
+            return kb;
+    }
+    return fitting;  // 0 when no block holds a record
+}
+
 std::string BuildHeader(const std::vector<FieldDef>& fields, const CreateOptions& options,
                         const std::string& tableName)
 {
@@ -554,11 +582,8 @@ std::string BuildHeader(const std::vector<FieldDef>& fields, const CreateOptions
     if (recordSize > 0x7FFF)
         throw EParadoxError(tableName + ": the record is too long");
 
-    // The smallest block of at least the asked size that holds a record.
-    int blockKb = options.blockSizeKb < 1 ? 1 : options.blockSizeKb;
-    while (static_cast<size_t>(blockKb) * 1024 - kBlockHeader < recordSize)
-        blockKb = std::bit_floor(static_cast<unsigned>(blockKb)) * 2;
-    if (blockKb > 32)
+    const int blockKb = ChooseBlockKb(recordSize, options);
+    if (blockKb == 0)
         throw EParadoxError(tableName + ": the record is too long");
 
     const size_t slot = options.version >= 0x0C ? kNameSlotNew : kNameSlotOld;

@@ -95,6 +95,9 @@ struct HeaderInfo {
 // file is that long). Throws EParadoxError naming `fileName` when the header is unusable.
 HeaderInfo ParseHeader(std::string_view bytes, const std::string& fileName);
 
+// The block size in KB of a new table (CreateOptions), 0 when no block holds a record.
+int ChooseBlockKb(size_t recordSize, const CreateOptions& options);
+
 // The header bytes of a new empty unkeyed table. Throws EParadoxError on bad definitions.
 std::string BuildHeader(const std::vector<FieldDef>& fields, const CreateOptions& options,
                         const std::string& tableName);

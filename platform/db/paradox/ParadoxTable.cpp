@@ -1326,6 +1326,7 @@ CreateOptions ParadoxTable::TableOptions() const
     CreateOptions options;
     options.version = std::max<uint8_t>(info.version, 5);
     options.blockSizeKb = info.blockSizeKb;
+    options.rowsToHold = 0;
     options.sortOrder = info.sortOrder;
     options.codePage = info.codePage != 0 ? info.codePage : 1251;  // 3.x files name none
     options.sortOrderName = info.sortOrderName;

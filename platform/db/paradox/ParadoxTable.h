@@ -143,12 +143,20 @@ private:
 
 using Record = std::vector<Value>;
 
+// The rows a new table of this system must be able to hold: a library of a million songs
+// with as much again to grow, and far more than a month's (or a year's) report rows.
+constexpr uint32_t kRowsOfANewTable = 2'000'000;
+
 // Settings of a new table. Defaults make the tables this system writes: Paradox 7 file,
-// 2 KB blocks, "Pdox ANSI Cyrillic" (code page 1251, sort order "ancyrr").
+// blocks of 2 KB or larger, "Pdox ANSI Cyrillic" (code page 1251, sort order "ancyrr").
 // `TableOptions()` of an open table gives its own, so a rebuild keeps them.
 struct CreateOptions {
     uint8_t version = 0x0C;    // file version byte (0x0C = 7.x; 0x09 4.x; 0x0B 5.x)
-    uint8_t blockSizeKb = 2;   // grows by itself when a record does not fit
+    // The smallest block; it grows by the block sizes every reader accepts (1, 2, 4 KB, and
+    // 16 and 32 KB in Paradox 5 and later files) until a record fits and the file's 65535
+    // blocks hold `rowsToHold` rows (as far as 32 KB blocks can).
+    uint8_t blockSizeKb = 2;
+    uint32_t rowsToHold = kRowsOfANewTable;  // 0 for an existing table's: its block stays
     uint8_t sortOrder = 0x8F;  // language driver id
     uint16_t codePage = 1251;
     std::string sortOrderName = "ancyrr";

@@ -1,8 +1,14 @@
 // The engine alone, without SQL: opening and walking a 50,000-row table shaped like the song
-// library, and single-row append statements (each one journaled and synced).
+// library, single-row append statements (each one journaled and synced), and a song table of
+// up to a million 1000-byte rows filled, read back by the engine and by pxlib (the capacity of
+// a new table: the engine's read against pxlib's, same file, same cache state).
 #include <benchmark/benchmark.h>
 
+#include "platform/db/paradox/PxlibRecords.h"
+
+#include <algorithm>
 #include <cstdlib>
+#include <fstream>
 
 #include "platform/db/paradox/ParadoxTable.h"
 
@@ -96,6 +102,78 @@ void SingleRowAppendStatements(benchmark::State& state)
     }
 }
 BENCHMARK(SingleRowAppendStatements)->Unit(benchmark::kMicrosecond);
+
+// A row as wide as the song library's (37 columns, 1000 bytes).
+std::vector<FieldDef> WideSong()
+{
+    std::vector<FieldDef> fields = SongLike();  // 275 bytes
+    for (int i = 0; fields.size() < 36; ++i)
+        fields.push_back({"FText" + std::to_string(i), FieldType::Alpha, 28});
+    fields.push_back({"FLast", FieldType::Alpha, 1000 - 275 - 25 * 28});
+    return fields;
+}
+
+// Statements of 50,000 rows each, as an import adds them.
+void FillWideSongTable(const std::filesystem::path& file, int rows)
+{
+    ParadoxTable::Create(file, WideSong());
+    auto table = ParadoxTable::Open(file);
+    Record row = SongRow(0);
+    row.resize(WideSong().size(), Value::Text("Текст"));
+    for (int from = 0; from < rows; from += 50000) {
+        WriteStatement st(*table);
+        for (int i = from; i < std::min(rows, from + 50000); ++i) {
+            row[0] = Value::Integer(i);
+            st.Append(row);
+        }
+        st.Commit();
+    }
+}
+
+unsigned BlockKbOf(const std::filesystem::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    char header[6] = {};
+    in.read(header, sizeof header);
+    return static_cast<uint8_t>(header[5]);
+}
+
+// A million rows by hand (ZM_BENCH_FULL set, as scripts/bench does); a tenth in the smoke run.
+void RowCounts(benchmark::internal::Benchmark* b)
+{
+    b->Arg(100000);
+    if (std::getenv("ZM_BENCH_FULL"))
+        b->Arg(1000000);
+}
+
+void WideSongTableReadByTheEngine(benchmark::State& state)
+{
+    TempFolder dir;
+    auto file = dir.file("BaseSong.DB");
+    FillWideSongTable(file, static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        auto table = ParadoxTable::Open(file, {OpenMode::ReadOnly});
+        if (table->RecordCount() != static_cast<size_t>(state.range(0)))
+            state.SkipWithError("rows lost");
+        int64_t sum = 0;
+        for (size_t r = 0; r < table->RecordCount(); ++r)
+            sum += table->Get(r, 0).asInteger();
+        benchmark::DoNotOptimize(sum);
+    }
+    state.counters["block_KB"] = static_cast<double>(BlockKbOf(file));
+}
+BENCHMARK(WideSongTableReadByTheEngine)->Apply(RowCounts)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void WideSongTableReadByPxlib(benchmark::State& state)
+{
+    TempFolder dir;
+    auto file = dir.file("BaseSong.DB");
+    FillWideSongTable(file, static_cast<int>(state.range(0)));
+    for (auto _ : state)
+        if (PxlibRecords(file) != static_cast<int>(state.range(0)))
+            state.SkipWithError("pxlib does not read every row");
+}
+BENCHMARK(WideSongTableReadByPxlib)->Apply(RowCounts)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 }  // namespace paradox

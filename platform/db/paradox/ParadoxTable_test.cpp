@@ -347,7 +347,9 @@ TEST(ParadoxTable, RecordTooLongForTheBlockGetsLargerBlocks)
     std::vector<FieldDef> fields;
     for (int i = 0; i < 12; ++i)
         fields.push_back({"Text" + std::to_string(i), FieldType::Alpha, 255});
-    ParadoxTable::Create(file, fields);
+    CreateOptions options;
+    options.rowsToHold = 0;  // only the record decides
+    ParadoxTable::Create(file, fields, options);
     EXPECT_EQ(ReadWholeFile(file)[5], 4);  // 3060-byte record: 4 KB blocks
     auto table = ParadoxTable::Open(file);
     Record r;

@@ -3,11 +3,15 @@
 // off directly (the ratio counters, BenchRatio.h):
 //   (a) SELECT with WHERE and ORDER BY over 80,000 rows shaped like BaseSong, 2,000 and 51,200
 //       rows back (goal: within 1.2 times SQLite);
+//   (a') the same over 80,000 narrow rows (four columns), 3, 25, 64 and 100 % of them back, where
+//       the per-row cost of our virtual table is not hidden behind the wide rows' common cost
+//       (goal: on par);
 //   (b) 10,000 single-row INSERT statements into a report table (SQLite: rollback journal) on
 //       tmpfs (goal: within 1.5 times) and on disk (on par), and the same rows through a table
 //       object's Append and Post;
-//   (c) opening an 80,000-row table and walking it (TTable against stepping SELECT *), once
-//       with the table already read by the thread and once reading the file afresh.
+//   (c) opening an 80,000-row table and walking it (TTable against stepping SELECT *) with the
+//       table already read by the thread, and reading the file afresh against SQLite on a new
+//       connection (cold against cold).
 
 #include <benchmark/benchmark.h>
 #include <linux/magic.h>
@@ -278,6 +282,93 @@ void BM_A_Select(benchmark::State& state)
     state.counters["rows"] = static_cast<double>(ours);
 }
 
+const std::vector<Column>& NarrowColumns()
+{
+    static const std::vector<Column> columns = {
+        {"FName", "Char(40)"}, {"FArtist", "Char(40)"}, {"FDateUsed", "DATE"}, {"FRotate", "INTEGER"}};
+    return columns;
+}
+
+std::vector<SqlValue> NarrowRow(int i)
+{
+    return {std::string("Песня номер ") + std::to_string(i * 7919 % SongRows),
+            std::string("Исполнитель ") + std::to_string(i % 997), int64_t{44000 + i % 1000}, int64_t{i % 100}};
+}
+
+// The narrow table in both forms, made once.
+struct NarrowTables {
+    Folder folder;
+    std::filesystem::path paradoxFile = folder.path / "Narrow.db";
+    sqlite3* db = nullptr;
+
+    NarrowTables()
+    {
+        {
+            TQuery create;
+            create.SQL.Add(CreateStatement("\"" + paradoxFile.string() + "\"", NarrowColumns()));
+            create.ExecSQL();
+        }
+        auto table = paradox::ParadoxTable::Open(paradoxFile);
+        {
+            paradox::WriteStatement write(*table);
+            for (int i = 0; i < SongRows; ++i) {
+                const std::vector<SqlValue> row = NarrowRow(i);
+                write.Append({paradox::Value::Text(std::get<std::string>(row[0])),
+                              paradox::Value::Text(std::get<std::string>(row[1])),
+                              paradox::Value::Integer(std::get<int64_t>(row[2])),
+                              paradox::Value::Integer(std::get<int64_t>(row[3]))});
+            }
+            write.Commit();
+        }
+        Check(db, sqlite3_open((folder.path / "narrow.sqlite").c_str(), &db));
+        Check(db, sqlite3_exec(db, "PRAGMA cache_size = -262144", nullptr, nullptr, nullptr));
+        Check(db, sqlite3_exec(db, CreateStatement("Narrow", NarrowColumns()).c_str(), nullptr, nullptr, nullptr));
+        Check(db, sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr));
+        sqlite3_stmt* s = nullptr;
+        Check(db, sqlite3_prepare_v2(db, "INSERT INTO Narrow VALUES (?,?,?,?)", -1, &s, nullptr));
+        for (int i = 0; i < SongRows; ++i)
+            InsertRow(db, s, NarrowRow(i));
+        sqlite3_finalize(s);
+        Check(db, sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr));
+    }
+    ~NarrowTables() { sqlite3_close(db); }
+};
+
+// (a') The argument is the share of the rows back, in per cent.
+void BM_A_SelectNarrow(benchmark::State& state)
+{
+    static NarrowTables narrow;
+    const int64_t usedBefore = 44000 + state.range(0) * 10;
+    const char* where = " WHERE FDateUsed < :used ORDER BY FArtist, FName DESC";
+    size_t ours = 0, theirs = 0;
+    {
+        TQuery warm;
+        warm.SQL.Add("SELECT COUNT(*) FROM \"" + narrow.paradoxFile.string() + "\"");
+        warm.Open();
+    }
+    RunAgainstAnchor(
+        state, 1.0,
+        [&] {
+            TQuery q;
+            q.SQL.Add("SELECT * FROM \"" + narrow.paradoxFile.string() + "\"");
+            q.SQL.Add(where);
+            q.ParamByName("used").SetAsDate(static_cast<double>(usedBefore));
+            q.Open();
+            ours = static_cast<size_t>(q.RecordCount());
+        },
+        [&] {
+            sqlite3_stmt* s = nullptr;
+            std::string sql = std::string("SELECT * FROM Narrow") + where;
+            Check(narrow.db, sqlite3_prepare_v2(narrow.db, sql.c_str(), -1, &s, nullptr));
+            sqlite3_bind_int64(s, 1, usedBefore);
+            theirs = StepAll(narrow.db, s).size();
+            sqlite3_finalize(s);
+        });
+    if (ours != theirs)
+        state.SkipWithError("the two sides found different rows");
+    state.counters["rows"] = static_cast<double>(ours);
+}
+
 std::vector<SqlValue> ReportRow(int i)
 {
     return {int64_t{45000 + i / 1000}, int64_t{i * 1000 % 86400000}, int64_t{i % 35}, 180.5,
@@ -400,7 +491,7 @@ void BM_B_AppendPost_Paradox(benchmark::State& state)
     }
 }
 
-// The thread's first opening of the table reads the file (BM_C_FirstOpen_Paradox); later
+// The thread's first opening of the table reads the file (BM_C_FirstOpen); later
 // openings share what was read until the file changes.
 void BM_C_Walk_Paradox(benchmark::State& state)
 {
@@ -424,17 +515,40 @@ void BM_C_Walk_Paradox(benchmark::State& state)
     }
 }
 
-// Opening with the file read from disk every time (an exclusive open has its own reading).
-void BM_C_FirstOpen_Paradox(benchmark::State& state)
+// The first opening's reading of the file, walked as BM_C_Walk_Paradox walks it, against
+// SQLite on a new connection (its page cache empty) stepping the same columns: cold against
+// cold, both files in the system's file cache.
+void BM_C_FirstOpen(benchmark::State& state)
 {
     SongTables& songs = Songs();
-    for (auto _ : state) {
-        TTable t;
-        t.TableName = songs.paradoxFile.string();
-        t.Exclusive = true;
-        t.Open();
-        benchmark::DoNotOptimize(t.RecordCount());
-    }
+    RunAgainstAnchor(
+        state, 1.5,
+        [&] {
+            TTable t;
+            t.TableName = songs.paradoxFile.string();
+            t.Exclusive = true;  // an exclusive open has a reading of its own
+            t.Open();
+            TField& name = t.FieldByName("FName");
+            TField& path = t.FieldByName("FPath");
+            TField& time = t.FieldByName("FTime");
+            size_t bytes = 0;
+            for (t.First(); !t.Eof(); t.Next())
+                bytes += name.AsString().size() + path.AsString().size() + static_cast<size_t>(time.AsDateTime() > 0);
+            benchmark::DoNotOptimize(bytes);
+        },
+        [&] {
+            sqlite3* db = nullptr;
+            Check(db, sqlite3_open_v2(songs.sqliteFile.c_str(), &db, SQLITE_OPEN_READONLY, nullptr));
+            sqlite3_stmt* s = nullptr;
+            Check(db, sqlite3_prepare_v2(db, "SELECT FName, FPath, FTime FROM BaseSong", -1, &s, nullptr));
+            size_t bytes = 0;
+            while (sqlite3_step(s) == SQLITE_ROW)
+                bytes += static_cast<size_t>(sqlite3_column_bytes(s, 0) + sqlite3_column_bytes(s, 1)) +
+                         static_cast<size_t>(sqlite3_column_int64(s, 2) > 0);
+            sqlite3_finalize(s);
+            sqlite3_close(db);
+            benchmark::DoNotOptimize(bytes);
+        });
 }
 
 void BM_C_Walk_SQLite(benchmark::State& state)
@@ -458,11 +572,12 @@ void BM_C_Walk_SQLite(benchmark::State& state)
 }  // namespace
 
 BENCHMARK(BM_A_Select)->Unit(benchmark::kMillisecond)->Arg(2000)->Arg(51200)->UseManualTime();
+BENCHMARK(BM_A_SelectNarrow)->Unit(benchmark::kMillisecond)->Arg(3)->Arg(25)->Arg(64)->Arg(100)->UseManualTime();
 // On tmpfs a round takes seconds: more of them steady the ratio on a busy machine. On disk a
 // round takes minutes.
 BENCHMARK(BM_B_Insert)->Unit(benchmark::kMillisecond)->Arg(0)->Iterations(9)->UseManualTime();
 BENCHMARK(BM_B_Insert)->Unit(benchmark::kMillisecond)->Arg(1)->Iterations(3)->UseManualTime();
 BENCHMARK(BM_B_AppendPost_Paradox)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_C_Walk_Paradox)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_C_FirstOpen_Paradox)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_C_FirstOpen)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_C_Walk_SQLite)->Unit(benchmark::kMillisecond);
