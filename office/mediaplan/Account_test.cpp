@@ -4,6 +4,7 @@
 
 #include "office/mediaplan/MediaPlanTestStation.h"
 #include "office/shell/OfficeSettings.h"
+#include "shared/station/DemoAdvertising.h"
 
 namespace {
 
@@ -247,6 +248,38 @@ TEST_F(AccountTest, AnOrderWithoutAKnownGridCostsNothing)
     EXPECT_EQ(account.PriceGridCount(), 1);
     EXPECT_EQ(account.PriceGridName(0), Grid);
     EXPECT_EQ(account.PriceGridName(1), "");
+}
+
+// The demo station's order is billed: its week of placements is priced by the demo's grid,
+// so the detailed account and the invoice show its spots and money.
+TEST(DemoAccountTest, TheDemoOrderIsPricedForEveryPlacement)
+{
+    AdvTestStation station;
+    const std::filesystem::path home(station.AdvFolder());
+    ASSERT_EQ(MakeDemoAdvertising({home, home / "Beats", home / "AdvEmpty"}, station.Today()), "");
+    TAdvCatalogue lists;
+    lists.SetAllFlags();
+    lists.Updater();
+    TAdvOrderRec* order = lists.FindOrder(1, 2026);
+    ASSERT_NE(order, nullptr);
+    TAdvMediaPlan plan(lists);
+    plan.UpdateShapeAndConnect();
+    plan.GoToOrder(order);
+    plan.SetPeriod(station.Today(), station.Today() + 6);
+    TAccount account(plan);
+    account.Rates = {};
+    account.SetOrder(order);
+
+    const int perDay = 24 * static_cast<int>(std::size(kDemoAdvMinutes)) * 2;
+    EXPECT_EQ(account.Outputs, 7 * perDay);
+    ASSERT_EQ(account.RollList.size(), 3u) << "every demo spot has its summary";
+    for (const TAccountRollSum& sum : account.RollList)
+        EXPECT_GT(sum.Count, 0);
+    EXPECT_GT(account.Gross.kopecks, 0);
+    EXPECT_NEAR(static_cast<double>(account.Discount.kopecks),
+                static_cast<double>(account.Gross.kopecks) * 0.05, 0.5)
+        << "the order's discount of 5 %";
+    EXPECT_EQ(account.Total.kopecks, account.Net.kopecks);
 }
 
 }  // namespace

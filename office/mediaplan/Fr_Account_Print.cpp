@@ -1,11 +1,17 @@
 #include "office/mediaplan/Fr_Account_Print.h"
 
+#include <algorithm>
 #include <array>
+#include <numeric>
+
+#include <QEvent>
+#include <QFontMetrics>
 
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -56,7 +62,52 @@ void StretchColumn(QTableWidget& grid, int column)
 
 constexpr std::array<int, 9> TotalsPercents = {8, 8, 12, 12, 11, 11, 12, 12, 14};
 
+// Room beside a cell's text: the grid's cell margins and the header's sort-free padding.
+constexpr int CellPadding = 16;
+
+// The width a column needs to show its heading and its value whole.
+int NeededWidth(const QTableWidget& grid, int column)
+{
+    int text = 0;
+    if (const QTableWidgetItem* header = grid.horizontalHeaderItem(column))
+        text = QFontMetrics(grid.horizontalHeader()->font()).horizontalAdvance(header->text());
+    for (int row = 0; row < grid.rowCount(); ++row)
+        if (const QTableWidgetItem* item = grid.item(row, column))
+            text = std::max(text, QFontMetrics(grid.font()).horizontalAdvance(item->text()));
+    return text + CellPadding;
+}
+
 }  // namespace
+
+std::vector<int> AccountTotalsWidths(int available, const std::vector<int>& needed)
+{
+    const size_t count = needed.size();
+    std::vector<int> widths(count);
+    for (size_t c = 0; c < count; ++c) {
+        const int percent = c < TotalsPercents.size() ? TotalsPercents[c] : 0;
+        widths[c] = std::max(needed[c], available * percent / 100);
+    }
+    int excess = std::accumulate(widths.begin(), widths.end(), 0) - available;
+    if (excess > 0) {
+        // Take the excess from the spare room of the columns, in proportion to their spare.
+        int spare = 0;
+        for (size_t c = 0; c < count; ++c)
+            spare += widths[c] - needed[c];
+        if (spare <= excess)
+            return needed;
+        const int total = excess;
+        for (size_t c = 0; c < count && excess > 0; ++c) {
+            const int own = widths[c] - needed[c];
+            const int cut = std::min({own, excess, (total * own + spare - 1) / spare});
+            widths[c] -= cut;
+            excess -= cut;
+        }
+    }
+    const int used = std::accumulate(widths.begin(), widths.end(), 0);
+    if (count > 0 && used < available)
+        widths.back() += available - used;
+    return widths;
+}
 
 TAccountRow AccountSpotRow(const TAdvCatalogue& lists, const TAccountRollSum& sum)
 {
@@ -122,8 +173,11 @@ TAccount_Print::TAccount_Print(const TAccount& account, const TAdvCatalogue& lis
     SGTotals = NewGrid(GBTotals, "SGTotals", AccountTotalsTitles(account));
     SGTotals->setRowCount(1);
     SGTotals->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    SGTotals->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    SGTotals->setFixedHeight(SGTotals->horizontalHeader()->sizeHint().height() + 24);
+    // A window narrower than the totals' headings scrolls them rather than cutting them.
+    SGTotals->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    SGTotals->setFixedHeight(SGTotals->horizontalHeader()->sizeHint().height() + 24 +
+                             SGTotals->horizontalScrollBar()->sizeHint().height());
+    SGTotals->viewport()->installEventFilter(this);
     auto* totalsLayout = new QVBoxLayout(GBTotals);
     totalsLayout->addWidget(SGTotals);
 
@@ -174,17 +228,21 @@ void TAccount_Print::SBPrintClick()
     PrintAccount(account_, lists_, order_);
 }
 
-void TAccount_Print::resizeEvent(QResizeEvent* event)
+bool TAccount_Print::eventFilter(QObject* watched, QEvent* event)
 {
-    QDialog::resizeEvent(event);
-    const int width = SGTotals->viewport()->width();
-    int used = 0;
-    for (size_t c = 0; c + 1 < TotalsPercents.size(); ++c) {
-        const int w = width * TotalsPercents[c] / 100;
-        SGTotals->setColumnWidth(static_cast<int>(c), w);
-        used += w;
-    }
-    SGTotals->setColumnWidth(static_cast<int>(TotalsPercents.size()) - 1, width - used);
+    if (watched == SGTotals->viewport() && event->type() == QEvent::Resize)
+        FitTotals();
+    return QDialog::eventFilter(watched, event);
+}
+
+void TAccount_Print::FitTotals()
+{
+    std::vector<int> needed;
+    for (int c = 0; c < SGTotals->columnCount(); ++c)
+        needed.push_back(NeededWidth(*SGTotals, c));
+    const std::vector<int> widths = AccountTotalsWidths(SGTotals->viewport()->width(), needed);
+    for (size_t c = 0; c < widths.size(); ++c)
+        SGTotals->setColumnWidth(static_cast<int>(c), widths[c]);
 }
 
 void ShowAccountDetails(const TAccount& account, const TAdvCatalogue& lists,

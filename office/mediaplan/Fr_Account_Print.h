@@ -25,6 +25,12 @@ TAccountRow AccountTotalsTitles(const TAccount& account);
 // the account has no spots.
 TAccountRow AccountTotalsRow(const TAccount& account, const TAdvCatalogue& lists);
 
+// The totals' column widths in a grid `available` pixels wide: each column its share of the
+// grid (8, 8, 12, 12, 11, 11, 12, 12, 14 %) but never narrower than `needed` (its heading and
+// value whole); columns wider than they need give way to those that need more, and the last
+// takes what is left. When the needs alone exceed the grid, each column gets its need.
+std::vector<int> AccountTotalsWidths(int available, const std::vector<int>& needed);
+
 class TAccount_Print : public QDialog {
     Q_OBJECT
 public:
@@ -41,9 +47,13 @@ public:
     void SBPrintClick();
 
 protected:
-    void resizeEvent(QResizeEvent* event) override;
+    // The totals' columns follow the width of their grid's own view, which is laid out only
+    // when the window is shown.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void FitTotals();
+
     const TAccount& account_;
     const TAdvCatalogue& lists_;
     const TAdvOrderRec& order_;

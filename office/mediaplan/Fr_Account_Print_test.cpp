@@ -1,5 +1,8 @@
 #include "office/mediaplan/Fr_Account_Print.h"
 
+#include <QApplication>
+#include <QFontMetrics>
+#include <QHeaderView>
 #include <QPushButton>
 #include <QTableWidget>
 
@@ -116,6 +119,58 @@ TEST_F(AccountDetailsTest, ChoosingASpotShowsItsOutputsAndPrintAsksForTheRequisi
     ASSERT_EQ(s.station.dialogs.asked().size(), 1u);
     EXPECT_NE(s.station.dialogs.asked()[0].message.text.find("Реквизиты станции не заполнены"),
               std::string::npos);
+}
+
+TEST(AccountTotalsWidthsTest, ColumnsKeepTheirShareOrWhatTheyNeedWithinTheGrid)
+{
+    struct Case {
+        const char* what;
+        int available;
+        std::vector<int> needed;
+    };
+    const Case cases[] = {
+        {"wide grid: the shares", 900, std::vector<int>(9, 40)},
+        {"headings wider than their share", 600, {50, 50, 50, 50, 50, 50, 80, 80, 60}},
+        {"one long heading", 700, {40, 40, 40, 40, 40, 40, 40, 40, 200}},
+        {"too narrow for the needs", 300, std::vector<int>(9, 60)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<int> widths = AccountTotalsWidths(c.available, c.needed);
+        ASSERT_EQ(widths.size(), c.needed.size());
+        int sum = 0, needs = 0;
+        for (size_t i = 0; i < widths.size(); ++i) {
+            EXPECT_GE(widths[i], c.needed[i]) << i;
+            sum += widths[i];
+            needs += c.needed[i];
+        }
+        EXPECT_EQ(sum, std::max(c.available, needs));
+    }
+    EXPECT_EQ(AccountTotalsWidths(900, std::vector<int>(9, 40)),
+              (std::vector<int>{72, 72, 108, 108, 99, 99, 108, 108, 126}));
+}
+
+TEST_F(AccountDetailsTest, TheTotalsHeadingsAndValuesReadWholeOnceShown)
+{
+    OfficeSettings.WithNDS = true;  // the longest headings: "в т.ч. НДС", "в т.ч. НнР"
+    TAccount account(plan);
+    account.SetOrder(order);
+    for (const QSize size : {QSize(900, 520), QSize(700, 520)}) {
+        SCOPED_TRACE(size.width());
+        TAccount_Print window(account, s.lists, *order);
+        window.resize(size);
+        window.show();
+        QApplication::processEvents();
+        const QTableWidget& grid = *window.SGTotals;
+        const QFontMetrics header(grid.horizontalHeader()->font());
+        const QFontMetrics cells(grid.font());
+        for (int c = 0; c < grid.columnCount(); ++c) {
+            const QString title = grid.horizontalHeaderItem(c)->text();
+            EXPECT_GT(grid.columnWidth(c), header.horizontalAdvance(title)) << title.toStdString();
+            EXPECT_GT(grid.columnWidth(c), cells.horizontalAdvance(grid.item(0, c)->text()))
+                << title.toStdString();
+        }
+    }
 }
 
 }  // namespace

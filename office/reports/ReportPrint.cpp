@@ -6,19 +6,28 @@
 #include <QPrinter>
 #include <QRegularExpression>
 #include <QTextDocument>
+#include <QTextOption>
 
 #include "platform/rtl/Text.h"
+
+void SetPrintedHtml(QTextDocument& document, const std::string& html)
+{
+    // The pages write an empty cell as "&nbsp" without the semicolon, as browsers take it; the
+    // rich-text engine would print those letters.
+    QString text = QString::fromStdString(html);
+    text.replace(QRegularExpression("&nbsp(?!;)"), "&nbsp;");
+    QTextOption option = document.defaultTextOption();
+    option.setWrapMode(QTextOption::WordWrap);
+    document.setDefaultTextOption(option);
+    document.setHtml(text);
+}
 
 std::string PrintHtmlText(const std::string& html, QPrinter& printer)
 {
     if (!printer.isValid())
         return "Принтер недоступен";
-    // The pages write an empty cell as "&nbsp" without the semicolon, as browsers take it; the
-    // rich-text engine would print those letters.
-    QString text = QString::fromStdString(html);
-    text.replace(QRegularExpression("&nbsp(?!;)"), "&nbsp;");
     QTextDocument document;
-    document.setHtml(text);
+    SetPrintedHtml(document, html);
     document.print(&printer);
     if (printer.printerState() == QPrinter::Error)
         return "Не удалось напечатать отчет";

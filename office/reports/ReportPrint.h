@@ -7,6 +7,11 @@
 #include <string>
 
 class QPrinter;
+class QTextDocument;
+
+// Puts a page into the document that prints it. Lines wrap between words only: a word wider
+// than its table column widens the column instead of being split over two lines.
+void SetPrintedHtml(QTextDocument& document, const std::string& html);
 
 // The page's text on the printer; the error text when it cannot be printed, else empty.
 std::string PrintHtmlText(const std::string& html, QPrinter& printer);

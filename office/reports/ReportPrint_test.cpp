@@ -1,5 +1,10 @@
 #include "office/reports/ReportPrint.h"
 
+#include <QAbstractTextDocumentLayout>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -47,4 +52,23 @@ TEST(ReportPrint, MissingPageIsReported)
 {
     TempFolder folder;
     EXPECT_NE(PrintHtmlFileToPdf(folder.file("none.html"), folder.file("none.pdf")), "");
+}
+
+TEST(ReportPrint, WordsOfNarrowColumnsAreNotSplit)
+{
+    // An invoice's table: the narrow columns' headings are wider than their share of the page.
+    const std::string html =
+        "<table width=\"100%\" border=\"1\"><tr><th width=\"60%\">Ролик</th>"
+        "<th width=\"5%\">Подач</th><th width=\"5%\">Позиция</th><th width=\"30%\">Сумма</th>"
+        "</tr><tr><td>Кофе с собой</td><td>12</td><td>Вне</td><td>100.00</td></tr></table>";
+    QTextDocument document;
+    SetPrintedHtml(document, html);
+    document.setTextWidth(400);
+    document.documentLayout()->documentSize();  // lays the page out
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        if (block.text().isEmpty())
+            continue;
+        ASSERT_NE(block.layout(), nullptr);
+        EXPECT_EQ(block.layout()->lineCount(), 1) << block.text().toStdString();
+    }
 }

@@ -46,7 +46,7 @@ constexpr DemoFile kFillers[] = {
 // The tables the demo writes, each created from the catalogue when it is missing.
 constexpr int kTables[] = {kAdvClientTable, kAdvOrderTable,   kAdvRollTable,   kAdvShapeTable,
                            kAdvNetTable,    kAdvBlockTable,   kAdvStartsTable, kAdvEndsTable,
-                           kAdvAddsTable,   kAdvAddShapeTable, kAdvAgentTable};
+                           kAdvAddsTable,   kAdvAddShapeTable, kAdvAgentTable, kAdvCostTable};
 
 class TDemoTable {
 public:
@@ -116,6 +116,9 @@ void AddClientAndOrder(TDateTime today, int year)
     order["FAgent"].SetAsString(kDemoAdvAgent);
     order["ForAgent"].SetAsInteger(0);
     order["FRemind"].SetAsInteger(-1);
+    // Billed by the demo's price grid, so that the order's account and invoice carry money.
+    order["FPayTable"].SetAsString(kDemoAdvPriceGrid);
+    order["FDiscount"].SetAsFloat(kDemoAdvDiscount);
     order.Post();
 }
 
@@ -196,6 +199,26 @@ private:
     std::vector<size_t> columns_;
 };
 
+// The price grid of the demo's commercials: per minute of a spot of any length up to an hour,
+// dearer in the morning and evening hours, with the usual markups for the first and the last
+// place in a block.
+void AddPriceGrid()
+{
+    using paradox::Value;
+    TRowBatch cost(kAdvCostTable, {"FName", "FType", "FDayOfWeek", "FHour", "FCost", "FFSize",
+                                   "FUP1", "FUP2", "FUP3", "FUPL", "FMode"});
+    for (int day = 0; day < 7; ++day)
+        for (int hour = 0; hour < 24; ++hour) {
+            const bool prime = (hour >= 7 && hour < 10) || (hour >= 17 && hour < 20);
+            cost.Append({Value::Text(kDemoAdvPriceGrid), Value::Integer(artCommercial),
+                         Value::Integer(day), Value::Integer(hour),
+                         Value::Float(prime ? kDemoAdvPrimeMinute : kDemoAdvMinute),
+                         Value::Integer(3599), Value::Float(10), Value::Float(0),
+                         Value::Float(0), Value::Float(5), Value::Integer(0)});
+        }
+    cost.Commit();
+}
+
 paradox::Value Ms(int hour, int minute)
 {
     return paradox::Value::Integer((hour * 60 + minute) * 60000);
@@ -267,6 +290,7 @@ std::string MakeDemoAdvertising(const TDemoAdvertisingFolders& folders, TDateTim
                 AddElement(adds, filler);
         }
         AddTemplates();
+        AddPriceGrid();
         AddGridAndPlacements(today, year);
         return {};
     } catch (const std::exception& error) {

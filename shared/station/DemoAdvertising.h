@@ -1,10 +1,10 @@
 #pragma once
 
-// The demo station's advertising: a client with one order on air, three spots of generated
-// tones, start and end stings, block fillers with their fill-up template, a block template,
-// blocks every quarter of an hour on every weekday of the grid, and the spots placed in them
-// for a month from the day the demo is made, so that the studio plays an advertising block
-// soon after it starts.
+// The demo station's advertising: a client with one order on air billed by a price grid, three
+// spots of generated tones, start and end stings, block fillers with their fill-up template, a
+// block template, blocks every quarter of an hour on every weekday of the grid, and the spots
+// placed in them for a month from the day the demo is made, so that the studio plays an
+// advertising block soon after it starts.
 
 #include <filesystem>
 #include <string>
@@ -23,6 +23,12 @@ inline constexpr const char* kDemoAdvAgent = "Агентство «Волна»"
 inline constexpr const char* kDemoAdvShape = "Демо блок";
 inline constexpr const char* kDemoAdvFillShape = "Демо добивка";
 inline constexpr const char* kDemoAdvGroup = "Демо";
+// The price grid the demo order is billed by: a minute of air in ordinary and in prime hours
+// (7-10 and 17-20), and the order's discount in per cent.
+inline constexpr const char* kDemoAdvPriceGrid = "Демо тарифы";
+inline constexpr double kDemoAdvMinute = 600;
+inline constexpr double kDemoAdvPrimeMinute = 900;
+inline constexpr double kDemoAdvDiscount = 5;
 // The minutes of every hour at which the grid has a block.
 inline constexpr int kDemoAdvMinutes[] = {5, 20, 35, 50};
 // The days from `today` on which the spots are placed.
