@@ -13,6 +13,7 @@
 #include "shared/station/StationTables.h"
 #include "shared/station/TablePaths.h"
 #include "shared/station/TheQuery.h"
+#include "shared/station/ZMCommands.h"
 #include "studio/onair/BlockFillUp.h"
 
 namespace {
@@ -349,7 +350,10 @@ bool LoadMinilist(TMinilistRequest& request, bool contentOnly, double today,
         const uint16_t kind = uint16_t(key & 63);
         TMediaFileRec element;
         bool found = false;
-        if (key < 64)
+        // A command element has no table of its own: the roll is the command's key.
+        if (kind == etCommand)
+            found = MakeCommandItem(roll, element);
+        else if (key < 64)
             found = LoadElementByName(roll, kind, element);
         else if (key < 128)
             found = context.Groups.NextItemOfGroup(uint8_t(key), roll, element);

@@ -349,6 +349,30 @@ TEST_F(AdvSchedulerTest, MinilistElementsDeniedInNormalAirStayOutAndScheduledOne
     }
 }
 
+// A command element of a minilist (a relay command, say) is the command itself, found by its
+// key: the minilist's block carries it to the air.
+TEST_F(AdvSchedulerTest, AMinilistsCommandElementComesWithItsBlock)
+{
+    const double at = At(0, 15, 0);
+    AddStationRow(kBlockParmTable, {{"FName", "Relay start"},
+                                    {"FTypeBlock", int64_t{2}},  // a manual minilist
+                                    {"FSize", 30 * kSec},
+                                    {"FStartDate", kMonday - 10}});
+    AddStationRow(kSetBlockTable, {{"FName", "Relay start"},
+                                   {"FNumber", int64_t{0}},
+                                   {"FRoll", ":RunSrc1"},
+                                   {"FKey", int64_t{etCommand}}});
+    TMinilistRequest request;
+    request.Name = "Relay start";
+    request.BlockTime = at;
+    TCompositionContext context{groups, 0, nullptr};
+    ASSERT_TRUE(LoadMinilist(request, false, at, context, &fill));
+    ASSERT_EQ(request.Block->Elements.size(), 1u);
+    const TMediaFileRec& command = request.Block->Elements[0];
+    EXPECT_EQ(command.Kind, etCommand);
+    EXPECT_EQ(command.Path.str(), ":RunSrc1");
+}
+
 TEST_F(AdvSchedulerTest, PlanPositionOrderAroundSpotsOfAnyPosition)
 {
     auto spot = [](const std::string& title, int position) {
