@@ -56,6 +56,20 @@ public:
         AddStationRow(table, values);
     }
 
+    // A price grid of one price for a minute of commercials at every hour of every weekday.
+    static void AddFlatPriceGrid(const std::string& grid, double pricePerMinute)
+    {
+        for (int day = 0; day < 7; ++day)
+            for (int hour = 0; hour < 24; ++hour)
+                AddRow(kAdvCostTable, {{"FName", SqlValue(grid)},
+                                       {"FType", SqlValue(int64_t{0})},
+                                       {"FFSize", SqlValue(int64_t{60})},
+                                       {"FDayOfWeek", SqlValue(int64_t{day})},
+                                       {"FHour", SqlValue(int64_t{hour})},
+                                       {"FCost", SqlValue(pricePerMinute)},
+                                       {"FMode", SqlValue(int64_t{0})}});
+    }
+
     static std::vector<std::vector<SqlValue>> Rows(TStationTable table, const std::string& columns,
                                                    const std::string& orderBy = "")
     {

@@ -24,15 +24,7 @@ protected:
         order = s.lists.FindOrder(1, 2026);
         order->PayTable = Grid;
         order->Discount = 10;
-        for (int d = 0; d < 7; ++d)
-            for (int h = 0; h < 24; ++h)
-                AdvTestStation::AddRow(kAdvCostTable, {{"FName", SqlValue(std::string(Grid))},
-                                                       {"FType", SqlValue(int64_t{0})},
-                                                       {"FFSize", SqlValue(int64_t{60})},
-                                                       {"FDayOfWeek", SqlValue(int64_t{d})},
-                                                       {"FHour", SqlValue(int64_t{h})},
-                                                       {"FCost", SqlValue(100.0)},
-                                                       {"FMode", SqlValue(int64_t{0})}});
+        AdvTestStation::AddFlatPriceGrid(Grid, 100.0);
         s.Open(plan);
         TAdvRollRec* roll = s.lists.FindRoll("Ролик А");
         roll->CalcSize = 30;

@@ -18,15 +18,7 @@ protected:
     AccOrderParmTest()
     {
         for (const char* grid : {"Сетка", "Дешевая"})
-            for (int h = 0; h < 24; ++h)
-                for (int d = 0; d < 7; ++d)
-                    AdvTestStation::AddRow(kAdvCostTable, {{"FName", SqlValue(std::string(grid))},
-                                                           {"FType", SqlValue(int64_t{0})},
-                                                           {"FFSize", SqlValue(int64_t{60})},
-                                                           {"FDayOfWeek", SqlValue(int64_t{d})},
-                                                           {"FHour", SqlValue(int64_t{h})},
-                                                           {"FCost", SqlValue(100.0)},
-                                                           {"FMode", SqlValue(int64_t{0})}});
+            AdvTestStation::AddFlatPriceGrid(grid, 100.0);
         order = s.lists.FindOrder(1, 2026);
         s.Open(plan);
         TAdvRollRec* roll = s.lists.FindRoll("Ролик А");

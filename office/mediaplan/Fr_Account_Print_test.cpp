@@ -21,15 +21,7 @@ protected:
     AccountDetailsTest()
     {
         OfficeSettings = TOfficeSettings{};
-        for (int d = 0; d < 7; ++d)
-            for (int h = 0; h < 24; ++h)
-                AdvTestStation::AddRow(kAdvCostTable, {{"FName", SqlValue(std::string("Сетка"))},
-                                                       {"FType", SqlValue(int64_t{0})},
-                                                       {"FFSize", SqlValue(int64_t{60})},
-                                                       {"FDayOfWeek", SqlValue(int64_t{d})},
-                                                       {"FHour", SqlValue(int64_t{h})},
-                                                       {"FCost", SqlValue(100.0)},
-                                                       {"FMode", SqlValue(int64_t{0})}});
+        AdvTestStation::AddFlatPriceGrid("Сетка", 100.0);
         order = s.lists.FindOrder(1, 2026);
         order->PayTable = "Сетка";
         order->Discount = 10;

@@ -18,6 +18,19 @@ namespace {
 constexpr double kTwoHours = 2.0 / 24;
 constexpr int kManualMinilist = 2;
 
+// The loaded minilist's block as it goes on air: its group items count as used, and it
+// carries the minilist's name and length.
+TAirBlockPtr TakeLoadedBlock(TMinilistRequest& request, TGroupQueues& groups)
+{
+    TAirBlockPtr block = std::move(request.Block);
+    for (const TMediaFileRec& element : block->Elements)
+        groups.MarkGroupItemUsed(element);
+    block->TargetLength = int32_t(request.Length * 86400000.0 + 0.5);
+    block->Name = request.Name;
+    block->Kind = abInfo;
+    return block;
+}
+
 std::string KindText(const TMediaFileRec& element)
 {
     std::string text;
@@ -211,12 +224,7 @@ TAirBlockPtr TInfoBlocksPanel::TakeToPlayList(TAirBlock* target, double today)
         target->Kind |= kBlockOtherImage;
         return nullptr;
     }
-    TAirBlockPtr block = std::move(request_.Block);
-    for (const TMediaFileRec& element : block->Elements)
-        groups_.MarkGroupItemUsed(element);
-    block->TargetLength = int32_t(request_.Length * 86400000.0 + 0.5);
-    block->Name = request_.Name;
-    block->Kind = abInfo;
+    TAirBlockPtr block = TakeLoadedBlock(request_, groups_);
     const std::string name = loaded_;
     loaded_.clear();
     Select(name, today);
@@ -235,11 +243,5 @@ TAirBlockPtr TInfoBlocksPanel::RunInfoBlock(const std::string& name, double now)
     } catch (const std::exception&) {
         return nullptr;
     }
-    TAirBlockPtr block = std::move(request.Block);
-    for (const TMediaFileRec& element : block->Elements)
-        groups_.MarkGroupItemUsed(element);
-    block->TargetLength = int32_t(request.Length * 86400000.0 + 0.5);
-    block->Name = request.Name;
-    block->Kind = abInfo;
-    return block;
+    return TakeLoadedBlock(request, groups_);
 }
