@@ -15,6 +15,7 @@
 #include "platform/db/sql/Query.h"
 #include "shared/media/SongCard.h"
 #include "shared/station/DataBase.h"
+#include "platform/testing/BenchRatio.h"
 
 namespace {
 
@@ -268,7 +269,7 @@ void BM_GenerateDay(benchmark::State& state, int songs, bool quick)
 // Each size's read and days one after the other, so that a station is made once.
 const bool kRegistered = [] {
     std::vector<int> sizes{1000, 10000};
-    if (std::getenv("ZM_BENCH_FULL"))
+    if (bench_ratio::Full())
         sizes.push_back(100000);
     for (int songs : sizes) {
         const std::string n = "/" + std::to_string(songs);

@@ -28,6 +28,14 @@ inline bool Smoke()
     return value && *value && std::string_view(value) != "0";
 }
 
+// The measuring run by hand (ZM_BENCH_FULL set, as scripts/bench does) adds the largest sizes,
+// which take minutes.
+inline bool Full()
+{
+    const char* value = std::getenv("ZM_BENCH_FULL");
+    return value && *value && std::string_view(value) != "0";
+}
+
 // The CPU time of the calling thread: what a single-threaded work costs, whatever else the
 // machine runs meanwhile.
 inline double ThreadCpuSeconds()

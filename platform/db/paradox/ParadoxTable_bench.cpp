@@ -11,6 +11,7 @@
 #include <fstream>
 
 #include "platform/db/paradox/ParadoxTable.h"
+#include "platform/testing/BenchRatio.h"
 
 namespace paradox {
 namespace {
@@ -142,7 +143,7 @@ unsigned BlockKbOf(const std::filesystem::path& file)
 void RowCounts(benchmark::internal::Benchmark* b)
 {
     b->Arg(100000);
-    if (std::getenv("ZM_BENCH_FULL"))
+    if (bench_ratio::Full())
         b->Arg(1000000);
 }
 
