@@ -39,6 +39,15 @@ zm_target_defaults(zm_qt_headers)
 target_link_libraries(zm_qt_headers PUBLIC Qt6::Widgets)
 target_precompile_headers(zm_qt_headers PRIVATE <QtCore/QtCore> <QtGui/QtGui> <QtWidgets/QtWidgets>)
 
+# The test programs reuse one header of their own: Qt (every test runs in a Qt application) and
+# GoogleTest with its mocks, which each test file would otherwise read again.
+add_library(zm_test_headers STATIC ${CMAKE_CURRENT_LIST_DIR}/TestHeaders.cpp)
+zm_target_defaults(zm_test_headers)
+target_link_libraries(zm_test_headers PUBLIC Qt6::Widgets GTest::gtest GTest::gmock)
+target_compile_options(zm_test_headers PRIVATE $<$<NOT:$<CONFIG:Debug>>:-O1>)
+target_precompile_headers(zm_test_headers PRIVATE <QtCore/QtCore> <QtGui/QtGui> <QtWidgets/QtWidgets>
+  <gtest/gtest.h> <gmock/gmock.h>)
+
 # Qt targets get moc and the precompiled Qt headers; plain C++ targets get neither.
 function(zm_qt_pch target)
   set_target_properties(${target} PROPERTIES AUTOMOC ON)
@@ -76,7 +85,17 @@ function(zm_folder_library name)
     zm_target_defaults(${name}_tests)
     target_link_libraries(${name}_tests PRIVATE ${name} ${ARG_TEST_DEPS} zm_testing)
     if(ARG_QT)
-      zm_qt_pch(${name}_tests)
+      set_target_properties(${name}_tests PROPERTIES AUTOMOC ON)
+    endif()
+    target_precompile_headers(${name}_tests REUSE_FROM zm_test_headers)
+    # A test file's own code is compiled with light optimisation: its long test bodies cost the
+    # optimiser a third of the tree's build time, while the code under test keeps the build
+    # type's level (the test header above keeps the same level, as its reuse requires).
+    target_compile_options(${name}_tests PRIVATE $<$<NOT:$<CONFIG:Debug>>:-O1>)
+    # GCC 12 at -O1 reports copies out of the bounds of libstdc++ strings that cannot happen
+    # (the same family as GCC bug 105329 above).
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+      target_compile_options(${name}_tests PRIVATE -Wno-array-bounds -Wno-stringop-overflow)
     endif()
     add_test(NAME ${name} COMMAND ${name}_tests)
     set_tests_properties(${name} PROPERTIES
