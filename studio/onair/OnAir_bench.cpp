@@ -31,6 +31,7 @@
 #include "platform/rtl/Clock.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/StoredPath.h"
+#include "platform/testing/BenchRatio.h"
 #include "shared/audio/BenchAudio.h"
 #include "shared/audio/ZMPlayer.h"
 #include "shared/media/BenchFolder.h"
@@ -52,6 +53,9 @@ constexpr int kSongs = 20;
 constexpr int kFiles = 4;
 constexpr double kSongSeconds = 180;
 constexpr double kCrossfade = 5;
+// The minutes of air played: the whole hour, or its first four minutes in the smoke run.
+const int kAirMinutes = bench_ratio::SmokeOr(4, 60);
+const int kSongsOnAir = int(kAirMinutes * 60 / kSongSeconds);
 constexpr TStationTable kBenchReportTable =
     kHistoryTable;  // a table of the PlayList shape takes the report rows
 
@@ -121,8 +125,9 @@ double PeakMegabytes()
 }
 
 // The advertising grid of the second benchmark: blocks at these minutes of hour 10, each of
-// two 30-second spots after one another.
-constexpr int kBlockMinutes[] = {10, 25, 40, 55};
+// two 30-second spots after one another; the smoke run's four minutes hold one block.
+const std::vector<int> kBlockMinutes =
+    bench_ratio::SmokeOr(std::vector<int>{2}, std::vector<int>{10, 25, 40, 55});
 constexpr int kSpots = 2;
 constexpr double kSpotSeconds = 30;
 constexpr double kSec = 1.0 / 86400;
@@ -265,7 +270,7 @@ std::optional<HourRun> PlayHour(const std::filesystem::path& audio,
         hourClock.Run();
         if (!spots.empty())
             scheduler.Init();
-        const double end = day + 11.0 / 24 - 1.0 / 86400;
+        const double end = day + 10.0 / 24 + kAirMinutes / 1440.0 - 1.0 / 86400;
         for (uint64_t tick = 0; clock.NowDateTime() < end; ++tick) {
             clock.Advance(20);
             if (hourClock.Tick())
@@ -354,7 +359,7 @@ void BM_OnAirHourAgainstDecodingAlone(benchmark::State& state)
         }
         last = *run;
     }
-    if (last.reported < kSongs)
+    if (last.reported < kSongsOnAir)
         state.SkipWithError("not every song was reported");
     Count(state, last);
 }
@@ -373,7 +378,7 @@ void BM_OnAirHourWithBlocksAgainstDecodingAlone(benchmark::State& state)
         }
         last = *run;
     }
-    if (last.blocks != int(std::size(kBlockMinutes)))
+    if (last.blocks != int(kBlockMinutes.size()))
         state.SkipWithError("not every advertising block went on air");
     Count(state, last);
     state.counters["blocks"] = last.blocks;
