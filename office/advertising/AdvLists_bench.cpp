@@ -16,8 +16,8 @@
 
 namespace {
 
-constexpr int Clients = 5000;
-constexpr int Spots = 50000;
+const int Clients = bench_ratio::SmokeOr(100, 5000);
+const int Spots = bench_ratio::SmokeOr(1000, 50000);
 
 std::string ClientValues(int i)
 {
@@ -102,7 +102,7 @@ void BM_OpenClientList(benchmark::State& state)
         [&] { benchmark::DoNotOptimize(station.anchor.ReadAll("SELECT * FROM AdvClient")); });
     state.counters["clients"] = static_cast<double>(lists.Clients.size());
 }
-BENCHMARK(BM_OpenClientList)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_OpenClientList)->UseManualTime()->Unit(benchmark::kMillisecond)->Apply(bench_ratio::AtLeastSeconds<2>);
 
 void BM_OpenSpotList(benchmark::State& state)
 {
@@ -114,7 +114,7 @@ void BM_OpenSpotList(benchmark::State& state)
         [&] { benchmark::DoNotOptimize(station.anchor.ReadAll("SELECT * FROM AdvRoll")); });
     state.counters["spots"] = static_cast<double>(lists.Rolls.size());
 }
-BENCHMARK(BM_OpenSpotList)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_OpenSpotList)->UseManualTime()->Unit(benchmark::kMillisecond)->Apply(bench_ratio::AtLeastSeconds<2>);
 
 }  // namespace
 

@@ -19,7 +19,7 @@
 namespace {
 
 constexpr int Days = 7;
-constexpr int TimesADay = 2880;  // a block every 30 seconds
+const int TimesADay = bench_ratio::SmokeOr(48, 2880);  // a block every 30 seconds
 constexpr int Shapes = 50;
 
 std::string NetValues(int i)
@@ -121,6 +121,6 @@ void BM_OpenWeeklyGrid(benchmark::State& state)
         });
     state.counters["day rows"] = static_cast<double>(rows);
 }
-BENCHMARK(BM_OpenWeeklyGrid)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_OpenWeeklyGrid)->UseManualTime()->Unit(benchmark::kMillisecond)->Apply(bench_ratio::AtLeastSeconds<2>);
 
 }  // namespace

@@ -17,7 +17,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-constexpr int Songs = 100000;
+const int Songs = bench_ratio::SmokeOr(1000, 100000);
 
 struct BenchStation {
     BenchStation()
@@ -81,7 +81,7 @@ void BM_ArchiveAgainstZip(benchmark::State& state)
             Run("cd '" + station.bases.string() + "' && zip -q -r '" + theirs.string() + "' .");
         });
 }
-BENCHMARK(BM_ArchiveAgainstZip)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ArchiveAgainstZip)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(bench_ratio::SmokeOr(1, 5));
 
 void BM_CheckAgainstUnzipTest(benchmark::State& state)
 {
@@ -96,7 +96,7 @@ void BM_CheckAgainstUnzipTest(benchmark::State& state)
         },
         [&] { Run("unzip -qq -t '" + ours.string() + "' > /dev/null"); });
 }
-BENCHMARK(BM_CheckAgainstUnzipTest)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_CheckAgainstUnzipTest)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(bench_ratio::SmokeOr(1, 5));
 
 }  // namespace
 

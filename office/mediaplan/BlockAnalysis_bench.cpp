@@ -69,6 +69,6 @@ void BM_ArrangeMonthOfMediaPlan(benchmark::State& state)
 BENCHMARK(BM_ArrangeMonthOfMediaPlan)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(5);
+    ->Iterations(bench_ratio::SmokeOr(1, 5));
 
 }  // namespace

@@ -1,8 +1,8 @@
 #include "office/mediaplan/MediaPlan.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <optional>
 #include <tuple>
@@ -41,10 +41,12 @@ uint64_t RowHash(std::string_view name, int64_t number, int64_t order, int64_t y
         hash = (hash ^ 0x1Fu) * 1099511628211ull;
     };
     add(name);
+    // The numbers go in as their bytes: the fingerprints live only in memory, compared with
+    // fingerprints made here too, and no digits need writing out for every row loaded.
     for (const int64_t value : {number, order, year, planPos}) {
-        char digits[24];
-        const auto end = std::to_chars(std::begin(digits), std::end(digits), value).ptr;
-        add(std::string_view(digits, static_cast<size_t>(end - digits)));
+        char bytes[sizeof value];
+        std::memcpy(bytes, &value, sizeof value);
+        add(std::string_view(bytes, sizeof bytes));
     }
     return hash;
 }

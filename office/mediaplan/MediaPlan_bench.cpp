@@ -45,6 +45,6 @@ void BM_LoadMonthOfMediaPlan(benchmark::State& state)
         });
     state.counters["outputs"] = static_cast<double>(outputs);
 }
-BENCHMARK(BM_LoadMonthOfMediaPlan)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_LoadMonthOfMediaPlan)->UseManualTime()->Unit(benchmark::kMillisecond)->Apply(bench_ratio::AtLeastSeconds<2>);
 
 }  // namespace

@@ -164,7 +164,7 @@ void RollScheduleOfAYear(benchmark::State& state)
         },
         [&year] { year.SqliteQueries(); });
 }
-BENCHMARK(RollScheduleOfAYear)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(RollScheduleOfAYear)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(bench_ratio::SmokeOr(1, 5));
 
 // Shuffled rolls into every air time of a month (4,200 cells), written and taken out again.
 void MassPlacementOfAMonth(benchmark::State& state)
@@ -184,7 +184,7 @@ void MassPlacementOfAMonth(benchmark::State& state)
         benchmark::DoNotOptimize(placed);
     }
 }
-BENCHMARK(MassPlacementOfAMonth)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(MassPlacementOfAMonth)->Unit(benchmark::kMillisecond)->Iterations(bench_ratio::SmokeOr(1, 3));
 
 }  // namespace
 

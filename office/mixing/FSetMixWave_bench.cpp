@@ -26,13 +26,14 @@
 
 namespace {
 
-constexpr double kFileSeconds = 180;
+// The smoke run draws a half-minute file of a folder of its own.
+const double kFileSeconds = bench_ratio::SmokeOr(30.0, 180.0);
 constexpr double kRenderGoal = 1.2;
 
 const std::string& File()
 {
     static const std::string path = [] {
-        const std::filesystem::path file = BenchAudioFolder("fade-editor") / "song.mp3";
+        const std::filesystem::path file = BenchAudioFolder(bench_ratio::SmokeOr("fade-editor-smoke", "fade-editor")) / "song.mp3";
         const bool made =
             MakeBenchMp3(file, kFileSeconds, [](double t, double& left, double& right) {
                 const double envelope = std::min({t / 2.0, (kFileSeconds - t) / 6.0, 1.0});
@@ -87,7 +88,7 @@ void BM_RenderDataAgainstDecodingAlone(benchmark::State& state)
 }
 BENCHMARK(BM_RenderDataAgainstDecodingAlone)
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(9)
+    ->Iterations(bench_ratio::SmokeOr(1, 9))
     ->UseManualTime();
 
 void BM_RedrawAfterZoomOrScroll(benchmark::State& state)

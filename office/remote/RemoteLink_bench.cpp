@@ -2,13 +2,24 @@
 // the office's link sends a move over loopback TCP to the stand-in remote-control server,
 // which passes it on to a studio process by the programs' messaging; the studio moves the
 // item and sends the changed item's line back the same way. Measured in the same run against
-// a bare TCP line echo plus one messaging round trip with that process. Goal: within 2x.
+// a line echoed over loopback TCP by a plain echo (a few lines of this file) plus one messaging
+// round trip with that process. Goal: within 2x of the medians. The means are given as well
+// (mean_ms, anchor_mean_ms, mean_ratio): a slow round trip now and then shows there, and the
+// median hides it.
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
+
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <numeric>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
@@ -16,6 +27,8 @@
 #include "office/remote/RemoteSettings.h"
 #include "platform/ipc/ForkedEndpoint.h"
 #include "platform/ipc/IpcEndpoint.h"
+#include "platform/ipc/TcpClient.h"
+#include "platform/rtl/UniqueFd.h"
 #include "platform/testing/BenchRatio.h"
 #include "tools/peers/RemoteServer.h"
 
@@ -80,6 +93,64 @@ private:
     std::thread thread_;
 };
 
+// A plain TCP echo on a loopback port: one connection at a time, every byte sent back as it
+// comes, served by a thread of its own.
+class LineEcho {
+public:
+    LineEcho() : listener_(::socket(AF_INET, SOCK_STREAM, 0))
+    {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        if (!listener_ || ::bind(listener_.get(), reinterpret_cast<sockaddr*>(&address), size) != 0 ||
+            ::listen(listener_.get(), 1) != 0 ||
+            ::getsockname(listener_.get(), reinterpret_cast<sockaddr*>(&address), &size) != 0)
+            return;
+        port = ntohs(address.sin_port);
+        thread_ = std::thread([this] { Serve(); });
+    }
+    ~LineEcho()
+    {
+        stop_ = true;
+        if (thread_.joinable())
+            thread_.join();
+    }
+    uint16_t port = 0;
+
+private:
+    // Waits up to 10 ms for `fd` to be readable, so that the thread sees the stop in time.
+    static bool Readable(int fd)
+    {
+        pollfd wanted{fd, POLLIN, 0};
+        return ::poll(&wanted, 1, 10) > 0;
+    }
+    void Serve()
+    {
+        while (!stop_) {
+            if (!Readable(listener_.get()))
+                continue;
+            const UniqueFd peer(::accept(listener_.get(), nullptr, nullptr));
+            char buffer[4096];
+            while (peer && !stop_) {
+                if (!Readable(peer.get()))
+                    continue;
+                const ssize_t got = ::read(peer.get(), buffer, sizeof buffer);
+                if (got <= 0 || ::write(peer.get(), buffer, size_t(got)) != got)
+                    break;
+            }
+        }
+    }
+    UniqueFd listener_;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+double Mean(const std::vector<double>& values)
+{
+    return values.empty() ? 0 : std::accumulate(values.begin(), values.end(), 0.0) / double(values.size());
+}
+
 void BM_LiveListEditRoundTrip(benchmark::State& state)
 {
     const std::string folder = "/tmp/zm-remote-bench-" + std::to_string(::getpid());
@@ -106,43 +177,46 @@ void BM_LiveListEditRoundTrip(benchmark::State& state)
         return;
     }
 
-    // The anchor: a line to a bare echo over loopback TCP and back (the server answers an
-    // unknown login line at once), and one messaging round trip with the studio process.
+    // The anchor: a line to the plain echo over loopback TCP and back, on a connection kept
+    // open as the link keeps its own, and one messaging round trip with the studio process.
     TIpcEndpoint office("TZM_BENCHOFFICE", nullptr);
-    TRemoteServer echoServer("", {});
-    const uint16_t echoPort = echoServer.Listen(0);
-    std::atomic<bool> stop{false};
-    std::thread echoThread([&] {
-        while (!stop)
-            echoServer.Serve(1);
-    });
+    const LineEcho echoServer;
+    TTcpClient echo;
+    echo.Connect("127.0.0.1", echoServer.port, 1000);
+    std::vector<double> oursSeconds, anchorSeconds;
     int counter = 0;
     auto ours = [&] {
+        const auto start = std::chrono::steady_clock::now();
         const std::string title = "Song " + std::to_string(++counter);
         const int from = 1 + counter % 10, to = 1 + (counter + 3) % 10;
         link.Queue("PM" + std::to_string(from) + "\t" + std::to_string(to) + "\tM0\tT" + title);
         while (link.Data.List[size_t(to - 1)].Title.view() != title)
             link.Timer(++tick);
+        oursSeconds.push_back(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        return oursSeconds.back();
     };
     auto anchor = [&] {
-        TTcpClient echo;
-        echo.Connect("127.0.0.1", echoPort, 1000);
-        std::string got;
-        while (got.find('\n') == std::string::npos)
-            echo.Receive(got, 1000);
         const auto start = std::chrono::steady_clock::now();
         echo.Write("x\r\n", 1000);
-        got.clear();
+        std::string got;
         while (got.find('\n') == std::string::npos)
-            echo.Receive(got, 1000);
+            if (!echo.Receive(got, 1000))
+                throw ETcpError("the echo closed the connection");
         const std::string line = "SS1\r";
         benchmark::DoNotOptimize(
             office.SendCopyData(studio, 0x01000001u, line.data(), line.size(), 1000));
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        anchorSeconds.push_back(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        return anchorSeconds.back();
     };
     RunAgainstAnchor(state, 2.0, ours, anchor);
-    stop = true;
-    echoThread.join();
+    const double oursMean = Mean(oursSeconds), anchorMean = Mean(anchorSeconds);
+    state.counters["median_ms"] = bench_ratio::Median(oursSeconds) * 1000;
+    state.counters["mean_ms"] = oursMean * 1000;
+    state.counters["anchor_mean_ms"] = anchorMean * 1000;
+    state.counters["mean_ratio"] = anchorMean > 0 ? oursMean / anchorMean : 0;
+    echo.Disconnect();
     ::rmdir(folder.c_str());
 }
 

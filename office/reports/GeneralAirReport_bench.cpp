@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr int MonthRows = 200000;
+const int MonthRows = bench_ratio::SmokeOr(2000, 200000);
 
 struct BenchMonth {
     BenchMonth()
@@ -142,7 +142,7 @@ void GeneralAirReportAgainstSqliteAndXlsxwriter(benchmark::State& state)
 }
 BENCHMARK(GeneralAirReportAgainstSqliteAndXlsxwriter)
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(3)
+    ->Iterations(bench_ratio::SmokeOr(1, 3))
     ->UseManualTime();
 
 }  // namespace

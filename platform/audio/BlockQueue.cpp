@@ -1,5 +1,6 @@
 #include "platform/audio/BlockQueue.h"
 
+#include <algorithm>
 #include <cstring>
 
 BlockQueue::BlockQueue(uint32_t capacity) : slots_(new Slot[capacity]), capacity_(capacity) {}
@@ -14,12 +15,15 @@ bool BlockQueue::Write(int id, uint8_t* data, uint32_t bytes)
     slot.data = data;
     slot.bytes = bytes;
     slot.state.store(kQueued, std::memory_order_relaxed);
+    highestId_ = std::max(highestId_, id);
     written_.store(index + 1, std::memory_order_release);
     return true;
 }
 
 BlockQueue::Slot* BlockQueue::FindQueued(int id) const
 {
+    if (id > highestId_)
+        return nullptr;
     uint64_t end = written_.load(std::memory_order_relaxed);
     for (uint64_t i = taken_; i < end; ++i) {
         Slot& slot = slots_[i % capacity_];

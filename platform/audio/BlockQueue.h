@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -67,6 +68,9 @@ private:
     std::atomic<uint64_t> playing_{0};   // slot the player is on (player)
     uint32_t offset_ = 0;                // bytes of that slot already played (player)
     uint64_t taken_ = 0;                 // slots reported played (caller)
+    // The highest id ever written (caller): an id above it is in no slot, and the output
+    // devices write ever higher ids, so most look-ups end here without walking the queue.
+    int highestId_ = std::numeric_limits<int>::min();
     std::atomic<uint64_t> misses_{0};
 };
 

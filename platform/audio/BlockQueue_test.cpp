@@ -57,6 +57,25 @@ TEST(BlockQueue, PlaysInOrderAndReportsPlayedBlocksOnce)
     EXPECT_FALSE(queue.Contains(6));
 }
 
+// Ids need not rise: a lower id written after higher ones is found as well, and a rewrite
+// reaches it.
+TEST(BlockQueue, FindsQueuedIdsInAnyOrder)
+{
+    BlockQueue queue(8);
+    auto a = Filled(4, 1), b = Filled(4, 2), c = Filled(4, 3);
+    EXPECT_FALSE(queue.Contains(1)) << "nothing written yet";
+    ASSERT_TRUE(queue.Write(7, Bytes(a), 8));
+    ASSERT_TRUE(queue.Write(3, Bytes(b), 8));
+    EXPECT_TRUE(queue.Contains(7));
+    EXPECT_TRUE(queue.Contains(3));
+    EXPECT_FALSE(queue.Contains(5));
+    EXPECT_FALSE(queue.Contains(8));
+    EXPECT_TRUE(queue.Rewrite(3, Bytes(c), 8));
+    int16_t out[8] = {};
+    EXPECT_EQ(queue.Play(reinterpret_cast<uint8_t*>(out), 16), 16u);
+    EXPECT_EQ(out[4], 3) << "the rewritten block plays second";
+}
+
 // A sound card's thread plays while the caller rewrites queued blocks: every played block is
 // wholly its old or wholly its new audio, never a mix of both.
 TEST(BlockQueue, RewriteNeverTearsABlockTheOtherThreadPlays)

@@ -460,6 +460,9 @@ size_t CharCount(std::string_view utf8)
 
 std::string CharLeft(std::string_view utf8, size_t n)
 {
+    // Every character takes a byte at the least: a text of no more bytes is whole.
+    if (utf8.size() <= n)
+        return std::string(utf8);
     size_t pos = 0;
     for (size_t i = 0; i < n && pos < utf8.size(); ++i)
         NextCodePoint(utf8, pos);

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <string_view>
 #include <type_traits>
@@ -34,6 +35,31 @@ inline bool Full()
 {
     const char* value = std::getenv("ZM_BENCH_FULL");
     return value && *value && std::string_view(value) != "0";
+}
+
+// A size or a count: the full one, or the reduced one in the smoke run.
+template <class T>
+T SmokeOr(T reduced, T full)
+{
+    return Smoke() ? reduced : full;
+}
+
+// The sizes a benchmark is registered with (->ArgsProduct({Sizes(...)})): every one of them
+// in the full run, the reduced one alone in the smoke run.
+inline std::vector<int64_t> Sizes(std::vector<int64_t> full, int64_t reduced)
+{
+    return Smoke() ? std::vector<int64_t>{reduced} : full;
+}
+
+// ->Apply(AtLeastSeconds<N>): repeats a benchmark for N seconds in the full run; the smoke
+// run does it once.
+template <int Seconds>
+void AtLeastSeconds(benchmark::internal::Benchmark* benchmark)
+{
+    if (Smoke())
+        benchmark->Iterations(1);
+    else
+        benchmark->MinTime(Seconds);
 }
 
 // The CPU time of the calling thread: what a single-threaded work costs, whatever else the

@@ -727,6 +727,9 @@ bool TZMPlayer::MixBlock(uint8_t* destination, int bytes, int blockId)
     const double halfPiece = pieceTime_ / 2;
     for (int offset = 0; offset + pieceBytes_ <= bytes; offset += pieceBytes_) {
         auto* out = reinterpret_cast<int16_t*>(destination + offset);
+        // The first piece of a slot goes straight into the block, silent there until then:
+        // added to that silence it would give the same samples, after a copy and a sum.
+        bool slotSilent = true;
         for (size_t i = 0; i < channels_.size(); ++i) {
             TWPChannel* channel = channels_[i].get();
             if (channel->State() == csScheduled) {
@@ -743,7 +746,9 @@ bool TZMPlayer::MixBlock(uint8_t* destination, int bytes, int blockId)
             const TChannelState state = channel->State();
             if (state == csStarted || state == csSounding || state == csStopped) {
                 asked = true;
-                if (channel->NextPiece(blockId, piece_.data()) == pieceBytes_)
+                if (slotSilent)
+                    slotSilent = channel->NextPiece(blockId, out) != pieceBytes_;
+                else if (channel->NextPiece(blockId, piece_.data()) == pieceBytes_)
                     AddClippedSamples(out, piece_.data(), static_cast<size_t>(pieceBytes_ / 2));
             }
         }

@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QImage>
 
+#include "platform/testing/BenchRatio.h"
 #include "shared/audio/BenchAudio.h"
 #include "shared/audio/ZMPlayer.h"
 #include "shared/editors/F_ZM3Tracker.h"
@@ -24,14 +25,16 @@
 
 namespace {
 
-constexpr double kFileSeconds = 180;
+// The smoke run draws half-minute files of a folder of their own.
+const double kFileSeconds = bench_ratio::SmokeOr(30.0, 180.0);
+const char* const kFolder = bench_ratio::SmokeOr("transition-editor-smoke", "transition-editor");
 
 std::vector<std::string> Files()
 {
     std::vector<std::string> files;
     for (int i = 0; i < 3; ++i) {
         const std::filesystem::path file =
-            BenchAudioFolder("transition-editor") / ("song_" + std::to_string(i) + ".mp3");
+            BenchAudioFolder(kFolder) / ("song_" + std::to_string(i) + ".mp3");
         const double base = 110 + 40 * i;
         const bool made =
             MakeBenchMp3(file, kFileSeconds, [base](double t, double& left, double& right) {

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/db/sql/Query.h"
+#include "platform/testing/BenchRatio.h"
 #include "shared/media/BenchFolder.h"
 #include "shared/media/SongCard.h"
 
@@ -52,7 +53,7 @@ void BM_AddFilesToBaseSong(benchmark::State& state)
     }
     state.counters["files"] = static_cast<double>(state.range(0));
 }
-BENCHMARK(BM_AddFilesToBaseSong)->Unit(benchmark::kMillisecond)->Iterations(1)->Arg(1000)->Arg(10000);
+BENCHMARK(BM_AddFilesToBaseSong)->Unit(benchmark::kMillisecond)->Iterations(1)->ArgsProduct({bench_ratio::Sizes({1000, 10000}, 100)});
 
 void BM_SqliteInsertsOneTransactionPerFile(benchmark::State& state)
 {
@@ -97,6 +98,6 @@ void BM_SqliteInsertsOneTransactionPerFile(benchmark::State& state)
     sqlite3_close(db);
     state.counters["files"] = static_cast<double>(state.range(0));
 }
-BENCHMARK(BM_SqliteInsertsOneTransactionPerFile)->Unit(benchmark::kMillisecond)->Iterations(1)->Arg(1000)->Arg(10000);
+BENCHMARK(BM_SqliteInsertsOneTransactionPerFile)->Unit(benchmark::kMillisecond)->Iterations(1)->ArgsProduct({bench_ratio::Sizes({1000, 10000}, 100)});
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "platform/db/sql/Table.h"
 #include "platform/rtl/Clock.h"
 #include "platform/rtl/DateTime.h"
+#include "platform/testing/BenchRatio.h"
 #include "shared/station/DataBase.h"
 #include "shared/station/StationTables.h"
 #include "shared/station/TablePaths.h"
@@ -22,7 +23,8 @@
 
 namespace {
 
-constexpr int kBlocksADay = 200;
+// The smoke run places ten blocks a day.
+const int kBlocksADay = bench_ratio::SmokeOr(10, 200);
 constexpr double kSec = 1.0 / 86400;
 
 class QuietHost : public TOnAirHost {
@@ -129,7 +131,7 @@ void BM_SchedulerTick(benchmark::State& state)
         scheduler.Tick();
     }
     state.SetLabel(kind == 0   ? "steady tick"
-                   : kind == 1 ? "search of 1400 grid rows"
+                   : kind == 1 ? "search of " + std::to_string(7 * kBlocksADay) + " grid rows"
                                : "composition of a block");
 }
 

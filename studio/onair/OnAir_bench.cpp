@@ -1,10 +1,12 @@
 // One hour of air on the manual clock: the hour clock starts the hour, the hour playlist
 // loads 20 songs of three minutes from PlayList, the on-air panel plays them with 5-second
 // crossfades into the null device, and every start writes a report row into a table. The
-// same files are then decoded alone in the same run; the counters give both times, their
-// ratio (goal: at most 1.5) and the peak resident memory. The same times and ratio are given
-// in processor time of the thread as well (on a shared machine the wall times swing with the
-// other programs' load), and the wall time the report rows took to be written.
+// same audio is then decoded alone in the same run: every file that went on air, as far as
+// it was heard before the end of the air (the song cut by the hour's end is decoded no
+// further than the air decoded it), in the same one-second reads the player makes.
+// Like with like: "ratio" is the processor time of the thread for the air over that of the
+// decoding alone (goal: at most 1.5); the wall times and their ratio ("wall_ratio") are
+// given too, as are the peak resident memory and the wall time of the report rows.
 //
 // The second benchmark adds the advertising grid: 4 blocks of two 30-second spots in the
 // hour, found, composed and put on air by the block scheduler ticking every 100 ms (goal: at
@@ -31,8 +33,10 @@
 #include "platform/rtl/Clock.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/StoredPath.h"
+#include "platform/testing/BenchRatio.h"
 #include "shared/audio/BenchAudio.h"
 #include "shared/audio/ZMPlayer.h"
+#include "shared/audio/cbAudioBassReader.h"
 #include "shared/media/BenchFolder.h"
 #include "shared/station/DataBase.h"
 #include "shared/station/StationTables.h"
@@ -52,6 +56,9 @@ constexpr int kSongs = 20;
 constexpr int kFiles = 4;
 constexpr double kSongSeconds = 180;
 constexpr double kCrossfade = 5;
+// The minutes of air played: the whole hour, or its first four minutes in the smoke run.
+const int kAirMinutes = bench_ratio::SmokeOr(4, 60);
+const int kSongsOnAir = int(kAirMinutes * 60 / kSongSeconds);
 constexpr TStationTable kBenchReportTable =
     kHistoryTable;  // a table of the PlayList shape takes the report rows
 
@@ -73,11 +80,13 @@ public:
     int Rows = 0;
     double WriteSeconds = 0;
     const TOnAirSettings& Settings() const override { return Values; }
-    // The files of the elements that went on air, as stored.
+    // The files of the elements that went on air, as stored, and when each was heard first.
     std::vector<std::string> Started;
+    std::vector<double> StartedAt;
     void ReportPlayedElement(const TMediaFileRec& e) override
     {
         Started.push_back(e.Path.str());
+        StartedAt.push_back(CurrentClock().NowDateTime());
         Write(0, e);
     }
     void ReportEvent(int code, const TMediaFileRec& e) override { Write(code, e); }
@@ -108,9 +117,26 @@ private:
 // what other programs on a shared machine take, and the waits for the disk.
 double ThreadSeconds()
 {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+    return bench_ratio::ThreadCpuSeconds();
+}
+
+// Decodes each file as the player's reader does, in one-second reads as the player's channel
+// makes them, up to its seconds heard; the seconds of audio decoded.
+double DecodeHeard(const std::vector<std::string>& files, const std::vector<double>& heardSeconds)
+{
+    constexpr int kRate = 44100;
+    std::vector<uint8_t> buffer(size_t(kRate) * 4);
+    double seconds = 0;
+    for (size_t i = 0; i < files.size(); ++i) {
+        TcbAudioBassReader reader(files[i], false);
+        double decoded = 0;
+        int got = 0;
+        while (decoded < heardSeconds[i] &&
+               (got = reader.Read(buffer.data(), int(buffer.size()))) > 0)
+            decoded += double(got) / (kRate * 4);
+        seconds += decoded;
+    }
+    return seconds;
 }
 
 double PeakMegabytes()
@@ -121,8 +147,9 @@ double PeakMegabytes()
 }
 
 // The advertising grid of the second benchmark: blocks at these minutes of hour 10, each of
-// two 30-second spots after one another.
-constexpr int kBlockMinutes[] = {10, 25, 40, 55};
+// two 30-second spots after one another; the smoke run's four minutes hold one block.
+const std::vector<int> kBlockMinutes =
+    bench_ratio::SmokeOr(std::vector<int>{2}, std::vector<int>{10, 25, 40, 55});
 constexpr int kSpots = 2;
 constexpr double kSpotSeconds = 30;
 constexpr double kSec = 1.0 / 86400;
@@ -241,6 +268,7 @@ std::optional<HourRun> PlayHour(const std::filesystem::path& audio,
     host.Values.Music = "D:\\MUSIC\\";
     host.Report = &report;
 
+    const double end = day + 10.0 / 24 + kAirMinutes / 1440.0 - 1.0 / 86400;
     const auto begin = std::chrono::steady_clock::now();
     const double beginCpu = ThreadSeconds();
     {
@@ -265,7 +293,6 @@ std::optional<HourRun> PlayHour(const std::filesystem::path& audio,
         hourClock.Run();
         if (!spots.empty())
             scheduler.Init();
-        const double end = day + 11.0 / 24 - 1.0 / 86400;
         for (uint64_t tick = 0; clock.NowDateTime() < end; ++tick) {
             clock.Advance(20);
             if (hourClock.Tick())
@@ -284,8 +311,11 @@ std::optional<HourRun> PlayHour(const std::filesystem::path& audio,
     run.reported = host.Rows;
     run.reportSeconds = host.WriteSeconds;
     std::vector<std::string> files;
-    for (const std::string& stored : host.Started) {
+    std::vector<double> heard;
+    for (size_t i = 0; i < host.Started.size(); ++i) {
+        const std::string& stored = host.Started[i];
         files.push_back(ResolveStoredPath(stored).string());
+        heard.push_back((end - host.StartedAt[i]) * 86400);
         // Each block starts with its first spot.
         if (!spots.empty() && stored.find(spots.front()) != std::string::npos)
             ++run.blocks;
@@ -293,7 +323,7 @@ std::optional<HourRun> PlayHour(const std::filesystem::path& audio,
 
     const auto decodeBegin = std::chrono::steady_clock::now();
     const double decodeBeginCpu = ThreadSeconds();
-    run.audioSeconds = DecodeBenchFiles(files);
+    run.audioSeconds = DecodeHeard(files, heard);
     run.decodeSeconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - decodeBegin).count();
     run.decodeCpu = ThreadSeconds() - decodeBeginCpu;
@@ -331,10 +361,11 @@ void Count(benchmark::State& state, const HourRun& run)
     state.counters["onair_s"] = run.onAirSeconds;
     state.counters["decode_s"] = run.decodeSeconds;
     state.counters["decoded_audio_s"] = run.audioSeconds;
-    state.counters["ratio"] = run.decodeSeconds > 0 ? run.onAirSeconds / run.decodeSeconds : 0;
+    state.counters["wall_ratio"] =
+        run.decodeSeconds > 0 ? run.onAirSeconds / run.decodeSeconds : 0;
     state.counters["onair_cpu_s"] = run.onAirCpu;
     state.counters["decode_cpu_s"] = run.decodeCpu;
-    state.counters["cpu_ratio"] = run.decodeCpu > 0 ? run.onAirCpu / run.decodeCpu : 0;
+    state.counters["ratio"] = run.decodeCpu > 0 ? run.onAirCpu / run.decodeCpu : 0;
     state.counters["report_rows"] = run.reported;
     state.counters["report_s"] = run.reportSeconds;
     state.counters["peak_MB"] = PeakMegabytes();
@@ -354,7 +385,7 @@ void BM_OnAirHourAgainstDecodingAlone(benchmark::State& state)
         }
         last = *run;
     }
-    if (last.reported < kSongs)
+    if (last.reported < kSongsOnAir)
         state.SkipWithError("not every song was reported");
     Count(state, last);
 }
@@ -373,7 +404,7 @@ void BM_OnAirHourWithBlocksAgainstDecodingAlone(benchmark::State& state)
         }
         last = *run;
     }
-    if (last.blocks != int(std::size(kBlockMinutes)))
+    if (last.blocks != int(kBlockMinutes.size()))
         state.SkipWithError("not every advertising block went on air");
     Count(state, last);
     state.counters["blocks"] = last.blocks;

@@ -4,12 +4,12 @@
 
 #include "studio/relay/FDetector.h"
 
+#include "platform/testing/BenchRatio.h"
 #include "shared/media/BenchFolder.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <ctime>
 #include <fstream>
 #include <numbers>
 #include <random>
@@ -18,17 +18,9 @@
 namespace {
 
 constexpr int kRate = 44100;
-constexpr int kHourSeconds = 3600;
 constexpr int kPieceSeconds = 10;  // generated once, fed again and again
-
-// Processor time of this thread: what the detector takes from the core, however busy the
-// machine is with other work.
-double ThreadSeconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
-}
+// An hour of input; the smoke run feeds the piece once.
+const int kInputSeconds = bench_ratio::SmokeOr(kPieceSeconds, 3600);
 
 std::vector<int16_t> MusicLike()
 {
@@ -77,24 +69,22 @@ void BM_DetectorHourOfInput(benchmark::State& state)
     const size_t tick = kRate / 50 * 2;
     double seconds = 0;
     for (auto _ : state) {
-        const double start = ThreadSeconds();
-        for (int round = 0; round < kHourSeconds / kPieceSeconds; ++round) {
+        const double start = bench_ratio::ThreadCpuSeconds();
+        for (int round = 0; round < kInputSeconds / kPieceSeconds; ++round) {
             for (size_t at = 0; at < piece.size(); at += tick) {
                 detector.AddInput(kRate, 2, static_cast<int>(tick * 2),
                                   reinterpret_cast<const uint8_t*>(piece.data() + at), 16);
                 detector.ProcessTick();
             }
         }
-        seconds = ThreadSeconds() - start;
+        seconds = bench_ratio::ThreadCpuSeconds() - start;
         state.SetIterationTime(seconds);
     }
-    state.counters["share_of_core"] = seconds / kHourSeconds;
+    state.counters["share_of_core"] = seconds / kInputSeconds;
     state.counters["goal"] = 0.02;
 }
 BENCHMARK(BM_DetectorHourOfInput)
-    ->Arg(1)
-    ->Arg(2)
-    ->Arg(4)
+    ->ArgsProduct({bench_ratio::Sizes({1, 2, 4}, 4)})
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);
