@@ -221,7 +221,9 @@ void TF_InfoBlk::FitColumns()
             std::max(length, metrics.horizontalAdvance(QString::fromStdString(SGRolls->Cells(3, row))));
     }
     const std::array<int, 4> widths =
-        ContentColumnWidths(SGRolls->viewport()->width(), kind + kMargin, length + kMargin);
+        // Each column's grid line takes its width too: no horizontal scroll bar.
+        ContentColumnWidths(SGRolls->viewport()->width() - 4 * SGRolls->GridLineWidth(),
+                            kind + kMargin, length + kMargin);
     for (int column = 0; column < 4; ++column)
         SGRolls->SetColWidths(column, widths[size_t(column)]);
 }
