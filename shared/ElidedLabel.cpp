@@ -2,8 +2,10 @@
 
 #include <algorithm>
 
+#include <QHelpEvent>
 #include <QPainter>
 #include <QStyle>
+#include <QToolTip>
 
 QSize TElidedLabel::minimumSizeHint() const
 {
@@ -15,6 +17,25 @@ QSize TElidedLabel::minimumSizeHint() const
 QString TElidedLabel::ShownText() const
 {
     return fontMetrics().elidedText(text(), Qt::ElideRight, contentsRect().width());
+}
+
+QString TElidedLabel::HintText() const
+{
+    if (!toolTip().isEmpty())
+        return toolTip();
+    return ShownText() == text() ? QString() : text();
+}
+
+bool TElidedLabel::event(QEvent* event)
+{
+    if (event->type() != QEvent::ToolTip || !toolTip().isEmpty())
+        return QLabel::event(event);
+    const QString hint = HintText();
+    if (hint.isEmpty())
+        QToolTip::hideText();
+    else
+        QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), hint, this);
+    return true;
 }
 
 void TElidedLabel::paintEvent(QPaintEvent*)

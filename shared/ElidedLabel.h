@@ -2,7 +2,8 @@
 
 // A one-line label that gives way on a narrow window: it asks for its whole text, makes do
 // with the room of a few letters, and ends a text that does not fit with an ellipsis instead
-// of cutting it through a letter.
+// of cutting it through a letter. While the text is cut, pointing at the label shows it
+// whole (a hint the label was given keeps its place).
 
 #include <QLabel>
 
@@ -13,6 +14,10 @@ public:
     // The text as it is drawn at the label's width.
     QString ShownText() const;
 
+    // The hint shown on pointing: the label's own, else the whole text while it is cut.
+    QString HintText() const;
+
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 };

@@ -16,3 +16,14 @@ TEST(ElidedLabel, AsksForItsWholeTextAndEndsACutTextWithAnEllipsis)
     EXPECT_TRUE(label.text().startsWith(shown.chopped(1)));
     EXPECT_LE(label.fontMetrics().horizontalAdvance(shown), whole / 2);
 }
+
+TEST(ElidedLabel, ACutTextIsShownWholeOnPointingAndAnOwnHintKeepsItsPlace)
+{
+    TElidedLabel label("Звук источника 1 восстановлен");
+    label.resize(label.sizeHint());
+    EXPECT_TRUE(label.HintText().isEmpty()) << "a whole text needs no hint";
+    label.resize(label.sizeHint().width() / 2, label.sizeHint().height());
+    EXPECT_EQ(label.HintText(), label.text());
+    label.setToolTip("Своя подсказка");
+    EXPECT_EQ(label.HintText(), QString("Своя подсказка"));
+}

@@ -208,6 +208,14 @@ TGridRows TInfoBlocksPanel::ContentRows() const
     return rows;
 }
 
+std::array<int, 4> ContentColumnWidths(int gridWidth, int widestKind, int widestLength)
+{
+    constexpr int kMaxKind = 80;
+    const int kind = std::min(widestKind, kMaxKind);
+    const int rest = std::max(gridWidth - kind - widestLength, 80);
+    return {rest * 60 / 100, rest - rest * 60 / 100, kind, widestLength};
+}
+
 TAirBlockPtr TInfoBlocksPanel::TakeToPlayList(TAirBlock* target, double today)
 {
     if (loaded_.empty() || request_.Block->Elements.empty())

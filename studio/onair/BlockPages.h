@@ -7,6 +7,7 @@
 // the hour playlist on a drop, either on its own or into an advertising or information block
 // already there.
 
+#include <array>
 #include <deque>
 #include <functional>
 #include <string>
@@ -46,6 +47,7 @@ public:
     // The special broadcast mode in force, and a file's length in seconds (below 0 when it
     // cannot be read).
     std::function<int()> SpecialMode = [] { return 0; };
+
     std::function<double(const std::string& path)> FileDuration;
 
     // "* (ВСЕ) *" and the categories of the manual minilists, in order.
@@ -85,3 +87,9 @@ private:
     int measure_ = -1;
     bool ready_ = false;
 };
+
+// Widths of the minilist content grid's columns (title, artist, kind, length) in a grid of
+// the given width, from the widest kind and length texts (header included) with their
+// margins: those two get what they need, the kind at most its old 80 pixels, and title and
+// artist share the rest 60 to 40, at least 80 pixels together.
+std::array<int, 4> ContentColumnWidths(int gridWidth, int widestKind, int widestLength);

@@ -214,3 +214,17 @@ TEST_F(InfoBlocksPanelTest, DropGivesTheBlockOrGoesIntoTheTarget)
 }
 
 }  // namespace
+
+TEST(BlockPages, ContentColumnsGiveTitleAndArtistWhatKindAndLengthLeave)
+{
+    struct Case {
+        int grid, kind, length;
+        std::array<int, 4> widths;
+    } cases[] = {
+        {243, 40, 58, {87, 58, 40, 58}},    // narrow panel: the kind column only as wide as "Тип"
+        {243, 130, 58, {63, 42, 80, 58}},   // a long kind caption is cut at the old width
+        {100, 40, 58, {48, 32, 40, 58}},    // no room left: title and artist keep 80 together
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ContentColumnWidths(c.grid, c.kind, c.length), c.widths) << c.grid << " " << c.kind;
+}

@@ -207,14 +207,25 @@ void TF_InfoBlk::ShowContent()
         panel && !panel->Ready() && !panel->Loaded().empty() ? "background: #808040;" : "");
 }
 
-// Title and artist share what the kind and the length leave, 60 to 40.
+// The kind and the length take what their texts need, so that on a narrow panel the title
+// and the artist keep the room that is left.
 void TF_InfoBlk::FitColumns()
 {
-    const int rest = std::max(SGRolls->viewport()->width() - 150, 80);
-    SGRolls->SetColWidths(0, rest * 60 / 100);
-    SGRolls->SetColWidths(1, rest - rest * 60 / 100);
-    SGRolls->SetColWidths(2, 80);
-    SGRolls->SetColWidths(3, 66);
+    constexpr int kMargin = 8;
+    const QFontMetrics metrics = SGRolls->fontMetrics();
+    int kind = 0;
+    int length = 0;
+    for (int row = 0; row < SGRolls->RowCount(); ++row) {
+        kind = std::max(kind, metrics.horizontalAdvance(QString::fromStdString(SGRolls->Cells(2, row))));
+        length =
+            std::max(length, metrics.horizontalAdvance(QString::fromStdString(SGRolls->Cells(3, row))));
+    }
+    const std::array<int, 4> widths =
+        // Each column's grid line takes its width too: no horizontal scroll bar.
+        ContentColumnWidths(SGRolls->viewport()->width() - 4 * SGRolls->GridLineWidth(),
+                            kind + kMargin, length + kMargin);
+    for (int column = 0; column < 4; ++column)
+        SGRolls->SetColWidths(column, widths[size_t(column)]);
 }
 
 void TF_InfoBlk::Tick(uint64_t now)
