@@ -196,4 +196,23 @@ TEST_F(AdvToolWindowsTest, AHardFillerIsAssignedToABlockOfTheDay)
     window->close();
 }
 
+TEST_F(AdvToolWindowsTest, TheHardFillerBlocksShareTheGridWidth)
+{
+    auto* window = new TFAdvHard;
+    window->show();
+    for (const int width : {1000, 1300}) {
+        window->resize(width, 700);
+        QApplication::processEvents();
+        TStringGrid& grid = *window->SGBlock;
+        // The title and artist columns are equal and the five columns fill the grid.
+        EXPECT_EQ(grid.ColWidths(2), grid.ColWidths(3));
+        int used = 0;
+        for (int col = 0; col < grid.ColCount(); ++col)
+            used += grid.ColWidths(col) + grid.GridLineWidth();
+        EXPECT_LE(used, grid.ClientWidth());
+        EXPECT_GE(used, grid.ClientWidth() - 2);
+    }
+    window->close();
+}
+
 }  // namespace

@@ -452,6 +452,8 @@ bool TFAdvHard::eventFilter(QObject* watched, QEvent* event)
         return false;
     }
     if (watched == SGBlock->viewport()) {
+        if (event->type() == QEvent::Resize)
+            FitBlockColumns();
         // Only a drag of this window's own song list lands here: the drop takes its selection.
         switch (event->type()) {
             case QEvent::DragEnter:
@@ -474,6 +476,17 @@ bool TFAdvHard::eventFilter(QObject* watched, QEvent* event)
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void TFAdvHard::FitBlockColumns()
+{
+    // "Композиция" and "Иcполнитель" share equally the width the other columns leave.
+    const int lines = (SGBlock->Options() & goVertLine) ? SGBlock->GridLineWidth() : 0;
+    const int left = SGBlock->ClientWidth() - SGBlock->ColWidths(0) - SGBlock->ColWidths(1) -
+                     SGBlock->ColWidths(4) - 5 * lines;
+    const int half = std::max(left / 2, 60);
+    SGBlock->SetColWidths(2, half);
+    SGBlock->SetColWidths(3, half);
 }
 
 void TFAdvHard::SetExact(bool on)

@@ -68,6 +68,7 @@ protected:
 
 private:
     void ShowBlocks();
+    void FitBlockColumns();
     void LoadSongs();
     int SelectedBlock() const;
     const THardSongRec* SelectedSong() const;

@@ -250,6 +250,10 @@ double ProposedAgentCredit(const TAccount& account, const std::string& agent)
     return Cents(account.Net.AsDouble() * percent / 100);
 }
 
+namespace {
+constexpr int kForAgentLimit = 32767;
+}  // namespace
+
 bool WriteAgentCredit(const TAdvOrderRec& order, double sum)
 {
     TQuery q;
@@ -266,7 +270,17 @@ bool WriteAgentCredit(const TAdvOrderRec& order, double sum)
     }
     const double stored = q.FieldByName("ForAgent").AsFloat();
     q.Close();
-    const double credit = Cents(sum);
+    // ForAgent is a small integer column: it keeps whole money units up to 32767. The credit
+    // is stored rounded to whole units; one beyond the column is refused with a message
+    // rather than failing the write after the invoice was made.
+    const double credit = std::round(Cents(sum));
+    if (std::fabs(credit) > kForAgentLimit) {
+        DataBaseMessage("Сумма для агента " + Format("%.2f", {sum}) +
+                            " не помещается в заказ: записать можно не более " +
+                            std::to_string(kForAgentLimit) + ".",
+                        mtError, mbOKOnly);
+        return false;
+    }
     if (stored == credit)
         return false;
     if (stored != 0 &&

@@ -39,6 +39,7 @@ double ProposedAgentCredit(const TAccount& account, const std::string& agent);
 
 // Writes the credit to the order's ForAgent: nothing when it holds the sum already, a
 // question first when it holds another sum than 0, an error when the order's row is gone.
+// The column keeps whole units up to 32767: the sum is rounded, one beyond is refused.
 // True when the sum was written.
 bool WriteAgentCredit(const TAdvOrderRec& order, double sum);
 

@@ -149,6 +149,21 @@ TEST_F(AccountPrintTest, AStoredCreditIsReplacedOnlyAfterYes)
     EXPECT_EQ(s.station.dialogs.asked().back().message.text, "Заказ 99/2026 не существует!");
 }
 
+TEST_F(AccountPrintTest, TheCreditIsStoredInWholeUnitsAndOneTooLargeIsRefused)
+{
+    // The order's column holds whole units up to 32767: 250.40 goes in as 250, and a credit
+    // beyond the column is refused with a message instead of failing the write.
+    EXPECT_TRUE(WriteAgentCredit(*order, 250.40));
+    EXPECT_DOUBLE_EQ(ForAgent(), 250);
+    EXPECT_FALSE(WriteAgentCredit(*order, 250.2)) << "the same whole sum is not asked again";
+    EXPECT_TRUE(s.station.dialogs.asked().empty());
+    EXPECT_FALSE(WriteAgentCredit(*order, 78454.80));
+    ASSERT_EQ(s.station.dialogs.asked().size(), 1u);
+    EXPECT_EQ(s.station.dialogs.asked()[0].message.type, mtError);
+    EXPECT_NE(s.station.dialogs.asked()[0].message.text.find("78454.80"), std::string::npos);
+    EXPECT_DOUBLE_EQ(ForAgent(), 250);
+}
+
 TEST_F(AccountPrintTest, NoRequisitesNoInvoice)
 {
     EXPECT_FALSE(PrintAccount(Account(), s.lists, *order));

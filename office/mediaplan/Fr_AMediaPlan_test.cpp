@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QFrame>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -52,6 +54,25 @@ TEST(Fr_AMediaPlanTest, AWeekPlacedByDoubleClickShowsInTheGridAndTheAccount)
               -1);
     // Wednesdays at 10:00 cost 250 each, every other block nothing: 18.03 to 15.04, five.
     EXPECT_EQ(page.Account()->Total.kopecks, 5 * 25000);
+}
+
+TEST(Fr_AMediaPlanTest, TheDayHeaderGrowsToItsTotalLine)
+{
+    MediaPlanTestStation s;
+    TFr_AMediaPlan page(s.lists);
+    page.Run();
+    page.CBOrder->setCurrentIndex(page.CBOrder->findText(QString::fromUtf8("Клиент: 1/2026")));
+    page.show();
+    QApplication::processEvents();
+    // Nothing placed yet: the day headers have no total line. Once a day has a total, the
+    // header is high enough for all three lines (weekday, day, total).
+    page.RBEvery->setChecked(true);
+    page.SGMediaDblClick(0, 1);
+    QApplication::processEvents();
+    QHeaderView* header = page.SGMedia->horizontalHeader();
+    const QFontMetrics metrics(header->font());
+    EXPECT_GE(header->height(), 3 * metrics.height());
+    EXPECT_GE(page.SGMedia->viewport()->y(), header->y() + 3 * metrics.height());
 }
 
 TEST(Fr_AMediaPlanTest, TheGridMenuCarriesBlocksAndSetsTheSpotOverARange)

@@ -75,7 +75,6 @@ TFr_EditList::TFr_EditList(const std::string& name, int listType, QWidget* paren
     auto* rolls = new QVBoxLayout;
     SGRoll = NewMinilistGrid(this, "SGRoll", {"", ""});
     SGRoll->SetCells(0, 0, "Ролик");
-    SGRoll->SetColWidths(0, 150);
     SGRoll->SetColWidths(1, 50);
     E_FNDRoll = new QLineEdit(this);
     E_FNDRoll->setObjectName("E_FNDRoll");
@@ -186,6 +185,8 @@ void TFr_EditList::ViewRoll()
     elements_ = index >= 0 && index < static_cast<int>(groups_.size())
                     ? EditorElementRows(type, groups_[size_t(index)])
                     : std::vector<TEditorElement>{};
+    SGRoll->SetColWidths(1, type == etCommand ? 0 : 50);
+    FitRollColumns();
     SGRoll->SetRowCount(std::max<int>(static_cast<int>(elements_.size()), 1) + 1);
     SGRoll->SetCells(0, 1, "");
     SGRoll->SetCells(1, 1, "");
@@ -199,6 +200,15 @@ void TFr_EditList::ViewRoll()
             SGRoll->SetCells(1, row, DurationToText(6, elements_[i].PlayLength));
         }
     }
+}
+
+void TFr_EditList::FitRollColumns()
+{
+    // The names take the width the length column leaves, so the list never scrolls sideways
+    // (a click on the length column would otherwise push the names out of view).
+    const int lines = (SGRoll->Options() & goVertLine) ? 2 * SGRoll->GridLineWidth() : 0;
+    SGRoll->SetColWidths(0, std::max(SGRoll->ClientWidth() - SGRoll->ColWidths(1) - lines, 40));
+    SGRoll->SetLeftCol(0);
 }
 
 void TFr_EditList::SBAddRollClick()
@@ -284,6 +294,8 @@ void TFr_EditList::DropOnContent(int row)
 bool TFr_EditList::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();
+    if (watched == SGRoll->viewport() && type == QEvent::Resize)
+        FitRollColumns();
     if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease &&
         type != QEvent::MouseMove)
         return QDialog::eventFilter(watched, event);

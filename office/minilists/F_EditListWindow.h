@@ -57,6 +57,7 @@ protected:
 
 private:
     void AddGroup(int mode, int position);
+    void FitRollColumns();
     int SelectedElement() const;
     TMinilistContentEditor editor_;
     int listType_;

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTimeEdit>
@@ -94,6 +95,40 @@ TEST(GroupBasesWindow, TheContentEditorTakesDropsAndSearches)
     editor.FindInfoRoll(0);
     EXPECT_EQ(editor.SGCat->Cells(0, editor.SGCat->Row()), "Weather");
     EXPECT_EQ(editor.SGRoll->Cells(0, editor.SGRoll->Row()), "Rain");
+}
+
+TEST(GroupBasesWindow, TheElementListKeepsItsNamesInViewWhenACommandIsAdded)
+{
+    WindowStation station;
+    TFr_EditList editor("Morning", mtRegular);
+    editor.show();
+    for (const int width : {800, 1300}) {
+        editor.resize(width, 560);
+        QApplication::processEvents();
+        editor.TCKey->setCurrentIndex(3);  // "Команда"
+        // The names take the grid's width: the commands have no length column.
+        EXPECT_EQ(editor.SGRoll->ColWidths(1), 0);
+        EXPECT_LE(editor.SGRoll->ColWidths(0) + editor.SGRoll->ColWidths(1),
+                  editor.SGRoll->ClientWidth());
+        // A press at the right end of a command row, then adding it: the list stays at its
+        // first column, header and names in view.
+        QWidget* viewport = editor.SGRoll->viewport();
+        const QPoint at(viewport->width() - 3, editor.SGRoll->RowHeights(0) + 5);
+        QMouseEvent press(QEvent::MouseButtonPress, at, viewport->mapToGlobal(at),
+                          Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, viewport->mapToGlobal(at),
+                            Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &release);
+        editor.SBAddRoll->click();
+        EXPECT_EQ(editor.SGRoll->LeftCol(), 0);
+        EXPECT_EQ(station.Content().back()[1], SqlValue(int64_t(etCommand)));
+        // Back on an element tab the length column returns beside the names.
+        editor.TCKey->setCurrentIndex(0);
+        EXPECT_GT(editor.SGRoll->ColWidths(1), 0);
+        EXPECT_LE(editor.SGRoll->ColWidths(0) + editor.SGRoll->ColWidths(1),
+                  editor.SGRoll->ClientWidth());
+    }
 }
 
 TEST(GroupBasesWindow, TheInformationRollBaseAddsAndDeletes)
