@@ -33,8 +33,9 @@
 
 namespace {
 
-constexpr int SongRows = 80000;
-constexpr int ReportInserts = 10000;
+// The smoke run with the tests works on a tenth of the rows and a fiftieth of the inserts.
+const int SongRows = bench_ratio::SmokeOr(8000, 80000);
+const int ReportInserts = bench_ratio::SmokeOr(200, 10000);
 
 struct Column {
     const char* name;
@@ -575,8 +576,8 @@ BENCHMARK(BM_A_Select)->Unit(benchmark::kMillisecond)->Arg(2000)->Arg(51200)->Us
 BENCHMARK(BM_A_SelectNarrow)->Unit(benchmark::kMillisecond)->Arg(3)->Arg(25)->Arg(64)->Arg(100)->UseManualTime();
 // On tmpfs a round takes seconds: more of them steady the ratio on a busy machine. On disk a
 // round takes minutes.
-BENCHMARK(BM_B_Insert)->Unit(benchmark::kMillisecond)->Arg(0)->Iterations(9)->UseManualTime();
-BENCHMARK(BM_B_Insert)->Unit(benchmark::kMillisecond)->Arg(1)->Iterations(3)->UseManualTime();
+BENCHMARK(BM_B_Insert)->Unit(benchmark::kMillisecond)->Arg(0)->Iterations(bench_ratio::SmokeOr(1, 9))->UseManualTime();
+BENCHMARK(BM_B_Insert)->Unit(benchmark::kMillisecond)->Arg(1)->Iterations(bench_ratio::SmokeOr(1, 3))->UseManualTime();
 BENCHMARK(BM_B_AppendPost_Paradox)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_C_Walk_Paradox)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_C_FirstOpen)->Unit(benchmark::kMillisecond)->UseManualTime();
