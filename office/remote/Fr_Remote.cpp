@@ -870,7 +870,10 @@ bool TFRemote::eventFilter(QObject* watched, QEvent* event)
         }
         return true;
     }
-    if (watched == SGPList->viewport() && Link.MayEdit()) {
+    const bool mouseEvent = event->type() == QEvent::MouseButtonPress ||
+                            event->type() == QEvent::MouseMove ||
+                            event->type() == QEvent::MouseButtonRelease;
+    if (watched == SGPList->viewport() && Link.MayEdit() && mouseEvent) {
         // A row pressed with the left button starts a drag once the pointer moves on: onto
         // another row it moves the item, onto the pocket it goes there.
         const auto* mouse = static_cast<QMouseEvent*>(event);
