@@ -2,10 +2,10 @@
 
 #include <array>
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QPointer>
 #include <QWidget>
-
-#include "studio/shell/HotKeys.h"
 
 namespace {
 
@@ -74,4 +74,31 @@ std::vector<QWidget*> HotKeyHintControls(int id)
             if (control)
                 controls.push_back(control.data());
     return controls;
+}
+
+TKeypadHotKeys::TKeypadHotKeys(std::vector<std::pair<THotKey, int>> keys, TPress press)
+    : keys_(std::move(keys)), press_(std::move(press))
+{
+    if (QCoreApplication* application = QCoreApplication::instance())
+        application->installEventFilter(this);
+}
+
+TKeypadHotKeys::~TKeypadHotKeys()
+{
+    if (QCoreApplication* application = QCoreApplication::instance())
+        application->removeEventFilter(this);
+}
+
+bool TKeypadHotKeys::eventFilter(QObject* watched, QEvent* event)
+{
+    // As with the shortcuts, a modal dialog keeps the keys to itself.
+    if (event->type() != QEvent::KeyPress || QApplication::activeModalWidget())
+        return QObject::eventFilter(watched, event);
+    const auto* press = static_cast<const QKeyEvent*>(event);
+    for (const auto& [key, id] : keys_)
+        if (PressedByKey(key, press->key(), int(press->modifiers()))) {
+            press_(id);
+            return true;
+        }
+    return false;
 }

@@ -5,7 +5,12 @@
 // main window runs the action of a pressed key and writes the hints onto the controls.
 
 #include <functional>
+#include <utility>
 #include <vector>
+
+#include <QObject>
+
+#include "studio/shell/HotKeys.h"
 
 class QWidget;
 
@@ -22,6 +27,26 @@ public:
     bool Bind(int id, std::function<void()> action, std::vector<QWidget*> hintControls = {});
     // One more control whose hint names the key, without an action of its own.
     void Hint(int id, QWidget* control);
+};
+
+// Presses the given keys of the numeric pad, which Qt's shortcuts never match, from the key
+// presses of the whole application while it lives: the key's action runs and the key press
+// goes no further.
+class TKeypadHotKeys : public QObject {
+public:
+    using TPress = std::function<void(int id)>;
+    // `keys`: the id each combination presses.
+    TKeypadHotKeys(std::vector<std::pair<THotKey, int>> keys, TPress press);
+    ~TKeypadHotKeys() override;
+    TKeypadHotKeys(const TKeypadHotKeys&) = delete;
+    TKeypadHotKeys& operator=(const TKeypadHotKeys&) = delete;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    std::vector<std::pair<THotKey, int>> keys_;
+    TPress press_;
 };
 
 // Runs the action bound to hot key `id`; false when none is bound.

@@ -340,3 +340,19 @@ uint16_t QtKeyToVirtualKey(int qtKey, bool keypad)
             return code;
     return 0;
 }
+
+bool HotKeyOnKeypad(const THotKey& key)
+{
+    return (HotKeyToQtKey(key) & Qt::KeypadModifier) != 0;
+}
+
+bool PressedByKey(const THotKey& key, int qtKey, int modifiers)
+{
+    const bool keypad = (modifiers & Qt::KeypadModifier) != 0;
+    // The pad's plus is not the plus of the main keys.
+    if (!key.Assigned || keypad != HotKeyOnKeypad(key))
+        return false;
+    const uint16_t code = QtKeyToVirtualKey(qtKey, keypad);
+    return code != 0 && code == key.Key && key.Ctrl == ((modifiers & Qt::ControlModifier) != 0) &&
+           key.Alt == ((modifiers & Qt::AltModifier) != 0) && key.Shift == ((modifiers & Qt::ShiftModifier) != 0);
+}

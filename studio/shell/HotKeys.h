@@ -55,3 +55,9 @@ std::string HotKeyHint(int index);
 int HotKeyToQtKey(const THotKey& key);
 // The virtual-key code of a Qt key (`keypad`: pressed on the numeric pad); 0 when none.
 uint16_t QtKeyToVirtualKey(int qtKey, bool keypad);
+// Whether the combination's key lies on the numeric pad. Qt drops the pad's modifier before
+// it matches a key press against its shortcuts, so a shortcut made of such a combination
+// never fires: these keys are looked up from the key press itself (PressedByKey).
+bool HotKeyOnKeypad(const THotKey& key);
+// Whether a key press (Qt's key and modifiers, the numeric pad's included) is the combination.
+bool PressedByKey(const THotKey& key, int qtKey, int modifiers);

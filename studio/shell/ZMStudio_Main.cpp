@@ -795,24 +795,32 @@ void TZMStudio_Main::resizeEvent(QResizeEvent* event)
 
 void TZMStudio_Main::FormActivate()
 {
-    hotKeys_.clear();
+    FormDeactivate();
     if (StudioSettings.DisableHotKeys)
         return;
+    std::vector<std::pair<THotKey, int>> keypad;
     for (int i = 0; i < HotKeyCount; ++i) {
         const int combined = HotKeyToQtKey(ActiveHotKey(i));
         if (combined == 0 || HotKeys[static_cast<size_t>(i)].Name.empty())
             continue;
+        if (HotKeyOnKeypad(ActiveHotKey(i))) {
+            keypad.emplace_back(ActiveHotKey(i), HotKeyFirstId + i);
+            continue;
+        }
         auto shortcut = std::make_unique<QShortcut>(QKeySequence(QKeyCombination::fromCombined(combined)), this);
         shortcut->setContext(Qt::ApplicationShortcut);
         const int id = HotKeyFirstId + i;
         connect(shortcut.get(), &QShortcut::activated, this, [this, id] { WMHotKey(id); });
         hotKeys_.push_back(std::move(shortcut));
     }
+    if (!keypad.empty())
+        keypadHotKeys_ = std::make_unique<TKeypadHotKeys>(std::move(keypad), [this](int id) { WMHotKey(id); });
 }
 
 void TZMStudio_Main::FormDeactivate()
 {
     hotKeys_.clear();
+    keypadHotKeys_.reset();
 }
 
 void TZMStudio_Main::ApplyHotKeyHints()

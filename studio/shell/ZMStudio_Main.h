@@ -164,6 +164,8 @@ private:
     // The hour clock has slid the relay frame all the way out.
     bool relaySlidAway_ = false;
     std::vector<std::unique_ptr<QShortcut>> hotKeys_;
+    // The hot keys on the numeric pad, which no shortcut matches.
+    std::unique_ptr<TKeypadHotKeys> keypadHotKeys_;
     TClockJumpWatch clockJump_;
     // The settings key belongs to the clock panel, which the window holds from the start.
     THotKeyBindings hotKeyActions_;

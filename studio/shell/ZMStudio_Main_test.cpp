@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QShortcut>
 #include <QToolButton>
 
 #include "platform/db/sql/Query.h"
@@ -471,6 +474,80 @@ TEST(ZMStudioMain, TheRelayFramesPlaceShowsOnlyWhileTheRelayIsOnAndNotSlidAway)
     EXPECT_FALSE(window.F_Retrans1->isVisibleTo(&window));
     window.SlideRelayFrame(10, true);
     EXPECT_TRUE(window.F_Retrans1->isVisibleTo(&window));
+}
+
+// The test library's way into Qt's shortcuts, exported by Qt's GUI module.
+bool qt_sendShortcutOverrideEvent(QObject* receiver, ulong timestamp, int key, Qt::KeyboardModifiers modifiers,
+                                  const QString& text = QString(), bool autoRepeat = false, ushort count = 1);
+
+namespace {
+
+// A key pressed in the window as the platform hands it over: the shortcuts are tried first,
+// and a press no shortcut takes goes on to the window.
+void PressKey(QWidget& window, int key, Qt::KeyboardModifiers modifiers)
+{
+    if (qt_sendShortcutOverrideEvent(&window, 0, key, modifiers))
+        return;
+    QKeyEvent press(QEvent::KeyPress, key, modifiers);
+    QCoreApplication::sendEvent(&window, &press);
+}
+
+}  // namespace
+
+// The default keys, pressed as Qt reports them on X11, run their commands. A key of the
+// numeric pad comes with the pad's modifier, which Qt leaves out before it matches shortcuts,
+// so no shortcut is made of such a key: the window looks it up from the press, and the main
+// keys' plus is not the pad's.
+TEST(ZMStudioMain, TheDefaultHotKeysActWhenPressed)
+{
+    StudioTestStation station;
+    StudioSettings.DisableHotKeys = false;
+    TZMStudio_Main window({});
+    window.MainTimer->stop();
+    InitHotKeys();
+    std::vector<int> pressed;
+    THotKeyBindings owner;
+    for (int id = HotKeyFirstId; id < HotKeyFirstId + HotKeyCount; ++id)
+        owner.Bind(id, [&pressed, id] { pressed.push_back(id); });
+    // The shortcuts act in the active program only.
+    window.show();
+    window.activateWindow();
+    for (int i = 0; i < 100 && QApplication::activeWindow() != &window; ++i)
+        QCoreApplication::processEvents();
+    ASSERT_EQ(QApplication::activeWindow(), &window);
+    window.FormActivate();
+    for (const auto& shortcut : window.RegisteredHotKeys())
+        EXPECT_FALSE(shortcut->key()[0].keyboardModifiers().testFlag(Qt::KeypadModifier));
+    struct Case {
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        std::vector<int> ids;
+    };
+    const Case cases[] = {
+        {Qt::Key_Plus, Qt::ControlModifier | Qt::KeypadModifier, {1011}},  // Ctrl+numeric pad plus
+        {Qt::Key_Plus, Qt::ControlModifier, {}},                           // a plus key off the pad
+        {Qt::Key_Plus, Qt::ControlModifier | Qt::ShiftModifier, {}},
+        {Qt::Key_Equal, Qt::ControlModifier, {1015}},
+        {Qt::Key_Space, Qt::ControlModifier, {1000}},
+        {Qt::Key_P, Qt::ControlModifier, {1012}},
+        {Qt::Key_Delete, Qt::ControlModifier, {1014}},
+        {Qt::Key_X, Qt::ControlModifier | Qt::AltModifier, {1007}},
+        {Qt::Key_M, Qt::ControlModifier | Qt::ShiftModifier, {1017}},
+        {Qt::Key_QuoteLeft, Qt::ControlModifier, {1018}},
+        {Qt::Key_F10, Qt::NoModifier, {1019}},
+        {Qt::Key_F12, Qt::NoModifier, {1013}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        pressed.clear();
+        PressKey(window, c.key, c.modifiers);
+        EXPECT_EQ(pressed, c.ids);
+    }
+    window.FormDeactivate();
+    pressed.clear();
+    PressKey(window, Qt::Key_Plus, Qt::ControlModifier | Qt::KeypadModifier);
+    PressKey(window, Qt::Key_Equal, Qt::ControlModifier);
+    EXPECT_TRUE(pressed.empty()) << "the keys act only while the studio is the active program";
 }
 
 // A pressed hot key runs what its owner bound, as long as the owner lives; the hints name the
