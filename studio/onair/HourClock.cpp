@@ -1,6 +1,7 @@
 #include "studio/onair/HourClock.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 
@@ -16,6 +17,7 @@
 #include "studio/onair/AirBlocks.h"
 #include "studio/onair/BlockFillUp.h"
 #include "studio/onair/OnAirHost.h"
+#include "studio/shell/StudioReport.h"
 #include "studio/shell/ColorThemes.h"
 
 namespace {
@@ -106,13 +108,56 @@ void GetHour(THourRecord& record, int specialMode)
     record.HourEnd = (hour + 1) / 24.0 + date - record.MeetBefore + record.MeetWait;
 }
 
+THourRecord HourOnAirAt(double now, int specialMode)
+{
+    THourRecord record;
+    record.Date = std::floor(now);
+    record.Hour = HourOfDay(now);
+    GetHour(record, specialMode);
+    if (record.HourEnd <= now) {
+        // Its joining began long enough ago that it has ended already: the hour after it
+        // joins now, once, instead of this one starting and ending at the same moment.
+        const THourRecord ended = record;
+        record = THourRecord{};
+        record.Date = ended.Date;
+        record.Hour = ended.Hour + 1;
+        GetHour(record, specialMode);
+    }
+    return record;
+}
+
+int StartedHour(const TReportRecord& row)
+{
+    if (row.Code != rtHourStart)
+        return -1;
+    const std::string text = Trim(row.Artist);
+    const bool number = !text.empty() && text.size() <= 2 &&
+                        std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c) != 0; });
+    return number && std::stoi(text) < 24 ? std::stoi(text) : -1;
+}
+
+int THourClock::LastHourStarted(double now) const
+{
+    int hour = -1;
+    for (const TReportRecord& row : host_.ReportedSince(now - 1.0 / 24))
+        if (const int started = StartedHour(row); started >= 0)
+            hour = started;
+    return hour;
+}
+
 void THourClock::Run()
 {
     const double now = CurrentClock().NowDateTime();
-    Next = THourRecord{};
-    Next.Date = std::floor(now);
-    Next.Hour = HourOfDay(now);
-    GetHour(Next, host_.SpecialMode());
+    Next = HourOnAirAt(now, host_.SpecialMode());
+    if (LastHourStarted(now) == (Next.Hour + 1) % 24) {
+        // The hour after it went on air early (the next-hour key) and was on air when the
+        // studio stopped: it goes on, rather than the hour before it beginning again.
+        const THourRecord early = Next;
+        Next = THourRecord{};
+        Next.Date = early.Date;
+        Next.Hour = early.Hour + 1;
+        GetHour(Next, host_.SpecialMode());
+    }
     HintInfoFormer(Next, "HE");
 }
 
@@ -139,10 +184,7 @@ bool THourClock::Tick()
         std::min(Current.Date + Current.Hour / 24.0 - Current.MeetBefore, currentStartedAt_);
     if (Current.HourEnd > 0 && now < currentStart - kBackJumpTolerance) {
         // The clock went back: the hour of now is prepared and starts now.
-        Next = THourRecord{};
-        Next.Date = std::floor(now);
-        Next.Hour = HourOfDay(now);
-        GetHour(Next, host_.SpecialMode());
+        Next = HourOnAirAt(now, host_.SpecialMode());
         Current.HourEnd = now;
     }
     if (now >= Current.HourEnd)
@@ -174,12 +216,11 @@ void THourClock::ChangeHour(double now)
 {
     FinishClock();
     Current = Next;
-    if (Current.HourEnd <= now && Current.NominalEnd() <= now) {
-        // The clock jumped past the prepared hour: the hour of now governs instead.
-        Current = THourRecord{};
-        Current.Date = std::floor(now);
-        Current.Hour = HourOfDay(now);
-        GetHour(Current, host_.SpecialMode());
+    if (Current.HourEnd <= now) {
+        // The prepared hour has ended already (the clock jumped past it, or it was read again
+        // as the hour of now, which ends now): the hour on air by now governs instead, so no
+        // hour starts only to end at once.
+        Current = HourOnAirAt(now, host_.SpecialMode());
     }
     currentStartedAt_ = now;
     HintInfoFormer(Current, "HU");

@@ -17,6 +17,7 @@
 class TAirBlockQueue;
 class TBlockFillUp;
 class TOnAirHost;
+struct TReportRecord;
 
 struct THourRecord {
     FixedString<64> ClockName;  // empty: the hour has no clock
@@ -33,13 +34,18 @@ struct THourRecord {
     double MeetBefore = 0;      // day fractions
     double MeetWait = 0;
     bool AutoSNH = false;
-
-    double NominalEnd() const { return Date + (Hour + 1) / 24.0; }
 };
 
 // Reads the clock of the record's date and hour (an hour above 23 moves to the next day).
 // `specialMode` 1..5 lets the special mode's day template govern.
 void GetHour(THourRecord& record, int specialMode);
+
+// The hour a start at `now` goes on air with: the hour of now, or the hour after it when the
+// hour of now has already ended (its joining window opened more than the rest of it ago).
+THourRecord HourOnAirAt(double now, int specialMode);
+
+// The hour a report row of an hour's start names (its artist); -1 for any other row.
+int StartedHour(const TReportRecord& row);
 
 // The hour of the day of a date-time.
 int HourOfDay(double dateTime);
@@ -64,7 +70,8 @@ public:
     TAirBlockQueue* Queue = nullptr;
     TBlockFillUp* Fill = nullptr;
 
-    // The hour of now is prepared; the first tick makes it current.
+    // The hour on air now is prepared (HourOnAirAt, or the hour after it when the report shows
+    // it went on air early); the first tick makes it current.
     void Run();
     // One pass of the clock; false when a pass is already running.
     bool Tick();
@@ -96,6 +103,8 @@ public:
     void ShowRelayState(int blockState);
 
 private:
+    // The hour the report's last hour start within the hour before `now` names; -1 for none.
+    int LastHourStarted(double now) const;
     void FinishClock();
     void RunClock();
     void ChangeHour(double now);

@@ -5,6 +5,8 @@
 #include <cmath>
 
 #include "platform/ui/Graphics.h"
+#include "shared/station/StationTestRows.h"
+#include "shared/station/TablePaths.h"
 #include "studio/onair/OnAirTestStation.h"
 #include "studio/shell/ColorThemes.h"
 
@@ -116,6 +118,80 @@ TEST_F(HourClockTest, TheFirstTickStartsTheHourOfNowAndEachEndStartsTheNext)
     EXPECT_EQ(station.host.Rows[1].Title, "Clock9");
     EXPECT_EQ(station.host.Rows[1].Artist, "9");
     EXPECT_EQ(station.host.Rows[2].Code, 2);
+}
+
+// A start at 09:59:00 (or 23:59:00) puts on air the hour of now, or the hour after it when the
+// hour of now has ended already; the first tick starts that one hour and no other.
+TEST_F(HourClockTest, AStartAfterTheHoursEndStartsTheNextHourOnce)
+{
+    struct Case {
+        int meetBefore, meetWait;
+        double now;
+        int hour;
+        double date;
+    };
+    const Case cases[] = {
+        {30, 0, kDay + 9.0 / 24 + 59.0 / 1440, 9, kDay},       // ends 09:59:30
+        {120, 90, kDay + 9.0 / 24 + 59.0 / 1440, 9, kDay},     // ends 09:59:30
+        {60, 0, kDay + 9.0 / 24 + 59.0 / 1440, 10, kDay},      // ended at 09:59:00
+        {2400, 0, kDay + 9.0 / 24 + 27.0 / 1440, 10, kDay},    // ended at 09:20:00
+        {120, 0, kDay + 23.0 / 24 + 59.0 / 1440, 0, kDay + 1},  // ended at 23:58:00
+    };
+    station.AddWeekAir(0, 0, "Week");
+    station.AddWeekAir(1, 0, "Week");
+    for (int hour = 0; hour < 24; ++hour)
+        station.AddPattern("Week", hour, "Clock" + std::to_string(hour));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.meetBefore);
+        ExecStationSql("DELETE FROM \"" + GetTablePath(TOnAirTestStation::kHour) + "\"");
+        for (int hour = 0; hour < 24; ++hour)
+            station.AddHour({"Clock" + std::to_string(hour), 1, false, false, c.meetBefore, c.meetWait});
+        station.host.Rows.clear();
+        station.clock.SetNow(c.now);
+        THourClock clock(station.host);
+        int newHours = 0;
+        clock.OnNewHour = [&newHours](bool) { ++newHours; };
+        clock.Run();
+        EXPECT_EQ(clock.Next.Hour, c.hour);
+        for (int i = 0; i < 5; ++i) {
+            clock.Tick();
+            station.clock.Advance(20);
+        }
+        EXPECT_EQ(clock.Current.Hour, c.hour);
+        EXPECT_EQ(clock.Current.Date, c.date);
+        EXPECT_EQ(clock.Next.Hour, (c.hour + 1) % 24);
+        EXPECT_EQ(newHours, 1);
+        ASSERT_EQ(station.host.Rows.size(), 1u);
+        EXPECT_EQ(station.host.Rows[0].Code, 2);
+        EXPECT_EQ(station.host.Rows[0].Title, "Clock" + std::to_string(c.hour));
+    }
+}
+
+// A special mode that begins mid-hour has the prepared hour read again as the hour of now;
+// at the end of the hour on air, that one is not started again only to end at once.
+TEST_F(HourClockTest, AModeChangeMidHourStillEndsTheHourIntoTheNext)
+{
+    station.AddWeekAir(0, 0, "Week");
+    for (int hour = 9; hour < 12; ++hour) {
+        station.AddPattern("Week", hour, "Clock" + std::to_string(hour));
+        station.AddHour({"Clock" + std::to_string(hour), 1, false, false, 60});
+    }
+    station.clock.SetNow(kDay + 9.5 / 24);
+    THourClock clock(station.host);
+    clock.Run();
+    clock.Tick();
+    clock.ChangeExclusion();
+    station.clock.SetNow(kDay + 9.0 / 24 + 59.0 / 1440);  // hour 9 ends at 09:59:00
+    for (int i = 0; i < 5; ++i) {
+        clock.Tick();
+        station.clock.Advance(20);
+    }
+    EXPECT_EQ(clock.Current.Hour, 10);
+    EXPECT_EQ(clock.Next.Hour, 11);
+    std::vector<std::string> rows;
+    for (const TRecordedRow& row : station.host.Rows)
+        rows.push_back(std::to_string(row.Code) + " " + row.Title);
+    EXPECT_EQ(rows, (std::vector<std::string>{"2 Clock9", "30 -> 0", "3 Clock9", "2 Clock10"}));
 }
 
 TEST_F(HourClockTest, AHourWithoutAClockDropsInAndReportsNothing)

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <random>
 
 #include <QScopedValueRollback>
@@ -294,20 +295,28 @@ int THourPlaylist::ReadBroadPlayList(double date)
 
 void THourPlaylist::SkipPlayedBeforeRestart(size_t first)
 {
-    const std::vector<TReportRecord> rows =
-        host_.ReportedSince(clock_.Current.Date + clock_.Current.Hour / 24.0);
-    // At an orderly stop the rest of the hour on air was written back: when that was this
-    // hour, rows before the last exit row name elements the list no longer holds. An exit in
-    // another hour (one started early by hand, whose start row names it) wrote that hour, and
-    // this hour's rows still hold what it played before.
-    const std::string thisHour = std::to_string(clock_.Current.Hour);
-    auto from = rows.begin();
-    std::string hourOnAir = thisHour;
-    for (auto row = rows.begin(); row != rows.end(); ++row) {
-        if (row->Code == rtHourStart)
-            hourOnAir = TrimRight(row->Artist);
-        else if (row->Code == rtExit && hourOnAir == thisHour)
-            from = row + 1;
+    const THourRecord& hour = clock_.Current;
+    const double nominalStart = hour.Date + hour.Hour / 24.0;
+    // An hour may have gone on air up to an hour before its nominal start: joined early, or
+    // started by hand in the hour before.
+    const std::vector<TReportRecord> rows = host_.ReportedSince(nominalStart - 1.0 / 24);
+    // A row belongs to the hour the last start row before it names; before any start row, to
+    // the hour its time lies in. At an orderly stop in this hour its rest was written back, so
+    // only what this hour played after its last such stop can still be in the list.
+    std::vector<const TReportRecord*> played;
+    std::optional<int> hourOnAir;
+    for (const TReportRecord& row : rows) {
+        if (const int started = StartedHour(row); started >= 0) {
+            hourOnAir = started;
+            continue;
+        }
+        const bool inThisHour = hourOnAir ? *hourOnAir == hour.Hour : row.Date + row.Time >= nominalStart;
+        if (!inThisHour)
+            continue;
+        if (row.Code == rtExit)
+            played.clear();
+        else
+            played.push_back(&row);
     }
     // A row as the report writer made it of an element: its code, title and artist cut to
     // the record's widths; a file that could not be played is reported as an error.
@@ -323,7 +332,7 @@ void THourPlaylist::SkipPlayedBeforeRestart(size_t first)
         return asPlayed || asError;
     };
     size_t resume = first;
-    for (auto row = from; row != rows.end(); ++row)
+    for (const TReportRecord* row : played)
         for (size_t i = resume; i < queue_.Queue.size(); ++i)
             if (!queue_.Queue[i]->Elements.empty() &&
                 started(*row, queue_.Queue[i]->Elements.front())) {

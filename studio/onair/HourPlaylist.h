@@ -89,11 +89,12 @@ public:
 
     // The hour's rows just read (queue blocks from `first` on) against its report rows: a
     // studio that ended without its orderly stop (a power cut, a kill) left the rest of the
-    // hour unwritten, so the list still holds what it played. Every block up to the last one
-    // with a start row since the last orderly stop that wrote this hour back (one in another hour,
-    // started early by hand, wrote that hour) leaves the queue; the element that was on
-    // air when the studio ended counts as played, as its report row says, and is not begun
-    // again.
+    // hour unwritten, so the list still holds what it played. The hour's report rows are those
+    // the hour played while on air, from its nominal start or from an earlier start (joined,
+    // or started by hand in the hour before), after the last orderly stop that wrote this
+    // hour back. Every block up to the last one with such a row leaves the queue; the element
+    // that was on air when the studio ended counts as played, as its report row says, and is
+    // not begun again.
     void SkipPlayedBeforeRestart(size_t first);
 
 private:

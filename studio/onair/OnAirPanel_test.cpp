@@ -348,6 +348,47 @@ TEST(OnAirRestart, AStudioKilledMidHourGoesOnAfterTheLastElementItReported)
     EXPECT_EQ(played(), (std::vector<std::string>{"s0", "s1", "s2", "s3", "s4", "s5"}));
 }
 
+// Hours that may join 40 minutes early: at 10:27 hour 10 has ended, so the start puts hour 11
+// on air and no element of hour 10 is heard. Killed mid-song and started again, the studio
+// goes on in hour 11 after what it reported, though hour 11 began before its nominal start.
+TEST(OnAirRestart, AStartAfterTheHoursJoiningEndedGoesOnInTheNextHourAfterAKill)
+{
+    const double start = kDay + 10.0 / 24 + 27.0 / 1440;
+    TOnAirTestStation station(start);
+    station.AddWeekAir(0, 0, "Day");
+    station.AddPattern("Day", 10, "Ten");
+    station.AddPattern("Day", 11, "Eleven");
+    station.AddHour({"Ten", 1, false, false, 2400});
+    station.AddHour({"Eleven", 1, false, false, 2400});
+    auto tones = [&station](const std::string& prefix, int count) {
+        std::vector<TPlayRow> rows;
+        for (int i = 0; i < count; ++i)
+            rows.push_back({0, station.MusicTone(prefix + std::to_string(i) + ".WAV", 4.0, i % 2, 6000, kRate),
+                            prefix + std::to_string(i), "Tone", 4.0});
+        return rows;
+    };
+    station.AddRows(kDay, 10, tones("t", 3));
+    station.AddRows(kDay, 11, tones("e", 6));
+    auto report = [&station] {
+        std::vector<std::string> lines;
+        for (const TRecordedRow& row : station.host.Rows)
+            lines.push_back(row.Code == -1 ? row.Title : std::to_string(row.Code) + " " + row.Artist);
+        return lines;
+    };
+    {
+        OnAirRig rig(station, "memory");
+        rig.RunUntil(start + 10.0 / 86400);  // in the middle of e2
+        EXPECT_EQ(rig.clock.Current.Hour, 11);
+    }
+    ASSERT_EQ(report(), (std::vector<std::string>{"2 11", "e0", "e1", "e2"}));
+    station.clock.Advance(5000);
+    {
+        OnAirRig rig(station, "memory");
+        rig.RunUntil(start + 40.0 / 86400);
+    }
+    EXPECT_EQ(report(), (std::vector<std::string>{"2 11", "e0", "e1", "e2", "2 11", "e3", "e4", "e5"}));
+}
+
 TEST(OnAirPanelLogic, ShortElementsOnAirWidenTheChannelsPrepared)
 {
     TOnAirTestStation station;

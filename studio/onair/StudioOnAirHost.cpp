@@ -1,5 +1,9 @@
 #include "studio/onair/StudioOnAirHost.h"
 
+#include <cmath>
+#include <iterator>
+
+#include "platform/rtl/Clock.h"
 #include "platform/rtl/Text.h"
 #include "shared/ZMLanguage.h"
 #include "studio/shell/StudioExclusion.h"
@@ -79,7 +83,15 @@ void TStudioOnAirHost::ReportTextEvent(int code, const std::string& text) { ::Re
 
 std::vector<TReportRecord> TStudioOnAirHost::ReportedSince(double from) const
 {
-    return ReadReportRows(from);
+    // The report is read a day at a time: a span from before midnight takes the rest of that
+    // day and every day after it up to today.
+    std::vector<TReportRecord> rows = ReadReportRows(from);
+    const double today = std::floor(CurrentClock().NowDateTime());
+    for (double day = std::floor(from) + 1; day <= today; ++day) {
+        std::vector<TReportRecord> more = ReadReportRows(day);
+        rows.insert(rows.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
+    }
+    return rows;
 }
 
 void TStudioOnAirHost::OutputNowPlaying(int blockKind, int elementKind, const std::string& text, double playLength)

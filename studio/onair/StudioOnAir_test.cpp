@@ -1,5 +1,6 @@
 #include "studio/onair/StudioOnAir.h"
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -865,7 +866,7 @@ TEST(StudioOnAir, AClockSetBackOrForwardPutsTheBlocksOnAirAtTheirTimes)
 
 // The next-hour key early in an hour starts the next hour and keeps it: the hour before is not
 // begun again, and nothing it played comes round again. An orderly close in the new hour and a
-// start of the studio go on where the hour was.
+// start of the studio go on in that hour where it was.
 TEST(StudioOnAir, TheNextHourKeyEarlyInTheHourNeverReplaysAndARestartGoesOn)
 {
     StudioRig rig;
@@ -893,7 +894,8 @@ TEST(StudioOnAir, TheNextHourKeyEarlyInTheHourNeverReplaysAndARestartGoesOn)
     EXPECT_EQ(rig.onAir->Core()->Clock.Current.Hour, 11);
 
     // Closed in order, as the main window does it, and started again in hour 10 by the clock:
-    // the close wrote hour 11's rest, so hour 10 goes on after what its report shows played.
+    // hour 11 was on air, so it goes on with the rest the close wrote back; hour 10 does not
+    // begin again.
     ReportTextEvent(rtExit, "", "");
     FlushReports(false);
     rig.Bye();
@@ -902,5 +904,129 @@ TEST(StudioOnAir, TheNextHourKeyEarlyInTheHourNeverReplaysAndARestartGoesOn)
     FlushReports(false);
     std::vector<std::string> after = played();
     after.erase(after.begin(), after.begin() + 8);
-    EXPECT_EQ(after, (std::vector<std::string>{"2 Старт часа Morning", "4 Song 2"}));
+    EXPECT_EQ(after, (std::vector<std::string>{"2 Старт часа Eleven", "4 Next Song 2"}));
+    EXPECT_EQ(rig.onAir->Core()->Clock.Current.Hour, 11);
+    EXPECT_EQ(rig.onAir->Core()->Clock.Next.Hour, 12);
+}
+
+namespace {
+
+std::vector<TPlayRow> Songs(TOnAirTestStation& station, const std::string& prefix, int count)
+{
+    std::vector<TPlayRow> rows = ThreeSongs(station);
+    while (int(rows.size()) < count) {
+        TPlayRow row = rows.back();
+        row.Path = station.MusicTone("SONG" + std::to_string(rows.size()) + ".WAV", 6, 0, 3000, kRate);
+        rows.push_back(row);
+    }
+    rows.resize(size_t(count));
+    for (size_t i = 0; i < rows.size(); ++i)
+        rows[i].Name = prefix + std::to_string(i);
+    return rows;
+}
+
+// The report of the day as "code title" lines, from the row `from` on.
+std::vector<std::string> ReportLines(size_t from = 0)
+{
+    FlushReports(false);
+    std::vector<std::string> lines;
+    for (const TReportRecord& row : ReadReportRows(kDay))
+        lines.push_back(std::to_string(row.Code) + " " + row.Title);
+    lines.erase(lines.begin(), lines.begin() + std::ptrdiff_t(std::min(from, lines.size())));
+    return lines;
+}
+
+}  // namespace
+
+// With 40 minutes of joining, hour 10 has ended by 10:27: a start then puts hour 11 on air at
+// once, without a song of hour 10 or a second hour change. A row the presenter deleted and what
+// hour 11 played stay gone after an orderly close and a start again.
+TEST(StudioOnAir, AStartAfterTheHoursJoiningEndedJoinsTheNextHourOnceAndARestartGoesOn)
+{
+    StudioRig rig;
+    rig.station.AddHour({"Eleven"});
+    rig.station.AddPattern("Day", 11, "Eleven");
+    ExecStationSql("UPDATE \"" + GetTablePath(TOnAirTestStation::kHour) + "\" SET FMeetBefore = 2400");
+    rig.station.AddRows(kDay, 10, Songs(rig.station, "Ten ", 3));
+    rig.station.AddRows(kDay, 11, Songs(rig.station, "Eleven ", 5));
+    rig.station.clock.SetNow(kDay + 10.0 / 24 + 27.0 / 1440);
+    rig.Start();
+    rig.Run(7);  // Eleven 1 is on air
+    EXPECT_EQ(ReportLines(), (std::vector<std::string>{"2 Старт часа Eleven", "4 Eleven 0", "4 Eleven 1"}));
+    TAirBlockQueue& queue = rig.onAir->Core()->Queue;
+    EXPECT_EQ(rig.onAir->Core()->Clock.Current.Hour, 11);
+    EXPECT_EQ(rig.onAir->Core()->Clock.Next.Hour, 12);
+    ASSERT_EQ(queue.Queue.size(), 3u);
+    ASSERT_EQ(queue.Queue[1]->Name.str(), "Eleven 3");
+    queue.DeleteQueuedBlock(1);  // the presenter deletes a row
+
+    ReportTextEvent(rtExit, "", "");
+    rig.Bye();
+    rig.station.clock.Advance(5000);
+    rig.Start();
+    rig.Run(20);
+    EXPECT_EQ(ReportLines(4), (std::vector<std::string>{"2 Старт часа Eleven", "4 Eleven 2", "4 Eleven 4"}));
+    rig.Bye();
+}
+
+// The hour's fill-up block is made once, at the first tick after the joining window opens
+// (10:55:00; the hour ends at 10:56:00), and filled for the time from then to the hour's end,
+// whatever the song on air still has to play. It waits behind the song on air. When that song
+// ends inside the window, the block is filled again for the time then left and is heard; when
+// the song runs past the hour's end, the new hour clears the block from the list unheard.
+TEST(StudioOnAir, TheHourFillUpIsHeardOnlyWhenTheSongOnAirEndsBeforeTheHourEnd)
+{
+    struct Case {
+        double songSeconds;
+        bool heard;
+    };
+    for (const Case c : {Case{90, false}, Case{40, true}}) {
+        SCOPED_TRACE(c.songSeconds);
+        StudioRig rig;
+        FillUpTables(rig);
+        rig.station.AddHour({"Eleven"});
+        rig.station.AddPattern("Day", 11, "Eleven");
+        ExecStationSql("UPDATE \"" + GetTablePath(TOnAirTestStation::kHour) +
+                       "\" SET FMeetBefore = 300, FMeetWait = 60, FAddShape = 'Fill' WHERE FName = 'Morning'");
+        TPlayRow song;
+        song.Path = rig.station.MusicTone("LONG.WAV", c.songSeconds, 0, 3000, kRate);
+        song.Name = "Long";
+        song.Length = c.songSeconds;
+        rig.station.AddRows(kDay, 10, {song, Songs(rig.station, "After ", 1)[0]});
+        rig.station.AddRows(kDay, 11, Songs(rig.station, "Eleven ", 2));
+        rig.station.clock.SetNow(kDay + 10.0 / 24 + 54.0 / 1440 + 50.0 / 86400);  // 10:54:50
+        rig.Start();
+        TStudioOnAir::TCore& core = *rig.onAir->Core();
+        rig.Run(9.9);
+        EXPECT_EQ(QueuedBlockOfKind(core.Queue, abAddHour), nullptr) << "not before the window opens";
+        rig.Run(0.2);
+        ASSERT_FALSE(core.Queue.Queue.empty());
+        const TAirBlock& block = *core.Queue.Queue.front();
+        ASSERT_EQ(block.KindByte(), abAddHour) << "behind the song on air, before the next song";
+        EXPECT_EQ(block.SecondName.str(), "Добивка часа");
+        EXPECT_NEAR(block.Deadline, kDay + 10.0 / 24 + 56.0 / 1440, 1e-9);
+        // The two additions give 25 s of the 60 s to the hour's end; the rest cannot be filled.
+        std::vector<std::string> additions;
+        for (const TMediaFileRec& e : block.Elements)
+            additions.push_back(e.Title.str());
+        EXPECT_EQ(additions, (std::vector<std::string>{"ADD15", "ADD10"}));
+        std::vector<std::string> lines = ReportLines();
+        ASSERT_EQ(lines.size(), 3u);
+        EXPECT_EQ(lines[2].rfind("20 Невозможно выбрать добивку (00:3", 0), 0u) << lines[2];
+
+        rig.Run(90);
+        EXPECT_EQ(core.Clock.Current.Hour, 11);
+        EXPECT_EQ(QueuedBlockOfKind(core.Queue, abAddHour), nullptr);
+        lines = ReportLines();
+        const auto hourEnd = std::find(lines.begin(), lines.end(), "3 Стоп часа Morning");
+        ASSERT_NE(hourEnd, lines.end());
+        const std::vector<std::string> beforeEnd(lines.begin(), hourEnd);
+        for (const char* addition : {"ADD15", "ADD10"}) {
+            const std::string line = std::to_string(rtAddition) + " " + addition;
+            EXPECT_EQ(std::count(lines.begin(), lines.end(), line), c.heard ? 1 : 0) << addition;
+            EXPECT_EQ(std::count(beforeEnd.begin(), beforeEnd.end(), line), c.heard ? 1 : 0) << addition;
+        }
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), "4 Eleven 0"), 1);
+        rig.Bye();
+    }
 }
