@@ -42,7 +42,7 @@ TEST(AdvExpTxtPGWindow, TheChosenDaysAreWrittenWithTheFieldsTyped)
         exp.BtnExec->click();
         EXPECT_EQ(exp.result(), QDialog::Accepted);
         const auto& asked = s.station.dialogs.asked();
-        if (asked.size() < 3) {
+        if (asked.size() < 2) {
             ADD_FAILURE() << "asked " << asked.size();
             return mrCancel;
         }
@@ -77,7 +77,7 @@ TEST(AdvExpTxtPGWindow, ADayThatCannotBeWrittenKeepsTheWindowOpen)
         exp.BtnExec->click();
         EXPECT_NE(exp.result(), QDialog::Accepted) << "a day failed: the window stays";
         const auto& asked = s.station.dialogs.asked();
-        if (asked.size() < 3) {
+        if (asked.size() < 2) {
             ADD_FAILURE() << "asked " << asked.size();
             return mrCancel;
         }

@@ -54,8 +54,8 @@ TEST(MinilistTextExportWindow, TheMediaPlanExportsItsDaysAndKeepsTheSettings)
                            "10:00:00)\r\n"));
     TIniFile ini(station.home.path() / "ExportTxt2PG.ini");
     EXPECT_EQ(ini.ReadSection("Settings"), (std::vector<std::string>{"Prefix", "OutDir"}));
-    // The plan's window, the folder question and what was written.
+    // The folder question, what was written, and the export's window.
     ASSERT_EQ(station.dialogs.asked().size(), 3u);
-    EXPECT_EQ(station.dialogs.asked()[2].message.text,
+    EXPECT_EQ(station.dialogs.asked()[1].message.text,
               "Записано файлов: 2 в папку " + out + ":\npg260315.txt\npg260316.txt");
 }
