@@ -5,10 +5,12 @@
 #include <iterator>
 
 #include <QAbstractTextDocumentLayout>
+#include <QGuiApplication>
 #include <QPainter>
 #include <QPrinter>
 #include <QTextFrame>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QTextDocument>
 #include <QTextOption>
 
@@ -40,16 +42,20 @@ std::string PrintHtmlText(const std::string& html, QPrinter& printer,
     QTextDocument document;
     document.documentLayout()->setPaintDevice(&printer);
     SetPrintedHtml(document, html);
-    const QSizeF page = printer.pageLayout().paintRectPixels(printer.resolution()).size();
-    const qreal marginX = 2 / 2.54 * printer.logicalDpiX();
-    const qreal marginY = 2 / 2.54 * printer.logicalDpiY();
+    const QSizeF page(printer.width(), printer.height());
+    // 2 cm margins, given in screen pixels as the layout scales frame margins to the printer.
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const qreal screenDpiX = screen ? screen->logicalDotsPerInchX() : 96;
+    const qreal screenDpiY = screen ? screen->logicalDotsPerInchY() : 96;
     QTextFrameFormat root = document.rootFrame()->frameFormat();
-    root.setLeftMargin(marginX);
-    root.setRightMargin(marginX);
-    root.setTopMargin(marginY);
-    root.setBottomMargin(marginY);
+    root.setLeftMargin(2 / 2.54 * screenDpiX);
+    root.setRightMargin(2 / 2.54 * screenDpiX);
+    root.setTopMargin(2 / 2.54 * screenDpiY);
+    root.setBottomMargin(2 / 2.54 * screenDpiY);
     document.rootFrame()->setFrameFormat(root);
     document.setPageSize(page);
+    const qreal marginX = 2 / 2.54 * printer.logicalDpiX();
+    const qreal marginY = 2 / 2.54 * printer.logicalDpiY();
     const int pages = document.pageCount();
     const int from = printer.fromPage() > 0 ? std::min(printer.fromPage(), pages) : 1;
     const int to = printer.toPage() > 0 ? std::min(printer.toPage(), pages) : pages;
@@ -61,6 +67,7 @@ std::string PrintHtmlText(const std::string& html, QPrinter& printer,
         painter.save();
         const QRectF view(0, (index - 1) * page.height(), page.width(), page.height());
         painter.translate(0, -view.top());
+        painter.setClipRect(view);
         QAbstractTextDocumentLayout::PaintContext context;
         context.clip = view;
         context.palette.setColor(QPalette::Text, Qt::black);
@@ -68,7 +75,8 @@ std::string PrintHtmlText(const std::string& html, QPrinter& printer,
         painter.setFont(numberFont);
         const QString number = QString::number(index);
         painter.drawText(QPointF(page.width() - marginX - numbers.horizontalAdvance(number),
-                                 view.bottom() - marginY + numbers.ascent() + 5),
+                                 view.bottom() - marginY + numbers.ascent() +
+                                     5 * printer.logicalDpiY() / 72.0),
                          number);
         painter.restore();
         if (progress)
