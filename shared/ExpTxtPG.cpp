@@ -218,19 +218,25 @@ bool WriteExpTxtPGDays(const TExpTxtPGSettings& settings, const TExpTxtPGKind& k
             return false;
         }
     }
+    bool all = true;
     for (TDateTime day = first; day <= last; day += 1) {
         const std::filesystem::path file = ResolveStoredPath(ExpTxtPGFileName(settings, day));
         TExpTxtPGResult kept = ReadExpTxtPGKeptLines(file, kind.Mark);
         if (!kept.Error.empty()) {
             // Writing now would drop the other programs' lines: the day keeps its file.
             prompts.FileError(kept.Error);
+            all = false;
             continue;
         }
         for (std::string& line : dayLines(day))
             kept.Lines.push_back(std::move(line));
         SortExpTxtPGLines(kept.Lines);
-        if (const std::string error = WriteExpTxtPGFile(file, kept.Lines); !error.empty())
+        if (const std::string error = WriteExpTxtPGFile(file, kept.Lines); !error.empty()) {
             prompts.FileError(error);
+            all = false;
+        } else if (prompts.Written) {
+            prompts.Written(file);
+        }
     }
-    return true;
+    return all;
 }

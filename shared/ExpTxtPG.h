@@ -86,12 +86,13 @@ struct TExpTxtPGPrompts {
     std::function<bool(const std::string& folder)> ConfirmCreate;  // true to create it
     std::function<void(const std::string& folder)> FolderError;
     std::function<void(const std::string& text)> FileError;  // file name, CR, failure
+    std::function<void(const std::filesystem::path& file)> Written;  // each day file written
 };
 // Writes the day files from `first` to `last`: each keeps the lines not of `kind`, takes the
-// lines `dayLines` makes for the day, sorted by start. False when the output folder is
-// missing and not created. A day file that cannot be read keeps its old content (writing it
-// would drop the other exports' lines); one that cannot be written is reported and the next
-// day follows.
+// lines `dayLines` makes for the day, sorted by start. A day file that cannot be read keeps
+// its old content (writing it would drop the other exports' lines); one that cannot be
+// written is reported and the next day follows. True only when every day was written: false
+// when the output folder is missing and not created, or a day failed.
 bool WriteExpTxtPGDays(const TExpTxtPGSettings& settings, const TExpTxtPGKind& kind,
                        TDateTime first, TDateTime last,
                        const std::function<std::vector<std::string>(TDateTime day)>& dayLines,

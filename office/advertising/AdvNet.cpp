@@ -118,10 +118,15 @@ TAdvNet::TAdvNet(QWidget* parent) : TFrame(parent)
     setObjectName("AdvNet");
     TabDays = new QTabBar(this);
     TabDays->setObjectName("TabDays");
+    TabDays->setElideMode(Qt::ElideNone);
+    TabDays->setUsesScrollButtons(true);
     SGBlocks = NewAdvGrid(this, "SGBlocks", {""});
     SGBlocks->SetDefaultDrawing(false);
     SGBlocks->viewport()->installEventFilter(new TColorPress(*SGBlocks, *this));
     SGBlocks->installEventFilter(this);
+    // The viewport narrows when the vertical scroll bar comes: the columns are fitted again,
+    // else the last one lies under the bar.
+    SGBlocks->viewport()->installEventFilter(this);
     SBAdd = NewAdvButton(this, "SBAdd", "Добавить", "Добавить блок(и) (Insert)");
     SBDel = NewAdvButton(this, "SBDel", "Удалить", "Удалить блок рекламы (Del)");
     SBShift = NewAdvButton(this, "SBShift", "Перенести", "Перенести блоки на другое время");
@@ -327,7 +332,8 @@ void TAdvNet::ApplyNetView()
 
 bool TAdvNet::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == SGBlocks && event->type() == QEvent::Resize) {
+    if ((watched == SGBlocks || watched == SGBlocks->viewport()) &&
+        event->type() == QEvent::Resize) {
         ApplyNetView();
         FitDayTabs();
     }
@@ -343,9 +349,13 @@ void TAdvNet::resizeEvent(QResizeEvent* event)
 
 void TAdvNet::FitDayTabs()
 {
-    const int tabs = std::max(1, TabDays->count());
-    TabDays->setStyleSheet(
-        QString("QTabBar::tab { width: %1px; }").arg(std::max(40, SGBlocks->width() / tabs - 10)));
+    int widest = 0;
+    for (int tab = 0; tab < TabDays->count(); ++tab)
+        widest = std::max(widest, TabDays->fontMetrics().horizontalAdvance(TabDays->tabText(tab)));
+    // The padding is kept small so that a narrow screen still shows every day's whole name.
+    TabDays->setStyleSheet(QString("QTabBar::tab { width: %1px; padding-left: 2px; "
+                                   "padding-right: 2px; }")
+                               .arg(DayTabWidth(SGBlocks->width(), TabDays->count(), widest)));
 }
 
 void TAdvNet::DrawCell(int col, int row, const TRect& rect)

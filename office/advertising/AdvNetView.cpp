@@ -105,6 +105,11 @@ std::vector<char> NetViewLetters(const std::string& layout)
     return letters;
 }
 
+int DayTabWidth(int gridWidth, int tabs, int widestCaption)
+{
+    return std::max({40, gridWidth / std::max(1, tabs) - 10, widestCaption});
+}
+
 std::vector<int> NetViewWidths(const std::string& layout, int clientWidth,
                                const std::function<int(char)>& captionWidth)
 {

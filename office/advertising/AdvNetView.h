@@ -22,6 +22,10 @@ struct TAdvNetColumn {
 
 inline constexpr const char* DefaultNetView = "A B C D E50 F50 G";
 
+// The width of each weekday tab: the tab bar's share of the grid's width (a seventh less 10
+// pixels), never below 40 and never narrower than the widest day's name, which would be cut.
+int DayTabWidth(int gridWidth, int tabs, int widestCaption);
+
 // The eighteen columns, captions from the language section "AdvNetView" ("View.<letter>").
 const std::vector<TAdvNetColumn>& AdvNetColumns();
 const TAdvNetColumn* AdvNetColumn(char letter);

@@ -38,6 +38,21 @@ TEST(AdvNetViewTest, FixedColumnsFirstThenSharesOfWhatIsLeft)
     EXPECT_EQ(NetViewLetters("A E50 R"), (std::vector<char>{'A', 'E', 'R'}));
 }
 
+TEST(AdvNetViewTest, DayTabsShareTheGridButKeepTheWidestDayWhole)
+{
+    struct Case {
+        int gridWidth, tabs, widest, width;
+    };
+    const Case cases[] = {
+        {770, 7, 80, 100},  // a seventh less 10 holds the names
+        {470, 7, 83, 83},   // a narrow screen: the widest name, not a cut one
+        {100, 7, 0, 40},    // never below 40
+        {300, 0, 20, 290},  // no tabs counts as one
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(DayTabWidth(c.gridWidth, c.tabs, c.widest), c.width) << c.gridWidth;
+}
+
 TEST(AdvNetViewTest, CellTextsOfABlock)
 {
     TAdvNetRow row;

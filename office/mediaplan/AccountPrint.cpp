@@ -13,6 +13,7 @@
 #include "office/advertising/AdvComm.h"
 #include "office/advertising/AdvTables.h"
 #include "office/advertising/OurAccnt.h"
+#include "office/mediaplan/PaperLines.h"
 #include "office/reports/ReportOutput.h"
 #include "office/reports/UExcel.h"
 #include "office/reports/ZMHTML.h"
@@ -42,11 +43,14 @@ const TAdvRollRec& RollOf(const TAdvCatalogue& lists, int32_t roll)
     return *lists.Rolls[static_cast<size_t>(roll)];
 }
 
-// The HTML table pair of a grid with its header row bold on silver.
+// The HTML table pair of a grid with its header row bold on silver, repeated at the top of
+// every printed page: the detailed table runs to a page for about forty outputs.
 void InvoiceTable(const std::string& name, const TReportGrid& grid,
                   const std::vector<std::string>& widths)
 {
-    HtmlTablePair(name, grid, HeaderStyles(grid, false), widths, 0);
+    THTMLGrid styles = HeaderStyles(grid, false);
+    styles.HeaderRows = 1;
+    HtmlTablePair(name, grid, styles, widths, 0);
 }
 
 // The requisites of the station in the order of the page variables and workbook cells.
@@ -124,6 +128,7 @@ void WorkbookInvoice(const TAccount& account, const TAdvCatalogue& lists, const 
     PutNamedText("CountPlay", std::to_string(account.Outputs));
     PutNamedText("TimePlay", HoursText(account.AirTime));
     PutNamedText("DiscountProc", Format("%3.2f", {order.Discount}) + "%");
+    PutNamedNumber("Gross", account.Gross.AsDouble(), 2);
     PutNamedNumber("Costs", account.Net.AsDouble(), 2);
     PutNamedNumber("DiscountCost", account.Discount.AsDouble(), 2);
     PutNamedNumber("NoNDS", InvoiceNoNDS(account).AsDouble(), 2);
@@ -214,6 +219,17 @@ TInvoiceValues InvoiceVariables(const TAccount& account, const TAdvOrderRec& ord
     values.emplace_back("Client_INN", ClientText(order, &TAdvClientRec::OKPO));
     values.emplace_back("Client_Phone", ClientText(order, &TAdvClientRec::Phone));
     values.emplace_back("Client_FAX", ClientText(order, &TAdvClientRec::Fax));
+    // The payer's lines of the page: named as on its card, requisites without empty labels.
+    values.emplace_back("Client_Full_Name", PayerName(ClientText(order, &TAdvClientRec::Name),
+                                                      ClientText(order, &TAdvClientRec::ShortName)));
+    values.emplace_back("Client_Requisites",
+                        PayerRequisitesLine({ClientText(order, &TAdvClientRec::Addr),
+                                             ClientText(order, &TAdvClientRec::OKPO),
+                                             ClientText(order, &TAdvClientRec::Phone),
+                                             ClientText(order, &TAdvClientRec::Fax)}));
+    values.emplace_back("Our_Bank_Line", BankLine(OfficeSettings.Accnt, OfficeSettings.Bank,
+                                                  OfficeSettings.MFO, OfficeSettings.OKPO));
+    values.emplace_back("Our_Phone_Line", PhoneLine(OfficeSettings.Phone, OfficeSettings.FAX));
     values.emplace_back("Count_Play", std::to_string(account.Outputs));
     values.emplace_back("Time_Play_HHMMSS", HoursText(account.AirTime));
     const int64_t days = std::llround(std::max(account.AirTime, 0.0)) / 86400;
@@ -226,6 +242,7 @@ TInvoiceValues InvoiceVariables(const TAccount& account, const TAdvOrderRec& ord
                                    static_cast<double>(account.Net.kopecks) / account.Outputs))}
                              : account.Net;
     values.emplace_back("Price", Money(price, "%-9.2f"));
+    values.emplace_back("Gross", Money(account.Gross, "%-9.2f"));
     values.emplace_back("Costs", Money(account.Net, "%-9.2f"));
     values.emplace_back("Discount_Cost", Money(account.Discount, "%-9.2f"));
     values.emplace_back("NoNDS", Money(InvoiceNoNDS(account), "%-9.2f"));

@@ -86,6 +86,39 @@ TEST_F(AccountPrintTest, TheTotalsTakeTheDiscountOffOnce)
     EXPECT_EQ(Value(values, "Pay"), "90.00   ");
 }
 
+TEST_F(AccountPrintTest, TheSumBeforeTheDiscountStandsAboveIt)
+{
+    const TInvoiceValues values = InvoiceVariables(Account(), *order);
+    EXPECT_EQ(Value(values, "Gross"), "100.00   ");
+    EXPECT_EQ(Value(values, "Discount_Cost"), "10.00    ");
+    EXPECT_EQ(Value(values, "Costs"), "90.00    ");
+}
+
+TEST_F(AccountPrintTest, ThePayerIsNamedByItsCardWithoutEmptyRequisites)
+{
+    order->Client->Name = "ООО «Клиент»";
+    order->Client->Addr = "Киев";
+    order->Client->OKPO = "";
+    order->Client->Phone = "";
+    order->Client->Fax = "044 222";
+    OfficeSettings.Accnt = "2600";
+    OfficeSettings.Bank = "";
+    OfficeSettings.MFO = "";
+    OfficeSettings.OKPO = "123";
+    OfficeSettings.Phone = "044 111";
+    OfficeSettings.FAX = "";
+    const TInvoiceValues values = InvoiceVariables(Account(), *order);
+    EXPECT_EQ(Value(values, "Client_Name"), order->Client->ShortName);
+    EXPECT_EQ(Value(values, "Client_Full_Name"), "ООО «Клиент»");
+    EXPECT_EQ(Value(values, "Client_Requisites"), "Киев, факс 044 222");
+    EXPECT_EQ(Value(values, "Our_Bank_Line"), "Р/сч 2600, ОКПО 123");
+    EXPECT_EQ(Value(values, "Our_Phone_Line"), "Тел. 044 111");
+
+    order->Client->Name = "";
+    EXPECT_EQ(Value(InvoiceVariables(Account(), *order), "Client_Full_Name"),
+              order->Client->ShortName);
+}
+
 TEST_F(AccountPrintTest, PricesWithTaxesShowTheAmountWithoutThem)
 {
     const TAccount account = Account({true, 20, 0});

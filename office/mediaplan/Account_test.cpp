@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "office/mediaplan/AccountPrint.h"
 #include "office/mediaplan/MediaPlanTestStation.h"
 #include "office/shell/OfficeSettings.h"
 #include "shared/station/DemoAdvertising.h"
@@ -280,6 +281,32 @@ TEST(DemoAccountTest, TheDemoOrderIsPricedForEveryPlacement)
                 static_cast<double>(account.Gross.kopecks) * 0.05, 0.5)
         << "the order's discount of 5 %";
     EXPECT_EQ(account.Total.kopecks, account.Net.kopecks);
+}
+
+// The demo's agent is credited its commission on the demo order's whole month: the
+// invoice of the demo's own order ends with the credit written, not refused.
+TEST(DemoAccountTest, TheAgentsCommissionOnTheDemoMonthFitsTheOrder)
+{
+    AdvTestStation station;
+    const std::filesystem::path home(station.AdvFolder());
+    ASSERT_EQ(MakeDemoAdvertising({home, home / "Beats", home / "AdvEmpty"}, station.Today()), "");
+    TAdvCatalogue lists;
+    lists.SetAllFlags();
+    lists.Updater();
+    TAdvOrderRec* order = lists.FindOrder(1, 2026);
+    ASSERT_NE(order, nullptr);
+    TAdvMediaPlan plan(lists);
+    plan.UpdateShapeAndConnect();
+    plan.GoToOrder(order);
+    plan.SetPeriod(station.Today(), station.Today() + kDemoAdvDays - 1);
+    TAccount account(plan);
+    account.Rates = {};
+    account.SetOrder(order);
+    ASSERT_EQ(account.Outputs, kDemoAdvDays * 24 * static_cast<int>(std::size(kDemoAdvMinutes)) * 2);
+
+    const double credit = ProposedAgentCredit(account, kDemoAdvAgent);
+    EXPECT_GT(credit, 0);
+    EXPECT_TRUE(WriteAgentCredit(*order, credit)) << credit;
 }
 
 }  // namespace

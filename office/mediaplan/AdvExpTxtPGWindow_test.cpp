@@ -38,8 +38,16 @@ TEST(AdvExpTxtPGWindow, TheChosenDaysAreWrittenWithTheFieldsTyped)
         EXPECT_EQ(exp.E_Test->text().toStdString(), "C:\\260316");
         exp.DEOut->setText(QString::fromStdString(out.string()));
         s.station.dialogs.Answer(mrYes);  // the folder is created
+        s.station.dialogs.Answer(mrOk);   // what was written
         exp.BtnExec->click();
         EXPECT_EQ(exp.result(), QDialog::Accepted);
+        const auto& asked = s.station.dialogs.asked();
+        if (asked.size() < 2) {
+            ADD_FAILURE() << "asked " << asked.size();
+            return mrCancel;
+        }
+        EXPECT_EQ(asked[asked.size() - 1].message.text,
+                  "Записано файлов: 1 в папку " + out.string() + ":\n260318");
         return mrOk;
     });
     ShowAdvTextExport(plan);
@@ -50,6 +58,46 @@ TEST(AdvExpTxtPGWindow, TheChosenDaysAreWrittenWithTheFieldsTyped)
     EXPECT_EQ(ini.ReadString("Settings", "A_Title", ""), "Реклама");
     EXPECT_EQ(ini.ReadString("Settings", "A_Type", ""), "до %3:s");
     EXPECT_EQ(ini.ReadString("Settings", "I_Title", "-"), "-") << "the minilists' keep theirs";
+}
+
+TEST(AdvExpTxtPGWindow, ADayThatCannotBeWrittenKeepsTheWindowOpen)
+{
+    MediaPlanTestStation s;
+    TAdvMediaPlan plan{s.lists};
+    s.Open(plan);
+    const std::filesystem::path out = s.station.home.path() / "pg";
+    std::filesystem::create_directories(out / "260317");  // a folder where the day file goes
+    s.station.dialogs.AnswerForm([&](QDialog& form) {
+        auto& exp = static_cast<TFAdvExpTxtPGForm&>(form);
+        exp.E_Ext->setText("");
+        exp.DEOut->setText(QString::fromStdString(out.string()));
+        exp.DateEnd->setDate(exp.DateStart->date().addDays(1));
+        s.station.dialogs.Answer(mrOk);  // the day's error
+        s.station.dialogs.Answer(mrOk);  // what was written
+        exp.BtnExec->click();
+        EXPECT_NE(exp.result(), QDialog::Accepted) << "a day failed: the window stays";
+        const auto& asked = s.station.dialogs.asked();
+        if (asked.size() < 2) {
+            ADD_FAILURE() << "asked " << asked.size();
+            return mrCancel;
+        }
+        EXPECT_EQ(asked[asked.size() - 2].message.type, mtError);
+        EXPECT_EQ(asked.back().message.text,
+                  "Записано файлов: 1 в папку " + out.string() + ":\n260318");
+        return mrCancel;
+    });
+    ShowAdvTextExport(plan);
+    EXPECT_FALSE(std::filesystem::exists(s.station.home.path() / "ExportTxt2PG.ini"))
+        << "the settings are stored only after a whole export";
+}
+
+TEST(AdvExpTxtPGWindow, TheOutputFolderIsNamedWithItsPlaceOnDisk)
+{
+    MediaPlanTestStation s;
+    const std::string shown = ExpTxtPGFolderText("C:\\");
+    EXPECT_EQ(shown.rfind("C:\\ (/", 0), 0u) << shown;
+    EXPECT_EQ(ExpTxtPGFolderText("/srv/pg"), "/srv/pg");
+    EXPECT_EQ(ExpTxtPGWrittenText({}), "Файлы не записаны.");
 }
 
 TEST(AdvExpTxtPGWindow, CancelStoresNothing)

@@ -7,6 +7,7 @@
 // follow it, VAT and advertising-tax rates, prices with or without them), kept in memory until
 // "Сохранить значения" stores them.
 
+#include <string>
 #include <vector>
 
 #include <QWidget>
@@ -24,6 +25,10 @@ class QLineEdit;
 class QPushButton;
 class QTableWidget;
 class QTimeEdit;
+
+// Why the edited money settings cannot be stored as they stand, empty when they can: prices
+// that follow the conventional unit need its rate, and an editor at its lowest reads "не задан".
+std::string UseRateProblem(const TMoneySettings& edited);
 
 class TAdvMediaSet : public QWidget {
     Q_OBJECT

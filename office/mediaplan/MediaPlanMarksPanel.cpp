@@ -124,7 +124,7 @@ void TMarksPanel::Selection_ShowMessage()
     if (CBShowMarks->currentIndex() < 0)
         CBShowMarks->setCurrentIndex(0);
     TAdvTexts("Fr_AMediaPlan")
-        .Dialog("ModeCheking", mtInformation, mbOKOnly, "Отмечаться будут %s",
+        .Dialog("ModeCheking", mtInformation, mbOKOnly, "Будет отмечено: %s",
                 {MarkingModeText(batch_.View, CurrentAdvertises ? CurrentAdvertises() : "")});
 }
 

@@ -48,7 +48,7 @@ TEST(MarksPanel, StartingToMarkTellsTheMode)
     ASSERT_EQ(s.station.dialogs.asked().size(), 1u);
     const auto& message = s.station.dialogs.asked()[0].message;
     EXPECT_EQ(message.type, mtInformation);
-    EXPECT_EQ(message.text, "Отмечаться будут " + MarkingModeText(mvSameMode, "Соки"));
+    EXPECT_EQ(message.text, "Будет отмечено: " + MarkingModeText(mvSameMode, "Соки"));
     EXPECT_TRUE(batch.Marking);
 }
 

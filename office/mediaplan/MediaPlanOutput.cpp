@@ -7,6 +7,9 @@
 #include "office/advertising/AdvTexts.h"
 #include "office/mediaplan/Account.h"
 #include "office/mediaplan/MediaPlanWorkbook.h"
+#include "office/mediaplan/PaperLines.h"
+#include "office/advertising/AdvTables.h"
+#include "platform/db/sql/Query.h"
 #include "office/reports/ReportGrid.h"
 #include "office/reports/ReportOutput.h"
 #include "office/reports/ZMHTML.h"
@@ -429,6 +432,36 @@ std::string MediaPlanPeriodText(const TAdvMediaPlan& plan)
                                       {DateToStr(plan.Plan.Start), DateToStr(plan.Plan.End)});
 }
 
+TPlacementPeriod OrderPlacementPeriod(const TAdvOrderRec& order)
+{
+    TPlacementPeriod period;
+    for (TStationTable table : {kAdvBlockTable, kAdvStoreTable}) {
+        TQuery q;
+        q.SQL.Add("SELECT MIN(FDate), MAX(FDate) FROM " + AdvTable(table) +
+                  " WHERE FOrder = :Order AND FYearOrder = :Year");
+        q.ParamByName("Order").SetAsInteger(order.Order);
+        q.ParamByName("Year").SetAsInteger(order.Year);
+        q.Open();
+        if (q.IsEmpty() || q.Fields(0).IsNull())
+            continue;
+        const TDateTime first = std::floor(q.Fields(0).AsFloat());
+        const TDateTime last = std::floor(q.Fields(1).AsFloat());
+        if (period.First == 0 || first < period.First)
+            period.First = first;
+        period.Last = std::max(period.Last, last);
+    }
+    return period;
+}
+
+std::string MediaPlanOrderInfo(const TAdvOrderRec& order)
+{
+    const TPlacementPeriod period = OrderPlacementPeriod(order);
+    return MediaPlanOrderLine({order.Client ? order.Client->ShortName : "",
+                               order.Agent ? *order.Agent : "", DateToStr(order.Date),
+                               period.First > 0 ? DateToStr(period.First) : "",
+                               period.Last > 0 ? DateToStr(period.Last) : ""});
+}
+
 bool MakeMediaPlanOutput(TAdvMediaPlan& plan, const TMediaPlanView& view, int viewMode,
                          const TAccount* account, const TMediaPlanOutOptions& options)
 {
@@ -454,8 +487,10 @@ bool MakeMediaPlanOutput(TAdvMediaPlan& plan, const TMediaPlanView& view, int vi
         HTMLSetText("Date_Create", DateToStr(order->Date));
         HTMLSetText("Agent_Name", order->Agent ? *order->Agent : "");
         HTMLSetText("Client_Name", order->Client ? order->Client->ShortName : "");
-        HTMLSetText("Order_Date_Start", order->First > 0 ? DateToStr(order->First) : "");
-        HTMLSetText("Order_Date_End", order->Last > 0 ? DateToStr(order->Last) : "");
+        const TPlacementPeriod placed = OrderPlacementPeriod(*order);
+        HTMLSetText("Order_Date_Start", placed.First > 0 ? DateToStr(placed.First) : "");
+        HTMLSetText("Order_Date_End", placed.Last > 0 ? DateToStr(placed.Last) : "");
+        HTMLSetText("Order_Info", MediaPlanOrderInfo(*order));
         HTMLSetText("Order_Status",
                     order->Exec
                         ? MediaPlanOutputTexts().Msg("OrderStatOn", "Заказ принят к эфиру")

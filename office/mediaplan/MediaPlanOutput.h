@@ -149,6 +149,18 @@ std::string MediaPlanLegendText(const TMediaPlanView& view);
 // The loaded period, as the output's date line says it.
 std::string MediaPlanPeriodText(const TAdvMediaPlan& plan);
 
+// The days of the order's first and last placement, in the planned blocks and in the
+// archive of aired ones, read from the tables as they stand now (the catalogue's may be
+// older than the media plan's last change); 0 and 0 without any placement.
+struct TPlacementPeriod {
+    TDateTime First = 0;
+    TDateTime Last = 0;
+};
+TPlacementPeriod OrderPlacementPeriod(const TAdvOrderRec& order);
+// The page's line about the order: client, agent, date and placement period, without what
+// is empty.
+std::string MediaPlanOrderInfo(const TAdvOrderRec& order);
+
 // Writes the grid in the view mode and the view's number mode, as a page (report type
 // "MediaPlan" or "Air_Certificate") opened in its window or, when the office writes its
 // reports as workbooks, as a workbook from the template of that name; false when it was not

@@ -217,9 +217,10 @@ TEST_F(MediaPlanOutputTest, ThePageHoldsTheOrderTheGridAndTheLegend)
     view.Number = pnRollNumber;
     std::map<std::string, std::string> page;
     s.station.dialogs.AnswerForm([&](QDialog&) {
-        for (const char* name : {"Order", "Order_Number_6", "Order_Year_2", "Agent_Name",
-                                 "Client_Name", "Order_Status", "Total_Count", "Table",
-                                 "Table_Legend", "Legend_Total_Count", "Total_Time", "Type"})
+        for (const char* name :
+             {"Order", "Order_Number_6", "Order_Year_2", "Agent_Name", "Client_Name",
+              "Order_Status", "Total_Count", "Table", "Table_Legend", "Legend_Total_Count",
+              "Total_Time", "Type", "Order_Date_Start", "Order_Date_End", "Order_Info"})
             page[name] = Joined(name);
         return mrCancel;
     });
@@ -231,6 +232,13 @@ TEST_F(MediaPlanOutputTest, ThePageHoldsTheOrderTheGridAndTheLegend)
     EXPECT_EQ(page["Order_Year_2"], "26\n") << "2026 modulo 1000";
     EXPECT_EQ(page["Agent_Name"], "\n");
     EXPECT_EQ(page["Client_Name"], "Клиент\n");
+    // The period is that of the placements in the tables, the agent left out with its label.
+    const std::string first = DateToStr(s.station.Today() + 1);
+    const std::string last = DateToStr(s.station.Today() + 2);
+    EXPECT_EQ(page["Order_Date_Start"], first + "\n");
+    EXPECT_EQ(page["Order_Date_End"], last + "\n");
+    EXPECT_EQ(page["Order_Info"], "Клиент: Клиент. Заказ от " + DateToStr(plan.Order()->Date) +
+                                      ", размещение с " + first + " по " + last + ".\n");
     EXPECT_EQ(page["Total_Count"], "2\n");
     EXPECT_EQ(page["Legend_Total_Count"], "2\n");
     EXPECT_EQ(page["Total_Time"], "00:01:00\n");

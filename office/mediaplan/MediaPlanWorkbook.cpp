@@ -204,8 +204,9 @@ bool MakeMediaPlanWorkbook(TAdvMediaPlan& plan, const TMediaPlanView& view, int 
         PutNamedText("Date_Create", DateToStr(order->Date));
         PutNamedText("Agent_Name", order->Agent ? *order->Agent : "");
         PutNamedText("Client_Name", client ? client->Name : "");
-        PutNamedText("Order_Date_Start", order->First > 0 ? DateToStr(order->First) : "");
-        PutNamedText("Order_Date_End", order->Last > 0 ? DateToStr(order->Last) : "");
+        const TPlacementPeriod placed = OrderPlacementPeriod(*order);
+        PutNamedText("Order_Date_Start", placed.First > 0 ? DateToStr(placed.First) : "");
+        PutNamedText("Order_Date_End", placed.Last > 0 ? DateToStr(placed.Last) : "");
         PutNamedText("Order_Status",
                      order->Exec ? "Заказ принят к эфиру" : "Заказ к эфиру не принят");
         PutNamedText("TypeOut", MediaPlanTypeText(viewMode, plan.Current()));

@@ -205,17 +205,45 @@ TModalResult TExpTxtPGForm::Message(std::string_view name, TMsgDlgType type,
     return MinilistMessage(name, type, buttons);
 }
 
+std::string ExpTxtPGFolderText(const std::string& stored)
+{
+    const std::string onDisk = ResolveStoredPath(stored).string();
+    if (onDisk.empty() || onDisk == stored)
+        return stored;
+    return stored + " (" + onDisk + ")";
+}
+
+std::string ExpTxtPGWrittenText(const std::vector<std::filesystem::path>& files)
+{
+    if (files.empty())
+        return "Файлы не записаны.";
+    std::string text = "Записано файлов: " + std::to_string(files.size()) + " в папку " +
+                       files.front().parent_path().string() + ":";
+    for (const std::filesystem::path& file : files)
+        text += "\n" + file.filename().string();
+    return text;
+}
+
 void TExpTxtPGForm::BtnExecClick()
 {
     const TExpTxtPGSettings settings = Settings();
+    std::vector<std::filesystem::path> written;
     const TExpTxtPGPrompts prompts{
         [this](const std::string& folder) {
+            const std::string shown = ExpTxtPGFolderText(folder);
             return Message("FolderDntEx", mtConfirmation, ButtonBit(mbYes) | ButtonBit(mbCancel),
-                           {folder, folder}) == mrYes;
+                           {shown, shown}) == mrYes;
         },
-        [this](const std::string& folder) { Message("FolderErr", mtError, mbOKOnly, {folder}); },
-        [](const std::string& text) { MinilistMessage(text, mtError, mbOKOnly); }};
-    if (!Execute(settings, prompts))
+        [this](const std::string& folder) {
+            Message("FolderErr", mtError, mbOKOnly, {ExpTxtPGFolderText(folder)});
+        },
+        [](const std::string& text) { MinilistMessage(text, mtError, mbOKOnly); },
+        [&written](const std::filesystem::path& file) { written.push_back(file); }};
+    const bool done = Execute(settings, prompts);
+    // Also after a failed day the files that were written are named, so that none is a surprise.
+    if (!written.empty())
+        MinilistMessage(ExpTxtPGWrittenText(written), mtInformation, mbOKOnly);
+    if (!done)
         return;
     WriteExpTxtPGSettings(IniFile(), kind_, settings);
     accept();

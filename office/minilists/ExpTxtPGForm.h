@@ -7,6 +7,8 @@
 #include <QDialog>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "shared/ExpTxtPG.h"
 #include "shared/ZMLanguage.h"
@@ -15,6 +17,12 @@ class QDateEdit;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+
+// A stored output folder as the user is told of it: with the folder on disk it stands for
+// when that reads otherwise ("C:\\" is a folder of the user's data).
+std::string ExpTxtPGFolderText(const std::string& stored);
+// What an export tells when it is done: how many day files it wrote, where, and their names.
+std::string ExpTxtPGWrittenText(const std::vector<std::filesystem::path>& files);
 
 class TExpTxtPGForm : public QDialog {
     Q_OBJECT

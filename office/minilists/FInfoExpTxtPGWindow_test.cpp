@@ -40,6 +40,7 @@ TEST(MinilistTextExportWindow, TheMediaPlanExportsItsDaysAndKeepsTheSettings)
         EXPECT_TRUE(exp.BtnExec->isEnabled());
         exp.DEOut->setText(QString::fromStdString(out));
         station.dialogs.Answer(mrYes);  // the folder is created
+        station.dialogs.Answer(mrOk);   // what was written
         exp.BtnExec->click();
         EXPECT_EQ(exp.result(), QDialog::Accepted);
         return mrOk;
@@ -53,5 +54,8 @@ TEST(MinilistTextExportWindow, TheMediaPlanExportsItsDaysAndKeepsTheSettings)
                            "10:00:00)\r\n"));
     TIniFile ini(station.home.path() / "ExportTxt2PG.ini");
     EXPECT_EQ(ini.ReadSection("Settings"), (std::vector<std::string>{"Prefix", "OutDir"}));
-    EXPECT_EQ(station.dialogs.asked().size(), 2u);  // the plan's window and the folder question
+    // The folder question, what was written, and the export's window.
+    ASSERT_EQ(station.dialogs.asked().size(), 3u);
+    EXPECT_EQ(station.dialogs.asked()[1].message.text,
+              "Записано файлов: 2 в папку " + out + ":\npg260315.txt\npg260316.txt");
 }

@@ -1,6 +1,7 @@
 #include "office/minilists/InfoBlocksWindow.h"
 
 #include <QCheckBox>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -211,6 +212,25 @@ void TFInfoBlocks::FitNameColumn(TStringGrid& grid)
     grid.SetColWidths(0, std::max(grid.ClientWidth() - others - grid.GridLineWidth(), 80));
 }
 
+void TFInfoBlocks::FitColumnsToText(TStringGrid& grid, const std::vector<int>& minimums)
+{
+    QFont bold = grid.font();
+    bold.setBold(true);
+    const QFontMetrics header(bold);
+    const QFontMetrics body(grid.font());
+    constexpr int padding = 10;
+    for (int col = 1; col < grid.ColCount(); ++col) {
+        int width = col < static_cast<int>(minimums.size()) ? minimums[size_t(col)] : 0;
+        width = std::max(width, header.horizontalAdvance(QString::fromStdString(grid.Cells(col, 0))) +
+                                    padding);
+        for (int row = 1; row < grid.RowCount(); ++row)
+            width = std::max(
+                width, body.horizontalAdvance(QString::fromStdString(grid.Cells(col, row))) + padding);
+        grid.SetColWidths(col, width);
+    }
+    FitNameColumn(grid);
+}
+
 TFInfoBlocks::~TFInfoBlocks()
 {
     FreeGroupCatalogue();
@@ -264,6 +284,7 @@ void TFInfoBlocks::ShowBlocks()
         if (!previous.empty() && e.Name == previous)
             selected = row;
     }
+    FitColumnsToText(*ListBlock, {0, 0, 0, 0});
     ListBlock->SetRow(selected);
     ListBlockClick();
 }
@@ -335,6 +356,7 @@ void TFInfoBlocks::ShowMiniList()
             ContentElementFileMissing(e))
             content_[i].Missing = true;
     }
+    FitColumnsToText(*SGPList, {0, 0, 56, 0, 40, 48});
     // The names stay in sight whatever column was current before.
     SGPList->SetLeftCol(0);
     SGPList->update();

@@ -68,6 +68,9 @@ protected:
 private:
     void ShowParmList();
     static void FitNameColumn(TStringGrid& grid);
+    // Columns after the first as wide as their widest text, header included, and never below
+    // the given widths; the name column then takes what is left.
+    static void FitColumnsToText(TStringGrid& grid, const std::vector<int>& minimums);
     std::vector<std::string> categories_;
     std::vector<TMinilistEntry> lists_;
     std::vector<TContentElement> content_;

@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QFontMetrics>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -322,4 +323,23 @@ TEST(InfoBlocksWindow, TheContentNameColumnLeavesTheOtherColumnsInSight)
         EXPECT_LE(last.Right, grid->ClientWidth()) << grid->objectName().toStdString();
         EXPECT_GT(grid->ColWidths(0), 80) << "the name column takes the free width";
     }
+}
+
+TEST(InfoBlocksWindow, TheColumnsAfterTheNameHoldTheirWholeTexts)
+{
+    WindowStation station;
+    ShowInfoBlocks();
+    TFInfoBlocks* window = OpenInfoBlocks();
+    window->resize(984, 568);  // its size on a screen of 1024 x 768
+    QApplication::processEvents();
+    QFont bold = window->SGPList->font();
+    bold.setBold(true);
+    for (TStringGrid* grid : {window->ListBlock, window->SGPList})
+        for (int col = 1; col < grid->ColCount(); ++col)
+            for (int row = 0; row < grid->RowCount(); ++row) {
+                const QFontMetrics metrics(row == 0 ? bold : grid->font());
+                EXPECT_GT(grid->ColWidths(col),
+                          metrics.horizontalAdvance(QString::fromStdString(grid->Cells(col, row))))
+                    << grid->objectName().toStdString() << " " << grid->Cells(col, row);
+            }
 }

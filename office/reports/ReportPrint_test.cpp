@@ -1,6 +1,7 @@
 #include "office/reports/ReportPrint.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QPrinter>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
@@ -10,6 +11,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "platform/testing/TempFolder.h"
 
@@ -71,4 +74,34 @@ TEST(ReportPrint, WordsOfNarrowColumnsAreNotSplit)
         ASSERT_NE(block.layout(), nullptr);
         EXPECT_EQ(block.layout()->lineCount(), 1) << block.text().toStdString();
     }
+}
+
+TEST(ReportPrint, ATableHeadStandsOnEveryPageAndEachPageIsTold)
+{
+    TempFolder folder;
+    std::string html = "<table border=1><thead><tr><td>Колонка дат</td><td>Сумма</td></tr></thead>";
+    for (int row = 0; row < 300; ++row)
+        html += "<tr><td>Строка " + std::to_string(row) + "</td><td>1.00</td></tr>";
+    html += "</table>";
+    const std::filesystem::path page = folder.write("long.html", html);
+    const std::filesystem::path pdf = folder.file("long.pdf");
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QString::fromStdString(pdf.string()));
+    std::vector<std::pair<int, int>> told;
+    EXPECT_EQ(PrintHtmlFile(page, printer, [&](int p, int n) { told.emplace_back(p, n); }), "");
+    ASSERT_GE(told.size(), 3u) << "a layout step and at least two pages";
+    EXPECT_EQ(told.front(), std::make_pair(0, 0));
+    const int pages = told.back().second;
+    for (int p = 1; p <= pages; ++p)
+        EXPECT_EQ(told[static_cast<size_t>(p)], std::make_pair(p, pages));
+    const std::optional<std::string> text = PdfText(pdf, folder);
+    if (!text)
+        GTEST_SKIP() << "pdftotext is not installed";
+    size_t heads = 0;
+    for (size_t at = text->find("Колонка дат"); at != std::string::npos;
+         at = text->find("Колонка дат", at + 1))
+        ++heads;
+    EXPECT_EQ(heads, static_cast<size_t>(pages)) << *text;
+    EXPECT_NE(text->find("Строка 299"), std::string::npos);
 }

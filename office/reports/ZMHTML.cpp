@@ -28,6 +28,7 @@
 #include "platform/ui/WindowPlace.h"
 #include "shared/ZMLanguage.h"
 #include "shared/station/DataBase.h"
+#include "shared/station/FRMessage.h"
 
 namespace {
 
@@ -334,13 +335,18 @@ void HTMLGridToTable(const std::string& name, const TReportGrid& grid, const THT
 {
     if (withTable)
         HTMLTableBegin(name, styles.Border);
+    const int head = withTable ? std::min(styles.HeaderRows, grid.RowCount()) : 0;
     for (int r = 0; r < grid.RowCount(); ++r) {
+        if (r == 0 && head > 0)
+            HTMLSetVariable(name, "<thead>", false);
         HTMLSetVariable(name, "<tr>", false);
         const int cols =
             (styles.TitleMerged && r == 0) ? std::min(1, grid.ColCount()) : grid.ColCount();
         for (int c = 0; c < cols; ++c)
             HTMLSetVariable(name, CellLine(grid, styles, c, r, widths), false);
         HTMLSetVariable(name, "</tr>", false);
+        if (r + 1 == head)
+            HTMLSetVariable(name, "</thead>", false);
     }
     if (withTable)
         HTMLSetVariable(name, "</table>", false);
@@ -616,7 +622,15 @@ void TF_HTML::PrintClick()
     dialog.setObjectName("PrintDialog");
     if (Dialogs().RunModal(dialog) != mrOk)
         return;
-    const std::string error = PrintHtmlFile(lastOutput_, printer);
+    // A long report takes its time to lay out and print: the progress window says how far.
+    const std::string error =
+        PrintHtmlFile(lastOutput_, printer, [](int page, int pages) {
+            ShowProgress(page == 0 ? "Печать отчета: разметка страниц"
+                                   : "Печать отчета: страница " + std::to_string(page) +
+                                         " из " + std::to_string(pages),
+                         pages > 0 ? page * 100 / pages : 0);
+        });
+    ShowProgress("", -1);
     if (!error.empty())
         DataBaseMessage(error, mtError, mbOKOnly);
 }

@@ -54,6 +54,8 @@ struct THTMLCellStyle {
 struct THTMLGrid {
     bool TitleMerged = false;
     int32_t Border = 0;
+    // The first rows written as the table's head, which a printed table repeats on each page.
+    int32_t HeaderRows = 0;
     std::vector<std::vector<THTMLCellStyle>> Columns;
     void SetSize(int cols, int rows);
     int ColCount() const { return static_cast<int>(Columns.size()); }

@@ -24,10 +24,12 @@ inline constexpr const char* kDemoAdvShape = "Демо блок";
 inline constexpr const char* kDemoAdvFillShape = "Демо добивка";
 inline constexpr const char* kDemoAdvGroup = "Демо";
 // The price grid the demo order is billed by: a minute of air in ordinary and in prime hours
-// (7-10 and 17-20), and the order's discount in per cent.
+// (7-10 and 17-20), and the order's discount in per cent. A month of the demo's placements
+// comes to about 261 000 after the discount, so the agent's usual 10 % fits the order's
+// agent column (whole units up to 32767).
 inline constexpr const char* kDemoAdvPriceGrid = "Демо тарифы";
-inline constexpr double kDemoAdvMinute = 600;
-inline constexpr double kDemoAdvPrimeMinute = 900;
+inline constexpr double kDemoAdvMinute = 200;
+inline constexpr double kDemoAdvPrimeMinute = 300;
 inline constexpr double kDemoAdvDiscount = 5;
 // The minutes of every hour at which the grid has a block.
 inline constexpr int kDemoAdvMinutes[] = {5, 20, 35, 50};
