@@ -113,22 +113,29 @@ QValidator::State TIntEdit::validate(QString& text, int& pos) const
 
 bool TIntEdit::RefuseOutOfRange()
 {
-    return Refuse(*this, *lineEdit(), refusing_, minimum(), maximum(), 0, prefix(), suffix(),
-                  textFromValue(value()));
+    return Refuse(*this, *lineEdit(), refusing_, minimum(), maximum(), 0, prefix(),
+                  suffix(), textFromValue(typing_ ? static_cast<int>(before_) : value()));
 }
 
 void TIntEdit::focusOutEvent(QFocusEvent* event)
 {
     RefuseOutOfRange();
+    typing_ = false;
     QSpinBox::focusOutEvent(event);
 }
 
 void TIntEdit::keyPressEvent(QKeyEvent* event)
 {
-    // A refused Enter goes no further: in a dialog it would accept the value shown again.
-    if (IsEnter(*event) && RefuseOutOfRange()) {
-        event->accept();
-        return;
+    if (IsEnter(*event)) {
+        // A refused Enter goes no further: in a dialog it would accept the value shown again.
+        if (RefuseOutOfRange()) {
+            event->accept();
+            return;
+        }
+        typing_ = false;
+    } else if (!typing_) {
+        typing_ = true;
+        before_ = value();
     }
     QSpinBox::keyPressEvent(event);
 }
@@ -147,20 +154,28 @@ QValidator::State TNumberEdit::validate(QString& text, int& pos) const
 bool TNumberEdit::RefuseOutOfRange()
 {
     return Refuse(*this, *lineEdit(), refusing_, minimum(), maximum(), decimals(), prefix(),
-                  suffix(), textFromValue(value()));
+                  suffix(), textFromValue(typing_ ? before_ : value()));
 }
 
 void TNumberEdit::focusOutEvent(QFocusEvent* event)
 {
     RefuseOutOfRange();
+    typing_ = false;
     QDoubleSpinBox::focusOutEvent(event);
 }
 
 void TNumberEdit::keyPressEvent(QKeyEvent* event)
 {
-    if (IsEnter(*event) && RefuseOutOfRange()) {
-        event->accept();
-        return;
+    if (IsEnter(*event)) {
+        // A refused Enter goes no further: in a dialog it would accept the value shown again.
+        if (RefuseOutOfRange()) {
+            event->accept();
+            return;
+        }
+        typing_ = false;
+    } else if (!typing_) {
+        typing_ = true;
+        before_ = value();
     }
     QDoubleSpinBox::keyPressEvent(event);
 }

@@ -20,7 +20,6 @@ std::string RangeProblem(const QString& typed, double min, double max, int decim
 
 // A whole-number field (counts, numbers of days ...).
 class TIntEdit : public QSpinBox {
-    Q_OBJECT
 public:
     explicit TIntEdit(QWidget* parent = nullptr);
 
@@ -30,14 +29,16 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    // Says why a typed number out of range is refused and shows the value again.
+    // Says why a typed number out of range is refused and shows the value the edit had
+    // before the typing again (while typing, the value follows each number in range).
     bool RefuseOutOfRange();
     bool refusing_ = false;
+    bool typing_ = false;
+    double before_ = 0;
 };
 
 // A field of money, per cent or other numbers with decimals.
 class TNumberEdit : public QDoubleSpinBox {
-    Q_OBJECT
 public:
     explicit TNumberEdit(QWidget* parent = nullptr);
 
@@ -47,7 +48,10 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    // Says why a typed number out of range is refused and shows the value again.
+    // Says why a typed number out of range is refused and shows the value the edit had
+    // before the typing again (while typing, the value follows each number in range).
     bool RefuseOutOfRange();
     bool refusing_ = false;
+    bool typing_ = false;
+    double before_ = 0;
 };
