@@ -17,6 +17,7 @@
 #include "office/advertising/OurAccnt.h"
 #include "office/library/LibraryTables.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/RangeEdit.h"
 #include "shared/ZMLanguage.h"
 #include "shared/ZMSetIni.h"
 
@@ -75,7 +76,7 @@ TAClient::TAClient(const TAdvCatalogue& lists, std::string advFolder, QWidget* p
     EComment = NewEdit(this, "EComment", 128);
     CBPayList = new QComboBox(this);
     CBPayList->setObjectName("CBPayList");
-    RxDiscount = new QDoubleSpinBox(this);
+    RxDiscount = new TNumberEdit(this);
     RxDiscount->setObjectName("RxDiscount");
     RxDiscount->setRange(0, 100);
     RxDiscount->setDecimals(2);

@@ -30,6 +30,7 @@
 #include "platform/rtl/Clock.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Text.h"
+#include "platform/ui/RangeEdit.h"
 #include "platform/ui/TypedEdit.h"
 #include "shared/Engine.h"
 #include "shared/station/AdvFollow.h"
@@ -97,7 +98,7 @@ TAdvRolls::TAdvRolls(TAdvCatalogue& lists, QWidget* parent)
     EDate->setDisplayFormat("dd.MM.yyyy");
     EDate->setCalendarPopup(true);
     PrepareTypedEdit(*EDate);
-    RxMakeCost = new QDoubleSpinBox(GBEdit);
+    RxMakeCost = new TNumberEdit(GBEdit);
     RxMakeCost->setObjectName("RxMakeCost");
     RxMakeCost->setDecimals(2);
     RxMakeCost->setRange(0, 99999999.99);

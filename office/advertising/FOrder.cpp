@@ -24,6 +24,7 @@
 #include "office/advertising/F_AdvCheck.h"
 #include "office/library/LibraryTables.h"
 #include "platform/rtl/Format.h"
+#include "platform/ui/RangeEdit.h"
 #include "shared/Engine.h"
 
 namespace {
@@ -56,7 +57,7 @@ TFr_Order::TFr_Order(TAdvCatalogue& lists, QWidget* parent) : TFrame(parent), li
     CBWngEndOrder =
         new QCheckBox(QString::fromUtf8("Предупредить об окончании заказа за (дней)"), this);
     CBWngEndOrder->setObjectName("CBWngEndOrder");
-    EWngEndOrder = new QSpinBox(this);
+    EWngEndOrder = new TIntEdit(this);
     EWngEndOrder->setObjectName("EWngEndOrder");
     EWngEndOrder->setRange(0, 31);
     SBSaveRemind = NewAdvButton(this, "SBSaveRemind", "Сохранить",

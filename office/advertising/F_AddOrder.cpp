@@ -12,6 +12,7 @@
 #include "office/advertising/AdvGrid.h"
 #include "office/library/LibraryTables.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/RangeEdit.h"
 #include "shared/Engine.h"
 
 namespace {
@@ -22,7 +23,7 @@ TFAddOrder::TFAddOrder(const TAdvCatalogue& lists, QWidget* parent) : QDialog(pa
 {
     setObjectName("FAddOrder");
     setWindowTitle(QString::fromUtf8("Новый заказ"));
-    ENumber = new QSpinBox(this);
+    ENumber = new TIntEdit(this);
     ENumber->setObjectName("ENumber");
     ENumber->setRange(1, 99999999);
     CBAgent = new QComboBox(this);
@@ -34,7 +35,7 @@ TFAddOrder::TFAddOrder(const TAdvCatalogue& lists, QWidget* parent) : QDialog(pa
     CBExec->setObjectName("CBExec");
     CBRemind = new QCheckBox(QString::fromUtf8("Предупредить об окончании за (дней)"), this);
     CBRemind->setObjectName("CBRemind");
-    ERemind = new QSpinBox(this);
+    ERemind = new TIntEdit(this);
     ERemind->setObjectName("ERemind");
     ERemind->setRange(0, 31);
     ERemind->setValue(1);

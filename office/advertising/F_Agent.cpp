@@ -23,6 +23,7 @@
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/Text.h"
+#include "platform/ui/RangeEdit.h"
 #include "platform/ui/TypedEdit.h"
 
 namespace {
@@ -68,10 +69,10 @@ TFr_Agent::TFr_Agent(TAdvCatalogue& lists, QWidget* parent) : TFrame(parent), li
     form->addRow(QString::fromUtf8("Дополнит."), EAdd);
     auto* pay = new QGroupBox(QString::fromUtf8("Оплата работы"), this);
     pay->setObjectName("GBPay");
-    RXMonth = new QSpinBox(pay);
+    RXMonth = new TIntEdit(pay);
     RXMonth->setObjectName("RXMonth");
     RXMonth->setRange(1, 24);
-    RxProc = new QSpinBox(pay);
+    RxProc = new TIntEdit(pay);
     RxProc->setObjectName("RxProc");
     RxProc->setRange(1, 100);
     RxProc->setValue(10);

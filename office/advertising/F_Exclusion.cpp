@@ -22,6 +22,7 @@
 #include "platform/rtl/Clock.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/ui/Grids.h"
+#include "platform/ui/RangeEdit.h"
 #include "platform/ui/TypedEdit.h"
 #include "shared/Engine.h"
 #include "shared/ZMSetIni.h"
@@ -117,7 +118,7 @@ TFExclusion::TFExclusion(QWidget* parent) : QWidget(parent, Qt::Window)
         edit->setCurrentSection(QDateTimeEdit::MinuteSection);
         PrepareTypedEdit(*edit);
     }
-    RxCopy = new QSpinBox(this);
+    RxCopy = new TIntEdit(this);
     RxCopy->setObjectName("RxCopy");
     RxCopy->setRange(1, 366);
     RxCopy->setValue(7);

@@ -1,7 +1,9 @@
 #include "office/mediaplan/Account.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <string_view>
 
 #include "office/advertising/AdvTables.h"
 #include "office/shell/OfficeSettings.h"
@@ -39,6 +41,27 @@ int64_t LengthTenths(const TAdvRollRec& roll)
 
 }  // namespace
 
+uint16_t MarkupHundredths(double percent)
+{
+    if (!(percent > 0))
+        return 0;
+    if (percent >= 100)
+        return 10000;
+    // Cut in decimal, not in binary: a stored 1.15 is 1.1499999... as a double, and cutting
+    // that would bill 1.14 %. The shortest decimal that reads back as the same double is the
+    // figure as it was typed.
+    char text[64];
+    const auto written = std::to_chars(text, text + sizeof text, percent, std::chars_format::fixed);
+    const std::string_view digits(text, static_cast<size_t>(written.ptr - text));
+    const size_t point = std::min(digits.find('.'), digits.size());
+    int hundredths = 0;
+    for (size_t i = 0; i < point; ++i)
+        hundredths = hundredths * 10 + (digits[i] - '0');
+    for (size_t i = point + 1; i < point + 3; ++i)
+        hundredths = hundredths * 10 + (i < digits.size() ? digits[i] - '0' : 0);
+    return static_cast<uint16_t>(hundredths);
+}
+
 TMoney PriceKopecks(TExactPrice price)
 {
     return {static_cast<int64_t>(DivRound(price, PriceDenominator))};
@@ -70,11 +93,8 @@ std::vector<TPriceGrid> LoadPriceGrids()
         TPriceCell& cell = range.Cells[day][hour];
         cell.Cost = RoundMoney(q.FieldByName("FCost").AsFloat()).kopecks;
         cell.Mode = static_cast<int8_t>(mode ? mode->AsInteger() : 0);
-        // Rounded, not cut: a stored 1.15 is 1.1499999... as a double, and cutting it would
-        // bill 1.14 %.
         for (size_t i = 0; i < 4; ++i)
-            cell.Up[i] = static_cast<uint16_t>(
-                std::llround(std::clamp(q.FieldByName(Ups[i]).AsFloat(), 0.0, 100.0) * 100));
+            cell.Up[i] = MarkupHundredths(q.FieldByName(Ups[i]).AsFloat());
     }
     return grids;
 }

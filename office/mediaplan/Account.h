@@ -44,6 +44,9 @@ struct TPriceGrid {
 
 // Every grid of AdvCost.
 std::vector<TPriceGrid> LoadPriceGrids();
+// A cell's markup in hundredths of a per cent: clamped to 0..100 %, its third and later
+// decimals cut (12.345 % bills 12.34 %).
+uint16_t MarkupHundredths(double percent);
 
 // The money settings the account reads.
 struct TAccountRates {

@@ -23,6 +23,7 @@
 #include "platform/rtl/Format.h"
 #include "platform/rtl/Text.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/RangeEdit.h"
 #include "shared/station/DataBase.h"
 #include "shared/station/FRMessage.h"
 
@@ -322,7 +323,7 @@ TFAccReport::TFAccReport(double proposal, QWidget* parent) : QDialog(parent)
     CBAgent = new QCheckBox(QString::fromUtf8("Начислить агенту сумму"), this);
     CBAgent->setObjectName("CBAgent");
     CBAgent->setChecked(true);
-    ESum = new QDoubleSpinBox(this);
+    ESum = new TNumberEdit(this);
     ESum->setObjectName("ESum");
     ESum->setRange(0, 1e9);
     ESum->setDecimals(2);

@@ -105,14 +105,17 @@ TEST_F(AccountTest, PricesByModeLengthAndMarkup)
 
 TEST_F(AccountTest, MarkupsOfHundredthsOfAPerCentAreBilledAsStored)
 {
-    // Each of these is a little below its value as a double (1.15 × 100 = 114.999...).
+    // The first four are a little below their value as a double (1.15 × 100 = 114.999...);
+    // the others are cut after the hundredths, never rounded up.
     struct Case {
         double markup;
         uint16_t hundredths;
         int64_t kopecks;  // 1000.00 an output with the markup
     };
-    const Case cases[] = {
-        {1.15, 115, 101150}, {2.3, 230, 102300}, {4.6, 460, 104600}, {9.2, 920, 109200}};
+    const Case cases[] = {{1.15, 115, 101150},   {2.3, 230, 102300},    {4.6, 460, 104600},
+                          {9.2, 920, 109200},    {12.345, 1234, 112340}, {12.349, 1234, 112340},
+                          {0.29, 29, 100290},    {0.019, 1, 100010},    {99.999, 9999, 199990},
+                          {100.5, 10000, 200000}, {-3, 0, 100000}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.markup);
         AdvTestStation::Exec("DELETE FROM " + AdvTable(kAdvCostTable));

@@ -2,22 +2,25 @@
 
 #include <algorithm>
 #include <map>
-#include <stdexcept>
-#include <system_error>
 #include <tuple>
 #include <vector>
 
 #include "office/advertising/AdvTables.h"
+#include "office/mediaplan/RecordFile.h"
 #include "office/rotation/TableChanges.h"
 #include "platform/rtl/Format.h"
 
 namespace fs = std::filesystem;
+using paradox::FieldType;
+using paradox::Value;
 
 namespace {
 
-// The column that tells the record's two sides apart.
-constexpr const char* SideField = "FBatchSide";
-enum TBatchSide : int64_t { bsBefore = 0, bsAfter = 1 };
+constexpr std::string_view Magic = "ZMBATCH2";
+const std::string RecordName = "Запись изменений операции";
+const std::string BackupName = "Файл возврата";
+
+enum TBatchSide : uint8_t { bsBefore = 0, bsAfter = 1 };
 
 // A spot of a block: its date (whole days), time of day (ms) and name.
 using TSpotKey = std::tuple<int64_t, int64_t, std::string>;
@@ -29,6 +32,13 @@ struct TSpotRows {
 
 struct TKeyFields {
     size_t Date, Time, Name;
+};
+
+struct TBatchRecord {
+    std::string Backup;  // the backup's fingerprint
+    std::vector<paradox::FieldDef> Fields;
+    std::vector<paradox::Record> Before;
+    std::vector<paradox::Record> After;
 };
 
 TSpotKey KeyOf(const paradox::Record& row, const TKeyFields& at)
@@ -62,6 +72,157 @@ TKeyFields KeyFieldsOf(const TTableChange& table)
     return {table.Field("FDate"), table.Field("FTime"), table.Field("FName")};
 }
 
+// A value as the table reads it back from its field, so that rows compare with the table's.
+Value StoredForm(const Value& value, const paradox::FieldDef& field)
+{
+    if (value.isNull())
+        return value;
+    switch (field.type) {
+        case FieldType::Alpha:
+        case FieldType::Bytes:
+            return value.asText().empty() ? Value() : value;
+        case FieldType::Short:
+        case FieldType::Long:
+        case FieldType::AutoInc:
+        case FieldType::Date:
+        case FieldType::Time:
+            return Value::Integer(value.asInteger());
+        case FieldType::Number:
+        case FieldType::Money:
+        case FieldType::Bcd:
+        case FieldType::Timestamp:
+            return Value::Float(value.asFloat());
+        case FieldType::Logical:
+            return Value::Bool(value.asBool());
+        default:
+            return value;
+    }
+}
+
+void PutValue(TRecordWriter& out, const Value& value)
+{
+    out.U8(static_cast<uint8_t>(value.kind()));
+    switch (value.kind()) {
+        case Value::Kind::Null:
+            break;
+        case Value::Kind::Float:
+            out.F64(value.asFloat());
+            break;
+        case Value::Kind::Text:
+            out.Text(value.asText());
+            break;
+        case Value::Kind::Integer:
+        case Value::Kind::Bool:
+            out.I64(value.asInteger());
+            break;
+    }
+}
+
+Value TakeValue(TRecordReader& in)
+{
+    switch (static_cast<Value::Kind>(in.U8())) {
+        case Value::Kind::Null:
+            return {};
+        case Value::Kind::Float:
+            return Value::Float(in.F64());
+        case Value::Kind::Text:
+            return Value::Text(in.Text());
+        case Value::Kind::Integer:
+            return Value::Integer(in.I64());
+        case Value::Kind::Bool:
+            return Value::Bool(in.I64() != 0);
+    }
+    in.Damaged("повреждена (неизвестный вид значения)");
+}
+
+std::string EncodeRecord(const TBlockWrite& write, const std::string& backup)
+{
+    TRecordWriter out;
+    out.Text(backup);
+    out.U64(write.Fields.size());
+    for (const paradox::FieldDef& field : write.Fields) {
+        out.Text(field.name);
+        out.U8(static_cast<uint8_t>(field.type));
+        out.I64(field.size);
+    }
+    out.U64(write.Before.size() + write.After.size());
+    for (const auto& [side, rows] :
+         {std::pair{bsBefore, &write.Before}, std::pair{bsAfter, &write.After}})
+        for (const paradox::Record& row : *rows) {
+            out.U8(side);
+            for (size_t i = 0; i < write.Fields.size(); ++i)
+                PutValue(out, StoredForm(i < row.size() ? row[i] : Value(), write.Fields[i]));
+        }
+    return out.Bytes();
+}
+
+TBatchRecord DecodeRecord(const std::string& bytes)
+{
+    TRecordReader in(bytes, RecordName + " " + BatchRecordPath().string());
+    TBatchRecord record;
+    record.Backup = in.Text();
+    const size_t fields = in.Count(10);
+    for (size_t i = 0; i < fields; ++i) {
+        paradox::FieldDef field;
+        field.name = in.Text();
+        field.type = static_cast<FieldType>(in.U8());
+        field.size = static_cast<int>(in.I64());
+        record.Fields.push_back(std::move(field));
+    }
+    const size_t rows = in.Count(1 + fields);
+    for (size_t r = 0; r < rows; ++r) {
+        const uint8_t side = in.U8();
+        if (side != bsBefore && side != bsAfter)
+            in.Damaged("повреждена (неизвестная сторона строки)");
+        paradox::Record row;
+        for (size_t i = 0; i < fields; ++i)
+            row.push_back(TakeValue(in));
+        (side == bsAfter ? record.After : record.Before).push_back(std::move(row));
+    }
+    if (!in.AtEnd())
+        in.Damaged("повреждена (лишние данные в конце)");
+    return record;
+}
+
+// The spots whose rows the batch changed: every row of the record by its spot, those the
+// batch left as they were dropped.
+std::map<TSpotKey, TSpotRows> ChangedSpots(const TBatchRecord& record, const TKeyFields& at)
+{
+    std::map<TSpotKey, TSpotRows> spots;
+    for (const paradox::Record& row : record.Before)
+        spots[KeyOf(row, at)].Before.push_back(row);
+    for (const paradox::Record& row : record.After)
+        spots[KeyOf(row, at)].After.push_back(row);
+    std::erase_if(spots,
+                  [](const auto& spot) { return SameRows(spot.second.Before, spot.second.After); });
+    return spots;
+}
+
+// The rows a spot had before the batch are the backup's rows of that spot: a record that says
+// otherwise was not written by the batch of this backup, and taking it back could delete rows
+// the batch never wrote.
+void CheckAgainstBackup(const std::map<TSpotKey, TSpotRows>& spots,
+                        const std::vector<paradox::FieldDef>& fields, const TKeyFields& at)
+{
+    const auto backup =
+        paradox::ParadoxTable::Open(BatchBackupPath(), {paradox::OpenMode::ReadOnly});
+    const auto snapshot = backup->Snapshot();
+    if (snapshot->Fields() != fields || !snapshot->Damage().empty())
+        throw ERecordFile(BackupName + " " + BatchBackupPath().string() +
+                          " не совпадает по структуре с таблицей или повреждён");
+    std::map<TSpotKey, std::vector<paradox::Record>> before;
+    for (size_t id = 0; id < snapshot->RecordCount(); ++id) {
+        paradox::Record row = snapshot->GetRecord(id);
+        const TSpotKey key = KeyOf(row, at);
+        if (spots.count(key))
+            before[key].push_back(std::move(row));
+    }
+    for (const auto& [key, rows] : spots)
+        if (!SameRows(before[key], rows.Before))
+            throw ERecordFile(RecordName + " " + BatchRecordPath().string() +
+                              " не сходится с файлом возврата (" + SpotText(key) + ")");
+}
+
 }  // namespace
 
 fs::path BatchRecordPath()
@@ -69,61 +230,44 @@ fs::path BatchRecordPath()
     return fs::path(AdvTablePath(kAdvBlockTable)).replace_extension(".chg");
 }
 
-void WriteBatchRecord(const TBlockWrite& write)
+fs::path BatchBackupPath()
 {
-    const fs::path path = BatchRecordPath();
-    fs::path part = path;
-    part += ".part";
-    fs::remove(part);
-    std::vector<paradox::FieldDef> fields = write.Fields;
-    fields.push_back({SideField, paradox::FieldType::Short, 2});
-    paradox::ParadoxTable::Create(part, fields);
-    {
-        const auto table = paradox::ParadoxTable::Open(part);
-        paradox::WriteStatement statement(*table);
-        for (const auto& [side, rows] :
-             {std::pair{bsBefore, &write.Before}, std::pair{bsAfter, &write.After}})
-            for (paradox::Record row : *rows) {
-                row.resize(write.Fields.size());
-                row.push_back(paradox::Value::Integer(side));
-                statement.Append(row);
-            }
-        statement.Commit();
-    }
-    fs::rename(part, path);
+    return fs::path(AdvTablePath(kAdvBlockTable)).replace_extension(".bak");
+}
+
+void WriteBatchRecord(const TBlockWrite& write, paradox::FileLayer* files)
+{
+    const std::string backup = FileFingerprint(BatchBackupPath(), BackupName);
+    WriteRecordFile(BatchRecordPath(), Magic, EncodeRecord(write, backup), files);
 }
 
 bool DeleteBatchRecord()
 {
-    std::error_code error;
-    fs::remove(BatchRecordPath(), error);
-    return !error;
+    try {
+        RemoveRecordFile(BatchRecordPath());
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
 }
 
 std::string TakeBackBatch()
 {
     const fs::path path = BatchRecordPath();
-    if (!fs::exists(path))
-        throw std::runtime_error("нет записи изменений операции " + path.string());
-    const auto saved = paradox::ParadoxTable::Open(path, {paradox::OpenMode::ReadOnly});
+    const std::optional<std::string> bytes = ReadRecordFile(path, Magic, RecordName);
+    if (!bytes)
+        throw ERecordFile("нет записи изменений операции " + path.string());
+    const TBatchRecord saved = DecodeRecord(*bytes);
+    if (saved.Backup != FileFingerprint(BatchBackupPath(), BackupName))
+        throw ERecordFile(RecordName + " " + path.string() +
+                          " относится к другой операции, чем файл возврата " +
+                          BatchBackupPath().string());
     TTableChange table(AdvTablePath(kAdvBlockTable));
-    std::vector<paradox::FieldDef> fields = table.Snapshot().Fields();
-    fields.push_back({SideField, paradox::FieldType::Short, 2});
-    if (saved->Fields() != fields)
-        throw std::runtime_error("структура записи изменений не совпадает с таблицей");
+    if (saved.Fields != table.Snapshot().Fields())
+        throw ERecordFile("структура записи изменений не совпадает с таблицей");
     const TKeyFields at = KeyFieldsOf(table);
-
-    // The spots the batch changed, with their rows on either side.
-    std::map<TSpotKey, TSpotRows> spots;
-    for (size_t id = 0; id < saved->RecordCount(); ++id) {
-        paradox::Record row = saved->GetRecord(id);
-        const bool after = row.back().asInteger() == bsAfter;
-        row.pop_back();
-        TSpotRows& rows = spots[KeyOf(row, at)];
-        (after ? rows.After : rows.Before).push_back(std::move(row));
-    }
-    std::erase_if(spots,
-                  [](const auto& spot) { return SameRows(spot.second.Before, spot.second.After); });
+    const std::map<TSpotKey, TSpotRows> spots = ChangedSpots(saved, at);
+    CheckAgainstBackup(spots, saved.Fields, at);
 
     std::map<TSpotKey, std::vector<size_t>> now;
     for (size_t id = 0; id < table.Snapshot().RecordCount(); ++id) {

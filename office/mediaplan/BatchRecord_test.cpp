@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "office/advertising/AdvTestStation.h"
 #include "office/rotation/TableChanges.h"
+#include "platform/db/paradox/CrashingFiles.h"
 
 namespace {
 
@@ -26,6 +30,13 @@ protected:
         record.Fields = table.Snapshot().Fields();
         record.Before = {table.Snapshot().GetRecord(0), table.Snapshot().GetRecord(1)};
         record.After = {table.Snapshot().GetRecord(2)};
+        MakeBackup(Before);
+    }
+    // The backup of AdvBlock holding these rows, as a batch makes it before it writes.
+    void MakeBackup(const std::vector<TPlaced>& rows) const
+    {
+        Fill(rows);
+        paradox::CopyTableFile(AdvTablePath(kAdvBlockTable), BatchBackupPath());
     }
     void Fill(const std::vector<TPlaced>& rows) const
     {
@@ -40,6 +51,8 @@ protected:
         return AdvTestStation::Rows(kAdvBlockTable, Columns, Columns);
     }
 
+    // AdvBlock before the batch, as its backup holds it.
+    const std::vector<TPlaced> Before = {{1, "X", 1}, {1, "Y", 2}, {2, "Z", 1}};
     AdvTestStation station;
     TBlockWrite record;
 };
@@ -52,7 +65,7 @@ TEST_F(BatchRecordTest, TakesBackOnlyWhatTheBatchChangedOrRefusesWithTheSpot)
         std::string refusal;            // empty: taken back
         std::vector<TPlaced> expected;  // AdvBlock afterwards
     };
-    const std::vector<TPlaced> before = {{1, "X", 1}, {1, "Y", 2}, {2, "Z", 1}};
+    const std::vector<TPlaced>& before = Before;
     const std::vector<Case> cases = {
         {"as the batch left it", {{1, "Y", 1}, {2, "Z", 1}}, "", before},
         {"another spot added since, in a block the batch wrote and in another",
@@ -96,6 +109,46 @@ TEST_F(BatchRecordTest, WithoutARecordNothingIsTakenBack)
     Fill({{1, "Y", 1}});
     EXPECT_ANY_THROW(TakeBackBatch());
     EXPECT_EQ(AdvTestStation::Rows(kAdvBlockTable, Columns).size(), 1u);
+}
+
+// Files beside AdvBlock that belong to the record: the record itself and what a cut-off
+// write left.
+std::vector<std::string> RecordFiles()
+{
+    const std::string name = BatchRecordPath().filename().string();
+    std::vector<std::string> found;
+    for (const auto& entry : std::filesystem::directory_iterator(BatchRecordPath().parent_path()))
+        if (entry.path().filename().string().starts_with(name))
+            found.push_back(entry.path().filename().string());
+    return found;
+}
+
+TEST_F(BatchRecordTest, AWriteCutOffAnywhereLeavesAWholeRecordOrNoneAndItsLeftoversGo)
+{
+    // Left by the table-file records of earlier versions killed while they were written.
+    for (const char* leftover : {".part-journal", ".part-journal.unmatched", ".part-journal.unmatched2"})
+        std::ofstream(BatchRecordPath().string() + leftover) << "journal";
+    const std::vector<TPlaced> left = {{1, "Y", 1}, {2, "Z", 1}};
+    const auto before = Rows(Before);
+    bool crashed = true;
+    for (int allowed = 0; crashed; ++allowed) {
+        SCOPED_TRACE(allowed);
+        Fill(left);
+        paradox::testing::CrashingFiles files(allowed, true);
+        try {
+            WriteBatchRecord(record, &files);
+        } catch (const EInOutError&) {
+        }
+        crashed = files.crashed();
+        if (std::filesystem::exists(BatchRecordPath())) {
+            EXPECT_EQ(TakeBackBatch(), "");
+            EXPECT_EQ(AdvTestStation::Rows(kAdvBlockTable, Columns, Columns), before);
+        } else {
+            EXPECT_ANY_THROW(TakeBackBatch());
+        }
+        EXPECT_TRUE(DeleteBatchRecord());
+        EXPECT_EQ(RecordFiles(), std::vector<std::string>{});
+    }
 }
 
 }  // namespace

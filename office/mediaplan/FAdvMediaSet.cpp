@@ -19,6 +19,7 @@
 #include "office/shell/FDialog.h"
 #include "office/shell/OfficeTDate.h"
 #include "platform/rtl/Format.h"
+#include "platform/ui/RangeEdit.h"
 #include "platform/ui/TypedEdit.h"
 #include "shared/station/AdvFollow.h"
 #include "shared/station/DataBase.h"
@@ -158,7 +159,7 @@ QWidget* TAdvMediaSet::MakePriceEditors()
 {
     auto* box = new QGroupBox(QString::fromUtf8("Расценки блока (диапазона)"), PanPrices);
     box->setObjectName("GBBlock");
-    ECost = new QDoubleSpinBox(box);
+    ECost = new TNumberEdit(box);
     ECost->setRange(0, 99999999);
     ECost->setDecimals(2);
     LCurrency = new QLabel(box);
@@ -171,7 +172,7 @@ QWidget* TAdvMediaSet::MakePriceEditors()
     const char* const upCaptions[4] = {"Наценка 1-му", "Наценка 2-му", "Наценка 3-му",
                                        "Последнему"};
     for (size_t i = 0; i < 4; ++i) {
-        auto* edit = new QDoubleSpinBox(ups);
+        auto* edit = new TNumberEdit(ups);
         edit->setObjectName(upNames[i]);
         edit->setRange(0, 999);
         edit->setDecimals(2);
@@ -206,7 +207,7 @@ QWidget* TAdvMediaSet::MakeMoneyEditors()
     auto* box = new QGroupBox(this);
     ECurrency = new QLineEdit(box);
     ECurrency->setMaxLength(6);
-    ERate = new QDoubleSpinBox(box);
+    ERate = new TNumberEdit(box);
     // 0 is shown only for a rate never set (the default); storing refuses it as a new rate.
     ERate->setRange(0, 100000);
     ERate->setDecimals(2);
@@ -214,10 +215,10 @@ QWidget* TAdvMediaSet::MakeMoneyEditors()
     ERate->setToolTip(QString::fromUtf8("Курс у.е. на текущий день"));
     CBUseRate = new QCheckBox(QString::fromUtf8("Расценки рекламы по курсу у.е."), box);
     UseTAC = new QCheckBox(QString::fromUtf8("НДС (%)"), box);
-    ETAC = new QDoubleSpinBox(box);
+    ETAC = new TNumberEdit(box);
     ETAC->setRange(1, 99);
     UseTAA = new QCheckBox(QString::fromUtf8("НнР (%)"), box);
-    ETAA = new QDoubleSpinBox(box);
+    ETAA = new TNumberEdit(box);
     ETAA->setRange(0.001, 99);
     ETAA->setDecimals(3);
     ETAA->setSingleStep(0.1);
@@ -246,6 +247,11 @@ QWidget* TAdvMediaSet::MakeMoneyEditors()
     connect(ECurrency, &QLineEdit::textChanged, this,
             [this](const QString& text) { LCurrency->setText(text); });
     connect(SBStore, &QPushButton::clicked, this, [this] { SBStoreClick(); });
+    const TMoneyStoreResult settled = SettlePendingRateChange();
+    if (!settled.Problem.empty())
+        DataBaseMessage(settled.Problem, mtError, mbOKOnly);
+    else if (!settled.Note.empty())
+        DataBaseMessage(settled.Note, mtInformation, mbOKOnly);
     ShowSettings(CurrentMoneySettings());
     return box;
 }

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
@@ -14,6 +16,7 @@
 
 #include "office/advertising/AdvTestStation.h"
 #include "office/shell/OfficeSettings.h"
+#include "platform/testing/TypeKeys.h"
 #include "shared/ZMSetIni.h"
 
 namespace {
@@ -83,6 +86,38 @@ TEST(AdvMediaSetTest, TickingPricesByTheUnitWithoutItsRateIsRefusedWithAMessage)
     ASSERT_EQ(station.dialogs.asked().size(), 1u);
     EXPECT_EQ(station.dialogs.asked()[0].message.type, mtError);
     EXPECT_FALSE(OfficeSettings.UseRate) << "nothing stored";
+}
+
+TEST(AdvMediaSetTest, MoneyTypedPastItsFieldsRangeIsRefusedNamingTheRange)
+{
+    AdvTestStation station;
+    TAdvMediaSet page;
+    page.ECost->setValue(120);
+    page.show();
+    page.activateWindow();
+    const struct {
+        QDoubleSpinBox* edit;
+        const char* typed;
+        const char* range;
+    } cases[] = {
+        {page.ECost, "99999999999", "от 0 до 99999999"},
+        {page.EUP[0], "99999", "от 0 до 999"},
+        {page.ERate, "1000000", "от 0 до 100000"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        station.dialogs.clear();
+        const double before = c.edit->value();
+        c.edit->setFocus();
+        c.edit->selectAll();
+        TypeKeys(*c.edit, QString::fromUtf8(c.typed));
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(c.edit, &enter);
+        ASSERT_EQ(station.dialogs.asked().size(), 1u);
+        EXPECT_NE(station.dialogs.asked()[0].message.text.find(c.range), std::string::npos)
+            << station.dialogs.asked()[0].message.text;
+        EXPECT_EQ(c.edit->value(), before);
+    }
 }
 
 TEST(AdvMediaSetTest, ANewGridHoldsTheSelectedCellsAndARangeOf0000IsRefused)

@@ -48,6 +48,7 @@
 #include "office/shell/OfficeTDate.h"
 #include "platform/rtl/Format.h"
 #include "platform/ui/FlowLayout.h"
+#include "platform/ui/RangeEdit.h"
 #include "platform/ui/ScrollColumn.h"
 #include "platform/ui/TypedEdit.h"
 #include "shared/Engine.h"
@@ -282,7 +283,7 @@ QWidget* TFr_AMediaPlan::MakeOptions()
     RBSelected = new QRadioButton(QString::fromUtf8("В выделенном"), panel);
     RBEvery = new QRadioButton(QString::fromUtf8("В каждый"), panel);
     RBSelected->setChecked(true);
-    RxStep = new QSpinBox(panel);
+    RxStep = new TIntEdit(panel);
     RxStep->setRange(1, 32);
     RxStep->setSuffix(QString::fromUtf8(" дн."));
     RxStep->hide();
@@ -295,7 +296,7 @@ QWidget* TFr_AMediaPlan::MakeOptions()
     CBUsed->setToolTip(QString::fromUtf8("Все ролики клиента / Только участвующие в этом заказе"));
     CBAutoErrorMode = new QCheckBox(QString::fromUtf8("Автоматически"), panel);
     CBAutoErrorMode->setToolTip(QString::fromUtf8("Проверять повторы при выборе блока"));
-    RXFreeSize = new QSpinBox(panel);
+    RXFreeSize = new TIntEdit(panel);
     RXFreeSize->setRange(0, 9999);
     RXFreeSize->setToolTip(QString::fromUtf8("Считать блок почти заполнен за (сек)"));
     RXFreeSize->setValue(MediaFreeSize);

@@ -17,6 +17,7 @@
 #include "office/advertising/AdvTables.h"
 #include "platform/db/sql/Query.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/RangeEdit.h"
 
 namespace {
 
@@ -80,7 +81,7 @@ TF_AccOrderParm::TF_AccOrderParm(const TAccount& account, TAdvOrderRec& order, Q
     auto* group = new QButtonGroup(discountBox);
     group->addButton(RBNoDiscount);
     group->addButton(RBDiscount);
-    EDiscount = new QDoubleSpinBox(discountBox);
+    EDiscount = new TNumberEdit(discountBox);
     EDiscount->setObjectName("EDiscount");
     EDiscount->setRange(1, 100);
     EDiscount->setDecimals(2);

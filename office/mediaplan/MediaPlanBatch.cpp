@@ -433,7 +433,7 @@ bool TMediaPlanBatch::CheckDelete()
 
 std::filesystem::path TMediaPlanBatch::BackupPath()
 {
-    return std::filesystem::path(AdvTablePath(kAdvBlockTable)).replace_extension(".bak");
+    return BatchBackupPath();
 }
 
 bool TMediaPlanBatch::HasBackup()
@@ -517,7 +517,7 @@ bool TMediaPlanBatch::Store(const std::vector<std::pair<int, int>>& cells)
 {
     // Also a batch that changed no block writes its (empty) record: a backup without one is
     // left from a batch that never came to its write.
-    if (plan_.StoreBlocks(cells, {}, WriteBatchRecord))
+    if (plan_.StoreBlocks(cells, {}, [](const TBlockWrite& write) { WriteBatchRecord(write); }))
         return true;
     // Nothing of the batch was written: there is nothing to take back.
     DeleteBackup();

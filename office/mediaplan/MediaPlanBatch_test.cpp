@@ -3,14 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fstream>
 #include <functional>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "office/advertising/FSelect_ExecReplace.h"
 #include "office/mediaplan/BatchRecord.h"
 #include "office/mediaplan/MediaPlanTestStation.h"
+#include "office/rotation/TableChanges.h"
 #include "platform/rtl/Format.h"
 #include "shared/station/DataBase.h"
 #include "tablefix/TableRepair.h"
@@ -349,6 +352,103 @@ TEST_F(MediaPlanBatchTest, AConfirmedBatchCannotBeRolledBack)
     EXPECT_TRUE(Placed("Ролик А").empty());
 }
 
+std::string FileBytes(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void PutFile(const std::filesystem::path& path, const std::string& bytes)
+{
+    std::filesystem::remove(path);
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// "Вернуть" with a record that is not the batch's own whole record: refused with the record's
+// own reason, AdvBlock left as the batch left it, and the backup kept, so that the batch's
+// own record still takes it back.
+TEST_F(MediaPlanBatchTest, ARecordNotTheBatchsOwnIsRefusedWithItsReasonAndTheBackupKept)
+{
+    namespace fs = std::filesystem;
+    const fs::path record = BatchRecordPath();
+    // Spots of another client on Sunday, which no batch here touches.
+    for (int number = 1; number <= 4; ++number)
+        AdvTestStation::AddPlacement(kAdvBlockTable, "Чужой", s.station.Today() + 6, 3, 2026,
+                                     number, MediaPlanTestStation::TenOClock);
+    // An earlier batch (Wednesday's "Ролик А" deleted), confirmed; its record kept aside.
+    s.Open(plan);
+    batch.ClickInSelect(1, 0);
+    dialogs().Answer(mrYes);
+    ASSERT_TRUE(batch.Run(boDelete, 0, 0));
+    const std::string earlier = FileBytes(record);
+    ASSERT_TRUE(batch.ConfirmBatch());
+    const auto others = Placed("Чужой");
+
+    struct Case {
+        const char* what;
+        std::function<void(const std::string& own)> spoil;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"the record of an earlier, confirmed batch",
+         [&](const std::string&) { PutFile(record, earlier); }, "относится к другой операции"},
+        {"a FIFO",
+         [&](const std::string&) {
+             fs::remove(record);
+             ASSERT_EQ(mkfifo(record.c_str(), 0600), 0);
+         },
+         "не является обычным файлом"},
+        {"cut in half", [&](const std::string& own) { PutFile(record, own.substr(0, own.size() / 2)); },
+         "обрывается"},
+        {"a damaged header",
+         [&](const std::string& own) {
+             std::string bytes = own;
+             bytes[2] ^= 0x20;
+             PutFile(record, bytes);
+         },
+         "повреждена"},
+        {"a byte changed inside",
+         [&](const std::string& own) {
+             std::string bytes = own;
+             bytes[bytes.size() / 2] ^= 0x5a;
+             PutFile(record, bytes);
+         },
+         "контрольная сумма"},
+        {"forged: the other client's rows as written by the batch",
+         [&](const std::string&) {
+             TTableChange table(AdvTablePath(kAdvBlockTable));
+             TBlockWrite forged;
+             forged.Fields = table.Snapshot().Fields();
+             for (size_t id = 0; id < table.Snapshot().RecordCount(); ++id)
+                 if (table.Snapshot().GetRecord(id)[table.Field("FName")].asText() == "Чужой")
+                     forged.After.push_back(table.Snapshot().GetRecord(id));
+             WriteBatchRecord(forged);
+         },
+         "не сходится с файлом возврата"},
+        {"none", [&](const std::string&) { fs::remove(record); }, "нет записи"},
+    };
+    const auto before = TableRows();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        s.Open(plan);
+        batch.ClickInSelect(0, 0);  // Tuesday's "Ролик А"
+        dialogs().Answer(mrYes);
+        ASSERT_TRUE(batch.Run(boDelete, 0, 0));
+        const auto left = TableRows();
+        const std::string own = FileBytes(record);
+        c.spoil(own);
+        dialogs().Answer(mrYes);
+        EXPECT_FALSE(batch.RollBack());
+        EXPECT_NE(dialogs().asked().back().message.text.find(c.reason), std::string::npos)
+            << dialogs().asked().back().message.text;
+        EXPECT_EQ(TableRows(), left);
+        EXPECT_EQ(Placed("Чужой"), others);
+        ASSERT_TRUE(TMediaPlanBatch::HasBackup());
+        PutFile(record, own);
+        RollBackTo(before);
+    }
+}
+
 TEST_F(MediaPlanBatchTest, ARollBackKeepsWhatAnotherWorkplaceWroteMeanwhile)
 {
     const auto before = TableRows();
@@ -523,10 +623,12 @@ TEST_F(KilledOfficeTest, AKilledBatchMoveLosesNothingAndLeavesNoHalfOfIt)
         // The last batch is taken back, or refused with its reason: either way whole.
         if (TMediaPlanBatch::HasBackup()) {
             ExpectWhole(TMediaPlanBatch::BackupPath());
-            if (std::filesystem::exists(BatchRecordPath()))
-                ExpectWhole(BatchRecordPath());
             dialogs().Answer(mrYes);
             batch.RollBack();
+            // A record the kill left is whole or absent, never read as damaged.
+            for (const char* damage : {"обрывается", "повреждена", "контрольная сумма"})
+                EXPECT_EQ(dialogs().asked().back().message.text.find(damage), std::string::npos)
+                    << dialogs().asked().back().message.text;
             const auto after = DaysOf();
             EXPECT_TRUE(after == there || after == moved) << testing::PrintToString(after);
             EXPECT_EQ(DaysOf("Ролик Б"), others);

@@ -2,12 +2,15 @@
 
 #include <cmath>
 #include <exception>
+#include <optional>
+#include <string>
 
-#include "office/advertising/AdvTables.h"
 #include "office/mediaplan/Account.h"
+#include "office/mediaplan/RateConversion.h"
 #include "office/shell/OfficeSettings.h"
-#include "platform/db/sql/Query.h"
+#include "platform/rtl/Format.h"
 #include "platform/rtl/Text.h"
+#include "shared/ZMSetIni.h"
 
 namespace {
 
@@ -31,12 +34,44 @@ TMoneySettings CurrentMoneySettings()
         Trim(s.Currency).empty() ? "руб." : s.Currency, s.Rate, s.UseRate, s.TAC, s.TAA, s.WithNDS};
 }
 
+void StoreRate(double rate)
+{
+    struct TIniClose {
+        ~TIniClose() { CloseStationIni(); }
+    } close;
+    OpenStationIni();
+    ZMIni.StationIni->WriteFloat("Settings", "Rate", rate);
+    OfficeSettings.Rate = rate;
+}
+
+TMoneyStoreResult SettlePendingRateChange()
+{
+    TMoneyStoreResult result;
+    try {
+        if (const std::optional<double> rate = SettleRateConversion(StoreRate))
+            result.Note = Format(
+                "Прошлый пересчёт цен по курсу у.е. был прерван: цены и курс у.е. приведены к "
+                "одному курсу, %.2f",
+                {*rate});
+    } catch (const std::exception& failure) {
+        result.Problem =
+            std::string("Прерванный пересчёт цен по курсу у.е. не завершён: ") + failure.what();
+    }
+    return result;
+}
+
 TMoneyStoreResult StoreMoneySettings(const TMoneySettings& settings)
 {
     TMoneyStoreResult result;
     result.Problem = TaxRatesProblem(settings.TAC, settings.TAA);
     if (!result.Problem.empty())
         return result;
+    // A conversion a killed program left is settled first: the rate it leaves is the one the
+    // prices stand at, and the base of any new conversion.
+    result = SettlePendingRateChange();
+    if (!result.Problem.empty())
+        return result;
+    result.Note.clear();
     const double oldRate = ToCents(OfficeSettings.Rate);
     const double newRate = ToCents(settings.Rate);
     const bool rateChanged = newRate != oldRate;
@@ -51,34 +86,32 @@ TMoneyStoreResult StoreMoneySettings(const TMoneySettings& settings)
         result.Note =
             "Прежний курс у.е. не был задан или неверен: цены сеток расценок оставлены "
             "без пересчёта";
+    const bool convertNow = convert && result.Note.empty();
     const TOfficeSettings previous = OfficeSettings;
     OfficeSettings.Currency =
         Trim(settings.Currency).empty() ? "руб." : CharLeft(settings.Currency, 16);
-    if (rateChanged)
+    // A rate the prices follow is stored with them, as one change.
+    if (rateChanged && !convertNow)
         OfficeSettings.Rate = newRate;
     OfficeSettings.UseRate = settings.UseRate;
     OfficeSettings.TAC = settings.TAC;
     OfficeSettings.TAA = settings.TAA;
     OfficeSettings.WithNDS = settings.WithNDS;
-    // The settings are written before the prices: a price converted under a rate that was
-    // never stored would be converted a second time by the next save.
     if (!SaveSettings()) {
         OfficeSettings = previous;
         result.Problem = "Настройки не записаны";
         return result;
     }
-    if (!convert || !result.Note.empty())
+    if (!convertNow)
         return result;
     try {
-        TQuery q;
-        q.SQL.Add("UPDATE " + AdvTable(kAdvCostTable) + " SET FCost = FCost / :Old * :New");
-        q.ParamByName("Old").SetAsFloat(oldRate);
-        q.ParamByName("New").SetAsFloat(newRate);
-        q.ExecSQL();
+        ConvertPricesToRate(oldRate, newRate, StoreRate);
+    } catch (const ERateNotStored& failure) {
+        result.Problem = std::string(
+                             "Цены сеток расценок пересчитаны, но курс у.е. не записан (") +
+                         failure.what() +
+                         "); он будет записан при следующем открытии расценок или сохранении";
     } catch (const std::exception& failure) {
-        // The statement changed no price: the rate they stand at is stored again.
-        OfficeSettings = previous;
-        SaveSettings();
         result.Problem = std::string(
                              "Цены сеток расценок не пересчитаны, курс у.е. оставлен "
                              "прежним: ") +

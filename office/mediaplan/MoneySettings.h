@@ -26,8 +26,17 @@ struct TMoneyStoreResult {
 // Checks and stores the settings. Tax rates that leave no share for the net (together 100 %
 // or more) are refused, and so is a changed exchange rate outside 0.01..100000 (to two
 // decimals). With "UseRate" and a rate other than the stored one every price of every grid is
-// converted in one statement: price / old rate × new rate. A stored rate outside the range
-// (0, the default, never set; or a wrong one from the ini) gives no factor to convert by: the
-// prices stay as they are and the note says so. The settings are written first and the prices
-// converted after; when either fails, neither the settings nor the prices change.
+// converted in one statement, price / old rate × new rate, and the new rate is stored with
+// the prices as one change (a program killed on the way leaves both old or both new). A
+// stored rate outside the range (0, the default, never set; or a wrong one from the ini)
+// gives no factor to convert by: the prices stay as they are and the note says so. A
+// conversion a killed program left is settled first.
 TMoneyStoreResult StoreMoneySettings(const TMoneySettings& settings);
+
+// Stores the exchange rate alone, into the station ini and the settings in memory; throws
+// when the ini cannot be written.
+void StoreRate(double rate);
+
+// Settles a rate conversion a killed program left (the money settings' page does it when it
+// opens): the note says what was done, the problem why it could not be.
+TMoneyStoreResult SettlePendingRateChange();

@@ -1,0 +1,184 @@
+#include "office/mediaplan/RateConversion.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "office/advertising/AdvTestStation.h"
+#include "office/mediaplan/FAdvMediaSet.h"
+#include "office/mediaplan/MoneySettings.h"
+#include "office/shell/OfficeSettings.h"
+#include "platform/db/paradox/CrashingFiles.h"
+#include "platform/db/paradox/ParadoxTable.h"
+#include "platform/rtl/IniFile.h"
+#include "shared/ZMSetIni.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A station whose grids hold prices entered at a rate of 30, stored in its ini.
+class RateConversionTest : public ::testing::Test {
+protected:
+    RateConversionTest()
+    {
+        OfficeSettings = TOfficeSettings{};
+        OfficeSettings.Bases = station.home.path().string();
+        CloseStationIni();
+        ZMIni.IniFileName = (station.home.path() / "Station.ini").string();
+        FillPrices();
+        StoreRate(30);
+        original = Prices();
+    }
+    static void FillPrices()
+    {
+        AdvTestStation::Exec("DELETE FROM " + AdvTable(kAdvCostTable));
+        for (int hour = 0; hour < 24; ++hour)
+            for (int day = 0; day < 7; ++day)
+                AdvTestStation::AddRow(
+                    kAdvCostTable, {{"FName", SqlValue(std::string(hour % 2 ? "Дневная" : "Ночная"))},
+                                    {"FDayOfWeek", SqlValue(int64_t{day})},
+                                    {"FHour", SqlValue(int64_t{hour})},
+                                    {"FCost", SqlValue(300.0 + hour * 7 + day / 3.0)}});
+    }
+    ~RateConversionTest() override
+    {
+        CloseStationIni();
+        ZMIni = TZMIni{};
+        OfficeSettings = TOfficeSettings{};
+    }
+    static std::vector<double> Prices()
+    {
+        std::vector<double> prices;
+        for (const auto& row : AdvTestStation::Rows(kAdvCostTable, "FCost", "FName, FDayOfWeek, FHour"))
+            prices.push_back(std::get<double>(row[0]));
+        return prices;
+    }
+    static std::vector<double> Converted(const std::vector<double>& prices, double from, double to)
+    {
+        std::vector<double> converted;
+        for (const double price : prices)
+            converted.push_back(price / from * to);
+        return converted;
+    }
+    // The rate as the next start of the office reads it.
+    static double StoredRate()
+    {
+        return TIniFile(ZMIni.IniFileName).ReadFloat("Settings", "Rate", 0);
+    }
+    // What is beside AdvCost of the record, of a cut-off write and of the table's journal.
+    static std::vector<std::string> Leftovers()
+    {
+        std::vector<std::string> found;
+        const std::string record = RateConversionPath().filename().string();
+        const std::string journal =
+            paradox::JournalPath(AdvTablePath(kAdvCostTable)).filename().string();
+        for (const auto& entry : fs::directory_iterator(RateConversionPath().parent_path())) {
+            const std::string name = entry.path().filename().string();
+            if (name.starts_with(record) || name.starts_with(journal))
+                found.push_back(name);
+        }
+        return found;
+    }
+
+    AdvTestStation station;
+    std::vector<double> original;
+};
+
+// The office killed at every step of a change from 30 to 40: each write of the record, the
+// table's journal and blocks, the ini and the record's removal, a write cut in half. The next
+// start finds the old rate with the old prices or the new rate with the new prices, nothing
+// left beside the table, and the next change converts from the rate the prices stand at.
+TEST_F(RateConversionTest, AKillAtAnyStepLeavesTheOldRateAndPricesOrTheNewOnes)
+{
+    const std::vector<double> converted = Converted(original, 30, 40);
+    int completed = 0;
+    int undone = 0;
+    bool crashed = true;
+    for (int allowed = 0; crashed; ++allowed) {
+        SCOPED_TRACE(allowed);
+        paradox::testing::CrashingFiles files(allowed, true);
+        // The ini's write is one more step a kill may fall on.
+        const TRateStore store = [&](double rate) {
+            files.SyncFolder(station.home.path());
+            StoreRate(rate);
+        };
+        try {
+            ConvertPricesToRate(30, 40, store, &files);
+        } catch (const std::exception&) {
+        }
+        crashed = files.crashed();
+
+        OfficeSettings.Rate = StoredRate();  // as the office starts again
+        EXPECT_EQ(SettlePendingRateChange().Problem, "");
+        const double rate = StoredRate();
+        EXPECT_EQ(OfficeSettings.Rate, rate);
+        if (rate == 30) {
+            EXPECT_EQ(Prices(), original);
+            ++undone;
+        } else {
+            EXPECT_EQ(rate, 40);
+            EXPECT_EQ(Prices(), converted);
+            ++completed;
+        }
+        EXPECT_EQ(Leftovers(), std::vector<std::string>{});
+
+        // The next change converts from the rate the prices stand at; then back to 30.
+        EXPECT_EQ(StoreMoneySettings({"руб.", 50, true, 0, 0, false}).Problem, "");
+        EXPECT_EQ(StoredRate(), 50);
+        const std::vector<double> at50 = Prices();
+        for (size_t i = 0; i < original.size(); ++i)
+            EXPECT_NEAR(at50[i], original[i] / 30 * 50, 1e-9);
+        StoreRate(30);
+        FillPrices();
+        ASSERT_EQ(Prices(), original);
+    }
+    EXPECT_GT(completed, 1);
+    EXPECT_GT(undone, 1);
+}
+
+TEST_F(RateConversionTest, AWrittenRecordIsSettledByThePricesAsTheyStand)
+{
+    struct Case {
+        const char* what;
+        int allowed;  // file changes before the kill
+        double rate;  // settled
+    };
+    // The record's writes: its part file, sync, rename, folder; then the table's statement.
+    const Case cases[] = {
+        {"killed just after the record was written", 4, 30},
+        {"killed before the rate was stored", 1000, 40},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        paradox::testing::CrashingFiles files(c.allowed, false);
+        const TRateStore dies = [](double) { throw EInOutError("killed"); };
+        try {
+            ConvertPricesToRate(30, 40, dies, &files);
+        } catch (const std::exception&) {
+        }
+        ASSERT_TRUE(fs::exists(RateConversionPath()));
+        // Opening the tariff page settles it and says so.
+        TAdvMediaSet page;
+        ASSERT_FALSE(station.dialogs.asked().empty());
+        EXPECT_NE(station.dialogs.asked().back().message.text.find("был прерван"),
+                  std::string::npos);
+        EXPECT_EQ(StoredRate(), c.rate);
+        EXPECT_EQ(Prices(), c.rate == 30 ? original : Converted(original, 30, c.rate));
+        EXPECT_FALSE(fs::exists(RateConversionPath()));
+        StoreRate(30);
+        FillPrices();
+    }
+}
+
+TEST_F(RateConversionTest, ADamagedRecordStopsTheChangeWithItsReasonAndStays)
+{
+    std::ofstream(RateConversionPath()) << "ZMRATE01 not a record";
+    const TMoneyStoreResult result = StoreMoneySettings({"руб.", 40, true, 0, 0, false});
+    EXPECT_NE(result.Problem.find("повреждена"), std::string::npos) << result.Problem;
+    EXPECT_EQ(StoredRate(), 30);
+    EXPECT_EQ(Prices(), original);
+    EXPECT_TRUE(fs::exists(RateConversionPath()));
+}
+
+}  // namespace

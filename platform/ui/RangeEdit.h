@@ -1,0 +1,57 @@
+#pragma once
+
+// Number edits that refuse a value outside their range with a message naming the range. The
+// toolkit's spin boxes drop, without a word, each key that would take the text out of range:
+// a discount of 999999 typed into a field of 0..100 stood as 99, a price of 99999999999 as
+// 99999999. These take the digits as typed and, when the edit is left or Enter is pressed, say
+// why a number out of range is refused and show the value it had before again.
+
+#include <string>
+
+#include <QDoubleSpinBox>
+#include <QSpinBox>
+
+class QLocale;
+
+// The message refusing `typed` (the edit's text without prefix and suffix) for an edit of
+// min..max with `decimals` decimals; empty when it is within the range or no number at all.
+std::string RangeProblem(const QString& typed, double min, double max, int decimals,
+                         const QLocale& locale);
+
+// A whole-number field (counts, numbers of days ...).
+class TIntEdit : public QSpinBox {
+public:
+    explicit TIntEdit(QWidget* parent = nullptr);
+
+protected:
+    QValidator::State validate(QString& text, int& pos) const override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    // Says why a typed number out of range is refused and shows the value the edit had
+    // before the typing again (while typing, the value follows each number in range).
+    bool RefuseOutOfRange();
+    bool refusing_ = false;
+    bool typing_ = false;
+    double before_ = 0;
+};
+
+// A field of money, per cent or other numbers with decimals.
+class TNumberEdit : public QDoubleSpinBox {
+public:
+    explicit TNumberEdit(QWidget* parent = nullptr);
+
+protected:
+    QValidator::State validate(QString& text, int& pos) const override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    // Says why a typed number out of range is refused and shows the value the edit had
+    // before the typing again (while typing, the value follows each number in range).
+    bool RefuseOutOfRange();
+    bool refusing_ = false;
+    bool typing_ = false;
+    double before_ = 0;
+};
