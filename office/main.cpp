@@ -1,8 +1,6 @@
 #include <string>
 #include <vector>
 
-#include <QApplication>
-
 #include "office/advertising/AdvMain.h"
 #include "office/advertising/FChkForm.h"
 #include "office/advertising/F_Exclusion.h"
@@ -36,13 +34,18 @@
 #include "office/shell/Zelmora.h"
 #include "office/shell/ZelmoraStart.h"
 #include "office/texts/FTextForm.h"
+#include "platform/ui/GuardedApplication.h"
 #include "platform/ui/WindowPlace.h"
+#include "shared/ErrorReport.h"
 #include "shared/ProgramKind.h"
 
 int main(int argc, char** argv)
 {
     SetProgramKind(TProgramKind::Office);
-    QApplication app(argc, argv);
+    TGuardedApplication app(argc, argv);
+    // An error that leaves a button, menu, timer or dialog is reported and the office goes
+    // on: what was typed in its windows stays.
+    TErrorReport errorReport("ZMOffice", &app);
     TWindowPlaces windowPlaces;
     SetVersionInfo({ZM_VERSION_MAJOR, ZM_VERSION_MINOR, ZM_VERSION_RELEASE, ZM_VERSION_BUILD});
     ApplicationTitle = "Zelmora Office";

@@ -5,14 +5,15 @@
 #include <string>
 #include <vector>
 
-#include <QApplication>
 #include <QLabel>
 #include <QLayout>
 
 #include "platform/rtl/Clock.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/GuardedApplication.h"
 #include "platform/ui/SessionEnd.h"
 #include "platform/ui/WindowPlace.h"
+#include "shared/ErrorReport.h"
 #include "shared/ProgramKind.h"
 #include "shared/ZMSetIni.h"
 #include "shared/audio/ZMPlayer.h"
@@ -351,7 +352,10 @@ void Unjoin(TZMStudio_Main& window, TStudioOnAir& onAir, const TBlockPages& page
 int main(int argc, char** argv)
 {
     SetProgramKind(TProgramKind::Studio);
-    QApplication app(argc, argv);
+    TGuardedApplication app(argc, argv);
+    // An error that leaves a button, timer or hot key is reported without holding the studio:
+    // the air, the timers and the hot keys go on while the message is up.
+    TErrorReport errorReport("ZMStudio", &app);
     TWindowPlaces windowPlaces;
     QApplication::setApplicationName("Zelmora");
     StudioVersion = {ZM_VERSION_MAJOR, ZM_VERSION_MINOR, ZM_VERSION_RELEASE, ZM_VERSION_BUILD, ""};

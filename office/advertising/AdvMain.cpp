@@ -110,8 +110,10 @@ TFAdvMain::TFAdvMain(QWidget* parent)
         [this](std::string_view key, std::string_view builtIn) {
             return texts_.Msg(key, builtIn);
         });
+    // The clean-up's progress window goes in every outcome, also when the clean-up gave up
+    // early on a table it could not read.
+    ShowProgress("", -1);
     if (cleanup == TDailyCleanup::MovingFailed) {
-        ShowProgress("", -1);
         texts_.Dialog("Error", mtError, mbOKOnly,
                       "Не удалось перенести прошедшие рекламные блоки в архив");
     }
@@ -170,8 +172,17 @@ TFAdvMain* AdvManagerWindow()
 
 void ShowAdvManager()
 {
-    if (!OpenWindow)
-        OpenWindow = new TFAdvMain;
+    // A manager that fails to open (a table it cannot read) leaves no open window behind, so
+    // the next request tries again, and no progress window; the failure is not swallowed but
+    // goes on to the program's general error report.
+    if (!OpenWindow) {
+        try {
+            OpenWindow = new TFAdvMain;
+        } catch (...) {
+            ShowProgress("", -1);
+            throw;
+        }
+    }
     OpenWindow->show();
     OpenWindow->raise();
     OpenWindow->activateWindow();

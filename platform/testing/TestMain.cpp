@@ -1,16 +1,18 @@
 #include <gtest/gtest.h>
 
-#include <QApplication>
+#include "platform/ui/GuardedApplication.h"
 
 #include <cstdlib>
 
 // Windows are tested headless; a test run never needs a display. Nor a sound card: the
-// device list is empty, so the tests run alike on machines with and without one.
+// device list is empty, so the tests run alike on machines with and without one. The
+// application is the programs' own: a test may install an error report on it; without one,
+// an exception from an event handler reaches the test as in a plain application.
 int main(int argc, char** argv)
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     setenv("ZM_SOUND_CARDS", "none", 0);
-    QApplication app(argc, argv);
+    TGuardedApplication app(argc, argv);
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -7,13 +7,20 @@
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QShortcut>
+#include <QTimer>
 #include <QToolButton>
 
+#include "platform/audio/ClockOutputDevice.h"
+#include "platform/audio/ToneFiles.h"
+#include "platform/db/sql/DB.h"
 #include "platform/db/sql/Query.h"
 #include "platform/ipc/IpcTestPeer.h"
 #include "platform/rtl/ProgramFolder.h"
 #include "platform/testing/TempFolder.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/GuardedApplication.h"
+#include "shared/ErrorReport.h"
+#include "shared/audio/ZMPlayer.h"
 #include "shared/ZMSetIni.h"
 #include "shared/station/RepTables.h"
 #include "shared/station/StationTables.h"
@@ -580,4 +587,99 @@ TEST(ZMStudioMain, HotKeysRunTheirOwnersActionsAndNameThemInTheHints)
     EXPECT_EQ(HotKeyHintControls(HotKeyFirstId + 13), (std::vector<QWidget*>{window.F_Timers1->SBSetting}));
     window.ApplyHotKeyHints();
     EXPECT_EQ(window.F_Timers1->SBSetting->toolTip().toStdString(), HotKeyHint(13));
+}
+
+namespace {
+
+// Presses a hot key as the keyboard does: the key event goes to the window and its shortcut
+// answers.
+void PressHotKey(QWidget& window, int index)
+{
+    const QKeyCombination combination = QKeyCombination::fromCombined(HotKeyToQtKey(ActiveHotKey(index)));
+    QKeyEvent press(QEvent::KeyPress, combination.key(), combination.keyboardModifiers());
+    QApplication::sendEvent(&window, &press);
+    QKeyEvent release(QEvent::KeyRelease, combination.key(), combination.keyboardModifiers());
+    QApplication::sendEvent(&window, &release);
+}
+
+}  // namespace
+
+// A hot key whose action fails on a locked table while the air plays: the error is shown and
+// logged without holding the studio, the air goes on without a gap, and the studio's timers
+// and its other hot keys go on while the message is up.
+TEST(ZMStudioMain, AFailingHotKeyIsReportedWhileTheAirPlaysOn)
+{
+    StudioTestStation station;
+    setenv("ZM_HOME", station.folder().path().c_str(), 1);
+    StudioSettings.DisableHotKeys = false;
+    TZMStudio_Main window({});
+    window.MainTimer->stop();
+    InitHotKeys();
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(RunUntil([&] { return QApplication::activeWindow() == &window; }));
+    window.FormActivate();
+    TErrorReport report("ZMStudio", TGuardedApplication::Instance());
+
+    // The air: a player on the memory device, pumped by a timer as the on-air panel pumps it.
+    const auto tone = station.folder().file("tone.wav");
+    ASSERT_EQ(WriteToneFile(tone, {44100, 2, 5.0, 440.0, 0.3}), "");
+    TZMPlayer air;
+    air.SetSampleRate(44100);
+    ASSERT_TRUE(air.SelectDevice("memory"));
+    ASSERT_EQ(air.OpenOutput(), 0);
+    TMediaFileRec element;
+    element.Path = tone.string();
+    element.Mix.StartVolume = 100;
+    element.Mix.EndVolume = 100;
+    ASSERT_TRUE(air.AddChannel(element));
+    QTimer pump;
+    pump.setInterval(0);
+    int pumps = 0;
+    QObject::connect(&pump, &QTimer::timeout, [&] {
+        air.TimerTick();
+        ++pumps;
+    });
+    pump.start();
+
+    THotKeyBindings owner;
+    owner.Bind(HotKeyFirstId + 3, [] { throw EDatabaseError("Table REPORT.DB: the table is locked"); });
+    int pressed = 0;
+    owner.Bind(HotKeyFirstId + 9, [&pressed] { ++pressed; });
+
+    // Two seconds of air, 10 ms a turn, each turn pumped once; the failing key at 0.2 s, the
+    // working one at 1 s while the message is up.
+    int pumpsWhileShown = 0;
+    for (int turn = 0; turn < 200; ++turn) {
+        station.clock().Advance(10);
+        const int before = pumps;
+        ASSERT_TRUE(RunUntil([&] { return pumps > before; })) << "turn " << turn;
+        if (report.MessageShown())
+            ++pumpsWhileShown;
+        if (turn == 20)
+            PressHotKey(window, 3);
+        if (turn == 100) {
+            ASSERT_TRUE(report.MessageShown());
+            PressHotKey(window, 9);
+        }
+    }
+    pump.stop();
+
+    auto* memory = dynamic_cast<MemoryOutputDevice*>(air.Output().Device());
+    ASSERT_NE(memory, nullptr);
+    EXPECT_EQ(memory->Underruns(), 0u);
+    EXPECT_GE(memory->PlayedSamples().size(), size_t(2 * 44100 * 19 / 10)) << "the tone played on";
+    EXPECT_GE(pumpsWhileShown, 150);
+    EXPECT_EQ(pressed, 1) << "the other hot key works while the message is up";
+    ASSERT_TRUE(report.MessageShown());
+    EXPECT_EQ(report.Window()->windowModality(), Qt::NonModal);
+    ASSERT_EQ(report.Errors().size(), 1u);
+    const TReportedError& error = report.Errors()[0];
+    EXPECT_EQ(error.Kind, "Ошибка базы данных");
+    EXPECT_EQ(error.Text, "Table REPORT.DB: the table is locked");
+    EXPECT_EQ(error.Source.rfind("горячая клавиша «", 0), 0u) << error.Source;
+    const std::string log = ReadWholeFile(ErrorLogFile(Now()));
+    EXPECT_NE(log.find("Ошибка базы данных: Table REPORT.DB: the table is locked"), std::string::npos) << log;
+    air.CloseOutput();
+    unsetenv("ZM_HOME");
 }
