@@ -4,11 +4,16 @@
 #   One static library from the folder's *.cpp (tests, benchmarks and main.cpp excluded),
 #   one test binary <name>_tests from *_test.cpp registered with CTest, and one benchmark
 #   binary <name>_bench from *_bench.cpp (built, never run by the tests).
-#   QT: the library uses Qt Widgets (precompiled Qt headers; tests run offscreen).
+#   QT: the library uses Qt Widgets (moc; tests run offscreen).
 
 set(ZM_WARNINGS -Wall -Wextra -Wpedantic -Wno-missing-field-initializers)
 if(ZM_WERROR)
   list(APPEND ZM_WARNINGS -Werror)
+endif()
+# A unity batch includes its sources as GCC includes headers, so a source's own struct holding a
+# type of its anonymous namespace looks like a header's mistake to the subobject-linkage warning.
+if(ZM_UNITY AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  list(APPEND ZM_WARNINGS -Wno-subobject-linkage)
 endif()
 # GCC 12 at -O3 reports overlapping copies inside libstdc++'s own string concatenation that
 # cannot happen (GCC bug 105329); later compilers keep the warning.
@@ -28,30 +33,22 @@ function(zm_target_defaults target)
 endfunction()
 
 # The audio libraries' pkg-config flags add -pthread (which defines _REENTRANT) for their users;
-# every target compiles with it, so that the one precompiled Qt header below suits all of them
-# (clang refuses a precompiled header made with other thread options).
+# every target compiles with it, so that all objects see the same thread macros.
 add_compile_options(-pthread)
 
-# The Qt headers are precompiled once, by a target of their own, and every Qt target reuses
-# that header: one per target would compile the same few hundred thousand lines again each time.
-add_library(zm_qt_headers STATIC ${CMAKE_CURRENT_LIST_DIR}/QtHeaders.cpp)
-zm_target_defaults(zm_qt_headers)
-target_link_libraries(zm_qt_headers PUBLIC Qt6::Widgets)
-target_precompile_headers(zm_qt_headers PRIVATE <QtCore/QtCore> <QtGui/QtGui> <QtWidgets/QtWidgets>)
-
-# The test programs reuse one header of their own: Qt (every test runs in a Qt application) and
-# GoogleTest with its mocks, which each test file would otherwise read again.
-add_library(zm_test_headers STATIC ${CMAKE_CURRENT_LIST_DIR}/TestHeaders.cpp)
-zm_target_defaults(zm_test_headers)
-target_link_libraries(zm_test_headers PUBLIC Qt6::Widgets GTest::gtest GTest::gmock)
-target_compile_options(zm_test_headers PRIVATE $<$<NOT:$<CONFIG:Debug>>:-O1>)
-target_precompile_headers(zm_test_headers PRIVATE <QtCore/QtCore> <QtGui/QtGui> <QtWidgets/QtWidgets>
-  <gtest/gtest.h> <gmock/gmock.h>)
-
-# Qt targets get moc and the precompiled Qt headers; plain C++ targets get neither.
-function(zm_qt_pch target)
+# Qt targets get moc. No header is precompiled: a precompiled Qt header is some 300 MB that
+# every compile maps and the compiler cache reads whole, which cost more time (most of it system
+# time) than the unity batches' own parsing of the headers they use.
+function(zm_qt_target target)
   set_target_properties(${target} PROPERTIES AUTOMOC ON)
-  target_precompile_headers(${target} REUSE_FROM zm_qt_headers)
+endfunction()
+
+# zm_compile_alone(<sources>...): sources of the current folder that define file-local helpers
+# of the same names as other sources of their target, so that a unity batch cannot hold them;
+# each is compiled on its own.
+function(zm_compile_alone)
+  set_source_files_properties(${ARGN} DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
+    PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 endfunction()
 
 function(zm_folder_library name)
@@ -77,7 +74,7 @@ function(zm_folder_library name)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
   if(ARG_QT)
     target_link_libraries(${name} PUBLIC Qt6::Widgets)
-    zm_qt_pch(${name})
+    zm_qt_target(${name})
   endif()
 
   if(test_sources)
@@ -87,10 +84,9 @@ function(zm_folder_library name)
     if(ARG_QT)
       set_target_properties(${name}_tests PROPERTIES AUTOMOC ON)
     endif()
-    target_precompile_headers(${name}_tests REUSE_FROM zm_test_headers)
     # A test file's own code is compiled with light optimisation: its long test bodies cost the
     # optimiser a third of the tree's build time, while the code under test keeps the build
-    # type's level (the test header above keeps the same level, as its reuse requires).
+    # type's level.
     target_compile_options(${name}_tests PRIVATE $<$<NOT:$<CONFIG:Debug>>:-O1>)
     # GCC 12 at -O1 reports copies out of the bounds of libstdc++ strings that cannot happen
     # (the same family as GCC bug 105329 above).
@@ -126,6 +122,6 @@ function(zm_program name)
   add_executable(${name} ${ARG_SOURCES})
   zm_target_defaults(${name})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} Qt6::Widgets)
-  zm_qt_pch(${name})
+  zm_qt_target(${name})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bin)
 endfunction()
