@@ -252,8 +252,7 @@ TEST(AudioDecoder, AFileOfGigabytesOfNothingIsNeverReadWhole)
                         samples += got / 2;
                 } catch (const DecodeError&) {
                 }
-                // WAV is libsndfile's: FFmpeg, whose header scan here stops at the budget, never gets it.
-                if (c.audio && !(open == &OpenFfmpegDecoder && file.extension() == ".wav")) {
+                if (c.audio) {
                     EXPECT_GE(samples, size_t(44100 * 2 * 9 / 10)) << "the tone plays";
                 }
             }

@@ -49,6 +49,8 @@ public:
         return true;
     }
     void SetBudget(uint64_t bytes) { budget_ = bytes; }
+    // Whether the last read stopped at the budget rather than at the end of the file.
+    bool Spent() const { return budget_ == 0 && position_ < size_; }
 
     static int Read(void* opaque, uint8_t* buffer, int size)
     {
@@ -179,6 +181,9 @@ public:
 protected:
     size_t ReadFrames(int16_t* dest, size_t frames) override
     {
+        // An end that only the budget made (the opening's) is no end of the data.
+        if (file_.Spent())
+            io_->eof_reached = 0;
         file_.SetBudget(kReadBudgetBytes);
         size_t done = 0;
         size_t channels = static_cast<size_t>(format_.channels);
