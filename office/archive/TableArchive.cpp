@@ -171,89 +171,196 @@ bool DeclaredSizes(zip_t* archive, std::vector<TArchiveEntrySize>& sizes,
     return true;
 }
 
-uintmax_t FreeBytes(const fs::path& folder)
+// A name an entry may have: a plain file name that cannot point outside the folder.
+bool PlainEntryName(const std::string& name)
 {
-    struct statvfs space {};
-    if (::statvfs(folder.c_str(), &space) != 0)
-        return 0;
-    return static_cast<uintmax_t>(space.f_bavail) * space.f_frsize;
+    return !name.empty() && name.find('/') == std::string::npos &&
+           name.find('\\') == std::string::npos && name.front() != '.';
 }
 
-// Writes every entry of the archive into `folder`; false with a problem for any entry that
-// does not read whole (a cut archive, a wrong checksum), has a name that is not a plain
-// file name (it could point outside the folder), or is larger than a table can be or than
-// the folder's disk takes (checked from the archive's directory before anything is written,
-// and each entry is held to its declared size while it is written).
-bool ExtractAll(zip_t* archive, const fs::path& folder, std::string& list,
-                std::vector<std::string>& problems)
+// Reads one entry whole into `text`, held to its declared size.
+bool ReadEntry(zip_t* archive, zip_uint64_t index, const std::string& name, uint64_t declared,
+               std::string& text, std::vector<std::string>& problems)
 {
-    std::vector<TArchiveEntrySize> sizes;
-    if (!DeclaredSizes(archive, sizes, problems))
-        return false;
-    if (std::string problem = ArchiveSpaceProblem(sizes, FreeBytes(folder)); !problem.empty()) {
-        problems.push_back(std::move(problem));
+    std::unique_ptr<zip_file_t, ZipFileCloser> entry(zip_fopen_index(archive, index, 0));
+    if (!entry) {
+        problems.push_back(name + ": " + zip_strerror(archive));
         return false;
     }
-    const zip_int64_t count = zip_get_num_entries(archive, 0);
     std::vector<char> buffer(1 << 16);
-    for (zip_int64_t index = 0; index < count; ++index) {
-        const char* raw = zip_get_name(archive, static_cast<zip_uint64_t>(index), ZIP_FL_ENC_GUESS);
-        const std::string name = raw ? raw : "";
-        if (name.empty() || name.find('/') != std::string::npos ||
-            name.find('\\') != std::string::npos || name.front() == '.') {
-            problems.push_back("Посторонний файл в архиве: " + name);
+    for (;;) {
+        const zip_int64_t got = zip_fread(entry.get(), buffer.data(), buffer.size());
+        if (got < 0) {
+            problems.push_back(name + ": " + zip_file_strerror(entry.get()));
             return false;
         }
-        std::unique_ptr<zip_file_t, ZipFileCloser> entry(
-            zip_fopen_index(archive, static_cast<zip_uint64_t>(index), 0));
-        if (!entry) {
-            problems.push_back(name + ": " + zip_strerror(archive));
+        if (got == 0)
+            return true;
+        if (text.size() + static_cast<uint64_t>(got) > declared) {
+            problems.push_back(name + ": в архиве больше данных, чем указано в его оглавлении");
             return false;
         }
-        const bool isList = name == ArchiveListName;
-        UniqueFd out;
-        if (!isList) {
-            out.reset(
-                ::open((folder / name).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-            if (!out) {
-                problems.push_back(name + ": " + SystemError(errno));
+        text.append(buffer.data(), static_cast<size_t>(got));
+    }
+}
+
+// Every entry besides the list must be a listed table or a file of its family (same name,
+// another extension): anything else would be put among the tables by a restore. Told before
+// anything is unpacked, the first few by name.
+bool EntriesOfListedTables(const std::vector<TArchiveEntrySize>& entries,
+                           const std::vector<TArchivedTable>& tables,
+                           std::vector<std::string>& problems)
+{
+    constexpr size_t NamedAtMost = 10;
+    std::set<std::string> files;
+    std::set<std::string> stems;
+    for (const TArchivedTable& table : tables) {
+        files.insert(LowerCaseAscii(table.File));
+        stems.insert(LowerCaseAscii(fs::path(table.File).stem().string()));
+    }
+    size_t foreign = 0;
+    for (const TArchiveEntrySize& entry : entries) {
+        if (entry.Name == ArchiveListName)
+            continue;
+        const fs::path name(entry.Name);
+        const bool listed = LowerCaseAscii(name.extension().string()) == ".db"
+                                ? files.count(LowerCaseAscii(entry.Name)) > 0
+                                : stems.count(LowerCaseAscii(name.stem().string())) > 0;
+        if (listed)
+            continue;
+        if (++foreign <= NamedAtMost)
+            problems.push_back(entry.Name + ": нет в списке таблиц архива");
+    }
+    if (foreign > NamedAtMost)
+        problems.push_back("и ещё " + std::to_string(foreign - NamedAtMost) +
+                           " файлов, которых нет в списке таблиц архива");
+    return foreign == 0;
+}
+
+// Unpacks the entries besides the list into `folder`: each held to its declared size; the
+// progress told every few files and megabytes, when the disk is read again: unpacking stops
+// when it no longer holds what is left with its reserve (another program filled it).
+class EntryUnpacker {
+public:
+    EntryUnpacker(zip_t* archive, const std::vector<TArchiveEntrySize>& entries,
+                  const fs::path& folder, const TDiskSpaceReading& disk,
+                  const TArchiveProgress& progress, std::vector<std::string>& problems)
+        : archive_(archive), entries_(entries), folder_(folder), disk_(disk),
+          progress_(progress), problems_(problems)
+    {
+        for (const TArchiveEntrySize& entry : entries)
+            if (entry.Name != ArchiveListName)
+                total_ += entry.Bytes;
+    }
+
+    bool Run()
+    {
+        block_ = disk_(folder_).BlockBytes;
+        for (const TArchiveEntrySize& entry : entries_)
+            if (entry.Name != ArchiveListName)
+                left_ += SpaceOnDisk(entry.Bytes, block_);
+        for (size_t index = 0; index < entries_.size(); ++index) {
+            const TArchiveEntrySize& entry = entries_[index];
+            if (entry.Name == ArchiveListName)
+                continue;
+            if (!Unpack(index))
                 return false;
-            }
+            current_ = 0;
+            left_ -= std::min(left_, SpaceOnDisk(entry.Bytes, block_));
+            ++filesSinceBreath_;
+            if (!Breathe(entry.Name))
+                return false;
         }
-        const uint64_t declared = sizes[static_cast<size_t>(index)].Bytes;
+        return true;
+    }
+
+private:
+    static constexpr size_t FilesPerSlice = 64;
+    static constexpr uint64_t BytesPerSlice = uint64_t(4) << 20;
+
+    bool Unpack(size_t index)
+    {
+        const std::string& name = entries_[index].Name;
+        std::unique_ptr<zip_file_t, ZipFileCloser> entry(
+            zip_fopen_index(archive_, static_cast<zip_uint64_t>(index), 0));
+        if (!entry)
+            return Fail(name + ": " + zip_strerror(archive_));
+        UniqueFd out(
+            ::open((folder_ / name).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+        if (!out)
+            return Fail(name + ": " + SystemError(errno));
         uint64_t written = 0;
         for (;;) {
-            const zip_int64_t got = zip_fread(entry.get(), buffer.data(), buffer.size());
-            if (got < 0) {
-                problems.push_back(name + ": " + zip_file_strerror(entry.get()));
-                return false;
-            }
+            const zip_int64_t got = zip_fread(entry.get(), buffer_.data(), buffer_.size());
+            if (got < 0)
+                return Fail(name + ": " + zip_file_strerror(entry.get()));
             if (got == 0)
                 break;
             written += static_cast<uint64_t>(got);
-            if (written > declared) {
-                problems.push_back(name + ": в архиве больше данных, чем указано в его оглавлении");
+            if (written > entries_[index].Bytes)
+                return Fail(name + ": в архиве больше данных, чем указано в его оглавлении");
+            if (::write(out.get(), buffer_.data(), static_cast<size_t>(got)) != got)
+                return Fail(name + ": " + SystemError(errno));
+            done_ += static_cast<uint64_t>(got);
+            current_ = written;
+            bytesSinceBreath_ += static_cast<uint64_t>(got);
+            if (!Breathe(name))
                 return false;
-            }
-            if (isList) {
-                list.append(buffer.data(), static_cast<size_t>(got));
-            } else if (::write(out.get(), buffer.data(), static_cast<size_t>(got)) != got) {
-                problems.push_back(name + ": " + SystemError(errno));
-                return false;
-            }
         }
-        if (out && out.close() != 0) {
-            problems.push_back(name + ": " + SystemError(errno));
-            return false;
-        }
+        if (out.close() != 0)
+            return Fail(name + ": " + SystemError(errno));
+        return true;
     }
-    return true;
-}
 
-// The check of an archive, its files written into `folder` for whoever needs them.
+    // Between slices: the progress and a new look at the disk.
+    bool Breathe(const std::string& name)
+    {
+        if (filesSinceBreath_ < FilesPerSlice && bytesSinceBreath_ < BytesPerSlice)
+            return true;
+        filesSinceBreath_ = 0;
+        bytesSinceBreath_ = 0;
+        if (progress_)
+            progress_(total_ ? static_cast<int>(done_ * 50 / total_) : 0, name);
+        // What the entry at hand has written so far is already off the disk's free space.
+        const uintmax_t free = disk_(folder_).FreeBytes + (current_ ? SpaceOnDisk(current_, block_) : 0);
+        if (free >= left_ && free - left_ >= ArchiveDiskReserve)
+            return true;
+        return Fail("Диск заполнился во время распаковки архива: свободно " +
+                    std::to_string(free / (1024 * 1024)) + " МБ, нужно ещё " +
+                    std::to_string(left_ / (1024 * 1024)) + " МБ и запас " +
+                    std::to_string(ArchiveDiskReserve / (1024 * 1024)) +
+                    " МБ: архив не распакован");
+    }
+
+    bool Fail(std::string problem)
+    {
+        problems_.push_back(std::move(problem));
+        return false;
+    }
+
+    zip_t* archive_;
+    const std::vector<TArchiveEntrySize>& entries_;
+    const fs::path& folder_;
+    const TDiskSpaceReading& disk_;
+    const TArchiveProgress& progress_;
+    std::vector<std::string>& problems_;
+    std::vector<char> buffer_ = std::vector<char>(1 << 16);
+    uint64_t total_ = 0;  // declared bytes of the files
+    uint64_t done_ = 0;
+    uintmax_t block_ = 0;
+    uintmax_t left_ = 0;     // disk space the files not yet unpacked take, the one at hand whole
+    uint64_t current_ = 0;  // bytes of the one at hand written
+    size_t filesSinceBreath_ = 0;
+    uint64_t bytesSinceBreath_ = 0;
+};
+
+// The check of an archive, its files written into `folder` for whoever needs them. What the
+// archive's directory and its list tell is checked before anything is unpacked.
 TArchiveCheck CheckInto(const fs::path& zipFile, const fs::path& folder,
-                        const TStructureCheck& structure, const TArchiveProgress& progress)
+                        const TStructureCheck& structure, const TArchiveProgress& progress,
+                        const TDiskSpaceReading& givenDisk)
 {
+    const TDiskSpaceReading disk = givenDisk ? givenDisk : TDiskSpaceReading(ReadDiskSpace);
     TArchiveCheck check;
     int error = 0;
     ZipHandle archive(zip_open(zipFile.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &error));
@@ -265,24 +372,46 @@ TArchiveCheck CheckInto(const fs::path& zipFile, const fs::path& folder,
         zip_error_fini(&reason);
         return check;
     }
-    if (zip_name_locate(archive.get(), ArchiveListName, 0) < 0) {
+    const zip_int64_t listIndex = zip_name_locate(archive.get(), ArchiveListName, 0);
+    if (listIndex < 0) {
         check.Problems.push_back("В архиве " + zipFile.string() +
                                  " нет списка таблиц: это не архив баз");
         return check;
     }
+    std::vector<TArchiveEntrySize> entries;
+    if (!DeclaredSizes(archive.get(), entries, check.Problems))
+        return check;
+    for (const TArchiveEntrySize& entry : entries)
+        if (!PlainEntryName(entry.Name)) {
+            check.Problems.push_back("Посторонний файл в архиве: " + entry.Name);
+            return check;
+        }
+    const uint64_t listBytes = entries[static_cast<size_t>(listIndex)].Bytes;
+    if (listBytes > MaxArchiveListBytes) {
+        check.Problems.push_back(std::string("Список таблиц архива больше, чем может быть (") +
+                                 std::to_string(listBytes / (1024 * 1024)) +
+                                 " МБ): архив не распакован");
+        return check;
+    }
     std::string list;
-    if (!ExtractAll(archive.get(), folder, list, check.Problems))
+    if (!ReadEntry(archive.get(), static_cast<zip_uint64_t>(listIndex), ArchiveListName, listBytes, list,
+                   check.Problems))
         return check;
     check.Tables = ParseList(list, check.Problems);
-    if (!check.Problems.empty())
+    if (!check.Problems.empty() ||
+        !EntriesOfListedTables(entries, check.Tables, check.Problems))
+        return check;
+    if (std::string problem = ArchiveSpaceProblem(entries, disk(folder)); !problem.empty()) {
+        check.Problems.push_back(std::move(problem));
+        return check;
+    }
+    if (!EntryUnpacker(archive.get(), entries, folder, disk, progress, check.Problems).Run())
         return check;
 
-    std::set<std::string> listed;
     for (size_t i = 0; i < check.Tables.size(); ++i) {
         const TArchivedTable& expected = check.Tables[i];
-        listed.insert(LowerCaseAscii(expected.File));
         if (progress)
-            progress(static_cast<int>(i * 100 / check.Tables.size()), expected.File);
+            progress(50 + static_cast<int>(i * 50 / check.Tables.size()), expected.File);
         try {
             const auto table =
                 paradox::ParadoxTable::Open(folder / expected.File, {paradox::OpenMode::ReadOnly});
@@ -305,12 +434,6 @@ TArchiveCheck CheckInto(const fs::path& zipFile, const fs::path& folder,
         } catch (const Exception& failure) {
             check.Problems.push_back(expected.File + ": " + failure.message());
         }
-    }
-    for (const auto& entry : fs::directory_iterator(folder)) {
-        const std::string name = entry.path().filename().string();
-        if (LowerCaseAscii(entry.path().extension().string()) == ".db" &&
-            !listed.count(LowerCaseAscii(name)))
-            check.Problems.push_back(name + ": нет в списке таблиц архива");
     }
     return check;
 }
@@ -387,22 +510,46 @@ void ReplaceTables(const fs::path& incomingFolder, const std::vector<std::string
 
 }  // namespace
 
-std::string ArchiveSpaceProblem(const std::vector<TArchiveEntrySize>& entries, uintmax_t freeBytes)
+TDiskSpace ReadDiskSpace(const fs::path& folder)
+{
+    struct statvfs space {};
+    if (::statvfs(folder.c_str(), &space) != 0)
+        return {0, 4096, 0, true};
+    return {static_cast<uintmax_t>(space.f_bavail) * space.f_frsize, space.f_frsize,
+            static_cast<uintmax_t>(space.f_favail), space.f_files > 0};
+}
+
+uintmax_t SpaceOnDisk(uint64_t bytes, uintmax_t blockBytes)
+{
+    const uintmax_t block = std::max<uintmax_t>(blockBytes, 1);
+    return (bytes + block - 1) / block * block + ArchiveEntryOverheadBytes;
+}
+
+std::string ArchiveSpaceProblem(const std::vector<TArchiveEntrySize>& entries, const TDiskSpace& disk)
 {
     uintmax_t total = 0;
+    uintmax_t files = 0;
     for (const TArchiveEntrySize& entry : entries) {
-        const uint64_t most =
-            entry.Name == ArchiveListName ? MaxArchiveListBytes : MaxArchiveEntryBytes;
+        const bool list = entry.Name == ArchiveListName;
+        const uint64_t most = list ? MaxArchiveListBytes : MaxArchiveEntryBytes;
         if (entry.Bytes > most)
             return "Файл " + entry.Name + " в архиве больше, чем может быть таблица (" +
                    std::to_string(entry.Bytes / (1024 * 1024)) + " МБ): архив не распакован";
-        total += entry.Bytes;
+        if (list)
+            continue;
+        total += SpaceOnDisk(entry.Bytes, disk.BlockBytes);
+        ++files;
     }
-    if (total > freeBytes || freeBytes - total < ArchiveDiskReserve)
+    if (total > disk.FreeBytes || disk.FreeBytes - total < ArchiveDiskReserve)
         return "Для распаковки архива нужно " + std::to_string(total / (1024 * 1024)) +
                " МБ и запас " + std::to_string(ArchiveDiskReserve / (1024 * 1024)) +
-               " МБ, на диске свободно " + std::to_string(freeBytes / (1024 * 1024)) +
+               " МБ, на диске свободно " + std::to_string(disk.FreeBytes / (1024 * 1024)) +
                " МБ: архив не распакован";
+    if (disk.FilesCounted && (files > disk.FreeFiles || disk.FreeFiles - files < ArchiveFilesReserve))
+        return "Для распаковки архива нужно создать " + std::to_string(files) +
+               " файлов и оставить запас " + std::to_string(ArchiveFilesReserve) +
+               ", на диске можно создать ещё " + std::to_string(disk.FreeFiles) +
+               ": архив не распакован";
     return {};
 }
 
@@ -537,18 +684,19 @@ std::vector<TArchivedTable> WriteTableArchive(const std::vector<fs::path>& table
 }
 
 TArchiveCheck CheckTableArchive(const fs::path& zipFile, const TStructureCheck& structure,
-                                const TArchiveProgress& progress)
+                                const TArchiveProgress& progress, const TDiskSpaceReading& disk)
 {
     ScratchFolder folder(fs::temp_directory_path(), "zm-check");
-    return CheckInto(zipFile, folder.path(), structure, progress);
+    return CheckInto(zipFile, folder.path(), structure, progress, disk);
 }
 
 std::vector<std::string> RestoreTableArchive(const fs::path& zipFile, const fs::path& folder,
                                              const TStructureCheck& structure,
-                                             const TArchiveProgress& progress)
+                                             const TArchiveProgress& progress,
+                                             const TDiskSpaceReading& disk)
 {
     ScratchFolder incoming(folder, "restore-new");
-    const TArchiveCheck check = CheckInto(zipFile, incoming.path(), structure, progress);
+    const TArchiveCheck check = CheckInto(zipFile, incoming.path(), structure, progress, disk);
     if (!check.Sound()) {
         std::string text =
             "Архив " + zipFile.string() + " не прошёл проверку, базы не восстановлены:";

@@ -41,12 +41,29 @@ struct TArchiveEntrySize {
 // header. The list of tables is read into memory and is a few lines per table.
 inline constexpr uint64_t MaxArchiveEntryBytes = (uint64_t(65535) * 32 + 64) * 1024;
 inline constexpr uint64_t MaxArchiveListBytes = uint64_t(1) << 20;
-// What unpacking leaves free on the disk at least.
+// What unpacking leaves free on the disk at least: bytes, and files that can still be made.
 inline constexpr uint64_t ArchiveDiskReserve = uint64_t(64) << 20;
-// Why an archive with these entries is not unpacked onto a disk with `freeBytes` free (an
-// entry larger than a table can be, or more in all than the disk takes with its reserve);
-// empty when it may be.
-std::string ArchiveSpaceProblem(const std::vector<TArchiveEntrySize>& entries, uintmax_t freeBytes);
+inline constexpr uint64_t ArchiveFilesReserve = 1000;
+// What a file takes on a disk besides its blocks: its directory entry and, where the file
+// system keeps inodes in its blocks, its inode.
+inline constexpr uint64_t ArchiveEntryOverheadBytes = 512;
+
+// What a disk has free, as statvfs tells it.
+struct TDiskSpace {
+    uintmax_t FreeBytes = 0;
+    uintmax_t BlockBytes = 4096;  // a file takes whole blocks of this size
+    uintmax_t FreeFiles = 0;
+    bool FilesCounted = true;  // false where the file system keeps no count of its files
+};
+using TDiskSpaceReading = std::function<TDiskSpace(const std::filesystem::path& folder)>;
+// The disk of `folder`; nothing free when it cannot be read.
+TDiskSpace ReadDiskSpace(const std::filesystem::path& folder);
+// What a file of `bytes` takes on a disk of blocks of `blockBytes`.
+uintmax_t SpaceOnDisk(uint64_t bytes, uintmax_t blockBytes);
+// Why an archive with these entries is not unpacked onto `disk` (an entry larger than a table
+// can be, or more space or files in all than the disk takes with its reserve); empty when it
+// may be. The list of tables is read into memory and takes no file.
+std::string ArchiveSpaceProblem(const std::vector<TArchiveEntrySize>& entries, const TDiskSpace& disk);
 
 // Steps of a long run: what is done of the whole (0..100) and the table at hand.
 using TArchiveProgress = std::function<void(int percent, const std::string& table)>;
@@ -76,11 +93,14 @@ struct TArchiveCheck {
 
 // Reads every table back from the archive (into a temporary folder) and compares it with
 // the archive's list. A file that is not a ZIP archive, is cut short, lacks the list, comes
-// from a newer format or holds a table of a structure `structure` does not know is a
-// problem, like a table that reads otherwise than it was archived.
+// from a newer format, holds a file of no listed table or does not fit on the disk (`disk`
+// reads it; by default statvfs) is refused before anything is unpacked; a table of a
+// structure `structure` does not know is a problem, like a table that reads otherwise than it
+// was archived. The progress is told at least every few files and megabytes unpacked.
 TArchiveCheck CheckTableArchive(const std::filesystem::path& zipFile,
                                 const TStructureCheck& structure = {},
-                                const TArchiveProgress& progress = {});
+                                const TArchiveProgress& progress = {},
+                                const TDiskSpaceReading& disk = {});
 
 // Replaces the tables of `folder` by those of the archive, after the archive passed its
 // check (else EArchiveError with the problems, nothing touched). The tables it replaces are
@@ -91,7 +111,8 @@ TArchiveCheck CheckTableArchive(const std::filesystem::path& zipFile,
 std::vector<std::string> RestoreTableArchive(const std::filesystem::path& zipFile,
                                              const std::filesystem::path& folder,
                                              const TStructureCheck& structure = {},
-                                             const TArchiveProgress& progress = {});
+                                             const TArchiveProgress& progress = {},
+                                             const TDiskSpaceReading& disk = {});
 
 // Every table file of a folder of copies (a daily backup) read through the engine; one line
 // per table that does not read.

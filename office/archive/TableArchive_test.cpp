@@ -8,9 +8,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 
 #include "office/archive/HeldWriterTestSupport.h"
@@ -195,28 +197,189 @@ void DeclareSize(const fs::path& file, const std::string& name, uint32_t size)
 TEST(TableArchive, EntrySizesAreCheckedAgainstATablesSizeAndTheDisk)
 {
     constexpr uint64_t MB = 1024 * 1024;
+    constexpr uintmax_t Plenty = uintmax_t(1) << 50;
+    const auto disk = [](uintmax_t free, uintmax_t files = 1000000, uintmax_t block = 4096,
+                         bool counted = true) { return TDiskSpace{free, block, files, counted}; };
+    // 100,000 files of one byte declare 100 KB; on a disk of 4 KB blocks they take 400 MB.
+    std::vector<TArchiveEntrySize> tiny(100000, TArchiveEntrySize{"BaseSong.X01", 1});
+    tiny.push_back({ArchiveListName, 100});
     struct Case {
+        const char* what;
         std::vector<TArchiveEntrySize> entries;
-        uintmax_t free;
+        TDiskSpace disk;
         const char* problem;  // nullptr: unpacked
     };
     const Case cases[] = {
-        {{{ArchiveListName, 100}, {"BaseSong.db", 10 * MB}}, 1000 * MB, nullptr},
-        {{{"BaseSong.db", MaxArchiveEntryBytes}},
-         MaxArchiveEntryBytes + ArchiveDiskReserve,
+        {"fits", {{ArchiveListName, 100}, {"BaseSong.db", 10 * MB}}, disk(1000 * MB), nullptr},
+        {"the largest table, with its reserve to the byte",
+         {{"BaseSong.db", MaxArchiveEntryBytes}},
+         disk(SpaceOnDisk(MaxArchiveEntryBytes, 4096) + ArchiveDiskReserve),
          nullptr},
-        {{{"BaseSong.db", MaxArchiveEntryBytes + 1}}, uintmax_t(1) << 50, "больше, чем может"},
-        {{{ArchiveListName, MaxArchiveListBytes + 1}}, uintmax_t(1) << 50, "больше, чем может"},
-        {{{"A.db", 600 * MB}, {"B.db", 600 * MB}}, 1000 * MB, "на диске свободно 1000 МБ"},
-        {{{"A.db", 990 * MB}}, 1000 * MB, "запас"},
+        {"one byte into the reserve",
+         {{"BaseSong.db", MaxArchiveEntryBytes}},
+         disk(SpaceOnDisk(MaxArchiveEntryBytes, 4096) + ArchiveDiskReserve - 1),
+         "запас"},
+        {"larger than a table", {{"BaseSong.db", MaxArchiveEntryBytes + 1}}, disk(Plenty),
+         "больше, чем может"},
+        {"a list larger than a list", {{ArchiveListName, MaxArchiveListBytes + 1}}, disk(Plenty),
+         "больше, чем может"},
+        {"more than the disk", {{"A.db", 600 * MB}, {"B.db", 600 * MB}}, disk(1000 * MB),
+         "на диске свободно 1000 МБ"},
+        {"into the reserve", {{"A.db", 990 * MB}}, disk(1000 * MB), "запас"},
+        {"tiny files counted by their blocks", tiny, disk(200 * MB), "нужно 439 МБ"},
+        {"tiny files on larger blocks", tiny, disk(1000 * MB, 1000000, 16384), "нужно 1611 МБ"},
+        {"tiny files that fit", tiny, disk(600 * MB), nullptr},
+        {"more files than the disk can make", tiny, disk(Plenty, 50000),
+         "можно создать ещё 50000"},
+        {"into the files' reserve", tiny, disk(Plenty, 100000 + ArchiveFilesReserve - 1),
+         "запас"},
+        {"files to the reserve", tiny, disk(Plenty, 100000 + ArchiveFilesReserve), nullptr},
+        {"a file system that counts no files", tiny, disk(Plenty, 0, 4096, false), nullptr},
     };
     for (const Case& c : cases) {
-        const std::string problem = ArchiveSpaceProblem(c.entries, c.free);
+        SCOPED_TRACE(c.what);
+        const std::string problem = ArchiveSpaceProblem(c.entries, c.disk);
         if (!c.problem)
-            EXPECT_EQ(problem, "") << c.entries.front().Name;
+            EXPECT_EQ(problem, "");
         else
             EXPECT_NE(problem.find(c.problem), std::string::npos) << problem;
     }
+}
+
+// An archive as an outside program might make it: the list of one table and many small files
+// beside it.
+struct SmallFilesArchive {
+    explicit SmallFilesArchive(const fs::path& folder, int files, const std::string& stem)
+    {
+        const fs::path songs = MakeTable(folder, "BaseSong.db", 1);
+        const TArchivedTable table = DigestTable(songs);
+        std::ostringstream list;
+        list << "ZMArchive 1\nBaseSong.db\t" << table.Rows << '\t' << std::hex << table.Digest
+             << "\n";
+        std::ifstream in(songs, std::ios::binary);
+        const std::string tableBytes{std::istreambuf_iterator<char>(in), {}};
+        std::vector<std::pair<std::string, std::string>> entries = {{ArchiveListName, list.str()},
+                                                                    {"BaseSong.db", tableBytes}};
+        for (int i = 0; i < files; ++i)
+            entries.emplace_back(stem + "." + std::to_string(i), "x");
+        zip = folder / "Small.zip";
+        WriteZip(zip, entries);
+    }
+    fs::path zip;
+};
+
+// A disk of the given room, read as often as the check asks; `shrink` takes bytes off each
+// later reading (another program writing).
+struct FakeDisk {
+    uintmax_t free = uintmax_t(1) << 40;
+    uintmax_t files = 1000000;
+    uintmax_t shrink = 0;
+    int readings = 0;
+    TDiskSpaceReading Reading()
+    {
+        return [this](const fs::path&) {
+            const uintmax_t taken = shrink * uintmax_t(readings++);
+            return TDiskSpace{free > taken ? free - taken : 0, 4096, files, true};
+        };
+    }
+};
+
+TEST(TableArchive, AnArchiveOfFilesOfNoListedTableIsRefusedBeforeAnythingIsUnpacked)
+{
+    TempFolder dir;
+    const SmallFilesArchive archive(dir.path(), 3000, "Stranger");
+    FakeDisk disk;
+    int steps = 0;
+    const TArchiveCheck check = CheckTableArchive(
+        archive.zip, {}, [&](int, const std::string&) { ++steps; }, disk.Reading());
+    ASSERT_FALSE(check.Sound());
+    EXPECT_EQ(check.Problems.front(), "Stranger.0: нет в списке таблиц архива");
+    EXPECT_EQ(check.Problems.size(), 11u) << "ten named and a count, not 3,000 lines";
+    EXPECT_NE(check.Problems.back().find("и ещё 2990 файлов"), std::string::npos)
+        << check.Problems.back();
+    EXPECT_EQ(steps, 0) << "nothing was unpacked";
+    EXPECT_EQ(disk.readings, 0) << "refused before the disk was asked";
+
+    TempFolder bases;
+    const fs::path songs = MakeTable(bases.path(), "BaseSong.db", 2);
+    const uint64_t before = DigestTable(songs).Digest;
+    EXPECT_THROW(RestoreTableArchive(archive.zip, bases.path(), {}, {}, disk.Reading()),
+                 EArchiveError);
+    EXPECT_EQ(DigestTable(songs).Digest, before);
+}
+
+TEST(TableArchive, SmallFilesAreCountedByTheSpaceTheyTakeOnTheDisk)
+{
+    // 3,000 files of one byte declare 3 KB: a disk with 64 MB and 100 KB free passes a count
+    // of declared bytes, yet the files take 12 MB of blocks; a disk with room for fewer files
+    // than the archive holds refuses them too.
+    TempFolder dir;
+    const SmallFilesArchive archive(dir.path(), 3000, "BaseSong");
+    struct Case {
+        uintmax_t free, files;
+        const char* problem;
+    };
+    const Case cases[] = {
+        {ArchiveDiskReserve + 100 * 1024, 1000000, "нужно 13 МБ"},
+        {uintmax_t(1) << 40, 3500, "можно создать ещё 3500"},
+        {ArchiveDiskReserve + 16 * 1024 * 1024, 1000000, nullptr},
+    };
+    for (const Case& c : cases) {
+        FakeDisk disk{c.free, c.files};
+        int steps = 0;
+        const TArchiveCheck check = CheckTableArchive(
+            archive.zip, {}, [&](int, const std::string&) { ++steps; }, disk.Reading());
+        if (!c.problem) {
+            EXPECT_TRUE(check.Sound()) << check.Problems.front();
+            continue;
+        }
+        ASSERT_FALSE(check.Sound());
+        EXPECT_NE(check.Problems.front().find(c.problem), std::string::npos)
+            << check.Problems.front();
+        EXPECT_EQ(steps, 0) << "nothing was unpacked";
+    }
+}
+
+TEST(TableArchive, UnpackingGivesTheWindowItsTurnEveryFewFiles)
+{
+    // The window's progress (which lets it breathe) comes during the unpacking, not only per
+    // table: at least once for every 64 files.
+    TempFolder dir;
+    const SmallFilesArchive archive(dir.path(), 3000, "BaseSong");
+    std::vector<int> percents;
+    const TArchiveCheck check = CheckTableArchive(
+        archive.zip, {}, [&](int percent, const std::string&) { percents.push_back(percent); });
+    ASSERT_TRUE(check.Sound()) << check.Problems.front();
+    EXPECT_GE(percents.size(), 3000u / 64);
+    EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end()));
+    EXPECT_LE(percents.back(), 100);
+}
+
+TEST(TableArchive, UnpackingStopsWhenTheDiskFillsMeanwhile)
+{
+    // Another program takes 2 MB between two looks at the disk: the unpacking stops before it
+    // eats into the reserve, and a restore leaves the tables as they were.
+    TempFolder dir;
+    const SmallFilesArchive archive(dir.path(), 3000, "BaseSong");
+    FakeDisk disk{ArchiveDiskReserve + 20 * 1024 * 1024, 1000000, 2 * 1024 * 1024};
+    const TArchiveCheck check = CheckTableArchive(archive.zip, {}, {}, disk.Reading());
+    ASSERT_FALSE(check.Sound());
+    EXPECT_NE(check.Problems.front().find("Диск заполнился во время распаковки"),
+              std::string::npos)
+        << check.Problems.front();
+    EXPECT_LT(disk.readings, 3000 / 64) << "stopped early";
+
+    TempFolder bases;
+    const fs::path songs = MakeTable(bases.path(), "BaseSong.db", 2);
+    const uint64_t before = DigestTable(songs).Digest;
+    disk.readings = 0;
+    EXPECT_THROW(RestoreTableArchive(archive.zip, bases.path(), {}, {}, disk.Reading()),
+                 EArchiveError);
+    EXPECT_EQ(DigestTable(songs).Digest, before);
+    size_t files = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(bases.path()))
+        ++files;
+    EXPECT_EQ(files, 1u) << "the unpacked files were left behind";
 }
 
 TEST(TableArchive, DamagedArchivesAreRefusedAndNothingIsRestored)

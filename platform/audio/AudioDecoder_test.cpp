@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <string>
 
 namespace {
 
@@ -190,5 +191,72 @@ TEST(AudioDecoder, ACutMp3FileTellsItsRealLengthAtOpening)
                     EXPECT_LE(atOpening, double(ReadAll(decoder).size() / 2) / rate + 0.07);
                 }
             }
+    }
+}
+
+namespace {
+
+// Bytes this process has read through read(2) and its kind so far; -1 where the kernel does
+// not tell.
+int64_t BytesReadByProcess()
+{
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    int64_t value = 0;
+    while (io >> key >> value)
+        if (key == "rchar:")
+            return value;
+    return -1;
+}
+
+}  // namespace
+
+// A file of 2 GB that holds a second of audio and nothing after it, or nothing at all (sparse,
+// made with a size, so it costs no disk): opening it and reading it to its end reads a bounded
+// part of it, whichever decoder takes it, instead of walking all the zeros for the next frame.
+TEST(AudioDecoder, AFileOfGigabytesOfNothingIsNeverReadWhole)
+{
+    if (BytesReadByProcess() < 0)
+        GTEST_SKIP() << "this kernel does not count the bytes a process reads";
+    constexpr uintmax_t Size = uintmax_t(2) << 30;
+    constexpr int64_t Bound = int64_t(32) << 20;
+    TempFolder folder;
+    struct Case {
+        const char* name;
+        bool audio;  // a second of a tone in front of the zeros
+    };
+    const Case cases[] = {{"tone.flac", true}, {"tone.mp3", true},  {"tone.wav", true},
+                          {"tone.ogg", true},  {"zeros.flac", false}, {"zeros.mp3", false},
+                          {"zeros.m4a", false}, {"zeros.aac", false}, {"zeros.wav", false}};
+    for (const Case& c : cases) {
+        const auto file = folder.file(c.name);
+        std::ofstream(file).flush();
+        if (c.audio) {
+            const std::string error = WriteToneFile(file, ToneParams{});
+            if (!error.empty()) {
+                ADD_FAILURE() << c.name << ": " << error;
+                continue;
+            }
+        }
+        std::filesystem::resize_file(file, Size);
+        for (Opener open : {&OpenSndfileDecoder, &OpenFfmpegDecoder}) {
+            SCOPED_TRACE(std::string(c.name) + (open == &OpenSndfileDecoder ? " sndfile" : " ffmpeg"));
+            const int64_t before = BytesReadByProcess();
+            DecoderOpening opening = open(file);
+            if (opening.decoder) {
+                // What follows the audio may read as damage: the channels end the file there.
+                size_t samples = 0;
+                std::vector<int16_t> buffer(8192);
+                try {
+                    while (const size_t got = opening.decoder->Read(buffer.data(), buffer.size() * 2))
+                        samples += got / 2;
+                } catch (const DecodeError&) {
+                }
+                if (c.audio) {
+                    EXPECT_GE(samples, size_t(44100 * 2 * 9 / 10)) << "the tone plays";
+                }
+            }
+            EXPECT_LT(BytesReadByProcess() - before, Bound);
+        }
     }
 }

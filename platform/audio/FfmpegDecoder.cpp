@@ -7,10 +7,17 @@ extern "C" {
 #include <libswresample/swresample.h>
 }
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <system_error>
 #include <vector>
+
+#include "platform/rtl/UniqueFd.h"
 
 std::string FfmpegErrorText(int code)
 {
@@ -22,6 +29,71 @@ std::string FfmpegErrorText(int code)
 
 namespace {
 
+// FFmpeg's parsers look for the next frame through whatever follows the audio: in a file of
+// zeros, or audio followed by gigabytes of them (a sparse file), one open or one read would
+// go through the whole file. The file is read through a budget instead: the opening may read
+// a little more than FFmpeg's own probe size, a read as much between two pieces of audio (far
+// more than any stream interleaves); a step that spends it finds the end of the data there.
+constexpr uint64_t kOpenBudgetBytes = uint64_t(8) << 20;
+constexpr uint64_t kReadBudgetBytes = uint64_t(4) << 20;
+
+class BudgetedFile {
+public:
+    bool Open(const std::filesystem::path& file)
+    {
+        fd_.reset(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+        struct stat info {};
+        if (!fd_ || ::fstat(fd_.get(), &info) != 0)
+            return false;
+        size_ = info.st_size;
+        return true;
+    }
+    void SetBudget(uint64_t bytes) { budget_ = bytes; }
+    // Whether the last read stopped at the budget rather than at the end of the file.
+    bool Spent() const { return budget_ == 0 && position_ < size_; }
+
+    static int Read(void* opaque, uint8_t* buffer, int size)
+    {
+        auto& file = *static_cast<BudgetedFile*>(opaque);
+        const size_t wanted = static_cast<size_t>(std::min<uint64_t>(uint64_t(size), file.budget_));
+        if (wanted == 0)
+            return AVERROR_EOF;
+        ssize_t got;
+        do
+            got = ::pread(file.fd_.get(), buffer, wanted, file.position_);
+        while (got < 0 && errno == EINTR);
+        if (got < 0)
+            return AVERROR(errno);
+        if (got == 0)
+            return AVERROR_EOF;
+        file.position_ += got;
+        file.budget_ -= uint64_t(got);
+        return static_cast<int>(got);
+    }
+
+    static int64_t Seek(void* opaque, int64_t offset, int whence)
+    {
+        auto& file = *static_cast<BudgetedFile*>(opaque);
+        switch (whence & ~AVSEEK_FORCE) {
+        case AVSEEK_SIZE: return file.size_;
+        case SEEK_SET: break;
+        case SEEK_CUR: offset += file.position_; break;
+        case SEEK_END: offset += file.size_; break;
+        default: return AVERROR(EINVAL);
+        }
+        if (offset < 0)
+            return AVERROR(EINVAL);
+        file.position_ = offset;
+        return offset;
+    }
+
+private:
+    UniqueFd fd_;
+    off_t size_ = 0;
+    off_t position_ = 0;
+    uint64_t budget_ = 0;
+};
+
 class FfmpegDecoder : public AudioDecoder {
 public:
     ~FfmpegDecoder() override
@@ -31,12 +103,32 @@ public:
         av_packet_free(&packet_);
         avcodec_free_context(&codec_);
         avformat_close_input(&format_ctx_);
+        if (io_)
+            av_freep(&io_->buffer);
+        avio_context_free(&io_);
     }
 
     // Empty on success, else why it failed; notMine tells a file that is no audio of FFmpeg's.
     std::string Open(const std::filesystem::path& file, bool& notMine)
     {
         notMine = false;
+        constexpr int kIoBufferBytes = 1 << 16;
+        auto* buffer = static_cast<unsigned char*>(av_malloc(kIoBufferBytes));
+        if (buffer)
+            io_ = avio_alloc_context(buffer, kIoBufferBytes, 0, &file_, &BudgetedFile::Read,
+                                     nullptr, &BudgetedFile::Seek);
+        if (!io_) {
+            av_free(buffer);
+            return "out of memory";
+        }
+        if (!file_.Open(file))
+            return std::system_category().message(errno);
+        format_ctx_ = avformat_alloc_context();
+        if (!format_ctx_)
+            return "out of memory";
+        format_ctx_->pb = io_;
+        file_.SetBudget(kOpenBudgetBytes);
+        // The name still tells FFmpeg the kind of file by its extension.
         int err = avformat_open_input(&format_ctx_, file.c_str(), nullptr, nullptr);
         if (err < 0) {
             notMine = err == AVERROR_INVALIDDATA;
@@ -89,6 +181,10 @@ public:
 protected:
     size_t ReadFrames(int16_t* dest, size_t frames) override
     {
+        // An end that only the budget made (the opening's) is no end of the data.
+        if (file_.Spent())
+            io_->eof_reached = 0;
+        file_.SetBudget(kReadBudgetBytes);
         size_t done = 0;
         size_t channels = static_cast<size_t>(format_.channels);
         while (done < frames) {
@@ -109,6 +205,8 @@ protected:
 
     void SeekFrame(int64_t frame) override
     {
+        // Finding the point may read an index or search the file, as an opening does.
+        file_.SetBudget(kOpenBudgetBytes);
         int64_t ts = startPts_ + av_rescale_q(frame, AVRational{1, format_.rate}, timeBase_);
         int err = av_seek_frame(format_ctx_, stream_, ts, AVSEEK_FLAG_BACKWARD);
         if (err < 0) {
@@ -163,8 +261,10 @@ private:
                 }
                 bool got = AppendFrame();
                 av_frame_unref(frame_);
-                if (got)
+                if (got) {
+                    file_.SetBudget(kReadBudgetBytes);
                     return true;
+                }
                 continue;
             }
             if (err == AVERROR_EOF)
@@ -209,6 +309,8 @@ private:
         return got > 0;
     }
 
+    BudgetedFile file_;
+    AVIOContext* io_ = nullptr;
     AVFormatContext* format_ctx_ = nullptr;
     AVCodecContext* codec_ = nullptr;
     SwrContext* swr_ = nullptr;

@@ -1185,6 +1185,132 @@ TEST_F(PlayerTest, AFileEndingBeforeItsHeaderLengthFadesOutInsteadOfBreakingOff)
     }
 }
 
+// The largest second difference of either side over the frames [from, to): a break in the
+// air is a step far above what any tone or fade of these tests makes.
+int LargestSecondDifference(const std::vector<int16_t>& rec, int64_t from, int64_t to, int64_t* at = nullptr)
+{
+    int largest = 0;
+    for (int64_t f = std::max<int64_t>(from, 1); f + 1 < to && (f + 1) * 2 + 1 < int64_t(rec.size()); ++f)
+        for (int side = 0; side < 2; ++side) {
+            const int d = std::abs(rec[size_t((f + 1) * 2 + side)] - 2 * rec[size_t(f * 2 + side)] +
+                                   rec[size_t((f - 1) * 2 + side)]);
+            if (d > largest) {
+                largest = d;
+                if (at)
+                    *at = f;
+            }
+        }
+    return largest;
+}
+
+TEST_F(PlayerTest, AFileEndingEarlyInsideACrossfadeFallsToSilenceInsteadOfBreakingOff)
+{
+    // Air of songs crossfaded into each other, one of them a file whose data stops 4 s before
+    // the end its header gives (an MP3 and a FLAC file cut short), while the next song fades in
+    // over it. Every song fades to silence at its end; nowhere in the air may the level step:
+    // the early end is ramped, and finding it does not move the fade under audio already made.
+    // The MP3 encoder of libsndfile leaves glitches of its own in a steady tone: FFmpeg's does not.
+    std::vector<int16_t> sine(size_t(20 * kRate) * 2);
+    for (size_t f = 0; f < sine.size() / 2; ++f)
+        sine[f * 2] = sine[f * 2 + 1] = static_cast<int16_t>(12000 * std::sin(2 * M_PI * 441.0 * double(f) / kRate));
+    const std::string wholeMp3 = folder.file("whole.mp3").string();
+    ASSERT_EQ(WriteFfmpegFile(wholeMp3, kRate, 2, sine), "");
+    const std::string wholeFlac = Tone("whole.flac", 20.0, Sine(441, kRate, 12000), kRate, ToneFileKind::Flac);
+    auto cutCopy = [&](const std::string& whole, const std::string& name) {
+        const std::string cut = folder.file(name).string();
+        std::filesystem::copy_file(whole, cut);
+        std::filesystem::resize_file(cut, std::filesystem::file_size(whole) * 16 / 20);
+        return cut;
+    };
+    const std::string cuts[] = {cutCopy(wholeMp3, "cut.mp3"), cutCopy(wholeFlac, "cut.flac")};
+    struct Mix {
+        const char* what;
+        float mixOut, fadeOut;
+    };
+    const Mix mixes[] = {{"a crossfade of 8 s", 8, 8},
+                         {"a crossfade of 6 s", 6, 6},
+                         {"a crossfade of 5 s", 5, 5},
+                         {"a crossfade of 3 s", 3, 3},
+                         {"a short fade", 8, 2}};
+    const std::string before = Tone("a.wav", 12.0, Sine(330, kRate, 9000));
+    const std::string after = Tone("b.wav", 12.0, Sine(550, kRate, 9000));
+    for (const std::string& cut : cuts)
+        for (const Mix& mix : mixes) {
+            SCOPED_TRACE(cut + ", " + mix.what);
+            TZMPlayer local;
+            ASSERT_TRUE(local.SelectDevice("memory"));
+            ASSERT_EQ(local.OpenOutput(), 0);
+            const std::vector<std::string> air = {before, cut, after, before};
+            for (size_t i = 0; i < air.size(); ++i) {
+                TMediaFileRec item = Item(air[i], "I" + std::to_string(i));
+                item.Mix.MixOut = mix.mixOut;
+                item.Mix.FadeOut = mix.fadeOut;
+                item.Mix.EndVolume = 0;
+                item.Mix.FadeIn = 2;
+                item.Mix.StartVolume = i == 0 ? 100 : 0;
+                ASSERT_TRUE(local.AddChannel(item));
+            }
+            for (int i = 0; i < 5000; ++i) {
+                clock.Advance(10);
+                local.Pump();
+            }
+            const std::vector<int16_t> rec = dynamic_cast<MemoryOutputDevice*>(local.Output().Device())->PlayedSamples();
+            ASSERT_GT(rec.size(), size_t(2 * 30 * kRate)) << "the air went on";
+            int64_t at = 0;
+            EXPECT_LT(LargestSecondDifference(rec, 0, int64_t(rec.size() / 2), &at), 1600)
+                << "a step at " << double(at) / kRate << " s";
+            EXPECT_EQ(local.ChannelCount(), 0u);
+        }
+}
+
+namespace {
+
+// Bytes this process has read through read(2) and its kind so far; -1 where the kernel does
+// not tell.
+int64_t BytesReadByProcess()
+{
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    int64_t value = 0;
+    while (io >> key >> value)
+        if (key == "rchar:")
+            return value;
+    return -1;
+}
+
+}  // namespace
+
+TEST_F(PlayerTest, AFileOfGigabytesTakenForAirIsReadOnlyAsFarAsItsAudio)
+{
+    // A second of a tone and 2 GB of nothing behind it (sparse: no disk spent), in each format
+    // the player hands to either decoder: measuring it, opening it for air and playing it to
+    // its end reads a bounded part of the file, not the whole of it at the first read ahead.
+    if (BytesReadByProcess() < 0)
+        GTEST_SKIP() << "this kernel does not count the bytes a process reads";
+    for (const ToneFileKind kind : {ToneFileKind::Flac, ToneFileKind::Mp3, ToneFileKind::Wav}) {
+        const char* extension = kind == ToneFileKind::Flac ? ".flac" : kind == ToneFileKind::Mp3 ? ".mp3" : ".wav";
+        SCOPED_TRACE(extension);
+        const std::string path = Tone(std::string("huge") + extension, 1.0, RightLevel(10000), kRate, kind);
+        std::filesystem::resize_file(path, uintmax_t(2) << 30);
+        const int64_t before = BytesReadByProcess();
+        TZMPlayer local;
+        ASSERT_TRUE(local.SelectDevice("memory"));
+        ASSERT_EQ(local.OpenOutput(), 0);
+        TMediaFileRec item = Item(path, "huge");
+        item.Mix.Length = float(local.FileDuration(path));
+        ASSERT_TRUE(local.AddChannel(item));
+        for (int i = 0; i < 300; ++i) {
+            clock.Advance(10);
+            local.Pump();
+        }
+        EXPECT_LT(BytesReadByProcess() - before, int64_t(32) << 20);
+        const std::vector<int16_t> rec = dynamic_cast<MemoryOutputDevice*>(local.Output().Device())->PlayedSamples();
+        EXPECT_GT(LastFrameAbove(rec, 1, 9000) - FirstFrameAbove(rec, 1, 9000), int64_t(kRate * 9 / 10))
+            << "the second of audio plays";
+        EXPECT_EQ(local.ChannelCount(), 0u);
+    }
+}
+
 // The player through the sound-card device, against a JACK server on its dummy driver
 // (skipped where jackd cannot run): a crossfaded sequence plays by the server's real-time
 // callbacks without a gap, and when the server dies the player reports it and goes on.
