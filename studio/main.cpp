@@ -36,6 +36,7 @@
 #include "studio/relay/Fr_Retrans.h"
 #include "studio/shell/ColorThemes.h"
 #include "studio/shell/F_Timers.h"
+#include "studio/shell/StudioHeap.h"
 #include "studio/shell/StudioInstance.h"
 #include "studio/shell/StudioPlayers.h"
 #include "studio/shell/StudioPresent.h"
@@ -350,6 +351,7 @@ void Unjoin(TZMStudio_Main& window, TStudioOnAir& onAir, const TBlockPages& page
 
 int main(int argc, char** argv)
 {
+    PrepareHeapForLongAir();
     SetProgramKind(TProgramKind::Studio);
     QApplication app(argc, argv);
     TWindowPlaces windowPlaces;
