@@ -37,6 +37,7 @@
 #include "studio/relay/Fr_Retrans.h"
 #include "studio/shell/ColorThemes.h"
 #include "studio/shell/F_Timers.h"
+#include "studio/shell/StudioHeap.h"
 #include "studio/shell/StudioInstance.h"
 #include "studio/shell/StudioPlayers.h"
 #include "studio/shell/StudioPresent.h"
@@ -351,6 +352,7 @@ void Unjoin(TZMStudio_Main& window, TStudioOnAir& onAir, const TBlockPages& page
 
 int main(int argc, char** argv)
 {
+    PrepareHeapForLongAir();
     SetProgramKind(TProgramKind::Studio);
     TGuardedApplication app(argc, argv);
     // An error that leaves a button, timer or hot key is reported without holding the studio:

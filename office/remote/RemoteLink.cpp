@@ -98,7 +98,10 @@ void TRemoteLink::Lost()
 void TRemoteLink::ExecuteReceived()
 {
     const double today = std::floor(CurrentClock().NowDateTime());
-    for (size_t applied = 0; applied < Limits.LinesPerCycle && !ReceiveQueue.empty(); ++applied) {
+    const TSteady::time_point until = TSteady::now() + std::chrono::milliseconds(Limits.ApplyMs);
+    for (size_t applied = 0; applied < Limits.LinesPerCycle && !ReceiveQueue.empty() &&
+                             (applied == 0 || TSteady::now() < until);
+         ++applied) {
         const std::string line = std::move(ReceiveQueue.front());
         ReceiveQueue.pop_front();
         std::string status, data;
@@ -137,22 +140,31 @@ void TRemoteLink::EndedByAdmin()
 
 void TRemoteLink::SendQueued()
 {
-    if (SendQueue.empty())
-        return;
-    if (Rights == 0) {
-        SetStatus("Недостаточно прав");
-    } else if (socket_.Connected()) {
-        std::string block;
-        for (const std::string& line : SendQueue)
-            block += Utf8ToCp1251(line) + "\r\n";
-        try {
-            socket_.Write(block, Timeouts.WriteMs);
-        } catch (const ETcpError& error) {
-            SetStatus(error.what());
-            SetView(rvOffline);
+    std::string block;
+    if (!SendQueue.empty()) {
+        if (Rights == 0) {
+            SetStatus("Недостаточно прав");
+        } else if (socket_.Connected()) {
+            for (const std::string& line : SendQueue)
+                block += Utf8ToCp1251(line) + "\r\n";
         }
+        SendQueue.clear();
     }
-    SendQueue.clear();
+    if (State == rlOnline && socket_.Connected() && (!block.empty() || socket_.Unsent() > 0))
+        Flush(block);
+}
+
+void TRemoteLink::Flush(std::string_view more)
+{
+    try {
+        if (more.empty())
+            socket_.Flush(Timeouts.WriteMs);
+        else
+            socket_.Send(more, Timeouts.WriteMs);
+    } catch (const ETcpError& error) {
+        SetStatus(error.what());
+        SetView(rvOffline);
+    }
 }
 
 void TRemoteLink::Login()
@@ -233,10 +245,12 @@ void TRemoteLink::LoginStep()
             const std::string line =
                 LoginLine(RemoteSettings.User,
                           ScrambleRemotePassword(RemoteSettings.Pass, RemoteKeyWord()), computer_);
-            socket_.Write(Utf8ToCp1251(line) + "\r\n", Timeouts.WriteMs);
+            socket_.Send(Utf8ToCp1251(line) + "\r\n", Timeouts.WriteMs);
             login_ = TLoginStep::Reply;
             loginUntil_ = TSteady::now() + std::chrono::milliseconds(Timeouts.ReadMs);
         }
+        if (socket_.Unsent() > 0)
+            socket_.Flush(Timeouts.WriteMs);
         const std::optional<std::string> reply = ReadLoginAnswer(false);
         if (!reply)
             return;

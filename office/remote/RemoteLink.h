@@ -2,10 +2,11 @@
 
 // The office's side of the remote-control link: login, and the cycle the workbench's timer
 // runs (read what arrived, apply it, show it, send what the controls queued). The cycle never
-// waits for the server: the login's connect, greeting and reply each go on over as many
-// cycles as the server takes, up to their time-outs, and one cycle reads and applies a
-// bounded share of what arrived, the rest waiting in the kernel's buffer for the next cycles.
-// Only the sending of queued commands may wait, up to its write time-out.
+// waits for the server: the host name is resolved off the window's thread, the login's
+// connect, greeting and reply each go on over as many cycles as the server takes, up to their
+// time-outs, lines to send that the server does not take at once leave with later cycles, and
+// one cycle reads and applies a bounded share of what arrived (by lines and by time), the rest
+// waiting for the next cycles.
 
 #include <chrono>
 #include <cstdint>
@@ -13,6 +14,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "office/remote/RemoteProtocol.h"
@@ -25,8 +27,8 @@ enum TRemoteView : uint8_t { rvOffline = 0, rvStudioOff = 1, rvWork = 2, rvAdmin
 struct TRemoteTimeouts {
     int ConnectMs = 10000;
     int ReadMs = 10000;
-    // A server that stops taking our lines: the write gives up after this and disconnects
-    // (the link does not say; chosen short, as it holds the user interface).
+    // A server that takes none of our lines for this long is given up and disconnected (the
+    // link does not say; the lines wait meanwhile without holding the user interface).
     int WriteMs = 2000;
     // Reconnect after the server closed an online link: first wait, doubled up to the last.
     int RetryFirstMs = 1000;
@@ -40,6 +42,10 @@ struct TRemoteTimeouts {
 struct TRemoteLimits {
     size_t ReadBytesPerCycle = 64 * 1024;
     size_t LinesPerCycle = 2000;
+    // Lines are applied for this long at most in one cycle (a line that resizes the list or
+    // refills an item with long fields costs far more than a count-down): the workbench's
+    // timer runs every 50 ms.
+    int ApplyMs = 20;
 };
 
 class TRemoteLink {
@@ -70,6 +76,10 @@ public:
     // A login under way (connecting, or waiting for the greeting or the reply).
     bool LoggingIn() const { return login_ != TLoginStep::Idle; }
     bool MayEdit() const { return (Rights & RightEditor) != 0; }
+    // Who resolves the server's host name (on a thread of its own).
+    void SetResolver(TTcpResolver resolver) { socket_.Resolver = std::move(resolver); }
+    // Bytes of sent lines the server has not taken yet.
+    size_t Unsent() const { return socket_.Unsent(); }
 
     // One cycle of the link at the tick value.
     void Timer(uint64_t tick);
@@ -94,6 +104,9 @@ private:
     void Receive();
     void ExecuteReceived();
     void SendQueued();
+    // Hands over what the server takes of the lines to send; a stalled or failed link is
+    // disconnected and shown offline.
+    void Flush(std::string_view more);
     void EndedByAdmin();
 
     TTcpClient socket_;

@@ -7,6 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+
 #include "office/remote/RemoteTestServer.h"
 #include "office/shell/OfficeEngine.h"
 #include "platform/rtl/UniqueFd.h"
@@ -35,9 +42,12 @@ std::vector<TRemoteServerUser> Users()
 // accepts only when told and writes only what it is told.
 class HandServer {
 public:
-    HandServer()
+    // `receiveBuffer`: the accepted connection's receive buffer in bytes (0: the system's).
+    explicit HandServer(int receiveBuffer = 0)
     {
         listen_.reset(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+        if (receiveBuffer > 0)
+            setsockopt(listen_.get(), SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof(receiveBuffer));
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -55,7 +65,15 @@ public:
         RemoteSettings.User = "editor";
         RemoteSettings.Pass = "secret2";
     }
-    void Accept() { client_.reset(accept4(listen_.get(), nullptr, nullptr, SOCK_CLOEXEC)); }
+    // Runs the link's cycles until its connection arrives (the host is resolved off the
+    // cycle), then accepts it.
+    void Accept(TRemoteLink& link)
+    {
+        pollfd p{listen_.get(), POLLIN, 0};
+        for (uint64_t tick = 1001; tick < 6000 && poll(&p, 1, 1) <= 0; ++tick)
+            link.Timer(tick);
+        client_.reset(accept4(listen_.get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
+    }
     void Send(std::string_view bytes)
     {
         ASSERT_EQ(send(client_.get(), bytes.data(), bytes.size(), MSG_NOSIGNAL),
@@ -80,6 +98,75 @@ public:
 private:
     UniqueFd listen_, client_;
     std::string received_;
+};
+
+// The longest cycle of the link, in milliseconds, while `until` runs them every 2 ms.
+class CycleWatch {
+public:
+    explicit CycleWatch(TRemoteLink& link) : link_(link) {}
+    // Runs cycles until `done` or the time is up; whether `done` came.
+    bool RunUntil(const std::function<bool()>& done, int timeoutMs = 5000)
+    {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (std::chrono::steady_clock::now() < until) {
+            const auto start = std::chrono::steady_clock::now();
+            link_.Timer(tick_ += 2);
+            longest = std::max(longest, std::chrono::duration<double, std::milli>(
+                                            std::chrono::steady_clock::now() - start)
+                                            .count());
+            ++cycles;
+            if (done())
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return false;
+    }
+    double longest = 0;
+    int cycles = 0;
+
+private:
+    TRemoteLink& link_;
+    uint64_t tick_ = 1000;
+};
+
+// The workbench's timer runs the link every 50 ms: no cycle may hold the window longer.
+constexpr double MostCycleMs = 50;
+
+// A resolver that answers only when the test lets it, and says how often it was asked.
+class HeldResolver {
+public:
+    ~HeldResolver() { Release(); }
+    TTcpResolver Resolver()
+    {
+        return [state = state_](const std::string& host, uint16_t port) {
+            std::unique_lock lock(state->Mutex);
+            ++state->Asked;
+            state->Changed.wait(lock, [&] { return state->Released; });
+            // Whatever the name, the loopback server is meant: no name server is asked.
+            (void)host;
+            return SystemResolve("127.0.0.1", port);
+        };
+    }
+    void Release()
+    {
+        const std::lock_guard lock(state_->Mutex);
+        state_->Released = true;
+        state_->Changed.notify_all();
+    }
+    int Asked()
+    {
+        const std::lock_guard lock(state_->Mutex);
+        return state_->Asked;
+    }
+
+private:
+    struct TState {
+        std::mutex Mutex;
+        std::condition_variable Changed;
+        bool Released = false;
+        int Asked = 0;
+    };
+    std::shared_ptr<TState> state_ = std::make_shared<TState>();
 };
 
 class RemoteLinkTest : public ::testing::Test {
@@ -222,21 +309,152 @@ TEST_F(RemoteLinkTest, StateLinesOfTheStudioReachTheViewsAndTheStatusWordSwitche
     ASSERT_TRUE(RunLinkUntil(link, [&] { return link.View == rvWork; }));
 }
 
-TEST_F(RemoteLinkTest, AServerThatStopsReadingMidCommandCostsOneWriteTimeOut)
+// A server that takes none of the lines (it never reads, and its buffers are small): the lines
+// wait in the link, no cycle waits for them, and after the write time-out the link is given
+// up and shown offline.
+TEST(RemoteLinkSend, AServerThatStopsReadingHoldsNoCycleAndIsGivenUpAfterTheWriteTimeOut)
+{
+    HandServer hand(4096);
+    hand.Point();
+    TRemoteLink link;
+    PrepareLink(link);
+    link.Timeouts.WriteMs = 300;
+    link.State = rlConnectWanted;
+    link.Timer(1000);
+    hand.Accept(link);
+    hand.Send("ZMRemote\r\n2\r\n");
+    CycleWatch watch(link);
+    ASSERT_TRUE(watch.RunUntil([&] { return link.State == rlOnline; }));
+
+    // Far more than the sockets' buffers take.
+    const std::string line = "PA1\tM0\tT" + std::string(8000, 'x');
+    for (int i = 0; i < 1000; ++i)
+        link.Queue(line);
+    // The cycle that takes the queue converts its 8 MB; the ones after it only wait.
+    watch.RunUntil([&] { return true; });
+    EXPECT_TRUE(link.SendQueue.empty());
+    EXPECT_TRUE(link.Connected());
+    EXPECT_GT(link.Unsent(), 0u);
+    EXPECT_EQ(link.View, rvStudioOff);
+
+    CycleWatch waiting(link);
+    ASSERT_TRUE(waiting.RunUntil([&] { return !link.Connected(); }));
+    EXPECT_LT(waiting.longest, MostCycleMs);
+    EXPECT_EQ(link.View, rvOffline);
+    EXPECT_EQ(link.Status(), "Write timed out.");
+    EXPECT_EQ(link.Unsent(), 0u);
+}
+
+// A server that takes its lines slowly gets them all, in order, over later cycles.
+TEST(RemoteLinkSend, LinesTheServerTakesLateLeaveWithLaterCycles)
+{
+    HandServer hand(4096);
+    hand.Point();
+    TRemoteLink link;
+    PrepareLink(link);
+    link.State = rlConnectWanted;
+    link.Timer(1000);
+    hand.Accept(link);
+    hand.Send("ZMRemote\r\n2\r\n");
+    CycleWatch watch(link);
+    ASSERT_TRUE(watch.RunUntil([&] { return link.State == rlOnline; }));
+    std::string expected;
+    for (int i = 0; i < 200; ++i) {
+        const std::string line = "PA" + std::to_string(i + 1) + "\tM0\tT" + std::string(4000, 'y');
+        link.Queue(line);
+        expected += line + "\r\n";
+    }
+    watch.RunUntil([&] { return true; });
+    ASSERT_TRUE(watch.RunUntil([&] {
+        return hand.Received().size() >= expected.size() && link.Unsent() == 0;
+    }));
+    const std::string received = hand.Received();
+    EXPECT_EQ(received.substr(received.size() - expected.size()), expected);
+    EXPECT_TRUE(link.Connected());
+    EXPECT_LT(watch.longest, MostCycleMs);
+}
+
+// A resolver that never answers holds no cycle: the login waits over the cycles and ends with
+// the connect time-out; so does the reconnect after the server dropped the link.
+TEST_F(RemoteLinkTest, AResolverThatNeverAnswersHoldsNoCycle)
+{
+    server.Point("editor", "secret2");
+    RemoteSettings.IP = "studio.example";
+    HeldResolver held;
+    link.SetResolver(held.Resolver());
+    link.Timeouts.ConnectMs = 300;
+    link.State = rlConnectWanted;
+    CycleWatch watch(link);
+    ASSERT_TRUE(watch.RunUntil([&] { return !link.LoggingIn() && link.State == rlOff; }));
+    EXPECT_LT(watch.longest, MostCycleMs);
+    EXPECT_EQ(held.Asked(), 1);
+    EXPECT_EQ(link.Status(), "Connect timed out.");
+    EXPECT_GE(watch.cycles, 50);
+
+    // Online through a resolver that answers, then the server drops the link: the reconnect
+    // meets the silent resolver and holds no cycle either.
+    HeldResolver answering;
+    answering.Release();
+    link.SetResolver(answering.Resolver());
+    link.Timeouts.RetryFirstMs = 10;
+    link.State = rlConnectWanted;
+    ASSERT_TRUE(watch.RunUntil([&] { return link.State == rlOnline; }));
+    HeldResolver silent;
+    link.SetResolver(silent.Resolver());
+    server.server.DropClients();
+    CycleWatch reconnect(link);
+    ASSERT_TRUE(reconnect.RunUntil([&] { return silent.Asked() == 1 && !link.LoggingIn(); }));
+    EXPECT_LT(reconnect.longest, MostCycleMs);
+    EXPECT_EQ(link.State, rlConnectWanted);
+}
+
+// A resolver that answers late: the login goes on as soon as the address is there.
+TEST_F(RemoteLinkTest, AResolverThatAnswersLateLetsTheLoginGoOn)
+{
+    server.Point("editor", "secret2");
+    HeldResolver held;
+    link.SetResolver(held.Resolver());
+    link.State = rlConnectWanted;
+    CycleWatch watch(link);
+    watch.RunUntil([] { return false; }, 100);
+    EXPECT_TRUE(link.LoggingIn());
+    held.Release();
+    ASSERT_TRUE(watch.RunUntil([&] { return link.State == rlOnline; }));
+    EXPECT_EQ(link.Rights, 2);
+    EXPECT_LT(watch.longest, MostCycleMs);
+}
+
+// Lines that resize the live list, and items refilled with long fields, cost far more than a
+// count-down: a cycle applies them for its time share only, the rest waiting for the next.
+TEST_F(RemoteLinkTest, ExpensiveLinesAreAppliedATimeShareEachCycle)
 {
     Login("editor", "secret2");
     ASSERT_EQ(link.State, rlOnline);
-    server.server.SetAnswering(false);
-    link.Timeouts.WriteMs = 300;
-    // More than the sockets' buffers take.
-    const std::string line = "PA1\tM0\tT" + std::string(8000, 'x');
-    for (int i = 0; i < 4000; ++i)
-        link.Queue(line);
-    link.Timer(1100);
-    EXPECT_FALSE(link.Connected());
-    EXPECT_EQ(link.View, rvOffline);
-    EXPECT_FALSE(link.Status().empty());
-    EXPECT_TRUE(link.SendQueue.empty());
+    std::string flood;
+    const std::string longField(3000, 'z');
+    for (int i = 0; i < 2000; ++i) {
+        flood += i % 2 == 0 ? "P=512\r\n" : "P=0\r\n";
+        if (i % 4 == 0)
+            flood += "P=512\r\nPF" + std::to_string(1 + i % 512) + "\tM0\tT" + longField +
+                     "\tA" + longField + "\tP\\" + longField + "\r\n";
+    }
+    flood += "HCEnd\r\n";
+    server.server.SendRaw(flood);
+    CycleWatch watch(link);
+    ASSERT_TRUE(watch.RunUntil([&] { return link.Data.Hours[0].Name == "End"; }, 20000));
+    EXPECT_LT(watch.longest, MostCycleMs);
+    EXPECT_EQ(link.State, rlOnline);
+
+    // With no time at all a cycle still applies one line.
+    link.Limits.ApplyMs = 0;
+    server.server.SendRaw("HS1\r\nHS2\r\nHS3\r\nHCAgain\r\n");
+    std::vector<int> seen;
+    ASSERT_TRUE(watch.RunUntil([&] {
+        seen.push_back(link.Data.Countdown);
+        return link.Data.Hours[0].Name == "Again";
+    }));
+    EXPECT_NE(std::find(seen.begin(), seen.end(), 1), seen.end());
+    EXPECT_NE(std::find(seen.begin(), seen.end(), 2), seen.end());
 }
 
 TEST_F(RemoteLinkTest, ALinkTheServerDropsIsSetUpAgainAfterAPause)
@@ -304,7 +522,7 @@ TEST(RemoteLinkLogin, GreetingAndReplyAreTakenAcrossCycles)
     link.Timeouts = TRemoteTimeouts{};
     link.State = rlConnectWanted;
     link.Timer(1000);
-    hand.Accept();
+    hand.Accept(link);
     for (const char* fragment : {"ZM", "Rem", "ote\r", "\n"}) {
         hand.Send(fragment);
         RunLinkUntil(
@@ -329,7 +547,7 @@ TEST(RemoteLinkLogin, GreetingAndReplyAreTakenAcrossCycles)
     other.Timeouts = TRemoteTimeouts{};
     other.State = rlConnectWanted;
     other.Timer(1000);
-    junk.Accept();
+    junk.Accept(other);
     junk.Send("ZMRemoteButNotReally");
     ASSERT_TRUE(RunLinkUntil(
         other, [&] { return !other.LoggingIn(); }, 1000));
@@ -346,7 +564,7 @@ TEST(RemoteLinkLogin, AServerThatGreetsAndNeverAnswersIsAWrongServerAfterTheTime
     link.Timeouts.ReadMs = 100;
     link.State = rlConnectWanted;
     link.Timer(1000);
-    hand.Accept();
+    hand.Accept(link);
     hand.Send("ZMRemote\r\n");
     ASSERT_TRUE(RunLinkUntil(link, [&] { return !link.LoggingIn(); }));
     EXPECT_FALSE(hand.Received().empty());

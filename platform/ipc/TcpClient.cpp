@@ -10,8 +10,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
-#include <memory>
+#include <mutex>
+#include <optional>
+#include <system_error>
+#include <thread>
 
 namespace {
 
@@ -36,19 +40,17 @@ bool WaitFor(int fd, short events, int timeoutMs)
     }
 }
 
-}  // namespace
-
-void TTcpClient::Disconnect()
+int64_t SteadyMs()
 {
-    fd_.reset();
-    connecting_ = false;
-    addresses_.clear();
-    nextAddress_ = 0;
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
-void TTcpClient::StartConnect(const std::string& host, uint16_t port)
+}  // namespace
+
+std::vector<TTcpAddress> SystemResolve(const std::string& host, uint16_t port)
 {
-    Disconnect();
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
@@ -57,25 +59,75 @@ void TTcpClient::StartConnect(const std::string& host, uint16_t port)
     if (resolved != 0)
         throw ETcpError("Host not found: " + host + " (" + gai_strerror(resolved) + ")");
     const std::unique_ptr<addrinfo, TAddrInfoFree> list(found);
+    std::vector<TTcpAddress> addresses;
     for (const addrinfo* at = list.get(); at; at = at->ai_next) {
         if (at->ai_addrlen > sizeof(sockaddr_storage))
             continue;
-        TAddress address;
+        TTcpAddress address;
         std::memcpy(&address.Address, at->ai_addr, at->ai_addrlen);
         address.Size = at->ai_addrlen;
         address.Family = at->ai_family;
         address.Type = at->ai_socktype;
         address.Protocol = at->ai_protocol;
-        addresses_.push_back(address);
+        addresses.push_back(address);
     }
-    lastError_ = "Connection failed";
-    TryNextAddress();
+    return addresses;
+}
+
+// A resolution under way. The thread holds its own share: a client that gives up (or is gone)
+// leaves it to end whenever the resolver answers.
+struct TTcpClient::TResolving {
+    std::mutex Mutex;
+    std::condition_variable Done;
+    bool Finished = false;
+    std::vector<TTcpAddress> Addresses;
+    std::string Error;
+};
+
+TTcpClient::TTcpClient() = default;
+
+TTcpClient::~TTcpClient() = default;
+
+void TTcpClient::Disconnect()
+{
+    fd_.reset();
+    connecting_ = false;
+    resolving_.reset();
+    addresses_.clear();
+    nextAddress_ = 0;
+    outgoing_.clear();
+    outgoingSent_ = 0;
+}
+
+void TTcpClient::StartConnect(const std::string& host, uint16_t port)
+{
+    Disconnect();
+    auto resolving = std::make_shared<TResolving>();
+    try {
+        std::thread([resolving, resolver = Resolver, host, port] {
+            std::vector<TTcpAddress> addresses;
+            std::string error;
+            try {
+                addresses = resolver(host, port);
+            } catch (const std::exception& failure) {
+                error = failure.what();
+            }
+            const std::lock_guard lock(resolving->Mutex);
+            resolving->Addresses = std::move(addresses);
+            resolving->Error = std::move(error);
+            resolving->Finished = true;
+            resolving->Done.notify_all();
+        }).detach();
+    } catch (const std::system_error& error) {
+        throw ETcpError(std::string("Cannot resolve ") + host + ": " + error.what());
+    }
+    resolving_ = std::move(resolving);
 }
 
 void TTcpClient::TryNextAddress()
 {
     while (nextAddress_ < addresses_.size()) {
-        const TAddress& at = addresses_[nextAddress_++];
+        const TTcpAddress& at = addresses_[nextAddress_++];
         UniqueFd fd(socket(at.Family, at.Type | SOCK_NONBLOCK | SOCK_CLOEXEC, at.Protocol));
         if (!fd) {
             lastError_ = ErrorText(errno);
@@ -92,12 +144,35 @@ void TTcpClient::TryNextAddress()
         connecting_ = true;
         return;
     }
+    Fail(lastError_);
+}
+
+void TTcpClient::Fail(const std::string& message)
+{
     Disconnect();
-    throw ETcpError(lastError_);
+    throw ETcpError(message);
 }
 
 bool TTcpClient::ConnectDone()
 {
+    if (resolving_) {
+        std::vector<TTcpAddress> addresses;
+        std::string error;
+        {
+            const std::lock_guard lock(resolving_->Mutex);
+            if (!resolving_->Finished)
+                return false;
+            addresses = std::move(resolving_->Addresses);
+            error = std::move(resolving_->Error);
+        }
+        resolving_.reset();
+        if (!error.empty())
+            Fail(error);
+        addresses_ = std::move(addresses);
+        nextAddress_ = 0;
+        lastError_ = "Connection failed";
+        TryNextAddress();
+    }
     if (!fd_)
         throw ETcpError("Not connected.");
     if (!connecting_)
@@ -129,11 +204,14 @@ void TTcpClient::Connect(const std::string& host, uint16_t port, int timeoutMs)
     while (!ConnectDone()) {
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(until - Steady::now()).count();
-        if (left <= 0) {
-            Disconnect();
-            throw ETcpError("Connect timed out.");
+        if (left <= 0)
+            Fail("Connect timed out.");
+        if (resolving_) {
+            std::unique_lock lock(resolving_->Mutex);
+            resolving_->Done.wait_until(lock, until, [this] { return resolving_->Finished; });
+        } else {
+            WaitFor(fd_.get(), POLLOUT, int(left));
         }
-        WaitFor(fd_.get(), POLLOUT, int(left));
     }
 }
 
@@ -180,9 +258,44 @@ void TTcpClient::Write(std::string_view bytes, int timeoutMs)
         if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) &&
             WaitFor(fd_.get(), POLLOUT, timeoutMs))
             continue;
-        const std::string message =
-            sent < 0 && errno != EAGAIN ? ErrorText(errno) : std::string("Write timed out.");
-        Disconnect();
-        throw ETcpError(message);
+        Fail(sent < 0 && errno != EAGAIN ? ErrorText(errno) : std::string("Write timed out."));
     }
+}
+
+void TTcpClient::Send(std::string_view bytes, int stallMs)
+{
+    if (!Connected())
+        throw ETcpError("Not connected.");
+    if (Unsent() == 0) {
+        outgoing_.clear();
+        outgoingSent_ = 0;
+        lastTakenMs_ = SteadyMs();
+    }
+    outgoing_.append(bytes);
+    Flush(stallMs);
+}
+
+void TTcpClient::Flush(int stallMs)
+{
+    if (!Connected())
+        throw ETcpError("Not connected.");
+    while (Unsent() > 0) {
+        const ssize_t sent = send(fd_.get(), outgoing_.data() + outgoingSent_, Unsent(),
+                                  MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (sent > 0) {
+            outgoingSent_ += size_t(sent);
+            lastTakenMs_ = SteadyMs();
+            continue;
+        }
+        if (sent < 0 && errno == EINTR)
+            continue;
+        if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            if (SteadyMs() - lastTakenMs_ >= stallMs)
+                Fail("Write timed out.");
+            return;
+        }
+        Fail(sent < 0 ? ErrorText(errno) : std::string("Connection closed."));
+    }
+    outgoing_.clear();
+    outgoingSent_ = 0;
 }

@@ -12,18 +12,25 @@
 // hour, found, composed and put on air by the block scheduler ticking every 100 ms (goal: at
 // most 1.3 times decoding the files that went on air alone).
 //
+// The third plays days of air with advertising (a week; the smoke run two days of an hour)
+// and reports the process's resident size and the heap in use after each day: the resident
+// size must stay flat while what the program holds does.
+//
 // The MP3 files are made once into the folder named by ZM_BENCH_AUDIO (default
 // /tmp/zm-bench-audio).
 
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
 #include <sys/resource.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <random>
 #include <string>
@@ -49,6 +56,7 @@
 #include "studio/onair/HourPlaylist.h"
 #include "studio/onair/OnAirHost.h"
 #include "studio/onair/OnAirPanel.h"
+#include "studio/shell/StudioHeap.h"
 
 namespace {
 
@@ -162,14 +170,14 @@ void Append(TTable& table, const std::vector<std::pair<std::string, SqlValue>>& 
     table.Post();
 }
 
-void WritePlaylist(double day, const std::vector<std::string>& names)
+void WritePlaylist(double day, int hour, const std::vector<std::string>& names)
 {
     TTable rows;
     rows.TableName = GetTablePath(kPlayListTable);
     rows.Open();
     for (int i = 0; i < kSongs; ++i)
         Append(rows, {{"FDate", day},
-                      {"FHour", int64_t{10}},
+                      {"FHour", int64_t{hour}},
                       {"FNumber", int64_t{i}},
                       {"FType", int64_t{etMusic}},
                       {"FPath", "\\" + names[size_t(i % kFiles)]},
@@ -181,8 +189,10 @@ void WritePlaylist(double day, const std::vector<std::string>& names)
                       {"FEndVol", int64_t{100}}});
 }
 
-// The hour's blocks on the grid (the day is a Monday), their template and their spots.
-void WriteAdvGrid(double day, const std::vector<std::string>& spots)
+// The blocks of the hours on the grid for `days` days from `day` (a Monday), their template
+// and their spots.
+void WriteAdvGrid(double day, int days, const std::vector<int>& hours,
+                  const std::vector<std::string>& spots)
 {
     for (int table :
          {kAdvNetTable, kAdvShapeTable, kAdvBlockTable, kAdvRollTable, kAdvOrderTable,
@@ -217,18 +227,22 @@ void WriteAdvGrid(double day, const std::vector<std::string>& spots)
     TTable placed;
     placed.TableName = GetTablePath(kAdvBlockTable);
     placed.Open();
-    for (const int minute : kBlockMinutes) {
-        const double time = (10 * 60 + minute) / 1440.0;
-        Append(net,
-               {{"FDayOfWeek", int64_t{0}}, {"FTime", time}, {"FAdvShape", std::string("Std")}});
-        for (int s = 0; s < kSpots; ++s)
-            Append(placed, {{"FDate", day},
-                            {"FTime", time},
-                            {"FNumber", int64_t{s}},
-                            {"FName", spots[size_t(s)]},
-                            {"FOrder", int64_t{1}},
-                            {"FYearOrder", int64_t{2026}}});
-    }
+    for (int d = 0; d < days; ++d)
+        for (const int hour : hours)
+            for (const int minute : kBlockMinutes) {
+                const double time = (hour * 60 + minute) / 1440.0;
+                if (d < 7)
+                    Append(net, {{"FDayOfWeek", int64_t{d}},
+                                 {"FTime", time},
+                                 {"FAdvShape", std::string("Std")}});
+                for (int s = 0; s < kSpots; ++s)
+                    Append(placed, {{"FDate", day + d},
+                                    {"FTime", time},
+                                    {"FNumber", int64_t{s}},
+                                    {"FName", spots[size_t(s)]},
+                                    {"FOrder", int64_t{1}},
+                                    {"FYearOrder", int64_t{2026}}});
+            }
 }
 
 struct HourRun {
@@ -258,9 +272,9 @@ std::optional<HourRun> PlayHour(const std::filesystem::path& audio,
     SetTableFolders({bases.file("db").string(), bases.file("db").string()});
     for (int table : {kWeekAirTable, kPatternsTable, kHourTable, kPlayListTable, kBenchReportTable})
         CreateTable(GetTablePath(table), table);
-    WritePlaylist(day, songs);
+    WritePlaylist(day, 10, songs);
     if (!spots.empty())
-        WriteAdvGrid(day, spots);
+        WriteAdvGrid(day, 1, {10}, spots);
     TTable report;
     report.TableName = GetTablePath(kBenchReportTable);
     report.Open();
@@ -410,6 +424,123 @@ void BM_OnAirHourWithBlocksAgainstDecodingAlone(benchmark::State& state)
     state.counters["blocks"] = last.blocks;
 }
 
+// The process's resident size and what the program holds of the heap (in use, mapped
+// blocks included), in megabytes.
+struct Memory {
+    double residentMB = 0;
+    double inUseMB = 0;
+};
+
+Memory MemoryNow()
+{
+    long pages = 0, resident = 0;
+    std::ifstream("/proc/self/statm") >> pages >> resident;
+    const struct mallinfo2 info = mallinfo2();
+    return {double(resident) * double(sysconf(_SC_PAGESIZE)) / 1048576.0,
+            double(info.uordblks + info.hblkhd) / 1048576.0};
+}
+
+// Days of air with advertising from midnight of a Monday: every hour's playlist of 20 songs
+// and four blocks of two spots, on the manual clock into the null device, with the heap set up
+// as the studio sets it up at its start. The memory after each day goes to the counters; the
+// smoke run plays two days of an hour each.
+const int kSoakDays = bench_ratio::SmokeOr(2, 7);
+const int kSoakDayHours = bench_ratio::SmokeOr(1, 24);
+
+std::vector<Memory> PlayDays(const std::filesystem::path& audio,
+                             const std::vector<std::string>& songs,
+                             const std::vector<std::string>& spots)
+{
+    const double day = EncodeDate(2026, 12, 14);
+    std::vector<Memory> days;
+    BenchFolder bases;
+    SetDriveTable({{'D', audio}});
+    ClearStoredPathCache();
+    SetElementMediaFolders([](uint16_t kind) { return kind == etAdvRoll ? "D:\\ADV\\" : ""; });
+    std::filesystem::create_directories(bases.file("db"));
+    SetTableFolders({bases.file("db").string(), bases.file("db").string()});
+    for (int table : {kWeekAirTable, kPatternsTable, kHourTable, kPlayListTable, kBenchReportTable})
+        CreateTable(GetTablePath(table), table);
+    const int hours = kSoakDays * kSoakDayHours;
+    std::vector<int> allHours;
+    for (int h = 0; h < 24; ++h)
+        allHours.push_back(h);
+    for (int h = 0; h < hours + 1; ++h)
+        WritePlaylist(day + h / 24, h % 24, songs);
+    WriteAdvGrid(day, hours / 24 + 1, allHours, spots);
+    TTable report;
+    report.TableName = GetTablePath(kBenchReportTable);
+    report.Open();
+    BenchHost host;
+    host.Values.Music = "D:\\MUSIC\\";
+    host.Report = &report;
+    {
+        ManualClock clock(day);
+        ScopedClock scoped(clock);
+        TZMPlayer player;
+        if (!player.SelectDevice("null") || player.OpenOutput() != 0)
+            return {};
+        TAirBlockQueue queue(&player);
+        THourClock hourClock(host);
+        THourPlaylist playlist(host, queue, hourClock, &player);
+        TOnAirPanel panel(host, queue, player);
+        TBlockFillUp fill;
+        TGroupQueues groups{1};
+        TAdvScheduler scheduler(host, queue, fill, groups);
+        panel.Fill = &fill;
+        scheduler.Alarm = [](const std::string&) {};
+        scheduler.ClockType = [&hourClock] { return int(hourClock.Current.ClockType); };
+        hourClock.OnNewHour = [&](bool extras) { playlist.RunNewClock(extras); };
+        panel.Attach(&playlist, &hourClock);
+        panel.Init(true);
+        hourClock.Run();
+        scheduler.Init();
+        for (int d = 1; d <= kSoakDays; ++d) {
+            const double end = day + d * kSoakDayHours / 24.0;
+            for (uint64_t tick = 0; clock.NowDateTime() < end; ++tick) {
+                clock.Advance(20);
+                if (hourClock.Tick())
+                    playlist.TimerTick();
+                panel.Tick();
+                if (tick % 5 == 0)
+                    scheduler.Tick();
+            }
+            days.push_back(MemoryNow());
+        }
+        panel.Bye();
+        player.CloseOutput();
+    }
+    report.Close();
+    SetElementMediaFolders({});
+    SetDriveTable({});
+    ClearStoredPathCache();
+    return days;
+}
+
+// Goal: the resident size stays flat from day to day ("growth_MB_per_day" near 0) while the
+// heap in use does.
+void BM_OnAirDaysResidentSize(benchmark::State& state)
+{
+    PrepareHeapForLongAir();
+    const std::filesystem::path audio = BenchAudioFolder();
+    std::vector<std::string> spots;
+    const std::vector<std::string> songs = MakeFiles(state, audio, true, spots);
+    std::vector<Memory> days;
+    for (auto _ : state)
+        days = PlayDays(audio, songs, spots);
+    if (days.size() != size_t(kSoakDays)) {
+        state.SkipWithError("the device did not open");
+        return;
+    }
+    for (size_t d = 0; d < days.size(); ++d) {
+        const std::string day = "day" + std::to_string(d + 1);
+        state.counters[day + "_resident_MB"] = days[d].residentMB;
+        state.counters[day + "_in_use_MB"] = days[d].inUseMB;
+    }
+    state.counters["growth_MB_per_day"] =
+        (days.back().residentMB - days.front().residentMB) / double(days.size() - 1);
+}
+
 }  // namespace
 
 BENCHMARK(BM_OnAirHourAgainstDecodingAlone)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
@@ -417,3 +548,4 @@ BENCHMARK(BM_OnAirHourWithBlocksAgainstDecodingAlone)
     ->Unit(benchmark::kSecond)
     ->Iterations(1)
     ->UseRealTime();
+BENCHMARK(BM_OnAirDaysResidentSize)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();

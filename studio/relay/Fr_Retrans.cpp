@@ -194,17 +194,19 @@ TF_Retrans::~TF_Retrans()
     Bye();
 }
 
-void SendToRelaySource(TWinMSG& link, int source, int command, int value)
+int SendToRelaySource(TWinMSG& link, int source, int command, int value)
 {
-    link.SendToPeersByKey(source, command, false, value);
+    return link.SendToPeersByKey(source, command, false, value);
 }
 
 TRelayHost TF_Retrans::ShellHost()
 {
     TRelayHost host = OnAir;
     host.SendToSource = [](int source, int command, int value) {
-        if (StudioLink)
-            SendToRelaySource(*StudioLink, source, command, value);
+        return StudioLink ? SendToRelaySource(*StudioLink, source, command, value) : 0;
+    };
+    host.ConnectedModules = [](int source) {
+        return StudioLink ? StudioLink->PeersOfKey(source) : 0;
     };
     host.UnregisterSource = [](int source) {
         if (StudioLink)

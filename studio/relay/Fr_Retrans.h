@@ -21,7 +21,8 @@ class TWinMSG;
 
 // A relay command (TRelayCommand and its value) to every module of the source, not waiting:
 // window message 2102 carries the command in its high word and the value in its low word.
-void SendToRelaySource(TWinMSG& link, int source, int command, int value);
+// How many running modules took it.
+int SendToRelaySource(TWinMSG& link, int source, int command, int value);
 
 class QBoxLayout;
 class QLabel;

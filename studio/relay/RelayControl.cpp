@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -66,8 +67,11 @@ TRelayControl::~TRelayControl() = default;
 
 void TRelayControl::Send(int source, int command, int value)
 {
-    if (host_.SendToSource)
-        host_.SendToSource(source, command, value);
+    const int reached = host_.SendToSource ? host_.SendToSource(source, command, value) : 0;
+    if (source == delivery_.Source) {
+        ++delivery_.Sent;
+        delivery_.Reached += reached > 0 ? 1 : 0;
+    }
 }
 
 void TRelayControl::Report(int code, const std::string& text)
@@ -856,13 +860,23 @@ std::string TRelayControl::RelayCommand(TAirRelayCommand command, int source)
     };
     if (!settings_.Use_Retrans)
         return text("CmdRelayOff", "ретрансляция выключена");
-    if (command == arcRunSource || command == arcActivateSource || command == arcStopSource) {
+    const bool toSource =
+        command == arcRunSource || command == arcActivateSource || command == arcStopSource;
+    const std::string number = " " + std::to_string(source + 1);
+    if (toSource) {
         const TSourceSrc* src = SourceAt(source);
         if (!src)
-            return text("CmdNoSource", "нет источника") + " " + std::to_string(source + 1);
+            return text("CmdNoSource", "нет источника") + number;
         if (src->Settings.SrcMode.empty() || src->Modules.empty())
-            return text("CmdSourceNotSet", "не настроен источник") + " " + std::to_string(source + 1);
+            return text("CmdSourceNotSet", "не настроен источник") + number;
+        // A module that is gone, or a window of its class that is no module of the source,
+        // would take nothing: the command is not carried out, and the row says so.
+        if (host_.ConnectedModules && host_.ConnectedModules(source) == 0)
+            return text("CmdNoModule", "не запущен модуль источника") + number;
+        if (command == arcStopSource && source == active_)
+            return text("CmdSourceActive", "в эфире источник") + number;
     }
+    delivery_ = TDelivery{toSource ? source : -1, 0, 0};
     switch (command) {
         case arcRunSource:
             RunSource(source);
@@ -871,8 +885,6 @@ std::string TRelayControl::RelayCommand(TAirRelayCommand command, int source)
             Change_ActiveSrc(source);
             break;
         case arcStopSource:
-            if (source == active_)
-                return text("CmdSourceActive", "в эфире источник") + " " + std::to_string(source + 1);
             StopSource(source);
             break;
         case arcStartAbsRelay:
@@ -888,6 +900,9 @@ std::string TRelayControl::RelayCommand(TAirRelayCommand command, int source)
             CMD_SetSilenceOn();
             break;
     }
+    const TDelivery done = std::exchange(delivery_, TDelivery{});
+    if (done.Sent > 0 && done.Reached == 0)
+        return text("CmdNotDelivered", "команду не принял ни один модуль источника") + number;
     return {};
 }
 

@@ -45,8 +45,11 @@ enum TSourceReport : int { srSilence = 1024, srSoundBack = 1025 };
 enum TRelayStatusBit : uint16_t { sbRelayEnabled = 2, sbLocalBroadcast = 8, sbRelayForced = 16 };
 
 struct TRelayHost {
-    // Messaging: a command to every connected module of the source, never waiting.
-    std::function<void(int source, int command, int value)> SendToSource;
+    // Messaging: a command to every connected module of the source, never waiting; how many
+    // running modules took it.
+    std::function<int(int source, int command, int value)> SendToSource;
+    // How many modules of the source are connected (running and answering as the source's).
+    std::function<int(int source)> ConnectedModules;
     std::function<void(int source)> UnregisterSource;
     std::function<void(int source, int id, const std::vector<std::string>& classNames)>
         RegisterSource;
@@ -277,6 +280,14 @@ private:
     uint64_t tick_ = 0;
     double hourSeen_ = -1;
     bool busy_ = false;
+    // Commands sent to a source's modules, and how many of them some module took, while a
+    // command element's relay command runs.
+    struct TDelivery {
+        int Source = -1;
+        int Sent = 0;
+        int Reached = 0;
+    };
+    TDelivery delivery_;
     bool silenceOff_ = false;
     // The fader.
     bool faderRunning_ = false;

@@ -43,7 +43,10 @@ struct Studio {
     {
         settings.Sources[0].SrcMode = "MAIN";
         settings.Sources[1].SrcMode = "BACKUP";
-        host.SendToSource = [this](int s, int c, int v) { commands.push_back({s, c, v}); };
+        host.SendToSource = [this](int s, int c, int v) {
+            commands.push_back({s, c, v});
+            return reached;
+        };
         host.ModuleClasses = [](const std::string& name) {
             return name.empty() ? std::vector<std::string>{}
                                 : std::vector<std::string>{"TZM_" + name};
@@ -95,6 +98,8 @@ struct Studio {
     TRelayHost host;
     std::unique_ptr<TRelayControl> relay;
     std::vector<Command> commands;
+    // How many modules each command reaches.
+    int reached = 1;
     std::vector<std::pair<int, std::string>> reports;
     std::map<std::string, std::string> remote;
     std::vector<std::string> alarms;
@@ -543,13 +548,14 @@ struct AirWithRelay {
         host.ModuleClasses = [](const std::string&) { return std::vector<std::string>{"TZM_A"}; };
         host.SendToSource = [this](int source, int command, int value) {
             if (source != 0)
-                return;
+                return 0;
             if (command == rcSoundOn)
                 Heard(true);
             else if (command == rcSoundOff)
                 Heard(false);
             else if (command == rcVolume)
                 Heard(value > 0);
+            return 1;
         };
         host.ReportText = [this](int code, const std::string& text) {
             reports.push_back({code, text});
@@ -828,6 +834,47 @@ TEST(RelayControl, ACommandElementReachesOnlyAConfiguredSource)
     EXPECT_TRUE(off.commands.empty());
 }
 
+// A source command that no running module of the source takes is not carried out: with no
+// module connected it is refused before anything changes; one that every send missed (the
+// module went away since the last scan) says so. The other commands do not ask for a module.
+TEST(RelayControl, ACommandThatReachesNoRunningModuleIsNotCarriedOut)
+{
+    struct Case {
+        int connected;
+        int reached;
+        TAirRelayCommand command;
+        int source;
+        std::string why;
+    };
+    const std::vector<Case> cases = {
+        {1, 1, arcRunSource, 1, ""},
+        {0, 1, arcRunSource, 1, "не запущен модуль источника 2"},
+        {0, 1, arcActivateSource, 1, "не запущен модуль источника 2"},
+        {0, 1, arcStopSource, 1, "не запущен модуль источника 2"},
+        {1, 0, arcRunSource, 1, "команду не принял ни один модуль источника 2"},
+        {1, 0, arcActivateSource, 1, "команду не принял ни один модуль источника 2"},
+        {1, 0, arcStopSource, 1, "команду не принял ни один модуль источника 2"},
+        {0, 0, arcSilenceOff, 0, ""},
+        {0, 0, arcStartAbsRelay, 0, ""},
+    };
+    for (const Case& c : cases) {
+        Studio studio;
+        studio.host.ConnectedModules = [&c](int) { return c.connected; };
+        TRelayControl& relay = studio.Make();
+        relay.Run();
+        studio.commands.clear();
+        studio.reports.clear();
+        studio.reached = c.reached;
+        EXPECT_EQ(relay.RelayCommand(c.command, c.source), c.why)
+            << c.connected << "/" << c.reached << "/" << c.command;
+        if (c.connected == 0 && c.command <= arcStopSource) {
+            EXPECT_TRUE(studio.commands.empty()) << c.command;
+            EXPECT_TRUE(studio.reports.empty()) << c.command;
+            EXPECT_FALSE(relay.Source(c.source).Running) << c.command;
+        }
+    }
+}
+
 // With a sound-back time of 1 s a source in a break is reported once, not on every tick.
 TEST(RelayControl, ABreakIsReportedOnceWhileTheSourceStaysAway)
 {
@@ -853,10 +900,12 @@ namespace {
 // The relay source stand-in (zm-peer relay) as source 1 of a relay wired to the studio's link.
 class StandInSource {
 public:
-    StandInSource()
+    // `id`: what the module answers the studio's probe; a source set up with PID 1 takes a
+    // module of its class that answers anything else for a stranger.
+    explicit StandInSource(int id = 1)
     {
         setenv("ZM_IPC_DIR", folder.file("ipc").c_str(), 1);
-        module_ = ::popen(ZM_PEER_PROGRAM " relay RELAY 1", "r");
+        module_ = ::popen((ZM_PEER_PROGRAM " relay RELAY " + std::to_string(id)).c_str(), "r");
         EXPECT_NE(module_, nullptr);
         const std::string ready = Line(5000);
         EXPECT_EQ(ready.rfind("ready ", 0), 0u) << ready;
@@ -865,12 +914,11 @@ public:
     }
     ~StandInSource()
     {
-        if (pid_ > 0)
-            ::kill(pid_, SIGTERM);
-        if (module_)
-            ::pclose(module_);
+        Stop(SIGTERM);
         unsetenv("ZM_IPC_DIR");
     }
+    // Ends the module the way a crash does, without a good-bye.
+    void Kill() { Stop(SIGKILL); }
 
     // The next line the stand-in prints, serving the link meanwhile; empty after `ms`.
     std::string Line(int ms)
@@ -912,6 +960,16 @@ public:
     std::unique_ptr<TWinMSG> link;
 
 private:
+    void Stop(int signal)
+    {
+        if (pid_ > 0)
+            ::kill(pid_, signal);
+        if (module_)
+            ::pclose(module_);
+        module_ = nullptr;
+        pid_ = 0;
+    }
+
     FILE* module_ = nullptr;
     pid_t pid_ = 0;
     std::string pending_;
@@ -942,8 +1000,9 @@ TEST(RelayCommands, ABlockRunsTheStandInSourceAndSwitchesTheSilenceWatchOff)
     };
     host.UnregisterSource = [&link](int source) { link.UnregisterPeersByKey(source); };
     host.SendToSource = [&link](int source, int command, int value) {
-        SendToRelaySource(link, source, command, value);
+        return SendToRelaySource(link, source, command, value);
     };
+    host.ConnectedModules = [&link](int source) { return link.PeersOfKey(source); };
     host.Msg = [](const std::string& name, TFormatArgs) { return name; };
     host.ReportText = [&relayRows](int code, const std::string& text) {
         relayRows.emplace_back(code, text);
@@ -994,4 +1053,122 @@ TEST(RelayCommands, ABlockRunsTheStandInSourceAndSwitchesTheSilenceWatchOff)
     EXPECT_EQ(studio.Rows[2].Title, "Не выполнено: Пуск источник 3");
     EXPECT_EQ(studio.Rows[2].Artist, "не настроен источник 3");
     EXPECT_EQ(standIn.NextCommand(500), "");
+}
+
+namespace {
+
+// The relay of a studio whose link knows the stand-in's class "TZM_RELAY" as source 1's
+// module with PID 1, and the on-air side that carries out command elements and writes rows.
+struct RelayOnLink {
+    explicit RelayOnLink(StandInSource& standIn)
+    {
+        standIn.link = std::make_unique<TWinMSG>("TZMStudio_Main", false);
+        link = standIn.link.get();
+        settings.Use_Retrans = true;
+        settings.DefaultSource = 1;
+        settings.Sources[0].SrcMode = "RELAY";
+        settings.Sources[1].SrcMode = "BACKUP";
+        TRelayHost host;
+        host.ModuleClasses = [](const std::string& name) {
+            return std::vector<std::string>{"TZM_" + name};
+        };
+        host.RegisterSource = [this](int source, int id, const std::vector<std::string>& classes) {
+            RegisterIOPeers(*link, source, id, classes);
+        };
+        host.UnregisterSource = [this](int source) { link->UnregisterPeersByKey(source); };
+        host.SendToSource = [this](int source, int command, int value) {
+            return SendToRelaySource(*link, source, command, value);
+        };
+        host.ConnectedModules = [this](int source) { return link->PeersOfKey(source); };
+        host.Msg = [](const std::string& name, TFormatArgs) { return name; };
+        relay = std::make_unique<TRelayControl>(host, settings);
+        relay->Run();
+        commands.Relay = [this]() -> TAirRelay* { return relay.get(); };
+        queue.Commands = &commands;
+    }
+    // A scan of the windows, with the probes' answers settled.
+    void Scan()
+    {
+        link->ScanPeers();
+        for (int i = 0; i < 300 && link->Endpoint().PendingAnswers() > 0; ++i)
+            link->Endpoint().Serve(10);
+    }
+    // A block of `count` "RunSrc1" elements goes on air; the rows it left.
+    std::vector<TRecordedRow> RunSource1(int count)
+    {
+        studio.Rows.clear();
+        TAirBlockPtr block = NewAirBlock(abAdvert, "12:00", "");
+        for (int i = 0; i < count; ++i) {
+            TMediaFileRec element;
+            EXPECT_TRUE(MakeCommandItem(":RunSrc1", element));
+            block->Elements.push_back(element);
+        }
+        queue.InsertAirBlock(std::move(block), -1);
+        return studio.Rows;
+    }
+
+    TWinMSG* link = nullptr;
+    TStudioSettings settings;
+    std::unique_ptr<TRelayControl> relay;
+    TRecordingHost studio;
+    TZMPlayer player;
+    TAirBlockQueue queue{&player};
+    TAirCommands commands{studio, queue, player};
+};
+
+// Rows of commands that were not carried out, each with the reason.
+int NotCarriedOut(const std::vector<TRecordedRow>& rows, const std::string& why)
+{
+    return int(std::count_if(rows.begin(), rows.end(), [&why](const TRecordedRow& row) {
+        return row.Code == rtDetector && row.Title == "Не выполнено: Пуск источник 1" &&
+               row.Artist == why;
+    }));
+}
+
+}  // namespace
+
+// A source module killed: the commands sent before the link noticed reach nobody and say so,
+// and after the scan that drops its window the source has no module; no row is a played one.
+TEST(RelayCommands, CommandsToAKilledModuleAreNotCarriedOut)
+{
+    StandInSource standIn;
+    RelayOnLink air(standIn);
+    air.Scan();
+    ASSERT_EQ(air.link->Peers().size(), 1u);
+    const std::vector<TRecordedRow> live = air.RunSource1(1);
+    ASSERT_EQ(live.size(), 1u);
+    EXPECT_EQ(live[0].Code, -1);
+    EXPECT_EQ(standIn.NextCommand(3000), "command 0 value 3");
+
+    standIn.Kill();
+    EXPECT_EQ(NotCarriedOut(air.RunSource1(20), "команду не принял ни один модуль источника 1"), 20);
+    air.Scan();
+    EXPECT_TRUE(air.link->Peers().empty());
+    EXPECT_EQ(NotCarriedOut(air.RunSource1(200), "не запущен модуль источника 1"), 200);
+}
+
+// A window of the source's class that answers the probe as another module is no module of
+// the source: nothing is sent to it and every command's row says it was not carried out.
+TEST(RelayCommands, ASquatterOfTheClassTakesNoCommand)
+{
+    StandInSource squatter(7);
+    RelayOnLink air(squatter);
+    air.Scan();
+    EXPECT_TRUE(air.link->Peers().empty());
+    EXPECT_EQ(NotCarriedOut(air.RunSource1(500), "не запущен модуль источника 1"), 500);
+    EXPECT_FALSE(air.relay->Source(0).Running);
+    EXPECT_EQ(squatter.NextCommand(300), "");
+
+    // One that says hello is connected (under key 0, the first source's), yet is no module of
+    // that source either.
+    TIpcEndpoint greeter("TZM_RELAY", [](const TIpcMessage&) { return 7; });
+    ASSERT_TRUE(greeter.Post(air.link->OwnHandle(), PeerCommandMessage, (LinkCommand << 16) | LinkHello));
+    for (int i = 0; i < 100 && air.link->Peers().empty(); ++i) {
+        greeter.Serve(0);
+        air.link->Endpoint().Serve(10);
+        air.link->ScanPeers();
+    }
+    ASSERT_EQ(air.link->Peers().size(), 1u);
+    EXPECT_EQ(air.link->Peers()[0].Key, 0);
+    EXPECT_EQ(NotCarriedOut(air.RunSource1(10), "не запущен модуль источника 1"), 10);
 }

@@ -134,27 +134,53 @@ void TWinMSG::UnregisterPeersByKey(int32_t key)
             UnregisterPeerClass(r.ClassName, r.Id, true, key);
 }
 
-int32_t TWinMSG::SendCommand(TIpcHandle window, int command, bool synchronous, int value)
+std::optional<int32_t> TWinMSG::Deliver(TIpcHandle window, int command, bool synchronous, int value)
 {
     if (command < 0 || command > 32767)
         throw std::out_of_range("peer command " + std::to_string(command) + " is outside 0..32767");
     const int32_t lParam = static_cast<int32_t>((static_cast<uint32_t>(command) << 16) | (static_cast<uint32_t>(value) & 0xFFFF));
     if (synchronous)
-        return endpoint_->Send(window, PeerCommandMessage, lParam, SendTimeoutMs).value_or(0);
-    return endpoint_->Post(window, PeerCommandMessage, lParam) ? 0 : 1;
+        return endpoint_->Send(window, PeerCommandMessage, lParam, SendTimeoutMs);
+    return endpoint_->Post(window, PeerCommandMessage, lParam) ? std::optional<int32_t>(0) : std::nullopt;
 }
 
-void TWinMSG::SendToPeersByKey(int32_t key, int command, bool synchronous, int value)
+int32_t TWinMSG::SendCommand(TIpcHandle window, int command, bool synchronous, int value)
+{
+    const std::optional<int32_t> answer = Deliver(window, command, synchronous, value);
+    if (synchronous)
+        return answer.value_or(0);
+    return answer ? 0 : 1;
+}
+
+int TWinMSG::SendToPeersByKey(int32_t key, int command, bool synchronous, int value)
 {
     const std::vector<TPeerRecord> peers = peers_;
+    int reached = 0;
     try {
         for (const TPeerRecord& peer : peers)
             // A peer that failed the hung test would hold the interface for the whole time-out.
-            if (peer.Key == key && peer.Active && !(synchronous && peer.Hung))
-                SendCommand(peer.Wnd, command, synchronous, value);
+            if (peer.Key == key && peer.Active && !(synchronous && peer.Hung) &&
+                Deliver(peer.Wnd, command, synchronous, value) && Registered(peer))
+                ++reached;
     } catch (const std::exception&) {
         // Failures towards the peers of a key end the round quietly.
     }
+    return reached;
+}
+
+int TWinMSG::PeersOfKey(int32_t key) const
+{
+    return static_cast<int>(std::count_if(peers_.begin(), peers_.end(), [this, key](const TPeerRecord& p) {
+        return p.Key == key && p.Active && Registered(p);
+    }));
+}
+
+bool TWinMSG::Registered(const TPeerRecord& peer) const
+{
+    // A window that only said hello is connected under key 0 without being any source's module.
+    return std::any_of(registrations_.begin(), registrations_.end(), [&peer](const TPeerRegistration& r) {
+        return SameRegistration(r, peer.ClassName, peer.Id, peer.Key);
+    });
 }
 
 void TWinMSG::SendToAllPeers(int command, int value, bool synchronous)

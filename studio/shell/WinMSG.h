@@ -85,7 +85,12 @@ public:
     // A command outside 0..32767 is refused (std::out_of_range). Synchronous: the answer, 0
     // when the peer did not answer in time; posted: 0, or 1 when it could not be handed over.
     int32_t SendCommand(TIpcHandle window, int command, bool synchronous, int value);
-    void SendToPeersByKey(int32_t key, int command, bool synchronous, int value);
+    // How many modules of the key took the command (connected, active peers that answered
+    // the probe as a registration of the key): a posted one handed over to a live endpoint,
+    // a synchronous one answered. 0 when no running module got it.
+    int SendToPeersByKey(int32_t key, int command, bool synchronous, int value);
+    // Connected, active modules of the key.
+    int PeersOfKey(int32_t key) const;
     void SendToAllPeers(int command, int value, bool synchronous);
     // The answer; none when the peer is gone or did not answer in time.
     std::optional<int32_t> SendData(TIpcHandle window, int kind, const void* data, size_t size, int value);
@@ -113,6 +118,10 @@ private:
         int DelayMs = 0;
     };
     int32_t Receive(const TIpcMessage& message);
+    // The answer, 0 for a posted command that was handed over; none when it reached nobody.
+    std::optional<int32_t> Deliver(TIpcHandle window, int command, bool synchronous, int value);
+    // Whether the peer was connected as a registered module (class, id and key).
+    bool Registered(const TPeerRecord& peer) const;
     void RemovePeer(TIpcHandle window, bool fire);
     void InsertPeer(TPeerRecord peer);
     void Probe(const TIpcWindow& window);

@@ -1,0 +1,117 @@
+#include "platform/ipc/TcpClient.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <thread>
+
+namespace {
+
+// A loopback listener that accepts on its own (the kernel's backlog) and never reads.
+class SilentListener {
+public:
+    SilentListener()
+        : fd_(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0))
+    {
+        const int small = 4096;
+        setsockopt(fd_.get(), SOL_SOCKET, SO_RCVBUF, &small, sizeof(small));
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof(address);
+        EXPECT_EQ(bind(fd_.get(), reinterpret_cast<sockaddr*>(&address), size), 0);
+        EXPECT_EQ(listen(fd_.get(), 4), 0);
+        getsockname(fd_.get(), reinterpret_cast<sockaddr*>(&address), &size);
+        port = ntohs(address.sin_port);
+    }
+    uint16_t port = 0;
+
+private:
+    UniqueFd fd_;
+};
+
+// Runs ConnectDone until it answers true or the time is up.
+bool ConnectWithin(TTcpClient& client, int ms)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < until) {
+        if (client.ConnectDone())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+}
+
+}  // namespace
+
+// The host is resolved on a thread of its own: a resolver that does not answer leaves the
+// client connecting, and the caller is free to give up at once.
+TEST(TcpClient, AResolverThatDoesNotAnswerHoldsNoCaller)
+{
+    SilentListener listener;
+    std::promise<void> answer;
+    std::shared_future<void> answered = answer.get_future().share();
+    TTcpClient client;
+    client.Resolver = [answered](const std::string&, uint16_t port) {
+        answered.wait();
+        return SystemResolve("127.0.0.1", port);
+    };
+    client.StartConnect("studio.example", listener.port);
+    for (int i = 0; i < 20; ++i)
+        EXPECT_FALSE(client.ConnectDone());
+    EXPECT_TRUE(client.Connecting());
+    client.Disconnect();
+    EXPECT_FALSE(client.Connecting());
+
+    client.StartConnect("studio.example", listener.port);
+    answer.set_value();
+    EXPECT_TRUE(ConnectWithin(client, 2000));
+    EXPECT_TRUE(client.Connected());
+}
+
+TEST(TcpClient, AHostTheResolverDoesNotKnowFailsWithItsReason)
+{
+    TTcpClient client;
+    client.Resolver = [](const std::string& host, uint16_t) -> std::vector<TTcpAddress> {
+        throw ETcpError("Host not found: " + host);
+    };
+    client.StartConnect("nowhere.example", 1);
+    try {
+        ConnectWithin(client, 2000);
+        FAIL() << "connected to nowhere";
+    } catch (const ETcpError& error) {
+        EXPECT_STREQ(error.what(), "Host not found: nowhere.example");
+    }
+    EXPECT_FALSE(client.Connecting());
+    EXPECT_FALSE(client.Connected());
+}
+
+// What a peer that never reads does not take stays in the outgoing buffer; no call waits for
+// it, and once nothing was taken for the stall time the client gives up and disconnects.
+TEST(TcpClient, SendNeverWaitsAndGivesUpOnAPeerThatTakesNothing)
+{
+    SilentListener listener;
+    TTcpClient client;
+    client.Connect("127.0.0.1", listener.port, 2000);
+    const std::string bytes(16 * 1024 * 1024, 'x');
+    client.Send(bytes, 200);
+    EXPECT_GT(client.Unsent(), 0u);
+    EXPECT_TRUE(client.Connected());
+    std::string failure;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (failure.empty() && std::chrono::steady_clock::now() < until) {
+        try {
+            client.Flush(200);
+        } catch (const ETcpError& error) {
+            failure = error.what();
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(failure, "Write timed out.");
+    EXPECT_FALSE(client.Connected());
+    EXPECT_EQ(client.Unsent(), 0u);
+}

@@ -1,0 +1,13 @@
+#include "studio/shell/StudioHeap.h"
+
+#include <malloc.h>
+
+void PrepareHeapForLongAir()
+{
+    // glibc raises its mapping threshold to the largest mapped block freed (up to 32 MB); from
+    // then on such blocks (table snapshots and query results that grow with the month's report
+    // table, decoder buffers) are cut from the heap between long-lived data, a grown one does
+    // not fit the hole its predecessor left, and the holes stay resident day after day. A fixed
+    // threshold keeps every block of this size mapped and hands it back whole when freed.
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+}
