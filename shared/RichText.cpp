@@ -551,6 +551,25 @@ void AppendRuns(QTextDocument& document, const TTextRuns& runs, size_t from, siz
     cursor.endEditBlock();
 }
 
+TTextFiller::TTextFiller(TTextRuns runs) : runs_(std::move(runs)) {}
+
+bool TTextFiller::Step(QTextDocument& document)
+{
+    size_t end = next_;
+    size_t chars = 0;
+    while (end < runs_.size()) {
+        const size_t size = size_t(runs_[end].Text.size()) + size_t(runs_[end].NewBlocks);
+        if (end > next_ && chars + size > SliceChars)
+            break;
+        chars += size;
+        ++end;
+    }
+    AppendRuns(document, runs_, next_, end);
+    next_ = end;
+    ++steps_;
+    return Done();
+}
+
 std::vector<std::string> RtfToDocument(std::string_view rtf, QTextDocument& document)
 {
     std::vector<std::string> mended;

@@ -49,6 +49,25 @@ int DefaultHalfPointsOf(const QTextDocument& document);
 // Appends the runs from `from` up to `to` at the end of the document, in one edit.
 void AppendRuns(QTextDocument& document, const TTextRuns& runs, size_t from, size_t to);
 
+// Fills a document with a text read before, a slice at a time, so that neither filling nor
+// laying out one slice holds the window long: a slice is whole runs of at most `SliceChars`
+// characters and paragraph ends (a run alone may be longer, up to a line's limit).
+class TTextFiller {
+public:
+    static constexpr size_t SliceChars = 4096;
+
+    explicit TTextFiller(TTextRuns runs);
+    // Appends the next slice to the end of the document; true when the text is all in.
+    bool Step(QTextDocument& document);
+    bool Done() const { return next_ >= runs_.size(); }
+    size_t Steps() const { return steps_; }
+
+private:
+    TTextRuns runs_;
+    size_t next_ = 0;
+    size_t steps_ = 0;
+};
+
 // Fills the document from rich text. Control words it does not know are skipped with their
 // parameters, destinations marked `\*` and the font table, style sheet, information and
 // pictures with their groups; a closing brace without its group is ignored and groups left

@@ -3,7 +3,8 @@
 // (cost in proportion to the text). The kinds are the ones that once held the window for
 // seconds: many paragraphs, many paragraph resets, sections and table rows, format runs
 // toggled on every word, plain lines; and texts refused at once (one line longer than a line
-// can be, more sections than lines are allowed).
+// can be, more sections than lines are allowed). A second benchmark fills a shown editor the
+// studio's way, a slice at a time, and reports the longest slice.
 
 #include <benchmark/benchmark.h>
 
@@ -13,7 +14,9 @@
 #include <QTextDocument>
 #include <QTextEdit>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "platform/testing/BenchRatio.h"
 #include "shared/RichText.h"
@@ -95,8 +98,10 @@ void BM_OpenAndShowText(benchmark::State& state)
         QElapsedTimer timer;
         timer.start();
         {
+            // Shown, so that the text is wrapped at the editor's width as on screen.
             QTextEdit edit;
             edit.resize(600, 400);
+            edit.show();
             try {
                 if (kind == PlainLines || kind == OneHugeLine)
                     PlainTextToDocument(text, *edit.document());
@@ -106,6 +111,7 @@ void BM_OpenAndShowText(benchmark::State& state)
                 refused = true;
             }
             benchmark::DoNotOptimize(edit.document()->documentLayout()->documentSize());
+            QApplication::processEvents();
         }
         const double elapsed = static_cast<double>(timer.nsecsElapsed()) / 1e9;
         state.SetIterationTime(elapsed);
@@ -119,6 +125,66 @@ void BM_OpenAndShowText(benchmark::State& state)
 BENCHMARK(BM_OpenAndShowText)
     ->ArgsProduct({{Pars, Pards, SectsAndRows, BoldToggles, PlainLines, OneHugeLine, TooManySects},
                    bench_ratio::Sizes({100, 200, 400}, 16)})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Apply(bench_ratio::AtLeastSeconds<1>);
+
+// The studio's way with a large text: read into runs (off the window's thread there), then
+// filled into the shown editor a slice per event. Reported: the longest slice, which is how
+// long the window is held at most, and the whole fill, for texts at the limits of a text
+// (plain lines of 400 bytes up to the line limit; rich text up to the format-run limit).
+// The window may be held 100 ms at most.
+void BM_FillShownEditorInSlices(benchmark::State& state)
+{
+    App();
+    const bool rich = state.range(0) != 0;
+    const size_t bytes = static_cast<size_t>(state.range(1)) * 1024;
+    std::string text;
+    if (rich) {
+        text = "{\\rtf1\\ansi ";
+        for (size_t runs = 0; text.size() < bytes && runs + 2 < MaxFormatRuns; runs += 2)
+            text += runs % 10 ? "\\b Слово слово\\b0  слово слово " : "\\b Слово\\b0  слово\\par\n";
+        text += "}";
+    } else {
+        const std::string line = std::string(398, 'x') + "\r\n";
+        for (size_t lines = 0; text.size() + line.size() <= bytes && lines < MaxTextLines; ++lines)
+            text += line;
+    }
+    double longest = 0;
+    double longestCpu = 0;
+    size_t steps = 0;
+    for (auto _ : state) {
+        QTextEdit edit;
+        edit.resize(600, 400);
+        edit.show();
+        std::vector<std::string> mended;
+        TTextFiller filler(rich ? RtfToRuns(text, DefaultHalfPointsOf(*edit.document()), mended)
+                                : PlainTextToRuns(text));
+        QElapsedTimer whole;
+        whole.start();
+        bool done = false;
+        while (!done) {
+            QElapsedTimer step;
+            step.start();
+            const double cpu = bench_ratio::ThreadCpuSeconds();
+            done = filler.Step(*edit.document());
+            QApplication::processEvents();
+            longest = std::max(longest, static_cast<double>(step.nsecsElapsed()) / 1e6);
+            longestCpu = std::max(longestCpu, (bench_ratio::ThreadCpuSeconds() - cpu) * 1e3);
+        }
+        steps = filler.Steps();
+        state.SetIterationTime(static_cast<double>(whole.nsecsElapsed()) / 1e9);
+    }
+    state.SetLabel(rich ? "rich" : "plain");
+    // On a busy machine the wall time of a step is mostly waiting for a core; the thread's own
+    // time is what the step costs.
+    state.counters["longest_step_ms"] = longest;
+    state.counters["longest_step_cpu_ms"] = longestCpu;
+    state.counters["steps"] = static_cast<double>(steps);
+    state.counters["KB"] = static_cast<double>(text.size()) / 1024;
+}
+BENCHMARK(BM_FillShownEditorInSlices)
+    ->ArgsProduct({{0, 1}, bench_ratio::Sizes({1024, 4096}, 64)})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Apply(bench_ratio::AtLeastSeconds<1>);
