@@ -133,19 +133,30 @@ void AppendEscaped(std::string& out, const QString& text)
     }
 }
 
-// The reader of rich text: a small state machine over the bytes, one state per group.
+std::string TooManyLines()
+{
+    return "Текст не открыт: в нем больше " + std::to_string(MaxTextLines) + " строк";
+}
+
+std::string TooLongLine(size_t line)
+{
+    return "Текст не открыт: строка " + std::to_string(line) + " длиннее " +
+           std::to_string(MaxLineChars) + " знаков";
+}
+
+// The reader of rich text: a small state machine over the bytes, one state per group. It
+// collects the text as runs of one format (neighbours of the same format merged) and checks
+// the limits; it touches no document, so it may run on any thread.
 class RtfReader {
 public:
-    RtfReader(std::string_view rtf, QTextDocument& document)
-        : rtf_(rtf), document_(document), cursor_(&document)
+    RtfReader(std::string_view rtf, int defaultHalfPoints)
+        : rtf_(rtf), defaultHalfPoints_(defaultHalfPoints)
     {}
 
-    std::vector<std::string> Read()
+    TTextRuns Read(std::vector<std::string>& mended)
     {
-        document_.clear();
-        cursor_ = QTextCursor(&document_);
         states_.push_back({});
-        states_.back().chars.halfPoints = HalfPointsOf(document_, QTextCharFormat());
+        states_.back().chars.halfPoints = defaultHalfPoints_;
         while (pos_ < rtf_.size()) {
             const char c = rtf_[pos_++];
             if (c == '{') {
@@ -171,9 +182,14 @@ public:
             problems_.push_back("Незакрытые группы в тексте RTF закрыты");
         // A paragraph mark ends every paragraph, the last one too: only those between
         // paragraphs make new blocks.
-        for (int i = 1; i < pendingPars_; ++i)
-            cursor_.insertBlock();
-        return problems_;
+        if (pendingPars_ > 1)
+            runs_.push_back({pendingPars_ - 1, {}, {}});
+        mended = std::move(problems_);
+        TTextRuns runs;
+        runs.reserve(runs_.size());
+        for (Run& run : runs_)
+            runs.push_back({run.newBlocks, FormatOf(run.chars), std::move(run.text)});
+        return runs;
     }
 
 private:
@@ -183,6 +199,12 @@ private:
         bool colorTable = false;
         int unicodeSkip = 1;  // \uc: characters that stand in for a \u escape
         int skipUnits = 0;    // of them still to be passed over
+    };
+    // Text of one format, after `newBlocks` paragraph ends.
+    struct Run {
+        int newBlocks = 0;
+        CharState chars;
+        QString text;
     };
 
     Group& Top() { return states_.back(); }
@@ -298,11 +320,13 @@ private:
             return;
         const bool on = !hasValue || value != 0;
         CharState next = group.chars;
-        if (word == "par") {
+        if (word == "par" || word == "sect" || word == "page" || word == "row") {
+            // Sections, page breaks and table rows end their paragraph as well.
             Paragraph();
         } else if (word == "line") {
             Text(QString(QChar(LineSeparator)));
-        } else if (word == "tab") {
+            CountLineEnd();
+        } else if (word == "tab" || word == "cell") {
             Text(QStringLiteral("\t"));
         } else if (word == "u" && hasValue) {
             Text(QString(QChar(static_cast<char16_t>(value < 0 ? value + 65536 : value))));
@@ -311,7 +335,7 @@ private:
             group.unicodeSkip = std::max(value, 0);
         } else if (word == "plain") {
             next = CharState{};
-            next.halfPoints = HalfPointsOf(document_, QTextCharFormat());
+            next.halfPoints = defaultHalfPoints_;
         } else if (word == "b") {
             next.bold = on;
         } else if (word == "i") {
@@ -335,6 +359,13 @@ private:
     {
         Flush();
         ++pendingPars_;
+        CountLineEnd();
+    }
+
+    void CountLineEnd()
+    {
+        if (++lineEnds_ > MaxTextLines)
+            throw ERichTextError(TooManyLines());
     }
 
     void Flush()
@@ -350,26 +381,40 @@ private:
     {
         if (!pendingBytes_.empty())
             Flush();
-        for (; pendingPars_ > 0; --pendingPars_)
-            cursor_.insertBlock();
         const CharState& chars = Top().chars;
+        if (pendingPars_ > 0 || runs_.empty() || !(runs_.back().chars == chars)) {
+            if (pendingPars_ > 0)
+                blockChars_ = 0;
+            if (runs_.size() >= MaxFormatRuns)
+                throw ERichTextError("Текст не открыт: в нем больше " +
+                                     std::to_string(MaxFormatRuns) + " смен оформления");
+            runs_.push_back({pendingPars_, chars, {}});
+            pendingPars_ = 0;
+        }
+        blockChars_ += static_cast<size_t>(text.size());
+        if (blockChars_ > MaxLineChars)
+            throw ERichTextError(TooLongLine(lineEnds_ + 1));
+        runs_.back().text += text;
+    }
+
+    QTextCharFormat FormatOf(const CharState& chars) const
+    {
         QTextCharFormat format;
         format.setFontWeight(chars.bold ? QFont::Bold : QFont::Normal);
         format.setFontItalic(chars.italic);
         format.setFontUnderline(chars.underline);
         // Text of the document's own size keeps no size of its own, so that it follows the
         // display's zoom.
-        if (chars.halfPoints != HalfPointsOf(document_, QTextCharFormat()))
+        if (chars.halfPoints != defaultHalfPoints_)
             format.setFontPointSize(chars.halfPoints / 2.0);
         if (chars.color > 0 && static_cast<size_t>(chars.color) < colors_.size() &&
             colors_[chars.color].isValid())
             format.setForeground(colors_[chars.color]);
-        cursor_.insertText(text, format);
+        return format;
     }
 
     std::string_view rtf_;
-    QTextDocument& document_;
-    QTextCursor cursor_;
+    int defaultHalfPoints_;
     size_t pos_ = 0;
     std::vector<Group> states_;
     std::vector<QColor> colors_;  // entry 0 of the table first; an invalid one is "auto"
@@ -377,40 +422,31 @@ private:
     bool colorSeen_ = false;
     std::string pendingBytes_;
     int pendingPars_ = 0;
+    size_t lineEnds_ = 0;   // paragraph ends and line breaks so far
+    size_t blockChars_ = 0; // characters of the paragraph being read
+    std::vector<Run> runs_;
     bool strayClose_ = false;
     std::vector<std::string> problems_;
 };
 
-// Line ends of plain text (CR LF, a bare CR or a bare LF each end one line), or the
-// paragraph and line control words of rich text: each becomes a block of the document.
-size_t CountLineEnds(std::string_view text, bool rich)
+// Checks plain text against the limits: line ends (CR LF, a bare CR or a bare LF each end one
+// line) and the characters of each line.
+void CheckPlainLines(const QString& text)
 {
-    size_t count = 0;
-    if (!rich) {
-        for (size_t i = 0; i < text.size(); ++i)
-            if (text[i] == '\n' ||
-                (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n')))
-                ++count;
-        return count;
-    }
-    for (size_t at = text.find('\\'); at != std::string_view::npos; at = text.find('\\', at + 1)) {
-        for (const std::string_view word :
-             {std::string_view("\\par"), std::string_view("\\line")}) {
-            const size_t end = at + word.size();
-            if (text.substr(at, word.size()) == word &&
-                (end == text.size() || !std::isalpha(static_cast<unsigned char>(text[end]))))
-                ++count;
+    size_t lineEnds = 0;
+    size_t lineChars = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == '\n' || c == '\r') {
+            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+                ++i;
+            if (++lineEnds > MaxTextLines)
+                throw ERichTextError(TooManyLines());
+            lineChars = 0;
+        } else if (++lineChars > MaxLineChars) {
+            throw ERichTextError(TooLongLine(lineEnds + 1));
         }
     }
-    return count;
-}
-
-void CheckLineCount(std::string_view text, bool rich)
-{
-    const size_t lines = CountLineEnds(text, rich);
-    if (lines > MaxTextLines)
-        throw ERichTextError("Текст не открыт: в нем " + std::to_string(lines) + " строк, больше " +
-                             std::to_string(MaxTextLines));
 }
 
 }  // namespace
@@ -486,15 +522,61 @@ std::string DocumentToRtf(const QTextDocument& document)
     return out;
 }
 
-std::vector<std::string> RtfToDocument(std::string_view rtf, QTextDocument& document)
+TTextRuns RtfToRuns(std::string_view rtf, int defaultHalfPoints, std::vector<std::string>& mended)
 {
     size_t start = 0;
     while (start < rtf.size() && std::isspace(static_cast<unsigned char>(rtf[start])))
         ++start;
     if (rtf.substr(start, 5) != "{\\rtf")
         throw ERichTextError("Текст не является текстом RTF");
-    CheckLineCount(rtf, true);
-    return RtfReader(rtf.substr(start), document).Read();
+    return RtfReader(rtf.substr(start), defaultHalfPoints).Read(mended);
+}
+
+int DefaultHalfPointsOf(const QTextDocument& document)
+{
+    return HalfPointsOf(document, QTextCharFormat());
+}
+
+void AppendRuns(QTextDocument& document, const TTextRuns& runs, size_t from, size_t to)
+{
+    QTextCursor cursor(&document);
+    cursor.movePosition(QTextCursor::End);
+    cursor.beginEditBlock();
+    for (size_t i = from; i < std::min(to, runs.size()); ++i) {
+        for (int block = 0; block < runs[i].NewBlocks; ++block)
+            cursor.insertBlock();
+        if (!runs[i].Text.isEmpty())
+            cursor.insertText(runs[i].Text, runs[i].Format);
+    }
+    cursor.endEditBlock();
+}
+
+TTextFiller::TTextFiller(TTextRuns runs) : runs_(std::move(runs)) {}
+
+bool TTextFiller::Step(QTextDocument& document)
+{
+    size_t end = next_;
+    size_t chars = 0;
+    while (end < runs_.size()) {
+        const size_t size = size_t(runs_[end].Text.size()) + size_t(runs_[end].NewBlocks);
+        if (end > next_ && chars + size > SliceChars)
+            break;
+        chars += size;
+        ++end;
+    }
+    AppendRuns(document, runs_, next_, end);
+    next_ = end;
+    ++steps_;
+    return Done();
+}
+
+std::vector<std::string> RtfToDocument(std::string_view rtf, QTextDocument& document)
+{
+    std::vector<std::string> mended;
+    const TTextRuns runs = RtfToRuns(rtf, DefaultHalfPointsOf(document), mended);
+    document.clear();
+    AppendRuns(document, runs, 0, runs.size());
+    return mended;
 }
 
 std::string DocumentToPlainText(const QTextDocument& document)
@@ -508,14 +590,38 @@ std::string DocumentToPlainText(const QTextDocument& document)
     return out;
 }
 
-void PlainTextToDocument(std::string_view text, QTextDocument& document)
+namespace {
+
+// Plain text as the document takes it: CR LF as one line end, the last line end making no
+// empty line of its own.
+QString PlainLines(std::string_view text)
 {
-    CheckLineCount(text, false);
     QString plain = QString::fromStdString(Utf8OrCp1251ToUtf8(text));
+    CheckPlainLines(plain);
     plain.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     if (plain.endsWith('\n'))
         plain.chop(1);
-    document.setPlainText(plain);
+    return plain;
+}
+
+}  // namespace
+
+TTextRuns PlainTextToRuns(std::string_view text)
+{
+    const QString plain = PlainLines(text);
+    TTextRuns runs;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= plain.size(); ++i)
+        if (i == plain.size() || plain[i] == '\n' || plain[i] == '\r') {
+            runs.push_back({runs.empty() ? 0 : 1, {}, plain.mid(start, i - start)});
+            start = i + 1;
+        }
+    return runs;
+}
+
+void PlainTextToDocument(std::string_view text, QTextDocument& document)
+{
+    document.setPlainText(PlainLines(text));
 }
 
 std::vector<std::string> LoadTextFile(const fs::path& file, QTextDocument& document)

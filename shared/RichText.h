@@ -10,6 +10,9 @@
 #include <string_view>
 #include <vector>
 
+#include <QString>
+#include <QTextCharFormat>
+
 #include "platform/rtl/Exceptions.h"
 
 class QTextDocument;
@@ -26,19 +29,62 @@ bool IsRichTextFile(const std::filesystem::path& file);
 // The document as rich text, in code page 1251 with `\'xx` escapes for its letters (and
 // `\u` escapes for characters outside it).
 std::string DocumentToRtf(const QTextDocument& document);
+// A text ready to fill a document: runs of one format, each after as many paragraph ends.
+// Reading a text into runs needs no document and may run off the window's thread; filling
+// the document then costs time in proportion to the runs given.
+struct TTextRun {
+    int NewBlocks = 0;
+    QTextCharFormat Format;
+    QString Text;
+};
+using TTextRuns = std::vector<TTextRun>;
+
+// The runs of rich text (see `RtfToDocument`); text of `defaultHalfPoints` keeps no size of its
+// own. What was mended is put in `mended`.
+TTextRuns RtfToRuns(std::string_view rtf, int defaultHalfPoints, std::vector<std::string>& mended);
+// The runs of plain text (see `PlainTextToDocument`): a run per line.
+TTextRuns PlainTextToRuns(std::string_view text);
+// The document's own font size in half points, as `RtfToRuns` takes it.
+int DefaultHalfPointsOf(const QTextDocument& document);
+// Appends the runs from `from` up to `to` at the end of the document, in one edit.
+void AppendRuns(QTextDocument& document, const TTextRuns& runs, size_t from, size_t to);
+
+// Fills a document with a text read before, a slice at a time, so that neither filling nor
+// laying out one slice holds the window long: a slice is whole runs of at most `SliceChars`
+// characters and paragraph ends (a run alone may be longer, up to a line's limit).
+class TTextFiller {
+public:
+    static constexpr size_t SliceChars = 4096;
+
+    explicit TTextFiller(TTextRuns runs);
+    // Appends the next slice to the end of the document; true when the text is all in.
+    bool Step(QTextDocument& document);
+    bool Done() const { return next_ >= runs_.size(); }
+    size_t Steps() const { return steps_; }
+
+private:
+    TTextRuns runs_;
+    size_t next_ = 0;
+    size_t steps_ = 0;
+};
+
 // Fills the document from rich text. Control words it does not know are skipped with their
 // parameters, destinations marked `\*` and the font table, style sheet, information and
 // pictures with their groups; a closing brace without its group is ignored and groups left
 // open at the end are closed. Returns what was mended that way (empty when the text was
-// well formed). Throws ERichTextError when the text does not begin as rich text or has more
-// than `MaxTextLines` paragraphs and line breaks.
+// well formed). Throws ERichTextError, leaving the document, when the text does not begin as
+// rich text or is beyond the limits below.
 std::vector<std::string> RtfToDocument(std::string_view rtf, QTextDocument& document);
 
-// Presenter texts are a page or a few: a file larger than this, or a text of more lines
-// (plain lines, or paragraphs and line breaks of rich text), is refused rather than built
-// into a document of a block per line, which would hold the window for seconds.
+// Presenter texts are a page or a few. Beyond these limits a text is refused with the reason
+// rather than built into a document that would hold the window for seconds: a file larger
+// than this; more lines (plain lines, or paragraphs, sections, page breaks, table rows and
+// line breaks of rich text); a paragraph of more characters (laying out one paragraph costs
+// more than its length); more runs of differing format.
 inline constexpr size_t MaxTextFileBytes = size_t(4) << 20;
 inline constexpr size_t MaxTextLines = 10000;
+inline constexpr size_t MaxLineChars = 10000;
+inline constexpr size_t MaxFormatRuns = 20000;
 // The bytes of a text file; ERichTextError when it cannot be read or is larger than
 // `MaxTextFileBytes` (read no further than that).
 std::string ReadTextFileBytes(const std::filesystem::path& file);
@@ -46,7 +92,7 @@ std::string ReadTextFileBytes(const std::filesystem::path& file);
 // The document's plain text in code page 1251, every line ended by CR LF.
 std::string DocumentToPlainText(const QTextDocument& document);
 // Fills the document from plain text in code page 1251 (or UTF-8), lines ended by CR LF or LF.
-// Throws ERichTextError, leaving the document, for a text of more than `MaxTextLines` lines.
+// Throws ERichTextError, leaving the document, for a text beyond the limits.
 void PlainTextToDocument(std::string_view text, QTextDocument& document);
 
 // Reads a text file into the document by its extension (an empty ".RTF" file is an empty

@@ -153,6 +153,10 @@ TEST(RichText, DamagedRichTextIsMendedOrRefused)
         {"{\\rtf1 one}} two}", "one two", "Лишняя закрывающая скобка"},
         {"{\\rtf1 cut \\'", "cut ", "Незакрытые группы"},
         {"{\\rtf1 \\u-3913?}", "\uf0b7", ""},
+        // Sections, page breaks and table rows end their paragraphs; cells are tab stops.
+        {"{\\rtf1 one\\sect two\\page three}", "one\ntwo\nthree", ""},
+        {"{\\rtf1 a\\cell b\\cell\\row c\\cell}", "a\tb\t\nc\t", ""},
+        {"{\\rtf1 \\pard one\\par\\pard two}", "one\ntwo", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.rtf);
@@ -238,6 +242,30 @@ TEST(RichText, TextsOfTooManyLinesOrBytesAreRefusedWithTheReason)
     cases.push_back({"Pars.RTF", pars, "строк"});
     cases.push_back({"Pard.RTF", "{\\rtf1 \\pard\\pard\\pard text}", nullptr});
     cases.push_back({"Huge.TXT", std::string(MaxTextFileBytes + 1, 'x'), "КБ"});
+    // One line longer than a line may be (its layout alone would hold the window), in plain
+    // text and in rich text whose paragraph resets or format toggles make no new paragraph.
+    cases.push_back({"LongLine.TXT", std::string(MaxLineChars + 1, 'x'), "длиннее"});
+    cases.push_back({"LineAtLimit.TXT", std::string(MaxLineChars, 'x') + "\r\nx", nullptr});
+    cases.push_back({"LongCrLfLine.TXT", "a\r\n" + std::string(MaxLineChars + 1, 'x'),
+                     "строка 2 длиннее"});
+    std::string pards = "{\\rtf1 ";
+    std::string toggles = "{\\rtf1 ";
+    std::string sects = "{\\rtf1 ";
+    std::string rows = "{\\rtf1 ";
+    std::string runs = "{\\rtf1 ";
+    for (size_t i = 0; i <= MaxTextLines; ++i) {
+        pards += "x\\pard ";
+        toggles += "\\b x\\b0 x";
+        sects += "a\\sect ";
+        rows += "a\\cell\\row ";
+    }
+    for (size_t i = 0; i <= MaxFormatRuns / 2; ++i)
+        runs += i % 50 ? "\\b x\\b0 x" : "\\b x\\b0 x\\par ";
+    cases.push_back({"Pards.RTF", pards + "}", "длиннее"});
+    cases.push_back({"Toggles.RTF", toggles + "}", "длиннее"});
+    cases.push_back({"Sects.RTF", sects + "}", "строк"});
+    cases.push_back({"Rows.RTF", rows + "}", "строк"});
+    cases.push_back({"Runs.RTF", runs + "}", "оформления"});
     for (const Case& c : cases) {
         dir.write(c.name, c.bytes);
         QTextDocument document;
@@ -253,3 +281,50 @@ TEST(RichText, TextsOfTooManyLinesOrBytesAreRefusedWithTheReason)
         }
     }
 }
+
+namespace {
+
+// Filling a document costs per run of one format: neighbours of the same format are one run
+// however often the format was switched back and forth between them, and a refused text
+// leaves the document as it was.
+TEST(RichText, RunsOfTheSameFormatAreMergedAndARefusedTextLeavesTheDocument)
+{
+    std::vector<std::string> mended;
+    const TTextRuns runs = RtfToRuns(
+        "{\\rtf1 a\\b\\b0 b{\\i}c\\i0\\ul\\ulnone d\\par e\\b f\\b0}", 20, mended);
+    ASSERT_EQ(runs.size(), 3u);
+    EXPECT_EQ(runs[0].Text.toStdString(), "abcd");
+    EXPECT_EQ(runs[1].NewBlocks, 1);
+    EXPECT_EQ(runs[1].Text.toStdString(), "e");
+    EXPECT_EQ(runs[2].Text.toStdString(), "f");
+    EXPECT_EQ(runs[2].Format.fontWeight(), QFont::Bold);
+    EXPECT_TRUE(mended.empty());
+
+    QTextDocument document;
+    document.setPlainText("kept");
+    std::string toggles = "{\\rtf1 ";
+    for (size_t i = 0; i <= MaxLineChars; ++i)
+        toggles += "\\b x\\b0 ";
+    EXPECT_THROW(RtfToDocument(toggles + "}", document), ERichTextError);
+    EXPECT_EQ(document.toPlainText().toStdString(), "kept");
+    EXPECT_THROW(PlainTextToDocument(std::string(MaxLineChars + 1, 'x'), document),
+                 ERichTextError);
+    EXPECT_EQ(document.toPlainText().toStdString(), "kept");
+}
+
+// Plain text as runs fills the same document as plain text set at once.
+TEST(RichText, PlainRunsFillTheSameDocumentAsPlainText)
+{
+    for (const std::string text : {"", "one", "one\r\n", "one\r\ntwo\r\n\r\n", "a\rb\nc",
+                                   "\r\n\r\n", "Привет\r\nмир"}) {
+        QTextDocument whole;
+        PlainTextToDocument(text, whole);
+        QTextDocument runs;
+        const TTextRuns lines = PlainTextToRuns(text);
+        AppendRuns(runs, lines, 0, lines.size());
+        EXPECT_EQ(runs.toPlainText(), whole.toPlainText()) << text;
+        EXPECT_EQ(runs.blockCount(), whole.blockCount()) << text;
+    }
+}
+
+}  // namespace

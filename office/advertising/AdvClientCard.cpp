@@ -36,6 +36,17 @@ TClientSaveResult SaveClientCard(TAdvClientRec& record, const TClientCardInput& 
         result.error = "В номерах телефона и факса допустимы только цифры, пробелы, скобки и дефис";
         return result;
     }
+    // The short name is typed text: with the switch on it names the client's spot folder, which
+    // must be one plain folder inside the advertising folder, never a way out of it.
+    if (createDir && !advFolder.empty()) {
+        if (const std::string refusal = PlainFileNameRefusal(newName); !refusal.empty()) {
+            result.error = "Краткое наименование \"" + newName +
+                           "\" не может быть именем папки роликов: " + refusal +
+                           ". Измените наименование или снимите отметку \"Создавать папку для "
+                           "роликов\"";
+            return result;
+        }
+    }
     TTable t;
     t.TableName = AdvTablePath(kAdvClientTable);
     t.Open();
@@ -96,11 +107,10 @@ TClientSaveResult SaveClientCard(TAdvClientRec& record, const TClientCardInput& 
     if (createDir && !advFolder.empty()) {
         const std::string folder = advFolder + "/" + newName;
         std::error_code error;
-        // The short name is typed text: it names the client's spot folder only as one plain
-        // folder inside the advertising folder, never a way out of it.
-        if (!IsPlainFileName(newName) || (!std::filesystem::exists(folder, error) &&
-                                          !std::filesystem::create_directory(folder, error)))
-            result.folderError = "Не удалось создать папку " + folder;
+        if (!std::filesystem::exists(folder, error) &&
+            !std::filesystem::create_directory(folder, error))
+            result.folderError =
+                "Не удалось создать папку " + folder + ": " + FileFailureReason(error.value());
     }
     record.CopyCardFrom(card);
     result.saved = true;

@@ -33,9 +33,10 @@ struct TClientSaveResult {
 
 // Saves the card over `record` (an empty short name: a new client, whose row is appended).
 // Refused, with the message, when the short name is empty, a phone or fax holds other than
-// digits, blanks, "(", ")" and "-", another client has the name in any case, or the edited
-// client's row is gone. A renamed client's AdvOrder and AdvRoll rows take the new name. With
-// `createDir` the folder of the new short name is made in the advertising folder.
+// digits, blanks, "(", ")" and "-", another client has the name in any case, the edited
+// client's row is gone, or, with `createDir`, the name cannot be a folder name (a path, a
+// control character, too long). A renamed client's AdvOrder and AdvRoll rows take the new
+// name. With `createDir` the folder of the new short name is made in the advertising folder.
 TClientSaveResult SaveClientCard(TAdvClientRec& record, const TClientCardInput& input,
                                  bool createDir, const std::string& advFolder);
 

@@ -1,5 +1,7 @@
 #include "office/texts/FTextEditor.h"
 
+#include <cerrno>
+
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -88,16 +90,22 @@ QPushButton* Button(const char* text, const char* hint, QWidget* parent)
     return button;
 }
 
-// A typed text name names a file of the chosen folder only: a path in it ("../x", "/tmp/x")
+// A typed text name names one file of the chosen folder only: a path in it ("../x", "/tmp/x")
 // would write or move the text outside the texts folder, out of the list, while the
-// schedule's rows took the outside name. Says so and returns false for such a name.
-bool PlainTextName(const std::string& name)
+// schedule's rows took the outside name. Shows why a refused name cannot be taken.
+void ShowNameRefusal(const std::string& typed, const std::string& refusal)
 {
-    if (IsPlainFileName(name))
+    DataBaseMessage("Недопустимое имя объявления \"" + Trim(typed) + "\": " + refusal, mtError,
+                    mbOKOnly);
+}
+
+// Says why a name cannot be taken, and returns false then.
+bool PlainTextName(const std::string& typed, const std::string& name)
+{
+    const std::string refusal = PlainFileNameRefusal(name);
+    if (refusal.empty())
         return true;
-    DataBaseMessage(
-        "Недопустимое имя объявления \"" + name + "\": укажите имя файла без папок и знаков / \\",
-        mtError, mbOKOnly);
+    ShowNameRefusal(typed, refusal);
     return false;
 }
 
@@ -362,7 +370,12 @@ void TTextEditor::OpenRow(int row)
              std::initializer_list<QWidget*>{SBBold, SBItalic, SBUnderLine, CBSize, CBColor})
             style->setEnabled(!plain);
         try {
-            const std::vector<std::string> mended = LoadTextFile(path, *MemoTxt->document());
+            // Filled apart from the editor and handed over whole: the editor then lays a large
+            // text out in steps of its own instead of once per change.
+            auto loaded = std::make_unique<QTextDocument>();
+            loaded->setDefaultFont(MemoTxt->document()->defaultFont());
+            const std::vector<std::string> mended = LoadTextFile(path, *loaded);
+            ShowDocument(std::move(loaded));
             state.CurrentFile = path;
             state.Changed = false;
             ShowWords();
@@ -378,6 +391,18 @@ void TTextEditor::OpenRow(int row)
         }
     }
     state.Loading = false;
+}
+
+void TTextEditor::ShowDocument(std::unique_ptr<QTextDocument> document)
+{
+    // The editor frees only the document it made itself (at once); one handed over before is
+    // ours to free.
+    QTextDocument* previous = MemoTxt->document();
+    const bool ours = previous->parent() == MemoTxt;
+    document->setParent(MemoTxt);
+    MemoTxt->setDocument(document.release());
+    if (ours)
+        previous->deleteLater();
 }
 
 void TTextEditor::TextFindChange()
@@ -455,7 +480,8 @@ void TTextEditor::SbSaveAsClick()
 {
     const std::string answer =
         InputTextDialog("", "Укажите новое наименование сохраняемого объявления", 0);
-    if (answer.empty() || ChosenFolder().empty() || !PlainTextName(answer))
+    if (answer.empty() || ChosenFolder().empty() || !PlainTextName(answer, answer) ||
+        !PlainTextName(answer, answer + ".RTF"))
         return;
     const std::string path = ChosenFolder() + answer + ".RTF";
     std::error_code error;
@@ -470,13 +496,18 @@ void TTextEditor::SbSaveAsClick()
 
 void TTextEditor::SBNewTextClick()
 {
-    const std::string answer =
-        Trim(InputTextDialog("", "Наименование нового текстового объявления", 0));
-    if (answer.empty() || ChosenFolder().empty() || !PlainTextName(answer))
+    const std::string typed = InputTextDialog("", "Наименование нового текстового объявления", 0);
+    const std::string answer = Trim(typed);
+    if (typed.empty() || ChosenFolder().empty() ||
+        !PlainTextName(typed, answer.empty() ? typed : answer))
         return;
     std::string path = ChosenFolder() + answer;
     const std::string extension = UpperExtension(path);
-    if (extension != ".RTF" && extension != ".TXT")
+    const bool askKind = extension != ".RTF" && extension != ".TXT";
+    // The extension asked for comes on top of the typed name.
+    if (askKind && !PlainTextName(typed, answer + ".RTF"))
+        return;
+    if (askKind)
         path += DataBaseMessage("Создать файл c расширение RTF ?", mtConfirmation, mbYesNo) == mrYes
                     ? ".RTF"
                     : ".TXT";
@@ -487,7 +518,8 @@ void TTextEditor::SBNewTextClick()
     }
     UniqueFd created(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
     if (!created || created.close() != 0) {
-        DataBaseMessage("Error create file " + path, mtError, mbOKOnly);
+        DataBaseMessage("Error create file " + path + ": " + FileFailureReason(errno), mtError,
+                        mbOKOnly);
         return;
     }
     TextEditorState().CurrentFile = path;
@@ -500,18 +532,24 @@ void TTextEditor::SBRenameClick()
         return;
     TTextEditorState& state = TextEditorState();
     const fs::path old = state.CurrentFile;
-    const std::string answer =
+    const std::string typed =
         InputTextDialog(old.filename().string(), "Укажите новое наименование объявления", 0);
-    if (answer.empty() || answer == old.filename().string() || !PlainTextName(answer))
+    const TTextRenamePlan plan = PlanTextRename(old.filename().string(), typed);
+    if (!plan.Refusal.empty()) {
+        ShowNameRefusal(typed, plan.Refusal);
         return;
-    const fs::path renamed = old.parent_path() / answer;
+    }
+    if (plan.Name.empty() || plan.Name == old.filename().string())
+        return;
+    const fs::path renamed = old.parent_path() / plan.Name;
     std::error_code error;
     if (fs::exists(renamed, error)) {
-        DataBaseMessage("Объявление " + answer + " уже существует!", mtError, mbOKOnly);
+        DataBaseMessage("Объявление " + plan.Name + " уже существует!", mtError, mbOKOnly);
         return;
     }
     if (::link(old.c_str(), renamed.c_str()) != 0 || ::unlink(old.c_str()) != 0) {
-        DataBaseMessage("Невозможно переименовать объявление!", mtError, mbOKOnly);
+        DataBaseMessage("Невозможно переименовать объявление! (" + FileFailureReason(errno) + ")",
+                        mtError, mbOKOnly);
         return;
     }
     state.CurrentFile = renamed.string();

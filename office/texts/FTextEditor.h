@@ -14,6 +14,7 @@ class QComboBox;
 class QLineEdit;
 class QPushButton;
 class QTableWidget;
+class QTextDocument;
 class QTextEdit;
 class QTreeWidget;
 class TZMFolder;
@@ -73,6 +74,8 @@ private:
     void ShowSelectionStyle();
     void TextFindChange();
     void SetEditing(bool canEdit);
+    // Puts a filled document into the editor in place of the one it shows.
+    void ShowDocument(std::unique_ptr<QTextDocument> document);
 
     std::unique_ptr<TZMFolder> folder_;
     bool finding_ = false;

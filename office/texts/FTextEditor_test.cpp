@@ -16,6 +16,7 @@
 #include "office/texts/FTextEditor.h"
 #include "office/texts/FTextForm.h"
 #include "office/texts/FTextRestore.h"
+#include "office/texts/TextFiles.h"
 #include "platform/db/sql/Query.h"
 #include "shared/RichText.h"
 #include "shared/station/DataBase.h"
@@ -218,6 +219,75 @@ TEST_F(TextManager, NamesWithAFolderAreRefusedByEveryNameButton)
     editor.SBRename->click();
     EXPECT_TRUE(fs::exists(texts / "renamed.txt"));
     EXPECT_GE(RowOf(editor, "renamed.txt"), 0);
+}
+
+// A rename without an extension keeps the text's own, so the text and its schedule rows stay
+// in the list; a name with a line end in it, or too long, is refused with the reason, and so
+// is a new text's name.
+TEST_F(TextManager, RenamingKeepsTheExtensionAndBadNamesSayWhy)
+{
+    station.home.write("Texts/news.rtf", "{\\rtf1 x}");
+    TQuery insert;
+    insert.SQL.Add("INSERT INTO \"" + GetTablePath(kTextSetTable) +
+                   "\" (FDate, FTime, FNumber, FName) VALUES (45000, :t, 1, \"NEWS.RTF\")");
+    insert.ParamByName("t").SetAsDateTime(0.5);
+    insert.ExecSQL();
+    TTextForm form;
+    TTextEditor& editor = *form.Editor;
+    const auto answer = [this](const std::string& name) {
+        station.dialogs.clear();
+        station.dialogs.AnswerForm([name](QDialog& form) {
+            auto& dialog = static_cast<TFDialog&>(form);
+            dialog.MyEdit->setText(QString::fromStdString(name));
+            dialog.BtnSave->click();
+            return TModalResult(dialog.result());
+        });
+    };
+    editor.OpenRow(RowOf(editor, "news.rtf"));
+    // (A name of blanks never leaves the name dialog: its button stays disabled.)
+    for (const auto& [name, reason] : {std::pair<std::string, const char*>{"in\nfo", "управляющих"},
+                                       {"in\r\nfo", "управляющих"},
+                                       {"info.txt", ".RTF"},
+                                       {std::string(300, 'x'), "255 байт"}}) {
+        answer(name);
+        editor.SBRename->click();
+        ASSERT_EQ(station.dialogs.asked().size(), 2u) << name;
+        EXPECT_NE(station.dialogs.asked()[1].message.text.find(reason), std::string::npos)
+            << station.dialogs.asked()[1].message.text;
+        if (std::string(reason) == ".RTF")
+            continue;  // a fine name for a new text
+        answer(name);
+        editor.SBNewText->click();
+        ASSERT_EQ(station.dialogs.asked().size(), 2u) << name;
+        EXPECT_NE(station.dialogs.asked()[1].message.text.find(reason), std::string::npos)
+            << station.dialogs.asked()[1].message.text;
+    }
+    EXPECT_EQ(ListTextNames(texts), (std::vector<std::string>{"news.rtf"}));
+
+    answer("info");
+    editor.SBRename->click();
+    EXPECT_EQ(TextEditorState().CurrentFile, (texts / "info.rtf").string());
+    EXPECT_GE(RowOf(editor, "info.rtf"), 0);
+    TQuery rows;
+    rows.SQL.Add("SELECT FName FROM \"" + GetTablePath(kTextSetTable) + "\"");
+    rows.Open();
+    EXPECT_EQ(rows.Fields(0).AsString(), "info.rtf");
+}
+
+// A text beyond what the editor can lay out quickly is refused with the reason, and the
+// editor stays usable for the next text.
+TEST_F(TextManager, ATextOfOneHugeLineIsRefusedWithTheReason)
+{
+    station.home.write("Texts/long.txt", std::string(200 * 1024, 'x'));
+    station.home.write("Texts/short.txt", "short");
+    TTextForm form;
+    TTextEditor& editor = *form.Editor;
+    editor.OpenRow(RowOf(editor, "long.txt"));
+    EXPECT_NE(editor.MemoTxt->toPlainText().indexOf(QString::fromUtf8("длиннее")), -1);
+    EXPECT_FALSE(editor.SBSave->isEnabled());
+    editor.OpenRow(RowOf(editor, "short.txt"));
+    EXPECT_EQ(editor.MemoTxt->toPlainText().toStdString(), "short");
+    EXPECT_TRUE(editor.SBSave->isEnabled());
 }
 
 }  // namespace

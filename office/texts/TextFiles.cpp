@@ -9,6 +9,7 @@
 #include "platform/db/sql/Query.h"
 #include "platform/rtl/StoredPath.h"
 #include "platform/rtl/Text.h"
+#include "shared/PlainFileName.h"
 #include "shared/station/TablePaths.h"
 
 namespace fs = std::filesystem;
@@ -38,6 +39,28 @@ std::vector<std::string> NamesWithExtensions(const fs::path& folder,
 fs::path TextsFolderOnDisk()
 {
     return ResolveStoredPath(OfficeSettings.TextMsg);
+}
+
+TTextRenamePlan PlanTextRename(const std::string& oldName, const std::string& typed)
+{
+    TTextRenamePlan plan;
+    if (typed.empty())
+        return plan;
+    std::string name = Trim(typed);
+    plan.Refusal = PlainFileNameRefusal(name.empty() ? typed : name);
+    if (!plan.Refusal.empty())
+        return plan;
+    const std::string kind = UpperCaseAscii(fs::path(oldName).extension().string());
+    const std::string typedKind = UpperCaseAscii(fs::path(name).extension().string());
+    if (typedKind != ".RTF" && typedKind != ".TXT") {
+        name += fs::path(oldName).extension().string();
+        plan.Refusal = PlainFileNameRefusal(name);
+    } else if (!kind.empty() && typedKind != kind) {
+        plan.Refusal = "расширение " + kind + " при переименовании не меняется";
+    }
+    if (plan.Refusal.empty())
+        plan.Name = name;
+    return plan;
 }
 
 std::vector<std::string> ListTextNames(const fs::path& folder)

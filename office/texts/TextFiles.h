@@ -18,6 +18,17 @@ std::filesystem::path TextsFolderOnDisk();
 // The names of the ".TXT" and ".RTF" files of the folder (any letter case), sorted.
 std::vector<std::string> ListTextNames(const std::filesystem::path& folder);
 
+// The file name a text takes when renamed to what the user typed: trimmed, and given the
+// text's own extension when it has neither ".RTF" nor ".TXT", so the text stays in the list
+// and keeps its kind. `Refusal` says why the name cannot be taken, in Russian (a name that is
+// no plain file name, or one that would turn a rich text into a plain one or back); `Name`
+// is then empty, as it is when nothing was typed.
+struct TTextRenamePlan {
+    std::string Name;
+    std::string Refusal;
+};
+TTextRenamePlan PlanTextRename(const std::string& oldName, const std::string& typed);
+
 // The schedule name of a text: its path relative to the texts folder, parts joined by
 // backslashes, without a leading one. A file outside the texts folder is named by itself.
 std::string ScheduleName(const std::filesystem::path& textsFolder,

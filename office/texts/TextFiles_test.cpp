@@ -29,6 +29,50 @@ TEST(TextFiles, ScheduleNamesAreRelativeToTheTextsFolder)
     EXPECT_EQ(ScheduleName("/st/Texts", "/elsewhere/news.rtf"), "news.rtf");
 }
 
+// A renamed text keeps its kind: without ".RTF" or ".TXT" the answer takes the text's own
+// extension, so the text stays in the list; a name no file can take says why.
+TEST(TextFiles, ARenameKeepsTheExtensionAndRefusesBadNamesWithTheReason)
+{
+    const struct {
+        const char* old;
+        std::string typed;
+        const char* name;     // the new file name; empty when refused or nothing typed
+        const char* refusal;  // part of the reason; nullptr when none
+    } cases[] = {
+        {"news.rtf", "info", "info.rtf", nullptr},
+        {"news.rtf", " info.RTF ", "info.RTF", nullptr},
+        {"news.TXT", "info.txt", "info.txt", nullptr},
+        {"news.TXT", "info.v2", "info.v2.TXT", nullptr},
+        {"news.TXT", "\tinfo\r\n", "info.TXT", nullptr},
+        {"news", "info", "info", nullptr},
+        {"news", "info.rtf", "info.rtf", nullptr},
+        {"news.rtf", "", "", nullptr},
+        {"news.rtf", "info.txt", "", ".RTF"},
+        {"news.txt", "info.rtf", "", ".TXT"},
+        {"news.rtf", "   ", "", "пробелов"},
+        {"news.rtf", "..", "", "папки"},
+        {"news.rtf", "../info", "", "папок"},
+        {"news.rtf", "in\nfo", "", "управляющих"},
+        {"news.rtf", "in\rfo.rtf", "", "управляющих"},
+        {"news.rtf", "in\r\nfo", "", "управляющих"},
+        {"news.rtf", "in\tfo", "", "управляющих"},
+        {"news.rtf", "in\x7f" "fo", "", "управляющих"},
+        {"news.rtf", std::string(252, 'x'), "", "255 байт"},
+        {"news.rtf", std::string(251, 'x'), nullptr, nullptr},
+    };
+    for (const auto& c : cases) {
+        const TTextRenamePlan plan = PlanTextRename(c.old, c.typed);
+        if (c.name)
+            EXPECT_EQ(plan.Name, c.name) << c.typed;
+        else
+            EXPECT_EQ(plan.Name, c.typed + ".rtf");
+        if (c.refusal)
+            EXPECT_NE(plan.Refusal.find(c.refusal), std::string::npos) << c.typed << plan.Refusal;
+        else
+            EXPECT_EQ(plan.Refusal, "") << c.typed;
+    }
+}
+
 TEST(TextFiles, WordsAndShortWordsAreCounted)
 {
     const struct {

@@ -1,8 +1,10 @@
 #include "studio/panels/Fr_Text.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <random>
+#include <thread>
 
 #include <QApplication>
 #include <QClipboard>
@@ -41,6 +43,11 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// Texts up to this size are read and shown at once (a few milliseconds); larger ones are read
+// off the window's thread and filled in slices, one slice every few milliseconds.
+constexpr std::uintmax_t SyncTextBytes = 64 * 1024;
+constexpr int LoadStepMs = 2;
 
 fs::path TextsFolder()
 {
@@ -213,6 +220,9 @@ TF_Text::TF_Text(QWidget* parent) : QFrame(parent)
     Timer = new QTimer(this);
     Timer->setInterval(100);
     connect(Timer, &QTimer::timeout, this, [this] { TimerTimer(); });
+    loadTimer_ = new QTimer(this);
+    loadTimer_->setInterval(LoadStepMs);
+    connect(loadTimer_, &QTimer::timeout, this, [this] { LoadStep(); });
     connect(SGTime, &QListWidget::currentRowChanged, this, [this] { SGTimeClick(); });
     connect(SGText, &QListWidget::currentRowChanged, this, [this] { SGTextClick(); });
     connect(SBRefresh, &QToolButton::clicked, this, [this] {
@@ -536,14 +546,69 @@ void TF_Text::ShowTextFile(const std::string& path)
     CheckChange();
     current_ = path;
     loading_ = true;
-    const std::string error = LoadPresenterText(path, *MemoTxt->document());
-    if (!error.empty())
-        MemoTxt->setPlainText(QString::fromStdString(Text("ErrorOpen", "Ошибка открытия %s", path) +
-                                                     " (" + error + ")"));
+    read_.reset();
+    filler_.reset();
+    MemoTxt->clear();
+    std::error_code error;
+    const auto size = std::filesystem::file_size(path, error);
+    if (error || size <= SyncTextBytes) {
+        const std::string failure = LoadPresenterText(path, *MemoTxt->document());
+        if (!failure.empty())
+            ShowLoadError(path, failure);
+        FinishLoad(failure.empty());
+        return;
+    }
+    // A larger text is read off the window's thread and filled in slices: the studio's window
+    // goes on meanwhile; the editor and saving wait for the whole text.
+    MemoTxt->setEnabled(false);
+    SBSave->setEnabled(false);
+    modified_ = false;
+    read_ = std::make_shared<TTextRead>();
+    std::thread([read = read_, path, halfPoints = DefaultHalfPointsOf(*MemoTxt->document())] {
+        read->Text = ReadPresenterText(path, halfPoints);
+        read->Ready.store(true, std::memory_order_release);
+    }).detach();
+    loadTimer_->start();
+}
+
+bool TF_Text::TextLoading() const
+{
+    return loadTimer_->isActive();
+}
+
+void TF_Text::LoadStep()
+{
+    if (read_) {
+        if (!read_->Ready.load(std::memory_order_acquire))
+            return;
+        TPresenterText text = std::move(read_->Text);
+        read_.reset();
+        if (!text.Error.empty()) {
+            ShowLoadError(current_, text.Error);
+            FinishLoad(false);
+            return;
+        }
+        filler_ = std::make_unique<TTextFiller>(std::move(text.Runs));
+    }
+    if (filler_ && filler_->Step(*MemoTxt->document())) {
+        filler_.reset();
+        FinishLoad(true);
+    }
+}
+
+void TF_Text::ShowLoadError(const std::string& path, const std::string& error)
+{
+    MemoTxt->setPlainText(
+        QString::fromStdString(Text("ErrorOpen", "Ошибка открытия %s", path) + " (" + error + ")"));
+}
+
+void TF_Text::FinishLoad(bool loaded)
+{
+    loadTimer_->stop();
     loading_ = false;
     MemoTxt->moveCursor(QTextCursor::Start);
-    MemoTxt->setEnabled(error.empty());
-    SBSave->setEnabled(error.empty());
+    MemoTxt->setEnabled(loaded);
+    SBSave->setEnabled(loaded);
     modified_ = false;
 }
 
@@ -762,10 +827,10 @@ void TF_Text::SBNewTextClick()
     const std::string prompt = Text("NewTextName", "Имя нового объявления");
     const std::string typed = AskPanelText("", prompt);
     TNewTextPlan plan = PlanNewText(SelectedFolder(), typed);
-    if (plan.Refused) {
-        ZMMessageDlgTimed(
-            Text("BadTextName", "Недопустимое имя файла %s: укажите имя без папок", Trim(typed)),
-            mtError, mbOK, mrOk, 0);
+    if (!plan.Refusal.empty()) {
+        ZMMessageDlgTimed(Text("BadTextName", "Недопустимое имя объявления \"%s\"", Trim(typed)) +
+                              ": " + plan.Refusal,
+                          mtError, mbOK, mrOk, 0);
         return;
     }
     if (plan.Path.empty())
@@ -785,8 +850,8 @@ void TF_Text::SBNewTextClick()
         return;
     }
     if (!error.empty()) {
-        ZMMessageDlgTimed(Text("ErrorCreateFile", "Не удалось создать файл %s", path), mtError,
-                          mbOK, mrOk, 0);
+        ZMMessageDlgTimed(Text("ErrorCreateFile", "Не удалось создать файл %s", path) + ": " + error,
+                          mtError, mbOK, mrOk, 0);
         return;
     }
     // The text left before was offered for saving already.

@@ -4,6 +4,7 @@
 // countdown to the texts due next, an editor for the text being read and the reading window.
 
 #include <array>
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -100,6 +101,8 @@ public:
     void ShowTextFile(const std::string& path);
 
     bool Modified() const { return modified_; }
+    // True while a large text is still being read or filled into the editor.
+    bool TextLoading() const;
     const std::string& CurrentText() const { return current_; }
     const TTextsCue& Cue() const { return cue_; }
     const TTextTimes* Times() const { return times_.get(); }
@@ -121,12 +124,24 @@ private:
     void EffectPress(QToolButton* button, Qt::MouseButton mouse, Qt::KeyboardModifiers keys);
     void ReViewFormat();
     void ReViewPaste();
+    void LoadStep();
+    void ShowLoadError(const std::string& path, const std::string& error);
+    void FinishLoad(bool loaded);
     std::string Text(const char* key, const char* fallback, const std::string& arg = {}) const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // A text read off the window's thread; the thread keeps its own share, so a read no
+    // longer wanted is simply let go.
+    struct TTextRead {
+        std::atomic<bool> Ready{false};
+        TPresenterText Text;
+    };
+    std::shared_ptr<TTextRead> read_;
+    std::unique_ptr<TTextFiller> filler_;
+    QTimer* loadTimer_;
     std::unique_ptr<TTextTimes> times_;
     TDateTime selected_ = 0;
     std::string current_;

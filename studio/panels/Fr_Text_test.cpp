@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -16,6 +18,7 @@
 #include "platform/db/sql/Query.h"
 #include "platform/testing/TempFolder.h"
 #include "platform/ui/Dialogs.h"
+#include "shared/RichText.h"
 #include "shared/ZMLanguage.h"
 #include "studio/panels/PanelsTestStation.h"
 #include "studio/panels/TextScr.h"
@@ -103,6 +106,58 @@ TEST_F(TextsPanelTest, EditsAreSavedToTheTextFile)
     EXPECT_FALSE(panel.Modified());
     std::ifstream in(fs::path(StudioSettings.TextMsg) / "EDIT.TXT", std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "new\r\n");
+    panel.Stop();
+}
+
+// A large text is read off the window's thread and filled in slices between the window's
+// events: the editor and saving wait for the whole text, which then is the file's; a text
+// chosen meanwhile takes its place; a refused one says why.
+TEST_F(TextsPanelTest, ALargeTextLoadsWhileTheWindowGoesOn)
+{
+    std::string big;
+    for (int line = 0; line < 9000; ++line)
+        big += "Строка объявления номер " + std::to_string(line) + "\r\n";
+    const TDateTime due = std::ceil(Now() * 1440 + 10) / 1440;
+    Row(due, 0, "BIG.TXT", big);
+    Row(due, 1, "SMALL.TXT", "small\r\n");
+    Row(due, 2, "LONG.TXT", std::string(MaxLineChars + 1, 'x'));
+    TF_Text panel;
+    panel.Init();
+    panel.TimerTimer();
+    ASSERT_EQ(panel.SGText->count(), 3);
+    ASSERT_EQ(panel.SGText->currentRow(), 0);
+    EXPECT_TRUE(panel.TextLoading());
+    EXPECT_FALSE(panel.MemoTxt->isEnabled());
+    EXPECT_FALSE(panel.SBSave->isEnabled());
+    int rounds = 0;
+    while (panel.TextLoading() && rounds < 100000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        ++rounds;
+    }
+    ASSERT_FALSE(panel.TextLoading());
+    EXPECT_GT(rounds, 1);
+    EXPECT_TRUE(panel.MemoTxt->isEnabled());
+    EXPECT_TRUE(panel.SBSave->isEnabled());
+    EXPECT_FALSE(panel.Modified());
+    QTextDocument expected;
+    PlainTextToDocument(big, expected);
+    EXPECT_EQ(panel.MemoTxt->toPlainText(), expected.toPlainText());
+
+    // Another text chosen while a large one loads is the one shown.
+    panel.SGText->setCurrentRow(1);
+    panel.SGText->setCurrentRow(0);
+    panel.SGText->setCurrentRow(1);
+    EXPECT_FALSE(panel.TextLoading());
+    for (int i = 0; i < 50; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    EXPECT_EQ(panel.MemoTxt->toPlainText().toStdString(), "small");
+
+    panel.SGText->setCurrentRow(2);
+    while (panel.TextLoading())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    EXPECT_NE(panel.MemoTxt->toPlainText().indexOf(QString::fromUtf8("длиннее")), -1);
+    EXPECT_FALSE(panel.MemoTxt->isEnabled());
+    EXPECT_FALSE(panel.SBSave->isEnabled());
     panel.Stop();
 }
 

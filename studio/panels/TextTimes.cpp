@@ -1,15 +1,18 @@
 #include "studio/panels/TextTimes.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
-#include <fstream>
 #include <iterator>
 #include <system_error>
 
 #include <QTextDocument>
 
+#include <fcntl.h>
+
 #include "platform/db/sql/Query.h"
 #include "platform/rtl/Text.h"
+#include "platform/rtl/UniqueFd.h"
 #include "shared/Engine.h"
 #include "shared/PlainFileName.h"
 #include "shared/RichText.h"
@@ -117,32 +120,42 @@ std::string TimeRowText(TDateTime moment, bool due)
     return due ? "> " + time + " <" : time;
 }
 
-std::string LoadPresenterText(const fs::path& file, QTextDocument& document)
+TPresenterText ReadPresenterText(const fs::path& file, int defaultHalfPoints)
 {
-    document.clear();
-    if (!IsFile(file))
-        return "нет файла " + file.string();
+    TPresenterText text;
+    if (!IsFile(file)) {
+        text.Error = "нет файла " + file.string();
+        return text;
+    }
     std::string bytes;
     try {
         bytes = ReadTextFileBytes(file);
     } catch (const ERichTextError& error) {
-        return error.message();
+        text.Error = error.message();
+        return text;
     }
     const bool rich = !IsPlainTextFile(file) || bytes.rfind("{\\rtf1", 0) == 0;
     // Code page 1251 and UTF-8 have no zero bytes in a text; UTF-16 and the like do, and
     // shown as letters they would be rubbish on air.
-    if (!rich && bytes.find('\0') != std::string::npos)
-        return "текст в другой кодировке (нужна Windows-1251 или UTF-8): " + file.string();
-    try {
-        if (rich)
-            RtfToDocument(bytes, document);
-        else
-            PlainTextToDocument(bytes, document);
-    } catch (const std::exception& error) {
-        document.clear();
-        return error.what();
+    if (!rich && bytes.find('\0') != std::string::npos) {
+        text.Error = "текст в другой кодировке (нужна Windows-1251 или UTF-8): " + file.string();
+        return text;
     }
-    return {};
+    try {
+        std::vector<std::string> mended;
+        text.Runs = rich ? RtfToRuns(bytes, defaultHalfPoints, mended) : PlainTextToRuns(bytes);
+    } catch (const std::exception& error) {
+        text.Error = error.what();
+    }
+    return text;
+}
+
+std::string LoadPresenterText(const fs::path& file, QTextDocument& document)
+{
+    const TPresenterText text = ReadPresenterText(file, DefaultHalfPointsOf(document));
+    document.clear();
+    AppendRuns(document, text.Runs, 0, text.Runs.size());
+    return text.Error;
 }
 
 std::string SavePresenterText(const fs::path& file, const QTextDocument& document)
@@ -211,16 +224,19 @@ int FormatSizeOfText(const std::string& text)
 TNewTextPlan PlanNewText(const fs::path& folder, const std::string& typed)
 {
     TNewTextPlan plan;
+    if (typed.empty())
+        return plan;
     const std::string name = Trim(typed);
-    if (name.empty())
+    plan.Refusal = PlainFileNameRefusal(name.empty() ? typed : name);
+    if (!plan.Refusal.empty())
         return plan;
-    if (!IsPlainFileName(name)) {
-        plan.Refused = true;
-        return plan;
-    }
-    plan.Path = folder / name;
-    const std::string extension = UpperCaseAscii(plan.Path.extension().string());
+    const std::string extension = UpperCaseAscii(fs::path(name).extension().string());
     plan.AskRich = extension != ".RTF" && extension != ".TXT";
+    // The extension asked for comes on top of the typed name.
+    if (plan.AskRich)
+        plan.Refusal = PlainFileNameRefusal(name + ".RTF");
+    if (plan.Refusal.empty())
+        plan.Path = folder / name;
     return plan;
 }
 
@@ -229,8 +245,8 @@ std::string CreateEmptyText(const fs::path& file)
     std::error_code error;
     if (fs::exists(file, error))
         return "exists";
-    std::ofstream created(file, std::ios::binary);
-    if (!created)
-        return "the file cannot be created";
+    const UniqueFd created(::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+    if (!created.valid())
+        return FileFailureReason(errno);
     return {};
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/rtl/DateTime.h"
+#include "shared/RichText.h"
 
 class QTextDocument;
 
@@ -37,10 +38,18 @@ TTextsCue TextsCue(bool anyTimes, TDateTime due, TDateTime now);
 // A moment as the time grid shows it: "hh:nn", the due one between "> " and " <".
 std::string TimeRowText(TDateTime moment, bool due);
 
-// Loads a presenter text: ".TXT" (any letter case) as plain text in code page 1251 or UTF-8,
-// unless its first line begins with "{\rtf1"; any other extension as rich text. Returns an
-// empty string on success, else why the text cannot be shown (missing, unreadable, or in a
-// code page the studio does not read, such as UTF-16); the document is then left empty.
+// Reads a presenter text: ".TXT" (any letter case) as plain text in code page 1251 or UTF-8,
+// unless its first line begins with "{\rtf1"; any other extension as rich text. `Error` is
+// empty on success, else why the text cannot be shown (missing, unreadable, beyond the
+// limits of a text, or in a code page the studio does not read, such as UTF-16), and there
+// are no runs. Needs no document: the panel reads off the window's thread.
+struct TPresenterText {
+    TTextRuns Runs;
+    std::string Error;
+};
+TPresenterText ReadPresenterText(const std::filesystem::path& file, int defaultHalfPoints);
+// Reads the text into the document at once; empty on success, else the reason, the
+// document left empty.
 std::string LoadPresenterText(const std::filesystem::path& file, QTextDocument& document);
 
 // Saves the document back: ".TXT" as plain lines, anything else as rich text. Empty on
@@ -53,18 +62,18 @@ int EditorZoomedSize(int size, bool up);
 // A size typed or chosen for the selection; 0 when it is not a number of 6 or more.
 int FormatSizeOfText(const std::string& text);
 
-// Where a new text goes: the folder plus the trimmed name; an empty path when no name was
-// given, or when the name is no plain file name (`Refused`: a folder in it would put the text
-// outside the texts folder). Without ".RTF" or ".TXT" the presenter is asked which one to
-// append.
+// Where a new text goes: the folder plus the trimmed name; an empty path when nothing was
+// typed, or when the name is refused (`Refusal` says why, in Russian: blanks only, a folder or
+// a control character in it, too long). Without ".RTF" or ".TXT" the presenter is asked which
+// one to append.
 struct TNewTextPlan {
     std::filesystem::path Path;
     bool AskRich = false;
-    bool Refused = false;
+    std::string Refusal;
 };
 TNewTextPlan PlanNewText(const std::filesystem::path& folder, const std::string& typed);
 // Creates the empty text file: empty on success, "exists" when the file is there already,
-// else why it could not be created.
+// else why it could not be created, in Russian.
 std::string CreateEmptyText(const std::filesystem::path& file);
 
 // The whole window of the schedule the texts panel keeps: the moments read, the reference

@@ -1,10 +1,13 @@
 #include "studio/panels/TextTimes.h"
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 
 #include <gtest/gtest.h>
 #include <QTextDocument>
+
+#include "shared/RichText.h"
 
 #include "platform/db/sql/Query.h"
 #include "shared/media/MediaFileRec.h"
@@ -166,6 +169,41 @@ TEST_F(TextTimesTest, TextsLoadByExtensionAndOtherCodePagesAreRefused)
     EXPECT_NE(LoadPresenterText(folder / "NONE.TXT", document), "");
 }
 
+// A large text fills the editor a slice at a time: no slice takes more than its share of the
+// text (one run more at most), the slices together are the whole text, the same as filled
+// at once, and a text beyond the limits is refused before anything is filled.
+TEST_F(TextTimesTest, ALargeTextFillsTheDocumentInBoundedSlices)
+{
+    std::string rtf = "{\\rtf1\\ansi ";
+    for (int line = 0; line < 5000; ++line)
+        rtf += "\\b Строка\\b0  " + std::to_string(line) + " объявления\\par\n";
+    File("BIG.RTF", rtf + "}");
+    QTextDocument whole;
+    ASSERT_EQ(LoadPresenterText(folder / "BIG.RTF", whole), "");
+
+    TPresenterText text = ReadPresenterText(folder / "BIG.RTF", DefaultHalfPointsOf(whole));
+    ASSERT_EQ(text.Error, "");
+    size_t longestRun = 0;
+    for (const TTextRun& run : text.Runs)
+        longestRun = std::max(longestRun, size_t(run.Text.size()) + size_t(run.NewBlocks));
+    TTextFiller filler(std::move(text.Runs));
+    QTextDocument sliced;
+    int previous = sliced.characterCount();
+    while (!filler.Step(sliced)) {
+        EXPECT_LE(size_t(sliced.characterCount() - previous),
+                  TTextFiller::SliceChars + longestRun);
+        previous = sliced.characterCount();
+    }
+    EXPECT_GT(filler.Steps(), 3u);
+    EXPECT_EQ(sliced.toPlainText(), whole.toPlainText());
+    EXPECT_EQ(sliced.blockCount(), whole.blockCount());
+
+    File("LONG.TXT", std::string(MaxLineChars + 1, 'x'));
+    const TPresenterText refused = ReadPresenterText(folder / "LONG.TXT", 20);
+    EXPECT_NE(refused.Error.find("длиннее"), std::string::npos) << refused.Error;
+    EXPECT_TRUE(refused.Runs.empty());
+}
+
 TEST(ReadingWindow, TimeLeftToTheMixPoint)
 {
     TMediaFileRec element;
@@ -196,20 +234,39 @@ TEST(NewTexts, TheNameIsTrimmedAndAnExtensionIsAskedForWhenMissing)
     const std::filesystem::path folder = std::filesystem::temp_directory_path() / "zm_new_texts";
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
-    EXPECT_TRUE(PlanNewText(folder, "   ").Path.empty());
+    EXPECT_TRUE(PlanNewText(folder, "").Path.empty());
+    EXPECT_EQ(PlanNewText(folder, "").Refusal, "");
     const TNewTextPlan plain = PlanNewText(folder, " news.txt ");
     EXPECT_EQ(plain.Path, folder / "news.txt");
     EXPECT_FALSE(plain.AskRich);
     EXPECT_TRUE(PlanNewText(folder, "morning").AskRich);
-    for (const std::string name : {"../x.txt", "/tmp/x.txt", "sub\\x", ".."}) {
+    // Refused names say why; line ends and tabs at the ends are trimmed away, inside they
+    // are refused; the extension asked for counts towards the length.
+    const std::pair<std::string, const char*> refusals[] = {
+        {"../x.txt", "папок"},
+        {"/tmp/x.txt", "папок"},
+        {"sub\\x", "папок"},
+        {"..", "папки"},
+        {"   ", "пробелов"},
+        {"a\nb.txt", "управляющих"},
+        {"a\rb.txt", "управляющих"},
+        {"a\r\nb", "управляющих"},
+        {"a\tb.rtf", "управляющих"},
+        {"a\x7f" "b.rtf", "управляющих"},
+        {std::string(256, 'x') + ".txt", "255 байт"},
+        {std::string(252, 'x'), "255 байт"},
+    };
+    for (const auto& [name, reason] : refusals) {
         const TNewTextPlan refused = PlanNewText(folder, name);
-        EXPECT_TRUE(refused.Refused) << name;
+        EXPECT_NE(refused.Refusal.find(reason), std::string::npos) << name << ": " << refused.Refusal;
         EXPECT_TRUE(refused.Path.empty()) << name;
     }
+    EXPECT_EQ(PlanNewText(folder, "\tnews\r\n").Path, folder / "news");
+    EXPECT_EQ(PlanNewText(folder, std::string(251, 'x')).Path, folder / std::string(251, 'x'));
     EXPECT_EQ(CreateEmptyText(plain.Path), "");
     EXPECT_TRUE(std::filesystem::exists(plain.Path));
     EXPECT_EQ(CreateEmptyText(plain.Path), "exists");
-    EXPECT_NE(CreateEmptyText(folder / "missing" / "x.txt"), "");
+    EXPECT_EQ(CreateEmptyText(folder / "missing" / "x.txt"), "нет такой папки");
     std::filesystem::remove_all(folder);
 }
 
