@@ -429,7 +429,8 @@ TMediaFileRec TRollSchedule::ListenElement(int index) const
     element.Path =
         ResolveStoredPath(ExcludeBackslash(folder) + rolls_[size_t(index)].Path).string();
     element.Artist = group_;
-    element.Title = std::to_string(index + 1);
+    // The window's line reads "Наименование:": the roll's name, not its number in the list.
+    element.Title = rolls_[size_t(index)].Name;
     return element;
 }
 
