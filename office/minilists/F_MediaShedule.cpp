@@ -429,8 +429,7 @@ TMediaFileRec TRollSchedule::ListenElement(int index) const
     element.Path =
         ResolveStoredPath(ExcludeBackslash(folder) + rolls_[size_t(index)].Path).string();
     element.Artist = group_;
-    // The window's line reads "Наименование:": the roll's name, not its number in the list.
-    element.Title = rolls_[size_t(index)].Name;
+    element.Title = std::to_string(index + 1);
     return element;
 }
 

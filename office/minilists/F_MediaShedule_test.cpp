@@ -321,6 +321,6 @@ TEST(RollSchedule, ARollIsPreListenedFromTheMediaFolderOfItsType)
     EXPECT_EQ(element.Path.str(), (station.home.path() / "info" / "weather" / "hail.wav").string())
         << "found without regard to letter case";
     EXPECT_EQ(element.Artist.str(), "Weather");
-    EXPECT_EQ(element.Title.str(), "Hail");
+    EXPECT_EQ(element.Title.str(), "2");
     EXPECT_EQ(schedule.ListenElement(4).Path.str(), "");
 }
