@@ -12,7 +12,13 @@ public:
     QSize minimumSizeHint() const override;
     // The font the caption is drawn in at the button's width.
     QFont FittedFont() const;
+    // A caption that must always be read whole in the button's own font, as a count-down:
+    // the button never gives way below the room of this, its longest form.
+    void SetWholeCaption(const QString& longest);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString wholeCaption_;
 };

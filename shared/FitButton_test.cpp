@@ -32,3 +32,13 @@ TEST(FitButton, ItAsksForItsWholeCaptionButMakesDoWithLess)
               button.fontMetrics().horizontalAdvance(button.text()));
     EXPECT_LT(button.minimumSizeHint().width(), button.sizeHint().width() / 2);
 }
+
+// A count-down caption is read whole at the button's own font even where the row is narrow.
+TEST(FitButton, AWholeCaptionKeepsItsRoomInTheButtonsOwnFont)
+{
+    TFitButton button(QString::fromUtf8("Стоп 00:59:59"));
+    button.SetWholeCaption(QString::fromUtf8("Стоп 00:00:00"));
+    button.resize(button.minimumSizeHint().width(), 30);
+    EXPECT_EQ(button.FittedFont().pointSizeF(), button.font().pointSizeF());
+    EXPECT_LE(button.fontMetrics().horizontalAdvance(button.text()), button.width() - 8);
+}

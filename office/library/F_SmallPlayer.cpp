@@ -25,7 +25,6 @@
 #include "shared/LedMetter.h"
 #include "shared/ZMLanguage.h"
 #include "shared/audio/ZMPlayer.h"
-#include "shared/media/MediaConversions.h"
 
 namespace {
 
@@ -219,7 +218,8 @@ void TFSmallPlayer::ViewCurrentStatus()
         if (label->text() != Q(text))
             label->setText(Q(text));
     };
-    set(LPath, "Путь: " + CapitalizeWords(Element.Path.view()));
+    // The path as it lies on disk: letter case tells files apart here.
+    set(LPath, "Путь: " + Element.Path.str());
     set(LArt, "Исполнитель: " + Element.Artist.str());
     set(LName, "Наименование: " + Element.Title.str());
     set(LabOst, DurationToText(6, DragPosition) + " / " + DurationToText(6, std::max(length - DragPosition, 0.0)));

@@ -78,12 +78,15 @@ protected:
 
 TEST_F(SmallPlayerTest, PlaysReusesTheWindowAndClosesTenSecondsAfterAStop)
 {
-    PlaySmallPlayer(Element("A/ONE.WAV", "Первая"));
+    const TMediaFileRec first = Element("var/demo/Blocks/АНОНС2.WAV", "Первая");
+    PlaySmallPlayer(first);
     TFSmallPlayer* window = SmallPlayer();
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(window->Playing);
     Run(500);
     EXPECT_EQ(window->LName->text().toStdString(), "Наименование: Первая");
+    // The path as it is on disk, letter case and all.
+    EXPECT_EQ(window->LPath->text().toStdString(), "Путь: " + first.Path.str());
     EXPECT_NE(window->LabOst->text().toStdString(), "00:00.0 / 00:00.0");
     EXPECT_EQ(ownerIdles, 0);  // the window has the player's idle event
 

@@ -291,6 +291,12 @@ TSongEdStyleForm::TSongEdStyleForm(QWidget* parent) : QDialog(parent)
                 CategoryChosen();
             CheckCard();
         });
+        // A mouse click makes the row current before it selects it, and a click on the current
+        // row selects it without a change of row: the choice is read again once selected.
+        connect(box, &QListWidget::itemSelectionChanged, this, [this] {
+            if (!loading_)
+                CheckCard();
+        });
     }
     connect(AttributeBoxes[usDayPart], &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
         if (S(item->text()) == ReservedDayPart)

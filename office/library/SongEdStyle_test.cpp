@@ -13,6 +13,7 @@
 #include "office/library/Fr_Org_Delete.h"
 #include "office/library/LibraryTestStation.h"
 #include "office/shell/ZelmoraStart.h"
+#include "platform/testing/TypeKeys.h"
 #include "platform/ui/ExtCtrls.h"
 #include "shared/audio/ZMPlayer.h"
 #include "platform/db/sql/Query.h"
@@ -169,6 +170,41 @@ TEST_F(SongEditorTest, OneCardIsStoredAndTheWindowClosesWithOk)
     EXPECT_EQ(Stored("FYoRelease", "\\A\\ONE.MP3"), "1900");
     EXPECT_EQ(LastCard.Element.Path, "\\A\\ONE.MP3");
     EXPECT_EQ(station.dialogs.unansweredCount(), 0u);
+}
+
+// A mouse click makes a row current before it selects it; a click on the row that is
+// already current only selects it. Either way the clicked value is the card's.
+TEST_F(SongEditorTest, ValuesClickedWithTheMouseAreTakenAndTheCardCanBeSaved)
+{
+    station.Tone("A/ONE.MP3");
+    std::string clickedStyle;
+    station.dialogs.AnswerForm([&clickedStyle](QDialog& dialog) {
+        auto& editor = static_cast<TSongEdStyleForm&>(dialog);
+        editor.resize(1000, 700);
+        editor.show();
+        const auto click = [&editor](int type, int row) {
+            QListWidget& box = *editor.AttributeBoxes[static_cast<size_t>(type)];
+            ClickAt(*box.viewport(), box.visualItemRect(box.item(row)).center());
+        };
+        // The style box's current row without a selection: what a card shown before leaves.
+        editor.AttributeBoxes[usStyle]->setCurrentRow(1, QItemSelectionModel::NoUpdate);
+        EXPECT_FALSE(editor.AttributeBoxes[usStyle]->item(1)->isSelected());
+        click(usCategory, 0);
+        click(usDayPart, 0);
+        EXPECT_EQ(editor.LabMissing->text().toStdString(), "Чтобы сохранить, укажите стиль.");
+        click(usStyle, 1);  // already current
+        EXPECT_TRUE(editor.LabMissing->text().isEmpty());
+        EXPECT_TRUE(editor.BtnSave->isEnabled());
+        click(usStyle, 0);  // another row
+        EXPECT_TRUE(editor.BtnSave->isEnabled());
+        clickedStyle = editor.AttributeBoxes[usStyle]->item(0)->text().toStdString();
+        editor.BtnSaveClick();
+        return dialog.result();
+    });
+    TSongCard card = Card("\\A\\ONE.MP3", "песня");
+    EXPECT_TRUE(EditSongCard(nullptr, card));
+    EXPECT_EQ(Stored("FCategory", "\\A\\ONE.MP3"), "Хиты");
+    EXPECT_EQ(Stored("FStyle", "\\A\\ONE.MP3"), clickedStyle);
 }
 
 TEST_F(SongEditorTest, ADoubleClickOnADayPartOpensItsEditorButNotOnTheReservedOne)

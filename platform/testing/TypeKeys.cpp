@@ -20,17 +20,21 @@ void TypeKeys(QWidget& target, const QString& keys)
     }
 }
 
+void ClickAt(QWidget& target, const QPoint& point)
+{
+    QMouseEvent press(QEvent::MouseButtonPress, point, target.mapToGlobal(point), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&target, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, point, target.mapToGlobal(point), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(&target, &release);
+}
+
 void ClickInEdit(QDateTimeEdit& edit, int position)
 {
     auto& text = *edit.findChild<QLineEdit*>();
     const QFontMetrics metrics(text.font());
     const int x = metrics.horizontalAdvance(text.text().left(position)) +
                   metrics.horizontalAdvance(text.text().at(position)) / 2 + 3;
-    const QPoint point(x, text.height() / 2);
-    QMouseEvent press(QEvent::MouseButtonPress, point, text.mapToGlobal(point), Qt::LeftButton,
-                      Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(&text, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, point, text.mapToGlobal(point), Qt::LeftButton,
-                        Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(&text, &release);
+    ClickAt(text, QPoint(x, text.height() / 2));
 }

@@ -3,6 +3,7 @@
 // Input as a user gives it: keys typed one at a time, and a click in a date or time edit.
 
 class QDateTimeEdit;
+class QPoint;
 class QString;
 class QWidget;
 
@@ -11,3 +12,6 @@ void TypeKeys(QWidget& target, const QString& keys);
 
 // A click on the character at `position` of the edit's text (its window shown and active).
 void ClickInEdit(QDateTimeEdit& edit, int position);
+
+// A left click (press and release) at a point of the widget.
+void ClickAt(QWidget& target, const QPoint& point);

@@ -10,6 +10,7 @@
 #include <QScreen>
 #include <QStyle>
 #include <QTimer>
+#include <QVariant>
 #include <QWidget>
 
 namespace {
@@ -21,6 +22,12 @@ namespace {
 // one checked too early can end up with its title bar above the screen.
 constexpr int FramePollMs = 50;
 constexpr int FramePolls = 100;
+
+// The frame asked for a window placed before the window manager framed it, and the client
+// size it was given: the margins were only assumed then, so the place is asked again with the
+// real ones once it is framed.
+constexpr const char* WantedFrameProperty = "zmWantedFrame";
+constexpr const char* PlacedSizeProperty = "zmPlacedSize";
 
 QList<QRect> QtFreeAreas()
 {
@@ -187,6 +194,10 @@ void PlaceWindow(QWidget& window, const QRect& frame)
     // is asked to put the frame's corner there.
     const QMargins margins = WindowSystem().FrameMargins(window);
     window.move(FrameOfClient(request.Client, margins).topLeft());
+    if (!WindowSystem().Frame(window)) {
+        window.setProperty(WantedFrameProperty, frame);
+        window.setProperty(PlacedSizeProperty, window.size());
+    }
 }
 
 void FitWindowSize(QWidget& window)
@@ -291,6 +302,20 @@ void TWindowPlaces::CheckWhenFramed(QWidget& window, int checksLeft)
 
 void TWindowPlaces::Framed(QWidget& window)
 {
+    const QVariant wanted = window.property(WantedFrameProperty);
+    if (wanted.isValid() && WindowSystem().Frame(window)) {
+        // Placed with assumed margins: the frame asked for is asked again with the real ones,
+        // so a place stored from the frame comes back the same at every start. A window the
+        // program has resized since keeps its size and gets the place alone.
+        const bool sizeKept = window.property(PlacedSizeProperty).toSize() == window.size();
+        window.setProperty(WantedFrameProperty, QVariant());
+        window.setProperty(PlacedSizeProperty, QVariant());
+        if (sizeKept)
+            PlaceWindow(window, wanted.toRect());
+        else
+            PlaceWindowFrame(window, wanted.toRect().topLeft());
+        return;
+    }
     // Framed now: its real frame is checked, wherever the window manager put it.
     const QRect frame = WindowFrameRect(window);
     const QRect fitted = FitFrameOnScreen(frame, WindowSystem().FreeAreas());

@@ -210,6 +210,71 @@ TEST_P(WindowPlacesTest, AWindowFramedLateWithItsTitleBarAboveTheScreenIsMovedOn
     EXPECT_EQ(FrameOf(launcher).topLeft(), QPoint(0, 0));
 }
 
+// A program stores its main window's frame at the end and puts it back before the next
+// show, when the window manager's margins are not known yet (a title bar alone is assumed,
+// no border). Once framed, the window must have the stored frame: save and restore are a
+// fixed point, the window does not grow by its border at every start.
+TEST_P(WindowPlacesTest, AFrameStoredAndPutBackBeforeFramingStaysTheSameAtEveryStart)
+{
+    TWindowPlaces places;
+    const QRect screen = GetParam();
+    const QMargins assumed(0, 24, 0, 0);
+    const QMargins real(1, 23, 1, 1);
+    QRect stored(0, 0, 1024, 700);
+    for (int start = 0; start < 3; ++start) {
+        SCOPED_TRACE("start " + std::to_string(start));
+        bool framed = false;
+        WindowSystem().FrameMargins = [&framed, assumed, real](const QWidget&) {
+            return framed ? real : assumed;
+        };
+        WindowSystem().Frame = [&framed, real](const QWidget& window) -> std::optional<QRect> {
+            if (!framed)
+                return std::nullopt;
+            return QRect(window.pos(), window.size().grownBy(real));
+        };
+        QWidget studio;
+        studio.setObjectName("Studio");
+        studio.setMinimumSize(800, 600);
+        PlaceWindow(studio, stored);
+        studio.show();
+        framed = true;
+        ProcessEventsFor(200);
+        EXPECT_EQ(FrameOf(studio), FitFrameOnScreen(stored, {screen}));
+        stored = FrameOf(studio);
+    }
+}
+
+// The launcher is placed at its stored frame place before it is framed, then slides open:
+// its size changes before the window manager frames it. It keeps its new size, and its
+// frame, title bar included, comes to the stored place.
+TEST_P(WindowPlacesTest, AWindowResizedAfterItsPlaceWasAskedGetsThePlaceAndKeepsItsSize)
+{
+    TWindowPlaces places;
+    const QMargins assumed(0, 24, 0, 0);
+    const QMargins real(1, 23, 1, 1);
+    bool framed = false;
+    WindowSystem().FrameMargins = [&framed, assumed, real](const QWidget&) {
+        return framed ? real : assumed;
+    };
+    WindowSystem().Frame = [&framed, real](const QWidget& window) -> std::optional<QRect> {
+        if (!framed)
+            return std::nullopt;
+        return QRect(window.pos(), window.size().grownBy(real));
+    };
+    QWidget launcher;
+    launcher.setObjectName("Launcher");
+    launcher.resize(300, 62);
+    PlaceWindowFrame(launcher, QPoint(0, 0));
+    launcher.setFixedSize(10, 62);
+    launcher.show();
+    launcher.setFixedSize(523, 62);
+    // The window manager takes the asked place for the client's: the title bar is above.
+    launcher.move(-real.left(), -real.top());
+    framed = true;
+    ProcessEventsFor(200);
+    EXPECT_EQ(FrameOf(launcher), QRect(QPoint(0, 0), QSize(523, 62).grownBy(real)));
+}
+
 INSTANTIATE_TEST_SUITE_P(Screens, WindowPlacesTest, ::testing::Values(Screen1024, Screen1366));
 
 TEST(WindowPlace, CentredOnTheScreen)

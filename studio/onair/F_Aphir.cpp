@@ -253,6 +253,8 @@ TF_Aphir::TF_Aphir(QWidget* parent) : QFrame(parent)
     SBCycle = Button(this, "SBCycle", "Повтор");
     SBAutoMix = Button(this, "SBAutoMix", "Автомикс");
     SBStop = Button(this, "SBStop", "", "Остановить/запустить плейлист");
+    // The count-down to the restart is read whole, never in a squeezed font.
+    static_cast<TFitButton*>(SBStop)->SetWholeCaption("Стоп 00:00:00");
     for (QPushButton* b : {SBNext, SBAbortDown, LabAbort, SBAbortUp, SBPause, SBPlay, SBShowAdd, SBAutoMix})
         buttons->addWidget(b);
     buttons->addWidget(SBStop, 1);

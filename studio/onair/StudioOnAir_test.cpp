@@ -463,6 +463,9 @@ TEST(StudioOnAirWindows, ThePanelsShowTheHourAndTheElementOnAir)
     aphir->SBStop->click();
     EXPECT_FALSE(rig.onAir->Core()->Panel.Running());
     EXPECT_EQ(aphir->SBStop->text().toStdString(), "Стоп 01:00:00");
+    // Read whole in the button's own font, however narrow the panel.
+    EXPECT_GE(aphir->SBStop->minimumSizeHint().width(),
+              aphir->SBStop->fontMetrics().horizontalAdvance(aphir->SBStop->text()) + 8);
     aphir->SBStop->click();
     EXPECT_TRUE(rig.onAir->Core()->Panel.Running());
 

@@ -1,5 +1,6 @@
 #include "studio/shell/StudioReport.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <memory>
@@ -31,6 +32,8 @@ struct TReportWriter {
     std::deque<TReportRecord> queue;
     bool busy = false;
     TLanguageListVar texts;
+    // The moment (date and time) of the row queued last.
+    TDateTime lastMoment = 0;
 };
 
 std::unique_ptr<TReportWriter> writer;
@@ -209,6 +212,13 @@ void ReportEvent(uint8_t code, TMediaFileRec& element)
     default:
         break;
     }
+    // Rows are written in the order they come. The hour's start is dated 20 ms late, so an
+    // element started within those 20 ms would land before it: no row is given a moment
+    // before the row queued ahead of it.
+    const TDateTime moment = std::max(DateOf(r.Date) + r.Time, writer->lastMoment);
+    r.Date = DateOf(moment);
+    r.Time = moment - r.Date;
+    writer->lastMoment = moment;
     element = TMediaFileRec{};
     writer->queue.push_back(std::move(r));
 }

@@ -131,6 +131,51 @@ TEST_F(ReportWriterTest, TwoRowsOfOneMillisecondBothLand)
     EXPECT_FALSE(std::filesystem::exists(station.folder().file("Report/Rep_2512.TXT")));
 }
 
+// The hour's start is dated 20 ms late; the hour's first element starts a few milliseconds
+// after it, queued later, before or after the tick has written the start. The rows stand
+// in the table in time order all the same.
+TEST_F(ReportWriterTest, RowsAreWrittenInTimeOrderAfterTheHoursStart)
+{
+    for (const bool flushBetween : {false, true}) {
+        SCOPED_TRACE(flushBetween ? "written between" : "written together");
+        const TDateTime day = EncodeDate(2025, 12, flushBetween ? 2 : 1);
+        station.clock().SetNow(day + EncodeTime(13, 0, 0, 896));
+        TMediaFileRec hour;
+        hour.Title = "13";
+        ReportEvent(rtHourStop, hour);
+        hour.Title = "14";
+        ReportEvent(rtHourStart, hour);
+        if (flushBetween)
+            FlushReports(true);
+        station.clock().Advance(14);
+        TMediaFileRec song;
+        song.Kind = etMusic;
+        song.Title = "Песня";
+        ReportPlayedElement(song);
+        FlushReports(true);
+    }
+    const auto rows = ReadRows(Table("2512"));
+    ASSERT_EQ(rows.size(), 6u);
+    for (size_t i = 1; i < rows.size(); ++i)
+        EXPECT_GT(rows[i].date * MSecsPerDay + rows[i].time, rows[i - 1].date * MSecsPerDay + rows[i - 1].time)
+            << rows[i - 1].name << " before " << rows[i].name;
+    EXPECT_EQ(rows[1].time, 13 * 3600000 + 916) << "the hour's start stays 20 ms later";
+    EXPECT_EQ(rows[2].name, "Песня");
+}
+
+TEST_F(ReportWriterTest, AnHourStartedJustBeforeMidnightIsTheNextDaysFirstRow)
+{
+    station.clock().SetNow(EncodeDate(2025, 12, 30) + EncodeTime(23, 59, 59, 990));
+    TMediaFileRec hour;
+    hour.Title = "0";
+    ReportEvent(rtHourStart, hour);
+    FlushReports(true);
+    const auto rows = ReadRows(Table("2512"));
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].date, static_cast<int64_t>(EncodeDate(2025, 12, 31)));
+    EXPECT_EQ(rows[0].time, 10);
+}
+
 TEST_F(ReportWriterTest, TheNewMonthsRowsWaitForTheNextFlush)
 {
     station.clock().SetNow(EncodeDate(2025, 12, 31) + EncodeTime(23, 59, 59, 990));
