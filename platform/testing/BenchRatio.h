@@ -9,12 +9,15 @@
 
 #include <benchmark/benchmark.h>
 
+#include <sys/wait.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <stdexcept>
 #include <string_view>
 #include <type_traits>
 #include <vector>
@@ -99,6 +102,44 @@ double SecondsOf(Work& work)
         work();
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
+}
+
+// A work timed alone in a child process forked for it: whatever this process has already
+// read and kept (tables, caches) the work still shares, so a work that must start cold
+// opens files this process never opened. The child writes its seconds through a pipe and
+// leaves without running this process's exit handlers (its temporary folders stay).
+template <class Work>
+double SecondsInChild(Work&& work)
+{
+    int ends[2];
+    if (::pipe(ends) != 0)
+        throw std::runtime_error("cannot make a pipe");
+    const pid_t child = ::fork();
+    if (child < 0) {
+        ::close(ends[0]);
+        ::close(ends[1]);
+        throw std::runtime_error("cannot fork");
+    }
+    if (child == 0) {
+        ::close(ends[0]);
+        int status = 1;
+        try {
+            const double seconds = SecondsOf(work);
+            if (::write(ends[1], &seconds, sizeof seconds) == ssize_t(sizeof seconds))
+                status = 0;
+        } catch (...) {
+        }
+        ::_exit(status);
+    }
+    ::close(ends[1]);
+    double seconds = 0;
+    const bool read = ::read(ends[0], &seconds, sizeof seconds) == ssize_t(sizeof seconds);
+    ::close(ends[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (!read || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        throw std::runtime_error("the timed work failed in its child process");
+    return seconds;
 }
 
 }  // namespace bench_ratio
