@@ -17,8 +17,11 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <stdexcept>
+#include <string>
 #include <string_view>
+#include <thread>
 #include <type_traits>
 #include <vector>
 
@@ -104,10 +107,35 @@ double SecondsOf(Work& work)
     }
 }
 
-// A work timed alone in a child process forked for it: whatever this process has already
-// read and kept (tables, caches) the work still shares, so a work that must start cold
-// opens files this process never opened. The child writes its seconds through a pipe and
-// leaves without running this process's exit handlers (its temporary folders stay).
+// A folder of its own in the temporary folder (name: prefix and six random characters),
+// removed with what it holds when the benchmark ends, whichever way it ends.
+class TemporaryFolder {
+public:
+    explicit TemporaryFolder(const std::string& prefix)
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "XXXXXX")).string();
+        if (!::mkdtemp(pattern.data()))
+            throw std::runtime_error("cannot make a temporary folder");
+        path_ = pattern;
+    }
+    TemporaryFolder(const TemporaryFolder&) = delete;
+    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+    ~TemporaryFolder()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+// A work timed alone in a child process forked for it, on a thread of its own there, so that
+// it starts with nothing read: per-thread caches (the database session) begin empty, and
+// whatever else this process keeps is not touched by the child. The child writes its seconds
+// through a pipe and leaves without running this process's exit handlers (its temporary
+// folders stay).
 template <class Work>
 double SecondsInChild(Work&& work)
 {
@@ -124,9 +152,14 @@ double SecondsInChild(Work&& work)
         ::close(ends[0]);
         int status = 1;
         try {
-            const double seconds = SecondsOf(work);
-            if (::write(ends[1], &seconds, sizeof seconds) == ssize_t(sizeof seconds))
-                status = 0;
+            std::thread([&] {
+                try {
+                    const double seconds = SecondsOf(work);
+                    if (::write(ends[1], &seconds, sizeof seconds) == ssize_t(sizeof seconds))
+                        status = 0;
+                } catch (...) {
+                }
+            }).join();
         } catch (...) {
         }
         ::_exit(status);
