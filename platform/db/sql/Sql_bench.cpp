@@ -605,4 +605,6 @@ BENCHMARK(BM_B_Insert)->Unit(benchmark::kMillisecond)->Arg(0)->Iterations(bench_
 BENCHMARK(BM_B_Insert)->Unit(benchmark::kMillisecond)->Arg(1)->Iterations(bench_ratio::SmokeOr(1, 3))->UseManualTime();
 BENCHMARK(BM_B_AppendPost_Paradox)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_C_Walk)->Unit(benchmark::kMillisecond)->UseManualTime();
-BENCHMARK(BM_C_FirstOpen)->Unit(benchmark::kMillisecond)->UseManualTime();
+// A first opening takes most of a second: six of them, so that each side goes first three
+// times.
+BENCHMARK(BM_C_FirstOpen)->Unit(benchmark::kMillisecond)->Iterations(bench_ratio::SmokeOr(1, 6))->UseManualTime();
