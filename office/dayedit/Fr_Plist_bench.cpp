@@ -1,5 +1,6 @@
 // A generated day of 24 hours (15 elements an hour) on a base of 10,000 songs: opened in the
-// workbench (the totals, the path index and every hour's rows and grid texts) and accepted
+// workbench (the totals, the path index and every hour's rows and grid texts: the first
+// opening alone in a fresh process, later ones with the tables read) and accepted
 // as a new day (PlayList, History, rotation of songs and jingles, emptied working day),
 // against the generator's own run for the same day.
 
@@ -18,6 +19,7 @@
 #include "office/shell/OfficeSettings.h"
 #include "platform/db/sql/LocalSql.h"
 #include "platform/db/sql/SqlSession.h"
+#include "platform/testing/BenchRatio.h"
 #include "shared/station/DataBase.h"
 
 namespace {
@@ -171,21 +173,43 @@ void BM_GeneratorRun(benchmark::State& state)
 }
 BENCHMARK(BM_GeneratorRun)->Unit(benchmark::kMillisecond);
 
+void OpenDay()
+{
+    TPListDay day;
+    day.SetNewCurrentDate(kDay);
+    size_t cells = 0;
+    for (int hour = 0; hour < 24; ++hour) {
+        day.TabHourChange(hour);
+        cells += HourGridText(day.HourList, PlayListViews[1], {}).Rows.size();
+    }
+    benchmark::DoNotOptimize(cells);
+}
+
+// Later openings: the day's tables read once before the timed ones.
 void BM_OpenDayInWorkbench(benchmark::State& state)
 {
     TheStation().PutBack();
-    for (auto _ : state) {
-        TPListDay day;
-        day.SetNewCurrentDate(kDay);
-        size_t cells = 0;
-        for (int hour = 0; hour < 24; ++hour) {
-            day.TabHourChange(hour);
-            cells += HourGridText(day.HourList, PlayListViews[1], {}).Rows.size();
-        }
-        benchmark::DoNotOptimize(cells);
-    }
+    OpenDay();
+    for (auto _ : state)
+        OpenDay();
 }
 BENCHMARK(BM_OpenDayInWorkbench)->Unit(benchmark::kMillisecond);
+
+// The first opening, timed alone: each in a fresh process whose database session has read
+// nothing yet.
+void BM_OpenDayInWorkbenchFirst(benchmark::State& state)
+{
+    TheStation().PutBack();
+    for (auto _ : state) {
+        try {
+            state.SetIterationTime(bench_ratio::SecondsInChild(OpenDay));
+        } catch (const std::exception& e) {
+            state.SkipWithError(e.what());
+            break;
+        }
+    }
+}
+BENCHMARK(BM_OpenDayInWorkbenchFirst)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(bench_ratio::SmokeOr(1, 5));
 
 void BM_AcceptDay(benchmark::State& state)
 {

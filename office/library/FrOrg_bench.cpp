@@ -295,8 +295,8 @@ void BM_TitleFilter(benchmark::State& state)
 }
 BENCHMARK(BM_TitleFilter)->Unit(benchmark::kMillisecond)->UseManualTime();
 
-// The first screen: category and artist values with their counts, and the first rows of
-// the songs in title order, listed.
+// The first screen of a later opening: category and artist values with their counts, and
+// the first rows of the songs in title order, listed.
 void BM_FirstScreen(benchmark::State& state)
 {
     BrowserBase& base = Base();
@@ -304,28 +304,31 @@ void BM_FirstScreen(benchmark::State& state)
         TOrgFrame frame;
         return frame.FirstScreenRows();
     }();
-    RunAgainstAnchor(
-        state, kGoal, [&] { return OpenBrowser(false); },
-        [&] {
-            for (int code : {sfCategory, sfArtist})
-                benchmark::DoNotOptimize(base.Run(ValuesStatement(code)));
-            for (int code : {sfCategory, sfArtist})
-                benchmark::DoNotOptimize(base.Run("SELECT " + ColumnOf(code) +
-                                                  ", COUNT(*) FROM BaseSong GROUP BY " +
-                                                  ColumnOf(code) + " COLLATE BINARY"));
-            sqlite3_stmt* ids = nullptr;
-            Check(base.db,
-                  sqlite3_prepare_v2(
-                      base.db,
-                      ("SELECT rowid FROM BaseSong ORDER BY FName COLLATE BINARY, rowid LIMIT " +
-                       std::to_string(rows))
-                          .c_str(),
-                      -1, &ids, nullptr));
-            while (sqlite3_step(ids) == SQLITE_ROW)
-                benchmark::DoNotOptimize(base.Run("SELECT * FROM BaseSong WHERE rowid = ?", nullptr,
-                                                  sqlite3_column_int64(ids, 0)));
-            sqlite3_finalize(ids);
-        });
+    auto anchor = [&] {
+        for (int code : {sfCategory, sfArtist})
+            benchmark::DoNotOptimize(base.Run(ValuesStatement(code)));
+        for (int code : {sfCategory, sfArtist})
+            benchmark::DoNotOptimize(base.Run("SELECT " + ColumnOf(code) +
+                                              ", COUNT(*) FROM BaseSong GROUP BY " +
+                                              ColumnOf(code) + " COLLATE BINARY"));
+        sqlite3_stmt* ids = nullptr;
+        Check(base.db,
+              sqlite3_prepare_v2(
+                  base.db,
+                  ("SELECT rowid FROM BaseSong ORDER BY FName COLLATE BINARY, rowid LIMIT " +
+                   std::to_string(rows))
+                      .c_str(),
+                  -1, &ids, nullptr));
+        while (sqlite3_step(ids) == SQLITE_ROW)
+            benchmark::DoNotOptimize(base.Run("SELECT * FROM BaseSong WHERE rowid = ?", nullptr,
+                                              sqlite3_column_int64(ids, 0)));
+        sqlite3_finalize(ids);
+    };
+    // Warm against warm: both sides have read the table once before the timed openings (the
+    // first, cold, is BM_BrowserFirstScreenCold's).
+    OpenBrowser(false);
+    anchor();
+    RunAgainstAnchor(state, kGoal, [&] { return OpenBrowser(false); }, anchor);
 }
 BENCHMARK(BM_FirstScreen)->Unit(benchmark::kMillisecond)->UseManualTime();
 

@@ -1,6 +1,8 @@
 // The roll schedule of a year (about 51,000 schedule rows of one minilist and group) as the
-// window opens it, beside SQLite running the same queries over the same rows in memory; the
-// schedule should take at most twice as long. And a month's mass placement of shuffled rolls
+// window opens it, beside SQLite running the same queries over the same rows in memory, in
+// the same iterations, in turns, the tables read once before (warm against warm); the
+// schedule should take at most twice as long. The window's first opening is timed alone, in
+// a fresh process each time. And a month's mass placement of shuffled rolls
 // over every air time, which should take well under a second.
 
 #include <benchmark/benchmark.h>
@@ -151,20 +153,41 @@ BenchYear& Year()
     return year;
 }
 
+// The window's opening of the year's schedule.
+void OpenYear(const BenchYear& year)
+{
+    TRollSchedule schedule;
+    schedule.Open("Morning", "Weather", 4);
+    schedule.SetPeriod(year.start, year.start + kDays - 1);
+    benchmark::DoNotOptimize(schedule.Totals());
+}
+
+// Warm against warm: the tables read once before the timed openings (as every opening after
+// the window's first finds them), SQLite's rows in memory.
 void RollScheduleOfAYear(benchmark::State& state)
 {
     BenchYear& year = Year();
+    OpenYear(year);
     RunAgainstAnchor(
-        state, 2.0,
-        [&year] {
-            TRollSchedule schedule;
-            schedule.Open("Morning", "Weather", 4);
-            schedule.SetPeriod(year.start, year.start + kDays - 1);
-            benchmark::DoNotOptimize(schedule.Totals());
-        },
-        [&year] { year.SqliteQueries(); });
+        state, 2.0, [&year] { OpenYear(year); }, [&year] { year.SqliteQueries(); });
 }
 BENCHMARK(RollScheduleOfAYear)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(bench_ratio::SmokeOr(1, 5));
+
+// The window's first opening, timed alone: each in a fresh process whose database session
+// has read nothing yet (no anchor: SQLite's rows are in memory, with nothing to read first).
+void RollScheduleOfAYearFirstOpen(benchmark::State& state)
+{
+    BenchYear& year = Year();
+    for (auto _ : state) {
+        try {
+            state.SetIterationTime(bench_ratio::SecondsInChild([&year] { OpenYear(year); }));
+        } catch (const std::exception& e) {
+            state.SkipWithError(e.what());
+            break;
+        }
+    }
+}
+BENCHMARK(RollScheduleOfAYearFirstOpen)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(bench_ratio::SmokeOr(1, 5));
 
 // Shuffled rolls into every air time of a month (4,200 cells), written and taken out again.
 void MassPlacementOfAMonth(benchmark::State& state)

@@ -153,8 +153,9 @@ double Mean(const std::vector<double>& values)
 
 void BM_LiveListEditRoundTrip(benchmark::State& state)
 {
-    const std::string folder = "/tmp/zm-remote-bench-" + std::to_string(::getpid());
-    setenv("ZM_IPC_DIR", folder.c_str(), 1);
+    // The endpoints' folder, removed with its sockets however the benchmark ends.
+    const bench_ratio::TemporaryFolder folder("zm-remote-bench-");
+    setenv("ZM_IPC_DIR", folder.path().c_str(), 1);
     const ForkedEndpoint studioProcess("TZMStudio_Main", AnswerAsStudio);
     const TIpcHandle studio = studioProcess.Handle();
     ServerThread server(studio);
@@ -217,7 +218,6 @@ void BM_LiveListEditRoundTrip(benchmark::State& state)
     state.counters["anchor_mean_ms"] = anchorMean * 1000;
     state.counters["mean_ratio"] = anchorMean > 0 ? oursMean / anchorMean : 0;
     echo.Disconnect();
-    ::rmdir(folder.c_str());
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // The general air report of a station's month (200,000 report rows) as a workbook, against
 // what it is held to: SQLite running the same query over the same rows and libxlsxwriter
-// writing the same cells, in the same iterations. The report should take at most twice as
-// long.
+// writing the same cells, in the same iterations, in turns, both having run once before
+// (warm against warm). The report should take at most twice as long.
 
 #include <benchmark/benchmark.h>
 
@@ -136,6 +136,9 @@ void SqliteAndXlsxwriter(BenchMonth& month)
 void GeneralAirReportAgainstSqliteAndXlsxwriter(benchmark::State& state)
 {
     BenchMonth& month = Month();
+    // Warm against warm: both sides have read the month's rows once before the timed runs.
+    GeneralAirReportWorkbook(month);
+    SqliteAndXlsxwriter(month);
     RunAgainstAnchor(
         state, 2.0, [&month] { GeneralAirReportWorkbook(month); },
         [&month] { SqliteAndXlsxwriter(month); });

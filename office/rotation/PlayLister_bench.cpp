@@ -1,10 +1,12 @@
 // One day generated for a base of 1,000, 10,000 and 100,000 songs (the last with ZM_BENCH_FULL
 // set, as scripts/bench does) in 20 categories, 24 music hours of 15 slots and the usual
-// protections, against one full read of BaseSong through the SQL layer on the same station.
+// protections, against one full read of BaseSong through the SQL layer on the same station,
+// timed in the same iterations, in turns (no goal: the ratio is shown).
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -228,37 +230,49 @@ uint32_t AnalysisHash(const TPlayListerData& data)
     return print.Value();
 }
 
+// One full read of BaseSong through the SQL layer, every song's card filled.
+void ReadBaseSong()
+{
+    TQuery q;
+    q.SQL.Add("SELECT * FROM \"" + Path(kBaseSongTable) + "\"");
+    q.Open();
+    const TSongRecordReader reader(q);
+    TSongCard card;
+    int count = 0;
+    for (; !q.Eof(); q.Next(), ++count)
+        reader.Read(card);
+    benchmark::DoNotOptimize(count);
+}
+
 void BM_ReadBaseSong(benchmark::State& state, int songs)
 {
     Station(songs);
     ResetPeakMemory();
-    for (auto _ : state) {
-        TQuery q;
-        q.SQL.Add("SELECT * FROM \"" + Path(kBaseSongTable) + "\"");
-        q.Open();
-        const TSongRecordReader reader(q);
-        TSongCard card;
-        int count = 0;
-        for (; !q.Eof(); q.Next(), ++count)
-            reader.Read(card);
-        benchmark::DoNotOptimize(count);
-    }
+    for (auto _ : state)
+        ReadBaseSong();
     ReportPeakMemory(state);
 }
 
+// A day against a read of the same song table timed in the same iterations, in turns, the
+// table read once before, so that both find it in the same state whatever the size (the
+// ratio counter). Shown without a goal.
 void BM_GenerateDay(benchmark::State& state, int songs, bool quick)
 {
     Station(songs);
+    ReadBaseSong();
     ResetPeakMemory();
     TPlayListerData data;
-    for (auto _ : state) {
-        state.PauseTiming();
-        BenchStation::Exec("DELETE FROM \"" + Path(kEditListTable) + "\"");
-        state.ResumeTiming();
-        TFPlayLister lister(data, SeededRandomSource(1));
-        lister.QuickSelection = quick;
-        benchmark::DoNotOptimize(lister.CreateList("Day", kDay));
-    }
+    RunAgainstAnchor(
+        state, 0,
+        [&] {
+            BenchStation::Exec("DELETE FROM \"" + Path(kEditListTable) + "\"");
+            const auto start = std::chrono::steady_clock::now();
+            TFPlayLister lister(data, SeededRandomSource(1));
+            lister.QuickSelection = quick;
+            benchmark::DoNotOptimize(lister.CreateList("Day", kDay));
+            return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        },
+        ReadBaseSong);
     ReportPeakMemory(state);
     // Fingerprints of the saved day and of the analysis, to compare days before and after a
     // change of the generator.
@@ -278,7 +292,8 @@ const bool kRegistered = [] {
         for (bool quick : {false, true})
             benchmark::RegisterBenchmark(("BM_GenerateDay" + n + (quick ? "/quick" : "/full")).c_str(),
                                          BM_GenerateDay, songs, quick)
-                ->Unit(benchmark::kMillisecond);
+                ->Unit(benchmark::kMillisecond)
+                ->UseManualTime();
     }
     return true;
 }();

@@ -1,6 +1,8 @@
 // A sent message and its answer between two processes, and a 64 KB copy-data block, each
-// against the same exchange over a bare Unix socket pair between two processes.
+// against the same exchange over a bare Unix socket pair between two processes, timed in the
+// same iterations, in turns (no goal: the ratio is shown).
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -12,15 +14,12 @@
 
 #include "platform/ipc/ForkedEndpoint.h"
 #include "platform/ipc/IpcEndpoint.h"
+#include "platform/testing/BenchRatio.h"
 
 namespace {
 
-std::string BenchFolder()
-{
-    const std::string folder = "/tmp/zm-ipc-bench-" + std::to_string(::getpid());
-    setenv("ZM_IPC_DIR", folder.c_str(), 1);
-    return folder;
-}
+// Exchanges timed together per turn: one alone takes microseconds.
+constexpr int kExchanges = 200;
 
 // The bare exchange: a socket pair, the child echoes a four-byte answer to every frame.
 pid_t StartEcho(int& fd)
@@ -45,13 +44,25 @@ pid_t StartEcho(int& fd)
     return child;
 }
 
+// The echo process, ended when the benchmark ends.
+struct BareEcho {
+    BareEcho() : child(StartEcho(fd)) {}
+    ~BareEcho()
+    {
+        ::close(fd);
+        ::waitpid(child, nullptr, 0);
+    }
+    int fd = -1;
+    pid_t child;
+};
+
+// Our exchange with a peer process against the same exchange over the bare socket pair, in
+// the same iterations, in turns (the ratio counter). Shown without a goal. The endpoints'
+// folder is a temporary one of the benchmark's own.
 void Exchange(benchmark::State& state, size_t bytes)
 {
-    const std::string folder = BenchFolder();
-    struct Cleanup {
-        std::string folder;
-        ~Cleanup() { ::rmdir(folder.c_str()); }
-    } cleanup{folder};
+    const bench_ratio::TemporaryFolder folder("zm-ipc-bench-");
+    setenv("ZM_IPC_DIR", folder.path().c_str(), 1);
     // A peer process that answers every message.
     const ForkedEndpoint forked("TZM_BENCH", [](TIpcEndpoint&, const TIpcMessage& message) {
         return message.kind == TIpcKind::CopyData ? static_cast<int32_t>(message.data.size())
@@ -60,37 +71,37 @@ void Exchange(benchmark::State& state, size_t bytes)
     const TIpcHandle peer = forked.Handle();
     TIpcEndpoint studio("TZMStudio_Main", nullptr);
     std::vector<uint8_t> block(bytes, 7);
-    for (auto _ : state) {
-        const auto answer = bytes == 0 ? studio.Send(peer, 2102, 1, 1000)
-                                       : studio.SendCopyData(peer, 0x01000001u, block.data(), block.size(), 1000);
-        if (!answer)
-            state.SkipWithError("no answer");
-        benchmark::DoNotOptimize(answer);
-    }
-}
-
-void BareExchange(benchmark::State& state, size_t bytes)
-{
-    int fd = -1;
-    const pid_t child = StartEcho(fd);
-    std::vector<uint8_t> block(std::max<size_t>(bytes, 20), 7);
-    uint8_t answer[4];
-    for (auto _ : state) {
-        if (::send(fd, block.data(), block.size(), 0) < 0 || ::recv(fd, answer, sizeof(answer), 0) != 4)
-            state.SkipWithError("echo failed");
-    }
-    ::close(fd);
-    ::waitpid(child, nullptr, 0);
+    const BareEcho echo;
+    std::vector<uint8_t> frame(std::max<size_t>(bytes, 20), 7);
+    bool answered = true;
+    RunAgainstAnchor(
+        state, 0,
+        [&] {
+            for (int i = 0; i < kExchanges; ++i) {
+                const auto answer = bytes == 0 ? studio.Send(peer, 2102, 1, 1000)
+                                               : studio.SendCopyData(peer, 0x01000001u, block.data(),
+                                                                     block.size(), 1000);
+                answered = answered && answer;
+                benchmark::DoNotOptimize(answer);
+            }
+        },
+        [&] {
+            uint8_t answer[4];
+            for (int i = 0; i < kExchanges; ++i)
+                if (::send(echo.fd, frame.data(), frame.size(), 0) < 0 ||
+                    ::recv(echo.fd, answer, sizeof(answer), 0) != 4)
+                    answered = false;
+        });
+    unsetenv("ZM_IPC_DIR");
+    if (!answered)
+        state.SkipWithError("an exchange had no answer");
+    state.counters["exchanges"] = kExchanges;
 }
 
 void BM_SentMessage(benchmark::State& state) { Exchange(state, 0); }
-void BM_BareSocketPairPingPong(benchmark::State& state) { BareExchange(state, 20); }
 void BM_CopyData64K(benchmark::State& state) { Exchange(state, 64 * 1024); }
-void BM_BareSocketPair64K(benchmark::State& state) { BareExchange(state, 64 * 1024); }
 
 } // namespace
 
-BENCHMARK(BM_SentMessage);
-BENCHMARK(BM_BareSocketPairPingPong);
-BENCHMARK(BM_CopyData64K);
-BENCHMARK(BM_BareSocketPair64K);
+BENCHMARK(BM_SentMessage)->UseManualTime();
+BENCHMARK(BM_CopyData64K)->UseManualTime();

@@ -9,13 +9,19 @@
 
 #include <benchmark/benchmark.h>
 
+#include <sys/wait.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
 #include <string_view>
+#include <thread>
 #include <type_traits>
 #include <vector>
 
@@ -99,6 +105,74 @@ double SecondsOf(Work& work)
         work();
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
+}
+
+// A folder of its own in the temporary folder (name: prefix and six random characters),
+// removed with what it holds when the benchmark ends, whichever way it ends.
+class TemporaryFolder {
+public:
+    explicit TemporaryFolder(const std::string& prefix)
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "XXXXXX")).string();
+        if (!::mkdtemp(pattern.data()))
+            throw std::runtime_error("cannot make a temporary folder");
+        path_ = pattern;
+    }
+    TemporaryFolder(const TemporaryFolder&) = delete;
+    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+    ~TemporaryFolder()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+// A work timed alone in a child process forked for it, on a thread of its own there, so that
+// it starts with nothing read: per-thread caches (the database session) begin empty, and
+// whatever else this process keeps is not touched by the child. The child writes its seconds
+// through a pipe and leaves without running this process's exit handlers (its temporary
+// folders stay).
+template <class Work>
+double SecondsInChild(Work&& work)
+{
+    int ends[2];
+    if (::pipe(ends) != 0)
+        throw std::runtime_error("cannot make a pipe");
+    const pid_t child = ::fork();
+    if (child < 0) {
+        ::close(ends[0]);
+        ::close(ends[1]);
+        throw std::runtime_error("cannot fork");
+    }
+    if (child == 0) {
+        ::close(ends[0]);
+        int status = 1;
+        try {
+            std::thread([&] {
+                try {
+                    const double seconds = SecondsOf(work);
+                    if (::write(ends[1], &seconds, sizeof seconds) == ssize_t(sizeof seconds))
+                        status = 0;
+                } catch (...) {
+                }
+            }).join();
+        } catch (...) {
+        }
+        ::_exit(status);
+    }
+    ::close(ends[1]);
+    double seconds = 0;
+    const bool read = ::read(ends[0], &seconds, sizeof seconds) == ssize_t(sizeof seconds);
+    ::close(ends[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (!read || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        throw std::runtime_error("the timed work failed in its child process");
+    return seconds;
 }
 
 }  // namespace bench_ratio

@@ -3,10 +3,11 @@
 // crossfades into the null device, and every start writes a report row into a table. The
 // same audio is then decoded alone in the same run: every file that went on air, as far as
 // it was heard before the end of the air (the song cut by the hour's end is decoded no
-// further than the air decoded it), in the same one-second reads the player makes.
-// Like with like: "ratio" is the processor time of the thread for the air over that of the
-// decoding alone (goal: at most 1.5); the wall times and their ratio ("wall_ratio") are
-// given too, as are the peak resident memory and the wall time of the report rows.
+// further than the air decoded it), in the same one-second reads the player makes, in the
+// same iterations, in turns. Like with like: "ratio" is the processor time of the thread for
+// the air over that of the decoding alone (goal: at most 1.5); the wall times and their ratio
+// ("wall_ratio") are given too, as are the peak resident memory and the wall time of the
+// report rows.
 //
 // The second benchmark adds the advertising grid: 4 blocks of two 30-second spots in the
 // hour, found, composed and put on air by the block scheduler ticking every 100 ms (goal: at
@@ -247,17 +248,23 @@ void WriteAdvGrid(double day, int days, const std::vector<int>& hours,
 
 struct HourRun {
     double onAirSeconds = 0;
-    double decodeSeconds = 0;
     double onAirCpu = 0;
-    double decodeCpu = 0;
-    double audioSeconds = 0;
     int reported = 0;
     int blocks = 0;
     double reportSeconds = 0;
+    // The files that went on air and the seconds of each heard before the end of the air.
+    std::vector<std::string> files;
+    std::vector<double> heard;
+};
+
+struct Decoding {
+    double seconds = 0;
+    double cpu = 0;
+    double audioSeconds = 0;
 };
 
 // Plays hour 10 of a Monday from its playlist (with the advertising grid's blocks when
-// spots are given), then decodes the files that went on air alone.
+// spots are given).
 std::optional<HourRun> PlayHour(const std::filesystem::path& audio,
                                 const std::vector<std::string>& songs,
                                 const std::vector<std::string>& spots)
@@ -324,27 +331,30 @@ std::optional<HourRun> PlayHour(const std::filesystem::path& audio,
     report.Close();
     run.reported = host.Rows;
     run.reportSeconds = host.WriteSeconds;
-    std::vector<std::string> files;
-    std::vector<double> heard;
     for (size_t i = 0; i < host.Started.size(); ++i) {
         const std::string& stored = host.Started[i];
-        files.push_back(ResolveStoredPath(stored).string());
-        heard.push_back((end - host.StartedAt[i]) * 86400);
+        run.files.push_back(ResolveStoredPath(stored).string());
+        run.heard.push_back((end - host.StartedAt[i]) * 86400);
         // Each block starts with its first spot.
         if (!spots.empty() && stored.find(spots.front()) != std::string::npos)
             ++run.blocks;
     }
-
-    const auto decodeBegin = std::chrono::steady_clock::now();
-    const double decodeBeginCpu = ThreadSeconds();
-    run.audioSeconds = DecodeHeard(files, heard);
-    run.decodeSeconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - decodeBegin).count();
-    run.decodeCpu = ThreadSeconds() - decodeBeginCpu;
     SetElementMediaFolders({});
     SetDriveTable({});
     ClearStoredPathCache();
     return run;
+}
+
+// Decodes alone the files an hour put on air, as far as they were heard.
+Decoding DecodeAlone(const HourRun& air)
+{
+    Decoding decoding;
+    const auto begin = std::chrono::steady_clock::now();
+    const double beginCpu = ThreadSeconds();
+    decoding.audioSeconds = DecodeHeard(air.files, air.heard);
+    decoding.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    decoding.cpu = ThreadSeconds() - beginCpu;
+    return decoding;
 }
 
 // The bench files: songs in MUSIC, spots in ADV.
@@ -370,58 +380,63 @@ std::vector<std::string> MakeFiles(benchmark::State& state, const std::filesyste
     return names;
 }
 
-void Count(benchmark::State& state, const HourRun& run)
+void Count(benchmark::State& state, const HourRun& run, const Decoding& decoding)
 {
     state.counters["onair_s"] = run.onAirSeconds;
-    state.counters["decode_s"] = run.decodeSeconds;
-    state.counters["decoded_audio_s"] = run.audioSeconds;
-    state.counters["wall_ratio"] =
-        run.decodeSeconds > 0 ? run.onAirSeconds / run.decodeSeconds : 0;
+    state.counters["decode_s"] = decoding.seconds;
+    state.counters["decoded_audio_s"] = decoding.audioSeconds;
+    state.counters["wall_ratio"] = decoding.seconds > 0 ? run.onAirSeconds / decoding.seconds : 0;
     state.counters["onair_cpu_s"] = run.onAirCpu;
-    state.counters["decode_cpu_s"] = run.decodeCpu;
-    state.counters["ratio"] = run.decodeCpu > 0 ? run.onAirCpu / run.decodeCpu : 0;
+    state.counters["decode_cpu_s"] = decoding.cpu;
     state.counters["report_rows"] = run.reported;
     state.counters["report_s"] = run.reportSeconds;
     state.counters["peak_MB"] = PeakMegabytes();
 }
 
-void BM_OnAirHourAgainstDecodingAlone(benchmark::State& state)
+// The hour on air against decoding alone what went on air, in the same iterations, in turns
+// (RunAgainstAnchor), each side's processor time. The first iteration plays first, as the
+// decoding needs the files the air played; the air is the same on the manual clock in every
+// iteration, so the second decodes first.
+void PlayHourAgainstDecoding(benchmark::State& state, double goal, bool withSpots, HourRun& air)
 {
     const std::filesystem::path audio = BenchAudioFolder();
     std::vector<std::string> spots;
-    const std::vector<std::string> songs = MakeFiles(state, audio, false, spots);
-    HourRun last;
-    for (auto _ : state) {
-        const std::optional<HourRun> run = PlayHour(audio, songs, spots);
-        if (!run) {
-            state.SkipWithError("the device did not open");
-            return;
-        }
-        last = *run;
-    }
-    if (last.reported < kSongsOnAir)
+    const std::vector<std::string> songs = MakeFiles(state, audio, withSpots, spots);
+    Decoding decoding;
+    bool opened = true;
+    RunAgainstAnchor(
+        state, goal,
+        [&] {
+            const std::optional<HourRun> run = PlayHour(audio, songs, spots);
+            opened = opened && run;
+            if (run)
+                air = *run;
+            return air.onAirCpu;
+        },
+        [&] {
+            decoding = DecodeAlone(air);
+            return decoding.cpu;
+        });
+    if (!opened)
+        state.SkipWithError("the device did not open");
+    Count(state, air, decoding);
+}
+
+void BM_OnAirHourAgainstDecodingAlone(benchmark::State& state)
+{
+    HourRun air;
+    PlayHourAgainstDecoding(state, 1.5, false, air);
+    if (air.reported < kSongsOnAir)
         state.SkipWithError("not every song was reported");
-    Count(state, last);
 }
 
 void BM_OnAirHourWithBlocksAgainstDecodingAlone(benchmark::State& state)
 {
-    const std::filesystem::path audio = BenchAudioFolder();
-    std::vector<std::string> spots;
-    const std::vector<std::string> songs = MakeFiles(state, audio, true, spots);
-    HourRun last;
-    for (auto _ : state) {
-        const std::optional<HourRun> run = PlayHour(audio, songs, spots);
-        if (!run) {
-            state.SkipWithError("the device did not open");
-            return;
-        }
-        last = *run;
-    }
-    if (last.blocks != int(kBlockMinutes.size()))
+    HourRun air;
+    PlayHourAgainstDecoding(state, 1.3, true, air);
+    if (air.blocks != int(kBlockMinutes.size()))
         state.SkipWithError("not every advertising block went on air");
-    Count(state, last);
-    state.counters["blocks"] = last.blocks;
+    state.counters["blocks"] = air.blocks;
 }
 
 // The process's resident size and what the program holds of the heap (in use, mapped
@@ -543,9 +558,13 @@ void BM_OnAirDaysResidentSize(benchmark::State& state)
 
 }  // namespace
 
-BENCHMARK(BM_OnAirHourAgainstDecodingAlone)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+// Two iterations in the full run, so that each side goes first once.
+BENCHMARK(BM_OnAirHourAgainstDecodingAlone)
+    ->Unit(benchmark::kSecond)
+    ->Iterations(bench_ratio::SmokeOr(1, 2))
+    ->UseManualTime();
 BENCHMARK(BM_OnAirHourWithBlocksAgainstDecodingAlone)
     ->Unit(benchmark::kSecond)
-    ->Iterations(1)
-    ->UseRealTime();
+    ->Iterations(bench_ratio::SmokeOr(1, 2))
+    ->UseManualTime();
 BENCHMARK(BM_OnAirDaysResidentSize)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();

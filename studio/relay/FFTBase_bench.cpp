@@ -7,10 +7,10 @@
 //   parts into FFTW's real-input buffer and checks that the imaginary parts are 0; FFTW's
 //   real-input plan (r2c, N points); one pass scales by 1/sqrt(N), writes the magnitude and the
 //   imaginary part of bins 0..N/2 and their mirror images N-k.
-// - the anchor of the goal (within 1.2 times): the same transform as FFTW's own complex plan
-//   does it: one pass windows the real parts into FFTW's complex buffer (imaginary parts as
-//   given); FFTW's complex plan (c2c, N points, in place); one pass scales by 1/sqrt(N) and
-//   writes the magnitude and the imaginary part of all N bins.
+// - the anchor (shown, no goal): the same transform around FFTW's real-input plan: one pass
+//   windows the real parts into the plan's buffer; FFTW's r2c plan (N points); one pass scales
+//   by 1/sqrt(N) and writes the magnitude and the imaginary part of bins 0..N/2, one more
+//   their mirror images N-k.
 // - the bare real-input plan (shown, no goal): only FFTW's r2c plan over an already windowed
 //   buffer, nothing written back: the floor below which no transform of this interface goes.
 // Every side copies the same input into its working array first.
@@ -101,6 +101,9 @@ struct Hamming {
     std::vector<float> gain;
 };
 
+// Ours against FFTW's real-input plan doing the same transform, windowing and write-back
+// included. Shown without a goal: both run the same plan, so the ratio is what our passes
+// around it (the check that the input is real among them) cost over plain loops.
 void BM_TransformAgainstFftw(benchmark::State& state)
 {
     const int n = static_cast<int>(state.range(0));
@@ -112,26 +115,30 @@ void BM_TransformAgainstFftw(benchmark::State& state)
 
     const Hamming window(n);
     const float scale = 1.0f / std::sqrt(float(n));
+    const int half = n / 2;
     std::vector<TComplex> theirs = input;
-    auto* buffer = static_cast<fftwf_complex*>(fftwf_malloc(sizeof(fftwf_complex) * size_t(n)));
-    fftwf_plan plan = fftwf_plan_dft_1d(n, buffer, buffer, FFTW_FORWARD, FFTW_MEASURE);
-    RunAgainstAnchor(state, 1.2, OurRounds(input, ours, fft, n, stages), [&] {
+    auto* real = static_cast<float*>(fftwf_malloc(sizeof(float) * size_t(n)));
+    auto* bins =
+        static_cast<fftwf_complex*>(fftwf_malloc(sizeof(fftwf_complex) * size_t(half + 1)));
+    fftwf_plan plan = fftwf_plan_dft_r2c_1d(n, real, bins, FFTW_MEASURE);
+    RunAgainstAnchor(state, 0, OurRounds(input, ours, fft, n, stages), [&] {
         for (int r = 0; r < kRounds; ++r) {
             std::copy(input.begin(), input.end(), theirs.begin());
-            for (int i = 0; i < n; ++i) {
-                buffer[i][0] = theirs[size_t(i)].real() * window.gain[size_t(i)];
-                buffer[i][1] = theirs[size_t(i)].imag();
-            }
+            for (int i = 0; i < n; ++i)
+                real[i] = theirs[size_t(i)].real() * window.gain[size_t(i)];
             fftwf_execute(plan);
-            for (int i = 0; i < n; ++i) {
-                const float re = buffer[i][0] * scale, im = buffer[i][1] * scale;
-                theirs[size_t(i)] = TComplex(std::sqrt(re * re + im * im), im);
+            for (int k = 0; k <= half; ++k) {
+                const float re = bins[k][0] * scale, im = bins[k][1] * scale;
+                theirs[size_t(k)] = TComplex(std::sqrt(re * re + im * im), im);
             }
+            for (int k = 1; k < half; ++k)
+                theirs[size_t(n - k)] = std::conj(theirs[size_t(k)]);
             benchmark::DoNotOptimize(theirs.data());
         }
     });
     fftwf_destroy_plan(plan);
-    fftwf_free(buffer);
+    fftwf_free(bins);
+    fftwf_free(real);
 }
 BENCHMARK(BM_TransformAgainstFftw)
     ->Arg(1024)

@@ -1,7 +1,8 @@
 // The engine alone, without SQL: opening and walking a 50,000-row table shaped like the song
 // library, single-row append statements (each one journaled and synced), and a song table of
 // up to a million 1000-byte rows filled, read back by the engine and by pxlib (the capacity of
-// a new table: the engine's read against pxlib's, same file, same cache state).
+// a new table: the engine's read against pxlib's, same file, same fields decoded, same cache
+// state, in the same iterations, in turns; no goal).
 #include <benchmark/benchmark.h>
 
 #include "platform/db/paradox/PxlibRecords.h"
@@ -147,34 +148,75 @@ void RowCounts(benchmark::internal::Benchmark* b)
         b->Arg(1000000);
 }
 
-void WideSongTableReadByTheEngine(benchmark::State& state)
+// Both readers open the file and decode every field of every record, folding numbers and
+// text lengths into a sum so that no value goes unread; the number of records read.
+int64_t ReadByTheEngine(const std::filesystem::path& file)
+{
+    auto table = ParadoxTable::Open(file, {OpenMode::ReadOnly});
+    int64_t sum = 0;
+    for (size_t r = 0; r < table->RecordCount(); ++r)
+        for (const Value& value : table->GetRecord(r))
+            sum += value.kind() == Value::Kind::Text ? int64_t(value.asText().size()) : value.asInteger();
+    benchmark::DoNotOptimize(sum);
+    return int64_t(table->RecordCount());
+}
+
+int64_t ReadByPxlib(const std::filesystem::path& file)
+{
+    PX_boot();
+    pxdoc_t* doc = PX_new();
+    int64_t records = -1, sum = 0;
+    if (PX_open_file(doc, file.c_str()) == 0) {
+        records = PX_get_num_records(doc);
+        const int fields = PX_get_num_fields(doc);
+        for (int r = 0; r < records; ++r) {
+            pxval_t** values = PX_retrieve_record(doc, r);
+            if (!values) {
+                records = -1;
+                break;
+            }
+            for (int f = 0; f < fields; ++f) {
+                pxval_t* value = values[f];
+                if (!value->isnull)
+                    sum += value->type == pxfAlpha ? value->value.str.len
+                           : value->type == pxfNumber || value->type == pxfCurrency
+                               ? int64_t(value->value.dval)
+                               : int64_t(value->value.lval);
+                if (value->type == pxfAlpha && !value->isnull)
+                    doc->free(doc, value->value.str.val);
+                doc->free(doc, value);
+            }
+            doc->free(doc, values);
+        }
+        PX_close(doc);
+    }
+    PX_delete(doc);
+    benchmark::DoNotOptimize(sum);
+    return records;
+}
+
+// The engine's read against pxlib's: the same file, the same fields decoded (all 37 of every
+// record), the same cache state, in the same iterations, in turns. Shown without a goal.
+void WideSongTableReadAgainstPxlib(benchmark::State& state)
 {
     TempFolder dir;
     auto file = dir.file("BaseSong.DB");
-    FillWideSongTable(file, static_cast<int>(state.range(0)));
-    for (auto _ : state) {
-        auto table = ParadoxTable::Open(file, {OpenMode::ReadOnly});
-        if (table->RecordCount() != static_cast<size_t>(state.range(0)))
-            state.SkipWithError("rows lost");
-        int64_t sum = 0;
-        for (size_t r = 0; r < table->RecordCount(); ++r)
-            sum += table->Get(r, 0).asInteger();
-        benchmark::DoNotOptimize(sum);
-    }
+    const int64_t rows = state.range(0);
+    FillWideSongTable(file, static_cast<int>(rows));
+    bool everyRow = true;
+    RunAgainstAnchor(
+        state, 0, [&] { everyRow = everyRow && ReadByTheEngine(file) == rows; },
+        [&] { everyRow = everyRow && ReadByPxlib(file) == rows; });
+    if (!everyRow)
+        state.SkipWithError("a reader did not read every row");
     state.counters["block_KB"] = static_cast<double>(BlockKbOf(file));
 }
-BENCHMARK(WideSongTableReadByTheEngine)->Apply(RowCounts)->Unit(benchmark::kMillisecond)->Iterations(3);
-
-void WideSongTableReadByPxlib(benchmark::State& state)
-{
-    TempFolder dir;
-    auto file = dir.file("BaseSong.DB");
-    FillWideSongTable(file, static_cast<int>(state.range(0)));
-    for (auto _ : state)
-        if (PxlibRecords(file) != static_cast<int>(state.range(0)))
-            state.SkipWithError("pxlib does not read every row");
-}
-BENCHMARK(WideSongTableReadByPxlib)->Apply(RowCounts)->Unit(benchmark::kMillisecond)->Iterations(3);
+// Four rounds, so that each reader goes first twice.
+BENCHMARK(WideSongTableReadAgainstPxlib)
+    ->Apply(RowCounts)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(4)
+    ->UseManualTime();
 
 }  // namespace
 }  // namespace paradox
