@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QPaintEvent>
 #include <QStyleOptionButton>
 #include <QStylePainter>
 

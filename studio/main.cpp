@@ -7,6 +7,7 @@
 
 #include <QLabel>
 #include <QLayout>
+#include <QToolButton>
 
 #include "platform/rtl/Clock.h"
 #include "platform/ui/Dialogs.h"

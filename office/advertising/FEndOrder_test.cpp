@@ -1,6 +1,9 @@
 #include "office/advertising/FEndOrder.h"
 
 #include <gtest/gtest.h>
+#include <QComboBox>
+#include <QPushButton>
+#include <QTimer>
 
 #include "office/advertising/AdvMain.h"
 #include "office/advertising/AdvTestStation.h"

@@ -1,5 +1,6 @@
 #include "office/dayedit/FImportProblems.h"
 
+#include <QEvent>
 #include <QPushButton>
 #include <QVBoxLayout>
 

@@ -1,6 +1,7 @@
 #include "office/dayedit/FListError.h"
 
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QVBoxLayout>
 
 #include "platform/ui/Dialogs.h"

@@ -1,5 +1,6 @@
 #include "office/dayedit/Fr_ImportPG.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>

@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <QLabel>
+#include <QResizeEvent>
 #include <QTabBar>
 #include <QVBoxLayout>
 

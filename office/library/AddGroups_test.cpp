@@ -7,7 +7,9 @@
 
 #include <fstream>
 
+#include <QCheckBox>
 #include <QLabel>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTreeWidget>
 

@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>

@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QListWidget>
+#include <QToolButton>
 
 #include "office/library/FrOrg.h"
 #include "office/library/LibraryTestStation.h"

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QLabel>
+#include <QPointer>
+#include <QTimer>
 
 #include "office/library/LibraryTestStation.h"
 #include "office/shell/OfficeSettings.h"

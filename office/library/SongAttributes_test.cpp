@@ -1,6 +1,8 @@
 #include "office/library/SongAttributes.h"
 
 #include <gtest/gtest.h>
+#include <QLineEdit>
+#include <QListWidget>
 
 #include "office/library/LibraryTestStation.h"
 #include "office/library/SongEdGrpArt.h"

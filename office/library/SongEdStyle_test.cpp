@@ -8,6 +8,9 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
+#include <QTimer>
+#include <QToolButton>
 
 #include "office/library/FrOrgCommands.h"
 #include "office/library/Fr_Org_Delete.h"

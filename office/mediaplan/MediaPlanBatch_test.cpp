@@ -9,6 +9,8 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <QPushButton>
+#include <QTableWidget>
 
 #include "office/advertising/FSelect_ExecReplace.h"
 #include "office/mediaplan/BatchRecord.h"

@@ -3,6 +3,8 @@
 #include <fstream>
 
 #include <gtest/gtest.h>
+#include <QDate>
+#include <QDateEdit>
 
 #include "office/mediaplan/FAdvSetExp.h"
 #include "office/mediaplan/MediaPlanTestStation.h"

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <QListWidget>
 
 #include "office/library/Fr_Org_Delete.h"
 #include "office/minilists/MinilistTestStation.h"

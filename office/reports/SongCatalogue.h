@@ -12,6 +12,7 @@
 #include <string>
 #include <utility>
 #include <vector>
+#include <functional>
 
 #include "platform/rtl/DateTime.h"
 

@@ -1,6 +1,7 @@
 #include "office/rotation/Fr_ChartWindow.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -8,8 +9,9 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPointer>
-#include <QStyle>
 #include <QSpinBox>
+#include <QStyle>
+#include <QTabWidget>
 #include <QToolBar>
 #include <QVBoxLayout>
 

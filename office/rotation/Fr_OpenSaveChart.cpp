@@ -1,5 +1,6 @@
 #include "office/rotation/Fr_OpenSaveChart.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QListWidget>

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <cmath>
 
 #include "office/rotation/PlayLister.h"
 #include "office/rotation/RotationTestSupport.h"

@@ -2,9 +2,10 @@
 
 #include <algorithm>
 
+#include <QCoreApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 

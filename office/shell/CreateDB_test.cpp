@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QListWidget>
 #include <QPointer>
 

@@ -8,7 +8,9 @@
 #include <thread>
 #include <utility>
 
+#include <QPaintEvent>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QTimer>
 
 #include "platform/rtl/Clock.h"

@@ -1,6 +1,8 @@
 #include "studio/onair/F_Adv.h"
 
 #include <gtest/gtest.h>
+#include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 

@@ -1,6 +1,7 @@
 #include "studio/onair/F_ComHours.h"
 
 #include <QPointer>
+#include <QResizeEvent>
 #include <QStyle>
 #include <QVBoxLayout>
 

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include <gtest/gtest.h>
+#include <QLabel>
 #include <QTableWidget>
 #include <QToolButton>
 

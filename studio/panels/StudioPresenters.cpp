@@ -5,6 +5,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLayout>
+#include <QToolButton>
 
 #include "studio/onair/HourPlaylistView.h"
 #include "studio/panels/FrI_Listen.h"

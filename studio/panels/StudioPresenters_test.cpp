@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <QFrame>
+#include <QLabel>
 #include <QListWidget>
 #include <QVBoxLayout>
 

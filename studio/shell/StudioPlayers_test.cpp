@@ -4,8 +4,10 @@
 
 #include <fcntl.h>
 
+#include <QCoreApplication>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QTimer>
 
 #include "platform/audio/OutputDevice.h"

@@ -13,6 +13,7 @@
 #include <QSessionManager>
 #include <QShortcut>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "platform/db/paradox/ParadoxTable.h"

@@ -6,6 +6,8 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QMessageBox>
 #include <QShortcut>
 #include <QTimer>
 #include <QToolButton>
