@@ -29,8 +29,10 @@ QApplication& App()
     static char name[] = "bench";
     static char* argv[] = {name, nullptr};
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication app(argc, argv);
-    return app;
+    // Left to the end of the process: destroyed among the statics at exit, it would delete
+    // the window system's input devices after the platform plug-in has gone.
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
 }
 
 enum Kind { Pars, Pards, SectsAndRows, BoldToggles, PlainLines, OneHugeLine, TooManySects };

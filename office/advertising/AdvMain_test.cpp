@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
+#include <QApplication>
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -15,7 +20,11 @@
 #include "office/advertising/F_AddOrder.h"
 #include "office/advertising/F_Agent.h"
 #include "office/shell/OfficeSettings.h"
+#include "platform/testing/TempFolder.h"
+#include "platform/ui/GuardedApplication.h"
 #include "platform/ui/Grids.h"
+#include "shared/ErrorReport.h"
+#include "shared/station/FRMessage.h"
 #include "shared/ZMSetIni.h"
 
 namespace {
@@ -227,3 +236,68 @@ TEST_F(AdvMainTest, TheOrdersMediaPlanButtonShowsTheOrderOnTheMediaPlanPage)
 }
 
 }  // namespace
+
+namespace {
+
+bool RunUntil(const std::function<bool()>& condition)
+{
+    QElapsedTimer elapsed;
+    elapsed.start();
+    while (!condition() && elapsed.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return condition();
+}
+
+void Click(QWidget& widget)
+{
+    const QPointF centre = QRectF(widget.rect()).center();
+    QMouseEvent press(QEvent::MouseButtonPress, centre, widget.mapToGlobal(centre), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(&widget, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, centre, widget.mapToGlobal(centre), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(&widget, &release);
+}
+
+bool AManagerWindowIsLeft()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (qobject_cast<TFAdvMain*>(widget))
+            return true;
+    return false;
+}
+
+}  // namespace
+
+// A manager that cannot open on a damaged client table leaves neither a window nor its open
+// flag nor the clean-up's progress window; the error reaches the general error report, and
+// once the table is sound again the same button opens the manager.
+TEST_F(AdvMainTest, AManagerThatCannotOpenLeavesNothingOpenAndItsErrorIsReported)
+{
+    const std::string clients = AdvTablePath(kAdvClientTable);
+    const std::string sound = ReadWholeFile(clients);
+    {
+        std::ofstream damaged(clients, std::ios::binary | std::ios::trunc);
+        damaged << std::string(3000, '\x7f');
+    }
+    TErrorReport report("ZMOffice", TGuardedApplication::Instance());
+    QPushButton button("Менеджер рекламы");
+    QObject::connect(&button, &QPushButton::clicked, [] { ShowAdvManager(); });
+    Click(button);
+    ASSERT_TRUE(RunUntil([&] { return report.MessageShown(); }));
+    ASSERT_EQ(report.Errors().size(), 1u);
+    EXPECT_EQ(report.Errors()[0].Kind, "Ошибка базы данных");
+    EXPECT_EQ(AdvManagerWindow(), nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(AManagerWindowIsLeft());
+    EXPECT_TRUE(F_Message == nullptr || !F_Message->isVisible()) << "no progress window is left";
+
+    {
+        std::ofstream repaired(clients, std::ios::binary | std::ios::trunc);
+        repaired << sound;
+    }
+    Click(button);
+    ASSERT_NE(AdvManagerWindow(), nullptr);
+    EXPECT_TRUE(AdvManagerWindow()->isVisible());
+    EXPECT_EQ(report.Errors().size(), 1u);
+}

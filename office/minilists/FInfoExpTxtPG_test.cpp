@@ -129,7 +129,8 @@ TEST(MinilistTextExport, AnUnreadableDayFileIsLeftAsItWas)
     std::filesystem::create_directories(station.home.path() / "pg" / "260316.txt");
     TMinilistTextExport exp(station.plan, kMonday);
     exp.DateEnd = kMonday + 2;
-    EXPECT_TRUE(exp.Execute(station.settings, station.prompts));
+    // A day that could not be written makes the export a failure, though the other days go out.
+    EXPECT_FALSE(exp.Execute(station.settings, station.prompts));
     EXPECT_EQ(station.errors.size(), 1u);
     EXPECT_TRUE(std::filesystem::is_directory(station.home.path() / "pg" / "260316.txt"));
     EXPECT_TRUE(std::filesystem::exists(station.home.path() / "pg" / "260318.txt"));
