@@ -21,36 +21,18 @@
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/ProgramFolder.h"
+#include "platform/testing/EventLoop.h"
 #include "platform/testing/TempFolder.h"
+#include "platform/testing/TypeKeys.h"
 #include "platform/ui/GuardedApplication.h"
 
 namespace {
-
-bool RunUntil(const std::function<bool()>& condition)
-{
-    QElapsedTimer elapsed;
-    elapsed.start();
-    while (!condition() && elapsed.elapsed() < 10000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return condition();
-}
 
 // Lets the queued work of the event loop run (the report shows its message at the next turn).
 void Settle()
 {
     for (int i = 0; i < 5; ++i)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-}
-
-void Click(QWidget& widget)
-{
-    const QPointF centre = QRectF(widget.rect()).center();
-    QMouseEvent press(QEvent::MouseButtonPress, centre, widget.mapToGlobal(centre), Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
-    QApplication::sendEvent(&widget, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, centre, widget.mapToGlobal(centre), Qt::LeftButton,
-                        Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(&widget, &release);
 }
 
 int VisibleReportWindows()
@@ -99,8 +81,8 @@ protected:
 
 TEST_F(ErrorReportTest, ADatabaseErrorOfAButtonIsShownAndLoggedAndTheProgramGoesOn)
 {
-    Click(*save);
-    ASSERT_TRUE(RunUntil([&] { return report.MessageShown(); }));
+    ClickCentre(*save);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return report.MessageShown(); }));
     const std::string text = report.MessageText();
     EXPECT_NE(text.find(std::string("Ошибка базы данных: ") + LockedTable), std::string::npos) << text;
     EXPECT_NE(text.find("Где: кнопка «Сохранить» в окне «Клиенты»"), std::string::npos) << text;
@@ -113,7 +95,7 @@ TEST_F(ErrorReportTest, ADatabaseErrorOfAButtonIsShownAndLoggedAndTheProgramGoes
     EXPECT_EQ(Log(), std::string("16.12.2026 14:32:05 Ошибка базы данных: ") + LockedTable +
                          " (кнопка «Сохранить» в окне «Клиенты»)\r\n");
 
-    Click(*cancel);
+    ClickCentre(*cancel);
     EXPECT_EQ(cancelled, 1) << "the window works on while the message is up";
     EXPECT_TRUE(window.isVisible());
 }
@@ -130,7 +112,7 @@ TEST_F(ErrorReportTest, ATimerThatFailsOnEveryTickGivesOneMessageThatCountsTheRe
         throw paradox::EParadoxError("ADVBLOCK.DB: the header is damaged");
     });
     timer.start();
-    ASSERT_TRUE(RunUntil([&] { return ticks == 10 && report.MessageShown(); }));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return ticks == 10 && report.MessageShown(); }));
     Settle();
     EXPECT_EQ(VisibleReportWindows(), 1);
     ASSERT_EQ(report.Errors().size(), 1u);
@@ -143,12 +125,12 @@ TEST_F(ErrorReportTest, ATimerThatFailsOnEveryTickGivesOneMessageThatCountsTheRe
 
     // Answered, the repeats are written; a later failure brings the message back.
     clock.Advance(60000);
-    Click(*report.Window()->button(QMessageBox::Ok));
+    ClickCentre(*report.Window()->button(QMessageBox::Ok));
     EXPECT_FALSE(report.MessageShown());
     EXPECT_TRUE(report.Errors().empty());
     EXPECT_EQ(Log(), first + "\r\n16.12.2026 14:33:05 " + first.substr(20) + "; повторялась ещё: 9\r\n");
     timer.start();
-    ASSERT_TRUE(RunUntil([&] { return ticks == 11 && report.MessageShown(); }));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return ticks == 11 && report.MessageShown(); }));
     EXPECT_EQ(VisibleReportWindows(), 1);
 }
 
@@ -159,14 +141,14 @@ TEST_F(ErrorReportTest, AFailingHandlerOfAModalDialogLeavesTheDialogRunning)
     auto* ok = new QPushButton("OK", &dialog);
     QObject::connect(ok, &QPushButton::clicked, [] { throw EInOutError("ADVCLIENT.DB: No space left on device"); });
     bool stillOpen = false;
-    QTimer::singleShot(0, ok, [ok] { Click(*ok); });
+    QTimer::singleShot(0, ok, [ok] { ClickCentre(*ok); });
     QTimer::singleShot(50, &dialog, [&] {
         stillOpen = dialog.isVisible();
         dialog.reject();
     });
     EXPECT_EQ(dialog.exec(), QDialog::Rejected);
     EXPECT_TRUE(stillOpen);
-    ASSERT_TRUE(RunUntil([&] { return report.MessageShown(); }));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return report.MessageShown(); }));
     ASSERT_EQ(report.Errors().size(), 1u);
     EXPECT_EQ(report.Errors()[0].Kind, "Ошибка чтения или записи файла");
     EXPECT_EQ(report.Errors()[0].Source, "кнопка «OK» в окне «Карточка клиента»");
@@ -176,10 +158,10 @@ TEST_F(ErrorReportTest, AFailingHandlerOfAModalDialogLeavesTheDialogRunning)
 TEST_F(ErrorReportTest, DifferentErrorsShareTheOneMessage)
 {
     QObject::connect(cancel, &QPushButton::clicked, [] { throw std::runtime_error("the list is empty"); });
-    Click(*save);
-    Click(*cancel);
-    Click(*save);
-    ASSERT_TRUE(RunUntil([&] { return report.MessageShown(); }));
+    ClickCentre(*save);
+    ClickCentre(*cancel);
+    ClickCentre(*save);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return report.MessageShown(); }));
     Settle();
     EXPECT_EQ(VisibleReportWindows(), 1);
     ASSERT_EQ(report.Errors().size(), 2u);
@@ -203,7 +185,7 @@ TEST_F(ErrorReportTest, ManyDifferentErrorsAreListedUpToALimitAndTheRestCounted)
 TEST_F(ErrorReportTest, ASilentAbortIsNeitherShownNorLogged)
 {
     QObject::connect(cancel, &QPushButton::clicked, [] { throw EAbort("stopped"); });
-    Click(*cancel);
+    ClickCentre(*cancel);
     Settle();
     EXPECT_EQ(cancelled, 1);
     EXPECT_FALSE(report.MessageShown());
@@ -213,8 +195,8 @@ TEST_F(ErrorReportTest, ASilentAbortIsNeitherShownNorLogged)
 TEST_F(ErrorReportTest, ALogThatCannotBeWrittenIsSaidInTheMessage)
 {
     home.write("LogOut", "a file where the folder belongs");
-    Click(*save);
-    ASSERT_TRUE(RunUntil([&] { return report.MessageShown(); }));
+    ClickCentre(*save);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return report.MessageShown(); }));
     EXPECT_NE(report.MessageText().find("Записать ошибку в журнал не удалось: " + ErrorLogFile(clock.NowDateTime()).string()),
               std::string::npos)
         << report.MessageText();

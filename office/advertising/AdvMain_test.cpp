@@ -20,12 +20,14 @@
 #include "office/advertising/F_AddOrder.h"
 #include "office/advertising/F_Agent.h"
 #include "office/shell/OfficeSettings.h"
+#include "platform/testing/EventLoop.h"
 #include "platform/testing/TempFolder.h"
-#include "platform/ui/GuardedApplication.h"
+#include "platform/testing/TypeKeys.h"
 #include "platform/ui/Grids.h"
+#include "platform/ui/GuardedApplication.h"
 #include "shared/ErrorReport.h"
-#include "shared/station/FRMessage.h"
 #include "shared/ZMSetIni.h"
+#include "shared/station/FRMessage.h"
 
 namespace {
 
@@ -239,26 +241,6 @@ TEST_F(AdvMainTest, TheOrdersMediaPlanButtonShowsTheOrderOnTheMediaPlanPage)
 
 namespace {
 
-bool RunUntil(const std::function<bool()>& condition)
-{
-    QElapsedTimer elapsed;
-    elapsed.start();
-    while (!condition() && elapsed.elapsed() < 10000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return condition();
-}
-
-void Click(QWidget& widget)
-{
-    const QPointF centre = QRectF(widget.rect()).center();
-    QMouseEvent press(QEvent::MouseButtonPress, centre, widget.mapToGlobal(centre), Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
-    QApplication::sendEvent(&widget, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, centre, widget.mapToGlobal(centre), Qt::LeftButton,
-                        Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(&widget, &release);
-}
-
 bool AManagerWindowIsLeft()
 {
     for (QWidget* widget : QApplication::topLevelWidgets())
@@ -283,8 +265,8 @@ TEST_F(AdvMainTest, AManagerThatCannotOpenLeavesNothingOpenAndItsErrorIsReported
     TErrorReport report("ZMOffice", TGuardedApplication::Instance());
     QPushButton button("Менеджер рекламы");
     QObject::connect(&button, &QPushButton::clicked, [] { ShowAdvManager(); });
-    Click(button);
-    ASSERT_TRUE(RunUntil([&] { return report.MessageShown(); }));
+    ClickCentre(button);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return report.MessageShown(); }));
     ASSERT_EQ(report.Errors().size(), 1u);
     EXPECT_EQ(report.Errors()[0].Kind, "Ошибка базы данных");
     EXPECT_EQ(AdvManagerWindow(), nullptr);
@@ -296,7 +278,7 @@ TEST_F(AdvMainTest, AManagerThatCannotOpenLeavesNothingOpenAndItsErrorIsReported
         std::ofstream repaired(clients, std::ios::binary | std::ios::trunc);
         repaired << sound;
     }
-    Click(button);
+    ClickCentre(button);
     ASSERT_NE(AdvManagerWindow(), nullptr);
     EXPECT_TRUE(AdvManagerWindow()->isVisible());
     EXPECT_EQ(report.Errors().size(), 1u);

@@ -21,6 +21,8 @@
 #include "office/shell/ShellTestStation.h"
 #include "platform/db/sql/DB.h"
 #include "platform/rtl/IniFile.h"
+#include "platform/testing/EventLoop.h"
+#include "platform/testing/TypeKeys.h"
 #include "platform/ui/GuardedApplication.h"
 #include "platform/ui/WindowPlace.h"
 #include "shared/Engine.h"
@@ -530,26 +532,6 @@ TEST_F(StartTest, TheProgressWindowShowsTheTableOperationsAfterStart)
 
 namespace {
 
-bool RunUntil(const std::function<bool()>& condition)
-{
-    QElapsedTimer elapsed;
-    elapsed.start();
-    while (!condition() && elapsed.elapsed() < 10000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return condition();
-}
-
-void Click(QWidget& widget)
-{
-    const QPointF centre = QRectF(widget.rect()).center();
-    QMouseEvent press(QEvent::MouseButtonPress, centre, widget.mapToGlobal(centre), Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
-    QApplication::sendEvent(&widget, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, centre, widget.mapToGlobal(centre), Qt::LeftButton,
-                        Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(&widget, &release);
-}
-
 }  // namespace
 
 // A database error of the nightly backup, run by the launcher's own timer, and one of the
@@ -574,21 +556,21 @@ TEST_F(StartTest, ErrorsOfTheTimerAndOfAButtonAreReportedAndTheOfficeGoesOn)
     };
     station.clock().SetNow(Date() + 23.0 / 24 + 59.5 / 1440);
     launcher->TimerStart->start();
-    ASSERT_TRUE(RunUntil([&] { return report.MessageShown(); }));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return report.MessageShown(); }));
     ASSERT_EQ(report.Errors().size(), 1u);
     EXPECT_EQ(report.Errors()[0].Text, "Table ADVBLOCK.DB: No space left on device");
     EXPECT_EQ(report.Errors()[0].Source.rfind("таймер TimerStart в окне «", 0), 0u) << report.Errors()[0].Source;
     EXPECT_NE(ReadWholeFile(ErrorLogFile(Now())).find("No space left on device"), std::string::npos);
     station.clock().Advance(24 * 3600 * 1000);
-    ASSERT_TRUE(RunUntil([&] { return backups == 2; })) << "the timer went on";
+    ASSERT_TRUE(ProcessEventsUntil([&] { return backups == 2; })) << "the timer went on";
     EXPECT_TRUE(launcher->TimerStart->isActive());
 
-    ASSERT_TRUE(RunUntil([&] { return ButtonEnabled(lbAds); }));
-    Click(*launcher->Buttons[lbAds]);
-    ASSERT_TRUE(RunUntil([&] { return report.Errors().size() == 2; }));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return ButtonEnabled(lbAds); }));
+    ClickCentre(*launcher->Buttons[lbAds]);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return report.Errors().size() == 2; }));
     EXPECT_EQ(report.Errors()[1].Source.rfind("кнопка «", 0), 0u) << report.Errors()[1].Source;
     EXPECT_TRUE(launcher->isVisible());
-    Click(*launcher->Buttons[lbAds]);
+    ClickCentre(*launcher->Buttons[lbAds]);
     EXPECT_EQ(opened, 2) << "the button opens its window once the table is free";
     launcher->TimerStart->stop();
     SetLauncherWindow(lbAds, nullptr);

@@ -30,6 +30,11 @@ void ClickAt(QWidget& target, const QPoint& point)
     QApplication::sendEvent(&target, &release);
 }
 
+void ClickCentre(QWidget& target)
+{
+    ClickAt(target, target.rect().center());
+}
+
 void ClickInEdit(QDateTimeEdit& edit, int position)
 {
     auto& text = *edit.findChild<QLineEdit*>();

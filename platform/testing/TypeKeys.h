@@ -15,3 +15,6 @@ void ClickInEdit(QDateTimeEdit& edit, int position);
 
 // A left click (press and release) at a point of the widget.
 void ClickAt(QWidget& target, const QPoint& point);
+
+// A left click in the middle of the widget.
+void ClickCentre(QWidget& target);

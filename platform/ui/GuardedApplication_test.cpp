@@ -1,3 +1,5 @@
+#include "platform/testing/EventLoop.h"
+#include "platform/testing/TypeKeys.h"
 #include "platform/ui/GuardedApplication.h"
 
 #include <gtest/gtest.h>
@@ -47,26 +49,6 @@ public:
     }
 };
 
-void Click(QWidget& widget)
-{
-    const QPointF centre = QRectF(widget.rect()).center();
-    QMouseEvent press(QEvent::MouseButtonPress, centre, widget.mapToGlobal(centre), Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
-    QApplication::sendEvent(&widget, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, centre, widget.mapToGlobal(centre), Qt::LeftButton,
-                        Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(&widget, &release);
-}
-
-bool RunUntil(const std::function<bool()>& condition)
-{
-    QElapsedTimer elapsed;
-    elapsed.start();
-    while (!condition() && elapsed.elapsed() < 10000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return condition();
-}
-
 }  // namespace
 
 TEST(GuardedApplication, TheTestsRunInIt)
@@ -93,7 +75,7 @@ TEST(GuardedApplication, AFailingTimerKeepsFiringAndEachFailureReachesTheHandler
         throw std::runtime_error("tick " + std::to_string(ticks));
     });
     timer.start();
-    ASSERT_TRUE(RunUntil([&] { return ticks >= 3; }));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return ticks >= 3; }));
     timer.stop();
     ASSERT_EQ(catcher.failures.size(), static_cast<size_t>(ticks));
     EXPECT_EQ(catcher.failures[0].text, "tick 1");
@@ -112,12 +94,12 @@ TEST(GuardedApplication, AFailingButtonStaysUsable)
         if (++clicks == 1)
             throw std::runtime_error("the disk is full");
     });
-    Click(button);
+    ClickCentre(button);
     ASSERT_EQ(catcher.failures.size(), 1u);
     EXPECT_EQ(catcher.failures[0].text, "the disk is full");
     EXPECT_EQ(catcher.failures[0].receiver, &button);
     EXPECT_FALSE(button.isDown());
-    Click(button);
+    ClickCentre(button);
     EXPECT_EQ(clicks, 2);
     EXPECT_EQ(catcher.failures.size(), 1u) << "the second click went through";
 }
