@@ -4,10 +4,6 @@
 
 #include <cstdlib>
 
-// Windows are tested headless; a test run never needs a display. Nor a sound card: the
-// device list is empty, so the tests run alike on machines with and without one. The
-// application is the programs' own: a test may install an error report on it; without one,
-// an exception from an event handler reaches the test as in a plain application.
 #if defined(__SANITIZE_ADDRESS__)
 // The leak check's standing exceptions. An error the guarded application catches has unwound through
 // the toolkit's own frames, which are built without exception support and leave what they had
@@ -21,6 +17,10 @@ extern "C" const char* __lsan_default_suppressions()
 }
 #endif
 
+// Windows are tested headless; a test run never needs a display. Nor a sound card: the
+// device list is empty, so the tests run alike on machines with and without one. The
+// application is the programs' own: a test may install an error report on it; without one,
+// an exception from an event handler reaches the test as in a plain application.
 int main(int argc, char** argv)
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
