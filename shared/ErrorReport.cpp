@@ -49,7 +49,8 @@ std::string ControlText(QObject* receiver, QEvent* event)
     if (auto* shortcut = qobject_cast<QShortcut*>(receiver))
         return "горячая клавиша " + Quoted(shortcut->key().toString(QKeySequence::NativeText));
     if (auto* timer = qobject_cast<QTimer*>(receiver))
-        return timer->objectName().isEmpty() ? "таймер" : "таймер " + timer->objectName().toStdString();
+        return timer->objectName().isEmpty() ? "таймер"
+                                             : "таймер " + timer->objectName().toStdString();
     if (auto* menu = qobject_cast<QMenu*>(receiver))
         if (QAction* action = menu->activeAction())
             return "пункт меню " + Quoted(Caption(action->text()));
@@ -64,15 +65,20 @@ std::string ControlText(QObject* receiver, QEvent* event)
         return "кнопка " + button->objectName().toStdString();
     }
     switch (event->type()) {
-    case QEvent::Timer: return "таймер";
-    case QEvent::KeyPress:
-    case QEvent::KeyRelease:
-    case QEvent::ShortcutOverride: return "клавиша";
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonRelease:
-    case QEvent::MouseButtonDblClick: return "щелчок мыши";
-    case QEvent::Close: return "закрытие окна";
-    default: return {};
+        case QEvent::Timer:
+            return "таймер";
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+            return "клавиша";
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+            return "щелчок мыши";
+        case QEvent::Close:
+            return "закрытие окна";
+        default:
+            return {};
     }
 }
 
@@ -135,16 +141,18 @@ std::string EventSourceText(QObject* receiver, QEvent* event)
 
 std::filesystem::path ErrorLogFile(TDateTime time)
 {
-    return ProgramFolder() / "LogOut" / (ProgramName() + "_Errors_" + FormatDateTime("yymm", time) + ".log");
+    return ProgramFolder() / "LogOut" /
+           (ProgramName() + "_Errors_" + FormatDateTime("yymm", time) + ".log");
 }
 
 TErrorReport::TErrorReport(std::string title, TGuardedApplication* application)
     : title_(std::move(title)), application_(application), context_(std::make_unique<QObject>())
 {
     if (application_)
-        application_->SetFailureHandler([this](std::exception_ptr error, QObject* receiver, QEvent* event) {
-            Report(error, EventSourceText(receiver, event));
-        });
+        application_->SetFailureHandler(
+            [this](std::exception_ptr error, QObject* receiver, QEvent* event) {
+                Report(error, EventSourceText(receiver, event));
+            });
 }
 
 TErrorReport::~TErrorReport()
@@ -184,7 +192,8 @@ void TErrorReport::Log(const std::string& line, TDateTime time)
         log << FormatDateTime("dd.mm.yyyy hh:nn:ss", time) << ' ' << line << "\r\n";
     log.flush();
     if (!log) {
-        const std::string reason = error ? error.message() : std::error_code(errno, std::generic_category()).message();
+        const std::string reason =
+            error ? error.message() : std::error_code(errno, std::generic_category()).message();
         logFailure_ = file.string() + ": " + reason;
     }
 }
@@ -203,12 +212,14 @@ std::string TErrorReport::MessageText() const
         if (error.Repeats > 0)
             text += "\rПовторялась ещё: " + std::to_string(error.Repeats);
     }
-    const uint64_t others = uncounted_ + (errors_.size() > ShownErrors ? errors_.size() - ShownErrors : 0);
+    const uint64_t others =
+        uncounted_ + (errors_.size() > ShownErrors ? errors_.size() - ShownErrors : 0);
     if (others > 0)
         text += "\r\rДругих ошибок: " + std::to_string(others) + " (они в журнале ошибок)";
     text += "\r\rДействие не выполнено; программа продолжает работу.";
     if (logFailure_.empty())
-        text += "\rЖурнал ошибок: " + ErrorLogFile(errors_.empty() ? Now() : errors_.front().Time).string();
+        text += "\rЖурнал ошибок: " +
+                ErrorLogFile(errors_.empty() ? Now() : errors_.front().Time).string();
     else
         text += "\rЗаписать ошибку в журнал не удалось: " + logFailure_;
     return text;
@@ -233,12 +244,13 @@ void TErrorReport::Show()
     if (errors_.empty() && uncounted_ == 0)
         return;
     if (!window_) {
-        window_ = std::make_unique<QMessageBox>(QMessageBox::Critical, QString::fromStdString(title_), QString(),
-                                                QMessageBox::Ok);
+        window_ = std::make_unique<QMessageBox>(
+            QMessageBox::Critical, QString::fromStdString(title_), QString(), QMessageBox::Ok);
         window_->setObjectName("ErrorReport");
         // Without a modal loop: the program's timers, hot keys and windows go on meanwhile.
         window_->setWindowModality(Qt::NonModal);
-        QObject::connect(window_.get(), &QMessageBox::finished, context_.get(), [this] { Answered(); });
+        QObject::connect(window_.get(), &QMessageBox::finished, context_.get(),
+                         [this] { Answered(); });
     }
     window_->setText(MessageDisplayText(MessageText()));
     if (!window_->isVisible()) {

@@ -50,7 +50,8 @@ const char* const LockedTable = "Table ADVCLIENT.DB: the table is locked by anot
 // error log, on a manual clock, with the general error report installed.
 class ErrorReportTest : public ::testing::Test {
 protected:
-    ErrorReportTest() : clock(EncodeDate(2026, 12, 16) + EncodeTime(14, 32, 5, 0)), clockScope(clock)
+    ErrorReportTest()
+        : clock(EncodeDate(2026, 12, 16) + EncodeTime(14, 32, 5, 0)), clockScope(clock)
     {
         setenv("ZM_HOME", home.path().c_str(), 1);
         window.setWindowTitle("Клиенты");
@@ -84,14 +85,16 @@ TEST_F(ErrorReportTest, ADatabaseErrorOfAButtonIsShownAndLoggedAndTheProgramGoes
     ClickCentre(*save);
     ASSERT_TRUE(ProcessEventsUntil([&] { return report.MessageShown(); }));
     const std::string text = report.MessageText();
-    EXPECT_NE(text.find(std::string("Ошибка базы данных: ") + LockedTable), std::string::npos) << text;
+    EXPECT_NE(text.find(std::string("Ошибка базы данных: ") + LockedTable), std::string::npos)
+        << text;
     EXPECT_NE(text.find("Где: кнопка «Сохранить» в окне «Клиенты»"), std::string::npos) << text;
     EXPECT_NE(text.find("Время: 16.12.2026 14:32:05"), std::string::npos) << text;
     EXPECT_NE(text.find("программа продолжает работу"), std::string::npos) << text;
     EXPECT_EQ(report.Window()->windowModality(), Qt::NonModal);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "the message holds nothing";
 
-    EXPECT_EQ(ErrorLogFile(clock.NowDateTime()), home.path() / "LogOut" / (ProgramName() + "_Errors_2612.log"));
+    EXPECT_EQ(ErrorLogFile(clock.NowDateTime()),
+              home.path() / "LogOut" / (ProgramName() + "_Errors_2612.log"));
     EXPECT_EQ(Log(), std::string("16.12.2026 14:32:05 Ошибка базы данных: ") + LockedTable +
                          " (кнопка «Сохранить» в окне «Клиенты»)\r\n");
 
@@ -119,8 +122,9 @@ TEST_F(ErrorReportTest, ATimerThatFailsOnEveryTickGivesOneMessageThatCountsTheRe
     EXPECT_EQ(report.Errors()[0].Repeats, 9u);
     EXPECT_EQ(report.Errors()[0].Source, "таймер MainTimer в окне «Клиенты»");
     EXPECT_NE(report.MessageText().find("Повторялась ещё: 9"), std::string::npos);
-    const std::string first = "16.12.2026 14:32:05 Ошибка базы данных: ADVBLOCK.DB: the header is damaged "
-                              "(таймер MainTimer в окне «Клиенты»)";
+    const std::string first =
+        "16.12.2026 14:32:05 Ошибка базы данных: ADVBLOCK.DB: the header is damaged "
+        "(таймер MainTimer в окне «Клиенты»)";
     EXPECT_EQ(Log(), first + "\r\n") << "one line while the message is up";
 
     // Answered, the repeats are written; a later failure brings the message back.
@@ -128,7 +132,8 @@ TEST_F(ErrorReportTest, ATimerThatFailsOnEveryTickGivesOneMessageThatCountsTheRe
     ClickCentre(*report.Window()->button(QMessageBox::Ok));
     EXPECT_FALSE(report.MessageShown());
     EXPECT_TRUE(report.Errors().empty());
-    EXPECT_EQ(Log(), first + "\r\n16.12.2026 14:33:05 " + first.substr(20) + "; повторялась ещё: 9\r\n");
+    EXPECT_EQ(Log(),
+              first + "\r\n16.12.2026 14:33:05 " + first.substr(20) + "; повторялась ещё: 9\r\n");
     timer.start();
     ASSERT_TRUE(ProcessEventsUntil([&] { return ticks == 11 && report.MessageShown(); }));
     EXPECT_EQ(VisibleReportWindows(), 1);
@@ -139,7 +144,8 @@ TEST_F(ErrorReportTest, AFailingHandlerOfAModalDialogLeavesTheDialogRunning)
     QDialog dialog(&window);
     dialog.setWindowTitle("Карточка клиента");
     auto* ok = new QPushButton("OK", &dialog);
-    QObject::connect(ok, &QPushButton::clicked, [] { throw EInOutError("ADVCLIENT.DB: No space left on device"); });
+    QObject::connect(ok, &QPushButton::clicked,
+                     [] { throw EInOutError("ADVCLIENT.DB: No space left on device"); });
     bool stillOpen = false;
     QTimer::singleShot(0, ok, [ok] { ClickCentre(*ok); });
     QTimer::singleShot(50, &dialog, [&] {
@@ -157,7 +163,8 @@ TEST_F(ErrorReportTest, AFailingHandlerOfAModalDialogLeavesTheDialogRunning)
 
 TEST_F(ErrorReportTest, DifferentErrorsShareTheOneMessage)
 {
-    QObject::connect(cancel, &QPushButton::clicked, [] { throw std::runtime_error("the list is empty"); });
+    QObject::connect(cancel, &QPushButton::clicked,
+                     [] { throw std::runtime_error("the list is empty"); });
     ClickCentre(*save);
     ClickCentre(*cancel);
     ClickCentre(*save);
@@ -177,7 +184,8 @@ TEST_F(ErrorReportTest, ManyDifferentErrorsAreListedUpToALimitAndTheRestCounted)
     const std::string text = report.MessageText();
     EXPECT_NE(text.find("error 4"), std::string::npos);
     EXPECT_EQ(text.find("error 5"), std::string::npos) << text;
-    EXPECT_NE(text.find("Других ошибок: " + std::to_string(TErrorReport::KeptErrors + 3 - TErrorReport::ShownErrors)),
+    EXPECT_NE(text.find("Других ошибок: " +
+                        std::to_string(TErrorReport::KeptErrors + 3 - TErrorReport::ShownErrors)),
               std::string::npos)
         << text;
 }
@@ -197,7 +205,8 @@ TEST_F(ErrorReportTest, ALogThatCannotBeWrittenIsSaidInTheMessage)
     home.write("LogOut", "a file where the folder belongs");
     ClickCentre(*save);
     ASSERT_TRUE(ProcessEventsUntil([&] { return report.MessageShown(); }));
-    EXPECT_NE(report.MessageText().find("Записать ошибку в журнал не удалось: " + ErrorLogFile(clock.NowDateTime()).string()),
+    EXPECT_NE(report.MessageText().find("Записать ошибку в журнал не удалось: " +
+                                        ErrorLogFile(clock.NowDateTime()).string()),
               std::string::npos)
         << report.MessageText();
 }
@@ -211,9 +220,11 @@ TEST(ErrorReportKinds, EachErrorIsNamedByWhatFailed)
     };
     const Case cases[] = {
         {std::make_exception_ptr(EDatabaseError("locked")), "Ошибка базы данных", "locked"},
-        {std::make_exception_ptr(paradox::EParadoxError("damaged")), "Ошибка базы данных", "damaged"},
+        {std::make_exception_ptr(paradox::EParadoxError("damaged")), "Ошибка базы данных",
+         "damaged"},
         {std::make_exception_ptr(EInOutError("full")), "Ошибка чтения или записи файла", "full"},
-        {std::make_exception_ptr(std::bad_alloc()), "Не хватает памяти", "памяти не хватило для начатого действия"},
+        {std::make_exception_ptr(std::bad_alloc()), "Не хватает памяти",
+         "памяти не хватило для начатого действия"},
         {std::make_exception_ptr(std::runtime_error("odd")), "Ошибка программы", "odd"},
         {std::make_exception_ptr(42), "Ошибка программы", "ошибка неизвестного вида"},
     };

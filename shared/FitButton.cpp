@@ -19,7 +19,8 @@ QSize TFitButton::minimumSizeHint() const
     QSize size = QPushButton::minimumSizeHint();
     size.setWidth(std::min(size.width(), fontMetrics().horizontalAdvance(QStringLiteral("Www"))));
     if (!wholeCaption_.isEmpty())
-        size.setWidth(std::max(size.width(), fontMetrics().horizontalAdvance(wholeCaption_) + 2 * kEdges));
+        size.setWidth(
+            std::max(size.width(), fontMetrics().horizontalAdvance(wholeCaption_) + 2 * kEdges));
     return size;
 }
 

@@ -46,7 +46,9 @@ TEST(PlainFileName, RefusalSaysWhyTheNameCannotBeAFileName)
         {"a\rb.rtf", "управляющих"},
         {"a\r\nb.rtf", "управляющих"},
         {"a\tb.rtf", "управляющих"},
-        {"a\x7f" "b.rtf", "управляющих"},
+        {"a\x7f"
+         "b.rtf",
+         "управляющих"},
         {std::string("a\0b", 3), "управляющих"},
         {longest + "x", "255 байт"},
         {cyrillic, "255 байт"},

@@ -422,8 +422,8 @@ private:
     bool colorSeen_ = false;
     std::string pendingBytes_;
     int pendingPars_ = 0;
-    size_t lineEnds_ = 0;   // paragraph ends and line breaks so far
-    size_t blockChars_ = 0; // characters of the paragraph being read
+    size_t lineEnds_ = 0;    // paragraph ends and line breaks so far
+    size_t blockChars_ = 0;  // characters of the paragraph being read
     std::vector<Run> runs_;
     bool strayClose_ = false;
     std::vector<std::string> problems_;

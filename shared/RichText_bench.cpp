@@ -37,7 +37,7 @@ QApplication& App()
 
 enum Kind { Pars, Pards, SectsAndRows, BoldToggles, PlainLines, OneHugeLine, TooManySects };
 
-const char* const KindNames[] = {"pars",        "pards",         "sects_rows", "bold_toggles",
+const char* const KindNames[] = {"pars",        "pards",         "sects_rows",    "bold_toggles",
                                  "plain_lines", "one_huge_line", "too_many_sects"};
 
 // About `bytes` of text of the kind.
@@ -121,8 +121,8 @@ void BM_OpenAndShowText(benchmark::State& state)
     }
     state.SetLabel(std::string(KindNames[kind]) + (refused ? " (refused)" : ""));
     // Microseconds per iteration and kilobyte: level across the sizes when the cost is linear.
-    state.counters["us_per_KB"] =
-        seconds * 1e6 / static_cast<double>(state.iterations()) / (static_cast<double>(bytes) / 1024);
+    state.counters["us_per_KB"] = seconds * 1e6 / static_cast<double>(state.iterations()) /
+                                  (static_cast<double>(bytes) / 1024);
 }
 BENCHMARK(BM_OpenAndShowText)
     ->ArgsProduct({{Pars, Pards, SectsAndRows, BoldToggles, PlainLines, OneHugeLine, TooManySects},

@@ -246,8 +246,8 @@ TEST(RichText, TextsOfTooManyLinesOrBytesAreRefusedWithTheReason)
     // text and in rich text whose paragraph resets or format toggles make no new paragraph.
     cases.push_back({"LongLine.TXT", std::string(MaxLineChars + 1, 'x'), "длиннее"});
     cases.push_back({"LineAtLimit.TXT", std::string(MaxLineChars, 'x') + "\r\nx", nullptr});
-    cases.push_back({"LongCrLfLine.TXT", "a\r\n" + std::string(MaxLineChars + 1, 'x'),
-                     "строка 2 длиннее"});
+    cases.push_back(
+        {"LongCrLfLine.TXT", "a\r\n" + std::string(MaxLineChars + 1, 'x'), "строка 2 длиннее"});
     std::string pards = "{\\rtf1 ";
     std::string toggles = "{\\rtf1 ";
     std::string sects = "{\\rtf1 ";
@@ -290,8 +290,8 @@ namespace {
 TEST(RichText, RunsOfTheSameFormatAreMergedAndARefusedTextLeavesTheDocument)
 {
     std::vector<std::string> mended;
-    const TTextRuns runs = RtfToRuns(
-        "{\\rtf1 a\\b\\b0 b{\\i}c\\i0\\ul\\ulnone d\\par e\\b f\\b0}", 20, mended);
+    const TTextRuns runs =
+        RtfToRuns("{\\rtf1 a\\b\\b0 b{\\i}c\\i0\\ul\\ulnone d\\par e\\b f\\b0}", 20, mended);
     ASSERT_EQ(runs.size(), 3u);
     EXPECT_EQ(runs[0].Text.toStdString(), "abcd");
     EXPECT_EQ(runs[1].NewBlocks, 1);
@@ -307,16 +307,15 @@ TEST(RichText, RunsOfTheSameFormatAreMergedAndARefusedTextLeavesTheDocument)
         toggles += "\\b x\\b0 ";
     EXPECT_THROW(RtfToDocument(toggles + "}", document), ERichTextError);
     EXPECT_EQ(document.toPlainText().toStdString(), "kept");
-    EXPECT_THROW(PlainTextToDocument(std::string(MaxLineChars + 1, 'x'), document),
-                 ERichTextError);
+    EXPECT_THROW(PlainTextToDocument(std::string(MaxLineChars + 1, 'x'), document), ERichTextError);
     EXPECT_EQ(document.toPlainText().toStdString(), "kept");
 }
 
 // Plain text as runs fills the same document as plain text set at once.
 TEST(RichText, PlainRunsFillTheSameDocumentAsPlainText)
 {
-    for (const std::string text : {"", "one", "one\r\n", "one\r\ntwo\r\n\r\n", "a\rb\nc",
-                                   "\r\n\r\n", "Привет\r\nмир"}) {
+    for (const std::string text :
+         {"", "one", "one\r\n", "one\r\ntwo\r\n\r\n", "a\rb\nc", "\r\n\r\n", "Привет\r\nмир"}) {
         QTextDocument whole;
         PlainTextToDocument(text, whole);
         QTextDocument runs;

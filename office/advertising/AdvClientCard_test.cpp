@@ -77,8 +77,7 @@ TEST(ClientFolder, AFolderThatCannotBeMadeSaysWhy)
     const TClientSaveResult result =
         SaveClientCard(record, input, true, station.AdvFolder() + "/missing");
     EXPECT_TRUE(result.saved) << result.error;
-    EXPECT_NE(result.folderError.find("нет такой папки"), std::string::npos)
-        << result.folderError;
+    EXPECT_NE(result.folderError.find("нет такой папки"), std::string::npos) << result.folderError;
 }
 
 }  // namespace

@@ -245,8 +245,12 @@ public:
     EntryUnpacker(zip_t* archive, const std::vector<TArchiveEntrySize>& entries,
                   const fs::path& folder, const TDiskSpaceReading& disk,
                   const TArchiveProgress& progress, std::vector<std::string>& problems)
-        : archive_(archive), entries_(entries), folder_(folder), disk_(disk),
-          progress_(progress), problems_(problems)
+        : archive_(archive),
+          entries_(entries),
+          folder_(folder),
+          disk_(disk),
+          progress_(progress),
+          problems_(problems)
     {
         for (const TArchiveEntrySize& entry : entries)
             if (entry.Name != ArchiveListName)
@@ -322,7 +326,8 @@ private:
         if (progress_)
             progress_(total_ ? static_cast<int>(done_ * 50 / total_) : 0, name);
         // What the entry at hand has written so far is already off the disk's free space.
-        const uintmax_t free = disk_(folder_).FreeBytes + (current_ ? SpaceOnDisk(current_, block_) : 0);
+        const uintmax_t free =
+            disk_(folder_).FreeBytes + (current_ ? SpaceOnDisk(current_, block_) : 0);
         if (free >= left_ && free - left_ >= ArchiveDiskReserve)
             return true;
         return Fail("Диск заполнился во время распаковки архива: свободно " +
@@ -348,7 +353,7 @@ private:
     uint64_t total_ = 0;  // declared bytes of the files
     uint64_t done_ = 0;
     uintmax_t block_ = 0;
-    uintmax_t left_ = 0;     // disk space the files not yet unpacked take, the one at hand whole
+    uintmax_t left_ = 0;    // disk space the files not yet unpacked take, the one at hand whole
     uint64_t current_ = 0;  // bytes of the one at hand written
     size_t filesSinceBreath_ = 0;
     uint64_t bytesSinceBreath_ = 0;
@@ -394,12 +399,11 @@ TArchiveCheck CheckInto(const fs::path& zipFile, const fs::path& folder,
         return check;
     }
     std::string list;
-    if (!ReadEntry(archive.get(), static_cast<zip_uint64_t>(listIndex), ArchiveListName, listBytes, list,
-                   check.Problems))
+    if (!ReadEntry(archive.get(), static_cast<zip_uint64_t>(listIndex), ArchiveListName, listBytes,
+                   list, check.Problems))
         return check;
     check.Tables = ParseList(list, check.Problems);
-    if (!check.Problems.empty() ||
-        !EntriesOfListedTables(entries, check.Tables, check.Problems))
+    if (!check.Problems.empty() || !EntriesOfListedTables(entries, check.Tables, check.Problems))
         return check;
     if (std::string problem = ArchiveSpaceProblem(entries, disk(folder)); !problem.empty()) {
         check.Problems.push_back(std::move(problem));
@@ -525,7 +529,8 @@ uintmax_t SpaceOnDisk(uint64_t bytes, uintmax_t blockBytes)
     return (bytes + block - 1) / block * block + ArchiveEntryOverheadBytes;
 }
 
-std::string ArchiveSpaceProblem(const std::vector<TArchiveEntrySize>& entries, const TDiskSpace& disk)
+std::string ArchiveSpaceProblem(const std::vector<TArchiveEntrySize>& entries,
+                                const TDiskSpace& disk)
 {
     uintmax_t total = 0;
     uintmax_t files = 0;
@@ -545,7 +550,8 @@ std::string ArchiveSpaceProblem(const std::vector<TArchiveEntrySize>& entries, c
                " МБ и запас " + std::to_string(ArchiveDiskReserve / (1024 * 1024)) +
                " МБ, на диске свободно " + std::to_string(disk.FreeBytes / (1024 * 1024)) +
                " МБ: архив не распакован";
-    if (disk.FilesCounted && (files > disk.FreeFiles || disk.FreeFiles - files < ArchiveFilesReserve))
+    if (disk.FilesCounted &&
+        (files > disk.FreeFiles || disk.FreeFiles - files < ArchiveFilesReserve))
         return "Для распаковки архива нужно создать " + std::to_string(files) +
                " файлов и оставить запас " + std::to_string(ArchiveFilesReserve) +
                ", на диске можно создать ещё " + std::to_string(disk.FreeFiles) +

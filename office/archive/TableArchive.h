@@ -63,7 +63,8 @@ uintmax_t SpaceOnDisk(uint64_t bytes, uintmax_t blockBytes);
 // Why an archive with these entries is not unpacked onto `disk` (an entry larger than a table
 // can be, or more space or files in all than the disk takes with its reserve); empty when it
 // may be. The list of tables is read into memory and takes no file.
-std::string ArchiveSpaceProblem(const std::vector<TArchiveEntrySize>& entries, const TDiskSpace& disk);
+std::string ArchiveSpaceProblem(const std::vector<TArchiveEntrySize>& entries,
+                                const TDiskSpace& disk);
 
 // Steps of a long run: what is done of the whole (0..100) and the table at hand.
 using TArchiveProgress = std::function<void(int percent, const std::string& table)>;

@@ -199,7 +199,9 @@ TEST(TableArchive, EntrySizesAreCheckedAgainstATablesSizeAndTheDisk)
     constexpr uint64_t MB = 1024 * 1024;
     constexpr uintmax_t Plenty = uintmax_t(1) << 50;
     const auto disk = [](uintmax_t free, uintmax_t files = 1000000, uintmax_t block = 4096,
-                         bool counted = true) { return TDiskSpace{free, block, files, counted}; };
+                         bool counted = true) {
+        return TDiskSpace{free, block, files, counted};
+    };
     // 100,000 files of one byte declare 100 KB; on a disk of 4 KB blocks they take 400 MB.
     std::vector<TArchiveEntrySize> tiny(100000, TArchiveEntrySize{"BaseSong.X01", 1});
     tiny.push_back({ArchiveListName, 100});
@@ -219,20 +221,24 @@ TEST(TableArchive, EntrySizesAreCheckedAgainstATablesSizeAndTheDisk)
          {{"BaseSong.db", MaxArchiveEntryBytes}},
          disk(SpaceOnDisk(MaxArchiveEntryBytes, 4096) + ArchiveDiskReserve - 1),
          "запас"},
-        {"larger than a table", {{"BaseSong.db", MaxArchiveEntryBytes + 1}}, disk(Plenty),
+        {"larger than a table",
+         {{"BaseSong.db", MaxArchiveEntryBytes + 1}},
+         disk(Plenty),
          "больше, чем может"},
-        {"a list larger than a list", {{ArchiveListName, MaxArchiveListBytes + 1}}, disk(Plenty),
+        {"a list larger than a list",
+         {{ArchiveListName, MaxArchiveListBytes + 1}},
+         disk(Plenty),
          "больше, чем может"},
-        {"more than the disk", {{"A.db", 600 * MB}, {"B.db", 600 * MB}}, disk(1000 * MB),
+        {"more than the disk",
+         {{"A.db", 600 * MB}, {"B.db", 600 * MB}},
+         disk(1000 * MB),
          "на диске свободно 1000 МБ"},
         {"into the reserve", {{"A.db", 990 * MB}}, disk(1000 * MB), "запас"},
         {"tiny files counted by their blocks", tiny, disk(200 * MB), "нужно 439 МБ"},
         {"tiny files on larger blocks", tiny, disk(1000 * MB, 1000000, 16384), "нужно 1611 МБ"},
         {"tiny files that fit", tiny, disk(600 * MB), nullptr},
-        {"more files than the disk can make", tiny, disk(Plenty, 50000),
-         "можно создать ещё 50000"},
-        {"into the files' reserve", tiny, disk(Plenty, 100000 + ArchiveFilesReserve - 1),
-         "запас"},
+        {"more files than the disk can make", tiny, disk(Plenty, 50000), "можно создать ещё 50000"},
+        {"into the files' reserve", tiny, disk(Plenty, 100000 + ArchiveFilesReserve - 1), "запас"},
         {"files to the reserve", tiny, disk(Plenty, 100000 + ArchiveFilesReserve), nullptr},
         {"a file system that counts no files", tiny, disk(Plenty, 0, 4096, false), nullptr},
     };
@@ -364,8 +370,7 @@ TEST(TableArchive, UnpackingStopsWhenTheDiskFillsMeanwhile)
     FakeDisk disk{ArchiveDiskReserve + 20 * 1024 * 1024, 1000000, 2 * 1024 * 1024};
     const TArchiveCheck check = CheckTableArchive(archive.zip, {}, {}, disk.Reading());
     ASSERT_FALSE(check.Sound());
-    EXPECT_NE(check.Problems.front().find("Диск заполнился во время распаковки"),
-              std::string::npos)
+    EXPECT_NE(check.Problems.front().find("Диск заполнился во время распаковки"), std::string::npos)
         << check.Problems.front();
     EXPECT_LT(disk.readings, 3000 / 64) << "stopped early";
 

@@ -209,7 +209,10 @@ void BM_OpenDayInWorkbenchFirst(benchmark::State& state)
         }
     }
 }
-BENCHMARK(BM_OpenDayInWorkbenchFirst)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(bench_ratio::SmokeOr(1, 5));
+BENCHMARK(BM_OpenDayInWorkbenchFirst)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(bench_ratio::SmokeOr(1, 5));
 
 void BM_AcceptDay(benchmark::State& state)
 {

@@ -328,7 +328,8 @@ void BM_FirstScreen(benchmark::State& state)
     // first, cold, is BM_BrowserFirstScreenCold's).
     OpenBrowser(false);
     anchor();
-    RunAgainstAnchor(state, kGoal, [&] { return OpenBrowser(false); }, anchor);
+    RunAgainstAnchor(
+        state, kGoal, [&] { return OpenBrowser(false); }, anchor);
 }
 BENCHMARK(BM_FirstScreen)->Unit(benchmark::kMillisecond)->UseManualTime();
 

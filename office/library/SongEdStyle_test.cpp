@@ -16,10 +16,10 @@
 #include "office/library/Fr_Org_Delete.h"
 #include "office/library/LibraryTestStation.h"
 #include "office/shell/ZelmoraStart.h"
+#include "platform/db/sql/Query.h"
 #include "platform/testing/TypeKeys.h"
 #include "platform/ui/ExtCtrls.h"
 #include "shared/audio/ZMPlayer.h"
-#include "platform/db/sql/Query.h"
 
 namespace fs = std::filesystem;
 

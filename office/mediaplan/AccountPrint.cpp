@@ -221,13 +221,14 @@ TInvoiceValues InvoiceVariables(const TAccount& account, const TAdvOrderRec& ord
     values.emplace_back("Client_Phone", ClientText(order, &TAdvClientRec::Phone));
     values.emplace_back("Client_FAX", ClientText(order, &TAdvClientRec::Fax));
     // The payer's lines of the page: named as on its card, requisites without empty labels.
-    values.emplace_back("Client_Full_Name", PayerName(ClientText(order, &TAdvClientRec::Name),
-                                                      ClientText(order, &TAdvClientRec::ShortName)));
-    values.emplace_back("Client_Requisites",
-                        PayerRequisitesLine({ClientText(order, &TAdvClientRec::Addr),
-                                             ClientText(order, &TAdvClientRec::OKPO),
-                                             ClientText(order, &TAdvClientRec::Phone),
-                                             ClientText(order, &TAdvClientRec::Fax)}));
+    values.emplace_back("Client_Full_Name",
+                        PayerName(ClientText(order, &TAdvClientRec::Name),
+                                  ClientText(order, &TAdvClientRec::ShortName)));
+    values.emplace_back(
+        "Client_Requisites",
+        PayerRequisitesLine(
+            {ClientText(order, &TAdvClientRec::Addr), ClientText(order, &TAdvClientRec::OKPO),
+             ClientText(order, &TAdvClientRec::Phone), ClientText(order, &TAdvClientRec::Fax)}));
     values.emplace_back("Our_Bank_Line", BankLine(OfficeSettings.Accnt, OfficeSettings.Bank,
                                                   OfficeSettings.MFO, OfficeSettings.OKPO));
     values.emplace_back("Our_Phone_Line", PhoneLine(OfficeSettings.Phone, OfficeSettings.FAX));

@@ -112,9 +112,9 @@ TEST_F(AccountTest, MarkupsOfHundredthsOfAPerCentAreBilledAsStored)
         uint16_t hundredths;
         int64_t kopecks;  // 1000.00 an output with the markup
     };
-    const Case cases[] = {{1.15, 115, 101150},   {2.3, 230, 102300},    {4.6, 460, 104600},
-                          {9.2, 920, 109200},    {12.345, 1234, 112340}, {12.349, 1234, 112340},
-                          {0.29, 29, 100290},    {0.019, 1, 100010},    {99.999, 9999, 199990},
+    const Case cases[] = {{1.15, 115, 101150},    {2.3, 230, 102300},     {4.6, 460, 104600},
+                          {9.2, 920, 109200},     {12.345, 1234, 112340}, {12.349, 1234, 112340},
+                          {0.29, 29, 100290},     {0.019, 1, 100010},     {99.999, 9999, 199990},
                           {100.5, 10000, 200000}, {-3, 0, 100000}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.markup);
@@ -305,7 +305,8 @@ TEST(DemoAccountTest, TheAgentsCommissionOnTheDemoMonthFitsTheOrder)
     TAccount account(plan);
     account.Rates = {};
     account.SetOrder(order);
-    ASSERT_EQ(account.Outputs, kDemoAdvDays * 24 * static_cast<int>(std::size(kDemoAdvMinutes)) * 2);
+    ASSERT_EQ(account.Outputs,
+              kDemoAdvDays * 24 * static_cast<int>(std::size(kDemoAdvMinutes)) * 2);
 
     const double credit = ProposedAgentCredit(account, kDemoAdvAgent);
     EXPECT_GT(credit, 0);

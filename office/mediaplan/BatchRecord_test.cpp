@@ -126,7 +126,8 @@ std::vector<std::string> RecordFiles()
 TEST_F(BatchRecordTest, AWriteCutOffAnywhereLeavesAWholeRecordOrNoneAndItsLeftoversGo)
 {
     // Left by the table-file records of earlier versions killed while they were written.
-    for (const char* leftover : {".part-journal", ".part-journal.unmatched", ".part-journal.unmatched2"})
+    for (const char* leftover :
+         {".part-journal", ".part-journal.unmatched", ".part-journal.unmatched2"})
         std::ofstream(BatchRecordPath().string() + leftover) << "journal";
     const std::vector<TPlaced> left = {{1, "Y", 1}, {2, "Z", 1}};
     const auto before = Rows(Before);
@@ -137,8 +138,7 @@ TEST_F(BatchRecordTest, AWriteCutOffAnywhereLeavesAWholeRecordOrNoneAndItsLeftov
         paradox::testing::CrashingFiles files(allowed, true);
         try {
             WriteBatchRecord(record, &files);
-        } catch (const EInOutError&) {
-        }
+        } catch (const EInOutError&) {}
         crashed = files.crashed();
         if (std::filesystem::exists(BatchRecordPath())) {
             EXPECT_EQ(TakeBackBatch(), "");

@@ -64,7 +64,7 @@ TEST(AdvMediaSetTest, PricesByTheUnitNeedTheUnitsRate)
         bool refused;
     };
     const Case cases[] = {
-        {0, true, true}, {0.004, true, true}, {0.01, true, false},
+        {0, true, true},   {0.004, true, true}, {0.01, true, false},
         {33, true, false}, {0, false, false},
     };
     for (const Case& c : cases) {

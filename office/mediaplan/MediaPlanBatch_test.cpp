@@ -400,7 +400,8 @@ TEST_F(MediaPlanBatchTest, ARecordNotTheBatchsOwnIsRefusedWithItsReasonAndTheBac
              ASSERT_EQ(mkfifo(record.c_str(), 0600), 0);
          },
          "не является обычным файлом"},
-        {"cut in half", [&](const std::string& own) { PutFile(record, own.substr(0, own.size() / 2)); },
+        {"cut in half",
+         [&](const std::string& own) { PutFile(record, own.substr(0, own.size() / 2)); },
          "обрывается"},
         {"a damaged header",
          [&](const std::string& own) {

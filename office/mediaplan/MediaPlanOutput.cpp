@@ -4,16 +4,16 @@
 #include <algorithm>
 #include <cmath>
 
+#include "office/advertising/AdvTables.h"
 #include "office/advertising/AdvTexts.h"
 #include "office/mediaplan/Account.h"
 #include "office/mediaplan/MediaPlanWorkbook.h"
 #include "office/mediaplan/PaperLines.h"
-#include "office/advertising/AdvTables.h"
-#include "platform/db/sql/Query.h"
 #include "office/reports/ReportGrid.h"
 #include "office/reports/ReportOutput.h"
 #include "office/reports/ZMHTML.h"
 #include "office/shell/OfficeTDate.h"
+#include "platform/db/sql/Query.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/IniFile.h"

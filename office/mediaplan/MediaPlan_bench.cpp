@@ -72,6 +72,9 @@ void BM_LoadMonthOfMediaPlanFirst(benchmark::State& state)
         }
     }
 }
-BENCHMARK(BM_LoadMonthOfMediaPlanFirst)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(bench_ratio::SmokeOr(1, 5));
+BENCHMARK(BM_LoadMonthOfMediaPlanFirst)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(bench_ratio::SmokeOr(1, 5));
 
 }  // namespace

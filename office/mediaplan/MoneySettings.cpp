@@ -107,8 +107,7 @@ TMoneyStoreResult StoreMoneySettings(const TMoneySettings& settings)
     try {
         ConvertPricesToRate(oldRate, newRate, StoreRate);
     } catch (const ERateNotStored& failure) {
-        result.Problem = std::string(
-                             "Цены сеток расценок пересчитаны, но курс у.е. не записан (") +
+        result.Problem = std::string("Цены сеток расценок пересчитаны, но курс у.е. не записан (") +
                          failure.what() +
                          "); он будет записан при следующем открытии расценок или сохранении";
     } catch (const std::exception& failure) {

@@ -20,21 +20,19 @@ std::string MediaPlanOrderLine(const TMediaPlanOrderFacts& facts)
 {
     std::string placement;
     if (!Trim(facts.FirstPlacement).empty() && !Trim(facts.LastPlacement).empty())
-        placement = "размещение с " + Trim(facts.FirstPlacement) + " по " +
-                    Trim(facts.LastPlacement);
+        placement =
+            "размещение с " + Trim(facts.FirstPlacement) + " по " + Trim(facts.LastPlacement);
     const std::string order = JoinFilled({{"Заказ от", facts.Created}, {"", placement}}, ", ");
-    std::string line = JoinFilled(
-        {{"Клиент:", facts.Client}, {"Агент:", facts.Agent}, {"", order}}, ". ");
+    std::string line =
+        JoinFilled({{"Клиент:", facts.Client}, {"Агент:", facts.Agent}, {"", order}}, ". ");
     return line.empty() ? line : line + ".";
 }
 
 std::string PayerRequisitesLine(const TPartyRequisites& party)
 {
-    return JoinFilled({{"", party.Address},
-                       {"ОКПО", party.OKPO},
-                       {"тел.", party.Phone},
-                       {"факс", party.Fax}},
-                      ", ");
+    return JoinFilled(
+        {{"", party.Address}, {"ОКПО", party.OKPO}, {"тел.", party.Phone}, {"факс", party.Fax}},
+        ", ");
 }
 
 std::string BankLine(const std::string& account, const std::string& bank, const std::string& mfo,
@@ -42,8 +40,7 @@ std::string BankLine(const std::string& account, const std::string& bank, const 
 {
     // "в BANK" reads only after the account's number; a bank alone is named as it stands.
     const std::string accountPart =
-        Trim(account).empty() ? Trim(bank)
-                              : JoinFilled({{"Р/сч", account}, {"в", bank}}, " ");
+        Trim(account).empty() ? Trim(bank) : JoinFilled({{"Р/сч", account}, {"в", bank}}, " ");
     return JoinFilled({{"", accountPart}, {"МФО", mfo}, {"ОКПО", okpo}}, ", ");
 }
 

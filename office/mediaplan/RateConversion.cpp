@@ -44,7 +44,7 @@ TCostFields CostFieldsOf(const paradox::ParadoxTable& table)
             throw EInOutError(table.FilePath().string() + ": нет поля " + name);
         return *at;
     };
-    return {field("FName"), field("FType"), field("FFSize"),
+    return {field("FName"),      field("FType"), field("FFSize"),
             field("FDayOfWeek"), field("FHour"), field("FCost")};
 }
 
@@ -190,8 +190,7 @@ void ConvertPricesToRate(double oldRate, double newRate, const TRateStore& store
         // go now, the next settling finds the prices unconverted.
         try {
             RemoveRecordFile(path, files);
-        } catch (const std::exception&) {
-        }
+        } catch (const std::exception&) {}
         throw;
     }
     try {

@@ -36,10 +36,11 @@ protected:
         for (int hour = 0; hour < 24; ++hour)
             for (int day = 0; day < 7; ++day)
                 AdvTestStation::AddRow(
-                    kAdvCostTable, {{"FName", SqlValue(std::string(hour % 2 ? "Дневная" : "Ночная"))},
-                                    {"FDayOfWeek", SqlValue(int64_t{day})},
-                                    {"FHour", SqlValue(int64_t{hour})},
-                                    {"FCost", SqlValue(300.0 + hour * 7 + day / 3.0)}});
+                    kAdvCostTable,
+                    {{"FName", SqlValue(std::string(hour % 2 ? "Дневная" : "Ночная"))},
+                     {"FDayOfWeek", SqlValue(int64_t{day})},
+                     {"FHour", SqlValue(int64_t{hour})},
+                     {"FCost", SqlValue(300.0 + hour * 7 + day / 3.0)}});
     }
     ~RateConversionTest() override
     {
@@ -50,7 +51,8 @@ protected:
     static std::vector<double> Prices()
     {
         std::vector<double> prices;
-        for (const auto& row : AdvTestStation::Rows(kAdvCostTable, "FCost", "FName, FDayOfWeek, FHour"))
+        for (const auto& row :
+             AdvTestStation::Rows(kAdvCostTable, "FCost", "FName, FDayOfWeek, FHour"))
             prices.push_back(std::get<double>(row[0]));
         return prices;
     }
@@ -105,8 +107,7 @@ TEST_F(RateConversionTest, AKillAtAnyStepLeavesTheOldRateAndPricesOrTheNewOnes)
         };
         try {
             ConvertPricesToRate(30, 40, store, &files);
-        } catch (const std::exception&) {
-        }
+        } catch (const std::exception&) {}
         crashed = files.crashed();
 
         OfficeSettings.Rate = StoredRate();  // as the office starts again
@@ -155,8 +156,7 @@ TEST_F(RateConversionTest, AWrittenRecordIsSettledByThePricesAsTheyStand)
         const TRateStore dies = [](double) { throw EInOutError("killed"); };
         try {
             ConvertPricesToRate(30, 40, dies, &files);
-        } catch (const std::exception&) {
-        }
+        } catch (const std::exception&) {}
         ASSERT_TRUE(fs::exists(RateConversionPath()));
         // Opening the tariff page settles it and says so.
         TAdvMediaSet page;

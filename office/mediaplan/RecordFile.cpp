@@ -4,9 +4,9 @@
 #include <cstring>
 #include <vector>
 
-#include <QCryptographicHash>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <QCryptographicHash>
 
 #include "platform/rtl/UniqueFd.h"
 
@@ -155,7 +155,8 @@ void WriteRecordFile(const fs::path& path, std::string_view magic, const std::st
     layer.Write(fd.get(), bytes.data(), bytes.size(), 0);
     layer.Sync(fd.get());
     if (fd.close() != 0)
-        throw EInOutError("Не удалось записать файл " + part.string() + ": " + std::strerror(errno));
+        throw EInOutError("Не удалось записать файл " + part.string() + ": " +
+                          std::strerror(errno));
     layer.Rename(part, path);
     layer.SyncFolder(path.parent_path());
 }

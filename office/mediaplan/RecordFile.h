@@ -38,7 +38,8 @@ private:
 // The bytes of a record as they are taken apart: reading past the end throws ERecordFile.
 class TRecordReader {
 public:
-    TRecordReader(std::string_view bytes, std::string what) : bytes_(bytes), what_(std::move(what)) {}
+    TRecordReader(std::string_view bytes, std::string what) : bytes_(bytes), what_(std::move(what))
+    {}
     uint8_t U8();
     uint64_t U64();
     int64_t I64() { return static_cast<int64_t>(U64()); }
@@ -65,8 +66,8 @@ void WriteRecordFile(const std::filesystem::path& path, std::string_view magic,
 // The payload of the record; nullopt when there is none. ERecordFile when the file is no
 // regular file, cannot be read, or is not a whole record of this kind. `what` names the
 // record in the messages.
-std::optional<std::string> ReadRecordFile(const std::filesystem::path& path,
-                                          std::string_view magic, const std::string& what);
+std::optional<std::string> ReadRecordFile(const std::filesystem::path& path, std::string_view magic,
+                                          const std::string& what);
 
 // Removes the record and what a write cut off left beside it. Throws EInOutError when one of
 // them stays.

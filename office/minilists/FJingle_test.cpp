@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <QListWidget>
+#include <fstream>
 
 #include "office/library/Fr_Org_Delete.h"
 #include "office/minilists/MinilistTestStation.h"

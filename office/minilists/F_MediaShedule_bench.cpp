@@ -187,7 +187,10 @@ void RollScheduleOfAYearFirstOpen(benchmark::State& state)
         }
     }
 }
-BENCHMARK(RollScheduleOfAYearFirstOpen)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(bench_ratio::SmokeOr(1, 5));
+BENCHMARK(RollScheduleOfAYearFirstOpen)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(bench_ratio::SmokeOr(1, 5));
 
 // Shuffled rolls into every air time of a month (4,200 cells), written and taken out again.
 void MassPlacementOfAMonth(benchmark::State& state)

@@ -221,11 +221,12 @@ void TFInfoBlocks::FitColumnsToText(TStringGrid& grid, const std::vector<int>& m
     constexpr int padding = 10;
     for (int col = 1; col < grid.ColCount(); ++col) {
         int width = col < static_cast<int>(minimums.size()) ? minimums[size_t(col)] : 0;
-        width = std::max(width, header.horizontalAdvance(QString::fromStdString(grid.Cells(col, 0))) +
-                                    padding);
+        width = std::max(
+            width, header.horizontalAdvance(QString::fromStdString(grid.Cells(col, 0))) + padding);
         for (int row = 1; row < grid.RowCount(); ++row)
             width = std::max(
-                width, body.horizontalAdvance(QString::fromStdString(grid.Cells(col, row))) + padding);
+                width,
+                body.horizontalAdvance(QString::fromStdString(grid.Cells(col, row))) + padding);
         grid.SetColWidths(col, width);
     }
     FitNameColumn(grid);

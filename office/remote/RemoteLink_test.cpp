@@ -365,9 +365,8 @@ TEST(RemoteLinkSend, LinesTheServerTakesLateLeaveWithLaterCycles)
         expected += line + "\r\n";
     }
     watch.RunUntil([&] { return true; });
-    ASSERT_TRUE(watch.RunUntil([&] {
-        return hand.Received().size() >= expected.size() && link.Unsent() == 0;
-    }));
+    ASSERT_TRUE(watch.RunUntil(
+        [&] { return hand.Received().size() >= expected.size() && link.Unsent() == 0; }));
     const std::string received = hand.Received();
     EXPECT_EQ(received.substr(received.size() - expected.size()), expected);
     EXPECT_TRUE(link.Connected());
@@ -435,8 +434,8 @@ TEST_F(RemoteLinkTest, ExpensiveLinesAreAppliedATimeShareEachCycle)
     for (int i = 0; i < 2000; ++i) {
         flood += i % 2 == 0 ? "P=512\r\n" : "P=0\r\n";
         if (i % 4 == 0)
-            flood += "P=512\r\nPF" + std::to_string(1 + i % 512) + "\tM0\tT" + longField +
-                     "\tA" + longField + "\tP\\" + longField + "\r\n";
+            flood += "P=512\r\nPF" + std::to_string(1 + i % 512) + "\tM0\tT" + longField + "\tA" +
+                     longField + "\tP\\" + longField + "\r\n";
     }
     flood += "HCEnd\r\n";
     server.server.SendRaw(flood);

@@ -8,10 +8,10 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPrinter>
-#include <QTextFrame>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QTextDocument>
+#include <QTextFrame>
 #include <QTextOption>
 
 #include "platform/rtl/Text.h"
@@ -74,10 +74,10 @@ std::string PrintHtmlText(const std::string& html, QPrinter& printer,
         document.documentLayout()->draw(&painter, context);
         painter.setFont(numberFont);
         const QString number = QString::number(index);
-        painter.drawText(QPointF(page.width() - marginX - numbers.horizontalAdvance(number),
-                                 view.bottom() - marginY + numbers.ascent() +
-                                     5 * printer.logicalDpiY() / 72.0),
-                         number);
+        painter.drawText(
+            QPointF(page.width() - marginX - numbers.horizontalAdvance(number),
+                    view.bottom() - marginY + numbers.ascent() + 5 * printer.logicalDpiY() / 72.0),
+            number);
         painter.restore();
         if (progress)
             progress(index - from + 1, to - from + 1);

@@ -8,11 +8,11 @@
 // characters; such a row still finds its song by those 48 characters when the catalogue has
 // exactly one song of that title whose artist begins with them.
 
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
 #include <vector>
-#include <functional>
 
 #include "platform/rtl/DateTime.h"
 

@@ -623,13 +623,12 @@ void TF_HTML::PrintClick()
     if (Dialogs().RunModal(dialog) != mrOk)
         return;
     // A long report takes its time to lay out and print: the progress window says how far.
-    const std::string error =
-        PrintHtmlFile(lastOutput_, printer, [](int page, int pages) {
-            ShowProgress(page == 0 ? "Печать отчета: разметка страниц"
-                                   : "Печать отчета: страница " + std::to_string(page) +
-                                         " из " + std::to_string(pages),
-                         pages > 0 ? page * 100 / pages : 0);
-        });
+    const std::string error = PrintHtmlFile(lastOutput_, printer, [](int page, int pages) {
+        ShowProgress(page == 0 ? "Печать отчета: разметка страниц"
+                               : "Печать отчета: страница " + std::to_string(page) + " из " +
+                                     std::to_string(pages),
+                     pages > 0 ? page * 100 / pages : 0);
+    });
     ShowProgress("", -1);
     if (!error.empty())
         DataBaseMessage(error, mtError, mbOKOnly);

@@ -290,8 +290,9 @@ const bool kRegistered = [] {
         benchmark::RegisterBenchmark(("BM_ReadBaseSong" + n).c_str(), BM_ReadBaseSong, songs)
             ->Unit(benchmark::kMillisecond);
         for (bool quick : {false, true})
-            benchmark::RegisterBenchmark(("BM_GenerateDay" + n + (quick ? "/quick" : "/full")).c_str(),
-                                         BM_GenerateDay, songs, quick)
+            benchmark::RegisterBenchmark(
+                ("BM_GenerateDay" + n + (quick ? "/quick" : "/full")).c_str(), BM_GenerateDay,
+                songs, quick)
                 ->Unit(benchmark::kMillisecond)
                 ->UseManualTime();
     }

@@ -4,8 +4,8 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QGuiApplication>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPointer>
@@ -530,9 +530,7 @@ TEST_F(StartTest, TheProgressWindowShowsTheTableOperationsAfterStart)
     EXPECT_EQ(F_Message, nullptr) << "closed when done";
 }
 
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 // A database error of the nightly backup, run by the launcher's own timer, and one of the
 // window behind a button reach the general error report; the office goes on: the timer keeps
@@ -559,8 +557,10 @@ TEST_F(StartTest, ErrorsOfTheTimerAndOfAButtonAreReportedAndTheOfficeGoesOn)
     ASSERT_TRUE(ProcessEventsUntil([&] { return report.MessageShown(); }));
     ASSERT_EQ(report.Errors().size(), 1u);
     EXPECT_EQ(report.Errors()[0].Text, "Table ADVBLOCK.DB: No space left on device");
-    EXPECT_EQ(report.Errors()[0].Source.rfind("таймер TimerStart в окне «", 0), 0u) << report.Errors()[0].Source;
-    EXPECT_NE(ReadWholeFile(ErrorLogFile(Now())).find("No space left on device"), std::string::npos);
+    EXPECT_EQ(report.Errors()[0].Source.rfind("таймер TimerStart в окне «", 0), 0u)
+        << report.Errors()[0].Source;
+    EXPECT_NE(ReadWholeFile(ErrorLogFile(Now())).find("No space left on device"),
+              std::string::npos);
     station.clock().Advance(24 * 3600 * 1000);
     ASSERT_TRUE(ProcessEventsUntil([&] { return backups == 2; })) << "the timer went on";
     EXPECT_TRUE(launcher->TimerStart->isActive());

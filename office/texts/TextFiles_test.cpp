@@ -56,7 +56,10 @@ TEST(TextFiles, ARenameKeepsTheExtensionAndRefusesBadNamesWithTheReason)
         {"news.rtf", "in\rfo.rtf", "", "управляющих"},
         {"news.rtf", "in\r\nfo", "", "управляющих"},
         {"news.rtf", "in\tfo", "", "управляющих"},
-        {"news.rtf", "in\x7f" "fo", "", "управляющих"},
+        {"news.rtf",
+         "in\x7f"
+         "fo",
+         "", "управляющих"},
         {"news.rtf", std::string(252, 'x'), "", "255 байт"},
         {"news.rtf", std::string(251, 'x'), nullptr, nullptr},
     };

@@ -225,9 +225,9 @@ TEST(AudioDecoder, AFileOfGigabytesOfNothingIsNeverReadWhole)
         const char* name;
         bool audio;  // a second of a tone in front of the zeros
     };
-    const Case cases[] = {{"tone.flac", true}, {"tone.mp3", true},  {"tone.wav", true},
-                          {"tone.ogg", true},  {"zeros.flac", false}, {"zeros.mp3", false},
-                          {"zeros.m4a", false}, {"zeros.aac", false}, {"zeros.wav", false}};
+    const Case cases[] = {{"tone.flac", true},  {"tone.mp3", true},    {"tone.wav", true},
+                          {"tone.ogg", true},   {"zeros.flac", false}, {"zeros.mp3", false},
+                          {"zeros.m4a", false}, {"zeros.aac", false},  {"zeros.wav", false}};
     for (const Case& c : cases) {
         const auto file = folder.file(c.name);
         std::ofstream(file).flush();
@@ -240,7 +240,8 @@ TEST(AudioDecoder, AFileOfGigabytesOfNothingIsNeverReadWhole)
         }
         std::filesystem::resize_file(file, Size);
         for (Opener open : {&OpenSndfileDecoder, &OpenFfmpegDecoder}) {
-            SCOPED_TRACE(std::string(c.name) + (open == &OpenSndfileDecoder ? " sndfile" : " ffmpeg"));
+            SCOPED_TRACE(std::string(c.name) +
+                         (open == &OpenSndfileDecoder ? " sndfile" : " ffmpeg"));
             const int64_t before = BytesReadByProcess();
             DecoderOpening opening = open(file);
             if (opening.decoder) {
@@ -248,10 +249,10 @@ TEST(AudioDecoder, AFileOfGigabytesOfNothingIsNeverReadWhole)
                 size_t samples = 0;
                 std::vector<int16_t> buffer(8192);
                 try {
-                    while (const size_t got = opening.decoder->Read(buffer.data(), buffer.size() * 2))
+                    while (const size_t got =
+                               opening.decoder->Read(buffer.data(), buffer.size() * 2))
                         samples += got / 2;
-                } catch (const DecodeError&) {
-                }
+                } catch (const DecodeError&) {}
                 if (c.audio) {
                     EXPECT_GE(samples, size_t(44100 * 2 * 9 / 10)) << "the tone plays";
                 }

@@ -75,11 +75,18 @@ public:
     {
         auto& file = *static_cast<BudgetedFile*>(opaque);
         switch (whence & ~AVSEEK_FORCE) {
-        case AVSEEK_SIZE: return file.size_;
-        case SEEK_SET: break;
-        case SEEK_CUR: offset += file.position_; break;
-        case SEEK_END: offset += file.size_; break;
-        default: return AVERROR(EINVAL);
+            case AVSEEK_SIZE:
+                return file.size_;
+            case SEEK_SET:
+                break;
+            case SEEK_CUR:
+                offset += file.position_;
+                break;
+            case SEEK_END:
+                offset += file.size_;
+                break;
+            default:
+                return AVERROR(EINVAL);
         }
         if (offset < 0)
             return AVERROR(EINVAL);

@@ -78,9 +78,10 @@ void Exchange(benchmark::State& state, size_t bytes)
         state, 0,
         [&] {
             for (int i = 0; i < kExchanges; ++i) {
-                const auto answer = bytes == 0 ? studio.Send(peer, 2102, 1, 1000)
-                                               : studio.SendCopyData(peer, 0x01000001u, block.data(),
-                                                                     block.size(), 1000);
+                const auto answer =
+                    bytes == 0
+                        ? studio.Send(peer, 2102, 1, 1000)
+                        : studio.SendCopyData(peer, 0x01000001u, block.data(), block.size(), 1000);
                 answered = answered && answer;
                 benchmark::DoNotOptimize(answer);
             }
@@ -98,8 +99,14 @@ void Exchange(benchmark::State& state, size_t bytes)
     state.counters["exchanges"] = kExchanges;
 }
 
-void BM_SentMessage(benchmark::State& state) { Exchange(state, 0); }
-void BM_CopyData64K(benchmark::State& state) { Exchange(state, 64 * 1024); }
+void BM_SentMessage(benchmark::State& state)
+{
+    Exchange(state, 0);
+}
+void BM_CopyData64K(benchmark::State& state)
+{
+    Exchange(state, 64 * 1024);
+}
 
 } // namespace
 

@@ -37,7 +37,8 @@ struct TTcpAddress {
 
 // The addresses of a host and port, in the order to try them; ETcpError when the host is not
 // found. Runs on the resolving thread.
-using TTcpResolver = std::function<std::vector<TTcpAddress>(const std::string& host, uint16_t port)>;
+using TTcpResolver =
+    std::function<std::vector<TTcpAddress>(const std::string& host, uint16_t port)>;
 // The system's resolver (getaddrinfo).
 std::vector<TTcpAddress> SystemResolve(const std::string& host, uint16_t port);
 

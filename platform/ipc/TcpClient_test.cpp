@@ -14,8 +14,7 @@ namespace {
 // A loopback listener that accepts on its own (the kernel's backlog) and never reads.
 class SilentListener {
 public:
-    SilentListener()
-        : fd_(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0))
+    SilentListener() : fd_(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0))
     {
         const int small = 4096;
         setsockopt(fd_.get(), SOL_SOCKET, SO_RCVBUF, &small, sizeof(small));

@@ -113,7 +113,8 @@ class TemporaryFolder {
 public:
     explicit TemporaryFolder(const std::string& prefix)
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "XXXXXX")).string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / (prefix + "XXXXXX")).string();
         if (!::mkdtemp(pattern.data()))
             throw std::runtime_error("cannot make a temporary folder");
         path_ = pattern;
@@ -157,11 +158,9 @@ double SecondsInChild(Work&& work)
                     const double seconds = SecondsOf(work);
                     if (::write(ends[1], &seconds, sizeof seconds) == ssize_t(sizeof seconds))
                         status = 0;
-                } catch (...) {
-                }
+                } catch (...) {}
             }).join();
-        } catch (...) {
-        }
+        } catch (...) {}
         ::_exit(status);
     }
     ::close(ends[1]);

@@ -5,9 +5,9 @@
 #include <cstdlib>
 
 #if defined(__SANITIZE_ADDRESS__)
-// The leak check's standing exceptions. An error the guarded application catches has unwound through
-// the toolkit's own frames, which are built without exception support and leave what they had
-// allocated behind (a few hundred bytes an error); without frame pointers in the toolkit, their
+// The leak check's standing exceptions. An error the guarded application catches has unwound
+// through the toolkit's own frames, which are built without exception support and leave what they
+// had allocated behind (a few hundred bytes an error); without frame pointers in the toolkit, their
 // stacks end in these toolkit functions.
 extern "C" const char* __lsan_default_suppressions()
 {

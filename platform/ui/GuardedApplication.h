@@ -15,7 +15,8 @@ class TGuardedApplication : public QApplication {
 public:
     // Called on the thread that dispatched the event, inside the catch: the receiver is
     // still alive. It must not throw; what it throws is dropped.
-    using TFailureHandler = std::function<void(std::exception_ptr error, QObject* receiver, QEvent* event)>;
+    using TFailureHandler =
+        std::function<void(std::exception_ptr error, QObject* receiver, QEvent* event)>;
 
     TGuardedApplication(int& argc, char** argv);
 

@@ -1,6 +1,6 @@
+#include "platform/ui/GuardedApplication.h"
 #include "platform/testing/EventLoop.h"
 #include "platform/testing/TypeKeys.h"
-#include "platform/ui/GuardedApplication.h"
 
 #include <gtest/gtest.h>
 

@@ -107,14 +107,14 @@ TIntEdit::TIntEdit(QWidget* parent) : QSpinBox(parent)
 
 QValidator::State TIntEdit::validate(QString& text, int& pos) const
 {
-    return Widened(QSpinBox::validate(text, pos), CleanText(text, prefix(), suffix()),
-                   minimum(), 0, locale());
+    return Widened(QSpinBox::validate(text, pos), CleanText(text, prefix(), suffix()), minimum(), 0,
+                   locale());
 }
 
 bool TIntEdit::RefuseOutOfRange()
 {
-    return Refuse(*this, *lineEdit(), refusing_, minimum(), maximum(), 0, prefix(),
-                  suffix(), textFromValue(typing_ ? static_cast<int>(before_) : value()));
+    return Refuse(*this, *lineEdit(), refusing_, minimum(), maximum(), 0, prefix(), suffix(),
+                  textFromValue(typing_ ? static_cast<int>(before_) : value()));
 }
 
 void TIntEdit::focusOutEvent(QFocusEvent* event)

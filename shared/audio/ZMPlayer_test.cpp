@@ -1187,10 +1187,12 @@ TEST_F(PlayerTest, AFileEndingBeforeItsHeaderLengthFadesOutInsteadOfBreakingOff)
 
 // The largest second difference of either side over the frames [from, to): a break in the
 // air is a step far above what any tone or fade of these tests makes.
-int LargestSecondDifference(const std::vector<int16_t>& rec, int64_t from, int64_t to, int64_t* at = nullptr)
+int LargestSecondDifference(const std::vector<int16_t>& rec, int64_t from, int64_t to,
+                            int64_t* at = nullptr)
 {
     int largest = 0;
-    for (int64_t f = std::max<int64_t>(from, 1); f + 1 < to && (f + 1) * 2 + 1 < int64_t(rec.size()); ++f)
+    for (int64_t f = std::max<int64_t>(from, 1);
+         f + 1 < to && (f + 1) * 2 + 1 < int64_t(rec.size()); ++f)
         for (int side = 0; side < 2; ++side) {
             const int d = std::abs(rec[size_t((f + 1) * 2 + side)] - 2 * rec[size_t(f * 2 + side)] +
                                    rec[size_t((f - 1) * 2 + side)]);
@@ -1212,10 +1214,12 @@ TEST_F(PlayerTest, AFileEndingEarlyInsideACrossfadeFallsToSilenceInsteadOfBreaki
     // The MP3 encoder of libsndfile leaves glitches of its own in a steady tone: FFmpeg's does not.
     std::vector<int16_t> sine(size_t(20 * kRate) * 2);
     for (size_t f = 0; f < sine.size() / 2; ++f)
-        sine[f * 2] = sine[f * 2 + 1] = static_cast<int16_t>(12000 * std::sin(2 * M_PI * 441.0 * double(f) / kRate));
+        sine[f * 2] = sine[f * 2 + 1] =
+            static_cast<int16_t>(12000 * std::sin(2 * M_PI * 441.0 * double(f) / kRate));
     const std::string wholeMp3 = folder.file("whole.mp3").string();
     ASSERT_EQ(WriteFfmpegFile(wholeMp3, kRate, 2, sine), "");
-    const std::string wholeFlac = Tone("whole.flac", 20.0, Sine(441, kRate, 12000), kRate, ToneFileKind::Flac);
+    const std::string wholeFlac =
+        Tone("whole.flac", 20.0, Sine(441, kRate, 12000), kRate, ToneFileKind::Flac);
     auto cutCopy = [&](const std::string& whole, const std::string& name) {
         const std::string cut = folder.file(name).string();
         std::filesystem::copy_file(whole, cut);
@@ -1254,7 +1258,8 @@ TEST_F(PlayerTest, AFileEndingEarlyInsideACrossfadeFallsToSilenceInsteadOfBreaki
                 clock.Advance(10);
                 local.Pump();
             }
-            const std::vector<int16_t> rec = dynamic_cast<MemoryOutputDevice*>(local.Output().Device())->PlayedSamples();
+            const std::vector<int16_t> rec =
+                dynamic_cast<MemoryOutputDevice*>(local.Output().Device())->PlayedSamples();
             ASSERT_GT(rec.size(), size_t(2 * 30 * kRate)) << "the air went on";
             int64_t at = 0;
             EXPECT_LT(LargestSecondDifference(rec, 0, int64_t(rec.size() / 2), &at), 1600)
@@ -1288,9 +1293,12 @@ TEST_F(PlayerTest, AFileOfGigabytesTakenForAirIsReadOnlyAsFarAsItsAudio)
     if (BytesReadByProcess() < 0)
         GTEST_SKIP() << "this kernel does not count the bytes a process reads";
     for (const ToneFileKind kind : {ToneFileKind::Flac, ToneFileKind::Mp3, ToneFileKind::Wav}) {
-        const char* extension = kind == ToneFileKind::Flac ? ".flac" : kind == ToneFileKind::Mp3 ? ".mp3" : ".wav";
+        const char* extension = kind == ToneFileKind::Flac  ? ".flac"
+                                : kind == ToneFileKind::Mp3 ? ".mp3"
+                                                            : ".wav";
         SCOPED_TRACE(extension);
-        const std::string path = Tone(std::string("huge") + extension, 1.0, RightLevel(10000), kRate, kind);
+        const std::string path =
+            Tone(std::string("huge") + extension, 1.0, RightLevel(10000), kRate, kind);
         std::filesystem::resize_file(path, uintmax_t(2) << 30);
         const int64_t before = BytesReadByProcess();
         TZMPlayer local;
@@ -1304,8 +1312,10 @@ TEST_F(PlayerTest, AFileOfGigabytesTakenForAirIsReadOnlyAsFarAsItsAudio)
             local.Pump();
         }
         EXPECT_LT(BytesReadByProcess() - before, int64_t(32) << 20);
-        const std::vector<int16_t> rec = dynamic_cast<MemoryOutputDevice*>(local.Output().Device())->PlayedSamples();
-        EXPECT_GT(LastFrameAbove(rec, 1, 9000) - FirstFrameAbove(rec, 1, 9000), int64_t(kRate * 9 / 10))
+        const std::vector<int16_t> rec =
+            dynamic_cast<MemoryOutputDevice*>(local.Output().Device())->PlayedSamples();
+        EXPECT_GT(LastFrameAbove(rec, 1, 9000) - FirstFrameAbove(rec, 1, 9000),
+                  int64_t(kRate * 9 / 10))
             << "the second of audio plays";
         EXPECT_EQ(local.ChannelCount(), 0u);
     }

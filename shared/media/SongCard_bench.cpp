@@ -54,14 +54,20 @@ double SqliteSecondsOfAdding(int files, const std::filesystem::path& file)
 {
     sqlite3* db = nullptr;
     Check(db, sqlite3_open(file.c_str(), &db));
-    Check(db, sqlite3_exec(db, ("CREATE TABLE BaseSong (" + std::string(BaseSongBenchColumns) + ")").c_str(), nullptr, nullptr, nullptr));
+    Check(db, sqlite3_exec(
+                  db, ("CREATE TABLE BaseSong (" + std::string(BaseSongBenchColumns) + ")").c_str(),
+                  nullptr, nullptr, nullptr));
     sqlite3_stmt* find = nullptr;
     sqlite3_stmt* insert = nullptr;
-    Check(db, sqlite3_prepare_v2(db, "SELECT 1 FROM BaseSong WHERE UPPER(FPath) = UPPER(?)", -1, &find, nullptr));
-    Check(db, sqlite3_prepare_v2(db,
-                                 "INSERT INTO BaseSong (FPath, FName, FArtist, FCategory, FStyle, FTime, FDayPart, "
-                                 "FDateAdd, FYoRelease, FRotate, FDateUsed, FHourUsed) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, 0, 0, 0)",
-                                 -1, &insert, nullptr));
+    Check(db, sqlite3_prepare_v2(db, "SELECT 1 FROM BaseSong WHERE UPPER(FPath) = UPPER(?)", -1,
+                                 &find, nullptr));
+    Check(db,
+          sqlite3_prepare_v2(
+              db,
+              "INSERT INTO BaseSong (FPath, FName, FArtist, FCategory, FStyle, FTime, FDayPart, "
+              "FDateAdd, FYoRelease, FRotate, FDateUsed, FHourUsed) VALUES (?, ?, ?, ?, ?, ?, ?, "
+              "?, ?, 0, 0, 0)",
+              -1, &insert, nullptr));
     const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < files; ++i) {
         const TSongCard card = Card(i);
@@ -86,7 +92,8 @@ double SqliteSecondsOfAdding(int files, const std::filesystem::path& file)
         }
         Check(db, sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr));
     }
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     sqlite3_finalize(find);
     sqlite3_finalize(insert);
     sqlite3_close(db);
@@ -103,15 +110,20 @@ void BM_AddFilesToBaseSong(benchmark::State& state)
     RunAgainstAnchor(
         state, 2.0,
         [&] {
-            const std::string table = folder.file("BaseSong_" + std::to_string(++round) + ".db").string();
+            const std::string table =
+                folder.file("BaseSong_" + std::to_string(++round) + ".db").string();
             {
                 TQuery create;
-                create.SQL.Add("CREATE TABLE \"" + table + "\" (" + std::string(BaseSongBenchColumns) + ")");
+                create.SQL.Add("CREATE TABLE \"" + table + "\" (" +
+                               std::string(BaseSongBenchColumns) + ")");
                 create.ExecSQL();
             }
             return SecondsOfAdding(files, table);
         },
-        [&] { return SqliteSecondsOfAdding(files, folder.file("songs_" + std::to_string(++anchorRound) + ".sqlite")); });
+        [&] {
+            return SqliteSecondsOfAdding(
+                files, folder.file("songs_" + std::to_string(++anchorRound) + ".sqlite"));
+        });
     state.counters["files"] = files;
 }
 

@@ -17,8 +17,8 @@
 #include "studio/onair/AirBlocks.h"
 #include "studio/onair/BlockFillUp.h"
 #include "studio/onair/OnAirHost.h"
-#include "studio/shell/StudioReport.h"
 #include "studio/shell/ColorThemes.h"
+#include "studio/shell/StudioReport.h"
 
 namespace {
 
@@ -131,8 +131,9 @@ int StartedHour(const TReportRecord& row)
     if (row.Code != rtHourStart)
         return -1;
     const std::string text = Trim(row.Artist);
-    const bool number = !text.empty() && text.size() <= 2 &&
-                        std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c) != 0; });
+    const bool number =
+        !text.empty() && text.size() <= 2 &&
+        std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c) != 0; });
     return number && std::stoi(text) < 24 ? std::stoi(text) : -1;
 }
 

@@ -131,10 +131,10 @@ TEST_F(HourClockTest, AStartAfterTheHoursEndStartsTheNextHourOnce)
         double date;
     };
     const Case cases[] = {
-        {30, 0, kDay + 9.0 / 24 + 59.0 / 1440, 9, kDay},       // ends 09:59:30
-        {120, 90, kDay + 9.0 / 24 + 59.0 / 1440, 9, kDay},     // ends 09:59:30
-        {60, 0, kDay + 9.0 / 24 + 59.0 / 1440, 10, kDay},      // ended at 09:59:00
-        {2400, 0, kDay + 9.0 / 24 + 27.0 / 1440, 10, kDay},    // ended at 09:20:00
+        {30, 0, kDay + 9.0 / 24 + 59.0 / 1440, 9, kDay},        // ends 09:59:30
+        {120, 90, kDay + 9.0 / 24 + 59.0 / 1440, 9, kDay},      // ends 09:59:30
+        {60, 0, kDay + 9.0 / 24 + 59.0 / 1440, 10, kDay},       // ended at 09:59:00
+        {2400, 0, kDay + 9.0 / 24 + 27.0 / 1440, 10, kDay},     // ended at 09:20:00
         {120, 0, kDay + 23.0 / 24 + 59.0 / 1440, 0, kDay + 1},  // ended at 23:58:00
     };
     station.AddWeekAir(0, 0, "Week");
@@ -145,7 +145,8 @@ TEST_F(HourClockTest, AStartAfterTheHoursEndStartsTheNextHourOnce)
         SCOPED_TRACE(c.meetBefore);
         ExecStationSql("DELETE FROM \"" + GetTablePath(TOnAirTestStation::kHour) + "\"");
         for (int hour = 0; hour < 24; ++hour)
-            station.AddHour({"Clock" + std::to_string(hour), 1, false, false, c.meetBefore, c.meetWait});
+            station.AddHour(
+                {"Clock" + std::to_string(hour), 1, false, false, c.meetBefore, c.meetWait});
         station.host.Rows.clear();
         station.clock.SetNow(c.now);
         THourClock clock(station.host);

@@ -310,7 +310,8 @@ void THourPlaylist::SkipPlayedBeforeRestart(size_t first)
             hourOnAir = started;
             continue;
         }
-        const bool inThisHour = hourOnAir ? *hourOnAir == hour.Hour : row.Date + row.Time >= nominalStart;
+        const bool inThisHour =
+            hourOnAir ? *hourOnAir == hour.Hour : row.Date + row.Time >= nominalStart;
         if (!inThisHour)
             continue;
         if (row.Code == rtExit)

@@ -363,8 +363,9 @@ TEST(OnAirRestart, AStartAfterTheHoursJoiningEndedGoesOnInTheNextHourAfterAKill)
     auto tones = [&station](const std::string& prefix, int count) {
         std::vector<TPlayRow> rows;
         for (int i = 0; i < count; ++i)
-            rows.push_back({0, station.MusicTone(prefix + std::to_string(i) + ".WAV", 4.0, i % 2, 6000, kRate),
-                            prefix + std::to_string(i), "Tone", 4.0});
+            rows.push_back(
+                {0, station.MusicTone(prefix + std::to_string(i) + ".WAV", 4.0, i % 2, 6000, kRate),
+                 prefix + std::to_string(i), "Tone", 4.0});
         return rows;
     };
     station.AddRows(kDay, 10, tones("t", 3));
@@ -372,7 +373,8 @@ TEST(OnAirRestart, AStartAfterTheHoursJoiningEndedGoesOnInTheNextHourAfterAKill)
     auto report = [&station] {
         std::vector<std::string> lines;
         for (const TRecordedRow& row : station.host.Rows)
-            lines.push_back(row.Code == -1 ? row.Title : std::to_string(row.Code) + " " + row.Artist);
+            lines.push_back(row.Code == -1 ? row.Title
+                                           : std::to_string(row.Code) + " " + row.Artist);
         return lines;
     };
     {
@@ -386,7 +388,8 @@ TEST(OnAirRestart, AStartAfterTheHoursJoiningEndedGoesOnInTheNextHourAfterAKill)
         OnAirRig rig(station, "memory");
         rig.RunUntil(start + 40.0 / 86400);
     }
-    EXPECT_EQ(report(), (std::vector<std::string>{"2 11", "e0", "e1", "e2", "2 11", "e3", "e4", "e5"}));
+    EXPECT_EQ(report(),
+              (std::vector<std::string>{"2 11", "e0", "e1", "e2", "2 11", "e3", "e4", "e5"}));
 }
 
 TEST(OnAirPanelLogic, ShortElementsOnAirWidenTheChannelsPrepared)

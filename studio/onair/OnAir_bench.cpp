@@ -352,7 +352,8 @@ Decoding DecodeAlone(const HourRun& air)
     const auto begin = std::chrono::steady_clock::now();
     const double beginCpu = ThreadSeconds();
     decoding.audioSeconds = DecodeHeard(air.files, air.heard);
-    decoding.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    decoding.seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
     decoding.cpu = ThreadSeconds() - beginCpu;
     return decoding;
 }

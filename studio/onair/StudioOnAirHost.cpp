@@ -89,7 +89,8 @@ std::vector<TReportRecord> TStudioOnAirHost::ReportedSince(double from) const
     const double today = std::floor(CurrentClock().NowDateTime());
     for (double day = std::floor(from) + 1; day <= today; ++day) {
         std::vector<TReportRecord> more = ReadReportRows(day);
-        rows.insert(rows.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
+        rows.insert(rows.end(), std::make_move_iterator(more.begin()),
+                    std::make_move_iterator(more.end()));
     }
     return rows;
 }

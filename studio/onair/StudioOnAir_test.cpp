@@ -921,7 +921,8 @@ std::vector<TPlayRow> Songs(TOnAirTestStation& station, const std::string& prefi
     std::vector<TPlayRow> rows = ThreeSongs(station);
     while (int(rows.size()) < count) {
         TPlayRow row = rows.back();
-        row.Path = station.MusicTone("SONG" + std::to_string(rows.size()) + ".WAV", 6, 0, 3000, kRate);
+        row.Path =
+            station.MusicTone("SONG" + std::to_string(rows.size()) + ".WAV", 6, 0, 3000, kRate);
         rows.push_back(row);
     }
     rows.resize(size_t(count));
@@ -951,13 +952,15 @@ TEST(StudioOnAir, AStartAfterTheHoursJoiningEndedJoinsTheNextHourOnceAndARestart
     StudioRig rig;
     rig.station.AddHour({"Eleven"});
     rig.station.AddPattern("Day", 11, "Eleven");
-    ExecStationSql("UPDATE \"" + GetTablePath(TOnAirTestStation::kHour) + "\" SET FMeetBefore = 2400");
+    ExecStationSql("UPDATE \"" + GetTablePath(TOnAirTestStation::kHour) +
+                   "\" SET FMeetBefore = 2400");
     rig.station.AddRows(kDay, 10, Songs(rig.station, "Ten ", 3));
     rig.station.AddRows(kDay, 11, Songs(rig.station, "Eleven ", 5));
     rig.station.clock.SetNow(kDay + 10.0 / 24 + 27.0 / 1440);
     rig.Start();
     rig.Run(7);  // Eleven 1 is on air
-    EXPECT_EQ(ReportLines(), (std::vector<std::string>{"2 Старт часа Eleven", "4 Eleven 0", "4 Eleven 1"}));
+    EXPECT_EQ(ReportLines(),
+              (std::vector<std::string>{"2 Старт часа Eleven", "4 Eleven 0", "4 Eleven 1"}));
     TAirBlockQueue& queue = rig.onAir->Core()->Queue;
     EXPECT_EQ(rig.onAir->Core()->Clock.Current.Hour, 11);
     EXPECT_EQ(rig.onAir->Core()->Clock.Next.Hour, 12);
@@ -970,7 +973,8 @@ TEST(StudioOnAir, AStartAfterTheHoursJoiningEndedJoinsTheNextHourOnceAndARestart
     rig.station.clock.Advance(5000);
     rig.Start();
     rig.Run(20);
-    EXPECT_EQ(ReportLines(4), (std::vector<std::string>{"2 Старт часа Eleven", "4 Eleven 2", "4 Eleven 4"}));
+    EXPECT_EQ(ReportLines(4),
+              (std::vector<std::string>{"2 Старт часа Eleven", "4 Eleven 2", "4 Eleven 4"}));
     rig.Bye();
 }
 
@@ -991,8 +995,9 @@ TEST(StudioOnAir, TheHourFillUpIsHeardOnlyWhenTheSongOnAirEndsBeforeTheHourEnd)
         FillUpTables(rig);
         rig.station.AddHour({"Eleven"});
         rig.station.AddPattern("Day", 11, "Eleven");
-        ExecStationSql("UPDATE \"" + GetTablePath(TOnAirTestStation::kHour) +
-                       "\" SET FMeetBefore = 300, FMeetWait = 60, FAddShape = 'Fill' WHERE FName = 'Morning'");
+        ExecStationSql(
+            "UPDATE \"" + GetTablePath(TOnAirTestStation::kHour) +
+            "\" SET FMeetBefore = 300, FMeetWait = 60, FAddShape = 'Fill' WHERE FName = 'Morning'");
         TPlayRow song;
         song.Path = rig.station.MusicTone("LONG.WAV", c.songSeconds, 0, 3000, kRate);
         song.Name = "Long";
@@ -1003,7 +1008,8 @@ TEST(StudioOnAir, TheHourFillUpIsHeardOnlyWhenTheSongOnAirEndsBeforeTheHourEnd)
         rig.Start();
         TStudioOnAir::TCore& core = *rig.onAir->Core();
         rig.Run(9.9);
-        EXPECT_EQ(QueuedBlockOfKind(core.Queue, abAddHour), nullptr) << "not before the window opens";
+        EXPECT_EQ(QueuedBlockOfKind(core.Queue, abAddHour), nullptr)
+            << "not before the window opens";
         rig.Run(0.2);
         ASSERT_FALSE(core.Queue.Queue.empty());
         const TAirBlock& block = *core.Queue.Queue.front();
@@ -1029,7 +1035,8 @@ TEST(StudioOnAir, TheHourFillUpIsHeardOnlyWhenTheSongOnAirEndsBeforeTheHourEnd)
         for (const char* addition : {"ADD15", "ADD10"}) {
             const std::string line = std::to_string(rtAddition) + " " + addition;
             EXPECT_EQ(std::count(lines.begin(), lines.end(), line), c.heard ? 1 : 0) << addition;
-            EXPECT_EQ(std::count(beforeEnd.begin(), beforeEnd.end(), line), c.heard ? 1 : 0) << addition;
+            EXPECT_EQ(std::count(beforeEnd.begin(), beforeEnd.end(), line), c.heard ? 1 : 0)
+                << addition;
         }
         EXPECT_EQ(std::count(lines.begin(), lines.end(), "4 Eleven 0"), 1);
         rig.Bye();

@@ -850,8 +850,9 @@ void TF_Text::SBNewTextClick()
         return;
     }
     if (!error.empty()) {
-        ZMMessageDlgTimed(Text("ErrorCreateFile", "Не удалось создать файл %s", path) + ": " + error,
-                          mtError, mbOK, mrOk, 0);
+        ZMMessageDlgTimed(
+            Text("ErrorCreateFile", "Не удалось создать файл %s", path) + ": " + error, mtError,
+            mbOK, mrOk, 0);
         return;
     }
     // The text left before was offered for saving already.

@@ -190,8 +190,7 @@ TEST_F(TextTimesTest, ALargeTextFillsTheDocumentInBoundedSlices)
     QTextDocument sliced;
     int previous = sliced.characterCount();
     while (!filler.Step(sliced)) {
-        EXPECT_LE(size_t(sliced.characterCount() - previous),
-                  TTextFiller::SliceChars + longestRun);
+        EXPECT_LE(size_t(sliced.characterCount() - previous), TTextFiller::SliceChars + longestRun);
         previous = sliced.characterCount();
     }
     EXPECT_GT(filler.Steps(), 3u);
@@ -252,13 +251,16 @@ TEST(NewTexts, TheNameIsTrimmedAndAnExtensionIsAskedForWhenMissing)
         {"a\rb.txt", "управляющих"},
         {"a\r\nb", "управляющих"},
         {"a\tb.rtf", "управляющих"},
-        {"a\x7f" "b.rtf", "управляющих"},
+        {"a\x7f"
+         "b.rtf",
+         "управляющих"},
         {std::string(256, 'x') + ".txt", "255 байт"},
         {std::string(252, 'x'), "255 байт"},
     };
     for (const auto& [name, reason] : refusals) {
         const TNewTextPlan refused = PlanNewText(folder, name);
-        EXPECT_NE(refused.Refusal.find(reason), std::string::npos) << name << ": " << refused.Refusal;
+        EXPECT_NE(refused.Refusal.find(reason), std::string::npos)
+            << name << ": " << refused.Refusal;
         EXPECT_TRUE(refused.Path.empty()) << name;
     }
     EXPECT_EQ(PlanNewText(folder, "\tnews\r\n").Path, folder / "news");

@@ -1141,7 +1141,8 @@ TEST(RelayCommands, CommandsToAKilledModuleAreNotCarriedOut)
     EXPECT_EQ(standIn.NextCommand(3000), "command 0 value 3");
 
     standIn.Kill();
-    EXPECT_EQ(NotCarriedOut(air.RunSource1(20), "команду не принял ни один модуль источника 1"), 20);
+    EXPECT_EQ(NotCarriedOut(air.RunSource1(20), "команду не принял ни один модуль источника 1"),
+              20);
     air.Scan();
     EXPECT_TRUE(air.link->Peers().empty());
     EXPECT_EQ(NotCarriedOut(air.RunSource1(200), "не запущен модуль источника 1"), 200);
@@ -1162,7 +1163,8 @@ TEST(RelayCommands, ASquatterOfTheClassTakesNoCommand)
     // One that says hello is connected (under key 0, the first source's), yet is no module of
     // that source either.
     TIpcEndpoint greeter("TZM_RELAY", [](const TIpcMessage&) { return 7; });
-    ASSERT_TRUE(greeter.Post(air.link->OwnHandle(), PeerCommandMessage, (LinkCommand << 16) | LinkHello));
+    ASSERT_TRUE(
+        greeter.Post(air.link->OwnHandle(), PeerCommandMessage, (LinkCommand << 16) | LinkHello));
     for (int i = 0; i < 100 && air.link->Peers().empty(); ++i) {
         greeter.Serve(0);
         air.link->Endpoint().Serve(10);

@@ -354,5 +354,6 @@ bool PressedByKey(const THotKey& key, int qtKey, int modifiers)
         return false;
     const uint16_t code = QtKeyToVirtualKey(qtKey, keypad);
     return code != 0 && code == key.Key && key.Ctrl == ((modifiers & Qt::ControlModifier) != 0) &&
-           key.Alt == ((modifiers & Qt::AltModifier) != 0) && key.Shift == ((modifiers & Qt::ShiftModifier) != 0);
+           key.Alt == ((modifiers & Qt::AltModifier) != 0) &&
+           key.Shift == ((modifiers & Qt::ShiftModifier) != 0);
 }

@@ -157,7 +157,8 @@ TEST_F(ReportWriterTest, RowsAreWrittenInTimeOrderAfterTheHoursStart)
     const auto rows = ReadRows(Table("2512"));
     ASSERT_EQ(rows.size(), 6u);
     for (size_t i = 1; i < rows.size(); ++i)
-        EXPECT_GT(rows[i].date * MSecsPerDay + rows[i].time, rows[i - 1].date * MSecsPerDay + rows[i - 1].time)
+        EXPECT_GT(rows[i].date * MSecsPerDay + rows[i].time,
+                  rows[i - 1].date * MSecsPerDay + rows[i - 1].time)
             << rows[i - 1].name << " before " << rows[i].name;
     EXPECT_EQ(rows[1].time, 13 * 3600000 + 916) << "the hour's start stays 20 ms later";
     EXPECT_EQ(rows[2].name, "Песня");

@@ -141,7 +141,8 @@ std::optional<int32_t> TWinMSG::Deliver(TIpcHandle window, int command, bool syn
     const int32_t lParam = static_cast<int32_t>((static_cast<uint32_t>(command) << 16) | (static_cast<uint32_t>(value) & 0xFFFF));
     if (synchronous)
         return endpoint_->Send(window, PeerCommandMessage, lParam, SendTimeoutMs);
-    return endpoint_->Post(window, PeerCommandMessage, lParam) ? std::optional<int32_t>(0) : std::nullopt;
+    return endpoint_->Post(window, PeerCommandMessage, lParam) ? std::optional<int32_t>(0)
+                                                               : std::nullopt;
 }
 
 int32_t TWinMSG::SendCommand(TIpcHandle window, int command, bool synchronous, int value)
@@ -170,17 +171,18 @@ int TWinMSG::SendToPeersByKey(int32_t key, int command, bool synchronous, int va
 
 int TWinMSG::PeersOfKey(int32_t key) const
 {
-    return static_cast<int>(std::count_if(peers_.begin(), peers_.end(), [this, key](const TPeerRecord& p) {
-        return p.Key == key && p.Active && Registered(p);
-    }));
+    return static_cast<int>(std::count_if(
+        peers_.begin(), peers_.end(),
+        [this, key](const TPeerRecord& p) { return p.Key == key && p.Active && Registered(p); }));
 }
 
 bool TWinMSG::Registered(const TPeerRecord& peer) const
 {
     // A window that only said hello is connected under key 0 without being any source's module.
-    return std::any_of(registrations_.begin(), registrations_.end(), [&peer](const TPeerRegistration& r) {
-        return SameRegistration(r, peer.ClassName, peer.Id, peer.Key);
-    });
+    return std::any_of(registrations_.begin(), registrations_.end(),
+                       [&peer](const TPeerRegistration& r) {
+                           return SameRegistration(r, peer.ClassName, peer.Id, peer.Key);
+                       });
 }
 
 void TWinMSG::SendToAllPeers(int command, int value, bool synchronous)

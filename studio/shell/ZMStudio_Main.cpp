@@ -815,7 +815,8 @@ void TZMStudio_Main::FormActivate()
         hotKeys_.push_back(std::move(shortcut));
     }
     if (!keypad.empty())
-        keypadHotKeys_ = std::make_unique<TKeypadHotKeys>(std::move(keypad), [this](int id) { WMHotKey(id); });
+        keypadHotKeys_ =
+            std::make_unique<TKeypadHotKeys>(std::move(keypad), [this](int id) { WMHotKey(id); });
 }
 
 void TZMStudio_Main::FormDeactivate()

@@ -22,8 +22,8 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/GuardedApplication.h"
 #include "shared/ErrorReport.h"
-#include "shared/audio/ZMPlayer.h"
 #include "shared/ZMSetIni.h"
+#include "shared/audio/ZMPlayer.h"
 #include "shared/station/RepTables.h"
 #include "shared/station/StationTables.h"
 #include "studio/shell/F_Timers.h"
@@ -486,8 +486,9 @@ TEST(ZMStudioMain, TheRelayFramesPlaceShowsOnlyWhileTheRelayIsOnAndNotSlidAway)
 }
 
 // The test library's way into Qt's shortcuts, exported by Qt's GUI module.
-bool qt_sendShortcutOverrideEvent(QObject* receiver, ulong timestamp, int key, Qt::KeyboardModifiers modifiers,
-                                  const QString& text = QString(), bool autoRepeat = false, ushort count = 1);
+bool qt_sendShortcutOverrideEvent(QObject* receiver, ulong timestamp, int key,
+                                  Qt::KeyboardModifiers modifiers, const QString& text = QString(),
+                                  bool autoRepeat = false, ushort count = 1);
 
 namespace {
 
@@ -597,7 +598,8 @@ namespace {
 // answers.
 void PressHotKey(QWidget& window, int index)
 {
-    const QKeyCombination combination = QKeyCombination::fromCombined(HotKeyToQtKey(ActiveHotKey(index)));
+    const QKeyCombination combination =
+        QKeyCombination::fromCombined(HotKeyToQtKey(ActiveHotKey(index)));
     QKeyEvent press(QEvent::KeyPress, combination.key(), combination.keyboardModifiers());
     QApplication::sendEvent(&window, &press);
     QKeyEvent release(QEvent::KeyRelease, combination.key(), combination.keyboardModifiers());
@@ -645,7 +647,8 @@ TEST(ZMStudioMain, AFailingHotKeyIsReportedWhileTheAirPlaysOn)
     pump.start();
 
     THotKeyBindings owner;
-    owner.Bind(HotKeyFirstId + 3, [] { throw EDatabaseError("Table REPORT.DB: the table is locked"); });
+    owner.Bind(HotKeyFirstId + 3,
+               [] { throw EDatabaseError("Table REPORT.DB: the table is locked"); });
     int pressed = 0;
     owner.Bind(HotKeyFirstId + 9, [&pressed] { ++pressed; });
 
@@ -681,7 +684,9 @@ TEST(ZMStudioMain, AFailingHotKeyIsReportedWhileTheAirPlaysOn)
     EXPECT_EQ(error.Text, "Table REPORT.DB: the table is locked");
     EXPECT_EQ(error.Source.rfind("горячая клавиша «", 0), 0u) << error.Source;
     const std::string log = ReadWholeFile(ErrorLogFile(Now()));
-    EXPECT_NE(log.find("Ошибка базы данных: Table REPORT.DB: the table is locked"), std::string::npos) << log;
+    EXPECT_NE(log.find("Ошибка базы данных: Table REPORT.DB: the table is locked"),
+              std::string::npos)
+        << log;
     air.CloseOutput();
     unsetenv("ZM_HOME");
 }

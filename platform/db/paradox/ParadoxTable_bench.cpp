@@ -156,7 +156,8 @@ int64_t ReadByTheEngine(const std::filesystem::path& file)
     int64_t sum = 0;
     for (size_t r = 0; r < table->RecordCount(); ++r)
         for (const Value& value : table->GetRecord(r))
-            sum += value.kind() == Value::Kind::Text ? int64_t(value.asText().size()) : value.asInteger();
+            sum += value.kind() == Value::Kind::Text ? int64_t(value.asText().size())
+                                                     : value.asInteger();
     benchmark::DoNotOptimize(sum);
     return int64_t(table->RecordCount());
 }

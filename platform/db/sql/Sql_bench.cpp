@@ -10,9 +10,9 @@
 //       tmpfs (goal: within 1.5 times) and on disk (on par), and the same rows through a table
 //       object's Append and Post;
 //   (c) opening an 80,000-row table and walking it (TTable against stepping SELECT *) with the
-//       table already read by the thread against SQLite's cached pages (warm, no goal), and the first
-//       opening cold against cold, each in a fresh process, against SQLite on a new connection
-//       (shown without a goal, see BM_C_FirstOpen).
+//       table already read by the thread against SQLite's cached pages (warm, no goal), and the
+//       first opening cold against cold, each in a fresh process, against SQLite on a new
+//       connection (shown without a goal, see BM_C_FirstOpen).
 
 #include <benchmark/benchmark.h>
 #include <linux/magic.h>
@@ -521,14 +521,16 @@ void BM_C_Walk(benchmark::State& state)
         },
         [&] {
             sqlite3_stmt* s = nullptr;
-            Check(songs.db, sqlite3_prepare_v2(songs.db, "SELECT * FROM BaseSong", -1, &s, nullptr));
+            Check(songs.db,
+                  sqlite3_prepare_v2(songs.db, "SELECT * FROM BaseSong", -1, &s, nullptr));
             size_t bytes = 0;
             auto text = [&](int c) {
                 return std::string(reinterpret_cast<const char*>(sqlite3_column_text(s, c)),
                                    static_cast<size_t>(sqlite3_column_bytes(s, c)));
             };
             while (sqlite3_step(s) == SQLITE_ROW)
-                bytes += text(0).size() + text(5).size() + static_cast<size_t>(sqlite3_column_int64(s, 6) > 0);
+                bytes += text(0).size() + text(5).size() +
+                         static_cast<size_t>(sqlite3_column_int64(s, 6) > 0);
             sqlite3_finalize(s);
             benchmark::DoNotOptimize(bytes);
         });
@@ -578,12 +580,15 @@ void BM_C_FirstOpen(benchmark::State& state)
             [&] {
                 return bench_ratio::SecondsInChild([&] {
                     sqlite3* db = nullptr;
-                    Check(db, sqlite3_open_v2(copies.sqliteFile.c_str(), &db, SQLITE_OPEN_READONLY, nullptr));
+                    Check(db, sqlite3_open_v2(copies.sqliteFile.c_str(), &db, SQLITE_OPEN_READONLY,
+                                              nullptr));
                     sqlite3_stmt* s = nullptr;
-                    Check(db, sqlite3_prepare_v2(db, "SELECT FName, FPath, FTime FROM BaseSong", -1, &s, nullptr));
+                    Check(db, sqlite3_prepare_v2(db, "SELECT FName, FPath, FTime FROM BaseSong", -1,
+                                                 &s, nullptr));
                     size_t bytes = 0;
                     while (sqlite3_step(s) == SQLITE_ROW)
-                        bytes += static_cast<size_t>(sqlite3_column_bytes(s, 0) + sqlite3_column_bytes(s, 1)) +
+                        bytes += static_cast<size_t>(sqlite3_column_bytes(s, 0) +
+                                                     sqlite3_column_bytes(s, 1)) +
                                  static_cast<size_t>(sqlite3_column_int64(s, 2) > 0);
                     sqlite3_finalize(s);
                     sqlite3_close(db);
@@ -607,4 +612,7 @@ BENCHMARK(BM_B_AppendPost_Paradox)->Unit(benchmark::kMillisecond)->Iterations(1)
 BENCHMARK(BM_C_Walk)->Unit(benchmark::kMillisecond)->UseManualTime();
 // A first opening takes most of a second: six of them, so that each side goes first three
 // times.
-BENCHMARK(BM_C_FirstOpen)->Unit(benchmark::kMillisecond)->Iterations(bench_ratio::SmokeOr(1, 6))->UseManualTime();
+BENCHMARK(BM_C_FirstOpen)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(bench_ratio::SmokeOr(1, 6))
+    ->UseManualTime();
