@@ -47,6 +47,8 @@ int64_t AudioDecoder::UnitsToFrames(int64_t units) const
 void AudioDecoder::KeepWithinMpegFrames(const std::filesystem::path& file, bool gapless)
 {
     const int64_t frames = CutMpegAudioFrames(file, gapless);
-    if (frames >= 0 && frames < lengthFrames_)
+    if (frames >= 0 && frames < lengthFrames_) {
         lengthFrames_ = frames;
+        cutShort_ = true;
+    }
 }

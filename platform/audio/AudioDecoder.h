@@ -34,6 +34,9 @@ public:
     int64_t PositionFrames() const { return positionFrames_; }
     int64_t Length() const { return FramesToUnits(lengthFrames_); }
     int64_t Position() const { return FramesToUnits(positionFrames_); }
+    // The file's data stops before the length its header gives, and the length was cut to
+    // the data at opening: its end breaks off wherever the copy did, not where it was made to.
+    bool CutShort() const { return cutShort_; }
 
     // Up to bytes (rounded down to whole frames) of PCM; 0 at the end. Throws DecodeError.
     size_t Read(void* buffer, size_t bytes);
@@ -54,6 +57,9 @@ protected:
     PcmFormat format_;
     int64_t lengthFrames_ = 0;
     int64_t positionFrames_ = 0;
+
+private:
+    bool cutShort_ = false;
 };
 
 // Tells "this is not a file I decode" (another decoder may try) from "this is my kind of

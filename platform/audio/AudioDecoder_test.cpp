@@ -163,8 +163,9 @@ TEST(AudioDecoder, KeepsTheFilesOwnRateAndChannels)
 
 // An MP3 file cut short keeps the Info header of the whole file. Its length at opening, through
 // either decoder, is the audio that is there (to within the decoder's start delay), not the
-// header's; a whole file keeps its length.
-TEST(AudioDecoder, ACutMp3FileTellsItsRealLengthAtOpening)
+// header's, and the decoder tells that it was cut short (the player ramps such an end); a whole
+// file keeps its length and is not taken for cut.
+TEST(AudioDecoder, ACutMp3FileTellsItsRealLengthAndThatItWasCutShortAtOpening)
 {
     TempFolder folder;
     for (int rate : {44100, 8000}) {
@@ -186,6 +187,7 @@ TEST(AudioDecoder, ACutMp3FileTellsItsRealLengthAtOpening)
                 AudioDecoder& decoder = *opening.decoder;
                 const double atOpening = double(decoder.LengthFrames()) / rate;
                 EXPECT_NEAR(atOpening, seconds, 0.4) << file;
+                EXPECT_EQ(decoder.CutShort(), file == cut) << file;
                 // The real end comes at most the decoder's start delay before.
                 if (file == cut) {
                     EXPECT_LE(atOpening, double(ReadAll(decoder).size() / 2) / rate + 0.07);

@@ -624,9 +624,13 @@ void TWPChannel::RampEarlyEnd(uint8_t* data, size_t bytes)
 {
     // Only the player's 16-bit stereo output is ramped (length probes keep the file's own
     // format), and only a file whose audio stops while it should still be heard: a file
-    // that runs to its length ends as it was made.
+    // that runs to its length ends as it was made. A file whose length was cut to its data
+    // at opening seems to run to its length, but it breaks off where the copy did; under a
+    // crossfade that end is heard at full level.
     const int64_t end = ReaderPosition();
-    if (sampleRate_ <= 0 || end + static_cast<int64_t>(pieceTime_) >= AudibleEnd())
+    const bool cutShort =
+        bassReader_ ? bassReader_->CutShort() : fileReader_ && fileReader_->CutShort();
+    if (sampleRate_ <= 0 || (!cutShort && end + static_cast<int64_t>(pieceTime_) >= AudibleEnd()))
         return;
     // The last 10 ms fall linearly to silence: long enough that no step is heard as a click,
     // short enough to keep nearly all that the damaged file still holds. What the cutter

@@ -194,9 +194,9 @@ private:
     void FreeReaders();
     void SetUpFormat();
     void DecodeNextChunk();
-    // A file whose data ends before its audible end: the last milliseconds of its final
-    // audio (16-bit stereo, after the cutter's held bytes) fade to silence instead of
-    // breaking off.
+    // A file whose data ends before its audible end, or whose length was cut to its data at
+    // opening: the last milliseconds of its final audio (16-bit stereo, after the cutter's
+    // held bytes) fade to silence instead of breaking off.
     void RampEarlyEnd(uint8_t* data, size_t bytes);
     void StorePieces(const uint8_t* data, size_t bytes, bool lastData);
     void DropPieces(size_t count);

@@ -1209,8 +1209,10 @@ TEST_F(PlayerTest, AFileEndingEarlyInsideACrossfadeFallsToSilenceInsteadOfBreaki
 {
     // Air of songs crossfaded into each other, one of them a file whose data stops 4 s before
     // the end its header gives (an MP3 and a FLAC file cut short), while the next song fades in
-    // over it. Every song fades to silence at its end; nowhere in the air may the level step:
-    // the early end is ramped, and finding it does not move the fade under audio already made.
+    // over it. The songs fade to silence at their ends, or play to them at full level; nowhere
+    // in the air may the level step: the early end is ramped (the MP3's too, whose real length
+    // is known from its opening), and finding it does not move the fade under audio already
+    // made.
     // The MP3 encoder of libsndfile leaves glitches of its own in a steady tone: FFmpeg's does not.
     std::vector<int16_t> sine(size_t(20 * kRate) * 2);
     for (size_t f = 0; f < sine.size() / 2; ++f)
@@ -1230,12 +1232,16 @@ TEST_F(PlayerTest, AFileEndingEarlyInsideACrossfadeFallsToSilenceInsteadOfBreaki
     struct Mix {
         const char* what;
         float mixOut, fadeOut;
+        int endVolume;
     };
-    const Mix mixes[] = {{"a crossfade of 8 s", 8, 8},
-                         {"a crossfade of 6 s", 6, 6},
-                         {"a crossfade of 5 s", 5, 5},
-                         {"a crossfade of 3 s", 3, 3},
-                         {"a short fade", 8, 2}};
+    const Mix mixes[] = {{"a crossfade of 8 s", 8, 8, 0},
+                         {"a crossfade of 6 s", 6, 6, 0},
+                         {"a crossfade of 5 s", 5, 5, 0},
+                         {"a crossfade of 3 s", 3, 3, 0},
+                         {"a short fade", 8, 2, 0},
+                         {"a crossfade of 8 s ending at full level", 8, 8, 100},
+                         {"a crossfade of 3 s ending at full level", 3, 3, 100},
+                         {"a crossfade of 0.5 s ending at full level", 0.5f, 0.5f, 100}};
     const std::string before = Tone("a.wav", 12.0, Sine(330, kRate, 9000));
     const std::string after = Tone("b.wav", 12.0, Sine(550, kRate, 9000));
     for (const std::string& cut : cuts)
@@ -1249,12 +1255,12 @@ TEST_F(PlayerTest, AFileEndingEarlyInsideACrossfadeFallsToSilenceInsteadOfBreaki
                 TMediaFileRec item = Item(air[i], "I" + std::to_string(i));
                 item.Mix.MixOut = mix.mixOut;
                 item.Mix.FadeOut = mix.fadeOut;
-                item.Mix.EndVolume = 0;
+                item.Mix.EndVolume = mix.endVolume;
                 item.Mix.FadeIn = 2;
                 item.Mix.StartVolume = i == 0 ? 100 : 0;
                 ASSERT_TRUE(local.AddChannel(item));
             }
-            for (int i = 0; i < 5000; ++i) {
+            for (int i = 0; i < 5500; ++i) {
                 clock.Advance(10);
                 local.Pump();
             }

@@ -29,6 +29,8 @@ public:
     const PcmFormat& Format() const { return format_; }
     int64_t Length() const { return length_; }
     int64_t Position() const { return position_; }
+    // The length was cut at opening to the data of a file that stops early (AudioDecoder).
+    bool CutShort() const { return decoder_ && decoder_->CutShort(); }
     // Why the file has no stream (empty when it has one).
     const std::string& Error() const { return error_; }
 

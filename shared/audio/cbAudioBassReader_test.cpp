@@ -121,4 +121,34 @@ TEST(DecodingReaders, EveryPlayableExtensionDecodesOrFailsCleanly)
     }
 }
 
+// An MP3 file cut short is read to the audio that is there, and either reader passes on that
+// its length was cut at opening (the channel ramps such an end); a whole file is not cut.
+TEST(DecodingReaders, BothReadersTellAnMp3FileCutShortAtOpening)
+{
+    TempFolder folder;
+    const auto whole = folder.file("whole.mp3");
+    ToneParams params;
+    params.seconds = 10.0;
+    const std::string error = WriteToneFile(whole, params);
+    if (!error.empty())
+        GTEST_SKIP() << "cannot write MP3 files here: " << error;
+    const auto cut = folder.file("cut.mp3");
+    std::filesystem::copy_file(whole, cut);
+    std::filesystem::resize_file(cut, std::filesystem::file_size(whole) / 2);
+    struct Case {
+        std::filesystem::path file;
+        bool cutShort;
+        double seconds;
+    } cases[] = {{whole, false, 10.0}, {cut, true, 5.0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file.filename().string());
+        TcbAudioBassReader fast(c.file, false);
+        EXPECT_EQ(fast.CutShort(), c.cutShort);
+        EXPECT_NEAR(double(fast.Length()) / kDecoderUnitsPerSecond, c.seconds, 0.4);
+        TcbAudioFileReader other(c.file);
+        EXPECT_EQ(other.CutShort(), c.cutShort);
+        EXPECT_NEAR(double(other.Length()) / kDecoderUnitsPerSecond, c.seconds, 0.4);
+    }
+}
+
 }  // namespace

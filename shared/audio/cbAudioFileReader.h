@@ -43,6 +43,8 @@ public:
     const PcmFormat& Format() const { return format_; }
     int64_t Length() const { return duration_; }
     int64_t Position() const { return position_; }
+    // The length was cut at opening to the data of a file that stops early (AudioDecoder).
+    bool CutShort() const { return decoder_ && decoder_->CutShort(); }
     const std::filesystem::path& Path() const { return path_; }
     // Why the file could not be opened (empty when it was).
     const std::string& Error() const { return error_; }

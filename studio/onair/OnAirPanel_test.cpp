@@ -32,11 +32,13 @@ const double kDay = EncodeDate(2026, 12, 14);
 // to the hour playlist, the panel plays the queue through the player.
 class OnAirRig {
 public:
-    explicit OnAirRig(TOnAirTestStation& station, const std::string& device)
-        : station_(station), clock(station.host), playlist(station.host, queue, clock, &player),
+    explicit OnAirRig(TOnAirTestStation& station, const std::string& device, int rate = kRate)
+        : station_(station),
+          clock(station.host),
+          playlist(station.host, queue, clock, &player),
           panel(station.host, queue, player)
     {
-        player.SetSampleRate(kRate);
+        player.SetSampleRate(rate);
         EXPECT_TRUE(player.SelectDevice(device));
         EXPECT_EQ(player.OpenOutput(), 0);
         clock.OnNewHour = [this](bool loadExtras) { playlist.RunNewClock(loadExtras); };
@@ -170,6 +172,109 @@ TEST(OnAirAcceptance, ADayOfTonesPlaysEveryElementAtItsPredecessorsMixPoint)
             from = start + 1;
         }
     }
+}
+
+namespace {
+
+// The largest second difference of either side of the recording over the frames [from, to),
+// and where it lies: a break in the air is a step far above what a tone or a fade makes.
+int LargestAirSecondDifference(const std::vector<int16_t>& samples, int64_t from, int64_t to,
+                               int64_t& at)
+{
+    int largest = 0;
+    const int64_t frames = int64_t(samples.size() / 2);
+    for (int64_t f = std::max<int64_t>(from, 1); f + 1 < std::min(to, frames); ++f)
+        for (size_t side = 0; side < 2; ++side) {
+            const int d =
+                std::abs(samples[size_t(f + 1) * 2 + side] - 2 * samples[size_t(f) * 2 + side] +
+                         samples[size_t(f - 1) * 2 + side]);
+            if (d > largest) {
+                largest = d;
+                at = f;
+            }
+        }
+    return largest;
+}
+
+// A sine on one side (0 left, 1 right) and silence on the other, as interleaved samples.
+std::vector<int16_t> OneSidedSine(double seconds, int rate, int side, double frequency,
+                                  int16_t amplitude)
+{
+    std::vector<int16_t> samples(size_t(std::llround(seconds * rate)) * 2, 0);
+    for (size_t f = 0; f < samples.size() / 2; ++f)
+        samples[f * 2 + size_t(side)] = static_cast<int16_t>(
+            std::lround(amplitude * std::sin(2 * M_PI * frequency * double(f) / rate)));
+    return samples;
+}
+
+}  // namespace
+
+// An hour rendered on the manual clock into the WAV device, as a tester heard it: a song, then
+// an MP3 file whose data stops 4 s before the end its header gives (its real length is known
+// from its opening), playing to that end at full level while the next song fades in over it.
+// Its end falls to silence: around it the air steps no more than anywhere else in the hour.
+TEST(OnAirAcceptance, AFileEndingEarlyUnderACrossfadeFallsToSilenceOnTheRenderedAir)
+{
+    constexpr int kAirRate = 44100;
+    TOnAirTestStation station(kDay + 10.0 / 24);
+    station.AddWeekAir(0, 0, "Day");
+    const std::filesystem::path music = station.folder.path() / "d" / "MUSIC";
+    // The cut file alone sounds on the left: its end is the left side's last sound.
+    ASSERT_EQ(
+        WriteSndfile(music / "BEFORE.WAV", kAirRate, 2, OneSidedSine(6.0, kAirRate, 1, 330, 9000)),
+        "");
+    ASSERT_EQ(
+        WriteSndfile(music / "AFTER.WAV", kAirRate, 2, OneSidedSine(8.0, kAirRate, 1, 550, 9000)),
+        "");
+    // FFmpeg's MP3 encoder, unlike libsndfile's, leaves a steady tone without glitches.
+    const std::filesystem::path cut = music / "CUT.MP3";
+    const std::string written =
+        WriteFfmpegFile(cut, kAirRate, 2, OneSidedSine(20.0, kAirRate, 0, 441, 12000));
+    if (!written.empty())
+        GTEST_SKIP() << "cannot write MP3 files here: " << written;
+    std::filesystem::resize_file(cut, std::filesystem::file_size(cut) * 16 / 20);
+    TPlayRow before{0, "\\BEFORE.WAV", "before", "", 6.0, 2.0, 2.0};
+    before.EndVolume = 0;
+    TPlayRow cutRow{0, "\\CUT.MP3", "cut", "", 20.0, 3.0, 3.0};
+    cutRow.StartVolume = 0;
+    cutRow.FadeIn = 2.0;
+    TPlayRow after{0, "\\AFTER.WAV", "after", "", 8.0};
+    after.StartVolume = 0;
+    after.FadeIn = 2.0;
+    station.AddRows(kDay, 10, {before, cutRow, after});
+    const std::filesystem::path recording = station.folder.file("air.wav");
+    {
+        OnAirRig rig(station, "wav:" + recording.string(), kAirRate);
+        rig.RunUntil(kDay + 10.0 / 24 + 40.0 / 86400);
+    }
+    int rate = 0;
+    const std::vector<int16_t> samples = TOnAirTestStation::ReadRecording(recording, rate);
+    ASSERT_EQ(rate, kAirRate);
+    int64_t beforeStart = -1;
+    int64_t end = -1;
+    for (int64_t f = 0; f * 2 < int64_t(samples.size()); ++f) {
+        if (beforeStart < 0 && std::abs(samples[size_t(f) * 2 + 1]) > 100)
+            beforeStart = f;
+        if (std::abs(samples[size_t(f) * 2]) > 100)
+            end = f;
+    }
+    ASSERT_GE(beforeStart, 0);
+    // It starts 4 s into the air and holds 16 s of the 20 its header gives.
+    ASSERT_GT(end, beforeStart + 18 * kAirRate) << "the cut file plays to its real end";
+    ASSERT_LT(end, beforeStart + 22 * kAirRate) << "the cut file ends before its header's end";
+    EXPECT_GT(std::abs(samples[size_t(end) * 2 + 1]) + std::abs(samples[size_t(end - 20) * 2 + 1]),
+              0)
+        << "the next song sounds at the early end";
+
+    const int64_t near = kAirRate / 10;
+    int64_t at = 0;
+    const int atEnd = LargestAirSecondDifference(samples, end - near, end + near, at);
+    int64_t restAt = 0;
+    const int64_t frames = int64_t(samples.size() / 2);
+    const int rest = std::max(LargestAirSecondDifference(samples, 0, end - near, restAt),
+                              LargestAirSecondDifference(samples, end + near, frames, restAt));
+    EXPECT_LE(atEnd, rest) << "a step at " << double(at) / kAirRate << " s (the early end at "
+                           << double(end) / kAirRate << " s)";
 }
 
 // The status line names the file on air as it lies on disk, not as the upper-cased path

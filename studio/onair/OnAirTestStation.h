@@ -108,6 +108,9 @@ struct TPlayRow {
     double FadeOut = 0;
     double MixIn = 0;
     std::string Category;
+    int StartVolume = 100;  // percent
+    int EndVolume = 100;
+    double FadeIn = 0;
 };
 
 class TOnAirTestStation {
@@ -194,8 +197,9 @@ public:
             table.FieldByName("FMixOut").SetAsDateTime(row.MixOut / 86400.0);
             table.FieldByName("FFadeOutLen").SetAsDateTime(row.FadeOut / 86400.0);
             table.FieldByName("FMixIn").SetAsDateTime(row.MixIn / 86400.0);
-            table.FieldByName("FStartVol").SetAsInteger(100);
-            table.FieldByName("FEndVol").SetAsInteger(100);
+            table.FieldByName("FFadeInLen").SetAsDateTime(row.FadeIn / 86400.0);
+            table.FieldByName("FStartVol").SetAsInteger(row.StartVolume);
+            table.FieldByName("FEndVol").SetAsInteger(row.EndVolume);
             table.Post();
         }
         table.Close();
