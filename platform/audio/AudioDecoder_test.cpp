@@ -1,6 +1,7 @@
 #include "platform/audio/AudioDecoder.h"
 
 #include "platform/audio/ToneFiles.h"
+#include "platform/testing/ProcessIo.h"
 #include "platform/testing/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -195,23 +196,6 @@ TEST(AudioDecoder, ACutMp3FileTellsItsRealLengthAndThatItWasCutShortAtOpening)
             }
     }
 }
-
-namespace {
-
-// Bytes this process has read through read(2) and its kind so far; -1 where the kernel does
-// not tell.
-int64_t BytesReadByProcess()
-{
-    std::ifstream io("/proc/self/io");
-    std::string key;
-    int64_t value = 0;
-    while (io >> key >> value)
-        if (key == "rchar:")
-            return value;
-    return -1;
-}
-
-}  // namespace
 
 // A file of 2 GB that holds a second of audio and nothing after it, or nothing at all (sparse,
 // made with a size, so it costs no disk): opening it and reading it to its end reads a bounded

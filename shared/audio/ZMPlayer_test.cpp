@@ -17,6 +17,7 @@
 #include "platform/rtl/Clock.h"
 #include "platform/rtl/StoredPath.h"
 #include "platform/testing/JackServer.h"
+#include "platform/testing/ProcessIo.h"
 #include "platform/testing/TempFolder.h"
 #include "shared/audio/TestTones.h"
 #include "shared/audio/cbAudioFileReader.h"
@@ -1273,23 +1274,6 @@ TEST_F(PlayerTest, AFileEndingEarlyInsideACrossfadeFallsToSilenceInsteadOfBreaki
             EXPECT_EQ(local.ChannelCount(), 0u);
         }
 }
-
-namespace {
-
-// Bytes this process has read through read(2) and its kind so far; -1 where the kernel does
-// not tell.
-int64_t BytesReadByProcess()
-{
-    std::ifstream io("/proc/self/io");
-    std::string key;
-    int64_t value = 0;
-    while (io >> key >> value)
-        if (key == "rchar:")
-            return value;
-    return -1;
-}
-
-}  // namespace
 
 TEST_F(PlayerTest, AFileOfGigabytesTakenForAirIsReadOnlyAsFarAsItsAudio)
 {
