@@ -39,24 +39,6 @@ int Position(const TMediaFileRec& spot)
     return static_cast<int>(spot.Mix.LinerTime);
 }
 
-std::string StrOr(TQuery& q, const char* name)
-{
-    TField* field = q.FindField(name);
-    return field ? field->AsString() : std::string();
-}
-
-bool BoolOr(TQuery& q, const char* name)
-{
-    TField* field = q.FindField(name);
-    return field && !field->IsNull() && field->AsBoolean();
-}
-
-int IntOr(TQuery& q, const char* name)
-{
-    TField* field = q.FindField(name);
-    return field && !field->IsNull() ? field->AsInteger() : 0;
-}
-
 void SetMarksFrom(TAirBlock& block, int first)
 {
     for (int m = first; m < 6; ++m)
@@ -90,33 +72,33 @@ bool ReadAdvTemplate(const std::string& name, TAdvTemplate& shape)
     shape.Size = q.FieldByName("FSize").AsDateTime();
     shape.Preload = q.FieldByName("FPreload").AsDateTime();
     shape.Wait = q.FieldByName("FWaitTime").AsDateTime();
-    shape.Follow = IntOr(q, "FFollow");
-    shape.Ann = StrOr(q, "FAnn");
-    shape.Ann2 = StrOr(q, "FAnn2");
-    shape.Always = BoolOr(q, "FAlways");
-    shape.CommonOut = BoolOr(q, "FCommonOut");
-    shape.NoFree1 = BoolOr(q, "FNoFree1");
-    shape.NoFree2 = BoolOr(q, "FNoFree2");
-    shape.Clear1 = BoolOr(q, "FClear1");
-    shape.Clear2 = BoolOr(q, "FClear2");
-    shape.ControlTime = BoolOr(q, "FControlTime");
-    shape.SRegion = BoolOr(q, "FSRegion");
-    shape.SkipNotRec = BoolOr(q, "FSkipNotRec");
-    shape.StopAir = BoolOr(q, "FStopAir");
-    shape.Shape = StrOr(q, "FShape");
-    shape.StartG = StrOr(q, "FStartG");
-    shape.EndG = StrOr(q, "FEndG");
-    shape.StartP = StrOr(q, "FStartP");
-    shape.EndP = StrOr(q, "FEndP");
-    shape.StartA = StrOr(q, "FStartA");
-    shape.EndA = StrOr(q, "FEndA");
-    shape.StartO = StrOr(q, "FStartO");
-    shape.EndO = StrOr(q, "FEndO");
-    shape.End2G = StrOr(q, "FEnd2G");
-    shape.FreeG = StrOr(q, "FFreeG");
-    shape.AddShape = StrOr(q, "FAddShape");
-    shape.FreeOrder = IntOr(q, "FFreeOrder");
-    shape.Denied = IntOr(q, "FDenied");
+    shape.Follow = q.IntegerOr("FFollow");
+    shape.Ann = q.StringOr("FAnn");
+    shape.Ann2 = q.StringOr("FAnn2");
+    shape.Always = q.BooleanOr("FAlways");
+    shape.CommonOut = q.BooleanOr("FCommonOut");
+    shape.NoFree1 = q.BooleanOr("FNoFree1");
+    shape.NoFree2 = q.BooleanOr("FNoFree2");
+    shape.Clear1 = q.BooleanOr("FClear1");
+    shape.Clear2 = q.BooleanOr("FClear2");
+    shape.ControlTime = q.BooleanOr("FControlTime");
+    shape.SRegion = q.BooleanOr("FSRegion");
+    shape.SkipNotRec = q.BooleanOr("FSkipNotRec");
+    shape.StopAir = q.BooleanOr("FStopAir");
+    shape.Shape = q.StringOr("FShape");
+    shape.StartG = q.StringOr("FStartG");
+    shape.EndG = q.StringOr("FEndG");
+    shape.StartP = q.StringOr("FStartP");
+    shape.EndP = q.StringOr("FEndP");
+    shape.StartA = q.StringOr("FStartA");
+    shape.EndA = q.StringOr("FEndA");
+    shape.StartO = q.StringOr("FStartO");
+    shape.EndO = q.StringOr("FEndO");
+    shape.End2G = q.StringOr("FEnd2G");
+    shape.FreeG = q.StringOr("FFreeG");
+    shape.AddShape = q.StringOr("FAddShape");
+    shape.FreeOrder = q.IntegerOr("FFreeOrder");
+    shape.Denied = q.IntegerOr("FDenied");
     return true;
 }
 
@@ -197,7 +179,7 @@ bool GetListAds(const TAdvTemplate& shape, double blockTime, TCompositionContext
             drop("ролик \"" + name + "\" отсутствует в базе роликов");
             continue;
         }
-        const int type = IntOr(roll, "FType");
+        const int type = roll.IntegerOr("FType");
         if (type < 0 || type >= AdvRollTypeCount) {
             drop("ролик \"" + name + "\": неизвестный тип " + std::to_string(type));
             continue;
@@ -209,7 +191,7 @@ bool GetListAds(const TAdvTemplate& shape, double blockTime, TCompositionContext
         const std::string client = roll.FieldByName("FClient").AsString();
         spot.Category = client;
         spot.Artist = "Ролик " + client;
-        spot.Mood = StrOr(roll, "FMode");
+        spot.Mood = roll.StringOr("FMode");
         spot.Album = std::to_string(order) + "/" + std::to_string(year);
         spot.Style = FormatDateTime("dd.mm.yyyy", date);
         spot.Sex = FormatDateTime("hh:nn:ss", blockTime - date);
@@ -217,7 +199,7 @@ bool GetListAds(const TAdvTemplate& shape, double blockTime, TCompositionContext
         ReadMixFromQuery(roll, spot.Mix);
         spot.Mix.Intro = spot.Mix.Outro = spot.Mix.Abort = 0;
         spot.Mix.LinerTime = static_cast<float>(position);
-        if (ExclusionDenies(IntOr(roll, "FDenied"), context.SpecialMode)) {
+        if (ExclusionDenies(roll.IntegerOr("FDenied"), context.SpecialMode)) {
             drop("ролик \"" + name + "\" запрещён в особом режиме");
             continue;
         }
@@ -309,21 +291,21 @@ bool LoadMinilist(TMinilistRequest& request, bool contentOnly, double today,
     if (std::floor(end) < std::floor(today) ||
         q.FieldByName("FStartDate").AsDateTime() > std::floor(today))
         return false;
-    request.Type = IntOr(q, "FTypeBlock");
-    request.Denied = IntOr(q, "FDenied");
-    request.End2 = StrOr(q, "FEnd2");
+    request.Type = q.IntegerOr("FTypeBlock");
+    request.Denied = q.IntegerOr("FDenied");
+    request.End2 = q.StringOr("FEnd2");
     if (request.Type >= 5 || ExclusionDenies(request.Denied, context.SpecialMode))
         return false;
     TAirBlock& block = *request.Block;
     if (!contentOnly) {
         request.Length = q.FieldByName("FSize").AsDateTime();
-        request.AddShape = StrOr(q, "FAddShape");
-        block.Shape = StrOr(q, "FShape");
-        block.SendDrcp = BoolOr(q, "FSRegion");
-        request.ControlTime = BoolOr(q, "FControlTime");
-        block.SkipNotRecognised = BoolOr(q, "FSkipNotRec");
-        block.SkipAll = BoolOr(q, "FSkipAll");
-        block.StopAir = BoolOr(q, "FStopAir");
+        request.AddShape = q.StringOr("FAddShape");
+        block.Shape = q.StringOr("FShape");
+        block.SendDrcp = q.BooleanOr("FSRegion");
+        request.ControlTime = q.BooleanOr("FControlTime");
+        block.SkipNotRecognised = q.BooleanOr("FSkipNotRec");
+        block.SkipAll = q.BooleanOr("FSkipAll");
+        block.StopAir = q.BooleanOr("FStopAir");
     }
     TQuery set;
     set.SQL.Add("SELECT * FROM " + Table(kSetBlockTable) + " WHERE FName = :N ORDER BY FNumber");
@@ -343,10 +325,10 @@ bool LoadMinilist(TMinilistRequest& request, bool contentOnly, double today,
         return ResolveMinilistElementItem(ref, schedule, element);
     };
     for (; !set.Eof(); set.Next()) {
-        if (ExclusionDenies(IntOr(set, "FDenied"), context.SpecialMode))
+        if (ExclusionDenies(set.IntegerOr("FDenied"), context.SpecialMode))
             continue;
         const std::string roll = set.FieldByName("FRoll").AsString();
-        const int key = IntOr(set, "FKey");
+        const int key = set.IntegerOr("FKey");
         const uint16_t kind = uint16_t(key & 63);
         TMediaFileRec element;
         bool found = false;

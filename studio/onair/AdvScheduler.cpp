@@ -47,18 +47,6 @@ double RandomSeconds(int below)
     return std::uniform_int_distribution<int>(0, below - 1)(random) * kSecond;
 }
 
-std::string StrOr(TQuery& q, const char* name)
-{
-    TField* field = q.FindField(name);
-    return field ? field->AsString() : std::string();
-}
-
-bool BoolOr(TQuery& q, const char* name)
-{
-    TField* field = q.FindField(name);
-    return field && !field->IsNull() && field->AsBoolean();
-}
-
 }  // namespace
 
 bool AddInUpdateBase(const TMediaFileRec& element, const std::string& folder)
@@ -349,7 +337,7 @@ const std::vector<TAdvScheduler::TGridRow>& TAdvScheduler::GridRows(int mode)
         if (day < 0 || day > 6)
             continue;
         grid_.push_back({day, q.Fields(1).AsDateTime(), q.Fields(2).AsString(),
-                         special ? StrOr(q, modeColumn.c_str()) : std::string()});
+                         special ? q.StringOr(modeColumn.c_str()) : std::string()});
     }
     gridSource_ = std::move(source);
     gridMode_ = mode;
@@ -517,14 +505,14 @@ void TAdvScheduler::GetNextInfoBlock()
     p.SQL.Add("SELECT * FROM " + Table(kBlockParmTable) + " WHERE FName = :N");
     p.ParamByName("N").SetAsString(name);
     p.Open();
-    request.AddShape = StrOr(p, "FAddShape");
+    request.AddShape = p.StringOr("FAddShape");
     request.Length = p.FieldByName("FSize").AsDateTime();
     request.Denied = p.FieldByName("FDenied").AsInteger();
-    request.End2 = StrOr(p, "FEnd2");
+    request.End2 = p.StringOr("FEnd2");
     request.Type = p.FieldByName("FTypeBlock").AsInteger();
-    Info.SkipNotRec = BoolOr(p, "FSkipNotRec");
-    Info.StopAir = BoolOr(p, "FStopAir");
-    request.ControlTime = BoolOr(p, "FControlTime");
+    Info.SkipNotRec = p.BooleanOr("FSkipNotRec");
+    Info.StopAir = p.BooleanOr("FStopAir");
+    request.ControlTime = p.BooleanOr("FControlTime");
     request.Wait = 0;
     TQuery w;
     w.SQL.Add("SELECT FTime, FWaitTime FROM " + Table(kBlocksTimeTable));

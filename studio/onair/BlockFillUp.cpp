@@ -26,24 +26,6 @@ std::string Table(int number)
     return "\"" + GetTablePath(number) + "\"";
 }
 
-int IntOr(TQuery& q, const char* name, int fallback)
-{
-    TField* field = q.FindField(name);
-    return field && !field->IsNull() ? field->AsInteger() : fallback;
-}
-
-bool BoolOr(TQuery& q, const char* name, bool fallback)
-{
-    TField* field = q.FindField(name);
-    return field && !field->IsNull() ? field->AsBoolean() : fallback;
-}
-
-std::string StrOr(TQuery& q, const char* name)
-{
-    TField* field = q.FindField(name);
-    return field ? field->AsString() : std::string();
-}
-
 int32_t ElementMs(const TMediaFileRec& element)
 {
     return static_cast<int32_t>(std::trunc(PlayLength(element, true) * 1000));
@@ -370,32 +352,32 @@ void TBlockFillUp::PrepareBlockAdditions(TAirBlock& block, const std::string& te
         if (!found) {
             Alarm("Шаблон добивок " + templateName + " не найден");
         } else {
-            data.MixSec = IntOr(q, "FMixSec", 0);
-            data.Groups[atMain] = {IntOr(q, "FMainT", 1), 0, StrOr(q, "FMainC"), {}};
+            data.MixSec = q.IntegerOr("FMixSec", 0);
+            data.Groups[atMain] = {q.IntegerOr("FMainT", 1), 0, q.StringOr("FMainC"), {}};
             if (data.MixSec != 0)
-                data.Groups[atMix] = {IntOr(q, "FMixT", 0), 0, StrOr(q, "FMixC"), {}};
-            data.Groups[atShift] = {IntOr(q, "FShiftT", -1),
-                                    uint8_t(std::max(IntOr(q, "FShiftIn", 0), 0)),
-                                    StrOr(q, "FShiftC"),
+                data.Groups[atMix] = {q.IntegerOr("FMixT", 0), 0, q.StringOr("FMixC"), {}};
+            data.Groups[atShift] = {q.IntegerOr("FShiftT", -1),
+                                    uint8_t(std::max(q.IntegerOr("FShiftIn", 0), 0)),
+                                    q.StringOr("FShiftC"),
                                     {}};
-            data.Groups[atInter] = {IntOr(q, "FInterT", -1), 0, StrOr(q, "FInterC"), {}};
-            data.Groups[atPromo] = {IntOr(q, "FPromoT", -1),
-                                    uint8_t(std::max(IntOr(q, "FPromoIn", 0), 0)),
-                                    StrOr(q, "FPromoC"),
+            data.Groups[atInter] = {q.IntegerOr("FInterT", -1), 0, q.StringOr("FInterC"), {}};
+            data.Groups[atPromo] = {q.IntegerOr("FPromoT", -1),
+                                    uint8_t(std::max(q.IntegerOr("FPromoIn", 0), 0)),
+                                    q.StringOr("FPromoC"),
                                     {}};
             for (TAddGroup& g : data.Groups)
                 if (g.Type > 127)  // a byte of 255 reads as "not used"
                     g.Type = -1;
-            data.ShiftPr = BoolOr(q, "FShiftPr", false);
-            data.Fidelity = BoolOr(q, "FFidelity", false);
-            data.OverTime = IntOr(q, "FOverTime", 5);
+            data.ShiftPr = q.BooleanOr("FShiftPr", false);
+            data.Fidelity = q.BooleanOr("FFidelity", false);
+            data.OverTime = q.IntegerOr("FOverTime", 5);
             if (data.OverTime == 0)
                 data.OverTime = 1;
-            data.Sort = BoolOr(q, "FSort", false);
-            data.Precision = std::clamp(IntOr(q, "FPrecision", 10), 1, 20);
-            data.IgnoreMixIn = BoolOr(q, "FIgnMxIn", false);
-            data.ProtectElm = std::clamp(IntOr(q, "FProtectElm", 0), 0, 48);
-            data.ProtectArt = std::clamp(IntOr(q, "FProtectArt", 0), 0, 48);
+            data.Sort = q.BooleanOr("FSort", false);
+            data.Precision = std::clamp(q.IntegerOr("FPrecision", 10), 1, 20);
+            data.IgnoreMixIn = q.BooleanOr("FIgnMxIn", false);
+            data.ProtectElm = std::clamp(q.IntegerOr("FProtectElm", 0), 0, 48);
+            data.ProtectArt = std::clamp(q.IntegerOr("FProtectArt", 0), 0, 48);
         }
     }
     if (block.KindByte() == abAdvert) {

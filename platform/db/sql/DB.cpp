@@ -383,6 +383,24 @@ TField* TDataSet::FindField(std::string_view name)
     return nullptr;
 }
 
+std::string TDataSet::StringOr(std::string_view name, const std::string& fallback)
+{
+    TField* field = FindField(name);
+    return field && !field->IsNull() ? field->AsString() : fallback;
+}
+
+int TDataSet::IntegerOr(std::string_view name, int fallback)
+{
+    TField* field = FindField(name);
+    return field && !field->IsNull() ? field->AsInteger() : fallback;
+}
+
+bool TDataSet::BooleanOr(std::string_view name, bool fallback)
+{
+    TField* field = FindField(name);
+    return field && !field->IsNull() ? field->AsBoolean() : fallback;
+}
+
 TField& TDataSet::FieldByName(std::string_view name)
 {
     if (TField* field = FindField(name))

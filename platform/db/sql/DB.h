@@ -144,6 +144,11 @@ public:
     TField& FieldByName(std::string_view name);
     // nullptr when there is no such field (letter case ignored).
     TField* FindField(std::string_view name);
+    // A field that older tables may lack: its value, or the fallback where the field is
+    // missing or null.
+    std::string StringOr(std::string_view name, const std::string& fallback = {});
+    int IntegerOr(std::string_view name, int fallback = 0);
+    bool BooleanOr(std::string_view name, bool fallback = false);
     const TFieldDefs& FieldDefs() const { return fieldDefs_; }
 
     // Posts a record being edited, then moves to the first record whose fields (names separated by

@@ -595,6 +595,22 @@ TEST_F(QueryTest, FieldsAndParameters)
     EXPECT_THROW(q.FieldByName("FName").SetAsString("x"), EDatabaseError);  // not editing
 }
 
+TEST_F(QueryTest, AFieldThatOlderTablesLackReadsAsItsFallback)
+{
+    MakeStyles();
+    TQuery q;
+    q.SQL.Add("SELECT FName, FType FROM \"" + Path("UseStyle.db") + "\"");
+    q.Open();
+    ASSERT_FALSE(q.IsEmpty());
+    EXPECT_EQ(q.StringOr("fname", "none"), q.FieldByName("FName").AsString());
+    EXPECT_EQ(q.IntegerOr("FType", -1), q.FieldByName("FType").AsInteger());
+    EXPECT_EQ(q.StringOr("FColor", "none"), "none");
+    EXPECT_EQ(q.StringOr("FColor"), "");
+    EXPECT_EQ(q.IntegerOr("FColor", 5), 5);
+    EXPECT_TRUE(q.BooleanOr("FColor", true));
+    EXPECT_FALSE(q.BooleanOr("FColor"));
+}
+
 TEST_F(QueryTest, ErrorsNameTheTableAndWhatFailed)
 {
     try {
