@@ -5,6 +5,8 @@
 #include <QLocale>
 #include <QRegularExpression>
 
+#include <type_traits>
+
 #include "platform/ui/Dialogs.h"
 
 namespace {
@@ -100,31 +102,47 @@ std::string RangeProblem(const QString& typed, double min, double max, int decim
         .toStdString();
 }
 
-TIntEdit::TIntEdit(QWidget* parent) : QSpinBox(parent)
+template <class SpinBox>
+TRangeEdit<SpinBox>::TRangeEdit(QWidget* parent) : SpinBox(parent)
 {
-    setCorrectionMode(QAbstractSpinBox::CorrectToPreviousValue);
+    this->setCorrectionMode(QAbstractSpinBox::CorrectToPreviousValue);
 }
 
-QValidator::State TIntEdit::validate(QString& text, int& pos) const
+template <class SpinBox>
+int TRangeEdit<SpinBox>::Decimals() const
 {
-    return Widened(QSpinBox::validate(text, pos), CleanText(text, prefix(), suffix()), minimum(), 0,
-                   locale());
+    if constexpr (std::is_same_v<SpinBox, QDoubleSpinBox>)
+        return this->decimals();
+    else
+        return 0;
 }
 
-bool TIntEdit::RefuseOutOfRange()
+template <class SpinBox>
+QValidator::State TRangeEdit<SpinBox>::validate(QString& text, int& pos) const
 {
-    return Refuse(*this, *lineEdit(), refusing_, minimum(), maximum(), 0, prefix(), suffix(),
-                  textFromValue(typing_ ? static_cast<int>(before_) : value()));
+    return Widened(SpinBox::validate(text, pos), CleanText(text, this->prefix(), this->suffix()),
+                   this->minimum(), Decimals(), this->locale());
 }
 
-void TIntEdit::focusOutEvent(QFocusEvent* event)
+template <class SpinBox>
+bool TRangeEdit<SpinBox>::RefuseOutOfRange()
+{
+    using Value = decltype(this->value());
+    return Refuse(*this, *this->lineEdit(), refusing_, this->minimum(), this->maximum(), Decimals(),
+                  this->prefix(), this->suffix(),
+                  this->textFromValue(typing_ ? static_cast<Value>(before_) : this->value()));
+}
+
+template <class SpinBox>
+void TRangeEdit<SpinBox>::focusOutEvent(QFocusEvent* event)
 {
     RefuseOutOfRange();
     typing_ = false;
-    QSpinBox::focusOutEvent(event);
+    SpinBox::focusOutEvent(event);
 }
 
-void TIntEdit::keyPressEvent(QKeyEvent* event)
+template <class SpinBox>
+void TRangeEdit<SpinBox>::keyPressEvent(QKeyEvent* event)
 {
     if (IsEnter(*event)) {
         // A refused Enter goes no further: in a dialog it would accept the value shown again.
@@ -135,47 +153,10 @@ void TIntEdit::keyPressEvent(QKeyEvent* event)
         typing_ = false;
     } else if (!typing_) {
         typing_ = true;
-        before_ = value();
+        before_ = this->value();
     }
-    QSpinBox::keyPressEvent(event);
+    SpinBox::keyPressEvent(event);
 }
 
-TNumberEdit::TNumberEdit(QWidget* parent) : QDoubleSpinBox(parent)
-{
-    setCorrectionMode(QAbstractSpinBox::CorrectToPreviousValue);
-}
-
-QValidator::State TNumberEdit::validate(QString& text, int& pos) const
-{
-    return Widened(QDoubleSpinBox::validate(text, pos), CleanText(text, prefix(), suffix()),
-                   minimum(), decimals(), locale());
-}
-
-bool TNumberEdit::RefuseOutOfRange()
-{
-    return Refuse(*this, *lineEdit(), refusing_, minimum(), maximum(), decimals(), prefix(),
-                  suffix(), textFromValue(typing_ ? before_ : value()));
-}
-
-void TNumberEdit::focusOutEvent(QFocusEvent* event)
-{
-    RefuseOutOfRange();
-    typing_ = false;
-    QDoubleSpinBox::focusOutEvent(event);
-}
-
-void TNumberEdit::keyPressEvent(QKeyEvent* event)
-{
-    if (IsEnter(*event)) {
-        // A refused Enter goes no further: in a dialog it would accept the value shown again.
-        if (RefuseOutOfRange()) {
-            event->accept();
-            return;
-        }
-        typing_ = false;
-    } else if (!typing_) {
-        typing_ = true;
-        before_ = value();
-    }
-    QDoubleSpinBox::keyPressEvent(event);
-}
+template class TRangeEdit<QSpinBox>;
+template class TRangeEdit<QDoubleSpinBox>;

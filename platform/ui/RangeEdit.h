@@ -18,40 +18,29 @@ class QLocale;
 std::string RangeProblem(const QString& typed, double min, double max, int decimals,
                          const QLocale& locale);
 
+// The toolkit's spin box of whole numbers (QSpinBox) or of numbers with decimals
+// (QDoubleSpinBox), refusing out-of-range numbers as above.
+template <class SpinBox>
+class TRangeEdit : public SpinBox {
+public:
+    explicit TRangeEdit(QWidget* parent = nullptr);
+
+protected:
+    QValidator::State validate(QString& text, int& pos) const override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    int Decimals() const;
+    // Says why a typed number out of range is refused and shows the value the edit had
+    // before the typing again (while typing, the value follows each number in range).
+    bool RefuseOutOfRange();
+    bool refusing_ = false;
+    bool typing_ = false;
+    double before_ = 0;
+};
+
 // A whole-number field (counts, numbers of days ...).
-class TIntEdit : public QSpinBox {
-public:
-    explicit TIntEdit(QWidget* parent = nullptr);
-
-protected:
-    QValidator::State validate(QString& text, int& pos) const override;
-    void focusOutEvent(QFocusEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-
-private:
-    // Says why a typed number out of range is refused and shows the value the edit had
-    // before the typing again (while typing, the value follows each number in range).
-    bool RefuseOutOfRange();
-    bool refusing_ = false;
-    bool typing_ = false;
-    double before_ = 0;
-};
-
+using TIntEdit = TRangeEdit<QSpinBox>;
 // A field of money, per cent or other numbers with decimals.
-class TNumberEdit : public QDoubleSpinBox {
-public:
-    explicit TNumberEdit(QWidget* parent = nullptr);
-
-protected:
-    QValidator::State validate(QString& text, int& pos) const override;
-    void focusOutEvent(QFocusEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-
-private:
-    // Says why a typed number out of range is refused and shows the value the edit had
-    // before the typing again (while typing, the value follows each number in range).
-    bool RefuseOutOfRange();
-    bool refusing_ = false;
-    bool typing_ = false;
-    double before_ = 0;
-};
+using TNumberEdit = TRangeEdit<QDoubleSpinBox>;
