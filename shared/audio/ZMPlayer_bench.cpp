@@ -2,7 +2,9 @@
 // against the ffmpeg program decoding the same files to a null output on one thread: the
 // engine's thread CPU time over ffmpeg's process CPU time, interleaved over several runs
 // (ratio counters, BenchRatio.h). The engine's decoders alone are compared the same way; the
-// pump rendering to a WAV file is the run scripts/bench compares with Liquidsoap.
+// pump rendering to a WAV file is the run scripts/bench compares with Liquidsoap. Taking a
+// file of 2 GB for air (a second of audio, then nothing) is timed against taking the same
+// second without the nothing behind it.
 //
 // The files are those of BenchSongs (made once into the bench folder, ZM_BENCH_AUDIO); the
 // folder also gets "sequence.txt", the sequence as one path a line. Without the ffmpeg program
@@ -11,6 +13,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -134,8 +139,80 @@ void BM_PumpOneHourOfCrossfadedFilesToAWavFile(benchmark::State& state)
     state.counters["audio_s"] = played;
 }
 
+// What the window's thread does when a file is taken for air (the studio's tick that takes an
+// emergency file does the same): its length is measured, it becomes a channel, and the first
+// pump reads ahead into it. On the memory device and the manual clock, so that only this work
+// is timed. A file of 2 GB must cost the tick no more than its second of audio would: the
+// decoders never read it whole. Our side is the 2 GB file (sparse: no disk spent), the anchor
+// the same MP3 without the zeros behind it; "tick_max_ms" is the longest of our takes, which
+// the studio's tick must keep under "tick_goal_ms".
+void BM_TakeAFileOf2GBForAir(benchmark::State& state)
+{
+    bench_ratio::TemporaryFolder folder("zm-bench-take-");
+    const std::filesystem::path plain = folder.path() / "second.mp3";
+    const std::filesystem::path huge = folder.path() / "second-and-2gb.mp3";
+    const BenchSample tone = [](double t, double& left, double& right) {
+        left = right = 8000 * std::sin(2 * M_PI * 440 * t);
+    };
+    if (!MakeBenchMp3(plain, 1.0, tone)) {
+        state.SkipWithError("the bench file could not be made");
+        return;
+    }
+    std::filesystem::copy_file(plain, huge);
+    std::filesystem::resize_file(huge, uintmax_t(2) << 30);
+    ManualClock clock;
+    ScopedClock scoped(clock);
+    TZMPlayer player;
+    if (!player.SelectDevice("memory") || player.OpenOutput() != 0) {
+        state.SkipWithError("the memory device did not open");
+        return;
+    }
+    bool failed = false;
+    auto takeForAir = [&](const std::filesystem::path& file) {
+        TMediaFileRec item;
+        item.Path = file.string();
+        item.Mix.Length = float(player.FileDuration(file.string()));
+        failed = failed || !player.AddChannel(item);
+        player.Pump();
+    };
+    // Each take's channel is dropped untimed, so that every take starts from an empty player.
+    auto clear = [&] {
+        player.StopAllAndFlush();
+        player.Pump();
+    };
+    double longest = 0;
+    RunAgainstAnchor(
+        state, 0,
+        [&] {
+            const auto start = std::chrono::steady_clock::now();
+            takeForAir(huge);
+            const double seconds =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            longest = std::max(longest, seconds);
+            clear();
+            return seconds;
+        },
+        [&] {
+            const auto start = std::chrono::steady_clock::now();
+            takeForAir(plain);
+            const double seconds =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            clear();
+            return seconds;
+        });
+    player.CloseOutput();
+    if (failed)
+        state.SkipWithError("a file was not taken for air");
+    state.counters["tick_max_ms"] = longest * 1000;
+    state.counters["tick_goal_ms"] = 100;
+}
+
 }  // namespace
 
 BENCHMARK(BM_PumpOneHourOfCrossfadedFilesToNull)->Unit(benchmark::kSecond)->Iterations(kRuns)->UseManualTime();
 BENCHMARK(BM_DecodeTheSameSequenceOnly)->Unit(benchmark::kSecond)->Iterations(kRuns)->UseManualTime();
 BENCHMARK(BM_PumpOneHourOfCrossfadedFilesToAWavFile)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_TakeAFileOf2GBForAir)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(bench_ratio::SmokeOr(2, 40))
+    ->UseManualTime();
