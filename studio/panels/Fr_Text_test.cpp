@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QEventLoop>
 #include <QLabel>
@@ -131,8 +132,12 @@ TEST_F(TextsPanelTest, ALargeTextLoadsWhileTheWindowGoesOn)
     EXPECT_TRUE(panel.TextLoading());
     EXPECT_FALSE(panel.MemoTxt->isEnabled());
     EXPECT_FALSE(panel.SBSave->isEnabled());
+    // Bounded by time, not by rounds: on a loaded machine the reading thread may need many
+    // rounds of a window with nothing else to do.
+    QElapsedTimer waited;
+    waited.start();
     int rounds = 0;
-    while (panel.TextLoading() && rounds < 100000) {
+    while (panel.TextLoading() && waited.elapsed() < 30000) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         ++rounds;
     }
