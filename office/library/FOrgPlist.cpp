@@ -5,6 +5,7 @@
 #include <map>
 
 #include <QCloseEvent>
+#include <QEvent>
 #include <QPointer>
 #include <QScreen>
 #include <QSplitter>
@@ -94,9 +95,11 @@ TOrgPlist::TOrgPlist(QWidget* parent) : QWidget(parent, Qt::Window)
     }
     PanOrgs = new QWidget(Splitter);
     PanOrgs->setObjectName("PanOrgs");
-    PanOrgs->setMinimumSize(370, 530);
     PC1 = new QTabWidget(PanOrgs);
     PC1->setObjectName("PC1");
+    // Tabs keep their whole captions; where they do not all fit, the bar scrolls.
+    PC1->setElideMode(Qt::ElideNone);
+    PC1->setUsesScrollButtons(true);
     OrgFrame1 = new TOrgFrame(PC1);
     FRGuide1 = new TFrGuide(PC1);
     F_Jingles1 = new TF_Jingles(PC1);
@@ -117,6 +120,9 @@ TOrgPlist::TOrgPlist(QWidget* parent) : QWidget(parent, Qt::Window)
     }
     for (const auto& [slot, page] : pages)
         PC1->addTab(page.first, QString::fromStdString(page.second));
+    // A new field choice changes the room the browser needs.
+    OrgFrame1->installEventFilter(this);
+    KeepBrowserWhole();
     auto* orgs = new QVBoxLayout(PanOrgs);
     orgs->setContentsMargins(0, 0, 0, 0);
     orgs->addWidget(PC1);
@@ -184,6 +190,21 @@ void TOrgPlist::SetFullViewMode(bool full)
             std::max(430, width() - Splitter->handleWidth() - std::max(PanOrgs->width(), 370));
         Splitter->setSizes({lists, std::max(width() - lists, 370)});
     }
+}
+
+void TOrgPlist::KeepBrowserWhole()
+{
+    PanOrgs->setMinimumSize(
+        std::max(370, OrgFrame1->minimumSizeHint().width() +
+                          PC1->style()->pixelMetric(QStyle::PM_DefaultFrameWidth) * 2),
+        530);
+}
+
+bool TOrgPlist::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == OrgFrame1 && event->type() == QEvent::LayoutRequest)
+        KeepBrowserWhole();
+    return QWidget::eventFilter(watched, event);
 }
 
 void TOrgPlist::closeEvent(QCloseEvent* event)

@@ -49,8 +49,12 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The splitter stops where the song browser's captions (its buttons and field choices)
+    // would be cut, and never below the page side's old 370 pixels.
+    void KeepBrowserWhole();
     std::vector<std::pair<QWidget*, std::function<void(QWidget*)>>> handedFrames_;  // frame, its Init
 };
 

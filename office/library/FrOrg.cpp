@@ -35,6 +35,7 @@
 #include "platform/rtl/Text.h"
 #include "platform/ui/Dialogs.h"
 #include "shared/Engine.h"
+#include "shared/WholeCaption.h"
 #include "shared/ZMLanguage.h"
 #include "shared/ZMTDate.h"
 #include "shared/media/MediaConversions.h"
@@ -621,6 +622,7 @@ TOrgFrame::TOrgFrame(QWidget* parent) : QWidget(parent)
         combo->setPlaceholderText(Q("Режим"));
         combo->setMaxVisibleItems(14);
         combo->installEventFilter(this);
+        KeepChoiceWhole(*combo);
     }
     ListRoot = list("ListRoot", 14);
     ListSec = list("ListSec", 14);

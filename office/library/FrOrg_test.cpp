@@ -1,7 +1,6 @@
 #include "office/library/FrOrg.h"
 
 #include <gtest/gtest.h>
-
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QEvent>
@@ -12,6 +11,8 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSplitter>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
 
@@ -20,6 +21,7 @@
 #include "office/library/Fr_Org_Delete.h"
 #include "office/library/LibraryTestStation.h"
 #include "platform/ui/WindowPlace.h"
+#include "shared/WholeCaption.h"
 
 namespace fs = std::filesystem;
 
@@ -411,6 +413,33 @@ TEST_F(BrowserTest, TheLibraryWindowOpensOnceWithTheBrowser)
     window->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(LibraryWindow(), nullptr);
+}
+
+// The splitter pushed all the way towards the pages: the song browser's buttons, field
+// choices and the pages' tabs still read whole.
+TEST_F(BrowserTest, TheSongBrowsersCaptionsReadWholeWithTheSplitterAtItsStop)
+{
+    ShowLibraryWindow();
+    TOrgPlist* window = LibraryWindow();
+    ASSERT_NE(window, nullptr);
+    window->resize(998, 695);
+    QCoreApplication::processEvents();
+    window->Splitter->setSizes({2000, 1});
+    QCoreApplication::processEvents();
+    TOrgFrame& browser = *window->OrgFrame1;
+    for (QToolButton* button : {browser.SBAdd, browser.SBEdit, browser.SBDel})
+        EXPECT_GE(button->width(), button->fontMetrics().horizontalAdvance(button->text()) + 8)
+            << button->text().toStdString();
+    for (QComboBox* choice : {browser.CBRoot, browser.CBSec})
+        EXPECT_GE(choice->width(), ComboWidthForText(*choice, choice->currentText()))
+            << choice->currentText().toStdString();
+    QTabBar& tabs = *window->PC1->tabBar();
+    for (int tab = 0; tab < tabs.count(); ++tab)
+        EXPECT_GT(tabs.tabRect(tab).width(),
+                  tabs.fontMetrics().horizontalAdvance(tabs.tabText(tab)))
+            << tabs.tabText(tab).toStdString();
+    window->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 // Its place is its frame's: shown, moved, closed and shown again, it comes back where it was

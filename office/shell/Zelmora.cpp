@@ -5,13 +5,11 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
-#include <QScreen>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -248,12 +246,9 @@ void TZMOffice_Main::FormCreate(const std::vector<std::string>& arguments)
     // window does not creep by its title bar from one run to the next.
     int place[4] = {0, 0, 0, 0};
     ReadWindowPos(0, place);
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->availableGeometry();
-        place[0] = std::min(place[0], area.right() - ClientWidth);
-        place[1] = std::min(place[1], area.bottom() - ClientHeight);
-    }
-    PlaceWindowFrame(*this, QPoint(std::max(place[0], 0), std::max(place[1], 0)));
+    PlaceWindowFrame(
+        *this, LauncherFramePlace(QPoint(place[0], place[1]), QSize(ClientWidth, ClientHeight),
+                                  WindowSystem().FrameMargins(*this), WindowSystem().FreeAreas()));
 
     hide();
     fullWidth_ = ClientWidth;

@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include "platform/rtl/Text.h"
+#include "platform/ui/WindowPlace.h"
 #include "shared/Engine.h"
 #include "shared/audio/ZMPlayer.h"
 
@@ -86,6 +87,12 @@ TButtonStates DisabledBroadStates(int accMode)
 int SlideOpenWidth(int fullWidth, int step)
 {
     return fullWidth / 6 + (fullWidth * step) / 16;
+}
+
+QPoint LauncherFramePlace(QPoint stored, QSize openClient, QMargins margins,
+                          const QList<QRect>& freeAreas)
+{
+    return FitFrameOnScreen(QRect(stored, openClient.grownBy(margins)), freeAreas).topLeft();
 }
 
 TZMPlayer* SharedPlayer()

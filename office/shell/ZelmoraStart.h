@@ -8,6 +8,12 @@
 #include <string>
 #include <string_view>
 
+#include <QList>
+#include <QMargins>
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+
 // The application title ("Zelmora Office"); the launcher's caption once the start sequence
 // has named the version and station.
 extern std::string ApplicationTitle;
@@ -42,6 +48,12 @@ TButtonStates DisabledBroadStates(int accMode);
 
 // The client width at step i (0..10) of sliding the window open.
 int SlideOpenWidth(int fullWidth, int step);
+
+// Where the launcher's frame goes at a start: the stored frame place, moved so that the frame
+// of the launcher slid all the way open (title bar and border included) lies wholly on a
+// screen's free area, also when the place was stored on a screen of another size.
+QPoint LauncherFramePlace(QPoint stored, QSize openClient, QMargins margins,
+                          const QList<QRect>& freeAreas);
 
 // The office program's shared player: created once (with its own 30 ms pump timer) by the
 // launcher's start or by the settings window that lists its devices, freed at shut-down.

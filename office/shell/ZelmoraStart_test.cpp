@@ -44,3 +44,25 @@ TEST(ZelmoraStart, SlidingWidths)
     EXPECT_EQ(SlideOpenWidth(523, 0), 87);
     EXPECT_EQ(SlideOpenWidth(523, 10), 87 + 326);
 }
+
+// A place stored on another screen: the launcher's whole frame, title bar included, comes on
+// the screen it starts on, as far as it slides open.
+TEST(ZelmoraStart, TheLauncherFrameComesWhollyOnTheScreenItStartsOn)
+{
+    const QMargins frame(1, 20, 1, 1);
+    const QSize open(523, 62);
+    struct Case {
+        QPoint stored;
+        QRect area;
+        QPoint placed;
+    } cases[] = {
+        {{0, 0}, {0, 0, 1366, 768}, {0, 0}},         {{800, 300}, {0, 0, 1366, 768}, {800, 300}},
+        {{843, 300}, {0, 0, 1366, 768}, {841, 300}},  // its right border on the screen too
+        {{843, 700}, {0, 0, 1024, 768}, {499, 685}},  // stored at 1366, started at 1024
+        {{-30, -40}, {0, 0, 1366, 768}, {0, 0}},      // a title bar left above the screen
+        {{0, 0}, {0, 30, 1366, 738}, {0, 30}},        // a panel on top of the screen
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(LauncherFramePlace(c.stored, open, frame, {c.area}), c.placed)
+            << c.stored.x() << "," << c.stored.y();
+}

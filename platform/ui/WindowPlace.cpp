@@ -314,6 +314,9 @@ void TWindowPlaces::Framed(QWidget& window)
             PlaceWindow(window, wanted.toRect());
         else
             PlaceWindowFrame(window, wanted.toRect().topLeft());
+        // The frame it gets is checked too: a window manager that took this ask for the
+        // client's place as well would leave the title bar above the screen.
+        CheckWhenFramed(window, FramePolls);
         return;
     }
     // Framed now: its real frame is checked, wherever the window manager put it.

@@ -10,6 +10,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QThread>
+#include <QTimer>
 #include <QWidget>
 
 namespace {
@@ -273,6 +274,54 @@ TEST_P(WindowPlacesTest, AWindowResizedAfterItsPlaceWasAskedGetsThePlaceAndKeeps
     framed = true;
     ProcessEventsFor(200);
     EXPECT_EQ(FrameOf(launcher), QRect(QPoint(0, 0), QSize(523, 62).grownBy(real)));
+}
+
+// A window manager that takes the place asked again at framing for the client's too (the
+// launcher restored from a place stored at another screen size): the frame it then gives is
+// checked once more, and the title bar comes onto the screen.
+TEST_P(WindowPlacesTest, APlaceAskedAgainAtFramingIsCheckedOnceMore)
+{
+    TWindowPlaces places;
+    const QMargins assumed(0, 24, 0, 0);
+    bool framed = false;
+    WindowSystem().FrameMargins = [&framed, assumed](const QWidget&) {
+        return framed ? Frame : assumed;
+    };
+    WindowSystem().Frame = [&framed](const QWidget& window) -> std::optional<QRect> {
+        if (!framed)
+            return std::nullopt;
+        return QRect(window.pos(), window.size().grownBy(Frame));
+    };
+    // Takes the next place asked for the client's: the frame goes up and left by its margins.
+    struct ClientPlaceTaker : QObject {
+        int left = 1;
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if (event->type() == QEvent::Move && left > 0) {
+                --left;
+                auto* window = static_cast<QWidget*>(watched);
+                QTimer::singleShot(0, window, [window] {
+                    window->move(window->pos() - QPoint(Frame.left(), Frame.top()));
+                });
+            }
+            return false;
+        }
+    };
+    QWidget launcher;
+    launcher.setObjectName("Launcher");
+    launcher.resize(300, 62);
+    PlaceWindowFrame(launcher, QPoint(0, 0));
+    launcher.setFixedSize(10, 62);
+    launcher.show();
+    launcher.setFixedSize(523, 62);
+    launcher.move(-Frame.left(), -Frame.top());
+    ClientPlaceTaker taker;
+    launcher.installEventFilter(&taker);
+    framed = true;
+    ProcessEventsFor(400);
+    EXPECT_EQ(taker.left, 0) << "the place was asked again at framing";
+    EXPECT_EQ(FrameOf(launcher).topLeft(), QPoint(0, 0))
+        << "frame at " << FrameOf(launcher).x() << "," << FrameOf(launcher).y();
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, WindowPlacesTest, ::testing::Values(Screen1024, Screen1366));

@@ -208,12 +208,15 @@ TGridRows TInfoBlocksPanel::ContentRows() const
     return rows;
 }
 
-std::array<int, 4> ContentColumnWidths(int gridWidth, int widestKind, int widestLength)
+std::array<int, 4> ContentColumnWidths(int gridWidth, int widestKind, int widestLength,
+                                       int titleCaption, int artistCaption)
 {
     constexpr int kMaxKind = 80;
     const int kind = std::min(widestKind, kMaxKind);
     const int rest = std::max(gridWidth - kind - widestLength, 80);
-    return {rest * 60 / 100, rest - rest * 60 / 100, kind, widestLength};
+    const int artist =
+        std::max(rest - rest * 60 / 100, std::min(artistCaption, rest - titleCaption));
+    return {rest - artist, artist, kind, widestLength};
 }
 
 TAirBlockPtr TInfoBlocksPanel::TakeToPlayList(TAirBlock* target, double today)

@@ -91,5 +91,7 @@ private:
 // Widths of the minilist content grid's columns (title, artist, kind, length) in a grid of
 // the given width, from the widest kind and length texts (header included) with their
 // margins: those two get what they need, the kind at most its old 80 pixels, and title and
-// artist share the rest 60 to 40, at least 80 pixels together.
-std::array<int, 4> ContentColumnWidths(int gridWidth, int widestKind, int widestLength);
+// artist share the rest 60 to 40, at least 80 pixels together; the artist takes more where its
+// header caption needs it and the title's caption still fits in what is left.
+std::array<int, 4> ContentColumnWidths(int gridWidth, int widestKind, int widestLength,
+                                       int titleCaption, int artistCaption);

@@ -218,13 +218,19 @@ TEST_F(InfoBlocksPanelTest, DropGivesTheBlockOrGoesIntoTheTarget)
 TEST(BlockPages, ContentColumnsGiveTitleAndArtistWhatKindAndLengthLeave)
 {
     struct Case {
-        int grid, kind, length;
+        int grid, kind, length, title, artist;
         std::array<int, 4> widths;
     } cases[] = {
-        {243, 40, 58, {87, 58, 40, 58}},    // narrow panel: the kind column only as wide as "Тип"
-        {243, 130, 58, {63, 42, 80, 58}},   // a long kind caption is cut at the old width
-        {100, 40, 58, {48, 32, 40, 58}},    // no room left: title and artist keep 80 together
+        {243, 40, 58, 0, 0, {87, 58, 40, 58}},   // narrow panel: the kind column only as wide as
+                                                 // "Тип"
+        {243, 130, 58, 0, 0, {63, 42, 80, 58}},  // a long kind caption is cut at the old width
+        {100, 40, 58, 0, 0, {48, 32, 40, 58}},   // no room left: title and artist keep 80 together
+        {290, 40, 58, 70, 91, {101, 91, 40, 58}},  // "Исполнитель" read whole, "Название" still
+                                                   // fits
+        {243, 40, 58, 70, 91, {70, 75, 40, 58}},  // too narrow for both: the title's caption first
+        {400, 40, 58, 70, 91, {181, 121, 40, 58}},  // wide: the shares hold both
     };
     for (const Case& c : cases)
-        EXPECT_EQ(ContentColumnWidths(c.grid, c.kind, c.length), c.widths) << c.grid << " " << c.kind;
+        EXPECT_EQ(ContentColumnWidths(c.grid, c.kind, c.length, c.title, c.artist), c.widths)
+            << c.grid << " " << c.kind << " " << c.artist;
 }

@@ -1,5 +1,6 @@
 #include "studio/onair/F_Adv.h"
 
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -38,13 +39,21 @@ QLabel* NewLabel(QWidget* parent, const char* name, const char* text)
     return label;
 }
 
-// The first column takes what the others leave.
+// The kind and length columns are as wide as their widest text (header included), at least
+// their old widths; the name column takes what they leave.
 void FitGrid(TStringGrid& grid, const std::vector<int>& others)
 {
+    constexpr int kMargin = 8;
+    const QFontMetrics metrics = grid.fontMetrics();
     int rest = grid.viewport()->width();
     for (size_t c = 0; c < others.size(); ++c) {
-        grid.SetColWidths(int(c) + 1, others[c]);
-        rest -= others[c];
+        int width = others[c];
+        for (int row = 0; row < grid.RowCount(); ++row)
+            width = std::max(width, metrics.horizontalAdvance(
+                                        QString::fromStdString(grid.Cells(int(c) + 1, row))) +
+                                        kMargin);
+        grid.SetColWidths(int(c) + 1, width);
+        rest -= width;
     }
     grid.SetColWidths(0, std::max(rest - 4, 40));
 }
@@ -134,6 +143,7 @@ void TF_Adv::ViewAdvBlock()
         return;
     scheduler->Adv.View = false;
     ShowGridRows(*SGAdv, BlockGridRows(scheduler->Adv.Block.get(), "Наименование", "Блок пуст"));
+    FitColumns();
 }
 
 void TF_Adv::ViewInfoBlock()
@@ -145,6 +155,7 @@ void TF_Adv::ViewInfoBlock()
     const std::string& name = scheduler->Info.Request.Name;
     ShowGridRows(*SGInfo, BlockGridRows(scheduler->Info.Request.Block.get(),
                                         name.empty() ? "Наименование минилиста" : name, ""));
+    FitColumns();
 }
 
 void TF_Adv::RefreshPlayedAndSystem()
@@ -155,6 +166,7 @@ void TF_Adv::RefreshPlayedAndSystem()
     queue->HistoryChanged = false;
     ShowGridRows(*SGPlayed, RecentPlayedRows(queue->History, CurrentClock().NowDateTime()));
     ShowGridRows(*SGCurrent, BlockGridRows(queue->OnAir.get(), "Наименование", ""));
+    FitColumns();
     RefreshPlayedFiles(*queue);
 }
 
@@ -208,7 +220,7 @@ void TF_Adv::resizeEvent(QResizeEvent* event)
 void TF_Adv::FitColumns()
 {
     for (TStringGrid* grid : {SGAdv, SGInfo, SGCurrent})
-        FitGrid(*grid, {70, 60});
+        FitGrid(*grid, {40, 60});
     SGPlayed->SetColWidths(0, 60);
     const int rest = std::max(SGPlayed->viewport()->width() - 64, 80);
     SGPlayed->SetColWidths(1, rest / 2);

@@ -55,13 +55,16 @@ TF_InfoBlk::TF_InfoBlk(QWidget* parent)
     setObjectName("F_InfoBlk");
     SGCategory->setObjectName("SGCategory");
     EFNDCat->setObjectName("EFNDCat");
-    EFNDCat->setPlaceholderText(QString::fromUtf8("Поиск категории"));
+    // The column is narrow: the field says "Поиск" whole, its hint says what it finds.
+    EFNDCat->setPlaceholderText(QString::fromUtf8("Поиск"));
+    EFNDCat->setToolTip(QString::fromUtf8("Поиск категории"));
     SBRefresh->setObjectName("SBRefresh");
     SBRefresh->setText(QString::fromUtf8("↻"));
     SBRefresh->setToolTip(QString::fromUtf8("Обновить состояние"));
     SGLists->setObjectName("SGLists");
     EFNDList->setObjectName("EFNDList");
-    EFNDList->setPlaceholderText(QString::fromUtf8("Поиск минилиста"));
+    EFNDList->setPlaceholderText(QString::fromUtf8("Поиск"));
+    EFNDList->setToolTip(QString::fromUtf8("Поиск минилиста"));
     EFilter->setObjectName("EFilter");
     EFilter->setPlaceholderText(QString::fromUtf8("Фильтр"));
     PanSet->setObjectName("PanSet");
@@ -222,8 +225,11 @@ void TF_InfoBlk::FitColumns()
     }
     const std::array<int, 4> widths =
         // Each column's grid line takes its width too: no horizontal scroll bar.
-        ContentColumnWidths(SGRolls->viewport()->width() - 4 * SGRolls->GridLineWidth(),
-                            kind + kMargin, length + kMargin);
+        ContentColumnWidths(
+            SGRolls->viewport()->width() - 4 * SGRolls->GridLineWidth(), kind + kMargin,
+            length + kMargin,
+            metrics.horizontalAdvance(QString::fromStdString(SGRolls->Cells(0, 0))) + kMargin,
+            metrics.horizontalAdvance(QString::fromStdString(SGRolls->Cells(1, 0))) + kMargin);
     for (int column = 0; column < 4; ++column)
         SGRolls->SetColWidths(column, widths[size_t(column)]);
 }

@@ -13,6 +13,7 @@
 #include "platform/ui/Dialogs.h"
 #include "shared/ElidedLabel.h"
 #include "shared/Engine.h"
+#include "shared/WholeCaption.h"
 #include "studio/onair/HourPlaylistView.h"
 #include "studio/panels/ElementListItems.h"
 #include "studio/panels/PanelDrag.h"
@@ -83,10 +84,12 @@ TF_BaseOrg::TF_BaseOrg(QWidget* parent) : QFrame(parent)
         CBRoot->addItem(QString::fromUtf8(caption));
         CBSec->addItem(QString::fromUtf8(caption));
     }
-    // The columns keep their shares of the width; a long field name does not widen its own.
+    // The chosen field names what its list holds: it is read whole, and the song list gives
+    // way; the longer names of the other fields do not widen a column before they are chosen.
     for (QComboBox* choice : {CBRoot, CBSec}) {
         choice->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
         choice->setMinimumContentsLength(3);
+        KeepChoiceWhole(*choice);
     }
     ListRoot = new QListWidget(this);
     ListRoot->setItemDelegate(new TSongCountDelegate(ListRoot));
@@ -97,6 +100,8 @@ TF_BaseOrg::TF_BaseOrg(QWidget* parent) : QFrame(parent)
     ListSong = new QListWidget(this);
     UseElementItems(*ListSong);
     ListSong->setObjectName("ListSong");
+    // It gives way to the field choices, down to the room of a short title.
+    ListSong->setMinimumWidth(60);
     SrSong = new QLineEdit(this);
     SrSong->setObjectName("SrSong");
     SrSong->setToolTip("Поиск песни по начальным буквам");

@@ -7,7 +7,9 @@
 #include <QListWidget>
 #include <QToolButton>
 
+#include "shared/WholeCaption.h"
 #include "studio/panels/PanelsTestStation.h"
+#include "studio/shell/ZMStudio_Main.h"
 
 namespace {
 
@@ -97,4 +99,25 @@ TEST(LibraryPanel, ANarrowStripStandsItsLinesInOneColumnAndFoldsToThePath)
     panel.PanView->layout()->activate();
     EXPECT_LT(panel.LArt->geometry().top(), panel.LLang->geometry().top());
     EXPECT_EQ(panel.LLang->geometry().left(), panel.LPath->geometry().left());
+}
+
+// In the page column of a 1024-pixel screen the two field choices name their lists whole, and
+// the song list keeps room beside them.
+TEST(LibraryPanel, TheFieldChoicesReadWholeInTheColumnOfA1024PixelScreen)
+{
+    PanelsTestStation station;
+    AddSong("Alpha", "Ann", "Rock");
+    TF_BaseOrg panel;
+    panel.resize(ClockColumnWidth(1022) - 4, 600);
+    panel.show();
+    panel.Init();
+    for (auto [root, second] : {std::pair{sfArtist, sfCategory}, std::pair{sfCategory, sfArtist}}) {
+        panel.CBRoot->setCurrentIndex(root);
+        panel.CBSec->setCurrentIndex(second);
+        panel.layout()->activate();
+        for (QComboBox* choice : {panel.CBRoot, panel.CBSec})
+            EXPECT_GE(choice->width(), ComboWidthForText(*choice, choice->currentText()))
+                << choice->currentText().toStdString();
+        EXPECT_GE(panel.ListSong->width(), 60);
+    }
 }

@@ -176,8 +176,9 @@ TFrGuide::TFrGuide(QWidget* parent) : QFrame(parent)
     });
     grid->addLayout(effects, 4 + int(Labels.size()), 0, 1, 2);
     Effects.Player = [] { return StudioPlayers[AirPlayer].get(); };
-    grid->setColumnStretch(0, 45);
-    grid->setColumnStretch(1, 55);
+    // The file list's name, length and date need more room than the folder tree.
+    grid->setColumnStretch(0, 35);
+    grid->setColumnStretch(1, 65);
     AskKind = [this](uint16_t& kind) { return TFGuideSelectType::SelectGuideKind(kind, this); };
     auto* drag = new TPanelDragSource(*SGFiles, dsGuide);
     drag->OnLeftPress = [this](int) { SGFilesClick(); };

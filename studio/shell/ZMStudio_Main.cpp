@@ -687,7 +687,7 @@ void TZMStudio_Main::PanScreenResize()
     if (appliedScreenMode_ != StudioSettings.ScreenMode)
         SetScreenMode();
     const QRect area = centralWidget()->rect();
-    const int clockWidth = 260;
+    const int clockWidth = ClockColumnWidth(area.width());
     const int top = 150;
     F_Timers1->setGeometry(area.width() - clockWidth, 0, clockWidth, top);
     // The relay frame stands between the hour clock and the clock panel while it is shown (the
@@ -712,6 +712,11 @@ void TZMStudio_Main::PanScreenResize()
     F_Playlist->setGeometry(half + 1, top + 1, area.width() - clockWidth - half - 3, area.height() - top - 5);
     F_All1->setGeometry(area.width() - clockWidth, top + 1, clockWidth - 4, area.height() - top - 5);
     WriteSizeStudio();
+}
+
+int ClockColumnWidth(int clientWidth)
+{
+    return std::clamp(clientWidth * 3 / 10, 260, 400);
 }
 
 int RelayFrameWidth(double slide)

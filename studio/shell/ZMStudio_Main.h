@@ -42,6 +42,11 @@ private:
     uint64_t lastTick_ = 0;
 };
 
+// The width of the clock panel and of the page host under it in a client area of the given
+// width: three tenths of it, so that the pages' captions (field choices, grid headers,
+// buttons) read whole on a narrow screen too, between the clock panel's 260 pixels and 400.
+int ClockColumnWidth(int clientWidth);
+
 // The hour clock slides the relay frame in and out with a fader from 0 (gone) to 10 (all
 // there): 50 pixels a step, standing 2 pixels short of the clock panel.
 int RelayFrameWidth(double slide);
