@@ -22,16 +22,13 @@
 
 #include <benchmark/benchmark.h>
 
-#include <malloc.h>
 #include <sys/resource.h>
 #include <time.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <random>
 #include <string>
@@ -41,6 +38,7 @@
 #include "platform/rtl/Clock.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/StoredPath.h"
+#include "platform/testing/BenchMemory.h"
 #include "platform/testing/BenchRatio.h"
 #include "shared/audio/BenchAudio.h"
 #include "shared/audio/ZMPlayer.h"
@@ -440,35 +438,19 @@ void BM_OnAirHourWithBlocksAgainstDecodingAlone(benchmark::State& state)
     state.counters["blocks"] = air.blocks;
 }
 
-// The process's resident size and what the program holds of the heap (in use, mapped
-// blocks included), in megabytes.
-struct Memory {
-    double residentMB = 0;
-    double inUseMB = 0;
-};
-
-Memory MemoryNow()
-{
-    long pages = 0, resident = 0;
-    std::ifstream("/proc/self/statm") >> pages >> resident;
-    const struct mallinfo2 info = mallinfo2();
-    return {double(resident) * double(sysconf(_SC_PAGESIZE)) / 1048576.0,
-            double(info.uordblks + info.hblkhd) / 1048576.0};
-}
-
 // Days of air with advertising from midnight of a Monday: every hour's playlist of 20 songs
 // and four blocks of two spots, on the manual clock into the null device, with the heap set up
-// as the studio sets it up at its start. The memory after each day goes to the counters; the
-// smoke run plays two days of an hour each.
+// as the studio sets it up at its start. The memory after each day goes to the counters and a line
+// on the standard error; the smoke run plays two days of an hour each.
 const int kSoakDays = bench_ratio::SmokeOr(2, 7);
 const int kSoakDayHours = bench_ratio::SmokeOr(1, 24);
 
-std::vector<Memory> PlayDays(const std::filesystem::path& audio,
-                             const std::vector<std::string>& songs,
-                             const std::vector<std::string>& spots)
+std::vector<bench_memory::Memory> PlayDays(const std::filesystem::path& audio,
+                                           const std::vector<std::string>& songs,
+                                           const std::vector<std::string>& spots)
 {
     const double day = EncodeDate(2026, 12, 14);
-    std::vector<Memory> days;
+    std::vector<bench_memory::Memory> days;
     BenchFolder bases;
     SetDriveTable({{'D', audio}});
     ClearStoredPathCache();
@@ -521,7 +503,8 @@ std::vector<Memory> PlayDays(const std::filesystem::path& audio,
                 if (tick % 5 == 0)
                     scheduler.Tick();
             }
-            days.push_back(MemoryNow());
+            days.push_back(bench_memory::MemoryNow());
+            bench_memory::PrintStage("day " + std::to_string(d), days.back());
         }
         panel.Bye();
         player.CloseOutput();
@@ -541,20 +524,14 @@ void BM_OnAirDaysResidentSize(benchmark::State& state)
     const std::filesystem::path audio = BenchAudioFolder();
     std::vector<std::string> spots;
     const std::vector<std::string> songs = MakeFiles(state, audio, true, spots);
-    std::vector<Memory> days;
+    std::vector<bench_memory::Memory> days;
     for (auto _ : state)
         days = PlayDays(audio, songs, spots);
     if (days.size() != size_t(kSoakDays)) {
         state.SkipWithError("the device did not open");
         return;
     }
-    for (size_t d = 0; d < days.size(); ++d) {
-        const std::string day = "day" + std::to_string(d + 1);
-        state.counters[day + "_resident_MB"] = days[d].residentMB;
-        state.counters[day + "_in_use_MB"] = days[d].inUseMB;
-    }
-    state.counters["growth_MB_per_day"] =
-        (days.back().residentMB - days.front().residentMB) / double(days.size() - 1);
+    bench_memory::CountDays(state, days);
 }
 
 }  // namespace

@@ -146,7 +146,18 @@ void TRemote::SetPlaylistField(int number, char type, const std::optional<std::s
     *it = rebuilt;
     std::string pending = rebuilt;
     pending[1] = '*';
-    PendingLines.push_back(pending);
+    // A pending line carries the whole playlist line, so a later change replaces the one not
+    // yet sent: while no server takes the lines (none connected for days), they stay one per
+    // playlist line instead of one per change.
+    const std::string pendingHead = pending.substr(0, prefix.size());
+    const auto waiting = std::find_if(
+        PendingLines.begin(), PendingLines.end(), [&pendingHead](const std::string& line) {
+            return line.compare(0, pendingHead.size(), pendingHead) == 0;
+        });
+    if (waiting == PendingLines.end())
+        PendingLines.push_back(pending);
+    else
+        *waiting = pending;
     NextSend = 0;
 }
 

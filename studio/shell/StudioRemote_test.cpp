@@ -116,6 +116,32 @@ TEST(RemoteLines, PlaylistFieldsChangeInPlace)
     EXPECT_EQ(remote.NextSend, 0u);
 }
 
+TEST(RemoteLines, PlaylistFieldChangesNoServerTookStayOneLinePerPlaylistLine)
+{
+    ManualClock clock;
+    ScopedClock scope(clock);
+    Wire wire;
+    wire.up = false;
+    TRemote remote(wire.Sender());
+    remote.BeginPlaylist(2);
+    remote.AddPlaylistLine(1, 'F', "Ta");
+    remote.AddPlaylistLine(2, 'F', "Tb");
+    remote.EndPlaylist();
+    remote.SetValue("ST", "0");
+    for (int second = 0; second < 1000; ++second) {
+        remote.SetPlaylistField(1, 'F', std::to_string(second), 'C');
+        remote.SetPlaylistField(2, 'F', std::to_string(second % 7), 'B');
+    }
+    EXPECT_EQ(remote.PendingLines,
+              (std::vector<std::string>{"ST0", "P*1\tTa\tC999", "P*2\tTb\tB5"}));
+
+    wire.up = true;
+    remote.Connect("TZM_REMOTE");
+    remote.Tick();
+    ASSERT_EQ(wire.blocks.size(), 1u);
+    EXPECT_EQ(wire.blocks[0], "ST0\rP*1\tTa\tC999\rP*2\tTb\tB5\r") << "the latest of each line";
+}
+
 TEST(RemoteLines, CommandLinesReachTheirHandlers)
 {
     TRemote remote(nullptr);
