@@ -25,31 +25,16 @@
 #include "office/dayedit/Fr_PlistAccept.h"
 #include "office/rotation/DemoRules.h"
 #include "office/rotation/PlayLister.h"
-#include "office/shell/OfficeSettings.h"
-#include "platform/db/sql/Query.h"
 #include "platform/rtl/Clock.h"
 #include "platform/rtl/DateTime.h"
-#include "platform/rtl/StoredPath.h"
 #include "platform/testing/BenchMemory.h"
 #include "platform/testing/BenchRatio.h"
-#include "platform/testing/TempFolder.h"
-#include "platform/ui/Dialogs.h"
 #include "platform/ui/GuardedApplication.h"
-#include "shared/ZMSetIni.h"
-#include "shared/ZMTDate.h"
-#include "shared/audio/ZMPlayer.h"
-#include "shared/station/DataBase.h"
 #include "shared/station/DemoAdvertising.h"
-#include "shared/station/StationTables.h"
 #include "shared/station/TablePaths.h"
 #include "studio/onair/AirRelay.h"
-#include "studio/onair/StudioOnAir.h"
 #include "studio/shell/StudioHeap.h"
-#include "studio/shell/StudioPanels.h"
-#include "studio/shell/StudioPlayers.h"
-#include "studio/shell/StudioRemote.h"
-#include "studio/shell/StudioReport.h"
-#include "studio/shell/StudioSettings.h"
+#include "tests/TwoProgramStation.h"
 
 namespace {
 
@@ -59,78 +44,17 @@ const int kAirStages = bench_ratio::SmokeOr(2, bench_ratio::Full() ? 8 : 3);
 const double kStageDays = bench_ratio::SmokeOr(1.0 / 24, 1.0);
 const std::string kStageName = bench_ratio::SmokeOr<std::string>("hour ", "day ");
 
-// The relay of a station that broadcasts itself: the air stays local.
-class OwnAirRelay : public TAirRelay {
-public:
-    uint8_t BlockState() const override { return bsLocalPlaying; }
-    void SetBlockState(uint8_t) override {}
-    bool RelayMuted() const override { return true; }
-    void MuteRelay() override {}
-    void RestoreRelay() override {}
-    void UnmuteRelay() override {}
-    bool RelayForced() const override { return false; }
-    bool OwnBroadcast() const override { return true; }
-    bool RelayAllowsAutoStart() override { return true; }
-    std::string RelayCommand(TAirRelayCommand, int) override { return {}; }
-};
-
-// The station in a temporary folder, both programs' settings pointing into it; the studio's
-// globals are let go of when it goes.
+// The demo station of both programs, its on-air side playing its own broadcast.
 class SoakStation {
 public:
-    SoakStation() : clock_(kFirstDay - 1.0 / 24), clockScope_(clock_), dialogScope_(dialogs_)
-    {
-        setenv("ZM_HOME", folder_.path().c_str(), 1);
-        setenv("ZM_IPC_DIR", (folder_.path() / "ipc").c_str(), 1);
-        for (const char* name :
-             {"MUSIC", "JINGLES", "PLAYBACK", "VOICE", "ADV", "BEATS", "ADVEMPTY"})
-            std::filesystem::create_directories(drive() / name);
-        for (const char* name : {"bases", "report"})
-            std::filesystem::create_directories(folder_.path() / name);
-        SetDriveTable({{'D', drive()}});
-        ClearStoredPathCache();
-        SetTableFolders(
-            {(folder_.path() / "bases").string(), (folder_.path() / "report").string()});
-        // Every table of the catalogue, without its seed rows: the demo fills an empty station.
-        for (int table = 0; table < kTableCount; ++table) {
-            if (table == kReportTable)
-                continue;
-            OfficeSettings.TablePaths[size_t(table)] = GetTablePath(table);
-            CreateTable(GetTablePath(table), table);
-            TQuery query;
-            query.SQL.Add("DELETE FROM \"" + GetTablePath(table) + "\"");
-            query.ExecSQL();
-        }
-        OfficeSettings.Bases = (folder_.path() / "bases").string();
-        OfficeSettings.Report = (folder_.path() / "report").string();
-    }
-    ~SoakStation()
-    {
-        if (onAir_)
-            panels_.Each(&TStudioPanel::Bye, TStudioPanelId::Aphir, TStudioPanelId::Playlist,
-                         TStudioPanelId::Broad);
-        onAir_.reset();
-        FreeReportWriter();
-        Remote.reset();
-        FreeStudioPlayers();
-        StudioSettings = TStudioSettings{};
-        CloseStationIni();
-        ZMIni.IniFileName.clear();
-        OfficeSettings = TOfficeSettings{};
-        SetTableFolders({});
-        SetDriveTable({});
-        ClearStoredPathCache();
-        unsetenv("ZM_IPC_DIR");
-        unsetenv("ZM_HOME");
-    }
-
     // The office's part once: the demo's rules and songs (its own tones), and its advertising
     // for a month.
     std::string PrepareStation()
     {
-        std::string error = MakeDemoRules(folder_.path() / "bases", drive() / "MUSIC");
+        std::string error = MakeDemoRules(station_.Folder() / "bases", station_.Drive() / "MUSIC");
         if (error.empty())
-            error = MakeDemoAdvertising({drive() / "ADV", drive() / "BEATS", drive() / "ADVEMPTY"},
+            error = MakeDemoAdvertising({station_.Drive() / "ADV", station_.Drive() / "BEATS",
+                                         station_.Drive() / "ADVEMPTY"},
                                         kFirstDay);
         return error;
     }
@@ -150,67 +74,17 @@ public:
     // rate.
     bool StartStudio()
     {
-        StudioSettings = TStudioSettings{};
-        ZMIni.IniFileName = (folder_.path() / "Demo.ini").string();
-        CloseStationIni();
-        StudioSettings.Bases = GetTableFolders().bases;
-        StudioSettings.Report = GetTableFolders().report;
-        OfficeSettings.Report = GetTableFolders().report;
-        StudioSettings.Music = "D:\\MUSIC\\";
-        StudioSettings.Jingles = "D:\\JINGLES\\";
-        StudioSettings.PlayBack = "D:\\PLAYBACK\\";
-        StudioSettings.VoiceTracks = "D:\\VOICE\\";
-        StudioSettings.Advertisting = "D:\\ADV\\";
-        StudioSettings.Beats = "D:\\BEATS\\";
-        StudioSettings.AdvEmpty = "D:\\ADVEMPTY\\";
-        StudioPlayers[AirPlayer] = std::make_unique<TZMPlayer>(false);
-        TZMPlayer& player = *StudioPlayers[AirPlayer];
-        if (!player.SelectDevice("null") || player.OpenOutput() != 0)
-            return false;
-        Remote = std::make_unique<TRemote>(nullptr);
-        CreateReportWriter();
-        clock_.SetNow(kFirstDay);
-        NowParts.LastSecond = 99;
-        UpdateNow();
-        onAir_ = std::make_unique<TStudioOnAir>(panels_, nullptr, nullptr, nullptr);
-        onAir_->CheckSpecialModes = nullptr;
-        onAir_->Relay = [this]() -> TAirRelay* { return &relay_; };
-        panels_.Call(&TStudioPanel::Init, TStudioPanelId::Aphir);
-        panels_.Each(&TStudioPanel::Init, TStudioPanelId::Broad, TStudioPanelId::Playlist);
-        panels_.Each(&TStudioPanel::Run, TStudioPanelId::Broad, TStudioPanelId::Playlist,
-                     TStudioPanelId::Aphir);
-        return true;
+        return station_.TablesCreated() && station_.StartStudio(relay_, kFirstDay);
     }
 
-    // The main tick and the on-air panel's timer, 20 ms at a time, until the moment: report
-    // rows are written every second, and the remote-control lines go out (to no server).
-    void AirUntil(double until)
-    {
-        int ticks = 0;
-        while (CurrentClock().NowDateTime() < until) {
-            clock_.Advance(20);
-            UpdateNow();
-            if (panels_.Get(TStudioPanelId::Broad)->Tick())
-                panels_.Get(TStudioPanelId::Playlist)->Tick();
-            onAir_->AphirTick();
-            Remote->Tick();
-            if (++ticks % 50 == 0)
-                FlushReports(true);
-        }
-        FlushReports(false);
-    }
+    // The main tick and the on-air panel's timer until the moment, with the remote-control
+    // lines going out (to no server).
+    void AirUntil(double until) { station_.AirUntil(until, true); }
 
 private:
-    std::filesystem::path drive() const { return folder_.path() / "d"; }
-
-    TempFolder folder_;
-    ManualClock clock_;
-    ScopedClock clockScope_;
-    ScriptedDialogService dialogs_;
-    ScopedDialogService dialogScope_;
-    TStudioPanels panels_;
-    std::unique_ptr<TStudioOnAir> onAir_;
-    OwnAirRelay relay_;
+    // The relay outlives the station, whose on-air side asks it until it goes.
+    LocalAirRelay relay_;
+    TwoProgramStation station_{kFirstDay - 1.0 / 24};
 };
 
 // Goal: the heap's free part stays flat, and the resident size after the first day

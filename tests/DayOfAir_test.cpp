@@ -20,18 +20,10 @@
 #include "office/reports/RepRows.h"
 #include "office/rotation/DemoRules.h"
 #include "office/rotation/PlayLister.h"
-#include "office/shell/OfficeSettings.h"
 #include "platform/audio/ToneFiles.h"
 #include "platform/db/sql/Query.h"
 #include "platform/rtl/Clock.h"
 #include "platform/rtl/DateTime.h"
-#include "platform/rtl/StoredPath.h"
-#include "platform/testing/TempFolder.h"
-#include "platform/ui/Dialogs.h"
-#include "shared/ZMSetIni.h"
-#include "shared/ZMTDate.h"
-#include "shared/audio/ZMPlayer.h"
-#include "shared/station/DataBase.h"
 #include "shared/station/DemoAdvertising.h"
 #include "shared/station/ReportCodes.h"
 #include "shared/station/StationTables.h"
@@ -39,12 +31,7 @@
 #include "shared/station/ZMCommands.h"
 #include "studio/onair/AirCommands.h"
 #include "studio/onair/AirRelay.h"
-#include "studio/onair/StudioOnAir.h"
-#include "studio/shell/StudioPanels.h"
-#include "studio/shell/StudioPlayers.h"
-#include "studio/shell/StudioRemote.h"
-#include "studio/shell/StudioReport.h"
-#include "studio/shell/StudioSettings.h"
+#include "tests/TwoProgramStation.h"
 
 namespace {
 
@@ -55,92 +42,22 @@ constexpr int kRate = 8000;
 const double kFrom = kDay + 10.0 / 24 - 60 * kSec;
 const double kTo = kDay + 12.0 / 24;
 
-// The relay the studio hands its relay commands to: it keeps the air local and writes down
-// when each command came.
-class LocalRelay : public TAirRelay {
-public:
-    uint8_t BlockState() const override { return bsLocalPlaying; }
-    void SetBlockState(uint8_t) override {}
-    bool RelayMuted() const override { return true; }
-    void MuteRelay() override {}
-    void RestoreRelay() override {}
-    void UnmuteRelay() override {}
-    bool RelayForced() const override { return false; }
-    bool OwnBroadcast() const override { return true; }
-    bool RelayAllowsAutoStart() override { return true; }
-    std::string RelayCommand(TAirRelayCommand command, int source) override
-    {
-        Commands.push_back({command, source, CurrentClock().NowDateTime()});
-        return {};
-    }
-    struct Given {
-        TAirRelayCommand Command;
-        int Source;
-        double When;
-    };
-    std::vector<Given> Commands;
-};
-
 class DayOfAir : public ::testing::Test {
 protected:
-    DayOfAir() : clock_(kDay + 8.0 / 24), clockScope_(clock_), dialogScope_(dialogs_)
-    {
-        setenv("ZM_HOME", folder_.path().c_str(), 1);
-        setenv("ZM_IPC_DIR", (folder_.path() / "ipc").c_str(), 1);
-        const std::filesystem::path d = folder_.path() / "d";
-        for (const char* name : {"MUSIC", "JINGLES", "PLAYBACK", "VOICE", "ADV", "BEATS", "ADVEMPTY"})
-            std::filesystem::create_directories(d / name);
-        for (const char* name : {"bases", "report"})
-            std::filesystem::create_directories(folder_.path() / name);
-        SetDriveTable({{'D', d}});
-        ClearStoredPathCache();
-        SetTableFolders({(folder_.path() / "bases").string(), (folder_.path() / "report").string()});
-        // Every table of the catalogue, without its seed rows: the demo fills an empty station.
-        for (int table = 0; table < kTableCount; ++table) {
-            if (table == kReportTable)
-                continue;
-            OfficeSettings.TablePaths[size_t(table)] = GetTablePath(table);
-            EXPECT_TRUE(CreateTable(GetTablePath(table), table)) << table;
-            TQuery query;
-            query.SQL.Add("DELETE FROM \"" + GetTablePath(table) + "\"");
-            query.ExecSQL();
-        }
-        OfficeSettings.Bases = (folder_.path() / "bases").string();
-        OfficeSettings.Report = (folder_.path() / "report").string();
-    }
-    ~DayOfAir() override
-    {
-        // Shut-down as the main window runs it: the on-air panel lets go of the player first.
-        if (onAir_)
-            panels_.Each(&TStudioPanel::Bye, TStudioPanelId::Aphir, TStudioPanelId::Playlist,
-                         TStudioPanelId::Broad);
-        onAir_.reset();
-        FreeReportWriter();
-        Remote.reset();
-        FreeStudioPlayers();
-        StudioSettings = TStudioSettings{};
-        CloseStationIni();
-        ZMIni.IniFileName.clear();
-        OfficeSettings = TOfficeSettings{};
-        SetTableFolders({});
-        SetDriveTable({});
-        ClearStoredPathCache();
-        unsetenv("ZM_IPC_DIR");
-        unsetenv("ZM_HOME");
-    }
+    DayOfAir() { EXPECT_TRUE(station_.TablesCreated()); }
 
     // The office's part before the air: the demo's rules and songs (tones at a low rate, so
     // that the test writes and plays them quickly), the day generated and accepted, the demo
     // advertising, and a relay command at the head of the second hour.
     void PrepareDay()
     {
-        const std::filesystem::path d = folder_.path() / "d";
+        const std::filesystem::path d = station_.Drive();
         const TToneWriter lowRate = [](const std::filesystem::path& file, const ToneParams& tone) {
             ToneParams low = tone;
             low.rate = kRate;
             return WriteToneFile(file, low);
         };
-        ASSERT_EQ(MakeDemoRules(folder_.path() / "bases", d / "MUSIC", lowRate), "");
+        ASSERT_EQ(MakeDemoRules(station_.Folder() / "bases", d / "MUSIC", lowRate), "");
         ASSERT_TRUE(MakeDayPlayList(kDemoDayTemplate, false, false, kDay, nullptr));
         TAcceptOptions accept;
         accept.Date = kDay;
@@ -149,13 +66,15 @@ protected:
         ASSERT_EQ(MakeDemoAdvertising({d / "ADV", d / "BEATS", d / "ADVEMPTY"}, kDay), "");
 
         TQuery shift;
-        shift.SQL.Add("UPDATE \"" + GetTablePath(kPlayListTable) +
-                      "\" SET FNumber = FNumber + 1 WHERE FDate = :D AND FHour = 11 AND FNumber >= 0");
+        shift.SQL.Add(
+            "UPDATE \"" + GetTablePath(kPlayListTable) +
+            "\" SET FNumber = FNumber + 1 WHERE FDate = :D AND FHour = 11 AND FNumber >= 0");
         shift.ParamByName("D").SetAsDate(kDay);
         shift.ExecSQL();
         TQuery command;
-        command.SQL.Add("INSERT INTO \"" + GetTablePath(kPlayListTable) +
-                        "\" (FDate, FHour, FNumber, FType, FPath, FName) VALUES (:D, 11, 0, :T, :P, :N)");
+        command.SQL.Add(
+            "INSERT INTO \"" + GetTablePath(kPlayListTable) +
+            "\" (FDate, FHour, FNumber, FType, FPath, FName) VALUES (:D, 11, 0, :T, :P, :N)");
         command.ParamByName("D").SetAsDate(kDay);
         command.ParamByName("T").SetAsInteger(etCommand);
         command.ParamByName("P").SetAsString(":RunSrc1");
@@ -164,66 +83,12 @@ protected:
     }
 
     // The studio as the main window wires it, its on-air player on the silent device.
-    void StartStudio()
-    {
-        StudioSettings = TStudioSettings{};
-        ZMIni.IniFileName = (folder_.path() / "Demo.ini").string();
-        CloseStationIni();
-        // The demo keeps its report tables where its rules put the folders.
-        StudioSettings.Bases = GetTableFolders().bases;
-        StudioSettings.Report = GetTableFolders().report;
-        OfficeSettings.Report = GetTableFolders().report;
-        StudioSettings.Music = "D:\\MUSIC\\";
-        StudioSettings.Jingles = "D:\\JINGLES\\";
-        StudioSettings.PlayBack = "D:\\PLAYBACK\\";
-        StudioSettings.VoiceTracks = "D:\\VOICE\\";
-        StudioSettings.Advertisting = "D:\\ADV\\";
-        StudioSettings.Beats = "D:\\BEATS\\";
-        StudioSettings.AdvEmpty = "D:\\ADVEMPTY\\";
-        StudioPlayers[AirPlayer] = std::make_unique<TZMPlayer>(false);
-        TZMPlayer& player = *StudioPlayers[AirPlayer];
-        player.SetSampleRate(kRate);
-        ASSERT_TRUE(player.SelectDevice("null"));
-        ASSERT_EQ(player.OpenOutput(), 0);
-        Remote = std::make_unique<TRemote>(nullptr);
-        CreateReportWriter();
-        clock_.SetNow(kFrom);
-        NowParts.LastSecond = 99;
-        UpdateNow();
-        onAir_ = std::make_unique<TStudioOnAir>(panels_, nullptr, nullptr, nullptr);
-        onAir_->CheckSpecialModes = nullptr;
-        onAir_->Relay = [this]() -> TAirRelay* { return &relay_; };
-        panels_.Call(&TStudioPanel::Init, TStudioPanelId::Aphir);
-        panels_.Each(&TStudioPanel::Init, TStudioPanelId::Broad, TStudioPanelId::Playlist);
-        panels_.Each(&TStudioPanel::Run, TStudioPanelId::Broad, TStudioPanelId::Playlist,
-                     TStudioPanelId::Aphir);
-    }
+    void StartStudio() { ASSERT_TRUE(station_.StartStudio(relay_, kFrom, kRate)); }
+    void AirUntil(double until) { station_.AirUntil(until); }
 
-    // The main tick and the on-air panel's timer, 20 ms at a time, until the moment; report
-    // rows are written every second as the main tick writes them.
-    void AirUntil(double until)
-    {
-        int ticks = 0;
-        while (CurrentClock().NowDateTime() < until) {
-            clock_.Advance(20);
-            UpdateNow();
-            if (panels_.Get(TStudioPanelId::Broad)->Tick())
-                panels_.Get(TStudioPanelId::Playlist)->Tick();
-            onAir_->AphirTick();
-            if (++ticks % 50 == 0)
-                FlushReports(true);
-        }
-        FlushReports(false);
-    }
-
-    TempFolder folder_;
-    ManualClock clock_;
-    ScopedClock clockScope_;
-    ScriptedDialogService dialogs_;
-    ScopedDialogService dialogScope_;
-    TStudioPanels panels_;
-    std::unique_ptr<TStudioOnAir> onAir_;
-    LocalRelay relay_;
+    // The relay outlives the station, whose on-air side hands it commands until it goes.
+    LocalAirRelay relay_;
+    TwoProgramStation station_{kDay + 8.0 / 24};
 };
 
 // The planned placements of the demo's blocks on the day: block time and roll.
@@ -231,7 +96,8 @@ std::vector<std::pair<double, std::string>> Placements()
 {
     std::vector<std::pair<double, std::string>> planned;
     TQuery query;
-    query.SQL.Add("SELECT FTime, FName FROM \"" + GetTablePath(kAdvBlockTable) + "\" WHERE FDate = :D");
+    query.SQL.Add("SELECT FTime, FName FROM \"" + GetTablePath(kAdvBlockTable) +
+                  "\" WHERE FDate = :D");
     query.ParamByName("D").SetAsDate(kDay);
     query.Open();
     for (query.First(); !query.Eof(); query.Next())
@@ -319,9 +185,8 @@ TEST_F(DayOfAir, TheAcceptedDayAndItsAdvertisingGoOnAirAndTheReconciliationMatch
     EXPECT_EQ(relay_.Commands[0].Command, arcRunSource);
     EXPECT_EQ(relay_.Commands[0].Source, 0);
     EXPECT_NEAR(relay_.Commands[0].When, kDay + 11.0 / 24, 60 * kSec);
-    const auto commandRow = std::find_if(rows.begin(), rows.end(), [](const TRepRow& row) {
-        return row.Type == rtCommand;
-    });
+    const auto commandRow = std::find_if(rows.begin(), rows.end(),
+                                         [](const TRepRow& row) { return row.Type == rtCommand; });
     ASSERT_NE(commandRow, rows.end());
     EXPECT_EQ(commandRow->Name, GetCommandCaption(scRunSrc1));
 }
