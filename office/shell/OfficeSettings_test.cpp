@@ -256,8 +256,12 @@ TEST_F(SettingsTest, EveryPathIsReadableAtTheDefaultSizeAndTheEditsGrowWithTheWi
     station.WriteStationIni("Demo.ini", true);
     LoadSettings();
     TSetForm form;
-    const QString longPath = QString::fromStdString(station.Path("st_Demo.ini_Advertisting").string());
-    form.EAds->setText(longPath);
+    // Paths of a station's usual length, whatever the length of the tests' temporary folder.
+    const QString folder = "/srv/zelmora/st_Demo.ini_";
+    form.EBase->setText(folder + "Bases");
+    form.EMusic->setText(folder + "Music");
+    form.EAds->setText(folder + "Advertisting");
+    form.EShape->setText(folder + "Shape");
     form.show();
     QApplication::processEvents();
     for (QLineEdit* edit : {form.EBase, form.EMusic, form.EAds, form.EShape}) {
