@@ -62,6 +62,7 @@
 #include "platform/ui/TypedEdit.h"
 #include "shared/APHeadLabel.h"
 #include "shared/Engine.h"
+#include "shared/WholeCaption.h"
 #include "shared/ZMSetIni.h"
 #include "shared/editors/F_ZM3Tracker.h"
 #include "shared/station/DataBase.h"
@@ -149,7 +150,8 @@ void TPListFrame::BuildListsPage()
     SGExists->SetRowCount(2);
     SGExists->SetColWidths(0, 160);
     SGExists->setToolTip("Для редактирования плейлиста выберите\nдату двойным щелчком мыши");
-    SGExists->setMinimumWidth(180);
+    // As wide as its dates need: the steps beside it take the rest of the page.
+    SGExists->setFixedWidth(180);
     SGExists->viewport()->installEventFilter(this);
     connect(SGExists, &TStringGrid::CellDoubleClicked, this, [this] { SGExistsClick(); });
     left->addWidget(SGExists, 1);
@@ -207,6 +209,10 @@ void TPListFrame::BuildListsPage()
     auto* panDay = new QWidget;
     panDay->setObjectName("PanDay");
     auto* steps = new QVBoxLayout(panDay);
+    // Tight rows: on a 768-pixel-high screen a narrow column's captions take two lines, and
+    // the column must still hold every step down to the last.
+    steps->setContentsMargins(6, 4, 6, 4);
+    steps->setSpacing(3);
     steps->addWidget(new QLabel("Текущая дата листа"));
     ECurrDate = new QLineEdit;
     ECurrDate->setReadOnly(true);
@@ -232,10 +238,12 @@ void TPListFrame::BuildListsPage()
         if (i == stGenerate) {
             auto* select = new QGroupBox(" Выбор плейлиста ");
             auto* selectRows = new QVBoxLayout(select);
+            selectRows->setSpacing(2);
             const char* sources[3] = {"Набрать сутки средствами Zelmora", "Импортировать из текстового файла",
                                       "Взять плейлист PowerGold-а"};
             for (int s = 0; s < 3; ++s) {
                 RGSelect[static_cast<size_t>(s)] = new QRadioButton(sources[s]);
+                WrapChoiceCaption(*RGSelect[static_cast<size_t>(s)]);
                 selectRows->addWidget(RGSelect[static_cast<size_t>(s)]);
                 connect(RGSelect[static_cast<size_t>(s)], &QRadioButton::toggled, this, [this] {
                     const bool generator = RGSelect[0]->isChecked();
@@ -245,12 +253,15 @@ void TPListFrame::BuildListsPage()
             }
             CBQuick = new QCheckBox("Быстрый набор");
             CBAnalyze = new QCheckBox("Неполный анализ");
-            selectRows->addWidget(CBQuick);
-            selectRows->addWidget(CBAnalyze);
+            for (QCheckBox* option : {CBQuick, CBAnalyze}) {
+                WrapChoiceCaption(*option);
+                selectRows->addWidget(option);
+            }
             steps->addWidget(select);
         }
         if (i == stPrint) {
             CBOutTxt = new QCheckBox("Печатать плейлист в текстовый файл");
+            WrapChoiceCaption(*CBOutTxt);
             steps->addWidget(CBOutTxt);
         }
         if (i == stPrint) {
@@ -258,6 +269,8 @@ void TPListFrame::BuildListsPage()
             auto* saveRows = new QGridLayout(RGSave);
             RGSaveItems[0] = new QRadioButton("Обычный плейлист на");
             RGSaveItems[1] = new QRadioButton("Как плейлист");
+            for (QRadioButton* item : RGSaveItems)
+                WrapChoiceCaption(*item);
             DENew = new QDateEdit;
             DENew->setDisplayFormat("dd.MM.yyyy");
             DENew->setCalendarPopup(true);
