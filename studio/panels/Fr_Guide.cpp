@@ -13,6 +13,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "shared/ElidedLabel.h"
 #include "shared/Engine.h"
 #include "shared/ZMDialogs.h"
 #include "shared/ZMFolder.h"
@@ -96,15 +97,17 @@ TFrGuide::TFrGuide(QWidget* parent) : QFrame(parent)
     SGFiles->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     SGFiles->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     SGFiles->viewport()->installEventFilter(this);
-    Header = new QLabel(this);
+    Header = new TElidedLabel(this);
     Header->setObjectName("Header");
-    Header->setMinimumWidth(1);
+    Header->SetElideMode(Qt::ElideMiddle);
     EFilter = new QLineEdit(this);
     EFilter->setObjectName("EFilter");
     EFilter->setToolTip(QString::fromUtf8("Фильтр"));
-    grid->addWidget(DLBT, 0, 0, 3, 1);
+    // The folder's path has the whole width above the tree and the file list: its own row.
+    grid->addWidget(Header, 0, 0, 1, 2);
+    grid->addWidget(DLBT, 1, 0, 3, 1);
     auto* sortRow = new QHBoxLayout();
-    sortRow->addWidget(Header, 1);
+    sortRow->addStretch(1);
     const char* sortNames[] = {"SBN", "SBT", "SBD"};
     const char* sortCaptions[] = {"Имя", "Время", "Дата"};
     for (size_t i = 0; i < SBSort.size(); ++i) {
@@ -123,9 +126,9 @@ TFrGuide::TFrGuide(QWidget* parent) : QFrame(parent)
         });
     }
     SBSort[0]->setChecked(true);
-    grid->addLayout(sortRow, 0, 1);
-    grid->addWidget(SGFiles, 1, 1);
-    grid->addWidget(EFilter, 2, 1);
+    grid->addLayout(sortRow, 1, 1);
+    grid->addWidget(SGFiles, 2, 1);
+    grid->addWidget(EFilter, 3, 1);
     // Two rows, so the captions fit the narrow panel place.
     auto* mix = new QGridLayout();
     for (int i = 0; i < 5; ++i) {
@@ -143,11 +146,11 @@ TFrGuide::TFrGuide(QWidget* parent) : QFrame(parent)
             SaveQuickSettings();
         });
     }
-    grid->addLayout(mix, 3, 0, 1, 2);
+    grid->addLayout(mix, 4, 0, 1, 2);
     for (size_t i = 0; i < Labels.size(); ++i) {
         Labels[i] = new QLabel(this);
         Labels[i]->setMinimumWidth(1);
-        grid->addWidget(Labels[i], 4 + int(i), 0, 1, 2);
+        grid->addWidget(Labels[i], 5 + int(i), 0, 1, 2);
     }
     auto* effects = new QHBoxLayout();
     effects->setSpacing(2);
@@ -174,11 +177,11 @@ TFrGuide::TFrGuide(QWidget* parent) : QFrame(parent)
         Effects.Stop();
         ViewEffects();
     });
-    grid->addLayout(effects, 4 + int(Labels.size()), 0, 1, 2);
+    grid->addLayout(effects, 5 + int(Labels.size()), 0, 1, 2);
     Effects.Player = [] { return StudioPlayers[AirPlayer].get(); };
     // The file list's name, length and date need more room than the folder tree.
-    grid->setColumnStretch(0, 35);
-    grid->setColumnStretch(1, 65);
+    grid->setColumnStretch(0, 30);
+    grid->setColumnStretch(1, 70);
     AskKind = [this](uint16_t& kind) { return TFGuideSelectType::SelectGuideKind(kind, this); };
     auto* drag = new TPanelDragSource(*SGFiles, dsGuide);
     drag->OnLeftPress = [this](int) { SGFilesClick(); };

@@ -28,6 +28,7 @@ class QTableWidget;
 class QRadioButton;
 class QToolButton;
 class QTreeWidget;
+class TElidedLabel;
 class TZMFolder;
 
 // The element kind of a file outside the media folders, chosen by the presenter.
@@ -51,7 +52,7 @@ public:
     std::array<QToolButton*, 3> SBSort{};  // "Имя", "Время", "Дата"
     std::array<QToolButton*, GuideEffectCount> SBEffect{};
     QToolButton* SBStopLiner;
-    QLabel* Header;
+    TElidedLabel* Header;
     QLineEdit* EFilter;
     std::array<QToolButton*, 5> SBMix{};  // "Automix" .. "Smooth mix", modes -1..3
     std::array<QLabel*, 5> Labels{};      // path, title, artist, style, time

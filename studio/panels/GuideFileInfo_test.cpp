@@ -9,6 +9,7 @@
 #include <QTableWidget>
 #include <QToolButton>
 
+#include "shared/ElidedLabel.h"
 #include "studio/panels/Fr_Guide.h"
 #include "studio/panels/PanelsTestStation.h"
 
@@ -67,7 +68,7 @@ TEST(GuideLoader, AnUnreadableFileMeasuresZeroAndTheLoaderStopsWhenDropped)
     loader.reset();  // joins without measuring the rest
 }
 
-TEST(GuideColumns, TheThreeColumnsFillTheGridAndTheNameTakesWhatIsLeft)
+TEST(GuideColumns, TheLengthIsWholeFirstThenTheDateAndTheNameKeepsAThird)
 {
     struct Case {
         int width, length, date;
@@ -75,8 +76,9 @@ TEST(GuideColumns, TheThreeColumnsFillTheGridAndTheNameTakesWhatIsLeft)
     };
     const Case cases[] = {
         {600, 60, 110, {430, 60, 110}},  // wide: the texts whole
-        {340, 60, 110, {170, 60, 110}},  // the name keeps exactly half
-        {130, 60, 120, {65, 21, 44}},    // narrow: the other half shared as the texts are
+        {250, 60, 110, {83, 60, 107}},   // the name keeps a third; the date gives way first
+        {195, 63, 118, {65, 63, 67}},    // the list of a 1024-pixel screen
+        {60, 60, 110, {20, 40, 0}},      // narrow: the length gives way only to the name's third
         {0, 60, 110, {0, 0, 0}},
     };
     for (const Case& c : cases) {
