@@ -38,6 +38,14 @@ constexpr TKindItem KindItems[] = {{"Музыка", etMusic},
                                    {"Эффект", etEffect},
                                    {"Подложка", etUnderlay}};
 
+// A cell of the file list; a narrow column cuts its text, pointing at it shows it whole.
+QTableWidgetItem* GuideFileCell(const std::string& text)
+{
+    auto* cell = new QTableWidgetItem(QString::fromStdString(text));
+    cell->setToolTip(cell->text());
+    return cell;
+}
+
 constexpr const char* MixCaptions[] = {"Automix", "Off", "Hard mix", "Soft mix", "Smooth mix"};
 
 }  // namespace
@@ -95,6 +103,8 @@ TFrGuide::TFrGuide(QWidget* parent) : QFrame(parent)
     // The three columns fill the grid's width (FitColumns): a narrow panel column cuts the
     // length and date rather than hiding them behind a scroll bar.
     SGFiles->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    // The widths are the ones worked out, however narrow: no style's least width over them.
+    SGFiles->horizontalHeader()->setMinimumSectionSize(0);
     SGFiles->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     SGFiles->viewport()->installEventFilter(this);
     Header = new TElidedLabel(this);
@@ -180,8 +190,8 @@ TFrGuide::TFrGuide(QWidget* parent) : QFrame(parent)
     grid->addLayout(effects, 5 + int(Labels.size()), 0, 1, 2);
     Effects.Player = [] { return StudioPlayers[AirPlayer].get(); };
     // The file list's name, length and date need more room than the folder tree.
-    grid->setColumnStretch(0, 30);
-    grid->setColumnStretch(1, 70);
+    grid->setColumnStretch(0, 25);
+    grid->setColumnStretch(1, 75);
     AskKind = [this](uint16_t& kind) { return TFGuideSelectType::SelectGuideKind(kind, this); };
     auto* drag = new TPanelDragSource(*SGFiles, dsGuide);
     drag->OnLeftPress = [this](int) { SGFilesClick(); };
@@ -288,9 +298,14 @@ void TFrGuide::FillGrid()
         const TGuideFileRow& file = Files[row];
         const std::string cells[] = {file.Name, file.Length, file.Date};
         for (int column = 0; column < 3; ++column)
-            SGFiles->setItem(int(row), column,
-                             new QTableWidgetItem(QString::fromStdString(cells[column])));
+            SGFiles->setItem(int(row), column, GuideFileCell(cells[column]));
     }
+    const QFontMetrics metrics = SGFiles->fontMetrics();
+    widestName_ = 0;
+    for (const TGuideFileRow& file : Files)
+        widestName_ =
+            std::max(widestName_, metrics.horizontalAdvance(QString::fromStdString(file.Name)));
+    FitColumns();
 }
 
 void TFrGuide::StartBackgroundLoading()
@@ -312,10 +327,12 @@ bool TFrGuide::ShowLoadedInfo()
             if (Files[row].Name == info.Name) {
                 Files[row].Length = DurationToText(1, info.Seconds);
                 Files[row].Date = info.Date;
-                if (QTableWidgetItem* cell = SGFiles->item(int(row), 1))
-                    cell->setText(QString::fromStdString(Files[row].Length));
-                if (QTableWidgetItem* cell = SGFiles->item(int(row), 2))
-                    cell->setText(QString::fromStdString(Files[row].Date));
+                for (auto [column, text] :
+                     {std::pair{1, &Files[row].Length}, std::pair{2, &Files[row].Date}})
+                    if (QTableWidgetItem* cell = SGFiles->item(int(row), column)) {
+                        cell->setText(QString::fromStdString(*text));
+                        cell->setToolTip(cell->text());
+                    }
                 break;
             }
     return done;
@@ -341,9 +358,10 @@ void TFrGuide::FitColumns()
     const QFontMetrics metrics = SGFiles->fontMetrics();
     // A cell's text needs its width and the cell's margins.
     const int margin = 8;
-    const std::array<int, 3> widths = GuideColumnWidths(
-        SGFiles->viewport()->width(), metrics.horizontalAdvance("00:00:00") + margin,
-        metrics.horizontalAdvance("0000-00-00 00:00") + margin);
+    const std::array<int, 3> widths =
+        GuideColumnWidths(SGFiles->viewport()->width(), widestName_ + margin,
+                          metrics.horizontalAdvance("00:00:00") + margin,
+                          metrics.horizontalAdvance("0000-00-00 00:00") + margin);
     for (int column = 0; column < 3; ++column)
         SGFiles->setColumnWidth(column, widths[size_t(column)]);
 }

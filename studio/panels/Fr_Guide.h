@@ -92,6 +92,8 @@ private:
     void StartBackgroundLoading();
     std::unique_ptr<TFileInfoLoader> loader_;
     Qt::KeyboardModifiers pressKeys_;
+    // The width of the longest file name listed, in the list's font.
+    int widestName_ = 0;
     std::string Text(const char* key, const char* fallback) const;
     std::unique_ptr<TZMFolder> tree_;
     std::string folder_;

@@ -61,10 +61,10 @@ int CompareGuideValues(const std::string& a, const std::string& b)
     return locale.compare(QString::fromStdString(a), QString::fromStdString(b));
 }
 
-std::array<int, 3> GuideColumnWidths(int width, int lengthText, int dateText)
+std::array<int, 3> GuideColumnWidths(int width, int nameText, int lengthText, int dateText)
 {
     width = std::max(width, 0);
-    const int nameLeast = width / 3;
+    const int nameLeast = std::clamp(nameText, 0, width / 2);
     const int length = std::clamp(lengthText, 0, width - nameLeast);
     const int date = std::clamp(dateText, 0, width - nameLeast - length);
     return {width - length - date, length, date};

@@ -68,21 +68,23 @@ TEST(GuideLoader, AnUnreadableFileMeasuresZeroAndTheLoaderStopsWhenDropped)
     loader.reset();  // joins without measuring the rest
 }
 
-TEST(GuideColumns, TheLengthIsWholeFirstThenTheDateAndTheNameKeepsAThird)
+TEST(GuideColumns, TheNameKeepsItsWidthUpToHalfThenTheLengthThenTheDate)
 {
     struct Case {
-        int width, length, date;
+        int width, name, length, date;
         std::array<int, 3> widths;
     };
     const Case cases[] = {
-        {600, 60, 110, {430, 60, 110}},  // wide: the texts whole
-        {250, 60, 110, {83, 60, 107}},   // the name keeps a third; the date gives way first
-        {195, 63, 118, {65, 63, 67}},    // the list of a 1024-pixel screen
-        {60, 60, 110, {20, 40, 0}},      // narrow: the length gives way only to the name's third
-        {0, 60, 110, {0, 0, 0}},
+        {600, 250, 60, 110, {430, 60, 110}},  // wide: the texts whole
+        {340, 250, 60, 110, {170, 60, 110}},  // a long name keeps exactly half
+        {250, 250, 60, 110, {125, 60, 65}},   // the date gives way first
+        {195, 83, 63, 118, {83, 63, 49}},     // short names in the list of a 1024-pixel screen
+        {195, 250, 63, 118, {97, 63, 35}},    // long names there
+        {60, 250, 60, 110, {30, 30, 0}},      // narrow: the length gives way only to the name
+        {0, 250, 60, 110, {0, 0, 0}},
     };
     for (const Case& c : cases) {
-        const std::array<int, 3> widths = GuideColumnWidths(c.width, c.length, c.date);
+        const std::array<int, 3> widths = GuideColumnWidths(c.width, c.name, c.length, c.date);
         EXPECT_EQ(widths, c.widths) << c.width;
         EXPECT_EQ(widths[0] + widths[1] + widths[2], c.width) << c.width;
     }
