@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QToolBar>
@@ -279,10 +280,13 @@ void TPListFrame::BuildListsPage()
             for (const std::string_view name : kReservedListNames)
                 CBAnomalyDays->addItem(
                     QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));
-            saveRows->addWidget(RGSaveItems[0], 0, 0);
-            saveRows->addWidget(DENew, 0, 1);
-            saveRows->addWidget(RGSaveItems[1], 1, 0);
-            saveRows->addWidget(CBAnomalyDays, 1, 1);
+            // Each choice's edit stands under it: beside it, a narrow column cut both.
+            saveRows->addWidget(RGSaveItems[0], 0, 0, 1, 2);
+            saveRows->addWidget(DENew, 1, 1);
+            saveRows->addWidget(RGSaveItems[1], 2, 0, 1, 2);
+            saveRows->addWidget(CBAnomalyDays, 3, 1);
+            saveRows->setColumnMinimumWidth(0, 12);
+            saveRows->setColumnStretch(1, 1);
             auto sync = [this] {
                 DENew->setVisible(RGSaveItems[0]->isChecked() && Day.CurrentDate > 0);
                 CBAnomalyDays->setVisible(RGSaveItems[1]->isChecked() && Day.CurrentDate > 0);
@@ -299,7 +303,15 @@ void TPListFrame::BuildListsPage()
     connect(Steps[stCheck], &QPushButton::clicked, this, [this] { SBCheckFilesClick(); });
     connect(Steps[stPrint], &QPushButton::clicked, this, [this] { SBOutClick(); });
     connect(Steps[stAccept], &QPushButton::clicked, this, [this] { SBSaveClick(); });
-    row->addWidget(panDay, 1);
+    // A chosen day adds its template choice and date edits: where the screen is too low for
+    // the column with its two-line captions, it scrolls instead of squeezing the captions.
+    auto* dayScroll = new QScrollArea;
+    dayScroll->setObjectName("DayScroll");
+    dayScroll->setFrameShape(QFrame::NoFrame);
+    dayScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    dayScroll->setWidgetResizable(true);
+    dayScroll->setWidget(panDay);
+    row->addWidget(dayScroll, 1);
 }
 
 // The page "Управление" with the remote studio frame: the button shows it and starts the
