@@ -16,7 +16,13 @@ QSize TElidedLabel::minimumSizeHint() const
 
 QString TElidedLabel::ShownText() const
 {
-    return fontMetrics().elidedText(text(), Qt::ElideRight, contentsRect().width());
+    return fontMetrics().elidedText(text(), elideMode_, contentsRect().width());
+}
+
+void TElidedLabel::SetElideMode(Qt::TextElideMode mode)
+{
+    elideMode_ = mode;
+    update();
 }
 
 QString TElidedLabel::HintText() const

@@ -13,6 +13,9 @@ public:
     QSize minimumSizeHint() const override;
     // The text as it is drawn at the label's width.
     QString ShownText() const;
+    // Where a text that does not fit gives way: at its end (the default), or in its middle
+    // for a path, whose last folder tells most.
+    void SetElideMode(Qt::TextElideMode mode);
 
     // The hint shown on pointing: the label's own, else the whole text while it is cut.
     QString HintText() const;
@@ -20,4 +23,7 @@ public:
 protected:
     bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+
+private:
+    Qt::TextElideMode elideMode_ = Qt::ElideRight;
 };

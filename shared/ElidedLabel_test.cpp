@@ -27,3 +27,16 @@ TEST(ElidedLabel, ACutTextIsShownWholeOnPointingAndAnOwnHintKeepsItsPlace)
     label.setToolTip("Своя подсказка");
     EXPECT_EQ(label.HintText(), QString("Своя подсказка"));
 }
+
+// A path cut in its middle keeps its beginning and its last folder.
+TEST(ElidedLabel, APathGivesWayInItsMiddle)
+{
+    TElidedLabel label("/home/station/media/music/archive/NEW");
+    label.SetElideMode(Qt::ElideMiddle);
+    label.resize(label.sizeHint().width() / 2, label.sizeHint().height());
+    const QStringList parts = label.ShownText().split("…");
+    ASSERT_EQ(parts.size(), 2) << label.ShownText().toStdString();
+    EXPECT_TRUE(label.text().startsWith(parts[0]));
+    EXPECT_TRUE(label.text().endsWith(parts[1]));
+    EXPECT_TRUE(parts[1].endsWith("/NEW"));
+}

@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QToolBar>
@@ -62,6 +63,7 @@
 #include "platform/ui/TypedEdit.h"
 #include "shared/APHeadLabel.h"
 #include "shared/Engine.h"
+#include "shared/WholeCaption.h"
 #include "shared/ZMSetIni.h"
 #include "shared/editors/F_ZM3Tracker.h"
 #include "shared/station/DataBase.h"
@@ -149,7 +151,8 @@ void TPListFrame::BuildListsPage()
     SGExists->SetRowCount(2);
     SGExists->SetColWidths(0, 160);
     SGExists->setToolTip("Для редактирования плейлиста выберите\nдату двойным щелчком мыши");
-    SGExists->setMinimumWidth(180);
+    // As wide as its dates need: the steps beside it take the rest of the page.
+    SGExists->setFixedWidth(180);
     SGExists->viewport()->installEventFilter(this);
     connect(SGExists, &TStringGrid::CellDoubleClicked, this, [this] { SGExistsClick(); });
     left->addWidget(SGExists, 1);
@@ -207,6 +210,10 @@ void TPListFrame::BuildListsPage()
     auto* panDay = new QWidget;
     panDay->setObjectName("PanDay");
     auto* steps = new QVBoxLayout(panDay);
+    // Tight rows: on a 768-pixel-high screen a narrow column's captions take two lines, and
+    // the column must still hold every step down to the last.
+    steps->setContentsMargins(6, 4, 6, 4);
+    steps->setSpacing(3);
     steps->addWidget(new QLabel("Текущая дата листа"));
     ECurrDate = new QLineEdit;
     ECurrDate->setReadOnly(true);
@@ -232,10 +239,12 @@ void TPListFrame::BuildListsPage()
         if (i == stGenerate) {
             auto* select = new QGroupBox(" Выбор плейлиста ");
             auto* selectRows = new QVBoxLayout(select);
+            selectRows->setSpacing(2);
             const char* sources[3] = {"Набрать сутки средствами Zelmora", "Импортировать из текстового файла",
                                       "Взять плейлист PowerGold-а"};
             for (int s = 0; s < 3; ++s) {
                 RGSelect[static_cast<size_t>(s)] = new QRadioButton(sources[s]);
+                WrapChoiceCaption(*RGSelect[static_cast<size_t>(s)]);
                 selectRows->addWidget(RGSelect[static_cast<size_t>(s)]);
                 connect(RGSelect[static_cast<size_t>(s)], &QRadioButton::toggled, this, [this] {
                     const bool generator = RGSelect[0]->isChecked();
@@ -245,12 +254,15 @@ void TPListFrame::BuildListsPage()
             }
             CBQuick = new QCheckBox("Быстрый набор");
             CBAnalyze = new QCheckBox("Неполный анализ");
-            selectRows->addWidget(CBQuick);
-            selectRows->addWidget(CBAnalyze);
+            for (QCheckBox* option : {CBQuick, CBAnalyze}) {
+                WrapChoiceCaption(*option);
+                selectRows->addWidget(option);
+            }
             steps->addWidget(select);
         }
         if (i == stPrint) {
             CBOutTxt = new QCheckBox("Печатать плейлист в текстовый файл");
+            WrapChoiceCaption(*CBOutTxt);
             steps->addWidget(CBOutTxt);
         }
         if (i == stPrint) {
@@ -258,6 +270,8 @@ void TPListFrame::BuildListsPage()
             auto* saveRows = new QGridLayout(RGSave);
             RGSaveItems[0] = new QRadioButton("Обычный плейлист на");
             RGSaveItems[1] = new QRadioButton("Как плейлист");
+            for (QRadioButton* item : RGSaveItems)
+                WrapChoiceCaption(*item);
             DENew = new QDateEdit;
             DENew->setDisplayFormat("dd.MM.yyyy");
             DENew->setCalendarPopup(true);
@@ -266,10 +280,13 @@ void TPListFrame::BuildListsPage()
             for (const std::string_view name : kReservedListNames)
                 CBAnomalyDays->addItem(
                     QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));
-            saveRows->addWidget(RGSaveItems[0], 0, 0);
-            saveRows->addWidget(DENew, 0, 1);
-            saveRows->addWidget(RGSaveItems[1], 1, 0);
-            saveRows->addWidget(CBAnomalyDays, 1, 1);
+            // Each choice's edit stands under it: beside it, a narrow column cut both.
+            saveRows->addWidget(RGSaveItems[0], 0, 0, 1, 2);
+            saveRows->addWidget(DENew, 1, 1);
+            saveRows->addWidget(RGSaveItems[1], 2, 0, 1, 2);
+            saveRows->addWidget(CBAnomalyDays, 3, 1);
+            saveRows->setColumnMinimumWidth(0, 12);
+            saveRows->setColumnStretch(1, 1);
             auto sync = [this] {
                 DENew->setVisible(RGSaveItems[0]->isChecked() && Day.CurrentDate > 0);
                 CBAnomalyDays->setVisible(RGSaveItems[1]->isChecked() && Day.CurrentDate > 0);
@@ -286,7 +303,15 @@ void TPListFrame::BuildListsPage()
     connect(Steps[stCheck], &QPushButton::clicked, this, [this] { SBCheckFilesClick(); });
     connect(Steps[stPrint], &QPushButton::clicked, this, [this] { SBOutClick(); });
     connect(Steps[stAccept], &QPushButton::clicked, this, [this] { SBSaveClick(); });
-    row->addWidget(panDay, 1);
+    // A chosen day adds its template choice and date edits: where the screen is too low for
+    // the column with its two-line captions, it scrolls instead of squeezing the captions.
+    auto* dayScroll = new QScrollArea;
+    dayScroll->setObjectName("DayScroll");
+    dayScroll->setFrameShape(QFrame::NoFrame);
+    dayScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    dayScroll->setWidgetResizable(true);
+    dayScroll->setWidget(panDay);
+    row->addWidget(dayScroll, 1);
 }
 
 // The page "Управление" with the remote studio frame: the button shows it and starts the

@@ -1,5 +1,8 @@
 #include "office/minilists/InfoBlocksWindow.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include <QCheckBox>
 #include <QFontMetrics>
 #include <QHBoxLayout>
@@ -13,9 +16,6 @@
 #include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
-
-#include <algorithm>
-#include <cmath>
 
 #include "office/library/F_SmallPlayer.h"
 #include "office/minilists/F_CreateMList.h"
@@ -50,6 +50,8 @@ TFInfoBlocks::TFInfoBlocks(QWidget* parent) : QWidget(parent)
     auto* layout = new QHBoxLayout(this);
     SGCategory = NewMinilistGrid(this, "SGCategory", {"Категория"});
     SGCategory->SetColWidths(0, 180);
+    // As wide as its column and a scroll bar: the minilists and their content take the rest.
+    SGCategory->setFixedWidth(200);
     auto* left = new QVBoxLayout;
     left->addWidget(SGCategory, 1);
     FND_Category = new QLineEdit(this);
@@ -74,7 +76,8 @@ TFInfoBlocks::TFInfoBlocks(QWidget* parent) : QWidget(parent)
     ListBlock->SetColWidths(0, 200);
     ListBlock->SetColWidths(1, 90);  // "Регулярный" whole
     middle->addWidget(ListBlock, 1);
-    layout->addLayout(middle, 1);
+    // The content grid has two columns more than the list of minilists: it gets more room.
+    layout->addLayout(middle, 4);
 
     auto* right = new QVBoxLayout;
     SBMediaPlan = new QPushButton("Медиаплан минилиста", this);
@@ -131,7 +134,7 @@ TFInfoBlocks::TFInfoBlocks(QWidget* parent) : QWidget(parent)
     PanItogo->setObjectName("PanItogo");
     PanItogo->setWordWrap(true);
     right->addWidget(PanItogo);
-    layout->addLayout(right, 1);
+    layout->addLayout(right, 5);
     TimerBlink = new QTimer(this);
     TimerBlink->setInterval(100);
 
@@ -209,7 +212,13 @@ void TFInfoBlocks::FitNameColumn(TStringGrid& grid)
     int others = 0;
     for (int col = 1; col < grid.ColCount(); ++col)
         others += grid.ColWidths(col) + grid.GridLineWidth();
-    grid.SetColWidths(0, std::max(grid.ClientWidth() - others - grid.GridLineWidth(), 80));
+    // The heading is read whole; a grid too narrow for it scrolls instead.
+    QFont bold = grid.font();
+    bold.setBold(true);
+    const int heading =
+        QFontMetrics(bold).horizontalAdvance(QString::fromStdString(grid.Cells(0, 0))) + 10;
+    grid.SetColWidths(0,
+                      std::max({grid.ClientWidth() - others - grid.GridLineWidth(), 80, heading}));
 }
 
 void TFInfoBlocks::FitColumnsToText(TStringGrid& grid, const std::vector<int>& minimums)

@@ -325,7 +325,8 @@ TEST(InfoBlocksWindow, TheContentNameColumnLeavesTheOtherColumnsInSight)
     }
 }
 
-TEST(InfoBlocksWindow, TheColumnsAfterTheNameHoldTheirWholeTexts)
+// The name's heading too: the category column gives the lists the room.
+TEST(InfoBlocksWindow, TheColumnsHoldTheirWholeTextsAndStayInSight)
 {
     WindowStation station;
     ShowInfoBlocks();
@@ -334,12 +335,15 @@ TEST(InfoBlocksWindow, TheColumnsAfterTheNameHoldTheirWholeTexts)
     QApplication::processEvents();
     QFont bold = window->SGPList->font();
     bold.setBold(true);
-    for (TStringGrid* grid : {window->ListBlock, window->SGPList})
-        for (int col = 1; col < grid->ColCount(); ++col)
+    for (TStringGrid* grid : {window->ListBlock, window->SGPList}) {
+        EXPECT_LE(grid->CellRect(grid->ColCount() - 1, 0).Right, grid->ClientWidth())
+            << grid->objectName().toStdString();
+        for (int col = 0; col < grid->ColCount(); ++col)
             for (int row = 0; row < grid->RowCount(); ++row) {
                 const QFontMetrics metrics(row == 0 ? bold : grid->font());
                 EXPECT_GT(grid->ColWidths(col),
                           metrics.horizontalAdvance(QString::fromStdString(grid->Cells(col, row))))
                     << grid->objectName().toStdString() << " " << grid->Cells(col, row);
             }
+    }
 }

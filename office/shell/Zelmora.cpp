@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -273,6 +274,13 @@ void TZMOffice_Main::TimerStartTimer()
     TimerStart->stop();
     disconnect(TimerStart, &QTimer::timeout, this, &TZMOffice_Main::TimerStartTimer);
     ArchiveCheckPending = true;
+    // The pauses of the sequence let the user's Alt+F4 through: it is carried out at the end.
+    startRunning_ = true;
+    const auto startEnded = qScopeGuard([this] {
+        startRunning_ = false;
+        if (closeAsked_)
+            QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+    });
 
     for (int i = 0; i <= 10; ++i) {
         setFixedSize(SlideOpenWidth(fullWidth_, i), ClientHeight);
@@ -647,6 +655,11 @@ bool TZMOffice_Main::eventFilter(QObject* watched, QEvent* event)
 
 void TZMOffice_Main::closeEvent(QCloseEvent* event)
 {
+    if (startRunning_) {
+        closeAsked_ = true;
+        event->ignore();
+        return;
+    }
     // The open windows are asked before anything is released: a refusal keeps the program
     // whole, launcher, player and language included.
     if (!closed_ && !FinishWindows()) {

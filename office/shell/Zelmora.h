@@ -123,4 +123,8 @@ private:
     int mainCounter_ = 0;
     bool terminated_ = false;
     bool closed_ = false;
+    // While the start sequence runs, a close asked for waits for its end (closing deletes the
+    // launcher, and the sequence goes on after each of its pauses).
+    bool startRunning_ = false;
+    bool closeAsked_ = false;
 };

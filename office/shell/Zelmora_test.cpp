@@ -416,6 +416,24 @@ TEST_F(StartTest, ClosingBeforeTheStartOnlyFreesTheLanguage)
     EXPECT_FALSE(product.SectionExists("MainForm"));
 }
 
+// Alt+F4 pressed while the launcher slides open reaches it in one of the start's pauses: the
+// start goes on to its end, and the launcher closes after it (it was deleted under the start).
+TEST_F(StartTest, ACloseDuringTheStartIsCarriedOutAfterIt)
+{
+    NormalStation();
+    Create();
+    station.dialogs.Answer(mrYesToAll);
+    QTimer::singleShot(0, launcher.data(), [this] { launcher->close(); });
+    Start();
+    ASSERT_TRUE(launcher);
+    EXPECT_TRUE(launcher->Started);
+    for (int i = 0; i < 100 && launcher; ++i) {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    EXPECT_FALSE(launcher) << "closed after the start";
+}
+
 TEST_F(StartTest, TheSettingsButtonAsksTheSettingsPasswordFirst)
 {
     NormalStation("Password=" + HashPassword("admin", 10) + "\n");

@@ -1,5 +1,8 @@
 #include "studio/panels/ElementListItems.h"
 
+#include <algorithm>
+
+#include <QFontMetrics>
 #include <QListWidget>
 #include <QPainter>
 
@@ -8,9 +11,9 @@
 namespace {
 
 constexpr int PlayLengthRole = Qt::UserRole + 2;
-// The title ends this far before the right edge; the length starts at the second.
-constexpr int TitleRoom = 38;
-constexpr int LengthFromRight = 32;
+// Room between the title and the length, and after the length at the row's right edge.
+constexpr int ElementRowGap = 6;
+constexpr int ElementRowMargin = 2;
 
 }  // namespace
 
@@ -32,6 +35,16 @@ void UseElementItems(QListWidget& list)
     list.setTextElideMode(Qt::ElideNone);
 }
 
+ElementRowParts SplitElementRow(const QRect& row, int lengthWidth)
+{
+    ElementRowParts parts;
+    parts.length = QRect(row.right() - ElementRowMargin - lengthWidth + 1, row.top(), lengthWidth,
+                         row.height());
+    parts.title = QRect(row.left() + ElementRowMargin, row.top(), 0, row.height());
+    parts.title.setRight(std::max(parts.title.left(), parts.length.left() - ElementRowGap) - 1);
+    return parts;
+}
+
 QSize TElementItemDelegate::sizeHint(const QStyleOptionViewItem& option,
                                      const QModelIndex& index) const
 {
@@ -46,8 +59,8 @@ void TElementItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
         QStyledItemDelegate::paint(painter, option, index);
         return;
     }
-    QStyleOptionViewItem title = option;
-    title.rect.setRight(option.rect.right() - TitleRoom);
+    const QFontMetrics metrics(option.font);
+    const ElementRowParts parts = SplitElementRow(option.rect, metrics.horizontalAdvance(length));
     // The selection covers the whole row; the title is drawn in its part of it.
     QStyleOptionViewItem row = option;
     initStyleOption(&row, index);
@@ -56,12 +69,10 @@ void TElementItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     painter->save();
     painter->setPen(option.palette.color(
         option.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text));
-    painter->setClipRect(title.rect);
-    painter->drawText(title.rect.adjusted(2, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
-                      index.data().toString());
-    painter->setClipping(false);
-    painter->drawText(QRect(option.rect.right() - LengthFromRight, option.rect.top(),
-                            LengthFromRight + 1, option.rect.height()),
-                      Qt::AlignLeft | Qt::AlignVCenter, length);
+    painter->setFont(option.font);
+    painter->drawText(
+        parts.title, Qt::AlignLeft | Qt::AlignVCenter,
+        metrics.elidedText(index.data().toString(), Qt::ElideRight, parts.title.width()));
+    painter->drawText(parts.length, Qt::AlignRight | Qt::AlignVCenter, length);
     painter->restore();
 }

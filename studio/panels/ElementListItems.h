@@ -1,11 +1,12 @@
 #pragma once
 
 // The rows of the panels' element lists (songs, jingles): the title, and the play length as
-// minutes and seconds at the right edge, where a narrow list keeps it whole and clips the
-// title before it.
+// minutes and seconds at the right edge, where a narrow list keeps it whole and shortens the
+// title before it (with an ellipsis, so that a cut title shows as cut).
 
 #include <string>
 
+#include <QRect>
 #include <QStyledItemDelegate>
 
 class QListWidget;
@@ -16,6 +17,14 @@ void AddElementItem(QListWidget& list, const std::string& title, double playLeng
 QString ElementItemLength(const QModelIndex& index);
 // Makes the list draw its rows so and never scroll sideways.
 void UseElementItems(QListWidget& list);
+
+// Where a row draws its parts: the length as wide as its text at the right edge, the title
+// in the rest with a gap before the length; in a row too narrow for both the title is empty.
+struct ElementRowParts {
+    QRect title;
+    QRect length;
+};
+ElementRowParts SplitElementRow(const QRect& row, int lengthWidth);
 
 class TElementItemDelegate : public QStyledItemDelegate {
 public:

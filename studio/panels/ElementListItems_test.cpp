@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QFontMetrics>
 #include <QImage>
 #include <QListWidget>
 
@@ -32,4 +33,24 @@ TEST(ElementListItems, TheLengthStandsWholeAtTheRightOfANarrowList)
         for (int y = row.top(); y <= row.bottom(); ++y)
             inked += image.pixelColor(x, y) != background;
     EXPECT_GT(inked, 10);
+}
+
+// The length keeps the width of its text inside the row, and the title ends before it with a
+// gap: in the list of a 1024-pixel screen (85 pixels) the two no longer run into each other.
+TEST(ElementListItems, TheTitleEndsBeforeTheWholeLength)
+{
+    QListWidget list;
+    const int lengthWidth = QFontMetrics(list.font()).horizontalAdvance("04:18");
+    for (int rowWidth : {85, 120, 300}) {
+        const QRect row(3, 10, rowWidth, 18);
+        const ElementRowParts parts = SplitElementRow(row, lengthWidth);
+        EXPECT_TRUE(row.contains(parts.length)) << rowWidth;
+        EXPECT_EQ(parts.length.width(), lengthWidth) << rowWidth;
+        EXPECT_GE(parts.title.left(), row.left()) << rowWidth;
+        EXPECT_LT(parts.title.right() + 4, parts.length.left()) << rowWidth;
+        EXPECT_GT(parts.title.width(), rowWidth - lengthWidth - 12) << rowWidth;
+    }
+    // A row with no room for a title draws none over the length.
+    const ElementRowParts narrow = SplitElementRow(QRect(0, 0, lengthWidth + 4, 18), lengthWidth);
+    EXPECT_LE(narrow.title.width(), 0);
 }

@@ -13,6 +13,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "shared/ElidedLabel.h"
 #include "shared/Engine.h"
 #include "shared/ZMDialogs.h"
 #include "shared/ZMFolder.h"
@@ -36,6 +37,14 @@ constexpr TKindItem KindItems[] = {{"Музыка", etMusic},
                                    {"VoiceTrack", etVoiceTrack},
                                    {"Эффект", etEffect},
                                    {"Подложка", etUnderlay}};
+
+// A cell of the file list; a narrow column cuts its text, pointing at it shows it whole.
+QTableWidgetItem* GuideFileCell(const std::string& text)
+{
+    auto* cell = new QTableWidgetItem(QString::fromStdString(text));
+    cell->setToolTip(cell->text());
+    return cell;
+}
 
 constexpr const char* MixCaptions[] = {"Automix", "Off", "Hard mix", "Soft mix", "Smooth mix"};
 
@@ -94,17 +103,21 @@ TFrGuide::TFrGuide(QWidget* parent) : QFrame(parent)
     // The three columns fill the grid's width (FitColumns): a narrow panel column cuts the
     // length and date rather than hiding them behind a scroll bar.
     SGFiles->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    // The widths are the ones worked out, however narrow: no style's least width over them.
+    SGFiles->horizontalHeader()->setMinimumSectionSize(0);
     SGFiles->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     SGFiles->viewport()->installEventFilter(this);
-    Header = new QLabel(this);
+    Header = new TElidedLabel(this);
     Header->setObjectName("Header");
-    Header->setMinimumWidth(1);
+    Header->SetElideMode(Qt::ElideMiddle);
     EFilter = new QLineEdit(this);
     EFilter->setObjectName("EFilter");
     EFilter->setToolTip(QString::fromUtf8("Фильтр"));
-    grid->addWidget(DLBT, 0, 0, 3, 1);
+    // The folder's path has the whole width above the tree and the file list: its own row.
+    grid->addWidget(Header, 0, 0, 1, 2);
+    grid->addWidget(DLBT, 1, 0, 3, 1);
     auto* sortRow = new QHBoxLayout();
-    sortRow->addWidget(Header, 1);
+    sortRow->addStretch(1);
     const char* sortNames[] = {"SBN", "SBT", "SBD"};
     const char* sortCaptions[] = {"Имя", "Время", "Дата"};
     for (size_t i = 0; i < SBSort.size(); ++i) {
@@ -123,9 +136,9 @@ TFrGuide::TFrGuide(QWidget* parent) : QFrame(parent)
         });
     }
     SBSort[0]->setChecked(true);
-    grid->addLayout(sortRow, 0, 1);
-    grid->addWidget(SGFiles, 1, 1);
-    grid->addWidget(EFilter, 2, 1);
+    grid->addLayout(sortRow, 1, 1);
+    grid->addWidget(SGFiles, 2, 1);
+    grid->addWidget(EFilter, 3, 1);
     // Two rows, so the captions fit the narrow panel place.
     auto* mix = new QGridLayout();
     for (int i = 0; i < 5; ++i) {
@@ -143,11 +156,11 @@ TFrGuide::TFrGuide(QWidget* parent) : QFrame(parent)
             SaveQuickSettings();
         });
     }
-    grid->addLayout(mix, 3, 0, 1, 2);
+    grid->addLayout(mix, 4, 0, 1, 2);
     for (size_t i = 0; i < Labels.size(); ++i) {
         Labels[i] = new QLabel(this);
         Labels[i]->setMinimumWidth(1);
-        grid->addWidget(Labels[i], 4 + int(i), 0, 1, 2);
+        grid->addWidget(Labels[i], 5 + int(i), 0, 1, 2);
     }
     auto* effects = new QHBoxLayout();
     effects->setSpacing(2);
@@ -174,11 +187,11 @@ TFrGuide::TFrGuide(QWidget* parent) : QFrame(parent)
         Effects.Stop();
         ViewEffects();
     });
-    grid->addLayout(effects, 4 + int(Labels.size()), 0, 1, 2);
+    grid->addLayout(effects, 5 + int(Labels.size()), 0, 1, 2);
     Effects.Player = [] { return StudioPlayers[AirPlayer].get(); };
     // The file list's name, length and date need more room than the folder tree.
-    grid->setColumnStretch(0, 35);
-    grid->setColumnStretch(1, 65);
+    grid->setColumnStretch(0, 25);
+    grid->setColumnStretch(1, 75);
     AskKind = [this](uint16_t& kind) { return TFGuideSelectType::SelectGuideKind(kind, this); };
     auto* drag = new TPanelDragSource(*SGFiles, dsGuide);
     drag->OnLeftPress = [this](int) { SGFilesClick(); };
@@ -285,9 +298,14 @@ void TFrGuide::FillGrid()
         const TGuideFileRow& file = Files[row];
         const std::string cells[] = {file.Name, file.Length, file.Date};
         for (int column = 0; column < 3; ++column)
-            SGFiles->setItem(int(row), column,
-                             new QTableWidgetItem(QString::fromStdString(cells[column])));
+            SGFiles->setItem(int(row), column, GuideFileCell(cells[column]));
     }
+    const QFontMetrics metrics = SGFiles->fontMetrics();
+    widestName_ = 0;
+    for (const TGuideFileRow& file : Files)
+        widestName_ =
+            std::max(widestName_, metrics.horizontalAdvance(QString::fromStdString(file.Name)));
+    FitColumns();
 }
 
 void TFrGuide::StartBackgroundLoading()
@@ -309,10 +327,12 @@ bool TFrGuide::ShowLoadedInfo()
             if (Files[row].Name == info.Name) {
                 Files[row].Length = DurationToText(1, info.Seconds);
                 Files[row].Date = info.Date;
-                if (QTableWidgetItem* cell = SGFiles->item(int(row), 1))
-                    cell->setText(QString::fromStdString(Files[row].Length));
-                if (QTableWidgetItem* cell = SGFiles->item(int(row), 2))
-                    cell->setText(QString::fromStdString(Files[row].Date));
+                for (auto [column, text] :
+                     {std::pair{1, &Files[row].Length}, std::pair{2, &Files[row].Date}})
+                    if (QTableWidgetItem* cell = SGFiles->item(int(row), column)) {
+                        cell->setText(QString::fromStdString(*text));
+                        cell->setToolTip(cell->text());
+                    }
                 break;
             }
     return done;
@@ -338,9 +358,10 @@ void TFrGuide::FitColumns()
     const QFontMetrics metrics = SGFiles->fontMetrics();
     // A cell's text needs its width and the cell's margins.
     const int margin = 8;
-    const std::array<int, 3> widths = GuideColumnWidths(
-        SGFiles->viewport()->width(), metrics.horizontalAdvance("00:00:00") + margin,
-        metrics.horizontalAdvance("0000-00-00 00:00") + margin);
+    const std::array<int, 3> widths =
+        GuideColumnWidths(SGFiles->viewport()->width(), widestName_ + margin,
+                          metrics.horizontalAdvance("00:00:00") + margin,
+                          metrics.horizontalAdvance("0000-00-00 00:00") + margin);
     for (int column = 0; column < 3; ++column)
         SGFiles->setColumnWidth(column, widths[size_t(column)]);
 }

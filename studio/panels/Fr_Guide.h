@@ -28,6 +28,7 @@ class QTableWidget;
 class QRadioButton;
 class QToolButton;
 class QTreeWidget;
+class TElidedLabel;
 class TZMFolder;
 
 // The element kind of a file outside the media folders, chosen by the presenter.
@@ -51,7 +52,7 @@ public:
     std::array<QToolButton*, 3> SBSort{};  // "Имя", "Время", "Дата"
     std::array<QToolButton*, GuideEffectCount> SBEffect{};
     QToolButton* SBStopLiner;
-    QLabel* Header;
+    TElidedLabel* Header;
     QLineEdit* EFilter;
     std::array<QToolButton*, 5> SBMix{};  // "Automix" .. "Smooth mix", modes -1..3
     std::array<QLabel*, 5> Labels{};      // path, title, artist, style, time
@@ -91,6 +92,8 @@ private:
     void StartBackgroundLoading();
     std::unique_ptr<TFileInfoLoader> loader_;
     Qt::KeyboardModifiers pressKeys_;
+    // The width of the longest file name listed, in the list's font.
+    int widestName_ = 0;
     std::string Text(const char* key, const char* fallback) const;
     std::unique_ptr<TZMFolder> tree_;
     std::string folder_;

@@ -61,18 +61,12 @@ int CompareGuideValues(const std::string& a, const std::string& b)
     return locale.compare(QString::fromStdString(a), QString::fromStdString(b));
 }
 
-std::array<int, 3> GuideColumnWidths(int width, int lengthText, int dateText)
+std::array<int, 3> GuideColumnWidths(int width, int nameText, int lengthText, int dateText)
 {
     width = std::max(width, 0);
-    lengthText = std::max(lengthText, 0);
-    dateText = std::max(dateText, 0);
-    const int room = width - width / 2;
-    int length = lengthText;
-    int date = dateText;
-    if (length + date > room) {
-        length = room * lengthText / (lengthText + dateText);
-        date = room - length;
-    }
+    const int nameLeast = std::clamp(nameText, 0, width / 2);
+    const int length = std::clamp(lengthText, 0, width - nameLeast);
+    const int date = std::clamp(dateText, 0, width - nameLeast - length);
     return {width - length - date, length, date};
 }
 

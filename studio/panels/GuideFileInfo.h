@@ -28,10 +28,10 @@ double GuideFileSeconds(const std::string& path);
 int CompareGuideValues(const std::string& a, const std::string& b);
 
 // The widths of the name, length and date columns in a grid `width` pixels wide, so that
-// the three fill it without a scroll bar: the length and date take what their texts need
-// while the name keeps at least half the width; in a narrower grid they share that other
-// half in the proportion of their texts (their texts are cut), and the name takes the rest.
-std::array<int, 3> GuideColumnWidths(int width, int lengthText, int dateText);
+// the three fill it without a scroll bar: the name keeps what the widest name needs, up to
+// half the width (the names tell the files apart); the length takes what its text needs
+// next (it is short), the date what is left up to its text's need, and the name the rest.
+std::array<int, 3> GuideColumnWidths(int width, int nameText, int lengthText, int dateText);
 
 enum TGuideSortKey : int { gkName = 0, gkLength = 1, gkDate = 2 };
 // Name and length ascending, date descending (newest first).

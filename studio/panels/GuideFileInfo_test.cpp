@@ -9,6 +9,7 @@
 #include <QTableWidget>
 #include <QToolButton>
 
+#include "shared/ElidedLabel.h"
 #include "studio/panels/Fr_Guide.h"
 #include "studio/panels/PanelsTestStation.h"
 
@@ -67,20 +68,23 @@ TEST(GuideLoader, AnUnreadableFileMeasuresZeroAndTheLoaderStopsWhenDropped)
     loader.reset();  // joins without measuring the rest
 }
 
-TEST(GuideColumns, TheThreeColumnsFillTheGridAndTheNameTakesWhatIsLeft)
+TEST(GuideColumns, TheNameKeepsItsWidthUpToHalfThenTheLengthThenTheDate)
 {
     struct Case {
-        int width, length, date;
+        int width, name, length, date;
         std::array<int, 3> widths;
     };
     const Case cases[] = {
-        {600, 60, 110, {430, 60, 110}},  // wide: the texts whole
-        {340, 60, 110, {170, 60, 110}},  // the name keeps exactly half
-        {130, 60, 120, {65, 21, 44}},    // narrow: the other half shared as the texts are
-        {0, 60, 110, {0, 0, 0}},
+        {600, 250, 60, 110, {430, 60, 110}},  // wide: the texts whole
+        {340, 250, 60, 110, {170, 60, 110}},  // a long name keeps exactly half
+        {250, 250, 60, 110, {125, 60, 65}},   // the date gives way first
+        {195, 83, 63, 118, {83, 63, 49}},     // short names in the list of a 1024-pixel screen
+        {195, 250, 63, 118, {97, 63, 35}},    // long names there
+        {60, 250, 60, 110, {30, 30, 0}},      // narrow: the length gives way only to the name
+        {0, 250, 60, 110, {0, 0, 0}},
     };
     for (const Case& c : cases) {
-        const std::array<int, 3> widths = GuideColumnWidths(c.width, c.length, c.date);
+        const std::array<int, 3> widths = GuideColumnWidths(c.width, c.name, c.length, c.date);
         EXPECT_EQ(widths, c.widths) << c.width;
         EXPECT_EQ(widths[0] + widths[1] + widths[2], c.width) << c.width;
     }
