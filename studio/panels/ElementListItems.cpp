@@ -21,6 +21,8 @@ void AddElementItem(QListWidget& list, const std::string& title, double playLeng
 {
     auto* item = new QListWidgetItem(QString::fromStdString(title), &list);
     item->setData(PlayLengthRole, QString::fromStdString(DurationToText(3, playLength)));
+    // The whole title on pointing: a narrow list (a 1024-pixel screen) ends it with "…".
+    item->setToolTip(item->text());
 }
 
 QString ElementItemLength(const QModelIndex& index)

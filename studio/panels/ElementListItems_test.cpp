@@ -8,7 +8,8 @@
 #include <QListWidget>
 
 // A narrow list keeps the play length whole at its right edge and clips the title before it;
-// the row's text stays the title, so the search by initial letters finds it.
+// the row's text stays the title, so the search by initial letters finds it, and pointing at
+// the row shows it whole.
 TEST(ElementListItems, TheLengthStandsWholeAtTheRightOfANarrowList)
 {
     QListWidget list;
@@ -19,6 +20,7 @@ TEST(ElementListItems, TheLengthStandsWholeAtTheRightOfANarrowList)
     list.doItemsLayout();
     QCoreApplication::processEvents();
     EXPECT_EQ(list.item(0)->text(), "Очень длинное название песни");
+    EXPECT_EQ(list.item(0)->toolTip(), "Очень длинное название песни") << "read whole on pointing";
     EXPECT_EQ(ElementItemLength(list.model()->index(0, 0)), "04:02");
     EXPECT_EQ(list.horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
 
