@@ -152,8 +152,13 @@ public:
         const int textRight = side.isEmpty() ? right : right - painter->fontMetrics().horizontalAdvance(side) - 4;
         if (index.data(AutoMixMarkRole).toBool())
             DrawAutoMixMark(*painter, rect, textRight + 4);
-        painter->drawText(QRect(rect.left() + 2, rect.top(), textRight - rect.left() - 2, rect.height()),
-                          Qt::AlignLeft | Qt::AlignVCenter, index.data(Qt::DisplayRole).toString());
+        // A text cut by the count beside it ends with "…": clipped, "Исполнитель 10" read as
+        // "Исполнитель 1".
+        const QRect textRect(rect.left() + 2, rect.top(), textRight - rect.left() - 2,
+                             rect.height());
+        painter->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter,
+                          painter->fontMetrics().elidedText(index.data(Qt::DisplayRole).toString(),
+                                                            Qt::ElideRight, textRect.width()));
     }
 };
 
