@@ -17,6 +17,7 @@
 #include "office/library/SongDefaultMix.h"
 #include "office/mediaplan/FAdvMediaSet.h"
 #include "office/mediaplan/Fr_AMediaPlan.h"
+#include "office/mediaplan/MoneySettings.h"
 #include "office/minilists/FJingle.h"
 #include "office/minilists/InfoBlocksWindow.h"
 #include "office/mixing/DefaultMix.h"
@@ -97,6 +98,9 @@ int main(int argc, char** argv)
     SetLauncherWindow(lbText, ShowTextManager);
     SetLauncherWindow(lbBlock, ShowInfoBlocks);
     SetLauncherWindow(lbEffects, ShowEffects);
+    // A change of the exchange rate that a killed office left half done is finished or undone
+    // before anything bills by the prices.
+    SetStartSettlement(SettleAndTellPendingRateChange);
     SetStartMediaCheck([] {
         if (IsUpdateAutoRun())
             ShowMediaTableCheck();

@@ -248,11 +248,7 @@ QWidget* TAdvMediaSet::MakeMoneyEditors()
     connect(ECurrency, &QLineEdit::textChanged, this,
             [this](const QString& text) { LCurrency->setText(text); });
     connect(SBStore, &QPushButton::clicked, this, [this] { SBStoreClick(); });
-    const TMoneyStoreResult settled = SettlePendingRateChange();
-    if (!settled.Problem.empty())
-        DataBaseMessage(settled.Problem, mtError, mbOKOnly);
-    else if (!settled.Note.empty())
-        DataBaseMessage(settled.Note, mtInformation, mbOKOnly);
+    SettleAndTellPendingRateChange();
     ShowSettings(CurrentMoneySettings());
     return box;
 }

@@ -11,6 +11,7 @@
 #include "platform/rtl/Format.h"
 #include "platform/rtl/Text.h"
 #include "shared/ZMSetIni.h"
+#include "shared/station/DataBase.h"
 
 namespace {
 
@@ -58,6 +59,15 @@ TMoneyStoreResult SettlePendingRateChange()
             std::string("Прерванный пересчёт цен по курсу у.е. не завершён: ") + failure.what();
     }
     return result;
+}
+
+void SettleAndTellPendingRateChange()
+{
+    const TMoneyStoreResult settled = SettlePendingRateChange();
+    if (!settled.Problem.empty())
+        DataBaseMessage(settled.Problem, mtError, mbOKOnly);
+    else if (!settled.Note.empty())
+        DataBaseMessage(settled.Note, mtInformation, mbOKOnly);
 }
 
 TMoneyStoreResult StoreMoneySettings(const TMoneySettings& settings)

@@ -40,3 +40,5 @@ void StoreRate(double rate);
 // Settles a rate conversion a killed program left (the money settings' page does it when it
 // opens): the note says what was done, the problem why it could not be.
 TMoneyStoreResult SettlePendingRateChange();
+// Settles it and tells the user what was done, or why it could not be.
+void SettleAndTellPendingRateChange();

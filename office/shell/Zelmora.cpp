@@ -99,6 +99,13 @@ std::function<void()> StartMediaCheck;
 
 void SetStartMediaCheck(std::function<void()> check) { StartMediaCheck = std::move(check); }
 
+std::function<void()> StartSettlement;
+
+void SetStartSettlement(std::function<void()> settle)
+{
+    StartSettlement = std::move(settle);
+}
+
 void SetLauncherWindow(int button, std::function<void()> open)
 {
     if (button >= 0 && button < lbButtonCount)
@@ -363,6 +370,8 @@ void TZMOffice_Main::TimerStartTimer()
     SetStatus("CheckBase", "Проверка баз данных");
     if (!check.VerifyDataBases())
         return EndProgram();
+    if (StartSettlement)
+        StartSettlement();
 
     UpdateNow();
     Player_Init();

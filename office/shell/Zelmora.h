@@ -39,6 +39,10 @@ void SetLauncherWindow(int button, std::function<void()> open);
 // What runs once after the start's archive check: the media table check when the station asks
 // for it at every start (handed in with that window, like the buttons' windows).
 void SetStartMediaCheck(std::function<void()> check);
+// What runs once right after the start's database check, before any work window can open:
+// the settling of a change that a killed office left half done (handed in with the windows
+// that make such changes), so that nothing reads the tables in between.
+void SetStartSettlement(std::function<void()> settle);
 
 class TZMOffice_Main : public QWidget {
     Q_OBJECT

@@ -153,6 +153,28 @@ TEST_F(StartTest, AStartWithTablesAsksNothing)
     EXPECT_TRUE(station.dialogs.asked().empty());
 }
 
+// A change that a killed office left half done (the exchange rate and its prices) is settled
+// once, after the database check and before the launcher's buttons can open a window.
+TEST_F(StartTest, TheSettlementOfAKilledChangeRunsOnceAfterTheDatabaseCheck)
+{
+    struct TUnset {
+        ~TUnset() { SetStartSettlement(nullptr); }
+    } unset;
+    int settled = 0;
+    bool startedBefore = true;
+    SetStartSettlement([&] {
+        ++settled;
+        startedBefore = launcher->Started;
+    });
+    NormalStation();
+    Create();
+    station.dialogs.Answer(mrYesToAll);
+    Start();
+    ASSERT_TRUE(launcher->Started);
+    EXPECT_EQ(settled, 1);
+    EXPECT_FALSE(startedBefore);
+}
+
 TEST_F(StartTest, FirstStartOnAnEmptyFolderGoesThroughTheSettings)
 {
     // No product ini, no station: the default station, the settings window on its defaults.
