@@ -359,11 +359,30 @@ private:
     uint64_t bytesSinceBreath_ = 0;
 };
 
+// The files of the listed tables that stand in `tablesFolder` now (empty: none), with their
+// sizes: a restore copies them aside on the same disk before it puts the archive's in place.
+std::vector<TArchiveEntrySize> TablesToCopyAside(const std::vector<TArchivedTable>& tables,
+                                                 const fs::path& tablesFolder)
+{
+    std::vector<TArchiveEntrySize> files;
+    if (tablesFolder.empty())
+        return files;
+    std::error_code error;
+    for (const TArchivedTable& table : tables)
+        for (const fs::path& file : paradox::TableFamily(tablesFolder / table.File)) {
+            const uintmax_t bytes = fs::file_size(file, error);
+            if (!error)
+                files.push_back({file.filename().string(), bytes});
+        }
+    return files;
+}
+
 // The check of an archive, its files written into `folder` for whoever needs them. What the
-// archive's directory and its list tell is checked before anything is unpacked.
+// archive's directory and its list tell is checked before anything is unpacked; the space it
+// needs includes the copies of the tables a restore into `replacedFolder` sets aside first.
 TArchiveCheck CheckInto(const fs::path& zipFile, const fs::path& folder,
                         const TStructureCheck& structure, const TArchiveProgress& progress,
-                        const TDiskSpaceReading& givenDisk)
+                        const TDiskSpaceReading& givenDisk, const fs::path& replacedFolder = {})
 {
     const TDiskSpaceReading disk = givenDisk ? givenDisk : TDiskSpaceReading(ReadDiskSpace);
     TArchiveCheck check;
@@ -405,7 +424,10 @@ TArchiveCheck CheckInto(const fs::path& zipFile, const fs::path& folder,
     check.Tables = ParseList(list, check.Problems);
     if (!check.Problems.empty() || !EntriesOfListedTables(entries, check.Tables, check.Problems))
         return check;
-    if (std::string problem = ArchiveSpaceProblem(entries, disk(folder)); !problem.empty()) {
+    std::vector<TArchiveEntrySize> needed = entries;
+    for (TArchiveEntrySize& aside : TablesToCopyAside(check.Tables, replacedFolder))
+        needed.push_back(std::move(aside));
+    if (std::string problem = ArchiveSpaceProblem(needed, disk(folder)); !problem.empty()) {
         check.Problems.push_back(std::move(problem));
         return check;
     }
@@ -702,7 +724,8 @@ std::vector<std::string> RestoreTableArchive(const fs::path& zipFile, const fs::
                                              const TDiskSpaceReading& disk)
 {
     ScratchFolder incoming(folder, "restore-new");
-    const TArchiveCheck check = CheckInto(zipFile, incoming.path(), structure, progress, disk);
+    const TArchiveCheck check =
+        CheckInto(zipFile, incoming.path(), structure, progress, disk, folder);
     if (!check.Sound()) {
         std::string text =
             "Архив " + zipFile.string() + " не прошёл проверку, базы не восстановлены:";

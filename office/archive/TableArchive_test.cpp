@@ -346,6 +346,38 @@ TEST(TableArchive, SmallFilesAreCountedByTheSpaceTheyTakeOnTheDisk)
     }
 }
 
+TEST(TableArchive, ARestoreCountsTheCopiesOfTheTablesItSetsAside)
+{
+    // A restore copies the tables it replaces aside on the same disk before it puts the
+    // archive's in place: an archive that fits the disk's room and reserve alone is refused
+    // when those copies (here a table's 32 MB family file) would eat into the reserve.
+    TempFolder dir;
+    const fs::path archived = dir.path() / "Archived";
+    fs::create_directories(archived);
+    const fs::path zip = dir.path() / "ZM.zip";
+    WriteTableArchive({MakeTable(archived, "BaseSong.db", 2)}, zip);
+    TempFolder bases;
+    const fs::path songs = MakeTable(bases.path(), "BaseSong.db", 3);
+    const fs::path view = bases.path() / "BaseSong.TV";
+    std::ofstream(view).flush();
+    fs::resize_file(view, uintmax_t(32) << 20);
+    const uint64_t before = DigestTable(songs).Digest;
+
+    FakeDisk tight{ArchiveDiskReserve + 16 * 1024 * 1024, 1000000};
+    try {
+        RestoreTableArchive(zip, bases.path(), {}, {}, tight.Reading());
+        ADD_FAILURE() << "restored over the reserve";
+    } catch (const EArchiveError& failure) {
+        EXPECT_NE(std::string(failure.what()).find("нужно 32 МБ"), std::string::npos)
+            << failure.what();
+    }
+    EXPECT_EQ(DigestTable(songs).Digest, before);
+
+    FakeDisk roomy{ArchiveDiskReserve + 64 * 1024 * 1024, 1000000};
+    EXPECT_NO_THROW(RestoreTableArchive(zip, bases.path(), {}, {}, roomy.Reading()));
+    EXPECT_NE(DigestTable(songs).Digest, before);
+}
+
 TEST(TableArchive, UnpackingGivesTheWindowItsTurnEveryFewFiles)
 {
     // The window's progress (which lets it breathe) comes during the unpacking, not only per

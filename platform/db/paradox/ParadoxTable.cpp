@@ -1904,9 +1904,6 @@ bool IsFamilyExtension(const std::string& upper)
 
 }  // namespace
 
-namespace {
-
-// The table file and its family files, found without regard to letter case.
 std::vector<fs::path> TableFamily(const fs::path& tableFile)
 {
     std::vector<fs::path> family{tableFile};
@@ -1922,8 +1919,6 @@ std::vector<fs::path> TableFamily(const fs::path& tableFile)
     }
     return family;
 }
-
-}  // namespace
 
 void DeleteTable(const fs::path& tableFile, FileLayer* files)
 {

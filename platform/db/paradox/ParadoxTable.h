@@ -397,6 +397,11 @@ std::filesystem::path RebuildAsidePath(const std::filesystem::path& tableFile);
 void RenameFileNoReplace(const std::filesystem::path& from, const std::filesystem::path& to,
                          FileLayer* files = nullptr);
 
+// The table file (listed first, whether it exists or not) and its family files beside it (same
+// name with .PX, .MB, .VAL, .TV, .FAM, .Xnn, .Ynn, .XGn, .YGn), found without regard to
+// letter case.
+std::vector<std::filesystem::path> TableFamily(const std::filesystem::path& tableFile);
+
 // Deletes a table file and its family files (same name with .PX, .MB, .VAL, .TV, .FAM,
 // .Xnn, .Ynn, .XGn, .YGn, any letter case) and its journal. Waits for the writer lock so
 // no statement is cut off. A missing table file is not an error. `files`: where the
