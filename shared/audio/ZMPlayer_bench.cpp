@@ -168,38 +168,30 @@ void BM_TakeAFileOf2GBForAir(benchmark::State& state)
         return;
     }
     bool failed = false;
-    auto takeForAir = [&](const std::filesystem::path& file) {
+    // One take, timed; its channel is dropped untimed after it, so that every take starts
+    // from an empty player.
+    auto timedTake = [&](const std::filesystem::path& file) {
+        const auto start = std::chrono::steady_clock::now();
         TMediaFileRec item;
         item.Path = file.string();
         item.Mix.Length = float(player.FileDuration(file.string()));
         failed = failed || !player.AddChannel(item);
         player.Pump();
-    };
-    // Each take's channel is dropped untimed, so that every take starts from an empty player.
-    auto clear = [&] {
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         player.StopAllAndFlush();
         player.Pump();
+        return seconds;
     };
     double longest = 0;
     RunAgainstAnchor(
         state, 0,
         [&] {
-            const auto start = std::chrono::steady_clock::now();
-            takeForAir(huge);
-            const double seconds =
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            const double seconds = timedTake(huge);
             longest = std::max(longest, seconds);
-            clear();
             return seconds;
         },
-        [&] {
-            const auto start = std::chrono::steady_clock::now();
-            takeForAir(plain);
-            const double seconds =
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            clear();
-            return seconds;
-        });
+        [&] { return timedTake(plain); });
     player.CloseOutput();
     if (failed)
         state.SkipWithError("a file was not taken for air");

@@ -11,11 +11,18 @@ namespace {
 
 constexpr int SendPeriodMs = 100;
 
+// The line that starts with the key.
+std::vector<std::string>::iterator FindLine(std::vector<std::string>& lines, const std::string& key)
+{
+    return std::find_if(lines.begin(), lines.end(), [&key](const std::string& line) {
+        return line.compare(0, key.size(), key) == 0;
+    });
+}
+
 // Replaces, deletes or (with a value) appends the line of the key.
 void SetLine(std::vector<std::string>& lines, const std::string& key, const std::optional<std::string>& value)
 {
-    const auto it = std::find_if(lines.begin(), lines.end(),
-                                 [&key](const std::string& line) { return line.compare(0, 2, key) == 0; });
+    const auto it = FindLine(lines, key);
     if (it == lines.end()) {
         if (value)
             lines.push_back(key + *value);
@@ -85,8 +92,7 @@ void TRemote::SetValue(const std::string& key, const std::optional<std::string>&
     if (key.size() < 2)
         return;
     const std::string head = key.substr(0, 2);
-    const auto it = std::find_if(StateLines.begin(), StateLines.end(),
-                                 [&head](const std::string& line) { return line.compare(0, 2, head) == 0; });
+    const auto it = FindLine(StateLines, head);
     if (value && it != StateLines.end() && *it == head + *value)
         return;
     SetLine(StateLines, head, value);
@@ -122,8 +128,7 @@ void TRemote::EndPlaylist()
 void TRemote::SetPlaylistField(int number, char type, const std::optional<std::string>& value, char letter)
 {
     const std::string prefix = std::string("P") + type + std::to_string(number) + "\t";
-    const auto it = std::find_if(PlaylistLines.begin(), PlaylistLines.end(),
-                                 [&prefix](const std::string& line) { return line.compare(0, prefix.size(), prefix) == 0; });
+    const auto it = FindLine(PlaylistLines, prefix);
     if (it == PlaylistLines.end())
         return;
     const std::string field = std::string(1, letter) + value.value_or("");
@@ -144,20 +149,12 @@ void TRemote::SetPlaylistField(int number, char type, const std::optional<std::s
     if (!found)
         rebuilt += "\t" + field;
     *it = rebuilt;
-    std::string pending = rebuilt;
-    pending[1] = '*';
     // A pending line carries the whole playlist line, so a later change replaces the one not
     // yet sent: while no server takes the lines (none connected for days), they stay one per
     // playlist line instead of one per change.
-    const std::string pendingHead = pending.substr(0, prefix.size());
-    const auto waiting = std::find_if(
-        PendingLines.begin(), PendingLines.end(), [&pendingHead](const std::string& line) {
-            return line.compare(0, pendingHead.size(), pendingHead) == 0;
-        });
-    if (waiting == PendingLines.end())
-        PendingLines.push_back(pending);
-    else
-        *waiting = pending;
+    std::string pendingHead = prefix;
+    pendingHead[1] = '*';
+    SetLine(PendingLines, pendingHead, rebuilt.substr(prefix.size()));
     NextSend = 0;
 }
 
