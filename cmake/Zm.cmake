@@ -30,6 +30,69 @@ endif()
 function(zm_target_defaults target)
   target_compile_options(${target} PRIVATE ${ZM_WARNINGS})
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
+  if(ZM_UNITY)
+    # At the end of the folder's list file, so that its zm_compile_alone calls are seen (a
+    # deferred call reads its arguments when it runs, hence the target's name written in).
+    cmake_language(EVAL CODE "cmake_language(DEFER CALL zm_unity_batches [[${target}]])")
+  endif()
+endfunction()
+
+# zm_unity_batches(<target>): compiles the target's C++ sources in batches of ZM_UNITY_BATCH.
+# The batch files are our own rather than CMake's: CMake's include each source by its absolute
+# path, so a batch's text, which the compiler cache hashes, differs from clone to clone and a
+# warm cache served no other clone. Ours include each source by its path in the source tree
+# (found through the tree's include folder), the same text in every clone. A source that must
+# be compiled alone, or has options or definitions of its own, stays out of the batches, as
+# CMake's unity builds leave it.
+function(zm_unity_batches target)
+  get_target_property(sources ${target} SOURCES)
+  get_target_property(target_dir ${target} SOURCE_DIR)
+  set(batch_text "")
+  set(batch_size 0)
+  set(batch_index 0)
+  set(batch_files "")
+  foreach(src IN LISTS sources)
+    get_filename_component(path ${src} ABSOLUTE BASE_DIR ${target_dir})
+    if(NOT path MATCHES "\\.cpp$")
+      continue()
+    endif()
+    set(alone FALSE)
+    foreach(property SKIP_UNITY_BUILD_INCLUSION COMPILE_OPTIONS COMPILE_DEFINITIONS COMPILE_FLAGS
+                     INCLUDE_DIRECTORIES GENERATED)
+      get_source_file_property(value ${path} DIRECTORY ${target_dir} ${property})
+      if(value)
+        set(alone TRUE)
+      endif()
+    endforeach()
+    if(alone)
+      continue()
+    endif()
+    file(RELATIVE_PATH relative ${PROJECT_SOURCE_DIR} ${path})
+    string(APPEND batch_text "#include \"${relative}\"\n")
+    list(APPEND batch_files ${path})
+    math(EXPR batch_size "${batch_size} + 1")
+    if(batch_size EQUAL ZM_UNITY_BATCH)
+      zm_write_unity_batch(${target} ${batch_index} "${batch_text}" "${batch_files}")
+      math(EXPR batch_index "${batch_index} + 1")
+      set(batch_text "")
+      set(batch_size 0)
+      set(batch_files "")
+    endif()
+  endforeach()
+  if(batch_size GREATER 0)
+    zm_write_unity_batch(${target} ${batch_index} "${batch_text}" "${batch_files}")
+  endif()
+endfunction()
+
+# One batch file, rewritten only when its text changes, so that a new configure recompiles
+# nothing; its sources stay in the target, compiled by the batch only.
+function(zm_write_unity_batch target index text files)
+  get_target_property(binary_dir ${target} BINARY_DIR)
+  set(batch ${binary_dir}/CMakeFiles/${target}.dir/ZmUnity/batch_${index}.cpp)
+  file(CONFIGURE OUTPUT ${batch} CONTENT "${text}" @ONLY)
+  get_target_property(target_dir ${target} SOURCE_DIR)
+  set_source_files_properties(${files} DIRECTORY ${target_dir} PROPERTIES HEADER_FILE_ONLY ON)
+  target_sources(${target} PRIVATE ${batch})
 endfunction()
 
 # The audio libraries' pkg-config flags add -pthread (which defines _REENTRANT) for their users;
@@ -49,6 +112,14 @@ endfunction()
 function(zm_compile_alone)
   set_source_files_properties(${ARGN} DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
     PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+endfunction()
+
+# zm_test_plugin_users(<sources>...): test sources of the current folder that load the test
+# plug-ins, told their folder (ZM_TEST_PLUGIN_DIR). Only these files get the build folder's
+# path, which differs from clone to clone and so misses the compiler cache wherever it goes.
+function(zm_test_plugin_users)
+  set_source_files_properties(${ARGN} DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} PROPERTIES
+    COMPILE_DEFINITIONS ZM_TEST_PLUGIN_DIR="$<TARGET_FILE_DIR:zm_test_ladspa_gain>")
 endfunction()
 
 function(zm_folder_library name)
