@@ -64,10 +64,11 @@ TEST(Splash, ClosesWhenTheStatusIsClearedOrAfter500Refreshes)
     }
     {
         QPointer<TPresent> splash = new TPresent;
-        splash->show();
-        // Only the test's own ticks count here: the splash's timer would add some of its own
-        // whenever a repaint lets the loaded machine's events through.
+        // Only the test's own ticks count here: the splash's timer is stopped before the window
+        // is shown, as showing it lets the platform's pending events through, and on a loaded
+        // machine the timer's 10 ms are up by then.
         splash->findChild<QTimer*>()->stop();
+        splash->show();
         SetStatusText("Долгая проверка");
         for (int i = 0; i < 499; ++i)
             splash->TimerTick();
