@@ -5,6 +5,7 @@
 #include <zip.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -78,21 +79,39 @@ TEST(TableArchive, EveryArchiveHoldsWholeStatementsWhileAnotherProcessInserts)
     const fs::path songs = MakeTable(bases, "BaseSong.db", 1);
     const fs::path other = MakeTable(bases, "Jingles.db", 3);
     constexpr int Statements = 120;
+    // Halfway through, the writer waits until an archive has been made, so that at least one
+    // archive meets the table in the middle of its inserts however the machine schedules the two.
+    int halfway[2];
+    int goOn[2];
+    ASSERT_EQ(::pipe(halfway), 0);
+    ASSERT_EQ(::pipe(goOn), 0);
     const pid_t writer = ::fork();
     ASSERT_GE(writer, 0);
     if (writer == 0) {
         int status = 0;
         try {
-            for (int s = 1; s < Statements; ++s)
+            for (int s = 1; s < Statements; ++s) {
+                if (s == Statements / 2) {
+                    char byte = 'h';
+                    if (::write(halfway[1], &byte, 1) != 1 || ::read(goOn[0], &byte, 1) != 1)
+                        status = 2;
+                }
                 AppendRows(songs, s);
+            }
         } catch (const std::exception&) {
             status = 1;
         }
         ::_exit(status);
     }
+    ::close(halfway[1]);
+    ::close(goOn[0]);
     int archives = 0;
     int status = 0;
+    size_t halfwayRows = 0;
+    bool released = false;
     for (; ::waitpid(writer, &status, WNOHANG) == 0; ++archives) {
+        pollfd reached{halfway[0], POLLIN, 0};
+        const bool atHalfway = !released && ::poll(&reached, 1, 0) == 1;
         const fs::path zip = dir.path() / ("A" + std::to_string(archives) + ".zip");
         const auto tables = WriteTableArchive({songs, other}, zip);
         ASSERT_EQ(tables.size(), 2u);
@@ -100,9 +119,18 @@ TEST(TableArchive, EveryArchiveHoldsWholeStatementsWhileAnotherProcessInserts)
             << "half a statement in archive " << archives;
         const TArchiveCheck check = CheckTableArchive(zip);
         ASSERT_TRUE(check.Sound()) << check.Problems.front();
+        if (atHalfway) {
+            halfwayRows = tables[0].Rows;
+            const char byte = 'g';
+            ASSERT_EQ(::write(goOn[1], &byte, 1), 1);
+            released = true;
+        }
     }
+    ::close(halfway[0]);
+    ::close(goOn[1]);
     EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_GT(archives, 1) << "the writer finished before an archive was made";
+    EXPECT_TRUE(released) << "no archive was made while the writer waited halfway";
+    EXPECT_EQ(halfwayRows, size_t(Statements / 2 * RowsPerStatement)) << "the archive made halfway";
     for (const auto& entry : fs::directory_iterator(dir.path()))
         EXPECT_NE(entry.path().filename().string().front(), '.') << "left behind: " << entry.path();
 }

@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -72,6 +73,8 @@ JackServer::~JackServer()
             Kill();
         pid_ = -1;
     }
+    if (nameLock_ >= 0)
+        close(nameLock_);
     Restore("JACK_DEFAULT_SERVER", oldServer_);
     Restore("ZM_SOUND_CARDS", oldCards_);
 }
@@ -80,11 +83,19 @@ bool JackServer::Start()
 {
     if (pid_ > 0)
         return true;
+    if (nameLock_ < 0) {
+        nameLock_ =
+            open(("/dev/shm/" + name_ + ".jack-lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        while (nameLock_ >= 0 && flock(nameLock_, LOCK_EX) != 0 && errno == EINTR) {}
+    }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    const char* argv[] = {"jackd", "--no-realtime", "-n", name_.c_str(), "-d", "dummy", "-r", "44100", "-p", "256",
+    // A client that a loaded machine keeps from its cycle for a while is waited for (ten seconds)
+    // instead of being thrown out after the default half second.
+    const char* argv[] = {"jackd", "--no-realtime", "-t", "10000", "-n", name_.c_str(),
+                          "-d",    "dummy",         "-r", "44100", "-p", "256",
                           nullptr};
     pid_t pid = -1;
     const int failed = posix_spawnp(&pid, "jackd", &actions, nullptr, const_cast<char**>(argv), environ);

@@ -30,4 +30,7 @@ private:
     pid_t pid_ = -1;
     std::string oldServer_;
     std::string oldCards_;
+    // Held from the start to the end of the server: copies of one test program run at once
+    // share the server's name, so each waits for the one before it.
+    int nameLock_ = -1;
 };

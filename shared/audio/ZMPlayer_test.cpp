@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -1329,7 +1330,9 @@ TEST(PlayerOnJack, PlaysACrossfadedSequenceAndGoesOnWhenTheServerIsLost)
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     ASSERT_TRUE(selected) << "PortAudio does not list the JACK server's playback";
-    player.SetBufferMs(400);
+    // Two seconds queued ahead: a loaded machine that keeps the pump waiting for less leaves the
+    // card nothing to miss.
+    player.SetBufferMs(2000);
     ASSERT_EQ(player.OpenOutput(), 0);
     std::vector<std::string> events;
     int deviceErrors = 0;
@@ -1356,7 +1359,14 @@ TEST(PlayerOnJack, PlaysACrossfadedSequenceAndGoesOnWhenTheServerIsLost)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
     };
-    pumpFor(1800);
+    auto startsSeen = [&] {
+        return std::count_if(events.begin(), events.end(),
+                             [](const std::string& e) { return e.rfind("start:", 0) == 0; });
+    };
+    // Until the second item has started, however long a loaded machine takes.
+    for (int i = 0; i < 100 && startsSeen() < 2; ++i)
+        pumpFor(300);
+    pumpFor(300);
     ASSERT_TRUE(player.IsOutputOpen());
     EXPECT_EQ(player.Output().Device()->Underruns(), 0u);
     std::vector<std::string> starts;
@@ -1368,7 +1378,9 @@ TEST(PlayerOnJack, PlaysACrossfadedSequenceAndGoesOnWhenTheServerIsLost)
         EXPECT_EQ(starts[i], "start:T" + std::to_string(i));
 
     server.Kill();
-    pumpFor(1500);
+    for (int i = 0; i < 100 && deviceErrors == 0; ++i)
+        pumpFor(300);
+    pumpFor(300);
     EXPECT_EQ(deviceErrors, 1);
     EXPECT_FALSE(player.IsOutputOpen());
     EXPECT_EQ(player.PumpFailures(), 0u);

@@ -2,6 +2,7 @@
 // journal beside it: every copy reads back whole here and in pxlib.
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -56,32 +57,57 @@ TEST(CopyTableFile, EveryCopyIsWholeWhileAnotherProcessWrites)
     const auto file = dir.file("Shared.db");
     ParadoxTable::Create(file, Fields());
     constexpr int kStatements = 150;
+    // Halfway through, the writer waits until a copy has been taken, so that at least one
+    // copy meets a table in the middle of its writes however the machine schedules the two.
+    int halfway[2];
+    int goOn[2];
+    ASSERT_EQ(::pipe(halfway), 0);
+    ASSERT_EQ(::pipe(goOn), 0);
     const pid_t writer = ::fork();
     ASSERT_GE(writer, 0);
     if (writer == 0) {
         int status = 0;
         try {
             auto table = ParadoxTable::Open(file);
-            for (int s = 0; s < kStatements; ++s)
+            for (int s = 0; s < kStatements; ++s) {
+                if (s == kStatements / 2) {
+                    char byte = 'h';
+                    if (::write(halfway[1], &byte, 1) != 1 || ::read(goOn[0], &byte, 1) != 1)
+                        status = 2;
+                }
                 AppendStatement(*table, s);
+            }
         } catch (const std::exception&) {
             status = 1;
         }
         ::_exit(status);
     }
+    ::close(halfway[1]);
+    ::close(goOn[0]);
     const auto copy = dir.file("Copy.db");
     int copies = 0;
-    size_t largest = 0;
+    size_t halfwayRows = 0;
+    bool released = false;
     for (int status = 0; ::waitpid(writer, &status, WNOHANG) == 0; ++copies) {
+        pollfd reached{halfway[0], POLLIN, 0};
+        const bool atHalfway = !released && ::poll(&reached, 1, 0) == 1;
         CopyTableFile(file, copy);
         const std::string problem = CopyProblem(copy);
         ASSERT_EQ(problem, "") << "copy " << copies;
-        largest = std::max(largest, ParadoxTable::Open(copy, {OpenMode::ReadOnly})->RecordCount());
+        if (atHalfway) {
+            halfwayRows = ParadoxTable::Open(copy, {OpenMode::ReadOnly})->RecordCount();
+            const char byte = 'g';
+            ASSERT_EQ(::write(goOn[1], &byte, 1), 1);
+            released = true;
+        }
     }
+    ::close(halfway[0]);
+    ::close(goOn[1]);
     CopyTableFile(file, copy);
     EXPECT_EQ(CopyProblem(copy), "");
     EXPECT_EQ(ParadoxTable::Open(copy, {OpenMode::ReadOnly})->RecordCount(), size_t(kStatements * kRowsPerStatement));
-    EXPECT_GT(copies, 1) << "the writer finished before a copy was taken";
+    EXPECT_TRUE(released) << "no copy was taken while the writer waited halfway";
+    EXPECT_EQ(halfwayRows, size_t(kStatements / 2 * kRowsPerStatement)) << "the copy taken halfway";
     for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
         EXPECT_EQ(entry.path().filename().string().rfind(".Copy.db", 0), std::string::npos) << "a temporary copy left";
 }
