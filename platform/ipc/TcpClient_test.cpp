@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <future>
 #include <thread>
@@ -113,4 +114,44 @@ TEST(TcpClient, SendNeverWaitsAndGivesUpOnAPeerThatTakesNothing)
     EXPECT_EQ(failure, "Write timed out.");
     EXPECT_FALSE(client.Connected());
     EXPECT_EQ(client.Unsent(), 0u);
+}
+
+// A peer that keeps taking a little while more is sent: what it took leaves the outgoing
+// buffer, which holds about twice what is still to go at most, not everything ever sent.
+TEST(TcpClient, WhatAPeerTookLeavesTheOutgoingBufferThoughItNeverEmpties)
+{
+    const UniqueFd listener(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    const int small = 4096;
+    setsockopt(listener.get(), SOL_SOCKET, SO_RCVBUF, &small, sizeof(small));
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof(address);
+    ASSERT_EQ(bind(listener.get(), reinterpret_cast<sockaddr*>(&address), size), 0);
+    ASSERT_EQ(listen(listener.get(), 1), 0);
+    getsockname(listener.get(), reinterpret_cast<sockaddr*>(&address), &size);
+    TTcpClient client;
+    client.Connect("127.0.0.1", ntohs(address.sin_port), 2000);
+    const UniqueFd peer(accept4(listener.get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
+    ASSERT_TRUE(peer);
+
+    // The system's buffers full first, and a megabyte waiting in the client.
+    const std::string megabyte(1024 * 1024, 'x');
+    for (int i = 0; i < 64 && client.Unsent() == 0; ++i)
+        client.Send(megabyte, 10000);
+    ASSERT_GT(client.Unsent(), 0u);
+    client.Send(megabyte, 10000);
+    const std::string chunk(4096, 'x');
+    size_t mostUnsent = client.Unsent();
+    size_t taken = 0;
+    char buffer[4096];
+    for (int round = 0; round < 3000; ++round) {
+        const ssize_t got = recv(peer.get(), buffer, sizeof(buffer), 0);
+        taken += got > 0 ? size_t(got) : 0;
+        client.Send(chunk, 10000);
+        ASSERT_GT(client.Unsent(), 0u) << round;
+        mostUnsent = std::max(mostUnsent, client.Unsent());
+    }
+    EXPECT_GT(taken, 4 * mostUnsent) << "the peer took far more than ever waited";
+    EXPECT_LE(client.Buffered(), 2 * mostUnsent + chunk.size());
 }
