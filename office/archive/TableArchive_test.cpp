@@ -579,16 +579,25 @@ std::map<std::string, std::string> FolderFiles(const fs::path& folder)
     return files;
 }
 
-TEST(TableArchive, TheArchivesTablesTakeTheStationsNamesWhateverTheirCase)
+// A folder of tables to archive and a station's folder to restore into.
+class ArchiveAndStation : public ::testing::Test {
+protected:
+    ArchiveAndStation()
+    {
+        fs::create_directories(archived);
+        fs::create_directories(bases);
+    }
+
+    TempFolder dir;
+    fs::path archived = dir.path() / "Archived";
+    fs::path bases = dir.path() / "Bases";
+};
+
+TEST_F(ArchiveAndStation, TheArchivesTablesTakeTheStationsNamesWhateverTheirCase)
 {
     // The station's programs read Songs.db by its name in any case: the archive's SONGS.DB and
     // its family replace Songs.db and Songs.mb under those names, a family file the station
     // lacks takes the station's stem, and no second table lies beside the first.
-    TempFolder dir;
-    const fs::path archived = dir.path() / "Archived";
-    const fs::path bases = dir.path() / "Bases";
-    fs::create_directories(archived);
-    fs::create_directories(bases);
     const fs::path zip = dir.path() / "ZM.zip";
     const uint64_t archivedDigest = DigestTable(MakeTable(archived, "SONGS.DB", 4)).Digest;
     dir.write("Archived/SONGS.MB", "archived memo");
@@ -617,16 +626,11 @@ TEST(TableArchive, TheArchivesTablesTakeTheStationsNamesWhateverTheirCase)
     EXPECT_EQ(FolderFiles(bases).size(), 3u);
 }
 
-TEST(TableArchive, NamesThatDifferOnlyByCaseAreRefusedAndNothingIsRestored)
+TEST_F(ArchiveAndStation, NamesThatDifferOnlyByCaseAreRefusedAndNothingIsRestored)
 {
     // Two files of one name in two cases would be one table twice: an archive or a backup
     // holding them is refused naming both, before anything is unpacked; so is a restore into a
     // folder that holds two such files for one of the archive's.
-    TempFolder dir;
-    const fs::path archived = dir.path() / "Archived";
-    const fs::path bases = dir.path() / "Bases";
-    fs::create_directories(archived);
-    fs::create_directories(bases);
     const fs::path songs = MakeTable(archived, "Songs.db", 1);
     const fs::path good = dir.path() / "Good.zip";
     WriteTableArchive({songs}, good);

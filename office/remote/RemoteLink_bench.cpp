@@ -94,22 +94,40 @@ private:
     std::thread thread_;
 };
 
+// A listening socket on a loopback port (none when it cannot be made), with the given receive
+// buffer for the connections it accepts (0: the system's).
+UniqueFd Listen(uint16_t& port, int receiveBuffer = 0)
+{
+    UniqueFd listener(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (receiveBuffer > 0)
+        ::setsockopt(listener.get(), SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    if (!listener || ::bind(listener.get(), reinterpret_cast<sockaddr*>(&address), size) != 0 ||
+        ::listen(listener.get(), 1) != 0 ||
+        ::getsockname(listener.get(), reinterpret_cast<sockaddr*>(&address), &size) != 0)
+        return {};
+    port = ntohs(address.sin_port);
+    return listener;
+}
+
+// Waits up to 10 ms for `fd` to be readable, so that a serving thread sees its stop in time.
+bool Readable(int fd)
+{
+    pollfd wanted{fd, POLLIN, 0};
+    return ::poll(&wanted, 1, 10) > 0;
+}
+
 // A plain TCP echo on a loopback port: one connection at a time, every byte sent back as it
 // comes, served by a thread of its own.
 class LineEcho {
 public:
-    LineEcho() : listener_(::socket(AF_INET, SOCK_STREAM, 0))
+    LineEcho() : listener_(Listen(port))
     {
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t size = sizeof address;
-        if (!listener_ || ::bind(listener_.get(), reinterpret_cast<sockaddr*>(&address), size) != 0 ||
-            ::listen(listener_.get(), 1) != 0 ||
-            ::getsockname(listener_.get(), reinterpret_cast<sockaddr*>(&address), &size) != 0)
-            return;
-        port = ntohs(address.sin_port);
-        thread_ = std::thread([this] { Serve(); });
+        if (listener_)
+            thread_ = std::thread([this] { Serve(); });
     }
     ~LineEcho()
     {
@@ -120,12 +138,6 @@ public:
     uint16_t port = 0;
 
 private:
-    // Waits up to 10 ms for `fd` to be readable, so that the thread sees the stop in time.
-    static bool Readable(int fd)
-    {
-        pollfd wanted{fd, POLLIN, 0};
-        return ::poll(&wanted, 1, 10) > 0;
-    }
     void Serve()
     {
         while (!stop_) {
@@ -226,22 +238,10 @@ void BM_LiveListEditRoundTrip(benchmark::State& state)
 // served by a thread of its own.
 class CommandSink {
 public:
-    explicit CommandSink(bool reads) : listener_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0))
+    explicit CommandSink(bool reads) : listener_(Listen(port, reads ? 0 : 4096))
     {
-        const int small = 4096;
-        if (!reads)
-            ::setsockopt(listener_.get(), SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t size = sizeof address;
-        if (!listener_ ||
-            ::bind(listener_.get(), reinterpret_cast<sockaddr*>(&address), size) != 0 ||
-            ::listen(listener_.get(), 1) != 0 ||
-            ::getsockname(listener_.get(), reinterpret_cast<sockaddr*>(&address), &size) != 0)
-            return;
-        port = ntohs(address.sin_port);
-        thread_ = std::thread([this, reads] { Serve(reads); });
+        if (listener_)
+            thread_ = std::thread([this, reads] { Serve(reads); });
     }
     ~CommandSink()
     {
@@ -252,11 +252,6 @@ public:
     uint16_t port = 0;
 
 private:
-    static bool Readable(int fd)
-    {
-        pollfd wanted{fd, POLLIN, 0};
-        return ::poll(&wanted, 1, 10) > 0;
-    }
     void Serve(bool reads)
     {
         while (!stop_ && !Readable(listener_.get()))

@@ -12,7 +12,8 @@
 
 namespace {
 
-// A loopback listener that accepts on its own (the kernel's backlog) and never reads.
+// A loopback listener whose connections have a small receive buffer. Unless one is accepted,
+// it accepts on its own (the kernel's backlog) and never reads.
 class SilentListener {
 public:
     SilentListener() : fd_(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0))
@@ -27,6 +28,11 @@ public:
         EXPECT_EQ(listen(fd_.get(), 4), 0);
         getsockname(fd_.get(), reinterpret_cast<sockaddr*>(&address), &size);
         port = ntohs(address.sin_port);
+    }
+    // The next connection, read without waiting.
+    UniqueFd Accept() const
+    {
+        return UniqueFd(accept4(fd_.get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
     }
     uint16_t port = 0;
 
@@ -120,19 +126,10 @@ TEST(TcpClient, SendNeverWaitsAndGivesUpOnAPeerThatTakesNothing)
 // buffer, which holds about twice what is still to go at most, not everything ever sent.
 TEST(TcpClient, WhatAPeerTookLeavesTheOutgoingBufferThoughItNeverEmpties)
 {
-    const UniqueFd listener(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    const int small = 4096;
-    setsockopt(listener.get(), SOL_SOCKET, SO_RCVBUF, &small, sizeof(small));
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof(address);
-    ASSERT_EQ(bind(listener.get(), reinterpret_cast<sockaddr*>(&address), size), 0);
-    ASSERT_EQ(listen(listener.get(), 1), 0);
-    getsockname(listener.get(), reinterpret_cast<sockaddr*>(&address), &size);
+    SilentListener listener;
     TTcpClient client;
-    client.Connect("127.0.0.1", ntohs(address.sin_port), 2000);
-    const UniqueFd peer(accept4(listener.get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
+    client.Connect("127.0.0.1", listener.port, 2000);
+    const UniqueFd peer = listener.Accept();
     ASSERT_TRUE(peer);
 
     // The system's buffers full first, and a megabyte waiting in the client.
