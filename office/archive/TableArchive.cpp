@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -338,8 +339,9 @@ uint64_t LittleEndian(const unsigned char* bytes, size_t size)
 
 // The most entries an end record of the archive's directory declares, read from the file's
 // last 64 KB (and the ZIP64 end record a locator before it points to) without reading the
-// directory; none when no end record is found. Every candidate counts: a comment may hold
-// the signature, and libzip may take any of them.
+// directory; none when no end record is found. A comment may hold the signature and libzip
+// tries every candidate, so each counts whose directory lies before it, as libzip requires
+// before it reads one.
 std::optional<uint64_t> DeclaredEntryCount(const fs::path& zipFile)
 {
     constexpr size_t EndBytes = 22, MostCommentBytes = 65535;
@@ -358,17 +360,26 @@ std::optional<uint64_t> DeclaredEntryCount(const fs::path& zipFile)
     for (size_t at = 0; at + EndBytes <= tail.size(); ++at) {
         if (std::memcmp(&tail[at], "PK\5\6", 4) != 0)
             continue;
+        const uint64_t position = size - tailBytes + at;
         uint64_t count = LittleEndian(&tail[at + 10], 2);
+        uint64_t directoryEnd = LittleEndian(&tail[at + 16], 4) + LittleEndian(&tail[at + 12], 4);
+        uint64_t directoryBefore = position;
         if (at >= LocatorBytes && std::memcmp(&tail[at - LocatorBytes], "PK\6\7", 4) == 0) {
             const uint64_t recordAt = LittleEndian(&tail[at - LocatorBytes + 8], 8);
             unsigned char record[Zip64EndBytes];
             if (size >= Zip64EndBytes && recordAt <= size - Zip64EndBytes &&
                 ::pread(fd.get(), record, Zip64EndBytes, off_t(recordAt)) ==
                     ssize_t(Zip64EndBytes) &&
-                std::memcmp(record, "PK\6\6", 4) == 0)
+                std::memcmp(record, "PK\6\6", 4) == 0) {
                 count = LittleEndian(&record[32], 8);
+                const uint64_t offset = LittleEndian(&record[48], 8);
+                const uint64_t bytes = LittleEndian(&record[40], 8);
+                directoryEnd = offset + bytes < offset ? UINT64_MAX : offset + bytes;
+                directoryBefore = recordAt;
+            }
         }
-        most = std::max(most.value_or(0), count);
+        if (directoryEnd <= directoryBefore)
+            most = std::max(most.value_or(0), count);
     }
     return most;
 }

@@ -566,6 +566,23 @@ TEST(TableArchive, AnArchiveOfMoreEntriesThanATablesArchiveHoldsIsRefusedFromIts
         EXPECT_EQ(steps, 0);
         EXPECT_EQ(disk.readings, 0);
     }
+
+    // A comment that happens to hold the signature of an end record whose directory cannot lie
+    // before it refuses nothing.
+    fs::create_directories(dir.path() / "Sound");
+    const SmallFilesArchive sound(dir.path() / "Sound", 3, "BaseSong");
+    std::string fake = DirectoryEnd(60000);
+    fake.replace(12, 8, 8, '\xFF');
+    std::string bytes;
+    {
+        std::ifstream in(sound.zip, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    ASSERT_EQ(bytes.compare(bytes.size() - 22, 4, "PK\x05\x06"), 0) << "an archive without comment";
+    bytes[bytes.size() - 2] = static_cast<char>(fake.size());
+    std::ofstream(sound.zip, std::ios::binary) << bytes << fake;
+    const TArchiveCheck check = CheckTableArchive(sound.zip);
+    EXPECT_TRUE(check.Sound()) << check.Problems.front();
 }
 
 // The files of a folder by name, with their bytes.
