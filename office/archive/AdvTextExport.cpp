@@ -138,6 +138,18 @@ fs::path AdvTextFileName(const fs::path& folder, TDateTime day)
     return folder / Format("%4.4d-%2.2d-%2.2d.txt", {int(year), int(month), int(dayOfMonth)});
 }
 
+std::string AdvTextWrittenText(const fs::path& folder, TDateTime start, TDateTime end)
+{
+    start = std::floor(start);
+    end = std::floor(end);
+    const std::string first = AdvTextFileName(folder, start).filename().string();
+    const std::string days =
+        end > start ? "с " + first + " по " + AdvTextFileName(folder, end).filename().string()
+                    : first;
+    return "Записано файлов: " + std::to_string(static_cast<int>(end - start) + 1) + " (" + days +
+           ") в папку " + folder.string();
+}
+
 std::string WriteAdvTextDays(const fs::path& folder, TDateTime start, TDateTime end,
                              const std::vector<TAdvPlacement>& placements, const TAdvStings& stings,
                              const TStingChooser& choose,

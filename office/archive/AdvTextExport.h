@@ -53,6 +53,9 @@ std::vector<std::string> AdvTextDayLines(TDateTime day,
 // "YYYY-MM-DD.txt" in the folder.
 std::filesystem::path AdvTextFileName(const std::filesystem::path& folder, TDateTime day);
 
+// What a finished export tells: how many day files it wrote, which, and into which folder.
+std::string AdvTextWrittenText(const std::filesystem::path& folder, TDateTime start, TDateTime end);
+
 // Writes one file a day from start to end into the folder (created when missing); each file
 // goes through a temporary file put in its place. Empty on success, else the message naming
 // the file that could not be written; the days before it stay written. `progress` gets the

@@ -190,10 +190,15 @@ TEST_F(AdvTextExportTest, TheExchangeWindowOpensTheDialogOnItsFolder)
         return mrOk;
     });
     window.SBET->click();
-    ASSERT_EQ(station.dialogs.asked().size(), 2u);
-    EXPECT_EQ(station.dialogs.asked()[1].formName, "FR_ExpTextForm");
+    ASSERT_EQ(station.dialogs.asked().size(), 3u);
+    EXPECT_EQ(station.dialogs.asked()[2].formName, "FR_ExpTextForm");
     EXPECT_EQ(station.dialogs.asked()[0].message.text,
               "Дата окончания не может быть меньше даты начала");
+    // A finished export says what it wrote and where.
+    EXPECT_EQ(station.dialogs.asked()[1].message.text,
+              "Записано файлов: 1 (2026-12-07.txt) в папку " + out.string());
+    EXPECT_EQ(AdvTextWrittenText(out, monday, monday + 14),
+              "Записано файлов: 15 (с 2026-12-07.txt по 2026-12-21.txt) в папку " + out.string());
     EXPECT_EQ(Bytes(out / "2026-12-07.txt").substr(0, 19), "07.12.2026 09:30:00");
 }
 

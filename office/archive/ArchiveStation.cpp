@@ -27,7 +27,9 @@ std::vector<fs::path> ArchivedTableFiles(const fs::path& basesFolder,
         if (!IsArchivedTable(number) || static_cast<size_t>(number) >= ticked.size() ||
             !ticked[number])
             continue;
-        files.push_back(basesFolder / (GetTableDescriptor(number)->name + ".db"));
+        // The programs find a table by its name in any letter case; so does the archive.
+        files.push_back(
+            ResolveStoredPath((basesFolder / (GetTableDescriptor(number)->name + ".db")).string()));
     }
     return files;
 }

@@ -16,7 +16,7 @@
 // are the air's record, never replaced: both stay out.
 bool IsArchivedTable(int number);
 // The files in `basesFolder` of the catalogue tables ticked in `ticked` (by catalogue number)
-// that go into archives.
+// that go into archives, each found by its name in any letter case.
 std::vector<std::filesystem::path> ArchivedTableFiles(const std::filesystem::path& basesFolder,
                                                       const std::vector<bool>& ticked);
 

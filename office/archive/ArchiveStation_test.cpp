@@ -23,6 +23,13 @@ TEST(ArchiveStation, TheWorkingDayAndTheReportTablesStayOut)
     songsOnly[kBaseSongTable] = true;
     songsOnly[kEditListTable] = true;
     EXPECT_EQ(ArchivedTableFiles("/b", songsOnly), (std::vector<fs::path>{"/b/BaseSong.db"}));
+
+    // A station whose table file is named in other letters than the catalogue's: the programs
+    // read it, so it is archived, not left out.
+    TempFolder dir;
+    dir.write("BASESONG.DB", "");
+    EXPECT_EQ(ArchivedTableFiles(dir.path(), songsOnly),
+              (std::vector<fs::path>{dir.path() / "BASESONG.DB"}));
 }
 
 TEST(ArchiveStation, RestorePointsAreTheArchivesNewestFirst)

@@ -81,20 +81,22 @@ bool TFR_ExpTextForm::ExecExport(TDateTime start, TDateTime end)
         return false;
     }
     std::string failure;
+    const auto folder = ResolveStoredPath(Unquote(Trim(DEPath->text().toStdString())));
     try {
         const TAdvStings stings = LoadAdvStings();
         ShowProgress("Загрузка назначений", 0);
         const std::vector<TAdvPlacement> placements = LoadAdvPlacements(start, end);
         ShowProgress("Выполнение экспорта", 0);
-        const auto folder = ResolveStoredPath(Unquote(Trim(DEPath->text().toStdString())));
         failure = WriteAdvTextDays(folder, start, end, placements, stings, Choose,
                                    [](int percent) { SetProgress(static_cast<float>(percent)); });
     } catch (const std::exception& e) {
         failure = e.what();
     }
     ShowProgress("", -1);
-    if (failure.empty())
+    if (failure.empty()) {
+        DataBaseMessage(AdvTextWrittenText(folder, start, end), mtInformation, mbOKOnly);
         return true;
+    }
     DataBaseMessage(failure, mtError, mbOKOnly);
     return false;
 }

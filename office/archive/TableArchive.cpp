@@ -3,15 +3,18 @@
 #include <zip.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <system_error>
@@ -204,6 +207,17 @@ bool ReadEntry(zip_t* archive, zip_uint64_t index, const std::string& name, uint
     }
 }
 
+// Adds the first few of `lines` to the problems and the rest as a count: "и ещё N " + `rest`.
+void AddFirstFew(const std::vector<std::string>& lines, const std::string& rest,
+                 std::vector<std::string>& problems)
+{
+    constexpr size_t NamedAtMost = 10;
+    for (size_t i = 0; i < lines.size() && i < NamedAtMost; ++i)
+        problems.push_back(lines[i]);
+    if (lines.size() > NamedAtMost)
+        problems.push_back("и ещё " + std::to_string(lines.size() - NamedAtMost) + " " + rest);
+}
+
 // Every entry besides the list must be a listed table or a file of its family (same name,
 // another extension): anything else would be put among the tables by a restore. Told before
 // anything is unpacked, the first few by name.
@@ -211,14 +225,13 @@ bool EntriesOfListedTables(const std::vector<TArchiveEntrySize>& entries,
                            const std::vector<TArchivedTable>& tables,
                            std::vector<std::string>& problems)
 {
-    constexpr size_t NamedAtMost = 10;
     std::set<std::string> files;
     std::set<std::string> stems;
     for (const TArchivedTable& table : tables) {
         files.insert(LowerCaseAscii(table.File));
         stems.insert(LowerCaseAscii(fs::path(table.File).stem().string()));
     }
-    size_t foreign = 0;
+    std::vector<std::string> foreign;
     for (const TArchiveEntrySize& entry : entries) {
         if (entry.Name == ArchiveListName)
             continue;
@@ -226,15 +239,149 @@ bool EntriesOfListedTables(const std::vector<TArchiveEntrySize>& entries,
         const bool listed = LowerCaseAscii(name.extension().string()) == ".db"
                                 ? files.count(LowerCaseAscii(entry.Name)) > 0
                                 : stems.count(LowerCaseAscii(name.stem().string())) > 0;
-        if (listed)
-            continue;
-        if (++foreign <= NamedAtMost)
-            problems.push_back(entry.Name + ": нет в списке таблиц архива");
+        if (!listed)
+            foreign.push_back(entry.Name + ": нет в списке таблиц архива");
     }
-    if (foreign > NamedAtMost)
-        problems.push_back("и ещё " + std::to_string(foreign - NamedAtMost) +
-                           " файлов, которых нет в списке таблиц архива");
-    return foreign == 0;
+    AddFirstFew(foreign, "файлов, которых нет в списке таблиц архива", problems);
+    return foreign.empty();
+}
+
+// A file's name as the station's programs look it up: without regard to letter case.
+std::string FoldedName(const std::string& name)
+{
+    return AnsiUpperCase(name);
+}
+
+// The names that differ from an earlier one only by letter case, each as "earlier и later".
+std::vector<std::string> CaseClashes(const std::vector<std::string>& names)
+{
+    std::map<std::string, std::string> first;
+    std::vector<std::string> clashes;
+    for (const std::string& name : names) {
+        const auto [found, fresh] = first.emplace(FoldedName(name), name);
+        if (!fresh)
+            clashes.push_back(found->second + " и " + name);
+    }
+    return clashes;
+}
+
+constexpr const char* CaseClashText = "имена отличаются только регистром букв: ";
+
+// One name, one file: the station finds a table by its name in any case, so two files whose
+// names differ only by case would be one table twice. `where` begins each problem ("В архиве").
+bool NoCaseClashes(const std::vector<std::string>& names, const std::string& where,
+                   std::vector<std::string>& problems)
+{
+    std::vector<std::string> clashes = CaseClashes(names);
+    for (std::string& clash : clashes)
+        clash = where + " " + CaseClashText + clash;
+    AddFirstFew(clashes, "пар таких имён", problems);
+    return clashes.empty();
+}
+
+// The files of a station's folder by their names without regard to letter case: the folder
+// lies on a case-sensitive disk while its programs find a table by its name in any case, so a
+// file of an archive or a backup takes the place of the folder's file of that name.
+class StationFileNames {
+public:
+    explicit StationFileNames(const fs::path& folder) : folder_(folder)
+    {
+        std::error_code error;
+        for (fs::directory_iterator entry(folder, error), end; !error && entry != end;
+             entry.increment(error)) {
+            const std::string name = entry->path().filename().string();
+            byFolded_[FoldedName(name)].push_back(name);
+        }
+        for (auto& [folded, names] : byFolded_)
+            std::sort(names.begin(), names.end());
+    }
+
+    // The name in the folder of the file `name` stands for: the folder's own file of that name
+    // in any case; for a file of a table's family whose name the folder lacks, its name with
+    // the stem of the folder's table; else `name`. Throws EArchiveError when the folder holds
+    // two files that differ only by case where one is looked for.
+    std::string Target(const std::string& name) const
+    {
+        if (const std::string* own = Find(name))
+            return *own;
+        const fs::path path(name);
+        if (LowerCaseAscii(path.extension().string()) != ".db")
+            if (const std::string* table = Find(path.stem().string() + ".db"))
+                return fs::path(*table).stem().string() + path.extension().string();
+        return name;
+    }
+
+private:
+    const std::string* Find(const std::string& name) const
+    {
+        const auto found = byFolded_.find(FoldedName(name));
+        if (found == byFolded_.end())
+            return nullptr;
+        const std::vector<std::string>& names = found->second;
+        if (names.size() > 1)
+            throw EArchiveError("В папке " + folder_.string() + " " + CaseClashText +
+                                CaseClashes(names).front() +
+                                ". Базы не восстановлены: оставьте один из этих файлов.");
+        return &names.front();
+    }
+
+    fs::path folder_;
+    std::map<std::string, std::vector<std::string>> byFolded_;
+};
+
+uint64_t LittleEndian(const unsigned char* bytes, size_t size)
+{
+    uint64_t value = 0;
+    for (size_t i = size; i-- > 0;)
+        value = (value << 8) | bytes[i];
+    return value;
+}
+
+// The most entries an end record of the archive's directory declares, read from the file's
+// last 64 KB (and the ZIP64 end record a locator before it points to) without reading the
+// directory; none when no end record is found. A comment may hold the signature and libzip
+// tries every candidate, so each counts whose directory lies before it, as libzip requires
+// before it reads one.
+std::optional<uint64_t> DeclaredEntryCount(const fs::path& zipFile)
+{
+    constexpr size_t EndBytes = 22, MostCommentBytes = 65535;
+    constexpr size_t LocatorBytes = 20, Zip64EndBytes = 56;
+    const UniqueFd fd(::open(zipFile.c_str(), O_RDONLY | O_CLOEXEC));
+    struct stat file {};
+    if (!fd || ::fstat(fd.get(), &file) != 0 || file.st_size < off_t(EndBytes))
+        return std::nullopt;
+    const uint64_t size = static_cast<uint64_t>(file.st_size);
+    const size_t tailBytes =
+        static_cast<size_t>(std::min<uint64_t>(size, LocatorBytes + EndBytes + MostCommentBytes));
+    std::vector<unsigned char> tail(tailBytes);
+    if (::pread(fd.get(), tail.data(), tailBytes, off_t(size - tailBytes)) != ssize_t(tailBytes))
+        return std::nullopt;
+    std::optional<uint64_t> most;
+    for (size_t at = 0; at + EndBytes <= tail.size(); ++at) {
+        if (std::memcmp(&tail[at], "PK\5\6", 4) != 0)
+            continue;
+        const uint64_t position = size - tailBytes + at;
+        uint64_t count = LittleEndian(&tail[at + 10], 2);
+        uint64_t directoryEnd = LittleEndian(&tail[at + 16], 4) + LittleEndian(&tail[at + 12], 4);
+        uint64_t directoryBefore = position;
+        if (at >= LocatorBytes && std::memcmp(&tail[at - LocatorBytes], "PK\6\7", 4) == 0) {
+            const uint64_t recordAt = LittleEndian(&tail[at - LocatorBytes + 8], 8);
+            unsigned char record[Zip64EndBytes];
+            if (size >= Zip64EndBytes && recordAt <= size - Zip64EndBytes &&
+                ::pread(fd.get(), record, Zip64EndBytes, off_t(recordAt)) ==
+                    ssize_t(Zip64EndBytes) &&
+                std::memcmp(record, "PK\6\6", 4) == 0) {
+                count = LittleEndian(&record[32], 8);
+                const uint64_t offset = LittleEndian(&record[48], 8);
+                const uint64_t bytes = LittleEndian(&record[40], 8);
+                directoryEnd = offset + bytes < offset ? UINT64_MAX : offset + bytes;
+                directoryBefore = recordAt;
+            }
+        }
+        if (directoryEnd <= directoryBefore)
+            most = std::max(most.value_or(0), count);
+    }
+    return most;
 }
 
 // Unpacks the entries besides the list into `folder`: each held to its declared size; the
@@ -367,9 +514,11 @@ std::vector<TArchiveEntrySize> TablesToCopyAside(const std::vector<TArchivedTabl
     std::vector<TArchiveEntrySize> files;
     if (tablesFolder.empty())
         return files;
+    const StationFileNames station(tablesFolder);
     std::error_code error;
     for (const TArchivedTable& table : tables)
-        for (const fs::path& file : paradox::TableFamily(tablesFolder / table.File)) {
+        for (const fs::path& file :
+             paradox::TableFamily(tablesFolder / station.Target(table.File))) {
             const uintmax_t bytes = fs::file_size(file, error);
             if (!error)
                 files.push_back({file.filename().string(), bytes});
@@ -386,6 +535,13 @@ TArchiveCheck CheckInto(const fs::path& zipFile, const fs::path& folder,
 {
     const TDiskSpaceReading disk = givenDisk ? givenDisk : TDiskSpaceReading(ReadDiskSpace);
     TArchiveCheck check;
+    if (const std::optional<uint64_t> count = DeclaredEntryCount(zipFile);
+        count && *count > MaxArchiveEntries) {
+        check.Problems.push_back("В архиве " + zipFile.string() + " " + std::to_string(*count) +
+                                 " файлов, в архиве баз их не больше " +
+                                 std::to_string(MaxArchiveEntries) + ": архив не распакован");
+        return check;
+    }
     int error = 0;
     ZipHandle archive(zip_open(zipFile.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &error));
     if (!archive) {
@@ -405,11 +561,16 @@ TArchiveCheck CheckInto(const fs::path& zipFile, const fs::path& folder,
     std::vector<TArchiveEntrySize> entries;
     if (!DeclaredSizes(archive.get(), entries, check.Problems))
         return check;
-    for (const TArchiveEntrySize& entry : entries)
+    std::vector<std::string> names;
+    for (const TArchiveEntrySize& entry : entries) {
         if (!PlainEntryName(entry.Name)) {
             check.Problems.push_back("Посторонний файл в архиве: " + entry.Name);
             return check;
         }
+        names.push_back(entry.Name);
+    }
+    if (!NoCaseClashes(names, "В архиве", check.Problems))
+        return check;
     const uint64_t listBytes = entries[static_cast<size_t>(listIndex)].Bytes;
     if (listBytes > MaxArchiveListBytes) {
         check.Problems.push_back(std::string("Список таблиц архива больше, чем может быть (") +
@@ -464,37 +625,67 @@ TArchiveCheck CheckInto(const fs::path& zipFile, const fs::path& folder,
     return check;
 }
 
-// Moves each file of `from` into `to`, replacing its namesake; the names moved so far are
-// added to `moved`. Throws EArchiveError at the first that cannot be moved.
-void MoveFiles(const std::vector<std::string>& names, const fs::path& from, const fs::path& to,
+// The names of the table files of a folder of copies and of the files of their families.
+std::vector<std::string> TableFileNames(const fs::path& folder)
+{
+    std::set<std::string> names;
+    std::error_code error;
+    for (fs::directory_iterator entry(folder, error), end; !error && entry != end;
+         entry.increment(error))
+        if (LowerCaseAscii(entry->path().extension().string()) == ".db")
+            for (const fs::path& file : paradox::TableFamily(entry->path()))
+                names.insert(file.filename().string());
+    return {names.begin(), names.end()};
+}
+
+// A file to move: its name where it comes from and the name it takes.
+struct TFileMove {
+    std::string From;
+    std::string To;
+};
+
+// Moves each file of `from` into `to`, replacing the file of the name it takes there; the
+// names taken so far are added to `moved`. Throws EArchiveError at the first that cannot be
+// moved.
+void MoveFiles(const std::vector<TFileMove>& moves, const fs::path& from, const fs::path& to,
                std::vector<std::string>& moved)
 {
-    for (const std::string& name : names) {
-        if (LowerCaseAscii(fs::path(name).extension().string()) == ".db" &&
-            !paradox::WaitForWriter(to / name, RestoreWaitMs))
-            throw EArchiveError("Таблица " + (to / name).string() + " занята другой программой");
+    for (const TFileMove& move : moves) {
+        const fs::path target = to / move.To;
+        if (LowerCaseAscii(target.extension().string()) == ".db" &&
+            !paradox::WaitForWriter(target, RestoreWaitMs))
+            throw EArchiveError("Таблица " + target.string() + " занята другой программой");
         std::error_code error;
-        fs::rename(from / name, to / name, error);
+        fs::rename(from / move.From, target, error);
         if (error)
-            throw EArchiveError("Не удалось заменить " + (to / name).string() + ": " +
-                                error.message());
-        moved.push_back(name);
+            throw EArchiveError("Не удалось заменить " + target.string() + ": " + error.message());
+        moved.push_back(move.To);
     }
 }
 
-// Puts the files of `incoming` in place of their namesakes in `folder`. The tables about to
-// be replaced are copied whole (under the engine's lock) before any of them is touched, and
-// put back when one file cannot take its place. Throws EArchiveError.
-void ReplaceTables(const fs::path& incomingFolder, const std::vector<std::string>& tables,
-                   const fs::path& folder)
+// Puts the files of `incoming` in place of the files of `folder` they stand for (whatever
+// the letter case of their names). The tables about to be replaced are copied whole (under
+// the engine's lock) before any of them is touched, and put back when one file cannot take
+// its place. Returns the names in `folder` of `tables`. Throws EArchiveError.
+std::vector<std::string> ReplaceTables(const fs::path& incomingFolder,
+                                       const std::vector<std::string>& tables,
+                                       const fs::path& folder)
 {
+    const StationFileNames station(folder);
+    std::vector<TFileMove> moves;
+    for (const auto& entry : fs::directory_iterator(incomingFolder)) {
+        const std::string name = entry.path().filename().string();
+        moves.push_back({name, station.Target(name)});
+    }
+    std::sort(moves.begin(), moves.end(),
+              [](const TFileMove& a, const TFileMove& b) { return a.From < b.From; });
+    std::vector<std::string> replaced;
+    for (const std::string& table : tables)
+        replaced.push_back(station.Target(table));
+
     ScratchFolder aside(folder, "restore-old");
-    std::vector<std::string> incomingNames;
-    for (const auto& entry : fs::directory_iterator(incomingFolder))
-        incomingNames.push_back(entry.path().filename().string());
-    std::sort(incomingNames.begin(), incomingNames.end());
     std::error_code error;
-    for (const std::string& table : tables) {
+    for (const std::string& table : replaced) {
         const fs::path current = folder / table;
         if (!fs::is_regular_file(current, error))
             continue;
@@ -511,7 +702,7 @@ void ReplaceTables(const fs::path& incomingFolder, const std::vector<std::string
 
     std::vector<std::string> moved;
     try {
-        MoveFiles(incomingNames, incomingFolder, folder, moved);
+        MoveFiles(moves, incomingFolder, folder, moved);
     } catch (const EArchiveError& failure) {
         // Put back what was replaced; files that had no namesake go.
         const std::set<std::string> savedSet(saved.begin(), saved.end());
@@ -532,6 +723,7 @@ void ReplaceTables(const fs::path& incomingFolder, const std::vector<std::string
                             "\nНе все таблицы возвращены, их копии остались в папке " +
                             aside.path().string() + ":" + left);
     }
+    return replaced;
 }
 
 }  // namespace
@@ -734,10 +926,10 @@ std::vector<std::string> RestoreTableArchive(const fs::path& zipFile, const fs::
         throw EArchiveError(text);
     }
 
-    std::vector<std::string> restored;
+    std::vector<std::string> tables;
     for (const TArchivedTable& table : check.Tables)
-        restored.push_back(table.File);
-    ReplaceTables(incoming.path(), restored, folder);
+        tables.push_back(table.File);
+    std::vector<std::string> restored = ReplaceTables(incoming.path(), tables, folder);
     if (progress)
         progress(100, zipFile.filename().string());
     return restored;
@@ -746,6 +938,7 @@ std::vector<std::string> RestoreTableArchive(const fs::path& zipFile, const fs::
 std::vector<std::string> CheckTableFolder(const fs::path& folder)
 {
     std::vector<std::string> problems;
+    NoCaseClashes(TableFileNames(folder), "В копии", problems);
     std::error_code error;
     for (fs::directory_iterator entry(folder, error), end; !error && entry != end;
          entry.increment(error)) {
@@ -764,6 +957,13 @@ std::vector<std::string> CheckTableFolder(const fs::path& folder)
 
 std::vector<std::string> RestoreTableFolder(const fs::path& backupFolder, const fs::path& folder)
 {
+    std::vector<std::string> clashes;
+    if (!NoCaseClashes(TableFileNames(backupFolder), "В копии", clashes)) {
+        std::string text = "Копия " + backupFolder.string() + " не восстановлена:";
+        for (const std::string& clash : clashes)
+            text += "\n" + clash;
+        throw EArchiveError(text);
+    }
     ScratchFolder incoming(folder, "restore-new");
     std::vector<std::string> tables;
     std::error_code error;
@@ -784,6 +984,5 @@ std::vector<std::string> RestoreTableFolder(const fs::path& backupFolder, const 
     if (error)
         throw EArchiveError("Папка " + backupFolder.string() + " не читается: " + error.message());
     std::sort(tables.begin(), tables.end());
-    ReplaceTables(incoming.path(), tables, folder);
-    return tables;
+    return ReplaceTables(incoming.path(), tables, folder);
 }

@@ -37,6 +37,11 @@ struct TArchiveEntrySize {
     std::string Name;
     uint64_t Bytes = 0;
 };
+// An archive of a station's tables holds its list and the tables with their index and memo
+// files: a few hundred entries. One that declares more is refused from the count at the end of
+// its directory, before the directory itself is read (which takes a second for every hundred
+// thousand entries).
+inline constexpr uint64_t MaxArchiveEntries = 4096;
 // The largest file a table (or a file of its family) can be: 65535 blocks of 32 KB and its
 // header. The list of tables is read into memory and is a few lines per table.
 inline constexpr uint64_t MaxArchiveEntryBytes = (uint64_t(65535) * 32 + 64) * 1024;
@@ -93,9 +98,10 @@ struct TArchiveCheck {
 };
 
 // Reads every table back from the archive (into a temporary folder) and compares it with
-// the archive's list. A file that is not a ZIP archive, is cut short, lacks the list, comes
-// from a newer format, holds a file of no listed table or does not fit on the disk (`disk`
-// reads it; by default statvfs) is refused before anything is unpacked; a table of a
+// the archive's list. A file that is not a ZIP archive, is cut short, declares more than
+// MaxArchiveEntries entries, lacks the list, comes from a newer format, holds a file of no
+// listed table or two files whose names differ only by letter case, or does not fit on the
+// disk (`disk` reads it; by default statvfs) is refused before anything is unpacked; a table of a
 // structure `structure` does not know is a problem, like a table that reads otherwise than it
 // was archived. The progress is told at least every few files and megabytes unpacked.
 TArchiveCheck CheckTableArchive(const std::filesystem::path& zipFile,
@@ -104,11 +110,15 @@ TArchiveCheck CheckTableArchive(const std::filesystem::path& zipFile,
                                 const TDiskSpaceReading& disk = {});
 
 // Replaces the tables of `folder` by those of the archive, after the archive passed its
-// check (else EArchiveError with the problems, nothing touched). The tables it replaces are
+// check (else EArchiveError with the problems, nothing touched). The folder's programs find a
+// table by its name in any letter case: a file of the archive takes the place of the folder's
+// file whose name differs from its own only by case, under the folder's name (a file of a
+// table's family takes the stem of the folder's table), and a folder holding two such files
+// for one of the archive's is refused (EArchiveError naming them). The tables it replaces are
 // first copied aside and kept until every file is in place; when one cannot be put in place
 // the replaced ones are brought back, so the folder holds either all the archive's tables or
 // its own. Tables of the folder that the archive lacks stay as they are. Returns the table
-// files restored.
+// files restored, under the folder's names.
 std::vector<std::string> RestoreTableArchive(const std::filesystem::path& zipFile,
                                              const std::filesystem::path& folder,
                                              const TStructureCheck& structure = {},
@@ -116,10 +126,11 @@ std::vector<std::string> RestoreTableArchive(const std::filesystem::path& zipFil
                                              const TDiskSpaceReading& disk = {});
 
 // Every table file of a folder of copies (a daily backup) read through the engine; one line
-// per table that does not read.
+// per table that does not read, and per two files whose names differ only by letter case.
 std::vector<std::string> CheckTableFolder(const std::filesystem::path& folder);
 // Replaces the tables of `folder` by those of a folder of copies, the same way as from an
-// archive: every copy must read first, and the replaced tables come back when one cannot be
-// put in place. Returns the table files restored.
+// archive: every copy must read first, names differing only by letter case are refused and
+// matched the same way, and the replaced tables come back when one cannot be put in place.
+// Returns the table files restored, under the folder's names.
 std::vector<std::string> RestoreTableFolder(const std::filesystem::path& backupFolder,
                                             const std::filesystem::path& folder);

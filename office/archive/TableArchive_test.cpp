@@ -13,6 +13,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -519,6 +521,231 @@ TEST(TableArchive, DamagedArchivesAreRefusedAndNothingIsRestored)
             ++files;
         EXPECT_EQ(files, 1u) << "a scratch folder or a stray file was left";
     }
+}
+
+// The end of a ZIP's directory and nothing else, declaring `shortCount` entries, and with a
+// ZIP64 end record and its locator before it when `zip64Count` is given.
+std::string DirectoryEnd(uint16_t shortCount, std::optional<uint64_t> zip64Count = {})
+{
+    std::string bytes;
+    auto put = [&](uint64_t value, int size) {
+        for (int i = 0; i < size; ++i)
+            bytes += static_cast<char>((value >> (8 * i)) & 0xFF);
+    };
+    if (zip64Count) {
+        bytes += "PK\x06\x06";
+        put(44, 8);  // the record's size after this field
+        put(45, 2);
+        put(45, 2);
+        put(0, 4);
+        put(0, 4);
+        put(*zip64Count, 8);  // on this disk
+        put(*zip64Count, 8);  // in all
+        put(0, 8);            // the directory's size
+        put(0, 8);            // and offset
+        bytes += "PK\x06\x07";
+        put(0, 4);
+        put(0, 8);  // where the ZIP64 end record lies
+        put(1, 4);
+    }
+    bytes += "PK\x05\x06";
+    put(0, 2);
+    put(0, 2);
+    put(shortCount, 2);
+    put(shortCount, 2);
+    put(0, 4);
+    put(0, 4);
+    put(0, 2);
+    return bytes;
+}
+
+TEST(TableArchive, AnArchiveOfMoreEntriesThanATablesArchiveHoldsIsRefusedFromItsEnd)
+{
+    // The count comes from the end of the directory before the directory is read: an end that
+    // declares 60,000 or 100,000 entries of a directory that is not there is refused for its
+    // count, not for the missing directory that libzip would find when it reads it.
+    TempFolder dir;
+    const SmallFilesArchive many(dir.path(), 5000, "BaseSong");
+    struct Case {
+        const char* what;
+        std::function<fs::path()> make;
+        const char* problem;
+    };
+    const Case cases[] = {
+        {"an archive of 5,002 files", [&] { return many.zip; }, "5002 файлов"},
+        {"an end declaring 60,000", [&] { return dir.write("60k.zip", DirectoryEnd(60000)); },
+         "60000 файлов"},
+        {"a ZIP64 end declaring 100,000",
+         [&] { return dir.write("100k.zip", DirectoryEnd(0xFFFF, 100000)); }, "100000 файлов"},
+        {"a ZIP64 end declaring 3 behind a short count of 65,535",
+         [&] { return dir.write("3.zip", DirectoryEnd(0xFFFF, 3)); },
+         "не является целым ZIP-архивом"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path zip = c.make();
+        FakeDisk disk;
+        int steps = 0;
+        const TArchiveCheck check = CheckTableArchive(
+            zip, {}, [&](int, const std::string&) { ++steps; }, disk.Reading());
+        ASSERT_FALSE(check.Sound());
+        EXPECT_NE(check.Problems.front().find(c.problem), std::string::npos)
+            << check.Problems.front();
+        EXPECT_EQ(steps, 0);
+        EXPECT_EQ(disk.readings, 0);
+    }
+
+    // A comment that happens to hold the signature of an end record whose directory cannot lie
+    // before it refuses nothing.
+    fs::create_directories(dir.path() / "Sound");
+    const SmallFilesArchive sound(dir.path() / "Sound", 3, "BaseSong");
+    std::string fake = DirectoryEnd(60000);
+    fake.replace(12, 8, 8, '\xFF');
+    std::string bytes;
+    {
+        std::ifstream in(sound.zip, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    ASSERT_EQ(bytes.compare(bytes.size() - 22, 4, "PK\x05\x06"), 0) << "an archive without comment";
+    bytes[bytes.size() - 2] = static_cast<char>(fake.size());
+    std::ofstream(sound.zip, std::ios::binary) << bytes << fake;
+    const TArchiveCheck check = CheckTableArchive(sound.zip);
+    EXPECT_TRUE(check.Sound()) << check.Problems.front();
+}
+
+// The files of a folder by name, with their bytes.
+std::map<std::string, std::string> FolderFiles(const fs::path& folder)
+{
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        files[entry.path().filename().string()] = {std::istreambuf_iterator<char>(in), {}};
+    }
+    return files;
+}
+
+// A folder of tables to archive and a station's folder to restore into.
+class ArchiveAndStation : public ::testing::Test {
+protected:
+    ArchiveAndStation()
+    {
+        fs::create_directories(archived);
+        fs::create_directories(bases);
+    }
+
+    TempFolder dir;
+    fs::path archived = dir.path() / "Archived";
+    fs::path bases = dir.path() / "Bases";
+};
+
+TEST_F(ArchiveAndStation, TheArchivesTablesTakeTheStationsNamesWhateverTheirCase)
+{
+    // The station's programs read Songs.db by its name in any case: the archive's SONGS.DB and
+    // its family replace Songs.db and Songs.mb under those names, a family file the station
+    // lacks takes the station's stem, and no second table lies beside the first.
+    const fs::path zip = dir.path() / "ZM.zip";
+    const uint64_t archivedDigest = DigestTable(MakeTable(archived, "SONGS.DB", 4)).Digest;
+    dir.write("Archived/SONGS.MB", "archived memo");
+    dir.write("Archived/SONGS.PX", "archived index");
+    WriteTableArchive({archived / "SONGS.DB"}, zip);
+    MakeTable(bases, "Songs.db", 1);
+    dir.write("Bases/Songs.mb", "station memo");
+
+    EXPECT_TRUE(CheckTableArchive(zip).Sound());
+    EXPECT_EQ(RestoreTableArchive(zip, bases), std::vector<std::string>{"Songs.db"});
+    const auto files = FolderFiles(bases);
+    std::vector<std::string> names;
+    for (const auto& [name, bytes] : files)
+        names.push_back(name);
+    EXPECT_EQ(names, (std::vector<std::string>{"Songs.PX", "Songs.db", "Songs.mb"}));
+    EXPECT_EQ(DigestTable(bases / "Songs.db").Digest, archivedDigest);
+    EXPECT_EQ(files.at("Songs.mb"), "archived memo");
+    EXPECT_EQ(files.at("Songs.PX"), "archived index");
+
+    // A daily backup's copies are matched the same way.
+    const fs::path monday = dir.path() / "Monday";
+    fs::create_directories(monday);
+    const uint64_t backupDigest = DigestTable(MakeTable(monday, "songs.DB", 2)).Digest;
+    EXPECT_EQ(RestoreTableFolder(monday, bases), std::vector<std::string>{"Songs.db"});
+    EXPECT_EQ(DigestTable(bases / "Songs.db").Digest, backupDigest);
+    EXPECT_EQ(FolderFiles(bases).size(), 3u);
+}
+
+TEST_F(ArchiveAndStation, NamesThatDifferOnlyByCaseAreRefusedAndNothingIsRestored)
+{
+    // Two files of one name in two cases would be one table twice: an archive or a backup
+    // holding them is refused naming both, before anything is unpacked; so is a restore into a
+    // folder that holds two such files for one of the archive's.
+    const fs::path songs = MakeTable(archived, "Songs.db", 1);
+    const fs::path good = dir.path() / "Good.zip";
+    WriteTableArchive({songs}, good);
+    const TArchivedTable table = DigestTable(songs);
+    std::ifstream in(songs, std::ios::binary);
+    const std::string tableBytes{std::istreambuf_iterator<char>(in), {}};
+    std::ostringstream line;
+    line << '\t' << table.Rows << '\t' << std::hex << table.Digest << "\n";
+    const std::string list = "ZMArchive 1\nSongs.db" + line.str() + "SONGS.DB" + line.str();
+    const fs::path twoTables = dir.path() / "TwoTables.zip";
+    WriteZip(twoTables,
+             {{ArchiveListName, list}, {"Songs.db", tableBytes}, {"SONGS.DB", tableBytes}});
+    const fs::path twoIndexes = dir.path() / "TwoIndexes.zip";
+    WriteZip(twoIndexes, {{ArchiveListName, "ZMArchive 1\nSongs.db" + line.str()},
+                          {"Songs.db", tableBytes},
+                          {"Songs.px", "one"},
+                          {"SONGS.PX", "two"}});
+
+    const fs::path stationSongs = MakeTable(bases, "Songs.db", 3);
+    const uint64_t before = DigestTable(stationSongs).Digest;
+    struct Case {
+        fs::path zip;
+        const char* problem;
+    };
+    const Case cases[] = {
+        {twoTables, "В архиве имена отличаются только регистром букв: Songs.db и SONGS.DB"},
+        {twoIndexes, "В архиве имена отличаются только регистром букв: Songs.px и SONGS.PX"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.zip.filename().string());
+        FakeDisk disk;
+        int steps = 0;
+        const TArchiveCheck check = CheckTableArchive(
+            c.zip, {}, [&](int, const std::string&) { ++steps; }, disk.Reading());
+        ASSERT_FALSE(check.Sound());
+        EXPECT_EQ(check.Problems.front(), c.problem);
+        EXPECT_EQ(steps, 0) << "nothing was unpacked";
+        try {
+            RestoreTableArchive(c.zip, bases);
+            ADD_FAILURE() << "restored";
+        } catch (const EArchiveError& failure) {
+            EXPECT_NE(failure.message().find(c.problem), std::string::npos) << failure.message();
+        }
+        EXPECT_EQ(DigestTable(stationSongs).Digest, before);
+        EXPECT_EQ(FolderFiles(bases).size(), 1u);
+    }
+
+    const fs::path monday = dir.path() / "Monday";
+    fs::create_directories(monday);
+    MakeTable(monday, "Songs.db", 2);
+    MakeTable(monday, "SONGS.DB", 2);
+    const std::vector<std::string> problems = CheckTableFolder(monday);
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_EQ(problems.front(),
+              "В копии имена отличаются только регистром букв: SONGS.DB и Songs.db");
+    EXPECT_THROW(RestoreTableFolder(monday, bases), EArchiveError);
+    EXPECT_EQ(DigestTable(stationSongs).Digest, before);
+    EXPECT_EQ(FolderFiles(bases).size(), 1u);
+
+    MakeTable(bases, "SONGS.db", 1);
+    try {
+        RestoreTableArchive(good, bases);
+        ADD_FAILURE() << "restored into a folder of two tables of one name";
+    } catch (const EArchiveError& failure) {
+        EXPECT_NE(failure.message().find("отличаются только регистром букв: SONGS.db и Songs.db"),
+                  std::string::npos)
+            << failure.message();
+    }
+    EXPECT_EQ(DigestTable(stationSongs).Digest, before);
+    EXPECT_EQ(FolderFiles(bases).size(), 2u);
 }
 
 TEST(TableArchive, ATableOfAStructureNotKnownIsRefused)

@@ -65,6 +65,11 @@ TExpTxtPGForm::TExpTxtPGForm(const TExpTxtPGKind& kind, const char* name, QWidge
     nameForm->addRow("Расширение", E_Ext);
     nameForm->addRow(testLabel, E_Test);
     nameForm->addRow("Папка с файлами", outRow);
+    LOutOnDisk = new QLabel(names);
+    LOutOnDisk->setObjectName("LOutOnDisk");
+    LOutOnDisk->setWordWrap(true);
+    LOutOnDisk->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    nameForm->addRow("", LOutOnDisk);
     layout->addWidget(names);
 
     auto* fields = new QGroupBox("Поля строки", this);
@@ -189,6 +194,9 @@ void TExpTxtPGForm::ShowExample()
         return;
     E_Test->setText(QString::fromStdString(
         ExpTxtPGFileName(Settings(), std::floor(CurrentClock().NowDateTime()))));
+    const std::string onDisk = ExpTxtPGFolderOnDisk(Text(DEOut));
+    LOutOnDisk->setText(QString::fromStdString("Файлы пишутся в папку " + onDisk));
+    LOutOnDisk->setHidden(onDisk.empty());
 }
 
 void TExpTxtPGForm::CheckDates()
@@ -205,12 +213,19 @@ TModalResult TExpTxtPGForm::Message(std::string_view name, TMsgDlgType type,
     return MinilistMessage(name, type, buttons);
 }
 
-std::string ExpTxtPGFolderText(const std::string& stored)
+std::string ExpTxtPGFolderOnDisk(const std::string& stored)
 {
     const std::string onDisk = ResolveStoredPath(stored).string();
-    if (onDisk.empty() || onDisk == stored)
-        return stored;
-    return stored + " (" + onDisk + ")";
+    std::string_view written = stored;
+    while (written.size() > 1 && written.back() == '/')
+        written.remove_suffix(1);
+    return onDisk == written ? std::string() : onDisk;
+}
+
+std::string ExpTxtPGFolderText(const std::string& stored)
+{
+    const std::string onDisk = ExpTxtPGFolderOnDisk(stored);
+    return onDisk.empty() ? stored : stored + " (" + onDisk + ")";
 }
 
 std::string ExpTxtPGWrittenText(const std::vector<std::filesystem::path>& files)

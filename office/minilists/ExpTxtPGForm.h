@@ -18,8 +18,11 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
+// The folder on disk a stored output folder stands for when that reads otherwise ("C:\\" is a
+// folder of the user's data); else empty.
+std::string ExpTxtPGFolderOnDisk(const std::string& stored);
 // A stored output folder as the user is told of it: with the folder on disk it stands for
-// when that reads otherwise ("C:\\" is a folder of the user's data).
+// when that reads otherwise.
 std::string ExpTxtPGFolderText(const std::string& stored);
 // What an export tells when it is done: how many day files it wrote, where, and their names.
 std::string ExpTxtPGWrittenText(const std::vector<std::filesystem::path>& files);
@@ -39,6 +42,9 @@ public:
     QLineEdit *E_Prefix = nullptr, *E_Root = nullptr, *E_Ends = nullptr, *E_Ext = nullptr,
               *DEOut = nullptr, *E_Test = nullptr, *E_FO_Title = nullptr, *E_FO_Desc = nullptr,
               *E_FO_Type = nullptr, *E_FO_TypeTime = nullptr;
+    // Under the output folder: the folder on disk the files go to, where the folder's text
+    // reads otherwise (hidden when it does not).
+    QLabel* LOutOnDisk = nullptr;
     QDateEdit *DateStart = nullptr, *DateEnd = nullptr;
     QPushButton *BtnExec = nullptr, *BtnCancel = nullptr, *SBOutDir = nullptr;
 

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QDateEdit>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -11,6 +12,7 @@
 #include "office/minilists/F_MinilistTime.h"
 #include "office/minilists/MinilistTestStation.h"
 #include "platform/rtl/IniFile.h"
+#include "platform/rtl/StoredPath.h"
 #include "platform/rtl/Text.h"
 #include "shared/media/MediaFileRec.h"
 
@@ -25,11 +27,18 @@ TEST(MinilistTextExportWindow, TheMediaPlanExportsItsDaysAndKeepsTheSettings)
     BuildGroupCatalogue();
     const std::string out = (station.home.path() / "out").string();
 
+    // "C:" of the stored settings is a folder of the user's data: the window names it.
+    const std::filesystem::path userData = station.home.path() / "data";
+    SetDriveTable({{'C', userData}});
+    ClearStoredPathCache();
     TFr_IMediaPlan plan("News");
     station.dialogs.AnswerForm([&](QDialog& form) {
         auto& exp = static_cast<TFInfoExpTxtPGForm&>(form);
         EXPECT_EQ(exp.windowTitle().toStdString(), "Экспорт в файл");
         EXPECT_EQ(exp.E_Test->text().toStdString(), "C:\\260315.txt");
+        EXPECT_FALSE(exp.LOutOnDisk->isHidden());
+        EXPECT_EQ(exp.LOutOnDisk->text().toStdString(),
+                  "Файлы пишутся в папку " + userData.string());
         exp.E_Prefix->setText("pg");
         EXPECT_EQ(exp.E_Test->text().toStdString(), "C:\\pg260315.txt");
         EXPECT_EQ(exp.Export.DateStart, EncodeDate(2026, 3, 15));
@@ -38,7 +47,10 @@ TEST(MinilistTextExportWindow, TheMediaPlanExportsItsDaysAndKeepsTheSettings)
         EXPECT_FALSE(exp.BtnExec->isEnabled());
         exp.DateEnd->setDate(QDate(2026, 3, 16));
         EXPECT_TRUE(exp.BtnExec->isEnabled());
+        exp.DEOut->setText(QString::fromStdString(out + "/"));
+        EXPECT_TRUE(exp.LOutOnDisk->isHidden()) << "a folder on disk is named by its text";
         exp.DEOut->setText(QString::fromStdString(out));
+        EXPECT_TRUE(exp.LOutOnDisk->isHidden());
         station.dialogs.Answer(mrYes);  // the folder is created
         station.dialogs.Answer(mrOk);   // what was written
         exp.BtnExec->click();
@@ -47,6 +59,8 @@ TEST(MinilistTextExportWindow, TheMediaPlanExportsItsDaysAndKeepsTheSettings)
     });
     plan.SBtxtPG->trigger();
     FreeGroupCatalogue();
+    SetDriveTable({});
+    ClearStoredPathCache();
 
     EXPECT_EQ(ReadWholeFile(std::filesystem::path(out) / "pg260315.txt"), "");
     EXPECT_EQ(ReadWholeFile(std::filesystem::path(out) / "pg260316.txt"),

@@ -84,7 +84,7 @@ TEST_F(FRemoteTest, ShowsTheStudioAndMovesAnItemOfItsHour)
     QApplication::sendEvent(frame.SGPList, &up);
     frame.MoveElement(1, 1);
     frame.TimerTimer();
-    EXPECT_TRUE(frame.Link.SendQueue.empty());
+    EXPECT_EQ(frame.Link.QueuedLines(), 0u);
     frame.Bye();
     EXPECT_FALSE(frame.Link.Connected());
 }
@@ -260,7 +260,7 @@ TEST_F(FRemoteTest, ALiveListItemDraggedIntoThePocketGoesThereAndLeavesTheStudio
     PocketDrop(pocket, DragRemoteList, 0);
     EXPECT_EQ(pocketed, std::vector<std::string>{"Two"});
     frame.TimerTimer();
-    EXPECT_TRUE(frame.Link.SendQueue.empty());
+    EXPECT_EQ(frame.Link.QueuedLines(), 0u);
     EXPECT_TRUE(station.dialogs.asked().empty());
 
     // Without Ctrl the item leaves the list after the delete question.

@@ -138,19 +138,40 @@ void TRemoteLink::EndedByAdmin()
     SetStatus("Сеанс завершен администратором");
 }
 
+bool TRemoteLink::Queue(std::string line)
+{
+    if (sendQueueBytes_ + line.size() > Limits.QueuedBytes) {
+        SetStatus("Сервер не принимает команды: команда не отправлена");
+        return false;
+    }
+    sendQueueBytes_ += line.size();
+    sendQueue_.push_back(std::move(line));
+    return true;
+}
+
+void TRemoteLink::DropQueued()
+{
+    sendQueue_.clear();
+    sendQueueBytes_ = 0;
+}
+
 void TRemoteLink::SendQueued()
 {
-    std::string block;
-    if (!SendQueue.empty()) {
-        if (Rights == 0) {
+    const bool online = State == rlOnline && socket_.Connected();
+    if (!sendQueue_.empty() && (Rights == 0 || !online)) {
+        if (Rights == 0)
             SetStatus("Недостаточно прав");
-        } else if (socket_.Connected()) {
-            for (const std::string& line : SendQueue)
-                block += Utf8ToCp1251(line) + "\r\n";
-        }
-        SendQueue.clear();
+        DropQueued();
     }
-    if (State == rlOnline && socket_.Connected() && (!block.empty() || socket_.Unsent() > 0))
+    // A share of the commands a cycle, and none while a share waits for the server: the
+    // connection's buffer and the cycle's work stay bounded however many the user queues.
+    std::string block;
+    while (!sendQueue_.empty() && socket_.Unsent() + block.size() < Limits.SendBytesPerCycle) {
+        block += Utf8ToCp1251(sendQueue_.front()) + "\r\n";
+        sendQueueBytes_ -= sendQueue_.front().size();
+        sendQueue_.pop_front();
+    }
+    if (online && (!block.empty() || socket_.Unsent() > 0))
         Flush(block);
 }
 
@@ -318,6 +339,6 @@ void TRemoteLink::Close()
     socket_.Disconnect();
     reader_.Clear();
     ReceiveQueue.clear();
-    SendQueue.clear();
+    DropQueued();
     SetView(rvOffline);
 }

@@ -4,9 +4,10 @@
 // runs (read what arrived, apply it, show it, send what the controls queued). The cycle never
 // waits for the server: the host name is resolved off the window's thread, the login's
 // connect, greeting and reply each go on over as many cycles as the server takes, up to their
-// time-outs, lines to send that the server does not take at once leave with later cycles, and
-// one cycle reads and applies a bounded share of what arrived (by lines and by time), the rest
-// waiting for the next cycles.
+// time-outs, one cycle hands over a bounded share of the commands queued (none while a share
+// still waits for the server; the rest wait for later cycles, and a command beyond what may
+// wait is refused), and one cycle reads and applies a bounded share of what arrived (by lines
+// and by time), the rest waiting for the next cycles.
 
 #include <chrono>
 #include <cstdint>
@@ -46,6 +47,12 @@ struct TRemoteLimits {
     // refills an item with long fields costs far more than a count-down): the workbench's
     // timer runs every 50 ms.
     int ApplyMs = 20;
+    // Commands are converted and handed to the connection up to this many bytes a cycle, and
+    // not while this many bytes of earlier ones wait for the server.
+    size_t SendBytesPerCycle = 64 * 1024;
+    // Commands waiting for their turn, in bytes at most: a server that takes nothing holds no
+    // more of the user's commands than this, and one more is refused.
+    size_t QueuedBytes = 1024 * 1024;
 };
 
 class TRemoteLink {
@@ -68,7 +75,6 @@ public:
     bool CtrlHeld = false;
     TRemoteState Data;
     std::deque<std::string> ReceiveQueue;
-    std::vector<std::string> SendQueue;
 
     const std::string& Status() const { return status_; }
     void SetStatus(const std::string& text);
@@ -80,11 +86,15 @@ public:
     void SetResolver(TTcpResolver resolver) { socket_.Resolver = std::move(resolver); }
     // Bytes of sent lines the server has not taken yet.
     size_t Unsent() const { return socket_.Unsent(); }
+    // Command lines queued and not yet handed to the connection, and their bytes.
+    size_t QueuedLines() const { return sendQueue_.size(); }
+    size_t QueuedBytes() const { return sendQueueBytes_; }
 
     // One cycle of the link at the tick value.
     void Timer(uint64_t tick);
-    // Appends a command line; it leaves with the next cycle.
-    void Queue(std::string line) { SendQueue.push_back(std::move(line)); }
+    // Appends a command line; it leaves with the next cycles. False, and the status says so,
+    // when the commands waiting already fill what may wait (the server takes none).
+    bool Queue(std::string line);
     // Link state 0, disconnected, queues empty, view 0.
     void Close();
     // The view as wanted, given the connection and the studio's status word.
@@ -104,6 +114,7 @@ private:
     void Receive();
     void ExecuteReceived();
     void SendQueued();
+    void DropQueued();
     // Hands over what the server takes of the lines to send; a stalled or failed link is
     // disconnected and shown offline.
     void Flush(std::string_view more);
@@ -118,6 +129,8 @@ private:
     std::string computer_;
     TRemoteLineReader reader_;
     std::vector<std::string> pendingLines_;
+    std::deque<std::string> sendQueue_;
+    size_t sendQueueBytes_ = 0;
     std::string status_;
     uint64_t tick_ = 0;
     uint64_t statusExpiry_ = 0;

@@ -13,6 +13,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -93,22 +94,40 @@ private:
     std::thread thread_;
 };
 
+// A listening socket on a loopback port (none when it cannot be made), with the given receive
+// buffer for the connections it accepts (0: the system's).
+UniqueFd Listen(uint16_t& port, int receiveBuffer = 0)
+{
+    UniqueFd listener(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (receiveBuffer > 0)
+        ::setsockopt(listener.get(), SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    if (!listener || ::bind(listener.get(), reinterpret_cast<sockaddr*>(&address), size) != 0 ||
+        ::listen(listener.get(), 1) != 0 ||
+        ::getsockname(listener.get(), reinterpret_cast<sockaddr*>(&address), &size) != 0)
+        return {};
+    port = ntohs(address.sin_port);
+    return listener;
+}
+
+// Waits up to 10 ms for `fd` to be readable, so that a serving thread sees its stop in time.
+bool Readable(int fd)
+{
+    pollfd wanted{fd, POLLIN, 0};
+    return ::poll(&wanted, 1, 10) > 0;
+}
+
 // A plain TCP echo on a loopback port: one connection at a time, every byte sent back as it
 // comes, served by a thread of its own.
 class LineEcho {
 public:
-    LineEcho() : listener_(::socket(AF_INET, SOCK_STREAM, 0))
+    LineEcho() : listener_(Listen(port))
     {
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t size = sizeof address;
-        if (!listener_ || ::bind(listener_.get(), reinterpret_cast<sockaddr*>(&address), size) != 0 ||
-            ::listen(listener_.get(), 1) != 0 ||
-            ::getsockname(listener_.get(), reinterpret_cast<sockaddr*>(&address), &size) != 0)
-            return;
-        port = ntohs(address.sin_port);
-        thread_ = std::thread([this] { Serve(); });
+        if (listener_)
+            thread_ = std::thread([this] { Serve(); });
     }
     ~LineEcho()
     {
@@ -119,12 +138,6 @@ public:
     uint16_t port = 0;
 
 private:
-    // Waits up to 10 ms for `fd` to be readable, so that the thread sees the stop in time.
-    static bool Readable(int fd)
-    {
-        pollfd wanted{fd, POLLIN, 0};
-        return ::poll(&wanted, 1, 10) > 0;
-    }
     void Serve()
     {
         while (!stop_) {
@@ -220,6 +233,109 @@ void BM_LiveListEditRoundTrip(benchmark::State& state)
     echo.Disconnect();
 }
 
+// A loopback server that greets, accepts the login with the rights of an editor and then
+// either reads and drops all it gets or never reads again (with a small receive buffer),
+// served by a thread of its own.
+class CommandSink {
+public:
+    explicit CommandSink(bool reads) : listener_(Listen(port, reads ? 0 : 4096))
+    {
+        if (listener_)
+            thread_ = std::thread([this, reads] { Serve(reads); });
+    }
+    ~CommandSink()
+    {
+        stop_ = true;
+        if (thread_.joinable())
+            thread_.join();
+    }
+    uint16_t port = 0;
+
+private:
+    void Serve(bool reads)
+    {
+        while (!stop_ && !Readable(listener_.get()))
+            continue;
+        const UniqueFd peer(::accept(listener_.get(), nullptr, nullptr));
+        const std::string hello = "ZMRemote\r\n2\r\n";
+        if (!peer || ::write(peer.get(), hello.data(), hello.size()) != ssize_t(hello.size()))
+            return;
+        char buffer[65536];
+        while (!stop_) {
+            if (!reads || !Readable(peer.get())) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(reads ? 0 : 5));
+                continue;
+            }
+            if (::read(peer.get(), buffer, sizeof buffer) <= 0)
+                return;
+        }
+    }
+    UniqueFd listener_;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+// A link logged in to the sink, which the cycles never give up.
+bool LogIn(TRemoteLink& link, const CommandSink& sink, uint64_t& tick)
+{
+    RemoteSettings = TRemoteSettings{};
+    RemoteSettings.IP = "127.0.0.1";
+    RemoteSettings.Port = sink.port;
+    RemoteSettings.User = "editor";
+    RemoteSettings.Pass = "secret2";
+    link.AskConnection = [](bool) { return true; };
+    link.Timeouts.WriteMs = 3600 * 1000;
+    link.State = rlConnectWanted;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (link.State != rlOnline && std::chrono::steady_clock::now() < until)
+        link.Timer(++tick);
+    return link.State == rlOnline;
+}
+
+void BM_CycleWhileTheServerStopsReading(benchmark::State& state)
+{
+    // The cycles of the link while the user's commands pile up (as many 8 KB lines as the link
+    // takes before each cycle) and the server has stopped reading: first while the system's
+    // buffers fill, then while they stay full. Measured against the same cycles of a link whose
+    // server reads all it gets: the same commands queued, a share handed over each cycle.
+    // Goal: within 2x of the anchor's median, and no cycle of 50 ms (max_ms, the longest of
+    // ours); queued_kb and unsent_kb are what the link holds at the end.
+    const CommandSink stalled(false), reading(true);
+    TRemoteLink ours, anchorLink;
+    uint64_t tick = 1000;
+    if (!LogIn(ours, stalled, tick) || !LogIn(anchorLink, reading, tick)) {
+        state.SkipWithError("no login");
+        return;
+    }
+    const std::string line = "PA1\tM0\tT" + std::string(8000, 'x');
+    const auto pileUp = [&](TRemoteLink& link) {
+        while (link.Queue(line))
+            continue;
+    };
+    std::vector<double> cycles;
+    const auto timed = [&](TRemoteLink& link) {
+        pileUp(link);
+        const auto start = std::chrono::steady_clock::now();
+        link.Timer(++tick);
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    RunAgainstAnchor(
+        state, 2.0,
+        [&] {
+            cycles.push_back(timed(ours));
+            return cycles.back();
+        },
+        [&] { return timed(anchorLink); });
+    state.counters["median_ms"] = bench_ratio::Median(cycles) * 1000;
+    state.counters["max_ms"] =
+        cycles.empty() ? 0 : *std::max_element(cycles.begin(), cycles.end()) * 1000;
+    state.counters["unsent_kb"] = double(ours.Unsent()) / 1024;
+    state.counters["queued_kb"] = double(ours.QueuedBytes()) / 1024;
+}
+
 }  // namespace
 
 BENCHMARK(BM_LiveListEditRoundTrip)->UseManualTime();
+BENCHMARK(BM_CycleWhileTheServerStopsReading)
+    ->UseManualTime()
+    ->Iterations(bench_ratio::SmokeOr(5, 400));

@@ -265,7 +265,7 @@ TEST_F(RemoteLinkTest, AnObserversCommandsAreDroppedByTheOfficeAndRefusedByTheSe
     link.Queue("SN");
     link.Timer(1100);
     EXPECT_EQ(link.Status(), "Недостаточно прав");
-    EXPECT_TRUE(link.SendQueue.empty());
+    EXPECT_EQ(link.QueuedLines(), 0u);
 
     // Should a client send one anyway, the server answers with a refusal line.
     TTcpClient raw;
@@ -287,7 +287,7 @@ TEST_F(RemoteLinkTest, AnEditorsCommandsLeaveInOneWriteAndReachTheStudioSide)
     link.Queue("SN");
     link.Queue("PM3\t1\tM0\tTSong");
     link.Timer(1100);
-    EXPECT_TRUE(link.SendQueue.empty());
+    EXPECT_EQ(link.QueuedLines(), 0u);
     ASSERT_TRUE(RunLinkUntil(link, [&] { return server.Commands().size() == 2; }));
     EXPECT_EQ(server.Commands(), (std::vector<std::string>{"SN", "PM3\t1\tM0\tTSong"}));
     // An editor is no administrator: the user commands are refused.
@@ -309,16 +309,17 @@ TEST_F(RemoteLinkTest, StateLinesOfTheStudioReachTheViewsAndTheStatusWordSwitche
     ASSERT_TRUE(RunLinkUntil(link, [&] { return link.View == rvWork; }));
 }
 
-// A server that takes none of the lines (it never reads, and its buffers are small): the lines
-// wait in the link, no cycle waits for them, and after the write time-out the link is given
-// up and shown offline.
-TEST(RemoteLinkSend, AServerThatStopsReadingHoldsNoCycleAndIsGivenUpAfterTheWriteTimeOut)
+// A server that takes none of the lines (it never reads, and its buffers are small) while
+// the user's commands pile up: a command beyond what may wait is refused with a word, each
+// cycle hands over a bounded share of the ones queued and none while a share waits, and after
+// the write time-out the link is given up and shown offline.
+TEST(RemoteLinkSend, AServerThatStopsReadingGetsABoundedShareAndIsGivenUpAfterTheWriteTimeOut)
 {
     HandServer hand(4096);
     hand.Point();
     TRemoteLink link;
     PrepareLink(link);
-    link.Timeouts.WriteMs = 300;
+    link.Timeouts.WriteMs = 1000;
     link.State = rlConnectWanted;
     link.Timer(1000);
     hand.Accept(link);
@@ -326,20 +327,35 @@ TEST(RemoteLinkSend, AServerThatStopsReadingHoldsNoCycleAndIsGivenUpAfterTheWrit
     CycleWatch watch(link);
     ASSERT_TRUE(watch.RunUntil([&] { return link.State == rlOnline; }));
 
-    // Far more than the sockets' buffers take.
+    // The user queues as many commands as the link takes, cycle after cycle, until the
+    // system's buffers are full and a share waits in the link. Each cycle takes at most a share
+    // and a line off the queue, the connection's buffer never holds more than that, and the
+    // commands beyond what may wait are refused with a word.
     const std::string line = "PA1\tM0\tT" + std::string(8000, 'x');
-    for (int i = 0; i < 1000; ++i)
-        link.Queue(line);
-    // The cycle that takes the queue converts its 8 MB; the ones after it only wait.
-    watch.RunUntil([&] { return true; });
-    EXPECT_TRUE(link.SendQueue.empty());
-    EXPECT_TRUE(link.Connected());
+    const size_t lineBytes = line.size() + 2;
+    const auto cycle = [&](int number) {
+        while (link.Queue(line))
+            continue;
+        EXPECT_LE(link.QueuedBytes(), link.Limits.QueuedBytes);
+        const size_t before = link.QueuedLines();
+        watch.RunUntil([&] { return true; });
+        EXPECT_LE((before - link.QueuedLines()) * lineBytes,
+                  link.Limits.SendBytesPerCycle + lineBytes)
+            << number;
+        EXPECT_LE(link.Unsent(), link.Limits.SendBytesPerCycle + lineBytes) << number;
+    };
+    for (int number = 0; number < 5000 && link.Unsent() == 0; ++number)
+        cycle(number);
+    ASSERT_GT(link.Unsent(), 0u);
+    EXPECT_EQ(link.Status(), "Сервер не принимает команды: команда не отправлена");
+    for (int number = 0; number < 5; ++number)
+        cycle(number);
+    EXPECT_GT(link.QueuedLines(), 0u);
     EXPECT_GT(link.Unsent(), 0u);
+    EXPECT_TRUE(link.Connected());
     EXPECT_EQ(link.View, rvStudioOff);
 
-    CycleWatch waiting(link);
-    ASSERT_TRUE(waiting.RunUntil([&] { return !link.Connected(); }));
-    EXPECT_LT(waiting.longest, MostCycleMs);
+    ASSERT_TRUE(watch.RunUntil([&] { return !link.Connected(); }));
     EXPECT_EQ(link.View, rvOffline);
     EXPECT_EQ(link.Status(), "Write timed out.");
     EXPECT_EQ(link.Unsent(), 0u);
@@ -361,7 +377,7 @@ TEST(RemoteLinkSend, LinesTheServerTakesLateLeaveWithLaterCycles)
     std::string expected;
     for (int i = 0; i < 200; ++i) {
         const std::string line = "PA" + std::to_string(i + 1) + "\tM0\tT" + std::string(4000, 'y');
-        link.Queue(line);
+        ASSERT_TRUE(link.Queue(line));
         expected += line + "\r\n";
     }
     watch.RunUntil([&] { return true; });

@@ -270,6 +270,10 @@ void TTcpClient::Send(std::string_view bytes, int stallMs)
         outgoing_.clear();
         outgoingSent_ = 0;
         lastTakenMs_ = SteadyMs();
+    } else if (outgoingSent_ >= Unsent()) {
+        // The sent part goes once it is as long as the rest: each byte is moved once at most.
+        outgoing_.erase(0, outgoingSent_);
+        outgoingSent_ = 0;
     }
     outgoing_.append(bytes);
     Flush(stallMs);

@@ -81,6 +81,10 @@ public:
     // `stallMs`.
     void Flush(int stallMs);
     size_t Unsent() const { return outgoing_.size() - outgoingSent_; }
+    // Bytes the outgoing buffer holds: the unsent ones and sent ones not dropped yet. Send
+    // drops the sent ones once they are as many as the unsent ones, so a peer that keeps
+    // taking a little does not make the buffer grow beyond about twice what it has not taken.
+    size_t Buffered() const { return outgoing_.size(); }
 
 private:
     struct TResolving;

@@ -5,13 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <future>
 #include <thread>
 
 namespace {
 
-// A loopback listener that accepts on its own (the kernel's backlog) and never reads.
+// A loopback listener whose connections have a small receive buffer. Unless one is accepted,
+// it accepts on its own (the kernel's backlog) and never reads.
 class SilentListener {
 public:
     SilentListener() : fd_(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0))
@@ -26,6 +28,11 @@ public:
         EXPECT_EQ(listen(fd_.get(), 4), 0);
         getsockname(fd_.get(), reinterpret_cast<sockaddr*>(&address), &size);
         port = ntohs(address.sin_port);
+    }
+    // The next connection, read without waiting.
+    UniqueFd Accept() const
+    {
+        return UniqueFd(accept4(fd_.get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
     }
     uint16_t port = 0;
 
@@ -113,4 +120,35 @@ TEST(TcpClient, SendNeverWaitsAndGivesUpOnAPeerThatTakesNothing)
     EXPECT_EQ(failure, "Write timed out.");
     EXPECT_FALSE(client.Connected());
     EXPECT_EQ(client.Unsent(), 0u);
+}
+
+// A peer that keeps taking a little while more is sent: what it took leaves the outgoing
+// buffer, which holds about twice what is still to go at most, not everything ever sent.
+TEST(TcpClient, WhatAPeerTookLeavesTheOutgoingBufferThoughItNeverEmpties)
+{
+    SilentListener listener;
+    TTcpClient client;
+    client.Connect("127.0.0.1", listener.port, 2000);
+    const UniqueFd peer = listener.Accept();
+    ASSERT_TRUE(peer);
+
+    // The system's buffers full first, and a megabyte waiting in the client.
+    const std::string megabyte(1024 * 1024, 'x');
+    for (int i = 0; i < 64 && client.Unsent() == 0; ++i)
+        client.Send(megabyte, 10000);
+    ASSERT_GT(client.Unsent(), 0u);
+    client.Send(megabyte, 10000);
+    const std::string chunk(4096, 'x');
+    size_t mostUnsent = client.Unsent();
+    size_t taken = 0;
+    char buffer[4096];
+    for (int round = 0; round < 3000; ++round) {
+        const ssize_t got = recv(peer.get(), buffer, sizeof(buffer), 0);
+        taken += got > 0 ? size_t(got) : 0;
+        client.Send(chunk, 10000);
+        ASSERT_GT(client.Unsent(), 0u) << round;
+        mostUnsent = std::max(mostUnsent, client.Unsent());
+    }
+    EXPECT_GT(taken, 4 * mostUnsent) << "the peer took far more than ever waited";
+    EXPECT_LE(client.Buffered(), 2 * mostUnsent + chunk.size());
 }
