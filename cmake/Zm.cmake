@@ -88,7 +88,7 @@ endfunction()
 # nothing; its sources stay in the target, compiled by the batch only.
 function(zm_write_unity_batch target index text files)
   get_target_property(binary_dir ${target} BINARY_DIR)
-  set(batch ${binary_dir}/CMakeFiles/${target}.dir/ZmUnity/batch_${index}.cpp)
+  set(batch ${binary_dir}/ZmUnity/${target}/batch_${index}.cpp)
   file(CONFIGURE OUTPUT ${batch} CONTENT "${text}" @ONLY)
   get_target_property(target_dir ${target} SOURCE_DIR)
   set_source_files_properties(${files} DIRECTORY ${target_dir} PROPERTIES HEADER_FILE_ONLY ON)

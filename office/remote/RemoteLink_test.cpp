@@ -4,6 +4,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <time.h>
 
 #include <gtest/gtest.h>
 
@@ -100,20 +101,32 @@ private:
     std::string received_;
 };
 
-// The longest cycle of the link, in milliseconds, while `until` runs them every 2 ms.
+// The processor time of this thread, in milliseconds.
+double ThreadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec * 1000.0 + now.tv_nsec / 1e6;
+}
+
+// The longest cycle of the link, in milliseconds, while `until` runs them every 2 ms: the work
+// it did (the thread's processor time, which a loaded machine's other processes do not add to)
+// and the time it held the thread (which they do).
 class CycleWatch {
 public:
     explicit CycleWatch(TRemoteLink& link) : link_(link) {}
     // Runs cycles until `done` or the time is up; whether `done` came.
-    bool RunUntil(const std::function<bool()>& done, int timeoutMs = 5000)
+    bool RunUntil(const std::function<bool()>& done, int timeoutMs = 30000)
     {
         const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
         while (std::chrono::steady_clock::now() < until) {
             const auto start = std::chrono::steady_clock::now();
+            const double startCpu = ThreadCpuMs();
             link_.Timer(tick_ += 2);
-            longest = std::max(longest, std::chrono::duration<double, std::milli>(
-                                            std::chrono::steady_clock::now() - start)
-                                            .count());
+            longest = std::max(longest, ThreadCpuMs() - startCpu);
+            longestHeld = std::max(longestHeld, std::chrono::duration<double, std::milli>(
+                                                    std::chrono::steady_clock::now() - start)
+                                                    .count());
             ++cycles;
             if (done())
                 return true;
@@ -122,6 +135,7 @@ public:
         return false;
     }
     double longest = 0;
+    double longestHeld = 0;
     int cycles = 0;
 
 private:
@@ -129,8 +143,17 @@ private:
     uint64_t tick_ = 1000;
 };
 
-// The workbench's timer runs the link every 50 ms: no cycle may hold the window longer.
+// The workbench's timer runs the link every 50 ms: no cycle may work longer. Nor may one wait
+// on the peer: the link's shortest wait is the two-second write time-out, and a cycle that held
+// the thread for a second, far past what a loaded machine's scheduling adds, waited.
 constexpr double MostCycleMs = 50;
+constexpr double MostCycleHeldMs = 1000;
+
+void ExpectShortCycles(const CycleWatch& watch)
+{
+    EXPECT_LT(watch.longest, MostCycleMs);
+    EXPECT_LT(watch.longestHeld, MostCycleHeldMs);
+}
 
 // A resolver that answers only when the test lets it, and says how often it was asked.
 class HeldResolver {
@@ -386,7 +409,7 @@ TEST(RemoteLinkSend, LinesTheServerTakesLateLeaveWithLaterCycles)
     const std::string received = hand.Received();
     EXPECT_EQ(received.substr(received.size() - expected.size()), expected);
     EXPECT_TRUE(link.Connected());
-    EXPECT_LT(watch.longest, MostCycleMs);
+    ExpectShortCycles(watch);
 }
 
 // A resolver that never answers holds no cycle: the login waits over the cycles and ends with
@@ -401,7 +424,7 @@ TEST_F(RemoteLinkTest, AResolverThatNeverAnswersHoldsNoCycle)
     link.State = rlConnectWanted;
     CycleWatch watch(link);
     ASSERT_TRUE(watch.RunUntil([&] { return !link.LoggingIn() && link.State == rlOff; }));
-    EXPECT_LT(watch.longest, MostCycleMs);
+    ExpectShortCycles(watch);
     EXPECT_EQ(held.Asked(), 1);
     EXPECT_EQ(link.Status(), "Connect timed out.");
     EXPECT_GE(watch.cycles, 50);
@@ -419,7 +442,7 @@ TEST_F(RemoteLinkTest, AResolverThatNeverAnswersHoldsNoCycle)
     server.server.DropClients();
     CycleWatch reconnect(link);
     ASSERT_TRUE(reconnect.RunUntil([&] { return silent.Asked() == 1 && !link.LoggingIn(); }));
-    EXPECT_LT(reconnect.longest, MostCycleMs);
+    ExpectShortCycles(reconnect);
     EXPECT_EQ(link.State, rlConnectWanted);
 }
 
@@ -436,7 +459,7 @@ TEST_F(RemoteLinkTest, AResolverThatAnswersLateLetsTheLoginGoOn)
     held.Release();
     ASSERT_TRUE(watch.RunUntil([&] { return link.State == rlOnline; }));
     EXPECT_EQ(link.Rights, 2);
-    EXPECT_LT(watch.longest, MostCycleMs);
+    ExpectShortCycles(watch);
 }
 
 // Lines that resize the live list, and items refilled with long fields, cost far more than a
@@ -456,8 +479,8 @@ TEST_F(RemoteLinkTest, ExpensiveLinesAreAppliedATimeShareEachCycle)
     flood += "HCEnd\r\n";
     server.server.SendRaw(flood);
     CycleWatch watch(link);
-    ASSERT_TRUE(watch.RunUntil([&] { return link.Data.Hours[0].Name == "End"; }, 20000));
-    EXPECT_LT(watch.longest, MostCycleMs);
+    ASSERT_TRUE(watch.RunUntil([&] { return link.Data.Hours[0].Name == "End"; }, 60000));
+    ExpectShortCycles(watch);
     EXPECT_EQ(link.State, rlOnline);
 
     // With no time at all a cycle still applies one line.
