@@ -74,6 +74,24 @@ TEST_F(AccountTest, TheRangeIsTheFirstWhoseBoundTakesTheLength)
     }
 }
 
+// An open account bills by what is stored at each recalculation: a price written since it was
+// made, and the station's tax rates set since.
+TEST_F(AccountTest, ARecalculationBillsByThePricesAndRatesAsStoredNow)
+{
+    Cost(0, 3599, 100, 2);
+    Place("Ролик А", 0);
+    OfficeSettings = TOfficeSettings{};
+    TAccount account(plan);
+    account.SetOrder(s.lists.FindOrder(1, 2026));
+    ASSERT_EQ(account.Total.kopecks, 10000);
+    AdvTestStation::Exec("UPDATE " + AdvTable(kAdvCostTable) + " SET FCost = 120");
+    OfficeSettings.TAC = 20;
+    account.Recalc();
+    EXPECT_EQ(account.Gross.kopecks, 12000);
+    EXPECT_EQ(account.Total.kopecks, 15000);  // 120.00 grossed up by 20 % VAT
+    OfficeSettings = TOfficeSettings{};
+}
+
 TEST_F(AccountTest, PricesByModeLengthAndMarkup)
 {
     struct Case {
