@@ -34,6 +34,11 @@ std::vector<TAgentRow> ReadAgents()
     return rows;
 }
 
+int AgentPayPercent(int stored)
+{
+    return stored >= 1 && stored <= 100 ? stored : 10;
+}
+
 bool ReadAgentCard(const std::string& name, TAgentCard& card)
 {
     TQuery q;
@@ -50,7 +55,7 @@ bool ReadAgentCard(const std::string& name, TAgentCard& card)
     card.Addres = q.FieldByName("FAddres").AsString();
     card.Added = q.FieldByName("FAdded").AsString();
     card.PayMonths = q.FieldByName("FPayMon").AsInteger();
-    card.PayPercent = q.FieldByName("FPayProc").AsInteger();
+    card.PayPercent = AgentPayPercent(q.FieldByName("FPayProc").AsInteger());
     return true;
 }
 

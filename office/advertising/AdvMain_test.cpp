@@ -220,14 +220,13 @@ TEST_F(AdvMainTest, AgentsAreAddedAndRenamedOnTheirPage)
 }
 
 // An agent's date never entered shows empty on the card, not as the first day of the calendar,
-// and saving the card keeps it unset; a date entered shows as it is.
-TEST_F(AdvMainTest, AnAgentsEmptyDateShowsEmptyAndStaysUnset)
+// and saving the card keeps it unset; a date entered shows as it is. A per cent never entered
+// shows the 10 % the agent's commission is proposed at.
+TEST_F(AdvMainTest, AnAgentsEmptyFieldsShowWhatTheyStandFor)
 {
     AdvTestStation::AddRow(kAdvAgentTable,
                            {{"FName", SqlValue(std::string("Petrov"))},
-                            {"FWDate", SqlValue(static_cast<int64_t>(station.Today()))},
-                            {"FPayMon", SqlValue(int64_t{1})},
-                            {"FPayProc", SqlValue(int64_t{10})}});
+                            {"FWDate", SqlValue(static_cast<int64_t>(station.Today()))}});
     const auto stored = AdvTestStation::Rows(kAdvAgentTable, "FBDate, FWDate");
     TFAdvMain& window = Open();
     window.PC->setCurrentWidget(window.Fr_Agent);
@@ -235,6 +234,7 @@ TEST_F(AdvMainTest, AnAgentsEmptyDateShowsEmptyAndStaysUnset)
     ASSERT_EQ(agents.SelectedAgent(), "Petrov");
     EXPECT_EQ(agents.DBirth->text().trimmed(), "");
     EXPECT_EQ(agents.DWork->text(), "16.03.2026");
+    EXPECT_EQ(agents.RxProc->value(), 10);
     agents.SBSaveClick();
     EXPECT_EQ(AdvTestStation::Rows(kAdvAgentTable, "FBDate, FWDate"), stored);
 }

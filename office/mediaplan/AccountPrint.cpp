@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "office/advertising/AdvAgentOps.h"
 #include "office/advertising/AdvComm.h"
 #include "office/advertising/AdvTables.h"
 #include "office/advertising/OurAccnt.h"
@@ -263,9 +264,7 @@ double ProposedAgentCredit(const TAccount& account, const std::string& agent)
     q.SQL.Add("SELECT FPayProc FROM " + AdvTable(kAdvAgentTable) + " WHERE FName = :Name");
     q.ParamByName("Name").SetAsString(agent);
     q.Open();
-    int percent = q.IsEmpty() ? 0 : q.FieldByName("FPayProc").AsInteger();
-    if (percent < 1 || percent > 100)
-        percent = 10;
+    const int percent = AgentPayPercent(q.IsEmpty() ? 0 : q.FieldByName("FPayProc").AsInteger());
     return Cents(account.Net.AsDouble() * percent / 100);
 }
 
