@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "office/advertising/AdvTables.h"
 #include "platform/db/sql/Query.h"
@@ -33,6 +34,11 @@ std::vector<TAgentRow> ReadAgents()
     return rows;
 }
 
+int AgentPayPercent(int stored)
+{
+    return stored >= 1 && stored <= 100 ? stored : 10;
+}
+
 bool ReadAgentCard(const std::string& name, TAgentCard& card)
 {
     TQuery q;
@@ -49,7 +55,7 @@ bool ReadAgentCard(const std::string& name, TAgentCard& card)
     card.Addres = q.FieldByName("FAddres").AsString();
     card.Added = q.FieldByName("FAdded").AsString();
     card.PayMonths = q.FieldByName("FPayMon").AsInteger();
-    card.PayPercent = q.FieldByName("FPayProc").AsInteger();
+    card.PayPercent = AgentPayPercent(q.FieldByName("FPayProc").AsInteger());
     return true;
 }
 
@@ -120,8 +126,14 @@ std::string SaveAgentCard(const std::string& selected, const TAgentCard& card)
         " FPassport = :Passport, FAdded = :Added, FPayMon = :PayMon, FPayProc = :PayProc WHERE "
         "FName = :Old");
     q.ParamByName("Name").SetAsString(name);
-    q.ParamByName("BDate").SetAsDate(std::floor(card.BirthDate));
-    q.ParamByName("WDate").SetAsDate(std::floor(card.WorkDate));
+    // A date not given stays blank: day 0 written would be a date to every other reader.
+    for (const auto& [param, day] :
+         {std::pair{"BDate", card.BirthDate}, std::pair{"WDate", card.WorkDate}}) {
+        if (std::floor(day) >= 1)
+            q.ParamByName(param).SetAsDate(std::floor(day));
+        else
+            q.ParamByName(param).Clear();
+    }
     q.ParamByName("Addres").SetAsString(Trim(card.Addres));
     q.ParamByName("Phone").SetAsString(Trim(card.Phone));
     q.ParamByName("Passport").SetAsString(Trim(card.Passport));

@@ -31,7 +31,11 @@ struct TAgentCard {
     int PayMonths = 1;
     int PayPercent = 10;
 };
-// The agent's row; false when there is none.
+// The agent's per cent as its commission is proposed: a stored one outside 1..100 (a blank
+// one too) counts as 10.
+int AgentPayPercent(int stored);
+
+// The agent's row; false when there is none. Its per cent as AgentPayPercent gives it.
 bool ReadAgentCard(const std::string& name, TAgentCard& card);
 
 struct TAgentOrder {

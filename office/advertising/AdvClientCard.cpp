@@ -5,6 +5,7 @@
 #include "office/advertising/AdvTables.h"
 #include "platform/db/sql/Query.h"
 #include "platform/db/sql/Table.h"
+#include "platform/rtl/StoredPath.h"
 #include "platform/rtl/Text.h"
 #include "shared/PlainFileName.h"
 
@@ -19,6 +20,27 @@ std::string CutTrim(const std::string& text, size_t width)
 bool PhoneTextOk(const std::string& text)
 {
     return FilterPhoneDigits(text, 0, CharCount(text) + 1) == Trim(text);
+}
+
+// Makes the client's spot folder unless it is there. Stored paths name it case-blind ("\" and
+// the name, relative to the advertising folder), so a folder of the name in any letter case is
+// the client's, and no second one is made beside it; a file holding the name refuses it. Why
+// the folder is not there, empty when it is.
+std::string MakeClientFolder(const std::string& advFolder, const std::string& name)
+{
+    namespace fs = std::filesystem;
+    const fs::path folder = ResolveStoredPath("\\" + name, advFolder);
+    std::error_code error;
+    if (fs::is_directory(folder, error))
+        return {};
+    if (fs::exists(fs::symlink_status(folder, error)))
+        return "Папка " + (fs::path(advFolder) / name).string() + " не создана: в папке рекламы " +
+               "уже есть файл «" + folder.filename().string() + "» с тем же именем" +
+               (folder.filename() == fs::path(name) ? "" : " в другом регистре букв");
+    if (!fs::create_directory(folder, error))
+        return "Не удалось создать папку " + folder.string() + ": " +
+               FileFailureReason(error.value());
+    return {};
 }
 
 }  // namespace
@@ -104,14 +126,8 @@ TClientSaveResult SaveClientCard(TAdvClientRec& record, const TClientCardInput& 
             q.ExecSQL();
         }
     }
-    if (createDir && !advFolder.empty()) {
-        const std::string folder = advFolder + "/" + newName;
-        std::error_code error;
-        if (!std::filesystem::exists(folder, error) &&
-            !std::filesystem::create_directory(folder, error))
-            result.folderError =
-                "Не удалось создать папку " + folder + ": " + FileFailureReason(error.value());
-    }
+    if (createDir && !advFolder.empty())
+        result.folderError = MakeClientFolder(advFolder, newName);
     record.CopyCardFrom(card);
     result.saved = true;
     return result;

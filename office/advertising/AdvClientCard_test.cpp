@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "office/advertising/AdvTestStation.h"
 
@@ -78,6 +79,50 @@ TEST(ClientFolder, AFolderThatCannotBeMadeSaysWhy)
         SaveClientCard(record, input, true, station.AdvFolder() + "/missing");
     EXPECT_TRUE(result.saved) << result.error;
     EXPECT_NE(result.folderError.find("нет такой папки"), std::string::npos) << result.folderError;
+}
+
+// One name, one thing: the advertising folder's entry of the client's name in any letter case
+// (the demo client's folder is stored upper-cased) is the client's folder, and saving the card
+// makes no second one beside it; a file of that name refuses the folder, saying which.
+TEST(ClientFolder, AFolderOfTheNameInAnyCaseIsTheClientsAndNoSecondIsMade)
+{
+    struct Case {
+        const char* existing;  // in the advertising folder
+        bool isFolder;
+        const char* typed;
+        const char* folderError;  // nullptr: none
+    };
+    const Case cases[] = {
+        {"КОФЕЙНЯ ЗЕРНО", true, "Кофейня Зерно", nullptr},
+        {"acme", true, "Acme", nullptr},
+        {"ACME", false, "Acme", "уже есть файл «ACME» с тем же именем в другом регистре букв"},
+        {"Acme", false, "Acme", "уже есть файл «Acme» с тем же именем"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed + std::string(" beside ") + c.existing);
+        AdvTestStation station;
+        const std::filesystem::path existing =
+            std::filesystem::path(station.AdvFolder()) / c.existing;
+        if (c.isFolder)
+            std::filesystem::create_directory(existing);
+        else
+            std::ofstream(existing) << "spot";
+        TAdvClientRec record;
+        TClientCardInput input;
+        input.ShortName = c.typed;
+        const TClientSaveResult result = SaveClientCard(record, input, true, station.AdvFolder());
+        EXPECT_TRUE(result.saved) << result.error;
+        if (c.folderError)
+            EXPECT_NE(result.folderError.find(c.folderError), std::string::npos)
+                << result.folderError;
+        else
+            EXPECT_EQ(result.folderError, "");
+        std::vector<std::string> entries;
+        for (const auto& entry : std::filesystem::directory_iterator(station.AdvFolder()))
+            entries.push_back(entry.path().filename().string());
+        EXPECT_EQ(entries, std::vector<std::string>{c.existing});
+        EXPECT_EQ(std::filesystem::is_directory(existing), c.isFolder);
+    }
 }
 
 }  // namespace

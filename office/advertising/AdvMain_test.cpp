@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDateEdit>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -216,6 +217,26 @@ TEST_F(AdvMainTest, AgentsAreAddedAndRenamedOnTheirPage)
     window.Fr_Agent->SBSaveClick();
     EXPECT_EQ(AdvTestStation::Rows(kAdvAgentTable, "FName, FPayMon, FPayProc")[0],
               (std::vector<SqlValue>{std::string("Sidorov"), int64_t{1}, int64_t{10}}));
+}
+
+// An agent's date never entered shows empty on the card, not as the first day of the calendar,
+// and saving the card keeps it unset; a date entered shows as it is. A per cent never entered
+// shows the 10 % the agent's commission is proposed at.
+TEST_F(AdvMainTest, AnAgentsEmptyFieldsShowWhatTheyStandFor)
+{
+    AdvTestStation::AddRow(kAdvAgentTable,
+                           {{"FName", SqlValue(std::string("Petrov"))},
+                            {"FWDate", SqlValue(static_cast<int64_t>(station.Today()))}});
+    const auto stored = AdvTestStation::Rows(kAdvAgentTable, "FBDate, FWDate");
+    TFAdvMain& window = Open();
+    window.PC->setCurrentWidget(window.Fr_Agent);
+    TFr_Agent& agents = *window.Fr_Agent;
+    ASSERT_EQ(agents.SelectedAgent(), "Petrov");
+    EXPECT_EQ(agents.DBirth->text().trimmed(), "");
+    EXPECT_EQ(agents.DWork->text(), "16.03.2026");
+    EXPECT_EQ(agents.RxProc->value(), 10);
+    agents.SBSaveClick();
+    EXPECT_EQ(AdvTestStation::Rows(kAdvAgentTable, "FBDate, FWDate"), stored);
 }
 
 TEST_F(AdvMainTest, TheOrdersMediaPlanButtonShowsTheOrderOnTheMediaPlanPage)

@@ -18,13 +18,12 @@
 #include "office/library/LibraryTables.h"
 #include "office/reports/ZMHTML.h"
 #include "office/shell/FDialog.h"
-#include "office/shell/OfficeTDate.h"
 #include "platform/rtl/Clock.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/Text.h"
+#include "platform/ui/DayEdit.h"
 #include "platform/ui/RangeEdit.h"
-#include "platform/ui/TypedEdit.h"
 
 namespace {
 
@@ -50,10 +49,10 @@ TFr_Agent::TFr_Agent(TAdvCatalogue& lists, QWidget* parent) : TFrame(parent), li
     DBirth->setObjectName("DBirth");
     DWork = new QDateEdit(card);
     DWork->setObjectName("DWork");
+    // An agent's date may be unknown: day 0 shows empty.
     for (QDateEdit* edit : {DBirth, DWork}) {
         edit->setCalendarPopup(true);
-        edit->setMinimumDate(ToQDate(0));
-        PrepareTypedEdit(*edit);
+        PrepareDayEdit(*edit);
     }
     EPhone = NewEdit(card, "EPhone", 32);
     EPassport = NewEdit(card, "EPassport", 128);
@@ -149,8 +148,8 @@ void TFr_Agent::ListAgentClick()
     TAgentCard card;
     ReadAgentCard(selected_, card);
     EName->setText(QString::fromStdString(card.Name));
-    DBirth->setDate(ToQDate(card.BirthDate));
-    DWork->setDate(ToQDate(card.WorkDate));
+    SetDayEditValue(*DBirth, card.BirthDate);
+    SetDayEditValue(*DWork, card.WorkDate);
     EPhone->setText(QString::fromStdString(card.Phone));
     EPassport->setText(QString::fromStdString(card.Passport));
     EAddres->setText(QString::fromStdString(card.Addres));
@@ -232,8 +231,8 @@ void TFr_Agent::SBSaveClick()
         texts_.Dialog("Rename", mtConfirmation, mbYesNo, "Переименовать агента %s в %s?",
                       {selected_, card.Name}) != mrYes)
         return;
-    card.BirthDate = FromQDate(DBirth->date());
-    card.WorkDate = FromQDate(DWork->date());
+    card.BirthDate = DayEditValue(*DBirth);
+    card.WorkDate = DayEditValue(*DWork);
     card.Phone = EPhone->text().toStdString();
     card.Passport = EPassport->text().toStdString();
     card.Addres = EAddres->text().toStdString();

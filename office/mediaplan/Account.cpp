@@ -7,7 +7,9 @@
 
 #include "office/advertising/AdvTables.h"
 #include "office/shell/OfficeSettings.h"
+#include "platform/db/paradox/ParadoxTable.h"
 #include "platform/db/sql/Query.h"
+#include "platform/db/sql/SqlSession.h"
 #include "platform/rtl/Format.h"
 
 namespace {
@@ -113,9 +115,28 @@ TAccountRates StationRates()
     return {OfficeSettings.WithNDS, OfficeSettings.TAC, OfficeSettings.TAA};
 }
 
-TAccount::TAccount(const TAdvMediaPlan& plan)
-    : Rates(StationRates()), plan_(plan), grids_(LoadPriceGrids())
-{}
+TAccount::TAccount(const TAdvMediaPlan& plan) : plan_(plan)
+{
+    TakeStoredPrices();
+}
+
+void TAccount::TakeStoredPrices()
+{
+    // The table object of this thread's statements sees every change of the file, by this
+    // office or another workplace, as a new snapshot; taken before the grids are read, so that
+    // a change while they are read is read again next time.
+    std::shared_ptr<const paradox::TableSnapshot> costs =
+        SqlSession::Current()
+            .SharedTable(ResolveTablePath(AdvTablePath(kAdvCostTable)))
+            ->Snapshot();
+    if (costs != pricesRead_) {
+        grids_ = LoadPriceGrids();
+        pricesRead_ = std::move(costs);
+    }
+    // Rates given to the account by hand stay until the station's own change.
+    if (const TAccountRates station = StationRates(); station != ratesTaken_)
+        Rates = ratesTaken_ = station;
+}
 
 std::string TAccount::PriceGridName(int index) const
 {
@@ -130,6 +151,7 @@ void TAccount::SetOrder(const TAdvOrderRec* order)
 
 void TAccount::Recalc()
 {
+    TakeStoredPrices();
     OutputList.clear();
     RollList.clear();
     GatherOutputs();

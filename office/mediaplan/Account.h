@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,7 @@ struct TAccountRates {
     bool WithNDS = false;
     double TAC = 0;  // VAT, per cent
     double TAA = 0;  // advertising tax, per cent
+    bool operator==(const TAccountRates&) const = default;
 };
 // Empty when the rates can be used; else why not: together they must stay below 100 %, or
 // the total that holds them could not be grossed up.
@@ -77,22 +79,29 @@ struct TAccountRollSum {
     TMoney MakeCost;
 };
 
+namespace paradox {
+class TableSnapshot;
+}
+
 class TAccount {
 public:
-    // Loads the price grids once.
+    // Loads the price grids and takes the station's rates.
     explicit TAccount(const TAdvMediaPlan& plan);
 
     int PriceGridCount() const { return static_cast<int>(grids_.size()); }
     std::string PriceGridName(int index) const;
 
     void SetOrder(const TAdvOrderRec* order);
+    // Prices the outputs by the grids and rates as stored now: a change of AdvCost (a new
+    // exchange rate, a price written here or by another workplace) or of the station's rates
+    // since the account last read them is read first.
     void Recalc();
     TMoney TotalToPay() const { return Total; }
     // What one spot costs: its outputs and its production cost, less the discount, with
     // the taxes when prices exclude them.
     TMoney RollAmount(const std::string& rollName) const;
 
-    TAccountRates Rates;  // taken from the station when the account is made
+    TAccountRates Rates;  // the station's, taken again whenever they change
     int32_t Outputs = 0;
     double AirTime = 0;  // seconds
     TMoney Gross;
@@ -107,6 +116,7 @@ public:
     std::vector<TAccountRollSum> RollList;
 
 private:
+    void TakeStoredPrices();
     void GatherOutputs();
     void PriceOutputs();
     void SumTotals();
@@ -115,4 +125,7 @@ private:
     const TAdvMediaPlan& plan_;
     const TAdvOrderRec* order_ = nullptr;
     std::vector<TPriceGrid> grids_;
+    // AdvCost as the grids were read from it, and the station's rates as last taken.
+    std::shared_ptr<const paradox::TableSnapshot> pricesRead_;
+    TAccountRates ratesTaken_;
 };

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "office/advertising/AdvAgentOps.h"
 #include "office/advertising/AdvComm.h"
 #include "office/advertising/AdvTables.h"
 #include "office/advertising/OurAccnt.h"
@@ -263,15 +264,22 @@ double ProposedAgentCredit(const TAccount& account, const std::string& agent)
     q.SQL.Add("SELECT FPayProc FROM " + AdvTable(kAdvAgentTable) + " WHERE FName = :Name");
     q.ParamByName("Name").SetAsString(agent);
     q.Open();
-    int percent = q.IsEmpty() ? 0 : q.FieldByName("FPayProc").AsInteger();
-    if (percent < 1 || percent > 100)
-        percent = 10;
+    const int percent = AgentPayPercent(q.IsEmpty() ? 0 : q.FieldByName("FPayProc").AsInteger());
     return Cents(account.Net.AsDouble() * percent / 100);
 }
 
-namespace {
-constexpr int kForAgentLimit = 32767;
-}  // namespace
+std::string AgentCreditProblem(double sum)
+{
+    // ForAgent is a small integer column: it keeps whole money units up to 32767. A sum it
+    // cannot keep as it is is refused rather than rounded.
+    constexpr double largest = 32767;
+    const double kopecks = Cents(sum);
+    if (kopecks >= 0 && kopecks <= largest && kopecks == std::floor(kopecks))
+        return {};
+    return "Сумма для агента " + Format("%.2f", {sum}) +
+           " не может быть записана в заказ: там она хранится в целых единицах, от 0 до " +
+           Format("%.0f", {largest}) + ". Укажите целую сумму.";
+}
 
 bool WriteAgentCredit(const TAdvOrderRec& order, double sum)
 {
@@ -289,17 +297,11 @@ bool WriteAgentCredit(const TAdvOrderRec& order, double sum)
     }
     const double stored = q.FieldByName("ForAgent").AsFloat();
     q.Close();
-    // ForAgent is a small integer column: it keeps whole money units up to 32767. The credit
-    // is stored rounded to whole units; one beyond the column is refused with a message
-    // rather than failing the write after the invoice was made.
-    const double credit = std::round(Cents(sum));
-    if (std::fabs(credit) > kForAgentLimit) {
-        DataBaseMessage("Сумма для агента " + Format("%.2f", {sum}) +
-                            " не помещается в заказ: записать можно не более " +
-                            std::to_string(kForAgentLimit) + ".",
-                        mtError, mbOKOnly);
+    if (const std::string problem = AgentCreditProblem(sum); !problem.empty()) {
+        DataBaseMessage(problem, mtError, mbOKOnly);
         return false;
     }
+    const double credit = Cents(sum);
     if (stored == credit)
         return false;
     if (stored != 0 &&
@@ -346,7 +348,14 @@ TFAccReport::TFAccReport(double proposal, QWidget* parent) : QDialog(parent)
     layout->addLayout(row);
     layout->addWidget(note);
     layout->addLayout(buttons);
-    connect(run, &QPushButton::clicked, this, &QDialog::accept);
+    // A sum the order cannot keep is refused here, before the invoice is made.
+    connect(run, &QPushButton::clicked, this, [this] {
+        const std::string problem = CBAgent->isChecked() ? AgentCreditProblem(ESum->value()) : "";
+        if (problem.empty())
+            accept();
+        else
+            DataBaseMessage(problem, mtError, mbOKOnly);
+    });
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 

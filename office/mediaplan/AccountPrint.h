@@ -37,13 +37,17 @@ TInvoiceValues InvoiceVariables(const TAccount& account, const TAdvOrderRec& ord
 // row; 10 % when the row is missing or its percentage lies outside 1..100.
 double ProposedAgentCredit(const TAccount& account, const std::string& agent);
 
+// Why the sum cannot be written to an order's ForAgent as it is: the column keeps whole units
+// from 0 to 32767. Empty when it can.
+std::string AgentCreditProblem(double sum);
+
 // Writes the credit to the order's ForAgent: nothing when it holds the sum already, a
-// question first when it holds another sum than 0, an error when the order's row is gone.
-// The column keeps whole units up to 32767: the sum is rounded, one beyond is refused.
-// True when the sum was written.
+// question first when it holds another sum than 0, an error when the order's row is gone or
+// the sum has an AgentCreditProblem. True when the sum was written.
 bool WriteAgentCredit(const TAdvOrderRec& order, double sum);
 
-// The agent's commission dialog.
+// The agent's commission dialog: "Выполнить" refuses, with the reason, a sum to credit that
+// has an AgentCreditProblem.
 class TFAccReport : public QDialog {
     Q_OBJECT
 public:

@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QDoubleSpinBox>
+#include <QPushButton>
 
 #include "office/mediaplan/MediaPlanTestStation.h"
 #include "office/reports/ZMHTML.h"
 #include "office/shell/OfficeSettings.h"
+#include "platform/rtl/Format.h"
 
 namespace {
 
@@ -182,19 +185,52 @@ TEST_F(AccountPrintTest, AStoredCreditIsReplacedOnlyAfterYes)
     EXPECT_EQ(s.station.dialogs.asked().back().message.text, "Заказ 99/2026 не существует!");
 }
 
-TEST_F(AccountPrintTest, TheCreditIsStoredInWholeUnitsAndOneTooLargeIsRefused)
+TEST_F(AccountPrintTest, ACreditTheOrderCannotKeepAsItIsIsRefusedWithTheReason)
 {
-    // The order's column holds whole units up to 32767: 250.40 goes in as 250, and a credit
-    // beyond the column is refused with a message instead of failing the write.
-    EXPECT_TRUE(WriteAgentCredit(*order, 250.40));
-    EXPECT_DOUBLE_EQ(ForAgent(), 250);
-    EXPECT_FALSE(WriteAgentCredit(*order, 250.2)) << "the same whole sum is not asked again";
+    // The order's column keeps whole units from 0 to 32767: a sum with kopecks or beyond the
+    // column is refused with a message, never rounded; a whole one is kept exactly.
+    for (const double refused : {250.40, 26151.60, 78454.80, -5.0}) {
+        SCOPED_TRACE(refused);
+        s.station.dialogs.clear();
+        EXPECT_FALSE(WriteAgentCredit(*order, refused));
+        ASSERT_EQ(s.station.dialogs.asked().size(), 1u);
+        EXPECT_EQ(s.station.dialogs.asked()[0].message.type, mtError);
+        EXPECT_NE(s.station.dialogs.asked()[0].message.text.find(Format("%.2f", {refused}) +
+                                                                 " не может быть записана"),
+                  std::string::npos)
+            << s.station.dialogs.asked()[0].message.text;
+        EXPECT_DOUBLE_EQ(ForAgent(), 0);
+    }
+    s.station.dialogs.clear();
+    EXPECT_TRUE(WriteAgentCredit(*order, 26151));
+    EXPECT_DOUBLE_EQ(ForAgent(), 26151);
     EXPECT_TRUE(s.station.dialogs.asked().empty());
-    EXPECT_FALSE(WriteAgentCredit(*order, 78454.80));
-    ASSERT_EQ(s.station.dialogs.asked().size(), 1u);
-    EXPECT_EQ(s.station.dialogs.asked()[0].message.type, mtError);
-    EXPECT_NE(s.station.dialogs.asked()[0].message.text.find("78454.80"), std::string::npos);
-    EXPECT_DOUBLE_EQ(ForAgent(), 250);
+}
+
+// The agent dialog refuses such a sum at "Выполнить", before the invoice is made, and keeps
+// the dialog open for a sum the order can keep.
+TEST_F(AccountPrintTest, TheAgentDialogRefusesASumTheOrderCannotKeep)
+{
+    bool hasAgent = true;
+    double sum = 26151.60;
+    std::vector<std::string> said;
+    s.station.dialogs.AnswerForm([&](QDialog& form) {
+        auto& dialog = static_cast<TFAccReport&>(form);
+        QPushButton& run = *form.findChild<QPushButton*>("BtnRun");
+        run.click();
+        for (const auto& asked : s.station.dialogs.asked())
+            said.push_back(asked.message.text);
+        EXPECT_NE(form.result(), QDialog::Accepted);
+        dialog.ESum->setValue(26151);
+        run.click();
+        return form.result() == QDialog::Accepted ? mrOk : mrCancel;
+    });
+    ASSERT_TRUE(AskAgentCredit(hasAgent, sum));
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_NE(said[0].find("26151.60 не может быть записана в заказ"), std::string::npos)
+        << said[0];
+    EXPECT_TRUE(hasAgent);
+    EXPECT_EQ(sum, 26151);
 }
 
 TEST_F(AccountPrintTest, NoRequisitesNoInvoice)

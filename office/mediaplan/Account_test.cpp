@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "office/mediaplan/AccountPrint.h"
 #include "office/mediaplan/MediaPlanTestStation.h"
 #include "office/shell/OfficeSettings.h"
@@ -72,6 +74,24 @@ TEST_F(AccountTest, TheRangeIsTheFirstWhoseBoundTakesTheLength)
         Place("Ролик А", 0, ppAny, c.seconds);
         EXPECT_EQ(Account().Gross.kopecks, c.kopecks);
     }
+}
+
+// An open account bills by what is stored at each recalculation: a price written since it was
+// made, and the station's tax rates set since.
+TEST_F(AccountTest, ARecalculationBillsByThePricesAndRatesAsStoredNow)
+{
+    Cost(0, 3599, 100, 2);
+    Place("Ролик А", 0);
+    OfficeSettings = TOfficeSettings{};
+    TAccount account(plan);
+    account.SetOrder(s.lists.FindOrder(1, 2026));
+    ASSERT_EQ(account.Total.kopecks, 10000);
+    AdvTestStation::Exec("UPDATE " + AdvTable(kAdvCostTable) + " SET FCost = 120");
+    OfficeSettings.TAC = 20;
+    account.Recalc();
+    EXPECT_EQ(account.Gross.kopecks, 12000);
+    EXPECT_EQ(account.Total.kopecks, 15000);  // 120.00 grossed up by 20 % VAT
+    OfficeSettings = TOfficeSettings{};
 }
 
 TEST_F(AccountTest, PricesByModeLengthAndMarkup)
@@ -286,8 +306,8 @@ TEST(DemoAccountTest, TheDemoOrderIsPricedForEveryPlacement)
     EXPECT_EQ(account.Total.kopecks, account.Net.kopecks);
 }
 
-// The demo's agent is credited its commission on the demo order's whole month: the
-// invoice of the demo's own order ends with the credit written, not refused.
+// The demo's agent's commission on the demo order's whole month fits the order: in whole
+// units it is written as it is.
 TEST(DemoAccountTest, TheAgentsCommissionOnTheDemoMonthFitsTheOrder)
 {
     AdvTestStation station;
@@ -308,7 +328,7 @@ TEST(DemoAccountTest, TheAgentsCommissionOnTheDemoMonthFitsTheOrder)
     ASSERT_EQ(account.Outputs,
               kDemoAdvDays * 24 * static_cast<int>(std::size(kDemoAdvMinutes)) * 2);
 
-    const double credit = ProposedAgentCredit(account, kDemoAdvAgent);
+    const double credit = std::floor(ProposedAgentCredit(account, kDemoAdvAgent));
     EXPECT_GT(credit, 0);
     EXPECT_TRUE(WriteAgentCredit(*order, credit)) << credit;
 }

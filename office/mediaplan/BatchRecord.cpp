@@ -19,6 +19,11 @@ namespace {
 constexpr std::string_view Magic = "ZMBATCH2";
 const std::string RecordName = "Запись изменений операции";
 const std::string BackupName = "Файл возврата";
+// AdvBlock holds only today's and coming placements (the daily clean-up moves past ones to the
+// archive), 82 bytes a row: 32 MB are 400,000 placements, years of a busy station's bookings.
+// A backup up to that is read for its checksum in a fraction of a second; a larger one is
+// refused on its size, before it is read.
+constexpr uint64_t LargestBackup = uint64_t{32} << 20;
 
 enum TBatchSide : uint8_t { bsBefore = 0, bsAfter = 1 };
 
@@ -237,7 +242,7 @@ fs::path BatchBackupPath()
 
 void WriteBatchRecord(const TBlockWrite& write, paradox::FileLayer* files)
 {
-    const std::string backup = FileFingerprint(BatchBackupPath(), BackupName);
+    const std::string backup = FileFingerprint(BatchBackupPath(), BackupName, LargestBackup);
     WriteRecordFile(BatchRecordPath(), Magic, EncodeRecord(write, backup), files);
 }
 
@@ -258,13 +263,17 @@ std::string TakeBackBatch()
     if (!bytes)
         throw ERecordFile("нет записи изменений операции " + path.string());
     const TBatchRecord saved = DecodeRecord(*bytes);
-    if (saved.Backup != FileFingerprint(BatchBackupPath(), BackupName))
-        throw ERecordFile(RecordName + " " + path.string() +
-                          " относится к другой операции, чем файл возврата " +
-                          BatchBackupPath().string());
+    const std::string otherBatch = RecordName + " " + path.string() +
+                                   " относится к другой операции, чем файл возврата " +
+                                   BatchBackupPath().string();
+    // What is cheap first; the backup is read whole only when it can be the batch's.
+    if (!SameFileLength(saved.Backup, BatchBackupPath(), BackupName))
+        throw ERecordFile(otherBatch + " (другой размер файла)");
     TTableChange table(AdvTablePath(kAdvBlockTable));
     if (saved.Fields != table.Snapshot().Fields())
         throw ERecordFile("структура записи изменений не совпадает с таблицей");
+    if (saved.Backup != FileFingerprint(BatchBackupPath(), BackupName, LargestBackup))
+        throw ERecordFile(otherBatch);
     const TKeyFields at = KeyFieldsOf(table);
     const std::map<TSpotKey, TSpotRows> spots = ChangedSpots(saved, at);
     CheckAgainstBackup(spots, saved.Fields, at);

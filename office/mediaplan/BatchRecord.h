@@ -20,7 +20,8 @@ std::filesystem::path BatchBackupPath();
 
 // Writes the record whole for the backup as it stands: into a file beside it, renamed into
 // place, so that a record is either complete or absent. Throws what the file system throws,
-// or ERecordFile when there is no usable backup. `files`: where the writes go (tests).
+// or ERecordFile when there is no usable backup (one larger than a real AdvBlock is refused
+// on its size) or the record would be too large. `files`: where the writes go (tests).
 void WriteBatchRecord(const TBlockWrite& write, paradox::FileLayer* files = nullptr);
 
 // Removes the record and what a cut-off write left beside it; false when one of them stays.
@@ -33,5 +34,6 @@ bool DeleteBatchRecord();
 // changed and the answer names the spot and its block (and how many more there are); empty
 // when the batch was taken back. Throws, changing nothing, when there is no record, when it
 // is no regular file or damaged (ERecordFile), when it belongs to another backup or does not
-// agree with the backup's rows, or when the table refuses.
+// agree with the backup's rows, or when the table refuses. The backup's size is compared with
+// the record's and a backup larger than a real AdvBlock refused before the backup is read.
 std::string TakeBackBatch();

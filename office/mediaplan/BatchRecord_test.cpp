@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "office/advertising/AdvTestStation.h"
+#include "office/mediaplan/RecordFile.h"
 #include "office/rotation/TableChanges.h"
 #include "platform/db/paradox/CrashingFiles.h"
 
@@ -149,6 +150,71 @@ TEST_F(BatchRecordTest, AWriteCutOffAnywhereLeavesAWholeRecordOrNoneAndItsLeftov
         EXPECT_TRUE(DeleteBatchRecord());
         EXPECT_EQ(RecordFiles(), std::vector<std::string>{});
     }
+}
+
+// A file of `size` bytes beginning with `head`, the rest a hole that takes no disk.
+void SparseFile(const std::filesystem::path& path, const std::string& head, uint64_t size)
+{
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << head;
+    std::filesystem::resize_file(path, size);
+}
+
+// The reason a take-back is refused for.
+std::string Refusal()
+{
+    try {
+        TakeBackBatch();
+    } catch (const ERecordFile& refused) {
+        return refused.what();
+    }
+    return "taken back";
+}
+
+// A record of 250 MB with a sound header is refused for its size, which is all that is
+// looked at (its bytes are no record's, and reading them would have found that instead).
+TEST_F(BatchRecordTest, AnOversizedRecordIsRefusedOnItsSizeAlone)
+{
+    const uint64_t size = uint64_t{250} << 20;
+    const auto left = Rows({{1, "Y", 1}, {2, "Z", 1}});
+    TRecordWriter length;
+    length.U64(size - 8 - 8 - 32);
+    SparseFile(BatchRecordPath(), "ZMBATCH2" + length.Bytes(), size);
+    const std::string refusal = Refusal();
+    EXPECT_NE(refusal.find("размер 250 МБ больше допустимого"), std::string::npos) << refusal;
+    EXPECT_EQ(AdvTestStation::Rows(kAdvBlockTable, Columns, Columns), left);
+}
+
+// A backup grown to 1 GB: against the batch's own record it is refused by its size alone; a
+// record naming a backup of that size (another program may write both) is refused because no
+// AdvBlock is that large, before the backup is read; and a batch over it writes no record.
+TEST_F(BatchRecordTest, AnOversizedBackupIsRefusedOnItsSizeAlone)
+{
+    const uint64_t size = uint64_t{1} << 30;
+    const auto left = Rows({{1, "Y", 1}, {2, "Z", 1}});
+    WriteBatchRecord(record);
+    std::filesystem::resize_file(BatchBackupPath(), size);
+    std::string refusal = Refusal();
+    EXPECT_NE(refusal.find("другой размер"), std::string::npos) << refusal;
+
+    TRecordWriter fingerprint;
+    fingerprint.U64(size);
+    TRecordWriter naming;
+    naming.Text(fingerprint.Bytes() + std::string(32, '\0'));
+    naming.U64(record.Fields.size());
+    for (const paradox::FieldDef& field : record.Fields) {
+        naming.Text(field.name);
+        naming.U8(static_cast<uint8_t>(field.type));
+        naming.I64(field.size);
+    }
+    naming.U64(0);
+    WriteRecordFile(BatchRecordPath(), "ZMBATCH2", naming.Bytes());
+    refusal = Refusal();
+    EXPECT_NE(refusal.find("размер 1024 МБ больше допустимого"), std::string::npos) << refusal;
+    EXPECT_EQ(AdvTestStation::Rows(kAdvBlockTable, Columns, Columns), left);
+
+    EXPECT_TRUE(DeleteBatchRecord());
+    EXPECT_THROW(WriteBatchRecord(record), ERecordFile);
+    EXPECT_FALSE(std::filesystem::exists(BatchRecordPath()));
 }
 
 }  // namespace

@@ -95,14 +95,17 @@ TEST(AdvMediaSetTest, MoneyTypedPastItsFieldsRangeIsRefusedNamingTheRange)
     page.ECost->setValue(120);
     page.show();
     page.activateWindow();
+    // The rate's lowest value reads "не задан": a rate typed starts at 0.01.
+    const QString lowestRate = "от 0" + page.ERate->locale().decimalPoint() + "01 до 100000";
     const struct {
         QDoubleSpinBox* edit;
         const char* typed;
-        const char* range;
+        QString range;
     } cases[] = {
         {page.ECost, "99999999999", "от 0 до 99999999"},
         {page.EUP[0], "99999", "от 0 до 999"},
-        {page.ERate, "1000000", "от 0 до 100000"},
+        {page.ERate, "1000000", lowestRate},
+        {page.ERate, "0", lowestRate},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
@@ -114,7 +117,8 @@ TEST(AdvMediaSetTest, MoneyTypedPastItsFieldsRangeIsRefusedNamingTheRange)
         QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
         QApplication::sendEvent(c.edit, &enter);
         ASSERT_EQ(station.dialogs.asked().size(), 1u);
-        EXPECT_NE(station.dialogs.asked()[0].message.text.find(c.range), std::string::npos)
+        EXPECT_NE(station.dialogs.asked()[0].message.text.find(c.range.toStdString()),
+                  std::string::npos)
             << station.dialogs.asked()[0].message.text;
         EXPECT_EQ(c.edit->value(), before);
     }

@@ -555,6 +555,8 @@ void TFr_AMediaPlan::Run()
     CBOrder->setCurrentIndex(selected);
     if (selected >= 0 && orders_[static_cast<size_t>(selected)] != current)
         CBOrderChange();
+    else
+        ShowAccount();  // by the prices and rates as stored now: they may have changed meanwhile
 }
 
 void TFr_AMediaPlan::SelectOrder(TAdvOrderRec* order)

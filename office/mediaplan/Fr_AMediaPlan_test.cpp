@@ -17,12 +17,18 @@
 #include <QTableWidget>
 #include <QToolButton>
 
+#include "office/advertising/AdvMain.h"
 #include "office/advertising/AdvTables.h"
 #include "office/mediaplan/BlockAnalysis.h"
+#include "office/mediaplan/FAdvMediaSet.h"
 #include "office/mediaplan/FrAdvDouble.h"
 #include "office/mediaplan/FrBlockPanel.h"
+#include "office/mediaplan/Fr_Account_Print.h"
 #include "office/mediaplan/MediaGridMenu.h"
 #include "office/mediaplan/MediaPlanTestStation.h"
+#include "office/shell/OfficeSettings.h"
+#include "platform/rtl/Text.h"
+#include "shared/ZMSetIni.h"
 
 namespace {
 
@@ -335,6 +341,77 @@ TEST(Fr_AMediaPlanTest, TheAccountAndExportButtonsOpenTheirWindows)
     EXPECT_EQ(asked[0].formCaption, "Заказ 1/2026");
     EXPECT_EQ(asked[1].formName, "Account_Print");
     EXPECT_EQ(asked[2].formName, "FAdvExpTxtPGForm");
+}
+
+// The advertising manager as the office opens it, with its media plan and tariff pages, over
+// a station whose prices follow the exchange rate (30), in its own ini.
+class AdvManagerPricesTest : public ::testing::Test {
+protected:
+    AdvManagerPricesTest()
+    {
+        OfficeSettings = TOfficeSettings{};
+        OfficeSettings.Bases = s.station.home.path().string();
+        OfficeSettings.Advertisting = s.station.AdvFolder();
+        CloseStationIni();
+        ZMIni.IniFileName = (s.station.home.path() / "Station.ini").string();
+        StoreRate(30);
+        OfficeSettings.UseRate = true;
+        SetMediaPlanPageMaker([](TAdvCatalogue& lists, QWidget* parent) -> QWidget* {
+            return new TFr_AMediaPlan(lists, parent);
+        });
+        SetTariffPageMaker(
+            [](TAdvCatalogue&, QWidget* parent) -> QWidget* { return new TAdvMediaSet(parent); });
+        SetMediaPlanOrderOpener([](QWidget* page, TAdvOrderRec& order) {
+            qobject_cast<TFr_AMediaPlan*>(page)->SelectOrder(&order);
+        });
+    }
+    ~AdvManagerPricesTest() override
+    {
+        CloseAdvManager();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        SetMediaPlanPageMaker({});
+        SetTariffPageMaker({});
+        SetMediaPlanOrderOpener({});
+        CloseStationIni();
+        ZMIni = TZMIni{};
+        OfficeSettings = TOfficeSettings{};
+    }
+
+    MediaPlanTestStation s;
+};
+
+// A new exchange rate stored on "Расценки рекламы" converts the prices; the media plan page of
+// the same manager, and its account window, bill by them at once, without the manager being
+// opened again.
+TEST_F(AdvManagerPricesTest, AChangedExchangeRateBillsAtOnceInTheOpenManager)
+{
+    AdvTestStation::AddFlatPriceGrid("Сетка", 600);  // a 30 s spot: 300.00
+    AdvTestStation::Exec("UPDATE " + AdvTable(kAdvOrderTable) +
+                         " SET FPayTable = \"Сетка\" WHERE FOrder = 1");
+    MediaPlanTestStation::Place(kAdvBlockTable, s.station.Today() + 2, "Ролик А");
+    ShowAdvManager();
+    TFAdvMain& manager = *AdvManagerWindow();
+    auto& plan = *qobject_cast<TFr_AMediaPlan*>(manager.TabMediaPlan);
+    auto& tariffs = *qobject_cast<TAdvMediaSet*>(manager.TabSetMedia);
+    manager.OpenMediaPlan(*manager.Lists().FindOrder(1, 2026));
+    ASSERT_EQ(plan.Account()->Total.kopecks, 30000);
+
+    manager.PC->setCurrentWidget(&tariffs);
+    tariffs.ERate->setValue(33);
+    tariffs.SBStoreClick();
+    ASSERT_EQ(OfficeSettings.Rate, 33);
+    manager.PC->setCurrentWidget(&plan);
+    EXPECT_NE(plan.LAccount->text().indexOf("Итого к оплате: 330.00"), -1)
+        << plan.LAccount->text().toStdString();
+
+    std::string toPay;
+    s.station.dialogs.AnswerForm([&](QDialog& form) {
+        const QTableWidget& totals = *static_cast<TAccount_Print&>(form).SGTotals;
+        toPay = Trim(totals.item(0, totals.columnCount() - 1)->text().toStdString());
+        return mrCancel;
+    });
+    plan.SBPrintAccount->click();
+    EXPECT_EQ(toPay, "330.00");
 }
 
 }  // namespace

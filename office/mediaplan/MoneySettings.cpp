@@ -1,6 +1,5 @@
 #include "office/mediaplan/MoneySettings.h"
 
-#include <cmath>
 #include <exception>
 #include <optional>
 #include <string>
@@ -12,21 +11,6 @@
 #include "platform/rtl/Text.h"
 #include "shared/ZMSetIni.h"
 #include "shared/station/DataBase.h"
-
-namespace {
-
-double ToCents(double rate)
-{
-    return std::round(rate * 100) / 100;
-}
-
-// The rates a station may set, to two decimals.
-bool RateInRange(double cents)
-{
-    return cents >= 0.01 && cents <= 100000;
-}
-
-}  // namespace
 
 TMoneySettings CurrentMoneySettings()
 {
@@ -82,17 +66,17 @@ TMoneyStoreResult StoreMoneySettings(const TMoneySettings& settings)
     if (!result.Problem.empty())
         return result;
     result.Note.clear();
-    const double oldRate = ToCents(OfficeSettings.Rate);
-    const double newRate = ToCents(settings.Rate);
+    const double oldRate = RateCents(OfficeSettings.Rate);
+    const double newRate = RateCents(settings.Rate);
     const bool rateChanged = newRate != oldRate;
     // A rate left as it stands may be stored again as it is (0: never set), so that the other
     // settings can still be stored; a rate entered must be one a price can be divided by.
-    if (rateChanged && !RateInRange(newRate)) {
-        result.Problem = "Курс у.е. должен быть от 0,01 до 100000";
+    if (rateChanged && !RateProblem(newRate).empty()) {
+        result.Problem = RateProblem(newRate);
         return result;
     }
     const bool convert = settings.UseRate && rateChanged;
-    if (convert && !RateInRange(oldRate))
+    if (convert && !RateProblem(oldRate).empty())
         result.Note =
             "Прежний курс у.е. не был задан или неверен: цены сеток расценок оставлены "
             "без пересчёта";

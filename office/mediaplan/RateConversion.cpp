@@ -1,6 +1,8 @@
 #include "office/mediaplan/RateConversion.h"
 
+#include <cmath>
 #include <map>
+#include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -93,6 +95,13 @@ TConversion Decode(const std::string& bytes)
     }
     if (!in.AtEnd())
         in.Damaged("повреждена (лишние данные в конце)");
+    // Either rate may be settled into the station's: each must be one a station may set.
+    for (const double rate : {conversion.OldRate, conversion.NewRate})
+        if (const std::string problem = RateProblem(rate); !problem.empty()) {
+            std::ostringstream shown;
+            shown << rate;
+            in.Damaged("повреждена: курс у.е. " + shown.str() + " в ней недопустим. " + problem);
+        }
     return conversion;
 }
 
@@ -156,6 +165,19 @@ bool PricesConverted(const TConversion& conversion, const paradox::TableSnapshot
 
 }  // namespace
 
+double RateCents(double rate)
+{
+    return std::round(rate * 100) / 100;
+}
+
+std::string RateProblem(double rate)
+{
+    const double cents = RateCents(rate);
+    if (cents >= 0.01 && cents <= 100000)
+        return {};
+    return "Курс у.е. должен быть от 0,01 до 100000";
+}
+
 fs::path RateConversionPath()
 {
     return fs::path(AdvTablePath(kAdvCostTable)).replace_extension(".rate");
@@ -164,6 +186,9 @@ fs::path RateConversionPath()
 void ConvertPricesToRate(double oldRate, double newRate, const TRateStore& store,
                          paradox::FileLayer* files)
 {
+    for (const double rate : {oldRate, newRate})
+        if (const std::string problem = RateProblem(rate); !problem.empty())
+            throw EInOutError(problem);
     const fs::path path = RateConversionPath();
     const auto table = OpenCosts(files);
     const TWriterHold hold(*table);

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 
 #include "office/advertising/AdvTestStation.h"
 #include "office/mediaplan/FAdvMediaSet.h"
 #include "office/mediaplan/MoneySettings.h"
+#include "office/mediaplan/RecordFile.h"
 #include "office/shell/OfficeSettings.h"
 #include "platform/db/paradox/CrashingFiles.h"
 #include "platform/db/paradox/ParadoxTable.h"
@@ -179,6 +181,58 @@ TEST_F(RateConversionTest, ADamagedRecordStopsTheChangeWithItsReasonAndStays)
     EXPECT_EQ(StoredRate(), 30);
     EXPECT_EQ(Prices(), original);
     EXPECT_TRUE(fs::exists(RateConversionPath()));
+}
+
+// A conversion record naming a rate no station may set, as another program could leave one:
+// settling refuses it with the range the money page gives a typed rate, stores nothing and
+// leaves the record.
+TEST_F(RateConversionTest, ARecordWithARateOutsideTheRangeIsRefusedAndNothingStored)
+{
+    const double impossible[] = {std::nan(""), 0, -40, 1e308, HUGE_VAL};
+    for (const double bad : impossible) {
+        for (const bool asNew : {true, false}) {
+            SCOPED_TRACE(std::to_string(bad) + (asNew ? " as the new rate" : " as the old rate"));
+            // No price in it: the prices read as converted, so the new rate would be stored;
+            // one price standing as before: the old one.
+            TRecordWriter record;
+            record.F64(asNew ? 30 : bad);
+            record.F64(asNew ? bad : 30);
+            record.U64(asNew ? 0 : 1);
+            if (!asNew) {
+                record.Text("Ночная");  // Monday 00-01: 300.00, type and range blank
+                for (const int64_t part : {0, 0, 0, 0})
+                    record.I64(part);
+                record.F64(300);
+                record.F64(400);
+            }
+            WriteRecordFile(RateConversionPath(), "ZMRATE01", record.Bytes());
+            const TMoneyStoreResult settled = SettlePendingRateChange();
+            EXPECT_NE(settled.Problem.find("от 0,01 до 100000"), std::string::npos)
+                << settled.Problem;
+            EXPECT_EQ(StoredRate(), 30);
+            EXPECT_EQ(OfficeSettings.Rate, 30);
+            EXPECT_EQ(Prices(), original);
+            EXPECT_TRUE(fs::exists(RateConversionPath()));
+            RemoveRecordFile(RateConversionPath());
+        }
+    }
+}
+
+// A record of 250 MB with a sound header, as the office's start and the money page meet it:
+// refused for its size, which is all that is looked at (its bytes are not those of a record,
+// and reading them would have found that instead).
+TEST_F(RateConversionTest, AnOversizedRecordIsRefusedOnItsSizeAlone)
+{
+    const uint64_t size = uint64_t{250} << 20;
+    TRecordWriter header;
+    header.U64(size - 8 - 8 - 32);
+    std::ofstream(RateConversionPath(), std::ios::binary) << "ZMRATE01" << header.Bytes();
+    fs::resize_file(RateConversionPath(), size);  // sparse: no disk taken
+    const TMoneyStoreResult settled = SettlePendingRateChange();
+    EXPECT_NE(settled.Problem.find("размер 250 МБ больше допустимого"), std::string::npos)
+        << settled.Problem;
+    EXPECT_EQ(StoredRate(), 30);
+    EXPECT_EQ(Prices(), original);
 }
 
 }  // namespace

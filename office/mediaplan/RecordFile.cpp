@@ -15,8 +15,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr size_t HashBytes = 32;
-// Far above any batch of a media plan, far below what would strain the office's memory.
-constexpr uint64_t LargestRecord = uint64_t{256} << 20;
+constexpr size_t LengthBytes = 8;
 
 std::string Sha256(std::string_view bytes)
 {
@@ -42,17 +41,35 @@ UniqueFd OpenRegular(const fs::path& path, const std::string& what)
     return fd;
 }
 
-std::string ReadWhole(const UniqueFd& fd, const fs::path& path, const std::string& what)
+uint64_t SizeOf(const UniqueFd& fd)
 {
     struct stat st {};
     ::fstat(fd.get(), &st);
-    if (static_cast<uint64_t>(st.st_size) > LargestRecord)
-        throw ERecordFile(what + " " + path.string() + " слишком велик");
-    std::string bytes(static_cast<size_t>(st.st_size), '\0');
+    return static_cast<uint64_t>(st.st_size);
+}
+
+std::string SizeText(uint64_t bytes)
+{
+    return bytes < (uint64_t{1} << 20) ? std::to_string(bytes) + " байт"
+                                       : std::to_string(bytes >> 20) + " МБ";
+}
+
+// Refuses a file larger than `largest` on its size alone.
+void CheckSize(uint64_t size, uint64_t largest, const std::string& named)
+{
+    if (size > largest)
+        throw ERecordFile(named + ": размер " + SizeText(size) +
+                          " больше допустимого для такого файла (" + SizeText(largest) + ")");
+}
+
+// `size` bytes at `offset`; fewer only where the file ends.
+std::string ReadAt(const UniqueFd& fd, uint64_t offset, size_t size, const std::string& named)
+{
+    std::string bytes(size, '\0');
     try {
-        bytes.resize(paradox::ReadFileAt(fd.get(), bytes.data(), bytes.size(), 0));
+        bytes.resize(paradox::ReadFileAt(fd.get(), bytes.data(), bytes.size(), offset));
     } catch (const EInOutError& error) {
-        throw ERecordFile(what + " " + path.string() + " не читается: " + error.what());
+        throw ERecordFile(named + " не читается: " + error.what());
     }
     return bytes;
 }
@@ -141,6 +158,9 @@ void WriteRecordFile(const fs::path& path, std::string_view magic, const std::st
                      paradox::FileLayer* files)
 {
     paradox::FileLayer& layer = files ? *files : paradox::SystemFiles();
+    // One that could not be read back is not written.
+    CheckSize(magic.size() + LengthBytes + payload.size() + HashBytes, LargestRecordBytes,
+              "Файл " + path.string());
     RemoveRecordFile(path, files);
     std::string bytes(magic);
     TRecordWriter length;
@@ -167,18 +187,28 @@ std::optional<std::string> ReadRecordFile(const fs::path& path, std::string_view
     const UniqueFd fd = OpenRegular(path, what);
     if (!fd)
         return std::nullopt;
-    const std::string bytes = ReadWhole(fd, path, what);
     const std::string named = what + " " + path.string();
-    if (bytes.size() < magic.size() + 8 + HashBytes ||
-        std::string_view(bytes).substr(0, magic.size()) != magic)
-        throw ERecordFile(named + " повреждена или другого вида");
-    TRecordReader length(std::string_view(bytes).substr(magic.size(), 8), named);
-    if (length.U64() != bytes.size() - magic.size() - 8 - HashBytes)
+    // Size and header first: what is not a record of this kind is refused before it is read.
+    const uint64_t size = SizeOf(fd);
+    CheckSize(size, LargestRecordBytes, named);
+    const size_t headerBytes = magic.size() + LengthBytes;
+    const auto checkHeader = [&](std::string_view bytes) {
+        if (size < headerBytes + HashBytes || bytes.size() < headerBytes ||
+            bytes.substr(0, magic.size()) != magic)
+            throw ERecordFile(named + " повреждена или другого вида");
+        TRecordReader length(bytes.substr(magic.size(), LengthBytes), named);
+        if (length.U64() != size - headerBytes - HashBytes)
+            throw ERecordFile(named + " обрывается или повреждена");
+    };
+    checkHeader(ReadAt(fd, 0, headerBytes, named));
+    const std::string bytes = ReadAt(fd, 0, static_cast<size_t>(size), named);
+    if (bytes.size() != size)
         throw ERecordFile(named + " обрывается или повреждена");
+    checkHeader(bytes);
     const size_t hashAt = bytes.size() - HashBytes;
     if (Sha256(std::string_view(bytes).substr(0, hashAt)) != bytes.substr(hashAt))
         throw ERecordFile(named + " повреждена (не сходится контрольная сумма)");
-    return bytes.substr(magic.size() + 8, hashAt - magic.size() - 8);
+    return bytes.substr(headerBytes, hashAt - headerBytes);
 }
 
 void RemoveRecordFile(const fs::path& path, paradox::FileLayer* files)
@@ -200,15 +230,16 @@ void RemoveRecordFile(const fs::path& path, paradox::FileLayer* files)
         layer.SyncFolder(path.parent_path());
 }
 
-std::string FileFingerprint(const fs::path& path, const std::string& what)
+std::string FileFingerprint(const fs::path& path, const std::string& what, uint64_t largest)
 {
     const UniqueFd fd = OpenRegular(path, what);
+    const std::string named = what + " " + path.string();
     if (!fd)
-        throw ERecordFile(what + " " + path.string() + " не найден");
-    struct stat st {};
-    ::fstat(fd.get(), &st);
+        throw ERecordFile(named + " не найден");
+    const uint64_t size = SizeOf(fd);
+    CheckSize(size, largest, named);
     TRecordWriter fingerprint;
-    fingerprint.U64(static_cast<uint64_t>(st.st_size));
+    fingerprint.U64(size);
     QCryptographicHash hash(QCryptographicHash::Sha256);
     std::vector<char> block(1 << 20);
     uint64_t offset = 0;
@@ -221,8 +252,18 @@ std::string FileFingerprint(const fs::path& path, const std::string& what)
             offset += got;
         }
     } catch (const EInOutError& error) {
-        throw ERecordFile(what + " " + path.string() + " не читается: " + error.what());
+        throw ERecordFile(named + " не читается: " + error.what());
     }
     const QByteArray sum = hash.result();
     return fingerprint.Bytes() + std::string(sum.constData(), static_cast<size_t>(sum.size()));
+}
+
+bool SameFileLength(const std::string& fingerprint, const fs::path& path, const std::string& what)
+{
+    if (fingerprint.size() != LengthBytes + HashBytes)
+        throw ERecordFile(what + " " + path.string() + ": запись о нём повреждена");
+    const UniqueFd fd = OpenRegular(path, what);
+    if (!fd)
+        throw ERecordFile(what + " " + path.string() + " не найден");
+    return TRecordReader(fingerprint, what).U64() == SizeOf(fd);
 }

@@ -58,14 +58,20 @@ private:
     size_t at_ = 0;
 };
 
+// The largest record file: far above a conversion of every price of a station's grids or a
+// batch of a media plan, and read and checked in a fraction of a second. Refused on its size,
+// before anything of it is read.
+inline constexpr uint64_t LargestRecordBytes = uint64_t{16} << 20;
+
 // Writes the record whole: magic, length, payload and checksum into `<path>.part`, synced and
-// renamed to `path` (a record there is replaced). `files`: where the writes go (tests).
+// renamed to `path` (a record there is replaced). ERecordFile, with nothing written, for a
+// record larger than LargestRecordBytes. `files`: where the writes go (tests).
 void WriteRecordFile(const std::filesystem::path& path, std::string_view magic,
                      const std::string& payload, paradox::FileLayer* files = nullptr);
 
 // The payload of the record; nullopt when there is none. ERecordFile when the file is no
-// regular file, cannot be read, or is not a whole record of this kind. `what` names the
-// record in the messages.
+// regular file, cannot be read, or is not a whole record of this kind: its size and header are
+// checked before the rest is read. `what` names the record in the messages.
 std::optional<std::string> ReadRecordFile(const std::filesystem::path& path, std::string_view magic,
                                           const std::string& what);
 
@@ -74,5 +80,12 @@ std::optional<std::string> ReadRecordFile(const std::filesystem::path& path, std
 void RemoveRecordFile(const std::filesystem::path& path, paradox::FileLayer* files = nullptr);
 
 // What a file holds, so that a record can name the file it belongs to: its length and a
-// checksum of its bytes. ERecordFile when it is missing, no regular file or unreadable.
-std::string FileFingerprint(const std::filesystem::path& path, const std::string& what);
+// checksum of its bytes. ERecordFile when it is missing, no regular file or unreadable, or
+// larger than `largest` bytes (refused on its size, before it is read).
+std::string FileFingerprint(const std::filesystem::path& path, const std::string& what,
+                            uint64_t largest);
+// Whether the file has the length a fingerprint names, by its size alone: the cheap look
+// before the whole file is read for its checksum. ERecordFile when the file is missing or no
+// regular file, or the fingerprint is none.
+bool SameFileLength(const std::string& fingerprint, const std::filesystem::path& path,
+                    const std::string& what);

@@ -5,6 +5,7 @@
 #include <QLocale>
 #include <QRegularExpression>
 
+#include <cmath>
 #include <type_traits>
 
 #include "platform/ui/Dialogs.h"
@@ -118,6 +119,16 @@ int TRangeEdit<SpinBox>::Decimals() const
 }
 
 template <class SpinBox>
+double TRangeEdit<SpinBox>::TypedMinimum() const
+{
+    if (this->specialValueText().isEmpty())
+        return this->minimum();
+    // In whole steps and divided once, so that the bound is the number its text reads as.
+    const double scale = std::pow(10.0, Decimals());
+    return (std::round(this->minimum() * scale) + 1) / scale;
+}
+
+template <class SpinBox>
 QValidator::State TRangeEdit<SpinBox>::validate(QString& text, int& pos) const
 {
     return Widened(SpinBox::validate(text, pos), CleanText(text, this->prefix(), this->suffix()),
@@ -128,7 +139,7 @@ template <class SpinBox>
 bool TRangeEdit<SpinBox>::RefuseOutOfRange()
 {
     using Value = decltype(this->value());
-    return Refuse(*this, *this->lineEdit(), refusing_, this->minimum(), this->maximum(), Decimals(),
+    return Refuse(*this, *this->lineEdit(), refusing_, TypedMinimum(), this->maximum(), Decimals(),
                   this->prefix(), this->suffix(),
                   this->textFromValue(typing_ ? static_cast<Value>(before_) : this->value()));
 }

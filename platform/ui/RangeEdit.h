@@ -4,7 +4,9 @@
 // toolkit's spin boxes drop, without a word, each key that would take the text out of range:
 // a discount of 999999 typed into a field of 0..100 stood as 99, a price of 99999999999 as
 // 99999999. These take the digits as typed and, when the edit is left or Enter is pressed, say
-// why a number out of range is refused and show the value it had before again.
+// why a number out of range is refused and show the value it had before again. An edit whose
+// lowest value shows a text of its own ("не задан") keeps that value for the text: a number
+// typed must lie above it (from the next step of its last decimal).
 
 #include <string>
 
@@ -32,6 +34,7 @@ protected:
 
 private:
     int Decimals() const;
+    double TypedMinimum() const;
     // Says why a typed number out of range is refused and shows the value the edit had
     // before the typing again (while typing, the value follows each number in range).
     bool RefuseOutOfRange();

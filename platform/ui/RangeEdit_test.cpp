@@ -117,4 +117,30 @@ TEST_F(RangeEditTest, ANumberWithinTheRangeIsTakenWithoutAWord)
     EXPECT_EQ(price.value(), 99999999.5);
 }
 
+// The lowest value of an edit that shows it as a text ("не задан") is that text's alone: a 0
+// typed is refused with the range of numbers, from the next step up; the text stays choosable.
+TEST_F(RangeEditTest, ANumberTypedAtTheLowestValueOfAnEditWithItsOwnTextIsRefused)
+{
+    TNumberEdit rate;
+    rate.setLocale(QLocale::c());
+    rate.setRange(0, 100000);
+    rate.setDecimals(2);
+    rate.setSpecialValueText(QString::fromUtf8("не задан"));
+    rate.setValue(30);
+    Type(rate, "0");
+    Leave(rate, true);
+    ASSERT_EQ(dialogs.asked().size(), 1u);
+    EXPECT_EQ(dialogs.asked()[0].message.text,
+              "Число 0 вне допустимых пределов: от 0.01 до 100000");
+    EXPECT_EQ(rate.value(), 30);
+
+    dialogs.clear();
+    Type(rate, "0.01");
+    Leave(rate, true);
+    EXPECT_TRUE(dialogs.asked().empty());
+    EXPECT_EQ(rate.value(), 0.01);
+    rate.setValue(0);
+    EXPECT_EQ(rate.text(), QString::fromUtf8("не задан"));
+}
+
 }  // namespace
