@@ -262,6 +262,12 @@ TEST(TextFiles, ASetAsideTextComesBackWithItsKindAndNeverReplacesAnother)
     EXPECT_TRUE(fs::exists(dir.file("memo.bak")));
     EXPECT_EQ(RestoreSetAside(dir.path(), "gone", false),
               "Невозможно восстановить gone: нет доступа");
+    // Nor does it come back beside a text whose name differs from its own only by case.
+    dir.write("Note.bak", "{\\rtf1 y}");
+    dir.write("NOTE.RTF", "other");
+    EXPECT_NE(RestoreSetAside(dir.path(), "Note", true).find("\"NOTE.RTF\""), std::string::npos);
+    EXPECT_TRUE(fs::exists(dir.file("Note.bak")));
+    EXPECT_FALSE(fs::exists(dir.file("Note.rtf")));
 }
 
 }  // namespace
