@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
+
+#include "platform/testing/TempFolder.h"
+
+namespace fs = std::filesystem;
 
 TEST(PlainFileName, TakesOnlyOneNameWithoutAWayOut)
 {
@@ -52,6 +57,26 @@ TEST(PlainFileName, RefusalSaysWhyTheNameCannotBeAFileName)
         {std::string("a\0b", 3), "управляющих"},
         {longest + "x", "255 байт"},
         {cyrillic, "255 байт"},
+        // Characters that hide what a name is (turning its direction, taking no room,
+        // breaking the line) are named by their code; visible letters of any script stay.
+        {"news\u202Eftr.exe.RTF", "U+202E"},
+        {"a\u202Ab", "U+202A"},
+        {"a\u2066b\u2069", "U+2066"},
+        {"a\u200Fb", "U+200F"},
+        {"a\u061Cb", "U+061C"},
+        {"a\u200Bb", "U+200B"},
+        {"a\u200Db", "U+200D"},
+        {"a\u2060b", "U+2060"},
+        {"a\u00ADb", "U+00AD"},
+        {"\uFEFFnews", "U+FEFF"},
+        {"a\u2028b", "U+2028"},
+        {"a\u2029b", "U+2029"},
+        {"a\u0085b", "U+0085"},
+        {"a\u0080b", "U+0080"},
+        {"a\u009Fb", "U+009F"},
+        {"\u00A0\u3000 ", "пробелов"},
+        {"Ελληνικά – 日本.txt", nullptr},
+        {"a\u00A0b.rtf", nullptr},
     };
     for (const auto& [name, reason] : cases) {
         const std::string refusal = PlainFileNameRefusal(name);
@@ -60,4 +85,36 @@ TEST(PlainFileName, RefusalSaysWhyTheNameCannotBeAFileName)
         else
             EXPECT_NE(refusal.find(reason), std::string::npos) << name << ": " << refusal;
     }
+    EXPECT_NE(PlainFileNameRefusal("a\u202Eb").find("направления"), std::string::npos);
+    EXPECT_NE(PlainFileNameRefusal("a\u200Bb").find("невидимых"), std::string::npos);
+    EXPECT_NE(PlainFileNameRefusal("a\u2029b").find("перевода строки"), std::string::npos);
+}
+
+TEST(PlainFileName, ANameNotInUtf8IsShownInCodePage1251)
+{
+    EXPECT_EQ(ShownFileName("news.rtf"), "news.rtf");
+    EXPECT_EQ(ShownFileName("Утро.rtf"), "Утро.rtf");
+    EXPECT_EQ(ShownFileName("\xD3\xF2\xF0\xEE.rtf"), "Утро.rtf");
+}
+
+// The file being renamed is no twin of its own new name: "news.rtf" may become "News.rtf".
+TEST(PlainFileName, ATwinDiffersOnlyByCaseAndTheRenamedFileIsNone)
+{
+    TempFolder folder;
+    folder.write("news.rtf", "");
+    fs::create_directories(folder.file("Spots"));
+    EXPECT_EQ(CaseTwinOf(folder.path(), "NEWS.RTF"), "news.rtf");
+    EXPECT_EQ(CaseTwinOf(folder.path(), "news.rtf"), "");
+    EXPECT_EQ(CaseTwinOf(folder.path(), "news.txt"), "");
+    EXPECT_EQ(CaseTwinOf(folder.path(), "SPOTS"), "Spots");
+    EXPECT_EQ(CaseTwinOf(folder.path(), "News.rtf", "news.rtf"), "");
+    EXPECT_EQ(CaseTwinRefusal(folder.path(), "news.txt"), "");
+    EXPECT_NE(CaseTwinRefusal(folder.path(), "NEWS.rtf").find("\"news.rtf\""), std::string::npos);
+}
+
+TEST(PlainFileName, APathIsShownNameByName)
+{
+    EXPECT_EQ(ShownPath("/st/Тексты/news.rtf"), "/st/Тексты/news.rtf");
+    EXPECT_EQ(ShownPath("/st/Тексты/\xD3\xF2\xF0\xEE.rtf"), "/st/Тексты/Утро.rtf");
+    EXPECT_EQ(ShownPath("/st/\xD3\xF2\xF0\xEE/"), "/st/Утро/");
 }

@@ -1,6 +1,7 @@
 #include "office/shell/FDialog.h"
 
 #include <QEvent>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -26,6 +27,12 @@ std::string editedText;
 QTime ToQTime(TDateTime value)
 {
     return QTime(0, 0).addMSecs(static_cast<int>(DateTimeToMs(TimeOf(value))));
+}
+
+// What the header says while the text is blanks only.
+QString BlankNote()
+{
+    return QStringLiteral("Одни пробелы не принимаются");
 }
 
 } // namespace
@@ -56,6 +63,10 @@ TFDialog::TFDialog(QWidget* parent) : QDialog(parent)
     auto* buttons = new QHBoxLayout(PanBtn);
     HeadLabel = new TAPHeadLabel(PanBtn);
     HeadLabel->setObjectName("HeadLabel");
+    // Room for the note on a blank text, so that it is read whole.
+    HeadLabel->setMinimumWidth(
+        QFontMetrics(HeadLabel->font()).horizontalAdvance(BlankNote() + QStringLiteral("... ")) +
+        HeadLabel->Margin());
     BtnCancel = new QPushButton(QStringLiteral("Отмена"), PanBtn);
     BtnCancel->setObjectName("BtnCancel");
     BtnSave = new QPushButton(QStringLiteral("Принять"), PanBtn);
@@ -80,6 +91,7 @@ TFDialog::TFDialog(QWidget* parent) : QDialog(parent)
     // Translated before the texts go in, so that the prompt is not replaced by a designed one.
     if (Lang)
         Lang->Translate(*this);
+    headCaption_ = HeadLabel->text();
     MyLabel->setText(QString::fromStdString(promptText));
     MyEdit->setText(QString::fromStdString(editedText));
     MyEditChange();
@@ -98,7 +110,10 @@ void TFDialog::SetTimeValue(TDateTime value)
 void TFDialog::MyEditChange()
 {
     const std::string text = MyEdit->text().toStdString();
-    BtnSave->setEnabled(!Trim(text).empty());
+    const bool blank = Trim(text).empty();
+    BtnSave->setEnabled(!blank);
+    // A text of blanks is no answer: the dialog says so rather than leave its button dead.
+    HeadLabel->SetCaption(blank && !text.empty() ? BlankNote() : headCaption_);
     // A double quote would end the literal of a statement that carries the name.
     const std::string replaced = QuotesToApostrophes(text);
     if (replaced != text) {

@@ -41,6 +41,10 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // The header's caption as designed (or translated), shown again once the text is no blank.
+    QString headCaption_;
 };
 
 // The edited text on OK, an empty text otherwise; maxLength 0 means no limit.

@@ -17,6 +17,7 @@
 #include "platform/testing/TempFolder.h"
 #include "platform/testing/TypeKeys.h"
 #include "platform/ui/Dialogs.h"
+#include "shared/APHeadLabel.h"
 #include "shared/ZMLanguage.h"
 
 namespace {
@@ -69,10 +70,17 @@ TEST_F(InputDialogTest, EnterOnABlankTextDoesNothingAndEscapeGivesEmpty)
 {
     dialogs.AnswerForm([](QDialog& form) {
         TFDialog& d = AsDialog(form);
+        EXPECT_EQ(d.HeadLabel->text(), "");
         d.MyEdit->setText("   ");
         EXPECT_FALSE(d.BtnSave->isEnabled());
+        // The dialog says why its button does nothing.
+        EXPECT_EQ(d.HeadLabel->text(), "Одни пробелы не принимаются");
         PressKey(d.MyEdit, Qt::Key_Return);
         EXPECT_EQ(d.result(), mrNone);  // still open
+        d.MyEdit->setText(" x ");
+        EXPECT_EQ(d.HeadLabel->text(), "");
+        d.MyEdit->setText("");
+        EXPECT_EQ(d.HeadLabel->text(), "");
         PressKey(d.MyEdit, Qt::Key_Escape);
         return d.result();
     });

@@ -1,7 +1,5 @@
 #include "office/texts/FTextEditor.h"
 
-#include <cerrno>
-
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -16,15 +14,11 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include "office/shell/FDialog.h"
 #include "office/shell/OfficeSettings.h"
 #include "office/texts/TextFiles.h"
 #include "platform/rtl/StoredPath.h"
 #include "platform/rtl/Text.h"
-#include "platform/rtl/UniqueFd.h"
 #include "platform/ui/Dialogs.h"
 #include "shared/PlainFileName.h"
 #include "shared/RichText.h"
@@ -32,6 +26,7 @@
 #include "shared/station/DataBase.h"
 #include "shared/station/StationTables.h"
 #include "shared/station/TablePaths.h"
+#include "shared/station/TextNames.h"
 
 namespace {
 
@@ -107,6 +102,13 @@ bool PlainTextName(const std::string& typed, const std::string& name)
         return true;
     ShowNameRefusal(typed, refusal);
     return false;
+}
+
+// The name on disk of a row of the text list: its bytes as they are, which the row's text
+// shows read in code page 1251 when they are not UTF-8.
+std::string OnDiskName(const QTableWidgetItem& item)
+{
+    return item.data(Qt::UserRole).toByteArray().toStdString();
 }
 
 }  // namespace
@@ -298,8 +300,8 @@ bool TTextEditor::CheckChange()
         case mrCancel:
             return false;
         case mrYes:
-            SaveText();
-            return true;
+            // A text that could not be saved stays, with the window.
+            return SaveText();
         default:
             return true;
     }
@@ -318,16 +320,20 @@ std::string TTextEditor::ChosenFolder() const
 void TTextEditor::ShowFiles()
 {
     const std::string folder = ChosenFolder();
-    const std::vector<std::string> names =
-        folder.empty() ? std::vector<std::string>{} : ListTextNames(folder);
+    const std::vector<TListedFile> files =
+        folder.empty() ? std::vector<TListedFile>{} : ListTextFiles(folder);
     const QSignalBlocker block(SGTexts);
     SGTexts->clearSelection();
-    SGTexts->setRowCount(std::max<int>(static_cast<int>(names.size()), 1));
+    SGTexts->setRowCount(std::max<int>(static_cast<int>(files.size()), 1));
     SGTexts->setItem(0, 0, new QTableWidgetItem);
     const std::string current = AnsiUpperCase(TextEditorState().CurrentFile);
-    for (size_t row = 0; row < names.size(); ++row) {
-        SGTexts->setItem(static_cast<int>(row), 0, new QTableWidgetItem(Q(names[row])));
-        if (AnsiUpperCase(folder + names[row]) == current)
+    for (size_t row = 0; row < files.size(); ++row) {
+        auto* item = new QTableWidgetItem(Q(files[row].Shown));
+        item->setData(Qt::UserRole, QByteArray::fromStdString(files[row].OnDisk));
+        if (files[row].Foreign())
+            item->setToolTip(Q(ForeignTextNameNote()));
+        SGTexts->setItem(static_cast<int>(row), 0, item);
+        if (AnsiUpperCase(folder + files[row].OnDisk) == current)
             SGTexts->selectRow(static_cast<int>(row));
     }
 }
@@ -353,9 +359,9 @@ void TTextEditor::OpenRow(int row)
     state.Changed = false;
     SGTexts->selectRow(row);
     const QTableWidgetItem* item = SGTexts->item(row, 0);
-    const std::string name = item ? item->text().toStdString() : std::string();
+    const std::string name = item ? OnDiskName(*item) : std::string();
     if (!finding_)
-        TextFind->setText(Q(name));
+        TextFind->setText(item ? item->text() : QString());
     const std::string path = ChosenFolder() + name;
     std::error_code error;
     const bool canOpen =
@@ -451,13 +457,23 @@ void TTextEditor::ZoomBy(int points)
     MemoTxt->zoomIn(points);
 }
 
-void TTextEditor::SaveText()
+bool TTextEditor::SaveText()
 {
     TTextEditorState& state = TextEditorState();
     if (state.CurrentFile.empty())
-        return;
-    if (fs::path(state.CurrentFile).extension().empty())
-        state.CurrentFile += ".RTF";
+        return true;
+    std::string file = state.CurrentFile;
+    if (fs::path(file).extension().empty())
+        file += ".RTF";
+    if (!SaveTextTo(file))
+        return false;
+    state.CurrentFile = file;
+    ShowFiles();
+    return true;
+}
+
+bool TTextEditor::SaveTextTo(const std::string& file)
+{
     // Zooming changes only the display: text of the default size is saved at the size the
     // editor starts with.
     const std::unique_ptr<QTextDocument> saved(MemoTxt->document()->clone());
@@ -465,15 +481,15 @@ void TTextEditor::SaveText()
     font.setPointSize(StartPoints);
     saved->setDefaultFont(font);
     try {
-        SaveTextFile(state.CurrentFile, *saved);
-    } catch (const ERichTextError&) {
-        DataBaseMessage("Ошибка создания файла " + state.CurrentFile, mtError, mbOKOnly);
-        if (const auto rows = SGTexts->selectionModel()->selectedRows(); !rows.empty())
-            OpenRow(rows.front().row());
-        return;
+        SaveTextFile(file, *saved);
+    } catch (const std::exception& failure) {
+        // The typed text stays in the editor, still unsaved, to be saved elsewhere or again.
+        DataBaseMessage("Ошибка создания файла " + ShownPath(file) + "\n" + failure.what(), mtError,
+                        mbOKOnly);
+        return false;
     }
-    state.Changed = false;
-    ShowFiles();
+    TextEditorState().Changed = false;
+    return true;
 }
 
 void TTextEditor::SbSaveAsClick()
@@ -484,12 +500,19 @@ void TTextEditor::SbSaveAsClick()
         !PlainTextName(answer, answer + ".RTF"))
         return;
     const std::string path = ChosenFolder() + answer + ".RTF";
+    if (const std::string twin = CaseTwinRefusal(ChosenFolder(), answer + ".RTF"); !twin.empty()) {
+        ShowNameRefusal(answer + ".RTF", twin);
+        return;
+    }
     std::error_code error;
     if (fs::exists(path, error) &&
-        DataBaseMessage("Файл " + path + " уже существует! Заменить?", mtWarning, mbYesNo) != mrYes)
+        DataBaseMessage("Файл " + ShownPath(path) + " уже существует! Заменить?", mtWarning,
+                        mbYesNo) != mrYes)
+        return;
+    if (!SaveTextTo(path))
         return;
     TextEditorState().CurrentFile = path;
-    SaveText();
+    ShowFiles();
     if (const auto rows = SGTexts->selectionModel()->selectedRows(); !rows.empty())
         OpenRow(rows.front().row());
 }
@@ -497,30 +520,35 @@ void TTextEditor::SbSaveAsClick()
 void TTextEditor::SBNewTextClick()
 {
     const std::string typed = InputTextDialog("", "Наименование нового текстового объявления", 0);
-    const std::string answer = Trim(typed);
-    if (typed.empty() || ChosenFolder().empty() ||
-        !PlainTextName(typed, answer.empty() ? typed : answer))
+    if (ChosenFolder().empty())
         return;
-    std::string path = ChosenFolder() + answer;
-    const std::string extension = UpperExtension(path);
-    const bool askKind = extension != ".RTF" && extension != ".TXT";
-    // The extension asked for comes on top of the typed name.
-    if (askKind && !PlainTextName(typed, answer + ".RTF"))
-        return;
-    if (askKind)
-        path += DataBaseMessage("Создать файл c расширение RTF ?", mtConfirmation, mbYesNo) == mrYes
-                    ? ".RTF"
-                    : ".TXT";
-    std::error_code error;
-    if (fs::exists(path, error)) {
-        DataBaseMessage("Файл " + path + " уже существует", mtError, mbOKOnly);
+    TNewTextPlan plan = PlanNewText(ChosenFolder(), typed);
+    if (!plan.Refusal.empty()) {
+        ShowNameRefusal(typed, plan.Refusal);
         return;
     }
-    UniqueFd created(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
-    if (!created || created.close() != 0) {
-        DataBaseMessage("Error create file " + path + ": " + FileFailureReason(errno), mtError,
-                        mbOKOnly);
+    if (plan.Path.empty())
         return;
+    if (plan.AskRich)
+        plan.Path +=
+            DataBaseMessage("Создать файл c расширение RTF ?", mtConfirmation, mbYesNo) == mrYes
+                ? ".RTF"
+                : ".TXT";
+    const std::string path = plan.Path.string();
+    const TTextCreation created = CreateEmptyText(plan.Path);
+    switch (created.Outcome) {
+        case TTextCreation::Created:
+            break;
+        case TTextCreation::Exists:
+            DataBaseMessage("Файл " + ShownPath(path) + " уже существует", mtError, mbOKOnly);
+            return;
+        case TTextCreation::Refused:
+            ShowNameRefusal(plan.Path.filename().string(), created.Reason);
+            return;
+        case TTextCreation::Failed:
+            DataBaseMessage("Error create file " + ShownPath(path) + ": " + created.Reason, mtError,
+                            mbOKOnly);
+            return;
     }
     TextEditorState().CurrentFile = path;
     ShowFiles();
@@ -532,9 +560,11 @@ void TTextEditor::SBRenameClick()
         return;
     TTextEditorState& state = TextEditorState();
     const fs::path old = state.CurrentFile;
-    const std::string typed =
-        InputTextDialog(old.filename().string(), "Укажите новое наименование объявления", 0);
-    const TTextRenamePlan plan = PlanTextRename(old.filename().string(), typed);
+    // A name on disk that is not UTF-8 is offered as shown: taking it as it stands gives the
+    // text the same name in UTF-8.
+    const std::string shown = ShownFileName(old.filename().string());
+    const std::string typed = InputTextDialog(shown, "Укажите новое наименование объявления", 0);
+    const TTextRenamePlan plan = PlanTextRename(shown, typed);
     if (!plan.Refusal.empty()) {
         ShowNameRefusal(typed, plan.Refusal);
         return;
@@ -542,19 +572,13 @@ void TTextEditor::SBRenameClick()
     if (plan.Name.empty() || plan.Name == old.filename().string())
         return;
     const fs::path renamed = old.parent_path() / plan.Name;
-    std::error_code error;
-    if (fs::exists(renamed, error)) {
-        DataBaseMessage("Объявление " + plan.Name + " уже существует!", mtError, mbOKOnly);
-        return;
-    }
-    if (::link(old.c_str(), renamed.c_str()) != 0 || ::unlink(old.c_str()) != 0) {
-        DataBaseMessage("Невозможно переименовать объявление! (" + FileFailureReason(errno) + ")",
-                        mtError, mbOKOnly);
+    if (const std::string failure = RenameText(TextsFolderOnDisk(), TextSetPath(), old, renamed);
+        !failure.empty()) {
+        DataBaseMessage(failure, mtError, mbOKOnly);
+        ShowFiles();
         return;
     }
     state.CurrentFile = renamed.string();
-    RenameAssignments(TextSetPath(), ScheduleName(TextsFolderOnDisk(), old),
-                      ScheduleName(TextsFolderOnDisk(), renamed));
     ShowFiles();
 }
 
@@ -563,9 +587,15 @@ void TTextEditor::SBDelClick()
     const std::string path = TextEditorState().CurrentFile;
     if (path.empty())
         return;
-    const std::string scheduleName = ScheduleName(TextsFolderOnDisk(), path);
-    const auto assignment = FirstAssignment(TextSetPath(), scheduleName);
-    if (DataBaseMessage("Вы действительно хотите удалить " + path + " ?", mtConfirmation,
+    const TTextRows rows = RowsOfText(TextsFolderOnDisk(), path);
+    std::optional<TTextAssignment> assignment;
+    if (const std::string failure = UseScheduleNow(
+            TextSetPath(), [&] { assignment = FirstAssignment(TextSetPath(), rows); });
+        !failure.empty()) {
+        DataBaseMessage("Объявление не удалено: " + failure, mtError, mbOKOnly);
+        return;
+    }
+    if (DataBaseMessage("Вы действительно хотите удалить " + ShownPath(path) + " ?", mtConfirmation,
                         mbYesNo) != mrYes)
         return;
     if (assignment &&
@@ -573,7 +603,13 @@ void TTextEditor::SBDelClick()
                             TimeToStr(assignment->Time) + " . Продолжить удаление ?",
                         mtWarning, mbYesNo) != mrYes)
         return;
-    DeleteAssignments(TextSetPath(), scheduleName);
+    if (const std::string failure =
+            UseScheduleNow(TextSetPath(), [&] { DeleteAssignments(TextSetPath(), rows); });
+        !failure.empty()) {
+        DataBaseMessage("Объявление не удалено: назначения не сняты (" + failure + ")", mtError,
+                        mbOKOnly);
+        return;
+    }
     std::error_code error;
     if (fs::exists(path, error) && !fs::remove(path, error))
         DataBaseMessage("Файл удалить невозможно - отказ в доступе", mtError, mbOKOnly);

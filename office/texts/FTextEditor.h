@@ -60,7 +60,9 @@ public:
     bool CheckChange();
     void ShowFiles();
     void OpenRow(int row);
-    void SaveText();
+    // Saves the text to its file; false (the text kept in the editor, still unsaved) when it
+    // could not be written.
+    bool SaveText();
     void SbSaveAsClick();
     void SBNewTextClick();
     void SBRenameClick();
@@ -70,6 +72,8 @@ public:
     std::string ChosenFolder() const;
 
 private:
+    // Writes the editor's text to the file; false, having said why, when it could not be.
+    bool SaveTextTo(const std::string& file);
     void ShowWords();
     void ShowSelectionStyle();
     void TextFindChange();

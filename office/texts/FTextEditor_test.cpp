@@ -3,6 +3,8 @@
 // a scheduled text asks twice.
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -18,6 +20,8 @@
 #include "office/texts/FTextForm.h"
 #include "office/texts/FTextRestore.h"
 #include "office/texts/TextFiles.h"
+#include "platform/db/paradox/ParadoxTable.h"
+#include "platform/db/sql/LocalSql.h"
 #include "platform/db/sql/Query.h"
 #include "shared/RichText.h"
 #include "shared/station/DataBase.h"
@@ -273,6 +277,151 @@ TEST_F(TextManager, RenamingKeepsTheExtensionAndBadNamesSayWhy)
     rows.SQL.Add("SELECT FName FROM \"" + GetTablePath(kTextSetTable) + "\"");
     rows.Open();
     EXPECT_EQ(rows.Fields(0).AsString(), "info.rtf");
+}
+
+// A save that fails while the window closes keeps the window and what was typed: the text is
+// neither read again from the disk nor dropped, and can be saved once the folder is back.
+TEST_F(TextManager, AFailedSaveOnClosingKeepsTheWindowAndTheTypedText)
+{
+    station.home.write("Texts/memo.txt", "Line\r\n");
+    TTextForm form;
+    form.show();
+    form.Editor->OpenRow(RowOf(*form.Editor, "memo.txt"));
+    form.Editor->MemoTxt->append("typed");
+    const fs::path away = station.home.path() / "Away";
+    fs::rename(texts, away);
+    station.dialogs.Answer(mrYes);
+    EXPECT_FALSE(form.close());
+    ASSERT_EQ(station.dialogs.asked().size(), 2u);
+    EXPECT_NE(station.dialogs.asked()[1].message.text.find("Ошибка создания файла"),
+              std::string::npos);
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_TRUE(TextEditorState().Changed);
+    EXPECT_EQ(form.Editor->MemoTxt->toPlainText().toStdString(), "Line\ntyped");
+    fs::rename(away, texts);
+    station.dialogs.clear();
+    station.dialogs.Answer(mrYes);
+    EXPECT_TRUE(form.close());
+    EXPECT_EQ(ReadWholeFile(texts / "memo.txt"), "Line\r\ntyped\r\n");
+}
+
+// While another workplace holds the schedule, renaming and deleting a text say so at once
+// (not after the table's own lock wait) and change neither the file nor its rows.
+TEST_F(TextManager, AHeldScheduleIsToldAtOnceAndNothingChanges)
+{
+    station.home.write("Texts/news.rtf", "{\\rtf1 x}");
+    TQuery insert;
+    insert.SQL.Add("INSERT INTO \"" + GetTablePath(kTextSetTable) +
+                   "\" (FDate, FTime, FNumber, FName) VALUES (45000, :t, 1, \"news.rtf\")");
+    insert.ParamByName("t").SetAsDateTime(0.5);
+    insert.ExecSQL();
+    const int wait = paradox::DefaultLockTimeoutMs();
+    paradox::SetDefaultLockTimeoutMs(600000);
+    TTextForm form;
+    TTextEditor& editor = *form.Editor;
+    editor.OpenRow(RowOf(editor, "news.rtf"));
+    {
+        auto other = paradox::ParadoxTable::Open(ResolveTablePath(GetTablePath(kTextSetTable)),
+                                                 {paradox::OpenMode::Exclusive});
+        station.dialogs.AnswerForm([](QDialog& form) {
+            auto& dialog = static_cast<TFDialog&>(form);
+            dialog.MyEdit->setText("info.rtf");
+            dialog.BtnSave->click();
+            return TModalResult(dialog.result());
+        });
+        editor.SBRename->click();
+        editor.SBDel->click();
+    }
+    paradox::SetDefaultLockTimeoutMs(wait);
+    ASSERT_EQ(station.dialogs.asked().size(), 3u);
+    for (size_t i : {1u, 2u})
+        EXPECT_NE(station.dialogs.asked()[i].message.text.find("занято другим рабочим местом"),
+                  std::string::npos)
+            << station.dialogs.asked()[i].message.text;
+    EXPECT_TRUE(fs::exists(texts / "news.rtf"));
+    EXPECT_FALSE(fs::exists(texts / "info.rtf"));
+    EXPECT_EQ(TextEditorState().CurrentFile, (texts / "news.rtf").string());
+    TQuery rows;
+    rows.SQL.Add("SELECT FName FROM \"" + GetTablePath(kTextSetTable) + "\"");
+    rows.Open();
+    EXPECT_EQ(rows.Fields(0).AsString(), "news.rtf");
+}
+
+// One name, one text: new, save as and rename refuse a name that differs from another text's
+// only by letter case, and say which text has it.
+TEST_F(TextManager, ANameThatDiffersOnlyByCaseIsRefusedByEveryNameButton)
+{
+    station.home.write("Texts/news.rtf", "{\\rtf1 x}");
+    station.home.write("Texts/memo.txt", "memo");
+    station.home.write("Texts/info.rtf", "{\\rtf1 y}");
+    TTextForm form;
+    TTextEditor& editor = *form.Editor;
+    const std::tuple<QPushButton*, const char*, const char*> cases[] = {
+        {editor.SBNewText, "NEWS.RTF", "news.rtf"},
+        {editor.SBNewText, "News", "news.rtf"},
+        {editor.SBSaveAs, "NEWS", "news.rtf"},
+        {editor.SBRename, "INFO.RTF", "info.rtf"},
+    };
+    for (const auto& [button, typed, twin] : cases) {
+        editor.OpenRow(RowOf(editor, button == editor.SBRename ? "news.rtf" : "memo.txt"));
+        station.dialogs.clear();
+        station.dialogs.AnswerForm([typed = typed](QDialog& form) {
+            auto& dialog = static_cast<TFDialog&>(form);
+            dialog.MyEdit->setText(QString::fromUtf8(typed));
+            dialog.BtnSave->click();
+            return TModalResult(dialog.result());
+        });
+        station.dialogs.Answer(mrYes);  // rich text, where that is asked
+        button->click();
+        const std::string told = station.dialogs.asked().back().message.text;
+        EXPECT_NE(told.find(std::string("\"") + twin + "\""), std::string::npos) << typed << told;
+        EXPECT_NE(told.find("регистром"), std::string::npos) << typed << told;
+    }
+    EXPECT_EQ(ListTextNames(texts), (std::vector<std::string>{"info.rtf", "memo.txt", "news.rtf"}));
+}
+
+// A text named in code page 1251 by another program is listed by its name, opened, renamed
+// (the name as shown gives it the same name in UTF-8, its rows staying) and deleted.
+TEST_F(TextManager, ATextNamedInCodePage1251IsShownOpenedRenamedAndDeleted)
+{
+    const std::string morning1251 = "\xD3\xF2\xF0\xEE.rtf";  // "Утро.rtf"
+    station.home.write("Texts/" + morning1251, "{\\rtf1 Good morning}");
+    station.home.write("Texts/" + std::string("\xC2\xE5\xF7\xE5\xF0.txt"), "Evening");
+    TQuery insert;
+    insert.SQL.Add("INSERT INTO \"" + GetTablePath(kTextSetTable) +
+                   "\" (FDate, FTime, FNumber, FName) VALUES (45000, :t, 1, :name)");
+    insert.ParamByName("t").SetAsDateTime(0.5);
+    insert.ParamByName("name").SetAsString("Утро.rtf");
+    insert.ExecSQL();
+    TTextForm form;
+    TTextEditor& editor = *form.Editor;
+    ASSERT_GE(RowOf(editor, "Утро.rtf"), 0);
+    editor.OpenRow(RowOf(editor, "Утро.rtf"));
+    EXPECT_EQ(editor.MemoTxt->toPlainText().toStdString(), "Good morning");
+    EXPECT_EQ(TextEditorState().CurrentFile, (texts / morning1251).string());
+    station.dialogs.AnswerForm([](QDialog& form) {
+        auto& dialog = static_cast<TFDialog&>(form);
+        EXPECT_EQ(dialog.MyEdit->text().toStdString(), "Утро.rtf");
+        dialog.BtnSave->click();
+        return TModalResult(dialog.result());
+    });
+    editor.SBRename->click();
+    EXPECT_TRUE(fs::exists(texts / "Утро.rtf"));
+    EXPECT_FALSE(fs::exists(texts / morning1251));
+    EXPECT_EQ(TextEditorState().CurrentFile, (texts / "Утро.rtf").string());
+    TQuery rows;
+    rows.SQL.Add("SELECT FName FROM \"" + GetTablePath(kTextSetTable) + "\"");
+    rows.Open();
+    EXPECT_EQ(rows.Fields(0).AsString(), "Утро.rtf");
+
+    editor.OpenRow(RowOf(editor, "Вечер.txt"));
+    EXPECT_EQ(editor.MemoTxt->toPlainText().toStdString(), "Evening");
+    station.dialogs.clear();
+    station.dialogs.Answer(mrYes);
+    editor.SBDel->click();
+    ASSERT_EQ(station.dialogs.asked().size(), 1u);
+    EXPECT_NE(station.dialogs.asked()[0].message.text.find("Вечер.txt"), std::string::npos);
+    EXPECT_EQ(ListTextNames(texts), (std::vector<std::string>{"Утро.rtf"}));
 }
 
 // A text beyond what the editor can lay out quickly is refused with the reason, and the

@@ -39,6 +39,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/TypedEdit.h"
 #include "shared/Engine.h"
+#include "shared/PlainFileName.h"
 #include "shared/RichText.h"
 #include "shared/ZMFolder.h"
 #include "shared/station/DataBase.h"
@@ -543,7 +544,8 @@ void TTextSet::ShowFiles()
     const QSignalBlocker block(SGTexts);
     SGTexts->setRowCount(static_cast<int>(files_.size()));
     for (size_t row = 0; row < files_.size(); ++row)
-        SGTexts->setItem(static_cast<int>(row), 0, new QTableWidgetItem(Q(files_[row])));
+        SGTexts->setItem(static_cast<int>(row), 0,
+                         new QTableWidgetItem(Q(ShownFileName(files_[row]))));
     SelectText(files_.empty() ? -1 : 0);
 }
 
@@ -564,7 +566,7 @@ void TTextSet::SelectText(int row)
         current = ListedNames()[static_cast<size_t>(row)];
         if (!finding_) {
             const QSignalBlocker block(TextFind);
-            TextFind->setText(Q(files_[static_cast<size_t>(row)]));
+            TextFind->setText(Q(ShownFileName(files_[static_cast<size_t>(row)])));
         }
     }
     if (!schedule_)

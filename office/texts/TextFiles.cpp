@@ -1,38 +1,52 @@
 #include "office/texts/TextFiles.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <system_error>
 
 #include <unistd.h>
 
 #include "office/shell/OfficeSettings.h"
+#include "platform/db/paradox/ParadoxTable.h"
+#include "platform/db/sql/LocalSql.h"
 #include "platform/db/sql/Query.h"
 #include "platform/rtl/StoredPath.h"
 #include "platform/rtl/Text.h"
 #include "shared/PlainFileName.h"
 #include "shared/station/TablePaths.h"
+#include "shared/station/TextNames.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<std::string> NamesWithExtensions(const fs::path& folder,
-                                             const std::vector<std::string>& extensions)
+std::vector<std::string> NamesOnDisk(const std::vector<TListedFile>& files)
 {
     std::vector<std::string> names;
-    std::error_code error;
-    for (fs::directory_iterator entry(folder, error), end; !error && entry != end;
-         entry.increment(error)) {
-        if (!entry->is_regular_file(error))
-            continue;
-        const std::string extension = AnsiUpperCase(entry->path().extension().string());
-        if (std::find(extensions.begin(), extensions.end(), extension) != extensions.end())
-            names.push_back(entry->path().filename().string());
-    }
-    std::sort(names.begin(), names.end(),
-              [](const std::string& a, const std::string& b) { return AnsiCompareText(a, b) < 0; });
+    names.reserve(files.size());
+    for (const TListedFile& file : files)
+        names.push_back(file.OnDisk);
     return names;
 }
+
+// Gives the file another name, never over an existing one (a link in place of the new name
+// cannot be replaced). 0 on success, else the system's error number; on failure both names
+// are as they were.
+int MoveNoReplace(const fs::path& from, const fs::path& to)
+{
+    if (::link(from.c_str(), to.c_str()) != 0)
+        return errno;
+    if (::unlink(from.c_str()) != 0) {
+        const int error = errno;
+        ::unlink(to.c_str());
+        return error;
+    }
+    return 0;
+}
+
+// How long the schedule's rows wait for another workplace's statement to end: a moment, so
+// that the window tells at once of a table held for longer.
+constexpr int ScheduleWaitMs = 200;
 
 }  // namespace
 
@@ -65,7 +79,7 @@ TTextRenamePlan PlanTextRename(const std::string& oldName, const std::string& ty
 
 std::vector<std::string> ListTextNames(const fs::path& folder)
 {
-    return NamesWithExtensions(folder, {".TXT", ".RTF"});
+    return NamesOnDisk(ListTextFiles(folder));
 }
 
 std::string ScheduleName(const fs::path& textsFolder, const fs::path& file)
@@ -73,45 +87,113 @@ std::string ScheduleName(const fs::path& textsFolder, const fs::path& file)
     const fs::path relative =
         file.lexically_normal().lexically_relative(textsFolder.lexically_normal());
     if (relative.empty() || *relative.begin() == "..")
-        return file.filename().string();
+        return ShownFileName(file.filename().string());
     std::string name;
     for (const fs::path& part : relative) {
         if (part.empty() || part == ".")
             continue;
-        name += (name.empty() ? "" : "\\") + part.string();
+        name += (name.empty() ? "" : "\\") + ShownFileName(part.string());
     }
     return name;
 }
 
-std::optional<TTextAssignment> FirstAssignment(const std::string& textSet,
-                                               const std::string& scheduleName)
+TTextRows RowsOfText(const fs::path& textsFolder, const fs::path& file)
+{
+    TTextRows rows{ScheduleName(textsFolder, file), true};
+    // Each part of the schedule name: the file's and those of its folders below the texts
+    // folder.
+    fs::path folder = textsFolder.lexically_normal();
+    const fs::path relative = file.lexically_normal().lexically_relative(folder);
+    if (relative.empty() || *relative.begin() == "..")
+        return {rows.Name, CaseTwinOf(file.parent_path(), file.filename().string()).empty()};
+    for (const fs::path& part : relative) {
+        if (part.empty() || part == ".")
+            continue;
+        if (!CaseTwinOf(folder, part.string()).empty())
+            rows.AnyCase = false;
+        folder /= part;
+    }
+    return rows;
+}
+
+namespace {
+
+std::string RowsCondition(const TTextRows& rows)
+{
+    return rows.AnyCase ? "UPPER(FName) = UPPER(:name)" : "FName = :name";
+}
+
+}  // namespace
+
+std::optional<TTextAssignment> FirstAssignment(const std::string& textSet, const TTextRows& rows)
 {
     TQuery q;
-    q.SQL.Add("SELECT FDate, FTime FROM " + Quoted(textSet) +
-              " WHERE UPPER(FName) = UPPER(:name) ORDER BY FDate, FTime");
-    q.ParamByName("name").SetAsString(scheduleName);
+    q.SQL.Add("SELECT FDate, FTime FROM " + Quoted(textSet) + " WHERE " + RowsCondition(rows) +
+              " ORDER BY FDate, FTime");
+    q.ParamByName("name").SetAsString(rows.Name);
     q.Open();
     if (q.Eof())
         return std::nullopt;
     return TTextAssignment{q.Fields(0).AsDateTime(), q.Fields(1).AsDateTime()};
 }
 
-void RenameAssignments(const std::string& textSet, const std::string& oldName,
+void RenameAssignments(const std::string& textSet, const TTextRows& rows,
                        const std::string& newName)
 {
     TQuery q;
-    q.SQL.Add("UPDATE " + Quoted(textSet) + " SET FName = :new WHERE UPPER(FName) = UPPER(:old)");
+    q.SQL.Add("UPDATE " + Quoted(textSet) + " SET FName = :new WHERE " + RowsCondition(rows));
     q.ParamByName("new").SetAsString(newName);
-    q.ParamByName("old").SetAsString(oldName);
+    q.ParamByName("name").SetAsString(rows.Name);
     q.ExecSQL();
 }
 
-void DeleteAssignments(const std::string& textSet, const std::string& scheduleName)
+void DeleteAssignments(const std::string& textSet, const TTextRows& rows)
 {
     TQuery q;
-    q.SQL.Add("DELETE FROM " + Quoted(textSet) + " WHERE UPPER(FName) = UPPER(:name)");
-    q.ParamByName("name").SetAsString(scheduleName);
+    q.SQL.Add("DELETE FROM " + Quoted(textSet) + " WHERE " + RowsCondition(rows));
+    q.ParamByName("name").SetAsString(rows.Name);
     q.ExecSQL();
+}
+
+std::string UseScheduleNow(const std::string& textSet, const std::function<void()>& use)
+{
+    try {
+        const paradox::LockWaitLimit moment(ScheduleWaitMs);
+        use();
+        return {};
+    } catch (const std::exception& failure) {
+        if (paradox::HeldByAnother(ResolveTablePath(textSet)))
+            return "расписание объявлений (" + fs::path(textSet).filename().string() +
+                   ") занято другим рабочим местом, попробуйте позже";
+        return failure.what();
+    }
+}
+
+std::string RenameText(const fs::path& textsFolder, const std::string& textSet,
+                       const fs::path& file, const fs::path& renamed)
+{
+    const std::string newName = renamed.filename().string();
+    std::error_code error;
+    if (fs::exists(renamed, error))
+        return "Объявление " + newName + " уже существует!";
+    if (const std::string twin =
+            CaseTwinRefusal(renamed.parent_path(), newName, file.filename().string());
+        !twin.empty())
+        return "Недопустимое имя объявления \"" + newName + "\": " + twin;
+    const TTextRows rows = RowsOfText(textsFolder, file);
+    if (const int failure = MoveNoReplace(file, renamed))
+        return "Невозможно переименовать объявление! (" + FileFailureReason(failure) + ")";
+    const std::string written = UseScheduleNow(
+        textSet, [&] { RenameAssignments(textSet, rows, ScheduleName(textsFolder, renamed)); });
+    if (written.empty())
+        return {};
+    const std::string shownOld = ShownFileName(file.filename().string());
+    if (const int failure = MoveNoReplace(renamed, file))
+        return "Объявление переименовано в " + newName + ", но его назначения не переписаны (" +
+               written + "), а прежнее имя вернуть нельзя (" + FileFailureReason(failure) +
+               "): назначения называют " + rows.Name + ".";
+    return "Невозможно переименовать объявление: назначения не переписаны (" + written +
+           "). Объявление осталось под именем " + shownOld + ".";
 }
 
 TWordCount CountWords(const std::vector<std::string>& lines)
@@ -147,7 +229,7 @@ std::string WordCountText(const TWordCount& count)
 
 std::vector<std::string> ListSetAsideNames(const fs::path& textsFolder)
 {
-    std::vector<std::string> names = NamesWithExtensions(textsFolder, {".BAK"});
+    std::vector<std::string> names = NamesOnDisk(ListFilesWithExtensions(textsFolder, {".BAK"}));
     for (std::string& name : names)
         name = fs::path(name).replace_extension().string();
     return names;
@@ -160,8 +242,10 @@ std::string RestoreSetAside(const fs::path& textsFolder, const std::string& name
     std::error_code error;
     if (fs::exists(target, error))
         return "Объявление " + name + " уже существует";
-    // A link in place of the target never lets the rename replace it.
-    if (::link(setAside.c_str(), target.c_str()) != 0 || ::unlink(setAside.c_str()) != 0)
+    if (const std::string twin = CaseTwinRefusal(textsFolder, target.filename().string());
+        !twin.empty())
+        return "Невозможно восстановить " + name + ": " + twin;
+    if (MoveNoReplace(setAside, target) != 0)
         return "Невозможно восстановить " + name + ": нет доступа";
     return {};
 }

@@ -332,7 +332,7 @@ void TTextSchedule::SetTimeColor(int plan, int32_t color)
 
 std::optional<TDateTime> TTextSchedule::FirstDayOf(const std::string& name) const
 {
-    if (const auto first = FirstAssignment(textSet_, name))
+    if (const auto first = FirstAssignment(textSet_, TTextRows{name}))
         return first->Date;
     return std::nullopt;
 }

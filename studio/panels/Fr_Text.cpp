@@ -9,7 +9,6 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
-#include <QDir>
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -34,6 +33,7 @@
 #include "shared/media/MediaFileRec.h"
 #include "shared/station/StationTables.h"
 #include "shared/station/TablePaths.h"
+#include "shared/station/TextNames.h"
 #include "studio/panels/EListBeats.h"
 #include "studio/panels/TextScr.h"
 #include "studio/shell/ColorThemes.h"
@@ -76,6 +76,13 @@ const char* CueStyle(int warning)
         default:
             return "QLabel { font-weight: bold; }";
     }
+}
+
+// The name on disk of a row of the texts list: its bytes as they are, which the row's text
+// shows read in code page 1251 when they are not UTF-8.
+std::string OnDiskName(const QListWidgetItem& item)
+{
+    return item.data(Qt::UserRole).toByteArray().toStdString();
 }
 
 }  // namespace
@@ -248,7 +255,7 @@ TF_Text::TF_Text(QWidget* parent) : QFrame(parent)
         const QSignalBlocker quiet(TextFind);
         TextFind->setText(item->text());
         if (!item->text().isEmpty())
-            ShowTextFile((SelectedFolder() / item->text().toStdString()).string());
+            ShowTextFile((SelectedFolder() / OnDiskName(*item)).string());
     });
     connect(TextFind, &QLineEdit::textEdited, this,
             [this](const QString& typed) { FindText(typed); });
@@ -515,16 +522,18 @@ void TF_Text::ShowAllTexts()
 {
     const QSignalBlocker quiet(SGAllText);
     SGAllText->clear();
-    const QDir folder(QString::fromStdString(SelectedFolder().string()));
-    QStringList names = folder.entryList({"*.txt", "*.TXT", "*.rtf", "*.RTF", "*.Txt", "*.Rtf"},
-                                         QDir::Files, QDir::Name);
-    names.removeDuplicates();
-    SGAllText->addItems(names);
-    if (names.isEmpty())
+    const std::vector<TListedFile> files = ListTextFiles(SelectedFolder());
+    for (const TListedFile& file : files) {
+        auto* item = new QListWidgetItem(QString::fromStdString(file.Shown), SGAllText);
+        item->setData(Qt::UserRole, QByteArray::fromStdString(file.OnDisk));
+        if (file.Foreign())
+            item->setToolTip(QString::fromStdString(ForeignTextNameNote()));
+    }
+    if (files.empty())
         SGAllText->addItem(QString());
-    const QString current = QString::fromStdString(fs::path(current_).filename().string());
+    const std::string current = fs::path(current_).filename().string();
     for (int i = 0; i < SGAllText->count(); ++i)
-        if (SGAllText->item(i)->text() == current)
+        if (OnDiskName(*SGAllText->item(i)) == current)
             SGAllText->setCurrentRow(i);
 }
 
@@ -534,7 +543,7 @@ void TF_Text::FindText(const QString& typed)
     for (int i = 0; i < SGAllText->count(); ++i)
         if (!upper.isEmpty() && SGAllText->item(i)->text().toUpper().startsWith(upper)) {
             SGAllText->setCurrentRow(i);
-            ShowTextFile((SelectedFolder() / SGAllText->item(i)->text().toStdString()).string());
+            ShowTextFile((SelectedFolder() / OnDiskName(*SGAllText->item(i))).string());
             return;
         }
 }
@@ -827,10 +836,13 @@ void TF_Text::SBNewTextClick()
     const std::string prompt = Text("NewTextName", "Имя нового объявления");
     const std::string typed = AskPanelText("", prompt);
     TNewTextPlan plan = PlanNewText(SelectedFolder(), typed);
+    const auto refuse = [&](const std::string& reason) {
+        ZMMessageDlgTimed(
+            Text("BadTextName", "Недопустимое имя объявления \"%s\"", Trim(typed)) + ": " + reason,
+            mtError, mbOK, mrOk, 0);
+    };
     if (!plan.Refusal.empty()) {
-        ZMMessageDlgTimed(Text("BadTextName", "Недопустимое имя объявления \"%s\"", Trim(typed)) +
-                              ": " + plan.Refusal,
-                          mtError, mbOK, mrOk, 0);
+        refuse(plan.Refusal);
         return;
     }
     if (plan.Path.empty())
@@ -843,24 +855,29 @@ void TF_Text::SBNewTextClick()
         plan.Path += rich == mrYes ? ".RTF" : ".TXT";
     }
     const std::string path = plan.Path.string();
-    const std::string error = CreateEmptyText(plan.Path);
-    if (error == "exists") {
-        ZMMessageDlgTimed(Text("FileAlreadyEx", "Файл %s уже существует", path), mtError, mbOK,
-                          mrOk, 0);
-        return;
-    }
-    if (!error.empty()) {
-        ZMMessageDlgTimed(
-            Text("ErrorCreateFile", "Не удалось создать файл %s", path) + ": " + error, mtError,
-            mbOK, mrOk, 0);
-        return;
+    const TTextCreation created = CreateEmptyText(plan.Path);
+    switch (created.Outcome) {
+        case TTextCreation::Created:
+            break;
+        case TTextCreation::Exists:
+            ZMMessageDlgTimed(Text("FileAlreadyEx", "Файл %s уже существует", path), mtError, mbOK,
+                              mrOk, 0);
+            return;
+        case TTextCreation::Refused:
+            refuse(created.Reason);
+            return;
+        case TTextCreation::Failed:
+            ZMMessageDlgTimed(
+                Text("ErrorCreateFile", "Не удалось создать файл %s", path) + ": " + created.Reason,
+                mtError, mbOK, mrOk, 0);
+            return;
     }
     // The text left before was offered for saving already.
     modified_ = false;
     ShowAllTexts();
-    const QString name = QString::fromStdString(plan.Path.filename().string());
+    const std::string name = plan.Path.filename().string();
     for (int i = 0; i < SGAllText->count(); ++i)
-        if (SGAllText->item(i)->text() == name)
+        if (OnDiskName(*SGAllText->item(i)) == name)
             SGAllText->setCurrentRow(i);
     ShowTextFile(path);
 }

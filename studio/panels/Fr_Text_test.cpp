@@ -194,6 +194,65 @@ TEST_F(TextsPanelTest, ANewTextNamedWithAFolderIsRefused)
     panel.Stop();
 }
 
+// One name, one text, and a name that shows what it is: a new text's name that differs from
+// another text's only by letter case, or that holds a mark turning the direction of writing
+// or a byte-order mark, is refused with the reason, and no file is made.
+TEST_F(TextsPanelTest, ANewTextNameThatDiffersOnlyByCaseOrHidesItselfIsRefused)
+{
+    const fs::path texts = StudioSettings.TextMsg;
+    std::ofstream(texts / "news.rtf") << "{\\rtf1 x}";
+    ScriptedDialogService dialogs;
+    ScopedDialogService scope(dialogs);
+    TF_Text panel;
+    panel.Init();
+    const std::pair<QString, const char*> cases[] = {
+        {"NEWS.RTF", "\"news.rtf\""},
+        {QString::fromUtf8("news\u202Eftr.exe.RTF"), "U+202E"},
+        {QChar(0xFEFF) + QString("news.rtf"), "U+FEFF"},
+        {QString::fromUtf8("a\u2029b.txt"), "U+2029"},
+    };
+    for (const auto& [typed, reason] : cases) {
+        dialogs.clear();
+        dialogs.AnswerForm([typed = typed](QDialog& form) {
+            form.findChild<QLineEdit*>("EText")->setText(typed);
+            return mrOk;
+        });
+        std::string told;
+        dialogs.AnswerForm([&told](QDialog& form) {
+            told = form.findChild<QLabel*>("SText")->text().toStdString();
+            return mrOk;
+        });
+        panel.SBNewTextClick();
+        EXPECT_NE(told.find(reason), std::string::npos) << told;
+    }
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(texts))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, (std::vector<std::string>{"news.rtf"}));
+    panel.Stop();
+}
+
+// A text named in code page 1251 by another program is listed by its name, says why the
+// schedule cannot find it, and opens by its name on disk.
+TEST_F(TextsPanelTest, ATextNamedInCodePage1251IsListedByItsNameAndOpens)
+{
+    const fs::path texts = StudioSettings.TextMsg;
+    const std::string morning1251 = "\xD3\xF2\xF0\xEE.txt";  // "Утро.txt"
+    std::ofstream(texts / morning1251, std::ios::binary) << "Good morning\r\n";
+    TF_Text panel;
+    panel.Init();
+    panel.Run();
+    panel.PC1->setCurrentIndex(1);
+    const QList<QListWidgetItem*> found =
+        panel.SGAllText->findItems(QString::fromUtf8("Утро.txt"), Qt::MatchExactly);
+    ASSERT_EQ(found.size(), 1);
+    EXPECT_FALSE(found[0]->toolTip().isEmpty());
+    emit panel.SGAllText->itemClicked(found[0]);
+    EXPECT_EQ(panel.CurrentText(), (texts / morning1251).string());
+    EXPECT_EQ(panel.MemoTxt->toPlainText().toStdString(), "Good morning");
+    panel.Stop();
+}
+
 // A language file of the studio in a program folder of its own, for as long as it lives.
 namespace {
 

@@ -1,20 +1,15 @@
 #include "studio/panels/TextTimes.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <iterator>
 #include <system_error>
 
 #include <QTextDocument>
 
-#include <fcntl.h>
-
 #include "platform/db/sql/Query.h"
 #include "platform/rtl/Text.h"
-#include "platform/rtl/UniqueFd.h"
 #include "shared/Engine.h"
-#include "shared/PlainFileName.h"
 #include "shared/RichText.h"
 #include "shared/station/TablePaths.h"
 #include "shared/station/TextNames.h"
@@ -219,34 +214,4 @@ int FormatSizeOfText(const std::string& text)
         return 0;
     const int size = std::stoi(trimmed);
     return size >= 6 ? size : 0;
-}
-
-TNewTextPlan PlanNewText(const fs::path& folder, const std::string& typed)
-{
-    TNewTextPlan plan;
-    if (typed.empty())
-        return plan;
-    const std::string name = Trim(typed);
-    plan.Refusal = PlainFileNameRefusal(name.empty() ? typed : name);
-    if (!plan.Refusal.empty())
-        return plan;
-    const std::string extension = UpperCaseAscii(fs::path(name).extension().string());
-    plan.AskRich = extension != ".RTF" && extension != ".TXT";
-    // The extension asked for comes on top of the typed name.
-    if (plan.AskRich)
-        plan.Refusal = PlainFileNameRefusal(name + ".RTF");
-    if (plan.Refusal.empty())
-        plan.Path = folder / name;
-    return plan;
-}
-
-std::string CreateEmptyText(const fs::path& file)
-{
-    std::error_code error;
-    if (fs::exists(file, error))
-        return "exists";
-    const UniqueFd created(::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
-    if (!created.valid())
-        return FileFailureReason(errno);
-    return {};
 }

@@ -62,20 +62,6 @@ int EditorZoomedSize(int size, bool up);
 // A size typed or chosen for the selection; 0 when it is not a number of 6 or more.
 int FormatSizeOfText(const std::string& text);
 
-// Where a new text goes: the folder plus the trimmed name; an empty path when nothing was
-// typed, or when the name is refused (`Refusal` says why, in Russian: blanks only, a folder or
-// a control character in it, too long). Without ".RTF" or ".TXT" the presenter is asked which
-// one to append.
-struct TNewTextPlan {
-    std::filesystem::path Path;
-    bool AskRich = false;
-    std::string Refusal;
-};
-TNewTextPlan PlanNewText(const std::filesystem::path& folder, const std::string& typed);
-// Creates the empty text file: empty on success, "exists" when the file is there already,
-// else why it could not be created, in Russian.
-std::string CreateEmptyText(const std::filesystem::path& file);
-
 // The whole window of the schedule the texts panel keeps: the moments read, the reference
 // moment (texts at or before it are done), the due moment and when to read again.
 class TTextTimes {

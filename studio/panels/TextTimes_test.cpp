@@ -228,50 +228,6 @@ TEST(TextEditorSizes, ZoomStopsAtTheBoundsAndSmallTypedSizesAreIgnored)
     EXPECT_EQ(FormatSizeOfText("big"), 0);
 }
 
-TEST(NewTexts, TheNameIsTrimmedAndAnExtensionIsAskedForWhenMissing)
-{
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "zm_new_texts";
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
-    EXPECT_TRUE(PlanNewText(folder, "").Path.empty());
-    EXPECT_EQ(PlanNewText(folder, "").Refusal, "");
-    const TNewTextPlan plain = PlanNewText(folder, " news.txt ");
-    EXPECT_EQ(plain.Path, folder / "news.txt");
-    EXPECT_FALSE(plain.AskRich);
-    EXPECT_TRUE(PlanNewText(folder, "morning").AskRich);
-    // Refused names say why; line ends and tabs at the ends are trimmed away, inside they
-    // are refused; the extension asked for counts towards the length.
-    const std::pair<std::string, const char*> refusals[] = {
-        {"../x.txt", "папок"},
-        {"/tmp/x.txt", "папок"},
-        {"sub\\x", "папок"},
-        {"..", "папки"},
-        {"   ", "пробелов"},
-        {"a\nb.txt", "управляющих"},
-        {"a\rb.txt", "управляющих"},
-        {"a\r\nb", "управляющих"},
-        {"a\tb.rtf", "управляющих"},
-        {"a\x7f"
-         "b.rtf",
-         "управляющих"},
-        {std::string(256, 'x') + ".txt", "255 байт"},
-        {std::string(252, 'x'), "255 байт"},
-    };
-    for (const auto& [name, reason] : refusals) {
-        const TNewTextPlan refused = PlanNewText(folder, name);
-        EXPECT_NE(refused.Refusal.find(reason), std::string::npos)
-            << name << ": " << refused.Refusal;
-        EXPECT_TRUE(refused.Path.empty()) << name;
-    }
-    EXPECT_EQ(PlanNewText(folder, "\tnews\r\n").Path, folder / "news");
-    EXPECT_EQ(PlanNewText(folder, std::string(251, 'x')).Path, folder / std::string(251, 'x'));
-    EXPECT_EQ(CreateEmptyText(plain.Path), "");
-    EXPECT_TRUE(std::filesystem::exists(plain.Path));
-    EXPECT_EQ(CreateEmptyText(plain.Path), "exists");
-    EXPECT_EQ(CreateEmptyText(folder / "missing" / "x.txt"), "нет такой папки");
-    std::filesystem::remove_all(folder);
-}
-
 TEST(ReadingWindow, ButtonsStepAcrossThePanelAndNextTakesTheRest)
 {
     // x = 500 - 74 - 2 = 424, step = trunc((424 - 424 / 3.4) / 5) = 59.

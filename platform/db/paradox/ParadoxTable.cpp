@@ -32,10 +32,22 @@ namespace paradox {
 
 namespace {
 std::atomic<int> defaultLockTimeoutMs{10000};
+// The innermost LockWaitLimit of this thread; negative when there is none.
+thread_local int lockWaitLimitMs = -1;
 }
 
 int DefaultLockTimeoutMs() { return defaultLockTimeoutMs.load(); }
 void SetDefaultLockTimeoutMs(int ms) { defaultLockTimeoutMs.store(ms < 0 ? 0 : ms); }
+
+LockWaitLimit::LockWaitLimit(int ms) : saved_(lockWaitLimitMs)
+{
+    lockWaitLimitMs = ms < 0 ? 0 : ms;
+}
+
+LockWaitLimit::~LockWaitLimit()
+{
+    lockWaitLimitMs = saved_;
+}
 
 using namespace detail;
 
@@ -232,6 +244,8 @@ bool TryLock(int fd, short type, off_t byte, const fs::path& file, off_t bytes =
 // object), not something the program's clock drives.
 void Lock(int fd, short type, off_t byte, int timeoutMs, const fs::path& file)
 {
+    if (lockWaitLimitMs >= 0)
+        timeoutMs = std::min(timeoutMs, lockWaitLimitMs);
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     auto pause = std::chrono::microseconds(200);
     while (!TryLock(fd, type, byte, file)) {
@@ -1943,6 +1957,25 @@ void DeleteTable(const fs::path& tableFile, FileLayer* files)
     }
     if (!failed.empty())
         throw EParadoxError(NameOf(tableFile) + ": cannot delete the table: " + failed);
+}
+
+bool HeldByAnother(const fs::path& tableFile)
+{
+    UniqueFd fd(::open(tableFile.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd)
+        return false;
+    // The lock a writer takes first and the one it needs to write: another writer holds the
+    // one, readers and a committing writer the other.
+    for (const off_t byte : {kWriterLockByte, kDataLockByte}) {
+        struct flock lock {};
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        lock.l_start = byte;
+        lock.l_len = 1;
+        if (::fcntl(fd.get(), F_OFD_GETLK, &lock) == 0 && lock.l_type != F_UNLCK)
+            return true;
+    }
+    return false;
 }
 
 bool WaitForWriter(const fs::path& tableFile, int timeoutMs)

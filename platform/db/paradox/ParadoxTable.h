@@ -174,6 +174,26 @@ enum class OpenMode {
 int DefaultLockTimeoutMs();
 void SetDefaultLockTimeoutMs(int ms);
 
+// Within its scope, every lock this thread waits for is waited for at most `ms` (0: not at
+// all), whatever wait its table was opened with: a window that must tell at once that another
+// workplace holds a table, rather than stand still for the table's own wait, runs its
+// statements under one. Scopes nest; the innermost limit holds.
+class LockWaitLimit {
+public:
+    explicit LockWaitLimit(int ms);
+    ~LockWaitLimit();
+    LockWaitLimit(const LockWaitLimit&) = delete;
+    LockWaitLimit& operator=(const LockWaitLimit&) = delete;
+
+private:
+    int saved_;
+};
+
+// Whether another table object or process holds a lock that keeps a statement from writing
+// to the table now: a writer's, or a reader's. Waits for nothing; a missing or unreadable
+// file is held by nobody.
+bool HeldByAnother(const std::filesystem::path& tableFile);
+
 struct OpenOptions {
     OpenMode mode = OpenMode::ReadWrite;
     // How long to wait for another writer's or reader's lock before EParadoxError (0: fail

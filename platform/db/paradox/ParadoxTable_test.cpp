@@ -5,7 +5,10 @@
 #include <fstream>
 #include <random>
 
+#include <fcntl.h>
+
 #include "platform/db/paradox/ParadoxTestSupport.h"
+#include "platform/testing/LockingChild.h"
 #include "platform/testing/TempFolder.h"
 
 namespace paradox {
@@ -475,6 +478,43 @@ TEST(ParadoxTable, HeldWriterLockSpansStatements)
 
     auto reader = ParadoxTable::Open(file, {OpenMode::ReadOnly, 0});
     EXPECT_THROW(reader->HoldWriter(), EParadoxError);
+}
+
+// A window that must not stand still for another workplace's lock limits the wait of its
+// statements, whatever wait their tables were opened with, and can ask beforehand whether the
+// table is held by a writer or a reader.
+TEST(ParadoxTable, AWaitLimitEndsTheTablesOwnWaitAndAHeldTableIsSeen)
+{
+    TempFolder dir;
+    auto file = dir.file("held.db");
+    ParadoxTable::Create(file, Simple());
+    // Without the limit a statement would wait ten minutes for the other workplace.
+    OpenOptions patient{OpenMode::ReadWrite, 600000};
+    auto mine = ParadoxTable::Open(file, patient);
+    EXPECT_FALSE(HeldByAnother(file));
+    EXPECT_FALSE(HeldByAnother(dir.file("missing.db")));
+    {
+        auto other = ParadoxTable::Open(file, {OpenMode::Exclusive});
+        EXPECT_TRUE(HeldByAnother(file));
+        LockWaitLimit noWait(0);
+        EXPECT_THROW(WriteStatement{*mine}, EParadoxError);
+        {
+            LockWaitLimit inner(5);
+            EXPECT_THROW(WriteStatement{*mine}, EParadoxError);
+        }
+        EXPECT_THROW(WriteStatement{*mine}, EParadoxError);
+    }
+    EXPECT_FALSE(HeldByAnother(file));
+    // Another program's reader keeps a writer out as well.
+    {
+        LockingChild reader(file, F_RDLCK);
+        ASSERT_TRUE(reader.locked());
+        EXPECT_TRUE(HeldByAnother(file));
+        LockWaitLimit noWait(0);
+        EXPECT_THROW(WriteStatement{*mine}, EParadoxError);
+    }
+    AppendRows(*mine, {Row("b", 2)});
+    EXPECT_EQ(mine->RecordCount(), 1u);
 }
 
 // A keyed table and memo values of another program: readable, never written.
