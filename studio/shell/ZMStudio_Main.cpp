@@ -9,6 +9,7 @@
 #include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QSessionManager>
 #include <QShortcut>
@@ -51,6 +52,7 @@
 #include "studio/shell/StudioReport.h"
 #include "studio/shell/StudioSelradio.h"
 #include "studio/shell/StudioSettings.h"
+#include "studio/shell/StudioTableWaits.h"
 #include "studio/shell/WinMSG.h"
 
 namespace fs = std::filesystem;
@@ -63,6 +65,30 @@ constexpr int MinScreenWidth = 1000;
 constexpr int MinScreenHeight = 600;
 constexpr int MinWidth = 1020;
 constexpr int MinHeight = 734;
+
+// The panel's name as staff know it.
+std::string StudioPanelCaption(TStudioPanelId id)
+{
+    switch (id) {
+        case TStudioPanelId::Broad:
+            return "Часовой клок";
+        case TStudioPanelId::Playlist:
+            return "Плейлист часа";
+        case TStudioPanelId::Aphir:
+            return "Эфир";
+        case TStudioPanelId::Timers:
+            return "Часы";
+        case TStudioPanelId::Retrans:
+            return "Ретрансляция";
+        case TStudioPanelId::PListen:
+            return "Предпрослушивание";
+        case TStudioPanelId::Synhro:
+            return "Звуковые фрагменты";
+        case TStudioPanelId::All:
+            return "Библиотека";
+    }
+    return {};
+}
 
 QFrame* PanelPlace(QWidget* parent, const char* name, const char* caption)
 {
@@ -453,13 +479,17 @@ void TZMStudio_Main::MainTimer_Run()
 {
     if (Busy)
         return;
-    Busy = true;
+    const QScopedValueRollback<bool> busy(Busy, true);
     SplashStatusText = Lang->GetMsg("Start_Sheduler", texts_.get());
     IdleStep(false);
-    Panels.Each(&TStudioPanel::Run, TStudioPanelId::Timers, TStudioPanelId::PListen, TStudioPanelId::Broad,
-                TStudioPanelId::Playlist, TStudioPanelId::Aphir);
+    for (TStudioPanelId id :
+         {TStudioPanelId::Timers, TStudioPanelId::PListen, TStudioPanelId::Broad,
+          TStudioPanelId::Playlist, TStudioPanelId::Aphir})
+        RunPanel(id);
     SplashStatusText.clear();
-    Panels.Each(&TStudioPanel::Run, TStudioPanelId::All, TStudioPanelId::Retrans);
+    for (TStudioPanelId id : {TStudioPanelId::All, TStudioPanelId::Retrans})
+        RunPanel(id);
+    // The air starts whatever step failed: a failed one is tried again by the main tick.
     SetStage(&TZMStudio_Main::MainTimer_Tick);
     if (splash_) {
         splash_->close();
@@ -467,7 +497,37 @@ void TZMStudio_Main::MainTimer_Run()
     }
     if (QGuiApplication::applicationState() == Qt::ApplicationActive)
         FormActivate();
-    Busy = false;
+}
+
+void TZMStudio_Main::RunPanel(TStudioPanelId id)
+{
+    const auto pending = std::find_if(pendingRuns_.begin(), pendingRuns_.end(),
+                                      [id](const TPendingRun& run) { return run.Id == id; });
+    try {
+        Panels.Call(&TStudioPanel::Run, id);
+    } catch (const std::exception& error) {
+        if (pending == pendingRuns_.end())
+            pendingRuns_.push_back(
+                {id, TRetryStep("Запуск панели «" + StudioPanelCaption(id) + "»")});
+        TPendingRun& run = pending == pendingRuns_.end() ? pendingRuns_.back() : *pending;
+        run.Step.Failed(error.what(), CurrentClock().TickMs());
+        return;
+    }
+    if (pending != pendingRuns_.end()) {
+        pending->Step.Succeeded();
+        pendingRuns_.erase(pending);
+    }
+}
+
+void TZMStudio_Main::RetryPanelRuns()
+{
+    const uint64_t now = CurrentClock().TickMs();
+    std::vector<TStudioPanelId> due;
+    for (const TPendingRun& run : pendingRuns_)
+        if (run.Step.Due(now))
+            due.push_back(run.Id);
+    for (TStudioPanelId id : due)
+        RunPanel(id);
 }
 
 void TZMStudio_Main::MainTimer_Tick()
@@ -475,12 +535,15 @@ void TZMStudio_Main::MainTimer_Tick()
     if (Busy)
         return;
     Busy = true;
+    // No step of the tick waits long on a table another workplace holds.
+    const TTickTableWaits tableWaits;
     try {
         if (!PendingError.empty()) {
             MonitorSystemMessage("Internal Error: " + PendingError, true);
             PendingError.clear();
         }
         MainTimer->setInterval(20);
+        RetryPanelRuns();
         WMTimeChange();
         CheckSoundCards();
         MonitorControlPoint("Player.L.Tick");

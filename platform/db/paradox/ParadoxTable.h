@@ -174,6 +174,28 @@ enum class OpenMode {
 int DefaultLockTimeoutMs();
 void SetDefaultLockTimeoutMs(int ms);
 
+// Bounds every lock wait of the calling thread while it lives, whatever wait the tables were
+// opened with: together the waits end `ms` after the scope began (0: a lock another holder
+// has is given up at once). A scope inside another ends no later than the outer one. The
+// tables whose lock was given up are noted, so that a caller that must not wait (a timer of
+// the interface thread) can try again later and tell when it lasts.
+class LockWaitBudget {
+public:
+    explicit LockWaitBudget(int ms);
+    ~LockWaitBudget();
+    LockWaitBudget(const LockWaitBudget&) = delete;
+    LockWaitBudget& operator=(const LockWaitBudget&) = delete;
+
+    // The file names of the tables whose lock this scope gave up, each once, in order.
+    const std::vector<std::string>& GivenUp() const { return givenUp_; }
+
+private:
+    friend struct LockWaitBudgetAccess;
+    int64_t deadlineNs_;
+    LockWaitBudget* outer_;
+    std::vector<std::string> givenUp_;
+};
+
 struct OpenOptions {
     OpenMode mode = OpenMode::ReadWrite;
     // How long to wait for another writer's or reader's lock before EParadoxError (0: fail
