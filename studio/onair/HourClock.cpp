@@ -18,7 +18,6 @@
 #include "studio/onair/BlockFillUp.h"
 #include "studio/onair/OnAirHost.h"
 #include "studio/shell/ColorThemes.h"
-#include "studio/shell/StudioMonitor.h"
 #include "studio/shell/StudioReport.h"
 #include "studio/shell/StudioTableWaits.h"
 
@@ -230,15 +229,7 @@ void THourClock::Run()
 {
     const double now = CurrentClock().NowDateTime();
     Next = HourOnAir(now, nextUnread_);
-    int lastStarted = -1;
-    try {
-        lastStarted = nextUnread_ ? -1 : LastHourStarted(now);
-    } catch (const std::exception& error) {
-        // Without the report the hour of now goes on air.
-        MonitorSystemMessage(
-            "Отчёт не читается, в эфир идёт час по часам: " + TableFailureText(error.what()), true);
-    }
-    if (lastStarted == (Next.Hour + 1) % 24) {
+    if (!nextUnread_ && LastHourStarted(now) == (Next.Hour + 1) % 24) {
         // The hour after it went on air early (the next-hour key) and was on air when the
         // studio stopped: it goes on, rather than the hour before it beginning again.
         const THourRecord early = Next;

@@ -18,6 +18,7 @@
 #include "platform/rtl/Text.h"
 #include "shared/audio/ZMPlayer.h"
 #include "shared/station/ExclusionDays.h"
+#include "shared/station/ReportCodes.h"
 #include "shared/station/StationTables.h"
 #include "shared/station/TablePaths.h"
 #include "shared/station/ZMCommands.h"
@@ -453,16 +454,8 @@ THourPlaylist::TListSource THourPlaylist::LoadChain(bool resetTried)
         const size_t first = queue_.Queue.size();
         if (ReadBroadPlayList(clock_.Current.Date) > 0) {
             used = kNormal;
-            if (afterStart) {
-                // Without the report the hour plays from its first row rather than not at all.
-                try {
-                    SkipPlayedBeforeRestart(first);
-                } catch (const std::exception& error) {
-                    Tell(host_.Text("Playlist", "ReportUnread",
-                                    "Отчёт не читается, час играет с первого элемента:") +
-                         " " + TableFailureText(error.what()));
-                }
-            }
+            if (afterStart)
+                SkipPlayedBeforeRestart(first);
         } else {
             normalEmpty = true;
         }
@@ -521,7 +514,7 @@ THourPlaylist::TListSource THourPlaylist::LoadChain(bool resetTried)
     if (!stopped)
         ReadNextHour(clock_.Next);
     if ((used == kExcl || used == kDuty) && clock_.Current.ClockType == htBroadcast)
-        host_.ReportTextEvent(23, SourceCaption);
+        host_.ReportTextEvent(rtDutyList, SourceCaption);
     queue_.MarkViewChanged();
     queue_.OnAirChanged = true;
     return used;
@@ -608,7 +601,7 @@ bool THourPlaylist::QueueStandbyFill()
     SourceCaption = host_.Text("Playlist", "ListDuty", "Дежурный список") + " " + hour;
     if (!fillReported_ && clock_.Current.ClockType != htRelay) {
         fillReported_ = true;
-        host_.ReportTextEvent(23, SourceCaption);
+        host_.ReportTextEvent(rtDutyList, SourceCaption);
     }
     queue_.MarkViewChanged();
     queue_.OnAirChanged = true;
@@ -633,7 +626,7 @@ void THourPlaylist::HourListUnreadable(const std::string& reason)
                               "Играет дежурный список; плейлист читается снова каждую секунду.")
                  : host_.Text("Playlist", "UnreadNoDuty",
                               "Дежурного списка нет: эфир ждёт плейлист, он читается снова каждую "
-                              "секунду.")));
+                              "секунду; файл можно дать в эфир через папку срочных оповещений.")));
     queue_.MarkViewChanged();
 }
 

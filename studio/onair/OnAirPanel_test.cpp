@@ -2,15 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
 #include <map>
-#include <optional>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -19,7 +15,6 @@
 #include "platform/audio/AudioDecoder.h"
 #include "platform/db/sql/LocalSql.h"
 #include "platform/db/sql/Query.h"
-#include "platform/testing/LockingChild.h"
 #include "shared/audio/ZMPlayer.h"
 #include "shared/station/StationCodes.h"
 #include "studio/onair/AirBlocks.h"
@@ -1226,45 +1221,6 @@ std::vector<std::string> StartedSince(const TOnAirTestStation& station, double f
             titles.push_back(row.Title);
     return titles;
 }
-
-// A table made unreadable while the studio plays: write-locked by another process, or its
-// header damaged; it is readable again when the fault goes.
-class UnreadableTable {
-public:
-    UnreadableTable(std::filesystem::path file, bool damaged) : file_(std::move(file))
-    {
-        if (!damaged) {
-            lock_.emplace(file_, F_WRLCK);
-            EXPECT_TRUE(lock_->locked());
-            return;
-        }
-        std::ifstream in(file_, std::ios::binary);
-        saved_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        std::string damagedBytes = saved_;
-        // The record and header sizes and the file type: nothing of it can be read.
-        for (size_t i = 0; i < 6; ++i)
-            damagedBytes[i] = '\xFF';
-        Write(damagedBytes);
-    }
-    void Mend()
-    {
-        lock_.reset();
-        if (!saved_.empty())
-            Write(saved_);
-        saved_.clear();
-    }
-
-private:
-    void Write(const std::string& bytes)
-    {
-        std::ofstream out(file_, std::ios::binary | std::ios::in);
-        out.write(bytes.data(), std::streamsize(bytes.size()));
-    }
-
-    std::filesystem::path file_;
-    std::optional<LockingChild> lock_;
-    std::string saved_;
-};
 
 }  // namespace
 

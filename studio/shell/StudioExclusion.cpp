@@ -10,8 +10,10 @@
 #include "shared/ZMLanguage.h"
 #include "shared/station/DataBaseCatalogue.h"
 #include "shared/station/TablePaths.h"
+#include "studio/shell/StudioMonitor.h"
 #include "studio/shell/StudioRemote.h"
 #include "studio/shell/StudioSettings.h"
+#include "studio/shell/StudioTableWaits.h"
 
 TExclusionState ExclusionState;
 std::function<void()> ExclusionChangeHandler;
@@ -116,11 +118,15 @@ bool ReadExclusionModes(TDateTime now)
     query.SQL.Add("SELECT FStartDate, FStartTime, FEndDate, FEndTime, FMode FROM \"" + path + "\"");
     try {
         query.Open();
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
         // A table that is there but cannot be opened now (another workplace holds it) says
         // nothing of the modes: the mode in force stays, and the table is read again shortly.
-        std::error_code error;
-        if (std::filesystem::exists(ResolveTablePath(path), error)) {
+        std::error_code missing;
+        if (std::filesystem::exists(ResolveTablePath(path), missing)) {
+            if (retryAfterFailure == 0)
+                MonitorSystemMessage("Особые режимы: " + TableFailureText(error.what()) +
+                                         "; режим в силе остаётся, таблица читается снова",
+                                     true);
             retryAfterFailure = ExclusionState.NextReread = now + kRetryAfterFailure;
             return false;
         }

@@ -501,16 +501,18 @@ void TZMStudio_Main::MainTimer_Run()
 
 void TZMStudio_Main::RunPanel(TStudioPanelId id)
 {
-    const auto pending = std::find_if(pendingRuns_.begin(), pendingRuns_.end(),
-                                      [id](const TPendingRun& run) { return run.Id == id; });
+    auto pending = std::find_if(pendingRuns_.begin(), pendingRuns_.end(),
+                                [id](const TPendingRun& run) { return run.Id == id; });
     try {
+        // However its tables were opened, a panel's start waits on another workplace's locks
+        // no longer than a tick: what it gives up is tried again.
+        const TTickTableWaits tableWaits;
         Panels.Call(&TStudioPanel::Run, id);
     } catch (const std::exception& error) {
         if (pending == pendingRuns_.end())
-            pendingRuns_.push_back(
-                {id, TRetryStep("Запуск панели «" + StudioPanelCaption(id) + "»")});
-        TPendingRun& run = pending == pendingRuns_.end() ? pendingRuns_.back() : *pending;
-        run.Step.Failed(error.what(), CurrentClock().TickMs());
+            pending = pendingRuns_.insert(
+                pending, {id, TRetryStep("Запуск панели «" + StudioPanelCaption(id) + "»")});
+        pending->Step.Failed(error.what(), CurrentClock().TickMs());
         return;
     }
     if (pending != pendingRuns_.end()) {
@@ -685,6 +687,20 @@ void TZMStudio_Main::FreeBDE()
     TDataBaseCheck().FreeBDE();
 }
 
+namespace {
+
+// Another program holds the table's writer lock for longer than the interface may wait.
+bool HeldByAnotherWorkplace(const std::string& path)
+{
+    try {
+        return !paradox::WaitForWriter(ResolveStoredPath(path), InterfaceWaitLimitMs());
+    } catch (const std::exception&) {
+        return false;  // the check says what is wrong with it
+    }
+}
+
+}  // namespace
+
 bool TZMStudio_Main::VerifyDataBases()
 {
     bool yesToAll = false;
@@ -708,6 +724,14 @@ bool TZMStudio_Main::VerifyDataBases()
             if (number == kReportTable)
                 fs::create_directories(ResolveStoredPath(IncludeBackslash(StudioSettings.Report)), error);
             CreateTable(path, number);
+        }
+        if (HeldByAnotherWorkplace(path)) {
+            // Locked is not damaged: the table is checked at a later start, and this one goes on.
+            MonitorSystemMessage(
+                "Таблица " + fs::path(ResolveStoredPath(path)).filename().string() +
+                    " занята другим рабочим местом: её проверка при запуске пропущена",
+                true);
+            continue;
         }
         const int result = CheckTableStructure(path, number);
         if (result == 1 || result == 2) {
