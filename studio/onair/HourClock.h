@@ -108,10 +108,6 @@ public:
     // station's own programme is asked for or plays (block state 1 or 2), sent when it changes.
     void ShowRelayState(int blockState);
 
-    // The clock of the hour on air, or of the next hour, could not be read yet.
-    bool CurrentClockUnread() const { return currentUnread_; }
-    bool NextClockUnread() const { return nextUnread_; }
-
 private:
     // The hour on air at `now` (HourOnAirAt); without its clock when that cannot be read.
     THourRecord HourOnAir(double now, bool& unread);

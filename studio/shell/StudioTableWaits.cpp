@@ -1,5 +1,8 @@
 #include "studio/shell/StudioTableWaits.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "platform/rtl/Clock.h"
 #include "studio/shell/StudioMonitor.h"
 
@@ -14,6 +17,10 @@ bool Has(const std::string& text, const char* part)
 {
     return text.find(part) != std::string::npos;
 }
+
+// What the engine says of a file it cannot take for a sound table.
+constexpr const char* kDamage[] = {"damaged",    "Paradox",  "header",
+                                   "impossible", "unknown ", "negative record"};
 
 }  // namespace
 
@@ -75,7 +82,7 @@ void TRetryStep::Succeeded()
 
 std::string TableFailureText(const std::string& engineText)
 {
-    std::string cause = "таблица повреждена или не читается";
+    std::string cause;
     if (Has(engineText, "locked by another"))
         cause = "таблица занята другим рабочим местом";
     else if (Has(engineText, "does not exist") || Has(engineText, "No such file"))
@@ -84,5 +91,8 @@ std::string TableFailureText(const std::string& engineText)
         cause = "нет доступа к таблице";
     else if (Has(engineText, "No space left"))
         cause = "диск полон";
-    return cause + " (" + engineText + ")";
+    else if (std::any_of(std::begin(kDamage), std::end(kDamage),
+                         [&engineText](const char* word) { return Has(engineText, word); }))
+        cause = "таблица повреждена или не читается";
+    return cause.empty() ? engineText : cause + " (" + engineText + ")";
 }

@@ -77,6 +77,6 @@ private:
     uint64_t retryAtMs_ = 0;
 };
 
-// A failure's reason as staff read it: the common causes named in Russian, the engine's own
-// text after them.
+// A failure's reason as staff read it: the common causes of a table's failure named in
+// Russian, the engine's own text after them; any other failure by its own text.
 std::string TableFailureText(const std::string& engineText);

@@ -80,4 +80,5 @@ TEST(TickTableWaits, TheCommonCausesOfAFailureAreNamed)
     };
     for (const auto& [engine, cause] : cases)
         EXPECT_EQ(TableFailureText(engine), cause + " (" + engine + ")");
+    EXPECT_EQ(TableFailureText("the on-air player is not there"), "the on-air player is not there");
 }

@@ -286,13 +286,24 @@ void TZMStudio_Main::MainTimer_Init()
     if (Busy)
         return;
     Busy = true;  // stays set when a step ends the program
-    if (!StartLanguage() || !StartStation() || !StartDataBases())
+    try {
+        if (!StartLanguage() || !StartStation() || !StartDataBases())
+            return;
+        StartPlayers();
+        InitPanels();
+        StartKernel();
+        AirPump->Start();
+        ReportTextEvent(rtStart, "", "");
+    } catch (const std::exception& failure) {
+        // A start that cannot go on says so and ends, rather than waiting at the splash.
+        MessageDialogRequest request;
+        request.title = "ZMStudio";
+        request.type = mtError;
+        request.text = std::string("Запуск ZMStudio прерван: ") + failure.what();
+        Dialogs().MessageDialog(request);
+        EndProgram();
         return;
-    StartPlayers();
-    InitPanels();
-    StartKernel();
-    AirPump->Start();
-    ReportTextEvent(rtStart, "", "");
+    }
     SetStage(&TZMStudio_Main::MainTimer_Run);
     Busy = false;
 }

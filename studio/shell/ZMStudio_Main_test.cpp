@@ -796,3 +796,38 @@ TEST(ZMStudioMain, ATableLockedByAnotherWorkplaceIsNotTakenForADamagedOneAtTheSt
     window.RequestClose();
     ASSERT_TRUE(RunUntil([&] { return ended; }));
 }
+
+namespace {
+
+// A panel that cannot be brought up.
+class FailingInitPanel : public TStudioPanel {
+public:
+    void Init() override { throw EDatabaseError("Table Jingles.db: the table does not exist"); }
+};
+
+}  // namespace
+
+// A step of the start that fails unexpectedly: the studio says that its start stopped and why,
+// and ends, instead of waiting at the splash with its start flag set while the error report
+// says the program goes on.
+TEST(ZMStudioMain, AStartStepThatFailsUnexpectedlyIsToldAndEndsTheStart)
+{
+    StudioHome home;
+    ScriptedDialogService dialogs;
+    ScopedDialogService scope(dialogs);
+    dialogs.Answer(mrYesToAll);
+    FailingInitPanel pages;
+    TZMStudio_Main window({});
+    window.Panels.Set(TStudioPanelId::All, &pages);
+    window.ScreenSize = [] { return QSize(1280, 1024); };
+    bool ended = false;
+    window.Terminate = [&] { ended = true; };
+    ASSERT_TRUE(RunUntil([&] { return ended; }));
+    ASSERT_FALSE(dialogs.asked().empty());
+    const MessageDialogRequest& told = dialogs.asked().back().message;
+    EXPECT_EQ(told.type, mtError);
+    EXPECT_EQ(told.text, "Запуск ZMStudio прерван: Table Jingles.db: the table does not exist");
+    EXPECT_NE(window.CurrentStage(), &TZMStudio_Main::MainTimer_Run);
+    // What the start brought up goes, as at the program's end.
+    window.Shutdown();
+}
