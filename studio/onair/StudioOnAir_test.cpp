@@ -49,6 +49,7 @@
 #include "studio/shell/StudioReport.h"
 #include "studio/shell/StudioSettings.h"
 #include "studio/shell/StudioTableWaits.h"
+#include "studio/shell/StudioTestStation.h"
 #include "studio/shell/WinMSG.h"
 #include "studio/shell/ZMStudio_Main.h"
 
@@ -1067,13 +1068,6 @@ private:
     int saved_ = paradox::DefaultLockTimeoutMs();
 };
 
-bool MonitorHas(const std::string& text)
-{
-    return std::any_of(
-        StudioMonitor.SystemMessages.begin(), StudioMonitor.SystemMessages.end(),
-        [&text](const TMonitorEntry& entry) { return entry.Text.find(text) != std::string::npos; });
-}
-
 }  // namespace
 
 // Another workplace write-locks the music base as the joining window opens and the hour's
@@ -1127,10 +1121,10 @@ TEST(StudioOnAir, TheMainTickNeverWaitsOnALockedMusicBaseAndMakesTheHoursFillUpO
     run(9);  // to 10:00:14: the window opened at 10:00:10
     EXPECT_EQ(QueuedBlockOfKind(core.Queue, abAddHour), nullptr);
     EXPECT_FALSE(core.Clock.Current.AddShape.empty()) << "kept for the next try";
-    EXPECT_TRUE(MonitorHas("Добивка часа: таблица занята другим рабочим местом"));
-    EXPECT_FALSE(MonitorHas("Таблица BaseSong.db занята")) << "not before it lasted 5 s";
+    EXPECT_TRUE(MonitorSaid("Добивка часа: таблица занята другим рабочим местом"));
+    EXPECT_FALSE(MonitorSaid("Таблица BaseSong.db занята")) << "not before it lasted 5 s";
     run(3);
-    EXPECT_TRUE(MonitorHas("Таблица BaseSong.db занята другим рабочим местом уже 5 с"));
+    EXPECT_TRUE(MonitorSaid("Таблица BaseSong.db занята другим рабочим местом уже 5 с"));
     EXPECT_TRUE(window.PendingError.empty()) << window.PendingError;
     base.reset();
     run(1.2);
@@ -1140,7 +1134,7 @@ TEST(StudioOnAir, TheMainTickNeverWaitsOnALockedMusicBaseAndMakesTheHoursFillUpO
     for (const TMediaFileRec& e : block->Elements)
         EXPECT_EQ(e.Kind & 0x3F, etAddSong) << e.Title.str();
     EXPECT_TRUE(core.Clock.Current.AddShape.empty());
-    EXPECT_TRUE(MonitorHas("Добивка часа: выполнено"));
+    EXPECT_TRUE(MonitorSaid("Добивка часа: выполнено"));
     rig.Bye();
 }
 
@@ -1234,9 +1228,9 @@ TEST(StudioOnAirStart, TheStartGoesOnAirWhicheverTableItReadsIsLockedOrDamaged)
             // The report writer tells of its own table; an empty special-mode table reads as
             // before its damage.
             if (!damaged) {
-                EXPECT_TRUE(MonitorHas("занята другим рабочим местом"));
+                EXPECT_TRUE(MonitorSaid("занята другим рабочим местом"));
             } else if (table != kReportTable && table != kExclusionDaysTable) {
-                EXPECT_TRUE(MonitorHas("повреждена или не читается"));
+                EXPECT_TRUE(MonitorSaid("повреждена или не читается"));
             }
             fault.reset();
             run(3);

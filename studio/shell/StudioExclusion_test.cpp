@@ -50,6 +50,28 @@ int ExclusionTableNumber()
     return -1;
 }
 
+// The station's special-mode table with one period of mourning; its catalogue number (-1
+// when the catalogue has none).
+int MourningTable(TDateTime start, TDateTime end)
+{
+    SetTableFolders({StudioSettings.Bases, StudioSettings.Report});
+    const int table = ExclusionTableNumber();
+    if (table < 0)
+        return table;
+    CreateTable(GetTablePath(table), table);
+    TQuery insert;
+    insert.SQL.Add(
+        "INSERT INTO \"" + GetTablePath(table) +
+        "\" (FStartDate, FStartTime, FEndDate, FEndTime, FMode) VALUES (:SD, :ST, :ED, :ET, :M)");
+    insert.ParamByName("SD").SetAsDate(start);
+    insert.ParamByName("ST").SetAsTime(start);
+    insert.ParamByName("ED").SetAsDate(end);
+    insert.ParamByName("ET").SetAsTime(end);
+    insert.ParamByName("M").SetAsInteger(0);
+    insert.ExecSQL();
+    return table;
+}
+
 } // namespace
 
 TEST(SpecialModes, PeriodsDecideTheCurrentModeAndTheNextChange)
@@ -123,19 +145,7 @@ TEST(SpecialModes, TheModesWindowShowsTheStateAndHidesEmptyTimes)
 TEST(SpecialModes, TheHourTickRereadsWhenTheChangeTimeHasPassed)
 {
     StudioTestStation station;
-    SetTableFolders({StudioSettings.Bases, StudioSettings.Report});
-    const int table = ExclusionTableNumber();
-    ASSERT_GE(table, 0);
-    CreateTable(GetTablePath(table), table);
-    TQuery insert;
-    insert.SQL.Add("INSERT INTO \"" + GetTablePath(table) +
-                   "\" (FStartDate, FStartTime, FEndDate, FEndTime, FMode) VALUES (:SD, :ST, :ED, :ET, :M)");
-    insert.ParamByName("SD").SetAsDate(At(10, 6));
-    insert.ParamByName("ST").SetAsTime(At(10, 6));
-    insert.ParamByName("ED").SetAsDate(At(12));
-    insert.ParamByName("ET").SetAsTime(At(12));
-    insert.ParamByName("M").SetAsInteger(0);
-    insert.ExecSQL();
+    ASSERT_GE(MourningTable(At(10, 6), At(12)), 0);
 
     ModeCheck check;
     CheckExclusionMode();
@@ -159,20 +169,8 @@ TEST(SpecialModes, TheHourTickRereadsWhenTheChangeTimeHasPassed)
 TEST(SpecialModes, ALockedTableKeepsTheModeInForceAndIsReadAgainShortly)
 {
     StudioTestStation station;
-    SetTableFolders({StudioSettings.Bases, StudioSettings.Report});
-    const int table = ExclusionTableNumber();
+    const int table = MourningTable(At(9), At(12));
     ASSERT_GE(table, 0);
-    CreateTable(GetTablePath(table), table);
-    TQuery insert;
-    insert.SQL.Add(
-        "INSERT INTO \"" + GetTablePath(table) +
-        "\" (FStartDate, FStartTime, FEndDate, FEndTime, FMode) VALUES (:SD, :ST, :ED, :ET, :M)");
-    insert.ParamByName("SD").SetAsDate(At(9));
-    insert.ParamByName("ST").SetAsTime(At(9));
-    insert.ParamByName("ED").SetAsDate(At(12));
-    insert.ParamByName("ET").SetAsTime(At(12));
-    insert.ParamByName("M").SetAsInteger(0);
-    insert.ExecSQL();
 
     ModeCheck check;
     CheckExclusionMode();

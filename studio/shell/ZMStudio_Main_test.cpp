@@ -722,13 +722,6 @@ private:
     int failures_;
 };
 
-bool MonitorHas(const std::string& text)
-{
-    return std::any_of(
-        StudioMonitor.SystemMessages.begin(), StudioMonitor.SystemMessages.end(),
-        [&text](const TMonitorEntry& entry) { return entry.Text.find(text) != std::string::npos; });
-}
-
 }  // namespace
 
 // The hour clock's start meets a table another workplace holds: the start goes on into the
@@ -756,9 +749,9 @@ TEST(ZMStudioMain, APanelStartMeetingALockedTableIsToldAndTriedAgainWhileTheMain
     ASSERT_FALSE(ended);
     EXPECT_EQ(window.CurrentStage(), &TZMStudio_Main::MainTimer_Tick);
     EXPECT_EQ(Only(log, "Run"), (std::vector<std::string>{"Playlist", "All"}));
-    EXPECT_TRUE(MonitorHas("Запуск панели «Часовой клок»: таблица занята другим рабочим местом"));
+    EXPECT_TRUE(MonitorSaid("Запуск панели «Часовой клок»: таблица занята другим рабочим местом"));
     ASSERT_TRUE(RunUntil([&] { return clock.runs >= 3; }));
-    EXPECT_TRUE(MonitorHas("Запуск панели «Часовой клок»: выполнено"));
+    EXPECT_TRUE(MonitorSaid("Запуск панели «Часовой клок»: выполнено"));
     const int runs = clock.runs;
     const int ticks = clock.ticks;
     ASSERT_TRUE(RunUntil([&] { return clock.ticks >= ticks + 60; }));
@@ -790,7 +783,7 @@ TEST(ZMStudioMain, ATableLockedByAnotherWorkplaceIsNotTakenForADamagedOneAtTheSt
     EXPECT_FALSE(ended);
     for (const auto& asked : dialogs.asked())
         EXPECT_EQ(asked.message.text.find("Base_Error"), std::string::npos) << asked.message.text;
-    EXPECT_TRUE(MonitorHas(
+    EXPECT_TRUE(MonitorSaid(
         "Таблица PlayList.db занята другим рабочим местом: её проверка при запуске пропущена"));
     dialogs.Answer(mrYes);
     window.RequestClose();
