@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -21,11 +23,15 @@
 #include "office/rotation/DemoRules.h"
 #include "office/rotation/PlayLister.h"
 #include "platform/audio/ToneFiles.h"
+#include "platform/db/paradox/ParadoxTable.h"
+#include "platform/db/sql/LocalSql.h"
 #include "platform/db/sql/Query.h"
 #include "platform/rtl/Clock.h"
 #include "platform/rtl/DateTime.h"
+#include "platform/testing/LockingChild.h"
 #include "shared/station/DemoAdvertising.h"
 #include "shared/station/ReportCodes.h"
+#include "shared/station/StationCodes.h"
 #include "shared/station/StationTables.h"
 #include "shared/station/TablePaths.h"
 #include "shared/station/ZMCommands.h"
@@ -189,6 +195,99 @@ TEST_F(DayOfAir, TheAcceptedDayAndItsAdvertisingGoOnAirAndTheReconciliationMatch
                                          [](const TRepRow& row) { return row.Type == rtCommand; });
     ASSERT_NE(commandRow, rows.end());
     EXPECT_EQ(commandRow->Name, GetCommandCaption(scRunSrc1));
+}
+
+// The accepted day with a standby list for ten o'clock (eleven o'clock's songs), and the
+// playlist table write-locked by another process from 09:59:30 to 10:15: the hour changes at
+// 10:00 all the same, the standby list plays with its report row while the table is locked,
+// the on-air player is never without a channel for more than two seconds, and from the first
+// element after the lock goes the hour's own songs play. The ticks bound their lock waits as
+// the studio's do.
+TEST_F(DayOfAir, APlaylistTableLockedAcrossTheHourChangeNeverSilencesTheAir)
+{
+    PrepareDay();
+    if (HasFatalFailure())
+        return;
+    TQuery standby;
+    standby.SQL.Add("INSERT INTO \"" + GetTablePath(kPlayListTable) +
+                    "\" SELECT :S, 10, FNumber, FName, FArtist, FPath, FTime, FStartVol, FEndVol, "
+                    "FIntro, FOutro, "
+                    "FProtect, FStartTime, FMixIn, FAbort, FFadeInLen, FFadeOutLen, FMixOut, "
+                    "FNoAutoMix, FType, "
+                    "FNameLiner, FMuteLiner, FCategory, FStyle, FMood, FSex, FLanguage, FTemp, "
+                    "FHAmplif FROM \"" +
+                    GetTablePath(kPlayListTable) +
+                    "\" WHERE FDate = :D AND FHour = 11 AND FNumber >= 0");
+    standby.ParamByName("S").SetAsDate(kStandbyDay);
+    standby.ParamByName("D").SetAsDate(kDay);
+    standby.ExecSQL();
+    ASSERT_GT(standby.RowsAffected(), 0);
+    // The songs of an hour's list in their order.
+    auto songsOf = [](double date, int hour) {
+        std::vector<std::string> songs;
+        TQuery list;
+        list.SQL.Add(
+            "SELECT FName FROM \"" + GetTablePath(kPlayListTable) +
+            "\" WHERE FDate = :D AND FHour = :H AND FNumber >= 0 AND FType = 0 ORDER BY FNumber");
+        list.ParamByName("D").SetAsDate(date);
+        list.ParamByName("H").SetAsInteger(hour);
+        list.Open();
+        for (; !list.Eof(); list.Next())
+            songs.push_back(list.Fields(0).AsString());
+        return songs;
+    };
+    const std::vector<std::string> tenOClock = songsOf(kDay, 10);
+    const std::vector<std::string> standbySongs = songsOf(kStandbyDay, 10);
+    ASSERT_FALSE(tenOClock.empty());
+    ASSERT_FALSE(standbySongs.empty());
+    StartStudio();
+    if (HasFatalFailure())
+        return;
+    TZMPlayer& player = *StudioPlayers[AirPlayer];
+    int silent = 0;
+    int longestSilent = 0;
+    auto air = [&](double until) {
+        while (CurrentClock().NowDateTime() < until) {
+            const paradox::LockWaitBudget noWait(0);
+            AirUntil(std::min(until, CurrentClock().NowDateTime() + 0.5 * kSec));
+            silent = player.ChannelCount() == 0 ? silent + 1 : 0;
+            longestSilent = std::max(longestSilent, silent);
+        }
+    };
+    const double unlocked = kDay + 10.0 / 24 + 15.0 / 1440;
+    air(kDay + 10.0 / 24 - 30 * kSec);
+    {
+        LockingChild other(ResolveTablePath(GetTablePath(kPlayListTable)), F_WRLCK);
+        ASSERT_TRUE(other.locked());
+        air(unlocked);
+    }
+    air(kDay + 10.0 / 24 + 25.0 / 1440);
+    EXPECT_LE(longestSilent, 4) << "half-seconds without a channel";
+
+    TRepRange day;
+    day.DateFrom = day.DateTo = kDay;
+    std::vector<TRepRow> rows;
+    ReadReportRows(day, {}, "", {}, "", [&rows](const TRepRow& row) { rows.push_back(row); });
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const TRepRow& a, const TRepRow& b) { return a.Time < b.Time; });
+    auto moment = [](const TRepRow& row) { return kDay + row.Time; };
+    const auto filled = std::find_if(rows.begin(), rows.end(),
+                                     [](const TRepRow& row) { return row.Type == rtDutyList; });
+    ASSERT_NE(filled, rows.end()) << "the standby list's report row";
+    EXPECT_NEAR(moment(*filled), kDay + 10.0 / 24, 2 * kSec);
+    std::vector<std::string> whileLocked;
+    std::vector<std::string> afterwards;
+    for (const TRepRow& row : rows)
+        if (row.Type == rtMusic && moment(row) > kDay + 10.0 / 24 + 5 * kSec)
+            (moment(row) < unlocked ? whileLocked : afterwards).push_back(row.Name);
+    ASSERT_FALSE(whileLocked.empty());
+    for (size_t i = 0; i < whileLocked.size(); ++i)
+        EXPECT_EQ(whileLocked[i], standbySongs[i % standbySongs.size()]) << i;
+    // The retry a second after the lock went may still find the next standby song started.
+    ASSERT_GE(afterwards.size(), 3u);
+    const size_t own = afterwards[0] == tenOClock[0] ? 0 : 1;
+    for (size_t i = own; i < afterwards.size() && i - own < tenOClock.size(); ++i)
+        EXPECT_EQ(afterwards[i], tenOClock[i - own]) << i;
 }
 
 }  // namespace

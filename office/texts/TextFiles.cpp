@@ -158,7 +158,7 @@ void DeleteAssignments(const std::string& textSet, const TTextRows& rows)
 std::string UseScheduleNow(const std::string& textSet, const std::function<void()>& use)
 {
     try {
-        const paradox::LockWaitLimit moment(ScheduleWaitMs);
+        const paradox::LockWaitBudget moment(ScheduleWaitMs);
         use();
         return {};
     } catch (const std::exception& failure) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <functional>
 #include <map>
 #include <random>
 
@@ -19,6 +20,7 @@
 #include "shared/station/TheQuery.h"
 #include "studio/onair/BlockFillUp.h"
 #include "studio/onair/OnAirHost.h"
+#include "studio/shell/StudioTableWaits.h"
 
 namespace {
 
@@ -40,6 +42,34 @@ int DayOfWeekMon0(double date)
 {
     return (DayOfWeek(date) + 5) % 7;
 }
+
+// A step that failed on a table (another workplace holds it) is made again this long after.
+constexpr double kTableRetry = kSecond;
+
+// Runs the one action when the scope is left by an exception, the other when it ends as it
+// should.
+class TRetryOnFailure {
+public:
+    TRetryOnFailure(std::function<void()> failed, std::function<void()> succeeded)
+        : failed_(std::move(failed)),
+          succeeded_(std::move(succeeded)),
+          exceptions_(std::uncaught_exceptions())
+    {}
+    ~TRetryOnFailure()
+    {
+        if (std::uncaught_exceptions() > exceptions_)
+            failed_();
+        else
+            succeeded_();
+    }
+    TRetryOnFailure(const TRetryOnFailure&) = delete;
+    TRetryOnFailure& operator=(const TRetryOnFailure&) = delete;
+
+private:
+    std::function<void()> failed_;
+    std::function<void()> succeeded_;
+    int exceptions_;
+};
 
 double RandomSeconds(int below)
 {
@@ -140,9 +170,9 @@ void TAdvScheduler::Tick()
     busy_ = true;
     try {
         const double now = CurrentClock().NowDateTime();
-        if (Adv.Prepare)
+        if (Adv.Prepare && now >= prepareRetry_)
             PrepareAdvBlock();
-        if (Info.Prepare)
+        if (Info.Prepare && now >= prepareRetry_)
             PrepareInfoBlock();
         if (now > Adv.Recheck)
             Adv.Search = true;
@@ -160,7 +190,10 @@ void TAdvScheduler::Tick()
             Retime();
         CountDown(now);
     } catch (const std::exception& error) {
-        Alarm(std::string("Adv: ") + error.what());
+        // The step that failed is tried again a second later; a run of failures is told once.
+        if (!failing_)
+            Alarm("Adv: " + TableFailureText(error.what()));
+        failing_ = true;
     }
     busy_ = false;
 }
@@ -263,6 +296,9 @@ void TAdvScheduler::GetNextAdvBlock()
     const double monday = std::floor(Adv.Base) - DayOfWeekMon0(Adv.Base);
     double best = kNoBlockTime;
     std::string bestShape;
+    // A search that fails on a table is made again a second later.
+    const TRetryOnFailure retry([this, now] { Adv.Recheck = now + kTableRetry; },
+                                [this] { failing_ = false; });
     // A special mode's template replaces the row's own when it exists; each name is looked
     // up once a search.
     std::map<std::string, bool> templateExists;
@@ -352,7 +388,18 @@ void TAdvScheduler::PrepareAdvBlock()
         return;
     std::vector<std::string> dropped;
     TCompositionContext context{groups_, host_.SpecialMode(), &dropped};
-    ComposeAdvBlock(Adv.Template, Adv.BlockTime, context, fill_, *Adv.Block, Adv.Spots);
+    {
+        // A block that cannot be composed now (a table another workplace holds) is composed
+        // again a second later, from the start.
+        const TRetryOnFailure retry(
+            [this] {
+                Adv.Block = NewAirBlock(abAdvert, "", "");
+                Adv.Prepare = true;
+                prepareRetry_ = CurrentClock().NowDateTime() + kTableRetry;
+            },
+            [this] { failing_ = false; });
+        ComposeAdvBlock(Adv.Template, Adv.BlockTime, context, fill_, *Adv.Block, Adv.Spots);
+    }
     const std::string name = FormatDateTime("hh:nn dd.mm.yy", Adv.BlockTime);
     for (const std::string& why : dropped)
         Drop("Рекламный блок " + name + ": " + why);
@@ -462,11 +509,14 @@ void TAdvScheduler::GetNextInfoBlock()
     const double baseInWeek = DayOfWeekMon0(base) + (base - std::floor(base));
     double best = kNoBlockTime;
     std::string name;
+    // A search that fails on a table is made again a second later, the request kept.
+    const TRetryOnFailure retry([this, now] { Info.Recheck = now + kTableRetry; },
+                                [this] { failing_ = false; });
     TQuery q;
     q.SQL.Add("SELECT b.FDayOfWeek, b.FTime, b.FDate, b.FName, p.FStartDate, p.FEndDate FROM " +
               Table(kBlocksTable) + " b JOIN " + Table(kBlockParmTable) +
               " p ON b.FName = p.FName");
-    try {
+    {
         q.Open();
         for (; !q.Eof(); q.Next()) {
             const int day = q.Fields(0).AsInteger();
@@ -492,8 +542,6 @@ void TAdvScheduler::GetNextInfoBlock()
                 name = q.Fields(3).AsString();
             }
         }
-    } catch (const std::exception& error) {
-        Alarm(std::string("Adv.GetNextInfoBlock: ") + error.what());
     }
     if (best >= kNoBlockTime) {
         NoInfoBlock();
@@ -547,7 +595,16 @@ void TAdvScheduler::PrepareInfoBlock()
     std::vector<std::string> dropped;
     TCompositionContext context{groups_, host_.SpecialMode(), &dropped};
     const std::string name = request.Name;
-    const bool loaded = LoadMinilist(request, false, request.BlockTime, context, &fill_);
+    bool loaded = false;
+    {
+        const TRetryOnFailure retry(
+            [this] {
+                Info.Prepare = true;
+                prepareRetry_ = CurrentClock().NowDateTime() + kTableRetry;
+            },
+            [this] { failing_ = false; });
+        loaded = LoadMinilist(request, false, request.BlockTime, context, &fill_);
+    }
     for (const std::string& why : dropped)
         Drop("Минилист \"" + name + "\": " + why);
     if (!loaded)

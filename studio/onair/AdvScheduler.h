@@ -117,6 +117,9 @@ private:
     TBlockFillUp& fill_;
     TGroupQueues& groups_;
     bool busy_ = false;
+    // A failed preparation is made again at this time; the last tick failed.
+    double prepareRetry_ = 0;
+    bool failing_ = false;
     std::vector<TGridRow> grid_;
     std::shared_ptr<const void> gridSource_;
     int gridMode_ = -1;

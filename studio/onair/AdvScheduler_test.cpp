@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+
+#include "platform/db/paradox/ParadoxTable.h"
+#include "platform/db/sql/LocalSql.h"
+#include "platform/testing/LockingChild.h"
+
 #include "shared/station/AdvFollow.h"
 #include "shared/station/DemoAdvertising.h"
 #include "shared/station/StationTables.h"
@@ -425,6 +431,42 @@ TEST_F(AdvSchedulerTest, TheBlockIsFilledAndInsertedAtItsInsertTime)
     EXPECT_NEAR(inserted.WaitUntil, At(0, 9, 59, 30), 1e-7);
     EXPECT_NEAR(scheduler.Adv.Base, At(0, 10, 0, 1), 1e-7)
         << "the next search starts after the block";
+}
+
+// The grid and then the placements are held by another workplace when the scheduler wants
+// them, and its ticks do not wait: the search and the composition are each made again a second
+// later, once the table is free, and the block is composed whole. A run of failures is told once.
+TEST_F(AdvSchedulerTest, ASearchOrCompositionMeetingALockedTableIsMadeAgainASecondLater)
+{
+    OneSpotBlockAtTen();
+    int alarms = 0;
+    scheduler.Alarm = [&alarms](const std::string&) { ++alarms; };
+    auto tick = [this](int ms) {
+        station.clock.Advance(ms);
+        const paradox::LockWaitBudget noWait(0);
+        scheduler.Tick();
+    };
+    auto locked = [](int table) {
+        return std::make_unique<LockingChild>(ResolveTablePath(GetTablePath(table)), F_WRLCK);
+    };
+    auto grid = locked(kAdvNetTable);
+    ASSERT_TRUE(grid->locked());
+    tick(100);
+    tick(100);
+    EXPECT_EQ(scheduler.Adv.BlockTime, kNoBlockTime);
+    grid.reset();
+    tick(1000);
+    EXPECT_NEAR(scheduler.Adv.BlockTime, At(0, 10, 0), 1e-7) << "searched again";
+
+    auto placements = locked(kAdvBlockTable);
+    ASSERT_TRUE(placements->locked());
+    tick(100);  // the composition fails
+    tick(100);
+    placements.reset();
+    tick(1000);
+    ASSERT_TRUE(scheduler.Adv.Block);
+    EXPECT_NEAR(BlockLength(scheduler.Adv.Block.get()), 33, 0.01) << "the sting and the spot";
+    EXPECT_EQ(alarms, 2);
 }
 
 TEST_F(AdvSchedulerTest, APositionOnlyBlockWithoutAMarkIsDroppedAndReported)

@@ -19,6 +19,7 @@
 #include "studio/onair/OnAirHost.h"
 #include "studio/shell/ColorThemes.h"
 #include "studio/shell/StudioReport.h"
+#include "studio/shell/StudioTableWaits.h"
 
 namespace {
 
@@ -146,18 +147,96 @@ int THourClock::LastHourStarted(double now) const
     return hour;
 }
 
+THourRecord THourClock::HourOnAir(double now, bool& unread)
+{
+    try {
+        unread = false;
+        return HourOnAirAt(now, host_.SpecialMode());
+    } catch (const std::exception& error) {
+        unread = true;
+        clockRead_.Failed(error.what(), CurrentClock().TickMs());
+        return NominalHour(std::floor(now), HourOfDay(now));
+    }
+}
+
+bool THourClock::ReadClock(THourRecord& record)
+{
+    const THourRecord asked = record;
+    try {
+        GetHour(record, host_.SpecialMode());
+        return true;
+    } catch (const std::exception& error) {
+        clockRead_.Failed(error.what(), CurrentClock().TickMs());
+        record = NominalHour(asked.Date, asked.Hour);
+        return false;
+    }
+}
+
+THourRecord NominalHour(double date, int hour)
+{
+    THourRecord record;
+    record.Date = std::floor(date) + (hour > 23 ? 1 : 0);
+    record.Hour = hour > 23 ? hour - 24 : hour;
+    record.ClockType = htNoClock;
+    record.HourEnd = record.Date + (record.Hour + 1) / 24.0;
+    return record;
+}
+
+void THourClock::RetryClocks()
+{
+    try {
+        if (nextUnread_) {
+            THourRecord fresh = Next;
+            GetHour(fresh, host_.SpecialMode());
+            Next = fresh;
+            nextUnread_ = false;
+            HintInfoFormer(Next, "HE");
+        }
+        if (currentUnread_) {
+            THourRecord fresh = Current;
+            GetHour(fresh, host_.SpecialMode());
+            // What the clock does at the hour's start (drop-in, minilist, the regions' time)
+            // has passed; its name, kind and end govern from now on.
+            Current.ClockName = fresh.ClockName;
+            Current.ClockType = fresh.ClockType;
+            Current.HourEnd = fresh.HourEnd;
+            Current.AddShape = fresh.AddShape;
+            Current.GetDuty = fresh.GetDuty;
+            Current.NoClear = fresh.NoClear;
+            Current.MeetBefore = fresh.MeetBefore;
+            Current.MeetWait = fresh.MeetWait;
+            Current.AutoSNH = fresh.AutoSNH;
+            currentUnread_ = false;
+            HintInfoFormer(Current, "HU");
+            if (!Current.ClockName.empty()) {
+                TMediaFileRec element;
+                element.Title = ClockTitle();
+                element.Artist = std::to_string(Current.Hour);
+                host_.ReportEvent(2, element);
+            }
+        }
+    } catch (const std::exception& error) {
+        clockRead_.Failed(error.what(), CurrentClock().TickMs());
+        return;
+    }
+    clockRead_.Succeeded();
+    SendClockNames();
+    host_.SetRemoteValue("HC", Current.ClockName.empty() ? "-" : Current.ClockName.str());
+    host_.SetRemoteValue("HN", Next.ClockName.empty() ? "-" : Next.ClockName.str());
+}
+
 void THourClock::Run()
 {
     const double now = CurrentClock().NowDateTime();
-    Next = HourOnAirAt(now, host_.SpecialMode());
-    if (LastHourStarted(now) == (Next.Hour + 1) % 24) {
+    Next = HourOnAir(now, nextUnread_);
+    if (!nextUnread_ && LastHourStarted(now) == (Next.Hour + 1) % 24) {
         // The hour after it went on air early (the next-hour key) and was on air when the
         // studio stopped: it goes on, rather than the hour before it beginning again.
         const THourRecord early = Next;
         Next = THourRecord{};
         Next.Date = early.Date;
         Next.Hour = early.Hour + 1;
-        GetHour(Next, host_.SpecialMode());
+        nextUnread_ = !ReadClock(Next);
     }
     HintInfoFormer(Next, "HE");
 }
@@ -185,15 +264,20 @@ bool THourClock::Tick()
         std::min(Current.Date + Current.Hour / 24.0 - Current.MeetBefore, currentStartedAt_);
     if (Current.HourEnd > 0 && now < currentStart - kBackJumpTolerance) {
         // The clock went back: the hour of now is prepared and starts now.
-        Next = HourOnAirAt(now, host_.SpecialMode());
+        Next = HourOnAir(now, nextUnread_);
         Current.HourEnd = now;
     }
+    // An hour's clock that could not be read is read again.
+    if ((currentUnread_ || nextUnread_) && clockRead_.Due(CurrentClock().TickMs()))
+        RetryClocks();
     if (now >= Current.HourEnd)
         ChangeHour(now);
-    if (Current.HourEnd - Current.MeetWait < now && !Current.AddShape.empty())
+    if (Current.HourEnd - Current.MeetWait < now && !Current.AddShape.empty() &&
+        addHourBlock_.Due(CurrentClock().TickMs()))
         CreateAddHourBlock();
+    // An hour whose clock could not be read is no hour without a clock.
     if (OnShowClock)
-        OnShowClock(!Current.ClockName.empty());
+        OnShowClock(!Current.ClockName.empty() || currentUnread_);
     // The seconds left and the joining window for the remote-control server.
     if (const int left = SecondsLeft(); left != lastSecondsLeft_) {
         lastSecondsLeft_ = left;
@@ -217,18 +301,20 @@ void THourClock::ChangeHour(double now)
 {
     FinishClock();
     Current = Next;
+    currentUnread_ = nextUnread_;
     if (Current.HourEnd <= now) {
         // The prepared hour has ended already (the clock jumped past it, or it was read again
         // as the hour of now, which ends now): the hour on air by now governs instead, so no
         // hour starts only to end at once.
-        Current = HourOnAirAt(now, host_.SpecialMode());
+        Current = HourOnAir(now, currentUnread_);
     }
     currentStartedAt_ = now;
     HintInfoFormer(Current, "HU");
     Next = THourRecord{};
     Next.Date = Current.Date;
     Next.Hour = Current.Hour + 1;
-    GetHour(Next, host_.SpecialMode());
+    // The new hour starts whether or not the clock of the one after it can be read now.
+    nextUnread_ = !ReadClock(Next);
     HintInfoFormer(Next, "HE");
     RunClock();
 }
@@ -284,7 +370,7 @@ void THourClock::RunClock()
 {
     if (OnHourStarted)
         OnHourStarted();
-    if (Current.ClockName.empty())
+    if (Current.ClockName.empty() && !currentUnread_)
         Current.DropIn = true;
     HintInfoFormer(Current, "HU");
     if (Current.SRegion) {
@@ -350,16 +436,25 @@ void THourClock::GetDrcpClock()
 void THourClock::CreateAddHourBlock()
 {
     const std::string shape = Current.AddShape.str();
-    Current.AddShape.clear();
-    if (!Queue || !Fill)
+    if (!Queue || !Fill) {
+        Current.AddShape.clear();
         return;
+    }
     TAirBlockPtr block = NewAirBlock(
         abAddHour, FormatDateTime("dd.mm.yyyy hh:nn:ss", Current.HourEnd), "Добивка часа");
     block->Deadline = Current.HourEnd;
     block->WaitUntil = 0;
     block->StopAir = false;
-    Fill->PrepareBlockAdditions(*block, shape, 0);
-    Fill->FillBlockWithAdditions(*block, false, 0, true);
+    try {
+        Fill->PrepareBlockAdditions(*block, shape, 0);
+        Fill->FillBlockWithAdditions(*block, false, 0, true);
+    } catch (const std::exception& error) {
+        // The template stays: a later tick of the joining window makes the block.
+        addHourBlock_.Failed(error.what(), CurrentClock().TickMs());
+        return;
+    }
+    addHourBlock_.Succeeded();
+    Current.AddShape.clear();
     // A template that gave nothing to play leaves no empty row in the list.
     if (block->Elements.empty())
         return;

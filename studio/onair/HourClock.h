@@ -13,6 +13,7 @@
 #include "platform/rtl/Format.h"
 #include "shared/media/FixedString.h"
 #include "shared/station/StationCodes.h"
+#include "studio/shell/StudioTableWaits.h"
 
 class TAirBlockQueue;
 class TBlockFillUp;
@@ -44,6 +45,9 @@ void GetHour(THourRecord& record, int specialMode);
 // hour of now has already ended (its joining window opened more than the rest of it ago).
 THourRecord HourOnAirAt(double now, int specialMode);
 
+// The hour of the day as it stands without its clock: no clock, its nominal end.
+THourRecord NominalHour(double date, int hour);
+
 // The hour a report row of an hour's start names (its artist); -1 for any other row.
 int StartedHour(const TReportRecord& row);
 
@@ -71,7 +75,9 @@ public:
     TBlockFillUp* Fill = nullptr;
 
     // The hour on air now is prepared (HourOnAirAt, or the hour after it when the report shows
-    // it went on air early); the first tick makes it current.
+    // it went on air early); the first tick makes it current. An hour whose clock cannot be
+    // read (its tables locked by another workplace, damaged) goes on air without it at its
+    // nominal times, and its clock is read again every second until it is read.
     void Run();
     // One pass of the clock; false when a pass is already running.
     bool Tick();
@@ -103,6 +109,12 @@ public:
     void ShowRelayState(int blockState);
 
 private:
+    // The hour on air at `now` (HourOnAirAt); without its clock when that cannot be read.
+    THourRecord HourOnAir(double now, bool& unread);
+    // Reads the record's clock (GetHour); false, with the hour at its nominal times, when a
+    // table fails.
+    bool ReadClock(THourRecord& record);
+    void RetryClocks();
     // The hour the report's last hour start within the hour before `now` names; -1 for none.
     int LastHourStarted(double now) const;
     void FinishClock();
@@ -118,6 +130,10 @@ private:
     double currentStartedAt_ = 0;
     int lastSecondsLeft_ = -1;
     int lastRelayState_ = -1;
+    bool currentUnread_ = false;
+    bool nextUnread_ = false;
+    TRetryStep clockRead_{"Клок часа"};
+    TRetryStep addHourBlock_{"Добивка часа"};
 };
 
 // --- What the hour clock's band shows; its window applies it ---

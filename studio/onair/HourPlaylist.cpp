@@ -18,6 +18,7 @@
 #include "platform/rtl/Text.h"
 #include "shared/audio/ZMPlayer.h"
 #include "shared/station/ExclusionDays.h"
+#include "shared/station/ReportCodes.h"
 #include "shared/station/StationTables.h"
 #include "shared/station/TablePaths.h"
 #include "shared/station/ZMCommands.h"
@@ -27,10 +28,13 @@
 #include "studio/onair/HourPlaylistView.h"
 #include "studio/onair/OnAirHost.h"
 #include "studio/shell/StudioMonitor.h"
+#include "studio/shell/StudioTableWaits.h"
 
 namespace {
 
 constexpr int kNextHourLimit = 1024;
+// How often the hour's list is read again while it cannot be read.
+constexpr uint64_t kListRetryMs = 1000;
 
 std::string WithoutTrailingBackslash(std::string folder)
 {
@@ -218,12 +222,22 @@ void THourPlaylist::RunNewClock(bool loadExtras)
         ClearPlayListAddes();
     else
         ClearPlayList();
-    if (loadExtras && !clock_.Current.RunInfo.empty())
-        LoadPieses();
+    if (loadExtras && !clock_.Current.RunInfo.empty()) {
+        // The hour's list comes on air whether or not its minilist could be read.
+        try {
+            LoadPieses();
+        } catch (const std::exception& error) {
+            Tell(host_.Text("Playlist", "RunInfoUnread", "Минилист начала часа не загружен:") +
+                 " " + TableFailureText(error.what()));
+        }
+    }
     lastMode_ = host_.SpecialMode();
-    loading_ = true;
-    PlayListLoader(true);
-    loading_ = false;
+    // A new hour filled from the standby list reports it again.
+    fillReported_ = false;
+    {
+        const QScopedValueRollback<bool> loading(loading_, true);
+        PlayListLoader(true);
+    }
     queue_.OnAirChanged = true;
     if (clock_.Current.DropIn)
         DropInAphire(true, false);
@@ -277,20 +291,28 @@ int THourPlaylist::ReadBroadPlayList(double date)
     const TOnAirSettings& settings = host_.Settings();
     int count = 0;
     for (; !query.Eof(); query.Next()) {
-        TMediaFileRec element = RowElement(query, settings);
-        const int type = IntColumn(query, "FType");
-        uint16_t kind = abSong;
-        if (type == etVoiceTrack || type == etJingle || type == etUnderlay)
-            kind = uint16_t(type);
-        else if (type == etCommand)
-            kind = abCommand;
-        TAirBlockPtr block = NewAirBlock(kind, element.Title.view(), element.Artist.view());
-        element.ElementId = queue_.NextElementId();
-        block->Elements.push_back(element);
-        queue_.InsertAirBlock(std::move(block), int(queue_.Queue.size()));
+        AppendRowBlock(RowBlockKind(query), RowElement(query, settings));
         ++count;
     }
     return count;
+}
+
+uint16_t THourPlaylist::RowBlockKind(TDataSet& row)
+{
+    const int type = IntColumn(row, "FType");
+    if (type == etVoiceTrack || type == etJingle || type == etUnderlay)
+        return uint16_t(type);
+    return type == etCommand ? abCommand : abSong;
+}
+
+TAirBlock& THourPlaylist::AppendRowBlock(uint16_t kind, TMediaFileRec element)
+{
+    TAirBlockPtr block = NewAirBlock(kind, element.Title.view(), element.Artist.view());
+    element.ElementId = queue_.NextElementId();
+    block->Elements.push_back(std::move(element));
+    TAirBlock& appended = *block;
+    queue_.InsertAirBlock(std::move(block), int(queue_.Queue.size()));
+    return appended;
 }
 
 void THourPlaylist::SkipPlayedBeforeRestart(size_t first)
@@ -388,6 +410,22 @@ void THourPlaylist::ResortDuty(size_t from)
 
 void THourPlaylist::PlayListLoader(bool resetTried)
 {
+    const size_t before = queue_.Queue.size();
+    const bool restartChecked = restartChecked_;
+    try {
+        LoadChain(resetTried);
+    } catch (const std::exception& error) {
+        // Nothing half read stays; the standby list fills the air while the list is tried again.
+        DropQueuedFrom(before);
+        restartChecked_ = restartChecked;
+        HourListUnreadable(error.what());
+        return;
+    }
+    HourListRead();
+}
+
+THourPlaylist::TListSource THourPlaylist::LoadChain(bool resetTried)
+{
     if (resetTried)
         triedNormal_ = triedDuty_ = triedExcl_ = false;
     const TOnAirSettings& settings = host_.Settings();
@@ -403,7 +441,7 @@ void THourPlaylist::PlayListLoader(bool resetTried)
             triedDuty_ = true;
     }
     const std::string hour = std::to_string(clock_.Current.Hour);
-    enum { kNone, kNormal, kExcl, kDuty, kHand } used = kNone;
+    TListSource used = kNone;
     bool stopped = false;
     // Only the hour loaded at the start can hold elements a studio that ended without its
     // orderly stop has played already.
@@ -476,13 +514,178 @@ void THourPlaylist::PlayListLoader(bool resetTried)
     if (!stopped)
         ReadNextHour(clock_.Next);
     if ((used == kExcl || used == kDuty) && clock_.Current.ClockType == htBroadcast)
-        host_.ReportTextEvent(23, SourceCaption);
+        host_.ReportTextEvent(rtDutyList, SourceCaption);
     queue_.MarkViewChanged();
     queue_.OnAirChanged = true;
+    return used;
+}
+
+void THourPlaylist::Tell(const std::string& text)
+{
+    host_.ShowAirMessage(text);
+    MonitorSystemMessage(text, true);
+}
+
+std::string THourPlaylist::HourText() const
+{
+    return host_.Text("Playlist", "HourList", "Плейлист часа") + " " +
+           std::to_string(clock_.Current.Hour);
+}
+
+void THourPlaylist::DropQueuedFrom(size_t first)
+{
+    while (queue_.Queue.size() > first)
+        queue_.DeleteQueuedBlock(int(queue_.Queue.size()) - 1);
+}
+
+bool THourPlaylist::IsFill(const TAirBlock& block) const
+{
+    return !block.Elements.empty() && fillIds_.count(block.Elements.front().ElementId) > 0;
+}
+
+bool THourPlaylist::FillQueued() const
+{
+    return std::any_of(queue_.Queue.begin(), queue_.Queue.end(),
+                       [this](const TAirBlockPtr& block) { return IsFill(*block); });
+}
+
+int THourPlaylist::DropFill()
+{
+    int first = -1;
+    for (int i = int(queue_.Queue.size()) - 1; i >= 0; --i)
+        if (IsFill(*queue_.Queue[size_t(i)])) {
+            queue_.DeleteQueuedBlock(i);
+            first = i;
+        }
+    return first;
+}
+
+void THourPlaylist::HoldStandbyList()
+{
+    try {
+        TQuery query;
+        query.SQL.Add("SELECT * FROM " + Quoted(kPlayListTable) +
+                      " WHERE FDate = :d AND FNumber >= 0 ORDER BY FHour, FNumber");
+        query.ParamByName("d").SetAsDate(kStandbyDay);
+        query.Open();
+        const TOnAirSettings& settings = host_.Settings();
+        std::vector<THeldRow> rows;
+        for (; !query.Eof(); query.Next())
+            rows.push_back(
+                {IntColumn(query, "FHour"), RowBlockKind(query), RowElement(query, settings)});
+        heldStandby_ = std::move(rows);
+    } catch (const std::exception&) {
+        // The copy read last stays.
+    }
+}
+
+bool THourPlaylist::QueueStandbyFill()
+{
+    // Only the fill still queued is known by its ids (they are used again after a while).
+    std::set<int16_t> queued;
+    for (const TAirBlockPtr& block : queue_.Queue)
+        if (IsFill(*block))
+            queued.insert(block->Elements.front().ElementId);
+    fillIds_ = std::move(queued);
+    const size_t first = queue_.Queue.size();
+    for (const THeldRow& row : heldStandby_)
+        if (row.Hour == clock_.Current.Hour)
+            fillIds_.insert(AppendRowBlock(row.Kind, row.Element).Elements.front().ElementId);
+    const std::string hour = std::to_string(clock_.Current.Hour);
+    if (queue_.Queue.size() == first) {
+        SourceCaption = host_.Text("Playlist", "ListHand", "Ручной список") + " " + hour;
+        return false;
+    }
+    if (host_.Settings().ResortDuty)
+        ResortDuty(first);
+    SourceCaption = host_.Text("Playlist", "ListDuty", "Дежурный список") + " " + hour;
+    if (!fillReported_ && clock_.Current.ClockType != htRelay) {
+        fillReported_ = true;
+        host_.ReportTextEvent(rtDutyList, SourceCaption);
+    }
+    queue_.MarkViewChanged();
+    queue_.OnAirChanged = true;
+    return true;
+}
+
+void THourPlaylist::HourListUnreadable(const std::string& reason)
+{
+    retryAtMs_ = CurrentClock().TickMs() + kListRetryMs;
+    if (unread_) {
+        if (!FillQueued())
+            QueueStandbyFill();
+        return;
+    }
+    unread_ = true;
+    fillReported_ = false;
+    fillIds_.clear();
+    const bool filled = QueueStandbyFill();
+    Tell(HourText() + " " + host_.Text("Playlist", "Unread", "не читается:") + " " +
+         TableFailureText(reason) + ". " +
+         (filled ? host_.Text("Playlist", "UnreadDuty",
+                              "Играет дежурный список; плейлист читается снова каждую секунду.")
+                 : host_.Text("Playlist", "UnreadNoDuty",
+                              "Дежурного списка нет: эфир ждёт плейлист, он читается снова каждую "
+                              "секунду; файл можно дать в эфир через папку срочных оповещений.")));
+    queue_.MarkViewChanged();
+}
+
+void THourPlaylist::HourListRead()
+{
+    HoldStandbyList();
+    if (!unread_)
+        return;
+    unread_ = false;
+    DropFill();
+    fillIds_.clear();
+    Tell(HourText() + " " +
+         host_.Text("Playlist", "ReadAgain", "снова читается: он играет со следующего элемента."));
+}
+
+void THourPlaylist::RetryHourList(bool now)
+{
+    if (!unread_ || loading_)
+        return;
+    const uint64_t tick = CurrentClock().TickMs();
+    if (!now && tick < retryAtMs_)
+        return;
+    const QScopedValueRollback<bool> loading(loading_, true);
+    const size_t before = queue_.Queue.size();
+    const bool restartChecked = restartChecked_;
+    TListSource used = kNone;
+    try {
+        used = LoadChain(true);
+    } catch (const std::exception& error) {
+        DropQueuedFrom(before);
+        restartChecked_ = restartChecked;
+        HourListUnreadable(error.what());
+        return;
+    }
+    // The hour's own list takes the place of the fill not yet on air; the fill's element on
+    // air plays out. An hour whose own choice is the standby list goes on with the fill.
+    std::vector<TAirBlockPtr> read;
+    for (size_t i = before; i < queue_.Queue.size(); ++i)
+        read.push_back(std::move(queue_.Queue[i]));
+    queue_.Queue.erase(queue_.Queue.begin() + std::ptrdiff_t(before), queue_.Queue.end());
+    if (used == kDuty && FillQueued()) {
+        read.clear();
+        fillIds_.clear();
+    }
+    const int at = DropFill();
+    size_t index = at < 0 ? queue_.Queue.size() : size_t(at);
+    for (TAirBlockPtr& block : read)
+        queue_.Queue.insert(queue_.Queue.begin() + std::ptrdiff_t(index++), std::move(block));
+    queue_.MarkViewChanged();
+    queue_.OnAirChanged = true;
+    HourListRead();
 }
 
 void THourPlaylist::SavePlayList()
 {
+    // While the hour's own list could not be read the queue holds the standby fill: written
+    // back, it would take the place of the hour's rows.
+    if (unread_)
+        return;
     const THourRecord& hour = clock_.Current;
     {
         TQuery query;
@@ -629,7 +832,11 @@ void THourPlaylist::TryShiftFinishTimeSNH()
 
 void THourPlaylist::PlayListIsFree()
 {
-    if (!loading_ && queue_.Queue.empty())
+    if (loading_ || !queue_.Queue.empty())
+        return;
+    if (unread_)
+        RetryHourList(true);
+    else
         PlayListLoader(false);
 }
 
@@ -716,9 +923,8 @@ void THourPlaylist::ChangeExclusion()
         if (previous == 0 && mode != 0)
             SavePlayList();
         ClearPlayList();
-        loading_ = true;
+        const QScopedValueRollback<bool> loading(loading_, true);
         PlayListLoader(true);
-        loading_ = false;
     } else {
         // The special-mode list may serve the next loading only while a mode is in force.
         triedExcl_ = mode == 0;
@@ -733,6 +939,7 @@ void THourPlaylist::TimerTick()
     // A step that fails still leaves the next tick free to run.
     const QScopedValueRollback<bool> running(busy_, true);
     MonitorControlPoint("PlayList.Tick");
+    RetryHourList(false);
     CheckBreakByTime();
     if (queue_.ViewChanged) {
         MonitorControlPoint("PlayList.Upd");

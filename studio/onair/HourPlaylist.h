@@ -5,9 +5,12 @@
 // hand list; it writes the unplayed rest of the running hour back; it reads the coming hour
 // for display; and on every tick it lets timed blocks break into the programme.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "shared/media/MediaFileRec.h"
 
@@ -52,12 +55,18 @@ public:
     TOnAirHost& Host() { return host_; }
     TZMPlayer* Player() { return player_; }
 
+    // A new hour: its list is loaded. When the list cannot be read (the table locked by
+    // another workplace, damaged or missing), the standby list as last read fills the air, the
+    // list is read again every second (and at once when the air runs dry), and once it is read
+    // it takes the place of the fill from the next element on.
     void RunNewClock(bool loadExtras);
     // Puts the current hour's run-info block on the air (once: the hour's name is cleared).
     void LoadPieses();
     void PlayListLoader(bool resetTried);
     // Appends one block per row of the current hour on that date; the number of rows read.
     int ReadBroadPlayList(double date);
+    // The hour's list could not be read when it was last tried.
+    bool HourListUnread() const { return unread_; }
     void ReadNextHour(const THourRecord& record);
     void ResortDuty(size_t from);
     void ClearPlayList();
@@ -98,7 +107,31 @@ public:
     void SkipPlayedBeforeRestart(size_t first);
 
 private:
+    enum TListSource { kNone, kNormal, kExcl, kDuty, kHand };
+    // A standby row as last read, for when the table cannot be read.
+    struct THeldRow {
+        int Hour = 0;
+        uint16_t Kind = 0;
+        TMediaFileRec Element;
+    };
+
     bool AutoNextHourApplies() const;
+    // The fall-back chain; a table that fails ends it with its exception.
+    TListSource LoadChain(bool resetTried);
+    static uint16_t RowBlockKind(class TDataSet& row);
+    TAirBlock& AppendRowBlock(uint16_t kind, TMediaFileRec element);
+    void Tell(const std::string& text);
+    std::string HourText() const;
+    void DropQueuedFrom(size_t first);
+    bool IsFill(const TAirBlock& block) const;
+    bool FillQueued() const;
+    // Removes the queued fill; the index where its first block stood, -1 when none was queued.
+    int DropFill();
+    void HoldStandbyList();
+    bool QueueStandbyFill();
+    void HourListUnreadable(const std::string& reason);
+    void HourListRead();
+    void RetryHourList(bool now);
 
     TOnAirHost& host_;
     TAirBlockQueue& queue_;
@@ -111,6 +144,12 @@ private:
     bool busy_ = false;
     bool restartChecked_ = false;  // the first hour loaded after the start was checked
     int lastMode_ = 0;
+    bool unread_ = false;
+    uint64_t retryAtMs_ = 0;
+    std::vector<THeldRow> heldStandby_;
+    // The element ids of the standby blocks queued as fill.
+    std::set<int16_t> fillIds_;
+    bool fillReported_ = false;
 };
 
 // Where the callers built apart from the hour playlist find its two entry points: the block

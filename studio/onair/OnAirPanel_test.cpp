@@ -13,7 +13,10 @@
 #include <vector>
 
 #include "platform/audio/AudioDecoder.h"
+#include "platform/db/sql/LocalSql.h"
+#include "platform/db/sql/Query.h"
 #include "shared/audio/ZMPlayer.h"
+#include "shared/station/StationCodes.h"
 #include "studio/onair/AirBlocks.h"
 #include "studio/onair/AirRelay.h"
 #include "studio/onair/BlockFillUp.h"
@@ -22,6 +25,7 @@
 #include "studio/onair/HourViews.h"
 #include "studio/onair/OnAirTestStation.h"
 #include "studio/shell/StudioMonitor.h"
+#include "studio/shell/StudioTableWaits.h"
 
 namespace {
 
@@ -55,8 +59,11 @@ public:
         player.CloseOutput();
     }
 
+    // The main tick and the on-air panel's tick, each waiting on table locks no longer than
+    // the studio's ticks do.
     void Tick(uint64_t ms = 20)
     {
+        const TTickTableWaits tableWaits;
         station_.clock.Advance(ms);
         if (clock.Tick())
             playlist.TimerTick();
@@ -1175,4 +1182,147 @@ TEST(OnAirPanelFill, AtAirTheGapIsMeasuredFromWhenTheQueuedAudioIsHeard)
     TMediaFileRec spot = rig.queue.Queue[0]->Elements[0];
     EXPECT_FALSE(rig.panel.CanStartChannel(spot));
     EXPECT_EQ(Titles(*rig.queue.Queue[0]), (std::vector<std::string>{"spot", "m25"}));
+}
+
+namespace {
+
+// The longest run of frames in which both sides are silent, from `from` on, in seconds.
+double LongestSilence(const std::vector<int16_t>& samples, int64_t from, int rate)
+{
+    int64_t longest = 0;
+    int64_t run = 0;
+    for (int64_t f = from; f * 2 + 1 < int64_t(samples.size()); ++f) {
+        run = samples[size_t(f) * 2] == 0 && samples[size_t(f) * 2 + 1] == 0 ? run + 1 : 0;
+        longest = std::max(longest, run);
+    }
+    return double(longest) / rate;
+}
+
+// Songs "<prefix> i" of `seconds` each, one tone file each on the right side.
+std::vector<TPlayRow> ToneSongs(TOnAirTestStation& station, const std::string& prefix, int count,
+                                double seconds)
+{
+    std::vector<TPlayRow> rows;
+    for (int i = 0; i < count; ++i) {
+        const std::string name = prefix + " " + std::to_string(i);
+        const std::string file = prefix + std::to_string(i) + ".WAV";
+        rows.push_back(
+            {0, station.MusicTone(file, seconds, 1, 7000, kRate), name, "Band", seconds, 0.5});
+    }
+    return rows;
+}
+
+// The titles of the elements started from the moment on, in order.
+std::vector<std::string> StartedSince(const TOnAirTestStation& station, double from)
+{
+    std::vector<std::string> titles;
+    for (const TRecordedRow& row : station.host.Rows)
+        if (row.Code == -1 && row.Time >= from)
+            titles.push_back(row.Title);
+    return titles;
+}
+
+}  // namespace
+
+// From 09:59:30 the hour playlist's table cannot be read: another workplace write-locks it, or
+// its header is damaged. The hour changes at 10:00 all the same: the standby list as the studio
+// last read it follows the song on air without a gap, its report row says so, and it starts
+// again when it has played out. When the table can be read again (10:01:00), the hour's own
+// list plays from the next element on, the fill is gone, and the hour's rows are as they were.
+TEST(OnAirTableErrors, AnUnreadableHourListIsFilledByTheStandbyListUntilItCanBeRead)
+{
+    for (const bool damaged : {false, true}) {
+        SCOPED_TRACE(damaged ? "damaged header" : "locked by another process");
+        const double nine59 = kDay + 9.0 / 24 + 59.0 / 1440;
+        TOnAirTestStation station(nine59);
+        station.AddWeekAir(0, 0, "Day");
+        for (int hour : {9, 10, 11}) {
+            station.AddPattern("Day", hour, "Clock" + std::to_string(hour));
+            station.AddHour({"Clock" + std::to_string(hour)});
+        }
+        station.AddRows(kDay, 9, ToneSongs(station, "Nine", 1, 75));  // to 10:00:15
+        station.AddRows(kDay, 10, ToneSongs(station, "Ten", 5, 20));
+        station.AddRows(kStandbyDay, 10, ToneSongs(station, "Standby", 2, 15));
+        const std::filesystem::path table =
+            ResolveTablePath(GetTablePath(TOnAirTestStation::kPlayList));
+        const std::filesystem::path recording = station.folder.file("air.wav");
+        const double mended = kDay + 10.0 / 24 + 60.0 / 86400;
+        {
+            OnAirRig rig(station, "wav:" + recording.string());
+            rig.RunUntil(nine59 + 30.0 / 86400);
+            UnreadableTable fault(table, damaged);
+            rig.RunUntil(mended);
+            EXPECT_TRUE(rig.playlist.HourListUnread());
+            EXPECT_EQ(rig.clock.Current.Hour, 10);
+            EXPECT_EQ(
+                StartedSince(station, kDay + 10.0 / 24),
+                (std::vector<std::string>{"Standby 0", "Standby 1", "Standby 0", "Standby 1"}));
+            EXPECT_EQ(station.host.TextEvents,
+                      (std::vector<std::pair<int, std::string>>{{23, "Дежурный список 10"}}));
+            auto told = [&station](const std::string& text) {
+                return std::any_of(
+                    station.host.Messages.begin(), station.host.Messages.end(),
+                    [&text](const std::string& m) { return m.find(text) != std::string::npos; });
+            };
+            EXPECT_TRUE(told(std::string("Плейлист часа 10 не читается: ") +
+                             (damaged ? "таблица повреждена или не читается"
+                                      : "таблица занята другим рабочим местом")));
+            fault.Mend();
+            // A close before the list is read again writes nothing back: the queue holds the fill.
+            rig.playlist.SavePlayList();
+            rig.RunUntil(mended + 80.0 / 86400);
+            EXPECT_FALSE(rig.playlist.HourListUnread());
+            EXPECT_TRUE(told("Плейлист часа 10 снова читается"));
+            EXPECT_EQ(StartedSince(station, mended),
+                      (std::vector<std::string>{"Ten 0", "Ten 1", "Ten 2", "Ten 3"}));
+            for (const TAirBlockPtr& block : rig.queue.Queue)
+                EXPECT_EQ(block->Name.str().rfind("Standby", 0), std::string::npos)
+                    << block->Name.str();
+        }
+        int rate = 0;
+        const std::vector<int16_t> samples = TOnAirTestStation::ReadRecording(recording, rate);
+        ASSERT_EQ(rate, kRate);
+        // From the first sound to the end the air never stops for more than a second.
+        const int64_t first = FirstFrameAt(samples, 1, 7000, 0);
+        ASSERT_GE(first, 0);
+        EXPECT_LT(LongestSilence(samples, first, kRate), 1.0);
+        TQuery rows;
+        rows.SQL.Add("SELECT FName FROM \"" + GetTablePath(TOnAirTestStation::kPlayList) +
+                     "\" WHERE FDate = :d AND FHour = 10 ORDER BY FNumber");
+        rows.ParamByName("d").SetAsDate(kDay);
+        rows.Open();
+        std::vector<std::string> names;
+        for (; !rows.Eof(); rows.Next())
+            names.push_back(rows.FieldByName("FName").AsString());
+        EXPECT_EQ(names, (std::vector<std::string>{"Ten 0", "Ten 1", "Ten 2", "Ten 3", "Ten 4"}));
+    }
+}
+
+// The table is locked before the studio has read anything of it, so there is no standby list
+// to fill with: the air waits (told as such), and the hour's list is on air within a second
+// of the table's lock going.
+TEST(OnAirTableErrors, AHourListUnreadableSinceTheStartComesOnAirOnceItCanBeRead)
+{
+    const double ten = kDay + 10.0 / 24;
+    TOnAirTestStation station(ten);
+    station.AddWeekAir(0, 0, "Day");
+    station.AddPattern("Day", 10, "Clock10");
+    station.AddHour({"Clock10"});
+    station.AddRows(kDay, 10, ToneSongs(station, "Ten", 2, 20));
+    UnreadableTable fault(ResolveTablePath(GetTablePath(TOnAirTestStation::kPlayList)), false);
+    OnAirRig rig(station, "memory");
+    for (int i = 0; i < 500; ++i)
+        rig.Tick();
+    EXPECT_TRUE(rig.playlist.HourListUnread());
+    EXPECT_EQ(rig.player.ChannelCount(), 0);
+    ASSERT_FALSE(station.host.Messages.empty());
+    EXPECT_NE(station.host.Messages.front().find("Дежурного списка нет"), std::string::npos)
+        << station.host.Messages.front();
+    fault.Mend();
+    const double mended = CurrentClock().NowDateTime();
+    for (int i = 0; i < 100; ++i)
+        rig.Tick();
+    const std::vector<std::string> started = StartedSince(station, mended);
+    ASSERT_EQ(started, std::vector<std::string>{"Ten 0"});
+    EXPECT_LE((station.host.Rows.back().Time - mended) * 86400, 1.1);
 }

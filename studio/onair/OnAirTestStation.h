@@ -4,19 +4,25 @@
 // its schedule and playlist tables, the manual clock, tone files, and a host that records
 // every report row, output message and remote line it is given.
 
+#include <fcntl.h>
+
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "platform/audio/ToneFiles.h"
 #include "platform/db/sql/Table.h"
 #include "platform/rtl/Clock.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/StoredPath.h"
+#include "platform/testing/LockingChild.h"
 #include "platform/testing/TempFolder.h"
 #include "shared/station/DataBase.h"
 #include "shared/station/TablePaths.h"
@@ -263,4 +269,46 @@ public:
     ManualClock clock;
     ScopedClock scope;
     TRecordingHost host;
+};
+
+// A table made unreadable while the studio plays: write-locked by another process, or its
+// header damaged; it is readable again when the fault goes.
+class UnreadableTable {
+public:
+    UnreadableTable(std::filesystem::path file, bool damaged) : file_(std::move(file))
+    {
+        if (!damaged) {
+            lock_.emplace(file_, F_WRLCK);
+            EXPECT_TRUE(lock_->locked());
+            return;
+        }
+        std::ifstream in(file_, std::ios::binary);
+        saved_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        std::string damagedBytes = saved_;
+        // The record and header sizes and the file type: nothing of it can be read.
+        for (size_t i = 0; i < 6; ++i)
+            damagedBytes[i] = '\xFF';
+        Write(damagedBytes);
+    }
+    ~UnreadableTable() { Mend(); }
+    UnreadableTable(const UnreadableTable&) = delete;
+    UnreadableTable& operator=(const UnreadableTable&) = delete;
+    void Mend()
+    {
+        lock_.reset();
+        if (!saved_.empty())
+            Write(saved_);
+        saved_.clear();
+    }
+
+private:
+    void Write(const std::string& bytes)
+    {
+        std::ofstream out(file_, std::ios::binary | std::ios::in);
+        out.write(bytes.data(), std::streamsize(bytes.size()));
+    }
+
+    std::filesystem::path file_;
+    std::optional<LockingChild> lock_;
+    std::string saved_;
 };

@@ -29,6 +29,7 @@
 #include "studio/shell/StudioRemote.h"
 #include "studio/shell/StudioReport.h"
 #include "studio/shell/StudioSettings.h"
+#include "studio/shell/StudioTableWaits.h"
 #include "studio/shell/WinMSG.h"
 
 namespace {
@@ -557,6 +558,8 @@ void TStudioOnAir::AphirTick()
 {
     if (!core_)
         return;
+    // The panel's tick keeps the audio queued: it never waits long on a table.
+    const TTickTableWaits tableWaits;
     core_->Panel.Tick();
 }
 

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+
 #include <QApplication>
 #include <QFrame>
 #include <QLabel>
@@ -16,13 +18,20 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "platform/db/paradox/ParadoxTable.h"
+#include "platform/db/sql/LocalSql.h"
 #include "platform/ipc/IpcTestPeer.h"
+#include "platform/rtl/ProgramFolder.h"
+#include "platform/rtl/StoredPath.h"
+#include "platform/testing/LockingChild.h"
+#include "platform/ui/Dialogs.h"
 #include "platform/ui/Graphics.h"
 #include "shared/LedMetter.h"
 #include "shared/ZMSetIni.h"
 #include "shared/ZMTDate.h"
 #include "shared/audio/ZMPlayer.h"
 #include "shared/station/AdvFollow.h"
+#include "shared/station/RepTables.h"
 #include "shared/station/StationTables.h"
 #include "shared/station/StationTestRows.h"
 #include "studio/onair/AirRelay.h"
@@ -33,11 +42,14 @@
 #include "studio/shell/StudioEmergency.h"
 #include "studio/shell/StudioExclusion.h"
 #include "studio/shell/StudioIndicators.h"
+#include "studio/shell/StudioMonitor.h"
 #include "studio/shell/StudioPanels.h"
 #include "studio/shell/StudioPlayers.h"
 #include "studio/shell/StudioRemote.h"
 #include "studio/shell/StudioReport.h"
 #include "studio/shell/StudioSettings.h"
+#include "studio/shell/StudioTableWaits.h"
+#include "studio/shell/StudioTestStation.h"
 #include "studio/shell/WinMSG.h"
 #include "studio/shell/ZMStudio_Main.h"
 
@@ -1041,4 +1053,191 @@ TEST(StudioOnAir, TheHourFillUpIsHeardOnlyWhenTheSongOnAirEndsBeforeTheHourEnd)
         EXPECT_EQ(std::count(lines.begin(), lines.end(), "4 Eleven 0"), 1);
         rig.Bye();
     }
+}
+
+namespace {
+
+// Tables opened meanwhile wait ten minutes for another holder's lock, unless the waiter bounds
+// its own waits: a test that finishes shows that nothing waited on it.
+class TenMinuteLockWaits {
+public:
+    TenMinuteLockWaits() { paradox::SetDefaultLockTimeoutMs(600000); }
+    ~TenMinuteLockWaits() { paradox::SetDefaultLockTimeoutMs(saved_); }
+
+private:
+    int saved_ = paradox::DefaultLockTimeoutMs();
+};
+
+}  // namespace
+
+// Another workplace write-locks the music base as the joining window opens and the hour's
+// fill-up of songs is to be made: the main tick gives the table up within its own short wait
+// (the tables wait ten minutes otherwise), the fill-up is tried again every second, the lock is
+// told in the work monitor once it has lasted 5 s, and the block is made once the base is free.
+TEST(StudioOnAir, TheMainTickNeverWaitsOnALockedMusicBaseAndMakesTheHoursFillUpOnceItIsFree)
+{
+    const TenMinuteLockWaits waits;
+    // The window first: it reads the product's drive table, which the station then sets.
+    TZMStudio_Main window({});
+    window.MainTimer->stop();
+    StudioRig rig;
+    FillUpTables(rig);
+    ClearStudioMonitor();
+    // The hour ends at 10:00:40 and its joining window opens at 10:00:10; its fill-up plays
+    // songs of the category "Pop".
+    ExecStationSql("UPDATE \"" + GetTablePath(TOnAirTestStation::kHour) +
+                   "\" SET FMeetBefore = 3590, FMeetWait = 30, FAddShape = 'Fill'");
+    ExecStationSql("UPDATE \"" + GetTablePath(kAdvAddShapeTable) +
+                   "\" SET FMainT = 1, FMainC = 'Pop'");
+    for (const int seconds : {10, 15}) {
+        const std::string name = "POP" + std::to_string(seconds);
+        AddStationRow(kBaseSongTable,
+                      {{"FCategory", "Pop"},
+                       {"FName", name},
+                       {"FArtist", "Band"},
+                       {"FPath", rig.station.MusicTone(name + ".WAV", seconds, 1, 2000, kRate)},
+                       {"FTime", seconds * kSecond}});
+    }
+    TPlayRow song;
+    song.Path = rig.station.MusicTone("LONG.WAV", 60, 0, 3000, kRate);
+    song.Name = "Long";
+    song.Length = 60;
+    rig.station.AddRows(kDay, 10, {song});
+    window.Panels.Set(TStudioPanelId::Broad, &rig.panel(TStudioPanelId::Broad));
+    window.Panels.Set(TStudioPanelId::Playlist, &rig.panel(TStudioPanelId::Playlist));
+    rig.Start();
+    auto run = [&](double seconds) {
+        for (int i = 0; i < int(seconds * 50); ++i) {
+            rig.station.clock.Advance(20);
+            window.MainTimer_Tick();
+            rig.onAir->AphirTick();
+        }
+    };
+    TStudioOnAir::TCore& core = *rig.onAir->Core();
+    run(5);
+    auto base =
+        std::make_unique<LockingChild>(ResolveTablePath(GetTablePath(kBaseSongTable)), F_WRLCK);
+    ASSERT_TRUE(base->locked());
+    run(9);  // to 10:00:14: the window opened at 10:00:10
+    EXPECT_EQ(QueuedBlockOfKind(core.Queue, abAddHour), nullptr);
+    EXPECT_FALSE(core.Clock.Current.AddShape.empty()) << "kept for the next try";
+    EXPECT_TRUE(MonitorSaid("Добивка часа: таблица занята другим рабочим местом"));
+    EXPECT_FALSE(MonitorSaid("Таблица BaseSong.db занята")) << "not before it lasted 5 s";
+    run(3);
+    EXPECT_TRUE(MonitorSaid("Таблица BaseSong.db занята другим рабочим местом уже 5 с"));
+    EXPECT_TRUE(window.PendingError.empty()) << window.PendingError;
+    base.reset();
+    run(1.2);
+    const TAirBlock* block = QueuedBlockOfKind(core.Queue, abAddHour);
+    ASSERT_NE(block, nullptr);
+    ASSERT_FALSE(block->Elements.empty());
+    for (const TMediaFileRec& e : block->Elements)
+        EXPECT_EQ(e.Kind & 0x3F, etAddSong) << e.Title.str();
+    EXPECT_TRUE(core.Clock.Current.AddShape.empty());
+    EXPECT_TRUE(MonitorSaid("Добивка часа: выполнено"));
+    rig.Bye();
+}
+
+namespace {
+
+// The station of a test station's folder as the studio program starts on it: the product ini
+// with the drive D:, the station ini (the memory device), the language file; its hour 10 plays
+// three songs.
+class StudioStartHome {
+public:
+    StudioStartHome() : station(kDay + 10.0 / 24 + 0.5 / 86400)
+    {
+        const std::string root = station.folder.path().string();
+        setenv("ZM_HOME", root.c_str(), 1);
+        setenv("ZM_REGISTRY_DIR", station.folder.file("registry").c_str(), 1);
+        setenv("ZM_IPC_DIR", station.folder.file("ipc").c_str(), 1);
+        station.folder.write("Zelmora.ini", "[RadioNames]\nDemo=Demo.ini\n[Drives]\nD=d\n");
+        station.folder.write("Demo.ini", "[Settings]\nBases=" + root + "/bases\nReport=" + root +
+                                             "/bases\nAir_Device=memory\nUse_Listen=0\nPlugins=" +
+                                             root + "\nMusic=D:\\MUSIC\\\n");
+        station.folder.write(
+            ProgramName() + ".Russian.lng",
+            "[Constants]\nLanguage=Русский\nVersion=134\n[ZMStudio_Main]\nDialog.Exit=Выйти?\n");
+        station.AddWeekAir(0, 0, "Day");
+        station.AddPattern("Day", 10, "Morning");
+        station.AddHour({"Morning"});
+        station.AddRows(kDay, 10, ThreeSongs(station));
+        dialogs.Answer(mrYesToAll);  // the tables the station lacks are made
+    }
+    ~StudioStartHome()
+    {
+        unsetenv("ZM_HOME");
+        unsetenv("ZM_REGISTRY_DIR");
+        unsetenv("ZM_IPC_DIR");
+        CloseStationIni();
+        ZMIni = TZMIni{};
+        StudioSettings = TStudioSettings{};
+    }
+
+    TOnAirTestStation station;
+    ScriptedDialogService dialogs;
+    ScopedDialogService scope{dialogs};
+};
+
+}  // namespace
+
+// The tables the start reads after its table check are locked by another workplace or damaged
+// as the studio goes into its main loop: the start ends in the main loop all the same (nothing
+// stays busy), the air starts (at once, or once the hour's list can be read), what failed is
+// told in the work monitor, and once the table is mended the hour has its clock.
+TEST(StudioOnAirStart, TheStartGoesOnAirWhicheverTableItReadsIsLockedOrDamaged)
+{
+    const std::vector<std::pair<int, const char*>> tables = {
+        {kWeekAirTable, "WeekAir"}, {kPatternsTable, "Patterns"},
+        {kHourTable, "Hour"},       {kPlayListTable, "PlayList"},
+        {kReportTable, "report"},   {kExclusionDaysTable, "ExclusionDays"},
+        {kAdvNetTable, "AdvNet"},   {kBlocksTable, "Blocks"}};
+    for (const auto& [table, name] : tables)
+        for (const bool damaged : {false, true}) {
+            SCOPED_TRACE(std::string(name) + (damaged ? " damaged" : " locked"));
+            ClearStudioMonitor();
+            StudioStartHome home;
+            TZMStudio_Main window({});
+            window.MainTimer->stop();
+            TStudioOnAir onAir(window.Panels, window.F_Broad1, window.F_Aphir1, window.F_Playlist);
+            window.ScreenSize = [] { return QSize(1280, 1024); };
+            bool ended = false;
+            window.Terminate = [&ended] { ended = true; };
+            window.MainTimer_Init();
+            ASSERT_EQ(window.CurrentStage(), &TZMStudio_Main::MainTimer_Run);
+            const std::string path =
+                table == kReportTable ? GetRepTableName(kReportTable, Date()) : GetTablePath(table);
+            std::optional<UnreadableTable> fault(std::in_place, ResolveStoredPath(path), damaged);
+            window.MainTimer_Run();
+            EXPECT_EQ(window.CurrentStage(), &TZMStudio_Main::MainTimer_Tick);
+            EXPECT_FALSE(window.Busy);
+            auto run = [&](double seconds) {
+                for (int i = 0; i < int(seconds * 50); ++i) {
+                    home.station.clock.Advance(20);
+                    window.MainTimer_Tick();
+                    onAir.AphirTick();
+                }
+            };
+            auto onAirNow = [&onAir] {
+                return onAir.Core() && onAir.Core()->Player.PlayingChannelId() > 0;
+            };
+            run(damaged ? 2 : 6);  // a lock is told once it has lasted 5 s
+            EXPECT_FALSE(window.Busy);
+            EXPECT_EQ(onAirNow(), table != kPlayListTable)
+                << "the air starts while the table is faulty";
+            // The report writer tells of its own table; an empty special-mode table reads as
+            // before its damage.
+            if (!damaged) {
+                EXPECT_TRUE(MonitorSaid("занята другим рабочим местом"));
+            } else if (table != kReportTable && table != kExclusionDaysTable) {
+                EXPECT_TRUE(MonitorSaid("повреждена или не читается"));
+            }
+            fault.reset();
+            run(3);
+            EXPECT_TRUE(onAirNow());
+            EXPECT_EQ(onAir.Core()->Clock.Current.ClockName.str(), "Morning");
+            EXPECT_FALSE(onAir.Core()->Playlist.HourListUnread());
+            EXPECT_FALSE(ended);
+            window.Shutdown();
+        }
 }

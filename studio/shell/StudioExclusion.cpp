@@ -1,15 +1,19 @@
 #include "studio/shell/StudioExclusion.h"
 
 #include <cmath>
+#include <filesystem>
 #include <random>
 
+#include "platform/db/sql/LocalSql.h"
 #include "platform/db/sql/Query.h"
 #include "platform/rtl/Clock.h"
 #include "shared/ZMLanguage.h"
 #include "shared/station/DataBaseCatalogue.h"
 #include "shared/station/TablePaths.h"
+#include "studio/shell/StudioMonitor.h"
 #include "studio/shell/StudioRemote.h"
 #include "studio/shell/StudioSettings.h"
+#include "studio/shell/StudioTableWaits.h"
 
 TExclusionState ExclusionState;
 std::function<void()> ExclusionChangeHandler;
@@ -35,6 +39,10 @@ TDateTime NextRereadAfter(TDateTime now)
     return now + (10 + minutes) / 1440.0 + seconds / 86400.0;
 }
 
+// A table that could not be read is read again this long after.
+constexpr TDateTime kRetryAfterFailure = 5.0 / 86400;
+TDateTime retryAfterFailure = 0;
+
 } // namespace
 
 void CreateExclusionState()
@@ -58,7 +66,7 @@ void CheckExclusionMode()
     const TDateTime now = Now();
     const bool due = now >= ExclusionState.NextReread ||
                      (ExclusionState.NextChange > 0 && now > ExclusionState.NextChange);
-    if (!due)
+    if (!due || now < retryAfterFailure)
         return;
     if (ReadExclusionModes(now) && ExclusionChangeHandler)
         ExclusionChangeHandler();
@@ -105,11 +113,27 @@ bool ReadExclusionModes(TDateTime now)
         // The timing values keep what they held.
     }
     std::vector<TExclusionRow> rows;
+    const std::string path = ExclusionTablePath();
+    TQuery query;
+    query.SQL.Add("SELECT FStartDate, FStartTime, FEndDate, FEndTime, FMode FROM \"" + path + "\"");
     try {
-        TQuery query;
-        query.SQL.Add("SELECT FStartDate, FStartTime, FEndDate, FEndTime, FMode FROM \"" + ExclusionTablePath() + "\"");
         query.Open();
-        while (!query.Eof()) {
+    } catch (const std::exception& error) {
+        // A table that is there but cannot be opened now (another workplace holds it) says
+        // nothing of the modes: the mode in force stays, and the table is read again shortly.
+        std::error_code missing;
+        if (std::filesystem::exists(ResolveTablePath(path), missing)) {
+            if (retryAfterFailure == 0)
+                MonitorSystemMessage("Особые режимы: " + TableFailureText(error.what()) +
+                                         "; режим в силе остаётся, таблица читается снова",
+                                     true);
+            retryAfterFailure = ExclusionState.NextReread = now + kRetryAfterFailure;
+            return false;
+        }
+    }
+    retryAfterFailure = 0;
+    try {
+        while (query.Active() && !query.Eof()) {
             TExclusionRow row;
             row.Start = query.FieldByName("FStartDate").AsFloat() + query.FieldByName("FStartTime").AsFloat();
             row.End = query.FieldByName("FEndDate").AsFloat() + query.FieldByName("FEndTime").AsFloat();

@@ -4,7 +4,12 @@
 
 #include <QLineEdit>
 
+#include <fcntl.h>
+
+#include "platform/db/paradox/ParadoxTable.h"
+#include "platform/db/sql/LocalSql.h"
 #include "platform/db/sql/Query.h"
+#include "platform/testing/LockingChild.h"
 #include "shared/station/DataBase.h"
 #include "shared/station/DataBaseCatalogue.h"
 #include "shared/station/TablePaths.h"
@@ -43,6 +48,28 @@ int ExclusionTableNumber()
         if (auto descriptor = GetTableDescriptor(number); descriptor && descriptor->name == "ExclusionDays")
             return number;
     return -1;
+}
+
+// The station's special-mode table with one period of mourning; its catalogue number (-1
+// when the catalogue has none).
+int MourningTable(TDateTime start, TDateTime end)
+{
+    SetTableFolders({StudioSettings.Bases, StudioSettings.Report});
+    const int table = ExclusionTableNumber();
+    if (table < 0)
+        return table;
+    CreateTable(GetTablePath(table), table);
+    TQuery insert;
+    insert.SQL.Add(
+        "INSERT INTO \"" + GetTablePath(table) +
+        "\" (FStartDate, FStartTime, FEndDate, FEndTime, FMode) VALUES (:SD, :ST, :ED, :ET, :M)");
+    insert.ParamByName("SD").SetAsDate(start);
+    insert.ParamByName("ST").SetAsTime(start);
+    insert.ParamByName("ED").SetAsDate(end);
+    insert.ParamByName("ET").SetAsTime(end);
+    insert.ParamByName("M").SetAsInteger(0);
+    insert.ExecSQL();
+    return table;
 }
 
 } // namespace
@@ -118,19 +145,7 @@ TEST(SpecialModes, TheModesWindowShowsTheStateAndHidesEmptyTimes)
 TEST(SpecialModes, TheHourTickRereadsWhenTheChangeTimeHasPassed)
 {
     StudioTestStation station;
-    SetTableFolders({StudioSettings.Bases, StudioSettings.Report});
-    const int table = ExclusionTableNumber();
-    ASSERT_GE(table, 0);
-    CreateTable(GetTablePath(table), table);
-    TQuery insert;
-    insert.SQL.Add("INSERT INTO \"" + GetTablePath(table) +
-                   "\" (FStartDate, FStartTime, FEndDate, FEndTime, FMode) VALUES (:SD, :ST, :ED, :ET, :M)");
-    insert.ParamByName("SD").SetAsDate(At(10, 6));
-    insert.ParamByName("ST").SetAsTime(At(10, 6));
-    insert.ParamByName("ED").SetAsDate(At(12));
-    insert.ParamByName("ET").SetAsTime(At(12));
-    insert.ParamByName("M").SetAsInteger(0);
-    insert.ExecSQL();
+    ASSERT_GE(MourningTable(At(10, 6), At(12)), 0);
 
     ModeCheck check;
     CheckExclusionMode();
@@ -146,4 +161,38 @@ TEST(SpecialModes, TheHourTickRereadsWhenTheChangeTimeHasPassed)
     EXPECT_EQ(ExclusionState.CurrentMode, 1);
     EXPECT_EQ(check.told, 1);
     EXPECT_NEAR(ExclusionState.NextChange, At(12), 1e-9);
+}
+
+// Another workplace holds the table when the modes are read again: the mode in force stays
+// (mourning does not end because the table is locked), and the table is read again a few
+// seconds later, once it is free.
+TEST(SpecialModes, ALockedTableKeepsTheModeInForceAndIsReadAgainShortly)
+{
+    StudioTestStation station;
+    const int table = MourningTable(At(9), At(12));
+    ASSERT_GE(table, 0);
+
+    ModeCheck check;
+    CheckExclusionMode();
+    ASSERT_EQ(ExclusionState.CurrentMode, 1);
+    ASSERT_EQ(check.told, 1);
+    {
+        LockingChild other(ResolveTablePath(GetTablePath(table)), F_WRLCK);
+        ASSERT_TRUE(other.locked());
+        station.clock().Advance(15 * 60 * 1000);
+        const paradox::LockWaitBudget noWait(0);
+        CheckExclusionMode();
+        EXPECT_EQ(ExclusionState.CurrentMode, 1);
+        EXPECT_EQ(check.told, 1);
+        EXPECT_NEAR(ExclusionState.NextReread, Now() + 5.0 / 86400, 1e-9);
+    }
+    TQuery end;
+    end.SQL.Add("UPDATE \"" + GetTablePath(table) + "\" SET FEndDate = :ED, FEndTime = :ET");
+    end.ParamByName("ED").SetAsDate(At(10, 10));
+    end.ParamByName("ET").SetAsTime(At(10, 10));
+    end.ExecSQL();
+    station.clock().Advance(5 * 1000);
+    CheckExclusionMode();
+    EXPECT_EQ(ExclusionState.CurrentMode, 0) << "read again once free";
+    EXPECT_EQ(check.told, 2);
 }

@@ -1,8 +1,10 @@
 #pragma once
 
 // A station in a temporary folder for the studio's tests: the product ini, the station ini
-// and the data folders, the settings loaded, the current clock at a fixed moment.
+// and the data folders, the settings loaded, the current clock at a fixed moment; and what the
+// work monitor was told.
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -12,6 +14,7 @@
 #include "platform/testing/TempFolder.h"
 #include "shared/ZMSetIni.h"
 #include "shared/ZMTDate.h"
+#include "studio/shell/StudioMonitor.h"
 #include "studio/shell/StudioSettings.h"
 
 class StudioTestStation {
@@ -48,3 +51,11 @@ private:
     ManualClock clock_;
     ScopedClock scope_;
 };
+
+// Whether a system message of the work monitor holds the text.
+inline bool MonitorSaid(const std::string& text)
+{
+    return std::any_of(
+        StudioMonitor.SystemMessages.begin(), StudioMonitor.SystemMessages.end(),
+        [&text](const TMonitorEntry& entry) { return entry.Text.find(text) != std::string::npos; });
+}

@@ -9,6 +9,7 @@
 #include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QSessionManager>
 #include <QShortcut>
@@ -51,6 +52,7 @@
 #include "studio/shell/StudioReport.h"
 #include "studio/shell/StudioSelradio.h"
 #include "studio/shell/StudioSettings.h"
+#include "studio/shell/StudioTableWaits.h"
 #include "studio/shell/WinMSG.h"
 
 namespace fs = std::filesystem;
@@ -63,6 +65,30 @@ constexpr int MinScreenWidth = 1000;
 constexpr int MinScreenHeight = 600;
 constexpr int MinWidth = 1020;
 constexpr int MinHeight = 734;
+
+// The panel's name as staff know it.
+std::string StudioPanelCaption(TStudioPanelId id)
+{
+    switch (id) {
+        case TStudioPanelId::Broad:
+            return "Часовой клок";
+        case TStudioPanelId::Playlist:
+            return "Плейлист часа";
+        case TStudioPanelId::Aphir:
+            return "Эфир";
+        case TStudioPanelId::Timers:
+            return "Часы";
+        case TStudioPanelId::Retrans:
+            return "Ретрансляция";
+        case TStudioPanelId::PListen:
+            return "Предпрослушивание";
+        case TStudioPanelId::Synhro:
+            return "Звуковые фрагменты";
+        case TStudioPanelId::All:
+            return "Библиотека";
+    }
+    return {};
+}
 
 QFrame* PanelPlace(QWidget* parent, const char* name, const char* caption)
 {
@@ -260,13 +286,24 @@ void TZMStudio_Main::MainTimer_Init()
     if (Busy)
         return;
     Busy = true;  // stays set when a step ends the program
-    if (!StartLanguage() || !StartStation() || !StartDataBases())
+    try {
+        if (!StartLanguage() || !StartStation() || !StartDataBases())
+            return;
+        StartPlayers();
+        InitPanels();
+        StartKernel();
+        AirPump->Start();
+        ReportTextEvent(rtStart, "", "");
+    } catch (const std::exception& failure) {
+        // A start that cannot go on says so and ends, rather than waiting at the splash.
+        MessageDialogRequest request;
+        request.title = "ZMStudio";
+        request.type = mtError;
+        request.text = std::string("Запуск ZMStudio прерван: ") + failure.what();
+        Dialogs().MessageDialog(request);
+        EndProgram();
         return;
-    StartPlayers();
-    InitPanels();
-    StartKernel();
-    AirPump->Start();
-    ReportTextEvent(rtStart, "", "");
+    }
     SetStage(&TZMStudio_Main::MainTimer_Run);
     Busy = false;
 }
@@ -453,13 +490,17 @@ void TZMStudio_Main::MainTimer_Run()
 {
     if (Busy)
         return;
-    Busy = true;
+    const QScopedValueRollback<bool> busy(Busy, true);
     SplashStatusText = Lang->GetMsg("Start_Sheduler", texts_.get());
     IdleStep(false);
-    Panels.Each(&TStudioPanel::Run, TStudioPanelId::Timers, TStudioPanelId::PListen, TStudioPanelId::Broad,
-                TStudioPanelId::Playlist, TStudioPanelId::Aphir);
+    for (TStudioPanelId id :
+         {TStudioPanelId::Timers, TStudioPanelId::PListen, TStudioPanelId::Broad,
+          TStudioPanelId::Playlist, TStudioPanelId::Aphir})
+        RunPanel(id);
     SplashStatusText.clear();
-    Panels.Each(&TStudioPanel::Run, TStudioPanelId::All, TStudioPanelId::Retrans);
+    for (TStudioPanelId id : {TStudioPanelId::All, TStudioPanelId::Retrans})
+        RunPanel(id);
+    // The air starts whatever step failed: a failed one is tried again by the main tick.
     SetStage(&TZMStudio_Main::MainTimer_Tick);
     if (splash_) {
         splash_->close();
@@ -467,7 +508,39 @@ void TZMStudio_Main::MainTimer_Run()
     }
     if (QGuiApplication::applicationState() == Qt::ApplicationActive)
         FormActivate();
-    Busy = false;
+}
+
+void TZMStudio_Main::RunPanel(TStudioPanelId id)
+{
+    auto pending = std::find_if(pendingRuns_.begin(), pendingRuns_.end(),
+                                [id](const TPendingRun& run) { return run.Id == id; });
+    try {
+        // However its tables were opened, a panel's start waits on another workplace's locks
+        // no longer than a tick: what it gives up is tried again.
+        const TTickTableWaits tableWaits;
+        Panels.Call(&TStudioPanel::Run, id);
+    } catch (const std::exception& error) {
+        if (pending == pendingRuns_.end())
+            pending = pendingRuns_.insert(
+                pending, {id, TRetryStep("Запуск панели «" + StudioPanelCaption(id) + "»")});
+        pending->Step.Failed(error.what(), CurrentClock().TickMs());
+        return;
+    }
+    if (pending != pendingRuns_.end()) {
+        pending->Step.Succeeded();
+        pendingRuns_.erase(pending);
+    }
+}
+
+void TZMStudio_Main::RetryPanelRuns()
+{
+    const uint64_t now = CurrentClock().TickMs();
+    std::vector<TStudioPanelId> due;
+    for (const TPendingRun& run : pendingRuns_)
+        if (run.Step.Due(now))
+            due.push_back(run.Id);
+    for (TStudioPanelId id : due)
+        RunPanel(id);
 }
 
 void TZMStudio_Main::MainTimer_Tick()
@@ -475,12 +548,15 @@ void TZMStudio_Main::MainTimer_Tick()
     if (Busy)
         return;
     Busy = true;
+    // No step of the tick waits long on a table another workplace holds.
+    const TTickTableWaits tableWaits;
     try {
         if (!PendingError.empty()) {
             MonitorSystemMessage("Internal Error: " + PendingError, true);
             PendingError.clear();
         }
         MainTimer->setInterval(20);
+        RetryPanelRuns();
         WMTimeChange();
         CheckSoundCards();
         MonitorControlPoint("Player.L.Tick");
@@ -622,6 +698,20 @@ void TZMStudio_Main::FreeBDE()
     TDataBaseCheck().FreeBDE();
 }
 
+namespace {
+
+// Another program holds the table's writer lock for longer than the interface may wait.
+bool HeldByAnotherWorkplace(const std::string& path)
+{
+    try {
+        return !paradox::WaitForWriter(ResolveStoredPath(path), InterfaceWaitLimitMs());
+    } catch (const std::exception&) {
+        return false;  // the check says what is wrong with it
+    }
+}
+
+}  // namespace
+
 bool TZMStudio_Main::VerifyDataBases()
 {
     bool yesToAll = false;
@@ -645,6 +735,14 @@ bool TZMStudio_Main::VerifyDataBases()
             if (number == kReportTable)
                 fs::create_directories(ResolveStoredPath(IncludeBackslash(StudioSettings.Report)), error);
             CreateTable(path, number);
+        }
+        if (HeldByAnotherWorkplace(path)) {
+            // Locked is not damaged: the table is checked at a later start, and this one goes on.
+            MonitorSystemMessage(
+                "Таблица " + fs::path(ResolveStoredPath(path)).filename().string() +
+                    " занята другим рабочим местом: её проверка при запуске пропущена",
+                true);
+            continue;
         }
         const int result = CheckTableStructure(path, number);
         if (result == 1 || result == 2) {

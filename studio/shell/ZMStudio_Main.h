@@ -20,6 +20,7 @@
 #include "studio/shell/HotKeyActions.h"
 #include "studio/shell/StudioOutput.h"
 #include "studio/shell/StudioPanels.h"
+#include "studio/shell/StudioTableWaits.h"
 
 class QFrame;
 class QShortcut;
@@ -154,6 +155,9 @@ private:
     bool StartStation();
     void StartStudioLink();
     bool StartDataBases();
+    // A panel's Run; one that fails is told and tried again by the main tick.
+    void RunPanel(TStudioPanelId id);
+    void RetryPanelRuns();
     void StartPlayers();
     void InitPanels();
     void StartKernel();
@@ -175,6 +179,12 @@ private:
     // The settings key belongs to the clock panel, which the window holds from the start.
     THotKeyBindings hotKeyActions_;
     bool shutDown_ = false;
+    // The panels whose Run failed at the start.
+    struct TPendingRun {
+        TStudioPanelId Id;
+        TRetryStep Step;
+    };
+    std::vector<TPendingRun> pendingRuns_;
 };
 
 // The newest language-file build the file says it serves: the largest number of its

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -18,17 +20,21 @@
 #include "platform/db/sql/Query.h"
 #include "platform/ipc/IpcTestPeer.h"
 #include "platform/rtl/ProgramFolder.h"
+#include "platform/rtl/StoredPath.h"
+#include "platform/testing/LockingChild.h"
 #include "platform/testing/TempFolder.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/GuardedApplication.h"
 #include "shared/ErrorReport.h"
 #include "shared/ZMSetIni.h"
 #include "shared/audio/ZMPlayer.h"
+#include "shared/station/DataBase.h"
 #include "shared/station/RepTables.h"
 #include "shared/station/StationTables.h"
 #include "studio/shell/F_Timers.h"
 #include "studio/shell/HotKeyActions.h"
 #include "studio/shell/HotKeys.h"
+#include "studio/shell/StudioMonitor.h"
 #include "studio/shell/StudioReport.h"
 #include "studio/shell/StudioSettings.h"
 #include "studio/shell/StudioTestStation.h"
@@ -689,4 +695,132 @@ TEST(ZMStudioMain, AFailingHotKeyIsReportedWhileTheAirPlaysOn)
         << log;
     air.CloseOutput();
     unsetenv("ZM_HOME");
+}
+
+namespace {
+
+// A panel whose start fails the first times on a table another workplace holds.
+class LockedAtStartPanel : public TStudioPanel {
+public:
+    explicit LockedAtStartPanel(int failures) : failures_(failures) {}
+    void Run() override
+    {
+        ++runs;
+        if (failures_-- > 0)
+            throw EDatabaseError(
+                "Table WeekAir.db: cannot open: WeekAir.db: the table is locked by another user");
+    }
+    bool Tick() override
+    {
+        ++ticks;
+        return false;
+    }
+    int runs = 0;
+    int ticks = 0;
+
+private:
+    int failures_;
+};
+
+}  // namespace
+
+// The hour clock's start meets a table another workplace holds: the start goes on into the
+// main loop all the same (the later panels start, the main tick runs), the failure is told
+// with its cause, and the hour clock's start is tried again every second until it succeeds.
+TEST(ZMStudioMain, APanelStartMeetingALockedTableIsToldAndTriedAgainWhileTheMainLoopRuns)
+{
+    StudioHome home;
+    ScriptedDialogService dialogs;
+    ScopedDialogService scope(dialogs);
+    dialogs.Answer(mrYesToAll);
+    ClearStudioMonitor();
+    std::vector<std::string> log;
+    LockedAtStartPanel clock(2);
+    RecordingPanel playlist("Playlist", log);
+    RecordingPanel pages("All", log);
+    TZMStudio_Main window({});
+    window.Panels.Set(TStudioPanelId::Broad, &clock);
+    window.Panels.Set(TStudioPanelId::Playlist, &playlist);
+    window.Panels.Set(TStudioPanelId::All, &pages);
+    window.ScreenSize = [] { return QSize(1280, 1024); };
+    bool ended = false;
+    window.Terminate = [&] { ended = true; };
+    ASSERT_TRUE(RunUntil([&] { return clock.ticks >= 2 || ended; }));
+    ASSERT_FALSE(ended);
+    EXPECT_EQ(window.CurrentStage(), &TZMStudio_Main::MainTimer_Tick);
+    EXPECT_EQ(Only(log, "Run"), (std::vector<std::string>{"Playlist", "All"}));
+    EXPECT_TRUE(MonitorSaid("Запуск панели «Часовой клок»: таблица занята другим рабочим местом"));
+    ASSERT_TRUE(RunUntil([&] { return clock.runs >= 3; }));
+    EXPECT_TRUE(MonitorSaid("Запуск панели «Часовой клок»: выполнено"));
+    const int runs = clock.runs;
+    const int ticks = clock.ticks;
+    ASSERT_TRUE(RunUntil([&] { return clock.ticks >= ticks + 60; }));
+    EXPECT_EQ(clock.runs, runs) << "started once it succeeded";
+    dialogs.Answer(mrYes);
+    window.RequestClose();
+    ASSERT_TRUE(RunUntil([&] { return ended; }));
+}
+
+// Another workplace holds a table while the studio starts: a locked table is not a damaged one
+// (which ends the start), so its check is left out with its reason and the studio runs.
+TEST(ZMStudioMain, ATableLockedByAnotherWorkplaceIsNotTakenForADamagedOneAtTheStart)
+{
+    StudioHome home;
+    ScriptedDialogService dialogs;
+    ScopedDialogService scope(dialogs);
+    dialogs.Answer(mrYesToAll);
+    ClearStudioMonitor();
+    SetTableFolders({home.folder.file("Bases").string(), home.folder.file("Report").string()});
+    ASSERT_TRUE(CreateTable(GetTablePath(kPlayListTable), kPlayListTable));
+    LockingChild other(ResolveStoredPath(GetTablePath(kPlayListTable)), F_WRLCK);
+    ASSERT_TRUE(other.locked());
+    TZMStudio_Main window({});
+    window.ScreenSize = [] { return QSize(1280, 1024); };
+    bool ended = false;
+    window.Terminate = [&] { ended = true; };
+    ASSERT_TRUE(RunUntil(
+        [&] { return window.CurrentStage() == &TZMStudio_Main::MainTimer_Tick || ended; }));
+    EXPECT_FALSE(ended);
+    for (const auto& asked : dialogs.asked())
+        EXPECT_EQ(asked.message.text.find("Base_Error"), std::string::npos) << asked.message.text;
+    EXPECT_TRUE(MonitorSaid(
+        "Таблица PlayList.db занята другим рабочим местом: её проверка при запуске пропущена"));
+    dialogs.Answer(mrYes);
+    window.RequestClose();
+    ASSERT_TRUE(RunUntil([&] { return ended; }));
+}
+
+namespace {
+
+// A panel that cannot be brought up.
+class FailingInitPanel : public TStudioPanel {
+public:
+    void Init() override { throw EDatabaseError("Table Jingles.db: the table does not exist"); }
+};
+
+}  // namespace
+
+// A step of the start that fails unexpectedly: the studio says that its start stopped and why,
+// and ends, instead of waiting at the splash with its start flag set while the error report
+// says the program goes on.
+TEST(ZMStudioMain, AStartStepThatFailsUnexpectedlyIsToldAndEndsTheStart)
+{
+    StudioHome home;
+    ScriptedDialogService dialogs;
+    ScopedDialogService scope(dialogs);
+    dialogs.Answer(mrYesToAll);
+    FailingInitPanel pages;
+    TZMStudio_Main window({});
+    window.Panels.Set(TStudioPanelId::All, &pages);
+    window.ScreenSize = [] { return QSize(1280, 1024); };
+    bool ended = false;
+    window.Terminate = [&] { ended = true; };
+    ASSERT_TRUE(RunUntil([&] { return ended; }));
+    ASSERT_FALSE(dialogs.asked().empty());
+    const MessageDialogRequest& told = dialogs.asked().back().message;
+    EXPECT_EQ(told.type, mtError);
+    EXPECT_EQ(told.text, "Запуск ZMStudio прерван: Table Jingles.db: the table does not exist");
+    EXPECT_NE(window.CurrentStage(), &TZMStudio_Main::MainTimer_Run);
+    // What the start brought up goes, as at the program's end.
+    window.Shutdown();
 }

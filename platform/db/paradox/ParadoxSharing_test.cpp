@@ -14,6 +14,7 @@
 #include "platform/db/paradox/ParadoxTable.h"
 #include "platform/db/paradox/ParadoxTestSupport.h"
 #include "platform/rtl/UniqueFd.h"
+#include "platform/testing/LockingChild.h"
 #include "platform/testing/TempFolder.h"
 
 namespace paradox {
@@ -229,6 +230,44 @@ TEST(ParadoxSharing, AWriterWaitingOnAnExchangedFileWritesIntoTheNewOne)
     EXPECT_FALSE(std::filesystem::exists(original));
     EXPECT_FALSE(std::filesystem::exists(firstRebuild));
     EXPECT_EQ(testing::LayoutProblem(file), "");
+}
+
+// Tables opened with a ten-minute lock wait, and another process holding one: inside a wait
+// budget of the thread every wait ends with the budget, a nested budget included, and the
+// budget names the table it gave up (once, however often). This test only finishes because
+// the budget ends the waits.
+TEST(ParadoxSharing, AWaitBudgetEndsTheThreadsLockWaitsAndNamesTheTablesGivenUp)
+{
+    TempFolder dir;
+    const auto locked = dir.file("Locked.db");
+    const auto free = dir.file("Free.db");
+    for (const auto& file : {locked, free})
+        ParadoxTable::Create(file, {{"Name", FieldType::Alpha, 10}});
+    constexpr int kTenMinutes = 600000;
+    auto writing = ParadoxTable::Open(free, {OpenMode::ReadWrite, kTenMinutes});
+    LockingChild other(locked, F_WRLCK);
+    ASSERT_TRUE(other.locked());
+    LockWaitBudget budget(0);
+    EXPECT_THROW(ParadoxTable::Open(locked, {OpenMode::ReadOnly, kTenMinutes}), EParadoxError);
+    {
+        LockWaitBudget inner(kTenMinutes);
+        try {
+            WriteStatement statement(
+                *ParadoxTable::Open(locked, {OpenMode::ReadWrite, kTenMinutes}));
+            ADD_FAILURE() << "the statement took the lock another process holds";
+        } catch (const EParadoxError& error) {
+            EXPECT_NE(error.message().find("Locked.db"), std::string::npos) << error.message();
+        }
+        EXPECT_EQ(inner.GivenUp(), std::vector<std::string>{"Locked.db"});
+    }
+    // A table nobody holds is read and written as ever.
+    {
+        WriteStatement statement(*writing);
+        statement.Append({Value::Text("x")});
+        statement.Commit();
+    }
+    EXPECT_EQ(writing->RecordCount(), 1u);
+    EXPECT_EQ(budget.GivenUp(), std::vector<std::string>{"Locked.db"});
 }
 
 }  // namespace

@@ -32,21 +32,48 @@ namespace paradox {
 
 namespace {
 std::atomic<int> defaultLockTimeoutMs{10000};
-// The innermost LockWaitLimit of this thread; negative when there is none.
-thread_local int lockWaitLimitMs = -1;
 }
 
 int DefaultLockTimeoutMs() { return defaultLockTimeoutMs.load(); }
 void SetDefaultLockTimeoutMs(int ms) { defaultLockTimeoutMs.store(ms < 0 ? 0 : ms); }
 
-LockWaitLimit::LockWaitLimit(int ms) : saved_(lockWaitLimitMs)
+namespace {
+thread_local LockWaitBudget* currentBudget = nullptr;
+
+int64_t SteadyNs()
 {
-    lockWaitLimitMs = ms < 0 ? 0 : ms;
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+}  // namespace
+
+struct LockWaitBudgetAccess {
+    // The end of the calling thread's innermost budget, if it has one.
+    static std::optional<int64_t> DeadlineNs()
+    {
+        return currentBudget ? std::optional<int64_t>(currentBudget->deadlineNs_) : std::nullopt;
+    }
+    static void GaveUp(const std::string& name)
+    {
+        LockWaitBudget* budget = currentBudget;
+        if (budget && std::find(budget->givenUp_.begin(), budget->givenUp_.end(), name) ==
+                          budget->givenUp_.end())
+            budget->givenUp_.push_back(name);
+    }
+};
+
+LockWaitBudget::LockWaitBudget(int ms)
+    : deadlineNs_(SteadyNs() + int64_t(std::max(ms, 0)) * 1000000), outer_(currentBudget)
+{
+    if (outer_)
+        deadlineNs_ = std::min(deadlineNs_, outer_->deadlineNs_);
+    currentBudget = this;
 }
 
-LockWaitLimit::~LockWaitLimit()
+LockWaitBudget::~LockWaitBudget()
 {
-    lockWaitLimitMs = saved_;
+    currentBudget = outer_;
 }
 
 using namespace detail;
@@ -244,14 +271,18 @@ bool TryLock(int fd, short type, off_t byte, const fs::path& file, off_t bytes =
 // object), not something the program's clock drives.
 void Lock(int fd, short type, off_t byte, int timeoutMs, const fs::path& file)
 {
-    if (lockWaitLimitMs >= 0)
-        timeoutMs = std::min(timeoutMs, lockWaitLimitMs);
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    int64_t deadline = SteadyNs() + int64_t(timeoutMs) * 1000000;
+    if (const std::optional<int64_t> bound = LockWaitBudgetAccess::DeadlineNs())
+        deadline = std::min(deadline, *bound);
     auto pause = std::chrono::microseconds(200);
     while (!TryLock(fd, type, byte, file)) {
-        if (std::chrono::steady_clock::now() >= deadline)
+        const int64_t now = SteadyNs();
+        if (now >= deadline) {
+            LockWaitBudgetAccess::GaveUp(NameOf(file));
             throw EParadoxError(NameOf(file) + ": the table is locked by another user");
-        std::this_thread::sleep_for(pause);
+        }
+        std::this_thread::sleep_for(
+            std::min(pause, std::chrono::microseconds((deadline - now + 999) / 1000)));
         pause = std::min(pause * 2, std::chrono::microseconds(5000));
     }
 }

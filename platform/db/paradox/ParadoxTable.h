@@ -174,19 +174,26 @@ enum class OpenMode {
 int DefaultLockTimeoutMs();
 void SetDefaultLockTimeoutMs(int ms);
 
-// Within its scope, every lock this thread waits for is waited for at most `ms` (0: not at
-// all), whatever wait its table was opened with: a window that must tell at once that another
-// workplace holds a table, rather than stand still for the table's own wait, runs its
-// statements under one. Scopes nest; the innermost limit holds.
-class LockWaitLimit {
+// Bounds every lock wait of the calling thread while it lives, whatever wait the tables were
+// opened with: together the waits end `ms` after the scope began (0: a lock another holder
+// has is given up at once). A scope inside another ends no later than the outer one. The
+// tables whose lock was given up are noted, so that a caller that must not wait (a timer of
+// the interface thread) can try again later and tell when it lasts.
+class LockWaitBudget {
 public:
-    explicit LockWaitLimit(int ms);
-    ~LockWaitLimit();
-    LockWaitLimit(const LockWaitLimit&) = delete;
-    LockWaitLimit& operator=(const LockWaitLimit&) = delete;
+    explicit LockWaitBudget(int ms);
+    ~LockWaitBudget();
+    LockWaitBudget(const LockWaitBudget&) = delete;
+    LockWaitBudget& operator=(const LockWaitBudget&) = delete;
+
+    // The file names of the tables whose lock this scope gave up, each once, in order.
+    const std::vector<std::string>& GivenUp() const { return givenUp_; }
 
 private:
-    int saved_;
+    friend struct LockWaitBudgetAccess;
+    int64_t deadlineNs_;
+    LockWaitBudget* outer_;
+    std::vector<std::string> givenUp_;
 };
 
 // Whether another table object or process holds a lock that keeps a statement from writing

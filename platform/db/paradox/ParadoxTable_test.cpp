@@ -483,7 +483,7 @@ TEST(ParadoxTable, HeldWriterLockSpansStatements)
 // A window that must not stand still for another workplace's lock limits the wait of its
 // statements, whatever wait their tables were opened with, and can ask beforehand whether the
 // table is held by a writer or a reader.
-TEST(ParadoxTable, AWaitLimitEndsTheTablesOwnWaitAndAHeldTableIsSeen)
+TEST(ParadoxTable, AWaitBudgetEndsTheTablesOwnWaitAndAHeldTableIsSeen)
 {
     TempFolder dir;
     auto file = dir.file("held.db");
@@ -496,10 +496,10 @@ TEST(ParadoxTable, AWaitLimitEndsTheTablesOwnWaitAndAHeldTableIsSeen)
     {
         auto other = ParadoxTable::Open(file, {OpenMode::Exclusive});
         EXPECT_TRUE(HeldByAnother(file));
-        LockWaitLimit noWait(0);
+        LockWaitBudget noWait(0);
         EXPECT_THROW(WriteStatement{*mine}, EParadoxError);
         {
-            LockWaitLimit inner(5);
+            LockWaitBudget inner(5);
             EXPECT_THROW(WriteStatement{*mine}, EParadoxError);
         }
         EXPECT_THROW(WriteStatement{*mine}, EParadoxError);
@@ -510,7 +510,7 @@ TEST(ParadoxTable, AWaitLimitEndsTheTablesOwnWaitAndAHeldTableIsSeen)
         LockingChild reader(file, F_RDLCK);
         ASSERT_TRUE(reader.locked());
         EXPECT_TRUE(HeldByAnother(file));
-        LockWaitLimit noWait(0);
+        LockWaitBudget noWait(0);
         EXPECT_THROW(WriteStatement{*mine}, EParadoxError);
     }
     AppendRows(*mine, {Row("b", 2)});
