@@ -211,7 +211,9 @@ std::string NameOf(const fs::path& file)
 
 [[noreturn]] void FailErrno(const fs::path& file, const std::string& what)
 {
-    throw EParadoxError(NameOf(file) + ": " + what + ": " + std::strerror(errno));
+    const int error = errno;
+    throw EParadoxError(NameOf(file) + ": " + what + ": " + std::strerror(error),
+                        FailureCauseOfErrno(error), NameOf(file));
 }
 
 bool TryLock(int fd, short type, off_t byte, const fs::path& file, off_t bytes = 1)
@@ -236,7 +238,8 @@ void Lock(int fd, short type, off_t byte, int timeoutMs, const fs::path& file)
     auto pause = std::chrono::microseconds(200);
     while (!TryLock(fd, type, byte, file)) {
         if (std::chrono::steady_clock::now() >= deadline)
-            throw EParadoxError(NameOf(file) + ": the table is locked by another user");
+            throw EParadoxError(NameOf(file) + ": the table is locked by another user",
+                                TFailureCause::Locked, NameOf(file));
         std::this_thread::sleep_for(pause);
         pause = std::min(pause * 2, std::chrono::microseconds(5000));
     }
@@ -647,7 +650,8 @@ std::string WriteExtents(int fd, const fs::path& tableFile, const std::vector<Wr
         } catch (const Exception&) {
             // The journal stays; the next open of the table rolls it back.
         }
-        throw EParadoxError(NameOf(tableFile) + ": the change was not saved: " + e.message());
+        throw EParadoxError(NameOf(tableFile) + ": the change was not saved: " + e.message(),
+                            e.Cause(), NameOf(tableFile));
     }
 }
 
@@ -871,8 +875,9 @@ struct ParadoxTable::Impl {
             // another file has the name now: it is opened instead
         } catch (const EInOutError& e) {
             throw EParadoxError(
-                Name() +
-                ": the table was left aside by a rebuild and cannot be put back: " + e.message());
+                Name() + ": the table was left aside by a rebuild and cannot be put back: " +
+                    e.message(),
+                e.Cause(), Name());
         }
         return true;
     }
@@ -1126,7 +1131,8 @@ void ParadoxTable::Impl::RollBack(int rwFd)
         }
         files->Remove(journal);
     } catch (const EInOutError& e) {
-        throw EParadoxError(Name() + ": cannot roll back an unfinished change: " + e.message());
+        throw EParadoxError(Name() + ": cannot roll back an unfinished change: " + e.message(),
+                            e.Cause(), Name());
     }
 }
 
@@ -1232,7 +1238,8 @@ void ParadoxTable::HoldWriter()
 {
     Impl& impl = *impl_;
     if (!impl.OpenForWriting())
-        throw EParadoxError(impl.Name() + ": the table is open for reading only");
+        throw EParadoxError(impl.Name() + ": the table is open for reading only",
+                            TFailureCause::NoAccess, impl.Name());
     impl.AcquireWriter();
     ++impl.writerHolds;
 }
@@ -1347,7 +1354,7 @@ void ParadoxTable::Create(const fs::path& file, const std::vector<FieldDef>& fie
     try {
         layer.Remove(temporary);
     } catch (const EInOutError& e) {
-        throw EParadoxError(NameOf(file) + ": " + e.message());
+        throw EParadoxError(NameOf(file) + ": " + e.message(), e.Cause(), NameOf(file));
     }
     {
         UniqueFd fd(::open(temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
@@ -1359,7 +1366,7 @@ void ParadoxTable::Create(const fs::path& file, const std::vector<FieldDef>& fie
         } catch (const EInOutError& e) {
             fd.close();
             ::unlink(temporary.c_str());
-            throw EParadoxError(NameOf(file) + ": " + e.message());
+            throw EParadoxError(NameOf(file) + ": " + e.message(), e.Cause(), NameOf(file));
         }
     }
     try {
@@ -1371,7 +1378,7 @@ void ParadoxTable::Create(const fs::path& file, const std::vector<FieldDef>& fie
     try {
         layer.SyncFolder(file.parent_path());
     } catch (const EInOutError& e) {
-        throw EParadoxError(NameOf(file) + ": " + e.message());
+        throw EParadoxError(NameOf(file) + ": " + e.message(), e.Cause(), NameOf(file));
     }
 }
 
@@ -1417,7 +1424,8 @@ WriteStatement::WriteStatement(ParadoxTable& table) : table_(table)
 {
     ParadoxTable::Impl& impl = *table.impl_;
     if (!impl.OpenForWriting())
-        throw EParadoxError(impl.Name() + ": the table is open for reading only");
+        throw EParadoxError(impl.Name() + ": the table is open for reading only",
+                            TFailureCause::NoAccess, impl.Name());
     if (impl.statementOpen)
         throw EParadoxError(impl.Name() + ": another change of the table is still open");
     impl.AcquireWriter();
@@ -1429,8 +1437,9 @@ WriteStatement::WriteStatement(ParadoxTable& table) : table_(table)
         if (state.info.hasMemo)
             throw EParadoxError(impl.Name() + ": tables with memo fields are read only here");
         if (!state.damage.empty())
-            throw EParadoxError(impl.Name() + ": the table is damaged (" + state.damage +
-                                "); repair it first");
+            throw EParadoxError(
+                impl.Name() + ": the table is damaged (" + state.damage + "); repair it first",
+                TFailureCause::Damaged, impl.Name());
     } catch (...) {
         impl.ReleaseWriter();
         throw;
@@ -1883,7 +1892,7 @@ void RenameFileNoReplace(const fs::path& from, const fs::path& to, FileLayer* fi
     } catch (const EFileExists&) {
         throw EParadoxError(NameOf(to) + ": the file already exists");
     } catch (const EInOutError& e) {
-        throw EParadoxError(NameOf(from) + ": " + e.message());
+        throw EParadoxError(NameOf(from) + ": " + e.message(), e.Cause(), NameOf(from));
     }
 }
 
@@ -1933,16 +1942,20 @@ void DeleteTable(const fs::path& tableFile, FileLayer* files)
     std::vector<fs::path> doomed = TableFamily(tableFile);
     doomed.push_back(JournalPath(tableFile));
     std::string failed;
+    TFailureCause cause = TFailureCause::Unknown;
     for (const fs::path& p : doomed) {
         try {
             layer.Remove(p);
         } catch (const EInOutError& e) {
-            if (failed.empty())
+            if (failed.empty()) {
                 failed = e.message();
+                cause = e.Cause();
+            }
         }
     }
     if (!failed.empty())
-        throw EParadoxError(NameOf(tableFile) + ": cannot delete the table: " + failed);
+        throw EParadoxError(NameOf(tableFile) + ": cannot delete the table: " + failed, cause,
+                            NameOf(tableFile));
 }
 
 bool WaitForWriter(const fs::path& tableFile, int timeoutMs)
