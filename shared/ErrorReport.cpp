@@ -1,22 +1,28 @@
 #include "shared/ErrorReport.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <new>
 #include <system_error>
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QMenu>
 #include <QMessageBox>
 #include <QShortcut>
 #include <QTimer>
+#include <QWidget>
 
 #include "platform/db/paradox/ParadoxTable.h"
 #include "platform/db/sql/DB.h"
+#include "platform/rtl/Clock.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/ProgramFolder.h"
+#include "platform/rtl/Text.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/GuardedApplication.h"
 
@@ -91,39 +97,171 @@ std::string OneLine(std::string text)
     return text;
 }
 
+// Whether an error's cause is told of a table: its subject is a table file (".DB"), or it
+// names none and is a database error.
+bool OfTable(const std::string& kind, const std::string& subject)
+{
+    if (subject.empty())
+        return kind == DatabaseErrorKind;
+    const std::string extension = std::filesystem::path(subject).extension().string();
+    return extension.size() == 3 && (extension[1] == 'd' || extension[1] == 'D') &&
+           (extension[2] == 'b' || extension[2] == 'B');
+}
+
 std::string LogLine(const TReportedError& error)
 {
-    std::string line = error.Kind + ": " + OneLine(error.Text);
+    std::string line = error.Kind + ": ";
+    const std::string cause =
+        FailureCauseText(error.Cause, error.Subject, OfTable(error.Kind, error.Subject));
+    if (!cause.empty())
+        line += cause + ": ";
+    line += OneLine(error.Text);
     if (!error.Source.empty())
         line += " (" + error.Source + ")";
     return line;
+}
+
+// The first `length` characters, with "…" where the text went on.
+std::string Shortened(const std::string& text, size_t length)
+{
+    if (text.size() <= length)
+        return text;
+    std::string shown = CharLeft(text, length);
+    if (shown.size() < text.size())
+        shown += "…";
+    return shown;
+}
+
+// How far into a text its likeness to another is judged: enough for what failed and where.
+constexpr size_t ShapeLength = 1024;
+
+// The text with each run of digits as one "#": errors whose texts differ only in numbers (a
+// record, a size, a time) have one shape.
+std::string ShapeOf(const std::string& text)
+{
+    std::string shape;
+    const size_t end = std::min(text.size(), ShapeLength);
+    shape.reserve(end);
+    for (size_t i = 0; i < end; ++i) {
+        const bool digit = text[i] >= '0' && text[i] <= '9';
+        if (!digit)
+            shape += text[i];
+        else if (shape.empty() || shape.back() != '#')
+            shape += '#';
+    }
+    return shape;
+}
+
+TErrorReport* livingErrorReport = nullptr;
+
+// Follows the window the message belongs to: when it is hidden or goes, the message moves.
+class TMessageOwnerWatch : public QObject {
+public:
+    explicit TMessageOwnerWatch(std::function<void()> ownerHidden,
+                                std::function<void()> ownerDestroyed)
+        : ownerHidden_(std::move(ownerHidden)), ownerDestroyed_(std::move(ownerDestroyed))
+    {}
+
+    void Watch(QWidget* owner)
+    {
+        if (owner_ == owner)
+            return;
+        if (owner_) {
+            owner_->removeEventFilter(this);
+            QObject::disconnect(owner_, &QObject::destroyed, this, nullptr);
+        }
+        owner_ = owner;
+        if (owner_) {
+            owner_->installEventFilter(this);
+            // Before the owner deletes its children: the message is taken out first.
+            QObject::connect(owner_, &QObject::destroyed, this, [this] {
+                owner_ = nullptr;
+                ownerDestroyed_();
+            });
+        }
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == owner_ && event->type() == QEvent::Hide)
+            // At the next turn: the window that becomes active then takes the message.
+            QTimer::singleShot(0, this, [this] { ownerHidden_(); });
+        return false;
+    }
+
+private:
+    std::function<void()> ownerHidden_;
+    std::function<void()> ownerDestroyed_;
+    QPointer<QWidget> owner_;
+};
+
+// Whether a window is `ancestor` or one of its windows (then a modal `ancestor` lets it take
+// input).
+bool IsWithin(QWidget* window, QWidget* ancestor)
+{
+    for (; window; window = window->parentWidget())
+        if (window == ancestor)
+            return true;
+    return false;
 }
 
 }  // namespace
 
 std::optional<TErrorKind> DescribeError(std::exception_ptr error)
 {
-    const std::string database = "Ошибка базы данных";
     const std::string file = "Ошибка чтения или записи файла";
     try {
         std::rethrow_exception(error);
     } catch (const EAbort&) {
         return std::nullopt;
     } catch (const EDatabaseError& e) {
-        return TErrorKind{database, e.what()};
+        return TErrorKind{DatabaseErrorKind, e.what(), e.Cause(), e.Subject()};
     } catch (const paradox::EParadoxError& e) {
-        return TErrorKind{database, e.what()};
+        return TErrorKind{DatabaseErrorKind, e.what(), e.Cause(), e.Subject()};
     } catch (const EInOutError& e) {
-        return TErrorKind{file, e.what()};
+        return TErrorKind{file, e.what(), e.Cause(), e.Subject()};
     } catch (const std::filesystem::filesystem_error& e) {
-        return TErrorKind{file, e.what()};
+        const bool fromSystem = e.code().category() == std::generic_category() ||
+                                e.code().category() == std::system_category();
+        return TErrorKind{
+            file, e.what(),
+            fromSystem ? FailureCauseOfErrno(e.code().value()) : TFailureCause::Unknown,
+            e.path1().filename().string()};
     } catch (const std::bad_alloc&) {
         return TErrorKind{"Не хватает памяти", "памяти не хватило для начатого действия"};
     } catch (const std::exception& e) {
-        return TErrorKind{"Ошибка программы", e.what()};
+        return TErrorKind{"Ошибка программы", e.what(), FailureCauseOf(e), FailureSubjectOf(e)};
     } catch (...) {
         return TErrorKind{"Ошибка программы", "ошибка неизвестного вида"};
     }
+}
+
+std::string FailureCauseText(TFailureCause cause, const std::string& subject, bool table)
+{
+    const std::string named = subject.empty() ? "" : " «" + subject + "»";
+    const std::string what = (table ? "таблица" : "файл") + named;
+    switch (cause) {
+        case TFailureCause::Locked:
+            return what + (table ? " занята" : " занят") + " другим рабочим местом";
+        case TFailureCause::Damaged:
+            return what + (table ? " повреждена" : " повреждён");
+        case TFailureCause::Missing:
+            return what + (table ? " не найдена" : " не найден");
+        case TFailureCause::NoAccess:
+            return std::string("нет доступа к ") + (table ? "таблице" : "файлу") + named;
+        case TFailureCause::DiskFull:
+            return "на диске нет места" + (subject.empty() ? "" : " (" + what + ")");
+        case TFailureCause::Unknown:
+            break;
+    }
+    return {};
+}
+
+std::string ShownErrorText(const TErrorKind& error, size_t length)
+{
+    const std::string cause =
+        FailureCauseText(error.Cause, error.Subject, OfTable(error.Kind, error.Subject));
+    return cause.empty() ? Shortened(error.Text, length) : cause;
 }
 
 std::string EventSourceText(QObject* receiver, QEvent* event)
@@ -134,7 +272,10 @@ std::string EventSourceText(QObject* receiver, QEvent* event)
     if (QWidget* owner = OwningWidget(receiver)) {
         const QString title = owner->window()->windowTitle();
         if (!title.isEmpty())
-            text += (text.empty() ? "окно " : " в окне ") + Quoted(title);
+            text += (text.empty()                     ? "окно "
+                     : event->type() == QEvent::Close ? " "
+                                                      : " в окне ") +
+                    Quoted(title);
     }
     return text;
 }
@@ -146,8 +287,12 @@ std::filesystem::path ErrorLogFile(TDateTime time)
 }
 
 TErrorReport::TErrorReport(std::string title, TGuardedApplication* application)
-    : title_(std::move(title)), application_(application), context_(std::make_unique<QObject>())
+    : title_(std::move(title)),
+      application_(application),
+      previous_(livingErrorReport),
+      context_(std::make_unique<TMessageOwnerWatch>([this] { Show(); }, [this] { OwnerGone(); }))
 {
+    livingErrorReport = this;
     if (application_)
         application_->SetFailureHandler(
             [this](std::exception_ptr error, QObject* receiver, QEvent* event) {
@@ -159,27 +304,89 @@ TErrorReport::~TErrorReport()
 {
     if (application_)
         application_->SetFailureHandler(nullptr);
+    // Reports may go in any order: this one leaves the chain of those that live.
+    for (TErrorReport** link = &livingErrorReport; *link; link = &(*link)->previous_)
+        if (*link == this) {
+            *link = previous_;
+            break;
+        }
     Answered();
+    for (const TLogPlace& place : logPlaces_)
+        LogLeftOut(place);
+    delete window_.data();
+}
+
+TErrorReport* TErrorReport::Current()
+{
+    return livingErrorReport;
 }
 
 void TErrorReport::Report(std::exception_ptr error, const std::string& source)
 {
-    const std::optional<TErrorKind> kind = DescribeError(error);
-    if (!kind)
-        return;
-    for (TReportedError& known : errors_)
-        if (known.Kind == kind->Kind && known.Text == kind->Text && known.Source == source) {
-            ++known.Repeats;
+    if (const std::optional<TErrorKind> kind = DescribeError(error))
+        Report(*kind, source);
+}
+
+void TErrorReport::Report(const TErrorKind& error, const std::string& source)
+{
+    const std::string shape = ShapeOf(error.Text);
+    for (size_t i = 0; i < errors_.size(); ++i)
+        if (errors_[i].Kind == error.Kind && errors_[i].Source == source && shapes_[i] == shape) {
+            ++errors_[i].Repeats;
             ShowLater();
             return;
         }
-    const TReportedError reported{kind->Kind, kind->Text, source, Now(), 0};
-    Log(LogLine(reported), reported.Time);
-    if (errors_.size() < KeptErrors)
+    const TReportedError reported{error.Kind, error.Text,  source,       Now(),
+                                  0,          error.Cause, error.Subject};
+    if (TakeLogTurn(error.Kind, source, CurrentClock().TickMs()))
+        Log(LogLine(reported), reported.Time);
+    if (errors_.size() < KeptErrors) {
         errors_.push_back(reported);
-    else
+        shapes_.push_back(shape);
+    } else {
         ++uncounted_;
+    }
     ShowLater();
+}
+
+bool TErrorReport::TakeLogTurn(const std::string& kind, const std::string& source, uint64_t nowMs)
+{
+    // A place whose time is over starts again; its left-out count is written first.
+    std::erase_if(logPlaces_, [&](const TLogPlace& place) {
+        if (nowMs - place.StartMs < LogPlaceEveryMs)
+            return false;
+        LogLeftOut(place);
+        return true;
+    });
+    auto place = std::find_if(logPlaces_.begin(), logPlaces_.end(), [&](const TLogPlace& p) {
+        return p.Kind == kind && p.Source == source;
+    });
+    if (place == logPlaces_.end()) {
+        if (logPlaces_.size() >= KeptErrors) {
+            LogLeftOut(logPlaces_.front());
+            logPlaces_.erase(logPlaces_.begin());
+        }
+        logPlaces_.push_back({kind, source, nowMs, 0, 0});
+        place = logPlaces_.end() - 1;
+    }
+    if (place->Logged < LoggedPerPlace) {
+        ++place->Logged;
+        return true;
+    }
+    ++place->LeftOut;
+    return false;
+}
+
+void TErrorReport::LogLeftOut(const TLogPlace& place)
+{
+    if (place.LeftOut == 0)
+        return;
+    std::string line = place.Kind;
+    if (!place.Source.empty())
+        line += " (" + place.Source + ")";
+    line += ": не записано других ошибок: " + std::to_string(place.LeftOut) + " (не более " +
+            std::to_string(LoggedPerPlace) + " в минуту)";
+    Log(line, Now());
 }
 
 void TErrorReport::Log(const std::string& line, TDateTime time)
@@ -205,9 +412,11 @@ std::string TErrorReport::MessageText() const
         const TReportedError& error = errors_[i];
         if (!text.empty())
             text += "\r\r";
-        text += error.Kind + ": " + error.Text;
+        text +=
+            error.Kind + ": " +
+            ShownErrorText({error.Kind, error.Text, error.Cause, error.Subject}, ShownTextLength);
         if (!error.Source.empty())
-            text += "\rГде: " + error.Source;
+            text += "\rГде: " + Shortened(error.Source, ShownTextLength);
         text += "\rВремя: " + FormatDateTime("dd.mm.yyyy hh:nn:ss", error.Time);
         if (error.Repeats > 0)
             text += "\rПовторялась ещё: " + std::to_string(error.Repeats);
@@ -225,6 +434,11 @@ std::string TErrorReport::MessageText() const
     return text;
 }
 
+QMessageBox* TErrorReport::Window() const
+{
+    return window_.data();
+}
+
 bool TErrorReport::MessageShown() const
 {
     return window_ && window_->isVisible();
@@ -235,28 +449,86 @@ void TErrorReport::ShowLater()
     if (showPending_)
         return;
     showPending_ = true;
-    QTimer::singleShot(0, context_.get(), [this] { Show(); });
+    QTimer::singleShot(0, context_.get(), [this] { ShowWhenDue(); });
+}
+
+// A message that is up is set again once UpdateEveryMs of the program's clock have passed
+// since it was last set; until then the errors are only counted. The wait is timed on the
+// program's clock, so a test that stands its clock still sees no update.
+void TErrorReport::ShowWhenDue()
+{
+    const uint64_t now = CurrentClock().TickMs();
+    if (MessageShown() && shownAtMs_ && now - *shownAtMs_ < UpdateEveryMs) {
+        const auto wait = static_cast<int>(UpdateEveryMs - (now - *shownAtMs_));
+        QTimer::singleShot(wait, context_.get(), [this] { ShowWhenDue(); });
+        return;
+    }
+    showPending_ = false;
+    Show();
+}
+
+// A message that is up stays where it is while its owner stands and no other modal dialog
+// keeps input from it; else it goes to the modal dialog, or to the active window.
+QWidget* TErrorReport::MessageOwner() const
+{
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal == window_)
+        modal = nullptr;
+    if (MessageShown()) {
+        QWidget* owner = window_->parentWidget();
+        if ((!owner || owner->isVisible()) && (!modal || IsWithin(owner, modal)))
+            return owner;
+    }
+    if (modal)
+        return modal;
+    QWidget* active = QApplication::activeWindow();
+    return active != window_ ? active : nullptr;
 }
 
 void TErrorReport::Show()
 {
-    showPending_ = false;
     if (errors_.empty() && uncounted_ == 0)
         return;
+    QWidget* owner = MessageOwner();
     if (!window_) {
-        window_ = std::make_unique<QMessageBox>(
-            QMessageBox::Critical, QString::fromStdString(title_), QString(), QMessageBox::Ok);
+        window_ = new QMessageBox(QMessageBox::Critical, QString::fromStdString(title_), QString(),
+                                  QMessageBox::Ok, owner);
         window_->setObjectName("ErrorReport");
         // Without a modal loop: the program's timers, hot keys and windows go on meanwhile.
         window_->setWindowModality(Qt::NonModal);
-        QObject::connect(window_.get(), &QMessageBox::finished, context_.get(),
-                         [this] { Answered(); });
+        QObject::connect(window_, &QMessageBox::finished, context_.get(), [this] { Answered(); });
+    } else if (window_->parentWidget() != owner) {
+        Rehome(owner);
     }
-    window_->setText(MessageDisplayText(MessageText()));
+    static_cast<TMessageOwnerWatch*>(context_.get())->Watch(owner);
+    const QString text = MessageDisplayText(MessageText());
+    if (window_->text() != text)
+        window_->setText(text);
+    shownAtMs_ = CurrentClock().TickMs();
     if (!window_->isVisible()) {
         window_->show();
         window_->raise();
     }
+}
+
+// The message is made a window of its new owner, which lets it take input while that owner
+// is modal and keeps it above it; it is placed over it anew.
+void TErrorReport::Rehome(QWidget* owner)
+{
+    window_->setParent(owner, window_->windowFlags());
+    window_->setAttribute(Qt::WA_Moved, false);
+}
+
+// The owner is being deleted: the message is taken out before it goes with it, and shown on
+// the window active at the next turn.
+void TErrorReport::OwnerGone()
+{
+    if (!window_)
+        return;
+    const bool shown = window_->isVisible();
+    Rehome(nullptr);
+    if (shown)
+        QTimer::singleShot(0, context_.get(), [this] { Show(); });
 }
 
 void TErrorReport::Answered()
@@ -267,6 +539,7 @@ void TErrorReport::Answered()
     if (uncounted_ > 0)
         Log("Другие ошибки, не показанные в сообщении: " + std::to_string(uncounted_), Now());
     errors_.clear();
+    shapes_.clear();
     uncounted_ = 0;
     logFailure_.clear();
 }

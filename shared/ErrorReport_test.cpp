@@ -5,23 +5,31 @@
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <fcntl.h>
+
 #include <cstdlib>
 #include <filesystem>
+#include <map>
+#include <memory>
 #include <stdexcept>
+#include <system_error>
 
 #include "platform/db/paradox/ParadoxTable.h"
 #include "platform/db/sql/DB.h"
+#include "platform/db/sql/Query.h"
 #include "platform/rtl/Clock.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/ProgramFolder.h"
 #include "platform/testing/EventLoop.h"
+#include "platform/testing/LockingChild.h"
 #include "platform/testing/TempFolder.h"
 #include "platform/testing/TypeKeys.h"
 #include "platform/ui/GuardedApplication.h"
@@ -46,6 +54,18 @@ int VisibleReportWindows()
 
 const char* const LockedTable = "Table ADVCLIENT.DB: the table is locked by another program";
 
+// A word of letters for each number: texts that differ in it are different errors (texts that
+// differ only in numbers are one).
+std::string Word(size_t n)
+{
+    std::string word;
+    do {
+        word += static_cast<char>('a' + n % 26);
+        n /= 26;
+    } while (n > 0);
+    return word;
+}
+
 // A program's window with a failing and a working button, in a station home with its own
 // error log, on a manual clock, with the general error report installed.
 class ErrorReportTest : public ::testing::Test {
@@ -67,6 +87,17 @@ protected:
     ~ErrorReportTest() override { unsetenv("ZM_HOME"); }
 
     std::string Log() { return ReadWholeFile(ErrorLogFile(clock.NowDateTime())); }
+    std::vector<std::string> LogLines()
+    {
+        std::vector<std::string> lines;
+        const std::string log = Log();
+        for (size_t at = 0; at < log.size();) {
+            const size_t end = log.find("\r\n", at);
+            lines.push_back(log.substr(at, end - at));
+            at = end == std::string::npos ? log.size() : end + 2;
+        }
+        return lines;
+    }
 
     TempFolder home;
     ManualClock clock;
@@ -76,6 +107,44 @@ protected:
     QPushButton* save;
     QPushButton* cancel;
     int cancelled = 0;
+};
+
+// Whether Qt keeps input from a window because a modal dialog runs, as Qt tells each window.
+class BlockWatch : public QObject {
+public:
+    BlockWatch() { qApp->installEventFilter(this); }
+    ~BlockWatch() override { qApp->removeEventFilter(this); }
+    bool Blocked(QObject* window) const
+    {
+        const auto found = blocked_.find(window);
+        return found != blocked_.end() && found->second;
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::WindowBlocked)
+            blocked_[watched] = true;
+        else if (event->type() == QEvent::WindowUnblocked)
+            blocked_[watched] = false;
+        return false;
+    }
+
+private:
+    std::map<QObject*, bool> blocked_;
+};
+
+// A modal dialog of the office (a client card) whose button fails on a locked table.
+class FailingCard : public QDialog {
+public:
+    explicit FailingCard(QWidget* parent) : QDialog(parent)
+    {
+        setWindowTitle("Карточка клиента");
+        ok = new QPushButton("OK", this);
+        QObject::connect(ok, &QPushButton::clicked, [] {
+            throw EDatabaseError("Table ADVCLIENT.DB: the table is locked by another user",
+                                 TFailureCause::Locked, "ADVCLIENT.DB");
+        });
+    }
+    QPushButton* ok;
 };
 
 }  // namespace
@@ -180,10 +249,10 @@ TEST_F(ErrorReportTest, DifferentErrorsShareTheOneMessage)
 TEST_F(ErrorReportTest, ManyDifferentErrorsAreListedUpToALimitAndTheRestCounted)
 {
     for (size_t i = 0; i < TErrorReport::KeptErrors + 3; ++i)
-        report.Report(std::make_exception_ptr(EDatabaseError("error " + std::to_string(i))), "");
+        report.Report(std::make_exception_ptr(EDatabaseError("error " + Word(i))), "");
     const std::string text = report.MessageText();
-    EXPECT_NE(text.find("error 4"), std::string::npos);
-    EXPECT_EQ(text.find("error 5"), std::string::npos) << text;
+    EXPECT_NE(text.find("error " + Word(4)), std::string::npos);
+    EXPECT_EQ(text.find("error " + Word(5)), std::string::npos) << text;
     EXPECT_NE(text.find("Других ошибок: " +
                         std::to_string(TErrorReport::KeptErrors + 3 - TErrorReport::ShownErrors)),
               std::string::npos)
@@ -209,6 +278,259 @@ TEST_F(ErrorReportTest, ALogThatCannotBeWrittenIsSaidInTheMessage)
                                         ErrorLogFile(clock.NowDateTime()).string()),
               std::string::npos)
         << report.MessageText();
+}
+
+// A table fails while a modal dialog runs (the client card, "Параметры счета"): the message
+// belongs to the dialog, so it stands over it and takes input at once, and answered there it
+// leaves the dialog running. A message already up for the main window moves to the dialog.
+TEST_F(ErrorReportTest, TheMessageOfAModalDialogsErrorIsAnsweredOverTheDialog)
+{
+    BlockWatch blocks;
+    ClickCentre(*save);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return report.MessageShown(); }));
+    FailingCard card(&window);
+    bool ownedByCard = false;
+    bool blocked = true;
+    bool answered = false;
+    bool cardRuns = false;
+    QTimer::singleShot(0, card.ok, [&] {
+        ClickCentre(*card.ok);
+        clock.Advance(TErrorReport::UpdateEveryMs);
+        ownedByCard = ProcessEventsUntil([&] {
+            return report.Errors().size() == 2 && report.Window()->parentWidget() == &card &&
+                   report.MessageShown();
+        });
+        blocked = blocks.Blocked(report.Window());
+        ClickCentre(*report.Window()->button(QMessageBox::Ok));
+        answered = !report.MessageShown();
+        cardRuns = card.isVisible();
+        card.reject();
+    });
+    EXPECT_EQ(card.exec(), QDialog::Rejected);
+    EXPECT_TRUE(ownedByCard);
+    EXPECT_FALSE(blocked) << "the message takes input while the card runs";
+    EXPECT_EQ(report.Window()->windowModality(), Qt::NonModal);
+    EXPECT_TRUE(answered);
+    EXPECT_TRUE(cardRuns);
+}
+
+// A dialog that closes and goes while its message is up takes the message neither down nor
+// with it: the message stays up with its errors.
+TEST_F(ErrorReportTest, AMessageOutlivesTheDialogItStoodOver)
+{
+    auto card = std::make_unique<FailingCard>(&window);
+    bool ownedByCard = false;
+    QTimer::singleShot(0, card->ok, [&] {
+        ClickCentre(*card->ok);
+        ownedByCard = ProcessEventsUntil(
+            [&] { return report.MessageShown() && report.Window()->parentWidget() == card.get(); });
+        card->reject();
+    });
+    card->exec();
+    card.reset();
+    ASSERT_TRUE(ownedByCard);
+    ASSERT_NE(report.Window(), nullptr);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return report.MessageShown(); }));
+    Settle();
+    EXPECT_EQ(VisibleReportWindows(), 1);
+    ASSERT_EQ(report.Errors().size(), 1u);
+    EXPECT_EQ(report.Errors()[0].Source, "кнопка «OK» в окне «Карточка клиента»");
+}
+
+// A window whose close fails (its rows cannot be saved) stays open with what was typed.
+TEST_F(ErrorReportTest, AWindowWhoseCloseFailsStaysOpenWithWhatWasTyped)
+{
+    class Account : public QWidget {
+    protected:
+        void closeEvent(QCloseEvent*) override
+        {
+            throw EDatabaseError("Table ADVORDER.DB: the table is locked by another user",
+                                 TFailureCause::Locked, "ADVORDER.DB");
+        }
+    } account;
+    account.setWindowTitle("Параметры счета");
+    auto* number = new QLineEdit(&account);
+    account.show();
+    TypeKeys(*number, "2612-15");
+    EXPECT_FALSE(account.close());
+    EXPECT_TRUE(account.isVisible());
+    EXPECT_EQ(number->text(), "2612-15");
+    ASSERT_TRUE(ProcessEventsUntil([&] { return report.MessageShown(); }));
+    ASSERT_EQ(report.Errors().size(), 1u);
+    EXPECT_EQ(report.Errors()[0].Source, "закрытие окна «Параметры счета»");
+}
+
+// An error text of a megabyte: the message shows its beginning, the log the whole of it.
+TEST_F(ErrorReportTest, AHugeErrorTextIsShownCutAndLoggedWhole)
+{
+    const std::string huge = "Table ADVBLOCK.DB: " + std::string(1 << 20, 'x');
+    report.Report(std::make_exception_ptr(EDatabaseError(huge)), "таймер MainTimer");
+    ASSERT_TRUE(ProcessEventsUntil([&] { return report.MessageShown(); }));
+    EXPECT_LE(report.Window()->text().size(), 2000);
+    const std::string shown =
+        "Table ADVBLOCK.DB: " + std::string(TErrorReport::ShownTextLength - 19, 'x') + "…\r";
+    EXPECT_NE(report.MessageText().find(shown), std::string::npos);
+    EXPECT_NE(Log().find(huge + " (таймер MainTimer)"), std::string::npos);
+}
+
+// A failure repeated many times between two turns of the program's clock sets the message
+// once: what changed is shown when UpdateEveryMs have passed.
+TEST_F(ErrorReportTest, RepeatsChangeTheMessageOnlyAsTheClockGoesOn)
+{
+    ClickCentre(*save);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return report.MessageShown(); }));
+    const QString first = report.Window()->text();
+    for (int i = 0; i < 20; ++i)
+        ClickCentre(*save);
+    Settle();
+    ASSERT_EQ(report.Errors().size(), 1u);
+    EXPECT_EQ(report.Errors()[0].Repeats, 20u);
+    EXPECT_EQ(report.Window()->text(), first);
+    clock.Advance(TErrorReport::UpdateEveryMs - 1);
+    Settle();
+    EXPECT_EQ(report.Window()->text(), first);
+    clock.Advance(1);
+    EXPECT_TRUE(ProcessEventsUntil(
+        [&] { return report.Window()->text().contains("Повторялась ещё: 20"); }));
+}
+
+// A place that fails again and again with other texts: texts that differ only in numbers are
+// one error, one line in the log; of different texts the log takes LoggedPerPlace a minute
+// and counts the rest, while another place is logged meanwhile.
+TEST_F(ErrorReportTest, TheLogTakesAFewErrorsOfAPlaceAMinuteAndCountsTheRest)
+{
+    const std::string timer = "таймер MainTimer";
+    auto fail = [&](const std::string& text, const std::string& source) {
+        report.Report(std::make_exception_ptr(EDatabaseError(text)), source);
+    };
+    for (int i = 0; i < 1000; ++i)
+        fail("Table ADVBLOCK.DB: record " + std::to_string(i) + " cannot be read", timer);
+    ASSERT_EQ(report.Errors().size(), 1u);
+    EXPECT_EQ(report.Errors()[0].Repeats, 999u);
+    EXPECT_EQ(LogLines().size(), 1u);
+
+    for (size_t i = 0; i < 1000; ++i)
+        fail("Table ADVBLOCK.DB: field " + Word(i) + " cannot be read", timer);
+    fail("Table SETBLOCK.DB: the header is damaged", "кнопка «Сохранить»");
+    std::vector<std::string> lines = LogLines();
+    ASSERT_EQ(lines.size(), TErrorReport::LoggedPerPlace + 1);
+    EXPECT_NE(lines.back().find("SETBLOCK.DB"), std::string::npos);
+
+    clock.Advance(TErrorReport::LogPlaceEveryMs);
+    fail("Table ADVBLOCK.DB: the table is damaged", timer);
+    lines = LogLines();
+    ASSERT_EQ(lines.size(), TErrorReport::LoggedPerPlace + 3);
+    EXPECT_EQ(lines[lines.size() - 2],
+              "16.12.2026 14:33:05 Ошибка базы данных (таймер MainTimer): не записано других "
+              "ошибок: 991 (не более 10 в минуту)");
+    EXPECT_NE(lines.back().find("the table is damaged"), std::string::npos);
+    EXPECT_LT(Log().size(), 3000u);
+}
+
+// The message names the cause of a table's failure in the program's words, from what the
+// engine knew, and not the engine's English text with its paths; the log keeps both.
+TEST_F(ErrorReportTest, ALockedTableIsNamedInTheMessageAndItsEngineTextIsLogged)
+{
+    const int wait = paradox::DefaultLockTimeoutMs();
+    paradox::SetDefaultLockTimeoutMs(50);
+    const std::string table = (home.path() / "ADVCLIENT.DB").string();
+    {
+        TQuery create;
+        create.SQL.Add("CREATE TABLE \"" + table + "\" (FName CHAR(40))");
+        create.ExecSQL();
+    }
+    LockingChild otherWorkplace(table, F_WRLCK);
+    ASSERT_TRUE(otherWorkplace.locked());
+    QPushButton clients("Клиенты", &window);
+    QObject::connect(&clients, &QPushButton::clicked, [&] {
+        TQuery query;
+        query.SQL.Add("SELECT FName FROM \"" + table + "\"");
+        query.Open();
+    });
+    ClickCentre(clients);
+    paradox::SetDefaultLockTimeoutMs(wait);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return report.MessageShown(); }));
+    const std::string text = report.MessageText();
+    EXPECT_NE(text.find("Ошибка базы данных: таблица «ADVCLIENT.DB» занята другим рабочим местом"
+                        "\rГде: кнопка «Клиенты»"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(text.find(table), std::string::npos) << text;
+    const std::string log = Log();
+    EXPECT_NE(log.find("Ошибка базы данных: таблица «ADVCLIENT.DB» занята другим рабочим местом: "),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find(table + ": cannot open: ADVCLIENT.DB: the table is locked"),
+              std::string::npos)
+        << log;
+}
+
+// Code that handles an error itself (keeps rows queued, tries again later) still reports it,
+// with its cause, through the program's report.
+TEST_F(ErrorReportTest, AnErrorHandledByItsCodeIsReportedThroughTheCurrentReport)
+{
+    ASSERT_EQ(TErrorReport::Current(), &report);
+    {
+        TErrorReport inner("ZMStudio");
+        EXPECT_EQ(TErrorReport::Current(), &inner);
+    }
+    ASSERT_EQ(TErrorReport::Current(), &report);
+    TErrorReport::Current()->Report(
+        TErrorKind{"Ошибка записи отчёта", "REP_2612.DB: the table is locked by another user",
+                   TFailureCause::Locked, "REP_2612.DB"},
+        "запись отчёта");
+    ASSERT_TRUE(ProcessEventsUntil([&] { return report.MessageShown(); }));
+    EXPECT_NE(report.MessageText().find(
+                  "Ошибка записи отчёта: таблица «REP_2612.DB» занята другим рабочим местом"),
+              std::string::npos)
+        << report.MessageText();
+    EXPECT_NE(Log().find("REP_2612.DB: the table is locked by another user (запись отчёта)"),
+              std::string::npos);
+}
+
+TEST(ErrorReportKinds, TheCommonCausesAreNamedInRussian)
+{
+    struct Case {
+        std::exception_ptr error;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {std::make_exception_ptr(
+             EDatabaseError("Table /srv/zm/base/ADVCLIENT.DB: the table is locked by another user",
+                            TFailureCause::Locked, "ADVCLIENT.DB")),
+         "таблица «ADVCLIENT.DB» занята другим рабочим местом"},
+        {std::make_exception_ptr(paradox::EParadoxError("PLAYLIST.DB: impossible header size",
+                                                        TFailureCause::Damaged, "PLAYLIST.DB")),
+         "таблица «PLAYLIST.DB» повреждена"},
+        {std::make_exception_ptr(
+             EDatabaseError("Table /srv/zm/REP_2612.DB: the table does not exist",
+                            TFailureCause::Missing, "REP_2612.DB")),
+         "таблица «REP_2612.DB» не найдена"},
+        {std::make_exception_ptr(
+             EDatabaseError("Table AdvRoll.db: the table is open for reading only",
+                            TFailureCause::NoAccess, "AdvRoll.db")),
+         "нет доступа к таблице «AdvRoll.db»"},
+        {std::make_exception_ptr(paradox::EParadoxError(
+             "BLOCKSHED.DB: the change was not saved: cannot write: No space left on device",
+             TFailureCause::DiskFull, "BLOCKSHED.DB")),
+         "на диске нет места (таблица «BLOCKSHED.DB»)"},
+        {std::make_exception_ptr(
+             EInOutError("cannot write: No space left on device", TFailureCause::DiskFull)),
+         "на диске нет места"},
+        {std::make_exception_ptr(
+             std::filesystem::filesystem_error("cannot create", "/srv/zm/Rep_2612.TXT",
+                                               std::make_error_code(std::errc::permission_denied))),
+         "нет доступа к файлу «Rep_2612.TXT»"},
+        {std::make_exception_ptr(EDatabaseError("Invalid SQL: near \"FROM\"")),
+         "Invalid SQL: near \"FROM\""},
+        {std::make_exception_ptr(EDatabaseError(std::string(1000, 'q'))),
+         std::string(TErrorReport::ShownTextLength, 'q') + "…"},
+    };
+    for (const Case& c : cases) {
+        const std::optional<TErrorKind> kind = DescribeError(c.error);
+        ASSERT_TRUE(kind.has_value());
+        EXPECT_EQ(ShownErrorText(*kind, TErrorReport::ShownTextLength), c.shown) << kind->Text;
+    }
 }
 
 TEST(ErrorReportKinds, EachErrorIsNamedByWhatFailed)

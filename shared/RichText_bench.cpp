@@ -18,22 +18,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/testing/BenchApplication.h"
 #include "platform/testing/BenchRatio.h"
 #include "shared/RichText.h"
 
 namespace {
-
-QApplication& App()
-{
-    static int argc = 1;
-    static char name[] = "bench";
-    static char* argv[] = {name, nullptr};
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    // Left to the end of the process: destroyed among the statics at exit, it would delete
-    // the window system's input devices after the platform plug-in has gone.
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
 
 enum Kind { Pars, Pards, SectsAndRows, BoldToggles, PlainLines, OneHugeLine, TooManySects };
 
@@ -90,7 +79,7 @@ std::string TextOf(Kind kind, size_t bytes)
 
 void BM_OpenAndShowText(benchmark::State& state)
 {
-    App();
+    BenchApplication();
     const auto kind = static_cast<Kind>(state.range(0));
     const size_t bytes = static_cast<size_t>(state.range(1)) * 1024;
     const std::string text = TextOf(kind, bytes);
@@ -138,7 +127,7 @@ BENCHMARK(BM_OpenAndShowText)
 // The window may be held 100 ms at most.
 void BM_FillShownEditorInSlices(benchmark::State& state)
 {
-    App();
+    BenchApplication();
     const bool rich = state.range(0) != 0;
     const size_t bytes = static_cast<size_t>(state.range(1)) * 1024;
     std::string text;
@@ -196,7 +185,7 @@ BENCHMARK(BM_FillShownEditorInSlices)
 // The test library's own main would run no benchmark: this one runs them.
 int main(int argc, char** argv)
 {
-    App();
+    BenchApplication();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

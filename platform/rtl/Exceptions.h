@@ -1,15 +1,72 @@
 #pragma once
 
+#include <cerrno>
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 
+// Why an operation on a table or file failed, where the code that failed knew it from what the
+// system told it (an errno, a lock not given, a header that does not read); Unknown otherwise.
+// The message says the cause to the user in the program's words; the text stays for the log.
+enum class TFailureCause : uint8_t { Unknown, Locked, Damaged, Missing, NoAccess, DiskFull };
+
+// The cause an errno value names.
+inline TFailureCause FailureCauseOfErrno(int error)
+{
+    switch (error) {
+        case ENOSPC:
+        case EDQUOT:
+            return TFailureCause::DiskFull;
+        case EACCES:
+        case EPERM:
+        case EROFS:
+            return TFailureCause::NoAccess;
+        case ENOENT:
+        case ENOTDIR:
+            return TFailureCause::Missing;
+        default:
+            return TFailureCause::Unknown;
+    }
+}
+
 // The runtime's exception family: callers catch Exception for "anything the runtime
-// reported" and the subclasses where the kind matters.
+// reported" and the subclasses where the kind matters. The cause and the name of the table or
+// file (without its folder) travel with the text where the thrower knew them; code that
+// catches one and throws another passes them on.
 class Exception : public std::runtime_error {
 public:
-    explicit Exception(const std::string& message) : std::runtime_error(message) {}
+    explicit Exception(const std::string& message, TFailureCause cause = TFailureCause::Unknown,
+                       std::string subject = {})
+        : std::runtime_error(message), cause_(cause), subject_(std::move(subject))
+    {}
+    // Says `message` for the error `inner` stands for, keeping its cause and subject.
+    Exception(const std::string& message, const std::exception& inner);
     std::string message() const { return what(); }
+    TFailureCause Cause() const { return cause_; }
+    const std::string& Subject() const { return subject_; }
+
+private:
+    TFailureCause cause_;
+    std::string subject_;
 };
+
+// The cause an exception carries: Unknown for one that is no Exception.
+inline TFailureCause FailureCauseOf(const std::exception& error)
+{
+    const auto* known = dynamic_cast<const Exception*>(&error);
+    return known ? known->Cause() : TFailureCause::Unknown;
+}
+
+// The table or file an exception names: empty for one that is no Exception.
+inline std::string FailureSubjectOf(const std::exception& error)
+{
+    const auto* known = dynamic_cast<const Exception*>(&error);
+    return known ? known->Subject() : std::string();
+}
+
+inline Exception::Exception(const std::string& message, const std::exception& inner)
+    : Exception(message, FailureCauseOf(inner), FailureSubjectOf(inner))
+{}
 
 // A text could not be read as the value asked for (number, date, Format argument).
 class EConvertError : public Exception {

@@ -21,6 +21,10 @@ bool TGuardedApplication::notify(QObject* receiver, QEvent* event)
     try {
         return QApplication::notify(receiver, event);
     } catch (...) {
+        // A close whose handler failed did not happen: the window stays with what was typed
+        // in it (a close event comes accepted, and Qt closes the window unless it is ignored).
+        if (event->type() == QEvent::Close)
+            event->ignore();
         const TFailureHandler handler = handler_;
         try {
             handler(std::current_exception(), receiver, event);

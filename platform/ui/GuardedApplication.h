@@ -3,8 +3,9 @@
 // The Qt application of the programs and of the test runs. An exception that leaves an event
 // handler (a slot of a button, menu, timer, dialog or shortcut, an event filter, a paint)
 // would otherwise end the program; with a failure handler installed it is handed to that
-// handler instead, and the event loop goes on with the next event. Without one, the
-// exception goes on as it would in a plain application.
+// handler instead, and the event loop goes on with the next event. A window whose close
+// handler failed stays open. Without one, the exception goes on as it would in a plain
+// application.
 
 #include <exception>
 #include <functional>

@@ -114,3 +114,27 @@ TEST(GuardedApplication, AFailureInsideADialogsLoopStaysInThatLoop)
     ASSERT_EQ(catcher.failures.size(), 1u);
     EXPECT_EQ(catcher.failures[0].text, "the table is damaged");
 }
+
+// A window whose close handler fails stays open: what was typed in it is not lost.
+TEST(GuardedApplication, AWindowWhoseCloseFailsStaysOpen)
+{
+    FailureCatcher catcher;
+    class FailingClose : public QWidget {
+    public:
+        int closes = 0;
+
+    protected:
+        void closeEvent(QCloseEvent*) override
+        {
+            if (++closes == 1)
+                throw std::runtime_error("the table is locked");
+        }
+    } window;
+    window.show();
+    EXPECT_FALSE(window.close());
+    EXPECT_TRUE(window.isVisible());
+    ASSERT_EQ(catcher.failures.size(), 1u);
+    EXPECT_EQ(catcher.failures[0].receiver, &window);
+    EXPECT_TRUE(window.close()) << "a close that works closes";
+    EXPECT_FALSE(window.isVisible());
+}

@@ -16,7 +16,8 @@ namespace {
 
 [[noreturn]] void Fail(const std::string& what)
 {
-    throw EInOutError(what + ": " + std::strerror(errno));
+    const int error = errno;
+    throw EInOutError(what + ": " + std::strerror(error), FailureCauseOfErrno(error));
 }
 
 class SystemFileLayer final : public FileLayer {

@@ -138,9 +138,11 @@ bool IsValidSize(FieldType type, int size)
     return size == DefaultFieldSize(type);
 }
 
-[[noreturn]] void Bad(const std::string& fileName, const std::string& what)
+// A header that does not read: the file is damaged (or is no table of ours at all).
+[[noreturn]] void Bad(const std::string& fileName, const std::string& what,
+                      TFailureCause cause = TFailureCause::Damaged)
 {
-    throw EParadoxError(fileName + ": " + what);
+    throw EParadoxError(fileName + ": " + what, cause, fileName);
 }
 
 // Code page 866 letters and signs mapped to their 1251 bytes; box drawing becomes '?'.
@@ -474,7 +476,7 @@ HeaderInfo ParseHeader(std::string_view bytes, const std::string& fileName)
     bool newFormat = info.version >= 5;
     uint32_t encryption = newFormat ? GetU32(p + 0x5C) : GetU32(p + 0x25);
     if (encryption != 0)
-        Bad(fileName, "the table is encrypted");
+        Bad(fileName, "the table is encrypted", TFailureCause::Unknown);
     info.codePage = newFormat ? GetU16(p + 0x6A) : (info.sortOrder == 0xC0 ? 866 : 0);
 
     size_t n = static_cast<size_t>(fieldCount);

@@ -250,7 +250,9 @@ std::string NameOf(const fs::path& file)
 
 [[noreturn]] void FailErrno(const fs::path& file, const std::string& what)
 {
-    throw EParadoxError(NameOf(file) + ": " + what + ": " + std::strerror(errno));
+    const int error = errno;
+    throw EParadoxError(NameOf(file) + ": " + what + ": " + std::strerror(error),
+                        FailureCauseOfErrno(error), NameOf(file));
 }
 
 bool TryLock(int fd, short type, off_t byte, const fs::path& file, off_t bytes = 1)
@@ -279,7 +281,8 @@ void Lock(int fd, short type, off_t byte, int timeoutMs, const fs::path& file)
         const int64_t now = SteadyNs();
         if (now >= deadline) {
             LockWaitBudgetAccess::GaveUp(NameOf(file));
-            throw EParadoxError(NameOf(file) + ": the table is locked by another user");
+            throw EParadoxError(NameOf(file) + ": the table is locked by another user",
+                                TFailureCause::Locked, NameOf(file));
         }
         std::this_thread::sleep_for(
             std::min(pause, std::chrono::microseconds((deadline - now + 999) / 1000)));
@@ -692,7 +695,8 @@ std::string WriteExtents(int fd, const fs::path& tableFile, const std::vector<Wr
         } catch (const Exception&) {
             // The journal stays; the next open of the table rolls it back.
         }
-        throw EParadoxError(NameOf(tableFile) + ": the change was not saved: " + e.message());
+        throw EParadoxError(NameOf(tableFile) + ": the change was not saved: " + e.message(),
+                            e.Cause(), NameOf(tableFile));
     }
 }
 
@@ -916,8 +920,9 @@ struct ParadoxTable::Impl {
             // another file has the name now: it is opened instead
         } catch (const EInOutError& e) {
             throw EParadoxError(
-                Name() +
-                ": the table was left aside by a rebuild and cannot be put back: " + e.message());
+                Name() + ": the table was left aside by a rebuild and cannot be put back: " +
+                    e.message(),
+                e.Cause(), Name());
         }
         return true;
     }
@@ -1171,7 +1176,8 @@ void ParadoxTable::Impl::RollBack(int rwFd)
         }
         files->Remove(journal);
     } catch (const EInOutError& e) {
-        throw EParadoxError(Name() + ": cannot roll back an unfinished change: " + e.message());
+        throw EParadoxError(Name() + ": cannot roll back an unfinished change: " + e.message(),
+                            e.Cause(), Name());
     }
 }
 
@@ -1277,7 +1283,8 @@ void ParadoxTable::HoldWriter()
 {
     Impl& impl = *impl_;
     if (!impl.OpenForWriting())
-        throw EParadoxError(impl.Name() + ": the table is open for reading only");
+        throw EParadoxError(impl.Name() + ": the table is open for reading only",
+                            TFailureCause::NoAccess, impl.Name());
     impl.AcquireWriter();
     ++impl.writerHolds;
 }
@@ -1392,7 +1399,7 @@ void ParadoxTable::Create(const fs::path& file, const std::vector<FieldDef>& fie
     try {
         layer.Remove(temporary);
     } catch (const EInOutError& e) {
-        throw EParadoxError(NameOf(file) + ": " + e.message());
+        throw EParadoxError(NameOf(file) + ": " + e.message(), e.Cause(), NameOf(file));
     }
     {
         UniqueFd fd(::open(temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
@@ -1404,7 +1411,7 @@ void ParadoxTable::Create(const fs::path& file, const std::vector<FieldDef>& fie
         } catch (const EInOutError& e) {
             fd.close();
             ::unlink(temporary.c_str());
-            throw EParadoxError(NameOf(file) + ": " + e.message());
+            throw EParadoxError(NameOf(file) + ": " + e.message(), e.Cause(), NameOf(file));
         }
     }
     try {
@@ -1416,7 +1423,7 @@ void ParadoxTable::Create(const fs::path& file, const std::vector<FieldDef>& fie
     try {
         layer.SyncFolder(file.parent_path());
     } catch (const EInOutError& e) {
-        throw EParadoxError(NameOf(file) + ": " + e.message());
+        throw EParadoxError(NameOf(file) + ": " + e.message(), e.Cause(), NameOf(file));
     }
 }
 
@@ -1462,7 +1469,8 @@ WriteStatement::WriteStatement(ParadoxTable& table) : table_(table)
 {
     ParadoxTable::Impl& impl = *table.impl_;
     if (!impl.OpenForWriting())
-        throw EParadoxError(impl.Name() + ": the table is open for reading only");
+        throw EParadoxError(impl.Name() + ": the table is open for reading only",
+                            TFailureCause::NoAccess, impl.Name());
     if (impl.statementOpen)
         throw EParadoxError(impl.Name() + ": another change of the table is still open");
     impl.AcquireWriter();
@@ -1474,8 +1482,9 @@ WriteStatement::WriteStatement(ParadoxTable& table) : table_(table)
         if (state.info.hasMemo)
             throw EParadoxError(impl.Name() + ": tables with memo fields are read only here");
         if (!state.damage.empty())
-            throw EParadoxError(impl.Name() + ": the table is damaged (" + state.damage +
-                                "); repair it first");
+            throw EParadoxError(
+                impl.Name() + ": the table is damaged (" + state.damage + "); repair it first",
+                TFailureCause::Damaged, impl.Name());
     } catch (...) {
         impl.ReleaseWriter();
         throw;
@@ -1928,7 +1937,7 @@ void RenameFileNoReplace(const fs::path& from, const fs::path& to, FileLayer* fi
     } catch (const EFileExists&) {
         throw EParadoxError(NameOf(to) + ": the file already exists");
     } catch (const EInOutError& e) {
-        throw EParadoxError(NameOf(from) + ": " + e.message());
+        throw EParadoxError(NameOf(from) + ": " + e.message(), e.Cause(), NameOf(from));
     }
 }
 
@@ -1978,16 +1987,20 @@ void DeleteTable(const fs::path& tableFile, FileLayer* files)
     std::vector<fs::path> doomed = TableFamily(tableFile);
     doomed.push_back(JournalPath(tableFile));
     std::string failed;
+    TFailureCause cause = TFailureCause::Unknown;
     for (const fs::path& p : doomed) {
         try {
             layer.Remove(p);
         } catch (const EInOutError& e) {
-            if (failed.empty())
+            if (failed.empty()) {
                 failed = e.message();
+                cause = e.Cause();
+            }
         }
     }
     if (!failed.empty())
-        throw EParadoxError(NameOf(tableFile) + ": cannot delete the table: " + failed);
+        throw EParadoxError(NameOf(tableFile) + ": cannot delete the table: " + failed, cause,
+                            NameOf(tableFile));
 }
 
 bool HeldByAnother(const fs::path& tableFile)

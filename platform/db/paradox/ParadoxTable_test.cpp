@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <random>
-
 #include <fcntl.h>
 
+#include <fstream>
+#include <functional>
+#include <random>
+
+#include "platform/db/paradox/FileLayer.h"
 #include "platform/db/paradox/ParadoxTestSupport.h"
+#include "platform/rtl/UniqueFd.h"
 #include "platform/testing/LockingChild.h"
 #include "platform/testing/TempFolder.h"
 
@@ -452,6 +455,76 @@ TEST(ParadoxTable, ExclusiveOpenKeepsOtherWritersOut)
     EXPECT_EQ(reader->RecordCount(), 2u);
     WriteStatement next(*other);
     EXPECT_EQ(next.Base().RecordCount(), 2u);
+}
+
+// Each failure says its cause and table as the system gave them: a lock another holds, a full
+// disk, a table we may not write, a header that does not read, a file that is not there.
+TEST(ParadoxTable, FailuresCarryTheirCauseAndTable)
+{
+    TempFolder dir;
+    auto file = dir.file("ex.db");
+    ParadoxTable::Create(file, Simple());
+    auto causeOf = [](const std::function<void()>& action) {
+        try {
+            action();
+        } catch (const EParadoxError& e) {
+            EXPECT_EQ(e.Subject(), "ex.db") << e.message();
+            return e.Cause();
+        }
+        ADD_FAILURE() << "it did not fail";
+        return TFailureCause::Unknown;
+    };
+    auto write = [](ParadoxTable& table) {
+        WriteStatement st(table);
+        st.Append(Row("a", 1));
+        st.Commit();
+    };
+    {
+        auto owner = ParadoxTable::Open(file, {OpenMode::Exclusive});
+        EXPECT_EQ(causeOf([&] {
+                      ParadoxTable::Open(file, {OpenMode::ReadWrite, 0});
+                  }),
+                  TFailureCause::Locked);
+    }
+    // Every byte of the change meets a full disk (/dev/full says so to every write).
+    class FullDisk final : public FileLayer {
+    public:
+        void Write(int, const void* data, size_t size, uint64_t offset) override
+        {
+            SystemFiles().Write(full_.get(), data, size, offset);
+        }
+        void Sync(int fd) override { SystemFiles().Sync(fd); }
+        void Truncate(int fd, uint64_t size) override { SystemFiles().Truncate(fd, size); }
+        void Remove(const std::filesystem::path& f) override { SystemFiles().Remove(f); }
+        void Rename(const std::filesystem::path& from, const std::filesystem::path& to) override
+        {
+            SystemFiles().Rename(from, to);
+        }
+        bool Exchange(const std::filesystem::path& a, const std::filesystem::path& b) override
+        {
+            return SystemFiles().Exchange(a, b);
+        }
+        void SyncFolder(const std::filesystem::path& folder) override
+        {
+            SystemFiles().SyncFolder(folder);
+        }
+
+    private:
+        UniqueFd full_{::open("/dev/full", O_WRONLY | O_CLOEXEC)};
+    } fullDisk;
+    auto onFullDisk = ParadoxTable::Open(file, {OpenMode::ReadWrite, 0, &fullDisk});
+    EXPECT_EQ(causeOf([&] { write(*onFullDisk); }), TFailureCause::DiskFull);
+    onFullDisk.reset();
+    auto reader = ParadoxTable::Open(file, {OpenMode::ReadOnly});
+    EXPECT_EQ(causeOf([&] { write(*reader); }), TFailureCause::NoAccess);
+    reader.reset();
+
+    std::string bytes = ReadWholeFile(file);
+    SetU16(bytes, 0, 0);  // a record size of 0
+    dir.write("ex.db", bytes);
+    EXPECT_EQ(causeOf([&] { ParadoxTable::Open(file); }), TFailureCause::Damaged);
+    std::filesystem::remove(file);
+    EXPECT_EQ(causeOf([&] { ParadoxTable::Open(file); }), TFailureCause::Missing);
 }
 
 // A held writer lock outlives the statements of its object, nests, and keeps other writers

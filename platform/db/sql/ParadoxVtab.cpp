@@ -180,6 +180,14 @@ int SetError(sqlite3_vtab* vtab, const std::string& message)
     return SQLITE_ERROR;
 }
 
+int SetError(sqlite3_vtab* vtab, const std::exception& error)
+{
+    if (FailureCauseOf(error) != TFailureCause::Unknown)
+        reinterpret_cast<PxVtab*>(vtab)->source->Failed(FailureCauseOf(error),
+                                                        FailureSubjectOf(error));
+    return SetError(vtab, std::string(error.what()));
+}
+
 std::string TableLabel(const PxVtab* vtab) { return vtab->table->FilePath().string(); }
 
 SqlValue FromSqlite(sqlite3_value* value)
@@ -213,7 +221,8 @@ void CheckStructureUnchanged(const PxVtab* vtab, const std::vector<paradox::Fiel
 void CheckSound(const PxVtab* vtab, const paradox::TableSnapshot& rows)
 {
     if (!rows.Damage().empty())
-        throw EDatabaseError(DamagedTableMessage(TableLabel(vtab), rows.Damage()));
+        throw EDatabaseError(DamagedTableMessage(TableLabel(vtab), rows.Damage()),
+                             TFailureCause::Damaged, vtab->table->FilePath().filename().string());
 }
 
 // The record a write hands to the engine: argv[2..] converted to the columns' kinds.
@@ -470,7 +479,7 @@ int PxFilter(sqlite3_vtab_cursor* base, int idxNum, const char* idxStr, int argc
         CheckStructureUnchanged(vtab, cursor->snapshot->Fields());
         CheckSound(vtab, *cursor->snapshot);
     } catch (const std::exception& e) {
-        return SetError(base->pVtab, e.what());
+        return SetError(base->pVtab, e);
     }
     int64_t count = static_cast<int64_t>(cursor->snapshot->RecordCount());
     cursor->row = 0;
@@ -483,7 +492,7 @@ int PxFilter(sqlite3_vtab_cursor* base, int idxNum, const char* idxStr, int argc
                 cursor->end = 0;
             SkipRuledOut(cursor);
         } catch (const std::exception& e) {
-            return SetError(base->pVtab, e.what());
+            return SetError(base->pVtab, e);
         }
     }
     if (idxNum == 1 && argc == 1) {
@@ -506,7 +515,7 @@ int PxNext(sqlite3_vtab_cursor* base)
     try {
         SkipRuledOut(cursor);
     } catch (const std::exception& e) {
-        return SetError(base->pVtab, e.what());
+        return SetError(base->pVtab, e);
     }
     return SQLITE_OK;
 }
@@ -583,7 +592,7 @@ int PxUpdate(sqlite3_vtab* base, int argc, sqlite3_value** argv, sqlite3_int64* 
         }
         return SQLITE_OK;
     } catch (const std::exception& e) {
-        return SetError(base, e.what());
+        return SetError(base, e);
     }
 }
 
@@ -596,7 +605,7 @@ int PxBegin(sqlite3_vtab* base)
         vtab->write = std::move(write);
         return SQLITE_OK;
     } catch (const std::exception& e) {
-        return SetError(base, e.what());
+        return SetError(base, e);
     }
 }
 
@@ -609,7 +618,7 @@ int PxSync(sqlite3_vtab* base)
         return SQLITE_OK;
     } catch (const std::exception& e) {
         vtab->write.reset();
-        return SetError(base, e.what());
+        return SetError(base, e);
     }
 }
 
@@ -712,6 +721,12 @@ std::string DamagedTableMessage(const std::string& table, const std::string& dam
            "); only part of its rows can be read. Repair it with Tablefix.";
 }
 
+EDatabaseError MissingTableError(const std::filesystem::path& file)
+{
+    return EDatabaseError("Table " + file.string() + ": the table does not exist",
+                          TFailureCause::Missing, file.filename().string());
+}
+
 SqlValue FromEngineValue(const paradox::Value& value, ColumnKind kind)
 {
     switch (value.kind()) {
@@ -739,7 +754,7 @@ paradox::Value ToEngineValue(const SqlValue& value, ColumnKind kind)
 std::unique_ptr<paradox::ParadoxTable> OpenParadoxTable(const std::filesystem::path& file, bool exclusive)
 {
     if (!std::filesystem::exists(file))
-        throw EDatabaseError("Table " + file.string() + ": the table does not exist");
+        throw MissingTableError(file);
     paradox::OpenOptions options;
     options.mode = exclusive ? paradox::OpenMode::Exclusive : paradox::OpenMode::ReadWrite;
     if (!exclusive && ::access(file.c_str(), W_OK) != 0)
@@ -747,6 +762,6 @@ std::unique_ptr<paradox::ParadoxTable> OpenParadoxTable(const std::filesystem::p
     try {
         return ParadoxTable::Open(file, options);
     } catch (const std::exception& e) {
-        throw EDatabaseError("Table " + file.string() + ": cannot open: " + e.what());
+        throw EDatabaseError("Table " + file.string() + ": cannot open: " + e.what(), e);
     }
 }

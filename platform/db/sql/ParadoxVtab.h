@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/db/sql/DB.h"
 #include "platform/db/sql/LocalSql.h"
 #include "platform/db/sql/SqlValue.h"
 
@@ -24,6 +25,9 @@ public:
     // Told when a statement was refused because another program rebuilt the file with
     // other columns, so that the statement can be translated and run again.
     virtual void StructureChanged(const std::filesystem::path&) {}
+    // Told why a method of a virtual table failed, when it is known: SQLite passes on only
+    // the text, so that the statement's error can carry the cause and the table again.
+    virtual void Failed(TFailureCause, const std::string& /*subject*/) {}
 };
 
 // Registers the module "paradox" on the connection:
@@ -45,6 +49,8 @@ paradox::Value ToEngineValue(const SqlValue& value, ColumnKind kind);
 
 // The error of a statement on a damaged table: names it and the repair tool.
 std::string DamagedTableMessage(const std::string& table, const std::string& damage);
+// The error for a table file that is not there.
+EDatabaseError MissingTableError(const std::filesystem::path& file);
 
 // Opens a table file for reading and writing (holding its writer lock when `exclusive`);
 // a file we may not write is opened read-only. Throws EDatabaseError naming the file.

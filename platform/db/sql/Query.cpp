@@ -180,7 +180,7 @@ void TQuery::Open()
         }
         result_ = std::move(result);
     } catch (const EDatabaseError& e) {
-        throw EDatabaseError(DisplayName() + ": " + e.message());
+        throw EDatabaseError(DisplayName() + ": " + e.message(), e);
     }
     std::vector<TFieldDef> defs;
     std::vector<ColumnKind> kinds;
@@ -215,7 +215,7 @@ void TQuery::ExecSQL()
                                  })
                             .rowsAffected;
     } catch (const EDatabaseError& e) {
-        throw EDatabaseError(DisplayName() + ": " + e.message());
+        throw EDatabaseError(DisplayName() + ": " + e.message(), e);
     }
 }
 
@@ -243,7 +243,7 @@ bool TQuery::FetchRecord()
     try {
         result_->cursor->Next();
     } catch (const EDatabaseError& e) {
-        throw EDatabaseError(DisplayName() + ": " + e.message());
+        throw EDatabaseError(DisplayName() + ": " + e.message(), e);
     }
     if (result_->cursor->Eof())
         return false;
@@ -300,9 +300,10 @@ void TQuery::PostRecord(std::vector<SqlValue>& values, bool inserting)
         write.Commit();
         data.recordIds[row] = static_cast<int64_t>(id);
     } catch (const EDatabaseError& e) {
-        throw EDatabaseError(DisplayName() + ": " + data.liveTable.string() + ": " + e.message());
+        throw EDatabaseError(DisplayName() + ": " + data.liveTable.string() + ": " + e.message(),
+                             e);
     } catch (const std::exception& e) {
-        throw EDatabaseError(DisplayName() + ": " + e.what());
+        throw EDatabaseError(DisplayName() + ": " + e.what(), e);
     }
     original = values;
 }

@@ -1,10 +1,12 @@
 #include "platform/db/sql/Query.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -15,6 +17,7 @@
 #include "platform/rtl/Clock.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Text.h"
+#include "platform/testing/LockingChild.h"
 #include "platform/testing/TempFolder.h"
 
 namespace {
@@ -784,6 +787,54 @@ TEST_F(QueryTest, AnUpgradeThatNeverEndsFailsNamingTheTable)
         EXPECT_NE(e.message().find("upgrading the table"), std::string::npos) << e.message();
     }
     paradox::SetDefaultLockTimeoutMs(wait);
+}
+
+// A statement's error says why it failed as the engine saw it, and which table, whatever way
+// the failure took (opening, reading through SQLite, writing): the error report names the
+// cause to the user from this, not from the English text.
+TEST_F(QueryTest, AFailedStatementCarriesItsCauseAndTable)
+{
+    const int wait = paradox::DefaultLockTimeoutMs();
+    paradox::SetDefaultLockTimeoutMs(50);
+    MakeStyles();
+    const std::string table = Path("UseStyle.db");
+    const std::string quoted = "\"" + table + "\"";
+    const std::string select = "SELECT FName FROM " + quoted;
+    const std::string insert = "INSERT INTO " + quoted + " (FType, FName) VALUES (9, \"x\")";
+    auto causeOf = [&](const std::string& sql) {
+        try {
+            TQuery q;
+            q.SQL.Add(sql);
+            if (sql.rfind("SELECT", 0) == 0)
+                q.Open();
+            else
+                q.ExecSQL();
+        } catch (const EDatabaseError& e) {
+            EXPECT_EQ(e.Subject(), "UseStyle.db") << e.message();
+            return e.Cause();
+        }
+        ADD_FAILURE() << sql << " ran";
+        return TFailureCause::Unknown;
+    };
+    {
+        EXPECT_EQ(Rows(select).size(), 9u) << "read once: the session holds the table";
+        LockingChild other(table, F_WRLCK);
+        ASSERT_TRUE(other.locked());
+        EXPECT_EQ(causeOf(insert), TFailureCause::Locked);
+        SqlSession::Current().Forget(table);
+        EXPECT_EQ(causeOf(select), TFailureCause::Locked) << "opened afresh";
+    }
+    paradox::SetDefaultLockTimeoutMs(wait);
+
+    SqlSession::Current().Forget(table);
+    {
+        std::ofstream damaged(table, std::ios::binary | std::ios::trunc);
+        damaged << std::string(100, '\x7f');
+    }
+    EXPECT_EQ(causeOf(select), TFailureCause::Damaged);
+    std::filesystem::remove(table);
+    EXPECT_EQ(causeOf(select), TFailureCause::Missing);
+    EXPECT_EQ(causeOf(insert), TFailureCause::Missing);
 }
 
 // A program that runs for years names a new report table every month and never the old one

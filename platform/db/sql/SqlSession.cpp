@@ -172,6 +172,11 @@ public:
     {
         session_.changedTable_ = file;
     }
+    void Failed(TFailureCause cause, const std::string& subject) override
+    {
+        session_.failedCause_ = cause;
+        session_.failedTable_ = subject;
+    }
 
 private:
     SqlSession& session_;
@@ -282,7 +287,7 @@ SqlSession::Entry& SqlSession::Attach(const std::filesystem::path& fileGiven, bo
                 if (refresh)
                     entry.table->RefreshIfChanged();
             } catch (const std::exception& e) {
-                throw EDatabaseError(TableError(file, e.what()));
+                throw EDatabaseError(TableError(file, e.what()), e);
             }
             if (entry.attached && ColumnsOfFields(entry.columns, entry.table->Fields()))
                 return entry;
@@ -311,7 +316,7 @@ SqlSession::Entry& SqlSession::Attach(const std::filesystem::path& fileGiven, bo
     entry->file = file;
     entry->usedAtMs = now;
     if (!Identify(file, entry->identity))
-        throw EDatabaseError(TableError(file, "the table does not exist"));
+        throw MissingTableError(file);
     entry->readOnly = ::access(file.c_str(), W_OK) != 0;
     entry->table = OpenParadoxTable(file, false);
     entry->columns = SqlColumnsOf(*entry->table);
@@ -553,6 +558,8 @@ SqlCursor::~SqlCursor() { session_.GiveBack(sql_, statement_); }
 
 void SqlCursor::Step()
 {
+    session_.failedCause_ = TFailureCause::Unknown;
+    session_.failedTable_.clear();
     const int rc = sqlite3_step(statement_);
     if (rc == SQLITE_ROW)
         return;
@@ -561,7 +568,8 @@ void SqlCursor::Step()
         return;
     if (!session_.changedTable_.empty())
         throw EStructureChanged(sqlite3_errmsg(session_.db_), session_.changedTable_);
-    throw EDatabaseError(sqlite3_errmsg(session_.db_));
+    throw EDatabaseError(sqlite3_errmsg(session_.db_), session_.failedCause_,
+                         session_.failedTable_);
 }
 
 void SqlCursor::Next()
@@ -648,7 +656,7 @@ void SqlSession::RunDdl(const LocalSqlStatement& statement)
     try {
         if (statement.kind == SqlStatementKind::DropTable) {
             if (!std::filesystem::exists(file))
-                throw EDatabaseError(TableError(file, "the table does not exist"));
+                throw MissingTableError(file);
             paradox::DeleteTable(file);
             return;
         }
@@ -688,6 +696,6 @@ void SqlSession::RunDdl(const LocalSqlStatement& statement)
     } catch (const EDatabaseError&) {
         throw;
     } catch (const std::exception& e) {
-        throw EDatabaseError(TableError(file, e.what()));
+        throw EDatabaseError(TableError(file, e.what()), e);
     }
 }

@@ -11,6 +11,7 @@
 
 #include "platform/db/sql/LocalSql.h"
 #include "platform/db/sql/SqlValue.h"
+#include "platform/rtl/Exceptions.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -145,6 +146,9 @@ private:
 
     // Set by a virtual table that met another program's rebuild of this table.
     std::filesystem::path changedTable_;
+    // Set by a virtual table that failed for a known cause, for the statement's error.
+    TFailureCause failedCause_ = TFailureCause::Unknown;
+    std::string failedTable_;
 
     sqlite3* db_ = nullptr;
     std::unique_ptr<ParadoxTableSource> source_;

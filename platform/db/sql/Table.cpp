@@ -56,7 +56,7 @@ void TTable::Open()
         } catch (const std::exception& e) {
             LetGoWriter();
             table_.reset();
-            throw EDatabaseError(DisplayName() + ": cannot open exclusively: " + e.what());
+            throw EDatabaseError(DisplayName() + ": cannot open exclusively: " + e.what(), e);
         }
     }
     std::vector<SqlColumn> columns = SqlColumnsOf(*table_);
@@ -97,7 +97,7 @@ void TTable::BeforeLocate()
         if (table_->Snapshot() != snapshot_)
             TakeSnapshot();
     } catch (const std::exception& e) {
-        throw EDatabaseError(DisplayName() + ": " + e.what());
+        throw EDatabaseError(DisplayName() + ": " + e.what(), e);
     }
 }
 
@@ -192,9 +192,9 @@ void TTable::PostRecord(std::vector<SqlValue>& values, bool inserting)
         CommitAndFollow(write);
         SetPosition(id);
     } catch (const EDatabaseError& e) {
-        throw EDatabaseError(DisplayName() + ": Post: " + e.message());
+        throw EDatabaseError(DisplayName() + ": Post: " + e.message(), e);
     } catch (const std::exception& e) {
-        throw EDatabaseError(DisplayName() + ": Post: " + e.what());
+        throw EDatabaseError(DisplayName() + ": Post: " + e.what(), e);
     }
 }
 
@@ -227,9 +227,9 @@ void TTable::Delete()
         CommitAndFollow(write);
         SetPosition(id);
     } catch (const EDatabaseError& e) {
-        throw EDatabaseError(DisplayName() + ": Delete: " + e.message());
+        throw EDatabaseError(DisplayName() + ": Delete: " + e.message(), e);
     } catch (const std::exception& e) {
-        throw EDatabaseError(DisplayName() + ": Delete: " + e.what());
+        throw EDatabaseError(DisplayName() + ": Delete: " + e.what(), e);
     }
 }
 
@@ -249,7 +249,7 @@ void TTable::EmptyTable()
             write.Delete(r);
         write.Commit();
     } catch (const std::exception& e) {
-        throw EDatabaseError(DisplayName() + ": EmptyTable: " + e.what());
+        throw EDatabaseError(DisplayName() + ": EmptyTable: " + e.what(), e);
     }
     if (table_) {
         TakeSnapshot();
