@@ -192,7 +192,7 @@ void TAdvScheduler::Tick()
     } catch (const std::exception& error) {
         // The step that failed is tried again a second later; a run of failures is told once.
         if (!failing_)
-            Alarm("Adv: " + TableFailureText(error.what()));
+            Alarm("Adv: " + TableFailureText(error));
         failing_ = true;
     }
     busy_ = false;

@@ -154,7 +154,7 @@ THourRecord THourClock::HourOnAir(double now, bool& unread)
         return HourOnAirAt(now, host_.SpecialMode());
     } catch (const std::exception& error) {
         unread = true;
-        clockRead_.Failed(error.what(), CurrentClock().TickMs());
+        clockRead_.Failed(error, CurrentClock().TickMs());
         return NominalHour(std::floor(now), HourOfDay(now));
     }
 }
@@ -166,7 +166,7 @@ bool THourClock::ReadClock(THourRecord& record)
         GetHour(record, host_.SpecialMode());
         return true;
     } catch (const std::exception& error) {
-        clockRead_.Failed(error.what(), CurrentClock().TickMs());
+        clockRead_.Failed(error, CurrentClock().TickMs());
         record = NominalHour(asked.Date, asked.Hour);
         return false;
     }
@@ -216,7 +216,7 @@ void THourClock::RetryClocks()
             }
         }
     } catch (const std::exception& error) {
-        clockRead_.Failed(error.what(), CurrentClock().TickMs());
+        clockRead_.Failed(error, CurrentClock().TickMs());
         return;
     }
     clockRead_.Succeeded();
@@ -450,7 +450,7 @@ void THourClock::CreateAddHourBlock()
         Fill->FillBlockWithAdditions(*block, false, 0, true);
     } catch (const std::exception& error) {
         // The template stays: a later tick of the joining window makes the block.
-        addHourBlock_.Failed(error.what(), CurrentClock().TickMs());
+        addHourBlock_.Failed(error, CurrentClock().TickMs());
         return;
     }
     addHourBlock_.Succeeded();

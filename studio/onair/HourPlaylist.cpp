@@ -228,7 +228,7 @@ void THourPlaylist::RunNewClock(bool loadExtras)
             LoadPieses();
         } catch (const std::exception& error) {
             Tell(host_.Text("Playlist", "RunInfoUnread", "Минилист начала часа не загружен:") +
-                 " " + TableFailureText(error.what()));
+                 " " + TableFailureText(error));
         }
     }
     lastMode_ = host_.SpecialMode();
@@ -418,7 +418,7 @@ void THourPlaylist::PlayListLoader(bool resetTried)
         // Nothing half read stays; the standby list fills the air while the list is tried again.
         DropQueuedFrom(before);
         restartChecked_ = restartChecked;
-        HourListUnreadable(error.what());
+        HourListUnreadable(error);
         return;
     }
     HourListRead();
@@ -608,7 +608,7 @@ bool THourPlaylist::QueueStandbyFill()
     return true;
 }
 
-void THourPlaylist::HourListUnreadable(const std::string& reason)
+void THourPlaylist::HourListUnreadable(const std::exception& reason)
 {
     retryAtMs_ = CurrentClock().TickMs() + kListRetryMs;
     if (unread_) {
@@ -658,7 +658,7 @@ void THourPlaylist::RetryHourList(bool now)
     } catch (const std::exception& error) {
         DropQueuedFrom(before);
         restartChecked_ = restartChecked;
-        HourListUnreadable(error.what());
+        HourListUnreadable(error);
         return;
     }
     // The hour's own list takes the place of the fill not yet on air; the fill's element on

@@ -129,7 +129,7 @@ private:
     int DropFill();
     void HoldStandbyList();
     bool QueueStandbyFill();
-    void HourListUnreadable(const std::string& reason);
+    void HourListUnreadable(const std::exception& reason);
     void HourListRead();
     void RetryHourList(bool now);
 

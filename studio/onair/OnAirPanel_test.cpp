@@ -1265,8 +1265,8 @@ TEST(OnAirTableErrors, AnUnreadableHourListIsFilledByTheStandbyListUntilItCanBeR
                     [&text](const std::string& m) { return m.find(text) != std::string::npos; });
             };
             EXPECT_TRUE(told(std::string("Плейлист часа 10 не читается: ") +
-                             (damaged ? "таблица повреждена или не читается"
-                                      : "таблица занята другим рабочим местом")));
+                             (damaged ? "таблица «PlayList.db» повреждена"
+                                      : "таблица «PlayList.db» занята другим рабочим местом")));
             fault.Mend();
             // A close before the list is read again writes nothing back: the queue holds the fill.
             rig.playlist.SavePlayList();

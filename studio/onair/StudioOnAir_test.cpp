@@ -1121,7 +1121,7 @@ TEST(StudioOnAir, TheMainTickNeverWaitsOnALockedMusicBaseAndMakesTheHoursFillUpO
     run(9);  // to 10:00:14: the window opened at 10:00:10
     EXPECT_EQ(QueuedBlockOfKind(core.Queue, abAddHour), nullptr);
     EXPECT_FALSE(core.Clock.Current.AddShape.empty()) << "kept for the next try";
-    EXPECT_TRUE(MonitorSaid("Добивка часа: таблица занята другим рабочим местом"));
+    EXPECT_TRUE(MonitorSaid("Добивка часа: таблица «BaseSong.db» занята другим рабочим местом"));
     EXPECT_FALSE(MonitorSaid("Таблица BaseSong.db занята")) << "not before it lasted 5 s";
     run(3);
     EXPECT_TRUE(MonitorSaid("Таблица BaseSong.db занята другим рабочим местом уже 5 с"));
@@ -1230,7 +1230,7 @@ TEST(StudioOnAirStart, TheStartGoesOnAirWhicheverTableItReadsIsLockedOrDamaged)
             if (!damaged) {
                 EXPECT_TRUE(MonitorSaid("занята другим рабочим местом"));
             } else if (table != kReportTable && table != kExclusionDaysTable) {
-                EXPECT_TRUE(MonitorSaid("повреждена или не читается"));
+                EXPECT_TRUE(MonitorSaid("» повреждена ("));
             }
             fault.reset();
             run(3);

@@ -124,7 +124,7 @@ bool ReadExclusionModes(TDateTime now)
         std::error_code missing;
         if (std::filesystem::exists(ResolveTablePath(path), missing)) {
             if (retryAfterFailure == 0)
-                MonitorSystemMessage("Особые режимы: " + TableFailureText(error.what()) +
+                MonitorSystemMessage("Особые режимы: " + TableFailureText(error) +
                                          "; режим в силе остаётся, таблица читается снова",
                                      true);
             retryAfterFailure = ExclusionState.NextReread = now + kRetryAfterFailure;

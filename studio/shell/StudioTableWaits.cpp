@@ -1,9 +1,8 @@
 #include "studio/shell/StudioTableWaits.h"
 
-#include <algorithm>
-#include <iterator>
-
 #include "platform/rtl/Clock.h"
+#include "platform/rtl/Exceptions.h"
+#include "shared/ErrorReport.h"
 #include "studio/shell/StudioMonitor.h"
 
 namespace {
@@ -12,15 +11,6 @@ void TellMonitor(const std::string& text)
 {
     MonitorSystemMessage(text, true);
 }
-
-bool Has(const std::string& text, const char* part)
-{
-    return text.find(part) != std::string::npos;
-}
-
-// What the engine says of a file it cannot take for a sound table.
-constexpr const char* kDamage[] = {"damaged",    "Paradox",  "header",
-                                   "impossible", "unknown ", "negative record"};
 
 }  // namespace
 
@@ -63,7 +53,7 @@ TTickTableWaits::~TTickTableWaits()
     } catch (const std::exception&) {}
 }
 
-void TRetryStep::Failed(const std::string& reason, uint64_t nowMs)
+void TRetryStep::Failed(const std::exception& reason, uint64_t nowMs)
 {
     retryAtMs_ = nowMs + StepRetryMs;
     if (failing_)
@@ -80,19 +70,9 @@ void TRetryStep::Succeeded()
     MonitorSystemMessage(what_ + ": выполнено", true);
 }
 
-std::string TableFailureText(const std::string& engineText)
+std::string TableFailureText(const std::exception& error)
 {
-    std::string cause;
-    if (Has(engineText, "locked by another"))
-        cause = "таблица занята другим рабочим местом";
-    else if (Has(engineText, "does not exist") || Has(engineText, "No such file"))
-        cause = "таблицы нет";
-    else if (Has(engineText, "Permission denied") || Has(engineText, "Read-only file system"))
-        cause = "нет доступа к таблице";
-    else if (Has(engineText, "No space left"))
-        cause = "диск полон";
-    else if (std::any_of(std::begin(kDamage), std::end(kDamage),
-                         [&engineText](const char* word) { return Has(engineText, word); }))
-        cause = "таблица повреждена или не читается";
-    return cause.empty() ? engineText : cause + " (" + engineText + ")";
+    const std::string cause =
+        FailureCauseText(FailureCauseOf(error), FailureSubjectOf(error), true);
+    return cause.empty() ? error.what() : cause + " (" + error.what() + ")";
 }

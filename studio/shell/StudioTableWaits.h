@@ -7,6 +7,7 @@
 // on a table is tried again a second later and its first failure is told.
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <map>
 #include <string>
@@ -66,7 +67,7 @@ public:
 
     bool Due(uint64_t nowMs) const { return !failing_ || nowMs >= retryAtMs_; }
     bool Failing() const { return failing_; }
-    void Failed(const std::string& reason, uint64_t nowMs);
+    void Failed(const std::exception& reason, uint64_t nowMs);
     void Succeeded();
     // Names the step anew (the next hour's clock); a run under way stays.
     void Rename(std::string what) { what_ = std::move(what); }
@@ -77,6 +78,7 @@ private:
     uint64_t retryAtMs_ = 0;
 };
 
-// A failure's reason as staff read it: the common causes of a table's failure named in
-// Russian, the engine's own text after them; any other failure by its own text.
-std::string TableFailureText(const std::string& engineText);
+// A failure's reason as staff read it: the cause the engine gave a table's failure named in
+// Russian as the error report names it, the engine's own text after it; any other failure by
+// its own text.
+std::string TableFailureText(const std::exception& error);

@@ -2,10 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "platform/rtl/Exceptions.h"
 #include "studio/shell/StudioMonitor.h"
+
+namespace {
+
+const Exception HourLocked("Table Hour.db: Hour.db: the table is locked by another user",
+                           TFailureCause::Locked, "Hour.db");
+
+}  // namespace
 
 // The ticks give up a table again and again: it is told once, when it has been locked for
 // 5 s, and a lock that comes back after the table was free for 10 s is a new one.
@@ -50,35 +59,41 @@ TEST(TickTableWaits, AFailedStepIsDueASecondLaterAndItsRunIsToldOnce)
     ClearStudioMonitor();
     TRetryStep step("Клок часа");
     EXPECT_TRUE(step.Due(0));
-    step.Failed("Table Hour.db: Hour.db: the table is locked by another user", 1000);
+    step.Failed(HourLocked, 1000);
     EXPECT_FALSE(step.Due(1999));
     EXPECT_TRUE(step.Due(2000));
-    step.Failed("Table Hour.db: Hour.db: the table is locked by another user", 2000);
+    step.Failed(HourLocked, 2000);
     step.Succeeded();
     step.Succeeded();
     std::vector<std::string> texts;
     for (const TMonitorEntry& entry : StudioMonitor.SystemMessages)
         texts.insert(texts.begin(), entry.Text);
-    EXPECT_EQ(
-        texts,
-        (std::vector<std::string>{
-            "Клок часа: таблица занята другим рабочим местом (Table Hour.db: Hour.db: the table is "
-            "locked by another user); попытка повторяется",
-            "Клок часа: выполнено"}));
+    EXPECT_EQ(texts,
+              (std::vector<std::string>{"Клок часа: таблица «Hour.db» занята другим рабочим местом "
+                                        "(Table Hour.db: Hour.db: the "
+                                        "table is locked by another user); попытка повторяется",
+                                        "Клок часа: выполнено"}));
 }
 
-TEST(TickTableWaits, TheCommonCausesOfAFailureAreNamed)
+TEST(TickTableWaits, TheCauseOfATablesFailureIsNamedBeforeTheEnginesText)
 {
-    const std::vector<std::pair<std::string, std::string>> cases = {
-        {"Table A.db: A.db: the table is locked by another user",
-         "таблица занята другим рабочим местом"},
-        {"Table A.db: A.db: not a Paradox data table (file type 255)",
-         "таблица повреждена или не читается"},
-        {"Table A.db: the table does not exist", "таблицы нет"},
-        {"A.db: cannot open the table: Permission denied", "нет доступа к таблице"},
-        {"A.db: the change was not saved: No space left on device", "диск полон"},
+    const std::vector<std::pair<Exception, std::string>> cases = {
+        {Exception("A.db: the table is locked by another user", TFailureCause::Locked, "A.db"),
+         "таблица «A.db» занята другим рабочим местом"},
+        {Exception("A.db: not a Paradox data table (file type 255)", TFailureCause::Damaged,
+                   "A.db"),
+         "таблица «A.db» повреждена"},
+        {Exception("Table A.db: the table does not exist", TFailureCause::Missing, "A.db"),
+         "таблица «A.db» не найдена"},
+        {Exception("A.db: cannot open the table: Permission denied", TFailureCause::NoAccess,
+                   "A.db"),
+         "нет доступа к таблице «A.db»"},
+        {Exception("A.db: the change was not saved: No space left on device",
+                   TFailureCause::DiskFull, "A.db"),
+         "на диске нет места (таблица «A.db»)"},
     };
-    for (const auto& [engine, cause] : cases)
-        EXPECT_EQ(TableFailureText(engine), cause + " (" + engine + ")");
-    EXPECT_EQ(TableFailureText("the on-air player is not there"), "the on-air player is not there");
+    for (const auto& [error, cause] : cases)
+        EXPECT_EQ(TableFailureText(error), cause + " (" + error.what() + ")");
+    EXPECT_EQ(TableFailureText(std::runtime_error("the on-air player is not there")),
+              "the on-air player is not there");
 }

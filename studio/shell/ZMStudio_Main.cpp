@@ -523,7 +523,7 @@ void TZMStudio_Main::RunPanel(TStudioPanelId id)
         if (pending == pendingRuns_.end())
             pending = pendingRuns_.insert(
                 pending, {id, TRetryStep("Запуск панели «" + StudioPanelCaption(id) + "»")});
-        pending->Step.Failed(error.what(), CurrentClock().TickMs());
+        pending->Step.Failed(error, CurrentClock().TickMs());
         return;
     }
     if (pending != pendingRuns_.end()) {

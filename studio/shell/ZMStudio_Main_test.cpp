@@ -708,7 +708,8 @@ public:
         ++runs;
         if (failures_-- > 0)
             throw EDatabaseError(
-                "Table WeekAir.db: cannot open: WeekAir.db: the table is locked by another user");
+                "Table WeekAir.db: cannot open: WeekAir.db: the table is locked by another user",
+                TFailureCause::Locked, "WeekAir.db");
     }
     bool Tick() override
     {
@@ -749,7 +750,8 @@ TEST(ZMStudioMain, APanelStartMeetingALockedTableIsToldAndTriedAgainWhileTheMain
     ASSERT_FALSE(ended);
     EXPECT_EQ(window.CurrentStage(), &TZMStudio_Main::MainTimer_Tick);
     EXPECT_EQ(Only(log, "Run"), (std::vector<std::string>{"Playlist", "All"}));
-    EXPECT_TRUE(MonitorSaid("Запуск панели «Часовой клок»: таблица занята другим рабочим местом"));
+    EXPECT_TRUE(MonitorSaid(
+        "Запуск панели «Часовой клок»: таблица «WeekAir.db» занята другим рабочим местом"));
     ASSERT_TRUE(RunUntil([&] { return clock.runs >= 3; }));
     EXPECT_TRUE(MonitorSaid("Запуск панели «Часовой клок»: выполнено"));
     const int runs = clock.runs;
