@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <filesystem>
 #include <map>
@@ -21,6 +22,7 @@
 #include "office/rotation/DemoRules.h"
 #include "office/rotation/PlayLister.h"
 #include "platform/audio/ToneFiles.h"
+#include "platform/db/paradox/FailingFiles.h"
 #include "platform/db/sql/Query.h"
 #include "platform/rtl/Clock.h"
 #include "platform/rtl/DateTime.h"
@@ -189,6 +191,45 @@ TEST_F(DayOfAir, TheAcceptedDayAndItsAdvertisingGoOnAirAndTheReconciliationMatch
                                          [](const TRepRow& row) { return row.Type == rtCommand; });
     ASSERT_NE(commandRow, rows.end());
     EXPECT_EQ(commandRow->Name, GetCommandCaption(scRunSrc1));
+}
+
+// A minute of full disk while the 10:05 block airs: its spots' rows cannot be written then,
+// come into the report table once the disk has room, and the reconciliation counts them aired.
+TEST_F(DayOfAir, SpotsAiredWhileTheDiskWasFullAreCountedAired)
+{
+    PrepareDay();
+    if (HasFatalFailure())
+        return;
+    StartStudio();
+    if (HasFatalFailure())
+        return;
+    const double fullFrom = kDay + 10.0 / 24 + 4.5 / 1440;
+    const double fullTo = fullFrom + 60 * kSec;
+    const double until = kDay + 10.0 / 24 + 25.0 / 1440;
+    AirUntil(fullFrom);
+    {
+        paradox::testing::FailingFiles disk;
+        disk.FailWith(ENOSPC);
+        AirUntil(fullTo);
+        EXPECT_GT(disk.Refused(), 0);
+    }
+    AirUntil(until);
+
+    TRepRange day;
+    day.DateFrom = day.DateTo = kDay;
+    int spotsWhileFull = 0;
+    ReadReportRows(day, {rtAdv}, "", {}, "", [&](const TRepRow& row) {
+        spotsWhileFull += kDay + row.Time >= fullFrom && kDay + row.Time < fullTo;
+    });
+    EXPECT_GT(spotsWhileFull, 0) << "spots aired while the disk was full";
+    int placed = 0;
+    for (const auto& [time, roll] : Placements())
+        placed += kDay + time >= kFrom && kDay + time < until;
+    TAdvReconciliation reconciliation;
+    reconciliation.Range.DateFrom = reconciliation.Range.DateTo = kDay;
+    reconciliation.GatherPlacements();
+    EXPECT_EQ(int(reconciliation.Issued().size()), placed);
+    EXPECT_TRUE(ReportQueue().empty());
 }
 
 }  // namespace
