@@ -86,6 +86,15 @@ protected:
 
     // The studio as the main window wires it, its on-air player on the silent device.
     void StartStudio() { ASSERT_TRUE(station_.StartStudio(relay_, kFrom, kRate)); }
+    // The day prepared and the studio started; false after a fatal failure of either.
+    bool DayStarted()
+    {
+        PrepareDay();
+        if (HasFatalFailure())
+            return false;
+        StartStudio();
+        return !HasFatalFailure();
+    }
     void AirUntil(double until) { station_.AirUntil(until); }
 
     // The relay outlives the station, whose on-air side hands it commands until it goes.
@@ -110,11 +119,7 @@ std::vector<std::pair<double, std::string>> Placements()
 
 TEST_F(DayOfAir, TheAcceptedDayAndItsAdvertisingGoOnAirAndTheReconciliationMatchesTheAir)
 {
-    PrepareDay();
-    if (HasFatalFailure())
-        return;
-    StartStudio();
-    if (HasFatalFailure())
+    if (!DayStarted())
         return;
     AirUntil(kTo);
 
@@ -197,11 +202,7 @@ TEST_F(DayOfAir, TheAcceptedDayAndItsAdvertisingGoOnAirAndTheReconciliationMatch
 // come into the report table once the disk has room, and the reconciliation counts them aired.
 TEST_F(DayOfAir, SpotsAiredWhileTheDiskWasFullAreCountedAired)
 {
-    PrepareDay();
-    if (HasFatalFailure())
-        return;
-    StartStudio();
-    if (HasFatalFailure())
+    if (!DayStarted())
         return;
     const double fullFrom = kDay + 10.0 / 24 + 4.5 / 1440;
     const double fullTo = fullFrom + 60 * kSec;

@@ -979,6 +979,31 @@ TEST(StudioOnAir, AStartAfterTheHoursJoiningEndedJoinsTheNextHourOnceAndARestart
     rig.Bye();
 }
 
+namespace {
+
+// Hour 10 of "Morning" joins from 10:55:00 and ends at 10:56:00 with the fill-up "Fill" (10 s
+// and 15 s additions): a song "Long" of the seconds given and songs "After 0".. of 5 s behind
+// it; hour 11 two songs.
+void JoiningHourWithFillUp(StudioRig& rig, double songSeconds, int after)
+{
+    FillUpTables(rig);
+    rig.station.AddHour({"Eleven"});
+    rig.station.AddPattern("Day", 11, "Eleven");
+    ExecStationSql(
+        "UPDATE \"" + GetTablePath(TOnAirTestStation::kHour) +
+        "\" SET FMeetBefore = 300, FMeetWait = 60, FAddShape = 'Fill' WHERE FName = 'Morning'");
+    TPlayRow song;
+    song.Path = rig.station.MusicTone("LONG.WAV", songSeconds, 0, 3000, kRate);
+    song.Name = "Long";
+    song.Length = songSeconds;
+    std::vector<TPlayRow> rows = Songs(rig.station, "After ", after);
+    rows.insert(rows.begin(), song);
+    rig.station.AddRows(kDay, 10, rows);
+    rig.station.AddRows(kDay, 11, Songs(rig.station, "Eleven ", 2));
+}
+
+}  // namespace
+
 // The hour's fill-up block is made once, at the first tick after the joining window opens
 // (10:55:00; the hour ends at 10:56:00), and filled for the time from then to the hour's end,
 // whatever the song on air still has to play. It waits behind the song on air. When that song
@@ -993,18 +1018,7 @@ TEST(StudioOnAir, TheHourFillUpIsHeardOnlyWhenTheSongOnAirEndsBeforeTheHourEnd)
     for (const Case c : {Case{90, false}, Case{40, true}}) {
         SCOPED_TRACE(c.songSeconds);
         StudioRig rig;
-        FillUpTables(rig);
-        rig.station.AddHour({"Eleven"});
-        rig.station.AddPattern("Day", 11, "Eleven");
-        ExecStationSql(
-            "UPDATE \"" + GetTablePath(TOnAirTestStation::kHour) +
-            "\" SET FMeetBefore = 300, FMeetWait = 60, FAddShape = 'Fill' WHERE FName = 'Morning'");
-        TPlayRow song;
-        song.Path = rig.station.MusicTone("LONG.WAV", c.songSeconds, 0, 3000, kRate);
-        song.Name = "Long";
-        song.Length = c.songSeconds;
-        rig.station.AddRows(kDay, 10, {song, Songs(rig.station, "After ", 1)[0]});
-        rig.station.AddRows(kDay, 11, Songs(rig.station, "Eleven ", 2));
+        JoiningHourWithFillUp(rig, c.songSeconds, 1);
         rig.station.clock.SetNow(kDay + 10.0 / 24 + 54.0 / 1440 + 50.0 / 86400);  // 10:54:50
         rig.Start();
         TStudioOnAir::TCore& core = *rig.onAir->Core();
@@ -1046,26 +1060,6 @@ TEST(StudioOnAir, TheHourFillUpIsHeardOnlyWhenTheSongOnAirEndsBeforeTheHourEnd)
 
 namespace {
 
-// Hour 10 of "Morning" joins from 10:55:00 and ends at 10:56:00 with the fill-up "Fill" (10 s
-// and 15 s additions): a 40 s song and two of 5 s; hour 11 two songs.
-void JoiningHourWithFillUp(StudioRig& rig)
-{
-    FillUpTables(rig);
-    rig.station.AddHour({"Eleven"});
-    rig.station.AddPattern("Day", 11, "Eleven");
-    ExecStationSql(
-        "UPDATE \"" + GetTablePath(TOnAirTestStation::kHour) +
-        "\" SET FMeetBefore = 300, FMeetWait = 60, FAddShape = 'Fill' WHERE FName = 'Morning'");
-    TPlayRow song;
-    song.Path = rig.station.MusicTone("LONG.WAV", 40, 0, 3000, kRate);
-    song.Name = "Long";
-    song.Length = 40;
-    std::vector<TPlayRow> rows = Songs(rig.station, "After ", 2);
-    rows.insert(rows.begin(), song);
-    rig.station.AddRows(kDay, 10, rows);
-    rig.station.AddRows(kDay, 11, Songs(rig.station, "Eleven ", 2));
-}
-
 // The studio's start as the main window runs it: the first main tick makes the hour current
 // (and the joining window's fill-up), and the on-air panel's own timer starts the air a tick
 // later.
@@ -1087,7 +1081,7 @@ void StartWithTheMainTickFirst(StudioRig& rig)
 TEST(StudioOnAir, AStartInsideTheJoiningWindowPlaysTheHoursSongBeforeItsFillUp)
 {
     StudioRig rig;
-    JoiningHourWithFillUp(rig);
+    JoiningHourWithFillUp(rig, 40, 2);
     rig.station.clock.SetNow(kDay + 10.0 / 24 + 55.0 / 1440 + 30.0 / 86400);  // 10:55:30
     StartWithTheMainTickFirst(rig);
     rig.Run(60);
@@ -1110,7 +1104,7 @@ TEST(StudioOnAir, AStartInsideTheJoiningWindowPlaysTheHoursSongBeforeItsFillUp)
 TEST(StudioOnAir, ARestartInsideTheJoiningWindowDoesNotReplayTheHoursFillUp)
 {
     StudioRig rig;
-    JoiningHourWithFillUp(rig);
+    JoiningHourWithFillUp(rig, 40, 2);
     rig.station.clock.SetNow(kDay + 10.0 / 24 + 54.0 / 1440 + 50.0 / 86400);  // 10:54:50
     rig.Start();
     rig.Run(45);  // the song ended at 10:55:27, the fill-up plays its 15 s addition
@@ -1141,7 +1135,7 @@ TEST(StudioOnAir, ARestartInsideTheJoiningWindowDoesNotReplayTheHoursFillUp)
 TEST(StudioOnAir, AFillUpThatFailsAlikeTwiceIsReportedOnce)
 {
     StudioRig rig;
-    JoiningHourWithFillUp(rig);
+    JoiningHourWithFillUp(rig, 40, 2);
     ExecStationSql("DELETE FROM \"" + GetTablePath(kPlayListTable) + "\" WHERE FHour = 10");
     rig.station.clock.SetNow(kDay + 10.0 / 24 + 55.0 / 1440 + 30.0 / 86400);  // 10:55:30
     StartWithTheMainTickFirst(rig);
