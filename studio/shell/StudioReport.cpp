@@ -327,11 +327,22 @@ std::string WriteToTable(const std::string& name, const std::vector<TReportRecor
             return missing;
         TFallbackFile fromFile;
         const bool look = !writer->fallbackLooked.count(name);
-        if (look)
-            fromFile = ReadFallbackFile(name);
+        try {
+            if (look)
+                fromFile = ReadFallbackFile(name);
+        } catch (const std::exception& failure) {
+            // A text file that cannot be read stays as it is and keeps no row from the table.
+            MonitorSystemMessage(std::string("Report: ") + failure.what(), true);
+        }
         AppendRows(*SqlSession::Current().SharedTable(ResolveTablePath(name)), fromFile.rows, rows);
         if (look) {
-            FinishFallbackFile(name, fromFile);
+            try {
+                FinishFallbackFile(name, fromFile);
+            } catch (const std::exception& failure) {
+                // Its rows are in the table now; read again later, they are not added twice.
+                MonitorSystemMessage(std::string("Report: ") + failure.what(), true);
+                return {};
+            }
             writer->fallbackLooked.insert(name);
             writer->fallbackPending.erase(name);
             if (!fromFile.rows.empty())
