@@ -42,6 +42,7 @@
 #include "studio/shell/StudioInstance.h"
 #include "studio/shell/StudioPlayers.h"
 #include "studio/shell/StudioPresent.h"
+#include "studio/shell/StudioReport.h"
 #include "studio/shell/StudioSettings.h"
 #include "studio/shell/ZMStudio_Main.h"
 #include "studio/video/F_Video.h"
@@ -359,6 +360,8 @@ int main(int argc, char** argv)
     // An error that leaves a button, timer or hot key is reported without holding the studio:
     // the air, the timers and the hot keys go on while the message is up.
     TErrorReport errorReport("ZMStudio", &app);
+    // The report writer's failures too: shown and logged with what became of the rows.
+    SendReportErrorsTo(&errorReport);
     TWindowPlaces windowPlaces;
     QApplication::setApplicationName("Zelmora");
     StudioVersion = {ZM_VERSION_MAJOR, ZM_VERSION_MINOR, ZM_VERSION_RELEASE, ZM_VERSION_BUILD, ""};

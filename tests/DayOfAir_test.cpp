@@ -9,6 +9,7 @@
 #include <fcntl.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <filesystem>
 #include <map>
@@ -25,6 +26,7 @@
 #include "platform/audio/ToneFiles.h"
 #include "platform/db/paradox/ParadoxTable.h"
 #include "platform/db/sql/LocalSql.h"
+#include "platform/db/paradox/FailingFiles.h"
 #include "platform/db/sql/Query.h"
 #include "platform/rtl/Clock.h"
 #include "platform/rtl/DateTime.h"
@@ -90,6 +92,15 @@ protected:
 
     // The studio as the main window wires it, its on-air player on the silent device.
     void StartStudio() { ASSERT_TRUE(station_.StartStudio(relay_, kFrom, kRate)); }
+    // The day prepared and the studio started; false after a fatal failure of either.
+    bool DayStarted()
+    {
+        PrepareDay();
+        if (HasFatalFailure())
+            return false;
+        StartStudio();
+        return !HasFatalFailure();
+    }
     void AirUntil(double until) { station_.AirUntil(until); }
 
     // The relay outlives the station, whose on-air side hands it commands until it goes.
@@ -114,11 +125,7 @@ std::vector<std::pair<double, std::string>> Placements()
 
 TEST_F(DayOfAir, TheAcceptedDayAndItsAdvertisingGoOnAirAndTheReconciliationMatchesTheAir)
 {
-    PrepareDay();
-    if (HasFatalFailure())
-        return;
-    StartStudio();
-    if (HasFatalFailure())
+    if (!DayStarted())
         return;
     AirUntil(kTo);
 
@@ -288,6 +295,41 @@ TEST_F(DayOfAir, APlaylistTableLockedAcrossTheHourChangeNeverSilencesTheAir)
     const size_t own = afterwards[0] == tenOClock[0] ? 0 : 1;
     for (size_t i = own; i < afterwards.size() && i - own < tenOClock.size(); ++i)
         EXPECT_EQ(afterwards[i], tenOClock[i - own]) << i;
+}
+
+// A minute of full disk while the 10:05 block airs: its spots' rows cannot be written then,
+// come into the report table once the disk has room, and the reconciliation counts them aired.
+TEST_F(DayOfAir, SpotsAiredWhileTheDiskWasFullAreCountedAired)
+{
+    if (!DayStarted())
+        return;
+    const double fullFrom = kDay + 10.0 / 24 + 4.5 / 1440;
+    const double fullTo = fullFrom + 60 * kSec;
+    const double until = kDay + 10.0 / 24 + 25.0 / 1440;
+    AirUntil(fullFrom);
+    {
+        paradox::testing::FailingFiles disk;
+        disk.FailWith(ENOSPC);
+        AirUntil(fullTo);
+        EXPECT_GT(disk.Refused(), 0);
+    }
+    AirUntil(until);
+
+    TRepRange day;
+    day.DateFrom = day.DateTo = kDay;
+    int spotsWhileFull = 0;
+    ReadReportRows(day, {rtAdv}, "", {}, "", [&](const TRepRow& row) {
+        spotsWhileFull += kDay + row.Time >= fullFrom && kDay + row.Time < fullTo;
+    });
+    EXPECT_GT(spotsWhileFull, 0) << "spots aired while the disk was full";
+    int placed = 0;
+    for (const auto& [time, roll] : Placements())
+        placed += kDay + time >= kFrom && kDay + time < until;
+    TAdvReconciliation reconciliation;
+    reconciliation.Range.DateFrom = reconciliation.Range.DateTo = kDay;
+    reconciliation.GatherPlacements();
+    EXPECT_EQ(int(reconciliation.Issued().size()), placed);
+    EXPECT_TRUE(ReportQueue().empty());
 }
 
 }  // namespace

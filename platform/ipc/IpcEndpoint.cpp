@@ -107,14 +107,21 @@ bool ParseName(const std::string& name, TIpcWindow& window)
     return true;
 }
 
-bool ProcessAlive(TIpcHandle handle)
+// The process of an endpoint exists (it may have ended and wait to be reaped): a quick test,
+// made before each message handed to a peer.
+bool ProcessExists(TIpcHandle handle)
 {
     const pid_t pid = static_cast<pid_t>(handle >> 10);
-    if (pid <= 0 || (::kill(pid, 0) != 0 && errno == ESRCH))
+    return pid > 0 && (::kill(pid, 0) == 0 || errno != ESRCH);
+}
+
+bool ProcessAlive(TIpcHandle handle)
+{
+    if (!ProcessExists(handle))
         return false;
     // A process that has ended but was not yet reaped by its parent has closed its sockets.
     char path[32];
-    std::snprintf(path, sizeof(path), "/proc/%d/stat", static_cast<int>(pid));
+    std::snprintf(path, sizeof(path), "/proc/%d/stat", static_cast<int>(handle >> 10));
     FILE* file = std::fopen(path, "r");
     if (!file)
         return true;
@@ -284,6 +291,11 @@ std::vector<TIpcHandle> IpcFindWindows(const std::string& className)
         if (window.className == className)
             handles.push_back(window.handle);
     return handles;
+}
+
+bool IpcEndpointAlive(TIpcHandle handle)
+{
+    return ProcessAlive(handle);
 }
 
 bool IpcWindowExists(TIpcHandle handle)
@@ -728,6 +740,10 @@ std::optional<int32_t> TIpcEndpoint::Request(TIpcHandle target, std::vector<uint
 {
     const int64_t deadline = NowMs() + std::max(0, timeoutMs);
     const uint32_t sequence = Get32(frame, 4);
+    if (!ProcessExists(target)) {
+        outgoing_.erase(target);
+        return std::nullopt;
+    }
     // A send made while another to the same peer waits (a handler sending during a wait)
     // gets a connection of its own, so that each reads its own answer.
     const bool nested = std::find(busyOutgoing_.begin(), busyOutgoing_.end(), target) != busyOutgoing_.end();
@@ -799,6 +815,10 @@ std::optional<int32_t> TIpcEndpoint::Request(TIpcHandle target, std::vector<uint
 
 bool TIpcEndpoint::Post(TIpcHandle target, uint32_t msg, int32_t lParam)
 {
+    if (!ProcessExists(target)) {
+        outgoing_.erase(target);
+        return false;
+    }
     std::vector<uint8_t> frame = Head(TIpcKind::Post, ++sequence_, handle_);
     Put32(frame, msg);
     Put32(frame, static_cast<uint32_t>(lParam));
@@ -875,8 +895,11 @@ bool TIpcEndpoint::StartAsync(TIpcHandle target, std::vector<uint8_t> frame, int
 {
     Pending pending{frame.size() >= IpcHeadSize ? Get32(frame, 4) : 0, target,
                     NowMs() + std::max(0, timeoutMs), std::move(answer)};
-    auto it = target == 0 ? async_.end() : async_.find(target);
-    if (target != 0 && it == async_.end()) {
+    const bool alive = target != 0 && ProcessExists(target);
+    if (target != 0 && !alive)
+        DropAsyncLink(target);
+    auto it = alive ? async_.find(target) : async_.end();
+    if (alive && it == async_.end()) {
         UniqueFd fd(ConnectTo(target));
         if (fd) {
             auto link = std::make_unique<AsyncLink>();

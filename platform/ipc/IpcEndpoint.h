@@ -92,6 +92,9 @@ struct TIpcWindow {
 std::vector<TIpcWindow> IpcEnumWindows();
 std::vector<TIpcHandle> IpcFindWindows(const std::string& className);
 bool IpcWindowExists(TIpcHandle handle);
+// Whether the process that made the endpoint still runs. One that ended may leave its sockets
+// open in a child it forked, where nobody reads them: nothing is handed to it any more.
+bool IpcEndpointAlive(TIpcHandle handle);
 
 class TIpcEndpoint {
 public:
@@ -112,7 +115,9 @@ public:
     // The process that made the endpoint (a forked child inherits it, but does not serve it).
     pid_t Owner() const { return owner_; }
 
-    // Fire and forget; false when the frame could not be handed over.
+    // Fire and forget; false when the frame could not be handed over. Nothing is handed to a
+    // peer whose process has ended, although a connection to it may still take frames (a child
+    // it forked holds its sockets); a sent message to it fails at once.
     bool Post(TIpcHandle target, uint32_t msg, int32_t lParam);
     // The receiver's answer, or none when it is gone, refused or did not answer in time.
     std::optional<int32_t> Send(TIpcHandle target, uint32_t msg, int32_t lParam, int timeoutMs);

@@ -220,6 +220,40 @@ TEST(IpcEndpoint, AHungPeerTimesOutAndADeadOneFailsAtOnce)
     EXPECT_FALSE(studio.Post(peer.handle, 2102, 0));
 }
 
+// A peer that ended while a child it forked keeps its sockets open: nobody reads them, so
+// nothing is handed to it, posted or sent, on the connection made before it ended or on a new
+// one; a sent message fails at once instead of waiting out its time.
+TEST(IpcEndpoint, APeerWhoseChildKeepsItsSocketsIsDeadToo)
+{
+    IpcHome home;
+    int hold[2];
+    ASSERT_EQ(::pipe(hold), 0);
+    ChildPeer peer("TZM_OUT", [&hold](const TIpcMessage& message) -> int32_t {
+        if (message.lParam == 77) {
+            ::close(hold[1]);
+            if (::fork() == 0) {  // lives on with every socket of the endpoint
+                char any;
+                (void)!::read(hold[0], &any, 1);
+                ::_exit(0);
+            }
+            ::_exit(0);
+        }
+        return 1;
+    });
+    ::close(hold[0]);
+    TIpcEndpoint studio("TZMStudio_Main", nullptr);
+    EXPECT_EQ(studio.Send(peer.handle, 2102, 0, 10000), 1);
+    ASSERT_TRUE(studio.Post(peer.handle, 2102, 77));
+    peer.WaitForExit();
+    EXPECT_FALSE(IpcEndpointAlive(peer.handle));
+    EXPECT_FALSE(studio.Post(peer.handle, 2102, 0));
+    const auto sent = std::chrono::steady_clock::now();
+    EXPECT_EQ(studio.Send(peer.handle, 2102, 0, 60000), std::nullopt);
+    EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::seconds(20))
+        << "not the whole time-out";
+    ::close(hold[1]);
+}
+
 TEST(IpcEndpoint, MalformedFramesAreDroppedAndLogged)
 {
     IpcHome home;

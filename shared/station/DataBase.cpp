@@ -239,15 +239,37 @@ const char* const kAdvClientSeedRows[] = {
 // ---------------------------------------------------------------------------------------
 // Creation and seed rows
 
-bool CreateTable(const std::string& path, int number)
+namespace {
+
+// The CREATE TABLE statement of the catalogue's table `number` at the path; false when the
+// catalogue has no such table.
+bool AddCreateStatement(TQuery& query, const std::string& path, int number)
 {
     auto descriptor = GetTableDescriptor(number);
     if (!descriptor)
         return false;
-    TQuery query;
     query.SQL.Clear();
     AddCreateStatement(query, path, *descriptor);
     FreeTableDescriptor(descriptor);
+    return true;
+}
+
+}  // namespace
+
+void MakeTable(const std::string& path, int number)
+{
+    TQuery query;
+    if (!AddCreateStatement(query, path, number))
+        throw EDatabaseError(path + ": the catalogue has no table " + std::to_string(number));
+    query.ExecSQL();
+    SeedTableRows(query, path, number);
+}
+
+bool CreateTable(const std::string& path, int number)
+{
+    TQuery query;
+    if (!AddCreateStatement(query, path, number))
+        return false;
     try {
         query.ExecSQL();
     } catch (const std::exception& error) {

@@ -34,6 +34,8 @@ class TQuery;
 // false after the error box when the engine refused the table. An error while seeding
 // reaches the caller.
 bool CreateTable(const std::string& path, int number);
+// The same without the error box: what the engine reported is thrown (EDatabaseError).
+void MakeTable(const std::string& path, int number);
 // Inserts the starting rows of UseStyle (4), Protect (6) and AdvClient (33); nothing for
 // any other number.
 void SeedTableRows(TQuery& query, const std::string& path, int number);

@@ -655,8 +655,11 @@ void TBlockFillUp::FailText(const std::string& what, int32_t gap, const TAirBloc
     const std::string text =
         what + " (" + GapText(gap) + ") : " + block.Name.str() + " " + block.SecondName.str();
     Alarm(text);
-    if (alsoReport)
-        Report(20, "> Block add <", text);
+    if (!alsoReport || (block.AddAdv && block.AddAdv->ReportedFailure == text))
+        return;
+    if (block.AddAdv)
+        block.AddAdv->ReportedFailure = text;
+    Report(20, "> Block add <", text);
 }
 
 void TBlockFillUp::Cut(TAirBlock& block, int32_t targetMs) const

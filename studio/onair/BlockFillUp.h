@@ -53,6 +53,9 @@ struct TAddAdv {
     int ProtectArt = 0;
     bool MixSameAsMain = true;
     std::string TemplateName;
+    // The fill failure last written to the report for the block: a refill that fails the
+    // same way (the block filled again as it comes on air a moment later) writes no second row.
+    std::string ReportedFailure;
 };
 
 // The length search in a group sorted by length: the first candidate at least v long (v below

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdint>
+#include <set>
 
 #include <QScopedValueRollback>
 
@@ -445,8 +446,16 @@ void THourClock::CreateAddHourBlock()
     block->Deadline = Current.HourEnd;
     block->WaitUntil = 0;
     block->StopAir = false;
+    // A start inside the joining window: what a run before the start played of the hour's
+    // fill-up is not heard again, and the block waits behind what the start puts on air first,
+    // as it waits behind the song on air when the window opens, so that it never holds the
+    // hour's own content back past the hour's end.
+    const double windowOpened = Current.HourEnd - Current.MeetWait;
+    const bool startedInWindow = !hadPreviousHour_ && windowOpened < currentStartedAt_;
     try {
         Fill->PrepareBlockAdditions(*block, shape, 0);
+        if (startedInWindow && block->AddAdv)
+            LeaveOutPlayed(*block->AddAdv, HourFillUpPlayed(host_.ReportedSince(windowOpened)));
         Fill->FillBlockWithAdditions(*block, false, 0, true);
     } catch (const std::exception& error) {
         // The template stays: a later tick of the joining window makes the block.
@@ -458,7 +467,64 @@ void THourClock::CreateAddHourBlock()
     // A template that gave nothing to play leaves no empty row in the list.
     if (block->Elements.empty())
         return;
+    const TAirBlock* made = block.get();
     Queue->InsertAirBlock(std::move(block), -2);
+    if (!startedInWindow)
+        return;
+    auto& queued = Queue->Queue;
+    const auto at = std::find_if(queued.begin(), queued.end(),
+                                 [made](const TAirBlockPtr& b) { return b.get() == made; });
+    if (at != queued.end() && at + 1 != queued.end()) {
+        std::iter_swap(at, at + 1);
+        Queue->MarkViewChanged();
+    }
+}
+
+std::set<std::string> HourFillUpPlayed(const std::vector<TReportRecord>& rows)
+{
+    // Additions played inside an advertising or information block are the block's own.
+    std::set<std::string> played;
+    bool inBlock = false;
+    for (const TReportRecord& row : rows) {
+        switch (row.Code) {
+            case rtAdv:
+            case rtBlockBegin:
+            case rtMiniList:
+                inBlock = true;
+                break;
+            case rtAddition:
+                if (!inBlock)
+                    played.insert(TrimRight(row.Title));
+                break;
+            case rtBlockEnd:
+            case rtMusic:
+            case rtJingle:
+            case rtVoiceTrack:
+            case rtCommand:
+            case rtHourStart:
+            case rtStart:
+                inBlock = false;
+                break;
+            default:
+                break;
+        }
+    }
+    return played;
+}
+
+void LeaveOutPlayed(TAddAdv& data, const std::set<std::string>& titles)
+{
+    if (titles.empty())
+        return;
+    auto leaveOut = [&titles](TAddGroup& group) {
+        std::erase_if(group.List, [&titles](const TAddCandidate& candidate) {
+            return titles.count(TrimRight(CharLeft(candidate.Element.Title.str(), 64))) > 0;
+        });
+    };
+    for (TAddGroup& group : data.Groups)
+        leaveOut(group);
+    for (TAddGroup& group : data.Hard)
+        leaveOut(group);
 }
 
 void THourClock::ReceiveH(char letter, const std::string& data)

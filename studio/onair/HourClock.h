@@ -7,12 +7,15 @@
 
 #include <cstdint>
 #include <functional>
+#include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/rtl/Format.h"
 #include "shared/media/FixedString.h"
 #include "shared/station/StationCodes.h"
+#include "studio/shell/StudioReport.h"
 #include "studio/shell/StudioTableWaits.h"
 
 class TAirBlockQueue;
@@ -57,6 +60,14 @@ int HourOfDay(double dateTime);
 // Whether the air week has a day template for the special mode (always for normal air).
 bool PatternExists(int mode);
 
+struct TAddAdv;
+
+// The titles of the additions that report rows (oldest first) show played outside an
+// advertising or information block: the hour's fill-up.
+std::set<std::string> HourFillUpPlayed(const std::vector<TReportRecord>& rows);
+// Takes the candidates of those titles out of a block's fill-up data.
+void LeaveOutPlayed(TAddAdv& data, const std::set<std::string>& titles);
+
 class THourClock {
 public:
     explicit THourClock(TOnAirHost& host) : host_(host) {}
@@ -95,6 +106,8 @@ public:
     // Once the joining window opens: the block "Добивка часа" of the hour's fill-up template,
     // filled up to the hour's end, goes before the first queued block that is neither an
     // advertising nor an information block nor a jingle. The template is used up either way.
+    // In the hour a start joined inside its window, the additions the report shows played
+    // before the start are left out, and the block goes one place further back.
     void CreateAddHourBlock();
     // Remote hour commands: "R" reduction, "S" end the hour now while the window is open.
     void ReceiveH(char letter, const std::string& data);

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <set>
 
 #include <gtest/gtest.h>
 
@@ -990,6 +991,31 @@ TEST(StudioOnAir, AStartAfterTheHoursJoiningEndedJoinsTheNextHourOnceAndARestart
     rig.Bye();
 }
 
+namespace {
+
+// Hour 10 of "Morning" joins from 10:55:00 and ends at 10:56:00 with the fill-up "Fill" (10 s
+// and 15 s additions): a song "Long" of the seconds given and songs "After 0".. of 5 s behind
+// it; hour 11 two songs.
+void JoiningHourWithFillUp(StudioRig& rig, double songSeconds, int after)
+{
+    FillUpTables(rig);
+    rig.station.AddHour({"Eleven"});
+    rig.station.AddPattern("Day", 11, "Eleven");
+    ExecStationSql(
+        "UPDATE \"" + GetTablePath(TOnAirTestStation::kHour) +
+        "\" SET FMeetBefore = 300, FMeetWait = 60, FAddShape = 'Fill' WHERE FName = 'Morning'");
+    TPlayRow song;
+    song.Path = rig.station.MusicTone("LONG.WAV", songSeconds, 0, 3000, kRate);
+    song.Name = "Long";
+    song.Length = songSeconds;
+    std::vector<TPlayRow> rows = Songs(rig.station, "After ", after);
+    rows.insert(rows.begin(), song);
+    rig.station.AddRows(kDay, 10, rows);
+    rig.station.AddRows(kDay, 11, Songs(rig.station, "Eleven ", 2));
+}
+
+}  // namespace
+
 // The hour's fill-up block is made once, at the first tick after the joining window opens
 // (10:55:00; the hour ends at 10:56:00), and filled for the time from then to the hour's end,
 // whatever the song on air still has to play. It waits behind the song on air. When that song
@@ -1004,18 +1030,7 @@ TEST(StudioOnAir, TheHourFillUpIsHeardOnlyWhenTheSongOnAirEndsBeforeTheHourEnd)
     for (const Case c : {Case{90, false}, Case{40, true}}) {
         SCOPED_TRACE(c.songSeconds);
         StudioRig rig;
-        FillUpTables(rig);
-        rig.station.AddHour({"Eleven"});
-        rig.station.AddPattern("Day", 11, "Eleven");
-        ExecStationSql(
-            "UPDATE \"" + GetTablePath(TOnAirTestStation::kHour) +
-            "\" SET FMeetBefore = 300, FMeetWait = 60, FAddShape = 'Fill' WHERE FName = 'Morning'");
-        TPlayRow song;
-        song.Path = rig.station.MusicTone("LONG.WAV", c.songSeconds, 0, 3000, kRate);
-        song.Name = "Long";
-        song.Length = c.songSeconds;
-        rig.station.AddRows(kDay, 10, {song, Songs(rig.station, "After ", 1)[0]});
-        rig.station.AddRows(kDay, 11, Songs(rig.station, "Eleven ", 2));
+        JoiningHourWithFillUp(rig, c.songSeconds, 1);
         rig.station.clock.SetNow(kDay + 10.0 / 24 + 54.0 / 1440 + 50.0 / 86400);  // 10:54:50
         rig.Start();
         TStudioOnAir::TCore& core = *rig.onAir->Core();
@@ -1240,4 +1255,94 @@ TEST(StudioOnAirStart, TheStartGoesOnAirWhicheverTableItReadsIsLockedOrDamaged)
             EXPECT_FALSE(ended);
             window.Shutdown();
         }
+}
+
+namespace {
+
+// The studio's start as the main window runs it: the first main tick makes the hour current
+// (and the joining window's fill-up), and the on-air panel's own timer starts the air a tick
+// later.
+void StartWithTheMainTickFirst(StudioRig& rig)
+{
+    rig.Start();
+    rig.station.clock.Advance(20);
+    if (rig.panel(TStudioPanelId::Broad).Tick())
+        rig.panel(TStudioPanelId::Playlist).Tick();
+    rig.station.clock.Advance(20);
+    rig.onAir->AphirTick();
+}
+
+}  // namespace
+
+// A start inside the joining window puts the hour's own song on air first: the fill-up waits
+// behind it, as behind a song on air when the window opens, and does not push it past the
+// hour's end.
+TEST(StudioOnAir, AStartInsideTheJoiningWindowPlaysTheHoursSongBeforeItsFillUp)
+{
+    StudioRig rig;
+    JoiningHourWithFillUp(rig, 40, 2);
+    rig.station.clock.SetNow(kDay + 10.0 / 24 + 55.0 / 1440 + 30.0 / 86400);  // 10:55:30
+    StartWithTheMainTickFirst(rig);
+    rig.Run(60);
+    std::vector<std::string> played;  // the songs and additions heard
+    for (const std::string& line : ReportLines())
+        if (line.rfind("4 ", 0) == 0 || line.rfind("12 ", 0) == 0)
+            played.push_back(line);
+    ASSERT_GE(played.size(), 2u);
+    EXPECT_EQ(played[0], "4 Long") << "the song at the start, not after the fill-up";
+    EXPECT_EQ(std::count_if(played.begin(), played.end(),
+                            [](const std::string& line) { return line.rfind("12 ", 0) == 0; }),
+              0)
+        << "the song runs to the hour's end; its fill-up is not heard";
+    rig.Bye();
+}
+
+// The studio stopped while the hour's fill-up played and started again inside the window: the
+// addition heard before is not heard again, the rest of the fill-up and of the hour goes on,
+// and each failure to fill the block is written once.
+TEST(StudioOnAir, ARestartInsideTheJoiningWindowDoesNotReplayTheHoursFillUp)
+{
+    StudioRig rig;
+    JoiningHourWithFillUp(rig, 40, 2);
+    rig.station.clock.SetNow(kDay + 10.0 / 24 + 54.0 / 1440 + 50.0 / 86400);  // 10:54:50
+    rig.Start();
+    rig.Run(45);  // the song ended at 10:55:27, the fill-up plays its 15 s addition
+    ASSERT_EQ(ReportLines().back(), "12 ADD15");
+    ReportTextEvent(rtExit, "", "");
+    const size_t before = ReportLines().size();
+    rig.Bye();
+    rig.station.clock.Advance(3000);
+    StartWithTheMainTickFirst(rig);
+    rig.Run(60);
+    const std::vector<std::string> after = ReportLines(before);
+    auto count = [&after](const std::string& line) {
+        return std::count(after.begin(), after.end(), line);
+    };
+    EXPECT_EQ(count("12 ADD15"), 0) << "heard before the restart";
+    EXPECT_EQ(count("12 ADD10"), 1);
+    ASSERT_GE(after.size(), 3u);
+    EXPECT_EQ(after[1].rfind("20 Невозможно выбрать добивку", 0), 0u) << after[1];
+    EXPECT_EQ(after[2], "4 After 0") << "the hour's song first";
+    const std::set<std::string> unique(after.begin(), after.end());
+    EXPECT_EQ(unique.size(), after.size()) << "no row twice";
+    EXPECT_EQ(std::count(after.begin(), after.end(), "4 Eleven 0"), 1);
+    rig.Bye();
+}
+
+// The block filled as the window opens and filled again as it comes on air a moment later
+// fails the same way: one report row, not two alike.
+TEST(StudioOnAir, AFillUpThatFailsAlikeTwiceIsReportedOnce)
+{
+    StudioRig rig;
+    JoiningHourWithFillUp(rig, 40, 2);
+    ExecStationSql("DELETE FROM \"" + GetTablePath(kPlayListTable) + "\" WHERE FHour = 10");
+    rig.station.clock.SetNow(kDay + 10.0 / 24 + 55.0 / 1440 + 30.0 / 86400);  // 10:55:30
+    StartWithTheMainTickFirst(rig);
+    rig.Run(5);
+    const std::vector<std::string> lines = ReportLines();
+    const auto failures = std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
+        return line.rfind("20 Невозможно выбрать добивку", 0) == 0;
+    });
+    EXPECT_EQ(failures, 1);
+    rig.Bye();
 }

@@ -1127,8 +1127,9 @@ int NotCarriedOut(const std::vector<TRecordedRow>& rows, const std::string& why)
 
 }  // namespace
 
-// A source module killed: the commands sent before the link noticed reach nobody and say so,
-// and after the scan that drops its window the source has no module; no row is a played one.
+// A source module killed: the commands given before the link's next scan find it gone and say
+// so, and after the scan that drops its window the source has no module; no row is a played
+// one.
 TEST(RelayCommands, CommandsToAKilledModuleAreNotCarriedOut)
 {
     StandInSource standIn;
@@ -1141,8 +1142,7 @@ TEST(RelayCommands, CommandsToAKilledModuleAreNotCarriedOut)
     EXPECT_EQ(standIn.NextCommand(3000), "command 0 value 3");
 
     standIn.Kill();
-    EXPECT_EQ(NotCarriedOut(air.RunSource1(20), "команду не принял ни один модуль источника 1"),
-              20);
+    EXPECT_EQ(NotCarriedOut(air.RunSource1(20), "не запущен модуль источника 1"), 20);
     air.Scan();
     EXPECT_TRUE(air.link->Peers().empty());
     EXPECT_EQ(NotCarriedOut(air.RunSource1(200), "не запущен модуль источника 1"), 200);
@@ -1173,4 +1173,27 @@ TEST(RelayCommands, ASquatterOfTheClassTakesNoCommand)
     ASSERT_EQ(air.link->Peers().size(), 1u);
     EXPECT_EQ(air.link->Peers()[0].Key, 0);
     EXPECT_EQ(NotCarriedOut(air.RunSource1(10), "не запущен модуль источника 1"), 10);
+}
+
+// The module of the source on air killed a moment ago, before the link's next scan: a command
+// that changes nothing on the studio's side (the active source made active again) still finds
+// the module gone and says it was not carried out, as does one that would send to it.
+TEST(RelayCommands, ACommandFindsTheModuleDeadBeforeTheNextScan)
+{
+    StandInSource standIn;
+    RelayOnLink air(standIn);
+    air.Scan();
+    ASSERT_EQ(air.link->Peers().size(), 1u);
+    EXPECT_EQ(air.relay->RelayCommand(arcActivateSource, 0), "");
+    EXPECT_EQ(air.relay->RelayCommand(arcActivateSource, 0), "") << "already active";
+    ASSERT_EQ(air.relay->ActiveSource(), 0);
+
+    standIn.Kill();
+    ASSERT_EQ(air.link->Peers().size(), 1u) << "no scan since";
+    for (const TAirRelayCommand command : {arcActivateSource, arcRunSource}) {
+        int refused = 0;
+        for (int i = 0; i < 200; ++i)
+            refused += air.relay->RelayCommand(command, 0) == "не запущен модуль источника 1";
+        EXPECT_EQ(refused, 200) << int(command);
+    }
 }

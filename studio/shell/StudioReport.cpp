@@ -2,19 +2,30 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
+#include <set>
+#include <unordered_set>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/db/paradox/FileLayer.h"
+#include "platform/db/paradox/ParadoxTable.h"
+#include "platform/db/sql/LocalSql.h"
 #include "platform/db/sql/Query.h"
-#include "platform/db/sql/Table.h"
+#include "platform/db/sql/SqlSession.h"
 #include "platform/os/UniqueFd.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/StoredPath.h"
 #include "platform/rtl/Text.h"
 #include "shared/Engine.h"
+#include "shared/ErrorReport.h"
+#include "shared/PlainFileName.h"
 #include "shared/ZMLanguage.h"
 #include "shared/ZMTDate.h"
 #include "shared/station/DataBase.h"
@@ -34,15 +45,25 @@ struct TReportWriter {
     TLanguageListVar texts;
     // The moment (date and time) of the row queued last.
     TDateTime lastMoment = 0;
+    // Rows refused while the queue was full, and how many of them the user was told of.
+    size_t dropped = 0;
+    size_t droppedTold = 0;
+    // After a failed write the main tick tries again from this tick on.
+    uint64_t retryAt = 0;
+    // The failure told last: told once while it lasts, cleared by a write that works.
+    std::string told;
+    // The month tables found in place: one gone later was moved or deleted.
+    std::set<std::string> seenTables;
+    // Month tables whose fall-back file took rows that are not in the table yet.
+    std::set<std::string> fallbackPending;
+    // Month tables whose fall-back file was looked at since rows last went to it.
+    std::set<std::string> fallbackLooked;
 };
 
 std::unique_ptr<TReportWriter> writer;
-// A month's table that could not be created is not tried again on every tick (its error
-// box would come back every 20 ms): its rows go to the fall-back file for a minute.
-std::string failedTable;
-uint64_t retryCreateAt = 0;
-constexpr uint64_t CreateRetryMs = 60000;
 std::string versionText = "1.0.0.0";
+// A fall-back file larger than this is not read into the table (it is no file of ours).
+constexpr uintmax_t FallbackReadLimit = 64u << 20;
 
 std::string Msg(const char* name, const char* fallback)
 {
@@ -54,6 +75,11 @@ std::string Msg(const char* name, const char* fallback)
 fs::path OnDisk(const std::string& stored)
 {
     return ResolveStoredPath(stored);
+}
+
+std::string FileNameOf(const std::string& stored)
+{
+    return "«" + OnDisk(stored).filename().string() + "»";
 }
 
 // Playable length: the element's length less its start and mix-out; 0 when it makes no sense.
@@ -74,34 +100,269 @@ std::string ShortestNumber(double value)
     return text;
 }
 
-bool AppendRow(TTable& table, const TReportRecord& r)
+// Why a write failed, in the user's words: the common causes by name.
+std::string CauseOf(const std::exception& failure)
 {
-    // The table's key is (FDate, FTime): a row whose moment is taken already moves on by a
-    // millisecond until its key is free, so two rows of one millisecond both land.
-    int64_t day = static_cast<int64_t>(DateOf(r.Date));
-    int64_t ms = static_cast<int64_t>(TimeOf(r.Time) * MSecsPerDay + 0.5);
-    for (int tries = 0; tries < 1000 && table.FindKey({SqlValue(day), SqlValue(ms)}); ++tries) {
-        if (++ms >= static_cast<int64_t>(MSecsPerDay)) {
-            ms = 0;
-            ++day;
-        }
-    }
-    table.Append();
-    table.FieldByName("FDate").SetAsDateTime(static_cast<double>(day));
-    table.FieldByName("FTime").SetAsDateTime(static_cast<double>(ms) / MSecsPerDay);
-    table.FieldByName("FType").SetAsInteger(r.Code);
-    table.FieldByName("FName").SetAsString(r.Title);
-    table.FieldByName("FArtist").SetAsString(r.Artist);
-    table.FieldByName("FAlbum").SetAsString(r.Album);
-    table.FieldByName("FCategory").SetAsString(r.Category);
-    table.FieldByName("FStyle").SetAsString(r.Style);
-    table.FieldByName("FMood").SetAsString(r.Mood);
-    table.FieldByName("FSex").SetAsString(r.Sex);
-    table.FieldByName("FLanguage").SetAsString(r.Language);
-    table.FieldByName("FSize").SetAsFloat(r.Size);
-    table.Post();
-    return true;
+    const std::string text = failure.what();
+    if (text.find("locked by another user") != std::string::npos)
+        return "таблица занята другим рабочим местом";
+    for (int error : {EACCES, EPERM, EROFS, ENOSPC, EDQUOT})
+        if (text.find(std::strerror(error)) != std::string::npos)
+            return FileFailureReason(error);
+    return "таблица повреждена или не читается";
 }
+
+// Makes sure the month's table is in place: empty when it is, else why it is not. A table the
+// writer had and that is gone is not made again empty while the old one may be elsewhere: its
+// rows wait in the text file until it is back (a new run of the studio starts a new one).
+std::string MonthTableMissing(const std::string& name, int number, bool create)
+{
+    std::error_code error;
+    if (fs::exists(OnDisk(name), error)) {
+        CheckTableStructure(name, number);
+        if (writer)
+            writer->seenTables.insert(name);
+        return {};
+    }
+    if (!create)
+        return "таблицы нет";
+    if (writer && writer->seenTables.count(name))
+        return "таблица пропала из папки отчётов (её перенесли или удалили); пока студия работает, "
+               "новая пустая таблица не создаётся: верните прежнюю на место, и строки текстового "
+               "файла "
+               "перенесутся в неё (при следующем запуске студии создаётся новая таблица месяца)";
+    // A missing reports folder is made: rows must not be lost for want of a folder.
+    fs::create_directories(OnDisk(IncludeBackslash(StudioSettings.Report)), error);
+    try {
+        MakeTable(name, number);
+    } catch (const std::exception& failure) {
+        MonitorControlPoint(std::string("WriteReport: ") + failure.what());
+        return "таблицу месяца не удалось создать: " + CauseOf(failure);
+    }
+    if (writer)
+        writer->seenTables.insert(name);
+    return {};
+}
+
+// Whole milliseconds since 30.12.1899 of a row's moment: the table's key.
+int64_t KeyOf(int64_t day, int64_t ms)
+{
+    return day * static_cast<int64_t>(MSecsPerDay) + ms;
+}
+
+int64_t KeyOf(const TReportRecord& r)
+{
+    return KeyOf(static_cast<int64_t>(DateOf(r.Date)),
+                 static_cast<int64_t>(TimeOf(r.Time) * MSecsPerDay + 0.5));
+}
+
+// What a row of the text file and a row of the table have in common: the second, the code
+// and the title (the file keeps no milliseconds).
+std::string Signature(int64_t key, int code, const std::string& title)
+{
+    return std::to_string(key / 1000) + '\t' + std::to_string(code) + '\t' + title;
+}
+
+// The report columns of a table, by name (a column the table lacks is left blank).
+struct TReportColumns {
+    std::optional<size_t> date, time, type, name, artist, album, category, style, mood, sex,
+        language, size;
+
+    explicit TReportColumns(const paradox::ParadoxTable& table)
+        : date(table.FindField("FDate")),
+          time(table.FindField("FTime")),
+          type(table.FindField("FType")),
+          name(table.FindField("FName")),
+          artist(table.FindField("FArtist")),
+          album(table.FindField("FAlbum")),
+          category(table.FindField("FCategory")),
+          style(table.FindField("FStyle")),
+          mood(table.FindField("FMood")),
+          sex(table.FindField("FSex")),
+          language(table.FindField("FLanguage")),
+          size(table.FindField("FSize"))
+    {}
+};
+
+paradox::Record RecordOf(const TReportColumns& c, size_t fields, int64_t key,
+                         const TReportRecord& r)
+{
+    paradox::Record record(fields);
+    auto put = [&record](const std::optional<size_t>& at, paradox::Value value) {
+        if (at)
+            record[*at] = std::move(value);
+    };
+    const int64_t msPerDay = static_cast<int64_t>(MSecsPerDay);
+    put(c.date, paradox::Value::Integer(key / msPerDay));
+    put(c.time, paradox::Value::Integer(key % msPerDay));
+    put(c.type, paradox::Value::Integer(r.Code));
+    put(c.name, paradox::Value::Text(r.Title));
+    put(c.artist, paradox::Value::Text(r.Artist));
+    put(c.album, paradox::Value::Text(r.Album));
+    put(c.category, paradox::Value::Text(r.Category));
+    put(c.style, paradox::Value::Text(r.Style));
+    put(c.mood, paradox::Value::Text(r.Mood));
+    put(c.sex, paradox::Value::Text(r.Sex));
+    put(c.language, paradox::Value::Text(r.Language));
+    put(c.size, paradox::Value::Float(r.Size));
+    return record;
+}
+
+// Appends, in one statement, the rows of the fall-back file that the table does not hold yet
+// and then `rows`. The table's key is (FDate, FTime): a row whose moment is taken moves on by
+// a millisecond until its key is free, so two rows of one millisecond both land.
+void AppendRows(paradox::ParadoxTable& table, const std::vector<TReportRecord>& fromFile,
+                const std::vector<TReportRecord>& rows)
+{
+    const TReportColumns c(table);
+    if (!c.date || !c.time)
+        throw EDatabaseError(table.FilePath().filename().string() + ": no FDate or FTime column");
+    paradox::WriteStatement write(table);
+    const paradox::TableSnapshot& base = write.Base();
+    std::unordered_set<int64_t> taken;
+    std::unordered_multiset<std::string> held;
+    std::string text;
+    for (size_t record = 0; record < base.RecordCount(); ++record) {
+        const int64_t key =
+            KeyOf(base.Get(record, *c.date).asInteger(), base.Get(record, *c.time).asInteger());
+        taken.insert(key);
+        if (!fromFile.empty() && c.type && c.name && base.GetAlpha(record, *c.name, text))
+            held.insert(Signature(key, int(base.Get(record, *c.type).asInteger()), text));
+    }
+    auto append = [&](const TReportRecord& r) {
+        int64_t key = KeyOf(r);
+        for (int tries = 0; tries < 1000 && taken.count(key); ++tries)
+            ++key;
+        taken.insert(key);
+        write.Append(RecordOf(c, base.Fields().size(), key, r));
+    };
+    for (const TReportRecord& r : fromFile) {
+        // A row the table has already (a write that landed although it was reported failed)
+        // is not added twice.
+        const auto found = held.find(Signature(KeyOf(r), r.Code, CharLeft(r.Title, 64)));
+        if (found != held.end())
+            held.erase(found);
+        else
+            append(r);
+    }
+    for (const TReportRecord& r : rows)
+        append(r);
+    write.Commit();
+}
+
+// The rows of a month's fall-back file, and its lines that are no rows.
+struct TFallbackFile {
+    bool present = false;
+    std::vector<TReportRecord> rows;
+    std::string unreadable;
+};
+
+TFallbackFile ReadFallbackFile(const std::string& tableName)
+{
+    TFallbackFile file;
+    const fs::path path = OnDisk(ReportFallbackName(tableName));
+    std::error_code error;
+    const uintmax_t size = fs::file_size(path, error);
+    if (error || size == 0)
+        return file;
+    if (size > FallbackReadLimit)
+        throw EInOutError(path.string() + ": the file is too large to be the report's own");
+    std::ifstream in(path, std::ios::binary);
+    std::string text(static_cast<size_t>(size), '\0');
+    if (!in.read(text.data(), static_cast<std::streamsize>(size)))
+        throw EInOutError(path.string() + ": " + std::strerror(errno));
+    file.present = true;
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string_view line(text.data() + at, end - at);
+        at = end + 1;
+        if (Trim(line).empty())
+            continue;
+        if (auto row = ParseReportFallbackLine(line))
+            file.rows.push_back(std::move(*row));
+        else
+            file.unreadable.append(line).append("\n");
+    }
+    return file;
+}
+
+// After its rows are in the table: the fall-back file goes, or keeps only the lines that are
+// no rows (written beside it and put in its place, so that no row is ever in neither).
+void FinishFallbackFile(const std::string& tableName, const TFallbackFile& file)
+{
+    if (!file.present)
+        return;
+    const fs::path path = OnDisk(ReportFallbackName(tableName));
+    paradox::FileLayer& files = paradox::DefaultFiles();
+    if (file.unreadable.empty()) {
+        files.Remove(path);
+        return;
+    }
+    fs::path kept = path;
+    kept += ".part";
+    {
+        UniqueFd fd(::open(kept.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+        if (!fd)
+            throw EInOutError(kept.string() + ": " + std::strerror(errno));
+        files.Write(fd.get(), file.unreadable.data(), file.unreadable.size(), 0);
+        files.Sync(fd.get());
+    }
+    std::error_code error;
+    fs::rename(kept, path, error);
+    if (error)
+        throw EInOutError(path.string() + ": " + error.message());
+    MonitorSystemMessage(
+        "Report: lines of " + path.filename().string() + " that are no report rows stay in it",
+        true);
+}
+
+// Brings the month's fall-back rows and `rows` into its table. Empty when done, else why not.
+std::string WriteToTable(const std::string& name, const std::vector<TReportRecord>& rows)
+{
+    try {
+        if (std::string missing = MonthTableMissing(name, kReportTable, true); !missing.empty())
+            return missing;
+        TFallbackFile fromFile;
+        const bool look = !writer->fallbackLooked.count(name);
+        try {
+            if (look)
+                fromFile = ReadFallbackFile(name);
+        } catch (const std::exception& failure) {
+            // A text file that cannot be read stays as it is and keeps no row from the table.
+            MonitorSystemMessage(std::string("Report: ") + failure.what(), true);
+        }
+        AppendRows(*SqlSession::Current().SharedTable(ResolveTablePath(name)), fromFile.rows, rows);
+        if (look) {
+            try {
+                FinishFallbackFile(name, fromFile);
+            } catch (const std::exception& failure) {
+                // Its rows are in the table now; read again later, they are not added twice.
+                MonitorSystemMessage(std::string("Report: ") + failure.what(), true);
+                return {};
+            }
+            writer->fallbackLooked.insert(name);
+            writer->fallbackPending.erase(name);
+            if (!fromFile.rows.empty())
+                MonitorSystemMessage("Report: " + std::to_string(fromFile.rows.size()) +
+                                         " rows of " +
+                                         OnDisk(ReportFallbackName(name)).filename().string() +
+                                         " brought into the table",
+                                     false);
+        }
+        return {};
+    } catch (const std::exception& failure) {
+        MonitorControlPoint(std::string("WriteReport: ") + failure.what());
+        return CauseOf(failure);
+    }
+}
+
+// The rows appended to the fall-back file in one write; a write cut short (a disk that filled
+// up) is taken back, so that the file holds whole lines. Empty when done, else why not.
+std::string WriteFallbackLines(const std::string& tableName,
+                               const std::vector<TReportRecord>& rows);
 
 } // namespace
 
@@ -159,6 +420,11 @@ void ReportEvent(uint8_t code, TMediaFileRec& element)
 {
     // Rows need the program's date, which the clock panel sets first.
     if (!writer || NowParts.Date == 0) {
+        element = TMediaFileRec{};
+        return;
+    }
+    if (writer->queue.size() >= ReportQueueLimit) {
+        ++writer->dropped;
         element = TMediaFileRec{};
         return;
     }
@@ -238,58 +504,117 @@ void ReportTextEvent(uint8_t code, const std::string& title, const std::string& 
     ReportEvent(code, element);
 }
 
+namespace {
+
+// What became of the rows of one write and why.
+struct TWriteOutcome {
+    enum { Written, SavedToText, Kept } fate = Written;
+    std::string table;  // the month's table
+    size_t rows = 0;
+    std::string tableCause;
+    std::string fileCause;
+};
+
+TWriteOutcome WriteQueueHead()
+{
+    TWriteOutcome outcome;
+    if (!writer || writer->queue.empty())
+        return outcome;
+    // The rows of the first row's month; the next month's rows wait for the next flush.
+    const std::string name = GetRepTableName(kReportTable, writer->queue.front().Date);
+    std::vector<TReportRecord> rows;
+    for (const TReportRecord& row : writer->queue) {
+        if (rows.size() == ReportRowsPerFlush || GetRepTableName(kReportTable, row.Date) != name)
+            break;
+        rows.push_back(row);
+    }
+    outcome.table = name;
+    outcome.rows = rows.size();
+    outcome.tableCause = WriteToTable(name, rows);
+    if (outcome.tableCause.empty()) {
+        writer->queue.erase(writer->queue.begin(), writer->queue.begin() + rows.size());
+        // The fault is over: the rows other months' files took go to their tables too.
+        for (const std::string& pending : std::set(writer->fallbackPending))
+            if (pending != name)
+                WriteToTable(pending, {});
+        return outcome;
+    }
+    outcome.fileCause = WriteFallbackLines(name, rows);
+    if (!outcome.fileCause.empty()) {
+        outcome.fate = TWriteOutcome::Kept;
+        return outcome;
+    }
+    writer->queue.erase(writer->queue.begin(), writer->queue.begin() + rows.size());
+    writer->fallbackPending.insert(name);
+    writer->fallbackLooked.erase(name);
+    outcome.fate = TWriteOutcome::SavedToText;
+    return outcome;
+}
+
+// The user's words for a failed write: what became of the rows, and why.
+std::string OutcomeText(const TWriteOutcome& outcome)
+{
+    const std::string table = FileNameOf(outcome.table);
+    const std::string file = FileNameOf(ReportFallbackName(outcome.table));
+    if (outcome.fate == TWriteOutcome::SavedToText)
+        return Msg("Error_Record", "Ошибка записи отчёта: строки сохранены в текстовый файл") +
+               "\r" + "Таблица " + table + ": " + outcome.tableCause + ".\rСтроки (" +
+               std::to_string(outcome.rows) + ") записаны в файл " + file +
+               " и будут перенесены в таблицу, как только в неё снова можно будет писать.";
+    return Msg("Error_Record_Kept",
+               "Строки отчёта не записаны ни в таблицу, ни в текстовый файл.") +
+           "\r" + "Таблица " + table + ": " + outcome.tableCause + ".\rФайл " + file + ": " +
+           outcome.fileCause + ".\rСтроки ждут в памяти студии (не больше " +
+           std::to_string(ReportQueueLimit) +
+           ") и будут записаны, как только запись снова станет возможной; при выходе из программы "
+           "они пропадут.";
+}
+
+void Tell(const std::string& text)
+{
+    MonitorSystemMessage(text, true);
+    if (ReportErrorSink)
+        ReportErrorSink(text);
+}
+
+}  // namespace
+
 void FlushReports(bool skip)
 {
     if (!writer || (skip && writer->busy))
         return;
+    // After a failure the tick leaves the rows queued until the retry is due; the last flush
+    // at the program's end tries at once.
+    if (skip && TickCount64() < writer->retryAt)
+        return;
     writer->busy = true;
-    if (!writer->queue.empty() && !WriteReportQueue() && ReportErrorSink)
-        ReportErrorSink(Msg("Error_Record", "Ошибка записи отчёта: строки сохранены в текстовый файл"));
-    if (writer)
-        writer->busy = false;
+    const TWriteOutcome outcome = WriteQueueHead();
+    if (outcome.fate == TWriteOutcome::Written) {
+        writer->retryAt = 0;
+        writer->told.clear();
+    } else {
+        writer->retryAt = TickCount64() + ReportRetryMs;
+        const std::string state =
+            std::to_string(outcome.fate) + outcome.table + outcome.tableCause + outcome.fileCause;
+        if (state != writer->told) {
+            writer->told = state;
+            Tell(OutcomeText(outcome));
+        }
+    }
+    if (writer->dropped > writer->droppedTold) {
+        Tell(Msg("Error_Record_Lost",
+                 "Строки отчёта потеряны: очередь незаписанных строк заполнена.") +
+             "\r" + "В очереди " + std::to_string(ReportQueueLimit) +
+             " строк, которые не удаётся записать; новых строк не сохранено: " +
+             std::to_string(writer->dropped) + ".");
+        writer->droppedTold = writer->dropped;
+    }
+    writer->busy = false;
 }
 
 bool WriteReportQueue()
 {
-    if (!writer || writer->queue.empty())
-        return true;
-    bool result = true;
-    std::string runTable;
-    std::unique_ptr<TTable> table;
-    bool tableTried = false;
-    while (!writer->queue.empty()) {
-        const std::string name = GetRepTableName(kReportTable, writer->queue.front().Date);
-        if (!runTable.empty() && name != runTable)
-            break;  // the next month's rows wait for the next flush
-        runTable = name;
-        TReportRecord row = std::move(writer->queue.front());
-        writer->queue.pop_front();
-        bool written = false;
-        try {
-            if (!tableTried) {
-                tableTried = true;
-                if (EnsureReportTable(kReportTable, true, row.Date)) {
-                    table = std::make_unique<TTable>();
-                    table->TableName = name;
-                    table->IndexFieldNames = "FDate;FTime";
-                    table->Open();
-                }
-            }
-            if (table)
-                written = AppendRow(*table, row);
-        } catch (const std::exception& failure) {
-            MonitorControlPoint(std::string("WriteReport: ") + failure.what());
-            if (table && table->State() != TDataSetState::dsBrowse)
-                table->Cancel();
-        }
-        if (!written) {
-            result = false;
-            WriteReportFallback(name, row);
-        }
-    }
-    if (table)
-        table->Close();
-    return result;
+    return WriteQueueHead().fate == TWriteOutcome::Written;
 }
 
 std::string ReportFallbackName(const std::string& tableName)
@@ -302,19 +627,111 @@ std::string ReportFallbackName(const std::string& tableName)
     return name + ".TXT";
 }
 
-bool WriteReportFallback(const std::string& tableName, const TReportRecord& r)
+namespace {
+
+// A text as one field of a line: its tabs and line breaks would split the line.
+std::string FieldText(const std::string& text)
+{
+    std::string field = text;
+    for (char& c : field)
+        if (c == '\t' || c == '\r' || c == '\n')
+            c = ' ';
+    return field;
+}
+
+std::string FallbackLine(const TReportRecord& r)
+{
+    std::string line = FormatDateTime("dd.mm.yy hh:nn:ss", DateOf(r.Date) + TimeOf(r.Time)) + '\t' +
+                       std::to_string(r.Code);
+    for (const std::string* text :
+         {&r.Title, &r.Artist, &r.Album, &r.Category, &r.Style, &r.Mood, &r.Sex, &r.Language})
+        line += '\t' + FieldText(*text);
+    return line + '\t' + ShortestNumber(r.Size) + "\r\n";
+}
+
+std::string WriteFallbackLines(const std::string& tableName, const std::vector<TReportRecord>& rows)
 {
     const fs::path file = OnDisk(ReportFallbackName(tableName));
-    UniqueFd fd(::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644));
+    UniqueFd fd(::open(file.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC));
+    const bool made = !fd && errno == ENOENT;
+    if (made)
+        fd.reset(::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
     if (!fd)
-        return false;
-    const std::string line = FormatDateTime("dd.mm.yy hh:nn:ss", DateOf(r.Date) + TimeOf(r.Time)) + '\t' +
-                             std::to_string(r.Code) + '\t' + r.Title + '\t' + r.Artist + '\t' + r.Album + '\t' +
-                             r.Category + '\t' + r.Style + '\t' + r.Mood + '\t' + r.Sex + '\t' + r.Language + '\t' +
-                             ShortestNumber(r.Size) + "\r\n";
-    // One write call a line: appends of one line never interleave with another writer's.
-    const ssize_t done = ::write(fd.get(), line.data(), line.size());
-    return done == static_cast<ssize_t>(line.size()) && fd.close() == 0;
+        return FileFailureReason(errno);
+    struct stat before {};
+    if (::fstat(fd.get(), &before) != 0)
+        return FileFailureReason(errno);
+    std::string lines;
+    for (const TReportRecord& r : rows)
+        lines += FallbackLine(r);
+    paradox::FileLayer& files = paradox::DefaultFiles();
+    try {
+        // One write for all the lines: appends never interleave with another writer's.
+        files.Write(fd.get(), lines.data(), lines.size(), static_cast<uint64_t>(before.st_size));
+        files.Sync(fd.get());
+        return {};
+    } catch (const std::exception& failure) {
+        MonitorControlPoint(std::string("WriteReport: ") + failure.what());
+        try {
+            if (made)
+                files.Remove(file);
+            else
+                files.Truncate(fd.get(), static_cast<uint64_t>(before.st_size));
+        } catch (const std::exception&) {
+            // what was written of the lines stays; their rows stay queued all the same
+        }
+        return CauseOf(failure);
+    }
+}
+
+}  // namespace
+
+bool WriteReportFallback(const std::string& tableName, const TReportRecord& r)
+{
+    return WriteFallbackLines(tableName, {r}).empty();
+}
+
+std::optional<TReportRecord> ParseReportFallbackLine(std::string_view line)
+{
+    while (!line.empty() && (line.back() == '\r' || line.back() == '\n'))
+        line.remove_suffix(1);
+    std::vector<std::string> fields;
+    for (size_t at = 0;;) {
+        const size_t tab = line.find('\t', at);
+        fields.emplace_back(
+            line.substr(at, tab == std::string_view::npos ? std::string_view::npos : tab - at));
+        if (tab == std::string_view::npos)
+            break;
+        at = tab + 1;
+    }
+    if (fields.size() != 11)
+        return std::nullopt;
+    int day, month, year, hour, minute, second, used = 0;
+    if (std::sscanf(fields[0].c_str(), "%2d.%2d.%2d %2d:%2d:%2d%n", &day, &month, &year, &hour,
+                    &minute, &second, &used) != 6 ||
+        used != static_cast<int>(fields[0].size()))
+        return std::nullopt;
+    TReportRecord r;
+    if (!TryEncodeDate(2000 + year, month, day, r.Date) ||
+        !TryEncodeTime(hour, minute, second, 0, r.Time))
+        return std::nullopt;
+    char* end = nullptr;
+    const long code = std::strtol(fields[1].c_str(), &end, 10);
+    if (fields[1].empty() || *end != '\0' || code < 0 || code > 255)
+        return std::nullopt;
+    r.Code = static_cast<uint8_t>(code);
+    r.Size = std::strtod(fields[10].c_str(), &end);
+    if (fields[10].empty() || *end != '\0' || !std::isfinite(r.Size))
+        return std::nullopt;
+    r.Title = fields[2];
+    r.Artist = fields[3];
+    r.Album = fields[4];
+    r.Category = fields[5];
+    r.Style = fields[6];
+    r.Mood = fields[7];
+    r.Sex = fields[8];
+    r.Language = fields[9];
+    return r;
 }
 
 std::vector<TReportRecord> ReadReportRows(TDateTime from)
@@ -349,22 +766,16 @@ std::vector<TReportRecord> ReadReportRows(TDateTime from)
 bool EnsureReportTable(int number, bool create, TDateTime date)
 {
     const std::string name = GetRepTableName(number, date);
-    if (name.empty())
-        return false;
-    std::error_code error;
-    if (fs::exists(OnDisk(name), error)) {
-        CheckTableStructure(name, number);
-        return true;
+    return !name.empty() && MonthTableMissing(name, number, create).empty();
+}
+
+void SendReportErrorsTo(TErrorReport* report)
+{
+    if (!report) {
+        ReportErrorSink = nullptr;
+        return;
     }
-    if (!create || (name == failedTable && TickCount64() < retryCreateAt))
-        return false;
-    // A missing reports folder is made: rows must not be lost for want of a folder.
-    fs::create_directories(OnDisk(IncludeBackslash(StudioSettings.Report)), error);
-    if (CreateTable(name, number)) {
-        failedTable.clear();
-        return true;
-    }
-    failedTable = name;
-    retryCreateAt = TickCount64() + CreateRetryMs;
-    return false;
+    ReportErrorSink = [report](const std::string& text) {
+        report->Report(std::make_exception_ptr(EReportWrite(text)), "запись отчёта студии");
+    };
 }

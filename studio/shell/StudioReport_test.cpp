@@ -5,12 +5,18 @@
 #include <csignal>
 #include <set>
 
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "platform/db/paradox/FailingFiles.h"
+#include "platform/db/paradox/ParadoxTable.h"
 #include "platform/db/sql/Query.h"
 #include "platform/os/UniqueFd.h"
+#include "platform/testing/LockingChild.h"
+#include "shared/ErrorReport.h"
 #include "shared/station/DataBase.h"
+#include "shared/station/RepTables.h"
 #include "shared/station/StationTables.h"
 #include "studio/shell/StudioMonitor.h"
 #include "studio/shell/StudioTestStation.h"
@@ -48,9 +54,41 @@ protected:
         SetTableFolders({StudioSettings.Bases, StudioSettings.Report});
         CreateReportWriter();
     }
-    void TearDown() override { FreeReportWriter(); }
+    void TearDown() override
+    {
+        FreeReportWriter();
+        ReportErrorSink = nullptr;
+    }
 
     std::string Table(const char* yymm) const { return station.folder().file(std::string("Report/Rep_") + yymm + ".db").string(); }
+    std::filesystem::path TextFile() const { return station.folder().file("Report/Rep_2512.TXT"); }
+
+    // Rows of the detector at the moments given (hour, minute, second of the test's day),
+    // each written by the main tick's flush as it comes.
+    void QueueAt(int hour, int minute, int second, const std::string& title)
+    {
+        station.clock().SetNow(EncodeDate(2025, 12, 14) + EncodeTime(hour, minute, second, 0));
+        ReportTextEvent(rtDetector, title, "");
+        FlushReports(true);
+    }
+    // The titles of the table's rows in time order.
+    std::vector<std::string> Titles()
+    {
+        std::vector<ReportRow> rows = ReadRows(Table("2512"));
+        std::stable_sort(rows.begin(), rows.end(), [](const ReportRow& a, const ReportRow& b) {
+            return a.date * MSecsPerDay + a.time < b.date * MSecsPerDay + b.time;
+        });
+        std::vector<std::string> titles;
+        for (const ReportRow& row : rows)
+            titles.push_back(row.name);
+        return titles;
+    }
+    // What the writer told, one text a failure.
+    std::vector<std::string> told;
+    void Listen()
+    {
+        ReportErrorSink = [this](const std::string& text) { told.push_back(text); };
+    }
 
     StudioTestStation station;
 };
@@ -297,4 +335,225 @@ TEST_F(ReportWriterTest, RowsFromAMomentOnAreReadBackInTimeOrder)
     EXPECT_EQ(read,
               (std::vector<std::string>{"2 Старт часа Clock Artist", "4 first Artist",
                                         "1 Выход из программы Artist", "4 next hour Artist"}));
+}
+
+namespace {
+
+bool Says(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+}  // namespace
+
+// A table write-locked by another workplace: the rows go to the text file beside it, the
+// user is told so and why, in the error log too; once the lock goes, the next write brings
+// the file's rows into the table before its own, and the file goes.
+TEST_F(ReportWriterTest, RowsOfALockedTableComeIntoTheTableOnceTheLockGoes)
+{
+    setenv("ZM_HOME", station.folder().path().c_str(), 1);
+    TErrorReport report("ZMStudio");
+    SendReportErrorsTo(&report);
+    // The studio waits for another's lock a good deal less than its audio queue holds.
+    paradox::SetDefaultLockTimeoutMs(50);
+    QueueAt(9, 58, 0, "before");
+    {
+        LockingChild office(Table("2512"), F_WRLCK);
+        ASSERT_TRUE(office.locked());
+        QueueAt(9, 59, 0, "locked 1");
+        QueueAt(9, 59, 0, "locked 2");  // due again only after the retry time
+        station.clock().Advance(ReportRetryMs);
+        FlushReports(true);
+        EXPECT_TRUE(ReportQueue().empty());
+        const std::string file = ReadWholeFile(TextFile());
+        EXPECT_TRUE(Says(file, "\tlocked 1\t") && Says(file, "\tlocked 2\t")) << file;
+    }
+    paradox::SetDefaultLockTimeoutMs(10000);
+    SendReportErrorsTo(nullptr);
+    ASSERT_EQ(report.Errors().size(), 1u) << "told once while the lock lasts";
+    const std::string message = report.Errors()[0].Text;
+    EXPECT_TRUE(Says(message, "занята другим рабочим местом")) << message;
+    EXPECT_TRUE(Says(message, "Rep_2512.TXT")) << message;
+    EXPECT_TRUE(Says(ReadWholeFile(ErrorLogFile(Now())), "занята другим рабочим местом"));
+    unsetenv("ZM_HOME");
+
+    station.clock().Advance(ReportRetryMs);
+    QueueAt(10, 1, 0, "after");
+    EXPECT_EQ(Titles(), (std::vector<std::string>{"before", "locked 1", "locked 2", "after"}));
+    EXPECT_FALSE(std::filesystem::exists(TextFile()));
+}
+
+// A full disk, or a folder nobody may write to, takes the table and the text file both: the
+// rows stay queued, the tick does not try again before the retry time, the user is told what
+// became of them and why, and once the fault is over every row is in the table.
+TEST_F(ReportWriterTest, RowsThatCanGoNowhereStayQueuedUntilTheyCanBeWritten)
+{
+    const struct {
+        int error;
+        const char* cause;
+    } faults[] = {{ENOSPC, "нет места на диске"}, {EACCES, "нет доступа"}};
+    int day = 14;
+    for (const auto& fault : faults) {
+        SCOPED_TRACE(fault.cause);
+        CreateReportWriter();
+        told.clear();
+        Listen();
+        QueueAt(9, 59, 0, "before");
+        ASSERT_TRUE(ReportQueue().empty());
+        std::vector<std::string> expected = {"before"};
+        {
+            paradox::testing::FailingFiles files;
+            files.FailWith(fault.error);
+            // Ten rows from 10:00:00 to 10:13:32 while the folder is unusable.
+            for (int i = 0; i < 10; ++i) {
+                const int second = 10 * 3600 + i * 812 / 9 * 9;
+                const std::string title = "row " + std::to_string(i);
+                QueueAt(second / 3600, second / 60 % 60, second % 60, title);
+                expected.push_back(title);
+            }
+            EXPECT_EQ(ReportQueue().size(), 10u);
+            const int refused = files.Refused();
+            for (int tick = 0; tick < 10; ++tick) {
+                station.clock().Advance(20);
+                FlushReports(true);
+            }
+            EXPECT_EQ(files.Refused(), refused) << "no try before the retry time";
+            ASSERT_FALSE(told.empty());
+            EXPECT_TRUE(Says(told.back(), "ни в таблицу, ни в текстовый файл")) << told.back();
+            EXPECT_TRUE(Says(told.back(), fault.cause)) << told.back();
+        }
+        EXPECT_EQ(told.size(), 1u) << "told once while the fault lasts";
+        station.clock().Advance(ReportRetryMs);
+        FlushReports(true);
+        EXPECT_TRUE(ReportQueue().empty());
+        EXPECT_EQ(Titles(), expected);
+        EXPECT_FALSE(std::filesystem::exists(TextFile()));
+        // The next fault begins on a table of its own.
+        std::filesystem::remove(Table("2512"));
+        FreeReportWriter();
+        station.clock().SetNow(EncodeDate(2025, 12, ++day) + EncodeTime(10, 0, 0, 0));
+    }
+}
+
+// The same with a reports folder that is really read-only (a user other than root).
+TEST_F(ReportWriterTest, RowsWaitWhileTheReportsFolderIsReadOnly)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root writes into a read-only folder";
+    Listen();
+    QueueAt(9, 59, 0, "before");
+    const std::filesystem::path folder = station.folder().file("Report");
+    std::filesystem::permissions(
+        folder, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    QueueAt(10, 0, 0, "while read-only");
+    std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
+    EXPECT_EQ(ReportQueue().size(), 1u);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_TRUE(Says(told[0], "нет доступа")) << told[0];
+    station.clock().Advance(ReportRetryMs);
+    FlushReports(true);
+    EXPECT_EQ(Titles(), (std::vector<std::string>{"before", "while read-only"}));
+}
+
+// The rows of the text file come into the table with the next write, each once: a row the
+// table holds already (a write that landed though it failed) is not added again, and a line
+// that is no row stays in the file.
+TEST_F(ReportWriterTest, TheTextFilesRowsAreBroughtInOnceAndItsOtherLinesKept)
+{
+    QueueAt(9, 0, 0, "in the table");
+    station.folder().write(
+        "Report/Rep_2512.TXT",
+        "14.12.25 09:00:00\t20\tin the table\t\t\t\t\t\t\t\t0\r\n"
+        "14.12.25 09:30:00\t5\tspot\tclient\t\t\t14.12.2025\t09:30:00\t\t\t30.5\r\n"
+        "no row\r\n"
+        "14.12.25 09:45:10\t4\tsong\tartist\t\t\t\t\t\t\t180\r\n");
+    CreateReportWriter();  // a new run of the studio finds the file
+    QueueAt(10, 0, 0, "new");
+    EXPECT_EQ(Titles(), (std::vector<std::string>{"in the table", "spot", "song", "new"}));
+    EXPECT_EQ(ReadWholeFile(TextFile()), "no row\r\n");
+    TQuery spot;
+    spot.SQL.Add("SELECT FArtist, FStyle, FMood, FSize FROM \"" + Table("2512") +
+                 "\" WHERE FType = 5");
+    spot.Open();
+    ASSERT_FALSE(spot.Eof());
+    EXPECT_EQ(spot.Fields(0).AsString(), "client");
+    EXPECT_EQ(spot.Fields(1).AsString(), "14.12.2025");
+    EXPECT_EQ(spot.Fields(2).AsString(), "09:30:00");
+    EXPECT_DOUBLE_EQ(spot.Fields(3).AsFloat(), 30.5);
+}
+
+// A line of the text file holds a row whole: a title with a tab or a line break in it does
+// not split it, and what the writer writes the reader reads.
+TEST_F(ReportWriterTest, AFallbackLineReadsBackAsItsRow)
+{
+    TReportRecord row;
+    row.Date = EncodeDate(2025, 12, 14);
+    row.Time = EncodeTime(10, 5, 7, 0);
+    row.Code = rtAdv;
+    row.Title = "Spot\twith\ntab";
+    row.Artist = "Клиент";
+    row.Style = "14.12.2025";
+    row.Size = 29.75;
+    ASSERT_TRUE(WriteReportFallback(GetRepTableName(kReportTable, row.Date), row));
+    const std::string line = ReadWholeFile(TextFile());
+    const auto back = ParseReportFallbackLine(line);
+    ASSERT_TRUE(back.has_value()) << line;
+    EXPECT_EQ(back->Date, row.Date);
+    EXPECT_EQ(back->Time, row.Time);
+    EXPECT_EQ(back->Code, rtAdv);
+    EXPECT_EQ(back->Title, "Spot with tab");
+    EXPECT_EQ(back->Artist, "Клиент");
+    EXPECT_EQ(back->Style, "14.12.2025");
+    EXPECT_DOUBLE_EQ(back->Size, 29.75);
+    for (const char* bad : {"", "no row", "32.12.25 10:00:00\t4\tt\t\t\t\t\t\t\t\t0",
+                            "14.12.25 10:00:00\t256\tt\t\t\t\t\t\t\t\t0",
+                            "14.12.25 10:00:00\t4\tt\t\t\t\t\t\t\t\tnan-ish"})
+        EXPECT_FALSE(ParseReportFallbackLine(bad).has_value()) << bad;
+}
+
+// While rows can go nowhere the queue holds a bounded number of them; the rows beyond are
+// counted and the user is told how many were lost. What was kept is all written later.
+TEST_F(ReportWriterTest, AFullQueueTellsHowManyRowsWereLost)
+{
+    Listen();
+    {
+        paradox::testing::FailingFiles files;
+        files.FailWith(ENOSPC);
+        for (size_t i = 0; i < ReportQueueLimit + 7; ++i)
+            ReportTextEvent(rtDetector, "row " + std::to_string(i), "");
+        FlushReports(true);
+        EXPECT_EQ(ReportQueue().size(), ReportQueueLimit);
+    }
+    ASSERT_EQ(told.size(), 2u);
+    EXPECT_TRUE(Says(told[1], "потеряны")) << told[1];
+    EXPECT_TRUE(Says(told[1], ": 7.")) << told[1];
+    station.clock().Advance(ReportRetryMs);
+    size_t flushes = 0;
+    while (!ReportQueue().empty() && flushes++ < 2 * ReportQueueLimit / ReportRowsPerFlush)
+        FlushReports(true);
+    EXPECT_TRUE(ReportQueue().empty());
+    EXPECT_EQ(flushes, ReportQueueLimit / ReportRowsPerFlush) << "a bounded number of rows a flush";
+    EXPECT_EQ(ReadRows(Table("2512")).size(), ReportQueueLimit);
+    EXPECT_EQ(told.size(), 2u);
+}
+
+// The month's table moved away while the studio runs is not silently made again empty: the
+// rows go to the text file, the user is told, and they come into the table once it is back.
+TEST_F(ReportWriterTest, AMonthsTableMovedAwayIsNotMadeAgainEmpty)
+{
+    Listen();
+    QueueAt(9, 0, 0, "first");
+    const std::filesystem::path aside = station.folder().file("Rep_2512.db");
+    std::filesystem::rename(Table("2512"), aside);
+    QueueAt(9, 30, 0, "while away");
+    EXPECT_FALSE(std::filesystem::exists(Table("2512")));
+    EXPECT_TRUE(ReportQueue().empty());
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_TRUE(Says(told[0], "пропала из папки отчётов")) << told[0];
+    EXPECT_TRUE(Says(told[0], "Rep_2512.TXT")) << told[0];
+    std::filesystem::rename(aside, Table("2512"));
+    station.clock().Advance(ReportRetryMs);
+    QueueAt(10, 0, 0, "back");
+    EXPECT_EQ(Titles(), (std::vector<std::string>{"first", "while away", "back"}));
+    EXPECT_FALSE(std::filesystem::exists(TextFile()));
 }

@@ -171,9 +171,11 @@ int TWinMSG::SendToPeersByKey(int32_t key, int command, bool synchronous, int va
 
 int TWinMSG::PeersOfKey(int32_t key) const
 {
-    return static_cast<int>(std::count_if(
-        peers_.begin(), peers_.end(),
-        [this, key](const TPeerRecord& p) { return p.Key == key && p.Active && Registered(p); }));
+    return static_cast<int>(
+        std::count_if(peers_.begin(), peers_.end(), [this, key](const TPeerRecord& p) {
+            // A module that ended since the last scan is known gone at once.
+            return p.Key == key && p.Active && Registered(p) && IpcEndpointAlive(p.Wnd);
+        }));
 }
 
 bool TWinMSG::Registered(const TPeerRecord& peer) const

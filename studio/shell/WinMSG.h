@@ -89,7 +89,7 @@ public:
     // the probe as a registration of the key): a posted one handed over to a live endpoint,
     // a synchronous one answered. 0 when no running module got it.
     int SendToPeersByKey(int32_t key, int command, bool synchronous, int value);
-    // Connected, active modules of the key.
+    // Connected, active modules of the key whose process still runs.
     int PeersOfKey(int32_t key) const;
     void SendToAllPeers(int command, int value, bool synchronous);
     // The answer; none when the peer is gone or did not answer in time.

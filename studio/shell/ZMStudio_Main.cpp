@@ -451,7 +451,6 @@ void TZMStudio_Main::InitPanels()
     IdleStep(false);
     CreateReportWriter();
     SetReportVersionText(StudioVersion.Text());
-    ReportErrorSink = [](const std::string& text) { ShowStudioMessage(&text, -1); };
     LoadCommands();
     IdleStep(false);
     Panels.Call(&TStudioPanel::Init, TStudioPanelId::Synhro);

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <unistd.h>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -93,6 +94,21 @@ FileLayer& SystemFiles()
 {
     static SystemFileLayer files;
     return files;
+}
+
+namespace {
+std::atomic<FileLayer*> defaultFiles{nullptr};
+}
+
+FileLayer& DefaultFiles()
+{
+    FileLayer* files = defaultFiles.load();
+    return files ? *files : SystemFiles();
+}
+
+void SetDefaultFiles(FileLayer* files)
+{
+    defaultFiles.store(files);
 }
 
 size_t ReadFileAt(int fd, void* into, size_t size, uint64_t offset)

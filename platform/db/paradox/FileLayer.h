@@ -37,6 +37,12 @@ public:
 // The real file system.
 FileLayer& SystemFiles();
 
+// Where changes go when the caller names no layer: the real file system, unless a test has
+// put a failing layer in its place for the whole process (a full disk, a folder without
+// access). `files` must outlive its use; nullptr puts the real file system back.
+FileLayer& DefaultFiles();
+void SetDefaultFiles(FileLayer* files);
+
 // Reads up to `size` bytes at `offset` into `into`, straight from the system; fewer only
 // where the file ends. Returns how many were read. Throws EInOutError.
 size_t ReadFileAt(int fd, void* into, size_t size, uint64_t offset);

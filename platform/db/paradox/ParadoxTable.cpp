@@ -863,7 +863,7 @@ struct ParadoxTable::Impl {
     fs::path path;
     fs::path journal;
     OpenOptions options;
-    FileLayer* files = nullptr;
+    FileLayer* files = nullptr;  // nullptr: the default layer at the moment of each change
     UniqueFd fd;
     // The file `fd` reaches, noted when it was opened (an open file stays the same file).
     dev_t fdDevice = 0;
@@ -877,6 +877,7 @@ struct ParadoxTable::Impl {
     int writerHolds = 0;         // HoldWriter calls not yet let go
 
     std::string Name() const { return NameOf(path); }
+    FileLayer& Files() const { return files ? *files : DefaultFiles(); }
     bool OpenForWriting() const { return options.mode != OpenMode::ReadOnly; }
 
     // Opens (or, when the table was replaced, opens again) the file; locks held on the old
@@ -914,8 +915,8 @@ struct ParadoxTable::Impl {
         if (!Exists(aside))
             return false;
         try {
-            files->Rename(aside, path);
-            files->SyncFolder(path.parent_path());
+            Files().Rename(aside, path);
+            Files().SyncFolder(path.parent_path());
         } catch (const EFileExists&) {
             // another file has the name now: it is opened instead
         } catch (const EInOutError& e) {
@@ -1163,18 +1164,18 @@ void ParadoxTable::Impl::RollBack(int rwFd)
         }
         if (!mismatch.empty()) {
             const fs::path aside = UnmatchedJournalPath(path);
-            files->Rename(journal, aside);
-            files->SyncFolder(journal.parent_path());
+            Files().Rename(journal, aside);
+            Files().SyncFolder(journal.parent_path());
             ReportJournalSetAside(path, aside, mismatch);
             return;
         }
         if (kind == JournalKind::Bound) {
             for (const JournalEntry& e : saved.entries)
-                files->Write(rwFd, e.bytes.data(), e.bytes.size(), e.offset);
-            files->Truncate(rwFd, saved.originalLength);
-            files->Sync(rwFd);
+                Files().Write(rwFd, e.bytes.data(), e.bytes.size(), e.offset);
+            Files().Truncate(rwFd, saved.originalLength);
+            Files().Sync(rwFd);
         }
-        files->Remove(journal);
+        Files().Remove(journal);
     } catch (const EInOutError& e) {
         throw EParadoxError(Name() + ": cannot roll back an unfinished change: " + e.message(),
                             e.Cause(), Name());
@@ -1249,7 +1250,7 @@ void ParadoxTable::Impl::RemoveRebuildLeftovers()
         if (!held && !TryLock(fd.get(), F_WRLCK, kWriterLockByte, path))
             return;
         for (const fs::path& leftover : leftovers)
-            DeleteUnlessInUse(leftover, *files);
+            DeleteUnlessInUse(leftover, Files());
     } catch (const EParadoxError&) {
         // left for the next open
     }
@@ -1269,7 +1270,7 @@ std::unique_ptr<ParadoxTable> ParadoxTable::Open(const fs::path& file, const Ope
     impl->path = file;
     impl->journal = JournalPath(file);
     impl->options = options;
-    impl->files = options.files ? options.files : &SystemFiles();
+    impl->files = options.files;
     impl->exclusive = options.mode == OpenMode::Exclusive;
     impl->OpenFile();
     std::unique_ptr<ParadoxTable> table(new ParadoxTable(file, std::move(impl)));
@@ -1388,7 +1389,7 @@ CreateOptions ParadoxTable::TableOptions() const
 void ParadoxTable::Create(const fs::path& file, const std::vector<FieldDef>& fields,
                           const CreateOptions& options, FileLayer* files)
 {
-    FileLayer& layer = files ? *files : SystemFiles();
+    FileLayer& layer = files ? *files : DefaultFiles();
     const std::string header = BuildHeader(fields, options, NameOf(file));
     if (Exists(file))
         throw EParadoxError(NameOf(file) + ": the table already exists");
@@ -1873,7 +1874,7 @@ void WriteStatement::Commit()
     std::string head;
     try {
         head = WriteExtents(impl.fd.get(), impl.path, writes,
-                            BlockOffset(base->info, plan.newBlocks), *impl.files);
+                            BlockOffset(base->info, plan.newBlocks), impl.Files());
     } catch (const Exception&) {
         impl.signatureValid = false;  // whatever happened, read the file again next time
         throw;
@@ -1933,7 +1934,7 @@ fs::path RebuildAsidePath(const fs::path& tableFile)
 void RenameFileNoReplace(const fs::path& from, const fs::path& to, FileLayer* files)
 {
     try {
-        (files ? *files : SystemFiles()).Rename(from, to);
+        (files ? *files : DefaultFiles()).Rename(from, to);
     } catch (const EFileExists&) {
         throw EParadoxError(NameOf(to) + ": the file already exists");
     } catch (const EInOutError& e) {
@@ -1976,7 +1977,7 @@ std::vector<fs::path> TableFamily(const fs::path& tableFile)
 
 void DeleteTable(const fs::path& tableFile, FileLayer* files)
 {
-    FileLayer& layer = files ? *files : SystemFiles();
+    FileLayer& layer = files ? *files : DefaultFiles();
     UniqueFd fd(::open(tableFile.c_str(), O_RDWR | O_CLOEXEC));
     if (!fd && errno == ENOENT)
         return;
@@ -2046,7 +2047,7 @@ void WriteFileChanges(int fd, const fs::path& tableFile, const std::vector<FileC
     std::vector<WriteExtent> extents;
     for (const FileChange& change : changes)
         extents.push_back(BytesExtent(change.offset, change.bytes));
-    WriteExtents(fd, tableFile, extents, newLength, layer ? *layer : SystemFiles());
+    WriteExtents(fd, tableFile, extents, newLength, layer ? *layer : DefaultFiles());
 }
 
 namespace {

@@ -103,7 +103,7 @@ void RebuildTable(std::unique_ptr<ParadoxTable> old, const std::vector<FieldDef>
                                                         : options.copyFile;
     const fs::path asideFile = options.asideFile.empty() ? RebuildAsidePath(tableFile)
                                                           : options.asideFile;
-    FileLayer& files = options.files ? *options.files : SystemFiles();
+    FileLayer& files = options.files ? *options.files : DefaultFiles();
     // Held from before the copy until the copy has taken its place.
     if (!old->Damage().empty())
         Fail(tableFile, "the table is damaged (" + old->Damage() + "); repair it first");
