@@ -100,16 +100,13 @@ std::string ShortestNumber(double value)
     return text;
 }
 
-// Why a write failed, in the user's words: the common causes by name.
-std::string CauseOf(const std::exception& failure)
+// Why a write to a table or a file failed, in the user's words: the cause the engine gave it, as
+// the error report names it (the message names the table or file already); any other failure
+// by its own text.
+std::string CauseOf(const std::exception& failure, bool table = true)
 {
-    const std::string text = failure.what();
-    if (text.find("locked by another user") != std::string::npos)
-        return "таблица занята другим рабочим местом";
-    for (int error : {EACCES, EPERM, EROFS, ENOSPC, EDQUOT})
-        if (text.find(std::strerror(error)) != std::string::npos)
-            return FileFailureReason(error);
-    return "таблица повреждена или не читается";
+    const std::string cause = FailureCauseText(FailureCauseOf(failure), {}, table);
+    return cause.empty() ? failure.what() : cause;
 }
 
 // Makes sure the month's table is in place: empty when it is, else why it is not. A table the
@@ -680,7 +677,7 @@ std::string WriteFallbackLines(const std::string& tableName, const std::vector<T
         } catch (const std::exception&) {
             // what was written of the lines stays; their rows stay queued all the same
         }
-        return CauseOf(failure);
+        return CauseOf(failure, false);
     }
 }
 

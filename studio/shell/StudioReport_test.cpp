@@ -391,7 +391,7 @@ TEST_F(ReportWriterTest, RowsThatCanGoNowhereStayQueuedUntilTheyCanBeWritten)
     const struct {
         int error;
         const char* cause;
-    } faults[] = {{ENOSPC, "нет места на диске"}, {EACCES, "нет доступа"}};
+    } faults[] = {{ENOSPC, "на диске нет места"}, {EACCES, "нет доступа"}};
     int day = 14;
     for (const auto& fault : faults) {
         SCOPED_TRACE(fault.cause);

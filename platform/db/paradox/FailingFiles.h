@@ -59,7 +59,7 @@ private:
         if (error_ == 0)
             return;
         ++refused_;
-        throw EInOutError(what + ": " + std::strerror(error_));
+        throw EInOutError(what + ": " + std::strerror(error_), FailureCauseOfErrno(error_));
     }
 
     int error_ = 0;
