@@ -10,9 +10,9 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QTableWidget>
-#include <QTextBlock>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -22,10 +22,12 @@
 #include "office/shell/FDialog.h"
 #include "office/shell/OfficeSettings.h"
 #include "office/texts/TextFiles.h"
+#include "office/texts/TextOpen.h"
 #include "platform/rtl/StoredPath.h"
 #include "platform/rtl/Text.h"
 #include "platform/rtl/UniqueFd.h"
 #include "platform/ui/Dialogs.h"
+#include "shared/OffThread.h"
 #include "shared/PlainFileName.h"
 #include "shared/RichText.h"
 #include "shared/ZMFolder.h"
@@ -63,6 +65,8 @@ constexpr int StyleButtonMost = 60;
 constexpr int ColorBoxLeast = 120;
 constexpr int TreeLeast = 160;
 constexpr int ListLeast = 200;
+// How often the editor looks whether a text read off its thread is ready.
+constexpr int OpenPollMs = 10;
 
 const std::pair<const char*, QColor> BoxColors[] = {
     {"Чёрный", Qt::black},
@@ -258,6 +262,9 @@ TTextEditor::TTextEditor(QWidget* parent) : QWidget(parent)
         ShowWords();
     });
     connect(MemoTxt, &QTextEdit::currentCharFormatChanged, this, [this] { ShowSelectionStyle(); });
+    openTimer_ = new QTimer(this);
+    openTimer_->setInterval(OpenPollMs);
+    connect(openTimer_, &QTimer::timeout, this, [this] { TakeOpened(); });
     SetEditing(false);
 }
 
@@ -351,6 +358,8 @@ void TTextEditor::OpenRow(int row)
     TTextEditorState& state = TextEditorState();
     state.Loading = true;
     state.Changed = false;
+    opening_.reset();
+    openTimer_->stop();
     SGTexts->selectRow(row);
     const QTableWidgetItem* item = SGTexts->item(row, 0);
     const std::string name = item ? item->text().toStdString() : std::string();
@@ -360,37 +369,68 @@ void TTextEditor::OpenRow(int row)
     std::error_code error;
     const bool canOpen =
         !name.empty() && !ChosenFolder().empty() && fs::is_regular_file(path, error);
-    SetEditing(canOpen);
+    SetEditing(false);
     TextFind->setVisible(canOpen || finding_);
-    MemoTxt->clear();
-    if (canOpen) {
-        const bool plain = UpperExtension(path) == ".TXT";
-        MemoTxt->setAcceptRichText(!plain);
-        for (QWidget* style :
-             std::initializer_list<QWidget*>{SBBold, SBItalic, SBUnderLine, CBSize, CBColor})
-            style->setEnabled(!plain);
-        try {
-            // Filled apart from the editor and handed over whole: the editor then lays a large
-            // text out in steps of its own instead of once per change.
-            auto loaded = std::make_unique<QTextDocument>();
-            loaded->setDefaultFont(MemoTxt->document()->defaultFont());
-            const std::vector<std::string> mended = LoadTextFile(path, *loaded);
-            ShowDocument(std::move(loaded));
-            state.CurrentFile = path;
-            state.Changed = false;
-            ShowWords();
-            if (!mended.empty()) {
-                std::string text = "Текст " + path + " открыт с исправлениями:";
-                for (const std::string& line : mended)
-                    text += "\n" + line;
-                DataBaseMessage(text, mtWarning, mbOKOnly);
-            }
-        } catch (const ERichTextError& failure) {
-            MemoTxt->setPlainText(Q("Ошибка: Файл " + path + " не открыт. " + failure.message()));
-            SetEditing(false);
-        }
+    ShowDocument(std::make_unique<QTextDocument>());
+    if (!canOpen) {
+        state.Loading = false;
+        return;
     }
+    const bool plain = UpperExtension(path) == ".TXT";
+    MemoTxt->setAcceptRichText(!plain);
+    const QFont font = MemoTxt->document()->defaultFont();
+    // A larger text is read into a document of its own off the window's thread, handed over
+    // whole when it is ready; the editor waits disabled meanwhile.
+    if (fs::file_size(path, error) <= ReadAtOnceBytes && !error) {
+        ShowOpened(OpenTextFile(path, font), path);
+        return;
+    }
+    openingPath_ = path;
+    opening_ = std::make_unique<TOffThread<TOpenedText>>(
+        [path, font] { return OpenTextFile(path, font); });
+    openTimer_->start();
+}
+
+bool TTextEditor::TextLoading() const
+{
+    return opening_ != nullptr;
+}
+
+void TTextEditor::TakeOpened()
+{
+    if (!opening_ || !opening_->Ready())
+        return;
+    openTimer_->stop();
+    TOpenedText text = opening_->Take();
+    opening_.reset();
+    ShowOpened(std::move(text), openingPath_);
+}
+
+void TTextEditor::ShowOpened(TOpenedText text, const std::string& path)
+{
+    TTextEditorState& state = TextEditorState();
+    if (!text.Document) {
+        MemoTxt->setPlainText(Q("Ошибка: Файл " + path + " не открыт. " + text.Error));
+        state.Loading = false;
+        return;
+    }
+    text.Document->moveToThread(thread());
+    ShowDocument(std::move(text.Document));
+    SetEditing(true);
+    const bool plain = UpperExtension(path) == ".TXT";
+    for (QWidget* style :
+         std::initializer_list<QWidget*>{SBBold, SBItalic, SBUnderLine, CBSize, CBColor})
+        style->setEnabled(!plain);
+    state.CurrentFile = path;
+    state.Changed = false;
+    EItog->setText(Q(WordCountText(text.Words)));
     state.Loading = false;
+    if (!text.Mended.empty()) {
+        std::string report = "Текст " + path + " открыт с исправлениями:";
+        for (const std::string& line : text.Mended)
+            report += "\n" + line;
+        DataBaseMessage(report, mtWarning, mbOKOnly);
+    }
 }
 
 void TTextEditor::ShowDocument(std::unique_ptr<QTextDocument> document)
@@ -421,11 +461,7 @@ void TTextEditor::TextFindChange()
 
 void TTextEditor::ShowWords()
 {
-    std::vector<std::string> lines;
-    for (QTextBlock block = MemoTxt->document()->begin(); block.isValid(); block = block.next())
-        for (const QString& line : block.text().split(QChar(0x2028)))
-            lines.push_back(line.toStdString());
-    EItog->setText(Q(WordCountText(CountWords(lines))));
+    EItog->setText(Q(WordCountText(CountDocumentWords(*MemoTxt->document()))));
 }
 
 void TTextEditor::ShowSelectionStyle()

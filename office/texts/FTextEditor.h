@@ -12,12 +12,16 @@
 
 class QComboBox;
 class QLineEdit;
+class QTimer;
 class QPushButton;
 class QTableWidget;
 class QTextDocument;
 class QTextEdit;
 class QTreeWidget;
 class TZMFolder;
+struct TOpenedText;
+template <class Result>
+class TOffThread;
 
 // The editor's state lives for the whole program run: reopening the window finds the text
 // it left.
@@ -59,7 +63,10 @@ public:
     // True when the text may be left: nothing unsaved, or the user saved or dropped it.
     bool CheckChange();
     void ShowFiles();
+    // Opens the text of the row: a small one at once, a larger one read off the window's
+    // thread while the editor waits disabled (a row opened meanwhile takes its place).
     void OpenRow(int row);
+    bool TextLoading() const;
     void SaveText();
     void SbSaveAsClick();
     void SBNewTextClick();
@@ -76,7 +83,13 @@ private:
     void SetEditing(bool canEdit);
     // Puts a filled document into the editor in place of the one it shows.
     void ShowDocument(std::unique_ptr<QTextDocument> document);
+    // Shows a text read for the path, or why it could not be opened.
+    void ShowOpened(TOpenedText text, const std::string& path);
+    void TakeOpened();
 
     std::unique_ptr<TZMFolder> folder_;
     bool finding_ = false;
+    std::unique_ptr<TOffThread<TOpenedText>> opening_;
+    std::string openingPath_;
+    QTimer* openTimer_;
 };

@@ -6,6 +6,8 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
@@ -275,17 +277,54 @@ TEST_F(TextManager, RenamingKeepsTheExtensionAndBadNamesSayWhy)
     EXPECT_EQ(rows.Fields(0).AsString(), "info.rtf");
 }
 
-// A text beyond what the editor can lay out quickly is refused with the reason, and the
-// editor stays usable for the next text.
-TEST_F(TextManager, ATextOfOneHugeLineIsRefusedWithTheReason)
+// Lets the window's events run until the editor has the text it reads off its thread; bounded
+// by time only as a guard, never as the test's measure.
+void WaitOpened(const TTextEditor& editor)
 {
-    station.home.write("Texts/long.txt", std::string(200 * 1024, 'x'));
+    QElapsedTimer waited;
+    waited.start();
+    while (editor.TextLoading() && waited.elapsed() < 30000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+// A larger text is read into a document off the window's thread while the editor waits
+// disabled, and handed over whole; a paragraph of 100,000 letters opens; a row opened meanwhile
+// takes the place of the text being read; a text beyond what the editor can lay out in time is
+// refused with the reason, and the editor stays usable for the next text.
+TEST_F(TextManager, LargeTextsAreReadOffTheWindowsThreadAndLongParagraphsOpen)
+{
+    std::string words;
+    for (int i = 0; i < 100000 / 6; ++i)
+        words += "Слово ";
+    station.home.write("Texts/words.txt", words);
+    station.home.write("Texts/long.txt", std::string(MaxParagraphWeight + 1, 'x'));
     station.home.write("Texts/short.txt", "short");
+    ASSERT_GT(words.size(), ReadAtOnceBytes);
     TTextForm form;
     TTextEditor& editor = *form.Editor;
+    editor.OpenRow(RowOf(editor, "words.txt"));
+    EXPECT_TRUE(editor.TextLoading());
+    EXPECT_FALSE(editor.MemoTxt->isEnabled());
+    EXPECT_FALSE(editor.SBSave->isEnabled());
+    WaitOpened(editor);
+    ASSERT_FALSE(editor.TextLoading());
+    EXPECT_EQ(editor.MemoTxt->toPlainText(), QString::fromStdString(words));
+    EXPECT_TRUE(editor.SBSave->isEnabled());
+    EXPECT_EQ(TextEditorState().CurrentFile, (texts / "words.txt").string());
+    EXPECT_EQ(editor.EItog->text().toStdString(), "Итого 16666 слов и 0 предлогов");
+    EXPECT_FALSE(TextEditorState().Changed);
+
     editor.OpenRow(RowOf(editor, "long.txt"));
+    EXPECT_TRUE(editor.TextLoading());
+    editor.OpenRow(RowOf(editor, "short.txt"));
+    EXPECT_FALSE(editor.TextLoading());
+    EXPECT_EQ(editor.MemoTxt->toPlainText().toStdString(), "short");
+
+    editor.OpenRow(RowOf(editor, "long.txt"));
+    WaitOpened(editor);
     EXPECT_NE(editor.MemoTxt->toPlainText().indexOf(QString::fromUtf8("длиннее")), -1);
     EXPECT_FALSE(editor.SBSave->isEnabled());
+    EXPECT_EQ(TextEditorState().CurrentFile, (texts / "short.txt").string());
     editor.OpenRow(RowOf(editor, "short.txt"));
     EXPECT_EQ(editor.MemoTxt->toPlainText().toStdString(), "short");
     EXPECT_TRUE(editor.SBSave->isEnabled());
