@@ -570,7 +570,7 @@ TParagraphCost ParagraphCost(const QString& text, const std::vector<qsizetype>& 
     constexpr size_t LineBreakWeight = 25;
     constexpr size_t ChangeWeight = 25;
     constexpr size_t ChangeInWordWeight = 100;
-    constexpr double LongWordDivisor = 10;
+    constexpr double LongWordDivisor = 12;
     TParagraphCost cost;
     cost.Chars = static_cast<size_t>(text.size());
     cost.Weight = cost.Chars;

@@ -108,11 +108,11 @@ inline constexpr size_t MaxFormatRuns = 20000;
 // alphabets (from U+0530 on, general punctuation aside) or a combining mark 3 more, as it is
 // drawn from a fallback font or as part of a cluster; a forced line break 25 more; a change of
 // script or of format 25, or 100 inside a long word; and a "word" (a stretch without a place
-// to break the line) of more than `ShortWordChars` characters its length to the power 1.5 / 10
+// to break the line) of more than `ShortWordChars` characters its length to the power 1.5 / 12
 // more, as a line is broken inside it by trial. At the limit a paragraph is laid out in about
 // the time of one of 100,000 letters of plain words (some 60 ms in the studio's editor), and a
 // paragraph of one word of 10,000 letters still opens.
-inline constexpr size_t MaxParagraphWeight = 120000;
+inline constexpr size_t MaxParagraphWeight = 100000;
 inline constexpr size_t ShortWordChars = 48;
 struct TParagraphCost {
     size_t Chars = 0;        // UTF-16 units

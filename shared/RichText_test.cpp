@@ -343,10 +343,10 @@ TEST(RichText, AParagraphWeighsWhatItsLayoutCosts)
         {"Сводка\u2028погоды", {}, {13, 0, 0, 7, 13 + 25}},
         {QString::fromUtf8("新闻 e\u0301"), {}, {5, 3, 1, 2, 5 + 3 * 3 + 25}},
         {"abcdef", {2, 4}, {6, 0, 2, 6, 6 + 2 * 25}},
-        // A word of a hundred letters: its length to the power 1.5 / 10 more; a change inside it
+        // A word of a hundred letters: its length to the power 1.5 / 12 more; a change inside it
         // weighs 100.
-        {QString(100, 'x'), {}, {100, 0, 0, 100, 100 + 100}},
-        {QString(100, 'x'), {50}, {100, 0, 1, 100, 100 + 100 + 100}},
+        {QString(100, 'x'), {}, {100, 0, 0, 100, 100 + 83}},
+        {QString(100, 'x'), {50}, {100, 0, 1, 100, 100 + 83 + 100}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text.toStdString());
@@ -365,9 +365,9 @@ TEST(RichText, AParagraphWeighsWhatItsLayoutCosts)
 TEST(RichText, AParagraphIsRefusedOnlyWhenItsLayoutWouldHoldTheWindow)
 {
     TempFolder dir;
-    const auto repeat = [](const std::string& piece, size_t chars, size_t pieceChars) {
+    const auto repeat = [](const std::string& piece, size_t count) {
         std::string out;
-        for (size_t i = 0; i * pieceChars < chars; ++i)
+        for (size_t i = 0; i < count; ++i)
             out += piece;
         return out;
     };
@@ -376,15 +376,15 @@ TEST(RichText, AParagraphIsRefusedOnlyWhenItsLayoutWouldHoldTheWindow)
         std::string bytes;
         const char* reason;  // nullptr: opens
     } cases[] = {
-        {"Words.TXT", repeat("Слово ", 100000, 6), nullptr},
+        {"Words.TXT", repeat("Слово ", 100000 / 6), nullptr},
         {"Word.TXT", std::string(10000, 'x') + "\r\nx", nullptr},
-        {"Pards.RTF", "{\\rtf1 " + repeat("x\\pard ", 10000, 1) + "}", nullptr},
-        {"TooLong.TXT", repeat("Слово ", MaxParagraphWeight + 1, 6), "абзац 1 длиннее"},
-        {"Second.TXT", "a\r\n" + repeat("Слово ", MaxParagraphWeight + 1, 6), "абзац 2"},
+        {"Pards.RTF", "{\\rtf1 " + repeat("x\\pard ", 10000) + "}", nullptr},
+        {"TooLong.TXT", repeat("Слово ", MaxParagraphWeight / 6 + 1), "абзац 1 длиннее"},
+        {"Second.TXT", "a\r\n" + repeat("Слово ", MaxParagraphWeight / 6 + 1), "абзац 2"},
         {"LongWord.TXT", std::string(20000, 'x'), "слово без пробелов в 20000 знаков"},
-        {"Foreign.RTF", "{\\rtf1 " + repeat("\\u20013?", 40000, 1) + "}", "40000 не кириллицей"},
-        {"Toggles.RTF", "{\\rtf1 " + repeat("\\b x\\b0 x", 10000, 2) + "}", "смен"},
-        {"Scripts.TXT", repeat("aя", 10000, 2), "смен письма"},
+        {"Foreign.RTF", "{\\rtf1 " + repeat("\\u20013?", 40000) + "}", "40000 не кириллицей"},
+        {"Toggles.RTF", "{\\rtf1 " + repeat("\\b x\\b0 x", 5000) + "}", "смен"},
+        {"Scripts.TXT", repeat("aя", 5000), "смен письма"},
     };
     for (const auto& c : cases) {
         dir.write(c.name, c.bytes);
@@ -439,7 +439,7 @@ TEST(RichText, ATextIsFilledInSlicesOfWholeParagraphsWithinTheBounds)
         rtf += "\\par ";
     for (int i = 0; i < 300; ++i)
         rtf += "Строка " + std::to_string(i) + " объявления\\par ";
-    for (int i = 0; i < 1500; ++i)
+    for (int i = 0; i < 1200; ++i)
         rtf += "\\b Слово\\b0  слово ";
     rtf += "\\par ";
     for (int i = 0; i < 8000; ++i)
