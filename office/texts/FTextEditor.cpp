@@ -12,7 +12,6 @@
 #include <QTableWidget>
 #include <QTextDocument>
 #include <QTextEdit>
-#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -27,7 +26,6 @@
 #include "platform/rtl/Text.h"
 #include "platform/rtl/UniqueFd.h"
 #include "platform/ui/Dialogs.h"
-#include "shared/OffThread.h"
 #include "shared/PlainFileName.h"
 #include "shared/RichText.h"
 #include "shared/ZMFolder.h"
@@ -65,8 +63,6 @@ constexpr int StyleButtonMost = 60;
 constexpr int ColorBoxLeast = 120;
 constexpr int TreeLeast = 160;
 constexpr int ListLeast = 200;
-// How often the editor looks whether a text read off its thread is ready.
-constexpr int OpenPollMs = 10;
 
 const std::pair<const char*, QColor> BoxColors[] = {
     {"Чёрный", Qt::black},
@@ -262,9 +258,8 @@ TTextEditor::TTextEditor(QWidget* parent) : QWidget(parent)
         ShowWords();
     });
     connect(MemoTxt, &QTextEdit::currentCharFormatChanged, this, [this] { ShowSelectionStyle(); });
-    openTimer_ = new QTimer(this);
-    openTimer_->setInterval(OpenPollMs);
-    connect(openTimer_, &QTimer::timeout, this, [this] { TakeOpened(); });
+    opening_ = new TTextOpening(
+        this, [this](TOpenedText text) { ShowOpened(std::move(text), openingPath_); });
     SetEditing(false);
 }
 
@@ -358,8 +353,7 @@ void TTextEditor::OpenRow(int row)
     TTextEditorState& state = TextEditorState();
     state.Loading = true;
     state.Changed = false;
-    opening_.reset();
-    openTimer_->stop();
+    opening_->Cancel();
     SGTexts->selectRow(row);
     const QTableWidgetItem* item = SGTexts->item(row, 0);
     const std::string name = item ? item->text().toStdString() : std::string();
@@ -371,39 +365,21 @@ void TTextEditor::OpenRow(int row)
         !name.empty() && !ChosenFolder().empty() && fs::is_regular_file(path, error);
     SetEditing(false);
     TextFind->setVisible(canOpen || finding_);
-    ShowDocument(std::make_unique<QTextDocument>());
+    ShowTextDocument(*MemoTxt, std::make_unique<QTextDocument>());
     if (!canOpen) {
         state.Loading = false;
         return;
     }
-    const bool plain = UpperExtension(path) == ".TXT";
-    MemoTxt->setAcceptRichText(!plain);
-    const QFont font = MemoTxt->document()->defaultFont();
-    // A larger text is read into a document of its own off the window's thread, handed over
-    // whole when it is ready; the editor waits disabled meanwhile.
-    if (fs::file_size(path, error) <= ReadAtOnceBytes && !error) {
-        ShowOpened(OpenTextFile(path, font), path);
-        return;
-    }
+    MemoTxt->setAcceptRichText(UpperExtension(path) != ".TXT");
+    // A larger text is read into a document of its own off the window's thread and handed over
+    // whole; the editor waits disabled meanwhile.
     openingPath_ = path;
-    opening_ = std::make_unique<TOffThread<TOpenedText>>(
-        [path, font] { return OpenTextFile(path, font); });
-    openTimer_->start();
+    opening_->Open(path, MemoTxt->document()->defaultFont(), OpenTextFile);
 }
 
 bool TTextEditor::TextLoading() const
 {
-    return opening_ != nullptr;
-}
-
-void TTextEditor::TakeOpened()
-{
-    if (!opening_ || !opening_->Ready())
-        return;
-    openTimer_->stop();
-    TOpenedText text = opening_->Take();
-    opening_.reset();
-    ShowOpened(std::move(text), openingPath_);
+    return opening_->Busy();
 }
 
 void TTextEditor::ShowOpened(TOpenedText text, const std::string& path)
@@ -414,13 +390,11 @@ void TTextEditor::ShowOpened(TOpenedText text, const std::string& path)
         state.Loading = false;
         return;
     }
-    text.Document->moveToThread(thread());
-    ShowDocument(std::move(text.Document));
+    ShowTextDocument(*MemoTxt, std::move(text.Document));
     SetEditing(true);
-    const bool plain = UpperExtension(path) == ".TXT";
     for (QWidget* style :
          std::initializer_list<QWidget*>{SBBold, SBItalic, SBUnderLine, CBSize, CBColor})
-        style->setEnabled(!plain);
+        style->setEnabled(UpperExtension(path) != ".TXT");
     state.CurrentFile = path;
     state.Changed = false;
     EItog->setText(Q(WordCountText(text.Words)));
@@ -431,18 +405,6 @@ void TTextEditor::ShowOpened(TOpenedText text, const std::string& path)
             report += "\n" + line;
         DataBaseMessage(report, mtWarning, mbOKOnly);
     }
-}
-
-void TTextEditor::ShowDocument(std::unique_ptr<QTextDocument> document)
-{
-    // The editor frees only the document it made itself (at once); one handed over before is
-    // ours to free.
-    QTextDocument* previous = MemoTxt->document();
-    const bool ours = previous->parent() == MemoTxt;
-    document->setParent(MemoTxt);
-    MemoTxt->setDocument(document.release());
-    if (ours)
-        previous->deleteLater();
 }
 
 void TTextEditor::TextFindChange()

@@ -12,16 +12,14 @@
 
 class QComboBox;
 class QLineEdit;
-class QTimer;
 class QPushButton;
 class QTableWidget;
 class QTextDocument;
 class QTextEdit;
 class QTreeWidget;
+class TTextOpening;
 class TZMFolder;
 struct TOpenedText;
-template <class Result>
-class TOffThread;
 
 // The editor's state lives for the whole program run: reopening the window finds the text
 // it left.
@@ -81,15 +79,11 @@ private:
     void ShowSelectionStyle();
     void TextFindChange();
     void SetEditing(bool canEdit);
-    // Puts a filled document into the editor in place of the one it shows.
-    void ShowDocument(std::unique_ptr<QTextDocument> document);
     // Shows a text read for the path, or why it could not be opened.
     void ShowOpened(TOpenedText text, const std::string& path);
-    void TakeOpened();
 
     std::unique_ptr<TZMFolder> folder_;
     bool finding_ = false;
-    std::unique_ptr<TOffThread<TOpenedText>> opening_;
+    TTextOpening* opening_;
     std::string openingPath_;
-    QTimer* openTimer_;
 };

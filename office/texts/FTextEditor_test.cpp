@@ -291,6 +291,29 @@ void WaitOpened(const TTextEditor& editor)
 // disabled, and handed over whole; a paragraph of 100,000 letters opens; a row opened meanwhile
 // takes the place of the text being read; a text beyond what the editor can lay out in time is
 // refused with the reason, and the editor stays usable for the next text.
+// The restore window previews a larger set-aside text read off the window's thread; the text is
+// given back (as rich text, as it reads) only once it is read.
+TEST_F(TextManager, ALargeSetAsideTextIsPreviewedOffTheWindowsThreadBeforeItComesBack)
+{
+    std::string rtf = "{\\rtf1 ";
+    while (rtf.size() <= ReadAtOnceBytes)
+        rtf += "{\\b Line} of a text\\par ";
+    station.home.write("Texts/large.bak", rtf + "}");
+    TFrTextRestore window;
+    ASSERT_EQ(window.SGTexts->rowCount(), 1);
+    window.Preview(0);
+    EXPECT_FALSE(window.BtnSave->isEnabled());
+    window.RestoreFile();
+    EXPECT_TRUE(fs::exists(texts / "large.bak")) << "given back before it was read";
+    QElapsedTimer waited;
+    waited.start();
+    while (!window.BtnSave->isEnabled() && waited.elapsed() < 30000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    EXPECT_TRUE(window.MemoTXT->toPlainText().startsWith("Line of a text"));
+    window.BtnSave->click();
+    EXPECT_TRUE(fs::exists(texts / "large.rtf"));
+}
+
 TEST_F(TextManager, LargeTextsAreReadOffTheWindowsThreadAndLongParagraphsOpen)
 {
     std::string words;

@@ -2,17 +2,28 @@
 
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTextEdit>
+#include <QThread>
+#include <QTimer>
 
+#include "shared/OffThread.h"
 #include "shared/RichText.h"
 
-TOpenedText OpenTextFile(const std::filesystem::path& file, const QFont& font)
+namespace {
+
+// How often a window looks whether a text read off its thread is ready.
+constexpr int ReadyPollMs = 10;
+
+// A document of the font, filled by `fill` with undo off, given up by this thread.
+template <class Fill>
+TOpenedText OpenInto(const QFont& font, Fill fill)
 {
     TOpenedText opened;
     auto document = std::make_unique<QTextDocument>();
     document->setUndoRedoEnabled(false);
     document->setDefaultFont(font);
     try {
-        opened.Mended = LoadTextFile(file, *document);
+        fill(*document, opened);
     } catch (const ERichTextError& failure) {
         opened.Error = failure.message();
         return opened;
@@ -24,6 +35,29 @@ TOpenedText OpenTextFile(const std::filesystem::path& file, const QFont& font)
     return opened;
 }
 
+}  // namespace
+
+TOpenedText OpenTextFile(const std::filesystem::path& file, const QFont& font)
+{
+    return OpenInto(font, [&file](QTextDocument& document, TOpenedText& opened) {
+        opened.Mended = LoadTextFile(file, document);
+        opened.Rich = IsRichTextFile(file);
+    });
+}
+
+TOpenedText OpenSetAsideFile(const std::filesystem::path& file, const QFont& font)
+{
+    return OpenInto(font, [&file](QTextDocument& document, TOpenedText& opened) {
+        const std::string bytes = ReadTextFileBytes(file);
+        try {
+            opened.Mended = RtfToDocument(bytes, document);
+            opened.Rich = true;
+        } catch (const ERichTextError&) {
+            PlainTextToDocument(bytes, document);
+        }
+    });
+}
+
 TWordCount CountDocumentWords(const QTextDocument& document)
 {
     std::vector<std::string> lines;
@@ -31,4 +65,54 @@ TWordCount CountDocumentWords(const QTextDocument& document)
         for (const QString& line : block.text().split(QChar(0x2028)))
             lines.push_back(line.toStdString());
     return CountWords(lines);
+}
+
+void ShowTextDocument(QTextEdit& editor, std::unique_ptr<QTextDocument> document)
+{
+    // The editor frees only the document it made itself (at once); one handed over before is
+    // ours to free.
+    QTextDocument* previous = editor.document();
+    const bool ours = previous->parent() == &editor;
+    document->moveToThread(editor.thread());
+    document->setParent(&editor);
+    editor.setDocument(document.release());
+    if (ours)
+        previous->deleteLater();
+}
+
+TTextOpening::TTextOpening(QObject* owner, Shown shown)
+    : QObject(owner), shown_(std::move(shown)), timer_(new QTimer(this))
+{
+    timer_->setInterval(ReadyPollMs);
+    connect(timer_, &QTimer::timeout, this, [this] { Take(); });
+}
+
+TTextOpening::~TTextOpening() = default;
+
+void TTextOpening::Open(const std::filesystem::path& file, const QFont& font, Read read)
+{
+    Cancel();
+    std::error_code error;
+    if (std::filesystem::file_size(file, error) <= ReadAtOnceBytes && !error) {
+        shown_(read(file, font));
+        return;
+    }
+    reading_ = std::make_unique<TOffThread<TOpenedText>>(
+        [file, font, read = std::move(read)] { return read(file, font); });
+    timer_->start();
+}
+
+void TTextOpening::Cancel()
+{
+    reading_.reset();
+    timer_->stop();
+}
+
+void TTextOpening::Take()
+{
+    if (!reading_ || !reading_->Ready())
+        return;
+    TOpenedText text = reading_->Take();
+    Cancel();
+    shown_(std::move(text));
 }
