@@ -295,36 +295,37 @@ const char* const KindNames[] = {
 TTextRuns ParagraphOf(Kind kind, size_t chars)
 {
     TTextRuns runs(1);
-    QString& text = runs.back().Text;
-    for (size_t i = 0; size_t(text.size()) < chars; ++i) {
+    for (size_t i = 0; i < chars; ++i) {
         const char16_t cyrillic = char16_t(0x430 + i % 32);
+        QChar next = cyrillic;
         switch (kind) {
             case Words:
-                text += i % 7 == 6 ? u' ' : cyrillic;
+                next = i % 7 == 6 ? u' ' : cyrillic;
                 break;
             case ForeignLetters:
-                text += i % 7 == 6 ? u' ' : char16_t(0x4e00 + i % 500);
+                next = i % 7 == 6 ? u' ' : char16_t(0x4e00 + i % 500);
                 break;
             case OneWord:
-                text += u'x';
+                next = u'x';
                 break;
             case LongWords:
-                text += i % 1000 == 999 ? u' ' : cyrillic;
+                next = i % 1000 == 999 ? u' ' : cyrillic;
                 break;
             case ScriptsInWords:
-                text += (i / 3) % 2 ? char16_t('a' + i % 26) : cyrillic;
+                next = (i / 3) % 2 ? char16_t('a' + i % 26) : cyrillic;
                 break;
             case SizesInWords:
+                // A size of its own every five letters of one long word.
                 if (i % 5 == 0 && i > 0) {
                     runs.push_back({0, {}, {}});
                     runs.back().Format.setFontPointSize(8 + double(runs.size() % 17));
                 }
-                runs.back().Text += cyrillic;
                 break;
             case LineBreaks:
-                text += i % 7 == 6 ? u'\u2028' : cyrillic;
+                next = i % 7 == 6 ? QChar(u'\u2028') : QChar(cyrillic);
                 break;
         }
+        runs.back().Text += next;
     }
     return runs;
 }

@@ -149,6 +149,19 @@ TEST(TextsCue, CountdownAndWarningLevels)
     EXPECT_EQ(TimeRowText(now + 5 * Minute, false), "14:05");
 }
 
+namespace {
+
+// Reads the text into the document at once; empty on success, else the reason.
+std::string LoadPresenterText(const fs::path& file, QTextDocument& document)
+{
+    const TPresenterText text = ReadPresenterText(file, DefaultHalfPointsOf(document));
+    document.clear();
+    AppendRuns(document, text.Runs, 0, text.Runs.size());
+    return text.Error;
+}
+
+}  // namespace
+
 TEST_F(TextTimesTest, TextsLoadByExtensionAndOtherCodePagesAreRefused)
 {
     File("plain.txt", "\xcf\xf0\xe8\xe2\xe5\xf2\r\nline two\r\n");  // "Привет" in code page 1251
