@@ -100,7 +100,7 @@ TText TextOf(Case kind)
             break;
         case LongParagraph:
             text.Rich = false;
-            while (out.size() < 100000 / scale)
+            for (size_t i = 0; i < 100000 / 6 / scale; ++i)
                 out += "slovo ";
             break;
         case FormatToggles:
@@ -190,8 +190,11 @@ void BM_ShowWhole(benchmark::State& state)
         QApplication::processEvents();
         QElapsedTimer whole;
         whole.start();
+        // Of the editor's font, page width and text options, as the office reads a text.
         auto* document = new QTextDocument(&edit);
         document->setDefaultFont(edit.document()->defaultFont());
+        document->setPageSize(edit.document()->pageSize());
+        document->setDefaultTextOption(edit.document()->defaultTextOption());
         document->setUndoRedoEnabled(false);
         TTextRuns runs;
         refused = !Read(text, DefaultHalfPointsOf(*document), runs);

@@ -374,7 +374,7 @@ void TTextEditor::OpenRow(int row)
     // A larger text is read into a document of its own off the window's thread and handed over
     // whole; the editor waits disabled meanwhile.
     openingPath_ = path;
-    opening_->Open(path, MemoTxt->document()->defaultFont(), OpenTextFile);
+    opening_->Open(path, LookOf(*MemoTxt), OpenTextFile);
 }
 
 bool TTextEditor::TextLoading() const

@@ -105,7 +105,7 @@ void TFrTextRestore::Preview(int row)
     // the text is given back only once it is read (a larger one off the window's thread).
     BtnSave->setEnabled(false);
     previewFile_ = file;
-    preview_->Open(file, MemoTXT->document()->defaultFont(), OpenSetAsideFile);
+    preview_->Open(file, LookOf(*MemoTXT), OpenSetAsideFile);
 }
 
 void TFrTextRestore::ClearPreview()

@@ -626,7 +626,7 @@ void TTextSet::ShowSetText(int row)
     if (!fs::is_regular_file(file, error))
         return;
     // A larger text is read off the window's thread and shown whole when it is there.
-    preview_->Open(file, MemoTXT->document()->defaultFont(), OpenTextFile);
+    preview_->Open(file, LookOf(*MemoTXT), OpenTextFile);
 }
 
 void TTextSet::SGMediaDblClick(int row, int col)

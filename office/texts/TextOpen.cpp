@@ -14,14 +14,16 @@ namespace {
 // How often a window looks whether a text read off its thread is ready.
 constexpr int ReadyPollMs = 10;
 
-// A document of the font, filled by `fill` with undo off, given up by this thread.
+// A document of the look, filled by `fill` with undo off, given up by this thread.
 template <class Fill>
-TOpenedText OpenInto(const QFont& font, Fill fill)
+TOpenedText OpenInto(const TTextLook& look, Fill fill)
 {
     TOpenedText opened;
     auto document = std::make_unique<QTextDocument>();
     document->setUndoRedoEnabled(false);
-    document->setDefaultFont(font);
+    document->setDefaultFont(look.Font);
+    document->setPageSize(look.PageSize);
+    document->setDefaultTextOption(look.Option);
     try {
         fill(*document, opened);
     } catch (const ERichTextError& failure) {
@@ -37,17 +39,23 @@ TOpenedText OpenInto(const QFont& font, Fill fill)
 
 }  // namespace
 
-TOpenedText OpenTextFile(const std::filesystem::path& file, const QFont& font)
+TTextLook LookOf(const QTextEdit& editor)
 {
-    return OpenInto(font, [&file](QTextDocument& document, TOpenedText& opened) {
+    const QTextDocument& shown = *editor.document();
+    return {shown.defaultFont(), shown.pageSize(), shown.defaultTextOption()};
+}
+
+TOpenedText OpenTextFile(const std::filesystem::path& file, const TTextLook& look)
+{
+    return OpenInto(look, [&file](QTextDocument& document, TOpenedText& opened) {
         opened.Mended = LoadTextFile(file, document);
         opened.Rich = IsRichTextFile(file);
     });
 }
 
-TOpenedText OpenSetAsideFile(const std::filesystem::path& file, const QFont& font)
+TOpenedText OpenSetAsideFile(const std::filesystem::path& file, const TTextLook& look)
 {
-    return OpenInto(font, [&file](QTextDocument& document, TOpenedText& opened) {
+    return OpenInto(look, [&file](QTextDocument& document, TOpenedText& opened) {
         const std::string bytes = ReadTextFileBytes(file);
         try {
             opened.Mended = RtfToDocument(bytes, document);
@@ -89,16 +97,16 @@ TTextOpening::TTextOpening(QObject* owner, Shown shown)
 
 TTextOpening::~TTextOpening() = default;
 
-void TTextOpening::Open(const std::filesystem::path& file, const QFont& font, Read read)
+void TTextOpening::Open(const std::filesystem::path& file, const TTextLook& look, Read read)
 {
     Cancel();
     std::error_code error;
     if (std::filesystem::file_size(file, error) <= ReadAtOnceBytes && !error) {
-        shown_(read(file, font));
+        shown_(read(file, look));
         return;
     }
     reading_ = std::make_unique<TOffThread<TOpenedText>>(
-        [file, font, read = std::move(read)] { return read(file, font); });
+        [file, look, read = std::move(read)] { return read(file, look); });
     timer_->start();
 }
 

@@ -13,6 +13,8 @@
 
 #include <QFont>
 #include <QObject>
+#include <QSizeF>
+#include <QTextOption>
 
 #include "office/texts/TextFiles.h"
 
@@ -21,6 +23,16 @@ class QTextEdit;
 class QTimer;
 template <class Result>
 class TOffThread;
+
+// How an editor shows a text: its font, page width and text options. The document read for
+// it takes them, so that handing it over lays out no more than the editor's own steps (a new
+// document, laid out without wrapping, once took a fifth of a second to take).
+struct TTextLook {
+    QFont Font;
+    QSizeF PageSize;
+    QTextOption Option;
+};
+TTextLook LookOf(const QTextEdit& editor);
 
 struct TOpenedText {
     // Belongs to no thread: the window's thread takes it (`QObject::moveToThread`).
@@ -31,10 +43,10 @@ struct TOpenedText {
     std::string Error;  // why the text cannot be opened; then there is no document
 };
 // Reads the text by its extension (see `LoadTextFile`) into a new document of the editor's
-// font, with undo off while it is filled.
-TOpenedText OpenTextFile(const std::filesystem::path& file, const QFont& font);
+// look, with undo off while it is filled.
+TOpenedText OpenTextFile(const std::filesystem::path& file, const TTextLook& look);
 // Reads a text set aside as ".bak": as rich text when it reads as such, else as plain text.
-TOpenedText OpenSetAsideFile(const std::filesystem::path& file, const QFont& font);
+TOpenedText OpenSetAsideFile(const std::filesystem::path& file, const TTextLook& look);
 
 // The words of the document, its lines cut at its line breaks too.
 TWordCount CountDocumentWords(const QTextDocument& document);
@@ -48,13 +60,14 @@ void ShowTextDocument(QTextEdit& editor, std::unique_ptr<QTextDocument> document
 // asked for while another is being read takes its place; so does `Cancel`.
 class TTextOpening : public QObject {
 public:
-    using Read = std::function<TOpenedText(const std::filesystem::path& file, const QFont& font)>;
+    using Read =
+        std::function<TOpenedText(const std::filesystem::path& file, const TTextLook& look)>;
     using Shown = std::function<void(TOpenedText text)>;
 
     TTextOpening(QObject* owner, Shown shown);
     ~TTextOpening() override;
 
-    void Open(const std::filesystem::path& file, const QFont& font, Read read);
+    void Open(const std::filesystem::path& file, const TTextLook& look, Read read);
     void Cancel();
     // True while a text is read off the window's thread.
     bool Busy() const { return reading_ != nullptr; }
