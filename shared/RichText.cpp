@@ -140,6 +140,74 @@ void AppendEscaped(std::string& out, const QString& text)
     }
 }
 
+// What a paragraph's layout costs, in letters of plain words (see `MaxParagraphWeight`).
+constexpr size_t ForeignWeight = 3;
+constexpr size_t LineBreakWeight = 25;
+constexpr size_t ChangeWeight = 25;
+constexpr size_t ChangeInWordWeight = 100;
+constexpr double LongWordDivisor = 12;
+
+size_t LongWordWeight(size_t letters)
+{
+    return static_cast<size_t>(double(letters) * std::sqrt(double(letters)) / LongWordDivisor);
+}
+
+bool IsForeign(char32_t code)
+{
+    return code >= 0x530 && !(code >= 0x2000 && code <= 0x206F);
+}
+
+QChar::Script ScriptOf(char32_t code)
+{
+    if (code < 0x80)
+        return (code | 0x20) >= 'a' && (code | 0x20) <= 'z' ? QChar::Script_Latin
+                                                            : QChar::Script_Common;
+    return QChar::script(code);
+}
+
+// The letters of a paragraph: what they weigh however its words fall, and where its script or
+// format changes, in order.
+struct TLetters {
+    size_t Foreign = 0;
+    size_t Weight = 0;
+    std::vector<qsizetype> Changes;
+};
+
+TLetters WeighLetters(const QString& text, const std::vector<qsizetype>& formatChanges)
+{
+    TLetters letters;
+    letters.Weight = static_cast<size_t>(text.size());
+    auto format = formatChanges.begin();
+    // Common and inherited characters (blanks, digits, marks) belong to the script around them.
+    QChar::Script last = QChar::Script_Common;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const qsizetype at = i;
+        for (; format != formatChanges.end() && *format <= at; ++format)
+            letters.Changes.push_back(*format);
+        char32_t code = text[i].unicode();
+        size_t units = 1;
+        if (QChar::isHighSurrogate(code) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            code = QChar::surrogateToUcs4(text[i], text[i + 1]);
+            ++i;
+            units = 2;
+        }
+        if (code == LineSeparator)
+            letters.Weight += LineBreakWeight;
+        if (IsForeign(code) || QChar::isMark(code)) {
+            letters.Foreign += units;
+            letters.Weight += ForeignWeight * units;
+        }
+        const QChar::Script script = ScriptOf(code);
+        if (script <= QChar::Script_Common)
+            continue;
+        if (last != QChar::Script_Common && script != last)
+            letters.Changes.push_back(at);
+        last = script;
+    }
+    letters.Changes.insert(letters.Changes.end(), format, formatChanges.end());
+    return letters;
+}
+
 std::string TooManyLines()
 {
     return "Текст не открыт: в нем больше " + std::to_string(MaxTextLines) + " строк";
@@ -155,6 +223,13 @@ std::string TooLongParagraph(size_t paragraph)
 void CheckParagraphCost(const QString& text, const std::vector<qsizetype>& formatChanges,
                         size_t paragraph)
 {
+    // However its words fall (were it one word, every change inside it), a paragraph this light
+    // is within the weight: it need not be weighed word by word.
+    const TLetters letters = WeighLetters(text, formatChanges);
+    if (letters.Weight + ChangeInWordWeight * letters.Changes.size() +
+            LongWordWeight(static_cast<size_t>(text.size())) <=
+        MaxParagraphWeight)
+        return;
     const TParagraphCost cost = ParagraphCost(text, formatChanges);
     if (cost.Weight <= MaxParagraphWeight)
         return;
@@ -549,32 +624,16 @@ void CheckPlainLines(const QString& text)
     }
 }
 
-bool IsForeign(char32_t code)
-{
-    return code >= 0x530 && !(code >= 0x2000 && code <= 0x206F);
-}
-
-QChar::Script ScriptOf(char32_t code)
-{
-    if (code < 0x80)
-        return (code | 0x20) >= 'a' && (code | 0x20) <= 'z' ? QChar::Script_Latin
-                                                            : QChar::Script_Common;
-    return QChar::script(code);
-}
-
 }  // namespace
 
 TParagraphCost ParagraphCost(const QString& text, const std::vector<qsizetype>& formatChanges)
 {
-    constexpr size_t ForeignWeight = 3;
-    constexpr size_t LineBreakWeight = 25;
-    constexpr size_t ChangeWeight = 25;
-    constexpr size_t ChangeInWordWeight = 100;
-    constexpr double LongWordDivisor = 12;
+    const TLetters letters = WeighLetters(text, formatChanges);
     TParagraphCost cost;
     cost.Chars = static_cast<size_t>(text.size());
-    cost.Weight = cost.Chars;
-    // The long words first, so that a change of script inside one is known as such.
+    cost.Foreign = letters.Foreign;
+    cost.Changes = letters.Changes.size();
+    cost.Weight = letters.Weight;
     std::vector<std::pair<qsizetype, qsizetype>> longWords;
     if (!text.isEmpty()) {
         QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, text);
@@ -584,50 +643,20 @@ TParagraphCost ParagraphCost(const QString& text, const std::vector<qsizetype>& 
             cost.LongestWord = std::max(cost.LongestWord, word);
             if (word > ShortWordChars) {
                 longWords.emplace_back(from, at);
-                cost.Weight +=
-                    static_cast<size_t>(double(word) * std::sqrt(double(word)) / LongWordDivisor);
+                cost.Weight += LongWordWeight(word);
             }
             from = at;
         }
     }
     // A change of script or format inside a long word costs the more, as the word is laid out
     // by trial.
-    auto change = [&, longWord = longWords.begin()](qsizetype at) mutable {
-        ++cost.Changes;
+    auto longWord = longWords.begin();
+    for (const qsizetype at : letters.Changes) {
         while (longWord != longWords.end() && longWord->second <= at)
             ++longWord;
         const bool inWord = longWord != longWords.end() && longWord->first < at;
         cost.Weight += inWord ? ChangeInWordWeight : ChangeWeight;
-    };
-    auto format = formatChanges.begin();
-    // Common and inherited characters (blanks, digits, marks) belong to the script around them.
-    QChar::Script last = QChar::Script_Common;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const qsizetype at = i;
-        for (; format != formatChanges.end() && *format <= at; ++format)
-            change(*format);
-        char32_t code = text[i].unicode();
-        size_t units = 1;
-        if (QChar::isHighSurrogate(code) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
-            code = QChar::surrogateToUcs4(text[i], text[i + 1]);
-            ++i;
-            units = 2;
-        }
-        if (code == LineSeparator)
-            cost.Weight += LineBreakWeight;
-        if (IsForeign(code) || QChar::isMark(code)) {
-            cost.Foreign += units;
-            cost.Weight += ForeignWeight * units;
-        }
-        const QChar::Script script = ScriptOf(code);
-        if (script <= QChar::Script_Common)
-            continue;
-        if (last != QChar::Script_Common && script != last)
-            change(at);
-        last = script;
     }
-    for (; format != formatChanges.end(); ++format)
-        change(*format);
     return cost;
 }
 
