@@ -2,16 +2,19 @@
 
 #include <QColor>
 #include <QTextBlock>
+#include <QTextBoundaryFinder>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFragment>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstring>
-#include <fstream>
+#include <deque>
 #include <iterator>
 #include <set>
 
@@ -24,6 +27,10 @@ namespace fs = std::filesystem;
 
 constexpr int DefaultHalfPoints = 20;
 constexpr char16_t LineSeparator = 0x2028;
+constexpr char16_t ParagraphSeparator = 0x2029;
+// What a document takes as the beginning and the end of a frame.
+constexpr char16_t FrameStart = 0xFDD0;
+constexpr char16_t FrameEnd = 0xFDD1;
 constexpr char16_t NoBreakSpace = 0x00A0;
 
 // Group destinations whose text is not part of the document.
@@ -133,20 +140,116 @@ void AppendEscaped(std::string& out, const QString& text)
     }
 }
 
+// What a paragraph's layout costs, in letters of plain words (see `MaxParagraphWeight`).
+constexpr size_t ForeignWeight = 3;
+constexpr size_t LineBreakWeight = 25;
+constexpr size_t ChangeWeight = 25;
+constexpr size_t ChangeInWordWeight = 100;
+constexpr double LongWordDivisor = 12;
+
+size_t LongWordWeight(size_t letters)
+{
+    return static_cast<size_t>(double(letters) * std::sqrt(double(letters)) / LongWordDivisor);
+}
+
+bool IsForeign(char32_t code)
+{
+    return code >= 0x530 && !(code >= 0x2000 && code <= 0x206F);
+}
+
+QChar::Script ScriptOf(char32_t code)
+{
+    if (code < 0x80)
+        return (code | 0x20) >= 'a' && (code | 0x20) <= 'z' ? QChar::Script_Latin
+                                                            : QChar::Script_Common;
+    return QChar::script(code);
+}
+
+// The letters of a paragraph: what they weigh however its words fall, and where its script or
+// format changes, in order.
+struct TLetters {
+    size_t Foreign = 0;
+    size_t Weight = 0;
+    std::vector<qsizetype> Changes;
+};
+
+TLetters WeighLetters(const QString& text, const std::vector<qsizetype>& formatChanges)
+{
+    TLetters letters;
+    letters.Weight = static_cast<size_t>(text.size());
+    auto format = formatChanges.begin();
+    // Common and inherited characters (blanks, digits, marks) belong to the script around them.
+    QChar::Script last = QChar::Script_Common;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const qsizetype at = i;
+        for (; format != formatChanges.end() && *format <= at; ++format)
+            letters.Changes.push_back(*format);
+        char32_t code = text[i].unicode();
+        size_t units = 1;
+        if (QChar::isHighSurrogate(code) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            code = QChar::surrogateToUcs4(text[i], text[i + 1]);
+            ++i;
+            units = 2;
+        }
+        if (code == LineSeparator)
+            letters.Weight += LineBreakWeight;
+        if (IsForeign(code) || QChar::isMark(code)) {
+            letters.Foreign += units;
+            letters.Weight += ForeignWeight * units;
+        }
+        const QChar::Script script = ScriptOf(code);
+        if (script <= QChar::Script_Common)
+            continue;
+        if (last != QChar::Script_Common && script != last)
+            letters.Changes.push_back(at);
+        last = script;
+    }
+    letters.Changes.insert(letters.Changes.end(), format, formatChanges.end());
+    return letters;
+}
+
 std::string TooManyLines()
 {
     return "Текст не открыт: в нем больше " + std::to_string(MaxTextLines) + " строк";
 }
 
-std::string TooLongLine(size_t line)
+std::string TooLongParagraph(size_t paragraph)
 {
-    return "Текст не открыт: строка " + std::to_string(line) + " длиннее " +
-           std::to_string(MaxLineChars) + " знаков";
+    return "Текст не открыт: абзац " + std::to_string(paragraph) + " длиннее " +
+           std::to_string(MaxParagraphWeight) + " знаков";
 }
 
-// The reader of rich text: a small state machine over the bytes, one state per group. It
-// collects the text as runs of one format (neighbours of the same format merged) and checks
-// the limits; it touches no document, so it may run on any thread.
+// Refuses a paragraph whose layout would hold the window too long, saying what makes it so.
+void CheckParagraphCost(const QString& text, const std::vector<qsizetype>& formatChanges,
+                        size_t paragraph)
+{
+    // However its words fall (were it one word, every change inside it), a paragraph this light
+    // is within the weight: it need not be weighed word by word.
+    const TLetters letters = WeighLetters(text, formatChanges);
+    if (letters.Weight + ChangeInWordWeight * letters.Changes.size() +
+            LongWordWeight(static_cast<size_t>(text.size())) <=
+        MaxParagraphWeight)
+        return;
+    const TParagraphCost cost = ParagraphCost(text, formatChanges);
+    if (cost.Weight <= MaxParagraphWeight)
+        return;
+    if (cost.Chars > MaxParagraphWeight)
+        throw ERichTextError(TooLongParagraph(paragraph));
+    std::string why = std::to_string(cost.Chars) + " знаков";
+    if (cost.Foreign)
+        why += ", из них " + std::to_string(cost.Foreign) + " не кириллицей и не латиницей";
+    if (cost.Changes)
+        why += ", " + std::to_string(cost.Changes) + " смен письма или оформления";
+    if (cost.LongestWord > ShortWordChars)
+        why += ", слово без пробелов в " + std::to_string(cost.LongestWord) + " знаков";
+    throw ERichTextError("Текст не открыт: абзац " + std::to_string(paragraph) +
+                         " слишком сложен для показа (" + why + ")");
+}
+
+// The reader of rich text: a small state machine over the bytes, one state per group (kept
+// only for groups that change it). It collects the text as runs of one format (neighbours of
+// the same format merged) and checks the limits, each paragraph's weight when it ends; it
+// touches no document, so it may run on any thread.
 class RtfReader {
 public:
     RtfReader(std::string_view rtf, int defaultHalfPoints)
@@ -155,22 +258,17 @@ public:
 
     TTextRuns Read(std::vector<std::string>& mended)
     {
-        states_.push_back({});
-        states_.back().chars.halfPoints = defaultHalfPoints_;
+        state_.chars.halfPoints = defaultHalfPoints_;
         while (pos_ < rtf_.size()) {
             const char c = rtf_[pos_++];
             if (c == '{') {
                 Flush();
-                states_.push_back(states_.back());
-                states_.back().skipUnits = 0;
+                ++depth_;
+                if (state_.skipUnits != 0)
+                    Top().skipUnits = 0;
             } else if (c == '}') {
                 Flush();
-                if (states_.size() > 1)
-                    states_.pop_back();
-                else if (!strayClose_) {
-                    strayClose_ = true;
-                    problems_.push_back("Лишняя закрывающая скобка в тексте RTF пропущена");
-                }
+                CloseGroup();
             } else if (c == '\\') {
                 ControlWord();
             } else if (c != '\r' && c != '\n') {
@@ -178,8 +276,9 @@ public:
             }
         }
         Flush();
-        if (states_.size() > 1)
+        if (depth_ > 0)
             problems_.push_back("Незакрытые группы в тексте RTF закрыты");
+        CheckParagraph();
         // A paragraph mark ends every paragraph, the last one too: only those between
         // paragraphs make new blocks.
         if (pendingPars_ > 1)
@@ -200,6 +299,11 @@ private:
         int unicodeSkip = 1;  // \uc: characters that stand in for a \u escape
         int skipUnits = 0;    // of them still to be passed over
     };
+    // The state a group changed, kept to be restored when the group closes.
+    struct Saved {
+        size_t depth = 0;
+        Group state;
+    };
     // Text of one format, after `newBlocks` paragraph ends.
     struct Run {
         int newBlocks = 0;
@@ -207,16 +311,38 @@ private:
         QString text;
     };
 
-    Group& Top() { return states_.back(); }
+    // The state of the group being read, to be changed: a group keeps a copy of the state it
+    // changes only, so that groups opened by the million cost nothing until they change it.
+    Group& Top()
+    {
+        if (saved_.empty() || saved_.back().depth != depth_)
+            saved_.push_back({depth_, state_});
+        return state_;
+    }
+
+    void CloseGroup()
+    {
+        if (depth_ == 0) {
+            if (!strayClose_) {
+                strayClose_ = true;
+                problems_.push_back("Лишняя закрывающая скобка в тексте RTF пропущена");
+            }
+            return;
+        }
+        if (!saved_.empty() && saved_.back().depth == depth_) {
+            state_ = saved_.back().state;
+            saved_.pop_back();
+        }
+        --depth_;
+    }
 
     void Literal(char c)
     {
-        Group& group = Top();
-        if (group.skipUnits > 0) {
-            --group.skipUnits;
+        if (state_.skipUnits > 0) {
+            --Top().skipUnits;
             return;
         }
-        if (group.colorTable) {
+        if (state_.colorTable) {
             if (c == ';') {
                 colors_.push_back(colorSeen_ ? color_ : QColor());
                 color_ = QColor(0, 0, 0);
@@ -224,7 +350,7 @@ private:
             }
             return;
         }
-        if (group.skip)
+        if (state_.skip)
             return;
         pendingBytes_ += c;
     }
@@ -259,7 +385,8 @@ private:
                     }
                     return;
                 case '*':
-                    Top().skip = true;
+                    if (!state_.skip)
+                        Top().skip = true;
                     return;
                 case '~':
                     Text(QString(QChar(NoBreakSpace)));
@@ -302,24 +429,24 @@ private:
 
     void Word(const std::string& word, bool hasValue, int value)
     {
-        Group& group = Top();
-        if (group.colorTable && (word == "red" || word == "green" || word == "blue")) {
+        if (state_.colorTable && (word == "red" || word == "green" || word == "blue")) {
             ColorPart(word, value);
             return;
         }
         if (word == "colortbl") {
-            group.colorTable = true;
+            Top().colorTable = true;
             colors_.clear();
             return;
         }
         if (SkippedDestinations.count(word)) {
-            group.skip = true;
+            if (!state_.skip)
+                Top().skip = true;
             return;
         }
-        if (group.skip || group.colorTable)
+        if (state_.skip || state_.colorTable)
             return;
         const bool on = !hasValue || value != 0;
-        CharState next = group.chars;
+        CharState next = state_.chars;
         if (word == "par" || word == "sect" || word == "page" || word == "row") {
             // Sections, page breaks and table rows end their paragraph as well.
             Paragraph();
@@ -329,10 +456,12 @@ private:
         } else if (word == "tab" || word == "cell") {
             Text(QStringLiteral("\t"));
         } else if (word == "u" && hasValue) {
-            Text(QString(QChar(static_cast<char16_t>(value < 0 ? value + 65536 : value))));
-            group.skipUnits = group.unicodeSkip;
+            Characters(QString(QChar(static_cast<char16_t>(value < 0 ? value + 65536 : value))));
+            if (state_.skipUnits != state_.unicodeSkip)
+                Top().skipUnits = state_.unicodeSkip;
         } else if (word == "uc" && hasValue) {
-            group.unicodeSkip = std::max(value, 0);
+            if (state_.unicodeSkip != std::max(value, 0))
+                Top().unicodeSkip = std::max(value, 0);
         } else if (word == "plain") {
             next = CharState{};
             next.halfPoints = defaultHalfPoints_;
@@ -349,9 +478,9 @@ private:
         } else if (word == "cf" && hasValue) {
             next.color = value;
         }
-        if (!(next == group.chars)) {
+        if (!(next == state_.chars)) {
             Flush();
-            group.chars = next;
+            Top().chars = next;
         }
     }
 
@@ -359,6 +488,7 @@ private:
     {
         Flush();
         ++pendingPars_;
+        ++paragraphEnds_;
         CountLineEnd();
     }
 
@@ -374,27 +504,71 @@ private:
             return;
         const std::string bytes = std::move(pendingBytes_);
         pendingBytes_.clear();
-        Text(QString::fromStdString(Cp1251ToUtf8(bytes)));
+        Characters(QString::fromStdString(Cp1251ToUtf8(bytes)));
+    }
+
+    // Text that may hold characters a document takes as the end of a paragraph (line feed,
+    // carriage return, paragraph separator) or of a frame: those end the paragraph here, where
+    // they are counted, and the frame marks are shown as unknown characters.
+    void Characters(QString text)
+    {
+        qsizetype from = 0;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const char16_t c = text[i].unicode();
+            if (c == FrameStart || c == FrameEnd) {
+                text[i] = QChar::ReplacementCharacter;
+            } else if (c == '\n' || c == '\r' || c == ParagraphSeparator) {
+                if (i > from)
+                    Text(text.mid(from, i - from));
+                Paragraph();
+                from = i + 1;
+            }
+        }
+        if (from == 0)
+            Text(text);
+        else if (from < text.size())
+            Text(text.mid(from));
     }
 
     void Text(const QString& text)
     {
         if (!pendingBytes_.empty())
             Flush();
-        const CharState& chars = Top().chars;
+        const CharState& chars = state_.chars;
         if (pendingPars_ > 0 || runs_.empty() || !(runs_.back().chars == chars)) {
-            if (pendingPars_ > 0)
-                blockChars_ = 0;
+            if (pendingPars_ > 0) {
+                CheckParagraph();
+                paragraphRun_ = runs_.size();
+                paragraph_ = paragraphEnds_ + 1;
+                paragraphChars_ = 0;
+            }
             if (runs_.size() >= MaxFormatRuns)
                 throw ERichTextError("Текст не открыт: в нем больше " +
                                      std::to_string(MaxFormatRuns) + " смен оформления");
             runs_.push_back({pendingPars_, chars, {}});
             pendingPars_ = 0;
         }
-        blockChars_ += static_cast<size_t>(text.size());
-        if (blockChars_ > MaxLineChars)
-            throw ERichTextError(TooLongLine(lineEnds_ + 1));
+        // A paragraph longer than its weight allows is refused before it is read whole.
+        paragraphChars_ += static_cast<size_t>(text.size());
+        if (paragraphChars_ > MaxParagraphWeight)
+            throw ERichTextError(TooLongParagraph(paragraph_));
         runs_.back().text += text;
+    }
+
+    // Checks the weight of the paragraph read last: the runs from `paragraphRun_` on.
+    void CheckParagraph()
+    {
+        if (paragraphRun_ >= runs_.size())
+            return;
+        QString text;
+        text.reserve(static_cast<qsizetype>(paragraphChars_));
+        std::vector<qsizetype> formatChanges;
+        for (size_t i = paragraphRun_; i < runs_.size(); ++i) {
+            if (i > paragraphRun_)
+                formatChanges.push_back(text.size());
+            text += runs_[i].text;
+        }
+        CheckParagraphCost(text, formatChanges, paragraph_);
     }
 
     QTextCharFormat FormatOf(const CharState& chars) const
@@ -416,55 +590,113 @@ private:
     std::string_view rtf_;
     int defaultHalfPoints_;
     size_t pos_ = 0;
-    std::vector<Group> states_;
+    Group state_;                 // of the group being read
+    size_t depth_ = 0;            // of groups open
+    std::deque<Saved> saved_;     // the states to restore, innermost last
     std::vector<QColor> colors_;  // entry 0 of the table first; an invalid one is "auto"
     QColor color_ = QColor(0, 0, 0);
     bool colorSeen_ = false;
     std::string pendingBytes_;
     int pendingPars_ = 0;
-    size_t lineEnds_ = 0;    // paragraph ends and line breaks so far
-    size_t blockChars_ = 0;  // characters of the paragraph being read
+    size_t lineEnds_ = 0;       // paragraph ends and line breaks so far
+    size_t paragraphEnds_ = 0;  // paragraph ends so far
+    size_t paragraph_ = 1;      // the number of the paragraph being read
+    size_t paragraphRun_ = 0;   // its first run
+    size_t paragraphChars_ = 0;
     std::vector<Run> runs_;
     bool strayClose_ = false;
     std::vector<std::string> problems_;
 };
 
-// Checks plain text against the limits: line ends (CR LF, a bare CR or a bare LF each end one
-// line) and the characters of each line.
+// Counts the line ends of plain text against the limit: CR LF, a bare CR or a bare LF each end
+// one line.
 void CheckPlainLines(const QString& text)
 {
     size_t lineEnds = 0;
-    size_t lineChars = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
-        if (c == '\n' || c == '\r') {
-            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
-                ++i;
-            if (++lineEnds > MaxTextLines)
-                throw ERichTextError(TooManyLines());
-            lineChars = 0;
-        } else if (++lineChars > MaxLineChars) {
-            throw ERichTextError(TooLongLine(lineEnds + 1));
-        }
+        if (c != '\n' && c != '\r')
+            continue;
+        if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+            ++i;
+        if (++lineEnds > MaxTextLines)
+            throw ERichTextError(TooManyLines());
     }
 }
 
 }  // namespace
 
+TParagraphCost ParagraphCost(const QString& text, const std::vector<qsizetype>& formatChanges)
+{
+    const TLetters letters = WeighLetters(text, formatChanges);
+    TParagraphCost cost;
+    cost.Chars = static_cast<size_t>(text.size());
+    cost.Foreign = letters.Foreign;
+    cost.Changes = letters.Changes.size();
+    cost.Weight = letters.Weight;
+    std::vector<std::pair<qsizetype, qsizetype>> longWords;
+    if (!text.isEmpty()) {
+        QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, text);
+        qsizetype from = 0;
+        for (qsizetype at = breaks.toNextBoundary(); at > 0; at = breaks.toNextBoundary()) {
+            const auto word = static_cast<size_t>(at - from);
+            cost.LongestWord = std::max(cost.LongestWord, word);
+            if (word > ShortWordChars) {
+                longWords.emplace_back(from, at);
+                cost.Weight += LongWordWeight(word);
+            }
+            from = at;
+        }
+    }
+    // A change of script or format inside a long word costs the more, as the word is laid out
+    // by trial.
+    auto longWord = longWords.begin();
+    for (const qsizetype at : letters.Changes) {
+        while (longWord != longWords.end() && longWord->second <= at)
+            ++longWord;
+        const bool inWord = longWord != longWords.end() && longWord->first < at;
+        cost.Weight += inWord ? ChangeInWordWeight : ChangeWeight;
+    }
+    return cost;
+}
+
 std::string ReadTextFileBytes(const fs::path& file)
 {
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
+    const std::string limit = std::to_string(MaxTextFileBytes / 1024) + " КБ";
+    // Not blocking: opening a pipe would wait for its writer.
+    UniqueFd fd(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    struct stat status {};
+    if (!fd || ::fstat(fd.get(), &status) != 0)
         throw ERichTextError("Не удалось открыть " + file.string() + ": " + std::strerror(errno));
-    std::string bytes;
-    bytes.resize(MaxTextFileBytes + 1);
-    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (in.bad())
-        throw ERichTextError("Не удалось прочитать " + file.string());
-    bytes.resize(static_cast<size_t>(in.gcount()));
-    if (bytes.size() > MaxTextFileBytes)
-        throw ERichTextError("Текст " + file.string() + " не открыт: он больше " +
-                             std::to_string(MaxTextFileBytes / 1024) + " КБ");
+    if (!S_ISREG(status.st_mode))
+        throw ERichTextError("Текст " + file.string() + " не открыт: это не файл");
+    // The size first: a larger file is refused before a byte of it is read.
+    const auto size = static_cast<uintmax_t>(status.st_size);
+    if (size > MaxTextFileBytes)
+        throw ERichTextError("Текст " + file.string() + " не открыт: в нем " +
+                             std::to_string((size + 1023) / 1024) + " КБ, больше " + limit);
+    // One byte more than the size, to see the end; a file that grows meanwhile is read on up
+    // to the limit.
+    std::string bytes(static_cast<size_t>(size) + 1, '\0');
+    size_t done = 0;
+    for (;;) {
+        if (done == bytes.size()) {
+            if (bytes.size() > MaxTextFileBytes)
+                throw ERichTextError("Текст " + file.string() +
+                                     " не открыт: он вырос при чтении больше " + limit);
+            bytes.resize(std::min(bytes.size() * 2, MaxTextFileBytes + 1));
+        }
+        const ssize_t count = ::read(fd.get(), bytes.data() + done, bytes.size() - done);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0)
+            throw ERichTextError("Не удалось прочитать " + file.string() + ": " +
+                                 std::strerror(errno));
+        if (count == 0)
+            break;
+        done += static_cast<size_t>(count);
+    }
+    bytes.resize(done);
     return bytes;
 }
 
@@ -537,6 +769,22 @@ int DefaultHalfPointsOf(const QTextDocument& document)
     return HalfPointsOf(document, QTextCharFormat());
 }
 
+TTextRuns DocumentRuns(const QTextDocument& document)
+{
+    TTextRuns runs;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        const int newBlocks = block == document.begin() ? 0 : 1;
+        if (block.begin().atEnd()) {
+            runs.push_back({newBlocks, {}, {}});
+            continue;
+        }
+        for (auto it = block.begin(); !it.atEnd(); ++it)
+            runs.push_back({it == block.begin() ? newBlocks : 0, it.fragment().charFormat(),
+                            it.fragment().text()});
+    }
+    return runs;
+}
+
 void AppendRuns(QTextDocument& document, const TTextRuns& runs, size_t from, size_t to)
 {
     QTextCursor cursor(&document);
@@ -551,21 +799,51 @@ void AppendRuns(QTextDocument& document, const TTextRuns& runs, size_t from, siz
     cursor.endEditBlock();
 }
 
-TTextFiller::TTextFiller(TTextRuns runs) : runs_(std::move(runs)) {}
+TTextFiller::TTextFiller(TTextRuns runs) : runs_(std::move(runs)), paragraphs_(runs_.size())
+{
+    size_t begins = 0;
+    for (size_t i = 0; i < runs_.size(); ++i) {
+        if (i > 0 && runs_[i].NewBlocks > 0)
+            begins = i;
+        paragraphs_[begins].Chars += static_cast<size_t>(runs_[i].Text.size());
+        ++paragraphs_[begins].Runs;
+    }
+}
 
 bool TTextFiller::Step(QTextDocument& document)
 {
-    size_t end = next_;
+    QTextCursor cursor(&document);
+    cursor.movePosition(QTextCursor::End);
+    cursor.beginEditBlock();
     size_t chars = 0;
-    while (end < runs_.size()) {
-        const size_t size = size_t(runs_[end].Text.size()) + size_t(runs_[end].NewBlocks);
-        if (end > next_ && chars + size > SliceChars)
+    size_t blocks = 0;
+    size_t runs = 0;
+    while (next_ < runs_.size()) {
+        const int newBlocks = runs_[next_].NewBlocks;
+        // The empty paragraphs before the run's own, as many as the slice has room for.
+        for (; blocksDone_ + 1 < newBlocks && blocks < SliceBlocks; ++blocksDone_, ++blocks)
+            cursor.insertBlock();
+        if (blocksDone_ + 1 < newBlocks)
             break;
-        chars += size;
-        ++end;
+        // The paragraph the run begins goes whole, into the next slice when it would make
+        // this one too large.
+        const Paragraph& paragraph = paragraphs_[next_];
+        const size_t ownBlock = newBlocks > 0 ? 1 : 0;
+        const bool empty = chars == 0 && blocks == 0 && runs == 0;
+        if (!empty && (chars + paragraph.Chars > SliceChars || blocks + ownBlock > SliceBlocks ||
+                       runs + paragraph.Runs > SliceRuns))
+            break;
+        if (ownBlock)
+            cursor.insertBlock();
+        for (size_t end = next_ + paragraph.Runs; next_ < end; ++next_)
+            if (!runs_[next_].Text.isEmpty())
+                cursor.insertText(runs_[next_].Text, runs_[next_].Format);
+        blocksDone_ = 0;
+        chars += paragraph.Chars;
+        blocks += ownBlock;
+        runs += paragraph.Runs;
     }
-    AppendRuns(document, runs_, next_, end);
-    next_ = end;
+    cursor.endEditBlock();
     ++steps_;
     return Done();
 }
@@ -593,10 +871,17 @@ std::string DocumentToPlainText(const QTextDocument& document)
 namespace {
 
 // Plain text as the document takes it: CR LF as one line end, the last line end making no
-// empty line of its own.
+// empty line of its own. A paragraph separator ends a line as well, and frame marks are shown
+// as unknown characters, so that every paragraph of the document is a counted line.
 QString PlainLines(std::string_view text)
 {
     QString plain = QString::fromStdString(Utf8OrCp1251ToUtf8(text));
+    for (QChar& c : plain) {
+        if (c.unicode() == ParagraphSeparator)
+            c = u'\n';
+        else if (c.unicode() == FrameStart || c.unicode() == FrameEnd)
+            c = QChar::ReplacementCharacter;
+    }
     CheckPlainLines(plain);
     plain.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     if (plain.endsWith('\n'))
@@ -614,6 +899,7 @@ TTextRuns PlainTextToRuns(std::string_view text)
     for (qsizetype i = 0; i <= plain.size(); ++i)
         if (i == plain.size() || plain[i] == '\n' || plain[i] == '\r') {
             runs.push_back({runs.empty() ? 0 : 1, {}, plain.mid(start, i - start)});
+            CheckParagraphCost(runs.back().Text, {}, runs.size());
             start = i + 1;
         }
     return runs;
@@ -621,7 +907,9 @@ TTextRuns PlainTextToRuns(std::string_view text)
 
 void PlainTextToDocument(std::string_view text, QTextDocument& document)
 {
-    document.setPlainText(PlainLines(text));
+    const TTextRuns runs = PlainTextToRuns(text);
+    document.clear();
+    AppendRuns(document, runs, 0, runs.size());
 }
 
 std::vector<std::string> LoadTextFile(const fs::path& file, QTextDocument& document)

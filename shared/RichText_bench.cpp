@@ -1,21 +1,34 @@
-// Opening a presenter text and showing it in an editor laid out whole, for texts of each kind
-// at a size and at twice the size: the time per kilobyte of the two sizes should stay level
-// (cost in proportion to the text). The kinds are the ones that once held the window for
-// seconds: many paragraphs, many paragraph resets, sections and table rows, format runs
-// toggled on every word, plain lines; and texts refused at once (one line longer than a line
-// can be, more sections than lines are allowed). A second benchmark fills a shown editor the
-// studio's way, a slice at a time, and reports the longest slice.
+// Opening presenter texts, the cases that once held a window: 400 paragraphs of 9,999 letters
+// (words, and one word each), a million open groups, 540,000 \u characters, a paragraph of
+// 100,000 letters, one of 9,999 letters whose format changes at every word, and 60 KB of 9,999
+// paragraph marks. For each, on the same text in the same process:
+// - BM_ReadText: reading the text into runs of one format (off the window's thread in both
+//   programs), the thread's own time;
+// - BM_ShowWhole: the office's way, the text read into a document of its own and handed to a
+//   shown editor whole: the time to read and build it (off the window's thread for a text over
+//   `ReadAtOnceBytes`), the window's time to take it, and the longest event of the editor's own
+//   layout that follows;
+// - BM_FillAtOnce: the whole text filled into a shown editor in one event, as the studio did
+//   with a text of up to 64 KB: that event is how long the window is held;
+// - BM_FillInSlices: the studio's way, filled into a shown editor a slice per event: the
+//   longest slice (wall and the thread's own time) is how long the window is held at most;
+// - BM_ParagraphAtTheLimit: one paragraph of each costly kind at the weight limit, filled and
+//   laid out in the studio's editor: how long the largest paragraph a text may hold takes.
+// The window may be held 100 ms at most in the studio; the office opens any text within a
+// second. A text the reader refuses is labelled so.
 
 #include <benchmark/benchmark.h>
 
-#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QScrollBar>
 #include <QTextDocument>
 #include <QTextEdit>
 
 #include <algorithm>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/testing/BenchApplication.h"
@@ -24,136 +37,225 @@
 
 namespace {
 
-enum Kind { Pars, Pards, SectsAndRows, BoldToggles, PlainLines, OneHugeLine, TooManySects };
+enum Case {
+    ParsOfWords,
+    ParsOfOneWord,
+    OpenGroups,
+    Unicode,
+    LongParagraph,
+    FormatToggles,
+    ParagraphMarks,
+    CaseCount
+};
 
-const char* const KindNames[] = {"pars",        "pards",         "sects_rows",    "bold_toggles",
-                                 "plain_lines", "one_huge_line", "too_many_sects"};
+const char* const CaseNames[] = {
+    "400_pars_of_9999_words", "400_pars_of_one_9999_word", "1000000_open_groups", "540000_u_chars",
+    "par_of_100000",          "par_of_9999_toggles",       "60KB_of_9999_par"};
 
-// About `bytes` of text of the kind.
-std::string TextOf(Kind kind, size_t bytes)
+struct TText {
+    std::string Bytes;
+    bool Rich = true;
+};
+
+// The case's text; in the smoke run a tenth of it.
+TText TextOf(Case kind)
 {
-    std::string text = kind == PlainLines || kind == OneHugeLine ? "" : "{\\rtf1\\ansi ";
-    size_t line = 0;
-    while (text.size() < bytes) {
-        ++line;
-        // Lines of a few hundred bytes, so that the largest size stays within the line limit.
-        switch (kind) {
-            case Pars:
-                for (int i = 0; i < 10; ++i)
-                    text += "Текст объявления номер " + std::to_string(line) + ". ";
-                text += "\\par\n";
-                break;
-            case Pards:
-                // Resets of the paragraph's properties every few words.
-                for (int i = 0; i < 10; ++i)
-                    text += "\\pard Слова объявления " + std::to_string(line) + " ";
-                text += "\\par\n";
-                break;
-            case SectsAndRows:
-                for (int i = 0; i < 10; ++i)
-                    text += "ячейка таблицы\\cell ";
-                text += line % 2 ? "\\row\n" : "раздел\\sect\n";
-                break;
-            case BoldToggles:
-                for (int i = 0; i < 5; ++i)
-                    text += "\\b слово слово слово\\b0  слово слово слово ";
-                text += "\\par\n";
-                break;
-            case PlainLines:
-                for (int i = 0; i < 10; ++i)
-                    text += "Plain line of a presenter text " + std::to_string(line) + ". ";
-                text += "\r\n";
-                break;
-            case OneHugeLine:
-                text += "word ";
-                break;
-            case TooManySects:
-                text += "a\\sect ";
-                break;
-        }
+    const size_t scale = bench_ratio::SmokeOr<size_t>(10, 1);
+    TText text;
+    std::string& out = text.Bytes;
+    switch (kind) {
+        case ParsOfWords:
+        case ParsOfOneWord:
+            text.Rich = false;
+            for (size_t par = 0; par < 400 / scale; ++par) {
+                for (size_t i = 0; i < 9999; ++i)
+                    out += kind == ParsOfWords && i % 7 == 6 ? ' ' : char('a' + i % 26);
+                out += "\r\n";
+            }
+            break;
+        case OpenGroups:
+            out = "{\\rtf1\\ansi " + std::string(1000000 / scale, '{') + "text";
+            break;
+        case Unicode:
+            out = "{\\rtf1\\ansi ";
+            for (size_t i = 0; i < 540000 / scale; ++i) {
+                out += "\\u" + std::to_string(0x430 + i % 32) + "?";
+                if (i % 7 == 6)
+                    out += ' ';
+                if (i % 5000 == 4999)
+                    out += "\\par ";
+            }
+            out += "}";
+            break;
+        case LongParagraph:
+            text.Rich = false;
+            for (size_t i = 0; i < 100000 / 6 / scale; ++i)
+                out += "slovo ";
+            break;
+        case FormatToggles:
+            out = "{\\rtf1\\ansi ";
+            for (size_t chars = 0; chars + 10 <= 9999; chars += 10)
+                out += "\\b word \\b0 word ";
+            out += "}";
+            break;
+        case ParagraphMarks:
+            out = "{\\rtf1\\ansi ";
+            for (size_t i = 0; i < 9999 / scale; ++i)
+                out += "\\par ";
+            out += "}";
+            break;
+        case CaseCount:
+            break;
     }
-    if (kind != PlainLines && kind != OneHugeLine)
-        text += "}";
     return text;
 }
 
-void BM_OpenAndShowText(benchmark::State& state)
+// The runs of the text; false when the reader refuses it.
+bool Read(const TText& text, int halfPoints, TTextRuns& runs)
 {
-    BenchApplication();
-    const auto kind = static_cast<Kind>(state.range(0));
-    const size_t bytes = static_cast<size_t>(state.range(1)) * 1024;
-    const std::string text = TextOf(kind, bytes);
-    bool refused = false;
-    double seconds = 0;
-    for (auto _ : state) {
-        QElapsedTimer timer;
-        timer.start();
-        {
-            // Shown, so that the text is wrapped at the editor's width as on screen.
-            QTextEdit edit;
-            edit.resize(600, 400);
-            edit.show();
-            try {
-                if (kind == PlainLines || kind == OneHugeLine)
-                    PlainTextToDocument(text, *edit.document());
-                else
-                    RtfToDocument(text, *edit.document());
-            } catch (const ERichTextError&) {
-                refused = true;
-            }
-            benchmark::DoNotOptimize(edit.document()->documentLayout()->documentSize());
-            QApplication::processEvents();
-        }
-        const double elapsed = static_cast<double>(timer.nsecsElapsed()) / 1e9;
-        state.SetIterationTime(elapsed);
-        seconds += elapsed;
+    try {
+        std::vector<std::string> mended;
+        runs = text.Rich ? RtfToRuns(text.Bytes, halfPoints, mended) : PlainTextToRuns(text.Bytes);
+        return true;
+    } catch (const ERichTextError&) {
+        return false;
     }
-    state.SetLabel(std::string(KindNames[kind]) + (refused ? " (refused)" : ""));
-    // Microseconds per iteration and kilobyte: level across the sizes when the cost is linear.
-    state.counters["us_per_KB"] = seconds * 1e6 / static_cast<double>(state.iterations()) /
-                                  (static_cast<double>(bytes) / 1024);
 }
-BENCHMARK(BM_OpenAndShowText)
-    ->ArgsProduct({{Pars, Pards, SectsAndRows, BoldToggles, PlainLines, OneHugeLine, TooManySects},
-                   bench_ratio::Sizes({100, 200, 400}, 16)})
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Apply(bench_ratio::AtLeastSeconds<1>);
 
-// The studio's way with a large text: read into runs (off the window's thread there), then
-// filled into the shown editor a slice per event. Reported: the longest slice, which is how
-// long the window is held at most, and the whole fill, for texts at the limits of a text
-// (plain lines of 400 bytes up to the line limit; rich text up to the format-run limit).
-// The window may be held 100 ms at most.
-void BM_FillShownEditorInSlices(benchmark::State& state)
+// The studio's editor: 12 points in the width the texts panel has on a 1024-pixel screen.
+void StudioEditor(QTextEdit& edit)
+{
+    QFont font = edit.font();
+    font.setPointSize(12);
+    edit.setFont(font);
+    edit.resize(400, 500);
+    edit.show();
+    QApplication::processEvents();
+}
+
+void Label(benchmark::State& state, Case kind, bool refused)
+{
+    state.SetLabel(std::string(CaseNames[kind]) + (refused ? " (refused)" : ""));
+}
+
+void AllCases(benchmark::internal::Benchmark* benchmark)
+{
+    for (int kind = 0; kind < CaseCount; ++kind)
+        benchmark->Arg(kind);
+    benchmark->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Apply(bench_ratio::AtLeastSeconds<1>);
+}
+
+void BM_ReadText(benchmark::State& state)
 {
     BenchApplication();
-    const bool rich = state.range(0) != 0;
-    const size_t bytes = static_cast<size_t>(state.range(1)) * 1024;
-    std::string text;
-    if (rich) {
-        text = "{\\rtf1\\ansi ";
-        for (size_t runs = 0; text.size() < bytes && runs + 2 < MaxFormatRuns; runs += 2)
-            text += runs % 10 ? "\\b Слово слово\\b0  слово слово " : "\\b Слово\\b0  слово\\par\n";
-        text += "}";
-    } else {
-        const std::string line = std::string(398, 'x') + "\r\n";
-        for (size_t lines = 0; text.size() + line.size() <= bytes && lines < MaxTextLines; ++lines)
-            text += line;
+    const auto kind = static_cast<Case>(state.range(0));
+    const TText text = TextOf(kind);
+    bool refused = false;
+    for (auto _ : state) {
+        const double cpu = bench_ratio::ThreadCpuSeconds();
+        TTextRuns runs;
+        refused = !Read(text, 20, runs);
+        state.SetIterationTime(bench_ratio::ThreadCpuSeconds() - cpu);
     }
+    Label(state, kind, refused);
+}
+BENCHMARK(BM_ReadText)->Apply(AllCases);
+
+void BM_ShowWhole(benchmark::State& state)
+{
+    BenchApplication();
+    const auto kind = static_cast<Case>(state.range(0));
+    const TText text = TextOf(kind);
+    bool refused = false;
+    double read = 0;
+    double take = 0;
+    double longest = 0;
+    for (auto _ : state) {
+        QTextEdit edit;
+        edit.resize(700, 500);
+        edit.show();
+        QApplication::processEvents();
+        QElapsedTimer whole;
+        whole.start();
+        // Of the editor's font, page width and text options, as the office reads a text.
+        auto* document = new QTextDocument(&edit);
+        document->setDefaultFont(edit.document()->defaultFont());
+        document->setPageSize(edit.document()->pageSize());
+        document->setDefaultTextOption(edit.document()->defaultTextOption());
+        document->setUndoRedoEnabled(false);
+        TTextRuns runs;
+        refused = !Read(text, DefaultHalfPointsOf(*document), runs);
+        AppendRuns(*document, runs, 0, runs.size());
+        read = static_cast<double>(whole.nsecsElapsed()) / 1e6;
+        QElapsedTimer shown;
+        shown.start();
+        edit.setDocument(document);
+        take = static_cast<double>(shown.nsecsElapsed()) / 1e6;
+        state.SetIterationTime(static_cast<double>(whole.nsecsElapsed()) / 1e9);
+        // The editor lays the rest out on a timer of its own (every 10 ms), a step at a time:
+        // the longest step, until the scroll range has not grown for ten steps.
+        longest = 0;
+        int lastRange = -1;
+        for (int quiet = 0; quiet < 10;) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(11));
+            QElapsedTimer event;
+            event.start();
+            QApplication::processEvents();
+            longest = std::max(longest, static_cast<double>(event.nsecsElapsed()) / 1e6);
+            const int range = edit.verticalScrollBar()->maximum();
+            quiet = range == lastRange ? quiet + 1 : 0;
+            lastRange = range;
+        }
+    }
+    Label(state, kind, refused);
+    state.counters["read_and_build_ms"] = read;
+    state.counters["window_takes_ms"] = take;
+    state.counters["longest_layout_event_ms"] = longest;
+}
+BENCHMARK(BM_ShowWhole)->Apply(AllCases);
+
+void BM_FillAtOnce(benchmark::State& state)
+{
+    BenchApplication();
+    const auto kind = static_cast<Case>(state.range(0));
+    const TText text = TextOf(kind);
+    bool refused = false;
+    for (auto _ : state) {
+        QTextEdit edit;
+        StudioEditor(edit);
+        TTextRuns runs;
+        refused = !Read(text, DefaultHalfPointsOf(*edit.document()), runs);
+        QElapsedTimer held;
+        held.start();
+        AppendRuns(*edit.document(), runs, 0, runs.size());
+        QApplication::processEvents();
+        state.SetIterationTime(static_cast<double>(held.nsecsElapsed()) / 1e9);
+    }
+    Label(state, kind, refused);
+}
+BENCHMARK(BM_FillAtOnce)->Apply(AllCases);
+
+void BM_FillInSlices(benchmark::State& state)
+{
+    BenchApplication();
+    const auto kind = static_cast<Case>(state.range(0));
+    const TText text = TextOf(kind);
+    bool refused = false;
     double longest = 0;
     double longestCpu = 0;
     size_t steps = 0;
     for (auto _ : state) {
         QTextEdit edit;
-        edit.resize(600, 400);
-        edit.show();
-        std::vector<std::string> mended;
-        TTextFiller filler(rich ? RtfToRuns(text, DefaultHalfPointsOf(*edit.document()), mended)
-                                : PlainTextToRuns(text));
+        StudioEditor(edit);
+        edit.document()->setUndoRedoEnabled(false);
+        TTextRuns runs;
+        refused = !Read(text, DefaultHalfPointsOf(*edit.document()), runs);
+        TTextFiller filler(std::move(runs));
         QElapsedTimer whole;
         whole.start();
-        bool done = false;
+        bool done = filler.Done();
         while (!done) {
             QElapsedTimer step;
             step.start();
@@ -166,16 +268,105 @@ void BM_FillShownEditorInSlices(benchmark::State& state)
         steps = filler.Steps();
         state.SetIterationTime(static_cast<double>(whole.nsecsElapsed()) / 1e9);
     }
-    state.SetLabel(rich ? "rich" : "plain");
+    Label(state, kind, refused);
     // On a busy machine the wall time of a step is mostly waiting for a core; the thread's own
     // time is what the step costs.
-    state.counters["longest_step_ms"] = longest;
-    state.counters["longest_step_cpu_ms"] = longestCpu;
-    state.counters["steps"] = static_cast<double>(steps);
-    state.counters["KB"] = static_cast<double>(text.size()) / 1024;
+    state.counters["longest_slice_ms"] = longest;
+    state.counters["longest_slice_cpu_ms"] = longestCpu;
+    state.counters["slices"] = static_cast<double>(steps);
 }
-BENCHMARK(BM_FillShownEditorInSlices)
-    ->ArgsProduct({{0, 1}, bench_ratio::Sizes({1024, 4096}, 64)})
+BENCHMARK(BM_FillInSlices)->Apply(AllCases);
+
+enum Kind { Words, ForeignLetters, OneWord, LongWords, ScriptsInWords, SizesInWords, LineBreaks };
+
+const char* const KindNames[] = {
+    "words",          "cjk_letters",       "one_word", "words_of_1000", "scripts_in_words",
+    "sizes_in_words", "line_break_every_7"};
+
+// A paragraph of the kind of about `chars` characters, as runs.
+TTextRuns ParagraphOf(Kind kind, size_t chars)
+{
+    TTextRuns runs(1);
+    for (size_t i = 0; i < chars; ++i) {
+        const char16_t cyrillic = char16_t(0x430 + i % 32);
+        QChar next = cyrillic;
+        switch (kind) {
+            case Words:
+                next = i % 7 == 6 ? u' ' : cyrillic;
+                break;
+            case ForeignLetters:
+                next = i % 7 == 6 ? u' ' : char16_t(0x4e00 + i % 500);
+                break;
+            case OneWord:
+                next = u'x';
+                break;
+            case LongWords:
+                next = i % 1000 == 999 ? u' ' : cyrillic;
+                break;
+            case ScriptsInWords:
+                next = (i / 3) % 2 ? char16_t('a' + i % 26) : cyrillic;
+                break;
+            case SizesInWords:
+                // A size of its own every five letters of one long word.
+                if (i % 5 == 0 && i > 0) {
+                    runs.push_back({0, {}, {}});
+                    runs.back().Format.setFontPointSize(8 + double(runs.size() % 17));
+                }
+                break;
+            case LineBreaks:
+                next = i % 7 == 6 ? QChar(u'\u2028') : QChar(cyrillic);
+                break;
+        }
+        runs.back().Text += next;
+    }
+    return runs;
+}
+
+TParagraphCost CostOf(const TTextRuns& runs)
+{
+    QString text;
+    std::vector<qsizetype> changes;
+    for (const TTextRun& run : runs) {
+        if (!text.isEmpty())
+            changes.push_back(text.size());
+        text += run.Text;
+    }
+    return ParagraphCost(text, changes);
+}
+
+void BM_ParagraphAtTheLimit(benchmark::State& state)
+{
+    BenchApplication();
+    const auto kind = static_cast<Kind>(state.range(0));
+    // The longest paragraph of the kind within the weight.
+    size_t low = 1;
+    size_t high = MaxParagraphWeight + 1;
+    while (low < high) {
+        const size_t middle = (low + high + 1) / 2;
+        if (CostOf(ParagraphOf(kind, middle)).Weight <= MaxParagraphWeight)
+            low = middle;
+        else
+            high = middle - 1;
+    }
+    const TTextRuns runs = ParagraphOf(kind, low);
+    double cpuMs = 0;
+    for (auto _ : state) {
+        QTextEdit edit;
+        StudioEditor(edit);
+        QElapsedTimer held;
+        held.start();
+        const double cpu = bench_ratio::ThreadCpuSeconds();
+        AppendRuns(*edit.document(), runs, 0, runs.size());
+        QApplication::processEvents();
+        cpuMs = (bench_ratio::ThreadCpuSeconds() - cpu) * 1e3;
+        state.SetIterationTime(static_cast<double>(held.nsecsElapsed()) / 1e9);
+    }
+    state.SetLabel(KindNames[kind]);
+    state.counters["chars"] = static_cast<double>(CostOf(runs).Chars);
+    state.counters["cpu_ms"] = cpuMs;
+}
+BENCHMARK(BM_ParagraphAtTheLimit)
+    ->DenseRange(Words, LineBreaks)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Apply(bench_ratio::AtLeastSeconds<1>);

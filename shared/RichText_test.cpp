@@ -3,6 +3,8 @@
 // refused with a clear message, and plain texts are code page 1251 lines.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <QColor>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -157,6 +159,8 @@ TEST(RichText, DamagedRichTextIsMendedOrRefused)
         {"{\\rtf1 one\\sect two\\page three}", "one\ntwo\nthree", ""},
         {"{\\rtf1 a\\cell b\\cell\\row c\\cell}", "a\tb\t\nc\t", ""},
         {"{\\rtf1 \\pard one\\par\\pard two}", "one\ntwo", ""},
+        // Frame marks in the text are no frames.
+        {"{\\rtf1 a\\u-560?b}", "a\ufffdb", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.rtf);
@@ -173,6 +177,17 @@ TEST(RichText, DamagedRichTextIsMendedOrRefused)
     QTextDocument document;
     EXPECT_THROW(RtfToDocument("Просто текст", document), ERichTextError);
     EXPECT_THROW(RtfToDocument("", document), ERichTextError);
+
+    // Groups opened by the million are closed at the end; a group's format ends with it,
+    // however deep the groups between.
+    const std::string deep = "{\\rtf1 " + std::string(1000000, '{') + "\\b deep";
+    const auto problems = RtfToDocument(deep, document);
+    EXPECT_EQ(document.toPlainText().toStdString(), "deep");
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_NE(problems.front().find("Незакрытые группы"), std::string::npos);
+    const std::vector<Fragment> nested = {{"a", true}, {"b", true, true}, {"c", true}, {"d"}};
+    RtfToDocument("{\\rtf1 {\\b a{{{\\i b}}}c}d}", document);
+    EXPECT_EQ(FragmentsOf(document), nested);
 }
 
 TEST(RichText, PlainTextsAreCodePage1251LinesEndedByCrLf)
@@ -221,7 +236,8 @@ TEST(RichText, FilesGoByTheirExtensionAndAFailedSaveLeavesTheOldText)
 }  // namespace
 
 // A text of a million empty lines would be a block per line: refused at once, with the reason,
-// as is a file larger than a text can be; a text at the line limit still opens.
+// as is a file larger than a text can be (said by its size, before it is read); a text at the
+// line limit still opens.
 TEST(RichText, TextsOfTooManyLinesOrBytesAreRefusedWithTheReason)
 {
     TempFolder dir;
@@ -241,28 +257,28 @@ TEST(RichText, TextsOfTooManyLinesOrBytesAreRefusedWithTheReason)
     cases.push_back({"AtLimit.TXT", std::string(MaxTextLines, '\n'), nullptr});
     cases.push_back({"Pars.RTF", pars, "строк"});
     cases.push_back({"Pard.RTF", "{\\rtf1 \\pard\\pard\\pard text}", nullptr});
-    cases.push_back({"Huge.TXT", std::string(MaxTextFileBytes + 1, 'x'), "КБ"});
-    // One line longer than a line may be (its layout alone would hold the window), in plain
-    // text and in rich text whose paragraph resets or format toggles make no new paragraph.
-    cases.push_back({"LongLine.TXT", std::string(MaxLineChars + 1, 'x'), "длиннее"});
-    cases.push_back({"LineAtLimit.TXT", std::string(MaxLineChars, 'x') + "\r\nx", nullptr});
-    cases.push_back(
-        {"LongCrLfLine.TXT", "a\r\n" + std::string(MaxLineChars + 1, 'x'), "строка 2 длиннее"});
-    std::string pards = "{\\rtf1 ";
-    std::string toggles = "{\\rtf1 ";
+    cases.push_back({"Huge.TXT", std::string(MaxTextFileBytes + 1, 'x'), "в нем 4097 КБ"});
+    // Characters a document would take as paragraph ends are counted as such.
+    std::string separators = "{\\rtf1 ";
+    std::string feeds = "{\\rtf1 ";
+    std::string utf8;
+    for (size_t i = 0; i <= MaxTextLines; ++i) {
+        separators += "a\\u8233?";
+        feeds += "a\\'0a";
+        utf8 += "a\u2029";
+    }
+    cases.push_back({"Separators.RTF", separators + "}", "строк"});
+    cases.push_back({"Feeds.RTF", feeds + "}", "строк"});
+    cases.push_back({"Separators.TXT", utf8, "строк"});
     std::string sects = "{\\rtf1 ";
     std::string rows = "{\\rtf1 ";
     std::string runs = "{\\rtf1 ";
     for (size_t i = 0; i <= MaxTextLines; ++i) {
-        pards += "x\\pard ";
-        toggles += "\\b x\\b0 x";
         sects += "a\\sect ";
         rows += "a\\cell\\row ";
     }
     for (size_t i = 0; i <= MaxFormatRuns / 2; ++i)
         runs += i % 50 ? "\\b x\\b0 x" : "\\b x\\b0 x\\par ";
-    cases.push_back({"Pards.RTF", pards + "}", "длиннее"});
-    cases.push_back({"Toggles.RTF", toggles + "}", "длиннее"});
     cases.push_back({"Sects.RTF", sects + "}", "строк"});
     cases.push_back({"Rows.RTF", rows + "}", "строк"});
     cases.push_back({"Runs.RTF", runs + "}", "оформления"});
@@ -303,26 +319,188 @@ TEST(RichText, RunsOfTheSameFormatAreMergedAndARefusedTextLeavesTheDocument)
     QTextDocument document;
     document.setPlainText("kept");
     std::string toggles = "{\\rtf1 ";
-    for (size_t i = 0; i <= MaxLineChars; ++i)
-        toggles += "\\b x\\b0 ";
+    for (size_t i = 0; i <= 10000; ++i)
+        toggles += "\\b x\\b0 x";
     EXPECT_THROW(RtfToDocument(toggles + "}", document), ERichTextError);
     EXPECT_EQ(document.toPlainText().toStdString(), "kept");
-    EXPECT_THROW(PlainTextToDocument(std::string(MaxLineChars + 1, 'x'), document), ERichTextError);
+    EXPECT_THROW(PlainTextToDocument(std::string(MaxParagraphWeight + 1, 'x'), document),
+                 ERichTextError);
     EXPECT_EQ(document.toPlainText().toStdString(), "kept");
 }
 
-// Plain text as runs fills the same document as plain text set at once.
-TEST(RichText, PlainRunsFillTheSameDocumentAsPlainText)
+// What a paragraph costs to lay out: letters, letters drawn from other fonts, changes of script
+// or format (more inside a long word) and words too long for a line.
+TEST(RichText, AParagraphWeighsWhatItsLayoutCosts)
 {
-    for (const std::string text :
-         {"", "one", "one\r\n", "one\r\ntwo\r\n\r\n", "a\rb\nc", "\r\n\r\n", "Привет\r\nмир"}) {
-        QTextDocument whole;
-        PlainTextToDocument(text, whole);
+    const struct {
+        QString text;
+        std::vector<qsizetype> formatChanges;
+        TParagraphCost cost;
+    } cases[] = {
+        {"Новости дня", {}, {11, 0, 0, 8, 11}},
+        // Blanks and digits belong to the script around them; a Latin word makes two changes.
+        {"Слово word 25 слово", {}, {19, 0, 2, 6, 19 + 2 * 25}},
+        {"Сводка\u2028погоды", {}, {13, 0, 0, 7, 13 + 25}},
+        {QString::fromUtf8("新闻 e\u0301"), {}, {5, 3, 1, 2, 5 + 3 * 3 + 25}},
+        {"abcdef", {2, 4}, {6, 0, 2, 6, 6 + 2 * 25}},
+        // A word of a hundred letters: its length to the power 1.5 / 12 more; a change inside it
+        // weighs 100.
+        {QString(100, 'x'), {}, {100, 0, 0, 100, 100 + 83}},
+        {QString(100, 'x'), {50}, {100, 0, 1, 100, 100 + 83 + 100}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        const TParagraphCost cost = ParagraphCost(c.text, c.formatChanges);
+        EXPECT_EQ(cost.Chars, c.cost.Chars);
+        EXPECT_EQ(cost.Foreign, c.cost.Foreign);
+        EXPECT_EQ(cost.Changes, c.cost.Changes);
+        EXPECT_EQ(cost.LongestWord, c.cost.LongestWord);
+        EXPECT_EQ(cost.Weight, c.cost.Weight);
+    }
+}
+
+// A paragraph is refused only when laying it out would hold the window: a paragraph of
+// 100,000 letters of words and one word of 10,000 letters open; heavier ones are refused,
+// saying what makes them so.
+TEST(RichText, AParagraphIsRefusedOnlyWhenItsLayoutWouldHoldTheWindow)
+{
+    TempFolder dir;
+    const auto repeat = [](const std::string& piece, size_t count) {
+        std::string out;
+        for (size_t i = 0; i < count; ++i)
+            out += piece;
+        return out;
+    };
+    const struct {
+        const char* name;
+        std::string bytes;
+        const char* reason;  // nullptr: opens
+    } cases[] = {
+        {"Words.TXT", repeat("Слово ", 100000 / 6), nullptr},
+        {"Word.TXT", std::string(10000, 'x') + "\r\nx", nullptr},
+        {"Pards.RTF", "{\\rtf1 " + repeat("x\\pard ", 10000) + "}", nullptr},
+        {"TooLong.TXT", repeat("Слово ", MaxParagraphWeight / 6 + 1), "абзац 1 длиннее"},
+        {"Second.TXT", "a\r\n" + repeat("Слово ", MaxParagraphWeight / 6 + 1), "абзац 2"},
+        {"LongWord.TXT", std::string(20000, 'x'), "слово без пробелов в 20000 знаков"},
+        {"Foreign.RTF", "{\\rtf1 " + repeat("\\u20013?", 40000) + "}", "40000 не кириллицей"},
+        {"Toggles.RTF", "{\\rtf1 " + repeat("\\b x\\b0 x", 5000) + "}", "смен"},
+        {"Scripts.TXT", repeat("aя", 5000), "смен письма"},
+    };
+    for (const auto& c : cases) {
+        dir.write(c.name, c.bytes);
+        QTextDocument document;
+        try {
+            LoadTextFile(dir.file(c.name), document);
+            EXPECT_EQ(c.reason, nullptr) << c.name << " opened";
+        } catch (const ERichTextError& error) {
+            if (c.reason)
+                EXPECT_NE(error.message().find(c.reason), std::string::npos) << error.message();
+            else
+                ADD_FAILURE() << c.name << ": " << error.message();
+        }
+    }
+}
+
+// A file is known by its size before it is read: one that is no file (a pipe nobody writes)
+// is refused at once rather than waited on, and so is one larger than a text.
+TEST(RichText, OnlyFilesWithinTheSizeAreRead)
+{
+    TempFolder dir;
+    const fs::path pipe = dir.file("Pipe.TXT");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    try {
+        ReadTextFileBytes(pipe);
+        ADD_FAILURE() << "a pipe was read";
+    } catch (const ERichTextError& error) {
+        EXPECT_NE(error.message().find("не файл"), std::string::npos) << error.message();
+    }
+    // Far larger than the memory it would take to read: its size alone refuses it.
+    const fs::path huge = dir.file("Huge.RTF");
+    dir.write("Huge.RTF", "{\\rtf1 x}");
+    fs::resize_file(huge, std::uintmax_t(1) << 40);
+    try {
+        ReadTextFileBytes(huge);
+        ADD_FAILURE() << "a huge file was read";
+    } catch (const ERichTextError& error) {
+        EXPECT_NE(error.message().find("в нем 1073741824 КБ"), std::string::npos)
+            << error.message();
+    }
+    dir.write("Small.TXT", "small");
+    EXPECT_EQ(ReadTextFileBytes(dir.file("Small.TXT")), "small");
+}
+
+// A text filled a slice at a time: each slice holds whole paragraphs within the bounds of
+// characters, paragraphs and runs, or one larger paragraph alone; together they are the whole
+// text.
+TEST(RichText, ATextIsFilledInSlicesOfWholeParagraphsWithinTheBounds)
+{
+    std::string rtf = "{\\rtf1 ";
+    for (int i = 0; i < 1000; ++i)
+        rtf += "\\par ";
+    for (int i = 0; i < 300; ++i)
+        rtf += "Строка " + std::to_string(i) + " объявления\\par ";
+    for (int i = 0; i < 1200; ++i)
+        rtf += "\\b Слово\\b0  слово ";
+    rtf += "\\par ";
+    for (int i = 0; i < 8000; ++i)
+        rtf += "слово ";
+    rtf += "\\par конец}";
+    std::vector<std::string> mended;
+    QTextDocument whole;
+    RtfToDocument(rtf, whole);
+    TTextFiller filler(RtfToRuns(rtf, DefaultHalfPointsOf(whole), mended));
+    QTextDocument sliced;
+    bool done = false;
+    size_t alone = 0;
+    while (!done) {
+        const int blocks = sliced.blockCount();
+        const int chars = sliced.characterCount();
+        const QTextBlock last = sliced.lastBlock();
+        done = filler.Step(sliced);
+        const int newBlocks = sliced.blockCount() - blocks;
+        const int newChars = sliced.characterCount() - chars - newBlocks;
+        int runs = 0;
+        for (QTextBlock block = last; block.isValid(); block = block.next())
+            for (auto it = block.begin(); !it.atEnd(); ++it)
+                ++runs;
+        EXPECT_LE(size_t(newBlocks), TTextFiller::SliceBlocks);
+        // A paragraph too large for a slice goes alone, never split.
+        if (size_t(newChars) > TTextFiller::SliceChars ||
+            size_t(runs) > TTextFiller::SliceRuns + 1) {
+            EXPECT_EQ(newBlocks, 1);
+            ++alone;
+        }
+    }
+    EXPECT_EQ(alone, 2u) << "the paragraph of toggles and the one of 48,000 letters";
+    EXPECT_GT(filler.Steps(), 1000 / TTextFiller::SliceBlocks + 3);
+    EXPECT_EQ(sliced.toPlainText(), whole.toPlainText());
+    EXPECT_EQ(sliced.blockCount(), whole.blockCount());
+    EXPECT_EQ(FragmentsOf(sliced), FragmentsOf(whole));
+}
+
+// Plain text as runs: a line a paragraph, CR LF one line end, the last line end making no
+// empty line.
+TEST(RichText, PlainTextRunsAreItsLines)
+{
+    const struct {
+        std::string text;
+        const char* plain;
+        int blocks;
+    } cases[] = {
+        {"", "", 1},
+        {"one", "one", 1},
+        {"one\r\n", "one", 1},
+        {"one\r\ntwo\r\n\r\n", "one\ntwo\n", 3},
+        {"a\rb\nc", "a\nb\nc", 3},
+        {"\r\n\r\n", "\n", 2},
+        {"Привет\r\nмир", "Привет\nмир", 2},
+    };
+    for (const auto& c : cases) {
         QTextDocument runs;
-        const TTextRuns lines = PlainTextToRuns(text);
+        const TTextRuns lines = PlainTextToRuns(c.text);
         AppendRuns(runs, lines, 0, lines.size());
-        EXPECT_EQ(runs.toPlainText(), whole.toPlainText()) << text;
-        EXPECT_EQ(runs.blockCount(), whole.blockCount()) << text;
+        EXPECT_EQ(runs.toPlainText().toStdString(), c.plain) << c.text;
+        EXPECT_EQ(runs.blockCount(), c.blocks) << c.text;
     }
 }
 

@@ -8,7 +8,6 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QTableWidget>
-#include <QTextBlock>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QTreeWidget>
@@ -17,6 +16,7 @@
 #include "office/shell/FDialog.h"
 #include "office/shell/OfficeSettings.h"
 #include "office/texts/TextFiles.h"
+#include "office/texts/TextOpen.h"
 #include "platform/rtl/StoredPath.h"
 #include "platform/rtl/Text.h"
 #include "platform/ui/Dialogs.h"
@@ -260,6 +260,8 @@ TTextEditor::TTextEditor(QWidget* parent) : QWidget(parent)
         ShowWords();
     });
     connect(MemoTxt, &QTextEdit::currentCharFormatChanged, this, [this] { ShowSelectionStyle(); });
+    opening_ = new TTextOpening(
+        this, [this](TOpenedText text) { ShowOpened(std::move(text), openingPath_); });
     SetEditing(false);
 }
 
@@ -357,6 +359,7 @@ void TTextEditor::OpenRow(int row)
     TTextEditorState& state = TextEditorState();
     state.Loading = true;
     state.Changed = false;
+    opening_->Cancel();
     SGTexts->selectRow(row);
     const QTableWidgetItem* item = SGTexts->item(row, 0);
     const std::string name = item ? OnDiskName(*item) : std::string();
@@ -366,49 +369,48 @@ void TTextEditor::OpenRow(int row)
     std::error_code error;
     const bool canOpen =
         !name.empty() && !ChosenFolder().empty() && fs::is_regular_file(path, error);
-    SetEditing(canOpen);
+    SetEditing(false);
     TextFind->setVisible(canOpen || finding_);
-    MemoTxt->clear();
-    if (canOpen) {
-        const bool plain = UpperExtension(path) == ".TXT";
-        MemoTxt->setAcceptRichText(!plain);
-        for (QWidget* style :
-             std::initializer_list<QWidget*>{SBBold, SBItalic, SBUnderLine, CBSize, CBColor})
-            style->setEnabled(!plain);
-        try {
-            // Filled apart from the editor and handed over whole: the editor then lays a large
-            // text out in steps of its own instead of once per change.
-            auto loaded = std::make_unique<QTextDocument>();
-            loaded->setDefaultFont(MemoTxt->document()->defaultFont());
-            const std::vector<std::string> mended = LoadTextFile(path, *loaded);
-            ShowDocument(std::move(loaded));
-            state.CurrentFile = path;
-            state.Changed = false;
-            ShowWords();
-            if (!mended.empty()) {
-                std::string text = "Текст " + path + " открыт с исправлениями:";
-                for (const std::string& line : mended)
-                    text += "\n" + line;
-                DataBaseMessage(text, mtWarning, mbOKOnly);
-            }
-        } catch (const ERichTextError& failure) {
-            MemoTxt->setPlainText(Q("Ошибка: Файл " + path + " не открыт. " + failure.message()));
-            SetEditing(false);
-        }
+    ShowTextDocument(*MemoTxt, std::make_unique<QTextDocument>());
+    if (!canOpen) {
+        state.Loading = false;
+        return;
     }
-    state.Loading = false;
+    MemoTxt->setAcceptRichText(UpperExtension(path) != ".TXT");
+    // A larger text is read into a document of its own off the window's thread and handed over
+    // whole; the editor waits disabled meanwhile.
+    openingPath_ = path;
+    opening_->Open(path, LookOf(*MemoTxt), OpenTextFile);
 }
 
-void TTextEditor::ShowDocument(std::unique_ptr<QTextDocument> document)
+bool TTextEditor::TextLoading() const
 {
-    // The editor frees only the document it made itself (at once); one handed over before is
-    // ours to free.
-    QTextDocument* previous = MemoTxt->document();
-    const bool ours = previous->parent() == MemoTxt;
-    document->setParent(MemoTxt);
-    MemoTxt->setDocument(document.release());
-    if (ours)
-        previous->deleteLater();
+    return opening_->Busy();
+}
+
+void TTextEditor::ShowOpened(TOpenedText text, const std::string& path)
+{
+    TTextEditorState& state = TextEditorState();
+    if (!text.Document) {
+        MemoTxt->setPlainText(Q("Ошибка: Файл " + path + " не открыт. " + text.Error));
+        state.Loading = false;
+        return;
+    }
+    ShowTextDocument(*MemoTxt, std::move(text.Document));
+    SetEditing(true);
+    for (QWidget* style :
+         std::initializer_list<QWidget*>{SBBold, SBItalic, SBUnderLine, CBSize, CBColor})
+        style->setEnabled(UpperExtension(path) != ".TXT");
+    state.CurrentFile = path;
+    state.Changed = false;
+    EItog->setText(Q(WordCountText(text.Words)));
+    state.Loading = false;
+    if (!text.Mended.empty()) {
+        std::string report = "Текст " + path + " открыт с исправлениями:";
+        for (const std::string& line : text.Mended)
+            report += "\n" + line;
+        DataBaseMessage(report, mtWarning, mbOKOnly);
+    }
 }
 
 void TTextEditor::TextFindChange()
@@ -427,11 +429,7 @@ void TTextEditor::TextFindChange()
 
 void TTextEditor::ShowWords()
 {
-    std::vector<std::string> lines;
-    for (QTextBlock block = MemoTxt->document()->begin(); block.isValid(); block = block.next())
-        for (const QString& line : block.text().split(QChar(0x2028)))
-            lines.push_back(line.toStdString());
-    EItog->setText(Q(WordCountText(CountWords(lines))));
+    EItog->setText(Q(WordCountText(CountDocumentWords(*MemoTxt->document()))));
 }
 
 void TTextEditor::ShowSelectionStyle()

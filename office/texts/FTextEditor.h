@@ -17,7 +17,9 @@ class QTableWidget;
 class QTextDocument;
 class QTextEdit;
 class QTreeWidget;
+class TTextOpening;
 class TZMFolder;
+struct TOpenedText;
 
 // The editor's state lives for the whole program run: reopening the window finds the text
 // it left.
@@ -59,7 +61,10 @@ public:
     // True when the text may be left: nothing unsaved, or the user saved or dropped it.
     bool CheckChange();
     void ShowFiles();
+    // Opens the text of the row: a small one at once, a larger one read off the window's
+    // thread while the editor waits disabled (a row opened meanwhile takes its place).
     void OpenRow(int row);
+    bool TextLoading() const;
     // Saves the text to its file; false (the text kept in the editor, still unsaved) when it
     // could not be written.
     bool SaveText();
@@ -78,9 +83,11 @@ private:
     void ShowSelectionStyle();
     void TextFindChange();
     void SetEditing(bool canEdit);
-    // Puts a filled document into the editor in place of the one it shows.
-    void ShowDocument(std::unique_ptr<QTextDocument> document);
+    // Shows a text read for the path, or why it could not be opened.
+    void ShowOpened(TOpenedText text, const std::string& path);
 
     std::unique_ptr<TZMFolder> folder_;
     bool finding_ = false;
+    TTextOpening* opening_;
+    std::string openingPath_;
 };

@@ -8,6 +8,8 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
@@ -424,17 +426,77 @@ TEST_F(TextManager, ATextNamedInCodePage1251IsShownOpenedRenamedAndDeleted)
     EXPECT_EQ(ListTextNames(texts), (std::vector<std::string>{"Утро.rtf"}));
 }
 
-// A text beyond what the editor can lay out quickly is refused with the reason, and the
-// editor stays usable for the next text.
-TEST_F(TextManager, ATextOfOneHugeLineIsRefusedWithTheReason)
+// Lets the window's events run until the editor has the text it reads off its thread; bounded
+// by time only as a guard, never as the test's measure.
+void WaitOpened(const TTextEditor& editor)
 {
-    station.home.write("Texts/long.txt", std::string(200 * 1024, 'x'));
+    QElapsedTimer waited;
+    waited.start();
+    while (editor.TextLoading() && waited.elapsed() < 30000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+// A larger text is read into a document off the window's thread while the editor waits
+// disabled, and handed over whole; a paragraph of 100,000 letters opens; a row opened meanwhile
+// takes the place of the text being read; a text beyond what the editor can lay out in time is
+// refused with the reason, and the editor stays usable for the next text.
+// The restore window previews a larger set-aside text read off the window's thread; the text is
+// given back (as rich text, as it reads) only once it is read.
+TEST_F(TextManager, ALargeSetAsideTextIsPreviewedOffTheWindowsThreadBeforeItComesBack)
+{
+    std::string rtf = "{\\rtf1 ";
+    while (rtf.size() <= ReadAtOnceBytes)
+        rtf += "{\\b Line} of a text\\par ";
+    station.home.write("Texts/large.bak", rtf + "}");
+    TFrTextRestore window;
+    ASSERT_EQ(window.SGTexts->rowCount(), 1);
+    window.Preview(0);
+    EXPECT_FALSE(window.BtnSave->isEnabled());
+    window.RestoreFile();
+    EXPECT_TRUE(fs::exists(texts / "large.bak")) << "given back before it was read";
+    QElapsedTimer waited;
+    waited.start();
+    while (!window.BtnSave->isEnabled() && waited.elapsed() < 30000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    EXPECT_TRUE(window.MemoTXT->toPlainText().startsWith("Line of a text"));
+    window.BtnSave->click();
+    EXPECT_TRUE(fs::exists(texts / "large.rtf"));
+}
+
+TEST_F(TextManager, LargeTextsAreReadOffTheWindowsThreadAndLongParagraphsOpen)
+{
+    std::string words;
+    for (int i = 0; i < 100000 / 6; ++i)
+        words += "Слово ";
+    station.home.write("Texts/words.txt", words);
+    station.home.write("Texts/long.txt", std::string(MaxParagraphWeight + 1, 'x'));
     station.home.write("Texts/short.txt", "short");
+    ASSERT_GT(words.size(), ReadAtOnceBytes);
     TTextForm form;
     TTextEditor& editor = *form.Editor;
+    editor.OpenRow(RowOf(editor, "words.txt"));
+    EXPECT_TRUE(editor.TextLoading());
+    EXPECT_FALSE(editor.MemoTxt->isEnabled());
+    EXPECT_FALSE(editor.SBSave->isEnabled());
+    WaitOpened(editor);
+    ASSERT_FALSE(editor.TextLoading());
+    EXPECT_EQ(editor.MemoTxt->toPlainText(), QString::fromStdString(words));
+    EXPECT_TRUE(editor.SBSave->isEnabled());
+    EXPECT_EQ(TextEditorState().CurrentFile, (texts / "words.txt").string());
+    EXPECT_EQ(editor.EItog->text().toStdString(), "Итого 16666 слов и 0 предлогов");
+    EXPECT_FALSE(TextEditorState().Changed);
+
     editor.OpenRow(RowOf(editor, "long.txt"));
+    EXPECT_TRUE(editor.TextLoading());
+    editor.OpenRow(RowOf(editor, "short.txt"));
+    EXPECT_FALSE(editor.TextLoading());
+    EXPECT_EQ(editor.MemoTxt->toPlainText().toStdString(), "short");
+
+    editor.OpenRow(RowOf(editor, "long.txt"));
+    WaitOpened(editor);
     EXPECT_NE(editor.MemoTxt->toPlainText().indexOf(QString::fromUtf8("длиннее")), -1);
     EXPECT_FALSE(editor.SBSave->isEnabled());
+    EXPECT_EQ(TextEditorState().CurrentFile, (texts / "short.txt").string());
     editor.OpenRow(RowOf(editor, "short.txt"));
     EXPECT_EQ(editor.MemoTxt->toPlainText().toStdString(), "short");
     EXPECT_TRUE(editor.SBSave->isEnabled());

@@ -7,14 +7,15 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QTableWidget>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QVBoxLayout>
 
 #include "office/shell/OfficeSettings.h"
 #include "office/texts/TextFiles.h"
+#include "office/texts/TextOpen.h"
 #include "platform/rtl/StoredPath.h"
 #include "platform/ui/Dialogs.h"
-#include "shared/RichText.h"
 #include "shared/station/DataBase.h"
 
 namespace {
@@ -47,6 +48,7 @@ TFrTextRestore::TFrTextRestore(QWidget* parent) : QDialog(parent)
     SGTexts->setMinimumWidth(LeastListWidth + 1);
     MemoTXT = new QTextEdit(splitter);
     MemoTXT->setReadOnly(true);
+    preview_ = new TTextOpening(this, [this](TOpenedText text) { ShowPreview(std::move(text)); });
     splitter->setChildrenCollapsible(false);
     layout->addWidget(splitter);
     auto* buttons = new QHBoxLayout;
@@ -85,7 +87,7 @@ void TFrTextRestore::ShowFiles()
         Preview(chosenRow);
     else {
         chosen_.clear();
-        MemoTXT->clear();
+        ClearPreview();
     }
 }
 
@@ -95,30 +97,40 @@ void TFrTextRestore::Preview(int row)
     const QTableWidgetItem* item = SGTexts->item(row, 0);
     chosen_ = item ? item->text().toStdString() : std::string();
     const fs::path file = TextsFolderOnDisk() / (chosen_ + ".bak");
-    MemoTXT->clear();
+    ClearPreview();
     std::error_code error;
     if (chosen_.empty() || !fs::exists(file, error))
         return;
-    // Rich text when it reads as such, else plain text: the extension it gets back follows.
-    try {
-        const std::string bytes = ReadTextFileBytes(file);
-        try {
-            RtfToDocument(bytes, *MemoTXT->document());
-            previewRich_ = true;
-        } catch (const ERichTextError&) {
-            PlainTextToDocument(bytes, *MemoTXT->document());
-            previewRich_ = false;
-        }
-    } catch (const ERichTextError& failure) {
+    // Rich text when it reads as such, else plain text: the extension it gets back follows, so
+    // the text is given back only once it is read (a larger one off the window's thread).
+    BtnSave->setEnabled(false);
+    previewFile_ = file;
+    preview_->Open(file, LookOf(*MemoTXT), OpenSetAsideFile);
+}
+
+void TFrTextRestore::ClearPreview()
+{
+    preview_->Cancel();
+    ShowTextDocument(*MemoTXT, std::make_unique<QTextDocument>());
+    BtnSave->setEnabled(true);
+}
+
+void TFrTextRestore::ShowPreview(TOpenedText text)
+{
+    BtnSave->setEnabled(true);
+    if (!text.Document) {
         MemoTXT->setPlainText(
-            Q("Ошибка открытия файла " + file.string() + ": " + failure.message()));
+            Q("Ошибка открытия файла " + previewFile_.string() + ": " + text.Error));
+        return;
     }
+    previewRich_ = text.Rich;
+    ShowTextDocument(*MemoTXT, std::move(text.Document));
     MemoTXT->moveCursor(QTextCursor::Start);
 }
 
 void TFrTextRestore::RestoreFile()
 {
-    if (chosen_.empty())
+    if (chosen_.empty() || preview_->Busy())
         return;
     const std::string problem = RestoreSetAside(TextsFolderOnDisk(), chosen_, previewRich_);
     if (!problem.empty()) {

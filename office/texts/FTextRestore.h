@@ -3,9 +3,12 @@
 // "Восстановление удаленных объявлений": the texts the schedule's cleaning set aside as
 // ".bak" files, previewed and given back their extension. Modal.
 
+#include <filesystem>
 #include <string>
 
 #include <QDialog>
+
+#include "office/texts/TextOpen.h"
 
 class QPushButton;
 class QTableWidget;
@@ -26,8 +29,13 @@ public:
     void RestoreFile();
 
 private:
+    void ClearPreview();
+    void ShowPreview(TOpenedText text);
+
     std::string chosen_;
+    std::filesystem::path previewFile_;
     bool previewRich_ = false;
+    TTextOpening* preview_;
 };
 
 // Shows the window modally over the texts folder.

@@ -21,6 +21,7 @@
 #include <QSplitter>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QTimeEdit>
 #include <QTreeWidget>
@@ -32,6 +33,7 @@
 #include "office/texts/FTextRestore.h"
 #include "office/texts/TextFiles.h"
 #include "office/texts/TextMediaPlan.h"
+#include "office/texts/TextOpen.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/IniFile.h"
 #include "platform/rtl/Text.h"
@@ -40,7 +42,6 @@
 #include "platform/ui/TypedEdit.h"
 #include "shared/Engine.h"
 #include "shared/PlainFileName.h"
-#include "shared/RichText.h"
 #include "shared/ZMFolder.h"
 #include "shared/station/DataBase.h"
 #include "shared/station/StationTables.h"
@@ -252,6 +253,12 @@ TTextSet::TTextSet(QWidget* parent) : QWidget(parent)
     SGSets->viewport()->installEventFilter(this);
     MemoTXT = new QTextEdit(middle);
     MemoTXT->setReadOnly(true);
+    preview_ = new TTextOpening(this, [this](TOpenedText text) {
+        if (text.Document)
+            ShowTextDocument(*MemoTXT, std::move(text.Document));
+        else
+            MemoTXT->setPlainText(Q(text.Error));
+    });
     bottom->addLayout(rangeBox);
     bottom->addWidget(SGSets, 1);
     bottom->addWidget(MemoTXT, 1);
@@ -484,7 +491,7 @@ void TTextSet::LoadMonth()
         SGMedia->setColumnWidth(d, std::max(share, LeastColumn));
     listedPlan_ = listedDay_ = -1;
     SGSets->setRowCount(0);
-    MemoTXT->clear();
+    ClearPreview();
     ShowValues();
 }
 
@@ -599,12 +606,18 @@ void TTextSet::ShowCell(int row, int col)
         SGSets->setItem(static_cast<int>(i), 0, new QTableWidgetItem(QString::number(i + 1)));
         SGSets->setItem(static_cast<int>(i), 1, new QTableWidgetItem(Q(names[i])));
     }
-    MemoTXT->clear();
+    ClearPreview();
+}
+
+void TTextSet::ClearPreview()
+{
+    preview_->Cancel();
+    ShowTextDocument(*MemoTXT, std::make_unique<QTextDocument>());
 }
 
 void TTextSet::ShowSetText(int row)
 {
-    MemoTXT->clear();
+    ClearPreview();
     const QTableWidgetItem* item = SGSets->item(row, 1);
     if (!item)
         return;
@@ -614,11 +627,8 @@ void TTextSet::ShowSetText(int row)
     std::error_code error;
     if (!fs::is_regular_file(file, error))
         return;
-    try {
-        LoadTextFile(file, *MemoTXT->document());
-    } catch (const std::exception& e) {
-        MemoTXT->setPlainText(Q(e.what()));
-    }
+    // A larger text is read off the window's thread and shown whole when it is there.
+    preview_->Open(file, LookOf(*MemoTXT), OpenTextFile);
 }
 
 void TTextSet::SGMediaDblClick(int row, int col)

@@ -29,6 +29,7 @@ class QTableWidget;
 class QTextEdit;
 class QTimeEdit;
 class QTreeWidget;
+class TTextOpening;
 class TZMFolder;
 
 class TTextSet : public QWidget {
@@ -112,6 +113,7 @@ private:
     void ShowValues();
     void ShowCell(int row, int col);
     void ShowSetText(int row);
+    void ClearPreview();
     void UpdateDateCue();
     TScheduleFilter Filter() const;
     std::string IniPath() const;
@@ -125,4 +127,5 @@ private:
     int dragRow_ = -1;
     QPoint hover_{-1, -1};  // column and row of the grid cell under the pointer
     bool finding_ = false;
+    TTextOpening* preview_;
 };

@@ -257,11 +257,12 @@ TF_Aphir::TF_Aphir(QWidget* parent) : QFrame(parent)
     static_cast<TFitButton*>(SBStop)->SetWholeCaption("Стоп 00:00:00");
     for (QPushButton* b : {SBNext, SBAbortDown, LabAbort, SBAbortUp, SBPause, SBPlay, SBShowAdd, SBAutoMix})
         buttons->addWidget(b);
-    buttons->addWidget(SBStop, 1);
     layout->addLayout(buttons);
+    // The stop button fills the rest of the extra buttons' row: beside the other buttons the
+    // panel of a 1024-pixel screen had no room for its count-down.
     for (QPushButton* b : {SBMute, SBMuteOne, SBCycle})
         extras->addWidget(b);
-    extras->addStretch(1);
+    extras->addWidget(SBStop, 1);
     layout->addLayout(extras);
 
     auto* blocks = new QHBoxLayout;

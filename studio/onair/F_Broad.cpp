@@ -261,8 +261,9 @@ TF_Broad::TF_Broad(QWidget* parent) : QFrame(parent)
     QFont count = HDCountDown->font();
     count.setPointSizeF(count.pointSizeF() * 1.8);
     HDCountDown->setFont(count);
-    // As wide as its time needs, so that a narrow screen keeps room for the hour labels.
-    HDCountDown->setFixedWidth(QFontMetrics(count).horizontalAdvance("00:00") + 12);
+    // As wide as its time needs, so that a narrow screen keeps room for the hour labels: the
+    // minutes are summed over hours, three digits after an hour ended early.
+    HDCountDown->setFixedWidth(QFontMetrics(count).horizontalAdvance("000:00") + 12);
     SBRunNextHour = new QPushButton("00:00", this);
     SBRunNextHour->setObjectName("SBRunNextHour");
     SetComponentClass(*SBRunNextHour, "TSpeedButton");

@@ -338,6 +338,18 @@ TEST_F(BroadTest, TheCountDownTakesItsColourFromTheSecondsLeft)
     EXPECT_EQ(band.SBRunNextHour->text().toStdString(), "00:19");
 }
 
+// After the hour was ended early the count-down runs over an hour, in three-digit minutes: the
+// label shows them whole, not "119...".
+TEST_F(BroadTest, TheCountDownShowsThreeDigitMinutesWhole)
+{
+    TF_Broad band;
+    band.Bind(&clock);
+    clock.Current.HourEnd = station.clock.NowDateTime() + (119 * 60 + 59.5) * kSecond;
+    band.View();
+    EXPECT_EQ(band.HDCountDown->text().toStdString(), "119:59");
+    EXPECT_EQ(band.HDCountDown->ShortenedCaption().toStdString(), "119:59");
+}
+
 TEST_F(BroadTest, HoldingAMouseButtonOnAnHourLabelShowsTheHeadStationsHours)
 {
     TF_Broad band;

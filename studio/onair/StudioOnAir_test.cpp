@@ -27,6 +27,7 @@
 #include "platform/testing/LockingChild.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Graphics.h"
+#include "shared/FitButton.h"
 #include "shared/LedMetter.h"
 #include "shared/ZMSetIni.h"
 #include "shared/ZMTDate.h"
@@ -478,9 +479,18 @@ TEST(StudioOnAirWindows, ThePanelsShowTheHourAndTheElementOnAir)
     aphir->SBStop->click();
     EXPECT_FALSE(rig.onAir->Core()->Panel.Running());
     EXPECT_EQ(aphir->SBStop->text().toStdString(), "Стоп 01:00:00");
-    // Read whole in the button's own font, however narrow the panel.
+    // Read whole in the button's own font, however narrow the panel: in the on-air column of a
+    // 1024-pixel screen it has the room of its caption ("топ 00:59:5" was drawn in less).
     EXPECT_GE(aphir->SBStop->minimumSizeHint().width(),
               aphir->SBStop->fontMetrics().horizontalAdvance(aphir->SBStop->text()) + 8);
+    const int clientWidth = 1020;
+    rig.aphirPlace->resize((clientWidth - ClockColumnWidth(clientWidth) - 2) / 2, 560);
+    rig.aphirPlace->layout()->activate();
+    aphir->layout()->activate();
+    EXPECT_GE(aphir->SBStop->width(),
+              aphir->SBStop->fontMetrics().horizontalAdvance(aphir->SBStop->text()) + 8);
+    EXPECT_EQ(static_cast<TFitButton*>(aphir->SBStop)->FittedFont().pointSizeF(),
+              aphir->SBStop->font().pointSizeF());
     aphir->SBStop->click();
     EXPECT_TRUE(rig.onAir->Core()->Panel.Running());
 

@@ -68,6 +68,9 @@ QToolButton* SortButton(QWidget* parent, const char* name, const char* caption)
     return button;
 }
 
+// The room a song title keeps beside its length before the value lists give way.
+constexpr int kTitleLeastChars = 12;
+
 }  // namespace
 
 TF_BaseOrg::TF_BaseOrg(QWidget* parent) : QFrame(parent)
@@ -159,32 +162,20 @@ TF_BaseOrg::TF_BaseOrg(QWidget* parent) : QFrame(parent)
     for (QLabel* label : {PanSong, PanSec, PanRoot})
         label->setMinimumWidth(1);
 
-    auto* sort = new QHBoxLayout();
-    sort->addWidget(SBN);
-    sort->addWidget(SBT);
-    sort->addWidget(SBR);
-    sort->addStretch(1);
-    // A row of their own: above the narrow song list their captions were cut.
-    grid->addLayout(sort, 0, 0, 1, 3);
-    grid->addWidget(CBSec, 1, 1);
-    grid->addWidget(CBRoot, 1, 2);
-    grid->addWidget(ListSong, 1, 0, 2, 1);
-    grid->addWidget(ListSec, 2, 1);
-    grid->addWidget(ListRoot, 2, 2);
-    auto* search = new QHBoxLayout();
-    search->addWidget(SrSong, 2);
-    search->addWidget(EFilter, 1);
-    grid->addLayout(search, 3, 0);
-    grid->addWidget(PanSong, 4, 0);
-    grid->addWidget(PanSec, 4, 1);
-    auto* rootCounter = new QHBoxLayout();
-    rootCounter->addWidget(PanRoot, 1);
-    rootCounter->addWidget(SBRefresh);
-    grid->addLayout(rootCounter, 4, 2);
-    grid->addWidget(PanView, 5, 0, 1, 3);
-    grid->setColumnStretch(0, 4);
-    grid->setColumnStretch(1, 3);
-    grid->setColumnStretch(2, 3);
+    sort_ = new QHBoxLayout();
+    sort_->addWidget(SBN);
+    sort_->addWidget(SBT);
+    sort_->addWidget(SBR);
+    sort_->addStretch(1);
+    search_ = new QHBoxLayout();
+    search_->addWidget(SrSong, 2);
+    search_->addWidget(EFilter, 1);
+    rootCounter_ = new QHBoxLayout();
+    rootCounter_->addWidget(PanRoot, 1);
+    rootCounter_->addWidget(SBRefresh);
+    ArrangeLists();
+    for (QComboBox* choice : {CBRoot, CBSec})
+        connect(choice, &QComboBox::currentTextChanged, this, [this] { ArrangeLists(); });
 
     auto* drag = new TPanelDragSource(*ListSong, dsLibrary);
     drag->OnLeftPress = [this](int) { EchoSongParam(); };
@@ -293,11 +284,82 @@ void TF_BaseOrg::ArrangeInfo(int stripWidth)
     ShowInfoLines();
 }
 
+void TF_BaseOrg::ArrangeLists()
+{
+    // Three columns while the song list keeps room for the length and a title of some words
+    // beside the two field choices, each read whole; else the value lists stand one above the
+    // other beside it.
+    const QFontMetrics metrics(ListSong->font());
+    constexpr int kRow = 1000;
+    const ElementRowParts row =
+        SplitElementRow(QRect(0, 0, kRow, 1), metrics.horizontalAdvance("00:00"));
+    const int songsLeast = kRow - row.title.width() + 2 * ListSong->frameWidth() +
+                           ListSong->style()->pixelMetric(QStyle::PM_ScrollBarExtent) +
+                           kTitleLeastChars * metrics.averageCharWidth();
+    auto* grid = static_cast<QGridLayout*>(layout());
+    const int spare = width() - grid->contentsMargins().left() - grid->contentsMargins().right() -
+                      2 * grid->horizontalSpacing() -
+                      ComboWidthForText(*CBSec, CBSec->currentText()) -
+                      ComboWidthForText(*CBRoot, CBRoot->currentText());
+    const int columns = spare >= songsLeast || !testAttribute(Qt::WA_Resized) ? 3 : 2;
+    if (columns == listColumns_)
+        return;
+    listColumns_ = columns;
+    for (QWidget* widget : std::initializer_list<QWidget*>{CBSec, CBRoot, ListSong, ListSec,
+                                                           ListRoot, PanSong, PanSec, PanView})
+        grid->removeWidget(widget);
+    for (QLayout* row : std::initializer_list<QLayout*>{sort_, search_, rootCounter_})
+        grid->removeItem(row);
+    for (int line = 0; line < 8; ++line) {
+        grid->setRowStretch(line, 0);
+        grid->setColumnStretch(line % 3, 0);
+    }
+    // One above the other the value lists are as wide as their field choices, the song list
+    // takes the rest.
+    for (QListWidget* list : {ListSec, ListRoot})
+        list->setSizePolicy(columns == 3 ? QSizePolicy::Expanding : QSizePolicy::Ignored,
+                            QSizePolicy::Expanding);
+    if (columns == 3) {
+        // A row of their own: above the narrow song list their captions were cut.
+        grid->addLayout(sort_, 0, 0, 1, 3);
+        grid->addWidget(CBSec, 1, 1);
+        grid->addWidget(CBRoot, 1, 2);
+        grid->addWidget(ListSong, 1, 0, 2, 1);
+        grid->addWidget(ListSec, 2, 1);
+        grid->addWidget(ListRoot, 2, 2);
+        grid->addLayout(search_, 3, 0);
+        grid->addWidget(PanSong, 4, 0);
+        grid->addWidget(PanSec, 4, 1);
+        grid->addLayout(rootCounter_, 4, 2);
+        grid->addWidget(PanView, 5, 0, 1, 3);
+        grid->setColumnStretch(0, 4);
+        grid->setColumnStretch(1, 3);
+        grid->setColumnStretch(2, 3);
+        grid->setRowStretch(2, 1);
+    } else {
+        grid->addLayout(sort_, 0, 0, 1, 2);
+        grid->addWidget(ListSong, 1, 0, 4, 1);
+        grid->addWidget(CBSec, 1, 1);
+        grid->addWidget(ListSec, 2, 1);
+        grid->addWidget(CBRoot, 3, 1);
+        grid->addWidget(ListRoot, 4, 1);
+        grid->addLayout(search_, 5, 0);
+        grid->addWidget(PanSec, 5, 1);
+        grid->addWidget(PanSong, 6, 0);
+        grid->addLayout(rootCounter_, 6, 1);
+        grid->addWidget(PanView, 7, 0, 1, 2);
+        grid->setColumnStretch(0, 1);
+        grid->setRowStretch(2, 1);
+        grid->setRowStretch(4, 1);
+    }
+}
+
 void TF_BaseOrg::resizeEvent(QResizeEvent* event)
 {
     QFrame::resizeEvent(event);
     // The strip spans the panel less the frame's margins.
     ArrangeInfo(width() - 2);
+    ArrangeLists();
 }
 
 QLabel* TF_BaseOrg::InfoLabel(TSongInfoLine line) const

@@ -14,6 +14,7 @@
 #include "studio/panels/SongBrowser.h"
 
 class QComboBox;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -81,10 +82,17 @@ private:
     QLabel* InfoLabel(TSongInfoLine line) const;
     // The strip's lines in two halves, or in one column where the halves would cut them.
     void ArrangeInfo(int stripWidth);
+    // The two value lists beside the song list, or one above the other in a column beside it
+    // where the song list would have no room for its titles.
+    void ArrangeLists();
     void ShowInfoLines();
     void resizeEvent(QResizeEvent* event) override;
     bool timerBusy_ = false;
     bool infoFolded_ = false;
     int infoColumns_ = 2;
+    int listColumns_ = 0;
+    QHBoxLayout* sort_;
+    QHBoxLayout* search_;
+    QHBoxLayout* rootCounter_;
     TLanguageListVar texts_;
 };

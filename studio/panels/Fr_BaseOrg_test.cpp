@@ -8,6 +8,7 @@
 #include <QToolButton>
 
 #include "shared/WholeCaption.h"
+#include "studio/panels/ElementListItems.h"
 #include "studio/panels/PanelsTestStation.h"
 #include "studio/shell/ZMStudio_Main.h"
 
@@ -120,4 +121,39 @@ TEST(LibraryPanel, TheFieldChoicesReadWholeInTheColumnOfA1024PixelScreen)
                 << choice->currentText().toStdString();
         EXPECT_GE(panel.ListSong->width(), 60);
     }
+}
+
+// In the page column of a 1024-pixel screen the song titles are read whole beside their
+// lengths ("Тон 10" to "Тон 15" were all "То…"): the value lists stand one above the other
+// beside the song list, their field choices still whole. A wider column keeps three columns.
+TEST(LibraryPanel, SongTitlesReadWholeInTheColumnOfA1024PixelScreen)
+{
+    PanelsTestStation station;
+    for (int i = 1; i <= 15; ++i)
+        AddSong("Тон " + std::to_string(i), "Демо исполнитель", "Золото");
+    TF_BaseOrg panel;
+    panel.resize(ClockColumnWidth(1022) - 4, 600);
+    panel.show();
+    panel.Init();
+    panel.Run();
+    panel.Tick(1000);
+    panel.layout()->activate();
+    ASSERT_EQ(panel.ListSong->count(), 15);
+    const QFontMetrics metrics(panel.ListSong->font());
+    for (int row = 0; row < panel.ListSong->count(); ++row) {
+        const QString title = panel.ListSong->item(row)->text();
+        const ElementRowParts parts = SplitElementRow(
+            panel.ListSong->visualItemRect(panel.ListSong->item(row)),
+            metrics.horizontalAdvance(ElementItemLength(panel.ListSong->model()->index(row, 0))));
+        EXPECT_GE(parts.title.width(), metrics.horizontalAdvance(title)) << title.toStdString();
+    }
+    EXPECT_LT(panel.ListSec->geometry().bottom(), panel.ListRoot->geometry().top());
+    for (QComboBox* choice : {panel.CBRoot, panel.CBSec})
+        EXPECT_GE(choice->width(), ComboWidthForText(*choice, choice->currentText()))
+            << choice->currentText().toStdString();
+
+    panel.resize(ClockColumnWidth(1366) - 4, 600);
+    panel.layout()->activate();
+    EXPECT_LT(panel.ListSec->geometry().right(), panel.ListRoot->geometry().left());
+    EXPECT_EQ(panel.ListSec->geometry().top(), panel.ListRoot->geometry().top());
 }

@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <random>
-#include <thread>
 
 #include <QApplication>
 #include <QClipboard>
@@ -27,6 +26,7 @@
 
 #include "platform/rtl/Text.h"
 #include "shared/Engine.h"
+#include "shared/OffThread.h"
 #include "shared/ZMDialogs.h"
 #include "shared/ZMFolder.h"
 #include "shared/audio/ZMPlayer.h"
@@ -44,9 +44,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Texts up to this size are read and shown at once (a few milliseconds); larger ones are read
-// off the window's thread and filled in slices, one slice every few milliseconds.
-constexpr std::uintmax_t SyncTextBytes = 64 * 1024;
+// A text is filled into the editor a slice every few milliseconds.
 constexpr int LoadStepMs = 2;
 
 fs::path TextsFolder()
@@ -558,46 +556,53 @@ void TF_Text::ShowTextFile(const std::string& path)
     read_.reset();
     filler_.reset();
     MemoTxt->clear();
-    std::error_code error;
-    const auto size = std::filesystem::file_size(path, error);
-    if (error || size <= SyncTextBytes) {
-        const std::string failure = LoadPresenterText(path, *MemoTxt->document());
-        if (!failure.empty())
-            ShowLoadError(path, failure);
-        FinishLoad(failure.empty());
-        return;
-    }
-    // A larger text is read off the window's thread and filled in slices: the studio's window
-    // goes on meanwhile; the editor and saving wait for the whole text.
+    // Filled a slice at a time, each laid out before the next: the editor and saving wait for
+    // the whole text, and the filling is no step to undo.
     MemoTxt->setEnabled(false);
     SBSave->setEnabled(false);
+    MemoTxt->document()->setUndoRedoEnabled(false);
     modified_ = false;
-    read_ = std::make_shared<TTextRead>();
-    std::thread([read = read_, path, halfPoints = DefaultHalfPointsOf(*MemoTxt->document())] {
-        read->Text = ReadPresenterText(path, halfPoints);
-        read->Ready.store(true, std::memory_order_release);
-    }).detach();
+    const int halfPoints = DefaultHalfPointsOf(*MemoTxt->document());
+    std::error_code error;
+    const auto size = std::filesystem::file_size(path, error);
+    if (error || size <= ReadAtOnceBytes) {
+        Fill(ReadPresenterText(path, halfPoints));
+        return;
+    }
+    // A larger text is read off the window's thread; the window goes on meanwhile.
+    read_ = std::make_unique<TOffThread<TPresenterText>>(
+        [path, halfPoints] { return ReadPresenterText(path, halfPoints); });
     loadTimer_->start();
 }
 
 bool TF_Text::TextLoading() const
 {
-    return loadTimer_->isActive();
+    return read_ || filler_;
+}
+
+void TF_Text::Fill(TPresenterText text)
+{
+    if (!text.Error.empty()) {
+        ShowLoadError(current_, text.Error);
+        FinishLoad(false);
+        return;
+    }
+    filler_ = std::make_unique<TTextFiller>(std::move(text.Runs));
+    // The first slice at once: a short text is shown whole.
+    LoadStep();
+    if (filler_)
+        loadTimer_->start();
 }
 
 void TF_Text::LoadStep()
 {
     if (read_) {
-        if (!read_->Ready.load(std::memory_order_acquire))
+        if (!read_->Ready())
             return;
-        TPresenterText text = std::move(read_->Text);
+        TPresenterText text = read_->Take();
         read_.reset();
-        if (!text.Error.empty()) {
-            ShowLoadError(current_, text.Error);
-            FinishLoad(false);
-            return;
-        }
-        filler_ = std::make_unique<TTextFiller>(std::move(text.Runs));
+        Fill(std::move(text));
+        return;
     }
     if (filler_ && filler_->Step(*MemoTxt->document())) {
         filler_.reset();
@@ -615,10 +620,15 @@ void TF_Text::FinishLoad(bool loaded)
 {
     loadTimer_->stop();
     loading_ = false;
+    MemoTxt->document()->setUndoRedoEnabled(true);
     MemoTxt->moveCursor(QTextCursor::Start);
     MemoTxt->setEnabled(loaded);
     SBSave->setEnabled(loaded);
     modified_ = false;
+    // The reading window asked for while the text was filled copies it now it is whole.
+    if (copyWhenLoaded_ && reading_)
+        reading_->CopyText(*MemoTxt->document());
+    copyWhenLoaded_ = false;
 }
 
 void TF_Text::CheckChange()
@@ -684,7 +694,9 @@ void TF_Text::SBShowTEXTSCRClick()
     }
     reading_->show();
     reading_->raise();
-    reading_->CopyText(*MemoTxt->document());
+    copyWhenLoaded_ = TextLoading();
+    if (!copyWhenLoaded_)
+        reading_->CopyText(*MemoTxt->document());
     reading_->ShowEffectCaptions(EffectCaptions());
 }
 

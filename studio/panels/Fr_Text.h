@@ -4,7 +4,6 @@
 // countdown to the texts due next, an editor for the text being read and the reading window.
 
 #include <array>
-#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -30,6 +29,8 @@ class QToolButton;
 class QTreeWidget;
 class TFr_TextSCR;
 class TZMFolder;
+template <class Result>
+class TOffThread;
 struct TMediaFileRec;
 
 class TF_Text : public QFrame, public TPresenterPanel {
@@ -101,7 +102,7 @@ public:
     void ShowTextFile(const std::string& path);
 
     bool Modified() const { return modified_; }
-    // True while a large text is still being read or filled into the editor.
+    // True while a text is still being read or filled into the editor.
     bool TextLoading() const;
     const std::string& CurrentText() const { return current_; }
     const TTextsCue& Cue() const { return cue_; }
@@ -124,6 +125,7 @@ private:
     void EffectPress(QToolButton* button, Qt::MouseButton mouse, Qt::KeyboardModifiers keys);
     void ReViewFormat();
     void ReViewPaste();
+    void Fill(TPresenterText text);
     void LoadStep();
     void ShowLoadError(const std::string& path, const std::string& error);
     void FinishLoad(bool loaded);
@@ -133,13 +135,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // A text read off the window's thread; the thread keeps its own share, so a read no
-    // longer wanted is simply let go.
-    struct TTextRead {
-        std::atomic<bool> Ready{false};
-        TPresenterText Text;
-    };
-    std::shared_ptr<TTextRead> read_;
+    std::unique_ptr<TOffThread<TPresenterText>> read_;
     std::unique_ptr<TTextFiller> filler_;
     QTimer* loadTimer_;
     std::unique_ptr<TTextTimes> times_;
@@ -147,6 +143,7 @@ private:
     std::string current_;
     bool modified_ = false;
     bool loading_ = false;
+    bool copyWhenLoaded_ = false;
     bool stopped_ = false;
     TTextsCue cue_{"---", 0};
     QPointer<TFr_TextSCR> reading_;

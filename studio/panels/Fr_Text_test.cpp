@@ -123,7 +123,7 @@ TEST_F(TextsPanelTest, ALargeTextLoadsWhileTheWindowGoesOn)
     const TDateTime due = std::ceil(Now() * 1440 + 10) / 1440;
     Row(due, 0, "BIG.TXT", big);
     Row(due, 1, "SMALL.TXT", "small\r\n");
-    Row(due, 2, "LONG.TXT", std::string(MaxLineChars + 1, 'x'));
+    Row(due, 2, "LONG.TXT", std::string(MaxParagraphWeight + 1, 'x'));
     TF_Text panel;
     panel.Init();
     panel.TimerTimer();
@@ -165,6 +165,70 @@ TEST_F(TextsPanelTest, ALargeTextLoadsWhileTheWindowGoesOn)
     EXPECT_NE(panel.MemoTxt->toPlainText().indexOf(QString::fromUtf8("длиннее")), -1);
     EXPECT_FALSE(panel.MemoTxt->isEnabled());
     EXPECT_FALSE(panel.SBSave->isEnabled());
+    panel.Stop();
+}
+
+namespace {
+
+// Lets the window's events run until the panel and its reading window have their texts whole;
+// bounded by time only as a guard, never as the test's measure.
+void WaitFilled(const TF_Text& panel)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while ((panel.TextLoading() || (panel.ReadingWindow() && panel.ReadingWindow()->Filling())) &&
+           waited.elapsed() < 30000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+}  // namespace
+
+// A short text of many paragraphs (60 KB of 9,999 paragraph marks) is read at once but filled
+// in slices of whole paragraphs, a bounded number at a time, as is its copy in the reading
+// window; a paragraph of 100,000 letters opens, whole in one slice.
+TEST_F(TextsPanelTest, ShortTextsOfManyParagraphsAreFilledInSlicesAndLongParagraphsOpen)
+{
+    std::string marks = "{\\rtf1 ";
+    for (int i = 0; i < 9999; ++i)
+        marks += "\\par ";
+    std::string words;
+    for (int i = 0; i < 100000 / 6; ++i)
+        words += "Слово ";
+    const TDateTime due = std::ceil(Now() * 1440 + 10) / 1440;
+    Row(due, 0, "MARKS.RTF", marks + "}");
+    Row(due, 1, "WORDS.TXT", words);
+    ASSERT_LE(marks.size(), ReadAtOnceBytes);
+    TF_Text panel;
+    panel.Init();
+    panel.TimerTimer();
+    ASSERT_EQ(panel.SGText->count(), 2);
+    ASSERT_EQ(panel.SGText->currentRow(), 0);
+    EXPECT_TRUE(panel.TextLoading());
+    EXPECT_LE(size_t(panel.MemoTxt->document()->blockCount()), TTextFiller::SliceBlocks + 1);
+    EXPECT_FALSE(panel.SBSave->isEnabled());
+    panel.SBShowTEXTSCRClick();
+    ASSERT_NE(panel.ReadingWindow(), nullptr);
+    WaitFilled(panel);
+    ASSERT_FALSE(panel.TextLoading());
+    EXPECT_EQ(panel.MemoTxt->document()->blockCount(), 9999);
+    EXPECT_TRUE(panel.SBSave->isEnabled());
+    EXPECT_FALSE(panel.MemoTxt->document()->isUndoAvailable()) << "filling is no step to undo";
+
+    // The reading window copies the whole text, a slice at a time as well.
+    TFr_TextSCR& reading = *panel.ReadingWindow();
+    EXPECT_EQ(reading.MemTScr->document()->blockCount(), 9999);
+    reading.CopyText(*panel.MemoTxt->document());
+    EXPECT_TRUE(reading.Filling());
+    EXPECT_LE(size_t(reading.MemTScr->document()->blockCount()), TTextFiller::SliceBlocks + 1);
+    WaitFilled(panel);
+    EXPECT_EQ(reading.MemTScr->document()->blockCount(), 9999);
+    reading.close();
+
+    panel.SGText->setCurrentRow(1);
+    WaitFilled(panel);
+    EXPECT_EQ(panel.MemoTxt->toPlainText(), QString::fromStdString(words));
+    EXPECT_EQ(panel.MemoTxt->document()->blockCount(), 1);
+    EXPECT_TRUE(panel.MemoTxt->isEnabled());
     panel.Stop();
 }
 

@@ -8,14 +8,24 @@
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QTextDocument>
 #include <QTextEdit>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include "platform/ui/Forms.h"
 #include "shared/APHeadLabel.h"
 #include "shared/Engine.h"
+#include "shared/RichText.h"
 #include "shared/media/MediaFileRec.h"
+
+namespace {
+
+// The copy of a text is filled a slice every few milliseconds.
+constexpr int FillStepMs = 2;
+
+}  // namespace
 
 std::string ReadingTimeText(const TMediaFileRec& element, double position)
 {
@@ -87,6 +97,9 @@ TFr_TextSCR::TFr_TextSCR(QWidget* parent)
     }
     SBScrNext = AddButton("SBScrNext", "▶▶", "Начать блок / Мягкий пуск следующего файла");
     column->addLayout(bar);
+    fillTimer_ = new QTimer(this);
+    fillTimer_->setInterval(FillStepMs);
+    connect(fillTimer_, &QTimer::timeout, this, [this] { FillStep(); });
     connect(SBZoomIn, &QToolButton::clicked, this, [this] { Zoom(true); });
     connect(SBZoomOut, &QToolButton::clicked, this, [this] { Zoom(false); });
     connect(SBScrNext, &QToolButton::clicked, this, [this] {
@@ -145,12 +158,39 @@ void TFr_TextSCR::ShowEffectCaptions(const std::array<std::string, 5>& captions)
     }
 }
 
+TFr_TextSCR::~TFr_TextSCR() = default;
+
 void TFr_TextSCR::CopyText(const QTextDocument& document)
 {
-    MemTScr->setDocument(document.clone(MemTScr));
-    QFont big = MemTScr->document()->defaultFont();
+    auto* copy = new QTextDocument(MemTScr);
+    QFont big = document.defaultFont();
     big.setPointSize(MemTScr->font().pointSize());
-    MemTScr->document()->setDefaultFont(big);
+    copy->setDefaultFont(big);
+    copy->setUndoRedoEnabled(false);
+    // The editor frees only the document it made itself (at once); a copy made before is ours.
+    QTextDocument* previous = MemTScr->document();
+    const bool ours = previous->parent() == MemTScr;
+    MemTScr->setDocument(copy);
+    if (ours)
+        previous->deleteLater();
+    filler_ = std::make_unique<TTextFiller>(DocumentRuns(document));
+    FillStep();
+    if (filler_)
+        fillTimer_->start();
+}
+
+bool TFr_TextSCR::Filling() const
+{
+    return filler_ != nullptr;
+}
+
+void TFr_TextSCR::FillStep()
+{
+    if (filler_ && filler_->Step(*MemTScr->document())) {
+        filler_.reset();
+        fillTimer_->stop();
+        MemTScr->moveCursor(QTextCursor::Start);
+    }
 }
 
 void TFr_TextSCR::ShowAphireTime(const TMediaFileRec& element, double position)

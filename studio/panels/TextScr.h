@@ -5,6 +5,7 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,7 +15,9 @@ class QLabel;
 class TAPHeadLabel;
 class QTextDocument;
 class QTextEdit;
+class QTimer;
 class QToolButton;
+class TTextFiller;
 struct TMediaFileRec;
 
 // The time left until the element's mix point (length less mix-out) as "mm:ss.t", with a
@@ -37,6 +40,7 @@ class TFr_TextSCR : public QWidget {
     Q_OBJECT
 public:
     explicit TFr_TextSCR(QWidget* parent = nullptr);
+    ~TFr_TextSCR() override;
 
     QTextEdit* MemTScr;
     QLabel* PanTime;
@@ -54,8 +58,10 @@ public:
     // Told when the presenter closes the window.
     std::function<void()> OnClosed;
 
-    // Copies the text with its formatting.
+    // Copies the text with its formatting, filled a slice at a time as the texts panel fills
+    // its editor.
     void CopyText(const QTextDocument& document);
+    bool Filling() const;
     void ShowAphireTime(const TMediaFileRec& element, double position);
     void Zoom(bool up);
     // Takes the texts panel's captions where they differ.
@@ -68,5 +74,8 @@ protected:
 
 private:
     QToolButton* AddButton(const char* name, const char* text, const char* hint);
+    void FillStep();
     std::vector<std::pair<QToolButton*, TAPHeadLabel*>> heads_;
+    std::unique_ptr<TTextFiller> filler_;
+    QTimer* fillTimer_;
 };

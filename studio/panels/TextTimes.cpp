@@ -145,14 +145,6 @@ TPresenterText ReadPresenterText(const fs::path& file, int defaultHalfPoints)
     return text;
 }
 
-std::string LoadPresenterText(const fs::path& file, QTextDocument& document)
-{
-    const TPresenterText text = ReadPresenterText(file, DefaultHalfPointsOf(document));
-    document.clear();
-    AppendRuns(document, text.Runs, 0, text.Runs.size());
-    return text.Error;
-}
-
 std::string SavePresenterText(const fs::path& file, const QTextDocument& document)
 {
     try {

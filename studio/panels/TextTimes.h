@@ -48,9 +48,6 @@ struct TPresenterText {
     std::string Error;
 };
 TPresenterText ReadPresenterText(const std::filesystem::path& file, int defaultHalfPoints);
-// Reads the text into the document at once; empty on success, else the reason, the
-// document left empty.
-std::string LoadPresenterText(const std::filesystem::path& file, QTextDocument& document);
 
 // Saves the document back: ".TXT" as plain lines, anything else as rich text. Empty on
 // success, else the reason.

@@ -149,6 +149,19 @@ TEST(TextsCue, CountdownAndWarningLevels)
     EXPECT_EQ(TimeRowText(now + 5 * Minute, false), "14:05");
 }
 
+namespace {
+
+// Reads the text into the document at once; empty on success, else the reason.
+std::string LoadPresenterText(const fs::path& file, QTextDocument& document)
+{
+    const TPresenterText text = ReadPresenterText(file, DefaultHalfPointsOf(document));
+    document.clear();
+    AppendRuns(document, text.Runs, 0, text.Runs.size());
+    return text.Error;
+}
+
+}  // namespace
+
 TEST_F(TextTimesTest, TextsLoadByExtensionAndOtherCodePagesAreRefused)
 {
     File("plain.txt", "\xcf\xf0\xe8\xe2\xe5\xf2\r\nline two\r\n");  // "Привет" in code page 1251
@@ -170,8 +183,8 @@ TEST_F(TextTimesTest, TextsLoadByExtensionAndOtherCodePagesAreRefused)
 }
 
 // A large text fills the editor a slice at a time: no slice takes more than its share of the
-// text (one run more at most), the slices together are the whole text, the same as filled
-// at once, and a text beyond the limits is refused before anything is filled.
+// text, the slices together are the whole text, the same as filled at once, and a text beyond
+// the limits is refused before anything is filled.
 TEST_F(TextTimesTest, ALargeTextFillsTheDocumentInBoundedSlices)
 {
     std::string rtf = "{\\rtf1\\ansi ";
@@ -183,21 +196,21 @@ TEST_F(TextTimesTest, ALargeTextFillsTheDocumentInBoundedSlices)
 
     TPresenterText text = ReadPresenterText(folder / "BIG.RTF", DefaultHalfPointsOf(whole));
     ASSERT_EQ(text.Error, "");
-    size_t longestRun = 0;
-    for (const TTextRun& run : text.Runs)
-        longestRun = std::max(longestRun, size_t(run.Text.size()) + size_t(run.NewBlocks));
     TTextFiller filler(std::move(text.Runs));
     QTextDocument sliced;
-    int previous = sliced.characterCount();
+    int chars = sliced.characterCount();
+    int blocks = sliced.blockCount();
     while (!filler.Step(sliced)) {
-        EXPECT_LE(size_t(sliced.characterCount() - previous), TTextFiller::SliceChars + longestRun);
-        previous = sliced.characterCount();
+        EXPECT_LE(size_t(sliced.characterCount() - chars), TTextFiller::SliceChars);
+        EXPECT_LE(size_t(sliced.blockCount() - blocks), TTextFiller::SliceBlocks);
+        chars = sliced.characterCount();
+        blocks = sliced.blockCount();
     }
     EXPECT_GT(filler.Steps(), 3u);
     EXPECT_EQ(sliced.toPlainText(), whole.toPlainText());
     EXPECT_EQ(sliced.blockCount(), whole.blockCount());
 
-    File("LONG.TXT", std::string(MaxLineChars + 1, 'x'));
+    File("LONG.TXT", std::string(MaxParagraphWeight + 1, 'x'));
     const TPresenterText refused = ReadPresenterText(folder / "LONG.TXT", 20);
     EXPECT_NE(refused.Error.find("длиннее"), std::string::npos) << refused.Error;
     EXPECT_TRUE(refused.Runs.empty());
