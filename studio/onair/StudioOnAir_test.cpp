@@ -1172,34 +1172,17 @@ class StudioStartHome {
 public:
     StudioStartHome() : station(kDay + 10.0 / 24 + 0.5 / 86400)
     {
-        const std::string root = station.folder.path().string();
-        setenv("ZM_HOME", root.c_str(), 1);
-        setenv("ZM_REGISTRY_DIR", station.folder.file("registry").c_str(), 1);
-        setenv("ZM_IPC_DIR", station.folder.file("ipc").c_str(), 1);
-        station.folder.write("Zelmora.ini", "[RadioNames]\nDemo=Demo.ini\n[Drives]\nD=d\n");
-        station.folder.write("Demo.ini", "[Settings]\nBases=" + root + "/bases\nReport=" + root +
-                                             "/bases\nAir_Device=memory\nUse_Listen=0\nPlugins=" +
-                                             root + "\nMusic=D:\\MUSIC\\\n");
-        station.folder.write(
-            ProgramName() + ".Russian.lng",
-            "[Constants]\nLanguage=Русский\nVersion=134\n[ZMStudio_Main]\nDialog.Exit=Выйти?\n");
         station.AddWeekAir(0, 0, "Day");
         station.AddPattern("Day", 10, "Morning");
         station.AddHour({"Morning"});
         station.AddRows(kDay, 10, ThreeSongs(station));
         dialogs.Answer(mrYesToAll);  // the tables the station lacks are made
     }
-    ~StudioStartHome()
-    {
-        unsetenv("ZM_HOME");
-        unsetenv("ZM_REGISTRY_DIR");
-        unsetenv("ZM_IPC_DIR");
-        CloseStationIni();
-        ZMIni = TZMIni{};
-        StudioSettings = TStudioSettings{};
-    }
 
     TOnAirTestStation station;
+    StudioProgramHome program{station.folder, "[Drives]\nD=d\n",
+                              "Bases=" + station.folder.path().string() + "/bases\nReport=" +
+                                  station.folder.path().string() + "/bases\nMusic=D:\\MUSIC\\\n"};
     ScriptedDialogService dialogs;
     ScopedDialogService scope{dialogs};
 };

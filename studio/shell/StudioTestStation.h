@@ -11,6 +11,7 @@
 #include "platform/rtl/Clock.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/IniFile.h"
+#include "platform/rtl/ProgramFolder.h"
 #include "platform/testing/TempFolder.h"
 #include "shared/ZMSetIni.h"
 #include "shared/ZMTDate.h"
@@ -50,6 +51,40 @@ private:
     TempFolder folder_;
     ManualClock clock_;
     ScopedClock scope_;
+};
+
+// A folder as the studio program starts on it: ZM_HOME with the program's registry and message
+// folders inside it, the product ini naming the station "Demo", the station ini with the
+// memory device and the settings given, and the Russian language file; what the program
+// loaded of them is forgotten when the object goes.
+class StudioProgramHome {
+public:
+    StudioProgramHome(const TempFolder& folder, const std::string& productExtra,
+                      const std::string& settings)
+    {
+        const std::string root = folder.path().string();
+        setenv("ZM_HOME", root.c_str(), 1);
+        // The registry stand-in lives in the test's folder, never in the user's own.
+        setenv("ZM_REGISTRY_DIR", folder.file("registry").c_str(), 1);
+        setenv("ZM_IPC_DIR", folder.file("ipc").c_str(), 1);
+        folder.write("Zelmora.ini", "[RadioNames]\nDemo=Demo.ini\n" + productExtra);
+        folder.write("Demo.ini", "[Settings]\nAir_Device=memory\nUse_Listen=0\nPlugins=" + root +
+                                     "\n" + settings);
+        folder.write(
+            ProgramName() + ".Russian.lng",
+            "[Constants]\nLanguage=Русский\nVersion=134\n[ZMStudio_Main]\nDialog.Exit=Выйти?\n");
+    }
+    ~StudioProgramHome()
+    {
+        unsetenv("ZM_HOME");
+        unsetenv("ZM_REGISTRY_DIR");
+        unsetenv("ZM_IPC_DIR");
+        CloseStationIni();
+        ZMIni = TZMIni{};
+        StudioSettings = TStudioSettings{};
+    }
+    StudioProgramHome(const StudioProgramHome&) = delete;
+    StudioProgramHome& operator=(const StudioProgramHome&) = delete;
 };
 
 // Whether a system message of the work monitor holds the text.

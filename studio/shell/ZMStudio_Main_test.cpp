@@ -47,29 +47,15 @@ class StudioHome {
 public:
     StudioHome()
     {
-        setenv("ZM_HOME", folder.path().c_str(), 1);
-        // The registry stand-in lives in the test's folder, never in the user's own.
-        setenv("ZM_REGISTRY_DIR", folder.file("registry").c_str(), 1);
-        setenv("ZM_IPC_DIR", folder.file("ipc").c_str(), 1);
-        const std::string root = folder.path().string();
         for (const char* sub : {"Bases", "Report"})
             std::filesystem::create_directories(folder.file(sub));
-        folder.write("Zelmora.ini", "[RadioNames]\nDemo=Demo.ini\n");
-        folder.write("Demo.ini", "[Settings]\nBases=" + root + "/Bases\nReport=" + root +
-                                     "/Report\nAir_Device=memory\nUse_Listen=0\nPlugins=" + root + "\n");
-        folder.write(ProgramName() + ".Russian.lng",
-                     "[Constants]\nLanguage=Русский\nVersion=134\n[ZMStudio_Main]\nDialog.Exit=Выйти?\n");
-    }
-    ~StudioHome()
-    {
-        unsetenv("ZM_HOME");
-        unsetenv("ZM_REGISTRY_DIR");
-        unsetenv("ZM_IPC_DIR");
-        CloseStationIni();
-        ZMIni = TZMIni{};
-        StudioSettings = TStudioSettings{};
     }
     TempFolder folder;
+
+private:
+    StudioProgramHome program{folder, "",
+                              "Bases=" + folder.path().string() +
+                                  "/Bases\nReport=" + folder.path().string() + "/Report\n"};
 };
 
 // Runs the event loop until the condition holds or 20 s pass.
