@@ -35,6 +35,7 @@
 #include "office/shell/Zelmora.h"
 #include "office/shell/ZelmoraStart.h"
 #include "office/texts/FTextForm.h"
+#include "platform/rtl/LongRunHeap.h"
 #include "platform/ui/GuardedApplication.h"
 #include "platform/ui/WindowPlace.h"
 #include "shared/ErrorReport.h"
@@ -42,6 +43,8 @@
 
 int main(int argc, char** argv)
 {
+    // An office is left open for weeks, generating and accepting a day each day.
+    PrepareHeapForLongRun();
     SetProgramKind(TProgramKind::Office);
     TGuardedApplication app(argc, argv);
     // An error that leaves a button, menu, timer or dialog is reported and the office goes

@@ -10,6 +10,7 @@
 #include <QToolButton>
 
 #include "platform/rtl/Clock.h"
+#include "platform/rtl/LongRunHeap.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/GuardedApplication.h"
 #include "platform/ui/SessionEnd.h"
@@ -38,7 +39,6 @@
 #include "studio/relay/Fr_Retrans.h"
 #include "studio/shell/ColorThemes.h"
 #include "studio/shell/F_Timers.h"
-#include "studio/shell/StudioHeap.h"
 #include "studio/shell/StudioInstance.h"
 #include "studio/shell/StudioPlayers.h"
 #include "studio/shell/StudioPresent.h"
@@ -354,7 +354,7 @@ void Unjoin(TZMStudio_Main& window, TStudioOnAir& onAir, const TBlockPages& page
 
 int main(int argc, char** argv)
 {
-    PrepareHeapForLongAir();
+    PrepareHeapForLongRun();
     SetProgramKind(TProgramKind::Studio);
     TGuardedApplication app(argc, argv);
     // An error that leaves a button, timer or hot key is reported without holding the studio:

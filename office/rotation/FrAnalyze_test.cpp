@@ -4,7 +4,8 @@
 
 namespace {
 
-TSlotAnalysis Record(int hour, int position, int32_t best, std::vector<TCandidate> candidates = {})
+TSlotAnalysis Record(int hour, int position, int32_t best,
+                     std::pmr::vector<TCandidate> candidates = {})
 {
     TSlotAnalysis r;
     r.Hour = static_cast<uint8_t>(hour);

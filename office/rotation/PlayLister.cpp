@@ -53,6 +53,21 @@ uint8_t LoadedSlotKind(int stored)
     }
 }
 
+// The history's hours, each with its items in the pool.
+template <size_t... Hours>
+std::array<TFPlayLister::THistoryHour, 24> PooledDay(std::pmr::memory_resource* pool,
+                                                     std::index_sequence<Hours...>)
+{
+    return {((void)Hours, TFPlayLister::THistoryHour(pool))...};
+}
+
+template <size_t... Days>
+std::array<std::array<TFPlayLister::THistoryHour, 24>, 31> PooledHistory(
+    std::pmr::memory_resource* pool, std::index_sequence<Days...>)
+{
+    return {((void)Days, PooledDay(pool, std::make_index_sequence<24>()))...};
+}
+
 }  // namespace
 
 TRandomSource SystemRandomSource()
@@ -182,7 +197,11 @@ struct TFPlayLister::Judgement {
     }
 };
 
-TFPlayLister::TFPlayLister(TPlayListerData& data, TRandomSource random) : Data(data), random_(std::move(random)) {}
+TFPlayLister::TFPlayLister(TPlayListerData& data, TRandomSource random)
+    : Data(data),
+      History(PooledHistory(&historyPool_, std::make_index_sequence<31>())),
+      random_(std::move(random))
+{}
 
 TFPlayLister::~TFPlayLister() = default;
 
@@ -337,7 +356,10 @@ void TFPlayLister::LoadBaseSongByCategory()
 
     // One reading of the whole base, each row going to its category, gives every category its
     // songs in the table's order, as a query a category would, at the cost of one query.
+    // Row by row: the whole base held as a result would be a second copy of it in the heap,
+    // in small texts made and freed among the cards.
     TQuery q;
+    q.UniDirectional = true;
     q.SQL.Add("SELECT * FROM " + Quoted(kBaseSongTable));
     q.Open();
     TField& category = q.FieldByName("FCategory");
@@ -347,7 +369,7 @@ void TFPlayLister::LoadBaseSongByCategory()
         const auto found = byName.find(category.AsString());
         if (found == byName.end())
             continue;
-        auto song = std::make_unique<TSongCard>();
+        TSongCardPtr song = NewPooledSongCard(Data);
         reader.Read(*song);
         if (song->LastUse > kSpecialLastUse) {
             const double fraction = song->LastUse - std::floor(song->LastUse);
@@ -451,7 +473,9 @@ void TFPlayLister::LoadOldLists()
             hour.clear();
     if (Date >= kFirstReservedDay)  // special-mode lists and templates: no history
         return;
+    // Row by row, as the base: a month of a large station's plays is tens of thousands of rows.
     TQuery q;
+    q.UniDirectional = true;
     q.SQL.Add(
         "SELECT FDate, FHour, FPath, FArtist, FName, FStyle, FMood, FLanguage, FSex, FTemp FROM " +
         Quoted(kHistoryTable) +
@@ -467,7 +491,7 @@ void TFPlayLister::LoadOldLists()
         if (day < 0 || day >= 31)
             continue;
         TOldListItem& item = History[static_cast<size_t>(day)][static_cast<size_t>(hour)].emplace_back();
-        item.Path = q.Fields(2).AsString();
+        item.Path = historyPool_.Keep(q.Fields(2).AsString());
         item.Artist = q.Fields(3).AsString();
         item.Title = q.Fields(4).AsString();
         item.Style = q.Fields(5).AsString();
@@ -593,12 +617,13 @@ void TFPlayLister::FreeMemoryADJ()
     ArtistGroups.clear();
     JingleGroups.clear();
     RelatedPairs.clear();
-    for (auto& day : History)
-        for (auto& hour : day)
-            hour.clear();
     historyPaths_.clear();
     historyArtists_.clear();
     songLookups_.clear();
+    for (auto& day : History)
+        for (auto& hour : day)
+            DropPooled(hour);
+    historyPool_.Release();
 }
 
 int TFPlayLister::GetIndexProtect(std::string_view name) const
@@ -784,7 +809,7 @@ TSlotAnalysis& TFPlayLister::AnalysisRecord(int hour, int position)
     for (TSlotAnalysis& record : Data.Analysis)
         if (record.Hour == hour && record.Position == position)
             return record;
-    TSlotAnalysis& record = Data.Analysis.emplace_back();
+    TSlotAnalysis& record = Data.Analysis.emplace_back(PooledSlotAnalysis(Data));
     record.Hour = static_cast<uint8_t>(hour);
     record.Position = static_cast<int16_t>(position);
     return record;
@@ -810,6 +835,9 @@ void TFPlayLister::Get_Song_From_Category(int k, int protect, int hour, int posi
     for (int i = -neighbours_->depth; i <= neighbours_->depth; ++i)
         neighbours_->around.push_back(i == 0 ? Neighbour{} : Get_Delta_Song(hour, position, i));
     auto& songs = Data.Categories[static_cast<size_t>(k)].Songs;
+    // A candidate a song in the usual single pass: the list made in one piece, not grown.
+    if (record.Candidates.empty())
+        record.Candidates.reserve(songs.size());
     // A preference that names no loaded template passes no song (as a template without
     // groups does), so the slot falls back and says that the preference gave nothing.
     const std::pair<const FixedString<64>*, uint8_t> passes[] = {{&slot.PrefMain, arMainPrefEmpty},
@@ -843,7 +871,7 @@ bool TFPlayLister::Get_Penalty_Song(int k, int protect, int songIndex, int hour,
     const TLoadedCategory& category = Data.Categories[static_cast<size_t>(k)];
     const TSongCard& song = *category.Songs[static_cast<size_t>(songIndex)];
     const TProtection& protection = Protections[static_cast<size_t>(protect)];
-    TCandidate& candidate = record.Candidates.emplace_back();
+    TCandidate& candidate = record.Candidates.emplace_back(PooledCandidate(record));
     const SongLookups* lookups = LookupsOf(k, songIndex);
     candidate.TitleArtistIndex = lookups ? lookups->titleArtist : TitleArtistIndex(song);
     Judgement j{&candidate};
@@ -1289,8 +1317,7 @@ bool TFPlayLister::CreateList(const std::string& patternName, TDateTime date)
 {
     SetDate(date);
     Idle();
-    Data.Analysis.clear();
-    Data.TitleArtists.clear();
+    FreePlayListerData(Data);
     flowsChanged_ = false;
     unfilled_.clear();
     struct CloseProgress {

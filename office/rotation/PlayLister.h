@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <memory_resource>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,6 +18,7 @@
 
 #include "office/rotation/PlayLister_Types.h"
 #include "platform/rtl/DateTime.h"
+#include "platform/rtl/MappedPool.h"
 
 class TTableChange;
 
@@ -70,9 +72,10 @@ struct TLoadedJingles {
 };
 
 // One played item of the history. The path keeps the column's whole width, so that it
-// compares equal to a song's path exactly when the stored paths are equal.
+// compares equal to a song's path exactly when the stored paths are equal; its text lies in
+// the generator's history pool (or, for an item given by hand, wherever the giver keeps it).
 struct TOldListItem {
-    std::string Path;
+    std::string_view Path;
     FixedString<64> Artist;
     FixedString<64> Title;
     FixedString<40> Style;
@@ -192,7 +195,16 @@ public:
     std::vector<TRelatedPair> RelatedPairs;
     std::vector<TLoadDuet> ArtistGroups;
     std::vector<TLoadedJingles> JingleGroups;
-    std::array<std::array<std::vector<TOldListItem>, 24>, 31> History;
+
+private:
+    // The history's items and path texts: a month of a large station's plays, let go of as a
+    // whole when the run ends (FreeMemoryADJ). Before History, which lies in it.
+    TMappedPool historyPool_;
+
+public:
+    // The played items by day back (0 = the day before the date) and hour.
+    using THistoryHour = std::pmr::vector<TOldListItem>;
+    std::array<std::array<THistoryHour, 24>, 31> History;
     std::vector<TLoadedPreference> Preferences;
     std::vector<TLoadedFlowUnion> Flows;
     std::vector<TLoadedFlowUnion> Unions;

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
+#include <malloc.h>
+
 #include <cmath>
 
 #include "office/rotation/PlayLister.h"
 #include "office/rotation/RotationTestSupport.h"
+#include "office/rotation/RuleTables.h"
 
 namespace {
 
@@ -323,6 +326,62 @@ TEST_F(GeneratorRun, HistorySkipsBadRowsAndSpecialDaysHaveNone)
     lister.SetDate(EncodeDate(2099, 12, 26));
     lister.LoadOldLists();
     EXPECT_TRUE(lister.History[0][5].empty());
+}
+
+// The C library's heap in use, its mapped blocks included.
+size_t HeapInUse()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+// A large base and a month of history: the run's cards, title list, candidates and history
+// items (megabytes of pieces) lie outside the heap and go back whole, so that an office
+// generating a day each day leaves no holes in its heap for its other data to settle between.
+TEST_F(GeneratorRun, TheWorkingSetLiesOutsideTheHeapAndGoesBackWhole)
+{
+    MakeStation();
+    {
+        TRuleTable songs(kBaseSongTable), history(kHistoryTable);
+        for (int n = 0; n < 600; ++n) {
+            paradox::Record row = songs.NewRow();
+            songs.Set(row, "FName", "Песня " + std::to_string(n));
+            songs.Set(row, "FArtist", "Исполнитель " + std::to_string(n));
+            songs.Set(row, "FCategory", "Pop");
+            songs.Set(row, "FPath", "\\ИСПОЛНИТЕЛЬ " + std::to_string(n) + "\\ПЕСНЯ.MP3");
+            songs.Set(row, "FDayPart", "*");
+            songs.Append(std::move(row));
+        }
+        for (int day = 1; day <= 31; ++day)
+            for (int hour = 0; hour < 24; ++hour)
+                for (int n = 0; n < 4; ++n) {
+                    paradox::Record row = history.NewRow();
+                    history.Set(row, "FDate", kDayNumber - day);
+                    history.Set(row, "FHour", int64_t{hour});
+                    history.Set(row, "FNumber", int64_t{n});
+                    history.Set(row, "FArtist", "Исполнитель " + std::to_string(n));
+                    history.Set(row, "FPath", "\\ИСПОЛНИТЕЛЬ " + std::to_string(n) + "\\ПЕСНЯ.MP3");
+                    history.Append(std::move(row));
+                }
+        CommitTableChanges({&songs, &history});
+    }
+    constexpr size_t kLittle = 256 * 1024;
+    // The history table read once before, as the run reads it: what the loading itself takes.
+    lister.SetDate(kDay);
+    RotationStation::Rows(kHistoryTable, "FPath");
+    const size_t beforeHistory = HeapInUse();
+    lister.LoadOldLists();
+    EXPECT_EQ(lister.History[30][23].size(), 4u);
+    EXPECT_LT(HeapInUse(), beforeHistory + kLittle);
+    lister.FreeMemoryADJ();
+
+    lister.CreateList("Day", kDay);
+    ASSERT_EQ(data.Categories[0].Songs.size(), 603u);
+    EXPECT_GT(data.Pool.MappedBytes(), size_t{600 * sizeof(TSongCard)});
+    const size_t withData = HeapInUse();
+    FreePlayListerData(data);
+    EXPECT_LT(withData, HeapInUse() + kLittle);
+    EXPECT_EQ(data.Pool.MappedBytes(), 0u);
 }
 
 TEST_F(GeneratorRun, SpecialListLastUseCountsAsTwoToSixWeeksBeforeToday)

@@ -1,5 +1,7 @@
 #include "office/rotation/PlayLister_Types.h"
 
+#include <new>
+
 TPlayListerData PlayListerData;
 
 int CompareTitleArtist(const TTitleArtist& a, const TTitleArtist& b)
@@ -12,6 +14,25 @@ int CompareTitleArtist(const TTitleArtist& a, const TTitleArtist& b)
 void FreePlayListerData(TPlayListerData& data)
 {
     data.Analysis.clear();
-    data.TitleArtists.clear();
+    DropPooled(data.TitleArtists);
     data.Categories.clear();
+    data.Pool.Release();
+}
+
+TSongCardPtr NewPooledSongCard(TPlayListerData& data)
+{
+    void* memory = data.Pool.allocate(sizeof(TSongCard), alignof(TSongCard));
+    TSongCardPtr card(new (memory) TSongCard());
+    card.get_deleter().Pooled = true;
+    return card;
+}
+
+TSlotAnalysis PooledSlotAnalysis(TPlayListerData& data)
+{
+    return {.Candidates = std::pmr::vector<TCandidate>(&data.Pool)};
+}
+
+TCandidate PooledCandidate(const TSlotAnalysis& record)
+{
+    return {.Penalties = std::pmr::vector<TPenaltyEntry>(record.Candidates.get_allocator())};
 }

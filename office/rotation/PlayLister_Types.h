@@ -8,9 +8,11 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <memory_resource>
 #include <string>
 #include <vector>
 
+#include "platform/rtl/MappedPool.h"
 #include "shared/media/FixedString.h"
 #include "shared/media/SongCard.h"
 #include "shared/station/StationCodes.h"
@@ -55,13 +57,29 @@ struct TPattern {
     std::array<TFormatHour, 24> Hours;
 };
 
+// A run's cards lie in the generator's pool, which takes their memory back as a whole; a card
+// made on its own is deleted.
+struct TSongCardDelete {
+    bool Pooled = false;
+    TSongCardDelete() = default;
+    TSongCardDelete(std::default_delete<TSongCard>) {}  // NOLINT: a card made on its own
+    void operator()(TSongCard* card) const
+    {
+        if (Pooled)
+            std::destroy_at(card);
+        else
+            delete card;
+    }
+};
+using TSongCardPtr = std::unique_ptr<TSongCard, TSongCardDelete>;
+
 struct TLoadedCategory {
     FixedString<64> Name;
     int32_t RotationHours = 0;  // 0 or less: no minimum distance
     int32_t Priority = 0;
     int32_t ProtectIndex = -1;
     // The category's rotation order for the run (first = next to play).
-    std::vector<std::unique_ptr<TSongCard>> Songs;
+    std::vector<TSongCardPtr> Songs;
 };
 
 struct TTitleArtist {
@@ -77,7 +95,7 @@ struct TPenaltyEntry {
 struct TCandidate {
     int32_t TitleArtistIndex = -1;
     int32_t Total = 0;
-    std::vector<TPenaltyEntry> Penalties;
+    std::pmr::vector<TPenaltyEntry> Penalties;
 };
 
 enum TAnalysisReason : uint8_t {
@@ -93,22 +111,33 @@ struct TSlotAnalysis {
     int16_t Position = 0;
     int32_t BestTotal = -1;
     double BestKey = 99999.0;
-    std::vector<TCandidate> Candidates;  // in judging order
+    std::pmr::vector<TCandidate> Candidates;  // in judging order
 };
 
 // Ordinal comparison of the artists, then of the titles.
 int CompareTitleArtist(const TTitleArtist& a, const TTitleArtist& b);
 
 struct TPlayListerData {
+    // A run's cards, title/artist list and candidates: megabytes for a large base, in
+    // thousands of pieces, made while the run's other working data come and go. Out of the
+    // heap they leave no holes there when let go of, and nothing of the program's own can
+    // settle above them and keep the heap from shrinking back.
+    TMappedPool Pool;
     TPattern Pattern;
     std::vector<TLoadedCategory> Categories;
-    std::vector<TTitleArtist> TitleArtists;  // sorted by CompareTitleArtist
+    std::pmr::vector<TTitleArtist> TitleArtists{&Pool};  // sorted by CompareTitleArtist
     std::vector<TSlotAnalysis> Analysis;
 };
 
 // The generator's records of the office program.
 extern TPlayListerData PlayListerData;
 
-// Frees the analysis, the title/artist list and the categories with their songs (the
-// pattern stays until the program ends).
+// Frees the analysis, the title/artist list and the categories with their songs, and gives
+// their pool back (the pattern stays until the program ends).
 void FreePlayListerData(TPlayListerData& data = PlayListerData);
+
+// A blank card in the data's pool.
+TSongCardPtr NewPooledSongCard(TPlayListerData& data);
+// An analysis record and a candidate whose lists lie in the data's pool.
+TSlotAnalysis PooledSlotAnalysis(TPlayListerData& data);
+TCandidate PooledCandidate(const TSlotAnalysis& record);

@@ -55,6 +55,13 @@ protected:
         return r;
     }
 
+    // A working set started afresh.
+    void ResetData()
+    {
+        FreePlayListerData(data);
+        data.Pattern = {};
+    }
+
     TPatternSlot& Slot(int hour, uint8_t kind, const std::string& category)
     {
         TPatternSlot& s = data.Pattern.Hours[static_cast<size_t>(hour)].Slots.emplace_back();
@@ -130,7 +137,7 @@ TEST_F(Construction, CutOffRefusesATotalThatReachesIt)
 {
     for (uint16_t cutOff : {18, 19}) {
         SCOPED_TRACE(cutOff);
-        data = {};
+        ResetData();
         lister.Protections.clear();
         Protection("Free", 100);
         Protection("Artists", cutOff, {Rule(0, 3, 2)});
@@ -168,7 +175,7 @@ TEST_F(Construction, EqualTotalsGoToTheEarliestLastUse)
         {false, {kDay - 4, kDay - 4}, "s0"},
     };
     for (const Case& c : cases) {
-        data = {};
+        ResetData();
         lister.Protections.clear();
         lister.QuickSelection = c.quick;
         Protection("Free", 10);
@@ -270,7 +277,7 @@ TEST_F(Construction, IncompleteAnalysisAbandonsACandidateOnceItPassesTheBest)
 TEST_F(Construction, UsedSongEndsLastOrSecondToLastFromTenSongs)
 {
     for (int count : {9, 10}) {
-        data = {};
+        ResetData();
         lister.Protections.clear();
         draws.draws = {1};
         Protection("Free", 10);

@@ -17,12 +17,15 @@
 
 namespace bench_memory {
 
-// Megabytes: the resident size; the heap in use (mapped blocks included); the heap that is
+// Megabytes: the resident size; its anonymous part (the resident size less the pages of files,
+// which the kernel may drop and read again while other programs need memory, so that only
+// this part follows the heap); the heap in use (mapped blocks included); the heap that is
 // free but not given back (the allocator's arenas less what is in use), which grows when the
 // heap fragments; and the resident anonymous mappings outside the main heap (the allocator's
 // mapped blocks, and what the table engine maps itself for large snapshots).
 struct Memory {
     double residentMB = 0;
+    double anonymousMB = 0;
     double inUseMB = 0;
     double heapFreeMB = 0;
     double mappedMB = 0;
@@ -52,11 +55,12 @@ inline double AnonymousMappedKB()
 
 inline Memory MemoryNow()
 {
-    long pages = 0, resident = 0;
-    std::ifstream("/proc/self/statm") >> pages >> resident;
+    long pages = 0, resident = 0, shared = 0;
+    std::ifstream("/proc/self/statm") >> pages >> resident >> shared;
     const struct mallinfo2 info = mallinfo2();
     constexpr double kMB = 1048576.0;
-    return {double(resident) * double(sysconf(_SC_PAGESIZE)) / kMB,
+    const double pageMB = double(sysconf(_SC_PAGESIZE)) / kMB;
+    return {double(resident) * pageMB, double(resident - shared) * pageMB,
             double(info.uordblks + info.hblkhd) / kMB, double(info.fordblks) / kMB,
             AnonymousMappedKB() / 1024.0};
 }
@@ -65,28 +69,33 @@ inline Memory MemoryNow()
 inline void PrintStage(const std::string& stage, const Memory& memory)
 {
     std::fprintf(stderr,
-                 "%s: resident %.1f MB, heap in use %.1f MB, heap free %.1f MB, mapped outside "
-                 "the heap %.1f MB\n",
-                 stage.c_str(), memory.residentMB, memory.inUseMB, memory.heapFreeMB,
-                 memory.mappedMB);
+                 "%s: resident %.1f MB (anonymous %.1f MB), heap in use %.1f MB, heap free %.1f "
+                 "MB, mapped outside the heap %.1f MB\n",
+                 stage.c_str(), memory.residentMB, memory.anonymousMB, memory.inUseMB,
+                 memory.heapFreeMB, memory.mappedMB);
 }
 
-// The memory after each day as counters ("dayN_resident_MB", "dayN_in_use_MB",
-// "dayN_heap_free_MB", "dayN_mapped_MB"), and the
-// resident growth per day after the first ("growth_MB_per_day"; the first day fills the
+// The memory after each day as counters ("dayN_resident_MB", "dayN_anonymous_MB",
+// "dayN_in_use_MB", "dayN_heap_free_MB", "dayN_mapped_MB"), and the resident growth per day
+// after the first ("growth_MB_per_day", "anonymous_growth_MB_per_day"; the first day fills the
 // caches and the allocator's arenas).
 inline void CountDays(benchmark::State& state, const std::vector<Memory>& days)
 {
     for (size_t d = 0; d < days.size(); ++d) {
         const std::string day = "day" + std::to_string(d + 1);
         state.counters[day + "_resident_MB"] = days[d].residentMB;
+        state.counters[day + "_anonymous_MB"] = days[d].anonymousMB;
         state.counters[day + "_in_use_MB"] = days[d].inUseMB;
         state.counters[day + "_heap_free_MB"] = days[d].heapFreeMB;
         state.counters[day + "_mapped_MB"] = days[d].mappedMB;
     }
-    if (days.size() > 1)
+    if (days.size() > 1) {
+        const double after = double(days.size() - 1);
         state.counters["growth_MB_per_day"] =
-            (days.back().residentMB - days.front().residentMB) / double(days.size() - 1);
+            (days.back().residentMB - days.front().residentMB) / after;
+        state.counters["anonymous_growth_MB_per_day"] =
+            (days.back().anonymousMB - days.front().anonymousMB) / after;
+    }
 }
 
 }  // namespace bench_memory

@@ -37,6 +37,7 @@
 #include "platform/db/sql/Table.h"
 #include "platform/rtl/Clock.h"
 #include "platform/rtl/DateTime.h"
+#include "platform/rtl/LongRunHeap.h"
 #include "platform/rtl/StoredPath.h"
 #include "platform/testing/BenchMemory.h"
 #include "platform/testing/BenchRatio.h"
@@ -55,7 +56,6 @@
 #include "studio/onair/HourPlaylist.h"
 #include "studio/onair/OnAirHost.h"
 #include "studio/onair/OnAirPanel.h"
-#include "studio/shell/StudioHeap.h"
 
 namespace {
 
@@ -520,7 +520,7 @@ std::vector<bench_memory::Memory> PlayDays(const std::filesystem::path& audio,
 // heap in use does.
 void BM_OnAirDaysResidentSize(benchmark::State& state)
 {
-    PrepareHeapForLongAir();
+    PrepareHeapForLongRun();
     const std::filesystem::path audio = BenchAudioFolder();
     std::vector<std::string> spots;
     const std::vector<std::string> songs = MakeFiles(state, audio, true, spots);
