@@ -13,6 +13,9 @@ namespace {
 // what the heap has free is mapped, and given back whole when freed.
 TEST(LongRunHeap, BlocksStayMappedAfterALargerOneIsFreed)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's allocator stands in for the C library's heap";
+#endif
     PrepareHeapForLongRun();
     const size_t block =
         std::max<size_t>(size_t{1} << 20, mallinfo2().fordblks + (size_t{1} << 20));

@@ -417,19 +417,22 @@ TEST(StudioOnAir, ModulesThatNeverReadOrNeverAnswerDoNotHoldTheAir)
         stopping.Pause();
         const auto deaf = DeafSender(StudioLink->OwnHandle(), "TZMStudio_Main");
 
-        // The main tick's message work as the program does it; the air moves on by the time each
-        // tick really took, so that a tick that waits on a module shows as a late start.
+        // The main tick's message work as the program does it. A send that waited for a module
+        // would hold a tick for the link's send time-out, set here far beyond what a loaded
+        // machine's scheduling can hold a thread, so that the bound tells the two apart.
+        StudioLink->SendTimeoutMs = 5000;
+        constexpr auto kMostHeld = std::chrono::milliseconds(2000);
+        auto longestHeld = std::chrono::steady_clock::duration::zero();
         for (int tick = 0; tick < 50 * 55; ++tick) {
             const auto started = std::chrono::steady_clock::now();
             if (tick % 5 == 0)
                 StudioLink->ScanPeers();
             StudioLink->Endpoint().Serve(0);
             Remote->Tick();
-            const auto took = std::chrono::steady_clock::now() - started;
-            rig.station.clock.Advance(
-                uint64_t(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
+            longestHeld = std::max(longestHeld, std::chrono::steady_clock::now() - started);
             rig.Tick();
         }
+        EXPECT_LT(longestHeld, kMostHeld);
         TStudioOnAir::TCore* core = rig.onAir->Core();
         ASSERT_NE(core, nullptr);
         ASSERT_EQ(core->Queue.History.size(), 10u);
