@@ -22,9 +22,7 @@ void FreePlayListerData(TPlayListerData& data)
 TSongCardPtr NewPooledSongCard(TPlayListerData& data)
 {
     void* memory = data.Pool.allocate(sizeof(TSongCard), alignof(TSongCard));
-    TSongCardPtr card(new (memory) TSongCard());
-    card.get_deleter().Pooled = true;
-    return card;
+    return TSongCardPtr(new (memory) TSongCard());
 }
 
 TSlotAnalysis PooledSlotAnalysis(TPlayListerData& data)

@@ -57,19 +57,9 @@ struct TPattern {
     std::array<TFormatHour, 24> Hours;
 };
 
-// A run's cards lie in the generator's pool, which takes their memory back as a whole; a card
-// made on its own is deleted.
+// A run's cards lie in the generator's pool, which takes their memory back as a whole.
 struct TSongCardDelete {
-    bool Pooled = false;
-    TSongCardDelete() = default;
-    TSongCardDelete(std::default_delete<TSongCard>) {}  // NOLINT: a card made on its own
-    void operator()(TSongCard* card) const
-    {
-        if (Pooled)
-            std::destroy_at(card);
-        else
-            delete card;
-    }
+    void operator()(TSongCard* card) const { std::destroy_at(card); }
 };
 using TSongCardPtr = std::unique_ptr<TSongCard, TSongCardDelete>;
 

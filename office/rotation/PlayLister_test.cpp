@@ -13,10 +13,10 @@ class Construction : public testing::Test {
 protected:
     Construction() : lister(data, draws.Source()) { lister.SetDate(kDay); }
 
-    static std::unique_ptr<TSongCard> Song(const std::string& title, const std::string& artist, double lastUse = 40000,
-                                           int rotation = 0)
+    TSongCardPtr Song(const std::string& title, const std::string& artist, double lastUse = 40000,
+                      int rotation = 0)
     {
-        auto song = std::make_unique<TSongCard>();
+        TSongCardPtr song = NewPooledSongCard(data);
         song->Element.Path = "\\" + title + ".MP3";
         song->Element.Title = title;
         song->Element.Artist = artist;
