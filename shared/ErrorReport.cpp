@@ -103,9 +103,7 @@ bool OfTable(const std::string& kind, const std::string& subject)
 {
     if (subject.empty())
         return kind == DatabaseErrorKind;
-    const std::string extension = std::filesystem::path(subject).extension().string();
-    return extension.size() == 3 && (extension[1] == 'd' || extension[1] == 'D') &&
-           (extension[2] == 'b' || extension[2] == 'B');
+    return LowerCaseAscii(std::filesystem::path(subject).extension().string()) == ".db";
 }
 
 std::string LogLine(const TReportedError& error)

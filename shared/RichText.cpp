@@ -5,6 +5,7 @@
 #include <QTextBoundaryFinder>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextEdit>
 #include <QTextFragment>
 
 #include <fcntl.h>
@@ -219,6 +220,9 @@ std::string TooLongParagraph(size_t paragraph)
            std::to_string(MaxParagraphWeight) + " знаков";
 }
 
+// The cost of a paragraph whose letters were weighed.
+TParagraphCost CostOf(const QString& text, const TLetters& letters);
+
 // Refuses a paragraph whose layout would hold the window too long, saying what makes it so.
 void CheckParagraphCost(const QString& text, const std::vector<qsizetype>& formatChanges,
                         size_t paragraph)
@@ -230,7 +234,7 @@ void CheckParagraphCost(const QString& text, const std::vector<qsizetype>& forma
             LongWordWeight(static_cast<size_t>(text.size())) <=
         MaxParagraphWeight)
         return;
-    const TParagraphCost cost = ParagraphCost(text, formatChanges);
+    const TParagraphCost cost = CostOf(text, letters);
     if (cost.Weight <= MaxParagraphWeight)
         return;
     if (cost.Chars > MaxParagraphWeight)
@@ -624,11 +628,8 @@ void CheckPlainLines(const QString& text)
     }
 }
 
-}  // namespace
-
-TParagraphCost ParagraphCost(const QString& text, const std::vector<qsizetype>& formatChanges)
+TParagraphCost CostOf(const QString& text, const TLetters& letters)
 {
-    const TLetters letters = WeighLetters(text, formatChanges);
     TParagraphCost cost;
     cost.Chars = static_cast<size_t>(text.size());
     cost.Foreign = letters.Foreign;
@@ -658,6 +659,13 @@ TParagraphCost ParagraphCost(const QString& text, const std::vector<qsizetype>& 
         cost.Weight += inWord ? ChangeInWordWeight : ChangeWeight;
     }
     return cost;
+}
+
+}  // namespace
+
+TParagraphCost ParagraphCost(const QString& text, const std::vector<qsizetype>& formatChanges)
+{
+    return CostOf(text, WeighLetters(text, formatChanges));
 }
 
 std::string ReadTextFileBytes(const fs::path& file)
@@ -954,4 +962,17 @@ void SaveTextFile(const fs::path& file, const QTextDocument& document)
         throw ERichTextError("Не удалось сохранить " + file.string() + ": " +
                              (renamed ? renamed.message() : std::string(std::strerror(error))));
     }
+}
+
+void ShowTextDocument(QTextEdit& editor, std::unique_ptr<QTextDocument> document)
+{
+    // The editor frees only the document it made itself (at once); one handed over before is
+    // ours to free.
+    QTextDocument* previous = editor.document();
+    const bool ours = previous->parent() == &editor;
+    document->moveToThread(editor.thread());
+    document->setParent(&editor);
+    editor.setDocument(document.release());
+    if (ours)
+        previous->deleteLater();
 }

@@ -6,6 +6,7 @@
 // editor writes the texts, the studio's texts panel shows them.
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "platform/rtl/Exceptions.h"
 
 class QTextDocument;
+class QTextEdit;
 
 // A text file could not be read or written, or is not rich text; the message names it.
 class ERichTextError : public Exception {
@@ -143,3 +145,7 @@ std::vector<std::string> LoadTextFile(const std::filesystem::path& file, QTextDo
 // Writes the document by the file's extension, through a temporary file renamed into place,
 // so a failed save leaves the old text. Throws ERichTextError.
 void SaveTextFile(const std::filesystem::path& file, const QTextDocument& document);
+
+// Puts a document into the editor in place of the one it shows (taking it onto the editor's
+// thread), and frees the one before when it was handed over too.
+void ShowTextDocument(QTextEdit& editor, std::unique_ptr<QTextDocument> document);

@@ -16,13 +16,12 @@
 #include <stdexcept>
 #include <thread>
 
-
-#include "office/library/BenchApplication.h"
 #include "office/library/ElementBase.h"
 #include "office/library/LibraryTables.h"
 #include "platform/db/paradox/ParadoxTable.h"
 #include "platform/db/sql/LocalSql.h"
 #include "platform/db/sql/SqlFunctions.h"
+#include "platform/testing/BenchApplication.h"
 #include "platform/testing/BenchRatio.h"
 #include "shared/media/BenchFolder.h"
 #include "shared/station/DataBase.h"
@@ -152,7 +151,7 @@ struct ElementBases {
 
 ElementBases& Bases()
 {
-    EnsureBenchApplication();
+    BenchApplication();
     static ElementBases bases;
     return bases;
 }

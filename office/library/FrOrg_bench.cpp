@@ -28,12 +28,12 @@
 
 #include <QListWidget>
 
-#include "office/library/BenchApplication.h"
 #include "office/library/FrOrg.h"
 #include "office/library/LibraryTables.h"
 #include "platform/db/paradox/ParadoxTable.h"
 #include "platform/db/sql/LocalSql.h"
 #include "platform/db/sql/SqlFunctions.h"
+#include "platform/testing/BenchApplication.h"
 #include "platform/testing/BenchRatio.h"
 #include "shared/Engine.h"
 #include "shared/media/BenchFolder.h"
@@ -169,7 +169,7 @@ struct BrowserBase {
 
 BrowserBase& Base()
 {
-    EnsureBenchApplication();
+    BenchApplication();
     static BrowserBase base;
     return base;
 }

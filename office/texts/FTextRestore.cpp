@@ -16,6 +16,7 @@
 #include "office/texts/TextOpen.h"
 #include "platform/rtl/StoredPath.h"
 #include "platform/ui/Dialogs.h"
+#include "shared/RichText.h"
 #include "shared/station/DataBase.h"
 
 namespace {

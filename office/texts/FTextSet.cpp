@@ -42,6 +42,7 @@
 #include "platform/ui/TypedEdit.h"
 #include "shared/Engine.h"
 #include "shared/PlainFileName.h"
+#include "shared/RichText.h"
 #include "shared/ZMFolder.h"
 #include "shared/station/DataBase.h"
 #include "shared/station/StationTables.h"

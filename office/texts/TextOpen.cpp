@@ -3,7 +3,6 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextEdit>
-#include <QThread>
 #include <QTimer>
 
 #include "shared/OffThread.h"
@@ -73,19 +72,6 @@ TWordCount CountDocumentWords(const QTextDocument& document)
         for (const QString& line : block.text().split(QChar(0x2028)))
             lines.push_back(line.toStdString());
     return CountWords(lines);
-}
-
-void ShowTextDocument(QTextEdit& editor, std::unique_ptr<QTextDocument> document)
-{
-    // The editor frees only the document it made itself (at once); one handed over before is
-    // ours to free.
-    QTextDocument* previous = editor.document();
-    const bool ours = previous->parent() == &editor;
-    document->moveToThread(editor.thread());
-    document->setParent(&editor);
-    editor.setDocument(document.release());
-    if (ours)
-        previous->deleteLater();
 }
 
 TTextOpening::TTextOpening(QObject* owner, Shown shown)

@@ -51,10 +51,6 @@ TOpenedText OpenSetAsideFile(const std::filesystem::path& file, const TTextLook&
 // The words of the document, its lines cut at its line breaks too.
 TWordCount CountDocumentWords(const QTextDocument& document);
 
-// Puts a document into the editor in place of the one it shows (taking it onto the editor's
-// thread), and frees the one before when it was handed over too.
-void ShowTextDocument(QTextEdit& editor, std::unique_ptr<QTextDocument> document);
-
 // A window's opening of a text: a file of up to `ReadAtOnceBytes` is read at once, a larger one
 // off the window's thread; `shown` is called on the window's thread with the text read. A text
 // asked for while another is being read takes its place; so does `Cancel`.

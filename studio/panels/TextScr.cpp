@@ -162,17 +162,12 @@ TFr_TextSCR::~TFr_TextSCR() = default;
 
 void TFr_TextSCR::CopyText(const QTextDocument& document)
 {
-    auto* copy = new QTextDocument(MemTScr);
+    auto copy = std::make_unique<QTextDocument>();
     QFont big = document.defaultFont();
     big.setPointSize(MemTScr->font().pointSize());
     copy->setDefaultFont(big);
     copy->setUndoRedoEnabled(false);
-    // The editor frees only the document it made itself (at once); a copy made before is ours.
-    QTextDocument* previous = MemTScr->document();
-    const bool ours = previous->parent() == MemTScr;
-    MemTScr->setDocument(copy);
-    if (ours)
-        previous->deleteLater();
+    ShowTextDocument(*MemTScr, std::move(copy));
     filler_ = std::make_unique<TTextFiller>(DocumentRuns(document));
     FillStep();
     if (filler_)
