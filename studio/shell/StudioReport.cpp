@@ -116,6 +116,9 @@ std::string MonthTableMissing(const std::string& name, int number, bool create)
 {
     std::error_code error;
     if (fs::exists(OnDisk(name), error)) {
+        // Its structure is checked once a run; a table damaged since fails the write itself.
+        if (writer && writer->seenTables.count(name))
+            return {};
         CheckTableStructure(name, number);
         if (writer)
             writer->seenTables.insert(name);
@@ -585,7 +588,11 @@ void FlushReports(bool skip)
     if (skip && TickCount64() < writer->retryAt)
         return;
     writer->busy = true;
-    const TWriteOutcome outcome = WriteQueueHead();
+    // The tick writes one batch; the last flush writes batch after batch until the queue is
+    // empty or a batch can go nowhere, since the rows left then go with the writer.
+    TWriteOutcome outcome = WriteQueueHead();
+    while (!skip && outcome.fate != TWriteOutcome::Kept && !writer->queue.empty())
+        outcome = WriteQueueHead();
     if (outcome.fate == TWriteOutcome::Written) {
         writer->retryAt = 0;
         writer->told.clear();
@@ -607,11 +614,6 @@ void FlushReports(bool skip)
         writer->droppedTold = writer->dropped;
     }
     writer->busy = false;
-}
-
-bool WriteReportQueue()
-{
-    return WriteQueueHead().fate == TWriteOutcome::Written;
 }
 
 std::string ReportFallbackName(const std::string& tableName)

@@ -56,12 +56,10 @@ inline constexpr uint64_t ReportRetryMs = 10000;
 void ReportEvent(uint8_t code, TMediaFileRec& element);
 void ReportPlayedElement(TMediaFileRec& element);
 void ReportTextEvent(uint8_t code, const std::string& title, const std::string& artist);
-// Writes the queue and tells a failure; with `skip` (the main tick), nothing happens while a
-// flush is already running or before a failed write's retry is due.
+// Writes the queue and tells a failure. With `skip` (the main tick) one batch of rows is
+// written, and nothing happens while a flush is already running or before a failed write's
+// retry is due; without it (the program's end) the whole queue that can be written is.
 void FlushReports(bool skip);
-// The writing itself, of the month of the queue's first row: false when rows could not go to
-// the table (they went to the fall-back file, or stay queued).
-bool WriteReportQueue();
 // One line of the fall-back file beside the table; false when the file cannot be written.
 bool WriteReportFallback(const std::string& tableName, const TReportRecord& record);
 // A line of the fall-back file read back; nullopt for a line that is not one.

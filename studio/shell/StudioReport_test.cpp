@@ -266,6 +266,21 @@ TEST_F(ReportWriterTest, StartRowCarriesTheVersionAndGoesToTheMonitor)
     EXPECT_FALSE(StudioMonitor.RedrawMark);
 }
 
+// The flush at the program's end writes every row queued, over several batches and months,
+// not only the batch a tick writes.
+TEST_F(ReportWriterTest, TheLastFlushWritesTheWholeQueue)
+{
+    const size_t rows = 2 * ReportRowsPerFlush + 3;
+    for (size_t i = 0; i < rows; ++i)
+        ReportTextEvent(rtDetector, "row " + std::to_string(i), "");
+    station.clock().SetNow(EncodeDate(2026, 1, 2));
+    ReportTextEvent(rtDetector, "next month", "");
+    FlushReports(false);
+    EXPECT_TRUE(ReportQueue().empty());
+    EXPECT_EQ(ReadRows(Table("2512")).size(), rows);
+    EXPECT_EQ(ReadRows(Table("2601")).size(), 1u);
+}
+
 // A studio killed while it writes rows loses none that it had reported as written: each is
 // in the table or in the fall-back file.
 TEST_F(ReportWriterTest, KilledWhileWritingLosesNoReportedRow)
