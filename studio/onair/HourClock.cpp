@@ -41,16 +41,9 @@ int HourOfDay(double dateTime)
 
 void GetHour(THourRecord& record, int specialMode)
 {
-    double date = std::floor(record.Date);
-    int hour = record.Hour;
-    record = THourRecord{};
-    if (hour > 23) {
-        date += 1;
-        hour -= 24;
-    }
-    record.Date = date;
-    record.Hour = hour;
-    record.ClockType = htNoClock;
+    record = NominalHour(record.Date, record.Hour);
+    const double date = record.Date;
+    const int hour = record.Hour;
 
     std::string pattern;
     bool found = false;

@@ -33,8 +33,6 @@
 namespace {
 
 constexpr int kNextHourLimit = 1024;
-// How often the hour's list is read again while it cannot be read.
-constexpr uint64_t kListRetryMs = 1000;
 
 std::string WithoutTrailingBackslash(std::string folder)
 {
@@ -410,18 +408,23 @@ void THourPlaylist::ResortDuty(size_t from)
 
 void THourPlaylist::PlayListLoader(bool resetTried)
 {
+    if (TryLoadChain(resetTried))
+        HourListRead();
+}
+
+std::optional<THourPlaylist::TListSource> THourPlaylist::TryLoadChain(bool resetTried)
+{
     const size_t before = queue_.Queue.size();
     const bool restartChecked = restartChecked_;
     try {
-        LoadChain(resetTried);
+        return LoadChain(resetTried);
     } catch (const std::exception& error) {
         // Nothing half read stays; the standby list fills the air while the list is tried again.
         DropQueuedFrom(before);
         restartChecked_ = restartChecked;
         HourListUnreadable(error);
-        return;
+        return std::nullopt;
     }
-    HourListRead();
 }
 
 THourPlaylist::TListSource THourPlaylist::LoadChain(bool resetTried)
@@ -610,7 +613,7 @@ bool THourPlaylist::QueueStandbyFill()
 
 void THourPlaylist::HourListUnreadable(const std::exception& reason)
 {
-    retryAtMs_ = CurrentClock().TickMs() + kListRetryMs;
+    retryAtMs_ = CurrentClock().TickMs() + StepRetryMs;
     if (unread_) {
         if (!FillQueued())
             QueueStandbyFill();
@@ -651,23 +654,16 @@ void THourPlaylist::RetryHourList(bool now)
         return;
     const QScopedValueRollback<bool> loading(loading_, true);
     const size_t before = queue_.Queue.size();
-    const bool restartChecked = restartChecked_;
-    TListSource used = kNone;
-    try {
-        used = LoadChain(true);
-    } catch (const std::exception& error) {
-        DropQueuedFrom(before);
-        restartChecked_ = restartChecked;
-        HourListUnreadable(error);
+    const std::optional<TListSource> used = TryLoadChain(true);
+    if (!used)
         return;
-    }
     // The hour's own list takes the place of the fill not yet on air; the fill's element on
     // air plays out. An hour whose own choice is the standby list goes on with the fill.
     std::vector<TAirBlockPtr> read;
     for (size_t i = before; i < queue_.Queue.size(); ++i)
         read.push_back(std::move(queue_.Queue[i]));
     queue_.Queue.erase(queue_.Queue.begin() + std::ptrdiff_t(before), queue_.Queue.end());
-    if (used == kDuty && FillQueued()) {
+    if (*used == kDuty && FillQueued()) {
         read.clear();
         fillIds_.clear();
     }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -118,6 +119,8 @@ private:
     bool AutoNextHourApplies() const;
     // The fall-back chain; a table that fails ends it with its exception.
     TListSource LoadChain(bool resetTried);
+    // The chain run so that a failure leaves nothing half read and fills the air; nullopt then.
+    std::optional<TListSource> TryLoadChain(bool resetTried);
     static uint16_t RowBlockKind(class TDataSet& row);
     TAirBlock& AppendRowBlock(uint16_t kind, TMediaFileRec element);
     void Tell(const std::string& text);

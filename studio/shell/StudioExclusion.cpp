@@ -1,10 +1,8 @@
 #include "studio/shell/StudioExclusion.h"
 
 #include <cmath>
-#include <filesystem>
 #include <random>
 
-#include "platform/db/sql/LocalSql.h"
 #include "platform/db/sql/Query.h"
 #include "platform/rtl/Clock.h"
 #include "shared/ZMLanguage.h"
@@ -121,8 +119,7 @@ bool ReadExclusionModes(TDateTime now)
     } catch (const std::exception& error) {
         // A table that is there but cannot be opened now (another workplace holds it) says
         // nothing of the modes: the mode in force stays, and the table is read again shortly.
-        std::error_code missing;
-        if (std::filesystem::exists(ResolveTablePath(path), missing)) {
+        if (FailureCauseOf(error) != TFailureCause::Missing) {
             if (retryAfterFailure == 0)
                 MonitorSystemMessage("Особые режимы: " + TableFailureText(error) +
                                          "; режим в силе остаётся, таблица читается снова",

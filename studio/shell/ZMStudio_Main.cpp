@@ -90,14 +90,14 @@ std::string StudioPanelCaption(TStudioPanelId id)
     return {};
 }
 
-QFrame* PanelPlace(QWidget* parent, const char* name, const char* caption)
+QFrame* PanelPlace(QWidget* parent, const char* name, const std::string& caption)
 {
     auto* frame = new QFrame(parent);
     frame->setObjectName(name);
     SetComponentClass(*frame, "TPanel");
     frame->setFrameShape(QFrame::StyledPanel);
     auto* layout = new QVBoxLayout(frame);
-    auto* label = new QLabel(caption, frame);
+    auto* label = new QLabel(QString::fromStdString(caption), frame);
     label->setAlignment(Qt::AlignCenter);
     layout->addWidget(label);
     return frame;
@@ -202,11 +202,11 @@ TZMStudio_Main::TZMStudio_Main(std::vector<std::string> arguments, QWidget* pare
     auto* client = new QWidget(this);
     setCentralWidget(client);
     F_Timers1 = new TF_Timers(client);
-    F_Broad1 = PanelPlace(client, "F_Broad1", "Часовой клок");
-    F_Retrans1 = PanelPlace(client, "F_Retrans1", "Ретрансляция");
-    F_Aphir1 = PanelPlace(client, "F_Aphir1", "Эфир");
-    F_Playlist = PanelPlace(client, "F_Playlist", "Плейлист часа");
-    F_All1 = PanelPlace(client, "F_All1", "Библиотека");
+    F_Broad1 = PanelPlace(client, "F_Broad1", StudioPanelCaption(TStudioPanelId::Broad));
+    F_Retrans1 = PanelPlace(client, "F_Retrans1", StudioPanelCaption(TStudioPanelId::Retrans));
+    F_Aphir1 = PanelPlace(client, "F_Aphir1", StudioPanelCaption(TStudioPanelId::Aphir));
+    F_Playlist = PanelPlace(client, "F_Playlist", StudioPanelCaption(TStudioPanelId::Playlist));
+    F_All1 = PanelPlace(client, "F_All1", StudioPanelCaption(TStudioPanelId::All));
     Panels.Set(TStudioPanelId::Timers, F_Timers1);
     hotKeyActions_.Bind(HotKeyFirstId + 13, [this] { F_Timers1->SBSettingClick(); }, {F_Timers1->SBSetting});
     AirPump = new TPlayerPump(AirPlayer, this);
