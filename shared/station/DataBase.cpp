@@ -378,8 +378,8 @@ int CheckTableStructure(const std::string& path, int number)
         table.Open();
         existing.assign(table.FieldDefs().begin(), table.FieldDefs().end());
         table.Close();
-    } catch (const std::exception&) {
-        return 1;
+    } catch (const std::exception& error) {
+        return FailureCauseOf(error) == TFailureCause::Locked ? TableHeldByAnother : 1;
     }
 
     bool rebuildNeeded = false;

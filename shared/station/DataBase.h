@@ -50,7 +50,9 @@ enum class TFieldType;
 
 // Brings an existing table to the catalogue's structure: -1 for an empty path or a number
 // outside 0..46, 1 when the file cannot be opened as a table, 2 when the table could not be
-// altered or rebuilt, 0 when it now has the catalogue's structure with its defaults filled.
+// altered or rebuilt, TableHeldByAnother when another workplace held it past the thread's lock
+// wait, 0 when it now has the catalogue's structure with its defaults filled.
+inline constexpr int TableHeldByAnother = 3;
 int CheckTableStructure(const std::string& path, int number);
 // Whether an existing column of that class and data size serves for the type code.
 bool IsFieldTypeCompatible(TFieldType fieldClass, int dataSize, uint8_t typeCode);

@@ -239,7 +239,7 @@ bool TDataBaseCheck::VerifyDataBases()
         errno = 0;
         const int result = CheckTableStructure(path, number);
         const int lastError = errno;
-        if (result == 1) {
+        if (result == 1 || result == TableHeldByAnother) {
             CloseSplash();
             if (Ask("ErrorBase", mtError, mbOKCancel,
                     {descriptor->description, path, OpenFailureText(path, lastError)}) == mrCancel &&

@@ -697,20 +697,6 @@ void TZMStudio_Main::FreeBDE()
     TDataBaseCheck().FreeBDE();
 }
 
-namespace {
-
-// Another program holds the table's writer lock for longer than the interface may wait.
-bool HeldByAnotherWorkplace(const std::string& path)
-{
-    try {
-        return !paradox::WaitForWriter(ResolveStoredPath(path), InterfaceWaitLimitMs());
-    } catch (const std::exception&) {
-        return false;  // the check says what is wrong with it
-    }
-}
-
-}  // namespace
-
 bool TZMStudio_Main::VerifyDataBases()
 {
     bool yesToAll = false;
@@ -735,7 +721,8 @@ bool TZMStudio_Main::VerifyDataBases()
                 fs::create_directories(ResolveStoredPath(IncludeBackslash(StudioSettings.Report)), error);
             CreateTable(path, number);
         }
-        if (HeldByAnotherWorkplace(path)) {
+        const int result = CheckTableStructure(path, number);
+        if (result == TableHeldByAnother) {
             // Locked is not damaged: the table is checked at a later start, and this one goes on.
             MonitorSystemMessage(
                 "Таблица " + fs::path(ResolveStoredPath(path)).filename().string() +
@@ -743,7 +730,6 @@ bool TZMStudio_Main::VerifyDataBases()
                 true);
             continue;
         }
-        const int result = CheckTableStructure(path, number);
         if (result == 1 || result == 2) {
             Ask(result == 1 ? "Base_Error" : "Base_Update_Error", mtError, mbOKOnly, {descriptor->description});
             close();
