@@ -207,7 +207,6 @@ bool IsWithin(QWidget* window, QWidget* ancestor)
 
 std::optional<TErrorKind> DescribeError(std::exception_ptr error)
 {
-    const std::string file = "Ошибка чтения или записи файла";
     try {
         std::rethrow_exception(error);
     } catch (const EAbort&) {
@@ -217,12 +216,12 @@ std::optional<TErrorKind> DescribeError(std::exception_ptr error)
     } catch (const paradox::EParadoxError& e) {
         return TErrorKind{DatabaseErrorKind, e.what(), e.Cause(), e.Subject()};
     } catch (const EInOutError& e) {
-        return TErrorKind{file, e.what(), e.Cause(), e.Subject()};
+        return TErrorKind{FileErrorKind, e.what(), e.Cause(), e.Subject()};
     } catch (const std::filesystem::filesystem_error& e) {
         const bool fromSystem = e.code().category() == std::generic_category() ||
                                 e.code().category() == std::system_category();
         return TErrorKind{
-            file, e.what(),
+            FileErrorKind, e.what(),
             fromSystem ? FailureCauseOfErrno(e.code().value()) : TFailureCause::Unknown,
             e.path1().filename().string()};
     } catch (const std::bad_alloc&) {

@@ -65,6 +65,7 @@ struct TErrorKind {
 std::optional<TErrorKind> DescribeError(std::exception_ptr error);
 
 inline constexpr char DatabaseErrorKind[] = "Ошибка базы данных";
+inline constexpr char FileErrorKind[] = "Ошибка чтения или записи файла";
 
 // A cause in Russian, of a table (`table`) or else of a file, named by `subject` where one is
 // given: "таблица «REPORT.DB» занята другим рабочим местом"; empty for an unknown cause.

@@ -775,6 +775,6 @@ void SendReportErrorsTo(TErrorReport* report)
         return;
     }
     ReportErrorSink = [report](const std::string& text) {
-        report->Report(std::make_exception_ptr(EReportWrite(text)), "запись отчёта студии");
+        report->Report(TErrorKind{FileErrorKind, text}, "запись отчёта студии");
     };
 }

@@ -23,7 +23,6 @@
 #include <vector>
 
 #include "platform/rtl/DateTime.h"
-#include "platform/rtl/Exceptions.h"
 #include "shared/media/MediaFileRec.h"
 #include "shared/station/ReportCodes.h"
 
@@ -77,11 +76,6 @@ bool EnsureReportTable(int number, bool create, TDateTime date);
 // The rows waiting to be written (tests and the monitor look at them).
 const std::deque<TReportRecord>& ReportQueue();
 
-// A failure of the report writer as the error report shows it: what became of the rows, why.
-class EReportWrite : public EInOutError {
-public:
-    using EInOutError::EInOutError;
-};
 // Where the writer tells a failure (the text names the table, the cause and what became of
 // the rows); unset: only the work monitor hears of it.
 extern std::function<void(const std::string& text)> ReportErrorSink;
