@@ -191,23 +191,13 @@ void THourClock::RetryClocks()
             GetHour(fresh, host_.SpecialMode());
             // What the clock does at the hour's start (drop-in, minilist, the regions' time)
             // has passed; its name, kind and end govern from now on.
-            Current.ClockName = fresh.ClockName;
-            Current.ClockType = fresh.ClockType;
-            Current.HourEnd = fresh.HourEnd;
-            Current.AddShape = fresh.AddShape;
-            Current.GetDuty = fresh.GetDuty;
-            Current.NoClear = fresh.NoClear;
-            Current.MeetBefore = fresh.MeetBefore;
-            Current.MeetWait = fresh.MeetWait;
-            Current.AutoSNH = fresh.AutoSNH;
+            fresh.DropIn = Current.DropIn;
+            fresh.RunInfo = Current.RunInfo;
+            fresh.SRegion = Current.SRegion;
+            Current = fresh;
             currentUnread_ = false;
             HintInfoFormer(Current, "HU");
-            if (!Current.ClockName.empty()) {
-                TMediaFileRec element;
-                element.Title = ClockTitle();
-                element.Artist = std::to_string(Current.Hour);
-                host_.ReportEvent(2, element);
-            }
+            ReportClockStarted();
         }
     } catch (const std::exception& error) {
         clockRead_.Failed(error, CurrentClock().TickMs());
@@ -215,8 +205,16 @@ void THourClock::RetryClocks()
     }
     clockRead_.Succeeded();
     SendClockNames();
-    host_.SetRemoteValue("HC", Current.ClockName.empty() ? "-" : Current.ClockName.str());
-    host_.SetRemoteValue("HN", Next.ClockName.empty() ? "-" : Next.ClockName.str());
+}
+
+void THourClock::ReportClockStarted()
+{
+    if (Current.ClockName.empty())
+        return;
+    TMediaFileRec element;
+    element.Title = ClockTitle();
+    element.Artist = std::to_string(Current.Hour);
+    host_.ReportEvent(rtHourStart, element);
 }
 
 void THourClock::Run()
@@ -371,17 +369,10 @@ void THourClock::RunClock()
         Current.SRegion = false;
         host_.OutputDateTime(CurrentClock().NowDateTime());
     }
-    if (!Current.ClockName.empty()) {
-        TMediaFileRec element;
-        element.Title = ClockTitle();
-        element.Artist = std::to_string(Current.Hour);
-        host_.ReportEvent(2, element);
-    }
+    ReportClockStarted();
     if (OnNewHour)
         OnNewHour(hadPreviousHour_);
     SendClockNames();
-    host_.SetRemoteValue("HC", Current.ClockName.empty() ? "-" : Current.ClockName.str());
-    host_.SetRemoteValue("HN", Next.ClockName.empty() ? "-" : Next.ClockName.str());
 }
 
 void THourClock::SendClockNames()
@@ -395,6 +386,8 @@ void THourClock::SendClockNames()
     const double now = CurrentClock().NowDateTime();
     host_.OutputClockNames({{uint8_t(Current.ClockType), milliseconds(Current.HourEnd - now), Current.ClockName.str()},
                             {uint8_t(Next.ClockType), milliseconds(Next.HourEnd - Current.HourEnd), Next.ClockName.str()}});
+    host_.SetRemoteValue("HC", Current.ClockName.empty() ? "-" : Current.ClockName.str());
+    host_.SetRemoteValue("HN", Next.ClockName.empty() ? "-" : Next.ClockName.str());
 }
 
 int THourClock::SecondsLeft() const

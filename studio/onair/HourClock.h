@@ -133,7 +133,10 @@ private:
     void FinishClock();
     void RunClock();
     void ChangeHour(double now);
+    // Tells the modules and the remote line the current and next clocks.
     void SendClockNames();
+    // The report row of the hour's clock starting, for an hour that has one.
+    void ReportClockStarted();
     std::string ClockTitle() const;
 
     TOnAirHost& host_;
