@@ -333,8 +333,7 @@ void TErrorReport::Report(const TErrorKind& error, const std::string& source)
             ShowLater();
             return;
         }
-    const TReportedError reported{error.Kind, error.Text,  source,       Now(),
-                                  0,          error.Cause, error.Subject};
+    const TReportedError reported{error, source, Now(), 0};
     if (TakeLogTurn(error.Kind, source, CurrentClock().TickMs()))
         Log(LogLine(reported), reported.Time);
     if (errors_.size() < KeptErrors) {
@@ -409,9 +408,7 @@ std::string TErrorReport::MessageText() const
         const TReportedError& error = errors_[i];
         if (!text.empty())
             text += "\r\r";
-        text +=
-            error.Kind + ": " +
-            ShownErrorText({error.Kind, error.Text, error.Cause, error.Subject}, ShownTextLength);
+        text += error.Kind + ": " + ShownErrorText(error, ShownTextLength);
         if (!error.Source.empty())
             text += "\rГде: " + Shortened(error.Source, ShownTextLength);
         text += "\rВремя: " + FormatDateTime("dd.mm.yyyy hh:nn:ss", error.Time);

@@ -83,14 +83,10 @@ std::string EventSourceText(QObject* receiver, QEvent* event);
 // The station's error log of the program for the month of `time`.
 std::filesystem::path ErrorLogFile(TDateTime time);
 
-struct TReportedError {
-    std::string Kind;
-    std::string Text;
+struct TReportedError : TErrorKind {
     std::string Source;
     TDateTime Time = 0;    // the first time
     uint64_t Repeats = 0;  // the times it came again while the message was up
-    TFailureCause Cause = TFailureCause::Unknown;
-    std::string Subject;
 };
 
 class TErrorReport {

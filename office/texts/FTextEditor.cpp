@@ -260,8 +260,7 @@ TTextEditor::TTextEditor(QWidget* parent) : QWidget(parent)
         ShowWords();
     });
     connect(MemoTxt, &QTextEdit::currentCharFormatChanged, this, [this] { ShowSelectionStyle(); });
-    opening_ = new TTextOpening(
-        this, [this](TOpenedText text) { ShowOpened(std::move(text), openingPath_); });
+    opening_ = new TTextOpening(this, [this](TOpenedText text) { ShowOpened(std::move(text)); });
     SetEditing(false);
 }
 
@@ -379,7 +378,6 @@ void TTextEditor::OpenRow(int row)
     MemoTxt->setAcceptRichText(UpperExtension(path) != ".TXT");
     // A larger text is read into a document of its own off the window's thread and handed over
     // whole; the editor waits disabled meanwhile.
-    openingPath_ = path;
     opening_->Open(path, LookOf(*MemoTxt), OpenTextFile);
 }
 
@@ -388,8 +386,9 @@ bool TTextEditor::TextLoading() const
     return opening_->Busy();
 }
 
-void TTextEditor::ShowOpened(TOpenedText text, const std::string& path)
+void TTextEditor::ShowOpened(TOpenedText text)
 {
+    const std::string path = text.File.string();
     TTextEditorState& state = TextEditorState();
     if (!text.Document) {
         MemoTxt->setPlainText(Q("Ошибка: Файл " + path + " не открыт. " + text.Error));

@@ -83,11 +83,10 @@ private:
     void ShowSelectionStyle();
     void TextFindChange();
     void SetEditing(bool canEdit);
-    // Shows a text read for the path, or why it could not be opened.
-    void ShowOpened(TOpenedText text, const std::string& path);
+    // Shows a text read, or why its file could not be opened.
+    void ShowOpened(TOpenedText text);
 
     std::unique_ptr<TZMFolder> folder_;
     bool finding_ = false;
     TTextOpening* opening_;
-    std::string openingPath_;
 };

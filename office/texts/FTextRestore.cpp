@@ -105,7 +105,6 @@ void TFrTextRestore::Preview(int row)
     // Rich text when it reads as such, else plain text: the extension it gets back follows, so
     // the text is given back only once it is read (a larger one off the window's thread).
     BtnSave->setEnabled(false);
-    previewFile_ = file;
     preview_->Open(file, LookOf(*MemoTXT), OpenSetAsideFile);
 }
 
@@ -120,8 +119,7 @@ void TFrTextRestore::ShowPreview(TOpenedText text)
 {
     BtnSave->setEnabled(true);
     if (!text.Document) {
-        MemoTXT->setPlainText(
-            Q("Ошибка открытия файла " + previewFile_.string() + ": " + text.Error));
+        MemoTXT->setPlainText(Q("Ошибка открытия файла " + text.File.string() + ": " + text.Error));
         return;
     }
     previewRich_ = text.Rich;

@@ -33,7 +33,6 @@ private:
     void ShowPreview(TOpenedText text);
 
     std::string chosen_;
-    std::filesystem::path previewFile_;
     bool previewRich_ = false;
     TTextOpening* preview_;
 };

@@ -86,13 +86,17 @@ TTextOpening::~TTextOpening() = default;
 void TTextOpening::Open(const std::filesystem::path& file, const TTextLook& look, Read read)
 {
     Cancel();
+    auto readFile = [file, look, read = std::move(read)] {
+        TOpenedText text = read(file, look);
+        text.File = file;
+        return text;
+    };
     std::error_code error;
     if (std::filesystem::file_size(file, error) <= ReadAtOnceBytes && !error) {
-        shown_(read(file, look));
+        shown_(readFile());
         return;
     }
-    reading_ = std::make_unique<TOffThread<TOpenedText>>(
-        [file, look, read = std::move(read)] { return read(file, look); });
+    reading_ = std::make_unique<TOffThread<TOpenedText>>(std::move(readFile));
     timer_->start();
 }
 

@@ -41,6 +41,7 @@ struct TOpenedText {
     TWordCount Words;
     bool Rich = false;
     std::string Error;  // why the text cannot be opened; then there is no document
+    std::filesystem::path File;  // the file opened (set by the opening)
 };
 // Reads the text by its extension (see `LoadTextFile`) into a new document of the editor's
 // look, with undo off while it is filled.
