@@ -793,16 +793,16 @@ TTextRuns DocumentRuns(const QTextDocument& document)
     return runs;
 }
 
-void AppendRuns(QTextDocument& document, const TTextRuns& runs, size_t from, size_t to)
+void AppendRuns(QTextDocument& document, const TTextRuns& runs)
 {
     QTextCursor cursor(&document);
     cursor.movePosition(QTextCursor::End);
     cursor.beginEditBlock();
-    for (size_t i = from; i < std::min(to, runs.size()); ++i) {
-        for (int block = 0; block < runs[i].NewBlocks; ++block)
+    for (const TTextRun& run : runs) {
+        for (int block = 0; block < run.NewBlocks; ++block)
             cursor.insertBlock();
-        if (!runs[i].Text.isEmpty())
-            cursor.insertText(runs[i].Text, runs[i].Format);
+        if (!run.Text.isEmpty())
+            cursor.insertText(run.Text, run.Format);
     }
     cursor.endEditBlock();
 }
@@ -861,7 +861,7 @@ std::vector<std::string> RtfToDocument(std::string_view rtf, QTextDocument& docu
     std::vector<std::string> mended;
     const TTextRuns runs = RtfToRuns(rtf, DefaultHalfPointsOf(document), mended);
     document.clear();
-    AppendRuns(document, runs, 0, runs.size());
+    AppendRuns(document, runs);
     return mended;
 }
 
@@ -917,7 +917,7 @@ void PlainTextToDocument(std::string_view text, QTextDocument& document)
 {
     const TTextRuns runs = PlainTextToRuns(text);
     document.clear();
-    AppendRuns(document, runs, 0, runs.size());
+    AppendRuns(document, runs);
 }
 
 std::vector<std::string> LoadTextFile(const fs::path& file, QTextDocument& document)
@@ -975,4 +975,12 @@ void ShowTextDocument(QTextEdit& editor, std::unique_ptr<QTextDocument> document
     editor.setDocument(document.release());
     if (ours)
         previous->deleteLater();
+}
+
+bool ReadsAtOnce(const std::filesystem::path& file)
+{
+    // A size that cannot be known is a file whose reading fails at once too.
+    std::error_code error;
+    const auto size = std::filesystem::file_size(file, error);
+    return error || size <= ReadAtOnceBytes;
 }

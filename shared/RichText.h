@@ -50,8 +50,8 @@ TTextRuns PlainTextToRuns(std::string_view text);
 int DefaultHalfPointsOf(const QTextDocument& document);
 // The text of the document as runs, for another document to be filled from it.
 TTextRuns DocumentRuns(const QTextDocument& document);
-// Appends the runs from `from` up to `to` at the end of the document, in one edit.
-void AppendRuns(QTextDocument& document, const TTextRuns& runs, size_t from, size_t to);
+// Appends the runs at the end of the document, in one edit.
+void AppendRuns(QTextDocument& document, const TTextRuns& runs);
 
 // Fills a document with a text read before, a slice at a time, so that neither filling nor
 // laying out one slice holds the window long. A slice is whole paragraphs of at most
@@ -101,6 +101,8 @@ inline constexpr size_t MaxTextFileBytes = size_t(4) << 20;
 // Texts up to this size are read on the window's thread (a few milliseconds at most); larger
 // ones off it.
 inline constexpr size_t ReadAtOnceBytes = 64 * 1024;
+// Whether the text file is read on the window's thread.
+bool ReadsAtOnce(const std::filesystem::path& file);
 inline constexpr size_t MaxTextLines = 10000;
 inline constexpr size_t MaxFormatRuns = 20000;
 

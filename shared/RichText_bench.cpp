@@ -187,7 +187,7 @@ void BM_ShowWhole(benchmark::State& state)
         document->setUndoRedoEnabled(false);
         TTextRuns runs;
         refused = !Read(text, DefaultHalfPointsOf(*document), runs);
-        AppendRuns(*document, runs, 0, runs.size());
+        AppendRuns(*document, runs);
         read = static_cast<double>(whole.nsecsElapsed()) / 1e6;
         QElapsedTimer shown;
         shown.start();
@@ -229,7 +229,7 @@ void BM_FillAtOnce(benchmark::State& state)
         refused = !Read(text, DefaultHalfPointsOf(*edit.document()), runs);
         QElapsedTimer held;
         held.start();
-        AppendRuns(*edit.document(), runs, 0, runs.size());
+        AppendRuns(*edit.document(), runs);
         QApplication::processEvents();
         state.SetIterationTime(static_cast<double>(held.nsecsElapsed()) / 1e9);
     }
@@ -356,7 +356,7 @@ void BM_ParagraphAtTheLimit(benchmark::State& state)
         QElapsedTimer held;
         held.start();
         const double cpu = bench_ratio::ThreadCpuSeconds();
-        AppendRuns(*edit.document(), runs, 0, runs.size());
+        AppendRuns(*edit.document(), runs);
         QApplication::processEvents();
         cpuMs = (bench_ratio::ThreadCpuSeconds() - cpu) * 1e3;
         state.SetIterationTime(static_cast<double>(held.nsecsElapsed()) / 1e9);

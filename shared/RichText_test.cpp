@@ -498,7 +498,7 @@ TEST(RichText, PlainTextRunsAreItsLines)
     for (const auto& c : cases) {
         QTextDocument runs;
         const TTextRuns lines = PlainTextToRuns(c.text);
-        AppendRuns(runs, lines, 0, lines.size());
+        AppendRuns(runs, lines);
         EXPECT_EQ(runs.toPlainText().toStdString(), c.plain) << c.text;
         EXPECT_EQ(runs.blockCount(), c.blocks) << c.text;
     }

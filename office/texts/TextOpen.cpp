@@ -91,8 +91,7 @@ void TTextOpening::Open(const std::filesystem::path& file, const TTextLook& look
         text.File = file;
         return text;
     };
-    std::error_code error;
-    if (std::filesystem::file_size(file, error) <= ReadAtOnceBytes && !error) {
+    if (ReadsAtOnce(file)) {
         shown_(readFile());
         return;
     }

@@ -563,9 +563,7 @@ void TF_Text::ShowTextFile(const std::string& path)
     MemoTxt->document()->setUndoRedoEnabled(false);
     modified_ = false;
     const int halfPoints = DefaultHalfPointsOf(*MemoTxt->document());
-    std::error_code error;
-    const auto size = std::filesystem::file_size(path, error);
-    if (error || size <= ReadAtOnceBytes) {
+    if (ReadsAtOnce(path)) {
         Fill(ReadPresenterText(path, halfPoints));
         return;
     }

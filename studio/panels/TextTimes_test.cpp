@@ -156,7 +156,7 @@ std::string LoadPresenterText(const fs::path& file, QTextDocument& document)
 {
     const TPresenterText text = ReadPresenterText(file, DefaultHalfPointsOf(document));
     document.clear();
-    AppendRuns(document, text.Runs, 0, text.Runs.size());
+    AppendRuns(document, text.Runs);
     return text.Error;
 }
 
