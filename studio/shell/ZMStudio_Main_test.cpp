@@ -16,6 +16,7 @@
 
 #include "platform/audio/ClockOutputDevice.h"
 #include "platform/audio/ToneFiles.h"
+#include "platform/db/paradox/FailingFiles.h"
 #include "platform/db/sql/DB.h"
 #include "platform/db/sql/Query.h"
 #include "platform/ipc/IpcTestPeer.h"
@@ -811,4 +812,48 @@ TEST(ZMStudioMain, AStartStepThatFailsUnexpectedlyIsToldAndEndsTheStart)
     EXPECT_NE(window.CurrentStage(), &TZMStudio_Main::MainTimer_Run);
     // What the start brought up goes, as at the program's end.
     window.Shutdown();
+}
+
+// The studio ends while the disk of the reports folder is full: the report rows it could not
+// write (a detector's row and the exit row) are kept in the user's own data folder and the end
+// says how many; the next start brings them into the month's table and the kept file goes.
+TEST(ZMStudioMain, ReportRowsTheEndCouldNotWriteComeIntoTheTableAtTheNextStart)
+{
+    StudioHome home;
+    setenv("XDG_DATA_HOME", home.folder.file("user").c_str(), 1);
+    ScriptedDialogService dialogs;
+    ScopedDialogService scope(dialogs);
+    dialogs.Answer(mrYesToAll);
+    ClearStudioMonitor();
+    std::string report;
+    std::filesystem::path kept;
+    for (int start = 0; start < 2; ++start) {
+        TZMStudio_Main window({});
+        window.ScreenSize = [] { return QSize(1280, 1024); };
+        bool ended = false;
+        window.Terminate = [&] { ended = true; };
+        ASSERT_TRUE(RunUntil(
+            [&] { return window.CurrentStage() == &TZMStudio_Main::MainTimer_Tick || ended; }));
+        ASSERT_FALSE(ended);
+        if (start == 1) {
+            ASSERT_TRUE(RunUntil([&] { return !std::filesystem::exists(kept); }));
+            EXPECT_EQ(CountRows(report, rtDetector), 1);
+            EXPECT_EQ(CountRows(report, rtExit), 1) << "the first run's";
+            window.WMQueryEndSession();
+            break;
+        }
+        ASSERT_TRUE(RunUntil([&] { return ReportQueue().empty(); }));
+        report = GetRepTableName(kReportTable, Date());
+        kept = ReportKeptFolder() / ResolveStoredPath(ReportFallbackName(report)).filename();
+        paradox::testing::FailingFiles disk;
+        disk.FailWith(ENOSPC);
+        disk.FailOnlyUnder(home.folder.file("Report"));
+        ReportTextEvent(rtDetector, "while the disk was full", "");
+        window.WMQueryEndSession();
+        EXPECT_TRUE(ended);
+        EXPECT_TRUE(MonitorSaid("не записаны строки отчёта: 2.")) << NewestSystemMessage();
+        EXPECT_TRUE(std::filesystem::exists(kept));
+        EXPECT_EQ(CountRows(report, rtDetector), 0);
+    }
+    unsetenv("XDG_DATA_HOME");
 }
