@@ -814,6 +814,21 @@ TEST(ZMStudioMain, AStartStepThatFailsUnexpectedlyIsToldAndEndsTheStart)
     window.Shutdown();
 }
 
+namespace {
+
+// Runs the studio's start on a large enough screen until its main loop; false when the start
+// ended the program instead (`ended` tells the program's end from then on).
+bool RunIntoMainLoop(TZMStudio_Main& window, bool& ended)
+{
+    window.ScreenSize = [] { return QSize(1280, 1024); };
+    window.Terminate = [&ended] { ended = true; };
+    return RunUntil(
+               [&] { return window.CurrentStage() == &TZMStudio_Main::MainTimer_Tick || ended; }) &&
+           !ended;
+}
+
+}  // namespace
+
 // The studio ends while the disk of the reports folder is full: the report rows it could not
 // write (a detector's row and the exit row) are kept in the user's own data folder and the end
 // says how many; the next start brings them into the month's table and the kept file goes.
@@ -829,12 +844,8 @@ TEST(ZMStudioMain, ReportRowsTheEndCouldNotWriteComeIntoTheTableAtTheNextStart)
     std::filesystem::path kept;
     for (int start = 0; start < 2; ++start) {
         TZMStudio_Main window({});
-        window.ScreenSize = [] { return QSize(1280, 1024); };
         bool ended = false;
-        window.Terminate = [&] { ended = true; };
-        ASSERT_TRUE(RunUntil(
-            [&] { return window.CurrentStage() == &TZMStudio_Main::MainTimer_Tick || ended; }));
-        ASSERT_FALSE(ended);
+        ASSERT_TRUE(RunIntoMainLoop(window, ended));
         if (start == 1) {
             ASSERT_TRUE(RunUntil([&] { return !std::filesystem::exists(kept); }));
             EXPECT_EQ(CountRows(report, rtDetector), 1);
