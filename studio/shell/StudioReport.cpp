@@ -30,8 +30,8 @@
 #include "shared/ZMTDate.h"
 #include "shared/station/DataBase.h"
 #include "shared/station/RepTables.h"
+#include "shared/station/TablePaths.h"
 #include "studio/shell/StudioMonitor.h"
-#include "studio/shell/StudioSettings.h"
 
 namespace fs = std::filesystem;
 
@@ -100,6 +100,12 @@ fs::path OnDisk(const std::string& stored)
     return ResolveStoredPath(stored);
 }
 
+// The folder of the month tables, on disk.
+fs::path ReportsFolder()
+{
+    return OnDisk(IncludeBackslash(GetTableFolders().report));
+}
+
 std::string FileNameOf(const std::string& stored)
 {
     return "«" + OnDisk(stored).filename().string() + "»";
@@ -157,7 +163,7 @@ std::string MonthTableMissing(const std::string& name, int number, bool create, 
                "файла "
                "перенесутся в неё (при следующем запуске студии создаётся новая таблица месяца)";
     // A missing reports folder is made: rows must not be lost for want of a folder.
-    fs::create_directories(OnDisk(IncludeBackslash(StudioSettings.Report)), error);
+    fs::create_directories(ReportsFolder(), error);
     try {
         MakeTable(name, number);
     } catch (const std::exception& failure) {
@@ -328,10 +334,9 @@ bool IsMonthTextFile(const fs::path& file)
 std::vector<fs::path> TextFilesFound()
 {
     std::vector<fs::path> found;
-    if (StudioSettings.Report.empty())
+    if (GetTableFolders().report.empty())
         return found;
-    for (const fs::path& folder :
-         {OnDisk(IncludeBackslash(StudioSettings.Report)), ReportKeptFolder()}) {
+    for (const fs::path& folder : {ReportsFolder(), ReportKeptFolder()}) {
         std::vector<fs::path> files;
         std::error_code error;
         for (fs::directory_iterator it(folder, error), end; !error && it != end;
@@ -808,8 +813,8 @@ void FlushReports(bool skip)
 
 fs::path ReportKeptFolder()
 {
-    const fs::path reports = OnDisk(IncludeBackslash(StudioSettings.Report));
-    return UserDataFolder() / "ZMStudio" / "ReportRows" / reports.relative_path();
+    return UserDataFolder() / "ZMStudio" / "ReportRows" /
+           fs::absolute(ReportsFolder()).relative_path();
 }
 
 std::string ReportFallbackName(const std::string& tableName)

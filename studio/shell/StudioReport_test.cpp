@@ -53,8 +53,6 @@ class ReportWriterTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        // The user's own data folder, where the end keeps rows, is the test's.
-        setenv("XDG_DATA_HOME", station.folder().file("user").c_str(), 1);
         SetTableFolders({StudioSettings.Bases, StudioSettings.Report});
         CreateReportWriter();
     }
@@ -62,7 +60,6 @@ protected:
     {
         FreeReportWriter();
         ReportErrorSink = nullptr;
-        unsetenv("XDG_DATA_HOME");
     }
 
     std::string Table(const char* yymm) const { return station.folder().file(std::string("Report/Rep_") + yymm + ".db").string(); }

@@ -281,6 +281,8 @@ TEST(ZMStudioMain, RelayInformationIsDecodedFromItsByteLayouts)
 TEST(ZMStudioMain, RelayInformationGoesOnFromTheActiveSourceOnly)
 {
     StudioTestStation station;
+    // The rows it queues are written at its end: into this station's tables.
+    SetTableFolders({StudioSettings.Bases, StudioSettings.Report});
     CreateReportWriter();
     TZMStudio_Main window({});
     window.MainTimer->stop();
@@ -835,7 +837,6 @@ bool RunIntoMainLoop(TZMStudio_Main& window, bool& ended)
 TEST(ZMStudioMain, ReportRowsTheEndCouldNotWriteComeIntoTheTableAtTheNextStart)
 {
     StudioHome home;
-    setenv("XDG_DATA_HOME", home.folder.file("user").c_str(), 1);
     ScriptedDialogService dialogs;
     ScopedDialogService scope(dialogs);
     dialogs.Answer(mrYesToAll);
@@ -866,5 +867,4 @@ TEST(ZMStudioMain, ReportRowsTheEndCouldNotWriteComeIntoTheTableAtTheNextStart)
         EXPECT_TRUE(std::filesystem::exists(kept));
         EXPECT_EQ(CountRows(report, rtDetector), 0);
     }
-    unsetenv("XDG_DATA_HOME");
 }
