@@ -85,7 +85,8 @@ std::unique_ptr<TReportWriter> writer;
 std::string versionText = "1.0.0.0";
 // A fall-back file larger than this is not read into the table (it is no file of ours).
 constexpr uintmax_t FallbackReadLimit = 64u << 20;
-// Bytes of a text file one tick reads at most: some 500 rows of the longest texts.
+// Bytes of a text file one tick reads at most: a whole batch of the usual rows (some 390 rows
+// of the longest texts).
 constexpr size_t TextBatchBytes = 256u << 10;
 
 std::string Msg(const char* name, const char* fallback)
@@ -340,21 +341,26 @@ std::vector<fs::path> TextFilesFound()
         std::vector<fs::path> files;
         std::error_code error;
         for (fs::directory_iterator it(folder, error), end; !error && it != end;
-             it.increment(error))
-            if (IsMonthTextFile(it->path()) && it->is_regular_file(error))
+             it.increment(error)) {
+            std::error_code kind;
+            if (IsMonthTextFile(it->path()) && it->is_regular_file(kind))
                 files.push_back(it->path());
+        }
         std::sort(files.begin(), files.end());
         found.insert(found.end(), files.begin(), files.end());
     }
     return found;
 }
 
-// Rows went to the text file: the ticks bring them in.
+// Rows went to the text file: the ticks bring them in. A file listed already (found at the start
+// under another spelling of its path) is not listed twice, which would read its rows twice.
 void BringInLater(const fs::path& file)
 {
-    const bool listed =
-        std::any_of(writer->imports.begin(), writer->imports.end(),
-                    [&file](const TTextImport& import) { return import.file == file; });
+    const bool listed = std::any_of(
+        writer->imports.begin(), writer->imports.end(), [&file](const TTextImport& import) {
+            std::error_code error;
+            return import.file == file || fs::equivalent(import.file, file, error);
+        });
     if (!listed)
         writer->imports.push_back({file});
 }
@@ -729,9 +735,12 @@ void KeepQueuedRows()
         const std::vector<TReportRecord> rows = QueueHead(writer->queue.size());
         const std::string name = GetRepTableName(kReportTable, rows.front().Date);
         const std::string why = WriteTextLines(folder / FallbackFileOf(name).filename(), rows);
-        (why.empty() ? kept : lost) += rows.size();
-        if (!why.empty())
+        if (why.empty()) {
+            kept += rows.size();
+        } else {
+            lost += rows.size();
             failure = why;
+        }
         writer->queue.erase(writer->queue.begin(), writer->queue.begin() + rows.size());
     }
     std::string text =
