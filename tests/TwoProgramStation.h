@@ -67,6 +67,8 @@ public:
     {
         setenv("ZM_HOME", folder_.path().c_str(), 1);
         setenv("ZM_IPC_DIR", (folder_.path() / "ipc").c_str(), 1);
+        // The user's data folder, where the studio's end keeps report rows, is the station's.
+        setenv("XDG_DATA_HOME", (folder_.path() / "user").c_str(), 1);
         for (const char* name :
              {"MUSIC", "JINGLES", "PLAYBACK", "VOICE", "ADV", "BEATS", "ADVEMPTY"})
             std::filesystem::create_directories(Drive() / name);
@@ -106,6 +108,7 @@ public:
         SetTableFolders({});
         SetDriveTable({});
         ClearStoredPathCache();
+        unsetenv("XDG_DATA_HOME");
         unsetenv("ZM_IPC_DIR");
         unsetenv("ZM_HOME");
     }

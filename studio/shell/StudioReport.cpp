@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <set>
 #include <unordered_set>
@@ -21,6 +20,7 @@
 #include "platform/db/sql/SqlSession.h"
 #include "platform/os/UniqueFd.h"
 #include "platform/rtl/Format.h"
+#include "platform/rtl/ProgramFolder.h"
 #include "platform/rtl/StoredPath.h"
 #include "platform/rtl/Text.h"
 #include "shared/Engine.h"
@@ -30,14 +30,30 @@
 #include "shared/ZMTDate.h"
 #include "shared/station/DataBase.h"
 #include "shared/station/RepTables.h"
+#include "shared/station/TablePaths.h"
 #include "studio/shell/StudioMonitor.h"
-#include "studio/shell/StudioSettings.h"
 
 namespace fs = std::filesystem;
 
 std::function<void(const std::string& text)> ReportErrorSink;
 
 namespace {
+
+// A text file whose rows are being brought into the tables, a batch a tick.
+struct TTextImport {
+    fs::path file;
+    // Bytes read and done with: their rows are in the tables.
+    uint64_t offset = 0;
+    // The lines read that are no rows; they stay in the file.
+    std::string unreadable;
+    size_t rows = 0;
+    // After a failure it is tried again from this tick on; the failure told last.
+    uint64_t retryAt = 0;
+    std::string told;
+};
+
+// Signatures (second, code and title) of a table's rows.
+using TRowSignatures = std::unordered_multiset<std::string>;
 
 struct TReportWriter {
     std::deque<TReportRecord> queue;
@@ -54,16 +70,24 @@ struct TReportWriter {
     std::string told;
     // The month tables found in place: one gone later was moved or deleted.
     std::set<std::string> seenTables;
-    // Month tables whose fall-back file took rows that are not in the table yet.
-    std::set<std::string> fallbackPending;
-    // Month tables whose fall-back file was looked at since rows last went to it.
-    std::set<std::string> fallbackLooked;
+    // The month tables whose structure was checked.
+    std::set<std::string> checkedTables;
+    // The text files whose rows go into the tables, the one under way first.
+    std::deque<TTextImport> imports;
+    // The text rows this run brought into the tables: a text row that the table holds besides
+    // them is there already (a write that landed although it was reported failed, a
+    // bringing-in cut short by the program's end) and is not added twice. Forgotten once no
+    // text file is left.
+    TRowSignatures imported;
 };
 
 std::unique_ptr<TReportWriter> writer;
 std::string versionText = "1.0.0.0";
 // A fall-back file larger than this is not read into the table (it is no file of ours).
 constexpr uintmax_t FallbackReadLimit = 64u << 20;
+// Bytes of a text file one tick reads at most: a whole batch of the usual rows (some 390 rows
+// of the longest texts).
+constexpr size_t TextBatchBytes = 256u << 10;
 
 std::string Msg(const char* name, const char* fallback)
 {
@@ -75,6 +99,12 @@ std::string Msg(const char* name, const char* fallback)
 fs::path OnDisk(const std::string& stored)
 {
     return ResolveStoredPath(stored);
+}
+
+// The folder of the month tables, on disk.
+fs::path ReportsFolder()
+{
+    return OnDisk(IncludeBackslash(GetTableFolders().report));
 }
 
 std::string FileNameOf(const std::string& stored)
@@ -112,14 +142,16 @@ std::string CauseOf(const std::exception& failure, bool table = true)
 // Makes sure the month's table is in place: empty when it is, else why it is not. A table the
 // writer had and that is gone is not made again empty while the old one may be elsewhere: its
 // rows wait in the text file until it is back (a new run of the studio starts a new one).
-std::string MonthTableMissing(const std::string& name, int number, bool create)
+// With `check` a table found is brought to the catalogue's structure, once a run (a table
+// damaged since fails the write itself). The check reads the whole table: the rows brought in
+// from text files, a batch a tick, leave it to the rows of the air (a column the table lacks
+// is left blank meanwhile).
+std::string MonthTableMissing(const std::string& name, int number, bool create, bool check = true)
 {
     std::error_code error;
     if (fs::exists(OnDisk(name), error)) {
-        // Its structure is checked once a run; a table damaged since fails the write itself.
-        if (writer && writer->seenTables.count(name))
-            return {};
-        CheckTableStructure(name, number);
+        if (check && (!writer || writer->checkedTables.insert(name).second))
+            CheckTableStructure(name, number);
         if (writer)
             writer->seenTables.insert(name);
         return {};
@@ -132,15 +164,17 @@ std::string MonthTableMissing(const std::string& name, int number, bool create)
                "файла "
                "перенесутся в неё (при следующем запуске студии создаётся новая таблица месяца)";
     // A missing reports folder is made: rows must not be lost for want of a folder.
-    fs::create_directories(OnDisk(IncludeBackslash(StudioSettings.Report)), error);
+    fs::create_directories(ReportsFolder(), error);
     try {
         MakeTable(name, number);
     } catch (const std::exception& failure) {
         MonitorControlPoint(std::string("WriteReport: ") + failure.what());
         return "таблицу месяца не удалось создать: " + CauseOf(failure);
     }
-    if (writer)
+    if (writer) {
         writer->seenTables.insert(name);
+        writer->checkedTables.insert(name);
+    }
     return {};
 }
 
@@ -208,150 +242,67 @@ paradox::Record RecordOf(const TReportColumns& c, size_t fields, int64_t key,
     return record;
 }
 
-// Appends, in one statement, the rows of the fall-back file that the table does not hold yet
-// and then `rows`. The table's key is (FDate, FTime): a row whose moment is taken moves on by
-// a millisecond until its key is free, so two rows of one millisecond both land.
-void AppendRows(paradox::ParadoxTable& table, const std::vector<TReportRecord>& fromFile,
-                const std::vector<TReportRecord>& rows)
+// Appends `rows` in one statement. The table's key is (FDate, FTime): a row whose moment is
+// taken moves on by a millisecond until its key is free, so two rows of one millisecond both
+// land. Rows of a text file come with `imported`, the text rows this run brought in already:
+// a text row the table holds besides them is not added again.
+void AppendRows(paradox::ParadoxTable& table, const std::vector<TReportRecord>& rows,
+                TRowSignatures* imported)
 {
     const TReportColumns c(table);
     if (!c.date || !c.time)
         throw EDatabaseError(table.FilePath().filename().string() + ": no FDate or FTime column");
+    // The seconds of the text rows: only the table's rows of those seconds can be theirs.
+    std::unordered_set<int64_t> seconds;
+    if (imported)
+        for (const TReportRecord& r : rows)
+            seconds.insert(KeyOf(r) / 1000);
     paradox::WriteStatement write(table);
     const paradox::TableSnapshot& base = write.Base();
-    std::unordered_set<int64_t> taken;
-    std::unordered_multiset<std::string> held;
+    std::unordered_set<int64_t> keys;
+    keys.reserve(base.RecordCount() + rows.size());
+    TRowSignatures held;
     std::string text;
     for (size_t record = 0; record < base.RecordCount(); ++record) {
         const int64_t key =
             KeyOf(base.Get(record, *c.date).asInteger(), base.Get(record, *c.time).asInteger());
-        taken.insert(key);
-        if (!fromFile.empty() && c.type && c.name && base.GetAlpha(record, *c.name, text))
+        keys.insert(key);
+        if (seconds.count(key / 1000) && c.type && c.name && base.GetAlpha(record, *c.name, text))
             held.insert(Signature(key, int(base.Get(record, *c.type).asInteger()), text));
     }
-    auto append = [&](const TReportRecord& r) {
+    std::vector<std::string> appended;
+    TRowSignatures matched;
+    for (const TReportRecord& r : rows) {
+        if (imported) {
+            std::string signature = Signature(KeyOf(r), r.Code, CharLeft(r.Title, 64));
+            if (held.count(signature) > imported->count(signature) + matched.count(signature)) {
+                matched.insert(std::move(signature));
+                continue;
+            }
+            appended.push_back(std::move(signature));
+        }
         int64_t key = KeyOf(r);
-        for (int tries = 0; tries < 1000 && taken.count(key); ++tries)
+        for (int tries = 0; tries < 1000 && keys.count(key); ++tries)
             ++key;
-        taken.insert(key);
+        keys.insert(key);
         write.Append(RecordOf(c, base.Fields().size(), key, r));
-    };
-    for (const TReportRecord& r : fromFile) {
-        // A row the table has already (a write that landed although it was reported failed)
-        // is not added twice.
-        const auto found = held.find(Signature(KeyOf(r), r.Code, CharLeft(r.Title, 64)));
-        if (found != held.end())
-            held.erase(found);
-        else
-            append(r);
     }
-    for (const TReportRecord& r : rows)
-        append(r);
     write.Commit();
+    if (imported)
+        for (std::string& signature : appended)
+            imported->insert(std::move(signature));
 }
 
-// The rows of a month's fall-back file, and its lines that are no rows.
-struct TFallbackFile {
-    bool present = false;
-    std::vector<TReportRecord> rows;
-    std::string unreadable;
-};
-
-TFallbackFile ReadFallbackFile(const std::string& tableName)
-{
-    TFallbackFile file;
-    const fs::path path = OnDisk(ReportFallbackName(tableName));
-    std::error_code error;
-    const uintmax_t size = fs::file_size(path, error);
-    if (error || size == 0)
-        return file;
-    if (size > FallbackReadLimit)
-        throw EInOutError(path.string() + ": the file is too large to be the report's own");
-    std::ifstream in(path, std::ios::binary);
-    std::string text(static_cast<size_t>(size), '\0');
-    if (!in.read(text.data(), static_cast<std::streamsize>(size)))
-        throw EInOutError(path.string() + ": " + std::strerror(errno));
-    file.present = true;
-    size_t at = 0;
-    while (at < text.size()) {
-        size_t end = text.find('\n', at);
-        if (end == std::string::npos)
-            end = text.size();
-        const std::string_view line(text.data() + at, end - at);
-        at = end + 1;
-        if (Trim(line).empty())
-            continue;
-        if (auto row = ParseReportFallbackLine(line))
-            file.rows.push_back(std::move(*row));
-        else
-            file.unreadable.append(line).append("\n");
-    }
-    return file;
-}
-
-// After its rows are in the table: the fall-back file goes, or keeps only the lines that are
-// no rows (written beside it and put in its place, so that no row is ever in neither).
-void FinishFallbackFile(const std::string& tableName, const TFallbackFile& file)
-{
-    if (!file.present)
-        return;
-    const fs::path path = OnDisk(ReportFallbackName(tableName));
-    paradox::FileLayer& files = paradox::DefaultFiles();
-    if (file.unreadable.empty()) {
-        files.Remove(path);
-        return;
-    }
-    fs::path kept = path;
-    kept += ".part";
-    {
-        UniqueFd fd(::open(kept.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-        if (!fd)
-            throw EInOutError(kept.string() + ": " + std::strerror(errno));
-        files.Write(fd.get(), file.unreadable.data(), file.unreadable.size(), 0);
-        files.Sync(fd.get());
-    }
-    std::error_code error;
-    fs::rename(kept, path, error);
-    if (error)
-        throw EInOutError(path.string() + ": " + error.message());
-    MonitorSystemMessage(
-        "Report: lines of " + path.filename().string() + " that are no report rows stay in it",
-        true);
-}
-
-// Brings the month's fall-back rows and `rows` into its table. Empty when done, else why not.
-std::string WriteToTable(const std::string& name, const std::vector<TReportRecord>& rows)
+// Writes rows into the month's table: empty when done, else why not. Rows of a text file come
+// with the text rows brought in already.
+std::string WriteToTable(const std::string& name, const std::vector<TReportRecord>& rows,
+                         TRowSignatures* imported = nullptr)
 {
     try {
-        if (std::string missing = MonthTableMissing(name, kReportTable, true); !missing.empty())
+        if (std::string missing = MonthTableMissing(name, kReportTable, true, !imported);
+            !missing.empty())
             return missing;
-        TFallbackFile fromFile;
-        const bool look = !writer->fallbackLooked.count(name);
-        try {
-            if (look)
-                fromFile = ReadFallbackFile(name);
-        } catch (const std::exception& failure) {
-            // A text file that cannot be read stays as it is and keeps no row from the table.
-            MonitorSystemMessage(std::string("Report: ") + failure.what(), true);
-        }
-        AppendRows(*SqlSession::Current().SharedTable(ResolveTablePath(name)), fromFile.rows, rows);
-        if (look) {
-            try {
-                FinishFallbackFile(name, fromFile);
-            } catch (const std::exception& failure) {
-                // Its rows are in the table now; read again later, they are not added twice.
-                MonitorSystemMessage(std::string("Report: ") + failure.what(), true);
-                return {};
-            }
-            writer->fallbackLooked.insert(name);
-            writer->fallbackPending.erase(name);
-            if (!fromFile.rows.empty())
-                MonitorSystemMessage("Report: " + std::to_string(fromFile.rows.size()) +
-                                         " rows of " +
-                                         OnDisk(ReportFallbackName(name)).filename().string() +
-                                         " brought into the table",
-                                     false);
-        }
+        AppendRows(*SqlSession::Current().SharedTable(ResolveTablePath(name)), rows, imported);
         return {};
     } catch (const std::exception& failure) {
         MonitorControlPoint(std::string("WriteReport: ") + failure.what());
@@ -359,10 +310,209 @@ std::string WriteToTable(const std::string& name, const std::vector<TReportRecor
     }
 }
 
-// The rows appended to the fall-back file in one write; a write cut short (a disk that filled
-// up) is taken back, so that the file holds whole lines. Empty when done, else why not.
-std::string WriteFallbackLines(const std::string& tableName,
-                               const std::vector<TReportRecord>& rows);
+// The rows appended to a text file in one write; a write cut short (a disk that filled up) is
+// taken back, so that the file holds whole lines. Empty when done, else why not.
+std::string WriteTextLines(const fs::path& file, const std::vector<TReportRecord>& rows);
+
+// The month's text file beside its table, on disk.
+fs::path FallbackFileOf(const std::string& tableName)
+{
+    return OnDisk(ReportFallbackName(tableName));
+}
+
+// Whether a file's name is that of a month's text file ("Rep_2512.TXT", letters of any case).
+bool IsMonthTextFile(const fs::path& file)
+{
+    const std::string name = file.filename().string();
+    return name.size() == 12 && SameText(name.substr(0, 4), "Rep_") &&
+           std::all_of(name.begin() + 4, name.begin() + 8,
+                       [](char c) { return c >= '0' && c <= '9'; }) &&
+           SameText(name.substr(8), ".TXT");
+}
+
+// The text files whose rows wait for their tables: every month's file beside the tables and
+// the files the program's end kept, each folder's in the order of their months.
+std::vector<fs::path> TextFilesFound()
+{
+    std::vector<fs::path> found;
+    if (GetTableFolders().report.empty())
+        return found;
+    for (const fs::path& folder : {ReportsFolder(), ReportKeptFolder()}) {
+        std::vector<fs::path> files;
+        std::error_code error;
+        for (fs::directory_iterator it(folder, error), end; !error && it != end;
+             it.increment(error)) {
+            std::error_code kind;
+            if (IsMonthTextFile(it->path()) && it->is_regular_file(kind))
+                files.push_back(it->path());
+        }
+        std::sort(files.begin(), files.end());
+        found.insert(found.end(), files.begin(), files.end());
+    }
+    return found;
+}
+
+// Rows went to the text file: the ticks bring them in. A file listed already (found at the start
+// under another spelling of its path) is not listed twice, which would read its rows twice.
+void BringInLater(const fs::path& file)
+{
+    const bool listed = std::any_of(
+        writer->imports.begin(), writer->imports.end(), [&file](const TTextImport& import) {
+            std::error_code error;
+            return import.file == file || fs::equivalent(import.file, file, error);
+        });
+    if (!listed)
+        writer->imports.push_back({file});
+}
+
+// The next rows of a text file from where its bringing-in stands: at most `most` rows, all of
+// one month, and the bytes read for them, with the lines among them that are no rows.
+struct TTextBatch {
+    std::vector<TReportRecord> rows;
+    std::string unreadable;
+    uint64_t from = 0;
+    uint64_t bytes = 0;
+    bool atEnd = false;  // nothing is left in the file after it
+};
+
+TTextBatch ReadTextBatch(const TTextImport& import, size_t most)
+{
+    UniqueFd fd(::open(import.file.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd)
+        throw EInOutError(import.file.string() + ": " + std::strerror(errno),
+                          FailureCauseOfErrno(errno));
+    struct stat status {};
+    if (::fstat(fd.get(), &status) != 0)
+        throw EInOutError(import.file.string() + ": " + std::strerror(errno),
+                          FailureCauseOfErrno(errno));
+    if (static_cast<uintmax_t>(status.st_size) > FallbackReadLimit)
+        throw EInOutError(import.file.string() + ": the file is too large to be the report's own");
+    TTextBatch batch;
+    // A file made anew since it was read from (taken away and written again) is read whole.
+    batch.from = import.offset <= static_cast<uint64_t>(status.st_size) ? import.offset : 0;
+    std::string text(TextBatchBytes, '\0');
+    text.resize(paradox::ReadFileAt(fd.get(), text.data(), text.size(), batch.from));
+    const bool lastPart = text.size() < TextBatchBytes;
+    std::string month;
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos && !lastPart) {
+            // A line longer than a whole read is no row: it stays in the file, read in parts.
+            if (at == 0) {
+                batch.unreadable = text;
+                at = text.size();
+            }
+            break;
+        }
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string_view line(text.data() + at, end - at);
+        if (std::optional<TReportRecord> row = ParseReportFallbackLine(line)) {
+            const std::string table = GetRepTableName(kReportTable, row->Date);
+            if (batch.rows.size() == most || (!batch.rows.empty() && table != month))
+                break;
+            month = table;
+            batch.rows.push_back(std::move(*row));
+        } else if (!Trim(line).empty()) {
+            batch.unreadable.append(line).append("\n");
+        }
+        at = std::min(end + 1, text.size());
+    }
+    batch.bytes = at;
+    batch.atEnd = lastPart && at == text.size();
+    return batch;
+}
+
+// Once its rows are in the tables: the text file goes, or keeps only the lines that are no
+// rows (written beside it and put in its place, so that no row is ever in neither).
+void FinishTextFile(const TTextImport& import)
+{
+    paradox::FileLayer& files = paradox::DefaultFiles();
+    if (import.unreadable.empty()) {
+        files.Remove(import.file);
+        return;
+    }
+    fs::path kept = import.file;
+    kept += ".part";
+    {
+        UniqueFd fd(::open(kept.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+        if (!fd)
+            throw EInOutError(kept.string() + ": " + std::strerror(errno));
+        files.Write(fd.get(), import.unreadable.data(), import.unreadable.size(), 0);
+        files.Sync(fd.get());
+    }
+    std::error_code error;
+    fs::rename(kept, import.file, error);
+    if (error)
+        throw EInOutError(import.file.string() + ": " + error.message());
+    MonitorSystemMessage("Report: lines of " + import.file.filename().string() +
+                             " that are no report rows stay in it",
+                         true);
+}
+
+// Brings the next batch of a text file's rows into the table of their month: at most `most`
+// rows, from the first file that is due. Returns how many rows it read; a failure leaves them
+// in the file, tried again later, while the other files go on.
+size_t BringInTextRows(size_t most)
+{
+    const uint64_t now = TickCount64();
+    for (auto import = writer->imports.begin(); import != writer->imports.end();) {
+        if (now < import->retryAt) {
+            ++import;
+            continue;
+        }
+        TTextBatch batch;
+        try {
+            batch = ReadTextBatch(*import, most);
+        } catch (const std::exception& failure) {
+            // A file that is gone has nothing left to bring in; one that cannot be read stays
+            // as it is and keeps no row from the tables.
+            if (FailureCauseOf(failure) != TFailureCause::Missing)
+                MonitorSystemMessage(std::string("Report: ") + failure.what(), true);
+            import = writer->imports.erase(import);
+            continue;
+        }
+        if (!batch.rows.empty()) {
+            const std::string table = GetRepTableName(kReportTable, batch.rows.front().Date);
+            const std::string failure = WriteToTable(table, batch.rows, &writer->imported);
+            if (!failure.empty()) {
+                import->retryAt = now + ReportRetryMs;
+                if (failure != import->told) {
+                    import->told = failure;
+                    MonitorSystemMessage("Report: rows of " + import->file.string() + " wait for " +
+                                             FileNameOf(table) + ": " + failure,
+                                         true);
+                }
+                return 0;
+            }
+        }
+        import->told.clear();
+        if (batch.from < import->offset)
+            import->unreadable.clear();
+        import->offset = batch.from + batch.bytes;
+        import->unreadable += batch.unreadable;
+        import->rows += batch.rows.size();
+        if (batch.atEnd) {
+            const TTextImport done = std::move(*import);
+            writer->imports.erase(import);
+            if (writer->imports.empty())
+                writer->imported.clear();
+            try {
+                FinishTextFile(done);
+            } catch (const std::exception& failure) {
+                // Its rows are in the tables; read again later, they are not added twice.
+                MonitorSystemMessage(std::string("Report: ") + failure.what(), true);
+            }
+            if (done.rows > 0)
+                MonitorSystemMessage("Report: " + std::to_string(done.rows) + " rows of " +
+                                         done.file.string() + " brought into the report tables",
+                                     false);
+        }
+        return batch.rows.size();
+    }
+    return 0;
+}
 
 } // namespace
 
@@ -386,18 +536,6 @@ int ReportCodeOfKind(uint16_t kind)
     case etFreeBlock: return rtFreeBlock;
     default: return -1;
     }
-}
-
-void CreateReportWriter()
-{
-    writer = std::make_unique<TReportWriter>();
-    if (Lang)
-        Lang->LoadSection("Reports", writer->texts);
-}
-
-void FreeReportWriter()
-{
-    writer.reset();
 }
 
 bool ReportWriterExists()
@@ -515,39 +653,43 @@ struct TWriteOutcome {
     std::string fileCause;
 };
 
-TWriteOutcome WriteQueueHead()
+// The queue's first rows, at most `most`, all of the first row's month: the next month's rows
+// go into another table.
+std::vector<TReportRecord> QueueHead(size_t most)
 {
-    TWriteOutcome outcome;
-    if (!writer || writer->queue.empty())
-        return outcome;
-    // The rows of the first row's month; the next month's rows wait for the next flush.
-    const std::string name = GetRepTableName(kReportTable, writer->queue.front().Date);
     std::vector<TReportRecord> rows;
+    if (writer->queue.empty())
+        return rows;
+    const std::string name = GetRepTableName(kReportTable, writer->queue.front().Date);
     for (const TReportRecord& row : writer->queue) {
-        if (rows.size() == ReportRowsPerFlush || GetRepTableName(kReportTable, row.Date) != name)
+        if (rows.size() == most || GetRepTableName(kReportTable, row.Date) != name)
             break;
         rows.push_back(row);
     }
+    return rows;
+}
+
+TWriteOutcome WriteQueueHead()
+{
+    TWriteOutcome outcome;
+    const std::vector<TReportRecord> rows = QueueHead(ReportRowsPerFlush);
+    if (rows.empty())
+        return outcome;
+    const std::string name = GetRepTableName(kReportTable, rows.front().Date);
     outcome.table = name;
     outcome.rows = rows.size();
     outcome.tableCause = WriteToTable(name, rows);
-    if (outcome.tableCause.empty()) {
-        writer->queue.erase(writer->queue.begin(), writer->queue.begin() + rows.size());
-        // The fault is over: the rows other months' files took go to their tables too.
-        for (const std::string& pending : std::set(writer->fallbackPending))
-            if (pending != name)
-                WriteToTable(pending, {});
-        return outcome;
-    }
-    outcome.fileCause = WriteFallbackLines(name, rows);
-    if (!outcome.fileCause.empty()) {
-        outcome.fate = TWriteOutcome::Kept;
-        return outcome;
+    if (!outcome.tableCause.empty()) {
+        const fs::path file = FallbackFileOf(name);
+        outcome.fileCause = WriteTextLines(file, rows);
+        if (!outcome.fileCause.empty()) {
+            outcome.fate = TWriteOutcome::Kept;
+            return outcome;
+        }
+        BringInLater(file);
+        outcome.fate = TWriteOutcome::SavedToText;
     }
     writer->queue.erase(writer->queue.begin(), writer->queue.begin() + rows.size());
-    writer->fallbackPending.insert(name);
-    writer->fallbackLooked.erase(name);
-    outcome.fate = TWriteOutcome::SavedToText;
     return outcome;
 }
 
@@ -567,7 +709,8 @@ std::string OutcomeText(const TWriteOutcome& outcome)
            outcome.fileCause + ".\rСтроки ждут в памяти студии (не больше " +
            std::to_string(ReportQueueLimit) +
            ") и будут записаны, как только запись снова станет возможной; при выходе из программы "
-           "они пропадут.";
+           "они сохраняются в папке «" +
+           ReportKeptFolder().string() + "» и переносятся в таблицы при следующем запуске студии.";
 }
 
 void Tell(const std::string& text)
@@ -577,34 +720,95 @@ void Tell(const std::string& text)
         ReportErrorSink(text);
 }
 
+// The program's end: the rows still queued could go nowhere. They are kept in the month's
+// file of the kept folder, and the user is told how many rows were not written and where
+// they are, or that they are lost.
+void KeepQueuedRows()
+{
+    const fs::path folder = ReportKeptFolder();
+    std::error_code error;
+    fs::create_directories(folder, error);
+    size_t kept = 0;
+    size_t lost = 0;
+    std::string failure;
+    while (!writer->queue.empty()) {
+        const std::vector<TReportRecord> rows = QueueHead(writer->queue.size());
+        const std::string name = GetRepTableName(kReportTable, rows.front().Date);
+        const std::string why = WriteTextLines(folder / FallbackFileOf(name).filename(), rows);
+        if (why.empty()) {
+            kept += rows.size();
+        } else {
+            lost += rows.size();
+            failure = why;
+        }
+        writer->queue.erase(writer->queue.begin(), writer->queue.begin() + rows.size());
+    }
+    std::string text =
+        Msg("Error_Record_Exit", "При выходе из программы не записаны строки отчёта:") + " " +
+        std::to_string(kept + lost) + ".";
+    if (kept > 0)
+        text += "\rСтроки (" + std::to_string(kept) + ") сохранены в папке «" + folder.string() +
+                "» и будут перенесены в таблицы отчётов при следующем запуске студии.";
+    if (lost > 0)
+        text += "\rСтроки (" + std::to_string(lost) +
+                ") потеряны: их не удалось сохранить и в папке «" + folder.string() +
+                "»: " + failure + ".";
+    Tell(text);
+}
+
 }  // namespace
+
+void CreateReportWriter()
+{
+    writer = std::make_unique<TReportWriter>();
+    if (Lang)
+        Lang->LoadSection("Reports", writer->texts);
+    for (fs::path& file : TextFilesFound())
+        writer->imports.push_back({std::move(file)});
+}
+
+void FreeReportWriter()
+{
+    if (writer && !writer->queue.empty()) {
+        FlushReports(false);
+        if (!writer->queue.empty())
+            KeepQueuedRows();
+    }
+    writer.reset();
+}
 
 void FlushReports(bool skip)
 {
     if (!writer || (skip && writer->busy))
         return;
+    writer->busy = true;
     // After a failure the tick leaves the rows queued until the retry is due; the last flush
     // at the program's end tries at once.
-    if (skip && TickCount64() < writer->retryAt)
-        return;
-    writer->busy = true;
-    // The tick writes one batch; the last flush writes batch after batch until the queue is
-    // empty or a batch can go nowhere, since the rows left then go with the writer.
-    TWriteOutcome outcome = WriteQueueHead();
-    while (!skip && outcome.fate != TWriteOutcome::Kept && !writer->queue.empty())
+    const uint64_t now = TickCount64();
+    TWriteOutcome outcome;
+    if (!skip || now >= writer->retryAt) {
+        // The tick writes one batch; the last flush writes batch after batch until the queue
+        // is empty or a batch can go nowhere.
         outcome = WriteQueueHead();
-    if (outcome.fate == TWriteOutcome::Written) {
-        writer->retryAt = 0;
-        writer->told.clear();
-    } else {
-        writer->retryAt = TickCount64() + ReportRetryMs;
-        const std::string state =
-            std::to_string(outcome.fate) + outcome.table + outcome.tableCause + outcome.fileCause;
-        if (state != writer->told) {
-            writer->told = state;
-            Tell(OutcomeText(outcome));
+        while (!skip && outcome.fate != TWriteOutcome::Kept && !writer->queue.empty())
+            outcome = WriteQueueHead();
+        if (outcome.fate == TWriteOutcome::Written) {
+            writer->retryAt = 0;
+            writer->told.clear();
+        } else {
+            writer->retryAt = now + ReportRetryMs;
+            const std::string state = std::to_string(outcome.fate) + outcome.table +
+                                      outcome.tableCause + outcome.fileCause;
+            if (state != writer->told) {
+                writer->told = state;
+                Tell(OutcomeText(outcome));
+            }
         }
     }
+    // The rest of the tick's rows come from the text files; the program's end leaves them to
+    // the next start.
+    if (skip && outcome.fate == TWriteOutcome::Written && outcome.rows < ReportRowsPerFlush)
+        BringInTextRows(ReportRowsPerFlush - outcome.rows);
     if (writer->dropped > writer->droppedTold) {
         Tell(Msg("Error_Record_Lost",
                  "Строки отчёта потеряны: очередь незаписанных строк заполнена.") +
@@ -614,6 +818,12 @@ void FlushReports(bool skip)
         writer->droppedTold = writer->dropped;
     }
     writer->busy = false;
+}
+
+fs::path ReportKeptFolder()
+{
+    return UserDataFolder() / "ZMStudio" / "ReportRows" /
+           fs::absolute(ReportsFolder()).relative_path();
 }
 
 std::string ReportFallbackName(const std::string& tableName)
@@ -648,9 +858,8 @@ std::string FallbackLine(const TReportRecord& r)
     return line + '\t' + ShortestNumber(r.Size) + "\r\n";
 }
 
-std::string WriteFallbackLines(const std::string& tableName, const std::vector<TReportRecord>& rows)
+std::string WriteTextLines(const fs::path& file, const std::vector<TReportRecord>& rows)
 {
-    const fs::path file = OnDisk(ReportFallbackName(tableName));
     UniqueFd fd(::open(file.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC));
     const bool made = !fd && errno == ENOENT;
     if (made)
@@ -687,7 +896,7 @@ std::string WriteFallbackLines(const std::string& tableName, const std::vector<T
 
 bool WriteReportFallback(const std::string& tableName, const TReportRecord& r)
 {
-    return WriteFallbackLines(tableName, {r}).empty();
+    return WriteTextLines(FallbackFileOf(tableName), {r}).empty();
 }
 
 std::optional<TReportRecord> ParseReportFallbackLine(std::string_view line)

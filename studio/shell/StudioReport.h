@@ -8,14 +8,17 @@
 // A row leaves the queue only once it is written: into the table, or, when the table cannot
 // be written (locked by another workplace, no access, disk full, damaged), into the text file
 // beside it ("Rep_YYMM.TXT"). Rows that can go nowhere stay queued (up to ReportQueueLimit)
-// and the tick tries again every ReportRetryMs. The text file's rows are brought into the
-// table by the first write that reaches it again, so the office's reports see them. A month's
-// table that the studio had and that is gone (moved or deleted) is not made again empty while
-// the studio runs: its rows go to the text file until it is back. Every failure is told once
-// through ReportErrorSink, with what became of the rows and why.
+// and the tick tries again every ReportRetryMs; those still queued when the writer goes (the
+// program's end) are kept in ReportKeptFolder and the end tells how many. The ticks bring the
+// rows of every month's text file and of the kept files into the tables, each row into the
+// table of its own month and each once, a batch a tick, so the office's reports see them. A
+// month's table that the studio had and that is gone (moved or deleted) is not made again
+// empty while the studio runs: its rows go to the text file until it is back. Every failure
+// is told once through ReportErrorSink, with what became of the rows and why.
 
 #include <cstdint>
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -39,7 +42,10 @@ struct TReportRecord {
 // The code a played element of that kind is reported under; -1 for kinds that are not.
 int ReportCodeOfKind(uint16_t kind);
 
+// Makes the writer and finds the text files whose rows the ticks bring into the tables.
 void CreateReportWriter();
+// Writes the rows still queued; those that can go nowhere are kept in ReportKeptFolder for
+// the next start, and how many is told (or how many were lost when even that failed).
 void FreeReportWriter();
 bool ReportWriterExists();
 // The program's version text for the start row ("1.0.0.0").
@@ -47,7 +53,8 @@ void SetReportVersionText(const std::string& text);
 
 // Rows kept while they can be written nowhere (weeks of air); rows beyond are lost and told.
 inline constexpr size_t ReportQueueLimit = 20000;
-// Rows one flush writes at most, so that a long queue is written over several ticks.
+// Rows one tick writes at most, the queue's and the text files' together, so that a long
+// queue or a long text file is written over several ticks.
 inline constexpr size_t ReportRowsPerFlush = 500;
 // After a failed write the tick tries again this much later (program clock, ms).
 inline constexpr uint64_t ReportRetryMs = 10000;
@@ -56,8 +63,9 @@ void ReportEvent(uint8_t code, TMediaFileRec& element);
 void ReportPlayedElement(TMediaFileRec& element);
 void ReportTextEvent(uint8_t code, const std::string& title, const std::string& artist);
 // Writes the queue and tells a failure. With `skip` (the main tick) one batch of rows is
-// written, and nothing happens while a flush is already running or before a failed write's
-// retry is due; without it (the program's end) the whole queue that can be written is.
+// written and the rest of the tick's rows are brought in from the text files; nothing happens
+// while a flush is already running, and neither is tried again before a failure's retry is
+// due. Without it (the program's end) the whole queue that can be written is.
 void FlushReports(bool skip);
 // One line of the fall-back file beside the table; false when the file cannot be written.
 bool WriteReportFallback(const std::string& tableName, const TReportRecord& record);
@@ -65,6 +73,11 @@ bool WriteReportFallback(const std::string& tableName, const TReportRecord& reco
 std::optional<TReportRecord> ParseReportFallbackLine(std::string_view line);
 // The fall-back file of a table: its name with ".TXT" in place of ".db".
 std::string ReportFallbackName(const std::string& tableName);
+// Where the rows that could go nowhere at the program's end are kept, a text file a month as
+// beside the tables: in the user's own data folder, which a full or unwritable reports folder
+// does not take with it, below the reports folder's own path, so that the rows go back to the
+// tables of the station they came from.
+std::filesystem::path ReportKeptFolder();
 
 // The rows of the report table from the moment `from` to the end of its day, in time order:
 // date, time, code, title and artist. Empty when there is no table or it cannot be read (the

@@ -13,12 +13,14 @@
 #include "platform/db/paradox/ParadoxTable.h"
 #include "platform/db/sql/Query.h"
 #include "platform/os/UniqueFd.h"
+#include "platform/rtl/Format.h"
 #include "platform/testing/LockingChild.h"
 #include "shared/ErrorReport.h"
 #include "shared/station/DataBase.h"
 #include "shared/station/RepTables.h"
 #include "shared/station/StationTables.h"
 #include "studio/shell/StudioMonitor.h"
+#include "studio/shell/StudioTableWaits.h"
 #include "studio/shell/StudioTestStation.h"
 
 namespace {
@@ -71,10 +73,10 @@ protected:
         ReportTextEvent(rtDetector, title, "");
         FlushReports(true);
     }
-    // The titles of the table's rows in time order.
-    std::vector<std::string> Titles()
+    // The titles of the month's table's rows in time order.
+    std::vector<std::string> Titles(const char* yymm = "2512")
     {
-        std::vector<ReportRow> rows = ReadRows(Table("2512"));
+        std::vector<ReportRow> rows = ReadRows(Table(yymm));
         std::stable_sort(rows.begin(), rows.end(), [](const ReportRow& a, const ReportRow& b) {
             return a.date * MSecsPerDay + a.time < b.date * MSecsPerDay + b.time;
         });
@@ -571,4 +573,164 @@ TEST_F(ReportWriterTest, AMonthsTableMovedAwayIsNotMadeAgainEmpty)
     QueueAt(10, 0, 0, "back");
     EXPECT_EQ(Titles(), (std::vector<std::string>{"first", "while away", "back"}));
     EXPECT_FALSE(std::filesystem::exists(TextFile()));
+}
+
+namespace {
+
+// A line of a text file beside the tables: a song of the moment.
+std::string TextLine(TDateTime moment, const std::string& title)
+{
+    return FormatDateTime("dd.mm.yy hh:nn:ss", moment) + "\t4\t" + title +
+           "\tИсполнитель\tАльбом\tПоп\t\t\t\t\t180\r\n";
+}
+
+int CountRows(const std::string& table, const char* where)
+{
+    TQuery query;
+    query.SQL.Add("SELECT COUNT(*) AS N, COUNT(DISTINCT FName) AS D FROM \"" + table + "\" WHERE " +
+                  where);
+    query.Open();
+    const int rows = query.FieldByName("N").AsInteger();
+    EXPECT_EQ(query.FieldByName("D").AsInteger(), rows) << "a row brought in twice";
+    return rows;
+}
+
+}  // namespace
+
+// The program's end with rows that can go nowhere (the disk of the reports folder is full):
+// the end keeps them in the user's own data folder and says how many; the next start brings
+// each into the table of its own month, once.
+TEST_F(ReportWriterTest, RowsTheEndCouldWriteNowhereAreKeptAndBroughtInAtTheNextStart)
+{
+    Listen();
+    const TDateTime from = EncodeDate(2025, 12, 31) + EncodeTime(23, 59, 0, 0);
+    {
+        paradox::testing::FailingFiles disk;
+        disk.FailWith(ENOSPC);
+        disk.FailOnlyUnder(station.folder().file("Report"));
+        // A row a second from 23:59:00 to 00:00:59, then the exit row, as the end writes it.
+        for (int i = 0; i < 120; ++i) {
+            station.clock().SetNow(from + i / 86400.0);
+            ReportTextEvent(rtDetector, "row " + std::to_string(i), "");
+            FlushReports(true);
+        }
+        ReportTextEvent(rtExit, "", "");
+        FlushReports(false);
+        FreeReportWriter();
+    }
+    ASSERT_FALSE(told.empty());
+    EXPECT_TRUE(Says(told.back(), "не записаны строки отчёта: 121.")) << told.back();
+    EXPECT_TRUE(Says(told.back(), ReportKeptFolder().string())) << told.back();
+    EXPECT_TRUE(std::filesystem::exists(ReportKeptFolder() / "Rep_2512.TXT"));
+    EXPECT_TRUE(std::filesystem::exists(ReportKeptFolder() / "Rep_2601.TXT"));
+    EXPECT_FALSE(std::filesystem::exists(TextFile())) << "the full disk took no line";
+
+    // The next start, and one more: each row is in its month's table once.
+    for (int start = 0; start < 2; ++start) {
+        CreateReportWriter();
+        for (int tick = 0; tick < 3; ++tick) {
+            station.clock().Advance(20);
+            FlushReports(true);
+        }
+        EXPECT_EQ(CountRows(Table("2512"), "FType = 20"), 60);
+        EXPECT_EQ(CountRows(Table("2601"), "FType = 20"), 60);
+        EXPECT_EQ(CountRows(Table("2601"), "FType = 1"), 1) << "the exit row";
+        EXPECT_FALSE(std::filesystem::exists(ReportKeptFolder() / "Rep_2512.TXT"));
+        EXPECT_FALSE(std::filesystem::exists(ReportKeptFolder() / "Rep_2601.TXT"));
+    }
+}
+
+// With the user's own folder as full as the reports folder the rows are lost: the end says how
+// many.
+TEST_F(ReportWriterTest, RowsTheEndCannotKeepAnywhereAreToldLost)
+{
+    Listen();
+    paradox::testing::FailingFiles disk;
+    disk.FailWith(ENOSPC);
+    for (int i = 0; i < 3; ++i)
+        ReportTextEvent(rtDetector, "row " + std::to_string(i), "");
+    FreeReportWriter();
+    ASSERT_FALSE(told.empty());
+    EXPECT_TRUE(Says(told.back(), "не записаны строки отчёта: 3.")) << told.back();
+    EXPECT_TRUE(Says(told.back(), "Строки (3) потеряны")) << told.back();
+    EXPECT_TRUE(Says(told.back(), "на диске нет места")) << told.back();
+    EXPECT_FALSE(std::filesystem::exists(ReportKeptFolder() / "Rep_2512.TXT"));
+}
+
+// A start in the new month finds last month's text file and this month's: each row goes into
+// the table of its own month, whichever file holds it, also while last month's table was held
+// by another workplace for a while; the lines that are no rows, however long, stay whole.
+TEST_F(ReportWriterTest, EveryMonthsTextFileIsBroughtIntoTheTablesOfItsRowsMonths)
+{
+    station.clock().SetNow(EncodeDate(2025, 11, 30) + EncodeTime(23, 0, 0, 0));
+    ReportTextEvent(rtDetector, "in the table", "");
+    FlushReports(true);
+    const TDateTime evening = EncodeDate(2025, 11, 30);
+    station.folder().write("Report/Rep_2511.TXT",
+                           TextLine(evening + EncodeTime(23, 10, 0, 0), "november 1") +
+                               TextLine(evening + EncodeTime(23, 20, 0, 0), "november 2"));
+    const std::string noRows = "no row\r\n" + std::string(300000, 'x') + "\r\n";
+    station.folder().write(
+        "Report/Rep_2512.TXT",
+        TextLine(evening + EncodeTime(23, 30, 0, 0), "november 3") +
+            TextLine(EncodeDate(2025, 12, 1) + EncodeTime(0, 10, 0, 0), "december 1") + noRows);
+    station.clock().SetNow(EncodeDate(2025, 12, 1) + EncodeTime(9, 0, 0, 0));
+    CreateReportWriter();  // the studio starts again in the new month
+    ReportTextEvent(rtDetector, "on air", "");
+    auto ticks = [this](int count) {
+        for (int tick = 0; tick < count; ++tick) {
+            const TTickTableWaits waits;
+            station.clock().Advance(20);
+            FlushReports(true);
+        }
+    };
+    {
+        LockingChild office(Table("2511"), F_WRLCK);
+        ASSERT_TRUE(office.locked());
+        ticks(3);
+        EXPECT_EQ(ReadWholeFile(station.folder().file("Report/Rep_2511.TXT")),
+                  TextLine(evening + EncodeTime(23, 10, 0, 0), "november 1") +
+                      TextLine(evening + EncodeTime(23, 20, 0, 0), "november 2"));
+    }
+    station.clock().Advance(ReportRetryMs);
+    ticks(6);
+    EXPECT_EQ(Titles("2511"),
+              (std::vector<std::string>{"in the table", "november 1", "november 2", "november 3"}));
+    EXPECT_EQ(Titles("2512"), (std::vector<std::string>{"december 1", "on air"}));
+    EXPECT_FALSE(std::filesystem::exists(station.folder().file("Report/Rep_2511.TXT")));
+    EXPECT_EQ(ReadWholeFile(TextFile()), noRows);
+}
+
+// A long text file comes into the table a batch a tick, never more rows in one tick than
+// ReportRowsPerFlush with the air's own; a start in the middle (the studio ended and started
+// again) goes on bringing it in without a row twice.
+TEST_F(ReportWriterTest, ALongTextFileIsBroughtInABatchATickEachRowOnce)
+{
+    constexpr int rows = 5000;
+    std::string text;
+    for (int i = 0; i < rows; ++i)
+        text += TextLine(EncodeDate(2025, 12, 1) + i / 1440.0, "Песня номер " + std::to_string(i));
+    station.folder().write("Report/Rep_2512.TXT", text);
+    CreateReportWriter();
+    int written = 0;
+    int ticks = 0;
+    auto tick = [&] {
+        station.clock().Advance(20);
+        ReportTextEvent(rtDetector, "air " + std::to_string(ticks), "");
+        FlushReports(true);
+        ++ticks;
+        const int now = CountRows(Table("2512"), "1 = 1");
+        EXPECT_LE(now - written, int(ReportRowsPerFlush)) << "tick " << ticks;
+        written = now;
+    };
+    for (int i = 0; i < 3; ++i)
+        tick();
+    EXPECT_GT(written, 3) << "text rows came in";
+    CreateReportWriter();  // the studio ended and started again
+    while (std::filesystem::exists(TextFile()) && ticks < 100)
+        tick();
+    EXPECT_FALSE(std::filesystem::exists(TextFile()));
+    EXPECT_GE(ticks, rows / int(ReportRowsPerFlush));
+    EXPECT_EQ(CountRows(Table("2512"), "FType = 4"), rows);
+    EXPECT_EQ(CountRows(Table("2512"), "FType = 20"), ticks);
 }

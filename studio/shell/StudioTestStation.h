@@ -23,8 +23,10 @@ public:
     explicit StudioTestStation(const std::string& settings = "")
         : clock_(EncodeDate(2025, 12, 14) + EncodeTime(10, 0, 0, 0)), scope_(clock_)
     {
-        // The registry stand-in lives in the test's folder, never in the user's own.
+        // The registry stand-in and the user's data folder (where the report writer keeps rows
+        // at the end) live in the test's folder, never in the user's own.
         setenv("ZM_REGISTRY_DIR", folder_.file("registry").c_str(), 1);
+        setenv("XDG_DATA_HOME", folder_.file("user").c_str(), 1);
         for (const char* folder : {"Bases", "Report", "Plugins"})
             std::filesystem::create_directories(folder_.file(folder));
         ProductIniPath = folder_.file("Zelmora.ini").string();
@@ -39,6 +41,7 @@ public:
     ~StudioTestStation()
     {
         unsetenv("ZM_REGISTRY_DIR");
+        unsetenv("XDG_DATA_HOME");
         CloseStationIni();
         StudioSettings = TStudioSettings{};
     }
@@ -64,8 +67,10 @@ public:
     {
         const std::string root = folder.path().string();
         setenv("ZM_HOME", root.c_str(), 1);
-        // The registry stand-in lives in the test's folder, never in the user's own.
+        // The registry stand-in and the user's data folder live in the test's folder, never in
+        // the user's own.
         setenv("ZM_REGISTRY_DIR", folder.file("registry").c_str(), 1);
+        setenv("XDG_DATA_HOME", folder.file("user").c_str(), 1);
         setenv("ZM_IPC_DIR", folder.file("ipc").c_str(), 1);
         folder.write("Zelmora.ini", "[RadioNames]\nDemo=Demo.ini\n" + productExtra);
         folder.write("Demo.ini", "[Settings]\nAir_Device=memory\nUse_Listen=0\nPlugins=" + root +
@@ -78,6 +83,7 @@ public:
     {
         unsetenv("ZM_HOME");
         unsetenv("ZM_REGISTRY_DIR");
+        unsetenv("XDG_DATA_HOME");
         unsetenv("ZM_IPC_DIR");
         CloseStationIni();
         ZMIni = TZMIni{};

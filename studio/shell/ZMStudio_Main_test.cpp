@@ -16,6 +16,7 @@
 
 #include "platform/audio/ClockOutputDevice.h"
 #include "platform/audio/ToneFiles.h"
+#include "platform/db/paradox/FailingFiles.h"
 #include "platform/db/sql/DB.h"
 #include "platform/db/sql/Query.h"
 #include "platform/ipc/IpcTestPeer.h"
@@ -280,6 +281,8 @@ TEST(ZMStudioMain, RelayInformationIsDecodedFromItsByteLayouts)
 TEST(ZMStudioMain, RelayInformationGoesOnFromTheActiveSourceOnly)
 {
     StudioTestStation station;
+    // The rows it queues are written at its end: into this station's tables.
+    SetTableFolders({StudioSettings.Bases, StudioSettings.Report});
     CreateReportWriter();
     TZMStudio_Main window({});
     window.MainTimer->stop();
@@ -811,4 +814,57 @@ TEST(ZMStudioMain, AStartStepThatFailsUnexpectedlyIsToldAndEndsTheStart)
     EXPECT_NE(window.CurrentStage(), &TZMStudio_Main::MainTimer_Run);
     // What the start brought up goes, as at the program's end.
     window.Shutdown();
+}
+
+namespace {
+
+// Runs the studio's start on a large enough screen until its main loop; false when the start
+// ended the program instead (`ended` tells the program's end from then on).
+bool RunIntoMainLoop(TZMStudio_Main& window, bool& ended)
+{
+    window.ScreenSize = [] { return QSize(1280, 1024); };
+    window.Terminate = [&ended] { ended = true; };
+    return RunUntil(
+               [&] { return window.CurrentStage() == &TZMStudio_Main::MainTimer_Tick || ended; }) &&
+           !ended;
+}
+
+}  // namespace
+
+// The studio ends while the disk of the reports folder is full: the report rows it could not
+// write (a detector's row and the exit row) are kept in the user's own data folder and the end
+// says how many; the next start brings them into the month's table and the kept file goes.
+TEST(ZMStudioMain, ReportRowsTheEndCouldNotWriteComeIntoTheTableAtTheNextStart)
+{
+    StudioHome home;
+    ScriptedDialogService dialogs;
+    ScopedDialogService scope(dialogs);
+    dialogs.Answer(mrYesToAll);
+    ClearStudioMonitor();
+    std::string report;
+    std::filesystem::path kept;
+    for (int start = 0; start < 2; ++start) {
+        TZMStudio_Main window({});
+        bool ended = false;
+        ASSERT_TRUE(RunIntoMainLoop(window, ended));
+        if (start == 1) {
+            ASSERT_TRUE(RunUntil([&] { return !std::filesystem::exists(kept); }));
+            EXPECT_EQ(CountRows(report, rtDetector), 1);
+            EXPECT_EQ(CountRows(report, rtExit), 1) << "the first run's";
+            window.WMQueryEndSession();
+            break;
+        }
+        ASSERT_TRUE(RunUntil([&] { return ReportQueue().empty(); }));
+        report = GetRepTableName(kReportTable, Date());
+        kept = ReportKeptFolder() / ResolveStoredPath(ReportFallbackName(report)).filename();
+        paradox::testing::FailingFiles disk;
+        disk.FailWith(ENOSPC);
+        disk.FailOnlyUnder(home.folder.file("Report"));
+        ReportTextEvent(rtDetector, "while the disk was full", "");
+        window.WMQueryEndSession();
+        EXPECT_TRUE(ended);
+        EXPECT_TRUE(MonitorSaid("не записаны строки отчёта: 2.")) << NewestSystemMessage();
+        EXPECT_TRUE(std::filesystem::exists(kept));
+        EXPECT_EQ(CountRows(report, rtDetector), 0);
+    }
 }
