@@ -34,6 +34,8 @@ TBackupResult BackupTables(const std::function<void()>& step);
 
 // "Backup.ini" of a weekday folder.
 inline constexpr const char* BackupIniName = "Backup.ini";
+// Its section of the settings the copies carry (those of AdvCost's prices).
+inline constexpr const char* BackupSettingsSection = "Settings";
 
 // Where the archive check stands after reading "LastBackupBases" of ZM.ini.
 struct TArchiveState {
