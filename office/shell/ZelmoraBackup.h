@@ -29,7 +29,8 @@ struct TBackupResult {
 // table was copied, records the backup in "Backup.ini" there and in "ZM.ini" of the database
 // folder. `step` runs before each table is copied (the launcher's help line grows a dot). A
 // table that cannot be copied keeps its previous copy, the others are still copied, and the
-// previous record stays.
+// previous record stays. The settings a copy carries (SettingsCarriedBy) go into "Backup.ini"
+// with it.
 TBackupResult BackupTables(const std::function<void()>& step);
 
 // "Backup.ini" of a weekday folder.
