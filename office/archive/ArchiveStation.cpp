@@ -5,6 +5,8 @@
 #include <system_error>
 
 #include "office/shell/OfficeSettings.h"
+#include "office/shell/ZelmoraBackup.h"
+#include "platform/rtl/Format.h"
 #include "platform/rtl/IniFile.h"
 #include "platform/rtl/StoredPath.h"
 #include "platform/rtl/Text.h"
@@ -12,6 +14,15 @@
 #include "shared/station/StationTables.h"
 
 namespace fs = std::filesystem;
+
+namespace {
+
+bool TickedForArchive(const std::vector<bool>& ticked, int number)
+{
+    return IsArchivedTable(number) && static_cast<size_t>(number) < ticked.size() && ticked[number];
+}
+
+}  // namespace
 
 bool IsArchivedTable(int number)
 {
@@ -24,8 +35,7 @@ std::vector<fs::path> ArchivedTableFiles(const fs::path& basesFolder,
 {
     std::vector<fs::path> files;
     for (int number = 0; number < kTableCount; ++number) {
-        if (!IsArchivedTable(number) || static_cast<size_t>(number) >= ticked.size() ||
-            !ticked[number])
+        if (!TickedForArchive(ticked, number))
             continue;
         // The programs find a table by its name in any letter case; so does the archive.
         files.push_back(
@@ -89,6 +99,42 @@ std::vector<TRestorePoint> ReadBackupPoints(const fs::path& basesFolder)
     std::sort(points.begin(), points.end(),
               [](const TRestorePoint& a, const TRestorePoint& b) { return a.Made > b.Made; });
     return points;
+}
+
+TCarriedSettings SettingsCarriedWith(const std::vector<bool>& ticked)
+{
+    TCarriedSettings settings;
+    for (int number = 0; number < kTableCount; ++number)
+        if (TickedForArchive(ticked, number))
+            settings.merge(SettingsCarriedBy(number));
+    return settings;
+}
+
+TCarriedSettings BackupCarriedSettings(const fs::path& backupFolder)
+{
+    TCarriedSettings settings;
+    TIniFile ini(backupFolder / BackupIniName);
+    for (const std::string& name : ini.ReadSection(BackupSettingsSection))
+        settings[name] = ini.ReadString(BackupSettingsSection, name, "");
+    return settings;
+}
+
+std::string PutBackCarriedSettings(const std::vector<std::string>& restored,
+                                   const TCarriedSettings& carried)
+{
+    const std::string prices = AnsiUpperCase(GetTableDescriptor(kAdvCostTable)->name + ".db");
+    const bool pricesRestored =
+        std::any_of(restored.begin(), restored.end(),
+                    [&](const std::string& file) { return AnsiUpperCase(file) == prices; });
+    // Prices that follow no rate bill the same by any rate: only a station that converts its
+    // prices by the rate needs the one they stood at.
+    if (!pricesRestored || PutBackPricesRate(carried) || !OfficeSettings.UseRate)
+        return {};
+    return Format(
+        "Цены сеток расценок восстановлены из копии, в которой не записан курс у.е. этих цен "
+        "(она сделана прежней версией программы). Курс у.е. оставлен прежним, %.2f: проверьте "
+        "его и цены на странице «Расценки рекламы» прежде, чем менять курс.",
+        {RateCents(OfficeSettings.Rate)});
 }
 
 std::string CatalogueStructureProblem(const std::string& file,

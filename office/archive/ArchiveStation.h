@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "office/shell/ExchangeRate.h"
 #include "platform/db/paradox/ParadoxTable.h"
 #include "platform/rtl/DateTime.h"
 
@@ -41,6 +42,19 @@ std::vector<TRestorePoint> ReadRestorePoints(const std::filesystem::path& folder
 // folder's name and when it was made), newest first; a record whose date and time do not
 // read is left out. Their folders lie in "Backup" of the database folder.
 std::vector<TRestorePoint> ReadBackupPoints(const std::filesystem::path& basesFolder);
+
+// The settings an archive of the ticked tables carries: with AdvCost, the exchange rate its
+// prices stand at and whether they follow it.
+TCarriedSettings SettingsCarriedWith(const std::vector<bool>& ticked);
+// What a daily backup's folder carries ("Backup.ini", section "Settings"); nothing when the
+// backup was made by an earlier version.
+TCarriedSettings BackupCarriedSettings(const std::filesystem::path& backupFolder);
+// After a restore of the table files `restored` (the folder's names): puts back the settings
+// the restored state carried with them. What to warn the user of when AdvCost came back without
+// the rate its prices stood at while the station's prices follow one; empty otherwise. Throws
+// when the station ini cannot be written.
+std::string PutBackCarriedSettings(const std::vector<std::string>& restored,
+                                   const TCarriedSettings& carried);
 
 // Empty when the archived table is one of the catalogue and every column of it is known to
 // the catalogue; else the reason (a table or column of a newer structure).

@@ -18,6 +18,7 @@
 #include "office/archive/TableArchive.h"
 #include "office/shell/OfficeSettings.h"
 #include "office/shell/OfficeTypes.h"
+#include "office/shell/Zelmora.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/StoredPath.h"
 #include "platform/rtl/Text.h"
@@ -378,7 +379,8 @@ bool TArhForm::ExportBase()
     const fs::path zip = ArchiveFileFor(ArchiveFolderOf(bases), Now());
     bool sound = false;
     try {
-        WriteTableArchive(ArchivedTableFiles(bases, ticked), zip, ProgressWindow());
+        WriteTableArchive(ArchivedTableFiles(bases, ticked), zip, ProgressWindow(),
+                          SettingsCarriedWith(ticked));
         const TArchiveCheck check =
             CheckTableArchive(zip, CatalogueStructureProblem, ProgressWindow());
         CloseProgress();
@@ -458,16 +460,36 @@ void TArhForm::SBRestoreClick()
                         mbOKOnly);
         return;
     }
+    // The other windows go before the tables they read: one left open would show, bill or
+    // save back rows of the tables the restore replaced.
+    if (const QWidget* open = CloseWorkWindows(this)) {
+        DataBaseMessage(
+            "Окно «" + open->windowTitle().toStdString() + "» не закрыто. Базы не восстановлены.",
+            mtWarning, mbOKOnly);
+        return;
+    }
+    TArchiveRestore restored;
     try {
         if (archive)
-            RestoreTableArchive(file, DatabaseFolderOnDisk(), CatalogueStructureProblem,
-                                ProgressWindow());
+            restored = RestoreTableArchive(file, DatabaseFolderOnDisk(), CatalogueStructureProblem,
+                                           ProgressWindow());
         else
-            RestoreTableFolder(file, DatabaseFolderOnDisk());
+            restored = {RestoreTableFolder(file, DatabaseFolderOnDisk()),
+                        BackupCarriedSettings(file)};
     } catch (const Exception& failure) {
         CloseProgress();
         DataBaseMessage(failure.message(), mtError, mbOKOnly);
         return;
+    }
+    // The restored prices come with the rate they stood at.
+    std::string warning;
+    TMsgDlgType warningType = mtWarning;
+    try {
+        warning = PutBackCarriedSettings(restored.Tables, restored.Settings);
+    } catch (const std::exception& failure) {
+        warning =
+            std::string("Курс у.е. восстановленных цен не записан в настройки: ") + failure.what();
+        warningType = mtError;
     }
     // Tables the archive lacked are created and older structures brought up to date.
     ShowProgress("Проверка баз данных", 0);
@@ -476,6 +498,8 @@ void TArhForm::SBRestoreClick()
     check.VerifyDataBases();
     CloseProgress();
     UpdateFragmentes();
+    if (!warning.empty())
+        DataBaseMessage(warning, warningType, mbOKOnly);
     DataBaseMessage("Восстановление выполнено!", mtInformation, mbOKOnly);
 }
 

@@ -4,7 +4,8 @@
 // database folder's "Archive" folder and checks it at once; "Обслуживание" checks that the
 // element tables' media files exist; "Синхронизация с PG" opens the import from the outside
 // music scheduler; "Восстановление баз" lists the archives, checks one, and restores the
-// tables from it. Non-modal, one at a time.
+// tables from it once the other windows have closed, with the exchange rate its prices stood
+// at. Non-modal, one at a time.
 
 #include <QWidget>
 

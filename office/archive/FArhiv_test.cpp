@@ -9,10 +9,13 @@
 
 #include "office/archive/ArchiveStation.h"
 #include "office/archive/FArhiv.h"
+#include "office/archive/WorkWindowTestSupport.h"
+#include "office/shell/ExchangeRate.h"
 #include "office/shell/OfficeTypes.h"
 #include "office/shell/ShellTestStation.h"
 #include "office/shell/ZelmoraBackup.h"
 #include "platform/db/paradox/ParadoxTable.h"
+#include "platform/rtl/IniFile.h"
 #include "shared/station/DataBaseCheck.h"
 #include "shared/station/StationTables.h"
 
@@ -50,6 +53,27 @@ protected:
         st.Commit();
     }
 
+    // Restores the first restore point of the kind (an archive or a daily backup), confirmed.
+    void Restore(TArhForm& form, bool archive)
+    {
+        form.ReadRestores();
+        for (int row = 0; row < form.ListRestore->count(); ++row)
+            if (form.ListRestore->item(row)->data(Qt::UserRole + 1).toBool() == archive) {
+                form.ListRestore->setCurrentRow(row);
+                break;
+            }
+        station.dialogs.Answer(mrYes);
+        form.SBRestore->click();
+    }
+
+    std::vector<std::string> Told() const
+    {
+        std::vector<std::string> texts;
+        for (const auto& asked : station.dialogs.asked())
+            texts.push_back(asked.message.text);
+        return texts;
+    }
+
     ShellTestStation station;
     fs::path bases;
 };
@@ -83,6 +107,84 @@ TEST_F(ArchiveWindow, AnArchiveIsMadeCheckedAndRestored)
               std::string::npos);
     EXPECT_EQ(station.dialogs.asked()[1].message.text, "Восстановление выполнено!");
     EXPECT_EQ(Songs(), 1u);
+}
+
+// A window that read the tables before the restore is gone before the tables are replaced, so
+// that it neither shows nor saves back what it read; the one that keeps its user's unsaved work
+// keeps the tables as they are.
+TEST_F(ArchiveWindow, TheOtherWindowsCloseBeforeTheirTablesAreRestored)
+{
+    TArhForm form;
+    AddSong();
+    form.SBExport->click();
+    AddSong();
+    AddSong();
+    TSavingWindow card(bases / "BaseSong.db", "Карточка");
+    station.dialogs.clear();
+    Restore(form, true);
+    EXPECT_FALSE(card.isVisible());
+    EXPECT_EQ(Songs(), 1u) << "a window's save went into the restored table";
+    EXPECT_EQ(Told().back(), "Восстановление выполнено!");
+
+    AddSong();
+    TSavingWindow kept(bases / "BaseSong.db", "Медиаплан");
+    kept.Refuse = true;
+    station.dialogs.clear();
+    Restore(form, true);
+    EXPECT_TRUE(kept.isVisible());
+    EXPECT_EQ(Songs(), 2u);
+    EXPECT_EQ(Told().back(), "Окно «Медиаплан» не закрыто. Базы не восстановлены.");
+    kept.Refuse = false;
+}
+
+// The rate changed from 25 to 50 after the state was saved: its prices come back with 25 and
+// the tick "по курсу у.е." as they stood, from an archive and from a daily backup alike.
+TEST_F(ArchiveWindow, RestoredPricesComeBackWithTheRateTheyStoodAt)
+{
+    for (const bool archive : {true, false}) {
+        SCOPED_TRACE(archive ? "archive" : "daily backup");
+        TArhForm form;
+        StoreRate(25);
+        OfficeSettings.UseRate = true;
+        if (archive)
+            ASSERT_TRUE(form.ExportBase());
+        else
+            ASSERT_TRUE(BackupTables({}).Recorded);
+        StoreRate(50);
+        OfficeSettings.UseRate = false;
+        station.dialogs.clear();
+        Restore(form, archive);
+        EXPECT_EQ(Told(), (std::vector<std::string>{Told().front(), "Восстановление выполнено!"}));
+        EXPECT_EQ(OfficeSettings.Rate, 25);
+        EXPECT_TRUE(OfficeSettings.UseRate);
+        TIniFile ini(ZMIni.IniFileName);
+        EXPECT_EQ(ini.ReadFloat("Settings", "Rate", 0), 25);
+        EXPECT_TRUE(ini.ReadBool("Settings", "UseRate", false));
+    }
+}
+
+// A backup an earlier version made carries no rate: the rate stays, and a station whose prices
+// follow it is told to look at both.
+TEST_F(ArchiveWindow, PricesFromAStateWithoutTheirRateAreToldOf)
+{
+    TArhForm form;
+    ASSERT_TRUE(BackupTables({}).Recorded);
+    const fs::path day = ReadBackupPoints(bases).front().File;
+    TIniFile(day / BackupIniName).EraseSection(BackupSettingsSection);
+    StoreRate(50);
+    OfficeSettings.UseRate = true;
+    station.dialogs.clear();
+    Restore(form, false);
+    ASSERT_EQ(Told().size(), 3u);
+    EXPECT_NE(Told()[1].find("не записан курс у.е."), std::string::npos) << Told()[1];
+    EXPECT_NE(Told()[1].find("50.00"), std::string::npos) << Told()[1];
+    EXPECT_EQ(OfficeSettings.Rate, 50);
+    EXPECT_TRUE(OfficeSettings.UseRate);
+
+    OfficeSettings.UseRate = false;
+    station.dialogs.clear();
+    Restore(form, false);
+    EXPECT_EQ(Told().size(), 2u) << "prices that follow no rate bill the same by any";
 }
 
 TEST_F(ArchiveWindow, ADamagedArchiveIsToldAndNotRestored)

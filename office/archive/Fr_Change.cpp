@@ -18,6 +18,7 @@
 #include "office/archive/FR_ExpText.h"
 #include "office/shell/OfficeSettings.h"
 #include "office/shell/OfficeTypes.h"
+#include "office/shell/Zelmora.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/StoredPath.h"
 #include "platform/rtl/Text.h"
@@ -247,8 +248,15 @@ void TFrmChange::Import(TExchangeKind kind)
     if (!Ask("Загрузить базы из папки обмена? Базы этого компьютера будут заменены."))
         return;
     const fs::path remote = ResolveStoredPath(EPath->text().toStdString());
-    if (CheckExists(remote, kind))
-        CopyFiles(remote, DatabaseFolderOnDisk(), kind);
+    if (CheckExists(remote, kind)) {
+        // The other windows go before the tables they read, as for a restore.
+        if (const QWidget* open = CloseWorkWindows(this))
+            DataBaseMessage(
+                "Окно «" + open->windowTitle().toStdString() + "» не закрыто. Базы не загружены.",
+                mtWarning, mbOKOnly);
+        else
+            CopyFiles(remote, DatabaseFolderOnDisk(), kind);
+    }
     // Missing tables are made and older structures brought up to date.
     ShowProgress("Проверка баз данных", 0);
     TDataBaseCheck check;

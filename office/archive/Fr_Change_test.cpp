@@ -5,6 +5,7 @@
 #include <QPushButton>
 
 #include "office/archive/Fr_Change.h"
+#include "office/archive/WorkWindowTestSupport.h"
 #include "office/shell/ShellTestStation.h"
 #include "platform/db/paradox/ParadoxTable.h"
 #include "platform/rtl/StoredPath.h"
@@ -31,6 +32,12 @@ protected:
         TDataBaseCheck check;
         ASSERT_TRUE(check.VerifyDataBases());
         station.dialogs.clear();
+    }
+
+    size_t Songs() const
+    {
+        return paradox::ParadoxTable::Open(bases / "BaseSong.db", {paradox::OpenMode::ReadOnly})
+            ->RecordCount();
     }
 
     ShellTestStation station;
@@ -89,6 +96,35 @@ TEST_F(ExchangeWindow, AnExportReachesTheRemoteFolderAndAnImportCanBeStopped)
     window.SBZ1->click();
     ASSERT_EQ(station.dialogs.asked().size(), 1u);
     EXPECT_NE(station.dialogs.asked()[0].message.text.find("Архив сохранён"), std::string::npos);
+}
+
+// The windows that read the tables go before an import replaces them, as before a restore; one
+// that keeps its user's unsaved work keeps the tables as they are.
+TEST_F(ExchangeWindow, AnImportClosesTheOtherWindowsFirst)
+{
+    TFrmChange window;
+    station.dialogs.Answer(mrYes);
+    window.SBE1->click();
+    TSavingWindow card(bases / "BaseSong.db", "Библиотека");
+    station.dialogs.clear();
+    station.dialogs.Answer(mrYes);
+    window.SBI1->click();
+    EXPECT_FALSE(card.isVisible());
+    EXPECT_EQ(Songs(), 0u) << "a window's save went into the loaded table";
+
+    card.show();
+    card.close();  // saves a song the exchange folder lacks
+    TSavingWindow kept(bases / "BaseSong.db", "Медиаплан");
+    kept.Refuse = true;
+    station.dialogs.clear();
+    station.dialogs.Answer(mrYes);
+    window.SBI1->click();
+    EXPECT_TRUE(kept.isVisible());
+    EXPECT_EQ(Songs(), 1u);
+    ASSERT_EQ(station.dialogs.asked().size(), 2u);
+    EXPECT_EQ(station.dialogs.asked()[1].message.text,
+              "Окно «Медиаплан» не закрыто. Базы не загружены.");
+    kept.Refuse = false;
 }
 
 }  // namespace

@@ -109,37 +109,60 @@ void SyncFile(const fs::path& file, bool folder)
                             SystemError(errno));
 }
 
-std::string ListText(const std::vector<TArchivedTable>& tables)
+// The first field of a line of the list that holds a setting rather than a table.
+constexpr const char* SettingLine = "Setting";
+
+// A setting's name or value fits a line of the list.
+bool FitsListLine(const std::string& text)
+{
+    return text.find_first_of("\t\r\n") == std::string::npos;
+}
+
+std::string ListText(const std::vector<TArchivedTable>& tables, const TArchiveSettings& settings)
 {
     std::ostringstream list;
     list << "ZMArchive " << ArchiveFormat << "\n";
+    for (const auto& [name, value] : settings)
+        list << SettingLine << '\t' << name << '\t' << value << "\n";
     for (const TArchivedTable& table : tables)
         list << table.File << '\t' << table.Rows << '\t' << std::hex << table.Digest << std::dec
              << "\n";
     return list.str();
 }
 
-// The list of an archive; a problem is added when it cannot be read.
-std::vector<TArchivedTable> ParseList(const std::string& text, std::vector<std::string>& problems)
+// The list of an archive into the check's tables and settings; a problem is added when it
+// cannot be read.
+void ParseList(const std::string& text, TArchiveCheck& check)
 {
-    std::vector<TArchivedTable> tables;
+    std::vector<TArchivedTable>& tables = check.Tables;
+    std::vector<std::string>& problems = check.Problems;
     std::istringstream lines(text);
     std::string header;
     std::getline(lines, header);
     int format = 0;
     if (std::sscanf(header.c_str(), "ZMArchive %d", &format) != 1) {
         problems.push_back("Список таблиц архива не читается");
-        return tables;
+        return;
     }
     if (format > ArchiveFormat) {
         problems.push_back("Архив создан более новой версией программы (формат " +
                            std::to_string(format) + ")");
-        return tables;
+        return;
     }
     std::string line;
     while (std::getline(lines, line)) {
         if (line.empty())
             continue;
+        const std::string settingStart = std::string(SettingLine) + '\t';
+        if (line.starts_with(settingStart)) {
+            const std::string setting = line.substr(settingStart.size());
+            const size_t tab = setting.find('\t');
+            if (tab == 0 || tab == std::string::npos)
+                problems.push_back("Список таблиц архива повреждён: " + line);
+            else
+                check.Settings[setting.substr(0, tab)] = setting.substr(tab + 1);
+            continue;
+        }
         std::istringstream fields(line);
         TArchivedTable table;
         if (!std::getline(fields, table.File, '\t') ||
@@ -150,7 +173,6 @@ std::vector<TArchivedTable> ParseList(const std::string& text, std::vector<std::
         }
         tables.push_back(table);
     }
-    return tables;
 }
 
 // The sizes the archive's directory declares for its entries; a problem when one cannot be
@@ -582,7 +604,7 @@ TArchiveCheck CheckInto(const fs::path& zipFile, const fs::path& folder,
     if (!ReadEntry(archive.get(), static_cast<zip_uint64_t>(listIndex), ArchiveListName, listBytes,
                    list, check.Problems))
         return check;
-    check.Tables = ParseList(list, check.Problems);
+    ParseList(list, check);
     if (!check.Problems.empty() || !EntriesOfListedTables(entries, check.Tables, check.Problems))
         return check;
     std::vector<TArchiveEntrySize> needed = entries;
@@ -815,8 +837,12 @@ TArchivedTable DigestTable(const fs::path& tableFile)
 
 std::vector<TArchivedTable> WriteTableArchive(const std::vector<fs::path>& tableFiles,
                                               const fs::path& zipFile,
-                                              const TArchiveProgress& progress)
+                                              const TArchiveProgress& progress,
+                                              const TArchiveSettings& settings)
 {
+    for (const auto& [name, value] : settings)
+        if (name.empty() || !FitsListLine(name) || !FitsListLine(value))
+            throw EArchiveError("Настройка " + name + " не может быть записана в архив");
     const fs::path folder = zipFile.parent_path().empty() ? fs::path(".") : zipFile.parent_path();
     std::error_code error;
     fs::create_directories(folder, error);
@@ -862,7 +888,7 @@ std::vector<TArchivedTable> WriteTableArchive(const std::vector<fs::path>& table
         fs::remove(part, error);
         throw EArchiveError(text);
     };
-    const std::string list = ListText(tables);
+    const std::string list = ListText(tables, settings);
     zip_source_t* listSource = zip_source_buffer(archive.get(), list.data(), list.size(), 0);
     if (!listSource ||
         zip_file_add(archive.get(), ArchiveListName, listSource, ZIP_FL_ENC_UTF_8) < 0) {
@@ -910,10 +936,9 @@ TArchiveCheck CheckTableArchive(const fs::path& zipFile, const TStructureCheck& 
     return CheckInto(zipFile, folder.path(), structure, progress, disk);
 }
 
-std::vector<std::string> RestoreTableArchive(const fs::path& zipFile, const fs::path& folder,
-                                             const TStructureCheck& structure,
-                                             const TArchiveProgress& progress,
-                                             const TDiskSpaceReading& disk)
+TArchiveRestore RestoreTableArchive(const fs::path& zipFile, const fs::path& folder,
+                                    const TStructureCheck& structure,
+                                    const TArchiveProgress& progress, const TDiskSpaceReading& disk)
 {
     ScratchFolder incoming(folder, "restore-new");
     const TArchiveCheck check =
@@ -929,7 +954,7 @@ std::vector<std::string> RestoreTableArchive(const fs::path& zipFile, const fs::
     std::vector<std::string> tables;
     for (const TArchivedTable& table : check.Tables)
         tables.push_back(table.File);
-    std::vector<std::string> restored = ReplaceTables(incoming.path(), tables, folder);
+    TArchiveRestore restored{ReplaceTables(incoming.path(), tables, folder), check.Settings};
     if (progress)
         progress(100, zipFile.filename().string());
     return restored;

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -22,14 +23,18 @@ public:
     using Exception::Exception;
 };
 
+// Settings an archive carries beside its tables, by name, as text (no tab or line break).
+using TArchiveSettings = std::map<std::string, std::string>;
+
 struct TArchivedTable {
     std::string File;  // the table file's name in the archive ("BaseSong.db")
     uint64_t Rows = 0;
     uint64_t Digest = 0;  // of every value of every record, in the table's order
 };
 
-// The archive format this program writes; an archive of a higher number is refused.
-inline constexpr int ArchiveFormat = 1;
+// The archive format this program writes; an archive of a higher number is refused. Format 2
+// carries settings beside the tables.
+inline constexpr int ArchiveFormat = 2;
 inline constexpr const char* ArchiveListName = "Tables.lst";
 
 // What an archive's directory declares for one entry.
@@ -84,15 +89,18 @@ TArchivedTable DigestTable(const std::filesystem::path& tableFile);
 
 // Copies each existing table (with its family files) through the engine's copy routine, so
 // that each copy holds whole statements even while writers work, and packs the copies into
-// `zipFile`. The archive is written beside it under a temporary name, synced and renamed,
-// so `zipFile` is either whole or absent. Missing tables are left out. Throws EArchiveError
-// (nothing left behind) when a table cannot be copied or the archive cannot be written.
+// `zipFile` with `settings` in its list. The archive is written beside it under a temporary
+// name, synced and renamed, so `zipFile` is either whole or absent. Missing tables are left
+// out. Throws EArchiveError (nothing left behind) when a table cannot be copied or the archive
+// cannot be written.
 std::vector<TArchivedTable> WriteTableArchive(const std::vector<std::filesystem::path>& tableFiles,
                                               const std::filesystem::path& zipFile,
-                                              const TArchiveProgress& progress = {});
+                                              const TArchiveProgress& progress = {},
+                                              const TArchiveSettings& settings = {});
 
 struct TArchiveCheck {
     std::vector<TArchivedTable> Tables;  // as the archive's list gives them
+    TArchiveSettings Settings;           // none in an archive of format 1
     std::vector<std::string> Problems;   // one line each; empty: the archive is sound
     bool Sound() const { return Problems.empty(); }
 };
@@ -117,13 +125,16 @@ TArchiveCheck CheckTableArchive(const std::filesystem::path& zipFile,
 // for one of the archive's is refused (EArchiveError naming them). The tables it replaces are
 // first copied aside and kept until every file is in place; when one cannot be put in place
 // the replaced ones are brought back, so the folder holds either all the archive's tables or
-// its own. Tables of the folder that the archive lacks stay as they are. Returns the table
-// files restored, under the folder's names.
-std::vector<std::string> RestoreTableArchive(const std::filesystem::path& zipFile,
-                                             const std::filesystem::path& folder,
-                                             const TStructureCheck& structure = {},
-                                             const TArchiveProgress& progress = {},
-                                             const TDiskSpaceReading& disk = {});
+// its own. Tables of the folder that the archive lacks stay as they are.
+struct TArchiveRestore {
+    std::vector<std::string> Tables;  // the table files restored, under the folder's names
+    TArchiveSettings Settings;        // what the archive carries beside them
+};
+TArchiveRestore RestoreTableArchive(const std::filesystem::path& zipFile,
+                                    const std::filesystem::path& folder,
+                                    const TStructureCheck& structure = {},
+                                    const TArchiveProgress& progress = {},
+                                    const TDiskSpaceReading& disk = {});
 
 // Every table file of a folder of copies (a daily backup) read through the engine; one line
 // per table that does not read, and per two files whose names differ only by letter case.

@@ -152,7 +152,8 @@ TEST(TableArchive, RestoreIntoAFreshFolderBringsEveryRow)
     const fs::path fresh = dir.path() / "Fresh";
     fs::create_directories(fresh);
     const auto restored = RestoreTableArchive(zip, fresh);
-    EXPECT_EQ(restored, (std::vector<std::string>{"BaseSong.db", "Jingles.db", "Effects.db"}));
+    EXPECT_EQ(restored.Tables,
+              (std::vector<std::string>{"BaseSong.db", "Jingles.db", "Effects.db"}));
     for (const fs::path& original : {songs, jingles, empty}) {
         const fs::path copy = fresh / original.filename();
         EXPECT_EQ(DigestTable(copy).Digest, DigestTable(original).Digest) << copy;
@@ -303,6 +304,32 @@ struct SmallFilesArchive {
     }
     fs::path zip;
 };
+
+TEST(TableArchive, AnArchiveCarriesItsSettingsAndOneOfTheFirstFormatRestoresWithout)
+{
+    TempFolder dir;
+    const fs::path bases = dir.path() / "Bases";
+    fs::create_directories(bases);
+    const fs::path songs = MakeTable(bases, "BaseSong.db", 1);
+    const fs::path zip = dir.path() / "ZM.zip";
+    const TArchiveSettings settings{{"Rate", "25"}, {"UseRate", "1"}};
+    WriteTableArchive({songs}, zip, {}, settings);
+    EXPECT_EQ(CheckTableArchive(zip).Settings, settings);
+    EXPECT_EQ(RestoreTableArchive(zip, bases).Settings, settings);
+
+    // An earlier version's archive names its tables alone, and restores all the same.
+    const fs::path earlier = dir.path() / "Earlier";
+    fs::create_directories(earlier);
+    const TArchiveRestore restored =
+        RestoreTableArchive(SmallFilesArchive(earlier, 0, "x").zip, bases);
+    EXPECT_EQ(restored.Tables, std::vector<std::string>{"BaseSong.db"});
+    EXPECT_TRUE(restored.Settings.empty());
+
+    // A setting that cannot be a line of the list is refused before anything is written.
+    const fs::path refused = dir.path() / "Refused.zip";
+    EXPECT_THROW(WriteTableArchive({songs}, refused, {}, {{"Rate", "2\n5"}}), EArchiveError);
+    EXPECT_FALSE(fs::exists(refused));
+}
 
 // A disk of the given room, read as often as the check asks; `shrink` takes bytes off each
 // later reading (another program writing).
@@ -466,6 +493,11 @@ TEST(TableArchive, DamagedArchivesAreRefusedAndNothingIsRestored)
              WriteZip(bad, {{"BaseSong.db", "x"}});
          },
          "нет списка таблиц"},
+        {"with a setting cut short",
+         [](const fs::path&, const fs::path& bad) {
+             WriteZip(bad, {{ArchiveListName, "ZMArchive 2\nSetting\tRate\n"}});
+         },
+         "Список таблиц архива повреждён"},
         {"from a newer format",
          [](const fs::path&, const fs::path& bad) {
              WriteZip(bad, {{ArchiveListName, "ZMArchive 9\n"}});
@@ -652,7 +684,7 @@ TEST_F(ArchiveAndStation, TheArchivesTablesTakeTheStationsNamesWhateverTheirCase
     dir.write("Bases/Songs.mb", "station memo");
 
     EXPECT_TRUE(CheckTableArchive(zip).Sound());
-    EXPECT_EQ(RestoreTableArchive(zip, bases), std::vector<std::string>{"Songs.db"});
+    EXPECT_EQ(RestoreTableArchive(zip, bases).Tables, std::vector<std::string>{"Songs.db"});
     const auto files = FolderFiles(bases);
     std::vector<std::string> names;
     for (const auto& [name, bytes] : files)

@@ -17,6 +17,7 @@
 #include <QTimeEdit>
 #include <QVBoxLayout>
 
+#include "office/shell/ExchangeRate.h"
 #include "office/shell/FDialog.h"
 #include "office/shell/OfficeTDate.h"
 #include "platform/rtl/Format.h"
@@ -470,7 +471,7 @@ TMoneySettings TAdvMediaSet::Edited() const
 
 std::string UseRateProblem(const TMoneySettings& edited)
 {
-    if (!edited.UseRate || edited.Rate >= 0.01)
+    if (!edited.UseRate || RateCents(edited.Rate) >= 0.01)
         return {};
     return "Курс у.е. не задан: расценки рекламы не могут следовать курсу. Укажите курс "
            "1 у.е. или снимите отметку «Расценки рекламы по курсу у.е.».";

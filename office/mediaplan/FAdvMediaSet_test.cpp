@@ -64,8 +64,8 @@ TEST(AdvMediaSetTest, PricesByTheUnitNeedTheUnitsRate)
         bool refused;
     };
     const Case cases[] = {
-        {0, true, true},   {0.004, true, true}, {0.01, true, false},
-        {33, true, false}, {0, false, false},
+        {0, true, true},     {0.004, true, true}, {0.005, true, false},
+        {0.01, true, false}, {33, true, false},   {0, false, false},
     };
     for (const Case& c : cases) {
         TMoneySettings edited;

@@ -26,6 +26,7 @@
 #include "office/mediaplan/Fr_Account_Print.h"
 #include "office/mediaplan/MediaGridMenu.h"
 #include "office/mediaplan/MediaPlanTestStation.h"
+#include "office/shell/ExchangeRate.h"
 #include "office/shell/OfficeSettings.h"
 #include "platform/rtl/Text.h"
 #include "shared/ZMSetIni.h"

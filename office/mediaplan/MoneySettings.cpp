@@ -9,7 +9,6 @@
 #include "office/shell/OfficeSettings.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/Text.h"
-#include "shared/ZMSetIni.h"
 #include "shared/station/DataBase.h"
 
 TMoneySettings CurrentMoneySettings()
@@ -17,16 +16,6 @@ TMoneySettings CurrentMoneySettings()
     const TOfficeSettings& s = OfficeSettings;
     return {
         Trim(s.Currency).empty() ? "руб." : s.Currency, s.Rate, s.UseRate, s.TAC, s.TAA, s.WithNDS};
-}
-
-void StoreRate(double rate)
-{
-    struct TIniClose {
-        ~TIniClose() { CloseStationIni(); }
-    } close;
-    OpenStationIni();
-    ZMIni.StationIni->WriteFloat("Settings", "Rate", rate);
-    OfficeSettings.Rate = rate;
 }
 
 TMoneyStoreResult SettlePendingRateChange()

@@ -33,10 +33,6 @@ struct TMoneyStoreResult {
 // conversion a killed program left is settled first.
 TMoneyStoreResult StoreMoneySettings(const TMoneySettings& settings);
 
-// Stores the exchange rate alone, into the station ini and the settings in memory; throws
-// when the ini cannot be written.
-void StoreRate(double rate);
-
 // Settles a rate conversion a killed program left (the money settings' page does it when it
 // opens): the note says what was done, the problem why it could not be.
 TMoneyStoreResult SettlePendingRateChange();

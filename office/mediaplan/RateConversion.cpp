@@ -1,6 +1,5 @@
 #include "office/mediaplan/RateConversion.h"
 
-#include <cmath>
 #include <map>
 #include <sstream>
 #include <string>
@@ -95,13 +94,16 @@ TConversion Decode(const std::string& bytes)
     }
     if (!in.AtEnd())
         in.Damaged("повреждена (лишние данные в конце)");
-    // Either rate may be settled into the station's: each must be one a station may set.
-    for (const double rate : {conversion.OldRate, conversion.NewRate})
-        if (const std::string problem = RateProblem(rate); !problem.empty()) {
+    // Either rate may be settled into the station's: each must be one a station may set, and
+    // is the rate to two decimals, which is what the prices were converted by.
+    for (double* rate : {&conversion.OldRate, &conversion.NewRate}) {
+        if (const std::string problem = RateProblem(*rate); !problem.empty()) {
             std::ostringstream shown;
-            shown << rate;
+            shown << *rate;
             in.Damaged("повреждена: курс у.е. " + shown.str() + " в ней недопустим. " + problem);
         }
+        *rate = RateCents(*rate);
+    }
     return conversion;
 }
 
@@ -165,19 +167,6 @@ bool PricesConverted(const TConversion& conversion, const paradox::TableSnapshot
 
 }  // namespace
 
-double RateCents(double rate)
-{
-    return std::round(rate * 100) / 100;
-}
-
-std::string RateProblem(double rate)
-{
-    const double cents = RateCents(rate);
-    if (cents >= 0.01 && cents <= 100000)
-        return {};
-    return "Курс у.е. должен быть от 0,01 до 100000";
-}
-
 fs::path RateConversionPath()
 {
     return fs::path(AdvTablePath(kAdvCostTable)).replace_extension(".rate");
@@ -186,9 +175,11 @@ fs::path RateConversionPath()
 void ConvertPricesToRate(double oldRate, double newRate, const TRateStore& store,
                          paradox::FileLayer* files)
 {
-    for (const double rate : {oldRate, newRate})
-        if (const std::string problem = RateProblem(rate); !problem.empty())
+    for (double* rate : {&oldRate, &newRate}) {
+        if (const std::string problem = RateProblem(*rate); !problem.empty())
             throw EInOutError(problem);
+        *rate = RateCents(*rate);
+    }
     const fs::path path = RateConversionPath();
     const auto table = OpenCosts(files);
     const TWriterHold hold(*table);

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 
+#include "office/shell/ExchangeRate.h"
 #include "platform/db/paradox/FileLayer.h"
 #include "platform/rtl/Exceptions.h"
 
@@ -26,20 +27,14 @@ public:
     using Exception::Exception;
 };
 
-// An exchange rate as it is stored and converted by: to two decimals.
-double RateCents(double rate);
-// Why a rate cannot be the station's: to two decimals it must lie within 0.01..100000. Empty
-// when it can. The one check of a typed rate and of a rate a conversion record would settle.
-std::string RateProblem(double rate);
-
 // AdvCost's table file with the extension ".rate".
 std::filesystem::path RateConversionPath();
 
-// Converts every price of AdvCost (price / old rate × new rate; a blank price stays blank)
-// and stores the new rate through `store`. Throws when a rate has a RateProblem, when a
-// conversion is still to be settled, or when the change fails: before the prices changed
-// everything is as it was; after, ERateNotStored. `files`: where the record's and the table's
-// writes go (tests).
+// Converts every price of AdvCost (price / old rate × new rate, both rates to two decimals; a
+// blank price stays blank) and stores the new rate, to two decimals, through `store`. Throws when a
+// rate has a RateProblem, when a conversion is still to be settled, or when the change fails:
+// before the prices changed everything is as it was; after, ERateNotStored. `files`: where the
+// record's and the table's writes go (tests).
 void ConvertPricesToRate(double oldRate, double newRate, const TRateStore& store,
                          paradox::FileLayer* files = nullptr);
 

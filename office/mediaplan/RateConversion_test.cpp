@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <functional>
 
 #include "office/advertising/AdvTestStation.h"
 #include "office/mediaplan/FAdvMediaSet.h"
@@ -215,6 +216,45 @@ TEST_F(RateConversionTest, ARecordWithARateOutsideTheRangeIsRefusedAndNothingSto
             EXPECT_TRUE(fs::exists(RateConversionPath()));
             RemoveRecordFile(RateConversionPath());
         }
+    }
+}
+
+// A rate of 0.005 is the rate 0.01 wherever it reaches the station: typed on the money page,
+// handed to the conversion, or named by a record whose prices were converted by 0.01 (another
+// program's, or an earlier version's). The ini holds the rate the prices stand at.
+TEST_F(RateConversionTest, TheSmallestRateIsTakenToTwoDecimalsWhereverItComesFrom)
+{
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+    };
+    const Case cases[] = {
+        {"typed on the money page",
+         [] {
+             ASSERT_EQ(StoreMoneySettings({"руб.", 0.005, true, 0, 0, false}).Problem, "");
+         }},
+        {"handed to the conversion", [] { ConvertPricesToRate(30, 0.005, StoreRate); }},
+        {"settled from a record",
+         [] {
+             const TRateStore dies = [](double) { throw EInOutError("killed"); };
+             EXPECT_THROW(ConvertPricesToRate(30, 0.01, dies), ERateNotStored);
+             std::string bytes = *ReadRecordFile(RateConversionPath(), "ZMRATE01", "record");
+             TRecordWriter newRate;
+             newRate.F64(0.005);
+             bytes.replace(8, 8, newRate.Bytes());
+             WriteRecordFile(RateConversionPath(), "ZMRATE01", bytes);
+             ASSERT_EQ(SettlePendingRateChange().Problem, "");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.change();
+        EXPECT_EQ(StoredRate(), 0.01);
+        EXPECT_EQ(OfficeSettings.Rate, 0.01);
+        EXPECT_EQ(Prices(), Converted(original, 30, 0.01));
+        EXPECT_FALSE(fs::exists(RateConversionPath()));
+        StoreRate(30);
+        FillPrices();
     }
 }
 

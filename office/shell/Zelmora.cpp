@@ -608,19 +608,23 @@ void TZMOffice_Main::SBAboutClick()
     Dialogs().RunModal(about);
 }
 
-bool TZMOffice_Main::FinishWindows()
+QWidget* CloseWorkWindows(const QWidget* asking)
 {
-    // Every other open window is asked to close (a window with unsaved work asks its user);
-    // the first that refuses stops the shut-down. The modal settings window cannot be open
-    // here: it is closed by its own loop before the launcher can close.
     QList<QPointer<QWidget>> windows;
     for (QWidget* window : QApplication::topLevelWidgets())
-        if (window != this)
+        if (window != asking && !qobject_cast<TZMOffice_Main*>(window))
             windows.append(window);
     for (const QPointer<QWidget>& window : windows)
         if (window && window->isVisible() && !window->close())
-            return false;
-    return true;
+            return window;
+    return nullptr;
+}
+
+bool TZMOffice_Main::FinishWindows()
+{
+    // The first window that refuses stops the shut-down. The modal settings window cannot be
+    // open here: it is closed by its own loop before the launcher can close.
+    return CloseWorkWindows(this) == nullptr;
 }
 
 void TZMOffice_Main::ShowCaption(const std::string& text, QToolButton* button)

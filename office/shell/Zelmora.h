@@ -44,6 +44,11 @@ void SetStartMediaCheck(std::function<void()> check);
 // that make such changes), so that nothing reads the tables in between.
 void SetStartSettlement(std::function<void()> settle);
 
+// Asks every open window of the office but the launcher and `asking` to close (a window with
+// unsaved work asks its user), before the tables they read are replaced; the first window
+// that refused, else nullptr.
+QWidget* CloseWorkWindows(const QWidget* asking);
+
 class TZMOffice_Main : public QWidget {
     Q_OBJECT
 public:

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "office/shell/ExchangeRate.h"
 #include "office/shell/OfficeSettings.h"
 #include "office/shell/OfficeTDate.h"
 #include "office/shell/OfficeTypes.h"
@@ -83,6 +84,7 @@ TBackupResult BackupTables(const std::function<void()>& step)
 
     const fs::path basesOnDisk = ResolveStoredPath(bases);
     const fs::path dayOnDisk = ResolveStoredPath(result.Folder);
+    TCarriedSettings carried;  // by the copies made
     for (int number = 0; number < kTableCount; ++number) {
         const auto descriptor = GetTableDescriptor(number);
         const std::string file = descriptor->name + ".db";
@@ -95,6 +97,7 @@ TBackupResult BackupTables(const std::function<void()>& step)
             // The copy is taken under the engine's shared lock and replaces the old one only
             // once it is whole on disk, so a backup cut off part-way leaves yesterday's copy.
             paradox::CopyTableFile(source, dayOnDisk / file);
+            carried.merge(SettingsCarriedBy(number));
         } catch (const Exception& failure) {
             result.Failed.push_back(descriptor->name + ": " + failure.message());
         } catch (const std::exception& failure) {
@@ -103,6 +106,15 @@ TBackupResult BackupTables(const std::function<void()>& step)
     }
     for (const std::string& failed : result.Failed)
         std::fprintf(stderr, "Backup: table not copied, %s\n", failed.c_str());
+
+    // The settings go with the copies that carry them, also from a run that missed a table.
+    if (!carried.empty())
+        RecordIn(dayOnDisk / BackupIniName, result, [&](TIniFile& ini) {
+            ini.BeginUpdate();
+            for (const auto& [name, value] : carried)
+                ini.WriteString(BackupSettingsSection, name, value);
+            ini.EndUpdate();
+        });
 
     // The record says when the weekday folder last held a whole set of copies: after a run
     // that missed a table (a full disk) the folder mixes this run's copies with older ones,

@@ -29,11 +29,14 @@ struct TBackupResult {
 // table was copied, records the backup in "Backup.ini" there and in "ZM.ini" of the database
 // folder. `step` runs before each table is copied (the launcher's help line grows a dot). A
 // table that cannot be copied keeps its previous copy, the others are still copied, and the
-// previous record stays.
+// previous record stays. The settings a copy carries (SettingsCarriedBy) go into "Backup.ini"
+// with it.
 TBackupResult BackupTables(const std::function<void()>& step);
 
 // "Backup.ini" of a weekday folder.
 inline constexpr const char* BackupIniName = "Backup.ini";
+// Its section of the settings the copies carry (those of AdvCost's prices).
+inline constexpr const char* BackupSettingsSection = "Settings";
 
 // Where the archive check stands after reading "LastBackupBases" of ZM.ini.
 struct TArchiveState {
