@@ -39,6 +39,7 @@
 #include "shared/station/ZMCommands.h"
 #include "studio/onair/AirCommands.h"
 #include "studio/onair/AirRelay.h"
+#include "studio/shell/StudioMonitor.h"
 #include "tests/TwoProgramStation.h"
 
 namespace {
@@ -54,23 +55,41 @@ class DayOfAir : public ::testing::Test {
 protected:
     DayOfAir() { EXPECT_TRUE(station_.TablesCreated()); }
 
-    // The office's part before the air: the demo's rules and songs (tones at a low rate, so
-    // that the test writes and plays them quickly), the day generated and accepted, the demo
-    // advertising, and a relay command at the head of the second hour.
-    void PrepareDay()
+    // The office's day generated: the demo's rules and songs (tones at a low rate, so that the
+    // test writes and plays them quickly) and the day's list, not yet accepted.
+    void GenerateDay()
     {
-        const std::filesystem::path d = station_.Drive();
         const TToneWriter lowRate = [](const std::filesystem::path& file, const ToneParams& tone) {
             ToneParams low = tone;
             low.rate = kRate;
             return WriteToneFile(file, low);
         };
-        ASSERT_EQ(MakeDemoRules(station_.Folder() / "bases", d / "MUSIC", lowRate), "");
+        ASSERT_EQ(MakeDemoRules(station_.Folder() / "bases", station_.Drive() / "MUSIC", lowRate),
+                  "");
         ASSERT_TRUE(MakeDayPlayList(kDemoDayTemplate, false, false, kDay, nullptr));
+    }
+    static void AcceptDay()
+    {
         TAcceptOptions accept;
         accept.Date = kDay;
         accept.NewDay = true;
         ASSERT_EQ(AcceptWorkingDay(accept).Result, TAcceptResult::Accepted);
+    }
+    void GenerateAndAcceptDay()
+    {
+        GenerateDay();
+        if (!HasFatalFailure())
+            AcceptDay();
+    }
+
+    // The office's part before the air: the day generated and accepted, the demo advertising,
+    // and a relay command at the head of the second hour.
+    void PrepareDay()
+    {
+        const std::filesystem::path d = station_.Drive();
+        GenerateAndAcceptDay();
+        if (HasFatalFailure())
+            return;
         ASSERT_EQ(MakeDemoAdvertising({d / "ADV", d / "BEATS", d / "ADVEMPTY"}, kDay), "");
 
         TQuery shift;
@@ -102,6 +121,8 @@ protected:
         return !HasFatalFailure();
     }
     void AirUntil(double until) { station_.AirUntil(until); }
+    void LockedAcrossTheHourChange(bool standbyList);
+    void AcceptedWhileTheStudioRuns(bool closedAtOnce);
 
     // The relay outlives the station, whose on-air side hands it commands until it goes.
     LocalAirRelay relay_;
@@ -123,6 +144,55 @@ std::vector<std::pair<double, std::string>> Placements()
     return planned;
 }
 
+// The songs of an hour's list in their order.
+std::vector<std::string> SongsOf(double date, int hour)
+{
+    std::vector<std::string> songs;
+    TQuery list;
+    list.SQL.Add(
+        "SELECT FName FROM \"" + GetTablePath(kPlayListTable) +
+        "\" WHERE FDate = :D AND FHour = :H AND FNumber >= 0 AND FType = 0 ORDER BY FNumber");
+    list.ParamByName("D").SetAsDate(date);
+    list.ParamByName("H").SetAsInteger(hour);
+    list.Open();
+    for (; !list.Eof(); list.Next())
+        songs.push_back(list.Fields(0).AsString());
+    return songs;
+}
+
+// Every row of each hour of the day, by name, in their order.
+std::map<int, std::vector<std::string>> DayRows()
+{
+    std::map<int, std::vector<std::string>> hours;
+    TQuery list;
+    list.SQL.Add("SELECT FHour, FName FROM \"" + GetTablePath(kPlayListTable) +
+                 "\" WHERE FDate = :D AND FNumber >= 0 ORDER BY FHour, FNumber");
+    list.ParamByName("D").SetAsDate(kDay);
+    list.Open();
+    for (; !list.Eof(); list.Next())
+        hours[list.Fields(0).AsInteger()].push_back(list.Fields(1).AsString());
+    return hours;
+}
+
+// The report rows of the day in time order.
+std::vector<TRepRow> DayReport()
+{
+    TRepRange day;
+    day.DateFrom = day.DateTo = kDay;
+    std::vector<TRepRow> rows;
+    ReadReportRows(day, {}, "", {}, "", [&rows](const TRepRow& row) { rows.push_back(row); });
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const TRepRow& a, const TRepRow& b) { return a.Time < b.Time; });
+    return rows;
+}
+
+bool InMonitor(const std::string& text)
+{
+    return std::any_of(
+        StudioMonitor.SystemMessages.begin(), StudioMonitor.SystemMessages.end(),
+        [&text](const TMonitorEntry& m) { return m.Text.find(text) != std::string::npos; });
+}
+
 TEST_F(DayOfAir, TheAcceptedDayAndItsAdvertisingGoOnAirAndTheReconciliationMatchesTheAir)
 {
     if (!DayStarted())
@@ -130,12 +200,7 @@ TEST_F(DayOfAir, TheAcceptedDayAndItsAdvertisingGoOnAirAndTheReconciliationMatch
     AirUntil(kTo);
 
     // The rows as the office's reports read them, in time order.
-    TRepRange day;
-    day.DateFrom = day.DateTo = kDay;
-    std::vector<TRepRow> rows;
-    ReadReportRows(day, {}, "", {}, "", [&rows](const TRepRow& row) { rows.push_back(row); });
-    std::stable_sort(rows.begin(), rows.end(),
-                     [](const TRepRow& a, const TRepRow& b) { return a.Time < b.Time; });
+    const std::vector<TRepRow> rows = DayReport();
     ASSERT_FALSE(rows.empty()) << ReportQueue().size() << " rows not written";
     auto moment = [](const TRepRow& row) { return kDay + row.Time; };
 
@@ -204,49 +269,33 @@ TEST_F(DayOfAir, TheAcceptedDayAndItsAdvertisingGoOnAirAndTheReconciliationMatch
     EXPECT_EQ(commandRow->Name, GetCommandCaption(scRunSrc1));
 }
 
-// The accepted day with a standby list for ten o'clock (eleven o'clock's songs), and the
-// playlist table write-locked by another process from 09:59:30 to 10:15: the hour changes at
-// 10:00 all the same, the standby list plays with its report row while the table is locked,
-// the on-air player is never without a channel for more than two seconds, and from the first
-// element after the lock goes the hour's own songs play. The ticks bound their lock waits as
-// the studio's do.
-TEST_F(DayOfAir, APlaylistTableLockedAcrossTheHourChangeNeverSilencesTheAir)
+// The accepted day, with or without a standby list for ten o'clock (eleven o'clock's songs),
+// and the playlist table write-locked by another process from 09:59:30 to 10:15. The hour
+// changes at 10:00 all the same, and ten o'clock's own songs play, as the studio read them
+// ahead at 09:59, before any standby list; the on-air player is never without a channel for
+// more than two seconds; once the lock is gone the hour's list goes on from the next song
+// without playing one twice. The ticks bound their lock waits as the studio's do.
+void DayOfAir::LockedAcrossTheHourChange(bool standbyList)
 {
-    PrepareDay();
+    GenerateAndAcceptDay();
     if (HasFatalFailure())
         return;
-    TQuery standby;
-    standby.SQL.Add("INSERT INTO \"" + GetTablePath(kPlayListTable) +
-                    "\" SELECT :S, 10, FNumber, FName, FArtist, FPath, FTime, FStartVol, FEndVol, "
-                    "FIntro, FOutro, "
-                    "FProtect, FStartTime, FMixIn, FAbort, FFadeInLen, FFadeOutLen, FMixOut, "
-                    "FNoAutoMix, FType, "
-                    "FNameLiner, FMuteLiner, FCategory, FStyle, FMood, FSex, FLanguage, FTemp, "
-                    "FHAmplif FROM \"" +
-                    GetTablePath(kPlayListTable) +
-                    "\" WHERE FDate = :D AND FHour = 11 AND FNumber >= 0");
-    standby.ParamByName("S").SetAsDate(kStandbyDay);
-    standby.ParamByName("D").SetAsDate(kDay);
-    standby.ExecSQL();
-    ASSERT_GT(standby.RowsAffected(), 0);
-    // The songs of an hour's list in their order.
-    auto songsOf = [](double date, int hour) {
-        std::vector<std::string> songs;
-        TQuery list;
-        list.SQL.Add(
-            "SELECT FName FROM \"" + GetTablePath(kPlayListTable) +
-            "\" WHERE FDate = :D AND FHour = :H AND FNumber >= 0 AND FType = 0 ORDER BY FNumber");
-        list.ParamByName("D").SetAsDate(date);
-        list.ParamByName("H").SetAsInteger(hour);
-        list.Open();
-        for (; !list.Eof(); list.Next())
-            songs.push_back(list.Fields(0).AsString());
-        return songs;
-    };
-    const std::vector<std::string> tenOClock = songsOf(kDay, 10);
-    const std::vector<std::string> standbySongs = songsOf(kStandbyDay, 10);
-    ASSERT_FALSE(tenOClock.empty());
-    ASSERT_FALSE(standbySongs.empty());
+    if (standbyList) {
+        TQuery standby;
+        standby.SQL.Add(
+            "INSERT INTO \"" + GetTablePath(kPlayListTable) +
+            "\" SELECT :S, 10, FNumber, FName, FArtist, FPath, FTime, FStartVol, FEndVol, FIntro, "
+            "FOutro, FProtect, FStartTime, FMixIn, FAbort, FFadeInLen, FFadeOutLen, FMixOut, "
+            "FNoAutoMix, FType, FNameLiner, FMuteLiner, FCategory, FStyle, FMood, FSex, "
+            "FLanguage, FTemp, FHAmplif FROM \"" +
+            GetTablePath(kPlayListTable) + "\" WHERE FDate = :D AND FHour = 11 AND FNumber >= 0");
+        standby.ParamByName("S").SetAsDate(kStandbyDay);
+        standby.ParamByName("D").SetAsDate(kDay);
+        standby.ExecSQL();
+        ASSERT_GT(standby.RowsAffected(), 0);
+    }
+    const std::vector<std::string> tenOClock = SongsOf(kDay, 10);
+    ASSERT_GE(tenOClock.size(), 6u);
     StartStudio();
     if (HasFatalFailure())
         return;
@@ -271,30 +320,93 @@ TEST_F(DayOfAir, APlaylistTableLockedAcrossTheHourChangeNeverSilencesTheAir)
     air(kDay + 10.0 / 24 + 25.0 / 1440);
     EXPECT_LE(longestSilent, 4) << "half-seconds without a channel";
 
-    TRepRange day;
-    day.DateFrom = day.DateTo = kDay;
-    std::vector<TRepRow> rows;
-    ReadReportRows(day, {}, "", {}, "", [&rows](const TRepRow& row) { rows.push_back(row); });
-    std::stable_sort(rows.begin(), rows.end(),
-                     [](const TRepRow& a, const TRepRow& b) { return a.Time < b.Time; });
+    const std::vector<TRepRow> rows = DayReport();
     auto moment = [](const TRepRow& row) { return kDay + row.Time; };
-    const auto filled = std::find_if(rows.begin(), rows.end(),
-                                     [](const TRepRow& row) { return row.Type == rtDutyList; });
-    ASSERT_NE(filled, rows.end()) << "the standby list's report row";
-    EXPECT_NEAR(moment(*filled), kDay + 10.0 / 24, 2 * kSec);
-    std::vector<std::string> whileLocked;
-    std::vector<std::string> afterwards;
+    EXPECT_TRUE(std::none_of(rows.begin(), rows.end(), [](const TRepRow& row) {
+        return row.Type == rtDutyList;
+    })) << "no standby list played";
+    std::vector<std::string> played;
+    size_t whileLocked = 0;
     for (const TRepRow& row : rows)
-        if (row.Type == rtMusic && moment(row) > kDay + 10.0 / 24 + 5 * kSec)
-            (moment(row) < unlocked ? whileLocked : afterwards).push_back(row.Name);
-    ASSERT_FALSE(whileLocked.empty());
-    for (size_t i = 0; i < whileLocked.size(); ++i)
-        EXPECT_EQ(whileLocked[i], standbySongs[i % standbySongs.size()]) << i;
-    // The retry a second after the lock went may still find the next standby song started.
-    ASSERT_GE(afterwards.size(), 3u);
-    const size_t own = afterwards[0] == tenOClock[0] ? 0 : 1;
-    for (size_t i = own; i < afterwards.size() && i - own < tenOClock.size(); ++i)
-        EXPECT_EQ(afterwards[i], tenOClock[i - own]) << i;
+        if (row.Type == rtMusic && moment(row) > kDay + 10.0 / 24 + 5 * kSec) {
+            played.push_back(row.Name);
+            whileLocked += moment(row) < unlocked;
+        }
+    EXPECT_GE(whileLocked, 3u);
+    ASSERT_GT(played.size(), whileLocked);
+    ASSERT_LE(played.size(), tenOClock.size());
+    EXPECT_EQ(played, std::vector<std::string>(tenOClock.begin(),
+                                               tenOClock.begin() + std::ptrdiff_t(played.size())));
+}
+
+TEST_F(DayOfAir, APlaylistTableLockedAcrossTheHourChangePlaysTheHourReadAheadWithoutSilence)
+{
+    LockedAcrossTheHourChange(false);
+}
+
+TEST_F(DayOfAir, APlaylistTableLockedAcrossTheHourChangePlaysTheHourReadAheadBeforeTheStandbyList)
+{
+    LockedAcrossTheHourChange(true);
+}
+
+// No day is accepted when the studio starts at 09:59: hours 9 and 10 play the hand list. The
+// office accepts the day at 10:00:30. A studio closed right then leaves every hour's rows as the
+// office wrote them, and its next start plays ten o'clock; a studio left running takes the day
+// within a second, says so, and its close writes back only the rest of ten o'clock.
+void DayOfAir::AcceptedWhileTheStudioRuns(bool closedAtOnce)
+{
+    const double accepted = kDay + 10.0 / 24 + 30 * kSec;
+    GenerateDay();
+    if (HasFatalFailure())
+        return;
+    ClearStudioMonitor();
+    StartStudio();
+    if (HasFatalFailure())
+        return;
+    AirUntil(accepted);
+    AcceptDay();
+    if (HasFatalFailure())
+        return;
+    const std::map<int, std::vector<std::string>> office = DayRows();
+    ASSERT_EQ(office.size(), 24u);
+    if (closedAtOnce) {
+        station_.StopStudio();
+        EXPECT_EQ(DayRows(), office);
+        ASSERT_TRUE(station_.StartStudio(relay_, accepted + 5 * kSec, kRate));
+        AirUntil(accepted + 8 * kSec);
+    } else {
+        AirUntil(accepted + 3 * kSec);
+        EXPECT_TRUE(InMonitor("Плейлист часа 10 принят в ZMOffice"));
+    }
+    const std::vector<TRepRow> rows = DayReport();
+    const auto first = std::find_if(rows.begin(), rows.end(), [&](const TRepRow& row) {
+        return row.Type == rtMusic && kDay + row.Time >= accepted;
+    });
+    ASSERT_NE(first, rows.end()) << "ten o'clock plays";
+    EXPECT_EQ(first->Name, SongsOf(kDay, 10).front());
+    station_.StopStudio();
+    ClearStudioMonitor();
+    if (closedAtOnce)
+        return;
+    EXPECT_LE(kDay + first->Time - accepted, 1.5 * kSec);
+    std::map<int, std::vector<std::string>> saved = DayRows();
+    const std::vector<std::string>& ten = office.at(10);
+    ASSERT_FALSE(saved[10].empty());
+    EXPECT_LT(saved[10].size(), ten.size());
+    EXPECT_TRUE(std::equal(saved[10].rbegin(), saved[10].rend(), ten.rbegin()))
+        << "the rest of ten o'clock";
+    saved[10] = ten;
+    EXPECT_EQ(saved, office) << "every other hour as the office wrote it";
+}
+
+TEST_F(DayOfAir, ADayAcceptedWhileTheStudioRunsWithoutOneIsNeverDeletedByItsClose)
+{
+    AcceptedWhileTheStudioRuns(true);
+}
+
+TEST_F(DayOfAir, ADayAcceptedWhileTheStudioRunsWithoutOneIsTakenAtOnce)
+{
+    AcceptedWhileTheStudioRuns(false);
 }
 
 // A minute of full disk while the 10:05 block airs: its spots' rows cannot be written then,

@@ -93,11 +93,7 @@ public:
     }
     ~TwoProgramStation()
     {
-        // Shut-down as the main window runs it: the on-air panel lets go of the player first.
-        if (onAir_)
-            panels_.Each(&TStudioPanel::Bye, TStudioPanelId::Aphir, TStudioPanelId::Playlist,
-                         TStudioPanelId::Broad);
-        onAir_.reset();
+        StopStudio();
         FreeReportWriter();
         Remote.reset();
         FreeStudioPlayers();
@@ -159,6 +155,16 @@ public:
         panels_.Each(&TStudioPanel::Run, TStudioPanelId::Broad, TStudioPanelId::Playlist,
                      TStudioPanelId::Aphir);
         return true;
+    }
+
+    // The studio's on-air side goes as the main window's shut-down takes it down: the on-air
+    // panel lets go of the player first, the hour playlist writes its hour back.
+    void StopStudio()
+    {
+        if (onAir_)
+            panels_.Each(&TStudioPanel::Bye, TStudioPanelId::Aphir, TStudioPanelId::Playlist,
+                         TStudioPanelId::Broad);
+        onAir_.reset();
     }
 
     // The main tick and the on-air panel's timer, 20 ms at a time, until the moment: report

@@ -259,9 +259,12 @@ bool THourClock::Tick()
         Next = HourOnAir(now, nextUnread_);
         Current.HourEnd = now;
     }
-    // An hour's clock that could not be read is read again.
+    // An hour's clock that could not be read is read again, and so is the air week for a
+    // special mode's change.
     if ((currentUnread_ || nextUnread_) && clockRead_.Due(CurrentClock().TickMs()))
         RetryClocks();
+    if (modeReread_ && modeRead_.Due(CurrentClock().TickMs()))
+        RereadForMode();
     if (now >= Current.HourEnd)
         ChangeHour(now);
     if (Current.HourEnd - Current.MeetWait < now && !Current.AddShape.empty() &&
@@ -342,8 +345,22 @@ void THourClock::ChangeExclusion()
     auto when = [](double moment) { return moment > 0 ? FormatDateTime("dd.mm.yyyy hh:nn:ss", moment) : std::string(); };
     element.Artist = CharLeft(when(host_.SpecialModeStart()) + " - " + when(host_.SpecialModeEnd()), 64);
     host_.ReportEvent(30, element);
-    if (PatternExists(mode))
-        Run();
+    modeReread_ = true;
+    RereadForMode();
+}
+
+void THourClock::RereadForMode()
+{
+    try {
+        if (PatternExists(host_.SpecialMode()))
+            Run();
+    } catch (const std::exception& error) {
+        // The air week held by another workplace: the next tick a second later tries again.
+        modeRead_.Failed(error, CurrentClock().TickMs());
+        return;
+    }
+    modeReread_ = false;
+    modeRead_.Succeeded();
 }
 
 void THourClock::FinishClock()

@@ -112,7 +112,8 @@ public:
     // Remote hour commands: "R" reduction, "S" end the hour now while the window is open.
     void ReceiveH(char letter, const std::string& data);
     // A special mode began or ended: reported, and the next hour is read again under the mode
-    // in force when the air week has a template for it.
+    // in force when the air week has a template for it. An air week that cannot be read (held
+    // by another workplace) is read again every second until it is.
     void ChangeExclusion();
     // The remote hour line of a record ("HU" the current hour, "HE" the next): clock type,
     // day number, hour, and the times of day of the joining window's opening and of the end.
@@ -128,6 +129,8 @@ private:
     // table fails.
     bool ReadClock(THourRecord& record);
     void RetryClocks();
+    // The special mode's template looked for and the next hour read under it.
+    void RereadForMode();
     // The hour the report's last hour start within the hour before `now` names; -1 for none.
     int LastHourStarted(double now) const;
     void FinishClock();
@@ -150,6 +153,8 @@ private:
     bool nextUnread_ = false;
     TRetryStep clockRead_{"Клок часа"};
     TRetryStep addHourBlock_{"Добивка часа"};
+    bool modeReread_ = false;
+    TRetryStep modeRead_{"Клок часа в особом режиме"};
 };
 
 // --- What the hour clock's band shows; its window applies it ---

@@ -2,13 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+
 #include <cmath>
 
+#include "platform/db/sql/LocalSql.h"
 #include "platform/ui/Graphics.h"
 #include "shared/station/StationTestRows.h"
 #include "shared/station/TablePaths.h"
 #include "studio/onair/OnAirTestStation.h"
 #include "studio/shell/ColorThemes.h"
+#include "studio/shell/StudioTableWaits.h"
 
 namespace {
 
@@ -350,6 +354,39 @@ TEST_F(HourClockTest, ASpecialModeIsReportedAndTheNextHourReadUnderItWhenTheWeek
     EXPECT_TRUE(PatternExists(0));
     clock.ChangeExclusion();
     EXPECT_EQ(clock.Next.ClockName.str(), "ModeClock");
+}
+
+// The mode changes while another workplace holds the air week: the change is reported at once
+// and nothing escapes to keep the other parts from hearing of it; the hour is read under the
+// mode's template a second after the week is free.
+TEST_F(HourClockTest, AModeChangeWhileTheAirWeekIsHeldReadsTheModesHourOnceItIsFree)
+{
+    station.AddPattern("Week", 9, "WeekClock");
+    station.AddPattern("Mode2", 9, "ModeClock");
+    station.AddWeekAir(0, 0, "Week");
+    station.AddWeekAir(7, 73050 - 2, "Mode2");
+    THourClock clock(station.host);
+    clock.Run();
+    clock.Tick();
+    ASSERT_EQ(clock.Current.ClockName.str(), "WeekClock");
+    ASSERT_EQ(clock.Next.Hour, 10);
+    station.host.Mode = 2;
+    {
+        LockingChild other(ResolveTablePath(GetTablePath(TOnAirTestStation::kWeekAir)), F_WRLCK);
+        ASSERT_TRUE(other.locked());
+        const TTickTableWaits tableWaits;
+        EXPECT_NO_THROW(clock.ChangeExclusion());
+        station.clock.Advance(StepRetryMs);
+        clock.Tick();
+    }
+    ASSERT_EQ(station.host.Rows.size(), 2u);
+    EXPECT_EQ(station.host.Rows[1].Code, 30);
+    EXPECT_EQ(clock.Next.Hour, 10) << "not read while the week is held";
+    station.clock.Advance(StepRetryMs);
+    clock.Tick();
+    EXPECT_EQ(clock.Next.Hour, 9);
+    EXPECT_EQ(clock.Next.ClockName.str(), "ModeClock");
+    EXPECT_EQ(station.host.Rows.size(), 2u) << "reported once";
 }
 
 TEST_F(HourClockTest, TheRemoteHourLinesGiveTheJoiningWindowAndTheSecondsLeft)

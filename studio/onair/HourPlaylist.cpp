@@ -79,10 +79,34 @@ std::map<std::string, int> DeniedSpots()
         query.Open();
         for (; !query.Eof(); query.Next())
             denied[query.Fields(0).AsString()] = query.Fields(1).AsInteger();
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
+        // A table another workplace holds says nothing yet: the mode's change waits for it.
+        if (FailureCauseOf(error) == TFailureCause::Locked)
+            throw;
         denied.clear();
     }
     return denied;
+}
+
+// A row as the table holds it, every column, for telling whether the rows changed.
+std::string RowText(TDataSet& row)
+{
+    std::string text;
+    for (int i = 0; i < row.FieldCount(); ++i) {
+        text += row.Fields(i).AsStringView();
+        text += '\x1f';
+    }
+    return text;
+}
+
+// The rows of an hour on a day, as the studio reads an hour's list.
+void OpenHourRows(TQuery& query, double date, int hour)
+{
+    query.SQL.Add("SELECT * FROM " + Quoted(kPlayListTable) +
+                  " WHERE FDate = :d AND FHour = :h AND FNumber >= 0 ORDER BY FNumber");
+    query.ParamByName("d").SetAsDate(date);
+    query.ParamByName("h").SetAsInteger(hour);
+    query.Open();
 }
 
 int ElementDeniedModes(const TMediaFileRec& element, const std::map<std::string, int>& deniedSpots)
@@ -216,6 +240,23 @@ THourPlaylist::THourPlaylist(TOnAirHost& host, TAirBlockQueue& queue, THourClock
 
 void THourPlaylist::RunNewClock(bool loadExtras)
 {
+    // What stood in for the hour before goes with it; a new hour tells its own failure.
+    if (unread_) {
+        DropStandIn();
+        unread_ = false;
+    }
+    standInIds_.clear();
+    lastStandIn_ = kNoStandIn;
+    readAheadUsed_ = false;
+    standbyUnplayable_ = false;
+    hourSource_ = kNone;
+    loadedRows_.clear();
+    hourStartedAt_ = CurrentClock().NowDateTime();
+    // The new hour is loaded under the mode in force, which ends a change still waiting.
+    if (modeChangePending_) {
+        modeChangePending_ = false;
+        modeChange_.Succeeded();
+    }
     if (clock_.Current.NoClear && host_.SpecialMode() == 0)
         ClearPlayListAddes();
     else
@@ -280,19 +321,32 @@ void THourPlaylist::ClearPlayListAddes()
 
 int THourPlaylist::ReadBroadPlayList(double date)
 {
+    return ReadHourRows(date, nullptr);
+}
+
+int THourPlaylist::ReadHourRows(double date, std::vector<std::string>* rows)
+{
     TQuery query;
-    query.SQL.Add("SELECT * FROM " + Quoted(kPlayListTable) +
-                  " WHERE FDate = :d AND FHour = :h AND FNumber >= 0 ORDER BY FNumber");
-    query.ParamByName("d").SetAsDate(date);
-    query.ParamByName("h").SetAsInteger(clock_.Current.Hour);
-    query.Open();
+    OpenHourRows(query, date, clock_.Current.Hour);
     const TOnAirSettings& settings = host_.Settings();
     int count = 0;
     for (; !query.Eof(); query.Next()) {
         AppendRowBlock(RowBlockKind(query), RowElement(query, settings));
+        if (rows)
+            rows->push_back(RowText(query));
         ++count;
     }
     return count;
+}
+
+std::vector<std::string> THourPlaylist::HourRowTexts()
+{
+    TQuery query;
+    OpenHourRows(query, clock_.Current.Date, clock_.Current.Hour);
+    std::vector<std::string> rows;
+    for (; !query.Eof(); query.Next())
+        rows.push_back(RowText(query));
+    return rows;
 }
 
 uint16_t THourPlaylist::RowBlockKind(TDataSet& row)
@@ -303,14 +357,17 @@ uint16_t THourPlaylist::RowBlockKind(TDataSet& row)
     return type == etCommand ? abCommand : abSong;
 }
 
-TAirBlock& THourPlaylist::AppendRowBlock(uint16_t kind, TMediaFileRec element)
+TAirBlockPtr THourPlaylist::RowBlock(uint16_t kind, TMediaFileRec element)
 {
     TAirBlockPtr block = NewAirBlock(kind, element.Title.view(), element.Artist.view());
     element.ElementId = queue_.NextElementId();
     block->Elements.push_back(std::move(element));
-    TAirBlock& appended = *block;
-    queue_.InsertAirBlock(std::move(block), int(queue_.Queue.size()));
-    return appended;
+    return block;
+}
+
+void THourPlaylist::AppendRowBlock(uint16_t kind, TMediaFileRec element)
+{
+    queue_.InsertAirBlock(RowBlock(kind, std::move(element)), int(queue_.Queue.size()));
 }
 
 void THourPlaylist::SkipPlayedBeforeRestart(size_t first)
@@ -367,19 +424,22 @@ void THourPlaylist::SkipPlayedBeforeRestart(size_t first)
 void THourPlaylist::ReadNextHour(const THourRecord& record)
 {
     queue_.NextHour.clear();
+    readAheadKinds_.clear();
+    readAheadDate_ = record.Date;
+    readAheadHour_ = record.Hour;
     try {
         TQuery query;
-        query.SQL.Add("SELECT * FROM " + Quoted(kPlayListTable) +
-                      " WHERE FDate = :d AND FHour = :h AND FNumber >= 0 ORDER BY FNumber");
-        query.ParamByName("d").SetAsDate(record.Date);
-        query.ParamByName("h").SetAsInteger(record.Hour);
-        query.Open();
+        OpenHourRows(query, record.Date, record.Hour);
         // The coming hour is mapped exactly as its own loading will map it.
         const TOnAirSettings& settings = host_.Settings();
-        for (; !query.Eof() && queue_.NextHour.size() < kNextHourLimit; query.Next())
+        for (; !query.Eof() && queue_.NextHour.size() < kNextHourLimit; query.Next()) {
             queue_.NextHour.push_back(RowElement(query, settings));
+            readAheadKinds_.push_back(RowBlockKind(query));
+        }
     } catch (const std::exception& error) {
-        host_.ShowAirMessage(error.what());
+        Tell(host_.Text("Playlist", "NextHourList", "Плейлист следующего часа") + " " +
+             std::to_string(record.Hour) + " " + host_.Text("Playlist", "Unread", "не читается:") +
+             " " + TableFailureText(error));
     }
 }
 
@@ -408,20 +468,24 @@ void THourPlaylist::ResortDuty(size_t from)
 
 void THourPlaylist::PlayListLoader(bool resetTried)
 {
-    if (TryLoadChain(resetTried))
-        HourListRead();
+    const size_t before = queue_.Queue.size();
+    if (const std::optional<TListSource> used = TryLoadChain(resetTried))
+        TakeListRead(before, *used, false);
 }
 
 std::optional<THourPlaylist::TListSource> THourPlaylist::TryLoadChain(bool resetTried)
 {
     const size_t before = queue_.Queue.size();
     const bool restartChecked = restartChecked_;
+    const std::string caption = SourceCaption;
     try {
         return LoadChain(resetTried);
     } catch (const std::exception& error) {
-        // Nothing half read stays; the standby list fills the air while the list is tried again.
+        // Nothing half read stays, and the caption names the list that plays, not the one
+        // tried; a stand-in fills the air while the list is tried again.
         DropQueuedFrom(before);
         restartChecked_ = restartChecked;
+        SourceCaption = caption;
         HourListUnreadable(error);
         return std::nullopt;
     }
@@ -429,8 +493,10 @@ std::optional<THourPlaylist::TListSource> THourPlaylist::TryLoadChain(bool reset
 
 THourPlaylist::TListSource THourPlaylist::LoadChain(bool resetTried)
 {
-    if (resetTried)
+    if (resetTried) {
         triedNormal_ = triedDuty_ = triedExcl_ = false;
+        awaitingDay_ = false;
+    }
     const TOnAirSettings& settings = host_.Settings();
     const int mode = host_.SpecialMode();
     if (mode == 0) {
@@ -451,11 +517,12 @@ THourPlaylist::TListSource THourPlaylist::LoadChain(bool resetTried)
     const bool afterStart = !restartChecked_;
     restartChecked_ = true;
     bool normalEmpty = false;
+    std::vector<std::string> ownRows;
     if (!triedNormal_) {
         triedNormal_ = true;
         SourceCaption = host_.Text("Playlist", "ListNormal", "Список") + " " + hour;
         const size_t first = queue_.Queue.size();
-        if (ReadBroadPlayList(clock_.Current.Date) > 0) {
+        if (ReadHourRows(clock_.Current.Date, &ownRows) > 0) {
             used = kNormal;
             if (afterStart)
                 SkipPlayedBeforeRestart(first);
@@ -514,6 +581,10 @@ THourPlaylist::TListSource THourPlaylist::LoadChain(bool resetTried)
         host_.ShowAirMessage(notice);
         MonitorSystemMessage(notice, true);
     }
+    if (normalEmpty)
+        awaitingDay_ = true;
+    hourSource_ = used;
+    loadedRows_ = used == kNormal ? std::move(ownRows) : std::vector<std::string>();
     if (!stopped)
         ReadNextHour(clock_.Next);
     if ((used == kExcl || used == kDuty) && clock_.Current.ClockType == htBroadcast)
@@ -535,32 +606,100 @@ std::string THourPlaylist::HourText() const
            std::to_string(clock_.Current.Hour);
 }
 
+std::string THourPlaylist::HourCaption(const char* key, const char* fallback) const
+{
+    return host_.Text("Playlist", key, fallback) + " " + std::to_string(clock_.Current.Hour);
+}
+
+std::string THourPlaylist::StandInCaption(const char* key, const char* fallback) const
+{
+    return HourCaption(key, fallback) + " (" +
+           host_.Text("Playlist", "UnreadMark", "плейлист часа не читается") + ")";
+}
+
 void THourPlaylist::DropQueuedFrom(size_t first)
 {
     while (queue_.Queue.size() > first)
         queue_.DeleteQueuedBlock(int(queue_.Queue.size()) - 1);
 }
 
-bool THourPlaylist::IsFill(const TAirBlock& block) const
+bool THourPlaylist::IsStandIn(const TAirBlock& block) const
 {
-    return !block.Elements.empty() && fillIds_.count(block.Elements.front().ElementId) > 0;
+    return !block.Elements.empty() && standInIds_.count(block.Elements.front().ElementId) > 0;
 }
 
-bool THourPlaylist::FillQueued() const
+bool THourPlaylist::StandInQueued() const
 {
     return std::any_of(queue_.Queue.begin(), queue_.Queue.end(),
-                       [this](const TAirBlockPtr& block) { return IsFill(*block); });
+                       [this](const TAirBlockPtr& block) { return IsStandIn(*block); });
 }
 
-int THourPlaylist::DropFill()
+int THourPlaylist::DropStandIn()
 {
     int first = -1;
     for (int i = int(queue_.Queue.size()) - 1; i >= 0; --i)
-        if (IsFill(*queue_.Queue[size_t(i)])) {
+        if (IsStandIn(*queue_.Queue[size_t(i)])) {
             queue_.DeleteQueuedBlock(i);
             first = i;
         }
+    standInIds_.clear();
     return first;
+}
+
+void THourPlaylist::MarkStandIn(size_t first)
+{
+    for (size_t i = first; i < queue_.Queue.size(); ++i)
+        if (!queue_.Queue[i]->Elements.empty())
+            standInIds_.insert(queue_.Queue[i]->Elements.front().ElementId);
+}
+
+void THourPlaylist::LeaveOutHeardSongs(std::vector<TAirBlockPtr>& blocks) const
+{
+    // Every song heard since the hour went on air, the one on air at its start included,
+    // takes one block of the same file out.
+    for (const TPlayedEntry& entry : queue_.History) {
+        if (entry.Element.Kind != etMusic || entry.Start + entry.PlayedLength < hourStartedAt_)
+            continue;
+        const std::string heard = Normalised(entry.Element.Path.view());
+        const auto same =
+            std::find_if(blocks.begin(), blocks.end(), [&heard](const TAirBlockPtr& block) {
+                return !block->Elements.empty() && block->Elements.front().Kind == etMusic &&
+                       Normalised(block->Elements.front().Path.view()) == heard;
+            });
+        if (same != blocks.end())
+            blocks.erase(same);
+    }
+}
+
+void THourPlaylist::TakeListRead(size_t before, TListSource used, bool midHour)
+{
+    std::vector<TAirBlockPtr> read;
+    for (size_t i = before; i < queue_.Queue.size(); ++i)
+        read.push_back(std::move(queue_.Queue[i]));
+    queue_.Queue.erase(queue_.Queue.begin() + std::ptrdiff_t(before), queue_.Queue.end());
+    if (used == kDuty && lastStandIn_ == kStandby && StandInQueued()) {
+        // The hour's own choice is the standby list: the fill queued already goes on.
+        read.clear();
+        if (!awaitingDay_)
+            standInIds_.clear();
+    } else {
+        if (midHour && used == kNormal)
+            LeaveOutHeardSongs(read);
+        const int at = DropStandIn();
+        size_t index = at < 0 ? queue_.Queue.size() : size_t(at);
+        const size_t first = index;
+        for (TAirBlockPtr& block : read)
+            queue_.Queue.insert(queue_.Queue.begin() + std::ptrdiff_t(index++), std::move(block));
+        // What an hour without rows of its own plays gives way to the day once it is accepted.
+        if (awaitingDay_)
+            for (size_t i = first; i < index; ++i)
+                if (!queue_.Queue[i]->Elements.empty())
+                    standInIds_.insert(queue_.Queue[i]->Elements.front().ElementId);
+    }
+    lastStandIn_ = kNoStandIn;
+    queue_.MarkViewChanged();
+    queue_.OnAirChanged = true;
+    HourListRead();
 }
 
 void THourPlaylist::HoldStandbyList()
@@ -577,60 +716,120 @@ void THourPlaylist::HoldStandbyList()
             rows.push_back(
                 {IntColumn(query, "FHour"), RowBlockKind(query), RowElement(query, settings)});
         heldStandby_ = std::move(rows);
+        standbyKnown_ = standbyFresh_ = true;
     } catch (const std::exception&) {
-        // The copy read last stays.
+        // The copy read last stays; the list is read again as soon as the table lets it.
+        standbyFresh_ = false;
+        standbyRetryAtMs_ = CurrentClock().TickMs() + StepRetryMs;
     }
 }
 
-bool THourPlaylist::QueueStandbyFill()
+bool THourPlaylist::ReadAheadServes() const
 {
-    // Only the fill still queued is known by its ids (they are used again after a while).
+    // The rows read ahead are the hour's own list, which a special mode may set aside.
+    return readAheadDate_ == clock_.Current.Date && readAheadHour_ == clock_.Current.Hour &&
+           !queue_.NextHour.empty() && (host_.SpecialMode() == 0 || !host_.Settings().ExclDrop);
+}
+
+THourPlaylist::TStandIn THourPlaylist::QueueStandIn()
+{
+    // Only the stand-in still queued is known by its ids (they are used again after a while).
     std::set<int16_t> queued;
     for (const TAirBlockPtr& block : queue_.Queue)
-        if (IsFill(*block))
+        if (IsStandIn(*block))
             queued.insert(block->Elements.front().ElementId);
-    fillIds_ = std::move(queued);
+    standInIds_ = std::move(queued);
+    // A standby round none of whose elements played has nothing playable (its files are gone):
+    // it is not queued again, or the air would turn it over without end.
+    if (lastStandIn_ == kStandby && !standInHeard_ && !standbyUnplayable_) {
+        standbyUnplayable_ = true;
+        Tell(HourText() + ": " +
+             host_.Text("Playlist", "DutyUnplayable",
+                        "ни один файл дежурного списка не играется, он не ставится снова; эфир "
+                        "ждёт плейлист, он читается снова каждую секунду."));
+    }
+    standInHeard_ = false;
     const size_t first = queue_.Queue.size();
-    for (const THeldRow& row : heldStandby_)
-        if (row.Hour == clock_.Current.Hour)
-            fillIds_.insert(AppendRowBlock(row.Kind, row.Element).Elements.front().ElementId);
-    const std::string hour = std::to_string(clock_.Current.Hour);
-    if (queue_.Queue.size() == first) {
-        SourceCaption = host_.Text("Playlist", "ListHand", "Ручной список") + " " + hour;
-        return false;
+    TStandIn standIn = kNoStandIn;
+    if (!readAheadUsed_ && ReadAheadServes()) {
+        // What was read of the hour ahead of it is its own list.
+        readAheadUsed_ = true;
+        std::vector<TAirBlockPtr> blocks;
+        for (size_t i = 0; i < queue_.NextHour.size() && i < readAheadKinds_.size(); ++i)
+            blocks.push_back(RowBlock(readAheadKinds_[i], queue_.NextHour[i]));
+        LeaveOutHeardSongs(blocks);
+        for (TAirBlockPtr& block : blocks)
+            queue_.InsertAirBlock(std::move(block), int(queue_.Queue.size()));
+        standIn = kReadAhead;
+        SourceCaption = StandInCaption("ListNormal", "Список");
+    } else if (!standbyUnplayable_) {
+        for (const THeldRow& row : heldStandby_)
+            if (row.Hour == clock_.Current.Hour)
+                AppendRowBlock(row.Kind, row.Element);
+        if (queue_.Queue.size() > first) {
+            standIn = kStandby;
+            if (host_.Settings().ResortDuty)
+                ResortDuty(first);
+            SourceCaption = StandInCaption("ListDuty", "Дежурный список");
+            if (!fillReported_ && clock_.Current.ClockType != htRelay) {
+                fillReported_ = true;
+                host_.ReportTextEvent(rtDutyList, HourCaption("ListDuty", "Дежурный список"));
+            }
+        }
     }
-    if (host_.Settings().ResortDuty)
-        ResortDuty(first);
-    SourceCaption = host_.Text("Playlist", "ListDuty", "Дежурный список") + " " + hour;
-    if (!fillReported_ && clock_.Current.ClockType != htRelay) {
-        fillReported_ = true;
-        host_.ReportTextEvent(rtDutyList, SourceCaption);
-    }
+    lastStandIn_ = standIn;
+    if (queue_.Queue.size() == first)
+        SourceCaption = StandInCaption("ListHand", "Ручной список");
+    MarkStandIn(first);
     queue_.MarkViewChanged();
     queue_.OnAirChanged = true;
-    return true;
+    return standIn;
+}
+
+std::string THourPlaylist::NoStandInText() const
+{
+    std::string why;
+    if (!standbyKnown_)
+        why = host_.Text("Playlist", "UnreadDutyUnread", "Дежурный список тоже не читается");
+    else if (standbyUnplayable_)
+        why = host_.Text("Playlist", "UnreadDutyDead", "Ни один файл дежурного списка не играется");
+    else
+        why = host_.Text("Playlist", "UnreadNoDuty", "Дежурного списка на этот час нет");
+    return why + ": " +
+           host_.Text("Playlist", "UnreadWait",
+                      "эфир ждёт плейлист, он читается снова каждую секунду; файл можно дать в "
+                      "эфир через папку срочных оповещений.");
 }
 
 void THourPlaylist::HourListUnreadable(const std::exception& reason)
 {
     retryAtMs_ = CurrentClock().TickMs() + StepRetryMs;
     if (unread_) {
-        if (!FillQueued())
-            QueueStandbyFill();
+        if (!StandInQueued())
+            QueueStandIn();
         return;
     }
     unread_ = true;
     fillReported_ = false;
-    fillIds_.clear();
-    const bool filled = QueueStandbyFill();
+    standInIds_.clear();
+    lastStandIn_ = kNoStandIn;
+    std::string instead;
+    switch (QueueStandIn()) {
+        case kReadAhead:
+            instead = host_.Text("Playlist", "UnreadAhead",
+                                 "Играет плейлист часа, прочитанный заранее; плейлист читается "
+                                 "снова каждую секунду.");
+            break;
+        case kStandby:
+            instead = host_.Text("Playlist", "UnreadDuty",
+                                 "Играет дежурный список; плейлист читается снова каждую секунду.");
+            break;
+        case kNoStandIn:
+            instead = NoStandInText();
+            break;
+    }
     Tell(HourText() + " " + host_.Text("Playlist", "Unread", "не читается:") + " " +
-         TableFailureText(reason) + ". " +
-         (filled ? host_.Text("Playlist", "UnreadDuty",
-                              "Играет дежурный список; плейлист читается снова каждую секунду.")
-                 : host_.Text("Playlist", "UnreadNoDuty",
-                              "Дежурного списка нет: эфир ждёт плейлист, он читается снова каждую "
-                              "секунду; файл можно дать в эфир через папку срочных оповещений.")));
-    queue_.MarkViewChanged();
+         TableFailureText(reason) + ". " + instead);
 }
 
 void THourPlaylist::HourListRead()
@@ -639,8 +838,6 @@ void THourPlaylist::HourListRead()
     if (!unread_)
         return;
     unread_ = false;
-    DropFill();
-    fillIds_.clear();
     Tell(HourText() + " " +
          host_.Text("Playlist", "ReadAgain", "снова читается: он играет со следующего элемента."));
 }
@@ -654,52 +851,74 @@ void THourPlaylist::RetryHourList(bool now)
         return;
     const QScopedValueRollback<bool> loading(loading_, true);
     const size_t before = queue_.Queue.size();
-    const std::optional<TListSource> used = TryLoadChain(true);
-    if (!used)
+    if (const std::optional<TListSource> used = TryLoadChain(true))
+        TakeListRead(before, *used, true);
+}
+
+void THourPlaylist::TakeAcceptedDay()
+{
+    if (!awaitingDay_ || unread_ || loading_)
         return;
-    // The hour's own list takes the place of the fill not yet on air; the fill's element on
-    // air plays out. An hour whose own choice is the standby list goes on with the fill.
-    std::vector<TAirBlockPtr> read;
-    for (size_t i = before; i < queue_.Queue.size(); ++i)
-        read.push_back(std::move(queue_.Queue[i]));
-    queue_.Queue.erase(queue_.Queue.begin() + std::ptrdiff_t(before), queue_.Queue.end());
-    if (*used == kDuty && FillQueued()) {
-        read.clear();
-        fillIds_.clear();
+    dayCheckAtMs_ = CurrentClock().TickMs() + StepRetryMs;
+    const QScopedValueRollback<bool> loading(loading_, true);
+    const size_t before = queue_.Queue.size();
+    std::vector<std::string> rows;
+    try {
+        if (ReadHourRows(clock_.Current.Date, &rows) == 0)
+            return;
+    } catch (const std::exception&) {
+        // Looked for again at the next element.
+        DropQueuedFrom(before);
+        return;
     }
-    const int at = DropFill();
-    size_t index = at < 0 ? queue_.Queue.size() : size_t(at);
-    for (TAirBlockPtr& block : read)
-        queue_.Queue.insert(queue_.Queue.begin() + std::ptrdiff_t(index++), std::move(block));
-    queue_.MarkViewChanged();
-    queue_.OnAirChanged = true;
-    HourListRead();
+    awaitingDay_ = false;
+    hourSource_ = kNormal;
+    loadedRows_ = std::move(rows);
+    TakeListRead(before, kNormal, true);
+    SourceCaption = HourCaption("ListNormal", "Список");
+    ReadNextHour(clock_.Next);
+    Tell(HourText() + " " +
+         host_.Text("Playlist", "DayAccepted",
+                    "принят в ZMOffice: он играет со следующего элемента."));
 }
 
 void THourPlaylist::SavePlayList()
 {
-    // While the hour's own list could not be read the queue holds the standby fill: written
-    // back, it would take the place of the hour's rows.
-    if (unread_)
-        return;
     const THourRecord& hour = clock_.Current;
+    // The writer lock is held from the look at the hour's rows to the last row written, so
+    // that no other workplace writes in between.
+    TTable table;
+    table.TableName = GetTablePath(kPlayListTable);
+    table.Exclusive = true;
+    table.Open();
     {
         TQuery query;
         query.SQL.Add("DELETE FROM " + Quoted(kPlayListTable) + " WHERE FDate < :d");
         query.ParamByName("d").SetAsDate(hour.Date - 2);
         query.ExecSQL();
     }
+    // Only the hour's own list is written back: a stand-in (the standby fill while the rows
+    // could not be read, the list of an hour that had none) would take the rows' place.
+    if (unread_ || hourSource_ != kNormal)
+        return;
+    if (HourRowTexts() != loadedRows_) {
+        MonitorSystemMessage(HourText() + " " +
+                                 host_.Text("Playlist", "ChangedElsewhere",
+                                            "изменён другим рабочим местом после загрузки: его "
+                                            "строки остаются, остаток часа не записан."),
+                             true);
+        return;
+    }
     {
         TQuery query;
-        query.SQL.Add("DELETE FROM " + Quoted(kPlayListTable) + " WHERE FDate = :d AND FHour = :h");
+        query.SQL.Add("DELETE FROM " + Quoted(kPlayListTable) +
+                      " WHERE FDate = :d AND FHour = :h AND FNumber >= 0");
         query.ParamByName("d").SetAsDate(hour.Date);
         query.ParamByName("h").SetAsInteger(hour.Hour);
         query.ExecSQL();
     }
     const TOnAirSettings& settings = host_.Settings();
-    TTable table;
-    table.TableName = GetTablePath(kPlayListTable);
-    table.Open();
+    table.Refresh();
     int number = 0;
     for (const TAirBlockPtr& block : queue_.Queue) {
         const uint8_t kind = block->KindByte();
@@ -755,7 +974,8 @@ void THourPlaylist::SavePlayList()
             table.FieldByName("FHAmplif").SetAsInteger(int64_t(hundredths));
         table.Post();
     }
-    table.Close();
+    // A later save compares with the rows written now.
+    loadedRows_ = HourRowTexts();
 }
 
 int THourPlaylist::DropInAphire(bool clearPending, bool includeJingles)
@@ -830,10 +1050,20 @@ void THourPlaylist::PlayListIsFree()
 {
     if (loading_ || !queue_.Queue.empty())
         return;
-    if (unread_)
+    if (unread_) {
         RetryHourList(true);
-    else
+        return;
+    }
+    TakeAcceptedDay();
+    if (queue_.Queue.empty())
         PlayListLoader(false);
+}
+
+void THourPlaylist::ElementStarted(const TMediaFileRec& element)
+{
+    if (standInIds_.count(element.ElementId) > 0)
+        standInHeard_ = true;
+    TakeAcceptedDay();
 }
 
 void THourPlaylist::CheckBreakByTime()
@@ -892,10 +1122,29 @@ void THourPlaylist::CheckBreakByTime()
 
 void THourPlaylist::ChangeExclusion()
 {
+    modeChangePending_ = true;
+    ApplyModeChange();
+    queue_.MarkViewChanged();
+}
+
+bool THourPlaylist::ApplyModeChange()
+{
     const int mode = host_.SpecialMode();
     const int previous = lastMode_;
+    const bool dropList = host_.Settings().ExclDrop;
+    std::map<std::string, int> deniedSpots;
+    try {
+        deniedSpots = DeniedSpots();
+        // Leaving normal air, the rest of the hour is written back before the list goes.
+        if (dropList && previous == 0 && mode != 0)
+            SavePlayList();
+    } catch (const std::exception& error) {
+        modeChange_.Failed(error, CurrentClock().TickMs());
+        return false;
+    }
+    modeChangePending_ = false;
+    modeChange_.Succeeded();
     lastMode_ = mode;
-    const std::map<std::string, int> deniedSpots = DeniedSpots();
     for (size_t i = 0; i < queue_.Queue.size();) {
         TAirBlock& block = *queue_.Queue[i];
         const uint8_t kind = block.KindByte();
@@ -915,17 +1164,19 @@ void THourPlaylist::ChangeExclusion()
         else
             ++i;
     }
-    if (host_.Settings().ExclDrop) {
-        if (previous == 0 && mode != 0)
-            SavePlayList();
-        ClearPlayList();
-        const QScopedValueRollback<bool> loading(loading_, true);
-        PlayListLoader(true);
+    if (dropList) {
+        // A mode that ended before its change could be made leaves the list as it is.
+        if (mode != previous) {
+            ClearPlayList();
+            const QScopedValueRollback<bool> loading(loading_, true);
+            PlayListLoader(true);
+        }
     } else {
         // The special-mode list may serve the next loading only while a mode is in force.
         triedExcl_ = mode == 0;
     }
     queue_.MarkViewChanged();
+    return true;
 }
 
 void THourPlaylist::TimerTick()
@@ -935,7 +1186,20 @@ void THourPlaylist::TimerTick()
     // A step that fails still leaves the next tick free to run.
     const QScopedValueRollback<bool> running(busy_, true);
     MonitorControlPoint("PlayList.Tick");
+    const uint64_t tick = CurrentClock().TickMs();
+    if (modeChangePending_ && modeChange_.Due(tick))
+        ApplyModeChange();
     RetryHourList(false);
+    // A standby list that could not be read is read as soon as the table lets it.
+    if (!standbyFresh_ && tick >= standbyRetryAtMs_) {
+        HoldStandbyList();
+        if (standbyFresh_ && unread_ && !StandInQueued())
+            QueueStandIn();
+    }
+    // An hour without rows whose air is empty takes an accepted day without waiting for an
+    // element.
+    if (awaitingDay_ && queue_.Queue.empty() && tick >= dayCheckAtMs_)
+        TakeAcceptedDay();
     CheckBreakByTime();
     if (queue_.ViewChanged) {
         MonitorControlPoint("PlayList.Upd");

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "shared/media/MediaFileRec.h"
+#include "studio/shell/StudioTableWaits.h"
 
 class TAirBlockQueue;
 struct TAirBlock;
@@ -57,9 +58,11 @@ public:
     TZMPlayer* Player() { return player_; }
 
     // A new hour: its list is loaded. When the list cannot be read (the table locked by
-    // another workplace, damaged or missing), the standby list as last read fills the air, the
-    // list is read again every second (and at once when the air runs dry), and once it is read
-    // it takes the place of the fill from the next element on.
+    // another workplace, damaged or missing), a stand-in fills the air: the hour's rows as read
+    // ahead for the band, once, then the standby list as last read, again and again while any
+    // of its files plays; the list is read again every second (and at once when the air runs
+    // dry), and once it is read it takes the place of the stand-in from the next element on,
+    // without the songs the hour has played already.
     void RunNewClock(bool loadExtras);
     // Puts the current hour's run-info block on the air (once: the hour's name is cleared).
     void LoadPieses();
@@ -68,15 +71,24 @@ public:
     int ReadBroadPlayList(double date);
     // The hour's list could not be read when it was last tried.
     bool HourListUnread() const { return unread_; }
+    // Fills the next-hour list; the rows are kept, for the hour's air should its list be
+    // unreadable when the hour comes.
     void ReadNextHour(const THourRecord& record);
     void ResortDuty(size_t from);
     void ClearPlayList();
     void ClearPlayListAddes();
+    // Writes the unplayed rest of the running hour back, when its list came from the hour's
+    // own rows and these are still the rows it loaded; the rows another workplace wrote since
+    // (the office accepted the day) are never touched. Rows of days more than two days back
+    // are deleted in any case. The table's writer lock is held throughout.
     void SavePlayList();
     int DropInAphire(bool clearPending, bool includeJingles);
     void CheckBreakByTime();
     // The on-air panel found the list dry.
     void PlayListIsFree();
+    // An element started on air. An hour that had no rows of its own takes the day the office
+    // accepted meanwhile from here on.
+    void ElementStarted(const TMediaFileRec& element);
     // May the list go on with the element (none: the list ran dry)? May end the hour now.
     bool CheckNotAutoRunNextClock(const TMediaFileRec* element);
     void TryShiftFinishTimeSNH();
@@ -84,8 +96,12 @@ public:
     // when the view is rebuilt, "PlayList.Upd".
     void TimerTick();
     // A special mode began or ended: blocks the mode denies leave; with the setting that drops
-    // the list, the hour is saved (when leaving normal air), cleared and loaded again.
+    // the list, the hour is saved (when leaving normal air), cleared and loaded again. A table
+    // that fails the change (held by another workplace) has it tried again by the tick every
+    // second until it is done; a new hour loaded meanwhile under the mode in force ends it.
     void ChangeExclusion();
+    // A special mode's change waits for a table.
+    bool ModeChangePending() const { return modeChangePending_; }
 
     // The fill-up engine emptied a block's element list: a queued block goes, and the
     // caller's variable is emptied with it. A block the caller still holds itself stays.
@@ -109,32 +125,60 @@ public:
 
 private:
     enum TListSource { kNone, kNormal, kExcl, kDuty, kHand };
-    // A standby row as last read, for when the table cannot be read.
+    // A standby row as last read, for the air when the table cannot be read.
     struct THeldRow {
         int Hour = 0;
         uint16_t Kind = 0;
         TMediaFileRec Element;
     };
+    // What stands in for an hour's list that cannot be read.
+    enum TStandIn { kNoStandIn, kReadAhead, kStandby };
 
     bool AutoNextHourApplies() const;
     // The fall-back chain; a table that fails ends it with its exception.
     TListSource LoadChain(bool resetTried);
     // The chain run so that a failure leaves nothing half read and fills the air; nullopt then.
     std::optional<TListSource> TryLoadChain(bool resetTried);
+    // Appends one block per row of the current hour on that date; the rows' texts, as the
+    // table held them, go to `rows` when given.
+    int ReadHourRows(double date, std::vector<std::string>* rows);
+    // The current hour's own rows as the table holds them now.
+    std::vector<std::string> HourRowTexts();
     static uint16_t RowBlockKind(class TDataSet& row);
-    TAirBlock& AppendRowBlock(uint16_t kind, TMediaFileRec element);
+    // A block of one row's element, with a fresh element id.
+    std::unique_ptr<TAirBlock> RowBlock(uint16_t kind, TMediaFileRec element);
+    void AppendRowBlock(uint16_t kind, TMediaFileRec element);
     void Tell(const std::string& text);
     std::string HourText() const;
+    // The list's caption for the hour; a stand-in's says that the hour's list is unread.
+    std::string HourCaption(const char* key, const char* fallback) const;
+    std::string StandInCaption(const char* key, const char* fallback) const;
+    // Why nothing stands in for the unread hour.
+    std::string NoStandInText() const;
     void DropQueuedFrom(size_t first);
-    bool IsFill(const TAirBlock& block) const;
-    bool FillQueued() const;
-    // Removes the queued fill; the index where its first block stood, -1 when none was queued.
-    int DropFill();
+    bool IsStandIn(const TAirBlock& block) const;
+    bool StandInQueued() const;
+    // Removes the queued stand-in; the index where its first block stood, -1 when none was.
+    int DropStandIn();
+    // The blocks queued from `first` on stand in for the hour's own list.
+    void MarkStandIn(size_t first);
+    // The blocks a loading read, from `before` to the queue's end, take the place of the
+    // stand-in (the end when none is queued); a list read in the middle of the hour leaves out
+    // the songs the hour has played already. An hour's own choice of the standby list goes on
+    // with the standby fill queued already.
+    void TakeListRead(size_t before, TListSource used, bool midHour);
+    void LeaveOutHeardSongs(std::vector<std::unique_ptr<TAirBlock>>& blocks) const;
     void HoldStandbyList();
-    bool QueueStandbyFill();
+    bool ReadAheadServes() const;
+    // Queues the next stand-in for the unread hour; which one, kNoStandIn when none.
+    TStandIn QueueStandIn();
     void HourListUnreadable(const std::exception& reason);
     void HourListRead();
     void RetryHourList(bool now);
+    // The hour had no rows of its own: the day the office accepted meanwhile is taken.
+    void TakeAcceptedDay();
+    // The special mode's change as far as a table lets it; true when it is done.
+    bool ApplyModeChange();
 
     TOnAirHost& host_;
     TAirBlockQueue& queue_;
@@ -147,12 +191,33 @@ private:
     bool busy_ = false;
     bool restartChecked_ = false;  // the first hour loaded after the start was checked
     int lastMode_ = 0;
+    double hourStartedAt_ = 0;
+    // Where the running hour's list came from, and the hour's own rows as they were loaded.
+    TListSource hourSource_ = kNone;
+    std::vector<std::string> loadedRows_;
+    // The hour had no rows of its own when it was loaded.
+    bool awaitingDay_ = false;
+    uint64_t dayCheckAtMs_ = 0;
     bool unread_ = false;
     uint64_t retryAtMs_ = 0;
+    // The day, hour and block kinds of the rows last read ahead into the next-hour list.
+    double readAheadDate_ = -1;
+    int readAheadHour_ = -1;
+    std::vector<uint16_t> readAheadKinds_;
+    bool readAheadUsed_ = false;
+    // The standby list as last read; whether any reading succeeded, whether the last did.
     std::vector<THeldRow> heldStandby_;
-    // The element ids of the standby blocks queued as fill.
-    std::set<int16_t> fillIds_;
+    bool standbyKnown_ = false;
+    bool standbyFresh_ = false;
+    uint64_t standbyRetryAtMs_ = 0;
+    // The element ids of the blocks queued in place of the hour's own list.
+    std::set<int16_t> standInIds_;
+    TStandIn lastStandIn_ = kNoStandIn;
+    bool standInHeard_ = false;
+    bool standbyUnplayable_ = false;
     bool fillReported_ = false;
+    bool modeChangePending_ = false;
+    TRetryStep modeChange_{"Смена особого режима в плейлисте часа"};
 };
 
 // Where the callers built apart from the hour playlist find its two entry points: the block

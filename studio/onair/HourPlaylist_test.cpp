@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+
+#include "platform/db/sql/LocalSql.h"
 #include "platform/db/sql/Query.h"
 #include "platform/rtl/Text.h"
 #include "shared/audio/ZMPlayer.h"
@@ -11,6 +14,7 @@
 #include "studio/onair/HourClock.h"
 #include "studio/onair/OnAirTestStation.h"
 #include "studio/shell/StudioMonitor.h"
+#include "studio/shell/StudioTableWaits.h"
 
 namespace {
 
@@ -153,6 +157,10 @@ TEST_F(HourPlaylistTest, SavingRewritesTheRunningHourOnly)
     station.AddRows(kDay, 9, {{0, "\\Keep.wav", "keep"}});
     station.AddRows(kDay - 3, 10, {{0, "\\Old.wav", "old"}});
     station.AddRows(kDay, 10, {{0, "\\Gone.wav", "gone"}});
+    // The hour's own list as loaded, then edited by the presenter into what follows.
+    playlist.PlayListLoader(true);
+    ASSERT_EQ(queue.Queue.size(), 1u);
+    queue.Queue.clear();
     auto block = [&](uint16_t kind, uint16_t elementKind, const std::string& path) {
         TAirBlockPtr b = NewAirBlock(kind, "b", "");
         TMediaFileRec e;
@@ -551,4 +559,221 @@ TEST_F(HourPlaylistTest, ARowBehindALinkOutOfTheMediaFoldersOrAFileInACommandRow
     for (const TAirBlockPtr& block : queue.Queue)
         kinds.push_back(block->Elements.at(0).Kind);
     EXPECT_EQ(kinds, (std::vector<uint16_t>{etError, etError, etError, etCommand, etMusic}));
+}
+
+namespace {
+
+// The hour's rows by name, in their order.
+std::vector<std::string> HourNames(double date, int hour)
+{
+    TQuery query;
+    query.SQL.Add("SELECT FName FROM \"" + GetTablePath(TOnAirTestStation::kPlayList) +
+                  "\" WHERE FDate = :d AND FHour = :h AND FNumber >= 0 ORDER BY FNumber");
+    query.ParamByName("d").SetAsDate(date);
+    query.ParamByName("h").SetAsInteger(hour);
+    query.Open();
+    std::vector<std::string> names;
+    for (; !query.Eof(); query.Next())
+        names.push_back(query.FieldByName("FName").AsString());
+    return names;
+}
+
+std::vector<std::string> QueuedNames(const TAirBlockQueue& queue)
+{
+    std::vector<std::string> names;
+    for (const TAirBlockPtr& block : queue.Queue)
+        names.push_back(block->Name.str());
+    return names;
+}
+
+bool Told(const std::vector<std::string>& messages, const std::string& text)
+{
+    return std::any_of(messages.begin(), messages.end(),
+                       [&text](const std::string& m) { return m.find(text) != std::string::npos; });
+}
+
+std::filesystem::path PlayListFile()
+{
+    return ResolveTablePath(GetTablePath(TOnAirTestStation::kPlayList));
+}
+
+}  // namespace
+
+// Saving writes back only the hour's own list as it was loaded, with the presenter's edits, and
+// only while the table still holds the rows it loaded: rows another workplace wrote after the
+// loading (the office accepted the day) are never deleted. Old days go in every case.
+TEST_F(HourPlaylistTest, SavingNeverDeletesRowsAnotherWorkplaceWroteAfterTheHourWasLoaded)
+{
+    const std::vector<TPlayRow> accepted = {
+        {0, "\\A.wav", "accepted a"}, {0, "\\B.wav", "accepted b"}, {0, "\\C.wav", "accepted c"}};
+    const struct {
+        const char* what;
+        bool ownRows;  // the hour had rows of its own when it was loaded
+        bool standby;  // standby rows for the hour
+        bool office;   // the office wrote the hour's rows after the loading
+        std::vector<std::string> saved;
+    } cases[] = {
+        {"own list edited by the presenter", true, false, false, {"own b"}},
+        {"hand list, the day accepted meanwhile",
+         false,
+         false,
+         true,
+         {"accepted a", "accepted b", "accepted c"}},
+        {"standby list, the day accepted meanwhile",
+         false,
+         true,
+         true,
+         {"accepted a", "accepted b", "accepted c"}},
+        {"standby list, nothing accepted", false, true, false, {}},
+        {"own list, the day accepted again meanwhile",
+         true,
+         false,
+         true,
+         {"accepted a", "accepted b", "accepted c"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            TQuery clear;
+            clear.SQL.Add("DELETE FROM \"" + GetTablePath(TOnAirTestStation::kPlayList) + "\"");
+            clear.ExecSQL();
+        }
+        station.AddRows(kDay - 3, 10, {{0, "\\Old.wav", "old"}});
+        if (c.ownRows)
+            station.AddRows(kDay, 10, {{0, "\\OwnA.wav", "own a"}, {0, "\\OwnB.wav", "own b"}});
+        if (c.standby)
+            station.AddRows(kStandbyDay, 10, {{0, "\\Standby.wav", "standby"}});
+        clock.Current.GetDuty = c.standby;
+        TAirBlockQueue local;
+        THourPlaylist loaded{station.host, local, clock, nullptr};
+        loaded.PlayListLoader(true);
+        if (c.ownRows)
+            local.DeleteQueuedBlock(0);  // the presenter took the first song out
+        else if (!c.standby)
+            local.InsertAirBlock(NewAirBlock(abSong, "by hand", ""), 0);
+        if (c.office) {
+            TQuery rewrite;
+            rewrite.SQL.Add("DELETE FROM \"" + GetTablePath(TOnAirTestStation::kPlayList) +
+                            "\" WHERE FDate = :d AND FHour = 10");
+            rewrite.ParamByName("d").SetAsDate(kDay);
+            rewrite.ExecSQL();
+            station.AddRows(kDay, 10, accepted);
+        }
+        loaded.SavePlayList();
+        EXPECT_EQ(HourNames(kDay, 10), c.saved);
+        EXPECT_TRUE(HourNames(kDay - 3, 10).empty()) << "days more than two back go";
+    }
+}
+
+// A studio whose hour had no rows (the hand list) takes the day the office accepts while it
+// runs, at the next element or, while its air is empty, within a second, and says so; the
+// presenter's block stays ahead of it, and a close then writes back the rest of that list.
+TEST_F(HourPlaylistTest, AnHourWithoutRowsTakesTheDayAcceptedMeanwhile)
+{
+    playlist.RunNewClock(false);
+    EXPECT_EQ(playlist.SourceCaption, "Ручной список 10");
+    for (const bool silent : {true, false}) {
+        SCOPED_TRACE(silent ? "the air is empty" : "an element starts");
+        station.host.Messages.clear();
+        if (!silent) {
+            playlist.RunNewClock(false);
+            queue.InsertAirBlock(NewAirBlock(abSong, "by hand", ""), 0);
+            queue.Queue[0]->Elements.emplace_back();
+            queue.Queue[0]->Elements[0].Title = "by hand";
+        }
+        playlist.TimerTick();
+        EXPECT_EQ(queue.Queue.size(), silent ? 0u : 1u) << "nothing accepted yet";
+        station.AddRows(kDay, 10, {{0, "\\A.wav", "a"}, {0, "\\B.wav", "b"}});
+        if (silent) {
+            station.clock.Advance(StepRetryMs);
+            playlist.TimerTick();
+        } else {
+            playlist.TimerTick();
+            EXPECT_EQ(queue.Queue.size(), 1u) << "taken at the next element, not by a tick";
+            playlist.ElementStarted(queue.Queue[0]->Elements[0]);
+        }
+        const std::vector<std::string> taken = silent
+                                                   ? std::vector<std::string>{"a", "b"}
+                                                   : std::vector<std::string>{"by hand", "a", "b"};
+        ASSERT_EQ(QueuedNames(queue), taken);
+        EXPECT_EQ(playlist.SourceCaption, "Список 10");
+        EXPECT_TRUE(Told(station.host.Messages, "Плейлист часа 10 принят в ZMOffice"));
+        queue.Queue.erase(queue.Queue.begin() + (silent ? 0 : 1));  // "a" went on air
+        playlist.SavePlayList();
+        const std::vector<std::string> saved =
+            silent ? std::vector<std::string>{"b"} : std::vector<std::string>{"by hand", "b"};
+        EXPECT_EQ(HourNames(kDay, 10), saved);
+        TQuery clear;
+        clear.SQL.Add("DELETE FROM \"" + GetTablePath(TOnAirTestStation::kPlayList) + "\"");
+        clear.ExecSQL();
+    }
+}
+
+// The next hour's rows cannot be read: the air line and the work monitor name the table and
+// the cause in words, not in the engine's English.
+TEST_F(HourPlaylistTest, AFailedReadingOfTheNextHourIsToldByItsCause)
+{
+    LockingChild other(PlayListFile(), F_WRLCK);
+    ASSERT_TRUE(other.locked());
+    ClearStudioMonitor();
+    {
+        const TTickTableWaits tableWaits;
+        playlist.ReadNextHour(clock.Next);
+    }
+    ASSERT_EQ(station.host.Messages.size(), 1u);
+    EXPECT_EQ(station.host.Messages[0].rfind("Плейлист следующего часа 11 не читается: таблица "
+                                             "«PlayList.db» занята другим рабочим местом",
+                                             0),
+              0u)
+        << station.host.Messages[0];
+    ASSERT_FALSE(StudioMonitor.SystemMessages.empty());
+    EXPECT_EQ(StudioMonitor.SystemMessages.back().Text.substr(0, 60),
+              station.host.Messages[0].substr(0, 60));
+    ClearStudioMonitor();
+}
+
+// A special mode begins while another workplace holds the playlist table: the save at the
+// mode's start fails, as every table step of a tick may, and is tried again a second later
+// until the table is free; then the hour is written back and the mode's own list plays.
+TEST_F(HourPlaylistTest, ASpecialModeStartedWhileThePlaylistTableIsHeldTakesEffectOnceItIsFree)
+{
+    station.AddRows(kDay, 10, {{0, "\\OwnA.wav", "own a"}, {0, "\\OwnB.wav", "own b"}});
+    station.AddRows(SpecialModeDay(1), 10, {{0, "\\Mourn.wav", "mourning"}});
+    station.host.Values.ExclDrop = true;
+    playlist.RunNewClock(false);
+    queue.DeleteQueuedBlock(0);  // "own a" went on air
+    ClearStudioMonitor();
+    {
+        LockingChild other(PlayListFile(), F_WRLCK);
+        ASSERT_TRUE(other.locked());
+        station.host.Mode = 1;
+        {
+            const TTickTableWaits tableWaits;
+            EXPECT_NO_THROW(playlist.ChangeExclusion());
+        }
+        EXPECT_TRUE(playlist.ModeChangePending());
+        EXPECT_EQ(QueuedNames(queue), std::vector<std::string>{"own b"});
+        ASSERT_EQ(StudioMonitor.SystemMessages.size(), 1u);
+        EXPECT_NE(StudioMonitor.SystemMessages[0].Text.find("занята другим рабочим местом"),
+                  std::string::npos)
+            << StudioMonitor.SystemMessages[0].Text;
+        for (int second = 0; second < 3; ++second) {
+            station.clock.Advance(StepRetryMs);
+            const TTickTableWaits tableWaits;
+            playlist.TimerTick();
+        }
+        EXPECT_TRUE(playlist.ModeChangePending());
+        EXPECT_EQ(StudioMonitor.SystemMessages.size(), 1u) << "told once";
+    }
+    playlist.TimerTick();
+    EXPECT_TRUE(playlist.ModeChangePending()) << "tried again a second after the last try";
+    station.clock.Advance(StepRetryMs);
+    playlist.TimerTick();
+    EXPECT_FALSE(playlist.ModeChangePending());
+    EXPECT_EQ(QueuedNames(queue), std::vector<std::string>{"mourning"});
+    EXPECT_EQ(HourNames(kDay, 10), std::vector<std::string>{"own b"});
+    station.clock.Advance(StepRetryMs);
+    playlist.TimerTick();
+    EXPECT_EQ(QueuedNames(queue), std::vector<std::string>{"mourning"}) << "done once";
+    ClearStudioMonitor();
 }

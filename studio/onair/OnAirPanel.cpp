@@ -803,7 +803,9 @@ void TOnAirPanel::RepAndNoError(TMediaFileRec& element)
         const std::string path = element.Path.str();
         host_.ShowAirMessage(host_.Text("Aphir", "DNTExists", "Файл не найден") + " " + path);
         element.Title = "don't exists: " + path;
-        host_.ReportEvent(255, element);
+        // A list that turns over its missing files would fill the report with them.
+        if (ErrorReportDue(path, now))
+            host_.ReportEvent(255, element);
         return;
     }
     const int blockKind = queue_.OnAir ? queue_.OnAir->KindByte() : 0;
@@ -817,12 +819,22 @@ void TOnAirPanel::RepAndNoError(TMediaFileRec& element)
     queue_.AddToPlayedHistory(element, now);
     if (OnElementStarted)
         OnElementStarted(element);
+    if (playlist_)
+        playlist_->ElementStarted(element);
     SendPlayedList();
     lastStarted_ = element;
     host_.SetRemoteValue("FN", element.Title.str() + "\t" + element.Artist.str());
     host_.SetRemoteValue("FT", std::to_string(element.Kind));
     host_.SetRemoteValue("FL", Ms(element.Mix.Length) + "\t" + Ms(element.Mix.Start) + "\t" + Ms(element.Mix.MixOut));
     host_.SetRemoteValue("FP", std::to_string(std::llround(element.Mix.Start)));
+}
+
+bool TOnAirPanel::ErrorReportDue(const std::string& path, double now)
+{
+    const double hourAgo = now - 1.0 / 24;
+    std::erase_if(errorsReported_,
+                  [hourAgo](const auto& reported) { return reported.second <= hourAgo; });
+    return errorsReported_.emplace(path, now).second;
 }
 
 void TOnAirPanel::OnMixChannel(TMediaFileRec& element)

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -187,6 +188,8 @@ private:
     // in the output has been heard. False when the block has no fill-up data left.
     bool TryCreateAddes(TAirBlock& block);
     void RepAndNoError(TMediaFileRec& element);
+    // Whether a file that cannot be played is reported now: once an hour at most.
+    bool ErrorReportDue(const std::string& path, double now);
     void RejectErrorElements();
     void SendBlockInfo(int index);
     void RemoteCurrentFile();
@@ -216,4 +219,6 @@ private:
     int muteMode_ = mmNone;
     int autoMix_ = 1;
     TAirPosition position_;
+    // The files reported as not playable within the last hour, with when.
+    std::map<std::string, double> errorsReported_;
 };

@@ -1222,59 +1222,93 @@ std::vector<std::string> StartedSince(const TOnAirTestStation& station, double f
     return titles;
 }
 
+bool Told(const std::vector<std::string>& messages, const std::string& text)
+{
+    return std::any_of(messages.begin(), messages.end(),
+                       [&text](const std::string& m) { return m.find(text) != std::string::npos; });
+}
+
+bool InMonitor(const std::string& text)
+{
+    return std::any_of(
+        StudioMonitor.SystemMessages.begin(), StudioMonitor.SystemMessages.end(),
+        [&text](const TMonitorEntry& m) { return m.Text.find(text) != std::string::npos; });
+}
+
+// The report rows of a code from the moment on.
+int RowsOfCode(const TOnAirTestStation& station, int code, double from)
+{
+    return int(std::count_if(
+        station.host.Rows.begin(), station.host.Rows.end(),
+        [code, from](const TRecordedRow& row) { return row.Code == code && row.Time >= from; }));
+}
+
+// A station at 09:59:00 playing hour 9's song (75 s, to 10:00:15); hours 9 to 11 have clocks.
+TOnAirTestStation& NineOClock(TOnAirTestStation& station)
+{
+    station.AddWeekAir(0, 0, "Day");
+    for (int hour : {9, 10, 11}) {
+        station.AddPattern("Day", hour, "Clock" + std::to_string(hour));
+        station.AddHour({"Clock" + std::to_string(hour)});
+    }
+    station.AddRows(kDay, 9, ToneSongs(station, "Nine", 1, 75));
+    return station;
+}
+
+const double kNine59 = kDay + 9.0 / 24 + 59.0 / 1440;
+
 }  // namespace
 
 // From 09:59:30 the hour playlist's table cannot be read: another workplace write-locks it, or
-// its header is damaged. The hour changes at 10:00 all the same: the standby list as the studio
-// last read it follows the song on air without a gap, its report row says so, and it starts
-// again when it has played out. When the table can be read again (10:01:00), the hour's own
-// list plays from the next element on, the fill is gone, and the hour's rows are as they were.
-TEST(OnAirTableErrors, AnUnreadableHourListIsFilledByTheStandbyListUntilItCanBeRead)
+// its header is damaged. The hour changes at 10:00 all the same: the three songs the studio read
+// ahead of hour 10 at 09:59 follow the song on air without a gap, then the standby list as the
+// studio last read it, with its report row, again when it has played out; the caption names it
+// and says the hour's list is unread. Once the table can be read (10:01:45), the hour's list
+// plays on from the next element with the two songs written after the reading ahead, nothing of
+// it twice, and the hour's rows are as they were.
+TEST(OnAirTableErrors, AnUnreadableHourListPlaysWhatWasReadAheadThenTheStandbyList)
 {
     for (const bool damaged : {false, true}) {
         SCOPED_TRACE(damaged ? "damaged header" : "locked by another process");
-        const double nine59 = kDay + 9.0 / 24 + 59.0 / 1440;
-        TOnAirTestStation station(nine59);
-        station.AddWeekAir(0, 0, "Day");
-        for (int hour : {9, 10, 11}) {
-            station.AddPattern("Day", hour, "Clock" + std::to_string(hour));
-            station.AddHour({"Clock" + std::to_string(hour)});
-        }
-        station.AddRows(kDay, 9, ToneSongs(station, "Nine", 1, 75));  // to 10:00:15
-        station.AddRows(kDay, 10, ToneSongs(station, "Ten", 5, 20));
+        TOnAirTestStation station(kNine59);
+        NineOClock(station);
+        const std::vector<TPlayRow> ten = ToneSongs(station, "Ten", 5, 20);
+        station.AddRows(kDay, 10, {ten.begin(), ten.begin() + 3});
         station.AddRows(kStandbyDay, 10, ToneSongs(station, "Standby", 2, 15));
         const std::filesystem::path table =
             ResolveTablePath(GetTablePath(TOnAirTestStation::kPlayList));
         const std::filesystem::path recording = station.folder.file("air.wav");
-        const double mended = kDay + 10.0 / 24 + 60.0 / 86400;
+        const double mended = kDay + 10.0 / 24 + 105.0 / 86400;
         {
             OnAirRig rig(station, "wav:" + recording.string());
-            rig.RunUntil(nine59 + 30.0 / 86400);
+            rig.RunUntil(kNine59 + 20.0 / 86400);
+            station.AddRows(kDay, 10, {ten.begin() + 3, ten.end()}, 3);
+            rig.RunUntil(kNine59 + 30.0 / 86400);
             UnreadableTable fault(table, damaged);
+            rig.RunUntil(kDay + 10.0 / 24 + 30.0 / 86400);
+            EXPECT_EQ(rig.playlist.SourceCaption, "Список 10 (плейлист часа не читается)");
             rig.RunUntil(mended);
             EXPECT_TRUE(rig.playlist.HourListUnread());
             EXPECT_EQ(rig.clock.Current.Hour, 10);
-            EXPECT_EQ(
-                StartedSince(station, kDay + 10.0 / 24),
-                (std::vector<std::string>{"Standby 0", "Standby 1", "Standby 0", "Standby 1"}));
+            EXPECT_EQ(StartedSince(station, kDay + 10.0 / 24),
+                      (std::vector<std::string>{"Ten 0", "Ten 1", "Ten 2", "Standby 0", "Standby 1",
+                                                "Standby 0"}));
             EXPECT_EQ(station.host.TextEvents,
                       (std::vector<std::pair<int, std::string>>{{23, "Дежурный список 10"}}));
-            auto told = [&station](const std::string& text) {
-                return std::any_of(
-                    station.host.Messages.begin(), station.host.Messages.end(),
-                    [&text](const std::string& m) { return m.find(text) != std::string::npos; });
-            };
-            EXPECT_TRUE(told(std::string("Плейлист часа 10 не читается: ") +
-                             (damaged ? "таблица «PlayList.db» повреждена"
-                                      : "таблица «PlayList.db» занята другим рабочим местом")));
+            EXPECT_EQ(rig.playlist.SourceCaption, "Дежурный список 10 (плейлист часа не читается)");
+            EXPECT_TRUE(Told(station.host.Messages,
+                             std::string("Плейлист часа 10 не читается: ") +
+                                 (damaged ? "таблица «PlayList.db» повреждена"
+                                          : "таблица «PlayList.db» занята другим рабочим местом")));
+            EXPECT_TRUE(Told(station.host.Messages, "Играет плейлист часа, прочитанный заранее"));
             fault.Mend();
             // A close before the list is read again writes nothing back: the queue holds the fill.
             rig.playlist.SavePlayList();
-            rig.RunUntil(mended + 80.0 / 86400);
+            rig.RunUntil(mended + 45.0 / 86400);
             EXPECT_FALSE(rig.playlist.HourListUnread());
-            EXPECT_TRUE(told("Плейлист часа 10 снова читается"));
-            EXPECT_EQ(StartedSince(station, mended),
-                      (std::vector<std::string>{"Ten 0", "Ten 1", "Ten 2", "Ten 3"}));
+            EXPECT_TRUE(Told(station.host.Messages, "Плейлист часа 10 снова читается"));
+            EXPECT_EQ(rig.playlist.SourceCaption, "Список 10");
+            EXPECT_EQ(StartedSince(station, mended), (std::vector<std::string>{"Ten 3", "Ten 4"}));
             for (const TAirBlockPtr& block : rig.queue.Queue)
                 EXPECT_EQ(block->Name.str().rfind("Standby", 0), std::string::npos)
                     << block->Name.str();
@@ -1282,10 +1316,14 @@ TEST(OnAirTableErrors, AnUnreadableHourListIsFilledByTheStandbyListUntilItCanBeR
         int rate = 0;
         const std::vector<int16_t> samples = TOnAirTestStation::ReadRecording(recording, rate);
         ASSERT_EQ(rate, kRate);
-        // From the first sound to the end the air never stops for more than a second.
+        // From the first sound to the last song's end the air never stops for more than a second.
         const int64_t first = FirstFrameAt(samples, 1, 7000, 0);
         ASSERT_GE(first, 0);
-        EXPECT_LT(LongestSilence(samples, first, kRate), 1.0);
+        int64_t last = int64_t(samples.size() / 2);
+        while (last > first && samples[size_t(last - 1) * 2 + 1] == 0)
+            --last;
+        const std::vector<int16_t> played(samples.begin(), samples.begin() + last * 2);
+        EXPECT_LT(LongestSilence(played, first, kRate), 1.0);
         TQuery rows;
         rows.SQL.Add("SELECT FName FROM \"" + GetTablePath(TOnAirTestStation::kPlayList) +
                      "\" WHERE FDate = :d AND FHour = 10 ORDER BY FNumber");
@@ -1298,31 +1336,144 @@ TEST(OnAirTableErrors, AnUnreadableHourListIsFilledByTheStandbyListUntilItCanBeR
     }
 }
 
-// The table is locked before the studio has read anything of it, so there is no standby list
-// to fill with: the air waits (told as such), and the hour's list is on air within a second
-// of the table's lock going.
+// The standby list of hour 10 holds the hour's own first two songs, and nothing of the hour was
+// read ahead (its rows were written after 09:59). The standby fill plays them while the table is
+// locked; the caption keeps naming the standby list across element changes and retries. When
+// the hour's own list comes back it goes on after them: no song is heard twice.
+TEST(OnAirTableErrors, TheHoursListBackAfterTheStandbyFillPlaysNothingTheHourPlayed)
+{
+    TOnAirTestStation station(kNine59);
+    NineOClock(station);
+    const std::vector<TPlayRow> ten = ToneSongs(station, "Ten", 5, 20);
+    station.AddRows(kStandbyDay, 10, {ten.begin(), ten.begin() + 2});
+    OnAirRig rig(station, "memory");
+    rig.RunUntil(kNine59 + 10.0 / 86400);
+    station.AddRows(kDay, 10, ten);
+    rig.RunUntil(kNine59 + 30.0 / 86400);
+    const double mended = kDay + 10.0 / 24 + 45.0 / 86400;
+    {
+        UnreadableTable fault(ResolveTablePath(GetTablePath(TOnAirTestStation::kPlayList)), false);
+        rig.RunUntil(mended - 5.0 / 86400);
+        EXPECT_EQ(StartedSince(station, kDay + 10.0 / 24),
+                  (std::vector<std::string>{"Ten 0", "Ten 1"}));
+        EXPECT_EQ(rig.playlist.SourceCaption, "Дежурный список 10 (плейлист часа не читается)");
+        rig.RunUntil(mended);
+    }
+    rig.RunUntil(mended + 70.0 / 86400);
+    EXPECT_EQ(StartedSince(station, kDay + 10.0 / 24),
+              (std::vector<std::string>{"Ten 0", "Ten 1", "Ten 2", "Ten 3", "Ten 4"}));
+}
+
+// The table is locked before the studio has read anything of it: the standby list is as
+// unread as the hour's, and the message says so rather than that there is none. The air waits,
+// and the hour's list is on air within a second of the table's lock going; the standby list is
+// read with it and stands in at the next hour change the table is locked across.
 TEST(OnAirTableErrors, AHourListUnreadableSinceTheStartComesOnAirOnceItCanBeRead)
 {
     const double ten = kDay + 10.0 / 24;
     TOnAirTestStation station(ten);
     station.AddWeekAir(0, 0, "Day");
-    station.AddPattern("Day", 10, "Clock10");
-    station.AddHour({"Clock10"});
+    for (int hour : {10, 11}) {
+        station.AddPattern("Day", hour, "Clock" + std::to_string(hour));
+        station.AddHour({"Clock" + std::to_string(hour)});
+    }
     station.AddRows(kDay, 10, ToneSongs(station, "Ten", 2, 20));
-    UnreadableTable fault(ResolveTablePath(GetTablePath(TOnAirTestStation::kPlayList)), false);
+    station.AddRows(kStandbyDay, 11, ToneSongs(station, "Standby", 1, 15));
+    const std::filesystem::path table =
+        ResolveTablePath(GetTablePath(TOnAirTestStation::kPlayList));
+    std::optional<UnreadableTable> fault;
+    fault.emplace(table, false);
     OnAirRig rig(station, "memory");
     for (int i = 0; i < 500; ++i)
         rig.Tick();
     EXPECT_TRUE(rig.playlist.HourListUnread());
     EXPECT_EQ(rig.player.ChannelCount(), 0);
     ASSERT_FALSE(station.host.Messages.empty());
-    EXPECT_NE(station.host.Messages.front().find("Дежурного списка нет"), std::string::npos)
+    EXPECT_NE(station.host.Messages.front().find("Дежурный список тоже не читается"),
+              std::string::npos)
         << station.host.Messages.front();
-    fault.Mend();
+    fault.reset();
     const double mended = CurrentClock().NowDateTime();
     for (int i = 0; i < 100; ++i)
         rig.Tick();
     const std::vector<std::string> started = StartedSince(station, mended);
     ASSERT_EQ(started, std::vector<std::string>{"Ten 0"});
     EXPECT_LE((station.host.Rows.back().Time - mended) * 86400, 1.1);
+
+    rig.RunUntil(kDay + 10.0 / 24 + 59.0 / 1440);
+    fault.emplace(table, false);
+    rig.RunUntil(kDay + 11.0 / 24 + 10.0 / 86400);
+    EXPECT_EQ(StartedSince(station, kDay + 11.0 / 24), std::vector<std::string>{"Standby 0"});
+}
+
+// Nothing at all was read of hour 11 (the table held from 09:59:30 to 11:00:30; standby rows
+// only for hour 12): hour 10 plays what was read ahead of it, hour 11 is empty, and both hours'
+// starts tell it on the air line and in the work monitor with the table and its cause. Hour
+// 11's list is on air within a second of the table's lock going.
+TEST(OnAirTableErrors, AnHourOfWhichNothingWasReadIsToldAtItsStart)
+{
+    TOnAirTestStation station(kNine59);
+    NineOClock(station);
+    station.AddRows(kDay, 10, ToneSongs(station, "Ten", 2, 20));
+    station.AddRows(kDay, 11, ToneSongs(station, "Eleven", 2, 20));
+    station.AddRows(kStandbyDay, 12, ToneSongs(station, "Standby", 1, 15));
+    ClearStudioMonitor();
+    OnAirRig rig(station, "memory");
+    rig.RunUntil(kNine59 + 30.0 / 86400);
+    const double eleven = kDay + 11.0 / 24;
+    {
+        UnreadableTable fault(ResolveTablePath(GetTablePath(TOnAirTestStation::kPlayList)), false);
+        rig.RunUntil(eleven - 60.0 / 86400);
+        EXPECT_EQ(StartedSince(station, kDay + 10.0 / 24),
+                  (std::vector<std::string>{"Ten 0", "Ten 1"}));
+        station.host.Messages.clear();
+        rig.RunUntil(eleven + 30.0 / 86400);
+        EXPECT_EQ(rig.clock.Current.Hour, 11);
+        EXPECT_TRUE(StartedSince(station, eleven).empty());
+        const std::string told =
+            "Плейлист часа 11 не читается: таблица «PlayList.db» занята "
+            "другим рабочим местом";
+        EXPECT_TRUE(Told(station.host.Messages, told));
+        EXPECT_TRUE(Told(station.host.Messages, "Дежурного списка на этот час нет"));
+        EXPECT_TRUE(InMonitor(told));
+    }
+    const double unlocked = CurrentClock().NowDateTime();
+    for (int i = 0; i < 100; ++i)
+        rig.Tick();
+    EXPECT_EQ(StartedSince(station, unlocked), std::vector<std::string>{"Eleven 0"});
+    ClearStudioMonitor();
+}
+
+// The standby list's files are gone while the hour's list cannot be read (locked from 09:59:30
+// on, no rows of hour 10 read ahead): each missing file is reported once, a list with
+// nothing playable is not queued again, and what can play plays on.
+TEST(OnAirTableErrors, AStandbyListWhoseFilesAreGoneIsReportedOnceAndNotTurnedOver)
+{
+    for (const bool onePlays : {false, true}) {
+        SCOPED_TRACE(onePlays ? "one of three files plays" : "every file gone");
+        TOnAirTestStation station(kNine59);
+        NineOClock(station);
+        std::vector<TPlayRow> standby = {{0, "\\GONE0.WAV", "Gone 0", "Band", 15, 0.5},
+                                         {0, "\\GONE1.WAV", "Gone 1", "Band", 15, 0.5}};
+        if (onePlays)
+            standby.push_back(ToneSongs(station, "Present", 1, 15).front());
+        station.AddRows(kStandbyDay, 10, standby);
+        OnAirRig rig(station, "memory");
+        rig.RunUntil(kNine59 + 30.0 / 86400);
+        const double ten = kDay + 10.0 / 24;
+        UnreadableTable fault(ResolveTablePath(GetTablePath(TOnAirTestStation::kPlayList)), false);
+        rig.RunUntil(ten + 3.0 / 1440);
+        EXPECT_EQ(RowsOfCode(station, 255, ten), 2);
+        const std::vector<std::string> started = StartedSince(station, ten);
+        if (onePlays) {
+            EXPECT_GE(started.size(), 10u);
+            EXPECT_TRUE(std::all_of(started.begin(), started.end(),
+                                    [](const std::string& title) { return title == "Present 0"; }));
+        } else {
+            EXPECT_TRUE(started.empty());
+            EXPECT_TRUE(rig.queue.Queue.empty());
+            EXPECT_TRUE(Told(station.host.Messages, "ни один файл дежурного списка не играется"));
+            EXPECT_EQ(rig.playlist.SourceCaption, "Ручной список 10 (плейлист часа не читается)");
+        }
+    }
 }

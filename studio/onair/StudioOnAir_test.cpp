@@ -636,6 +636,52 @@ TEST(StudioOnAir, TheHourClockNamesTheSpecialModeInForceAndItsPeriod)
     EXPECT_DOUBLE_EQ(host.SpecialModeEnd(), 0);
 }
 
+// A mourning period begins while another workplace holds the playlist table: the hour clock
+// and the advertising scheduler hear of it at once, the main window's fan-out is not broken
+// off, and the hour playlist writes its hour back and plays the mode's list once the table is
+// free, the scheduler not told a second time.
+TEST(StudioOnAir, AModeChangeWhileThePlaylistTableIsHeldReachesEveryPartOnce)
+{
+    StudioRig rig;
+    StudioSettings.Excl_Drop = true;
+    rig.station.AddRows(kDay, 10, ThreeSongs(rig.station));
+    std::vector<TPlayRow> mourning = ThreeSongs(rig.station);
+    for (TPlayRow& row : mourning)
+        row.Name = "Mourning " + row.Name;
+    rig.station.AddRows(SpecialModeDay(1), 10, mourning);
+    rig.Start();
+    rig.Run(1);
+    TAdvScheduler& scheduler = rig.onAir->Core()->Scheduler;
+    const TDateTime now = CurrentClock().NowDateTime();
+    {
+        LockingChild other(ResolveTablePath(GetTablePath(TOnAirTestStation::kPlayList)), F_WRLCK);
+        ASSERT_TRUE(other.locked());
+        ApplyExclusionRows({{now - 1.0 / 24, now + 1.0 / 24, 0}}, now);
+        scheduler.Adv.Base = now;
+        {
+            const TTickTableWaits tableWaits;
+            EXPECT_NO_THROW(rig.panels.Each(&TStudioPanel::ChangeExclusion, TStudioPanelId::Broad,
+                                            TStudioPanelId::Playlist));
+        }
+        EXPECT_EQ(scheduler.Adv.Base, 0) << "the scheduler heard of the mode";
+        EXPECT_TRUE(rig.onAir->Core()->Playlist.ModeChangePending());
+        scheduler.Adv.Base = now;
+        for (int i = 0; i < 100; ++i) {
+            const TTickTableWaits tableWaits;
+            rig.Tick();
+        }
+    }
+    rig.Run(2);
+    EXPECT_FALSE(rig.onAir->Core()->Playlist.ModeChangePending());
+    EXPECT_EQ(scheduler.Adv.Base, now) << "told once";
+    const TAirBlockQueue& queue = rig.onAir->Core()->Queue;
+    ASSERT_FALSE(queue.Queue.empty());
+    EXPECT_EQ(queue.Queue.front()->Name.str().rfind("Mourning", 0), 0u)
+        << queue.Queue.front()->Name.str();
+    ApplyExclusionRows({}, now);
+    rig.Bye();
+}
+
 namespace {
 
 constexpr double kSecond = 1.0 / 86400;
