@@ -258,7 +258,8 @@ TEST(StudioOnAir, AnEmergencyFileStartsAtOnceInLocalProgrammeAndQueuesFirstOther
         ASSERT_NE(PlayEmergencyFile, nullptr);
         const std::string path = rig.station.MusicTone("ALERT.WAV", 3, 1, 2000, kRate);
         EmergencyBlockState = [local] { return local; };
-        ASSERT_TRUE(PlayEmergencyFile(ResolveStoredPath("D:\\MUSIC" + path).string(), "ALERT", "Emergency"));
+        ASSERT_TRUE(PlayEmergencyFile(ResolveStoredPath("D:\\MUSIC" + path).string(), "ALERT",
+                                      "Emergency", 3));
         TAirBlockQueue& queue = rig.onAir->Core()->Queue;
         if (local) {
             EXPECT_EQ(queue.OnAir->KindByte(), abEmergency);
