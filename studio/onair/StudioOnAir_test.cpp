@@ -1196,6 +1196,33 @@ public:
     ScopedDialogService scope{dialogs};
 };
 
+// The studio's main window with the on-air side, its timer stopped: the test runs its stages,
+// and its main ticks with the on-air panel's own on the station's clock.
+struct StartingStudio {
+    explicit StartingStudio(ManualClock& stationClock) : clock(stationClock)
+    {
+        window.MainTimer->stop();
+        window.ScreenSize = [] { return QSize(1280, 1024); };
+        window.Terminate = [this] { ended = true; };
+    }
+    void Run(double seconds, const std::function<void()>& afterTick = {})
+    {
+        for (int i = 0; i < int(seconds * 50); ++i) {
+            clock.Advance(20);
+            window.MainTimer_Tick();
+            onAir.AphirTick();
+            if (afterTick)
+                afterTick();
+        }
+    }
+    bool OnAirNow() { return onAir.Core() && onAir.Core()->Player.PlayingChannelId() > 0; }
+
+    ManualClock& clock;
+    TZMStudio_Main window{{}};
+    TStudioOnAir onAir{window.Panels, window.F_Broad1, window.F_Aphir1, window.F_Playlist};
+    bool ended = false;
+};
+
 }  // namespace
 
 // The tables the start reads after its table check are locked by another workplace or damaged
@@ -1214,12 +1241,8 @@ TEST(StudioOnAirStart, TheStartGoesOnAirWhicheverTableItReadsIsLockedOrDamaged)
             SCOPED_TRACE(std::string(name) + (damaged ? " damaged" : " locked"));
             ClearStudioMonitor();
             StudioStartHome home;
-            TZMStudio_Main window({});
-            window.MainTimer->stop();
-            TStudioOnAir onAir(window.Panels, window.F_Broad1, window.F_Aphir1, window.F_Playlist);
-            window.ScreenSize = [] { return QSize(1280, 1024); };
-            bool ended = false;
-            window.Terminate = [&ended] { ended = true; };
+            StartingStudio studio(home.station.clock);
+            TZMStudio_Main& window = studio.window;
             window.MainTimer_Init();
             ASSERT_EQ(window.CurrentStage(), &TZMStudio_Main::MainTimer_Run);
             const std::string path =
@@ -1228,19 +1251,9 @@ TEST(StudioOnAirStart, TheStartGoesOnAirWhicheverTableItReadsIsLockedOrDamaged)
             window.MainTimer_Run();
             EXPECT_EQ(window.CurrentStage(), &TZMStudio_Main::MainTimer_Tick);
             EXPECT_FALSE(window.Busy);
-            auto run = [&](double seconds) {
-                for (int i = 0; i < int(seconds * 50); ++i) {
-                    home.station.clock.Advance(20);
-                    window.MainTimer_Tick();
-                    onAir.AphirTick();
-                }
-            };
-            auto onAirNow = [&onAir] {
-                return onAir.Core() && onAir.Core()->Player.PlayingChannelId() > 0;
-            };
-            run(damaged ? 2 : 6);  // a lock is told once it has lasted 5 s
+            studio.Run(damaged ? 2 : 6);  // a lock is told once it has lasted 5 s
             EXPECT_FALSE(window.Busy);
-            EXPECT_EQ(onAirNow(), table != kPlayListTable)
+            EXPECT_EQ(studio.OnAirNow(), table != kPlayListTable)
                 << "the air starts while the table is faulty";
             // The report writer tells of its own table; an empty special-mode table reads as
             // before its damage.
@@ -1250,11 +1263,11 @@ TEST(StudioOnAirStart, TheStartGoesOnAirWhicheverTableItReadsIsLockedOrDamaged)
                 EXPECT_TRUE(MonitorSaid("» повреждена ("));
             }
             fault.reset();
-            run(3);
-            EXPECT_TRUE(onAirNow());
-            EXPECT_EQ(onAir.Core()->Clock.Current.ClockName.str(), "Morning");
-            EXPECT_FALSE(onAir.Core()->Playlist.HourListUnread());
-            EXPECT_FALSE(ended);
+            studio.Run(3);
+            EXPECT_TRUE(studio.OnAirNow());
+            EXPECT_EQ(studio.onAir.Core()->Clock.Current.ClockName.str(), "Morning");
+            EXPECT_FALSE(studio.onAir.Core()->Playlist.HourListUnread());
+            EXPECT_FALSE(studio.ended);
             window.Shutdown();
         }
 }
@@ -1279,12 +1292,8 @@ TEST(StudioOnAirStart, ATableDamagedBeforeTheStartIsToldAndTheAirGoesOnWithoutIt
             ASSERT_TRUE(CreateTable(path, table));
         }
         std::optional<UnreadableTable> fault(std::in_place, ResolveStoredPath(path), true);
-        TZMStudio_Main window({});
-        window.MainTimer->stop();
-        TStudioOnAir onAir(window.Panels, window.F_Broad1, window.F_Aphir1, window.F_Playlist);
-        window.ScreenSize = [] { return QSize(1280, 1024); };
-        bool ended = false;
-        window.Terminate = [&ended] { ended = true; };
+        StartingStudio studio(home.station.clock);
+        TZMStudio_Main& window = studio.window;
         window.MainTimer_Init();
         ASSERT_EQ(window.CurrentStage(), &TZMStudio_Main::MainTimer_Run);
         for (const auto& asked : home.dialogs.asked())
@@ -1297,25 +1306,19 @@ TEST(StudioOnAirStart, ATableDamagedBeforeTheStartIsToldAndTheAirGoesOnWithoutIt
         window.MainTimer_Run();
         EXPECT_EQ(window.CurrentStage(), &TZMStudio_Main::MainTimer_Tick);
         std::set<uint8_t> heard;  // the kinds of the blocks on air
-        auto run = [&](double seconds) {
-            for (int i = 0; i < int(seconds * 50); ++i) {
-                home.station.clock.Advance(20);
-                window.MainTimer_Tick();
-                onAir.AphirTick();
-                const TStudioOnAir::TCore* core = onAir.Core();
-                if (core && core->Player.PlayingChannelId() > 0 && core->Queue.OnAir)
-                    heard.insert(core->Queue.OnAir->KindByte());
-            }
+        const auto listen = [&studio, &heard] {
+            if (studio.OnAirNow() && studio.onAir.Core()->Queue.OnAir)
+                heard.insert(studio.onAir.Core()->Queue.OnAir->KindByte());
         };
-        run(20);
+        studio.Run(20, listen);
         EXPECT_EQ(heard.count(abAdvert) > 0, table != kAdvNetTable)
             << "the advertising block at 10:00:10";
         EXPECT_EQ(heard.count(abSong) > 0, table != kPlayListTable);
         EXPECT_FALSE(window.Busy);
         fault.reset();
-        run(3);
-        EXPECT_FALSE(onAir.Core()->Playlist.HourListUnread());
-        EXPECT_FALSE(ended);
+        studio.Run(3);
+        EXPECT_FALSE(studio.onAir.Core()->Playlist.HourListUnread());
+        EXPECT_FALSE(studio.ended);
         window.Shutdown();
     }
 }

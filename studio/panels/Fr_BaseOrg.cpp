@@ -106,6 +106,12 @@ TF_BaseOrg::TF_BaseOrg(QWidget* parent) : QFrame(parent)
     ListSong->setObjectName("ListSong");
     // It gives way to the field choices, down to the room of a short title.
     ListSong->setMinimumWidth(60);
+    // Over the list, not in it: the list is disabled while it holds no songs.
+    LabUnread = new QLabel(this);
+    LabUnread->setObjectName("LabUnread");
+    LabUnread->setWordWrap(true);
+    LabUnread->setAlignment(Qt::AlignCenter);
+    LabUnread->hide();
     SrSong = new QLineEdit(this);
     SrSong->setObjectName("SrSong");
     SrSong->setToolTip("Поиск песни по начальным буквам");
@@ -361,6 +367,7 @@ void TF_BaseOrg::resizeEvent(QResizeEvent* event)
     // The strip spans the panel less the frame's margins.
     ArrangeInfo(width() - 2);
     ArrangeLists();
+    PlaceUnread();
 }
 
 QLabel* TF_BaseOrg::InfoLabel(TSongInfoLine line) const
@@ -508,10 +515,22 @@ void TF_BaseOrg::ShowSongList()
         AddElementItem(*ListSong, std::string(song.Element.Title.view()),
                        GetPlayLength(song.Element));
     ListSong->setEnabled(!Browser.Songs.empty());
-    if (!baseFailure_.empty()) {
-        ListSong->addItem(QString::fromStdString(baseFailure_));
-        ListSong->item(0)->setToolTip(QString::fromStdString(baseFailure_));
-    } else if (Browser.Songs.empty()) {
+    // The reason reads in the list's own text colour.
+    QPalette palette = LabUnread->palette();
+    palette.setColor(QPalette::WindowText,
+                     ListSong->palette().color(QPalette::Active, QPalette::Text));
+    LabUnread->setPalette(palette);
+    LabUnread->setText(QString::fromStdString(baseFailure_));
+    PlaceUnread();
+    LabUnread->setVisible(!baseFailure_.empty());
+    LabUnread->raise();
+}
+
+void TF_BaseOrg::PlaceUnread()
+{
+    const QWidget* inside = ListSong->viewport();
+    LabUnread->setGeometry(QRect(inside->mapTo(this, QPoint(0, 0)), inside->size()));
+    if (baseFailure_.empty() && Browser.Songs.empty()) {
         const std::string none = Lang ? Lang->GetMsg("NoSongs", texts_.get()) : std::string();
         ListSong->addItem(QString::fromStdString(none));
     }

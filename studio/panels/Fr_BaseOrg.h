@@ -41,6 +41,8 @@ public:
     QListWidget* ListRoot;
     QListWidget* ListSec;
     QListWidget* ListSong;
+    // Over the song list while the base cannot be read: why, in words the list would cut.
+    QLabel* LabUnread;
     QLineEdit* SrSong;
     QLineEdit* EFilter;
     QLabel* PanSong;
@@ -90,6 +92,7 @@ private:
     bool ReadBase(TUnread part, const std::function<void()>& read);
     // The songs read, or why none could be.
     void ShowSongList();
+    void PlaceUnread();
     std::string Text(const char* key, const char* fallback) const;
     void FillValues(QListWidget* list, const std::vector<TFilterValue>& values);
     // The song counts of the last load into the value lists' items.

@@ -201,9 +201,9 @@ TEST(LibraryPanel, AnUnreadableMusicBaseIsSaidOnThePageAndTheSongsComeOnceItCanB
         for (uint64_t now = 1001; now < 4000; now += 100)
             panel.Tick(now);
         EXPECT_TRUE(dialogs.asked().empty());
-        ASSERT_EQ(panel.ListSong->count(), 1);
-        EXPECT_EQ(panel.ListSong->item(0)->text().toStdString(),
-                  "База песен не читается: " + c.why);
+        EXPECT_EQ(panel.ListSong->count(), 0);
+        EXPECT_FALSE(panel.LabUnread->isHidden());
+        EXPECT_EQ(panel.LabUnread->text().toStdString(), "База песен не читается: " + c.why);
         EXPECT_FALSE(panel.ListSong->isEnabled());
         EXPECT_EQ(
             std::count_if(StudioMonitor.SystemMessages.begin(), StudioMonitor.SystemMessages.end(),
@@ -218,6 +218,7 @@ TEST(LibraryPanel, AnUnreadableMusicBaseIsSaidOnThePageAndTheSongsComeOnceItCanB
             panel.Tick(now);
         EXPECT_EQ(panel.ListSong->count(), 2);
         EXPECT_TRUE(panel.ListSong->isEnabled());
+        EXPECT_TRUE(panel.LabUnread->isHidden());
         EXPECT_EQ(CountOf(*panel.ListRoot, "Ann"), 1);
         EXPECT_EQ(CountOf(*panel.ListSec, "Pop"), 1);
         EXPECT_TRUE(panel.BaseFailure().empty());

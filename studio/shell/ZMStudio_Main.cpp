@@ -770,20 +770,18 @@ void TZMStudio_Main::TellUnopenedTable(const std::string& caption, const std::st
     // tells its own failure and reads the table again a second later: the air goes on with
     // whatever does not need it, so the start goes on too.
     TFailureCause cause = TFailureCause::Unknown;
-    std::string engine;
     try {
         if (failure)
             std::rethrow_exception(failure);
     } catch (const std::exception& error) {
         cause = FailureCauseOf(error);
-        engine = error.what();
     }
     const std::string text = UnopenedTableText(caption, file, cause);
     MonitorSystemMessage(text, true);
     if (TErrorReport* report = TErrorReport::Current()) {
         TErrorKind kind;
         kind.Kind = DatabaseErrorKind;
-        kind.Text = text + (engine.empty() ? "" : " (" + engine + ")");
+        kind.Text = text;
         report->Report(kind, "Проверка таблиц при запуске ZMStudio");
     }
 }
