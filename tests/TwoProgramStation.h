@@ -46,10 +46,10 @@ public:
     bool RelayForced() const override { return false; }
     bool OwnBroadcast() const override { return true; }
     bool RelayAllowsAutoStart() override { return true; }
-    std::string RelayCommand(TAirRelayCommand command, int source) override
+    void RelayCommand(TAirRelayCommand command, int source, TRelayCommandDone done) override
     {
         Commands.push_back({command, source, CurrentClock().NowDateTime()});
-        return {};
+        done({});
     }
     struct Given {
         TAirRelayCommand Command;

@@ -356,7 +356,7 @@ void ShowConvertProgress(const std::string& text, int percent)
     IdleStepOnce();
 }
 
-int CheckTableStructure(const std::string& path, int number)
+int CheckTableStructure(const std::string& path, int number, std::exception_ptr* openFailure)
 {
     IdleStepOnce();
     if (path.empty() || number < 0 || number >= kTableCount)
@@ -379,6 +379,8 @@ int CheckTableStructure(const std::string& path, int number)
         existing.assign(table.FieldDefs().begin(), table.FieldDefs().end());
         table.Close();
     } catch (const std::exception& error) {
+        if (openFailure)
+            *openFailure = std::current_exception();
         return FailureCauseOf(error) == TFailureCause::Locked ? TableHeldByAnother : 1;
     }
 

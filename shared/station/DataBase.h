@@ -7,6 +7,7 @@
 // dialog service and its splash, progress and idle steps through DataBaseUi().
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <string>
@@ -51,9 +52,11 @@ enum class TFieldType;
 // Brings an existing table to the catalogue's structure: -1 for an empty path or a number
 // outside 0..46, 1 when the file cannot be opened as a table, 2 when the table could not be
 // altered or rebuilt, TableHeldByAnother when another workplace held it past the thread's lock
-// wait, 0 when it now has the catalogue's structure with its defaults filled.
+// wait, 0 when it now has the catalogue's structure with its defaults filled. What the engine
+// said when the file could not be opened goes to `openFailure` where one is given.
 inline constexpr int TableHeldByAnother = 3;
-int CheckTableStructure(const std::string& path, int number);
+int CheckTableStructure(const std::string& path, int number,
+                        std::exception_ptr* openFailure = nullptr);
 // Whether an existing column of that class and data size serves for the type code.
 bool IsFieldTypeCompatible(TFieldType fieldClass, int dataSize, uint8_t typeCode);
 // Replaces the table by a copy made from the catalogue with every row carried over; true

@@ -1,6 +1,7 @@
 #include "studio/onair/AirCommands.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "shared/audio/ZMPlayer.h"
 #include "shared/station/ReportCodes.h"
@@ -40,19 +41,19 @@ bool IsSongLike(uint8_t kind)
 } // namespace
 
 TAirCommands::TAirCommands(TOnAirHost& host, TAirBlockQueue& queue, TZMPlayer& player)
-    : host_(host), queue_(queue), player_(player)
+    : host_(host), queue_(queue), player_(player), alive_(std::make_shared<char>())
 {
 }
 
-std::string TAirCommands::RelayCommand(int command, int source)
+void TAirCommands::RelayCommand(int command, int source, const TRelayCommandDone& done)
 {
     TAirRelay* relay = Relay ? Relay() : nullptr;
     if (!relay)
-        return host_.Text("Aphir", "CmdNoRelay", "ретрансляция не подключена");
-    return relay->RelayCommand(TAirRelayCommand(command), source);
+        return done(host_.Text("Aphir", "CmdNoRelay", "ретрансляция не подключена"));
+    relay->RelayCommand(TAirRelayCommand(command), source, done);
 }
 
-std::string TAirCommands::Execute(const TMediaFileRec& element)
+void TAirCommands::Execute(const TMediaFileRec& element, const TRelayCommandDone& done)
 {
     const uint8_t command = CommandOf(element);
     THourClock* clock = Clock ? Clock() : nullptr;
@@ -61,41 +62,41 @@ std::string TAirCommands::Execute(const TMediaFileRec& element)
         case scBrd:
         case scRClock:
             if (!clock)
-                return host_.Text("Aphir", "CmdNoClock", "часы эфира не запущены");
+                return done(host_.Text("Aphir", "CmdNoClock", "часы эфира не запущены"));
             if (command == scRClock)
                 clock->SetReductionByCmd();
             else
                 clock->Current.ClockType = command == scRet ? htRelay : htBroadcast;
-            return {};
+            return done({});
         case scStop:
         case scRun:
             if (ListRunning && SetListRunning && ListRunning() != (command == scRun))
                 SetListRunning(command == scRun);
-            return {};
+            return done({});
         case scRunAbsRet:
-            return RelayCommand(arcStartAbsRelay, 0);
+            return RelayCommand(arcStartAbsRelay, 0, done);
         case scStopAbsRet:
-            return RelayCommand(arcStopAbsRelay, 0);
+            return RelayCommand(arcStopAbsRelay, 0, done);
         case scSilenceOff:
-            return RelayCommand(arcSilenceOff, 0);
+            return RelayCommand(arcSilenceOff, 0, done);
         case scSilenceOn:
-            return RelayCommand(arcSilenceOn, 0);
+            return RelayCommand(arcSilenceOn, 0, done);
         case scSngFromList:
             // Carried out as its block comes on air; one that starts found nothing to take.
-            return host_.Text("Aphir", "CmdNoSong", "в плейлисте нет песни");
+            return done(host_.Text("Aphir", "CmdNoSong", "в плейлисте нет песни"));
         case NoCommand:
             if (IsPlaceMark(element))
-                return {};
-            return host_.Text("Aphir", "CmdUnknown", "неизвестная команда") + " \"" +
-                   element.Path.str() + "\"";
+                return done({});
+            return done(host_.Text("Aphir", "CmdUnknown", "неизвестная команда") + " \"" +
+                        element.Path.str() + "\"");
         default:
             break;
     }
     if (IsSourceCommand(command, scRunSrc1))
-        return RelayCommand(arcRunSource, command - scRunSrc1);
+        return RelayCommand(arcRunSource, command - scRunSrc1, done);
     if (IsSourceCommand(command, scActSrc1))
-        return RelayCommand(arcActivateSource, command - scActSrc1);
-    return RelayCommand(arcStopSource, command - scStopSrc1);
+        return RelayCommand(arcActivateSource, command - scActSrc1, done);
+    RelayCommand(arcStopSource, command - scStopSrc1, done);
 }
 
 void TAirCommands::Report(const TMediaFileRec& element, const std::string& failure)
@@ -111,12 +112,24 @@ void TAirCommands::Report(const TMediaFileRec& element, const std::string& failu
     host_.ReportEvent(rtDetector, row);
 }
 
+TRelayCommandDone TAirCommands::Reporter(const TMediaFileRec& element, bool showOnAir)
+{
+    // A relay command's outcome may come after these commands are gone.
+    return [this, alive = std::weak_ptr<char>(alive_), element,
+            showOnAir](const std::string& failure) {
+        if (alive.expired())
+            return;
+        if (showOnAir)
+            host_.ShowAirMessage("-> " + element.Title.str() +
+                                 (failure.empty() ? "" : ": " + failure));
+        Report(element, failure);
+    };
+}
+
 void TAirCommands::ExecuteCommandElement(const TMediaFileRec& element)
 {
-    const std::string failure = Execute(element);
+    Execute(element, Reporter(element, true));
     player_.RequestResync(true);
-    host_.ShowAirMessage("-> " + element.Title.str() + (failure.empty() ? "" : ": " + failure));
-    Report(element, failure);
 }
 
 void TAirCommands::ExecuteBlockCommands(TAirBlock& block)
@@ -137,7 +150,7 @@ void TAirCommands::ExecuteBlockCommands(TAirBlock& block)
         }
         const TMediaFileRec element = block.Elements[i];
         DeleteElementAt(block, i);
-        Report(element, Execute(element));
+        Execute(element, Reporter(element, false));
     }
 }
 
@@ -151,7 +164,7 @@ void TAirCommands::ExecuteStartCommands(TAirBlock& block)
         }
         const TMediaFileRec element = block.Elements[i];
         DeleteElementAt(block, i);
-        Report(element, Execute(element));
+        Execute(element, Reporter(element, false));
     }
 }
 

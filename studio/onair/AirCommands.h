@@ -7,13 +7,17 @@
 // the next song into the block on air as it comes on air; every other command acts when its
 // element starts. Every command leaves a report row: the command's own row when it acted, an
 // event row saying why when it could not (no relay, a source not configured, a text that names
-// no command), and the air goes on either way.
+// no command, a source module that did not answer), and the air goes on either way. A command
+// to a relay source's modules is written once they answered it: only a module's answer tells
+// that it took the command.
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "shared/media/MediaFileRec.h"
 #include "shared/station/ZMCommands.h"
+#include "studio/onair/AirRelay.h"
 
 // The studio commands by their place in the command table (FindCommand's answer).
 enum TStudioCommandIndex : uint8_t {
@@ -37,7 +41,6 @@ enum TStudioCommandIndex : uint8_t {
 static_assert(scSngFromList + 1 == CommandCount);
 
 class TAirBlockQueue;
-class TAirRelay;
 class THourClock;
 class TOnAirHost;
 class TZMPlayer;
@@ -70,14 +73,19 @@ public:
     bool ExecuteSongFromList();
 
 private:
-    // Carries out the command; empty when it acted, else why not.
-    std::string Execute(const TMediaFileRec& element);
-    std::string RelayCommand(int command, int source);
+    // Carries out the command and tells `done` what it came to: empty when it acted, else why
+    // not (a relay command's once its source's modules answered it).
+    void Execute(const TMediaFileRec& element, const TRelayCommandDone& done);
+    void RelayCommand(int command, int source, const TRelayCommandDone& done);
     // The command's report row: its own when it acted, else an event row with the reason.
     void Report(const TMediaFileRec& element, const std::string& failure);
+    // Writes the command's row when its outcome is told (and shows it on air when asked),
+    // while these commands live.
+    TRelayCommandDone Reporter(const TMediaFileRec& element, bool showOnAir);
     bool MoveSongsInto(size_t position);
 
     TOnAirHost& host_;
     TAirBlockQueue& queue_;
     TZMPlayer& player_;
+    std::shared_ptr<char> alive_;
 };

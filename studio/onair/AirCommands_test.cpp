@@ -31,16 +31,21 @@ public:
     bool RelayForced() const override { return Forced; }
     bool OwnBroadcast() const override { return true; }
     bool RelayAllowsAutoStart() override { return true; }
-    std::string RelayCommand(TAirRelayCommand command, int source) override
+    void RelayCommand(TAirRelayCommand command, int source, TRelayCommandDone done) override
     {
         if (source == Refused)
-            return "не настроен источник " + std::to_string(source + 1);
+            return done("не настроен источник " + std::to_string(source + 1));
         Got.emplace_back(command, source);
-        return {};
+        if (Answered)
+            return done({});
+        Unanswered.push_back(std::move(done));
     }
     std::vector<std::pair<TAirRelayCommand, int>> Got;
     int Refused = -1;
     bool Forced = false;
+    // While off, the commands wait for their modules' answers.
+    bool Answered = true;
+    std::vector<TRelayCommandDone> Unanswered;
 };
 
 TMediaFileRec Command(int index)
@@ -158,6 +163,41 @@ TEST(AirCommands, ACommandThatCannotActIsReportedAsNotDoneAndTheAirGoesOn)
     air.panel.Commands.ExecuteCommandElement(mark);
     ASSERT_EQ(air.Rows().size(), 1u);
     EXPECT_EQ(air.Rows()[0].Code, -1);
+}
+
+// A source command is written when the relay tells what it came to, which waits for the
+// source's modules: carried out, or not with the reason; told after the panel is gone, it
+// writes nothing.
+TEST(AirCommands, ASourceCommandIsWrittenWhenItsModulesAnswered)
+{
+    Air air;
+    air.relay.Answered = false;
+    const TMediaFileRec run = Command(scRunSrc1);
+    const TMediaFileRec stop = Command(scStopSrc1 + 1);
+    air.panel.Commands.ExecuteCommandElement(run);
+    air.panel.Commands.ExecuteCommandElement(stop);
+    ASSERT_EQ(air.relay.Unanswered.size(), 2u);
+    EXPECT_TRUE(air.Rows().empty()) << "nothing is known before the modules answer";
+
+    air.relay.Unanswered[1]("команду не принял ни один модуль источника 2");
+    air.relay.Unanswered[0]({});
+    ASSERT_EQ(air.Rows().size(), 2u);
+    EXPECT_EQ(air.Rows()[0].Code, rtDetector);
+    EXPECT_EQ(air.Rows()[0].Title, "Не выполнено: " + stop.Title.str());
+    EXPECT_EQ(air.Rows()[0].Artist, "команду не принял ни один модуль источника 2");
+    EXPECT_EQ(air.Rows()[1].Code, -1);
+    EXPECT_EQ(air.Rows()[1].Title, run.Title.str());
+    EXPECT_EQ(air.station.host.Messages.back(), "-> " + run.Title.str());
+
+    std::vector<TRelayCommandDone> late;
+    {
+        Air gone;
+        gone.relay.Answered = false;
+        gone.panel.Commands.ExecuteCommandElement(run);
+        late = std::move(gone.relay.Unanswered);
+    }
+    ASSERT_EQ(late.size(), 1u);
+    late[0]({});  // the panel that asked is gone: nothing is written, nothing breaks
 }
 
 // An advertising block of commands that act at once is carried out as it is queued and never

@@ -5,6 +5,7 @@
 // implements it; a studio without a relay frame plays its list as a station without relay.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 // The relay detector's block state.
@@ -20,6 +21,9 @@ enum TAirRelayCommand : uint8_t {
     arcSilenceOff,
     arcSilenceOn,
 };
+
+// What a relay command came to: empty when it was carried out, else why not.
+using TRelayCommandDone = std::function<void(const std::string& failure)>;
 
 class TAirRelay {
 public:
@@ -43,13 +47,15 @@ public:
     virtual bool OwnBroadcast() const = 0;
     // May the list start its next element by itself? May reset the block state.
     virtual bool RelayAllowsAutoStart() = 0;
-    // Carries out a command element's relay command (`source` 0..3 for the source commands).
-    // Empty when it acted, else why it could not, for the report row. A relay that takes no
-    // commands answers so.
-    virtual std::string RelayCommand(TAirRelayCommand command, int source)
+    // Carries out a command element's relay command (`source` 0..3 for the source commands)
+    // and tells `done` once what it came to, for the report row: empty when it acted, else why
+    // it could not. A command the source's modules carry out is told when they answered it
+    // or could not (a module that ended never answers), the others at once. A relay that takes
+    // no commands answers so.
+    virtual void RelayCommand(TAirRelayCommand command, int source, TRelayCommandDone done)
     {
         (void)command;
         (void)source;
-        return "ретрансляция не принимает команд";
+        done("ретрансляция не принимает команд");
     }
 };

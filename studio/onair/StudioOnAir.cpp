@@ -394,8 +394,9 @@ public:
         // drops the plug-ins that fail).
         core.Panel.Init(StudioSettings.Status);
         owner_.HookRemote();
-        PlayEmergencyFile = [this](const std::string& path, const std::string& title, const std::string& artist) {
-            return owner_.PlayEmergency(path, title, artist);
+        PlayEmergencyFile = [this](const std::string& path, const std::string& title,
+                                   const std::string& artist, double seconds) {
+            return owner_.PlayEmergency(path, title, artist, seconds);
         };
         EmergencyBlockState = [this] { return owner_.RelayBlockState() != bsRelayOnAir; };
         ApplyIndicators();
@@ -563,7 +564,8 @@ void TStudioOnAir::AphirTick()
     core_->Panel.Tick();
 }
 
-bool TStudioOnAir::PlayEmergency(const std::string& path, const std::string& title, const std::string& artist)
+bool TStudioOnAir::PlayEmergency(const std::string& path, const std::string& title,
+                                 const std::string& artist, double seconds)
 {
     if (!core_)
         return false;
@@ -578,7 +580,7 @@ bool TStudioOnAir::PlayEmergency(const std::string& path, const std::string& tit
     element.Mix.NoAutoMix = true;
     element.Mix.StartVolume = 100;
     element.Mix.EndVolume = 100;
-    element.Mix.Length = float(player.FileDuration(path));
+    element.Mix.Length = float(seconds);
     const bool localProgramme = !EmergencyBlockState || EmergencyBlockState();
     if (localProgramme) {
         if (!queue.OnAir)

@@ -94,7 +94,10 @@ public:
     void AphirTick();
     // An emergency file goes on air: into the block on air while local programme plays (the
     // element starts now), else as an emergency block at the head of the queue.
-    bool PlayEmergency(const std::string& path, const std::string& title, const std::string& artist);
+    // The emergency file on air with its length, measured before (never here, on the air's
+    // thread).
+    bool PlayEmergency(const std::string& path, const std::string& title, const std::string& artist,
+                       double seconds);
     // A hot key of the studio's table (id 1000 + command index) that acts on the air or on
     // the hour playlist; false for the others. The on-air side binds its keys to it for the
     // main window while it lives.

@@ -258,7 +258,8 @@ TEST(StudioOnAir, AnEmergencyFileStartsAtOnceInLocalProgrammeAndQueuesFirstOther
         ASSERT_NE(PlayEmergencyFile, nullptr);
         const std::string path = rig.station.MusicTone("ALERT.WAV", 3, 1, 2000, kRate);
         EmergencyBlockState = [local] { return local; };
-        ASSERT_TRUE(PlayEmergencyFile(ResolveStoredPath("D:\\MUSIC" + path).string(), "ALERT", "Emergency"));
+        ASSERT_TRUE(PlayEmergencyFile(ResolveStoredPath("D:\\MUSIC" + path).string(), "ALERT",
+                                      "Emergency", 3));
         TAirBlockQueue& queue = rig.onAir->Core()->Queue;
         if (local) {
             EXPECT_EQ(queue.OnAir->KindByte(), abEmergency);
@@ -689,7 +690,7 @@ constexpr double kSecond = 1.0 / 86400;
 // The office's rows for advertising blocks on the Monday at the given times of day: a 5 s spot
 // of an order marked for air, a template of 20 s that puts it on air 5 s ahead and fills it
 // from a group of 10 s and 15 s additions.
-void AdvertisingAt(StudioRig& rig, const std::vector<double>& times)
+void AdvertisingAt(TOnAirTestStation& station, const std::vector<double>& times)
 {
     for (int table :
          {kAdvNetTable, kAdvShapeTable, kAdvBlockTable, kAdvRollTable, kAdvOrderTable,
@@ -711,7 +712,7 @@ void AdvertisingAt(StudioRig& rig, const std::vector<double>& times)
         AddStationRow(kAdvAddsTable,
                       {{"FGroup", "Adds"},
                        {"FName", name},
-                       {"FPath", rig.station.MusicTone(name + ".WAV", seconds, 1, 2000, kRate)},
+                       {"FPath", station.MusicTone(name + ".WAV", seconds, 1, 2000, kRate)},
                        {"FTime", seconds * kSecond}});
     }
     AddStationRow(kAdvOrderTable,
@@ -719,7 +720,7 @@ void AdvertisingAt(StudioRig& rig, const std::vector<double>& times)
     AddStationRow(kAdvRollTable, {{"FName", "Spot"},
                                   {"FType", int64_t{artCommercial}},
                                   {"FClient", "Client"},
-                                  {"FPath", rig.station.MusicTone("SPOT.WAV", 5, 1, 4000, kRate)},
+                                  {"FPath", station.MusicTone("SPOT.WAV", 5, 1, 4000, kRate)},
                                   {"FSize", 5 * kSecond},
                                   {"FStartVol", int64_t{100}},
                                   {"FEndVol", int64_t{100}}});
@@ -736,7 +737,10 @@ void AdvertisingAt(StudioRig& rig, const std::vector<double>& times)
     }
 }
 
-void AdvertisingAtTenPastTen(StudioRig& rig) { AdvertisingAt(rig, {10.0 / 24 + 10 * kSecond}); }
+void AdvertisingAtTenPastTen(StudioRig& rig)
+{
+    AdvertisingAt(rig.station, {10.0 / 24 + 10 * kSecond});
+}
 
 }  // namespace
 
@@ -902,7 +906,7 @@ TEST(StudioOnAir, AClockSetBackOrForwardPutsTheBlocksOnAirAtTheirTimes)
     StudioRig rig;
     const double nineTwenty = 9.0 / 24 + 20.0 / 1440, tenFive = 10.0 / 24 + 5.0 / 1440;
     const double elevenTwenty = 11.0 / 24 + 20.0 / 1440;
-    AdvertisingAt(rig, {nineTwenty, tenFive, elevenTwenty});
+    AdvertisingAt(rig.station, {nineTwenty, tenFive, elevenTwenty});
     TZMStudio_Main window({});
     window.MainTimer->stop();
     window.Panels.Set(TStudioPanelId::Playlist, &rig.panel(TStudioPanelId::Playlist));
@@ -1219,7 +1223,11 @@ namespace {
 // three songs.
 class StudioStartHome {
 public:
-    StudioStartHome() : station(kDay + 10.0 / 24 + 0.5 / 86400)
+    explicit StudioStartHome(const std::string& settings = "")
+        : station(kDay + 10.0 / 24 + 0.5 / 86400),
+          program(station.folder, "[Drives]\nD=d\n",
+                  "Bases=" + station.folder.path().string() + "/bases\nReport=" +
+                      station.folder.path().string() + "/bases\nMusic=D:\\MUSIC\\\n" + settings)
     {
         station.AddWeekAir(0, 0, "Day");
         station.AddPattern("Day", 10, "Morning");
@@ -1229,11 +1237,36 @@ public:
     }
 
     TOnAirTestStation station;
-    StudioProgramHome program{station.folder, "[Drives]\nD=d\n",
-                              "Bases=" + station.folder.path().string() + "/bases\nReport=" +
-                                  station.folder.path().string() + "/bases\nMusic=D:\\MUSIC\\\n"};
+    StudioProgramHome program;
     ScriptedDialogService dialogs;
     ScopedDialogService scope{dialogs};
+};
+
+// The studio's main window with the on-air side, its timer stopped: the test runs its stages,
+// and its main ticks with the on-air panel's own on the station's clock.
+struct StartingStudio {
+    explicit StartingStudio(ManualClock& stationClock) : clock(stationClock)
+    {
+        window.MainTimer->stop();
+        window.ScreenSize = [] { return QSize(1280, 1024); };
+        window.Terminate = [this] { ended = true; };
+    }
+    void Run(double seconds, const std::function<void()>& afterTick = {})
+    {
+        for (int i = 0; i < int(seconds * 50); ++i) {
+            clock.Advance(20);
+            window.MainTimer_Tick();
+            onAir.AphirTick();
+            if (afterTick)
+                afterTick();
+        }
+    }
+    bool OnAirNow() { return onAir.Core() && onAir.Core()->Player.PlayingChannelId() > 0; }
+
+    ManualClock& clock;
+    TZMStudio_Main window{{}};
+    TStudioOnAir onAir{window.Panels, window.F_Broad1, window.F_Aphir1, window.F_Playlist};
+    bool ended = false;
 };
 
 }  // namespace
@@ -1254,12 +1287,8 @@ TEST(StudioOnAirStart, TheStartGoesOnAirWhicheverTableItReadsIsLockedOrDamaged)
             SCOPED_TRACE(std::string(name) + (damaged ? " damaged" : " locked"));
             ClearStudioMonitor();
             StudioStartHome home;
-            TZMStudio_Main window({});
-            window.MainTimer->stop();
-            TStudioOnAir onAir(window.Panels, window.F_Broad1, window.F_Aphir1, window.F_Playlist);
-            window.ScreenSize = [] { return QSize(1280, 1024); };
-            bool ended = false;
-            window.Terminate = [&ended] { ended = true; };
+            StartingStudio studio(home.station.clock);
+            TZMStudio_Main& window = studio.window;
             window.MainTimer_Init();
             ASSERT_EQ(window.CurrentStage(), &TZMStudio_Main::MainTimer_Run);
             const std::string path =
@@ -1268,19 +1297,9 @@ TEST(StudioOnAirStart, TheStartGoesOnAirWhicheverTableItReadsIsLockedOrDamaged)
             window.MainTimer_Run();
             EXPECT_EQ(window.CurrentStage(), &TZMStudio_Main::MainTimer_Tick);
             EXPECT_FALSE(window.Busy);
-            auto run = [&](double seconds) {
-                for (int i = 0; i < int(seconds * 50); ++i) {
-                    home.station.clock.Advance(20);
-                    window.MainTimer_Tick();
-                    onAir.AphirTick();
-                }
-            };
-            auto onAirNow = [&onAir] {
-                return onAir.Core() && onAir.Core()->Player.PlayingChannelId() > 0;
-            };
-            run(damaged ? 2 : 6);  // a lock is told once it has lasted 5 s
+            studio.Run(damaged ? 2 : 6);  // a lock is told once it has lasted 5 s
             EXPECT_FALSE(window.Busy);
-            EXPECT_EQ(onAirNow(), table != kPlayListTable)
+            EXPECT_EQ(studio.OnAirNow(), table != kPlayListTable)
                 << "the air starts while the table is faulty";
             // The report writer tells of its own table; an empty special-mode table reads as
             // before its damage.
@@ -1290,13 +1309,64 @@ TEST(StudioOnAirStart, TheStartGoesOnAirWhicheverTableItReadsIsLockedOrDamaged)
                 EXPECT_TRUE(MonitorSaid("» повреждена ("));
             }
             fault.reset();
-            run(3);
-            EXPECT_TRUE(onAirNow());
-            EXPECT_EQ(onAir.Core()->Clock.Current.ClockName.str(), "Morning");
-            EXPECT_FALSE(onAir.Core()->Playlist.HourListUnread());
-            EXPECT_FALSE(ended);
+            studio.Run(3);
+            EXPECT_TRUE(studio.OnAirNow());
+            EXPECT_EQ(studio.onAir.Core()->Clock.Current.ClockName.str(), "Morning");
+            EXPECT_FALSE(studio.onAir.Core()->Playlist.HourListUnread());
+            EXPECT_FALSE(studio.ended);
             window.Shutdown();
         }
+}
+
+// A table damaged before the studio starts: the start's check tells it (the table's caption,
+// that it is damaged, that Tablefix repairs it) in the work monitor without a question, the
+// start goes on into the main loop, and the air plays what does not need the table: with the
+// hour's playlist damaged the advertising block at its time, with any other the hour's songs.
+// Once the table is mended the hour has its list.
+TEST(StudioOnAirStart, ATableDamagedBeforeTheStartIsToldAndTheAirGoesOnWithoutIt)
+{
+    for (const int table :
+         {kPlayListTable, kBaseSongTable, kWeekAirTable, kAdvNetTable, kReportTable}) {
+        const std::string caption = GetTableDescriptor(table)->description;
+        SCOPED_TRACE(caption);
+        ClearStudioMonitor();
+        StudioStartHome home("Advertisting=D:\\MUSIC\\\nAdvEmpty=D:\\MUSIC\\\n");
+        AdvertisingAt(home.station, {10.0 / 24 + 10 * kSecond});
+        const std::string path =
+            table == kReportTable ? GetRepTableName(kReportTable, Date()) : GetTablePath(table);
+        if (!std::filesystem::exists(ResolveStoredPath(path))) {
+            ASSERT_TRUE(CreateTable(path, table));
+        }
+        std::optional<UnreadableTable> fault(std::in_place, ResolveStoredPath(path), true);
+        StartingStudio studio(home.station.clock);
+        TZMStudio_Main& window = studio.window;
+        window.MainTimer_Init();
+        ASSERT_EQ(window.CurrentStage(), &TZMStudio_Main::MainTimer_Run);
+        for (const auto& asked : home.dialogs.asked())
+            EXPECT_EQ(asked.message.text.find("Base_Error"), std::string::npos)
+                << asked.message.text;
+        const std::string file = ResolveStoredPath(path).filename().string();
+        EXPECT_TRUE(MonitorSaid("Таблица «" + caption + "» (" + file +
+                                ") повреждена: студия работает без неё; восстановите таблицу "
+                                "программой Tablefix"));
+        window.MainTimer_Run();
+        EXPECT_EQ(window.CurrentStage(), &TZMStudio_Main::MainTimer_Tick);
+        std::set<uint8_t> heard;  // the kinds of the blocks on air
+        const auto listen = [&studio, &heard] {
+            if (studio.OnAirNow() && studio.onAir.Core()->Queue.OnAir)
+                heard.insert(studio.onAir.Core()->Queue.OnAir->KindByte());
+        };
+        studio.Run(20, listen);
+        EXPECT_EQ(heard.count(abAdvert) > 0, table != kAdvNetTable)
+            << "the advertising block at 10:00:10";
+        EXPECT_EQ(heard.count(abSong) > 0, table != kPlayListTable);
+        EXPECT_FALSE(window.Busy);
+        fault.reset();
+        studio.Run(3);
+        EXPECT_FALSE(studio.onAir.Core()->Playlist.HourListUnread());
+        EXPECT_FALSE(studio.ended);
+        window.Shutdown();
+    }
 }
 
 namespace {

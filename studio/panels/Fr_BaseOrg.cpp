@@ -10,9 +10,10 @@
 #include <QStyledItemDelegate>
 #include <QToolButton>
 
-#include "platform/ui/Dialogs.h"
+#include "platform/rtl/Exceptions.h"
 #include "shared/ElidedLabel.h"
 #include "shared/Engine.h"
+#include "shared/ErrorReport.h"
 #include "shared/WholeCaption.h"
 #include "studio/onair/HourPlaylistView.h"
 #include "studio/panels/ElementListItems.h"
@@ -105,6 +106,12 @@ TF_BaseOrg::TF_BaseOrg(QWidget* parent) : QFrame(parent)
     ListSong->setObjectName("ListSong");
     // It gives way to the field choices, down to the room of a short title.
     ListSong->setMinimumWidth(60);
+    // Over the list, not in it: the list is disabled while it holds no songs.
+    LabUnread = new QLabel(this);
+    LabUnread->setObjectName("LabUnread");
+    LabUnread->setWordWrap(true);
+    LabUnread->setAlignment(Qt::AlignCenter);
+    LabUnread->hide();
     SrSong = new QLineEdit(this);
     SrSong->setObjectName("SrSong");
     SrSong->setToolTip("Поиск песни по начальным буквам");
@@ -360,6 +367,7 @@ void TF_BaseOrg::resizeEvent(QResizeEvent* event)
     // The strip spans the panel less the frame's margins.
     ArrangeInfo(width() - 2);
     ArrangeLists();
+    PlaceUnread();
 }
 
 QLabel* TF_BaseOrg::InfoLabel(TSongInfoLine line) const
@@ -389,9 +397,35 @@ void TF_BaseOrg::Tick(uint64_t now)
     timerBusy_ = true;
     if (ReloadTime > 0 && now >= ReloadTime) {
         ReloadTime = 0;
-        ShowSong();
+        // A reading that failed starts again where it failed: the value lists' reading leads
+        // on to the songs'.
+        const TUnread unread = std::exchange(unread_, TUnread::None);
+        if (unread == TUnread::Root)
+            ShowRoot();
+        if (unread == TUnread::Root || unread == TUnread::Second)
+            ShowSecond();
+        else
+            ShowSong();
     }
     timerBusy_ = false;
+}
+
+bool TF_BaseOrg::ReadBase(TUnread part, const std::function<void()>& read)
+{
+    try {
+        read();
+        return true;
+    } catch (const std::exception& error) {
+        reading_.Failed(error, LastTick);
+        unread_ = std::max(unread_, part);
+        ReloadTime = LastTick + StepRetryMs;
+        const std::string cause =
+            FailureCauseText(FailureCauseOf(error), FailureSubjectOf(error), true);
+        baseFailure_ = Text("BaseUnread", "База песен не читается") +
+                       (cause.empty() ? std::string() : ": " + cause);
+        ShowSongList();
+        return false;
+    }
 }
 
 void TF_BaseOrg::FillValues(QListWidget* list, const std::vector<TFilterValue>& values)
@@ -418,11 +452,8 @@ void TF_BaseOrg::ShowRoot()
     CheckFieldCodes(Browser.Root, Browser.Second);
     CBRoot->setCurrentIndex(Browser.Root);
     CBSec->setCurrentIndex(Browser.Second);
-    try {
-        Browser.LoadRoot();
-    } catch (const std::exception&) {
+    if (!ReadBase(TUnread::Root, [this] { Browser.LoadRoot(); }))
         Browser.RootValues.clear();
-    }
     FillValues(ListRoot, Browser.RootValues);
     PanRoot->setText(QString::fromStdString(
         Lang ? Lang->GetMsg("Total", texts_.get(), {int(Browser.RootValues.size())})
@@ -437,16 +468,14 @@ void TF_BaseOrg::ShowSecond()
     CBSec->setCurrentIndex(Browser.Second);
     const int row = ListRoot->currentRow();
     Browser.RootValue = row > 0 ? Browser.RootValues[size_t(row - 1)].Name : std::string();
-    try {
-        Browser.LoadSecond();
-    } catch (const std::exception&) {
+    if (!ReadBase(TUnread::Second, [this] { Browser.LoadSecond(); }))
         Browser.SecondValues.clear();
-    }
     FillValues(ListSec, Browser.SecondValues);
     PanSec->setText(QString::fromStdString(
         Lang ? Lang->GetMsg("Total", texts_.get(), {int(Browser.SecondValues.size())})
              : std::to_string(Browser.SecondValues.size())));
-    ReloadTime = LastTick + 1;
+    if (unread_ == TUnread::None)
+        ReloadTime = LastTick + 1;
 }
 
 void TF_BaseOrg::ShowSong()
@@ -460,25 +489,13 @@ void TF_BaseOrg::ShowSong()
     Browser.SortMode = SBT->isChecked() ? 1 : SBR->isChecked() ? 2 : 0;
     Browser.Filter = TSongBrowser::CleanFilter(EFilter->text().toStdString());
     ListSong->setEnabled(false);
-    try {
-        Browser.LoadSongs([this] { return StopRequest; });
-    } catch (const std::exception& failure) {
-        MessageDialogRequest request;
-        request.title = "ZMStudio";
-        request.type = mtError;
-        request.text = failure.what();
-        Dialogs().MessageDialog(request);
+    if (ReadBase(TUnread::Songs, [this] { Browser.LoadSongs([this] { return StopRequest; }); }) &&
+        unread_ == TUnread::None) {
+        reading_.Succeeded();
+        baseFailure_.clear();
     }
     EFilter->setStyleSheet(Browser.Filtered ? "background: yellow;" : QString());
-    ListSong->clear();
-    for (const TSongCard& song : Browser.Songs)
-        AddElementItem(*ListSong, std::string(song.Element.Title.view()),
-                       GetPlayLength(song.Element));
-    ListSong->setEnabled(!Browser.Songs.empty());
-    if (Browser.Songs.empty()) {
-        const std::string none = Lang ? Lang->GetMsg("NoSongs", texts_.get()) : std::string();
-        ListSong->addItem(QString::fromStdString(none));
-    }
+    ShowSongList();
     PanSong->setText(QString::fromStdString(
         Lang ? Lang->GetMsg("TotalSongs", texts_.get(), {int(Browser.Songs.size())})
              : std::to_string(Browser.Songs.size())));
@@ -487,6 +504,36 @@ void TF_BaseOrg::ShowSong()
     EchoSongParam();
     StopRequest = false;
     Loading = false;
+}
+
+void TF_BaseOrg::ShowSongList()
+{
+    if (!baseFailure_.empty())
+        Browser.Songs.clear();
+    ListSong->clear();
+    for (const TSongCard& song : Browser.Songs)
+        AddElementItem(*ListSong, std::string(song.Element.Title.view()),
+                       GetPlayLength(song.Element));
+    ListSong->setEnabled(!Browser.Songs.empty());
+    // The reason reads in the list's own text colour.
+    QPalette palette = LabUnread->palette();
+    palette.setColor(QPalette::WindowText,
+                     ListSong->palette().color(QPalette::Active, QPalette::Text));
+    LabUnread->setPalette(palette);
+    LabUnread->setText(QString::fromStdString(baseFailure_));
+    PlaceUnread();
+    LabUnread->setVisible(!baseFailure_.empty());
+    LabUnread->raise();
+}
+
+void TF_BaseOrg::PlaceUnread()
+{
+    const QWidget* inside = ListSong->viewport();
+    LabUnread->setGeometry(QRect(inside->mapTo(this, QPoint(0, 0)), inside->size()));
+    if (baseFailure_.empty() && Browser.Songs.empty()) {
+        const std::string none = Lang ? Lang->GetMsg("NoSongs", texts_.get()) : std::string();
+        ListSong->addItem(QString::fromStdString(none));
+    }
 }
 
 void TF_BaseOrg::EchoSongParam()

@@ -3,15 +3,20 @@
 // The music library page: songs narrowed by a root and a second song field, a title filter,
 // three orders and the chosen song's card; a song is pre-listened on a right press or a
 // double click and dragged into the hour playlist or onto a sound-bite slot. The song list
-// reloads lazily from the host's tick. The reading is TSongBrowser's.
+// reloads lazily from the host's tick. The reading is TSongBrowser's. While the base cannot be
+// read (another workplace holds it, it is damaged) the song list says why, the work monitor is
+// told once, and the page reads the base again every second until it fills.
 
 #include <cstdint>
+#include <functional>
+#include <string>
 
 #include <QFrame>
 
 #include "shared/ZMLanguage.h"
 #include "studio/panels/PresenterPanel.h"
 #include "studio/panels/SongBrowser.h"
+#include "studio/shell/StudioTableWaits.h"
 
 class QComboBox;
 class QHBoxLayout;
@@ -36,6 +41,8 @@ public:
     QListWidget* ListRoot;
     QListWidget* ListSec;
     QListWidget* ListSong;
+    // Over the song list while the base cannot be read: why, in words the list would cut.
+    QLabel* LabUnread;
     QLineEdit* SrSong;
     QLineEdit* EFilter;
     QLabel* PanSong;
@@ -74,7 +81,18 @@ public:
     TAirBlockPtr _GetToPlayList() const;
     void SendToListen();
 
+    // The text the song list shows while the music base cannot be read; empty once it was.
+    const std::string& BaseFailure() const { return baseFailure_; }
+
 private:
+    // What a reading of the base that failed leaves to read again.
+    enum class TUnread { None, Songs, Second, Root };
+    // Runs a reading of the base: a failure is told once in the work monitor, shown on the
+    // page, and the part is read again a second later.
+    bool ReadBase(TUnread part, const std::function<void()>& read);
+    // The songs read, or why none could be.
+    void ShowSongList();
+    void PlaceUnread();
     std::string Text(const char* key, const char* fallback) const;
     void FillValues(QListWidget* list, const std::vector<TFilterValue>& values);
     // The song counts of the last load into the value lists' items.
@@ -87,6 +105,9 @@ private:
     void ArrangeLists();
     void ShowInfoLines();
     void resizeEvent(QResizeEvent* event) override;
+    TUnread unread_ = TUnread::None;
+    TRetryStep reading_{"Страница песен"};
+    std::string baseFailure_;
     bool timerBusy_ = false;
     bool infoFolded_ = false;
     int infoColumns_ = 2;

@@ -1,5 +1,8 @@
 #include "studio/panels/Fr_BaseOrg.h"
 
+#include <algorithm>
+#include <optional>
+
 #include <gtest/gtest.h>
 #include <QComboBox>
 #include <QLabel>
@@ -7,9 +10,14 @@
 #include <QListWidget>
 #include <QToolButton>
 
+#include "platform/db/paradox/ParadoxTable.h"
+#include "platform/rtl/StoredPath.h"
+#include "platform/ui/Dialogs.h"
 #include "shared/WholeCaption.h"
+#include "studio/onair/OnAirTestStation.h"
 #include "studio/panels/ElementListItems.h"
 #include "studio/panels/PanelsTestStation.h"
+#include "studio/shell/StudioMonitor.h"
 #include "studio/shell/ZMStudio_Main.h"
 
 namespace {
@@ -156,4 +164,64 @@ TEST(LibraryPanel, SongTitlesReadWholeInTheColumnOfA1024PixelScreen)
     panel.layout()->activate();
     EXPECT_LT(panel.ListSec->geometry().right(), panel.ListRoot->geometry().left());
     EXPECT_EQ(panel.ListSec->geometry().top(), panel.ListRoot->geometry().top());
+}
+
+// The music base held by another workplace's lock, or damaged, from the page's start on: no
+// question is asked, the song list says why the songs are not there (in the words of the error
+// report), the work monitor is told once, and the page reads the base again every second
+// until it fills by itself.
+TEST(LibraryPanel, AnUnreadableMusicBaseIsSaidOnThePageAndTheSongsComeOnceItCanBeRead)
+{
+    struct Case {
+        bool damaged;
+        std::string why;
+    };
+    for (const Case& c : {Case{false, "таблица «BaseSong.db» занята другим рабочим местом"},
+                          Case{true, "таблица «BaseSong.db» повреждена"}}) {
+        SCOPED_TRACE(c.why);
+        // A locked table is given up however long the wait: the tables are opened with a short
+        // one.
+        struct ShortLockWait {
+            const int was = paradox::DefaultLockTimeoutMs();
+            ShortLockWait() { paradox::SetDefaultLockTimeoutMs(50); }
+            ~ShortLockWait() { paradox::SetDefaultLockTimeoutMs(was); }
+        } lockWait;
+        PanelsTestStation station;
+        ScriptedDialogService dialogs;
+        ScopedDialogService scope(dialogs);
+        ClearStudioMonitor();
+        AddSong("Alpha", "Ann", "Rock");
+        AddSong("Beta", "Bob", "Pop");
+        auto fault = std::make_optional<UnreadableTable>(
+            ResolveStoredPath(GetTablePath(kBaseSongTable)), c.damaged);
+        TF_BaseOrg panel;
+        panel.Init();
+        panel.Tick(1000);
+        panel.Run();
+        for (uint64_t now = 1001; now < 4000; now += 100)
+            panel.Tick(now);
+        EXPECT_TRUE(dialogs.asked().empty());
+        EXPECT_EQ(panel.ListSong->count(), 0);
+        EXPECT_FALSE(panel.LabUnread->isHidden());
+        EXPECT_EQ(panel.LabUnread->text().toStdString(), "База песен не читается: " + c.why);
+        EXPECT_FALSE(panel.ListSong->isEnabled());
+        EXPECT_EQ(
+            std::count_if(StudioMonitor.SystemMessages.begin(), StudioMonitor.SystemMessages.end(),
+                          [](const TMonitorEntry& entry) {
+                              return entry.Text.rfind("Страница песен", 0) == 0;
+                          }),
+            1);
+        EXPECT_TRUE(MonitorSaid("Страница песен: " + c.why));
+
+        fault.reset();
+        for (uint64_t now = 4000; now < 6000; now += 100)
+            panel.Tick(now);
+        EXPECT_EQ(panel.ListSong->count(), 2);
+        EXPECT_TRUE(panel.ListSong->isEnabled());
+        EXPECT_TRUE(panel.LabUnread->isHidden());
+        EXPECT_EQ(CountOf(*panel.ListRoot, "Ann"), 1);
+        EXPECT_EQ(CountOf(*panel.ListSec, "Pop"), 1);
+        EXPECT_TRUE(panel.BaseFailure().empty());
+        EXPECT_TRUE(MonitorSaid("Страница песен: выполнено"));
+    }
 }

@@ -194,28 +194,40 @@ TF_Retrans::~TF_Retrans()
     Bye();
 }
 
-int SendToRelaySource(TWinMSG& link, int source, int command, int value)
+void LinkRelayHost(TRelayHost& host, std::function<TWinMSG*()> link)
 {
-    return link.SendToPeersByKey(source, command, false, value);
+    host.SendToSource = [link](int source, int command, int value,
+                               TRelayHost::ModulesAnswered answered) {
+        if (TWinMSG* messages = link())
+            return messages->SendToPeersByKey(source, command, false, value, std::move(answered));
+        if (answered)
+            answered(0);
+        return 0;
+    };
+    host.PingSource = [link](int source, TRelayHost::ModulesAnswered answered) {
+        if (TWinMSG* messages = link())
+            messages->PingPeersByKey(source, std::move(answered));
+        else if (answered)
+            answered(0);
+    };
+    host.ConnectedModules = [link](int source) {
+        TWinMSG* messages = link();
+        return messages ? messages->PeersOfKey(source) : 0;
+    };
+    host.UnregisterSource = [link](int source) {
+        if (TWinMSG* messages = link())
+            messages->UnregisterPeersByKey(source);
+    };
+    host.RegisterSource = [link](int source, int id, const std::vector<std::string>& classes) {
+        if (TWinMSG* messages = link())
+            RegisterIOPeers(*messages, source, id, classes);
+    };
 }
 
 TRelayHost TF_Retrans::ShellHost()
 {
     TRelayHost host = OnAir;
-    host.SendToSource = [](int source, int command, int value) {
-        return StudioLink ? SendToRelaySource(*StudioLink, source, command, value) : 0;
-    };
-    host.ConnectedModules = [](int source) {
-        return StudioLink ? StudioLink->PeersOfKey(source) : 0;
-    };
-    host.UnregisterSource = [](int source) {
-        if (StudioLink)
-            StudioLink->UnregisterPeersByKey(source);
-    };
-    host.RegisterSource = [](int source, int id, const std::vector<std::string>& classes) {
-        if (StudioLink)
-            RegisterIOPeers(*StudioLink, source, id, classes);
-    };
+    LinkRelayHost(host, [] { return StudioLink.get(); });
     host.ModuleClasses = [](const std::string& name) { return ReadIOPeerNames("Input", name); };
     host.Msg = [this](const std::string& name, TFormatArgs args) {
         return Lang ? Lang->GetMsg(name, language_->list.get(), args) : std::string();

@@ -15,14 +15,16 @@
 #include <QFrame>
 
 #include <array>
+#include <functional>
 #include <memory>
 
 class TWinMSG;
 
-// A relay command (TRelayCommand and its value) to every module of the source, not waiting:
-// window message 2102 carries the command in its high word and the value in its low word.
-// How many running modules took it.
-int SendToRelaySource(TWinMSG& link, int source, int command, int value);
+// The relay's messaging through the link `link` gives (none: nothing is sent): a relay command
+// (TRelayCommand and its value) goes to every module of the source without waiting, as window
+// message 2102 with the command in its high word and the value in its low word, its answer
+// coming later; the sources' modules are registered with the link under the source's index.
+void LinkRelayHost(TRelayHost& host, std::function<TWinMSG*()> link);
 
 class QBoxLayout;
 class QLabel;

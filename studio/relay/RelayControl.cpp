@@ -65,13 +65,30 @@ TRelayControl::~TRelayControl() = default;
 
 // ---- host helpers ----
 
+void TRelayControl::TDelivery::Settle()
+{
+    if (--Waiting == 0 && Done)
+        std::exchange(Done, {})(Sent > 0 && Reached == 0 ? NotReached : std::string());
+}
+
+TRelayHost::ModulesAnswered TRelayControl::Counted(const std::shared_ptr<TDelivery>& delivery)
+{
+    ++delivery->Sent;
+    ++delivery->Waiting;
+    return [delivery](int answered) {
+        delivery->Reached += answered > 0 ? 1 : 0;
+        delivery->Settle();
+    };
+}
+
 void TRelayControl::Send(int source, int command, int value)
 {
-    const int reached = host_.SendToSource ? host_.SendToSource(source, command, value) : 0;
-    if (source == delivery_.Source) {
-        ++delivery_.Sent;
-        delivery_.Reached += reached > 0 ? 1 : 0;
-    }
+    const bool counted = delivery_ && source == delivery_->Source;
+    TRelayHost::ModulesAnswered answered = counted ? Counted(delivery_) : nullptr;
+    if (host_.SendToSource)
+        host_.SendToSource(source, command, value, std::move(answered));
+    else if (answered)
+        answered(0);
 }
 
 void TRelayControl::Report(int code, const std::string& text)
@@ -853,30 +870,35 @@ void TRelayControl::SBRunBroadcastClick()
     Event(text);
 }
 
-std::string TRelayControl::RelayCommand(TAirRelayCommand command, int source)
+void TRelayControl::RelayCommand(TAirRelayCommand command, int source, TRelayCommandDone done)
 {
     auto text = [this](const std::string& key, const std::string& fallback) {
         return host_.Text ? host_.Text(key, fallback) : fallback;
     };
     if (!settings_.Use_Retrans)
-        return text("CmdRelayOff", "ретрансляция выключена");
+        return done(text("CmdRelayOff", "ретрансляция выключена"));
     const bool toSource =
         command == arcRunSource || command == arcActivateSource || command == arcStopSource;
     const std::string number = " " + std::to_string(source + 1);
     if (toSource) {
         const TSourceSrc* src = SourceAt(source);
         if (!src)
-            return text("CmdNoSource", "нет источника") + number;
+            return done(text("CmdNoSource", "нет источника") + number);
         if (src->Settings.SrcMode.empty() || src->Modules.empty())
-            return text("CmdSourceNotSet", "не настроен источник") + number;
+            return done(text("CmdSourceNotSet", "не настроен источник") + number);
         // A module that is gone, or a window of its class that is no module of the source,
         // would take nothing: the command is not carried out, and the row says so.
         if (host_.ConnectedModules && host_.ConnectedModules(source) == 0)
-            return text("CmdNoModule", "не запущен модуль источника") + number;
+            return done(text("CmdNoModule", "не запущен модуль источника") + number);
         if (command == arcStopSource && source == active_)
-            return text("CmdSourceActive", "в эфире источник") + number;
+            return done(text("CmdSourceActive", "в эфире источник") + number);
     }
-    delivery_ = TDelivery{toSource ? source : -1, 0, 0};
+    const auto delivery = std::make_shared<TDelivery>();
+    delivery->Source = toSource ? source : -1;
+    delivery->NotReached =
+        text("CmdNotDelivered", "команду не принял ни один модуль источника") + number;
+    delivery->Done = std::move(done);
+    delivery_ = delivery;
     switch (command) {
         case arcRunSource:
             RunSource(source);
@@ -900,10 +922,13 @@ std::string TRelayControl::RelayCommand(TAirRelayCommand command, int source)
             CMD_SetSilenceOn();
             break;
     }
-    const TDelivery done = std::exchange(delivery_, TDelivery{});
-    if (done.Sent > 0 && done.Reached == 0)
-        return text("CmdNotDelivered", "команду не принял ни один модуль источника") + number;
-    return {};
+    delivery_.reset();
+    // A source command that needed no message (the active source made active again) is
+    // carried out only while a module of the source runs: one that ended since the link last
+    // looked does not answer.
+    if (toSource && delivery->Sent == 0 && host_.PingSource)
+        host_.PingSource(source, Counted(delivery));
+    delivery->Settle();
 }
 
 void TRelayControl::StartStopAbsRetrans(bool stop)

@@ -45,9 +45,14 @@ enum TSourceReport : int { srSilence = 1024, srSoundBack = 1025 };
 enum TRelayStatusBit : uint16_t { sbRelayEnabled = 2, sbLocalBroadcast = 8, sbRelayForced = 16 };
 
 struct TRelayHost {
+    // How many of a source's modules answered what was handed to them.
+    using ModulesAnswered = std::function<void(int answered)>;
     // Messaging: a command to every connected module of the source, never waiting; how many
-    // running modules took it.
-    std::function<int(int source, int command, int value)> SendToSource;
+    // running modules took it. `answered` (when set) is told once, when the modules it was
+    // handed to answered it or could not, how many answered.
+    std::function<int(int source, int command, int value, ModulesAnswered answered)> SendToSource;
+    // Asks the source's modules to answer; `answered` as for a command.
+    std::function<void(int source, ModulesAnswered answered)> PingSource;
     // How many modules of the source are connected (running and answering as the source's).
     std::function<int(int source)> ConnectedModules;
     std::function<void(int source)> UnregisterSource;
@@ -233,8 +238,10 @@ public:
     bool RelayAllowsAutoStart() override;
     // A command element's relay command: refused while the relay is off, and for a source
     // without modules (no source type, or none of its type in the module list) or the active
-    // source asked to stop, with the reason.
-    std::string RelayCommand(TAirRelayCommand command, int source) override;
+    // source asked to stop, with the reason. A source command is carried out once a module of
+    // the source answered what it was sent (or, when nothing needed sending, the question
+    // whether it runs); one no module answered is not.
+    void RelayCommand(TAirRelayCommand command, int source, TRelayCommandDone done) override;
     const std::deque<TPendingRecognition>& Pending() const { return pending_; }
     bool SuppressNextReport = false;
 
@@ -280,14 +287,19 @@ private:
     uint64_t tick_ = 0;
     double hourSeen_ = -1;
     bool busy_ = false;
-    // Commands sent to a source's modules, and how many of them some module took, while a
-    // command element's relay command runs.
+    // What a command element's relay command sent to its source's modules, told once their
+    // answers are in.
     struct TDelivery {
         int Source = -1;
+        int Waiting = 1;  // the command itself until it has sent all it sends
         int Sent = 0;
-        int Reached = 0;
+        int Reached = 0;  // sends some module answered
+        std::string NotReached;
+        TRelayCommandDone Done;
+        void Settle();
     };
-    TDelivery delivery_;
+    std::shared_ptr<TDelivery> delivery_;  // while a relay command runs
+    TRelayHost::ModulesAnswered Counted(const std::shared_ptr<TDelivery>& delivery);
     bool silenceOff_ = false;
     // The fader.
     bool faderRunning_ = false;

@@ -26,6 +26,7 @@
 #include <cstring>
 #include <iostream>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -43,9 +44,15 @@ struct Studio {
     {
         settings.Sources[0].SrcMode = "MAIN";
         settings.Sources[1].SrcMode = "BACKUP";
-        host.SendToSource = [this](int s, int c, int v) {
+        host.SendToSource = [this](int s, int c, int v, TRelayHost::ModulesAnswered answered) {
             commands.push_back({s, c, v});
+            if (answered)
+                answered(reached);
             return reached;
+        };
+        host.PingSource = [this](int, TRelayHost::ModulesAnswered answered) {
+            ++pings;
+            answered(reached);
         };
         host.ModuleClasses = [](const std::string& name) {
             return name.empty() ? std::vector<std::string>{}
@@ -98,13 +105,22 @@ struct Studio {
     TRelayHost host;
     std::unique_ptr<TRelayControl> relay;
     std::vector<Command> commands;
-    // How many modules each command reaches.
+    // How many modules each command reaches, and answer the question whether they run.
     int reached = 1;
+    int pings = 0;
     std::vector<std::pair<int, std::string>> reports;
     std::map<std::string, std::string> remote;
     std::vector<std::string> alarms;
     bool relayHour = true;
 };
+
+// What the relay command came to once it was told; "(untold)" while it waits.
+std::string Outcome(TRelayControl& relay, TAirRelayCommand command, int source)
+{
+    std::string told = "(untold)";
+    relay.RelayCommand(command, source, [&told](const std::string& failure) { told = failure; });
+    return told;
+}
 
 }  // namespace
 
@@ -546,7 +562,8 @@ struct AirWithRelay {
         settings.Use_Retrans = true;
         settings.Sources[0].SrcMode = "MAIN";
         host.ModuleClasses = [](const std::string&) { return std::vector<std::string>{"TZM_A"}; };
-        host.SendToSource = [this](int source, int command, int value) {
+        host.SendToSource = [this](int source, int command, int value,
+                                   TRelayHost::ModulesAnswered) {
             if (source != 0)
                 return 0;
             if (command == rcSoundOn)
@@ -818,7 +835,7 @@ TEST(RelayControl, ACommandElementReachesOnlyAConfiguredSource)
         relay.Run();
         studio.commands.clear();
         studio.reports.clear();
-        EXPECT_EQ(relay.RelayCommand(c.command, c.source), c.why) << c.command << "/" << c.source;
+        EXPECT_EQ(Outcome(relay, c.command, c.source), c.why) << c.command << "/" << c.source;
         EXPECT_EQ(studio.commands, c.sent) << c.command << "/" << c.source;
         if (!c.why.empty()) {
             EXPECT_TRUE(studio.reports.empty());
@@ -829,8 +846,8 @@ TEST(RelayControl, ACommandElementReachesOnlyAConfiguredSource)
     off.settings.Use_Retrans = false;
     TRelayControl& relay = off.Make();
     relay.Run();
-    EXPECT_EQ(relay.RelayCommand(arcRunSource, 0), "ретрансляция выключена");
-    EXPECT_EQ(relay.RelayCommand(arcStartAbsRelay, 0), "ретрансляция выключена");
+    EXPECT_EQ(Outcome(relay, arcRunSource, 0), "ретрансляция выключена");
+    EXPECT_EQ(Outcome(relay, arcStartAbsRelay, 0), "ретрансляция выключена");
     EXPECT_TRUE(off.commands.empty());
 }
 
@@ -865,7 +882,7 @@ TEST(RelayControl, ACommandThatReachesNoRunningModuleIsNotCarriedOut)
         studio.commands.clear();
         studio.reports.clear();
         studio.reached = c.reached;
-        EXPECT_EQ(relay.RelayCommand(c.command, c.source), c.why)
+        EXPECT_EQ(Outcome(relay, c.command, c.source), c.why)
             << c.connected << "/" << c.reached << "/" << c.command;
         if (c.connected == 0 && c.command <= arcStopSource) {
             EXPECT_TRUE(studio.commands.empty()) << c.command;
@@ -919,6 +936,10 @@ public:
     }
     // Ends the module the way a crash does, without a good-bye.
     void Kill() { Stop(SIGKILL); }
+    // The same without waiting for its process to end.
+    void KillWithoutWaiting() { ::kill(pid_, SIGKILL); }
+    // Stops the module's process: it runs on, reading nothing.
+    void Freeze() { ::kill(pid_, SIGSTOP); }
 
     // The next line the stand-in prints, serving the link meanwhile; empty after `ms`.
     std::string Line(int ms)
@@ -977,110 +998,31 @@ private:
 
 }  // namespace
 
-// An advertising block carrying "RunSrc1" and "SilenceOff" is carried out as it is queued: the
-// stand-in source is run, the active source's silence watch stops, and the report rows say
-// so; a source that is not configured gets a row saying that, and the stand-in hears nothing.
-TEST(RelayCommands, ABlockRunsTheStandInSourceAndSwitchesTheSilenceWatchOff)
-{
-    StandInSource standIn;
-    standIn.link = std::make_unique<TWinMSG>("TZMStudio_Main", false);
-    TWinMSG& link = *standIn.link;
-    TStudioSettings settings;
-    settings.Use_Retrans = true;
-    settings.DefaultSource = 1;
-    settings.Sources[0].SrcMode = "RELAY";
-    settings.Sources[1].SrcMode = "BACKUP";
-    TRelayHost host;
-    std::vector<std::pair<int, std::string>> relayRows;
-    host.ModuleClasses = [](const std::string& name) {
-        return std::vector<std::string>{"TZM_" + name};
-    };
-    host.RegisterSource = [&link](int source, int id, const std::vector<std::string>& classes) {
-        RegisterIOPeers(link, source, id, classes);
-    };
-    host.UnregisterSource = [&link](int source) { link.UnregisterPeersByKey(source); };
-    host.SendToSource = [&link](int source, int command, int value) {
-        return SendToRelaySource(link, source, command, value);
-    };
-    host.ConnectedModules = [&link](int source) { return link.PeersOfKey(source); };
-    host.Msg = [](const std::string& name, TFormatArgs) { return name; };
-    host.ReportText = [&relayRows](int code, const std::string& text) {
-        relayRows.emplace_back(code, text);
-    };
-    TRelayControl relay(host, settings);
-    relay.Run();
-    link.ScanPeers();
-    for (int i = 0; i < 300 && link.Endpoint().PendingAnswers() > 0; ++i)
-        link.Endpoint().Serve(10);
-    ASSERT_EQ(link.Peers().size(), 1u);
-    EXPECT_EQ(relay.Source(1).Silence->Mode(), smWatchSilence);
-    relayRows.clear();
-
-    TRecordingHost studio;
-    TZMPlayer player;
-    TAirBlockQueue queue(&player);
-    TAirCommands commands(studio, queue, player);
-    commands.Relay = [&relay]() -> TAirRelay* { return &relay; };
-    queue.Commands = &commands;
-    TAirBlockPtr block = NewAirBlock(abAdvert, "12:00", "");
-    for (const char* key : {":RunSrc1", ":SilenceOff"}) {
-        TMediaFileRec element;
-        ASSERT_TRUE(MakeCommandItem(key, element));
-        block->Elements.push_back(element);
-    }
-    queue.InsertAirBlock(std::move(block), -1);
-    EXPECT_TRUE(queue.Queue.empty());
-
-    EXPECT_EQ(standIn.NextCommand(3000), "command 0 value 3");
-    EXPECT_EQ(standIn.NextCommand(3000), "command 3 value 0");
-    EXPECT_TRUE(relay.Source(0).Running);
-    EXPECT_EQ(relay.Source(1).Silence->Mode(), smOff);
-    ASSERT_EQ(studio.Rows.size(), 2u);
-    EXPECT_EQ(studio.Rows[0].Code, -1);
-    EXPECT_EQ(studio.Rows[0].Title, "Пуск источник 1");
-    EXPECT_EQ(studio.Rows[1].Code, -1);
-    EXPECT_EQ(studio.Rows[1].Title, "Тишину вЫключить");
-    ASSERT_EQ(relayRows.size(), 1u);
-    EXPECT_EQ(relayRows[0], std::make_pair(int(rtSourceStart), std::string("Run_Source")));
-
-    TAirBlockPtr unset = NewAirBlock(abAdvert, "12:05", "");
-    TMediaFileRec third;
-    ASSERT_TRUE(MakeCommandItem(":RunSrc3", third));
-    unset->Elements.push_back(third);
-    queue.InsertAirBlock(std::move(unset), -1);
-    ASSERT_EQ(studio.Rows.size(), 3u);
-    EXPECT_EQ(studio.Rows[2].Code, rtDetector);
-    EXPECT_EQ(studio.Rows[2].Title, "Не выполнено: Пуск источник 3");
-    EXPECT_EQ(studio.Rows[2].Artist, "не настроен источник 3");
-    EXPECT_EQ(standIn.NextCommand(500), "");
-}
-
 namespace {
 
 // The relay of a studio whose link knows the stand-in's class "TZM_RELAY" as source 1's
 // module with PID 1, and the on-air side that carries out command elements and writes rows.
+// A module's answer is never given up for lateness here: a command is not carried out only
+// when its module did not take it or ended before it answered.
 struct RelayOnLink {
     explicit RelayOnLink(StandInSource& standIn)
     {
         standIn.link = std::make_unique<TWinMSG>("TZMStudio_Main", false);
         link = standIn.link.get();
+        link->AnswerTimeoutMs = 600000;
         settings.Use_Retrans = true;
         settings.DefaultSource = 1;
         settings.Sources[0].SrcMode = "RELAY";
         settings.Sources[1].SrcMode = "BACKUP";
         TRelayHost host;
+        LinkRelayHost(host, [this] { return link; });
         host.ModuleClasses = [](const std::string& name) {
             return std::vector<std::string>{"TZM_" + name};
         };
-        host.RegisterSource = [this](int source, int id, const std::vector<std::string>& classes) {
-            RegisterIOPeers(*link, source, id, classes);
-        };
-        host.UnregisterSource = [this](int source) { link->UnregisterPeersByKey(source); };
-        host.SendToSource = [this](int source, int command, int value) {
-            return SendToRelaySource(*link, source, command, value);
-        };
-        host.ConnectedModules = [this](int source) { return link->PeersOfKey(source); };
         host.Msg = [](const std::string& name, TFormatArgs) { return name; };
+        host.ReportText = [this](int code, const std::string& text) {
+            relayRows.emplace_back(code, text);
+        };
         relay = std::make_unique<TRelayControl>(host, settings);
         relay->Run();
         commands.Relay = [this]() -> TAirRelay* { return relay.get(); };
@@ -1093,7 +1035,14 @@ struct RelayOnLink {
         for (int i = 0; i < 300 && link->Endpoint().PendingAnswers() > 0; ++i)
             link->Endpoint().Serve(10);
     }
-    // A block of `count` "RunSrc1" elements goes on air; the rows it left.
+    // Serves the link until the on-air side wrote `rows` rows (every answer it waits for
+    // comes: a module's, or none once the module ended).
+    void SettleRows(size_t rows)
+    {
+        for (int i = 0; i < 60000 && studio.Rows.size() < rows; ++i)
+            link->Endpoint().Serve(10);
+    }
+    // A block of `count` "RunSrc1" elements goes on air; the rows it left once told.
     std::vector<TRecordedRow> RunSource1(int count)
     {
         studio.Rows.clear();
@@ -1104,12 +1053,23 @@ struct RelayOnLink {
             block->Elements.push_back(element);
         }
         queue.InsertAirBlock(std::move(block), -1);
+        SettleRows(size_t(count));
         return studio.Rows;
+    }
+    // What a relay command came to, once told.
+    std::string Outcome(TAirRelayCommand command, int source)
+    {
+        std::optional<std::string> told;
+        relay->RelayCommand(command, source, [&told](const std::string& why) { told = why; });
+        for (int i = 0; i < 60000 && !told; ++i)
+            link->Endpoint().Serve(10);
+        return told.value_or("(untold)");
     }
 
     TWinMSG* link = nullptr;
     TStudioSettings settings;
     std::unique_ptr<TRelayControl> relay;
+    std::vector<std::pair<int, std::string>> relayRows;
     TRecordingHost studio;
     TZMPlayer player;
     TAirBlockQueue queue{&player};
@@ -1125,7 +1085,60 @@ int NotCarriedOut(const std::vector<TRecordedRow>& rows, const std::string& why)
     }));
 }
 
+int CarriedOut(const std::vector<TRecordedRow>& rows)
+{
+    return int(std::count_if(rows.begin(), rows.end(),
+                             [](const TRecordedRow& row) { return row.Code == -1; }));
+}
+
 }  // namespace
+
+// An advertising block carrying "RunSrc1" and "SilenceOff" is carried out as it is queued: the
+// stand-in source is run, the active source's silence watch stops, and the report rows say
+// so, the source's once its module answered; a source that is not configured gets a row
+// saying that, and the stand-in hears nothing.
+TEST(RelayCommands, ABlockRunsTheStandInSourceAndSwitchesTheSilenceWatchOff)
+{
+    StandInSource standIn;
+    RelayOnLink air(standIn);
+    air.Scan();
+    ASSERT_EQ(air.link->Peers().size(), 1u);
+    EXPECT_EQ(air.relay->Source(1).Silence->Mode(), smWatchSilence);
+    air.relayRows.clear();
+
+    TAirBlockPtr block = NewAirBlock(abAdvert, "12:00", "");
+    for (const char* key : {":RunSrc1", ":SilenceOff"}) {
+        TMediaFileRec element;
+        ASSERT_TRUE(MakeCommandItem(key, element));
+        block->Elements.push_back(element);
+    }
+    air.queue.InsertAirBlock(std::move(block), -1);
+    EXPECT_TRUE(air.queue.Queue.empty());
+
+    EXPECT_EQ(standIn.NextCommand(3000), "command 0 value 3");
+    EXPECT_EQ(standIn.NextCommand(3000), "command 3 value 0");
+    EXPECT_TRUE(air.relay->Source(0).Running);
+    EXPECT_EQ(air.relay->Source(1).Silence->Mode(), smOff);
+    air.SettleRows(2);
+    ASSERT_EQ(air.studio.Rows.size(), 2u);
+    EXPECT_EQ(air.studio.Rows[0].Code, -1);
+    EXPECT_EQ(air.studio.Rows[0].Title, "Тишину вЫключить");
+    EXPECT_EQ(air.studio.Rows[1].Code, -1);
+    EXPECT_EQ(air.studio.Rows[1].Title, "Пуск источник 1");
+    ASSERT_EQ(air.relayRows.size(), 1u);
+    EXPECT_EQ(air.relayRows[0], std::make_pair(int(rtSourceStart), std::string("Run_Source")));
+
+    TAirBlockPtr unset = NewAirBlock(abAdvert, "12:05", "");
+    TMediaFileRec third;
+    ASSERT_TRUE(MakeCommandItem(":RunSrc3", third));
+    unset->Elements.push_back(third);
+    air.queue.InsertAirBlock(std::move(unset), -1);
+    ASSERT_EQ(air.studio.Rows.size(), 3u);
+    EXPECT_EQ(air.studio.Rows[2].Code, rtDetector);
+    EXPECT_EQ(air.studio.Rows[2].Title, "Не выполнено: Пуск источник 3");
+    EXPECT_EQ(air.studio.Rows[2].Artist, "не настроен источник 3");
+    EXPECT_EQ(standIn.NextCommand(500), "");
+}
 
 // A source module killed: the commands given before the link's next scan find it gone and say
 // so, and after the scan that drops its window the source has no module; no row is a played
@@ -1146,6 +1159,47 @@ TEST(RelayCommands, CommandsToAKilledModuleAreNotCarriedOut)
     air.Scan();
     EXPECT_TRUE(air.link->Peers().empty());
     EXPECT_EQ(NotCarriedOut(air.RunSource1(200), "не запущен модуль источника 1"), 200);
+}
+
+// The source's module ends with the commands handed to it still unread, and a burst follows
+// at once, while its process may still be ending: not one of them is written as carried out,
+// nor the active source made active again (which sends nothing and asks the module whether it
+// runs). A module that reads a command answers it; one that ended never does.
+TEST(RelayCommands, CommandsAModuleNeverReadBeforeItEndedAreNotCarriedOut)
+{
+    StandInSource standIn;
+    RelayOnLink air(standIn);
+    air.Scan();
+    ASSERT_EQ(air.link->Peers().size(), 1u);
+    ASSERT_EQ(air.Outcome(arcActivateSource, 0), "");
+    ASSERT_EQ(CarriedOut(air.RunSource1(1)), 1);
+
+    standIn.Freeze();  // it runs, but reads nothing more
+    air.studio.Rows.clear();
+    std::optional<std::string> activated;
+    air.relay->RelayCommand(arcActivateSource, 0,
+                            [&activated](const std::string& why) { activated = why; });
+    TAirBlockPtr block = NewAirBlock(abAdvert, "12:00", "");
+    for (int i = 0; i < 200; ++i) {
+        TMediaFileRec element;
+        ASSERT_TRUE(MakeCommandItem(":RunSrc1", element));
+        block->Elements.push_back(element);
+    }
+    air.queue.InsertAirBlock(std::move(block), -1);
+    standIn.KillWithoutWaiting();
+    air.SettleRows(200);
+    EXPECT_EQ(air.studio.Rows.size(), 200u);
+    EXPECT_EQ(CarriedOut(air.studio.Rows), 0);
+    for (int i = 0; i < 60000 && !activated; ++i)
+        air.link->Endpoint().Serve(10);
+    EXPECT_EQ(activated, "команду не принял ни один модуль источника 1");
+
+    // Right after the end, before the link's next scan.
+    ASSERT_EQ(air.link->Peers().size(), 1u);
+    const std::vector<TRecordedRow> burst = air.RunSource1(200);
+    EXPECT_EQ(burst.size(), 200u);
+    EXPECT_EQ(CarriedOut(burst), 0);
+    EXPECT_NE(air.Outcome(arcActivateSource, 0), "");
 }
 
 // A window of the source's class that answers the probe as another module is no module of
@@ -1184,8 +1238,8 @@ TEST(RelayCommands, ACommandFindsTheModuleDeadBeforeTheNextScan)
     RelayOnLink air(standIn);
     air.Scan();
     ASSERT_EQ(air.link->Peers().size(), 1u);
-    EXPECT_EQ(air.relay->RelayCommand(arcActivateSource, 0), "");
-    EXPECT_EQ(air.relay->RelayCommand(arcActivateSource, 0), "") << "already active";
+    EXPECT_EQ(air.Outcome(arcActivateSource, 0), "");
+    EXPECT_EQ(air.Outcome(arcActivateSource, 0), "") << "already active";
     ASSERT_EQ(air.relay->ActiveSource(), 0);
 
     standIn.Kill();
@@ -1193,7 +1247,7 @@ TEST(RelayCommands, ACommandFindsTheModuleDeadBeforeTheNextScan)
     for (const TAirRelayCommand command : {arcActivateSource, arcRunSource}) {
         int refused = 0;
         for (int i = 0; i < 200; ++i)
-            refused += air.relay->RelayCommand(command, 0) == "не запущен модуль источника 1";
+            refused += air.Outcome(command, 0) == "не запущен модуль источника 1";
         EXPECT_EQ(refused, 200) << int(command);
     }
 }

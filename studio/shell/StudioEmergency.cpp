@@ -18,6 +18,9 @@
 #include "platform/rtl/UniqueFd.h"
 #include "shared/Engine.h"
 #include "shared/ZMLanguage.h"
+#include "shared/audio/Bass_Library.h"
+#include "shared/audio/cbAudioBassReader.h"
+#include "shared/audio/cbAudioFileReader.h"
 #include "shared/station/StationTypes.h"
 #include "studio/shell/StudioMonitor.h"
 #include "studio/shell/StudioSettings.h"
@@ -25,7 +28,8 @@
 namespace fs = std::filesystem;
 
 std::unique_ptr<TEmergency> Emergency;
-std::function<bool(const std::string&, const std::string&, const std::string&)> PlayEmergencyFile;
+std::function<bool(const std::string&, const std::string&, const std::string&, double)>
+    PlayEmergencyFile;
 std::function<bool()> EmergencyBlockState;
 
 namespace {
@@ -33,6 +37,8 @@ namespace {
 constexpr uint64_t CountDownMs = 5000;
 constexpr uint64_t ScanPeriodMs = 10000;
 constexpr uint64_t TooManyHoldMs = 60000;
+// How long a refused file's reason stays shown.
+constexpr uint64_t RefusalShownMs = 10000;
 
 uint64_t TickNow()
 {
@@ -62,6 +68,18 @@ std::vector<std::string> EmergencyFiles(const fs::path& folder)
     }
     std::sort(names.begin(), names.end());
     return names;
+}
+
+double EmergencyFileSeconds(const fs::path& file, const std::string& name)
+{
+    // The reader a channel of the on-air player takes for the name.
+    try {
+        const int64_t length = IsBassExtension(name) ? TcbAudioBassReader(file, true).Length()
+                                                     : TcbAudioFileReader(file).Length();
+        return double(length) / 1e7;  // the readers count 100 ns units
+    } catch (const std::exception&) {
+        return 0;
+    }
 }
 
 UniqueFd OpenEmergencyFile(const fs::path& file)
@@ -217,7 +235,44 @@ void TF_Emergency::SetFileName(const fs::path& file, UniqueFd fd)
     File = file;
     FileFd = std::move(fd);
     Deadline = TickNow() + CountDownMs;
+    seconds_.reset();
+    // Measured through a descriptor of its own, which lives as long as the measuring does.
+    const auto own = std::make_shared<UniqueFd>(::fcntl(FileFd.get(), F_DUPFD_CLOEXEC, 0));
+    const std::string name = file.filename().string();
+    measuring_ = std::make_unique<TOffThread<double>>([own, name] {
+        return own->valid()
+                   ? EmergencyFileSeconds("/proc/self/fd/" + std::to_string(own->get()), name)
+                   : 0.0;
+    });
     TimerFile->start();
+}
+
+bool TF_Emergency::Measured() const
+{
+    return seconds_.has_value() || (measuring_ && measuring_->Ready());
+}
+
+void TF_Emergency::Refuse(const fs::path& file, UniqueFd fd, const std::string& why)
+{
+    File = file;
+    FileFd = std::move(fd);
+    refused_ = true;
+    std::string failure;
+    const bool moved =
+        MoveEmergencyFile(FileFd.get(), File, File.parent_path() / "Canceled", Now(), failure);
+    const std::string text =
+        Text("Refused", "Файл не воспроизводится:") + " " + why +
+        (moved ? "; " + Text("RefusedMoved", "он перенесён в папку Canceled") : std::string());
+    MonitorSystemMessage("Emergency: " + File.filename().string() + ": " + text, true);
+    LabShow->setText(QString::fromStdString(text));
+    LabShow->setWordWrap(true);
+    LabFile->setText(QString::fromStdString(File.filename().string()));
+    LabCountDown->clear();
+    SBCancel->setEnabled(false);
+    HoldUntil = TickNow() + RefusalShownMs;
+    TimerFile->setInterval(100);
+    TimerFile->start();
+    show();
 }
 
 void TF_Emergency::TimerErrorStart(uint64_t holdUntil)
@@ -232,6 +287,11 @@ void TF_Emergency::TimerFileTimer()
 {
     const uint64_t now = TickNow();
     if (HoldUntil) {
+        if (refused_ && now >= HoldUntil) {
+            TimerFile->stop();
+            close();
+            return;
+        }
         LabCountDown->setText(QString::fromStdString(DurationToText(6, (HoldUntil > now ? HoldUntil - now : 0) / 1000.0)));
         return;
     }
@@ -243,6 +303,18 @@ void TF_Emergency::TimerFileTimer()
     LabFile->setText(QString::fromStdString(File.filename().string()));
     if (now < Deadline) {
         LabCountDown->setText(QString::fromStdString(DurationToText(6, (Deadline - now) / 1000.0)));
+        return;
+    }
+    if (!seconds_) {
+        if (!Measured()) {
+            LabCountDown->setText(QString::fromStdString(Text("Checking", "Проверка файла…")));
+            return;
+        }
+        seconds_ = measuring_->Take();
+    }
+    if (*seconds_ <= 0) {
+        Refuse(File, std::move(FileFd),
+               Text("NoSound", "в нём нет звука, который может играть студия"));
         return;
     }
     if (ExecPlay()) {
@@ -273,7 +345,8 @@ bool TF_Emergency::ExecPlay()
     const std::string title = CharLeft(File.stem().string(), 64);
     const std::string artist = Text("Artist", "Emergency");
     MonitorSystemMessage("Emergency: " + File.filename().string(), true);
-    return !PlayEmergencyFile || PlayEmergencyFile(moved.string(), title, artist);
+    return !PlayEmergencyFile ||
+           PlayEmergencyFile(moved.string(), title, artist, seconds_.value_or(0));
 }
 
 void TF_Emergency::SBCancelClick()
@@ -346,6 +419,13 @@ bool TEmergency::TryFile(const fs::path& file)
     if (!fd || EmergencyFileInUse(fd.get()))
         return false;
     Window = std::make_unique<TF_Emergency>();
+    struct stat info {};
+    if (::fstat(fd.get(), &info) == 0 && uintmax_t(info.st_size) > EmergencyFileMostBytes) {
+        Window->Refuse(file, std::move(fd),
+                       "он больше " + std::to_string(EmergencyFileMostBytes >> 20) + " МБ (" +
+                           std::to_string(uintmax_t(info.st_size) >> 20) + " МБ)");
+        return true;
+    }
     Window->SetFileName(file, std::move(fd));
     Window->show();
     return true;

@@ -6,12 +6,16 @@
 // regular files are taken, a file still being written is left for a later scan, and a moved
 // file never replaces an older one of the same name. A file is opened once, without following
 // a link, when it is found; what is archived and played is that very file, whatever is put
-// under its name during the countdown.
+// under its name during the countdown. Nothing the folder holds is read on the window's
+// thread before it plays: the file's length is measured on a thread of the pool during the
+// countdown, and a file larger than EmergencyFileMostBytes, or one without sound, is refused:
+// moved into "Canceled", with the reason shown for a while and told in the work monitor.
 
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +23,7 @@
 
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/UniqueFd.h"
+#include "shared/OffThread.h"
 
 class QLabel;
 class QPushButton;
@@ -43,8 +48,18 @@ bool MoveEmergencyFile(int fd, const std::filesystem::path& file,
                        const std::filesystem::path& subfolder, TDateTime now, std::string& failure,
                        std::filesystem::path* moved = nullptr);
 
-// Puts the moved file on air (the on-air panel does it); false when no block could be made.
-extern std::function<bool(const std::string& path, const std::string& title, const std::string& artist)>
+// The largest file the folder's announcements may be: a bigger one is refused with a message
+// rather than read on the window's thread (its reading would hold the air).
+inline constexpr uintmax_t EmergencyFileMostBytes = 100ull << 20;
+// The file's length in seconds as the on-air player reads it (the same readers, none of the
+// player's state, so any thread may ask); 0 when it holds no sound the player plays. `name`
+// is the file's name as found, whose extension chooses the reader.
+double EmergencyFileSeconds(const std::filesystem::path& file, const std::string& name);
+
+// Puts the moved file on air with its length (the on-air panel does it); false when no block
+// could be made.
+extern std::function<bool(const std::string& path, const std::string& title,
+                          const std::string& artist, double seconds)>
     PlayEmergencyFile;
 // Whether local programme is playing (the relay detector's block state); without a relay it is.
 extern std::function<bool()> EmergencyBlockState;
@@ -64,16 +79,24 @@ public:
     std::filesystem::path File;
     UniqueFd FileFd;  // the file as it was found
     uint64_t Deadline = 0;
-    uint64_t HoldUntil = 0;  // the error hold of too many files
+    uint64_t HoldUntil = 0;  // the error hold of too many files, or a refusal shown
 
     void SetFileName(const std::filesystem::path& file, UniqueFd fd);
     void TimerErrorStart(uint64_t holdUntil);
+    // The found file is not played: it goes into "Canceled" and the window says why (in the
+    // work monitor too) until it closes itself a while later.
+    void Refuse(const std::filesystem::path& file, UniqueFd fd, const std::string& why);
+    // Whether the file's length is known (it is measured while the countdown runs).
+    bool Measured() const;
     void TimerFileTimer();
     bool ExecPlay();
     void SBCancelClick();
 
 private:
     std::string Text(const char* name, const char* fallback, const std::string& argument = {}) const;
+    std::unique_ptr<TOffThread<double>> measuring_;
+    std::optional<double> seconds_;
+    bool refused_ = false;
 };
 
 class TEmergency {

@@ -1,7 +1,10 @@
 #include "studio/shell/StudioEmergency.h"
 
+#include <chrono>
+#include <cmath>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -13,6 +16,8 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include "platform/audio/ToneFiles.h"
+#include "studio/shell/StudioMonitor.h"
 #include "studio/shell/StudioTestStation.h"
 
 namespace fs = std::filesystem;
@@ -33,11 +38,25 @@ public:
         PlayEmergencyFile = nullptr;
         EmergencyBlockState = nullptr;
     }
+    // A file of the folder that holds no sound.
     void Put(const std::string& name) { station.folder().write("Emergency/" + name, "RIFF"); }
-    // Ticks the watcher through the given milliseconds in steps of 100 ms.
+    // A WAV file of a tone in the folder (or a subfolder).
+    void PutTone(const std::string& name, double seconds = 2)
+    {
+        ToneParams tone;
+        tone.seconds = seconds;
+        ASSERT_EQ(WriteToneFile(folder / name, tone), "");
+    }
+    // Ticks the watcher through the given milliseconds in steps of 100 ms. The length of a
+    // file is measured on another thread: each step waits for it (its time is not the
+    // clock's).
     void Run(TEmergency& watcher, int ms)
     {
         for (int t = 0; t < ms; t += 100) {
+            for (int waited = 0; waited < 20000 && watcher.Window && !watcher.Window->Measured() &&
+                                 watcher.Window->Deadline > 0;
+                 ++waited)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
             station.clock().Advance(100);
             watcher.Tick();
             if (watcher.Window && watcher.Window->TimerFile->isActive())
@@ -113,19 +132,23 @@ TEST(Emergency, AFileIsPlayedAfterTheCountdown)
 {
     EmergencyFolder home;
     std::vector<std::string> played;
-    PlayEmergencyFile = [&](const std::string& path, const std::string& title, const std::string& artist) {
+    double length = 0;
+    PlayEmergencyFile = [&](const std::string& path, const std::string& title,
+                            const std::string& artist, double seconds) {
         played.push_back(fs::path(path).parent_path().filename().string() + "|" + title + "|" + artist);
+        length = seconds;
         return true;
     };
     TEmergency watcher;
     watcher.Tick();
-    home.Put("Пожар.wav");
+    home.PutTone("Пожар.wav", 3);
     home.Run(watcher, 10300);
     ASSERT_TRUE(watcher.Window);
     EXPECT_EQ(watcher.Window->LabFile->text(), "Пожар.wav");
     EXPECT_TRUE(played.empty());
     home.Run(watcher, 5100);
     EXPECT_EQ(played, std::vector<std::string>{"Played|Пожар|Emergency"});
+    EXPECT_NEAR(length, 3, 0.01) << "measured while the countdown ran";
     EXPECT_TRUE(EmergencyFiles(home.folder).empty());
 }
 
@@ -133,10 +156,12 @@ TEST(Emergency, CancelledSkippedAndTooMany)
 {
     EmergencyFolder home;
     int played = 0;
-    PlayEmergencyFile = [&](const std::string&, const std::string&, const std::string&) { return ++played > 0; };
+    PlayEmergencyFile = [&](const std::string&, const std::string&, const std::string&, double) {
+        return ++played > 0;
+    };
     TEmergency watcher;
     watcher.Tick();
-    home.Put("a.wav");
+    home.PutTone("a.wav");
     home.Run(watcher, 10300);
     ASSERT_TRUE(watcher.Window);
     watcher.Window->SBCancelClick();
@@ -145,7 +170,7 @@ TEST(Emergency, CancelledSkippedAndTooMany)
     // While another station is relayed, the file is skipped.
     StudioSettings.PlayBrd_Emergency = true;
     EmergencyBlockState = [] { return false; };
-    home.Put("b.wav");
+    home.PutTone("b.wav");
     home.Run(watcher, 16000);
     EXPECT_EQ(EmergencyFiles(home.folder / "Skiped").size(), 1u);
     EXPECT_EQ(played, 0);
@@ -168,27 +193,32 @@ TEST(Emergency, AFileSwappedForALinkDuringTheCountdownIsPlayedAndArchivedAsFound
     EmergencyFolder home;
     const fs::path secret = home.station.folder().write("private/secret.wav", "SECRET");
     std::vector<std::string> played;
-    PlayEmergencyFile = [&](const std::string& path, const std::string&, const std::string&) {
+    PlayEmergencyFile = [&](const std::string& path, const std::string&, const std::string&,
+                            double) {
         std::ifstream file(path, std::ios::binary);
         played.push_back(std::string(std::istreambuf_iterator<char>(file), {}));
         return true;
     };
     TEmergency watcher;
     watcher.Tick();
-    home.Put("alert.wav");
+    home.PutTone("alert.wav");
+    const std::string found = [&home] {
+        std::ifstream tone(home.folder / "alert.wav", std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(tone), {});
+    }();
     home.Run(watcher, 10300);
     ASSERT_TRUE(watcher.Window);
     // Someone puts a link to another file under the name while the countdown runs.
     fs::remove(home.folder / "alert.wav");
     fs::create_symlink(secret, home.folder / "alert.wav");
     home.Run(watcher, 5100);
-    EXPECT_EQ(played, std::vector<std::string>{"RIFF"});
+    EXPECT_EQ(played, std::vector<std::string>{found});
     std::vector<fs::path> archived;
     for (const auto& entry : fs::directory_iterator(home.folder / "Played"))
         archived.push_back(entry.path());
     ASSERT_EQ(archived.size(), 1u);
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(archived[0])));
-    EXPECT_EQ(fs::file_size(archived[0]), 4u);
+    EXPECT_EQ(fs::file_size(archived[0]), found.size());
     EXPECT_TRUE(fs::exists(secret)) << "the other file stays where it is";
 }
 
@@ -201,4 +231,54 @@ TEST(Emergency, ALinkIsNeverOpenedAsAnEmergencyFile)
     EXPECT_FALSE(OpenEmergencyFile(home.folder).valid());
     home.Put("real.wav");
     EXPECT_TRUE(OpenEmergencyFile(home.folder / "real.wav").valid());
+}
+
+// A file bigger than an announcement can be (a 2 GB sparse ".mp3") is refused as it is found,
+// by its size, before anything reads it; one that holds no sound is found so while the
+// countdown runs, on another thread. Neither is played: each goes into "Canceled", the window
+// says why and closes itself a while later, the work monitor is told, and a good file dropped
+// next plays.
+TEST(Emergency, AFileTooBigOrWithoutSoundIsRefusedAndNeverReadOnTheWindowsThread)
+{
+    EmergencyFolder home;
+    ClearStudioMonitor();
+    std::vector<std::string> played;
+    PlayEmergencyFile = [&](const std::string&, const std::string& title, const std::string&,
+                            double) {
+        played.push_back(title);
+        return true;
+    };
+    TEmergency watcher;
+    watcher.Tick();
+    {
+        std::ofstream(home.folder / "big.mp3").put('\xFF');
+        fs::resize_file(home.folder / "big.mp3", uintmax_t(2) << 30);
+    }
+    home.Run(watcher, 10300);
+    ASSERT_TRUE(watcher.Window);
+    EXPECT_FALSE(watcher.Window->Measured()) << "refused before any reading";
+    EXPECT_EQ(EmergencyFiles(home.folder / "Canceled").size(), 1u);
+    EXPECT_TRUE(EmergencyFiles(home.folder).empty());
+    EXPECT_EQ(watcher.Window->LabShow->text().toStdString(),
+              "Файл не воспроизводится: он больше 100 МБ (2048 МБ); он перенесён в папку "
+              "Canceled");
+    EXPECT_TRUE(MonitorSaid("Emergency: big.mp3: Файл не воспроизводится: он больше 100 МБ"));
+    home.Run(watcher, 10000);
+    EXPECT_FALSE(watcher.Window && watcher.Window->isVisible()) << "closed by itself";
+
+    home.station.folder().write("Emergency/noise.mp3", std::string(1 << 20, '\0'));
+    home.Run(watcher, 10300);
+    ASSERT_TRUE(watcher.Window);
+    EXPECT_EQ(watcher.Window->LabFile->text(), "noise.mp3");
+    home.Run(watcher, 5100);
+    EXPECT_EQ(EmergencyFiles(home.folder / "Canceled").size(), 2u);
+    EXPECT_TRUE(MonitorSaid(
+        "Emergency: noise.mp3: Файл не воспроизводится: в нём нет звука, который может играть "
+        "студия"));
+    home.Run(watcher, 10000);
+
+    home.PutTone("real.wav");
+    home.Run(watcher, 20000);
+    EXPECT_EQ(played, std::vector<std::string>{"real"});
+    EXPECT_EQ(EmergencyFiles(home.folder / "Canceled").size(), 2u);
 }

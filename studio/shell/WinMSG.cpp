@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <stdexcept>
+#include <utility>
 
 #include <QTimer>
 
@@ -134,11 +136,17 @@ void TWinMSG::UnregisterPeersByKey(int32_t key)
             UnregisterPeerClass(r.ClassName, r.Id, true, key);
 }
 
-std::optional<int32_t> TWinMSG::Deliver(TIpcHandle window, int command, bool synchronous, int value)
+int32_t TWinMSG::CommandParam(int command, int value)
 {
     if (command < 0 || command > 32767)
         throw std::out_of_range("peer command " + std::to_string(command) + " is outside 0..32767");
-    const int32_t lParam = static_cast<int32_t>((static_cast<uint32_t>(command) << 16) | (static_cast<uint32_t>(value) & 0xFFFF));
+    return static_cast<int32_t>((static_cast<uint32_t>(command) << 16) |
+                                (static_cast<uint32_t>(value) & 0xFFFF));
+}
+
+std::optional<int32_t> TWinMSG::Deliver(TIpcHandle window, int command, bool synchronous, int value)
+{
+    const int32_t lParam = CommandParam(command, value);
     if (synchronous)
         return endpoint_->Send(window, PeerCommandMessage, lParam, SendTimeoutMs);
     return endpoint_->Post(window, PeerCommandMessage, lParam) ? std::optional<int32_t>(0)
@@ -153,20 +161,84 @@ int32_t TWinMSG::SendCommand(TIpcHandle window, int command, bool synchronous, i
     return answer ? 0 : 1;
 }
 
-int TWinMSG::SendToPeersByKey(int32_t key, int command, bool synchronous, int value)
+int TWinMSG::SendToPeersByKey(int32_t key, int command, bool synchronous, int value,
+                              ModulesAnswered answered)
 {
+    if (!synchronous) {
+        int32_t lParam = 0;
+        try {
+            lParam = CommandParam(command, value);
+        } catch (const std::out_of_range&) {
+            // Like every failure towards the peers of a key: quietly, nothing reached.
+            if (answered)
+                answered(0);
+            return 0;
+        }
+        return ToPeersOfKey(
+            key,
+            [this, lParam](TIpcHandle window, TIpcEndpoint::Answer answer) {
+                return endpoint_->SendAsync(window, PeerCommandMessage, lParam, AnswerTimeoutMs,
+                                            std::move(answer));
+            },
+            std::move(answered));
+    }
     const std::vector<TPeerRecord> peers = peers_;
     int reached = 0;
     try {
         for (const TPeerRecord& peer : peers)
             // A peer that failed the hung test would hold the interface for the whole time-out.
-            if (peer.Key == key && peer.Active && !(synchronous && peer.Hung) &&
-                Deliver(peer.Wnd, command, synchronous, value) && Registered(peer))
+            if (peer.Key == key && peer.Active && !peer.Hung &&
+                Deliver(peer.Wnd, command, true, value) && Registered(peer))
                 ++reached;
     } catch (const std::exception&) {
         // Failures towards the peers of a key end the round quietly.
     }
+    if (answered)
+        answered(reached);
     return reached;
+}
+
+void TWinMSG::PingPeersByKey(int32_t key, ModulesAnswered answered)
+{
+    ToPeersOfKey(
+        key,
+        [this](TIpcHandle window, TIpcEndpoint::Answer answer) {
+            return endpoint_->PingAsync(window, AnswerTimeoutMs, std::move(answer));
+        },
+        std::move(answered));
+}
+
+int TWinMSG::ToPeersOfKey(int32_t key, const AsyncSend& send, ModulesAnswered answered)
+{
+    // Told once the last answer is in; every send's answer comes, none when it was not handed
+    // over or the module ended.
+    struct TCount {
+        int Waiting = 1;  // the round itself until every send is out
+        int Answered = 0;
+        ModulesAnswered Done;
+        void Settle()
+        {
+            if (--Waiting == 0 && Done)
+                std::exchange(Done, {})(Answered);
+        }
+    };
+    const auto count = std::make_shared<TCount>();
+    count->Done = std::move(answered);
+    const std::vector<TPeerRecord> peers = peers_;
+    int handed = 0;
+    for (const TPeerRecord& peer : peers) {
+        if (peer.Key != key || !peer.Active)
+            continue;
+        const bool module = Registered(peer);
+        ++count->Waiting;
+        const bool taken = send(peer.Wnd, [count, module](std::optional<int32_t> answer) {
+            count->Answered += module && answer ? 1 : 0;
+            count->Settle();
+        });
+        handed += module && taken ? 1 : 0;
+    }
+    count->Settle();
+    return handed;
 }
 
 int TWinMSG::PeersOfKey(int32_t key) const

@@ -66,6 +66,9 @@ public:
     int SendTimeoutMs = 1000;
     // How long a peer may take to answer the hung test.
     int HungTimeoutMs = 100;
+    // How long a module may take to answer a command sent without waiting before the command
+    // counts as not carried out.
+    int AnswerTimeoutMs = 5000;
     // A window that did not answer its probe is asked again after this long, doubling each
     // time up to the most.
     int ProbeBackOffMs = 200;
@@ -85,10 +88,19 @@ public:
     // A command outside 0..32767 is refused (std::out_of_range). Synchronous: the answer, 0
     // when the peer did not answer in time; posted: 0, or 1 when it could not be handed over.
     int32_t SendCommand(TIpcHandle window, int command, bool synchronous, int value);
+    // How many of a key's modules answered what was handed to them.
+    using ModulesAnswered = std::function<void(int answered)>;
     // How many modules of the key took the command (connected, active peers that answered
-    // the probe as a registration of the key): a posted one handed over to a live endpoint,
-    // a synchronous one answered. 0 when no running module got it.
-    int SendToPeersByKey(int32_t key, int command, bool synchronous, int value);
+    // the probe as a registration of the key): a synchronous one answered, one sent without
+    // waiting handed over to a live endpoint; 0 when no running module got it. Sent without
+    // waiting, the command goes as a message whose answer comes later: `answered` is told
+    // once, when every module it was handed to answered it or could not (one that ended
+    // before it read the command never does), how many of them answered it.
+    int SendToPeersByKey(int32_t key, int command, bool synchronous, int value,
+                         ModulesAnswered answered = {});
+    // Asks the key's modules to answer, behind whatever was handed to them before; `answered`
+    // as for a command sent without waiting.
+    void PingPeersByKey(int32_t key, ModulesAnswered answered);
     // Connected, active modules of the key whose process still runs.
     int PeersOfKey(int32_t key) const;
     void SendToAllPeers(int command, int value, bool synchronous);
@@ -118,8 +130,15 @@ private:
         int DelayMs = 0;
     };
     int32_t Receive(const TIpcMessage& message);
+    // Message 2102's parameter: the command (0..32767, else std::out_of_range) and the value.
+    static int32_t CommandParam(int command, int value);
     // The answer, 0 for a posted command that was handed over; none when it reached nobody.
     std::optional<int32_t> Deliver(TIpcHandle window, int command, bool synchronous, int value);
+    // Hands the frame made by `send` to each connected, active module of the key; `answered`
+    // is told how many registered ones answered, once all of them did or could not. How many
+    // registered ones it was handed to.
+    using AsyncSend = std::function<bool(TIpcHandle window, TIpcEndpoint::Answer answer)>;
+    int ToPeersOfKey(int32_t key, const AsyncSend& send, ModulesAnswered answered);
     // Whether the peer was connected as a registered module (class, id and key).
     bool Registered(const TPeerRecord& peer) const;
     void RemovePeer(TIpcHandle window, bool fire);

@@ -28,6 +28,7 @@
 #include "platform/ui/Forms.h"
 #include "platform/ui/WindowPlace.h"
 #include "shared/Engine.h"
+#include "shared/ErrorReport.h"
 #include "shared/ZMDialogs.h"
 #include "shared/ZMSetIni.h"
 #include "shared/ZMTDate.h"
@@ -101,6 +102,19 @@ QFrame* PanelPlace(QWidget* parent, const char* name, const std::string& caption
     label->setAlignment(Qt::AlignCenter);
     layout->addWidget(label);
     return frame;
+}
+
+// Why a table the start could not open is left out, and how it is mended (short enough for
+// the work monitor's line).
+std::string UnopenedTableText(const std::string& caption, const std::string& file,
+                              TFailureCause cause)
+{
+    const std::string goesOn = "студия работает без неё";
+    if (cause == TFailureCause::Damaged || cause == TFailureCause::Unknown)
+        return "Таблица «" + caption + "» (" + file + ") повреждена: " + goesOn +
+               "; восстановите таблицу программой Tablefix";
+    return "Таблица «" + caption + "» не открывается: " + FailureCauseText(cause, file, true) +
+           "; " + goesOn;
 }
 
 } // namespace
@@ -721,22 +735,55 @@ bool TZMStudio_Main::VerifyDataBases()
                 fs::create_directories(ResolveStoredPath(IncludeBackslash(StudioSettings.Report)), error);
             CreateTable(path, number);
         }
-        const int result = CheckTableStructure(path, number);
+        std::exception_ptr openFailure;
+        const int result = CheckTableStructure(path, number, &openFailure);
+        const std::string file = fs::path(ResolveStoredPath(path)).filename().string();
         if (result == TableHeldByAnother) {
             // Locked is not damaged: the table is checked at a later start, and this one goes on.
             MonitorSystemMessage(
-                "Таблица " + fs::path(ResolveStoredPath(path)).filename().string() +
+                "Таблица " + file +
                     " занята другим рабочим местом: её проверка при запуске пропущена",
                 true);
             continue;
         }
-        if (result == 1 || result == 2) {
-            Ask(result == 1 ? "Base_Error" : "Base_Update_Error", mtError, mbOKOnly, {descriptor->description});
+        if (result == 1) {
+            TellUnopenedTable(descriptor->description, file, openFailure);
+            continue;
+        }
+        if (result == 2) {
+            MonitorSystemMessage(
+                "Запуск ZMStudio прерван: не удалось обновить структуру таблицы «" +
+                    descriptor->description + "» (" + file + ")",
+                true);
+            Ask("Base_Update_Error", mtError, mbOKOnly, {descriptor->description});
             close();
             return false;
         }
     }
     return true;
+}
+
+void TZMStudio_Main::TellUnopenedTable(const std::string& caption, const std::string& file,
+                                       const std::exception_ptr& failure)
+{
+    // What needs the table at the start (a panel's start, the report writer, a tick's step)
+    // tells its own failure and reads the table again a second later: the air goes on with
+    // whatever does not need it, so the start goes on too.
+    TFailureCause cause = TFailureCause::Unknown;
+    try {
+        if (failure)
+            std::rethrow_exception(failure);
+    } catch (const std::exception& error) {
+        cause = FailureCauseOf(error);
+    }
+    const std::string text = UnopenedTableText(caption, file, cause);
+    MonitorSystemMessage(text, true);
+    if (TErrorReport* report = TErrorReport::Current()) {
+        TErrorKind kind;
+        kind.Kind = DatabaseErrorKind;
+        kind.Text = text;
+        report->Report(kind, "Проверка таблиц при запуске ZMStudio");
+    }
 }
 
 void TZMStudio_Main::SetScreenMode()
