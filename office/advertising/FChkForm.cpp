@@ -15,11 +15,12 @@
 #include "office/shell/FDialog.h"
 #include "office/shell/OfficeSettings.h"
 #include "office/shell/Selradio.h"
+#include "platform/ui/Forms.h"
 #include "shared/ZMSetIni.h"
 
 namespace {
 
-TChkForm* OpenWindow = nullptr;
+QPointer<TChkForm> OpenWindow;
 const char* const KindTabs[SampleKindCount] = {"Влеты", "Вылеты", "Сведение"};
 const char* const KindHeadings[SampleKindCount] = {"Назначенные влеты", "Назначенные вылеты",
                                                    "Сведение часов"};
@@ -45,7 +46,6 @@ TChkForm::TChkForm(QWidget* parent) : QWidget(parent, Qt::Window)
     if (SeveralStations)
         setWindowTitle(windowTitle() + " " + QString::fromStdString(ZMIni.StationName));
     setMinimumSize(601, 301);
-    OpenWindow = this;
 
     PCBroad = new QTabWidget(this);
     PCBroad->setObjectName("PCBroad");
@@ -131,12 +131,6 @@ TChkForm::TChkForm(QWidget* parent) : QWidget(parent, Qt::Window)
     LSetSamp->setText(QString::fromUtf8(KindHeadings[0]));
     ViewBroad();
     ViewAllRoll();
-}
-
-TChkForm::~TChkForm()
-{
-    if (OpenWindow == this)
-        OpenWindow = nullptr;
 }
 
 int TChkForm::Page() const
@@ -263,9 +257,5 @@ void TChkForm::SBDelShClick()
 
 void ShowDetectorSetup()
 {
-    if (!OpenWindow)
-        new TChkForm;
-    OpenWindow->show();
-    OpenWindow->raise();
-    OpenWindow->activateWindow();
+    ShowSingleWindow(OpenWindow, [] { return std::make_unique<TChkForm>(); });
 }

@@ -16,7 +16,6 @@ class TChkForm : public QWidget {
     Q_OBJECT
 public:
     explicit TChkForm(QWidget* parent = nullptr);
-    ~TChkForm() override;
 
     QTabWidget* PCBroad;
     QListWidget* ListBroad;

@@ -21,6 +21,7 @@
 #include "office/shell/Selradio.h"
 #include "platform/rtl/Clock.h"
 #include "platform/rtl/DateTime.h"
+#include "platform/ui/Forms.h"
 #include "platform/ui/Grids.h"
 #include "platform/ui/RangeEdit.h"
 #include "platform/ui/TypedEdit.h"
@@ -30,7 +31,7 @@
 
 namespace {
 
-TFExclusion* OpenWindow = nullptr;
+QPointer<TFExclusion> OpenWindow;
 constexpr int Weeks = 5;
 
 QDate DayToQDate(int64_t day)
@@ -70,7 +71,6 @@ TFExclusion::TFExclusion(QWidget* parent) : QWidget(parent, Qt::Window)
     setObjectName("FExclusion");
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QString::fromUtf8("Редактор особых режимов вещания"));
-    OpenWindow = this;
 
     SGCalendar = new TStringGrid(this);
     SGCalendar->setObjectName("SGCalendar");
@@ -201,12 +201,6 @@ TFExclusion::TFExclusion(QWidget* parent) : QWidget(parent, Qt::Window)
     SGCalendar->SetRow(static_cast<int>(tomorrow / 7) + 1);
     loading_ = false;
     SGCalendarClick(SGCalendar->Col(), SGCalendar->Row());
-}
-
-TFExclusion::~TFExclusion()
-{
-    if (OpenWindow == this)
-        OpenWindow = nullptr;
 }
 
 void TFExclusion::LoadExclusions()
@@ -427,9 +421,5 @@ void TFExclusion::DrawCell(int col, int row, const TRect& rect)
 
 void ShowExclusionEditor()
 {
-    if (!OpenWindow)
-        new TFExclusion;
-    OpenWindow->show();
-    OpenWindow->raise();
-    OpenWindow->activateWindow();
+    ShowSingleWindow(OpenWindow, [] { return std::make_unique<TFExclusion>(); });
 }

@@ -22,7 +22,6 @@ class TFExclusion : public QWidget {
     Q_OBJECT
 public:
     explicit TFExclusion(QWidget* parent = nullptr);
-    ~TFExclusion() override;
 
     TStringGrid* SGCalendar;
     QListWidget* LBList;

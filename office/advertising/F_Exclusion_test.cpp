@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+
 #include <fstream>
 
 #include <QApplication>
@@ -20,8 +22,13 @@
 #include "office/advertising/FChkForm.h"
 #include "office/advertising/Fr_AdvAddShape.h"
 #include "office/advertising/Fr_AdvHard.h"
+#include "office/shell/OfficeLockWaitInForce.h"
+#include "platform/testing/EventLoop.h"
+#include "platform/testing/LockingChild.h"
 #include "platform/testing/TypeKeys.h"
 #include "platform/ui/Grids.h"
+#include "platform/ui/GuardedApplication.h"
+#include "shared/ErrorReport.h"
 
 namespace {
 
@@ -216,3 +223,70 @@ TEST_F(AdvToolWindowsTest, TheHardFillerBlocksShareTheGridWidth)
 }
 
 }  // namespace
+
+namespace {
+
+class AdvToolWindowOpeningTest : public ::testing::Test {
+protected:
+    OfficeLockWaitInForce wait;
+    AdvTestStation station;
+};
+
+int LivingWindows(const char* objectName)
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    int count = 0;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        count += widget->objectName() == objectName;
+    return count;
+}
+
+}  // namespace
+
+// A tool window that cannot read its table when it opens (another workplace holds it) leaves
+// nothing behind: the error report names the held table, a second request fails the same way
+// instead of showing a window that is gone, and once the table is free the same button opens
+// the window.
+TEST_F(AdvToolWindowOpeningTest, AWindowThatFailsToOpenLeavesNothingAndOpensOnceTheTableIsFree)
+{
+    struct Case {
+        const char* objectName;
+        TStationTable table;
+        void (*show)();
+    };
+    const Case cases[] = {
+        {"FExclusion", kExclusionDaysTable, ShowExclusionEditor},
+        {"ChkForm", kHourTable, ShowDetectorSetup},
+        {"FAdvHard", kAdvShapeTable, ShowHardFillers},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.objectName);
+        TErrorReport report("ZMOffice", TGuardedApplication::Instance());
+        QPushButton button("Открыть");
+        QObject::connect(&button, &QPushButton::clicked, c.show);
+        {
+            LockingChild otherWorkplace(AdvTablePath(c.table), F_WRLCK);
+            ASSERT_TRUE(otherWorkplace.locked());
+            ClickCentre(button);
+            ASSERT_TRUE(ProcessEventsUntil([&] { return report.MessageShown(); }));
+            EXPECT_EQ(LivingWindows(c.objectName), 0);
+            ClickCentre(button);
+            QApplication::processEvents();
+            EXPECT_EQ(LivingWindows(c.objectName), 0);
+        }
+        ASSERT_FALSE(report.Errors().empty());
+        EXPECT_NE(report.MessageText().find("занята другим рабочим местом"), std::string::npos)
+            << report.MessageText();
+        ClickCentre(button);
+        ASSERT_EQ(LivingWindows(c.objectName), 1);
+        QWidget* opened = nullptr;
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (widget->objectName() == c.objectName)
+                opened = widget;
+        EXPECT_TRUE(opened->isVisible());
+        ClickCentre(button);
+        EXPECT_EQ(LivingWindows(c.objectName), 1) << "the open window is brought forward";
+        opened->close();
+        EXPECT_EQ(LivingWindows(c.objectName), 0);
+    }
+}

@@ -25,6 +25,7 @@
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/Text.h"
+#include "platform/ui/Forms.h"
 #include "platform/ui/Grids.h"
 #include "platform/ui/TypedEdit.h"
 #include "shared/ZM_Grids.h"
@@ -32,7 +33,7 @@
 
 namespace {
 
-TFAdvHard* OpenWindow = nullptr;
+QPointer<TFAdvHard> OpenWindow;
 const char* const AnyArtist = "* (ВСЕ) *";
 
 QDate DayToQDate(int64_t day)
@@ -47,7 +48,6 @@ TFAdvHard::TFAdvHard(QWidget* parent) : QWidget(parent, Qt::Window)
     setObjectName("FAdvHard");
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QString::fromUtf8("Назначение добивок в рекламный блок"));
-    OpenWindow = this;
     SBBack1Day = NewAdvButton(this, "SBBack1Day", "<", "Предыдущий день");
     ECurrDate = new QDateEdit(this);
     ECurrDate->setObjectName("ECurrDate");
@@ -197,12 +197,6 @@ TFAdvHard::TFAdvHard(QWidget* parent) : QWidget(parent, Qt::Window)
     LoadSongs();
     SetExact(false);
     SetDay(static_cast<int64_t>(Date()) + 1);
-}
-
-TFAdvHard::~TFAdvHard()
-{
-    if (OpenWindow == this)
-        OpenWindow = nullptr;
 }
 
 int64_t TFAdvHard::Day() const
@@ -497,9 +491,5 @@ void TFAdvHard::SetExact(bool on)
 
 void ShowHardFillers()
 {
-    if (!OpenWindow)
-        new TFAdvHard;
-    OpenWindow->show();
-    OpenWindow->raise();
-    OpenWindow->activateWindow();
+    ShowSingleWindow(OpenWindow, [] { return std::make_unique<TFAdvHard>(); });
 }

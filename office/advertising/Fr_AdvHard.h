@@ -26,7 +26,6 @@ class TFAdvHard : public QWidget {
     Q_OBJECT
 public:
     explicit TFAdvHard(QWidget* parent = nullptr);
-    ~TFAdvHard() override;
 
     QPushButton* SBBack1Day;
     QDateEdit* ECurrDate;

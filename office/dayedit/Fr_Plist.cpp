@@ -135,6 +135,9 @@ TPListFrame::TPListFrame(QWidget* parent) : QWidget(parent)
 
 TPListFrame::~TPListFrame()
 {
+    // Also when the library window failed to open after its workbench was made: nothing may
+    // call into a workbench that is gone.
+    WorkbenchLink() = {};
     SetPocketSource(DragHourGrid, {});
 }
 
@@ -1299,7 +1302,7 @@ TPListFrame* CreateWorkbenchPanel(QWidget* parent)
 
 bool CloseWorkbenchPanel(TPListFrame& frame)
 {
-    if (frame.Day.BusyFlag || !frame.CheckChange())
+    if (frame.Day.BusyFlag || !frame.Day.CheckClose())
         return false;
     frame.FormClose();
     return true;

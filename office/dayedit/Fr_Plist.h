@@ -90,7 +90,6 @@ public:
 
     void Init();
     void Run();
-    bool CheckChange() { return Day.CheckChange(); }
     void FormClose();
 
     // --- The first page ---

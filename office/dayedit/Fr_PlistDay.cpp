@@ -10,6 +10,7 @@
 #include "office/shell/MediaElements.h"
 #include "platform/db/sql/LocalSql.h"
 #include "platform/db/sql/SqlSession.h"
+#include "platform/rtl/Exceptions.h"
 #include "shared/Engine.h"
 #include "shared/station/DataBase.h"
 #include "shared/station/TablePaths.h"
@@ -128,10 +129,25 @@ void TPListDay::EmptyEditList()
 
 bool TPListDay::CheckChange()
 {
+    return DropWorkingDay(false);
+}
+
+bool TPListDay::CheckClose()
+{
+    return DropWorkingDay(true);
+}
+
+bool TPListDay::DropWorkingDay(bool closing)
+{
     if (ChangedFlag &&
         !Ask("Изменения, которые Вы не сохранили будут утеряны\rВы действительно не хотите их сохранить?"))
         return false;
-    EmptyEditList();
+    try {
+        EmptyEditList();
+    } catch (const std::exception& error) {
+        if (!closing || FailureCauseOf(error) != TFailureCause::Locked)
+            throw;
+    }
     FreePlayListerData();
     SetFlagChange(false);
     WorkingListIndex.clear();

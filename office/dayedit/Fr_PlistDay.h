@@ -66,6 +66,9 @@ public:
     // True when the working day may be dropped (asked when it was changed); it is then
     // emptied. False leaves everything as it was.
     bool CheckChange();
+    // The same before the workbench closes, which a working table another workplace holds does
+    // not stop: the day left in it is offered again at the next opening (CheckRestore).
+    bool CheckClose();
     // Opens a day (0: none) with its accepted rows; false when the user kept his changes.
     bool SetCurrentDate(TDateTime date);
     void SetNewCurrentDate(TDateTime date);
@@ -97,6 +100,7 @@ public:
 
 private:
     void StoreShownHour();
+    bool DropWorkingDay(bool closing);
 };
 
 // A fingerprint of a day's rows in a day table (0 when it has none).

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -20,8 +22,12 @@
 
 #include "office/dayedit/DayEditTestStation.h"
 #include "office/dayedit/Fr_ImportPG.h"
+#include "office/library/FOrgPlist.h"
 #include "office/remote/Fr_Remote.h"
 #include "office/rotation/FPlayListView.h"
+#include "office/rotation/Fr_ClipHour.h"
+#include "office/shell/OfficeLockWaitInForce.h"
+#include "platform/testing/LockingChild.h"
 #include "platform/ui/Grids.h"
 #include "shared/Engine.h"
 #include "shared/ZMSetIni.h"
@@ -31,6 +37,7 @@ namespace {
 // The workbench's station with the program's settings pointing at it.
 class WorkbenchStation : public ::testing::Test {
 protected:
+    OfficeLockWaitInForce wait;
     DayEditStation station;
     const TDateTime today = EncodeDate(2026, 3, 15);
 
@@ -333,3 +340,48 @@ TEST_F(WorkbenchStation, TheDemoStationCarriesAWeekOfDaysWithEverySlotFilled)
 }
 
 }  // namespace
+
+// The workbench closes with nothing to save although another workplace holds its working
+// table, whatever was asked: the day left in the table is offered at the next opening.
+TEST_F(WorkbenchTest, ACloseWithNothingToSaveClosesWhileTheWorkingTableIsHeld)
+{
+    for (const bool changed : {false, true}) {
+        SCOPED_TRACE(changed ? "changed, not to be saved" : "unchanged");
+        QWidget window;
+        TPListFrame& f = *CreateWorkbenchPanel(&window);
+        f.Day.SetFlagChange(changed);
+        station.dialogs.clear();
+        if (changed)
+            station.dialogs.Answer(mrYes);  // the changes are not to be saved
+        LockingChild otherWorkplace(GetTablePath(kEditListTable), F_WRLCK);
+        ASSERT_TRUE(otherWorkplace.locked());
+        EXPECT_TRUE(CloseWorkbenchPanel(f));
+        EXPECT_FALSE(f.Day.ChangedFlag);
+        EXPECT_EQ(station.dialogs.unansweredCount(), 0u);
+    }
+}
+
+// A library window whose opening fails after its workbench was made leaves no workbench
+// behind for the windows that call into it (the hour presets, the charts).
+TEST_F(WorkbenchTest, ALibraryWindowThatFailsToOpenLeavesNoWorkbenchBehind)
+{
+    SetWorkbenchPanel(
+        {[](QWidget* parent) -> QWidget* { return CreateWorkbenchPanel(parent); },
+         [](QWidget* panel) { return CloseWorkbenchPanel(*static_cast<TPListFrame*>(panel)); },
+         {}});
+    {
+        LockingChild otherWorkplace(GetTablePath(kBaseSongTable), F_WRLCK);
+        ASSERT_TRUE(otherWorkplace.locked());
+        EXPECT_THROW(ShowLibraryWindow(), std::exception);
+    }
+    EXPECT_EQ(LibraryWindow(), nullptr);
+    EXPECT_FALSE(WorkbenchLink().CurrentDate);
+
+    ShowLibraryWindow();
+    ASSERT_NE(LibraryWindow(), nullptr);
+    EXPECT_TRUE(WorkbenchLink().CurrentDate);
+    LibraryWindow()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(LibraryWindow(), nullptr);
+    SetWorkbenchPanel({});
+}

@@ -38,19 +38,21 @@ void UpdateRow(TStationTable table, const std::string& where, const std::string&
 void StoreAccountParams(TAdvOrderRec& order, const std::string& grid, double discount,
                         bool clientDefault)
 {
-    order.PayTable = grid;
-    order.Discount = discount;
+    // The records take what their table took: a statement that fails (a table another
+    // workplace holds) leaves them as stored, and the account billing by them right.
     UpdateRow(kAdvOrderTable, "FOrder = :Order AND FYear = :Year", grid, discount, [&](TQuery& q) {
         q.ParamByName("Order").SetAsInteger(order.Order);
         q.ParamByName("Year").SetAsInteger(order.Year);
     });
+    order.PayTable = grid;
+    order.Discount = discount;
     if (!clientDefault || !order.Client)
         return;
-    order.Client->PayTable = grid;
-    order.Client->Discount = discount;
     UpdateRow(kAdvClientTable, "FShortName = :Client", grid, discount, [&](TQuery& q) {
         q.ParamByName("Client").SetAsString(order.Client->ShortName);
     });
+    order.Client->PayTable = grid;
+    order.Client->Discount = discount;
 }
 
 TF_AccOrderParm::TF_AccOrderParm(const TAccount& account, TAdvOrderRec& order, QWidget* parent)

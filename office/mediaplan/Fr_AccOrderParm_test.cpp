@@ -6,9 +6,19 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <optional>
+
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+
 #include "office/mediaplan/MediaPlanTestStation.h"
+#include "office/shell/OfficeLockWaitInForce.h"
+#include "platform/testing/EventLoop.h"
+#include "platform/testing/LockingChild.h"
+#include "platform/testing/TypeKeys.h"
+#include "platform/ui/GuardedApplication.h"
+#include "shared/ErrorReport.h"
 
 namespace {
 
@@ -42,6 +52,7 @@ protected:
         return EditAccountParams(account, *order);
     }
 
+    OfficeLockWaitInForce wait;
     MediaPlanTestStation s;
     TAdvMediaPlan plan{s.lists};
     TAdvOrderRec* order = nullptr;
@@ -108,6 +119,44 @@ TEST_F(AccOrderParmTest, CloseChangesNothing)
     });
     EXPECT_FALSE(EditAccountParams(account, *order));
     EXPECT_EQ(order->Discount, 10);
+}
+
+// A save that meets the order's table held by another workplace is given up within the
+// office's bound and told; the dialog stays open with what was chosen, the order keeps what is
+// stored (the account bills by it), and the same button saves once the table is free.
+TEST_F(AccOrderParmTest, ASaveOnAHeldTableKeepsTheDialogAndTheStoredOrder)
+{
+    order->PayTable = "Сетка";
+    order->Discount = 0;
+    TAccount account(plan);
+    account.SetOrder(order);
+    TErrorReport report("ZMOffice", TGuardedApplication::Instance());
+    std::optional<LockingChild> otherWorkplace;
+    otherWorkplace.emplace(AdvTablePath(kAdvOrderTable), F_WRLCK);
+    ASSERT_TRUE(otherWorkplace->locked());
+    s.station.dialogs.AnswerForm([&](QDialog& form) {
+        auto& dialog = static_cast<TF_AccOrderParm&>(form);
+        dialog.CBPayTable->setCurrentIndex(dialog.CBPayTable->findText("Дешевая"));
+        dialog.RBDiscount->setChecked(true);
+        dialog.EDiscount->setValue(20);
+        auto& save = *dialog.findChild<QPushButton*>("SBSave");
+        ClickCentre(save);
+        EXPECT_TRUE(ProcessEventsUntil([&] { return report.MessageShown(); }));
+        EXPECT_EQ(dialog.result(), 0) << "the dialog stays open";
+        EXPECT_EQ(dialog.CBPayTable->currentText().toStdString(), "Дешевая");
+        EXPECT_DOUBLE_EQ(dialog.EDiscount->value(), 20);
+        EXPECT_EQ(order->PayTable, "Сетка");
+        EXPECT_EQ(order->Discount, 0);
+        otherWorkplace.reset();
+        ClickCentre(save);
+        return static_cast<TModalResult>(dialog.result());
+    });
+    EXPECT_TRUE(EditAccountParams(account, *order));
+    EXPECT_NE(report.MessageText().find("занята другим рабочим местом"), std::string::npos)
+        << report.MessageText();
+    EXPECT_EQ(order->PayTable, "Дешевая");
+    EXPECT_EQ(Stored(kAdvOrderTable, "FOrder")[0], SqlValue(std::string("Дешевая")));
+    EXPECT_EQ(account.Net.kopecks, 4000);
 }
 
 }  // namespace

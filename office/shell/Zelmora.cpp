@@ -23,6 +23,7 @@
 #include "office/shell/Selradio.h"
 #include "office/shell/ZelmoraBackup.h"
 #include "office/shell/ZelmoraUpdate.h"
+#include "platform/db/paradox/ParadoxTable.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/IniFile.h"
 #include "platform/rtl/ProgramFolder.h"
@@ -227,6 +228,8 @@ void TZMOffice_Main::SetStatus(const char* key, const char* fallback)
 
 void TZMOffice_Main::FormCreate(const std::vector<std::string>& arguments)
 {
+    // Before any table is opened: a table keeps the wait it was opened with.
+    paradox::SetDefaultLockTimeoutMs(OfficeLockWaitMs);
     Lang.reset();
     Started = false;
     backupBusy_ = false;
@@ -325,12 +328,7 @@ void TZMOffice_Main::TimerStartTimer()
     SetStatus("LoadParm", "Загрузка параметров");
     Delay(10);
     if (!LoadSettings()) {
-        {
-            TSetForm form(this);
-            OpenFlags[SettingsFlag] = true;
-            Dialogs().RunModal(form);
-            OpenFlags[SettingsFlag] = false;
-        }
+        RunSettingsWindow();
         if (!LoadSettings()) {
             close();
             return EndProgram();
@@ -590,16 +588,21 @@ void TZMOffice_Main::SBCommonClick()
         if (!replacement.empty())
             ReplaceStoredPassword(false, replacement);
     }
-    OpenFlags[SettingsFlag] = true;
-    {
-        TSetForm form(this);
-        Dialogs().RunModal(form);
-    }
-    OpenFlags[SettingsFlag] = false;
+    RunSettingsWindow();
     if (Lang)
         Lang->LoadSection("Main", MainList);
     if (Started)
         EchoActiveBroad();
+}
+
+void TZMOffice_Main::RunSettingsWindow()
+{
+    // Down again however the window ends, also when it fails to open, so that it can be opened
+    // again.
+    OpenFlags[SettingsFlag] = true;
+    const auto flagDown = qScopeGuard([] { OpenFlags[SettingsFlag] = false; });
+    TSetForm form(this);
+    Dialogs().RunModal(form);
 }
 
 void TZMOffice_Main::SBAboutClick()

@@ -28,6 +28,16 @@ extern TLanguageListVar MainList;
 // One second as a date-time, read by the advertising and minilist windows.
 extern TDateTime OneSecondTime;
 
+// How long any table work of the office waits for a table another workplace holds. All of it
+// runs on the interface thread (a window's read or save, a backup, the start's check), so a
+// longer wait would hold every window of the office: past it the statement gives up, the
+// general error report says the table "занята другим рабочим местом", the window keeps what
+// was typed and stays open, and the user tries again. Nothing of the office waits longer: a
+// backup names the tables it could not copy, and every other request is the user's to repeat.
+// Many times what a statement of the studio holds a table for, and short enough that the office
+// never seems to hang.
+inline constexpr int OfficeLockWaitMs = 250;
+
 // Open flags of the child windows, by index (0 music clocks ... 10 special modes).
 inline constexpr int OpenFlagCount = 11;
 inline constexpr int SettingsFlag = 2;
@@ -123,6 +133,7 @@ private:
     std::string MsgText(const char* key, const char* fallback) const;
     void SetStatus(const char* key, const char* fallback);
     void ApplyButtonStates(const TButtonStates& states);
+    void RunSettingsWindow();
 
     static constexpr int UpdateTimeoutMs = 1000;
     TUpdateCheck* updateCheck_ = nullptr;   // a child of the launcher, made at the first check

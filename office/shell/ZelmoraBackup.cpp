@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 #include "office/shell/ExchangeRate.h"
@@ -81,6 +82,10 @@ TBackupResult BackupTables(const std::function<void()>& step)
     if (!MakeBackupFolder(result.Folder))
         return result;
     result.Done = true;
+    // Once a table is found held by another workplace, the others are not waited for: the
+    // backup misses a table already, and a workplace holding them all would otherwise hold the
+    // office (at its close too) the whole wait once a table.
+    std::optional<paradox::LockWaitBudget> noMoreWaits;
 
     const fs::path basesOnDisk = ResolveStoredPath(bases);
     const fs::path dayOnDisk = ResolveStoredPath(result.Folder);
@@ -100,6 +105,8 @@ TBackupResult BackupTables(const std::function<void()>& step)
             carried.merge(SettingsCarriedBy(number));
         } catch (const Exception& failure) {
             result.Failed.push_back(descriptor->name + ": " + failure.message());
+            if (failure.Cause() == TFailureCause::Locked && !noMoreWaits)
+                noMoreWaits.emplace(0);
         } catch (const std::exception& failure) {
             result.Failed.push_back(descriptor->name + ": " + failure.what());
         }

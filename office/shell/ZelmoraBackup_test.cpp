@@ -2,16 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QPointer>
 
+#include "office/shell/OfficeLockWaitInForce.h"
 #include "office/shell/OfficeTDate.h"
 #include "office/shell/OfficeTypes.h"
 #include "office/shell/ShellTestStation.h"
 #include "office/shell/Zelmora.h"
 #include "platform/db/paradox/ParadoxTable.h"
 #include "platform/rtl/IniFile.h"
+#include "platform/testing/LockingChild.h"
 #include "shared/Engine.h"
 #include "shared/station/DataBase.h"
 #include "shared/station/StationTables.h"
@@ -74,6 +78,22 @@ TEST_F(BackupTest, ATableThatCannotBeCopiedIsNamedAndTheOthersAreCopied)
         << result.Failed[0];
     EXPECT_EQ(ReadWholeFile(DayFolder() / Name(1)), yesterday) << "the previous copy is kept";
     EXPECT_TRUE(fs::exists(DayFolder() / Name(2)));
+}
+
+// Tables another workplace holds are named as not copied within the office's wait, and the
+// tables between them are copied.
+TEST_F(BackupTest, TablesAnotherWorkplaceHoldsAreNamedAndTheOthersCopied)
+{
+    const OfficeLockWaitInForce wait;
+    LockingChild first(Bases() / Name(0), F_WRLCK);
+    LockingChild last(Bases() / Name(2), F_WRLCK);
+    ASSERT_TRUE(first.locked() && last.locked());
+    const TBackupResult result = BackupTables({});
+    ASSERT_EQ(result.Failed.size(), 2u);
+    EXPECT_EQ(result.Failed[0].rfind(GetTableDescriptor(0)->name + ": ", 0), 0u);
+    EXPECT_EQ(result.Failed[1].rfind(GetTableDescriptor(2)->name + ": ", 0), 0u);
+    EXPECT_TRUE(fs::exists(DayFolder() / Name(1)));
+    EXPECT_FALSE(result.Recorded);
 }
 
 TEST_F(BackupTest, ABackupThatMissedATableKeepsThePreviousRecordAndNamesTheTables)

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QElapsedTimer>
@@ -19,9 +21,12 @@
 #include "office/shell/FPresent.h"
 #include "office/shell/FWaitDevice.h"
 #include "office/shell/ShellTestStation.h"
+#include "platform/db/paradox/ParadoxTable.h"
 #include "platform/db/sql/DB.h"
+#include "platform/db/sql/Query.h"
 #include "platform/rtl/IniFile.h"
 #include "platform/testing/EventLoop.h"
+#include "platform/testing/LockingChild.h"
 #include "platform/testing/TypeKeys.h"
 #include "platform/ui/GuardedApplication.h"
 #include "platform/ui/WindowPlace.h"
@@ -53,6 +58,7 @@ protected:
                 delete widget;
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         OpenFlags = {};
+        paradox::SetDefaultLockTimeoutMs(savedLockWait);
     }
 
     // A launcher on the arguments; its start runs when Start is called, not by its timer.
@@ -80,6 +86,7 @@ protected:
     QPointer<TZMOffice_Main> launcher;
     bool terminated = false;
     std::function<void()> savedTerminate = TerminateProgram;
+    int savedLockWait = paradox::DefaultLockTimeoutMs();
 };
 
 } // namespace
@@ -614,4 +621,66 @@ TEST_F(StartTest, ErrorsOfTheTimerAndOfAButtonAreReportedAndTheOfficeGoesOn)
     EXPECT_EQ(opened, 2) << "the button opens its window once the table is free";
     launcher->TimerStart->stop();
     SetLauncherWindow(lbAds, nullptr);
+}
+
+// Every table the office opens waits for another workplace's lock no longer than the office's
+// bound: the launcher puts it in force before the start opens any table, so a window's read
+// gives up at once, the error report names the held table, and the same button works again
+// once the table is free.
+TEST_F(StartTest, ATableAnotherWorkplaceHoldsIsGivenUpWithinTheOfficesBound)
+{
+    paradox::SetDefaultLockTimeoutMs(600000);
+    NormalStation();
+    Create();
+    EXPECT_EQ(paradox::DefaultLockTimeoutMs(), OfficeLockWaitMs);
+    station.dialogs.Answer(mrYesToAll);
+    Start();
+    ASSERT_TRUE(launcher->Started);
+    const std::string songs = (std::filesystem::path(BasesFolder()) / "BaseSong.db").string();
+    int read = 0;
+    SetLauncherWindow(lbOrg, [&] {
+        TQuery query;
+        query.SQL.Add("SELECT FName FROM \"" + songs + "\"");
+        query.Open();
+        ++read;
+    });
+    TErrorReport report("ZMOffice", TGuardedApplication::Instance());
+    launcher->CheckBackupBase();
+    ASSERT_TRUE(ButtonEnabled(lbOrg));
+    {
+        LockingChild otherWorkplace(songs, F_WRLCK);
+        ASSERT_TRUE(otherWorkplace.locked());
+        ClickCentre(*launcher->Buttons[lbOrg]);
+        ASSERT_TRUE(ProcessEventsUntil([&] { return report.MessageShown(); }));
+    }
+    EXPECT_NE(report.MessageText().find("таблица «BaseSong.db» занята другим рабочим местом"),
+              std::string::npos)
+        << report.MessageText();
+    EXPECT_EQ(read, 0);
+    ClickCentre(*launcher->Buttons[lbOrg]);
+    EXPECT_EQ(read, 1);
+    SetLauncherWindow(lbOrg, nullptr);
+}
+
+// A settings window that fails while it is open leaves its open flag down: the button opens
+// it again instead of doing nothing for the rest of the day.
+TEST_F(StartTest, ASettingsWindowThatFailsCanBeOpenedAgain)
+{
+    NormalStation();
+    Create();
+    station.dialogs.Answer(mrYesToAll);
+    Start();
+    ASSERT_TRUE(launcher->Started);
+    station.dialogs.clear();
+    station.dialogs.AnswerForm([](QDialog&) -> TModalResult {
+        throw EDatabaseError("Table OPTIONS.DB: the table is locked by another user",
+                             TFailureCause::Locked, "OPTIONS.DB");
+    });
+    EXPECT_THROW(launcher->SBCommonClick(), EDatabaseError);
+    EXPECT_FALSE(OpenFlags[SettingsFlag]);
+    station.dialogs.AnswerForm([](QDialog&) { return mrCancel; });
+    launcher->SBCommonClick();
+    EXPECT_EQ(station.dialogs.unansweredCount(), 0u) << "the settings opened again";
+    ASSERT_FALSE(station.dialogs.asked().empty());
+    EXPECT_EQ(station.dialogs.asked().back().formName, "SetForm");
 }

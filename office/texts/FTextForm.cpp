@@ -10,8 +10,9 @@
 #include "office/shell/OfficeTypes.h"
 #include "office/texts/FTextEditor.h"
 #include "office/texts/FTextSet.h"
+#include "platform/ui/Forms.h"
 
-TTextForm* TextForm = nullptr;
+QPointer<TTextForm> TextForm;
 
 namespace {
 constexpr int LeastWidth = 850;
@@ -40,15 +41,8 @@ TTextForm::TTextForm(QWidget* parent) : QWidget(parent, Qt::Window)
     resize(1100, 640);
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
-    TextForm = this;
     if (CheckCreateFolder("текстовых объявлений", OfficeSettings.TextMsg))
         Editor->Init();
-}
-
-TTextForm::~TTextForm()
-{
-    if (TextForm == this)
-        TextForm = nullptr;
 }
 
 void TTextForm::closeEvent(QCloseEvent* event)
@@ -64,8 +58,5 @@ void TTextForm::closeEvent(QCloseEvent* event)
 
 void ShowTextManager()
 {
-    if (!TextForm)
-        (new TTextForm)->show();
-    TextForm->raise();
-    TextForm->activateWindow();
+    ShowSingleWindow(TextForm, [] { return std::make_unique<TTextForm>(); });
 }

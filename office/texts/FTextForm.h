@@ -3,6 +3,7 @@
 // The text manager window "Менеджер объявлений": the presenter texts' editor page and their
 // schedule page. Non-modal, one at a time, opened from the launcher.
 
+#include <QPointer>
 #include <QWidget>
 
 class QTabWidget;
@@ -13,7 +14,6 @@ class TTextForm : public QWidget {
     Q_OBJECT
 public:
     explicit TTextForm(QWidget* parent = nullptr);
-    ~TTextForm() override;
 
     QTabWidget* PC1;
     TTextEditor* Editor;
@@ -24,6 +24,6 @@ protected:
 };
 
 // The window while it is open, else nullptr.
-extern TTextForm* TextForm;
+extern QPointer<TTextForm> TextForm;
 // Opens the window, or brings the open one to the front.
 void ShowTextManager();

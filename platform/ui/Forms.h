@@ -1,8 +1,10 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 
+#include <QPointer>
 #include <QWidget>
 
 class QObject;
@@ -37,3 +39,20 @@ void SetComponentClass(QObject& component, std::string_view className);
 // Processes all pending events of the application (input, timers, painting), as the
 // original's message pump did in long loops. Nothing without an application object.
 void ProcessMessages();
+
+// Shows the one window of its kind that a button opens: the open one, held in `open`, is
+// brought forward; otherwise `make` makes a new one, and `open` takes it only once it is whole,
+// so that a window whose making failed (a table it could not read) leaves nothing behind and
+// the next request tries again. A window that frees itself when it closes empties `open`.
+template <class Window, class Make>
+Window& ShowSingleWindow(QPointer<Window>& open, Make&& make)
+{
+    if (!open) {
+        std::unique_ptr<Window> made = make();
+        open = made.release();
+    }
+    open->show();
+    open->raise();
+    open->activateWindow();
+    return *open;
+}

@@ -1983,8 +1983,8 @@ void DeleteTable(const fs::path& tableFile, FileLayer* files)
         return;
     if (!fd)
         FailErrno(tableFile, "cannot delete the table");
-    Lock(fd.get(), F_WRLCK, kWriterLockByte, 10000, tableFile);
-    Lock(fd.get(), F_WRLCK, kDataLockByte, 10000, tableFile);
+    Lock(fd.get(), F_WRLCK, kWriterLockByte, DefaultLockTimeoutMs(), tableFile);
+    Lock(fd.get(), F_WRLCK, kDataLockByte, DefaultLockTimeoutMs(), tableFile);
     std::vector<fs::path> doomed = TableFamily(tableFile);
     doomed.push_back(JournalPath(tableFile));
     std::string failed;

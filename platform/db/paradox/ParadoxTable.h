@@ -431,8 +431,8 @@ std::vector<std::filesystem::path> TableFamily(const std::filesystem::path& tabl
 
 // Deletes a table file and its family files (same name with .PX, .MB, .VAL, .TV, .FAM,
 // .Xnn, .Ynn, .XGn, .YGn, any letter case) and its journal. Waits for the writer lock so
-// no statement is cut off. A missing table file is not an error. `files`: where the
-// deletions go (nullptr: the real file system).
+// no statement is cut off, as long as a table opened now would (DefaultLockTimeoutMs). A missing
+// table file is not an error. `files`: where the deletions go (nullptr: the real file system).
 void DeleteTable(const std::filesystem::path& tableFile, FileLayer* files = nullptr);
 
 // Waits until nobody holds the writer lock of the file `tableFile` names (a statement, or a
