@@ -106,19 +106,6 @@ bool OfTable(const std::string& kind, const std::string& subject)
     return LowerCaseAscii(std::filesystem::path(subject).extension().string()) == ".db";
 }
 
-std::string LogLine(const TReportedError& error)
-{
-    std::string line = error.Kind + ": ";
-    const std::string cause =
-        FailureCauseText(error.Cause, error.Subject, OfTable(error.Kind, error.Subject));
-    if (!cause.empty())
-        line += cause + ": ";
-    line += OneLine(error.Text);
-    if (!error.Source.empty())
-        line += " (" + error.Source + ")";
-    return line;
-}
-
 // The first `length` characters, with "…" where the text went on.
 std::string Shortened(const std::string& text, size_t length)
 {
@@ -128,6 +115,19 @@ std::string Shortened(const std::string& text, size_t length)
     if (shown.size() < text.size())
         shown += "…";
     return shown;
+}
+
+std::string LogLine(const TReportedError& error)
+{
+    std::string line = error.Kind + ": ";
+    const std::string cause =
+        FailureCauseText(error.Cause, error.Subject, OfTable(error.Kind, error.Subject));
+    if (!cause.empty())
+        line += cause + ": ";
+    line += OneLine(Shortened(error.Text, TErrorReport::LoggedTextLength));
+    if (!error.Source.empty())
+        line += " (" + OneLine(Shortened(error.Source, TErrorReport::LoggedTextLength)) + ")";
+    return line;
 }
 
 // How far into a text its likeness to another is judged: enough for what failed and where.

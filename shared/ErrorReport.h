@@ -15,7 +15,8 @@
 //
 // What the user reads: the cause in the program's words when the engine knew it (a table
 // locked by another workplace, damaged, missing, no access, a full disk), else the error's
-// own text cut to ShownTextLength characters; the error's whole text goes to the log.
+// own text cut to ShownTextLength characters; the log keeps more of it, LoggedTextLength
+// characters at most.
 //
 // Limits, so that a flood of errors costs little and leaves a readable log:
 // - The message is set again at most once every UpdateEveryMs of the program's clock; the
@@ -121,6 +122,9 @@ public:
     static constexpr size_t KeptErrors = 50;
     // Characters of an error's text, and of where it failed, that the message shows.
     static constexpr size_t ShownTextLength = 300;
+    // Characters of an error's text, and of where it failed, that a line of the log keeps: an
+    // error carrying a whole file's worth of text still costs the log one short line.
+    static constexpr size_t LoggedTextLength = 2000;
     static constexpr uint64_t UpdateEveryMs = 250;
     static constexpr size_t LoggedPerPlace = 10;
     static constexpr uint64_t LogPlaceEveryMs = 60 * 1000;

@@ -360,17 +360,33 @@ TEST_F(ErrorReportTest, AWindowWhoseCloseFailsStaysOpenWithWhatWasTyped)
     EXPECT_EQ(report.Errors()[0].Source, "закрытие окна «Параметры счета»");
 }
 
-// An error text of a megabyte: the message shows its beginning, the log the whole of it.
-TEST_F(ErrorReportTest, AHugeErrorTextIsShownCutAndLoggedWhole)
+// An error text of a megabyte, from a place named at length: the message shows the text's
+// beginning, the log more of it and of the place, each cut to LoggedTextLength characters;
+// so does the line of its repeats.
+TEST_F(ErrorReportTest, AHugeErrorTextIsShownCutAndLoggedCut)
 {
     const std::string huge = "Table ADVBLOCK.DB: " + std::string(1 << 20, 'x');
-    report.Report(std::make_exception_ptr(EDatabaseError(huge)), "таймер MainTimer");
+    const std::string place = "таймер " + std::string(1 << 20, 'y');
+    const auto fail = [&] { report.Report(std::make_exception_ptr(EDatabaseError(huge)), place); };
+    fail();
     ASSERT_TRUE(ProcessEventsUntil([&] { return report.MessageShown(); }));
     EXPECT_LE(report.Window()->text().size(), 2000);
     const std::string shown =
         "Table ADVBLOCK.DB: " + std::string(TErrorReport::ShownTextLength - 19, 'x') + "…\r";
     EXPECT_NE(report.MessageText().find(shown), std::string::npos);
-    EXPECT_NE(Log().find(huge + " (таймер MainTimer)"), std::string::npos);
+    fail();
+    report.Window()->accept();
+    Settle();
+
+    const std::string logged =
+        "Table ADVBLOCK.DB: " + std::string(TErrorReport::LoggedTextLength - 19, 'x') +
+        "… (таймер " + std::string(TErrorReport::LoggedTextLength - 7, 'y') + "…)";
+    const std::vector<std::string> lines = LogLines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_NE(lines[0].find(logged), std::string::npos);
+    EXPECT_NE(lines[1].find(logged + "; повторялась ещё: 1"), std::string::npos);
+    for (const std::string& line : lines)
+        EXPECT_LT(line.size(), 3 * TErrorReport::LoggedTextLength);
 }
 
 // A failure repeated many times between two turns of the program's clock sets the message
