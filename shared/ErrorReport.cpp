@@ -485,7 +485,9 @@ void TErrorReport::Show()
         return;
     QWidget* owner = MessageOwner();
     if (!window_) {
-        window_ = new QMessageBox(QMessageBox::Critical, QString::fromStdString(title_), QString(),
+        const std::string title = DefaultDialogTitle(mtError);
+        window_ = new QMessageBox(QMessageBox::Critical,
+                                  QString::fromStdString(title.empty() ? title_ : title), QString(),
                                   QMessageBox::Ok, owner);
         window_->setObjectName("ErrorReport");
         // Without a modal loop: the program's timers, hot keys and windows go on meanwhile.

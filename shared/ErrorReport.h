@@ -92,8 +92,9 @@ struct TReportedError : TErrorKind {
 
 class TErrorReport {
 public:
-    // The message's caption is `title`. With an application, every failure of its event
-    // handlers comes here while the report lives.
+    // The message's caption is the language's title of an error message ("Ошибка"), as on
+    // the program's other error messages, or `title` while no language gives one. With an
+    // application, every failure of its event handlers comes here while the report lives.
     explicit TErrorReport(std::string title, TGuardedApplication* application = nullptr);
     ~TErrorReport();
     TErrorReport(const TErrorReport&) = delete;

@@ -32,6 +32,7 @@
 #include "platform/testing/LockingChild.h"
 #include "platform/testing/TempFolder.h"
 #include "platform/testing/TypeKeys.h"
+#include "platform/ui/Dialogs.h"
 #include "platform/ui/GuardedApplication.h"
 
 namespace {
@@ -358,6 +359,22 @@ TEST_F(ErrorReportTest, AWindowWhoseCloseFailsStaysOpenWithWhatWasTyped)
     ASSERT_TRUE(ProcessEventsUntil([&] { return report.MessageShown(); }));
     ASSERT_EQ(report.Errors().size(), 1u);
     EXPECT_EQ(report.Errors()[0].Source, "закрытие окна «Параметры счета»");
+}
+
+// The message is titled as the program's other error messages, by the language; without a
+// title from the language it takes the program's.
+TEST_F(ErrorReportTest, TheMessageIsTitledAsTheOtherErrorMessages)
+{
+    for (const char* language : {"Ошибка", ""}) {
+        SetDialogTitleSource([language](TMsgDlgType type) {
+            return type == mtError ? std::string(language) : std::string();
+        });
+        TErrorReport own("ZMOffice");
+        own.Report(std::make_exception_ptr(EDatabaseError(LockedTable)), "таймер MainTimer");
+        ASSERT_TRUE(ProcessEventsUntil([&] { return own.MessageShown(); }));
+        EXPECT_EQ(own.Window()->windowTitle().toStdString(), *language ? language : "ZMOffice");
+    }
+    SetDialogTitleSource(nullptr);
 }
 
 // An error text of a megabyte, from a place named at length: the message shows the text's
