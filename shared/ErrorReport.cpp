@@ -25,6 +25,7 @@
 #include "platform/rtl/Text.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/GuardedApplication.h"
+#include "shared/PlainFileName.h"
 
 namespace {
 
@@ -252,6 +253,12 @@ std::string FailureCauseText(TFailureCause cause, const std::string& subject, bo
             break;
     }
     return {};
+}
+
+std::string FileErrorCauseText(int error, const std::string& subject)
+{
+    const std::string cause = FailureCauseText(FailureCauseOfErrno(error), subject, false);
+    return cause.empty() ? FileFailureReason(error) : cause;
 }
 
 std::string ShownErrorText(const TErrorKind& error, size_t length)

@@ -72,6 +72,11 @@ inline constexpr char FileErrorKind[] = "Ошибка чтения или зап
 // given: "таблица «REPORT.DB» занята другим рабочим местом"; empty for an unknown cause.
 std::string FailureCauseText(TFailureCause cause, const std::string& subject, bool table);
 
+// Why a file operation failed, from the system's error number, in the words the message uses
+// for a file ("нет доступа к файлу «news.rtf»"); for a cause it has no words of its own for,
+// the reason `FileFailureReason` gives.
+std::string FileErrorCauseText(int error, const std::string& subject);
+
 // What the message says of an error: its cause (of a table when its subject is a ".DB" file,
 // or when it names none and is a database error), else its own text cut to `length`
 // characters.

@@ -566,6 +566,28 @@ TEST(ErrorReportKinds, TheCommonCausesAreNamedInRussian)
     }
 }
 
+// A file's failure told from the system's error number is said in Russian, as the message
+// says a file error's cause, never in the system's English words.
+TEST(ErrorReportKinds, AFilesFailureIsToldInTheMessagesWords)
+{
+    const struct {
+        int error;
+        const char* told;
+    } cases[] = {
+        {EPERM, "нет доступа к файлу «news.rtf»"},
+        {EACCES, "нет доступа к файлу «news.rtf»"},
+        {EROFS, "нет доступа к файлу «news.rtf»"},
+        {ENOSPC, "на диске нет места (файл «news.rtf»)"},
+        {ENOENT, "файл «news.rtf» не найден"},
+        {EISDIR, "это папка"},
+        {ETXTBSY, "файл занят"},
+        {EIO, "ошибка чтения или записи диска"},
+        {ENAMETOOLONG, "слишком длинное имя"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FileErrorCauseText(c.error, "news.rtf"), c.told) << c.error;
+}
+
 TEST(ErrorReportKinds, EachErrorIsNamedByWhatFailed)
 {
     struct Case {

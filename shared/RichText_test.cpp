@@ -219,6 +219,28 @@ TEST(RichText, FilesGoByTheirExtensionAndAFailedSaveLeavesTheOldText)
     EXPECT_THROW(SaveTextFile(dir.file("Taken.rtf"), *document), ERichTextError);
     EXPECT_EQ(ReadWholeFile(dir.file("Taken.rtf")), "{\\rtf1 old}");
 
+    // A save that fails says why in the user's words, with the cause for the error report.
+    fs::create_directories(dir.file("Folder.rtf") / "x");
+    const struct {
+        fs::path file;
+        std::string told;
+        TFailureCause cause;
+    } failures[] = {
+        {dir.file("Taken.rtf"), "это папка", TFailureCause::Unknown},
+        {dir.file("Gone") / "Memo.rtf", "файл «Memo.rtf» не найден", TFailureCause::Missing},
+        {dir.file("Folder.rtf"), "это папка", TFailureCause::Unknown},
+    };
+    for (const auto& failure : failures) {
+        try {
+            SaveTextFile(failure.file, *document);
+            ADD_FAILURE() << failure.file;
+        } catch (const ERichTextError& error) {
+            EXPECT_EQ(error.message(),
+                      "Не удалось сохранить " + failure.file.string() + ": " + failure.told);
+            EXPECT_EQ(error.Cause(), failure.cause) << failure.file;
+        }
+    }
+
     dir.write("New.rtf", "");
     EXPECT_TRUE(LoadTextFile(dir.file("New.rtf"), *read).empty());
     EXPECT_TRUE(read->isEmpty());
