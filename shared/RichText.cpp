@@ -929,20 +929,17 @@ void PlainTextToDocument(std::string_view text, QTextDocument& document)
     AppendRuns(document, runs);
 }
 
-std::vector<std::string> LoadTextFile(const fs::path& file, QTextDocument& document)
+TTextRuns ReadTextFile(const fs::path& file, int defaultHalfPoints,
+                       std::vector<std::string>& mended)
 {
     const std::string bytes = ReadTextFileBytes(file);
-    if (!IsRichTextFile(file)) {
-        PlainTextToDocument(bytes, document);
-        return {};
-    }
+    if (!IsRichTextFile(file))
+        return PlainTextToRuns(bytes);
     // A text just created is an empty file: an empty text, not a broken one.
-    if (Trim(bytes).empty()) {
-        document.clear();
+    if (Trim(bytes).empty())
         return {};
-    }
     try {
-        return RtfToDocument(bytes, document);
+        return RtfToRuns(bytes, defaultHalfPoints, mended);
     } catch (const ERichTextError& failure) {
         throw ERichTextError(file.string() + ": " + failure.message());
     }
