@@ -566,8 +566,14 @@ void TTextEditor::SBRenameClick()
         ShowNameRefusal(typed, plan.Refusal);
         return;
     }
-    if (plan.Name.empty() || plan.Name == old.filename().string())
+    if (plan.Name.empty())
         return;
+    // An answer that comes to the same name (typed around with blanks, or without its
+    // extension) renames nothing: the user is told so rather than left to wonder.
+    if (plan.Name == old.filename().string()) {
+        DataBaseMessage("Имя объявления не изменилось: " + plan.Name, mtInformation, mbOKOnly);
+        return;
+    }
     const fs::path renamed = old.parent_path() / plan.Name;
     if (const std::string failure = RenameText(TextsFolderOnDisk(), TextSetPath(), old, renamed);
         !failure.empty()) {

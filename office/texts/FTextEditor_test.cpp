@@ -231,7 +231,7 @@ TEST_F(TextManager, NamesWithAFolderAreRefusedByEveryNameButton)
 
 // A rename without an extension keeps the text's own, so the text and its schedule rows stay
 // in the list; a name with a line end in it, or too long, is refused with the reason, and so
-// is a new text's name.
+// is a new text's name; a name that comes to the text's own is told unchanged.
 TEST_F(TextManager, RenamingKeepsTheExtensionAndBadNamesSayWhy)
 {
     station.home.write("Texts/news.rtf", "{\\rtf1 x}");
@@ -269,6 +269,18 @@ TEST_F(TextManager, RenamingKeepsTheExtensionAndBadNamesSayWhy)
         ASSERT_EQ(station.dialogs.asked().size(), 2u) << name;
         EXPECT_NE(station.dialogs.asked()[1].message.text.find(reason), std::string::npos)
             << station.dialogs.asked()[1].message.text;
+    }
+    EXPECT_EQ(ListTextNames(texts), (std::vector<std::string>{"news.rtf"}));
+
+    // An answer that comes to the text's own name (as proposed, with blanks around it, without
+    // its extension) renames nothing and says so.
+    for (const char* same : {"news.rtf", "  news.rtf ", "news"}) {
+        answer(same);
+        editor.SBRename->click();
+        ASSERT_EQ(station.dialogs.asked().size(), 2u) << same;
+        EXPECT_EQ(station.dialogs.asked()[1].message.type, mtInformation) << same;
+        EXPECT_EQ(station.dialogs.asked()[1].message.text, "Имя объявления не изменилось: news.rtf")
+            << same;
     }
     EXPECT_EQ(ListTextNames(texts), (std::vector<std::string>{"news.rtf"}));
 
