@@ -25,6 +25,7 @@
 #include "platform/rtl/Text.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/GuardedApplication.h"
+#include "shared/PlainFileName.h"
 
 namespace {
 
@@ -106,19 +107,6 @@ bool OfTable(const std::string& kind, const std::string& subject)
     return LowerCaseAscii(std::filesystem::path(subject).extension().string()) == ".db";
 }
 
-std::string LogLine(const TReportedError& error)
-{
-    std::string line = error.Kind + ": ";
-    const std::string cause =
-        FailureCauseText(error.Cause, error.Subject, OfTable(error.Kind, error.Subject));
-    if (!cause.empty())
-        line += cause + ": ";
-    line += OneLine(error.Text);
-    if (!error.Source.empty())
-        line += " (" + error.Source + ")";
-    return line;
-}
-
 // The first `length` characters, with "…" where the text went on.
 std::string Shortened(const std::string& text, size_t length)
 {
@@ -128,6 +116,19 @@ std::string Shortened(const std::string& text, size_t length)
     if (shown.size() < text.size())
         shown += "…";
     return shown;
+}
+
+std::string LogLine(const TReportedError& error)
+{
+    std::string line = error.Kind + ": ";
+    const std::string cause =
+        FailureCauseText(error.Cause, error.Subject, OfTable(error.Kind, error.Subject));
+    if (!cause.empty())
+        line += cause + ": ";
+    line += OneLine(Shortened(error.Text, TErrorReport::LoggedTextLength));
+    if (!error.Source.empty())
+        line += " (" + OneLine(Shortened(error.Source, TErrorReport::LoggedTextLength)) + ")";
+    return line;
 }
 
 // How far into a text its likeness to another is judged: enough for what failed and where.
@@ -252,6 +253,12 @@ std::string FailureCauseText(TFailureCause cause, const std::string& subject, bo
             break;
     }
     return {};
+}
+
+std::string FileErrorCauseText(int error, const std::string& subject)
+{
+    const std::string cause = FailureCauseText(FailureCauseOfErrno(error), subject, false);
+    return cause.empty() ? FileFailureReason(error) : cause;
 }
 
 std::string ShownErrorText(const TErrorKind& error, size_t length)
@@ -485,7 +492,9 @@ void TErrorReport::Show()
         return;
     QWidget* owner = MessageOwner();
     if (!window_) {
-        window_ = new QMessageBox(QMessageBox::Critical, QString::fromStdString(title_), QString(),
+        const std::string title = DefaultDialogTitle(mtError);
+        window_ = new QMessageBox(QMessageBox::Critical,
+                                  QString::fromStdString(title.empty() ? title_ : title), QString(),
                                   QMessageBox::Ok, owner);
         window_->setObjectName("ErrorReport");
         // Without a modal loop: the program's timers, hot keys and windows go on meanwhile.

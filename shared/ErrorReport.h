@@ -15,7 +15,8 @@
 //
 // What the user reads: the cause in the program's words when the engine knew it (a table
 // locked by another workplace, damaged, missing, no access, a full disk), else the error's
-// own text cut to ShownTextLength characters; the error's whole text goes to the log.
+// own text cut to ShownTextLength characters; the log keeps more of it, LoggedTextLength
+// characters at most.
 //
 // Limits, so that a flood of errors costs little and leaves a readable log:
 // - The message is set again at most once every UpdateEveryMs of the program's clock; the
@@ -71,6 +72,11 @@ inline constexpr char FileErrorKind[] = "Ошибка чтения или зап
 // given: "таблица «REPORT.DB» занята другим рабочим местом"; empty for an unknown cause.
 std::string FailureCauseText(TFailureCause cause, const std::string& subject, bool table);
 
+// Why a file operation failed, from the system's error number, in the words the message uses
+// for a file ("нет доступа к файлу «news.rtf»"); for a cause it has no words of its own for,
+// the reason `FileFailureReason` gives.
+std::string FileErrorCauseText(int error, const std::string& subject);
+
 // What the message says of an error: its cause (of a table when its subject is a ".DB" file,
 // or when it names none and is a database error), else its own text cut to `length`
 // characters.
@@ -91,8 +97,9 @@ struct TReportedError : TErrorKind {
 
 class TErrorReport {
 public:
-    // The message's caption is `title`. With an application, every failure of its event
-    // handlers comes here while the report lives.
+    // The message's caption is the language's title of an error message ("Ошибка"), as on
+    // the program's other error messages, or `title` while no language gives one. With an
+    // application, every failure of its event handlers comes here while the report lives.
     explicit TErrorReport(std::string title, TGuardedApplication* application = nullptr);
     ~TErrorReport();
     TErrorReport(const TErrorReport&) = delete;
@@ -121,6 +128,9 @@ public:
     static constexpr size_t KeptErrors = 50;
     // Characters of an error's text, and of where it failed, that the message shows.
     static constexpr size_t ShownTextLength = 300;
+    // Characters of an error's text, and of where it failed, that a line of the log keeps: an
+    // error carrying a whole file's worth of text still costs the log one short line.
+    static constexpr size_t LoggedTextLength = 2000;
     static constexpr uint64_t UpdateEveryMs = 250;
     static constexpr size_t LoggedPerPlace = 10;
     static constexpr uint64_t LogPlaceEveryMs = 60 * 1000;

@@ -7,9 +7,9 @@
 //   UpdateEveryMs; the anchor sets the whole text of the shown message box at each one. Both
 //   on the system clock, with the same message already up before the iteration.
 // - An error with a huge text shown for the first time: ours shows the text's beginning and
-//   logs the whole; the anchor lays the whole text out in the message box. The size in KB is
-//   the benchmark's argument (1 MB, the size that once held the window for half a minute,
-//   only in the full run).
+//   logs a longer beginning; the anchor lays the whole text out in the message box. The size in KB
+//   is the benchmark's argument (1 MB, the size that once held the window for half a minute, only
+//   in the full run).
 
 #include <benchmark/benchmark.h>
 

@@ -32,6 +32,7 @@
 #include "platform/testing/LockingChild.h"
 #include "platform/testing/TempFolder.h"
 #include "platform/testing/TypeKeys.h"
+#include "platform/ui/Dialogs.h"
 #include "platform/ui/GuardedApplication.h"
 
 namespace {
@@ -360,17 +361,49 @@ TEST_F(ErrorReportTest, AWindowWhoseCloseFailsStaysOpenWithWhatWasTyped)
     EXPECT_EQ(report.Errors()[0].Source, "закрытие окна «Параметры счета»");
 }
 
-// An error text of a megabyte: the message shows its beginning, the log the whole of it.
-TEST_F(ErrorReportTest, AHugeErrorTextIsShownCutAndLoggedWhole)
+// The message is titled as the program's other error messages, by the language; without a
+// title from the language it takes the program's.
+TEST_F(ErrorReportTest, TheMessageIsTitledAsTheOtherErrorMessages)
+{
+    for (const char* language : {"Ошибка", ""}) {
+        SetDialogTitleSource([language](TMsgDlgType type) {
+            return type == mtError ? std::string(language) : std::string();
+        });
+        TErrorReport own("ZMOffice");
+        own.Report(std::make_exception_ptr(EDatabaseError(LockedTable)), "таймер MainTimer");
+        ASSERT_TRUE(ProcessEventsUntil([&] { return own.MessageShown(); }));
+        EXPECT_EQ(own.Window()->windowTitle().toStdString(), *language ? language : "ZMOffice");
+    }
+    SetDialogTitleSource(nullptr);
+}
+
+// An error text of a megabyte, from a place named at length: the message shows the text's
+// beginning, the log more of it and of the place, each cut to LoggedTextLength characters;
+// so does the line of its repeats.
+TEST_F(ErrorReportTest, AHugeErrorTextIsShownCutAndLoggedCut)
 {
     const std::string huge = "Table ADVBLOCK.DB: " + std::string(1 << 20, 'x');
-    report.Report(std::make_exception_ptr(EDatabaseError(huge)), "таймер MainTimer");
+    const std::string place = "таймер " + std::string(1 << 20, 'y');
+    const auto fail = [&] { report.Report(std::make_exception_ptr(EDatabaseError(huge)), place); };
+    fail();
     ASSERT_TRUE(ProcessEventsUntil([&] { return report.MessageShown(); }));
     EXPECT_LE(report.Window()->text().size(), 2000);
     const std::string shown =
         "Table ADVBLOCK.DB: " + std::string(TErrorReport::ShownTextLength - 19, 'x') + "…\r";
     EXPECT_NE(report.MessageText().find(shown), std::string::npos);
-    EXPECT_NE(Log().find(huge + " (таймер MainTimer)"), std::string::npos);
+    fail();
+    report.Window()->accept();
+    Settle();
+
+    const std::string logged =
+        "Table ADVBLOCK.DB: " + std::string(TErrorReport::LoggedTextLength - 19, 'x') +
+        "… (таймер " + std::string(TErrorReport::LoggedTextLength - 7, 'y') + "…)";
+    const std::vector<std::string> lines = LogLines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_NE(lines[0].find(logged), std::string::npos);
+    EXPECT_NE(lines[1].find(logged + "; повторялась ещё: 1"), std::string::npos);
+    for (const std::string& line : lines)
+        EXPECT_LT(line.size(), 3 * TErrorReport::LoggedTextLength);
 }
 
 // A failure repeated many times between two turns of the program's clock sets the message
@@ -531,6 +564,28 @@ TEST(ErrorReportKinds, TheCommonCausesAreNamedInRussian)
         ASSERT_TRUE(kind.has_value());
         EXPECT_EQ(ShownErrorText(*kind, TErrorReport::ShownTextLength), c.shown) << kind->Text;
     }
+}
+
+// A file's failure told from the system's error number is said in Russian, as the message
+// says a file error's cause, never in the system's English words.
+TEST(ErrorReportKinds, AFilesFailureIsToldInTheMessagesWords)
+{
+    const struct {
+        int error;
+        const char* told;
+    } cases[] = {
+        {EPERM, "нет доступа к файлу «news.rtf»"},
+        {EACCES, "нет доступа к файлу «news.rtf»"},
+        {EROFS, "нет доступа к файлу «news.rtf»"},
+        {ENOSPC, "на диске нет места (файл «news.rtf»)"},
+        {ENOENT, "файл «news.rtf» не найден"},
+        {EISDIR, "это папка"},
+        {ETXTBSY, "файл занят"},
+        {EIO, "ошибка чтения или записи диска"},
+        {ENAMETOOLONG, "слишком длинное имя"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FileErrorCauseText(c.error, "news.rtf"), c.told) << c.error;
 }
 
 TEST(ErrorReportKinds, EachErrorIsNamedByWhatFailed)

@@ -8,6 +8,7 @@
 #include "platform/rtl/IniFile.h"
 #include "platform/rtl/StoredPath.h"
 #include "platform/rtl/Text.h"
+#include "shared/ErrorReport.h"
 
 const TExpTxtPGKind kMinilistExpTxtPG{"I_", "Минилист", "%s (%s ждет до %s)", ':'};
 const TExpTxtPGKind kAdvertExpTxtPG{"A_", "Рекламный блок", "(с %1:s ждет до %s)", '.'};
@@ -185,7 +186,7 @@ std::string WriteExpTxtPGFile(const std::filesystem::path& file,
             out << line << "\r\n";
         out.flush();
         if (!out) {
-            const std::string error = std::system_category().message(errno);
+            const std::string error = FileErrorCauseText(errno, file.filename().string());
             std::error_code ignored;
             std::filesystem::remove(temporary, ignored);
             return file.string() + "\r" + error;
@@ -196,7 +197,7 @@ std::string WriteExpTxtPGFile(const std::filesystem::path& file,
     if (ec) {
         std::error_code ignored;
         std::filesystem::remove(temporary, ignored);
-        return file.string() + "\r" + ec.message();
+        return file.string() + "\r" + FileErrorCauseText(ec.value(), file.filename().string());
     }
     return {};
 }

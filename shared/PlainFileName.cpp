@@ -205,6 +205,13 @@ std::string FileFailureReason(int error)
             return "нет такой папки";
         case EEXIST:
             return "уже существует";
+        case EISDIR:
+            return "это папка";
+        case EBUSY:
+        case ETXTBSY:
+            return "файл занят";
+        case EIO:
+            return "ошибка чтения или записи диска";
         default:
             return std::strerror(error);
     }

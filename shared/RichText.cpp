@@ -21,6 +21,7 @@
 
 #include "platform/rtl/Text.h"
 #include "platform/rtl/UniqueFd.h"
+#include "shared/ErrorReport.h"
 
 namespace {
 
@@ -33,6 +34,15 @@ constexpr char16_t ParagraphSeparator = 0x2029;
 constexpr char16_t FrameStart = 0xFDD0;
 constexpr char16_t FrameEnd = 0xFDD1;
 constexpr char16_t NoBreakSpace = 0x00A0;
+
+// A file that could not be opened, read or written, with the cause in the user's words (the
+// cause and the file go with it to the error report).
+ERichTextError FileFailure(const std::string& what, const fs::path& file, int error)
+{
+    const std::string name = file.filename().string();
+    return ERichTextError(what + " " + file.string() + ": " + FileErrorCauseText(error, name),
+                          FailureCauseOfErrno(error), name);
+}
 
 // Group destinations whose text is not part of the document.
 const std::set<std::string, std::less<>> SkippedDestinations = {"fonttbl",
@@ -675,7 +685,7 @@ std::string ReadTextFileBytes(const fs::path& file)
     UniqueFd fd(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     struct stat status {};
     if (!fd || ::fstat(fd.get(), &status) != 0)
-        throw ERichTextError("Не удалось открыть " + file.string() + ": " + std::strerror(errno));
+        throw FileFailure("Не удалось открыть", file, errno);
     if (!S_ISREG(status.st_mode))
         throw ERichTextError("Текст " + file.string() + " не открыт: это не файл");
     // The size first: a larger file is refused before a byte of it is read.
@@ -698,8 +708,7 @@ std::string ReadTextFileBytes(const fs::path& file)
         if (count < 0 && errno == EINTR)
             continue;
         if (count < 0)
-            throw ERichTextError("Не удалось прочитать " + file.string() + ": " +
-                                 std::strerror(errno));
+            throw FileFailure("Не удалось прочитать", file, errno);
         if (count == 0)
             break;
         done += static_cast<size_t>(count);
@@ -920,20 +929,17 @@ void PlainTextToDocument(std::string_view text, QTextDocument& document)
     AppendRuns(document, runs);
 }
 
-std::vector<std::string> LoadTextFile(const fs::path& file, QTextDocument& document)
+TTextRuns ReadTextFile(const fs::path& file, int defaultHalfPoints,
+                       std::vector<std::string>& mended)
 {
     const std::string bytes = ReadTextFileBytes(file);
-    if (!IsRichTextFile(file)) {
-        PlainTextToDocument(bytes, document);
-        return {};
-    }
+    if (!IsRichTextFile(file))
+        return PlainTextToRuns(bytes);
     // A text just created is an empty file: an empty text, not a broken one.
-    if (Trim(bytes).empty()) {
-        document.clear();
+    if (Trim(bytes).empty())
         return {};
-    }
     try {
-        return RtfToDocument(bytes, document);
+        return RtfToRuns(bytes, defaultHalfPoints, mended);
     } catch (const ERichTextError& failure) {
         throw ERichTextError(file.string() + ": " + failure.message());
     }
@@ -959,8 +965,7 @@ void SaveTextFile(const fs::path& file, const QTextDocument& document)
     if (!written || renamed) {
         std::error_code ignored;
         fs::remove(part, ignored);
-        throw ERichTextError("Не удалось сохранить " + file.string() + ": " +
-                             (renamed ? renamed.message() : std::string(std::strerror(error))));
+        throw FileFailure("Не удалось сохранить", file, renamed ? renamed.value() : error);
     }
 }
 

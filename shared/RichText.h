@@ -140,10 +140,11 @@ std::string DocumentToPlainText(const QTextDocument& document);
 // Throws ERichTextError, leaving the document, for a text beyond the limits.
 void PlainTextToDocument(std::string_view text, QTextDocument& document);
 
-// Reads a text file into the document by its extension (an empty ".RTF" file is an empty
-// text); what `RtfToDocument` mended is returned. Throws ERichTextError when the file cannot be
-// read or is not rich text.
-std::vector<std::string> LoadTextFile(const std::filesystem::path& file, QTextDocument& document);
+// Reads a text file into runs by its extension (an empty ".RTF" file is an empty text; see
+// `RtfToRuns`), what was mended put in `mended`. Throws ERichTextError, naming the file, when
+// it cannot be read or is not rich text.
+TTextRuns ReadTextFile(const std::filesystem::path& file, int defaultHalfPoints,
+                       std::vector<std::string>& mended);
 // Writes the document by the file's extension, through a temporary file renamed into place,
 // so a failed save leaves the old text. Throws ERichTextError.
 void SaveTextFile(const std::filesystem::path& file, const QTextDocument& document);

@@ -4,7 +4,8 @@
 // paragraph marks. For each, on the same text in the same process:
 // - BM_ReadText: reading the text into runs of one format (off the window's thread in both
 //   programs), the thread's own time;
-// - BM_ShowWhole: the office's way, the text read into a document of its own and handed to a
+// - BM_ShowWhole: the office's former way (it now fills its editors in slices, see
+//   office/texts TextOpen_bench), the text read into a document of its own and handed to a
 //   shown editor whole: the time to read and build it (off the window's thread for a text over
 //   `ReadAtOnceBytes`), the window's time to take it, and the longest event of the editor's own
 //   layout that follows;
@@ -14,8 +15,7 @@
 //   longest slice (wall and the thread's own time) is how long the window is held at most;
 // - BM_ParagraphAtTheLimit: one paragraph of each costly kind at the weight limit, filled and
 //   laid out in the studio's editor: how long the largest paragraph a text may hold takes.
-// The window may be held 100 ms at most in the studio; the office opens any text within a
-// second. A text the reader refuses is labelled so.
+// The window may be held 100 ms at most at a step. A text the reader refuses is labelled so.
 
 #include <benchmark/benchmark.h>
 

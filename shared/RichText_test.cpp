@@ -18,6 +18,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// A text file read into a document as a window fills one; what was mended is returned.
+std::vector<std::string> LoadInto(const fs::path& file, QTextDocument& document)
+{
+    std::vector<std::string> mended;
+    const TTextRuns runs = ReadTextFile(file, DefaultHalfPointsOf(document), mended);
+    document.clear();
+    AppendRuns(document, runs);
+    return mended;
+}
+
 struct Fragment {
     std::string text;
     bool bold = false;
@@ -199,7 +209,7 @@ TEST(RichText, PlainTextsAreCodePage1251LinesEndedByCrLf)
     EXPECT_EQ(ReadWholeFile(dir.file("Note.TXT")),
               "\xcf\xe5\xf0\xe2\xe0\xff\r\n\xc2\xf2\xee\xf0\xe0\xff\r\n");
     QTextDocument read;
-    EXPECT_TRUE(LoadTextFile(dir.file("Note.TXT"), read).empty());
+    EXPECT_TRUE(LoadInto(dir.file("Note.TXT"), read).empty());
     EXPECT_EQ(read.toPlainText(), document.toPlainText());
 }
 
@@ -211,7 +221,7 @@ TEST(RichText, FilesGoByTheirExtensionAndAFailedSaveLeavesTheOldText)
     SaveTextFile(dir.file("News.Rtf"), *document);
     EXPECT_EQ(ReadWholeFile(dir.file("News.Rtf")).rfind("{\\rtf1", 0), 0u);
     std::unique_ptr<QTextDocument> read(NewDocument());
-    LoadTextFile(dir.file("News.Rtf"), *read);
+    LoadInto(dir.file("News.Rtf"), *read);
     EXPECT_EQ(FragmentsOf(*read), FragmentsOf(*document));
 
     fs::create_directories(dir.file("Taken.rtf.part") / "x");
@@ -219,18 +229,40 @@ TEST(RichText, FilesGoByTheirExtensionAndAFailedSaveLeavesTheOldText)
     EXPECT_THROW(SaveTextFile(dir.file("Taken.rtf"), *document), ERichTextError);
     EXPECT_EQ(ReadWholeFile(dir.file("Taken.rtf")), "{\\rtf1 old}");
 
+    // A save that fails says why in the user's words, with the cause for the error report.
+    fs::create_directories(dir.file("Folder.rtf") / "x");
+    const struct {
+        fs::path file;
+        std::string told;
+        TFailureCause cause;
+    } failures[] = {
+        {dir.file("Taken.rtf"), "это папка", TFailureCause::Unknown},
+        {dir.file("Gone") / "Memo.rtf", "файл «Memo.rtf» не найден", TFailureCause::Missing},
+        {dir.file("Folder.rtf"), "это папка", TFailureCause::Unknown},
+    };
+    for (const auto& failure : failures) {
+        try {
+            SaveTextFile(failure.file, *document);
+            ADD_FAILURE() << failure.file;
+        } catch (const ERichTextError& error) {
+            EXPECT_EQ(error.message(),
+                      "Не удалось сохранить " + failure.file.string() + ": " + failure.told);
+            EXPECT_EQ(error.Cause(), failure.cause) << failure.file;
+        }
+    }
+
     dir.write("New.rtf", "");
-    EXPECT_TRUE(LoadTextFile(dir.file("New.rtf"), *read).empty());
+    EXPECT_TRUE(LoadInto(dir.file("New.rtf"), *read).empty());
     EXPECT_TRUE(read->isEmpty());
 
     dir.write("Plain.rtf", "not rich");
     try {
-        LoadTextFile(dir.file("Plain.rtf"), *read);
+        LoadInto(dir.file("Plain.rtf"), *read);
         FAIL();
     } catch (const ERichTextError& failure) {
         EXPECT_NE(failure.message().find("Plain.rtf"), std::string::npos);
     }
-    EXPECT_THROW(LoadTextFile(dir.file("Missing.txt"), *read), ERichTextError);
+    EXPECT_THROW(LoadInto(dir.file("Missing.txt"), *read), ERichTextError);
 }
 
 }  // namespace
@@ -286,11 +318,11 @@ TEST(RichText, TextsOfTooManyLinesOrBytesAreRefusedWithTheReason)
         dir.write(c.name, c.bytes);
         QTextDocument document;
         if (!c.reason) {
-            EXPECT_NO_THROW(LoadTextFile(dir.file(c.name), document)) << c.name;
+            EXPECT_NO_THROW(LoadInto(dir.file(c.name), document)) << c.name;
             continue;
         }
         try {
-            LoadTextFile(dir.file(c.name), document);
+            LoadInto(dir.file(c.name), document);
             ADD_FAILURE() << c.name << " opened";
         } catch (const ERichTextError& error) {
             EXPECT_NE(error.message().find(c.reason), std::string::npos) << error.message();
@@ -390,7 +422,7 @@ TEST(RichText, AParagraphIsRefusedOnlyWhenItsLayoutWouldHoldTheWindow)
         dir.write(c.name, c.bytes);
         QTextDocument document;
         try {
-            LoadTextFile(dir.file(c.name), document);
+            LoadInto(dir.file(c.name), document);
             EXPECT_EQ(c.reason, nullptr) << c.name << " opened";
         } catch (const ERichTextError& error) {
             if (c.reason)

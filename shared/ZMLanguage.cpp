@@ -181,6 +181,7 @@ TLanguage::~TLanguage()
     if (CaptionLanguage == this) {
         CaptionLanguage = nullptr;
         SetButtonCaptionSource(nullptr);
+        SetDialogTitleSource(nullptr);
     }
 }
 
@@ -295,10 +296,12 @@ bool TLanguage::LoadFile(std::string_view fileName)
     LoadSection("Constants", constants);
     constants_ = constants ? std::move(*constants) : TLanguageList{};
     // Every dialog of the program speaks the language, also one whose request names no
-    // button captions.
+    // button captions or title.
     CaptionLanguage = this;
     SetButtonCaptionSource(
         [this](TMsgDlgBtn button) { return GetSectionText("Button", ButtonKeyName(button), ""); });
+    SetDialogTitleSource(
+        [this](TMsgDlgType type) { return GetSectionText("Dialog", TitleKeyName(type), ""); });
     // Qt's own dialogs and standard buttons speak the language of the file too.
     InstallQtTranslations(LocaleLanguageCode(GetConstInt("Locale")));
     return true;

@@ -322,6 +322,19 @@ TEST_F(LanguageTest, DialogsWithoutCaptionsTakeTheLanguagesButtons)
     EXPECT_EQ(DefaultButtonCaption(mbYes), "Yes");
 }
 
+// So does a dialog whose request names no title: it takes the language's title of its kind,
+// not the program's name.
+TEST_F(LanguageTest, DialogsWithoutATitleTakeTheLanguagesTitle)
+{
+    {
+        auto lang = Loaded("[Constants]\nDialog.Error=Ошибка\nDialog.Information=Информация\n");
+        EXPECT_EQ(DefaultDialogTitle(mtError), "Ошибка");
+        EXPECT_EQ(DefaultDialogTitle(mtInformation), "Информация");
+        EXPECT_EQ(DefaultDialogTitle(mtWarning), "") << "a title the file lacks stays empty";
+    }
+    EXPECT_EQ(DefaultDialogTitle(mtError), "");
+}
+
 // --- Window translation -----------------------------------------------------------------
 
 TEST_F(LanguageTest, ClassTableHasTheOriginalClasses)

@@ -114,10 +114,7 @@ TArhForm::TArhForm(QWidget* parent) : QWidget(parent, Qt::Window)
     Pages->addTab(restorePage, Q("Восстановление баз"));
 
     connect(SBAll, &QPushButton::clicked, this, [this] { SBAllClick(); });
-    connect(SBExport, &QPushButton::clicked, this, [this] {
-        ExportBase();
-        UpdateFragmentes();
-    });
+    connect(SBExport, &QPushButton::clicked, this, [this] { SBExportClick(); });
     connect(ListBase, &QListWidget::itemChanged, this, [this] { EnableExport(); });
     connect(SBCheck, &QPushButton::clicked, this, [this] { SBCheckClick(); });
     connect(SBRestore, &QPushButton::clicked, this, [this] { SBRestoreClick(); });
@@ -368,7 +365,21 @@ void TArhForm::ReadRestores()
     }
 }
 
-bool TArhForm::ExportBase()
+std::string ArchiveMadeText(const TArchiveMade& made)
+{
+    return "Архив записан и проверен: " + made.File.string() +
+           "\rТаблиц в архиве: " + std::to_string(made.Tables);
+}
+
+void TArhForm::SBExportClick()
+{
+    const std::optional<TArchiveMade> made = ExportBase();
+    UpdateFragmentes();
+    if (made)
+        DataBaseMessage(ArchiveMadeText(*made), mtInformation, mbOKOnly);
+}
+
+std::optional<TArchiveMade> TArhForm::ExportBase()
 {
     SBExport->setEnabled(false);
     std::vector<bool> ticked(kTableCount, false);
@@ -377,7 +388,7 @@ bool TArhForm::ExportBase()
             ListBase->item(row)->checkState() == Qt::Checked;
     const fs::path bases = DatabaseFolderOnDisk();
     const fs::path zip = ArchiveFileFor(ArchiveFolderOf(bases), Now());
-    bool sound = false;
+    std::optional<TArchiveMade> made;
     try {
         WriteTableArchive(ArchivedTableFiles(bases, ticked), zip, ProgressWindow(),
                           SettingsCarriedWith(ticked));
@@ -385,7 +396,7 @@ bool TArhForm::ExportBase()
             CheckTableArchive(zip, CatalogueStructureProblem, ProgressWindow());
         CloseProgress();
         if (check.Sound()) {
-            sound = true;
+            made = TArchiveMade{zip, check.Tables.size()};
         } else {
             std::error_code error;
             fs::remove(zip, error);
@@ -399,11 +410,11 @@ bool TArhForm::ExportBase()
         DataBaseMessage(failure.message(), mtError, mbOKOnly);
     }
     // Only a sound archive counts: a failed one must not silence the reminders.
-    if (sound)
+    if (made)
         WriteLastArchiveDate();
     ReadRestores();
     EnableExport();
-    return sound;
+    return made;
 }
 
 void TArhForm::SBCheckClick()

@@ -7,6 +7,10 @@
 // tables from it once the other windows have closed, with the exchange rate its prices stood
 // at. Non-modal, one at a time.
 
+#include <filesystem>
+#include <optional>
+#include <string>
+
 #include <QWidget>
 
 #include "office/archive/MediaCheck.h"
@@ -17,6 +21,13 @@ class QListWidget;
 class QProgressBar;
 class QPushButton;
 class QTabWidget;
+
+struct TArchiveMade {
+    std::filesystem::path File;
+    size_t Tables = 0;
+};
+// What the user is told of an archive made: where it was written and how many tables it holds.
+std::string ArchiveMadeText(const TArchiveMade& made);
 
 class TArhForm : public QWidget {
     Q_OBJECT
@@ -45,9 +56,11 @@ public:
     void UpdateFragmentes();
     // The archives of the database folder, newest first.
     void ReadRestores();
-    // Archives the ticked tables, checks the archive and records the archive date; false
-    // when no sound archive was made (already told).
-    bool ExportBase();
+    // Archives the ticked tables, checks the archive and records the archive date; the
+    // archive made, or none when no sound archive was made (already told).
+    std::optional<TArchiveMade> ExportBase();
+    // "Выполнить ": archives as above and tells where the archive was written.
+    void SBExportClick();
     // Checks the media files of the ticked maintenance items, unticking each when done.
     void SBCheckBaseClick();
     // The scheduler's folder checked, stored and handed to the import window.

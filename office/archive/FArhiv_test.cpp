@@ -87,10 +87,20 @@ TEST_F(ArchiveWindow, AnArchiveIsMadeCheckedAndRestored)
     ASSERT_TRUE(form.SBExport->isEnabled());
     AddSong();
     form.SBExport->click();
-    EXPECT_TRUE(station.dialogs.asked().empty()) << station.dialogs.asked().front().message.text;
+    // The archive made says where it was written.
+    const std::vector<TRestorePoint> archives = ReadRestorePoints(ArchiveFolderOf(bases));
+    ASSERT_EQ(archives.size(), 1u);
+    ASSERT_EQ(station.dialogs.asked().size(), 1u);
+    EXPECT_EQ(station.dialogs.asked()[0].message.type, mtInformation);
+    const std::string told = station.dialogs.asked()[0].message.text;
+    const std::string where =
+        "Архив записан и проверен: " + archives[0].File.string() + "\rТаблиц в архиве: ";
+    ASSERT_EQ(told.rfind(where, 0), 0u) << told;
+    EXPECT_GT(std::stoi(told.substr(where.size())), 1) << told;
     EXPECT_EQ(ReadLastArchive(), std::to_string(static_cast<int>(Date())));
     ASSERT_EQ(form.ListRestore->count(), 1);
 
+    station.dialogs.clear();
     form.ListRestore->setCurrentRow(0);
     form.SBCheck->click();
     ASSERT_EQ(station.dialogs.asked().size(), 1u);

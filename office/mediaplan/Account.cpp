@@ -143,6 +143,16 @@ std::string TAccount::PriceGridName(int index) const
     return index >= 0 && index < PriceGridCount() ? grids_[static_cast<size_t>(index)].Name : "";
 }
 
+std::string PriceGridProblem(const TAccount& account, const std::string& grid)
+{
+    if (grid.empty())
+        return "сетка расценок заказа не указана: выберите её в «Параметры счета»";
+    for (int index = 0; index < account.PriceGridCount(); ++index)
+        if (account.PriceGridName(index) == grid)
+            return {};
+    return "сетки расценок «" + grid + "» нет среди расценок: выберите другую в «Параметры счета»";
+}
+
 void TAccount::SetOrder(const TAdvOrderRec* order)
 {
     order_ = order;

@@ -129,3 +129,8 @@ private:
     std::shared_ptr<const paradox::TableSnapshot> pricesRead_;
     TAccountRates ratesTaken_;
 };
+
+// Why the account of an order prices nothing: the order names no price grid (a new order
+// names none until its account's parameters are set), or one the account does not know; empty
+// when the grid is known.
+std::string PriceGridProblem(const TAccount& account, const std::string& grid);

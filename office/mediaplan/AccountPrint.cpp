@@ -1,5 +1,6 @@
 #include "office/mediaplan/AccountPrint.h"
 
+#include <algorithm>
 #include <cmath>
 #include <iterator>
 
@@ -75,6 +76,9 @@ double Cents(double value)
 {
     return std::round(value * 100) / 100;
 }
+
+// ForAgent is a small integer column: it keeps whole money units up to this.
+constexpr double LargestAgentCredit = 32767;
 
 void HtmlInvoice(const TAccount& account, const TAdvCatalogue& lists, const TAdvOrderRec& order)
 {
@@ -270,15 +274,28 @@ double ProposedAgentCredit(const TAccount& account, const std::string& agent)
 
 std::string AgentCreditProblem(double sum)
 {
-    // ForAgent is a small integer column: it keeps whole money units up to 32767. A sum it
-    // cannot keep as it is is refused rather than rounded.
-    constexpr double largest = 32767;
+    // A sum the order cannot keep as it is is refused rather than rounded.
     const double kopecks = Cents(sum);
-    if (kopecks >= 0 && kopecks <= largest && kopecks == std::floor(kopecks))
+    if (kopecks >= 0 && kopecks <= LargestAgentCredit && kopecks == std::floor(kopecks))
         return {};
     return "Сумма для агента " + Format("%.2f", {sum}) +
            " не может быть записана в заказ: там она хранится в целых единицах, от 0 до " +
-           Format("%.0f", {largest}) + ". Укажите целую сумму.";
+           Format("%.0f", {LargestAgentCredit}) + ". Укажите целую сумму.";
+}
+
+double KeptAgentCredit(double sum)
+{
+    return std::clamp(std::floor(Cents(sum)), 0.0, LargestAgentCredit);
+}
+
+std::string KeptAgentCreditNote(double proposal)
+{
+    const double kept = KeptAgentCredit(proposal);
+    if (kept == Cents(proposal))
+        return {};
+    return "Начисление " + Format("%.2f", {proposal}) + " предложено как " +
+           Format("%.0f", {kept}) + ": в заказе сумма хранится в целых единицах, от 0 до " +
+           Format("%.0f", {LargestAgentCredit}) + ".";
 }
 
 bool WriteAgentCredit(const TAdvOrderRec& order, double sum)
@@ -326,11 +343,16 @@ TFAccReport::TFAccReport(double proposal, QWidget* parent) : QDialog(parent)
     CBAgent = new QCheckBox(QString::fromUtf8("Начислить агенту сумму"), this);
     CBAgent->setObjectName("CBAgent");
     CBAgent->setChecked(true);
+    // The editor takes only what the order keeps: whole units within the column's range.
     ESum = new TNumberEdit(this);
     ESum->setObjectName("ESum");
-    ESum->setRange(0, 1e9);
-    ESum->setDecimals(2);
-    ESum->setValue(proposal);
+    ESum->setRange(0, LargestAgentCredit);
+    ESum->setDecimals(0);
+    ESum->setValue(KeptAgentCredit(proposal));
+    LKept = new QLabel(QString::fromStdString(KeptAgentCreditNote(proposal)), this);
+    LKept->setObjectName("LKept");
+    LKept->setWordWrap(true);
+    LKept->setHidden(LKept->text().isEmpty());
     auto* note =
         new QLabel(QString::fromUtf8("(учитываются суммы только принятых к эфиру заказов)"), this);
     auto* run = new QPushButton(QString::fromUtf8("Выполнить"), this);
@@ -346,16 +368,10 @@ TFAccReport::TFAccReport(double proposal, QWidget* parent) : QDialog(parent)
     buttons->addWidget(cancel);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(row);
+    layout->addWidget(LKept);
     layout->addWidget(note);
     layout->addLayout(buttons);
-    // A sum the order cannot keep is refused here, before the invoice is made.
-    connect(run, &QPushButton::clicked, this, [this] {
-        const std::string problem = CBAgent->isChecked() ? AgentCreditProblem(ESum->value()) : "";
-        if (problem.empty())
-            accept();
-        else
-            DataBaseMessage(problem, mtError, mbOKOnly);
-    });
+    connect(run, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 

@@ -15,6 +15,7 @@
 
 class QCheckBox;
 class QDoubleSpinBox;
+class QLabel;
 
 // Hours:minutes:seconds with the hours summed over days.
 std::string HoursText(double seconds);
@@ -40,14 +41,18 @@ double ProposedAgentCredit(const TAccount& account, const std::string& agent);
 // Why the sum cannot be written to an order's ForAgent as it is: the column keeps whole units
 // from 0 to 32767. Empty when it can.
 std::string AgentCreditProblem(double sum);
+// What the order keeps of a credit: its whole units (never more than the sum), within 0..32767.
+double KeptAgentCredit(double sum);
+// Why the credit proposed is the kept one rather than `proposal`; empty when they are the same.
+std::string KeptAgentCreditNote(double proposal);
 
 // Writes the credit to the order's ForAgent: nothing when it holds the sum already, a
 // question first when it holds another sum than 0, an error when the order's row is gone or
 // the sum has an AgentCreditProblem. True when the sum was written.
 bool WriteAgentCredit(const TAdvOrderRec& order, double sum);
 
-// The agent's commission dialog: "Выполнить" refuses, with the reason, a sum to credit that
-// has an AgentCreditProblem.
+// The agent's commission dialog: it proposes, and its editor takes, only a sum the order keeps
+// (the kept credit of the proposal, with a note saying why when that differs from it).
 class TFAccReport : public QDialog {
     Q_OBJECT
 public:
@@ -55,6 +60,7 @@ public:
 
     QCheckBox* CBAgent;
     QDoubleSpinBox* ESum;
+    QLabel* LKept;
 };
 
 // Without an agent true at once; otherwise the dialog: whether "Выполнить" was pressed, and

@@ -6,6 +6,7 @@
 
 #include <QCheckBox>
 #include <QDoubleSpinBox>
+#include <QLabel>
 #include <QPushButton>
 
 #include "office/mediaplan/MediaPlanTestStation.h"
@@ -207,30 +208,46 @@ TEST_F(AccountPrintTest, ACreditTheOrderCannotKeepAsItIsIsRefusedWithTheReason)
     EXPECT_TRUE(s.station.dialogs.asked().empty());
 }
 
-// The agent dialog refuses such a sum at "Выполнить", before the invoice is made, and keeps
-// the dialog open for a sum the order can keep.
-TEST_F(AccountPrintTest, TheAgentDialogRefusesASumTheOrderCannotKeep)
+// The agent dialog proposes only a sum the order keeps: the whole units of the commission
+// within the column's range, saying why when that is not the commission itself; "Выполнить"
+// hands it over as proposed, and the editor takes no kopecks and nothing beyond the range.
+TEST_F(AccountPrintTest, TheAgentDialogProposesOnlyASumTheOrderKeeps)
 {
-    bool hasAgent = true;
-    double sum = 26151.60;
-    std::vector<std::string> said;
-    s.station.dialogs.AnswerForm([&](QDialog& form) {
-        auto& dialog = static_cast<TFAccReport&>(form);
-        QPushButton& run = *form.findChild<QPushButton*>("BtnRun");
-        run.click();
-        for (const auto& asked : s.station.dialogs.asked())
-            said.push_back(asked.message.text);
-        EXPECT_NE(form.result(), QDialog::Accepted);
-        dialog.ESum->setValue(26151);
-        run.click();
-        return form.result() == QDialog::Accepted ? mrOk : mrCancel;
-    });
-    ASSERT_TRUE(AskAgentCredit(hasAgent, sum));
-    ASSERT_EQ(said.size(), 1u);
-    EXPECT_NE(said[0].find("26151.60 не может быть записана в заказ"), std::string::npos)
-        << said[0];
-    EXPECT_TRUE(hasAgent);
-    EXPECT_EQ(sum, 26151);
+    const struct {
+        double commission;
+        double proposed;
+        const char* note;  // part of the note; nullptr when there is none
+    } cases[] = {
+        {12800.52, 12800, "Начисление 12800.52 предложено как 12800"},
+        {26151.60, 26151, "в целых единицах, от 0 до 32767"},
+        {78454.80, 32767, "Начисление 78454.80 предложено как 32767"},
+        {250, 250, nullptr},
+        {0, 0, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.commission);
+        s.station.dialogs.clear();
+        bool hasAgent = true;
+        double sum = c.commission;
+        s.station.dialogs.AnswerForm([&](QDialog& form) {
+            auto& dialog = static_cast<TFAccReport&>(form);
+            EXPECT_EQ(dialog.ESum->value(), c.proposed);
+            EXPECT_EQ(dialog.ESum->maximum(), 32767);
+            EXPECT_EQ(dialog.ESum->decimals(), 0);
+            EXPECT_EQ(dialog.LKept->isHidden(), c.note == nullptr);
+            if (c.note) {
+                EXPECT_NE(dialog.LKept->text().toStdString().find(c.note), std::string::npos)
+                    << dialog.LKept->text().toStdString();
+            }
+            form.findChild<QPushButton*>("BtnRun")->click();
+            return form.result() == QDialog::Accepted ? mrOk : mrCancel;
+        });
+        ASSERT_TRUE(AskAgentCredit(hasAgent, sum));
+        EXPECT_EQ(s.station.dialogs.asked().size(), 1u) << "nothing refused";
+        EXPECT_TRUE(hasAgent);
+        EXPECT_EQ(sum, c.proposed);
+        EXPECT_EQ(AgentCreditProblem(sum), "");
+    }
 }
 
 TEST_F(AccountPrintTest, NoRequisitesNoInvoice)

@@ -8,6 +8,7 @@
 
 #include "office/mediaplan/MediaPlanTestStation.h"
 #include "platform/rtl/IniFile.h"
+#include "platform/rtl/StoredPath.h"
 #include "platform/rtl/Text.h"
 #include "platform/testing/TempFolder.h"
 
@@ -35,7 +36,7 @@ TEST(AdvExpTxtPGWindow, TheChosenDaysAreWrittenWithTheFieldsTyped)
         exp.E_FO_Title->setText("  Реклама ");
         exp.E_FO_Type->setText("до %3:s");
         exp.E_Ext->setText("");
-        EXPECT_EQ(exp.E_Test->text().toStdString(), "C:\\260316");
+        EXPECT_EQ(exp.E_Test->text().toStdString(), ResolveStoredPath("C:\\260316").string());
         exp.DEOut->setText(QString::fromStdString(out.string()));
         s.station.dialogs.Answer(mrYes);  // the folder is created
         s.station.dialogs.Answer(mrOk);   // what was written

@@ -907,6 +907,10 @@ void TFr_AMediaPlan::ShowAccount()
                                account_->Total.AsDouble(), OfficeSettings.Currency});
     if (!account_->Problem.empty())
         text += " (" + account_->Problem + ")";
+    // A sum of nothing says why when no grid prices the order (a new order has none yet).
+    if (const std::string grid = PriceGridProblem(*account_, plan_.Order()->PayTable);
+        !grid.empty())
+        text += " (" + grid + ")";
     LAccount->setText(QString::fromStdString(text));
 }
 

@@ -63,6 +63,38 @@ TEST(Fr_AMediaPlanTest, AWeekPlacedByDoubleClickShowsInTheGridAndTheAccount)
     EXPECT_EQ(page.Account()->Total.kopecks, 5 * 25000);
 }
 
+// An order no grid prices (a new order names none) shows its sum of nothing with the reason
+// and where to choose a grid; an order of a known grid shows none.
+TEST(Fr_AMediaPlanTest, AnOrderNoGridPricesSaysWhyItsSumIsNothing)
+{
+    const struct {
+        const char* grid;
+        const char* reason;  // nullptr: none
+    } cases[] = {
+        {"", "(сетка расценок заказа не указана: выберите её в «Параметры счета»)"},
+        {"Старая",
+         "(сетки расценок «Старая» нет среди расценок: выберите другую в «Параметры "
+         "счета»)"},
+        {"Сетка", nullptr},
+    };
+    MediaPlanTestStation s;
+    AdvTestStation::AddFlatPriceGrid("Сетка", 600);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.grid);
+        s.lists.FindOrder(1, 2026)->PayTable = c.grid;
+        TFr_AMediaPlan page(s.lists);
+        page.Run();
+        page.CBOrder->setCurrentIndex(page.CBOrder->findText(QString::fromUtf8("Клиент: 1/2026")));
+        const std::string shown = page.LAccount->text().toStdString();
+        EXPECT_EQ(shown.rfind("Сумма: 0.00", 0), 0u) << shown;
+        if (c.reason) {
+            EXPECT_NE(shown.find(c.reason), std::string::npos) << shown;
+        } else {
+            EXPECT_EQ(shown.find("сетк"), std::string::npos) << shown;
+        }
+    }
+}
+
 TEST(Fr_AMediaPlanTest, TheDayHeaderGrowsToItsTotalLine)
 {
     MediaPlanTestStation s;

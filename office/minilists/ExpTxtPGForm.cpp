@@ -169,6 +169,12 @@ void TExpTxtPGForm::ReadParms()
     };
     for (const auto& [edit, value] : values)
         edit->setText(QString::fromStdString(*value));
+    // The folder is shown as the folder on disk it stands for ("C:\\" is a folder of the
+    // user's data), and stored again as it was read while the user leaves it so.
+    storedOutDir_ = s.OutDir;
+    if (const std::string onDisk = ExpTxtPGFolderOnDisk(s.OutDir); !onDisk.empty())
+        DEOut->setText(QString::fromStdString(onDisk));
+    shownOutDir_ = Text(DEOut);
     reading_ = false;
     ShowExample();
 }
@@ -188,12 +194,21 @@ TExpTxtPGSettings TExpTxtPGForm::Settings() const
     return s;
 }
 
+TExpTxtPGSettings TExpTxtPGForm::StoredSettings() const
+{
+    TExpTxtPGSettings s = Settings();
+    if (s.OutDir == shownOutDir_)
+        s.OutDir = storedOutDir_;
+    return s;
+}
+
 void TExpTxtPGForm::ShowExample()
 {
     if (reading_)
         return;
     E_Test->setText(QString::fromStdString(
-        ExpTxtPGFileName(Settings(), std::floor(CurrentClock().NowDateTime()))));
+        ResolveStoredPath(ExpTxtPGFileName(Settings(), std::floor(CurrentClock().NowDateTime())))
+            .string()));
     const std::string onDisk = ExpTxtPGFolderOnDisk(Text(DEOut));
     LOutOnDisk->setText(QString::fromStdString("Файлы пишутся в папку " + onDisk));
     LOutOnDisk->setHidden(onDisk.empty());
@@ -260,7 +275,7 @@ void TExpTxtPGForm::BtnExecClick()
         MinilistMessage(ExpTxtPGWrittenText(written), mtInformation, mbOKOnly);
     if (!done)
         return;
-    WriteExpTxtPGSettings(IniFile(), kind_, settings);
+    WriteExpTxtPGSettings(IniFile(), kind_, StoredSettings());
     accept();
 }
 

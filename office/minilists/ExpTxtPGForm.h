@@ -37,7 +37,10 @@ public:
     void ShowExample();
     void CheckDates();
     void BtnExecClick();
+    // The settings as the edits show them (the output folder as a folder on disk).
     TExpTxtPGSettings Settings() const;
+    // The settings to store: the output folder as it was read while it is shown unchanged.
+    TExpTxtPGSettings StoredSettings() const;
 
     QLineEdit *E_Prefix = nullptr, *E_Root = nullptr, *E_Ends = nullptr, *E_Ext = nullptr,
               *DEOut = nullptr, *E_Test = nullptr, *E_FO_Title = nullptr, *E_FO_Desc = nullptr,
@@ -63,5 +66,7 @@ private:
     const TExpTxtPGKind& kind_;
     TLanguageListVar texts_;
     bool reading_ = false;
+    std::string storedOutDir_;  // the output folder as read from the settings
+    std::string shownOutDir_;   // and as the window first showed it
     QLabel *helpFormat_[4] = {}, *helpType_ = nullptr;
 };

@@ -309,7 +309,8 @@ void BM_CycleWhileTheServerStopsReading(benchmark::State& state)
     }
     const std::string line = "PA1\tM0\tT" + std::string(8000, 'x');
     const auto pileUp = [&](TRemoteLink& link) {
-        while (link.Queue(line))
+        const size_t fullQueue = link.Limits.QueuedBytes / line.size() + 1;
+        for (size_t queued = 0; queued < fullQueue && link.Queue(line); ++queued)
             continue;
     };
     std::vector<double> cycles;

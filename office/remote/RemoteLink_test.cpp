@@ -356,9 +356,13 @@ TEST(RemoteLinkSend, AServerThatStopsReadingGetsABoundedShareAndIsGivenUpAfterTh
     // commands beyond what may wait are refused with a word.
     const std::string line = "PA1\tM0\tT" + std::string(8000, 'x');
     const size_t lineBytes = line.size() + 2;
+    // More lines than the queue may hold: a queue without its bound fails here instead of
+    // taking lines without end.
+    const size_t fullQueue = link.Limits.QueuedBytes / line.size() + 1;
     const auto cycle = [&](int number) {
-        while (link.Queue(line))
+        for (size_t queued = 0; queued < fullQueue && link.Queue(line); ++queued)
             continue;
+        EXPECT_FALSE(link.Queue(line)) << number;
         EXPECT_LE(link.QueuedBytes(), link.Limits.QueuedBytes);
         const size_t before = link.QueuedLines();
         watch.RunUntil([&] { return true; });

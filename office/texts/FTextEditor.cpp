@@ -260,7 +260,8 @@ TTextEditor::TTextEditor(QWidget* parent) : QWidget(parent)
         ShowWords();
     });
     connect(MemoTxt, &QTextEdit::currentCharFormatChanged, this, [this] { ShowSelectionStyle(); });
-    opening_ = new TTextOpening(this, [this](TOpenedText text) { ShowOpened(std::move(text)); });
+    opening_ =
+        new TTextOpening(*MemoTxt, [this](TOpenedText text) { ShowOpened(std::move(text)); });
     SetEditing(false);
 }
 
@@ -370,15 +371,15 @@ void TTextEditor::OpenRow(int row)
         !name.empty() && !ChosenFolder().empty() && fs::is_regular_file(path, error);
     SetEditing(false);
     TextFind->setVisible(canOpen || finding_);
-    ShowTextDocument(*MemoTxt, std::make_unique<QTextDocument>());
+    MemoTxt->clear();
     if (!canOpen) {
         state.Loading = false;
         return;
     }
     MemoTxt->setAcceptRichText(UpperExtension(path) != ".TXT");
-    // A larger text is read into a document of its own off the window's thread and handed over
-    // whole; the editor waits disabled meanwhile.
-    opening_->Open(path, LookOf(*MemoTxt), OpenTextFile);
+    // A larger text is read off the window's thread, and any text is filled in slices; the
+    // editor waits disabled meanwhile.
+    opening_->Open(path, OpenTextFile);
 }
 
 bool TTextEditor::TextLoading() const
@@ -390,12 +391,11 @@ void TTextEditor::ShowOpened(TOpenedText text)
 {
     const std::string path = text.File.string();
     TTextEditorState& state = TextEditorState();
-    if (!text.Document) {
+    if (!text.Error.empty()) {
         MemoTxt->setPlainText(Q("Ошибка: Файл " + path + " не открыт. " + text.Error));
         state.Loading = false;
         return;
     }
-    ShowTextDocument(*MemoTxt, std::move(text.Document));
     SetEditing(true);
     for (QWidget* style :
          std::initializer_list<QWidget*>{SBBold, SBItalic, SBUnderLine, CBSize, CBColor})
@@ -566,8 +566,14 @@ void TTextEditor::SBRenameClick()
         ShowNameRefusal(typed, plan.Refusal);
         return;
     }
-    if (plan.Name.empty() || plan.Name == old.filename().string())
+    if (plan.Name.empty())
         return;
+    // An answer that comes to the same name (typed around with blanks, or without its
+    // extension) renames nothing: the user is told so rather than left to wonder.
+    if (plan.Name == old.filename().string()) {
+        DataBaseMessage("Имя объявления не изменилось: " + plan.Name, mtInformation, mbOKOnly);
+        return;
+    }
     const fs::path renamed = old.parent_path() / plan.Name;
     if (const std::string failure = RenameText(TextsFolderOnDisk(), TextSetPath(), old, renamed);
         !failure.empty()) {

@@ -14,7 +14,6 @@ class QComboBox;
 class QLineEdit;
 class QPushButton;
 class QTableWidget;
-class QTextDocument;
 class QTextEdit;
 class QTreeWidget;
 class TTextOpening;
@@ -61,8 +60,9 @@ public:
     // True when the text may be left: nothing unsaved, or the user saved or dropped it.
     bool CheckChange();
     void ShowFiles();
-    // Opens the text of the row: a small one at once, a larger one read off the window's
-    // thread while the editor waits disabled (a row opened meanwhile takes its place).
+    // Opens the text of the row: a small one read at once, a larger one off the window's
+    // thread, and filled into the editor a slice a turn of the event loop while the editor waits
+    // disabled (a row opened meanwhile takes its place).
     void OpenRow(int row);
     bool TextLoading() const;
     // Saves the text to its file; false (the text kept in the editor, still unsaved) when it

@@ -3,6 +3,7 @@
 // a scheduled text asks twice.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <tuple>
 
 #include <QCloseEvent>
@@ -230,7 +231,7 @@ TEST_F(TextManager, NamesWithAFolderAreRefusedByEveryNameButton)
 
 // A rename without an extension keeps the text's own, so the text and its schedule rows stay
 // in the list; a name with a line end in it, or too long, is refused with the reason, and so
-// is a new text's name.
+// is a new text's name; a name that comes to the text's own is told unchanged.
 TEST_F(TextManager, RenamingKeepsTheExtensionAndBadNamesSayWhy)
 {
     station.home.write("Texts/news.rtf", "{\\rtf1 x}");
@@ -268,6 +269,18 @@ TEST_F(TextManager, RenamingKeepsTheExtensionAndBadNamesSayWhy)
         ASSERT_EQ(station.dialogs.asked().size(), 2u) << name;
         EXPECT_NE(station.dialogs.asked()[1].message.text.find(reason), std::string::npos)
             << station.dialogs.asked()[1].message.text;
+    }
+    EXPECT_EQ(ListTextNames(texts), (std::vector<std::string>{"news.rtf"}));
+
+    // An answer that comes to the text's own name (as proposed, with blanks around it, without
+    // its extension) renames nothing and says so.
+    for (const char* same : {"news.rtf", "  news.rtf ", "news"}) {
+        answer(same);
+        editor.SBRename->click();
+        ASSERT_EQ(station.dialogs.asked().size(), 2u) << same;
+        EXPECT_EQ(station.dialogs.asked()[1].message.type, mtInformation) << same;
+        EXPECT_EQ(station.dialogs.asked()[1].message.text, "Имя объявления не изменилось: news.rtf")
+            << same;
     }
     EXPECT_EQ(ListTextNames(texts), (std::vector<std::string>{"news.rtf"}));
 
@@ -436,10 +449,6 @@ void WaitOpened(const TTextEditor& editor)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
-// A larger text is read into a document off the window's thread while the editor waits
-// disabled, and handed over whole; a paragraph of 100,000 letters opens; a row opened meanwhile
-// takes the place of the text being read; a text beyond what the editor can lay out in time is
-// refused with the reason, and the editor stays usable for the next text.
 // The restore window previews a larger set-aside text read off the window's thread; the text is
 // given back (as rich text, as it reads) only once it is read.
 TEST_F(TextManager, ALargeSetAsideTextIsPreviewedOffTheWindowsThreadBeforeItComesBack)
@@ -463,6 +472,10 @@ TEST_F(TextManager, ALargeSetAsideTextIsPreviewedOffTheWindowsThreadBeforeItCome
     EXPECT_TRUE(fs::exists(texts / "large.rtf"));
 }
 
+// A larger text is read off the window's thread while the editor waits disabled, and filled
+// in slices; a paragraph of 100,000 letters opens; a row opened meanwhile takes the place of
+// the text being read; a text beyond what the editor can lay out in time is refused with the
+// reason, and the editor stays usable for the next text.
 TEST_F(TextManager, LargeTextsAreReadOffTheWindowsThreadAndLongParagraphsOpen)
 {
     std::string words;
@@ -500,6 +513,62 @@ TEST_F(TextManager, LargeTextsAreReadOffTheWindowsThreadAndLongParagraphsOpen)
     editor.OpenRow(RowOf(editor, "short.txt"));
     EXPECT_EQ(editor.MemoTxt->toPlainText().toStdString(), "short");
     EXPECT_TRUE(editor.SBSave->isEnabled());
+}
+
+// A text of many long paragraphs, and one of many characters written as \\u codes, go into the
+// editor a slice per turn of the event loop: no turn adds more than a slice of characters (or
+// one paragraph, never split), the first comes at once, and the text and its word count are
+// whole at the end. The work is counted, not timed.
+TEST_F(TextManager, ALargeTextGoesIntoTheEditorASliceATurn)
+{
+    std::string paragraphs;
+    for (int paragraph = 0; paragraph < 40; ++paragraph) {
+        for (int i = 0; i < 9999; ++i)
+            paragraphs += i % 7 == 6 ? ' ' : char('a' + i % 26);
+        paragraphs += "\r\n";
+    }
+    std::string codes = "{\\rtf1\\ansi ";
+    for (int i = 0; i < 54000; ++i) {
+        codes += "\\u" + std::to_string(0x430 + i % 32) + "?";
+        if (i % 7 == 6)
+            codes += ' ';
+        if (i % 5000 == 4999)
+            codes += "\\par ";
+    }
+    codes += "}";
+    station.home.write("Texts/paragraphs.txt", paragraphs);
+    station.home.write("Texts/codes.rtf", codes);
+    const struct {
+        const char* name;
+        int blocks;
+        const char* words;
+    } cases[] = {{"paragraphs.txt", 40, "Итого 57160 слов и 0 предлогов"},
+                 {"codes.rtf", 11, "Итого 7717 слов и 7 предлогов"}};
+    TTextForm form;
+    TTextEditor& editor = *form.Editor;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        editor.OpenRow(RowOf(editor, c.name));
+        const size_t slice = std::max<size_t>(TTextFiller::SliceChars, 10000);
+        size_t turns = 0;
+        size_t largest = 0;
+        int chars = editor.MemoTxt->document()->characterCount();
+        while (editor.TextLoading() && turns < 100000) {
+            EXPECT_FALSE(editor.SBSave->isEnabled());
+            QCoreApplication::processEvents();
+            const int now = editor.MemoTxt->document()->characterCount();
+            largest = std::max(largest, size_t(now - chars));
+            chars = now;
+            ++turns;
+        }
+        EXPECT_LE(largest, slice) << "a turn added more than a slice";
+        EXPECT_EQ(editor.MemoTxt->document()->blockCount(), c.blocks);
+        EXPECT_GE(turns, size_t(c.blocks - 2)) << "a paragraph of 5,000 letters or more a turn";
+        EXPECT_TRUE(editor.SBSave->isEnabled());
+        EXPECT_FALSE(TextEditorState().Changed);
+        EXPECT_FALSE(editor.MemoTxt->document()->isUndoAvailable()) << "the filling is no step";
+        EXPECT_EQ(editor.EItog->text().toStdString(), c.words);
+    }
 }
 
 }  // namespace

@@ -7,7 +7,6 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QTableWidget>
-#include <QTextDocument>
 #include <QTextEdit>
 #include <QVBoxLayout>
 
@@ -16,7 +15,6 @@
 #include "office/texts/TextOpen.h"
 #include "platform/rtl/StoredPath.h"
 #include "platform/ui/Dialogs.h"
-#include "shared/RichText.h"
 #include "shared/station/DataBase.h"
 
 namespace {
@@ -49,7 +47,8 @@ TFrTextRestore::TFrTextRestore(QWidget* parent) : QDialog(parent)
     SGTexts->setMinimumWidth(LeastListWidth + 1);
     MemoTXT = new QTextEdit(splitter);
     MemoTXT->setReadOnly(true);
-    preview_ = new TTextOpening(this, [this](TOpenedText text) { ShowPreview(std::move(text)); });
+    preview_ =
+        new TTextOpening(*MemoTXT, [this](TOpenedText text) { ShowPreview(std::move(text)); });
     splitter->setChildrenCollapsible(false);
     layout->addWidget(splitter);
     auto* buttons = new QHBoxLayout;
@@ -105,25 +104,24 @@ void TFrTextRestore::Preview(int row)
     // Rich text when it reads as such, else plain text: the extension it gets back follows, so
     // the text is given back only once it is read (a larger one off the window's thread).
     BtnSave->setEnabled(false);
-    preview_->Open(file, LookOf(*MemoTXT), OpenSetAsideFile);
+    preview_->Open(file, OpenSetAsideFile);
 }
 
 void TFrTextRestore::ClearPreview()
 {
     preview_->Cancel();
-    ShowTextDocument(*MemoTXT, std::make_unique<QTextDocument>());
+    MemoTXT->clear();
     BtnSave->setEnabled(true);
 }
 
 void TFrTextRestore::ShowPreview(TOpenedText text)
 {
     BtnSave->setEnabled(true);
-    if (!text.Document) {
+    if (!text.Error.empty()) {
         MemoTXT->setPlainText(Q("Ошибка открытия файла " + text.File.string() + ": " + text.Error));
         return;
     }
     previewRich_ = text.Rich;
-    ShowTextDocument(*MemoTXT, std::move(text.Document));
     MemoTXT->moveCursor(QTextCursor::Start);
 }
 

@@ -21,7 +21,6 @@
 #include <QSplitter>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
-#include <QTextDocument>
 #include <QTextEdit>
 #include <QTimeEdit>
 #include <QTreeWidget>
@@ -42,7 +41,6 @@
 #include "platform/ui/TypedEdit.h"
 #include "shared/Engine.h"
 #include "shared/PlainFileName.h"
-#include "shared/RichText.h"
 #include "shared/ZMFolder.h"
 #include "shared/station/DataBase.h"
 #include "shared/station/StationTables.h"
@@ -254,10 +252,8 @@ TTextSet::TTextSet(QWidget* parent) : QWidget(parent)
     SGSets->viewport()->installEventFilter(this);
     MemoTXT = new QTextEdit(middle);
     MemoTXT->setReadOnly(true);
-    preview_ = new TTextOpening(this, [this](TOpenedText text) {
-        if (text.Document)
-            ShowTextDocument(*MemoTXT, std::move(text.Document));
-        else
+    preview_ = new TTextOpening(*MemoTXT, [this](TOpenedText text) {
+        if (!text.Error.empty())
             MemoTXT->setPlainText(Q(text.Error));
     });
     bottom->addLayout(rangeBox);
@@ -613,7 +609,7 @@ void TTextSet::ShowCell(int row, int col)
 void TTextSet::ClearPreview()
 {
     preview_->Cancel();
-    ShowTextDocument(*MemoTXT, std::make_unique<QTextDocument>());
+    MemoTXT->clear();
 }
 
 void TTextSet::ShowSetText(int row)
@@ -628,8 +624,8 @@ void TTextSet::ShowSetText(int row)
     std::error_code error;
     if (!fs::is_regular_file(file, error))
         return;
-    // A larger text is read off the window's thread and shown whole when it is there.
-    preview_->Open(file, LookOf(*MemoTXT), OpenTextFile);
+    // A larger text is read off the window's thread; any text is shown a slice at a time.
+    preview_->Open(file, OpenTextFile);
 }
 
 void TTextSet::SGMediaDblClick(int row, int col)

@@ -116,6 +116,12 @@ std::function<std::string(TMsgDlgBtn)>& CaptionSource()
     return source;
 }
 
+std::function<std::string(TMsgDlgType)>& TitleSource()
+{
+    static std::function<std::string(TMsgDlgType)> source;
+    return source;
+}
+
 }  // namespace
 
 void SetButtonCaptionSource(std::function<std::string(TMsgDlgBtn)> source)
@@ -129,6 +135,16 @@ std::string DefaultButtonCaption(TMsgDlgBtn button)
         if (std::string caption = CaptionSource()(button); !caption.empty())
             return caption;
     return StandardButtonCaption(button);
+}
+
+void SetDialogTitleSource(std::function<std::string(TMsgDlgType)> source)
+{
+    TitleSource() = std::move(source);
+}
+
+std::string DefaultDialogTitle(TMsgDlgType type)
+{
+    return TitleSource() ? TitleSource()(type) : std::string();
 }
 
 DialogService& Dialogs()
@@ -158,7 +174,11 @@ TModalResult QtDialogService::MessageDialog(const MessageDialogRequest& request)
     // text unreadable. It keeps the system's colours; the window manager still keeps it
     // above the window it belongs to.
     QWidget* over = QApplication::activeWindow();
-    QMessageBox box(QtIcon(request.type), FromUtf8(request.title), MessageDisplayText(request.text),
+    // A box without a title of its own would show the program's name beside the others'
+    // "Ошибка" and "Информация".
+    const std::string title =
+        request.title.empty() ? DefaultDialogTitle(request.type) : request.title;
+    QMessageBox box(QtIcon(request.type), FromUtf8(title), MessageDisplayText(request.text),
                     QMessageBox::NoButton);
     box.setWindowModality(Qt::ApplicationModal);
     if (over) {

@@ -55,6 +55,11 @@ const char* StandardButtonCaption(TMsgDlgBtn button);
 // once it is loaded (an empty answer, or no language, gives the standard caption).
 void SetButtonCaptionSource(std::function<std::string(TMsgDlgBtn)> source);
 std::string DefaultButtonCaption(TMsgDlgBtn button);
+// The title a message dialog gets where its request names none ("Ошибка" for an error): the
+// program's language gives it once it is loaded; without one it stays empty (the window then
+// shows the program's name).
+void SetDialogTitleSource(std::function<std::string(TMsgDlgType)> source);
+std::string DefaultDialogTitle(TMsgDlgType type);
 
 // A message text for display: the original broke lines with a carriage return alone, Qt
 // breaks them with a line feed.
@@ -64,7 +69,7 @@ QString MessageDisplayText(std::string_view text);
 enum class DialogPlacement : uint8_t { MainForm, Screen };
 
 struct MessageDialogRequest {
-    std::string title;
+    std::string title;  // empty: the default title of its type (DefaultDialogTitle)
     std::string text;
     TMsgDlgType type = mtInformation;
     TMsgDlgButtons buttons = mbOKOnly;

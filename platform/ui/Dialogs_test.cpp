@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <tuple>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -185,6 +186,35 @@ TEST(Dialogs, QtMessageDialogGivesEveryButtonACaption)
         EXPECT_TRUE(!(buttons & ButtonBit(mbYes)) || captions.contains("Yes"));
         EXPECT_TRUE(!(buttons & ButtonBit(mbOK)) || captions.contains("Хорошо"));
     }
+}
+
+// A request without a title gets the default title of its kind; a title given is kept.
+TEST(Dialogs, QtMessageDialogWithoutATitleTakesTheDefaultTitleOfItsKind)
+{
+    SetDialogTitleSource(
+        [](TMsgDlgType type) { return type == mtError ? "Ошибка" : "Подтверждение"; });
+    QtDialogService service;
+    MessageDialogRequest request = Question("Удалить?", mbYesNo);
+    for (const auto& [type, given, shown] :
+         {std::tuple<TMsgDlgType, const char*, const char*>{mtError, "", "Ошибка"},
+          {mtConfirmation, "", "Подтверждение"},
+          {mtError, "Своя", "Своя"}}) {
+        request.type = type;
+        request.title = given;
+        QString title;
+        QTimer::singleShot(0, [&title] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (modal == nullptr)
+                return;
+            title = modal->windowTitle();
+            for (QAbstractButton* button : modal->findChildren<QAbstractButton*>())
+                if (button->text() == "No")
+                    button->click();
+        });
+        EXPECT_EQ(service.MessageDialog(request), mrNo);
+        EXPECT_EQ(title.toStdString(), shown);
+    }
+    SetDialogTitleSource(nullptr);
 }
 
 // A window whose style sheet makes its labels white (the studio's splash) does not make the
