@@ -264,7 +264,7 @@ TEST_F(GeneratorRun, QuickSelectionOrdersByWholeHoursSinceTheLastUse)
     for (const auto& c : cases) {
         const int k = lister.GetIndexCategory(c.category);
         ASSERT_GE(k, 0) << c.category;
-        EXPECT_EQ(data.Categories[static_cast<size_t>(k)].Songs.front()->Element.Title, c.first)
+        EXPECT_EQ(data.Categories[static_cast<size_t>(k)].Songs.front()->Title, c.first)
             << c.category;
     }
 }
@@ -377,7 +377,7 @@ TEST_F(GeneratorRun, TheWorkingSetLiesOutsideTheHeapAndGoesBackWhole)
 
     lister.CreateList("Day", kDay);
     ASSERT_EQ(data.Categories[0].Songs.size(), 603u);
-    EXPECT_GT(data.Pool.MappedBytes(), size_t{600 * sizeof(TSongCard)});
+    EXPECT_GT(data.Pool.MappedBytes(), size_t{600 * sizeof(TLoadedSong)});
     const size_t withData = HeapInUse();
     FreePlayListerData(data);
     EXPECT_LT(withData, HeapInUse() + kLittle);

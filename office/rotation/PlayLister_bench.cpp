@@ -223,7 +223,7 @@ uint32_t AnalysisHash(const TPlayListerData& data)
         for (const TCandidate& candidate : slot.Candidates) {
             print.Add(candidate.TitleArtistIndex);
             print.Add(candidate.Total);
-            for (const TPenaltyEntry& penalty : candidate.Penalties)
+            for (const TPenaltyEntry& penalty : slot.PenaltiesOf(candidate))
                 print.Add(penalty.Code * 100000 + penalty.Value);
         }
     }
