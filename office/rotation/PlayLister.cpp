@@ -218,7 +218,7 @@ struct TFPlayLister::Judgement {
 
 TFPlayLister::TFPlayLister(TPlayListerData& data, TRandomSource random)
     : Data(data),
-      History(PooledHistory(&historyPool_, std::make_index_sequence<31>())),
+      History(PooledHistory(&runPool_, std::make_index_sequence<31>())),
       random_(std::move(random))
 {}
 
@@ -509,6 +509,15 @@ void TFPlayLister::LoadOldLists()
     q.ParamByName("d").SetAsDate(Date);
     q.ParamByName("f").SetAsDate(Date - 31);
     q.Open();
+    // The rows come an hour of a day after another: an hour's items are gathered first and laid
+    // in the pool at their number, so that no outgrown list of them is left there.
+    std::vector<TOldListItem> gathered;
+    THistoryHour* gatheredHour = nullptr;
+    auto lay = [&gathered, &gatheredHour] {
+        if (gatheredHour)
+            gatheredHour->insert(gatheredHour->end(), gathered.begin(), gathered.end());
+        gathered.clear();
+    };
     for (; !q.Eof(); q.Next()) {
         const int hour = q.Fields(1).AsInteger();
         if (hour < 0 || hour > 23)
@@ -516,19 +525,24 @@ void TFPlayLister::LoadOldLists()
         const int day = static_cast<int>(std::trunc(Date - q.Fields(0).AsDateTime())) - 1;
         if (day < 0 || day >= 31)
             continue;
+        THistoryHour& items = History[static_cast<size_t>(day)][static_cast<size_t>(hour)];
+        if (&items != gatheredHour) {
+            lay();
+            gatheredHour = &items;
+        }
         // Each text cut at the width the history keeps (TOldListItem), kept in the pool.
         auto text = [&q](int field) { return q.Fields(field).AsString(); };
-        TMappedPool& pool = historyPool_;
-        History[static_cast<size_t>(day)][static_cast<size_t>(hour)].push_back(
-            {.Path = pool.Keep(text(2)),
-             .Artist = pool.Keep(FixedString<64>(text(3))),
-             .Title = pool.Keep(FixedString<64>(text(4))),
-             .Style = pool.Keep(FixedString<40>(text(5))),
-             .Mood = pool.Keep(FixedString<40>(text(6))),
-             .Language = pool.Keep(FixedString<40>(text(7))),
-             .Sex = pool.Keep(FixedString<40>(text(8))),
-             .Tempo = pool.Keep(FixedString<40>(text(9)))});
+        TMappedPool& pool = runPool_;
+        gathered.push_back({.Path = pool.Keep(text(2)),
+                            .Artist = pool.Keep(FixedString<64>(text(3))),
+                            .Title = pool.Keep(FixedString<64>(text(4))),
+                            .Style = pool.Keep(FixedString<40>(text(5))),
+                            .Mood = pool.Keep(FixedString<40>(text(6))),
+                            .Language = pool.Keep(FixedString<40>(text(7))),
+                            .Sex = pool.Keep(FixedString<40>(text(8))),
+                            .Tempo = pool.Keep(FixedString<40>(text(9)))});
     }
+    lay();
 }
 
 void TFPlayLister::LoadPreferences()
@@ -646,13 +660,13 @@ void TFPlayLister::FreeMemoryADJ()
     ArtistGroups.clear();
     JingleGroups.clear();
     RelatedPairs.clear();
-    songLookups_.clear();
+    DropPooled(songLookups_);
     DropPooled(historyPaths_);
     DropPooled(historyArtists_);
     for (auto& day : History)
         for (auto& hour : day)
             DropPooled(hour);
-    historyPool_.Release();
+    runPool_.Release();
 }
 
 int TFPlayLister::GetIndexProtect(std::string_view name) const
@@ -736,27 +750,38 @@ void TFPlayLister::IndexHistory()
 {
     historyPaths_.clear();
     historyArtists_.clear();
+    // Only the index a rule reads: the artist rule reads the artists', the others the paths'.
+    bool byPath = false, byArtist = false;
+    for (const TProtection& protection : Protections)
+        for (const TProtectRule& rule : protection.Rules)
+            if (IsHistoryRule(rule.Code))
+                (rule.Code == pcArtistInHour ? byArtist : byPath) = true;
     size_t items = 0;
     for (const auto& day : History)
         for (const auto& hour : day)
             items += hour.size();
     // Buckets for every row at once: no outgrown bucket arrays are left in the pool.
-    historyPaths_.reserve(items);
-    historyArtists_.reserve(items);
+    if (byPath)
+        historyPaths_.reserve(items);
+    if (byArtist)
+        historyArtists_.reserve(items);
     for (size_t d = 0; d < History.size(); ++d)
         for (size_t h = 0; h < 24; ++h)
             for (const TOldListItem& item : History[d][h]) {
                 const auto place = static_cast<uint16_t>(d * 24 + h);
-                historyPaths_[item.Path].push_back(place);
-                historyArtists_[item.Artist].push_back(place);
+                if (byPath)
+                    historyPaths_[item.Path].push_back(place);
+                if (byArtist)
+                    historyArtists_[item.Artist].push_back(place);
             }
 }
 
 void TFPlayLister::FindSongLookups()
 {
     songLookups_.clear();
+    songLookups_.reserve(Data.Categories.size());
     for (const TLoadedCategory& category : Data.Categories) {
-        std::vector<SongLookups>& lookups = songLookups_.emplace_back();
+        std::pmr::vector<SongLookups>& lookups = songLookups_.emplace_back();
         lookups.reserve(category.Songs.size());
         for (const auto& song : category.Songs)
             lookups.push_back({TitleArtistIndex(*song), HistoryPlaces(*song, pcSongInHour),
@@ -871,8 +896,9 @@ void TFPlayLister::Get_Song_From_Category(int k, int protect, int hour, int posi
     for (int i = -neighbours_->depth; i <= neighbours_->depth; ++i)
         neighbours_->around.push_back(i == 0 ? Neighbour{} : Get_Delta_Song(hour, position, i));
     auto& songs = Data.Categories[static_cast<size_t>(k)].Songs;
-    // A candidate a song in the usual single pass: the list made in one piece, not grown.
-    if (record.Candidates.empty())
+    // A candidate a song in the usual single pass: the list made in one piece, not grown. A
+    // quick selection stops at the first clean song and would leave the room unused.
+    if (record.Candidates.empty() && !QuickSelection)
         record.Candidates.reserve(songs.size());
     // A preference that names no loaded template passes no song (as a template without
     // groups does), so the slot falls back and says that the preference gave nothing.
@@ -1098,8 +1124,8 @@ void TFPlayLister::CheckInOldList(const THistoryPlaces* found, int hour, int off
         return;
     const int back = std::abs(offset);
     const int D = back - 1;
-    std::vector<std::pair<int, int>> places;
-    auto addPlace = [&places](int day, int h) {
+    // Each place's matches are counted as the place is found, in the rule's order of places.
+    auto addPlace = [found, code, weight, &j](int day, int h) {
         if (h < 0) {
             h += 24;
             ++day;
@@ -1107,8 +1133,12 @@ void TFPlayLister::CheckInOldList(const THistoryPlaces* found, int hour, int off
             h -= 24;
             --day;
         }
-        if (day >= 0 && day <= 30)
-            places.emplace_back(day, h);
+        if (day < 0 || day > 30)
+            return;
+        const auto place = static_cast<uint16_t>(day * 24 + h);
+        for (uint16_t at : *found)
+            if (at == place)
+                j.Add(static_cast<uint8_t>(code), weight);
     };
     switch (code) {
         case pcSongInHour:
@@ -1130,12 +1160,6 @@ void TFPlayLister::CheckInOldList(const THistoryPlaces* found, int hour, int off
             break;
         default:
             return;
-    }
-    for (const auto& [day, h] : places) {
-        const uint16_t place = static_cast<uint16_t>(day * 24 + h);
-        for (uint16_t at : *found)
-            if (at == place)
-                j.Add(static_cast<uint8_t>(code), weight);
     }
 }
 

@@ -71,7 +71,7 @@ struct TLoadedJingles {
     std::vector<TMediaFileRec> Jingles;  // in rotation order
 };
 
-// One played item of the history. Its texts lie in the generator's history pool (or, for an
+// One played item of the history. Its texts lie in the generator's run pool (or, for an
 // item given by hand, wherever the giver keeps them), each cut as its column is loaded: the
 // artist and the title at 64 characters, the others at 40; the path keeps the column's whole
 // width, so that it compares equal to a song's path exactly when the stored paths are equal.
@@ -198,10 +198,11 @@ public:
     std::vector<TLoadedJingles> JingleGroups;
 
 private:
-    // The history's items, their texts and where each path and artist stands: a month of a
-    // station's plays, let go of as a whole when the run ends (FreeMemoryADJ). Before History
-    // and the indexes, which lie in it.
-    TMappedPool historyPool_;
+    // What the run needs only while it runs: the history's items and their texts (a month of
+    // a station's plays), where each path and artist stands in it, and what each song looks
+    // up. Let go of as a whole when the run ends (FreeMemoryADJ). Before History and the
+    // lists that lie in it.
+    TMappedPool runPool_;
 
 public:
     // The played items by day back (0 = the day before the date) and hour.
@@ -240,8 +241,8 @@ private:
     // counts its matches without walking the rows.
     void IndexHistory();
     using THistoryIndex = std::pmr::unordered_map<std::string_view, THistoryPlaces>;
-    THistoryIndex historyPaths_{&historyPool_};
-    THistoryIndex historyArtists_{&historyPool_};
+    THistoryIndex historyPaths_{&runPool_};
+    THistoryIndex historyArtists_{&runPool_};
 
     // What every judgement of a song looks up, found once a run: its place in
     // Data.TitleArtists and its places in the history. One list a category, kept in the order
@@ -251,7 +252,7 @@ private:
         const THistoryPlaces* pathPlaces = nullptr;
         const THistoryPlaces* artistPlaces = nullptr;
     };
-    std::vector<std::vector<SongLookups>> songLookups_;
+    std::pmr::vector<std::pmr::vector<SongLookups>> songLookups_{&runPool_};
     void FindSongLookups();
     const SongLookups* LookupsOf(int k, int songIndex) const;
     struct NeighbourCache;

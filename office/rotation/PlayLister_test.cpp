@@ -215,6 +215,45 @@ TEST_F(Construction, HistoryRulesWeighEachMatchingRowByDaysBack)
     EXPECT_EQ(Penalties(Analysis(0, 0), 0), (std::vector<int>{9005, 9005}));
 }
 
+TEST_F(Construction, ArtistDayTimeAndWeekdayRulesLookAtTheirPlacesInTheHistory)
+{
+    // For a slot in hour 10: rule 8 (the artist in the same hour) depth 2 x 3 weighs 3 for the
+    // day before yesterday and 6 for yesterday; rule 10 (three hours around, not the hour
+    // itself) depth 1 x 5; rule 11 (the same weekday) depth 2 x 2 weighs 2 two weeks back and
+    // 4 a week back, at any hour. Each alone, and together in the order of the rules.
+    struct Case {
+        std::vector<TProtectRule> rules;
+        std::vector<int> penalties;
+    };
+    const Case cases[] = {
+        {{Rule(8, 2, 3)}, {8003, 8006}},
+        {{Rule(10, 1, 5)}, {10005, 10005}},
+        {{Rule(8, 2, 3), Rule(10, 1, 5), Rule(11, 2, 2)}, {8003, 8006, 10005, 10005, 11002, 11004}},
+    };
+    const std::string path = "\\a.MP3";
+    for (const Case& c : cases) {
+        ResetData();
+        lister.Protections.clear();
+        for (auto& day : lister.History)
+            for (auto& hour : day)
+                hour.clear();
+        Protection("Hist", 1000, c.rules);
+        Category("Pop", 0).Songs.push_back(Song("a", "Ann"));
+        lister.History[0][10].push_back({.Path = "\\OTHER.MP3", .Artist = "Ann"});
+        lister.History[1][10].push_back({.Path = "\\OTHER.MP3", .Artist = "Ann"});
+        lister.History[0][10].push_back({.Path = "\\OTHER.MP3", .Artist = "Annie"});
+        lister.History[0][9].push_back({path});
+        lister.History[0][13].push_back({path});
+        lister.History[0][14].push_back({path});  // four hours after
+        lister.History[6][3].push_back({path});
+        lister.History[13][20].push_back({path});
+        lister.History[7][3].push_back({path});  // eight days back: no weekday
+        Slot(10, skCategory, "Pop");
+        Build();
+        EXPECT_EQ(Penalties(Analysis(10, 0), 0), c.penalties) << c.rules.size() << " rules";
+    }
+}
+
 TEST_F(Construction, NeighbourBeforeHourZeroComesFromYesterdaysLastItems)
 {
     Protection("Artists", 100, {Rule(0, 2, 4)});
