@@ -167,32 +167,20 @@ struct TFPlayLister::Neighbour {
     std::string_view language;
     int32_t groupId = 0;
 
-    static Neighbour Of(const TSongCard& card)
+    // The texts of an element or of a loaded song (both name them alike) and its artist group.
+    template <class Texts>
+    static Neighbour Of(const Texts& t, int32_t groupId)
     {
-        const TMediaFileRec& e = card.Element;
-        return {.exists = !e.Path.empty(),
-                .path = e.Path,
-                .artist = e.Artist,
-                .title = e.Title,
-                .style = e.Style,
-                .mood = e.Mood,
-                .sex = e.Sex,
-                .tempo = e.Tempo,
-                .language = e.Language,
-                .groupId = card.ArtistGroupId};
-    }
-    static Neighbour Of(const TLoadedSong& song)
-    {
-        return {.exists = !song.Path.empty(),
-                .path = song.Path,
-                .artist = song.Artist,
-                .title = song.Title,
-                .style = song.Style,
-                .mood = song.Mood,
-                .sex = song.Sex,
-                .tempo = song.Tempo,
-                .language = song.Language,
-                .groupId = song.ArtistGroupId};
+        return {.exists = !t.Path.empty(),
+                .path = t.Path,
+                .artist = t.Artist,
+                .title = t.Title,
+                .style = t.Style,
+                .mood = t.Mood,
+                .sex = t.Sex,
+                .tempo = t.Tempo,
+                .language = t.Language,
+                .groupId = groupId};
     }
 };
 
@@ -957,7 +945,7 @@ bool TFPlayLister::Get_Penalty_Song(int k, int protect, int songIndex, int hour,
         j.Add(kPenaltyRotationHours, protection.CutOff);
         return false;
     }
-    const Neighbour self = Neighbour::Of(song);
+    const Neighbour self = Neighbour::Of(song, song.ArtistGroupId);
     // The song's places in the history, looked up once for all rules and depths.
     std::optional<const THistoryPlaces*> pathPlaces, artistPlaces;
     if (lookups) {
@@ -1083,7 +1071,8 @@ TFPlayLister::Neighbour TFPlayLister::Get_Delta_Song(int hour, int position, int
             p += static_cast<int>(hours[static_cast<size_t>(h)].Slots.size());
         }
     }
-    return Neighbour::Of(hours[static_cast<size_t>(h)].Slots[static_cast<size_t>(p)].Element);
+    const TSongCard& card = hours[static_cast<size_t>(h)].Slots[static_cast<size_t>(p)].Element;
+    return Neighbour::Of(card.Element, card.ArtistGroupId);
 }
 
 TFPlayLister::Neighbour TFPlayLister::Get_Delta_OldList(int offset) const
