@@ -122,8 +122,8 @@ bool TAnalyzeView::LoadPosition(int hour, int position)
         Row row{std::to_string(++number), "", "", std::to_string(c.Total)};
         if (c.TitleArtistIndex >= 0 && static_cast<size_t>(c.TitleArtistIndex) < data_.TitleArtists.size()) {
             const TTitleArtist& ta = data_.TitleArtists[static_cast<size_t>(c.TitleArtistIndex)];
-            row.Title = ta.Title.str();
-            row.Artist = ta.Artist.str();
+            row.Title = ta.Title;
+            row.Artist = ta.Artist;
         }
         rows_.push_back(std::move(row));
     }
@@ -135,7 +135,8 @@ std::vector<TAnalyzeView::Detail> TAnalyzeView::Details(int row) const
     std::vector<Detail> details;
     if (!record_ || record_->Reason == arManual || row < 0 || static_cast<size_t>(row) >= record_->Candidates.size())
         return details;
-    for (const TPenaltyEntry& e : record_->Candidates[static_cast<size_t>(row)].Penalties)
+    for (const TPenaltyEntry& e :
+         record_->PenaltiesOf(record_->Candidates[static_cast<size_t>(row)]))
         details.push_back({UnderStandProtect(e.Code), std::to_string(e.Value)});
     return details;
 }

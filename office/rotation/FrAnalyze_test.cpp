@@ -4,14 +4,25 @@
 
 namespace {
 
+// A judged candidate: its title/artist index, total and penalties.
+struct Judged {
+    int32_t titleArtist = -1;
+    int32_t total = 0;
+    std::vector<TPenaltyEntry> penalties;
+};
+
 TSlotAnalysis Record(int hour, int position, int32_t best,
-                     std::pmr::vector<TCandidate> candidates = {})
+                     const std::vector<Judged>& candidates = {})
 {
     TSlotAnalysis r;
     r.Hour = static_cast<uint8_t>(hour);
     r.Position = static_cast<int16_t>(position);
     r.BestTotal = best;
-    r.Candidates = std::move(candidates);
+    for (const Judged& c : candidates) {
+        r.AddCandidate(c.titleArtist).Total = c.total;
+        for (const TPenaltyEntry& e : c.penalties)
+            r.AddPenalty(e.Code, e.Value);
+    }
     return r;
 }
 
@@ -66,11 +77,10 @@ TEST(PlacementAnalysis, UpkeepFollowsDeletesInsertsAndMoves)
 TEST(PlacementAnalysis, ViewListsCandidatesAndTheirPenalties)
 {
     TPlayListerData data;
-    data.TitleArtists = {{FixedString<64>("Ветер"), FixedString<64>("Ann")}, {FixedString<64>("Вечер"), FixedString<64>("Bob")},
-                         {FixedString<64>("Sun"), FixedString<64>("Cid")}};
-    TCandidate refused{0, 7, {{kPenaltyDayPart, 7}}};
-    TCandidate clean{1, 0, {}};
-    TCandidate other{2, 9, {{0, 6}, {11, 3}}};
+    data.TitleArtists = {{"Ветер", "Ann"}, {"Вечер", "Bob"}, {"Sun", "Cid"}};
+    const Judged refused{0, 7, {{kPenaltyDayPart, 7}}};
+    const Judged clean{1, 0, {}};
+    const Judged other{2, 9, {{0, 6}, {11, 3}}};
     data.Analysis = {Record(5, 1, 0, {refused, clean, other})};
     TAnalyzeView view(data);
     EXPECT_FALSE(view.LoadPosition(5, 0));

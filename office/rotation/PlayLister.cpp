@@ -157,24 +157,30 @@ std::string UnfilledShortText(uint8_t status)
 // A neighbour as the rules see it: a filled slot of the day or an item of the history.
 struct TFPlayLister::Neighbour {
     bool exists = false;
-    std::string_view path, artist, title, style, mood, sex, tempo, language;
+    std::string_view path;
+    std::string_view artist;
+    std::string_view title;
+    std::string_view style;
+    std::string_view mood;
+    std::string_view sex;
+    std::string_view tempo;
+    std::string_view language;
     int32_t groupId = 0;
 
-    static Neighbour Of(const TSongCard& card)
+    // The texts of an element or of a loaded song (both name them alike) and its artist group.
+    template <class Texts>
+    static Neighbour Of(const Texts& t, int32_t groupId)
     {
-        const TMediaFileRec& e = card.Element;
-        Neighbour n;
-        n.exists = !e.Path.empty();
-        n.path = e.Path;
-        n.artist = e.Artist;
-        n.title = e.Title;
-        n.style = e.Style;
-        n.mood = e.Mood;
-        n.sex = e.Sex;
-        n.tempo = e.Tempo;
-        n.language = e.Language;
-        n.groupId = card.ArtistGroupId;
-        return n;
+        return {.exists = !t.Path.empty(),
+                .path = t.Path,
+                .artist = t.Artist,
+                .title = t.Title,
+                .style = t.Style,
+                .mood = t.Mood,
+                .sex = t.Sex,
+                .tempo = t.Tempo,
+                .language = t.Language,
+                .groupId = groupId};
     }
 };
 
@@ -186,20 +192,21 @@ struct TFPlayLister::NeighbourCache {
     std::vector<Neighbour> around;
 };
 
-// The candidate being judged.
+// The candidate being judged: the last of its slot's record.
 struct TFPlayLister::Judgement {
+    TSlotAnalysis* record = nullptr;
     TCandidate* candidate = nullptr;
     void Add(uint8_t code, int64_t value)
     {
         // An entry holds at most 65535 points; the total keeps the whole sum.
-        candidate->Penalties.push_back({code, static_cast<uint16_t>(std::clamp<int64_t>(value, 0, 65535))});
+        record->AddPenalty(code, static_cast<uint16_t>(std::clamp<int64_t>(value, 0, 65535)));
         candidate->Total = static_cast<int32_t>(std::min<int64_t>(int64_t{candidate->Total} + value, INT32_MAX));
     }
 };
 
 TFPlayLister::TFPlayLister(TPlayListerData& data, TRandomSource random)
     : Data(data),
-      History(PooledHistory(&historyPool_, std::make_index_sequence<31>())),
+      History(PooledHistory(&runPool_, std::make_index_sequence<31>())),
       random_(std::move(random))
 {}
 
@@ -313,7 +320,8 @@ void TFPlayLister::LoadCategories()
                   " WHERE FType = " + std::to_string(usCategory));
         q.Open();
         for (; !q.Eof(); q.Next()) {
-            TLoadedCategory& c = rows.emplace_back();
+            TLoadedCategory& c = rows.emplace_back(
+                TLoadedCategory{.Songs = std::pmr::vector<TLoadedSong*>(&Data.Pool)});
             c.Name = q.Fields(0).AsString();
             c.ProtectIndex = GetIndexProtect(q.Fields(1).AsString());
             c.RotationHours = q.Fields(2).AsInteger();
@@ -365,19 +373,25 @@ void TFPlayLister::LoadBaseSongByCategory()
     TField& category = q.FieldByName("FCategory");
     const TSongRecordReader reader(q);  // the columns found once, not once a row
     const TDateTime today = std::floor(::Date());
+    TSongCard card;  // each row read as the base's other readers read it
+    size_t songCount = 0;
     for (; !q.Eof(); q.Next()) {
         const auto found = byName.find(category.AsString());
         if (found == byName.end())
             continue;
-        TSongCardPtr song = NewPooledSongCard(Data);
-        reader.Read(*song);
-        if (song->LastUse > kSpecialLastUse) {
-            const double fraction = song->LastUse - std::floor(song->LastUse);
-            song->LastUse = today - random_(30) - 14 + fraction;
+        reader.Read(card);
+        if (card.LastUse > kSpecialLastUse) {
+            const double fraction = card.LastUse - std::floor(card.LastUse);
+            card.LastUse = today - random_(30) - 14 + fraction;
         }
-        Data.TitleArtists.push_back({song->Element.Title, song->Element.Artist});
-        Data.Categories[found->second].Songs.push_back(std::move(song));
+        Data.Categories[found->second].Songs.push_back(NewLoadedSong(Data, card));
+        ++songCount;
     }
+    // Made once its length is known, so that no outgrown copy is left in the pool.
+    Data.TitleArtists.reserve(songCount);
+    for (const TLoadedCategory& loaded : Data.Categories)
+        for (const TLoadedSong* song : loaded.Songs)
+            Data.TitleArtists.push_back({song->Title, song->Artist});
     const size_t n = Data.Categories.size();
     for (size_t k = 0; k < n; ++k) {
         auto& songs = Data.Categories[k].Songs;
@@ -411,9 +425,9 @@ void TFPlayLister::LoadBaseSongByCategory()
               [](const TTitleArtist& a, const TTitleArtist& b) { return CompareTitleArtist(a, b) < 0; });
 }
 
-int32_t TFPlayLister::TitleArtistIndex(const TSongCard& song) const
+int32_t TFPlayLister::TitleArtistIndex(const TLoadedSong& song) const
 {
-    const TTitleArtist key{song.Element.Title, song.Element.Artist};
+    const TTitleArtist key{song.Title, song.Artist};
     const auto& list = Data.TitleArtists;
     auto it = std::lower_bound(list.begin(), list.end(), key,
                                [](const TTitleArtist& a, const TTitleArtist& b) { return CompareTitleArtist(a, b) < 0; });
@@ -483,6 +497,15 @@ void TFPlayLister::LoadOldLists()
     q.ParamByName("d").SetAsDate(Date);
     q.ParamByName("f").SetAsDate(Date - 31);
     q.Open();
+    // The rows come an hour of a day after another: an hour's items are gathered first and laid
+    // in the pool at their number, so that no outgrown list of them is left there.
+    std::vector<TOldListItem> gathered;
+    THistoryHour* gatheredHour = nullptr;
+    auto lay = [&gathered, &gatheredHour] {
+        if (gatheredHour)
+            gatheredHour->insert(gatheredHour->end(), gathered.begin(), gathered.end());
+        gathered.clear();
+    };
     for (; !q.Eof(); q.Next()) {
         const int hour = q.Fields(1).AsInteger();
         if (hour < 0 || hour > 23)
@@ -490,16 +513,24 @@ void TFPlayLister::LoadOldLists()
         const int day = static_cast<int>(std::trunc(Date - q.Fields(0).AsDateTime())) - 1;
         if (day < 0 || day >= 31)
             continue;
-        TOldListItem& item = History[static_cast<size_t>(day)][static_cast<size_t>(hour)].emplace_back();
-        item.Path = historyPool_.Keep(q.Fields(2).AsString());
-        item.Artist = q.Fields(3).AsString();
-        item.Title = q.Fields(4).AsString();
-        item.Style = q.Fields(5).AsString();
-        item.Mood = q.Fields(6).AsString();
-        item.Language = q.Fields(7).AsString();
-        item.Sex = q.Fields(8).AsString();
-        item.Tempo = q.Fields(9).AsString();
+        THistoryHour& items = History[static_cast<size_t>(day)][static_cast<size_t>(hour)];
+        if (&items != gatheredHour) {
+            lay();
+            gatheredHour = &items;
+        }
+        // Each text cut at the width the history keeps (TOldListItem), kept in the pool.
+        auto text = [&q](int field) { return q.Fields(field).AsString(); };
+        TMappedPool& pool = runPool_;
+        gathered.push_back({.Path = pool.Keep(text(2)),
+                            .Artist = pool.Keep(FixedString<64>(text(3))),
+                            .Title = pool.Keep(FixedString<64>(text(4))),
+                            .Style = pool.Keep(FixedString<40>(text(5))),
+                            .Mood = pool.Keep(FixedString<40>(text(6))),
+                            .Language = pool.Keep(FixedString<40>(text(7))),
+                            .Sex = pool.Keep(FixedString<40>(text(8))),
+                            .Tempo = pool.Keep(FixedString<40>(text(9)))});
     }
+    lay();
 }
 
 void TFPlayLister::LoadPreferences()
@@ -617,13 +648,13 @@ void TFPlayLister::FreeMemoryADJ()
     ArtistGroups.clear();
     JingleGroups.clear();
     RelatedPairs.clear();
-    historyPaths_.clear();
-    historyArtists_.clear();
-    songLookups_.clear();
+    DropPooled(songLookups_);
+    DropPooled(historyPaths_);
+    DropPooled(historyArtists_);
     for (auto& day : History)
         for (auto& hour : day)
             DropPooled(hour);
-    historyPool_.Release();
+    runPool_.Release();
 }
 
 int TFPlayLister::GetIndexProtect(std::string_view name) const
@@ -707,20 +738,38 @@ void TFPlayLister::IndexHistory()
 {
     historyPaths_.clear();
     historyArtists_.clear();
+    // Only the index a rule reads: the artist rule reads the artists', the others the paths'.
+    bool byPath = false, byArtist = false;
+    for (const TProtection& protection : Protections)
+        for (const TProtectRule& rule : protection.Rules)
+            if (IsHistoryRule(rule.Code))
+                (rule.Code == pcArtistInHour ? byArtist : byPath) = true;
+    size_t items = 0;
+    for (const auto& day : History)
+        for (const auto& hour : day)
+            items += hour.size();
+    // Buckets for every row at once: no outgrown bucket arrays are left in the pool.
+    if (byPath)
+        historyPaths_.reserve(items);
+    if (byArtist)
+        historyArtists_.reserve(items);
     for (size_t d = 0; d < History.size(); ++d)
         for (size_t h = 0; h < 24; ++h)
             for (const TOldListItem& item : History[d][h]) {
                 const auto place = static_cast<uint16_t>(d * 24 + h);
-                historyPaths_[item.Path].push_back(place);
-                historyArtists_[item.Artist.view()].push_back(place);
+                if (byPath)
+                    historyPaths_[item.Path].push_back(place);
+                if (byArtist)
+                    historyArtists_[item.Artist].push_back(place);
             }
 }
 
 void TFPlayLister::FindSongLookups()
 {
     songLookups_.clear();
+    songLookups_.reserve(Data.Categories.size());
     for (const TLoadedCategory& category : Data.Categories) {
-        std::vector<SongLookups>& lookups = songLookups_.emplace_back();
+        std::pmr::vector<SongLookups>& lookups = songLookups_.emplace_back();
         lookups.reserve(category.Songs.size());
         for (const auto& song : category.Songs)
             lookups.push_back({TitleArtistIndex(*song), HistoryPlaces(*song, pcSongInHour),
@@ -835,8 +884,9 @@ void TFPlayLister::Get_Song_From_Category(int k, int protect, int hour, int posi
     for (int i = -neighbours_->depth; i <= neighbours_->depth; ++i)
         neighbours_->around.push_back(i == 0 ? Neighbour{} : Get_Delta_Song(hour, position, i));
     auto& songs = Data.Categories[static_cast<size_t>(k)].Songs;
-    // A candidate a song in the usual single pass: the list made in one piece, not grown.
-    if (record.Candidates.empty())
+    // A candidate a song in the usual single pass: the list made in one piece, not grown. A
+    // quick selection stops at the first clean song and would leave the room unused.
+    if (record.Candidates.empty() && !QuickSelection)
         record.Candidates.reserve(songs.size());
     // A preference that names no loaded template passes no song (as a template without
     // groups does), so the slot falls back and says that the preference gave nothing.
@@ -869,12 +919,12 @@ bool TFPlayLister::Get_Penalty_Song(int k, int protect, int songIndex, int hour,
     Idle();
     TSlotAnalysis& record = *current_;
     const TLoadedCategory& category = Data.Categories[static_cast<size_t>(k)];
-    const TSongCard& song = *category.Songs[static_cast<size_t>(songIndex)];
+    const TLoadedSong& song = *category.Songs[static_cast<size_t>(songIndex)];
     const TProtection& protection = Protections[static_cast<size_t>(protect)];
-    TCandidate& candidate = record.Candidates.emplace_back(PooledCandidate(record));
     const SongLookups* lookups = LookupsOf(k, songIndex);
-    candidate.TitleArtistIndex = lookups ? lookups->titleArtist : TitleArtistIndex(song);
-    Judgement j{&candidate};
+    TCandidate& candidate =
+        record.AddCandidate(lookups ? lookups->titleArtist : TitleArtistIndex(song));
+    Judgement j{&record, &candidate};
     // "*" and an empty day part restrict nothing (an empty-named DayPart row is no day part).
     if (!song.DayPart.empty() && song.DayPart != "*") {
         for (const TDayPartMask& part : DayParts) {
@@ -895,9 +945,9 @@ bool TFPlayLister::Get_Penalty_Song(int k, int protect, int songIndex, int hour,
         j.Add(kPenaltyRotationHours, protection.CutOff);
         return false;
     }
-    const Neighbour self = Neighbour::Of(song);
+    const Neighbour self = Neighbour::Of(song, song.ArtistGroupId);
     // The song's places in the history, looked up once for all rules and depths.
-    std::optional<const std::vector<uint16_t>*> pathPlaces, artistPlaces;
+    std::optional<const THistoryPlaces*> pathPlaces, artistPlaces;
     if (lookups) {
         pathPlaces = lookups->pathPlaces;
         artistPlaces = lookups->artistPlaces;
@@ -949,7 +999,7 @@ bool TFPlayLister::Get_Penalty_Song(int k, int protect, int songIndex, int hour,
         outIndex = songIndex;
         TPatternSlot& slot = Data.Pattern.Hours[static_cast<size_t>(hour)].Slots[static_cast<size_t>(position)];
         slot.Status = ssFilled;
-        slot.Element = song;
+        SongToCard(song, slot.Element);
     }
     return candidate.Total == 0;
 }
@@ -1021,7 +1071,8 @@ TFPlayLister::Neighbour TFPlayLister::Get_Delta_Song(int hour, int position, int
             p += static_cast<int>(hours[static_cast<size_t>(h)].Slots.size());
         }
     }
-    return Neighbour::Of(hours[static_cast<size_t>(h)].Slots[static_cast<size_t>(p)].Element);
+    const TSongCard& card = hours[static_cast<size_t>(h)].Slots[static_cast<size_t>(p)].Element;
+    return Neighbour::Of(card.Element, card.ArtistGroupId);
 }
 
 TFPlayLister::Neighbour TFPlayLister::Get_Delta_OldList(int offset) const
@@ -1047,23 +1098,23 @@ TFPlayLister::Neighbour TFPlayLister::Get_Delta_OldList(int offset) const
     return {};
 }
 
-const std::vector<uint16_t>* TFPlayLister::HistoryPlaces(const TSongCard& song, int code) const
+const TFPlayLister::THistoryPlaces* TFPlayLister::HistoryPlaces(const TLoadedSong& song,
+                                                                int code) const
 {
     const auto& index = code == pcArtistInHour ? historyArtists_ : historyPaths_;
-    const auto found =
-        index.find(code == pcArtistInHour ? song.Element.Artist.view() : song.Element.Path.view());
+    const auto found = index.find(code == pcArtistInHour ? song.Artist : song.Path);
     return found == index.end() ? nullptr : &found->second;
 }
 
-void TFPlayLister::CheckInOldList(const std::vector<uint16_t>* found, int hour, int offset, int code, int32_t weight,
-                                  Judgement& j) const
+void TFPlayLister::CheckInOldList(const THistoryPlaces* found, int hour, int offset, int code,
+                                  int32_t weight, Judgement& j) const
 {
     if (found == nullptr)
         return;
     const int back = std::abs(offset);
     const int D = back - 1;
-    std::vector<std::pair<int, int>> places;
-    auto addPlace = [&places](int day, int h) {
+    // Each place's matches are counted as the place is found, in the rule's order of places.
+    auto addPlace = [found, code, weight, &j](int day, int h) {
         if (h < 0) {
             h += 24;
             ++day;
@@ -1071,8 +1122,12 @@ void TFPlayLister::CheckInOldList(const std::vector<uint16_t>* found, int hour, 
             h -= 24;
             --day;
         }
-        if (day >= 0 && day <= 30)
-            places.emplace_back(day, h);
+        if (day < 0 || day > 30)
+            return;
+        const auto place = static_cast<uint16_t>(day * 24 + h);
+        for (uint16_t at : *found)
+            if (at == place)
+                j.Add(static_cast<uint8_t>(code), weight);
     };
     switch (code) {
         case pcSongInHour:
@@ -1094,12 +1149,6 @@ void TFPlayLister::CheckInOldList(const std::vector<uint16_t>* found, int hour, 
             break;
         default:
             return;
-    }
-    for (const auto& [day, h] : places) {
-        const uint16_t place = static_cast<uint16_t>(day * 24 + h);
-        for (uint16_t at : *found)
-            if (at == place)
-                j.Add(static_cast<uint8_t>(code), weight);
     }
 }
 
@@ -1143,11 +1192,11 @@ bool TFPlayLister::PreferenceValueMatches(std::string_view songValue, std::strin
     return equal ? songValue == value : songValue != value;
 }
 
-bool TFPlayLister::CheckSongInPreference(const TLoadedPreference* preference, const TSongCard& song) const
+bool TFPlayLister::CheckSongInPreference(const TLoadedPreference* preference,
+                                         const TLoadedSong& e) const
 {
     if (!preference)
         return false;
-    const TMediaFileRec& e = song.Element;
     for (const TLoadedPrefGroup& group : preference->Groups) {
         bool all = true;
         for (const TPrefCondition& c : group.Conditions) {

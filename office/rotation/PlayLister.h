@@ -71,18 +71,19 @@ struct TLoadedJingles {
     std::vector<TMediaFileRec> Jingles;  // in rotation order
 };
 
-// One played item of the history. The path keeps the column's whole width, so that it
-// compares equal to a song's path exactly when the stored paths are equal; its text lies in
-// the generator's history pool (or, for an item given by hand, wherever the giver keeps it).
+// One played item of the history. Its texts lie in the generator's run pool (or, for an
+// item given by hand, wherever the giver keeps them), each cut as its column is loaded: the
+// artist and the title at 64 characters, the others at 40; the path keeps the column's whole
+// width, so that it compares equal to a song's path exactly when the stored paths are equal.
 struct TOldListItem {
     std::string_view Path;
-    FixedString<64> Artist;
-    FixedString<64> Title;
-    FixedString<40> Style;
-    FixedString<40> Mood;
-    FixedString<40> Language;
-    FixedString<40> Sex;
-    FixedString<40> Tempo;
+    std::string_view Artist;
+    std::string_view Title;
+    std::string_view Style;
+    std::string_view Mood;
+    std::string_view Language;
+    std::string_view Sex;
+    std::string_view Tempo;
 };
 
 struct TPrefCondition {
@@ -179,7 +180,7 @@ public:
     void Move_Song_In_Category(int k, int songIndex, int hour);
     void GetJingle_FromCategory(int hour, int position, std::string_view group);
     void GetCommand(int hour, int position, int32_t typeParm);
-    bool CheckSongInPreference(const TLoadedPreference* preference, const TSongCard& song) const;
+    bool CheckSongInPreference(const TLoadedPreference* preference, const TLoadedSong& song) const;
     static bool PreferenceValueMatches(std::string_view songValue, std::string_view value, bool equal);
 
     // --- Check and save ---
@@ -197,9 +198,11 @@ public:
     std::vector<TLoadedJingles> JingleGroups;
 
 private:
-    // The history's items and path texts: a month of a large station's plays, let go of as a
-    // whole when the run ends (FreeMemoryADJ). Before History, which lies in it.
-    TMappedPool historyPool_;
+    // What the run needs only while it runs: the history's items and their texts (a month of
+    // a station's plays), where each path and artist stands in it, and what each song looks
+    // up. Let go of as a whole when the run ends (FreeMemoryADJ). Before History and the
+    // lists that lie in it.
+    TMappedPool runPool_;
 
 public:
     // The played items by day back (0 = the day before the date) and hour.
@@ -215,12 +218,14 @@ private:
     struct Judgement;
     Neighbour Get_Delta_Song(int hour, int position, int offset) const;
     Neighbour Get_Delta_OldList(int offset) const;
+    // The places (day × 24 + hour) of a text in the history, once for every row.
+    using THistoryPlaces = std::pmr::vector<uint16_t>;
     // `places`: where the song's path (or, for the artist rule, its artist) stands in the
     // history; nullptr when nowhere.
-    void CheckInOldList(const std::vector<uint16_t>* places, int hour, int offset, int code, int32_t weight,
-                        Judgement& j) const;
-    const std::vector<uint16_t>* HistoryPlaces(const TSongCard& song, int code) const;
-    int32_t TitleArtistIndex(const TSongCard& song) const;
+    void CheckInOldList(const THistoryPlaces* places, int hour, int offset, int code,
+                        int32_t weight, Judgement& j) const;
+    const THistoryPlaces* HistoryPlaces(const TLoadedSong& song, int code) const;
+    int32_t TitleArtistIndex(const TLoadedSong& song) const;
     // The neighbour `offset` slots away from the slot being filled, from the cache that
     // Get_Song_From_Category fills for its slot (the neighbours do not change while the
     // slot's candidates are judged).
@@ -232,21 +237,22 @@ private:
     void Progress(const std::string& text, int percent);
     void Idle();
 
-    // Where each path and each artist text stands in the history (day × 24 + hour, once for
-    // every row), so that a history rule counts its matches without walking the rows.
+    // Where each path and each artist text stands in the history, so that a history rule
+    // counts its matches without walking the rows.
     void IndexHistory();
-    std::unordered_map<std::string_view, std::vector<uint16_t>> historyPaths_;
-    std::unordered_map<std::string_view, std::vector<uint16_t>> historyArtists_;
+    using THistoryIndex = std::pmr::unordered_map<std::string_view, THistoryPlaces>;
+    THistoryIndex historyPaths_{&runPool_};
+    THistoryIndex historyArtists_{&runPool_};
 
     // What every judgement of a song looks up, found once a run: its place in
     // Data.TitleArtists and its places in the history. One list a category, kept in the order
     // of the category's songs (Move_Song_In_Category moves both).
     struct SongLookups {
         int32_t titleArtist = -1;
-        const std::vector<uint16_t>* pathPlaces = nullptr;
-        const std::vector<uint16_t>* artistPlaces = nullptr;
+        const THistoryPlaces* pathPlaces = nullptr;
+        const THistoryPlaces* artistPlaces = nullptr;
     };
-    std::vector<std::vector<SongLookups>> songLookups_;
+    std::pmr::vector<std::pmr::vector<SongLookups>> songLookups_{&runPool_};
     void FindSongLookups();
     const SongLookups* LookupsOf(int k, int songIndex) const;
     struct NeighbourCache;

@@ -264,7 +264,7 @@ TEST_F(GeneratorRun, QuickSelectionOrdersByWholeHoursSinceTheLastUse)
     for (const auto& c : cases) {
         const int k = lister.GetIndexCategory(c.category);
         ASSERT_GE(k, 0) << c.category;
-        EXPECT_EQ(data.Categories[static_cast<size_t>(k)].Songs.front()->Element.Title, c.first)
+        EXPECT_EQ(data.Categories[static_cast<size_t>(k)].Songs.front()->Title, c.first)
             << c.category;
     }
 }
@@ -335,36 +335,40 @@ size_t HeapInUse()
     return info.uordblks + info.hblkhd;
 }
 
-// A large base and a month of history: the run's cards, title list, candidates and history
+// Pop songs added to the station's base, and a month of history of four plays an hour.
+void AddLargeBase(int songCount)
+{
+    TRuleTable songs(kBaseSongTable), history(kHistoryTable);
+    for (int n = 0; n < songCount; ++n) {
+        paradox::Record row = songs.NewRow();
+        songs.Set(row, "FName", "Песня " + std::to_string(n));
+        songs.Set(row, "FArtist", "Исполнитель " + std::to_string(n));
+        songs.Set(row, "FCategory", "Pop");
+        songs.Set(row, "FPath", "\\ИСПОЛНИТЕЛЬ " + std::to_string(n) + "\\ПЕСНЯ.MP3");
+        songs.Set(row, "FDayPart", "*");
+        songs.Append(std::move(row));
+    }
+    for (int day = 1; day <= 31; ++day)
+        for (int hour = 0; hour < 24; ++hour)
+            for (int n = 0; n < 4; ++n) {
+                paradox::Record row = history.NewRow();
+                history.Set(row, "FDate", kDayNumber - day);
+                history.Set(row, "FHour", int64_t{hour});
+                history.Set(row, "FNumber", int64_t{n});
+                history.Set(row, "FArtist", "Исполнитель " + std::to_string(n));
+                history.Set(row, "FPath", "\\ИСПОЛНИТЕЛЬ " + std::to_string(n) + "\\ПЕСНЯ.MP3");
+                history.Append(std::move(row));
+            }
+    CommitTableChanges({&songs, &history});
+}
+
+// A large base and a month of history: the run's songs, title list, candidates and history
 // items (megabytes of pieces) lie outside the heap and go back whole, so that an office
 // generating a day each day leaves no holes in its heap for its other data to settle between.
 TEST_F(GeneratorRun, TheWorkingSetLiesOutsideTheHeapAndGoesBackWhole)
 {
     MakeStation();
-    {
-        TRuleTable songs(kBaseSongTable), history(kHistoryTable);
-        for (int n = 0; n < 600; ++n) {
-            paradox::Record row = songs.NewRow();
-            songs.Set(row, "FName", "Песня " + std::to_string(n));
-            songs.Set(row, "FArtist", "Исполнитель " + std::to_string(n));
-            songs.Set(row, "FCategory", "Pop");
-            songs.Set(row, "FPath", "\\ИСПОЛНИТЕЛЬ " + std::to_string(n) + "\\ПЕСНЯ.MP3");
-            songs.Set(row, "FDayPart", "*");
-            songs.Append(std::move(row));
-        }
-        for (int day = 1; day <= 31; ++day)
-            for (int hour = 0; hour < 24; ++hour)
-                for (int n = 0; n < 4; ++n) {
-                    paradox::Record row = history.NewRow();
-                    history.Set(row, "FDate", kDayNumber - day);
-                    history.Set(row, "FHour", int64_t{hour});
-                    history.Set(row, "FNumber", int64_t{n});
-                    history.Set(row, "FArtist", "Исполнитель " + std::to_string(n));
-                    history.Set(row, "FPath", "\\ИСПОЛНИТЕЛЬ " + std::to_string(n) + "\\ПЕСНЯ.MP3");
-                    history.Append(std::move(row));
-                }
-        CommitTableChanges({&songs, &history});
-    }
+    AddLargeBase(600);
     constexpr size_t kLittle = 256 * 1024;
     // The history table read once before, as the run reads it: what the loading itself takes.
     lister.SetDate(kDay);
@@ -377,11 +381,23 @@ TEST_F(GeneratorRun, TheWorkingSetLiesOutsideTheHeapAndGoesBackWhole)
 
     lister.CreateList("Day", kDay);
     ASSERT_EQ(data.Categories[0].Songs.size(), 603u);
-    EXPECT_GT(data.Pool.MappedBytes(), size_t{600 * sizeof(TSongCard)});
+    EXPECT_GT(data.Pool.MappedBytes(), size_t{600 * sizeof(TLoadedSong)});
     const size_t withData = HeapInUse();
     FreePlayListerData(data);
     EXPECT_LT(withData, HeapInUse() + kLittle);
     EXPECT_EQ(data.Pool.MappedBytes(), 0u);
+}
+
+// A song keeps what judging it reads and what its day's row takes, not its card (which keeps
+// room for four bytes a character in every text, 4 KB): a large base's day touches a fresh page
+// for every few dozen songs, not for every song.
+TEST_F(GeneratorRun, ADaysSongsTakeAFractionOfTheirCards)
+{
+    MakeStation();
+    AddLargeBase(2000);
+    lister.CreateList("Day", kDay);
+    ASSERT_EQ(data.Categories[0].Songs.size(), 2003u);
+    EXPECT_LT(data.Pool.MappedBytes(), 2000 * sizeof(TSongCard) / 4) << data.Pool.MappedBytes();
 }
 
 TEST_F(GeneratorRun, SpecialListLastUseCountsAsTwoToSixWeeksBeforeToday)

@@ -7,9 +7,10 @@
 
 #include <array>
 #include <cstdint>
-#include <memory>
 #include <memory_resource>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/rtl/MappedPool.h"
@@ -57,24 +58,53 @@ struct TPattern {
     std::array<TFormatHour, 24> Hours;
 };
 
-// A run's cards lie in the generator's pool, which takes their memory back as a whole.
-struct TSongCardDelete {
-    void operator()(TSongCard* card) const { std::destroy_at(card); }
+// A song of a category as a run keeps it: what judging it reads and what the day's row of its
+// placement takes, its texts in the run's pool. A card keeps room for four bytes a character in
+// every text (4 KB); a large base's songs kept as cards would take a fresh page each every day.
+struct TLoadedSong {
+    std::string_view Path;
+    std::string_view Title;
+    std::string_view Artist;
+    std::string_view Category;
+    std::string_view Style;
+    std::string_view Mood;
+    std::string_view Sex;
+    std::string_view Tempo;
+    std::string_view Language;
+    std::string_view DayPart;
+    float Length = 0;
+    float Start = 0;
+    float FadeIn = 0;
+    float FadeOut = 0;
+    float MixIn = 0;
+    float MixOut = 0;
+    float Abort = 0;
+    float Intro = 0;
+    float Outro = 0;
+    float LinerTime = 0;
+    float Amplification = 0;
+    int32_t StartVolume = 0;
+    int32_t EndVolume = 0;
+    bool NoAutoMix = false;
+    int32_t Rotation = 0;
+    int32_t ArtistGroupId = 0;
+    double LastUse = 0;  // the stored last use, then the run's placements
 };
-using TSongCardPtr = std::unique_ptr<TSongCard, TSongCardDelete>;
 
 struct TLoadedCategory {
     FixedString<64> Name;
     int32_t RotationHours = 0;  // 0 or less: no minimum distance
     int32_t Priority = 0;
     int32_t ProtectIndex = -1;
-    // The category's rotation order for the run (first = next to play).
-    std::vector<TSongCardPtr> Songs;
+    // The category's rotation order for the run (first = next to play); the songs lie in the
+    // run's pool.
+    std::pmr::vector<TLoadedSong*> Songs;
 };
 
+// Views of a song's texts (in the run's pool, as the song's own).
 struct TTitleArtist {
-    FixedString<64> Title;
-    FixedString<64> Artist;
+    std::string_view Title;
+    std::string_view Artist;
 };
 
 struct TPenaltyEntry {
@@ -82,10 +112,12 @@ struct TPenaltyEntry {
     uint16_t Value = 0;
 };
 
+// Its penalties are entries FirstPenalty .. FirstPenalty + PenaltyCount - 1 of its slot's list.
 struct TCandidate {
     int32_t TitleArtistIndex = -1;
     int32_t Total = 0;
-    std::pmr::vector<TPenaltyEntry> Penalties;
+    uint32_t FirstPenalty = 0;
+    uint32_t PenaltyCount = 0;
 };
 
 enum TAnalysisReason : uint8_t {
@@ -102,13 +134,22 @@ struct TSlotAnalysis {
     int32_t BestTotal = -1;
     double BestKey = 99999.0;
     std::pmr::vector<TCandidate> Candidates;  // in judging order
+    // The candidates' penalties, one candidate's after another's, each in the order found: one
+    // list a slot instead of one a candidate (a large base's day judges millions of candidates).
+    std::pmr::vector<TPenaltyEntry> Penalties;
+
+    // A candidate judged after the others, its penalties to come.
+    TCandidate& AddCandidate(int32_t titleArtistIndex);
+    // A penalty of the last candidate.
+    void AddPenalty(uint8_t code, uint16_t value);
+    std::span<const TPenaltyEntry> PenaltiesOf(const TCandidate& candidate) const;
 };
 
 // Ordinal comparison of the artists, then of the titles.
 int CompareTitleArtist(const TTitleArtist& a, const TTitleArtist& b);
 
 struct TPlayListerData {
-    // A run's cards, title/artist list and candidates: megabytes for a large base, in
+    // A run's songs, title/artist list and candidates: megabytes for a large base, in
     // thousands of pieces, made while the run's other working data come and go. Out of the
     // heap they leave no holes there when let go of, and nothing of the program's own can
     // settle above them and keep the heap from shrinking back.
@@ -126,8 +167,9 @@ extern TPlayListerData PlayListerData;
 // their pool back (the pattern stays until the program ends).
 void FreePlayListerData(TPlayListerData& data = PlayListerData);
 
-// A blank card in the data's pool.
-TSongCardPtr NewPooledSongCard(TPlayListerData& data);
-// An analysis record and a candidate whose lists lie in the data's pool.
+// The song of a card read from the base, its texts kept in the data's pool.
+TLoadedSong* NewLoadedSong(TPlayListerData& data, const TSongCard& card);
+// The song as a card (a placed song's slot element): its fields, the card's others blank.
+void SongToCard(const TLoadedSong& song, TSongCard& card);
+// An analysis record whose lists lie in the data's pool.
 TSlotAnalysis PooledSlotAnalysis(TPlayListerData& data);
-TCandidate PooledCandidate(const TSlotAnalysis& record);

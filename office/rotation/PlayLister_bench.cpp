@@ -1,23 +1,26 @@
-// One day generated for a base of 1,000, 10,000 and 100,000 songs (the last with ZM_BENCH_FULL
-// set, as scripts/bench does) in 20 categories, 24 music hours of 15 slots and the usual
-// protections, against one full read of BaseSong through the SQL layer on the same station,
-// timed in the same iterations, in turns (no goal: the ratio is shown).
+// One day generated for a base of 1,000, 10,000 and 100,000 songs (1,000 in the smoke run) in 20
+// categories, 24 music hours of 15 slots, the usual protections and a month of history, against
+// one full read of BaseSong through the SQL layer on the same station, timed in the same
+// iterations, in turns (no goal: the ratio is shown). Beside each day's time, the process's
+// peak resident size while the days are made ("peak_rss_MB"), and fingerprints of the saved day
+// and of the analysis ("day_hash", "analysis_hash"), which a change of the generator's speed
+// or memory must leave as they are.
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
 #include <chrono>
 #include <cstdlib>
-#include <fstream>
 #include <memory>
 
 #include <filesystem>
 #include "office/rotation/PlayLister.h"
 #include "office/rotation/TableChanges.h"
 #include "platform/db/sql/Query.h"
+#include "platform/testing/BenchMemory.h"
+#include "platform/testing/BenchRatio.h"
 #include "shared/media/SongCard.h"
 #include "shared/station/DataBase.h"
-#include "platform/testing/BenchRatio.h"
 
 namespace {
 
@@ -172,17 +175,12 @@ BenchStation& Station(int songs)
 void ResetPeakMemory()
 {
     malloc_trim(0);
-    std::ofstream("/proc/self/clear_refs") << "5";
+    bench_memory::ResetPeak();
 }
 
 void ReportPeakMemory(benchmark::State& state)
 {
-    std::ifstream status("/proc/self/status");
-    double peakKb = 0;
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind("VmHWM:", 0) == 0)
-            peakKb = std::stod(line.substr(6));
-    state.counters["peak_rss_MB"] = peakKb / 1024.0;
+    state.counters["peak_rss_MB"] = bench_memory::PeakMB();
     state.counters["table_MB"] = static_cast<double>(std::filesystem::file_size(Path(kBaseSongTable))) / 1048576.0;
 }
 
@@ -223,7 +221,7 @@ uint32_t AnalysisHash(const TPlayListerData& data)
         for (const TCandidate& candidate : slot.Candidates) {
             print.Add(candidate.TitleArtistIndex);
             print.Add(candidate.Total);
-            for (const TPenaltyEntry& penalty : candidate.Penalties)
+            for (const TPenaltyEntry& penalty : slot.PenaltiesOf(candidate))
                 print.Add(penalty.Code * 100000 + penalty.Value);
         }
     }
@@ -282,17 +280,14 @@ void BM_GenerateDay(benchmark::State& state, int songs, bool quick)
 
 // Each size's read and days one after the other, so that a station is made once.
 const bool kRegistered = [] {
-    std::vector<int> sizes{1000, 10000};
-    if (bench_ratio::Full())
-        sizes.push_back(100000);
-    for (int songs : sizes) {
+    for (const int64_t songs : bench_ratio::Sizes({1000, 10000, 100000}, 1000)) {
         const std::string n = "/" + std::to_string(songs);
-        benchmark::RegisterBenchmark(("BM_ReadBaseSong" + n).c_str(), BM_ReadBaseSong, songs)
+        benchmark::RegisterBenchmark(("BM_ReadBaseSong" + n).c_str(), BM_ReadBaseSong, int(songs))
             ->Unit(benchmark::kMillisecond);
         for (bool quick : {false, true})
             benchmark::RegisterBenchmark(
                 ("BM_GenerateDay" + n + (quick ? "/quick" : "/full")).c_str(), BM_GenerateDay,
-                songs, quick)
+                int(songs), quick)
                 ->Unit(benchmark::kMillisecond)
                 ->UseManualTime();
     }

@@ -13,22 +13,23 @@ class Construction : public testing::Test {
 protected:
     Construction() : lister(data, draws.Source()) { lister.SetDate(kDay); }
 
-    TSongCardPtr Song(const std::string& title, const std::string& artist, double lastUse = 40000,
+    TLoadedSong* Song(const std::string& title, const std::string& artist, double lastUse = 40000,
                       int rotation = 0)
     {
-        TSongCardPtr song = NewPooledSongCard(data);
-        song->Element.Path = "\\" + title + ".MP3";
-        song->Element.Title = title;
-        song->Element.Artist = artist;
-        song->LastUse = lastUse;
-        song->Rotation = rotation;
-        song->DayPart = "*";
-        return song;
+        TSongCard card;
+        card.Element.Path = "\\" + title + ".MP3";
+        card.Element.Title = title;
+        card.Element.Artist = artist;
+        card.LastUse = lastUse;
+        card.Rotation = rotation;
+        card.DayPart = "*";
+        return NewLoadedSong(data, card);
     }
 
     TLoadedCategory& Category(const std::string& name, int protect = 0, int rotationHours = 0)
     {
-        TLoadedCategory& c = data.Categories.emplace_back();
+        TLoadedCategory& c = data.Categories.emplace_back(
+            TLoadedCategory{.Songs = std::pmr::vector<TLoadedSong*>(&data.Pool)});
         c.Name = name;
         c.ProtectIndex = protect;
         c.RotationHours = rotationHours;
@@ -74,7 +75,7 @@ protected:
     {
         for (TLoadedCategory& c : data.Categories)
             for (auto& song : c.Songs)
-                data.TitleArtists.push_back({song->Element.Title, song->Element.Artist});
+                data.TitleArtists.push_back({song->Title, song->Artist});
         std::sort(data.TitleArtists.begin(), data.TitleArtists.end(),
                   [](const TTitleArtist& a, const TTitleArtist& b) { return CompareTitleArtist(a, b) < 0; });
         for (TFormatHour& hour : data.Pattern.Hours)
@@ -97,10 +98,10 @@ protected:
                 return &a;
         return nullptr;
     }
-    std::vector<int> Penalties(const TCandidate& c) const
+    static std::vector<int> Penalties(const TSlotAnalysis* record, size_t candidate)
     {
         std::vector<int> values;
-        for (const TPenaltyEntry& e : c.Penalties)
+        for (const TPenaltyEntry& e : record->PenaltiesOf(record->Candidates[candidate]))
             values.push_back(e.Code * 1000 + e.Value);
         return values;
     }
@@ -128,7 +129,7 @@ TEST_F(Construction, ArtistPenaltiesAreSummedOverNeighboursOnBothSides)
     ASSERT_NE(a, nullptr);
     ASSERT_EQ(a->Candidates.size(), 2u);
     EXPECT_EQ(a->Candidates[0].Total, 18);
-    EXPECT_EQ(Penalties(a->Candidates[0]), (std::vector<int>{2, 4, 6, 6}));
+    EXPECT_EQ(Penalties(a, 0), (std::vector<int>{2, 4, 6, 6}));
     EXPECT_EQ(a->Candidates[1].Total, 0);
     EXPECT_EQ(a->BestTotal, 0);
 }
@@ -209,9 +210,48 @@ TEST_F(Construction, HistoryRulesWeighEachMatchingRowByDaysBack)
     Slot(0, skCategory, "Pop");
     Build();
     EXPECT_EQ(Analysis(10, 0)->Candidates[0].Total, 9);
-    EXPECT_EQ(Penalties(Analysis(10, 0)->Candidates[0]), (std::vector<int>{7003, 7006}));
+    EXPECT_EQ(Penalties(Analysis(10, 0), 0), (std::vector<int>{7003, 7006}));
     // Hour 0: rule 9 at day 0 looks at (0, 1) and (1, 23).
-    EXPECT_EQ(Penalties(Analysis(0, 0)->Candidates[0]), (std::vector<int>{9005, 9005}));
+    EXPECT_EQ(Penalties(Analysis(0, 0), 0), (std::vector<int>{9005, 9005}));
+}
+
+TEST_F(Construction, ArtistDayTimeAndWeekdayRulesLookAtTheirPlacesInTheHistory)
+{
+    // For a slot in hour 10: rule 8 (the artist in the same hour) depth 2 x 3 weighs 3 for the
+    // day before yesterday and 6 for yesterday; rule 10 (three hours around, not the hour
+    // itself) depth 1 x 5; rule 11 (the same weekday) depth 2 x 2 weighs 2 two weeks back and
+    // 4 a week back, at any hour. Each alone, and together in the order of the rules.
+    struct Case {
+        std::vector<TProtectRule> rules;
+        std::vector<int> penalties;
+    };
+    const Case cases[] = {
+        {{Rule(8, 2, 3)}, {8003, 8006}},
+        {{Rule(10, 1, 5)}, {10005, 10005}},
+        {{Rule(8, 2, 3), Rule(10, 1, 5), Rule(11, 2, 2)}, {8003, 8006, 10005, 10005, 11002, 11004}},
+    };
+    const std::string path = "\\a.MP3";
+    for (const Case& c : cases) {
+        ResetData();
+        lister.Protections.clear();
+        for (auto& day : lister.History)
+            for (auto& hour : day)
+                hour.clear();
+        Protection("Hist", 1000, c.rules);
+        Category("Pop", 0).Songs.push_back(Song("a", "Ann"));
+        lister.History[0][10].push_back({.Path = "\\OTHER.MP3", .Artist = "Ann"});
+        lister.History[1][10].push_back({.Path = "\\OTHER.MP3", .Artist = "Ann"});
+        lister.History[0][10].push_back({.Path = "\\OTHER.MP3", .Artist = "Annie"});
+        lister.History[0][9].push_back({path});
+        lister.History[0][13].push_back({path});
+        lister.History[0][14].push_back({path});  // four hours after
+        lister.History[6][3].push_back({path});
+        lister.History[13][20].push_back({path});
+        lister.History[7][3].push_back({path});  // eight days back: no weekday
+        Slot(10, skCategory, "Pop");
+        Build();
+        EXPECT_EQ(Penalties(Analysis(10, 0), 0), c.penalties) << c.rules.size() << " rules";
+    }
 }
 
 TEST_F(Construction, NeighbourBeforeHourZeroComesFromYesterdaysLastItems)
@@ -251,8 +291,8 @@ TEST_F(Construction, DayPartAndRotationHoursRefuseWithTheCutOff)
     Build();
     EXPECT_EQ(Title(5, 0), "a");
     EXPECT_EQ(At(6, 0).Status, ssProtectRefuses);
-    EXPECT_EQ(Penalties(Analysis(6, 0)->Candidates[0]), (std::vector<int>{254007}));
-    EXPECT_EQ(Penalties(Analysis(7, 0)->Candidates[0]), (std::vector<int>{255007}));
+    EXPECT_EQ(Penalties(Analysis(6, 0), 0), (std::vector<int>{254007}));
+    EXPECT_EQ(Penalties(Analysis(7, 0), 0), (std::vector<int>{255007}));
     EXPECT_EQ(Title(8, 0), "a");
 }
 
@@ -271,7 +311,7 @@ TEST_F(Construction, IncompleteAnalysisAbandonsACandidateOnceItPassesTheBest)
     // b: total 0 is the best; the second candidate passes it with the artist rule and is
     // dropped before its title rule is looked at.
     EXPECT_EQ(Title(3, 1), "b");
-    EXPECT_EQ(Penalties(Analysis(3, 1)->Candidates[1]), (std::vector<int>{5}));
+    EXPECT_EQ(Penalties(Analysis(3, 1), 1), (std::vector<int>{5}));
 }
 
 TEST_F(Construction, UsedSongEndsLastOrSecondToLastFromTenSongs)
@@ -288,7 +328,7 @@ TEST_F(Construction, UsedSongEndsLastOrSecondToLastFromTenSongs)
         Build();
         const auto& songs = data.Categories[0].Songs;
         // Nine songs: always last (index 8); ten: the drawn 1 puts it second to last (index 8).
-        EXPECT_EQ(songs[8]->Element.Title, "s0") << count;
+        EXPECT_EQ(songs[8]->Title, "s0") << count;
         EXPECT_DOUBLE_EQ(songs[8]->LastUse, kDay + 1 / 24.0);
     }
 }
@@ -398,9 +438,9 @@ TEST_F(Construction, PreferencePassesFallBackAndRecordTheReason)
     Protection("Free", 10);
     TLoadedCategory& pop = Category("Pop", 0);
     pop.Songs.push_back(Song("a", "Ann"));
-    pop.Songs.back()->Element.Style = "Rock";
+    pop.Songs.back()->Style = "Rock";
     pop.Songs.push_back(Song("b", "Bob"));
-    pop.Songs.back()->Element.Style = "Jazz";
+    pop.Songs.back()->Style = "Jazz";
     TLoadedPreference jazz;
     jazz.Name = "JazzOnly";
     jazz.Groups.push_back({FixedString<64>("g"), {{1, true, FixedString<64>("Jazz")}}});

@@ -126,12 +126,14 @@ TEST_F(RotationWindows, SlippingWindowEditsTheSongInTheSongCardEditor)
 TEST_F(RotationWindows, AnalysisWindowShowsCandidatesAndFindsByName)
 {
     TPlayListerData& data = PlayListerData;
-    data.TitleArtists = {{FixedString<64>("Ветер"), FixedString<64>("Ann")}, {FixedString<64>("Вечер"), FixedString<64>("Bob")}};
+    data.TitleArtists = {{"Ветер", "Ann"}, {"Вечер", "Bob"}};
     TSlotAnalysis record;
     record.Hour = 3;
     record.Position = 2;
     record.BestTotal = 0;
-    record.Candidates = {{0, 7, {{kPenaltyDayPart, 7}}}, {1, 0, {}}};
+    record.AddCandidate(0).Total = 7;
+    record.AddPenalty(kPenaltyDayPart, 7);
+    record.AddCandidate(1);
     data.Analysis = {record};
     ShowPlacementAnalysis(3, 1);
     EXPECT_TRUE(station.dialogs.asked().empty());

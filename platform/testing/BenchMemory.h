@@ -65,6 +65,23 @@ inline Memory MemoryNow()
             AnonymousMappedKB() / 1024.0};
 }
 
+// The process's peak resident size set back to what it holds now, so that the peak of what
+// follows can be read (PeakMB).
+inline void ResetPeak()
+{
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+// Megabytes: the process's peak resident size since it started or since ResetPeak.
+inline double PeakMB()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stod(line.substr(6)) / 1024.0;
+    return 0;
+}
+
 // A line on the standard error as a stage ends, so that a run of hours can be followed.
 inline void PrintStage(const std::string& stage, const Memory& memory)
 {
