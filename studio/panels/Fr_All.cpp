@@ -15,6 +15,7 @@
 #include "studio/shell/ColorThemes.h"
 #include "studio/shell/StudioMonitor.h"
 #include "studio/shell/StudioSettings.h"
+#include "studio/shell/StudioTableWaits.h"
 
 namespace {
 
@@ -47,8 +48,9 @@ const std::array<TPanelPage, PanelPageCount>& PanelPages()
 const std::array<const char*, 9> PanelCallOrder = {"TF_BaseOrg",  "TF_Jingles", "TFrGuide",
                                                    "TF_PlayBack", "TF_Adv",     "TF_InfoBlk",
                                                    "TFrVoice",    "TF_Effect",  "TF_Text"};
-const std::array<const char*, 5> PanelTickOrder = {"TF_BaseOrg", "TF_Jingles", "TFrGuide",
-                                                   "TF_InfoBlk", "TFrVoice"};
+// The beds page has a tick only to read its table again after a failure.
+const std::array<const char*, 6> PanelTickOrder = {"TF_BaseOrg", "TF_Jingles", "TFrGuide",
+                                                   "TF_InfoBlk", "TFrVoice",   "TF_PlayBack"};
 
 int PanelPageIndex(const std::string& panel)
 {
@@ -208,6 +210,8 @@ void TF_All::ShowPanel(const std::string& name)
 
 void TF_All::TimerAllTimer()
 {
+    // The pages' readings together wait on another workplace's locks no longer than a tick.
+    const TTickTableWaits tableWaits;
     const uint64_t now = TickCount64();
     for (const char* name : PanelTickOrder)
         if (TPresenterPanel* panel = Panel(name))

@@ -16,6 +16,7 @@
 #include "shared/WholeCaption.h"
 #include "studio/onair/OnAirTestStation.h"
 #include "studio/panels/ElementListItems.h"
+#include "studio/panels/PageNote.h"
 #include "studio/panels/PanelsTestStation.h"
 #include "studio/shell/StudioMonitor.h"
 #include "studio/shell/ZMStudio_Main.h"
@@ -86,6 +87,22 @@ TEST(LibraryPanel, TheInformationStripStartsFoldedAndItsButtonShowsEveryLine)
     EXPECT_EQ(panel.LCat->text().toStdString(), "Категория (Схождение): Rock ( 0 )");
     panel.SBMinimize->click();
     EXPECT_TRUE(panel.LArt->isHidden());
+}
+
+// A base without songs says so in one item of the song list, however often the page is resized.
+TEST(LibraryPanel, AnEmptyBaseSaysSoInOneItemWhateverTheResizes)
+{
+    PanelsTestStation station;
+    TF_BaseOrg panel;
+    panel.resize(800, 600);
+    panel.show();
+    panel.Init();
+    panel.Run();
+    panel.Tick(1000);
+    for (int width : {700, 900, 800})
+        panel.resize(width, 600);
+    EXPECT_EQ(panel.ListSong->count(), 1);
+    EXPECT_FALSE(panel.ListSong->isEnabled());
 }
 
 TEST(LibraryPanel, ANarrowStripStandsItsLinesInOneColumnAndFoldsToThePath)
