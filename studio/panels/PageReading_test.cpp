@@ -20,6 +20,7 @@
 #include "platform/ui/Dialogs.h"
 #include "studio/onair/OnAirTestStation.h"
 #include "studio/panels/EListBeats.h"
+#include "studio/panels/ElementBrowsers.h"
 #include "studio/panels/Fr_BaseOrg.h"
 #include "studio/panels/Fr_Effect.h"
 #include "studio/panels/Fr_Guide.h"
@@ -33,12 +34,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A locked table is given up however long the wait: before the pages bounded their waits they
-// waited as long as the tables were opened with, so a short one keeps the old code quick.
-class ShortTableLockWait {
+// The lock wait tables are opened with while it lives.
+class TableLockWait {
 public:
-    ShortTableLockWait() { paradox::SetDefaultLockTimeoutMs(50); }
-    ~ShortTableLockWait() { paradox::SetDefaultLockTimeoutMs(was_); }
+    explicit TableLockWait(int ms) { paradox::SetDefaultLockTimeoutMs(ms); }
+    ~TableLockWait() { paradox::SetDefaultLockTimeoutMs(was_); }
 
 private:
     const int was_ = paradox::DefaultLockTimeoutMs();
@@ -236,6 +236,43 @@ std::vector<PageCase> PageCases()
     };
 }
 
+// The page started with its table unreadable, then the fault mended.
+void CheckPage(const PageCase& page, bool damaged)
+{
+    // Short, as the pages' own bound on the wait has a test of its own.
+    const TableLockWait lockWait(50);
+    PanelsTestStation station;
+    ScriptedDialogService dialogs;
+    ScopedDialogService scope(dialogs);
+    ClearStudioMonitor();
+    page.Rows(station);
+    auto fault =
+        std::make_optional<UnreadableTable>(ResolveStoredPath(GetTablePath(page.Table)), damaged);
+    const PageRig rig = page.Open(station);
+    const auto ticks = [&station, &rig](int count) {
+        for (int i = 0; i < count; ++i) {
+            station.station.clock().Advance(100);
+            rig.Tick();
+        }
+    };
+    ticks(30);
+    EXPECT_TRUE(dialogs.asked().empty());
+    const QLabel* note = rig.Window->findChild<QLabel*>("LabUnread");
+    ASSERT_NE(note, nullptr);
+    EXPECT_FALSE(note->isHidden());
+    EXPECT_EQ(note->text().toStdString(), page.Unread + ": " + Why(page.Table, damaged));
+    EXPECT_FALSE(rig.Shows());
+    EXPECT_EQ(MonitorEntriesOf(page.Page), 1u);
+    EXPECT_TRUE(MonitorSaid(page.Page + ": " + Why(page.Table, damaged)));
+
+    fault.reset();
+    ticks(20);
+    EXPECT_TRUE(rig.Shows());
+    EXPECT_TRUE(note->isHidden());
+    EXPECT_TRUE(MonitorSaid(page.Page + ": выполнено"));
+    EXPECT_EQ(MonitorEntriesOf(page.Page), 2u);
+}
+
 }  // namespace
 
 // Each page that reads a table, started with the table held by another workplace's process or
@@ -247,38 +284,7 @@ TEST(PageReading, APageThatCannotReadItsTableSaysWhyAndFillsOnceItCan)
     for (const PageCase& page : PageCases())
         for (const bool damaged : {false, true}) {
             SCOPED_TRACE(std::string(page.Name) + (damaged ? ", damaged" : ", locked"));
-            ShortTableLockWait lockWait;
-            PanelsTestStation station;
-            ScriptedDialogService dialogs;
-            ScopedDialogService scope(dialogs);
-            ClearStudioMonitor();
-            page.Rows(station);
-            auto fault = std::make_optional<UnreadableTable>(
-                ResolveStoredPath(GetTablePath(page.Table)), damaged);
-            const PageRig rig = page.Open(station);
-            const auto ticks = [&station, &rig](int count) {
-                for (int i = 0; i < count; ++i) {
-                    station.station.clock().Advance(100);
-                    rig.Tick();
-                }
-            };
-            ticks(30);
-            EXPECT_TRUE(dialogs.asked().empty());
-            const QLabel* note = rig.Window->findChild<QLabel*>("LabUnread");
-            ASSERT_NE(note, nullptr);
-            EXPECT_FALSE(note->isHidden());
-            EXPECT_EQ(note->text().toStdString(), page.Unread + ": " + Why(page.Table, damaged));
-            EXPECT_FALSE(rig.Shows());
-            EXPECT_EQ(MonitorEntriesOf(page.Page), 1u);
-            EXPECT_TRUE(MonitorSaid(page.Page + ": " + Why(page.Table, damaged)));
-
-            fault.reset();
-            ticks(20);
-            EXPECT_TRUE(rig.Shows());
-            EXPECT_TRUE(note->isHidden());
-            EXPECT_TRUE(MonitorSaid(page.Page + ": выполнено"));
-            EXPECT_EQ(MonitorEntriesOf(page.Page), 2u);
-            StudioSettings.DirGuide.clear();
+            CheckPage(page, damaged);
         }
 }
 
@@ -287,7 +293,7 @@ TEST(PageReading, APageThatCannotReadItsTableSaysWhyAndFillsOnceItCan)
 // again the list is back and the bed comes.
 TEST(PageReading, ABedThatCannotBeReadForThePlaylistIsSaidAndComesOnceItCan)
 {
-    ShortTableLockWait lockWait;
+    const TableLockWait lockWait(50);
     PanelsTestStation station;
     ClearStudioMonitor();
     AddStationRow(kUnderlaysTable, {{"FGroup", std::string("Soft")},
@@ -317,4 +323,35 @@ TEST(PageReading, ABedThatCannotBeReadForThePlaylistIsSaidAndComesOnceItCan)
     const TAirBlockPtr block = page._GetToPlayList();
     ASSERT_TRUE(block);
     EXPECT_EQ(block->Name.str(), "Bed A");
+}
+
+// However long the tables wait for a lock, a page's reading gives another workplace's lock up
+// within a tick's bound; the page is due again a second later, and only once every part it
+// failed on has been read does its note go and the end of the run get told.
+TEST(PageReading, AReadingWaitsNoLongerThanATickAndEndsWhenEveryFailedPartIsRead)
+{
+    const TableLockWait tenMinutes(600000);
+    PanelsTestStation station;
+    ClearStudioMonitor();
+    auto held =
+        std::make_optional<UnreadableTable>(ResolveStoredPath(GetTablePath(kJinglesTable)), false);
+    TJingleList jingles;
+    TPageReading reading("Страница джинглов");
+    const auto groups = [&jingles] { jingles.LoadGroups(); };
+    EXPECT_FALSE(reading.Read(0, "Джинглы не читаются", groups, 5000));
+    EXPECT_EQ(reading.Note(), "Джинглы не читаются: " + Why(kJinglesTable, false));
+    EXPECT_FALSE(reading.Due(5999));
+    EXPECT_TRUE(reading.Due(6000));
+
+    held.reset();
+    EXPECT_TRUE(reading.Read(
+        1, "Джинглы не читаются", [] {}, 6000));
+    EXPECT_TRUE(reading.Unread(0));
+    EXPECT_FALSE(reading.Note().empty());
+    EXPECT_FALSE(MonitorSaid("Страница джинглов: выполнено"));
+    EXPECT_TRUE(reading.Read(0, "Джинглы не читаются", groups, 6000));
+    EXPECT_TRUE(reading.Note().empty());
+    EXPECT_FALSE(reading.Due(9000));
+    EXPECT_TRUE(MonitorSaid("Страница джинглов: выполнено"));
+    EXPECT_EQ(MonitorEntriesOf("Страница джинглов"), 2u);
 }
