@@ -27,10 +27,15 @@ void TPageNote::Say(const std::string& text)
 {
     setText(QString::fromStdString(text));
     if (over_) {
+        // Over a list the list's own inside shows through; any other widget (the pads, which
+        // paint themselves) it covers.
+        const bool list = Area() != over_;
         QPalette colours = palette();
-        colours.setColor(QPalette::WindowText,
-                         over_->palette().color(QPalette::Active, QPalette::Text));
+        colours.setColor(
+            QPalette::WindowText,
+            over_->palette().color(QPalette::Active, list ? QPalette::Text : QPalette::WindowText));
         setPalette(colours);
+        setAutoFillBackground(!list);
         Place();
         raise();
     }
