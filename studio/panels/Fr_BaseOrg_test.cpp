@@ -40,6 +40,16 @@ int CountOf(const QListWidget& list, const QString& value)
     return -1;
 }
 
+// The page on the screen, wide enough for the strip's two halves, started and its songs read.
+void StartShown(TF_BaseOrg& panel)
+{
+    panel.resize(800, 600);
+    panel.show();
+    panel.Init();
+    panel.Run();
+    panel.Tick(1000);
+}
+
 }  // namespace
 
 TEST(LibraryPanel, EachValueShowsHowManySongsItHoldsAfterTheSongsLoad)
@@ -64,12 +74,7 @@ TEST(LibraryPanel, TheInformationStripStartsFoldedAndItsButtonShowsEveryLine)
     PanelsTestStation station;
     AddSong("Alpha", "Ann", "Rock");
     TF_BaseOrg panel;
-    // Wide enough for the strip's two halves.
-    panel.resize(800, 600);
-    panel.show();
-    panel.Init();
-    panel.Run();
-    panel.Tick(1000);
+    StartShown(panel);
     ASSERT_EQ(panel.ListSong->count(), 1);
     panel.ListSong->setCurrentRow(0);
     const std::vector<QLabel*> lines = {panel.LPath, panel.LArt,  panel.LCat,  panel.LSty,
@@ -94,11 +99,7 @@ TEST(LibraryPanel, AnEmptyBaseSaysSoInOneItemWhateverTheResizes)
 {
     PanelsTestStation station;
     TF_BaseOrg panel;
-    panel.resize(800, 600);
-    panel.show();
-    panel.Init();
-    panel.Run();
-    panel.Tick(1000);
+    StartShown(panel);
     for (int width : {700, 900, 800})
         panel.resize(width, 600);
     EXPECT_EQ(panel.ListSong->count(), 1);

@@ -93,16 +93,12 @@ bool FindGuideSongInBase(const std::string& path, TMediaFileRec& element)
 
 TMediaFileRec GuideElement(const std::string& path, int mode, double length)
 {
-    TMediaFileRec element;
-    if (path.empty())
-        return element;
-    element.Path = path;
-    element.Kind = GuideFileKind(path);
-    if (element.Kind != etMusic || !FindGuideSongInBase(path, element))
+    TMediaFileRec song;
+    if (path.empty() || GuideFileKind(path) != etMusic || !FindGuideSongInBase(path, song))
         return GuideTagElement(path, mode, length);
-    element.Mix.Length = float(length);
-    FillGuideFaders(element.Mix, mode);
-    return element;
+    song.Mix.Length = float(length);
+    FillGuideFaders(song.Mix, mode);
+    return song;
 }
 
 TMediaFileRec GuideTagElement(const std::string& path, int mode, double length)

@@ -94,6 +94,16 @@ PageRig TimedWindow(std::shared_ptr<QWidget> window, QTimer* timer, std::functio
             shows};
 }
 
+// The texts page, ticked by hand rather than by its own timer.
+PageRig TextsPage(std::function<bool(TF_Text&)> shows)
+{
+    auto page = std::make_shared<TF_Text>();
+    page->Init();
+    page->Run();
+    page->Stop();
+    return {page, [page] { page->TimerTimer(); }, [page, shows] { return shows(*page); }};
+}
+
 struct PageCase {
     const char* Name;
     int Table;           // the table made unreadable
@@ -186,16 +196,10 @@ std::vector<PageCase> PageCases()
                                            {"FName", std::string("NEWS.TXT")}});
          },
          [](PanelsTestStation&) {
-             auto page = std::make_shared<TF_Text>();
-             page->Init();
-             page->Run();
-             page->Stop();
-             return PageRig{page, [page] { page->TimerTimer(); },
-                            [page] {
-                                return page->SGTime->count() == 1 &&
-                                       !page->SGTime->item(0)->text().isEmpty() &&
-                                       page->SGText->item(0)->text() == "NEWS.TXT";
-                            }};
+             return TextsPage([](TF_Text& page) {
+                 return page.SGTime->count() == 1 && !page.SGTime->item(0)->text().isEmpty() &&
+                        page.SGText->item(0)->text() == "NEWS.TXT";
+             });
          }},
         {"texts, effect buttons", kDJEffectTable, "Эффекты кнопок не читаются", "Страница текстов",
          [](PanelsTestStation& station) {
@@ -205,12 +209,7 @@ std::vector<PageCase> PageCases()
              AddPadEffect("Gong", 1024);
          },
          [](PanelsTestStation&) {
-             auto page = std::make_shared<TF_Text>();
-             page->Init();
-             page->Run();
-             page->Stop();
-             return PageRig{page, [page] { page->TimerTimer(); },
-                            [page] { return page->SB[0]->text() == "Gong"; }};
+             return TextsPage([](TF_Text& page) { return page.SB[0]->text() == "Gong"; });
          }},
         {"file guide", kBaseSongTable, "База песен не читается", "Страница проводника",
          [](PanelsTestStation& station) {
