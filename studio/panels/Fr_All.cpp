@@ -15,7 +15,6 @@
 #include "studio/shell/ColorThemes.h"
 #include "studio/shell/StudioMonitor.h"
 #include "studio/shell/StudioSettings.h"
-#include "studio/shell/StudioTableWaits.h"
 
 namespace {
 
@@ -210,8 +209,6 @@ void TF_All::ShowPanel(const std::string& name)
 
 void TF_All::TimerAllTimer()
 {
-    // The pages' readings together wait on another workplace's locks no longer than a tick.
-    const TTickTableWaits tableWaits;
     const uint64_t now = TickCount64();
     for (const char* name : PanelTickOrder)
         if (TPresenterPanel* panel = Panel(name))

@@ -389,15 +389,17 @@ void TF_BaseOrg::Tick(uint64_t now)
         return;
     timerBusy_ = true;
     if (reading_.Due(now)) {
-        // A reading that failed starts again where it failed: the value lists' reading leads
-        // on to the songs'.
-        const bool root = reading_.Unread(bpRoot);
-        if (root)
+        // A reading that failed starts again where it failed and goes no further while it
+        // fails: the value lists' reading leads on to the songs'.
+        if (reading_.Unread(bpRoot)) {
             ShowRoot();
-        if (root || reading_.Unread(bpSecond))
+            if (!reading_.Unread(bpRoot))
+                ShowSecond();
+        } else if (reading_.Unread(bpSecond)) {
             ShowSecond();
-        else
+        } else {
             ShowSong();
+        }
     } else if (ReloadTime > 0 && now >= ReloadTime) {
         ReloadTime = 0;
         ShowSong();

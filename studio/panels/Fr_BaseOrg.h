@@ -8,6 +8,7 @@
 // told once, and the page reads the base again every second until it fills.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include <QFrame>

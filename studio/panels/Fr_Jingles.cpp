@@ -182,7 +182,9 @@ void TF_Jingles::ShowJingles()
     List.ByTime = SBT->isChecked();
     List.Filter = UpperText(EFilter->text().toStdString());
     List.ArtistCaption = Lang ? Lang->GetValue("Artist", texts_.get(), "") : std::string();
-    ReadJingles(jpJingles, [this] { List.LoadJingles(SelectedGroup()); });
+    // Groups that could not be read leave the jingles of the same table unread too.
+    if (!reading_.Unread(jpGroups))
+        ReadJingles(jpJingles, [this] { List.LoadJingles(SelectedGroup()); });
     // Nothing is shown of a table that cannot be read whole.
     if (!reading_.Note().empty())
         List.Jingles.clear();

@@ -99,7 +99,9 @@ void TF_PlayBack::ViewPlayBacks()
 {
     const int row = SGCategory->currentRow();
     const std::string group = row > 0 ? SGCategory->item(row)->text().toStdString() : std::string();
-    ReadBeds(bpBeds, [this, &group] { List.LoadBeds(group); });
+    // Groups that could not be read leave the beds of the same table unread too.
+    if (!reading_.Unread(bpGroups))
+        ReadBeds(bpBeds, [this, &group] { List.LoadBeds(group); });
     ShowBeds();
 }
 
