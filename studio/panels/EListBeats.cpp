@@ -6,13 +6,16 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "platform/db/sql/Query.h"
+#include "platform/rtl/Clock.h"
 #include "platform/ui/Dialogs.h"
 #include "shared/audio/ZMPlayer.h"
 #include "shared/station/StationTables.h"
 #include "shared/station/TablePaths.h"
+#include "studio/panels/PageNote.h"
 #include "studio/panels/PanelElements.h"
 #include "studio/shell/StudioPlayers.h"
 #include "studio/shell/StudioSettings.h"
@@ -41,17 +44,11 @@ TFBackForm::TFBackForm(QWidget* parent) : QDialog(parent)
     strip->addWidget(BtnPlay, 2);
     strip->addWidget(BtnCancel, 1);
     layout->addLayout(strip);
-    try {
-        TQuery query;
-        query.SQL.Add("SELECT FName, FPath FROM " + Quoted(kEffectsTable) + " ORDER BY FName");
-        query.Open();
-        for (; !query.Eof(); query.Next()) {
-            ListBeats->addItem(QString::fromStdString(query.FieldByName("FName").AsString()));
-            paths_.push_back(query.FieldByName("FPath").AsString());
-        }
-    } catch (const std::exception&) {
-        // An effects base that cannot be read lists what it gave.
-    }
+    LabUnread = new TPageNote(this, ListBeats);
+    timer_ = new QTimer(this);
+    timer_->setInterval(100);
+    connect(timer_, &QTimer::timeout, this, [this] { Tick(CurrentClock().TickMs()); });
+    ReadList(CurrentClock().TickMs());
     connect(ListBeats, &QListWidget::itemSelectionChanged, this, &TFBackForm::ListClick);
     connect(ListBeats, &QListWidget::itemDoubleClicked, this, &TFBackForm::BtnSaveClick);
     connect(BtnSave, &QPushButton::clicked, this, &TFBackForm::BtnSaveClick);
@@ -60,7 +57,44 @@ TFBackForm::TFBackForm(QWidget* parent) : QDialog(parent)
         Chosen.clear();
         reject();
     });
-    ListClick();
+}
+
+void TFBackForm::ReadList(uint64_t nowMs)
+{
+    std::vector<std::pair<std::string, std::string>> effects;
+    reading_.Read(
+        0, "Эффекты не читаются",
+        [&effects] {
+            TQuery query;
+            query.SQL.Add("SELECT FName, FPath FROM " + Quoted(kEffectsTable) + " ORDER BY FName");
+            query.Open();
+            for (; !query.Eof(); query.Next())
+                effects.emplace_back(query.FieldByName("FName").AsString(),
+                                     query.FieldByName("FPath").AsString());
+        },
+        nowMs);
+    // Nothing is shown of a base that cannot be read whole.
+    if (!reading_.Note().empty())
+        effects.clear();
+    ListBeats->clear();
+    paths_.clear();
+    for (const auto& [name, path] : effects) {
+        ListBeats->addItem(QString::fromStdString(name));
+        paths_.push_back(path);
+    }
+    ListBeats->setEnabled(reading_.Note().empty());
+    LabUnread->Say(reading_.Note());
+    if (reading_.Note().empty())
+        timer_->stop();
+    else
+        timer_->start();
+    SelectName(wanted_);
+}
+
+void TFBackForm::Tick(uint64_t nowMs)
+{
+    if (reading_.Due(nowMs))
+        ReadList(nowMs);
 }
 
 TFBackForm::~TFBackForm()
@@ -71,6 +105,7 @@ TFBackForm::~TFBackForm()
 
 void TFBackForm::SelectName(const std::string& name)
 {
+    wanted_ = name;
     ListBeats->setCurrentRow(-1);
     ListBeats->clearSelection();
     for (int i = 0; i < ListBeats->count(); ++i)

@@ -115,18 +115,14 @@ void TEffectPad::LoadPage(int page)
     Current = -1;
     Pads.fill(TMediaFileRec{});
     const std::string artist = ArtistText();
-    try {
-        TQuery query;
-        query.SQL.Add("SELECT D.FNumber, E.* FROM " + Quoted(kDJEffectTable) + " D, " +
-                      Quoted(kEffectsTable) + " E WHERE D.FName = E.FName");
-        query.Open();
-        for (; !query.Eof(); query.Next()) {
-            const int pad = EffectPadOfNumber(query.FieldByName("FNumber").AsInteger(), FirstPad);
-            if (pad >= 0)
-                Pads[size_t(pad)] = EffectFromRow(query, StudioSettings.Effect, artist);
-        }
-    } catch (const std::exception&) {
-        // A page that cannot be read shows what it got.
+    TQuery query;
+    query.SQL.Add("SELECT D.FNumber, E.* FROM " + Quoted(kDJEffectTable) + " D, " +
+                  Quoted(kEffectsTable) + " E WHERE D.FName = E.FName");
+    query.Open();
+    for (; !query.Eof(); query.Next()) {
+        const int pad = EffectPadOfNumber(query.FieldByName("FNumber").AsInteger(), FirstPad);
+        if (pad >= 0)
+            Pads[size_t(pad)] = EffectFromRow(query, StudioSettings.Effect, artist);
     }
 }
 

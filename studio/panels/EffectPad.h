@@ -72,7 +72,7 @@ public:
     // Reads the duck depth (moving the older key once), the hot keys and the page captions.
     void ReadSettings();
     void WriteMute(double value);
-    // Loads the page's pads; a failing query leaves the rest empty.
+    // Loads the page's pads; a table that cannot be read throws.
     void LoadPage(int page);
     // Plays a pad; false when nothing started (a free pad, a missing file, no local broadcast
     // with "PlayBrd_Effect").

@@ -85,15 +85,11 @@ std::vector<std::string> ListMediaFiles(const std::string& folder, const std::st
 void TJingleList::LoadGroups()
 {
     Groups.clear();
-    try {
-        TQuery query;
-        query.SQL.Add("SELECT DISTINCT FGroup FROM " + Quoted(kJinglesTable) + " ORDER BY FGroup");
-        query.Open();
-        for (; !query.Eof(); query.Next())
-            Groups.push_back({Cut(query.FieldByName("FGroup").AsString(), 64), 0});
-    } catch (const std::exception&) {
-        // The groups read so far stay.
-    }
+    TQuery query;
+    query.SQL.Add("SELECT DISTINCT FGroup FROM " + Quoted(kJinglesTable) + " ORDER BY FGroup");
+    query.Open();
+    for (; !query.Eof(); query.Next())
+        Groups.push_back({Cut(query.FieldByName("FGroup").AsString(), 64), 0});
     std::stable_sort(Groups.begin(), Groups.end(),
                      [](const TFilterValue& a, const TFilterValue& b) {
                          return AnsiCompareText(a.Name, b.Name) < 0;
@@ -106,33 +102,28 @@ void TJingleList::LoadJingles(const std::string& group)
     Filtered = false;
     for (TFilterValue& value : Groups)
         value.Count = 0;
-    try {
-        TQuery query;
-        query.SQL.Add("SELECT * FROM " + Quoted(kJinglesTable) +
-                      (ByTime ? " ORDER BY FTime" : " ORDER BY FName"));
-        query.Open();
-        for (; !query.Eof(); query.Next()) {
-            TMediaFileRec jingle;
-            jingle.Title = query.FieldByName("FName").AsString();
-            jingle.Category = query.FieldByName("FGroup").AsString();
-            const std::string rowGroup(jingle.Category.view());
-            for (TFilterValue& value : Groups)
-                if (value.Name == Cut(rowGroup, 64))
-                    ++value.Count;
-            if (!Filter.empty() &&
-                UpperText(jingle.Title.view()).find(Filter) == std::string::npos) {
-                Filtered = true;
-                continue;
-            }
-            if (!group.empty() && rowGroup != group)
-                continue;
-            ReadElement(query, etJingle, std::string(), jingle);
-            jingle.Path = query.FieldByName("FPath").AsString();
-            jingle.Artist = ArtistCaption.empty() ? rowGroup : ArtistCaption;
-            Jingles.push_back(jingle);
+    TQuery query;
+    query.SQL.Add("SELECT * FROM " + Quoted(kJinglesTable) +
+                  (ByTime ? " ORDER BY FTime" : " ORDER BY FName"));
+    query.Open();
+    for (; !query.Eof(); query.Next()) {
+        TMediaFileRec jingle;
+        jingle.Title = query.FieldByName("FName").AsString();
+        jingle.Category = query.FieldByName("FGroup").AsString();
+        const std::string rowGroup(jingle.Category.view());
+        for (TFilterValue& value : Groups)
+            if (value.Name == Cut(rowGroup, 64))
+                ++value.Count;
+        if (!Filter.empty() && UpperText(jingle.Title.view()).find(Filter) == std::string::npos) {
+            Filtered = true;
+            continue;
         }
-    } catch (const std::exception&) {
-        // The jingles read so far stay.
+        if (!group.empty() && rowGroup != group)
+            continue;
+        ReadElement(query, etJingle, std::string(), jingle);
+        jingle.Path = query.FieldByName("FPath").AsString();
+        jingle.Artist = ArtistCaption.empty() ? rowGroup : ArtistCaption;
+        Jingles.push_back(jingle);
     }
 }
 
@@ -155,46 +146,33 @@ TAirBlockPtr TJingleList::Block(int index) const
 void TBedList::LoadGroups()
 {
     Groups.clear();
-    try {
-        TQuery query;
-        query.SQL.Add("SELECT DISTINCT FGroup FROM " + Quoted(kUnderlaysTable) +
-                      " ORDER BY FGroup");
-        query.Open();
-        for (; !query.Eof(); query.Next())
-            Groups.push_back(query.FieldByName("FGroup").AsString());
-    } catch (const std::exception&) {
-        // The groups read so far stay.
-    }
+    TQuery query;
+    query.SQL.Add("SELECT DISTINCT FGroup FROM " + Quoted(kUnderlaysTable) + " ORDER BY FGroup");
+    query.Open();
+    for (; !query.Eof(); query.Next())
+        Groups.push_back(query.FieldByName("FGroup").AsString());
 }
 
 void TBedList::LoadBeds(const std::string& group)
 {
     Names.clear();
-    try {
-        TQuery query;
-        query.SQL.Add("SELECT FName, FGroup FROM " + Quoted(kUnderlaysTable));
-        if (!group.empty())
-            query.SQL.Add("WHERE FGroup = :G");
-        query.SQL.Add("ORDER BY FName");
-        if (!group.empty())
-            query.ParamByName("G").SetAsString(group);
-        query.Open();
-        for (; !query.Eof(); query.Next())
-            Names.push_back(query.FieldByName("FName").AsString());
-    } catch (const std::exception&) {
-        // The beds read so far stay.
-    }
+    TQuery query;
+    query.SQL.Add("SELECT FName, FGroup FROM " + Quoted(kUnderlaysTable));
+    if (!group.empty())
+        query.SQL.Add("WHERE FGroup = :G");
+    query.SQL.Add("ORDER BY FName");
+    if (!group.empty())
+        query.ParamByName("G").SetAsString(group);
+    query.Open();
+    for (; !query.Eof(); query.Next())
+        Names.push_back(query.FieldByName("FName").AsString());
 }
 
 TAirBlockPtr TBedList::Block(const std::string& name, const std::string& artistCaption)
 {
     TMediaFileRec bed;
-    try {
-        if (!LoadItemByKind(name, etUnderlay, StudioSettings.PlayBack, bed))
-            return nullptr;
-    } catch (const std::exception&) {
+    if (!LoadItemByKind(name, etUnderlay, StudioSettings.PlayBack, bed))
         return nullptr;
-    }
     if (!artistCaption.empty())
         bed.Artist = artistCaption.substr(0, 64);
     return PanelElementBlock(abUnderlay, bed);

@@ -2,7 +2,8 @@
 
 // What the browser pages read, apart from their windows: the jingles by group, the beds by
 // group, an element of a kind's table by name, and the playable files of a folder. They only
-// read; every user-given value travels as a statement parameter.
+// read; every user-given value travels as a statement parameter. A table that cannot be read
+// throws, for the page to say why.
 
 #include <string>
 #include <vector>
@@ -35,7 +36,7 @@ public:
     bool Filtered = false;      // the filter left a jingle out
     std::string ArtistCaption;  // the language's "Artist"; empty: the group
 
-    // The distinct groups; a failing query keeps what was read.
+    // The distinct groups.
     void LoadGroups();
     // The jingles of a group (empty: all), every row counted for its group.
     void LoadJingles(const std::string& group);

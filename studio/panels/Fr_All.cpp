@@ -47,8 +47,9 @@ const std::array<TPanelPage, PanelPageCount>& PanelPages()
 const std::array<const char*, 9> PanelCallOrder = {"TF_BaseOrg",  "TF_Jingles", "TFrGuide",
                                                    "TF_PlayBack", "TF_Adv",     "TF_InfoBlk",
                                                    "TFrVoice",    "TF_Effect",  "TF_Text"};
-const std::array<const char*, 5> PanelTickOrder = {"TF_BaseOrg", "TF_Jingles", "TFrGuide",
-                                                   "TF_InfoBlk", "TFrVoice"};
+// The beds page has a tick only to read its table again after a failure.
+const std::array<const char*, 6> PanelTickOrder = {"TF_BaseOrg", "TF_Jingles", "TFrGuide",
+                                                   "TF_InfoBlk", "TFrVoice",   "TF_PlayBack"};
 
 int PanelPageIndex(const std::string& panel)
 {

@@ -38,7 +38,7 @@ std::string MissingPanelText(const TPanelPage& page);
 
 // The order in which the panels hear Init, Run, Stop and Bye, and the order of the tick.
 extern const std::array<const char*, 9> PanelCallOrder;
-extern const std::array<const char*, 5> PanelTickOrder;
+extern const std::array<const char*, 6> PanelTickOrder;
 
 class TF_All : public QFrame, public TStudioPanel {
     Q_OBJECT

@@ -10,13 +10,12 @@
 #include <QStyledItemDelegate>
 #include <QToolButton>
 
-#include "platform/rtl/Exceptions.h"
 #include "shared/ElidedLabel.h"
 #include "shared/Engine.h"
-#include "shared/ErrorReport.h"
 #include "shared/WholeCaption.h"
 #include "studio/onair/HourPlaylistView.h"
 #include "studio/panels/ElementListItems.h"
+#include "studio/panels/PageNote.h"
 #include "studio/panels/PanelDrag.h"
 #include "studio/panels/PreListen.h"
 
@@ -106,12 +105,7 @@ TF_BaseOrg::TF_BaseOrg(QWidget* parent) : QFrame(parent)
     ListSong->setObjectName("ListSong");
     // It gives way to the field choices, down to the room of a short title.
     ListSong->setMinimumWidth(60);
-    // Over the list, not in it: the list is disabled while it holds no songs.
-    LabUnread = new QLabel(this);
-    LabUnread->setObjectName("LabUnread");
-    LabUnread->setWordWrap(true);
-    LabUnread->setAlignment(Qt::AlignCenter);
-    LabUnread->hide();
+    LabUnread = new TPageNote(this, ListSong);
     SrSong = new QLineEdit(this);
     SrSong->setObjectName("SrSong");
     SrSong->setToolTip("Поиск песни по начальным буквам");
@@ -367,7 +361,6 @@ void TF_BaseOrg::resizeEvent(QResizeEvent* event)
     // The strip spans the panel less the frame's margins.
     ArrangeInfo(width() - 2);
     ArrangeLists();
-    PlaceUnread();
 }
 
 QLabel* TF_BaseOrg::InfoLabel(TSongInfoLine line) const
@@ -395,37 +388,31 @@ void TF_BaseOrg::Tick(uint64_t now)
     if (timerBusy_)
         return;
     timerBusy_ = true;
-    if (ReloadTime > 0 && now >= ReloadTime) {
-        ReloadTime = 0;
-        // A reading that failed starts again where it failed: the value lists' reading leads
-        // on to the songs'.
-        const TUnread unread = std::exchange(unread_, TUnread::None);
-        if (unread == TUnread::Root)
+    if (reading_.Due(now)) {
+        // A reading that failed starts again where it failed and goes no further while it
+        // fails: the value lists' reading leads on to the songs'.
+        if (reading_.Unread(bpRoot)) {
             ShowRoot();
-        if (unread == TUnread::Root || unread == TUnread::Second)
+            if (!reading_.Unread(bpRoot))
+                ShowSecond();
+        } else if (reading_.Unread(bpSecond)) {
             ShowSecond();
-        else
+        } else {
             ShowSong();
+        }
+    } else if (ReloadTime > 0 && now >= ReloadTime) {
+        ReloadTime = 0;
+        ShowSong();
     }
     timerBusy_ = false;
 }
 
-bool TF_BaseOrg::ReadBase(TUnread part, const std::function<void()>& read)
+bool TF_BaseOrg::ReadBase(TBasePart part, const std::function<void()>& read)
 {
-    try {
-        read();
+    if (reading_.Read(part, Text("BaseUnread", "База песен не читается"), read, LastTick))
         return true;
-    } catch (const std::exception& error) {
-        reading_.Failed(error, LastTick);
-        unread_ = std::max(unread_, part);
-        ReloadTime = LastTick + StepRetryMs;
-        const std::string cause =
-            FailureCauseText(FailureCauseOf(error), FailureSubjectOf(error), true);
-        baseFailure_ = Text("BaseUnread", "База песен не читается") +
-                       (cause.empty() ? std::string() : ": " + cause);
-        ShowSongList();
-        return false;
-    }
+    ShowSongList();
+    return false;
 }
 
 void TF_BaseOrg::FillValues(QListWidget* list, const std::vector<TFilterValue>& values)
@@ -452,7 +439,7 @@ void TF_BaseOrg::ShowRoot()
     CheckFieldCodes(Browser.Root, Browser.Second);
     CBRoot->setCurrentIndex(Browser.Root);
     CBSec->setCurrentIndex(Browser.Second);
-    if (!ReadBase(TUnread::Root, [this] { Browser.LoadRoot(); }))
+    if (!ReadBase(bpRoot, [this] { Browser.LoadRoot(); }))
         Browser.RootValues.clear();
     FillValues(ListRoot, Browser.RootValues);
     PanRoot->setText(QString::fromStdString(
@@ -468,13 +455,13 @@ void TF_BaseOrg::ShowSecond()
     CBSec->setCurrentIndex(Browser.Second);
     const int row = ListRoot->currentRow();
     Browser.RootValue = row > 0 ? Browser.RootValues[size_t(row - 1)].Name : std::string();
-    if (!ReadBase(TUnread::Second, [this] { Browser.LoadSecond(); }))
+    if (!ReadBase(bpSecond, [this] { Browser.LoadSecond(); }))
         Browser.SecondValues.clear();
     FillValues(ListSec, Browser.SecondValues);
     PanSec->setText(QString::fromStdString(
         Lang ? Lang->GetMsg("Total", texts_.get(), {int(Browser.SecondValues.size())})
              : std::to_string(Browser.SecondValues.size())));
-    if (unread_ == TUnread::None)
+    if (!reading_.Unread(bpRoot) && !reading_.Unread(bpSecond))
         ReloadTime = LastTick + 1;
 }
 
@@ -489,11 +476,7 @@ void TF_BaseOrg::ShowSong()
     Browser.SortMode = SBT->isChecked() ? 1 : SBR->isChecked() ? 2 : 0;
     Browser.Filter = TSongBrowser::CleanFilter(EFilter->text().toStdString());
     ListSong->setEnabled(false);
-    if (ReadBase(TUnread::Songs, [this] { Browser.LoadSongs([this] { return StopRequest; }); }) &&
-        unread_ == TUnread::None) {
-        reading_.Succeeded();
-        baseFailure_.clear();
-    }
+    ReadBase(bpSongs, [this] { Browser.LoadSongs([this] { return StopRequest; }); });
     EFilter->setStyleSheet(Browser.Filtered ? "background: yellow;" : QString());
     ShowSongList();
     PanSong->setText(QString::fromStdString(
@@ -508,32 +491,19 @@ void TF_BaseOrg::ShowSong()
 
 void TF_BaseOrg::ShowSongList()
 {
-    if (!baseFailure_.empty())
+    const std::string& failure = reading_.Note();
+    if (!failure.empty())
         Browser.Songs.clear();
     ListSong->clear();
     for (const TSongCard& song : Browser.Songs)
         AddElementItem(*ListSong, std::string(song.Element.Title.view()),
                        GetPlayLength(song.Element));
     ListSong->setEnabled(!Browser.Songs.empty());
-    // The reason reads in the list's own text colour.
-    QPalette palette = LabUnread->palette();
-    palette.setColor(QPalette::WindowText,
-                     ListSong->palette().color(QPalette::Active, QPalette::Text));
-    LabUnread->setPalette(palette);
-    LabUnread->setText(QString::fromStdString(baseFailure_));
-    PlaceUnread();
-    LabUnread->setVisible(!baseFailure_.empty());
-    LabUnread->raise();
-}
-
-void TF_BaseOrg::PlaceUnread()
-{
-    const QWidget* inside = ListSong->viewport();
-    LabUnread->setGeometry(QRect(inside->mapTo(this, QPoint(0, 0)), inside->size()));
-    if (baseFailure_.empty() && Browser.Songs.empty()) {
+    if (failure.empty() && Browser.Songs.empty()) {
         const std::string none = Lang ? Lang->GetMsg("NoSongs", texts_.get()) : std::string();
         ListSong->addItem(QString::fromStdString(none));
     }
+    LabUnread->Say(failure);
 }
 
 void TF_BaseOrg::EchoSongParam()

@@ -14,9 +14,9 @@
 #include <QFrame>
 
 #include "shared/ZMLanguage.h"
+#include "studio/panels/PageReading.h"
 #include "studio/panels/PresenterPanel.h"
 #include "studio/panels/SongBrowser.h"
-#include "studio/shell/StudioTableWaits.h"
 
 class QComboBox;
 class QHBoxLayout;
@@ -24,6 +24,7 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QToolButton;
+class TPageNote;
 
 class TF_BaseOrg : public QFrame, public TPresenterPanel {
     Q_OBJECT
@@ -42,7 +43,7 @@ public:
     QListWidget* ListSec;
     QListWidget* ListSong;
     // Over the song list while the base cannot be read: why, in words the list would cut.
-    QLabel* LabUnread;
+    TPageNote* LabUnread;
     QLineEdit* SrSong;
     QLineEdit* EFilter;
     QLabel* PanSong;
@@ -82,17 +83,14 @@ public:
     void SendToListen();
 
     // The text the song list shows while the music base cannot be read; empty once it was.
-    const std::string& BaseFailure() const { return baseFailure_; }
+    const std::string& BaseFailure() const { return reading_.Note(); }
 
 private:
-    // What a reading of the base that failed leaves to read again.
-    enum class TUnread { None, Songs, Second, Root };
-    // Runs a reading of the base: a failure is told once in the work monitor, shown on the
-    // page, and the part is read again a second later.
-    bool ReadBase(TUnread part, const std::function<void()>& read);
+    // The parts of the base the page reads, each read again when it failed.
+    enum TBasePart { bpRoot, bpSecond, bpSongs };
+    bool ReadBase(TBasePart part, const std::function<void()>& read);
     // The songs read, or why none could be.
     void ShowSongList();
-    void PlaceUnread();
     std::string Text(const char* key, const char* fallback) const;
     void FillValues(QListWidget* list, const std::vector<TFilterValue>& values);
     // The song counts of the last load into the value lists' items.
@@ -105,9 +103,7 @@ private:
     void ArrangeLists();
     void ShowInfoLines();
     void resizeEvent(QResizeEvent* event) override;
-    TUnread unread_ = TUnread::None;
-    TRetryStep reading_{"Страница песен"};
-    std::string baseFailure_;
+    TPageReading reading_{"Страница песен"};
     bool timerBusy_ = false;
     bool infoFolded_ = false;
     int infoColumns_ = 2;

@@ -16,6 +16,7 @@
 #include "shared/WholeCaption.h"
 #include "studio/onair/OnAirTestStation.h"
 #include "studio/panels/ElementListItems.h"
+#include "studio/panels/PageNote.h"
 #include "studio/panels/PanelsTestStation.h"
 #include "studio/shell/StudioMonitor.h"
 #include "studio/shell/ZMStudio_Main.h"
@@ -37,6 +38,16 @@ int CountOf(const QListWidget& list, const QString& value)
         if (list.item(i)->text() == value)
             return list.item(i)->data(Qt::UserRole + 1).toInt();
     return -1;
+}
+
+// The page on the screen, wide enough for the strip's two halves, started and its songs read.
+void StartShown(TF_BaseOrg& panel)
+{
+    panel.resize(800, 600);
+    panel.show();
+    panel.Init();
+    panel.Run();
+    panel.Tick(1000);
 }
 
 }  // namespace
@@ -63,12 +74,7 @@ TEST(LibraryPanel, TheInformationStripStartsFoldedAndItsButtonShowsEveryLine)
     PanelsTestStation station;
     AddSong("Alpha", "Ann", "Rock");
     TF_BaseOrg panel;
-    // Wide enough for the strip's two halves.
-    panel.resize(800, 600);
-    panel.show();
-    panel.Init();
-    panel.Run();
-    panel.Tick(1000);
+    StartShown(panel);
     ASSERT_EQ(panel.ListSong->count(), 1);
     panel.ListSong->setCurrentRow(0);
     const std::vector<QLabel*> lines = {panel.LPath, panel.LArt,  panel.LCat,  panel.LSty,
@@ -86,6 +92,18 @@ TEST(LibraryPanel, TheInformationStripStartsFoldedAndItsButtonShowsEveryLine)
     EXPECT_EQ(panel.LCat->text().toStdString(), "Категория (Схождение): Rock ( 0 )");
     panel.SBMinimize->click();
     EXPECT_TRUE(panel.LArt->isHidden());
+}
+
+// A base without songs says so in one item of the song list, however often the page is resized.
+TEST(LibraryPanel, AnEmptyBaseSaysSoInOneItemWhateverTheResizes)
+{
+    PanelsTestStation station;
+    TF_BaseOrg panel;
+    StartShown(panel);
+    for (int width : {700, 900, 800})
+        panel.resize(width, 600);
+    EXPECT_EQ(panel.ListSong->count(), 1);
+    EXPECT_FALSE(panel.ListSong->isEnabled());
 }
 
 TEST(LibraryPanel, ANarrowStripStandsItsLinesInOneColumnAndFoldsToThePath)

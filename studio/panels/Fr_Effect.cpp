@@ -16,12 +16,14 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "platform/rtl/Clock.h"
 #include "platform/ui/Dialogs.h"
 #include "shared/Engine.h"
 #include "shared/ImageBtn.h"
 #include "shared/ZMLanguage.h"
 #include "studio/onair/HourPlaylistView.h"
 #include "studio/panels/EListBeats.h"
+#include "studio/panels/PageNote.h"
 #include "studio/panels/PanelDrag.h"
 #include "studio/panels/PanelElements.h"
 #include "studio/panels/PreListen.h"
@@ -199,6 +201,7 @@ TF_Effect::TF_Effect(QWidget* parent) : QFrame(parent)
     mutes->addWidget(RXMuteAir);
     mutes->addStretch(1);
     layout->addLayout(mutes);
+    LabUnread = new TPageNote(this, PanEffects);
     Timer = new QTimer(this);
     Timer->setInterval(70);
 
@@ -301,8 +304,14 @@ void TF_Effect::UpdateColors()
 
 void TF_Effect::TabEffectChange()
 {
-    Pad.LoadPage(std::max(TabEffect->currentIndex(), 0));
+    const int page = std::max(TabEffect->currentIndex(), 0);
+    // A page that cannot be read whole shows no pad: its pads say why.
+    if (!reading_.Read(
+            0, "Эффекты не читаются", [this, page] { Pad.LoadPage(page); },
+            CurrentClock().TickMs()))
+        Pad.Pads.fill(TMediaFileRec{});
     ViewEffects();
+    LabUnread->Say(reading_.Note());
 }
 
 void TF_Effect::PlayEffect_Now(int pad, bool fromHotKey)
@@ -409,6 +418,8 @@ void TF_Effect::ViewMutesByMode()
 
 void TF_Effect::TimerTick()
 {
+    if (reading_.Due(CurrentClock().TickMs()))
+        TabEffectChange();
     if (Pad.Started) {
         const int current = Pad.Current;
         Pad.RemainingText();

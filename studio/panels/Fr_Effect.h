@@ -3,7 +3,8 @@
 // The effects page of the page host: ten pages of pads (a grid of 30 buttons and a list of
 // 20), five fixed pads, the stop button, the duck depth and the assign, hot-key and delete
 // modes. The logic is TEffectPad's; list pads are dragged or double-clicked into the hour
-// playlist.
+// playlist. While the pads' tables cannot be read the page's pads say why and the page reads
+// them again every second.
 
 #include <functional>
 #include <memory>
@@ -15,6 +16,7 @@
 
 #include "shared/ZMLanguage.h"
 #include "studio/panels/EffectPad.h"
+#include "studio/panels/PageReading.h"
 #include "studio/panels/PresenterPanel.h"
 
 class QListWidget;
@@ -25,6 +27,7 @@ class QTimer;
 class QToolButton;
 class QLabel;
 class TImageBtn;
+class TPageNote;
 
 class TF_Effect : public QFrame, public TPresenterPanel {
     Q_OBJECT
@@ -47,6 +50,8 @@ public:
     QToolButton* SBModeAdd;
     QToolButton* SBModeHotKey;
     QToolButton* SBModeDel;
+    // Over the page's pads while their tables cannot be read.
+    TPageNote* LabUnread;
     QTimer* Timer;
 
     void Init() override;
@@ -85,6 +90,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The page's own 70 ms tick: the playing pad's time, the modes, a page read again.
     void TimerTick();
     // The 20 list rows share the list's height, in the font that fits them.
     void FitListRows();
@@ -93,6 +99,7 @@ private:
     void DeleteEffect(int pad);
     void SetHotKeyEffect(int tag);
     std::vector<std::unique_ptr<QShortcut>> shortcuts_;
+    TPageReading reading_{"Страница эффектов"};
     TLanguageListVar texts_;
     QPoint pressPoint_;
     int pressedRow_ = -1;

@@ -21,6 +21,7 @@
 #include "studio/onair/HourPlaylistView.h"
 #include "studio/panels/ElementBrowsers.h"
 #include "studio/panels/GuideFiles.h"
+#include "studio/panels/PageNote.h"
 #include "studio/panels/PanelDrag.h"
 #include "studio/panels/PreListen.h"
 #include "studio/shell/StudioPlayers.h"
@@ -162,6 +163,8 @@ TFrGuide::TFrGuide(QWidget* parent) : QFrame(parent)
         Labels[i]->setMinimumWidth(1);
         grid->addWidget(Labels[i], 5 + int(i), 0, 1, 2);
     }
+    LabUnread = new TPageNote(this);
+    grid->addWidget(LabUnread, 5 + int(Labels.size()), 0, 1, 2);
     auto* effects = new QHBoxLayout();
     effects->setSpacing(2);
     SBStopLiner = new QToolButton(this);
@@ -187,7 +190,7 @@ TFrGuide::TFrGuide(QWidget* parent) : QFrame(parent)
         Effects.Stop();
         ViewEffects();
     });
-    grid->addLayout(effects, 5 + int(Labels.size()), 0, 1, 2);
+    grid->addLayout(effects, 6 + int(Labels.size()), 0, 1, 2);
     Effects.Player = [] { return StudioPlayers[AirPlayer].get(); };
     // The file list's name, length and date need more room than the folder tree.
     grid->setColumnStretch(0, 25);
@@ -251,6 +254,8 @@ void TFrGuide::Tick(uint64_t now)
     LastTick = now;
     if (loader_ && ShowLoadedInfo())
         loader_.reset();
+    if (reading_.Due(now))
+        Show1File();
     if (ReloadTime > 0 && now >= ReloadTime) {
         ReloadTime = 0;
         ShowFiles(folder_);
@@ -450,7 +455,11 @@ void TFrGuide::Show1File()
     if (!SelectedPath.empty())
         if (TZMPlayer* player = StudioPlayers[AirPlayer].get())
             length = player->FileDuration(SelectedPath);
-    Element = GuideElement(SelectedPath, MixMode, length);
+    if (!reading_.Read(
+            0, "База песен не читается",
+            [this, length] { Element = GuideElement(SelectedPath, MixMode, length); }, LastTick))
+        Element = GuideTagElement(SelectedPath, MixMode, length);
+    LabUnread->Say(reading_.Note());
     const bool any = !SelectedPath.empty();
     const std::string values[] = {SelectedPath, any ? Element.Title.str() : std::string(),
                                   any ? Element.Artist.str() : std::string(),

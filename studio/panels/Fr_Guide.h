@@ -3,7 +3,8 @@
 // The file guide page: a tree of the guide folder and the playable files of the chosen
 // folder; the chosen file becomes the guide's element (a known song from the music base,
 // any other file from its tags) with the mix style chosen on the page, pre-listened on a
-// right press and dragged into the hour playlist.
+// right press and dragged into the hour playlist. While the music base cannot be read a chosen
+// song is taken from its tags, the page says why and reads the base again every second.
 
 #include <array>
 #include <cstdint>
@@ -19,6 +20,7 @@
 #include "studio/onair/AirBlocks.h"
 #include "studio/panels/GuideEffects.h"
 #include "studio/panels/GuideFileInfo.h"
+#include "studio/panels/PageReading.h"
 #include "studio/panels/PresenterPanel.h"
 
 class QButtonGroup;
@@ -29,6 +31,7 @@ class QRadioButton;
 class QToolButton;
 class QTreeWidget;
 class TElidedLabel;
+class TPageNote;
 class TZMFolder;
 
 // The element kind of a file outside the media folders, chosen by the presenter.
@@ -56,6 +59,8 @@ public:
     QLineEdit* EFilter;
     std::array<QToolButton*, 5> SBMix{};  // "Automix" .. "Smooth mix", modes -1..3
     std::array<QLabel*, 5> Labels{};      // path, title, artist, style, time
+    // Under the element's lines while the music base cannot be read.
+    TPageNote* LabUnread;
 
     std::vector<TGuideFileRow> Files;
     TGuideEffects Effects;
@@ -91,6 +96,7 @@ private:
     void FitColumns();
     void StartBackgroundLoading();
     std::unique_ptr<TFileInfoLoader> loader_;
+    TPageReading reading_{"Страница проводника"};
     Qt::KeyboardModifiers pressKeys_;
     // The width of the longest file name listed, in the list's font.
     int widestName_ = 0;

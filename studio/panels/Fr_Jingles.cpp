@@ -11,6 +11,7 @@
 #include "shared/Engine.h"
 #include "studio/onair/HourPlaylistView.h"
 #include "studio/panels/ElementListItems.h"
+#include "studio/panels/PageNote.h"
 #include "studio/panels/PanelDrag.h"
 #include "studio/panels/PreListen.h"
 
@@ -64,6 +65,7 @@ TF_Jingles::TF_Jingles(QWidget* parent) : QFrame(parent)
     LCat->setObjectName("LCat");
     LTime = new TElidedLabel(this);
     LTime->setObjectName("LTime");
+    LabUnread = new TPageNote(this, ListJing);
     auto* sort = new QHBoxLayout();
     sort->addWidget(SBN);
     sort->addWidget(SBT);
@@ -134,12 +136,18 @@ void TF_Jingles::Bye()
 void TF_Jingles::Tick(uint64_t now)
 {
     LastTick = now;
-    if (busy_ || ReloadTime == 0 || now < ReloadTime)
+    const bool reload = ReloadTime > 0 && now >= ReloadTime;
+    if (busy_ || !(reload || reading_.Due(now)))
         return;
     busy_ = true;
     ReloadTime = 0;
     RefreshJingles();
     busy_ = false;
+}
+
+bool TF_Jingles::ReadJingles(TJinglesPart part, const std::function<void()>& read)
+{
+    return reading_.Read(part, "Джинглы не читаются", read, LastTick);
 }
 
 std::string TF_Jingles::SelectedGroup() const
@@ -151,7 +159,8 @@ std::string TF_Jingles::SelectedGroup() const
 void TF_Jingles::RefreshJingles()
 {
     const QString noted = ListRoot->currentRow() >= 0 ? ListRoot->currentItem()->text() : kAll;
-    List.LoadGroups();
+    if (!ReadJingles(jpGroups, [this] { List.LoadGroups(); }))
+        List.Groups.clear();
     ListRoot->clear();
     ListRoot->addItem(kAll);
     for (const TFilterValue& group : List.Groups)
@@ -173,7 +182,12 @@ void TF_Jingles::ShowJingles()
     List.ByTime = SBT->isChecked();
     List.Filter = UpperText(EFilter->text().toStdString());
     List.ArtistCaption = Lang ? Lang->GetValue("Artist", texts_.get(), "") : std::string();
-    List.LoadJingles(SelectedGroup());
+    // Groups that could not be read leave the jingles of the same table unread too.
+    if (!reading_.Unread(jpGroups))
+        ReadJingles(jpJingles, [this] { List.LoadJingles(SelectedGroup()); });
+    // Nothing is shown of a table that cannot be read whole.
+    if (!reading_.Note().empty())
+        List.Jingles.clear();
     EFilter->setStyleSheet(List.Filtered ? "background: yellow;" : QString());
     ListJing->clear();
     for (const TMediaFileRec& jingle : List.Jingles)
@@ -188,6 +202,8 @@ void TF_Jingles::ShowJingles()
             : QString::fromStdString(total + ": " + std::to_string(List.Jingles.size())));
     if (!List.Jingles.empty())
         ListJing->setCurrentRow(0);
+    ListJing->setEnabled(reading_.Note().empty());
+    LabUnread->Say(reading_.Note());
     ListJingClick();
 }
 

@@ -2,20 +2,24 @@
 
 // The jingles page: the jingles of a group (or all), a title filter, name or length order, an
 // information strip; a jingle is pre-listened on a right press or dragged into the hour
-// playlist. The reading is TJingleList's.
+// playlist. The reading is TJingleList's; while the jingles table cannot be read the jingle
+// list says why and the page reads it again every second.
 
 #include <cstdint>
+#include <functional>
 
 #include <QFrame>
 
 #include "shared/ZMLanguage.h"
 #include "studio/panels/ElementBrowsers.h"
+#include "studio/panels/PageReading.h"
 #include "studio/panels/PresenterPanel.h"
 
 class QLabel;
 class QLineEdit;
 class QListWidget;
 class QToolButton;
+class TPageNote;
 
 class TF_Jingles : public QFrame, public TPresenterPanel {
     Q_OBJECT
@@ -40,6 +44,8 @@ public:
     QLabel* LPath;
     QLabel* LCat;
     QLabel* LTime;
+    // Over the jingle list while the table cannot be read.
+    TPageNote* LabUnread;
 
     void Init() override;
     void Run() override;
@@ -52,7 +58,10 @@ public:
     void SendToListen();
 
 private:
+    enum TJinglesPart { jpGroups, jpJingles };
+    bool ReadJingles(TJinglesPart part, const std::function<void()>& read);
     std::string SelectedGroup() const;
+    TPageReading reading_{"Страница джинглов"};
     bool busy_ = false;
     TLanguageListVar texts_;
 };

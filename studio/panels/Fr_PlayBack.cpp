@@ -8,6 +8,7 @@
 
 #include "shared/ZMLanguage.h"
 #include "studio/onair/HourPlaylistView.h"
+#include "studio/panels/PageNote.h"
 #include "studio/panels/PanelDrag.h"
 #include "studio/panels/PreListen.h"
 #include "studio/shell/StudioSettings.h"
@@ -31,6 +32,7 @@ TF_PlayBack::TF_PlayBack(QWidget* parent) : QFrame(parent)
     Artist = new QLabel(this);
     Artist->setObjectName("Artist");
     Artist->hide();
+    LabUnread = new TPageNote(this, SGPlist);
     grid->addWidget(SGPlist, 0, 0);
     grid->addWidget(SGCategory, 0, 1);
     grid->addWidget(EFND, 1, 0);
@@ -67,9 +69,22 @@ void TF_PlayBack::Run()
     ViewCategory();
 }
 
+void TF_PlayBack::Tick(uint64_t now)
+{
+    LastTick = now;
+    if (reading_.Due(now))
+        ViewCategory();
+}
+
+bool TF_PlayBack::ReadBeds(TBedsPart part, const std::function<void()>& read)
+{
+    return reading_.Read(part, "Подложки не читаются", read, LastTick);
+}
+
 void TF_PlayBack::ViewCategory()
 {
-    List.LoadGroups();
+    if (!ReadBeds(bpGroups, [this] { List.LoadGroups(); }))
+        List.Groups.clear();
     SGCategory->blockSignals(true);
     SGCategory->clear();
     SGCategory->addItem(QString::fromUtf8("* (ВСЕ) *"));
@@ -83,12 +98,25 @@ void TF_PlayBack::ViewCategory()
 void TF_PlayBack::ViewPlayBacks()
 {
     const int row = SGCategory->currentRow();
-    List.LoadBeds(row > 0 ? SGCategory->item(row)->text().toStdString() : std::string());
+    const std::string group = row > 0 ? SGCategory->item(row)->text().toStdString() : std::string();
+    // Groups that could not be read leave the beds of the same table unread too.
+    if (!reading_.Unread(bpGroups))
+        ReadBeds(bpBeds, [this, &group] { List.LoadBeds(group); });
+    ShowBeds();
+}
+
+void TF_PlayBack::ShowBeds()
+{
+    // Nothing is shown of a table that cannot be read whole.
+    if (!reading_.Note().empty())
+        List.Names.clear();
     SGPlist->clear();
     for (const std::string& name : List.Names)
         SGPlist->addItem(QString::fromStdString(name));
     if (List.Names.empty())
         SGPlist->addItem(QString());
+    SGPlist->setEnabled(reading_.Note().empty());
+    LabUnread->Say(reading_.Note());
 }
 
 std::string TF_PlayBack::SelectedName() const
@@ -97,18 +125,27 @@ std::string TF_PlayBack::SelectedName() const
     return row >= 0 ? SGPlist->item(row)->text().toStdString() : std::string();
 }
 
-TAirBlockPtr TF_PlayBack::_GetToPlayList() const
+TAirBlockPtr TF_PlayBack::_GetToPlayList()
 {
-    return TBedList::Block(SelectedName(), Artist->text().toStdString());
+    const std::string name = SelectedName();
+    TAirBlockPtr block;
+    // A bed that cannot be read gives none; the list says why until it can be read again.
+    if (!name.empty() && !ReadBeds(bpBeds, [this, &name, &block] {
+            block = TBedList::Block(name, Artist->text().toStdString());
+        }))
+        ShowBeds();
+    return block;
 }
 
 void TF_PlayBack::SendToListen()
 {
+    const std::string name = SelectedName();
     TMediaFileRec bed;
-    try {
-        if (LoadItemByKind(SelectedName(), etUnderlay, StudioSettings.PlayBack, bed))
-            SendElementToListen(bed, lsUnderlays);
-    } catch (const std::exception&) {
-        // A bed that cannot be read is not pre-listened.
-    }
+    bool found = false;
+    if (!name.empty() && !ReadBeds(bpBeds, [&name, &bed, &found] {
+            found = LoadItemByKind(name, etUnderlay, StudioSettings.PlayBack, bed);
+        }))
+        ShowBeds();
+    if (found)
+        SendElementToListen(bed, lsUnderlays);
 }

@@ -24,6 +24,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "platform/rtl/Clock.h"
 #include "platform/rtl/Text.h"
 #include "shared/Engine.h"
 #include "shared/OffThread.h"
@@ -35,6 +36,7 @@
 #include "shared/station/TablePaths.h"
 #include "shared/station/TextNames.h"
 #include "studio/panels/EListBeats.h"
+#include "studio/panels/PageNote.h"
 #include "studio/panels/TextScr.h"
 #include "studio/shell/ColorThemes.h"
 #include "studio/shell/StudioPlayers.h"
@@ -112,6 +114,9 @@ TF_Text::TF_Text(QWidget* parent) : QFrame(parent)
     scheduledGrid->addWidget(SGTime, 0, 0);
     scheduledGrid->addWidget(SGText, 0, 1);
     scheduledGrid->addWidget(SBRefresh, 1, 0);
+    // Beside the refresh button, under the texts it keeps showing.
+    LabUnread = new TPageNote(scheduled);
+    scheduledGrid->addWidget(LabUnread, 1, 1);
     scheduledGrid->setColumnStretch(1, 2);
     PC1->addTab(scheduled, QString::fromUtf8("Назначенные"));
     auto* all = new QWidget(PC1);
@@ -246,8 +251,7 @@ TF_Text::TF_Text(QWidget* parent) : QFrame(parent)
             tree_->Refresh();
         SBAllRefresh->setEnabled(true);
         ShowAllTexts();
-        Effects.Read();
-        ViewEffects();
+        ReadEffects();
     });
     connect(SGAllText, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
         const QSignalBlocker quiet(TextFind);
@@ -421,15 +425,34 @@ void TF_Text::UpdateColors()
     setPalette(colors);
 }
 
+bool TF_Text::ReadTable(TTextsPart part, const char* unread, const std::function<void()>& read)
+{
+    const bool done = tables_.Read(part, unread, read, CurrentClock().TickMs());
+    LabUnread->Say(tables_.Note());
+    return done;
+}
+
+void TF_Text::ReadEffects()
+{
+    ReadTable(tpEffects, "Эффекты кнопок не читаются", [this] { Effects.Read(); });
+    ViewEffects();
+}
+
 void TF_Text::TimerTimer()
 {
     Timer->stop();
+    // The tick's readings together wait on another workplace's locks no longer than a tick.
+    const TTickTableWaits tableWaits;
     try {
         ShowCue();
-        if (times_) {
+        if (times_ && tables_.Due(CurrentClock().TickMs()))
+            times_->RereadSoon();
+        if (const TDateTime now = Now(); times_ && times_->RereadDue(now)) {
             static std::mt19937 random{std::random_device{}()};
             const int jitter = std::uniform_int_distribution<int>(0, 179)(random);
-            if (times_->TickReread(GetTablePath(kTextSetTable), TextsFolder(), Now(), jitter))
+            if (ReadTable(tpSchedule, "Расписание объявлений не читается", [this, now, jitter] {
+                    times_->TickReread(GetTablePath(kTextSetTable), TextsFolder(), now, jitter);
+                }))
                 Reread();
         }
         TMediaFileRec element;
@@ -465,8 +488,7 @@ void TF_Text::Reread()
     if (index < 0)
         selected_ = 0;
     SGTime->setCurrentRow(std::max(index, 0));
-    Effects.Read();
-    ViewEffects();
+    ReadEffects();
     SGTimeClick();
 }
 

@@ -2,6 +2,8 @@
 
 // The presenter texts panel: the texts the office scheduled for the hours around now, the
 // countdown to the texts due next, an editor for the text being read and the reading window.
+// While the schedule or the effect buttons' bindings cannot be read the page says why under
+// its lists, keeps what it read before and reads them again every second.
 
 #include <array>
 #include <filesystem>
@@ -14,6 +16,7 @@
 
 #include "platform/rtl/DateTime.h"
 #include "shared/ZMLanguage.h"
+#include "studio/panels/PageReading.h"
 #include "studio/panels/PresenterPanel.h"
 #include "studio/panels/TextEffects.h"
 #include "studio/panels/TextTimes.h"
@@ -28,6 +31,7 @@ class QTimer;
 class QToolButton;
 class QTreeWidget;
 class TFr_TextSCR;
+class TPageNote;
 class TZMFolder;
 template <class Result>
 class TOffThread;
@@ -68,6 +72,8 @@ public:
     std::array<QToolButton*, 5> SB{};  // the effect buttons "1" to "5"
     QToolButton* SB5Next;
     QLabel* Img;  // marks the effect button last played
+    // Under the scheduled texts while the schedule or the bindings cannot be read.
+    TPageNote* LabUnread;
     QTimer* Timer;
 
     TTextEffects Effects;
@@ -110,6 +116,9 @@ public:
     TFr_TextSCR* ReadingWindow() const;
 
 private:
+    enum TTextsPart { tpSchedule, tpEffects };
+    bool ReadTable(TTextsPart part, const char* unread, const std::function<void()>& read);
+    void ReadEffects();
     void Reread();
     void ShowTimes();
     void SGTimeClick();
@@ -139,6 +148,7 @@ private:
     std::unique_ptr<TTextFiller> filler_;
     QTimer* loadTimer_;
     std::unique_ptr<TTextTimes> times_;
+    TPageReading tables_{"Страница текстов"};
     TDateTime selected_ = 0;
     std::string current_;
     bool modified_ = false;

@@ -93,26 +93,34 @@ bool FindGuideSongInBase(const std::string& path, TMediaFileRec& element)
 
 TMediaFileRec GuideElement(const std::string& path, int mode, double length)
 {
+    TMediaFileRec song;
+    if (path.empty() || GuideFileKind(path) != etMusic || !FindGuideSongInBase(path, song))
+        return GuideTagElement(path, mode, length);
+    song.Mix.Length = float(length);
+    FillGuideFaders(song.Mix, mode);
+    return song;
+}
+
+TMediaFileRec GuideTagElement(const std::string& path, int mode, double length)
+{
     TMediaFileRec element;
     if (path.empty())
         return element;
     element.Path = path;
     element.Kind = GuideFileKind(path);
-    if (element.Kind != etMusic || !FindGuideSongInBase(path, element)) {
-        ID3TAGs tags;
-        const bool tagged = ZMReadTag(path, tags);
-        const std::string title = tagged ? Trim(tags.Title) : std::string();
-        const std::string artist = tagged ? Trim(tags.Artist) : std::string();
-        const std::string style = tagged ? Trim(tags.Genre) : std::string();
-        element.Title =
-            (title.empty() ? std::filesystem::path(path).stem().string() : title).substr(0, 64);
-        element.Artist = artist.empty() ? std::string("-?UNKNOWN?-") : artist.substr(0, 64);
-        element.Style = style.empty() ? std::string("-?Guide?-") : style.substr(0, 48);
-        element.Category = "-?Guide?-";
-        element.Mood = "-?Guide?-";
-        element.Sex = "-?Guide?-";
-        element.Language = "-?Guide?-";
-    }
+    ID3TAGs tags;
+    const bool tagged = ZMReadTag(path, tags);
+    const std::string title = tagged ? Trim(tags.Title) : std::string();
+    const std::string artist = tagged ? Trim(tags.Artist) : std::string();
+    const std::string style = tagged ? Trim(tags.Genre) : std::string();
+    element.Title =
+        (title.empty() ? std::filesystem::path(path).stem().string() : title).substr(0, 64);
+    element.Artist = artist.empty() ? std::string("-?UNKNOWN?-") : artist.substr(0, 64);
+    element.Style = style.empty() ? std::string("-?Guide?-") : style.substr(0, 48);
+    element.Category = "-?Guide?-";
+    element.Mood = "-?Guide?-";
+    element.Sex = "-?Guide?-";
+    element.Language = "-?Guide?-";
     element.Mix.Length = float(length);
     FillGuideFaders(element.Mix, mode);
     return element;

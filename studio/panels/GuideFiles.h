@@ -20,13 +20,17 @@ uint16_t GuideFileKind(const std::string& path);
 void FillGuideFaders(TMixParams& mix, int mode);
 
 // The song of the music base whose stored path is the file's path under the music folder;
-// false when the file is not under it or no song has that path.
+// false when the file is not under it or no song has that path; a base that cannot be read
+// throws.
 bool FindGuideSongInBase(const std::string& path, TMediaFileRec& element);
 
 // The element of a file with the given length in seconds: a known song as the base holds it,
-// any other file titled from its tags (the name when the tag has none). An empty path gives
-// an empty element.
+// any other file as GuideTagElement makes it. An empty path gives an empty element; a music
+// base that cannot be read throws.
 TMediaFileRec GuideElement(const std::string& path, int mode, double length);
+// The element of a file titled from its tags (the name when the tag has none), as of a file
+// the music base does not hold.
+TMediaFileRec GuideTagElement(const std::string& path, int mode, double length);
 
 // The on-air block of a guide element; none without a path or a length. A file outside the
 // media folders asks its kind first (`askKind` gets the kind to start from and returns false

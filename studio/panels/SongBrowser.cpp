@@ -5,6 +5,7 @@
 
 #include "platform/db/sql/Query.h"
 #include "platform/rtl/DateTime.h"
+#include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Format.h"
 #include "shared/Engine.h"
 #include "shared/station/StationTables.h"
@@ -111,8 +112,11 @@ std::set<std::string> TSongBrowser::LoadHidden() const
         query.Open();
         for (; !query.Eof(); query.Next())
             hidden.insert(query.FieldByName("FName").AsString());
-    } catch (const std::exception&) {
-        // Without the category table nothing is hidden.
+    } catch (const std::exception& error) {
+        // Without the category table nothing is hidden; one that is there but cannot be read
+        // would show the hidden categories' songs.
+        if (FailureCauseOf(error) != TFailureCause::Missing)
+            throw;
     }
     return hidden;
 }

@@ -5,6 +5,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLayout>
+#include <QListWidget>
 #include <QToolButton>
 
 #include "studio/onair/HourPlaylistView.h"

@@ -27,21 +27,17 @@ int TextEffectIndexOfName(const std::string& name)
 void TTextEffects::Read()
 {
     Bindings.fill(TMediaFileRec{});
-    try {
-        TQuery query;
-        query.SQL.Add("SELECT D.FNumber, E.* FROM " + Quoted(kDJEffectTable) + " D, " +
-                      Quoted(kEffectsTable) +
-                      " E WHERE D.FName = E.FName AND D.FNumber BETWEEN :A AND :B");
-        query.ParamByName("A").SetAsInteger(TextEffectFirstNumber);
-        query.ParamByName("B").SetAsInteger(TextEffectFirstNumber + TextEffectCount);
-        query.Open();
-        for (; !query.Eof(); query.Next()) {
-            const int index = query.FieldByName("FNumber").AsInteger() - TextEffectFirstNumber;
-            if (index >= 0 && index < TextEffectCount)
-                Bindings[size_t(index)] = EffectFromRow(query, StudioSettings.Effect, "");
-        }
-    } catch (const std::exception&) {
-        // The bindings read so far stay.
+    TQuery query;
+    query.SQL.Add("SELECT D.FNumber, E.* FROM " + Quoted(kDJEffectTable) + " D, " +
+                  Quoted(kEffectsTable) +
+                  " E WHERE D.FName = E.FName AND D.FNumber BETWEEN :A AND :B");
+    query.ParamByName("A").SetAsInteger(TextEffectFirstNumber);
+    query.ParamByName("B").SetAsInteger(TextEffectFirstNumber + TextEffectCount);
+    query.Open();
+    for (; !query.Eof(); query.Next()) {
+        const int index = query.FieldByName("FNumber").AsInteger() - TextEffectFirstNumber;
+        if (index >= 0 && index < TextEffectCount)
+            Bindings[size_t(index)] = EffectFromRow(query, StudioSettings.Effect, "");
     }
 }
 

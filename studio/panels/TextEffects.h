@@ -35,7 +35,7 @@ public:
     std::array<TMediaFileRec, TextEffectCount> Bindings{};
     int ChannelId = 0;
 
-    // Reads the six bindings; a failing query keeps those read before it.
+    // Reads the six bindings; a table that cannot be read throws, keeping those read before.
     void Read();
     bool Bound(int index) const;
     // The caption of a button: the title for "1".."5"; for "Дальше" `nextBound` when index 5

@@ -49,44 +49,35 @@ TDateTime Rounded(TDateTime moment)
 
 }  // namespace
 
-bool ReadTextTimes(const std::string& textSet, const fs::path& folder, TDateTime now,
+void ReadTextTimes(const std::string& textSet, const fs::path& folder, TDateTime now,
                    std::vector<TTextTime>& times)
 {
     const TDateTime first = now - WindowBefore;
     const TDateTime last = now + WindowAfter;
     TQuery q;
-    try {
-        q.SQL.Add("SELECT FDate, FTime, FNumber, FName FROM " + Quoted(textSet) +
-                  " WHERE FDate >= :first AND FDate <= :last ORDER BY FDate, FTime, FNumber");
-        q.ParamByName("first").SetAsDate(std::floor(first));
-        q.ParamByName("last").SetAsDate(std::floor(last));
-        q.Open();
-    } catch (const std::exception&) {
-        return false;
-    }
+    q.SQL.Add("SELECT FDate, FTime, FNumber, FName FROM " + Quoted(textSet) +
+              " WHERE FDate >= :first AND FDate <= :last ORDER BY FDate, FTime, FNumber");
+    q.ParamByName("first").SetAsDate(std::floor(first));
+    q.ParamByName("last").SetAsDate(std::floor(last));
+    q.Open();
     times.clear();
     // Compared in whole seconds, so the window's ends are included as the office stores them.
     const TDateTime from = Rounded(first);
     const TDateTime to = Rounded(last);
-    try {
-        for (; !q.Eof(); q.Next()) {
-            const TDateTime moment =
-                Rounded(std::floor(q.Fields(0).AsFloat()) +
-                        (q.Fields(1).AsFloat() - std::floor(q.Fields(1).AsFloat())));
-            if (moment < from)
-                continue;
-            if (moment > to)
-                break;
-            if (times.empty() || times.back().Moment != moment)
-                times.push_back({moment, {}});
-            const std::string name = CompleteTextName(folder, q.Fields(3).AsString());
-            if (IsFile(OnDisk(folder, name)))
-                times.back().Names.push_back(name);
-        }
-    } catch (const std::exception&) {
-        // The moments read so far stay.
+    for (; !q.Eof(); q.Next()) {
+        const TDateTime moment =
+            Rounded(std::floor(q.Fields(0).AsFloat()) +
+                    (q.Fields(1).AsFloat() - std::floor(q.Fields(1).AsFloat())));
+        if (moment < from)
+            continue;
+        if (moment > to)
+            break;
+        if (times.empty() || times.back().Moment != moment)
+            times.push_back({moment, {}});
+        const std::string name = CompleteTextName(folder, q.Fields(3).AsString());
+        if (IsFile(OnDisk(folder, name)))
+            times.back().Names.push_back(name);
     }
-    return true;
 }
 
 TDateTime FirstDueMoment(const std::vector<TTextTime>& times, TDateTime reference)
@@ -158,7 +149,7 @@ std::string SavePresenterText(const fs::path& file, const QTextDocument& documen
 bool TTextTimes::TickReread(const std::string& textSet, const fs::path& folder, TDateTime now,
                             int jitterSeconds)
 {
-    if (now < nextReread_)
+    if (!RereadDue(now))
         return false;
     nextReread_ = now + (18 * 60 + std::clamp(jitterSeconds, 0, 179)) / SecondsPerDay;
     ReadTextTimes(textSet, folder, now, times_);

@@ -19,10 +19,10 @@ struct TTextTime {
     std::vector<std::string> Names;
 };
 
-// Reads the moments from now - 4 hours to now + 8 hours, both included. False (and `times`
-// untouched) when the table cannot be read; a failure while walking the rows keeps the
-// moments read before it.
-bool ReadTextTimes(const std::string& textSet, const std::filesystem::path& folder, TDateTime now,
+// Reads the moments from now - 4 hours to now + 8 hours, both included. A table that cannot
+// be opened throws and leaves `times` untouched; a failure while walking the rows throws and
+// keeps the moments read before it.
+void ReadTextTimes(const std::string& textSet, const std::filesystem::path& folder, TDateTime now,
                    std::vector<TTextTime>& times);
 
 // The first moment strictly after the reference moment; 0 for none.
@@ -66,7 +66,9 @@ public:
     explicit TTextTimes(TDateTime started) : reference_(started) {}
 
     // Reads again when `now` reached the next reread; the next one comes 18 to 21 minutes
-    // later (`jitterSeconds` 0..179 spreads the studios of a station). True when read.
+    // later (`jitterSeconds` 0..179 spreads the studios of a station). True when read; a
+    // table that cannot be read throws (the list as ReadTextTimes leaves it).
+    bool RereadDue(TDateTime now) const { return now >= nextReread_; }
     bool TickReread(const std::string& textSet, const std::filesystem::path& folder, TDateTime now,
                     int jitterSeconds);
     // The next tick reads again.

@@ -67,7 +67,7 @@ TEST_F(TextTimesTest, MomentsKeepTheirTextsInNumberOrderAndOnlyExistingFiles)
     Row(at - 1, 0, "B");  // the same time a day earlier is outside the window
     Row(now - 60 * Minute, 0, "B");
     std::vector<TTextTime> times;
-    ASSERT_TRUE(ReadTextTimes(textSet, folder, now, times));
+    ReadTextTimes(textSet, folder, now, times);
     ASSERT_EQ(times.size(), 2u);
     EXPECT_EQ(times[0].Names, std::vector<std::string>{"B.RTF"});
     EXPECT_EQ(times[1].Names, (std::vector<std::string>{"A.TXT", "C.TXT"}));
@@ -81,7 +81,7 @@ TEST_F(TextTimesTest, TheWindowRunsFromFourHoursBeforeToEightHoursAfterBothInclu
     Row(now + 8.0 / 24 + Minute, 0, "A.TXT");
     Row(now - 4.0 / 24 - Minute, 0, "A.TXT");
     std::vector<TTextTime> times;
-    ASSERT_TRUE(ReadTextTimes(textSet, folder, now, times));
+    ReadTextTimes(textSet, folder, now, times);
     ASSERT_EQ(times.size(), 2u);
     EXPECT_EQ(FormatDateTime("hh:nn", times[0].Moment), "08:00");
     EXPECT_EQ(FormatDateTime("hh:nn", times[1].Moment), "20:00");
@@ -90,7 +90,7 @@ TEST_F(TextTimesTest, TheWindowRunsFromFourHoursBeforeToEightHoursAfterBothInclu
 TEST_F(TextTimesTest, AMissingTableKeepsThePreviousList)
 {
     std::vector<TTextTime> times{{now, {"KEPT.TXT"}}};
-    EXPECT_FALSE(ReadTextTimes(textSet + ".gone", folder, now, times));
+    EXPECT_ANY_THROW(ReadTextTimes(textSet + ".gone", folder, now, times));
     EXPECT_EQ(times.size(), 1u);
 }
 
