@@ -553,6 +553,48 @@ TEST(ParadoxTable, HeldWriterLockSpansStatements)
     EXPECT_THROW(reader->HoldWriter(), EParadoxError);
 }
 
+// An exclusive hold keeps other objects' writes and reads out across the holder's statements,
+// which write and read as ever; it nests, and a hold that cannot be had leaves nothing held.
+TEST(ParadoxTable, AnExclusiveHoldKeepsWritersAndReadersOutAcrossStatements)
+{
+    TempFolder dir;
+    auto file = dir.file("held.db");
+    ParadoxTable::Create(file, Simple());
+    OpenOptions impatient{OpenMode::ReadWrite, 0};
+    auto owner = ParadoxTable::Open(file, impatient);
+    auto other = ParadoxTable::Open(file, impatient);
+    owner->HoldExclusive();
+    owner->HoldExclusive();
+    AppendRows(*owner, {Row("a", 1)});
+    EXPECT_THROW(WriteStatement{*other}, EParadoxError);
+    EXPECT_THROW(other->RefreshIfChanged(), EParadoxError) << "a reader waits for the holder";
+    EXPECT_TRUE(HeldByAnother(file));
+    AppendRows(*owner, {Row("b", 2)});
+    EXPECT_EQ(owner->RecordCount(), 2u);
+    owner->LetGoExclusive();
+    EXPECT_THROW(other->RefreshIfChanged(), EParadoxError);
+    owner->LetGoExclusive();
+    owner->LetGoExclusive();  // one too many changes nothing
+    EXPECT_FALSE(HeldByAnother(file));
+    AppendRows(*other, {Row("c", 3)});
+    EXPECT_EQ(other->RecordCount(), 3u);
+
+    // Held by a statement of another object: the hold is refused and nothing stays held.
+    {
+        WriteStatement writing(*other);
+        try {
+            owner->HoldExclusive();
+            ADD_FAILURE() << "held a table another object writes";
+        } catch (const EParadoxError& error) {
+            EXPECT_EQ(error.Cause(), TFailureCause::Locked);
+        }
+    }
+    EXPECT_FALSE(HeldByAnother(file));
+    AppendRows(*other, {Row("d", 4)});
+    auto reader = ParadoxTable::Open(file, {OpenMode::ReadOnly, 0});
+    EXPECT_THROW(reader->HoldExclusive(), EParadoxError);
+}
+
 // A window that must not stand still for another workplace's lock limits the wait of its
 // statements, whatever wait their tables were opened with, and can ask beforehand whether the
 // table is held by a writer or a reader.
