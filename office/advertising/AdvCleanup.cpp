@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "office/advertising/AdvTables.h"
+#include "platform/db/sql/HeldTables.h"
 #include "platform/db/sql/Query.h"
 #include "platform/rtl/Text.h"
 #include "shared/ZMSetIni.h"
@@ -73,6 +74,9 @@ std::string StepText(const TCleanupTexts& texts, std::string_view key, std::stri
 void MovePlacements(TDateTime today, const TCleanupProgress& progress, const TCleanupTexts& texts)
 {
     const std::string columns = "FDate, FTime, FNumber, FPlanPos, FOrder, FYearOrder, FName";
+    // Rows copied to one table and then deleted from the other: a table another workplace
+    // holds stops the move before it begins, never between a copy and its delete.
+    const THeldTables held({AdvTablePath(kAdvBlockTable), AdvTablePath(kAdvStoreTable)});
     Show(progress, StepText(texts, "OB_Blocks", "Обработка блоков"), 20);
     Exec("INSERT INTO " + AdvTable(kAdvStoreTable) + " (" + columns + ") SELECT " + columns +
              " FROM " + AdvTable(kAdvBlockTable) + " WHERE FDate < :Day",

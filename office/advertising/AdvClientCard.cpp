@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "office/advertising/AdvTables.h"
+#include "platform/db/sql/HeldTables.h"
 #include "platform/db/sql/Query.h"
 #include "platform/db/sql/Table.h"
 #include "platform/rtl/StoredPath.h"
@@ -69,10 +70,16 @@ TClientSaveResult SaveClientCard(TAdvClientRec& record, const TClientCardInput& 
             return result;
         }
     }
+    const std::string oldName = record.ShortName;
+    const bool renaming = !oldName.empty() && newName != oldName;
+    // A rename writes the client's orders and spots too: all of them or none.
+    std::vector<std::string> written{AdvTablePath(kAdvClientTable)};
+    if (renaming)
+        written.insert(written.end(), {AdvTablePath(kAdvOrderTable), AdvTablePath(kAdvRollTable)});
+    const THeldTables held(written);
     TTable t;
     t.TableName = AdvTablePath(kAdvClientTable);
     t.Open();
-    const std::string oldName = record.ShortName;
     if (newName != oldName &&
         t.Locate("FShortName", {SqlValue(newName)}, {TLocateOption::loCaseInsensitive})) {
         result.error = "Клиент " + newName + " уже существует";
@@ -116,7 +123,7 @@ TClientSaveResult SaveClientCard(TAdvClientRec& record, const TClientCardInput& 
     t.Post();
     t.Close();
 
-    if (!oldName.empty() && newName != oldName) {
+    if (renaming) {
         for (TStationTable table : {kAdvOrderTable, kAdvRollTable}) {
             TQuery q;
             q.SQL.Add("UPDATE " + AdvTable(table) +

@@ -36,7 +36,9 @@ struct TClientSaveResult {
 // digits, blanks, "(", ")" and "-", another client has the name in any case, the edited
 // client's row is gone, or, with `createDir`, the name cannot be a folder name (a path, a
 // control character, too long). A renamed client's AdvOrder and AdvRoll rows take the new
-// name. With `createDir` the folder of the new short name is made in the advertising folder.
+// name, all or nothing: a table another workplace holds throws (EDatabaseError naming it)
+// before anything is written, and `record` stays as it was. With `createDir` the folder of the
+// new short name is made in the advertising folder.
 TClientSaveResult SaveClientCard(TAdvClientRec& record, const TClientCardInput& input,
                                  bool createDir, const std::string& advFolder);
 

@@ -2,10 +2,22 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
 
+#include "office/advertising/AdvCleanup.h"
+#include "office/advertising/AdvImportOps.h"
+#include "office/advertising/AdvOrderOps.h"
+#include "office/advertising/AdvRollOps.h"
 #include "office/advertising/AdvTestStation.h"
+#include "office/shell/OfficeLockWaitInForce.h"
+#include "platform/db/sql/LocalSql.h"
+#include "platform/testing/LockingChild.h"
+#include "shared/ZMSetIni.h"
 
 namespace {
 
@@ -123,6 +135,165 @@ TEST(ClientFolder, AFolderOfTheNameInAnyCaseIsTheClientsAndNoSecondIsMade)
         EXPECT_EQ(entries, std::vector<std::string>{c.existing});
         EXPECT_EQ(std::filesystem::is_directory(existing), c.isFolder);
     }
+}
+
+// The catalogue's saves that write several tables, or several statements one after the
+// other, each met by another workplace holding one of its tables (a reader's lock: the save
+// reads it, and cannot write it): the save writes nothing, and names the held table when it
+// reports; once the lock is gone the same save writes all of it.
+class CatalogueSaveOnAHeldTable {
+public:
+    CatalogueSaveOnAHeldTable()
+    {
+        ZMIni.IniFileName = (station.home.path() / "station.ini").string();
+        const TDateTime today = station.Today();
+        AdvTestStation::AddClient("Acme");
+        AdvTestStation::AddOrder("Acme", 1, 2026, true, today - 10);
+        AdvTestStation::AddRoll("Acme", "Spot");
+        AdvTestStation::AddPlacement(kAdvBlockTable, "Spot", today + 1, 1, 2026);
+        AdvTestStation::AddPlacement(kAdvBlockTable, "Spot", today - 2, 1, 2026);
+        AdvTestStation::AddPlacement(kAdvStoreTable, "Spot", today - 5, 1, 2026);
+        lists.AdvFolder = station.AdvFolder();
+        lists.SetAllFlags();
+        lists.Updater();
+    }
+    ~CatalogueSaveOnAHeldTable() { ZMIni.IniFileName.clear(); }
+
+    // Every row of the tables the saves write, as text.
+    static std::vector<std::string> Dump()
+    {
+        std::vector<std::string> rows;
+        const std::pair<TStationTable, const char*> tables[] = {
+            {kAdvClientTable, "FShortName, FName"},
+            {kAdvOrderTable, "FOrder, FYear, FClient, FExec"},
+            {kAdvRollTable, "FName, FClient, FRecycle"},
+            {kAdvBlockTable, "FName, FDate, FNumber, FOrder"},
+            {kAdvStoreTable, "FName, FDate, FNumber, FOrder"}};
+        for (const auto& [table, columns] : tables)
+            for (const std::vector<SqlValue>& row : AdvTestStation::Rows(table, columns)) {
+                std::string text = AdvTable(table);
+                for (const SqlValue& value : row)
+                    text += "|" + SqlLiteral(value);
+                rows.push_back(text);
+            }
+        return rows;
+    }
+    static size_t Count(TStationTable table, const std::string& where)
+    {
+        TQuery q;
+        q.SQL.Add("SELECT COUNT(*) FROM " + AdvTable(table) + " WHERE " + where);
+        q.Open();
+        return static_cast<size_t>(q.Fields(0).AsInteger());
+    }
+
+    OfficeLockWaitInForce wait;
+    AdvTestStation station;
+    TAdvCatalogue lists;
+};
+
+struct HeldSaveCase {
+    const char* name;
+    std::vector<TStationTable> tables;  // what the save writes
+    bool tells;                         // reports by an error naming the table
+    std::function<void(CatalogueSaveOnAHeldTable&)> save;
+    std::function<void()> written;  // checks the rows of a save that went through
+};
+
+TEST(CatalogueSaves, ASaveMeetingAHeldTableWritesNothingAndASecondTryWritesAll)
+{
+    const std::vector<HeldSaveCase> cases = {
+        {"client rename",
+         {kAdvClientTable, kAdvOrderTable, kAdvRollTable},
+         true,
+         [](CatalogueSaveOnAHeldTable& t) {
+             TAdvClientRec& record = *t.lists.FindClient("Acme");
+             TClientCardInput input;
+             input.ShortName = "Acme Ltd";
+             ASSERT_TRUE(SaveClientCard(record, input, false, "").saved);
+             EXPECT_EQ(record.ShortName, "Acme Ltd");
+         },
+         [] {
+             EXPECT_EQ(CatalogueSaveOnAHeldTable::Count(kAdvOrderTable, "FClient = 'Acme Ltd'"),
+                       1u);
+             EXPECT_EQ(CatalogueSaveOnAHeldTable::Count(kAdvRollTable, "FClient = 'Acme Ltd'"), 1u);
+         }},
+        {"spot rename",
+         {kAdvRollTable, kAdvBlockTable, kAdvStoreTable},
+         true,
+         [](CatalogueSaveOnAHeldTable& t) {
+             ASSERT_EQ(RenameRoll(t.lists, *t.lists.FindRoll("Spot"), "Jingle"),
+                       TRenameResult::Renamed);
+         },
+         [] {
+             EXPECT_EQ(CatalogueSaveOnAHeldTable::Count(kAdvBlockTable, "FName = 'Jingle'"), 2u);
+             EXPECT_EQ(CatalogueSaveOnAHeldTable::Count(kAdvStoreTable, "FName = 'Jingle'"), 1u);
+         }},
+        {"order delete with its placements",
+         {kAdvOrderTable, kAdvBlockTable, kAdvStoreTable},
+         true,
+         [](CatalogueSaveOnAHeldTable& t) {
+             DeleteOrder(t.lists, *t.lists.FindOrder(1, 2026), true);
+             EXPECT_EQ(t.lists.FindOrder(1, 2026), nullptr);
+         },
+         [] {
+             EXPECT_EQ(CatalogueSaveOnAHeldTable::Count(kAdvOrderTable, "FOrder = 1"), 0u);
+             EXPECT_EQ(CatalogueSaveOnAHeldTable::Count(kAdvBlockTable, "FOrder = 1"), 0u);
+             EXPECT_EQ(CatalogueSaveOnAHeldTable::Count(kAdvStoreTable, "FOrder = 1"), 0u);
+         }},
+        {"placement import",
+         {kAdvBlockTable, kAdvOrderTable, kAdvClientTable, kAdvRollTable},
+         true,
+         [](CatalogueSaveOnAHeldTable& t) {
+             TImportBlock block;
+             block.Date = t.station.Today() + 3;
+             block.Time = 0.75;
+             block.Importable = true;
+             block.Lines = {"Spot", "Fresh"};
+             ExecAdvImport({block}, t.station.AdvFolder(), t.station.Today());
+         },
+         [] {
+             EXPECT_EQ(CatalogueSaveOnAHeldTable::Count(kAdvBlockTable, "FOrder = 2"), 2u);
+             EXPECT_EQ(CatalogueSaveOnAHeldTable::Count(kAdvOrderTable, "FOrder = 2"), 1u);
+             EXPECT_EQ(
+                 CatalogueSaveOnAHeldTable::Count(
+                     kAdvClientTable, "FShortName = '" + std::string(OwnAdvertisingClient) + "'"),
+                 1u);
+             EXPECT_EQ(CatalogueSaveOnAHeldTable::Count(kAdvRollTable, "FName = 'Fresh'"), 1u);
+         }},
+        {"daily move of past placements",
+         {kAdvBlockTable, kAdvStoreTable},
+         false,
+         [](CatalogueSaveOnAHeldTable& t) {
+             std::filesystem::remove(ZMIni.IniFileName);
+             ClearOldBlocks(t.station.AdvFolder(), t.station.Today(), {});
+         },
+         [] {
+             EXPECT_EQ(CatalogueSaveOnAHeldTable::Count(kAdvBlockTable, "FName = 'Spot'"), 1u);
+             EXPECT_EQ(CatalogueSaveOnAHeldTable::Count(kAdvStoreTable, "FName = 'Spot'"), 2u);
+         }},
+    };
+    for (const HeldSaveCase& c : cases)
+        for (const TStationTable held : c.tables) {
+            SCOPED_TRACE(std::string(c.name) + ", " + AdvTable(held) + " held");
+            CatalogueSaveOnAHeldTable t;
+            const std::vector<std::string> before = CatalogueSaveOnAHeldTable::Dump();
+            {
+                LockingChild otherWorkplace(AdvTablePath(held), F_RDLCK);
+                ASSERT_TRUE(otherWorkplace.locked());
+                try {
+                    c.save(t);
+                    EXPECT_FALSE(c.tells) << "saved on a held table";
+                } catch (const EDatabaseError& error) {
+                    EXPECT_TRUE(c.tells) << error.message();
+                    EXPECT_EQ(error.Cause(), TFailureCause::Locked) << error.message();
+                    EXPECT_EQ(error.Subject(),
+                              ResolveTablePath(AdvTablePath(held)).filename().string());
+                }
+                EXPECT_EQ(CatalogueSaveOnAHeldTable::Dump(), before);
+            }
+            c.save(t);
+            c.written();
+        }
 }
 
 }  // namespace

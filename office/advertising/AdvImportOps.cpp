@@ -14,6 +14,7 @@
 #include "office/advertising/AdvOrderOps.h"
 #include "office/advertising/AdvTables.h"
 #include "office/library/LibraryTables.h"
+#include "platform/db/sql/HeldTables.h"
 #include "platform/db/sql/Query.h"
 #include "platform/db/sql/Table.h"
 #include "platform/rtl/Text.h"
@@ -408,6 +409,9 @@ TImportResult ExecAdvImport(const std::vector<TImportBlock>& blocks, const std::
     for (const TImportBlock& block : blocks)
         if (block.Importable)
             importable.push_back(&block);
+    // The placements, their order, its client and the spots go in together or not at all.
+    const THeldTables held({AdvTablePath(kAdvBlockTable), AdvTablePath(kAdvOrderTable),
+                            AdvTablePath(kAdvClientTable), AdvTablePath(kAdvRollTable)});
     ExecAdvFile(importable, result.Order, result.Year);
     ExecImpOrder(result.Order, result.Year, today);
     ExecExistRoll(importable, advFolder, today, result);

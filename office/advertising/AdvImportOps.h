@@ -55,6 +55,8 @@ struct TImportResult {
 int32_t ImportOrderNumber(int32_t year);
 // Writes the importable blocks: their AdvBlock rows replaced (all blocks or none: a failure
 // puts the earlier rows back), the order accepted under the own client, the client and the
-// unknown spots created, the known ones moved to the own client and out of the archive.
+// unknown spots created, the known ones moved to the own client and out of the archive. A
+// table another workplace holds stops the import before anything is written (EDatabaseError
+// naming it).
 TImportResult ExecAdvImport(const std::vector<TImportBlock>& blocks, const std::string& advFolder,
                             TDateTime today);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "office/advertising/AdvTables.h"
+#include "platform/db/sql/HeldTables.h"
 #include "platform/db/sql/Query.h"
 #include "platform/db/sql/Table.h"
 #include "platform/rtl/Format.h"
@@ -142,6 +143,8 @@ void FreeOrderPlacements(const TAdvOrderRec& order,
         if (progress)
             progress(text, percent);
     };
+    // Many statements over two tables: nobody else writes between them.
+    const THeldTables held({AdvTablePath(kAdvBlockTable), AdvTablePath(kAdvStoreTable)});
     struct TBlockRow {
         int number;
         int64_t date;
@@ -189,8 +192,14 @@ void FreeOrderPlacements(const TAdvOrderRec& order,
     show("", -1);
 }
 
-void DeleteOrder(TAdvCatalogue& lists, const TAdvOrderRec& order)
+void DeleteOrder(TAdvCatalogue& lists, const TAdvOrderRec& order, bool withPlacements)
 {
+    std::vector<std::string> written{AdvTablePath(kAdvOrderTable)};
+    if (withPlacements)
+        written.insert(written.end(), {AdvTablePath(kAdvBlockTable), AdvTablePath(kAdvStoreTable)});
+    const THeldTables held(written);
+    if (withPlacements)
+        FreeOrderPlacements(order, {});
     TQuery q;
     q.SQL.Add("DELETE FROM " + AdvTable(kAdvOrderTable) +
               " WHERE FOrder = :Order AND FYear = :Year");

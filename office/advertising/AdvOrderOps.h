@@ -42,9 +42,10 @@ int CountOrderPlacements(const TAdvOrderRec& order);
 // and a percentage (may be empty).
 void FreeOrderPlacements(const TAdvOrderRec& order,
                          const std::function<void(const std::string&, int)>& progress);
-// Deletes the AdvOrder row and the order's record (the caller has freed or refused the
-// placements).
-void DeleteOrder(TAdvCatalogue& lists, const TAdvOrderRec& order);
+// Deletes the AdvOrder row and the order's record, with `withPlacements` its placements first
+// (FreeOrderPlacements; else the caller has refused them), all or nothing: a table another
+// workplace holds throws (EDatabaseError naming it) before anything is written.
+void DeleteOrder(TAdvCatalogue& lists, const TAdvOrderRec& order, bool withPlacements);
 
 // Remind days from the reminder controls: unchecked -1; the value cut to 0..127.
 int8_t CalcRemind(bool checked, double value);

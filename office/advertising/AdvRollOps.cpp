@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "office/advertising/AdvTables.h"
+#include "platform/db/sql/HeldTables.h"
 #include "platform/db/sql/Query.h"
 #include "platform/db/sql/Table.h"
 #include "platform/rtl/StoredPath.h"
@@ -266,6 +267,9 @@ TRenameResult RenameRoll(TAdvCatalogue& lists, TAdvRollRec& roll, const std::str
     // in any case is taken (the spot itself may change the case of its own name).
     if (NameTakenByAnother(name, roll.Name))
         return TRenameResult::Duplicate;
+    // The spot and its placements take the new name together or not at all.
+    const THeldTables held(
+        {AdvTablePath(kAdvRollTable), AdvTablePath(kAdvBlockTable), AdvTablePath(kAdvStoreTable)});
     TTable t;
     if (!LocateRoll(t, roll.Name, false))
         return TRenameResult::Missing;

@@ -80,7 +80,8 @@ enum class TRenameResult { Unchanged, Renamed, Duplicate, Missing };
 // Renames the spot to the typed name (trimmed, 48 characters, double quotes as apostrophes):
 // its row, then every placement of the old name in AdvBlock and AdvStore; the list is sorted
 // again. An empty or unchanged name does nothing; a name another spot has, in any letter case,
-// is refused.
+// is refused. A table another workplace holds throws (EDatabaseError naming it) before anything
+// is written.
 TRenameResult RenameRoll(TAdvCatalogue& lists, TAdvRollRec& roll, const std::string& typed);
 // The name a rename would store, or empty.
 std::string RenameTarget(const std::string& typed);

@@ -351,16 +351,13 @@ void TFr_Order::SBDeleteClick()
     if (!current_)
         return;
     const int placements = CountOrderPlacements(*current_);
-    if (placements > 0) {
-        if (texts_.Dialog("CheckDelete", mtConfirmation, mbYesNo,
-                          "У заказа %d назначений в рекламных блоках. Удалить заказ вместе с ними?",
-                          {placements}) != mrYes)
-            return;
-        FreeOrderPlacements(*current_, {});
-    }
-    const TAdvOrderRec* order = current_;
+    if (placements > 0 &&
+        texts_.Dialog("CheckDelete", mtConfirmation, mbYesNo,
+                      "У заказа %d назначений в рекламных блоках. Удалить заказ вместе с ними?",
+                      {placements}) != mrYes)
+        return;
+    DeleteOrder(lists_, *current_, placements > 0);
     current_ = nullptr;
-    DeleteOrder(lists_, *order);
     lists_.SetFlag(arShowClients);
     if (OnOrdersChanged)
         OnOrdersChanged();

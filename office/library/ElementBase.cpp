@@ -5,6 +5,7 @@
 #include "office/library/LibraryTables.h"
 #include "office/shell/MediaElements.h"
 #include "office/shell/OfficeTypes.h"
+#include "platform/db/sql/HeldTables.h"
 #include "platform/db/sql/Query.h"
 #include "platform/db/sql/Table.h"
 #include "platform/rtl/StoredPath.h"
@@ -266,6 +267,9 @@ std::string TElementBase::InUseMessage(const TMediaFileRec& element, TDateTime t
 std::string TElementBase::DeleteElement(const TMediaFileRec& element, int mode,
                                         const std::string& folder) const
 {
+    // Taken before the file is touched: a table another workplace holds leaves the file and
+    // its row as they were.
+    const THeldTables held({TablePath()});
     const std::string source = FullPath(element);
     const fs::path sourceFile = ResolveStoredPath(source);
     if (mode == 0 && !RemoveFile(sourceFile))

@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+
 #include <fstream>
 
 #include "office/library/LibraryTestStation.h"
+#include "platform/db/paradox/ParadoxTable.h"
 #include "platform/db/sql/Table.h"
 #include "platform/rtl/StoredPath.h"
+#include "platform/testing/LockingChild.h"
 #include "shared/station/StationTestRows.h"
 
 namespace fs = std::filesystem;
@@ -196,6 +200,36 @@ TEST_F(ElementBaseTest, DisposesOfTheFileByMode)
         base.DeleteElement(base.LoadElements("", "", esName).Elements.at(0), 2, jingles.string()),
         "");
     EXPECT_TRUE(fs::exists(jingles / "A.WAV"));
+}
+
+// While another workplace holds the element table (a reader's lock), deleting an element
+// leaves its file where it was and its row in the table, and says which table is held; once it
+// is free the same delete disposes of both.
+TEST_F(ElementBaseTest, AHeldTableKeepsTheFileAndTheRow)
+{
+    const fs::path target = station.home.path() / "Old";
+    for (const int mode : {0, 2}) {
+        SCOPED_TRACE(mode);
+        Touch("IDS/A.WAV");
+        Add("Ids", "A", "\\IDS\\A.WAV");
+        const TMediaFileRec element = base.LoadElements("", "", esName).Elements.at(0);
+        {
+            const paradox::LockWaitBudget moment(250);
+            LockingChild otherWorkplace(LibraryTable(kJinglesTable), F_RDLCK);
+            ASSERT_TRUE(otherWorkplace.locked());
+            try {
+                base.DeleteElement(element, mode, target.string());
+                ADD_FAILURE() << "deleted on a held table";
+            } catch (const EDatabaseError& error) {
+                EXPECT_EQ(error.Cause(), TFailureCause::Locked) << error.message();
+            }
+        }
+        EXPECT_TRUE(fs::exists(jingles / "IDS/A.WAV"));
+        EXPECT_EQ(base.LoadElements("", "", esName).Elements.size(), 1u);
+        EXPECT_EQ(base.DeleteElement(element, mode, target.string()), "");
+        EXPECT_FALSE(fs::exists(jingles / "IDS/A.WAV"));
+        EXPECT_TRUE(base.LoadElements("", "", esName).Elements.empty());
+    }
 }
 
 TEST_F(ElementBaseTest, AMoveIntoAnotherSpellingOfItsOwnFolderKeepsTheFile)

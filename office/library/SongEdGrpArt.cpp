@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "office/library/LibraryTables.h"
+#include "platform/db/sql/HeldTables.h"
 #include "platform/db/sql/Query.h"
 #include "platform/rtl/Text.h"
 #include "platform/ui/Dialogs.h"
@@ -106,7 +107,9 @@ std::vector<std::string> ReadArtistGroup(int groupId)
 
 void SaveArtistGroup(TSongCard& card, const std::vector<std::string>& members, const std::string& display)
 {
-    card.Element.Artist = Trim(display);
+    // The group's rows are rewritten (and a new group's number chosen) with nobody writing in
+    // between; the card takes its artist only once they are.
+    const THeldTables held({LibraryTable(kSongGrpArtTable)});
     if (members.size() > 1) {
         if (card.ArtistGroupId <= 0)
             card.ArtistGroupId = NewArtistGroupNumber();
@@ -126,6 +129,7 @@ void SaveArtistGroup(TSongCard& card, const std::vector<std::string>& members, c
             DeleteGroupRows(card.ArtistGroupId);
         card.ArtistGroupId = 0;
     }
+    card.Element.Artist = Trim(display);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "office/advertising/AdvTables.h"
+#include "platform/db/sql/HeldTables.h"
 #include "platform/db/sql/Query.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/RangeEdit.h"
@@ -39,14 +40,20 @@ void StoreAccountParams(TAdvOrderRec& order, const std::string& grid, double dis
                         bool clientDefault)
 {
     // The records take what their table took: a statement that fails (a table another
-    // workplace holds) leaves them as stored, and the account billing by them right.
+    // workplace holds) leaves them as stored, and the account billing by them right. The
+    // client's default is written with the order's or neither is.
+    const bool toClient = clientDefault && order.Client;
+    std::vector<std::string> written{AdvTablePath(kAdvOrderTable)};
+    if (toClient)
+        written.push_back(AdvTablePath(kAdvClientTable));
+    const THeldTables held(written);
     UpdateRow(kAdvOrderTable, "FOrder = :Order AND FYear = :Year", grid, discount, [&](TQuery& q) {
         q.ParamByName("Order").SetAsInteger(order.Order);
         q.ParamByName("Year").SetAsInteger(order.Year);
     });
     order.PayTable = grid;
     order.Discount = discount;
-    if (!clientDefault || !order.Client)
+    if (!toClient)
         return;
     UpdateRow(kAdvClientTable, "FShortName = :Client", grid, discount, [&](TQuery& q) {
         q.ParamByName("Client").SetAsString(order.Client->ShortName);

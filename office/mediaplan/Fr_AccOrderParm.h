@@ -16,7 +16,8 @@ class QLineEdit;
 class QRadioButton;
 
 // Puts the grid and the discount into the order record and its AdvOrder row and, with
-// `clientDefault`, into the client record and its AdvClient row.
+// `clientDefault`, into the client record and its AdvClient row: both or neither, a table
+// another workplace holds throwing (EDatabaseError naming it) before anything is written.
 void StoreAccountParams(TAdvOrderRec& order, const std::string& grid, double discount,
                         bool clientDefault);
 

@@ -14,6 +14,7 @@
 
 #include "office/mediaplan/MediaPlanTestStation.h"
 #include "office/shell/OfficeLockWaitInForce.h"
+#include "platform/db/sql/LocalSql.h"
 #include "platform/testing/EventLoop.h"
 #include "platform/testing/LockingChild.h"
 #include "platform/testing/TypeKeys.h"
@@ -157,6 +158,50 @@ TEST_F(AccOrderParmTest, ASaveOnAHeldTableKeepsTheDialogAndTheStoredOrder)
     EXPECT_EQ(order->PayTable, "Дешевая");
     EXPECT_EQ(Stored(kAdvOrderTable, "FOrder")[0], SqlValue(std::string("Дешевая")));
     EXPECT_EQ(account.Net.kopecks, 4000);
+}
+
+// The grid and discount saved as the client's default too, while another workplace holds the
+// order's or the client's table (a reader's lock): neither row nor record takes them, the error
+// names the held table; once it is free both take them.
+TEST_F(AccOrderParmTest, TheClientsDefaultIsSavedWithTheOrdersOrNeitherIs)
+{
+    order->PayTable = "Сетка";
+    order->Discount = 0;
+    order->Client->PayTable = "Сетка";
+    order->Client->Discount = 0;
+    AdvTestStation::Exec("UPDATE " + AdvTable(kAdvOrderTable) +
+                         " SET FPayTable = 'Сетка', FDiscount = 0");
+    AdvTestStation::Exec("UPDATE " + AdvTable(kAdvClientTable) +
+                         " SET FPayTable = 'Сетка', FDiscount = 0");
+    const auto clientRow = [] {
+        TQuery q;
+        q.SQL.Add("SELECT FPayTable, FDiscount FROM " + AdvTable(kAdvClientTable) +
+                  " WHERE FShortName = 'Клиент'");
+        q.Open();
+        return std::vector<SqlValue>{q.Fields(0).Value(), q.Fields(1).Value()};
+    };
+    const std::vector<SqlValue> stored{std::string("Сетка"), 0.0};
+    for (const TStationTable held : {kAdvOrderTable, kAdvClientTable}) {
+        SCOPED_TRACE(AdvTable(held));
+        LockingChild otherWorkplace(AdvTablePath(held), F_RDLCK);
+        ASSERT_TRUE(otherWorkplace.locked());
+        try {
+            StoreAccountParams(*order, "Дешевая", 20, true);
+            ADD_FAILURE() << "saved on a held table";
+        } catch (const EDatabaseError& error) {
+            EXPECT_EQ(error.Cause(), TFailureCause::Locked) << error.message();
+            EXPECT_EQ(error.Subject(), ResolveTablePath(AdvTablePath(held)).filename().string());
+        }
+        EXPECT_EQ(Stored(kAdvOrderTable, "FOrder"), stored);
+        EXPECT_EQ(clientRow(), stored);
+        EXPECT_EQ(order->PayTable, "Сетка");
+        EXPECT_EQ(order->Client->PayTable, "Сетка");
+    }
+    StoreAccountParams(*order, "Дешевая", 20, true);
+    const std::vector<SqlValue> changed{std::string("Дешевая"), 20.0};
+    EXPECT_EQ(Stored(kAdvOrderTable, "FOrder"), changed);
+    EXPECT_EQ(clientRow(), changed);
+    EXPECT_EQ(order->Client->Discount, 20);
 }
 
 }  // namespace

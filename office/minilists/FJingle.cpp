@@ -18,6 +18,7 @@
 #include "office/library/JingleEdStyle.h"
 #include "office/minilists/MinilistDialogs.h"
 #include "office/shell/OfficeTypes.h"
+#include "platform/db/sql/HeldTables.h"
 #include "platform/db/sql/Query.h"
 #include "platform/ui/Grids.h"
 #include "platform/ui/WindowPlace.h"
@@ -60,6 +61,8 @@ double TEffectBase::NetLength(const TMediaFileRec& effect)
 std::string TEffectBase::DeleteEffect(const TMediaFileRec& effect, int mode,
                                       const std::string& folder) const
 {
+    // The effect's rows of every group go with its file, or nothing does.
+    const THeldTables held({base_.TablePath()});
     if (std::string error = base_.DeleteElement(effect, mode, folder); !error.empty())
         return error;
     // Effects are played by name: rows of that name in other groups go too.

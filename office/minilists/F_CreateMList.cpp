@@ -255,7 +255,6 @@ bool TFr_CreateMList::CheckTypeList()
         CBType->setCurrentIndex(previousType_);
         return false;
     }
-    DeletePlacementsForTypeChange(Trim(EName->text().toStdString()), previousType_);
     return true;
 }
 
@@ -276,7 +275,7 @@ void TFr_CreateMList::SBCreateClick()
     }
     if (!CheckTypeList())
         return;
-    SaveMinilistParams(p);
+    SaveChangedMinilist(p, previousType_);
     done(mrOk);
 }
 

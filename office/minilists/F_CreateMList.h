@@ -27,7 +27,8 @@ public:
     // With a name: the stored list; false (with the error shown) when it cannot be read.
     bool LoadValues(const std::string& name, const std::string& category);
     void SBCreateClick();
-    // Applies the type rule to the chosen type; false when the user refused the deletion.
+    // Asks whether a chosen type the stored one cannot keep may delete the schedule and the
+    // placements with the save; false (the stored type chosen again) when the user refused.
     bool CheckTypeList();
     TMinilistParams Values() const;
 

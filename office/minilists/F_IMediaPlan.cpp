@@ -10,6 +10,7 @@
 #include "office/minilists/MinilistWrites.h"
 #include "office/shell/OfficeTDate.h"
 #include "office/shell/OfficeTypes.h"
+#include "platform/db/sql/HeldTables.h"
 #include "platform/db/sql/Query.h"
 #include "platform/rtl/Clock.h"
 #include "platform/rtl/Text.h"
@@ -300,6 +301,8 @@ std::string TMediaPlan::Toggle(int row, int day, bool every, int step)
     const int cell = Rows[size_t(row)].Cells[size_t(day)];
     if (cell >= 0 && cell != CurrentIndex)
         return "Блок занят минилистом " + Lists[size_t(cell)].Name;
+    // The placements and their schedule rows change together or not at all.
+    const THeldTables held({BlocksTable(), BlockShedTable()});
     if (cell < 0)
         return SetRoll(row, day, every, step);
     DesetRoll(row, day, every, step);

@@ -82,6 +82,8 @@ public:
     int Total() const;
 
     // A double click on a cell: places or takes out the current minilist; the message to show.
+    // A table another workplace holds throws (EDatabaseError naming it) before anything is
+    // written.
     std::string Toggle(int row, int day, bool every, int step);
     // Places the current minilist at the cell (and every step-th day for an announcement
     // when `every`); the error text when a weekly placement collides.

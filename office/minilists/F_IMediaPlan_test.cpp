@@ -107,6 +107,42 @@ TEST(MediaPlan, TakingAWeeklyListOutTakesItsScheduleOfThatWeekday)
     EXPECT_EQ(station.Count(kBlockShedTable), 1u);
 }
 
+// A weekly list taken out (its schedule of that weekday with it) or placed while another
+// workplace holds one of the two tables (a reader's lock): neither table is written and the
+// held one is named; once it is free the same double click does it all.
+TEST(MediaPlan, ACellMeetingAHeldTableChangesNeitherTable)
+{
+    ShortLockWait wait;
+    for (const TStationTable held : {kBlocksTable, kBlockShedTable}) {
+        SCOPED_TRACE(MinilistTestStation::Path(held));
+        PlanStation station;
+        station.AddContent("Weekly", 0, "Weather", etInfoRoll + kKeySchedule);
+        station.AddPlacement("Weekly", 2, kTen);
+        station.AddSchedule("Weekly", kToday + 3, kTen, "Sun", etInfoRoll);  // Wednesday
+        const auto rows = [&] {
+            return std::pair{station.Rows(kBlocksTable, "FName, FDayOfWeek"),
+                             station.Rows(kBlockShedTable, "FName, FDate")};
+        };
+        const auto before = rows();
+        TMediaPlan plan = station.Load("Weekly");
+        {
+            LockingChild otherWorkplace(station.Path(held), F_RDLCK);
+            ASSERT_TRUE(otherWorkplace.locked());
+            try {
+                plan.Toggle(0, 3, false, 1);
+                ADD_FAILURE() << "taken out on a held table";
+            } catch (const EDatabaseError& error) {
+                EXPECT_EQ(error.Cause(), TFailureCause::Locked) << error.message();
+            }
+            EXPECT_EQ(rows(), before);
+        }
+        plan = station.Load("Weekly");
+        EXPECT_EQ(plan.Toggle(0, 3, false, 1), "");
+        EXPECT_EQ(station.Count(kBlocksTable), 0u);
+        EXPECT_EQ(station.Count(kBlockShedTable), 0u);
+    }
+}
+
 TEST(MediaPlan, AnAnnouncementEveryThirdDaySkipsTakenDays)
 {
     PlanStation station;

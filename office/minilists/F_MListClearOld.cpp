@@ -6,6 +6,7 @@
 #include <map>
 
 #include "office/minilists/MinilistModel.h"
+#include "platform/db/sql/HeldTables.h"
 #include "platform/db/sql/Query.h"
 #include "platform/rtl/Clock.h"
 
@@ -147,6 +148,8 @@ std::string StillNamedBy(const std::string& name)
 
 bool ClearSets(const std::string& name)
 {
+    // The list's row and its schedule go together, and nothing names it anew meanwhile.
+    const THeldTables held({BlockParmTable(), BlockShedTable()});
     if (!StillNamedBy(name).empty())
         return false;
     auto byName = [&name](TQuery& q) { q.ParamByName("name").SetAsString(name); };

@@ -11,6 +11,7 @@
 #include "office/minilists/MinilistModel.h"
 #include "office/shell/MediaElements.h"
 #include "office/shell/OfficeTypes.h"
+#include "platform/db/sql/HeldTables.h"
 #include "platform/db/sql/Query.h"
 #include "platform/rtl/Clock.h"
 #include "platform/rtl/StoredPath.h"
@@ -561,7 +562,16 @@ std::string TRollSchedule::SetDeSet(int day, int row,
     else if (date > list_.ActiveTo)
         notice = FormatDateTime("dd.mm.yyyy", date) + " минилист уже не будет активен: до " +
                  FormatDateTime("dd.mm.yyyy", list_.ActiveTo);
-    if (cell.SchedulesGroup && cell.Roll == SelectedRoll) {
+    const bool removing = cell.SchedulesGroup && cell.Roll == SelectedRoll;
+    if (!removing && !cell.SchedulesGroup && list_.Type != mtAdvert &&
+        !IsWeeklyMinilist(list_.Type) && list_.Type != mtAnnounce)
+        return "Тип этого минилиста не предназначен для выпуска по времени";
+    // Asked before anything is written: "no" leaves the tables as they were.
+    if (!removing && !cell.Roll.empty() && !ask("Заменить ролик?"))
+        return notice;
+    // The schedule row and the placement that carries it are written together or not at all.
+    const THeldTables held({BlockShedTable(), BlocksTable()});
+    if (removing) {
         TQuery q;
         q.SQL.Add("DELETE FROM " + Quoted(BlockShedTable()) +
                   " WHERE FName = :name AND FRoll = :roll AND FKey = :key AND FDate = :date AND "
@@ -581,8 +591,6 @@ std::string TRollSchedule::SetDeSet(int day, int row,
     }
     std::string minilist = cell.Minilist;
     if (!cell.SchedulesGroup) {
-        if (list_.Type != mtAdvert && !IsWeeklyMinilist(list_.Type) && list_.Type != mtAnnounce)
-            return "Тип этого минилиста не предназначен для выпуска по времени";
         InsertBlock(day, row);
         minilist = list_.Name;
     }
@@ -593,8 +601,6 @@ std::string TRollSchedule::SetDeSet(int day, int row,
                   " (FDate, FTime, FRoll, FName, FKey) VALUES (:date, :time, :roll, :name, :key)");
         q.ParamByName("name").SetAsString(minilist);
     } else {
-        if (!ask("Заменить ролик?"))
-            return notice;
         q.SQL.Add("UPDATE " + Quoted(BlockShedTable()) +
                   " SET FRoll = :roll WHERE FRoll = :old AND FKey = :key AND FDate = :date AND "
                   "FTime = :time");

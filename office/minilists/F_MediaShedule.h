@@ -109,7 +109,9 @@ public:
     std::pair<TDateTime, TDateTime> MenuPeriod(TSchedulePeriod entry, TDateTime today) const;
 
     // A double click on a cell: the message to show (empty when none); `ask` answers the
-    // question whether to replace a roll.
+    // question whether to replace a roll, before anything is written. The schedule row and
+    // its placement are written together: a table another workplace holds throws
+    // (EDatabaseError naming it) before either is.
     std::string SetDeSet(int day, int row, const std::function<bool(const std::string&)>& ask);
     // A mass command over days [firstDay, lastDay] and rows [firstRow, lastRow]; `draw` gives
     // a random index below its argument (the shuffled rolls). Returns the cells changed.

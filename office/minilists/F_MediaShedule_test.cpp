@@ -154,6 +154,48 @@ TEST(RollSchedule, RefusalsAndQuestions)
     EXPECT_EQ(schedule.SetDeSet(3, 0, No), "Не выбран ролик");
 }
 
+// A roll placed into a free slot (its placement made with it) or taken out of the last one of
+// its weekday (the placement going with it) while another workplace holds one of the two tables
+// (a reader's lock): neither table is written and the held one is named; once it is free the
+// same double click writes both.
+TEST(RollSchedule, ACellMeetingAHeldTableChangesNeitherTable)
+{
+    ShortLockWait wait;
+    for (const bool placing : {true, false})
+        for (const TStationTable held : {kBlocksTable, kBlockShedTable}) {
+            SCOPED_TRACE(std::string(placing ? "placing, " : "taking out, ") +
+                         MinilistTestStation::Path(held));
+            ScheduleStation station;
+            if (!placing) {
+                station.AddPlacement("Morning", 0, kTen);                    // Mondays
+                station.AddSchedule("Morning", kToday + 1, kTen, "Sun", 4);  // Monday 16 March
+            }
+            const auto rows = [&] {
+                return std::pair{station.Rows(kBlocksTable, "FName, FDayOfWeek"),
+                                 station.Schedules()};
+            };
+            const auto before = rows();
+            TRollSchedule schedule = station.Open();
+            schedule.SelectedRoll = "Sun";
+            {
+                LockingChild otherWorkplace(station.Path(held), F_RDLCK);
+                ASSERT_TRUE(otherWorkplace.locked());
+                try {
+                    schedule.SetDeSet(1, 0, No);
+                    ADD_FAILURE() << "written on a held table";
+                } catch (const EDatabaseError& error) {
+                    EXPECT_EQ(error.Cause(), TFailureCause::Locked) << error.message();
+                }
+                EXPECT_EQ(rows(), before);
+            }
+            schedule = station.Open();
+            schedule.SelectedRoll = "Sun";
+            EXPECT_EQ(schedule.SetDeSet(1, 0, No), "");
+            EXPECT_EQ(station.Count(kBlocksTable), placing ? 1u : 0u);
+            EXPECT_EQ(station.Count(kBlockShedTable), placing ? 1u : 0u);
+        }
+}
+
 TEST(RollSchedule, ShuffledRollsAreEachUsedOnceARound)
 {
     ScheduleStation station;

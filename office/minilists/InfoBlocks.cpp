@@ -7,6 +7,7 @@
 #include "office/minilists/F_MinilistTime.h"
 #include "office/minilists/MinilistModel.h"
 #include "office/shell/MediaElements.h"
+#include "platform/db/sql/HeldTables.h"
 #include "platform/db/sql/Query.h"
 #include "platform/rtl/StoredPath.h"
 #include "platform/rtl/Text.h"
@@ -113,6 +114,8 @@ std::vector<TContentElement> ReadMinilistContent(const std::string& name)
 
 void WriteMinilistContent(const std::string& name, const std::vector<TContentElement>& content)
 {
+    // The old content goes and the new comes with nobody writing in between.
+    const THeldTables held({SetBlockTable()});
     {
         TQuery q;
         q.SQL.Add("DELETE FROM " + Quoted(SetBlockTable()) + " WHERE FName = :name");
@@ -204,12 +207,25 @@ std::string CreateMinilist(TMinilistParams& p)
     TMinilistParams existing;
     if (ReadMinilistParams(p.Name, existing))
         return "Минилист " + p.Name + " уже существует в категории " + existing.Category;
+    // The row is added and filled in together: never a list of a name alone.
+    const THeldTables held({BlockParmTable()});
     TQuery q;
     q.SQL.Add("INSERT INTO " + Quoted(BlockParmTable()) + " (FName) VALUES (:name)");
     q.ParamByName("name").SetAsString(p.Name);
     q.ExecSQL();
     SaveMinilistParams(p);
     return {};
+}
+
+void SaveChangedMinilist(const TMinilistParams& p, int storedType)
+{
+    if (TypeChangeKeepsPlacements(storedType, p.Type)) {
+        SaveMinilistParams(p);
+        return;
+    }
+    const THeldTables held({BlockParmTable(), BlockShedTable(), PlacementTable(storedType)});
+    DeletePlacementsForTypeChange(Trim(p.Name), storedType);
+    SaveMinilistParams(p);
 }
 
 void SaveMinilistParams(const TMinilistParams& p)

@@ -85,11 +85,16 @@ bool ReadMinilistParams(const std::string& name, TMinilistParams& params);
 // The first failed rule as the dialog's error text, empty when the values pass; a list
 // attached to advertising blocks has its parameters panel cleared.
 std::string CheckMinilistParams(TMinilistParams& params);
-// Adds the row of a new list; the error text when a list of that name exists (the name is
-// trimmed first), else empty.
+// Adds the row of a new list, with its columns; the error text when a list of that name
+// exists (the name is trimmed first), else empty.
 std::string CreateMinilist(TMinilistParams& params);
 // Writes every column of the list's row.
 void SaveMinilistParams(const TMinilistParams& params);
+// Writes an existing list's row; when its stored type `storedType` cannot keep the placements
+// under the new one (TypeChangeKeepsPlacements), its schedule rows and placements go first
+// (DeletePlacementsForTypeChange). All or nothing: a table another workplace holds throws
+// (EDatabaseError naming it) before anything is written.
+void SaveChangedMinilist(const TMinilistParams& params, int storedType);
 // The distinct texts of a column of a table, sorted (the choices of the dialog's lists).
 std::vector<std::string> DistinctValues(const std::string& table, const std::string& column,
                                         const std::string& where = "");

@@ -1,5 +1,6 @@
 #include "office/minilists/MinilistModel.h"
 
+#include "platform/db/sql/HeldTables.h"
 #include "platform/db/sql/Query.h"
 #include "shared/media/MediaFileRec.h"
 #include "shared/station/StationTables.h"
@@ -122,6 +123,11 @@ std::string AdvShapeTable()
     return GetTablePath(kAdvShapeTable);
 }
 
+std::string PlacementTable(int type)
+{
+    return type == mtAdvert ? AdvShapeTable() : BlocksTable();
+}
+
 void ClearAdvShapeReferences(const std::string& name)
 {
     ExecForName("UPDATE " + Quoted(AdvShapeTable()) + " SET FAnn = \"\" WHERE FAnn = :name", name);
@@ -140,6 +146,9 @@ void DeleteMinilist(const std::string& name)
         if (!q.Eof())
             type = q.FieldByName("FTypeBlock").AsInteger();
     }
+    // The list goes from every table or from none.
+    const THeldTables held(
+        {BlockShedTable(), SetBlockTable(), BlockParmTable(), PlacementTable(type)});
     ExecForName("DELETE FROM " + Quoted(BlockShedTable()) + " WHERE FName = :name", name);
     ExecForName("DELETE FROM " + Quoted(SetBlockTable()) + " WHERE FName = :name", name);
     ExecForName("DELETE FROM " + Quoted(BlockParmTable()) + " WHERE FName = :name", name);
@@ -151,6 +160,7 @@ void DeleteMinilist(const std::string& name)
 
 void DeletePlacementsForTypeChange(const std::string& name, int oldType)
 {
+    const THeldTables held({BlockShedTable(), PlacementTable(oldType)});
     ExecForName("DELETE FROM " + Quoted(BlockShedTable()) + " WHERE FName = :name", name);
     if (oldType == mtAdvert)
         ClearAdvShapeReferences(name);

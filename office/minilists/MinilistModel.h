@@ -90,6 +90,9 @@ std::string BlocksTable();
 std::string BlocksTimeTable();
 std::string BlockShedTable();
 std::string AdvShapeTable();
+// Where a list of the type is placed: the advertising block templates name a list attached to
+// them (type 4), the placements table BlocksTable every other.
+std::string PlacementTable(int type);
 
 // Sets FAnn and FAnn2 of the advertising block templates that name the list to empty.
 void ClearAdvShapeReferences(const std::string& name);

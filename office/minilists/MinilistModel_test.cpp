@@ -2,7 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+
+#include <functional>
+
+#include "office/minilists/F_MListClearOld.h"
+#include "office/minilists/InfoBlocks.h"
 #include "office/minilists/MinilistTestStation.h"
+#include "platform/db/sql/LocalSql.h"
+#include "platform/testing/LockingChild.h"
 
 TEST(MinilistModel, KeysAndCaptions)
 {
@@ -120,4 +128,115 @@ TEST(MinilistModel, NamesWithQuotesTravelAsParameters)
     station.AddList("Other", mtRegular);
     DeleteMinilist(name);
     EXPECT_EQ(station.Count(kBlockParmTable), 1u);
+}
+
+namespace {
+
+// Every row of the tables a list's changes write, as text, in the tables' own order.
+std::vector<std::string> ListTablesDump()
+{
+    std::vector<std::string> rows;
+    for (const TStationTable table :
+         {kBlockParmTable, kSetBlockTable, kBlocksTable, kBlockShedTable, kAdvShapeTable})
+        for (const auto& row : MinilistTestStation::Rows(table, "*")) {
+            std::string text = std::to_string(table);
+            for (const SqlValue& value : row)
+                text += "|" + SqlLiteral(value);
+            rows.push_back(text);
+        }
+    return rows;
+}
+
+}  // namespace
+
+// A list's change that writes several tables, met by another workplace holding one of them (a
+// reader's lock: the change reads it, and cannot write it), writes none of them and names the
+// held table; once it is free the same change writes all of them.
+TEST(MinilistModel, AChangeMeetingAHeldTableWritesNothingAndASecondTryWritesAll)
+{
+    struct Case {
+        const char* name;
+        std::vector<TStationTable> tables;  // what the change writes
+        std::function<void()> change;
+        std::function<void()> written;
+    };
+    const auto none = [](TStationTable table, const std::string& name) {
+        for (const auto& row : MinilistTestStation::Rows(table, "FName"))
+            EXPECT_NE(std::get<std::string>(row[0]), name) << table;
+    };
+    const std::vector<Case> cases = {
+        {"delete a list",
+         {kBlockShedTable, kSetBlockTable, kBlockParmTable, kBlocksTable},
+         [] { DeleteMinilist("News"); },
+         [&] {
+             for (const TStationTable table :
+                  {kBlockShedTable, kSetBlockTable, kBlockParmTable, kBlocksTable})
+                 none(table, "News");
+         }},
+        {"delete an advertising list",
+         {kBlockShedTable, kSetBlockTable, kBlockParmTable, kAdvShapeTable},
+         [] { DeleteMinilist("Ads"); },
+         [&] {
+             none(kBlockParmTable, "Ads");
+             EXPECT_EQ(MinilistTestStation::Rows(kAdvShapeTable, "FAnn")[0][0],
+                       SqlValue(std::string()));
+         }},
+        {"change the type",
+         {kBlockParmTable, kBlockShedTable, kBlocksTable},
+         [] {
+             TMinilistParams params;
+             ASSERT_TRUE(ReadMinilistParams("News", params));
+             params.Type = mtAnnounce;
+             SaveChangedMinilist(params, mtRegular);
+         },
+         [&] {
+             none(kBlocksTable, "News");
+             none(kBlockShedTable, "News");
+             TMinilistParams params;
+             ASSERT_TRUE(ReadMinilistParams("News", params));
+             EXPECT_EQ(params.Type, mtAnnounce);
+         }},
+        {"clear a finished list",
+         {kBlockParmTable, kBlockShedTable},
+         [] { EXPECT_TRUE(ClearSets("Done")); },
+         [&] {
+             none(kBlockParmTable, "Done");
+             none(kBlockShedTable, "Done");
+         }},
+    };
+    for (const Case& c : cases)
+        for (const TStationTable held : c.tables) {
+            SCOPED_TRACE(std::string(c.name) + ", table " + std::to_string(held) + " held");
+            ShortLockWait wait;
+            MinilistTestStation station;
+            const double past = EncodeDate(2026, 3, 1);
+            station.AddList("News", mtRegular);
+            station.AddContent("News", 0, "Weather", 4);
+            station.AddPlacement("News", 0, 0.5);
+            station.AddSchedule("News", 46100, 0.5, "Sun", 4);
+            station.AddList("Ads", mtAdvert);
+            station.AddContent("Ads", 0, "Weather", 4);
+            station.AddSchedule("Ads", 46100, 0.25, "Sun", 4);
+            station.AddRow(kAdvShapeTable, {{"FName", SqlValue(std::string("Morning"))},
+                                            {"FAnn", SqlValue(std::string("Ads"))}});
+            station.AddList("Done", mtRegular, 0, past - 10);
+            station.AddSchedule("Done", past - 12, 0.5, "Sun", 4);
+            const std::vector<std::string> before = ListTablesDump();
+            {
+                LockingChild otherWorkplace(MinilistTestStation::Path(held), F_RDLCK);
+                ASSERT_TRUE(otherWorkplace.locked());
+                try {
+                    c.change();
+                    ADD_FAILURE() << "changed on a held table";
+                } catch (const EDatabaseError& error) {
+                    EXPECT_EQ(error.Cause(), TFailureCause::Locked) << error.message();
+                    EXPECT_EQ(
+                        error.Subject(),
+                        ResolveTablePath(MinilistTestStation::Path(held)).filename().string());
+                }
+                EXPECT_EQ(ListTablesDump(), before);
+            }
+            c.change();
+            c.written();
+        }
 }

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "office/minilists/MinilistModel.h"
+#include "platform/db/sql/HeldTables.h"
 #include "platform/db/sql/Table.h"
 #include "shared/station/TablePaths.h"
 
@@ -79,11 +80,26 @@ void TSnapshot::Restore() const
     }
 }
 
+namespace {
+
+// The snapshots' tables, taken before their rows are kept: one another workplace holds stops
+// the write before anything is written, and nobody writes them between the write's statements.
+std::vector<std::string> TablesOf(const std::vector<TSnapshot>& snapshots)
+{
+    std::vector<std::string> tables;
+    for (const TSnapshot& s : snapshots)
+        tables.push_back(s.Table);
+    return tables;
+}
+
+}  // namespace
+
 void WriteAtomically(std::vector<TSnapshot>& snapshots,
                      const std::vector<std::function<void()>>& writes)
 {
     if (writes.size() != snapshots.size())
         throw std::logic_error("WriteAtomically: one snapshot a write");
+    const THeldTables held(TablesOf(snapshots));
     for (TSnapshot& s : snapshots)
         s.Take();
     size_t touched = 0;
@@ -103,6 +119,7 @@ void WriteAtomically(std::vector<TSnapshot>& snapshots,
 
 void WriteAtomically(std::vector<TSnapshot>& snapshots, const std::function<void()>& write)
 {
+    const THeldTables held(TablesOf(snapshots));
     for (TSnapshot& s : snapshots)
         s.Take();
     try {

@@ -52,10 +52,12 @@ struct TSnapshot {
     void Restore() const;
 };
 
-// Takes every snapshot, then runs the writes in order; writes[i] may change only the rows
-// snapshots[i] selects. When a write fails, the tables of that write and of the writes
-// before it get their kept rows back and the failure goes on to the caller. A table that
-// cannot be reached even then keeps what its failed statement left, which is all or nothing.
+// Takes the snapshots' tables (THeldTables: a table another workplace holds stops the write
+// before anything is written, the error naming it) and every snapshot, then runs the writes in
+// order; writes[i] may change only the rows snapshots[i] selects. When a write fails, the tables of
+// that write and of the writes before it get their kept rows back and the failure goes on to the
+// caller. A table that cannot be reached even then keeps what its failed statement left, which is
+// all or nothing.
 void WriteAtomically(std::vector<TSnapshot>& snapshots,
                      const std::vector<std::function<void()>>& writes);
 // The same for one write that may change the rows of every snapshot.

@@ -5,6 +5,7 @@
 #include "office/rotation/PlayLister_Types.h"
 #include "office/shell/MediaElements.h"
 #include "office/shell/OfficeSettings.h"
+#include "platform/db/sql/HeldTables.h"
 #include "platform/db/sql/Query.h"
 #include "platform/db/sql/Table.h"
 #include "platform/ui/Dialogs.h"
@@ -48,6 +49,8 @@ std::vector<TMediaFileRec> ReadChartItems(const std::string& name, int groupType
 
 void WriteChartItems(const std::string& name, int groupType, const std::vector<TMediaFileRec>& items)
 {
+    // The old items go and the new come with nobody writing in between.
+    const THeldTables held({GetTablePath(kChartsTable)});
     {
         TQuery q;
         q.SQL.Add("DELETE FROM " + Charts() + " WHERE FGroup = :G AND FGroupType = :T");

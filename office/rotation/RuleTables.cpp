@@ -1,10 +1,12 @@
 #include "office/rotation/RuleTables.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Text.h"
 #include "shared/Engine.h"
+#include "shared/ErrorReport.h"
 #include "shared/station/DataBase.h"
 #include "shared/station/TablePaths.h"
 
@@ -45,8 +47,11 @@ bool CommitRuleChange(const std::vector<TTableChange*>& changes)
     try {
         CommitTableChanges(changes, RuleChangeFault);
         return true;
-    } catch (const std::exception& error) {
-        RuleError(std::string("Изменение не записано, таблицы остались без изменений:\r") + error.what());
+    } catch (const std::exception&) {
+        // A table another workplace holds is named in words, as the error report names it.
+        const std::optional<TErrorKind> error = DescribeError(std::current_exception());
+        RuleError("Изменение не записано, таблицы остались без изменений:\r" +
+                  (error ? ShownErrorText(*error, TErrorReport::ShownTextLength) : std::string()));
         return false;
     }
 }

@@ -1,15 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+
 #include <functional>
 #include <map>
 
 #include "office/rotation/FFlowCategory.h"
+#include "office/rotation/FPreference.h"
 #include "office/rotation/Fr_ADJ.h"
 #include "office/rotation/Fr_Day.h"
 #include "office/rotation/Fr_Pattern.h"
-#include "office/rotation/FPreference.h"
 #include "office/rotation/RuleTestSupport.h"
+#include "office/shell/OfficeLockWaitInForce.h"
 #include "platform/db/sql/DB.h"
+#include "platform/db/sql/LocalSql.h"
+#include "platform/testing/LockingChild.h"
 
 namespace {
 
@@ -43,6 +48,7 @@ protected:
             all[t] = RuleStation::Dump(t);
         return all;
     }
+    OfficeLockWaitInForce wait;
     RuleStation station;
 };
 
@@ -84,6 +90,57 @@ TEST_F(RuleChanges, ChangeOfSeveralTablesIsWholeOrNothing)
         EXPECT_TRUE(c.change()) << c.name;
         EXPECT_NE(DumpAll(), before) << c.name;
     }
+}
+
+// Each change met by another workplace holding one of its tables (a reader's lock: the change
+// reads the table and cannot write it) writes no table at all, not even for a moment, and the
+// user is told in words which table is held; once it is free the change goes through.
+TEST_F(RuleChanges, AHeldTableStopsTheChangeBeforeAnyTableIsWritten)
+{
+    struct HeldCase {
+        const char* name;
+        std::vector<int> tables;  // what the change writes
+        std::function<bool()> change;
+    };
+    const std::vector<HeldCase> cases = {
+        {"rename category",
+         {kUseStyleTable, kCatCombyTable, kBaseSongTable, kFormatHourTable, kPlayListTable},
+         [] { return RenameCategory("Pop", "Rock"); }},
+        {"rename floating",
+         {kUseStyleTable, kCatCombyTable, kFormatHourTable},
+         [] { return RenameGroup("Mix", "Blend", skFloating); }},
+        {"copy hour",
+         {kHourTable, kFormatHourTable},
+         [] {
+             std::string created;
+             THourParams params;
+             ReadHourParams("H", params);
+             return CopyHour("H2", params, ReadSlots("H", ReadHourNameLists()), created);
+         }},
+    };
+    int committed = 0;
+    for (const HeldCase& c : cases)
+        for (const int table : c.tables) {
+            const std::string file = ResolveTablePath(GetTablePath(table)).filename().string();
+            SCOPED_TRACE(std::string(c.name) + ", " + file + " held");
+            const auto before = DumpAll();
+            station.dialogs.clear();
+            RuleChangeFault = [&committed](size_t) { ++committed; };
+            {
+                LockingChild otherWorkplace(GetTablePath(table), F_RDLCK);
+                ASSERT_TRUE(otherWorkplace.locked());
+                EXPECT_FALSE(c.change());
+            }
+            EXPECT_EQ(committed, 0) << "a table was written before the held one was met";
+            EXPECT_EQ(DumpAll(), before);
+            ASSERT_FALSE(station.dialogs.asked().empty());
+            const std::string told = station.dialogs.asked().back().message.text;
+            EXPECT_NE(told.find("«" + file + "» занята другим рабочим местом"), std::string::npos)
+                << told;
+        }
+    RuleChangeFault = nullptr;
+    for (const HeldCase& c : cases)
+        EXPECT_TRUE(c.change()) << c.name;
 }
 
 TEST_F(RuleChanges, DeletingAnHourIsUndoneWhenItsSecondTableFails)

@@ -1,6 +1,7 @@
 #include "office/rotation/TableChanges.h"
 
 #include "platform/db/sql/DB.h"
+#include "platform/db/sql/HeldTables.h"
 #include "platform/db/sql/LocalSql.h"
 #include "platform/db/sql/SqlSession.h"
 
@@ -36,6 +37,13 @@ void TTableChange::Delete(size_t id) { deletes_.push_back({id, snapshot_->GetRec
 
 void CommitTableChanges(std::vector<TTableChange*> changes, const std::function<void(size_t)>& beforeCommit)
 {
+    // Every table is taken before the first is written: one another workplace holds stops the
+    // change before anything is written.
+    std::vector<std::string> paths;
+    for (const TTableChange* change : changes)
+        if (!change->Empty())
+            paths.push_back(change->path_);
+    const THeldTables held(paths);
     size_t committed = 0;
     try {
         for (size_t step = 0; step < changes.size(); ++step) {

@@ -48,8 +48,10 @@ private:
     std::vector<size_t> appendedIds_;
 };
 
-// Writes the changes in the given order. A table that another writer changed since its
-// snapshot was taken (a changed row) refuses the change. `beforeCommit` runs before each
+// Writes the changes in the given order, having taken every table first (THeldTables): a
+// table another workplace holds refuses the change before any table is written, the error
+// naming it. A table that another writer changed since its snapshot was taken (a changed row)
+// refuses the change. `beforeCommit` runs before each
 // table's statement is committed (the tests stop the change there); whatever it or a write
 // throws, the tables committed before get their old rows back and the error goes on.
 void CommitTableChanges(std::vector<TTableChange*> changes,

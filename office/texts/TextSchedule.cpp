@@ -7,6 +7,7 @@
 #include "office/reports/ReportGrid.h"
 #include "office/shell/OfficeTDate.h"
 #include "office/texts/TextFiles.h"
+#include "platform/db/sql/HeldTables.h"
 #include "platform/db/sql/Query.h"
 #include "platform/rtl/IniFile.h"
 #include "platform/rtl/Text.h"
@@ -216,6 +217,8 @@ void TTextSchedule::StoreBlock(int plan, int day)
     TMPlan& row = plans_.at(static_cast<size_t>(plan));
     TMPBlock& block = row.Blocks.at(static_cast<size_t>(day));
     const TDateTime date = days_.at(static_cast<size_t>(day)).Date;
+    // The block's old rows go and its new ones come with nobody writing in between.
+    const THeldTables held({textSet_});
     TQuery erase;
     erase.SQL.Add("DELETE FROM " + Quoted(textSet_) + " WHERE FDate = :day AND FTime = :time");
     erase.ParamByName("day").SetAsDate(date);

@@ -868,7 +868,8 @@ struct ParadoxTable::Impl {
     // The file `fd` reaches, noted when it was opened (an open file stays the same file).
     dev_t fdDevice = 0;
     ino_t fdInode = 0;
-    bool exclusive = false;
+    bool exclusive = false;  // opened Exclusive
+    int exclusiveHolds = 0;  // HoldExclusive calls not yet let go
     FileSignature signature;
     bool signatureValid = false;
     bool writerHeld = false;
@@ -878,6 +879,8 @@ struct ParadoxTable::Impl {
 
     std::string Name() const { return NameOf(path); }
     FileLayer& Files() const { return files ? *files : DefaultFiles(); }
+    // Whether the object keeps the writer and the data lock now: opened Exclusive, or held so.
+    bool Excluding() const { return exclusive || exclusiveHolds > 0; }
     bool OpenForWriting() const { return options.mode != OpenMode::ReadOnly; }
 
     // Opens (or, when the table was replaced, opens again) the file; locks held on the old
@@ -899,11 +902,14 @@ struct ParadoxTable::Impl {
         const bool hadWriter = writerHeld;
         writerHeld = false;
         dataHeld = F_UNLCK;
-        if (exclusive || hadWriter)
+        if (Excluding() || hadWriter)
             Lock(fd.get(), F_WRLCK, kWriterLockByte, options.lockTimeoutMs, path);
         writerHeld = hadWriter;
-        if (exclusive)
+        if (Excluding()) {
             Lock(fd.get(), F_WRLCK, kDataLockByte, options.lockTimeoutMs, path);
+            if (!exclusive)
+                dataHeld = F_WRLCK;
+        }
     }
 
     // A rebuild on a file system that cannot exchange two names steps the old file aside for
@@ -930,21 +936,21 @@ struct ParadoxTable::Impl {
 
     void AcquireWriter()
     {
-        if (exclusive || writerHeld)
+        if (Excluding() || writerHeld)
             return;
         Lock(fd.get(), F_WRLCK, kWriterLockByte, options.lockTimeoutMs, path);
         writerHeld = true;
     }
     void ReleaseWriter()
     {
-        if (exclusive || !writerHeld || writerHolds > 0)
+        if (Excluding() || !writerHeld || writerHolds > 0)
             return;
         Unlock(fd.get(), kWriterLockByte);
         writerHeld = false;
     }
     void AcquireData(short type)
     {
-        if (exclusive)
+        if (Excluding())
             return;
         // A writer that meets no reader takes the pending and the data byte at once.
         if (type == F_WRLCK && TryLock(fd.get(), F_WRLCK, kDataLockByte, path, 2)) {
@@ -964,7 +970,7 @@ struct ParadoxTable::Impl {
     }
     void ReleaseData()
     {
-        if (exclusive || dataHeld == F_UNLCK)
+        if (Excluding() || dataHeld == F_UNLCK)
             return;
         Unlock(fd.get(), kDataLockByte, dataHeld == F_WRLCK ? 2 : 1);  // a writer's: and pending
         dataHeld = F_UNLCK;
@@ -972,7 +978,7 @@ struct ParadoxTable::Impl {
     // At a statement's end: the data lock, then the writer lock, in one step where both go.
     void ReleaseDataAndWriter()
     {
-        if (!exclusive && dataHeld == F_WRLCK && writerHeld && writerHolds == 0) {
+        if (!Excluding() && dataHeld == F_WRLCK && writerHeld && writerHolds == 0) {
             Unlock(fd.get(), kWriterLockByte, 3);
             dataHeld = F_UNLCK;
             writerHeld = false;
@@ -1194,7 +1200,7 @@ void ParadoxTable::Impl::Recover()
                       "an unfinished change needs rolling back, but the table cannot be written");
     }
     const int rwFd = ownFd ? ownFd.get() : fd.get();
-    const bool hadWriter = writerHeld || exclusive;
+    const bool hadWriter = writerHeld || Excluding();
     // The locks taken here are given back on every way out, exceptions included.
     struct Unlocker {
         int fd;
@@ -1207,10 +1213,10 @@ void ParadoxTable::Impl::Recover()
             if (writer)
                 Unlock(fd, kWriterLockByte);
         }
-    } unlocker{rwFd, !exclusive, !hadWriter};
+    } unlocker{rwFd, !Excluding(), !hadWriter};
     if (!hadWriter)
         Lock(rwFd, F_WRLCK, kWriterLockByte, options.lockTimeoutMs, path);
-    if (!exclusive)
+    if (!Excluding())
         Lock(rwFd, F_WRLCK, kDataLockByte, options.lockTimeoutMs, path);
     if (Exists(journal))
         RollBack(rwFd);
@@ -1245,7 +1251,7 @@ void ParadoxTable::Impl::RemoveRebuildLeftovers()
     const fs::path leftovers[] = {RebuildCopyPath(path), RebuildAsidePath(path)};
     if (!Exists(leftovers[0]) && !Exists(leftovers[1]))
         return;
-    const bool held = exclusive || writerHeld;
+    const bool held = Excluding() || writerHeld;
     try {
         if (!held && !TryLock(fd.get(), F_WRLCK, kWriterLockByte, path))
             return;
@@ -1296,6 +1302,37 @@ void ParadoxTable::LetGoWriter()
     if (impl.writerHolds == 0)
         return;
     --impl.writerHolds;
+    if (!impl.statementOpen)
+        impl.ReleaseWriter();
+}
+
+void ParadoxTable::HoldExclusive()
+{
+    Impl& impl = *impl_;
+    if (!impl.OpenForWriting())
+        throw EParadoxError(impl.Name() + ": the table is open for reading only",
+                            TFailureCause::NoAccess, impl.Name());
+    if (!impl.Excluding()) {
+        const bool hadWriter = impl.writerHeld;
+        impl.AcquireWriter();
+        try {
+            impl.AcquireData(F_WRLCK);
+        } catch (...) {
+            if (!hadWriter)
+                impl.ReleaseWriter();
+            throw;
+        }
+    }
+    ++impl.exclusiveHolds;
+}
+
+void ParadoxTable::LetGoExclusive()
+{
+    Impl& impl = *impl_;
+    if (impl.exclusiveHolds == 0 || --impl.exclusiveHolds > 0 || impl.exclusive)
+        return;
+    impl.ReleaseData();
+    // An open statement keeps the writer lock to its end.
     if (!impl.statementOpen)
         impl.ReleaseWriter();
 }

@@ -346,6 +346,16 @@ public:
     void HoldWriter();
     void LetGoWriter();
 
+    // Holds the writer lock and keeps readers out as well, as an Exclusive object does, until
+    // the last LetGoExclusive: for a save that writes several statements (or tables) one after
+    // the other and must find every one of them writable once it has begun. The object's own
+    // statements and reads go on meanwhile; other objects and processes wait for it (and time
+    // out) for their reads and writes. Holds nest. Throws EParadoxError (cause Locked when
+    // another holds the table past the wait) when the object is read only or a lock times
+    // out; nothing is held then.
+    void HoldExclusive();
+    void LetGoExclusive();
+
 private:
     friend class WriteStatement;
     friend void CopyTableWithFamily(

@@ -527,30 +527,63 @@ TEST(ParadoxTable, FailuresCarryTheirCauseAndTable)
     EXPECT_EQ(causeOf([&] { ParadoxTable::Open(file); }), TFailureCause::Missing);
 }
 
-// A held writer lock outlives the statements of its object, nests, and keeps other writers
-// out until the last hold is let go; a read-only object cannot hold it.
-TEST(ParadoxTable, HeldWriterLockSpansStatements)
+// A held writer lock, and an exclusive hold, outlive the statements of their object, nest, and
+// keep other objects' writers out until the last hold is let go; the exclusive hold keeps their
+// readers out too. A hold that cannot be had (another object's statement writes) leaves nothing
+// held, and a read-only object cannot hold.
+TEST(ParadoxTable, HeldLocksSpanStatements)
 {
-    TempFolder dir;
-    auto file = dir.file("held.db");
-    ParadoxTable::Create(file, Simple());
-    OpenOptions impatient{OpenMode::ReadWrite, 0};
-    auto owner = ParadoxTable::Open(file, impatient);
-    auto other = ParadoxTable::Open(file, impatient);
-    owner->HoldWriter();
-    owner->HoldWriter();
-    AppendRows(*owner, {Row("a", 1)});
-    AppendRows(*owner, {Row("b", 2)});
-    EXPECT_THROW(WriteStatement{*other}, EParadoxError);
-    owner->LetGoWriter();
-    EXPECT_THROW(WriteStatement{*other}, EParadoxError);
-    owner->LetGoWriter();
-    owner->LetGoWriter();  // one too many changes nothing
-    AppendRows(*other, {Row("c", 3)});
-    EXPECT_EQ(other->RecordCount(), 3u);
+    struct Case {
+        const char* name;
+        void (ParadoxTable::*hold)();
+        void (ParadoxTable::*letGo)();
+        bool readersKeptOut;
+    };
+    const Case cases[] = {
+        {"writer", &ParadoxTable::HoldWriter, &ParadoxTable::LetGoWriter, false},
+        {"exclusive", &ParadoxTable::HoldExclusive, &ParadoxTable::LetGoExclusive, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder dir;
+        auto file = dir.file("held.db");
+        ParadoxTable::Create(file, Simple());
+        OpenOptions impatient{OpenMode::ReadWrite, 0};
+        auto owner = ParadoxTable::Open(file, impatient);
+        auto other = ParadoxTable::Open(file, impatient);
+        ((*owner).*c.hold)();
+        ((*owner).*c.hold)();
+        AppendRows(*owner, {Row("a", 1)});
+        EXPECT_THROW(WriteStatement{*other}, EParadoxError);
+        if (c.readersKeptOut)
+            EXPECT_THROW(other->RefreshIfChanged(), EParadoxError);
+        else
+            EXPECT_TRUE(other->RefreshIfChanged());
+        EXPECT_TRUE(HeldByAnother(file));
+        AppendRows(*owner, {Row("b", 2)});
+        EXPECT_EQ(owner->RecordCount(), 2u);
+        ((*owner).*c.letGo)();
+        EXPECT_THROW(WriteStatement{*other}, EParadoxError);
+        ((*owner).*c.letGo)();
+        ((*owner).*c.letGo)();  // one too many changes nothing
+        EXPECT_FALSE(HeldByAnother(file));
+        AppendRows(*other, {Row("c", 3)});
+        EXPECT_EQ(other->RecordCount(), 3u);
 
-    auto reader = ParadoxTable::Open(file, {OpenMode::ReadOnly, 0});
-    EXPECT_THROW(reader->HoldWriter(), EParadoxError);
+        {
+            WriteStatement writing(*other);
+            try {
+                ((*owner).*c.hold)();
+                ADD_FAILURE() << "held a table another object writes";
+            } catch (const EParadoxError& error) {
+                EXPECT_EQ(error.Cause(), TFailureCause::Locked);
+            }
+        }
+        EXPECT_FALSE(HeldByAnother(file));
+        AppendRows(*other, {Row("d", 4)});
+        auto reader = ParadoxTable::Open(file, {OpenMode::ReadOnly, 0});
+        EXPECT_THROW(((*reader).*c.hold)(), EParadoxError);
+    }
 }
 
 // A window that must not stand still for another workplace's lock limits the wait of its
