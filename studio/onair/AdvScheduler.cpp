@@ -46,28 +46,22 @@ int DayOfWeekMon0(double date)
 // A step that failed on a table (another workplace holds it) is made again this long after.
 constexpr double kTableRetry = kSecond;
 
-// Runs the one action when the scope is left by an exception, the other when it ends as it
-// should.
+// Runs the action when the scope is left by an exception.
 class TRetryOnFailure {
 public:
-    TRetryOnFailure(std::function<void()> failed, std::function<void()> succeeded)
-        : failed_(std::move(failed)),
-          succeeded_(std::move(succeeded)),
-          exceptions_(std::uncaught_exceptions())
+    explicit TRetryOnFailure(std::function<void()> failed)
+        : failed_(std::move(failed)), exceptions_(std::uncaught_exceptions())
     {}
     ~TRetryOnFailure()
     {
         if (std::uncaught_exceptions() > exceptions_)
             failed_();
-        else
-            succeeded_();
     }
     TRetryOnFailure(const TRetryOnFailure&) = delete;
     TRetryOnFailure& operator=(const TRetryOnFailure&) = delete;
 
 private:
     std::function<void()> failed_;
-    std::function<void()> succeeded_;
     int exceptions_;
 };
 
@@ -171,17 +165,17 @@ void TAdvScheduler::Tick()
     try {
         const double now = CurrentClock().NowDateTime();
         if (Adv.Prepare && now >= prepareRetry_)
-            PrepareAdvBlock();
+            ReadStep(sbAdvert, rsPrepare, [this] { PrepareAdvBlock(); });
         if (Info.Prepare && now >= prepareRetry_)
-            PrepareInfoBlock();
+            ReadStep(sbInfo, rsPrepare, [this] { PrepareInfoBlock(); });
         if (now > Adv.Recheck)
             Adv.Search = true;
         if (now > Info.Recheck)
             Info.Search = true;
         if (Adv.Search)
-            GetNextAdvBlock();
+            ReadStep(sbAdvert, rsSearch, [this] { GetNextAdvBlock(); });
         if (Info.Search)
-            GetNextInfoBlock();
+            ReadStep(sbInfo, rsSearch, [this] { GetNextInfoBlock(); });
         if (Info.Request.BlockTime > 0 && now >= Info.Request.BlockTime)
             GetInfoBlock();
         if (Adv.InsertTime > 0 && now >= Adv.InsertTime)
@@ -189,13 +183,24 @@ void TAdvScheduler::Tick()
         if (Adv.Measuring || Info.Measuring)
             Retime();
         CountDown(now);
+        failing_ = false;
     } catch (const std::exception& error) {
-        // The step that failed is tried again a second later; a run of failures is told once.
+        // A run of failures is told once.
         if (!failing_)
             Alarm("Adv: " + TableFailureText(error));
         failing_ = true;
     }
     busy_ = false;
+}
+
+void TAdvScheduler::ReadStep(TScheduledBlock block, TReadStep step,
+                             const std::function<void()>& run)
+{
+    // The step itself sets when it is made again.
+    const bool advert = block == sbAdvert;
+    (advert ? advReading_ : infoReading_)
+        .Read(step, advert ? "Рекламный блок не читается" : "Миниплейлист по времени не читается",
+              run, CurrentClock().TickMs());
 }
 
 void TAdvScheduler::CountDown(double now)
@@ -297,8 +302,7 @@ void TAdvScheduler::GetNextAdvBlock()
     double best = kNoBlockTime;
     std::string bestShape;
     // A search that fails on a table is made again a second later.
-    const TRetryOnFailure retry([this, now] { Adv.Recheck = now + kTableRetry; },
-                                [this] { failing_ = false; });
+    const TRetryOnFailure retry([this, now] { Adv.Recheck = now + kTableRetry; });
     // A special mode's template replaces the row's own when it exists; each name is looked
     // up once a search.
     std::map<std::string, bool> templateExists;
@@ -391,13 +395,11 @@ void TAdvScheduler::PrepareAdvBlock()
     {
         // A block that cannot be composed now (a table another workplace holds) is composed
         // again a second later, from the start.
-        const TRetryOnFailure retry(
-            [this] {
-                Adv.Block = NewAirBlock(abAdvert, "", "");
-                Adv.Prepare = true;
-                prepareRetry_ = CurrentClock().NowDateTime() + kTableRetry;
-            },
-            [this] { failing_ = false; });
+        const TRetryOnFailure retry([this] {
+            Adv.Block = NewAirBlock(abAdvert, "", "");
+            Adv.Prepare = true;
+            prepareRetry_ = CurrentClock().NowDateTime() + kTableRetry;
+        });
         ComposeAdvBlock(Adv.Template, Adv.BlockTime, context, fill_, *Adv.Block, Adv.Spots);
     }
     const std::string name = FormatDateTime("hh:nn dd.mm.yy", Adv.BlockTime);
@@ -510,8 +512,7 @@ void TAdvScheduler::GetNextInfoBlock()
     double best = kNoBlockTime;
     std::string name;
     // A search that fails on a table is made again a second later, the request kept.
-    const TRetryOnFailure retry([this, now] { Info.Recheck = now + kTableRetry; },
-                                [this] { failing_ = false; });
+    const TRetryOnFailure retry([this, now] { Info.Recheck = now + kTableRetry; });
     TQuery q;
     q.SQL.Add("SELECT b.FDayOfWeek, b.FTime, b.FDate, b.FName, p.FStartDate, p.FEndDate FROM " +
               Table(kBlocksTable) + " b JOIN " + Table(kBlockParmTable) +
@@ -597,12 +598,10 @@ void TAdvScheduler::PrepareInfoBlock()
     const std::string name = request.Name;
     bool loaded = false;
     {
-        const TRetryOnFailure retry(
-            [this] {
-                Info.Prepare = true;
-                prepareRetry_ = CurrentClock().NowDateTime() + kTableRetry;
-            },
-            [this] { failing_ = false; });
+        const TRetryOnFailure retry([this] {
+            Info.Prepare = true;
+            prepareRetry_ = CurrentClock().NowDateTime() + kTableRetry;
+        });
         loaded = LoadMinilist(request, false, request.BlockTime, context, &fill_);
     }
     for (const std::string& why : dropped)

@@ -3,8 +3,10 @@
 // The advertising and information block scheduler: finds the next advertising block of the
 // grid and the next minilist by time, has each composed ahead of its air time, and at its
 // moment puts it into the on-air queue. Ticked every 100 ms; a failure inside a tick is
-// reported and the next tick goes on. What is left out of a block or given up is written to the
-// report as a text event with its reason, so the air goes on and staff can see why.
+// reported and the next tick goes on. A search or composition that cannot read its tables (held
+// by another workplace, damaged) is made again a second later, and the advertising page says
+// why meanwhile. What is left out of a block or given up is written to the report as a text
+// event with its reason, so the air goes on and staff can see why.
 
 #include <cstdint>
 #include <functional>
@@ -15,6 +17,7 @@
 #include "studio/onair/AdvComposition.h"
 #include "studio/onair/AirBlocks.h"
 #include "studio/onair/HandButtons.h"
+#include "studio/shell/PageReading.h"
 
 class TOnAirHost;
 class TBlockFillUp;
@@ -92,8 +95,18 @@ public:
     TInfoSchedule Info;
     std::string AdvLabel;
     std::string InfoLabel;
+    // How the advertising block's and the information block's searches and compositions read
+    // their tables: what the page says while one cannot.
+    const TPageReading& AdvReading() const { return advReading_; }
+    const TPageReading& InfoReading() const { return infoReading_; }
 
 private:
+    // The blocks the scheduler prepares, and their steps that read tables, each made again
+    // when it failed.
+    enum TScheduledBlock { sbAdvert, sbInfo };
+    enum TReadStep : int { rsSearch, rsPrepare };
+    // Runs a step of the block through the block's reading.
+    void ReadStep(TScheduledBlock block, TReadStep step, const std::function<void()>& run);
     // The index of the first queued command block whose first element's path is the mark; −1.
     int PositionMark(const std::string& mark) const;
     void Drop(const std::string& why);
@@ -117,9 +130,12 @@ private:
     TBlockFillUp& fill_;
     TGroupQueues& groups_;
     bool busy_ = false;
-    // A failed preparation is made again at this time; the last tick failed.
+    // A failed preparation is made again at this time; the last tick failed beyond the
+    // readings.
     double prepareRetry_ = 0;
     bool failing_ = false;
+    TPageReading advReading_{"Рекламный блок"};
+    TPageReading infoReading_{"Миниплейлист по времени"};
     std::vector<TGridRow> grid_;
     std::shared_ptr<const void> gridSource_;
     int gridMode_ = -1;

@@ -15,6 +15,7 @@
 #include "shared/station/TheQuery.h"
 #include "studio/onair/BlockFillUp.h"
 #include "studio/onair/OnAirTestStation.h"
+#include "studio/shell/StudioMonitor.h"
 
 namespace {
 
@@ -435,12 +436,12 @@ TEST_F(AdvSchedulerTest, TheBlockIsFilledAndInsertedAtItsInsertTime)
 
 // The grid and then the placements are held by another workplace when the scheduler wants
 // them, and its ticks do not wait: the search and the composition are each made again a second
-// later, once the table is free, and the block is composed whole. A run of failures is told once.
+// later, once the table is free, and the block is composed whole. A run of failures is told once
+// in the work monitor, and so is its end.
 TEST_F(AdvSchedulerTest, ASearchOrCompositionMeetingALockedTableIsMadeAgainASecondLater)
 {
     OneSpotBlockAtTen();
-    int alarms = 0;
-    scheduler.Alarm = [&alarms](const std::string&) { ++alarms; };
+    ClearStudioMonitor();
     auto tick = [this](int ms) {
         station.clock.Advance(ms);
         const paradox::LockWaitBudget noWait(0);
@@ -466,7 +467,13 @@ TEST_F(AdvSchedulerTest, ASearchOrCompositionMeetingALockedTableIsMadeAgainASeco
     tick(1000);
     ASSERT_TRUE(scheduler.Adv.Block);
     EXPECT_NEAR(BlockLength(scheduler.Adv.Block.get()), 33, 0.01) << "the sting and the spot";
-    EXPECT_EQ(alarms, 2);
+    // The monitor's messages stand newest first.
+    std::vector<std::string> told;
+    for (auto entry = StudioMonitor.SystemMessages.rbegin();
+         entry != StudioMonitor.SystemMessages.rend(); ++entry)
+        if (entry->Text.rfind("Рекламный блок:", 0) == 0)
+            told.push_back(entry->Text.find("выполнено") == std::string::npos ? "failed" : "done");
+    EXPECT_EQ(told, (std::vector<std::string>{"failed", "done", "failed", "done"}));
 }
 
 TEST_F(AdvSchedulerTest, APositionOnlyBlockWithoutAMarkIsDroppedAndReported)

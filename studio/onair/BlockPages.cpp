@@ -1,9 +1,9 @@
 #include "studio/onair/BlockPages.h"
 
 #include <algorithm>
-#include <exception>
 
 #include "platform/db/sql/Query.h"
+#include "platform/rtl/Clock.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Text.h"
 #include "shared/Engine.h"
@@ -17,6 +17,9 @@ namespace {
 
 constexpr double kTwoHours = 2.0 / 24;
 constexpr int kManualMinilist = 2;
+// What the page says while it cannot read its lists, or the selected minilist.
+constexpr const char* kListsUnread = "Минилисты не читаются";
+constexpr const char* kContentUnread = "Минилист не читается";
 
 // The loaded minilist's block as it goes on air: its group items count as used, and it
 // carries the minilist's name and length.
@@ -106,10 +109,16 @@ TInfoBlocksPanel::TInfoBlocksPanel(TGroupQueues& groups, TBlockFillUp* fill)
 
 TInfoBlocksPanel::~TInfoBlocksPanel() = default;
 
-std::vector<std::string> TInfoBlocksPanel::Categories() const
+bool TInfoBlocksPanel::Read(TInfoBlocksPart part, const std::string& unread,
+                            const std::function<void()>& read)
+{
+    return reading_.Read(part, unread, read, CurrentClock().TickMs());
+}
+
+std::vector<std::string> TInfoBlocksPanel::Categories()
 {
     std::vector<std::string> result{kAllCategories};
-    try {
+    const bool read = Read(ibCategories, kListsUnread, [&result] {
         TQuery q;
         q.SQL.Add("SELECT DISTINCT FCategory FROM " + Table(kBlockParmTable) +
                   " WHERE FTypeBlock = :T ORDER BY FCategory");
@@ -117,20 +126,21 @@ std::vector<std::string> TInfoBlocksPanel::Categories() const
         q.Open();
         for (; !q.Eof(); q.Next())
             result.push_back(q.Fields(0).AsString());
-    } catch (const std::exception&) {
-        // The list shows what was read.
-    }
+    });
+    // Nothing is shown of a table that cannot be read whole.
+    if (!read)
+        result.resize(1);
     return result;
 }
 
 std::vector<std::string> TInfoBlocksPanel::Names(const std::string& category,
-                                                 const std::string& filter, bool& leftOut) const
+                                                 const std::string& filter, bool& leftOut)
 {
     leftOut = false;
     std::vector<std::string> result;
     const bool all = category.empty() || category == kAllCategories;
     const std::string wanted = UpperText(filter);
-    try {
+    const bool read = Read(ibNames, kListsUnread, [&] {
         TQuery q;
         q.SQL.Add("SELECT FName FROM " + Table(kBlockParmTable) + " WHERE FTypeBlock = :T" +
                   (all ? "" : " AND FCategory = :C") + " ORDER BY FName");
@@ -146,8 +156,10 @@ std::vector<std::string> TInfoBlocksPanel::Names(const std::string& category,
             }
             result.push_back(name);
         }
-    } catch (const std::exception&) {
-        // The list shows what was read.
+    });
+    if (!read) {
+        result.clear();
+        leftOut = false;
     }
     return result;
 }
@@ -163,11 +175,11 @@ void TInfoBlocksPanel::Select(const std::string& name, double today)
     request_.BlockTime = 0;
     TCompositionContext context{groups_, SpecialMode(), nullptr};
     bool loaded = false;
-    try {
-        loaded = LoadMinilist(request_, false, today, context, fill_);
-    } catch (const std::exception&) {
-        loaded = false;
-    }
+    // No name reads nothing.
+    if (!name.empty() && !Read(ibContent, kContentUnread, [&] {
+            loaded = LoadMinilist(request_, false, today, context, fill_);
+        }))
+        loaded_.clear();
     if (!loaded)
         request_.Block = NewAirBlock(abInfo, "", "");
     measure_ = int(request_.Block->Elements.size()) - 1;
@@ -248,11 +260,7 @@ TAirBlockPtr TInfoBlocksPanel::RunInfoBlock(const std::string& name, double now)
     request.Name = name;
     request.BlockTime = now;
     TCompositionContext context{groups_, SpecialMode(), nullptr};
-    try {
-        if (!LoadMinilist(request, false, now, context, fill_))
-            return nullptr;
-    } catch (const std::exception&) {
+    if (!LoadMinilist(request, false, now, context, fill_))
         return nullptr;
-    }
     return TakeLoadedBlock(request, groups_);
 }

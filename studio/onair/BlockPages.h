@@ -5,7 +5,8 @@
 // hours, and the information blocks page's minilists: categories, names, the selected
 // minilist loaded for air with its lengths measured one element a tick, and the block it hands
 // the hour playlist on a drop, either on its own or into an advertising or information block
-// already there.
+// already there. The page's readings go through one page reading: a table it cannot read (held
+// by another workplace, damaged) leaves the part empty, the page says why and reads it again.
 
 #include <array>
 #include <deque>
@@ -16,6 +17,7 @@
 #include "studio/onair/AdvComposition.h"
 #include "studio/onair/AirBlocks.h"
 #include "studio/onair/HourViews.h"
+#include "studio/shell/PageReading.h"
 
 class TBlockFillUp;
 class TGroupQueues;
@@ -39,6 +41,9 @@ enum TInsertMethod : int { imSeparately = 0, imAtStart = 1, imAtEnd = 2 };
 // The index a minilist goes to inside the block for the method.
 size_t MinilistInsertIndex(const TAirBlock& target, int method);
 
+// The parts of the information blocks page's reading, each read again when it failed.
+enum TInfoBlocksPart : int { ibCategories, ibNames, ibContent };
+
 class TInfoBlocksPanel {
 public:
     TInfoBlocksPanel(TGroupQueues& groups, TBlockFillUp* fill);
@@ -50,17 +55,22 @@ public:
 
     std::function<double(const std::string& path)> FileDuration;
 
-    // "* (ВСЕ) *" and the categories of the manual minilists, in order.
-    std::vector<std::string> Categories() const;
+    // "* (ВСЕ) *" and the categories of the manual minilists, in order; the first row alone
+    // while they cannot be read.
+    std::vector<std::string> Categories();
     // Names of the manual minilists of the category (the first row or empty: all) containing
-    // the filter text; `leftOut` tells whether the filter hid any.
+    // the filter text, none while they cannot be read; `leftOut` tells whether the filter hid
+    // any.
     std::vector<std::string> Names(const std::string& category, const std::string& filter,
-                                   bool& leftOut) const;
+                                   bool& leftOut);
 
     // Loads the minilist for air on `today` unless it is the one loaded; its lengths are then
-    // measured from the last element to the first.
+    // measured from the last element to the first. One that cannot be read loads as nothing
+    // and is loaded again when it is selected next.
     void Select(const std::string& name, double today);
     const std::string& Loaded() const { return loaded_; }
+    // How the page's reading went: the part that failed, what the page says, when it reads again.
+    const TPageReading& Reading() const { return reading_; }
     const TAirBlock* Block() const { return request_.Block.get(); }
     bool Ready() const { return ready_; }
     // Measures the next element; false when there was none to measure.
@@ -75,17 +85,20 @@ public:
     // loaded for the next drop.
     TAirBlockPtr TakeToPlayList(TAirBlock* target, double today);
     // An hour's run-info block: the named minilist loaded for air at `now` with its fill-up,
-    // its elements taken out of their group queues; none when it cannot be loaded. The
-    // selection of the page stays as it is.
+    // its elements taken out of their group queues; none when there is no such minilist for
+    // air. A table it cannot read throws. The selection of the page stays as it is.
     TAirBlockPtr RunInfoBlock(const std::string& name, double now);
 
 private:
+    bool Read(TInfoBlocksPart part, const std::string& unread, const std::function<void()>& read);
+
     TGroupQueues& groups_;
     TBlockFillUp* fill_;
     TMinilistRequest request_;
     std::string loaded_;
     int measure_ = -1;
     bool ready_ = false;
+    TPageReading reading_{"Страница минилистов"};
 };
 
 // Widths of the minilist content grid's columns (title, artist, kind, length) in a grid of

@@ -13,6 +13,8 @@
 #include "studio/onair/AdvScheduler.h"
 #include "studio/onair/AirBlocks.h"
 #include "studio/onair/BlockPages.h"
+#include "studio/shell/PageNote.h"
+#include "studio/shell/PageReading.h"
 
 namespace {
 
@@ -37,6 +39,23 @@ QLabel* NewLabel(QWidget* parent, const char* name, const char* text)
     label->setObjectName(name);
     label->setAlignment(Qt::AlignCenter);
     return label;
+}
+
+TPageNote* NewNote(QWidget* parent, const char* name)
+{
+    auto* note = new TPageNote(parent);
+    note->setObjectName(name);
+    return note;
+}
+
+// Says the reading's note when it changed; true then.
+bool SayChanged(TPageNote& note, const TPageReading& reading)
+{
+    const QString text = QString::fromStdString(reading.Note());
+    if (note.text() == text)
+        return false;
+    note.Say(reading.Note());
+    return true;
 }
 
 // The kind and length columns are as wide as their widest text (header included), at least
@@ -74,8 +93,10 @@ void ShowGridRows(TStringGrid& grid, const TGridRows& rows)
 TF_Adv::TF_Adv(QWidget* parent)
     : QFrame(parent),
       LabAdv(NewLabel(this, "LabAdv", "Рекламный блок")),
+      LabAdvUnread(NewNote(this, "LabAdvUnread")),
       SGAdv(NewGrid(this, "SGAdv", 3)),
       LabInfo(NewLabel(this, "LabInfo", "Миниплейлист по времени")),
+      LabInfoUnread(NewNote(this, "LabInfoUnread")),
       SGInfo(NewGrid(this, "SGInfo", 3)),
       LabCurrent(NewLabel(this, "LabCurrent", "Текущий блок")),
       SGCurrent(NewGrid(this, "SGCurrent", 3)),
@@ -98,8 +119,10 @@ TF_Adv::TF_Adv(QWidget* parent)
     playedHead->addWidget(LabPlayed, 1);
     playedHead->addWidget(SBShow);
     layout->addWidget(LabAdv);
+    layout->addWidget(LabAdvUnread);
     layout->addWidget(SGAdv, 2);
     layout->addWidget(LabInfo);
+    layout->addWidget(LabInfoUnread);
     layout->addWidget(SGInfo, 2);
     layout->addWidget(LabCurrent);
     layout->addWidget(SGCurrent, 2);
@@ -127,9 +150,10 @@ void TF_Adv::TimerTimer()
                                                                            : scheduler->AdvLabel));
         LabInfo->setText(QString::fromStdString(
             scheduler->InfoLabel.empty() ? "Миниплейлист по времени" : scheduler->InfoLabel));
-        if (scheduler->Adv.View)
+        // A block whose reading failed or came back is shown as the scheduler now holds it.
+        if (SayChanged(*LabAdvUnread, scheduler->AdvReading()) || scheduler->Adv.View)
             ViewAdvBlock();
-        if (scheduler->Info.View)
+        if (SayChanged(*LabInfoUnread, scheduler->InfoReading()) || scheduler->Info.View)
             ViewInfoBlock();
     }
     if (queue && queue->HistoryChanged)

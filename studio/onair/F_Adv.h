@@ -3,7 +3,8 @@
 // The advertising page: the prepared advertising block and the minilist due by time with the
 // scheduler's status above them, the block on air and the elements played in the last two
 // hours, and the button that opens the played-files window. It shows what the block scheduler
-// and the on-air list hold; a click on a block grid asks the scheduler to look again.
+// and the on-air list hold; a click on a block grid asks the scheduler to look again. While the
+// scheduler cannot read the tables of a block, the page says why under that block's label.
 
 #include <functional>
 
@@ -16,6 +17,7 @@ class QPushButton;
 class QTimer;
 class TAdvScheduler;
 class TAirBlockQueue;
+class TPageNote;
 class TStringGrid;
 struct TMediaFileRec;
 
@@ -34,8 +36,11 @@ public:
     std::function<void(const TMediaFileRec& element)> PreListen;
 
     QLabel* LabAdv;
+    // Why the advertising block cannot be searched or composed now.
+    TPageNote* LabAdvUnread;
     TStringGrid* SGAdv;
     QLabel* LabInfo;
+    TPageNote* LabInfoUnread;
     TStringGrid* SGInfo;
     QLabel* LabCurrent;
     TStringGrid* SGCurrent;
@@ -44,8 +49,8 @@ public:
     QPushButton* SBShow;
     QTimer* Timer;
 
-    // Shows what changed: the block grids when the scheduler marked them, the block on air
-    // and the played list when the history changed.
+    // Shows what changed: the block grids when the scheduler marked them, why a block cannot
+    // be read, the block on air and the played list when the history changed.
     void TimerTimer();
     void ViewAdvBlock();
     void ViewInfoBlock();

@@ -19,6 +19,7 @@
 #include "studio/onair/BlockPages.h"
 #include "studio/onair/F_Adv.h"
 #include "studio/onair/HourPlaylistView.h"
+#include "studio/shell/PageNote.h"
 
 namespace {
 
@@ -50,6 +51,7 @@ TF_InfoBlk::TF_InfoBlk(QWidget* parent)
       SB_Set2(MethodButton(PanSet, "SB_Set2", "В конце блока", imAtEnd)),
       LabContent(new QLabel(QString::fromUtf8("Содержимое выделенного минилиста"), this)),
       SGRolls(new TStringGrid(this)),
+      LabUnread(new TPageNote(this, SGRolls)),
       Timer(new QTimer(this))
 {
     setObjectName("F_InfoBlk");
@@ -162,8 +164,11 @@ void TF_InfoBlk::ViewBlocks()
         return;
     const QString selected = SGLists->currentItem() ? SGLists->currentItem()->text() : QString();
     bool leftOut = false;
+    // The names are not read while the categories cannot be.
     const std::vector<std::string> names =
-        panel->Names(category_, EFilter->text().toStdString(), leftOut);
+        panel->Reading().Unread(ibCategories)
+            ? std::vector<std::string>()
+            : panel->Names(category_, EFilter->text().toStdString(), leftOut);
     EFilter->setStyleSheet(leftOut ? "background: yellow;" : "");
     {
         const QSignalBlocker block(SGLists);
@@ -177,6 +182,7 @@ void TF_InfoBlk::ViewBlocks()
         SGLists->setCurrentRow(row);
     }
     ViewBlock();
+    LabUnread->Say(panel->Reading().Note());
 }
 
 void TF_InfoBlk::ViewBlock()
@@ -208,6 +214,7 @@ void TF_InfoBlk::ShowContent()
     FitColumns();
     LabContent->setStyleSheet(
         panel && !panel->Ready() && !panel->Loaded().empty() ? "background: #808040;" : "");
+    LabUnread->Say(panel ? panel->Reading().Note() : std::string());
 }
 
 // The kind and the length take what their texts need, so that on a narrow panel the title
@@ -240,16 +247,26 @@ void TF_InfoBlk::Tick(uint64_t now)
     TInfoBlocksPanel* panel = Panel ? Panel() : nullptr;
     if (!panel)
         return;
+    const TPageReading& reading = panel->Reading();
     // The lists are read when the on-air side is there for the first time.
     if (!started_) {
         started_ = true;
         ViewCategories();
-    }
-    if (refreshAt_ != 0 && now >= refreshAt_) {
+    } else if (reading.Due(now)) {
+        // A reading that failed starts again where it failed and goes no further while it
+        // fails: the categories lead on to the names, the names to the selected minilist.
+        if (reading.Unread(ibCategories))
+            ViewCategories();
+        else if (reading.Unread(ibNames))
+            ViewBlocks();
+        else
+            ViewContentBlocks();
+    } else if (refreshAt_ != 0 && now >= refreshAt_) {
         refreshAt_ = 0;
         ViewBlocks();
     }
-    if (panel->MeasureNext())
+    // A drop's fresh copy that could not be read is said at once.
+    if (panel->MeasureNext() || LabUnread->text().toStdString() != reading.Note())
         ShowContent();
 }
 

@@ -20,6 +20,7 @@ class QPushButton;
 class QTimer;
 class QToolButton;
 class TInfoBlocksPanel;
+class TPageNote;
 class TStringGrid;
 struct TMediaFileRec;
 
@@ -45,13 +46,16 @@ public:
     QPushButton* SB_Set2;
     QLabel* LabContent;
     TStringGrid* SGRolls;
+    // Over the content grid while the page cannot read its lists or the selected minilist.
+    TPageNote* LabUnread;
     QTimer* Timer;
 
     void ViewCategories();
     void ViewBlocks();
     void ViewBlock();
     void ViewContentBlocks();
-    // The 100 ms tick: a pending refresh of the names, and one length measured.
+    // The 100 ms tick: a reading again after a failure or a pending refresh of the names, and
+    // one length measured.
     void Tick(uint64_t now);
     void SetMethodInsert(int method);
     // Starts the drag of the selected minilist (only once its lengths are measured).

@@ -10,14 +10,17 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <QLabel>
 
 #include "platform/audio/ToneFiles.h"
+#include "platform/db/paradox/ParadoxTable.h"
 #include "platform/db/sql/Table.h"
 #include "platform/rtl/Clock.h"
 #include "platform/rtl/DateTime.h"
@@ -27,6 +30,7 @@
 #include "shared/station/DataBase.h"
 #include "shared/station/TablePaths.h"
 #include "studio/onair/OnAirHost.h"
+#include "studio/shell/StudioTestStation.h"
 
 struct TRecordedRow {
     int Code;  // -1 for a played element
@@ -312,3 +316,55 @@ private:
     std::optional<LockingChild> lock_;
     std::string saved_;
 };
+
+// Why a table cannot be read, as the error report says it: held by another workplace, or
+// damaged.
+inline std::string UnreadableTableCause(int table, bool damaged)
+{
+    return "таблица «" + std::filesystem::path(GetTablePath(table)).filename().string() + "» " +
+           (damaged ? "повреждена" : "занята другим рабочим местом");
+}
+
+// The lock wait tables are opened with while it lives.
+class TableLockWait {
+public:
+    explicit TableLockWait(int ms) { paradox::SetDefaultLockTimeoutMs(ms); }
+    ~TableLockWait() { paradox::SetDefaultLockTimeoutMs(was_); }
+    TableLockWait(const TableLockWait&) = delete;
+    TableLockWait& operator=(const TableLockWait&) = delete;
+
+private:
+    const int was_ = paradox::DefaultLockTimeoutMs();
+};
+
+// A page that reads a table, as a test sees it while the table cannot be read.
+struct UnreadablePage {
+    const QLabel* Note;           // what the page says then
+    std::string Unread;           // the note's words, the cause after them
+    std::string Step;             // the reading's name in the work monitor
+    std::function<bool()> Shows;  // whether the page shows its table's rows
+};
+
+// The page has met its table unreadable for a while: the note says why in the error report's
+// words instead of the rows, and the work monitor was told once.
+inline void ExpectPageSaysWhy(const UnreadablePage& page, int table, bool damaged)
+{
+    ASSERT_NE(page.Note, nullptr);
+    EXPECT_FALSE(page.Note->isHidden());
+    EXPECT_EQ(page.Note->text().toStdString(),
+              page.Unread + ": " + UnreadableTableCause(table, damaged));
+    EXPECT_FALSE(page.Shows());
+    EXPECT_EQ(MonitorEntriesOf(page.Step), 1u);
+    EXPECT_TRUE(MonitorSaid(page.Step + ": " + UnreadableTableCause(table, damaged)));
+}
+
+// The table has been readable again for a while: the page filled by itself, its note went, and
+// the work monitor was told that the run ended.
+inline void ExpectPageFilled(const UnreadablePage& page)
+{
+    ASSERT_NE(page.Note, nullptr);
+    EXPECT_TRUE(page.Shows());
+    EXPECT_TRUE(page.Note->isHidden());
+    EXPECT_TRUE(MonitorSaid(page.Step + ": выполнено"));
+    EXPECT_EQ(MonitorEntriesOf(page.Step), 2u);
+}

@@ -831,9 +831,11 @@ TEST(StudioOnAir, TheHourFillUpBlockJoinsTheListOnceTheJoiningWindowOpens)
     rig.Bye();
 }
 
-TEST(StudioOnAir, TheNextHoursRunInfoBlockGoesOnAirAtItsStart)
+namespace {
+
+// The hour at 11 starts with the minilist "News" of one 4 s roll.
+void RunInfoAtEleven(StudioRig& rig)
 {
-    StudioRig rig;
     FillUpTables(rig);
     rig.station.AddPattern("Day", 11, "Late");
     rig.station.AddHour({"Late"});
@@ -851,6 +853,14 @@ TEST(StudioOnAir, TheNextHoursRunInfoBlockGoesOnAirAtItsStart)
                                    {"FRoll", "Roll"},
                                    {"FKey", int64_t{etInfoRoll}}});
     rig.station.AddRows(kDay, 10, ThreeSongs(rig.station));
+}
+
+}  // namespace
+
+TEST(StudioOnAir, TheNextHoursRunInfoBlockGoesOnAirAtItsStart)
+{
+    StudioRig rig;
+    RunInfoAtEleven(rig);
     rig.Start();
     rig.Tick();
     TStudioOnAir::TCore& core = *rig.onAir->Core();
@@ -865,6 +875,37 @@ TEST(StudioOnAir, TheNextHoursRunInfoBlockGoesOnAirAtItsStart)
     ASSERT_EQ(block->Elements.size(), 1u);
     EXPECT_EQ(block->Elements[0].Title.str(), "Roll");
     rig.Bye();
+}
+
+// The minilist of the next hour's start cannot be read as the hour begins (its table held by
+// another workplace's process, or damaged): the hour starts without it, and the work monitor
+// says why in the error report's words.
+TEST(StudioOnAir, TheNextHoursRunInfoBlockThatCannotBeReadIsTold)
+{
+    for (const bool damaged : {false, true}) {
+        SCOPED_TRACE(damaged ? "damaged" : "locked");
+        ClearStudioMonitor();
+        StudioRig rig;
+        RunInfoAtEleven(rig);
+        rig.Start();
+        rig.Tick();
+        TStudioOnAir::TCore& core = *rig.onAir->Core();
+        const std::filesystem::path table = ResolveStoredPath(GetTablePath(kBlockParmTable));
+        std::optional<UnreadableTable> fault(std::in_place, table, damaged);
+        EXPECT_TRUE(rig.onAir->HotKey(1012));
+        rig.station.clock.Advance(20);
+        {
+            // As the main tick runs it.
+            const TTickTableWaits tableWaits;
+            ASSERT_TRUE(rig.panel(TStudioPanelId::Broad).Tick());
+        }
+        ASSERT_EQ(core.Clock.Current.Hour, 11);
+        EXPECT_EQ(QueuedBlockOfKind(core.Queue, abInfo), nullptr);
+        EXPECT_TRUE(MonitorSaid("Минилист начала часа не загружен: " +
+                                UnreadableTableCause(kBlockParmTable, damaged)));
+        fault.reset();
+        rig.Bye();
+    }
 }
 
 TEST(StudioOnAirWindows, ThePlaylistHearsOfTheArtistExclusionsTheListsStateAndTheRelays)
@@ -1137,13 +1178,9 @@ namespace {
 
 // Tables opened meanwhile wait ten minutes for another holder's lock, unless the waiter bounds
 // its own waits: a test that finishes shows that nothing waited on it.
-class TenMinuteLockWaits {
+class TenMinuteLockWaits : public TableLockWait {
 public:
-    TenMinuteLockWaits() { paradox::SetDefaultLockTimeoutMs(600000); }
-    ~TenMinuteLockWaits() { paradox::SetDefaultLockTimeoutMs(saved_); }
-
-private:
-    int saved_ = paradox::DefaultLockTimeoutMs();
+    TenMinuteLockWaits() : TableLockWait(600000) {}
 };
 
 }  // namespace

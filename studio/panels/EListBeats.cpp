@@ -15,8 +15,8 @@
 #include "shared/audio/ZMPlayer.h"
 #include "shared/station/StationTables.h"
 #include "shared/station/TablePaths.h"
-#include "studio/panels/PageNote.h"
 #include "studio/panels/PanelElements.h"
+#include "studio/shell/PageNote.h"
 #include "studio/shell/StudioPlayers.h"
 #include "studio/shell/StudioSettings.h"
 

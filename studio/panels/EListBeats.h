@@ -10,7 +10,7 @@
 
 #include <QDialog>
 
-#include "studio/panels/PageReading.h"
+#include "studio/shell/PageReading.h"
 
 class QListWidget;
 class QPushButton;

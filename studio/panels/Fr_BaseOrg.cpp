@@ -15,9 +15,9 @@
 #include "shared/WholeCaption.h"
 #include "studio/onair/HourPlaylistView.h"
 #include "studio/panels/ElementListItems.h"
-#include "studio/panels/PageNote.h"
 #include "studio/panels/PanelDrag.h"
 #include "studio/panels/PreListen.h"
+#include "studio/shell/PageNote.h"
 
 namespace {
 

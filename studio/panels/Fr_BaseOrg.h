@@ -14,9 +14,9 @@
 #include <QFrame>
 
 #include "shared/ZMLanguage.h"
-#include "studio/panels/PageReading.h"
 #include "studio/panels/PresenterPanel.h"
 #include "studio/panels/SongBrowser.h"
+#include "studio/shell/PageReading.h"
 
 class QComboBox;
 class QHBoxLayout;

@@ -16,8 +16,8 @@
 #include "shared/WholeCaption.h"
 #include "studio/onair/OnAirTestStation.h"
 #include "studio/panels/ElementListItems.h"
-#include "studio/panels/PageNote.h"
 #include "studio/panels/PanelsTestStation.h"
+#include "studio/shell/PageNote.h"
 #include "studio/shell/StudioMonitor.h"
 #include "studio/shell/ZMStudio_Main.h"
 

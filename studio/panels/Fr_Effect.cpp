@@ -23,12 +23,12 @@
 #include "shared/ZMLanguage.h"
 #include "studio/onair/HourPlaylistView.h"
 #include "studio/panels/EListBeats.h"
-#include "studio/panels/PageNote.h"
 #include "studio/panels/PanelDrag.h"
 #include "studio/panels/PanelElements.h"
 #include "studio/panels/PreListen.h"
 #include "studio/shell/ColorThemes.h"
 #include "studio/shell/F_KeyMan.h"
+#include "studio/shell/PageNote.h"
 #include "studio/shell/StudioSettings.h"
 
 namespace {

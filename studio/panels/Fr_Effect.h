@@ -16,8 +16,8 @@
 
 #include "shared/ZMLanguage.h"
 #include "studio/panels/EffectPad.h"
-#include "studio/panels/PageReading.h"
 #include "studio/panels/PresenterPanel.h"
+#include "studio/shell/PageReading.h"
 
 class QListWidget;
 class QShortcut;

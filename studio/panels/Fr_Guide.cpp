@@ -21,9 +21,9 @@
 #include "studio/onair/HourPlaylistView.h"
 #include "studio/panels/ElementBrowsers.h"
 #include "studio/panels/GuideFiles.h"
-#include "studio/panels/PageNote.h"
 #include "studio/panels/PanelDrag.h"
 #include "studio/panels/PreListen.h"
+#include "studio/shell/PageNote.h"
 #include "studio/shell/StudioPlayers.h"
 #include "studio/shell/StudioSettings.h"
 

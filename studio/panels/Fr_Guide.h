@@ -20,8 +20,8 @@
 #include "studio/onair/AirBlocks.h"
 #include "studio/panels/GuideEffects.h"
 #include "studio/panels/GuideFileInfo.h"
-#include "studio/panels/PageReading.h"
 #include "studio/panels/PresenterPanel.h"
+#include "studio/shell/PageReading.h"
 
 class QButtonGroup;
 class QLabel;

@@ -11,9 +11,9 @@
 #include "shared/Engine.h"
 #include "studio/onair/HourPlaylistView.h"
 #include "studio/panels/ElementListItems.h"
-#include "studio/panels/PageNote.h"
 #include "studio/panels/PanelDrag.h"
 #include "studio/panels/PreListen.h"
+#include "studio/shell/PageNote.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 
 #include "shared/ZMLanguage.h"
 #include "studio/panels/ElementBrowsers.h"
-#include "studio/panels/PageReading.h"
 #include "studio/panels/PresenterPanel.h"
+#include "studio/shell/PageReading.h"
 
 class QLabel;
 class QLineEdit;

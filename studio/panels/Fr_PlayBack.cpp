@@ -8,9 +8,9 @@
 
 #include "shared/ZMLanguage.h"
 #include "studio/onair/HourPlaylistView.h"
-#include "studio/panels/PageNote.h"
 #include "studio/panels/PanelDrag.h"
 #include "studio/panels/PreListen.h"
+#include "studio/shell/PageNote.h"
 #include "studio/shell/StudioSettings.h"
 
 TF_PlayBack::TF_PlayBack(QWidget* parent) : QFrame(parent)

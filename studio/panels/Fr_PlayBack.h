@@ -10,8 +10,8 @@
 #include <QFrame>
 
 #include "studio/panels/ElementBrowsers.h"
-#include "studio/panels/PageReading.h"
 #include "studio/panels/PresenterPanel.h"
+#include "studio/shell/PageReading.h"
 
 class QLabel;
 class QLineEdit;

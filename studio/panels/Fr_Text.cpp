@@ -36,9 +36,9 @@
 #include "shared/station/TablePaths.h"
 #include "shared/station/TextNames.h"
 #include "studio/panels/EListBeats.h"
-#include "studio/panels/PageNote.h"
 #include "studio/panels/TextScr.h"
 #include "studio/shell/ColorThemes.h"
+#include "studio/shell/PageNote.h"
 #include "studio/shell/StudioPlayers.h"
 #include "studio/shell/StudioSettings.h"
 

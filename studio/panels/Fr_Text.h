@@ -16,10 +16,10 @@
 
 #include "platform/rtl/DateTime.h"
 #include "shared/ZMLanguage.h"
-#include "studio/panels/PageReading.h"
 #include "studio/panels/PresenterPanel.h"
 #include "studio/panels/TextEffects.h"
 #include "studio/panels/TextTimes.h"
+#include "studio/shell/PageReading.h"
 
 class QComboBox;
 class QLabel;

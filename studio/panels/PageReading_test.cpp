@@ -1,6 +1,5 @@
-#include "studio/panels/PageReading.h"
+#include "studio/shell/PageReading.h"
 
-#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -15,7 +14,6 @@
 #include <QTimer>
 #include <QToolButton>
 
-#include "platform/db/paradox/ParadoxTable.h"
 #include "platform/rtl/StoredPath.h"
 #include "platform/ui/Dialogs.h"
 #include "studio/onair/OnAirTestStation.h"
@@ -33,35 +31,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// The lock wait tables are opened with while it lives.
-class TableLockWait {
-public:
-    explicit TableLockWait(int ms) { paradox::SetDefaultLockTimeoutMs(ms); }
-    ~TableLockWait() { paradox::SetDefaultLockTimeoutMs(was_); }
-
-private:
-    const int was_ = paradox::DefaultLockTimeoutMs();
-};
-
-std::string TableFile(int table)
-{
-    return fs::path(GetTablePath(table)).filename().string();
-}
-
-// Why a table cannot be read, as the error report says it.
-std::string Why(int table, bool damaged)
-{
-    return "таблица «" + TableFile(table) + "» " +
-           (damaged ? "повреждена" : "занята другим рабочим местом");
-}
-
-size_t MonitorEntriesOf(const std::string& page)
-{
-    return size_t(std::count_if(
-        StudioMonitor.SystemMessages.begin(), StudioMonitor.SystemMessages.end(),
-        [&page](const TMonitorEntry& entry) { return entry.Text.rfind(page + ":", 0) == 0; }));
-}
 
 // A page as the test drives it: its window, a tick of whatever timer reads it again (at the
 // current clock's tick) and whether it shows the rows of its table.
@@ -256,20 +225,12 @@ void CheckPage(const PageCase& page, bool damaged)
     };
     ticks(30);
     EXPECT_TRUE(dialogs.asked().empty());
-    const QLabel* note = rig.Window->findChild<QLabel*>("LabUnread");
-    ASSERT_NE(note, nullptr);
-    EXPECT_FALSE(note->isHidden());
-    EXPECT_EQ(note->text().toStdString(), page.Unread + ": " + Why(page.Table, damaged));
-    EXPECT_FALSE(rig.Shows());
-    EXPECT_EQ(MonitorEntriesOf(page.Page), 1u);
-    EXPECT_TRUE(MonitorSaid(page.Page + ": " + Why(page.Table, damaged)));
-
+    const UnreadablePage unreadable{rig.Window->findChild<QLabel*>("LabUnread"), page.Unread,
+                                    page.Page, rig.Shows};
+    ExpectPageSaysWhy(unreadable, page.Table, damaged);
     fault.reset();
     ticks(20);
-    EXPECT_TRUE(rig.Shows());
-    EXPECT_TRUE(note->isHidden());
-    EXPECT_TRUE(MonitorSaid(page.Page + ": выполнено"));
-    EXPECT_EQ(MonitorEntriesOf(page.Page), 2u);
+    ExpectPageFilled(unreadable);
 }
 
 }  // namespace
@@ -308,8 +269,9 @@ TEST(PageReading, ABedThatCannotBeReadForThePlaylistIsSaidAndComesOnceItCan)
     const QLabel* note = page.findChild<QLabel*>("LabUnread");
     ASSERT_NE(note, nullptr);
     EXPECT_FALSE(note->isHidden());
-    EXPECT_EQ(note->text().toStdString(), "Подложки не читаются: " + Why(kUnderlaysTable, false));
-    EXPECT_TRUE(MonitorSaid("Страница подложек: " + Why(kUnderlaysTable, false)));
+    EXPECT_EQ(note->text().toStdString(),
+              "Подложки не читаются: " + UnreadableTableCause(kUnderlaysTable, false));
+    EXPECT_TRUE(MonitorSaid("Страница подложек: " + UnreadableTableCause(kUnderlaysTable, false)));
 
     fault.reset();
     TPresenterPanel& panel = page;
@@ -338,7 +300,7 @@ TEST(PageReading, AReadingWaitsNoLongerThanATickAndEndsWhenEveryFailedPartIsRead
     TPageReading reading("Страница джинглов");
     const auto groups = [&jingles] { jingles.LoadGroups(); };
     EXPECT_FALSE(reading.Read(0, "Джинглы не читаются", groups, 5000));
-    EXPECT_EQ(reading.Note(), "Джинглы не читаются: " + Why(kJinglesTable, false));
+    EXPECT_EQ(reading.Note(), "Джинглы не читаются: " + UnreadableTableCause(kJinglesTable, false));
     EXPECT_FALSE(reading.Due(5999));
     EXPECT_TRUE(reading.Due(6000));
 

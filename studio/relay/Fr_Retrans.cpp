@@ -10,6 +10,7 @@
 #include "shared/LedMetter.h"
 #include "shared/ZMLanguage.h"
 #include "studio/onair/HourPlaylist.h"
+#include "studio/shell/PageNote.h"
 #include "studio/shell/StudioIndicators.h"
 #include "studio/shell/StudioMonitor.h"
 #include "studio/shell/StudioOutput.h"
@@ -122,6 +123,7 @@ TF_Retrans::TF_Retrans(QWidget* parent) : QFrame(parent), language_(std::make_un
     SGSample->setColumnWidth(2, 55);
     SGSample->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
     PCRetrans->addTab(SGSample, "Образцы");
+    LabUnread = new TPageNote(this, SGSample);
     auto* functions = new QWidget(PCRetrans);
     auto* functionsLayout = new QHBoxLayout(functions);
     PanFC = new QWidget(functions);
@@ -298,14 +300,7 @@ void TF_Retrans::Init()
     control_->HasColumn = [this](int source) { return ColumnStates[size_t(source)] != csNone; };
     TSamples& samples = control_->Detector().Samples();
     samples.OnSamplesChanged = [this](TSamples&) { Echo_Samples(); };
-    samples.OnLoadShape = [this](TSamples& set) {
-        const std::string clock = OnAir.ClockName ? OnAir.ClockName() : std::string();
-        try {
-            Load_Samples(set, clock, StudioSettings.Samples);
-        } catch (const std::exception& error) {
-            New_Event(error.what());
-        }
-    };
+    samples.OnLoadShape = [this](TSamples& set) { ReadSamples(set); };
     HookRelayLink();
     if (::Remote)
         ::Remote->OnR = [this](char letter, const std::string& value) {
@@ -314,6 +309,17 @@ void TF_Retrans::Init()
         };
     setEnabled(StudioSettings.Use_Retrans);
     ApplyIndicators();
+}
+
+void TF_Retrans::ReadSamples(TSamples& set)
+{
+    const std::string clock = OnAir.ClockName ? OnAir.ClockName() : std::string();
+    // Nothing is matched of a set that cannot be read whole.
+    if (!samplesReading_.Read(
+            0, "Образцы не читаются", [&] { Load_Samples(set, clock, StudioSettings.Samples); },
+            CurrentClock().TickMs()))
+        set.Clear();
+    LabUnread->Say(samplesReading_.Note());
 }
 
 void TF_Retrans::ApplyIndicators()
@@ -455,6 +461,11 @@ void TF_Retrans::TimerTick()
 {
     if (!control_ || !StudioSettings.Use_Retrans)
         return;
+    // A sample set that could not be read is read again.
+    if (samplesReading_.Due(CurrentClock().TickMs())) {
+        TSamples& samples = control_->Detector().Samples();
+        samples.LoadShape(samples.ShapeName());
+    }
     try {
         control_->Tick();
     } catch (const std::exception& error) {

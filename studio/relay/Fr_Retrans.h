@@ -5,11 +5,13 @@
 // recording, the list of samples of the current set and one column of buttons per relay
 // source. Its own 20 ms timer drives the relay (TRelayControl) and the displays. The shell's
 // messages from the source modules reach it through RelayLink; the remote link's relay
-// commands through the remote's "R" lines.
+// commands through the remote's "R" lines. While the sample set's tables cannot be read the
+// sample list says why, and the set is read again every second.
 
 #include "studio/relay/RelayControl.h"
 #include "studio/relay/RelayDisplays.h"
 #include "studio/shell/HotKeyActions.h"
+#include "studio/shell/PageReading.h"
 #include "studio/shell/StudioPanels.h"
 
 #include <QFrame>
@@ -33,6 +35,7 @@ class QTableWidget;
 class QTimer;
 class QToolButton;
 class TLedMetter;
+class TPageNote;
 
 class TF_Retrans : public QFrame, public TStudioPanel {
     Q_OBJECT
@@ -80,6 +83,8 @@ public:
     QToolButton* SBRec;
     QTabWidget* PCRetrans;
     QTableWidget* SGSample;
+    // Over the sample list while the set's tables cannot be read.
+    TPageNote* LabUnread;
     QWidget* PanFC;
     QTimer* Timer;
     std::array<QToolButton*, kRelaySourceCount> RunButtons{};
@@ -99,6 +104,8 @@ private:
     // control.
     void PlaceMeter();
     bool NarrowHead() const;
+    // Adds the rows of the sample set, read through the frame's reading.
+    void ReadSamples(TSamples& set);
 
     QBoxLayout* meterRow_ = nullptr;
     QBoxLayout* headRow_ = nullptr;
@@ -107,6 +114,7 @@ private:
     bool narrowHead_ = false;
 
     std::unique_ptr<TRelayControl> control_;
+    TPageReading samplesReading_{"Образцы ретрансляции"};
     std::array<std::string, 5> statusTexts_{};
     uint64_t nextColumns_ = 0;
     struct Language;

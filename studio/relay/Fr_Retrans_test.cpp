@@ -6,12 +6,17 @@
 #include "studio/onair/AirBlocks.h"
 #include "studio/onair/HourPlaylist.h"
 #include "studio/onair/HourPlaylistView.h"
+#include "studio/onair/OnAirTestStation.h"
 #include "studio/relay/RelayTestCues.h"
 
 #include "platform/rtl/Clock.h"
+#include "platform/rtl/StoredPath.h"
 #include "platform/testing/TempFolder.h"
+#include "shared/station/StationTables.h"
+#include "shared/station/StationTestRows.h"
 #include "studio/shell/HotKeyActions.h"
 #include "studio/shell/StudioIndicators.h"
+#include "studio/shell/StudioMonitor.h"
 #include "studio/shell/StudioSettings.h"
 
 #include <QCoreApplication>
@@ -22,9 +27,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 
 namespace {
 
@@ -321,4 +328,65 @@ TEST_F(FrameFixture, ARecognisedCueDropsTheBlockIntroOfTheFirstQueuedBlockWhenAs
         relay.Bye();
         HourPlaylistEntryPoints = {};
     }
+}
+
+// The sample set of the relay hour, its tables held by another workplace's process or with a
+// damaged header when the hour begins: no reading waits for the lock, the sample list says why
+// in the error report's words, the work monitor is told once, and the set is read again every
+// second until it can be, then listed by itself and the monitor is told so.
+TEST(RelayFrameSamples, ASetThatCannotBeReadIsSaidAndListedOnceItCan)
+{
+    for (const int table : {kSetSamplTable, kSamplesTable})
+        for (const bool damaged : {false, true}) {
+            SCOPED_TRACE(UnreadableTableCause(table, damaged));
+            // However long the tables would wait for a lock.
+            const TableLockWait lockWait(60000);
+            TOnAirTestStation station;
+            for (const int sampleTable : {kSamplesTable, kSetSamplTable})
+                ASSERT_TRUE(CreateTable(GetTablePath(sampleTable), sampleTable));
+            AddStationRow(
+                kSamplesTable,
+                {{"FName", "Cue"}, {"FPath", "\\CUE.DSF"}, {"FType", int64_t{stBlockStart}}});
+            AddStationRow(kSetSamplTable, {{"FNameBrd", "Relay hour"},
+                                           {"FName", "Cue"},
+                                           {"FType", int64_t{stBlockStart}},
+                                           {"FSKey", int64_t{0}}});
+            const TStudioSettings saved = StudioSettings;
+            StudioSettings = TStudioSettings{};
+            StudioSettings.Samples = station.folder.path().string();
+            ClearStudioMonitor();
+            {
+                TF_Retrans frame;
+                frame.OnAir.RelayHour = [] { return true; };
+                frame.OnAir.ClockName = [] { return std::string("Relay hour"); };
+                // The hour that begins at the first tick.
+                frame.OnAir.HourStart = [] { return 1.0; };
+                frame.Init();
+                frame.Run();
+                auto fault = std::make_optional<UnreadableTable>(
+                    ResolveStoredPath(GetTablePath(table)), damaged);
+                const auto ticks = [&station, &frame](int count) {
+                    for (int i = 0; i < count; ++i) {
+                        station.clock.Advance(100);
+                        frame.TimerTick();
+                    }
+                };
+                const auto started = std::chrono::steady_clock::now();
+                ticks(30);
+                EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(60))
+                    << "no reading waited for the lock";
+                const UnreadablePage unreadable{
+                    frame.findChild<QLabel*>("LabUnread"), "Образцы не читаются",
+                    "Образцы ретрансляции", [&frame] {
+                        return frame.SGSample->rowCount() == 1 &&
+                               frame.SGSample->item(0, 1)->text() == "Cue";
+                    }};
+                ExpectPageSaysWhy(unreadable, table, damaged);
+                fault.reset();
+                ticks(20);
+                ExpectPageFilled(unreadable);
+                frame.Bye();
+            }
+            StudioSettings = saved;
+        }
 }

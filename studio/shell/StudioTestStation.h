@@ -100,3 +100,11 @@ inline bool MonitorSaid(const std::string& text)
         StudioMonitor.SystemMessages.begin(), StudioMonitor.SystemMessages.end(),
         [&text](const TMonitorEntry& entry) { return entry.Text.find(text) != std::string::npos; });
 }
+
+// How many system messages of the work monitor tell of the step ("Страница песен: ...").
+inline size_t MonitorEntriesOf(const std::string& step)
+{
+    return size_t(std::count_if(
+        StudioMonitor.SystemMessages.begin(), StudioMonitor.SystemMessages.end(),
+        [&step](const TMonitorEntry& entry) { return entry.Text.rfind(step + ":", 0) == 0; }));
+}

@@ -1,4 +1,4 @@
-#include "studio/panels/PageNote.h"
+#include "studio/shell/PageNote.h"
 
 #include <QAbstractScrollArea>
 #include <QEvent>

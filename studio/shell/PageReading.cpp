@@ -1,4 +1,4 @@
-#include "studio/panels/PageReading.h"
+#include "studio/shell/PageReading.h"
 
 #include "platform/rtl/Exceptions.h"
 #include "shared/ErrorReport.h"

@@ -1,10 +1,11 @@
 #pragma once
 
-// How a presenter page reads its tables. No reading waits on another workplace's lock longer
-// than a tick may. A reading that fails (the table held by another workplace, damaged) is told
-// once in the work monitor with its cause, the page says why in the error report's words
-// instead of its rows, and the page is due to read again every second until every part it
-// failed on has been read: then the note goes, the end of the run is told, and the page fills.
+// How a studio page (a presenter page, a block page, the relay's samples) reads its tables on
+// the interface thread. No reading waits on another workplace's lock longer than a tick may. A
+// reading that fails (the table held by another workplace, damaged) is told once in the work
+// monitor with its cause, the page says why in the error report's words instead of its rows,
+// and the page is due to read again every second until every part it failed on has been read:
+// then the note goes, the end of the run is told, and the page fills.
 
 #include <cstdint>
 #include <functional>
