@@ -32,6 +32,7 @@
 #include "shared/station/RepTables.h"
 #include "shared/station/TablePaths.h"
 #include "studio/shell/StudioMonitor.h"
+#include "studio/shell/StudioTableWaits.h"
 
 namespace fs = std::filesystem;
 
@@ -965,7 +966,7 @@ std::vector<TReportRecord> ReadReportRows(TDateTime from)
             rows.push_back(std::move(row));
         }
     } catch (const std::exception& failure) {
-        MonitorSystemMessage(std::string("Report table not read: ") + failure.what(), true);
+        MonitorSystemMessage("Отчет эфира не прочитан: " + TableFailureText(failure), true);
         rows.clear();
     }
     return rows;

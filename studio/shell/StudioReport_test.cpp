@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fstream>
 #include <set>
 
 #include <fcntl.h>
@@ -352,6 +353,22 @@ TEST_F(ReportWriterTest, RowsFromAMomentOnAreReadBackInTimeOrder)
     EXPECT_EQ(read,
               (std::vector<std::string>{"2 Старт часа Clock Artist", "4 first Artist",
                                         "1 Выход из программы Artist", "4 next hour Artist"}));
+}
+
+// A month's table that cannot be read gives no rows, and the work monitor says why in the
+// error report's words rather than in the engine's English.
+TEST_F(ReportWriterTest, AnUnreadableTableIsToldInRussianWhenItsRowsAreRead)
+{
+    const double day = EncodeDate(2025, 12, 14);
+    station.clock().SetNow(day + EncodeTime(10, 5, 0, 0));
+    ReportTextEvent(rtMusic, "first", "");
+    FlushReports(true);
+    {
+        std::fstream file(Table("2512"), std::ios::binary | std::ios::in | std::ios::out);
+        file.write("\xFF\xFF\xFF\xFF\xFF\xFF", 6);
+    }
+    EXPECT_TRUE(ReadReportRows(day + EncodeTime(10, 0, 0, 0)).empty());
+    EXPECT_TRUE(MonitorSaid("Отчет эфира не прочитан: таблица «Rep_2512.db» повреждена"));
 }
 
 namespace {
