@@ -204,6 +204,26 @@ bool IsWithin(QWidget* window, QWidget* ancestor)
     return false;
 }
 
+// What failed and why, of an error caught as the standard exception.
+TErrorKind DescribeException(const std::exception& e)
+{
+    if (dynamic_cast<const EDatabaseError*>(&e) || dynamic_cast<const paradox::EParadoxError*>(&e))
+        return TErrorKind{DatabaseErrorKind, e.what(), FailureCauseOf(e), FailureSubjectOf(e)};
+    if (dynamic_cast<const EInOutError*>(&e))
+        return TErrorKind{FileErrorKind, e.what(), FailureCauseOf(e), FailureSubjectOf(e)};
+    if (const auto* file = dynamic_cast<const std::filesystem::filesystem_error*>(&e)) {
+        const bool fromSystem = file->code().category() == std::generic_category() ||
+                                file->code().category() == std::system_category();
+        return TErrorKind{
+            FileErrorKind, e.what(),
+            fromSystem ? FailureCauseOfErrno(file->code().value()) : TFailureCause::Unknown,
+            file->path1().filename().string()};
+    }
+    if (dynamic_cast<const std::bad_alloc*>(&e))
+        return TErrorKind{"Не хватает памяти", "памяти не хватило для начатого действия"};
+    return TErrorKind{"Ошибка программы", e.what(), FailureCauseOf(e), FailureSubjectOf(e)};
+}
+
 }  // namespace
 
 std::optional<TErrorKind> DescribeError(std::exception_ptr error)
@@ -212,26 +232,16 @@ std::optional<TErrorKind> DescribeError(std::exception_ptr error)
         std::rethrow_exception(error);
     } catch (const EAbort&) {
         return std::nullopt;
-    } catch (const EDatabaseError& e) {
-        return TErrorKind{DatabaseErrorKind, e.what(), e.Cause(), e.Subject()};
-    } catch (const paradox::EParadoxError& e) {
-        return TErrorKind{DatabaseErrorKind, e.what(), e.Cause(), e.Subject()};
-    } catch (const EInOutError& e) {
-        return TErrorKind{FileErrorKind, e.what(), e.Cause(), e.Subject()};
-    } catch (const std::filesystem::filesystem_error& e) {
-        const bool fromSystem = e.code().category() == std::generic_category() ||
-                                e.code().category() == std::system_category();
-        return TErrorKind{
-            FileErrorKind, e.what(),
-            fromSystem ? FailureCauseOfErrno(e.code().value()) : TFailureCause::Unknown,
-            e.path1().filename().string()};
-    } catch (const std::bad_alloc&) {
-        return TErrorKind{"Не хватает памяти", "памяти не хватило для начатого действия"};
     } catch (const std::exception& e) {
-        return TErrorKind{"Ошибка программы", e.what(), FailureCauseOf(e), FailureSubjectOf(e)};
+        return DescribeException(e);
     } catch (...) {
         return TErrorKind{"Ошибка программы", "ошибка неизвестного вида"};
     }
+}
+
+std::string FailureText(const std::exception& error)
+{
+    return ShownErrorText(DescribeException(error), TErrorReport::ShownTextLength);
 }
 
 std::string FailureCauseText(TFailureCause cause, const std::string& subject, bool table)

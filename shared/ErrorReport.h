@@ -82,6 +82,11 @@ std::string FileErrorCauseText(int error, const std::string& subject);
 // characters.
 std::string ShownErrorText(const TErrorKind& error, size_t length);
 
+// What a message that says what failed itself says of why ("Таблица … не сохранена: <why>"),
+// as the error report says it: the cause in the program's words where the error carries one,
+// else its own text.
+std::string FailureText(const std::exception& error);
+
 // Where an event handler failed, in Russian: the control or the timer or hot key, and its
 // window ("кнопка «Сохранить» в окне «Менеджер рекламы»"); empty when nothing can be named.
 std::string EventSourceText(QObject* receiver, QEvent* event);

@@ -588,6 +588,32 @@ TEST(ErrorReportKinds, AFilesFailureIsToldInTheMessagesWords)
         EXPECT_EQ(FileErrorCauseText(c.error, "news.rtf"), c.told) << c.error;
 }
 
+// A message that names what failed itself says why as the error report does: the cause in
+// the program's words where the error carries one, else the error's own text.
+TEST(ErrorReportKinds, AFailureInAMessageIsToldAsTheReportTellsIt)
+{
+    const std::filesystem::filesystem_error denied(
+        "cannot open", "/srv/texts/news.rtf",
+        std::make_error_code(std::errc::operation_not_permitted));
+    const EInOutError ini("Unable to write to /srv/Station.ini: Operation not permitted",
+                          TFailureCause::NoAccess, "Station.ini");
+    const paradox::EParadoxError locked("SONG.DB: cannot lock", TFailureCause::Locked, "SONG.DB");
+    const EInOutError plain("the file is too large");
+    const std::runtime_error other("not a workbook");
+    const struct {
+        const std::exception& error;
+        const char* told;
+    } cases[] = {
+        {denied, "нет доступа к файлу «news.rtf»"},
+        {ini, "нет доступа к файлу «Station.ini»"},
+        {locked, "таблица «SONG.DB» занята другим рабочим местом"},
+        {plain, "the file is too large"},
+        {other, "not a workbook"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FailureText(c.error), c.told) << c.error.what();
+}
+
 TEST(ErrorReportKinds, EachErrorIsNamedByWhatFailed)
 {
     struct Case {

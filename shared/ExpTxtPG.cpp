@@ -146,7 +146,7 @@ TExpTxtPGResult ReadExpTxtPGKeptLines(const std::filesystem::path& file, char ma
         return result;
     std::ifstream in(file, std::ios::binary);
     if (!in) {
-        result.Error = file.string() + "\r" + std::system_category().message(errno);
+        result.Error = file.string() + "\r" + FileErrorCauseText(errno, file.filename().string());
         return result;
     }
     std::string line;

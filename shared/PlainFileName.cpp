@@ -201,8 +201,9 @@ std::string FileFailureReason(int error)
         case ENAMETOOLONG:
             return "слишком длинное имя";
         case ENOENT:
-        case ENOTDIR:
             return "нет такой папки";
+        case ENOTDIR:
+            return "в пути вместо папки файл";
         case EEXIST:
             return "уже существует";
         case EISDIR:

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <string>
 
@@ -117,4 +118,22 @@ TEST(PlainFileName, APathIsShownNameByName)
     EXPECT_EQ(ShownPath("/st/Тексты/news.rtf"), "/st/Тексты/news.rtf");
     EXPECT_EQ(ShownPath("/st/Тексты/\xD3\xF2\xF0\xEE.rtf"), "/st/Тексты/Утро.rtf");
     EXPECT_EQ(ShownPath("/st/\xD3\xF2\xF0\xEE/"), "/st/Утро/");
+}
+
+// Why a file or folder could not be made is said in Russian: a file in the place of a folder of
+// the path is told apart from a folder that is not there.
+TEST(PlainFileName, AFailureIsToldInRussian)
+{
+    const struct {
+        int error;
+        const char* told;
+    } cases[] = {
+        {EACCES, "нет доступа"},
+        {ENOENT, "нет такой папки"},
+        {ENOTDIR, "в пути вместо папки файл"},
+        {EISDIR, "это папка"},
+        {ENOSPC, "нет места на диске"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FileFailureReason(c.error), c.told) << c.error;
 }

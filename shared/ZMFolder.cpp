@@ -12,6 +12,7 @@
 #include "platform/rtl/Clock.h"
 #include "platform/rtl/StoredPath.h"
 #include "platform/rtl/Text.h"
+#include "shared/PlainFileName.h"
 
 namespace fs = std::filesystem;
 
@@ -94,7 +95,7 @@ bool ListSubfolders(const std::string& folder, std::vector<std::string>& names, 
             names.push_back(it->path().filename().string());
     }
     if (code) {
-        error = code.message();
+        error = FileFailureReason(code.value());
         names.clear();
         return false;
     }

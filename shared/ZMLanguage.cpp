@@ -503,6 +503,16 @@ void TLanguage::ApplyList(QWidget& window, const TLanguageList* list) const
     TranslateWindow(window, !IsFrame(window), *list);
 }
 
+void TLanguage::TranslateTabs(QTabWidget& tabs, const TLanguageList* list,
+                              std::initializer_list<std::pair<QWidget*, const char*>> pages) const
+{
+    for (const auto& [page, key] : pages) {
+        const int index = tabs.indexOf(page);
+        if (index >= 0)
+            tabs.setTabText(index, ToQ(GetValue(key, list, FromQ(tabs.tabText(index)))));
+    }
+}
+
 void TLanguage::TranslateWindow(QWidget& window, bool isForm, const TLanguageList& list) const
 {
     if (isForm)
@@ -667,6 +677,18 @@ std::string FormatOrKeep(const std::string& text, TFormatArgs args)
 }
 
 } // namespace
+
+std::string LanguageText(std::string_view section, std::string_view key, std::string_view builtIn,
+                         TFormatArgs args)
+{
+    std::string text;
+    if (Lang) {
+        TLanguageListVar list;
+        Lang->LoadSection(section, list);
+        text = Lang->GetValue(key, list.get(), "");
+    }
+    return FormatOrKeep(text.empty() ? std::string(builtIn) : text, args);
+}
 
 std::string TLanguage::GetDialogTextFmt(std::string_view name, const TLanguageList* list, TFormatArgs args) const
 {

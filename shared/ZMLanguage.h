@@ -6,12 +6,14 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/rtl/Format.h"
 #include "platform/ui/Dialogs.h"
 
 class QObject;
+class QTabWidget;
 class QWidget;
 
 // One entry of a key/value list read from a language file section (the key upper-cased),
@@ -98,6 +100,11 @@ public:
     void Translate(QWidget& window) const;
     void TranslateAs(QWidget& window, std::string_view section) const;
     void ApplyList(QWidget& window, const TLanguageList* list) const;
+    // Tab captions whose pages are no tab sheets (frames or grids placed as pages, which the
+    // window's translation does not take for tab sheets): each page's caption from its key of
+    // the list, else as it stands. A page the tabs do not hold is passed over.
+    void TranslateTabs(QTabWidget& tabs, const TLanguageList* list,
+                       std::initializer_list<std::pair<QWidget*, const char*>> pages) const;
     // The handler number of a class name; -1 when the class is not translated.
     int ClassHandler(std::string_view className) const;
 
@@ -143,3 +150,10 @@ private:
 
 // The program's language service; created at start-up by the main window, freed at its end.
 extern std::unique_ptr<TLanguage> Lang;
+
+// The text of a key of a section of the language file (read for this one look-up), else the
+// built-in text (also when the key is empty or there is no language service); formatted with
+// the arguments, a text that does not format being shown as it stands. For the texts a window
+// shows now and then, such as a message, that no translation of its controls reaches.
+std::string LanguageText(std::string_view section, std::string_view key, std::string_view builtIn,
+                         TFormatArgs args = {});

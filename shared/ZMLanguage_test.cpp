@@ -675,3 +675,36 @@ TEST_F(LanguageTest, OfficeShowsReadyTextsCentredOnTheScreen)
 }
 
 #include "ZMLanguage_test.moc"
+
+// A text a window shows now and then comes from its section of the language file, formatted;
+// a missing or empty key, a missing section and no language service at all give the built-in
+// text, and a translation that does not format is shown as it stands.
+TEST_F(LanguageTest, AWindowsTextComesFromItsSectionElseTheBuiltInOne)
+{
+    WriteLanguage("ZMStudio.Russian.lng",
+                  "[Window]\nDialog.Ask=Создать файл %s?\nDialog.Empty=\n"
+                  "Dialog.Broken=Файл %d\nMSG.Ref=Тема .Theme\n"
+                  "[Constants]\nTheme=Ночь\n");
+    const struct {
+        const char* section;
+        const char* key;
+        const char* builtIn;
+        std::string told;
+    } cases[] = {
+        {"Window", "Dialog.Ask", "Create file %s?", "Создать файл memo?"},
+        {"window", "dialog.ask", "Create file %s?", "Создать файл memo?"},
+        {"Window", "Dialog.Empty", "Nothing %s", "Nothing memo"},
+        {"Window", "Dialog.None", "None %s", "None memo"},
+        {"Other", "Dialog.Ask", "Other %s", "Other memo"},
+        {"Window", "Dialog.Broken", "Broken %s", "Файл %d"},
+        {"Window", "MSG.Ref", "Theme", "Тема Ночь"},
+    };
+    Lang = std::make_unique<TLanguage>("ZMStudio.");
+    ASSERT_TRUE(Lang->LoadFile("Russian.lng"));
+    for (const auto& c : cases)
+        EXPECT_EQ(LanguageText(c.section, c.key, c.builtIn, {"memo"}), c.told)
+            << c.section << "." << c.key;
+    Lang.reset();
+    EXPECT_EQ(LanguageText("Window", "Dialog.Ask", "Create file %s?", {"memo"}),
+              "Create file memo?");
+}

@@ -2,8 +2,6 @@
 
 #include <exception>
 
-#include <QTabWidget>
-
 #include "shared/station/DataBase.h"
 
 TAdvTexts::TAdvTexts(std::string section) : section_(std::move(section)) {}
@@ -23,12 +21,8 @@ void TAdvTexts::Translate(QWidget& window)
 void TAdvTexts::TranslateTabs(QTabWidget& tabs,
                               std::initializer_list<std::pair<QWidget*, const char*>> pages) const
 {
-    for (const auto& [page, key] : pages) {
-        const int index = tabs.indexOf(page);
-        if (index >= 0)
-            tabs.setTabText(index,
-                            QString::fromStdString(Text(key, tabs.tabText(index).toStdString())));
-    }
+    if (Lang)
+        Lang->TranslateTabs(tabs, list_.get(), pages);
 }
 
 namespace {

@@ -8,6 +8,7 @@
 
 #include "office/archive/TableArchive.h"
 #include "platform/db/paradox/ParadoxTable.h"
+#include "shared/ErrorReport.h"
 #include "shared/station/DataBaseCatalogue.h"
 #include "shared/station/StationTables.h"
 
@@ -130,7 +131,7 @@ std::vector<TExchangeProblem> CopyTables(const fs::path& from, const fs::path& t
         try {
             paradox::CopyTableFile(source, copy);
         } catch (const Exception& failure) {
-            problems.push_back({"NoReplace", caption, copy.string(), failure.message()});
+            problems.push_back({"NoReplace", caption, copy.string(), FailureText(failure)});
             continue;
         }
         if (!Retried(waits, [&] { return RemoveIfThere(backup); })) {

@@ -23,6 +23,7 @@
 #include "platform/rtl/StoredPath.h"
 #include "platform/rtl/Text.h"
 #include "platform/ui/Dialogs.h"
+#include "shared/ErrorReport.h"
 #include "shared/ZMSetIni.h"
 #include "shared/station/DataBase.h"
 #include "shared/station/DataBaseCheck.h"
@@ -498,8 +499,8 @@ void TArhForm::SBRestoreClick()
     try {
         warning = PutBackCarriedSettings(restored.Tables, restored.Settings);
     } catch (const std::exception& failure) {
-        warning =
-            std::string("Курс у.е. восстановленных цен не записан в настройки: ") + failure.what();
+        warning = std::string("Курс у.е. восстановленных цен не записан в настройки: ") +
+                  FailureText(failure);
         warningType = mtError;
     }
     // Tables the archive lacked are created and older structures brought up to date.

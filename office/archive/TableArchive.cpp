@@ -21,6 +21,8 @@
 
 #include "platform/rtl/Text.h"
 #include "platform/rtl/UniqueFd.h"
+#include "shared/ErrorReport.h"
+#include "shared/PlainFileName.h"
 
 namespace {
 
@@ -32,11 +34,6 @@ constexpr zip_uint32_t DeflateLevel = 6;
 constexpr int RestoreWaitMs = 5000;
 // What a run leaves free of a memory file system at least.
 constexpr uintmax_t MemoryReserve = uintmax_t(256) << 20;
-
-std::string SystemError(int error)
-{
-    return std::error_code(error, std::generic_category()).message();
-}
 
 // A folder of its own beside `near` (same file system, so renames out of it are atomic),
 // removed with what is left in it when the object goes.
@@ -51,7 +48,7 @@ public:
         fs::remove_all(path_, error);
         if (!fs::create_directories(path_, error))
             throw EArchiveError("Не удалось создать папку " + path_.string() + ": " +
-                                error.message());
+                                FileFailureReason(error.value()));
     }
     ~ScratchFolder()
     {
@@ -106,7 +103,7 @@ void SyncFile(const fs::path& file, bool folder)
     UniqueFd fd(::open(file.c_str(), (folder ? O_DIRECTORY : 0) | O_RDONLY | O_CLOEXEC));
     if (!fd || ::fsync(fd.get()) != 0)
         throw EArchiveError("Не удалось записать на диск " + file.string() + ": " +
-                            SystemError(errno));
+                            FileErrorCauseText(errno, ""));
 }
 
 // The first field of a line of the list that holds a setting rather than a table.
@@ -461,7 +458,7 @@ private:
         UniqueFd out(
             ::open((folder_ / name).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
         if (!out)
-            return Fail(name + ": " + SystemError(errno));
+            return Fail(name + ": " + FileErrorCauseText(errno, ""));
         uint64_t written = 0;
         for (;;) {
             const zip_int64_t got = zip_fread(entry.get(), buffer_.data(), buffer_.size());
@@ -473,7 +470,7 @@ private:
             if (written > entries_[index].Bytes)
                 return Fail(name + ": в архиве больше данных, чем указано в его оглавлении");
             if (::write(out.get(), buffer_.data(), static_cast<size_t>(got)) != got)
-                return Fail(name + ": " + SystemError(errno));
+                return Fail(name + ": " + FileErrorCauseText(errno, ""));
             done_ += static_cast<uint64_t>(got);
             current_ = written;
             bytesSinceBreath_ += static_cast<uint64_t>(got);
@@ -481,7 +478,7 @@ private:
                 return false;
         }
         if (out.close() != 0)
-            return Fail(name + ": " + SystemError(errno));
+            return Fail(name + ": " + FileErrorCauseText(errno, ""));
         return true;
     }
 
@@ -641,7 +638,7 @@ TArchiveCheck CheckInto(const fs::path& zipFile, const fs::path& folder,
                                          " вместо " + std::to_string(expected.Rows) +
                                          " или они изменены");
         } catch (const Exception& failure) {
-            check.Problems.push_back(expected.File + ": " + failure.message());
+            check.Problems.push_back(expected.File + ": " + FailureText(failure));
         }
     }
     return check;
@@ -680,7 +677,8 @@ void MoveFiles(const std::vector<TFileMove>& moves, const fs::path& from, const 
         std::error_code error;
         fs::rename(from / move.From, target, error);
         if (error)
-            throw EArchiveError("Не удалось заменить " + target.string() + ": " + error.message());
+            throw EArchiveError("Не удалось заменить " + target.string() + ": " +
+                                FileErrorCauseText(error.value(), ""));
         moved.push_back(move.To);
     }
 }
@@ -715,7 +713,7 @@ std::vector<std::string> ReplaceTables(const fs::path& incomingFolder,
             paradox::CopyTableFiles(current, aside.path());
         } catch (const Exception& failure) {
             throw EArchiveError("Таблица " + current.string() +
-                                " не сохранена, базы не восстановлены: " + failure.message());
+                                " не сохранена, базы не восстановлены: " + FailureText(failure));
         }
     }
     std::vector<std::string> saved;
@@ -733,7 +731,8 @@ std::vector<std::string> ReplaceTables(const fs::path& incomingFolder,
             if (savedSet.count(name)) {
                 fs::rename(aside.path() / name, folder / name, error);
                 if (error)
-                    left += "\n" + (folder / name).string() + ": " + error.message();
+                    left += "\n" + (folder / name).string() + ": " +
+                            FileErrorCauseText(error.value(), "");
             } else {
                 fs::remove(folder / name, error);
             }
@@ -867,7 +866,7 @@ std::vector<TArchivedTable> WriteTableArchive(const std::vector<fs::path>& table
             tables.push_back(DigestTable(copies.path() / file.filename()));
         } catch (const Exception& failure) {
             throw EArchiveError("Таблица " + file.string() +
-                                " не скопирована: " + failure.message());
+                                " не скопирована: " + FailureText(failure));
         }
     }
 
@@ -972,11 +971,11 @@ std::vector<std::string> CheckTableFolder(const fs::path& folder)
         try {
             DigestTable(entry->path());
         } catch (const Exception& failure) {
-            problems.push_back(entry->path().filename().string() + ": " + failure.message());
+            problems.push_back(entry->path().filename().string() + ": " + FailureText(failure));
         }
     }
     if (error)
-        problems.push_back(folder.string() + ": " + error.message());
+        problems.push_back(folder.string() + ": " + FileFailureReason(error.value()));
     return problems;
 }
 
@@ -1002,12 +1001,13 @@ std::vector<std::string> RestoreTableFolder(const fs::path& backupFolder, const 
             DigestTable(incoming.path() / entry->path().filename());
         } catch (const Exception& failure) {
             throw EArchiveError("Копия " + entry->path().string() +
-                                " не читается, базы не восстановлены: " + failure.message());
+                                " не читается, базы не восстановлены: " + FailureText(failure));
         }
         tables.push_back(entry->path().filename().string());
     }
     if (error)
-        throw EArchiveError("Папка " + backupFolder.string() + " не читается: " + error.message());
+        throw EArchiveError("Папка " + backupFolder.string() +
+                            " не читается: " + FileFailureReason(error.value()));
     std::sort(tables.begin(), tables.end());
     return ReplaceTables(incoming.path(), tables, folder);
 }

@@ -176,6 +176,7 @@ void TPListFrame::BuildListsPage()
     left->addWidget(SBClipHour);
     // The remote page comes with its own frame (BuildRemotePage).
     SBRemote = new QPushButton("Remote control");
+    SBRemote->setObjectName("SBRemote");
     left->addWidget(SBRemote);
     auto* story = new QGroupBox("Хранить историю");
     auto* storyRow = new QHBoxLayout(story);

@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -23,6 +24,7 @@
 #include "office/dayedit/DayEditTestStation.h"
 #include "office/dayedit/Fr_ImportPG.h"
 #include "office/library/FOrgPlist.h"
+#include "office/library/Fr_VoiceT.h"
 #include "office/remote/Fr_Remote.h"
 #include "office/rotation/FPlayListView.h"
 #include "office/rotation/Fr_ClipHour.h"
@@ -30,6 +32,7 @@
 #include "platform/testing/LockingChild.h"
 #include "platform/ui/Grids.h"
 #include "shared/Engine.h"
+#include "shared/ShippedLanguage.h"
 #include "shared/ZMSetIni.h"
 
 namespace {
@@ -385,3 +388,48 @@ TEST_F(WorkbenchTest, ALibraryWindowThatFailsToOpenLeavesNoWorkbenchBehind)
     EXPECT_EQ(LibraryWindow(), nullptr);
     SetWorkbenchPanel({});
 }
+
+namespace {
+
+// The library window with its workbench, with the language file the system ships and with none.
+class LibraryWindowLanguage : public WorkbenchTest, public ::testing::WithParamInterface<bool> {
+protected:
+    LibraryWindowLanguage()
+    {
+        SetWorkbenchPanel(
+            {[](QWidget* parent) -> QWidget* { return CreateWorkbenchPanel(parent); },
+             [](QWidget* panel) { return CloseWorkbenchPanel(*static_cast<TPListFrame*>(panel)); },
+             {}});
+    }
+    ~LibraryWindowLanguage() override
+    {
+        if (TOrgPlist* window = LibraryWindow())
+            window->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        SetWorkbenchPanel({});
+    }
+
+    ShippedLanguage language{"ZMOffice", GetParam()};
+};
+
+}  // namespace
+
+// The voice-track page and the remote studio's button were built with English captions; the
+// language file gives them the staff's words.
+TEST_P(LibraryWindowLanguage, TheVoiceTrackPageAndTheRemoteButtonSpeakTheLanguage)
+{
+    ShowLibraryWindow();
+    TOrgPlist* window = LibraryWindow();
+    ASSERT_NE(window, nullptr);
+    const auto* workbench = window->findChild<TPListFrame*>();
+    ASSERT_NE(workbench, nullptr);
+    ExpectCaptions(
+        {{"voice-track page", window->PC1->tabText(window->PC1->indexOf(window->F_Voice1)),
+          "Войс-треки", "VoiceTrack"},
+         {"voice-track folder", window->F_Voice1->LabDir->text(), "Войс-треки", "Voice"},
+         {"remote studio button", workbench->SBRemote->text(), "Удалённое управление",
+          "Remote control"}},
+        GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(ShippedOrNone, LibraryWindowLanguage, ::testing::Bool());

@@ -146,8 +146,19 @@ TOrgPlist::TOrgPlist(QWidget* parent) : QWidget(parent, Qt::Window)
     Splitter->setSizes({place[4], std::max(width() - place[4], 370)});
 
     connect(PC1, &QTabWidget::currentChanged, this, &TOrgPlist::PC1Change);
-    if (Lang)
-        Lang->Translate(*this);
+    if (Lang) {
+        TLanguageListVar texts;
+        Lang->TranslateForm(*this, texts);
+        // The pages are the frames themselves: their tabs take the keys of the tab sheets.
+        Lang->TranslateTabs(*PC1, texts.get(),
+                            {{OrgFrame1, "BaseSongs"},
+                             {F_Jingles1, "TabJingles"},
+                             {F_Voice1, "TabVoice"},
+                             {F_PlayBack1, "TabPlayback"},
+                             {FRGuide1, "TabGuide"},
+                             {Fr_EditRotate1, "TabERotate"},
+                             {FrPocket1, "TabPocket"}});
+    }
     PC1->setCurrentIndex(0);
     FrPocket1->Init();
     PC1Change();

@@ -27,6 +27,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Grids.h"
 #include "shared/Engine.h"
+#include "shared/PlainFileName.h"
 #include "shared/ZMFolder.h"
 #include "shared/ZMLanguage.h"
 #include "shared/ZM_Grids.h"
@@ -138,7 +139,7 @@ TGuideListing ListGuideFiles(const std::string& folder, const std::string& filte
     }
     if (error) {
         listing.Files.clear();
-        listing.Error = error.message();
+        listing.Error = FileFailureReason(error.value());
     }
     std::sort(listing.Files.begin(), listing.Files.end(),
               [](const TGuideFile& a, const TGuideFile& b) { return a.Name < b.Name; });

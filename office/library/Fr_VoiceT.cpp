@@ -106,6 +106,7 @@ TF_Voice::TF_Voice(QWidget* parent) : QWidget(parent)
     left->addWidget(DLBT, 1);
     auto* panC = new QWidget(splitter);
     LabDir = new QLabel("Voice", panC);
+    LabDir->setObjectName("LabDir");
     SGFiles = new QListWidget(panC);
     SGFiles->setObjectName("SGFiles");
     SGFiles->viewport()->installEventFilter(this);

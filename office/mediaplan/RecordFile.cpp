@@ -9,6 +9,7 @@
 #include <QCryptographicHash>
 
 #include "platform/rtl/UniqueFd.h"
+#include "shared/ErrorReport.h"
 
 namespace fs = std::filesystem;
 
@@ -33,7 +34,8 @@ UniqueFd OpenRegular(const fs::path& path, const std::string& what)
     if (!fd) {
         if (errno == ENOENT)
             return fd;
-        throw ERecordFile(what + " " + path.string() + " не открывается: " + std::strerror(errno));
+        throw ERecordFile(what + " " + path.string() + " не открывается: " +
+                          FileErrorCauseText(errno, path.filename().string()));
     }
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
@@ -171,12 +173,13 @@ void WriteRecordFile(const fs::path& path, std::string_view magic, const std::st
     const fs::path part = PartPath(path);
     UniqueFd fd(::open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644));
     if (!fd)
-        throw EInOutError("Не удалось создать файл " + part.string() + ": " + std::strerror(errno));
+        throw EInOutError("Не удалось создать файл " + part.string() + ": " +
+                          FileErrorCauseText(errno, part.filename().string()));
     layer.Write(fd.get(), bytes.data(), bytes.size(), 0);
     layer.Sync(fd.get());
     if (fd.close() != 0)
         throw EInOutError("Не удалось записать файл " + part.string() + ": " +
-                          std::strerror(errno));
+                          FileErrorCauseText(errno, part.filename().string()));
     layer.Rename(part, path);
     layer.SyncFolder(path.parent_path());
 }

@@ -78,10 +78,15 @@ TExpTxtPGForm::TExpTxtPGForm(const TExpTxtPGKind& kind, const char* name, QWidge
     E_FO_Desc = NewEdit(fields, "E_FO_Desc");
     E_FO_Type = NewEdit(fields, "E_FO_Type");
     E_FO_TypeTime = NewEdit(fields, "E_FO_TypeTime");
+    // Named, so that the language file gives them its words: the outside scheduler's field
+    // names are no words of the staff's language.
+    auto* titleLabel = new QLabel("Title", fields);
+    titleLabel->setObjectName("L_FO_Title");
     auto* descLabel = new QLabel("Дескриптор", fields);
     auto* typeLabel = new QLabel("Type", fields);
+    typeLabel->setObjectName("L_FO_Type");
     auto* formatLabel = new QLabel("Формат", fields);
-    fieldForm->addRow("Title", E_FO_Title);
+    fieldForm->addRow(titleLabel, E_FO_Title);
     fieldForm->addRow(descLabel, E_FO_Desc);
     fieldForm->addRow(typeLabel, E_FO_Type);
     fieldForm->addRow(formatLabel, E_FO_TypeTime);

@@ -14,6 +14,7 @@
 #include "platform/rtl/IniFile.h"
 #include "platform/rtl/StoredPath.h"
 #include "platform/rtl/Text.h"
+#include "shared/ShippedLanguage.h"
 #include "shared/media/MediaFileRec.h"
 
 namespace {
@@ -123,3 +124,30 @@ TEST_F(MinilistTextExportWindow, TheMediaPlanExportsItsDaysAndKeepsTheSettings)
 }
 
 }  // namespace
+
+namespace {
+
+// The export window with the language file the system ships, and with none.
+class MinilistTextExportLanguage : public MinilistTextExportWindow,
+                                   public ::testing::WithParamInterface<bool> {
+protected:
+    ShippedLanguage language{"ZMOffice", GetParam()};
+};
+
+}  // namespace
+
+// The outside scheduler's field names "Title" and "Type" are the built-in captions of their
+// edits; the language file gives them the staff's words.
+TEST_P(MinilistTextExportLanguage, TheFieldsOfALineAreNamedInTheLanguage)
+{
+    TFr_IMediaPlan plan("News");
+    station.dialogs.AnswerForm([&](QDialog& form) {
+        ExpectCaptions({{"L_FO_Title", ChildText<QLabel>(form, "L_FO_Title"), "Название", "Title"},
+                        {"L_FO_Type", ChildText<QLabel>(form, "L_FO_Type"), "Тип", "Type"}},
+                       GetParam());
+        return mrCancel;
+    });
+    plan.SBtxtPG->trigger();
+}
+
+INSTANTIATE_TEST_SUITE_P(ShippedOrNone, MinilistTextExportLanguage, ::testing::Bool());

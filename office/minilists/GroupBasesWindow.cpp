@@ -23,6 +23,7 @@
 #include "platform/rtl/Text.h"
 #include "platform/ui/Grids.h"
 #include "shared/Engine.h"
+#include "shared/ZMLanguage.h"
 #include "shared/ZM_Grids.h"
 #include "shared/audio/MixShapes.h"
 #include "shared/station/FRMessage.h"
@@ -463,7 +464,9 @@ void TFr_InfoBeats::EditElement(const std::string& name)
 {
     TMediaFileRec element;
     if (!Base.ReadElement(name, element)) {
-        MinilistMessage("Error locate on database", mtError, mbOKOnly);
+        MinilistMessage(
+            LanguageText(objectName().toStdString(), "Dialog.NotFound", "Error locate on database"),
+            mtError, mbOKOnly);
         return;
     }
     // The fade editor needs the file's sound: a roll whose file is gone says so instead.

@@ -15,6 +15,7 @@
 #include "office/shell/OfficeTypes.h"
 #include "platform/db/sql/Table.h"
 #include "platform/rtl/StoredPath.h"
+#include "shared/ShippedLanguage.h"
 #include "shared/station/DataBase.h"
 
 namespace {
@@ -467,3 +468,28 @@ TEST_F(DefaultMixTest, RmsBlockSizeIsAMultipleOfFiveWithinItsRange)
     station.WriteStationIni("Demo.ini", false, "RMSSize=72\n");
     EXPECT_EQ(ReadRmsBlockSize(), 70);
 }
+
+namespace {
+
+// The default fades' editor with the language file the system ships, and with none.
+class DefaultMixLanguage : public DefaultMixTest, public testing::WithParamInterface<bool> {
+protected:
+    ShippedLanguage language{"ZMOffice", GetParam()};
+};
+
+}  // namespace
+
+TEST_P(DefaultMixLanguage, TheVoiceTrackTabSpeaksTheLanguage)
+{
+    CreateFaderTable({});
+    std::string shown;
+    station.dialogs.AnswerForm([&](QDialog& dialog) {
+        auto& form = dynamic_cast<TFr_DefaultMix&>(dialog);
+        shown = form.TC->tabText(DefaultFadeIndex(etVoiceTrack)).toStdString();
+        return mrCancel;
+    });
+    ShowDefaultMixSettings();
+    EXPECT_EQ(shown, GetParam() ? "Войс-треки" : "VoiceTrack");
+}
+
+INSTANTIATE_TEST_SUITE_P(ShippedOrNone, DefaultMixLanguage, testing::Bool());

@@ -27,6 +27,7 @@
 #include "platform/ui/Dialogs.h"
 #include "shared/Engine.h"
 #include "shared/LedMetter.h"
+#include "shared/ZMLanguage.h"
 #include "shared/audio/FAutoGlean.h"
 #include "shared/audio/MixShapes.h"
 #include "shared/audio/ZMPlayer.h"
@@ -152,16 +153,21 @@ TFSetMixWave::TFSetMixWave(const TMediaFileRec& item, TZMPlayer& player, bool au
     const auto button = [&](const QString& caption, const QString& hint, auto action) {
         return rowButton(play, caption, hint, action);
     };
-    playButton("▶ / ❚❚", "Play (Space)", [this] { playState_ == 2 ? PauseClick() : PlayClick(); });
+    // Hints built in English, in the language file's words where it gives them.
+    const auto hint = [](const char* key, const char* builtIn) {
+        return QString::fromStdString(LanguageText("FSetMix", key, builtIn));
+    };
+    playButton("▶ / ❚❚", hint("SBPlay.Hint", "Play (Space)"),
+               [this] { playState_ == 2 ? PauseClick() : PlayClick(); });
     playButton("■", "Стоп (S)", [this] { StopClick(); });
     playButton("F", "Начать сначала (F)", [this] { RunPlay(Model.item.Mix.Start); });
     playButton("R", "Начать с выступа (R)",
                [this] { RunPlay(Model.item.Mix.Start + Model.item.Mix.MixIn); });
-    playButton("M", "Memory point (M)", [this] {
+    playButton("M", hint("SBM.Hint", "Memory point (M)"), [this] {
         Model.MemoryPoint = position_;
         wave_->update();
     });
-    playButton(".", "Play Point (.)", [this] {
+    playButton(".", hint("SBMPlay.Hint", "Play Point (.)"), [this] {
         if (Model.MemoryPoint >= 0)
             RunPlay(Model.MemoryPoint);
     });

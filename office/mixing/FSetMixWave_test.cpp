@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -19,6 +21,7 @@
 #include "platform/rtl/Clock.h"
 #include "platform/testing/TempFolder.h"
 #include "platform/ui/Dialogs.h"
+#include "shared/ShippedLanguage.h"
 #include "shared/audio/FAutoAmplif.h"
 #include "shared/audio/MixShapes.h"
 #include "shared/audio/ZMPlayer.h"
@@ -495,3 +498,44 @@ TEST_F(FadeEditorTest, AChosenShapeBecomesTheTypesOnlyWithAnAutomaticPick)
         EXPECT_EQ(GetTypeMixShapeName(etMusic), pick ? "Loud" : "Default") << pick;
     }
 }
+
+namespace {
+
+// The fade editor with the language file the system ships, and with none.
+class FadeEditorLanguage : public FadeEditorTest, public testing::WithParamInterface<bool> {
+protected:
+    ShippedLanguage language{"ZMOffice", GetParam()};
+};
+
+}  // namespace
+
+// The play buttons' hints were built in English; the language file gives the staff's words.
+TEST_P(FadeEditorLanguage, ThePlayButtonsHintsSpeakTheLanguage)
+{
+    const struct {
+        const char* caption;
+        const char* russian;
+        const char* builtIn;
+    } hints[] = {
+        {"▶ / ❚❚", "Воспроизвести (пробел)", "Play (Space)"},
+        {"M", "Запомнить точку (M)", "Memory point (M)"},
+        {".", "Воспроизвести с запомненной точки (.)", "Play Point (.)"},
+    };
+    dialogs.AnswerForm([&](QDialog& dialog) {
+        const QList<QPushButton*> buttons = dialog.findChildren<QPushButton*>();
+        for (const auto& hint : hints) {
+            const auto button = std::find_if(
+                buttons.begin(), buttons.end(),
+                [&](const QPushButton* b) { return b->text() == QString::fromUtf8(hint.caption); });
+            EXPECT_NE(button, buttons.end()) << hint.caption;
+            if (button != buttons.end()) {
+                EXPECT_EQ((*button)->toolTip().toStdString(),
+                          GetParam() ? hint.russian : hint.builtIn);
+            }
+        }
+        return mrCancel;
+    });
+    EXPECT_FALSE(EditMixModal(item, true, true, &player));
+}
+
+INSTANTIATE_TEST_SUITE_P(ShippedOrNone, FadeEditorLanguage, testing::Bool());

@@ -30,6 +30,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Grids.h"
 #include "shared/Engine.h"
+#include "shared/ZMLanguage.h"
 #include "shared/ZM_Grids.h"
 
 namespace {
@@ -427,7 +428,9 @@ void TFRemote::ShowConnect()
 
 void TFRemote::ShowView()
 {
-    LOffline->setText(Link.View == rvStudioOff ? "Zelmora Studio offline" : "Не подключено");
+    LOffline->setText(Q(Link.View == rvStudioOff
+                            ? LanguageText("FRemote", "MSG.StudioOff", "Zelmora Studio offline")
+                            : std::string("Не подключено")));
     Pages->setCurrentIndex(Link.View <= rvStudioOff ? 0 : Link.View == rvWork ? 1 : 2);
     ShowConnect();
     if (Link.View == rvOffline || Link.View == rvStudioOff)

@@ -20,6 +20,7 @@
 #include "platform/rtl/Text.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/Grids.h"
+#include "shared/ShippedLanguage.h"
 
 namespace {
 
@@ -285,3 +286,23 @@ TEST_F(FRemoteTest, ALiveListItemDraggedIntoThePocketGoesThereAndLeavesTheStudio
     EXPECT_TRUE(server.Commands()[1].starts_with("PM3\t1\t")) << server.Commands()[1];
     frame.Bye();
 }
+
+namespace {
+
+// The remote studio's page with the language file the system ships, and with none.
+class FRemoteLanguage : public FRemoteTest, public ::testing::WithParamInterface<bool> {
+protected:
+    ShippedLanguage language{"ZMOffice", GetParam()};
+};
+
+}  // namespace
+
+TEST_P(FRemoteLanguage, AStudioOfflineIsToldInTheLanguage)
+{
+    frame.Init();
+    ASSERT_TRUE(Run([&] { return frame.Link.State == rlOnline; }));
+    EXPECT_EQ(frame.LOffline->text().toStdString(),
+              GetParam() ? "Студия Zelmora не в сети" : "Zelmora Studio offline");
+}
+
+INSTANTIATE_TEST_SUITE_P(ShippedOrNone, FRemoteLanguage, ::testing::Bool());

@@ -13,6 +13,7 @@
 #include "platform/rtl/ProgramFolder.h"
 #include "platform/rtl/StoredPath.h"
 #include "platform/rtl/UniqueFd.h"
+#include "shared/PlainFileName.h"
 
 namespace {
 
@@ -58,7 +59,7 @@ std::string PrepareReportFolder(const std::filesystem::path& file)
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     if (error || !std::filesystem::is_directory(folder))
-        return folder.string() + ": " + (error ? error.message() : "not a folder");
+        return folder.string() + ": " + (error ? FileFailureReason(error.value()) : "это не папка");
     // A folder the user may not write to is told as such before any work is written: an
     // unnamed file tries it the way the report's own file would, and leaves nothing behind.
     UniqueFd probe(::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));

@@ -16,6 +16,7 @@
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Text.h"
+#include "shared/ErrorReport.h"
 #include "shared/station/DataBase.h"
 #include "shared/station/FRMessage.h"
 
@@ -287,7 +288,8 @@ bool ExcelShow()
             std::error_code moveError;
             std::filesystem::rename(partial, file, moveError);
             if (moveError)
-                error = file.string() + ": " + moveError.message();
+                error = file.string() + ": " +
+                        FileErrorCauseText(moveError.value(), file.filename().string());
         } catch (const std::exception& e) {
             error = e.what();
         }

@@ -230,8 +230,10 @@ TEST(UExcel, UnwritableOutputFolderIsReportedAndNothingIsOpened)
     EXPECT_FALSE(ExcelShow());
     EXPECT_TRUE(station.opened.empty());
     ASSERT_EQ(station.dialogs.asked().size(), 1u);
-    EXPECT_NE(station.dialogs.asked()[0].message.text.find("Не удалось записать отчет"),
-              std::string::npos);
+    // The system's reason in the user's words.
+    EXPECT_EQ(station.dialogs.asked()[0].message.text,
+              "Не удалось записать отчет: " + station.Folder("Bases/Output").string() +
+                  ": в пути вместо папки файл");
 }
 
 TEST(UExcel, AnOutputFolderWithoutWritePermissionIsToldAsSuch)

@@ -26,6 +26,7 @@
 #include "platform/rtl/Text.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/WindowPlace.h"
+#include "shared/ErrorReport.h"
 #include "shared/ZMLanguage.h"
 #include "shared/station/DataBase.h"
 #include "shared/station/FRMessage.h"
@@ -81,6 +82,12 @@ bool FileExists(const std::filesystem::path& file)
 void ShowError(const std::string& text)
 {
     DataBaseMessage(text, mtError, mbOKOnly);
+}
+
+// A failure of the report window's writing, in the language's words of its section.
+void ShowWriteError(std::string_view key, std::string_view builtIn, const std::string& file)
+{
+    ShowError(LanguageText("F_HTML", key, builtIn, {file}));
 }
 
 void LoadIniVariables(const std::filesystem::path& ini)
@@ -411,26 +418,29 @@ bool HTMLExecute(const std::string& templateFile, const std::filesystem::path& o
     const std::filesystem::path source =
         ReportTemplateFolder() / std::filesystem::path(templateFile).replace_extension(".html");
     if (!FileExists(source)) {
-        ShowError("File " + source.string() + " not found!");
+        ShowWriteError("Dialog.NotFound", "File %s not found!", source.string());
         return false;
     }
     std::error_code error;
     if (const std::string problem = PrepareReportFolder(output); !problem.empty()) {
-        ShowError(std::filesystem::is_directory(output.parent_path(), error)
-                      ? "Не удалось записать отчет: " + problem
-                      : "Error create " + output.parent_path().string());
+        if (std::filesystem::is_directory(output.parent_path(), error))
+            ShowError("Не удалось записать отчет: " + problem);
+        else
+            ShowWriteError("Dialog.ErrorCreate", "Error create %s", output.parent_path().string());
         return false;
     }
     if (std::filesystem::exists(output, error) && !std::filesystem::remove(output, error)) {
-        ShowError("Error replace " + output.string());
+        ShowWriteError("Dialog.ErrorReplace", "Error replace %s", output.string());
         return false;
     }
     std::ifstream in(source, std::ios::binary);
+    const int readError = errno;
     const std::filesystem::path partial = output.string() + ".part";
     std::ofstream out(partial, std::ios::binary | std::ios::trunc);
     if (!in || !out) {
-        ShowError((!in ? source : output).string() + ": " +
-                  std::error_code(errno, std::generic_category()).message());
+        const std::filesystem::path& failed = !in ? source : output;
+        ShowError(failed.string() + ": " +
+                  FileErrorCauseText(!in ? readError : errno, failed.filename().string()));
         return false;
     }
     std::string line;
@@ -446,13 +456,13 @@ bool HTMLExecute(const std::string& templateFile, const std::filesystem::path& o
     out.close();
     if (!out) {
         std::filesystem::remove(partial, error);
-        ShowError("Error replace " + output.string());
+        ShowWriteError("Dialog.ErrorReplace", "Error replace %s", output.string());
         return false;
     }
     std::filesystem::rename(partial, output, error);
     if (error) {
         std::filesystem::remove(partial, error);
-        ShowError("Error replace " + output.string());
+        ShowWriteError("Dialog.ErrorReplace", "Error replace %s", output.string());
         return false;
     }
     return true;

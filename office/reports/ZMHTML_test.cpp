@@ -9,6 +9,7 @@
 #include "office/reports/ReportTestStation.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/testing/TempFolder.h"
+#include "shared/ShippedLanguage.h"
 
 namespace {
 
@@ -226,3 +227,66 @@ TEST_F(HtmlTest, AWrittenPageThatCannotBeOpenedSaysWhereItIs)
         << said;
     EXPECT_NE(said.find("откройте файл сами"), std::string::npos) << said;
 }
+
+namespace {
+
+// The report window and its writing with the language file the system ships, and with none
+// (the program's built-in texts).
+class HtmlLanguageTest : public testing::TestWithParam<bool> {
+protected:
+    void SetUp() override { HTMLClear(); }
+    void TearDown() override { HTMLClear(); }
+
+    ReportTestStation station;
+    ShippedLanguage language{"ZMOffice", GetParam()};
+};
+
+}  // namespace
+
+TEST_P(HtmlLanguageTest, TheWindowsButtonsAndItsWritingFailuresSpeakTheLanguage)
+{
+    const bool shipped = GetParam();
+    std::vector<std::string> captions;
+    station.dialogs.AnswerForm([&](QDialog& form) {
+        auto& window = static_cast<TF_HTML&>(form);
+        captions = {window.BOk->text().toStdString(), window.BCancel->text().toStdString()};
+        return -1;
+    });
+    ShowHTMLReport();
+    const std::vector<std::string> russian{"Вывести", "Закрыть"};
+    const std::vector<std::string> builtIn{"Ok", "Cancel"};
+    EXPECT_EQ(captions, shipped ? russian : builtIn);
+
+    station.home.write("Shape/Page.html", "text\n");
+    station.home.write("Bases/Blocked", "");
+    station.home.write("Bases/Output/Taken.html/page.html", "");
+    station.home.write("Bases/Output/Folder.html.part/page.html", "");
+    const std::string missing = (ReportTemplateFolder() / "None.html").string();
+    const std::filesystem::path blocked = station.Folder("Bases") / "Blocked";
+    const std::filesystem::path taken = station.Folder("Bases") / "Output" / "Taken.html";
+    const std::filesystem::path folder = station.Folder("Bases") / "Output" / "Folder.html";
+    const struct {
+        std::string templateFile;
+        std::filesystem::path output;
+        std::string russian;
+        std::string builtIn;
+    } failures[] = {
+        {"None.html", folder, "Файл шаблона " + missing + " не найден!",
+         "File " + missing + " not found!"},
+        {"Page.html", blocked / "x.html", "Не удалось создать папку " + blocked.string(),
+         "Error create " + blocked.string()},
+        {"Page.html", taken, "Не удалось заменить файл " + taken.string(),
+         "Error replace " + taken.string()},
+        // The system's cause in the user's words in both: no language file holds it.
+        {"Page.html", folder, folder.string() + ": это папка", folder.string() + ": это папка"},
+    };
+    for (const auto& failure : failures) {
+        station.dialogs.clear();
+        EXPECT_FALSE(HTMLExecute(failure.templateFile, failure.output));
+        ASSERT_EQ(station.dialogs.asked().size(), 1u) << failure.builtIn;
+        EXPECT_EQ(station.dialogs.asked()[0].message.text,
+                  shipped ? failure.russian : failure.builtIn);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(ShippedOrNone, HtmlLanguageTest, testing::Bool());

@@ -9,10 +9,13 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "office/shell/FDialog.h"
+#include "office/shell/FWaitDevice.h"
 #include "office/shell/ShellTestStation.h"
 #include "platform/rtl/IniFile.h"
 #include "platform/rtl/StoredPath.h"
 #include "shared/Engine.h"
+#include "shared/ShippedLanguage.h"
 #include "shared/ZMPassword.h"
 
 namespace {
@@ -279,3 +282,43 @@ TEST_F(SettingsTest, EveryPathIsReadableAtTheDefaultSizeAndTheEditsGrowWithTheWi
     QApplication::processEvents();
     EXPECT_GT(form.EAds->width(), before + 100);
 }
+
+namespace {
+
+// The settings and the device wait with the language file the system ships, and with none.
+class ShellWindowsLanguage : public SettingsTest, public testing::WithParamInterface<bool> {
+protected:
+    ~ShellWindowsLanguage() override
+    {
+        WaitOutputDevice(0);
+        ResumeWaitDevice();
+    }
+
+    ShippedLanguage language{"ZMOffice", GetParam()};
+};
+
+}  // namespace
+
+// Captions built in English: the voice-track folder's and the device wait's; and the input
+// dialog, built without a caption, which the window system titled with the program's name.
+TEST_P(ShellWindowsLanguage, TheVoiceTrackFolderTheDeviceWaitAndTheInputSpeakTheLanguage)
+{
+    station.WriteStationIni("Demo.ini", true);
+    LoadSettings();
+    TSetForm form;
+    WaitOutputDevice(1);
+    ASSERT_NE(WaitDeviceWindow(), nullptr);
+    station.dialogs.clear();
+    station.dialogs.Answer(mrCancel);
+    InputTextDialog("", "Наименование", 0);
+    ASSERT_EQ(station.dialogs.asked().size(), 1u);
+    ExpectCaptions(
+        {{"voice-track folder", ChildText<QLabel>(form, "LabFolder15"), "Войс-треки", "VoiceTrack"},
+         {"device wait", WaitDeviceWindow()->windowTitle(), "Ожидание устройства вывода",
+          "Wait output device"},
+         {"input", QString::fromStdString(station.dialogs.asked()[0].formCaption), "Ввод данных",
+          ""}},
+        GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(ShippedOrNone, ShellWindowsLanguage, testing::Bool());

@@ -21,6 +21,7 @@
 #include "platform/rtl/StoredPath.h"
 #include "platform/rtl/Text.h"
 #include "shared/APHeadLabel.h"
+#include "shared/PlainFileName.h"
 #include "shared/ZMSetIni.h"
 #include "shared/station/DataBase.h"
 
@@ -212,8 +213,9 @@ bool CheckCreateFolder(std::string_view description, std::string_view folder)
     // The folder on disk is named too: a stored path with a drive letter does not say where
     // the attempt was made.
     const std::string real = onDisk.string();
-    DataBaseMessage("Не удалось создать каталог " + name + (real == name ? std::string() : " (" + real + ")") + ": " +
-                        failure.message(),
+    DataBaseMessage("Не удалось создать каталог " + name +
+                        (real == name ? std::string() : " (" + real + ")") + ": " +
+                        FileFailureReason(failure.value()),
                     mtError, mbOKOnly);
     return false;
 }

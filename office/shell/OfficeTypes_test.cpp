@@ -302,7 +302,9 @@ TEST_F(FolderTest, CheckCreateFolderReportsAFailedCreation)
     dialogs.Answer(mrYes);
     EXPECT_FALSE(CheckCreateFolder("подложек", blocked));
     ASSERT_EQ(dialogs.asked().size(), 2u);
-    EXPECT_EQ(dialogs.asked()[1].message.text, "Не удалось создать каталог " + blocked + ": Not a directory");
+    // The system's reason in the user's words, not its English ones.
+    EXPECT_EQ(dialogs.asked()[1].message.text,
+              "Не удалось создать каталог " + blocked + ": в пути вместо папки файл");
     EXPECT_EQ(dialogs.asked()[1].message.type, mtError);
     EXPECT_TRUE(ForceFolder("C:"));
 
@@ -312,8 +314,9 @@ TEST_F(FolderTest, CheckCreateFolderReportsAFailedCreation)
     dialogs.Answer(mrYes);
     EXPECT_FALSE(CheckCreateFolder("подложек", "C:\\Zelmora\\PlayBack"));
     ASSERT_EQ(dialogs.asked().size(), 2u);
-    EXPECT_EQ(dialogs.asked()[1].message.text, "Не удалось создать каталог C:\\Zelmora\\PlayBack (" +
-                                                    (temp.path() / "file/Zelmora/PlayBack").string() + "): Not a directory");
+    EXPECT_EQ(dialogs.asked()[1].message.text,
+              "Не удалось создать каталог C:\\Zelmora\\PlayBack (" +
+                  (temp.path() / "file/Zelmora/PlayBack").string() + "): в пути вместо папки файл");
     SetDriveTable({});
 }
 

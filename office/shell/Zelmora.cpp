@@ -504,7 +504,7 @@ void TZMOffice_Main::MainTimerTick()
 
 void TZMOffice_Main::MakeBackup()
 {
-    std::string line = "Backup Database Files.";
+    std::string line = MsgText("Backup", "Backup Database Files.");
     EHelp->setText(QString::fromStdString(line));
     EHelp->repaint();
     const TBackupResult result = BackupTables([&] {

@@ -19,6 +19,8 @@
 #include "platform/rtl/StoredPath.h"
 #include "platform/rtl/Text.h"
 #include "shared/Engine.h"
+#include "shared/ErrorReport.h"
+#include "shared/PlainFileName.h"
 #include "shared/ZMLanguage.h"
 #include "shared/station/DataBase.h"
 
@@ -41,7 +43,7 @@ bool MakeBackupFolder(const std::string& folder)
     if (!error)
         error = std::make_error_code(std::errc::not_a_directory);
     const std::string shown = onDisk.string() == folder ? folder : folder + " (" + onDisk.string() + ")";
-    const std::string told = shown + ": " + error.message();
+    const std::string told = shown + ": " + FileFailureReason(error.value());
     std::fprintf(stderr, "Backup: cannot create the folder %s\n", told.c_str());
     if (Lang)
         Lang->MessageDlgFmt("ErrorCreate", mtError, mbOKOnly, MainList.get(), {told});
@@ -57,10 +59,8 @@ void RecordIn(const fs::path& ini, TBackupResult& result, Write write)
     try {
         TIniFile file(ini);
         write(file);
-    } catch (const Exception& failure) {
-        result.Failed.push_back(ini.filename().string() + ": " + failure.message());
     } catch (const std::exception& failure) {
-        result.Failed.push_back(ini.filename().string() + ": " + failure.what());
+        result.Failed.push_back(ini.filename().string() + ": " + FailureText(failure));
     }
 }
 
@@ -103,12 +103,10 @@ TBackupResult BackupTables(const std::function<void()>& step)
             // once it is whole on disk, so a backup cut off part-way leaves yesterday's copy.
             paradox::CopyTableFile(source, dayOnDisk / file);
             carried.merge(SettingsCarriedBy(number));
-        } catch (const Exception& failure) {
-            result.Failed.push_back(descriptor->name + ": " + failure.message());
-            if (failure.Cause() == TFailureCause::Locked && !noMoreWaits)
-                noMoreWaits.emplace(0);
         } catch (const std::exception& failure) {
-            result.Failed.push_back(descriptor->name + ": " + failure.what());
+            result.Failed.push_back(descriptor->name + ": " + FailureText(failure));
+            if (FailureCauseOf(failure) == TFailureCause::Locked && !noMoreWaits)
+                noMoreWaits.emplace(0);
         }
     }
     for (const std::string& failed : result.Failed)

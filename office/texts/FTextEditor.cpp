@@ -23,6 +23,7 @@
 #include "shared/PlainFileName.h"
 #include "shared/RichText.h"
 #include "shared/ZMFolder.h"
+#include "shared/ZMLanguage.h"
 #include "shared/station/DataBase.h"
 #include "shared/station/StationTables.h"
 #include "shared/station/TablePaths.h"
@@ -527,10 +528,11 @@ void TTextEditor::SBNewTextClick()
     if (plan.Path.empty())
         return;
     if (plan.AskRich)
-        plan.Path +=
-            DataBaseMessage("Создать файл c расширение RTF ?", mtConfirmation, mbYesNo) == mrYes
-                ? ".RTF"
-                : ".TXT";
+        plan.Path += DataBaseMessage(LanguageText("TextForm", "Dialog.AskRTF",
+                                                  "Создать файл c расширение RTF ?"),
+                                     mtConfirmation, mbYesNo) == mrYes
+                         ? ".RTF"
+                         : ".TXT";
     const std::string path = plan.Path.string();
     const TTextCreation created = CreateEmptyText(plan.Path);
     switch (created.Outcome) {
@@ -543,8 +545,10 @@ void TTextEditor::SBNewTextClick()
             ShowNameRefusal(plan.Path.filename().string(), created.Reason);
             return;
         case TTextCreation::Failed:
-            DataBaseMessage("Error create file " + ShownPath(path) + ": " + created.Reason, mtError,
-                            mbOKOnly);
+            DataBaseMessage(
+                LanguageText("TextForm", "Dialog.ErrorCreate", "Error create file %s: %s",
+                             {ShownPath(path), created.Reason}),
+                mtError, mbOKOnly);
             return;
     }
     TextEditorState().CurrentFile = path;

@@ -27,6 +27,7 @@
 #include "platform/db/sql/LocalSql.h"
 #include "platform/db/sql/Query.h"
 #include "shared/RichText.h"
+#include "shared/ShippedLanguage.h"
 #include "shared/station/DataBase.h"
 #include "shared/station/StationTables.h"
 
@@ -572,3 +573,50 @@ TEST_F(TextManager, ALargeTextGoesIntoTheEditorASliceATurn)
 }
 
 }  // namespace
+
+namespace {
+
+// The text manager with the language file the system ships, and with none.
+class TextManagerLanguage : public TextManager, public ::testing::WithParamInterface<bool> {
+protected:
+    ShippedLanguage language{"ZMOffice", GetParam()};
+};
+
+}  // namespace
+
+// A new text's question of its kind and the failure to create it, both built in with their
+// faults ("c расширение", English), speak the language file's words.
+TEST_P(TextManagerLanguage, ANewTextsQuestionAndFailureSpeakTheLanguage)
+{
+    // A link to nowhere under the new name: the file cannot be made there.
+    fs::create_symlink(texts / "gone" / "x", texts / "broken.RTF");
+    const std::string broken = (texts / "broken.RTF").string();
+    const struct {
+        const char* typed;
+        size_t message;
+        std::string russian;
+        std::string builtIn;
+    } cases[] = {
+        {"memo", 1, "Создать файл с расширением RTF?", "Создать файл c расширение RTF ?"},
+        {"broken", 2, "Не удалось создать файл " + broken + ": уже существует",
+         "Error create file " + broken + ": уже существует"},
+    };
+    TTextForm form;
+    for (const auto& c : cases) {
+        station.dialogs.clear();
+        station.dialogs.AnswerForm([&c](QDialog& input) {
+            auto& dialog = static_cast<TFDialog&>(input);
+            dialog.MyEdit->setText(c.typed);
+            dialog.BtnSave->click();
+            return TModalResult(dialog.result());
+        });
+        station.dialogs.Answer(mrYes);
+        form.Editor->SBNewText->click();
+        ASSERT_GT(station.dialogs.asked().size(), c.message) << c.typed;
+        EXPECT_EQ(station.dialogs.asked()[c.message].message.text,
+                  GetParam() ? c.russian : c.builtIn);
+    }
+    EXPECT_TRUE(fs::exists(texts / "memo.RTF"));
+}
+
+INSTANTIATE_TEST_SUITE_P(ShippedOrNone, TextManagerLanguage, ::testing::Bool());

@@ -225,13 +225,14 @@ void TIniFile::Save()
     }
     std::string pattern = target.string() + ".tmpXXXXXX";
     UniqueFd fd(::mkostemp(pattern.data(), O_CLOEXEC));
-    auto fail = [&](const std::string& why) {
+    auto fail = [&](int error) {
         // The change stays unwritten: the next access reads the file as it is on disk.
         content_->identity.reset();
-        throw EInOutError("Unable to write to " + fileName_.string() + ": " + why);
+        throw EInOutError("Unable to write to " + fileName_.string() + ": " + std::strerror(error),
+                          FailureCauseOfErrno(error), fileName_.filename().string());
     };
     if (!fd)
-        fail(std::strerror(errno));
+        fail(errno);
     struct stat st {};
     ::fchmod(fd.get(), ::stat(target.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644);
     size_t written = 0;
@@ -240,21 +241,21 @@ void TIniFile::Save()
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
-            const std::string why = std::strerror(errno);
+            const int error = errno;
             ::unlink(pattern.c_str());
-            fail(why);
+            fail(error);
         }
         written += static_cast<size_t>(n);
     }
     if (::fsync(fd.get()) != 0 || fd.close() != 0) {
-        const std::string why = std::strerror(errno);
+        const int error = errno;
         ::unlink(pattern.c_str());
-        fail(why);
+        fail(error);
     }
     if (::rename(pattern.c_str(), target.c_str()) != 0) {
-        const std::string why = std::strerror(errno);
+        const int error = errno;
         ::unlink(pattern.c_str());
-        fail(why);
+        fail(error);
     }
     // The rename itself reaches the disk with the folder.
     const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";

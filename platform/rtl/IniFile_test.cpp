@@ -257,7 +257,14 @@ TEST(IniFile, AFailedWriteIsReportedAndChangesNothing)
 {
     TempFolder folder;
     TIniFile ini(folder.file("missing-folder/a.ini"));
-    EXPECT_THROW(ini.WriteString("S", "k", "v"), EInOutError);
+    try {
+        ini.WriteString("S", "k", "v");
+        ADD_FAILURE() << "written";
+    } catch (const EInOutError& error) {
+        // The cause and the file go with it, for the user's words of the failure.
+        EXPECT_EQ(error.Cause(), TFailureCause::Missing);
+        EXPECT_EQ(error.Subject(), "a.ini");
+    }
     EXPECT_FALSE(std::filesystem::exists(folder.file("missing-folder")));
     EXPECT_EQ(ini.ReadString("S", "k", "none"), "none");
 }

@@ -24,6 +24,7 @@
 #include "platform/ui/Dialogs.h"
 #include "shared/Engine.h"
 #include "shared/LedMetter.h"
+#include "shared/ZMLanguage.h"
 #include "shared/ZMSetIni.h"
 #include "shared/audio/ZMPlayer.h"
 #include "shared/audio/ZMRender.h"
@@ -41,6 +42,13 @@ const QColor kBody(192, 192, 192);
 const QColor kNavy(0, 0, 128);
 const QColor kSkyBlue(166, 202, 240);
 const QColor kPurple(128, 0, 128);
+
+// A button's hint, in the language's words where the editor's section gives them.
+QString Hint(const char* button, const char* builtIn)
+{
+    return QString::fromStdString(
+        LanguageText("Fr_3Tracker", std::string(button) + ".Hint", builtIn));
+}
 
 }  // namespace
 
@@ -90,7 +98,11 @@ int TFr_3Tracker::WhereY(int h, int y, bool lower)
 }
 
 TFr_3Tracker::TFr_3Tracker(TZMPlayer& player, const TTransitionSettings& settings, QWidget* parent)
-    : QDialog(parent), player_(player), settings_(settings)
+    : QDialog(parent),
+      player_(player),
+      settings_(settings),
+      playHint_(Hint("SBPlay", "Play (Space)")),
+      pauseHint_(Hint("SBPause", "Pause (Space)"))
 {
     setObjectName("Fr_3Tracker");
     setWindowTitle("Настройка звучания миксов");
@@ -134,14 +146,13 @@ TFr_3Tracker::TFr_3Tracker(TZMPlayer& player, const TTransitionSettings& setting
         bar->addWidget(b);
         return b;
     };
-    SBPlay =
-        tool("▶", "Play (Space)", [this] { playState_ == 1 ? SBPauseClick() : SBPlayClick(); });
+    SBPlay = tool("▶", playHint_, [this] { playState_ == 1 ? SBPauseClick() : SBPlayClick(); });
     SBStop = tool("■", "Стоп (S)", [this] { SBStopClick(); });
-    QToolButton* pointPlay = tool("M", "Point Play (,)", [this] {
+    QToolButton* pointPlay = tool("M", Hint("SBMPlay", "Point Play (,)"), [this] {
         if (MemoryPoint >= 0)
             RunPlay(MemoryPoint);
     });
-    QToolButton* memory = tool("M", "Memory Point (M)", [this] {
+    QToolButton* memory = tool("M", Hint("SBM", "Memory Point (M)"), [this] {
         MemoryPoint = CurrentPosition;
         RepaintAll();
     });
@@ -1225,7 +1236,7 @@ void TFr_3Tracker::TimerViewTimer()
         CurrentPosition = Model.Tracks[size_t(current)].At.Origin + position;
     }
     SBPlay->setText(playState_ == 1 ? "❚❚" : "▶");
-    SBPlay->setToolTip(playState_ == 1 ? "Pause (Space)" : "Play (Space)");
+    SBPlay->setToolTip(playState_ == 1 ? pauseHint_ : playHint_);
     if (playState_ == 1 || wasPlaying_) {
         if (playState_ == 0)
             CurrentPosition = PlayCursor;

@@ -154,6 +154,9 @@ private:
 
     TZMPlayer& player_;
     TTransitionSettings settings_;
+    // The play button's hints, by whether a click plays or pauses.
+    const QString playHint_;
+    const QString pauseHint_;
     std::unique_ptr<TZMRender> render_;
     std::vector<std::unique_ptr<TTrackUi>> tracks_;
     QWidget* tracksPanel_;

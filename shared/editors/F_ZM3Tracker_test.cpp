@@ -12,13 +12,16 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QSlider>
+#include <QToolButton>
 
 #include "platform/audio/ToneFiles.h"
 #include "platform/rtl/Clock.h"
 #include "platform/testing/TempFolder.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ExtCtrls.h"
+#include "shared/ShippedLanguage.h"
 #include "shared/ZMSetIni.h"
+#include "shared/audio/MixShapesTestFolder.h"
 #include "shared/audio/ZMPlayer.h"
 #include "shared/editors/LinerChooser.h"
 
@@ -355,3 +358,51 @@ TEST_F(TrackerTest, DraggingTheMixPointOnThePictureKeepsTheFadeEnd)
     });
     ShowMixEditor(player, items, nullptr, settings);
 }
+
+namespace {
+
+// The editor both programs open, with each program's language file as the system ships it, and
+// with none: (program, shipped).
+class TrackerLanguage : public TrackerTest,
+                        public testing::WithParamInterface<std::pair<const char*, bool>> {
+protected:
+    MixShapesTestFolder home;  // the program folder, where the language file lies
+    ShippedLanguage language{GetParam().first, GetParam().second};
+};
+
+}  // namespace
+
+// The play and memory point buttons' hints were built in English.
+TEST_P(TrackerLanguage, ThePlayButtonsHintsSpeakTheLanguage)
+{
+    std::vector<TMediaFileRec> items = {Item(Tone("a.wav", 3), "A", 1, 0),
+                                        Item(Tone("b.wav", 2), "B", 0, 0)};
+    std::vector<std::pair<std::string, std::string>> shown;
+    dialogs.AnswerForm([&](QDialog& dialog) {
+        auto& form = static_cast<TFr_3Tracker&>(dialog);
+        shown.emplace_back("play", form.SBPlay->toolTip().toStdString());
+        for (const QToolButton* button : form.findChildren<QToolButton*>())
+            if (button->text() == "M")
+                shown.emplace_back("memory point", button->toolTip().toStdString());
+        form.RunPlay(1.0);
+        Tick(form, 5);
+        shown.emplace_back("pause", form.SBPlay->toolTip().toStdString());
+        return mrCancel;
+    });
+    ShowMixEditor(player, items, nullptr, settings);
+    const std::vector<std::pair<std::string, std::string>> russian = {
+        {"play", "Воспроизвести (пробел)"},
+        {"memory point", "Воспроизвести с запомненной точки (,)"},
+        {"memory point", "Запомнить точку (M)"},
+        {"pause", "Пауза (пробел)"}};
+    const std::vector<std::pair<std::string, std::string>> builtIn = {
+        {"play", "Play (Space)"},
+        {"memory point", "Point Play (,)"},
+        {"memory point", "Memory Point (M)"},
+        {"pause", "Pause (Space)"}};
+    EXPECT_EQ(shown, GetParam().second ? russian : builtIn);
+}
+
+INSTANTIATE_TEST_SUITE_P(ShippedOrNone, TrackerLanguage,
+                         testing::Values(std::pair{"ZMOffice", true}, std::pair{"ZMStudio", true},
+                                         std::pair{"ZMOffice", false}));

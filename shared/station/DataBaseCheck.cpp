@@ -1,7 +1,6 @@
 #include "shared/station/DataBaseCheck.h"
 
 #include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <system_error>
 #include <vector>
@@ -13,6 +12,7 @@
 #include "platform/rtl/StoredPath.h"
 #include "platform/rtl/Text.h"
 #include "shared/Engine.h"
+#include "shared/PlainFileName.h"
 #include "shared/station/DataBase.h"
 #include "shared/station/FPathBDE.h"
 #include "shared/station/RepTables.h"
@@ -49,10 +49,10 @@ void PauseBeforeRetry()
         Delay(100);
 }
 
-// The text of the last system error, as the table operations leave it.
+// The last system error, as the table operations leave it, in Russian.
 std::string LastErrorText(int error)
 {
-    return error != 0 ? std::string(std::strerror(error)) : std::string();
+    return error != 0 ? FileFailureReason(error) : std::string();
 }
 
 // Why a table cannot be opened: the engine's own message, which names the table and what

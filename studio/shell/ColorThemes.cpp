@@ -11,8 +11,8 @@
 #include <QPalette>
 #include <QWidget>
 
-#include "platform/rtl/IniFile.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/IniFile.h"
 #include "platform/rtl/ProgramFolder.h"
 #include "platform/rtl/Text.h"
 #include "platform/ui/Dialogs.h"
@@ -20,6 +20,7 @@
 #include "platform/ui/Graphics.h"
 #include "shared/APHeadLabel.h"
 #include "shared/Engine.h"
+#include "shared/ZMLanguage.h"
 
 namespace {
 
@@ -213,7 +214,7 @@ bool SaveColorTheme(const std::string& name, const std::array<uint32_t, ThemeCol
         return true;
     } catch (const std::exception&) {
         MessageDialogRequest request;
-        request.text = "Error write color theme!";
+        request.text = LanguageText("Colors", "Dialog.ErrorWrite", "Error write color theme!");
         request.type = mtError;
         Dialogs().MessageDialog(request);
         return false;

@@ -120,9 +120,6 @@ TF_Colors::TF_Colors(QWidget* parent) : QDialog(parent)
     ListGrid->setSelectionMode(QAbstractItemView::SingleSelection);
     ListGrid->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     ListGrid->setColumnWidth(1, 60);
-    TLanguageListVar texts;
-    if (Lang)
-        Lang->TranslateFormAs(*this, "Colors", texts);
     for (int i = 0; i < ThemeColorCount; ++i) {
         std::string caption = ThemeColorCaption(i);
         if (Lang)
@@ -161,7 +158,9 @@ TF_Colors::TF_Colors(QWidget* parent) : QDialog(parent)
     auto* mainLayout = new QVBoxLayout(mainPage);
     MainGrid = SwatchGrid(mainPage, MainThemePalette(), MainColumns, 30);
     auto* more = new QPushButton("More colors", mainPage);
+    more->setObjectName("BMore");
     auto* autoColors = new QPushButton("Auto colors", mainPage);
+    autoColors->setObjectName("BAuto");
     mainLayout->addWidget(MainGrid);
     mainLayout->addWidget(more);
     mainLayout->addWidget(autoColors);
@@ -169,8 +168,10 @@ TF_Colors::TF_Colors(QWidget* parent) : QDialog(parent)
     auto* moreLayout = new QVBoxLayout(morePage);
     MoreGrid = SwatchGrid(morePage, MoreThemePalette(), MoreColumns, 12);
     BSelect = new QPushButton("Select", morePage);
+    BSelect->setObjectName("BSelect");
     BSelect->setEnabled(false);
     auto* cancelMore = new QPushButton("Cancel", morePage);
+    cancelMore->setObjectName("BCancel");
     moreLayout->addWidget(MoreGrid);
     auto* moreButtons = new QHBoxLayout;
     moreButtons->addWidget(BSelect);
@@ -182,11 +183,15 @@ TF_Colors::TF_Colors(QWidget* parent) : QDialog(parent)
 
     auto* bottom = new QHBoxLayout;
     auto* saveAs = new QPushButton("Save as", this);
+    saveAs->setObjectName("BSaveAs");
     auto* close = new QPushButton("Close", this);
+    close->setObjectName("BClose");
     bottom->addWidget(saveAs);
     bottom->addWidget(close);
     right->addLayout(bottom);
     layout->addLayout(right, 1);
+    if (Lang)
+        Lang->TranslateAs(*this, "Colors");
 
     connect(ListGrid, &QTableWidget::currentCellChanged, this, [this](int row) {
         if (row >= 0)
@@ -268,8 +273,10 @@ void TF_Colors::AutoColorsClick()
 void TF_Colors::SaveAsClick()
 {
     QInputDialog query;
-    query.setWindowTitle("Save theme");
-    query.setLabelText("Enter a theme name");
+    query.setWindowTitle(
+        QString::fromStdString(LanguageText("Colors", "MSG.SaveTheme", "Save theme")));
+    query.setLabelText(
+        QString::fromStdString(LanguageText("Colors", "MSG.ThemeName", "Enter a theme name")));
     query.setTextValue(QString::fromStdString(ThemeName));
     if (Dialogs().RunModal(query) != mrOk)
         return;
@@ -277,7 +284,9 @@ void TF_Colors::SaveAsClick()
     if (name.empty())
         return;
     if (name == "Default") {
-        Message("Default theme is reserved name. Please enter other theme name.", mtError, mbOKOnly);
+        Message(LanguageText("Colors", "Dialog.Reserved",
+                             "Default theme is reserved name. Please enter other theme name."),
+                mtError, mbOKOnly);
         return;
     }
     if (name != ThemeName) {
@@ -286,7 +295,9 @@ void TF_Colors::SaveAsClick()
             exists = exists || AnsiCompareText(theme, name) == 0;
         if (exists) {
             TModalResult answer = mrNo;
-            Message("A theme " + name + " already exists! Replace?", mtConfirmation, mbYesNo, &answer);
+            Message(LanguageText("Colors", "Dialog.Exists", "A theme %s already exists! Replace?",
+                                 {name}),
+                    mtConfirmation, mbYesNo, &answer);
             if (answer != mrYes)
                 return;
         }
@@ -295,7 +306,8 @@ void TF_Colors::SaveAsClick()
         return;
     ThemeName = name;
     Saved = true;
-    Message("A theme " + name + " saved!", mtInformation, mbOKOnly);
+    Message(LanguageText("Colors", "Dialog.Saved", "A theme %s saved!", {name}), mtInformation,
+            mbOKOnly);
     done(mrOk);
 }
 

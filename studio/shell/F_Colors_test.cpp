@@ -6,11 +6,14 @@
 
 #include <QInputDialog>
 #include <QLabel>
+#include <QPushButton>
 #include <QSlider>
 
 #include "platform/rtl/IniFile.h"
 #include "platform/testing/TempFolder.h"
 #include "platform/ui/Dialogs.h"
+#include "shared/ProgramKind.h"
+#include "shared/ShippedLanguage.h"
 
 namespace {
 
@@ -97,3 +100,74 @@ TEST(ThemeEditor, SaveAsRefusesDefaultAsksBeforeReplacingAndSaves)
     EXPECT_EQ(TIniFile(ColorThemeFile()).ReadString("Ночь", "Back", ""), "#00123456");
     EXPECT_EQ(TIniFile(ColorThemeFile()).ReadString("Default", "Back", ""), "#00000000");
 }
+
+namespace {
+
+// The editor with the studio's language file as the system ships it, and with none.
+class ThemeEditorLanguage : public ::testing::TestWithParam<bool> {
+protected:
+    ScopedProgramKind kind{TProgramKind::Studio};
+    ThemeHome home;
+    ShippedLanguage language{"ZMStudio", GetParam()};
+    ScriptedDialogService dialogs;
+    ScopedDialogService scope{dialogs};
+
+    std::string Shown(const char* russian, const char* builtIn) const
+    {
+        return GetParam() ? russian : builtIn;
+    }
+};
+
+}  // namespace
+
+// The editor was built in English: the language file gives its captions and messages the
+// staff's words.
+TEST_P(ThemeEditorLanguage, TheEditorsCaptionsAndMessagesSpeakTheLanguage)
+{
+    TF_Colors editor;
+    editor.Fill("");
+    ExpectCaptions(
+        {{"window", editor.windowTitle(), "Редактирование цветовой темы", "Edit color theme"},
+         {"BMore", ChildText<QPushButton>(editor, "BMore"), "Другие цвета", "More colors"},
+         {"BAuto", ChildText<QPushButton>(editor, "BAuto"), "Цвета кнопок по фону", "Auto colors"},
+         {"BSelect", ChildText<QPushButton>(editor, "BSelect"), "Выбрать", "Select"},
+         {"BCancel", ChildText<QPushButton>(editor, "BCancel"), "Отмена", "Cancel"},
+         {"BSaveAs", ChildText<QPushButton>(editor, "BSaveAs"), "Сохранить как", "Save as"},
+         {"BClose", ChildText<QPushButton>(editor, "BClose"), "Закрыть", "Close"}},
+        GetParam());
+
+    std::string asked;
+    dialogs.AnswerForm([&](QDialog& form) {
+        const auto& query = static_cast<QInputDialog&>(form);
+        asked = (query.windowTitle() + " / " + query.labelText()).toStdString();
+        return TypeName("Default")(form);
+    });
+    editor.SaveAsClick();
+    EXPECT_EQ(asked, Shown("Сохранение темы / Под каким именем сохранить тему?",
+                           "Save theme / Enter a theme name"));
+    EXPECT_EQ(dialogs.asked().back().message.text,
+              Shown("Имя «Default» занято темой по умолчанию. Введите другое имя темы.",
+                    "Default theme is reserved name. Please enter other theme name."));
+    dialogs.AnswerForm(TypeName("default"));
+    dialogs.Answer(mrNo);
+    editor.SaveAsClick();
+    EXPECT_EQ(dialogs.asked().back().message.text,
+              Shown("Тема «default» уже существует! Заменить?",
+                    "A theme default already exists! Replace?"));
+    // The theme file cannot be written where a folder stands in its place.
+    std::filesystem::remove(ColorThemeFile());
+    std::filesystem::create_directories(ColorThemeFile());
+    dialogs.AnswerForm(TypeName("Ночь"));
+    editor.SaveAsClick();
+    EXPECT_FALSE(editor.Saved);
+    EXPECT_EQ(dialogs.asked().back().message.text,
+              Shown("Не удалось записать цветовую тему!", "Error write color theme!"));
+    std::filesystem::remove(ColorThemeFile());
+    dialogs.AnswerForm(TypeName("Ночь"));
+    editor.SaveAsClick();
+    EXPECT_TRUE(editor.Saved);
+    EXPECT_EQ(dialogs.asked().back().message.text,
+              Shown("Тема «Ночь» сохранена.", "A theme Ночь saved!"));
+}
+
+INSTANTIATE_TEST_SUITE_P(ShippedOrNone, ThemeEditorLanguage, ::testing::Bool());

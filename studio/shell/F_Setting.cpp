@@ -512,6 +512,8 @@ TF_Setting::TF_Setting(QWidget* parent) : QDialog(parent)
     layout->addWidget(buttons);
     connect(save, &QPushButton::clicked, this, &TF_Setting::SaveClick);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    if (Lang)
+        Lang->TranslateAs(*this, "Settings");
     dialogOpen = true;
 }
 
@@ -633,7 +635,10 @@ QWidget* TF_Setting::BuildRelayPage()
     Bindings.push_back({start, [](const TStudioSettings& s) { return s.DefaultSource + 1; },
                         [](TStudioSettings& s, int v) { s.DefaultSource = v - 1; }});
     form->addRow("При запуске программы запустить источник", start);
-    form->addRow(BoolBox(page, "Enable \"Debug mode\" for DSF files", &TStudioSettings::DebugMode));
+    QCheckBox* debugMode =
+        BoolBox(page, "Enable \"Debug mode\" for DSF files", &TStudioSettings::DebugMode);
+    debugMode->setObjectName("CBDebugMode");
+    form->addRow(debugMode);
 
     SourceTabs = new TThemedTabBar(true, page);
     for (int i = 1; i <= 4; ++i)
@@ -1038,8 +1043,10 @@ QWidget* TF_Setting::BuildMeterGroup(QWidget* parent)
     auto* boxes = new QHBoxLayout;
     auto* flags = new QVBoxLayout;
     const char* flagNames[] = {"Grayscale", "Vertical", "Smooth", "Hide marks", "Mono"};
+    const char* flagObjects[] = {"CBGrayscale", "CBVertical", "CBSmooth", "CBHideMarks", "CBMono"};
     for (size_t i = 0; i < CBMeterFlags.size(); ++i) {
         CBMeterFlags[i] = new QCheckBox(flagNames[i], group);
+        CBMeterFlags[i]->setObjectName(flagObjects[i]);
         flags->addWidget(CBMeterFlags[i]);
     }
     auto* ranges = new QGridLayout;

@@ -20,8 +20,11 @@
 
 #include "platform/testing/TypeKeys.h"
 #include "platform/ui/Dialogs.h"
+#include "shared/ProgramKind.h"
+#include "shared/ShippedLanguage.h"
 #include "shared/ZMPassword.h"
 #include "shared/audio/Filters.h"
+#include "shared/audio/MixShapesTestFolder.h"
 #include "shared/audio/ZMPlayer.h"
 #include "studio/shell/ColorThemes.h"
 #include "studio/shell/StudioPlayers.h"
@@ -373,3 +376,39 @@ TEST(SettingsDialog, TheAutoMixThresholdReachesBothPlayersWhenLoadedAndWhenSaved
         EXPECT_EQ(player->AutoMixLevel, -18);
     FreeStudioPlayers();
 }
+
+namespace {
+
+// The settings dialog with the studio's language file as the system ships it, and with none.
+class SettingsDialogLanguage : public testing::TestWithParam<bool> {
+protected:
+    ScopedProgramKind kind{TProgramKind::Studio};
+    StudioTestStation station{"Air_Device=memory\nUse_Retrans=0\nUse_Listen=0\n"};
+    MixShapesTestFolder home;  // the program folder, where the language file lies
+    ShippedLanguage language{"ZMStudio", GetParam()};
+};
+
+}  // namespace
+
+// The level meters' options, the plug-in page and the relay's debug mode were built with English
+// captions.
+TEST_P(SettingsDialogLanguage, ItsEnglishCaptionsSpeakTheLanguage)
+{
+    TF_Setting dialog;
+    const auto* pages = dialog.findChild<QListWidget*>("PageTree");
+    ASSERT_NE(pages, nullptr);
+    ASSERT_GT(pages->count(), 4);
+    ExpectCaptions(
+        {{"plug-in page", pages->item(4)->text(), "Плагины", "PlugIns"},
+         {"CBGrayscale", ChildText<QCheckBox>(dialog, "CBGrayscale"), "Оттенки серого",
+          "Grayscale"},
+         {"CBVertical", ChildText<QCheckBox>(dialog, "CBVertical"), "Вертикально", "Vertical"},
+         {"CBSmooth", ChildText<QCheckBox>(dialog, "CBSmooth"), "Плавно", "Smooth"},
+         {"CBHideMarks", ChildText<QCheckBox>(dialog, "CBHideMarks"), "Без делений", "Hide marks"},
+         {"CBMono", ChildText<QCheckBox>(dialog, "CBMono"), "Моно", "Mono"},
+         {"CBDebugMode", ChildText<QCheckBox>(dialog, "CBDebugMode"),
+          "Отладочный режим для файлов DSF", "Enable \"Debug mode\" for DSF files"}},
+        GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(ShippedOrNone, SettingsDialogLanguage, testing::Bool());

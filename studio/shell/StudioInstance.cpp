@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <stdexcept>
 
 #include <fcntl.h>
@@ -12,6 +11,7 @@
 
 #include "platform/ipc/IpcEndpoint.h"
 #include "platform/rtl/PrivateFolder.h"
+#include "shared/ErrorReport.h"
 
 namespace fs = std::filesystem;
 
@@ -33,12 +33,12 @@ TStudioInstance::TStudioInstance(const std::string& name)
     const fs::path file = folder / (name + ".lock");
     UniqueFd fd(::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
     if (!fd) {
-        failure_ = file.string() + ": " + std::strerror(errno);
+        failure_ = file.string() + ": " + FileErrorCauseText(errno, file.filename().string());
         return;
     }
     if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
         if (errno != EWOULDBLOCK)
-            failure_ = file.string() + ": " + std::strerror(errno);
+            failure_ = file.string() + ": " + FileErrorCauseText(errno, file.filename().string());
         return;
     }
     fd_ = std::move(fd);

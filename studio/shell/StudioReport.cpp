@@ -439,14 +439,16 @@ void FinishTextFile(const TTextImport& import)
     {
         UniqueFd fd(::open(kept.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
         if (!fd)
-            throw EInOutError(kept.string() + ": " + std::strerror(errno));
+            throw EInOutError(kept.string() + ": " + std::strerror(errno),
+                              FailureCauseOfErrno(errno));
         files.Write(fd.get(), import.unreadable.data(), import.unreadable.size(), 0);
         files.Sync(fd.get());
     }
     std::error_code error;
     fs::rename(kept, import.file, error);
     if (error)
-        throw EInOutError(import.file.string() + ": " + error.message());
+        throw EInOutError(import.file.string() + ": " + error.message(),
+                          FailureCauseOfErrno(error.value()));
     MonitorSystemMessage("Report: lines of " + import.file.filename().string() +
                              " that are no report rows stay in it",
                          true);
