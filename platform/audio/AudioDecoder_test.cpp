@@ -160,6 +160,40 @@ TEST(AudioDecoder, KeepsTheFilesOwnRateAndChannels)
     }
 }
 
+// A stretch whose frames decode to other channels than the stream opened with (a mono MP3
+// joined to a stereo one, as a damaged or badly cut file may hold) is skipped: the conversion
+// was set up for the stream's channels and never gets a frame it would read past.
+TEST(AudioDecoder, FramesOfOtherChannelsThanTheStreamsAreSkipped)
+{
+    TempFolder folder;
+    ToneParams stereo;
+    stereo.seconds = 1.0;
+    ToneParams mono = stereo;
+    mono.channels = 1;
+    const auto first = folder.file("stereo.mp3");
+    const auto second = folder.file("mono.mp3");
+    std::string error = WriteToneFile(first, stereo);
+    if (error.empty())
+        error = WriteToneFile(second, mono);
+    if (!error.empty())
+        GTEST_SKIP() << "cannot write mp3 files here: " << error;
+    const auto joined = folder.file("joined.mp3");
+    {
+        std::ofstream out(joined, std::ios::binary);
+        for (const auto& part : {first, second}) {
+            std::ifstream in(part, std::ios::binary);
+            out << in.rdbuf();
+        }
+    }
+    DecoderOpening opening = OpenFfmpegDecoder(joined);
+    ASSERT_EQ(opening.result, DecoderOpenResult::Opened);
+    ASSERT_EQ(opening.decoder->Format().channels, 2);
+    const std::vector<int16_t> samples = ReadAll(*opening.decoder);
+    // The stereo second plays; the mono second adds nothing.
+    EXPECT_GE(samples.size(), size_t(2 * 44100 * 9 / 10));
+    EXPECT_LE(samples.size(), size_t(2 * 44100 * 11 / 10));
+}
+
 }  // namespace
 
 // An MP3 file cut short keeps the Info header of the whole file. Its length at opening, through

@@ -166,6 +166,7 @@ public:
             return "cannot set up the sample conversion";
         frame_ = av_frame_alloc();
         packet_ = av_packet_alloc();
+        inputFormat_ = codec_->sample_fmt;
         format_.rate = codec_->sample_rate;
         format_.channels = channels;
         format_.bits = 16;
@@ -302,6 +303,12 @@ private:
 
     bool AppendFrame()
     {
+        // A damaged stretch, or another file joined on, can decode to other channels or another
+        // sample format than the stream opened with; the conversion reads the planes it was set
+        // up for, so such a frame is skipped like a damaged packet.
+        if (frame_->ch_layout.nb_channels != format_.channels || frame_->format != inputFormat_ ||
+            frame_->sample_rate != format_.rate)
+            return false;
         int out = swr_get_out_samples(swr_, frame_->nb_samples);
         if (out <= 0)
             return false;
@@ -324,6 +331,7 @@ private:
     AVFrame* frame_ = nullptr;
     AVPacket* packet_ = nullptr;
     int stream_ = -1;
+    int inputFormat_ = AV_SAMPLE_FMT_NONE;  // the decoder's sample format the conversion takes
     AVRational timeBase_{1, 1};
     int64_t startPts_ = 0;
     std::vector<int16_t> pending_;
