@@ -26,6 +26,7 @@
 #include "platform/rtl/Format.h"
 #include "platform/ui/RangeEdit.h"
 #include "shared/Engine.h"
+#include "shared/ErrorReport.h"
 
 namespace {
 
@@ -312,7 +313,7 @@ void TFr_Order::SBSaveRemindClick()
     try {
         SaveOrderRemind(*current_, CalcRemind(CBWngEndOrder->isChecked(), EWngEndOrder->value()));
     } catch (const std::exception& error) {
-        LibraryMessage(error.what());
+        LibraryMessage("Напоминание об окончании заказа не сохранено: " + FailureText(error));
     }
     CanShowSaveRemind();
 }
@@ -373,7 +374,7 @@ void TFr_Order::SBChangeAgentClick()
         try {
             SaveOrderAgent(*current_, agent);
         } catch (const std::exception& error) {
-            LibraryMessage(error.what());
+            LibraryMessage("Агент заказа не изменён: " + FailureText(error));
         }
     }
     ListOrderClick();

@@ -154,7 +154,8 @@ std::vector<TExchangeProblem> CopyTables(const fs::path& from, const fs::path& t
                 fs::rename(copy, target, error);
                 return !error;
             })) {
-            problems.push_back({"NoRenameTmp", caption, copy.string(), error.message()});
+            problems.push_back({"NoRenameTmp", caption, copy.string(),
+                                FileErrorCauseText(error.value(), copy.filename().string())});
             if (hadTable)
                 fs::rename(backup, target, error);
             continue;

@@ -270,7 +270,7 @@ void TArhForm::SBCheckBaseClick()
         try {
             failure = CheckMediaTable(item, MediaCheckFolder(item), hooks);
         } catch (const std::exception& e) {
-            failure = e.what();
+            failure = MediaCheckLabel(item) + " прервана: " + FailureText(e);
         }
         if (!failure.empty())
             DataBaseMessage(failure, mtError, mbOKOnly);

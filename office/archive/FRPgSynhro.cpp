@@ -15,6 +15,7 @@
 #include "office/shell/OfficeSettings.h"
 #include "platform/ui/Dialogs.h"
 #include "shared/Engine.h"
+#include "shared/ErrorReport.h"
 #include "shared/ZMSetIni.h"
 #include "shared/station/DataBase.h"
 #include "shared/station/FRMessage.h"
@@ -219,7 +220,7 @@ void TFRPgSynhroForm::SBRunImportClick()
         import_ = ReadPGSongs(input, Progress);
     } catch (const std::exception& e) {
         ShowProgress("", -1);
-        DataBaseMessage(e.what(), mtError, mbOKOnly);
+        DataBaseMessage("Песни не прочитаны: " + FailureText(e), mtError, mbOKOnly);
         import_ = {};
     }
     ShowProgress("", -1);
@@ -257,7 +258,7 @@ void TFRPgSynhroForm::SBRecordClick()
         StorePGCategories(Progress);
     } catch (const std::exception& e) {
         ShowProgress("", -1);
-        DataBaseMessage(e.what(), mtError, mbOKOnly);
+        DataBaseMessage("Песни не записаны в базу: " + FailureText(e), mtError, mbOKOnly);
         return;
     }
     ShowProgress("", -1);

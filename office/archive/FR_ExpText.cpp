@@ -15,6 +15,7 @@
 #include "platform/ui/DayEdit.h"
 #include "platform/ui/Dialogs.h"
 #include "shared/Engine.h"
+#include "shared/ErrorReport.h"
 #include "shared/station/DataBase.h"
 #include "shared/station/FRMessage.h"
 
@@ -90,7 +91,7 @@ bool TFR_ExpTextForm::ExecExport(TDateTime start, TDateTime end)
         failure = WriteAdvTextDays(folder, start, end, placements, stings, Choose,
                                    [](int percent) { SetProgress(static_cast<float>(percent)); });
     } catch (const std::exception& e) {
-        failure = e.what();
+        failure = "Экспорт не выполнен: " + FailureText(e);
     }
     ShowProgress("", -1);
     if (failure.empty()) {
@@ -107,6 +108,6 @@ void ShowAdvTextExport(const std::string& folder)
         TFR_ExpTextForm form(folder);
         Dialogs().RunModal(form);
     } catch (const std::exception& e) {
-        DataBaseMessage(e.what(), mtError, mbOKOnly);
+        DataBaseMessage("Экспорт текстов рекламы невозможен: " + FailureText(e), mtError, mbOKOnly);
     }
 }

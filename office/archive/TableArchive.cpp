@@ -921,7 +921,7 @@ std::vector<TArchivedTable> WriteTableArchive(const std::vector<fs::path>& table
         SyncFile(folder, true);
     } catch (const std::exception& failure) {
         fs::remove(part, error);
-        throw EArchiveError("Архив " + zipFile.string() + " не записан: " + failure.what());
+        throw EArchiveError("Архив " + zipFile.string() + " не записан: " + FailureText(failure));
     }
     if (progress)
         progress(100, zipFile.filename().string());

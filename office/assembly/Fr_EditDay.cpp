@@ -28,6 +28,7 @@
 #include "office/shell/OfficeTDate.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/TypedEdit.h"
+#include "shared/ErrorReport.h"
 
 namespace {
 
@@ -401,7 +402,7 @@ bool TF_EditDay::RunImport(int parts)
     } catch (const std::exception& e) {
         // A table that cannot be read ends the import; the day file keeps what it held.
         Dialogs().MessageDialog(
-            {"", std::string("Импорт невозможен:\n") + e.what(), mtError, mbOKOnly});
+            {"", std::string("Импорт невозможен:\n") + FailureText(e), mtError, mbOKOnly});
         return false;
     }
     return true;

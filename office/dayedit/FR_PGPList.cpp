@@ -17,6 +17,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Grids.h"
 #include "shared/Engine.h"
+#include "shared/ErrorReport.h"
 #include "shared/ZMSetIni.h"
 #include "shared/station/DataBase.h"
 #include "shared/station/FRMessage.h"
@@ -146,7 +147,7 @@ void TFR_PGPListForm::CreateListMenu()
         dates_ = ReadPGDates(ResolveStoredPath(EPath->text().toStdString()));
     } catch (const std::exception& e) {
         dates_.clear();
-        DataBaseMessage(e.what(), mtError, mbOKOnly);
+        DataBaseMessage("Даты плейлистов не прочитаны: " + FailureText(e), mtError, mbOKOnly);
     }
     const QSignalBlocker quiet(SGDate);
     SGDate->SetRowCount(std::max<int>(static_cast<int>(dates_.size()) + 1, 2));
@@ -170,7 +171,7 @@ void TFR_PGPListForm::SGDateClick()
                              });
         } catch (const std::exception& e) {
             ShowProgress("", -1);
-            DataBaseMessage(e.what(), mtError, mbOKOnly);
+            DataBaseMessage("Сутки не прочитаны: " + FailureText(e), mtError, mbOKOnly);
         }
         ShowProgress("", -1);
         SGDate->setEnabled(true);
@@ -224,7 +225,7 @@ void TFR_PGPListForm::SBRunImportClick()
         WriteImportedDay(target_, result.Rows);
     } catch (const std::exception& e) {
         ShowProgress("", -1);
-        DataBaseMessage(e.what(), mtError, mbOKOnly);
+        DataBaseMessage("Импорт не выполнен: " + FailureText(e), mtError, mbOKOnly);
         return;
     }
     ShowProgress("", -1);

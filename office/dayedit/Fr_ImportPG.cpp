@@ -15,6 +15,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Grids.h"
 #include "shared/Engine.h"
+#include "shared/ErrorReport.h"
 #include "shared/ZMFolder.h"
 #include "shared/station/DataBase.h"
 
@@ -160,7 +161,8 @@ void TFrm_ImportPG::SBImportClick()
     } catch (const std::exception& e) {
         SBImport->setEnabled(true);
         Gauge->setVisible(false);
-        DataBaseMessage(std::string("Импорт завершен аварийно\r") + e.what(), mtError, mbOKOnly);
+        DataBaseMessage(std::string("Импорт завершен аварийно\r") + FailureText(e), mtError,
+                        mbOKOnly);
         return;
     }
     Gauge->setValue(24);

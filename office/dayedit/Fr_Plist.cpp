@@ -63,6 +63,7 @@
 #include "platform/ui/TypedEdit.h"
 #include "shared/APHeadLabel.h"
 #include "shared/Engine.h"
+#include "shared/ErrorReport.h"
 #include "shared/WholeCaption.h"
 #include "shared/ZMSetIni.h"
 #include "shared/editors/F_ZM3Tracker.h"
@@ -729,7 +730,7 @@ bool TPListFrame::CreateNewList()
         Day.BusyFlag = false;
         CloseProgress();
         Steps[stGenerate]->setEnabled(true);
-        Message(e.what(), mtError, mbOKOnly);
+        Message("Плейлист не составлен: " + FailureText(e), mtError, mbOKOnly);
         return false;
     }
     CloseProgress();
@@ -892,7 +893,7 @@ void TPListFrame::SBSaveClick()
         CloseProgress();
         Day.BusyFlag = false;
         PCLFr->setTabVisible(1, true);
-        Message(std::string("Плейлист не принят: ") + e.what(), mtError, mbOKOnly);
+        Message(std::string("Плейлист не принят: ") + FailureText(e), mtError, mbOKOnly);
         return;
     }
     CloseProgress();

@@ -30,6 +30,7 @@
 #include "platform/rtl/Text.h"
 #include "platform/ui/Dialogs.h"
 #include "shared/Engine.h"
+#include "shared/ErrorReport.h"
 #include "shared/ZMFolder.h"
 #include "shared/ZMLanguage.h"
 #include "shared/ZMTDate.h"
@@ -509,7 +510,7 @@ bool ShowAddFilesDialog()
         Dialogs().RunModal(form);
         return form.Stored;
     } catch (const std::exception& failure) {
-        ShowError(failure.what());
+        ShowError("Добавление файлов в базу невозможно: " + FailureText(failure));
         return false;
     }
 }

@@ -15,6 +15,7 @@
 #include "platform/rtl/Text.h"
 #include "platform/ui/Dialogs.h"
 #include "shared/Engine.h"
+#include "shared/ErrorReport.h"
 #include "shared/media/FileInfo.h"
 #include "shared/station/DataBaseCatalogue.h"
 #include "shared/station/FRMessage.h"
@@ -75,7 +76,8 @@ bool DeleteSongRows(const std::string& storedPath)
         query.ExecSQL();
         return true;
     } catch (const std::exception& failure) {
-        LibraryMessage("Невозможно удалить запись " + storedPath + " из базы:\n" + failure.what());
+        LibraryMessage("Невозможно удалить запись " + storedPath + " из базы:\n" +
+                       FailureText(failure));
         return false;
     }
 }

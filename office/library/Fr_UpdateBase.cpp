@@ -26,6 +26,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Grids.h"
 #include "shared/Engine.h"
+#include "shared/ErrorReport.h"
 #include "shared/ZMLanguage.h"
 #include "shared/ZMSetIni.h"
 #include "shared/audio/ZMPlayer.h"
@@ -302,7 +303,7 @@ void TFUpdateBases::TimerTick()
         Check.State = Check.State == TMediaTableCheck::msChanged ? TMediaTableCheck::msInterruptedAfterChanges
                                                                  : TMediaTableCheck::msFinished;
         MessageDialogRequest request;
-        request.text = failure.what();
+        request.text = "Проверка изменений файлов прервана: " + FailureText(failure);
         request.type = mtError;
         request.buttons = mbOKOnly;
         Dialogs().MessageDialog(request);

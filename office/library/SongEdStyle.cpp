@@ -39,11 +39,12 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ExtCtrls.h"
 #include "shared/Engine.h"
-#include "shared/audio/FAutoGlean.h"
+#include "shared/ErrorReport.h"
 #include "shared/LedMetter.h"
 #include "shared/ZMLanguage.h"
 #include "shared/ZMSetIni.h"
 #include "shared/ZMTDate.h"
+#include "shared/audio/FAutoGlean.h"
 #include "shared/audio/ZMPlayer.h"
 #include "shared/media/MediaConversions.h"
 #include "shared/media/MediaTags.h"
@@ -767,7 +768,8 @@ void TSongEdStyleForm::BtnSaveClick()
         try {
             WriteSongRecord(card, false, baseSong);
         } catch (const std::exception& failure) {
-            ShowError(failure.what());
+            ShowError("Карточка " + card.Element.Path.str() +
+                      " не сохранена: " + FailureText(failure));
             continue;
         }
         if (CBWriteTag->isChecked()) {
@@ -873,7 +875,7 @@ void TSongEdStyleForm::MoveOrRename(bool intoArtistFolder)
             // The tables still name the old path: the file goes back there.
             std::string back = oldFull, ignored;
             RenameSongFile(newFull, back, ignored);
-            ShowError(failure.what());
+            ShowError("Файл " + oldFull + " не переименован: " + FailureText(failure));
             continue;
         }
         e.Path = newRelative;

@@ -15,6 +15,7 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/Text.h"
+#include "shared/ErrorReport.h"
 #include "shared/station/AdvFollow.h"
 #include "shared/station/DataBase.h"
 
@@ -855,7 +856,7 @@ bool TAdvMediaPlan::StoreBlocks(std::vector<std::pair<int, int>> cells,
         return true;
     } catch (const std::exception& error) {
         texts_.Dialog("DamageBase", mtError, mbOKOnly, "Изменения не записаны в %s: %s",
-                      {AdvTablePath(kAdvBlockTable), std::string(error.what())});
+                      {AdvTablePath(kAdvBlockTable), FailureText(error)});
         LoadMonth();
         return false;
     }

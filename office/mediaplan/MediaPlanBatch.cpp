@@ -12,6 +12,7 @@
 #include "office/mediaplan/BatchRecord.h"
 #include "platform/db/paradox/ParadoxTable.h"
 #include "platform/rtl/Format.h"
+#include "shared/ErrorReport.h"
 #include "shared/station/FRMessage.h"
 
 namespace {
@@ -503,7 +504,7 @@ bool TMediaPlanBatch::RollBack()
         }
     } catch (const std::exception& failure) {
         back.Dialog("Error", mtError, mbOKOnly, "Не удалось восстановить данные из %s (%s)",
-                    {BackupPath().string(), std::string(failure.what())});
+                    {BackupPath().string(), FailureText(failure)});
         return false;
     }
     DeleteBackup();

@@ -9,6 +9,7 @@
 #include "office/shell/OfficeSettings.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/Text.h"
+#include "shared/ErrorReport.h"
 #include "shared/station/DataBase.h"
 
 TMoneySettings CurrentMoneySettings()
@@ -28,8 +29,8 @@ TMoneyStoreResult SettlePendingRateChange()
                 "одному курсу, %.2f",
                 {*rate});
     } catch (const std::exception& failure) {
-        result.Problem =
-            std::string("Прерванный пересчёт цен по курсу у.е. не завершён: ") + failure.what();
+        result.Problem = std::string("Прерванный пересчёт цен по курсу у.е. не завершён: ") +
+                         FailureText(failure);
     }
     return result;
 }
@@ -91,13 +92,13 @@ TMoneyStoreResult StoreMoneySettings(const TMoneySettings& settings)
         ConvertPricesToRate(oldRate, newRate, StoreRate);
     } catch (const ERateNotStored& failure) {
         result.Problem = std::string("Цены сеток расценок пересчитаны, но курс у.е. не записан (") +
-                         failure.what() +
+                         FailureText(failure) +
                          "); он будет записан при следующем открытии расценок или сохранении";
     } catch (const std::exception& failure) {
         result.Problem = std::string(
                              "Цены сеток расценок не пересчитаны, курс у.е. оставлен "
                              "прежним: ") +
-                         failure.what();
+                         FailureText(failure);
     }
     return result;
 }

@@ -9,6 +9,7 @@
 #include "office/advertising/AdvTables.h"
 #include "office/mediaplan/RecordFile.h"
 #include "platform/db/paradox/ParadoxTable.h"
+#include "shared/ErrorReport.h"
 
 namespace fs = std::filesystem;
 using paradox::Value;
@@ -212,7 +213,7 @@ void ConvertPricesToRate(double oldRate, double newRate, const TRateStore& store
     try {
         store(newRate);
     } catch (const std::exception& failure) {
-        throw ERateNotStored(failure.what());
+        throw ERateNotStored(failure.what(), failure);
     }
     RemoveRecordFile(path, files);
 }

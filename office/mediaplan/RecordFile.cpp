@@ -71,7 +71,7 @@ std::string ReadAt(const UniqueFd& fd, uint64_t offset, size_t size, const std::
     try {
         bytes.resize(paradox::ReadFileAt(fd.get(), bytes.data(), bytes.size(), offset));
     } catch (const EInOutError& error) {
-        throw ERecordFile(named + " не читается: " + error.what());
+        throw ERecordFile(named + " не читается: " + FailureText(error));
     }
     return bytes;
 }
@@ -255,7 +255,7 @@ std::string FileFingerprint(const fs::path& path, const std::string& what, uint6
             offset += got;
         }
     } catch (const EInOutError& error) {
-        throw ERecordFile(named + " не читается: " + error.what());
+        throw ERecordFile(named + " не читается: " + FailureText(error));
     }
     const QByteArray sum = hash.result();
     return fingerprint.Bytes() + std::string(sum.constData(), static_cast<size_t>(sum.size()));

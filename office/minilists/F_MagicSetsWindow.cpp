@@ -23,6 +23,7 @@
 #include "platform/rtl/Clock.h"
 #include "platform/ui/TypedEdit.h"
 #include "shared/Engine.h"
+#include "shared/ErrorReport.h"
 
 namespace {
 
@@ -314,7 +315,8 @@ void TFr_MagicSets::Execute()
     try {
         Placement.Write(placements);
     } catch (const std::exception& error) {
-        MinilistMessage(std::string("Расписание не изменено:\r") + error.what(), mtError, mbOKOnly);
+        MinilistMessage(std::string("Расписание не изменено:\r") + FailureText(error), mtError,
+                        mbOKOnly);
         return;
     }
     accept();

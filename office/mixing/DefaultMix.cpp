@@ -23,6 +23,7 @@
 #include "platform/db/sql/Table.h"
 #include "platform/ui/Dialogs.h"
 #include "shared/Engine.h"
+#include "shared/ErrorReport.h"
 #include "shared/ZMLanguage.h"
 #include "shared/ZMSetIni.h"
 #include "shared/station/DataBase.h"
@@ -193,7 +194,8 @@ QLabel* MakeLabel(QWidget* parent, const char* name, const char* caption)
 
 void ShowLoadError(const std::exception& e)
 {
-    DataBaseMessage(std::string("Настройки фейдов по умолчанию не прочитаны:\r") + e.what(), mtError, mbOKOnly);
+    DataBaseMessage(std::string("Настройки фейдов по умолчанию не прочитаны:\r") + FailureText(e),
+                    mtError, mbOKOnly);
 }
 
 } // namespace
@@ -642,7 +644,9 @@ void TFr_DefaultMix::BtnSaveClick()
         WriteKeys();
     } catch (const std::exception& e) {
         // The edits stay in the window and in the cache, so saving can be tried again.
-        DataBaseMessage(std::string("Настройки фейдов по умолчанию не сохранены:\r") + e.what(), mtError, mbOKOnly);
+        DataBaseMessage(
+            std::string("Настройки фейдов по умолчанию не сохранены:\r") + FailureText(e), mtError,
+            mbOKOnly);
         return;
     }
     saved_ = true;

@@ -235,7 +235,7 @@ TEST_F(MusicReportsTest, PlaysOfALongArtistAreFoundWholeAndInOlderRowsByTheFirst
     EXPECT_EQ(lists.Grid().Cells(3, 3), "2");
 }
 
-TEST_F(MusicReportsTest, DamagedMonthTableStopsTheReportWithTheEngineError)
+TEST_F(MusicReportsTest, DamagedMonthTableStopsTheReportWithItsCause)
 {
     station.home.write("Report/Rep_2404.db", std::string(4096, '\x7f'));
     TMusicReports reports;
@@ -243,7 +243,7 @@ TEST_F(MusicReportsTest, DamagedMonthTableStopsTheReportWithTheEngineError)
     station.home.write("Shape/HTML.ini", "[ParmSong]\nParm=Параметр\n");
     EXPECT_FALSE(reports.GenFileType(spCategory));
     ASSERT_EQ(station.dialogs.asked().size(), 1u);
-    EXPECT_NE(station.dialogs.asked()[0].message.text.find("Rep_2404.db: not a Paradox data table"),
-              std::string::npos);
+    EXPECT_EQ(station.dialogs.asked()[0].message.text,
+              "Отчет не сформирован: таблица «Rep_2404.db» повреждена");
     EXPECT_TRUE(station.opened.empty());
 }

@@ -6,6 +6,7 @@
 #include "office/shell/OfficeSettings.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Exceptions.h"
+#include "shared/ErrorReport.h"
 #include "shared/station/DataBase.h"
 #include "shared/station/FRMessage.h"
 
@@ -58,7 +59,8 @@ bool BuildAndShow(const std::function<void()>& build)
 void ShowReportFailure(const std::exception& failure)
 {
     ShowProgress("", -1);
-    DataBaseMessage(std::string("Отчет не сформирован: ") + failure.what(), mtError, mbOKOnly);
+    DataBaseMessage(std::string("Отчет не сформирован: ") + FailureText(failure), mtError,
+                    mbOKOnly);
 }
 
 bool OfficeOutputIsWorkbook()

@@ -263,7 +263,7 @@ bool ExcelStart(int sheetIndex, const std::string& sheetName, const std::string&
         return true;
     } catch (const std::exception& e) {
         ExcelRelease();
-        DataBaseMessage(std::string("MS Excel: ") + e.what(), mtError, mbOKOnly);
+        DataBaseMessage(std::string("MS Excel: ") + FailureText(e), mtError, mbOKOnly);
         return false;
     }
 }
@@ -291,7 +291,7 @@ bool ExcelShow()
                 error = file.string() + ": " +
                         FileErrorCauseText(moveError.value(), file.filename().string());
         } catch (const std::exception& e) {
-            error = e.what();
+            error = FailureText(e);
         }
     }
     if (!error.empty()) {

@@ -20,6 +20,7 @@
 #include "platform/rtl/StoredPath.h"
 #include "platform/rtl/Text.h"
 #include "platform/ui/Dialogs.h"
+#include "shared/ErrorReport.h"
 #include "shared/PlainFileName.h"
 #include "shared/RichText.h"
 #include "shared/ZMFolder.h"
@@ -482,8 +483,8 @@ bool TTextEditor::SaveTextTo(const std::string& file)
         SaveTextFile(file, *saved);
     } catch (const std::exception& failure) {
         // The typed text stays in the editor, still unsaved, to be saved elsewhere or again.
-        DataBaseMessage("Ошибка создания файла " + ShownPath(file) + "\n" + failure.what(), mtError,
-                        mbOKOnly);
+        DataBaseMessage("Ошибка создания файла " + ShownPath(file) + "\n" + FailureText(failure),
+                        mtError, mbOKOnly);
         return false;
     }
     TextEditorState().Changed = false;

@@ -12,6 +12,7 @@
 #include "platform/db/sql/Query.h"
 #include "platform/rtl/StoredPath.h"
 #include "platform/rtl/Text.h"
+#include "shared/ErrorReport.h"
 #include "shared/PlainFileName.h"
 #include "shared/station/TablePaths.h"
 #include "shared/station/TextNames.h"
@@ -165,7 +166,7 @@ std::string UseScheduleNow(const std::string& textSet, const std::function<void(
         if (paradox::HeldByAnother(ResolveTablePath(textSet)))
             return "расписание объявлений (" + fs::path(textSet).filename().string() +
                    ") занято другим рабочим местом, попробуйте позже";
-        return failure.what();
+        return FailureText(failure);
     }
 }
 

@@ -22,6 +22,7 @@
 #include "platform/rtl/Text.h"
 #include "platform/ui/Dialogs.h"
 #include "shared/Engine.h"
+#include "shared/ErrorReport.h"
 #include "shared/ProgramKind.h"
 #include "shared/ZMLanguage.h"
 #include "shared/station/RepTables.h"
@@ -275,10 +276,9 @@ bool CreateTable(const std::string& path, int number)
     } catch (const std::exception& error) {
         if (IsOfficeProgram())  // the studio keeps its start-up window up
             CloseSplash();
-        ShowErrorBox(std::string("Ошибка работы с Базой данных!\r") + error.what() + "\r" +
-                     "\r" + "Возможные решения проблемы:" + "\r" +
-                     "1. Перезагрузите компьютер" + "\r" +
-                     "2. Проверьте установки путей к базам данных" + "\r" +
+        ShowErrorBox(std::string("Ошибка работы с Базой данных!\r") + FailureText(error) + "\r" +
+                     "\r" + "Возможные решения проблемы:" + "\r" + "1. Перезагрузите компьютер" +
+                     "\r" + "2. Проверьте установки путей к базам данных" + "\r" +
                      "3. Переустановите BDE (Borland Database Engine)" + "\r" +
                      "4. Свяжитесь с автором программы для разрешения проблемы");
         return false;
@@ -417,7 +417,7 @@ int CheckTableStructure(const std::string& path, int number, std::exception_ptr*
         try {
             query.ExecSQL();
         } catch (const std::exception& error) {
-            ShowErrorBox(std::string("Произошла ошибка при работе c BDE! \r") + error.what());
+            ShowErrorBox(std::string("Произошла ошибка при работе c BDE! \r") + FailureText(error));
             return 2;
         }
     }

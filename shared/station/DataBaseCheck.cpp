@@ -12,6 +12,7 @@
 #include "platform/rtl/StoredPath.h"
 #include "platform/rtl/Text.h"
 #include "shared/Engine.h"
+#include "shared/ErrorReport.h"
 #include "shared/PlainFileName.h"
 #include "shared/station/DataBase.h"
 #include "shared/station/FPathBDE.h"
@@ -64,7 +65,7 @@ std::string OpenFailureText(const std::string& path, int error)
         table.TableName = path;
         table.Open();
     } catch (const std::exception& failure) {
-        return failure.what();
+        return FailureText(failure);
     }
     return LastErrorText(error);
 }
@@ -181,7 +182,7 @@ bool TDataBaseCheck::CheckBDE()
         query.SQL.Add("FTemp Char(1));");
         query.ExecSQL();
     } catch (const std::exception& failure) {
-        Ask("ErrorBDE", mtError, mbOKOnly, {std::string(failure.what())});
+        Ask("ErrorBDE", mtError, mbOKOnly, {FailureText(failure)});
         EndProgram(false);
         return false;
     }
@@ -225,7 +226,8 @@ bool TDataBaseCheck::VerifyDataBases()
             try {
                 CreateTable(path, number);
             } catch (const std::exception& failure) {
-                DataBaseMessage(failure.what(), mtError, mbOKOnly);
+                DataBaseMessage("Таблица " + path + " не создана: " + FailureText(failure), mtError,
+                                mbOKOnly);
             }
         }
         const std::string damage = TableDamage(path);

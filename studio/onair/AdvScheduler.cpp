@@ -14,6 +14,7 @@
 #include "platform/rtl/Clock.h"
 #include "platform/rtl/DateTime.h"
 #include "shared/Engine.h"
+#include "shared/ErrorReport.h"
 #include "shared/station/ExclusionDays.h"
 #include "shared/station/StationTables.h"
 #include "shared/station/TablePaths.h"
@@ -187,7 +188,7 @@ void TAdvScheduler::Tick()
     } catch (const std::exception& error) {
         // A run of failures is told once.
         if (!failing_)
-            Alarm("Adv: " + TableFailureText(error));
+            Alarm("Adv: " + FailureText(error));
         failing_ = true;
     }
     busy_ = false;

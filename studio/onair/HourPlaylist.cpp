@@ -16,6 +16,7 @@
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/StoredPath.h"
 #include "platform/rtl/Text.h"
+#include "shared/ErrorReport.h"
 #include "shared/audio/ZMPlayer.h"
 #include "shared/station/ExclusionDays.h"
 #include "shared/station/ReportCodes.h"
@@ -267,7 +268,7 @@ void THourPlaylist::RunNewClock(bool loadExtras)
             LoadPieses();
         } catch (const std::exception& error) {
             Tell(host_.Text("Playlist", "RunInfoUnread", "Минилист начала часа не загружен:") +
-                 " " + TableFailureText(error));
+                 " " + FailureText(error));
         }
     }
     lastMode_ = host_.SpecialMode();
@@ -439,7 +440,7 @@ void THourPlaylist::ReadNextHour(const THourRecord& record)
     } catch (const std::exception& error) {
         Tell(host_.Text("Playlist", "NextHourList", "Плейлист следующего часа") + " " +
              std::to_string(record.Hour) + " " + host_.Text("Playlist", "Unread", "не читается:") +
-             " " + TableFailureText(error));
+             " " + FailureText(error));
     }
 }
 
@@ -829,7 +830,7 @@ void THourPlaylist::HourListUnreadable(const std::exception& reason)
             break;
     }
     Tell(HourText() + " " + host_.Text("Playlist", "Unread", "не читается:") + " " +
-         TableFailureText(reason) + ". " + instead);
+         FailureText(reason) + ". " + instead);
 }
 
 void THourPlaylist::HourListRead()

@@ -1343,7 +1343,7 @@ TEST(StudioOnAirStart, TheStartGoesOnAirWhicheverTableItReadsIsLockedOrDamaged)
             if (!damaged) {
                 EXPECT_TRUE(MonitorSaid("занята другим рабочим местом"));
             } else if (table != kReportTable && table != kExclusionDaysTable) {
-                EXPECT_TRUE(MonitorSaid("» повреждена ("));
+                EXPECT_TRUE(MonitorSaid("» повреждена"));
             }
             fault.reset();
             studio.Run(3);

@@ -7,6 +7,7 @@
 #include "platform/rtl/ProgramFolder.h"
 #include "platform/ui/Dialogs.h"
 #include "shared/ElidedLabel.h"
+#include "shared/ErrorReport.h"
 #include "shared/LedMetter.h"
 #include "shared/ZMLanguage.h"
 #include "studio/onair/HourPlaylist.h"
@@ -471,7 +472,7 @@ void TF_Retrans::TimerTick()
     } catch (const std::exception& error) {
         // A sample the detector cannot take (a script too large for its counters) is left
         // unloaded; the relay goes on.
-        New_Event(error.what());
+        New_Event(FailureText(error));
     }
     Echo_Detector_Status();
     Show_Sources_Buttons();

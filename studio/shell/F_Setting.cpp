@@ -35,6 +35,7 @@
 #include "platform/ui/Graphics.h"
 #include "platform/ui/TypedEdit.h"
 #include "shared/Engine.h"
+#include "shared/ErrorReport.h"
 #include "shared/ZMLanguage.h"
 #include "shared/ZMPassword.h"
 #include "shared/audio/ZMPlayer.h"
@@ -1285,7 +1286,7 @@ void TF_Setting::SaveClick()
     } catch (const std::exception& failure) {
         MessageDialogRequest request;
         request.type = mtError;
-        request.text = failure.what();
+        request.text = "Настройки не сохранены: " + FailureText(failure);
         Dialogs().MessageDialog(request);
         return;
     }

@@ -5,6 +5,7 @@
 
 #include "platform/db/sql/Query.h"
 #include "platform/rtl/Clock.h"
+#include "shared/ErrorReport.h"
 #include "shared/ZMLanguage.h"
 #include "shared/station/DataBaseCatalogue.h"
 #include "shared/station/TablePaths.h"
@@ -121,7 +122,7 @@ bool ReadExclusionModes(TDateTime now)
         // nothing of the modes: the mode in force stays, and the table is read again shortly.
         if (FailureCauseOf(error) != TFailureCause::Missing) {
             if (retryAfterFailure == 0)
-                MonitorSystemMessage("Особые режимы: " + TableFailureText(error) +
+                MonitorSystemMessage("Особые режимы: " + FailureText(error) +
                                          "; режим в силе остаётся, таблица читается снова",
                                      true);
             retryAfterFailure = ExclusionState.NextReread = now + kRetryAfterFailure;

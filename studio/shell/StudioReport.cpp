@@ -472,7 +472,7 @@ size_t BringInTextRows(size_t most)
             // A file that is gone has nothing left to bring in; one that cannot be read stays
             // as it is and keeps no row from the tables.
             if (FailureCauseOf(failure) != TFailureCause::Missing)
-                MonitorSystemMessage(std::string("Report: ") + failure.what(), true);
+                MonitorSystemMessage("Report: " + FailureText(failure), true);
             import = writer->imports.erase(import);
             continue;
         }
@@ -505,7 +505,7 @@ size_t BringInTextRows(size_t most)
                 FinishTextFile(done);
             } catch (const std::exception& failure) {
                 // Its rows are in the tables; read again later, they are not added twice.
-                MonitorSystemMessage(std::string("Report: ") + failure.what(), true);
+                MonitorSystemMessage("Report: " + FailureText(failure), true);
             }
             if (done.rows > 0)
                 MonitorSystemMessage("Report: " + std::to_string(done.rows) + " rows of " +
@@ -968,7 +968,7 @@ std::vector<TReportRecord> ReadReportRows(TDateTime from)
             rows.push_back(std::move(row));
         }
     } catch (const std::exception& failure) {
-        MonitorSystemMessage("Отчет эфира не прочитан: " + TableFailureText(failure), true);
+        MonitorSystemMessage("Отчет эфира не прочитан: " + FailureText(failure), true);
         rows.clear();
     }
     return rows;

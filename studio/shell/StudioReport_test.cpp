@@ -4,6 +4,7 @@
 
 #include <csignal>
 #include <fstream>
+#include <functional>
 #include <set>
 
 #include <fcntl.h>
@@ -356,19 +357,47 @@ TEST_F(ReportWriterTest, RowsFromAMomentOnAreReadBackInTimeOrder)
 }
 
 // A month's table that cannot be read gives no rows, and the work monitor says why in the
-// error report's words rather than in the engine's English.
+// error report's words rather than in the engine's English: one another workplace holds (read
+// within an interface tick's bound), one that is damaged.
 TEST_F(ReportWriterTest, AnUnreadableTableIsToldInRussianWhenItsRowsAreRead)
 {
     const double day = EncodeDate(2025, 12, 14);
     station.clock().SetNow(day + EncodeTime(10, 5, 0, 0));
     ReportTextEvent(rtMusic, "first", "");
     FlushReports(true);
-    {
-        std::fstream file(Table("2512"), std::ios::binary | std::ios::in | std::ios::out);
-        file.write("\xFF\xFF\xFF\xFF\xFF\xFF", 6);
+    const auto readRows = [&] {
+        EXPECT_TRUE(ReadReportRows(day + EncodeTime(10, 0, 0, 0)).empty());
+    };
+    const struct {
+        const char* what;
+        std::function<void()> read;
+        std::string told;
+    } cases[] = {
+        {"held by another workplace",
+         [&] {
+             LockingChild otherWorkplace(Table("2512"), F_WRLCK);
+             ASSERT_TRUE(otherWorkplace.locked());
+             const paradox::LockWaitBudget tick(TickLockWaitMs);
+             readRows();
+         },
+         "таблица «Rep_2512.db» занята другим рабочим местом"},
+        {"damaged",
+         [&] {
+             {
+                 std::fstream file(Table("2512"), std::ios::binary | std::ios::in | std::ios::out);
+                 file.write("\xFF\xFF\xFF\xFF\xFF\xFF", 6);
+             }
+             readRows();
+         },
+         "таблица «Rep_2512.db» повреждена"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ClearStudioMonitor();
+        c.read();
+        ASSERT_FALSE(StudioMonitor.SystemMessages.empty());
+        EXPECT_EQ(StudioMonitor.SystemMessages.front().Text, "Отчет эфира не прочитан: " + c.told);
     }
-    EXPECT_TRUE(ReadReportRows(day + EncodeTime(10, 0, 0, 0)).empty());
-    EXPECT_TRUE(MonitorSaid("Отчет эфира не прочитан: таблица «Rep_2512.db» повреждена"));
 }
 
 namespace {

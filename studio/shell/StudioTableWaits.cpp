@@ -1,7 +1,6 @@
 #include "studio/shell/StudioTableWaits.h"
 
 #include "platform/rtl/Clock.h"
-#include "platform/rtl/Exceptions.h"
 #include "shared/ErrorReport.h"
 #include "studio/shell/StudioMonitor.h"
 
@@ -59,7 +58,7 @@ void TRetryStep::Failed(const std::exception& reason, uint64_t nowMs)
     if (failing_)
         return;
     failing_ = true;
-    MonitorSystemMessage(what_ + ": " + TableFailureText(reason) + "; попытка повторяется", true);
+    MonitorSystemMessage(what_ + ": " + FailureText(reason) + "; попытка повторяется", true);
 }
 
 void TRetryStep::Succeeded()
@@ -68,11 +67,4 @@ void TRetryStep::Succeeded()
         return;
     failing_ = false;
     MonitorSystemMessage(what_ + ": выполнено", true);
-}
-
-std::string TableFailureText(const std::exception& error)
-{
-    const std::string cause =
-        FailureCauseText(FailureCauseOf(error), FailureSubjectOf(error), true);
-    return cause.empty() ? error.what() : cause + " (" + error.what() + ")";
 }

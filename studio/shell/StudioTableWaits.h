@@ -77,8 +77,3 @@ private:
     bool failing_ = false;
     uint64_t retryAtMs_ = 0;
 };
-
-// A failure's reason as staff read it: the cause the engine gave a table's failure named in
-// Russian as the error report names it, the engine's own text after it; any other failure by
-// its own text.
-std::string TableFailureText(const std::exception& error);

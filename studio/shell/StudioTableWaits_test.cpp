@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/rtl/Exceptions.h"
+#include "shared/ErrorReport.h"
 #include "studio/shell/StudioMonitor.h"
 
 namespace {
@@ -68,14 +69,13 @@ TEST(TickTableWaits, AFailedStepIsDueASecondLaterAndItsRunIsToldOnce)
     std::vector<std::string> texts;
     for (const TMonitorEntry& entry : StudioMonitor.SystemMessages)
         texts.insert(texts.begin(), entry.Text);
-    EXPECT_EQ(texts,
-              (std::vector<std::string>{"Клок часа: таблица «Hour.db» занята другим рабочим местом "
-                                        "(Table Hour.db: Hour.db: the "
-                                        "table is locked by another user); попытка повторяется",
-                                        "Клок часа: выполнено"}));
+    EXPECT_EQ(texts, (std::vector<std::string>{
+                         "Клок часа: таблица «Hour.db» занята другим рабочим местом; "
+                         "попытка повторяется",
+                         "Клок часа: выполнено"}));
 }
 
-TEST(TickTableWaits, TheCauseOfATablesFailureIsNamedBeforeTheEnginesText)
+TEST(TickTableWaits, ATablesFailureIsNamedByItsCauseWithoutTheEnginesText)
 {
     const std::vector<std::pair<Exception, std::string>> cases = {
         {Exception("A.db: the table is locked by another user", TFailureCause::Locked, "A.db"),
@@ -93,7 +93,7 @@ TEST(TickTableWaits, TheCauseOfATablesFailureIsNamedBeforeTheEnginesText)
          "на диске нет места (таблица «A.db»)"},
     };
     for (const auto& [error, cause] : cases)
-        EXPECT_EQ(TableFailureText(error), cause + " (" + error.what() + ")");
-    EXPECT_EQ(TableFailureText(std::runtime_error("the on-air player is not there")),
+        EXPECT_EQ(FailureText(error), cause);
+    EXPECT_EQ(FailureText(std::runtime_error("the on-air player is not there")),
               "the on-air player is not there");
 }

@@ -313,7 +313,7 @@ void TZMStudio_Main::MainTimer_Init()
         MessageDialogRequest request;
         request.title = "ZMStudio";
         request.type = mtError;
-        request.text = std::string("Запуск ZMStudio прерван: ") + failure.what();
+        request.text = std::string("Запуск ZMStudio прерван: ") + FailureText(failure);
         Dialogs().MessageDialog(request);
         EndProgram();
         return;
@@ -598,7 +598,8 @@ void TZMStudio_Main::MainTimer_Tick()
         if (Remote)
             Remote->Tick();
     } catch (const std::exception& failure) {
-        PendingError = CharLeft("(" + StudioMonitor.CurrentControlPoint + ") " + failure.what(), 255);
+        PendingError =
+            CharLeft("(" + StudioMonitor.CurrentControlPoint + ") " + FailureText(failure), 255);
     }
     Busy = false;
 }
@@ -687,7 +688,7 @@ void TZMStudio_Main::Shutdown()
         } catch (const std::exception& failure) {
             MessageDialogRequest request;
             request.type = mtError;
-            request.text = std::string(name) + ": " + failure.what();
+            request.text = std::string(name) + ": " + FailureText(failure);
             Dialogs().MessageDialog(request);
         }
     }
