@@ -263,7 +263,7 @@ bool THourClock::Tick()
     // special mode's change.
     if ((currentUnread_ || nextUnread_) && clockRead_.Due(CurrentClock().TickMs()))
         RetryClocks();
-    if (modeReread_ && modeRead_.Due(CurrentClock().TickMs()))
+    if (modeRead_.Failing() && modeRead_.Due(CurrentClock().TickMs()))
         RereadForMode();
     if (now >= Current.HourEnd)
         ChangeHour(now);
@@ -345,7 +345,6 @@ void THourClock::ChangeExclusion()
     auto when = [](double moment) { return moment > 0 ? FormatDateTime("dd.mm.yyyy hh:nn:ss", moment) : std::string(); };
     element.Artist = CharLeft(when(host_.SpecialModeStart()) + " - " + when(host_.SpecialModeEnd()), 64);
     host_.ReportEvent(30, element);
-    modeReread_ = true;
     RereadForMode();
 }
 
@@ -359,7 +358,6 @@ void THourClock::RereadForMode()
         modeRead_.Failed(error, CurrentClock().TickMs());
         return;
     }
-    modeReread_ = false;
     modeRead_.Succeeded();
 }
 

@@ -153,7 +153,7 @@ private:
     bool nextUnread_ = false;
     TRetryStep clockRead_{"Клок часа"};
     TRetryStep addHourBlock_{"Добивка часа"};
-    bool modeReread_ = false;
+    // Failing while the air week for a special mode's change cannot be read.
     TRetryStep modeRead_{"Клок часа в особом режиме"};
 };
 

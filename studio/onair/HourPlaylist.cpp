@@ -254,10 +254,7 @@ void THourPlaylist::RunNewClock(bool loadExtras)
     loadedRows_.clear();
     hourStartedAt_ = CurrentClock().NowDateTime();
     // The new hour is loaded under the mode in force, which ends a change still waiting.
-    if (modeChangePending_) {
-        modeChangePending_ = false;
-        modeChange_.Succeeded();
-    }
+    modeChange_.Succeeded();
     if (clock_.Current.NoClear && host_.SpecialMode() == 0)
         ClearPlayListAddes();
     else
@@ -1123,7 +1120,6 @@ void THourPlaylist::CheckBreakByTime()
 
 void THourPlaylist::ChangeExclusion()
 {
-    modeChangePending_ = true;
     ApplyModeChange();
     queue_.MarkViewChanged();
 }
@@ -1143,7 +1139,6 @@ bool THourPlaylist::ApplyModeChange()
         modeChange_.Failed(error, CurrentClock().TickMs());
         return false;
     }
-    modeChangePending_ = false;
     modeChange_.Succeeded();
     lastMode_ = mode;
     for (size_t i = 0; i < queue_.Queue.size();) {
@@ -1188,7 +1183,7 @@ void THourPlaylist::TimerTick()
     const QScopedValueRollback<bool> running(busy_, true);
     MonitorControlPoint("PlayList.Tick");
     const uint64_t tick = CurrentClock().TickMs();
-    if (modeChangePending_ && modeChange_.Due(tick))
+    if (modeChange_.Failing() && modeChange_.Due(tick))
         ApplyModeChange();
     RetryHourList(false);
     // A standby list that could not be read is read as soon as the table lets it.

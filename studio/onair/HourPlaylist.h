@@ -101,7 +101,7 @@ public:
     // second until it is done; a new hour loaded meanwhile under the mode in force ends it.
     void ChangeExclusion();
     // A special mode's change waits for a table.
-    bool ModeChangePending() const { return modeChangePending_; }
+    bool ModeChangePending() const { return modeChange_.Failing(); }
 
     // The fill-up engine emptied a block's element list: a queued block goes, and the
     // caller's variable is emptied with it. A block the caller still holds itself stays.
@@ -216,7 +216,7 @@ private:
     bool standInHeard_ = false;
     bool standbyUnplayable_ = false;
     bool fillReported_ = false;
-    bool modeChangePending_ = false;
+    // Failing while a special mode's change waits for a table.
     TRetryStep modeChange_{"Смена особого режима в плейлисте часа"};
 };
 
