@@ -518,7 +518,7 @@ THourPlaylist::TListSource THourPlaylist::LoadChain(bool resetTried)
     std::vector<std::string> ownRows;
     if (!triedNormal_) {
         triedNormal_ = true;
-        SourceCaption = host_.Text("Playlist", "ListNormal", "Список") + " " + hour;
+        SourceCaption = HourCaption("ListNormal", "Список");
         const size_t first = queue_.Queue.size();
         if (ReadHourRows(clock_.Current.Date, &ownRows) > 0) {
             used = kNormal;
@@ -530,13 +530,13 @@ THourPlaylist::TListSource THourPlaylist::LoadChain(bool resetTried)
     }
     if (used == kNone && !triedExcl_) {
         triedExcl_ = true;
-        SourceCaption = host_.Text("Playlist", "ListExcl", "Особый режим") + " " + hour;
+        SourceCaption = HourCaption("ListExcl", "Особый режим");
         if (ReadBroadPlayList(SpecialModeDay(mode)) > 0)
             used = kExcl;
     }
     if (used == kNone && !triedDuty_) {
         triedDuty_ = true;
-        SourceCaption = host_.Text("Playlist", "ListDuty", "Дежурный список") + " " + hour;
+        SourceCaption = HourCaption("ListDuty", "Дежурный список");
         if (!CheckNotAutoRunNextClock(nullptr)) {
             stopped = true;
         } else {
@@ -549,7 +549,7 @@ THourPlaylist::TListSource THourPlaylist::LoadChain(bool resetTried)
         }
     }
     if (used == kNone && !stopped) {
-        SourceCaption = host_.Text("Playlist", "ListHand", "Ручной список") + " " + hour;
+        SourceCaption = HourCaption("ListHand", "Ручной список");
         if (CheckNotAutoRunNextClock(nullptr))
             TryShiftFinishTimeSNH();
         used = kHand;
@@ -600,8 +600,7 @@ void THourPlaylist::Tell(const std::string& text)
 
 std::string THourPlaylist::HourText() const
 {
-    return host_.Text("Playlist", "HourList", "Плейлист часа") + " " +
-           std::to_string(clock_.Current.Hour);
+    return HourCaption("HourList", "Плейлист часа");
 }
 
 std::string THourPlaylist::HourCaption(const char* key, const char* fallback) const
@@ -644,9 +643,9 @@ int THourPlaylist::DropStandIn()
     return first;
 }
 
-void THourPlaylist::MarkStandIn(size_t first)
+void THourPlaylist::MarkStandIn(size_t first, size_t end)
 {
-    for (size_t i = first; i < queue_.Queue.size(); ++i)
+    for (size_t i = first; i < end; ++i)
         if (!queue_.Queue[i]->Elements.empty())
             standInIds_.insert(queue_.Queue[i]->Elements.front().ElementId);
 }
@@ -690,9 +689,7 @@ void THourPlaylist::TakeListRead(size_t before, TListSource used, bool midHour)
             queue_.Queue.insert(queue_.Queue.begin() + std::ptrdiff_t(index++), std::move(block));
         // What an hour without rows of its own plays gives way to the day once it is accepted.
         if (awaitingDay_)
-            for (size_t i = first; i < index; ++i)
-                if (!queue_.Queue[i]->Elements.empty())
-                    standInIds_.insert(queue_.Queue[i]->Elements.front().ElementId);
+            MarkStandIn(first, index);
     }
     lastStandIn_ = kNoStandIn;
     queue_.MarkViewChanged();
@@ -778,7 +775,7 @@ THourPlaylist::TStandIn THourPlaylist::QueueStandIn()
     lastStandIn_ = standIn;
     if (queue_.Queue.size() == first)
         SourceCaption = StandInCaption("ListHand", "Ручной список");
-    MarkStandIn(first);
+    MarkStandIn(first, queue_.Queue.size());
     queue_.MarkViewChanged();
     queue_.OnAirChanged = true;
     return standIn;

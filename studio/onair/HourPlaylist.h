@@ -160,8 +160,8 @@ private:
     bool StandInQueued() const;
     // Removes the queued stand-in; the index where its first block stood, -1 when none was.
     int DropStandIn();
-    // The blocks queued from `first` on stand in for the hour's own list.
-    void MarkStandIn(size_t first);
+    // The blocks queued from `first` to before `end` stand in for the hour's own list.
+    void MarkStandIn(size_t first, size_t end);
     // The blocks a loading read, from `before` to the queue's end, take the place of the
     // stand-in (the end when none is queued); a list read in the middle of the hour leaves out
     // the songs the hour has played already. An hour's own choice of the standby list goes on
