@@ -202,10 +202,9 @@ void LinkRelayHost(TRelayHost& host, std::function<TWinMSG*()> link)
     host.SendToSource = [link](int source, int command, int value,
                                TRelayHost::ModulesAnswered answered) {
         if (TWinMSG* messages = link())
-            return messages->SendToPeersByKey(source, command, false, value, std::move(answered));
-        if (answered)
+            messages->SendToPeersByKey(source, command, false, value, std::move(answered));
+        else if (answered)
             answered(0);
-        return 0;
     };
     host.PingSource = [link](int source, TRelayHost::ModulesAnswered answered) {
         if (TWinMSG* messages = link())

@@ -47,10 +47,10 @@ enum TRelayStatusBit : uint16_t { sbRelayEnabled = 2, sbLocalBroadcast = 8, sbRe
 struct TRelayHost {
     // How many of a source's modules answered what was handed to them.
     using ModulesAnswered = std::function<void(int answered)>;
-    // Messaging: a command to every connected module of the source, never waiting; how many
-    // running modules took it. `answered` (when set) is told once, when the modules it was
-    // handed to answered it or could not, how many answered.
-    std::function<int(int source, int command, int value, ModulesAnswered answered)> SendToSource;
+    // Messaging: a command to every connected module of the source, never waiting. `answered`
+    // (when set) is told once, when the modules it was handed to answered it or could not, how
+    // many answered.
+    std::function<void(int source, int command, int value, ModulesAnswered answered)> SendToSource;
     // Asks the source's modules to answer; `answered` as for a command.
     std::function<void(int source, ModulesAnswered answered)> PingSource;
     // How many modules of the source are connected (running and answering as the source's).

@@ -48,7 +48,6 @@ struct Studio {
             commands.push_back({s, c, v});
             if (answered)
                 answered(reached);
-            return reached;
         };
         host.PingSource = [this](int, TRelayHost::ModulesAnswered answered) {
             ++pings;
@@ -565,14 +564,13 @@ struct AirWithRelay {
         host.SendToSource = [this](int source, int command, int value,
                                    TRelayHost::ModulesAnswered) {
             if (source != 0)
-                return 0;
+                return;
             if (command == rcSoundOn)
                 Heard(true);
             else if (command == rcSoundOff)
                 Heard(false);
             else if (command == rcVolume)
                 Heard(value > 0);
-            return 1;
         };
         host.ReportText = [this](int code, const std::string& text) {
             reports.push_back({code, text});
