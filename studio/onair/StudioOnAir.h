@@ -93,9 +93,8 @@ public:
     // The on-air panel's 20 ms timer: the panel's tick, which shows its window part by part.
     void AphirTick();
     // An emergency file goes on air: into the block on air while local programme plays (the
-    // element starts now), else as an emergency block at the head of the queue.
-    // The emergency file on air with its length, measured before (never here, on the air's
-    // thread).
+    // element starts now), else as an emergency block at the head of the queue. `seconds` is
+    // its length, measured before (never here, on the air's thread).
     bool PlayEmergency(const std::string& path, const std::string& title, const std::string& artist,
                        double seconds);
     // A hot key of the studio's table (id 1000 + command index) that acts on the air or on
