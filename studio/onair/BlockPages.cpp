@@ -175,9 +175,10 @@ void TInfoBlocksPanel::Select(const std::string& name, double today)
     request_.BlockTime = 0;
     TCompositionContext context{groups_, SpecialMode(), nullptr};
     bool loaded = false;
-    // No name reads nothing.
-    if (!name.empty() && !Read(ibContent, kContentUnread, [&] {
-            loaded = LoadMinilist(request_, false, today, context, fill_);
+    // No name reads nothing, and so leaves nothing of the content unread.
+    if (!Read(ibContent, kContentUnread, [&] {
+            if (!name.empty())
+                loaded = LoadMinilist(request_, false, today, context, fill_);
         }))
         loaded_.clear();
     if (!loaded)

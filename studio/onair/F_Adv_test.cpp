@@ -301,6 +301,38 @@ TEST(BlockPagesReading, APageThatCannotReadItsTableSaysWhyAndFillsOnceItCan)
         }
 }
 
+// The selected minilist cannot be read, and then no minilist is selected (the filter hides
+// them all) while its table still cannot be: nothing the page shows is unread, so its note
+// goes and the work monitor is told the reading ended.
+TEST(BlockPagesReading, NoMinilistSelectedLeavesNothingUnread)
+{
+    const TableLockWait lockWait(50);
+    BlockPagesStation station;
+    ClearStudioMonitor();
+    auto fault =
+        std::make_optional<UnreadableTable>(ResolveStoredPath(GetTablePath(kSetBlockTable)), false);
+    TInfoBlocksPanel panel(station.groups, nullptr);
+    TF_InfoBlk page;
+    page.Timer->stop();
+    page.Panel = [&panel] { return &panel; };
+    const auto ticks = [&station, &page](int count) {
+        for (int i = 0; i < count; ++i) {
+            station.station.clock.Advance(100);
+            page.Tick(CurrentClock().TickMs());
+        }
+    };
+    ticks(2);
+    const QLabel* note = page.findChild<QLabel*>("LabUnread");
+    ASSERT_NE(note, nullptr);
+    ASSERT_FALSE(note->isHidden());
+
+    page.EFilter->setText("zzz");
+    ticks(30);
+    EXPECT_EQ(page.SGLists->count(), 0);
+    EXPECT_TRUE(note->isHidden()) << note->text().toStdString();
+    EXPECT_TRUE(MonitorSaid("Страница минилистов: выполнено"));
+}
+
 // A minilist dragged into the hour playlist while its elements' table is held by another
 // workplace: the block loaded before goes on air whole; the page has no copy for the next drop
 // and says why, until the table can be read again.
