@@ -1,6 +1,5 @@
 #include "studio/panels/Fr_BaseOrg.h"
 
-#include <algorithm>
 #include <optional>
 
 #include <gtest/gtest.h>
@@ -10,7 +9,6 @@
 #include <QListWidget>
 #include <QToolButton>
 
-#include "platform/db/paradox/ParadoxTable.h"
 #include "platform/rtl/StoredPath.h"
 #include "platform/ui/Dialogs.h"
 #include "shared/WholeCaption.h"
@@ -199,11 +197,7 @@ TEST(LibraryPanel, AnUnreadableMusicBaseIsSaidOnThePageAndTheSongsComeOnceItCanB
         SCOPED_TRACE(c.why);
         // A locked table is given up however long the wait: the tables are opened with a short
         // one.
-        struct ShortLockWait {
-            const int was = paradox::DefaultLockTimeoutMs();
-            ShortLockWait() { paradox::SetDefaultLockTimeoutMs(50); }
-            ~ShortLockWait() { paradox::SetDefaultLockTimeoutMs(was); }
-        } lockWait;
+        const TableLockWait lockWait(50);
         PanelsTestStation station;
         ScriptedDialogService dialogs;
         ScopedDialogService scope(dialogs);
@@ -223,12 +217,7 @@ TEST(LibraryPanel, AnUnreadableMusicBaseIsSaidOnThePageAndTheSongsComeOnceItCanB
         EXPECT_FALSE(panel.LabUnread->isHidden());
         EXPECT_EQ(panel.LabUnread->text().toStdString(), "База песен не читается: " + c.why);
         EXPECT_FALSE(panel.ListSong->isEnabled());
-        EXPECT_EQ(
-            std::count_if(StudioMonitor.SystemMessages.begin(), StudioMonitor.SystemMessages.end(),
-                          [](const TMonitorEntry& entry) {
-                              return entry.Text.rfind("Страница песен", 0) == 0;
-                          }),
-            1);
+        EXPECT_EQ(MonitorEntriesOf("Страница песен"), 1u);
         EXPECT_TRUE(MonitorSaid("Страница песен: " + c.why));
 
         fault.reset();

@@ -455,9 +455,9 @@ void FinishTextFile(const TTextImport& import)
 }
 
 // Brings the next batch of a text file's rows into the table of their month: at most `most`
-// rows, from the first file that is due. Returns how many rows it read; a failure leaves them
-// in the file, tried again later, while the other files go on.
-size_t BringInTextRows(size_t most)
+// rows, from the first file that is due. A failure leaves them in the file, tried again later,
+// while the other files go on.
+void BringInTextRows(size_t most)
 {
     const uint64_t now = TickCount64();
     for (auto import = writer->imports.begin(); import != writer->imports.end();) {
@@ -487,7 +487,7 @@ size_t BringInTextRows(size_t most)
                                              FileNameOf(table) + ": " + failure,
                                          true);
                 }
-                return 0;
+                return;
             }
         }
         import->told.clear();
@@ -512,9 +512,8 @@ size_t BringInTextRows(size_t most)
                                          done.file.string() + " brought into the report tables",
                                      false);
         }
-        return batch.rows.size();
+        return;
     }
-    return 0;
 }
 
 } // namespace

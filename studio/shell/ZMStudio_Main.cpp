@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 #include <filesystem>
 
 #include <QApplication>
@@ -104,17 +105,35 @@ QFrame* PanelPlace(QWidget* parent, const char* name, const std::string& caption
     return frame;
 }
 
-// Why a table the start could not open is left out, and how it is mended (short enough for
-// the work monitor's line).
-std::string UnopenedTableText(const std::string& caption, const std::string& file,
-                              TFailureCause cause)
+// A table the start could not open (damaged, say) is told in the work monitor and the error
+// report, with why and how it is mended (short enough for the work monitor's line). What needs
+// the table at the start (a panel's start, the report writer, a tick's step) tells its own
+// failure and reads the table again a second later: the air goes on with whatever does not
+// need it, so the start goes on too.
+void TellUnopenedTable(const std::string& caption, const std::string& file,
+                       const std::exception_ptr& failure)
 {
+    TFailureCause cause = TFailureCause::Unknown;
+    try {
+        if (failure)
+            std::rethrow_exception(failure);
+    } catch (const std::exception& error) {
+        cause = FailureCauseOf(error);
+    }
     const std::string goesOn = "студия работает без неё";
-    if (cause == TFailureCause::Damaged || cause == TFailureCause::Unknown)
-        return "Таблица «" + caption + "» (" + file + ") повреждена: " + goesOn +
-               "; восстановите таблицу программой Tablefix";
-    return "Таблица «" + caption + "» не открывается: " + FailureCauseText(cause, file, true) +
-           "; " + goesOn;
+    const std::string text =
+        cause == TFailureCause::Damaged || cause == TFailureCause::Unknown
+            ? "Таблица «" + caption + "» (" + file + ") повреждена: " + goesOn +
+                  "; восстановите таблицу программой Tablefix"
+            : "Таблица «" + caption + "» не открывается: " + FailureCauseText(cause, file, true) +
+                  "; " + goesOn;
+    MonitorSystemMessage(text, true);
+    if (TErrorReport* report = TErrorReport::Current()) {
+        TErrorKind kind;
+        kind.Kind = DatabaseErrorKind;
+        kind.Text = text;
+        report->Report(kind, "Проверка таблиц при запуске ZMStudio");
+    }
 }
 
 } // namespace
@@ -762,29 +781,6 @@ bool TZMStudio_Main::VerifyDataBases()
         }
     }
     return true;
-}
-
-void TZMStudio_Main::TellUnopenedTable(const std::string& caption, const std::string& file,
-                                       const std::exception_ptr& failure)
-{
-    // What needs the table at the start (a panel's start, the report writer, a tick's step)
-    // tells its own failure and reads the table again a second later: the air goes on with
-    // whatever does not need it, so the start goes on too.
-    TFailureCause cause = TFailureCause::Unknown;
-    try {
-        if (failure)
-            std::rethrow_exception(failure);
-    } catch (const std::exception& error) {
-        cause = FailureCauseOf(error);
-    }
-    const std::string text = UnopenedTableText(caption, file, cause);
-    MonitorSystemMessage(text, true);
-    if (TErrorReport* report = TErrorReport::Current()) {
-        TErrorKind kind;
-        kind.Kind = DatabaseErrorKind;
-        kind.Text = text;
-        report->Report(kind, "Проверка таблиц при запуске ZMStudio");
-    }
 }
 
 void TZMStudio_Main::SetScreenMode()

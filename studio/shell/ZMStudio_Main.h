@@ -5,7 +5,6 @@
 // fixed order. All of it runs on the interface thread.
 
 #include <cstdint>
-#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -107,10 +106,6 @@ public:
     void Exclusion_Change();
 
     bool VerifyDataBases();
-    // A table the check could not open (damaged, say): told in the work monitor and the error
-    // report, with how it is mended; the start goes on without it.
-    void TellUnopenedTable(const std::string& caption, const std::string& file,
-                           const std::exception_ptr& failure);
     bool CheckBDE();
     void FreeBDE();
 
