@@ -1,7 +1,6 @@
 #include "office/rotation/RuleTables.h"
 
 #include <algorithm>
-#include <optional>
 
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Text.h"
@@ -47,11 +46,9 @@ bool CommitRuleChange(const std::vector<TTableChange*>& changes)
     try {
         CommitTableChanges(changes, RuleChangeFault);
         return true;
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
         // A table another workplace holds is named in words, as the error report names it.
-        const std::optional<TErrorKind> error = DescribeError(std::current_exception());
-        RuleError("Изменение не записано, таблицы остались без изменений:\r" +
-                  (error ? ShownErrorText(*error, TErrorReport::ShownTextLength) : std::string()));
+        RuleError("Изменение не записано, таблицы остались без изменений:\r" + FailureText(error));
         return false;
     }
 }
