@@ -3,6 +3,7 @@
 #include "shared/ZMLanguage.h"
 
 #include "platform/rtl/Text.h"
+#include "platform/testing/SourceTree.h"
 #include "platform/testing/TempFolder.h"
 #include "shared/ProgramKind.h"
 
@@ -12,7 +13,7 @@
 
 namespace {
 
-const std::filesystem::path DemoFolder = std::filesystem::path(ZM_SOURCE_DIR) / "scripts" / "demo";
+const std::filesystem::path DemoFolder = SourceTreeFolder() / "scripts" / "demo";
 
 } // namespace
 

@@ -1,6 +1,7 @@
 #include "shared/station/DataBaseCheck.h"
 
 #include <cerrno>
+#include <exception>
 #include <filesystem>
 #include <system_error>
 #include <vector>
@@ -56,18 +57,17 @@ std::string LastErrorText(int error)
     return error != 0 ? FileFailureReason(error) : std::string();
 }
 
-// Why a table cannot be opened: the engine's own message, which names the table and what
-// failed, rather than whatever system error happens to be left over.
-std::string OpenFailureText(const std::string& path, int error)
+// Why the structure check could not open a table: the engine's own message, which names the
+// table and what failed. The table is not opened again: a held one would cost a second wait.
+std::string OpenFailureText(const std::exception_ptr& failure)
 {
+    if (!failure)
+        return {};
     try {
-        TTable table;
-        table.TableName = path;
-        table.Open();
-    } catch (const std::exception& failure) {
-        return FailureText(failure);
+        std::rethrow_exception(failure);
+    } catch (const std::exception& opening) {
+        return FailureText(opening);
     }
-    return LastErrorText(error);
 }
 
 // What is wrong with a table that opens but reads only in part; empty for a sound table and
@@ -239,12 +239,13 @@ bool TDataBaseCheck::VerifyDataBases()
             return false;
         }
         errno = 0;
-        const int result = CheckTableStructure(path, number);
+        std::exception_ptr openFailure;
+        const int result = CheckTableStructure(path, number, &openFailure);
         const int lastError = errno;
         if (result == 1 || result == TableHeldByAnother) {
             CloseSplash();
             if (Ask("ErrorBase", mtError, mbOKCancel,
-                    {descriptor->description, path, OpenFailureText(path, lastError)}) == mrCancel &&
+                    {descriptor->description, path, OpenFailureText(openFailure)}) == mrCancel &&
                 ShowSettingsWindow)
                 ShowSettingsWindow();
             EndProgram(true);

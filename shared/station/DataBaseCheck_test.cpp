@@ -4,12 +4,14 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include "platform/db/paradox/ParadoxTable.h"
 #include "platform/db/sql/Query.h"
 #include "platform/db/sql/Table.h"
 #include "platform/rtl/Clock.h"
@@ -194,6 +196,31 @@ TEST_F(DataBaseCheckTest, ABrokenTableFileEndsTheProgram)
     EXPECT_EQ(settingsShown, 1);
     EXPECT_EQ(launcherClosed, 2);
     EXPECT_EQ(terminated, 2);
+}
+
+// A table another workplace holds is told by what the check met when it tried the table, also
+// when the other workplace lets go of it before the message is up (as the splash closes).
+TEST_F(DataBaseCheckTest, AHeldTableIsToldByWhatTheCheckMet)
+{
+    // The tables opened with no wait: a lock another holds fails at once.
+    struct NoWait {
+        NoWait() { paradox::SetDefaultLockTimeoutMs(0); }
+        ~NoWait() { paradox::SetDefaultLockTimeoutMs(saved); }
+        int saved = paradox::DefaultLockTimeoutMs();
+    } noWait;
+    CreateAll();
+    const fs::path held = TableFile(5);
+    std::optional<LockingChild> otherWorkplace(std::in_place, held, F_WRLCK);
+    ASSERT_TRUE(otherWorkplace->locked());
+    DataBaseUi().closeSplash = [&] { otherWorkplace.reset(); };
+    dialogs.Answer(mrOk);
+    EXPECT_FALSE(check.VerifyDataBases());
+    ASSERT_EQ(dialogs.asked().size(), 1u);
+    auto descriptor = GetTableDescriptor(5);
+    EXPECT_EQ(dialogs.asked()[0].message.text, "Таблица " + descriptor->description + " (" +
+                                                   held.string() + ") не открывается: таблица «" +
+                                                   held.filename().string() +
+                                                   "» занята другим рабочим местом");
 }
 
 // A table that opens but reads only in part stops the start with the repair tool's name,
