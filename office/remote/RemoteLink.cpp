@@ -98,9 +98,10 @@ void TRemoteLink::Lost()
 void TRemoteLink::ExecuteReceived()
 {
     const double today = std::floor(CurrentClock().NowDateTime());
-    const TSteady::time_point until = TSteady::now() + std::chrono::milliseconds(Limits.ApplyMs);
+    // The share is measured on the programs' clock, as the workbench's timer that runs the cycle.
+    const uint64_t until = CurrentClock().TickMs() + uint64_t(std::max(Limits.ApplyMs, 0));
     for (size_t applied = 0; applied < Limits.LinesPerCycle && !ReceiveQueue.empty() &&
-                             (applied == 0 || TSteady::now() < until);
+                             (applied == 0 || CurrentClock().TickMs() < until);
          ++applied) {
         const std::string line = std::move(ReceiveQueue.front());
         ReceiveQueue.pop_front();

@@ -17,6 +17,7 @@
 
 #include "office/remote/RemoteTestServer.h"
 #include "office/shell/OfficeEngine.h"
+#include "platform/rtl/Clock.h"
 #include "platform/rtl/UniqueFd.h"
 
 namespace {
@@ -108,6 +109,21 @@ double ThreadCpuMs()
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
     return now.tv_sec * 1000.0 + now.tv_nsec / 1e6;
 }
+
+// A clock that moves on by a fixed cost each time it is read: it stands for lines whose
+// applying takes time, so that a cycle's time share shows whatever the machine's speed.
+class LineCostClock : public ManualClock {
+public:
+    explicit LineCostClock(uint64_t costMs) : costMs_(costMs) {}
+    uint64_t TickMs() override
+    {
+        Advance(costMs_);
+        return ManualClock::TickMs();
+    }
+
+private:
+    uint64_t costMs_;
+};
 
 // The longest cycle of the link, in milliseconds, while `until` runs them every 2 ms: the work
 // it did (the thread's processor time, which a loaded machine's other processes do not add to)
@@ -472,20 +488,30 @@ TEST_F(RemoteLinkTest, ExpensiveLinesAreAppliedATimeShareEachCycle)
 {
     Login("editor", "secret2");
     ASSERT_EQ(link.State, rlOnline);
-    std::string flood;
+    // Each line costs the clock 3 ms as it is applied.
+    constexpr uint64_t LineCostMs = 3;
+    LineCostClock clock(LineCostMs);
+    const ScopedClock installed(clock);
     const std::string longField(3000, 'z');
-    for (int i = 0; i < 2000; ++i) {
-        flood += i % 2 == 0 ? "P=512\r\n" : "P=0\r\n";
-        if (i % 4 == 0)
-            flood += "P=512\r\nPF" + std::to_string(1 + i % 512) + "\tM0\tT" + longField + "\tA" +
-                     longField + "\tP\\" + longField + "\r\n";
+    for (int i = 0; i < 500; ++i) {
+        link.ReceiveQueue.push_back("P=512");
+        link.ReceiveQueue.push_back("PF" + std::to_string(1 + i) + "\tM0\tT" + longField + "\tA" +
+                                    longField + "\tP\\" + longField);
     }
-    flood += "HCEnd\r\n";
-    server.server.SendRaw(flood);
-    CycleWatch watch(link);
-    ASSERT_TRUE(watch.RunUntil([&] { return link.Data.Hours[0].Name == "End"; }, 60000));
-    ExpectShortCycles(watch);
+    link.ReceiveQueue.push_back("HCEnd");
+    const size_t mostPerCycle = size_t(link.Limits.ApplyMs) / LineCostMs + 1;
+    uint64_t tick = 1000;
+    int cycles = 0;
+    while (!link.ReceiveQueue.empty() && cycles < 2000) {
+        const size_t waiting = link.ReceiveQueue.size();
+        link.Timer(tick += 50);
+        ++cycles;
+        ASSERT_LT(link.ReceiveQueue.size(), waiting) << "a cycle applied no line";
+        ASSERT_LE(waiting - link.ReceiveQueue.size(), mostPerCycle) << "cycle " << cycles;
+    }
+    EXPECT_EQ(link.Data.Hours[0].Name, "End");
     EXPECT_EQ(link.State, rlOnline);
+    CycleWatch watch(link);
 
     // With no time at all a cycle still applies one line.
     link.Limits.ApplyMs = 0;
