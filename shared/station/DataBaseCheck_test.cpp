@@ -2,12 +2,12 @@
 
 #include "shared/station/DataBaseCheck.h"
 
-#include <cstdlib>
-#include <fstream>
-#include <optional>
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <cstdlib>
+#include <fstream>
+#include <optional>
 
 #include <gtest/gtest.h>
 
