@@ -421,24 +421,27 @@ void THourPlaylist::SkipPlayedBeforeRestart(size_t first)
 
 void THourPlaylist::ReadNextHour(const THourRecord& record)
 {
-    queue_.NextHour.clear();
-    readAheadKinds_.clear();
-    readAheadDate_ = record.Date;
-    readAheadHour_ = record.Hour;
+    TReadAhead read{record.Date, record.Hour, {}, {}};
     try {
         TQuery query;
         OpenHourRows(query, record.Date, record.Hour);
         // The coming hour is mapped exactly as its own loading will map it.
         const TOnAirSettings& settings = host_.Settings();
-        for (; !query.Eof() && queue_.NextHour.size() < kNextHourLimit; query.Next()) {
-            queue_.NextHour.push_back(RowElement(query, settings));
-            readAheadKinds_.push_back(RowBlockKind(query));
+        for (; !query.Eof() && read.Elements.size() < kNextHourLimit; query.Next()) {
+            read.Elements.push_back(RowElement(query, settings));
+            read.Kinds.push_back(RowBlockKind(query));
         }
     } catch (const std::exception& error) {
+        // What was read of the hour before stays, and is all that is shown of it.
+        queue_.NextHour = readAhead_.Of(record.Date, record.Hour) ? readAhead_.Elements
+                                                                  : std::vector<TMediaFileRec>();
         Tell(host_.Text("Playlist", "NextHourList", "Плейлист следующего часа") + " " +
              std::to_string(record.Hour) + " " + host_.Text("Playlist", "Unread", "не читается:") +
              " " + FailureText(error));
+        return;
     }
+    queue_.NextHour = read.Elements;
+    readAhead_ = std::move(read);
 }
 
 void THourPlaylist::ResortDuty(size_t from)
@@ -722,8 +725,8 @@ void THourPlaylist::HoldStandbyList()
 bool THourPlaylist::ReadAheadServes() const
 {
     // The rows read ahead are the hour's own list, which a special mode may set aside.
-    return readAheadDate_ == clock_.Current.Date && readAheadHour_ == clock_.Current.Hour &&
-           !queue_.NextHour.empty() && (host_.SpecialMode() == 0 || !host_.Settings().ExclDrop);
+    return readAhead_.Of(clock_.Current.Date, clock_.Current.Hour) &&
+           !readAhead_.Elements.empty() && (host_.SpecialMode() == 0 || !host_.Settings().ExclDrop);
 }
 
 THourPlaylist::TStandIn THourPlaylist::QueueStandIn()
@@ -750,8 +753,8 @@ THourPlaylist::TStandIn THourPlaylist::QueueStandIn()
         // What was read of the hour ahead of it is its own list.
         readAheadUsed_ = true;
         std::vector<TAirBlockPtr> blocks;
-        for (size_t i = 0; i < queue_.NextHour.size() && i < readAheadKinds_.size(); ++i)
-            blocks.push_back(RowBlock(readAheadKinds_[i], queue_.NextHour[i]));
+        for (size_t i = 0; i < readAhead_.Elements.size(); ++i)
+            blocks.push_back(RowBlock(readAhead_.Kinds[i], readAhead_.Elements[i]));
         LeaveOutHeardSongs(blocks);
         for (TAirBlockPtr& block : blocks)
             queue_.InsertAirBlock(std::move(block), int(queue_.Queue.size()));

@@ -72,7 +72,8 @@ public:
     // The hour's list could not be read when it was last tried.
     bool HourListUnread() const { return unread_; }
     // Fills the next-hour list; the rows are kept, for the hour's air should its list be
-    // unreadable when the hour comes.
+    // unreadable when the hour comes. A reading that fails keeps what was read of the same hour
+    // before and shows nothing of another hour's.
     void ReadNextHour(const THourRecord& record);
     void ResortDuty(size_t from);
     void ClearPlayList();
@@ -200,10 +201,16 @@ private:
     uint64_t dayCheckAtMs_ = 0;
     bool unread_ = false;
     uint64_t retryAtMs_ = 0;
-    // The day, hour and block kinds of the rows last read ahead into the next-hour list.
-    double readAheadDate_ = -1;
-    int readAheadHour_ = -1;
-    std::vector<uint16_t> readAheadKinds_;
+    // The rows last read ahead of an hour, with their block kinds: kept until a good reading
+    // replaces them, whatever reading failed meanwhile.
+    struct TReadAhead {
+        double Date = -1;
+        int Hour = -1;
+        std::vector<TMediaFileRec> Elements;
+        std::vector<uint16_t> Kinds;
+        bool Of(double date, int hour) const { return Date == date && Hour == hour; }
+    };
+    TReadAhead readAhead_;
     bool readAheadUsed_ = false;
     // The standby list as last read; whether any reading succeeded, whether the last did.
     std::vector<THeldRow> heldStandby_;

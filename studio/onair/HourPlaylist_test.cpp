@@ -777,3 +777,75 @@ TEST_F(HourPlaylistTest, ASpecialModeStartedWhileThePlaylistTableIsHeldTakesEffe
     EXPECT_EQ(QueuedNames(queue), std::vector<std::string>{"mourning"}) << "done once";
     ClearStudioMonitor();
 }
+
+// Another workplace holds the playlist table while the hour ahead is read again (the next-hour
+// button, the chain going on when the list ran dry, across midnight into hour 0 of the next
+// day, a reading of another hour): what was read of the hour before stays, and it plays at the
+// hour's start, whose own reading fails. A failed reading of another hour shows none of those
+// rows as that hour's.
+TEST_F(HourPlaylistTest, TheHourReadAheadPlaysAtItsStartWhicheverReadingFailedMeanwhile)
+{
+    enum TThen { kButton, kRunsDry, kOtherHour };
+    const struct {
+        const char* what;
+        double date;
+        int hour;  // the hour on air
+        TThen then;
+    } cases[] = {
+        {"the next-hour button", kDay, 10, kButton},
+        {"the list runs dry", kDay, 10, kRunsDry},
+        {"the list runs dry before midnight", kDay, 23, kRunsDry},
+        {"the next-hour button before midnight", kDay, 23, kButton},
+        {"another hour read", kDay, 10, kOtherHour},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            TQuery clear;
+            clear.SQL.Add("DELETE FROM \"" + GetTablePath(TOnAirTestStation::kPlayList) + "\"");
+            clear.ExecSQL();
+        }
+        const THourRecord onAir = NominalHour(c.date, c.hour);
+        const THourRecord ahead = NominalHour(c.date, c.hour + 1);
+        const THourRecord after = NominalHour(ahead.Date, ahead.Hour + 1);
+        station.AddRows(onAir.Date, onAir.Hour, {{0, "\\Own.wav", "own"}});
+        station.AddRows(ahead.Date, ahead.Hour, {{0, "\\A.wav", "a"}, {0, "\\B.wav", "b"}});
+        TAirBlockQueue local;
+        THourClock hours{station.host};
+        hours.Current = onAir;
+        hours.Next = ahead;
+        THourPlaylist loaded{station.host, local, hours, nullptr};
+        loaded.RunNewClock(false);
+        ASSERT_EQ(QueuedNames(local), std::vector<std::string>{"own"});
+        ASSERT_EQ(local.NextHour.size(), 2u);
+
+        LockingChild other(PlayListFile(), F_WRLCK);
+        ASSERT_TRUE(other.locked());
+        {
+            const TTickTableWaits tableWaits;
+            switch (c.then) {
+                case kButton:
+                    loaded.ReadNextHour(hours.Next);
+                    EXPECT_EQ(local.NextHour.size(), 2u) << "still shown";
+                    break;
+                case kRunsDry:
+                    local.DeleteQueuedBlock(0);
+                    loaded.PlayListIsFree();
+                    EXPECT_EQ(local.NextHour.size(), 2u) << "still shown";
+                    break;
+                case kOtherHour:
+                    loaded.ReadNextHour(after);
+                    EXPECT_TRUE(local.NextHour.empty()) << "not shown as the other hour's";
+                    break;
+            }
+        }
+        hours.Current = ahead;
+        hours.Next = after;
+        {
+            const TTickTableWaits tableWaits;
+            loaded.RunNewClock(false);
+        }
+        EXPECT_TRUE(loaded.HourListUnread());
+        EXPECT_EQ(QueuedNames(local), (std::vector<std::string>{"a", "b"}));
+    }
+}
