@@ -1406,6 +1406,40 @@ TEST(StudioOnAirStart, ATableDamagedBeforeTheStartIsToldAndTheAirGoesOnWithoutIt
     }
 }
 
+// A table damaged early in the start's check leaves the tables after it checked all the same:
+// a missing one is made and an outdated one gets the catalogue's structure.
+TEST(StudioOnAirStart, ATableDamagedEarlyInTheCheckLeavesTheLaterTablesMadeAndUpdated)
+{
+    ClearStudioMonitor();
+    StudioStartHome home;
+    const std::filesystem::path missing = ResolveStoredPath(GetTablePath(kEffectsTable));
+    const std::string outdated = GetTablePath(kAdvRollTable);
+    paradox::DeleteTable(missing);
+    if (!std::filesystem::exists(ResolveStoredPath(outdated))) {
+        ASSERT_TRUE(CreateTable(outdated, kAdvRollTable));
+    }
+    {
+        TQuery alter;
+        alter.SQL.Add("ALTER TABLE \"" + outdated + "\"");
+        alter.SQL.Add("DROP FDenied;");
+        alter.ExecSQL();
+    }
+    const std::filesystem::path damaged = ResolveStoredPath(GetTablePath(kWeekAirTable));
+    std::optional<UnreadableTable> fault(std::in_place, damaged, true);
+    StartingStudio studio(home.station.clock);
+    studio.window.MainTimer_Init();
+    ASSERT_EQ(studio.window.CurrentStage(), &TZMStudio_Main::MainTimer_Run);
+    EXPECT_TRUE(MonitorSaid("(" + damaged.filename().string() + ") повреждена"));
+    EXPECT_TRUE(std::filesystem::exists(missing)) << "made";
+    TTable table;
+    table.TableName = outdated;
+    table.Open();
+    EXPECT_NE(table.FindField("FDenied"), nullptr) << "updated";
+    table.Close();
+    fault.reset();
+    studio.window.Shutdown();
+}
+
 namespace {
 
 // The studio's start as the main window runs it: the first main tick makes the hour current
