@@ -10,7 +10,11 @@
 
 #include <QScopedValueRollback>
 
+#include "platform/db/paradox/ParadoxTable.h"
+#include "platform/db/sql/LocalSql.h"
+#include "platform/db/sql/ParadoxVtab.h"
 #include "platform/db/sql/Query.h"
+#include "platform/db/sql/SqlSession.h"
 #include "platform/db/sql/Table.h"
 #include "platform/rtl/Clock.h"
 #include "platform/rtl/DateTime.h"
@@ -89,16 +93,99 @@ std::map<std::string, int> DeniedSpots()
     return denied;
 }
 
-// A row as the table holds it, every column, for telling whether the rows changed.
-std::string RowText(TDataSet& row)
+// A row's values in the SQL model as one text, for telling whether the rows changed: the same
+// whether the row came through a query or from the table's records.
+std::string RowText(const std::vector<SqlValue>& values)
 {
     std::string text;
-    for (int i = 0; i < row.FieldCount(); ++i) {
-        text += row.Fields(i).AsStringView();
+    for (const SqlValue& value : values) {
+        text += SqlLiteral(value);
         text += '\x1f';
     }
     return text;
 }
+
+std::string RowText(TDataSet& row)
+{
+    std::vector<SqlValue> values;
+    for (int i = 0; i < row.FieldCount(); ++i)
+        values.push_back(row.Fields(i).Value());
+    return RowText(values);
+}
+
+// The PlayList table's records as one statement reads and writes them: which are of an hour or
+// of an old day, and new ones made as a field object stores its values.
+class TPlayListRecords {
+public:
+    explicit TPlayListRecords(const paradox::ParadoxTable& table)
+        : table_(table),
+          columns_(SqlColumnsOf(table)),
+          date_(Index("FDate")),
+          hour_(Index("FHour")),
+          number_(Index("FNumber"))
+    {
+    }
+
+    // A record of a day before `day` (whole days).
+    bool Before(const paradox::TableSnapshot& rows, size_t id, int64_t day) const
+    {
+        const paradox::Value date = rows.Get(id, date_);
+        return !date.isNull() && date.asInteger() < day;
+    }
+    // A record of the hour's list, as the hour's reading selects it.
+    bool OfHour(const paradox::TableSnapshot& rows, size_t id, int64_t day, int hour) const
+    {
+        const paradox::Value date = rows.Get(id, date_);
+        const paradox::Value number = rows.Get(id, number_);
+        const paradox::Value ofHour = rows.Get(id, hour_);
+        return !date.isNull() && date.asInteger() == day && !ofHour.isNull() &&
+               ofHour.asInteger() == hour && !number.isNull() && number.asInteger() >= 0;
+    }
+    // The texts of the hour's rows, sorted: compared as a whole, in no order of their own.
+    std::vector<std::string> HourTexts(const paradox::TableSnapshot& rows, int64_t day,
+                                       int hour) const
+    {
+        std::vector<std::string> texts;
+        std::vector<SqlValue> values(columns_.size());
+        for (size_t id = 0; id < rows.RecordCount(); ++id) {
+            if (!OfHour(rows, id, day, hour))
+                continue;
+            for (size_t i = 0; i < columns_.size(); ++i)
+                values[i] = FromEngineValue(rows.Get(id, i), columns_[i].kind);
+            texts.push_back(RowText(values));
+        }
+        std::sort(texts.begin(), texts.end());
+        return texts;
+    }
+
+    paradox::Record NewRecord() const { return paradox::Record(columns_.size()); }
+    void Set(paradox::Record& record, const char* name, const SqlValue& value) const
+    {
+        const size_t index = Index(name);
+        const SqlColumn& column = columns_[index];
+        try {
+            record[index] = ToEngineValue(ToColumnValue(value, column.kind, column.size), column.kind);
+        } catch (const Exception& error) {
+            throw EDatabaseError(Name() + ", field " + column.name + ": " + error.message());
+        }
+    }
+
+private:
+    std::string Name() const { return "Table " + table_.FilePath().filename().string(); }
+    size_t Index(const char* name) const
+    {
+        const std::optional<size_t> index = table_.FindField(name);
+        if (!index)
+            throw EDatabaseError(Name() + ": no field " + name);
+        return *index;
+    }
+
+    const paradox::ParadoxTable& table_;
+    std::vector<SqlColumn> columns_;
+    size_t date_;
+    size_t hour_;
+    size_t number_;
+};
 
 // The rows of an hour on a day, as the studio reads an hour's list.
 void OpenHourRows(TQuery& query, double date, int hour)
@@ -334,17 +421,9 @@ int THourPlaylist::ReadHourRows(double date, std::vector<std::string>* rows)
             rows->push_back(RowText(query));
         ++count;
     }
+    if (rows)
+        std::sort(rows->begin(), rows->end());
     return count;
-}
-
-std::vector<std::string> THourPlaylist::HourRowTexts()
-{
-    TQuery query;
-    OpenHourRows(query, clock_.Current.Date, clock_.Current.Hour);
-    std::vector<std::string> rows;
-    for (; !query.Eof(); query.Next())
-        rows.push_back(RowText(query));
-    return rows;
 }
 
 uint16_t THourPlaylist::RowBlockKind(TDataSet& row)
@@ -880,45 +959,16 @@ void THourPlaylist::TakeAcceptedDay()
                     "принят в ZMOffice: он играет со следующего элемента."));
 }
 
-void THourPlaylist::SavePlayList()
+namespace {
+
+// Appends one row for each queued block the hour's list holds, from its first element,
+// numbered from 0.
+void AppendHourRows(paradox::WriteStatement& write, const TPlayListRecords& records,
+                    const TAirBlockQueue& queue, const THourRecord& hour,
+                    const TOnAirSettings& settings)
 {
-    const THourRecord& hour = clock_.Current;
-    // The writer lock is held from the look at the hour's rows to the last row written, so
-    // that no other workplace writes in between.
-    TTable table;
-    table.TableName = GetTablePath(kPlayListTable);
-    table.Exclusive = true;
-    table.Open();
-    {
-        TQuery query;
-        query.SQL.Add("DELETE FROM " + Quoted(kPlayListTable) + " WHERE FDate < :d");
-        query.ParamByName("d").SetAsDate(hour.Date - 2);
-        query.ExecSQL();
-    }
-    // Only the hour's own list is written back: a stand-in (the standby fill while the rows
-    // could not be read, the list of an hour that had none) would take the rows' place.
-    if (unread_ || hourSource_ != kNormal)
-        return;
-    if (HourRowTexts() != loadedRows_) {
-        MonitorSystemMessage(HourText() + " " +
-                                 host_.Text("Playlist", "ChangedElsewhere",
-                                            "изменён другим рабочим местом после загрузки: его "
-                                            "строки остаются, остаток часа не записан."),
-                             true);
-        return;
-    }
-    {
-        TQuery query;
-        query.SQL.Add("DELETE FROM " + Quoted(kPlayListTable) +
-                      " WHERE FDate = :d AND FHour = :h AND FNumber >= 0");
-        query.ParamByName("d").SetAsDate(hour.Date);
-        query.ParamByName("h").SetAsInteger(hour.Hour);
-        query.ExecSQL();
-    }
-    const TOnAirSettings& settings = host_.Settings();
-    table.Refresh();
     int number = 0;
-    for (const TAirBlockPtr& block : queue_.Queue) {
+    for (const TAirBlockPtr& block : queue.Queue) {
         const uint8_t kind = block->KindByte();
         if (block->Elements.empty() ||
             !(kind == abSong || kind == abVoiceTrack || kind == abJingle || kind == abUnderlay ||
@@ -934,22 +984,24 @@ void THourPlaylist::SavePlayList()
         case etUnderlay: path = CutMediaFolder(path, settings.PlayBack); break;
         default: break;
         }
-        table.Append();
+        paradox::Record row = records.NewRecord();
+        auto set = [&](const char* column, const SqlValue& value) { records.Set(row, column, value); };
+        auto text = [&](const char* column, std::string_view value) { set(column, std::string(value)); };
         auto time = [&](const char* column, double seconds) {
-            table.FieldByName(column).SetAsDateTime(std::max(0.0, std::round(seconds * 1000.0) / 86400000.0));
+            set(column, std::max(0.0, std::round(seconds * 1000.0) / 86400000.0));
         };
-        table.FieldByName("FNumber").SetAsInteger(number++);
-        table.FieldByName("FDate").SetAsDateTime(hour.Date);
-        table.FieldByName("FHour").SetAsInteger(hour.Hour);
-        table.FieldByName("FPath").SetAsString(path);
-        table.FieldByName("FArtist").SetAsString(element.Artist.view());
-        table.FieldByName("FName").SetAsString(element.Title.view());
-        table.FieldByName("FCategory").SetAsString(element.Category.view());
-        table.FieldByName("FStyle").SetAsString(element.Style.view());
-        table.FieldByName("FMood").SetAsString(element.Mood.view());
-        table.FieldByName("FTemp").SetAsString(element.Tempo.view());
-        table.FieldByName("FSex").SetAsString(element.Sex.view());
-        table.FieldByName("FLanguage").SetAsString(element.Language.view());
+        set("FNumber", int64_t(number++));
+        set("FDate", hour.Date);
+        set("FHour", int64_t(hour.Hour));
+        text("FPath", path);
+        text("FArtist", element.Artist.view());
+        text("FName", element.Title.view());
+        text("FCategory", element.Category.view());
+        text("FStyle", element.Style.view());
+        text("FMood", element.Mood.view());
+        text("FTemp", element.Tempo.view());
+        text("FSex", element.Sex.view());
+        text("FLanguage", element.Language.view());
         const TMixParams& mix = element.Mix;
         time("FTime", mix.Length);
         time("FStartTime", mix.Start);
@@ -961,19 +1013,71 @@ void THourPlaylist::SavePlayList()
         time("FIntro", mix.Intro);
         time("FOutro", mix.Outro);
         time("FProtect", mix.LinerTime);
-        table.FieldByName("FStartVol").SetAsInteger(mix.StartVolume);
-        table.FieldByName("FEndVol").SetAsInteger(mix.EndVolume);
-        table.FieldByName("FNoAutoMix").SetAsBoolean(mix.NoAutoMix);
-        table.FieldByName("FType").SetAsInteger(element.Kind);
-        table.FieldByName("FNameLiner").SetAsString(mix.Liner.view());
-        table.FieldByName("FMuteLiner").SetAsInteger(mix.LinerMute);
+        set("FStartVol", int64_t(mix.StartVolume));
+        set("FEndVol", int64_t(mix.EndVolume));
+        set("FNoAutoMix", int64_t(mix.NoAutoMix));
+        set("FType", int64_t(element.Kind));
+        text("FNameLiner", mix.Liner.view());
+        set("FMuteLiner", int64_t(mix.LinerMute));
         const double hundredths = std::round(double(mix.Amplification) * 100.0);
         if (hundredths >= -32768 && hundredths <= 32767)
-            table.FieldByName("FHAmplif").SetAsInteger(int64_t(hundredths));
-        table.Post();
+            set("FHAmplif", int64_t(hundredths));
+        write.Append(row);
+    }
+}
+
+}  // namespace
+
+void THourPlaylist::SavePlayList()
+{
+    // Only the hour's own list is written back: a stand-in (the standby fill while the rows
+    // could not be read, the list of an hour that had none) would take the rows' place.
+    if (unread_ || hourSource_ != kNormal) {
+        DeleteOldDays();
+        return;
+    }
+    const THourRecord& hour = clock_.Current;
+    const int64_t day = int64_t(std::floor(hour.Date));
+    const std::shared_ptr<paradox::ParadoxTable> table =
+        SqlSession::Current().SharedTable(ResolveTablePath(GetTablePath(kPlayListTable)));
+    // One statement: no other workplace writes between the look at the hour's rows and the last
+    // row written, and a failure anywhere (a full disk) leaves every row as it was.
+    paradox::WriteStatement write(*table);
+    const paradox::TableSnapshot& base = write.Base();
+    const TPlayListRecords records(*table);
+    // Rows another workplace wrote since the hour was loaded (the office accepted the day) stay.
+    const bool asLoaded = records.HourTexts(base, day, hour.Hour) == loadedRows_;
+    for (size_t id = 0; id < base.RecordCount(); ++id)
+        if (records.Before(base, id, day - 2) || (asLoaded && records.OfHour(base, id, day, hour.Hour)))
+            write.Delete(id);
+    if (asLoaded)
+        AppendHourRows(write, records, queue_, hour, host_.Settings());
+    write.Commit();
+    if (!asLoaded) {
+        MonitorSystemMessage(HourText() + " " +
+                                 host_.Text("Playlist", "ChangedElsewhere",
+                                            "изменён другим рабочим местом после загрузки: его "
+                                            "строки остаются, остаток часа не записан."),
+                             true);
+        return;
     }
     // A later save compares with the rows written now.
-    loadedRows_ = HourRowTexts();
+    loadedRows_ = records.HourTexts(*table->Snapshot(), day, hour.Hour);
+}
+
+void THourPlaylist::DeleteOldDays()
+{
+    // Any later save deletes them as well: a table another workplace holds is not waited for,
+    // and one that cannot be written (damaged, a full disk) keeps them without failing the
+    // caller (the close, a special mode's change).
+    try {
+        const paradox::LockWaitBudget noWait(0);
+        TQuery query;
+        query.SQL.Add("DELETE FROM " + Quoted(kPlayListTable) + " WHERE FDate < :d");
+        query.ParamByName("d").SetAsDate(clock_.Current.Date - 2);
+        query.ExecSQL();
+    } catch (const std::exception&) {
+    }
 }
 
 int THourPlaylist::DropInAphire(bool clearPending, bool includeJingles)

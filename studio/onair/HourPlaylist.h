@@ -18,6 +18,7 @@
 
 class TAirBlockQueue;
 struct TAirBlock;
+
 class THourClock;
 class TOnAirHost;
 class TZMPlayer;
@@ -81,7 +82,9 @@ public:
     // Writes the unplayed rest of the running hour back, when its list came from the hour's
     // own rows and these are still the rows it loaded; the rows another workplace wrote since
     // (the office accepted the day) are never touched. Rows of days more than two days back
-    // are deleted in any case. The table's writer lock is held throughout.
+    // are deleted in the same statement, which a failure anywhere leaves undone. With nothing
+    // of the hour's own to write, only those old days go, and only when the table lets them at
+    // once: a held or damaged table then neither holds nor fails the caller.
     void SavePlayList();
     int DropInAphire(bool clearPending, bool includeJingles);
     void CheckBreakByTime();
@@ -143,8 +146,7 @@ private:
     // Appends one block per row of the current hour on that date; the rows' texts, as the
     // table held them, go to `rows` when given.
     int ReadHourRows(double date, std::vector<std::string>* rows);
-    // The current hour's own rows as the table holds them now.
-    std::vector<std::string> HourRowTexts();
+    void DeleteOldDays();
     static uint16_t RowBlockKind(class TDataSet& row);
     // A block of one row's element, with a fresh element id.
     std::unique_ptr<TAirBlock> RowBlock(uint16_t kind, TMediaFileRec element);

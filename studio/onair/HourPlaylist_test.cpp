@@ -4,6 +4,10 @@
 
 #include <fcntl.h>
 
+#include <optional>
+
+#include "platform/db/paradox/CrashingFiles.h"
+#include "platform/db/paradox/FileLayer.h"
 #include "platform/db/sql/LocalSql.h"
 #include "platform/db/sql/Query.h"
 #include "platform/rtl/Text.h"
@@ -848,4 +852,102 @@ TEST_F(HourPlaylistTest, TheHourReadAheadPlaysAtItsStartWhicheverReadingFailedMe
         EXPECT_TRUE(loaded.HourListUnread());
         EXPECT_EQ(QueuedNames(local), (std::vector<std::string>{"a", "b"}));
     }
+}
+
+// The disk fills while the hour is written back, after any number of its changes: the hour's
+// rows stay as they were (no hour cut short), and the next save, with room on the disk, writes
+// the hour and the old days go.
+TEST_F(HourPlaylistTest, ASaveCutOffPartWayLeavesTheHourAsItWasAndTheNextSaveWritesIt)
+{
+    const std::vector<std::string> loadedNames = {"a", "b", "c", "d"};
+    const std::vector<std::string> edited = {"c", "d", "by hand"};
+    int cut = 0;
+    for (int n = 0;; ++n) {
+        ASSERT_LT(n, 200);
+        SCOPED_TRACE("cut after change " + std::to_string(n));
+        {
+            TQuery clear;
+            clear.SQL.Add("DELETE FROM \"" + GetTablePath(TOnAirTestStation::kPlayList) + "\"");
+            clear.ExecSQL();
+        }
+        station.AddRows(kDay - 3, 10, {{0, "\\Old.wav", "old"}});
+        std::vector<TPlayRow> rows;
+        for (const std::string& name : loadedNames)
+            rows.push_back({0, "\\" + name + ".wav", name});
+        station.AddRows(kDay, 10, rows);
+        TAirBlockQueue local;
+        THourPlaylist loaded{station.host, local, clock, nullptr};
+        loaded.PlayListLoader(true);
+        ASSERT_EQ(QueuedNames(local), loadedNames);
+        local.DeleteQueuedBlock(0);  // "a" and "b" went on air
+        local.DeleteQueuedBlock(0);
+        TAirBlockPtr byHand = NewAirBlock(abSong, "by hand", "");
+        byHand->Elements.emplace_back();
+        byHand->Elements.back().Title = "by hand";
+        byHand->Elements.back().Path = "D:\\MUSIC\\HAND.WAV";
+        local.InsertAirBlock(std::move(byHand), int(local.Queue.size()));
+
+        bool crashed = false;
+        {
+            paradox::testing::CrashingFiles disk(n, false);
+            paradox::SetDefaultFiles(&disk);
+            try {
+                loaded.SavePlayList();
+            } catch (const std::exception&) {
+            }
+            paradox::SetDefaultFiles(nullptr);
+            crashed = disk.crashed();
+        }
+        if (!crashed) {
+            EXPECT_EQ(HourNames(kDay, 10), edited);
+            EXPECT_TRUE(HourNames(kDay - 3, 10).empty());
+            break;
+        }
+        ++cut;
+        EXPECT_EQ(HourNames(kDay, 10), loadedNames) << "as it was";
+        loaded.SavePlayList();
+        EXPECT_EQ(HourNames(kDay, 10), edited) << "written by the next save";
+        EXPECT_TRUE(HourNames(kDay - 3, 10).empty());
+    }
+    EXPECT_GT(cut, 1);
+}
+
+// Nothing of the hour's own is to be written back (the hand list, the standby list, an hour
+// whose rows could not be read): a save while another workplace holds the playlist table, or
+// while it is damaged, neither waits for it nor fails, and the table stays as it was.
+TEST_F(HourPlaylistTest, ASaveWithNothingOfTheHoursOwnToWriteNeverFailsOnAHeldOrDamagedTable)
+{
+    enum TList { kHandList, kStandbyList, kUnreadHour };
+    const std::pair<TList, const char*> lists[] = {
+        {kHandList, "the hand list"}, {kStandbyList, "the standby list"}, {kUnreadHour, "unread"}};
+    for (const auto& [list, name] : lists)
+        for (const bool damaged : {false, true}) {
+            SCOPED_TRACE(std::string(name) + (damaged ? ", the table damaged" : ", the table held"));
+            {
+                TQuery clear;
+                clear.SQL.Add("DELETE FROM \"" + GetTablePath(TOnAirTestStation::kPlayList) +
+                              "\"");
+                clear.ExecSQL();
+            }
+            station.AddRows(kDay - 3, 10, {{0, "\\Old.wav", "old"}});
+            station.AddRows(kStandbyDay, 10, {{0, "\\Standby.wav", "standby"}});
+            if (list == kUnreadHour)
+                station.AddRows(kDay, 10, {{0, "\\Own.wav", "own"}});
+            clock.Current.GetDuty = list == kStandbyList;
+            TAirBlockQueue local;
+            THourPlaylist loaded{station.host, local, clock, nullptr};
+            std::optional<UnreadableTable> fault;
+            if (list != kUnreadHour)
+                loaded.RunNewClock(false);
+            fault.emplace(PlayListFile(), damaged);
+            if (list == kUnreadHour) {
+                const TTickTableWaits tableWaits;
+                loaded.RunNewClock(false);
+                ASSERT_TRUE(loaded.HourListUnread());
+            }
+            EXPECT_NO_THROW(loaded.SavePlayList());
+            fault.reset();
+            EXPECT_EQ(HourNames(kDay - 3, 10), std::vector<std::string>{"old"});
+            EXPECT_EQ(HourNames(kStandbyDay, 10), std::vector<std::string>{"standby"});
+        }
 }
