@@ -362,6 +362,16 @@ void TErrorReport::Report(const TErrorKind& error, const std::string& source)
     ShowLater();
 }
 
+void TErrorReport::LogOnly(std::exception_ptr error, const std::string& source)
+{
+    const std::optional<TErrorKind> kind = DescribeError(error);
+    if (!kind)
+        return;
+    const TReportedError reported{*kind, source, Now(), 0};
+    if (TakeLogTurn(kind->Kind, source, CurrentClock().TickMs()))
+        Log(LogLine(reported), reported.Time);
+}
+
 bool TErrorReport::TakeLogTurn(const std::string& kind, const std::string& source, uint64_t nowMs)
 {
     // A place whose time is over starts again; its left-out count is written first.

@@ -123,8 +123,7 @@ public:
           date_(Index("FDate")),
           hour_(Index("FHour")),
           number_(Index("FNumber"))
-    {
-    }
+    {}
 
     // A record of a day before `day` (whole days).
     bool Before(const paradox::TableSnapshot& rows, size_t id, int64_t day) const
@@ -164,7 +163,8 @@ public:
         const size_t index = Index(name);
         const SqlColumn& column = columns_[index];
         try {
-            record[index] = ToEngineValue(ToColumnValue(value, column.kind, column.size), column.kind);
+            record[index] =
+                ToEngineValue(ToColumnValue(value, column.kind, column.size), column.kind);
         } catch (const Exception& error) {
             throw EDatabaseError(Name() + ", field " + column.name + ": " + error.message());
         }
@@ -985,8 +985,12 @@ void AppendHourRows(paradox::WriteStatement& write, const TPlayListRecords& reco
         default: break;
         }
         paradox::Record row = records.NewRecord();
-        auto set = [&](const char* column, const SqlValue& value) { records.Set(row, column, value); };
-        auto text = [&](const char* column, std::string_view value) { set(column, std::string(value)); };
+        auto set = [&](const char* column, const SqlValue& value) {
+            records.Set(row, column, value);
+        };
+        auto text = [&](const char* column, std::string_view value) {
+            set(column, std::string(value));
+        };
         auto time = [&](const char* column, double seconds) {
             set(column, std::max(0.0, std::round(seconds * 1000.0) / 86400000.0));
         };
@@ -1048,7 +1052,8 @@ void THourPlaylist::SavePlayList()
     // Rows another workplace wrote since the hour was loaded (the office accepted the day) stay.
     const bool asLoaded = records.HourTexts(base, day, hour.Hour) == loadedRows_;
     for (size_t id = 0; id < base.RecordCount(); ++id)
-        if (records.Before(base, id, day - 2) || (asLoaded && records.OfHour(base, id, day, hour.Hour)))
+        if (records.Before(base, id, day - 2) ||
+            (asLoaded && records.OfHour(base, id, day, hour.Hour)))
             write.Delete(id);
     if (asLoaded)
         AppendHourRows(write, records, queue_, hour, host_.Settings());
@@ -1076,8 +1081,7 @@ void THourPlaylist::DeleteOldDays()
         query.SQL.Add("DELETE FROM " + Quoted(kPlayListTable) + " WHERE FDate < :d");
         query.ParamByName("d").SetAsDate(clock_.Current.Date - 2);
         query.ExecSQL();
-    } catch (const std::exception&) {
-    }
+    } catch (const std::exception&) {}
 }
 
 int THourPlaylist::DropInAphire(bool clearPending, bool includeJingles)

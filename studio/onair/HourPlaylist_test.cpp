@@ -893,8 +893,7 @@ TEST_F(HourPlaylistTest, ASaveCutOffPartWayLeavesTheHourAsItWasAndTheNextSaveWri
             paradox::SetDefaultFiles(&disk);
             try {
                 loaded.SavePlayList();
-            } catch (const std::exception&) {
-            }
+            } catch (const std::exception&) {}
             paradox::SetDefaultFiles(nullptr);
             crashed = disk.crashed();
         }
@@ -922,11 +921,11 @@ TEST_F(HourPlaylistTest, ASaveWithNothingOfTheHoursOwnToWriteNeverFailsOnAHeldOr
         {kHandList, "the hand list"}, {kStandbyList, "the standby list"}, {kUnreadHour, "unread"}};
     for (const auto& [list, name] : lists)
         for (const bool damaged : {false, true}) {
-            SCOPED_TRACE(std::string(name) + (damaged ? ", the table damaged" : ", the table held"));
+            SCOPED_TRACE(std::string(name) +
+                         (damaged ? ", the table damaged" : ", the table held"));
             {
                 TQuery clear;
-                clear.SQL.Add("DELETE FROM \"" + GetTablePath(TOnAirTestStation::kPlayList) +
-                              "\"");
+                clear.SQL.Add("DELETE FROM \"" + GetTablePath(TOnAirTestStation::kPlayList) + "\"");
                 clear.ExecSQL();
             }
             station.AddRows(kDay - 3, 10, {{0, "\\Old.wav", "old"}});

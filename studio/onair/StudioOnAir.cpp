@@ -2,6 +2,7 @@
 
 #include <QLabel>
 #include <QLayout>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QWidget>
 
@@ -355,12 +356,16 @@ public:
         TCore* core = owner_.Core();
         if (!core)
             return;
+        // The list goes whether or not the hour could be written back; a failure is the
+        // caller's to tell.
+        const auto release = qScopeGuard([core] {
+            core->Queue.NextHour.clear();
+            while (!core->Queue.Queue.empty())
+                core->Queue.Queue.pop_back();
+        });
         // The unplayed rest of the hour is written back only in normal air.
         if (owner_.Host.SpecialMode() == 0 && core->Clock.Current.HourEnd > 0)
             core->Playlist.SavePlayList();
-        core->Queue.NextHour.clear();
-        while (!core->Queue.Queue.empty())
-            core->Queue.Queue.pop_back();
     }
     void ChangeExclusion() override
     {

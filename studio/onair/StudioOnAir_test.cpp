@@ -27,6 +27,7 @@
 #include "platform/testing/LockingChild.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Graphics.h"
+#include "shared/ErrorReport.h"
 #include "shared/FitButton.h"
 #include "shared/LedMetter.h"
 #include "shared/ZMSetIni.h"
@@ -1438,6 +1439,86 @@ TEST(StudioOnAirStart, ATableDamagedEarlyInTheCheckLeavesTheLaterTablesMadeAndUp
     table.Close();
     fault.reset();
     studio.window.Shutdown();
+}
+
+// The hour's rows by name, in their order.
+std::vector<std::string> HourRowNames(double date, int hour)
+{
+    TQuery query;
+    query.SQL.Add("SELECT FName FROM \"" + GetTablePath(kPlayListTable) +
+                  "\" WHERE FDate = :d AND FHour = :h AND FNumber >= 0 ORDER BY FNumber");
+    query.ParamByName("d").SetAsDate(date);
+    query.ParamByName("h").SetAsInteger(hour);
+    query.Open();
+    std::vector<std::string> names;
+    for (; !query.Eof(); query.Next())
+        names.push_back(query.FieldByName("FName").AsString());
+    return names;
+}
+
+// The studio is ended (by the service manager's SIGTERM) while another workplace holds the
+// playlist table, or while it is damaged. With the hour's own list to write back, the end tells
+// in Russian, in the work monitor and the error log, that the hour playlist's close failed, and
+// asks nothing; with nothing to write (the hand list) the table is not needed and nothing is
+// told. The panels after the hour playlist close all the same, and the hour's rows stay as
+// they were.
+TEST(StudioOnAirStart, AnEndUnderAHeldOrDamagedPlaylistTableIsToldWithoutABoxAndEveryPanelCloses)
+{
+    const struct {
+        const char* what;
+        bool ownList;
+        bool damaged;
+        const char* cause;  // empty: nothing is told
+    } cases[] = {
+        {"own list, table held", true, false, "занята другим рабочим местом"},
+        {"own list, table damaged", true, true, "повреждена"},
+        {"hand list, table held", false, false, ""},
+        {"hand list, table damaged", false, true, ""},
+    };
+    const std::string playlistClose =
+        "Ошибка при завершении ZMStudio (закрытие панели «Плейлист часа»): ";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ClearStudioMonitor();
+        StudioStartHome home;
+        if (!c.ownList) {
+            TQuery clear;
+            clear.SQL.Add("DELETE FROM \"" + GetTablePath(kPlayListTable) + "\"");
+            clear.ExecSQL();
+        }
+        const std::vector<std::string> rows = HourRowNames(kDay, 10);
+        TErrorReport errors("ZMStudio");
+        StartingStudio studio(home.station.clock);
+        TZMStudio_Main& window = studio.window;
+        window.MainTimer_Init();
+        ASSERT_EQ(window.CurrentStage(), &TZMStudio_Main::MainTimer_Run);
+        window.MainTimer_Run();
+        studio.Run(2);
+        ASSERT_EQ(studio.OnAirNow(), c.ownList);
+        std::optional<UnreadableTable> fault(
+            std::in_place, ResolveStoredPath(GetTablePath(kPlayListTable)), c.damaged);
+        const size_t asked = home.dialogs.asked().size();
+        window.WMQueryEndSession();
+        EXPECT_TRUE(studio.ended);
+        EXPECT_EQ(home.dialogs.asked().size(), asked) << "nothing is asked";
+        EXPECT_EQ(studio.onAir.Core(), nullptr) << "the hour clock closed after the playlist";
+        const std::string told = playlistClose + "таблица «PlayList.db» " + c.cause;
+        const std::string logged = ReadWholeFile(ErrorLogFile(Now()));
+        if (*c.cause != 0) {
+            EXPECT_TRUE(MonitorSaid(told)) << NewestSystemMessage();
+            EXPECT_NE(logged.find("таблица «PlayList.db» " + std::string(c.cause)),
+                      std::string::npos)
+                << logged;
+            EXPECT_NE(logged.find("(завершение ZMStudio, закрытие панели «Плейлист часа»)"),
+                      std::string::npos)
+                << logged;
+        } else {
+            EXPECT_FALSE(MonitorSaid(playlistClose)) << NewestSystemMessage();
+        }
+        fault.reset();
+        EXPECT_EQ(HourRowNames(kDay, 10), rows) << "as they were";
+    }
+    ClearStudioMonitor();
 }
 
 namespace {

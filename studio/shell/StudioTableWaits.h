@@ -17,6 +17,8 @@
 
 // All lock waits of one tick together: half of the main tick's 20 ms.
 inline constexpr int TickLockWaitMs = 10;
+// All lock waits of the studio's close together: it ends within seconds, whoever holds a table.
+inline constexpr int CloseLockWaitMs = 2000;
 // A table given up for this long is told.
 inline constexpr uint64_t LockedTellAfterMs = 5000;
 // A table no tick gave up for this long counts as free again.

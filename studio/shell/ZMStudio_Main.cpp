@@ -136,6 +136,21 @@ void TellUnopenedTable(const std::string& caption, const std::string& file,
     }
 }
 
+// A step of the studio's close. One that fails is told in the work monitor and the error log,
+// never in a box that nobody may be there to answer (an unattended station's shut-down), and
+// the close goes on with its next step.
+void CloseStep(const std::string& what, const std::function<void()>& step)
+{
+    try {
+        step();
+    } catch (const std::exception& failure) {
+        MonitorSystemMessage(
+            "Ошибка при завершении ZMStudio (" + what + "): " + FailureText(failure), true);
+        if (TErrorReport* report = TErrorReport::Current())
+            report->LogOnly(std::current_exception(), "завершение ZMStudio, " + what);
+    }
+}
+
 } // namespace
 
 std::string PeerMonitorLine(const std::string& event, const TPeerRecord& peer)
@@ -628,8 +643,15 @@ void TZMStudio_Main::MainTimer_Stop()
     if (Busy)
         return;
     Busy = true;
-    Panels.Each(&TStudioPanel::Stop, TStudioPanelId::Timers, TStudioPanelId::PListen, TStudioPanelId::Broad,
-                TStudioPanelId::Playlist, TStudioPanelId::Aphir, TStudioPanelId::All, TStudioPanelId::Retrans);
+    {
+        const paradox::LockWaitBudget closeWaits(CloseLockWaitMs);
+        for (TStudioPanelId id :
+             {TStudioPanelId::Timers, TStudioPanelId::PListen, TStudioPanelId::Broad,
+              TStudioPanelId::Playlist, TStudioPanelId::Aphir, TStudioPanelId::All,
+              TStudioPanelId::Retrans})
+            CloseStep("остановка панели «" + StudioPanelCaption(id) + "»",
+                      [this, id] { Panels.Call(&TStudioPanel::Stop, id); });
+    }
     for (int opacity = 255; opacity > 16; opacity -= 16) {
         setWindowOpacity(opacity / 255.0);
         Delay(10);
@@ -643,7 +665,7 @@ void TZMStudio_Main::MainTimer_Stop()
 void TZMStudio_Main::MainTimer_Bye()
 {
     MainTimer->stop();
-    FreeHotKeyLanguage();
+    CloseStep("освобождение текстов горячих клавиш", [] { FreeHotKeyLanguage(); });
     Shutdown();
     if (Terminate)
         Terminate();
@@ -668,49 +690,51 @@ void TZMStudio_Main::Shutdown()
     MainTimer->stop();
     Delay(50);
     // Each step is guarded on its own: one that fails does not keep the later ones (the
-    // exit row, the players, the language service) from being released.
+    // exit row, each panel, the players, the language service) from being released, and no
+    // step waits long for a table another workplace holds.
+    const paradox::LockWaitBudget closeWaits(CloseLockWaitMs);
     if (StudioLink)
         StudioLink->Active = false;
-    const std::vector<std::pair<const char*, std::function<void()>>> steps = {
-        {"WriteSizeStudio", [this] { WriteSizeStudio(); }},
-        {"Report", [] {
+    using TCloseSteps = std::vector<std::pair<std::string, std::function<void()>>>;
+    const TCloseSteps before = {
+        {"запись места окна", [this] { WriteSizeStudio(); }},
+        {"строка выхода в отчёте",
+         [] {
              ReportTextEvent(rtExit, "", "");
              FlushReports(false);
          }},
-        {"Hot keys", [this] { FormDeactivate(); }},
-        {"Panels", [this] {
-             Panels.Each(&TStudioPanel::Bye, TStudioPanelId::Aphir, TStudioPanelId::Playlist,
-                         TStudioPanelId::Retrans, TStudioPanelId::Timers, TStudioPanelId::PListen,
-                         TStudioPanelId::Broad, TStudioPanelId::All);
-         }},
-        {"Air pump", [this] { AirPump->Stop(); }},
-        {"Report writer", [] {
+        {"снятие горячих клавиш", [this] { FormDeactivate(); }},
+    };
+    const TCloseSteps after = {
+        {"остановка подачи звука в эфир", [this] { AirPump->Stop(); }},
+        {"закрытие записи отчёта",
+         [] {
              FreeReportWriter();
              ReportErrorSink = nullptr;
          }},
-        {"Remote", [] { Remote.reset(); }},
-        {"Commands", [] { FreeCommands(); }},
-        {"Indicators", [] { SaveIndicators("LedS-", false); }},
-        {"Players", [] { FreeStudioPlayers(); }},
-        {"Link", [] { FreeStudioLink(); }},
-        {"Emergency", [] { Emergency.reset(); }},
-        {"Special modes", [] { FreeExclusionState(); }},
-        {"Check window", [] { CloseCheckCardWindow(); }},
-        {"Language", [this] {
+        {"закрытие строк состояния", [] { Remote.reset(); }},
+        {"освобождение списка команд", [] { FreeCommands(); }},
+        {"сохранение настроек индикаторов", [] { SaveIndicators("LedS-", false); }},
+        {"закрытие плееров", [] { FreeStudioPlayers(); }},
+        {"закрытие связи с модулями", [] { FreeStudioLink(); }},
+        {"закрытие срочных оповещений", [] { Emergency.reset(); }},
+        {"освобождение особых режимов", [] { FreeExclusionState(); }},
+        {"закрытие окна проверки звуковой карты", [] { CloseCheckCardWindow(); }},
+        {"освобождение языка",
+         [this] {
              texts_.reset();
              Lang.reset();
          }},
     };
-    for (const auto& [name, step] : steps) {
-        try {
-            step();
-        } catch (const std::exception& failure) {
-            MessageDialogRequest request;
-            request.type = mtError;
-            request.text = std::string(name) + ": " + FailureText(failure);
-            Dialogs().MessageDialog(request);
-        }
-    }
+    for (const auto& [what, step] : before)
+        CloseStep(what, step);
+    for (TStudioPanelId id : {TStudioPanelId::Aphir, TStudioPanelId::Playlist,
+                              TStudioPanelId::Retrans, TStudioPanelId::Timers,
+                              TStudioPanelId::PListen, TStudioPanelId::Broad, TStudioPanelId::All})
+        CloseStep("закрытие панели «" + StudioPanelCaption(id) + "»",
+                  [this, id] { Panels.Call(&TStudioPanel::Bye, id); });
+    for (const auto& [what, step] : after)
+        CloseStep(what, step);
 }
 
 void TZMStudio_Main::Exclusion_Change()

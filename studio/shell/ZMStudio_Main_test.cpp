@@ -868,3 +868,80 @@ TEST(ZMStudioMain, ReportRowsTheEndCouldNotWriteComeIntoTheTableAtTheNextStart)
         EXPECT_EQ(CountRows(report, rtDetector), 0);
     }
 }
+
+namespace {
+
+// The hour playlist's place: its stop and its release fail on a table another workplace holds.
+class FailingClosePanel : public TStudioPanel {
+public:
+    explicit FailingClosePanel(std::vector<std::string>& log) : log_(log) {}
+    void Stop() override { Fail("Stop"); }
+    void Bye() override { Fail("Bye"); }
+
+private:
+    void Fail(const std::string& step)
+    {
+        log_.push_back(step + " Playlist");
+        throw EDatabaseError("Table PlayList.db: the table is locked", TFailureCause::Locked,
+                             "PlayList.db");
+    }
+    std::vector<std::string>& log_;
+};
+
+}  // namespace
+
+// Steps of the close fail: each failure is told in Russian in the work monitor and the error
+// log, never in a box that nobody may be there to answer; every other panel is stopped and
+// released, the exit row is written and the studio ends.
+TEST(ZMStudioMain, ACloseStepThatFailsIsToldWithoutABoxAndTheCloseGoesOn)
+{
+    StudioHome home;
+    ScriptedDialogService dialogs;
+    ScopedDialogService scope(dialogs);
+    dialogs.Answer(mrYesToAll);
+    ClearStudioMonitor();
+    TErrorReport errors("ZMStudio");
+    std::vector<std::string> log;
+    FailingClosePanel playlist(log);
+    std::vector<std::unique_ptr<RecordingPanel>> panels;
+    TZMStudio_Main window({});
+    window.Panels.Set(TStudioPanelId::Playlist, &playlist);
+    for (const auto& [id, name] :
+         {std::pair{TStudioPanelId::Broad, "Broad"}, std::pair{TStudioPanelId::Aphir, "Aphir"},
+          std::pair{TStudioPanelId::Retrans, "Retrans"},
+          std::pair{TStudioPanelId::PListen, "PListen"}, std::pair{TStudioPanelId::All, "All"}}) {
+        panels.push_back(std::make_unique<RecordingPanel>(name, log));
+        window.Panels.Set(id, panels.back().get());
+    }
+    bool ended = false;
+    ASSERT_TRUE(RunIntoMainLoop(window, ended));
+    ASSERT_TRUE(RunUntil([&] { return ReportQueue().empty(); }));
+    const std::string report = GetRepTableName(kReportTable, Date());
+    // The stages the confirmed close runs, by hand.
+    window.MainTimer->stop();
+    const size_t asked = dialogs.asked().size();
+    log.clear();
+    EXPECT_NO_THROW(window.MainTimer_Stop());
+    EXPECT_EQ(window.CurrentStage(), &TZMStudio_Main::MainTimer_Bye);
+    window.MainTimer_Bye();
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(dialogs.asked().size(), asked) << "nothing is asked";
+    EXPECT_TRUE(errors.Errors().empty()) << "no message";
+    EXPECT_EQ(Only(log, "Stop"), (std::vector<std::string>{"PListen", "Broad", "Playlist", "Aphir",
+                                                           "All", "Retrans"}));
+    EXPECT_EQ(Only(log, "Bye"), (std::vector<std::string>{"Aphir", "Playlist", "Retrans", "PListen",
+                                                          "Broad", "All"}));
+    const std::string cause = "таблица «PlayList.db» занята другим рабочим местом";
+    const std::string logged = ReadWholeFile(ErrorLogFile(Now()));
+    for (const std::string step :
+         {"остановка панели «Плейлист часа»", "закрытие панели «Плейлист часа»"}) {
+        EXPECT_TRUE(MonitorSaid("Ошибка при завершении ZMStudio (" + step + "): " + cause)) << step;
+        EXPECT_NE(logged.find("Ошибка базы данных: " + cause +
+                              ": Table PlayList.db: the table is locked (завершение ZMStudio, " +
+                              step + ")"),
+                  std::string::npos)
+            << logged;
+    }
+    EXPECT_EQ(CountRows(report, rtExit), 1) << "the exit row";
+    ClearStudioMonitor();
+}
