@@ -144,7 +144,7 @@ private:
     // The chain run so that a failure leaves nothing half read and fills the air; nullopt then.
     std::optional<TListSource> TryLoadChain(bool resetTried);
     // Appends one block per row of the current hour on that date; the rows' texts, as the
-    // table held them, go to `rows` when given.
+    // table held them, go to `rows` when given, sorted.
     int ReadHourRows(double date, std::vector<std::string>* rows);
     void DeleteOldDays();
     static uint16_t RowBlockKind(class TDataSet& row);
@@ -195,7 +195,8 @@ private:
     bool restartChecked_ = false;  // the first hour loaded after the start was checked
     int lastMode_ = 0;
     double hourStartedAt_ = 0;
-    // Where the running hour's list came from, and the hour's own rows as they were loaded.
+    // Where the running hour's list came from, and the texts of the hour's own rows as they
+    // were loaded (or last written back), sorted.
     TListSource hourSource_ = kNone;
     std::vector<std::string> loadedRows_;
     // The hour had no rows of its own when it was loaded.
